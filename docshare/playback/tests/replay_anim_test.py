@@ -13,20 +13,17 @@ pixels may be off by more than 32 levels.
 usage: replay_anim_test.py DVREPLAY WORKDIR"""
 import contextlib
 import io
-import json
 import os
 import struct
-import subprocess
 import sys
 
 import numpy as np
-from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "anim", "tests"))
 import replay_fixture as fx  # noqa: E402
-import replay_frames_test as frames  # noqa: E402
+import replay_run as run  # noqa: E402
 import slide_page as sp  # noqa: E402
 import transition_masks as tm  # noqa: E402
 
@@ -37,12 +34,7 @@ W, H = 1024, 768
 FRAME = (15360, 11520)
 NAME = "Animated"
 DURATION = 1000
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append(what + (": " + detail if detail else ""))
+check = run.Checks()
 
 
 # The shapes in twips: (position, size, colour).
@@ -131,10 +123,7 @@ def model(kx, ky, wipe_p, fly_p):
 
 def main():
     dvreplay, work = sys.argv[1], sys.argv[2]
-    out_frames = os.path.join(work, "frames")
-    os.makedirs(out_frames, exist_ok=True)
-    for name in os.listdir(out_frames):
-        os.unlink(os.path.join(out_frames, name))
+    out_frames = run.fresh_dir(os.path.join(work, "frames"))
     tables = page_tables()
     blocks = os.path.join(work, "blocks")
     sp.write_block(blocks, NAME, tables, FRAME)
@@ -157,35 +146,24 @@ def main():
     with open(rec, "wb") as f:
         f.write(fx.records(items))
 
-    xvfb, display = frames.start_xvfb()
-    try:
-        tpp = frames.twips_per_pixel(display)
-        env = dict(os.environ, DISPLAY=display)
-        out = subprocess.run([dvreplay, "--frames", out_frames, "--size", "%dx%d" % (W, H), "--blocks", blocks,
-                              rec], capture_output=True, text=True, timeout=120, env=env)
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    if out.returncode != 0:
-        raise SystemExit("dvreplay: status %d\n%s" % (out.returncode, out.stderr))
-    lines = [json.loads(x) for x in out.stdout.splitlines()]
+    with run.xvfb() as display:
+        tpp = run.twips_per_pixel(display)
+        lines = run.dvreplay(dvreplay, out_frames, (W, H), blocks, rec, display)
     pdus = [x for x in lines if "result" in x]
     check("every PDU taken", all(x["result"] == 0 for x in pdus), str([x["result"] for x in pdus]))
-    notes = [n["payload"] for x in lines for n in x.get("notices", []) if n["code"] == 1281]
+    notes = run.view_information(lines)
     check("view information", bool(notes))
-    if failures:
-        report()
+    check.stop_if_failed()
     # The page fills the window's width; down, the screen's own twips per
     # pixel (the page's height in pixels is rounded).
-    page_w = struct.unpack("<I", bytes.fromhex(notes[0])[:4])[0]
+    page_w = struct.unpack("<I", notes[0][:4])[0]
     kx = page_w / float(FRAME[0])
     ky = kx * tpp[0] / tpp[1]
 
     def frame_at(line):
-        return np.asarray(Image.open(os.path.join(out_frames, line["frames"][-1])).convert("RGB")).astype(np.int32)
+        return run.picture(out_frames, line["frames"][-1])
 
-    def off(a, b):
-        return int((np.abs(a - b) > 32).any(axis=2).sum())
+    off = run.off
 
     # Before the first click the page shows neither shape.
     painted = [x for x in lines if x.get("frames") and x["time"] < clicks[0]]
@@ -226,16 +204,7 @@ def main():
     last = [x for x in lines if x.get("frames")][-1]
     n = off(frame_at(last), model(kx, ky, 1.0, 1.0))
     check("the end: both shapes in place", n <= 0.005 * W * H, str(n))
-    report()
-
-
-def report():
-    for f in failures:
-        print("FAIL", f)
-    if failures:
-        sys.exit(1)
-    print("ok")
-    sys.exit(0)
+    check.report()
 
 
 if __name__ == "__main__":

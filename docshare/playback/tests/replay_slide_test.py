@@ -8,11 +8,9 @@ turned by 90, 180 and 270 degrees against the reference turned.
 
 usage: replay_slide_test.py DVREPLAY WORKDIR"""
 import io
-import json
 import math
 import os
 import struct
-import subprocess
 import sys
 
 import cairo
@@ -22,18 +20,13 @@ from PIL import Image, ImageDraw
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import replay_fixture as fx  # noqa: E402
-import replay_frames_test as frames  # noqa: E402
+import replay_run as run  # noqa: E402
 import slide_page as sp  # noqa: E402
 
 W, H = 1280, 720
 FRAME = (19200, 10800)
 NAME = "Shapes"
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append(what + (": " + detail if detail else ""))
+check = run.Checks()
 
 
 # (autoshape kind, position, size, colour) in twips.
@@ -146,10 +139,7 @@ ROTATIONS = (90, 180, 270)
 
 def main():
     dvreplay, work = sys.argv[1], sys.argv[2]
-    out_frames = os.path.join(work, "frames")
-    os.makedirs(out_frames, exist_ok=True)
-    for name in os.listdir(out_frames):
-        os.unlink(os.path.join(out_frames, name))
+    out_frames = run.fresh_dir(os.path.join(work, "frames"))
     picture_bytes = jpeg()
     picture = Image.open(io.BytesIO(picture_bytes)).convert("RGB")
     page_tables = tables(picture_bytes)
@@ -163,33 +153,21 @@ def main():
     with open(rec, "wb") as f:
         f.write(fx.records(items))
 
-    xvfb, display = frames.start_xvfb()
-    try:
-        env = dict(os.environ, DISPLAY=display)
-        out = subprocess.run([dvreplay, "--frames", out_frames, "--size", "%dx%d" % (W, H), "--blocks", blocks,
-                              rec], capture_output=True, text=True, timeout=120, env=env)
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    if out.returncode != 0:
-        raise SystemExit("dvreplay: status %d\n%s" % (out.returncode, out.stderr))
-    lines = [json.loads(x) for x in out.stdout.splitlines()]
+    with run.xvfb() as display:
+        lines = run.dvreplay(dvreplay, out_frames, (W, H), blocks, rec, display)
     pdus = [x for x in lines if "result" in x]
     check("every PDU taken", all(x["result"] == 0 for x in pdus), str([x["result"] for x in pdus]))
     shown = [x for x in lines if x.get("frames") and 500 <= x["time"] < 1500]
     check("the page is painted", bool(shown))
-    if failures:
-        report()
-    notes = [n["payload"] for x in shown for n in x.get("notices", []) if n["code"] == 1281]
+    check.stop_if_failed()
+    notes = run.view_information(shown)
     check("view information", bool(notes))
-    if failures:
-        report()
-    page_w, page_h = struct.unpack("<2I", bytes.fromhex(notes[-1])[:8])
+    check.stop_if_failed()
+    page_w, page_h = struct.unpack("<2I", notes[-1][:8])
     kx, ky = page_w / float(FRAME[0]), page_h / float(FRAME[1])
-    ours = np.asarray(Image.open(os.path.join(out_frames, shown[-1]["frames"][-1])).convert("RGB"))
-    ours = ours.astype(np.int32)
+    ours = run.picture(out_frames, shown[-1]["frames"][-1])
     want = reference(kx, ky, (W, H), picture)
-    off = int((np.abs(ours - want) > 32).any(axis=2).sum())
+    off = run.off(ours, want)
     print("upright: %d of %d pixels off by more than 32 levels (page %d x %d px)" % (off, W * H, page_w, page_h))
     check("upright: at most 1 % of the pixels off by more than 32 levels", off <= 0.01 * W * H, str(off))
     Image.fromarray(want.astype(np.uint8)).save(os.path.join(work, "reference.png"))
@@ -201,40 +179,30 @@ def main():
         check("%d degrees: painted" % degree, bool(painted))
         if not painted:
             continue
-        notes = [n["payload"] for x in painted for n in x.get("notices", []) if n["code"] == 1281]
+        notes = run.view_information(painted)
         check("%d degrees: view information" % degree, bool(notes))
         if not notes:
             continue
-        turned_w, turned_h = struct.unpack("<2I", bytes.fromhex(notes[-1])[:8])
+        turned_w, turned_h = struct.unpack("<2I", notes[-1][:8])
         upright = (turned_h, turned_w) if degree in (90, 270) else (turned_w, turned_h)
         ref = reference(upright[0] / float(FRAME[0]), upright[1] / float(FRAME[1]), upright, picture)
         canvas = Image.new("RGB", (W, H), (255, 255, 255))
         canvas.paste(Image.fromarray(ref.astype(np.uint8)).transpose(turns[degree]), (0, 0))
         want_turned = np.asarray(canvas).astype(np.int32)
-        got = np.asarray(Image.open(os.path.join(out_frames, painted[-1]["frames"][-1])).convert("RGB"))
-        got = got.astype(np.int32)
+        got = run.picture(out_frames, painted[-1]["frames"][-1])
         # The turned page lies against the edge its turn brings there: the
         # best placement within 3 pixels.
         best = None
         for dy in range(-3, 4):
             for dx in range(-3, 4):
                 shifted = np.roll(np.roll(want_turned, dy, axis=0), dx, axis=1)
-                n = int((np.abs(got - shifted) > 32).any(axis=2).sum())
+                n = run.off(got, shifted)
                 if best is None or n < best[0]:
                     best = (n, dx, dy)
         n, dx, dy = best
         print("%d degrees: %d pixels off (placed %+d, %+d)" % (degree, n, dx, dy))
         check("%d degrees: at most 1 %% of the pixels off" % degree, n <= 0.01 * W * H, str(n))
-    report()
-
-
-def report():
-    for f in failures:
-        print("FAIL", f)
-    if failures:
-        sys.exit(1)
-    print("ok")
-    sys.exit(0)
+    check.report()
 
 
 if __name__ == "__main__":

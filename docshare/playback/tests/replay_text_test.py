@@ -9,7 +9,6 @@ pango-view's) with at most 0.5 % of the pixels off by more than 32 levels.
 usage: replay_text_test.py DVREPLAY WORKDIR"""
 import contextlib
 import io
-import json
 import math
 import os
 import struct
@@ -23,18 +22,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "model", "tests"))
 import replay_fixture as fx  # noqa: E402
-import replay_frames_test as frames  # noqa: E402
+import replay_run as run  # noqa: E402
 
 with contextlib.redirect_stdout(io.StringIO()):
     from annot_golden import current  # noqa: E402
 
 W, H = 1024, 768
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append(what + (": " + detail if detail else ""))
+check = run.Checks()
 
 
 # The text: its start in twips, its lines, 12 points, black.
@@ -50,10 +44,7 @@ LABEL = "Bob"
 def point_twips(display):
     """Twips of a point as the viewer takes them: the screen's height in
     millimetres times 72 over its height in pixels."""
-    out = subprocess.run(["xdpyinfo", "-display", display], capture_output=True, text=True, timeout=30).stdout
-    import re
-    m = re.search(r"dimensions:\s+(\d+)x(\d+) pixels \((\d+)x(\d+) millimeters\)", out)
-    _, py, _, my = (int(v) for v in m.groups())
+    _, py, _, my = run.screen(display)
     return my * 72 // py
 
 
@@ -92,16 +83,12 @@ def psnr(a, b):
 
 def main():
     dvreplay, work = sys.argv[1], sys.argv[2]
-    out_frames = os.path.join(work, "frames")
-    os.makedirs(out_frames, exist_ok=True)
-    for name in os.listdir(out_frames):
-        os.unlink(os.path.join(out_frames, name))
+    out_frames = run.fresh_dir(os.path.join(work, "frames"))
     blocks = os.path.join(work, "blocks")
     fx.write_blocks(blocks)
 
-    xvfb, display = frames.start_xvfb()
-    try:
-        tpp = frames.twips_per_pixel(display)
+    with run.xvfb() as display:
+        tpp = run.twips_per_pixel(display)
         height = POINTS * point_twips(display)
         R = fx.RECORDING
         items = [(0, R, fx.new_document()), (100, R, fx.append_page(0)), (400, R, fx.switch_document()),
@@ -109,31 +96,20 @@ def main():
         rec = os.path.join(work, "text.rec")
         with open(rec, "wb") as f:
             f.write(fx.records(items))
-        env = dict(os.environ, DISPLAY=display)
-        out = subprocess.run([dvreplay, "--frames", out_frames, "--size", "%dx%d" % (W, H), "--blocks", blocks,
-                              rec], capture_output=True, text=True, timeout=120, env=env)
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    if out.returncode != 0:
-        raise SystemExit("dvreplay: status %d\n%s" % (out.returncode, out.stderr))
-    lines = [json.loads(x) for x in out.stdout.splitlines()]
+        lines = run.dvreplay(dvreplay, out_frames, (W, H), blocks, rec, display)
     pdus = [x for x in lines if "result" in x]
     check("every PDU taken", all(x["result"] == 0 for x in pdus), str([x["result"] for x in pdus]))
-    info = [n["payload"] for n in pdus[3]["notices"] if n["code"] == 1281]
+    info = run.view_information(pdus[3:4])
     check("view information", len(info) == 1)
-    if failures:
-        report()
-    page_w, page_h, zoom100 = struct.unpack("<3I", bytes.fromhex(info[0])[:12])
+    check.stop_if_failed()
+    page_w, page_h, zoom100 = struct.unpack("<3I", info[0][:12])
     sx, sy = page_w / 12240.0, page_h / 15840.0
     zoom = zoom100 / 100.0
     check("the text sends a frame", len(pdus[4]["frames"]) >= 1, str(pdus[4]["frames"]))
     check("the pointer sends a frame", len(pdus[5]["frames"]) >= 1, str(pdus[5]["frames"]))
-    if failures:
-        report()
-    with_text = np.asarray(Image.open(os.path.join(out_frames, pdus[4]["frames"][-1])).convert("RGB"))
-    with_text = with_text.astype(np.int32)
-    last = np.asarray(Image.open(os.path.join(out_frames, pdus[5]["frames"][-1])).convert("RGB")).astype(np.int32)
+    check.stop_if_failed()
+    with_text = run.picture(out_frames, pdus[4]["frames"][-1])
+    last = run.picture(out_frames, pdus[5]["frames"][-1])
 
     # The text: each line at the start, one line height under the last, in
     # Sans at the zoomed size the view gives pango.
@@ -177,21 +153,12 @@ def main():
     want = np.asarray(img).astype(np.int32)
     check("the pointer in its colour near its tip",
           int((last[Y - hh - 3:Y + hh, X - w - 1:X + 1] == POINTER_COLOUR).all(axis=2).sum()) > w * 4)
-    off = int((np.abs(last - want) > 32).any(axis=2).sum())
+    off = run.off(last, want)
     print("frame: %d of %d pixels off by more than 32 levels" % (off, W * H))
     check("the frame against the reference: at most 0.5 % of the pixels off by more than 32 levels",
           off <= 0.005 * W * H, "%d pixels" % off)
     check("the page's pixels follow the screen", abs(sx - zoom / tpp[0]) <= 0.01 * sx + 0.0005)
-    report()
-
-
-def report():
-    for f in failures:
-        print("FAIL", f)
-    if failures:
-        sys.exit(1)
-    print("ok")
-    sys.exit(0)
+    check.report()
 
 
 if __name__ == "__main__":

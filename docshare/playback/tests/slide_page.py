@@ -25,7 +25,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "model", "tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "anim", "tests"))
 
+import anim_golden as ag  # noqa: E402
 import document_slides_file as kdoc  # noqa: E402
 import replay_fixture as fx  # noqa: E402
 
@@ -34,29 +36,12 @@ SHAPES, GROUPS = 8, 4
 AUTOSHAPE, PICTURE = 1, 13
 
 
-def width(v):
-    return 1 if v < 0x100 else 2 if v < 0x10000 else 3 if v <= 0xFFFFFF else 4
-
-
-def value(v, w):
-    if w == 3:
-        return struct.pack("<BH", v & 0xFF, v >> 8)
-    return struct.pack({1: "<B", 2: "<H", 4: "<I"}[w], v)
-
-
 def record(code, obj_id, body, size_width=4):
-    iw = width(obj_id)
-    hs = 3 + size_width + iw
-    flag = (size_width - 1) | ((iw - 1) << 2)
-    return struct.pack("<BBB", hs, flag, code) + value(hs + len(body), size_width) + value(obj_id, iw) + body
-
-
-def part(body, size_width=1):
-    return record(0, 0, body, size_width)
+    return ag.record(code, obj_id, body, size_width)
 
 
 def colour_fill(obj_id, rgb, transparency=0):
-    return record(82, obj_id, struct.pack("<B", 1) + part(struct.pack("<4B", *rgb, transparency)))
+    return record(82, obj_id, struct.pack("<B", 1) + ag.nested(struct.pack("<4B", *rgb, transparency)))
 
 
 def linear_fill(obj_id, stops, degrees=0):
@@ -65,7 +50,7 @@ def linear_fill(obj_id, stops, degrees=0):
     body += struct.pack("<H", len(stops))
     for (r, g, b), pos in stops:
         body += struct.pack("<5B", r, b, g, 0, pos)
-    return record(82, obj_id, struct.pack("<B", 13) + part(body, 4))
+    return record(82, obj_id, struct.pack("<B", 13) + ag.nested(body, 4))
 
 
 def core(shape_type, w, h, fill=NONE, rot=0, line=NONE):
@@ -93,11 +78,6 @@ def group(obj_id, shape_id, pos, size, z, slider=1):
     return record(80, obj_id, body + struct.pack("<IH", NONE, slider))
 
 
-def table(records, set_code, table_id, page_no=0, next_table=-1):
-    body = b"".join(records)
-    return struct.pack("<BIIIHHHi", 23, len(records), len(body), set_code, 0, table_id, page_no, next_table) + body
-
-
 def page_tables(name, shapes, groups, more=()):
     """The page's tables in order (shapes, groups, then any more), each
     naming where the next one starts in the page record."""
@@ -105,9 +85,9 @@ def page_tables(name, shapes, groups, more=()):
     out = b""
     at = kdoc.head_size(name)
     for i, (recs, code) in enumerate(tables):
-        size = len(table(recs, code, i))
+        size = len(ag.table(recs, code, i))
         nxt = -1 if i == len(tables) - 1 else at + size
-        out += table(recs, code, i, next_table=nxt)
+        out += ag.table(recs, code, i, next_table=nxt)
         at += size
     return out
 

@@ -9,6 +9,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDRemoteViewDouble.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvApp.h"
@@ -16,6 +17,7 @@
 #include "docshare/viewer/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvWbSortView.h"
 #include "docshare/viewer/DvWbView.h"
+#include "docshare/viewer/tests/DvUiNoticeLog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,21 +30,9 @@ namespace app_agenda_test {
 
 typedef std::vector<uint8_t> Bytes;
 
-std::vector<std::pair<int, Bytes>> g_ui;
-
-void OnUi(int nCode, int nLength, uint8_t* pData)
-{
-    g_ui.push_back({nCode, pData ? Bytes(pData, pData + nLength) : Bytes()});
-}
-
-std::vector<Bytes> Notices(int nCode)
-{
-    std::vector<Bytes> out;
-    for (auto& n : g_ui)
-        if (n.first == nCode)
-            out.push_back(n.second);
-    return out;
-}
+std::vector<std::pair<int, Bytes>>& g_ui = dv_test::UiLog();
+const auto OnUi = &dv_test::LogUiNotice;
+const auto Notices = &dv_test::UiNotices;
 
 uint32_t U32(const Bytes& b, size_t at)
 {
@@ -56,8 +46,9 @@ std::string TextOf(const Bytes& b)
 }
 
 // The remote view: notes what the application tells it.
-class RecordingRemote : public CDvRemoteView, public IDvRemoteViewLink {
+class RecordingRemote : public PDIdleRemoteView, public IDvRemoteViewLink {
 public:
+    RecordingRemote() : PDIdleRemoteView(7) {}
     int OnDocNotify(WPARAM code, LPARAM data) override
     {
         if (code == 10304)
@@ -65,16 +56,6 @@ public:
         notes.push_back({int(code), long(data)});
         return 0;
     }
-    DWORD GetUserId() override { return 7; }
-    void RequestDocDataFirst(DWORD, int) override {}
-    void CancelRequestSharedData(DWORD) override {}
-    void CancelAllRequestSharedData(DWORD) override {}
-    void ClearCommSharedData(DWORD) override {}
-    void ClearAllCommSharedData(DWORD) override {}
-    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
-    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
-    void OnNewDocument(DWORD) override {}
-    void SetRosterState(int32_t) override {}
     void OnSendLaserPointer(int x, int y, int bShow) override { lasers.push_back({x, y, bShow}); }
 
     CDvRemoteView& View() override { return *this; }
@@ -140,7 +121,7 @@ protected:
     void SetUp() override
     {
         g_ui.clear();
-        DvSetUiNotify(&OnUi);
+        DvSetUiNotify(OnUi);
         remote = g_pRemote;
         remote->advances.clear();
         remote->notes.clear();
@@ -640,7 +621,7 @@ protected:
                                   m_path + "'")
                                      .c_str()));
         g_ui.clear();
-        DvSetUiNotify(&OnUi);
+        DvSetUiNotify(OnUi);
     }
     void TearDown() override
     {

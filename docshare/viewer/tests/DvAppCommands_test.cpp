@@ -10,6 +10,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvModuleCommand.h"
+#include "docshare/viewer/tests/DvUiNoticeLog.h"
 
 #include <string>
 #include <utility>
@@ -20,12 +21,9 @@ namespace app_commands_test {
 
 typedef std::vector<uint8_t> Bytes;
 
-std::vector<std::pair<int, Bytes>> g_ui;
-
-void OnUi(int nCode, int nLength, uint8_t* pData)
-{
-    g_ui.push_back({nCode, pData ? Bytes(pData, pData + nLength) : Bytes()});
-}
+std::vector<std::pair<int, Bytes>>& g_ui = dv_test::UiLog();
+const auto OnUi = &dv_test::LogUiNotice;
+const auto Notices = &dv_test::UiNotices;
 
 Bytes U32s(std::initializer_list<uint32_t> values)
 {
@@ -45,16 +43,6 @@ Bytes Cat(Bytes a, const Bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// The notices of one code.
-std::vector<Bytes> Notices(int nCode)
-{
-    std::vector<Bytes> out;
-    for (auto& n : g_ui)
-        if (n.first == nCode)
-            out.push_back(n.second);
-    return out;
 }
 
 // A view that notes the document notices and repaint requests it gets.
@@ -81,7 +69,7 @@ protected:
     void SetUp() override
     {
         g_ui.clear();
-        DvSetUiNotify(&OnUi);
+        DvSetUiNotify(OnUi);
     }
     void TearDown() override { DvSetUiNotify(nullptr); }
 
