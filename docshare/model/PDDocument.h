@@ -726,8 +726,6 @@ public:
     CPDWbPage* m_pImportingPage = nullptr;
     CPDWbPage* m_pWorkingPage = nullptr;
     uint8_t m_bOpenedByMe = 1;
-    // Opened from a file handed over beforehand (an agenda file among them).
-    uint8_t m_bPreDownloaded = 0;
     int m_nRefreshPage = -1;
     int m_nLastSlideViewed = 0;
     uint32_t m_nRvnIsDocHeaderRecorded = PD_RVN2_NEW_STATE;
@@ -749,6 +747,11 @@ public:
     std::vector<int> m_aNoPlayedPageNo;
     uint8_t m_bIsSync = 0;
     uint32_t m_nTriggerType = 0;
+    // The job (a print or conversion the host runs) the document belongs to.
+    DWORD m_dwJobID = 0;
+    // Opened from a file handed over before the meeting (a course material,
+    // an agenda file).
+    uint8_t m_bPreDownloaded = 0;
     CPDArrayBase<CPDAnnotationPage*, 16> m_aAnnotationPages;
     CPDObjStack m_undoStack;
     CPDObjStack m_redoStack;

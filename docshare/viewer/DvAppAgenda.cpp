@@ -56,12 +56,6 @@ void SetMasks(CDvSessionCtrlContext& ctx, DWORD dwPresenter, DWORD dwAttendee)
 
 } // namespace
 
-void CDvApp::SyncViewport(long lParam)
-{
-    if (m_pActiveDoc && m_pActiveDoc->m_nCurPagePos >= 0)
-        OnCommand(kCmdSyncViewport, static_cast<LPARAM>(lParam));
-}
-
 // Agenda.
 
 void CDvApp::InitAgenda()

@@ -97,19 +97,6 @@ uint8_t CDvApp::HandleAppCommand(int nCmd, LPARAM lParam)
     return 1;
 }
 
-int CDvApp::FullScreen(int bOn)
-{
-    if (!m_pActiveDoc)
-        return 0;
-    m_bFullScreen = bOn ? 1 : 0;
-    if (auto* pView = dynamic_cast<CDvWbPageView*>(m_pWbView))
-        pView->InvalidateSnapShot();
-    if (!m_pActiveDoc->IsPresenter())
-        return 0;
-    m_pActiveDoc->NotifyViews(m_pWbView, bOn ? 10007 : 10021, 0);
-    return 1;
-}
-
 void CDvApp::NotifyTabAdded(CPDDocument* pDoc)
 {
     if (!pDoc || !pDoc->GetDocManager().IsVisible())

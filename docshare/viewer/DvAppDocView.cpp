@@ -105,6 +105,10 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         app.SetPresenter(app.m_bPresenter);
         app.SetActiveDoc(app.m_pInfoDoc);
     };
+    m_pfnAddPageTimer = [](CDvApp& app, int nFirst, DWORD nCount, DWORD dwDocID) {
+        app.StartAddPageTimer(nFirst, nCount, dwDocID);
+    };
+    m_pfnAddPageTick = [](CDvApp& app) { app.AddNewDocPage(); };
     m_nFit = 1;
     m_bOnlineWorkMode = 1;
     // The page view: the frame's active view, painting into the module

@@ -12,6 +12,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/RDOutput.h"
+#include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvGlobals.h"
 
 #include <algorithm>
@@ -120,9 +121,11 @@ void CDvWbPageView::SetApp(CDvApp* pApp)
 void CDvWbPageView::InitView(Window hWnd)
 {
     m_hWnd = hWnd;
-    // The drawing manager and its tools, when the module has them.
-    if (!m_pDrawingMgr && s_pfnToolsMaker)
-        m_pDrawingMgr = s_pfnToolsMaker(*this);
+    if (!m_pDrawingMgr) {
+        m_pDrawingMgr = new (std::nothrow) CDvDrawingMgr;
+        if (m_pDrawingMgr)
+            m_pDrawingMgr->AddStandardTools();
+    }
     Display* dpy = g_pDvDisplay;
     if (!dpy || m_pScreenGC)
         return;
@@ -806,12 +809,18 @@ void CDvWbPageView::StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
 
 void CDvWbPageView::Cleanup()
 {
-    delete m_pDrawingMgr;
-    m_pDrawingMgr = nullptr;
     StopAndDelete(m_pLaserTimer, DV_TIMER_LASER);
     StopAndDelete(m_pCursorTimer, DV_TIMER_CURSOR);
     StopAndDelete(m_pXpAnimationTimer, DV_TIMER_ANIMATION);
     StopAndDelete(m_pAnimationTimer, DV_TIMER_PAGE);
     StopAndDelete(m_pZoomTimer, DV_TIMER_REAL_PAINT);
     m_bStartZoomTimer = 0;
+    delete m_pDrawingMgr;
+    m_pDrawingMgr = nullptr;
+}
+
+void CDvWbPageView::ResetCurrentTool()
+{
+    if (m_pDrawingMgr)
+        m_pDrawingMgr->ResetCurrentTool();
 }

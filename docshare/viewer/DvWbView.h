@@ -11,7 +11,7 @@
 
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvDrawingContext.h"
+#include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvViewGeometry.h"
 
 #include <vector>
@@ -53,10 +53,6 @@ struct tagNS_SYNCVIEWPORT {
 
 class CDvWbPageView;
 class PDUTF16String;
-
-// Makes the drawing manager and its tools for a page view (the live
-// client's tools); without one the view has no tools.
-using DvViewToolsMaker = IDvViewTools* (*)(CDvWbPageView& view);
 
 class CDvWbPageView : public CDvWbView, public IXAsTimerSink {
 public:
@@ -162,6 +158,9 @@ public:
     void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext* pContext, LPARAM lParam) override;
     // The drawing manager and every timer go; the destructor runs it too.
     void Cleanup();
+    // The annotation tools, made with the view (InitView) and gone with it.
+    CDvDrawingMgr* GetDrawingMgr() const override { return m_pDrawingMgr; }
+    void ResetCurrentTool() override;
 
     // Input of the local user (live meeting, DvWbViewInput.cpp). The
     // player's mouse actions (0x11003 press, 0x11004 release, 0x11005 and
@@ -186,7 +185,6 @@ public:
     void SetAnnotationColor(long nPixel);
     void SetAnnotationAttribe();
     void ResetFontWH();
-    void ResetCurrentTool() override;
     // Text entry with the text tool.
     void HandleViewFocus(BOOL bEnable);
     void HandleTextInput(BOOL bEnable);
@@ -196,29 +194,26 @@ public:
     POINT MakeMouseLogicalPosition(LPARAM lParam);
     // Command 10141: the annotation under the point is deleted (undoable,
     // a pointer excepted).
-    void OnPickObject(const tagNS_PICK_OBJECT* pPick);
+    void OnPickObject(const NS_PICK_OBJECT* pPick);
     // A synthetic press of the first button on the window gives it the
     // keyboard.
     void SetInputFocus();
     void OnTabBtnClick(int nDocID);
     // The local presenter's laser pointer (window pixels), sent to the
     // others every 500 ms while its tool is current (timer 4184).
-    void HandleLaserPointer(int x, int y);
+    void HandleLaserPointer(int x, int y) override;
     void SendLaserPointer(int x, int y, BOOL bCreate);
     void ProcessLaserTimer(BOOL bStartOrStop);
     int GetLocalLaserX() const { return m_nLPCurrentX; }
     int GetLocalLaserY() const { return m_nLPCurrentY; }
-    IDvViewTools* GetDrawingMgr() const { return m_pDrawingMgr; }
-    // The view takes the manager (an earlier one goes).
-    void SetDrawingMgr(IDvViewTools* pTools)
+    // The view takes the manager in place of its own (which goes).
+    void SetDrawingMgr(CDvDrawingMgr* pMgr)
     {
-        if (pTools != m_pDrawingMgr)
+        if (pMgr != m_pDrawingMgr)
             delete m_pDrawingMgr;
-        m_pDrawingMgr = pTools;
+        m_pDrawingMgr = pMgr;
     }
     CDvWbViewContext& GetDrawingContext() { return m_drawContext; }
-    // Who makes the tools of the views made from now on (null: none).
-    static void SetToolsMaker(DvViewToolsMaker pfnMaker) { s_pfnToolsMaker = pfnMaker; }
 
     // Zoom, fit and view origin. The origin setters take device pixels and
     // store twips at the zoom in force; they do not repaint.
@@ -246,7 +241,7 @@ public:
     // The zoom tool's drag from pt1 to pt2 (window pixels): the second zoom
     // tool zooms out, a drag of at most 9 pixels zooms in one step, a wider
     // one zooms the dragged width to the window's (at most 4.0).
-    void OnToolZoom(POINT pt1, POINT pt2);
+    void OnToolZoom(POINT pt1, POINT pt2) override;
     // Viewport synchronisation (command 10123): the presenter's view tells
     // the other views its viewport (10017); another view with 0 asks for
     // the presenter's (10310). A synchronised view repaints when the
@@ -320,9 +315,7 @@ private:
     bool ClampOrigin();
     void SaveZoom();
 
-    static inline DvViewToolsMaker s_pfnToolsMaker = nullptr;
     CDvWbViewContext m_drawContext{this};
-    IDvViewTools* m_pDrawingMgr = nullptr;
     DWORD m_dwTextDocID = 0;
     DWORD m_dwTextPageID = 0;
     uint32_t m_hPreviousBitmap = 0;
@@ -344,6 +337,7 @@ private:
     CXPDTimer* m_pCursorTimer = nullptr;
     CXPDTimer* m_pZoomTimer = nullptr;
     CGraphicContext* m_pScreenGC = nullptr;
+    CDvDrawingMgr* m_pDrawingMgr = nullptr;
     HDC m_hScreenDC = 0;
     RECT m_rect = {0, 0, 0, 0};
     tagTSRect16 m_ClipRect = {0, 0, 0, 0};

@@ -17,6 +17,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvGlobals.h"
+#include "docshare/viewer/DvTextTool.h"
 
 #include <X11/Xutil.h>
 
@@ -35,6 +36,8 @@ constexpr int kNotifyObjectDeleted = 10012;
 constexpr int kPageMouseDown = 2;
 constexpr int kPageMouseUp = 1;
 constexpr int kPageMouseMove = 4;
+// A triple click: the page's own message (no tool takes it).
+constexpr unsigned kToolMsgTripleClick = 5;
 
 int16_t Low16(uint32_t v)
 {
@@ -49,6 +52,19 @@ int16_t High16(uint32_t v)
 uint32_t Pack(int x, int y)
 {
     return (uint32_t(uint16_t(y)) << 16) | uint16_t(x);
+}
+
+int CurrentToolPos(const CDvDrawingMgr* pMgr)
+{
+    return pMgr ? pMgr->GetCurrentToolPos() : -1;
+}
+
+// The text tool (its place in the list) when it is the current tool.
+CDvTextTool* CurrentTextTool(const CDvDrawingMgr* pMgr)
+{
+    if (CurrentToolPos(pMgr) != DV_TOOL_TEXT)
+        return nullptr;
+    return dynamic_cast<CDvTextTool*>(pMgr->GetCurrentTool(DV_TOOL_TEXT));
 }
 
 } // namespace
@@ -142,8 +158,8 @@ void CDvWbPageView::HandleMouseEvent(int nType, int x, int y)
     CPDDocument* pDoc = Doc();
     if (!pDoc)
         return;
-    const int nTool = m_pDrawingMgr ? m_pDrawingMgr->GetCurrentToolPos() : -1;
-    const bool bZoomTool = nTool == DV_TOOL_ZOOM_IN || nTool == DV_TOOL_ZOOM_OUT;
+    const int nTool = CurrentToolPos(m_pDrawingMgr);
+    const bool bZoomTool = nTool == DV_TOOL_ZOOM || nTool == DV_TOOL_ZOOM_2;
     const bool bPanelist = m_pDvApp && m_pDvApp->IsPanelist();
     if (!bZoomTool && !bPanelist && !pDoc->CanDo(pDoc->IsPresenter(), kRightAnnotate))
         return;
@@ -154,13 +170,13 @@ namespace {
 
 // Keys and text reach the tools of a panelist, of a user who may change
 // pages, or of one who may annotate while the text tool is current.
-bool MayType(CPDDocument& doc, CDvApp* pApp, IDvViewTools* pTools)
+bool MayType(CPDDocument& doc, CDvApp* pApp, const CDvDrawingMgr* pMgr)
 {
     if (pApp && pApp->IsPanelist())
         return true;
     if (doc.CanDo(doc.IsPresenter(), kRightChangePage))
         return true;
-    return doc.CanDo(doc.IsPresenter(), kRightAnnotate) && pTools && pTools->GetCurrentToolPos() == DV_TOOL_TEXT;
+    return doc.CanDo(doc.IsPresenter(), kRightAnnotate) && CurrentToolPos(pMgr) == DV_TOOL_TEXT;
 }
 
 } // namespace
@@ -221,7 +237,7 @@ BOOL CDvWbPageView::HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandl
     CPDWbPage* pPage = pDoc->GetFocusPage();
     if (!pPage)
         return 0;
-    const int nTool = m_pDrawingMgr ? m_pDrawingMgr->GetCurrentToolPos() : -1;
+    const int nTool = CurrentToolPos(m_pDrawingMgr);
     const int16_t x = Low16(pt), y = High16(pt);
     // Presses and moves left of or above the page (or past 32767 twips)
     // are dropped.
@@ -231,15 +247,15 @@ BOOL CDvWbPageView::HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandl
             return 0;
     }
     const DWORD nPages = pDoc->GetPageCount();
-    if (m_pDrawingMgr && m_pDrawingMgr->HasCurrentTool() && nPages != 0 && nPages != 0xFFFFFFFF &&
-        pDoc->m_nCurPagePos != -1) {
+    CDvDrawingObject* pTool = m_pDrawingMgr ? m_pDrawingMgr->GetCurrentTool() : nullptr;
+    if (pTool && nPages != 0 && nPages != 0xFFFFFFFF && pDoc->m_nCurPagePos != -1) {
         if (nMsg != DV_TOOLMSG_KEYDOWN)
-            m_pDrawingMgr->SetCurPoint({x, y});
+            pTool->SetCurPoint({x, y});
         if (nMsg != DV_TOOLMSG_TIMER) {
             if (nMsg == DV_TOOLMSG_TEXTINPUT)
-                m_pDrawingMgr->OnToolMessage(&m_drawContext, nMsg, reinterpret_cast<uintptr_t>(ptr), y, bHandled);
+                pTool->OnMessage(&m_drawContext, nMsg, reinterpret_cast<WPARAM>(ptr), y, bHandled);
             else
-                m_pDrawingMgr->OnToolMessage(&m_drawContext, nMsg, uintptr_t(intptr_t(x)), y, bHandled);
+                pTool->OnMessage(&m_drawContext, nMsg, WPARAM(intptr_t(x)), y, bHandled);
             if (nMsg == DV_TOOLMSG_LBUTTONDOWN && nTool == DV_TOOL_TEXT)
                 HandleViewFocus(1);
         }
@@ -254,12 +270,13 @@ BOOL CDvWbPageView::HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandl
         nKey = GetPDKey(uint16_t(x));
         // The text being typed takes the keys, unless the flag says
         // otherwise.
-        if (nTool == DV_TOOL_TEXT && m_pDrawingMgr && m_pDrawingMgr->IsTextInputState() && !(lFlag & 0x100))
+        const CDvTextTool* pText = CurrentTextTool(m_pDrawingMgr);
+        if (pText && pText->m_bInputState && !(lFlag & 0x100))
             return bHandled;
     }
     POINT p = {0, 0};
     if (nMsg == DV_TOOLMSG_LBUTTONDOWN || nMsg == DV_TOOLMSG_LBUTTONUP || nMsg == DV_TOOLMSG_MOUSEMOVE ||
-        nMsg == DV_TOOLMSG_TRIPLECLICK)
+        nMsg == kToolMsgTripleClick)
         p = MakeMouseLogicalPosition(LPARAM(pt));
     if (nMsg > DV_TOOLMSG_TIMER)
         return bHandled;
@@ -274,7 +291,7 @@ BOOL CDvWbPageView::HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandl
     case DV_TOOLMSG_MOUSEMOVE:
         pPage->OnMouseEvent(this, kPageMouseMove, 1, pp, 0, nullptr);
         break;
-    case DV_TOOLMSG_TRIPLECLICK:
+    case kToolMsgTripleClick:
         pPage->OnMouseEvent(this, kPageMouseDown, 3, pp, 0, nullptr);
         break;
     case DV_TOOLMSG_KEYDOWN: {
@@ -324,9 +341,9 @@ void CDvWbPageView::SetAnnotationColor(long nPixel)
 {
     if (!m_pDrawingMgr)
         return;
-    m_pDrawingMgr->SetForeColor(uint32_t(nPixel));
-    m_pDrawingMgr->SetBackColor(uint32_t(nPixel));
-    m_pDrawingMgr->SetHilightColor(uint32_t(nPixel));
+    m_pDrawingMgr->SetForeColor(COLORREF(nPixel));
+    m_pDrawingMgr->SetBackColor(COLORREF(nPixel));
+    m_pDrawingMgr->SetHilightColor(COLORREF(nPixel));
 }
 
 void CDvWbPageView::SetAnnotationAttribe()
@@ -343,32 +360,17 @@ void CDvWbPageView::SetAnnotationAttribe()
 
 void CDvWbPageView::ResetFontWH()
 {
-    if (m_pDrawingMgr && m_pDrawingMgr->GetCurrentToolPos() == DV_TOOL_TEXT)
-        m_pDrawingMgr->TextResetFontWH();
-}
-
-void CDvWbPageView::ResetCurrentTool()
-{
-    if (m_pDrawingMgr)
-        m_pDrawingMgr->ResetCurrentTool();
+    if (CDvTextTool* pText = CurrentTextTool(m_pDrawingMgr))
+        pText->ResetFontWH();
 }
 
 // ---------------------------------------------------------------- text entry
 
-namespace {
-
-bool IsTextTool(IDvViewTools* p)
-{
-    return p && p->GetCurrentToolPos() == DV_TOOL_TEXT;
-}
-
-} // namespace
-
 void CDvWbPageView::HandleViewFocus(BOOL bEnable)
 {
-    if (!IsTextTool(m_pDrawingMgr))
+    if (CurrentToolPos(m_pDrawingMgr) != DV_TOOL_TEXT)
         return;
-    if (m_pDrawingMgr->HasTextTool() && !m_pDrawingMgr->IsTextInputState())
+    if (const CDvTextTool* pText = CurrentTextTool(m_pDrawingMgr); pText && !pText->m_bInputState)
         return;
     if (bEnable) {
         if (!m_pCursorTimer)
@@ -388,19 +390,20 @@ void CDvWbPageView::HandleViewFocus(BOOL bEnable)
 
 void CDvWbPageView::HandleTextInput(BOOL bEnable)
 {
-    if (!IsTextTool(m_pDrawingMgr) || !m_pDrawingMgr->IsTextInputState())
+    CDvTextTool* pText = CurrentTextTool(m_pDrawingMgr);
+    if (!pText || !pText->m_bInputState)
         return;
     CPDDocument* pDoc = Doc();
     if (pDoc && (pDoc->GetDocID() != m_dwTextDocID || DWORD(pDoc->m_nFocusPagePos) != m_dwTextPageID)) {
         // The text belongs to another page: it ends without its caret.
         if (m_pCursorTimer)
             m_pCursorTimer->StopTimer(DV_TIMER_CURSOR);
-        m_pDrawingMgr->TextFinishDraw(0);
+        pText->FinishDraw(0);
         m_dwTextDocID = m_dwTextPageID = 0;
         return;
     }
     if (bEnable) {
-        m_pDrawingMgr->TextDraw(0);
+        pText->Draw(0);
         if (!m_pCursorTimer)
             m_pCursorTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
         if (m_pCursorTimer)
@@ -413,17 +416,18 @@ void CDvWbPageView::HandleTextInput(BOOL bEnable)
 
 void CDvWbPageView::FlashCursor(BOOL bDisplay)
 {
-    if (IsTextTool(m_pDrawingMgr))
-        m_pDrawingMgr->TextUpdateCaretPos(bDisplay);
+    if (CDvTextTool* pText = CurrentTextTool(m_pDrawingMgr))
+        pText->UpdateCaretPos(bDisplay);
 }
 
 void CDvWbPageView::FinishAnnotationText()
 {
-    if (!IsTextTool(m_pDrawingMgr))
+    CDvTextTool* pText = CurrentTextTool(m_pDrawingMgr);
+    if (!pText)
         return;
     if (m_pCursorTimer)
         m_pCursorTimer->StopTimer(DV_TIMER_CURSOR);
-    m_pDrawingMgr->TextFinishDraw(1);
+    pText->FinishDraw(1);
 }
 
 // ---------------------------------------------------------------- others
@@ -438,7 +442,7 @@ POINT CDvWbPageView::MakeMouseLogicalPosition(LPARAM lParam)
     return pt;
 }
 
-void CDvWbPageView::OnPickObject(const tagNS_PICK_OBJECT* pPick)
+void CDvWbPageView::OnPickObject(const NS_PICK_OBJECT* pPick)
 {
     CPDDocument* pDoc = Doc();
     CPDAnnotationPage* pAnnotPage = pDoc ? pDoc->GetCurrentAnnotationPage() : nullptr;

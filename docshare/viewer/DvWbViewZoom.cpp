@@ -6,6 +6,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbSortView.h"
 
 #include <algorithm>
@@ -228,7 +229,7 @@ void CDvWbPageView::ZoomBack()
 
 void CDvWbPageView::OnToolZoom(POINT pt1, POINT pt2)
 {
-    if (m_pDrawingMgr && m_pDrawingMgr->GetCurrentToolPos() == DV_TOOL_ZOOM_OUT) {
+    if (m_pDrawingMgr && m_pDrawingMgr->GetCurrentToolPos() == DV_TOOL_ZOOM_2) {
         HandleCommand(10136, 0);
         return;
     }
@@ -366,8 +367,9 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
         OnFocusPageZoomChanged();
         return true;
     case 10117:
-        if (m_pDrawingMgr)
-            m_pDrawingMgr->TextClear();
+        if (auto* pText = m_pDrawingMgr ? dynamic_cast<CDvTextTool*>(m_pDrawingMgr->GetCurrentTool(DV_TOOL_TEXT))
+                                        : nullptr)
+            pText->Clear();
         ResetCurrentTool();
         pDoc->ClearDrawing(GetViewPagePos());
         return true;
@@ -381,7 +383,7 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
         InvalidateClient(nullptr, 0);
         return true;
     case DV_CMD_PICK_OBJECT:
-        OnPickObject(reinterpret_cast<const tagNS_PICK_OBJECT*>(lParam));
+        OnPickObject(reinterpret_cast<const NS_PICK_OBJECT*>(lParam));
         return true;
     case 10142:
         pDoc->HandleCommand(10142, lParam);

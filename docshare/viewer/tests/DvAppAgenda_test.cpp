@@ -470,29 +470,6 @@ TEST_F(AppAgenda, PresenterSwitchClosesScreenVideoDocuments)
     ASSERT_FALSE(Notices(1538).empty());
 }
 
-// A tool that only says which one is current.
-class CurrentTool : public IDvViewTools {
-public:
-    int GetCurrentToolPos() const override { return nTool; }
-    void SetCurrentTool(int n) override { nTool = n; }
-    void ResetCurrentTool() override {}
-    bool HasCurrentTool() const override { return nTool >= 0; }
-    void SetCurPoint(tagPDPoint16) override {}
-    intptr_t OnToolMessage(CDvDrawingContext*, unsigned, uintptr_t, intptr_t, BOOL&) override { return 0; }
-    void SetForeColor(uint32_t) override {}
-    void SetBackColor(uint32_t) override {}
-    void SetHilightColor(uint32_t) override {}
-    void SetLineWidth(int) override {}
-    bool HasTextTool() const override { return false; }
-    bool IsTextInputState() const override { return false; }
-    void TextFinishDraw(int) override {}
-    void TextDraw(int) override {}
-    void TextUpdateCaretPos(BOOL) override {}
-    void TextResetFontWH() override {}
-    void TextClear() override {}
-    int nTool = -1;
-};
-
 uint32_t g_nNow = 5000;
 uint32_t Now()
 {
@@ -556,10 +533,11 @@ TEST_F(AppAgenda, TheLaserToolSendsThePointer)
     XAsSetTickSource(Now);
     auto* pView = dynamic_cast<CDvWbPageView*>(app.GetWbView());
     ASSERT_NE(nullptr, pView);
-    auto* pTools = new CurrentTool;
-    pView->SetDrawingMgr(pTools);
-    pView->SetAnnotationMode(12);
-    EXPECT_EQ(12, pTools->nTool);
+    auto* pMgr = new CDvDrawingMgr;
+    pMgr->AddStandardTools();
+    pView->SetDrawingMgr(pMgr);
+    pView->SetAnnotationMode(DV_TOOL_LASER);
+    EXPECT_EQ(DV_TOOL_LASER, pMgr->GetCurrentToolPos());
     g_nNow += 501;
     CXPDTimer::TimerTick();
     ASSERT_EQ(1u, remote->lasers.size());

@@ -19,6 +19,7 @@
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
 
 #include <X11/keysym.h>
@@ -835,52 +836,66 @@ TEST_F(DvWbViewTest, ViewportSynchronisation)
 }
 
 
-// The drawing manager as the page view sees it: notes each message of the
-// current tool and what is set.
-class RecordingTools : public IDvViewTools {
+// One message a tool got: its number, parameters, the point the tool had
+// been given and the context.
+struct ToolMsg {
+    unsigned nMsg;
+    intptr_t w, l;
+    tagPDPoint16 pt;
+    CDvDrawingContext* pContext;
+};
+
+// A tool that notes each message and says it took it.
+class RecordingTool : public CDvDrawingObject {
 public:
-    struct Msg {
-        unsigned nMsg;
-        intptr_t w, l;
-    };
-    int GetCurrentToolPos() const override { return nTool; }
-    void SetCurrentTool(int nIndex) override
+    explicit RecordingTool(std::vector<ToolMsg>& log) : m_log(log) {}
+    LRESULT OnMessage(CDvDrawingContext* pContext, unsigned nMsg, WPARAM w, LPARAM l, BOOL& bHandled) override
     {
-        ++nResets;
-        nTool = nIndex;
-    }
-    void ResetCurrentTool() override { ++nResets; }
-    bool HasCurrentTool() const override { return nTool >= 0 && nTool <= 14; }
-    void SetCurPoint(tagPDPoint16 p) override { pt = p; }
-    intptr_t OnToolMessage(CDvDrawingContext* pContext, unsigned nMsg, uintptr_t w, intptr_t l, BOOL& bHandled) override
-    {
-        context = pContext;
-        msgs.push_back({nMsg, intptr_t(w), l});
+        m_log.push_back({nMsg, intptr_t(w), intptr_t(l), GetCurPoint(), pContext});
         bHandled = 1;
         return 0;
     }
-    void SetForeColor(uint32_t c) override { fore = c; }
-    void SetBackColor(uint32_t c) override { back = c; }
-    void SetHilightColor(uint32_t c) override { hilight = c; }
-    void SetLineWidth(int n) override { width = n; }
-    bool HasTextTool() const override { return true; }
-    bool IsTextInputState() const override { return bTyping; }
-    void TextFinishDraw(int bKeep) override { text.push_back(bKeep ? "finish" : "drop"); }
-    void TextDraw(int) override { text.push_back("draw"); }
-    void TextUpdateCaretPos(BOOL b) override { text.push_back(b ? "caret" : "nocaret"); }
-    void TextResetFontWH() override { text.push_back("font"); }
-    void TextClear() override { text.push_back("clear"); }
-
-    int nTool = -1;
-    int nResets = 0;
-    bool bTyping = false;
-    tagPDPoint16 pt = {0, 0};
-    CDvDrawingContext* context = nullptr;
-    std::vector<Msg> msgs;
-    uint32_t fore = 0, back = 0, hilight = 0;
-    int width = 0;
-    std::vector<std::string> text;
+    std::vector<ToolMsg>& m_log;
 };
+
+// The text tool noting its messages and redraws; with bPass it does what the
+// text tool does, else it only takes the message.
+class RecordingTextTool : public CDvTextTool {
+public:
+    explicit RecordingTextTool(std::vector<ToolMsg>& log) : m_log(log) {}
+    LRESULT OnMessage(CDvDrawingContext* pContext, unsigned nMsg, WPARAM w, LPARAM l, BOOL& bHandled) override
+    {
+        m_log.push_back({nMsg, intptr_t(w), intptr_t(l), GetCurPoint(), pContext});
+        if (bPass)
+            return CDvTextTool::OnMessage(pContext, nMsg, w, l, bHandled);
+        bHandled = 1;
+        return 0;
+    }
+    void Draw(HDC hDC) override
+    {
+        ++nDraws;
+        CDvTextTool::Draw(hDC);
+    }
+    std::vector<ToolMsg>& m_log;
+    bool bPass = false;
+    int nDraws = 0;
+};
+
+// A drawing manager for the view whose fifteen tools note their messages;
+// the text tool's place holds the recording text tool.
+RecordingTextTool* UseRecordingTools(CDvWbPageView& view, std::vector<ToolMsg>& log)
+{
+    auto* pMgr = new CDvDrawingMgr;
+    RecordingTextTool* pText = nullptr;
+    for (int i = 0; i < DV_TOOL_COUNT; ++i) {
+        if (i == DV_TOOL_TEXT)
+            pMgr->AddTool(pText = new RecordingTextTool(log));
+        else
+            pMgr->AddTool(new RecordingTool(log));
+    }
+    view.SetDrawingMgr(pMgr);
+    return pText;
+}
 
 int TimersOf(unsigned long dwID)
 {
@@ -896,9 +911,10 @@ int TimersOf(unsigned long dwID)
 TEST_F(DvWbViewTest, MouseInputReachesTheToolAndThePage)
 {
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
-    auto* pTools = new RecordingTools;
-    m_pView->SetDrawingMgr(pTools);
-    pTools->nTool = 0;
+    std::vector<ToolMsg> log;
+    UseRecordingTools(*m_pView, log);
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    pMgr->SetCurrentTool(0);
     const uint8_t bSide = m_doc.IsPresenter() ? 1 : 0;
     CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 1);
 
@@ -908,26 +924,26 @@ TEST_F(DvWbViewTest, MouseInputReachesTheToolAndThePage)
     } kTypes[] = {{0x11003, 1}, {0x11005, 3}, {0x11006, 3}, {0x11004, 2}, {0x12345, 2}};
     for (const auto& t : kTypes) {
         SCOPED_TRACE(t.nType);
-        pTools->msgs.clear();
+        log.clear();
         m_pView->HandleMouseEvent(t.nType, 20, 30);
-        ASSERT_EQ(1u, pTools->msgs.size());
-        EXPECT_EQ(t.nMsg, pTools->msgs[0].nMsg);
-        EXPECT_EQ(20, pTools->msgs[0].w);
-        EXPECT_EQ(30, pTools->msgs[0].l);
-        EXPECT_EQ(20, pTools->pt.x);
-        EXPECT_EQ(30, pTools->pt.y);
-        EXPECT_EQ(&m_pView->GetDrawingContext(), pTools->context);
-        EXPECT_EQ(m_pView, pTools->context->GetView());
+        ASSERT_EQ(1u, log.size());
+        EXPECT_EQ(t.nMsg, log[0].nMsg);
+        EXPECT_EQ(20, log[0].w);
+        EXPECT_EQ(30, log[0].l);
+        EXPECT_EQ(20, log[0].pt.x);
+        EXPECT_EQ(30, log[0].pt.y);
+        EXPECT_EQ(&m_pView->GetDrawingContext(), log[0].pContext);
+        EXPECT_EQ(m_pView, log[0].pContext->GetView());
     }
     // Beyond 32767 twips a press or move counts as left of the page; a
     // release still gets through.
-    pTools->msgs.clear();
+    log.clear();
     const int nFar = 32768 / 15 + 40;
     m_pView->HandleMouseEvent(0x11003, nFar, 10);
     m_pView->HandleMouseEvent(0x11005, 10, nFar);
-    EXPECT_TRUE(pTools->msgs.empty());
+    EXPECT_TRUE(log.empty());
     m_pView->HandleMouseEvent(0x11004, nFar, 10);
-    EXPECT_EQ(1u, pTools->msgs.size());
+    EXPECT_EQ(1u, log.size());
 
     // Without the right to annotate only the zoom tools and panelists.
     CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 0);
@@ -935,23 +951,23 @@ TEST_F(DvWbViewTest, MouseInputReachesTheToolAndThePage)
         int nTool;
         uint8_t bPanelist;
         size_t nWant;
-    } kRights[] = {{0, 0, 0}, {13, 0, 1}, {14, 0, 1}, {5, 1, 1}};
+    } kRights[] = {{0, 0, 0}, {DV_TOOL_ZOOM, 0, 1}, {DV_TOOL_ZOOM_2, 0, 1}, {5, 1, 1}};
     for (const auto& r : kRights) {
         SCOPED_TRACE(r.nTool);
-        pTools->msgs.clear();
-        pTools->nTool = r.nTool;
+        log.clear();
+        pMgr->SetCurrentTool(r.nTool);
         m_app.SetPanelist(r.bPanelist);
         m_pView->HandleMouseEvent(0x11003, 20, 30);
-        EXPECT_EQ(r.nWant, pTools->msgs.size());
+        EXPECT_EQ(r.nWant, log.size());
     }
     m_app.SetPanelist(0);
     CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 1);
 
-    // No current tool: the page alone; the information page takes nothing.
-    pTools->nTool = -1;
-    pTools->msgs.clear();
+    // No current tool: the page alone.
+    pMgr->SetCurrentTool(-1);
+    log.clear();
     m_pView->HandleMouseEvent(0x11003, 20, 30);
-    EXPECT_TRUE(pTools->msgs.empty());
+    EXPECT_TRUE(log.empty());
 }
 
 // Keys: the page turns on page down; while the text tool types, the key is
@@ -959,21 +975,21 @@ TEST_F(DvWbViewTest, MouseInputReachesTheToolAndThePage)
 TEST_F(DvWbViewTest, KeysGoToTheTextBeingTypedBeforeThePage)
 {
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
-    auto* pTools = new RecordingTools;
-    m_pView->SetDrawingMgr(pTools);
+    std::vector<ToolMsg> log;
+    RecordingTextTool* pText = UseRecordingTools(*m_pView, log);
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
     const unsigned long kPageDown = XK_Next;
-    pTools->nTool = 0;
+    pMgr->SetCurrentTool(0);
     EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, kPageDown, 0, 0, nullptr)) << "the page takes page down";
-    ASSERT_EQ(1u, pTools->msgs.size());
-    EXPECT_EQ(6u, pTools->msgs[0].nMsg);
-    EXPECT_EQ(0, pTools->pt.x) << "keys set no point";
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(6u, log[0].nMsg);
+    EXPECT_EQ(0, log[0].pt.x) << "keys set no point";
 
-    pTools->nTool = 7;
-    pTools->bTyping = true;
-    pTools->msgs.clear();
+    pMgr->SetCurrentTool(DV_TOOL_TEXT);
+    pText->m_bInputState = 1;
+    log.clear();
     EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, kPageDown, 0, 0, nullptr)) << "the tool's answer";
-    EXPECT_EQ(1u, pTools->msgs.size());
-    pTools->bTyping = true;
+    EXPECT_EQ(1u, log.size());
     EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, 'a', 0, 0, nullptr));
     // The page gets it too with the flag (and answers 0 for a letter, 1 for
     // page down).
@@ -984,27 +1000,27 @@ TEST_F(DvWbViewTest, KeysGoToTheTextBeingTypedBeforeThePage)
     // tool, or a panelist.
     const uint8_t bSide = m_doc.IsPresenter() ? 1 : 0;
     CDvSessionCtrlContext::SetCanDo(bSide, 0x10100, 0);
-    pTools->msgs.clear();
+    log.clear();
     m_pView->HandleKeyEvent(34, 0);
-    EXPECT_TRUE(pTools->msgs.empty());
+    EXPECT_TRUE(log.empty());
     CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 1);
     m_pView->HandleKeyEvent(34, 0);
-    EXPECT_EQ(1u, pTools->msgs.size()) << "the text tool with the right to annotate";
-    pTools->nTool = 0;
+    EXPECT_EQ(1u, log.size()) << "the text tool with the right to annotate";
+    pMgr->SetCurrentTool(0);
     m_pView->HandleKeyEvent(34, 0);
-    EXPECT_EQ(1u, pTools->msgs.size());
+    EXPECT_EQ(1u, log.size());
     CDvSessionCtrlContext::SetCanDo(bSide, 0x100, 1);
     m_pView->HandleKeyEvent(34, 0);
-    ASSERT_EQ(2u, pTools->msgs.size());
+    ASSERT_EQ(2u, log.size());
     // Page down comes as the down key, sign-extended from 16 bits.
-    EXPECT_EQ(intptr_t(int16_t(XK_Down)), pTools->msgs[1].w);
+    EXPECT_EQ(intptr_t(int16_t(XK_Down)), log[1].w);
     // Composed text reaches the tool as it is.
     PDUTF16String text(std::string("abc"), 65001);
-    pTools->msgs.clear();
+    log.clear();
     m_pView->HandleTextEvent(&text);
-    ASSERT_EQ(1u, pTools->msgs.size());
-    EXPECT_EQ(12u, pTools->msgs[0].nMsg);
-    EXPECT_EQ(reinterpret_cast<intptr_t>(&text), pTools->msgs[0].w);
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(12u, log[0].nMsg);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(&text), log[0].w);
 }
 
 // The text tool's entry: focus starts the caret timer and notes the page;
@@ -1013,44 +1029,68 @@ TEST_F(DvWbViewTest, KeysGoToTheTextBeingTypedBeforeThePage)
 TEST_F(DvWbViewTest, TextEntryFollowsFocusAndPaints)
 {
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
-    auto* pTools = new RecordingTools;
-    m_pView->SetDrawingMgr(pTools);
-    pTools->nTool = 7;
-    pTools->bTyping = true;
+    ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
+    CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
+    ASSERT_NE(nullptr, pAnnot);
+    auto annotations = [&]() {
+        int n = 0;
+        for (uint16_t i = 0; i < pAnnot->GetAnnotationTableCount(); ++i)
+            n += pAnnot->GetAnnotationTableAt(i)->GetItemCount();
+        return n;
+    };
+    std::vector<ToolMsg> log;
+    RecordingTextTool* pText = UseRecordingTools(*m_pView, log);
+    pText->bPass = true;
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    pMgr->SetCurrentTool(DV_TOOL_TEXT);
+    CDvSessionCtrlContext::SetCanDo(m_doc.IsPresenter() ? 1 : 0, 0x10000, 1);
     m_doc.SetDocZoomFactor(1.6);
-    m_pView->HandleViewFocus(1);
+    PDUTF16String hi(std::string("Hi"), 65001);
+
+    // A press opens a box and gives the view the focus: the caret timer
+    // runs, the pen follows the zoom, the caret shows.
+    m_pView->HandleMouseEvent(0x11003, 40, 50);
+    ASSERT_TRUE(pText->IsOpen());
+    EXPECT_EQ(1, pText->m_bInputState);
     EXPECT_EQ(1, TimersOf(DV_TIMER_CURSOR));
-    EXPECT_EQ(3, pTools->width) << "twice the zoom";
-    EXPECT_EQ((std::vector<std::string>{"font", "caret"}), pTools->text);
+    EXPECT_EQ(3, pMgr->GetLineWidth()) << "twice the zoom";
+    EXPECT_EQ(1, pText->m_bShowTextCursor);
+    m_pView->HandleTextEvent(&hi);
+    ASSERT_EQ(1, pText->GetLineCount());
+    EXPECT_EQ(L"Hi", pText->GetLine(0));
 
-    pTools->text.clear();
+    // A full paint takes the text off and draws it again, caret and all.
+    const int nDraws = pText->nDraws;
     ASSERT_EQ(1, m_pView->OnRealPaint());
-    EXPECT_EQ((std::vector<std::string>{"nocaret", "draw", "caret"}), pTools->text);
+    EXPECT_EQ(nDraws + 1, pText->nDraws);
+    EXPECT_EQ(1, pText->m_bShowTextCursor);
     // The caret blinks on its timer.
-    pTools->text.clear();
     TickAt(g_nNow + 501);
-    EXPECT_EQ((std::vector<std::string>{"caret"}), pTools->text);
+    EXPECT_EQ(0, pText->m_bShowTextCursor);
 
-    // Another page shown: the text ends without its caret.
+    // Another page shown: the text ends and makes no annotation.
     m_doc.m_nFocusPagePos = 1;
-    pTools->text.clear();
     m_pView->HandleTextInput(1);
-    EXPECT_EQ((std::vector<std::string>{"drop"}), pTools->text);
+    EXPECT_FALSE(pText->IsOpen());
+    EXPECT_EQ(0, annotations());
     m_doc.m_nFocusPagePos = 0;
 
-    // Leaving the text tool finishes the text; colours and the tool set.
-    pTools->text.clear();
+    // Leaving the text tool finishes the text into an annotation; colours
+    // and the tool set.
+    m_pView->HandleMouseEvent(0x11003, 40, 50);
+    m_pView->HandleTextEvent(&hi);
     m_pView->SetAnnotationMode(2);
-    EXPECT_EQ((std::vector<std::string>{"finish"}), pTools->text);
-    EXPECT_EQ(2, pTools->nTool);
+    EXPECT_FALSE(pText->IsOpen());
+    EXPECT_EQ(1, annotations());
+    EXPECT_EQ(2, pMgr->GetCurrentToolPos());
     m_pView->SetAnnotationColor(0x00FF8040);
-    EXPECT_EQ(0x00FF8040u, pTools->fore);
-    EXPECT_EQ(0x00FF8040u, pTools->back);
-    EXPECT_EQ(0x00FF8040u, pTools->hilight);
+    EXPECT_EQ(0x00FF8040u, pMgr->GetForeColor());
+    EXPECT_EQ(0x00FF8040u, pMgr->GetBackColor());
+    EXPECT_EQ(0x00FF8040u, pMgr->GetHilightColor());
     // The laser pointer's tool starts its timer and resets the sectors;
     // any other stops it.
     m_pView->PanLaserPointer(10, 10);
-    m_pView->SetAnnotationMode(12);
+    m_pView->SetAnnotationMode(DV_TOOL_LASER);
     EXPECT_EQ(1, TimersOf(DV_TIMER_LASER));
     EXPECT_EQ(-1, m_pView->GetSectorX());
     m_pView->SetAnnotationMode(0);
@@ -1081,12 +1121,12 @@ TEST_F(DvWbViewTest, PickedAnnotationsGoAndComeBackWithUndo)
     ASSERT_EQ(1, count());
 
     // Nothing under the point: nothing happens.
-    tagNS_PICK_OBJECT miss = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(9000)}, 1};
+    NS_PICK_OBJECT miss = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(9000)}, 1};
     EXPECT_TRUE(m_pView->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&miss)));
     EXPECT_EQ(1, count());
 
     m_doc.SetModifiedFlag(0);
-    tagNS_PICK_OBJECT pick = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(1500)}, 1};
+    NS_PICK_OBJECT pick = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(1500)}, 1};
     EXPECT_TRUE(m_pView->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&pick)));
     EXPECT_EQ(0, count());
     EXPECT_TRUE(m_doc.IsModified());
@@ -1102,12 +1142,12 @@ TEST_F(DvWbViewTest, PickedAnnotationsGoAndComeBackWithUndo)
 TEST_F(DvWbViewTest, TheZoomToolsDrag)
 {
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
-    auto* pTools = new RecordingTools;
-    m_pView->SetDrawingMgr(pTools);
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    ASSERT_NE(nullptr, pMgr) << "the view's own tools";
     m_doc.m_ZoomContext.m_lFitToWindow = 0;
     const double kStart = 1.0;
     m_doc.SetDocZoomFactor(kStart);
-    pTools->nTool = 13;
+    pMgr->SetCurrentTool(DV_TOOL_ZOOM);
     m_pView->OnToolZoom({10, 10}, {170, 90});
     EXPECT_DOUBLE_EQ(kStart * kWindowWidth / 160.0, m_doc.GetDocZoomFactor());
     EXPECT_EQ(1, m_pView->GetZoomStackSize());
@@ -1116,7 +1156,7 @@ TEST_F(DvWbViewTest, TheZoomToolsDrag)
     m_doc.SetDocZoomFactor(3.0);
     m_pView->OnToolZoom({0, 0}, {20, 20});
     EXPECT_DOUBLE_EQ(4.0, m_doc.GetDocZoomFactor());
-    pTools->nTool = 14;
+    pMgr->SetCurrentTool(DV_TOOL_ZOOM_2);
     m_pView->OnToolZoom({0, 0}, {200, 200});
     EXPECT_LT(m_doc.GetDocZoomFactor(), 4.0) << "the second tool zooms out";
 }
