@@ -3,6 +3,9 @@
 // presentation renderer.
 #include "docshare/viewer/DvApp.h"
 
+#include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
@@ -35,6 +38,11 @@ void CDvApp::LoadGDIPLUS()
 
 int CDvApp::Initialize()
 {
+    // The compression, JPEG and image modules: pictures of JPEG pages and
+    // compressed bitmaps draw only with them. Without one the application
+    // works on and what needs it reports its own failure.
+    if (InitImageEngine(nullptr) != 0)
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "InitImageEngine Fail");
     LoadGDIPLUS();
     IPDPPT::SetRenderer(PDGetPPTRenderer());
     IPDPPT::SetTransitSlide(TransitSlide);
