@@ -9,6 +9,7 @@
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
+#include "docshare/gdi/x11/PDTextDraw.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/render/PDPptRenderer.h"
 #include "docshare/render/PDPptTransition.h"
@@ -46,6 +47,8 @@ int CDvApp::Initialize()
     LoadGDIPLUS();
     IPDPPT::SetRenderer(PDGetPPTRenderer());
     IPDPPT::SetTransitSlide(TransitSlide);
+    // Text runs draw through the document's font space.
+    PDSetTextDrawer(&DrawPDText);
     PDInstallShapeFamily();
     // The module's page view paints into the module's output window.
     if (m_pOwnWbView)

@@ -4,12 +4,18 @@
 // text boxes of one run per line in the "Sans" face, and a JPEG picture as
 // the office import files one (a bitmap transfer of the JPEG's bytes
 // unchanged); a page's transition effect and speed go into its header.
+// The text's font travels as a shared document does it: a PFR font with
+// its description in a shared object table, which the pages with text
+// name in their headers.
 // usage: dvscenepages SCENE.json OUTDIR
-//   writes OUTDIR/page<n>.rec for every page of the scene's document; a
-//   picture's "jpeg" is a path relative to OUTDIR.
+//   writes OUTDIR/page<n>.rec for every page of the scene's document and,
+//   when a page has text, OUTDIR/table<id>.rec, the shared table of the
+//   document's "font" (a PFR file); paths are relative to OUTDIR.
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDResource.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
@@ -17,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -30,6 +37,12 @@ namespace {
 using nlohmann::json;
 
 constexpr uint8_t kJpegCompression = 8;
+// The shared table of the font, and the ids of its objects (global objects
+// of the table: the table's id from bit 18 on).
+constexpr uint16_t kFontTable = 1;
+constexpr DWORD kGlobalObject = 0x80000000u;
+constexpr DWORD kFontDescID = kGlobalObject | (DWORD(kFontTable) << 18) | 1;
+constexpr DWORD kFontID = kGlobalObject | (DWORD(kFontTable) << 18) | 2;
 
 PDColor Colour(const json& c)
 {
@@ -219,21 +232,72 @@ std::vector<uint8_t> PageRecord(CPDDocument& doc, const json& p, int n, const st
             !build.Picture(jpeg, Point(pic.at("at")), Size(pic.at("size")), z++))
             return {};
     }
-    if (p.contains("text"))
+    if (p.contains("text")) {
         build.Text(p["text"], size, z++);
+        header->AddRefSharingObjectTableID(kFontTable);
+    }
     CPDMemArchive ar;
     if (!page->SerializeToArchive(ar, PD_POLICY_DOCUMENT))
         return {};
-    std::vector<uint8_t> out(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
-    {
-        CPDMemArchive in;
-        in.Write(out.data(), DWORD(out.size()));
-        in.Seek(PDSEEK_BEGIN, 0);
-        std::unique_ptr<CPDWbPage> back(new CPDWbPage(&doc));
-        int r = back->SerializeFromArchive(in, PD_POLICY_DOCUMENT);
-        std::fprintf(stderr, "DEBUG page %d read %d groups %d\n", n, r, int(back->GetShapeGroupList().size()));
-    }
-    return out;
+    return std::vector<uint8_t>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
+}
+
+// The characters of every text line of the scene, ascending, after the
+// subset's count slot.
+CPDWordArray TextCodes(const json& pages)
+{
+    std::vector<uint16_t> codes;
+    for (const json& p : pages)
+        if (p.contains("text"))
+            for (const json& l : p["text"].at("lines"))
+                for (char c : l.at("text").get<std::string>())
+                    codes.push_back(uint8_t(c));
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    CPDWordArray a;
+    a.Add(uint16_t(codes.size()));
+    for (uint16_t c : codes)
+        a.Add(c);
+    return a;
+}
+
+// The shared table holding the PFR font of the "Sans" face and its
+// description; empty when the font cannot be read.
+std::vector<uint8_t> FontTable(CPDDocument& doc, const std::string& pfrPath, const json& pages)
+{
+    std::vector<uint8_t> pfr;
+    if (!ReadFile(pfrPath, pfr))
+        return {};
+    CPDObjectTable table;
+    table.SetDocument(&doc);
+    table.SetObjectSet(PD_OBJSET_SHARING);
+    table.SetObjectTableID(kFontTable);
+    auto* pDesc = new CPDFontDesc;
+    pDesc->SetPDDocument(&doc);
+    tagPDFontDesc d = pDesc->GetPDFontDescStru();
+    d.lfWeight = 400;
+    pDesc->SetPDFontDescStru(d);
+    pDesc->SetFaceName(L"Sans");
+    pDesc->AddSubset(TextCodes(pages));
+    pDesc->SetObjectID(kFontDescID);
+    table.AddObject(pDesc);
+    auto* pFont = new CPDFont;
+    pFont->SetPDDocument(&doc);
+    pFont->SetPDFontStru({uint32_t(pfr.size()), kFontDescID});
+    pFont->SetPDFontExtraData(pfr.data(), uint32_t(pfr.size()));
+    pFont->SetObjectID(kFontID);
+    table.AddObject(pFont);
+    CPDMemArchive ar;
+    if (!table.SerializeToArchive(ar, PD_POLICY_DOCUMENT))
+        return {};
+    return std::vector<uint8_t>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::FILE* f = bytes.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return f && std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -251,13 +315,19 @@ int main(int argc, char** argv)
         const json& pages = scene.at("document").at("pages");
         CPDDocument doc;
         doc.GetPDDocumentHeader()->SetVersion(14);
+        const std::string dir = argv[2];
+        bool bText = false;
         for (size_t n = 0; n < pages.size(); ++n) {
-            const std::vector<uint8_t> rec = PageRecord(doc, pages[n], int(n), argv[2]);
-            const std::string path = std::string(argv[2]) + "/page" + std::to_string(n) + ".rec";
-            std::FILE* f = rec.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-            const bool ok = f && std::fwrite(rec.data(), 1, rec.size(), f) == rec.size();
-            if (!f || std::fclose(f) != 0 || !ok) {
+            bText = bText || pages[n].contains("text");
+            if (!WriteFile(dir + "/page" + std::to_string(n) + ".rec", PageRecord(doc, pages[n], int(n), dir))) {
                 std::fprintf(stderr, "dvscenepages: page %zu not written\n", n);
+                return 1;
+            }
+        }
+        if (bText) {
+            const std::string font = dir + "/" + scene.at("document").at("font").get<std::string>();
+            if (!WriteFile(dir + "/table" + std::to_string(kFontTable) + ".rec", FontTable(doc, font, pages))) {
+                std::fprintf(stderr, "dvscenepages: the font's table not written\n");
                 return 1;
             }
         }

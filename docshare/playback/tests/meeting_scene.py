@@ -64,18 +64,43 @@ def picture(path):
     img.save(path, quality=92)
 
 
+# The PFR font of the text (capitals, the "Sans" face) and where its shared
+# table goes.
+FONT = os.path.join(HERE, "..", "..", "format", "fonts", "fuzz", "corpus", "PfrResource", "sans_upper")
+FONT_TABLE = 1
+
+
+def table_block():
+    """The shared-data handle of the font's shared table."""
+    return 2000
+
+
+def has_text(scene, n):
+    p = scene["document"]["pages"][n]
+    return isinstance(p, dict) and "text" in p
+
+
 def page_records(scene, folder, tool=None):
     """Each page's record: written by dvscenepages (tool) from the scene's
     shapes, text and picture, or for a page that is only a name the
-    model's page of one table."""
+    model's page of one table; and the font's shared table when a page has
+    text (else None)."""
     pages = scene["document"]["pages"]
+    table = None
     if any(isinstance(p, dict) for p in pages):
         if any(isinstance(p, dict) and "picture" in p for p in pages):
             picture(os.path.join(folder, "picture.jpg"))
+        scene = dict(scene, document=dict(scene["document"], font="font.pfr"))
+        with open(FONT, "rb") as f, open(os.path.join(folder, "font.pfr"), "wb") as o:
+            o.write(f.read())
         scene_path = os.path.join(folder, "scene.json")
         with open(scene_path, "w") as f:
             json.dump(scene, f)
         subprocess.run([tool, scene_path, folder], check=True)
+        path = os.path.join(folder, "table%d.rec" % FONT_TABLE)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                table = f.read()
     out = []
     for n, p in enumerate(pages):
         if isinstance(p, dict):
@@ -83,7 +108,13 @@ def page_records(scene, folder, tool=None):
                 out.append(f.read())
         else:
             out.append(kdoc.page(n, p, 0, -1, kdoc.hi_table(n)))
-    return out
+    return out, table
+
+
+def object_table(n):
+    """The shared tables page n uses: the font's, with its block."""
+    return (fx.pdu(9, PageID=n, DocumentID=DOC, Param=0, ObjectTableNum=1, RVNRecordFlag=0) +
+            struct.pack("<HI", FONT_TABLE, table_block()))
 
 
 def page_name(scene, n):
@@ -155,6 +186,8 @@ def index_records(scene, records, start=0):
             out.append(rr.index_record(t, 128, title, 2, fx.new_document(title=title), doc=DOC,
                                        params=(DOC, NONE, 0)))
         elif kind == "append_page":
+            if has_text(scene, a):
+                out.append(rr.index_record(t, 3, "", 9, object_table(a), doc=DOC, page=a))
             out.append(rr.index_record(t, 130, page_name(scene, a), 3, append_page(scene, records, a), doc=DOC,
                                        page=a, params=(0, page_block(a), 0)))
         elif kind == "switch_document":
@@ -180,14 +213,17 @@ def index_records(scene, records, start=0):
     return b"".join(out)
 
 
-def cache(records, missing=(), base=0):
-    """The cache file and its index: each page's block in turn, offsets
-    from base."""
+def cache(records, table=None, missing=(), base=0):
+    """The cache file and its index: each page's block in turn, then the
+    font's table, offsets from base."""
     data, index = b"", b""
-    for n, record in enumerate(records):
-        if page_block(n) not in missing:
-            index += rr.cache_record(base + len(data), page_block(n), DOC)
-        data += record
+    blocks = [(page_block(n), r) for n, r in enumerate(records)]
+    if table is not None:
+        blocks.append((table_block(), table))
+    for handle, block in blocks:
+        if handle not in missing:
+            index += rr.cache_record(base + len(data), handle, DOC)
+        data += block
     return data, index
 
 
@@ -195,8 +231,8 @@ def write(scene, folder, cut=None, missing=(), start=0, base=0, tool=None):
     """The three files into folder; tool is dvscenepages, for pages with
     content. The page records, as the cache holds them, are returned."""
     os.makedirs(folder, exist_ok=True)
-    records = page_records(scene, folder, tool)
-    data, index = cache(records, missing, base)
+    records, table = page_records(scene, folder, tool)
+    data, index = cache(records, table, missing, base)
     if cut is not None:
         data = data[:cut]
     for name, content in (("index.rec", index_records(scene, records, start)), ("cache.idx", index),
