@@ -195,7 +195,10 @@ void CDvWbPageView::PanLaserPointer(int x, int y)
     const long nOldX = GetViewOrgX(), nOldY = GetViewOrgY();
     const int64_t oy = ph > vh - 6 ? sy * ph / 3 : 0;
     const int64_t ox = pw > vw - 4 ? sx * pw / 3 : 0;
-    const int64_t limitY = ph - m_drawHeight, limitX = pw - m_drawWidth;
+    // A page no taller (or wider) than the drawing area has no room to move
+    // in: the origin stays at its edge (a negative limit moved the page
+    // down past its top).
+    const int64_t limitY = std::max<int64_t>(ph - m_drawHeight, 0), limitX = std::max<int64_t>(pw - m_drawWidth, 0);
     SetViewOrgY(long(oy > 0 && oy > limitY ? limitY : oy));
     SetViewOrgX(long(ox > 0 && ox > limitX ? limitX : ox));
     if (GetViewOrgX() != nOldX || GetViewOrgY() != nOldY)

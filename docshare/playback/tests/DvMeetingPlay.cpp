@@ -1,7 +1,7 @@
 // dvmeeting: plays a meeting's document sharing through librvndv.so as the
 // framework and the playback engine drive it, on the display of $DISPLAY.
 //
-//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [SNAPSHOT...]
+//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--keep FROM:TO]... [SNAPSHOT...]
 //
 // INDEX holds the session's index records (session 6, file 1), CACHEINDEX
 // the cache index records of CACHEFILE (session 99, file 9). The module is
@@ -14,7 +14,9 @@
 // to replay it, with the container's 100 ms tick. Every frame the module
 // sends is counted; at each SNAPSHOT time the clock holds for 400 ms of
 // wall time (the timer catches up) and the last frame is written as
-// OUTDIR/SNAPSHOT.ppm. Prints a JSON line per step that sent frames
+// OUTDIR/SNAPSHOT.ppm. Every frame sent while the clock is within a --keep
+// span (a transition's frames come inside one step) is written as
+// OUTDIR/keep-FROM-N.ppm, N counting from 0. Prints a JSON line per step that sent frames
 // ({"time", "frames"}) and a last line {"end", "frames", "requests"}.
 // Exit 0 when the module played to END, 1 on bad arguments or files, 2 when
 // the module could not be loaded or bound.
@@ -54,6 +56,16 @@ struct Frame {
 
 Frame g_frame;
 
+// The spans whose frames are kept, the clock, and where they go.
+struct Keep {
+    uint32_t from, to, count;
+};
+std::vector<Keep> g_keeps;
+uint32_t g_clock = 0;
+std::string g_outDir;
+
+bool WritePpm(const std::string& path);
+
 void OnNotice(uint32_t code, uintptr_t value, void*)
 {
     if (code != 900)
@@ -74,6 +86,9 @@ void OnNotice(uint32_t code, uintptr_t value, void*)
             q[2] = p[0];
         }
     ++g_frame.count;
+    for (Keep& k : g_keeps)
+        if (k.from <= g_clock && g_clock <= k.to)
+            WritePpm(g_outDir + "/keep-" + std::to_string(k.from) + "-" + std::to_string(k.count++) + ".ppm");
 }
 
 struct Framework : IRVNPlayCCSink {
@@ -121,7 +136,7 @@ void RunFor(int ms)
 int main(int argc, char** argv)
 {
     if (argc < 7) {
-        fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [SNAPSHOT...]\n");
+        fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--keep FROM:TO]... [SNAPSHOT...]\n");
         return 1;
     }
     Bytes index, cacheIndex, cacheFile;
@@ -131,9 +146,21 @@ int main(int argc, char** argv)
     }
     const uint32_t end = uint32_t(strtoul(argv[5], nullptr, 10));
     const std::string outDir = argv[6];
+    g_outDir = outDir;
     std::vector<uint32_t> snapshots;
-    for (int i = 7; i < argc; ++i)
+    for (int i = 7; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+            char* rest = nullptr;
+            const uint32_t from = uint32_t(strtoul(argv[++i], &rest, 10));
+            if (!rest || *rest != ':') {
+                fprintf(stderr, "dvmeeting: --keep FROM:TO\n");
+                return 1;
+            }
+            g_keeps.push_back({from, uint32_t(strtoul(rest + 1, nullptr, 10)), 0});
+            continue;
+        }
         snapshots.push_back(uint32_t(strtoul(argv[i], nullptr, 10)));
+    }
 
     // The handle the cache index puts at each offset of the cache file.
     std::map<uint32_t, uint32_t> handleAt;
@@ -209,6 +236,7 @@ int main(int argc, char** argv)
     uint32_t framesBefore = g_frame.count;
     bool ok = true;
     for (uint32_t t = 0; t <= end; t += 20) {
+        g_clock = t;
         deliver(6, 1005, SyncPdu(t));
         if (t % 100 == 0)
             fnCommand(h, RVNDV_CMD_TICK, 100, 0);

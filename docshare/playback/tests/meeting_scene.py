@@ -214,12 +214,12 @@ def index_records(scene, records, start=0):
 
 
 def cache(records, table=None, missing=(), base=0):
-    """The cache file and its index: each page's block in turn, then the
-    font's table, offsets from base."""
+    """The cache file and its index: the font's table (shared before the
+    pages that use it), then each page's block in turn, offsets from base."""
     data, index = b"", b""
     blocks = [(page_block(n), r) for n, r in enumerate(records)]
     if table is not None:
-        blocks.append((table_block(), table))
+        blocks.insert(0, (table_block(), table))
     for handle, block in blocks:
         if handle not in missing:
             index += rr.cache_record(base + len(data), handle, DOC)
@@ -229,7 +229,8 @@ def cache(records, table=None, missing=(), base=0):
 
 def write(scene, folder, cut=None, missing=(), start=0, base=0, tool=None):
     """The three files into folder; tool is dvscenepages, for pages with
-    content. The page records, as the cache holds them, are returned."""
+    content. The page records and the font's table (or None), as the cache
+    holds them, are returned."""
     os.makedirs(folder, exist_ok=True)
     records, table = page_records(scene, folder, tool)
     data, index = cache(records, table, missing, base)
@@ -239,7 +240,7 @@ def write(scene, folder, cut=None, missing=(), start=0, base=0, tool=None):
                           ("cache.dat", data)):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(content)
-    return records
+    return records, table
 
 
 if __name__ == "__main__":
