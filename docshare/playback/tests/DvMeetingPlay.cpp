@@ -1,11 +1,11 @@
 // dvmeeting: plays a meeting's document sharing through librvndv.so as the
 // framework and the playback engine drive it, on the display of $DISPLAY.
 //
-//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--keep FROM:TO]... [SNAPSHOT...]
+//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--keep FROM:TO]... [SNAPSHOT...]
 //
 // INDEX holds the session's index records (session 6, file 1), CACHEINDEX
 // the cache index records of CACHEFILE (session 99, file 9). The module is
-// bound with a 1024 x 768 output, told to play from 0, and asked for the
+// bound with a 1024 x 768 output (--size), told to play from 0, and asked for the
 // data of [0, END]; each raw-data area it asks for is answered with the
 // bytes of CACHEFILE there, as the block of the handle the cache index puts
 // at that offset (an area reaching past the file gets what the file still
@@ -47,10 +47,11 @@ namespace {
 
 using namespace enginefakes;
 
-const int kWidth = 1024, kHeight = 768;
+// The output size (1024 x 768 unless --size says).
+int g_nWidth = 1024, g_nHeight = 768;
 
 struct Frame {
-    std::vector<uint8_t> rgb;  // kWidth x kHeight, 3 bytes a pixel
+    std::vector<uint8_t> rgb;  // g_nWidth x g_nHeight, 3 bytes a pixel
     uint32_t count = 0;
 };
 
@@ -72,15 +73,15 @@ void OnNotice(uint32_t code, uintptr_t value, void*)
         return;
     const auto* f = reinterpret_cast<const rgb_t*>(value);
     free(f->title);
-    if (!f->buffer || f->bits_per_pixel != 32 || f->height != uint32_t(kHeight) ||
-        f->rowstride < uint32_t(4 * kWidth))
+    if (!f->buffer || f->bits_per_pixel != 32 || f->height != uint32_t(g_nHeight) ||
+        f->rowstride < uint32_t(4 * g_nWidth))
         return;
     // The frame's pixels are the window's (blue, green, red, unused).
-    g_frame.rgb.resize(size_t(3) * kWidth * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    g_frame.rgb.resize(size_t(3) * g_nWidth * g_nHeight);
+    for (int y = 0; y < g_nHeight; ++y)
+        for (int x = 0; x < g_nWidth; ++x) {
             const uint8_t* p = f->buffer + size_t(y) * f->rowstride + size_t(4) * x;
-            uint8_t* q = &g_frame.rgb[(size_t(y) * kWidth + x) * 3];
+            uint8_t* q = &g_frame.rgb[(size_t(y) * g_nWidth + x) * 3];
             q[0] = p[2];
             q[1] = p[1];
             q[2] = p[0];
@@ -109,8 +110,8 @@ bool WritePpm(const std::string& path)
     FILE* f = fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-    const size_t n = size_t(3) * kWidth * kHeight;
+    fprintf(f, "P6\n%d %d\n255\n", g_nWidth, g_nHeight);
+    const size_t n = size_t(3) * g_nWidth * g_nHeight;
     Bytes white;
     const uint8_t* p = g_frame.rgb.data();
     if (g_frame.rgb.empty()) {
@@ -136,7 +137,7 @@ void RunFor(int ms)
 int main(int argc, char** argv)
 {
     if (argc < 7) {
-        fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--keep FROM:TO]... [SNAPSHOT...]\n");
+        fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--keep FROM:TO]... [SNAPSHOT...]\n");
         return 1;
     }
     Bytes index, cacheIndex, cacheFile;
@@ -149,6 +150,14 @@ int main(int argc, char** argv)
     g_outDir = outDir;
     std::vector<uint32_t> snapshots;
     for (int i = 7; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &g_nWidth, &g_nHeight) != 2 || g_nWidth < 16 || g_nHeight < 16 ||
+                g_nWidth > 4096 || g_nHeight > 4096) {
+                fprintf(stderr, "dvmeeting: --size WxH\n");
+                return 1;
+            }
+            continue;
+        }
         if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
             char* rest = nullptr;
             const uint32_t from = uint32_t(strtoul(argv[++i], &rest, 10));
@@ -173,7 +182,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const Window win =
-        XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kWidth, kHeight, 0, 0, 0xFFFFFF);
+        XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, g_nWidth, g_nHeight, 0, 0, 0xFFFFFF);
     XMapWindow(dpy, win);
     XSync(dpy, False);
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -201,7 +210,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "dvmeeting: the module could not be bound\n");
         return 2;
     }
-    fnCommand(h, RVNDV_CMD_OUTPUT_SIZE, kWidth, kHeight);
+    fnCommand(h, RVNDV_CMD_OUTPUT_SIZE, g_nWidth, g_nHeight);
 
     auto deliver = [&](uint32_t session, uint32_t type, const Bytes& b) {
         sink->OnDataIndication(session, 0, type, uint32_t(b.size()), b.data());

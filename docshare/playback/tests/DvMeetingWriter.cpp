@@ -1,7 +1,8 @@
 // Writes the meeting writer's meeting with document sharing as a saved
 // recording the player opens: the engine tests' conference, voice and
 // camera records, and the document sharing of a scene as the scene writer
-// wrote it into a folder (meeting_scene.py SCENE FOLDER START 72).
+// wrote it into a folder (meeting_scene.py SCENE FOLDER START), its blocks
+// recorded as cache PDUs enciphered with the meeting's content key.
 // usage: rvndv_meeting_writer OUT.svk FOLDER START END [RECORDING_END]
 //   START, END: the document session's span in record time (the scene's
 //   times were written from START on);
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "docshare/playback/tests/DvMeetingRecording.h"
 #include "player/engine/tests/PseMeetingContainer.h"
 
 namespace {
@@ -32,7 +34,7 @@ int main(int argc, char** argv)
         return 2;
     }
     pse_meeting::DocumentSharing docs;
-    if (!pse_meeting::ReadDocumentSharing(argv[2], uint32_t(start), uint32_t(end), docs)) {
+    if (!dv_meeting::ReadDocumentSharing(argv[2], uint32_t(start), uint32_t(end), docs)) {
         fprintf(stderr, "rvndv_meeting_writer: cannot read the document sharing in %s\n", argv[2]);
         return 1;
     }

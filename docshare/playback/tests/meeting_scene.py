@@ -21,10 +21,9 @@ bytes of the cache file; missing=[handles] leaves those blocks out of the
 cache index.
 
 For a recording (the meeting writer's container), start=T puts the scene's
-times T ms later and base=B counts the cache offsets from B, the cache file
-lying behind its file header there.
+times T ms later.
 
-usage: meeting_scene.py SCENE FOLDER [START BASE [DVSCENEPAGES]]"""
+usage: meeting_scene.py SCENE FOLDER [START [DVSCENEPAGES]]"""
 import contextlib
 import io
 import json
@@ -213,27 +212,27 @@ def index_records(scene, records, start=0):
     return b"".join(out)
 
 
-def cache(records, table=None, missing=(), base=0):
+def cache(records, table=None, missing=()):
     """The cache file and its index: the font's table (shared before the
-    pages that use it), then each page's block in turn, offsets from base."""
+    pages that use it), then each page's block in turn."""
     data, index = b"", b""
     blocks = [(page_block(n), r) for n, r in enumerate(records)]
     if table is not None:
         blocks.insert(0, (table_block(), table))
     for handle, block in blocks:
         if handle not in missing:
-            index += rr.cache_record(base + len(data), handle, DOC)
+            index += rr.cache_record(len(data), handle, DOC)
         data += block
     return data, index
 
 
-def write(scene, folder, cut=None, missing=(), start=0, base=0, tool=None):
+def write(scene, folder, cut=None, missing=(), start=0, tool=None):
     """The three files into folder; tool is dvscenepages, for pages with
     content. The page records and the font's table (or None), as the cache
     holds them, are returned."""
     os.makedirs(folder, exist_ok=True)
     records, table = page_records(scene, folder, tool)
-    data, index = cache(records, table, missing, base)
+    data, index = cache(records, table, missing)
     if cut is not None:
         data = data[:cut]
     for name, content in (("index.rec", index_records(scene, records, start)), ("cache.idx", index),
@@ -246,5 +245,5 @@ def write(scene, folder, cut=None, missing=(), start=0, base=0, tool=None):
 if __name__ == "__main__":
     with open(sys.argv[1]) as f:
         scene_ = json.load(f)
-    at = [int(v) for v in sys.argv[3:5]] + [0, 0]
-    write(scene_, sys.argv[2], start=at[0], base=at[1], tool=sys.argv[5] if len(sys.argv) > 5 else None)
+    write(scene_, sys.argv[2], start=int(sys.argv[3]) if len(sys.argv) > 3 else 0,
+          tool=sys.argv[4] if len(sys.argv) > 4 else None)

@@ -6,8 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,25 +32,6 @@ inline std::string PackMeeting(const Meeting& m, uint32_t conferenceVersion = 0x
     if (!m.documentCache.empty())
         w.File(0x10b, 0, header + str(m.documentCacheIndex)).File(0x10a, 0, header + str(m.documentCache));
     return w.Build();
-}
-
-// The files the scene writer wrote into a folder (index.rec, cache.idx,
-// cache.dat, written for a recording: record times from the session's start
-// on, cache offsets behind the file header), the session open from start to
-// end; false when one cannot be read or the index is empty.
-inline bool ReadDocumentSharing(const std::string& folder, uint32_t start, uint32_t end, DocumentSharing& docs)
-{
-    auto read = [&](const char* name, Bytes& out) {
-        std::ifstream in(folder + "/" + name, std::ios::binary);
-        if (!in)
-            return false;
-        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return !in.bad();
-    };
-    docs.start = start;
-    docs.end = end;
-    return read("index.rec", docs.index) && read("cache.idx", docs.cacheIndex) && read("cache.dat", docs.cache) &&
-           !docs.index.empty();
 }
 
 inline std::string MeetingContainer(uint32_t end = 60000)

@@ -201,16 +201,27 @@ inline Bytes CameraIndexPoint(uint32_t stamp, uint32_t dataOffset)
     return Le().u32(uint32_t(tag.size() + 14)).u32(dataOffset).u16(0).u32(stamp).raw(tag).b;
 }
 
-// Document sharing of a meeting (sessions 6 and 99) as the scene writer
-// writes it (docshare/playback/tests/meeting_scene.py): the index records of
-// session 6 at their record times, the cache index records of session 99
-// with their offsets in the cache file as it lies in the recording (behind
-// its 72-byte file header), and the cache file; the session is open from
-// start to end.
+// Document sharing of a meeting (sessions 6 and 99), as
+// docshare/playback/tests/DvMeetingRecording.h makes it of a scene: the
+// index records of session 6 at their record times, the cache index records
+// of session 99 with their offsets in the cache file as it lies in the
+// recording (behind its 72-byte file header), the cache file of recorded
+// cache PDUs, and the content key they are enciphered with, which the
+// conference announces; the session is open from start to end.
 struct DocumentSharing {
-    Bytes index, cacheIndex, cache;
+    Bytes index, cacheIndex, cache, contentKey;
     uint32_t start = 0, end = 0;
 };
+
+// The conference's content key.
+inline Bytes ContentKey(const Bytes& key)
+{
+    auto* p = new GCC_Pdu_CKey;
+    p->message_length = uint32_t(key.size());
+    p->message = new uint8_t[key.size()];
+    std::copy(key.begin(), key.end(), p->message);
+    return Conference(33, p);
+}
 
 // The meeting: recorded 1000 to 60000 with a pause from 20000 to 25000;
 // Ann and Bob, Bob the host; audio from 2000 to 55000 with packets from
@@ -246,6 +257,7 @@ struct Meeting {
             records.insert(at, {t, std::move(b)});
         };
         if (docs) {
+            insert(1000, ContentKey(docs->contentKey));
             insert(docs->start, SessionCreated(6));
             insert(docs->end, SessionClosed(6));
         }
