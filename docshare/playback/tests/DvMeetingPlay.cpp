@@ -20,32 +20,22 @@
 // ({"time", "frames"}) and a last line {"end", "frames", "requests"}.
 // Exit 0 when the module played to END, 1 on bad arguments or files, 2 when
 // the module could not be loaded or bound.
-// The engine fakes (with gtest) before X11, whose macros clash with gtest's
-// names.
-#include "docshare/playback/tests/EngineFakes.h"
-// clang-format off
-#include "docshare/playback/RvnDvEntry.h"
-// clang-format on
+#include "docshare/playback/tests/DvMeetingDriver.h"
 #include "player/framework/rvn_pfw_interface.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <dlfcn.h>
 #include <glib.h>
 
-#include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace enginefakes;
+using dvdriver::Bytes;
 
 // The output size (1024 x 768 unless --size says).
 int g_nWidth = 1024, g_nHeight = 768;
@@ -92,19 +82,6 @@ void OnNotice(uint32_t code, uintptr_t value, void*)
             WritePpm(g_outDir + "/keep-" + std::to_string(k.from) + "-" + std::to_string(k.count++) + ".ppm");
 }
 
-struct Framework : IRVNPlayCCSink {
-    RVNBOOL NotifyInfo(uint32_t, const tagCCNotifyInfo*) override { return 1; }
-};
-
-bool ReadFile(const char* path, Bytes& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 bool WritePpm(const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "wb");
@@ -140,8 +117,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--keep FROM:TO]... [SNAPSHOT...]\n");
         return 1;
     }
-    Bytes index, cacheIndex, cacheFile;
-    if (!ReadFile(argv[2], index) || !ReadFile(argv[3], cacheIndex) || !ReadFile(argv[4], cacheFile)) {
+    dvdriver::MeetingDriver driver;
+    if (!driver.Load(argv[2], argv[3], argv[4])) {
         fprintf(stderr, "dvmeeting: cannot read the input files\n");
         return 1;
     }
@@ -171,11 +148,6 @@ int main(int argc, char** argv)
         snapshots.push_back(uint32_t(strtoul(argv[i], nullptr, 10)));
     }
 
-    // The handle the cache index puts at each offset of the cache file.
-    std::map<uint32_t, uint32_t> handleAt;
-    for (size_t at = 0; at + 16 <= cacheIndex.size(); at += 16)
-        handleAt[Get32(cacheIndex, at + 4)] = Get32(cacheIndex, at + 8);
-
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         fprintf(stderr, "dvmeeting: no display\n");
@@ -190,67 +162,29 @@ int main(int argc, char** argv)
         fprintf(stderr, "dvmeeting: %s\n", dlerror());
         return 2;
     }
-    auto fnNew = reinterpret_cast<void* (*)(Display*, Window)>(dlsym(lib, "RVNNewInstance"));
-    auto fnContainer = reinterpret_cast<void (*)(void*, PFN_RVNDV_NOTIFY, void*)>(dlsym(lib, "RVNOnSetContainer"));
-    auto fnInit = reinterpret_cast<int32_t (*)(uint32_t, void*, IRVNCCPSECtl*, IRVNPlayCCSink*, IRVNCCPSESink**,
-                                               IRVNPlayCCCtl**)>(dlsym(lib, "RVNInitCCInterface"));
-    auto fnCommand = reinterpret_cast<void (*)(void*, uint32_t, uintptr_t, uint32_t)>(dlsym(lib, "RVNOnCommand"));
-    auto fnDelete = reinterpret_cast<void (*)(void*)>(dlsym(lib, "RVNDeleteInstance"));
-    if (!fnNew || !fnContainer || !fnInit || !fnCommand || !fnDelete) {
+    dvdriver::Entries e;
+    e.fnNew = reinterpret_cast<decltype(e.fnNew)>(dlsym(lib, "RVNNewInstance"));
+    e.fnContainer = reinterpret_cast<decltype(e.fnContainer)>(dlsym(lib, "RVNOnSetContainer"));
+    e.fnInit = reinterpret_cast<decltype(e.fnInit)>(dlsym(lib, "RVNInitCCInterface"));
+    e.fnCommand = reinterpret_cast<decltype(e.fnCommand)>(dlsym(lib, "RVNOnCommand"));
+    e.fnDelete = reinterpret_cast<decltype(e.fnDelete)>(dlsym(lib, "RVNDeleteInstance"));
+    if (!e.Complete()) {
         fprintf(stderr, "dvmeeting: entry points missing\n");
         return 2;
     }
-    void* h = fnNew(dpy, win);
-    FakeEngine engine;
-    Framework framework;
-    IRVNCCPSESink* sink = nullptr;
-    IRVNPlayCCCtl* ctl = nullptr;
-    if (!h || (fnContainer(h, &OnNotice, nullptr), fnInit(6, h, &engine, &framework, &sink, &ctl)) != 0 || !sink ||
-        !ctl) {
+    if (!driver.Start(e, dpy, win, g_nWidth, g_nHeight, &OnNotice, end)) {
         fprintf(stderr, "dvmeeting: the module could not be bound\n");
         return 2;
     }
-    fnCommand(h, RVNDV_CMD_OUTPUT_SIZE, g_nWidth, g_nHeight);
-
-    auto deliver = [&](uint32_t session, uint32_t type, const Bytes& b) {
-        sink->OnDataIndication(session, 0, type, uint32_t(b.size()), b.data());
-    };
-    deliver(6, 1001, InitPdu(6, 1, true, index));
-    deliver(99, 1001, InitPdu(99, 9, true, cacheIndex));
-    ctl->HandlePlayCmd(1, 0);
-    sink->NotifyRequestData(7, 6, 0, end, 0);
-    // Raw-data requests answered area by area (later requests too: a block
-    // may be asked for again while playing).
-    size_t answered = 0;
-    auto answer = [&]() {
-        while (answered < engine.requests.size()) {
-            const FakeEngine::Request r = engine.requests[answered++];
-            if (r.session != 99 || r.bytes.empty())
-                continue;
-            uint32_t session = 0;
-            for (const std::vector<uint32_t>& area : Areas(r.bytes, session)) {
-                const auto it = handleAt.find(area[1]);
-                if (area[0] != 9 || it == handleAt.end() || area[1] >= cacheFile.size())
-                    continue;
-                const size_t n = std::min<size_t>(area[2] ? area[2] : cacheFile.size() - area[1],
-                                                  cacheFile.size() - area[1]);
-                deliver(99, 1006, CachePdu(it->second, Bytes(cacheFile.begin() + area[1],
-                                                             cacheFile.begin() + area[1] + long(n))));
-            }
-        }
-    };
-    answer();
 
     size_t nextSnapshot = 0;
     uint32_t framesBefore = g_frame.count;
     bool ok = true;
     for (uint32_t t = 0; t <= end; t += 20) {
         g_clock = t;
-        deliver(6, 1005, SyncPdu(t));
-        if (t % 100 == 0)
-            fnCommand(h, RVNDV_CMD_TICK, 100, 0);
+        driver.Sync(t);
         RunFor(25);
-        answer();
+        driver.Answer();
         if (g_frame.count != framesBefore) {
             printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
             framesBefore = g_frame.count;
@@ -259,7 +193,7 @@ int main(int argc, char** argv)
             // The timer may lag behind the clock on a loaded machine: the
             // clock holds while it catches up.
             RunFor(400);
-            answer();
+            driver.Answer();
             if (g_frame.count != framesBefore) {
                 printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
                 framesBefore = g_frame.count;
@@ -270,9 +204,9 @@ int main(int argc, char** argv)
             ++nextSnapshot;
         }
     }
-    printf("{\"end\": %u, \"frames\": %u, \"requests\": %zu}\n", end, g_frame.count, engine.requests.size());
+    printf("{\"end\": %u, \"frames\": %u, \"requests\": %zu}\n", end, g_frame.count, driver.Requests());
     fflush(stdout);
-    fnDelete(h);
+    driver.Delete();
     // The module stays loaded to the end, as in the framework.
     XDestroyWindow(dpy, win);
     XCloseDisplay(dpy);

@@ -21,9 +21,9 @@ bytes of the cache file; missing=[handles] leaves those blocks out of the
 cache index.
 
 For a recording (the meeting writer's container), start=T puts the scene's
-times T ms later.
+times T ms later; stretched(scene, f) makes its events f times slower.
 
-usage: meeting_scene.py SCENE FOLDER [START [DVSCENEPAGES]]"""
+usage: meeting_scene.py SCENE FOLDER [START [DVSCENEPAGES [STRETCH]]]"""
 import contextlib
 import io
 import json
@@ -226,6 +226,14 @@ def cache(records, table=None, missing=()):
     return data, index
 
 
+def stretched(scene, factor):
+    """The scene with its times factor times longer."""
+    out = dict(scene)
+    out["events"] = [[int(e[0] * factor)] + e[1:] for e in scene["events"]]
+    out["end"] = int(scene["end"] * factor)
+    return out
+
+
 def write(scene, folder, cut=None, missing=(), start=0, tool=None):
     """The three files into folder; tool is dvscenepages, for pages with
     content. The page records and the font's table (or None), as the cache
@@ -245,5 +253,7 @@ def write(scene, folder, cut=None, missing=(), start=0, tool=None):
 if __name__ == "__main__":
     with open(sys.argv[1]) as f:
         scene_ = json.load(f)
+    if len(sys.argv) > 5:
+        scene_ = stretched(scene_, float(sys.argv[5]))
     write(scene_, sys.argv[2], start=int(sys.argv[3]) if len(sys.argv) > 3 else 0,
           tool=sys.argv[4] if len(sys.argv) > 4 else None)

@@ -56,13 +56,6 @@ PW, PH = 768, 576
 DIAGNOSTICS = None
 
 
-def stretched(scene):
-    s = dict(scene)
-    s["events"] = [[int(e[0] * STRETCH)] + e[1:] for e in scene["events"]]
-    s["end"] = int(scene["end"] * STRETCH)
-    return s
-
-
 def psnr(a, b):
     mse = float(((a.astype(np.float32) - b.astype(np.float32)) ** 2).mean())
     return 10 * np.log10(255.0 ** 2 / max(mse, 1e-9))
@@ -256,7 +249,7 @@ def main():
             print("missing " + tool)
             return 1
     with open(args.scene) as f:
-        scene = stretched(json.load(f))
+        scene = meeting_scene.stretched(json.load(f), STRETCH)
     tmp = os.path.join(args.work, "converter" if args.converter else "player")
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
