@@ -9,7 +9,7 @@
 //   dvmeeting_bench INDEX CACHEINDEX CACHEFILE END WxH [REPORT...]
 //
 // Prints a JSON line at each REPORT time (record ms) and at END: {"at",
-// "wall_s", "frames", "peak_rss_kib", "rss_kib", "requests"}. Exit 0 played
+// "wall_s", "frames", "peak_rss_kib", "requests"}. Exit 0 played
 // to END, 1 bad arguments or files, 2 no display or the module not bound.
 #include "docshare/playback/tests/DvMeetingDriver.h"
 #include "docshare/gdi/x11/XTimerBase.h"
@@ -19,7 +19,6 @@
 
 #include <sys/resource.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,18 +46,6 @@ void OnNotice(uint32_t code, uintptr_t value, void*)
     free(f->title);
     if (f->buffer)
         ++g_frames;
-}
-
-long ResidentKiB()
-{
-    long pages = 0, resident = 0;
-    FILE* f = fopen("/proc/self/statm", "r");
-    if (f) {
-        if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 }  // namespace
@@ -120,9 +107,8 @@ int main(int argc, char** argv)
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             struct rusage ru = {};
             getrusage(RUSAGE_SELF, &ru);
-            printf("{\"at\": %u, \"wall_s\": %.3f, \"frames\": %u, \"peak_rss_kib\": %ld, \"rss_kib\": %ld, "
-                   "\"requests\": %zu}\n",
-                   reports[next], wall, g_frames, long(ru.ru_maxrss), ResidentKiB(), driver.Requests());
+            printf("{\"at\": %u, \"wall_s\": %.3f, \"frames\": %u, \"peak_rss_kib\": %ld, \"requests\": %zu}\n",
+                   reports[next], wall, g_frames, long(ru.ru_maxrss), driver.Requests());
             fflush(stdout);
             ++next;
         }

@@ -88,8 +88,8 @@ def main():
           (last["wall_s"], recorded / last["wall_s"], minutes / last["wall_s"], last["frames"],
            last["frames"] / last["wall_s"]))
     for x in lines:
-        print("at %3d min: peak RSS %.1f MiB, RSS %.1f MiB, %d frames, %.1f s" %
-              (x["at"] // MINUTE, x["peak_rss_kib"] / 1024.0, x["rss_kib"] / 1024.0, x["frames"], x["wall_s"]))
+        print("at %3d min: peak RSS %.1f MiB, %d frames, %.1f s" %
+              (x["at"] // MINUTE, x["peak_rss_kib"] / 1024.0, x["frames"], x["wall_s"]))
     if len(lines) >= 2:
         growth = (lines[-1]["peak_rss_kib"] - lines[0]["peak_rss_kib"]) / float(lines[0]["peak_rss_kib"])
         print("peak RSS from 10 to %d min: %+.1f %%" % (minutes, 100 * growth))

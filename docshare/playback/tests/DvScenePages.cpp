@@ -90,49 +90,12 @@ class ScenePage : public PDPageBuilder {
 public:
     explicit ScenePage(CPDWbPage* page) { m_page = page; }
 
-    DWORD Fill(PDColor c)
-    {
-        auto* p = new CPDFillFormat;
-        tagPDFillFormat f = {};
-        f.FillType = PD_FILL_COLOR;
-        f.PDFillElement.Color = {c, 0};
-        p->SetPDFillFormatStru(f);
-        return Add(p);
-    }
-
-    DWORD Line(PDColor c, uint32_t nTwips)
-    {
-        auto* pLine = new CPDStrokeLineFormat;
-        tagPDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
-        l.FillStyle = 1;
-        l.LineDashStyle = 1;
-        l.LineStyle = 1;
-        l.LineWeight = nTwips;
-        l.PDLineFillPattern.FillColor = {c, 0};
-        return Add(pLine);
-    }
-
-    // A preset autoshape with its adjust values in a group of its own.
+    // A preset autoshape of the scene, filled, outlined when it says.
     void Shape(const json& s, uint16_t z)
     {
-        auto* pShape = new CPDShapeAutoShape;
-        const std::vector<double> adj = s.value("adjust", std::vector<double>());
-        pShape->SetPDShapeAutoShapeStru({uint8_t(s.at("type").get<int>()), uint8_t(adj.size())});
-        if (!adj.empty()) {
-            auto* pData = static_cast<unsigned char*>(PDAllocMem(DWORD(4 * adj.size())));
-            for (size_t i = 0; i < adj.size(); ++i) {
-                const int32_t v = int32_t(adj[i] * 10000000.0);
-                std::memcpy(pData + 4 * i, &v, 4);
-            }
-            pShape->SetExtraData(pData, DWORD(4 * adj.size()));
-        }
-        pShape->SetShapeFillID(Fill(Colour(s.at("fill"))));
-        pShape->SetShapeStrokeLineID(s.contains("line") ? Line(Colour(s["line"]), s.value("line_width", 15u))
-                                                        : PD_NO_OBJECT);
-        Add(pShape);
-        const PDSize size = Size(s.at("size"));
-        pShape->SetOrgSize(size);
-        GroupOf(pShape, Point(s.at("at")), size, z);
+        AutoShape(uint8_t(s.at("type").get<int>()), s.value("adjust", std::vector<double>()), Point(s.at("at")),
+                  Size(s.at("size")), z, FillFormat(Colour(s.at("fill"))),
+                  s.contains("line") ? LineFormat(Colour(s["line"]), s.value("line_width", 15u)) : PD_NO_OBJECT);
     }
 
     // A text box over the whole page with one paragraph per line.

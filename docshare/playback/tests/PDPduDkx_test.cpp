@@ -65,17 +65,7 @@ CVideoStatus StatusOf(const std::vector<uint8_t>& b)
     return s;
 }
 
-struct Sink : IPDRvnPlayerSink {
-    void OnNotifyInfo(uint8_t) override {}
-    uint8_t Block(uint32_t d, uint32_t p, uint32_t o) override
-    {
-        blocks.push_back({d, p, o});
-        return 1;
-    }
-    void UnBlock() override { ++unblocks; }
-    std::vector<std::vector<uint32_t>> blocks;
-    int unblocks = 0;
-};
+typedef FakePlayerSink Sink;
 
 // A document with page 0 (its block 1000) shown, and a video object 42 on
 // it.

@@ -17,18 +17,7 @@ namespace {
 
 typedef std::vector<std::string> Log;
 
-struct Sink : IPDRvnPlayerSink {
-    void OnNotifyInfo(uint8_t b) override { shown.push_back(b); }
-    uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject) override
-    {
-        blocks.push_back({nDoc, nPage, nObject});
-        return 1;
-    }
-    void UnBlock() override { ++unblocks; }
-    std::vector<int> shown;
-    std::vector<std::vector<uint32_t>> blocks;
-    int unblocks = 0;
-};
+typedef FakePlayerSink Sink;
 
 struct Fixture {
     Sink sink;

@@ -14,13 +14,12 @@ import math
 import os
 import sys
 
-import cairo
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "shapes", "tests"))
-from shapes_page_cairo import box, f32, rnd  # noqa: E402
+from shapes_page_cairo import blank, box, f32, rgb_of, rnd  # noqa: E402
 
 
 def page_size(scene, n):
@@ -61,14 +60,7 @@ def states(scene):
 
 def shapes(spec, k, w, h):
     """The page's autoshapes on white, as an RGB array."""
-    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, w, h)
-    cr = cairo.Context(surface)
-    cr.set_antialias(cairo.ANTIALIAS_NONE)
-    cr.set_tolerance(0.001)
-    cr.set_source_rgb(1, 1, 1)
-    cr.paint()
-    # Integer coordinates are the middles of their pixels, as in X.
-    cr.translate(0.5 - 1 / 256.0, 0.5 - 1 / 256.0)
+    surface, cr = blank(w, h)
 
     def quarter(cx, cy, rx, ry, a0, a1):
         cr.save()
@@ -99,10 +91,7 @@ def shapes(spec, k, w, h):
         cr.close_path()
         cr.set_source_rgb(*(c / 255.0 for c in s["fill"]))
         cr.fill()
-    surface.flush()
-    data = np.frombuffer(surface.get_data(), np.uint8).reshape(h, surface.get_stride())[:, :w * 4]
-    bgra = data.reshape(h, w, 4)
-    return Image.fromarray(np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2).copy(), "RGB")
+    return Image.fromarray(rgb_of(surface).astype(np.uint8), "RGB")
 
 
 def page(scene, folder, n, w, h, lost=(), text=True):

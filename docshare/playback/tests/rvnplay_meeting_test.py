@@ -41,7 +41,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 import meeting_scene  # noqa: E402
+from converter_test import prepare  # noqa: E402
 from host_test import FAILURES, check, player_env, read_trace, start_xvfb  # noqa: E402
 from real_meeting_test import play_times, wait_for, window  # noqa: E402
 
@@ -120,15 +122,6 @@ def canvas(env, main):
     return best
 
 
-def prepare_home(tmp, name):
-    home = os.path.join(tmp, name)
-    for sub in ("logs", "conf"):
-        os.makedirs(os.path.join(home, sub), mode=0o700)
-    with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "/dev/null"\n  format "raw"\n}\n')
-    return home
-
-
 def env_for(args, display, home):
     env = player_env(args, display, home)
     env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"].replace("detect_leaks=1", "detect_leaks=0")
@@ -139,7 +132,7 @@ def env_for(args, display, home):
 
 
 def play(args, display, tmp, svk, scene, folder):
-    home = prepare_home(tmp, "play")
+    home = prepare(tmp, "play", None)
     env = env_for(args, display, home)
     xenv = dict(os.environ, DISPLAY=display)
     proc = subprocess.Popen([args.rvnplay, svk], env=env, cwd=home, stdout=subprocess.DEVNULL,
@@ -209,7 +202,7 @@ def harness_frames(args, display, tmp, scene, folder, w, h):
 
 
 def convert(args, display, tmp, svk, scene, folder):
-    home = prepare_home(tmp, "conv")
+    home = prepare(tmp, "conv", None)
     outdir = os.path.join(tmp, "conv-out")
     os.makedirs(outdir)
     env = env_for(args, display, home)
