@@ -741,6 +741,10 @@ public:
     std::vector<int> m_aNoPlayedPageNo;
     uint8_t m_bIsSync = 0;
     uint32_t m_nTriggerType = 0;
+    // The job (a print or conversion the host runs) the document belongs to.
+    DWORD m_dwJobID = 0;
+    // Opened from a file handed over before the meeting (a course material).
+    uint8_t m_bPreDownloaded = 0;
     CPDArrayBase<CPDAnnotationPage*, 16> m_aAnnotationPages;
     CPDObjStack m_undoStack;
     CPDObjStack m_redoStack;

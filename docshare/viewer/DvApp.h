@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CDvDrawingMgr;
 class PDGdipLib;
 class IPDPangoText;
 class CXPDTimer;
@@ -102,6 +103,12 @@ public:
     virtual void SetLaserPointerDocAndPage(DWORD, DWORD) {}
     virtual void DrawLaserPointer(int, int, BOOL) {}
     virtual int OnAnimationAction(uint8_t, unsigned long, unsigned long) { return 0; }
+    // What the annotation tools ask of the page view (DvDrawingTools.h):
+    // its drawing manager, a zoom to the rectangle a drag spans (window
+    // pixels) and the presenter's laser pointer moved to a window point.
+    virtual CDvDrawingMgr* GetDrawingMgr() const { return nullptr; }
+    virtual void OnToolZoom(POINT, POINT) {}
+    virtual void HandleLaserPointer(int, int) {}
 
     using CPDView::m_pMasterDoc;
     Window m_hWnd = 0;
@@ -151,6 +158,14 @@ public:
     virtual void OnDocumentLoaded(DWORD dwDocID) = 0;
     // Whether an office conversion fills the document (it reports its end).
     virtual bool IsConverting(DWORD dwDocID) const = 0;
+    // A document file read into a new document (a course material), not
+    // shared with the session; *ppDoc the document, null when not read.
+    virtual int OpenDocumentFile(const char* /*lpFilename*/, CPDDocument** ppDoc, unsigned long /*nPreDownload*/)
+    {
+        if (ppDoc)
+            *ppDoc = nullptr;
+        return 0;
+    }
 };
 
 // The viewer application is the frame of its views: a command goes to the
@@ -331,6 +346,57 @@ public:
     void SharedDataReceived(int nOffset, unsigned long dwSize, const char* pData, unsigned long dwKey);
     // A page change reported to the user interface: nothing in this module.
     void NotifyChangeDocPage(unsigned, LPARAM) {}
+
+    // What the live user chooses and asks (DvAppViews.cpp). The colour set
+    // (its remainder of 12) gives the tools their colour from the palette;
+    // the annotation font's size, weight and style (the name is only
+    // traced: the text tool picks the family).
+    void SelectColorSet(int nSet);
+    void SetColorSet(int nSet) { m_nColorSet = nSet; }
+    int GetColorSet() const { return m_nColorSet; }
+    void SetAnnoFont(const char* lpszName, int nSize, int nWeight, int nStyle);
+    // The document of a job (the information document first); ResetJobID
+    // also clears that document's job. Null for none.
+    CPDDocument* GetDocByJobID(DWORD dwJobID);
+    CPDDocument* ResetJobID(DWORD dwJobID);
+    // 1 when the active page may be turned: a shared document that is no
+    // presentation, no PPS and no embedded document, with a current page
+    // holding no embedded document object.
+    int GetDocRotationStatus();
+    // Full screen on or off: the snapshot goes, and a presenting document
+    // tells its other views (10007 on, 10021 off). 0 without a document.
+    int FullScreen(int bOn);
+    int m_bFullScreen = 0;
+    // The view the frame shows (its frame becomes this application); the
+    // view's own answer. DetachView lets the attached view go.
+    int AttachView(CPDView* pView, int);
+    void DetachView(int);
+    void RefreshViews();
+    void InvalideAllPageSnapShot();
+    // The active document tells its views to show the document (10300),
+    // and asks for the viewport (10123) when it has a current page.
+    void SyncDocument(DWORD dwParam);
+    void SyncViewport(long lParam);
+    // The active document's current page, page count, and a page shown.
+    int GetDocCurrentPage() const;
+    DWORD GetDocPageCount() const;
+    void SwitchToDocPage(int nPagePos);
+    // Saves the document (null: the active one) under the name; 0 saved,
+    // 1 otherwise.
+    int SaveAs(const char* lpszFileName, CPDDocument* pDoc);
+    // The module's X error handler, the one before it kept for Cleanup.
+    void XInitialize();
+    // Recording commands and configuration of the remote view.
+    int RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2);
+    int RvnConfigure(DWORD, DWORD, long, long, DWORD, wchar_t*) { return 1; }
+    void SetHost(int bHost) { m_bHost = bHost; }
+    void SetDocID(DWORD dwDocID) { m_dwDocID = dwDocID; }
+    DWORD GetDocID() const { return m_dwDocID; }
+    // The tick of the add-page timer: the next page of the request
+    // announced (10014); the timer goes after the last.
+    void AddNewDocPage();
+    int m_bHost = 0;
+    DWORD m_dwDocID = 0;
     bool IsPracticeExcluded() const { return m_bPracticeSession && !m_bPanelist; }
 
     int m_nMeetingType = 0;
@@ -424,15 +490,54 @@ public:
     }
     // Resets the advance countdown when the document is the advancing one.
     virtual void AdjustAdvanceRemaining(CPDDocument* /*pDoc*/, int32_t /*nRemaining*/) {}
-    // Page changes posted to the application (next 10105, previous 10106,
-    // a page 10201, the last page 10108); 0 without a document.
-    virtual int AsyncNextPage(CPDDoc* pDoc) { return pDoc ? 1 : 0; }
-    virtual int AsyncPreviousPage(CPDDoc* pDoc) { return pDoc ? 1 : 0; }
-    virtual int AsyncSwitchPage(CPDDoc* pDoc, int /*nPage*/) { return pDoc ? 1 : 0; }
+    // Page changes of a document shown in the page view, handed to the
+    // application (next 10105, previous 10106 from the view's page) or the
+    // view (a page, 10201; the last page, 10108 to the application); 0
+    // without a document.
+    virtual int AsyncNextPage(CPDDoc* pDoc)
+    {
+        if (!pDoc)
+            return 0;
+        if (ShownInPageView(pDoc))
+            OnCommand(10105, 0);
+        return 1;
+    }
+    virtual int AsyncPreviousPage(CPDDoc* pDoc)
+    {
+        if (!pDoc)
+            return 0;
+        if (ShownInPageView(pDoc)) {
+            auto* p = static_cast<CPDDocument*>(pDoc);
+            OnCommand(10106, p->m_bSynchronize ? p->m_nCurPagePos : p->m_nFocusPagePos);
+        }
+        return 1;
+    }
+    virtual int AsyncSwitchPage(CPDDoc* pDoc, int nPage)
+    {
+        if (!pDoc)
+            return 0;
+        if (ShownInPageView(pDoc)) {
+            if (nPage == -1)
+                OnCommand(10108, 0);
+            else if (m_pWbView)
+                m_pWbView->OnCommand(10201, nPage);
+        }
+        return 1;
+    }
+    // Whether the document has the page view as its view.
+    bool ShownInPageView(CPDDoc* pDoc) const
+    {
+        return m_pWbView && static_cast<CPDDocument*>(pDoc)->GetWbView() == m_pWbView;
+    }
     virtual int AsyncSwitchDoc(int /*nDoc*/, int /*nPage*/) { return 0; }
     virtual int AsyncEndShow(CPDDoc* /*pDoc*/) { return 0; }
-    // Announces a document's pages later, by timer; the base announces none.
-    virtual void AddNewDocPageByTimer(int /*nFirst*/, DWORD /*nPageCount*/, DWORD /*dwDocID*/) {}
+    // Announces a document's pages later, one every 120 ms (timer 4191,
+    // DvAppViews.cpp); the bare frame announces none.
+    virtual void AddNewDocPageByTimer(int nFirst, DWORD nPageCount, DWORD dwDocID)
+    {
+        if (m_pfnAddPageTimer)
+            m_pfnAddPageTimer(*this, nFirst, nPageCount, dwDocID);
+    }
     int GetFit() const { return m_nFit; }
     bool IsBackgroundMode() const { return m_bBackgroundMode != 0; }
     // Whether the local participant is a panelist.
@@ -499,6 +604,11 @@ public:
     const char* GetCourseMaterialName(int nIndex) const;
     // Whether the document was opened from a course material.
     int IsPreDownloadDoc(uint32_t dwDocID) const;
+    // A course material not used yet whose document header is the one
+    // announced (signature, version, header and document size, shared
+    // objects' offset) is opened in place of the download, with that id;
+    // 1 when one was, else 0.
+    int OpenCourseMaterialFile(DWORD dwDocID, const CPDDocumentHeader* pHeader);
 
     CPDDoc* m_pInfoDoc = nullptr;
     CPDDoc* m_pZpDoc = nullptr;
@@ -509,10 +619,15 @@ public:
 
     CPDDocument* m_pActiveDoc = nullptr;
     CDvWbView* m_pWbView = nullptr;
-    // Text defaults of the viewer's core-font texts.
-    int m_nDefaultTextSize = 12;
-    int m_nDefaultTextWeight = 400;
-    int m_nDefaultTextStyle = 0;
+    // The annotation font: points, weight, italic when non-zero (the text
+    // tool's and the core-font texts' defaults).
+    int m_nAnnoFontSize = 20;
+    int m_nAnnoFontWeight = 0;
+    int m_nAnnoFontStyle = 0;
+    // Highlighter strokes are see-through (the user's setting).
+    int m_bTransparentHighlighter = 1;
+    // The user's annotation colour set, 0 to 11.
+    int m_nColorSet = 0;
 
     struct tagDvCourseMaterial {
         // At most 259 bytes of the name, cut at a character boundary.
@@ -529,6 +644,20 @@ private:
     IDvRemoteViewLink* m_pRemote = nullptr;
     IRVNDocView* m_pDocView = nullptr;
     void (*m_pfnCleanup)(CDvApp&) = nullptr;
+    void (*m_pfnAddPageTimer)(CDvApp&, int, DWORD, DWORD) = nullptr;
+    void (*m_pfnAddPageTick)(CDvApp&) = nullptr;
+    // The page announcements of AddNewDocPageByTimer: document, next page,
+    // page count; and their timer.
+    struct tagAddPageRequest {
+        DWORD dwDocID;
+        DWORD nNext;
+        DWORD nCount;
+    };
+    tagAddPageRequest* m_pAddPageRequest = nullptr;
+    CXPDTimer* m_pAddPageTimer = nullptr;
+    void StartAddPageTimer(int nFirst, DWORD nPageCount, DWORD dwDocID);
+    void StopAddPageTimer();
+    int (*m_pfnOldXErrorHandler)(Display*, XErrorEvent*) = nullptr;
     uint8_t (*m_pfnCommand)(CDvApp&, int, LPARAM) = nullptr;
     CXPDTimer* m_pExposeTimer = nullptr;
     // The page view the module's application made (m_pWbView unless a

@@ -89,6 +89,10 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         app.DestroyWbView();
     };
     m_pfnCommand = [](CDvApp& app, int nCmd, LPARAM lParam) { return app.HandleAppCommand(nCmd, lParam); };
+    m_pfnAddPageTimer = [](CDvApp& app, int nFirst, DWORD nCount, DWORD dwDocID) {
+        app.StartAddPageTimer(nFirst, nCount, dwDocID);
+    };
+    m_pfnAddPageTick = [](CDvApp& app) { app.AddNewDocPage(); };
     m_nFit = 1;
     m_bOnlineWorkMode = 1;
     // The page view: the frame's active view, painting into the module

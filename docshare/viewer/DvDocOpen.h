@@ -71,6 +71,11 @@ public:
     // refused or failed (the user is told why).
     int OpenDocument(const char* lpFilename, CPDDocument** ppDoc, uint8_t bSyncRemote, unsigned long nPreDownload,
                      DWORD dwKeyID);
+    // A course material: OpenDocument, not shared with the session.
+    int OpenDocumentFile(const char* lpFilename, CPDDocument** ppDoc, unsigned long nPreDownload) override
+    {
+        return OpenDocument(lpFilename, ppDoc, 0, nPreDownload, 0);
+    }
     // Opens the front file of the queue when its turn has come.
     void OpenNextPendingDocument();
     // The end of an import: with bReset the office suite is given up to

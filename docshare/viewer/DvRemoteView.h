@@ -13,6 +13,18 @@ class CPDDocument;
 struct tagPDAnimationEventPDU;
 class IArmNodeController;
 
+// The document notices of a file's import (10024 beginning, 10025 end)
+// that the remote view announces to the session.
+struct DvBeginImportNotice {
+    const wchar_t* lpszFileName;
+    uint32_t dwFileSize;
+    uint32_t dwDocID;
+};
+struct DvEndImportNotice {
+    uint32_t dwPageNo;
+    uint32_t dwDocID;
+};
+
 class CDvRemoteView : public CPDView {
 public:
     CDvRemoteView() : CPDView(PD_VIEW_REMOTE) {}

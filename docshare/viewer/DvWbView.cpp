@@ -12,6 +12,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/RDOutput.h"
+#include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvGlobals.h"
 
 #include <algorithm>
@@ -120,6 +121,11 @@ void CDvWbPageView::SetApp(CDvApp* pApp)
 void CDvWbPageView::InitView(Window hWnd)
 {
     m_hWnd = hWnd;
+    if (!m_pDrawingMgr) {
+        m_pDrawingMgr = new (std::nothrow) CDvDrawingMgr;
+        if (m_pDrawingMgr)
+            m_pDrawingMgr->AddStandardTools();
+    }
     Display* dpy = g_pDvDisplay;
     if (!dpy || m_pScreenGC)
         return;
@@ -791,4 +797,12 @@ void CDvWbPageView::Cleanup()
     StopAndDelete(m_pAnimationTimer, DV_TIMER_PAGE);
     StopAndDelete(m_pZoomTimer, DV_TIMER_REAL_PAINT);
     m_bStartZoomTimer = 0;
+    delete m_pDrawingMgr;
+    m_pDrawingMgr = nullptr;
+}
+
+void CDvWbPageView::ResetCurrentTool()
+{
+    if (m_pDrawingMgr)
+        m_pDrawingMgr->ResetCurrentTool();
 }

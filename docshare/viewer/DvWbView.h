@@ -132,6 +132,9 @@ public:
     int OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroupID, unsigned long dwParam) override;
     // The drawing manager and every timer go; the destructor runs it too.
     void Cleanup();
+    // The annotation tools, made with the view (InitView) and gone with it.
+    CDvDrawingMgr* GetDrawingMgr() const override { return m_pDrawingMgr; }
+    void ResetCurrentTool() override;
 
     // Zoom, fit and view origin. The origin setters take device pixels and
     // store twips at the zoom in force; they do not repaint.
@@ -248,6 +251,7 @@ private:
     CXPDTimer* m_pCursorTimer = nullptr;
     CXPDTimer* m_pZoomTimer = nullptr;
     CGraphicContext* m_pScreenGC = nullptr;
+    CDvDrawingMgr* m_pDrawingMgr = nullptr;
     HDC m_hScreenDC = 0;
     RECT m_rect = {0, 0, 0, 0};
     tagTSRect16 m_ClipRect = {0, 0, 0, 0};
