@@ -122,6 +122,20 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
             DvNotifyUi(DV_UI_VIEW_CHANGED, ar);
         }
         break;
+    case KPQZ_ACTION_HIGHLIGHTER:
+        m_app.m_bTransparentHighlighter = value(0) == 0 ? 1 : 0;
+        break;
+    case KPQZ_ACTION_ANNOTATION_FONT:
+        m_app.SetAnnoFont(a.strName.c_str(), a.nFontSize, a.nFontWeight, a.nFontStyle);
+        break;
+    case 0x10704:
+        // The current tool ends and the local user's drawing on the page
+        // shown goes.
+        if (CDvWbView* pView = View(m_app))
+            pView->ResetCurrentTool();
+        if (pActive)
+            pActive->ClearMyDrawing(pActive->m_bSynchronize ? pActive->m_nCurPagePos : pActive->m_nFocusPagePos);
+        break;
     case KPQZ_ACTION_UNDO:
         if (pActive)
             pActive->Undo();

@@ -287,4 +287,27 @@ TEST_F(LiveClient, RotationStatusAndPageActions)
     EXPECT_STREQ(L"Whiteboard", m_app.GetDocAt(nDocs)->GetTabTitle());
 }
 
+// The highlighter's transparency (0 asks for it), the annotation font (the
+// size's absolute value) and the end of the current tool.
+TEST_F(LiveClient, HighlighterFontAndToolActions)
+{
+    Act(KPQZ_ACTION_HIGHLIGHTER, Payload().I32(5).bytes);
+    EXPECT_EQ(0, m_app.m_bTransparentHighlighter);
+    Act(KPQZ_ACTION_HIGHLIGHTER, Payload().I32(0).bytes);
+    EXPECT_EQ(1, m_app.m_bTransparentHighlighter);
+    Payload font;
+    font.Text("Sans");
+    font.bytes.insert(font.bytes.end(), {0xF4, 0xFF, 0xBC, 0x02, 0x01});  // size -12, weight 700, style 1
+    Act(KPQZ_ACTION_ANNOTATION_FONT, font.bytes);
+    EXPECT_EQ(12, m_app.m_nAnnoFontSize);
+    EXPECT_EQ(700, m_app.m_nAnnoFontWeight);
+    EXPECT_EQ(1, m_app.m_nAnnoFontStyle);
+    // A cut font payload changes nothing.
+    Act(KPQZ_ACTION_ANNOTATION_FONT, Payload().Text("Sans").bytes);
+    EXPECT_EQ(12, m_app.m_nAnnoFontSize);
+    // The tool's end on a document without pages does no harm.
+    Act(0x10704, {});
+    EXPECT_EQ(3, m_app.GetDocumentCount());
+}
+
 } // namespace
