@@ -3,9 +3,13 @@
 // presentation renderer.
 #include "docshare/viewer/DvApp.h"
 
+#include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
+#include "docshare/gdi/x11/PDTextDraw.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/render/PDPptRenderer.h"
 #include "docshare/render/PDPptTransition.h"
@@ -35,9 +39,16 @@ void CDvApp::LoadGDIPLUS()
 
 int CDvApp::Initialize()
 {
+    // The compression, JPEG and image modules: pictures of JPEG pages and
+    // compressed bitmaps draw only with them. Without one the application
+    // works on and what needs it reports its own failure.
+    if (InitImageEngine(nullptr) != 0)
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "InitImageEngine Fail");
     LoadGDIPLUS();
     IPDPPT::SetRenderer(PDGetPPTRenderer());
     IPDPPT::SetTransitSlide(TransitSlide);
+    // Text runs draw through the document's font space.
+    PDSetTextDrawer(&DrawPDText);
     PDInstallShapeFamily();
     // The module's page view paints into the module's output window.
     if (m_pOwnWbView)

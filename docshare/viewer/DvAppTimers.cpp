@@ -1,6 +1,8 @@
 // The application's timers: the idle timer pumps the remote view's queues.
 #include "docshare/viewer/DvApp.h"
 
+#include "docshare/common/image/PDImageEngine.h"
+
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/playback/RDOutput.h"
 
@@ -123,4 +125,5 @@ void CDvApp::Cleanup()
     m_pfnOldXErrorHandler = nullptr;
     if (m_pRemote)
         m_pRemote->Cleanup();
+    DestroyImageEngine();
 }
