@@ -9,6 +9,7 @@
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
+#include "docshare/gdi/x11/PDTextDraw.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/playback/PDCrypto.h"
 #include "docshare/render/PDPptRenderer.h"
@@ -40,8 +41,9 @@ void CDvApp::LoadGDIPLUS()
 int CDvApp::Initialize()
 {
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::Initialize 2008/5/27");
-    // The compression, JPEG and image modules; without them the viewer
-    // starts all the same (pictures stored as JPEG then draw nothing).
+    // The compression, JPEG and image modules: pictures of JPEG pages and
+    // compressed bitmaps draw only with them. Without one the application
+    // works on and what needs it reports its own failure.
     if (InitImageEngine(nullptr) != 0)
         g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "InitImageEngine Fail");
     LoadIconv();
@@ -50,6 +52,8 @@ int CDvApp::Initialize()
     m_bEnginesStarted = true;
     IPDPPT::SetRenderer(PDGetPPTRenderer());
     IPDPPT::SetTransitSlide(TransitSlide);
+    // Text runs draw through the document's font space.
+    PDSetTextDrawer(&DrawPDText);
     PDInstallShapeFamily();
     // The module's page view paints into the module's output window.
     if (m_pOwnWbView)
