@@ -72,6 +72,10 @@ void CDvWbPageView::DrawLaserPointer(int lx, int ly, BOOL bDraw)
         px = dst.x;
         py = dst.y;
     }
+    // Pixels beyond the 16 bits X draws in are held there before they turn
+    // back into twips (whose 32 bits a position near 2^31 would pass).
+    px = Clamp16(px);
+    py = Clamp16(py);
     const int nTwipX = SIGNEDXToTWIP(Clamp32(px), m_hScreenDC), nTwipY = SIGNEDYToTWIP(Clamp32(py), m_hScreenDC);
     if (bDraw && m_nLaserPointerX == nTwipX && m_nLaserPointerY == nTwipY)
         return;
