@@ -99,13 +99,17 @@ protected:
             pTool->SetCurPoint({int16_t(x), int16_t(y)});
             pTool->OnMessage(&m_ctx, nMsg, WPARAM(intptr_t(int16_t(x))), LPARAM(int16_t(y)), bHandled);
         };
-        if (ev.type == ButtonPress && ev.xbutton.button == 1)
+        if (ev.type == ButtonPress && ev.xbutton.button == 1) {
             point(ev.xbutton.x, ev.xbutton.y, DV_TOOLMSG_LBUTTONDOWN);
-        else if (ev.type == ButtonRelease && ev.xbutton.button == 1)
+            // A press with the text tool gives the view the focus: the
+            // text belongs to the page shown.
+            if (m_pMgr->GetCurrentToolPos() == DV_TOOL_TEXT)
+                m_pView->HandleViewFocus(1);
+        } else if (ev.type == ButtonRelease && ev.xbutton.button == 1) {
             point(ev.xbutton.x, ev.xbutton.y, DV_TOOLMSG_LBUTTONUP);
-        else if (ev.type == MotionNotify)
+        } else if (ev.type == MotionNotify) {
             point(ev.xmotion.x, ev.xmotion.y, DV_TOOLMSG_MOUSEMOVE);
-        else if (ev.type == KeyPress) {
+        } else if (ev.type == KeyPress) {
             XKeyEvent key = ev.xkey;
             char buf[80];
             KeySym sym = 0;
@@ -366,6 +370,7 @@ TEST_F(DvToolsTest, TextBoxEditing)
     };
     EXPECT_EQ(key('a'), 0) << "no box open";
     pText->OnLButtonDown(&m_ctx, 30, 40);
+    m_pView->HandleViewFocus(1);
     for (unsigned k : {0xFFB5u, 0xFFAFu, 0x00E9u, unsigned('x')})
         key(k);
     EXPECT_EQ(pText->GetLine(0), L"5/x");
