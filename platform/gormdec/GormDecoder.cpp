@@ -86,6 +86,16 @@ DECODING_STATE State(unsigned bits)
     return static_cast<DECODING_STATE>(bits);
 }
 
+// Decodes a buffer with OpenH264 and, when it gave no picture, draws the one
+// it kept back for display order.
+unsigned DecodeWelsPicture(GormWelsDecoder* pWels, const uint8_t* p, size_t n, GormWelsPicture& pic, int& got)
+{
+    const unsigned s = GormWelsDecode(pWels, p, static_cast<int>(n), &pic, &got);
+    if (!got)
+        GormWelsFlush(pWels, &pic, &got);
+    return s;
+}
+
 class CGormSvcDecoder final : public ISVCDecoder
 {
 public:
@@ -439,17 +449,11 @@ private:
         m_Gop.ReplayParameterSets([&](const uint8_t* q, size_t m) {
             GormWelsDecode(probe, q, static_cast<int>(m), &alone, &aloneGot);
         });
-        aloneGot = 0;
-        GormWelsDecode(probe, p, static_cast<int>(n), &alone, &aloneGot);
-        if (!aloneGot)
-            GormWelsFlush(probe, &alone, &aloneGot);
+        DecodeWelsPicture(probe, p, n, alone, aloneGot);
         // OpenH264 hands out no picture it concealed; the non-reference copy
         // after it shows it.
-        if (!aloneGot && m_GapFill.ShowLast(m_Show)) {
-            GormWelsDecode(probe, m_Show.data(), static_cast<int>(m_Show.size()), &alone, &aloneGot);
-            if (!aloneGot)
-                GormWelsFlush(probe, &alone, &aloneGot);
-        }
+        if (!aloneGot && m_GapFill.ShowLast(m_Show))
+            DecodeWelsPicture(probe, m_Show.data(), m_Show.size(), alone, aloneGot);
         std::vector<uint8_t> key;
         std::vector<bool> fromAlone;
         const bool made = aloneGot && alone.iWidth == pic.iWidth && alone.iHeight == pic.iHeight &&
@@ -557,9 +561,7 @@ private:
         m_Gop.Replay([this](const uint8_t* p, size_t n) {
             GormWelsPicture pic{};
             int got = 0;
-            GormWelsDecode(m_pGopWels, p, static_cast<int>(n), &pic, &got);
-            if (!got)
-                GormWelsFlush(m_pGopWels, &pic, &got);
+            DecodeWelsPicture(m_pGopWels, p, n, pic, got);
         });
         m_Gop.Drop();
         return true;
@@ -591,9 +593,7 @@ private:
         for (const std::vector<uint8_t>& picture : m_Fill) {
             GormWelsPicture pic{};
             int got = 0;
-            GormWelsDecode(pWels, picture.data(), static_cast<int>(picture.size()), &pic, &got);
-            if (!got)
-                GormWelsFlush(pWels, &pic, &got);
+            DecodeWelsPicture(pWels, picture.data(), picture.size(), pic, got);
         }
     }
 
@@ -604,11 +604,8 @@ private:
     // ones are built on, not the one before it.
     void ShowConcealed(GormWelsDecoder* pWels, GormWelsPicture& pic, int& got)
     {
-        if (!m_bDecodedClean || !m_GapFill.ShowLast(m_Show))
-            return;
-        GormWelsDecode(pWels, m_Show.data(), static_cast<int>(m_Show.size()), &pic, &got);
-        if (!got)
-            GormWelsFlush(pWels, &pic, &got);
+        if (m_bDecodedClean && m_GapFill.ShowLast(m_Show))
+            DecodeWelsPicture(pWels, m_Show.data(), m_Show.size(), pic, got);
     }
 
     // OpenH264 conceals a picture that has nothing to refer to with a grey
