@@ -21,7 +21,8 @@ public:
     void Start();
     // Adds a buffer the decoder is fed (a whole Annex B unit or stand-in),
     // noting its parameter sets. False when the group outgrows the bounds;
-    // it is then dropped until the next Start.
+    // it is then dropped until the next Start. A buffer given while the
+    // group is dropped only has its parameter sets noted.
     bool Add(const uint8_t* p, size_t n);
     // Notes the parameter sets of a buffer without keeping it (one fed
     // while no group is kept).

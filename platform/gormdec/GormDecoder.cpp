@@ -130,11 +130,7 @@ public:
         if (m_pWels)
             GormWelsClose(m_pWels);
         m_pWels = nullptr;
-        CloseGopWels();
-        m_Gop.Reset();
-        m_bGopClean = false;
-        m_bAvcDamaged = false;
-        m_Avc.Close();
+        CloseAvc();
         m_bToWels = false;
         DropUntaken();
         m_GapFill.Reset();
@@ -337,11 +333,15 @@ private:
         if (m_Avc.IsOpen()) {
             if (m_GapFill.Layered())
                 m_bToWels = true;
-            if (m_bToWels && bKey)
-                SwitchToWels();
-            else
+            if (!m_bToWels || !bKey)
                 return FeedAvc(pSrc, iSrcLen, bKey);
+            SwitchToWels();
         }
+        return FeedWels(pSrc, iSrcLen);
+    }
+
+    DECODING_STATE FeedWels(const unsigned char* pSrc, int32_t iSrcLen)
+    {
         if (!m_pWels)
             return dsInitialOptExpected;
         return DecodeWels(m_pWels, pSrc, iSrcLen);
@@ -407,10 +407,10 @@ private:
             m_bToWels = true;
             if (bKey) {
                 SwitchToWels();
-                return Feed(pSrc, iSrcLen);
+                return FeedWels(pSrc, iSrcLen);
             }
         }
-        if (bKey && got && (s & dsBitstreamError) && m_Fill.empty())
+        if (bKey && got && (s & dsBitstreamError))
             RestoreKey(pSrc, static_cast<size_t>(iSrcLen), pic, got, s);
         else if (bKey && m_bAvcDamaged && (s & (dsBitstreamError | dsRefLost)) == 0)
             DecodeKeyAfresh(pSrc, static_cast<size_t>(iSrcLen), pic, got, s);
@@ -418,12 +418,18 @@ private:
         m_bAvcDamaged = bKey ? damaged : m_bAvcDamaged || damaged;
         if (m_pGopWels)
             return DecodeWels(m_pGopWels, pSrc, iSrcLen);
-        if (damaged && !bKey && m_bGopClean && m_Gop.Whole() && OpenGopWels())
-            return DecodeWels(m_pGopWels, pSrc, iSrcLen);
-        m_bGopClean = bKey ? !damaged : m_bGopClean && !damaged;
+        if (damaged) {
+            if (!bKey && m_Gop.Whole() && OpenGopWels())
+                return DecodeWels(m_pGopWels, pSrc, iSrcLen);
+            // A group damaged at its key picture, or one OpenH264 cannot
+            // take over (kept no longer whole, no decoder), stays with
+            // libavcodec: what was kept of it goes.
+            m_Gop.Drop();
+        }
+        // What libavcodec was fed, kept while the group is whole.
         for (const std::vector<uint8_t>& picture : m_Fill)
-            Record(picture.data(), picture.size());
-        Record(pSrc, static_cast<size_t>(iSrcLen));
+            m_Gop.Add(picture.data(), picture.size());
+        m_Gop.Add(pSrc, static_cast<size_t>(iSrcLen));
         if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
             s |= dsOutOfMemory;
         return State(s);
@@ -525,30 +531,20 @@ private:
     // when that one decodes it whole, the stream goes on with it.
     void DecodeKeyAfresh(const uint8_t* p, size_t n, GormWelsPicture& pic, bool& got, unsigned& s)
     {
-        if (!m_AvcFresh.Open())
+        CGormAvc fresh;
+        if (!fresh.Open())
             return;
         GormWelsPicture freshPic{};
         bool freshGot = false, held = false;
-        m_Gop.ReplayParameterSets([&](const uint8_t* q, size_t m) {
-            m_AvcFresh.Decode(q, m, freshPic, freshGot, held);
-        });
-        const unsigned freshState = m_AvcFresh.Decode(p, n, freshPic, freshGot, held);
+        m_Gop.ReplayParameterSets([&](const uint8_t* q, size_t m) { fresh.Decode(q, m, freshPic, freshGot, held); });
+        const unsigned freshState = fresh.Decode(p, n, freshPic, freshGot, held);
         if (freshGot && (freshState & (dsBitstreamError | dsRefLost)) == 0) {
-            m_Avc.Swap(m_AvcFresh);
+            // The damaged decoder goes with fresh.
+            m_Avc.Swap(fresh);
             pic = freshPic;
             got = true;
             s = freshState;
         }
-        m_AvcFresh.Close();
-    }
-
-    // Keeps what libavcodec was fed while its group is whole.
-    void Record(const uint8_t* p, size_t n)
-    {
-        if (m_bGopClean)
-            m_Gop.Add(p, n);
-        else
-            m_Gop.NoteParameterSets(p, n);
     }
 
     // OpenH264 for the rest of the group, brought to libavcodec's pictures.
@@ -574,13 +570,18 @@ private:
         m_pGopWels = nullptr;
     }
 
-    void SwitchToWels()
+    // libavcodec, and what serves it after damage, goes.
+    void CloseAvc()
     {
         CloseGopWels();
         m_Gop.Reset();
-        m_bGopClean = false;
         m_bAvcDamaged = false;
         m_Avc.Close();
+    }
+
+    void SwitchToWels()
+    {
+        CloseAvc();
         OpenWels(m_bSvc);
         m_bDecodedClean = false;
     }
@@ -724,14 +725,11 @@ private:
 
     GormWelsDecoder* m_pWels = nullptr;
     CGormAvc m_Avc;
-    // A second libavcodec, for a key picture decoded anew (DecodeKeyAfresh).
-    CGormAvc m_AvcFresh;
     // OpenH264 for the rest of a group of pictures that libavcodec began
-    // (FeedAvc), what libavcodec was fed of the group while it was whole,
-    // and whether it still is.
+    // (FeedAvc), and what libavcodec was fed of the group while no unit of
+    // it was damaged.
     GormWelsDecoder* m_pGopWels = nullptr;
     CGormGopRecord m_Gop;
-    bool m_bGopClean = false;
     // libavcodec was fed a damaged unit since the last key picture.
     bool m_bAvcDamaged = false;
     // The stream reorders pictures or has layers: it goes to OpenH264 at its
