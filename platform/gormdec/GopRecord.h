@@ -16,6 +16,8 @@ public:
     // A group of more than this many bytes or buffers is not kept.
     static constexpr size_t kMaxBytes = 8u << 20;
     static constexpr size_t kMaxBuffers = 2048;
+    // A parameter set of more than this many bytes is not noted.
+    static constexpr size_t kMaxSetBytes = 64u << 10;
 
     // A key picture begins a group: what was kept goes.
     void Start();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/extractor/BsParse.h"
+#include "platform/gormdec/GopRecord.h"
 #include "platform/gormdec/tests/FfmpegTool.h"
 #include "platform/gormdec/tests/H264Units.h"
 #include "video/codec/MvxGormVP.h"
@@ -696,6 +697,62 @@ TEST_F(GormDecoderTest, PcmKeyPictureDecodesToItsSamples)
     EXPECT_FALSE(gormext::MakePcmKeyPicture(sps, pps, 3, 0, small, view(1), fromFirst, key));
     fromFirst.pop_back();
     EXPECT_FALSE(gormext::MakePcmKeyPicture(sps, pps, 3, 0, view(0), view(1), fromFirst, key));
+}
+
+// The record of a group replays the parameter sets known at its start, then
+// what was added since, in order. It stays within its bounds: a group over
+// them is dropped up to the next start, the parameter sets of what comes
+// meanwhile still noted, and a parameter set longer than any a stream needs
+// is not kept as one.
+TEST(GopRecordTest, ReplaysTheGroupWithinItsBounds)
+{
+    using Buffers = std::vector<std::vector<uint8_t>>;
+    auto pps = [](uint32_t id, size_t padding) {
+        std::vector<uint8_t> nal;
+        gormext::CPpsInfo info{};
+        EXPECT_TRUE(gormext::MakeFillPps(gormext::CSpsInfo{}, id, nal, info));
+        nal.insert(nal.end(), padding, 0xFF);
+        return nal;
+    };
+    CGormGopRecord r;
+    auto add = [&](const std::vector<uint8_t>& b) { return r.Add(b.data(), b.size()); };
+    auto replay = [&]() {
+        Buffers out;
+        r.Replay([&](const uint8_t* p, size_t n) { out.emplace_back(p, p + n); });
+        return out;
+    };
+    auto sets = [&]() {
+        Buffers out;
+        r.ReplayParameterSets([&](const uint8_t* p, size_t n) { out.emplace_back(p, p + n); });
+        return out;
+    };
+    const std::vector<uint8_t> unit = {0, 0, 0, 1, 0x09, 0x10}; // an access unit delimiter
+    const std::vector<uint8_t> pps3 = pps(3, 0), pps5 = pps(5, 0);
+
+    r.Start();
+    EXPECT_TRUE(add(pps3));
+    EXPECT_TRUE(add(unit));
+    EXPECT_EQ(replay(), (Buffers{pps3, unit}));
+    r.Start();
+    EXPECT_TRUE(add(unit));
+    EXPECT_EQ(replay(), (Buffers{pps3, unit})) << "the sets known at the start come first";
+    EXPECT_TRUE(add(pps(4, CGormGopRecord::kMaxSetBytes)));
+    EXPECT_EQ(sets(), (Buffers{pps3})) << "a set too long to be one is not kept";
+
+    r.Start();
+    for (size_t i = 0; i < CGormGopRecord::kMaxBuffers; ++i)
+        ASSERT_TRUE(add(unit)) << i;
+    EXPECT_FALSE(add(unit));
+    EXPECT_FALSE(r.Whole()) << "one buffer too many";
+    EXPECT_FALSE(add(pps5));
+    EXPECT_EQ(sets(), (Buffers{pps3, pps5})) << "a dropped group still notes its sets";
+
+    r.Start();
+    EXPECT_TRUE(r.Whole());
+    EXPECT_FALSE(add(std::vector<uint8_t>(CGormGopRecord::kMaxBytes + 1, 0xFF)));
+    EXPECT_FALSE(r.Whole()) << "one byte too many";
+    r.Reset();
+    EXPECT_TRUE(sets().empty());
 }
 
 TEST_F(GormDecoderTest, OptionsAndRefusals)
