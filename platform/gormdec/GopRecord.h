@@ -26,9 +26,6 @@ public:
     // it is then dropped until the next Start. A buffer given while the
     // group is dropped only has its parameter sets noted.
     bool Add(const uint8_t* p, size_t n);
-    // Notes the parameter sets of a buffer without keeping it (one fed
-    // while no group is kept).
-    void NoteParameterSets(const uint8_t* p, size_t n);
     // The group since the last Start is whole.
     bool Whole() const { return m_bWhole; }
     // Nothing is kept until the next Start (the group went to a second
@@ -59,6 +56,8 @@ public:
     }
 
 private:
+    void NoteParameterSets(const uint8_t* p, size_t n);
+
     // The latest SPS and PPS of each id, each NAL unit behind a 4-byte start
     // code.
     std::map<uint32_t, std::vector<uint8_t>> m_Sps;

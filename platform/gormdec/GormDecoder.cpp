@@ -416,20 +416,18 @@ private:
             DecodeKeyAfresh(pSrc, static_cast<size_t>(iSrcLen), pic, got, s);
         const bool damaged = !m_Fill.empty() || (s & (dsBitstreamError | dsRefLost)) != 0;
         m_bAvcDamaged = bKey ? damaged : m_bAvcDamaged || damaged;
-        if (m_pGopWels)
-            return DecodeWels(m_pGopWels, pSrc, iSrcLen);
-        if (damaged) {
-            if (!bKey && m_Gop.Whole() && OpenGopWels())
-                return DecodeWels(m_pGopWels, pSrc, iSrcLen);
-            // A group damaged at its key picture, or one OpenH264 cannot
-            // take over (kept no longer whole, no decoder), stays with
-            // libavcodec: what was kept of it goes.
+        // A group damaged at its key picture, or one OpenH264 cannot take
+        // over (kept no longer whole, no decoder), stays with libavcodec:
+        // what was kept of it goes.
+        if (damaged && !m_pGopWels && (bKey || !m_Gop.Whole() || !OpenGopWels()))
             m_Gop.Drop();
-        }
-        // What libavcodec was fed, kept while the group is whole.
+        // What libavcodec was fed, kept while the group is whole; the
+        // parameter sets are noted whatever decodes the group.
         for (const std::vector<uint8_t>& picture : m_Fill)
             m_Gop.Add(picture.data(), picture.size());
         m_Gop.Add(pSrc, static_cast<size_t>(iSrcLen));
+        if (m_pGopWels)
+            return DecodeWels(m_pGopWels, pSrc, iSrcLen);
         if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
             s |= dsOutOfMemory;
         return State(s);
