@@ -419,39 +419,16 @@ TEST_F(GormDecoderTest, LossWhereTheFrameNumberWrapsLosesNoLaterPicture)
     ASSERT_TRUE(dir.Ok());
     const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, "baseline", 30, 100);
     ASSERT_EQ(units.size(), 30u);
-    std::vector<uint8_t> stream;
-    for (const std::vector<uint8_t>& u : units)
-        stream.insert(stream.end(), u.begin(), u.end());
-    const std::string es = dir / "w.h264", yuv = dir / "w.yuv";
-    gormtest::WriteFile(es, stream);
-    const std::string dec = "ffmpeg -y -threads 1 -i " + es + " -f rawvideo -pix_fmt yuv420p " + yuv;
-    ASSERT_TRUE(gormtest::Run(dec)) << dec;
-    const std::vector<uint8_t> whole = gormtest::ReadFile(yuv);
-    const size_t picture = static_cast<size_t>(w) * h * 3 / 2;
-    ASSERT_EQ(whole.size(), units.size() * picture);
-
-    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
-    unsigned char* planes[3] = {};
-    BufferInfo info{};
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (i == lost)
-            continue;
-        SCOPED_TRACE(i);
-        m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
-        EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-        ASSERT_EQ(info.buffer_status, 1) << "every unit gives its picture";
-        const SysMemBuffer& b = info.UsrData.system_buffer;
-        double squares = 0;
-        for (int r = 0; r < h; ++r) {
-            for (int x = 0; x < w; ++x) {
-                const double d = planes[0][r * b.stride[0] + x] - whole[i * picture + r * w + x];
-                squares += d * d;
-            }
-        }
-        const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
-        EXPECT_GT(psnr, 22) << "Y-PSNR against the undamaged decoding";
+    const std::vector<std::vector<uint8_t>> whole = FfmpegLuma(dir, units, w, h);
+    ASSERT_EQ(whole.size(), units.size());
+    std::vector<std::vector<uint8_t>> kept = units;
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(lost));
+    const std::vector<std::vector<uint8_t>> ours = ModuleLuma(kept, w, h);
+    ASSERT_EQ(ours.size(), kept.size()) << "every unit gives its picture";
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const size_t picture = i < lost ? i : i + 1;
+        EXPECT_GT(LumaPsnr(ours[i], whole[picture]), 22) << "Y-PSNR against the undamaged decoding, picture " << picture;
     }
-    EXPECT_EQ(m_pDec->Uninitialize(), 0);
 }
 
 // A picture cut short by a lost packet: OpenH264 decodes its slice as far as
