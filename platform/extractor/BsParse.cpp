@@ -483,11 +483,10 @@ bool MakePcmKeyPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t idrPic
         w.Align();
         for (int plane = 0; plane < 3; ++plane) {
             const int size = plane == 0 ? 16 : 8;
-            const int width = plane == 0 ? v.width : (v.width + 1) / 2;
-            const int height = plane == 0 ? v.height : (v.height + 1) / 2;
-            const size_t stride = static_cast<size_t>(v.strides[plane == 0 ? 0 : 1]);
+            const int width = v.PlaneWidth(plane);
+            const int height = v.PlaneHeight(plane);
             for (int y = mbY * size; y < (mbY + 1) * size; ++y) {
-                const uint8_t* row = v.planes[plane] + static_cast<size_t>(y < height ? y : height - 1) * stride;
+                const uint8_t* row = v.Row(plane, y < height ? y : height - 1);
                 for (int x = mbX * size; x < (mbX + 1) * size; ++x)
                     w.Byte(row[x < width ? x : width - 1]);
             }

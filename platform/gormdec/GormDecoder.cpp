@@ -461,7 +461,7 @@ private:
         std::vector<uint8_t> key;
         std::vector<bool> fromAlone;
         const bool made = aloneGot && alone.iWidth == pic.iWidth && alone.iHeight == pic.iHeight &&
-                          KeptMacroblocks(alone, pic, widthMbs, mbCount, fromAlone) &&
+                          KeptMacroblocks(View(alone), View(pic), widthMbs, mbCount, fromAlone) &&
                           m_GapFill.KeyFromPictures(View(alone), View(pic), fromAlone, key);
         GormWelsClose(probe);
         if (!made)
@@ -476,8 +476,8 @@ private:
     // decoded alone: those it did not fill with mid grey. True when one of
     // them differs from libavcodec's picture, which then concealed more
     // than was lost.
-    static bool KeptMacroblocks(const GormWelsPicture& alone, const GormWelsPicture& avc, uint32_t widthMbs,
-                                uint32_t mbCount, std::vector<bool>& fromAlone)
+    static bool KeptMacroblocks(const gormext::CPictureView& alone, const gormext::CPictureView& avc,
+                                uint32_t widthMbs, uint32_t mbCount, std::vector<bool>& fromAlone)
     {
         const uint8_t kGrey = 128;
         bool differs = false;
@@ -491,15 +491,13 @@ private:
             bool same = true;
             for (int plane = 0; plane < 3; ++plane) {
                 const int size = plane == 0 ? 16 : 8;
-                const int w = plane == 0 ? alone.iWidth : (alone.iWidth + 1) / 2;
-                const int h = plane == 0 ? alone.iHeight : (alone.iHeight + 1) / 2;
-                const size_t strideA = static_cast<size_t>(alone.iStride[plane == 0 ? 0 : 1]);
-                const size_t strideB = static_cast<size_t>(avc.iStride[plane == 0 ? 0 : 1]);
+                const int w = alone.PlaneWidth(plane);
+                const int h = alone.PlaneHeight(plane);
                 const int x0 = static_cast<int>(mb % widthMbs) * size;
                 const int y0 = static_cast<int>(mb / widthMbs) * size;
                 for (int y = y0; y < y0 + size && y < h; ++y) {
-                    const uint8_t* a = alone.pPlane[plane] + static_cast<size_t>(y) * strideA;
-                    const uint8_t* b = avc.pPlane[plane] + static_cast<size_t>(y) * strideB;
+                    const uint8_t* a = alone.Row(plane, y);
+                    const uint8_t* b = avc.Row(plane, y);
                     for (int x = x0; x < x0 + size && x < w; ++x) {
                         grey = grey && a[x] == kGrey;
                         same = same && a[x] == b[x];
