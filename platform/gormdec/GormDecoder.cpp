@@ -340,6 +340,7 @@ private:
         return FeedWels(pSrc, iSrcLen);
     }
 
+    // Feeds the unit to the stream's OpenH264 decoder.
     DECODING_STATE FeedWels(const unsigned char* pSrc, int32_t iSrcLen)
     {
         if (!m_pWels)
