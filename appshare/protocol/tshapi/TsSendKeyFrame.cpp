@@ -87,27 +87,6 @@ void ForgetNewBlocks(LPTsAsce pAsce)
     g_GlobalCtrl.ResetRAPBlockCacheList();
 }
 
-// The bitmap as 32-bit rows (bottom-up): the RAP blit blanks its own copy,
-// and the DLC encoder's true-colour mode takes 32-bit pixels only.
-std::vector<uint8_t> RapSource(const uint8_t* data, uint16_t width, uint16_t height, uint8_t bpp,
-                               const TSColorRGB* colorTable, uint8_t* pBpp)
-{
-    if (bpp == 32) {
-        *pBpp = bpp;
-        return std::vector<uint8_t>(data, data + TSRowBytes(width, bpp) * height);
-    }
-    *pBpp = 32;
-    const uint64_t stride = TSRowBytes(width, 32);
-    std::vector<uint8_t> out(stride * height);
-    std::vector<uint8_t> row((size_t(width) + 32) * 4);
-    const uint32_t numColors = colorTable && bpp <= 8 ? 1u << bpp : 0;
-    for (int r = 0; r < height; ++r) {
-        ConvertTo32BitColorDIB(data, row.data(), r, width, height, bpp, colorTable, numColors);
-        std::memcpy(out.data() + (uint64_t(height) - 1 - uint64_t(r)) * stride, row.data(), size_t(stride));
-    }
-    return out;
-}
-
 enum class RapBitmap { Sent, NotCoded, NoRoom, NoBlocks };
 
 // The RAP blit's bitmap as a classic bitmap in slot 0 of the true-colour
@@ -343,10 +322,12 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     const uint16_t screenpos = uint16_t(nGridCY);
     const uint64_t size = TSRowBytes(uint16_t(destWidth), bpp) * uint16_t(destHeight);
     uint32_t total = 0;
-    (void)org_clrtable;
+    // The engine codes the raw block by bitmapID in this mode and quality
+    // unless the host coded it (m_bDLCCompress clear).
     TSAPI_NewUpdateBitmap(pAsce, bitmapID, uint16_t(destWidth), uint16_t(destHeight), bpp, bitmapData,
-                          uint32_t(size), &o.bitmapCacheIndex, &o.bitmapCachePduId, &o.bitmapCacheID,
-                          uint8_t(g_GlobalCtrl.m_bCachableBitmap), screenpos, &firePos, &total);
+                          uint32_t(size), colorTable, org_clrtable, &o.bitmapCacheIndex, &o.bitmapCachePduId,
+                          &o.bitmapCacheID, uint8_t(g_GlobalCtrl.m_bCachableBitmap), screenpos, &firePos,
+                          g_GlobalCtrl.m_bDLCCompress, quality, mode, &total);
     // A block whose bitmap is in no unified slot of the receiver is not drawn.
     if (o.bitmapCacheID != kTSUnifiedCacheId)
         return 0;
@@ -447,9 +428,11 @@ uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     o.applicationID = applicationID;
     o.bitmapID = bitmapID;
     g_GlobalCtrl.ResetRAPBlockCacheList();
-    uint8_t sourceBpp = bpp;
+    // Blanked in a copy of its own, of 32 bits: the encoder's true-colour
+    // mode takes no other.
+    const uint8_t sourceBpp = 32;
     std::vector<uint8_t> bitmap =
-        RapSource(bitmapData, uint16_t(bitmapWidth), uint16_t(bitmapHeight), bpp, colorTable, &sourceBpp);
+        TShTo32BitRows(bitmapData, uint16_t(bitmapWidth), uint16_t(bitmapHeight), bpp, colorTable);
     rap.cTransColor = g_GlobalCtrl.CanTransScreenImage(bitmap.data(), bitmapWidth, bitmapHeight, sourceBpp)
                           ? kTransColor
                           : 0;

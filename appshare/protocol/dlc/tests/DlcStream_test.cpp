@@ -242,6 +242,11 @@ TEST_F(DlcStream, ScreenshotKeepsLosslessPixelsExact)
     Out layer(DLCDecompress2(s.get(), size, big, 1, 0));
     Out lossyOnly(DLCDecompress(s.get(), size, big, 0, 1, 0, 0));
     ASSERT_TRUE(full && layer && lossyOnly);
+    // The receivers give the 24-bit picture's size: the same picture (the
+    // photographic part was dropped when the size was below the 32-bit one).
+    Out receiver(DLCDecompress(s.get(), size, DlcLineBytes24(w) * h, 1, 1, int(w), int(h)));
+    ASSERT_TRUE(receiver);
+    EXPECT_EQ(0, std::memcmp(receiver.get(), full.get(), size_t(DlcLineBytes24(w)) * h));
     const uint32_t* l = reinterpret_cast<const uint32_t*>(layer.get());
     uint64_t lossless = 0, lossy = 0;
     double squared = 0;

@@ -3,6 +3,7 @@
 // option data) pairs by the host's flush and replayed into viewers, pattern
 // fills, and RAP blits whose repeated blocks the viewer pastes from its
 // cache.
+#include "appshare/protocol/dlc/Dlc.h"
 #include "appshare/protocol/tshapi/TsCachePdu.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
@@ -14,6 +15,9 @@
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
 
 using namespace appshare;
 using namespace appshare_test;
@@ -159,15 +163,26 @@ TEST_F(TsKeyFrame, ScreenBlocksRecordedAndReplayed)
         expected.push_back(Call("memblt", 7, 0, 8, 64 * i, 0, 64, 64, 0xCC, 0, 0, TSColor{}, TSColor{}, 64, 64, 24,
                                 ColorTable{0, nullptr}, Span{rows[i].data(), rows[i].size()}, RectList{1, &screen}));
     }
+    // The first block raw, zipped by the engine (bitmapID 8); the second
+    // zipped by the host, its length in front (m_bDLCCompress clear).
     auto update = [&] {
         for (int i = 0; i < 2; ++i) {
-            const std::vector<uint8_t> block = ZipBlock(rows[i]);
+            g_GlobalCtrl.m_bDLCCompress = i == 0;
+            const std::vector<uint8_t> block = i == 0 ? rows[i] : ZipBlock(rows[i]);
             TSAPI_NewMemoryBlt(&host.asce, 0, 8, int16_t(64 * i), 0, 64, 64, 0xCC, 0, 0, i ? 64 : 0, 101 + i, 64,
                                64, 24, nullptr, nullptr, block.data(), 1, &screen, 1, 0, 0, 0);
         }
+        g_GlobalCtrl.m_bDLCCompress = 1;
         TShareKeyFrameTimer(&host.asce, 1);
     };
     update();
+    // Both bitmaps went zipped.
+    std::vector<uint8_t> flags;
+    for (const SentBlock& b : host.sent)
+        for (const auto& p : Packets(b.data))
+            if (p.first == kTSNewCacheBitmapOrder)
+                flags.push_back(p.second[20]);
+    EXPECT_EQ(flags, (std::vector<uint8_t>{kTSBitmapZip, kTSBitmapZip}));
     const std::vector<SentBlock> recording = host.sent;
     // The first block took the region and opened the one group of the update.
     std::vector<int> firstTypes;
@@ -198,6 +213,124 @@ TEST_F(TsKeyFrame, ScreenBlocksRecordedAndReplayed)
     ViewerLog().clear();
     live.Take(host);
     EXPECT_EQ(ViewerLog(), expected);
+}
+
+// What a viewer's memory blit callback drew: the bitmap of each blit.
+std::vector<std::vector<uint8_t>>& DrawnBitmaps()
+{
+    static std::vector<std::vector<uint8_t>> drawn;
+    return drawn;
+}
+
+uint32_t KeepMemoryBlt(LPTsAsce, uint32_t, uint16_t, uint16_t, int16_t, int16_t, int16_t, int16_t, uint8_t, int16_t,
+                       int16_t, TSColor, TSColor, int16_t w, int16_t h, uint8_t bpp, TSColorRGB*, int32_t,
+                       uint8_t* data, int16_t, TSRect16*, TSColor)
+{
+    DrawnBitmaps().push_back(bpp == 24 && data ? std::vector<uint8_t>(data, data + TSRowBytes(w, 24) * h)
+                                               : std::vector<uint8_t>());
+    return 0;
+}
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    double se = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        se += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(a.size()) / se);
+}
+
+// Raw blocks coded by the engine in the mode and quality of the engine's
+// picture setting: DLC of the true-colour mode (lossy at the default
+// quality 35, lossless at quality 100 of setting 9), of the 256-colour mode
+// for setting 3 and for 8-bit blocks (the pixels drawn are then colours of
+// the encoder's palette), JPEG for bitmapID 15; tiny blocks raw.
+TEST_F(TsKeyFrame, RawBlocksCodedInTheModeAndQualityPassedOn)
+{
+    Host host;
+    Viewer viewer;
+    viewer.asce.g_pfnRegCallBack.pfnMemoryBlt = KeepMemoryBlt;
+    const TSRect16 screen{0, 0, 1024, 768};
+    const uint64_t stride = TSRowBytes(64, 24);
+    std::vector<uint8_t> smooth(stride * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &smooth[size_t(y) * stride + 3 * size_t(x)];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 4);
+            p[2] = uint8_t(128 + (x + y) / 2);
+        }
+    std::vector<uint8_t> indexed(64 * 64);
+    std::vector<TSColorRGB> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[size_t(i)] = TSColorRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
+    for (size_t i = 0; i < indexed.size(); ++i)
+        indexed[i] = uint8_t((i % 64) / 8 + (i / 64) / 8 * 8);
+    std::set<uint32_t> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.insert(DLCGetClrTable(12)[i] & 0xFFFFFF);
+    struct Case {
+        const char* name;
+        uint16_t bitmapID;
+        uint8_t pictureQuality;
+        bool eightBit;
+        uint8_t flag;
+        double minPsnr;  // against the block; 0: palette colours only
+    } const kCases[] = {
+        {"DLC at the default quality", 24, 0, false, kTSBitmapDlc, 30},
+        {"DLC at quality 100", 24, 9, false, kTSBitmapDlc, 99},
+        {"24-bit block in the 256-colour setting", 24, 3, false, kTSBitmapDlc, 0},
+        {"8-bit block", 24, 0, true, kTSBitmapDlc, 0},
+        {"JPEG", 15, 0, false, kTSBitmapJpeg, 30},
+    };
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        host.asce.g_pictureQuality = c.pictureQuality;
+        host.sent.clear();
+        DrawnBitmaps().clear();
+        // A new place and new pixels each time: never a cache hit.
+        std::vector<uint8_t> bits = c.eightBit ? indexed : smooth;
+        bits[0] = uint8_t(n);
+        TSAPI_NewMemoryBlt(&host.asce, 0, c.bitmapID, int16_t(64 * n), 0, 64, 64, 0xCC, 0, 0, 0, 101 + n, 64, 64,
+                           c.eightBit ? 8 : 24, c.eightBit ? table.data() : nullptr, nullptr, bits.data(), 1, &screen,
+                           1, 0, 0, 0);
+        ++n;
+        // The host ends each screen update with a key frame, which shows
+        // the update's group at the viewer.
+        TShareKeyFrameTimer(&host.asce, 1);
+        std::vector<uint8_t> flags;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                if (p.first == kTSNewCacheBitmapOrder)
+                    flags.push_back(p.second[20]);
+        EXPECT_EQ(flags, std::vector<uint8_t>{c.flag});
+        viewer.Take(host);
+        ASSERT_EQ(DrawnBitmaps().size(), 1u);
+        const std::vector<uint8_t>& got = DrawnBitmaps()[0];
+        ASSERT_EQ(got.size(), smooth.size());
+        if (c.minPsnr > 0) {
+            EXPECT_GE(Psnr(got, bits), c.minPsnr);
+            continue;
+        }
+        int outside = 0;
+        for (size_t i = 0; i + 2 < got.size(); i += 3)
+            outside += !palette.count(uint32_t(got[i + 2]) << 16 | uint32_t(got[i + 1]) << 8 | got[i]);
+        EXPECT_EQ(outside, 0);
+    }
+    // Eight pixels go raw.
+    host.asce.g_pictureQuality = 0;
+    host.sent.clear();
+    std::vector<uint8_t> tiny(TSRowBytes(8, 24), 0x40);
+    TSAPI_NewMemoryBlt(&host.asce, 0, 24, 900, 0, 8, 1, 0xCC, 0, 0, 0, 120, 8, 1, 24, nullptr, nullptr, tiny.data(), 1,
+                       &screen, 1, 0, 0, 0);
+    HandleFlushTShareBuffer(&host.asce);
+    int raw = 0;
+    for (const SentBlock& b : host.sent)
+        for (const auto& p : Packets(b.data))
+            raw += p.first == kTSNewCacheBitmapOrder && p.second[20] == kTSBitmapRaw;
+    EXPECT_EQ(raw, 1);
 }
 
 TEST_F(TsKeyFrame, PatternFillsOfTheKeyFrameStream)
