@@ -64,9 +64,49 @@ uint8_t* convert_XImage_to_RGB24(XImage* image)
     return out;
 }
 
+namespace {
+
+// A channel of a TrueColor pixel widened to 8 bits by repeating its top
+// bits (a 5-bit 31 gives 255).
+uint8_t Channel(unsigned long pixel, unsigned long mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    int bits = 0;
+    while ((mask >> (shift + bits)) & 1)
+        ++bits;
+    uint32_t v = uint32_t((pixel & mask) >> shift);
+    if (bits >= 8)
+        return uint8_t(v >> (bits - 8));
+    uint32_t out = 0;
+    for (int have = 0; have < 8; have += bits)
+        out = out << bits | v;
+    return uint8_t(out >> ((8 + bits - 1) / bits * bits - 8));
+}
+
+}  // namespace
+
 uint8_t* XvImageToRGB24(const tagXvAsce* pXvAsce, XImage* image)
 {
     uint8_t* out = convert_XImage_to_RGB24(image);
+    if (out && pXvAsce && (pXvAsce->depth == 15 || pXvAsce->depth == 16) && image->red_mask) {
+        // The frame carries colours: a 16-bit pixel's bytes are not blue,
+        // green, red as a 24-bit one's are.
+        const int64_t row = PaddedRow24(image->width);
+        for (int y = 0; y < image->height; ++y) {
+            uint8_t* p = out + y * row;
+            for (int x = 0; x < image->width; ++x, p += 3) {
+                const unsigned long pixel = p[0] | unsigned(p[1]) << 8;
+                p[0] = Channel(pixel, image->blue_mask);
+                p[1] = Channel(pixel, image->green_mask);
+                p[2] = Channel(pixel, image->red_mask);
+            }
+        }
+        return out;
+    }
     if (!out || !pXvAsce || pXvAsce->depth != 8 || !pXvAsce->cmap || !pXvAsce->dpyOutput)
         return out;
     XColor colors[256];
@@ -183,6 +223,8 @@ int CRGBDump::BitmapInit(tagXvAsce* pXvAsce)
     if (!m_pBitmap || m_bResize == 1)
         return 0;
     XTorvaSessionTrace("CRGBDump::BitmapInit()");
+    if (pXvAsce)
+        pXvAsce->rcFrameDirty = XRectangle{0, 0, 0, 0};
     BitmapBlt(pXvAsce, 0, 0, m_nImageWidth, m_nImageHeight);
     BitmapDump(pXvAsce, 0);
     return 0;

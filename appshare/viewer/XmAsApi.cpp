@@ -55,10 +55,24 @@ void InitModules(const char* lpszWho, bool bBesideModule)
     }
     XTorvaSessionTrace("%s - GZip filename %s", lpszWho, gzip);
     g_pxGZipXAsGZip = std::make_unique<CXGZipWraper>(gzip);
-    XTorvaSessionTrace(g_pxGZipXAsGZip->IsLoaded() ? "%s - Initialize GZip succeeded" : "%s - Initialize GZip failed",
-                       lpszWho);
     XTorvaSessionTrace("%s - JPEG filename %s", lpszWho, jpeg);
     g_pxJpegXAsJpeg = std::make_unique<CXJpegWraper>(jpeg);
+    // A bare name is not found through this module's run path when a
+    // wrapping library (a sanitizer's) makes the call: the folder of this
+    // module is tried then.
+    if (!bBesideModule && TorvaModulePathName(kGZipModule, achPath, sizeof(achPath)) == 0 &&
+        TorvaModulePathName(kJpegModule, achJpeg, sizeof(achJpeg)) == 0) {
+        if (!g_pxGZipXAsGZip->IsLoaded()) {
+            XTorvaSessionTrace("%s - GZip filename %s", lpszWho, achPath);
+            g_pxGZipXAsGZip = std::make_unique<CXGZipWraper>(achPath);
+        }
+        if (!g_pxJpegXAsJpeg->IsLoaded()) {
+            XTorvaSessionTrace("%s - JPEG filename %s", lpszWho, achJpeg);
+            g_pxJpegXAsJpeg = std::make_unique<CXJpegWraper>(achJpeg);
+        }
+    }
+    XTorvaSessionTrace(g_pxGZipXAsGZip->IsLoaded() ? "%s - Initialize GZip succeeded" : "%s - Initialize GZip failed",
+                       lpszWho);
     XTorvaSessionTrace(g_pxJpegXAsJpeg->IsLoaded() ? "%s - Initialize JPEG succeeded" : "%s - Initialize JPEG failed",
                        lpszWho);
 

@@ -463,8 +463,13 @@ uint32_t XShadowClearCache(LPTsAsce pAsce, uint8_t action)
 uint32_t XShadowCreateConsole(LPTsAsce pAsce, uint32_t, uint16_t)
 {
     tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (pXvAsce && pXvAsce->pRGBDump)
+    if (pXvAsce && pXvAsce->pRGBDump) {
+        // Orders that send no frame of their own (fills, text, lines, screen
+        // blits) reach the frame here: without this they showed only when a
+        // later order happened to read their area again.
+        XvRefreshFrame(pXvAsce);
         pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
+    }
     return 0;
 }
 

@@ -76,6 +76,7 @@ int XvInitialize(tagXvAsce* pXvAsce, uint32_t shareID, uint32_t userIdentify, co
 
     pXvAsce->rgnUpdate = XCreateRegion();
     pXvAsce->rcUpdate = XRectangle{0, 0, 0, 0};
+    pXvAsce->rcFrameDirty = XRectangle{0, 0, 0, 0};
     pXvAsce->clipXOffset = 0;
     pXvAsce->clipYOffset = 0;
 
@@ -350,12 +351,14 @@ void XvClearLocalScreen(tagXvAsce* pXvAsce)
     XFreeGC(dpy, gc);
 }
 
-int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long right, long bottom)
+namespace {
+
+// The rectangle grown by (left, top, right, bottom), inside the desktop.
+void GrowInsideDesktop(const tagXvAsce* pXvAsce, XRectangle& rc, long left, long top, long right, long bottom)
 {
     right = std::min<long>(right, pXvAsce->width);
     bottom = std::min<long>(bottom, pXvAsce->height);
-    const XRectangle& rc = pXvAsce->rcUpdate;
-    if (!XasIsEmptyUpdateRegion(pXvAsce)) {
+    if (rc.width != 0 && rc.height != 0) {
         left = std::min<long>(left, rc.x);
         top = std::min<long>(top, rc.y);
         right = std::max<long>(right, long(rc.x) + rc.width);
@@ -367,10 +370,19 @@ int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long righ
     long t = std::clamp<long>(int16_t(top), 0, std::max<long>(h - 1, 0));
     long r = std::clamp<long>(int16_t(right), 0, std::max<long>(w, 0));
     long b = std::clamp<long>(int16_t(bottom), 0, std::max<long>(h, 0));
-    pXvAsce->rcUpdate.x = short(std::min(l, r));
-    pXvAsce->rcUpdate.y = short(std::min(t, b));
-    pXvAsce->rcUpdate.width = uint16_t(std::max(l, r) - std::min(l, r));
-    pXvAsce->rcUpdate.height = uint16_t(std::max(t, b) - std::min(t, b));
+    rc.x = short(std::min(l, r));
+    rc.y = short(std::min(t, b));
+    rc.width = uint16_t(std::max(l, r) - std::min(l, r));
+    rc.height = uint16_t(std::max(t, b) - std::min(t, b));
+}
+
+}  // namespace
+
+int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long right, long bottom)
+{
+    GrowInsideDesktop(pXvAsce, pXvAsce->rcUpdate, left, top, right, bottom);
+    // The frame takes what was drawn at its next send.
+    GrowInsideDesktop(pXvAsce, pXvAsce->rcFrameDirty, left, top, right, bottom);
     return 0;
 }
 

@@ -157,6 +157,8 @@ struct tagXvAsce {
     XColor true_colors[256];
     Region rgnUpdate;
     XRectangle rcUpdate;
+    // What was drawn on the screen since the frame last took it.
+    XRectangle rcFrameDirty;
     XAsFontCache fontCache;
     XAsShadowCursorInfo curInfo;
     XRectangle rcCursorBackup;

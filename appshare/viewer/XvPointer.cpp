@@ -229,8 +229,9 @@ int XShadowRestoreCursorScreen(tagXvAsce*, Display* display, Drawable output, Dr
 namespace {
 
 // The pointer composited over the picture into the RGB frame, where the
-// window shows it, and the frame sent.
-void CompositeIntoFrame(tagXvAsce* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur)
+// window shows it, and the frame sent unless bSend is false.
+void CompositeIntoFrame(tagXvAsce* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur,
+                        bool bSend = true)
 {
     const int left = cur.x - cur.xHotSpot;
     const int top = cur.y - cur.yHotSpot;
@@ -249,7 +250,8 @@ void CompositeIntoFrame(tagXvAsce* pXvAsce, Display* display, GC gc, const XAsSh
         uint8_t* bits = XvImageToRGB24(pXvAsce, image);
         if (bits && pXvAsce->pRGBDump) {
             pXvAsce->pRGBDump->BitmapBlt2(bits, rc.x, rc.y, rc.width, rc.height);
-            pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
+            if (bSend)
+                pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
         }
         free(bits);
         XDestroyImage(image);
@@ -357,6 +359,37 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
     cur.width = keepWidth;
     cur.height = keepHeight;
     return 0;
+}
+
+void XvRefreshFrame(tagXvAsce* pXvAsce)
+{
+    XRectangle& rc = pXvAsce->rcFrameDirty;
+    if (rc.width == 0 || rc.height == 0 || !pXvAsce->pRGBDump)
+        return;
+    const XRectangle drawn = rc;
+    rc = XRectangle{0, 0, 0, 0};
+    pXvAsce->pRGBDump->BitmapBlt(pXvAsce, drawn.x, drawn.y, drawn.width, drawn.height);
+    // The pointer shown over what was read again.
+    const XRectangle shown = pXvAsce->rcCursorBackup;
+    if (!Shaped(&pXvAsce->curInfo) || shown.width == 0 || shown.height == 0 || !pXvAsce->winOutput)
+        return;
+    const XRectangle both = get_effective_rect(drawn.x, drawn.y, drawn.width, drawn.height, shown.x, shown.y,
+                                               shown.width, shown.height);
+    if (both.width == 0 || both.height == 0)
+        return;
+    GC gc = XCreateGC(pXvAsce->dpyOutput, pXvAsce->winOutput, 0, nullptr);
+    if (!gc)
+        return;
+    CompositeIntoFrame(pXvAsce, pXvAsce->dpyOutput, gc, pXvAsce->curInfo, false);
+    XFreeGC(pXvAsce->dpyOutput, gc);
+}
+
+void XvSendDrawnFrame(tagXvAsce* pXvAsce)
+{
+    if (!pXvAsce || !pXvAsce->pRGBDump || pXvAsce->rcFrameDirty.width == 0 || pXvAsce->rcFrameDirty.height == 0)
+        return;
+    XvRefreshFrame(pXvAsce);
+    pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
 }
 
 }  // namespace appshare

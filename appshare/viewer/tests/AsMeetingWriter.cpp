@@ -309,9 +309,22 @@ public:
             m_drawn.clear();
             TSAPI_ClearCache(&m_host->asce, 0);
             m_host->sent.clear();
+            std::vector<const Op*> ops;
             for (const Op& op : m_scene.ops)
-                if (op.t >= s.start && op.t < s.end && !Do(op))
+                if (op.t >= s.start && op.t < s.end)
+                    ops.push_back(&op);
+            for (size_t i = 0; i < ops.size(); ++i) {
+                // Blocks of one time are one screen update: the first opens
+                // it, the last ends it with a key frame, as the host does.
+                auto block = [&](size_t k) { return k < ops.size() && ops[k]->name == "block" && ops[k]->t == ops[i]->t; };
+                m_firstBlock = !(i > 0 && block(i - 1));
+                if (!Do(*ops[i]))
                     return false;
+                if (s.keyFrames && ops[i]->name == "block" && !block(i + 1)) {
+                    TShareKeyFrameTimer(Asce(), 1);
+                    Flush(ops[i]->t);
+                }
+            }
             m_host.reset();
         }
         return true;
@@ -462,10 +475,10 @@ private:
             bitmapID = op.args.size() > 5 && op.args[5] == "zip" ? 8 : 24;
         }
         static const TSRect16 kAll = {0, 0, 8192, 8192};
-        // Each block opens its own screen update, at the position its place
-        // on a 64-pixel grid gives it.
-        TSAPI_NewMemoryBlt(Asce(), 0, bitmapID, int16_t(x), int16_t(y), int16_t(w), int16_t(h), 0xCC, 0, 0, 0,
-                           101 + (y / 64) * 64 + x / 64, int16_t(w), int16_t(h), 24, nullptr, nullptr, bits.data(),
+        // At the position its place on a 64-pixel grid gives it.
+        TSAPI_NewMemoryBlt(Asce(), 0, bitmapID, int16_t(x), int16_t(y), int16_t(w), int16_t(h), 0xCC, 0, 0,
+                           m_firstBlock ? 0 : 64,
+                           101 + (y / 64) * 100 + x / 64, int16_t(w), int16_t(h), 24, nullptr, nullptr, bits.data(),
                            1, &kAll, 1, 0, 0, 0);
         g_GlobalCtrl.m_bDLCCompress = engineCodes;
         return true;
@@ -517,6 +530,7 @@ private:
     std::unique_ptr<appshare_test::Host> m_host;
     std::vector<Op> m_drawn;
     Op m_lastMove;
+    bool m_firstBlock = true;
     std::vector<Group> m_groups;
 };
 

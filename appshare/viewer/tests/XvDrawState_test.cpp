@@ -243,7 +243,8 @@ TEST(XvDrawState, FramesLeaveOnTheirEventsOnly)
             EXPECT_EQ(s.flags, v.frames.back().flags);
         }
     }
-    // Every frame is the whole picture, rows top-down without padding.
+    // Every frame is the whole picture, rows top-down without padding, with
+    // what orders that send no frame drew since the last one.
     v.frames.clear();
     TSAPI_CreateConsole(&v.host.asce, 3);
     v.Deliver();
@@ -251,7 +252,7 @@ TEST(XvDrawState, FramesLeaveOnTheirEventsOnly)
     const test::Frame& f = v.frames[0];
     EXPECT_EQ(300, f.width);
     EXPECT_EQ(size_t(300 * 200 * 3), f.bytes.size());
-    EXPECT_EQ(0xFFu, f.Pixel(5, 5));           // the opaque rectangle, blue
+    EXPECT_EQ(0xFFFF00u, f.Pixel(5, 5));       // the opaque rectangle, blue, highlighted yellow
     EXPECT_EQ(0xFFu, f.Pixel(25, 5));          // copied by the screen blit
     EXPECT_EQ(0xFF00u, f.Pixel(45, 5));        // the solid pattern blit
     EXPECT_EQ(kTealBytes, f.Pixel(299, 199));  // the background
