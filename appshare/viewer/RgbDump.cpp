@@ -92,7 +92,10 @@ uint8_t Channel(unsigned long pixel, unsigned long mask)
 uint8_t* XvImageToRGB24(const tagXvAsce* pXvAsce, XImage* image)
 {
     uint8_t* out = convert_XImage_to_RGB24(image);
-    if (out && pXvAsce && (pXvAsce->depth == 15 || pXvAsce->depth == 16) && image->red_mask) {
+    // Images of pixmaps carry no masks: the module's visual has them.
+    const Visual* visual =
+        pXvAsce && pXvAsce->dpyOutput ? appshare::XAsGetVisual(pXvAsce->dpyOutput, pXvAsce->screen) : nullptr;
+    if (out && visual && (pXvAsce->depth == 15 || pXvAsce->depth == 16) && visual->red_mask) {
         // The frame carries colours: a 16-bit pixel's bytes are not blue,
         // green, red as a 24-bit one's are.
         const int64_t row = PaddedRow24(image->width);
@@ -100,9 +103,9 @@ uint8_t* XvImageToRGB24(const tagXvAsce* pXvAsce, XImage* image)
             uint8_t* p = out + y * row;
             for (int x = 0; x < image->width; ++x, p += 3) {
                 const unsigned long pixel = p[0] | unsigned(p[1]) << 8;
-                p[0] = Channel(pixel, image->blue_mask);
-                p[1] = Channel(pixel, image->green_mask);
-                p[2] = Channel(pixel, image->red_mask);
+                p[0] = Channel(pixel, visual->blue_mask);
+                p[1] = Channel(pixel, visual->green_mask);
+                p[2] = Channel(pixel, visual->red_mask);
             }
         }
         return out;

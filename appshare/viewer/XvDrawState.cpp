@@ -3,6 +3,7 @@
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvPixmapCache.h"
+#include "appshare/viewer/XvPointer.h"
 #include "base/OXTrace.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
@@ -349,6 +350,10 @@ void XvClearLocalScreen(tagXvAsce* pXvAsce)
     if (pXvAsce->pxTempOutput)
         XFillRectangle(dpy, pXvAsce->pxTempOutput, gc, 0, 0, w, h);
     XFreeGC(dpy, gc);
+    // The host's pointer goes with its picture: a new session or a skip
+    // shows none until the data sets one (the last session's stayed).
+    FreeCursorResource(dpy, &pXvAsce->curInfo);
+    pXvAsce->rcCursorBackup = XRectangle{0, 0, 0, 0};
 }
 
 namespace {

@@ -7,7 +7,8 @@
 //
 // The module gets the session activity and the sharing index, and is told
 // to play each session from its start; each data request it makes is
-// answered with the recorded records of the ranges it names, read by the
+// answered with the recorded records of the ranges it names (up to the
+// request's end time, as the engine plays them), read by the
 // shipped conference reader (RVNARM) from their send-data PDUs into the
 // engine's PDUs 1004 and 1007, in file order. When the records of a group
 // of the scene have all been handed over, the main loop runs for 600 ms
@@ -25,6 +26,7 @@
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XFont.h"
 #include "appshare/viewer/tests/AsScenePictures.h"
+#include "docshare/gdi/x11/XvAsce.h"
 #include "player/framework/rvn_pfw_interface.h"
 #include "t120/RvnArm.h"
 // clang-format on
@@ -162,6 +164,9 @@ struct Reader : IRVNARMSink {
     {
     }
 };
+
+// The viewer's 256-colour palette (the X base's table).
+const uint32_t* const kPalette = g_Palette256;
 
 struct Group {
     std::string name;
@@ -327,8 +332,12 @@ int main(int argc, char** argv)
         if (engine.requests.size() == before)
             return false;
         const Request& r = engine.requests.back();
-        printf("{\"request\": %u, \"start\": %u, \"end\": %u, \"entries\": %zu}\n", requestId, start, end,
-               r.files.size());
+        std::string entries;
+        for (const tagReqFileInfo& f : r.files)
+            entries += std::string(entries.empty() ? "" : ", ") + "[" + std::to_string(f.dwFileId) + ", " +
+                       std::to_string(f.dwOffset) + ", " + std::to_string(f.dwLength) + "]";
+        printf("{\"request\": %u, \"start\": %u, \"end\": %u, \"entries\": [%s]}\n", requestId, start, end,
+               entries.c_str());
         for (const tagReqFileInfo& f : r.files) {
             if (f.dwFileId != kFileId)
                 continue;
@@ -336,7 +345,9 @@ int main(int argc, char** argv)
                                              : data.size();
             for (uint64_t at = f.dwOffset; at + kRecordHead <= stop;) {
                 const uint32_t len = Get32(data, size_t(at));
-                if (at + kRecordHead + len > data.size())
+                // The engine hands over what the range's time holds: an
+                // open-ended range ends with the request.
+                if (at + kRecordHead + len > data.size() || Get32(data, size_t(at) + 4) > end)
                     break;
                 GCC_Session_Key key{};
                 key.application_protocol_type = kSid;
@@ -372,6 +383,27 @@ int main(int argc, char** argv)
             ctl->HandlePlayCmd(5, t);
             ok = play(t, s.second, "skip" + std::to_string(t) + "-") && ok;
         }
+    }
+    // At depth 8, what each colour of the viewer's palette shows as: the
+    // colour map's cell the server gives it (the viewer allocated the same
+    // colours; cells are shared), "-" for a colour that got none.
+    if (dpy && DefaultDepth(dpy, DefaultScreen(dpy)) == 8) {
+        FILE* f = fopen((outDir + "/palette8.txt").c_str(), "w");
+        const Colormap cmap = DefaultColormap(dpy, DefaultScreen(dpy));
+        for (int i = 0; f && i < 256; ++i) {
+            const uint32_t rgb = kPalette[i];
+            XColor c{};
+            c.red = static_cast<unsigned short>(((rgb >> 16) & 255) << 8);
+            c.green = static_cast<unsigned short>(((rgb >> 8) & 255) << 8);
+            c.blue = static_cast<unsigned short>((rgb & 255) << 8);
+            c.flags = DoRed | DoGreen | DoBlue;
+            if (XAllocColor(dpy, cmap, &c) && XQueryColor(dpy, cmap, &c))
+                fprintf(f, "%d %d %d\n", c.red >> 8, c.green >> 8, c.blue >> 8);
+            else
+                fprintf(f, "-\n");
+        }
+        if (f)
+            fclose(f);
     }
     fnDelete(h);
     if (auto destroy = reinterpret_cast<void (*)(IRVNARM*)>(dlsym(arm, "DeleteRVNARMInst")))
