@@ -16,7 +16,8 @@
 // Each --skip T then skips to T, as the player does, and writes the groups
 // from T on as OUTDIR/skipT-NAME.ppm. --text draws each text order of the
 // scene with Xlib in the font the viewer matches, black on white, and
-// writes OUTDIR/text-I.pgm (its box as a JSON line {"text", "x", "y"}).
+// writes OUTDIR/text-I.pgm (its box as a JSON line {"text", "x", "y"}); with
+// PARTS "-" that is all it does.
 // Prints a JSON line per group ({"group", "frames", "width", "height"}) and
 // per request ({"request", "entries"}). Exit 0 when every session played,
 // 1 on bad arguments or files, 2 when the module could not be loaded or
@@ -256,6 +257,14 @@ int main(int argc, char** argv)
             textScene = argv[i + 1];
     }
     Bytes index, data;
+    if (parts == "-") {
+        // The texts alone.
+        Display* dpy = gdk_init_check(nullptr, nullptr) ? XOpenDisplay(nullptr) : nullptr;
+        const bool drawn = dpy && DrawTexts(dpy, textScene, outDir);
+        if (dpy)
+            XCloseDisplay(dpy);
+        return drawn ? 0 : 2;
+    }
     if (!ReadFile(parts + "/index.bin", index) || !ReadFile(parts + "/data.bin", data)) {
         fprintf(stderr, "appshare_meeting_play: cannot read %s\n", parts.c_str());
         return 1;

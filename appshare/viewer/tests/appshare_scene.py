@@ -159,7 +159,12 @@ def draw(scene, texts=None):
     """{group name: Picture} after each group, the pointer composited.
     texts: {index of the text order: (x, y, grey picture of Xlib's
     drawing)} from appshare_meeting_play --text."""
-    out = {}
+    return {op.args[0]: pic for op, pic in states(scene, texts) if op.name == "group"}
+
+
+def states(scene, texts=None):
+    """(order, Picture) after each order of the scene, in order, the pointer
+    composited."""
     pic = Picture()
     shape, at = None, None
     session = None
@@ -213,12 +218,10 @@ def draw(scene, texts=None):
             shape = None if op.args[0] == "system" else (op.args[0] == "colour", op.i(1), op.i(2), op.i(3))
         elif n == "pointermove":
             at = (op.i(0), op.i(1))
-        elif n == "group":
-            shown = pic.copy()
-            if shape and at:
-                composite(shown, shape, at)
-            out[op.args[0]] = shown
-    return out
+        shown = pic.copy()
+        if shape and at:
+            composite(shown, shape, at)
+        yield op, shown
 
 
 def composite(pic, shape, at):

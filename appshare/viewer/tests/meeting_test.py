@@ -44,29 +44,40 @@ def psnr(a, b):
     return 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
 
 
-def compare(name, got, want, depth, shown8=None):
-    """The checks of one frame against its picture."""
+def problems(got, want, depth, shown8=None):
+    """What of a frame (or a window's picture) is not its picture."""
+    out = []
     ref = sc.at_depth(want, depth, shown8)
     got = got.astype(np.int32)
     diff = np.abs(got - ref).max(axis=2)
     kinds = want.kind
     exact = kinds == sc.EXACT
     off = int((diff[exact] > 0).sum())
-    check("%s: lossless pixels exact" % name, off == 0, "%d of %d off" % (off, int(exact.sum())))
+    if off:
+        out.append("lossless pixels exact: %d of %d off" % (off, int(exact.sum())))
     near = kinds == sc.NEAR
     if near.any():
         worst = int(diff[near].max())
         limit = 1 if depth == 24 else (9 if depth == 16 else 60)
-        check("%s: the Pillow JPEG within %d" % (name, limit), worst <= limit, "off by %d" % worst)
+        if worst > limit:
+            out.append("the Pillow JPEG within %d: off by %d" % (limit, worst))
     lossy = kinds == sc.LOSSY
     if lossy.any():
         p = psnr(got[lossy], ref[lossy])
         limit = 24 if depth == 8 else 30
-        check("%s: lossy areas at %d dB" % (name, limit), p >= limit, "%.1f dB" % p)
+        if p < limit:
+            out.append("lossy areas at %d dB: %.1f dB" % (limit, p))
     pointer = kinds == sc.POINTER
     if pointer.any() and depth != 8:
         off = int((diff[pointer] > 0).sum())
-        check("%s: the pointer exact" % name, off == 0, "%d of %d off" % (off, int(pointer.sum())))
+        if off:
+            out.append("the pointer exact: %d of %d off" % (off, int(pointer.sum())))
+    return out
+
+
+def compare(name, got, want, depth, shown8=None):
+    for p in problems(got, want, depth, shown8):
+        check(name + ": " + p, False)
 
 
 def read_texts(lines, folder):
