@@ -3,7 +3,7 @@
 // librvnascli.so as the framework and the playback engine drive it, on the
 // display of $DISPLAY (the module draws for that display's depth).
 //
-//   appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--text SCENE]
+//   appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--text SCENE] [--fast]
 //
 // The module gets the session activity and the sharing index, and is told
 // to play each session from its start; each data request it makes is
@@ -17,7 +17,10 @@
 // from T on as OUTDIR/skipT-NAME.ppm. --text draws each text order of the
 // scene with Xlib in the font the viewer matches, black on white, and
 // writes OUTDIR/text-I.pgm (its box as a JSON line {"text", "x", "y"}); with
-// PARTS "-" that is all it does.
+// PARTS "-" that is all it does. --fast hands the records over as fast as
+// they are read (the main loop runs every 64 records) and reports the peak
+// memory 10 minutes into the first session and at the end
+// ({"peak_rss_kb"}).
 // Prints a JSON line per group ({"group", "frames", "width", "height"}) and
 // per request ({"request", "entries"}). Exit 0 when every session played,
 // 1 on bad arguments or files, 2 when the module could not be loaded or
@@ -56,6 +59,18 @@ constexpr uint32_t kFileId = 4;
 constexpr uint32_t kRecordHead = 10;
 // What the pointer's timer needs to draw, on a loaded machine.
 constexpr int kSettleMs = 600;
+// --fast reports the peak memory this far into the first session too.
+constexpr uint32_t kRssAfterMs = 600000;
+
+long PeakRssKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
 
 struct Frame {
     std::vector<uint8_t> rgb;
@@ -244,17 +259,21 @@ bool DrawTexts(Display* dpy, const std::string& scene, const std::string& outDir
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        fprintf(stderr, "usage: appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--text SCENE]\n");
+        fprintf(stderr,
+                "usage: appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--text SCENE] [--fast]\n");
         return 1;
     }
     const std::string parts = argv[3], outDir = argv[4];
     std::vector<uint32_t> skips;
     std::string textScene;
-    for (int i = 5; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--skip") == 0)
-            skips.push_back(uint32_t(strtoul(argv[i + 1], nullptr, 10)));
-        else if (std::strcmp(argv[i], "--text") == 0)
-            textScene = argv[i + 1];
+    bool fast = false;
+    for (int i = 5; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fast") == 0)
+            fast = true;
+        else if (i + 1 < argc && std::strcmp(argv[i], "--skip") == 0)
+            skips.push_back(uint32_t(strtoul(argv[++i], nullptr, 10)));
+        else if (i + 1 < argc && std::strcmp(argv[i], "--text") == 0)
+            textScene = argv[++i];
     }
     Bytes index, data;
     if (parts == "-") {
@@ -335,6 +354,8 @@ int main(int argc, char** argv)
     // Hands the records of the last request's ranges over in file order,
     // writing the frame after each group that ends among them.
     uint32_t requestId = 0;
+    uint64_t records = 0;
+    bool rssTaken = false;
     auto play = [&](uint32_t start, uint32_t end, const std::string& prefix) {
         const size_t before = engine.requests.size();
         sink->NotifyRequestData(++requestId, kSid, start, end, 0);
@@ -364,7 +385,18 @@ int main(int argc, char** argv)
                 reader->HandleSessionData(key, data.data() + at + kRecordHead, len);
                 for (const auto& p : readerSink.pdus)
                     deliver(2003, p.first, p.second);
-                RunFor(2);
+                ++records;
+                if (!fast) {
+                    RunFor(2);
+                } else if (records % 64 == 0) {
+                    while (g_main_context_iteration(nullptr, FALSE)) {
+                    }
+                }
+                const uint32_t stamp = Get32(data, size_t(at) + 4);
+                if (fast && !rssTaken && stamp >= start + kRssAfterMs) {
+                    rssTaken = true;
+                    printf("{\"peak_rss_kb\": %ld, \"at\": %u}\n", PeakRssKb(), stamp);
+                }
                 at += kRecordHead + len;
                 for (const Group& g : groups) {
                     if (g.offset != at || g.t < start || g.t > end)
@@ -385,6 +417,8 @@ int main(int argc, char** argv)
         ctl->HandlePlayCmd(1, s.first);
         ok = play(s.first, s.second, "") && ok;
     }
+    if (fast)
+        printf("{\"records\": %llu, \"peak_rss_kb\": %ld}\n", static_cast<unsigned long long>(records), PeakRssKb());
     for (uint32_t t : skips) {
         for (const auto& s : sessions) {
             if (t < s.first || t > s.second)

@@ -9,8 +9,8 @@
 // with the run's option record as option data, indexed by the option
 // records (19 key frames, 20 data, 23 cache bitmaps).
 //
-// usage: appshare_meeting_writer SCENE OUT.svk [PARTS]
-//        appshare_meeting_writer --hour WIDTH HEIGHT OUT.svk [PARTS]
+// usage: appshare_meeting_writer SCENE OUT.svk [PARTS] [--packages DIR]
+//        appshare_meeting_writer --hour WIDTH HEIGHT OUT.svk [PARTS] [--packages DIR]
 // SCENE is a scene file (appshare_scene.py writes and explains them);
 // --hour writes a one-hour key-frame session of the given desktop for the
 // benchmarks (a line typed a second, the pointer moving, a window moved a
@@ -18,7 +18,8 @@
 // sharing index (index.bin), data file (data.bin, the 72-byte header
 // included, as its offsets count), the sessions (sessions.txt: start and
 // end) and the groups of the scene (groups.txt: name, time, the data
-// offset where the group's records end).
+// offset where the group's records end). --packages writes each session's
+// packages into DIR as seeds of the package fuzz target.
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsGlobalCtrl.h"
 #include "appshare/protocol/tshapi/TsKeyFrameList.h"
@@ -240,16 +241,26 @@ Bytes IndexRecord(uint32_t offset, uint32_t t, uint32_t event, uint32_t wParam, 
     return Le().u32(uint32_t(body.b.size() + 4)).raw(body.b).b;
 }
 
-// The recording being written: the sharing data file and its index.
+// The recording being written: the sharing data file and its index, and
+// the packages of each session as the package fuzz target takes them (a
+// 32-bit length of the package, one of its option data, both).
 struct Recording {
     Bytes data;
     Bytes index;
+    std::vector<Bytes> packages;
     uint32_t Offset() const { return kFileHeader + uint32_t(data.size()); }
 
     void Record(const SentBlock& block, uint32_t t, bool keyFrameSession)
     {
         const bool extended = std::strcmp(block.buffer, "ex") == 0;
         const Bytes package = Package(block.data, uint8_t(extended ? 2 : 1));
+        if (!packages.empty()) {
+            Bytes& run = packages.back();
+            for (uint32_t n : {uint32_t(package.size()), uint32_t(block.option.size())})
+                run.insert(run.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)});
+            run.insert(run.end(), package.begin(), package.end());
+            run.insert(run.end(), block.option.begin(), block.option.end());
+        }
         const uint32_t offset = Offset();
         const Bytes pdu = SendData(package, block.option, extended);
         const Bytes record = PseRecord(pdu, t);
@@ -305,6 +316,7 @@ public:
     {
         for (const Session& s : m_scene.sessions) {
             m_session = &s;
+            m_rec.packages.emplace_back();
             m_host = std::make_unique<appshare_test::Host>();
             m_drawn.clear();
             TSAPI_ClearCache(&m_host->asce, 0);
@@ -612,6 +624,11 @@ int main(int argc, char** argv)
     Scene scene;
     const char* out = nullptr;
     const char* parts = nullptr;
+    const char* packages = nullptr;
+    if (argc >= 3 && std::strcmp(argv[argc - 2], "--packages") == 0) {
+        packages = argv[argc - 1];
+        argc -= 2;
+    }
     if (argc >= 5 && std::strcmp(argv[1], "--hour") == 0) {
         const int w = atoi(argv[2]), h = atoi(argv[3]);
         if (w < 256 || h < 192 || w > 8192 || h > 8192) {
@@ -629,8 +646,8 @@ int main(int argc, char** argv)
         out = argv[2];
         parts = argc > 3 ? argv[3] : nullptr;
     } else {
-        fprintf(stderr, "usage: appshare_meeting_writer SCENE OUT.svk [PARTS]\n"
-                        "       appshare_meeting_writer --hour WIDTH HEIGHT OUT.svk [PARTS]\n");
+        fprintf(stderr, "usage: appshare_meeting_writer SCENE OUT.svk [PARTS] [--packages DIR]\n"
+                        "       appshare_meeting_writer --hour WIDTH HEIGHT OUT.svk [PARTS] [--packages DIR]\n");
         return 2;
     }
     Recording rec;
@@ -647,6 +664,16 @@ int main(int argc, char** argv)
     if (!WriteFile(out, w.Build())) {
         fprintf(stderr, "appshare_meeting_writer: cannot write %s\n", out);
         return 1;
+    }
+    if (packages) {
+        for (size_t i = 0; i < rec.packages.size(); ++i) {
+            const std::string path = std::string(packages) + "/session" + std::to_string(i + 1) +
+                                     (scene.sessions[i].keyFrames ? "_keyframes" : "_classic");
+            if (!WriteFile(path, Str(rec.packages[i]))) {
+                fprintf(stderr, "appshare_meeting_writer: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
     }
     if (parts) {
         std::ostringstream sessions, groups;

@@ -6,6 +6,7 @@
 // second through the classic senders with their objects cached.
 #include <benchmark/benchmark.h>
 
+#include "appshare/protocol/tshapi/TsGlobalCtrl.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsSendCache.h"
@@ -41,6 +42,8 @@ struct HostEngine {
         TShareHooks hooks{};
         hooks.pfnFlushBuffers = Drop;
         TShareSetHooks(&hooks);
+        // The blocks come coded: the engine takes them as they are.
+        g_GlobalCtrl.m_bDLCCompress = 0;
     }
 };
 
