@@ -4,6 +4,7 @@
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XvListRequests.h"
 #include "appshare/viewer/XvPointer.h"
 #include "base/OXTrace.h"
 
@@ -175,6 +176,12 @@ int CXViewSession::HandleAsPdu(unsigned char* lpData, long lSize, unsigned char*
         InvalidateAsView(&rc);
     }
     return 0;
+}
+
+void CXViewSession::RequestRemoteProgramList()
+{
+    if (m_pXvAsce)
+        XvRequestRemoteProgramList(m_pXvAsce.get());
 }
 
 int CXViewSession::InvalidateAsView(const XRectangle* pRC)

@@ -55,6 +55,8 @@ public:
     void OnTimerTick(unsigned long id) override;
     int IsOnCallSession() override { return CXAsSession::IsOnCallSession(); }
     int GetMeetingType() override { return CXAsSession::GetMeetingType(); }
+    // An on-call viewer asks the host for its programs after a cache reset.
+    void RequestRemoteProgramList() override;
     void PromptMessage(char* lpMessage, int nms) override;
     int ErrorMsgBox(char* lpMessage) override;
     void PositionSessionWindow(int x, int y, int nPos) override;

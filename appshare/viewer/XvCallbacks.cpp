@@ -5,6 +5,7 @@
 #include "appshare/viewer/XGdi.h"
 #include "appshare/viewer/XvDrawState.h"
 #include "appshare/viewer/XvInput.h"
+#include "appshare/viewer/XvListRequests.h"
 #include "appshare/viewer/XvPointer.h"
 #include "appshare/viewer/XvTextOrders.h"
 #include "docshare/gdi/x11/XRgnFrame.h"
@@ -558,6 +559,7 @@ void XvFillRegistration(tagTShareRegistration* pReg)
     pReg->pfnSurfaceMemoryDC = XShadowIE5MemoryDC;
     pReg->pfnSurfaceBitBlt = XShadowIE5BitBlt;
     pReg->pfnTransferClipboard = AckClipboard;
+    pReg->pfnTransferBinaryData = XShadowTransferBinaryData;
     pReg->pfnInputControl = XShadowInputControl;
     pReg->pfnRequestCachePdu = XShadowRequestCachePdu;
 }

@@ -38,6 +38,9 @@ public:
     virtual void SetAutoRequestRemoteControl(int /*bAuto*/) {}
     virtual void RequestRemoteControl() {}
     virtual void RequestRemoteProgramList() {}
+    // The host's lists of applications and programs were replaced.
+    virtual void UpdateRemoteApplicationList() {}
+    virtual void UpdateRemoteProgramList() {}
     // The viewer's remote-control or input-control state changed.
     virtual void UpdateRemoteControlStatus() {}
     virtual void UpdateInputControlStatus() {}
