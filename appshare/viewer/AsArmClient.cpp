@@ -457,12 +457,21 @@ void CASArmClient::AddRosterUser(const tagArmApeRecord& record)
         XTorvaSessionTrace("New joined user is a presenter");
         m_presenter_user_Id = pUser->GetUserID();
         m_presenter_node_Id = pUser->GetNodeID();
-        if (m_pSession && !m_pSession->GetPresenter() && m_pArmNodeController)
-            m_pArmNodeController->ApeSetServerBufferSize(m_ape_handle, kAsFlowControlSize, m_presenter_user_Id);
+        if (m_pSession && !m_pSession->GetPresenter()) {
+            if (m_pArmNodeController)
+                m_pArmNodeController->ApeSetServerBufferSize(m_ape_handle, kAsFlowControlSize, m_presenter_user_Id);
+        } else if (m_pSession) {
+            XTorvaSessionTrace("Start Sharing Session");
+            m_pSession->StartSharingSession();
+        }
     } else if (m_pSession) {
         m_pSession->ArmUserJoin(pUser->GetUserID(), const_cast<char*>(pUser->GetUserName()),
                                 pUser->GetUserNameLen());
     }
+    // A Java viewer reads no extension orders: the presenter samples its
+    // screen for it.
+    if (m_pSession && m_pSession->GetPresenter() && pUser->GetOsType() == XAsOsJava)
+        m_pSession->OnSwitchToSS();
 }
 
 void CASArmClient::RemoveRosterUser(const tagArmApeRecord& record)
@@ -505,6 +514,8 @@ int CASArmClient::ApeRosterChanged(uint32_t, uint32_t, uint32_t added_roster_num
                 XTorvaSessionTrace("Main AS server id=%x, node id=%x", user->GetUserID(), user->GetNodeID());
                 break;
             }
+        if (m_pSession && m_pSession->GetPresenter())
+            m_pSession->FlushTShareBuffers();
     }
     return 0;
 }

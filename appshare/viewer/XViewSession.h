@@ -100,7 +100,7 @@ public:
     int RepaintAsCursor(int bForce);
     // Sends the engine's priority 0, priority 1 and main buffers; what
     // fails to send stays for the next tick.
-    void FlushTShareBuffers();
+    void FlushTShareBuffers() override;
     // The 16-byte request of a cached PDU; 0 without a client, else 1.
     int OnRequestCachePdu(uint32_t dwCachePduId, uint16_t wCacheIndex) override;
 

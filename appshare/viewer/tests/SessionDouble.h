@@ -48,6 +48,9 @@ public:
     {
         log.push_back("flow " + std::to_string(id) + " " + std::to_string(size));
     }
+    void StartSharingSession() override { log.push_back("start sharing"); }
+    void OnSwitchToSS() override { log.push_back("sample the screen"); }
+    void FlushTShareBuffers() override { log.push_back("flush"); }
     int GetAESFlag() override { return aesFlag; }
     // A stand-in cipher: every byte after the first four xor 0x5A, the copy
     // from the C heap, as the cipher module hands it out.
