@@ -2,6 +2,7 @@
 
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XvDrawState.h"
+#include "appshare/viewer/XvPointer.h"
 
 #include <sys/time.h>
 
@@ -346,6 +347,11 @@ int CRGBDump::BitmapDump(tagXvAsce* pXvAsce, int flags)
         XTorvaSessionTrace("CRGBDump::BitmapDump() m_pfnCCNotifyPFW = %d", 0);
         return 0;
     }
+    // Every frame carries what was drawn since the last: orders that send
+    // no frame of their own (fills, text, lines, blits) showed only when a
+    // later order happened to read their area again.
+    if (pXvAsce && pXvAsce->pRGBDump == this)
+        XvRefreshFrame(pXvAsce);
     OUTPUTRGB frame = {m_pBitmap, uint32_t(m_nImageWidth) * 3, uint32_t(m_nImageHeight), uint32_t(m_nDepth),
                        uint32_t(flags), nullptr};
     m_pfnCCNotifyPFW(kRgbFrameNotice, reinterpret_cast<uintptr_t>(&frame), m_pCallbackParam);

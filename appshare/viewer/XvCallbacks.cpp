@@ -203,8 +203,9 @@ uint32_t XShadowMemoryBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                         destTop, destWidth, destHeight, rop3, sourceX, sourceY, backgroundColor, foregroundColor,
                         nullptr, 0, 0, 0, nullptr, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, colorTable, bits,
                         pXvAsce->pPixmapCacheMgr);
-    if (pXvAsce->pRGBDump)
-        pXvAsce->pRGBDump->BitmapBlt(pXvAsce, destLeft, destTop, bitmapWidth, bitmapHeight);
+    // What it drew reaches the frame with the next one sent, in one read of
+    // all that was drawn (a read per blit made a screen of blocks cost a
+    // round trip to the server each).
     Invalidate(pXvAsce, bMemoryDC, destLeft, destTop, long(destLeft) + destWidth, long(destTop) + destHeight);
     return uint32_t(rc);
 }
@@ -464,13 +465,8 @@ uint32_t XShadowClearCache(LPTsAsce pAsce, uint8_t action)
 uint32_t XShadowCreateConsole(LPTsAsce pAsce, uint32_t, uint16_t)
 {
     tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (pXvAsce && pXvAsce->pRGBDump) {
-        // Orders that send no frame of their own (fills, text, lines, screen
-        // blits) reach the frame here: without this they showed only when a
-        // later order happened to read their area again.
-        XvRefreshFrame(pXvAsce);
+    if (pXvAsce && pXvAsce->pRGBDump)
         pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
-    }
     return 0;
 }
 

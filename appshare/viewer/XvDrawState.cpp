@@ -418,11 +418,10 @@ void XvAddUpdateRegion(tagXvAsce* pXvAsce, int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0 || x < 0 || y < 0)
         return;
-    UpdateRegion* item = new UpdateRegion{x, y, width, height, nullptr};
-    UpdateRegion** tail = &pXvAsce->resize_region;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = item;
+    // In front: the list is only ever freed whole (the scaled view reads
+    // none of it), and walking to its end made every order cost the length
+    // of the list.
+    pXvAsce->resize_region = new UpdateRegion{x, y, width, height, pXvAsce->resize_region};
 }
 
 void XvCleanUpdateRegion(tagXvAsce* pXvAsce)

@@ -287,6 +287,9 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
     GC gc = XCreateGC(display, pXvAsce->winOutput, 0, nullptr);
     if (!gc)
         return 1;
+    // What was drawn reaches the frame first: the frame the pointer sends
+    // below then has nothing left to read over it.
+    XvRefreshFrame(pXvAsce);
     XAsShadowCursorInfo& cur = pXvAsce->curInfo;
     const int keepWidth = cur.width;
     const int keepHeight = cur.height;
@@ -369,7 +372,9 @@ void XvRefreshFrame(tagXvAsce* pXvAsce)
     const XRectangle drawn = rc;
     rc = XRectangle{0, 0, 0, 0};
     pXvAsce->pRGBDump->BitmapBlt(pXvAsce, drawn.x, drawn.y, drawn.width, drawn.height);
-    // The pointer shown over what was read again.
+    // The pointer composited again where the window shows it, when that
+    // lies over what was read (until the pointer's timer draws it, the
+    // frame shows the pointer where the window does).
     const XRectangle shown = pXvAsce->rcCursorBackup;
     if (!Shaped(&pXvAsce->curInfo) || shown.width == 0 || shown.height == 0 || !pXvAsce->winOutput)
         return;
@@ -388,7 +393,6 @@ void XvSendDrawnFrame(tagXvAsce* pXvAsce)
 {
     if (!pXvAsce || !pXvAsce->pRGBDump || pXvAsce->rcFrameDirty.width == 0 || pXvAsce->rcFrameDirty.height == 0)
         return;
-    XvRefreshFrame(pXvAsce);
     pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
 }
 

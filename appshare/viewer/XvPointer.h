@@ -45,9 +45,9 @@ int XShadowRestoreCursorScreen(tagXvAsce* pXvAsce, Display* display, Drawable ou
 int FreeCursorResource(Display* display, XAsShadowCursorInfo* pCursor);
 // What was drawn on the screen since the frame last took it read into the
 // frame, the pointer composited again where it lies over it (nothing is
-// sent).
+// sent; every frame sent does this first).
 void XvRefreshFrame(tagXvAsce* pXvAsce);
-// The same, then the frame sent, when anything was drawn.
+// A frame sent when anything was drawn since the last.
 void XvSendDrawnFrame(tagXvAsce* pXvAsce);
 
 }  // namespace appshare

@@ -40,11 +40,6 @@ struct MemFree {
 };
 typedef std::unique_ptr<uint8_t, MemFree> MemPtr;
 
-uint32_t LocalShare(LPTsAsce pAsce)
-{
-    return TSAPI_GetShareID(pAsce);
-}
-
 tagTShASCEInfo& Local(LPTsAsce pAsce)
 {
     return pAsce->g_localASCEInfo;
@@ -112,7 +107,7 @@ int32_t UpdateChars(LPTsAsce pAsce, tagCache* pCache, uint8_t type, uint16_t num
     const std::vector<uint8_t> chars = EncodeChars(string, numOfChars);
     auto write = [&](int32_t index) {
         TSUpdateStringPDU pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.cacheIndex = uint8_t(index);
         pdu.numOfChars = numOfChars;
         return TShSendPdu(pAsce, TShBuf::Main, type, pdu, {{chars.data(), chars.size()}});
@@ -141,7 +136,7 @@ int32_t WritePointer(LPTsAsce pAsce, TShBuf buf, uint8_t type, int32_t index, TS
                      uint16_t height, const uint8_t* andBitmask, const uint8_t* xorBitmask, PointerBytes sizes)
 {
     Order pdu{};
-    pdu.shareDataHeader.shareID = LocalShare(pAsce);
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     pdu.cacheIndex = uint8_t(index);
     pdu.hotSpot = hotSpot;
     pdu.width = width;
@@ -190,7 +185,7 @@ tagTSRegionCacheStruct* RegionRecord(int16_t numOfRect, const TSRect16* prectLis
 int32_t WriteRegion(LPTsAsce pAsce, TShBuf buf, int32_t index, const tagTSRegionCacheStruct* rec)
 {
     TSUpdateRegionOrder pdu{};
-    pdu.shareDataHeader.shareID = LocalShare(pAsce);
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     pdu.regionIndex = uint8_t(index);
     pdu.numOfRect = rec->numOfRect;
     const std::vector<uint8_t> rects = TShEncodeList(rec->rectList(), uint64_t(rec->numOfRect));
@@ -212,11 +207,25 @@ tagTSColorTableCacheStruct* ColorTableRecord(uint16_t numOfColors, const TSColor
 int32_t WriteColorTable(LPTsAsce pAsce, TShBuf buf, int32_t index, uint16_t numOfColors, const TSColorRGB* table)
 {
     TSCacheColorTableOrder pdu{};
-    pdu.shareDataHeader.shareID = LocalShare(pAsce);
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     pdu.cacheIndex = uint8_t(index);
     pdu.numOfColors = numOfColors;
     const std::vector<uint8_t> colors = TShEncodeList(table, numOfColors);
     return TShSendPdu(pAsce, buf, kTSCacheColorTableOrder, pdu, {{colors.data(), colors.size()}});
+}
+
+// Each row of a bitmap of 1 to 32 bits a pixel as 32-bit pixels (blue,
+// green, red, 255), top row first: put(row, pixels).
+template <class Put>
+void Each32BitRow(const uint8_t* data, uint16_t width, uint16_t height, uint8_t bpp, const TSColorRGB* colorTable,
+                  Put put)
+{
+    std::vector<uint8_t> row((size_t(width) + 32) * 4);
+    const uint32_t numColors = colorTable && bpp <= 8 ? 1u << bpp : 0;
+    for (int r = 0; r < height; ++r) {
+        ConvertTo32BitColorDIB(data, row.data(), r, width, height, bpp, colorTable, numColors);
+        put(r, row.data());
+    }
 }
 
 // Rows of 24-bit pixels, bottom-up and padded, from a bitmap of any depth
@@ -227,17 +236,14 @@ MemPtr To24BitRows(const uint8_t* data, uint16_t width, uint16_t height, uint8_t
         return nullptr;
     const uint64_t stride = TSRowBytes(width, 24);
     MemPtr out(static_cast<uint8_t*>(TShAllocMem(uint32_t(stride * height))));
-    std::vector<uint8_t> row((size_t(width) + 32) * 4);
     if (!out)
         return nullptr;
-    const uint32_t numColors = bpp <= 8 && colorTable ? 1u << bpp : 0;
-    for (int r = 0; r < height; ++r) {
-        ConvertTo32BitColorDIB(data, row.data(), r, width, height, bpp, colorTable, numColors);
+    Each32BitRow(data, width, height, bpp, colorTable, [&](int r, const uint8_t* row) {
         uint8_t* dst = out.get() + (uint64_t(height) - 1 - uint64_t(r)) * stride;
         for (uint16_t x = 0; x < width; ++x)
-            std::memcpy(dst + 3 * x, row.data() + 4 * x, 3);
+            std::memcpy(dst + 3 * x, row + 4 * x, 3);
         std::memset(dst + 3 * uint64_t(width), 0, size_t(stride - 3 * uint64_t(width)));
-    }
+    });
     return out;
 }
 
@@ -437,7 +443,7 @@ int32_t TSAPI_UpdateFont(LPTsAsce pAsce, const tagTSFontAttribute* fontAttribute
     font.Store(slot);
     return CacheValue(&Local(pAsce).fontCache, slot, [&](int32_t index) {
         TSUpdateFontPDU pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.fontIndex = uint8_t(index);
         pdu.font = font;
         return TShSendPdu(pAsce, TShBuf::Main, kTSUpdateFontPdu, pdu);
@@ -451,7 +457,7 @@ int32_t UpdateValue(LPTsAsce pAsce, tagCache* pCache, uint8_t type, const Item& 
 {
     return CacheValue(pCache, &item, [&](int32_t index) {
         Order pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.cacheIndex = uint8_t(index);
         pdu.item = item;
         return TShSendPdu(pAsce, TShBuf::Main, type, pdu);
@@ -483,7 +489,7 @@ int32_t TSAPI_UpdatePen(LPTsAsce pAsce, const TSPen* pPen)
     pen.SerializeTo(ar);
     return CacheValue(&Local(pAsce).penCache, slot, [&](int32_t index) {
         TSCachePenOrder pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.cacheIndex = uint8_t(index);
         pdu.item = pen;
         return TShSendPdu(pAsce, TShBuf::Main, kTSCachePenOrder, pdu);
@@ -498,7 +504,7 @@ int32_t TSAPI_UpdateDeltaX(LPTsAsce pAsce, uint16_t numOfDeltaX, const int16_t* 
         TSWriteWORD(values.data() + 2 * i, uint16_t(deltaXList[i]));
     auto write = [&](int32_t index) {
         TSUpdateDeltaXPDU pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.deltaXIndex = uint8_t(index);
         pdu.numOfDeltaX = n;
         return TShSendPdu(pAsce, TShBuf::Main, kTSUpdateDeltaXPdu, pdu, {{values.data(), values.size()}});
@@ -585,7 +591,7 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
     if (pCacheID)
         *pCacheID = cacheId;
     TSCacheBitmapOrder pdu{};
-    pdu.shareDataHeader.shareID = LocalShare(pAsce);
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     pdu.cacheId = cacheId;
     pdu.bitmapWidth = bitmapWidth;
     pdu.bitmapHeight = bitmapHeight;
@@ -617,7 +623,7 @@ int32_t TSAPI_UpdateBrushBitmap(LPTsAsce pAsce, int16_t width, int16_t height, u
     constexpr uint8_t kBrushCacheId = 4;
     auto write = [&](int32_t index) {
         TSCacheBitmapOrder pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.cacheId = kBrushCacheId;
         pdu.bitmapWidth = w;
         pdu.bitmapHeight = h;
@@ -713,7 +719,7 @@ uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitma
     const uint32_t pduId = TShPGetUniqueGlobalPduID();
     CacheSetItemPduId(pCache, index, pduId);
     TSNewCacheBitmapOrder pdu{};
-    pdu.shareDataHeader.shareID = LocalShare(pAsce);
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     pdu.cacheIndex = uint16_t(index);
     pdu.pduId = pduId;
     pdu.cacheId = kTSUnifiedCacheId;
@@ -851,12 +857,9 @@ std::vector<uint8_t> TShTo32BitRows(const uint8_t* data, uint16_t width, uint16_
     if (bpp == 32)
         return std::vector<uint8_t>(data, data + stride * height);
     std::vector<uint8_t> out(stride * height);
-    std::vector<uint8_t> row((size_t(width) + 32) * 4);
-    const uint32_t numColors = colorTable && bpp <= 8 ? 1u << bpp : 0;
-    for (int r = 0; r < height; ++r) {
-        ConvertTo32BitColorDIB(data, row.data(), r, width, height, bpp, colorTable, numColors);
-        std::memcpy(out.data() + (uint64_t(height) - 1 - uint64_t(r)) * stride, row.data(), size_t(stride));
-    }
+    Each32BitRow(data, width, height, bpp, colorTable, [&](int r, const uint8_t* row) {
+        std::memcpy(out.data() + (uint64_t(height) - 1 - uint64_t(r)) * stride, row, size_t(stride));
+    });
     return out;
 }
 

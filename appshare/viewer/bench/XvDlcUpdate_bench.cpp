@@ -27,8 +27,6 @@
 
 namespace {
 
-using namespace appshare;
-
 constexpr int kW = 1920, kH = 1080, kBlock = 64;
 constexpr int kUpdates = 6;
 
@@ -36,7 +34,7 @@ uint32_t g_frames = 0;
 
 void Frame(uint32_t code, uintptr_t, void*)
 {
-    if (code == kRgbFrameNotice)
+    if (code == appshare::kRgbFrameNotice)
         ++g_frames;
 }
 
@@ -49,17 +47,17 @@ struct Screen {
     Screen()
     {
         if (!server.Start(24, kW, kH, 96) || !(dpy = XOpenDisplay(server.Display().c_str())) ||
-            XAsInitVisualInfo(dpy, DefaultScreen(dpy)) != 0)
+            appshare::XAsInitVisualInfo(dpy, DefaultScreen(dpy)) != 0)
             std::abort();
         XSetErrorHandler(IgnoreXError);
         win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kW, kH, 0, 0, 0x008080);
         // Updates coded by the host's engine, each of new blocks.
         appshare_test::Host host;
-        TSLocalInfo info{};
+        appshare::TSLocalInfo info{};
         info.sizeDesktop.width = kW;
         info.sizeDesktop.height = kH;
-        TSAPI_NewUpdateLocalInfo(&host.asce, &info);
-        HandleFlushTShareBuffer(&host.asce);
+        appshare::TSAPI_NewUpdateLocalInfo(&host.asce, &info);
+        appshare::HandleFlushTShareBuffer(&host.asce);
         desktop = host.sent;
         host.sent.clear();
         const TSRect16 all{0, 0, kW, kH};
@@ -68,19 +66,21 @@ struct Screen {
             for (int y = 0; y < kH; y += kBlock)
                 for (int x = 0; x < kW; x += kBlock) {
                     const int h = std::min(kBlock, kH - y);
-                    const ScenePicture p = ScenePattern(24, kBlock, h, u * 1000 + n);
-                    TSAPI_NewMemoryBlt(&host.asce, 0, 24, int16_t(x), int16_t(y), kBlock, int16_t(h), 0xCC, 0, 0,
+                    const appshare::ScenePicture p = appshare::ScenePattern(24, kBlock, h, u * 1000 + n);
+                    appshare::TSAPI_NewMemoryBlt(&host.asce, 0, 24, int16_t(x), int16_t(y), kBlock, int16_t(h), 0xCC, 0, 0,
                                        n ? kBlock : 0, 101 + (y / kBlock) * 100 + x / kBlock, kBlock, int16_t(h),
                                        24, nullptr, nullptr, p.bits.data(), 1, &all, 1, 0, 0, 0);
                     ++n;
                 }
-            TShareKeyFrameTimer(&host.asce, 1);
+            appshare::TShareKeyFrameTimer(&host.asce, 1);
             updates.push_back(host.sent);
             host.sent.clear();
         }
-        image = XGetImage(dpy, win, 0, 0, kW, kH, AllPlanes, ZPixmap);
         target = XCreatePixmap(dpy, win, kW, kH, 24);
         gc = XCreateGC(dpy, target, 0, nullptr);
+        image = XGetImage(dpy, target, 0, 0, kW, kH, AllPlanes, ZPixmap);
+        if (!image)
+            std::abort();
     }
     ~Screen()
     {
@@ -90,9 +90,9 @@ struct Screen {
         XFreePixmap(dpy, target);
         XCloseDisplay(dpy);
     }
-    std::unique_ptr<tagXvAsce> NewViewer()
+    std::unique_ptr<appshare::tagXvAsce> NewViewer()
     {
-        auto v = std::make_unique<tagXvAsce>();
+        auto v = std::make_unique<appshare::tagXvAsce>();
         v->dpyOutput = dpy;
         v->screen = DefaultScreen(dpy);
         v->depth = 24;
@@ -100,18 +100,18 @@ struct Screen {
         v->winOutput = win;
         v->width = kW;
         v->height = kH;
-        v->m_nbackgroundPixel = kXvBackgroundPixel24;
-        XvInitialize(v.get(), 1, 8, "bench");
+        v->m_nbackgroundPixel = appshare::kXvBackgroundPixel24;
+        appshare::XvInitialize(v.get(), 1, 8, "bench");
         v->pRGBDump->SetPFWHandler(Frame, nullptr);
         Play(v.get(), desktop);
         return v;
     }
-    static void Play(tagXvAsce* v, const std::vector<appshare_test::SentBlock>& blocks)
+    static void Play(appshare::tagXvAsce* v, const std::vector<appshare_test::SentBlock>& blocks)
     {
         for (const appshare_test::SentBlock& b : blocks) {
-            TShRcvConnectDataCallBack(&v->tsAsce, b.data.data(), int32_t(b.data.size()),
+            appshare::TShRcvConnectDataCallBack(&v->tsAsce, b.data.data(), int32_t(b.data.size()),
                                       b.option.empty() ? nullptr : b.option.data(), int32_t(b.option.size()));
-            XvSendDrawnFrame(v);
+            appshare::XvSendDrawnFrame(v);
         }
     }
     mvxtest::XvfbServer server;
@@ -133,7 +133,7 @@ Screen& TheScreen()
 void BM_FullScreenDlcUpdates(benchmark::State& state)
 {
     Screen& s = TheScreen();
-    std::unique_ptr<tagXvAsce> v = s.NewViewer();
+    std::unique_ptr<appshare::tagXvAsce> v = s.NewViewer();
     size_t u = 0;
     const uint32_t before = g_frames;
     for (auto _ : state) {
@@ -141,7 +141,7 @@ void BM_FullScreenDlcUpdates(benchmark::State& state)
         // block of the next update.
         if (u == s.updates.size()) {
             state.PauseTiming();
-            XvCleanup(v.get());
+            appshare::XvCleanup(v.get());
             v = s.NewViewer();
             u = 0;
             state.ResumeTiming();
@@ -151,7 +151,7 @@ void BM_FullScreenDlcUpdates(benchmark::State& state)
     }
     state.counters["frames"] = double(g_frames - before);
     state.SetItemsProcessed(state.iterations());
-    XvCleanup(v.get());
+    appshare::XvCleanup(v.get());
 }
 BENCHMARK(BM_FullScreenDlcUpdates)->Unit(benchmark::kMillisecond)->UseRealTime();
 

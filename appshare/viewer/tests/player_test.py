@@ -21,8 +21,9 @@ and exits 0.
 --convert: rvnplay as the converter over the whole meeting at 1024 x 768:
 the .avc pair decodes (ffprobe -count_frames) at that size with one picture
 per .off line, and every picture of a sharing session is, at 30 dB PSNR or
-more, the scene's picture of its time (or of one up to 1.5 s before: the
-converter samples while the orders arrive).
+more, the scene's picture of its time (or of one up to 1.5 s before or
+0.5 s after: the converter samples while the orders arrive, and the engine
+hands them over a little ahead of their time).
 
 usage: player_test.py --rvnplay P --out DIR --writer W --player PLAY --scene S
            --trace-reader R [--online KDT_PEER MCS_PEER RECORDING_SERVER | --damaged | --convert]
@@ -280,7 +281,7 @@ def convert(args, tmp, home, display, svk):
             session = scene.session_of(t)
             if not session or t < session[1] + 300:
                 continue
-            near = [pic for op, pic in states if session[1] <= op.t <= t and op.t >= t - 1500]
+            near = [pic for op, pic in states if session[1] <= op.t <= t + 500 and op.t >= t - 1500]
             if not near:
                 near = [pic for op, pic in states if session[1] <= op.t <= t][-1:]
             best = max(mt.psnr(picture, pic.rgb) for pic in near) if near else 0
