@@ -27,8 +27,6 @@ namespace {
 // coding takes quality 50.
 constexpr uint32_t kMiniBitmapPixels = 2304;
 constexpr uint32_t kLargeJpegPixels = 60000;
-// Room a classic bitmap order needs besides its data.
-constexpr uint32_t kBitmapOrderRoom = 20;
 // Room a key-frame bitmap needs besides its data: its order, its record and
 // a group marker.
 constexpr uint32_t kNewBitmapRoom = 152;
@@ -273,11 +271,6 @@ struct KeyFrameBlock {
     std::unique_ptr<uint8_t, void (*)(uint8_t*)> dlc{nullptr, DLCFree};
 };
 
-// Pixels of a block the engine sends raw rather than code.
-constexpr uint32_t kRawBlockPixels = 32;
-constexpr int kDlcModeTrueColor = 11;
-constexpr int kDlcMode256 = 12;
-
 bool CodeKeyFrameBlock(uint16_t bitmapID, uint16_t width, uint16_t height, uint8_t bpp, const uint8_t* bits,
                        uint32_t bitmapSize, const TSColorRGB* colorTable, bool bEngineCodes, int quality, int mode,
                        KeyFrameBlock& out)
@@ -296,7 +289,7 @@ bool CodeKeyFrameBlock(uint16_t bitmapID, uint16_t width, uint16_t height, uint8
         out.data = bits + 4;
         return true;
     }
-    if (bitmapSize < TSRowBytes(width, bpp) * height || uint32_t(width) * height <= kRawBlockPixels)
+    if (bitmapSize < TSRowBytes(width, bpp) * height || uint32_t(width) * height <= kTShRawPixels)
         return bitmapSize >= TSRowBytes(width, bpp) * height;
     uint32_t codedSize = 0;
     if (bitmapID == 8) {
@@ -319,7 +312,7 @@ bool CodeKeyFrameBlock(uint16_t bitmapID, uint16_t width, uint16_t height, uint8
         std::vector<uint8_t> rows32 = TShTo32BitRows(bits, width, height, bpp, colorTable);
         DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(TSRowBytes(width, 32)), 0, rows32.data()};
         DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, 32, nullptr};
-        const int dlcMode = mode == kDlcModeTrueColor ? kDlcModeTrueColor : kDlcMode256;
+        const int dlcMode = mode == kTShDlcTrueColor ? kTShDlcTrueColor : kTShDlc256;
         uint8_t codedBits = out.bpp;
         out.dlc.reset(DLCCompressEx(dlcMode, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
                                     int(g_GlobalCtrl.m_bShowLossy), &codedBits, &codedSize));
@@ -338,18 +331,17 @@ bool CodeKeyFrameBlock(uint16_t bitmapID, uint16_t width, uint16_t height, uint8
     return true;
 }
 
-// Room for a bitmap order of size bytes in the main buffer, flushing once.
-bool MainRoomFor(LPTsAsce pAsce, uint64_t size)
+}  // namespace
+
+bool TShMainRoomForBitmap(LPTsAsce pAsce, uint64_t size)
 {
-    auto fits = [&] { return uint64_t(pAsce->g_commDataSize) + size + kBitmapOrderRoom < pAsce->g_commBufferSize; };
+    auto fits = [&] { return uint64_t(pAsce->g_commDataSize) + size + kTShBitmapOrderRoom < pAsce->g_commBufferSize; };
     if (fits())
         return true;
     HandleFlushTShareBuffer(pAsce);
     TSH_ASSERT("0");
     return fits();
 }
-
-}  // namespace
 
 uint8_t TShClassicBitmapCacheId(uint8_t bitsPerPixel, uint32_t pixels)
 {
@@ -599,7 +591,8 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
     pdu.bitmapSize = size;
     pdu.cacheIndex = uint8_t(index);
     pdu.compressedFlag = flag;
-    if (!MainRoomFor(pAsce, size) || TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, pdu, {{data, size}})) {
+    if (!TShMainRoomForBitmap(pAsce, size) ||
+        TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, pdu, {{data, size}})) {
         if (index > 0)
             CacheClear(pCache, index);
         return kTShNotSent;

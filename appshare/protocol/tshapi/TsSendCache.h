@@ -77,6 +77,16 @@ uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitma
                                uint32_t* pCachePduId, uint8_t* pCacheID, uint8_t cachableBitmap, uint16_t screenpos,
                                uint8_t** ppfirepduidpos, uint32_t bDLCCompress, int32_t nDLCQuality,
                                int32_t nCompressMode, uint32_t* pTotalCompressSize);
+// The DLC encoder's modes: true colour, 256- and 16-colour palettes.
+constexpr int kTShDlcTrueColor = 11;
+constexpr int kTShDlc256 = 12;
+constexpr int kTShDlc16 = 13;
+// Bitmaps of this many pixels or fewer go raw rather than coded.
+constexpr uint32_t kTShRawPixels = 32;
+// Room a classic bitmap order needs besides its data.
+constexpr uint32_t kTShBitmapOrderRoom = 20;
+// Room for a bitmap order of size bytes in the main buffer, flushing once.
+bool TShMainRoomForBitmap(LPTsAsce pAsce, uint64_t size);
 // A bitmap of 1 to 32 bits a pixel (bottom-up rows padded to 4 bytes) as
 // 32-bit rows, bottom-up: the DLC encoder's true-colour mode takes no other.
 std::vector<uint8_t> TShTo32BitRows(const uint8_t* data, uint16_t width, uint16_t height, uint8_t bpp,

@@ -21,16 +21,8 @@ namespace appshare {
 
 namespace {
 
-// DLC modes: true colour, 256-colour and 16-colour palettes.
-constexpr int kDlcModeTrueColor = 11;
-constexpr int kDlcMode256 = 12;
-constexpr int kDlcMode16 = 13;
-// Bitmaps of this many pixels or fewer go raw.
-constexpr uint32_t kRapRawPixels = 32;
 // Blocks a RAP blit lists at most.
 constexpr int32_t kRapMaxBlocks = 780;
-// Room a classic bitmap order needs besides its data.
-constexpr uint32_t kBitmapOrderRoom = 20;
 // A key-frame group's fire id is a placeholder until its first block.
 constexpr uint32_t kFirePlaceholder = 5000;
 // The transparent colour of a RAP blit whose screen image is kept.
@@ -58,10 +50,10 @@ void DlcSettings(LPTsAsce pAsce, int* pMode, int* pQuality)
     switch (pAsce->g_pictureQuality) {
     case 1:
     case 2:
-        *pMode = kDlcMode16;
+        *pMode = kTShDlc16;
         break;
     case 3:
-        *pMode = kDlcMode256;
+        *pMode = kTShDlc256;
         break;
     case 4:
         *pQuality = 75;
@@ -104,7 +96,7 @@ RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uin
     const uint8_t* sent = data;
     uint8_t* coded = nullptr;
     *pBitsSent = bpp;
-    if (uint32_t(width) * height > kRapRawPixels) {
+    if (uint32_t(width) * height > kTShRawPixels) {
         DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(stride), cTransColor, data};
         DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, bpp, nullptr};
         if (bpp == 16) {
@@ -113,10 +105,10 @@ RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uin
             color.dwBMask = 0x001F;
         }
         // Palette modes are never used here: every source is true colour.
-        int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
+        int mode = kTShDlcTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
         DlcSettings(pAsce, &mode, &quality);
         uint32_t codedSize = 0;
-        coded = DLCCompressEx(kDlcModeTrueColor, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
+        coded = DLCCompressEx(kTShDlcTrueColor, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
                               int(g_GlobalCtrl.m_bShowLossy), pBitsSent, &codedSize);
         if (!coded || !codedSize) {
             DLCFree(coded);
@@ -130,11 +122,6 @@ RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uin
     tagCache* pTrueColor = &pAsce->g_localASCEInfo.trueColorBitmapCache;
     CacheSetItem(pTrueColor, nullptr, 0);
     CacheSetItemTime(pTrueColor, 0);
-    auto fits = [&] { return uint64_t(pAsce->g_commDataSize) + size + kBitmapOrderRoom < pAsce->g_commBufferSize; };
-    if (!fits()) {
-        HandleFlushTShareBuffer(pAsce);
-        TSH_ASSERT("0");
-    }
     TSCacheBitmapOrder order{};
     order.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     order.cacheId = kTrueColorCacheId;
@@ -145,10 +132,11 @@ RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uin
     order.cacheIndex = 0;
     order.compressedFlag = flag;
     RapBitmap result = RapBitmap::Sent;
-    if (!fits() || TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, order, {{sent, size}})) {
+    if (!TShMainRoomForBitmap(pAsce, size) ||
+        TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, order, {{sent, size}})) {
         TShDebugTrace("  ===>BUFFER ERROR! Can't send out pdu data: commDataSize=%d, bitmapSize(pdu)=%d, "
                       "commBufferSize=%d",
-                      int(pAsce->g_commDataSize), int(size + kBitmapOrderRoom), int(pAsce->g_commBufferSize));
+                      int(pAsce->g_commDataSize), int(size + kTShBitmapOrderRoom), int(pAsce->g_commBufferSize));
         CachingResetMD5(pTrueColor);
         TShDebugTrace("  ===>              Can't send out pdu data: reset cache, reset cache list, and return (-1)");
         result = RapBitmap::NoRoom;
@@ -271,19 +259,19 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     if (destWidth < 0 || destHeight < 0 || !bitmapData)
         return 0;
     const uint8_t bpp = bitmapBitsPerPixel;
-    int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
+    int mode = kTShDlcTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
     DlcSettings(pAsce, &mode, &quality);
-    if (bpp == 8 && mode <= kDlcModeTrueColor)
-        mode = kDlcMode256;
-    if (bpp == 4 && mode <= kDlcMode256)
-        mode = kDlcMode16;
+    if (bpp == 8 && mode <= kTShDlcTrueColor)
+        mode = kTShDlc256;
+    if (bpp == 4 && mode <= kTShDlc256)
+        mode = kTShDlc16;
     // The palette of a palette mode goes in a table of our own: the caller's
     // stays as it was.
     std::vector<TSColorRGB> palette;
     const TSColorRGB* table = colorTable;
     uint32_t colors = 0;
-    if (bpp > 8 && (mode == kDlcMode256 || mode == kDlcMode16)) {
-        colors = mode == kDlcMode256 ? 256 : 16;
+    if (bpp > 8 && (mode == kTShDlc256 || mode == kTShDlc16)) {
+        colors = mode == kTShDlc256 ? 256 : 16;
         if (const uint32_t* dlc = DLCGetClrTable(mode)) {
             palette.resize(colors);
             for (uint32_t i = 0; i < colors; ++i)
@@ -294,7 +282,7 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     TSNewMemoryBltOrder o{};
     if (bpp <= 8)
         colors = 1u << bpp;
-    if (bpp <= 8 || mode == kDlcMode256 || mode == kDlcMode16) {
+    if (bpp <= 8 || mode == kTShDlc256 || mode == kTShDlc16) {
         const int32_t index = TSAPI_NewUpdateColorTable(pAsce, uint16_t(colors), table);
         if (index == kTShNotSent)
             return 0;
