@@ -13,55 +13,16 @@
 #include "appshare/protocol/tshapi/TsImageEngine.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/viewer/AsArmClient.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/RgbDump.h"
-#include "appshare/viewer/XvDrawState.h"
-#include "appshare/viewer/XvPointer.h"
+#include "appshare/viewer/fuzz/XvFuzzViewer.h"
 #include "appshare/viewer/tests/SessionDouble.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
 
-#include <X11/Xlib.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 extern "C" int Compress(unsigned char*, unsigned char*, uint32_t, uint32_t*);
 extern "C" int Decompress(unsigned char*, unsigned char*, uint32_t, uint32_t*);
 
 namespace {
-
-int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-Display* TheDisplay()
-{
-    static mvxtest::XvfbServer server;
-    static Display* dpy = nullptr;
-    if (!dpy) {
-        if (!server.Start(24, 320, 240, 96) || !(dpy = XOpenDisplay(server.Display().c_str())) ||
-            appshare::XAsInitVisualInfo(dpy, DefaultScreen(dpy)) != 0)
-            std::abort();
-        XSetErrorHandler(IgnoreXError);
-        appshare::TShareHooks hooks = {};
-        hooks.pfnGZipCompress = Compress;
-        hooks.pfnGZipDecompress = Decompress;
-        appshare::TShareSetHooks(&hooks);
-        appshare::InitZipEngine();
-    }
-    return dpy;
-}
-
-void Frame(uint32_t, uintptr_t param, void*)
-{
-    const auto* rgb = reinterpret_cast<const appshare::OUTPUTRGB*>(param);
-    volatile uint8_t sink = 0;
-    const size_t n = size_t(rgb->stride) * rgb->height;
-    if (n)
-        sink = sink ^ rgb->buffer[0] ^ rgb->buffer[n - 1];
-}
 
 // A viewing session whose protocol data goes to the drawing state, as the
 // view session hands it over.
@@ -88,19 +49,17 @@ uint32_t Le32(const uint8_t* p)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Display* dpy = TheDisplay();
-    static Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 64, 48, 0, 0, 0x008080);
-    auto v = std::make_unique<appshare::tagXvAsce>();
-    v->dpyOutput = dpy;
-    v->screen = DefaultScreen(dpy);
-    v->depth = 24;
-    v->cmap = DefaultColormap(dpy, v->screen);
-    v->winOutput = win;
-    v->width = 64;
-    v->height = 48;
-    v->m_nbackgroundPixel = appshare::kXvBackgroundPixel24;
-    appshare::XvInitialize(v.get(), 1, 8, "fuzz");
-    v->pRGBDump->SetPFWHandler(Frame, nullptr);
+    // The gzip module's own code over zlib, for the gzip bodies.
+    static const bool hooked = [] {
+        appshare::TShareHooks hooks = {};
+        hooks.pfnGZipCompress = Compress;
+        hooks.pfnGZipDecompress = Decompress;
+        appshare::TShareSetHooks(&hooks);
+        appshare::InitZipEngine();
+        return true;
+    }();
+    (void)hooked;
+    auto v = appshare_fuzz::NewViewer(appshare_fuzz::TheDisplay());
     {
         DrawingSession session(v.get());
         appshare::CASArmClient client(&session);
@@ -120,8 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             client.HandleASPduData(package + 4, n - 4, nOpt ? opt : nullptr, nOpt, 0);
         }
     }
-    appshare::XShadowDrawCursor(v.get(), dpy, 0);
-    appshare::XvCleanup(v.get());
-    XSync(dpy, False);
+    appshare_fuzz::EndViewer(v.get());
     return 0;
 }
