@@ -2,6 +2,8 @@
 // operations.
 #include "appshare/host/XAsSessionWindow.h"
 
+#include "appshare/host/XAsMessageBox.h"
+
 #include "appshare/viewer/AsTrace.h"
 #include "base/OXTrace.h"
 
@@ -59,14 +61,31 @@ int CAsSessionWindow::Create(void* wiParent)
     gtk_widget_show(m_wiAsView);
     gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(m_wiMainFrame), m_wiAsView);
     GTK_WIDGET_SET_FLAGS(m_wiAsView, GTK_CAN_FOCUS);
-    gtk_widget_set_events(m_wiAsView, GDK_EXPOSURE_MASK);
+    const bool offline = m_pSession && m_pSession->IsOfflineViewSession();
+    // Live views also take the pointer and the keyboard, which reach the
+    // presenter while this viewer holds control.
+    gtk_widget_set_events(m_wiAsView, offline ? GDK_EXPOSURE_MASK
+                                              : GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
+                                                    GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
+                                                    GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
     g_signal_connect(m_wiAsView, "expose_event", G_CALLBACK(OnAsViewEvent), this);
+    if (!offline)
+        for (const char* signal : {"motion_notify_event", "button_press_event", "button_release_event",
+                                   "key_press_event", "key_release_event", "focus_out_event"})
+            g_signal_connect(m_wiAsView, signal, G_CALLBACK(OnAsViewEvent), this);
 
     // Recorded playback shows the view alone; live sessions have their
-    // message bar below it.
+    // sharing menu above it and their message bar below it.
+    const int type = m_pSession ? m_pSession->GetSessionType() : 0;
+    if (m_wiMainFrameVbox && !offline) {
+        if (type >= XmRAApplicationViewingSession && type <= XmRADesktopSharingSession)
+            CreateRAAttendeeMenu(m_wiMainFrameVbox);
+        else
+            CreateMenu(m_wiMainFrameVbox);
+    }
     if (m_wiMainFrameVbox)
         gtk_box_pack_start(GTK_BOX(m_wiMainFrameVbox), m_wiMainFrame, TRUE, TRUE, 0);
-    if (!(m_pSession && m_pSession->IsOfflineViewSession()))
+    if (!offline)
         CreateInfobar();
 
     if (!m_pAsRcWindow)
@@ -101,6 +120,32 @@ int CAsSessionWindow::Show()
 int CAsSessionWindow::Destroy()
 {
     Hide();
+    m_wiShareButton.reset();
+    // The menu's widgets go with the parent they are packed in; the pop-up
+    // menus are the window's own.
+    m_wiMenuBar = m_wiMenuBtnControl = m_wiMenuReqRctrl = m_wiMenuReqRctrl_label = nullptr;
+    m_wiMenuRemoteUsers = m_wiMenuRemoteUserList = m_wiMenuRemoteAppList = m_wiMenuRemoteProgList = nullptr;
+    m_wiMenuAnnoReqRctrl = m_wiMenuAnnoColor = m_wiMenuAnnoColorList = m_wiMenuFileTransfer = nullptr;
+    m_wiMenuFileTransferSeparator = m_wiMenuShowView = m_wiView = m_wiViewList = nullptr;
+    m_wiScreenFit = m_wiScreen = m_wiWindowFit = m_wiWindow = m_wiMenuReturn = m_wiMenuQuit = nullptr;
+    m_wiQKAllowCustomer = m_wiQKStopAnnotate = m_wiQKAnnoItemCSRandCustomer = m_wiQKAnnoItemCSROnly = nullptr;
+    for (GtkWidget*& item : m_wiAnnoColor)
+        item = nullptr;
+    // The window holds a reference of its own on both pop-ups (the support
+    // submenu may hang off the other).
+    if (m_wiMenuControl) {
+        gtk_widget_destroy(m_wiMenuControl);
+        g_object_unref(m_wiMenuControl);
+        m_wiMenuControl = nullptr;
+    }
+    if (m_wiQKAnnoList) {
+        gtk_widget_destroy(m_wiQKAnnoList);
+        g_object_unref(m_wiQKAnnoList);
+        m_wiQKAnnoList = nullptr;
+    }
+    m_appList.RemoveAll();
+    m_progList.RemoveAll();
+    m_userList.RemoveAll();
     // The message bar and info bar go with the parent they are packed in.
     m_wiMsgBar = nullptr;
     m_wiInfobar = nullptr;
@@ -275,26 +320,6 @@ const char* CAsSessionWindow::GetWindowTitle() const
     }
     default: OX_ASSERT(kUnit, 0); return "Shared Application";
     }
-}
-
-int CAsSessionWindow::HandleLeftRemoteControlCallbackButton()
-{
-    return m_pHooks ? m_pHooks->HandleLeftRemoteControlCallbackButton() : 0;
-}
-
-int CAsSessionWindow::HandleRightRemoteControlCallbackButton()
-{
-    return m_pHooks ? m_pHooks->HandleRightRemoteControlCallbackButton() : 0;
-}
-
-int CAsSessionWindow::HandleLeftAnnoControlCallbackButton()
-{
-    return m_pHooks ? m_pHooks->HandleLeftAnnoControlCallbackButton() : 0;
-}
-
-int CAsSessionWindow::HandleRightAnnoControlCallbackButton()
-{
-    return m_pHooks ? m_pHooks->HandleRightAnnoControlCallbackButton() : 0;
 }
 
 }  // namespace appshare

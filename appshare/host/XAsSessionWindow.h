@@ -6,32 +6,86 @@
 
 #include "appshare/host/XAsRCWindow.h"
 #include "appshare/viewer/XAsSession.h"
+#include "docshare/gdi/x11/XTimerBase.h"
 
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace appshare {
 
 // What the window reaches of its view session beyond the session's
-// properties: the view area's events and the viewer's output that the
-// fitted views scale.
+// properties: the view area's events, the viewer's output that the fitted
+// views scale, and what the sharing menu and the prompts ask of it.
 class IXAsViewHooks {
 public:
     virtual void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) = 0;
     // Copies the scaled output into the view.
     virtual void ResizeFitAsView() = 0;
 
-    // Remote-control and annotation prompt buttons.
-    virtual int HandleLeftRemoteControlCallbackButton() { return 0; }
-    virtual int HandleRightRemoteControlCallbackButton() { return 0; }
-    virtual int HandleLeftAnnoControlCallbackButton() { return 0; }
-    virtual int HandleRightAnnoControlCallbackButton() { return 0; }
+    // The viewer's own remote control: 0 none, 1 asked for, 2 held.
+    virtual int GetRemoteControlStatus() = 0;
+    virtual int RequestRemoteControl() = 0;
+    virtual int StopRemoteControl() = 0;
+    // Control of another user's desktop (the support edition's host).
+    virtual int RequestQkRemoteControl(uint32_t userId) = 0;
+    virtual int StopQkRemoteControl(uint32_t userId) = 0;
+    virtual int GetQkRemoteControl() = 0;
+    // Stops the control tip's timer and hides the tip.
+    virtual void RemoveRequestRemoteControl() = 0;
+    virtual void ResetRemoteControl() = 0;
+    // Asks the presenter for input control (with a drawing state) and marks
+    // control as taken.
+    virtual void TakeOverInputControl() = 0;
+    virtual void StartTips() = 0;
+    virtual void StopTips() = 0;
+
+    // The sharing users: the window's user list refilled; their count; a
+    // user's remote-control flag (-1 for an unknown id) and setting it.
+    virtual int UpdateRemoteUserList() = 0;
+    virtual int GetSharingUserCount() = 0;
+    virtual int GetSharingUserControl(uint32_t id) = 0;
+    virtual void SetSharingUserControl(uint32_t id, int bCtrl) = 0;
+    virtual int ShareRemoteApplication(uint32_t id) = 0;
+    virtual int ShareRemoteProgram(uint32_t id) = 0;
+
+    // Annotation.
+    virtual int GetAnnoState() = 0;
+    virtual int RequestAnnoRemoteControl() = 0;
+    virtual int StopAnnoRemoteControl() = 0;
+    virtual void OnAnnoSetColor(unsigned long pixel) = 0;
+    virtual void OnAnnoSetColorIndex(int index) = 0;
+    virtual void GetColorIndexFromConf(int* index) = 0;
+    virtual int GetSupportAnnotation() = 0;
+
+    virtual void ChangeColorDepth(int depth) = 0;
+    virtual int ReturnToMeetingWin() = 0;
+    // Ends the session, which deletes the window.
+    virtual int DestroySession() = 0;
 
 protected:
     ~IXAsViewHooks() = default;
 };
+
+class XRelayButton;
+
+// One menu item of a remote application, program or user, with its id.
+struct tagXvRemoteApp {
+    GtkWidget* wiMenu;
+    uint32_t id;
+};
+typedef CXhArray<tagXvRemoteApp, 32> CXvRemoteAppList;
+
+// Module events of the support edition's annotation menu.
+constexpr XmEventType kXmeStartAnnotationCSRAndCustomer = 1029;
+constexpr XmEventType kXmeStartAnnotationCSROnly = 1030;
+constexpr XmEventType kXmeAllowCustomerAnnotation = 1031;
+constexpr XmEventType kXmeDisallowCustomerAnnotation = 1032;
+constexpr XmEventType kXmeLaunchFileTransfer = 307;
+// The annotation colours of the sharing menus.
+constexpr int kAsAnnoColors = 12;
 
 // Scale from shared-content pixels to view pixels in the fitted views,
 // shared by every window and by the session's pointer mapping.
@@ -78,7 +132,8 @@ public:
     int GetQkHostMode() const { return m_bQkHostMode; }
     void SetQkCustomerMode(int b) { m_bQkCustomerMode = b; }
     int GetQkCustomerMode() const { return m_bQkCustomerMode; }
-    void EnableFileTransfer(int b) { m_bFileTransfer = b; }
+    // The support edition only: shows or hides "File Transfer".
+    void EnableFileTransfer(int bEnable);
     int GetFileTransfer() const { return m_bFileTransfer; }
     // Whether the annotation menu offers the support side alone.
     void AllowAnnotationCSRMenu(int b) { m_bAllowMenuCSROnly = b; }
@@ -119,15 +174,102 @@ public:
     // The title of the session type.
     const char* GetWindowTitle() const;
 
-    // Prompt buttons, handed to the view session.
+    // The sharing menu: a "Sharing" button and its pop-up, or the one-item
+    // menu bar of remote-access sessions.
+    int CreateMenu(GtkWidget* wiParent);
+    int CreateRAAttendeeMenu(GtkWidget* wiParent);
+    void CreateColorListItems();
+    void DestroyColorListItems();
+    // The pixel of annotation colour `lColor`, also set as the style's
+    // background (0 without a shell, black when it cannot be allocated).
+    unsigned long GetRgbColor(int lColor, GtkStyle* style);
+    // Labels, visibility and sensitivity of the items before a pop-up.
+    int HandleMenuBtnControl();
+    void HandlePopupSharingMenu(GdkEventButton* bEvt);
+    void DisableShareMenu();
+    void EnableShareMenu();
+    void UpdateAppQuitMenu();
+    void UpdateAnnoRemoteControl(int status);
+    const char* GetQuitMenuString() const;
+    const char* GetReturnToMenuString() const;
+    void ChangeColorDepth(int depth);
+    void ChangeColorModeMenu(int) {}
+
+    // Menu actions.
+    int HandleRequestRemoteControlWindow();
+    int HandleRequestRemoteControl();
+    int HandleMenuUsers();
+    int HandlePickupRemoteUser(GtkWidget* wiMenu);
+    int HandlePickupRemoteApp(GtkWidget* wiMenu);
+    int HandlePickupRemoteProgram(GtkWidget* wiMenu);
+    int HandleRequestRemoteAnnoControlWindow(GtkWidget* w);
+    int HandleRequestAnnoRemoteControl(GtkWidget* w);
+    int HandleAnnoSelectColor(GtkWidget* wid);
+    int HandleReturnToMeetingWin();
+    int HandleDestroy();
+    // A view mode chosen (1 screen fit, 2 screen, 3 window fit, 4 window).
+    void HandleViewModeChosen(int mode);
+
+    // The menu lists, rebuilt by the session: Begin empties one (the former
+    // count), Update adds an entry, End does nothing.
+    int BeginUpdateRemoteApplicationList() { return EmptyList(m_appList, m_wiMenuRemoteAppList); }
+    int BeginUpdateRemoteProgramList() { return EmptyList(m_progList, m_wiMenuRemoteProgList); }
+    int BeginUpdateRemoteUserList() { return EmptyList(m_userList, m_wiMenuRemoteUserList); }
+    int UpdateRemoteApplicationList(uint32_t id, const char* pName, int bShared);
+    int UpdateRemoteProgramList(uint32_t id, const char* pName, int bShared);
+    int UpdateRemoteUserList(uint32_t id, const char* pName, int bCtrl);
+    int EndUpdateRemoteApplicationList() { return 0; }
+    int EndUpdateRemoteProgramList() { return 0; }
+    int EndUpdateRemoteUserList() { return 0; }
+    const CXvRemoteAppList& GetUserList() const { return m_userList; }
+
+    // Prompts of the remote-control and annotation exchanges (not in the
+    // support edition; 1 when shown).
+    int HandlePromptSentRequestRemoteControlMsg();
+    int HandleTakeOverRemoteControlWindow();
+    int HandleAgainRequestRemoteControlWindow();
+    int HandleDeclineRequestRemoteControlWindow();
+    int HandleHostGrantRemoteControlWindow();
+    int HandleHostCancelRemoteControlWindow();
+    int SetRequestRemoteControlStatus(RemoteControl status);
+    RemoteControl GetCurrentRequestRemoteControlStatus() const;
+    int HandlePromptSentRequestRemoteAnnoControlMsg();
+    int HandleDeclineRequestRemoteAnnoWindow();
+    int HandleConfirmDoAnnoMsg();
+    void HandleHideDoAnnoMsg();
+    int SetRequestAnnoControlStatus(RemoteControl status);
+    RemoteControl GetCurrentRequestAnnoControlStatus() const;
+
+    // Prompt buttons.
     int HandleLeftRemoteControlCallbackButton() override;
     int HandleRightRemoteControlCallbackButton() override;
     int HandleLeftAnnoControlCallbackButton() override;
     int HandleRightAnnoControlCallbackButton() override;
 
+    // Menu widgets (null when this session's menu has none).
+    GtkWidget* GetMenuControl() const { return m_wiMenuControl; }
+    GtkWidget* GetMenuButton() const { return m_wiMenuBtnControl; }
+    GtkWidget* GetRequestControlItem() const { return m_wiMenuReqRctrl; }
+    GtkWidget* GetAnnotationItem() const { return m_wiMenuAnnoReqRctrl; }
+    GtkWidget* GetAnnotationColorItem() const { return m_wiMenuAnnoColor; }
+    GtkWidget* GetRemoteUsersItem() const { return m_wiMenuRemoteUsers; }
+    GtkWidget* GetReturnItem() const { return m_wiMenuReturn; }
+    GtkWidget* GetQuitItem() const { return m_wiMenuQuit; }
+    GtkWidget* GetFileTransferItem() const { return m_wiMenuFileTransfer; }
+    GtkWidget* GetColorItem(int i) const { return i >= 0 && i < kAsAnnoColors ? m_wiAnnoColor[i] : nullptr; }
+    unsigned long GetColorPixel(int i) const { return i >= 0 && i < kAsAnnoColors ? m_lColor[i] : 0; }
+    GtkWidget* GetSupportAnnoItem(int i) const;
+
 private:
     void CreateInfobar();
     static gboolean OnAsViewEvent(GtkWidget* widget, GdkEvent* event, gpointer data);
+    int EmptyList(CXvRemoteAppList& list, GtkWidget* submenu);
+    // A check item of a menu list; its "toggled" connected after it is set.
+    void AddListItem(CXvRemoteAppList& list, GtkWidget* submenu, uint32_t id, const char* pName, bool active,
+                     GCallback toggled);
+    // Sets the support edition's check item without its handler running.
+    void SetAllowCustomerCheck(bool active);
+    bool PromptsOn() const;
 
     CXAsSession* m_pSession;
     IXAsViewHooks* m_pHooks;
@@ -161,6 +303,48 @@ private:
     int m_bAllowMenuCSROnly = 0;
     int m_curView = 0;
     int m_lastView = 0;
+
+    // The sharing menu.
+    GtkWidget* m_wiMenuBar = nullptr;
+    GtkWidget* m_wiMenuBtnControl = nullptr;
+    GtkWidget* m_wiMenuControl = nullptr;
+    GtkWidget* m_wiMenuRemoteUsers = nullptr;
+    GtkWidget* m_wiMenuRemoteUserList = nullptr;
+    GtkWidget* m_wiMenuRemoteAppList = nullptr;
+    GtkWidget* m_wiMenuRemoteProgList = nullptr;
+    GtkWidget* m_wiMenuReqRctrl = nullptr;
+    GtkWidget* m_wiMenuReqRctrl_label = nullptr;
+    GtkWidget* m_wiMenuAnnoReqRctrl = nullptr;
+    GtkWidget* m_wiMenuAnnoColor = nullptr;
+    GtkWidget* m_wiMenuAnnoColorList = nullptr;
+    GtkWidget* m_wiMenuFileTransfer = nullptr;
+    GtkWidget* m_wiMenuFileTransferSeparator = nullptr;
+    GtkWidget* m_wiMenuShowView = nullptr;
+    GtkWidget* m_wiView = nullptr;
+    GtkWidget* m_wiViewList = nullptr;
+    GtkWidget* m_wiScreenFit = nullptr;
+    GtkWidget* m_wiScreen = nullptr;
+    GtkWidget* m_wiWindowFit = nullptr;
+    GtkWidget* m_wiWindow = nullptr;
+    GtkWidget* m_wiMenuReturn = nullptr;
+    GtkWidget* m_wiMenuQuit = nullptr;
+    GtkWidget* m_wiQKAnnoList = nullptr;
+    GtkWidget* m_wiQKAllowCustomer = nullptr;
+    GtkWidget* m_wiQKStopAnnotate = nullptr;
+    GtkWidget* m_wiQKAnnoItemCSRandCustomer = nullptr;
+    GtkWidget* m_wiQKAnnoItemCSROnly = nullptr;
+    GtkWidget* m_wiAnnoColor[kAsAnnoColors] = {};
+    unsigned long m_lColor[kAsAnnoColors] = {};
+    int m_bAllowCustomerToAnno = 0;
+    int m_bCSRorCustomer = 0;
+    // The support submenu hangs off the annotation item (once, in host mode).
+    bool m_bQkAnnoMenuAttached = false;
+    // Mirrors of the view radio items (GTK toggles the one going off too).
+    bool m_viewOn[5] = {};
+    CXvRemoteAppList m_appList;
+    CXvRemoteAppList m_progList;
+    CXvRemoteAppList m_userList;
+    std::unique_ptr<XRelayButton> m_wiShareButton;
 };
 
 }  // namespace appshare

@@ -6,6 +6,9 @@
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XvImage.h"
+#include "appshare/viewer/XvLists.h"
+#include "appshare/protocol/tshapi/TsKeyFrameList.h"
 #include "base/OXTrace.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
@@ -23,6 +26,11 @@ constexpr int kNoDisplayWidth = 1152;
 constexpr int kNoDisplayHeight = 900;
 // The packet head: its size (u32) and type (u16).
 constexpr int kXRelayHeadSize = 6;
+// Binary data types of the lists sent to the attendees, and the grid their
+// stream grows by.
+constexpr uint16_t kBinaryProgramList = 1;
+constexpr uint16_t kBinaryApplicationList = 5;
+constexpr int32_t kListStreamGrid = 4096;
 
 }  // namespace
 
@@ -66,13 +74,21 @@ int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
     m_shareID = shareId;
     std::snprintf(m_userName, sizeof m_userName, "%s", userName ? userName : "");
 
-    // Control commands are not acted on yet: their slot stays empty, which
-    // the protocol engine treats as nothing to do.
     TShareRegistration table{};
     table.pfnAsceJoin = XhTsAsceJoin;
-    table.pfnClearCache = XhTsClearCache;
+    table.pfnUpdateLocalInfo = XhTsUpdateLocalInfo;
+    table.pfnHostApplication = XhTsHostApplication;
+    table.pfnUnhostApplication = XhTsUnhostApplication;
+    table.pfnCapibilityNegotiate = XhTsCapibilityNegotiate;
     table.pfnPointDeviceEvent = XhTsRemoteCtrlMouseEvent;
     table.pfnVirtualKeyEvent = XhTsRemoteCtrlVKeyEvent;
+    table.pfnClearCache = XhTsClearCache;
+    table.pfnClearBuffer = XhTsClearBuffer;
+    table.pfnInputControl = XhTsInputControl;
+    table.pfnControlCommand = XhTsControlCommand;
+    table.pfnHilightAnnotation = XhTsHilightAnnotation;
+    table.pfnTransferClipboard = XhTsTransferClipboard;
+    table.pfnTransferBinaryData = XhTsTransferBinaryData;
     const int result = TShareInitialize(&m_tsAsce, &table, m_buffer.data(), kMainBufferSize, m_bufferP0.data(),
                                         kPriorityBufferSize, m_bufferP1.data(), kPriorityBufferSize,
                                         m_bufferEx.data(), kExBufferSize, shareId, kUserIdentify, m_userName);
@@ -339,6 +355,7 @@ void CXhAsce::UserLeft(uint32_t id)
     CXhUser* user = m_UserMgr.GetUser(id);
     if (!user)
         return;
+    DisablePreRemoteUser(id);
     if (user->GetRemoteCtrl()) {
         m_pSession->SetSharedUserId(0);
         m_pSession->SetRemoteControlStatus(0);
@@ -361,6 +378,62 @@ void CXhAsce::ClearDesktop()
     const int16_t h = int16_t(m_nDesktopHeight);
     const TSRect16 clip{0, 0, w, h};
     TSAPI_PatternBlt(&m_tsAsce, 0, 0, 0, 0, w, h, 0xF0, black, black, &brush, 0, 0, 0, nullptr, nullptr, 1, &clip, 0);
+}
+
+void CXhAsce::SendList(uint16_t dataType, CXhWStream& stream)
+{
+    if (!m_bTsStarted)
+        return;
+    const uint32_t size = uint32_t(stream.GetBufferSize());
+    TSAPI_TransferBinaryData(&m_tsAsce, dataType, 0, 0, size, size, stream.GetBuffer(), 0);
+}
+
+void CXhAsce::UpdateLocalAppListToRemote(CXTsApplicationList* pTsAppList)
+{
+    OX_ASSERT(kUnit, pTsAppList);
+    if (!pTsAppList)
+        return;
+    CXhWStream stream(kListStreamGrid);
+    pTsAppList->SerializeTo(stream);
+    SendList(kBinaryApplicationList, stream);
+}
+
+void CXhAsce::UpdateLocalProgramToRemote()
+{
+    CXTsProgramList programs;
+    CXhWStream stream(kListStreamGrid);
+    programs.SerializeTo(stream);
+    SendList(kBinaryProgramList, stream);
+}
+
+void CXhAsce::InitTShare256Colormap()
+{
+    if (!m_dpy)
+        return;
+    const int screen = DefaultScreen(m_dpy);
+    const bool deep = DefaultDepth(m_dpy, screen) > 8;
+    tagXPalette* palette = deep ? m_pSession->Get256ColorPalette() : nullptr;
+    for (int i = 0; i < 256; ++i) {
+        XColor color{};
+        color.pixel = static_cast<unsigned long>(i);
+        color.flags = DoRed | DoGreen | DoBlue;
+        if (deep) {
+            GetColorRGB(m_dpy, palette, i, &color);
+        } else {
+            // X colour components are 16 bits; their high byte is the
+            // 8-bit value (0xFF00 is full red, whatever the low byte).
+            XQueryColor(m_dpy, DefaultColormap(m_dpy, screen), &color);
+            color.red >>= 8;
+            color.green >>= 8;
+            color.blue >>= 8;
+        }
+        m_TShare256Colormap[i] = TSColorRGB{uint8_t(color.red), uint8_t(color.green), uint8_t(color.blue)};
+    }
+}
+
+void CXhAsce::ResetKeyframeAll()
+{
+    TShPResetKeyframeAll(&m_tsAsce);
 }
 
 int CXhAsce::IsExtensionLoaded() const

@@ -20,7 +20,11 @@
 #include <string>
 #include <vector>
 
+struct tagXPalette;
+
 namespace appshare {
+
+class CXTsApplicationList;
 
 // What the engine needs of the host session that owns it.
 class IXhAsceSession {
@@ -52,6 +56,50 @@ public:
     virtual int IsRemoteAccessSession() = 0;
     // Whether a remote button press may go on (0 stops it).
     virtual int HandleRemoteMouseButtonPress() = 0;
+
+    // Remote control and annotation requests of the attendees, their
+    // rights, and the presenter's prompts about them.
+    virtual int GetMeetingType() = 0;
+    virtual int GetSessionType() = 0;
+    // Whether the presenter's window answers control requests itself (it
+    // still shows a prompt about an earlier one).
+    virtual int IsHandleAttendeeRemoteContrl() = 0;
+    // The addressee of the next priority-0 packets; 0 for everybody.
+    virtual uint32_t GetCurrentRequestAttendeeId() = 0;
+    virtual void SetCurrentRequestAttendeeId(uint32_t id) = 0;
+    virtual int IsAutoRemoteControl() = 0;
+    virtual void StartAutoPromptMsg(uint32_t id) = 0;
+    virtual void OnUserRequestRemoteControl(CXhUser* pUser) = 0;
+    virtual void OnUserTookRemoteControl(CXhUser* pUser) = 0;
+    virtual void AddCurrentRequestAnnoAttendeeId(uint32_t id) = 0;
+    virtual void OnUserRequestAnnoRemoteControl(CXhUser* pUser) = 0;
+    virtual void DisableAnnoRemoteCtrl(uint32_t id) = 0;
+    virtual int OnAnnoMode(int status) = 0;
+    // The session's grant (module events, the controlled user) before the
+    // engine's.
+    virtual void ShareControlWithUser(uint32_t id) = 0;
+    // The node the presenter allowed to take control in advance; 0 none.
+    virtual uint32_t GetAllowShareUser() = 0;
+    virtual void SetAllowShareUser(uint32_t nodeId) = 0;
+    virtual uint32_t GetNodeIdByUserId(uint32_t id) = 0;
+    // Whether the privilege bits allow remote control in this session type.
+    virtual int GetRemoteControlPrivilege(uint32_t privilege) = 0;
+    virtual void HilightAnnotation(uint32_t shareID, const TSPen& pen, uint16_t pointCount,
+                                   const TSPoint16* pointList) = 0;
+    // An attendee in control asks to share or stop sharing an X client,
+    // or for another colour mode.
+    virtual void ShareConnection(uint32_t clientID) = 0;
+    virtual void UnshareConnection(uint32_t clientID) = 0;
+    virtual void ChangeColorMode(uint32_t colorMode) = 0;
+    // Each pointer position injected for the controller (the presenter's
+    // take-back watch knows them).
+    virtual void SetRemotePointerPos(int x, int y) = 0;
+
+    // Screen sampling: the sharing method (2 samples the screen), a whole
+    // new sample, and the palette of 256 colours of deep screens.
+    virtual int GetShareMethod() = 0;
+    virtual void GetWholeScrSmpImage() = 0;
+    virtual tagXPalette* Get256ColorPalette() = 0;
 
 protected:
     ~IXhAsceSession() = default;
@@ -181,11 +229,38 @@ enum XhControlCommand : uint8_t {
     kXhCmdRemoteControl = 1,
     kXhCmdFullView = 2,
     kXhCmdAnnotation = 5,
+    kXhCmdHilight = 6,
     kXhCmdColorMode = 7,
+    kXhCmdKeyFrameWish = 9,
     kXhCmdHostReady = 11,
+    // Answers to the requests for control and for annotation.
+    kXhCmdControlAnswer = 133,
+    kXhCmdAnnoAnswer = 134,
 };
 constexpr uint8_t kXhCmdGrant = 1;
 constexpr uint8_t kXhCmdRevoke = 2;
+// What attendees send with commands 1 and 5.
+constexpr uint8_t kXhCmdRequest = 3;
+constexpr uint8_t kXhCmdGiveBack = 4;
+// Command 5: the presenter shares annotation, or stops.
+constexpr uint8_t kXhCmdShareAnno = 5;
+constexpr uint8_t kXhCmdUnshareAnno = 6;
+// Command 7: the program list, sharing and unsharing an X client, the
+// colour mode (in), and an active application share (out).
+constexpr uint8_t kXhCmdProgramList = 1;
+constexpr uint8_t kXhCmdShareClient = 21;
+constexpr uint8_t kXhCmdUnshareClient = 22;
+constexpr uint8_t kXhCmdActiveAppShare = 25;
+constexpr uint8_t kXhCmdSetColorMode = 35;
+// Command 11: the sender's remote-control privilege.
+constexpr uint8_t kXhCmdPrivilege = 2;
+// The support edition's meeting type.
+constexpr int kXhSupportMeetingType = 5;
+
+// Input-control actions.
+constexpr int kXhInputRequest = 1;
+constexpr int kXhInputReply = 2;
+constexpr int kXhInputReceived = 4;
 
 // The kind of the engine's handle in its protocol record's owner word.
 constexpr uint32_t kXhAsceHandleKind = 0x58484153;  // "XHAS"
@@ -200,6 +275,26 @@ uint32_t XhTsRemoteCtrlMouseEvent(LPTsAsce pAsce, uint32_t shareID, uint32_t eve
                                   int16_t y);
 uint32_t XhTsRemoteCtrlVKeyEvent(LPTsAsce pAsce, uint32_t shareID, uint32_t eventTime, uint8_t flags,
                                  uint16_t virtualKey, uint16_t uniChar);
+uint32_t XhTsInputControl(LPTsAsce pAsce, uint8_t action);
+uint32_t XhTsControlCommand(LPTsAsce pAsce, uint32_t shareID, uint8_t command, uint8_t cmdParam1, uint32_t cmdParam2);
+uint32_t XhTsHilightAnnotation(LPTsAsce pAsce, uint32_t shareID, uint32_t objectID, TSPen pen, uint16_t pointCount,
+                               TSPoint16* pointList);
+// What the presenter does not act on.
+uint32_t XhTsUpdateLocalInfo(LPTsAsce pAsce, uint32_t shareID, TSLocalInfo* pLocalInfo);
+uint32_t XhTsHostApplication(LPTsAsce pAsce, uint32_t shareID, uint16_t applicationID, uint8_t extraInfoLength,
+                             uint8_t* extraInfo);
+uint32_t XhTsUnhostApplication(LPTsAsce pAsce, uint32_t shareID, uint16_t applicationID);
+uint32_t XhTsCapibilityNegotiate(LPTsAsce pAsce, uint32_t shareID, uint16_t capibilityLength, uint8_t* capibility);
+uint32_t XhTsClearBuffer(LPTsAsce pAsce, uint32_t shareID);
+uint32_t XhTsTransferClipboard(LPTsAsce pAsce, uint32_t shareID, uint16_t format, uint8_t clipboardNameLength,
+                               uint8_t* clipboardName, uint32_t clipboardContentSize,
+                               uint32_t clipboardThisSectionSize, uint8_t* clipboardContent, uint8_t finish);
+int32_t XhTsTransferBinaryData(LPTsAsce pAsce, uint32_t shareID, uint16_t binaryDataType, uint32_t param1,
+                               uint32_t param2, uint32_t binaryDataLength, uint32_t thisSectionSize,
+                               uint8_t* binaryData, uint16_t sectionNumber);
+// The flush of the protocol engine's buffers that the host module
+// installs in the engine's hooks: the owning engine's session sends them.
+void XhFlushTShareBuffers(LPTsAsce pAsce);
 class CXhAsce;
 // The engine of a protocol record, while it lives.
 std::shared_ptr<CXhAsce> XhEngineOf(LPTsAsce pAsce);
@@ -292,6 +387,48 @@ public:
     void ReleaseRemoteKeys();
     int GetAltFlag() const { return m_bAltFlag; }
 
+    // Control commands of the attendees and of the sender's id: requests for
+    // control and annotation and their giving back, application requests,
+    // key-frame wishes, privileges. While paused only privileges count. 0.
+    int TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdParam1, uint32_t cmdParam2);
+    // Input control: a request (1), a reply (2), input control received
+    // (4). 0.
+    int TsInputControl(int action);
+    // A joining attendee on the node the presenter allowed in advance takes
+    // control; a leaving one frees the node.
+    void CheckPreRemoteUser(uint32_t dwUserId);
+    void DisablePreRemoteUser(uint32_t dwUserId);
+    // The privilege an attendee reported: kept with a joined attendee (its
+    // control taken back when it is no longer allowed), or until it joins.
+    void OnUserPrivilege(uint32_t shareId, uint32_t privilege);
+    // The privilege reported for a user not yet joined, 0 when none.
+    int GetUserRCtrlPrivilege(uint32_t userId);
+    // An attendee's highlight, drawn locally and announced.
+    void TsHilightAnnotation(uint32_t shareID, uint32_t objectID, TSPen pen, uint16_t pointCount,
+                             const TSPoint16* pointList);
+    void ShareAnnotation();
+    void UnshareAnnotation();
+    void OnActiveAppSharing();
+    void DisableAnnoRemoteCtrl(uint32_t userId);
+    // Releases a remote Alt and asks the attendee holding control to give
+    // the pointer back (input control 1).
+    void UnshareMouseControlWithUser(uint32_t id);
+    uint32_t GetMouseControlUserID() const { return m_rMouseCtrlUserID; }
+    int GetCapsLockStatus() const { return m_bCapsLockStatus; }
+    int GetNumLockStatus() const { return m_bNumLockStatus; }
+
+    // The applications the presenter may share, and the (empty) list of
+    // programs, to the attendees.
+    void UpdateLocalAppListToRemote(CXTsApplicationList* pTsAppList);
+    void UpdateLocalProgramToRemote();
+    // Colours of 8-bit pixel values: the session's palette on deep screens,
+    // else the default colormap's.
+    void InitTShare256Colormap();
+    const TSColorRGB* GetTShare256Colormap() const { return m_TShare256Colormap; }
+    void ResetKeyframeAll();
+    // Makes the session flush every protocol buffer; 0.
+    int TsFlushTShareBuffer();
+
     // The built-in arrow and positions, while the screen is sampled.
     void ShareDummyMouseCursor();
     void ShareDummyMouseMove(int x, int y);
@@ -317,6 +454,19 @@ public:
     void OnTimerTick(unsigned long dwId) override;
     void UpdateLocalInfo();
     void ClearTShareBuffers();
+    void RefreshScreen(Display* dpy);
+    void SetClientIDMask(int offset, uint32_t idMask, uint32_t maskBits);
+    // Cache resets of the screen sampler's method, and on switching to it.
+    void TsClearScreenSampleCache();
+    void SwitchToSS();
+    // Desktop fills of one rectangle, for the screen sampler.
+    void HandleScreenSampleClearDesktopRect(int x, int y, int width, int height);
+    void HandleScreenSampleInvisibleDesktopRect(int x, int y, int width, int height);
+    // One changed block of the sampled screen: the image's data as the
+    // record describes it; its red and green mask fields carry the
+    // sampler's batch marker and block number.
+    void HandleScreenSamplePutImage(int nBitPerRGB, int redmask, tagXRelayPixmapInfo xPixmapInfo, int destX,
+                                    int destY, int srcX, int srcY, int width, int height, XImage* pImage);
     // The attendees' request to reset caches: bit 0 resets them, bit 1
     // repaints.
     int TsClearCache(uint8_t action);
@@ -379,6 +529,12 @@ private:
     bool WriteXRelayPdu(uint16_t type, std::initializer_list<uint32_t> body);
     bool WriteXRelayBytes(uint16_t type, const std::vector<uint8_t>& body);
     void SendControlCommand(uint8_t command, uint8_t param1, uint32_t param2);
+    void SendClearCache(uint8_t action);
+    // A desktop area not shared (teal) or covered (hatched), as a pattern
+    // fill, or for the screen sampler as one of the key-frame stream.
+    void SendDesktopFill(bool bInvisible, bool bKeyFrame, int x, int y, int width, int height);
+    // The list serialised and sent whole as binary data of its type.
+    void SendList(uint16_t dataType, CXhWStream& stream);
     void InjectButton(unsigned button, bool press, int x, int y, uint16_t request);
     // A key press or release through XTest, or through the extension's
     // request with the pointer's root position.

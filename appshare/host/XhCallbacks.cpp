@@ -1,6 +1,8 @@
-// What the attendees' protocol engines send that the presenter acts on:
-// users joining and leaving, and cache resets. The protocol record's owner
-// word is the engine's handle.
+// What the attendees' protocol engines send to the presenter: users joining
+// and leaving and cache resets (the other callbacks of remote input and
+// control stand beside their handlers), the messages the presenter does not
+// act on, and the flush of the buffers. The protocol record's owner word is
+// the engine's handle.
 #include "appshare/host/XhAsce.h"
 
 #include "appshare/viewer/AsTrace.h"
@@ -31,10 +33,16 @@ uint32_t XhTsAsceJoin(LPTsAsce pAsce, uint32_t shareID, uint8_t userIdentifyAndA
     std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce);
     if (!engine)
         return 0;
-    if (userIdentifyAndAction & kJoinAction)
+    if (userIdentifyAndAction & kJoinAction) {
+        // A new attendee is checked by the join itself: an attendee on the
+        // node allowed in advance is granted control once.
+        const bool known = engine->GetUserMgr().GetUser(shareID) != nullptr;
         engine->TsAsceJoin(shareID, reinterpret_cast<const char*>(userName), userName ? userNameLength : 0);
-    else if (userIdentifyAndAction & kLeaveAction)
+        if (known)
+            engine->CheckPreRemoteUser(shareID);
+    } else if (userIdentifyAndAction & kLeaveAction) {
         engine->UserLeft(shareID);
+    }
     return 0;
 }
 
@@ -42,6 +50,47 @@ uint32_t XhTsClearCache(LPTsAsce pAsce, uint8_t action)
 {
     std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce);
     return engine ? uint32_t(engine->TsClearCache(action)) : 0;
+}
+
+void XhFlushTShareBuffers(LPTsAsce pAsce)
+{
+    if (std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce))
+        engine->TsFlushTShareBuffer();
+}
+
+uint32_t XhTsUpdateLocalInfo(LPTsAsce, uint32_t, TSLocalInfo*)
+{
+    return 0;
+}
+
+uint32_t XhTsHostApplication(LPTsAsce, uint32_t, uint16_t, uint8_t, uint8_t*)
+{
+    return 0;
+}
+
+uint32_t XhTsUnhostApplication(LPTsAsce, uint32_t, uint16_t)
+{
+    return 0;
+}
+
+uint32_t XhTsCapibilityNegotiate(LPTsAsce, uint32_t, uint16_t, uint8_t*)
+{
+    return 0;
+}
+
+uint32_t XhTsClearBuffer(LPTsAsce, uint32_t)
+{
+    return 0;
+}
+
+uint32_t XhTsTransferClipboard(LPTsAsce, uint32_t, uint16_t, uint8_t, uint8_t*, uint32_t, uint32_t, uint8_t*, uint8_t)
+{
+    return 0;
+}
+
+int32_t XhTsTransferBinaryData(LPTsAsce, uint32_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, uint16_t)
+{
+    return 0;
 }
 
 }  // namespace appshare

@@ -7,6 +7,7 @@
 #include "appshare/protocol/tshapi/TsSendOrder.h"
 #include "appshare/viewer/XGop.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -271,13 +272,27 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
         } else {
             for (int i = 0; i < n; ++i) {
                 const XRectangle& r = rects[i];
-                const int srcX = r.x - gc.xOrg - winBox.x1, srcY = r.y - gc.yOrg - winBox.y1;
+                int srcX = r.x - gc.xOrg - winBox.x1, srcY = r.y - gc.yOrg - winBox.y1;
+                // A small fill out of a large stipple sends the part of it
+                // that the rectangle reads (where it lies on the stipple).
+                std::vector<uint8_t> part;
+                int partX = std::max(srcX, 0), partY = std::max(srcY, 0);
+                int partW = std::min(srcX + int(r.width), int(pw)) - partX;
+                int partH = std::min(srcY + int(r.height), int(ph)) - partY;
+                if (UseSubPixmap(r.width, r.height, pw, ph))
+                    part = CreateTsSubBitmap(pw, ph, pbpp, bits, &partX, &partY, &partW, &partH);
+                const uint8_t* source = part.empty() ? bits : part.data();
+                const int16_t sw = part.empty() ? pw : int16_t(partW), sh = part.empty() ? ph : int16_t(partH);
+                if (!part.empty()) {
+                    srcX -= partX;
+                    srcY -= partY;
+                }
                 for (int k = 0; k < stipple.nops; ++k)
                     TSAPI_MemoryBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height),
                                     PatternRopToSourceRop(stipple.ops[k].tsRop), int16_t(srcX), int16_t(srcY),
                                     XhToColor(ColorBySelector(stipple.ops[k].bg, gc.fgColor, gc.bgColor)),
-                                    XhToColor(ColorBySelector(stipple.ops[k].fg, gc.fgColor, gc.bgColor)), pw, ph, pbpp,
-                                    m_TShare256MonochromeColormap, bits, nRects, clip, 1);
+                                    XhToColor(ColorBySelector(stipple.ops[k].fg, gc.fgColor, gc.bgColor)), sw, sh, pbpp,
+                                    m_TShare256MonochromeColormap, source, nRects, clip, 1);
             }
         }
         break;

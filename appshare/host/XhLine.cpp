@@ -9,6 +9,7 @@
 #include "appshare/viewer/XGop.h"
 #include "base/OXTrace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -43,9 +44,16 @@ constexpr uint8_t kRop2XorPen = 7;
 constexpr int kPointsPerFlush = 2000;
 constexpr uint8_t kPieStyleArc = 3;
 
+// A coordinate kept inside the 16-bit field (a float outside it has no
+// integer value to take).
+int16_t Coordinate16(float v)
+{
+    return int16_t(std::clamp(v, -32768.0f, 32767.0f));
+}
+
 TSPoint16 PointAt(float x1, float y1, float xs, float ys, float along)
 {
-    return TSPoint16{int16_t(x1 + xs * along), int16_t(y1 + ys * along)};
+    return TSPoint16{Coordinate16(x1 + xs * along), Coordinate16(y1 + ys * along)};
 }
 
 }  // namespace

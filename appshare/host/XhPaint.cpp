@@ -258,8 +258,8 @@ void CXhAsce::HandleXRelayMoveWindowPdu(CXhRStream& rStream)
     const int32_t kind = XhReadI32(rStream);
     if (kind != XR_VT_MOVE || refWinType != 1 || !m_bTsStarted)
         return;
-    const int offsetX = x - (winBox.x1 - refWinBox.x1);
-    const int offsetY = y - (winBox.y1 - refWinBox.y1);
+    const int64_t offsetX = int64_t(x) - (winBox.x1 - refWinBox.x1);
+    const int64_t offsetY = int64_t(y) - (winBox.y1 - refWinBox.y1);
     const TSRect16 clip{refWinBox.x1, refWinBox.y1, refWinBox.x2, refWinBox.y2};
     TSAPI_ScreenBlt(&m_tsAsce, 0, 0, int16_t(winBox.x1 + offsetX), int16_t(winBox.y1 + offsetY),
                     int16_t(winBox.x2 - winBox.x1), int16_t(winBox.y2 - winBox.y1), kRopSrcCopy, winBox.x1,
@@ -315,8 +315,9 @@ void CXhAsce::HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream)
     XRelayBox winBox{};
     rStream.ReadU32(wid);
     XhReadBox(rStream, winBox);
-    const int32_t xorg = XhReadI32(rStream);
-    const int32_t yorg = XhReadI32(rStream);
+    // Boxes are 16-bit: so is the origin they move by.
+    const int16_t xorg = int16_t(XhReadI32(rStream));
+    const int16_t yorg = int16_t(XhReadI32(rStream));
     CXhRegion region;
     if (GetRegionFromStream(rStream, region) < 1 || region.IsEmpty())
         return;

@@ -15,14 +15,23 @@ namespace {
 XhServerImageFormat g_serverFormat;
 TSColorRGB g_XRelay256ColormapEntries[kXhColormapSlots][256];
 
-std::vector<uint8_t> g_XRelaySmallPixmapCache[kXhSmallPixmapSlots];
-std::vector<uint8_t> g_XRelayMediumPixmapCache[kXhMediumPixmapSlots];
-std::vector<uint8_t> g_XRelayLargePixmapCache[kXhLargePixmapSlots];
+// A cached protocol bitmap with the geometry it was made for: a slot named
+// again for another size or depth is a miss (its bytes would be read as a
+// bitmap they are not, past their end).
+struct XhPixmapSlot {
+    std::vector<uint8_t> bits;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+};
+XhPixmapSlot g_XRelaySmallPixmapCache[kXhSmallPixmapSlots];
+XhPixmapSlot g_XRelayMediumPixmapCache[kXhMediumPixmapSlots];
+XhPixmapSlot g_XRelayLargePixmapCache[kXhLargePixmapSlots];
 
 // The slot of a pixmap of this size; null outside its class.
-std::vector<uint8_t>* PixmapSlot(int32_t n, int width, int height)
+XhPixmapSlot* PixmapSlot(int32_t n, int width, int height)
 {
-    std::vector<uint8_t>* table = g_XRelayMediumPixmapCache;
+    XhPixmapSlot* table = g_XRelayMediumPixmapCache;
     int32_t size = kXhMediumPixmapSlots;
     if (width <= 48 && height <= 48) {
         table = g_XRelaySmallPixmapCache;
@@ -53,6 +62,38 @@ uint32_t XhTsBitmapSize(int width, int height, int bitsPerPixel)
     if (width <= 0 || height <= 0 || bitsPerPixel <= 0)
         return 0;
     return uint32_t((uint64_t(width) * uint64_t(bitsPerPixel) + 31) / 32 * 4 * uint64_t(height));
+}
+
+bool UseSubPixmap(int w, int h, int pxw, int pxh)
+{
+    if (pxw <= 0 || pxh <= 0 || w > pxw || h > pxh || (pxw <= 999 && pxh <= 999))
+        return false;
+    return int64_t(w) * h * 100 / (int64_t(pxw) * pxh) <= 9;
+}
+
+std::vector<uint8_t> CreateTsSubBitmap(int width, int height, int bitsPerPixel, const uint8_t* bits, int* pPartX,
+                                       int* pPartY, int* pPartWidth, int* pPartHeight)
+{
+    int px = *pPartX, py = *pPartY, pw = *pPartWidth, ph = *pPartHeight;
+    if (!bits || bitsPerPixel <= 0 || px < 0 || py < 0 || pw <= 0 || ph <= 0 || px + pw > width ||
+        py + ph > height)
+        return {};
+    if (bitsPerPixel == 1 || bitsPerPixel == 4) {
+        const int align = bitsPerPixel == 1 ? 8 : 2;
+        pw += px % align;
+        px -= px % align;
+    }
+    const size_t inRow = XhTsBitmapSize(width, 1, bitsPerPixel), outRow = XhTsBitmapSize(pw, 1, bitsPerPixel);
+    const size_t start = (size_t(px) * size_t(bitsPerPixel) + 7) / 8;
+    const size_t copy = std::min(outRow, inRow - start);
+    std::vector<uint8_t> part(outRow * size_t(ph), 0);
+    // Rows are bottom-up in both: row i of the part from the top is the
+    // bitmap's row py + i from the top.
+    for (int i = 0; i < ph; ++i)
+        std::memcpy(&part[size_t(ph - 1 - i) * outRow], bits + size_t(height - 1 - (py + i)) * inRow + start, copy);
+    *pPartX = px;
+    *pPartWidth = pw;
+    return part;
 }
 
 int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap* pRecord)
@@ -128,27 +169,38 @@ void XhInitPixmapCache()
 
 void XhCleanupPixmapCache()
 {
-    for (std::vector<uint8_t>& slot : g_XRelaySmallPixmapCache)
-        std::vector<uint8_t>().swap(slot);
-    for (std::vector<uint8_t>& slot : g_XRelayMediumPixmapCache)
-        std::vector<uint8_t>().swap(slot);
-    for (std::vector<uint8_t>& slot : g_XRelayLargePixmapCache)
-        std::vector<uint8_t>().swap(slot);
+    for (XhPixmapSlot* table : {g_XRelaySmallPixmapCache, g_XRelayMediumPixmapCache, g_XRelayLargePixmapCache}) {
+        const int n = table == g_XRelaySmallPixmapCache    ? kXhSmallPixmapSlots
+                      : table == g_XRelayMediumPixmapCache ? kXhMediumPixmapSlots
+                                                           : kXhLargePixmapSlots;
+        for (int i = 0; i < n; ++i)
+            table[i] = XhPixmapSlot();
+    }
 }
 
-uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height)
+uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height, int bitsPerPixel)
 {
-    std::vector<uint8_t>* slot = PixmapSlot(pixmapCacheNo, width, height);
-    return slot && !slot->empty() ? slot->data() : nullptr;
+    XhPixmapSlot* slot = PixmapSlot(pixmapCacheNo, width, height);
+    if (!slot || slot->bits.empty())
+        return nullptr;
+    if (slot->width != width || slot->height != height || slot->bitsPerPixel != bitsPerPixel) {
+        XTorvaSessionTrace("XHost pixmap slot %d named for %dx%dx%d holds %dx%dx%d", int(pixmapCacheNo), width,
+                           height, bitsPerPixel, slot->width, slot->height, slot->bitsPerPixel);
+        return nullptr;
+    }
+    return slot->bits.data();
 }
 
-uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, uint32_t nSize)
+uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, int bitsPerPixel, uint32_t nSize)
 {
-    std::vector<uint8_t>* slot = PixmapSlot(pixmapCacheNo, width, height);
+    XhPixmapSlot* slot = PixmapSlot(pixmapCacheNo, width, height);
     if (!slot || nSize == 0)
         return nullptr;
-    slot->assign(nSize, 0);
-    return slot->data();
+    slot->bits.assign(nSize, 0);
+    slot->width = width;
+    slot->height = height;
+    slot->bitsPerPixel = bitsPerPixel;
+    return slot->bits.data();
 }
 
 namespace {
@@ -163,7 +215,9 @@ const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRel
     int bits = info.bitsPerPixel;
     if (width == 0 || height == 0 || bpl <= 0)
         return nullptr;
-    if ((bits == 24 || bits == 32) && bpl / width * 8 <= 32)
+    // 24-bit pixels in 4 bytes read as 32 (bytes a pixel, not bits: a long
+    // row's byte count times 8 overflowed).
+    if ((bits == 24 || bits == 32) && bpl / width <= 4)
         bits = bpl / width * 8;
     // Every source row must hold its pixels, and every row must be in the packet.
     const int64_t rowBytes = bits == 1 ? (width + 7) / 8 : int64_t(width) * (bits / 8);
@@ -186,7 +240,7 @@ const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRel
 
     const int outBits = bits == 16 || bits == 32 ? 24 : bits;
     const uint32_t size = XhTsBitmapSize(width, height, outBits);
-    uint8_t* out = alloc(size);
+    uint8_t* out = alloc(size, outBits);
     if (!out)
         return nullptr;
     const uint32_t outRow = size / uint32_t(height);
@@ -278,14 +332,16 @@ const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& v
     int32_t n = 0;
     if (!ReadPixmapHead(s, info, n))
         return nullptr;
-    const uint8_t* bits = XhCheckHitPixmap(n, info.width, info.height);
+    // The bitmap a hit must be: 16- and 32-bit pixels are kept as 24.
+    const int hitBits = info.bitsPerPixel == 16 || info.bitsPerPixel == 32 ? 24 : info.bitsPerPixel;
+    const uint8_t* bits = n > 0 ? XhCheckHitPixmap(n, info.width, info.height, hitBits) : nullptr;
     if (bits) {
         if (info.bitsPerPixel == 16 || info.bitsPerPixel == 32)
             info.depth = info.bitsPerPixel = 24;
     } else {
         // A new pixmap arrives under its negated slot number.
-        auto inSlot = [&info, n](uint32_t size) {
-            uint8_t* out = XhAllocPixmapCache(-n, info.width, info.height, size);
+        auto inSlot = [&info, n](uint32_t size, int outBits) {
+            uint8_t* out = XhAllocPixmapCache(-n, info.width, info.height, outBits, size);
             if (!out)
                 XTorvaSessionTrace("malloc pixmap cache fail");
             return out;
@@ -304,7 +360,7 @@ std::vector<uint8_t> CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVis
     std::vector<uint8_t> bitmap;
     if (!ReadPixmapRecord(s, info))
         return bitmap;
-    auto own = [&bitmap](uint32_t size) {
+    auto own = [&bitmap](uint32_t size, int) {
         bitmap.assign(size, 0);
         return bitmap.data();
     };
@@ -357,7 +413,7 @@ const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPla
     out.bytesPerLine = int32_t(rowOut);
     if (pInfo)
         *pInfo = out;
-    if (const uint8_t* hit = XhCheckHitPixmap(n, width, height))
+    if (const uint8_t* hit = n > 0 ? XhCheckHitPixmap(n, width, height, 1) : nullptr)
         return hit;
     const int bytesPerPixel = bits == 8 ? 1 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
     const int64_t rowIn = bits == 1 ? (width + 7) / 8 : int64_t(width) * bytesPerPixel;
@@ -366,7 +422,7 @@ const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPla
         XTorvaSessionTrace("XHost.CreateTs1BitBitmapFromPixmapStream - Unsupported format %d", bits);
         return nullptr;
     }
-    uint8_t* bitmap = XhAllocPixmapCache(-n, width, height, rowOut * uint32_t(height));
+    uint8_t* bitmap = XhAllocPixmapCache(-n, width, height, 1, rowOut * uint32_t(height));
     if (!bitmap) {
         XTorvaSessionTrace("malloc pixmap cache fail");
         return nullptr;

@@ -72,14 +72,26 @@ int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap*
 // or the record does not fit.
 bool GetXRelayGCPixmapFromStream(CXhRStream& s, tagXRelayGCPixmap* pGC);
 
-// Pixmap slots: numbers 1 to the class's size less one. Null for a miss or
-// a number outside the class.
+// Pixmap slots: numbers 1 to the class's size less one. Null for a miss, a
+// number outside the class, or a slot that holds a bitmap of another size
+// or bit count.
 void XhInitPixmapCache();
 void XhCleanupPixmapCache();
-uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height);
-// Fresh zeroed memory of nSize bytes in the slot (what it held is freed);
-// null for a number outside the class.
-uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, uint32_t nSize);
+uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height, int bitsPerPixel);
+// Fresh zeroed memory of nSize bytes in the slot (what it held is freed)
+// for a bitmap of this geometry; null for a number outside the class.
+uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, int bitsPerPixel, uint32_t nSize);
+
+// Whether a fill of w x h out of a pixmap of pxw x pxh should send only the
+// part it uses: the pixmap is over 999 pixels on a side and the fill takes
+// less than a tenth of it.
+bool UseSubPixmap(int w, int h, int pxw, int pxh);
+// The part (*pPartX, *pPartY, *pPartWidth, *pPartHeight) of a protocol
+// bitmap (rows bottom-up) as a bitmap of its own; at 1 and 4 bits a pixel
+// the part starts on a whole byte, widened by what that adds on the left
+// (written back). Empty when the part lies outside the bitmap.
+std::vector<uint8_t> CreateTsSubBitmap(int width, int height, int bitsPerPixel, const uint8_t* bits, int* pPartX,
+                                       int* pPartY, int* pPartWidth, int* pPartHeight);
 
 // The pixmap record, its cache number and, on a miss, its pixel data as a
 // protocol bitmap kept in the slot. Null when the pixel data cannot be

@@ -138,10 +138,12 @@ bool IsEqualBox(const XRelayBox* a, const XRelayBox* b)
 
 void TranslateBox(XRelayBox* b, int x, int y)
 {
-    b->x1 = int16_t(b->x1 + x);
-    b->x2 = int16_t(b->x2 + x);
-    b->y1 = int16_t(b->y1 + y);
-    b->y2 = int16_t(b->y2 + y);
+    // Boxes are 16-bit: an offset of any size wraps as the fields do (the
+    // sum overflowed an int for offsets a packet can carry).
+    b->x1 = int16_t(uint16_t(uint32_t(b->x1) + uint32_t(x)));
+    b->x2 = int16_t(uint16_t(uint32_t(b->x2) + uint32_t(x)));
+    b->y1 = int16_t(uint16_t(uint32_t(b->y1) + uint32_t(y)));
+    b->y2 = int16_t(uint16_t(uint32_t(b->y2) + uint32_t(y)));
 }
 
 void CalculateBoundingBox(XRelayBox* lpBound, const XRelayBox* lpBoxes, int nBoxes)

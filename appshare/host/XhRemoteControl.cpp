@@ -56,6 +56,7 @@ int CXhAsce::TsRemoteCtrlMouseEvent(uint32_t senderId, uint32_t, uint8_t flags, 
         }
         m_nRemotePointerX = pointX;
         m_nRemotePointerY = pointY;
+        m_pSession->SetRemotePointerPos(x, y);
     }
     const unsigned button = XGetMouseButtonMaskByTsFlag(flags);
     if (button == 0)

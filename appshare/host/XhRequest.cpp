@@ -6,6 +6,7 @@
 #include "appshare/protocol/tshapi/TsSendCache.h"
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
+#include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
 #include "appshare/viewer/AsTrace.h"
 
@@ -19,6 +20,11 @@ namespace appshare {
 namespace {
 
 constexpr uint8_t kCmdGenerateKeyFrame = 10;
+// The session's sharing method that samples the screen.
+constexpr int kShareMethodScreenSample = 2;
+// Protocol cache resets: every cache, and the screen sampler's blocks.
+constexpr uint8_t kClearAllCaches = 0;
+constexpr uint8_t kClearSampleCache = 16;
 
 }  // namespace
 
@@ -102,8 +108,7 @@ void CXhAsce::RefreshLocalScreen()
 {
     XTorvaSessionTrace("X.Host - Refresh Local Screen");
     if (m_pSession->GetSharingApplicationNumber() > 0) {
-        XTorvaSessionTrace("X.Host - RefreshScreen");
-        RequestXRelayRefreshScreen();
+        RefreshScreen(m_dpy);
     } else {
         XTorvaSessionTrace("X.Host - There is no shared application");
     }
@@ -155,16 +160,47 @@ void CXhAsce::ClearTShareBuffers()
     TShareClearBufferP1(&m_tsAsce, 0);
 }
 
+void CXhAsce::RefreshScreen(Display*)
+{
+    XTorvaSessionTrace("X.Host - RefreshScreen");
+    RequestXRelayRefreshScreen();
+}
+
+void CXhAsce::SetClientIDMask(int offset, uint32_t idMask, uint32_t maskBits)
+{
+    m_nClientMaskOffset = offset;
+    m_dwClientIdMask = idMask;
+    m_dwClientMaskBits = maskBits;
+}
+
+int CXhAsce::TsFlushTShareBuffer()
+{
+    m_pSession->FlushTShareBuffers();
+    return 0;
+}
+
+void CXhAsce::SendClearCache(uint8_t action)
+{
+    if (m_bTsStarted)
+        TSAPI_ClearCache(&m_tsAsce, action);
+}
+
 int CXhAsce::TsClearCache(uint8_t action)
 {
     XTorvaSessionTrace("TsClearCache - action=%d", action);
     if ((action & 3) == 3)
         m_pSession->ClearCommunicationBuffer(-1);
+    const bool sampling = m_pSession->GetShareMethod() == kShareMethodScreenSample;
     if (action & 1) {
         ClearTShareBuffers();
-        if (m_bTsStarted)
-            TSAPI_ClearCache(&m_tsAsce, 0);
+        SendClearCache(kClearAllCaches);
         m_pSession->FlushTShareBuffers();
+        if (sampling) {
+            SendClearCache(kClearSampleCache);
+            m_pSession->FlushTShareBuffers();
+            UpdateLocalInfo();
+            m_pSession->GetWholeScrSmpImage();
+        }
         m_bSyncCache = 1;
         ResetBStore();
     }
@@ -172,10 +208,27 @@ int CXhAsce::TsClearCache(uint8_t action)
         UpdateLocalInfo();
         m_pSession->FlushTShareBuffers();
         RefreshLocalScreen();
+        if (sampling)
+            m_pSession->GetWholeScrSmpImage();
     }
     CancleClearTShareCache();
     m_pSession->ClearTShareCacheIndication();
     return 0;
+}
+
+void CXhAsce::TsClearScreenSampleCache()
+{
+    XTorvaSessionTrace("TsClearScreenSampleCache");
+    ClearTShareBuffers();
+    SendClearCache(kClearAllCaches);
+    m_pSession->FlushTShareBuffers();
+    ResetBStore();
+}
+
+void CXhAsce::SwitchToSS()
+{
+    SendClearCache(kClearSampleCache);
+    ResetBStore();
 }
 
 void CXhAsce::RequestGenerateKeyFrame(uint32_t dwUserID, int bGenerate)
@@ -229,6 +282,7 @@ int CXhAsce::TsAsceJoin(uint32_t dwUserId, const char* lpUsername, int nUsername
         m_dumbUserMgr.DeleteUser(dwUserId);
     }
     m_pSession->UserJoinIndication(dwUserId);
+    CheckPreRemoteUser(dwUserId);
     return 0;
 }
 
@@ -271,12 +325,11 @@ void CXhAsce::HandleXRelayClientMaskPdu(CXhRStream& rStream)
                        m_dwClientMaskBits);
 }
 
-void CXhAsce::HandleXRelayDesktopRegionPdu(CXhRStream& rStream, bool bInvisible)
+void CXhAsce::SendDesktopFill(bool bInvisible, bool bKeyFrame, int x, int y, int width, int height)
 {
-    int n = 0;
-    std::unique_ptr<XRelayBox[]> boxes(CreateXRelayRegionFromStream(rStream, &n));
-    if (!boxes || !m_bTsStarted)
+    if (!m_bTsStarted)
         return;
+    // Areas not shared are teal; covered ones a yellow cross hatch on grey.
     TSBrush brush{};
     TSColor colors{};
     if (bInvisible) {
@@ -288,13 +341,33 @@ void CXhAsce::HandleXRelayDesktopRegionPdu(CXhRStream& rStream, bool bInvisible)
         brush.color = TSColorRGB{0, 128, 128};
     }
     const TSRect16 desktop{0, 0, int16_t(m_nDesktopWidth), int16_t(m_nDesktopHeight)};
+    auto send = bKeyFrame ? TSAPI_NewPatternBlt : TSAPI_PatternBlt;
+    send(&m_tsAsce, 0, 0, int16_t(x), int16_t(y), int16_t(width), int16_t(height), 0xF0, colors, colors, &brush, 0, 0,
+         0, nullptr, nullptr, 1, &desktop, 0);
+}
+
+void CXhAsce::HandleXRelayDesktopRegionPdu(CXhRStream& rStream, bool bInvisible)
+{
+    int n = 0;
+    std::unique_ptr<XRelayBox[]> boxes(CreateXRelayRegionFromStream(rStream, &n));
+    if (!boxes)
+        return;
     for (int i = 0; i < n; ++i) {
         const XRelayBox& b = boxes[i];
         if (b.x2 <= b.x1 || b.y2 <= b.y1)
             continue;
-        TSAPI_PatternBlt(&m_tsAsce, 0, 0, b.x1, b.y1, int16_t(b.x2 - b.x1), int16_t(b.y2 - b.y1), 0xF0, colors, colors,
-                         &brush, 0, 0, 0, nullptr, nullptr, 1, &desktop, 0);
+        SendDesktopFill(bInvisible, false, b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1);
     }
+}
+
+void CXhAsce::HandleScreenSampleClearDesktopRect(int x, int y, int width, int height)
+{
+    SendDesktopFill(false, true, x, y, width, height);
+}
+
+void CXhAsce::HandleScreenSampleInvisibleDesktopRect(int x, int y, int width, int height)
+{
+    SendDesktopFill(true, true, x, y, width, height);
 }
 
 void CXhAsce::HandleXRelayAckShareConnectionPdu(CXhRStream& rStream)

@@ -97,14 +97,6 @@ public:
     virtual int HandleAsPdu(unsigned char*, long, unsigned char*, long) { return 0; }
     virtual void HandleNoMoreAsPdu() {}
     virtual void FlowControl(unsigned long, unsigned long) {}
-    // A presenting session's answers to its attachment's roster: the
-    // presenter's own record came (sharing starts), a Java viewer joined
-    // (the screen is sampled from then on), the roster changed while a
-    // presenter is known (the buffers go out). The presenting session
-    // overrides them; a viewer is never asked.
-    virtual void StartSharingSession() {}
-    virtual void OnSwitchToSS() {}
-    virtual void FlushTShareBuffers() {}
     virtual void SetAnnoState(int) {}
     virtual int OnAnnoMode(int) { return 0; }
     virtual void SetViewPresentAnnotation(int) {}

@@ -4,6 +4,7 @@
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/XvListRequests.h"
 #include "appshare/viewer/XvPointer.h"
 #include "base/OXTrace.h"
@@ -62,6 +63,7 @@ CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType) : CXAsS
     }
     if (!m_viewWindow)
         XTorvaSessionTrace("CXViewSession - no view window");
+    InitRequestRemoteControlMsg();
 }
 
 CXViewSession::~CXViewSession()
@@ -72,6 +74,8 @@ CXViewSession::~CXViewSession()
         m_pTimer->StopTimer(kViewRepaintTimer);
         m_pTimer.reset();
     }
+    RemoveRequestRemoteControl();
+    m_pReqRCtrlTimeout.reset();
     if (m_rgnUpdate)
         XDestroyRegion(m_rgnUpdate);
     m_rgnUpdate = nullptr;
@@ -82,6 +86,11 @@ CXViewSession::~CXViewSession()
     }
     XTorvaSessionTrace("XView session destroy arm client");
     m_pArmClient.reset();
+    XTorvaSessionTrace("Delete AnnoContainer");
+    DestroyAnno();
+    if (m_dpy && m_msgWindow)
+        XDestroyWindow(m_dpy, m_msgWindow);
+    m_msgWindow = 0;
     XTorvaSessionTrace("XView session destroy session window");
     m_pSessionWin.reset();
     m_viewWindow = 0;
@@ -149,6 +158,8 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
     const int rc = XvInitialize(&v, userId, 8, lpUserName);
     OX_ASSERT(kUnit, rc == 0);
     m_bViewerInitialized = true;
+    // The presenter learns at once whether this viewer accepts control.
+    XRespondUserPrivilege(&v, m_nRemoteControlPrivilege);
     if (m_bViewScreenMode && m_pSessionWin)
         m_pSessionWin->OnShowFullScreen(1);
     m_pTimer = std::make_unique<CXAsTimer>(GetTimerDisplay());
@@ -296,7 +307,11 @@ void CXViewSession::OnTimerTick(unsigned long id)
         if (m_pXvAsce && XasIsCursorUpdated(m_pXvAsce.get()) && m_pXvAsce->inputState != IStHasControl)
             RepaintAsCursor(0);
     } else if (id == kViewSendTimer) {
+        if (m_pReqRCtrlTimeout)
+            m_pReqRCtrlTimeout->Tick();
         FlushTShareBuffers();
+    } else if (id == kViewControlTipTimer) {
+        WaitRequestRemoteControlProc();
     }
 }
 
@@ -391,22 +406,15 @@ void CXViewSession::DeleteUser(uint32_t dwNodeId, uint32_t, const char*)
     CXrUserMgr& users = m_pXvAsce->m_UserMgr;
     while (users.GetUser(dwNodeId))
         users.DeleteUser(dwNodeId);
+    // The last user gone after this viewer asked for control: it asks again.
+    if (m_bQkRemoteControl && users.GetUserNumber() == 0)
+        RequestRemoteControl();
 }
 
 void CXViewSession::AllowAnnotationCSRMenu(int status)
 {
     if (m_pSessionWin && GetMeetingType() == kXmSupportMeeting)
         m_pSessionWin->AllowAnnotationCSRMenu(status);
-}
-
-void CXViewSession::HandleAsViewEvent(GtkWidget*, GdkEvent* pEvt)
-{
-    if (!pEvt) {
-        OX_ASSERT(kUnit, !"pEvt");
-        return;
-    }
-    if (pEvt->type == GDK_EXPOSE)
-        HandleExposeEvent(&pEvt->expose);
 }
 
 int CXViewSession::HandleExposeEvent(const GdkEventExpose* pEvt)
@@ -472,7 +480,36 @@ void CXViewSession::FlushTShareBuffers()
         return;
     SendBuffer(TShareGetBufferDataP0, TShareClearBufferP0, m_pArmClient->GetSessionId(), 0);
     SendBuffer(TShareGetBufferDataP1, TShareClearBufferP1, m_pArmClient->GetServerId(), 2);
-    SendBuffer(TShareGetBufferData, TShareClearBuffer, m_pArmClient->GetSessionId(), 3);
+    // With the cipher asked for, the main buffer goes ciphered (none of it
+    // in clear when the crypto module is missing).
+    if (m_cipher.GetFlag() || m_cipher.IsMissing())
+        SendCipheredMainBuffer();
+    else
+        SendBuffer(TShareGetBufferData, TShareClearBuffer, m_pArmClient->GetSessionId(), 3);
+}
+
+void CXViewSession::SendCipheredMainBuffer()
+{
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (TShareGetBufferData(&m_pXvAsce->tsAsce, &data, &size) != 0 || !data || size == 0)
+        return;
+    // Each packet: its type (1 byte) and its size (u32, the 5-byte head
+    // included).
+    for (uint32_t at = 0; size - at > 5;) {
+        const uint8_t type = data[at];
+        const uint32_t length = TSLoadDWORD(data + at + 1);
+        if (length < 5 || length > size - at)
+            break;
+        const bool clear = type == 1 || type == 2 || type == 5 || type == 10 || type == 12 || type == 16;
+        const uint32_t channel = m_pArmClient->GetSessionId();
+        const int rc = clear ? m_pArmClient->SendAsData(channel, 3, data + at, length, 0)
+                             : m_pArmClient->SendAsDataEx(channel, 3, data + at, length, nullptr, 0, 1);
+        if (rc != 0)
+            break;
+        at += length;
+    }
+    TShareClearBuffer(&m_pXvAsce->tsAsce, 0);
 }
 
 int CXViewSession::OnRequestCachePdu(uint32_t dwCachePduId, uint16_t wCacheIndex)

@@ -11,9 +11,11 @@
 #include "appshare/viewer/AsArmClient.h"
 #include "appshare/viewer/AsRvn2Playback.h"
 #include "appshare/viewer/RgbDump.h"
+#include "appshare/viewer/XAsCipher.h"
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XAsTimer.h"
 #include "appshare/viewer/XAsViewerEvents.h"
+#include "appshare/viewer/XvAnnotation.h"
 #include "appshare/viewer/XvDrawState.h"
 
 #include <X11/Xlib.h>
@@ -36,9 +38,21 @@ constexpr XmEventType kXmeFullScreenViewCommit = 2050;
 // The view window is a CAsSessionWindow built in the parent widget (a
 // vertical box); without a parent the session keeps the window in a
 // top-level of its own that is never shown (the player shows the frames).
+constexpr uint32_t kViewRequestControlTimeOut = 4112;
+constexpr uint32_t kViewControlTipTimer = 8213;
+constexpr uint32_t kViewControlTipPeriod = 2000;
+constexpr XmEventType kXmeSessionClosed = 256;
+constexpr XmEventType kXmeColorIndex = 260;
+constexpr XmEventType kXmeReturnToMeetingWin = 265;
+constexpr XmEventType kXmeStartSharedUser = 1025;
+constexpr XmEventType kXmeStopSharedUser = 1026;
+// The privilege answered to the presenter: remote control accepted.
+constexpr uint32_t kViewFullPrivilege = 15;
+
 class CXViewSession : public CXAsSession,
                       public IXvViewerSession,
                       public IXAsTimerSink,
+                      public IXAsTimeOutHandler,
                       public IXAsViewerEvents,
                       public IXAsViewHooks {
 public:
@@ -84,10 +98,105 @@ public:
     // Acts in the support edition's meetings only.
     void AllowAnnotationCSRMenu(int status) override;
 
-    // The window's view events: exposures repaint what they uncovered.
+    // The window's view events: exposures repaint what they uncovered; the
+    // pointer and the keyboard reach the presenter while this viewer holds
+    // control; in annotation mode they draw strokes.
     void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) override;
     void ResizeFitAsView() override;
     int HandleExposeEvent(const GdkEventExpose* pEvt);
+    int HandleMouseMoveEvent(GtkWidget* wiAsView, GdkEventMotion* pEvt);
+    int HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButton* pEvt);
+    int HandleMouseButtonReleaseEvent(GtkWidget* wiAsView, GdkEventButton* pEvt);
+    int HandleKbdPressEvent(GtkWidget* wiAsView, GdkEventKey* pEvt);
+    int HandleKbdReleaseEvent(GtkWidget* wiAsView, GdkEventKey* pEvt);
+    int HandleAnnoMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButton* pEvt);
+    // Pans the full view towards the pointer on the local screen; 1 when
+    // the visible part moved.
+    int HandleFullViewMouseMove(int x, int y);
+    void OnHostPointerMove(int x, int y) override;
+    void HandleHostPointerMove(int x, int y);
+    // 0: back to the top-left corner, repainted at once.
+    void HandleShowView(int status);
+
+    // Remote control of the presenter's desktop.
+    int GetRemoteControlStatus() override;
+    int RequestRemoteControl() override;
+    // After nMillisecond (an earlier pending request keeps its time).
+    int RequestRemoteControl(int nMillisecond);
+    int StopRemoteControl() override;
+    int RequestQkRemoteControl(uint32_t userId) override;
+    int StopQkRemoteControl(uint32_t userId) override;
+    int GetQkRemoteControl() override { return m_bQkRemoteControl; }
+    void UpdateRemoteControlStatus() override;
+    void UpdateInputControlStatus() override;
+    void PauseRemoteControl();
+    void ResetRemoteControl() override;
+    void EnableRemoteControl(int status) override;
+    void SetRemoteControlPrivilege(uint32_t privilege) { m_nRemoteControlPrivilege = privilege; }
+    uint32_t GetRemoteControlPrivilege() const { return m_nRemoteControlPrivilege; }
+    // The control tip: a yellow child of the view that follows the pointer
+    // while control is held without input.
+    void InitRequestRemoteControlMsg();
+    void WaitRequestRemoteControlProc();
+    void RemoveRequestRemoteControl() override;
+    Window GetControlTipWindow() const { return m_msgWindow; }
+    bool IsControlTipMapped() const { return m_bMapped; }
+    bool HasControlTipTimer() const { return m_pRemoteControlTimer != nullptr; }
+    void TakeOverInputControl() override;
+    void StartTips() override { m_bWaitDisplayTips = 0; }
+    void StopTips() override { m_bWaitDisplayTips = 1; }
+    int GetControl() const { return m_bControl; }
+    void OnPresenterControlCommand(uint8_t command, uint8_t param1, uint32_t param2) override;
+    void TimeOutHandler(CXAsTimeOut* pTimeOut) override;
+
+    // Prompts of the window, outside the support edition.
+    void PromptSentRequestRemoteControlMsg();
+    void AgainRequestRemoteControlWindow();
+    void TakeOverRemoteControlWindow();
+    void DeclineRequestRemoteControlWindow();
+    void HostGrantRemoteControlWindow();
+    void HostCancelRemoteControlWindow();
+    void PromptSentRequestRemoteAnnoControlMsg();
+    void DeclineRequestRemoteAnnoWindow();
+    void ConfirmDoAnnoMsg();
+
+    // Annotation.
+    int RequestAnnoRemoteControl() override;
+    int StopAnnoRemoteControl() override;
+    int GetAnnoRemoteControlStatus() const { return m_pXvAsce ? m_pXvAsce->annoRcState : 0; }
+    void UpdateAnnoRemoteControl(int status);
+    void EnableAnnotationControl(int status) override;
+    int OnAnnoMode(int status) override;
+    int DestroyAnno();
+    void SetAnnoState(int b) override { m_bAnnoMode = b; }
+    int GetAnnoState() override { return m_bAnnoMode; }
+    void DoShareAnnotation(Window window) override;
+    int SendPermitMsg() { return m_pAnnoMgr ? 1 : -1; }
+    void OnAnnoSetColor(unsigned long color) override;
+    void OnAnnoSetColorIndex(int index) override;
+    int GetCurrentColor();
+    int GetCurrentColorIndex() override;
+    void GetColorIndexFromConf(int* index) override;
+    // One stroke to the presenter: the 5-byte pen and the 16-bit points.
+    void HilightAnnotation(unsigned long shareID, void* pen, unsigned short pointCount, void* pointList) override;
+    void OnAnnotationReply();
+    CAsAnnotationMgr* GetAnnotationMgr() { return m_pAnnoMgr.get(); }
+    void SetSupportAnnotation(int b) override { m_bSupportAnnotation = b; }
+    int GetSupportAnnotation() override { return m_bSupportAnnotation; }
+
+    // The users, applications and programs of the window's menus.
+    int UpdateRemoteUserList() override;
+    int GetSharingUserCount() override;
+    int GetSharingUserControl(uint32_t id) override;
+    void SetSharingUserControl(uint32_t id, int bCtrl) override;
+    int UpdateRemoteApplicationList() override;
+    int UpdateRemoteProgramList() override;
+    int ShareRemoteApplication(uint32_t id) override;
+    int ShareRemoteProgram(uint32_t id) override;
+
+    void ChangeColorDepth(int depth) override;
+    int ReturnToMeetingWin() override;
+    int DestroySession() override;
 
     // The invalid region of the view, in desktop coordinates; a null
     // rectangle is the whole desktop (invalidate) or everything (validate).
@@ -100,9 +209,25 @@ public:
     int RepaintAsCursor(int bForce);
     // Sends the engine's priority 0, priority 1 and main buffers; what
     // fails to send stays for the next tick.
-    void FlushTShareBuffers() override;
+    void FlushTShareBuffers();
     // The 16-byte request of a cached PDU; 0 without a client, else 1.
     int OnRequestCachePdu(uint32_t dwCachePduId, uint16_t wCacheIndex) override;
+
+    // The payload cipher (the crypto module beside the sharing module).
+    void SetAESKey(unsigned char* key) override { m_cipher.SetKey(key); }
+    void SetAESIVKey(unsigned char* key) override { m_cipher.SetIv(key); }
+    void SetAESFlag(int flag) override { m_cipher.SetFlag(flag); }
+    int GetAESFlag() override { return m_cipher.GetFlag(); }
+    void OpenEncryptLib() override { m_cipher.Open(); }
+    int EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
+    {
+        return m_cipher.Encrypt(in, inLen, out, outLen);
+    }
+    int DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
+    {
+        return m_cipher.Decrypt(in, inLen, out, outLen);
+    }
+    CXAsCipher& GetCipher() { return m_cipher; }
 
     tagXvAsce* GetViewer() { return m_pXvAsce.get(); }
     CASArmClient* GetArmClient() { return m_pArmClient.get(); }
@@ -130,8 +255,38 @@ protected:
     int m_nAutoReqInputCtrl = 0;
     int m_bViewScreenMode = 0;
     int m_bAutoRemoteControl = 0;
+    CXAsCipher m_cipher{CXAsCipher::kViewerTexts};
+    // Remote control.
+    int m_bControl = 0;
+    int m_bQkRemoteControl = 0;
+    int m_bHasRequestRemoteControl = 0;
+    uint32_t m_nRemoteControlPrivilege = kViewFullPrivilege;
+    std::unique_ptr<CXAsTimeOut> m_pReqRCtrlTimeout;
+    std::unique_ptr<CXAsTimer> m_pRemoteControlTimer;
+    Window m_msgWindow = 0;
+    bool m_bMapped = false;
+    int m_nMsgMouseX = -1;
+    int m_nMsgMouseY = -1;
+    int m_bWaitDisplayTips = 0;
+    // Annotation.
+    int m_bAnnoMode = 0;
+    int m_bSupportAnnotation = 1;
+    Window m_annowin = 0;
+    std::unique_ptr<CAsAnnotationMgr> m_pAnnoMgr;
 
 private:
+    // The prompt line's text (for 10 s).
+    void Prompt(const char* text);
+    // Module event `type` with a user's node id (the support edition).
+    void SendNodeEvent(XmEventType type, uint32_t userId);
+    void StartControlTip();
+    // The view's pointer position in shared-desktop coordinates.
+    void ToDesktop(double x, double y, int* dx, int* dy) const;
+    void SetClipOffsets(int x, int y);
+    // The main buffer packet by packet, the packets of the connection and
+    // cache kinds in clear and the others ciphered; the buffer is emptied
+    // whatever was sent.
+    void SendCipheredMainBuffer();
     int SendBuffer(int32_t (*get)(LPTsAsce, uint8_t**, uint32_t*), int32_t (*clear)(LPTsAsce, uint32_t),
                    uint32_t channel, uint32_t priority);
 };

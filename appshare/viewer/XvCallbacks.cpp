@@ -499,7 +499,6 @@ uint32_t AckConsole(LPTsAsce, uint32_t, uint16_t) { return 0; }
 uint32_t AckOutputToConsole(LPTsAsce, uint32_t, uint16_t, int8_t, int8_t, int8_t, int8_t, uint8_t*) { return 0; }
 uint32_t AckConsoleCursor(LPTsAsce, uint32_t, uint16_t, int8_t, int8_t, int8_t, int8_t) { return 0; }
 uint32_t AckClearBuffer(LPTsAsce, uint32_t) { return 0; }
-uint32_t AckControlCommand(LPTsAsce, uint32_t, uint8_t, uint8_t, uint32_t) { return 0; }
 uint32_t AckUpdatedBitmap(LPTsAsce, uint16_t, uint16_t, int16_t, int16_t, uint8_t*) { return 0; }
 uint32_t AckCursorImage(LPTsAsce, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, TSColorRGB, uint8_t*) { return 0; }
 uint32_t AckHilight(LPTsAsce, uint32_t, uint32_t, TSPen, uint16_t, TSPoint16*) { return 0; }
@@ -548,7 +547,7 @@ void XvFillRegistration(tagTShareRegistration* pReg)
     pReg->pfnSetConsoleCursor = AckConsoleCursor;
     pReg->pfnClearCache = XShadowClearCache;
     pReg->pfnClearBuffer = AckClearBuffer;
-    pReg->pfnControlCommand = AckControlCommand;
+    pReg->pfnControlCommand = XShadowControlCommand;
     pReg->pfnUpdatedBitmap = AckUpdatedBitmap;
     pReg->pfnCursorImage = AckCursorImage;
     pReg->pfnHilightAnnotation = AckHilight;

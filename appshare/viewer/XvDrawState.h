@@ -36,16 +36,20 @@ public:
     virtual int GetMeetingType() { return 0; }
     virtual int IsAutoRequestRemoteControl() { return 0; }
     virtual void SetAutoRequestRemoteControl(int /*bAuto*/) {}
-    virtual void RequestRemoteControl() {}
+    virtual int RequestRemoteControl() { return 0; }
     virtual void RequestRemoteProgramList() {}
     // The host's lists of applications and programs were replaced.
-    virtual void UpdateRemoteApplicationList() {}
-    virtual void UpdateRemoteProgramList() {}
+    virtual int UpdateRemoteApplicationList() { return 0; }
+    virtual int UpdateRemoteProgramList() { return 0; }
     // The viewer's remote-control or input-control state changed.
     virtual void UpdateRemoteControlStatus() {}
     virtual void UpdateInputControlStatus() {}
     // The presenter asks for a cached packet again.
     virtual int OnRequestCachePdu(uint32_t /*dwCachePduId*/, uint16_t /*wCacheIndex*/) { return 0; }
+    // The presenter's answer to this viewer's requests (control granted or
+    // taken, requests waiting, declined, annotation granted or ended, a
+    // stroke acknowledged), after the drawing state took its states.
+    virtual void OnPresenterControlCommand(uint8_t /*command*/, uint8_t /*param1*/, uint32_t /*param2*/) {}
 };
 
 constexpr int kXvMaxMemPixmaps = 32;

@@ -5,7 +5,10 @@
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XKeyMap.h"
+#include "appshare/viewer/XvLists.h"
 #include "appshare/viewer/XvPointer.h"
+
+#include <cstring>
 
 namespace appshare {
 
@@ -14,6 +17,10 @@ namespace {
 constexpr uint8_t kCmdRemoteControl = 1;
 constexpr uint8_t kCmdAnnotation = 5;
 constexpr uint8_t kCmdPrivilege = 11;
+constexpr uint8_t kCmdApplication = 7;
+constexpr uint8_t kCmdShareClient = 21;
+constexpr uint8_t kCmdUnshareClient = 22;
+constexpr uint16_t kBinaryProgramName = 2;
 constexpr uint8_t kCmdRequest = 3;
 constexpr uint8_t kCmdStop = 4;
 constexpr uint8_t kCmdRespond = 2;
@@ -218,6 +225,60 @@ uint32_t XShadowInputControl(LPTsAsce pAsce, uint8_t action)
     }
     if (pXvAsce->inputState != before && pXvAsce->param)
         pXvAsce->param->UpdateInputControlStatus();
+    return 0;
+}
+
+int XvShareRemoteApplication(tagXvAsce* pXvAsce, uint32_t id)
+{
+    CXTsApplicationList* apps = pXvAsce ? pXvAsce->pRemoteApp : nullptr;
+    for (int i = 0; apps && i < apps->GetCount(); ++i) {
+        const CXTsApplication* app = (*apps)[i];
+        if (!app || app->GetID() != id)
+            continue;
+        const bool share = app->GetFlag() == 0;
+        XTorvaSessionTrace(share ? "Z.Iror request share remote application id=%x, name=%s"
+                                 : "Z.Iror request unshare remote application id=%x, name=%s",
+                           id, app->GetName() ? app->GetName() : "");
+        TSAPI_ControlCommand(&pXvAsce->tsAsce, kCmdApplication, share ? kCmdShareClient : kCmdUnshareClient, id);
+        break;
+    }
+    return 0;
+}
+
+int XvShareRemoteProgram(tagXvAsce* pXvAsce, uint32_t id)
+{
+    CXTsProgramList* programs = pXvAsce ? pXvAsce->pRemoteProg : nullptr;
+    for (int i = 0; programs && i < programs->GetCount(); ++i) {
+        const CXTsApplication* program = (*programs)[i];
+        if (!program || program->GetID() != id || !program->GetName())
+            continue;
+        const char* name = program->GetName();
+        XTorvaSessionTrace("Z.Iror request share remote program id=%x, name=%s", id, name);
+        const uint32_t length = uint32_t(std::strlen(name) + 1);
+        TSAPI_TransferBinaryData(&pXvAsce->tsAsce, kBinaryProgramName, 0, 0, length, length,
+                                 reinterpret_cast<const uint8_t*>(name), 0);
+    }
+    return 0;
+}
+
+uint32_t XShadowControlCommand(LPTsAsce pAsce, uint32_t, uint8_t command, uint8_t param1, uint32_t param2)
+{
+    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    if (!pXvAsce)
+        return 0;
+    const bool own = param2 == pXvAsce->shareID;
+    constexpr uint8_t kGrant = 1, kRevoke = 2;
+    if (command == kCmdRemoteControl && own && (param1 == kGrant || param1 == kRevoke)) {
+        XTorvaSessionTrace("Remote control %s by the presenter", param1 == kGrant ? "granted" : "taken back");
+        pXvAsce->rcState = param1 == kGrant ? RcHasControl : RcNoControl;
+        pXvAsce->inputState = IStNoControl;
+    } else if (command == kCmdAnnotation && (param1 == kGrant ? own || param2 == 0 : param1 == kRevoke && own)) {
+        pXvAsce->annoRcState = param1 == kGrant ? 1 : 0;
+    } else if (!(command >= 133 && command <= 136) && !(command == 6 && own)) {
+        return 0;
+    }
+    if (pXvAsce->param)
+        pXvAsce->param->OnPresenterControlCommand(command, param1, param2);
     return 0;
 }
 

@@ -49,8 +49,19 @@ int XHandleShadowFocusOutEvent(tagXvAsce* pXvAsce);
 // Whether an Alt sent down has not been sent up (one for the process).
 bool XvIsAltHeld();
 
+// Asks the presenter to share an application of its list (control command
+// 7, 21), or to stop when it is shared (7, 22); nothing for an unknown id.
+int XvShareRemoteApplication(tagXvAsce* pXvAsce, uint32_t id);
+// Sends the name of each program of the id (binary data of type 2).
+int XvShareRemoteProgram(tagXvAsce* pXvAsce, uint32_t id);
+
 // The presenter's callbacks.
 uint32_t XShadowInputControl(LPTsAsce pAsce, uint8_t action);
+// The presenter's control commands about this viewer: control granted (1,
+// 1, own id) or taken (1, 2, own id), annotation granted (5, 1, own id or
+// 0) or taken (5, 2, own id); the answers to requests (133 to 136) and
+// acknowledged strokes (6) go to the view session as they are.
+uint32_t XShadowControlCommand(LPTsAsce pAsce, uint32_t shareID, uint8_t command, uint8_t param1, uint32_t param2);
 uint32_t XShadowRequestCachePdu(LPTsAsce pAsce, uint32_t cachePduId, uint16_t cacheIndex);
 
 }  // namespace appshare

@@ -1,5 +1,5 @@
-// The viewer's requests about the host's applications and programs and the
-// lists the host sends back.
+// The viewer's request for the host's program list and the lists the host
+// sends back.
 #include "appshare/viewer/XvListRequests.h"
 
 #include "appshare/host/XhStream.h"
@@ -8,52 +8,14 @@
 #include "appshare/viewer/XvDrawState.h"
 #include "appshare/viewer/XvLists.h"
 
-#include <cstring>
-
 namespace appshare {
 
 namespace {
 
 constexpr uint8_t kCmdApplication = 7;
 constexpr uint8_t kCmdProgramList = 1;
-constexpr uint8_t kCmdShareApplication = 21;
-constexpr uint8_t kCmdUnshareApplication = 22;
 
 }  // namespace
-
-int XvShareRemoteApplication(tagXvAsce* pXvAsce, uint32_t id)
-{
-    CXTsApplicationList* list = pXvAsce ? pXvAsce->pRemoteApp : nullptr;
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        const CXTsApplication* app = (*list)[i];
-        if (!app || app->GetID() != id)
-            continue;
-        const bool shared = app->GetFlag() != 0;
-        XTorvaSessionTrace(shared ? "Z.Iror request unshare remote application id=%x, name=%s"
-                                  : "Z.Iror request share remote application id=%x, name=%s",
-                           id, app->GetName() ? app->GetName() : "");
-        TSAPI_ControlCommand(&pXvAsce->tsAsce, kCmdApplication, shared ? kCmdUnshareApplication : kCmdShareApplication,
-                             id);
-        break;
-    }
-    return 0;
-}
-
-int XvShareRemoteProgram(tagXvAsce* pXvAsce, uint32_t id)
-{
-    CXTsProgramList* list = pXvAsce ? pXvAsce->pRemoteProg : nullptr;
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        const CXTsApplication* prog = (*list)[i];
-        if (!prog || prog->GetID() != id)
-            continue;
-        const char* name = prog->GetName() ? prog->GetName() : "";
-        XTorvaSessionTrace("Z.Iror request share remote program id=%x, name=%s", id, name);
-        const uint32_t n = uint32_t(std::strlen(name) + 1);
-        TSAPI_TransferBinaryData(&pXvAsce->tsAsce, kXvBinaryStartProgram, 0, 0, n, n,
-                                 reinterpret_cast<const uint8_t*>(name), 0);
-    }
-    return 0;
-}
 
 int XvRequestRemoteProgramList(tagXvAsce* pXvAsce)
 {

@@ -1,8 +1,8 @@
 // The viewer's lists of the host's shareable applications and startable
-// programs: the requests that share, unshare or start one and ask for the
-// program list, and the callback through which the host's lists arrive
-// (binary data type 1 the programs, 5 the applications, each whole in one
-// section).
+// programs: the request for the program list, and the callback through which
+// the host's lists arrive (binary data type 1 the programs, 5 the
+// applications, each whole in one section). Sharing an application or
+// starting a program is XvInput's.
 #pragma once
 
 #include "appshare/protocol/tshapi/TsAsce.h"
@@ -14,15 +14,8 @@ namespace appshare {
 struct tagXvAsce;
 
 constexpr uint16_t kXvBinaryProgramList = 1;
-constexpr uint16_t kXvBinaryStartProgram = 2;
 constexpr uint16_t kXvBinaryApplicationList = 5;
 
-// Control command 7 with 21 (share) for an application not shared, 22
-// (unshare) for a shared one; nothing for an id not in the list. 0.
-int XvShareRemoteApplication(tagXvAsce* pXvAsce, uint32_t id);
-// Binary data of type 2 holding the name (with its 0) of every program of
-// that id. 0.
-int XvShareRemoteProgram(tagXvAsce* pXvAsce, uint32_t id);
 // Control command 7 with 1 and the viewer's share id. 0.
 int XvRequestRemoteProgramList(tagXvAsce* pXvAsce);
 

@@ -508,6 +508,12 @@ public:
     bool IsShowAnimation() const;
     // Passes the remaining advance to the application.
     void AdjustAdvanceRemaining(int32_t nRemaining);
+    // The focus page's automatic animation: its length in milliseconds (0
+    // without a focus page), started on a view (in the background without
+    // showing it) and stopped.
+    uint32_t GetAutoAnimationDuration(uint8_t bInitial);
+    void StartAutoAnimation(void* pView, uint32_t nDuration, uint8_t bInBackground);
+    void StopAutoAnimation();
 
     // Page titles: a copy of the caller's text with its last vertical tab
     // shown as "-".
@@ -741,6 +747,11 @@ public:
     std::vector<int> m_aNoPlayedPageNo;
     uint8_t m_bIsSync = 0;
     uint32_t m_nTriggerType = 0;
+    // The job (a print or conversion the host runs) the document belongs to.
+    DWORD m_dwJobID = 0;
+    // Opened from a file handed over before the meeting (a course material,
+    // an agenda file).
+    uint8_t m_bPreDownloaded = 0;
     CPDArrayBase<CPDAnnotationPage*, 16> m_aAnnotationPages;
     CPDObjStack m_undoStack;
     CPDObjStack m_redoStack;

@@ -75,6 +75,11 @@ public:
     virtual void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups) = 0;
     virtual void SetRealBackgroundBitmap(uint32_t hBitmap) = 0;
     virtual std::vector<tagPDAnimObject*> GetAnimObjectList() const = 0;
+    // Automatic animation: its length in milliseconds, started over the
+    // page's rectangle, stopped.
+    virtual int32_t GetAutoAnimationDuration(uint8_t bInitial) = 0;
+    virtual void StartAutoAnimation(tagPDRect* pBackgroundRect, uint32_t nAutoAdvanceDuration) = 0;
+    virtual void StopAutoAnimation() = 0;
 };
 
 class CPDWbPage : public CPDObject {

@@ -41,6 +41,18 @@ struct ARMApeRoster {
     void* ape_records;
 };
 
+// One application entity of a roster: the node, the user and the user's
+// serialised record (a CDvUser).
+struct ARMApeRecord {
+    uint32_t node_id;
+    uint32_t user_id;
+    const uint8_t* ape_info;
+    uint32_t ape_info_length;
+};
+
+// The live client's result of a connect that is confirmed at once.
+constexpr int32_t ARM_ALREADY_CONNECTED = 1215;
+
 enum tagCacheAction : int32_t {};
 
 class IArmNodeControllerSink {

@@ -33,3 +33,15 @@ void CDvArmContext::Replace(wchar_t*& pField, const wchar_t* p)
     if (p)
         pField = DuplicateStringW(p);
 }
+
+void CDvArmModule::SetArmPath(const wchar_t* lpszPath)
+{
+    if (!lpszPath)
+        return;
+    const size_t nMax = sizeof(m_chArmPath) / sizeof(m_chArmPath[0]) - 1;
+    size_t n = 0;
+    for (; n < nMax && lpszPath[n]; ++n)
+        m_chArmPath[n] = lpszPath[n];
+    m_chArmPath[n] = 0;
+    LoadArmModule();
+}

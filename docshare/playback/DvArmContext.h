@@ -68,3 +68,29 @@ private:
     uint32_t m_JavaChannelId = 0;
     uint32_t m_hApe = 0;
 };
+
+class IArmNodeController;
+
+// The loader of a conference-attachment library: this module carries none,
+// so it never loads one and always counts as not loaded.
+class CDvArmModule {
+public:
+    CDvArmModule() = default;
+    virtual ~CDvArmModule() { FreeArmModule(); }
+    CDvArmModule(const CDvArmModule&) = delete;
+    CDvArmModule& operator=(const CDvArmModule&) = delete;
+
+    // Keeps the path (cut to the field, terminated), then loads; null does
+    // nothing.
+    void SetArmPath(const wchar_t* lpszPath);
+    const wchar_t* GetArmPath() const { return m_chArmPath; }
+    // No library gives a controller: false, *ppController untouched.
+    bool GetArmNodeController(const wchar_t*, IArmNodeController**) { return false; }
+    bool LoadArmModule() { return false; }
+    void FreeArmModule() {}
+    virtual bool operator!() const { return true; }
+
+private:
+    void* m_hArmLib = nullptr;
+    wchar_t m_chArmPath[255] = {};
+};

@@ -20,27 +20,12 @@
 
 #include <cwchar>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Recording event types of the recorded state.
-constexpr uint8_t EV_PAGE_DATA = 3;
-constexpr uint8_t EV_ANNO_NEWPAGE = 5;
-constexpr uint8_t EV_WHITEBOARD = 16;
-constexpr uint8_t EV_LOAD_PPT = 17;
-constexpr uint8_t EV_DOC_NEW = 18;
-constexpr uint8_t EV_DOC_SWITCH = 20;
-constexpr uint8_t EV_PAGE_NEW = 21;
-constexpr uint8_t EV_PAGE_SWITCH = 23;
-constexpr uint8_t EV_WHITEBOARD_SWITCH = 33;
-constexpr uint8_t EV_DOC_NEW_EX = 128;
-constexpr uint8_t EV_DOC_SWITCH_EX = 129;
-constexpr uint8_t EV_PAGE_NEW_EX = 130;
-constexpr uint8_t EV_PAGE_SWITCH_EX = 131;
-constexpr uint8_t EV_WHITEBOARD_NEW_EX = 159;
-constexpr uint8_t EV_DATA = 255;
 
 constexpr int APP_PRESENTATION = 1;
 constexpr int APP_WHITEBOARD = 3;
@@ -100,9 +85,9 @@ int CDvRemoteViewImpl::RVN2NewDocument(CPDDocument* pDoc, uint8_t bNormal)
         rec.strToc = IsAgenda(*pDoc) ? "Agenda:" + strTitle : strTitle;
     }
     if (IsFilterZpAndInfo(dwDocID) || !bNormal)
-        rec.nEvent = bWhiteboard ? EV_WHITEBOARD_NEW_EX : EV_DOC_NEW_EX;
+        rec.nEvent = bWhiteboard ? DV_EV_WHITEBOARD_NEW_EX : DV_EV_DOC_NEW_EX;
     else
-        rec.nEvent = bWhiteboard ? EV_WHITEBOARD : (nAppType == APP_PRESENTATION ? EV_LOAD_PPT : EV_DOC_NEW);
+        rec.nEvent = bWhiteboard ? DV_EV_WHITEBOARD : (nAppType == APP_PRESENTATION ? DV_EV_LOAD_PPT : DV_EV_DOC_NEW);
     DvRecordBytes(*this, ar, PD_PDU_TYPE_DOCUMENT, rec, 2);
     pDoc->RvnSetDocHeaderRecordedFlag(true);
     return 1;
@@ -124,7 +109,7 @@ int CDvRemoteViewImpl::RVN2OnSwitchPage(uint32_t dwDocID, uint32_t dwPageID, uin
     if (!DvEncodePdu(pdu, ar))
         return 0;
     DvRecordAs rec =
-        DvRecordOf(IsFilterZpAndInfo(dwDocID) || !bNormal ? EV_PAGE_SWITCH_EX : EV_PAGE_SWITCH, dwDocID, dwPageID);
+        DvRecordOf(IsFilterZpAndInfo(dwDocID) || !bNormal ? DV_EV_PAGE_SWITCH_EX : DV_EV_PAGE_SWITCH, dwDocID, dwPageID);
     if (pDoc && pDoc->GetTabTitle() && *pDoc->GetTabTitle()) {
         const wchar_t* pszTitle = pDoc->GetPageTitle(static_cast<int>(dwPageID));
         std::wstring strToc = IsBlankTitle(pszTitle) ? L"page " + std::to_wstring(dwPageID + 1) : pszTitle;
@@ -153,12 +138,12 @@ int CDvRemoteViewImpl::RVN2OnSwitchDocument(uint32_t dwDocID, uint8_t bRecordHea
     const bool bWhiteboard = pDoc && pDoc->GetAppType() == APP_WHITEBOARD;
     DvRecordAs rec = DvRecordOf(0, dwDocID, 0xFFFFFFFF);
     if (IsFilterZpAndInfo(dwDocID)) {
-        rec.nEvent = EV_DOC_SWITCH_EX;
+        rec.nEvent = DV_EV_DOC_SWITCH_EX;
         bNormal = 0;
     } else if (bNormal) {
-        rec.nEvent = bWhiteboard ? EV_WHITEBOARD_SWITCH : EV_DOC_SWITCH;
+        rec.nEvent = bWhiteboard ? DV_EV_WHITEBOARD_SWITCH : DV_EV_DOC_SWITCH;
     } else {
-        rec.nEvent = EV_DOC_SWITCH_EX;
+        rec.nEvent = DV_EV_DOC_SWITCH_EX;
     }
     if (pDoc) {
         if (bWhiteboard)
@@ -191,7 +176,7 @@ int CDvRemoteViewImpl::RVN2OnChangeCurrentZoom(float& fZoom)
             return true;
         }))
         return 1;
-    DvRecordBytes(*this, ar, PD_PDU_TYPE_VIEW, DvRecordOf(EV_DATA, 0xFFFFFFFF, 0xFFFFFFFF), 2);
+    DvRecordBytes(*this, ar, PD_PDU_TYPE_VIEW, DvRecordOf(DV_EV_DATA, 0xFFFFFFFF, 0xFFFFFFFF), 2);
     return 1;
 }
 
@@ -240,8 +225,6 @@ int CDvRemoteViewImpl::RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t
     CPDWbPageHeader* pHeader = pOwned ? pOwned.get() : (pItem ? pItem->pPageHeader : nullptr);
     if (!pHeader)
         return 0;
-    const bool bEncrypt = CPDCrypto::IsEnabled();
-
     // The shared tables the page uses, uploaded when not shared yet.
     const int nTables = pHeader->GetRefSharingObjectTableIDCount();
     if (nTables > 0) {
@@ -259,28 +242,12 @@ int CDvRemoteViewImpl::RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t
             pDoc->GetAllRefSharingObjectTableDataBlocks(aBlocks, aTableIDs, pHeader);
             if (aBlocks.GetCount() > 0 && aTableIDs.GetCount() > 0) {
                 std::vector<CPDDataBlock*> aList;
-                std::vector<CPDDataBlock*> aKept;
                 for (int i = 0; i < aBlocks.GetCount(); ++i) {
                     aBlocks[i]->SetRVN2RecordFlag(1);
                     aList.push_back(aBlocks[i]);
-                    // A block that has an id already is not taken.
-                    if (aBlocks[i]->GetID() != 0)
-                        aKept.push_back(aBlocks[i]);
                 }
                 std::vector<uint32_t> aIDs;
-                UpdateDataBlocksToRemote(aList, aIDs);
-                for (CPDDataBlock* pKept : aKept)
-                    delete pKept;
-                for (int j = 0; j < aTableIDs.GetCount(); ++j) {
-                    auto* pNew = new tagPDSharingObjectTableDataBlockItem;
-                    pNew->nObjectTableID = aTableIDs[j];
-                    pNew->dwEntityID = size_t(j) < aIDs.size() ? aIDs[size_t(j)] : 0;
-                    pNew->bReady = 1;
-                    DvRemoteViewTrace("##CDvRemoteView::RVN2OnNewPage, DocID=%d, PageNo=%d, ObjectTableID=%d, EntityID=%d",
-                                      int(dwDocID), nPageNo, int(pNew->nObjectTableID), int(pNew->dwEntityID));
-                    if (!pDoc->AddSharingObjectTableDataBlockItem(pNew))
-                        delete pNew;
-                }
+                DvUploadTableBlocks(*this, *pDoc, aList, aTableIDs, aIDs, dwPageID);
                 bUploaded = true;
             }
         } else {
@@ -311,34 +278,15 @@ int CDvRemoteViewImpl::RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t
         if (bUploaded)
             Crack(0);
         if (bEncoded && nCounted > 0)
-            DvRecordBytes(*this, ar, PD_PDU_TYPE_OBJECTTABLE, DvRecordOf(EV_PAGE_DATA, dwDocID, dwPageID), 2);
+            DvRecordBytes(*this, ar, PD_PDU_TYPE_OBJECTTABLE, DvRecordOf(DV_EV_PAGE_DATA, dwDocID, dwPageID), 2);
     }
 
     // The page itself: header, title and the entity of its content.
     const bool bBlank = pHeader->GetLocalObjectOffset() == -1;
-    CPDPagePDU page;
-    page.SetAction(bBlank ? 2 : 1);
-    page.SetPageID(dwPageID);
-    page.SetDocumentID(dwDocID);
-    page.SetPageWidth(pHeader->GetPageWidth());
-    page.SetPageHeight(pHeader->GetPageHeight());
-    page.SetEncryption(bEncrypt);
-    const wchar_t* pszTitle = pDoc->GetPageTitle(nPageNo);
-    const bool bTitle = pDoc->m_bSlideName && pszTitle && *pszTitle;
-    DvRecordAs rec = DvRecordOf(bNormal ? EV_PAGE_NEW : EV_PAGE_NEW_EX, dwDocID, dwPageID);
-    if (bTitle && !bEncrypt)
-        rec.strToc = DvUtf8(pszTitle);
+    DvRecordAs rec = DvRecordOf(bNormal ? DV_EV_PAGE_NEW : DV_EV_PAGE_NEW_EX, dwDocID, dwPageID);
     uint32_t dwEntity = 0;
     CPDMemArchive ar;
-    const bool bEncoded = DvEncodePdu(page, ar, [&](CPDMemArchive& a) {
-        const bool bHeader =
-            bEncrypt ? pHeader->EncryptToArchive(a, *pDoc, 1, 1) : pHeader->SerializeToArchive(a, *pDoc, 1);
-        if (!bHeader)
-            return false;
-        DvWriteCountedText(a, bTitle ? pszTitle : nullptr, bEncrypt);
-        return true;
-    });
-    if (!bEncoded)
+    if (!DvEncodePagePdu(*pDoc, dwPageID, *pHeader, 0, ar, &rec.strToc))
         return 0;
     if (bBlank) {
         if (pItem) {
@@ -378,22 +326,84 @@ int CDvRemoteViewImpl::RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t
     // object by object.
     CPDAnnotationPage* pAnnot = pDoc->GetAnnotationPage(dwPageID);
     if (pAnnot && !pAnnot->IsBlankPage()) {
-        CPDAnnotationPDU annot;
-        annot.SetAction(6);
-        annot.SetPageID(dwPageID);
-        annot.SetDocumentID(dwDocID);
-        annot.SetEncryption(bEncrypt);
         CPDMemArchive arAnnot;
-        const bool bAnnot = DvEncodePdu(annot, arAnnot, [pAnnot, bEncrypt](CPDMemArchive& a) {
-            return bEncrypt ? pAnnot->EncryptToArchive(a, 1) && pAnnot->EncryptPointersToArchive(a, 1)
-                            : pAnnot->SerializeToArchive(a, 1) && pAnnot->SerializePointersToArchive(a, 1);
-        });
-        CRVNPayLoad probe;
-        if (bAnnot && probe.GetHdrSize() + 4 + static_cast<uint32_t>(arAnnot.Tell()) <= MAX_ANNOT_PAGE_PAYLOAD)
-            DvRecordBytes(*this, arAnnot, PD_PDU_TYPE_ANNOTATION, DvRecordOf(EV_ANNO_NEWPAGE, dwDocID, dwPageID), 2);
+        if (DvEncodeAnnotPage(*pDoc, dwPageID, *pAnnot, arAnnot) && DvFitsOnePayload(arAnnot))
+            DvRecordBytes(*this, arAnnot, PD_PDU_TYPE_ANNOTATION, DvRecordOf(DV_EV_ANNO_NEWPAGE, dwDocID, dwPageID), 2);
         else
             RVN2OnAnnotPage(pDoc, dwPageID);
     }
     pDoc->RvnSetPageRecordedFlag(nPageNo, true);
     return 1;
+}
+
+void DvUploadTableBlocks(CDvRemoteViewImpl& view, CPDDocument& doc, std::vector<CPDDataBlock*>& aBlocks,
+                         const CPDArrayBase<uint16_t, 16>& aTableIDs, std::vector<uint32_t>& aIDs, uint32_t dwPageID)
+{
+    // The queue takes the blocks that get an id; the others are ours.
+    std::vector<CPDDataBlock*> aKept;
+    for (CPDDataBlock* pBlock : aBlocks)
+        if (pBlock && pBlock->GetID() != 0)
+            aKept.push_back(pBlock);
+    view.UpdateDataBlocksToRemote(aBlocks, aIDs);
+    for (CPDDataBlock* pKept : aKept)
+        delete pKept;
+    for (int j = 0; j < aTableIDs.GetCount(); ++j) {
+        auto* pNew = new (std::nothrow) tagPDSharingObjectTableDataBlockItem;
+        if (!pNew)
+            continue;
+        pNew->nObjectTableID = aTableIDs[j];
+        pNew->dwEntityID = size_t(j) < aIDs.size() ? aIDs[size_t(j)] : 0;
+        pNew->bReady = 1;
+        DvRemoteViewTrace("Data Transfer, (Send) New Sharing Objects Data Block, PageID=%d, ObjectTableID=%d, "
+                          "EntityID=%d",
+                          int(dwPageID), int(pNew->nObjectTableID), int(pNew->dwEntityID));
+        if (!doc.AddSharingObjectTableDataBlockItem(pNew))
+            delete pNew;
+    }
+}
+
+bool DvEncodePagePdu(CPDDocument& doc, uint32_t dwPageID, CPDWbPageHeader& header, uint16_t nRVNFlag,
+                     CPDMemArchive& ar, std::string* pTocTitle)
+{
+    const bool bEncrypt = CPDCrypto::IsEnabled();
+    CPDPagePDU page;
+    page.SetAction(header.GetLocalObjectOffset() == -1 ? 2 : 1);
+    page.SetPageID(dwPageID);
+    page.SetDocumentID(doc.GetDocID());
+    page.SetPageWidth(header.GetPageWidth());
+    page.SetPageHeight(header.GetPageHeight());
+    page.SetEncryption(bEncrypt);
+    page.SetRVNFlag(nRVNFlag);
+    const wchar_t* pszTitle = doc.GetPageTitle(static_cast<int>(dwPageID));
+    const bool bTitle = doc.m_bSlideName && pszTitle && *pszTitle;
+    // A title in the clear is kept for the table of contents.
+    if (pTocTitle && bTitle && !bEncrypt)
+        *pTocTitle = DvUtf8(pszTitle);
+    return DvEncodePdu(page, ar, [&](CPDMemArchive& a) {
+        const bool bHeader = bEncrypt ? header.EncryptToArchive(a, doc, 1, 1) : header.SerializeToArchive(a, doc, 1);
+        if (!bHeader)
+            return false;
+        DvWriteCountedText(a, bTitle ? pszTitle : nullptr, bEncrypt);
+        return true;
+    });
+}
+
+bool DvEncodeAnnotPage(CPDDocument& doc, uint32_t dwPageID, CPDAnnotationPage& page, CPDMemArchive& ar)
+{
+    const bool bEncrypt = CPDCrypto::IsEnabled();
+    CPDAnnotationPDU annot;
+    annot.SetAction(6);
+    annot.SetPageID(dwPageID);
+    annot.SetDocumentID(doc.GetDocID());
+    annot.SetEncryption(bEncrypt);
+    return DvEncodePdu(annot, ar, [&page, bEncrypt](CPDMemArchive& a) {
+        return bEncrypt ? page.EncryptToArchive(a, 1) && page.EncryptPointersToArchive(a, 1)
+                        : page.SerializeToArchive(a, 1) && page.SerializePointersToArchive(a, 1);
+    });
+}
+
+bool DvFitsOnePayload(CPDMemArchive& ar)
+{
+    CRVNPayLoad probe;
+    return probe.GetHdrSize() + 4 + static_cast<uint32_t>(ar.Tell()) <= MAX_ANNOT_PAGE_PAYLOAD;
 }

@@ -4,7 +4,10 @@
 #include "docshare/playback/DvRemoteViewImpl.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
+#include "docshare/viewer/DvApp.h"
 
 #include <atomic>
 #include <cstdio>
@@ -30,6 +33,15 @@ int CPDRvnRecord::GetMeetingSession()
     return g_nMeetingSession;
 }
 
+CPDRvnRecord::~CPDRvnRecord()
+{
+    m_pRemoteView = nullptr;
+    m_bIsRecording = 0;
+    m_bIsPaused = 0;
+    m_nStartDocID = 0xFFFFFFFF;
+    m_eRecordMode = E_ALL_DOC_PAGE_MODE | 0x10;
+}
+
 void CPDRvnRecord::SetRvnPlayingMode(uint8_t bPlaying)
 {
     char achLine[96];
@@ -37,34 +49,172 @@ void CPDRvnRecord::SetRvnPlayingMode(uint8_t bPlaying)
                   unsigned(m_bRvnPlayingMode), unsigned(bPlaying));
     TraceLine(achLine);
     m_bRvnPlayingMode = bPlaying;
-    if (bPlaying)
-        StopRecording();
+    if (bPlaying) {
+        m_bIsRecording = 0;
+        m_pRemoteView = nullptr;
+        m_nConferenceID = 0xFFFFFFFF;
+    }
 }
 
-bool CPDRvnRecord::StartRecording(CDvRemoteViewImpl* pView)
+void CPDRvnRecord::MarkDocuments(CDvApp& app, bool bRecorded, bool bCaptured, CDvRemoteViewImpl* pClearDrawing)
+{
+    auto mark = [bRecorded, bCaptured](CPDDocument* pDoc) {
+        if (pDoc) {
+            pDoc->RvnSetDocRecordedFlag(bRecorded);
+            pDoc->RvnSetDocCapturedFlag(bCaptured);
+        }
+    };
+    mark(dynamic_cast<CPDDocument*>(app.m_pInfoDoc));
+    mark(dynamic_cast<CPDDocument*>(app.m_pZpDoc));
+    const uint16_t nCount = static_cast<uint16_t>(app.GetDocumentCount());
+    for (uint16_t i = 0; i < nCount; ++i) {
+        CPDDocument* pDoc = app.GetDocAt(i);
+        if (pDoc && pClearDrawing)
+            pClearDrawing->RVN2OnClearDrawing(pDoc);
+        mark(pDoc);
+    }
+}
+
+bool CPDRvnRecord::StartRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp)
 {
     m_bIsPaused = 0;
     if (m_bRvnPlayingMode || !pView || !pView->GetArmEngine()) {
         TraceLine("(Rvn2) CPDRvnRecord::StartRecording, replaying or no conference: not recording");
-        StopRecording();
+        StopRecording(hConferenceID, nullptr, nullptr);
         return false;
     }
     if (GetMeetingSession() == DV_MEETING_SESSION_BREAKOUT) {
         TraceLine("(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - Unsupport BO session\n");
-        StopRecording();
+        StopRecording(hConferenceID, nullptr, nullptr);
         return false;
     }
+    m_nConferenceID = hConferenceID;
     m_pRemoteView = pView;
-    m_nConferenceID = pView->GetArmContext().GetConferenceId();
     m_bIsRecording = 1;
+    if (!pApp) {
+        TraceLine("(Rvn2) CPDRvnRecord::StartRecording,pApp is NULL \n");
+        return true;
+    }
+    // A presenter's recording starts without the drawings recorded before.
+    MarkDocuments(*pApp, false, false, pView->RVN2IsPresenter() ? pView : nullptr);
+    char achLine[256];
+    std::snprintf(achLine, sizeof(achLine),
+                  "(Rvn2) CPDRvnRecord::StartRecording,m_bIsRecording=%u,m_nConferenceID=%u,pInfoDoc=%p,"
+                  "pZephraDoc=%p,nDocCount=%d,pRemoteView=%p,pApp=%p \n",
+                  unsigned(m_bIsRecording), unsigned(m_nConferenceID), static_cast<void*>(pApp->m_pInfoDoc),
+                  static_cast<void*>(pApp->m_pZpDoc), pApp->GetDocumentCount(), static_cast<void*>(pView),
+                  static_cast<void*>(pApp));
+    TraceLine(achLine);
+    if (!pView->IsConnected()) {
+        TraceLine("(Rvn2) CPDRvnRecord::StartRecording,pRemoteView->GetConnectionStatus() is false \n");
+        return true;
+    }
+    OnStartRecord(hConferenceID, pView, pApp);
     return true;
 }
 
-void CPDRvnRecord::StopRecording()
+bool CPDRvnRecord::OnStartRecord(uint32_t, CDvRemoteViewImpl* pView, CDvApp* pApp)
 {
+    if (!m_bIsRecording)
+        return false;
+    if (GetMeetingSession() == DV_MEETING_SESSION_BREAKOUT) {
+        TraceLine("(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - Unsupport BO session\n");
+        return false;
+    }
+    char achLine[160];
+    std::snprintf(achLine, sizeof(achLine), "(Rvn2) CPDRvnRecord::OnStartRecord,Mode=%u,m_bRvnPlayingMode=%u \n",
+                  unsigned(m_eRecordMode), unsigned(m_bRvnPlayingMode));
+    TraceLine(achLine);
+    if (!pView || !pApp)
+        return false;
+    CPDDocument* pDoc = pApp->GetActiveDoc();
+    if (!pDoc || !pView->RVN2IsPresenter())
+        return true;
+    const DWORD dwDocID = pDoc->GetDocID();
+    const int nCurPage = pDoc->m_nCurPagePos;
+    std::snprintf(achLine, sizeof(achLine),
+                  "(Rvn2) CPDRvnRecord::OnStartRecord,It is Presenter, current doc id=%u,current page id=%d\n",
+                  unsigned(dwDocID), nCurPage);
+    TraceLine(achLine);
+    m_nStartDocID = dwDocID;
+    pDoc->RvnRecordDocHeader(dwDocID, pView, 0);
+    pView->RVN2OnSwitchDocument(dwDocID, 0, 0);
+
+    CPDRvnInfo info;
+    tagPDRvnInfo& rec = info.m_struRvnInfo;
+    if (m_eRecordMode & E_ALL_DOC_PAGE_MODE) {
+        pDoc->RvnRecordDocument(pView, 0);
+        if (!pDoc->m_bOpenedByMe) {
+            rec.nFlag = E_RVN_FOR_PAGES | E_RVN_FOR_DOC_HEADER | E_RVN_RECORDED;
+            rec.nParam0 = 0;
+            rec.nParam1 = pDoc->GetPageCount();
+        } else {
+            rec.nFlag = E_RVN_FOR_WHOLE_DOC | E_RVN_RECORDED;
+        }
+    } else {
+        pDoc->RvnRecordDocument(pView, nCurPage, 0);
+        rec.nFlag = E_RVN_FOR_PAGE | E_RVN_FOR_DOC_HEADER | E_RVN_RECORDED;
+    }
+    pView->RVN2StartRecord();
+    pView->RVN2OnSwitchPage(dwDocID, static_cast<uint32_t>(nCurPage), 0, 0);
+    float fZoom = pDoc->GetFit() ? static_cast<float>(pDoc->GetFit()) : static_cast<float>(pDoc->GetDocZoomFactor());
+    pView->RVN2OnChangeCurrentZoom(fZoom);
+
+    rec.nType = E_RVN_INFO_TYPE_START;
+    rec.nDocID = dwDocID;
+    rec.nPageID = static_cast<uint32_t>(nCurPage);
+    CPDMemArchive ar;
+    if (info.SerializeToArchive(ar, nullptr, 3))
+        pView->SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, 0, 1);
+    return true;
+}
+
+void CPDRvnRecord::PauseRecording(uint32_t, CDvRemoteViewImpl*, CDvApp*)
+{
+    char achLine[128];
+    std::snprintf(achLine, sizeof(achLine), "(Rvn2) CPDRvnRecord::PauseRecording,m_bIsRecording=%u,m_nConferenceID=%u\n",
+                  unsigned(m_bIsRecording), unsigned(m_nConferenceID));
+    TraceLine(achLine);
+    m_nConferenceID = 0xFFFFFFFF;
+    m_bIsRecording = 0;
+    m_bIsPaused = 1;
+    m_pRemoteView = nullptr;
+}
+
+void CPDRvnRecord::StopRecording(uint32_t, CDvRemoteViewImpl* pView, CDvApp* pApp)
+{
+    if (pApp) {
+        MarkDocuments(*pApp, false, true, nullptr);
+        char achLine[256];
+        std::snprintf(achLine, sizeof(achLine),
+                      "(Rvn2) CPDRvnRecord::StopRecording,m_bIsRecording=%u,m_nConferenceID=%u,pInfoDoc=%p,"
+                      "pZephraDoc=%p,nDocCount=%d,pRemoteView=%p,pApp=%p \n",
+                      unsigned(m_bIsRecording), unsigned(m_nConferenceID), static_cast<void*>(pApp->m_pInfoDoc),
+                      static_cast<void*>(pApp->m_pZpDoc), pApp->GetDocumentCount(), static_cast<void*>(pView),
+                      static_cast<void*>(pApp));
+        TraceLine(achLine);
+    }
+    m_nConferenceID = 0xFFFFFFFF;
     m_bIsRecording = 0;
     m_pRemoteView = nullptr;
-    m_nConferenceID = 0xFFFFFFFF;
+}
+
+bool CPDRvnRecord::SendData(uint32_t dwEntityID, uint32_t)
+{
+    if (!m_pRemoteView)
+        return true;
+    const uint32_t hApe = m_pRemoteView->GetArmContext().GetApeHandle();
+    int32_t nRet = -1;
+    if (IArmNodeController* pArm = m_pRemoteView->GetArmEngine()) {
+        uint32_t aConfig[2] = {hApe, 128};
+        nRet = pArm->Config(DV_CONFIG_RECORD, aConfig);
+    }
+    char achLine[160];
+    std::snprintf(achLine, sizeof(achLine),
+                  "(Rvn2) (Data) CPDRvnRecord::SendData, dwEntityID=%u, m_bRvnPlayingMode=%u, nRet=%d, ape handle=%u",
+                  unsigned(dwEntityID), unsigned(m_bRvnPlayingMode), int(nRet), unsigned(hApe));
+    TraceLine(achLine);
+    return true;
 }
 
 bool CPDRvnRecord::ConfigShareData(uint32_t dwEntityID) const

@@ -182,6 +182,30 @@ void CDvRemoteViewImpl::OnNewDocumentReceive(CPDDocumentPDU& pdu, CPDMemArchive&
             return;
         }
         m_App.m_AppContext.SetAppType(header.GetDocAppType());
+        // A course material the sharer announces (its creation time says
+        // so) opens from the file handed over before, in place of the
+        // download.
+        const tagPDTime& t = header.GetTimeCreate();
+        const bool bCourseMaterial = t.Second == 12 && t.Minute == 34 && t.Hour == 56 && t.Day == 78 &&
+                                     t.Month == 12 && t.Year == 3456;
+        if (bCourseMaterial && m_App.OpenCourseMaterialFile(dwDocID, &header)) {
+            std::wstring strName;
+            uint32_t nLength = 0;
+            if (ar.Remaining() >= 4)
+                ar >> nLength;
+            if (nLength == 0)
+                strName = DocIdTitle(dwDocID);
+            else if (!ReadTitle(ar, nLength, strName))
+                strName.clear();
+            if (!strName.empty())
+                m_App.RenameTabItem(dwDocID, strName.c_str(), 0);
+            if (CPDDocument* pDoc = FindDocument(dwDocID)) {
+                RVN2SynchoFlag(pDoc, pdu);
+                if (dwSenderID == m_nServerID)
+                    pDoc->RvnSetDocHeaderCapturedFlag(false);
+            }
+            return;
+        }
     }
     ar.Seek(PDSEEK_BEGIN, nPos);
 

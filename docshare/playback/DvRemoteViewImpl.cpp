@@ -81,6 +81,8 @@ void CDvRemoteViewImpl::Cleanup()
     if (m_pArmEngine && CPDCrypto::GetArmEngine() == m_pArmEngine)
         CPDCrypto::SetArmEngine(nullptr, 0);
     m_pArmEngine = nullptr;
+    // The live controller this view made goes with the connection.
+    m_pOwnArm.reset();
 }
 
 void CDvRemoteViewImpl::ReleaseDvRemoteViewData()
@@ -360,6 +362,9 @@ int32_t CDvRemoteViewImpl::ApeEnrollConfirm(uint32_t, int16_t result, int16_t nC
     }
     SetConnectionStatus(1);
     SendCommand(DV_CMD_ENROLLED, static_cast<LPARAM>(m_ArmContext.GetUserId()));
+    // A recording started before the session was enrolled gets its start
+    // state now.
+    m_RvnRecord.OnStartRecord(m_ArmContext.GetConferenceId(), this, &m_App);
     return 0;
 }
 

@@ -19,6 +19,7 @@
 
 class CDvApp;
 class CPDDocumentPDU;
+class CPDDocumentSettingsPDU;
 class CPDNetworkPDU;
 class CPDPagePDU;
 class CPDWbPageHeader;
@@ -26,6 +27,8 @@ struct tagNS_OBJCREATE;
 struct tagNS_OBJDELETE;
 struct tagPDAnimationEventPDU;
 struct tagPDAnimEventNotice;
+struct tagDVSlideStatusPdu;
+struct tagNS_SYNCVIEWPORT;
 
 // The attendee auto-advance a presenter starts or stops (notice 10304).
 struct DvAdvancePageNotice {
@@ -52,18 +55,38 @@ constexpr int32_t DV_CONFIG_RECORD = -200;
 // view's node controller to the conference's recording channel. In playing
 // mode (replaying a recording) it never starts, so nothing is recorded.
 struct CPDRvnRecord {
+    CPDRvnRecord() = default;
+    // Forgets the view; the flags, start document and mode as new.
+    ~CPDRvnRecord();
+    CPDRvnRecord(const CPDRvnRecord&) = delete;
+    CPDRvnRecord& operator=(const CPDRvnRecord&) = delete;
+
     void SetRvnPlayingMode(uint8_t bPlaying);
-    // Records the view's conference: false, with recording off, in playing
-    // mode, in a breakout session, or without a view holding a controller.
-    bool StartRecording(CDvRemoteViewImpl* pView);
-    void StopRecording();
+    // Records the view's conference: the documents' recorded and captured
+    // state cleared (the presenter's recorded drawings cleared first), then,
+    // once the view is connected, the start state. Refused (false) in
+    // playing mode, in a breakout session, or without a view holding a
+    // controller: with none every payload would fail.
+    bool StartRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp);
+    // Recording ends and the view is forgotten; paused.
+    void PauseRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp);
+    // Recording ends; with an application every document counts as
+    // captured and not recorded.
+    void StopRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp);
+    // The presenter's current document, page and zoom written for a player
+    // to start from; false when nothing could be written (not recording, a
+    // breakout session, no view or application).
+    bool OnStartRecord(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp);
     // One payload, with the priority given; the channel is the view's. In
     // playing mode an error line first. True in every case.
     bool SendPdu(CRVNPayLoad& oPayload, int16_t nPriority, uint32_t dwChannel);
     // False when it could not be handed to the controller.
     bool RecordPdu(CRVNPayLoad& oPayload, int16_t nPriority);
+    // A shared block about to be sent is configured for the recording; true.
+    bool SendData(uint32_t dwEntityID, uint32_t hMem);
     // False when the mode forbids configuring shared data for the recording.
     bool ConfigShareData(uint32_t dwEntityID) const;
+    void RemoveRecords(uint32_t) {}
     // The process-wide meeting-session kind the viewer's user action sets.
     static void SetMeetingSession(int nKind);
     static int GetMeetingSession();
@@ -75,6 +98,11 @@ struct CPDRvnRecord {
     uint8_t m_bIsRecording = 0;
     uint8_t m_bIsPaused = 0;
     uint32_t m_nConferenceID = 0xFFFFFFFF;
+
+private:
+    // The recorded and captured state of every document the application
+    // holds, the built-in ones included.
+    static void MarkDocuments(CDvApp& app, bool bRecorded, bool bCaptured, CDvRemoteViewImpl* pClearDrawing);
 };
 
 // A PDU held back while recording is paused.
@@ -173,6 +201,17 @@ public:
     // pages 0 to the count) or one page of it (flag 770); TRUE.
     int RVN2SynchoRecdInfoToAll(DWORD dwDocID, DWORD dwPageCount);
     int RVN2SynchoOnePageRecdInfoToAll(DWORD dwDocID, DWORD dwPageID);
+    // The rotations held back while the recording was paused, recorded for
+    // the documents that still exist (the others' are dropped) when the
+    // presenter's recording starts; TRUE.
+    int RVN2StartRecord();
+    // One held-back page PDU recorded (its action as event type); FALSE when
+    // it cannot be encoded.
+    int RVN2RecordPDU(const tagPDCachedPDUItem& item);
+    // Recorded only: every page's annotations cleared (TRUE for no
+    // document, FALSE when not recording), a document closed (TRUE).
+    int RVN2OnClearDrawing(CPDDocument* pDoc);
+    int RVN2OnDelDocument(DWORD dwDocID);
 
     // Outgoing PDUs: queued by priority and sent by the pump while live. In
     // playing mode nothing is kept (1 all the same): a replay never sends,
@@ -259,6 +298,33 @@ public:
     void OnAnimEventSendToServer(DWORD dwDocID, int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext,
                                  uint32_t nParam) override;
     void OnSendLaserPointer(int x, int y, int bShow);
+
+    // Document notifications (DvRemoteViewNotify.cpp): ignored (0) while a
+    // received PDU is applied; otherwise the change's sender runs (1).
+    int OnDocNotify(WPARAM wCode, LPARAM lParam) override;
+    // The presenter's page change (10001: the shown document, bit 31 brings
+    // the others to it) and a change in a document not shown (10026).
+    void OnChangeCurrentPage(long nPageNo);
+    void OnChangeCurrentPageBack(DWORD dwDocID, int nPageNo);
+    // A page announced with its shared tables, header, title, content and
+    // annotations (10014).
+    void OnNewPage(DWORD dwDocID, int nPageNo);
+    void OnFullScreen();
+    void OnExitFullScreen();
+    // The PDU given is sent (and recorded), not taken.
+    void OnDocumentSettingsSend(CPDDocumentSettingsPDU* pSettings);
+    void OnClearDocument(DWORD dwDocID);
+    // The presenter's viewport for everybody (the sync button waits for
+    // their sync ends) or for the user it answers; an attendee's request of
+    // the presenter's viewport.
+    void OnSyncViewport(const tagNS_SYNCVIEWPORT* pRec);
+    void OnNeedSyncViewport(const tagNS_SYNCVIEWPORT* pRec);
+    // The slide states of a document, the request for the session's
+    // presenter (to the server), and a file's import beginning and ending.
+    void OnSendAllSlidesStatus(const tagDVSlideStatusPdu* pRec);
+    void OnRequestUpdateSessionData(long lParam);
+    void OnBeginImportFile(const DvBeginImportNotice* pRec);
+    void OnEndImportFile(const DvEndImportNotice* pRec);
     void OnObjectCreate(const tagNS_OBJCREATE* pRec);
     void OnObjectDelete(const tagNS_OBJDELETE* pRec);
     uint32_t GetViewingParam() const { return m_dwViewingParam; }
@@ -346,6 +412,26 @@ public:
     // ignored). The recording's PDUs come from sender DV_SENDER_RECORDING.
     int DataIndication(int16_t nChannel, const uint8_t* pData, uint32_t dwSize, uint32_t dwSenderID) override;
 
+    // The live session (DvRemoteViewRoster.cpp): the context filled with
+    // the session's handles and node (placeholder ids for the rest), a
+    // live controller made and connected; 0 connected or connecting (1215:
+    // confirmed at once), 1 without a controller, else the connect result.
+    int32_t Initialize(const wchar_t* lpszServerAddress, uint16_t hConference, uint32_t hSession, uint32_t dwNodeID,
+                       const wchar_t* lpszConferenceName, const wchar_t* lpszClientInfo);
+    // The maker of the live controller (tests give their own; null: the
+    // module's).
+    static void SetLiveControllerMaker(C_IArmNodeController* (*pfnMake)());
+    // The node id, in the live controller this view made and its context.
+    void SetNodeID(uint32_t dwNodeID);
+    // The shown document's reset (its page view's current tool).
+    void ResetDoc();
+    // Users added (read from their records within their length; type 16 and
+    // ids already listed dropped) and removed, for rosters of this session;
+    // then the server, presenter, Java clients and roster flag recomputed.
+    int32_t ApeRosterChanged(uint32_t hApe, uint16_t hConference, int16_t nAdded, int16_t nRemoved, int16_t,
+                             ARMApeRoster* pRosters) override;
+    CDvArmModule& GetArmModule() { return m_ArmModule; }
+
     // Conference failures have no effect beyond a trace line.
     virtual void DvReportCommError(unsigned nError);
 
@@ -389,6 +475,21 @@ protected:
     // Loads the page and shows every shape of it on the document's page view.
     void ShowAllShapesOfPage(CPDDocument& doc, int nPageNo);
     static int PageRotationOf(CPDDocument& doc, int nPageNo);
+    // The page PDU of a page change: bFollowDocument for the shown
+    // document's own change.
+    void SendPageChange(CPDDocument& doc, int nPageNo, bool bFollowDocument);
+    // What a page change reads of the current page (DvRemoteViewPages.cpp).
+    struct DvPageFacts {
+        bool bExists = false;
+        uint16_t nWidth = 0;
+        uint16_t nHeight = 0;
+        bool bPrintOrThumbnail = false;
+    };
+    static DvPageFacts CurrentPageFacts(CPDDocument& doc);
+    static void RestoreCurrentPageAnimation(CPDDocument& doc);
+    // The page number of a page object (a CPDWbPage); all ones for null.
+    static uint32_t PageNoOf(const void* pPage);
+    void SendFullScreen(uint8_t nAction);
 
 public:
     // An animation event for a page of a document; bFromServer when the
@@ -409,6 +510,7 @@ protected:
 
     // The PDU cipher reaches the transport through this view's controller.
     void RegisterWithCipher();
+    void RecomputeRoster();
     // Enrolls the local user with the conference; the controller's result.
     int32_t Enroll();
     void SendCommand(int nCmd, LPARAM lParam);
@@ -429,6 +531,9 @@ protected:
     int m_bConnection = 0;
     CDvArmContext m_ArmContext;
     IArmNodeController* m_pArmEngine = nullptr;
+    // The live controller Initialize made (m_pArmEngine then).
+    std::unique_ptr<C_IArmNodeController> m_pOwnArm;
+    CDvArmModule m_ArmModule;
     uint32_t m_dwBytesRead = 0;
     uint32_t m_dwBytesWritten = 0;
     uint8_t m_bViewingReceived = 0;

@@ -40,3 +40,26 @@ void CDvRemoteViewImpl::ShowAllShapesOfPage(CPDDocument& doc, int nPageNo)
     if (CPDWbPage* pPage = doc.LoadPage(nPageNo, 0))
         pPage->ShowAllShape(doc.GetWbView());
 }
+
+CDvRemoteViewImpl::DvPageFacts CDvRemoteViewImpl::CurrentPageFacts(CPDDocument& doc)
+{
+    DvPageFacts facts;
+    if (CPDWbPage* pPage = doc.GetCurrentPage()) {
+        facts.bExists = true;
+        facts.nWidth = pPage->GetPageWidth();
+        facts.nHeight = pPage->GetPageHeight();
+        facts.bPrintOrThumbnail = pPage->m_bPrintPage || pPage->m_bThumbnailPage;
+    }
+    return facts;
+}
+
+void CDvRemoteViewImpl::RestoreCurrentPageAnimation(CPDDocument& doc)
+{
+    if (CPDWbPage* pPage = doc.GetCurrentPage())
+        pPage->RestoreAnimContext();
+}
+
+uint32_t CDvRemoteViewImpl::PageNoOf(const void* pPage)
+{
+    return pPage ? static_cast<uint32_t>(static_cast<const CPDWbPage*>(pPage)->GetPageNo()) : 0xFFFFFFFF;
+}

@@ -219,12 +219,13 @@ void CDvRemoteViewImpl::Crack(int)
         sendRequests(m_aRequestBlocksFirst, true);
 }
 
-int CDvRemoteViewImpl::SendSharedData(uint32_t dwEntityID, uint32_t hMem, uint32_t dwGroupID, uint8_t)
+int CDvRemoteViewImpl::SendSharedData(uint32_t dwEntityID, uint32_t hMem, uint32_t dwGroupID, uint8_t bRVN2Record)
 {
-    // Blocks marked for the recording would be recorded here too; this
-    // module never records.
     if (!m_pArmEngine)
         return 1;
+    // A block marked for the recording goes to it as well.
+    if (bRVN2Record && IsRecording())
+        m_RvnRecord.SendData(dwEntityID, hMem);
     return m_pArmEngine->ApeSendSharedData(m_ArmContext.GetApeHandle(), dwEntityID, hMem, dwGroupID);
 }
 

@@ -55,77 +55,92 @@ int CDvRemoteViewImpl::DataIndication(int16_t, const uint8_t* pData, uint32_t dw
         nType = header.GetPDUType();
         ar.Seek(PDSEEK_BEGIN, 0);
     }
-    OutputLock lock(*this);
-    char achLine[512] = {};
-    std::snprintf(achLine, sizeof(achLine), "Receive PDU PDUType = %u", static_cast<unsigned>(nType));
-    TraceLine(achLine);
-
-    m_bMalformed = false;
+    bool bNewDocument = false;
     int nResult = 0;
-    switch (nType) {
-    case PD_PDU_TYPE_APPLICATION:
-        OnApplicationPdu(ar);
-        break;
-    case PD_PDU_TYPE_DOCUMENT:
-        OnDocumentPdu(ar, dwSenderID);
-        break;
-    case PD_PDU_TYPE_PAGE:
-        nResult = OnPagePdu(ar, dwSenderID);
-        break;
-    case PD_PDU_TYPE_VIEW:
-        OnViewingPdu(ar, dwSenderID);
-        break;
-    case PD_PDU_TYPE_PRIVILEDGE:
-        OnPriviledgePdu(ar, dwSenderID);
-        break;
-    case PD_PDU_TYPE_OBJECTTABLE:
-        OnObjectTablePdu(ar);
-        break;
-    case PD_PDU_REQUEST_UPDATE_SESSION_DATA:
-        OnRequestUpdateSessionDataPdu(ar);
-        break;
-    case PD_PDU_BEGIN_IMPORT_FILE:
-        OnBeginImportFilePdu(ar);
-        break;
-    case PD_PDU_END_IMPORT_FILE:
-        OnEndImportFilePdu(ar);
-        break;
-    case PD_PDU_TYPE_ADVANCEPAGE:
-        OnAdvancePagePdu(ar);
-        break;
-    case PD_PDU_TYPE_ANNOTATION:
-        OnAnnotationPdu(ar);
-        break;
-    case PD_PDU_TYPE_POINTER:
-        OnPointerPdu(ar);
-        break;
-    case PD_PDU_TYPE_LASERPOINTER:
-        OnLaserPointerPdu(ar);
-        break;
-    case PD_PDU_TYPE_ANIMATIONEVENT:
-        OnAnimationEventPdu(ar, dwSenderID);
-        break;
-    case PD_PDU_TYPE_ANIMEVENT:
-        OnAnimEventReceive(ar, dwSenderID == m_nServerID ? 1 : 0);
-        break;
-    case PD_PDU_TYPE_SLIDESTATUS:
-        OnSlideStatusPdu(ar);
-        break;
-    case PD_PDU_TYPE_DOCUMENTSETTINGS:
-        OnDocumentSettingsReceive(ar);
-        break;
-    case PD_PDU_TYPE_RVNINFO:
-        OnRvnInfoPdu(ar);
-        break;
-    case PD_PDU_TYPE_REORDERDOC: {
-        CPDReorderDocPDU pdu;
-        pdu.ReadFromArchive(ar);
-        break;
+    {
+        OutputLock lock(*this);
+        char achLine[512] = {};
+        std::snprintf(achLine, sizeof(achLine), "Receive PDU PDUType = %u", static_cast<unsigned>(nType));
+        TraceLine(achLine);
+
+        m_bMalformed = false;
+        switch (nType) {
+        case PD_PDU_TYPE_APPLICATION:
+            OnApplicationPdu(ar);
+            break;
+        case PD_PDU_TYPE_DOCUMENT:
+            bNewDocument = OnDocumentPdu(ar, dwSenderID);
+            break;
+        case PD_PDU_TYPE_PAGE:
+            nResult = OnPagePdu(ar, dwSenderID);
+            break;
+        case PD_PDU_TYPE_VIEW:
+            OnViewingPdu(ar, dwSenderID);
+            break;
+        case PD_PDU_TYPE_PRIVILEDGE:
+            OnPriviledgePdu(ar, dwSenderID);
+            break;
+        case PD_PDU_TYPE_OBJECTTABLE:
+            OnObjectTablePdu(ar);
+            break;
+        case PD_PDU_REQUEST_UPDATE_SESSION_DATA:
+            OnRequestUpdateSessionDataPdu(ar);
+            break;
+        case PD_PDU_BEGIN_IMPORT_FILE:
+            OnBeginImportFilePdu(ar);
+            break;
+        case PD_PDU_END_IMPORT_FILE:
+            OnEndImportFilePdu(ar);
+            break;
+        case PD_PDU_TYPE_ADVANCEPAGE:
+            OnAdvancePagePdu(ar);
+            break;
+        case PD_PDU_TYPE_ANNOTATION:
+            OnAnnotationPdu(ar);
+            break;
+        case PD_PDU_TYPE_POINTER:
+            OnPointerPdu(ar);
+            break;
+        case PD_PDU_TYPE_LASERPOINTER:
+            OnLaserPointerPdu(ar);
+            break;
+        case PD_PDU_TYPE_ANIMATIONEVENT:
+            OnAnimationEventPdu(ar, dwSenderID);
+            break;
+        case PD_PDU_TYPE_ANIMEVENT:
+            OnAnimEventReceive(ar, dwSenderID == m_nServerID ? 1 : 0);
+            break;
+        case PD_PDU_TYPE_SLIDESTATUS:
+            OnSlideStatusPdu(ar);
+            break;
+        case PD_PDU_TYPE_DOCUMENTSETTINGS:
+            OnDocumentSettingsReceive(ar);
+            break;
+        case PD_PDU_TYPE_RVNINFO:
+            OnRvnInfoPdu(ar);
+            break;
+        case PD_PDU_TYPE_REORDERDOC: {
+            CPDReorderDocPDU pdu;
+            pdu.ReadFromArchive(ar);
+            break;
+        }
+        default:
+            break;
+        }
     }
-    default:
-        break;
+    if (m_bMalformed)
+        return -1;
+    // A presenter tells the server its current document after a new one
+    // arrived, with the notifications heard again.
+    CPDDocument* pActive = m_App.GetActiveDoc();
+    if (bNewDocument && pActive && pActive->IsPresenter()) {
+        const uint32_t dwViewingParam = m_dwViewingParam;
+        m_dwViewingParam = m_nServerID;
+        if (m_nServerID != 0)
+            OnSwitchDocument(static_cast<long>(pActive->GetDocID()), 1);
+        m_dwViewingParam = dwViewingParam;
     }
-    return m_bMalformed ? -1 : nResult;
+    return nResult;
 }
 
 void CDvRemoteViewImpl::OnPriviledgePdu(CPDArchive& ar, uint32_t dwSenderID)

@@ -4,12 +4,15 @@
 #include "docshare/playback/DvRemoteViewImpl.h"
 
 #include "docshare/model/PDDocument.h"
+#include "docshare/playback/DvSendPdu.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 IDvRemoteViewLink* DvMakeRemoteView(CDvApp& app)
 {
@@ -29,16 +32,17 @@ int CDvRemoteViewImpl::RvnDoCommand(DWORD dwCommand, DWORD, DWORD)
 {
     if (!m_pCmdTarget)
         return -1;
+    const uint32_t hConference = m_ArmContext.GetConferenceId();
     switch (dwCommand) {
     case 0:
     case 3:
-        m_RvnRecord.StartRecording(this);
+        m_RvnRecord.StartRecording(hConference, this, &m_App);
         break;
     case 1:
-        m_RvnRecord.StopRecording();
+        m_RvnRecord.StopRecording(hConference, this, &m_App);
         break;
     case 2:
-        m_RvnRecord.StopRecording();
+        m_RvnRecord.StopRecording(hConference, this, &m_App);
         m_RvnRecord.m_bIsPaused = 1;
         return 0;
     default:
@@ -46,6 +50,92 @@ int CDvRemoteViewImpl::RvnDoCommand(DWORD dwCommand, DWORD, DWORD)
     }
     m_RvnRecord.m_bIsPaused = 0;
     return 0;
+}
+
+int CDvRemoteViewImpl::RVN2StartRecord()
+{
+    if (!RVN2IsPresenter() || !IsRecording())
+        return 1;
+    for (int i = 0; i < m_App.GetDocumentCount(); ++i) {
+        CPDDocument* pDoc = m_App.GetDocAt(i);
+        if (!pDoc || IsFilterZpAndInfo(pDoc->GetDocID()))
+            continue;
+        for (auto it = m_aCachedPDUs.begin(); it != m_aCachedPDUs.end();) {
+            if (!RVN2GetDocument(it->dwDocID)) {
+                it = m_aCachedPDUs.erase(it);
+            } else if (it->dwDocID == pDoc->GetDocID()) {
+                RVN2RecordPDU(*it);
+                it = m_aCachedPDUs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return 1;
+}
+
+int CDvRemoteViewImpl::RVN2RecordPDU(const tagPDCachedPDUItem& item)
+{
+    CPDPagePDU pdu;
+    pdu.SetAction(item.nAction);
+    pdu.SetPageID(item.nPageID);
+    pdu.SetDocumentID(item.dwDocID);
+    pdu.SetParam(item.nParam);
+    CPDMemArchive ar;
+    if (!DvEncodePdu(pdu, ar))
+        return 0;
+    DvRecordAs as = DvRecordOf(item.nAction, item.dwDocID, item.nPageID);
+    as.nParam0 = item.nParam;
+    as.nParam1 = item.nPrevParam;
+    DvRecordBytes(*this, ar, pdu.GetPDUType(), as, 2);
+    return 1;
+}
+
+int CDvRemoteViewImpl::RVN2OnClearDrawing(CPDDocument* pDoc)
+{
+    if (!pDoc)
+        return 1;
+    if (!IsRecording())
+        return 0;
+    DWORD nCount = pDoc->GetPageCount();
+    // A document without a header counts all ones; page numbers are 16 bits.
+    if (nCount == 0xFFFFFFFF)
+        nCount = 0;
+    nCount = std::min<DWORD>(nCount, 0x10000);
+    for (DWORD n = 0; n < nCount; ++n) {
+        CPDAnnotationPDU pdu;
+        pdu.SetAction(3);
+        pdu.SetPageID(n);
+        pdu.SetDocumentID(pDoc->GetDocID());
+        CPDMemArchive ar;
+        if (!DvEncodePdu(pdu, ar))
+            return 0;
+        DvRecordBytes(*this, ar, pdu.GetPDUType(), DvRecordOf(DV_EV_ANNO_DELALL, pDoc->GetDocID(), n), 2);
+    }
+    return 1;
+}
+
+int CDvRemoteViewImpl::RVN2OnDelDocument(DWORD dwDocID)
+{
+    if (!IsRecording())
+        return 1;
+    CPDDocumentPDU pdu;
+    pdu.SetAction(2);
+    pdu.SetDocumentID(dwDocID);
+    CPDMemArchive ar;
+    if (!DvEncodePdu(pdu, ar))
+        return 1;
+    DvRecordAs as = DvRecordOf(DV_EV_DOC_DEL, dwDocID, 0xFFFFFFFF);
+    if (CPDDocument* pDoc = RVN2GetDocument(dwDocID)) {
+        if (pDoc->GetAppType() == 3) {
+            as.nEvent = DV_EV_WHITEBOARD_DEL;
+            as.strToc = std::to_string(dwDocID);
+        } else {
+            as.strToc = DvUtf8(pDoc->GetTabTitle());
+        }
+    }
+    DvRecordBytes(*this, ar, pdu.GetPDUType(), as, 2);
+    return 1;
 }
 
 int CDvRemoteViewImpl::RVN2SynchoFlag(CPDDocument* pDoc, uint16_t nFlag, uint32_t dwPageID, uint32_t dwFirstPage,

@@ -15,7 +15,42 @@
 class CDvApp;
 class CDvRemoteViewImpl;
 class CPDDocument;
+class CPDAnnotationPage;
+class CPDDataBlock;
 class CPDNetworkPDU;
+class CPDWbPageHeader;
+template <typename T, int N> class CPDArrayBase;
+
+// Recording event types of the payloads the remote view hands its recorder.
+constexpr uint8_t DV_EV_DOC_SETTINGS = 1;
+constexpr uint8_t DV_EV_DOC_NAME = 2;
+constexpr uint8_t DV_EV_PAGE_DATA = 3;
+constexpr uint8_t DV_EV_ANNO_NEWPAGE = 5;
+constexpr uint8_t DV_EV_ANNO_NEW = 6;
+constexpr uint8_t DV_EV_ANNO_DELALL = 7;
+constexpr uint8_t DV_EV_ANNO_DEL = 8;
+constexpr uint8_t DV_EV_LASR_NEW = 9;
+constexpr uint8_t DV_EV_LASR_DEL = 10;
+constexpr uint8_t DV_EV_PNTR_NEW = 11;
+constexpr uint8_t DV_EV_PNTR_DELALL = 12;
+constexpr uint8_t DV_EV_PNTR_DEL = 13;
+constexpr uint8_t DV_EV_ANIM_2K = 14;
+constexpr uint8_t DV_EV_ANIM_EVENT = 15;
+constexpr uint8_t DV_EV_WHITEBOARD = 16;
+constexpr uint8_t DV_EV_LOAD_PPT = 17;
+constexpr uint8_t DV_EV_DOC_NEW = 18;
+constexpr uint8_t DV_EV_DOC_DEL = 19;
+constexpr uint8_t DV_EV_DOC_SWITCH = 20;
+constexpr uint8_t DV_EV_PAGE_NEW = 21;
+constexpr uint8_t DV_EV_PAGE_SWITCH = 23;
+constexpr uint8_t DV_EV_WHITEBOARD_DEL = 32;
+constexpr uint8_t DV_EV_WHITEBOARD_SWITCH = 33;
+constexpr uint8_t DV_EV_DOC_NEW_EX = 128;
+constexpr uint8_t DV_EV_DOC_SWITCH_EX = 129;
+constexpr uint8_t DV_EV_PAGE_NEW_EX = 130;
+constexpr uint8_t DV_EV_PAGE_SWITCH_EX = 131;
+constexpr uint8_t DV_EV_WHITEBOARD_NEW_EX = 159;
+constexpr uint8_t DV_EV_DATA = 255;
 
 // What the recording gets of one PDU: its event type, ids and parameters
 // and the table-of-contents text.
@@ -60,3 +95,19 @@ void DvWriteCountedText(CPDMemArchive& ar, const wchar_t* pszText, bool bEncrypt
 // The document PDU of a new document (action 1, the panelist and
 // application-type parameter, the recording flag), its header and title.
 bool DvEncodeNewDocument(CDvApp& app, CPDDocument& doc, CPDMemArchive& ar, uint16_t nRVNFlag);
+// The blocks of a page's shared tables not shared yet: those without an id
+// get one and are queued to send (the queue takes them; the others are
+// freed), and the document registers each table with the new id of its
+// place (0 when fewer ids came), ready.
+void DvUploadTableBlocks(CDvRemoteViewImpl& view, CPDDocument& doc, std::vector<CPDDataBlock*>& aBlocks,
+                         const CPDArrayBase<uint16_t, 16>& aTableIDs, std::vector<uint32_t>& aIDs, uint32_t dwPageID);
+// The page PDU of a page (action 1, or 2 for a blank page) with its header
+// and counted title behind it; the title in the clear goes to *pTocTitle.
+bool DvEncodePagePdu(CPDDocument& doc, uint32_t dwPageID, CPDWbPageHeader& header, uint16_t nRVNFlag,
+                     CPDMemArchive& ar, std::string* pTocTitle);
+// The annotation PDU of a whole page (action 6): the annotations and the
+// pointers behind it, enciphered when the session enciphers.
+bool DvEncodeAnnotPage(CPDDocument& doc, uint32_t dwPageID, CPDAnnotationPage& page, CPDMemArchive& ar);
+// Whether the bytes fit one recording payload (16,000 bytes with the
+// payload's header and length).
+bool DvFitsOnePayload(CPDMemArchive& ar);

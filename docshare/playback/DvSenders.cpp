@@ -18,19 +18,6 @@
 
 namespace {
 
-// Recording event types of the changes sent here.
-constexpr uint8_t EV_DOC_NAME = 2;
-constexpr uint8_t EV_ANNO_NEW = 6;
-constexpr uint8_t EV_ANNO_DELALL = 7;
-constexpr uint8_t EV_ANNO_DEL = 8;
-constexpr uint8_t EV_LASR_NEW = 9;
-constexpr uint8_t EV_LASR_DEL = 10;
-constexpr uint8_t EV_PNTR_NEW = 11;
-constexpr uint8_t EV_PNTR_DELALL = 12;
-constexpr uint8_t EV_PNTR_DEL = 13;
-constexpr uint8_t EV_ANIM_2K = 14;
-constexpr uint8_t EV_ANIM_EVENT = 15;
-constexpr uint8_t EV_DATA = 255;
 
 // The annotation object type of a pointer.
 constexpr uint16_t PD_OBJECT_POINTER = 72;
@@ -134,7 +121,7 @@ void CDvRemoteViewImpl::OnAdvancePage(const DvAdvancePageNotice& rec)
             }
         }
     }
-    const DvRecordAs as = DvRecordOf(EV_DATA, rec.dwDocID, 0xFFFFFFFF);
+    const DvRecordAs as = DvRecordOf(DV_EV_DATA, rec.dwDocID, 0xFFFFFFFF);
     DvSendAndRecord(*this, pdu, 2, 0, bRecording ? &as : nullptr);
 }
 
@@ -146,7 +133,7 @@ void CDvRemoteViewImpl::OnSetPresenter(long)
     m_nPresenterID = dwUser;
     m_bRosterFlag = 1;
     CPDRequestUpdateSessionDataPdu pdu(dwUser);
-    const DvRecordAs as = DvRecordOf(EV_DATA, 0xFFFFFFFF, 0xFFFFFFFF);
+    const DvRecordAs as = DvRecordOf(DV_EV_DATA, 0xFFFFFFFF, 0xFFFFFFFF);
     if (!DvSendAndRecord(*this, pdu, 2, 0, &as) || !IsRecording())
         return;
     auto* pDoc = dynamic_cast<CPDDocument*>(GetWbDoc());
@@ -199,7 +186,7 @@ void CDvRemoteViewImpl::OnClearAllPointers(long)
     CPDPointerPDU pdu;
     pdu.SetAction(4);
     pdu.SetDocumentID(dwDocID);
-    const DvRecordAs as = DvRecordOf(EV_PNTR_DELALL, dwDocID, 0xFFFFFFFF);
+    const DvRecordAs as = DvRecordOf(DV_EV_PNTR_DELALL, dwDocID, 0xFFFFFFFF);
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 
@@ -210,7 +197,7 @@ void CDvRemoteViewImpl::OnClearDrawing(long lPageID)
     pdu.SetAction(3);
     pdu.SetPageID(static_cast<uint32_t>(lPageID));
     pdu.SetDocumentID(dwDocID);
-    const DvRecordAs as = DvRecordOf(EV_ANNO_DELALL, dwDocID, static_cast<uint32_t>(lPageID));
+    const DvRecordAs as = DvRecordOf(DV_EV_ANNO_DELALL, dwDocID, static_cast<uint32_t>(lPageID));
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 
@@ -244,7 +231,7 @@ void CDvRemoteViewImpl::OnRenameDocument(long lDocID)
     pdu.SetDocumentID(dwDocID);
     pdu.SetEncryption(bEncrypt);
     pdu.SetParam(static_cast<uint32_t>(aTitle.size()));
-    const DvRecordAs as = DvRecordOf(EV_DOC_NAME, dwDocID, 0xFFFFFFFF);
+    const DvRecordAs as = DvRecordOf(DV_EV_DOC_NAME, dwDocID, 0xFFFFFFFF);
     DvSendAndRecord(*this, pdu, 2, 0, &as, [&aTitle](CPDMemArchive& ar) {
         if (!aTitle.empty())
             ar.Write(aTitle.data(), static_cast<DWORD>(aTitle.size()));
@@ -257,7 +244,7 @@ void CDvRemoteViewImpl::OnAnimationAction(const tagPDAnimationEventPDU* pDesc)
     if (!pDesc)
         return;
     CPDAnimationEventPDU pdu(*pDesc);
-    const DvRecordAs as = DvRecordOf(EV_ANIM_2K, pDesc->DocumentID, pDesc->PageID);
+    const DvRecordAs as = DvRecordOf(DV_EV_ANIM_2K, pDesc->DocumentID, pDesc->PageID);
     DvSendAndRecord(*this, pdu, 2, 0, m_nServerID != 0 ? &as : nullptr);
 }
 
@@ -274,7 +261,7 @@ void CDvRemoteViewImpl::OnAnimEventSend(const tagPDAnimEventNotice* pNotice)
     CPDAnimEventPDU pdu;
     pdu.SetPDAnimEventPDUStru({pNotice->Action, pNotice->PageID, pNotice->DocumentID, pNotice->Param, pNotice->Param1});
     pdu.SetAnimContext(pNotice->pContext);
-    const DvRecordAs as = DvRecordOf(EV_ANIM_EVENT, pNotice->DocumentID, pNotice->PageID);
+    const DvRecordAs as = DvRecordOf(DV_EV_ANIM_EVENT, pNotice->DocumentID, pNotice->PageID);
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 
@@ -338,7 +325,7 @@ void CDvRemoteViewImpl::OnSendLaserPointer(int x, int y, int bShow)
     pdu.SetParam(0);
     pdu.SetEncryption(CPDCrypto::IsEnabled());
     const DvRecordAs as =
-        DvRecordOf(bShow ? EV_LASR_NEW : EV_LASR_DEL, pDoc->GetDocID(), static_cast<uint32_t>(pDoc->m_nCurPagePos));
+        DvRecordOf(bShow ? DV_EV_LASR_NEW : DV_EV_LASR_DEL, pDoc->GetDocID(), static_cast<uint32_t>(pDoc->m_nCurPagePos));
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 
@@ -368,7 +355,7 @@ bool EncodeObjectCreate(const tagNS_OBJCREATE& rec, CPDMemArchive& ar, uint8_t& 
         pdu.SetParam(static_cast<uint32_t>(rec.nPagePos));
         pdu.SetEncryption(bEncrypt);
         nPduType = pdu.GetPDUType();
-        as = DvRecordOf(EV_PNTR_NEW, rec.dwDocID, static_cast<uint32_t>(rec.nPagePos));
+        as = DvRecordOf(DV_EV_PNTR_NEW, rec.dwDocID, static_cast<uint32_t>(rec.nPagePos));
         return DvEncodePdu(pdu, ar, writeObject);
     }
     CPDAnnotationPDU pdu;
@@ -379,7 +366,7 @@ bool EncodeObjectCreate(const tagNS_OBJCREATE& rec, CPDMemArchive& ar, uint8_t& 
     pdu.SetNodeID(dwNode);
     pdu.SetEncryption(bEncrypt);
     nPduType = pdu.GetPDUType();
-    as = DvRecordOf(EV_ANNO_NEW, rec.dwDocID, static_cast<uint32_t>(rec.nPagePos));
+    as = DvRecordOf(DV_EV_ANNO_NEW, rec.dwDocID, static_cast<uint32_t>(rec.nPagePos));
     return DvEncodePdu(pdu, ar, writeObject);
 }
 
@@ -428,7 +415,7 @@ void CDvRemoteViewImpl::OnObjectDelete(const tagNS_OBJDELETE* pRec)
         pdu.SetDocumentID(pRec->dwDocID);
         pdu.SetNodeID(dwNode);
         pdu.SetParam(dwPage);
-        const DvRecordAs as = DvRecordOf(EV_PNTR_DEL, pRec->dwDocID, dwPage);
+        const DvRecordAs as = DvRecordOf(DV_EV_PNTR_DEL, pRec->dwDocID, dwPage);
         DvSendAndRecord(*this, pdu, 2, 0, &as);
         return;
     }
@@ -438,7 +425,7 @@ void CDvRemoteViewImpl::OnObjectDelete(const tagNS_OBJDELETE* pRec)
     pdu.SetDocumentID(pRec->dwDocID);
     pdu.SetAnnotationID(pObject->GetObjectID());
     pdu.SetNodeID(dwNode);
-    const DvRecordAs as = DvRecordOf(EV_ANNO_DEL, pRec->dwDocID, dwPage);
+    const DvRecordAs as = DvRecordOf(DV_EV_ANNO_DEL, pRec->dwDocID, dwPage);
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+class CPDAdvancePageDlg;
+class CDvWbSortView;
+class CDvDrawingMgr;
 class PDGdipLib;
 class IPDPangoText;
 class CXPDTimer;
@@ -102,6 +105,14 @@ public:
     virtual void SetLaserPointerDocAndPage(DWORD, DWORD) {}
     virtual void DrawLaserPointer(int, int, BOOL) {}
     virtual int OnAnimationAction(uint8_t, unsigned long, unsigned long) { return 0; }
+    // What the annotation tools ask of the page view (DvDrawingTools.h):
+    // its drawing manager, a zoom to the rectangle a drag spans (window
+    // pixels) and the presenter's laser pointer moved to a window point.
+    virtual CDvDrawingMgr* GetDrawingMgr() const { return nullptr; }
+    virtual void OnToolZoom(POINT, POINT) {}
+    virtual void HandleLaserPointer(int, int) {}
+    // Ends the text annotation being typed (the live client's text tool).
+    virtual void FinishAnnotationText() {}
 
     using CPDView::m_pMasterDoc;
     Window m_hWnd = 0;
@@ -141,6 +152,32 @@ constexpr int DV_NOTIFY_CHANGE_PAGE = 10001;
 constexpr int DV_NOTIFY_CLOSE_DOC = 10301;
 constexpr int DV_NOTIFY_RENAME_DOC = 10302;
 
+// The id of a document opened from an agenda file.
+constexpr DWORD PD_AGENDA_DOC_ID = 0xff10000;
+// Notices of the agenda, the practice session and the advance page: the
+// countdown text (u32 length, bytes), the seconds left (u32, then u32 1 on
+// the last page), the active and practice documents (two u32), an agenda
+// document added or removed (i32 id, i32 1 or 0). Codes 1595 and 1596 ask
+// for the text (started for attendees, stopped).
+constexpr int DV_UI_ADVANCE_TEXT = 1538;
+constexpr int DV_UI_ADVANCE_REMAINING = 1539;
+constexpr int DV_UI_PRACTICE_DOC = 1541;
+constexpr int DV_UI_AGENDA_DOC = 1544;
+constexpr int DV_ADVANCE_ATTENDEE_START = 1595;
+constexpr int DV_ADVANCE_STOP = 1596;
+
+// The agenda's start parameter: bit 0 of the flags advances the agenda's
+// pages by themselves (and keeps attendees from moving through it), bit 1
+// is an option passed on; the interval; the agenda file's path and a
+// second text passed on.
+struct tagAgendaSettingParam {
+    uint32_t dwFlags;
+    uint16_t wInterval;
+    uint8_t reserved[6];
+    char szFilePath[260];
+    char szSecond[260];
+};
+
 // The live client's opening of local files (DvDocOpen.h), owned by the
 // application: told of a closed document (its import stops) and of the end
 // of a document's loading (the next chosen file gets its turn).
@@ -151,6 +188,14 @@ public:
     virtual void OnDocumentLoaded(DWORD dwDocID) = 0;
     // Whether an office conversion fills the document (it reports its end).
     virtual bool IsConverting(DWORD dwDocID) const = 0;
+    // A document file read into a new document (a course material), not
+    // shared with the session; *ppDoc the document, null when not read.
+    virtual int OpenDocumentFile(const char* /*lpFilename*/, CPDDocument** ppDoc, unsigned long /*nPreDownload*/)
+    {
+        if (ppDoc)
+            *ppDoc = nullptr;
+        return 0;
+    }
 };
 
 // The viewer application is the frame of its views: a command goes to the
@@ -331,7 +376,146 @@ public:
     void SharedDataReceived(int nOffset, unsigned long dwSize, const char* pData, unsigned long dwKey);
     // A page change reported to the user interface: nothing in this module.
     void NotifyChangeDocPage(unsigned, LPARAM) {}
+
+    // What the live user chooses and asks (DvAppViews.cpp). The colour set
+    // (its remainder of 12) gives the tools their colour from the palette;
+    // the annotation font's size, weight and style (the name is only
+    // traced: the text tool picks the family).
+    void SelectColorSet(int nSet);
+    void SetColorSet(int nSet) { m_nColorSet = nSet; }
+    int GetColorSet() const { return m_nColorSet; }
+    void SetAnnoFont(const char* lpszName, int nSize, int nWeight, int nStyle);
+    // The document of a job (the information document first); ResetJobID
+    // also clears that document's job. Null for none.
+    CPDDocument* GetDocByJobID(DWORD dwJobID);
+    CPDDocument* ResetJobID(DWORD dwJobID);
+    // 1 when the active page may be turned: a shared document that is no
+    // presentation, no PPS and no embedded document, with a current page
+    // holding no embedded document object.
+    int GetDocRotationStatus();
+    // Full screen on or off: the snapshot goes, and a presenting document
+    // tells its other views (10007 on, 10021 off). 0 without a document.
+    int FullScreen(int bOn);
+    int m_bFullScreen = 0;
+    // The view the frame shows (its frame becomes this application); the
+    // view's own answer. DetachView lets the attached view go.
+    int AttachView(CPDView* pView, int);
+    void DetachView(int);
+    void RefreshViews();
+    void InvalideAllPageSnapShot();
+    // The active document tells its views to show the document (10300),
+    // and asks for the viewport (10123) when it has a current page.
+    void SyncDocument(DWORD dwParam);
+    void SyncViewport(long lParam);
+    // The active document's current page, page count, and a page shown.
+    int GetDocCurrentPage() const;
+    DWORD GetDocPageCount() const;
+    void SwitchToDocPage(int nPagePos);
+    // Saves the document (null: the active one) under the name; 0 saved,
+    // 1 otherwise.
+    int SaveAs(const char* lpszFileName, CPDDocument* pDoc);
+    // The module's X error handler, the one before it kept for Cleanup.
+    void XInitialize();
+    // Recording commands and configuration of the remote view.
+    int RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2);
+    int RvnConfigure(DWORD, DWORD, long, long, DWORD, wchar_t*) { return 1; }
+    void SetHost(int bHost) { m_bHost = bHost; }
+    void SetDocID(DWORD dwDocID) { m_dwDocID = dwDocID; }
+    DWORD GetDocID() const { return m_dwDocID; }
+    // The tick of the add-page timer: the next page of the request
+    // announced (10014); the timer goes after the last.
+    void AddNewDocPage();
+    int m_bHost = 0;
+    DWORD m_dwDocID = 0;
     bool IsPracticeExcluded() const { return m_bPracticeSession && !m_bPanelist; }
+    // The agenda (DvAppAgenda.cpp; its start opens a file, DvAppAgendaOpen.cpp
+    // in the opening's library): a document-format file opened as an agenda
+    // document that the others do not get as an ordinary share; while it
+    // runs the rights are narrowed, and a rights change is kept for its end.
+    // It runs at most once: started, then stopped.
+    void InitAgenda();
+    // Start (bStop 0 with a parameter) or stop the agenda; 1. Starting opens
+    // a file: the two are in the opening's library.
+    int SetAgendaParam(const tagAgendaSettingParam* pParam, int nStop);
+    // 0 when it had been started or its file did not open, else 1 (also for
+    // a file that is no document-format file: the agenda then has none).
+    int StartAgenda(const tagAgendaSettingParam* pParam);
+    // 0 once stopped; nStop 0 changes nothing; 2 closes the agenda
+    // documents, 1 hands them back with the local role's rights.
+    int StopAgenda(int nStop);
+    uint8_t GetAgendaState() const { return m_bAgendaStarted && !m_bAgendaStopped; }
+    void AddAgendaDoc(CPDDoc* pDoc);
+    void RemoveAgendaDoc(CPDDoc* pDoc);
+    CPDDocument* GetAgendaDocAt(int nIndex) const;
+    void ClearAgendaDocs() { std::vector<uint32_t>().swap(m_aAgendaDocIDs); }
+    void NotifyAgenda(long nDocID, long bAdded);
+    // Rights: mode 0 the agenda starts (changes are no longer sent), 1 it
+    // ends (the saved masks back), 2 a rights change (saved; while the
+    // agenda runs nothing else: 0). 1 otherwise, after the page list's
+    // rights are sent.
+    int SetAgendaPrivilege(int nMode, DWORD dwPresenterRights, DWORD dwAttendeeRights);
+    // The presenter's and the others' rights masks of the active document,
+    // sent to the views; kept for the agenda's end while it runs.
+    void SetSessionCtrlInfo(DWORD dwPresenterRights, DWORD dwAttendeeRights);
+
+    // The practice session: documents shared before it are withheld from
+    // panelists, those shared during it shown to panelists only.
+    void SetPractiveSession(int bOn);
+    int SetPracticeInfo(long nActiveDocID, long nPracticeValue);
+    // A change of the panelist flag changes which documents show while the
+    // practice session runs (header only for programs of the document model).
+    void SetPanelist(uint8_t bPanelist)
+    {
+        if (bPanelist == m_bPanelist)
+            return;
+        m_bPanelist = bPanelist;
+        if (m_pfnPracticeChanged)
+            m_pfnPracticeChanged(*this);
+    }
+    bool IsPanelist() const { return m_bPanelist != 0; }
+    void ChangeDocStateForPracticeSession();
+    void InitializeDocFace(CPDDoc* pDoc, long nIndex);
+    void NotifySetDocID(DWORD dwActiveDocID, DWORD dwPracticeValue);
+    uint8_t IsOpenByPanelist() const { return m_bPanelist && !m_bPresenter && !m_bHost; }
+
+    // The advance page: the document whose pages turn by themselves, the
+    // record told to the others (10304), the countdown's notices, and the
+    // automatic animation of the advancing document.
+    void SetAdvanceDoc(CPDDoc* pDoc) { m_pAdvanceDoc = pDoc; }
+    void SetAdvanceDocByID(DWORD dwDocID);
+    CPDDoc* GetAdvanceDoc() const { return m_pAdvanceDoc; }
+    void NotifyAdvancePage(int bOn, int nRemaining, int bPresentation);
+    void SendAdvancePageInfo(int nCode, unsigned int nParam, long nRemaining);
+    void CloseAdvancePageDlg();
+    void StartAutoAnimation(CPDDoc* pDoc, int bBackground, int bFirst);
+    void StopAutoAnimation(CPDDoc* pDoc);
+    void ClearAnimationContext(CPDDoc* pDoc);
+    CPDAdvancePageDlg* GetAdvancePageDlg() const { return m_pAdvancePageDlg; }
+    // The slide sorter: present, never shown.
+    CDvWbSortView* GetSortView() const { return m_pSortView; }
+    // The page a user updated: nothing in this module.
+    void OnUserPageUpdated(long) {}
+    // The presenter role of the local user (SetPresenter, DvAppAgenda.cpp):
+    // the active document and the views told, screen-video documents closed.
+    void SetPresenter(int bPresenter);
+
+    uint8_t m_bAgendaOpening = 0;
+    uint8_t m_bAgendaAutoAdvance = 0;
+    uint8_t m_bAgendaOption = 0;
+    uint8_t m_bAgendaAttendeeSwitch = 0;
+    uint16_t m_wAgendaInterval = 20;
+    // Emptied by the start and filled by nothing: the rename they stand
+    // for never happens.
+    char m_szAgendaTarget[260] = {};
+    char m_szAgendaSource[260] = {};
+    uint8_t m_bAgendaStarted = 0;
+    uint8_t m_bAgendaStopped = 0;
+    std::vector<uint32_t> m_aAgendaDocIDs;
+    int m_nLastDocIndex = 0;
+    DWORD m_dwPracticeActiveDocID = 0;
+    CPDDoc* m_pAdvanceDoc = nullptr;
+    CPDAdvancePageDlg* m_pAdvancePageDlg = nullptr;
+    CDvWbSortView* m_pSortView = nullptr;
 
     int m_nMeetingType = 0;
     std::string m_strFilePath;
@@ -422,22 +606,64 @@ public:
         CPDView* p = static_cast<CPDView*>(pView);
         return p && p->GetViewType() == PD_VIEW_WB ? static_cast<CDvWbView*>(p) : nullptr;
     }
-    // Resets the advance countdown when the document is the advancing one.
-    virtual void AdjustAdvanceRemaining(CPDDocument* /*pDoc*/, int32_t /*nRemaining*/) {}
-    // Page changes posted to the application (next 10105, previous 10106,
-    // a page 10201, the last page 10108); 0 without a document.
-    virtual int AsyncNextPage(CPDDoc* pDoc) { return pDoc ? 1 : 0; }
-    virtual int AsyncPreviousPage(CPDDoc* pDoc) { return pDoc ? 1 : 0; }
-    virtual int AsyncSwitchPage(CPDDoc* pDoc, int /*nPage*/) { return pDoc ? 1 : 0; }
+    // Restarts the advance countdown at nRemaining seconds when the document
+    // is the advancing one (the module's application; programs of the
+    // document model have none).
+    virtual void AdjustAdvanceRemaining(CPDDocument* pDoc, int32_t nRemaining)
+    {
+        if (m_pfnAdjustAdvance && pDoc && pDoc == m_pAdvanceDoc && nRemaining)
+            m_pfnAdjustAdvance(*this, nRemaining);
+    }
+    // Page changes of a document shown in the page view, handed to the
+    // application (next 10105, previous 10106 from the view's page) or the
+    // view (a page, 10201; the last page, 10108 to the application); 0
+    // without a document.
+    virtual int AsyncNextPage(CPDDoc* pDoc)
+    {
+        if (!pDoc)
+            return 0;
+        if (ShownInPageView(pDoc))
+            OnCommand(10105, 0);
+        return 1;
+    }
+    virtual int AsyncPreviousPage(CPDDoc* pDoc)
+    {
+        if (!pDoc)
+            return 0;
+        if (ShownInPageView(pDoc)) {
+            auto* p = static_cast<CPDDocument*>(pDoc);
+            OnCommand(10106, p->m_bSynchronize ? p->m_nCurPagePos : p->m_nFocusPagePos);
+        }
+        return 1;
+    }
+    virtual int AsyncSwitchPage(CPDDoc* pDoc, int nPage)
+    {
+        if (!pDoc)
+            return 0;
+        if (ShownInPageView(pDoc)) {
+            if (nPage == -1)
+                OnCommand(10108, 0);
+            else if (m_pWbView)
+                m_pWbView->OnCommand(10201, nPage);
+        }
+        return 1;
+    }
+    // Whether the document has the page view as its view.
+    bool ShownInPageView(CPDDoc* pDoc) const
+    {
+        return m_pWbView && static_cast<CPDDocument*>(pDoc)->GetWbView() == m_pWbView;
+    }
     virtual int AsyncSwitchDoc(int /*nDoc*/, int /*nPage*/) { return 0; }
     virtual int AsyncEndShow(CPDDoc* /*pDoc*/) { return 0; }
-    // Announces a document's pages later, by timer; the base announces none.
-    virtual void AddNewDocPageByTimer(int /*nFirst*/, DWORD /*nPageCount*/, DWORD /*dwDocID*/) {}
+    // Announces a document's pages later, one every 120 ms (timer 4191,
+    // DvAppViews.cpp); the bare frame announces none.
+    virtual void AddNewDocPageByTimer(int nFirst, DWORD nPageCount, DWORD dwDocID)
+    {
+        if (m_pfnAddPageTimer)
+            m_pfnAddPageTimer(*this, nFirst, nPageCount, dwDocID);
+    }
     int GetFit() const { return m_nFit; }
     bool IsBackgroundMode() const { return m_bBackgroundMode != 0; }
-    // Whether the local participant is a panelist.
-    void SetPanelist(uint8_t bPanelist) { m_bPanelist = bPanelist; }
-    bool IsPanelist() const { return m_bPanelist != 0; }
     // The application context's online work mode.
     bool IsOnlineWorkMode() const { return m_bOnlineWorkMode != 0; }
 
@@ -499,6 +725,11 @@ public:
     const char* GetCourseMaterialName(int nIndex) const;
     // Whether the document was opened from a course material.
     int IsPreDownloadDoc(uint32_t dwDocID) const;
+    // A course material not used yet whose document header is the one
+    // announced (signature, version, header and document size, shared
+    // objects' offset) is opened in place of the download, with that id;
+    // 1 when one was, else 0.
+    int OpenCourseMaterialFile(DWORD dwDocID, const CPDDocumentHeader* pHeader);
 
     CPDDoc* m_pInfoDoc = nullptr;
     CPDDoc* m_pZpDoc = nullptr;
@@ -509,10 +740,15 @@ public:
 
     CPDDocument* m_pActiveDoc = nullptr;
     CDvWbView* m_pWbView = nullptr;
-    // Text defaults of the viewer's core-font texts.
-    int m_nDefaultTextSize = 12;
-    int m_nDefaultTextWeight = 400;
-    int m_nDefaultTextStyle = 0;
+    // The annotation font: points, weight, italic when non-zero (the text
+    // tool's and the core-font texts' defaults).
+    int m_nAnnoFontSize = 20;
+    int m_nAnnoFontWeight = 0;
+    int m_nAnnoFontStyle = 0;
+    // Highlighter strokes are see-through (the user's setting).
+    int m_bTransparentHighlighter = 1;
+    // The user's annotation colour set, 0 to 11.
+    int m_nColorSet = 0;
 
     struct tagDvCourseMaterial {
         // At most 259 bytes of the name, cut at a character boundary.
@@ -529,7 +765,24 @@ private:
     IDvRemoteViewLink* m_pRemote = nullptr;
     IRVNDocView* m_pDocView = nullptr;
     void (*m_pfnCleanup)(CDvApp&) = nullptr;
+    void (*m_pfnAddPageTimer)(CDvApp&, int, DWORD, DWORD) = nullptr;
+    void (*m_pfnAddPageTick)(CDvApp&) = nullptr;
+    // The page announcements of AddNewDocPageByTimer: document, next page,
+    // page count; and their timer.
+    struct tagAddPageRequest {
+        DWORD dwDocID;
+        DWORD nNext;
+        DWORD nCount;
+    };
+    tagAddPageRequest* m_pAddPageRequest = nullptr;
+    CXPDTimer* m_pAddPageTimer = nullptr;
+    void StartAddPageTimer(int nFirst, DWORD nPageCount, DWORD dwDocID);
+    void StopAddPageTimer();
+    int (*m_pfnOldXErrorHandler)(Display*, XErrorEvent*) = nullptr;
     uint8_t (*m_pfnCommand)(CDvApp&, int, LPARAM) = nullptr;
+    void (*m_pfnAdjustAdvance)(CDvApp&, int32_t) = nullptr;
+    void (*m_pfnPracticeChanged)(CDvApp&) = nullptr;
+    void (*m_pfnStarted)(CDvApp&) = nullptr;
     CXPDTimer* m_pExposeTimer = nullptr;
     // The page view the module's application made (m_pWbView unless a
     // program put another there).
@@ -538,6 +791,9 @@ private:
     CDvAppTimerSink* m_pTimerSink = nullptr;
     CXPDTimer* m_pIdleTimer = nullptr;
     bool m_bOwnsBuiltInDocs = false;
+    // Initialize started the image engine, the crypto module and the
+    // converter; Cleanup shuts them down.
+    bool m_bEnginesStarted = false;
     // Shared so that the application object can be destroyed where the
     // loader's type is not known; the loader stops and unloads the library.
     std::shared_ptr<PDGdipLib> m_pGdipLib;

@@ -1,7 +1,10 @@
 // The application's timers: the idle timer pumps the remote view's queues.
 #include "docshare/viewer/DvApp.h"
 
+#include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/gdi/x11/XTimer.h"
+#include "docshare/playback/PDCrypto.h"
 #include "docshare/playback/RDOutput.h"
 
 #include <new>
@@ -19,6 +22,8 @@ constexpr unsigned long DV_TIMER_IDLE = 4178;
 constexpr unsigned long DV_TIMER_IDLE_PERIOD = 300;
 constexpr unsigned long DV_TIMER_EXPOSE = 4190;
 constexpr unsigned long DV_TIMER_EXPOSE_PERIOD = 300;
+constexpr unsigned long DV_TIMER_ADD_PAGE = 4191;
+constexpr unsigned long DV_TIMER_ADD_PAGE_PERIOD = 120;
 
 void StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
 {
@@ -60,9 +65,38 @@ void CDvApp::EndGtk2ExposeTimer()
     StopAndDelete(m_pExposeTimer, DV_TIMER_EXPOSE);
 }
 
+void CDvApp::StartAddPageTimer(int nFirst, DWORD nPageCount, DWORD dwDocID)
+{
+    StopAndDelete(m_pAddPageTimer, DV_TIMER_ADD_PAGE);
+    if (!m_pAddPageRequest)
+        m_pAddPageRequest = new (std::nothrow) tagAddPageRequest;
+    if (!m_pAddPageRequest)
+        return;
+    *m_pAddPageRequest = {dwDocID, DWORD(nFirst), nPageCount};
+    if (!m_pTimerSink)
+        m_pTimerSink = new (std::nothrow) CDvAppTimerSink(*this);
+    if (!m_pTimerSink)
+        return;
+    m_pAddPageTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
+    if (m_pAddPageTimer)
+        m_pAddPageTimer->SetTimer(DV_TIMER_ADD_PAGE, DV_TIMER_ADD_PAGE_PERIOD, m_pTimerSink);
+}
+
+void CDvApp::StopAddPageTimer()
+{
+    delete m_pAddPageRequest;
+    m_pAddPageRequest = nullptr;
+    StopAndDelete(m_pAddPageTimer, DV_TIMER_ADD_PAGE);
+}
+
 void CDvApp::OnTimerTick(unsigned long dwID)
 {
     switch (dwID) {
+    case DV_TIMER_ADD_PAGE:
+        // Through the module's application, which knows its documents.
+        if (m_pfnAddPageTick)
+            m_pfnAddPageTick(*this);
+        break;
     case DV_TIMER_IDLE:
         if (m_pRemote)
             m_pRemote->Crack(0);
@@ -82,10 +116,22 @@ void CDvApp::OnTimerTick(unsigned long dwID)
 
 void CDvApp::Cleanup()
 {
+    StopAddPageTimer();
     StopAndDelete(m_pIdleTimer, DV_TIMER_IDLE);
     StopAndDelete(m_pExposeTimer, DV_TIMER_EXPOSE);
     delete m_pTimerSink;
     m_pTimerSink = nullptr;
+    if (m_pfnOldXErrorHandler)
+        XSetErrorHandler(m_pfnOldXErrorHandler);
+    m_pfnOldXErrorHandler = nullptr;
     if (m_pRemote)
         m_pRemote->Cleanup();
+    // What Initialize started goes with the application: the image engine,
+    // the crypto module and the character-set converter.
+    if (m_bEnginesStarted) {
+        DestroyImageEngine();
+        FreeCryptoEngine();
+        CloseIconv();
+        m_bEnginesStarted = false;
+    }
 }

@@ -1,5 +1,9 @@
 // The course-material list the host hands to the viewer before a meeting.
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocumentHeader.h"
 #include "docshare/viewer/DvApp.h"
 
 #include <algorithm>
@@ -94,4 +98,42 @@ int CDvApp::IsPreDownloadDoc(uint32_t dwDocID) const
     return std::find(m_aPreDownloadDocIDs.begin(), m_aPreDownloadDocIDs.end(), dwDocID) != m_aPreDownloadDocIDs.end()
                ? 1
                : 0;
+}
+
+int CDvApp::OpenCourseMaterialFile(DWORD dwDocID, const CPDDocumentHeader* pHeader)
+{
+    Trace("OpenCourseMaterialFile=" + std::to_string(m_aCourseMaterials.size()));
+    for (tagDvCourseMaterial& item : m_aCourseMaterials) {
+        if (item.bOpened)
+            continue;
+        Trace("OpenCourseMaterialFile achFileName=" + item.strFileName.substr(0, 477));
+        wchar_t* lpszName = Utf8ToWchar(item.strFileName.c_str());
+        if (!lpszName)
+            continue;
+        CPDFileArchive ar;
+        CPDDocumentHeader header;
+        const bool bRead = ar.OpenFile(lpszName, 3, 1) && header.ReadDocHeaderFromArchive(ar);
+        ar.Close();
+        PDFreeMem(lpszName);
+        // The file must be the very document the sharer announces.
+        if (!bRead || !pHeader || header.GetSignature() != pHeader->GetSignature() ||
+            header.GetVersion() != pHeader->GetVersion() || header.GetHeaderSize() != pHeader->GetHeaderSize() ||
+            header.GetDocumentSize() != pHeader->GetDocumentSize() ||
+            header.GetSharingObjectOffset() != pHeader->GetSharingObjectOffset())
+            continue;
+        CPDDocument* pDoc = nullptr;
+        if (m_pDocOpening)
+            m_pDocOpening->OpenDocumentFile(item.strFileName.c_str(), &pDoc, 4);
+        Trace("OpenCourseMaterialFile achFileName = " + item.strFileName.substr(0, 475));
+        if (!pDoc)
+            continue;
+        pDoc->SetDocID(dwDocID);
+        pDoc->SetExcludeView(nullptr);
+        pDoc->SetModifiedFlag(1);
+        pDoc->m_bPreDownloaded = 1;
+        m_aPreDownloadDocIDs.push_back(dwDocID);
+        item.bOpened = 1;
+        return 1;
+    }
+    return 0;
 }

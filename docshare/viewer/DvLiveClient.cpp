@@ -12,6 +12,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/DvOfficeSettings.h"
+#include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/OfficeLoader.h"
 
 #include <cwchar>
@@ -100,6 +101,40 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         Trace("filename=" + a.strName);
         opener.FileOpen(a.strName.c_str());
         Trace("after FileOpen");
+        break;
+    case KPQZ_ACTION_SHARE_WHITEBOARD:
+        m_app.ShareWhiteBoard();
+        break;
+    case KPQZ_ACTION_NEW_PAGE:
+        m_app.HandleAppCommand(10102, 0);
+        break;
+    case KPQZ_ACTION_ROTATE:
+        m_app.SetDocumentRotate(int(value(2)));
+        break;
+    case KPQZ_ACTION_VIEW_ORG_X:
+    case KPQZ_ACTION_VIEW_ORG_Y:
+        if (auto* pView = dynamic_cast<CDvWbPageView*>(View(m_app))) {
+            if (nAction == KPQZ_ACTION_VIEW_ORG_X)
+                pView->SetViewOrgX(long(int32_t(value(0))));
+            else
+                pView->SetViewOrgY(long(int32_t(value(0))));
+            CPDMemArchive ar;
+            DvNotifyUi(DV_UI_VIEW_CHANGED, ar);
+        }
+        break;
+    case KPQZ_ACTION_HIGHLIGHTER:
+        m_app.m_bTransparentHighlighter = value(0) == 0 ? 1 : 0;
+        break;
+    case KPQZ_ACTION_ANNOTATION_FONT:
+        m_app.SetAnnoFont(a.strName.c_str(), a.nFontSize, a.nFontWeight, a.nFontStyle);
+        break;
+    case 0x10704:
+        // The current tool ends and the local user's drawing on the page
+        // shown goes.
+        if (CDvWbView* pView = View(m_app))
+            pView->ResetCurrentTool();
+        if (pActive)
+            pActive->ClearMyDrawing(pActive->m_bSynchronize ? pActive->m_nCurPagePos : pActive->m_nFocusPagePos);
         break;
     case KPQZ_ACTION_UNDO:
         if (pActive)
@@ -203,6 +238,17 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
     }
 }
 
+int CDvLiveClient::GetDocRotationStatus()
+{
+    CPDDocument* pDoc = m_app.GetActiveDoc();
+    // No agenda runs in this client, and an original "PPS" show turns no page.
+    if (!pDoc || m_app.IsInfoDoc(pDoc) || pDoc->IsPresentation() || std::wcscmp(pDoc->GetOriginalDocType(), L"PPS") == 0 ||
+        pDoc->IsCurrentPageIsDKXObjectPage())
+        return 0;
+    CPDWbPage* pPage = pDoc->GetCurrentPage();
+    return pPage && !pPage->HasDKXEmbeddedObject() ? 1 : 0;
+}
+
 DWORD CDvLiveClient::GetSaveFileState(CPDDoc* pDoc)
 {
     auto* pDocument = dynamic_cast<CPDDocument*>(pDoc ? pDoc : m_app.GetActiveDoc());
@@ -258,6 +304,9 @@ void CDvLiveClient::QueryInformation(int nCode, CPDMemArchive& ar)
             ar.Write(reinterpret_cast<const unsigned char*>(path.data()), DWORD(path.size()));
         break;
     }
+    case DV_QUERY_ROTATION:
+        ar << int32_t(GetDocRotationStatus());
+        break;
     case DV_QUERY_PAGE_COUNT: {
         uint32_t dwID = 0;
         if (!readId(dwID))

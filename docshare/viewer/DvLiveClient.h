@@ -17,6 +17,7 @@ enum : int {
     DV_QUERY_DOC_LIST = 0x20101,
     DV_QUERY_SAVE_STATE = 0x20102,
     DV_QUERY_PATH = 0x20103,
+    DV_QUERY_ROTATION = 0x20105,
     DV_QUERY_PAGE_COUNT = 0x20202,
     DV_QUERY_CAN_UNDO = 0x20301,
     DV_QUERY_CAN_REDO = 0x20302,
@@ -30,6 +31,8 @@ enum : int {
 
 // Notice of the tab to select (u32 document id).
 constexpr int DV_UI_SELECT_TAB = 259;
+// Notice that the view changed (no payload; the player layer's 120).
+constexpr int DV_UI_VIEW_CHANGED = 769;
 
 class CDvLiveClient {
 public:
@@ -48,6 +51,10 @@ public:
     // Save state: 1 modified, 2 never saved; 0 for none, the information
     // document or a document without pages. The active document for null.
     DWORD GetSaveFileState(CPDDoc* pDoc);
+    // 1 when the active page may be turned: an active shared document that
+    // is no presentation nor an original show, its current page there, not
+    // an embedded-document page and holding no embedded document.
+    int GetDocRotationStatus();
 
     // Where the office helpers are (the module's directory unless set).
     void SetHelperDir(const std::string& dir) { m_strHelperDir = dir; }

@@ -13,6 +13,18 @@ class CPDDocument;
 struct tagPDAnimationEventPDU;
 class IArmNodeController;
 
+// The document notices of a file's import (10024 beginning, 10025 end)
+// that the remote view announces to the session.
+struct DvBeginImportNotice {
+    const wchar_t* lpszFileName;
+    uint32_t dwFileSize;
+    uint32_t dwDocID;
+};
+struct DvEndImportNotice {
+    uint32_t dwPageNo;
+    uint32_t dwDocID;
+};
+
 class CDvRemoteView : public CPDView {
 public:
     CDvRemoteView() : CPDView(PD_VIEW_REMOTE) {}
@@ -33,6 +45,9 @@ public:
     virtual bool RVN2OnNewPage(CPDDocument* pDoc, int nPageNo, uint8_t bTOC) = 0;
     virtual void OnNewDocument(DWORD dwDocID) = 0;
     virtual void SetRosterState(int32_t lState) = 0;
+    // The local presenter's laser pointer at twips (x, y), shown or removed,
+    // for the others.
+    virtual void OnSendLaserPointer(int /*x*/, int /*y*/, int /*bShow*/) {}
     // A page rotation undone or redone by the presenter, for the others.
     virtual void OnPageRotation(DWORD /*dwDocID*/, int /*nPageNo*/, int /*nDegree*/, int /*nOldDegree*/) {}
     // An animation-event PDU of the document's animation state for the

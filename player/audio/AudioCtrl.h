@@ -238,6 +238,13 @@ private:
     // the main thread's emptying of the table.
     CTrvAudioCriticalSection m_dataTableLock;
     uint32_t m_dwDataTableGeneration = 0;
+    // The front record's time when it was not due at the last pass: it
+    // stays the front record until the pass plays it or the table is
+    // emptied (the generation moves), so the next passes do not copy and
+    // read it again.
+    bool m_bFrontWaits = false;
+    uint32_t m_dwFrontGeneration = 0;
+    uint32_t m_dwFrontTimeStamp = 0;
     std::atomic<uint32_t> m_dwLastQueueTick{0};
     // Passes are made by one thread at a time: the module's or the device's.
     std::mutex m_passMutex;

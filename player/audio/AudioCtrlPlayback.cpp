@@ -210,6 +210,16 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
         CTrvAudioLock lock(m_dataTableLock);
         generation = m_dwDataTableGeneration;
     }
+    // Whether a readable record of time ts waits for its time on the sync point.
+    auto waits = [this, dwNow](uint32_t ts) {
+        const uint32_t pseSync = m_dwPSESyncTimeStamp;
+        const uint32_t localSync = m_dwLocalSyncTimeStamp;
+        return ts >= m_dwPlayFromTime && pseSync && localSync &&
+               static_cast<int32_t>(dwNow - localSync) < static_cast<int32_t>(ts - pseSync);
+    };
+    if (m_bFrontWaits && m_dwFrontGeneration == generation && waits(m_dwFrontTimeStamp))
+        return;
+    m_bFrontWaits = false;
     while (m_dataTable.CopyFirst(entry, sessionId, unused)) {
         CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
         TRVMemoryInputStream in(entry.data(), entry.size());
@@ -220,11 +230,12 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
                      static_cast<unsigned>(entry.size()));
         const uint32_t ts = pdu.GetTimeStamp();
         const bool late = ts < m_dwPlayFromTime;
-        const uint32_t pseSync = m_dwPSESyncTimeStamp;
-        const uint32_t localSync = m_dwLocalSyncTimeStamp;
-        if (decoded && !late && pseSync && localSync &&
-            static_cast<int32_t>(dwNow - localSync) < static_cast<int32_t>(ts - pseSync))
+        if (decoded && waits(ts)) {
+            m_bFrontWaits = true;
+            m_dwFrontGeneration = generation;
+            m_dwFrontTimeStamp = ts;
             return;
+        }
         // A record that cannot be read is removed like a late one.
         if (decoded && !late && pdu.GetData()) {
             if (sessionId == 20) {

@@ -140,13 +140,82 @@ int CRVNPSEApp::Initialize()
 
 void CRVNPSEApp::StartTimer()
 {
+    m_dwSleptTicks = 0;
     m_timer.Start(RVN_PSE_TICK_MS, 0);
 }
 
 void CRVNPSEApp::StopTimer()
 {
+    m_dwSleptTicks = 0;
     if (m_timer.IsRunning())
         m_timer.Stop();
+}
+
+void CRVNPSEApp::TickEveryPeriod()
+{
+    if (m_dwSleptTicks && m_timer.IsRunning())
+        StartTimer();
+}
+
+void CRVNPSEApp::OnTimerTick()
+{
+    if (m_bInTick)
+        return;
+    // The ticks slept through count as run: the duties counted in ticks
+    // keep their times.
+    m_dwGlobalTicks += m_dwSleptTicks;
+    if (m_nWorkStatus >= RVN_PSE_STATUS_INITED && m_nWorkStatus <= RVN_PSE_STATUS_SKIPPING)
+        m_dwStateTicks += m_dwSleptTicks;
+    OnIdle();
+    if (!m_timer.IsRunning())
+        return;
+    const uint32_t ticks = TicksToNextWork();
+    if (ticks - 1 != m_dwSleptTicks) {
+        m_timer.Start(ticks * RVN_PSE_TICK_MS, 0);
+        m_dwSleptTicks = ticks - 1;
+    }
+}
+
+uint32_t CRVNPSEApp::TicksToNextWork()
+{
+    // Only play sleeps, with its clock running and something buffered (an
+    // empty buffer looks at every tick for what came meanwhile).
+    uint32_t dwStamp = 0;
+    if (m_nWorkStatus != RVN_PSE_STATUS_PLAYING || !m_pCtrl || !m_pBufferMgr || !m_dwLastClockUpdate ||
+        IsNeedWait() || !m_pBufferMgr->EarliestStamp(dwStamp))
+        return 1;
+    const uint32_t P = m_dwCurPlayTime, L = PlayLength(), D = m_dwConfDownloadTime;
+    if (P > L)
+        return 1;
+    uint32_t ticks = RVN_PSE_MAX_SLEPT_TICKS + 1;
+    // The tick j from now sees both tick counts j - 1 higher; the duties
+    // fall on multiples of 10 of either.
+    ticks = std::min(ticks, std::min((10 - m_dwStateTicks % 10) % 10, (10 - m_dwGlobalTicks % 10) % 10) + 1);
+    // The first tick at which the clock has moved ms on.
+    auto until = [&ticks](uint64_t ms) {
+        ticks = std::min<uint64_t>(ticks, std::max<uint64_t>(1, (ms + RVN_PSE_TICK_MS - 1) / RVN_PSE_TICK_MS));
+    };
+    // The block comes due once the clock stands within the look-ahead of
+    // its stamp (see ReleaseBufferedData).
+    const uint64_t reached = uint64_t(m_dwPlayStartTime) + P + CPSESessionBuffer::kPlayLookAhead;
+    if (dwStamp == 0 || dwStamp <= reached)
+        return 1;
+    until(dwStamp - reached);
+    // The clock passes the end of the recording.
+    until(uint64_t(L) - P + 1);
+    // The clock comes near the end of what is downloaded (IsNeedBuffer).
+    if (kPlayingThreshold >= L && L > D)
+        return 1;
+    uint32_t edge = D;
+    if (L - D > kPlayingThreshold) {
+        if (D < kPlayingThreshold)
+            return 1;
+        edge = D - kPlayingThreshold;
+    }
+    if (edge < P)
+        return 1;
+    until(uint64_t(edge) - P + 1);
+    return uint32_t(ticks);
 }
 
 void CRVNPSEApp::CleanUp()
@@ -620,6 +689,9 @@ void CRVNPSEApp::ReleaseBufferedData()
 int CRVNPSEApp::OnPFWPlayCmd(uint32_t dwCmdID, uint32_t dwPlayTime)
 {
     RVNPseLog(1, "CRVNPSEApp::HandlePlayCmd, command = %u, playtime = %u", dwCmdID, dwPlayTime);
+    // What a command starts (a skip, a pause, the play itself) is handled
+    // from the next tick on, as it always was.
+    TickEveryPeriod();
     const uint8_t s = m_nWorkStatus;
     switch (dwCmdID) {
     case RVN_PFW_PSE_CMD_PLAY:
@@ -865,9 +937,16 @@ void CRVNPSEApp::RemoveAudioSession()
 
 uint32_t CRVNPSEApp::GetCurrentPlayTime(int bReport)
 {
+    // While the timer sleeps the clock moves on as the ticks slept through
+    // would have moved it.
+    uint32_t dwTime = m_dwCurPlayTime;
+    if (m_dwSleptTicks && m_nWorkStatus == RVN_PSE_STATUS_PLAYING && m_dwLastClockUpdate) {
+        const uint32_t elapsed = Now() - m_dwLastClockUpdate;
+        dwTime += std::min(elapsed - elapsed % RVN_PSE_TICK_MS, m_dwSleptTicks * RVN_PSE_TICK_MS);
+    }
     if (bReport && m_pCtrl)
-        m_pCtrl->SetPlayTime(m_dwCurPlayTime);
-    return m_dwCurPlayTime;
+        m_pCtrl->SetPlayTime(dwTime);
+    return dwTime;
 }
 
 uint32_t CRVNPSEApp::UpdateMeetingTime(uint32_t dwTime)

@@ -1,7 +1,9 @@
 // The engine application: owns the engine's managers, runs the 20 ms tick
-// and the work status that takes a recording from the provider join through
-// loading and init data to playing, buffering, pausing and skipping; keeps
-// the play clock and paces the modules' data windows and the downloads.
+// (in play its timer sleeps over the ticks that have nothing to do, up to
+// the next one that has: see OnTimerTick) and the work status that takes a
+// recording from the provider join through loading and init data to
+// playing, buffering, pausing and skipping; keeps the play clock and paces
+// the modules' data windows and the downloads.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,9 @@ constexpr uint32_t RVN_PSE_EVENT_PROVIDER_PROBLEM = 110003;
 // Reported when telephony parameters are missing after the init data.
 constexpr uint32_t RVN_ERROR_CODE_AUDIO_INVALID = 513;
 constexpr uint32_t RVN_PSE_TICK_MS = 20;
+// In play the timer sleeps over at most this many ticks in a row, so that
+// what the provider's threads hand over meanwhile waits no longer.
+constexpr uint32_t RVN_PSE_MAX_SLEPT_TICKS = 4;
 
 // The millisecond counter the play clock reads; tests install their own.
 typedef uint32_t (*RVNPseClockFn)();
@@ -56,7 +61,20 @@ public:
 
     // 1, or 0 when a manager cannot be made. Enters status 1.
     int Initialize();
+    // One tick: the heartbeat, the work status's handling, the counted duties.
     void OnIdle();
+    // The timer's notification: counts the ticks slept through (none of
+    // them had anything to do) as run, runs the tick, and in play lets the
+    // timer sleep up to the next tick that has something to do: a buffered
+    // block coming due, a duty counted in ticks, the end of the recording
+    // or of what is downloaded; otherwise, and after any play command, it
+    // fires every tick.
+    void OnTimerTick();
+    // How many ticks on the next one with something to do falls (1: the
+    // next tick), at most RVN_PSE_MAX_SLEPT_TICKS + 1.
+    uint32_t TicksToNextWork();
+    // The timer's period in ms; 0 while it is stopped.
+    uint32_t GetTickPeriod() const { return m_timer.IsRunning() ? m_timer.GetInterval() : 0; }
     void StartTimer();
     void StopTimer();
     void CleanUp();
@@ -164,6 +182,8 @@ private:
     void ReleaseBufferedData();
     void ReportError(uint32_t dwCode);
     void SendSyncTo(uint32_t dwSessionId);
+    // Back to a tick every RVN_PSE_TICK_MS when the timer sleeps.
+    void TickEveryPeriod();
 
     CRVNPSECtrl* m_pCtrl;
     RVNPseParserFactory m_pfnParser;
@@ -183,6 +203,8 @@ private:
     uint8_t m_nWorkStatus = RVN_PSE_STATUS_RESET;
     uint32_t m_dwGlobalTicks = 0;
     uint32_t m_dwStateTicks = 0;
+    // Ticks the running timer's period sleeps over.
+    uint32_t m_dwSleptTicks = 0;
     uint32_t m_dwTimeoutCount = 0;
     uint32_t m_dwDownloadWaitCount = 0;
     int m_bInTick = 0;

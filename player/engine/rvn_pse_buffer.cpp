@@ -1,5 +1,6 @@
 #include "player/engine/rvn_pse_buffer.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -15,7 +16,7 @@ constexpr uint8_t kStatusPlaying = 7;
 constexpr uint8_t kStatusPaused = 8;
 constexpr uint8_t kStatusSkipping = 9;
 constexpr uint32_t kAppShareSession = 4;
-constexpr uint32_t kPlayLookAhead = 20;
+constexpr uint32_t kPlayLookAhead = CPSESessionBuffer::kPlayLookAhead;
 constexpr uint32_t kAppShareSkipLookAhead = 600;
 
 }  // namespace
@@ -129,6 +130,15 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
     }
 }
 
+bool CPSESessionBuffer::EarliestStamp(uint32_t& dwStamp)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_blocks.empty())
+        return false;
+    dwStamp = m_blocks.begin()->first;
+    return true;
+}
+
 int CPSESessionBuffer::CheckSessionBeginTime(IPSESessBeginSink* pSink)
 {
     if (!pSink)
@@ -182,6 +192,23 @@ void CRVNPSEBufferMgr::CheckBufferData(uint32_t dwTime)
         if (entry.second && m_pApp->IsCCLoaded(entry.first))
             static_cast<CPSESessionBuffer*>(entry.second)->CheckBufferData(dwTime);
     }
+}
+
+bool CRVNPSEBufferMgr::EarliestStamp(uint32_t& dwStamp)
+{
+    if (!m_pApp)
+        return false;
+    bool bAny = false;
+    std::lock_guard<std::recursive_mutex> guard(m_mapLock);
+    for (auto& entry : m_buffers) {
+        uint32_t dwFirst = 0;
+        if (entry.second && m_pApp->IsCCLoaded(entry.first) &&
+            static_cast<CPSESessionBuffer*>(entry.second)->EarliestStamp(dwFirst)) {
+            dwStamp = bAny ? std::min(dwStamp, dwFirst) : dwFirst;
+            bAny = true;
+        }
+    }
+    return bAny;
 }
 
 int CRVNPSEBufferMgr::HandleDataToCC(uint32_t dwSessionId, const CPSEDataBlock* pBlock, uint32_t nCtlCmd)

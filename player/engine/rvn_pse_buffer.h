@@ -42,6 +42,9 @@ public:
 
 class CPSESessionBuffer : public CPSEBuffer {
 public:
+    // In play, a block goes out once the clock is this close to its stamp.
+    static constexpr uint32_t kPlayLookAhead = 20;
+
     CPSESessionBuffer(CRVNPSEBufferMgr* pOwner, uint32_t dwSessionId) : m_pOwner(pOwner), m_dwSessionId(dwSessionId)
     {
     }
@@ -55,6 +58,9 @@ public:
     void ClearBuffer();
     // Releases the blocks due at recording time dwTime.
     void CheckBufferData(uint32_t dwTime);
+    // The earliest buffered stamp (0: a block due at once); false when the
+    // buffer is empty.
+    bool EarliestStamp(uint32_t& dwStamp);
     // Hands every buffered time stamp, in order, to the sink; 0 for none.
     int CheckSessionBeginTime(IPSESessBeginSink* pSink);
 
@@ -92,6 +98,9 @@ public:
     void PutDataIntoBuffer(const CPSEDataBlock* pBlock);
     // Releases every registered session's blocks due at recording time dwTime.
     void CheckBufferData(uint32_t dwTime);
+    // The earliest stamp buffered for a registered session (0: a block due
+    // at once); false when none of them holds a block.
+    bool EarliestStamp(uint32_t& dwStamp);
     // A block through the parser (0), or with command 2002 and no block the
     // end-of-skip notice (0); 1 otherwise.
     int HandleDataToCC(uint32_t dwSessionId, const CPSEDataBlock* pBlock, uint32_t nCtlCmd);

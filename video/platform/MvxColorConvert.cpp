@@ -13,6 +13,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -265,8 +266,8 @@ void YuvRowScalar(size_t x, size_t w, const uint8_t* y, const int16_t* cr, const
 // Sixteen pixels a step. The luma part (y - 16) * 256 / 219, truncated
 // toward zero, is |y - 16| * 256 * 38305 / 2^23 with the sign put back,
 // exact for every luma value; the pack's saturation is the clamp.
-void YuvRow(size_t w, const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint8_t* r,
-            uint8_t* g, uint8_t* b)
+void YuvRowSse2(size_t w, const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint8_t* r,
+                uint8_t* g, uint8_t* b)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i sixteen = _mm_set1_epi16(16);
@@ -325,7 +326,7 @@ void ChromaPartsScalar(size_t x, size_t half, const uint8_t* u, const uint8_t* v
 // of its low half (the rounding carry). 91881 = 65536 + 26345,
 // 116129 = 2 * 65536 - 14943 and -46792 = -65536 + 18744; green's two
 // products are summed in 32 bits before the shift, as the tables do.
-void ChromaParts(size_t half, const uint8_t* u, const uint8_t* v, int16_t* cr, int16_t* cg, int16_t* cb)
+void ChromaPartsSse2(size_t half, const uint8_t* u, const uint8_t* v, int16_t* cr, int16_t* cg, int16_t* cb)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi16(128);
@@ -455,6 +456,109 @@ __attribute__((target("ssse3"))) size_t Widen3To4Ssse3(size_t count, const uint8
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_shuffle_epi8(v, mask));
     }
     return i;
+}
+#endif
+
+#if defined(__SSE2__)
+// The same steps on 256-bit registers, twice as many pixels a step, where
+// the processor has AVX2 (chosen once); what is left of a row goes the
+// 128-bit way. The packs and unpacks work within 128-bit halves, which the
+// permutes put back in order.
+__attribute__((target("avx2"))) inline __m256i LumaPartAvx2(__m256i v)
+{
+    const __m256i d = _mm256_sub_epi16(v, _mm256_set1_epi16(16));
+    const __m256i sign = _mm256_srai_epi16(d, 15);
+    const __m256i k = _mm256_sub_epi16(_mm256_xor_si256(d, sign), sign);
+    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(k, 8), _mm256_set1_epi16(int16_t(38305))), 7);
+    return _mm256_sub_epi16(_mm256_xor_si256(q, sign), sign);
+}
+
+__attribute__((target("avx2"))) inline void PlaneAvx2(__m256i lo, __m256i hi, const int16_t* c, uint8_t* out)
+{
+    const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+    const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 16));
+    const __m256i packed = _mm256_packus_epi16(_mm256_add_epi16(lo, c0), _mm256_add_epi16(hi, c1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
+__attribute__((target("avx2"))) void YuvRowAvx2(size_t w, const uint8_t* y, const int16_t* cr, const int16_t* cg,
+                                                const int16_t* cb, uint8_t* r, uint8_t* g, uint8_t* b)
+{
+    size_t x = 0;
+    for (; x + 32 <= w; x += 32) {
+        const __m256i lo = LumaPartAvx2(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x))));
+        const __m256i hi =
+            LumaPartAvx2(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x + 16))));
+        PlaneAvx2(lo, hi, cr + x, r + x);
+        PlaneAvx2(lo, hi, cg + x, g + x);
+        PlaneAvx2(lo, hi, cb + x, b + x);
+    }
+    YuvRowSse2(w - x, y + x, cr + x, cg + x, cb + x, r + x, g + x, b + x);
+}
+
+__attribute__((target("avx2"))) inline __m256i ChromaPartAvx2(const uint8_t* p)
+{
+    const __m256i d = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                       _mm256_set1_epi16(128));
+    const __m256i sign = _mm256_srai_epi16(d, 15);
+    const __m256i k = _mm256_sub_epi16(_mm256_xor_si256(d, sign), sign);
+    const __m256i q = _mm256_mulhi_epu16(_mm256_slli_epi16(k, 3), _mm256_set1_epi16(9363));
+    return _mm256_sub_epi16(_mm256_xor_si256(q, sign), sign);
+}
+
+__attribute__((target("avx2"))) inline __m256i RoundedAvx2(__m256i c, int16_t f)
+{
+    const __m256i m = _mm256_set1_epi16(f);
+    return _mm256_add_epi16(_mm256_mulhi_epi16(c, m), _mm256_srli_epi16(_mm256_mullo_epi16(c, m), 15));
+}
+
+__attribute__((target("avx2"))) inline __m256i GreenAvx2(__m256i pairs)
+{
+    const __m256i greens =
+        _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(-22544))) | (uint32_t(18744) << 16)));
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, greens), _mm256_set1_epi32(32768)), 16);
+}
+
+// Each part twice, for both pixels of its sample, in order.
+__attribute__((target("avx2"))) inline void StorePartAvx2(int16_t* out, __m256i part)
+{
+    const __m256i a = _mm256_unpacklo_epi16(part, part);
+    const __m256i b = _mm256_unpackhi_epi16(part, part);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+__attribute__((target("avx2"))) void ChromaPartsAvx2(size_t half, const uint8_t* u, const uint8_t* v, int16_t* cr,
+                                                     int16_t* cg, int16_t* cb)
+{
+    size_t x = 0;
+    for (; x + 16 <= half; x += 16) {
+        const __m256i cu = ChromaPartAvx2(u + x);
+        const __m256i cv = ChromaPartAvx2(v + x);
+        const __m256i g =
+            _mm256_packs_epi32(GreenAvx2(_mm256_unpacklo_epi16(cu, cv)), GreenAvx2(_mm256_unpackhi_epi16(cu, cv)));
+        StorePartAvx2(cr + 2 * x, _mm256_add_epi16(cv, RoundedAvx2(cv, 26345)));
+        StorePartAvx2(cg + 2 * x, _mm256_sub_epi16(g, cv));
+        StorePartAvx2(cb + 2 * x, _mm256_add_epi16(_mm256_add_epi16(cu, cu), RoundedAvx2(cu, -14943)));
+    }
+    ChromaPartsSse2(half - x, u + x, v + x, cr + 2 * x, cg + 2 * x, cb + 2 * x);
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+void YuvRow(size_t w, const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint8_t* r,
+            uint8_t* g, uint8_t* b)
+{
+    (HaveAvx2() ? YuvRowAvx2 : YuvRowSse2)(w, y, cr, cg, cb, r, g, b);
+}
+
+void ChromaParts(size_t half, const uint8_t* u, const uint8_t* v, int16_t* cr, int16_t* cg, int16_t* cb)
+{
+    (HaveAvx2() ? ChromaPartsAvx2 : ChromaPartsSse2)(half, u, v, cr, cg, cb);
 }
 #endif
 

@@ -204,6 +204,8 @@ void CMvxUnixRenderView::Config(VideoFrame* frame)
     Config(workingCode, inputCode);
     if (frame->width == m_convtFrame.width && frame->height == m_convtFrame.height)
         return;
+    // The old picture is scaled into the new one below.
+    RecoverConvertedFrame();
     if (frame->width <= 0 || frame->height <= 0 || frame->width > kMvxMaxFrameSide ||
         frame->height > kMvxMaxFrameSide)
         return;
@@ -300,8 +302,17 @@ int CMvxUnixRenderView::RenderFrame(VideoFrame* frame)
         return 2;
     if (!m_winVideo)
         return 3;
-    if (frame->data)
+    if (frame->data) {
+        m_bConvertedInOutput = false;
+        if (ConvertIntoOutput(*frame)) {
+            m_bConvertedInOutput = true;
+            m_bWorkingIsPicture = true;
+            return 0;
+        }
         m_pfunConvtForScaler(m_convtFrame.width, m_convtFrame.height, frame->data, m_convtFrame.data);
+    } else {
+        RecoverConvertedFrame();
+    }
     RenderImage();
     BlendAllPicture();
     return 0;
@@ -321,6 +332,7 @@ int CMvxUnixRenderView::RenderPicture()
 
 void CMvxUnixRenderView::RenderImage()
 {
+    RecoverConvertedFrame();
     m_bWorkingIsPicture = false;
     if (!m_convtFrame.data || !m_scaleFrame.data)
         return;
@@ -370,6 +382,7 @@ void CMvxUnixRenderView::SetBackground(unsigned long colour)
 
 int CMvxUnixRenderView::ClearStream()
 {
+    m_bConvertedInOutput = false;
     FillBackground(m_convtFrame);
     FillBackground(m_scaleFrame);
     const uint8_t r = (m_background >> 16) & 0xFF;

@@ -159,6 +159,18 @@ protected:
     virtual bool HasOutputImage();
     virtual void FillOutputImage();
     virtual void PutOutputImage(bool bPicture);
+    // A new frame converted straight into the output image, leaving out the
+    // converted picture and the fill: true when the view did so (a 4:2:0
+    // frame the window's size with nothing laid over it, an output layout
+    // that the converted picture can be had back from exactly). The base
+    // view never does.
+    virtual bool ConvertIntoOutput(const VideoFrame& frame);
+    // The converted picture back from the output image, after a frame went
+    // straight into it.
+    virtual void TakeBackFromOutput();
+    // Whatever reads the converted picture first has it back (see
+    // m_bConvertedInOutput).
+    void RecoverConvertedFrame();
     // A ZPixmap image without pixels in the view's visual, with the scan-line
     // pad its class and depth call for; null for an unsupported class.
     XImage* CreateZImage(int width, int height);
@@ -169,6 +181,9 @@ protected:
     // (same size, nothing laid over it): the output is then converted from
     // the picture and the working frame is not copied to.
     bool m_bWorkingIsPicture = false;
+    // The last picture went straight into the output image: the converted
+    // picture's pixels are older until RecoverConvertedFrame.
+    bool m_bConvertedInOutput = false;
     ViewInfo m_viewInfo;
     CMvxUnixDisplay* m_pDisplay;
     pFunConv m_pfunConvtForRender;

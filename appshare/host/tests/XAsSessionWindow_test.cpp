@@ -5,6 +5,7 @@
 
 #include "player/framework/tests/GtkTestSupport.h"
 #include "appshare/host/XAsSessionWindow.h"
+#include "appshare/host/tests/ViewHooksLog.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/tests/SessionDouble.h"
 
@@ -17,17 +18,7 @@ namespace {
 using pfwgtk::Pump;
 using test::RecordingSession;
 
-struct HooksLog : IXAsViewHooks {
-    void HandleAsViewEvent(GtkWidget*, GdkEvent* e) override { events.push_back(e->type); }
-    void ResizeFitAsView() override {}
-    int HandleRightRemoteControlCallbackButton() override
-    {
-        ++rightControl;
-        return 0;
-    }
-    std::vector<GdkEventType> events;
-    int rightControl = 0;
-};
+using HooksLog = test::ViewHooksLog;
 
 // A top-level window of the given size holding the vertical box the view
 // session hands to its window.
@@ -124,9 +115,11 @@ TEST_F(SessionWindowTest, LiveSessionsHaveTheMessageBarExceptInMeetingTypesTwoAn
         SCOPED_TRACE(c.meetingType);
         Open(XmOCApplicationViewingSession, c.meetingType);
         const std::vector<GtkWidget*> children = Children();
-        ASSERT_EQ(2u, children.size());
-        EXPECT_EQ(m_window->GetMainFrame(), children[0]);
-        EXPECT_EQ(m_window->GetInfobar(), children[1]);
+        // The sharing menu's bar, the view, the message bar.
+        ASSERT_EQ(3u, children.size());
+        EXPECT_TRUE(GTK_IS_FRAME(children[0]));
+        EXPECT_EQ(m_window->GetMainFrame(), children[1]);
+        EXPECT_EQ(m_window->GetInfobar(), children[2]);
         GtkRequisition bar{};
         gtk_widget_size_request(m_window->GetMsgBar(), &bar);
         EXPECT_EQ(25, bar.height);
@@ -206,7 +199,9 @@ TEST_F(SessionWindowTest, PromptButtonsReachTheSessionAndAnnoModeRestartsTheRequ
     prompts->RequestRemoteControlWindow();
     Pump();
     gtk_button_clicked(GTK_BUTTON(prompts->GetQuestionDialog()->GetRightButton()));
-    EXPECT_EQ(1, m_hooks.rightControl);
+    // "Request": the session asks for control, the request waits.
+    EXPECT_EQ((std::vector<std::string>{"stop tips", "request control"}), m_hooks.log);
+    EXPECT_EQ(REQUEST, prompts->GetCurrentRequestRemoteControlStatus());
 
     prompts->SetRequestAnnoControlStatus(TAKEOVER);
     m_window->SetAnnoMode(1);
@@ -217,9 +212,11 @@ TEST_F(SessionWindowTest, DestroyTwiceIsHarmless)
 {
     Open(XmOCApplicationViewingSession, 1);
     EXPECT_EQ(0, m_window->Destroy());
-    // The view goes; the message bar stays with the parent it is packed in.
-    ASSERT_EQ(1u, Children().size());
-    EXPECT_TRUE(GTK_IS_HBOX(Children()[0]));
+    // The view goes; the menu bar and the message bar stay with the parent
+    // they are packed in.
+    ASSERT_EQ(2u, Children().size());
+    EXPECT_TRUE(GTK_IS_FRAME(Children()[0]));
+    EXPECT_TRUE(GTK_IS_HBOX(Children()[1]));
     EXPECT_EQ(nullptr, m_window->GetAsViewWidget());
     EXPECT_EQ(nullptr, m_window->GetRCWindow());
     EXPECT_EQ(0, m_window->Destroy());

@@ -7,6 +7,7 @@
 
 #include "appshare/host/XhAsce.h"
 #include "appshare/host/XhPixmap.h"
+#include "appshare/host/tests/XhQuietSession.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsSendConn.h"
@@ -25,8 +26,9 @@ using appshare_test::ViewerLog;
 inline constexpr uint32_t kShare = 7;
 
 // A host session that records what the engine tells it.
-class SessionLog : public IXhAsceSession {
+class SessionLog : public XhQuietSession {
 public:
+    SessionLog() : XhQuietSession(false) {}
     void OnCompatibleXRelayVersion() override { log.push_back("compatible"); }
     void OnIncompatibleXRelayVersion() override { log.push_back("incompatible"); }
     void DestroyMyself() override { log.push_back("destroy"); }
@@ -36,7 +38,11 @@ public:
     CXhWStream* GetXRelayOutputStream() override { return connected ? &out : nullptr; }
     void SetSharedUserId(uint32_t id) override { log.push_back("shared user " + std::to_string(id)); }
     void SetRemoteControlStatus(int s) override { log.push_back("control status " + std::to_string(s)); }
-    void FlushTShareBuffers() override { ++flushes; }
+    void FlushTShareBuffers() override
+    {
+        ++flushes;
+        flushedTo.push_back(requestAttendee);
+    }
     void OnClientMask() override { log.push_back("client mask"); }
     void AckShareConnection(uint32_t id) override { log.push_back("ack connection " + std::to_string(id)); }
     int GetSharingApplicationNumber() override { return sharedApps; }
@@ -45,8 +51,61 @@ public:
     void UserJoinIndication(uint32_t id) override { log.push_back("joined " + std::to_string(id)); }
     int IsRemoteAccessSession() override { return remoteAccess; }
     int HandleRemoteMouseButtonPress() override { return 1; }
+    int GetMeetingType() override { return meetingType; }
+    int GetSessionType() override { return sessionType; }
+    int IsHandleAttendeeRemoteContrl() override { return handleRequests; }
+    uint32_t GetCurrentRequestAttendeeId() override { return requestAttendee; }
+    void SetCurrentRequestAttendeeId(uint32_t id) override { requestAttendee = id; }
+    int IsAutoRemoteControl() override { return autoControl; }
+    void StartAutoPromptMsg(uint32_t id) override { Log("auto prompt", id); }
+    void OnUserRequestRemoteControl(CXhUser* user) override { Log("requests control", user->GetId()); }
+    void OnUserTookRemoteControl(CXhUser* user) override { Log("took control", user->GetId()); }
+    void AddCurrentRequestAnnoAttendeeId(uint32_t id) override { Log("waits for annotation", id); }
+    void OnUserRequestAnnoRemoteControl(CXhUser* user) override { Log("requests annotation", user->GetId()); }
+    void DisableAnnoRemoteCtrl(uint32_t id) override { Log("annotation disabled", id); }
+    int OnAnnoMode(int status) override
+    {
+        Log("annotation mode", uint32_t(status));
+        return 0;
+    }
+    void ShareControlWithUser(uint32_t id) override { Log("session grants", id); }
+    uint32_t GetAllowShareUser() override { return allowNode; }
+    void SetAllowShareUser(uint32_t node) override
+    {
+        allowNode = node;
+        Log("allowed node", node);
+    }
+    // Node ids are the user ids plus 1000.
+    uint32_t GetNodeIdByUserId(uint32_t id) override { return id + 1000; }
+    int GetRemoteControlPrivilege(uint32_t privilege) override { return int(privilege & privilegeMask); }
+    void HilightAnnotation(uint32_t shareID, const TSPen& pen, uint16_t count, const TSPoint16*) override
+    {
+        log.push_back("highlight " + std::to_string(shareID) + " width " + std::to_string(pen.width) + " points " +
+                      std::to_string(count));
+    }
+    void ShareConnection(uint32_t id) override { Log("share client", id); }
+    void UnshareConnection(uint32_t id) override { Log("unshare client", id); }
+    void ChangeColorMode(uint32_t mode) override { Log("colour mode", mode); }
+    void SetRemotePointerPos(int x, int y) override { pointer.push_back({x, y}); }
+    int GetShareMethod() override { return shareMethod; }
+    void GetWholeScrSmpImage() override { log.push_back("whole sample"); }
+    tagXPalette* Get256ColorPalette() override { return palette; }
+
+    void Log(const char* what, uint32_t id) { log.push_back(std::string(what) + " " + std::to_string(id)); }
 
     std::vector<std::string> log;
+    // The addressee of the priority-0 packets at each flush (0 everybody).
+    std::vector<uint32_t> flushedTo;
+    std::vector<std::pair<int, int>> pointer;
+    uint32_t requestAttendee = 0;
+    int meetingType = 0;
+    int sessionType = 7;
+    int handleRequests = 0;
+    int autoControl = 0;
+    uint32_t allowNode = 0;
+    uint32_t privilegeMask = 4;
+    int shareMethod = 1;
+    tagXPalette* palette = nullptr;
     int sharing = 1;
     int onCall = 0;
     int flushes = 0;

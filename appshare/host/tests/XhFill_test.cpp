@@ -140,6 +140,62 @@ TEST_F(XhFillTest, TransparentStipplesNearAndFarFromTheOrigin)
         << copies[1];
 }
 
+// A small fill out of a stipple 1200 wide sends the part it reads: from the
+// byte that holds its first column, its rows from its own top.
+TEST_F(XhFillTest, FarStipplesSendThePartTheFillReads)
+{
+    constexpr int kW = 1200, kH = 16, kRow = 152;
+    auto bit = [](int x, int y) { return (x * 7 + y * 3) % 5 == 0; };
+    std::vector<uint8_t> rows(size_t(kRow) * kH, 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (bit(x, y))
+                rows[size_t(y) * kRow + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    auto fill = [&](int16_t xOrg, int16_t yOrg, const XRectangle& r) {
+        Pdu p(129);
+        p.visual().region({{0, 0, 400, 300}}).gcPattern(3, 2, xOrg, yOrg, kFillFg, kFillBg);
+        p.pixmap(kW, kH, 1, 1, kRow, -3, rows).box(0, 0, 400, 300);
+        open.Feed(Rects(p, {r}));
+        return open.Orders();
+    };
+    auto memBlt = [&](const XRectangle& r, uint8_t rop3, int sx, int sy, TSColorRGB bg, TSColorRGB fg, int bw,
+                      int bh, const std::vector<uint8_t>& bits) {
+        const TSColorRGB table[2] = {kBlack, kWhite};
+        return Call("memblt", kShare, 0, 0, r.x, r.y, r.width, r.height, rop3, sx, sy, C(bg), C(fg), bw, bh, 1,
+                    ColorTable{2, table}, Span{bits.data(), bits.size()}, RectList{1, &kFillClip});
+    };
+
+    // Columns 1030 to 1069 of rows 4 to 11: the part starts at column 1024
+    // (46 wide, rows of 8 bytes, bottom-up), the source at (6, 0).
+    const XRectangle r{30, 40, 40, 8};
+    std::vector<uint8_t> part(8 * 8, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (bit(1024 + x, 4 + y))
+                part[size_t(7 - y) * 8 + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    EXPECT_EQ((std::vector<std::string>{memBlt(r, 0x88, 6, 0, kBlack, kWhite, 46, 8, part),
+                                        memBlt(r, 0x66, 6, 0, kFillFg, kBlack, 46, 8, part)}),
+              fill(-1000, 36, r));
+
+    // A fill that reads nothing of the stipple sends it whole, as before.
+    std::vector<uint8_t> whole;
+    for (int y = kH - 1; y >= 0; --y)
+        whole.insert(whole.end(), rows.begin() + y * kRow, rows.begin() + (y + 1) * kRow);
+    const std::vector<std::string> outside = fill(500, 0, r);
+    ASSERT_EQ(2u, outside.size());
+    EXPECT_EQ(memBlt(r, 0x88, 30 - 500, 40, kBlack, kWhite, kW, kH, whole), outside[0]);
+
+    struct Case {
+        int w, h, pxw, pxh;
+        bool sub;
+    } const kCases[] = {
+        {40, 8, 1200, 16, true},   {40, 8, 999, 999, false},  {120, 16, 1200, 16, false},
+        {119, 16, 1200, 16, true}, {1300, 8, 1200, 16, false}, {0, 0, 0, 0, false},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(c.sub, UseSubPixmap(c.w, c.h, c.pxw, c.pxh)) << c.w << "x" << c.h << " of " << c.pxw;
+}
+
 TEST_F(XhFillTest, BrushOriginsWrapIntoTheTile)
 {
     struct Case {

@@ -1,8 +1,16 @@
 // Image orders: packets written field by field through the engine, the
-// memory and screen blits decoded by a receiving protocol engine.
+// memory and screen blits decoded by a receiving protocol engine; the screen
+// sampler's blocks read back from the key-frame stream.
 #include "appshare/host/tests/XhEngineSupport.h"
 
 #include "appshare/host/XhPixmap.h"
+#include "appshare/protocol/tshapi/TsKeyFramePdu.h"
+#include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsRcvRead.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
 
 namespace appshare {
 namespace {
@@ -127,6 +135,72 @@ TEST_F(XhImageTest, BitmapsPlanesAndWindowCopies)
     EXPECT_TRUE(open.Orders().empty());
     ASSERT_EQ(18, open.session.out.GetBufferSize());
     EXPECT_EQ(49, open.session.out.GetBuffer()[4]);
+}
+
+// The packets of the key-frame stream the engine queued, by type.
+std::vector<std::pair<uint8_t, std::vector<uint8_t>>> ExPackets(CXhAsce& engine)
+{
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> all;
+    for (const appshare_test::SentBlock& block : appshare_test::TakeBlocks(engine.GetTsAsce()))
+        for (auto& packet : appshare_test::Packets(block.data))
+            all.push_back(std::move(packet));
+    return all;
+}
+
+TEST_F(XhImageTest, ScreenSamplesGoAsBlocksOfTheKeyFrameStream)
+{
+    // A block of the sampler, 16 x 8 rows of 24 bits, announced as flat
+    // (depth 8): it goes losslessly (gzip); the image's red and green masks
+    // carry the batch marker and the block's number.
+    std::vector<uint8_t> data(size_t(48) * 8, 0x5A);
+    XImage image{};
+    image.width = 16;
+    image.height = 8;
+    image.data = reinterpret_cast<char*>(data.data());
+    image.red_mask = 0;
+    image.green_mask = 321;
+    tagXRelayPixmapInfo info;
+    info.width = 16;
+    info.height = 8;
+    info.depth = 8;
+    info.bitsPerPixel = 24;
+    open.engine.HandleScreenSamplePutImage(24, 0xFF0000, info, 32, 48, 2, 3, 10, 5, &image);
+    const auto packets = ExPackets(open.engine);
+    auto find = [&](uint8_t type) {
+        return std::find_if(packets.begin(), packets.end(), [&](const auto& p) { return p.first == type; });
+    };
+    const auto bitmap = find(kTSNewCacheBitmapOrder);
+    ASSERT_NE(packets.end(), bitmap);
+    // The rows coded: fewer bytes than the 384 they hold.
+    EXPECT_LT(bitmap->second.size(), data.size());
+    const auto blit = find(kTSNewMemoryBltOrder);
+    ASSERT_NE(packets.end(), blit);
+    TSNewMemoryBltOrder order;
+    ASSERT_TRUE(TSReadFixed(blit->second.data(), int32_t(blit->second.size()), &order));
+    EXPECT_EQ(8, order.bitmapID);
+    EXPECT_EQ(32, order.destLeft);
+    EXPECT_EQ(48, order.destTop);
+    EXPECT_EQ(16, order.destWidth);
+    EXPECT_EQ(8, order.destHeight);
+    EXPECT_EQ(0xCC, order.rop3);
+    EXPECT_EQ(2, order.sourceX);
+    EXPECT_EQ(3, order.sourceY);
+
+    // No image, or one without data: nothing.
+    open.engine.HandleScreenSamplePutImage(24, 0, info, 0, 0, 0, 0, 16, 8, nullptr);
+    image.data = nullptr;
+    open.engine.HandleScreenSamplePutImage(24, 0, info, 0, 0, 0, 0, 16, 8, &image);
+    EXPECT_TRUE(ExPackets(open.engine).empty());
+
+    // The sampler's desktop areas: teal and hatched fills of the stream.
+    open.engine.HandleScreenSampleClearDesktopRect(1, 2, 3, 4);
+    open.engine.HandleScreenSampleInvisibleDesktopRect(5, 6, 7, 8);
+    const std::vector<std::string> fills = open.Orders();
+    ASSERT_EQ(2u, fills.size());
+    EXPECT_EQ(0u, fills[0].find("patblt 7 0 0 1 2 3 4 240 #000000 #000000 brush 000000000080800000000000000000"))
+        << fills[0];
+    EXPECT_EQ(0u, fills[1].find("patblt 7 0 0 5 6 7 8 240 #808080 #808080 brush 00000205ffff000000000000000000"))
+        << fills[1];
 }
 
 }  // namespace

@@ -141,11 +141,17 @@ TEST_F(XhPixmapTest, SlotsBySizeClass)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " slot " + std::to_string(c.slot));
-        EXPECT_EQ(c.kept, XhAllocPixmapCache(c.slot, c.w, c.h, 16) != nullptr);
-        EXPECT_EQ(c.kept, XhCheckHitPixmap(c.slot, c.w, c.h) != nullptr);
+        EXPECT_EQ(c.kept, XhAllocPixmapCache(c.slot, c.w, c.h, 8, 16) != nullptr);
+        EXPECT_EQ(c.kept, XhCheckHitPixmap(c.slot, c.w, c.h, 8) != nullptr);
     }
     // 50 x 10 is medium: its slot is not the small class's.
-    EXPECT_EQ(nullptr, XhCheckHitPixmap(31, 10, 10));
+    EXPECT_EQ(nullptr, XhCheckHitPixmap(31, 10, 10, 8));
+    // A slot named again for another size or bit count is a miss: a 1 x 1
+    // plane bitmap read as an 8 x 8 brush was read past its end.
+    EXPECT_NE(nullptr, XhAllocPixmapCache(5, 1, 1, 1, 4));
+    EXPECT_EQ(nullptr, XhCheckHitPixmap(5, 8, 8, 1));
+    EXPECT_EQ(nullptr, XhCheckHitPixmap(5, 1, 1, 24));
+    EXPECT_NE(nullptr, XhCheckHitPixmap(5, 1, 1, 1));
 }
 
 TEST_F(XhPixmapTest, RecordsThatCannotBeReadAreRefused)

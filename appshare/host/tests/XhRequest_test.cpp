@@ -1,11 +1,14 @@
 // Requests to the extension as bytes, its screen and mask reports, desktop
 // regions and key frames decoded by a receiving protocol engine, attendees
-// joining, and cache resets.
+// joining, cache resets of both sharing methods, and the 8-bit colour table
+// on private Xvfb screens of 8 and 24 bits.
 #include "appshare/host/tests/XhEngineSupport.h"
 
 #include "appshare/host/XhPixmap.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/TsSendConn.h"
+#include "docshare/gdi/x11/XvAsce.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <algorithm>
 
@@ -225,6 +228,78 @@ TEST(XhCallbacks, AttendeesJoinLeaveAndResetCachesThroughTheProtocol)
     TSAPI_AsceJoin(&attendee.asce, 1, 3, name, 0, nullptr);
     Deliver(attendee, e);
     EXPECT_EQ(nullptr, e.GetUserMgr().GetUser(55));
+}
+
+}  // namespace
+}  // namespace appshare
+
+namespace appshare {
+namespace {
+
+TEST(XhScreenSampling, CacheResetsOfTheSamplingMethod)
+{
+    test::OpenEngine open;
+    CXhAsce& e = open.engine;
+    open.session.shareMethod = 2;
+    open.session.log.clear();
+    e.SetSyncCache(0);
+    e.TsClearCache(1);
+    // The samples' caches go too, and the desktop's size is sent again.
+    EXPECT_EQ((std::vector<std::string>{"clearcache 0", "clearcache 16", "desktop 7 1152 900"}), open.Orders());
+    EXPECT_EQ((std::vector<std::string>{"whole sample", "caches cleared"}), open.session.log);
+    EXPECT_EQ(1, e.GetSyncCache());
+    open.session.log.clear();
+    e.TsClearCache(2);
+    EXPECT_EQ((std::vector<std::string>{"whole sample", "caches cleared"}), open.session.log);
+    EXPECT_EQ(std::vector<std::string>{"desktop 7 1152 900"}, open.Orders());
+
+    e.TsClearScreenSampleCache();
+    EXPECT_EQ(std::vector<std::string>{"clearcache 0"}, open.Orders());
+    e.SwitchToSS();
+    EXPECT_EQ(std::vector<std::string>{"clearcache 16"}, open.Orders());
+    // The extension's method samples nothing.
+    open.session.shareMethod = 1;
+    open.session.log.clear();
+    e.TsClearCache(1);
+    EXPECT_EQ(std::vector<std::string>{"clearcache 0"}, open.Orders());
+    EXPECT_EQ(std::vector<std::string>{"caches cleared"}, open.session.log);
+}
+
+// The 8-bit colour table: the server's default colormap on an 8-bit screen,
+// the session's palette on a deeper one.
+TEST(XhScreenSampling, ColourTableOf8BitPixels)
+{
+    for (int depth : {8, 24}) {
+        SCOPED_TRACE(depth);
+        mvxtest::XvfbServer xvfb;
+        ASSERT_TRUE(xvfb.Start(depth, 320, 240, 0));
+        Display* dpy = XOpenDisplay(xvfb.Display().c_str());
+        ASSERT_NE(nullptr, dpy);
+        {
+            test::SessionLog session;
+            tagXPalette palette{};
+            XColor orange{};
+            if (depth == 8) {
+                orange.red = 0xFF00;
+                orange.green = 0x8000;
+                orange.blue = 0x1234;
+                ASSERT_TRUE(XAllocColor(dpy, DefaultColormap(dpy, 0), &orange));
+            } else {
+                orange.pixel = 77;
+                palette.pe[77] = {0xFF, 0x80, 0x12, 0};
+                palette.map[77] = 77;
+                session.palette = &palette;
+            }
+            CXhAsce engine(&session);
+            ASSERT_EQ(0, engine.Initialize(dpy, test::kShare, "presenter"));
+            engine.InitTShare256Colormap();
+            const TSColorRGB got = engine.GetTShare256Colormap()[orange.pixel];
+            EXPECT_EQ(0xFF, got.red);
+            EXPECT_EQ(0x80, got.green);
+            EXPECT_EQ(0x12, got.blue);
+        }
+        XCloseDisplay(dpy);
+    }
 }
 
 }  // namespace

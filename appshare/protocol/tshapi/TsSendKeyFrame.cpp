@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsCachePdu.h"
 #include "appshare/protocol/tshapi/TsDibConvert.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsImageEngine.h"
 #include "appshare/protocol/tshapi/TsKeyFrameList.h"
 #include "appshare/protocol/tshapi/TsKeyFramePdu.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
@@ -329,6 +330,47 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     if (!TShSendSpecialOption(pAsce, blockId, kTSKindGridBlock, tail, sizeof(tail)))
         TShPSet2KeyFrame(pAsce, blockId, kTSKindGridBlock, screenpos, o.bitmapCachePduId, o.bitmapCacheIndex);
     return 0;
+}
+
+std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uint16_t width, uint16_t height,
+                                        const uint8_t* rows24)
+{
+    std::vector<uint8_t> out;
+    if (!pAsce || !pBitmapID || !rows24 || width == 0 || height == 0)
+        return out;
+    const uint64_t stride = TSRowBytes(width, 24);
+    const uint32_t size = uint32_t(stride * height);
+    // TSAPI_NewMemoryBlt reads the block at its raw size (its digest covers
+    // that many bytes): the coded block is padded with zeros up to it.
+    auto take = [&out, size](const uint8_t* coded, uint32_t codedSize) {
+        out.assign(std::max(size_t(codedSize) + 4, size_t(size)), 0);
+        TSWriteDWORD(out.data(), codedSize);
+        std::memcpy(out.data() + 4, coded, codedSize);
+    };
+    if (*pBitmapID == 8) {
+        uint32_t codedSize = 0;
+        if (uint8_t* zipped = ZipCompress(rows24, size, &codedSize)) {
+            take(zipped, codedSize);
+            TShFreeMem(zipped);
+            return out;
+        }
+        *pBitmapID = 24;
+    }
+    // The DLC encoder's true-colour mode takes 32-bit pixels only.
+    std::vector<uint8_t> pixels32(size_t(width) * height * 4);
+    Convert24BitsTo32BitsColor(pixels32.data(), rows24, width, height);
+    DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(width) * 4, 0, pixels32.data()};
+    DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, 32, nullptr};
+    int mode = kTShDlcTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
+    DlcSettings(pAsce, &mode, &quality);
+    uint8_t bits = 24;
+    uint32_t codedSize = 0;
+    uint8_t* coded = DLCCompressEx(kTShDlcTrueColor, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
+                                   int(g_GlobalCtrl.m_bShowLossy), &bits, &codedSize);
+    if (coded && codedSize)
+        take(coded, codedSize);
+    DLCFree(coded);
+    return out;
 }
 
 int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth,

@@ -1,6 +1,7 @@
 // A session that records what reaches it through the base's operations.
 #pragma once
 
+#include "appshare/viewer/XAsPresenting.h"
 #include "appshare/viewer/XAsSession.h"
 
 #include <cstdlib>
@@ -48,9 +49,6 @@ public:
     {
         log.push_back("flow " + std::to_string(id) + " " + std::to_string(size));
     }
-    void StartSharingSession() override { log.push_back("start sharing"); }
-    void OnSwitchToSS() override { log.push_back("sample the screen"); }
-    void FlushTShareBuffers() override { log.push_back("flush"); }
     int GetAESFlag() override { return aesFlag; }
     // A stand-in cipher: every byte after the first four xor 0x5A, the copy
     // from the C heap, as the cipher module hands it out.
@@ -80,6 +78,15 @@ private:
         outLen = n;
         return 0;
     }
+};
+
+// A recording session with the presenting face: the roster actions logged.
+class PresentingRecordingSession : public RecordingSession, public IXAsPresentingSession {
+public:
+    PresentingRecordingSession() : RecordingSession(XmOCApplicationSharingSession) { SetPresenter(1); }
+    void StartSharingSession() override { log.push_back("start sharing"); }
+    void OnSwitchToSS() override { log.push_back("sample the screen"); }
+    void FlushTShareBuffers() override { log.push_back("flush"); }
 };
 
 }  // namespace test

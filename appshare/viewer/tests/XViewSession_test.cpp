@@ -196,8 +196,9 @@ TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
 
     send(280, 4);
     EXPECT_EQ(4, s.GetAutoRequestInputControl());
+    // File transfer is the support edition's: other meetings leave it off.
     send(308, 1);
-    EXPECT_EQ(1, win->GetFileTransfer());
+    EXPECT_EQ(0, win->GetFileTransfer());
     send(312, 0);
     send(315, 0);
     EXPECT_EQ(1, win->GetQkHostMode());
@@ -384,6 +385,8 @@ TEST_F(ViewSession, FailedSendsKeepTheBuffers)
     std::unique_ptr<CXViewSession> s = Live();
     appshare::tagXvAsce* v = s->GetViewer();
     ASSERT_NE(nullptr, v);
+    // The privilege answered on connecting goes first.
+    s->FlushTShareBuffers();
     // An input event goes into the main buffer.
     TSAPI_PointDeviceEvent(&v->tsAsce, 1, 10, 20);
     ASSERT_GT(v->tsAsce.g_commDataSize, 0u);

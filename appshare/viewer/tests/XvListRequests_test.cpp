@@ -5,6 +5,7 @@
 
 #include "appshare/host/XhStream.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
+#include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/tests/XvDrawFixture.h"
 
 #include <string>
@@ -19,8 +20,16 @@ using appshare_test::ViewerLog;
 constexpr uint32_t kListViewer = 1;
 
 struct ListSession : IXvViewerSession {
-    void UpdateRemoteApplicationList() override { ++apps; }
-    void UpdateRemoteProgramList() override { ++progs; }
+    int UpdateRemoteApplicationList() override
+    {
+        ++apps;
+        return 0;
+    }
+    int UpdateRemoteProgramList() override
+    {
+        ++progs;
+        return 0;
+    }
     int apps = 0;
     int progs = 0;
 };

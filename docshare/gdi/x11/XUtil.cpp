@@ -210,11 +210,11 @@ XFontStruct* GetMatchFont(int, int size, int nweight, int style)
         return nullptr;
     CDvApp* pApp = PDGlobal::GetApp();
     if (nweight < 0)
-        nweight = pApp ? pApp->m_nDefaultTextWeight : 400;
+        nweight = pApp ? pApp->m_nAnnoFontWeight : 0;
     if (style < 0)
-        style = pApp ? pApp->m_nDefaultTextStyle : 0;
+        style = pApp ? pApp->m_nAnnoFontStyle : 0;
     if (size == 0)
-        size = pApp ? pApp->m_nDefaultTextSize : 12;
+        size = pApp ? pApp->m_nAnnoFontSize : 20;
     CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
     const int px = int((pDoc ? pDoc->GetDocZoomFactor() : 1.0) * size);
     char name[160];

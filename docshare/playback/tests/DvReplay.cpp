@@ -6,8 +6,9 @@
 //            [--refuse N] [--summary] FILE
 //
 // FILE holds records {u32 time in ms, u32 sender id, u32 length, the PDU's
-// bytes}, little-endian; the sender of a recording is 0xFFFFFFFF. The clock is
-// the records' time: up to each record the player layer's tick (module
+// bytes}, little-endian; the sender of a recording is 0xFFFFFFFF. The clock
+// (of the timers, the slide animations and the frame pacing) is the records'
+// time: up to each record the player layer's tick (module
 // command 10) runs every 10 ms, polling the module's timers; the
 // application's idle timer pumps when more than 300 ms passed since it last
 // did. The node controller answers a request for entity E with the file
@@ -26,6 +27,7 @@
 // opened, a frame that cannot be written).
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDFrameSync.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/playback/ArmNodeController.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
@@ -39,6 +41,7 @@
 // The drawing library's pango and fontconfig keep their caches for the life
 // of the process.
 #include "platform/trvbase/TRVGtkLeaks.h"
+#include "docshare/playback/tests/DvReplayShared.h"
 
 #include <X11/Xlib.h>
 #include <nlohmann/json.hpp>
@@ -55,6 +58,7 @@
 #include <vector>
 
 using json = nlohmann::ordered_json;
+using namespace dvreplay;
 
 namespace {
 
@@ -64,6 +68,12 @@ uint32_t g_nClock = 0;
 uint32_t FakeClock()
 {
     return g_nClock;
+}
+
+void FakeTimeOfDay(struct timeval* pNow)
+{
+    pNow->tv_sec = time_t(g_nClock / 1000);
+    pNow->tv_usec = suseconds_t(g_nClock % 1000) * 1000;
 }
 
 void NoteUi(int nCode, int nLength, uint8_t* pData)
@@ -189,116 +199,11 @@ private:
     bool m_bFailed = false;
 };
 
-// What the document-view interface answers for every document seen so far.
-json Answers(IRVNDocView& view, CDvApp& app, std::vector<uint32_t>& aSeen)
-{
-    auto seen = [&](uint32_t id) {
-        for (uint32_t s : aSeen)
-            if (s == id)
-                return;
-        aSeen.push_back(id);
-    };
-    for (int i = 0; i < app.GetDocumentCount(); ++i)
-        if (CPDDocument* pDoc = app.GetDocAt(i))
-            seen(pDoc->GetDocID());
-    json docs = json::array();
-    for (uint32_t id : aSeen) {
-        json d = {{"id", id}, {"exists", view.RVN_IsDocExist(id)}};
-        if (d["exists"] == 1) {
-            d["pos"] = static_cast<int64_t>(view.RVN_GetCurrentPagePos(id));
-            d["page_id"] = static_cast<uint64_t>(view.RVN_GetActivePageID(id));
-            auto* pDoc = dynamic_cast<CPDDocument*>(app.GetDocByDocID(id));
-            const DWORD nCount = pDoc ? pDoc->GetPageCount() : 0;
-            d["page_count"] = nCount == 0xFFFFFFFF ? -1 : static_cast<int64_t>(nCount);
-            if (const wchar_t* pTitle = app.GetItemTextByData(id))
-                d["title"] = std::string(pTitle, pTitle + std::wcslen(pTitle));
-            json pages = json::array();
-            const int nPages = nCount == 0xFFFFFFFF ? 0 : static_cast<int>(std::min<DWORD>(nCount, 64));
-            for (int p = 0; p < nPages; ++p)
-                pages.push_back({view.RVN_IsPageExist(id, p), view.RVN_IsPageReady(id, p)});
-            d["pages"] = pages;
-        }
-        docs.push_back(d);
-    }
-    return {{"active", static_cast<uint64_t>(view.RVN_GetActiveDocID())}, {"docs", docs}};
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: dvreplay [--no-paint] [--frames DIR] [--size WxH] [--blocks DIR] [--refuse N] "
                          "[--summary] FILE\n");
     return 2;
-}
-
-// One 32-bit frame of the output (blue, green, red, unused per pixel) as an
-// RGB PNG; false when the file cannot be written.
-bool WritePng(const std::string& strPath, const uint8_t* pRows, int nStride, int nWidth, int nHeight)
-{
-    FILE* f = std::fopen(strPath.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool bOk = png && info;
-    std::vector<uint8_t> row(size_t(nWidth) * 3);
-    if (bOk && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, png_uint_32(nWidth), png_uint_32(nHeight), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_compression_level(png, 1);
-        png_write_info(png, info);
-        for (int y = 0; y < nHeight; ++y) {
-            const uint8_t* p = pRows + size_t(y) * size_t(nStride);
-            for (int x = 0; x < nWidth; ++x) {
-                row[size_t(x) * 3] = p[x * 4 + 2];
-                row[size_t(x) * 3 + 1] = p[x * 4 + 1];
-                row[size_t(x) * 3 + 2] = p[x * 4];
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, info);
-    } else {
-        bOk = false;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(f) == 0 && bOk;
-}
-
-// The frames the output sends, written as they come.
-std::string g_strFrames;
-json g_frameNames = json::array();
-int g_nFrames = 0;
-bool g_bFrameFailed = false;
-
-void OnContainerNotice(uint32_t nCode, uintptr_t value, void*)
-{
-    if (nCode != 900 || g_strFrames.empty())
-        return;
-    const auto* pFrame = reinterpret_cast<const rgb_t*>(value);
-    if (!pFrame || !pFrame->buffer || pFrame->bits_per_pixel != 32 || !g_outputRGB)
-        return;
-    char achName[32];
-    std::snprintf(achName, sizeof(achName), "frame-%04d.png", g_nFrames++);
-    if (!WritePng(g_strFrames + "/" + achName, pFrame->buffer, int(pFrame->rowstride), g_outputRGB->m_nWidth,
-                  int(pFrame->height)))
-        g_bFrameFailed = true;
-    g_frameNames.push_back(achName);
-}
-
-// The output window on the display, mapped before anything draws.
-Window MakeOutputWindow(Display* dpy, int nWidth, int nHeight)
-{
-    const int screen = DefaultScreen(dpy);
-    Window win = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), 0, 0, unsigned(nWidth), unsigned(nHeight), 0,
-                                     BlackPixel(dpy, screen), WhitePixel(dpy, screen));
-    XSelectInput(dpy, win, StructureNotifyMask);
-    XMapWindow(dpy, win);
-    XEvent ev;
-    do
-        XNextEvent(dpy, &ev);
-    while (ev.type != MapNotify || ev.xmap.window != win);
-    XSelectInput(dpy, win, NoEventMask);
-    return win;
 }
 
 } // namespace
@@ -350,14 +255,15 @@ int main(int argc, char** argv)
             return 2;
         }
         // The module entry's set-up of the drawing layer on its window.
-        const Window win = MakeOutputWindow(dpy, nWidth, nHeight);
-        XvInitialize(dpy, win);
-        g_winID = uint32_t(win);
-        g_pfCCNotify = &OnContainerNotice;
+        StartModuleOutput(dpy, nWidth, nHeight);
     }
 
     DvSetUiNotify(&NoteUi);
     XAsSetTickSource(&FakeClock);
+    // The slide animations' clock and the frame pacing's time of day too:
+    // effects and paced frames follow the records' time.
+    PDSetTickCountSource(&FakeClock);
+    PDSetTimeOfDaySource(&FakeTimeOfDay);
     FolderController arm(strBlocks, nRefuse);
     ReplaySink sink(arm);
     auto pApp = std::make_unique<CDvApp>(0, &DvMakeRemoteView);
@@ -474,12 +380,7 @@ int main(int argc, char** argv)
     g_pfCCNotify = nullptr;
     pApp.reset();
     DvSetUiNotify(nullptr);
-    delete g_outputRGB;
-    g_outputRGB = nullptr;
-    if (dpy) {
-        XvUnInitialize(&stru_XvAsce);
-        XCloseDisplay(dpy);
-    }
+    EndModuleOutput(dpy);
     if (g_bFrameFailed) {
         std::fprintf(stderr, "dvreplay: a frame could not be written into %s\n", g_strFrames.c_str());
         return 2;

@@ -18,6 +18,7 @@
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/playback/tests/RecordingArmController.h"
+#include "docshare/playback/tests/SendersFixture.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvWbView.h"
 
@@ -27,126 +28,6 @@
 #include <vector>
 
 namespace dvsenders {
-
-constexpr DWORD kDoc = 0x20000;
-constexpr uint32_t kSession = 9;
-constexpr uint32_t kServer = 4;
-constexpr uint32_t kNone = 0xFFFFFFFF;
-
-// Little-endian fields, written one by one.
-struct Le {
-    Le& u8(uint8_t v) { return put(v, 1); }
-    Le& u16(uint16_t v) { return put(v, 2); }
-    Le& u32(uint32_t v) { return put(v, 4); }
-    Le& f32(float f)
-    {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        return put(v, 4);
-    }
-    Le& bytes(const std::vector<uint8_t>& b)
-    {
-        v.insert(v.end(), b.begin(), b.end());
-        return *this;
-    }
-    Le& put(uint32_t x, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            v.push_back(uint8_t(x >> (8 * i)));
-        return *this;
-    }
-    std::vector<uint8_t> v;
-};
-
-// A PDU in its current form: version 7, header 16, application 0, type,
-// total size, time 0, encryption flags 0, then the body.
-std::vector<uint8_t> Pdu(uint8_t nType, const Le& body)
-{
-    Le h;
-    h.u8(7).u8(16).u8(0).u8(nType).u32(uint32_t(16 + body.v.size())).u32(0).u32(0);
-    return h.bytes(body.v).v;
-}
-
-class Sink : public IRVNPlaySink {
-public:
-    explicit Sink(IArmNodeController* pArm) : m_pArm(pArm) {}
-    void AttachDocView(IRVNDocView& view) override { view.RVN_OnInitArm(m_pArm); }
-
-private:
-    IArmNodeController* m_pArm;
-};
-
-struct Payload {
-    bool bRead = false;
-    uint8_t nEvent = 0, nType = 0;
-    uint32_t dwDoc = 0, dwPage = 0, nParam0 = 0, nParam1 = 0;
-    std::string strToc;
-    std::vector<uint8_t> aData;
-};
-
-// What the player reads of a recorded payload.
-Payload ReadPayload(const ArmMessage& m)
-{
-    Payload p;
-    std::vector<uint8_t> bytes = m.aBytes;
-    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-    CRVNPayLoad payload;
-    p.bRead = payload.SerializeFrom(ar, static_cast<uint32_t>(bytes.size()));
-    p.nEvent = payload.m_nEventType;
-    p.nType = payload.m_nType;
-    p.dwDoc = payload.m_nDocID;
-    p.dwPage = payload.m_nPageID;
-    p.nParam0 = payload.m_nParam0;
-    p.nParam1 = payload.m_nParam1;
-    p.strToc = payload.m_strToc;
-    if (payload.m_oData.GetMem())
-        p.aData.assign(payload.m_oData.GetMem(), payload.m_oData.GetMem() + payload.m_oData.GetSize());
-    // What a read leaves unowned is the reader's to free.
-    payload.m_oData.m_bOwn = 1;
-    return p;
-}
-
-struct Senders : ::testing::Test {
-    Senders() : sink(&arm) {}
-    void SetUp() override
-    {
-        app.RVN2_Initialize(&sink);
-        View().SetRvnPlayingMode(0);
-        View().GetArmContext().SetChannelId(kSession);
-        View().SetServerID(kServer);
-        doc = app.CreateDocument(0, 1);
-        ASSERT_NE(nullptr, doc);
-        doc->SetDocID(kDoc);
-        doc->SetTabTitle(L"Plan");
-        doc->m_nCurPagePos = 2;
-        View().SetMasterDoc(doc);
-        app.m_pActiveDoc = doc;
-        app.m_AppContext.m_bPresenter = 1;
-    }
-    void TearDown() override
-    {
-        CPDRvnRecord::SetMeetingSession(0);
-        CPDCrypto::SetEnabled(false);
-    }
-    CDvRemoteViewImpl& View() { return static_cast<CDvRemoteViewImpl&>(*app.GetRemoteLink()); }
-    void Record()
-    {
-        ASSERT_EQ(0, app.GetRemoteLink()->RvnDoCommand(0, 0, 0));
-        ASSERT_TRUE(View().IsRecording());
-    }
-    std::vector<Payload> Recorded() const
-    {
-        std::vector<Payload> out;
-        for (const ArmMessage& m : arm.m_recorded)
-            out.push_back(ReadPayload(m));
-        return out;
-    }
-
-    RecordingArmController arm;
-    Sink sink;
-    CDvApp app{0, &DvMakeRemoteView};
-    CPDDocument* doc = nullptr;
-};
 
 // One row per sender: the bytes it queues, with what priority and where,
 // and the payload the recording gets (event 0: none).
@@ -239,22 +120,6 @@ TEST_F(Senders, GoldenBytesPriorityChannelAndPayload)
     }
 }
 
-// The PDUs of that type among those sent.
-std::vector<ArmMessage> SentOfType(const RecordingArmController& arm, uint8_t nType)
-{
-    std::vector<ArmMessage> out;
-    for (const ArmMessage& m : arm.m_sent)
-        if (m.aBytes.size() > 3 && m.aBytes[3] == nType)
-            out.push_back(m);
-    return out;
-}
-
-void Read(const ArmMessage& m, CPDNetworkPDU& pdu)
-{
-    std::vector<uint8_t> bytes = m.aBytes;
-    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-    EXPECT_EQ(pdu.ReadFromArchive(ar), PD_PDU_OK);
-}
 
 // The recording flag a document switch and an auto-advance carry, by what
 // the recording holds: the whole document (8194), a document another node
@@ -457,7 +322,8 @@ TEST_F(Senders, AnnotationPageOverTheLimitIsRecordedObjectByObject)
         size_t nPagePayloads, nObjectPayloads;
     } cases[] = {{3, 1, 0}, {1500, 0, 1500}};
     for (const Case& c : cases) {
-        CPDDocument* pDoc = app.CreateDocument(0, 1);
+        // Not the active document, which the recording's start writes.
+        CPDDocument* pDoc = app.CreateDocument(0, 0);
         ASSERT_NE(nullptr, pDoc);
         const DWORD dwID = 0x50000 + DWORD(c.nLines);
         pDoc->SetDocID(dwID);
@@ -593,8 +459,9 @@ TEST_F(Senders, AnimationStateToTheOthers)
         EXPECT_TRUE(arm.m_recorded.empty()) << r.name;
     }
 
-    // Stored contexts: the views replay each (133, parameter 1) and the
-    // server gets it (134) with the context.
+    // Stored contexts: the views replay each (133, parameter 1; the remote
+    // view sends it to the session) and the server gets it (134) with the
+    // context.
     AnimEventView wb;
     doc->AddView(&wb);
     doc->SetPageCount(5);
@@ -609,16 +476,22 @@ TEST_F(Senders, AnimationStateToTheOthers)
     EXPECT_EQ(wb.events[0].DocumentID, kDoc);
     EXPECT_EQ(wb.events[0].Param, 1u);
     ASSERT_NE(wb.events[0].pContext, nullptr);
-    ASSERT_EQ(arm.m_sent.size(), 1u);
-    EXPECT_EQ(arm.m_sent[0].dwChannel, kServer);
+    ASSERT_EQ(arm.m_sent.size(), 2u);
+    CPDAnimEventPDU toSession;
+    Read(arm.m_sent[0], toSession);
+    EXPECT_EQ(arm.m_sent[0].dwChannel, kSession);
+    EXPECT_EQ(toSession.GetAction(), PD_ANIM_EVENT_REPLAY);
+    EXPECT_EQ(toSession.GetParam(), 1u);
+    EXPECT_EQ(arm.m_sent[1].dwChannel, kServer);
     CPDAnimEventPDU toServer;
-    Read(arm.m_sent[0], toServer);
+    Read(arm.m_sent[1], toServer);
     EXPECT_EQ(toServer.GetAction(), PD_ANIM_EVENT_TO_SERVER);
     EXPECT_EQ(toServer.GetPageID(), 3u);
     EXPECT_EQ(toServer.GetDocumentID(), kDoc);
     ASSERT_NE(toServer.GetAnimContext(), nullptr);
     EXPECT_EQ(toServer.GetAnimContext()->GetPageNo(), 3);
-    EXPECT_TRUE(arm.m_recorded.empty());
+    // Only the session's event is recorded, when the meeting is.
+    EXPECT_EQ(arm.m_recorded.size(), View().IsRecording() ? 1u : 0u);
 
     // The views' event for the session is sent and recorded (event 15).
     arm.Clear();

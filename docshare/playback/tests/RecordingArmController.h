@@ -2,10 +2,12 @@
 // with its channel and priority, split into the PDUs sent to the conference
 // and the recording payloads (a payload is the data that follows the
 // recording configuration, code -200 with {application entity, 40}), the
-// entity ids it gave out and the shared blocks it was asked to send.
+// entity ids it gave out and the shared blocks it was asked to send (with
+// their bytes).
 #pragma once
 
 #include "docshare/playback/ArmNodeController.h"
+#include "docshare/playback/OXMemory.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,11 +18,21 @@ struct ArmMessage {
     std::vector<uint8_t> aBytes;
 };
 
+// A shared block handed to the controller, and whether the recording was
+// configured for it just before (code -200 with {application entity, 128}).
+struct ArmSharedBlock {
+    uint32_t dwEntityID = 0;
+    uint32_t dwGroupID = 0;
+    bool bRecorded = false;
+    std::vector<uint8_t> aBytes;
+};
+
 class RecordingArmController : public CArmIdleNodeController {
 public:
     int32_t Config(int32_t nType, void* pData) override
     {
         m_bNextIsRecord = nType == -200 && pData && static_cast<const uint32_t*>(pData)[1] == 40;
+        m_bNextIsBlock = nType == -200 && pData && static_cast<const uint32_t*>(pData)[1] == 128;
         return 0;
     }
     int32_t ApeSendData(ArmHandle, uint32_t dwChannel, int16_t nPriority, const uint8_t* pData, uint32_t nSize,
@@ -34,6 +46,23 @@ public:
         m_bNextIsRecord = false;
         return 0;
     }
+    int32_t ApeSendSharedData(ArmHandle, uint32_t dwEntityID, OXMemHandle hMem, uint32_t dwGroupID) override
+    {
+        ArmSharedBlock b;
+        b.dwEntityID = dwEntityID;
+        b.dwGroupID = dwGroupID;
+        b.bRecorded = m_bNextIsBlock;
+        m_bNextIsBlock = false;
+        DWORD nSize = 0;
+        if (OXMemoryGetSize(hMem, &nSize) == OXMEM_OK && nSize > 0) {
+            b.aBytes.resize(nSize);
+            DWORD nRead = nSize;
+            if (OXMemoryRead(hMem, 0, b.aBytes.data(), &nRead) != OXMEM_OK)
+                b.aBytes.clear();
+        }
+        m_shared.push_back(std::move(b));
+        return 0;
+    }
     int32_t AllocHandle(ArmHandle* pHandle) override
     {
         *pHandle = ++m_nLastHandle;
@@ -45,12 +74,15 @@ public:
     {
         m_sent.clear();
         m_recorded.clear();
+        m_shared.clear();
     }
 
     std::vector<ArmMessage> m_sent;
     std::vector<ArmMessage> m_recorded;
+    std::vector<ArmSharedBlock> m_shared;
     ArmHandle m_nLastHandle = 500;
 
 private:
     bool m_bNextIsRecord = false;
+    bool m_bNextIsBlock = false;
 };

@@ -58,6 +58,33 @@ TEST(AudioCtrlPacing, EntriesWaitForTheirTimeOnTheSyncPoint)
     EXPECT_EQ(g.ctrl.GetAudioQueueLen(4), 3u);
 }
 
+TEST(AudioCtrlPacing, AWaitingRecordIsNotTakenForTheNextTablesFront)
+{
+    // A record waits for its time over passes; a stop empties the table,
+    // and the next play's first record goes out at its own time.
+    Fixture f;
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 9000);
+    f.ctrl.SetSyncPoint(10000, 50000);
+    Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(12000));
+    for (uint32_t now = 50000; now < 52000; now += 30)
+        f.ctrl.SyncPlayback(now);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 1);
+    f.ctrl.SyncPlayback(52000);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
+
+    Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(12000));
+    f.ctrl.SyncPlayback(51000);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 1);
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0);
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 9000);
+    f.ctrl.SetSyncPoint(10000, 50000);
+    Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(10100));
+    f.ctrl.SyncPlayback(50099);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 1);
+    f.ctrl.SyncPlayback(50100);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
+}
+
 TEST(AudioCtrlPacing, ResumeTakesTheSyncPointFromTheTick)
 {
     Fixture f;

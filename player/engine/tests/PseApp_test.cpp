@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "player/engine/tests/PseAppTestSupport.h"
 
@@ -196,6 +198,141 @@ TEST_F(PsePlayFixture, PlayingReleasesTwentyAheadWithDisplayCommand)
     EXPECT_EQ(M(21).pdus[0].cmd, 2003u);
     h.Tick();
     EXPECT_EQ(M(21).pdus.size(), 2u);
+}
+
+// What play hands out, and when: every block and data window of each
+// module, every framework event and each new work status, with the clock
+// it went out at.
+Strings PlayLog(PseEngineHarness& h, const std::function<void()>& step, uint32_t until, int* wakes)
+{
+    Strings log;
+    std::map<uint32_t, std::pair<size_t, size_t>> seen;
+    size_t events = 0;
+    uint8_t status = 0;
+    *wakes = 0;
+    while (PseEngineHarness::Clock() < until) {
+        step();
+        ++*wakes;
+        const std::string at = " at " + std::to_string(PseEngineHarness::Clock());
+        for (auto& module : h.modules) {
+            const std::string id = std::to_string(module.first);
+            auto& counts = seen[module.first];
+            for (; counts.first < module.second->pdus.size(); ++counts.first)
+                log.push_back("block " + id + " " + std::to_string(counts.first) + at);
+            for (; counts.second < module.second->requests.size(); ++counts.second)
+                log.push_back("window " + id + " " + std::to_string(module.second->requests[counts.second].start) +
+                              "-" + std::to_string(module.second->requests[counts.second].end) + at);
+        }
+        for (; events < h.pfw.events.size(); ++events)
+            log.push_back(h.pfw.events[events] + at);
+        if (h.app->GetWorkStatus() != status) {
+            status = h.app->GetWorkStatus();
+            log.push_back("status " + std::to_string(status) + at);
+        }
+    }
+    return log;
+}
+
+// The same play twice: with a tick every 20 ms, then on the engine's own
+// timer, which sleeps up to the next tick that has something to do. The
+// setup plays and buffers; the log covers the given ms from there.
+void PlayBothWays(const std::function<void(PseEngineHarness&)>& setup, uint32_t ms, Strings* reference,
+                  Strings* slept, int* ticks, int* wakes)
+{
+    for (bool bTimer : {false, true}) {
+        PseEngineHarness h;
+        setup(h);
+        const uint32_t end = PseEngineHarness::Clock() + ms;
+        if (bTimer)
+            *slept = PlayLog(h,
+                             [&h] {
+                                 PseEngineHarness::Clock() += h.app->GetTickPeriod();
+                                 h.app->OnTimerTick();
+                             },
+                             end, wakes);
+        else
+            *reference = PlayLog(h, [&h] { h.Tick(); }, end, ticks);
+    }
+}
+
+TEST(PseTimer, PlaySleepsOverTicksWithNothingDueAndKeepsEveryTime)
+{
+    // Pictures at 15 a second from 4 s on and voice every 300 ms from 3 s.
+    auto setup = [](PseEngineHarness& h) {
+        h.StartInited({1, 6, 20, 21}, 1);
+        h.pfw.events.clear();
+        h.ctrl.HandlePlayCmd(2001, 100000);
+        for (uint32_t i = 0; i < 45; ++i)
+            h.Put(21, 100000 + 4000 + i * 1000 / 15);
+        for (uint32_t t = 103000; t < 107000; t += 300)
+            h.Put(20, t);
+    };
+    Strings reference, slept;
+    int ticks = 0, wakes = 0;
+    PlayBothWays(setup, 8000, &reference, &slept, &ticks, &wakes);
+    EXPECT_EQ(reference, slept);
+    EXPECT_EQ(std::count_if(slept.begin(), slept.end(), [](const std::string& e) { return e.rfind("block 21", 0) == 0; }),
+              45);
+    EXPECT_EQ(ticks, 400);
+    // Between the pictures the timer sleeps; before them, and once they
+    // are out (nothing buffered), it fires every tick.
+    EXPECT_LT(wakes, 250);
+}
+
+TEST(PseTimer, OnlinePlayBuffersAtTheSameTickNearTheEndOfTheDownload)
+{
+    // Online, 40 s downloaded: play from 39.05 s needs buffering once the
+    // clock comes within 600 ms of it, 350 ms on.
+    auto setup = [](PseEngineHarness& h) {
+        h.StartInited({1, 20, 21}, 0);
+        for (uint32_t id : {20u, 21u})
+            h.ctrl.OnDataRequest(h.modules[id]->requests[0].id, id, 100000, 140000, 1100, 0, nullptr);
+        h.Tick(10);
+        h.pfw.events.clear();
+        h.ctrl.HandlePlayCmd(2001, 139050);
+        for (uint32_t i = 0; i < 4; ++i)
+            h.Put(21, 139050 + i * 1000 / 15);
+        h.Put(21, 142000);
+    };
+    Strings reference, slept;
+    int ticks = 0, wakes = 0;
+    PlayBothWays(setup, 1000, &reference, &slept, &ticks, &wakes);
+    EXPECT_EQ(reference, slept);
+    // The clock reached 39 400 between the pictures and the ticks that
+    // report the time.
+    const std::string buffering = "status " + std::to_string(RVN_PSE_STATUS_BUFFERING);
+    EXPECT_NE(std::find_if(reference.begin(), reference.end(),
+                           [&](const std::string& e) { return e.rfind(buffering, 0) == 0; }),
+              reference.end());
+    EXPECT_LT(wakes, ticks);
+}
+
+TEST_F(PsePlayFixture, TimerWakesEveryTickAgainAfterACommand)
+{
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Put(21, 101000);
+    EXPECT_EQ(h.app->GetTickPeriod(), RVN_PSE_TICK_MS);
+    PseEngineHarness::Clock() += RVN_PSE_TICK_MS;
+    h.app->OnTimerTick();
+    // The next duty (the time every ten ticks) is nine ticks away; the
+    // timer sleeps over at most four.
+    EXPECT_EQ(h.app->TicksToNextWork(), RVN_PSE_MAX_SLEPT_TICKS + 1);
+    EXPECT_EQ(h.app->GetTickPeriod(), (RVN_PSE_MAX_SLEPT_TICKS + 1) * RVN_PSE_TICK_MS);
+    // Meanwhile the clock asked for moves as the ticks slept through would
+    // have moved it.
+    PseEngineHarness::Clock() += 2 * RVN_PSE_TICK_MS + 5;
+    EXPECT_EQ(h.ctrl.GetCurPlayTime(), 100000u + 3 * RVN_PSE_TICK_MS);
+    // A command goes back to a tick every 20 ms: the pause is handled as
+    // it always was.
+    h.ctrl.HandlePlayCmd(2002, 100060);
+    EXPECT_EQ(h.app->GetTickPeriod(), RVN_PSE_TICK_MS);
+    EXPECT_EQ(h.app->TicksToNextWork(), 1u);
+    // A block due at once, or an empty buffer, looks at every tick.
+    h.ctrl.HandlePlayCmd(2003, 100060);
+    h.Put(21, 0);
+    EXPECT_EQ(h.app->TicksToNextWork(), 1u);
+    h.Tick();
+    EXPECT_EQ(h.app->GetPSEBufferMgr()->IsEmptySession(21), 0);
 }
 
 TEST_F(PsePlayFixture, PauseResumeAndStop)

@@ -220,6 +220,54 @@ TEST_F(RendererTest, SolidFramesReachTheWindow)
     EXPECT_EQ(320, g_lastPaint.width);
 }
 
+TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
+{
+    // Luma and chroma vary over the picture, so that every pixel differs.
+    const int w = 320, h = 180;
+    std::vector<uint8_t> i420(size_t(w) * h * 3 / 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            i420[size_t(y) * w + x] = uint8_t(x * 7 + y * 3);
+    for (size_t i = 0; i < size_t(w) * h / 4; ++i) {
+        i420[size_t(w) * h + i] = uint8_t(i * 5);
+        i420[size_t(w) * h * 5 / 4 + i] = uint8_t(255 - i * 3);
+    }
+    std::vector<uint8_t> bgr(size_t(w) * h * 3);
+    ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR24(w, h, i420.data(), bgr.data()));
+    auto expectPicture = [](const std::vector<uint8_t>& want, const mvxtest::XwdImage& image, int width) {
+        int wrong = 0;
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < image.width; ++x) {
+                const uint8_t* p = want.data() + (size_t(y) * width + x) * 3;
+                wrong += image.Rgb(x, y) != ((uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]);
+            }
+        EXPECT_EQ(0, wrong);
+    };
+
+    // A picture in the working frame first, then the 4:2:0 one, which goes
+    // straight into the 32-bit image: the window shows exactly what the
+    // conversion to 24 bits gives.
+    FakeSample& solid = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x102030));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&solid));
+    FakeSample& picture = Sample(MvxI420, 320, 180, i420);
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&picture));
+    mvxtest::XwdImage image;
+    ASSERT_TRUE(Dump(m_view, &image));
+    ASSERT_EQ(320u, image.width);
+    expectPicture(bgr, image, w);
+
+    // Drawn again at a new size, the picture is had back from the image:
+    // the window shows it scaled, not the picture before it.
+    XResizeWindow(m_host, m_hostWindow, 480, 270);
+    Beat();
+    Beat();
+    std::vector<uint8_t> scaled(size_t(480) * 270 * 3);
+    ScaleImage(w, h, bgr.data(), 480, 270, scaled.data());
+    ASSERT_TRUE(Dump(m_view, &image));
+    ASSERT_EQ(480u, image.width);
+    expectPicture(scaled, image, 480);
+}
+
 TEST_F(RendererTest16, SolidFramesAtDepth16)
 {
     auto* view = static_cast<CMvxUnixNormalRenderView*>(m_impl->GetRenderView());

@@ -242,11 +242,6 @@ TEST_F(DlcStream, ScreenshotKeepsLosslessPixelsExact)
     Out layer(DLCDecompress2(s.get(), size, big, 1, 0));
     Out lossyOnly(DLCDecompress(s.get(), size, big, 0, 1, 0, 0));
     ASSERT_TRUE(full && layer && lossyOnly);
-    // The receivers give the 24-bit picture's size: the same picture (the
-    // photographic part was dropped when the size was below the 32-bit one).
-    Out receiver(DLCDecompress(s.get(), size, DlcLineBytes24(w) * h, 1, 1, int(w), int(h)));
-    ASSERT_TRUE(receiver);
-    EXPECT_EQ(0, std::memcmp(receiver.get(), full.get(), size_t(DlcLineBytes24(w)) * h));
     const uint32_t* l = reinterpret_cast<const uint32_t*>(layer.get());
     uint64_t lossless = 0, lossy = 0;
     double squared = 0;
@@ -309,6 +304,33 @@ TEST_F(DlcStream, TrueColourCases)
                 EXPECT_EQ(At24(out.get(), 20, i % 20, i / 20), 0x808080u);
         }
     }
+}
+
+TEST_F(DlcStream, ReceiversSizeOfTheTwentyFourBitPictureDecodesTheLossyPart)
+{
+    // A gradient: all lossy. The memory blits' receivers give the size of
+    // the 24-bit picture; the lossy part must not be dropped for it.
+    Bitmap p{160, 128, std::vector<uint32_t>(160 * 128)};
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x)
+            p.pixels[y * p.width + x] = (x + y) << 16 | (2 * y) << 8 | x;
+    uint32_t size = 0;
+    Out s = Compress(11, p, 35, 1, 1, &size);
+    ASSERT_TRUE(s);
+    const uint32_t picture24 = DlcLineBytes24(p.width) * p.height;
+    Out narrow(DLCDecompress(s.get(), size, picture24, 1, 1, int(p.width), int(p.height)));
+    Out wide(DLCDecompress(s.get(), size, p.width * p.height * 4, 1, 1, 0, 0));
+    ASSERT_TRUE(narrow && wide);
+    EXPECT_EQ(0, std::memcmp(narrow.get(), wide.get(), picture24));
+    double squared = 0;
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x)
+            for (int c = 0; c < 24; c += 8) {
+                const double d = double((At24(narrow.get(), p.width, x, y) >> c) & 0xFF) -
+                                 double((p.pixels[y * p.width + x] >> c) & 0xFF);
+                squared += d * d;
+            }
+    EXPECT_GE(10 * std::log10(255.0 * 255.0 / (squared / (3.0 * p.width * p.height))), 30.0);
 }
 
 TEST_F(DlcStream, QualityHundredRoundTrips)

@@ -1,0 +1,299 @@
+// What the attendees ask of the presenter: control and annotation requests
+// and their giving back, input control, application requests, key-frame
+// wishes and remote-control privileges; and the presenter's own annotation
+// and application-share announcements.
+#include "appshare/host/XhAsce.h"
+
+#include "appshare/protocol/tshapi/TsSendConsole.h"
+#include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XAsSession.h"
+#include "appshare/viewer/XKeyMap.h"
+
+#include <X11/extensions/XTest.h>
+
+namespace appshare {
+
+namespace {
+
+// Session types in which an attendee giving annotation back takes control
+// again.
+bool TakesControlAfterAnnotation(int sessionType)
+{
+    return sessionType == XmOCApplicationSharingSession || sessionType == XmOCDesktopSharingSession;
+}
+
+}  // namespace
+
+uint32_t XhTsInputControl(LPTsAsce pAsce, uint8_t action)
+{
+    std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce);
+    return engine ? uint32_t(engine->TsInputControl(action)) : 0;
+}
+
+uint32_t XhTsControlCommand(LPTsAsce pAsce, uint32_t shareID, uint8_t command, uint8_t cmdParam1, uint32_t cmdParam2)
+{
+    std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce);
+    return engine ? uint32_t(engine->TsControlCommand(shareID, command, cmdParam1, cmdParam2)) : 0;
+}
+
+uint32_t XhTsHilightAnnotation(LPTsAsce pAsce, uint32_t shareID, uint32_t objectID, TSPen pen, uint16_t pointCount,
+                               TSPoint16* pointList)
+{
+    if (std::shared_ptr<CXhAsce> engine = XhEngineOf(pAsce))
+        engine->TsHilightAnnotation(shareID, objectID, pen, pointCount, pointList);
+    return 0;
+}
+
+int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdParam1, uint32_t cmdParam2)
+{
+    if (m_bSharingPaused && command != kXhCmdHostReady)
+        return 0;
+    const uint32_t u = cmdParam2;
+    switch (command) {
+    case kXhCmdRemoteControl:
+        if (cmdParam1 == kXhCmdRequest) {
+            if (m_pSession->GetMeetingType() != kXhSupportMeetingType) {
+                // The requester hears at once, privately, whether its
+                // request waits (1) or another prompt is showing (2).
+                const uint32_t current = m_pSession->GetCurrentRequestAttendeeId();
+                if (m_pSession->IsHandleAttendeeRemoteContrl()) {
+                    m_pSession->SetCurrentRequestAttendeeId(u);
+                    SendControlCommand(kXhCmdControlAnswer, u == current ? 1 : 2, 0);
+                    m_pSession->FlushTShareBuffers();
+                    m_pSession->SetCurrentRequestAttendeeId(current);
+                    return 0;
+                }
+                m_pSession->SetCurrentRequestAttendeeId(u);
+                SendControlCommand(kXhCmdControlAnswer, 1, 0);
+                m_pSession->FlushTShareBuffers();
+            }
+            CXhUser* user = m_UserMgr.GetUser(u);
+            if (!m_pSession->IsApplicationSharing()) {
+                if (user && !user->GetRemoteCtrl())
+                    m_pSession->OnUserRequestRemoteControl(user);
+            } else if (m_pSession->IsAutoRemoteControl()) {
+                m_pSession->StartAutoPromptMsg(u);
+                if (m_rCtrlUserID) {
+                    SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, m_rCtrlUserID);
+                    ReleaseRemoteKeys();
+                    m_rCtrlUserID = 0;
+                    m_rMouseCtrlUserID = 0;
+                    m_UserMgr.DisableAllUsersRemoteCtrl();
+                }
+                SendControlCommand(kXhCmdRemoteControl, kXhCmdGrant, u);
+                m_rCtrlUserID = u;
+                m_UserMgr.SetUserRemoteCtrl(u, 1);
+                if (user) {
+                    user->SetRemoteRequest(0);
+                    m_pSession->SetSharedUserId(u);
+                    m_pSession->OnUserTookRemoteControl(user);
+                }
+            } else if (user && !user->GetRemoteCtrl()) {
+                user->SetRemoteRequest(1);
+                m_pSession->OnUserRequestRemoteControl(user);
+            }
+        } else if (cmdParam1 == kXhCmdGiveBack) {
+            if (u == m_rCtrlUserID) {
+                if (u)
+                    SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, u);
+                ReleaseRemoteKeys();
+                m_rCtrlUserID = 0;
+                m_rMouseCtrlUserID = 0;
+                m_UserMgr.DisableAllUsersRemoteCtrl();
+                m_pSession->SetRemoteControlStatus(0);
+            } else {
+                XTorvaSessionTrace("User give up input control isn't the user which has input control currently,give "
+                                   "up user is %x,old user is %x",
+                                   u, m_rCtrlUserID);
+            }
+        }
+        break;
+    case kXhCmdAnnotation:
+        if (cmdParam1 == kXhCmdRequest) {
+            if (m_pSession->GetMeetingType() != kXhSupportMeetingType) {
+                const uint32_t current = m_pSession->GetCurrentRequestAttendeeId();
+                m_pSession->SetCurrentRequestAttendeeId(u);
+                SendControlCommand(kXhCmdAnnoAnswer, 1, 0);
+                m_pSession->FlushTShareBuffers();
+                m_pSession->SetCurrentRequestAttendeeId(current);
+            }
+            m_pSession->AddCurrentRequestAnnoAttendeeId(u);
+            if (CXhUser* user = m_UserMgr.GetUser(u)) {
+                user->SetAnnoRemoteRequest(1);
+                m_pSession->OnUserRequestAnnoRemoteControl(user);
+            }
+        } else if (cmdParam1 == kXhCmdGiveBack) {
+            CXhUser* user = m_UserMgr.GetUser(u);
+            if (user) {
+                user->SetAnnoRemoteCtrl(0);
+                DisableAnnoRemoteCtrl(u);
+            }
+            if (m_pSession->IsOnCallSession()) {
+                m_pSession->OnAnnoMode(0);
+                if (user && TakesControlAfterAnnotation(m_pSession->GetSessionType()))
+                    m_pSession->ShareControlWithUser(u);
+            }
+        }
+        break;
+    case kXhCmdColorMode:
+        switch (cmdParam1) {
+        case kXhCmdProgramList: UpdateLocalProgramToRemote(); break;
+        case kXhCmdShareClient: m_pSession->ShareConnection(u); break;
+        case kXhCmdUnshareClient: m_pSession->UnshareConnection(u); break;
+        case kXhCmdSetColorMode: m_pSession->ChangeColorMode(u); break;
+        default: break;
+        }
+        break;
+    case kXhCmdKeyFrameWish:
+        RequestGenerateKeyFrame(u, cmdParam1);
+        CheckKeyFrameTimer();
+        break;
+    case kXhCmdHostReady:
+        if (cmdParam1 == kXhCmdPrivilege)
+            OnUserPrivilege(shareId, u);
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+int CXhAsce::TsInputControl(int action)
+{
+    if (m_bSharingPaused && action != kXhInputReply)
+        return 0;
+    // The answers go to everybody.
+    const uint32_t current = m_pSession->GetCurrentRequestAttendeeId();
+    m_pSession->SetCurrentRequestAttendeeId(0);
+    auto reply = [this] {
+        XTorvaSessionTrace("TsInputControl - input control reply, %x,%x", m_rMouseCtrlUserID, m_rCtrlUserID);
+        if (m_bTsStarted)
+            TSAPI_InputControl(&m_tsAsce, kXhInputReceived);
+        m_rMouseCtrlUserID = 0;
+        m_pSession->SetRemoteControlStatus(0);
+    };
+    switch (action) {
+    case kXhInputReply: reply(); break;
+    case kXhInputReceived:
+        XTorvaSessionTrace("TsInputControl - Receive input control, %x,%x", m_rMouseCtrlUserID, m_rCtrlUserID);
+        m_rMouseCtrlUserID = m_rCtrlUserID;
+        m_pSession->SetRemoteControlStatus(int(m_rMouseCtrlUserID));
+        break;
+    case kXhInputRequest:
+        XTorvaSessionTrace("TsInputControl - remote request input control, %x, %x", m_rMouseCtrlUserID,
+                           m_rCtrlUserID);
+        if (m_bTsStarted)
+            TSAPI_InputControl(&m_tsAsce, kXhInputReply);
+        if (!m_pSession->IsApplicationSharing())
+            reply();
+        break;
+    default: break;
+    }
+    m_pSession->FlushTShareBuffers();
+    m_pSession->SetCurrentRequestAttendeeId(current);
+    return 0;
+}
+
+void CXhAsce::CheckPreRemoteUser(uint32_t dwUserId)
+{
+    if (!m_UserMgr.GetUser(dwUserId))
+        return;
+    const uint32_t allowed = m_pSession->GetAllowShareUser();
+    XTorvaSessionTrace("Pre allowed user node id = %d", int(allowed));
+    if (allowed == 0)
+        return;
+    const uint32_t node = m_pSession->GetNodeIdByUserId(dwUserId);
+    XTorvaSessionTrace("New joined user node id = %d", int(node));
+    if (node == allowed) {
+        m_pSession->StartAutoPromptMsg(dwUserId);
+        m_pSession->ShareControlWithUser(dwUserId);
+    }
+}
+
+void CXhAsce::DisablePreRemoteUser(uint32_t dwUserId)
+{
+    const uint32_t allowed = m_pSession->GetAllowShareUser();
+    XTorvaSessionTrace("Pre allowed user node id = %d", int(allowed));
+    if (allowed == 0)
+        return;
+    const uint32_t node = m_pSession->GetNodeIdByUserId(dwUserId);
+    XTorvaSessionTrace("New left user node id = %d", int(node));
+    if (node == allowed)
+        m_pSession->SetAllowShareUser(0);
+}
+
+void CXhAsce::OnUserPrivilege(uint32_t shareId, uint32_t privilege)
+{
+    if (shareId == m_shareID)
+        return;
+    XTorvaSessionTrace("OnUserPrivilege,UserId=%x,privilege=%x", shareId, privilege);
+    const int allowed = m_pSession->GetRemoteControlPrivilege(privilege) ? 1 : 0;
+    CXhUser* user = m_UserMgr.GetUser(shareId);
+    if (user) {
+        XTorvaSessionTrace("This user has joined the session");
+        if (user->GetRemoteCtrl() && !allowed)
+            UnshareControlWithUser(shareId);
+    } else {
+        XTorvaSessionTrace("This user hasn't joined the session");
+        user = m_dumbUserMgr.CreateUser(shareId, "");
+    }
+    user->SetRemoteCtrlPrivilege(allowed);
+}
+
+int CXhAsce::GetUserRCtrlPrivilege(uint32_t userId)
+{
+    const CXhUser* user = m_dumbUserMgr.GetUser(userId);
+    return user ? user->GetRemoteCtrlPrivilege() : 0;
+}
+
+void CXhAsce::TsHilightAnnotation(uint32_t shareID, uint32_t objectID, TSPen pen, uint16_t pointCount,
+                                  const TSPoint16* pointList)
+{
+    m_pSession->HilightAnnotation(shareID, pen, pointList ? pointCount : 0, pointList);
+    SendControlCommand(kXhCmdHilight, uint8_t(objectID), shareID);
+}
+
+void CXhAsce::ShareAnnotation()
+{
+    SendControlCommand(kXhCmdAnnotation, kXhCmdShareAnno, 0);
+}
+
+void CXhAsce::UnshareAnnotation()
+{
+    SendControlCommand(kXhCmdAnnotation, kXhCmdUnshareAnno, 0);
+}
+
+void CXhAsce::OnActiveAppSharing()
+{
+    SendControlCommand(kXhCmdColorMode, kXhCmdActiveAppShare, 1);
+}
+
+void CXhAsce::DisableAnnoRemoteCtrl(uint32_t userId)
+{
+    m_pSession->DisableAnnoRemoteCtrl(userId);
+}
+
+void CXhAsce::UnshareMouseControlWithUser(uint32_t id)
+{
+    if (m_bAltFlag) {
+        unsigned long state = 0, keycode = 0;
+        XVKeyReleaseToKeycode(m_dpy, kVKeyAlt, &state, &keycode);
+        if (m_bXTestLoaded && m_dpy) {
+            if (keycode)
+                XTestFakeKeyEvent(m_dpy, unsigned(keycode), False, CurrentTime);
+        } else if (m_bXRelayLoaded) {
+            if (!WriteXRelayPdu(kXrKeyRelease, {0, 0, uint32_t(state), uint32_t(keycode)}))
+                return;
+        }
+        m_bAltFlag = 0;
+    }
+    CXhUser* user = m_UserMgr.GetUser(id);
+    if (user && user->GetRemoteCtrl()) {
+        XTorvaSessionTrace("Ask %u %s to give the pointer back", id, user->GetName() ? user->GetName() : "");
+        if (m_bTsStarted)
+            TSAPI_InputControl(&m_tsAsce, kXhInputRequest);
+    } else {
+        XTorvaSessionTrace("User %u holds no remote control", id);
+    }
+}
+
+}  // namespace appshare

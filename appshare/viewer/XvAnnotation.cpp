@@ -1,0 +1,320 @@
+// A live viewer's highlight strokes and their manager.
+#include "appshare/viewer/XvAnnotation.h"
+
+#include "appshare/host/XAsSessionWindow.h"
+#include "appshare/protocol/tshapi/TsWire.h"
+#include "appshare/viewer/AsTrace.h"
+
+#include <algorithm>
+
+namespace appshare {
+
+namespace {
+
+// Each new stroke takes the next id, wrapping after 255.
+uint8_t g_ObjectNum = 0;
+
+constexpr int kPenWidth = 10;
+// The pencil of X's cursor font.
+constexpr unsigned kPencilCursor = 86;
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+constexpr Rgb kColors[16] = {
+    {255, 0, 0},   {0, 255, 0},   {0, 0, 255},     {128, 0, 0},     {0, 128, 0},     {0, 0, 128},
+    {255, 255, 0}, {255, 0, 255}, {0, 255, 255},   {128, 128, 0},   {128, 0, 128},   {0, 128, 128},
+    {128, 128, 128}, {192, 192, 192}, {0, 0, 0}, {28, 109, 200},
+};
+
+}  // namespace
+
+CAsAnnotationHilightObject::CAsAnnotationHilightObject(unsigned long color)
+    : m_clr(int(color)), m_ObjectId(++g_ObjectNum)
+{
+}
+
+void CAsAnnotationHilightObject::ApplyLine(int cap, int join)
+{
+    if (m_dpy && m_gc)
+        XSetLineAttributes(m_dpy, m_gc, unsigned(m_nLineWidth), m_nLineStyle, cap, join);
+}
+
+void CAsAnnotationHilightObject::MouseLButtonDown(int x, int y, int xoffset, int yoffset)
+{
+    m_pointsX.clear();
+    m_pointsY.clear();
+    m_pointsX.push_back({x, x + xoffset});
+    m_pointsY.push_back({y, y + yoffset});
+}
+
+void CAsAnnotationHilightObject::MouseMove(int x, int y, int xoffset, int yoffset)
+{
+    ApplyLine(CapRound, JoinMiter);
+    const int lastX = m_pointsX.empty() ? 0 : m_pointsX.back().localCoordinate;
+    const int lastY = m_pointsY.empty() ? 0 : m_pointsY.back().localCoordinate;
+    if (x == lastX && y == lastY)
+        return;
+    m_pointsX.push_back({x, x + xoffset});
+    m_pointsY.push_back({y, y + yoffset});
+    if (m_dpy && m_wnd && m_gc)
+        XDrawLine(m_dpy, m_wnd, m_gc, lastX, lastY, x, y);
+}
+
+void CAsAnnotationHilightObject::SetColor(unsigned long color)
+{
+    m_color = color;
+    if (m_dpy && m_gc)
+        XSetForeground(m_dpy, m_gc, color);
+}
+
+void CAsAnnotationHilightObject::SetPenWidth(int width)
+{
+    m_nLineWidth = width;
+    ApplyLine(CapRound, JoinMiter);
+}
+
+void CAsAnnotationHilightObject::SetGCFunction(int)
+{
+    m_gcfunction = GXand;
+    if (m_dpy && m_gc)
+        XSetFunction(m_dpy, m_gc, GXand);
+}
+
+void CAsAnnotationHilightObject::SetLineStyle(int style)
+{
+    m_nLineStyle = style;
+    ApplyLine(CapRound, JoinMiter);
+}
+
+void CAsAnnotationHilightObject::SetRgbValues(int r, int g, int b)
+{
+    m_lR = r;
+    m_lG = g;
+    m_lB = b;
+}
+
+void CAsAnnotationHilightObject::SetAttribute(int penColor, int penWidth, int penStyle)
+{
+    m_clr = penColor;
+    m_nLineWidth = penWidth;
+    m_nLineStyle = penStyle;
+}
+
+void CAsAnnotationHilightObject::SetValues(Display* dpy, Window wnd, GC gc)
+{
+    m_dpy = dpy;
+    m_wnd = wnd;
+    m_gc = gc;
+    ApplyLine(CapButt, JoinRound);
+}
+
+void CAsAnnotationHilightObject::Redraw()
+{
+    if (m_pointsX.size() < 2 || !m_dpy || !m_wnd || !m_gc)
+        return;
+    XSetForeground(m_dpy, m_gc, m_color);
+    ApplyLine(CapRound, JoinMiter);
+    std::vector<XPoint> points(m_pointsX.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = XPoint{short(m_pointsX[i].localCoordinate), short(m_pointsY[i].localCoordinate)};
+    XDrawLines(m_dpy, m_wnd, m_gc, points.data(), int(points.size()), CoordModeOrigin);
+}
+
+int CAsAnnotationHilightObject::IsEmpty() const
+{
+    return m_pointsX.size() < 2 && m_pointsY.size() < 2;
+}
+
+void CAsAnnotationHilightObject::SendData(CXAsSession* pSession)
+{
+    if (!pSession)
+        return;
+    XASPen pen{uint8_t(m_nLineStyle), uint8_t(m_nLineWidth), uint8_t(m_lR), uint8_t(m_lG), uint8_t(m_lB)};
+    int originX = 0, originY = 0;
+    pSession->GetPointXY(&originX, &originY);
+    const size_t count = std::min(m_pointsX.size(), m_pointsY.size());
+    for (size_t at = 0; at < count; at += kAnnoPointsPerBlock) {
+        const size_t n = std::min<size_t>(kAnnoPointsPerBlock, count - at);
+        std::vector<TSPoint16> block(n);
+        for (size_t i = 0; i < n; ++i) {
+            const float x = float(m_pointsX[at + i].remoteCoordinate) / zoomXFactor;
+            const float y = float(m_pointsY[at + i].remoteCoordinate) / zoomYFactor;
+            block[i].x = int16_t(std::clamp(x, -32768.0f, 32767.0f));
+            block[i].y = int16_t(std::clamp(y, -32768.0f, 32767.0f));
+        }
+        pSession->HilightAnnotation(1, &pen, static_cast<unsigned short>(n), block.data());
+    }
+}
+
+CAsAnnotationMgr::CAsAnnotationMgr(CXAsSession* pSession) : m_pSession(pSession) {}
+
+CAsAnnotationMgr::~CAsAnnotationMgr()
+{
+    if (m_dpy && m_wAnnoWin && m_cursor) {
+        XUndefineCursor(m_dpy, m_wAnnoWin);
+        XFreeCursor(m_dpy, m_cursor);
+    }
+    m_pDrawingObject.reset();
+    m_AnnotationObjectList.clear();
+    if (m_dpy && gcANNO)
+        XFreeGC(m_dpy, gcANNO);
+}
+
+int CAsAnnotationMgr::Initialize(Display* dpy, Window wnd)
+{
+    m_dpy = dpy;
+    m_wAnnoWin = wnd;
+    if (!dpy || !wnd)
+        return 0;
+    createGC(wnd, &gcANNO);
+    SetCursor();
+    return 1;
+}
+
+void CAsAnnotationMgr::SetColorIndex(int index)
+{
+    if (index < 0 || index > 13)
+        return;
+    m_R = kColors[index].r;
+    m_G = kColors[index].g;
+    m_B = kColors[index].b;
+}
+
+void CAsAnnotationMgr::SetRgbValues(int r, int g, int b)
+{
+    m_R = uint8_t(r);
+    m_G = uint8_t(g);
+    m_B = uint8_t(b);
+}
+
+void CAsAnnotationMgr::GetRgbValues(int index, int* r, int* g, int* b)
+{
+    const Rgb& c = index >= 0 && index < 16 ? kColors[index] : kColors[0];
+    if (r)
+        *r = c.r;
+    if (g)
+        *g = c.g;
+    if (b)
+        *b = c.b;
+}
+
+int CAsAnnotationMgr::createGC(Window wnd, GC* gc)
+{
+    if (!m_dpy || !gc)
+        return 0;
+    *gc = XCreateGC(m_dpy, wnd, 0, nullptr);
+    if (!*gc)
+        return 0;
+    XSetFunction(m_dpy, *gc, DefaultDepth(m_dpy, DefaultScreen(m_dpy)) == 8 ? GXcopy : GXand);
+    XSetLineAttributes(m_dpy, *gc, kPenWidth, LineSolid, CapRound, JoinMiter);
+    XSetForeground(m_dpy, *gc, 0);
+    XSetBackground(m_dpy, *gc, 0xFFFFFF);
+    return 1;
+}
+
+void CAsAnnotationMgr::SetCursor()
+{
+    if (!m_dpy || !m_wAnnoWin)
+        return;
+    if (!m_cursor)
+        m_cursor = XCreateFontCursor(m_dpy, kPencilCursor);
+    XDefineCursor(m_dpy, m_wAnnoWin, m_cursor);
+}
+
+void CAsAnnotationMgr::DoProcessButton(int x, int y)
+{
+    m_bMouseDown = 1;
+    MouseLButtonDown(x, y);
+}
+
+void CAsAnnotationMgr::DoProcessMotion(int x, int y)
+{
+    m_bMouseMove = 1;
+    MouseMove(x, y);
+}
+
+void CAsAnnotationMgr::DoProcessRelease(int x, int y)
+{
+    m_bMouseDown = 0;
+    m_bMouseMove = 0;
+    MouseLButtonUp(x, y);
+}
+
+void CAsAnnotationMgr::DoProcessExpose()
+{
+    if (!IsDrawing())
+        RefreshScreen();
+}
+
+void CAsAnnotationMgr::MouseLButtonDown(int x, int y)
+{
+    m_pDrawingObject = std::make_unique<CAsAnnotationHilightObject>(static_cast<unsigned long>(m_color));
+    m_pDrawingObject->SetValues(m_dpy, m_wAnnoWin, gcANNO);
+    m_pDrawingObject->MouseLButtonDown(x, y, m_nClipXOffset, m_nClipYOffset);
+    SetEnvironment();
+}
+
+void CAsAnnotationMgr::MouseMove(int x, int y)
+{
+    if (m_pDrawingObject)
+        m_pDrawingObject->MouseMove(x, y, m_nClipXOffset, m_nClipYOffset);
+}
+
+int CAsAnnotationMgr::MouseLButtonUp(int x, int y)
+{
+    if (!m_pDrawingObject)
+        return -1;
+    m_pDrawingObject->MouseLButtonUp(x, y);
+    std::unique_ptr<CAsAnnotationHilightObject> stroke = std::move(m_pDrawingObject);
+    if (!stroke->IsEmpty()) {
+        stroke->SendData(m_pSession);
+        m_AnnotationObjectList.push_back(std::move(stroke));
+    }
+    return int(m_AnnotationObjectList.size()) - 1;
+}
+
+void CAsAnnotationMgr::SetEnvironment()
+{
+    if (!m_pDrawingObject)
+        return;
+    m_pDrawingObject->SetColor(m_currentColor);
+    m_pDrawingObject->SetRgbValues(m_R, m_G, m_B);
+    m_pDrawingObject->SetPenWidth(kPenWidth);
+    m_pDrawingObject->SetLineStyle(LineSolid);
+}
+
+void CAsAnnotationMgr::ClearDrawingObject()
+{
+    m_pDrawingObject.reset();
+}
+
+void CAsAnnotationMgr::SetGCFunction(int function)
+{
+    if (m_pDrawingObject)
+        m_pDrawingObject->SetGCFunction(function);
+}
+
+void CAsAnnotationMgr::AddObject(std::unique_ptr<CAsAnnotationHilightObject> obj)
+{
+    if (obj)
+        m_AnnotationObjectList.push_back(std::move(obj));
+}
+
+void CAsAnnotationMgr::OnAnnotationReply()
+{
+    if (!m_AnnotationObjectList.empty())
+        m_AnnotationObjectList.erase(m_AnnotationObjectList.begin());
+}
+
+void CAsAnnotationMgr::RefreshScreen()
+{
+    if (m_pDrawingObject)
+        MouseLButtonUp(0, 0);
+    for (const auto& stroke : m_AnnotationObjectList)
+        stroke->Redraw();
+    if (m_dpy)
+        XFlush(m_dpy);
+}
+
+}  // namespace appshare

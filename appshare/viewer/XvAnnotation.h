@@ -1,0 +1,159 @@
+// A live viewer's highlight strokes: drawn on the view with the mouse,
+// kept until the presenter acknowledges them so that repaints can draw them
+// again, and sent to the presenter in blocks of at most 250 points.
+#pragma once
+
+#include "appshare/viewer/XAsAnnoPen.h"
+#include "appshare/viewer/XAsSession.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace appshare {
+
+// One point on one axis: in the view window and on the shared desktop (the
+// window position plus the clip offset when it was taken).
+struct CAsAnnoCoordinate {
+    int localCoordinate;
+    int remoteCoordinate;
+};
+
+// Points a stroke sends at once.
+constexpr int kAnnoPointsPerBlock = 250;
+
+class CAsAnnotationHilightObject {
+public:
+    explicit CAsAnnotationHilightObject(unsigned long color);
+    CAsAnnotationHilightObject(const CAsAnnotationHilightObject&) = delete;
+    CAsAnnotationHilightObject& operator=(const CAsAnnotationHilightObject&) = delete;
+    virtual ~CAsAnnotationHilightObject() = default;
+
+    virtual void MouseLButtonUp(int, int) {}
+    // Forgets earlier points and starts at (x, y).
+    virtual void MouseLButtonDown(int x, int y, int xoffset, int yoffset);
+    // Appends (x, y) when it differs from the last point, drawing the line.
+    virtual void MouseMove(int x, int y, int xoffset, int yoffset);
+    // The pixel the stroke is drawn with (the GC's foreground).
+    virtual void SetColor(unsigned long color);
+    virtual void SetPenWidth(int width);
+    // Applies GXand whatever the argument (strokes darken like a marker).
+    virtual void SetGCFunction(int function);
+    virtual void SetLineStyle(int style);
+
+    void SetRgbValues(int r, int g, int b);
+    // Stores colour, width and style without touching the GC.
+    void SetAttribute(int penColor, int penWidth, int penStyle);
+    // Where to draw; sets the GC's line attributes (butt caps, round joins).
+    void SetValues(Display* dpy, Window wnd, GC gc);
+    // The polyline through the local points (nothing for fewer than two).
+    void Redraw();
+    // Fewer than two points on both axes.
+    int IsEmpty() const;
+    // To the presenter: the pen and the remote points divided by the zoom
+    // factors, 250 points at a time.
+    void SendData(CXAsSession* pSession);
+
+    int GetPointCount() const { return int(m_pointsX.size()); }
+    const CAsAnnoCoordinate& GetPointX(int i) const { return m_pointsX[size_t(i)]; }
+    const CAsAnnoCoordinate& GetPointY(int i) const { return m_pointsY[size_t(i)]; }
+    uint8_t GetObjectId() const { return m_ObjectId; }
+    unsigned long GetColor() const { return m_color; }
+
+private:
+    // Line width and style with the given cap and join.
+    void ApplyLine(int cap, int join);
+
+    int m_gcfunction = 0;
+    int m_clr;
+    int m_nLineWidth = 8;
+    int m_nLineStyle = 0;
+    unsigned long m_color = 0;
+    int m_lR = 255;
+    int m_lG = 0;
+    int m_lB = 0;
+    std::vector<CAsAnnoCoordinate> m_pointsX;
+    std::vector<CAsAnnoCoordinate> m_pointsY;
+    uint8_t m_ObjectId;
+    uint8_t m_ObjectType = 1;
+    Display* m_dpy = nullptr;
+    Window m_wnd = 0;
+    GC m_gc = nullptr;
+};
+
+// The strokes of one annotation mode of a viewer session.
+class CAsAnnotationMgr {
+public:
+    explicit CAsAnnotationMgr(CXAsSession* pSession);
+    CAsAnnotationMgr(const CAsAnnotationMgr&) = delete;
+    CAsAnnotationMgr& operator=(const CAsAnnotationMgr&) = delete;
+    virtual ~CAsAnnotationMgr();
+
+    // The view window strokes are drawn on: its GC and the pencil cursor.
+    int Initialize(Display* dpy, Window wnd);
+    void SetColor(long color) { m_currentColor = static_cast<unsigned long>(color); }
+    // Indexes 0 to 13 choose the colour sent with new strokes.
+    void SetColorIndex(int index);
+    void SetRgbValues(int r, int g, int b);
+    // The colour of a colour index (red for 0 and unknown ones).
+    static void GetRgbValues(int index, int* r, int* g, int* b);
+    // GXcopy on 8-bit screens, else GXand; width 10, solid, round caps,
+    // miter joins, foreground 0, background white. 1, or 0 without a GC.
+    int createGC(Window wnd, GC* gc);
+    void SetCursor();
+    void SetPresenter(int b) { m_bPresenter = b; }
+    void SetClipXOffset(int x) { m_nClipXOffset = x; }
+    void SetClipYOffset(int y) { m_nClipYOffset = y; }
+    int GetClipXOffset() const { return m_nClipXOffset; }
+    int GetClipYOffset() const { return m_nClipYOffset; }
+    // The button is down and the mouse moved since.
+    bool IsDrawing() const { return m_bMouseDown && m_bMouseMove; }
+
+    void DoProcessButton(int x, int y);
+    void DoProcessMotion(int x, int y);
+    void DoProcessRelease(int x, int y);
+    // Draws the kept strokes again, unless a stroke is being drawn.
+    void DoProcessExpose();
+    void DoProcessKeyPress(XKeyEvent*) {}
+    void MouseLButtonDown(int x, int y);
+    void MouseMove(int x, int y);
+    // Keeps and sends a stroke of two points or more; the index of the last
+    // kept stroke, -1 when none was being drawn.
+    int MouseLButtonUp(int x, int y);
+    void SetEnvironment();
+    void ClearDrawingObject();
+    void SetGCFunction(int function);
+    void AddObject(std::unique_ptr<CAsAnnotationHilightObject> obj);
+    // The presenter acknowledged a stroke: the oldest kept one goes.
+    void OnAnnotationReply();
+    // Finishes a stroke being drawn, then draws every kept stroke.
+    void RefreshScreen();
+
+    int GetObjectCount() const { return int(m_AnnotationObjectList.size()); }
+    const CAsAnnotationHilightObject* GetObject(int i) const { return m_AnnotationObjectList[size_t(i)].get(); }
+    const CAsAnnotationHilightObject* GetDrawingObject() const { return m_pDrawingObject.get(); }
+    GC GetGC() const { return gcANNO; }
+
+private:
+    std::unique_ptr<CAsAnnotationHilightObject> m_pDrawingObject;
+    long m_color = 0;
+    std::vector<std::unique_ptr<CAsAnnotationHilightObject>> m_AnnotationObjectList;
+    Display* m_dpy = nullptr;
+    Window m_wAnnoWin = 0;
+    GC gcANNO = nullptr;
+    Cursor m_cursor = 0;
+    uint8_t m_R = 255;
+    uint8_t m_G = 0;
+    uint8_t m_B = 0;
+    unsigned long m_currentColor = 0;
+    int m_bPresenter = 0;
+    CXAsSession* m_pSession;
+    int m_bMouseDown = 0;
+    int m_bMouseMove = 0;
+    int m_nClipXOffset = 0;
+    int m_nClipYOffset = 0;
+};
+
+}  // namespace appshare

@@ -1,0 +1,565 @@
+// A live viewer on a private Xvfb over the conference double: its control
+// requests, prompts and module events, the presenter's answers, the control
+// tip, annotation strokes and their blocks, panning, the ciphered main
+// buffer through the shipped crypto module, and real pointer and key events
+// from xdotool in the view while control is held. What the viewer queued
+// is read back from its engine's buffers with the protocol's record reader.
+#include <gtest/gtest.h>
+
+#include "appshare/protocol/tshapi/TsAnnotPdu.h"
+#include "appshare/protocol/tshapi/TsConnPdu.h"
+#include "appshare/protocol/tshapi/TsInputPdu.h"
+#include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsRcvRead.h"
+#include "appshare/protocol/tshapi/TsSendBuffer.h"
+#include "appshare/protocol/tshapi/TsSendConsole.h"
+#include "appshare/viewer/XViewSession.h"
+#include "appshare/viewer/XmAsApi.h"
+#include "appshare/viewer/XvInput.h"
+#include "appshare/viewer/tests/ArmDouble.h"
+#include "platform/trvbase/TRVHandleTable.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace appshare {
+namespace live_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The packets of a buffer, one line each.
+void Decode(const uint8_t* p, uint32_t n, Lines& out)
+{
+    for (uint32_t at = 0; n - at >= 5;) {
+        const uint8_t type = p[at];
+        const uint32_t size = TSLoadDWORD(p + at + 1);
+        if (size < 5 || size > n - at)
+            break;
+        const uint8_t* body = p + at + 5;
+        const int32_t len = int32_t(size - 5);
+        if (type == kTSControlCommandPdu) {
+            TSControlCommandPDU c;
+            if (TSReadFixed(body, len, &c))
+                out.push_back("cmd " + std::to_string(c.command) + " " + std::to_string(c.cmdParam1) + " " +
+                              std::to_string(c.cmdParam2));
+        } else if (type == kTSPointingDeviceEvent) {
+            TSPointingDeviceEvent e;
+            if (TSReadFixed(body, len, &e))
+                out.push_back("pointer " + std::to_string(e.pointDeviceFlags) + " " + std::to_string(e.pointDeviceX) +
+                              " " + std::to_string(e.pointDeviceY));
+        } else if (type == kTSVirtualKeyEvent) {
+            TSVirtualKeyEvent e;
+            if (TSReadFixed(body, len, &e))
+                out.push_back("key " + std::to_string(e.keyboardFlags) + " " + std::to_string(e.virtualKey));
+        } else if (type == kTSHilightAnnotationPdu) {
+            TSHilightAnnotationPDU h;
+            if (TSReadFixed(body, len, &h))
+                out.push_back("stroke " + std::to_string(h.pointCount));
+        } else if (type == kTSInputControlPdu) {
+            out.push_back("input " + std::to_string(body[len - 1]));
+        }
+        at += size;
+    }
+}
+
+// What the viewer's engine queued (priority 0, 1 and main), the buffers
+// emptied.
+Lines Take(tagXvAsce* v)
+{
+    Lines out;
+    uint8_t* p = nullptr;
+    uint32_t n = 0;
+    if (TShareGetBufferDataP0(&v->tsAsce, &p, &n) == 0 && p)
+        Decode(p, n, out);
+    TShareClearBufferP0(&v->tsAsce, 0);
+    if (TShareGetBufferDataP1(&v->tsAsce, &p, &n) == 0 && p)
+        Decode(p, n, out);
+    TShareClearBufferP1(&v->tsAsce, 0);
+    if (TShareGetBufferData(&v->tsAsce, &p, &n) == 0 && p)
+        Decode(p, n, out);
+    TShareClearBuffer(&v->tsAsce, 0);
+    return out;
+}
+
+// What the session's own 20 ms flush sent to the conference double (plain
+// packages: an 8-byte head, then the data), then what is still queued.
+Lines TakeSent(test::ArmDouble& arm, tagXvAsce* v)
+{
+    Lines out;
+    for (const test::ArmDouble::Sent& s : arm.sent)
+        if (s.data.size() > 8 && s.data[3] == kAsPackagePlain && TSLoadDWORD(s.data.data() + 4) == 0)
+            Decode(s.data.data() + 8, uint32_t(s.data.size() - 8), out);
+    arm.sent.clear();
+    for (const std::string& l : Take(v))
+        out.push_back(l);
+    return out;
+}
+
+std::vector<XmEvent> g_sent;
+XmResult Record(XmEvent* e)
+{
+    g_sent.push_back(*e);
+    if (e->type == kXmeColorIndex)
+        if (auto slot = TRVHandleLookup(uint32_t(e->param), kXmParamIntKind))
+            *const_cast<int32_t*>(static_cast<const int32_t*>(slot.get())) = 4;
+    return 0;
+}
+
+// The events sent, but the colour-index questions of new windows.
+std::vector<int> EventTypes()
+{
+    std::vector<int> t;
+    for (const XmEvent& e : g_sent)
+        if (e.type != kXmeColorIndex)
+            t.push_back(e.type);
+    return t;
+}
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (!done()) {
+        if (g_get_monotonic_time() > end)
+            return false;
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        gdk_flush();
+        g_usleep(2000);
+    }
+    return true;
+}
+
+class LiveViewer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // GDK opens its display once per process: another suite's server
+        // serves this one too (the tools run on it as well).
+        if (GdkDisplay* display = gdk_display_get_default()) {
+            setenv("DISPLAY", gdk_display_get_name(display), 1);
+            s_gdk = true;
+            return;
+        }
+        static mvxtest::XvfbServer xvfb;
+        if (!s_gdk && xvfb.Start(24, 320, 200, 0)) {
+            setenv("DISPLAY", xvfb.Display().c_str(), 1);
+            s_gdk = gtk_init_check(nullptr, nullptr);
+        }
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_gdk) << "no Xvfb or GDK";
+        g_sent.clear();
+        CXAsSession::s_pEventDispatcher = Record;
+        test::g_armDouble = &arm;
+        XAsSetNodeControllerAccessor(test::GetArmDouble);
+    }
+    void TearDown() override
+    {
+        session.reset();
+        if (top)
+            gtk_widget_destroy(top);
+        top = nullptr;
+        CXAsSession::s_pEventDispatcher = nullptr;
+        XAsSetNodeControllerAccessor(nullptr);
+        test::g_armDouble = nullptr;
+    }
+    // A connected viewer of the meeting type, in a shown window when asked.
+    tagXvAsce* Live(int meetingType, bool shown = false)
+    {
+        GtkWidget* box = nullptr;
+        if (shown) {
+            top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+            gtk_window_set_default_size(GTK_WINDOW(top), 300, 180);
+            box = gtk_vbox_new(FALSE, 0);
+            gtk_container_add(GTK_CONTAINER(top), box);
+        }
+        session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, meetingType);
+        if (shown)
+            gtk_widget_show_all(top);
+        session->Enroll("server", "node", 0x22, 3, 0x99);
+        session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
+        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+        session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
+        tagXvAsce* v = session->GetViewer();
+        if (v)
+            Take(v);
+        return v;
+    }
+    std::string Message()
+    {
+        GtkWidget* bar = session->GetSessionWindow()->GetMsgBar();
+        return bar ? gtk_label_get_text(GTK_LABEL(bar)) : "";
+    }
+    // The presenter's control command as its protocol engine delivers it.
+    void Presenter(uint8_t command, uint8_t p1, uint32_t p2)
+    {
+        XShadowControlCommand(&session->GetViewer()->tsAsce, 7, command, p1, p2);
+    }
+
+    static bool s_gdk;
+    test::ArmDouble arm;
+    std::unique_ptr<CXViewSession> session;
+    GtkWidget* top = nullptr;
+};
+
+bool LiveViewer::s_gdk = false;
+
+TEST_F(LiveViewer, ControlRequestsPromptsAndSupportEvents)
+{
+    tagXvAsce* v = Live(1);
+    ASSERT_NE(nullptr, v);
+    const std::string own = std::to_string(v->shareID);
+    session->RequestRemoteControl();
+    EXPECT_EQ(Lines{"cmd 1 3 " + own}, Take(v));
+    EXPECT_EQ("Requesting Remote Control, please wait...", Message());
+    // Asking while asked already asks again; stopping what is not held
+    // sends nothing.
+    session->RequestRemoteControl();
+    session->StopRemoteControl();
+    EXPECT_EQ(Lines{"cmd 1 3 " + own}, Take(v));
+    // Granted: the prompt tells how to take the mouse.
+    Presenter(1, 1, v->shareID);
+    EXPECT_EQ(RcHasControl, v->rcState);
+    EXPECT_EQ("Remote control is on, click mouse button to get mouse control", Message());
+    session->RequestRemoteControl();
+    EXPECT_TRUE(Take(v).empty());
+    session->StopRemoteControl();
+    EXPECT_EQ(Lines{"cmd 1 4 " + own}, Take(v));
+    EXPECT_EQ("Choose Request Remote Control menu to get remote control", Message());
+    // Annotation and privilege.
+    session->RequestAnnoRemoteControl();
+    Presenter(5, 1, v->shareID);
+    EXPECT_EQ(1, session->GetAnnoState());
+    session->StopAnnoRemoteControl();
+    session->EnableRemoteControl(0);
+    EXPECT_EQ((Lines{"cmd 5 3 " + own, "cmd 5 4 " + own, "cmd 11 2 0"}), Take(v));
+    EXPECT_TRUE(EventTypes().empty());
+    // Another viewer asked first; the presenter declines.
+    session->RequestRemoteControl();
+    Presenter(133, 2, 0);
+    EXPECT_EQ(RcNoControl, v->rcState);
+    TearDown();
+
+    // The support edition raises 1025 and 1026 with the node, whatever the
+    // state; withdrawing control withdraws its privilege too.
+    SetUp();
+    v = Live(5);
+    ASSERT_NE(nullptr, v);
+    session->RequestRemoteControl();
+    session->RequestRemoteControl();
+    session->StopRemoteControl();
+    session->RequestQkRemoteControl(77);
+    session->StopQkRemoteControl(77);
+    EXPECT_EQ((std::vector<int>{1025, 1025, 1026, 1025, 1026}), EventTypes());
+    session->EnableRemoteControl(1);
+    session->EnableRemoteControl(0);
+    EXPECT_EQ((Lines{"cmd 1 3 " + std::to_string(v->shareID), "cmd 1 3 " + std::to_string(v->shareID),
+                     "cmd 1 3 77", "cmd 1 4 77", "cmd 11 2 15", "cmd 11 2 0"}),
+              Take(v));
+    // The support edition's prompts stay off: the message bar too.
+    EXPECT_EQ("", Message());
+}
+
+TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
+{
+    tagXvAsce* v = Live(1, true);
+    ASSERT_NE(nullptr, v);
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const Window view = session->GetViewWindow();
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, view, &a) && a.map_state == IsViewable;
+    }));
+    auto tip = [&] {
+        XWindowAttributes a{};
+        XGetWindowAttributes(dpy, session->GetControlTipWindow(), &a);
+        return a;
+    };
+    EXPECT_EQ(160, tip().width);
+    EXPECT_EQ(15, tip().height);
+    XWarpPointer(dpy, None, view, 0, 0, 0, 0, 40, 30);
+    XSync(dpy, False);
+    Presenter(1, 1, v->shareID);
+    ASSERT_TRUE(session->HasControlTipTimer());
+    EXPECT_TRUE(session->IsControlTipMapped());
+    // The grant's prompt holds further tips back until its button.
+    session->StartTips();
+    EXPECT_EQ(45, tip().x);
+    EXPECT_EQ(35, tip().y);
+    EXPECT_NE(IsUnmapped, tip().map_state);
+    // A second status change keeps the one timer.
+    session->UpdateInputControlStatus();
+    EXPECT_TRUE(session->HasControlTipTimer());
+    // The pointer rested a tip period: the tip goes; it moves: it comes.
+    session->WaitRequestRemoteControlProc();
+    EXPECT_FALSE(session->IsControlTipMapped());
+    EXPECT_EQ(IsUnmapped, tip().map_state);
+    XWarpPointer(dpy, None, view, 0, 0, 0, 0, 100, 60);
+    XSync(dpy, False);
+    session->WaitRequestRemoteControlProc();
+    EXPECT_EQ(105, tip().x);
+    EXPECT_EQ(65, tip().y);
+    // Tips held back (outside the support edition) and annotation show none.
+    session->StopTips();
+    XWarpPointer(dpy, None, view, 0, 0, 0, 0, 10, 10);
+    XSync(dpy, False);
+    session->WaitRequestRemoteControlProc();
+    EXPECT_EQ(105, tip().x);
+    session->StartTips();
+    session->SetAnnoState(1);
+    session->WaitRequestRemoteControlProc();
+    EXPECT_EQ(105, tip().x);
+    session->SetAnnoState(0);
+    // Input taken: the tip and its timer go.
+    XRequestInput(v);
+    XShadowInputControl(&v->tsAsce, 2);
+    EXPECT_EQ(IStHasControl, v->inputState);
+    EXPECT_FALSE(session->HasControlTipTimer());
+    EXPECT_EQ("Choose Stop Remote Control menu to stop remote control", Message());
+}
+
+// Strokes drawn in the view: kept, drawn, sent in blocks of 250 points at
+// the shared desktop's coordinates.
+TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
+{
+    tagXvAsce* v = Live(1, true);
+    ASSERT_NE(nullptr, v);
+    ASSERT_EQ(0, session->OnAnnoMode(1));
+    CAsAnnotationMgr* anno = session->GetAnnotationMgr();
+    ASSERT_NE(nullptr, anno);
+    auto stroke = [&](int points) {
+        anno->DoProcessButton(0, 0);
+        for (int i = 1; i < points; ++i)
+            anno->DoProcessMotion(i % 200, i / 200 + 1);
+        anno->DoProcessRelease(0, 0);
+        return Take(v);
+    };
+    EXPECT_EQ((Lines{"stroke 250", "stroke 250", "stroke 100"}), stroke(600));
+    EXPECT_EQ((Lines{"stroke 250"}), stroke(250));
+    EXPECT_EQ((Lines{"stroke 250", "stroke 1"}), stroke(251));
+    // A click without motion: one point, discarded.
+    EXPECT_TRUE(stroke(1).empty());
+    EXPECT_EQ(3, anno->GetObjectCount());
+
+    // Clip offset (100, 0): window x 10 is desktop x 110, at zoom 0.5 x 220.
+    anno->SetClipXOffset(100);
+    anno->DoProcessButton(10, 5);
+    anno->DoProcessMotion(12, 6);
+    const CAsAnnotationHilightObject* drawing = anno->GetDrawingObject();
+    ASSERT_NE(nullptr, drawing);
+    EXPECT_EQ(110, drawing->GetPointX(0).remoteCoordinate);
+    EXPECT_EQ(10, drawing->GetPointX(0).localCoordinate);
+    // Drawing: an exposure neither repaints nor redraws.
+    EXPECT_TRUE(anno->IsDrawing());
+    anno->DoProcessExpose();
+    EXPECT_NE(nullptr, anno->GetDrawingObject());
+    zoomXFactor = 0.5f;
+    anno->DoProcessRelease(0, 0);
+    zoomXFactor = 1.0f;
+    EXPECT_EQ(Lines{"stroke 2"}, Take(v));
+
+    // Colours: 0 to 13 choose, others keep the last one.
+    int r = 0, g = 0, b = 0;
+    CAsAnnotationMgr::GetRgbValues(13, &r, &g, &b);
+    EXPECT_EQ((std::vector<int>{192, 192, 192}), (std::vector<int>{r, g, b}));
+    CAsAnnotationMgr::GetRgbValues(99, &r, &g, &b);
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), (std::vector<int>{r, g, b}));
+
+    // The presenter acknowledges own strokes: the oldest goes.
+    EXPECT_EQ(4, anno->GetObjectCount());
+    Presenter(6, 1, v->shareID);
+    EXPECT_EQ(3, anno->GetObjectCount());
+    Presenter(6, 1, v->shareID + 1);
+    EXPECT_EQ(3, anno->GetObjectCount());
+
+    // Leaving annotation mode drops the strokes.
+    EXPECT_EQ(0, session->OnAnnoMode(0));
+    EXPECT_EQ(nullptr, session->GetAnnotationMgr());
+    EXPECT_EQ(-1, session->DestroyAnno());
+}
+
+TEST_F(LiveViewer, FullViewPansByTheEdgesAndFollowsThePresenter)
+{
+    tagXvAsce* v = Live(1);
+    ASSERT_NE(nullptr, v);
+    // The local screen is 320 wide; a desktop of 400 pans by 80.
+    v->width = 400;
+    v->height = 200;
+    EXPECT_EQ(0, session->HandleFullViewMouseMove(200, 10));
+    EXPECT_EQ(1, session->HandleFullViewMouseMove(250, 10));
+    EXPECT_EQ(80, v->clipXOffset);
+    EXPECT_EQ(0, session->HandleFullViewMouseMove(100, 10));
+    EXPECT_EQ(1, session->HandleFullViewMouseMove(70, 10));
+    EXPECT_EQ(0, v->clipXOffset);
+    // Twice the screen or more: nothing pans.
+    v->width = 640;
+    EXPECT_EQ(0, session->HandleFullViewMouseMove(319, 10));
+    // The presenter's pointer beyond the right edge brings it in.
+    v->width = 1600;
+    session->HandleHostPointerMove(380, 50);
+    EXPECT_EQ(60, v->clipXOffset);
+    session->HandleHostPointerMove(10, 50);
+    EXPECT_EQ(10, v->clipXOffset);
+    session->HandleShowView(0);
+    EXPECT_EQ(0, v->clipXOffset);
+    // Keys without control reach nobody.
+    GdkEventKey key{};
+    key.type = GDK_KEY_PRESS;
+    key.keyval = GDK_Tab;
+    session->HandleKbdPressEvent(nullptr, &key);
+    EXPECT_TRUE(Take(v).empty());
+}
+
+TEST_F(LiveViewer, TheLastUserLeavingAfterARequestAsksAgain)
+{
+    tagXvAsce* v = Live(1);
+    ASSERT_NE(nullptr, v);
+    session->CreateUser(0x31, 5, "Ann");
+    session->RequestRemoteControl();
+    Take(v);
+    session->DeleteUser(0x31, 5, "Ann");
+    EXPECT_EQ(Lines{"cmd 1 3 " + std::to_string(v->shareID)}, Take(v));
+    // The colour index comes through a handle the conference writes.
+    int index = -1;
+    session->GetColorIndexFromConf(&index);
+    EXPECT_EQ(4, index);
+    ASSERT_FALSE(g_sent.empty());
+    EXPECT_EQ(kXmeColorIndex, g_sent.back().type);
+}
+
+TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
+{
+    tagXvAsce* v = Live(1);
+    ASSERT_NE(nullptr, v);
+    static const unsigned char key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                          17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+    static const unsigned char iv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    CXAsCipher& cipher = session->GetCipher();
+    cipher.SetModulePath(RIVIROVA_MODULE);
+    session->SetAESKey(const_cast<unsigned char*>(key));
+    session->SetAESIVKey(const_cast<unsigned char*>(iv));
+    session->SetAESFlag(1);
+    ASSERT_EQ(1, session->GetAESFlag());
+    // A pointer event (type 110) goes ciphered; the first four bytes of the
+    // package, its version and kind, stay in clear.
+    TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 10, 20);
+    arm.sent.clear();
+    session->FlushTShareBuffers();
+    ASSERT_EQ(1u, arm.sent.size());
+    const std::vector<uint8_t>& sent = arm.sent[0].data;
+    ASSERT_GT(sent.size(), 8u);
+    EXPECT_EQ(kAsPackageCiphered, uint16_t(sent[2] << 8 | sent[3]));
+    unsigned char* plain = nullptr;
+    unsigned long plainLen = 0;
+    ASSERT_EQ(0, cipher.Decrypt(sent.data() + 4, sent.size() - 4, plain, plainLen));
+    Lines decoded;
+    ASSERT_GE(plainLen, 4u);
+    Decode(plain + 4, uint32_t(plainLen - 4), decoded);
+    std::free(plain);
+    EXPECT_EQ(Lines{"pointer 18 10 20"}, decoded);
+
+    // Another viewer whose module is missing: the cipher is off, and
+    // nothing of the main buffer goes in clear; the buffer is emptied.
+    v = Live(1);
+    ASSERT_NE(nullptr, v);
+    session->GetCipher().SetModulePath("/nonexistent/librivirova_jni.so");
+    session->SetAESKey(const_cast<unsigned char*>(key));
+    session->SetAESFlag(1);
+    EXPECT_EQ(0, session->GetAESFlag());
+    EXPECT_TRUE(session->GetCipher().IsMissing());
+    TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 10, 20);
+    arm.sent.clear();
+    session->FlushTShareBuffers();
+    EXPECT_TRUE(arm.sent.empty());
+    EXPECT_EQ(0u, v->tsAsce.g_commDataSize);
+    // Turned off on purpose, the buffer goes whole in clear.
+    session->SetAESFlag(0);
+    TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 10, 20);
+    session->FlushTShareBuffers();
+    EXPECT_EQ(1u, arm.sent.size());
+}
+
+// xdotool's pointer and Caps Lock in the shown view while control and
+// input are held.
+TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
+{
+    tagXvAsce* v = Live(1, true);
+    ASSERT_NE(nullptr, v);
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const Window view = session->GetViewWindow();
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, view, &a) && a.map_state == IsViewable;
+    }));
+    Presenter(1, 1, v->shareID);
+    // The grant's prompt (over the whole small screen) answered.
+    session->GetSessionWindow()->GetRCWindow()->HideAllPopupWindow();
+    XRequestInput(v);
+    XShadowInputControl(&v->tsAsce, 2);
+    ASSERT_EQ(IStHasControl, v->inputState);
+    v->clipXOffset = 7;
+    TakeSent(arm, v);
+    const std::string id = std::to_string(view);
+    auto run = [](const std::vector<std::string>& args) {
+        std::vector<uint8_t> out;
+        return mvxtest::RunCapture(args, &out);
+    };
+    ASSERT_EQ(0, run({"xdotool", "mousemove", "--window", id, "30", "40"}));
+    ASSERT_TRUE(PumpUntil([&] {
+        Lines l = TakeSent(arm, v);
+        return !l.empty() && l.back() == "pointer 1 37 40";
+    }));
+    ASSERT_EQ(0, run({"xdotool", "click", "1"}));
+    Lines got;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& l : TakeSent(arm, v))
+            got.push_back(l);
+        return got.size() >= 2;
+    }));
+    EXPECT_EQ((Lines{"pointer 18 37 40", "pointer 2 37 40"}), got);
+    got.clear();
+    ASSERT_EQ(0, run({"xdotool", "click", "3"}));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& l : TakeSent(arm, v))
+            got.push_back(l);
+        return got.size() >= 2;
+    }));
+    EXPECT_EQ((Lines{"pointer 20 37 40", "pointer 4 37 40"}), got);
+    // At zoom 0.5 the view's (30, 40) is the desktop's (60, 80).
+    zoomXFactor = zoomYFactor = 0.5f;
+    got.clear();
+    ASSERT_EQ(0, run({"xdotool", "click", "1"}));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& l : TakeSent(arm, v))
+            got.push_back(l);
+        return got.size() >= 2;
+    }));
+    zoomXFactor = zoomYFactor = 1.0f;
+    EXPECT_EQ((Lines{"pointer 18 67 80", "pointer 2 67 80"}), got);
+    // Caps Lock: down and up on the press, down and up on the release. The
+    // view has the focus since its click; the window takes the keyboard.
+    XSetInputFocus(dpy, GDK_WINDOW_XID(top->window), RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    got.clear();
+    ASSERT_EQ(0, run({"xdotool", "key", "Caps_Lock"}));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& l : TakeSent(arm, v))
+            got.push_back(l);
+        return got.size() >= 4;
+    }));
+    EXPECT_EQ((Lines{"key 0 20", "key 12 20", "key 0 20", "key 12 20"}), got);
+    run({"xdotool", "key", "Caps_Lock"});
+}
+
+}  // namespace
+}  // namespace live_test
+}  // namespace appshare

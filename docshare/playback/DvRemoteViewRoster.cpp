@@ -1,0 +1,173 @@
+// The live session's set-up and its roster: the conference context filled,
+// the live node controller made and connected, the node id, the document
+// reset, and the users the application-entity roster adds and removes.
+#include "docshare/playback/DvRemoteViewImpl.h"
+
+#include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/playback/PDCrypto.h"
+
+#include <new>
+
+namespace {
+
+C_IArmNodeController* MakeLiveController()
+{
+    return new (std::nothrow) C_IArmNodeController;
+}
+
+C_IArmNodeController* (*g_pfnMakeLiveController)() = &MakeLiveController;
+
+constexpr uint32_t DV_USER_ATTENDEE_ONLY = 16;
+constexpr uint32_t DV_USER_PRESENTER = 2;
+
+} // namespace
+
+void CDvRemoteViewImpl::SetLiveControllerMaker(C_IArmNodeController* (*pfnMake)())
+{
+    g_pfnMakeLiveController = pfnMake ? pfnMake : &MakeLiveController;
+}
+
+int32_t CDvRemoteViewImpl::Initialize(const wchar_t* lpszServerAddress, uint16_t hConference, uint32_t hSession,
+                                      uint32_t dwNodeID, const wchar_t*, const wchar_t* lpszClientInfo)
+{
+    if (!lpszServerAddress)
+        OXAssert("server_address", __FILE__, __LINE__);
+    if (hSession == 0)
+        OXAssert("session_handle", __FILE__, __LINE__);
+    if (dwNodeID == 0)
+        OXAssert("nodeId", __FILE__, __LINE__);
+    m_ArmContext.SetServerAddress(lpszServerAddress);
+    m_ArmContext.SetSessionHandle(hSession);
+    m_ArmContext.SetConferenceHandle(hConference);
+    m_ArmContext.SetNodeId(dwNodeID);
+    m_ArmContext.SetClientInfo(lpszClientInfo);
+    m_ArmContext.SetUserName(L" ");
+    // The session's own conference name is not kept.
+    m_ArmContext.SetConferenceName(L" ");
+    // Placeholder ids, replaced by what the session gives once enrolled.
+    m_ArmContext.SetConferenceId(1111111111);
+    m_ArmContext.SetSessionId(2222222);
+    m_ArmContext.SetSessionData(333333333);
+    m_ArmContext.SetChannelId(0xFFFFFFFF);
+    m_ArmContext.SetApeHandle(55555555);
+    m_ArmContext.SetJavaChannelId(66666666);
+    DvRemoteViewTrace("CDvRemoteView::Initialize, conference handle = %u", unsigned(hConference));
+    DvRemoteViewTrace("CDvRemoteView::Initialize, session handle = %u", unsigned(hSession));
+    DvRemoteViewTrace("CDvRemoteView::Initialize, node id = %u", unsigned(dwNodeID));
+
+    std::unique_ptr<C_IArmNodeController> pArm(g_pfnMakeLiveController());
+    if (!pArm)
+        return 1;
+    // The cipher forgets a controller this view no longer uses.
+    if (m_pArmEngine && CPDCrypto::GetArmEngine() == m_pArmEngine)
+        CPDCrypto::SetArmEngine(nullptr, 0);
+    m_pOwnArm = std::move(pArm);
+    m_pArmEngine = m_pOwnArm.get();
+    m_pOwnArm->SetNodeID(dwNodeID);
+    const char* pszNodeName = m_ArmContext.GetNodeName();
+    const int32_t nRet = m_pArmEngine->Connect(this, pszNodeName ? pszNodeName : "", nullptr, 0, 0);
+    if (nRet == 0)
+        return 0;
+    if (nRet == ARM_ALREADY_CONNECTED) {
+        ConnectConfirm(ARM_SUCCESSFUL, dwNodeID);
+        return 0;
+    }
+    DvReportCommError(DV_ERR_CONNECT);
+    return nRet;
+}
+
+void CDvRemoteViewImpl::SetNodeID(uint32_t dwNodeID)
+{
+    if (!m_pOwnArm || m_pArmEngine != m_pOwnArm.get())
+        return;
+    m_pOwnArm->SetNodeID(dwNodeID);
+    m_ArmContext.SetNodeId(dwNodeID);
+}
+
+void CDvRemoteViewImpl::ResetDoc()
+{
+    if (auto* pDoc = dynamic_cast<CPDDocument*>(GetWbDoc()))
+        pDoc->ResetDoc();
+}
+
+int32_t CDvRemoteViewImpl::ApeRosterChanged(uint32_t, uint16_t, int16_t nAdded, int16_t nRemoved, int16_t,
+                                            ARMApeRoster* pRosters)
+{
+    if (nAdded <= 0 && nRemoved <= 0)
+        return 0;
+    const uint32_t hSession = m_ArmContext.GetSessionHandle();
+    auto counts = [hSession](const ARMApeRoster& roster) {
+        return roster.session_handle == hSession && roster.records_number > 0 && roster.ape_records;
+    };
+    const int nAdd = nAdded > 0 ? nAdded : 0;
+    const int nRemove = nRemoved > 0 ? nRemoved : 0;
+    for (int r = 0; pRosters && r < nAdd; ++r) {
+        const ARMApeRoster& roster = pRosters[r];
+        if (!counts(roster))
+            continue;
+        const auto* aRecords = static_cast<const ARMApeRecord*>(roster.ape_records);
+        for (uint16_t i = 0; i < roster.records_number; ++i) {
+            const ARMApeRecord& rec = aRecords[i];
+            if (!rec.ape_info) {
+                OXAssert("pList->ape_records[idxUser].ape_info", __FILE__, __LINE__);
+                continue;
+            }
+            if (rec.ape_info_length == 0) {
+                OXAssert("pList->ape_records[idxUser].ape_info_length", __FILE__, __LINE__);
+                continue;
+            }
+            // The record is read within its stated length only.
+            CPDMemArchive ar(const_cast<uint8_t*>(rec.ape_info), rec.ape_info_length, 0);
+            std::unique_ptr<CDvUser> pUser(new (std::nothrow) CDvUser);
+            if (!pUser || !pUser->SerializeFromArchive(ar) || pUser->GetUserType() == DV_USER_ATTENDEE_ONLY ||
+                FindUser(pUser->GetUserID()) >= 0)
+                continue;
+            AddUser(std::move(pUser));
+        }
+    }
+    for (int r = nAdd; pRosters && r < nAdd + nRemove; ++r) {
+        const ARMApeRoster& roster = pRosters[r];
+        if (!counts(roster))
+            continue;
+        const auto* aRecords = static_cast<const ARMApeRecord*>(roster.ape_records);
+        for (uint16_t i = 0; i < roster.records_number; ++i) {
+            const int n = FindUser(aRecords[i].user_id);
+            if (n >= 0)
+                m_aUsers.erase(m_aUsers.begin() + n);
+        }
+    }
+    RecomputeRoster();
+    return 0;
+}
+
+void CDvRemoteViewImpl::RecomputeRoster()
+{
+    uint32_t nJava = 0;
+    int bFlag = 1;
+    bool bPresenterKept = false;
+    m_nServerUserIndex = -1;
+    for (size_t i = 0; i < m_aUsers.size(); ++i) {
+        const CDvUser* pUser = m_aUsers[i].get();
+        if (!pUser)
+            continue;
+        const uint32_t dwType = pUser->GetUserType();
+        if (dwType & 1) {
+            // The server node: the last one listed.
+            m_nServerID = pUser->GetUserID();
+            m_nServerUserIndex = static_cast<int>(i);
+            continue;
+        }
+        if ((dwType & DV_USER_PRESENTER) && !bPresenterKept) {
+            m_nPresenterID = pUser->GetUserID();
+            bPresenterKept = true;
+        }
+        if (pUser->GetOsType() == DvOsJava) {
+            ++nJava;
+            if (bFlag == 1 && dwType == DV_USER_PRESENTER)
+                bFlag = 0;
+        }
+    }
+    m_nJavaUserNumber = nJava;
+    m_bRosterFlag = bFlag;
+}

@@ -1,0 +1,361 @@
+// The shape and pen tools: rubber-band feedback straight onto the page
+// window (two-point shapes in XOR, so that drawing it twice erases it; pen
+// strokes drawn whole after each point) and the annotation each finished
+// gesture becomes, in page twips.
+#include "docshare/viewer/DvDrawingTools.h"
+
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvCheckMark.h"
+#include "docshare/viewer/DvGlobals.h"
+
+#include "base/OXTrace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Where feedback goes: the page window with the manager's own GC set up
+// for one drawing.
+struct Feedback {
+    Display* dpy = nullptr;
+    Window win = 0;
+    GC gc = nullptr;
+    explicit operator bool() const { return dpy && win && gc; }
+};
+
+Feedback StartFeedback(CDvDrawingMgr* pMgr, CDvDrawingContext* pContext, int nWidth, COLORREF clr, bool bInvert,
+                       int nFunction)
+{
+    Feedback f;
+    CDvWbView* pView = DvToolView(pContext);
+    f.dpy = g_pDvDisplay;
+    f.win = pView && pView->m_hWnd ? pView->m_hWnd : stru_XvAsce.winOutput;
+    if (!pMgr || !f.dpy || !f.win)
+        return {};
+    f.gc = pMgr->GetToolGC(f.dpy, f.win);
+    if (!f.gc)
+        return {};
+    // Over white, XOR with the inverted colour shows the colour itself.
+    if (bInvert && stru_XvAsce.visualDepth == 24)
+        clr ^= 0x00FFFFFF;
+    const uint32_t pixel = XGetColor(f.dpy, &stru_XvAsce.palDefault, uint8_t(clr & 0xFF), uint8_t((clr >> 8) & 0xFF),
+                                     uint8_t((clr >> 16) & 0xFF));
+    XSetForeground(f.dpy, f.gc, pixel);
+    XSetLineAttributes(f.dpy, f.gc, unsigned(std::max(nWidth, 0)), LineSolid, CapRound, JoinRound);
+    XSetFunction(f.dpy, f.gc, nFunction);
+    return f;
+}
+
+// The rubber band of a two-point tool: its manager's pen and fore colour in
+// XOR.
+Feedback XorFeedback(const CDv2PointDrawingTool& tool)
+{
+    CDvDrawingMgr* pMgr = tool.m_pDrawingMgr;
+    return StartFeedback(pMgr, tool.m_pDrawingContext, pMgr ? pMgr->GetLineWidth() : 0,
+                         pMgr ? pMgr->GetForeColor() : 0, true, GXxor);
+}
+
+// A new annotation of the kind with its record; null when it cannot be made.
+template <typename Annot, typename Record>
+CPDObject* NewAnnotation(const Record& rec, void (Annot::*pfnSet)(const Record&))
+{
+    auto* p = new (std::nothrow) Annot;
+    if (p)
+        (p->*pfnSet)(rec);
+    return p;
+}
+
+void Segment(const Feedback& f, POINT a, POINT b)
+{
+    XDrawLine(f.dpy, f.win, f.gc, int16_t(a.x), int16_t(a.y), int16_t(b.x), int16_t(b.y));
+}
+
+// The head of an arrow at pt2 of the segment from pt1.
+void ArrowHead(const Feedback& f, POINT pt1, POINT pt2)
+{
+    POINT head[3] = {};
+    if (CalcArrowPoints(pt1, pt2, head, TWIPToX(226, 0), TWIPToX(56, 0))) {
+        Segment(f, head[0], head[1]);
+        Segment(f, head[2], head[1]);
+    }
+}
+
+// The rectangle the two points span, normalised.
+XRectangle Spanned(POINT a, POINT b)
+{
+    return {int16_t(std::min(a.x, b.x)), int16_t(std::min(a.y, b.y)), uint16_t(std::abs(a.x - b.x)),
+            uint16_t(std::abs(a.y - b.y))};
+}
+
+bool Equal(POINT a, POINT b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+// A window point of the gesture in page twips.
+tagPDPoint16 ToPage(POINT pt)
+{
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    return {int16_t(DvToolToTwipsX(int32_t(int16_t(o.x)) + pt.x)), int16_t(DvToolToTwipsY(int32_t(int16_t(o.y)) + pt.y))};
+}
+
+bool TransparentHighlighter()
+{
+    CDvApp* pApp = PDGlobal::GetApp();
+    return !pApp || pApp->m_bTransparentHighlighter != 0;
+}
+
+bool HasManager(CDvDrawingMgr* pMgr)
+{
+    if (!pMgr)
+        OXAssert("m_pDrawingMgr", __FILE__, __LINE__);
+    return pMgr != nullptr;
+}
+
+// The record every two-point annotation starts from.
+tagPDAnnotLine LineRecord(CDvDrawingMgr& mgr, POINT pt1, POINT pt2, uint8_t nFlag)
+{
+    tagPDAnnotLine rec = {};
+    rec.Flag = nFlag;
+    rec.StartPoint = ToPage(pt1);
+    rec.EndPoint = ToPage(pt2);
+    rec.Width = DvToolWidthTwips(mgr.GetLineWidth());
+    rec.Color = XWindowColorToPDColor(mgr.GetForeColor());
+    return rec;
+}
+
+tagPDAnnotRect RectRecord(CDvDrawingMgr& mgr, POINT pt1, POINT pt2)
+{
+    const tagPDPoint16 a = ToPage(pt1), b = ToPage(pt2);
+    tagPDAnnotRect rec = {};
+    rec.Flag = 1;
+    rec.Rect = {a.x, a.y, b.x, b.y};
+    rec.Width = DvToolWidthTwips(mgr.GetLineWidth());
+    rec.Color = XWindowColorToPDColor(mgr.GetForeColor());
+    return rec;
+}
+
+// Every recorded window point of a stroke in page twips.
+CPDPointArray StrokePoints(const std::vector<int32_t>& aX, const std::vector<int32_t>& aY)
+{
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const double fx = DvToolTwipsPerPixelX(), fy = DvToolTwipsPerPixelY();
+    CPDPointArray aPoints;
+    for (size_t i = 0; i < aX.size() && i < aY.size(); ++i)
+        aPoints.Add({int32_t(double(int32_t(int16_t(o.x)) + aX[i]) * fx),
+                     int32_t(double(int32_t(int16_t(o.y)) + aY[i]) * fy)});
+    return aPoints;
+}
+
+// The whole stroke as one connected polyline.
+void DrawStroke(const Feedback& f, const std::vector<int32_t>& aX, const std::vector<int32_t>& aY)
+{
+    const size_t n = std::min(aX.size(), aY.size());
+    if (!f || n == 0)
+        return;
+    std::vector<XPoint> aPoints;
+    try {
+        aPoints.resize(n);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        aPoints[i] = {int16_t(aX[i]), int16_t(aY[i])};
+    XDrawLines(f.dpy, f.win, f.gc, aPoints.data(), int(n), CoordModeOrigin);
+}
+
+} // namespace
+
+// Feedback of the two-point tools
+
+void CDvLineTool::DrawFeedback(HDC)
+{
+    if (Equal(m_pt1, m_pt2))
+        return;
+    const Feedback f = XorFeedback(*this);
+    if (!f)
+        return;
+    Segment(f, m_pt1, m_pt2);
+    if (Arrows() >= 1)
+        ArrowHead(f, m_pt1, m_pt2);
+    if (Arrows() >= 2)
+        ArrowHead(f, m_pt2, m_pt1);
+}
+
+void CDvRectangleTool::DrawFeedback(HDC)
+{
+    if (Equal(m_pt1, m_pt2))
+        return;
+    const COLORREF clr = m_pDrawingMgr ? m_pDrawingMgr->GetForeColor() : 0;
+    const int nWidth = m_pDrawingMgr ? m_pDrawingMgr->GetLineWidth() : 0;
+    const Feedback f = StartFeedback(m_pDrawingMgr, m_pDrawingContext, nWidth, clr, true, GXxor);
+    if (!f)
+        return;
+    const XRectangle r = Spanned(m_pt1, m_pt2);
+    XDrawRectangle(f.dpy, f.win, f.gc, r.x, r.y, r.width, r.height);
+    char achLine[512];
+    std::snprintf(achLine, sizeof(achLine), "CDvRectangleTool::DrawFeedback clr=%um_pDrawingMgr->GetLineWidth()%d",
+                  unsigned(clr), nWidth);
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+}
+
+void CDvEllipseTool::DrawFeedback(HDC)
+{
+    if (Equal(m_pt1, m_pt2))
+        return;
+    const Feedback f = XorFeedback(*this);
+    if (!f)
+        return;
+    const XRectangle r = Spanned(m_pt1, m_pt2);
+    XDrawArc(f.dpy, f.win, f.gc, r.x, r.y, r.width, r.height, 90, 23040);
+}
+
+void CDvCheckMarkTool::DrawFeedback(HDC)
+{
+    if (Equal(m_pt1, m_pt2))
+        return;
+    const Feedback f = XorFeedback(*this);
+    if (!f)
+        return;
+    const POINT p = {std::min(m_pt1.x, m_pt2.x), std::min(m_pt1.y, m_pt2.y)};
+    const POINT q = {std::max(m_pt1.x, m_pt2.x), std::max(m_pt1.y, m_pt2.y)};
+    POINT aMark[3] = {{0, 0}, {0, 0}, {0, 0}};
+    CalcCheckMarkPoints(p, q, aMark);
+    Segment(f, aMark[0], aMark[1]);
+    Segment(f, aMark[1], aMark[2]);
+}
+
+void CDvXMarkTool::DrawFeedback(HDC)
+{
+    if (Equal(m_pt1, m_pt2))
+        return;
+    const Feedback f = XorFeedback(*this);
+    if (!f)
+        return;
+    Segment(f, m_pt1, m_pt2);
+    Segment(f, {m_pt2.x, m_pt1.y}, {m_pt1.x, m_pt2.y});
+}
+
+void CDvZoomTool::DrawFeedback(HDC)
+{
+    // A click shows a 2 x 2 rectangle (and keeps the enlarged end point).
+    if (Equal(m_pt1, m_pt2))
+        m_pt2 = {m_pt1.x + 2, m_pt1.y + 2};
+    const Feedback f = StartFeedback(m_pDrawingMgr, m_pDrawingContext, 1,
+                                     m_pDrawingMgr ? m_pDrawingMgr->GetForeColor() : 0, true, GXxor);
+    if (!f)
+        return;
+    const XRectangle r = Spanned(m_pt1, m_pt2);
+    XDrawRectangle(f.dpy, f.win, f.gc, r.x, r.y, r.width, r.height);
+}
+
+// Feedback of the pen tools
+
+void CDvPolylineTool::DrawFeedback(HDC)
+{
+    if (!m_pDrawingMgr)
+        return;
+    DrawStroke(StartFeedback(m_pDrawingMgr, m_pDrawingContext, m_pDrawingMgr->GetLineWidth(),
+                             m_pDrawingMgr->GetForeColor(), false, GXcopy),
+               m_aPointsX, m_aPointsY);
+}
+
+void CDvHilightTool::DrawFeedback(HDC)
+{
+    if (!m_pDrawingMgr)
+        return;
+    const int nFunction = stru_XvAsce.visualDepth == 8 ? GXcopy : TransparentHighlighter() ? GXand : GXcopy;
+    DrawStroke(StartFeedback(m_pDrawingMgr, m_pDrawingContext, int(DvToolZoom() * 20), m_pDrawingMgr->GetHilightColor(),
+                             false, nFunction),
+               m_aPointsX, m_aPointsY);
+}
+
+// The objects
+
+CPDObject* CDvLineTool::CreateObject()
+{
+    if (Equal(m_pt1, m_pt2) || !HasManager(m_pDrawingMgr))
+        return nullptr;
+    return NewAnnotation(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, Arrows()), &CPDAnnotLine::SetPDAnnotLineStru);
+}
+
+CPDObject* CDvRectangleTool::CreateObject()
+{
+    if (Equal(m_pt1, m_pt2) || !HasManager(m_pDrawingMgr))
+        return nullptr;
+    return NewAnnotation(RectRecord(*m_pDrawingMgr, m_pt1, m_pt2), &CPDAnnotRect::SetPDAnnotRectStru);
+}
+
+CPDObject* CDvEllipseTool::CreateObject()
+{
+    if (Equal(m_pt1, m_pt2) || !HasManager(m_pDrawingMgr))
+        return nullptr;
+    return NewAnnotation(RectRecord(*m_pDrawingMgr, m_pt1, m_pt2), &CPDAnnotEllipse::SetPDAnnotEllipseStru);
+}
+
+CPDObject* CDvCheckMarkTool::CreateObject()
+{
+    // A click without a drag still marks.
+    if (!HasManager(m_pDrawingMgr))
+        return nullptr;
+    return NewAnnotation(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, 0), &CPDAnnotCheckMark::SetPDAnnotCheckMarkStru);
+}
+
+CPDObject* CDvXMarkTool::CreateObject()
+{
+    if (!HasManager(m_pDrawingMgr))
+        return nullptr;
+    return NewAnnotation(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, 0), &CPDAnnotXCheckMark::SetPDAnnotXCheckMarkStru);
+}
+
+CPDObject* CDvZoomTool::CreateObject()
+{
+    CDvApp* pApp = PDGlobal::GetApp();
+    if (CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr)
+        pView->OnToolZoom({std::min(m_pt1.x, m_pt2.x), std::min(m_pt1.y, m_pt2.y)},
+                          {std::max(m_pt1.x, m_pt2.x), std::max(m_pt1.y, m_pt2.y)});
+    return nullptr;
+}
+
+CPDObject* CDvPolylineTool::CreateObject()
+{
+    if (m_aPointsX.size() < 2 || !HasManager(m_pDrawingMgr))
+        return nullptr;
+    tagPDAnnotFreeHand rec = {};
+    rec.Width = DvToolWidthTwips(m_pDrawingMgr->GetLineWidth());
+    rec.Color = XWindowColorToPDColor(m_pDrawingMgr->GetForeColor());
+    rec.PointCount = uint32_t(m_aPointsX.size());
+    auto* pStroke = new (std::nothrow) CPDAnnotFreeHand;
+    if (!pStroke)
+        return nullptr;
+    pStroke->SetPDAnnotFreeHandStru(rec);
+    pStroke->SetPDAnnotFreeHandData(StrokePoints(m_aPointsX, m_aPointsY));
+    return pStroke;
+}
+
+CPDObject* CDvHilightTool::CreateObject()
+{
+    if (m_aPointsX.size() < 2 || !HasManager(m_pDrawingMgr))
+        return nullptr;
+    tagPDAnnotHilight rec = {};
+    rec.Flag = TransparentHighlighter() ? 0 : 1;
+    // 20 pixels at any zoom.
+    rec.Width = DvToolWidthTwips(20.0 * DvToolZoom());
+    rec.Color = XWindowColorToPDColor(m_pDrawingMgr->GetHilightColor());
+    rec.PointCount = uint32_t(m_aPointsX.size());
+    auto* pStroke = new (std::nothrow) CPDAnnotHilight;
+    if (!pStroke)
+        return nullptr;
+    pStroke->SetPDAnnotHilightStru(rec);
+    pStroke->SetPDAnnotHilightData(StrokePoints(m_aPointsX, m_aPointsY));
+    return pStroke;
+}

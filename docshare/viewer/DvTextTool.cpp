@@ -1,0 +1,742 @@
+// The text tool's box: editing, measuring and drawing its lines, the caret,
+// and the text annotation it becomes.
+#include "docshare/viewer/DvTextTool.h"
+
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/gdi/gdiplus/PDGdipPango.h"
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/XUtil.h"
+#include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvGlobals.h"
+#include "docshare/viewer/DvWbView.h"
+
+#include "base/OXTrace.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Keys of the box (X keysyms, low 16 bits).
+enum : unsigned {
+    KEY_BACKSPACE = 0xFF08,
+    KEY_TAB = 0xFF09,
+    KEY_RETURN = 0xFF0D,
+    KEY_KP_ENTER = 0xFF8D,
+    KEY_ESCAPE = 0xFF1B,
+    KEY_HOME = 0xFF50,
+    KEY_LEFT = 0xFF51,
+    KEY_UP = 0xFF52,
+    KEY_RIGHT = 0xFF53,
+    KEY_DOWN = 0xFF54,
+    KEY_END = 0xFF57,
+    KEY_DELETE = 0xFFFF,
+};
+
+CDvApp* App()
+{
+    return PDGlobal::GetApp();
+}
+
+// The annotation font of the application on the layout (which other texts
+// of the application share, so it is set before each use).
+void ApplyPangoFont(IPDPangoText* pPango)
+{
+    CDvApp* pApp = App();
+    const int nSize = pApp ? pApp->m_nAnnoFontSize : 20;
+    const int nWeight = pApp ? pApp->m_nAnnoFontWeight : 0;
+    const int nStyle = pApp ? pApp->m_nAnnoFontStyle : 0;
+    char achFamily[] = "Sans";
+    pPango->SetPangoLayoutAttr(int(DvToolZoom() * nSize), PangoWeight(nWeight), nStyle ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL,
+                               achFamily);
+}
+
+bool AssertLine(bool bValid)
+{
+    if (!bValid)
+        OXAssert("m_nCurLine >= 0 && m_nCurLine < m_aLines.GetCount()", __FILE__, __LINE__);
+    return bValid;
+}
+
+} // namespace
+
+CDvTextTool::CDvTextTool()
+{
+    m_aLines.emplace_back();
+    CDvApp* pApp = App();
+    m_pPango = pApp ? pApp->GetPangoText() : nullptr;
+    m_bHasPango = m_pPango ? 1 : 0;
+}
+
+CDvTextTool::~CDvTextTool()
+{
+    DropCoreFont();
+}
+
+Display* CDvTextTool::Dpy() const
+{
+    return g_pDvDisplay;
+}
+
+Window CDvTextTool::Win() const
+{
+    CDvWbView* pView = DvToolView(m_pDrawingContext);
+    return pView && pView->m_hWnd ? pView->m_hWnd : stru_XvAsce.winOutput;
+}
+
+GC CDvTextTool::Gc()
+{
+    return m_pDrawingMgr ? m_pDrawingMgr->GetToolGC(Dpy(), Win()) : nullptr;
+}
+
+XFontStruct* CDvTextTool::CoreFont()
+{
+    if (m_pFont && m_pFontDisplay != Dpy())
+        DropCoreFont();
+    if (!m_pFont && Dpy()) {
+        m_pFont = GetMatchFont(0, 0, -1, -1);
+        m_pFontDisplay = m_pFont ? Dpy() : nullptr;
+    }
+    return m_pFont;
+}
+
+void CDvTextTool::DropCoreFont()
+{
+    if (m_pFont && m_pFontDisplay)
+        XFreeFont(m_pFontDisplay, m_pFont);
+    m_pFont = nullptr;
+    m_pFontDisplay = nullptr;
+}
+
+// Messages
+
+LRESULT CDvTextTool::OnMessage(CDvDrawingContext* pContext, unsigned uMsg, WPARAM wParam, LPARAM, BOOL& bHandled)
+{
+    if (!pContext)
+        OXAssert("pDrawingContext", __FILE__, __LINE__);
+    bHandled = 0;
+    if (uMsg > DV_TOOLMSG_TEXTINPUT)
+        return 0;
+    switch (uMsg) {
+    case DV_TOOLMSG_LBUTTONDOWN:
+        OnLButtonDown(pContext, m_pt.x, m_pt.y);
+        bHandled = 1;
+        break;
+    case DV_TOOLMSG_KEYDOWN:
+        if (IsOpen()) {
+            OnKeyDown(pContext, unsigned(int32_t(int16_t(wParam))));
+            bHandled = 1;
+        }
+        break;
+    case DV_TOOLMSG_SETFOCUS:
+        OnSetFocus(pContext);
+        bHandled = 1;
+        break;
+    case DV_TOOLMSG_KILLFOCUS:
+        OnKillFocus(pContext);
+        bHandled = 1;
+        break;
+    case DV_TOOLMSG_CHAR:
+        if (IsOpen()) {
+            OnChar(pContext, wchar_t(wParam));
+            bHandled = 1;
+        }
+        break;
+    case DV_TOOLMSG_RESET:
+        Reset();
+        bHandled = 1;
+        break;
+    case DV_TOOLMSG_TEXTINPUT:
+        InsertString(reinterpret_cast<const PDUTF16String*>(wParam));
+        bHandled = 1;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT CDvTextTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY)
+{
+    m_bInputState = 1;
+    HideCaret();
+    const bool bPristine = m_nCurCol == 0 && m_nCurLine == 0 && m_aLines.size() == 1 && GetLineLength(0) == 0;
+    if (!bPristine && m_pDrawingContext)
+        CreateObject();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    m_nOffsetX = o.x;
+    m_nOffsetY = o.y;
+    m_bTextExpose = 0;
+    m_pDrawingContext = pContext;
+    m_nAllCol = m_nCurLine = m_nCurCol = 0;
+    m_clrCurColor = XWindowColorToPDColor(m_pDrawingMgr ? m_pDrawingMgr->GetForeColor() : 0);
+    // A press at x 0 or y 0 keeps the previous start.
+    if (nX != 0 && nY != 0) {
+        m_nStartX = nX;
+        m_nStartY = nY;
+    }
+    m_aLines.assign(1, std::wstring());
+    return 0;
+}
+
+LRESULT CDvTextTool::OnKeyDown(CDvDrawingContext* pContext, unsigned nKey)
+{
+    if (!IsOpen())
+        return 0;
+    const unsigned nLow = nKey & 0xFFFF;
+    // Keypad digits and operators are their characters.
+    if ((nLow >= 0xFFB0 && nLow <= 0xFFB9) || (nLow >= 0xFFAA && nLow <= 0xFFAF))
+        nKey &= 0x3F;
+    switch (nKey & 0xFFFF) {
+    case KEY_BACKSPACE:
+        Backspace();
+        break;
+    case KEY_TAB:
+        for (int i = 0; i < 7; ++i)
+            OnChar(pContext, L' ');
+        break;
+    case KEY_RETURN:
+    case KEY_KP_ENTER:
+        HideCaret();
+        NewLine();
+        break;
+    case KEY_ESCAPE:
+        if (!IsEmpty()) {
+            Empty();
+            if (CDvWbView* pView = DvToolView(m_pDrawingContext))
+                pView->InvalidateClient(nullptr, 0);
+        }
+        break;
+    case KEY_HOME:
+        MoveHome();
+        break;
+    case KEY_LEFT:
+        if (m_nStartX < m_nCurX)
+            MoveLeft();
+        break;
+    case KEY_UP:
+        MoveUp();
+        break;
+    case KEY_RIGHT:
+        if (m_nCurX < m_nStartX + GetLineLength(m_nCurLine))
+            MoveRight();
+        break;
+    case KEY_DOWN:
+        MoveDown();
+        break;
+    case KEY_END:
+        MoveEnd();
+        break;
+    case KEY_DELETE:
+        Delete();
+        break;
+    default:
+        if (nKey >= 0x20 && nKey <= 0x7E)
+            OnChar(pContext, wchar_t(nKey));
+        break;
+    }
+    return 0;
+}
+
+LRESULT CDvTextTool::OnChar(CDvDrawingContext*, wchar_t ch)
+{
+    if (ch != 10 && ch != 13)
+        InsertChar(ch);
+    return 0;
+}
+
+// The box
+
+void CDvTextTool::FinishDraw(BOOL bCreate)
+{
+    if (!IsOpen())
+        return;
+    UpdateCaretPos(0);
+    if (!IsEmpty()) {
+        if (bCreate)
+            CreateObject();
+        Empty();
+    }
+    m_bInputState = 0;
+    m_pDrawingContext = nullptr;
+}
+
+void CDvTextTool::Clear()
+{
+    InvalidateLine(m_nCurLine, 1);
+    Empty();
+}
+
+void CDvTextTool::Empty()
+{
+    m_aLines.assign(1, std::wstring());
+    m_nCurLine = m_nCurCol = m_nCurX = m_nCurY = 0;
+    m_bTextExpose = 0;
+    m_nCurFillWidth = 0;
+}
+
+bool CDvTextTool::IsEmpty() const
+{
+    for (const std::wstring& line : m_aLines)
+        if (!line.empty())
+            return false;
+    return true;
+}
+
+const std::wstring& CDvTextTool::GetLine(int nLine) const
+{
+    static const std::wstring kNone;
+    if (nLine < 0 || nLine >= GetLineCount()) {
+        OXAssert("nLine >= 0 && nLine < m_aLines.GetCount()", __FILE__, __LINE__);
+        return kNone;
+    }
+    return m_aLines[size_t(nLine)];
+}
+
+int CDvTextTool::GetLineLength(int nLine, int nCol)
+{
+    if (nLine < 0 || nLine >= GetLineCount()) {
+        OXAssert("pLine", __FILE__, __LINE__);
+        return 0;
+    }
+    const std::wstring& line = m_aLines[size_t(nLine)];
+    nCol = std::min(nCol, int(line.size()));
+    if (line.empty() || nCol <= 0)
+        return 0;
+    const std::string strPrefix = DvUtf8(line.substr(0, size_t(nCol)).c_str());
+    if (m_bHasPango && m_pPango) {
+        const std::string strLast = DvUtf8(line.substr(size_t(nCol) - 1, 1).c_str());
+        ApplyPangoFont(m_pPango);
+        m_pPango->SetPangoLayoutText(strPrefix.c_str(), int(strPrefix.size()));
+        PangoRectangle pos = {0, 0, 0, 0};
+        m_pPango->GetPangoLayoutIndexPos(int(strPrefix.size() - strLast.size()), &pos);
+        return ((pos.x + 512) >> 10) + ((pos.width + 512) >> 10);
+    }
+    XFontStruct* pFont = CoreFont();
+    return pFont ? XTextWidth(pFont, strPrefix.c_str(), int(strPrefix.size())) : 0;
+}
+
+int CDvTextTool::GetLineLength(int nLine)
+{
+    if (nLine < 0 || nLine >= GetLineCount())
+        return GetLineLength(nLine, 0);
+    return GetLineLength(nLine, int(m_aLines[size_t(nLine)].size()));
+}
+
+int CDvTextTool::LineTop(int nLine) const
+{
+    return m_bHasPango ? m_nStartY + (nLine - 1) * m_nHeight : m_nStartY + m_nDescent + (nLine - 1) * m_nHeight;
+}
+
+void CDvTextTool::Repaint(int16_t nLeft, int16_t nTop, int16_t nRight, int16_t nBottom)
+{
+    tagTSRect16 rc = {nLeft, nTop, nRight, nBottom};
+    if (CDvWbView* pView = DvToolView(m_pDrawingContext))
+        pView->InvalidateClient(&rc, 1);
+}
+
+void CDvTextTool::HideCaret()
+{
+    if (m_bShowTextCursor)
+        UpdateCaretPos(1);
+}
+
+// Drawing
+
+void CDvTextTool::UpdateCaretPos(BOOL bForce)
+{
+    if (!bForce && !m_bShowTextCursor)
+        return;
+    m_nCurX = m_nStartX + GetLineLength(m_nCurLine, m_nCurCol);
+    m_nCurY = m_nStartY + m_nHeight * m_nCurLine;
+    Display* dpy = Dpy();
+    GC gc = dpy ? Gc() : nullptr;
+    if (gc) {
+        const int nDepth = stru_XvAsce.visualDepth;
+        const unsigned long pixel = nDepth >= 9 ? 0xFFFFFF : nDepth == 8 ? XGetColor(dpy, &stru_XvAsce.palDefault, 0, 0, 0) : 0;
+        XSetForeground(dpy, gc, pixel);
+        XSetLineAttributes(dpy, gc, 1, LineSolid, CapRound, JoinRound);
+        XSetFunction(dpy, gc, GXxor);
+        const int nTop = m_bHasPango ? m_nCurY - m_nHeight : m_nCurY + m_nDescent - m_nHeight;
+        XDrawLine(dpy, Win(), gc, m_nCurX, nTop, m_nCurX, nTop + m_nHeight);
+    }
+    m_bShowTextCursor = !m_bShowTextCursor;
+}
+
+void CDvTextTool::Draw(HDC)
+{
+    if (!IsOpen() || IsEmpty() || m_nCurLine < 0)
+        return;
+    for (int i = 0; i <= m_nCurLine && i < GetLineCount(); ++i)
+        DrawLineString(i);
+}
+
+void CDvTextTool::DrawLineString(int nLine)
+{
+    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()) || nLine < 0 || nLine >= GetLineCount()) {
+        OXAssert("pLine", __FILE__, __LINE__);
+        return;
+    }
+    const std::wstring& line = m_aLines[size_t(nLine)];
+    Display* dpy = Dpy();
+    GC gc = dpy ? Gc() : nullptr;
+    if (line.empty() || !gc)
+        return;
+    XSetForeground(dpy, gc,
+                   XGetColor(dpy, &stru_XvAsce.palDefault, m_clrCurColor.red, m_clrCurColor.green, m_clrCurColor.blue));
+    XSetFunction(dpy, gc, GXcopy);
+    const std::string strText = DvUtf8(line.c_str());
+    if (m_bHasPango && m_pPango) {
+        ApplyPangoFont(m_pPango);
+        m_pPango->RenderText(Win(), gc, m_nStartX, m_nStartY + (nLine - 1) * m_nHeight, strText.c_str(),
+                             int(strText.size()));
+        return;
+    }
+    if (XFontStruct* pFont = CoreFont())
+        XSetFont(dpy, gc, pFont->fid);
+    XDrawString(dpy, Win(), gc, m_nStartX, m_nStartY + nLine * m_nHeight, strText.c_str(), int(strText.size()));
+}
+
+void CDvTextTool::InvalidateLine(int nLine, BOOL)
+{
+    const int nLength = nLine >= 0 && nLine < GetLineCount() ? int(m_aLines[size_t(nLine)].size()) : 0;
+    const int nTop = LineTop(nLine);
+    const int nBottom = m_bHasPango ? nTop + (nLine + 1) * m_nHeight : nTop + m_nDescent + (nLine + 1) * m_nHeight;
+    Repaint(int16_t(m_nStartX), int16_t(nTop), int16_t(m_nStartX + GetLineLength(m_nCurLine, nLength)),
+            int16_t(nBottom));
+    if (m_bShowTextCursor)
+        UpdateCaretPos(1);
+}
+
+void CDvTextTool::InvalidateLineBelow(int nLine, BOOL)
+{
+    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
+        return;
+    const int nCount = GetLineCount();
+    int w = 0;
+    for (int i = nLine; i < nCount; ++i)
+        w = std::max(w, GetLineLength(i));
+    const int nTop = LineTop(nLine);
+    const int nBottom = nTop + (nCount + 1 - nLine) * m_nHeight + (m_bHasPango ? 0 : m_nDescent);
+    Repaint(int16_t(m_nStartX), int16_t(nTop), int16_t(m_nStartX + w + 10), int16_t(nBottom));
+    if (m_bShowTextCursor)
+        UpdateCaretPos(1);
+    for (int i = std::max(nLine, 0); i < nCount; ++i)
+        DrawLineString(i);
+}
+
+// Editing
+
+void CDvTextTool::InsertChar(wchar_t ch)
+{
+    if (ch == 0) {
+        OXAssert("ch != 0", __FILE__, __LINE__);
+        return;
+    }
+    const PDUTF16String one(std::wstring(1, ch));
+    InsertString(&one);
+}
+
+void CDvTextTool::InsertString(const PDUTF16String* pText)
+{
+    if (!pText) {
+        OXAssert("utf16str != 0", __FILE__, __LINE__);
+        return;
+    }
+    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
+        return;
+    // Characters up to the first zero; no line breaks enter a line.
+    std::wstring strText(pText->c_str());
+    const int k = int(strText.size());
+    if (k == 0)
+        return;
+    std::wstring& line = m_aLines[size_t(m_nCurLine)];
+    const int n = int(line.size());
+    if (n < m_nCurCol) {
+        OXAssert("nLength >= m_nCurCol", __FILE__, __LINE__);
+        m_nCurCol = n;
+    }
+    try {
+        line.insert(size_t(m_nCurCol), strText);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    InvalidateLine(m_nCurLine, 1);
+    m_nCurCol += k;
+    m_nAllCol += k;
+    m_nCurX = m_nStartX + GetLineLength(m_nCurLine, m_nCurCol);
+    m_nCurY = m_nStartY + m_nHeight * m_nCurLine;
+    if (n + k > m_nCurCol) {
+        // Not at the end: the whole line again.
+        const int nRight = m_nStartX + GetLineLength(m_nCurLine, n + k);
+        if (m_bHasPango)
+            Repaint(int16_t(m_nStartX), int16_t(m_nCurY - m_nHeight), int16_t(nRight), int16_t(m_nCurY));
+        else
+            Repaint(int16_t(m_nStartX), int16_t(m_nCurY + m_nDescent - m_nHeight), int16_t(nRight),
+                    int16_t(m_nCurY + 2 * m_nDescent));
+    }
+    if (m_nCurLine == GetLineCount() - 1) {
+        DrawLineString(m_nCurLine);
+        m_nCurFillWidth = 0;
+        UpdateCaretPos(1);
+    } else {
+        InvalidateLineBelow(m_nCurLine, 1);
+    }
+}
+
+void CDvTextTool::NewLine()
+{
+    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
+        return;
+    InvalidateLine(m_nCurLine, 1);
+    std::wstring& line = m_aLines[size_t(m_nCurLine)];
+    const int n = int(line.size());
+    const int nCol = std::min(m_nCurCol, n);
+    try {
+        std::wstring strRest = line.substr(size_t(nCol));
+        m_aLines.insert(m_aLines.begin() + m_nCurLine + 1, std::move(strRest));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    m_aLines[size_t(m_nCurLine)].resize(size_t(nCol));
+    m_nAllCol = n - nCol;
+    const int nPrevious = m_nCurLine;
+    ++m_nCurLine;
+    m_nCurCol = 0;
+    m_nCurX = m_nStartX;
+    m_nCurY = m_nStartY + m_nCurLine * m_nHeight;
+    InvalidateLineBelow(nPrevious, 1);
+    m_nAllCol = 0;
+}
+
+void CDvTextTool::Delete()
+{
+    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
+        return;
+    std::wstring& line = m_aLines[size_t(m_nCurLine)];
+    const int n = int(line.size());
+    if (m_nCurCol < n) {
+        HideCaret();
+        const int y = m_nStartY + m_nHeight * m_nCurLine;
+        const int nRight = m_nStartX + GetLineLength(m_nCurLine, n) + 5;
+        if (m_bHasPango)
+            Repaint(int16_t(m_nStartX), int16_t(y - m_nHeight), int16_t(nRight), int16_t(y));
+        else
+            Repaint(int16_t(m_nStartX + GetLineLength(m_nCurLine, m_nCurCol)), int16_t(y + m_nDescent - m_nHeight),
+                    int16_t(nRight), int16_t(y + 2 * m_nDescent));
+        line.erase(size_t(m_nCurCol), 1);
+        DrawLineString(m_nCurLine);
+        return;
+    }
+    if (m_nCurLine + 1 >= GetLineCount())
+        return;
+    // At the end of a line: the next one joins it.
+    line += m_aLines[size_t(m_nCurLine) + 1];
+    m_aLines.erase(m_aLines.begin() + m_nCurLine + 1);
+    InvalidateLineBelow(m_nCurLine, 1);
+}
+
+void CDvTextTool::Backspace()
+{
+    if (!IsOpen())
+        return;
+    if (m_nCurCol >= 1) {
+        MoveLeft();
+        Delete();
+    } else if (m_nCurLine > 0) {
+        MoveUp();
+        MoveEnd();
+        Delete();
+    }
+}
+
+void CDvTextTool::MoveLeft()
+{
+    if (m_nCurCol <= 0)
+        return;
+    HideCaret();
+    --m_nCurCol;
+}
+
+void CDvTextTool::MoveRight()
+{
+    if (m_nCurLine < 0 || m_nCurLine >= GetLineCount() || m_nCurCol >= int(m_aLines[size_t(m_nCurLine)].size()))
+        return;
+    HideCaret();
+    ++m_nCurCol;
+}
+
+void CDvTextTool::MoveHome()
+{
+    if (m_nCurCol == 0)
+        return;
+    HideCaret();
+    m_nCurCol = 0;
+}
+
+void CDvTextTool::MoveEnd()
+{
+    if (m_nCurLine < 0 || m_nCurLine >= GetLineCount())
+        return;
+    const int n = int(m_aLines[size_t(m_nCurLine)].size());
+    if (m_nCurCol == n)
+        return;
+    HideCaret();
+    m_nCurCol = n;
+}
+
+void CDvTextTool::MoveUp()
+{
+    if (m_nCurLine <= 0)
+        return;
+    HideCaret();
+    --m_nCurLine;
+    AdjustCurColPos();
+}
+
+void CDvTextTool::MoveDown()
+{
+    if (m_nCurLine >= GetLineCount() - 1)
+        return;
+    HideCaret();
+    ++m_nCurLine;
+    AdjustCurColPos();
+}
+
+void CDvTextTool::AdjustCurColPos()
+{
+    if (m_nCurCol < 0)
+        OXAssert("m_nCurCol >= 0", __FILE__, __LINE__);
+    if (m_nCurLine >= 0 && m_nCurLine < GetLineCount())
+        m_nCurCol = int(m_aLines[size_t(m_nCurLine)].size());
+}
+
+// Font, colour, text
+
+void CDvTextTool::ResetFontWH()
+{
+    m_nMaxWidth = 0;
+    if (m_bHasPango && m_pPango) {
+        ApplyPangoFont(m_pPango);
+        int nAscent = 0, nDescent = 0, nMax = 0;
+        m_pPango->GetPangoLayoutFontInfo(&nAscent, &nDescent, &nMax);
+        m_nHeight = nAscent + nDescent;
+        m_nDescent = nDescent;
+        m_nMaxWidth = nMax;
+        return;
+    }
+    // The font follows the zoom and the application's settings: loaded anew.
+    DropCoreFont();
+    XFontStruct* pFont = CoreFont();
+    if (!pFont)
+        return;
+    long nSum = 0, nCount = 0;
+    const unsigned nFirst = pFont->min_char_or_byte2, nLast = pFont->max_char_or_byte2;
+    if (pFont->per_char) {
+        for (unsigned c = nFirst; c <= nLast; ++c) {
+            const XCharStruct& m = pFont->per_char[c - nFirst];
+            if (m.lbearing || m.rbearing || m.width || m.ascent || m.descent || m.attributes) {
+                nSum += m.width;
+                ++nCount;
+                m_nMaxWidth = std::max<int>(m_nMaxWidth, m.width);
+            }
+        }
+    } else {
+        // All glyphs alike: the font's bounds give the width.
+        nSum = pFont->max_bounds.width;
+        nCount = 1;
+        m_nMaxWidth = pFont->max_bounds.width;
+    }
+    // No glyph with a metric keeps the previous average width.
+    if (nCount > 0)
+        m_nWidth = int(nSum / nCount);
+    m_nHeight = pFont->ascent + pFont->descent;
+    m_nDescent = pFont->descent;
+    if (GC gc = Gc())
+        XSetFont(Dpy(), gc, pFont->fid);
+}
+
+void CDvTextTool::OnFontChange()
+{
+    if (IsOpen())
+        InvalidateLineBelow(0, 1);
+}
+
+void CDvTextTool::OnColorChange()
+{
+    if (IsOpen())
+        InvalidateLineBelow(0, 0);
+}
+
+BOOL CDvTextTool::GetUnicodeTextandLength(PDUTF16String** ppUnicodeText) const
+{
+    if (m_aLines.empty() || !ppUnicodeText)
+        return 1;
+    auto* pText = new (std::nothrow) PDUTF16String(m_aLines[0]);
+    if (!pText)
+        return 1;
+    for (size_t i = 1; i < m_aLines.size(); ++i) {
+        *pText += wchar_t(0x000D);
+        *pText += m_aLines[i].c_str();
+    }
+    *ppUnicodeText = pText;
+    return 1;
+}
+
+CPDObject* CDvTextTool::CreateObject()
+{
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    tagDvLogFont lf;
+    if (m_pDrawingMgr)
+        m_pDrawingMgr->GetLogFont(&lf);
+    CDvApp* pApp = App();
+    const tagDvScreenMetrics screen = CDvWbPageView::ScreenMetrics();
+    const int nAnnoSize = pApp ? pApp->m_nAnnoFontSize : 20;
+    const double dTwips = DvToolTwipsPerPixelX(false);
+    tagPDFontDescriptor fd = {};
+    fd.Height = int16_t(int16_t(screen.nHeightMm * 72 / screen.nHeightPx) * nAnnoSize);
+    fd.CharSet = 0;
+    fd.AveCharWidth = int16_t(double(int16_t(m_nWidth)) * dTwips);
+    fd.MaxCharWidth = int16_t(double(int16_t(m_nMaxWidth)) * dTwips);
+    fd.Weight = uint16_t(pApp ? pApp->m_nAnnoFontWeight : 0);
+    fd.Style = uint8_t((pApp ? pApp->m_nAnnoFontStyle : 0) & 1);
+    fd.Orientation = 0;
+    tagPDAnnotText rec = {};
+    rec.Flag = 0;
+    rec.Color = m_clrCurColor;
+    // The top of line 0.
+    rec.StartPoint = {int16_t(DvToolToTwipsX(int32_t(int16_t(o.x)) + m_nStartX)),
+                      int16_t(DvToolToTwipsY(int32_t(int16_t(o.y)) - m_nHeight + m_nStartY))};
+    rec.FontDescriptor = fd;
+    PDUTF16String* pText = nullptr;
+    GetUnicodeTextandLength(&pText);
+    auto* pAnnot = new (std::nothrow) CPDAnnotText;
+    if (!pAnnot) {
+        delete pText;
+        return nullptr;
+    }
+    pAnnot->SetPDAnnotTextStru(rec);
+    pAnnot->SetPDAnnotTextFontName(PDUTF16String(lf.lfFaceName, 65001));
+    if (pText)
+        pAnnot->SetPDAnnotTextExtraData(*pText);
+    delete pText;
+    const int nDegree = PDRotate::GetCurrentPageDegree();
+    if (PDRotate::GetReverseDegree(nDegree) != 0) {
+        POINT px = {int32_t(SIGNEDTWIPToX(rec.StartPoint.x, 0)), int32_t(SIGNEDTWIPToY(rec.StartPoint.y, 0))};
+        px = DvToolRotateBack(px);
+        rec.StartPoint = {int16_t(SIGNEDXToTWIP(px.x, 0)), int16_t(SIGNEDYToTWIP(px.y, 0))};
+        rec.FontDescriptor.Orientation = int16_t(nDegree * 10);
+        pAnnot->SetPDAnnotTextStru(rec);
+    }
+    if (m_pDrawingContext) {
+        m_pDrawingContext->OnDrawFinish(pAnnot);
+    } else {
+        delete pAnnot;
+        pAnnot = nullptr;
+    }
+    return pAnnot;
+}

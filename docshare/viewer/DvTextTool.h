@@ -1,0 +1,130 @@
+// The text tool: a press opens a text box at the pointer; keys and composed
+// text edit it line by line (lines break only at Enter) with a blinking
+// caret drawn in XOR onto the page window; a finished box becomes one text
+// annotation (its lines joined by U+000D) for the view's drawing context.
+// Text is measured and drawn with the application's pango layout when the
+// drawing library gave one, else with the X core font of the application's
+// annotation font.
+#pragma once
+
+#include "docshare/common/pdcommon/PDUTF16String.h"
+#include "docshare/viewer/DvDrawingTools.h"
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+class IPDPangoText;
+
+class CDvTextTool : public CDvDrawingObject {
+public:
+    CDvTextTool();
+    ~CDvTextTool() override;
+    CDvTextTool(const CDvTextTool&) = delete;
+    CDvTextTool& operator=(const CDvTextTool&) = delete;
+
+    LRESULT OnMessage(CDvDrawingContext* pContext, unsigned uMsg, WPARAM wParam, LPARAM lParam,
+                      BOOL& bHandled) override;
+    // Input ends; the box stays open.
+    void Reset() override { m_bInputState = 0; }
+    virtual LRESULT OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY);
+    virtual LRESULT OnKeyDown(CDvDrawingContext* pContext, unsigned nKey);
+    virtual LRESULT OnChar(CDvDrawingContext* pContext, wchar_t ch);
+    virtual LRESULT OnSetFocus(CDvDrawingContext*) { return 0; }
+    virtual LRESULT OnKillFocus(CDvDrawingContext*)
+    {
+        Reset();
+        return 0;
+    }
+    // Lines 0 to the caret line of an open box that is not empty.
+    virtual void Draw(HDC);
+    // Builds the annotation, hands it to the box's context and returns it
+    // (the context owns it); null when it cannot be made.
+    virtual CPDObject* CreateObject();
+
+    // An open box ends: the caret goes, the text becomes an annotation when
+    // there is any and bCreate is set, the box is emptied and closed.
+    void FinishDraw(BOOL bCreate);
+    // The caret line repainted, the box emptied.
+    void Clear();
+    void Empty();
+    bool IsEmpty() const;
+    int GetLineCount() const { return static_cast<int>(m_aLines.size()); }
+    const std::wstring& GetLine(int nLine) const;
+    // Pixels of the line's first nCol characters (the right edge of the
+    // last of them), or of the whole line.
+    int GetLineLength(int nLine, int nCol);
+    int GetLineLength(int nLine);
+    // bForce toggles the caret (the view's blink); without, only a visible
+    // caret is taken away.
+    void UpdateCaretPos(BOOL bForce);
+    // The font's width, height, descent and largest width, from the
+    // application's annotation font at the document's zoom.
+    void ResetFontWH();
+    void OnFontChange();
+    void OnColorChange();
+    // The box's text, lines joined by U+000D; the caller owns it. 1.
+    BOOL GetUnicodeTextandLength(PDUTF16String** ppUnicodeText) const;
+
+    // Editing at the caret.
+    void InsertChar(wchar_t ch);
+    void InsertString(const PDUTF16String* pText);
+    void NewLine();
+    void Delete();
+    void Backspace();
+    void MoveLeft();
+    void MoveRight();
+    void MoveUp();
+    void MoveDown();
+    void MoveHome();
+    void MoveEnd();
+    void AdjustCurColPos();
+    void DrawLineString(int nLine);
+    void InvalidateLine(int nLine, BOOL bErase);
+    void InvalidateLineBelow(int nLine, BOOL bErase);
+
+    bool IsOpen() const { return m_pDrawingContext != nullptr; }
+    bool HasPango() const { return m_bHasPango != 0; }
+    int GetCurLine() const { return m_nCurLine; }
+    int GetCurCol() const { return m_nCurCol; }
+
+    std::vector<std::wstring> m_aLines;
+    int m_nCurLine = 0;
+    int m_nCurCol = 0;
+    int32_t m_nStartX = 0;
+    int32_t m_nStartY = 0;
+    CDvDrawingContext* m_pDrawingContext = nullptr;
+    int m_nSavedDC = -1;
+    int m_nCurX = 0;
+    int m_nCurY = 0;
+    int m_nWidth = 9;
+    int m_nHeight = 15;
+    int m_nMaxWidth = 0;
+    int m_nDescent = 6;
+    int m_nAllCol = 0;
+    int m_nCurFillWidth = 0;
+    BOOL m_bTextExpose = 0;
+    int m_nOffsetX = 0;
+    int m_nOffsetY = 0;
+    tagPDColor m_clrCurColor = {0, 0, 0};
+    BOOL m_bInputState = 0;
+    BOOL m_bShowTextCursor = 0;
+    BOOL m_bHasPango = 0;
+    IPDPangoText* m_pPango = nullptr;
+
+private:
+    // The window, the manager's GC and the core font of the text.
+    Display* Dpy() const;
+    Window Win() const;
+    GC Gc();
+    XFontStruct* CoreFont();
+    void DropCoreFont();
+    // A visible caret taken away.
+    void HideCaret();
+    void Repaint(int16_t nLeft, int16_t nTop, int16_t nRight, int16_t nBottom);
+    int LineTop(int nLine) const;
+
+    XFontStruct* m_pFont = nullptr;
+    Display* m_pFontDisplay = nullptr;
+};

@@ -1,0 +1,207 @@
+// What the module's application does on the live user's choices and the
+// host's requests: the colour set and annotation font, documents by job,
+// whether the active page may turn, full screen, the page announcements of
+// a long document on a fake clock, saving, the views' page changes.
+#include <gtest/gtest.h>
+
+#include "docshare/gdi/x11/XTimer.h"
+#include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentHeader.h"
+#include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvDrawingTools.h"
+#include "docshare/viewer/DvGlobals.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app_views_test {
+
+uint32_t g_nNow = 0;
+uint32_t Now()
+{
+    return g_nNow;
+}
+
+// A view that notes the document notices and commands it gets.
+class NoteView : public CDvWbView {
+public:
+    int OnDocNotify(WPARAM code, LPARAM data) override
+    {
+        if (code == 10014)
+            m_pages.push_back(reinterpret_cast<const DWORD*>(data)[1]);
+        m_notes.push_back(int(code));
+        return 1;
+    }
+    bool HandleCommand(int nCmd, LPARAM lParam) override
+    {
+        m_commands.push_back({nCmd, long(lParam)});
+        return true;
+    }
+    std::vector<int> m_notes;
+    std::vector<DWORD> m_pages;
+    std::vector<std::pair<int, long>> m_commands;
+};
+
+class AppViews : public ::testing::Test {
+protected:
+    CPDDocument* Document(DWORD dwID, int nAppType)
+    {
+        CPDDocument* pDoc = app.CreateDocument(0, 0);
+        EXPECT_NE(nullptr, pDoc);
+        pDoc->SetDocID(dwID);
+        pDoc->OnSetAppType(nAppType);
+        pDoc->SetDocLoadingStatus(4);
+        pDoc->AddView(&notes);
+        return pDoc;
+    }
+    CDvApp app{0, nullptr};
+    NoteView notes;
+};
+
+// Colour sets wrap at 12 and give the tools the palette's colour.
+TEST_F(AppViews, ColourSetAndAnnotationFont)
+{
+    app.GetWbView()->InitView(0);
+    CDvDrawingMgr* pMgr = app.GetWbView()->GetDrawingMgr();
+    ASSERT_NE(pMgr, nullptr);
+    CDvPalette palette;
+    // The module's palette, as the X layer's set-up makes it.
+    CDvPalette* pSaved = g_palette;
+    g_palette = &palette;
+    for (int n : {13, 1, 11, -1}) {
+        app.SelectColorSet(n);
+        EXPECT_EQ(app.GetColorSet(), n % 12) << n;
+        EXPECT_EQ(pMgr->GetForeColor(), palette.GetColor(n % 12)) << n;
+        EXPECT_EQ(pMgr->GetHilightColor(), palette.GetColor(n % 12)) << n;
+    }
+    g_palette = pSaved;
+    EXPECT_EQ(app.m_nAnnoFontSize, 20);
+    app.SetAnnoFont("Serif", 14, 700, 1);
+    EXPECT_EQ(app.m_nAnnoFontSize, 14);
+    EXPECT_EQ(app.m_nAnnoFontWeight, 700);
+    EXPECT_EQ(app.m_nAnnoFontStyle, 1);
+}
+
+TEST_F(AppViews, DocumentsByJob)
+{
+    CPDDocument* pA = Document(0x20000, 3);
+    CPDDocument* pB = Document(0x30000, 3);
+    pA->m_dwJobID = 7;
+    pB->m_dwJobID = 9;
+    EXPECT_EQ(app.GetDocByJobID(9), pB);
+    EXPECT_EQ(app.GetDocByJobID(8), nullptr);
+    EXPECT_EQ(app.ResetJobID(7), pA);
+    EXPECT_EQ(pA->m_dwJobID, 0u);
+    EXPECT_EQ(app.GetDocByJobID(7), nullptr);
+    // Job 0 is the information document's, which comes first.
+    EXPECT_EQ(app.GetDocByJobID(0), app.m_pInfoDoc);
+}
+
+// Only a shared document that is no presentation and no PPS, with a
+// current page, turns.
+TEST_F(AppViews, RotationPermission)
+{
+    EXPECT_EQ(app.GetDocRotationStatus(), 0) << "the information document";
+    CPDDocument* pBoard = Document(0x20000, 3);
+    app.SetActiveDoc(pBoard);
+    EXPECT_EQ(app.GetDocRotationStatus(), 0) << "no current page";
+    ASSERT_NE(pBoard->NewPage(), nullptr);
+    pBoard->SaveImportingPage();
+    ASSERT_NE(pBoard->LoadPage(0, 0), nullptr);
+    EXPECT_EQ(app.GetDocRotationStatus(), 1);
+    pBoard->GetPDDocumentHeader()->SetOriginalDocType(L"PPS");
+    EXPECT_EQ(app.GetDocRotationStatus(), 0) << "a slide show";
+    CPDDocument* pDeck = Document(0x30000, 1);
+    app.SetActiveDoc(pDeck);
+    EXPECT_EQ(app.GetDocRotationStatus(), 0) << "a presentation";
+}
+
+// Full screen: the presenter's document tells its views; nobody else's.
+TEST_F(AppViews, FullScreen)
+{
+    app.m_pActiveDoc = nullptr;
+    EXPECT_EQ(app.FullScreen(1), 0);
+    CPDDocument* pDoc = Document(0x20000, 3);
+    app.SetActiveDoc(pDoc);
+    EXPECT_EQ(app.FullScreen(1), 0) << "not presenting";
+    EXPECT_TRUE(notes.m_notes.empty());
+    pDoc->SetPresenter(1);
+    EXPECT_EQ(app.FullScreen(1), 1);
+    EXPECT_EQ(app.FullScreen(0), 1);
+    EXPECT_EQ(notes.m_notes, std::vector<int>({10007, 10021}));
+    EXPECT_EQ(app.m_bFullScreen, 0);
+}
+
+// A long document's pages announced one every 120 ms; the request and its
+// timer go after the last.
+TEST_F(AppViews, PagesAnnouncedByTimer)
+{
+    XAsSetTickSource(&Now);
+    g_nNow = 1000;
+    Document(0x20000, 3);
+    app.AddNewDocPageByTimer(1, 4, 0x20000);
+    for (int i = 1; i <= 5; ++i) {
+        g_nNow += 121;
+        CXPDTimer::TimerTick();
+    }
+    EXPECT_EQ(notes.m_pages, std::vector<DWORD>({1, 2, 3}));
+    // A request naming a document that went only ticks.
+    app.AddNewDocPageByTimer(0, 2, 0x99000);
+    g_nNow += 121;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(notes.m_pages.size(), 3u);
+    XAsSetTickSource(nullptr);
+}
+
+// Saved under a name: 0; a missing name or a folder that cannot take it: 1.
+TEST_F(AppViews, SaveAs)
+{
+    char achDir[] = "/tmp/dvsaveXXXXXX";
+    ASSERT_NE(mkdtemp(achDir), nullptr);
+    CPDDocument* pDoc = Document(0x20000, 3);
+    ASSERT_TRUE(pDoc->NewDocumentHeader());
+    ASSERT_NE(pDoc->NewPage(), nullptr);
+    pDoc->SaveImportingPage();
+    app.SetActiveDoc(pDoc);
+    const std::string strFile = std::string(achDir) + "/board.dkx";
+    EXPECT_EQ(app.SaveAs(strFile.c_str(), nullptr), 0);
+    struct stat st = {};
+    ASSERT_EQ(stat(strFile.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_EQ(app.SaveAs(nullptr, pDoc), 1);
+    EXPECT_EQ(app.SaveAs((std::string(achDir) + "/none/board.dkx").c_str(), pDoc), 1);
+    unlink(strFile.c_str());
+    rmdir(achDir);
+}
+
+// Page changes the document model posts reach the page view it is shown in.
+TEST_F(AppViews, PageChangesToThePageView)
+{
+    CPDDocument* pDoc = Document(0x20000, 3);
+    CDvWbView* pOwn = app.m_pWbView;
+    CPDView* pActive = app.GetActiveView();
+    // The note view stands in for the module's page view.
+    pDoc->RemoveView(pOwn);
+    app.m_pWbView = &notes;
+    pDoc->m_nCurPagePos = 2;
+    pDoc->m_nFocusPagePos = 1;
+    pDoc->m_bSynchronize = 0;
+    app.SetActiveView(&notes);
+    EXPECT_EQ(app.AsyncNextPage(pDoc), 1);
+    EXPECT_EQ(app.AsyncPreviousPage(pDoc), 1);
+    EXPECT_EQ(app.AsyncSwitchPage(pDoc, 3), 1);
+    EXPECT_EQ(app.AsyncSwitchPage(pDoc, -1), 1);
+    EXPECT_EQ(app.AsyncNextPage(nullptr), 0);
+    const std::vector<std::pair<int, long>> want = {{10105, 0}, {10106, 1}, {10201, 3}, {10108, 0}};
+    EXPECT_EQ(notes.m_commands, want);
+    app.SetActiveView(pActive);
+    app.m_pWbView = pOwn;
+}
+
+} // namespace app_views_test

@@ -1,0 +1,507 @@
+// The annotation tools on a private Xvfb (1280 x 1024, 96 dpi) under the
+// page view's window: gestures made by xdotool reach the current tool as the
+// page view's input hands them on, and each finished record is checked in
+// page twips (from the server's own screen size) at zoom 1 and 2 and page
+// rotations 0, 90, 180 and 270; the text box typed by xdotool; the manager's
+// list and the gestures' edge cases without input; the feedback drawn in XOR
+// on the window.
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/viewer/DvDrawingTools.h"
+#include "docshare/viewer/DvTextTool.h"
+#include "docshare/viewer/DvWbView.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kPageW = 4800, kPageH = 3600;
+
+// Keeps what the tools finish; the view a tool asks for is the page view.
+class KeepingContext : public CDvDrawingContext {
+public:
+    CPDView* GetView() override { return m_pView; }
+    void OnDrawFinish(CPDObject* pObject) override { m_objects.emplace_back(pObject); }
+    bool OnCommand(int nCmd, LPARAM lParam) override
+    {
+        if (nCmd == DV_CMD_PICK_OBJECT)
+            m_picks.push_back(*reinterpret_cast<const NS_PICK_OBJECT*>(lParam));
+        return true;
+    }
+    void SetCapture(CDvDrawingObject* pTool) override { m_pCapture = pTool; }
+    CPDView* m_pView = nullptr;
+    CDvDrawingObject* m_pCapture = nullptr;
+    std::vector<std::unique_ptr<CPDObject>> m_objects;
+    std::vector<NS_PICK_OBJECT> m_picks;
+};
+
+class DvToolsTest : public GdiX11Fixture24 {
+protected:
+    void SetUp() override
+    {
+        GdiX11Fixture24::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_doc.NewDocumentHeader());
+        m_doc.SetPageCount(1);
+        auto* pItem = new tagPDPageOffsetItem;
+        pItem->nPageNo = 0;
+        pItem->bReady = 1;
+        m_doc.AddPageOffsetItem(pItem);
+        m_page = new CPDWbPage(&m_doc);
+        m_page->SetPDPageHeader(new CPDWbPageHeader, 1);
+        m_page->SetPageNo(0);
+        m_page->GetPDPageHeader()->SetPageFrame({0, 0, kPageW, kPageH});
+        m_doc.SetCurrentPage(m_page, 0);
+        m_doc.m_nCurPagePos = m_doc.m_nFocusPagePos = 0;
+        m_pView = new CDvWbPageView();
+        m_pView->SetApp(&m_app);
+        m_pView->InitView(m_win);
+        m_pView->SetClientRect({0, 0, kWindowWidth, kWindowHeight});
+        m_doc.AddView(m_pView);
+        m_pView->SetMasterDoc(&m_doc);
+        m_app.m_pWbView = m_pView;
+        m_ctx.m_pView = m_pView;
+        m_pMgr = m_pView->GetDrawingMgr();
+        ASSERT_NE(nullptr, m_pMgr);
+        m_pMgr->SetLineWidth(3);
+        XSelectInput(m_dpy, m_win, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask);
+        XSync(m_dpy, False);
+    }
+    void TearDown() override
+    {
+        m_doc.RemoveView(m_pView);
+        delete m_pView;
+        GdiX11Fixture24::TearDown();
+    }
+
+    // What the page view's input does with an X event: the point becomes
+    // the tool's, then the tool gets its message.
+    void Route(const XEvent& ev)
+    {
+        CDvDrawingObject* pTool = m_pMgr->GetCurrentTool();
+        if (!pTool)
+            return;
+        BOOL bHandled = 0;
+        auto point = [&](int x, int y, unsigned nMsg) {
+            pTool->SetCurPoint({int16_t(x), int16_t(y)});
+            pTool->OnMessage(&m_ctx, nMsg, WPARAM(intptr_t(int16_t(x))), LPARAM(int16_t(y)), bHandled);
+        };
+        if (ev.type == ButtonPress && ev.xbutton.button == 1) {
+            point(ev.xbutton.x, ev.xbutton.y, DV_TOOLMSG_LBUTTONDOWN);
+            // A press with the text tool gives the view the focus: the
+            // text belongs to the page shown.
+            if (m_pMgr->GetCurrentToolPos() == DV_TOOL_TEXT)
+                m_pView->HandleViewFocus(1);
+        } else if (ev.type == ButtonRelease && ev.xbutton.button == 1) {
+            point(ev.xbutton.x, ev.xbutton.y, DV_TOOLMSG_LBUTTONUP);
+        } else if (ev.type == MotionNotify) {
+            point(ev.xmotion.x, ev.xmotion.y, DV_TOOLMSG_MOUSEMOVE);
+        } else if (ev.type == KeyPress) {
+            XKeyEvent key = ev.xkey;
+            char buf[80];
+            KeySym sym = 0;
+            XLookupString(&key, buf, sizeof(buf), &sym, nullptr);
+            pTool->OnMessage(&m_ctx, DV_TOOLMSG_KEYDOWN, WPARAM(intptr_t(int16_t(sym))), 0, bHandled);
+        }
+    }
+
+    // xdotool's actions on the server, then every event they made routed,
+    // up to the F12 that ends them; an F1 among them runs onF1.
+    void Drive(const std::string& strActions, const std::function<void()>& onF1 = nullptr)
+    {
+        const std::string cmd = "DISPLAY=" + std::string(DisplayString(m_dpy)) + " xdotool " + strActions +
+                                " mousemove 300 230 key F12";
+        ASSERT_EQ(0, std::system(cmd.c_str())) << cmd;
+        for (int round = 0; round < 400; ++round) {
+            XEvent ev;
+            if (!XCheckWindowEvent(m_dpy, m_win, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask,
+                                   &ev)) {
+                XSync(m_dpy, False);
+                pollfd p{ConnectionNumber(m_dpy), POLLIN, 0};
+                poll(&p, 1, 50);
+                continue;
+            }
+            if (ev.type == KeyPress && XLookupKeysym(&ev.xkey, 0) == XK_F12)
+                return;
+            if (ev.type == KeyPress && XLookupKeysym(&ev.xkey, 0) == XK_F1) {
+                if (onF1)
+                    onF1();
+                continue;
+            }
+            Route(ev);
+        }
+        FAIL() << "the events of " << strActions << " did not all arrive";
+    }
+
+    std::string Drag(int x1, int y1, int x2, int y2)
+    {
+        return "mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1 mousemove " +
+               std::to_string((x1 + x2) / 2) + " " + std::to_string((y1 + y2) / 2) + " mousemove " +
+               std::to_string(x2) + " " + std::to_string(y2) + " mouseup 1";
+    }
+
+    // Twips per window pixel at the zoom, from the server's screen.
+    double TwipsX(double dZoom) const
+    {
+        const int s = DefaultScreen(m_dpy);
+        return DisplayWidthMM(m_dpy, s) * 1440.0 / (DisplayWidth(m_dpy, s) * 25.4) / dZoom;
+    }
+    double TwipsY(double dZoom) const
+    {
+        const int s = DefaultScreen(m_dpy);
+        return DisplayHeightMM(m_dpy, s) * 1440.0 / (DisplayHeight(m_dpy, s) * 25.4) / dZoom;
+    }
+    // A window point of a page shown turned by the degree, on the page.
+    POINT Unturned(POINT pt, int nDegree) const
+    {
+        const int w = TWIPX(kPageW, 0), h = TWIPY(kPageH, 0);
+        switch (nDegree) {
+        case 90:
+            return {pt.y, h - pt.x};
+        case 180:
+            return {w - pt.x, h - pt.y};
+        case 270:
+            return {w - pt.y, pt.x};
+        default:
+            return pt;
+        }
+    }
+    tagPDPoint16 Twips(POINT pt, int nDegree, double dZoom) const
+    {
+        const POINT p = Unturned(pt, nDegree);
+        return {int16_t(p.x * TwipsX(dZoom)), int16_t(p.y * TwipsY(dZoom))};
+    }
+    int16_t Width(double dPixels, double dZoom) const { return int16_t(std::lround(dPixels * TwipsX(dZoom))); }
+
+    void SetView(double dZoom, int nDegree)
+    {
+        m_doc.SetDocZoomFactor(dZoom);
+        m_page->GetPDPageHeader()->SetDocumentRotationDegree(uint16_t(nDegree));
+    }
+
+    CPDWbPage* m_page = nullptr;
+    CDvWbPageView* m_pView = nullptr;
+    CDvDrawingMgr* m_pMgr = nullptr;
+    KeepingContext m_ctx;
+};
+
+void ExpectPoint(const tagPDPoint16& got, const tagPDPoint16& want, const std::string& where)
+{
+    EXPECT_EQ(got.x, want.x) << where;
+    EXPECT_EQ(got.y, want.y) << where;
+}
+
+// Every shape and pen tool at zoom 1 and 2 and every quarter turn: the
+// record in page twips, its width and colour, the check mark's orientation.
+TEST_F(DvToolsTest, GesturesBecomeRecordsInPageTwips)
+{
+    const POINT a = {40, 50}, m = {80, 70}, b = {120, 90};
+    const tagPDColor red = {255, 0, 0};
+    for (double dZoom : {1.0, 2.0}) {
+        for (int nDegree : {0, 90, 180, 270}) {
+            SetView(dZoom, nDegree);
+            const std::string where = "zoom " + std::to_string(dZoom) + " degree " + std::to_string(nDegree);
+            struct Tool {
+                int nIndex;
+                uint16_t nType;
+            } tools[] = {{DV_TOOL_LINE, PD_OBJ_ANNOT_LINE},         {DV_TOOL_RECTANGLE, PD_OBJ_ANNOT_RECT},
+                         {DV_TOOL_ELLIPSE, PD_OBJ_ANNOT_ELLIPSE},   {DV_TOOL_CHECKMARK, PD_OBJ_ANNOT_CHECKMARK},
+                         {DV_TOOL_XMARK, PD_OBJ_ANNOT_XCHECKMARK},  {DV_TOOL_PENCIL, PD_OBJ_ANNOT_FREEHAND},
+                         {DV_TOOL_HIGHLIGHTER, PD_OBJ_ANNOT_HILIGHT}, {DV_TOOL_ARROW_LINE, PD_OBJ_ANNOT_LINE},
+                         {DV_TOOL_DOUBLE_ARROW_LINE, PD_OBJ_ANNOT_LINE}};
+            // One xdotool run per view: a drag with each tool, F1 between.
+            std::string strActions;
+            for (size_t i = 0; i < sizeof(tools) / sizeof(tools[0]); ++i)
+                strActions += Drag(a.x, a.y, b.x, b.y) + " key F1 ";
+            std::vector<std::unique_ptr<CPDObject>> finished;
+            size_t nTool = 0;
+            m_ctx.m_objects.clear();
+            m_pMgr->SetCurrentTool(tools[0].nIndex);
+            Drive(strActions, [&] {
+                // Each drag finishes one object, kept in tool order.
+                for (auto& p : m_ctx.m_objects)
+                    finished.push_back(std::move(p));
+                while (finished.size() <= nTool)
+                    finished.emplace_back();
+                m_ctx.m_objects.clear();
+                if (++nTool < sizeof(tools) / sizeof(tools[0]))
+                    m_pMgr->SetCurrentTool(tools[nTool].nIndex);
+            });
+            ASSERT_EQ(finished.size(), sizeof(tools) / sizeof(tools[0])) << where;
+            for (size_t k = 0; k < finished.size(); ++k) {
+                const Tool& t = tools[k];
+                m_ctx.m_objects.clear();
+                if (finished[k])
+                    m_ctx.m_objects.push_back(std::move(finished[k]));
+                const std::string w = where + " tool " + std::to_string(t.nIndex);
+                ASSERT_EQ(m_ctx.m_objects.size(), 1u) << w;
+                auto* pObj = dynamic_cast<CPDIDObject*>(m_ctx.m_objects[0].get());
+                ASSERT_NE(pObj, nullptr) << w;
+                EXPECT_EQ(pObj->GetObjectType(), t.nType) << w;
+                const tagPDPoint16 ta = Twips(a, nDegree, dZoom), tb = Twips(b, nDegree, dZoom);
+                if (auto* p = dynamic_cast<CPDAnnotLine*>(pObj)) {
+                    const tagPDAnnotLine& r = p->GetPDAnnotLineStru();
+                    EXPECT_EQ(r.Flag, t.nIndex == DV_TOOL_ARROW_LINE ? 1 : t.nIndex == DV_TOOL_DOUBLE_ARROW_LINE ? 2 : 0)
+                        << w;
+                    ExpectPoint(r.StartPoint, ta, w);
+                    ExpectPoint(r.EndPoint, tb, w);
+                    EXPECT_EQ(r.Width, Width(3, dZoom)) << w;
+                    EXPECT_EQ(r.Color.red, red.red) << w;
+                } else if (auto* p = dynamic_cast<CPDAnnotRect*>(pObj)) {
+                    const tagPDAnnotRect& r = p->GetPDAnnotRectStru();
+                    EXPECT_EQ(r.Flag, 1) << w;
+                    ExpectPoint({r.Rect.left, r.Rect.top}, ta, w);
+                    ExpectPoint({r.Rect.right, r.Rect.bottom}, tb, w);
+                } else if (auto* p = dynamic_cast<CPDAnnotEllipse*>(pObj)) {
+                    const tagPDAnnotEllipse& r = p->GetPDAnnotEllipseStru();
+                    ExpectPoint({r.Rect.left, r.Rect.top}, ta, w);
+                    ExpectPoint({r.Rect.right, r.Rect.bottom}, tb, w);
+                } else if (auto* p = dynamic_cast<CPDAnnotCheckMark*>(pObj)) {
+                    const tagPDAnnotCheckMark& r = p->GetPDAnnotCheckMarkStru();
+                    // The reverse rotation in quarter turns.
+                    EXPECT_EQ(r.Flag, nDegree == 0 ? 0 : (360 - nDegree) / 90) << w;
+                    ExpectPoint(r.StartPoint, ta, w);
+                    ExpectPoint(r.EndPoint, tb, w);
+                } else if (auto* p = dynamic_cast<CPDAnnotXCheckMark*>(pObj)) {
+                    const tagPDAnnotXCheckMark& r = p->GetPDAnnotXCheckMarkStru();
+                    EXPECT_EQ(r.Flag, 0) << w;
+                    ExpectPoint(r.StartPoint, ta, w);
+                    ExpectPoint(r.EndPoint, tb, w);
+                } else if (auto* p = dynamic_cast<CPDAnnotStroke*>(pObj)) {
+                    const CPDPointArray& pts = p->GetPoints();
+                    ASSERT_EQ(pts.GetCount(), 3) << w;
+                    // Stroke points go to pixels and back after the turn.
+                    const POINT want[3] = {a, m, b};
+                    for (int i = 0; i < 3; ++i) {
+                        const tagPDPoint16 t16 = Twips(want[i], nDegree, dZoom);
+                        EXPECT_NEAR(pts[i].x, t16.x, nDegree ? 1.0 + TwipsX(dZoom) : 0.0) << w << " point " << i;
+                        EXPECT_NEAR(pts[i].y, t16.y, nDegree ? 1.0 + TwipsY(dZoom) : 0.0) << w << " point " << i;
+                    }
+                    if (auto* pen = dynamic_cast<CPDAnnotFreeHand*>(pObj)) {
+                        EXPECT_EQ(pen->GetPDAnnotFreeHandStru()->Width, Width(3, dZoom)) << w;
+                        EXPECT_EQ(pen->GetPDAnnotFreeHandStru()->PointCount, 3u) << w;
+                    }
+                    if (auto* hl = dynamic_cast<CPDAnnotHilight*>(pObj)) {
+                        // 20 pixels of the zoom in twips; transparent.
+                        EXPECT_EQ(hl->GetPDAnnotHilightStru()->Width, Width(20 * dZoom, dZoom)) << w;
+                        EXPECT_EQ(hl->GetPDAnnotHilightStru()->Flag, 0) << w;
+                        EXPECT_EQ(hl->GetPDAnnotHilightStru()->Color.green, 255) << w;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The pointer at the press (shape 128), the pick tool's point on the page.
+TEST_F(DvToolsTest, PointerAndPick)
+{
+    SetView(1.0, 90);
+    m_pMgr->SetCurrentTool(DV_TOOL_POINTER);
+    Drive("mousemove 60 30 click 1");
+    ASSERT_EQ(m_ctx.m_objects.size(), 1u);
+    auto* pPointer = dynamic_cast<CPDPointer*>(m_ctx.m_objects[0].get());
+    ASSERT_NE(pPointer, nullptr);
+    EXPECT_EQ(pPointer->GetPDPointerStru().PointShapeID, 128);
+    const POINT p = Unturned({60, 30}, 90);
+    EXPECT_NEAR(pPointer->GetPDPointerStru().Position.x, p.x * TwipsX(1), 1 + TwipsX(1));
+    EXPECT_NEAR(pPointer->GetPDPointerStru().Position.y, p.y * TwipsY(1), 1 + TwipsY(1));
+    m_pMgr->SetCurrentTool(DV_TOOL_PICK);
+    Drive("mousemove 70 20 click 1");
+    ASSERT_EQ(m_ctx.m_picks.size(), 1u);
+    EXPECT_EQ(m_ctx.m_picks[0].Pos.x, Unturned({70, 20}, 90).x);
+    EXPECT_EQ(m_ctx.m_picks[0].Pos.y, Unturned({70, 20}, 90).y);
+    EXPECT_EQ(m_ctx.m_picks[0].bDelete, 1);
+}
+
+// The text script: "abcd", Left twice, Enter, Tab, Backspace.
+TEST_F(DvToolsTest, TextScript)
+{
+    SetView(1.0, 0);
+    m_pMgr->SetCurrentTool(DV_TOOL_TEXT);
+    auto* pText = dynamic_cast<CDvTextTool*>(m_pMgr->GetCurrentTool());
+    ASSERT_NE(pText, nullptr);
+    pText->ResetFontWH();
+    Drive("mousemove 50 60 click 1 key a b c d Left Left Return Tab BackSpace");
+    ASSERT_EQ(pText->GetLineCount(), 2);
+    EXPECT_EQ(pText->GetLine(0), L"ab");
+    EXPECT_EQ(pText->GetLine(1), L"      cd");
+    EXPECT_EQ(pText->GetCurLine(), 1);
+    EXPECT_EQ(pText->GetCurCol(), 6);
+    pText->FinishDraw(1);
+    ASSERT_EQ(m_ctx.m_objects.size(), 1u);
+    auto* pAnnot = dynamic_cast<CPDAnnotText*>(m_ctx.m_objects[0].get());
+    ASSERT_NE(pAnnot, nullptr);
+    EXPECT_EQ(std::wstring(pAnnot->GetPDAnnotTextExtraData().c_str()), std::wstring(L"ab\r      cd"));
+    // The start point is the top of line 0; the colour the fore colour.
+    const tagPDAnnotText& r = pAnnot->GetPDAnnotTextStru();
+    EXPECT_EQ(r.StartPoint.x, int16_t(50 * TwipsX(1)));
+    EXPECT_EQ(r.StartPoint.y, int16_t((60 - pText->m_nHeight) * TwipsY(1)));
+    EXPECT_EQ(r.Color.red, 255);
+    EXPECT_EQ(r.FontDescriptor.Orientation, 0);
+    EXPECT_FALSE(pText->IsOpen());
+}
+
+// The box's editing without input: keypad keys, a Latin-1 key ignored,
+// joins, moves to the ends of lines, what a press and a finish make.
+TEST_F(DvToolsTest, TextBoxEditing)
+{
+    SetView(1.0, 90);
+    m_pMgr->SetCurrentTool(DV_TOOL_TEXT);
+    auto* pText = dynamic_cast<CDvTextTool*>(m_pMgr->GetCurrentTool());
+    ASSERT_NE(pText, nullptr);
+    auto key = [&](unsigned k) {
+        BOOL b = 0;
+        pText->OnMessage(&m_ctx, DV_TOOLMSG_KEYDOWN, WPARAM(intptr_t(int16_t(k))), 0, b);
+        return b;
+    };
+    EXPECT_EQ(key('a'), 0) << "no box open";
+    pText->OnLButtonDown(&m_ctx, 30, 40);
+    m_pView->HandleViewFocus(1);
+    for (unsigned k : {0xFFB5u, 0xFFAFu, 0x00E9u, unsigned('x')})
+        key(k);
+    EXPECT_EQ(pText->GetLine(0), L"5/x");
+    key(XK_Return);
+    key('y');
+    key(XK_Up);
+    EXPECT_EQ(pText->GetCurCol(), 3) << "at the end of the line above";
+    key(XK_Delete);
+    EXPECT_EQ(pText->GetLineCount(), 1);
+    EXPECT_EQ(pText->GetLine(0), L"5/xy");
+    key(XK_End);
+    key(XK_Delete);
+    EXPECT_EQ(pText->GetLine(0), L"5/xy") << "nothing after the last line";
+    const PDUTF16String composed(L"\u00e9t\u00e9");
+    BOOL b = 0;
+    pText->OnMessage(&m_ctx, DV_TOOLMSG_TEXTINPUT, reinterpret_cast<WPARAM>(&composed), 0, b);
+    EXPECT_EQ(pText->GetLine(0), L"5/xy\u00e9t\u00e9");
+    // A new press makes the annotation of the old text, turned: 900.
+    pText->OnLButtonDown(&m_ctx, 0, 90);
+    ASSERT_EQ(m_ctx.m_objects.size(), 1u);
+    auto* pAnnot = dynamic_cast<CPDAnnotText*>(m_ctx.m_objects[0].get());
+    ASSERT_NE(pAnnot, nullptr);
+    EXPECT_EQ(pAnnot->GetPDAnnotTextStru().FontDescriptor.Orientation, 900);
+    EXPECT_EQ(pText->m_nStartX, 30) << "a press at x 0 keeps the start";
+    // Two empty lines make no annotation at the finish, but an open box
+    // of them turns into U+000D at the next press.
+    key(XK_Return);
+    pText->FinishDraw(1);
+    EXPECT_EQ(m_ctx.m_objects.size(), 1u);
+    pText->OnLButtonDown(&m_ctx, 30, 40);
+    key(XK_Return);
+    pText->OnLButtonDown(&m_ctx, 30, 40);
+    ASSERT_EQ(m_ctx.m_objects.size(), 2u);
+    EXPECT_EQ(std::wstring(dynamic_cast<CPDAnnotText*>(m_ctx.m_objects[1].get())->GetPDAnnotTextExtraData().c_str()),
+              L"\r");
+    // A single empty line is pristine: nothing on a press or a finish.
+    pText->OnLButtonDown(&m_ctx, 30, 40);
+    pText->FinishDraw(1);
+    EXPECT_EQ(m_ctx.m_objects.size(), 2u);
+}
+
+// The manager's list and the gestures' edges, without input.
+TEST_F(DvToolsTest, ManagerAndGestureEdges)
+{
+    EXPECT_EQ(m_pMgr->GetToolCount(), DV_TOOL_COUNT);
+    EXPECT_EQ(m_pMgr->GetCurrentToolPos(), -1);
+    for (int n : {15, -1}) {
+        m_pMgr->SetCurrentTool(n);
+        EXPECT_EQ(m_pMgr->GetCurrentTool(), nullptr) << n;
+    }
+    CDvDrawingObject* pLine = m_pMgr->GetCurrentTool(DV_TOOL_LINE);
+    EXPECT_EQ(m_pMgr->AddTool(pLine), 1);
+    EXPECT_EQ(m_pMgr->GetToolCount(), DV_TOOL_COUNT);
+    EXPECT_EQ(m_pMgr->AddTool(nullptr), 0);
+    EXPECT_EQ(m_pMgr->GetCurrentTool(DV_TOOL_TEXT)->m_eToolType, PD_TOOL_BASE);
+    EXPECT_EQ(m_pMgr->GetCurrentTool(DV_TOOL_ZOOM_2)->m_eToolType, PD_TOOL_ZOOM_IN);
+
+    auto* pTwo = static_cast<CDv2PointDrawingTool*>(pLine);
+    m_pMgr->SetCurrentTool(DV_TOOL_LINE);
+    pTwo->OnLButtonUp(&m_ctx);
+    EXPECT_TRUE(m_ctx.m_objects.empty()) << "a release without a press";
+    pTwo->OnLButtonDown(&m_ctx, 10, 10);
+    pTwo->OnLButtonDown(&m_ctx, 50, 50);
+    EXPECT_EQ(pTwo->m_pt1.x, 10) << "a press during a gesture is ignored";
+    // A move left of the page is taken and dropped.
+    BOOL bHandled = 0;
+    pTwo->SetCurPoint({-5, 20});
+    pTwo->OnMessage(&m_ctx, DV_TOOLMSG_MOUSEMOVE, 0, 0, bHandled);
+    EXPECT_EQ(bHandled, 1);
+    EXPECT_EQ(pTwo->m_pt2.x, 10);
+    // A tool change ends the drag: the next release of the tool builds
+    // nothing.
+    m_pMgr->SetCurrentTool(DV_TOOL_RECTANGLE);
+    m_pMgr->SetCurrentTool(DV_TOOL_LINE);
+    pTwo->OnLButtonUp(&m_ctx);
+    EXPECT_TRUE(m_ctx.m_objects.empty());
+    // A click: nothing for a line, an object for the marks.
+    for (int n : {DV_TOOL_LINE, DV_TOOL_RECTANGLE, DV_TOOL_ELLIPSE, DV_TOOL_CHECKMARK, DV_TOOL_XMARK}) {
+        auto* p = static_cast<CDv2PointDrawingTool*>(m_pMgr->GetCurrentTool(n));
+        m_ctx.m_objects.clear();
+        p->OnLButtonDown(&m_ctx, 30, 30);
+        p->OnLButtonUp(&m_ctx);
+        EXPECT_EQ(m_ctx.m_objects.size(), n == DV_TOOL_CHECKMARK || n == DV_TOOL_XMARK ? 1u : 0u) << n;
+    }
+    // A pencil stroke that never moved builds nothing; two points do.
+    auto* pPencil = static_cast<CDvMultiPointDrawingTool*>(m_pMgr->GetCurrentTool(DV_TOOL_PENCIL));
+    m_ctx.m_objects.clear();
+    pPencil->OnLButtonDown(&m_ctx, 20, 20);
+    EXPECT_EQ(m_ctx.m_pCapture, pPencil);
+    pPencil->OnMouseMove(&m_ctx, 20, 20);
+    pPencil->OnLButtonUp(&m_ctx);
+    EXPECT_TRUE(m_ctx.m_objects.empty());
+    pPencil->OnLButtonDown(&m_ctx, 20, 20);
+    pPencil->OnMouseMove(&m_ctx, 25, 22);
+    pPencil->OnLButtonUp(&m_ctx);
+    ASSERT_EQ(m_ctx.m_objects.size(), 1u);
+    EXPECT_EQ(dynamic_cast<CPDAnnotFreeHand*>(m_ctx.m_objects[0].get())->GetPDAnnotFreeHandStru()->PointCount, 2u);
+    // An opaque highlighter when the setting is off.
+    m_app.m_bTransparentHighlighter = 0;
+    auto* pMarker = static_cast<CDvMultiPointDrawingTool*>(m_pMgr->GetCurrentTool(DV_TOOL_HIGHLIGHTER));
+    pMarker->OnLButtonDown(&m_ctx, 20, 20);
+    pMarker->OnMouseMove(&m_ctx, 60, 22);
+    pMarker->OnLButtonUp(&m_ctx);
+    ASSERT_EQ(m_ctx.m_objects.size(), 2u);
+    EXPECT_EQ(dynamic_cast<CPDAnnotHilight*>(m_ctx.m_objects[1].get())->GetPDAnnotHilightStru()->Flag, 1);
+}
+
+// Feedback: a rectangle's outline in XOR over white shows the fore colour
+// (red), and drawing it again takes it away; a pencil stroke stays drawn.
+TEST_F(DvToolsTest, FeedbackOnTheWindow)
+{
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+    auto* pRect = static_cast<CDv2PointDrawingTool*>(m_pMgr->GetCurrentTool(DV_TOOL_RECTANGLE));
+    m_pMgr->SetLineWidth(1);
+    pRect->OnLButtonDown(&m_ctx, 20, 20);
+    pRect->OnMouseMove(&m_ctx, 100, 80);
+    EXPECT_EQ(Pixels(m_win, 20, 50, 1, 1)[0], Pixel(255, 0, 0));
+    EXPECT_EQ(Pixels(m_win, 60, 50, 1, 1)[0], Pixel(255, 255, 255)) << "inside stays white";
+    pRect->OnMouseMove(&m_ctx, 120, 90);
+    EXPECT_EQ(Pixels(m_win, 20, 50, 1, 1)[0], Pixel(255, 0, 0));
+    EXPECT_EQ(Pixels(m_win, 100, 50, 1, 1)[0], Pixel(255, 255, 255)) << "the old outline erased";
+    pRect->Reset();
+    EXPECT_EQ(Pixels(m_win, 20, 50, 1, 1)[0], Pixel(255, 255, 255)) << "a tool change takes the feedback away";
+    auto* pPencil = static_cast<CDvMultiPointDrawingTool*>(m_pMgr->GetCurrentTool(DV_TOOL_PENCIL));
+    m_pMgr->SetLineWidth(3);
+    pPencil->OnLButtonDown(&m_ctx, 30, 150);
+    pPencil->OnMouseMove(&m_ctx, 130, 150);
+    pPencil->OnMouseMove(&m_ctx, 130, 200);
+    EXPECT_EQ(Pixels(m_win, 80, 150, 1, 1)[0], Pixel(255, 0, 0));
+    EXPECT_EQ(Pixels(m_win, 130, 175, 1, 1)[0], Pixel(255, 0, 0));
+    pPencil->OnLButtonUp(&m_ctx);
+}
+
+} // namespace
