@@ -1,9 +1,7 @@
 // The sender's caches and the cache orders they write.
 #include "appshare/protocol/tshapi/TsSendCache.h"
 
-#include "appshare/protocol/dlc/Dlc.h"
 #include "appshare/protocol/tshapi/TsCachePdu.h"
-#include "appshare/protocol/tshapi/TsGlobalCtrl.h"
 #include "appshare/protocol/tshapi/TsDibConvert.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
@@ -257,78 +255,6 @@ int JpegQuality(uint8_t pictureQuality, uint32_t pixels)
     default:
         return pixels > kLargeJpegPixels ? 50 : -1;
     }
-}
-
-// A key-frame block as it goes on the wire: the raw bitmap coded by the
-// engine (bitmapID naming the codec), or the host's coded bytes behind
-// their length word.
-struct KeyFrameBlock {
-    uint8_t flag = kTSBitmapRaw;
-    uint8_t bpp = 0;
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    MemPtr mem;
-    std::unique_ptr<uint8_t, void (*)(uint8_t*)> dlc{nullptr, DLCFree};
-};
-
-bool CodeKeyFrameBlock(uint16_t bitmapID, uint16_t width, uint16_t height, uint8_t bpp, const uint8_t* bits,
-                       uint32_t bitmapSize, const TSColorRGB* colorTable, bool bEngineCodes, int quality, int mode,
-                       KeyFrameBlock& out)
-{
-    out.bpp = bpp;
-    out.data = bits;
-    out.size = bitmapSize;
-    if (bitmapSize < 2 || bpp == 1)
-        return true;
-    if (!bEngineCodes) {
-        // The coded length leads the host's data, little-endian.
-        if (bitmapSize < 4 || TSLoadDWORD(bits) > bitmapSize - 4)
-            return false;
-        out.flag = bitmapID == 8 ? kTSBitmapZip : bitmapID == 15 ? kTSBitmapJpeg : kTSBitmapDlc;
-        out.size = TSLoadDWORD(bits);
-        out.data = bits + 4;
-        return true;
-    }
-    if (bitmapSize < TSRowBytes(width, bpp) * height || uint32_t(width) * height <= kTShRawPixels)
-        return bitmapSize >= TSRowBytes(width, bpp) * height;
-    uint32_t codedSize = 0;
-    if (bitmapID == 8) {
-        out.mem.reset(ZipCompress(bits, bitmapSize, &codedSize));
-        if (out.mem)
-            out.flag = kTSBitmapZip;
-    } else if (bitmapID == 15) {
-        const MemPtr rows24 = To24BitRows(bits, width, height, bpp, colorTable);
-        if (bpp == 24 || rows24)
-            out.mem.reset(JpegCompressBitmap(rows24 ? rows24.get() : bits, width, height, 24, nullptr,
-                                             quality, &codedSize));
-        if (out.mem) {
-            out.flag = kTSBitmapJpeg;
-            out.bpp = 24;
-        }
-    } else {
-        // The encoder takes 32-bit pictures; its 256-colour mode maps them to
-        // its own palette (the table NewMemoryBlt sends), and it has no
-        // 16-colour mode: the 256-colour one serves for it.
-        std::vector<uint8_t> rows32 = TShTo32BitRows(bits, width, height, bpp, colorTable);
-        DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(TSRowBytes(width, 32)), 0, rows32.data()};
-        DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, 32, nullptr};
-        const int dlcMode = mode == kTShDlcTrueColor ? kTShDlcTrueColor : kTShDlc256;
-        uint8_t codedBits = out.bpp;
-        out.dlc.reset(DLCCompressEx(dlcMode, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
-                                    int(g_GlobalCtrl.m_bShowLossy), &codedBits, &codedSize));
-        if (out.dlc && codedSize) {
-            out.flag = kTSBitmapDlc;
-            out.bpp = codedBits;
-            out.data = out.dlc.get();
-            out.size = codedSize;
-        }
-        return true;
-    }
-    if (out.mem) {
-        out.data = out.mem.get();
-        out.size = codedSize;
-    }
-    return true;
 }
 
 }  // namespace
@@ -650,10 +576,9 @@ int32_t TSAPI_UpdateBrushBitmap(LPTsAsce pAsce, int16_t width, int16_t height, u
 
 uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitmapWidth, uint16_t bitmapHeight,
                                uint8_t bitmapBitsPerPixel, const uint8_t* bitmapData, uint32_t bitmapSize,
-                               const TSColorRGB* colorTable, const uint8_t*, uint16_t* pCacheIndex,
-                               uint32_t* pCachePduId, uint8_t* pCacheID, uint8_t cachableBitmap, uint16_t screenpos,
-                               uint8_t** ppfirepduidpos, uint32_t bDLCCompress, int32_t nDLCQuality,
-                               int32_t nCompressMode, uint32_t* pTotalCompressSize)
+                               uint16_t* pCacheIndex, uint32_t* pCachePduId, uint8_t* pCacheID,
+                               uint8_t cachableBitmap, uint16_t screenpos, uint8_t** ppfirepduidpos,
+                               uint32_t* pTotalCompressSize)
 {
     tagCache* pCache = &Local(pAsce).unifiedCache;
     if (!bitmapData)
@@ -675,13 +600,17 @@ uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitma
         if (cachableBitmap)
             return uint16_t(found);
     }
-    KeyFrameBlock block;
-    if (!CodeKeyFrameBlock(bitmapID, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, bitmapData, bitmapSize,
-                           colorTable, bDLCCompress != 0, nDLCQuality, nCompressMode, block))
-        return 0;
-    const uint8_t flag = block.flag;
-    const uint8_t* data = block.data;
-    const uint32_t size = block.size;
+    uint8_t flag = kTSBitmapRaw;
+    const uint8_t* data = bitmapData;
+    uint32_t size = bitmapSize;
+    if (bitmapSize >= 2 && bitmapBitsPerPixel != 1) {
+        // The coded length leads the host's data, little-endian.
+        if (bitmapSize < 4 || TSLoadDWORD(bitmapData) > bitmapSize - 4)
+            return 0;
+        flag = bitmapID == 8 ? kTSBitmapZip : bitmapID == 15 ? kTSBitmapJpeg : kTSBitmapDlc;
+        size = TSLoadDWORD(bitmapData);
+        data = bitmapData + 4;
+    }
     const uint64_t needed = uint64_t(size) + kNewBitmapRoom;
     auto fits = [&] { return uint64_t(pAsce->g_commDataSizeEx) + needed < pAsce->g_commBufferSizeEx; };
     if (!fits()) {
@@ -698,7 +627,7 @@ uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitma
     }
     rec->bitmapWidth = bitmapWidth;
     rec->bitmapHeight = bitmapHeight;
-    rec->bitmapBitsPerPixel = block.bpp;
+    rec->bitmapBitsPerPixel = bitmapBitsPerPixel;
     rec->compressedFlag = flag;
     std::memcpy(rec->arrHashCode, digest, sizeof(digest));
     if (size)
@@ -718,7 +647,7 @@ uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitma
     pdu.cacheId = kTSUnifiedCacheId;
     pdu.bitmapWidth = bitmapWidth;
     pdu.bitmapHeight = bitmapHeight;
-    pdu.bitmapBitsPerPixel = block.bpp;
+    pdu.bitmapBitsPerPixel = bitmapBitsPerPixel;
     pdu.bitmapSize = size;
     pdu.compressedFlag = flag;
     uint8_t tail[4];

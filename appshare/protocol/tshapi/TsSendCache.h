@@ -57,32 +57,19 @@ int32_t TSAPI_UpdateBrushBitmap(LPTsAsce pAsce, int16_t width, int16_t height, u
                                 const uint8_t* data, const TSColorRGB* colorTable, uint8_t* pIndex,
                                 uint8_t* pCacheID);
 
-// Key-frame stream. With bDLCCompress the data is the raw bitmap of
-// bitmapSize bytes and the engine codes it by bitmapID: 8 zip (the flat
-// tiles of the screen sampler), 15 JPEG at nDLCQuality, other values DLC in
-// nCompressMode at nDLCQuality (the encoder's 256-colour mode for 8-bit
-// bitmaps, else its true-colour mode); a bitmap that does not code goes
-// raw. Without it the host coded the bitmap already: bitmapID names the
-// codec as above and the data begins with its coded length (u32
-// little-endian). 1-bit bitmaps, bitmaps of 32 pixels or fewer (coded by the
-// engine) and those under 2 bytes go raw. Found by the SHA-1 of the data as
-// given: answers the slot without sending (0 when the key frame at
-// screenpos holds it already); else stored in the least recently used
-// unified slot, written as type 181 with its kind-1 record (cachable only)
-// and a group opened. The colour table is that of 8-bit or smaller raw
-// bitmaps. The index, or 0 when nothing was sent.
+// Key-frame stream. A bitmap the host coded already: bitmapID names the
+// codec (8 zip, 15 JPEG, other values DLC) and the data begins with its
+// coded length (u32 little-endian), or raw data of bitmapSize bytes for
+// 1-bit or tiny bitmaps. Found by its SHA-1: answers the slot without
+// sending (0 when the key frame at screenpos holds it already); else stored
+// in the least recently used unified slot, written as type 181 with its
+// kind-1 record (cachable only) and a group opened. The index, or 0 when
+// nothing was sent.
 uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitmapWidth, uint16_t bitmapHeight,
                                uint8_t bitmapBitsPerPixel, const uint8_t* bitmapData, uint32_t bitmapSize,
-                               const TSColorRGB* colorTable, const uint8_t* org_clrtable, uint16_t* pCacheIndex,
-                               uint32_t* pCachePduId, uint8_t* pCacheID, uint8_t cachableBitmap, uint16_t screenpos,
-                               uint8_t** ppfirepduidpos, uint32_t bDLCCompress, int32_t nDLCQuality,
-                               int32_t nCompressMode, uint32_t* pTotalCompressSize);
-// The DLC encoder's modes: true colour, 256- and 16-colour palettes.
-constexpr int kTShDlcTrueColor = 11;
-constexpr int kTShDlc256 = 12;
-constexpr int kTShDlc16 = 13;
-// Bitmaps of this many pixels or fewer go raw rather than coded.
-constexpr uint32_t kTShRawPixels = 32;
+                               uint16_t* pCacheIndex, uint32_t* pCachePduId, uint8_t* pCacheID,
+                               uint8_t cachableBitmap, uint16_t screenpos, uint8_t** ppfirepduidpos,
+                               uint32_t* pTotalCompressSize);
 // Room a classic bitmap order needs besides its data.
 constexpr uint32_t kTShBitmapOrderRoom = 20;
 // Room for a bitmap order of size bytes in the main buffer, flushing once.

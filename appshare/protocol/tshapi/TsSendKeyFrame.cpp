@@ -22,6 +22,12 @@ namespace appshare {
 
 namespace {
 
+// DLC modes: true colour, 256-colour and 16-colour palettes.
+constexpr int kDlcModeTrueColor = 11;
+constexpr int kDlcMode256 = 12;
+constexpr int kDlcMode16 = 13;
+// Bitmaps of this many pixels or fewer go raw.
+constexpr uint32_t kRapRawPixels = 32;
 // Blocks a RAP blit lists at most.
 constexpr int32_t kRapMaxBlocks = 780;
 // A key-frame group's fire id is a placeholder until its first block.
@@ -51,10 +57,10 @@ void DlcSettings(LPTsAsce pAsce, int* pMode, int* pQuality)
     switch (pAsce->g_pictureQuality) {
     case 1:
     case 2:
-        *pMode = kTShDlc16;
+        *pMode = kDlcMode16;
         break;
     case 3:
-        *pMode = kTShDlc256;
+        *pMode = kDlcMode256;
         break;
     case 4:
         *pQuality = 75;
@@ -97,7 +103,7 @@ RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uin
     const uint8_t* sent = data;
     uint8_t* coded = nullptr;
     *pBitsSent = bpp;
-    if (uint32_t(width) * height > kTShRawPixels) {
+    if (uint32_t(width) * height > kRapRawPixels) {
         DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(stride), cTransColor, data};
         DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, bpp, nullptr};
         if (bpp == 16) {
@@ -106,10 +112,10 @@ RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uin
             color.dwBMask = 0x001F;
         }
         // Palette modes are never used here: every source is true colour.
-        int mode = kTShDlcTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
+        int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
         DlcSettings(pAsce, &mode, &quality);
         uint32_t codedSize = 0;
-        coded = DLCCompressEx(kTShDlcTrueColor, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
+        coded = DLCCompressEx(kDlcModeTrueColor, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
                               int(g_GlobalCtrl.m_bShowLossy), pBitsSent, &codedSize);
         if (!coded || !codedSize) {
             DLCFree(coded);
@@ -260,19 +266,19 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     if (destWidth < 0 || destHeight < 0 || !bitmapData)
         return 0;
     const uint8_t bpp = bitmapBitsPerPixel;
-    int mode = kTShDlcTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
+    int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
     DlcSettings(pAsce, &mode, &quality);
-    if (bpp == 8 && mode <= kTShDlcTrueColor)
-        mode = kTShDlc256;
-    if (bpp == 4 && mode <= kTShDlc256)
-        mode = kTShDlc16;
+    if (bpp == 8 && mode <= kDlcModeTrueColor)
+        mode = kDlcMode256;
+    if (bpp == 4 && mode <= kDlcMode256)
+        mode = kDlcMode16;
     // The palette of a palette mode goes in a table of our own: the caller's
     // stays as it was.
     std::vector<TSColorRGB> palette;
     const TSColorRGB* table = colorTable;
     uint32_t colors = 0;
-    if (bpp > 8 && (mode == kTShDlc256 || mode == kTShDlc16)) {
-        colors = mode == kTShDlc256 ? 256 : 16;
+    if (bpp > 8 && (mode == kDlcMode256 || mode == kDlcMode16)) {
+        colors = mode == kDlcMode256 ? 256 : 16;
         if (const uint32_t* dlc = DLCGetClrTable(mode)) {
             palette.resize(colors);
             for (uint32_t i = 0; i < colors; ++i)
@@ -283,7 +289,7 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     TSNewMemoryBltOrder o{};
     if (bpp <= 8)
         colors = 1u << bpp;
-    if (bpp <= 8 || mode == kTShDlc256 || mode == kTShDlc16) {
+    if (bpp <= 8 || mode == kDlcMode256 || mode == kDlcMode16) {
         const int32_t index = TSAPI_NewUpdateColorTable(pAsce, uint16_t(colors), table);
         if (index == kTShNotSent)
             return 0;
@@ -311,12 +317,10 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     const uint16_t screenpos = uint16_t(nGridCY);
     const uint64_t size = TSRowBytes(uint16_t(destWidth), bpp) * uint16_t(destHeight);
     uint32_t total = 0;
-    // The engine codes the raw block by bitmapID in this mode and quality
-    // unless the host coded it (m_bDLCCompress clear).
+    (void)org_clrtable;
     TSAPI_NewUpdateBitmap(pAsce, bitmapID, uint16_t(destWidth), uint16_t(destHeight), bpp, bitmapData,
-                          uint32_t(size), colorTable, org_clrtable, &o.bitmapCacheIndex, &o.bitmapCachePduId,
-                          &o.bitmapCacheID, uint8_t(g_GlobalCtrl.m_bCachableBitmap), screenpos, &firePos,
-                          g_GlobalCtrl.m_bDLCCompress, quality, mode, &total);
+                          uint32_t(size), &o.bitmapCacheIndex, &o.bitmapCachePduId, &o.bitmapCacheID,
+                          uint8_t(g_GlobalCtrl.m_bCachableBitmap), screenpos, &firePos, &total);
     // A block whose bitmap is in no unified slot of the receiver is not drawn.
     if (o.bitmapCacheID != kTSUnifiedCacheId)
         return 0;
@@ -361,12 +365,16 @@ std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uin
     Convert24BitsTo32BitsColor(pixels32.data(), rows24, width, height);
     DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(width) * 4, 0, pixels32.data()};
     DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, 32, nullptr};
-    int mode = kTShDlcTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
+    // In the engine's mode and quality: a palette setting codes the block
+    // with the encoder's 256 colours (its 16-colour mode codes nothing, so
+    // 256 colours serve for that setting too), else true colour.
+    int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
     DlcSettings(pAsce, &mode, &quality);
     uint8_t bits = 24;
     uint32_t codedSize = 0;
-    uint8_t* coded = DLCCompressEx(kTShDlcTrueColor, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
-                                   int(g_GlobalCtrl.m_bShowLossy), &bits, &codedSize);
+    uint8_t* coded = DLCCompressEx(mode == kDlcModeTrueColor ? kDlcModeTrueColor : kDlcMode256, &image, &color,
+                                   quality, int(g_GlobalCtrl.m_bShowLossless), int(g_GlobalCtrl.m_bShowLossy), &bits,
+                                   &codedSize);
     if (coded && codedSize)
         take(coded, codedSize);
     DLCFree(coded);

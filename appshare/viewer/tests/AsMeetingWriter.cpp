@@ -39,6 +39,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -463,15 +464,15 @@ private:
     }
 
     // block X Y W H SEED dlc|zip, or block X Y W H jpeg FILE: one screen
-    // block of a key-frame session, 24-bit, coded by the engine (DLC in the
-    // true-colour mode, or zip for the flat tiles) or handed over coded (a
-    // JPEG file).
+    // block of a key-frame session, 24-bit, coded as the host codes its
+    // screen blocks (DLC in the engine's mode, or zip for the flat tiles) or
+    // handed over coded (a JPEG file); padded to the block's raw size, which
+    // the memory blit reads.
     bool Block(const Op& op)
     {
         const int x = op.Int(0), y = op.Int(1), w = op.Int(2), h = op.Int(3);
         std::vector<uint8_t> bits;
         uint16_t bitmapID = 24;
-        const uint32_t engineCodes = g_GlobalCtrl.m_bDLCCompress;
         if (op.args.size() > 5 && op.args[4] == "jpeg") {
             std::ifstream in(m_scene.folder + "/" + op.args[5], std::ios::binary);
             const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -480,11 +481,14 @@ private:
             const uint32_t n = uint32_t(jpeg.size());
             bits = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
             bits.insert(bits.end(), jpeg.begin(), jpeg.end());
+            bits.resize(std::max<size_t>(bits.size(), TSRowBytes(uint32_t(w), 24) * uint32_t(h)));
             bitmapID = 15;
-            g_GlobalCtrl.m_bDLCCompress = 0;
         } else {
-            bits = ScenePattern(24, w, h, op.Int(4)).bits;
             bitmapID = op.args.size() > 5 && op.args[5] == "zip" ? 8 : 24;
+            bits = TShCodeScreenBlock(Asce(), &bitmapID, uint16_t(w), uint16_t(h),
+                                      ScenePattern(24, w, h, op.Int(4)).bits.data());
+            if (bits.empty())
+                return false;
         }
         static const TSRect16 kAll = {0, 0, 8192, 8192};
         // At the position its place on a 64-pixel grid gives it.
@@ -492,7 +496,6 @@ private:
                            m_firstBlock ? 0 : 64,
                            101 + (y / 64) * 100 + x / 64, int16_t(w), int16_t(h), 24, nullptr, nullptr, bits.data(),
                            1, &kAll, 1, 0, 0, 0);
-        g_GlobalCtrl.m_bDLCCompress = engineCodes;
         return true;
     }
 

@@ -3,11 +3,11 @@
 // so without DLC) through TSAPI_NewMemoryBlt and the forced key-frame
 // check, into buffers the flush empties; beside it the SHA-1 digests of the
 // 510 blocks alone, which the path must compute, and the update of raw
-// blocks the engine codes with DLC itself. Then drawing orders per
-// second through the classic senders with their objects cached.
+// blocks that the host codes first (TShCodeScreenBlock: DLC in the true-colour
+// mode at the default quality). Then drawing orders per second through the
+// classic senders with their objects cached.
 #include <benchmark/benchmark.h>
 
-#include "appshare/protocol/tshapi/TsGlobalCtrl.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsSendCache.h"
@@ -43,8 +43,6 @@ struct HostEngine {
         TShareHooks hooks{};
         hooks.pfnFlushBuffers = Drop;
         TShareSetHooks(&hooks);
-        // The blocks come coded: the engine takes them as they are.
-        g_GlobalCtrl.m_bDLCCompress = 0;
     }
 };
 
@@ -81,12 +79,11 @@ void BM_KeyFrameUpdate1080p(benchmark::State& state)
 }
 BENCHMARK(BM_KeyFrameUpdate1080p)->Unit(benchmark::kMillisecond);
 
-// The same update of raw blocks (smooth pictures, each new) that the engine
-// codes itself with DLC in the true-colour mode at the default quality.
-void BM_KeyFrameUpdate1080pEngineDlc(benchmark::State& state)
+// The same update of raw blocks (smooth pictures, each new) coded as the
+// host codes its screen blocks, then sent.
+void BM_KeyFrameUpdate1080pCodedByTheHost(benchmark::State& state)
 {
     HostEngine host;
-    g_GlobalCtrl.m_bDLCCompress = 1;
     std::vector<std::vector<uint8_t>> blocks(kBlocks, std::vector<uint8_t>(kBlockBytes));
     const TSRect16 screen{0, 0, 1920, 1080};
     uint32_t update = 0;
@@ -104,15 +101,17 @@ void BM_KeyFrameUpdate1080pEngineDlc(benchmark::State& state)
         state.ResumeTiming();
         for (int i = 0; i < kBlocks; ++i) {
             const int col = i % kColumns, row = i / kColumns;
-            TSAPI_NewMemoryBlt(&host.owner.asce, 0, 24, int16_t(col * kBlock), int16_t(row * kBlock), kBlock,
+            uint16_t bitmapID = 24;
+            const std::vector<uint8_t> coded =
+                TShCodeScreenBlock(&host.owner.asce, &bitmapID, kBlock, kBlock, blocks[size_t(i)].data());
+            TSAPI_NewMemoryBlt(&host.owner.asce, 0, bitmapID, int16_t(col * kBlock), int16_t(row * kBlock), kBlock,
                                kBlock, 0xCC, 0, 0, i ? kBlock : 0, 101 + row * 100 + col, kBlock, kBlock, 24,
-                               nullptr, nullptr, blocks[size_t(i)].data(), 1, &screen, 1, 0, 0, 0);
+                               nullptr, nullptr, coded.data(), 1, &screen, 1, 0, 0, 0);
         }
         TShareKeyFrameTimer(&host.owner.asce, 1);
     }
-    g_GlobalCtrl.m_bDLCCompress = 0;
 }
-BENCHMARK(BM_KeyFrameUpdate1080pEngineDlc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyFrameUpdate1080pCodedByTheHost)->Unit(benchmark::kMillisecond);
 
 void BM_KeyFrameDigestsAlone1080p(benchmark::State& state)
 {

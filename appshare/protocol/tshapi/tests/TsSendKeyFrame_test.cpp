@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -163,26 +164,15 @@ TEST_F(TsKeyFrame, ScreenBlocksRecordedAndReplayed)
         expected.push_back(Call("memblt", 7, 0, 8, 64 * i, 0, 64, 64, 0xCC, 0, 0, TSColor{}, TSColor{}, 64, 64, 24,
                                 ColorTable{0, nullptr}, Span{rows[i].data(), rows[i].size()}, RectList{1, &screen}));
     }
-    // The first block raw, zipped by the engine (bitmapID 8); the second
-    // zipped by the host, its length in front (m_bDLCCompress clear).
     auto update = [&] {
         for (int i = 0; i < 2; ++i) {
-            g_GlobalCtrl.m_bDLCCompress = i == 0;
-            const std::vector<uint8_t> block = i == 0 ? rows[i] : ZipBlock(rows[i]);
+            const std::vector<uint8_t> block = ZipBlock(rows[i]);
             TSAPI_NewMemoryBlt(&host.asce, 0, 8, int16_t(64 * i), 0, 64, 64, 0xCC, 0, 0, i ? 64 : 0, 101 + i, 64,
                                64, 24, nullptr, nullptr, block.data(), 1, &screen, 1, 0, 0, 0);
         }
-        g_GlobalCtrl.m_bDLCCompress = 1;
         TShareKeyFrameTimer(&host.asce, 1);
     };
     update();
-    // Both bitmaps went zipped.
-    std::vector<uint8_t> flags;
-    for (const SentBlock& b : host.sent)
-        for (const auto& p : Packets(b.data))
-            if (p.first == kTSNewCacheBitmapOrder)
-                flags.push_back(p.second[20]);
-    EXPECT_EQ(flags, (std::vector<uint8_t>{kTSBitmapZip, kTSBitmapZip}));
     const std::vector<SentBlock> recording = host.sent;
     // The first block took the region and opened the one group of the update.
     std::vector<int> firstTypes;
@@ -241,12 +231,12 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(a.size()) / se);
 }
 
-// Raw blocks coded by the engine in the mode and quality of the engine's
-// picture setting: DLC of the true-colour mode (lossy at the default
-// quality 35, lossless at quality 100 of setting 9), of the 256-colour mode
-// for setting 3 and for 8-bit blocks (the pixels drawn are then colours of
-// the encoder's palette), JPEG for bitmapID 15; tiny blocks raw.
-TEST_F(TsKeyFrame, RawBlocksCodedInTheModeAndQualityPassedOn)
+// Screen blocks coded for the key-frame stream in the mode and quality of
+// the engine's picture setting: DLC of the true-colour mode (lossy at the
+// default quality 35, lossless at quality 100 of setting 9), of the
+// 256-colour mode for the palette settings 3 and 1 (the pixels drawn are
+// colours of the encoder's palette), and flat blocks zipped exactly.
+TEST_F(TsKeyFrame, ScreenBlocksCodedInTheEnginesModeAndQuality)
 {
     Host host;
     Viewer viewer;
@@ -261,12 +251,7 @@ TEST_F(TsKeyFrame, RawBlocksCodedInTheModeAndQualityPassedOn)
             p[1] = uint8_t(y * 4);
             p[2] = uint8_t(128 + (x + y) / 2);
         }
-    std::vector<uint8_t> indexed(64 * 64);
-    std::vector<TSColorRGB> table(256);
-    for (int i = 0; i < 256; ++i)
-        table[size_t(i)] = TSColorRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
-    for (size_t i = 0; i < indexed.size(); ++i)
-        indexed[i] = uint8_t((i % 64) / 8 + (i / 64) / 8 * 8);
+    std::vector<uint8_t> flat(stride * 64, 0x60);
     std::set<uint32_t> palette;
     for (int i = 0; i < 256; ++i)
         palette.insert(DLCGetClrTable(12)[i] & 0xFFFFFF);
@@ -274,15 +259,15 @@ TEST_F(TsKeyFrame, RawBlocksCodedInTheModeAndQualityPassedOn)
         const char* name;
         uint16_t bitmapID;
         uint8_t pictureQuality;
-        bool eightBit;
+        const std::vector<uint8_t>* rows;
         uint8_t flag;
         double minPsnr;  // against the block; 0: palette colours only
     } const kCases[] = {
-        {"DLC at the default quality", 24, 0, false, kTSBitmapDlc, 30},
-        {"DLC at quality 100", 24, 9, false, kTSBitmapDlc, 99},
-        {"24-bit block in the 256-colour setting", 24, 3, false, kTSBitmapDlc, 0},
-        {"8-bit block", 24, 0, true, kTSBitmapDlc, 0},
-        {"JPEG", 15, 0, false, kTSBitmapJpeg, 30},
+        {"DLC at the default quality", 24, 0, &smooth, kTSBitmapDlc, 30},
+        {"DLC at quality 100", 24, 9, &smooth, kTSBitmapDlc, 99},
+        {"the 256-colour setting", 24, 3, &smooth, kTSBitmapDlc, 0},
+        {"the 16-colour setting", 24, 1, &smooth, kTSBitmapDlc, 0},
+        {"a flat block zipped", 8, 0, &flat, kTSBitmapZip, 99},
     };
     int n = 0;
     for (const Case& c : kCases) {
@@ -290,12 +275,15 @@ TEST_F(TsKeyFrame, RawBlocksCodedInTheModeAndQualityPassedOn)
         host.asce.g_pictureQuality = c.pictureQuality;
         host.sent.clear();
         DrawnBitmaps().clear();
-        // A new place and new pixels each time: never a cache hit.
-        std::vector<uint8_t> bits = c.eightBit ? indexed : smooth;
-        bits[0] = uint8_t(n);
-        TSAPI_NewMemoryBlt(&host.asce, 0, c.bitmapID, int16_t(64 * n), 0, 64, 64, 0xCC, 0, 0, 0, 101 + n, 64, 64,
-                           c.eightBit ? 8 : 24, c.eightBit ? table.data() : nullptr, nullptr, bits.data(), 1, &screen,
-                           1, 0, 0, 0);
+        // New pixels each time, also in the palette's colours: never a
+        // cache hit.
+        std::vector<uint8_t> bits = *c.rows;
+        std::fill(bits.begin(), bits.begin() + 24, uint8_t(n * 60));
+        uint16_t bitmapID = c.bitmapID;
+        const std::vector<uint8_t> coded = TShCodeScreenBlock(&host.asce, &bitmapID, 64, 64, bits.data());
+        ASSERT_FALSE(coded.empty());
+        TSAPI_NewMemoryBlt(&host.asce, 0, bitmapID, int16_t(64 * n), 0, 64, 64, 0xCC, 0, 0, 0, 101 + n, 64, 64, 24,
+                           nullptr, nullptr, coded.data(), 1, &screen, 1, 0, 0, 0);
         ++n;
         // The host ends each screen update with a key frame, which shows
         // the update's group at the viewer.
@@ -309,28 +297,19 @@ TEST_F(TsKeyFrame, RawBlocksCodedInTheModeAndQualityPassedOn)
         viewer.Take(host);
         ASSERT_EQ(DrawnBitmaps().size(), 1u);
         const std::vector<uint8_t>& got = DrawnBitmaps()[0];
-        ASSERT_EQ(got.size(), smooth.size());
+        ASSERT_EQ(got.size(), bits.size());
         if (c.minPsnr > 0) {
             EXPECT_GE(Psnr(got, bits), c.minPsnr);
             continue;
         }
         int outside = 0;
-        for (size_t i = 0; i + 2 < got.size(); i += 3)
-            outside += !palette.count(uint32_t(got[i + 2]) << 16 | uint32_t(got[i + 1]) << 8 | got[i]);
+        for (uint64_t y = 0; y < 64; ++y)
+            for (uint64_t x = 0; x < 64; ++x) {
+                const uint8_t* q = &got[y * stride + 3 * x];
+                outside += !palette.count(uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0]);
+            }
         EXPECT_EQ(outside, 0);
     }
-    // Eight pixels go raw.
-    host.asce.g_pictureQuality = 0;
-    host.sent.clear();
-    std::vector<uint8_t> tiny(TSRowBytes(8, 24), 0x40);
-    TSAPI_NewMemoryBlt(&host.asce, 0, 24, 900, 0, 8, 1, 0xCC, 0, 0, 0, 120, 8, 1, 24, nullptr, nullptr, tiny.data(), 1,
-                       &screen, 1, 0, 0, 0);
-    HandleFlushTShareBuffer(&host.asce);
-    int raw = 0;
-    for (const SentBlock& b : host.sent)
-        for (const auto& p : Packets(b.data))
-            raw += p.first == kTSNewCacheBitmapOrder && p.second[20] == kTSBitmapRaw;
-    EXPECT_EQ(raw, 1);
 }
 
 TEST_F(TsKeyFrame, PatternFillsOfTheKeyFrameStream)
