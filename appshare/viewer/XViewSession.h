@@ -122,7 +122,7 @@ public:
     int GetRemoteControlStatus() override;
     int RequestRemoteControl() override;
     // After nMillisecond (an earlier pending request keeps its time).
-    int RequestRemoteControl(int nMillisecond);
+    int RequestRemoteControl(int nMillisecond) override;
     int StopRemoteControl() override;
     int RequestQkRemoteControl(uint32_t userId) override;
     int StopQkRemoteControl(uint32_t userId) override;
@@ -189,6 +189,8 @@ public:
     int GetSharingUserCount() override;
     int GetSharingUserControl(uint32_t id) override;
     void SetSharingUserControl(uint32_t id, int bCtrl) override;
+    int RemoveAppListMenu() override { return 0; }
+    int RemoveProgListMenu() override { return 0; }
     int UpdateRemoteApplicationList() override;
     int UpdateRemoteProgramList() override;
     int ShareRemoteApplication(uint32_t id) override;

@@ -87,6 +87,9 @@ public:
     void StartSharingSession() override { log.push_back("start sharing"); }
     void OnSwitchToSS() override { log.push_back("sample the screen"); }
     void FlushTShareBuffers() override { log.push_back("flush"); }
+    void EnableAutoRemoteControl(int b) override { log.push_back("autoaccept " + std::to_string(b)); }
+    void SetEnableFileTransfer(int b) override { log.push_back("files " + std::to_string(b)); }
+    void SetQkHostMode(int b) override { log.push_back("qkhost " + std::to_string(b)); }
 };
 
 }  // namespace test
