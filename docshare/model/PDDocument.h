@@ -280,6 +280,11 @@ public:
     void SetFit(int nFit);
     // False for null or the frame already held.
     bool ZpSetFrameSize(const tagPDRect* pFrame);
+    // A quick-start property of the controls of a page (by control name,
+    // null for the first control that has one; option of PDZpOption): the
+    // page's answer, 0 when the page cannot be had.
+    int ZpGetProperty(long nPageNo, const wchar_t* lpName, int eOption, void* pValue);
+    int ZpSetProperty(long nPageNo, const wchar_t* lpName, int eOption, void* pValue);
     // Tells the application (10327) the new type.
     int HandleSetAppType(int nType);
 

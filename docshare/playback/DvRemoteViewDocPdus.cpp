@@ -11,6 +11,7 @@
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 
@@ -577,8 +578,24 @@ void CDvRemoteViewImpl::OnAdvancePagePdu(CPDArchive& ar)
     CPDAdvancePagePDU pdu;
     if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
         return;
-    if (CPDDocument* pDoc = FindDocument(pdu.GetDocID()))
+    CPDDocument* pDoc = FindDocument(pdu.GetDocID());
+    if (pDoc)
         RVN2SynchoFlag(pDoc, pdu.GetRVNFlag(), 0, 0, 0);
+    // The presenter's pages turn by themselves: the attendee's countdown
+    // shows for a document it sees; anything else ends it, also a stop
+    // naming no document.
+    CPDAdvancePageDlg* pDlg = m_App.GetAdvancePageDlg();
+    if (pdu.GetAction() == 1 && pDoc && pDoc->GetDocManager().IsVisible()) {
+        if (pDlg)
+            pDlg->SetAttendeeAdvance(1);
+        m_App.SetAdvanceDocByID(pdu.GetDocID());
+        m_App.SendAdvancePageInfo(DV_ADVANCE_ATTENDEE_START, pdu.GetParam(), pdu.GetSpareTime());
+        return;
+    }
+    if (pDlg)
+        pDlg->SetAttendeeAdvance(0);
+    m_App.SetAdvanceDoc(nullptr);
+    m_App.SendAdvancePageInfo(DV_ADVANCE_STOP, 0, 0);
 }
 
 void CDvRemoteViewImpl::OnRvnInfoPdu(CPDArchive& ar)

@@ -353,10 +353,10 @@ public:
     int SetProxyUserName(const wchar_t* p) { m_ArmContext.SetUserName(p); return 1; }
     int SetProxyUserPassword(const wchar_t* p) { m_ArmContext.SetUserPassword(p); return 1; }
     DWORD GetUserId() override { return m_ArmContext.GetUserId(); }
-    void SetUserId(uint32_t id) { m_ArmContext.SetUserId(id); }
+    void SetUserId(uint32_t id) override { m_ArmContext.SetUserId(id); }
     uint32_t GetNodeID() const { return m_ArmContext.GetNodeId(); }
     DWORD GetLocalNodeID() const override { return GetNodeID(); }
-    void SetServerID(uint32_t id) { m_nServerID = id; }
+    void SetServerID(uint32_t id) override { m_nServerID = id; }
     uint32_t GetServerID() const { return m_nServerID; }
     uint32_t GetPresenterID() const { return m_nPresenterID; }
     int GetRosterFlag() const { return m_bRosterFlag; }
@@ -422,7 +422,9 @@ public:
     // module's).
     static void SetLiveControllerMaker(C_IArmNodeController* (*pfnMake)());
     // The node id, in the live controller this view made and its context.
-    void SetNodeID(uint32_t dwNodeID);
+    void SetNodeID(uint32_t dwNodeID) override;
+    // The enrolment confirmed without resources (the live client's action).
+    void ConfirmEnrollment() override;
     // The shown document's reset (its page view's current tool).
     void ResetDoc();
     // Users added (read from their records within their length; type 16 and

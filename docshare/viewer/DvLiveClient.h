@@ -51,10 +51,6 @@ public:
     // Save state: 1 modified, 2 never saved; 0 for none, the information
     // document or a document without pages. The active document for null.
     DWORD GetSaveFileState(CPDDoc* pDoc);
-    // 1 when the active page may be turned: an active shared document that
-    // is no presentation nor an original show, its current page there, not
-    // an embedded-document page and holding no embedded document.
-    int GetDocRotationStatus();
 
     // Where the office helpers are (the module's directory unless set).
     void SetHelperDir(const std::string& dir) { m_strHelperDir = dir; }
@@ -65,6 +61,9 @@ public:
 
 private:
     void CloseDocument(DWORD dwDocID);
+    // The local user's identity: name, colour set, ids for the remote view
+    // and the meeting type.
+    void SetUserInfo(const DvUserAction& a);
     void ApplyKeyMaterial();
 
     CDvApp& m_app;
