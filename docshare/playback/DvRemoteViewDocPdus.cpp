@@ -586,9 +586,11 @@ void CDvRemoteViewImpl::OnAdvancePagePdu(CPDArchive& ar)
     // naming no document.
     CPDAdvancePageDlg* pDlg = m_App.GetAdvancePageDlg();
     if (pdu.GetAction() == 1 && pDoc && pDoc->GetDocManager().IsVisible()) {
+        // The switch to the document a practice session makes ends any
+        // countdown first: the attendee's is marked after it.
+        m_App.SetAdvanceDocByID(pdu.GetDocID());
         if (pDlg)
             pDlg->SetAttendeeAdvance(1);
-        m_App.SetAdvanceDocByID(pdu.GetDocID());
         m_App.SendAdvancePageInfo(DV_ADVANCE_ATTENDEE_START, pdu.GetParam(), pdu.GetSpareTime());
         return;
     }

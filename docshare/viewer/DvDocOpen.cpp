@@ -393,7 +393,6 @@ int CDvDocOpener::OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t 
         CPDDocManager& manager = pDoc->GetDocManager();
         manager.SetAgendaDoc(1);
         manager.SetShareOwner(m_app.m_bPresenter ? 1 : 0);
-        pDoc->SetOriginalDocType(L"DKX");
     }
     pDoc->BeginImportFile();
     const bool bRead = pDoc->OpenFile(Wide(path).c_str());
