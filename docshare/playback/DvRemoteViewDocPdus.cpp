@@ -187,8 +187,9 @@ void CDvRemoteViewImpl::OnNewDocumentReceive(CPDDocumentPDU& pdu, CPDMemArchive&
         // so) opens from the file handed over before, in place of the
         // download.
         const tagPDTime& t = header.GetTimeCreate();
-        const bool bCourseMaterial = t.Second == 12 && t.Minute == 34 && t.Hour == 56 && t.Day == 78 &&
-                                     t.Month == 12 && t.Year == 3456;
+        const tagPDTime& m = kDvCourseMaterialTime;
+        const bool bCourseMaterial = t.Second == m.Second && t.Minute == m.Minute && t.Hour == m.Hour &&
+                                     t.Day == m.Day && t.Month == m.Month && t.Year == m.Year;
         if (bCourseMaterial && m_App.OpenCourseMaterialFile(dwDocID, &header)) {
             std::wstring strName;
             uint32_t nLength = 0;
@@ -333,7 +334,9 @@ int CDvRemoteViewImpl::OnAppendPage(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArc
     uint32_t dwEntityID = 0;
     if (!bBlank && ar.Remaining() >= 4)
         ar >> dwEntityID;
-    if (dwSenderID != m_nServerID)
+    // A course material opened in place of the download counts its blank
+    // pages also when the server sends them.
+    if (dwSenderID != m_nServerID || (bBlank && (doc.m_dwCourseMaterial & DV_COURSE_COUNT_PAGES)))
         doc.SetPageCount(PageCountOf(doc) + 1);
     CPDWbPageHeader* pKept = pHeader.get();
     if (!doc.IsPageDataBlockExist(nPageNo, dwEntityID)) {

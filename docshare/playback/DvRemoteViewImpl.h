@@ -8,6 +8,7 @@
 #include "docshare/playback/ArmNodeController.h"
 #include "docshare/playback/ArmSinks.h"
 #include "docshare/playback/DvArmContext.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/viewer/DvRemoteView.h"
@@ -29,6 +30,13 @@ struct tagPDAnimationEventPDU;
 struct tagPDAnimEventNotice;
 struct tagDVSlideStatusPdu;
 struct tagNS_SYNCVIEWPORT;
+
+// The course-material bits of a document (CPDDocument::m_dwCourseMaterial)
+// and the creation time its header carries when it is shared: second 12,
+// minute 34, hour 56, day 78, month 12, year 3456.
+constexpr uint32_t DV_COURSE_SHARED = 0x2;
+constexpr uint32_t DV_COURSE_COUNT_PAGES = 0x4;
+constexpr tagPDTime kDvCourseMaterialTime = {12, 34, 56, 78, 12, 3456};
 
 // The attendee auto-advance a presenter starts or stops (notice 10304).
 struct DvAdvancePageNotice {

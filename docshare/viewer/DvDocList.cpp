@@ -95,6 +95,8 @@ CPDDocument* CDvApp::CreateDocument(uint8_t bOpenByPanelist, uint8_t bActivate)
         delete pDoc;
         return nullptr;
     }
+    if (bOpenByPanelist)
+        pDoc->m_bOpenedByPanelist = bOpenByPanelist;
     CDvRemoteView* pRemote = GetRemoteView();
     if (m_pSortView)
         pDoc->AddView(m_pSortView);

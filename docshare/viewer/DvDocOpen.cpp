@@ -269,8 +269,7 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
     // document's own number and the local node's.
     pDoc->SetDocID(m_app.m_bAgendaOpening ? PD_AGENDA_DOC_ID
                                           : pDoc->FormDocID(pRemote ? pRemote->GetLocalNodeID() : 0));
-    if (nPreDownload)
-        m_app.m_aPreDownloadDocIDs.push_back(pDoc->GetDocID());
+    pDoc->m_dwCourseMaterial |= uint32_t(nPreDownload);
     pDoc->m_ZoomContext.m_lFitToWindow = m_app.GetFit();
 
     std::string title, ext = "DKX";

@@ -242,6 +242,38 @@ TEST_F(App, ShowingEnablingAndPositions)
     EXPECT_EQ(app.m_strNodeName, "node");
 }
 
+// Blank pages the server sends are counted only for a course material
+// opened in place of its download; anybody else's always.
+TEST_F(App, BlankPagesFromTheServerCountForCourseMaterials)
+{
+    Remote().SetServerID(3);
+    struct Case {
+        const char* name;
+        uint32_t dwSender, dwCourse, nWant;
+    } const kCases[] = {{"from another node", 21, 0, 1},
+                        {"from the server", 3, 0, 0},
+                        {"from the server for a course material", 3, 0x4, 1}};
+    DWORD dwID = 0x20010;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDDocument* pDoc = Document(++dwID, 0, 0);
+        pDoc->m_dwCourseMaterial = c.dwCourse;
+        CPDWbPageHeader header;
+        header.SetPageNo(0);
+        header.SetPageFrame({0, 0, 4800, 3600});
+        CPDPagePDU blank;
+        blank.SetAction(2);
+        blank.SetDocumentID(dwID);
+        CPDMemArchive ar;
+        ASSERT_TRUE(blank.SerializeToArchive(ar, nullptr, 3));
+        ASSERT_TRUE(header.SerializeToArchive(ar, *pDoc, 1));
+        ar << uint32_t(0);
+        std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
+        ASSERT_EQ(Remote().DataIndication(0, bytes.data(), uint32_t(bytes.size()), c.dwSender), 0);
+        EXPECT_EQ(pDoc->GetPageCount(), c.nWant);
+    }
+}
+
 // A whiteboard with one blank page received and shown: its rotation turns
 // a quarter either way, each turn undoable; the rights shown follow it.
 TEST_F(App, RotationZoomAndRights)
