@@ -265,8 +265,13 @@ int CDvRemoteViewImpl::OnPagePdu(CPDMemArchive& ar, uint32_t dwSenderID)
         const bool bFollow = nPage < 0;
         nPage &= 0x7FFFFFFF;
         const DWORD dwDocID = pDoc->GetDocID();
-        // The presenter's page change with bit 31 brings the document along.
-        if (bFollow && pDoc != m_App.GetActiveDoc() && IsEnabledAndVisible(*pDoc)) {
+        // The presenter's page change with bit 31 brings the document along;
+        // in a meeting of type 3 not while the attendee's own advance runs
+        // on it.
+        const CPDAdvancePageDlg* pDlg = m_App.GetAdvancePageDlg();
+        const bool bMaySwitch = pDlg && (!m_App.m_bMeetingType3 || !pDlg->GetAttendeeAdvance() ||
+                                         m_App.GetAdvanceDoc() != pDoc);
+        if (bFollow && bMaySwitch && pDoc != m_App.GetActiveDoc() && IsEnabledAndVisible(*pDoc)) {
             ShowDocument(dwDocID);
             pDoc = FindDocument(dwDocID);
             if (!pDoc)
@@ -281,8 +286,12 @@ int CDvRemoteViewImpl::OnPagePdu(CPDMemArchive& ar, uint32_t dwSenderID)
             pDoc->ChangeCurrentPage(nTarget, bFollow ? 0 : 1);
             if (dwSenderID != m_nServerID && pdu.GetParam() != 1 && !m_bViewingReceived)
                 pDoc->HandleAnimatingStep(nPage);
-            if (!bFollow)
+            // A page of its own: the advancing document's countdown starts
+            // again with the page's animation.
+            if (!bFollow) {
                 pDoc->ClearAnimationContext();
+                m_App.StartAutoAnimation(pDoc, 0, 1);
+            }
         } else {
             pDoc->ChangeCurrentPageInBackground(static_cast<uint32_t>(nPage) & 0xFFFF);
         }

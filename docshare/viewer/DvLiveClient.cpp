@@ -362,8 +362,8 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     }
     case KPQZ_ACTION_SET_MEETING_SESSION:
-        m_nMeetingSession = int(value(0));
-        Trace("KPQZ_ACTION_SET_MEETING_SESSION, nMeetingSession=" + std::to_string(m_nMeetingSession));
+        DvSetMeetingSession(int(value(0)));
+        Trace("KPQZ_ACTION_SET_MEETING_SESSION, nMeetingSession=" + std::to_string(DvGetMeetingSession()));
         break;
     default:
         break;

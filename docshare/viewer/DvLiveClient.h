@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvUserAction.h"
 
 #include <cstdint>
@@ -56,7 +57,8 @@ public:
     void SetHelperDir(const std::string& dir) { m_strHelperDir = dir; }
     const CDvSessionKeys& GetSessionKeys() const { return m_keys; }
     bool IsNewCrypto() const { return m_bNewCrypto; }
-    int GetMeetingSession() const { return m_nMeetingSession; }
+    // The module's meeting session, which the recorder reads.
+    int GetMeetingSession() const { return DvGetMeetingSession(); }
     int GetImageQuality() const;
 
 private:
@@ -70,5 +72,4 @@ private:
     std::string m_strHelperDir;
     CDvSessionKeys m_keys;
     bool m_bNewCrypto = false;
-    int m_nMeetingSession = 0;
 };

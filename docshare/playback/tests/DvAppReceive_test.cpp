@@ -813,6 +813,65 @@ TEST_F(App, AttendeeAdvanceFromPdus)
     DvSetUiNotify(nullptr);
 }
 
+// A page change that brings its document along switches to it, but in a
+// meeting of type 3 not while the attendee's own advance runs on that
+// document; a page change of the shown advancing document restarts its
+// countdown.
+TEST_F(App, PageChangesAndTheAttendeeAdvance)
+{
+    CPDDocument* pShown = Document(0x20001, 3, 3);
+    CPDDocument* pOther = Document(0x20002, 3, 3);
+    app.SwitchDocument(0x20001, 0, 0);
+    ASSERT_EQ(app.GetActiveDoc(), pShown);
+    CPDAdvancePageDlg& dlg = *app.GetAdvancePageDlg();
+    auto change = [&](DWORD dwDocID, uint32_t nPage) {
+        CPDPagePDU pdu;
+        pdu.SetAction(8);
+        pdu.SetDocumentID(dwDocID);
+        pdu.SetPageID(nPage);
+        return Receive(pdu, 21);
+    };
+    struct Case {
+        const char* name;
+        uint8_t bType3;
+        int bAttendee;
+        CPDDocument* pAdvancing;
+        bool bSwitches;
+    } const kCases[] = {
+        {"an ordinary meeting", 0, 1, pOther, true},
+        {"type 3 without an advance", 1, 0, pOther, true},
+        {"type 3, the advance on another document", 1, 1, pShown, true},
+        {"type 3, the advance on that document", 1, 1, pOther, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        app.SwitchDocument(0x20001, 0, 0);
+        app.m_bMeetingType3 = c.bType3;
+        dlg.SetAttendeeAdvance(c.bAttendee);
+        app.SetAdvanceDoc(c.pAdvancing);
+        EXPECT_EQ(change(0x20002, 0x80000001u), 0);
+        EXPECT_EQ(app.GetActiveDoc(), c.bSwitches ? pOther : pShown);
+    }
+    app.m_bMeetingType3 = 0;
+    app.SwitchDocument(0x20001, 0, 0);
+    dlg.SetAttendeeAdvance(0);
+    dlg.SetIntervalTime(9);
+    DvSetUiNotify(dv_test::LogUiNotice);
+    for (CPDDocument* pAdvancing : {pShown, pOther}) {
+        app.SetAdvanceDoc(pAdvancing);
+        dv_test::UiLog().clear();
+        EXPECT_EQ(change(0x20001, 2), 0);
+        EXPECT_EQ(pShown->m_nCurPagePos, 2);
+        const std::vector<dv_test::Bytes> left = dv_test::UiNotices(1539);
+        ASSERT_EQ(left.size(), pAdvancing == pShown ? 1u : 0u);
+        if (!left.empty()) {
+            EXPECT_EQ(left[0][0], 9) << "the interval, longer than an animation of none";
+        }
+        pShown->ChangeCurrentPage(0, 1);
+    }
+    DvSetUiNotify(nullptr);
+}
+
 // The player's quick-start switch reaches the controls of the quick-start
 // document's first page as their status; 1 whether or not a control took it.
 TEST_F(App, QuickStartControlsEnabled)

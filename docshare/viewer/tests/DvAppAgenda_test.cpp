@@ -305,6 +305,11 @@ TEST_F(AppAgenda, AutomaticAnimationRestartsTheCountdown)
     app.StopAutoAnimation(pDoc);
     EXPECT_TRUE(g_ui.empty());
     EXPECT_EQ(1, pTimeLine->stops);
+
+    // Switching away from the advancing document stops its animation.
+    app.SetAdvanceDoc(pDoc);
+    app.SwitchDocument(0x10000, 0, 0);
+    EXPECT_EQ(2, pTimeLine->stops);
 }
 
 TEST_F(AppAgenda, RightsChangesWaitForTheAgendaToEnd)

@@ -184,6 +184,8 @@ TEST_F(LiveClient, KeyMaterialAndCryptoModule)
     EXPECT_FALSE(CPDCrypto::IsEnabled());
     Act(KPQZ_ACTION_SET_MEETING_SESSION, Payload().I32(7).bytes);
     EXPECT_EQ(7, m_client.GetMeetingSession());
+    EXPECT_EQ(7, DvGetMeetingSession()) << "the recorder's";
+    Act(KPQZ_ACTION_SET_MEETING_SESSION, Payload().I32(0).bytes);
 }
 
 TEST_F(LiveClient, QueryAnswers)

@@ -1242,6 +1242,7 @@ TEST_F(DvWbViewTest, LiveActionsReachThePageView)
         {"page up", KPQZ_ACTION_PAGE_UP, {}},
         {"full screen", KPQZ_ACTION_FULL_SCREEN, dv_test::Payload().I32(1)},
         {"a turn", KPQZ_ACTION_ROTATE, dv_test::Payload().I32(0).I32(0).I32(1)},
+        {"a switch", KPQZ_ACTION_DOCUMENT_SWITCH, dv_test::Payload().I32(0x10000)},
     };
     int nWant = annotations();
     for (const Finisher& f : kFinishers) {
