@@ -20,19 +20,21 @@ struct Payload {
         bytes.push_back(uint8_t(v >> 8));
         return *this;
     }
-    Payload& I32(int32_t v)
+    Payload& U32(uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
-            bytes.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+            bytes.push_back(uint8_t(v >> (8 * i)));
         return *this;
     }
-    // A counted text: i32 byte count, then the bytes.
-    Payload& Text(const std::string& s)
+    Payload& I32(int32_t v) { return U32(uint32_t(v)); }
+    // Bytes as they stand.
+    Payload& Raw(const std::string& s)
     {
-        I32(int32_t(s.size()));
         bytes.insert(bytes.end(), s.begin(), s.end());
         return *this;
     }
+    // A counted text: a 32-bit byte count, then the bytes.
+    Payload& Text(const std::string& s) { return U32(uint32_t(s.size())).Raw(s); }
     // UTF-16 text as the text action carries it: i32 byte count, units.
     Payload& Utf16(const std::u16string& s)
     {
@@ -41,6 +43,7 @@ struct Payload {
             U16(uint16_t(c));
         return *this;
     }
+    const std::vector<uint8_t>& Bytes() const { return bytes; }
     std::vector<uint8_t> bytes;
 };
 

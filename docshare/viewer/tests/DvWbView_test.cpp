@@ -910,6 +910,15 @@ int TimersOf(unsigned long dwID)
 // Mouse input goes to the current tool, then to the page; only a user who
 // may annotate (or a panelist, or anyone with the zoom tools) gets it
 // through, and nothing left of, above or beyond 32767 twips of the page.
+// The annotations of every table of an annotation page.
+int AnnotationCount(CPDAnnotationPage& page)
+{
+    int n = 0;
+    for (uint16_t i = 0; i < page.GetAnnotationTableCount(); ++i)
+        n += page.GetAnnotationTableAt(i)->GetItemCount();
+    return n;
+}
+
 TEST_F(DvWbViewTest, MouseInputReachesTheToolAndThePage)
 {
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
@@ -1034,12 +1043,7 @@ TEST_F(DvWbViewTest, TextEntryFollowsFocusAndPaints)
     ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
     CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
     ASSERT_NE(nullptr, pAnnot);
-    auto annotations = [&]() {
-        int n = 0;
-        for (uint16_t i = 0; i < pAnnot->GetAnnotationTableCount(); ++i)
-            n += pAnnot->GetAnnotationTableAt(i)->GetItemCount();
-        return n;
-    };
+    auto annotations = [&]() { return AnnotationCount(*pAnnot); };
     std::vector<ToolMsg> log;
     RecordingTextTool* pText = UseRecordingTools(*m_pView, log);
     pText->bPass = true;
@@ -1173,12 +1177,7 @@ TEST_F(DvWbViewTest, LiveActionsReachThePageView)
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
     ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
     CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
-    auto annotations = [&]() {
-        int n = 0;
-        for (uint16_t i = 0; i < pAnnot->GetAnnotationTableCount(); ++i)
-            n += pAnnot->GetAnnotationTableAt(i)->GetItemCount();
-        return n;
-    };
+    auto annotations = [&]() { return AnnotationCount(*pAnnot); };
     std::vector<ToolMsg> log;
     RecordingTextTool* pText = UseRecordingTools(*m_pView, log);
     pText->bPass = true;
