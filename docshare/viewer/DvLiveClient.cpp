@@ -149,9 +149,16 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         }
         m_app.SetComboxPos(-1);
         break;
-    case KPQZ_ACTION_GOTO_PAGE:
-        ViewCommand(m_app, 10201, LPARAM(value(0)));
+    case KPQZ_ACTION_GOTO_PAGE: {
+        // Only a page the shown document has.
+        CDvWbView* pView = View(m_app);
+        CPDDocument* pShown = pView ? pView->GetMasterDocument() : nullptr;
+        const int64_t nPage = value(0);
+        const DWORD nCount = pShown ? pShown->GetPageCount() : 0;
+        if (pShown && nCount != 0xFFFFFFFF && nPage >= 0 && nPage < int64_t(nCount))
+            pView->OnCommand(10201, LPARAM(nPage));
         break;
+    }
     case KPQZ_ACTION_ADVANCE_PAGE:
         m_app.OnTimerHandleAdvancePage(int(value(0)), int(value(1)), int(value(2)), DWORD(value(3)));
         break;

@@ -1210,6 +1210,11 @@ TEST_F(DvWbViewTest, LiveActionsReachThePageView)
     log.clear();
     act(0x11003, dv_test::Payload().I32(25));
     EXPECT_TRUE(log.empty()) << "a cut payload moves nothing";
+    // A page the document does not have is not shown.
+    for (int32_t nPage : {1, -1, INT32_MIN}) {
+        act(KPQZ_ACTION_GOTO_PAGE, dv_test::Payload().I32(nPage));
+        EXPECT_EQ(0, m_doc.m_nFocusPagePos) << nPage;
+    }
     // Java's page-down code comes as the down key.
     act(KPQZ_ACTION_KEY, dv_test::Payload().I32(34).I32(0));
     ASSERT_EQ(1u, log.size());
