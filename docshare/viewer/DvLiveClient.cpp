@@ -302,7 +302,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     case KPQZ_ACTION_FIT_WIDTH:
     case KPQZ_ACTION_FIT_PAGE: {
-        const int nFit = nAction == KPQZ_ACTION_FIT_WIDTH ? 1 : 2;
+        const int nFit = nAction == KPQZ_ACTION_FIT_PAGE ? 1 : 2;
         m_app.SetFit(nFit);
         tagNS_LAYOUTPAGE layout = {pActive ? pActive->GetDocID() : 0, nFit};
         ViewCommand(m_app, DV_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));

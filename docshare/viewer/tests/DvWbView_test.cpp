@@ -1269,6 +1269,12 @@ TEST_F(DvWbViewTest, LiveActionsReachThePageView)
         }
     }
     EXPECT_EQ(1, m_app.m_bFullScreen);
+
+    // The fit modes: 0x10804 the whole page, 0x10805 its width.
+    act(KPQZ_ACTION_FIT_WIDTH, {});
+    EXPECT_EQ(2, m_app.GetFit());
+    act(KPQZ_ACTION_FIT_PAGE, {});
+    EXPECT_EQ(1, m_app.GetFit());
 }
 
 // The view's own zoom and laser-pointer tools through the live client's
