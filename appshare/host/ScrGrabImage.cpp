@@ -86,6 +86,18 @@ std::vector<XRectangle> XhRegionRects(Region region)
     return out;
 }
 
+Region XhBoxListRegion(const XhBoxList& list)
+{
+    Region r = XCreateRegion();
+    for (const XhBox& b : list) {
+        if (b.x2 <= b.x1 || b.y2 <= b.y1)
+            continue;
+        XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
+        XUnionRectWithRegion(&rect, r, r);
+    }
+    return r;
+}
+
 bool XhConvertPixel(const uint8_t* b, int depth, unsigned long redMask, int byteOrder, int bitOrder, uint8_t rgb[3])
 {
     const bool lsb = byteOrder == LSBFirst;
@@ -301,15 +313,12 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
 {
     CycleResult result;
     result.sleepMs = m_cycleMs;
-    {
-        std::lock_guard<std::mutex> lock(m_sample.Lock());
-        if (m_sample.ReadyData())
-            return result;
-    }
     // The conference's queue drains first.
     uint32_t length = 0;
     {
         std::lock_guard<std::mutex> lock(m_sample.Lock());
+        if (m_sample.ReadyData())
+            return result;
         m_sample.GetArmBufferLength(&length);
     }
     const uint32_t pending = length / 1024;
@@ -357,9 +366,7 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
             m_bWait = 0;
             m_bRefresh = 1;
             m_pChangeRegion.clear();
-            pBox24.clear();
-            pBox8.clear();
-            m_OpenGl8Region.clear();
+            ForgetPartition();
         } else {
             m_bGrabWholeScreenImage = 0;
             {
@@ -386,14 +393,10 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
                 m_bWait = 0;
                 m_bGrabWholeScreenImage = 1;
                 m_pChangeRegion.clear();
-                pBox24.clear();
-                pBox8.clear();
-                m_OpenGl8Region.clear();
+                ForgetPartition();
                 ++m_bRefresh;
             } else if (m_pChangeRegion.empty()) {
-                pBox24.clear();
-                pBox8.clear();
-                m_OpenGl8Region.clear();
+                ForgetPartition();
                 m_bGrabWholeScreenImage = 1;
             }
         }
@@ -414,9 +417,7 @@ CXhScreenGrabber::CycleResult CXhScreenGrabber::Cycle()
         }
     } else if (m_nChangeTime > 4) {
         m_pChangeRegion.clear();
-        pBox24.clear();
-        pBox8.clear();
-        m_OpenGl8Region.clear();
+        ForgetPartition();
         m_bWait = 0;
         m_nChangeTime = 0;
     } else if (!m_pChangeRegion.empty()) {
@@ -454,9 +455,7 @@ bool CXhScreenGrabber::GrabWholeScreen()
     m_bGrabWholeScreenImage = 1;
     m_pPopupRegion.clear();
     m_pChangeRegion.clear();
-    pBox24.clear();
-    pBox8.clear();
-    m_OpenGl8Region.clear();
+    ForgetPartition();
     return Grab();
 }
 
@@ -537,11 +536,7 @@ bool CXhScreenGrabber::CompareBoxRegion()
 
 void CXhScreenGrabber::RangePopupRegion()
 {
-    Region r = XCreateRegion();
-    for (const XhBox& b : m_pPopupRegion) {
-        XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
-        XUnionRectWithRegion(&rect, r, r);
-    }
+    Region r = XhBoxListRegion(m_pPopupRegion);
     m_pPopupRegion.clear();
     for (const XRectangle& rect : XhRegionRects(r))
         AddBoxRegion(root_window, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, m_pPopupRegion);
@@ -550,12 +545,9 @@ void CXhScreenGrabber::RangePopupRegion()
 
 void CXhScreenGrabber::ReadSingleGrabRegion()
 {
-    Region covered = XCreateRegion();
-    for (const XhBox& b : m_pOldRegion) {
+    for (const XhBox& b : m_pOldRegion)
         AddSingleBoxRegion(b.window, b.x1, b.y1, b.x2, b.y2, m_pSingleGrabRegion);
-        XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
-        XUnionRectWithRegion(&rect, covered, covered);
-    }
+    Region covered = XhBoxListRegion(m_pOldRegion);
     // The desktop outside every top-level window is read as well: changes
     // of the root's own picture were never seen.
     Region rest = XCreateRegion();
@@ -570,14 +562,7 @@ void CXhScreenGrabber::ReadSingleGrabRegion()
 
 Region CXhScreenGrabber::ChangeUnion() const
 {
-    if (m_pChangeRegion.empty())
-        return nullptr;
-    Region r = XCreateRegion();
-    for (const XhBox& b : m_pChangeRegion) {
-        XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
-        XUnionRectWithRegion(&rect, r, r);
-    }
-    return r;
+    return m_pChangeRegion.empty() ? nullptr : XhBoxListRegion(m_pChangeRegion);
 }
 
 bool CXhScreenGrabber::Touches(const XhBox& box, Region region)
@@ -589,13 +574,9 @@ bool CXhScreenGrabber::Touches(const XhBox& box, Region region)
 void CXhScreenGrabber::Window_SingleVisual_Dump()
 {
     Region selection = nullptr;
-    if (m_bGrabWholeScreenImage == 1 && !m_pPopupRegion.empty()) {
-        selection = XCreateRegion();
-        for (const XhBox& b : m_pPopupRegion) {
-            XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
-            XUnionRectWithRegion(&rect, selection, selection);
-        }
-    } else if (m_bGrabWholeScreenImage == 0 && !m_pChangeRegion.empty()) {
+    if (m_bGrabWholeScreenImage == 1 && !m_pPopupRegion.empty())
+        selection = XhBoxListRegion(m_pPopupRegion);
+    else if (m_bGrabWholeScreenImage == 0 && !m_pChangeRegion.empty()) {
         selection = ChangeUnion();
     }
     for (const XhBox& b : m_pSingleGrabRegion)
@@ -681,11 +662,7 @@ void CXhScreenGrabber::CompareImageData()
 
 void CXhScreenGrabber::UnionRegion(XhBoxList& list)
 {
-    Region r = XCreateRegion();
-    for (const XhBox& b : list) {
-        XRectangle rect = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
-        XUnionRectWithRegion(&rect, r, r);
-    }
+    Region r = XhBoxListRegion(list);
     list.clear();
     for (const XhBox& w : m_pOldRegion)
         if (XRectInRegion(r, w.x1, w.y1, unsigned(w.x2 - w.x1), unsigned(w.y2 - w.y1)) != RectangleOut)
@@ -758,6 +735,13 @@ void CXhScreenGrabber::AddAbsBoxRegion(Window window, int x, int y, int absx, in
 {
     for (const XhBox& p : XhSplitGrabBox({window, x1, y1, x2, y2, 0}))
         AddBox24Region(window, x, y, absx, absy, p.x1, p.y1, p.x2, p.y2, list);
+}
+
+void CXhScreenGrabber::ForgetPartition()
+{
+    pBox24.clear();
+    pBox8.clear();
+    m_OpenGl8Region.clear();
 }
 
 void CXhScreenGrabber::CloseAll()

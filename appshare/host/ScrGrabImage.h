@@ -62,6 +62,9 @@ struct XhOverlayVisual {
 
 // The rectangles of an X region, in the region's own order.
 std::vector<XRectangle> XhRegionRects(Region region);
+// The union of a list's boxes as an X region (empty boxes add nothing); the
+// caller destroys it.
+Region XhBoxListRegion(const XhBoxList& list);
 
 // The conversion of one grabbed pixel into red, green and blue by the
 // grab's depth, byte order, bit order and red mask (the sampler's tables).
@@ -160,6 +163,9 @@ private:
     void CalImage24Data(int absx, int absy, int width, int height, XImage* image, Window win);
     void AddImage(int x, int y, int width, int height, XImage* image, Window win);
     void ReleaseStaticSource(int flag);
+    // The screen's partition into 24-bit, 8-bit and 8-bit OpenGL boxes goes:
+    // the next grab partitions the screen anew.
+    void ForgetPartition();
     void CompareImageData();
     void UnionRegion(XhBoxList& list);
     // The change list's windows as one region (null when empty).

@@ -59,9 +59,7 @@ bool CXhScreenGrabber::Window_MultiVisual_Dump()
         }
     }
     if (m_pChangeRegion.empty()) {
-        pBox24.clear();
-        pBox8.clear();
-        m_OpenGl8Region.clear();
+        ForgetPartition();
         pImage.clear();
         pBox.clear();
         m_OpenGlRegion.clear();
@@ -347,9 +345,7 @@ void CXhScreenGrabber::CalImage24DataRegion(size_t index)
 void CXhScreenGrabber::SubStract24ImageRegion(Window window, int x, int y, int x1, int y1, int x2, int y2)
 {
     Region box = BoxRegion(x1, y1, x2, y2);
-    Region covered = XCreateRegion();
-    for (const XhBox& b : pBox8)
-        AddRect(covered, b.x1, b.y1, b.x2, b.y2);
+    Region covered = XhBoxListRegion(pBox8);
     for (const XRectangle& v : Visible(box, covered, nullptr))
         AddAbsBoxRegion(window, x, y, x1, y1, v.x, v.y, v.x + v.width, v.y + v.height, pBox24);
     if (Region change = ChangeUnion()) {
@@ -546,11 +542,8 @@ int CXhScreenGrabber::GetOpenGl8Image()
 
 void CXhScreenGrabber::ReleaseStaticSource(int flag)
 {
-    if (flag == 1) {
-        pBox24.clear();
-        pBox8.clear();
-        m_OpenGl8Region.clear();
-    }
+    if (flag == 1)
+        ForgetPartition();
     for (XhMyImage& m : m_pImage)
         if (m.image)
             XDestroyImage(m.image);

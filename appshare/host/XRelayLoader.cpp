@@ -190,6 +190,22 @@ int XhServerGenerationOfRelease(int release)
     return first == 1 || first >= 4 ? 4 : 3;
 }
 
+bool XhQueryRootPointer(Display* display, int& x, int& y, Window* child)
+{
+    if (!display)
+        return false;
+    Window root = 0, over = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &over, &rx, &ry, &wx, &wy, &mask))
+        return false;
+    x = rx;
+    y = ry;
+    if (child)
+        *child = over;
+    return true;
+}
+
 int GetXServerVersionByLocal(Display* display)
 {
     if (!display) {

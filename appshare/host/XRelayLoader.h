@@ -83,6 +83,10 @@ Window XhTryChildren(Display* display, Window window, Atom atom);
 // Asks the window to close itself through the window manager protocol: 0
 // sent, 1 its protocols unreadable, 2 WM_DELETE_WINDOW not among them.
 int XhSendCloseWindowEvent(Display* display, Window window);
+// Where the pointer is on the default screen's root, and the root's child it
+// is over (0 for none) when asked; false when the query fails (x and y
+// unchanged).
+bool XhQueryRootPointer(Display* display, int& x, int& y, Window* child = nullptr);
 // The server generation from its vendor release: 4, 3, or 0 when unknown.
 int GetXServerVersionByLocal(Display* display);
 // The same from a release number.

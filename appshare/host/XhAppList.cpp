@@ -21,7 +21,6 @@ namespace appshare {
 
 namespace {
 
-constexpr uint32_t kSupportMeetingType = 5;
 constexpr int kClientTableSize = 1024;
 // Names of desktop panels and of the module's own windows.
 const char* const kFilteredNames[] = {"gmc",        "panel",           "KDE Desktop",        "kicker", "Bottom Panel",
@@ -148,7 +147,7 @@ int CXHostSession::EnumApplicationToList(Display* display, Window winFrame, CXhA
     if (!client)
         return 0;
     const uint32_t clientID = XS_CLIENT_ID(client);
-    if (GetMeetingType() == int(kSupportMeetingType) && int(clientID) == m_nAppWinClientID)
+    if (GetMeetingType() == kXmSupportMeetingType && int(clientID) == m_nAppWinClientID)
         return 0;
     tagXhAppListStruct rec;
     char* fetched = nullptr;
@@ -287,7 +286,7 @@ int CXHostSession::UpdateApplicationList()
             m_nOldSharingCount = count;
         }
     }
-    if (GetMeetingType() != int(kSupportMeetingType) && unshared &&
+    if (GetMeetingType() != kXmSupportMeetingType && unshared &&
         GetSessionType() == XmApplicationSharingSession && !IsApplicationSharing())
         m_pXhAsce->UnshareControl();
     if (changed) {
@@ -401,7 +400,7 @@ void CXHostSession::UnshareConnection(Window win)
         }
     }
     if (!IsApplicationSharing()) {
-        if (GetMeetingType() != int(kSupportMeetingType) && GetSessionType() == XmApplicationSharingSession)
+        if (GetMeetingType() != kXmSupportMeetingType && GetSessionType() == XmApplicationSharingSession)
             m_pXhAsce->UnshareControl();
         m_pXhAsce->ClearDesktop();
     } else {
@@ -463,7 +462,7 @@ void CXHostSession::AppListTick()
     } else {
         ++m_applist_loop;
     }
-    if (GetMeetingType() != int(kSupportMeetingType))
+    if (GetMeetingType() != kXmSupportMeetingType)
         return;
     for (int i = 0; i < m_appList.GetCount(); ++i) {
         const tagXhAppListStruct rec = m_appList[i];

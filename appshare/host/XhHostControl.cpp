@@ -20,7 +20,6 @@ namespace appshare {
 
 namespace {
 
-constexpr int kSupportMeetingType = 5;
 constexpr uint8_t kCmdRemoteControlAnswer = 135;
 constexpr uint8_t kCmdAnnotationAnswer = 136;
 constexpr uint8_t kAnswerYes = 1;
@@ -47,7 +46,7 @@ void CXHostSession::OnUserRequestRemoteControl(CXhUser* pUser)
         return;
     const uint32_t userId = pUser->GetId();
     const char* who = pUser->GetName();
-    if (GetMeetingType() == kSupportMeetingType) {
+    if (GetMeetingType() == kXmSupportMeetingType) {
         char text[1100];
         std::snprintf(text, sizeof text, "Attendee: %s requests remote control", who ? who : "");
         Beep();
@@ -70,7 +69,7 @@ void CXHostSession::OnUserTookRemoteControl(CXhUser* pUser)
 
 void CXHostSession::ApproveControlWithUser(uint32_t id)
 {
-    if (GetMeetingType() == kSupportMeetingType || !m_nRequestAttendeeId || !m_pXhAsce)
+    if (GetMeetingType() == kXmSupportMeetingType || !m_nRequestAttendeeId || !m_pXhAsce)
         return;
     m_nRequestAttendeeId = uint32_t(id);
     TSAPI_ControlCommand(&m_pXhAsce->GetTsAsce(), kCmdRemoteControlAnswer, kAnswerYes, 0);
@@ -82,7 +81,7 @@ void CXHostSession::ApproveControlWithUser(uint32_t id)
 
 void CXHostSession::DeclineControlWithUser(uint32_t id)
 {
-    if (GetMeetingType() == kSupportMeetingType || !m_pXhAsce)
+    if (GetMeetingType() == kXmSupportMeetingType || !m_pXhAsce)
         return;
     m_nRequestAttendeeId = uint32_t(id);
     TSAPI_ControlCommand(&m_pXhAsce->GetTsAsce(), kCmdRemoteControlAnswer, kAnswerNo, 0);
@@ -92,7 +91,7 @@ void CXHostSession::DeclineControlWithUser(uint32_t id)
 
 void CXHostSession::StartAutoPromptMsg(uint32_t id)
 {
-    if (GetMeetingType() == kSupportMeetingType || !m_pSessionWin)
+    if (GetMeetingType() == kXmSupportMeetingType || !m_pSessionWin)
         return;
     m_pSessionWin->SetAttendeeRemoteControlStatus(TAKEOVER);
     m_pSessionWin->SetRequestAttendeeId(id);
@@ -101,7 +100,7 @@ void CXHostSession::StartAutoPromptMsg(uint32_t id)
 
 void CXHostSession::ShareControlWithUser(uint32_t id)
 {
-    if (GetMeetingType() == kSupportMeetingType)
+    if (GetMeetingType() == kXmSupportMeetingType)
         SendEvent(XmeRemoteControlGranted, int32_t(GetNodeIdByUserId(uint32_t(id))));
     if (!m_pXhAsce)
         return;
@@ -113,7 +112,7 @@ void CXHostSession::UnshareControlWithUser(uint32_t id)
 {
     if (!m_pXhAsce)
         return;
-    if (GetMeetingType() == kSupportMeetingType)
+    if (GetMeetingType() == kXmSupportMeetingType)
         SendEvent(XmeRemoteControlTakenBack, int32_t(GetNodeIdByUserId(uint32_t(id))));
     m_UserIdControled = 0;
     m_pXhAsce->UnshareControlWithUser(uint32_t(id));
@@ -132,16 +131,7 @@ void CXHostSession::SetRemoteControlStatus(int id)
     for (PointerPosHis& h : m_nPointerPosHis)
         h = PointerPosHis{};
     m_nCurrentPointerPos = 0;
-    if (m_pDisplay) {
-        Window root = 0, child = 0;
-        int rx = 0, ry = 0, wx = 0, wy = 0;
-        unsigned int mask = 0;
-        if (XQueryPointer(m_pDisplay, RootWindow(m_pDisplay, DefaultScreen(m_pDisplay)), &root, &child, &rx, &ry,
-                          &wx, &wy, &mask)) {
-            m_nRemoteCtrlPointerPosX = rx;
-            m_nRemoteCtrlPointerPosY = ry;
-        }
-    }
+    XhQueryRootPointer(m_pDisplay, m_nRemoteCtrlPointerPosX, m_nRemoteCtrlPointerPosY);
     char name[1024];
     if (const char* who = UserName(uint32_t(id), name, sizeof name)) {
         char text[1100];
@@ -177,10 +167,9 @@ void CXHostSession::QueryPointerPosition()
     if (!m_pDisplay)
         return;
     const Window rootWindow = RootWindow(m_pDisplay, DefaultScreen(m_pDisplay));
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    if (!XQueryPointer(m_pDisplay, rootWindow, &root, &child, &rx, &ry, &wx, &wy, &mask))
+    Window child = 0;
+    int rx = 0, ry = 0;
+    if (!XhQueryRootPointer(m_pDisplay, rx, ry, &child))
         return;
     if (rx == m_nRemoteCtrlPointerPosX && ry == m_nRemoteCtrlPointerPosY)
         return;
@@ -236,12 +225,7 @@ GtkWidget* MakeTip(Display* dpy, const char* text)
     gtk_widget_modify_bg(tip, GTK_STATE_NORMAL, &yellow);
     gtk_container_add(GTK_CONTAINER(tip), gtk_label_new(text));
     int x = 0, y = 0;
-    if (dpy) {
-        Window root = 0, child = 0;
-        int wx = 0, wy = 0;
-        unsigned int mask = 0;
-        XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &wx, &wy, &mask);
-    }
+    XhQueryRootPointer(dpy, x, y);
     gtk_window_move(GTK_WINDOW(tip), x, y);
     return tip;
 }
@@ -334,16 +318,15 @@ uint32_t CXHostSession::GetUserIdByNodeId()
 
 int CXHostSession::IsHandleAttendeeRemoteContrl()
 {
-    if (GetMeetingType() == kSupportMeetingType)
+    if (GetMeetingType() == kXmSupportMeetingType)
         return 0;
     return m_pSessionWin ? int(m_pSessionWin->GetCurrentAttendeeRemoteControlStatus()) : 1;
 }
 
 int CXHostSession::IsHandleAttendeeAnnoRemoteContrl()
 {
-    if (GetMeetingType() == kSupportMeetingType)
-        return 0;
-    return m_pSessionWin ? int(m_pSessionWin->GetCurrentAttendeeRemoteControlStatus()) : 1;
+    // The window's control prompt answers for annotation requests too.
+    return IsHandleAttendeeRemoteContrl();
 }
 
 void CXHostSession::OnUserRequestAnnoRemoteControl(CXhUser* pUser)
@@ -355,7 +338,7 @@ void CXHostSession::OnUserRequestAnnoRemoteControl(CXhUser* pUser)
         UnshareControlWithUser(userId);
         OnAnnoMode(1);
         ShareAnnoControlWithUser(userId);
-    } else if (GetMeetingType() != kSupportMeetingType && m_pSessionWin) {
+    } else if (GetMeetingType() != kXmSupportMeetingType && m_pSessionWin) {
         const char* who = pUser->GetName();
         Beep();
         m_pSessionWin->HandleResponseAttendeeAnnoControlWindow(userId, who ? who : "");
@@ -371,7 +354,7 @@ void CXHostSession::OnUserRequestAnnoRemoteControl(CXhUser* pUser)
 
 void CXHostSession::AddCurrentRequestAnnoAttendeeId(uint32_t id)
 {
-    if (GetMeetingType() != kSupportMeetingType && m_pSessionWin)
+    if (GetMeetingType() != kXmSupportMeetingType && m_pSessionWin)
         m_pSessionWin->AddCurrentRequestAnnoAttendeeId(id);
 }
 
@@ -379,7 +362,7 @@ void CXHostSession::AddCurrentRequestAnnoAttendeeId(uint32_t id)
 // list once it has the presenter's answer.
 void CXHostSession::ApproveAnnoControlWithUser(uint32_t)
 {
-    if (GetMeetingType() == kSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
+    if (GetMeetingType() == kXmSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
         return;
     const CXhAnnoRequestUserList& waiting = m_pSessionWin->GetAnnoRequests();
     if (waiting.GetCount() < 1)
@@ -397,7 +380,7 @@ void CXHostSession::ApproveAnnoControlWithUser(uint32_t)
 
 void CXHostSession::DeclineAnnoControlWithUser(uint32_t)
 {
-    if (GetMeetingType() == kSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
+    if (GetMeetingType() == kXmSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
         return;
     const CXhAnnoRequestUserList& waiting = m_pSessionWin->GetAnnoRequests();
     const uint32_t previous = m_nRequestAttendeeId;
@@ -636,15 +619,13 @@ void CXHostSession::GetColorIndexFromConf(int* pIndex)
 {
     if (!pIndex)
         return;
-    // The conference writes the index into the 4 bytes behind the handle.
-    auto bytes = std::make_shared<std::vector<uint8_t>>(4, 0);
-    for (int i = 0; i < 4; ++i)
-        (*bytes)[size_t(i)] = uint8_t(uint32_t(*pIndex) >> (8 * i));
-    const uint32_t handle = TRVHandleRegister(kXmParamBytesKind, bytes);
+    // The conference writes the index into the int the handle names, as
+    // for the view session's same question.
+    auto slot = std::make_shared<int32_t>(*pIndex);
+    const uint32_t handle = TRVHandleRegister(kXmParamIntKind, slot);
     SendEvent(XmeGetColorIndex, int32_t(handle));
     TRVHandleRelease(handle);
-    *pIndex = int32_t(uint32_t((*bytes)[0]) | uint32_t((*bytes)[1]) << 8 | uint32_t((*bytes)[2]) << 16 |
-                      uint32_t((*bytes)[3]) << 24);
+    *pIndex = *slot;
 }
 
 void CXHostSession::HilightAnnotation(unsigned long shareID, void* pen, unsigned short count, void* points)

@@ -26,7 +26,6 @@ constexpr int kNoDisplayWidth = 1152;
 constexpr int kNoDisplayHeight = 900;
 constexpr int kNoDisplayDepth = 24;
 constexpr uint32_t kFlushPeriod = 20;
-constexpr uint32_t kSupportMeetingType = 5;
 // The packet head in the send buffers: number (u8) and size (u32).
 constexpr uint32_t kPacketHead = 5;
 constexpr uint8_t kOptionPacket = 199;
@@ -94,7 +93,7 @@ CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, Display
 {
     m_pDisplay = dpy ? dpy : CXAsSession::GetXDisplay();
     m_bAutoRCtrl = (IsOnCallSession() && (nType == XmOCApplicationSharingSession || nType == XmOCDesktopSharingSession)) ||
-                   meetingType == int(kSupportMeetingType);
+                   meetingType == kXmSupportMeetingType;
     m_pArmClient = std::make_unique<CASArmClient>(this);
     if (wiParent && m_pDisplay) {
         const int screen = DefaultScreen(m_pDisplay);
@@ -179,7 +178,6 @@ CXHostSession::~CXHostSession()
     StopSessionTimer(m_pSharePointerPosTimer, kXhSharePointerPosTimer);
     StopSessionTimer(m_pScrUndumpTimer, kXhScrUndumpTimer);
     StopSessionTimer(m_pScrDumpTimer, kXhScrDumpTimer);
-    m_pScreenDumper.reset();
     if (m_stuboldList.GetCount())
         m_stuboldList.RemoveAll();
     XTorvaSessionTrace("CleanupPixmapCache");
@@ -263,10 +261,6 @@ int CXHostSession::ArmConnected(ARMUserID userId, char* lpUserName)
 {
     XError = 0;
     m_pXhAsce = std::make_unique<CXhAsce>(this);
-    if (!m_pXhAsce) {
-        OX_ASSERT(kUnit, m_pXhAsce);
-        return 1;
-    }
     XTorvaSessionTrace("XHostSession::ArmConnected - Init T.Share user_id=%x, name=%s", userId,
                        lpUserName ? lpUserName : "");
     m_pXhAsce->Initialize(m_pDisplay, userId, lpUserName ? lpUserName : "");
@@ -483,7 +477,7 @@ void CXHostSession::FlushTSharePduBufferP0()
     if (!m_pArmClient || !m_pXhAsce)
         return;
     uint32_t channel = m_pArmClient->GetSessionId();
-    if (GetMeetingType() != int(kSupportMeetingType) && m_nRequestAttendeeId)
+    if (GetMeetingType() != kXmSupportMeetingType && m_nRequestAttendeeId)
         channel = m_nRequestAttendeeId;
     SendBuffer(TShareGetBufferDataP0, TShareClearBufferP0, channel, 0);
 }

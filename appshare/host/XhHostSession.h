@@ -216,8 +216,8 @@ public:
     int IsAutoRemoteControl() override { return m_bAutoRCtrl; }
     void EnableAutoRemoteControl(int b) override { m_bAutoRCtrl = b; }
     int GetSupportAnnotation() override { return m_bSupportAnnotation; }
-    void SetQkHostMode(int status);
-    void SetEnableFileTransfer(int flag);
+    void SetQkHostMode(int status) override;
+    void SetEnableFileTransfer(int flag) override;
 
     // Applications.
     CXhAppList* GetApplicationList() override { return &m_appList; }

@@ -225,6 +225,9 @@ private:
     int GetUserCount();
     int GetRemoteUserCount();
     bool InSupportEdition();
+    // The prompt window while it keeps the request states (a session
+    // outside the support edition); else null.
+    CAsRCWindow* PromptStates() const;
     // A name as the prompts can show it (invalid UTF-8 mended).
     static std::string ValidName(const char* name);
 

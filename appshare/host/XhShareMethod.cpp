@@ -7,6 +7,7 @@
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XmAsApi.h"
 
 #include <sys/time.h>
 
@@ -20,7 +21,6 @@ constexpr uint32_t kXRelayConnPeriod = 10;
 constexpr uint32_t kAppListPeriod = 1000;
 constexpr uint32_t kBrowserPeriod = 3000;
 constexpr unsigned long kDeviceWait = 4000;
-constexpr uint32_t kSupportMeetingType = 5;
 
 // Images sent in the current screen-sample tick.
 int need_send_keyframe_ncount = 0;
@@ -36,6 +36,7 @@ int CXHostSession::GetKeyFrameCount()
 
 void CXHostSession::StartSharingSession()
 {
+    // Sharing always starts by sampling the screen.
     m_nShareMethod = 2;
     const int type = GetSessionType();
     if (type == XmDesktopSharingSession || type == XmApplicationSharingBroviaSession ||
@@ -43,10 +44,7 @@ void CXHostSession::StartSharingSession()
         PositionSessionWindow(0, 0, 0);
         PositionMeetingWindow(0);
     }
-    if (m_nShareMethod == 1)
-        XRelayMethodInit();
-    else
-        ScreenSampleMethodInit();
+    ScreenSampleMethodInit();
 }
 
 int CXHostSession::ScreenSampleMethodInit()
@@ -71,10 +69,6 @@ int CXHostSession::ScreenSampleMethodInit()
                                                         GetSessionType(),
                                                         m_pXhAsce ? m_pXhAsce->GetClientMaskBits() : 0, this,
                                                         m_samplerOptions);
-    if (!m_pScreenDumper) {
-        XTorvaSessionTrace(" launch the screen sample failed \n");
-        return 1;
-    }
     if (!SetSessionTimer(m_pScrDumpTimer, kXhScrDumpTimer, kSamplePeriod)) {
         XTorvaSessionTrace(" launch the screen sample timer failed \n");
         return 1;
@@ -303,11 +297,8 @@ void CXHostSession::SharePointerPosTick()
 {
     if (!IsApplicationSharing() || !m_pDisplay)
         return;
-    Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned int mask = 0;
-    if (!XQueryPointer(m_pDisplay, RootWindow(m_pDisplay, DefaultScreen(m_pDisplay)), &root, &child, &rx, &ry, &wx,
-                       &wy, &mask))
+    int rx = 0, ry = 0;
+    if (!XhQueryRootPointer(m_pDisplay, rx, ry))
         return;
     if (rx == m_nLocalPointerPosX && ry == m_nLocalPointerPosY)
         return;
@@ -326,7 +317,7 @@ void CXHostSession::ScreenSampleTick()
         m_pScreenDumper->OnIdle(&m_appList, m_annowin);
         brovia_restart = 0;
     }
-    if (GetMeetingType() != int(kSupportMeetingType) && m_bDisppearPromptWindow) {
+    if (GetMeetingType() != kXmSupportMeetingType && m_bDisppearPromptWindow) {
         if (m_nDisppearPromptWindow > 39 && m_pSessionWin) {
             m_pSessionWin->HandleHideDoCtrlMsg();
             m_bDisppearPromptWindow = 0;

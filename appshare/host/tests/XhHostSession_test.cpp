@@ -190,6 +190,32 @@ TEST_F(Presenter, SharedApplicationsRecord)
     EXPECT_EQ(nullptr, TRVHandleLookup(uint32_t(g_events.back().param), kXmParamBytesKind));
 }
 
+// The conference answers the colour question (event 260) in the int its
+// handle names, the same for the presenter as for a viewer.
+XmResult AnswerColorIndex(XmEvent* evt)
+{
+    RecordEvent(evt);
+    if (evt->type == XmeGetColorIndex)
+        if (auto slot = TRVHandleLookup(uint32_t(evt->param), kXmParamIntKind))
+            *const_cast<int32_t*>(static_cast<const int32_t*>(slot.get())) = 9;
+    return 0;
+}
+
+TEST_F(Presenter, ColourIndexComesFromTheConference)
+{
+    CXHostSession& s = Connect();
+    int index = -1;
+    s.GetColorIndexFromConf(&index);
+    EXPECT_EQ(-1, index) << "a conference that does not answer leaves the index";
+    CXAsSession::s_pEventDispatcher = AnswerColorIndex;
+    s.GetColorIndexFromConf(&index);
+    EXPECT_EQ(9, index);
+    ASSERT_FALSE(g_events.empty());
+    EXPECT_EQ(XmeGetColorIndex, g_events.back().type);
+    EXPECT_EQ(nullptr, TRVHandleLookup(uint32_t(g_events.back().param), kXmParamIntKind))
+        << "the handle went with the event";
+}
+
 TEST_F(Presenter, ClientIdsByServerGeneration)
 {
     CXHostSession& s = Connect(XmApplicationSharingSession);

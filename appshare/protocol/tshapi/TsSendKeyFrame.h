@@ -42,10 +42,12 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
 
 // A host's screen block coded for TSAPI_NewMemoryBlt: the coded length
 // (u32, little-endian), then the 24-bit bottom-up rows (padded to 4 bytes)
-// through gzip for bitmapID 8, else through DLC in true colour at the
-// engine's quality. bitmapID 8 becomes 24 when gzip does not shrink the
-// rows. The block is at least the rows' raw size (zeros behind the coded
-// bytes), which TSAPI_NewMemoryBlt reads. Empty when it cannot be coded.
+// through gzip for bitmapID 8, else through DLC in the engine's mode and
+// quality (the 256-colour mode for the palette settings, else true colour:
+// the settings the memory blit applies too). bitmapID 8 becomes 24 when
+// gzip does not shrink the rows. The block is at least the rows' raw size
+// (zeros behind the coded bytes), which TSAPI_NewMemoryBlt reads. Empty
+// when it cannot be coded.
 std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uint16_t width, uint16_t height,
                                         const uint8_t* rows24);
 
