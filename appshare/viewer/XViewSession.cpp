@@ -25,6 +25,7 @@ constexpr int kXmSupportMeeting = 5;
 
 CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType) : CXAsSession(wiParent, nType, meetingType)
 {
+    UseCipher(CXAsCipher::kViewerTexts);
     m_pArmClient = std::make_unique<CASArmClient>(this);
     m_dpy = GetXDisplay();
     m_rgnUpdate = XCreateRegion();
@@ -482,7 +483,7 @@ void CXViewSession::FlushTShareBuffers()
     SendBuffer(TShareGetBufferDataP1, TShareClearBufferP1, m_pArmClient->GetServerId(), 2);
     // With the cipher asked for, the main buffer goes ciphered (none of it
     // in clear when the crypto module is missing).
-    if (m_cipher.GetFlag() || m_cipher.IsMissing())
+    if (SendsCiphered())
         SendCipheredMainBuffer();
     else
         SendBuffer(TShareGetBufferData, TShareClearBuffer, m_pArmClient->GetSessionId(), 3);

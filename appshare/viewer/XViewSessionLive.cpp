@@ -11,7 +11,6 @@
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/XvLists.h"
 #include "base/OXTrace.h"
-#include "platform/trvbase/TRVHandleTable.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
@@ -724,20 +723,6 @@ int CXViewSession::GetCurrentColor()
 int CXViewSession::GetCurrentColorIndex()
 {
     return m_pSessionWin ? m_pSessionWin->GetCurrentColorIndex() : -1;
-}
-
-void CXViewSession::GetColorIndexFromConf(int* index)
-{
-    if (!index)
-        return;
-    // The conference writes the index into the slot the handle names.
-    auto slot = std::make_shared<int32_t>(*index);
-    const uint32_t handle = TRVHandleRegister(kXmParamIntKind, slot);
-    XmEvent evt;
-    FillModuleEvent(evt, kXmeColorIndex, XmParam(handle));
-    SendModuleEvent(&evt);
-    TRVHandleRelease(handle);
-    *index = *slot;
 }
 
 void CXViewSession::HilightAnnotation(unsigned long, void* pen, unsigned short pointCount, void* pointList)

@@ -30,6 +30,7 @@
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
 #include "appshare/viewer/tests/AsScenePictures.h"
 #include "player/engine/tests/PseMeetingWriter.h"
@@ -228,11 +229,6 @@ Bytes SendData(const Bytes& package, const std::vector<uint8_t>& option, bool ex
     return Domain(100, p);
 }
 
-uint32_t LoadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // A sharing index record: length, data offset, flag, time, payload size,
 // event type, an empty table of contents, two parameters, session data.
 Bytes IndexRecord(uint32_t offset, uint32_t t, uint32_t event, uint32_t wParam, const Bytes& data)
@@ -276,7 +272,7 @@ struct Recording {
     {
         if (o.size() < 8)
             return;
-        const uint32_t id = LoadLE32(o.data());
+        const uint32_t id = TSLoadDWORD(o.data());
         const uint16_t kind = uint16_t(o[4] | o[5] << 8);
         const uint16_t refs = uint16_t(o[6] | o[7] << 8);
         const size_t tail = 8 + size_t(refs) * 6;
@@ -295,7 +291,7 @@ struct Recording {
         Le payload;
         payload.u32(id).u16(refs);
         for (uint16_t i = 0; i < refs; ++i)
-            payload.u32(LoadLE32(o.data() + 8 + size_t(i) * 6));
+            payload.u32(TSLoadDWORD(o.data() + 8 + size_t(i) * 6));
         Append(IndexRecord(offset, t, kind == kTSKindCacheBitmap ? kEventAspCache : kEventAspData, 0, payload.b));
     }
     void KeyFrame(uint32_t t) { Append(IndexRecord(Offset(), t, kEventKeyFrame, 0, {})); }

@@ -107,7 +107,7 @@ std::vector<XmEvent> g_sent;
 XmResult Record(XmEvent* e)
 {
     g_sent.push_back(*e);
-    if (e->type == kXmeColorIndex)
+    if (e->type == XmeGetColorIndex)
         if (auto slot = TRVHandleLookup(uint32_t(e->param), kXmParamIntKind))
             *const_cast<int32_t*>(static_cast<const int32_t*>(slot.get())) = 4;
     return 0;
@@ -118,7 +118,7 @@ std::vector<int> EventTypes()
 {
     std::vector<int> t;
     for (const XmEvent& e : g_sent)
-        if (e.type != kXmeColorIndex)
+        if (e.type != XmeGetColorIndex)
             t.push_back(e.type);
     return t;
 }
@@ -433,7 +433,7 @@ TEST_F(LiveViewer, TheLastUserLeavingAfterARequestAsksAgain)
     session->GetColorIndexFromConf(&index);
     EXPECT_EQ(4, index);
     ASSERT_FALSE(g_sent.empty());
-    EXPECT_EQ(kXmeColorIndex, g_sent.back().type);
+    EXPECT_EQ(XmeGetColorIndex, g_sent.back().type);
 }
 
 TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
@@ -443,7 +443,8 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
     static const unsigned char key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
     static const unsigned char iv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-    CXAsCipher& cipher = session->GetCipher();
+    ASSERT_NE(nullptr, session->GetCipher());
+    CXAsCipher& cipher = *session->GetCipher();
     cipher.SetModulePath(RIVIROVA_MODULE);
     session->SetAESKey(const_cast<unsigned char*>(key));
     session->SetAESIVKey(const_cast<unsigned char*>(iv));
@@ -471,11 +472,11 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
     // nothing of the main buffer goes in clear; the buffer is emptied.
     v = Live(1);
     ASSERT_NE(nullptr, v);
-    session->GetCipher().SetModulePath("/nonexistent/librivirova_jni.so");
+    session->GetCipher()->SetModulePath("/nonexistent/librivirova_jni.so");
     session->SetAESKey(const_cast<unsigned char*>(key));
     session->SetAESFlag(1);
     EXPECT_EQ(0, session->GetAESFlag());
-    EXPECT_TRUE(session->GetCipher().IsMissing());
+    EXPECT_TRUE(session->GetCipher()->IsMissing());
     TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 10, 20);
     arm.sent.clear();
     session->FlushTShareBuffers();

@@ -1,5 +1,6 @@
 // The module C interface with a recording session: event dispatch by the
-// session's handle, parameters that stand for bytes, and the session calls.
+// session's handle, parameters that stand for bytes or windows, and the
+// session calls.
 // GoogleTest ahead of the X headers, whose None macro it would meet.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "appshare/viewer/tests/SessionDouble.h"
 
 #include "platform/trvbase/TRVHandleTable.h"
+#include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <memory>
 #include <string>
@@ -31,6 +33,7 @@ public:
     void SetAESFlag(int n) override { log.push_back("flag " + std::to_string(n)); }
     void SetCoSessionType(int n) override { log.push_back("cotype " + std::to_string(n)); }
     void SetCoBrowserWindowTitle(char* t) override { log.push_back(std::string("cotitle ") + t); }
+    void SetCoBrowserWindowID(Window w) override { log.push_back("cowindow " + std::to_string(w)); }
     int GetShareMethod() override { return 7; }
 };
 
@@ -71,6 +74,9 @@ TEST(XmAsApiEvents, DispatchByType)
         {"end-to-end flag", 770, 1, {"flag 1"}},
         {"co-browser session", 2053, 0, {"cotype 15"}},
         {"co-browser title: presenter only", 2051, int32_t(title), {}},
+        {"co-browser window: presenter only", 2052, 0x400005, {}},
+        {"share connection: presenter only", 257, int32_t(title), {}},
+        {"allowed user: presenter only", 264, 7, {}},
         {"nothing for 1029", 1029, 0, {}},
         {"unknown type", 9999, 0, {}},
     };
@@ -226,11 +232,21 @@ TEST(XmAsApiEvents, ViewerEventsByTypeAndSessionKind)
         TRVHandleRelease(h);
 }
 
+uint32_t Windows(Window shared, Window webBrowse)
+{
+    return TRVHandleRegister(kXmParamWindowsKind, std::make_shared<XmShareConnectionWindows>(
+                                                       XmShareConnectionWindows{shared, webBrowse}));
+}
+
 // The presenter's rows act on a presenting session through its presenting
-// face: automatic grants, file transfer, the quick host mode; a viewer's
-// rows do not reach it.
+// face: automatic grants, file transfer, the quick host mode, the window to
+// share with the web-browse window, the node allowed control, the
+// co-browser's window; a viewer's rows do not reach it.
 TEST(XmAsApiEvents, PresenterEvents)
 {
+    const uint32_t windows = Windows(0x400001, 0x400002);
+    const uint32_t title = Bytes("Co-browser");
+    const uint32_t unterminated = Bytes("no end", false);
     struct Case {
         const char* name;
         int32_t type;
@@ -240,6 +256,15 @@ TEST(XmAsApiEvents, PresenterEvents)
         {"auto accept", 276, 1, {"autoaccept 1"}},
         {"file transfer", 308, 0, {"files 0"}},
         {"quick host", 312, 0, {"qkhost 1"}},
+        {"share connection", 257, int32_t(windows),
+         {"list", "share " + std::to_string(0x400001), "browser " + std::to_string(0x400002)}},
+        {"share connection: bytes, not windows", 257, int32_t(title), {}},
+        {"share connection of a dead handle", 257, 0x7FFFFFF0, {}},
+        {"allowed user who joined", 264, 7, {"allow 7", "control 70"}},
+        {"allowed user not there: control back", 264, 9, {"allow 9", "control 0"}},
+        {"co-browser title", 2051, int32_t(title), {"cotitle Co-browser"}},
+        {"co-browser title without its end", 2051, int32_t(unterminated), {}},
+        {"co-browser window", 2052, 0x400005, {"cowindow " + std::to_string(0x400005)}},
         {"request control: a viewer's", 277, 500, {}},
         {"view remote control: a viewer's", 311, 0, {}},
     };
@@ -250,6 +275,58 @@ TEST(XmAsApiEvents, PresenterEvents)
         EXPECT_EQ(0, XAsEventHandler(&e));
         EXPECT_EQ(c.log, session.log);
     }
+    for (uint32_t h : {windows, title, unterminated})
+        TRVHandleRelease(h);
+}
+
+// The web-browse window of a share connection, on a server of its own:
+// raised above the others and spread over the screen but for 10 pixels
+// right and below; a window that is gone raises no X error past the module.
+TEST(XmAsApiEvents, ShareConnectionRaisesAndSpreadsTheWebBrowseWindow)
+{
+    mvxtest::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.Start(24, 320, 200, 0)) << "no Xvfb";
+    Display* dpy = XOpenDisplay(xvfb.Display().c_str());
+    ASSERT_NE(nullptr, dpy);
+    const Window root = DefaultRootWindow(dpy);
+    const Window web = XCreateSimpleWindow(dpy, root, 40, 30, 50, 40, 0, 0, 0);
+    const Window shared = XCreateSimpleWindow(dpy, root, 20, 20, 100, 80, 0, 0, 0);
+    XMapWindow(dpy, web);
+    XMapWindow(dpy, shared);
+    XSync(dpy, False);
+    test::PresentingRecordingSession session;
+    session.display = dpy;
+    const uint32_t windows = Windows(shared, web);
+    XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), 257, int32_t(windows)};
+    EXPECT_EQ(0, XAsEventHandler(&e));
+    const std::vector<std::string> calls = {"list", "share " + std::to_string(shared), "browser " + std::to_string(web)};
+    EXPECT_EQ(calls, session.log);
+    Window parent = 0;
+    int x = -1, y = -1;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(dpy, web, &parent, &x, &y, &w, &h, &border, &depth));
+    EXPECT_EQ(0, x);
+    EXPECT_EQ(0, y);
+    EXPECT_EQ(310u, w);
+    EXPECT_EQ(190u, h);
+    Window rootOut = 0, parentOut = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(dpy, root, &rootOut, &parentOut, &children, &count));
+    ASSERT_GT(count, 0u);
+    EXPECT_EQ(web, children[count - 1]) << "raised to the top";
+    XFree(children);
+    TRVHandleRelease(windows);
+
+    XDestroyWindow(dpy, web);
+    XSync(dpy, False);
+    session.log.clear();
+    const uint32_t gone = Windows(shared, web);
+    e.param = int32_t(gone);
+    EXPECT_EQ(0, XAsEventHandler(&e));
+    EXPECT_EQ(calls, session.log);
+    TRVHandleRelease(gone);
+    XCloseDisplay(dpy);
 }
 
 TEST(XmAsApiEvents, UserListsAreReadWithinTheirBytes)
