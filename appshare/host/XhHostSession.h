@@ -163,7 +163,7 @@ public:
     void OnSwitchToTrueColor();
     bool IsCompatibleXServerVersion();
     int IsExtensionLoaded() override;
-    void SetShareMethod(int) {}
+    void SetShareMethod(int) override {}
     void ShareImage();
     void GetWholeScrSmpImage() override;
     void SSTimerAdjust(long timeused);

@@ -35,6 +35,8 @@ public:
     virtual void SetAllowShareUser(uint32_t node) = 0;
     virtual uint32_t GetUserIdByNodeId() = 0;
     virtual void ShareControlWithUser(uint32_t userId) = 0;
+    // The conference manager's choice of method (the session keeps its own).
+    virtual void SetShareMethod(int method) = 0;
 
 protected:
     ~IXAsPresentingSession() = default;

@@ -292,9 +292,13 @@ int XAsSetShareMethod(void* hinstance, int method)
         XTorvaSessionTrace("XAsSetShareMethod - invalid session object");
         return 1;
     }
-    // No entry point of this module makes a presenting session.
-    XTorvaSessionTrace("I'm not presenter, ignore SetShareMethod");
-    return -1;
+    if (!pSession->GetPresenter()) {
+        XTorvaSessionTrace("I'm not presenter, ignore SetShareMethod");
+        return -1;
+    }
+    if (IXAsPresentingSession* presenting = dynamic_cast<IXAsPresentingSession*>(pSession))
+        presenting->SetShareMethod(method);
+    return 0;
 }
 
 int XAsGetShareMethod(void* hinstance)

@@ -478,6 +478,9 @@ TEST_F(Unmanaged, CoBrowserWindowByTitleAndById)
     s.SetSamplerOptions(options);
     s.StartSharingSession();
     ASSERT_EQ(2, s.GetShareMethod()) << "the screen sampled";
+    EXPECT_EQ(2, XAsGetShareMethod(&s));
+    EXPECT_EQ(0, XAsSetShareMethod(&s, 1));
+    EXPECT_EQ(2, XAsGetShareMethod(&s)) << "the session keeps its method";
     s.SetLinuxClientIDMask();
     Display* appA = Client();
     Display* appB = Client();

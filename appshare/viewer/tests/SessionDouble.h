@@ -116,6 +116,7 @@ public:
     void SetCoBrowserWindowTitle(char* t) override { log.push_back(std::string("cotitle ") + t); }
     void SetCoBrowserWindowID(Window w) override { log.push_back("cowindow " + std::to_string(w)); }
     Display* GetXDisplay() override { return display; }
+    void SetShareMethod(int method) override { log.push_back("method " + std::to_string(method)); }
 
     uint32_t allowedNode = 0;
     Display* display = nullptr;

@@ -371,6 +371,10 @@ TEST(XmAsApiEvents, SessionCalls)
     EXPECT_EQ(-1, XAsGetShareMethod(nullptr));
     EXPECT_EQ(-1, XAsSetShareMethod(session, 2));
     EXPECT_EQ(1, XAsSetShareMethod(nullptr, 2));
+    test::PresentingRecordingSession presenting;
+    EXPECT_EQ(0, XAsSetShareMethod(&presenting, 2));
+    EXPECT_EQ(std::vector<std::string>{"method 2"}, presenting.log);
+    EXPECT_EQ(0, XAsGetShareMethod(&presenting)) << "the session's own";
     EXPECT_EQ(nullptr, XAsCreateInstance(nullptr, nullptr, 0, 88, 1));
     const uint32_t handle = session->GetHandle();
     EXPECT_EQ(0, XAsDestroyInstance(session));
