@@ -85,6 +85,11 @@ enum tagXmArmSessionType : int32_t {
 
 typedef uint32_t ARMUserID;
 
+// The meeting type of the support edition: prompts stay off, control and
+// annotation go by node events, the window and full-screen view events
+// change only the stored mode.
+constexpr int kXmSupportMeetingType = 5;
+
 class CXAsSession {
 public:
     CXAsSession(void* wiParent, int nType, int meetingType);

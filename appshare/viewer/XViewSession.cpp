@@ -19,7 +19,6 @@ const char kUnit[] = "XViewSession";
 constexpr uint32_t kEnrollUserType = 8;
 constexpr size_t kPromptChars = 511;
 constexpr int kPromptMs = 10000;
-constexpr int kXmSupportMeeting = 5;
 
 }  // namespace
 
@@ -414,7 +413,7 @@ void CXViewSession::DeleteUser(uint32_t dwNodeId, uint32_t, const char*)
 
 void CXViewSession::AllowAnnotationCSRMenu(int status)
 {
-    if (m_pSessionWin && GetMeetingType() == kXmSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() == kXmSupportMeetingType)
         m_pSessionWin->AllowAnnotationCSRMenu(status);
 }
 

@@ -108,10 +108,6 @@ struct XAsUserListEntry {
 // length reads nothing further); the entries before it are kept.
 std::vector<XAsUserListEntry> XAsReadUserList(const uint8_t* lpData, size_t size);
 
-// The meeting type of the support edition: the window and full-screen view
-// events change only the stored mode there.
-constexpr int kXmSupportMeetingType = 5;
-
 constexpr int kAesKeySize = 32;
 constexpr int kAesIvSize = 16;
 

@@ -5,6 +5,7 @@
 
 #include "appshare/host/XRelayLoader.h"
 #include "appshare/host/tests/XhPresenterFixture.h"
+#include "appshare/viewer/tests/ViewerX11.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xatom.h>
@@ -438,21 +439,7 @@ TEST_F(Unmanaged, ShareConnectionAndTheAttendeeAllowedControl)
     ASSERT_NE(nullptr, Find("Browser"));
     EXPECT_EQ(0, Find("Cover")->share);
     EXPECT_EQ(browser, s.GetWebBrowseWindow());
-    Window parent = 0;
-    int x = -1, y = -1;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    ASSERT_TRUE(XGetGeometry(m_dpy, browser, &parent, &x, &y, &w, &h, &border, &depth));
-    EXPECT_EQ(0, x);
-    EXPECT_EQ(0, y);
-    EXPECT_EQ(790u, w);
-    EXPECT_EQ(590u, h);
-    Window root = 0, up = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(m_dpy, DefaultRootWindow(m_dpy), &root, &up, &children, &count));
-    ASSERT_GT(count, 0u);
-    EXPECT_EQ(browser, children[count - 1]);
-    XFree(children);
+    EXPECT_EQ("0,0 790x590 top", TopLevelPlace(m_dpy, browser));
 
     // The node allowed control: its attendee gets it, and everybody hears.
     const uint32_t node = s.GetNodeIdByUserId(kAttendee);

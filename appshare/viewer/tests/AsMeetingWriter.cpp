@@ -197,19 +197,26 @@ Bytes Package(const std::vector<uint8_t>& body, uint8_t type)
 
 // One send-data PDU of the sharing session as the recorder keeps it: plain
 // send data, or extended send data with the option bytes.
+// The sender, channel, priority and whole package of a send request.
+template <class Request>
+void FillSend(Request* p, const Bytes& package)
+{
+    p->initiator = 101;
+    p->channel_id = 1004;
+    p->priority = 3;
+    p->segmentation = MCS_SEGMENTATION_BEGIN | MCS_SEGMENTATION_END;
+    p->whole_data_length = uint32_t(package.size());
+    p->user_data.length = uint32_t(package.size());
+    p->user_data.data = Copy(package);
+}
+
 Bytes SendData(const Bytes& package, const std::vector<uint8_t>& option, bool extended)
 {
     if (extended) {
         auto* p = new MCS_Pdu_SDrq_Ex;
         p->session_type = kSharingSession;
         p->session_id = 300 + kSharingSession;
-        p->initiator = 101;
-        p->channel_id = 1004;
-        p->priority = 3;
-        p->segmentation = MCS_SEGMENTATION_BEGIN | MCS_SEGMENTATION_END;
-        p->whole_data_length = uint32_t(package.size());
-        p->user_data.length = uint32_t(package.size());
-        p->user_data.data = Copy(package);
+        FillSend(p, package);
         p->whole_opt_data_length = uint32_t(option.size());
         p->opt_data.length = uint32_t(option.size());
         p->opt_data.data = Copy(Bytes(option.begin(), option.end()));
@@ -218,14 +225,7 @@ Bytes SendData(const Bytes& package, const std::vector<uint8_t>& option, bool ex
     auto* p = new MCS_Pdu_SDrq2;
     p->session_type = kSharingSession;
     p->session_id = 300 + kSharingSession;
-    MCS_Pdu_SDrq* inner = p->to_sdrq();
-    inner->initiator = 101;
-    inner->channel_id = 1004;
-    inner->priority = 3;
-    inner->segmentation = MCS_SEGMENTATION_BEGIN | MCS_SEGMENTATION_END;
-    inner->whole_data_length = uint32_t(package.size());
-    inner->user_data.length = uint32_t(package.size());
-    inner->user_data.data = Copy(package);
+    FillSend(p->to_sdrq(), package);
     return Domain(100, p);
 }
 

@@ -17,6 +17,7 @@
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/viewer/tests/ViewerGtk.h"
 #include "platform/trvbase/TRVHandleTable.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
@@ -123,19 +124,7 @@ std::vector<int> EventTypes()
     return t;
 }
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (!done()) {
-        if (g_get_monotonic_time() > end)
-            return false;
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        gdk_flush();
-        g_usleep(2000);
-    }
-    return true;
-}
+using test::PumpUntil;
 
 class LiveViewer : public ::testing::Test {
 protected:
@@ -192,6 +181,22 @@ protected:
         tagXvAsce* v = session->GetViewer();
         if (v)
             Take(v);
+        return v;
+    }
+    // A connected viewer in a shown window once its view is viewable; null
+    // (and a failure) when it is not.
+    tagXvAsce* LiveShown()
+    {
+        tagXvAsce* v = Live(1, true);
+        Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        const Window view = session->GetViewWindow();
+        if (v && !PumpUntil([&] {
+                XWindowAttributes a;
+                return XGetWindowAttributes(dpy, view, &a) && a.map_state == IsViewable;
+            })) {
+            ADD_FAILURE() << "the view was not shown";
+            return nullptr;
+        }
         return v;
     }
     std::string Message()
@@ -271,14 +276,10 @@ TEST_F(LiveViewer, ControlRequestsPromptsAndSupportEvents)
 
 TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
 {
-    tagXvAsce* v = Live(1, true);
+    tagXvAsce* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();
-    ASSERT_TRUE(PumpUntil([&] {
-        XWindowAttributes a;
-        return XGetWindowAttributes(dpy, view, &a) && a.map_state == IsViewable;
-    }));
     auto tip = [&] {
         XWindowAttributes a{};
         XGetWindowAttributes(dpy, session->GetControlTipWindow(), &a);
@@ -493,14 +494,10 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
 // input are held.
 TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
 {
-    tagXvAsce* v = Live(1, true);
+    tagXvAsce* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();
-    ASSERT_TRUE(PumpUntil([&] {
-        XWindowAttributes a;
-        return XGetWindowAttributes(dpy, view, &a) && a.map_state == IsViewable;
-    }));
     Presenter(1, 1, v->shareID);
     // The grant's prompt (over the whole small screen) answered.
     session->GetSessionWindow()->GetRCWindow()->HideAllPopupWindow();

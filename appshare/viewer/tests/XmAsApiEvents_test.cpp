@@ -7,9 +7,9 @@
 #include "appshare/viewer/XAsViewerEvents.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/tests/SessionDouble.h"
+#include "appshare/viewer/tests/ViewerX11.h"
 
 #include "platform/trvbase/TRVHandleTable.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <memory>
 #include <string>
@@ -37,6 +37,26 @@ public:
     int GetShareMethod() override { return 7; }
 };
 
+// One event of the conference manager and what it leaves in the session's
+// log.
+struct EventCase {
+    const char* name;
+    int32_t type;
+    int32_t param;
+    std::vector<std::string> log;
+};
+
+// What one event of the conference manager, handled with 0, left in the
+// session's log.
+template <class Session>
+std::vector<std::string> Handled(Session& session, int32_t type, int32_t param)
+{
+    session.log.clear();
+    XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), type, param};
+    EXPECT_EQ(0, XAsEventHandler(&e));
+    return session.log;
+}
+
 uint32_t Bytes(const std::string& s, bool terminated = true)
 {
     auto v = std::make_shared<std::vector<uint8_t>>(s.begin(), s.end());
@@ -53,12 +73,7 @@ TEST(XmAsApiEvents, DispatchByType)
     const uint32_t key = Bytes(std::string(31, 'k') + "\x05", false);
     const uint32_t shortKey = Bytes(std::string(16, 'k'), false);
     const uint32_t iv = Bytes(std::string(15, 'v') + "\x09", false);
-    struct Case {
-        const char* name;
-        int32_t type;
-        int32_t param;
-        std::vector<std::string> log;
-    } const kCases[] = {
+    const EventCase kCases[] = {
         {"restore window", 3, 1, {"position 1"}},
         {"remote control", 262, 1, {"remote 1"}},
         {"support annotation, then annotation control", 1033, 5, {"support 1", "annotation 5"}},
@@ -80,12 +95,9 @@ TEST(XmAsApiEvents, DispatchByType)
         {"nothing for 1029", 1029, 0, {}},
         {"unknown type", 9999, 0, {}},
     };
-    for (const Case& c : kCases) {
+    for (const EventCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        session.log.clear();
-        XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), c.type, c.param};
-        EXPECT_EQ(0, XAsEventHandler(&e));
-        EXPECT_EQ(c.log, session.log);
+        EXPECT_EQ(c.log, Handled(session, c.type, c.param));
     }
     for (uint32_t h : {title, unterminated, key, shortKey, iv})
         TRVHandleRelease(h);
@@ -224,9 +236,7 @@ TEST(XmAsApiEvents, ViewerEventsByTypeAndSessionKind)
         SCOPED_TRACE(c.name);
         const int type = c.kind == kRecorded ? XmASOfflineViewSession : XmDesktopSharingSession;
         ViewerEventSession session(type, c.kind == kSupport ? 5 : 1, c.kind == kPresenter);
-        XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), c.type, c.param};
-        EXPECT_EQ(0, XAsEventHandler(&e));
-        EXPECT_EQ(c.log, session.log);
+        EXPECT_EQ(c.log, Handled(session, c.type, c.param));
     }
     for (uint32_t h : {name, package, users})
         TRVHandleRelease(h);
@@ -247,12 +257,7 @@ TEST(XmAsApiEvents, PresenterEvents)
     const uint32_t windows = Windows(0x400001, 0x400002);
     const uint32_t title = Bytes("Co-browser");
     const uint32_t unterminated = Bytes("no end", false);
-    struct Case {
-        const char* name;
-        int32_t type;
-        int32_t param;
-        std::vector<std::string> log;
-    } const kCases[] = {
+    const EventCase kCases[] = {
         {"auto accept", 276, 1, {"autoaccept 1"}},
         {"file transfer", 308, 0, {"files 0"}},
         {"quick host", 312, 0, {"qkhost 1"}},
@@ -268,12 +273,10 @@ TEST(XmAsApiEvents, PresenterEvents)
         {"request control: a viewer's", 277, 500, {}},
         {"view remote control: a viewer's", 311, 0, {}},
     };
-    for (const Case& c : kCases) {
+    for (const EventCase& c : kCases) {
         SCOPED_TRACE(c.name);
         test::PresentingRecordingSession session;
-        XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), c.type, c.param};
-        EXPECT_EQ(0, XAsEventHandler(&e));
-        EXPECT_EQ(c.log, session.log);
+        EXPECT_EQ(c.log, Handled(session, c.type, c.param));
     }
     for (uint32_t h : {windows, title, unterminated})
         TRVHandleRelease(h);
@@ -297,34 +300,16 @@ TEST(XmAsApiEvents, ShareConnectionRaisesAndSpreadsTheWebBrowseWindow)
     test::PresentingRecordingSession session;
     session.display = dpy;
     const uint32_t windows = Windows(shared, web);
-    XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), 257, int32_t(windows)};
-    EXPECT_EQ(0, XAsEventHandler(&e));
     const std::vector<std::string> calls = {"list", "share " + std::to_string(shared), "browser " + std::to_string(web)};
-    EXPECT_EQ(calls, session.log);
-    Window parent = 0;
-    int x = -1, y = -1;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    ASSERT_TRUE(XGetGeometry(dpy, web, &parent, &x, &y, &w, &h, &border, &depth));
-    EXPECT_EQ(0, x);
-    EXPECT_EQ(0, y);
-    EXPECT_EQ(310u, w);
-    EXPECT_EQ(190u, h);
-    Window rootOut = 0, parentOut = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(dpy, root, &rootOut, &parentOut, &children, &count));
-    ASSERT_GT(count, 0u);
-    EXPECT_EQ(web, children[count - 1]) << "raised to the top";
-    XFree(children);
+    EXPECT_EQ(calls, Handled(session, 257, int32_t(windows)));
+    EXPECT_EQ("0,0 310x190 top", test::TopLevelPlace(dpy, web));
+    EXPECT_EQ("20,20 100x80", test::TopLevelPlace(dpy, shared));
     TRVHandleRelease(windows);
 
     XDestroyWindow(dpy, web);
     XSync(dpy, False);
-    session.log.clear();
     const uint32_t gone = Windows(shared, web);
-    e.param = int32_t(gone);
-    EXPECT_EQ(0, XAsEventHandler(&e));
-    EXPECT_EQ(calls, session.log);
+    EXPECT_EQ(calls, Handled(session, 257, int32_t(gone)));
     TRVHandleRelease(gone);
     XCloseDisplay(dpy);
 }
