@@ -655,21 +655,24 @@ int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pi
     const size_t w = size_t(width);
     const uint8_t* pU = pSrc + w * size_t(height);
     const uint8_t* pV = pU + w * size_t(height) / 4;
-    std::vector<int16_t> parts(3 * w);
-    int16_t* cr = parts.data();
-    int16_t* cg = cr + w;
-    int16_t* cb = cg + w;
-    std::vector<uint8_t> planes(3 * w);
-    static_assert(RgbOrder < 0 || DstBpp == 3 || DstBpp == 4, "the interleave lays out three or four bytes a pixel");
-    const InterleaveFn interleave = RgbOrder >= 0 ? Interleave(DstBpp) : nullptr;
-    uint8_t* r = planes.data();
-    uint8_t* g = r + w;
-    uint8_t* b = g + w;
 #if defined(__SSE2__)
     const bool pairRows = DstBpp == 4 && RgbOrder >= 0 && HaveAvx2();
 #else
     const bool pairRows = false;
 #endif
+    // The row-pair pass leaves what is short of its last step of 32; most
+    // pictures leave nothing, and no rows are allocated for them.
+    const size_t rest = pairRows ? w % 32 : w;
+    std::vector<int16_t> parts(3 * rest);
+    int16_t* cr = parts.data();
+    int16_t* cg = cr + rest;
+    int16_t* cb = cg + rest;
+    std::vector<uint8_t> planes(3 * rest);
+    static_assert(RgbOrder < 0 || DstBpp == 3 || DstBpp == 4, "the interleave lays out three or four bytes a pixel");
+    const InterleaveFn interleave = RgbOrder >= 0 ? Interleave(DstBpp) : nullptr;
+    uint8_t* r = planes.data();
+    uint8_t* g = r + rest;
+    uint8_t* b = g + rest;
     // From pixel `from` of each row on (where the row-pair pass left off):
     // the pair's chroma parts, then each row's colour planes and pixels.
     for (int row = 0; row < height; row += 2) {
