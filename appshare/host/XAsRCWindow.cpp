@@ -60,8 +60,6 @@ CAsRCWindow::~CAsRCWindow()
 void CAsRCWindow::ShowPrompt(CUIRequestAnnoAndRemoteControl* popup, const char* title, ICON_TYPE icon,
                              std::initializer_list<Piece> pieces, Button left, Button right)
 {
-    if (!popup)
-        return;
     popup->Reset();
     if (title)
         popup->SetTitle(title);
@@ -92,8 +90,7 @@ void CAsRCWindow::RequestRemoteControlWindow()
                 {"Cancel ", true},
                 {"if you don't want to send a request.", false}},
                {kCancel, true}, {kRequest, true});
-    if (m_pAttendeeRemoteControl)
-        RequestRemoteControlStatus = NOACTION;
+    RequestRemoteControlStatus = NOACTION;
 }
 
 void CAsRCWindow::PromptSentRequestRemoteControlMsg()
@@ -105,8 +102,6 @@ void CAsRCWindow::PromptSentRequestRemoteControlMsg()
 
 void CAsRCWindow::TakeOverRemoteControlWindow()
 {
-    if (!m_pAttendeeRemoteControl)
-        return;
     RequestRemoteControlStatus = TAKEOVER;
     m_pAttendeeRemoteControl->Hide();
     ShowPrompt(m_pAttendeeRemoteControl.get(), "Remote Control", ICON_REQUEST_CONTROL_APPROVE,
@@ -119,8 +114,6 @@ void CAsRCWindow::TakeOverRemoteControlWindow()
 
 void CAsRCWindow::AgainRequestRemoteControlWindow()
 {
-    if (!m_pAttendeeRemoteControl)
-        return;
     RequestRemoteControlStatus = NOACTION;
     m_pAttendeeRemoteControl->Hide();
     ShowPrompt(m_pAttendeeRemoteControl.get(), "Request Remote Control", ICON_REQUEST_CONTROL_CAUTION,
@@ -131,8 +124,6 @@ void CAsRCWindow::AgainRequestRemoteControlWindow()
 
 void CAsRCWindow::DeclineRequestRemoteControlWindow()
 {
-    if (!m_pAttendeeRemoteControl)
-        return;
     RequestRemoteControlStatus = NOACTION;
     m_pAttendeeRemoteControl->Hide();
     ShowPrompt(m_pAttendeeRemoteControl.get(), "Request Remote Control", ICON_REQUEST_CONTROL_ERROR,
@@ -145,8 +136,6 @@ void CAsRCWindow::DeclineRequestRemoteControlWindow()
 
 void CAsRCWindow::HostGrantRemoteControlWindow()
 {
-    if (!m_pAttendeeRemoteControl)
-        return;
     RequestRemoteControlStatus = TAKEOVER;
     ShowPrompt(m_pAttendeeRemoteControl.get(), "Remote Control", ICON_REQUEST_CONTROL_APPROVE,
                {{"The presenter granted you remote control of the \nshared context.\n\n", true},
@@ -178,8 +167,6 @@ void CAsRCWindow::PromptSentRequestRemoteAnnoControlMsg()
 
 void CAsRCWindow::DeclineRequestRemoteAnnoWindow()
 {
-    if (!m_pAttendeeRemoteControl)
-        return;
     RequestRemoteAnnoControlStatus = NOACTION;
     m_pAttendeeRemoteControl->Hide();
     ShowPrompt(m_pAttendeeRemoteControl.get(), "Request to Annotate", ICON_REQUEST_ANNOTATION_ERROR,
@@ -192,10 +179,7 @@ void CAsRCWindow::DeclineRequestRemoteAnnoWindow()
 
 void CAsRCWindow::ConfirmDoAnnoMsg()
 {
-    if (!m_pAttendeeRemoteAnnoControlTooltips)
-        return;
-    if (m_pAttendeeRemoteControl)
-        m_pAttendeeRemoteControl->Hide();
+    m_pAttendeeRemoteControl->Hide();
     RequestRemoteAnnoControlStatus = TAKEOVER;
     ShowPrompt(m_pAttendeeRemoteAnnoControlTooltips.get(), nullptr, ICON_REQUEST_ANNOTATION_APPROVE,
                {{"You can start annotating now.", true}}, {nullptr, false}, {nullptr, false});
@@ -204,8 +188,6 @@ void CAsRCWindow::ConfirmDoAnnoMsg()
 void CAsRCWindow::ResponseAttendeeRemoteControlWindow(const char* name, int bAnno)
 {
     CUIRequestAnnoAndRemoteControl* popup = m_pAttendeeRemoteControl.get();
-    if (!popup)
-        return;
     ResponseRemoteControlStatus = REQUEST;
     const char* annoNote = bAnno == 1 ? "\nOnce you allow this participant to control your desktop,annotation will stop.\n"
                                       : nullptr;
@@ -220,7 +202,7 @@ void CAsRCWindow::ResponseAttendeeRemoteControlWindow(const char* name, int bAnn
                 {question, false}},
                {kDecline, true}, {kApprove, true});
     // The annotation request stays in view, below the question.
-    if (m_pAttendeeAnnoControl && m_pAttendeeAnnoControl->GetVisible()) {
+    if (m_pAttendeeAnnoControl->GetVisible()) {
         m_pAttendeeAnnoControl->SetPos(1);
         m_pAttendeeAnnoControl->Show();
     }
@@ -245,7 +227,7 @@ void CAsRCWindow::PromptAttendeeGotRemoteControlMsg(const char* name)
 void CAsRCWindow::ShowAnnoDialogPlaced()
 {
     CUIRequestAnnoAndRemoteControl* popup = m_pAttendeeAnnoControl.get();
-    const bool questionShown = m_pAttendeeRemoteControl && m_pAttendeeRemoteControl->GetVisible();
+    const bool questionShown = m_pAttendeeRemoteControl->GetVisible();
     popup->SetPos(questionShown ? 1 : 0);
     popup->Show();
     // Its presses always carry flag 1: they belong to the annotation request.
@@ -255,8 +237,6 @@ void CAsRCWindow::ShowAnnoDialogPlaced()
 void CAsRCWindow::ResponseAttendeesAnnoControlWindow(const char* name, int others)
 {
     CUIRequestAnnoAndRemoteControl* popup = m_pAttendeeAnnoControl.get();
-    if (!popup)
-        return;
     ResponseAnnoRemoteControlStatus = REQUEST;
     char count[32] = "";
     if (others >= 1)
@@ -281,8 +261,6 @@ void CAsRCWindow::ResponseAttendeesAnnoControlWindow(const char* name, int other
 void CAsRCWindow::ResponseAttendeeAnnoControlWindow(const char* name)
 {
     CUIRequestAnnoAndRemoteControl* popup = m_pAttendeeAnnoControl.get();
-    if (!popup)
-        return;
     ResponseAnnoRemoteControlStatus = REQUEST;
     popup->Reset();
     popup->SetTitle("Annotation Request");
@@ -304,10 +282,7 @@ void CAsRCWindow::PromptAnnoMsg()
 void CAsRCWindow::PromptPresentAndAttendeeAnnoControlMsg(const char* name, int count)
 {
     CUIRequestAnnoAndRemoteControl* popup = m_pAttendeeRemoteAnnoControlTooltips.get();
-    if (!popup)
-        return;
-    if (m_pAttendeeAnnoControl)
-        m_pAttendeeAnnoControl->Hide();
+    m_pAttendeeAnnoControl->Hide();
     char number[32] = "";
     std::snprintf(number, sizeof number, " %d ", count);
     if (count == 1)
@@ -325,19 +300,17 @@ void CAsRCWindow::HideAllPopupWindow()
 {
     for (CUIRequestAnnoAndRemoteControl* popup :
          {m_pAttendeeRemoteControl.get(), m_pAttendeeAnnoControl.get(), m_pAttendeeRemoteAnnoControlTooltips.get()})
-        if (popup)
-            popup->Hide();
+        popup->Hide();
 }
 
 void CAsRCWindow::HideTooltipsPopupWindow()
 {
-    if (m_pAttendeeRemoteAnnoControlTooltips)
-        m_pAttendeeRemoteAnnoControlTooltips->Hide();
+    m_pAttendeeRemoteAnnoControlTooltips->Hide();
 }
 
 void CAsRCWindow::CheckPopupWindow()
 {
-    if (m_pAttendeeRemoteControl && m_pAttendeeRemoteControl->GetVisible()) {
+    if (m_pAttendeeRemoteControl->GetVisible()) {
         m_pAttendeeRemoteControl->Hide();
         m_pAttendeeRemoteControl->Show();
     }

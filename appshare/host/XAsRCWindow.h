@@ -106,6 +106,7 @@ private:
     RemoteControl ResponseRemoteControlStatus = NOACTION;
     RemoteControl ResponseAnnoRemoteControlStatus = NOACTION;
     IAsRCWindowOwner* m_pOwner;
+    // The three popups, made with the window and kept while it lives.
     std::unique_ptr<CUIRequestAnnoAndRemoteControl> m_pAttendeeRemoteControl;
     std::unique_ptr<CUIRequestAnnoAndRemoteControl> m_pAttendeeRemoteAnnoControlTooltips;
     std::unique_ptr<CUIRequestAnnoAndRemoteControl> m_pAttendeeAnnoControl;

@@ -8,6 +8,7 @@
 #include "appshare/host/XAsWidgets.h"
 
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XmAsApi.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>
@@ -19,7 +20,6 @@ namespace appshare {
 namespace {
 
 constexpr const char* kUnit = "xasmenu";
-constexpr int kSupportMeeting = 5;
 constexpr int kOwnControlHeld = 2;
 
 struct Rgb16 {
@@ -38,64 +38,18 @@ CAsSessionWindow* Win(gpointer data)
     return static_cast<CAsSessionWindow*>(data);
 }
 
-gboolean OnClickMenuBtnControl(GtkWidget*, GdkEventButton* event, gpointer data)
-{
-    if (!data)
-        return FALSE;
-    Win(data)->HandleMenuBtnControl();
-    if (GtkWidget* menu = Win(data)->GetMenuControl())
-        gtk_menu_popup(GTK_MENU(menu), nullptr, nullptr, nullptr, nullptr, event ? event->button : 1,
-                       event ? event->time : 0);
-    return FALSE;
-}
-
-void OnMenuReqRCtrl(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleRequestRemoteControlWindow();
-}
-
-void OnAsMenuUsers(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuUsers();
-}
-
-void OnMenuPickupRemoteUser(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandlePickupRemoteUser(item);
-}
-
-void OnMenuPickupRemoteApp(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandlePickupRemoteApp(item);
-}
-
-void OnMenuPickupRemoteProgram(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandlePickupRemoteProgram(item);
-}
-
-void OnMenuAnnoReqRCtrl(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandleRequestRemoteAnnoControlWindow(item);
-}
-
-void OnMenuSelectColor(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandleAnnoSelectColor(item);
-}
-
-void OnMenuShowView(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleShowView();
-}
+// Handlers of the menus, buttons and the shell, by the window member they call.
+constexpr auto OnClickMenuBtnControl = XAsOnSharingButtonPress<CAsSessionWindow>;
+constexpr auto OnMenuReqRCtrl = XAsOnWindowSignal<&CAsSessionWindow::HandleRequestRemoteControlWindow>;
+constexpr auto OnAsMenuUsers = XAsOnWindowSignal<&CAsSessionWindow::HandleMenuUsers>;
+constexpr auto OnMenuPickupRemoteUser = XAsOnWindowSignal<&CAsSessionWindow::HandlePickupRemoteUser>;
+constexpr auto OnMenuPickupRemoteApp = XAsOnWindowSignal<&CAsSessionWindow::HandlePickupRemoteApp>;
+constexpr auto OnMenuPickupRemoteProgram = XAsOnWindowSignal<&CAsSessionWindow::HandlePickupRemoteProgram>;
+constexpr auto OnMenuAnnoReqRCtrl = XAsOnWindowSignal<&CAsSessionWindow::HandleRequestRemoteAnnoControlWindow>;
+constexpr auto OnMenuSelectColor = XAsOnWindowSignal<&CAsSessionWindow::HandleAnnoSelectColor>;
+constexpr auto OnMenuShowView = XAsOnWindowSignal<&CAsSessionWindow::HandleShowView>;
+constexpr auto OnMenuReturn = XAsOnWindowSignal<&CAsSessionWindow::HandleReturnToMeetingWin>;
+constexpr auto OnMenuQuit = XAsOnWindowSignal<&CAsSessionWindow::HandleDestroy>;
 
 template <int Mode>
 void OnMenuViewMode(GtkWidget*, gpointer data)
@@ -104,32 +58,26 @@ void OnMenuViewMode(GtkWidget*, gpointer data)
         Win(data)->HandleViewModeChosen(Mode);
 }
 
-void OnMenuReturn(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleReturnToMeetingWin();
-}
+}  // namespace
 
-void OnMenuQuit(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleDestroy();
-}
-
-// The file transfer's event goes straight to the conference.
-void OnXhMenuFileTransfer(GtkWidget*, gpointer)
+void XAsOnMenuFileTransfer(GtkWidget*, gpointer)
 {
     XmEvent evt{XmAppSharing, 0, XmConfMgr, 0, kXmeLaunchFileTransfer, 1};
     if (CXAsSession::s_pEventDispatcher)
         CXAsSession::s_pEventDispatcher(&evt);
 }
 
-
-}  // namespace
-
 bool CAsSessionWindow::PromptsOn() const
 {
-    return m_pSession && m_pSession->GetMeetingType() != kSupportMeeting && m_pAsRcWindow;
+    return m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType && m_pAsRcWindow;
+}
+
+int CAsSessionWindow::ShowRCPrompt(void (CAsRCWindow::*prompt)())
+{
+    if (!PromptsOn())
+        return 0;
+    (m_pAsRcWindow.get()->*prompt)();
+    return 1;
 }
 
 int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
@@ -153,14 +101,14 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
     m_wiMenuControl = gtk_menu_new();
     g_object_ref_sink(m_wiMenuControl);
     if (!m_pSession->IsOnCallSession()) {
-        if (m == kSupportMeeting) {
+        if (m == kXmSupportMeetingType) {
             m_wiMenuRemoteUsers = XAsMenuAppendItem(m_wiMenuControl, "Allow to Control Remotely", G_CALLBACK(OnAsMenuUsers),
                                              this);
             m_wiMenuRemoteUserList = gtk_menu_new();
             gtk_widget_show(m_wiMenuRemoteUserList);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuRemoteUsers), m_wiMenuRemoteUserList);
         }
-        if (m != kSupportMeeting && m != 2) {
+        if (m != kXmSupportMeetingType && m != 2) {
             m_wiMenuReqRctrl = XAsMenuAppend(m_wiMenuControl, gtk_menu_item_new());
             m_wiMenuReqRctrl_label = gtk_label_new("Request Remote Control");
             gtk_misc_set_alignment(GTK_MISC(m_wiMenuReqRctrl_label), 0.0f, 0.5f);
@@ -170,9 +118,9 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
             g_signal_connect(m_wiMenuReqRctrl, "activate", G_CALLBACK(OnMenuReqRCtrl), this);
             XAsMenuAppendSeparator(m_wiMenuControl);
         }
-        m_wiMenuAnnoReqRctrl = XAsMenuAppendItem(m_wiMenuControl, m == kSupportMeeting ? "Annotate" : "Request Annotation",
+        m_wiMenuAnnoReqRctrl = XAsMenuAppendItem(m_wiMenuControl, m == kXmSupportMeetingType ? "Annotate" : "Request Annotation",
                                           G_CALLBACK(OnMenuAnnoReqRCtrl), this);
-        if (m == kSupportMeeting) {
+        if (m == kXmSupportMeetingType) {
             m_wiQKAnnoList = gtk_menu_new();
             g_object_ref_sink(m_wiQKAnnoList);
             gtk_widget_show(m_wiQKAnnoList);
@@ -191,14 +139,14 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
         CreateColorListItems();
         if (m_pHooks && m_pHooks->GetSupportAnnotation() == 1)
             XAsMenuAppendSeparator(m_wiMenuControl);
-        if (m == kSupportMeeting) {
-            m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
+        if (m == kXmSupportMeetingType) {
+            m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(XAsOnMenuFileTransfer), this);
             m_wiMenuFileTransferSeparator = XAsMenuAppendSeparator(m_wiMenuControl);
         } else {
             m_wiMenuShowView = XAsMenuAppendItem(m_wiMenuControl, "Show Full-Screen View", G_CALLBACK(OnMenuShowView), this);
             XAsMenuAppendSeparator(m_wiMenuControl);
         }
-        if (m == kSupportMeeting) {
+        if (m == kXmSupportMeetingType) {
             m_wiView = XAsMenuAppendItem(m_wiMenuControl, "View", nullptr, nullptr);
             m_wiViewList = gtk_menu_new();
             gtk_widget_show(m_wiViewList);
@@ -268,15 +216,7 @@ void CAsSessionWindow::CreateColorListItems()
         GtkStyle* style = gtk_style_copy(gtk_widget_get_default_style());
         const unsigned long pixel = GetRgbColor(i, style);
         XTorvaSessionTrace("Pixel[%d]=%lx", i, pixel);
-        GtkWidget* item = gtk_menu_item_new();
-        GtkWidget* label = gtk_color_label_new("    ");
-        gtk_widget_set_style(label, style);
-        g_object_unref(style);
-        gtk_container_add(GTK_CONTAINER(item), label);
-        gtk_widget_show(label);
-        XAsMenuAppend(m_wiMenuAnnoColorList, item);
-        g_signal_connect(item, "activate", G_CALLBACK(OnMenuSelectColor), this);
-        m_wiAnnoColor[i] = item;
+        m_wiAnnoColor[i] = XAsMenuAppendColorItem(m_wiMenuAnnoColorList, style, G_CALLBACK(OnMenuSelectColor), this);
         m_lColor[i] = pixel;
     }
     if (m_iCurrentColorIndex == -1 && m_pHooks)
@@ -316,7 +256,7 @@ int CAsSessionWindow::HandleMenuBtnControl()
         return 0;
     const int m = m_pSession->GetMeetingType();
     const bool annotating = m_pHooks && m_pHooks->GetAnnoState();
-    if (m == kSupportMeeting) {
+    if (m == kXmSupportMeetingType) {
         XAsSetSensitive(m_wiMenuAnnoReqRctrl, m_bAnnotationControl);
         XAsSetVisible(m_wiMenuRemoteUsers,
                 m_bQkHostMode && m_pHooks && m_pHooks->GetQkRemoteControl() && m_pHooks->GetSharingUserCount() > 0);
@@ -399,7 +339,7 @@ void CAsSessionWindow::EnableShareMenu()
 
 void CAsSessionWindow::EnableFileTransfer(int bEnable)
 {
-    if (!m_pSession || m_pSession->GetMeetingType() != kSupportMeeting)
+    if (!m_pSession || m_pSession->GetMeetingType() != kXmSupportMeetingType)
         return;
     XAsSetVisible(m_wiMenuFileTransfer, bEnable);
     XAsSetVisible(m_wiMenuFileTransferSeparator, bEnable);
@@ -418,13 +358,13 @@ void CAsSessionWindow::UpdateAnnoRemoteControl(int status)
     XAsSetSensitive(m_wiMenuAnnoColor, status);
     const int m = m_pSession ? m_pSession->GetMeetingType() : 0;
     if (status) {
-        if (!(m == kSupportMeeting && m_bQkHostMode))
+        if (!(m == kXmSupportMeetingType && m_bQkHostMode))
             XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Stop Annotating");
         return;
     }
     if (m_pSession && m_pSession->IsOnCallSession()) {
         XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Annotate");
-    } else if (m == kSupportMeeting) {
+    } else if (m == kXmSupportMeetingType) {
         XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Annotate");
         XAsSetVisible(m_wiQKAnnoItemCSRandCustomer, true);
         XAsSetVisible(m_wiQKAnnoItemCSROnly, true);
@@ -453,8 +393,7 @@ const char* CAsSessionWindow::GetQuitMenuString() const
 
 const char* CAsSessionWindow::GetReturnToMenuString() const
 {
-    const int m = m_pSession ? m_pSession->GetMeetingType() : 0;
-    return m == 1 || m == 6 ? "Return to Meeting Window" : "Return to Main Window";
+    return XAsReturnToMenuString(m_pSession ? m_pSession->GetMeetingType() : 0);
 }
 
 void CAsSessionWindow::ChangeColorDepth(int depth)
@@ -467,7 +406,7 @@ int CAsSessionWindow::HandleRequestRemoteControlWindow()
 {
     if (!m_pSession || !m_pHooks)
         return 0;
-    if (m_pSession->GetMeetingType() == kSupportMeeting) {
+    if (m_pSession->GetMeetingType() == kXmSupportMeetingType) {
         HandleRequestRemoteControl();
         return 0;
     }
@@ -558,7 +497,7 @@ int CAsSessionWindow::HandleRequestRemoteAnnoControlWindow(GtkWidget* w)
 {
     if (!m_pSession || !m_pHooks)
         return 0;
-    if (m_pSession->GetMeetingType() == kSupportMeeting) {
+    if (m_pSession->GetMeetingType() == kXmSupportMeetingType) {
         HandleRequestAnnoRemoteControl(w);
         return 0;
     }
@@ -593,22 +532,22 @@ int CAsSessionWindow::HandleRequestAnnoRemoteControl(GtkWidget* w)
         m_bAllowCustomerToAnno = 1;
         m_bCSRorCustomer = 1;
         SetAllowCustomerCheck(true);
-        send(kXmeStartAnnotationCSRAndCustomer);
+        send(XmeStartAnnotationCSRAndCustomer);
     } else if (w && w == m_wiQKAnnoItemCSROnly) {
         m_bAllowCustomerToAnno = 0;
         m_bCSRorCustomer = 1;
         SetAllowCustomerCheck(false);
-        send(kXmeStartAnnotationCSROnly);
+        send(XmeStartAnnotationCSROnly);
     } else if (w && w == m_wiQKAllowCustomer) {
         m_bCSRorCustomer = 1;
         if (m_bAllowCustomerToAnno != 1) {
             m_bAllowCustomerToAnno = 1;
             SetAllowCustomerCheck(true);
-            send(kXmeAllowCustomerAnnotation);
+            send(XmeAllowCustomerAnnotation);
         } else {
             m_bAllowCustomerToAnno = 0;
             SetAllowCustomerCheck(false);
-            send(kXmeDisallowCustomerAnnotation);
+            send(XmeDisallowCustomerAnnotation);
         }
         return 0;
     } else if (w && w == m_wiQKStopAnnotate) {
@@ -751,34 +690,22 @@ int CAsSessionWindow::UpdateRemoteUserList(uint32_t id, const char* pName, int b
 
 int CAsSessionWindow::HandlePromptSentRequestRemoteControlMsg()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->PromptSentRequestRemoteControlMsg();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::PromptSentRequestRemoteControlMsg);
 }
 
 int CAsSessionWindow::HandleTakeOverRemoteControlWindow()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->TakeOverRemoteControlWindow();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::TakeOverRemoteControlWindow);
 }
 
 int CAsSessionWindow::HandleAgainRequestRemoteControlWindow()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->AgainRequestRemoteControlWindow();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::AgainRequestRemoteControlWindow);
 }
 
 int CAsSessionWindow::HandleDeclineRequestRemoteControlWindow()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->DeclineRequestRemoteControlWindow();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::DeclineRequestRemoteControlWindow);
 }
 
 int CAsSessionWindow::HandleHostGrantRemoteControlWindow()
@@ -814,23 +741,17 @@ RemoteControl CAsSessionWindow::GetCurrentRequestRemoteControlStatus() const
 
 int CAsSessionWindow::HandlePromptSentRequestRemoteAnnoControlMsg()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->PromptSentRequestRemoteAnnoControlMsg();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::PromptSentRequestRemoteAnnoControlMsg);
 }
 
 int CAsSessionWindow::HandleDeclineRequestRemoteAnnoWindow()
 {
-    if (!PromptsOn())
-        return 0;
-    m_pAsRcWindow->DeclineRequestRemoteAnnoWindow();
-    return 1;
+    return ShowRCPrompt(&CAsRCWindow::DeclineRequestRemoteAnnoWindow);
 }
 
 int CAsSessionWindow::HandleConfirmDoAnnoMsg()
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kSupportMeeting)
+    if (!m_pSession || m_pSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     XTorvaSessionTrace("HandleConfirmDoAnnoMsg %p", static_cast<void*>(m_pAsRcWindow.get()));
     if (!m_pAsRcWindow)
@@ -860,7 +781,7 @@ RemoteControl CAsSessionWindow::GetCurrentRequestAnnoControlStatus() const
 
 int CAsSessionWindow::HandleLeftRemoteControlCallbackButton()
 {
-    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kSupportMeeting)
+    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     SetRequestRemoteControlStatus(NOACTION);
     m_pHooks->StartTips();
@@ -871,7 +792,7 @@ int CAsSessionWindow::HandleLeftRemoteControlCallbackButton()
 
 int CAsSessionWindow::HandleRightRemoteControlCallbackButton()
 {
-    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kSupportMeeting)
+    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     m_pHooks->StopTips();
     switch (GetCurrentRequestRemoteControlStatus()) {
@@ -894,7 +815,7 @@ int CAsSessionWindow::HandleRightRemoteControlCallbackButton()
 
 int CAsSessionWindow::HandleLeftAnnoControlCallbackButton()
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kSupportMeeting)
+    if (!m_pSession || m_pSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     SetRequestAnnoControlStatus(NOACTION);
     return 0;
@@ -902,7 +823,7 @@ int CAsSessionWindow::HandleLeftAnnoControlCallbackButton()
 
 int CAsSessionWindow::HandleRightAnnoControlCallbackButton()
 {
-    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kSupportMeeting)
+    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     switch (GetCurrentRequestAnnoControlStatus()) {
     case NOACTION:

@@ -3,8 +3,10 @@
 #include "appshare/host/XAsSessionWindow.h"
 
 #include "appshare/host/XAsMessageBox.h"
+#include "appshare/host/XAsWidgets.h"
 
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XmAsApi.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>
@@ -20,7 +22,6 @@ constexpr const char* kUnit = "xaswin";
 
 // Meeting types whose message bar stays empty: the support edition and
 // meeting type 2.
-constexpr int kSupportMeeting = 5;
 constexpr int kMeetingType2 = 2;
 
 }  // namespace
@@ -133,16 +134,8 @@ int CAsSessionWindow::Destroy()
         item = nullptr;
     // The window holds a reference of its own on both pop-ups (the support
     // submenu may hang off the other).
-    if (m_wiMenuControl) {
-        gtk_widget_destroy(m_wiMenuControl);
-        g_object_unref(m_wiMenuControl);
-        m_wiMenuControl = nullptr;
-    }
-    if (m_wiQKAnnoList) {
-        gtk_widget_destroy(m_wiQKAnnoList);
-        g_object_unref(m_wiQKAnnoList);
-        m_wiQKAnnoList = nullptr;
-    }
+    XAsReleaseWidget(m_wiMenuControl);
+    XAsReleaseWidget(m_wiQKAnnoList);
     m_appList.RemoveAll();
     m_progList.RemoveAll();
     m_userList.RemoveAll();
@@ -151,16 +144,8 @@ int CAsSessionWindow::Destroy()
     m_wiInfobar = nullptr;
     // The window holds a reference of its own on the view and its frame:
     // destroying takes them out of the parent, releasing drops them.
-    if (m_wiAsView) {
-        gtk_widget_destroy(m_wiAsView);
-        g_object_unref(m_wiAsView);
-        m_wiAsView = nullptr;
-    }
-    if (m_wiMainFrame) {
-        gtk_widget_destroy(m_wiMainFrame);
-        g_object_unref(m_wiMainFrame);
-        m_wiMainFrame = nullptr;
-    }
+    XAsReleaseWidget(m_wiAsView);
+    XAsReleaseWidget(m_wiMainFrame);
     m_wAsView = 0;
     m_pAsRcWindow.reset();
     return 0;
@@ -293,7 +278,7 @@ int CAsSessionWindow::PromptMessage(const char* lpMessage)
     if (!m_pSession || m_pSession->IsOfflineViewSession())
         return 0;
     const int meeting = m_pSession->GetMeetingType();
-    if (meeting == kSupportMeeting || meeting == kMeetingType2 || !m_wiMsgBar)
+    if (meeting == kXmSupportMeetingType || meeting == kMeetingType2 || !m_wiMsgBar)
         return 0;
     gtk_label_set_text(GTK_LABEL(m_wiMsgBar), lpMessage ? lpMessage : "");
     return 0;

@@ -78,12 +78,12 @@ struct tagXvRemoteApp {
 };
 typedef CXhArray<tagXvRemoteApp, 32> CXvRemoteAppList;
 
-// Module events of the support edition's annotation menu.
-constexpr XmEventType kXmeStartAnnotationCSRAndCustomer = 1029;
-constexpr XmEventType kXmeStartAnnotationCSROnly = 1030;
-constexpr XmEventType kXmeAllowCustomerAnnotation = 1031;
-constexpr XmEventType kXmeDisallowCustomerAnnotation = 1032;
+// The module event that opens file transfer (the support edition's
+// annotation menu sends the module's events 1029 to 1032 of XmAsApi.h).
 constexpr XmEventType kXmeLaunchFileTransfer = 307;
+// "File Transfer" of both sharing menus: the event goes straight to the
+// conference.
+void XAsOnMenuFileTransfer(GtkWidget* item, gpointer data);
 // The annotation colours of the sharing menus.
 constexpr int kAsAnnoColors = 12;
 
@@ -270,6 +270,9 @@ private:
     // Sets the support edition's check item without its handler running.
     void SetAllowCustomerCheck(bool active);
     bool PromptsOn() const;
+    // Shows one of the prompt window's prompts when prompts are on; 1 when
+    // shown.
+    int ShowRCPrompt(void (CAsRCWindow::*prompt)());
 
     CXAsSession* m_pSession;
     IXAsViewHooks* m_pHooks;

@@ -26,20 +26,25 @@ void gtk_color_label_class_init(gpointer klass)
 
 void gtk_color_label_init(GTypeInstance*, gpointer) {}
 
+// A widget type of the sharing windows derived from `parent`.
+GtkType RegisterType(GtkType parent, const char* name, guint objectSize, guint classSize,
+                     GtkClassInitFunc classInit, GtkObjectInitFunc objectInit)
+{
+    GtkTypeInfo info = {};
+    info.type_name = const_cast<gchar*>(name);
+    info.object_size = objectSize;
+    info.class_size = classSize;
+    info.class_init_func = classInit;
+    info.object_init_func = objectInit;
+    return gtk_type_unique(parent, &info);
+}
+
 }  // namespace
 
 GtkType gtk_hmenu_get_type()
 {
-    static GtkType type = 0;
-    if (!type) {
-        GtkTypeInfo info = {};
-        info.type_name = const_cast<gchar*>("GtkHMenu");
-        info.object_size = sizeof(GtkMenu);
-        info.class_size = sizeof(GtkMenuClass);
-        info.class_init_func = gtk_hmenu_class_init;
-        info.object_init_func = gtk_hmenu_init;
-        type = gtk_type_unique(GTK_TYPE_MENU, &info);
-    }
+    static const GtkType type = RegisterType(GTK_TYPE_MENU, "GtkHMenu", sizeof(GtkMenu), sizeof(GtkMenuClass),
+                                             gtk_hmenu_class_init, gtk_hmenu_init);
     return type;
 }
 
@@ -50,16 +55,8 @@ GtkWidget* gtk_hmenu_new()
 
 GtkType gtk_color_label_get_type()
 {
-    static GtkType type = 0;
-    if (!type) {
-        GtkTypeInfo info = {};
-        info.type_name = const_cast<gchar*>("GtkColorLabel");
-        info.object_size = sizeof(GtkLabel);
-        info.class_size = sizeof(GtkLabelClass);
-        info.class_init_func = gtk_color_label_class_init;
-        info.object_init_func = gtk_color_label_init;
-        type = gtk_type_unique(GTK_TYPE_LABEL, &info);
-    }
+    static const GtkType type = RegisterType(GTK_TYPE_LABEL, "GtkColorLabel", sizeof(GtkLabel), sizeof(GtkLabelClass),
+                                             gtk_color_label_class_init, gtk_color_label_init);
     return type;
 }
 
@@ -168,6 +165,19 @@ GtkWidget* XAsMenuAppendSeparator(GtkWidget* menu)
     return item;
 }
 
+GtkWidget* XAsMenuAppendColorItem(GtkWidget* menu, GtkStyle* style, GCallback activate, gpointer data)
+{
+    GtkWidget* item = gtk_menu_item_new();
+    GtkWidget* label = gtk_color_label_new("    ");
+    gtk_widget_set_style(label, style);
+    g_object_unref(style);
+    gtk_container_add(GTK_CONTAINER(item), label);
+    gtk_widget_show(label);
+    XAsMenuAppend(menu, item);
+    g_signal_connect(item, "activate", activate, data);
+    return item;
+}
+
 void XAsSetItemLabel(GtkWidget* item, const char* text)
 {
     GtkWidget* child = item ? gtk_bin_get_child(GTK_BIN(item)) : nullptr;
@@ -199,6 +209,20 @@ void XAsReleasePixmap(GdkPixmap*& pixmap, GdkBitmap*& mask)
         g_object_unref(mask);
     pixmap = nullptr;
     mask = nullptr;
+}
+
+void XAsReleaseWidget(GtkWidget*& widget)
+{
+    if (!widget)
+        return;
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
+    widget = nullptr;
+}
+
+const char* XAsReturnToMenuString(int meetingType)
+{
+    return meetingType == 1 || meetingType == 6 ? "Return to Meeting Window" : "Return to Main Window";
 }
 
 }  // namespace appshare

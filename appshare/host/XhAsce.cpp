@@ -369,15 +369,7 @@ void CXhAsce::UserLeft(uint32_t id)
 
 void CXhAsce::ClearDesktop()
 {
-    if (!m_bTsStarted)
-        return;
-    const TSColor black{};
-    TSBrush brush{};
-    brush.color = TSColorRGB{0, 128, 128};
-    const int16_t w = int16_t(m_nDesktopWidth);
-    const int16_t h = int16_t(m_nDesktopHeight);
-    const TSRect16 clip{0, 0, w, h};
-    TSAPI_PatternBlt(&m_tsAsce, 0, 0, 0, 0, w, h, 0xF0, black, black, &brush, 0, 0, 0, nullptr, nullptr, 1, &clip, 0);
+    SendDesktopFill(false, false, 0, 0, m_nDesktopWidth, m_nDesktopHeight);
 }
 
 void CXhAsce::SendList(uint16_t dataType, CXhWStream& stream)
@@ -413,22 +405,28 @@ void CXhAsce::InitTShare256Colormap()
     const int screen = DefaultScreen(m_dpy);
     const bool deep = DefaultDepth(m_dpy, screen) > 8;
     tagXPalette* palette = deep ? m_pSession->Get256ColorPalette() : nullptr;
+    XColor colors[256] = {};
     for (int i = 0; i < 256; ++i) {
-        XColor color{};
-        color.pixel = static_cast<unsigned long>(i);
-        color.flags = DoRed | DoGreen | DoBlue;
-        if (deep) {
-            GetColorRGB(m_dpy, palette, i, &color);
-        } else {
-            // X colour components are 16 bits; their high byte is the
-            // 8-bit value (0xFF00 is full red, whatever the low byte).
-            XQueryColor(m_dpy, DefaultColormap(m_dpy, screen), &color);
-            color.red >>= 8;
-            color.green >>= 8;
-            color.blue >>= 8;
-        }
-        m_TShare256Colormap[i] = TSColorRGB{uint8_t(color.red), uint8_t(color.green), uint8_t(color.blue)};
+        colors[i].pixel = static_cast<unsigned long>(i);
+        colors[i].flags = DoRed | DoGreen | DoBlue;
+        if (deep)
+            GetColorRGB(m_dpy, palette, i, &colors[i]);
     }
+    if (!deep) {
+        // One request for the colormap's entries (the pixels past them stay
+        // black). X colour components are 16 bits; their high byte is the
+        // 8-bit value (0xFF00 is full red, whatever the low byte).
+        const Visual* visual = DefaultVisual(m_dpy, screen);
+        const int entries = std::min(visual ? visual->map_entries : 256, 256);
+        XQueryColors(m_dpy, DefaultColormap(m_dpy, screen), colors, entries);
+        for (XColor& c : colors) {
+            c.red >>= 8;
+            c.green >>= 8;
+            c.blue >>= 8;
+        }
+    }
+    for (int i = 0; i < 256; ++i)
+        m_TShare256Colormap[i] = TSColorRGB{uint8_t(colors[i].red), uint8_t(colors[i].green), uint8_t(colors[i].blue)};
 }
 
 void CXhAsce::ResetKeyframeAll()

@@ -254,8 +254,6 @@ constexpr uint8_t kXhCmdActiveAppShare = 25;
 constexpr uint8_t kXhCmdSetColorMode = 35;
 // Command 11: the sender's remote-control privilege.
 constexpr uint8_t kXhCmdPrivilege = 2;
-// The support edition's meeting type.
-constexpr int kXhSupportMeetingType = 5;
 
 // Input-control actions.
 constexpr int kXhInputRequest = 1;
@@ -514,6 +512,11 @@ private:
                        int nClip);
     // A window tile and, for 8 bits or fewer, its colormap.
     bool ReadTile(CXhRStream& rStream, const XRelayVisualInfo& visual, XhTile& tile);
+    // What a background or border style fills with: the tile of the tile
+    // style (false when it cannot be read), the colour of the colour style,
+    // nothing for another style.
+    bool ReadStyleFill(CXhRStream& rStream, const XRelayVisualInfo& visual, uint8_t style, uint8_t tileStyle,
+                       uint8_t colorStyle, TSColorRGB& color, XhTile& tile);
     void SendTileFill(int left, int top, int width, int height, const XhTile& tile, const XRelayBox& winBox,
                       const XRelayBox* clip, int nClip);
     void SendDesktopSave(uint8_t action, uint32_t saveID, const XRelayBox& box);
@@ -535,7 +538,14 @@ private:
     void SendDesktopFill(bool bInvisible, bool bKeyFrame, int x, int y, int width, int height);
     // The list serialised and sent whole as binary data of its type.
     void SendList(uint16_t dataType, CXhWStream& stream);
+    // Remote input goes through the extension's requests on a server
+    // without XTest; that way is down while the extension is not connected.
+    bool InputViaExtension() const { return !m_bXTestLoaded && m_bXRelayLoaded; }
+    bool InputWayDown() const { return InputViaExtension() && !m_pSession->GetXRelayOutputStream(); }
     void InjectButton(unsigned button, bool press, int x, int y, uint16_t request);
+    // The attendee holding control loses it (told so when there is one),
+    // with its held keys and the pointer; no user keeps its control mark.
+    void TakeControlBack();
     // A key press or release through XTest, or through the extension's
     // request with the pointer's root position.
     void InjectKey(uint16_t virtualKey, bool press);

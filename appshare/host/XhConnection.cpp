@@ -6,6 +6,8 @@
 
 #include <sys/random.h>
 
+#include <climits>
+
 namespace appshare {
 
 namespace {
@@ -81,18 +83,23 @@ int32_t CXRelayConnection::GetReadableSize()
     return int32_t(m_socketConnection.GetReadableSize());
 }
 
-int32_t CXRelayConnection::ReadStream()
+int32_t XhReadInto(CP2PSocketConnection& socket, CXhPacketCutter& cutter)
 {
-    const int32_t waiting = GetReadableSize();
-    if (waiting <= 0)
+    const long waiting = socket.GetReadableSize();
+    if (waiting <= 0 || waiting > INT32_MAX)
         return 0;
-    uint8_t* room = m_cutter.Reserve(waiting);
+    uint8_t* room = cutter.Reserve(int32_t(waiting));
     if (!room)
         return 0;
-    const long got = m_socketConnection.Read(room, waiting);
-    if (got <= 0 || !m_cutter.Commit(int32_t(got)))
+    const long got = socket.Read(room, waiting);
+    if (got <= 0 || !cutter.Commit(int32_t(got)))
         return 0;
     return int32_t(got);
+}
+
+int32_t CXRelayConnection::ReadStream()
+{
+    return XhReadInto(m_socketConnection, m_cutter);
 }
 
 int CXRelayConnection::Pack()

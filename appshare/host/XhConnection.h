@@ -23,7 +23,11 @@ protected:
     ~IXRelayConnectionSink() = default;
 };
 
-class CXRelayConnection : private IXhPacketSink {
+// Reads what waits on the connection in behind the cutter's data; the
+// bytes read, 0 when none (or the cutter cannot grow).
+int32_t XhReadInto(CP2PSocketConnection& socket, CXhPacketCutter& cutter);
+
+class CXRelayConnection final : private IXhPacketSink {
 public:
     CXRelayConnection(IXRelayConnectionSink* pSink, int32_t nWStreamSize, int32_t nRStreamSize);
     ~CXRelayConnection();

@@ -8,6 +8,7 @@
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XKeyMap.h"
+#include "appshare/viewer/XmAsApi.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -52,7 +53,7 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
     switch (command) {
     case kXhCmdRemoteControl:
         if (cmdParam1 == kXhCmdRequest) {
-            if (m_pSession->GetMeetingType() != kXhSupportMeetingType) {
+            if (m_pSession->GetMeetingType() != kXmSupportMeetingType) {
                 // The requester hears at once, privately, whether its
                 // request waits (1) or another prompt is showing (2).
                 const uint32_t current = m_pSession->GetCurrentRequestAttendeeId();
@@ -73,13 +74,8 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
                     m_pSession->OnUserRequestRemoteControl(user);
             } else if (m_pSession->IsAutoRemoteControl()) {
                 m_pSession->StartAutoPromptMsg(u);
-                if (m_rCtrlUserID) {
-                    SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, m_rCtrlUserID);
-                    ReleaseRemoteKeys();
-                    m_rCtrlUserID = 0;
-                    m_rMouseCtrlUserID = 0;
-                    m_UserMgr.DisableAllUsersRemoteCtrl();
-                }
+                if (m_rCtrlUserID)
+                    TakeControlBack();
                 SendControlCommand(kXhCmdRemoteControl, kXhCmdGrant, u);
                 m_rCtrlUserID = u;
                 m_UserMgr.SetUserRemoteCtrl(u, 1);
@@ -94,12 +90,7 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
             }
         } else if (cmdParam1 == kXhCmdGiveBack) {
             if (u == m_rCtrlUserID) {
-                if (u)
-                    SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, u);
-                ReleaseRemoteKeys();
-                m_rCtrlUserID = 0;
-                m_rMouseCtrlUserID = 0;
-                m_UserMgr.DisableAllUsersRemoteCtrl();
+                TakeControlBack();
                 m_pSession->SetRemoteControlStatus(0);
             } else {
                 XTorvaSessionTrace("User give up input control isn't the user which has input control currently,give "
@@ -110,7 +101,7 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
         break;
     case kXhCmdAnnotation:
         if (cmdParam1 == kXhCmdRequest) {
-            if (m_pSession->GetMeetingType() != kXhSupportMeetingType) {
+            if (m_pSession->GetMeetingType() != kXmSupportMeetingType) {
                 const uint32_t current = m_pSession->GetCurrentRequestAttendeeId();
                 m_pSession->SetCurrentRequestAttendeeId(u);
                 SendControlCommand(kXhCmdAnnoAnswer, 1, 0);
@@ -155,6 +146,16 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
     default: break;
     }
     return 0;
+}
+
+void CXhAsce::TakeControlBack()
+{
+    if (m_rCtrlUserID)
+        SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, m_rCtrlUserID);
+    ReleaseRemoteKeys();
+    m_rCtrlUserID = 0;
+    m_rMouseCtrlUserID = 0;
+    m_UserMgr.DisableAllUsersRemoteCtrl();
 }
 
 int CXhAsce::TsInputControl(int action)

@@ -232,12 +232,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
     auto batch = [&](int16_t bw, int16_t bh, uint8_t bpp, const TSColorRGB* table, const uint8_t* data) {
         std::vector<TSPoint16> points;
         std::vector<uint8_t> types;
-        for (int i = 0; i < n; ++i) {
-            const XRectangle& r = rects[i];
-            const int16_t right = int16_t(r.x + r.width), bottom = int16_t(r.y + r.height);
-            points.insert(points.end(), {{r.x, r.y}, {r.x, bottom}, {right, bottom}, {right, r.y}});
-            types.insert(types.end(), {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineToClose});
-        }
+        XhAppendRectanglePath(rects.get(), n, points, types);
         TSAPI_Path(&m_tsAsce, 0, 0, 1, 2, 1, cFg, cBg, 13, &zeroPen, 0, &brush, bw, bh, bpp, table, data,
                    uint16_t(points.size()), points.data(), types.data(), nRects, clip);
     };

@@ -105,15 +105,25 @@ void CXhAsce::HandleScreenSamplePutImage(int, int, tagXRelayPixmapInfo xPixmapIn
         XTorvaSessionTrace("HandleScreenSamplePutImage image NULL");
         return;
     }
-    if (!pImage->data || !m_bTsStarted)
+    if (!pImage->data || !m_bTsStarted || xPixmapInfo.width == 0 || xPixmapInfo.height == 0)
         return;
+    // The key-frame stream takes coded blocks only; the sampler hands over
+    // its raw rows, coded here losslessly for the blocks it announced as
+    // flat (depth 8), else through DLC.
+    uint16_t bitmapID = xPixmapInfo.depth;
+    const std::vector<uint8_t> coded = TShCodeScreenBlock(&m_tsAsce, &bitmapID, xPixmapInfo.width, xPixmapInfo.height,
+                                                          reinterpret_cast<const uint8_t*>(pImage->data));
+    if (coded.empty()) {
+        XTorvaSessionTrace("HandleScreenSamplePutImage block %u not coded", xPixmapInfo.id);
+        return;
+    }
     const TSRect16 clip{int16_t(srcX), int16_t(srcY), int16_t(width), int16_t(height)};
     const TSColorRGB* table = xPixmapInfo.bitsPerPixel <= 8 ? m_TShare256Colormap : m_TShare256MonochromeColormap;
-    TSAPI_NewMemoryBlt(&m_tsAsce, 0, xPixmapInfo.depth, int16_t(destX), int16_t(destY), int16_t(xPixmapInfo.width),
+    TSAPI_NewMemoryBlt(&m_tsAsce, 0, bitmapID, int16_t(destX), int16_t(destY), int16_t(xPixmapInfo.width),
                        int16_t(xPixmapInfo.height), kRopSrcCopy, int16_t(srcX), int16_t(srcY),
                        int32_t(pImage->red_mask), int32_t(pImage->green_mask), int16_t(xPixmapInfo.width),
-                       int16_t(xPixmapInfo.height), xPixmapInfo.bitsPerPixel, table, nullptr,
-                       reinterpret_cast<const uint8_t*>(pImage->data), 1, &clip, 1, 0, 0, 0);
+                       int16_t(xPixmapInfo.height), xPixmapInfo.bitsPerPixel, table, nullptr, coded.data(), 1, &clip,
+                       1, 0, 0, 0);
 }
 
 }  // namespace appshare

@@ -90,6 +90,17 @@ uint8_t TSharePenWidth(uint16_t xrLineWidth)
     return xrLineWidth > 255 ? 255 : uint8_t(xrLineWidth);
 }
 
+void XhAppendRectanglePath(const XRectangle* rects, int n, std::vector<TSPoint16>& points,
+                           std::vector<uint8_t>& types)
+{
+    for (int i = 0; i < n; ++i) {
+        const XRectangle& r = rects[i];
+        const int16_t right = int16_t(r.x + r.width), bottom = int16_t(r.y + r.height);
+        points.insert(points.end(), {{r.x, r.y}, {r.x, bottom}, {right, bottom}, {right, r.y}});
+        types.insert(types.end(), {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineToClose});
+    }
+}
+
 void XhCreateDashPointListFromSegment(const XSegment& segment, const uint8_t* lpDash, int nDashNum, int nDashOffset,
                                       std::vector<TSPoint16>& points, std::vector<uint8_t>& types, int* pCount,
                                       int* pNextOffset)
@@ -277,12 +288,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
         }
         std::vector<TSPoint16> points;
         std::vector<uint8_t> types;
-        for (int i = 0; i < n; ++i) {
-            const XRectangle& r = list[i];
-            const int16_t right = int16_t(r.x + r.width), bottom = int16_t(r.y + r.height);
-            points.insert(points.end(), {{r.x, r.y}, {r.x, bottom}, {right, bottom}, {right, r.y}});
-            types.insert(types.end(), {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineToClose});
-        }
+        XhAppendRectanglePath(list.get(), n, points, types);
         path(points, types);
         break;
     }

@@ -30,6 +30,12 @@ constexpr uint8_t kPathMoveTo = 6;
 constexpr uint8_t kPathLineTo = 2;
 constexpr uint8_t kPathLineToClose = 3;
 
+// Rectangles as a path of closed outlines (a move-to, two line-tos and a
+// closing line-to each, corners at x, y and x + width, y + height),
+// appended.
+void XhAppendRectanglePath(const XRectangle* rects, int n, std::vector<TSPoint16>& points,
+                           std::vector<uint8_t>& types);
+
 // The dashes of one segment as a path (a move-to and a line-to per dash),
 // from the first two dash lengths (one length serves for both) starting
 // nDashOffset into the pattern. Nothing is written for an empty dash list,

@@ -140,6 +140,18 @@ void CXhAsce::SendTileFill(int left, int top, int width, int height, const XhTil
                      tile.bits, int16_t(nClip), rects.get(), 0);
 }
 
+bool CXhAsce::ReadStyleFill(CXhRStream& rStream, const XRelayVisualInfo& visual, uint8_t style, uint8_t tileStyle,
+                            uint8_t colorStyle, TSColorRGB& color, XhTile& tile)
+{
+    if (style == tileStyle)
+        return ReadTile(rStream, visual, tile);
+    if (style == colorStyle) {
+        XhReadI32(rStream);  // the pixel value: the colour record says it
+        color = XhReadRGB(rStream);
+    }
+    return true;
+}
+
 void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
 {
     const XRelayVisualInfo visual = XhReadVisual(rStream);
@@ -152,23 +164,20 @@ void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
     CalculateBoundingBox(&bound, boxes.get(), n);
     IntersectBox(&bound, &bound, &winBox);
     const uint8_t style = XhReadU8(rStream);
+    TSColorRGB color{};
+    XhTile tile;
+    if ((style != kBgStyleColor && style != kBgStyleTile) ||
+        !ReadStyleFill(rStream, visual, style, kBgStyleTile, kBgStyleColor, color, tile) || !NonEmpty(bound))
+        return;
     if (style == kBgStyleColor) {
-        XhReadI32(rStream);  // the pixel value: the colour record says it
-        const TSColorRGB color = XhReadRGB(rStream);
-        if (NonEmpty(bound))
-            SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
-    } else if (style == kBgStyleTile) {
-        XhTile tile;
-        if (!ReadTile(rStream, visual, tile))
-            return;
-        if (!NonEmpty(bound))
-            return;
-        // Whole tiles from the window's corner: the clip list keeps the
-        // painting inside the region.
-        const int left = winBox.x1 + WrapTile(bound.x1 - winBox.x1, tile.info.width);
-        const int top = winBox.y1 + WrapTile(bound.y1 - winBox.y1, tile.info.height);
-        SendTileFill(left, top, bound.x2 - left, bound.y2 - top, tile, winBox, boxes.get(), n);
+        SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
+        return;
     }
+    // Whole tiles from the window's corner: the clip list keeps the painting
+    // inside the region.
+    const int left = winBox.x1 + WrapTile(bound.x1 - winBox.x1, tile.info.width);
+    const int top = winBox.y1 + WrapTile(bound.y1 - winBox.y1, tile.info.height);
+    SendTileFill(left, top, bound.x2 - left, bound.y2 - top, tile, winBox, boxes.get(), n);
 }
 
 void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
@@ -184,13 +193,7 @@ void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
     const uint8_t style = XhReadU8(rStream);
     TSColorRGB color{};
     XhTile tile;
-    if (style == kBdStyleTile && !ReadTile(rStream, visual, tile))
-        return;
-    if (style == kBdStyleColor) {
-        XhReadI32(rStream);
-        color = XhReadRGB(rStream);
-    }
-    if (!NonEmpty(bound))
+    if (!ReadStyleFill(rStream, visual, style, kBdStyleTile, kBdStyleColor, color, tile) || !NonEmpty(bound))
         return;
     if (style == kBdStyleTile)
         SendTileFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, tile, winBox, boxes.get(), n);
@@ -214,13 +217,7 @@ void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream)
     const uint8_t style = XhReadU8(rStream);
     TSColorRGB color{};
     XhTile tile;
-    if (style == kBgStyleTile && !ReadTile(rStream, visual, tile))
-        return;
-    if (style == kBgStyleColor) {
-        XhReadI32(rStream);
-        color = XhReadRGB(rStream);
-    }
-    if (width <= 0 || height <= 0)
+    if (!ReadStyleFill(rStream, visual, style, kBgStyleTile, kBgStyleColor, color, tile) || width <= 0 || height <= 0)
         return;
     if (style == kBgStyleTile)
         SendTileFill(x, y, width, height, tile, winBox, boxes.get(), n);

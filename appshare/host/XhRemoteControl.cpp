@@ -41,8 +41,7 @@ int CXhAsce::TsRemoteCtrlMouseEvent(uint32_t senderId, uint32_t, uint8_t flags, 
         XTorvaSessionTrace("Pointer event of %x refused (control is with %x)", senderId, m_rCtrlUserID);
         return 0;
     }
-    const bool viaExtension = !m_bXTestLoaded && m_bXRelayLoaded;
-    if (viaExtension && !m_pSession->GetXRelayOutputStream())
+    if (InputWayDown())
         return 0;
     int x = pointX, y = pointY;
     if (x != m_nRemotePointerX || y != m_nRemotePointerY) {
@@ -94,8 +93,7 @@ int CXhAsce::TsRemoteCtrlMouseEvent(uint32_t senderId, uint32_t, uint8_t flags, 
 
 int CXhAsce::SendMouseUpEvent()
 {
-    const bool viaExtension = !m_bXTestLoaded && m_bXRelayLoaded;
-    if (viaExtension && !m_pSession->GetXRelayOutputStream())
+    if (InputWayDown())
         return -1;
     for (unsigned button : {1u, 2u, 3u})
         InjectButton(button, false, 100, 100, kXrButtonRelease);

@@ -66,8 +66,8 @@ int CXhAsce::TsRemoteCtrlVKeyEvent(uint32_t senderId, uint32_t, uint8_t flags, u
         XTorvaSessionTrace("Key event of %x refused (control is with %x)", senderId, m_rCtrlUserID);
         return 0;
     }
-    const bool viaExtension = !m_bXTestLoaded && m_bXRelayLoaded;
-    if (viaExtension && !m_pSession->GetXRelayOutputStream())
+    const bool viaExtension = InputViaExtension();
+    if (InputWayDown())
         return 0;
     if (!m_bXTestLoaded && !m_bXRelayLoaded)
         return 0;
@@ -108,8 +108,7 @@ void CXhAsce::ReleaseRemoteKeys()
     if (m_heldRemoteKeys.empty())
         return;
     XTorvaSessionTrace("Releasing %zu keys held by remote control", m_heldRemoteKeys.size());
-    const bool viaExtension = !m_bXTestLoaded && m_bXRelayLoaded;
-    if (!viaExtension || m_pSession->GetXRelayOutputStream()) {
+    if (!InputWayDown()) {
         for (auto it = m_heldRemoteKeys.rbegin(); it != m_heldRemoteKeys.rend(); ++it)
             InjectKey(*it, false);
     }

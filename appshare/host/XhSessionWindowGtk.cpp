@@ -5,6 +5,7 @@
 #include "appshare/host/XAsPictures.h"
 #include "appshare/host/XAsWidgets.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XmAsApi.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>
@@ -16,7 +17,6 @@ namespace appshare {
 namespace {
 
 constexpr const char* kUnit = "xhwin";
-constexpr int kSupportMeeting = 5;
 constexpr int kMeetingType6 = 6;
 constexpr const char* kExtensionError =
     "Related Extension is not loaded! \nPlease logout desktop session, re-login and try again.";
@@ -36,17 +36,6 @@ bool IsDesktopLayout(int type)
     return type == 8 || type == 10008 || type == 10016;
 }
 
-gboolean OnXhClickMenuBtnControl(GtkWidget*, GdkEventButton* event, gpointer data)
-{
-    if (!data)
-        return FALSE;
-    Win(data)->HandleMenuBtnControl();
-    if (GtkWidget* menu = Win(data)->GetMenuControl())
-        gtk_menu_popup(GTK_MENU(menu), nullptr, nullptr, nullptr, nullptr, event ? event->button : 1,
-                       event ? event->time : 0);
-    return FALSE;
-}
-
 gboolean OnXhClickAnnoBtnControl(GtkWidget*, GdkEventButton* event, gpointer data)
 {
     if (!data)
@@ -56,94 +45,28 @@ gboolean OnXhClickAnnoBtnControl(GtkWidget*, GdkEventButton* event, gpointer dat
     return TRUE;
 }
 
-void OnXhMenuUsers(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuUsers();
-}
-
-void OnXhMenuShareControlWithUser(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuShareControlWithUser(item);
-}
-
-void OnXhMenuAutoRCtrl(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuAutoRCtrl();
-}
-
-void OnXhMenuAnnoMode(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->OnAnnoMode();
-}
-
-void OnXhMenuAnnoUsers(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuAnnoUsers();
-}
-
-void OnXhMenuShareAnnoControlWithUser(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandleMenuShareAnnoControlWithUser(item);
-}
-
-void OnXhMenuSelectColor(GtkWidget* item, gpointer data)
-{
-    if (data)
-        Win(data)->HandleAnnoSelectColor(item);
-}
-
-void OnXhMenuFileTransfer(GtkWidget*, gpointer)
-{
-    XmEvent evt{XmAppSharing, 0, XmConfMgr, 0, kXmeLaunchFileTransfer, 1};
-    if (CXAsSession::s_pEventDispatcher)
-        CXAsSession::s_pEventDispatcher(&evt);
-}
-
-void OnXhMenuPauseSharing(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->OnPauseSharing();
-}
-
-void OnXhMenuShowFullView(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleShowFullView();
-}
-
-void OnXhMenuRestoreView(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->HandleRestoreView();
-}
-
-void OnXhMenuReturn(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->ReturnToMeetingWin();
-}
-
-void OnXhMenuQuit(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->OnDestroy();
-}
+// Handlers of the menus, buttons and the shell, by the window member they call.
+constexpr auto OnXhClickMenuBtnControl = XAsOnSharingButtonPress<CXhSessionWindow>;
+constexpr auto OnXhMenuUsers = XAsOnWindowSignal<&CXhSessionWindow::HandleMenuUsers>;
+constexpr auto OnXhMenuShareControlWithUser = XAsOnWindowSignal<&CXhSessionWindow::HandleMenuShareControlWithUser>;
+constexpr auto OnXhMenuAutoRCtrl = XAsOnWindowSignal<&CXhSessionWindow::HandleMenuAutoRCtrl>;
+constexpr auto OnXhMenuAnnoMode = XAsOnWindowSignal<&CXhSessionWindow::OnAnnoMode>;
+constexpr auto OnXhMenuAnnoUsers = XAsOnWindowSignal<&CXhSessionWindow::HandleMenuAnnoUsers>;
+constexpr auto OnXhMenuShareAnnoControlWithUser =
+    XAsOnWindowSignal<&CXhSessionWindow::HandleMenuShareAnnoControlWithUser>;
+constexpr auto OnXhMenuSelectColor = XAsOnWindowSignal<&CXhSessionWindow::HandleAnnoSelectColor>;
+constexpr auto OnXhMenuPauseSharing = XAsOnWindowSignal<&CXhSessionWindow::OnPauseSharing>;
+constexpr auto OnXhMenuShowFullView = XAsOnWindowSignal<&CXhSessionWindow::HandleShowFullView>;
+constexpr auto OnXhMenuRestoreView = XAsOnWindowSignal<&CXhSessionWindow::HandleRestoreView>;
+constexpr auto OnXhMenuReturn = XAsOnWindowSignal<&CXhSessionWindow::ReturnToMeetingWin>;
+constexpr auto OnXhMenuQuit = XAsOnWindowSignal<&CXhSessionWindow::OnDestroy>;
+constexpr auto OnXhDestroyMainFrameShell = XAsOnWindowSignal<&CXhSessionWindow::OnDestroy>;
+constexpr auto OnXhShareApplication = XAsOnWindowSignal<&CXhSessionWindow::XhShareApplication>;
+constexpr auto OnXhUnshareApplication = XAsOnWindowSignal<&CXhSessionWindow::XhUnshareApplication>;
 
 gboolean OnXhDeleteMainFrameShell(GtkWidget*, GdkEvent*, gpointer data)
 {
     return data ? Win(data)->OnDelete() : FALSE;
-}
-
-void OnXhDestroyMainFrameShell(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->OnDestroy();
 }
 
 gboolean OnXhDskStopShare(GtkWidget*, gpointer data)
@@ -151,18 +74,6 @@ gboolean OnXhDskStopShare(GtkWidget*, gpointer data)
     if (data)
         Win(data)->OnDestroy();
     return TRUE;
-}
-
-void OnXhShareApplication(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->XhShareApplication();
-}
-
-void OnXhUnshareApplication(GtkWidget*, gpointer data)
-{
-    if (data)
-        Win(data)->XhUnshareApplication();
 }
 
 void MsgBoxResponse(GtkWidget* button, gpointer data)
@@ -177,7 +88,6 @@ gboolean MsgBoxDeleteResponse(GtkWidget*, GdkEvent*, gpointer data)
         Win(data)->ForgetWarnMsgBox();
     return FALSE;
 }
-
 
 }  // namespace
 
@@ -194,7 +104,7 @@ CXhSessionWindow::~CXhSessionWindow()
 
 bool CXhSessionWindow::InSupportEdition()
 {
-    return m_pSession && m_pSession->GetMeetingType() == kSupportMeeting;
+    return m_pSession && m_pSession->GetMeetingType() == kXmSupportMeetingType;
 }
 
 std::string CXhSessionWindow::ValidName(const char* name)
@@ -235,8 +145,7 @@ const char* CXhSessionWindow::GetQuitMenuString() const
 
 const char* CXhSessionWindow::GetReturnToMenuString() const
 {
-    const int m = m_pSession ? m_pSession->GetMeetingType() : 0;
-    return m == 1 || m == 6 ? "Return to Meeting Window" : "Return to Main Window";
+    return XAsReturnToMenuString(m_pSession ? m_pSession->GetMeetingType() : 0);
 }
 
 int CXhSessionWindow::Create(void* parent)
@@ -358,7 +267,7 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
 
     m_wiMenuControl = gtk_menu_new();
     g_object_ref_sink(m_wiMenuControl);
-    if (m != kSupportMeeting) {
+    if (m != kXmSupportMeetingType) {
         m_wiMenuUsers = XAsMenuAppendItem(m_wiMenuControl, "Allow to Control Remotely", G_CALLBACK(OnXhMenuUsers), this);
         m_wiMenuUserList = gtk_menu_new();
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuUsers), m_wiMenuUserList);
@@ -369,7 +278,7 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
             XAsMenuAppendSeparator(m_wiMenuControl);
     }
     m_wiMenuAnnoMode = XAsMenuAppendItem(m_wiMenuControl, "Annotate", G_CALLBACK(OnXhMenuAnnoMode), this);
-    if (m != kSupportMeeting) {
+    if (m != kXmSupportMeetingType) {
         m_wiMenuAnnoUsers = XAsMenuAppendItem(m_wiMenuControl, "Allow to Annotate", G_CALLBACK(OnXhMenuAnnoUsers), this);
         gtk_widget_set_sensitive(m_wiMenuAnnoUsers, FALSE);
         m_wiMenuAnnoUserList = gtk_menu_new();
@@ -379,23 +288,16 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
     gtk_widget_set_sensitive(m_wiMenuAnnoColors, FALSE);
     m_wiMenuAnnoColorList = XAsHasRowMenus() ? gtk_hmenu_new() : gtk_menu_new();
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiMenuAnnoColors), m_wiMenuAnnoColorList);
+    // The colour items keep the default style: they show no colour of their own.
     for (int i = 0; i < kAsAnnoColors; ++i) {
-        GtkWidget* item = gtk_menu_item_new();
-        GtkStyle* style = gtk_style_copy(gtk_widget_get_default_style());
-        GtkWidget* label = gtk_color_label_new("    ");
-        gtk_widget_set_style(label, style);
-        g_object_unref(style);
-        gtk_widget_show(label);
-        gtk_container_add(GTK_CONTAINER(item), label);
-        XAsMenuAppend(m_wiMenuAnnoColorList, item);
-        g_signal_connect(item, "activate", G_CALLBACK(OnXhMenuSelectColor), this);
-        m_wiAnnoColor[i] = item;
+        GtkStyle* plain = gtk_style_copy(gtk_widget_get_default_style());
+        m_wiAnnoColor[i] = XAsMenuAppendColorItem(m_wiMenuAnnoColorList, plain, G_CALLBACK(OnXhMenuSelectColor), this);
     }
     if (m_iCurrentColorIndex == -1 && m_pSession)
         m_pSession->GetColorIndexFromConf(&m_iCurrentColorIndex);
     XAsMenuAppendSeparator(m_wiMenuControl);
-    if (m == kSupportMeeting) {
-        m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
+    if (m == kXmSupportMeetingType) {
+        m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(XAsOnMenuFileTransfer), this);
         m_wiMenuFileTransferSeparator = XAsMenuAppendSeparator(m_wiMenuControl);
     } else {
         m_wiMenuPauseSharing = XAsMenuAppendItem(m_wiMenuControl, "Pause Sharing", G_CALLBACK(OnXhMenuPauseSharing), this);
@@ -407,7 +309,7 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
         m_wiMenuReturn = XAsMenuAppendItem(m_wiMenuControl, GetReturnToMenuString(), G_CALLBACK(OnXhMenuReturn), this);
     }
     m_wiMenuQuit = XAsMenuAppendItem(m_wiMenuControl, GetQuitMenuString(), G_CALLBACK(OnXhMenuQuit), this);
-    if (m == kSupportMeeting) {
+    if (m == kXmSupportMeetingType) {
         m_wiQKAnnoList = gtk_menu_new();
         g_object_ref_sink(m_wiQKAnnoList);
         m_wiQKAllowCustomer = XAsMenuAppend(m_wiQKAnnoList, gtk_check_menu_item_new_with_label("Allow customer to annotate"));
@@ -458,13 +360,8 @@ int CXhSessionWindow::Destroy()
     m_userList.RemoveAll();
     // The window's own references on its pop-up menus go; the other menu
     // widgets go with them or with the shell.
-    for (GtkWidget** menu : {&m_wiMenuControl, &m_wiQKAnnoList}) {
-        if (*menu) {
-            gtk_widget_destroy(*menu);
-            g_object_unref(*menu);
-            *menu = nullptr;
-        }
-    }
+    XAsReleaseWidget(m_wiMenuControl);
+    XAsReleaseWidget(m_wiQKAnnoList);
     m_wiMenuBar = m_wiMenuBtnControl = m_wiMenuUsers = m_wiMenuUserList = m_wiMenuAutoRctrl = nullptr;
     m_wiMenuQuit = m_wiMenuShowFullView = m_wiMenuRestoreView = m_wiMenuReturn = m_wiMenuAnnoUsers = nullptr;
     m_wiMenuAnnoUserList = m_wiMenuAnnoColors = m_wiMenuAnnoColorList = m_wiMenuAnnoMode = nullptr;
@@ -608,7 +505,7 @@ int CXhSessionWindow::HandleMenuBtnControl()
     }
     const int m = m_pSession->GetMeetingType();
     const bool annotating = m_pSession->GetAnnoState();
-    if (m == kSupportMeeting) {
+    if (m == kXmSupportMeetingType) {
         if (m_bQKHost == 1 && m_wiMenuAnnoMode && m_wiQKAnnoList) {
             if (!m_bQkAnnoMenuAttached) {
                 g_signal_handlers_disconnect_by_func(m_wiMenuAnnoMode, reinterpret_cast<gpointer>(OnXhMenuAnnoMode),
@@ -999,30 +896,34 @@ void CXhSessionWindow::HandlePromptAnnoMsg()
         m_pAsRcWindow->PromptAnnoMsg();
 }
 
+CAsRCWindow* CXhSessionWindow::PromptStates() const
+{
+    const bool on = m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType;
+    return on ? m_pAsRcWindow.get() : nullptr;
+}
+
 RemoteControl CXhSessionWindow::GetCurrentAttendeeRemoteControlStatus() const
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kSupportMeeting || !m_pAsRcWindow)
-        return NOACTION;
-    return m_pAsRcWindow->GetCurrentAttendeeRemoteControlStatus();
+    CAsRCWindow* prompts = PromptStates();
+    return prompts ? prompts->GetCurrentAttendeeRemoteControlStatus() : NOACTION;
 }
 
 void CXhSessionWindow::SetAttendeeRemoteControlStatus(RemoteControl s)
 {
-    if (m_pSession && m_pSession->GetMeetingType() != kSupportMeeting && m_pAsRcWindow)
-        m_pAsRcWindow->SetAttendeeRemoteControlStatus(s);
+    if (CAsRCWindow* prompts = PromptStates())
+        prompts->SetAttendeeRemoteControlStatus(s);
 }
 
 RemoteControl CXhSessionWindow::GetCurrentAnnoAttendeeRemoteControlStatus() const
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kSupportMeeting || !m_pAsRcWindow)
-        return NOACTION;
-    return m_pAsRcWindow->GetCurrentAnnoAttendeeRemoteControlStatus();
+    CAsRCWindow* prompts = PromptStates();
+    return prompts ? prompts->GetCurrentAnnoAttendeeRemoteControlStatus() : NOACTION;
 }
 
 void CXhSessionWindow::SetAnnoAttendeeRemoteControlStatus(RemoteControl s)
 {
-    if (m_pSession && m_pSession->GetMeetingType() != kSupportMeeting && m_pAsRcWindow)
-        m_pAsRcWindow->SetAnnoAttendeeRemoteControlStatus(s);
+    if (CAsRCWindow* prompts = PromptStates())
+        prompts->SetAnnoAttendeeRemoteControlStatus(s);
 }
 
 int CXhSessionWindow::HandleRightRemoteControlCallbackButton()

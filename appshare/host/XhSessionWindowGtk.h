@@ -10,6 +10,7 @@
 #include "appshare/host/XAsRCWindow.h"
 #include "appshare/host/XAsSessionWindow.h"
 #include "appshare/host/XhAppList.h"
+#include "appshare/host/XhSessionWindow.h"
 #include "appshare/host/XhUser.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 
@@ -72,84 +73,78 @@ struct tagXhUserInfoStruct {
     uint32_t id;
 };
 typedef CXhArray<tagXhUserInfoStruct, 16> CXhUserInfoList;
-typedef CXhArray<unsigned long, 32> CXhAnnoRequestUserList;
-
-struct tagXhAnnoShellSizeStruct {
-    int x, y, width, height;
-};
-typedef tagXhAnnoShellSizeStruct XhAnnoShellSize;
 
 // Time-outs of the window.
 constexpr uint32_t kXhPromptMessageTimeOut = 0x6000;
 constexpr uint32_t kXhAnnoPromptMessageTimeOut = 0x6001;
 
-class CXhSessionWindow : public IXAsTimeOutHandler, public IAsRCWindowOwner {
+class CXhSessionWindow : public IXhSessionWindow, public IXAsTimeOutHandler, public IAsRCWindowOwner {
 public:
     explicit CXhSessionWindow(IXhHostSessionUI* pSession);
     CXhSessionWindow(const CXhSessionWindow&) = delete;
     CXhSessionWindow& operator=(const CXhSessionWindow&) = delete;
     void TimeOutHandler(CXAsTimeOut* pTimeOut) override;
-    virtual ~CXhSessionWindow();
+    ~CXhSessionWindow() override;
 
-    int Create(void* parent);
-    int Show();
+    int Create(void* parent) override;
+    int Show() override;
     int Hide();
     // Removes every widget and owned object; may run more than once.
     int Destroy();
-    Window GetFrameWindow() const;
+    Window GetFrameWindow() const override;
     GtkWidget* GetParent() const { return m_wiParent; }
-    void ChangeViewWindowTitle(const char* title);
+    void ChangeViewWindowTitle(const char* title) override;
     // 0 iconify, 1 show, 3 unmap, 4 map then iconify; others nothing.
-    void PositionWindow(int x, int y, int mode);
-    void ManageSessionWindow(int show) { PositionWindow(0, 0, show ? 1 : 0); }
+    void PositionWindow(int x, int y, int mode) override;
+    void ManageSessionWindow(int show) override { PositionWindow(0, 0, show ? 1 : 0); }
     const char* GetWindowTitle() const;
     const char* GetQuitMenuString() const;
     const char* GetReturnToMenuString() const;
 
     // Calls of the host session.
-    int PromptMessage(const char* text, int ms);
-    int ErrorMsgBox(const char* text);
-    void UpdateAppQuitMenu();
-    void EnableFileTransfer(int enable);
-    void CreateAnnoMenu(int);
-    void DestroyAnnoMenu();
-    int UpdateApplicationList(CXhAppList* list);
-    void OnApplicationShared(Window app);
-    void OnApplicationUnshared(Window app);
-    void OnIdle();
-    int HandleMenuUsers();
-    int HandleMenuAnnoUsers();
-    void SetAnnoAllCtrlMenu();
-    void DisableAnnoRemoteCtrl(uint32_t id);
-    int CreateAnnoTimer(int ms);
-    int LocateAtSharedWindow();
-    void OnAnnoPopupMenu();
-    void DisableShareMenu();
-    void EnableShareMenu();
-    void SetSwitchToMenuSensitive(int, int) {}
-    void SetQkHostMode(int b) { m_bQKHost = b; }
+    int PromptMessage(const char* text, int ms) override;
+    int ErrorMsgBox(const char* text) override;
+    void UpdateAppQuitMenu() override;
+    void EnableFileTransfer(int enable) override;
+    void CreateAnnoMenu(int) override;
+    void DestroyAnnoMenu() override;
+    int UpdateApplicationList(CXhAppList* list) override;
+    void OnApplicationShared(Window app) override;
+    void OnApplicationUnshared(Window app) override;
+    void OnIdle() override;
+    int HandleMenuUsers() override;
+    int HandleMenuAnnoUsers() override;
+    void SetAnnoAllCtrlMenu() override;
+    void DisableAnnoRemoteCtrl(uint32_t id) override;
+    int CreateAnnoTimer(int ms) override;
+    int LocateAtSharedWindow() override;
+    void OnAnnoPopupMenu() override;
+    void DisableShareMenu() override;
+    void EnableShareMenu() override;
+    void SetSwitchToMenuSensitive(int, int) override {}
+    void SetQkHostMode(int b) override { m_bQKHost = b; }
     int GetQkHostMode() const { return m_bQKHost; }
-    void EnableRemoteControl(int b) { m_bRemoteControl = b; }
-    void EnableAnnotationControl(int b) { m_bAnnotationControl = b; }
-    XhAnnoShellSize* GetAnnoShellSize() { return &m_annoShellSize; }
-    int GetCurrentColorIndex() const { return m_iCurrentColorIndex; }
-    void SetRequestAttendeeId(uint32_t id) { request_attendee_id = id; }
-    uint32_t GetRequestAttendeeId() const { return request_attendee_id; }
-    void AddCurrentRequestAnnoAttendeeId(uint32_t id);
-    int HandleResponseAttendeeRemoteControlWindow(uint32_t id, const char* name);
-    int HandleResponseAttendeeAnnoControlWindow(uint32_t id, const char* name);
+    void EnableRemoteControl(int b) override { m_bRemoteControl = b; }
+    void EnableAnnotationControl(int b) override { m_bAnnotationControl = b; }
+    XhAnnoShellSize* GetAnnoShellSize() override { return &m_annoShellSize; }
+    int GetCurrentColorIndex() const override { return m_iCurrentColorIndex; }
+    void SetRequestAttendeeId(uint32_t id) override { request_attendee_id = id; }
+    uint32_t GetRequestAttendeeId() const override { return request_attendee_id; }
+    void AddCurrentRequestAnnoAttendeeId(uint32_t id) override;
+    int HandleResponseAttendeeRemoteControlWindow(uint32_t id, const char* name) override;
+    int HandleResponseAttendeeAnnoControlWindow(uint32_t id, const char* name) override;
     int HandleGrantAttendeeRemoteControlWindow(uint32_t id, const char* name);
     void HandlePromptAttendeeGotRemoteControlMsg(const char* name);
     void HandleResponseAttendeesAnnoControlWindow(const char* firstName, int others);
     void HandlePromptPresentAndAttendeeAnnoControlMsg(const char* firstName, int count);
     void HandlePromptAnnoMsg();
-    RemoteControl GetCurrentAttendeeRemoteControlStatus() const;
-    void SetAttendeeRemoteControlStatus(RemoteControl s);
-    RemoteControl GetCurrentAnnoAttendeeRemoteControlStatus() const;
-    void SetAnnoAttendeeRemoteControlStatus(RemoteControl s);
-    int HandleAllowAnnoControlUser(uint32_t id);
-    void HandleHideDoCtrlMsg();
-    void CheckPopupWindow();
+    RemoteControl GetCurrentAttendeeRemoteControlStatus() const override;
+    void SetAttendeeRemoteControlStatus(RemoteControl s) override;
+    RemoteControl GetCurrentAnnoAttendeeRemoteControlStatus() const override;
+    void SetAnnoAttendeeRemoteControlStatus(RemoteControl s) override;
+    int HandleAllowAnnoControlUser(uint32_t id) override;
+    void HandleHideDoCtrlMsg() override;
+    void CheckPopupWindow() override;
     void CheckCurrentRequestAnnoAttendeeId(uint32_t id);
 
     // Prompt buttons.
@@ -212,7 +207,7 @@ public:
     XASListView* GetListView() const { return m_pAppListView.get(); }
     CAsRCWindow* GetRCWindow() const { return m_pAsRcWindow.get(); }
     const CXhUserInfoList& GetUserItems() const { return m_userList; }
-    const CXhAnnoRequestUserList& GetAnnoRequests() const { return m_requestAnnoUserList; }
+    const CXhAnnoRequestUserList& GetAnnoRequests() const override { return m_requestAnnoUserList; }
     int GetPauseFlag() const { return b_flagPause; }
     int GetAnnoAllCtrl() const { return m_bAnnoAllCtrl; }
 
@@ -230,6 +225,9 @@ private:
     int GetUserCount();
     int GetRemoteUserCount();
     bool InSupportEdition();
+    // The prompt window while it keeps the request states (a session
+    // outside the support edition); else null.
+    CAsRCWindow* PromptStates() const;
     // A name as the prompts can show it (invalid UTF-8 mended).
     static std::string ValidName(const char* name);
 

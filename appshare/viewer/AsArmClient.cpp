@@ -3,6 +3,7 @@
 
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XAsPresenting.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -457,12 +458,22 @@ void CASArmClient::AddRosterUser(const tagArmApeRecord& record)
         XTorvaSessionTrace("New joined user is a presenter");
         m_presenter_user_Id = pUser->GetUserID();
         m_presenter_node_Id = pUser->GetNodeID();
-        if (m_pSession && !m_pSession->GetPresenter() && m_pArmNodeController)
-            m_pArmNodeController->ApeSetServerBufferSize(m_ape_handle, kAsFlowControlSize, m_presenter_user_Id);
+        if (m_pSession && !m_pSession->GetPresenter()) {
+            if (m_pArmNodeController)
+                m_pArmNodeController->ApeSetServerBufferSize(m_ape_handle, kAsFlowControlSize, m_presenter_user_Id);
+        } else if (IXAsPresentingSession* presenting = Presenting()) {
+            XTorvaSessionTrace("Start Sharing Session");
+            presenting->StartSharingSession();
+        }
     } else if (m_pSession) {
         m_pSession->ArmUserJoin(pUser->GetUserID(), const_cast<char*>(pUser->GetUserName()),
                                 pUser->GetUserNameLen());
     }
+    // A Java viewer reads no extension orders: the presenter samples its
+    // screen for it.
+    IXAsPresentingSession* presenting = Presenting();
+    if (presenting && pUser->GetOsType() == XAsOsJava)
+        presenting->OnSwitchToSS();
 }
 
 void CASArmClient::RemoveRosterUser(const tagArmApeRecord& record)
@@ -505,6 +516,8 @@ int CASArmClient::ApeRosterChanged(uint32_t, uint32_t, uint32_t added_roster_num
                 XTorvaSessionTrace("Main AS server id=%x, node id=%x", user->GetUserID(), user->GetNodeID());
                 break;
             }
+        if (IXAsPresentingSession* presenting = Presenting())
+            presenting->FlushTShareBuffers();
     }
     return 0;
 }
@@ -638,6 +651,11 @@ int32_t CASArmClient::Config(int32_t type, int32_t value)
 int32_t CASArmClient::GetArmBufferLength()
 {
     return m_pArmNodeController ? m_pArmNodeController->ApeGetBufferedData(m_ape_handle) : 0;
+}
+
+IXAsPresentingSession* CASArmClient::Presenting() const
+{
+    return m_pSession && m_pSession->GetPresenter() ? dynamic_cast<IXAsPresentingSession*>(m_pSession) : nullptr;
 }
 
 int CASArmClient::FindUser(uint32_t id) const

@@ -14,6 +14,8 @@
 
 namespace appshare {
 
+class IXAsPresentingSession;
+
 enum XAsOsType : uint32_t {
     XAsOsSolarisSparc = 21,
     XAsOsJava = 100,
@@ -181,6 +183,9 @@ public:
     uint32_t GetSentBytes() const { return m_dwSentBytes; }
 
 private:
+    // The session's presenting face when it presents, else null: only a
+    // presenting session is asked to start sharing, sample or flush.
+    IXAsPresentingSession* Presenting() const;
     // Builds the package head and body into the buffer; its size, or 0 when
     // the data cannot go into one package.
     uint32_t BuildPackage(uint16_t wType, const uint8_t* lpData, uint32_t dwSize, const char* lpszWho);

@@ -2,6 +2,7 @@
 
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XvDrawState.h"
+#include "appshare/viewer/XvPointer.h"
 
 #include <sys/time.h>
 
@@ -64,9 +65,52 @@ uint8_t* convert_XImage_to_RGB24(XImage* image)
     return out;
 }
 
+namespace {
+
+// A channel of a TrueColor pixel widened to 8 bits by repeating its top
+// bits (a 5-bit 31 gives 255).
+uint8_t Channel(unsigned long pixel, unsigned long mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    int bits = 0;
+    while ((mask >> (shift + bits)) & 1)
+        ++bits;
+    uint32_t v = uint32_t((pixel & mask) >> shift);
+    if (bits >= 8)
+        return uint8_t(v >> (bits - 8));
+    uint32_t out = 0;
+    for (int have = 0; have < 8; have += bits)
+        out = out << bits | v;
+    return uint8_t(out >> ((8 + bits - 1) / bits * bits - 8));
+}
+
+}  // namespace
+
 uint8_t* XvImageToRGB24(const tagXvAsce* pXvAsce, XImage* image)
 {
     uint8_t* out = convert_XImage_to_RGB24(image);
+    // Images of pixmaps carry no masks: the module's visual has them.
+    const Visual* visual =
+        pXvAsce && pXvAsce->dpyOutput ? appshare::XAsGetVisual(pXvAsce->dpyOutput, pXvAsce->screen) : nullptr;
+    if (out && visual && (pXvAsce->depth == 15 || pXvAsce->depth == 16) && visual->red_mask) {
+        // The frame carries colours: a 16-bit pixel's bytes are not blue,
+        // green, red as a 24-bit one's are.
+        const int64_t row = PaddedRow24(image->width);
+        for (int y = 0; y < image->height; ++y) {
+            uint8_t* p = out + y * row;
+            for (int x = 0; x < image->width; ++x, p += 3) {
+                const unsigned long pixel = p[0] | unsigned(p[1]) << 8;
+                p[0] = Channel(pixel, visual->blue_mask);
+                p[1] = Channel(pixel, visual->green_mask);
+                p[2] = Channel(pixel, visual->red_mask);
+            }
+        }
+        return out;
+    }
     if (!out || !pXvAsce || pXvAsce->depth != 8 || !pXvAsce->cmap || !pXvAsce->dpyOutput)
         return out;
     XColor colors[256];
@@ -183,6 +227,8 @@ int CRGBDump::BitmapInit(tagXvAsce* pXvAsce)
     if (!m_pBitmap || m_bResize == 1)
         return 0;
     XTorvaSessionTrace("CRGBDump::BitmapInit()");
+    if (pXvAsce)
+        pXvAsce->rcFrameDirty = XRectangle{0, 0, 0, 0};
     BitmapBlt(pXvAsce, 0, 0, m_nImageWidth, m_nImageHeight);
     BitmapDump(pXvAsce, 0);
     return 0;
@@ -301,6 +347,11 @@ int CRGBDump::BitmapDump(tagXvAsce* pXvAsce, int flags)
         XTorvaSessionTrace("CRGBDump::BitmapDump() m_pfnCCNotifyPFW = %d", 0);
         return 0;
     }
+    // Every frame carries what was drawn since the last: orders that send
+    // no frame of their own (fills, text, lines, blits) showed only when a
+    // later order happened to read their area again.
+    if (pXvAsce && pXvAsce->pRGBDump == this)
+        XvRefreshFrame(pXvAsce);
     OUTPUTRGB frame = {m_pBitmap, uint32_t(m_nImageWidth) * 3, uint32_t(m_nImageHeight), uint32_t(m_nDepth),
                        uint32_t(flags), nullptr};
     m_pfnCCNotifyPFW(kRgbFrameNotice, reinterpret_cast<uintptr_t>(&frame), m_pCallbackParam);

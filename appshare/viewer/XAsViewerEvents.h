@@ -20,6 +20,14 @@ public:
     virtual void OnShowWindowViewCommit() = 0;
     virtual void OnShowFullScreenViewCommit() = 0;
     virtual void SetAutoRequestRemoteControl(int b) = 0;
+    // Asks the presenter for remote control now, or after nMillisecond;
+    // gives control back.
+    virtual int RequestRemoteControl() = 0;
+    virtual int RequestRemoteControl(int nMillisecond) = 0;
+    virtual int StopRemoteControl() = 0;
+    // The window's application and program menus are kept.
+    virtual int RemoveAppListMenu() = 0;
+    virtual int RemoveProgListMenu() = 0;
     virtual void SetQkHostMode(int b) = 0;
     virtual void SetQkCustomerMode(int b) = 0;
     // A user of the meeting list joined or left.

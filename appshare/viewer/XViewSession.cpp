@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XvInput.h"
+#include "appshare/viewer/XvListRequests.h"
 #include "appshare/viewer/XvPointer.h"
 #include "base/OXTrace.h"
 
@@ -177,12 +178,21 @@ int CXViewSession::HandleAsPdu(unsigned char* lpData, long lSize, unsigned char*
         return 0;
     TShRcvConnectDataCallBack(&m_pXvAsce->tsAsce, lpData, int32_t(std::min<long>(lSize, INT32_MAX)), lpOptData,
                               int32_t(std::max<long>(0, std::min<long>(lOptSize, INT32_MAX))));
+    // What the package drew reaches the frame: plain sharing data ends no
+    // group, so no create-console signal follows it.
+    XvSendDrawnFrame(m_pXvAsce.get());
     if (!XasIsEmptyUpdateRegion(m_pXvAsce.get())) {
         XRectangle rc;
         XasGetUpdateRect(m_pXvAsce.get(), &rc);
         InvalidateAsView(&rc);
     }
     return 0;
+}
+
+void CXViewSession::RequestRemoteProgramList()
+{
+    if (m_pXvAsce)
+        XvRequestRemoteProgramList(m_pXvAsce.get());
 }
 
 int CXViewSession::InvalidateAsView(const XRectangle* pRC)

@@ -69,6 +69,8 @@ public:
     void OnTimerTick(unsigned long id) override;
     int IsOnCallSession() override { return CXAsSession::IsOnCallSession(); }
     int GetMeetingType() override { return CXAsSession::GetMeetingType(); }
+    // An on-call viewer asks the host for its programs after a cache reset.
+    void RequestRemoteProgramList() override;
     void PromptMessage(char* lpMessage, int nms) override;
     int ErrorMsgBox(char* lpMessage) override;
     void PositionSessionWindow(int x, int y, int nPos) override;
@@ -120,7 +122,7 @@ public:
     int GetRemoteControlStatus() override;
     int RequestRemoteControl() override;
     // After nMillisecond (an earlier pending request keeps its time).
-    int RequestRemoteControl(int nMillisecond);
+    int RequestRemoteControl(int nMillisecond) override;
     int StopRemoteControl() override;
     int RequestQkRemoteControl(uint32_t userId) override;
     int StopQkRemoteControl(uint32_t userId) override;
@@ -187,8 +189,10 @@ public:
     int GetSharingUserCount() override;
     int GetSharingUserControl(uint32_t id) override;
     void SetSharingUserControl(uint32_t id, int bCtrl) override;
-    int UpdateRemoteApplicationList();
-    int UpdateRemoteProgramList();
+    int RemoveAppListMenu() override { return 0; }
+    int RemoveProgListMenu() override { return 0; }
+    int UpdateRemoteApplicationList() override;
+    int UpdateRemoteProgramList() override;
     int ShareRemoteApplication(uint32_t id) override;
     int ShareRemoteProgram(uint32_t id) override;
 

@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XAsPresenting.h"
 #include "appshare/viewer/XAsViewerEvents.h"
 #include "appshare/viewer/XAsTimer.h"
 #include "platform/trvbase/TRVHandleTable.h"
@@ -55,10 +56,24 @@ void InitModules(const char* lpszWho, bool bBesideModule)
     }
     XTorvaSessionTrace("%s - GZip filename %s", lpszWho, gzip);
     g_pxGZipXAsGZip = std::make_unique<CXGZipWraper>(gzip);
-    XTorvaSessionTrace(g_pxGZipXAsGZip->IsLoaded() ? "%s - Initialize GZip succeeded" : "%s - Initialize GZip failed",
-                       lpszWho);
     XTorvaSessionTrace("%s - JPEG filename %s", lpszWho, jpeg);
     g_pxJpegXAsJpeg = std::make_unique<CXJpegWraper>(jpeg);
+    // A bare name is not found through this module's run path when a
+    // wrapping library (a sanitizer's) makes the call: the folder of this
+    // module is tried then.
+    if (!bBesideModule && TorvaModulePathName(kGZipModule, achPath, sizeof(achPath)) == 0 &&
+        TorvaModulePathName(kJpegModule, achJpeg, sizeof(achJpeg)) == 0) {
+        if (!g_pxGZipXAsGZip->IsLoaded()) {
+            XTorvaSessionTrace("%s - GZip filename %s", lpszWho, achPath);
+            g_pxGZipXAsGZip = std::make_unique<CXGZipWraper>(achPath);
+        }
+        if (!g_pxJpegXAsJpeg->IsLoaded()) {
+            XTorvaSessionTrace("%s - JPEG filename %s", lpszWho, achJpeg);
+            g_pxJpegXAsJpeg = std::make_unique<CXJpegWraper>(achJpeg);
+        }
+    }
+    XTorvaSessionTrace(g_pxGZipXAsGZip->IsLoaded() ? "%s - Initialize GZip succeeded" : "%s - Initialize GZip failed",
+                       lpszWho);
     XTorvaSessionTrace(g_pxJpegXAsJpeg->IsLoaded() ? "%s - Initialize JPEG succeeded" : "%s - Initialize JPEG failed",
                        lpszWho);
 
@@ -294,6 +309,7 @@ int XAsEventHandler(XmEvent* pEvt)
     // The viewer's rows act on viewing sessions only, the recorded rows on
     // recorded ones.
     IXAsViewerEvents* viewer = bPresenter ? nullptr : dynamic_cast<IXAsViewerEvents*>(pSession);
+    IXAsPresentingSession* presenting = bPresenter ? dynamic_cast<IXAsPresentingSession*>(pSession) : nullptr;
     IXAsOfflineViewEvents* offline =
         pSession->IsOfflineViewSession() ? dynamic_cast<IXAsOfflineViewEvents*>(pSession) : nullptr;
     switch (pEvt->type) {
@@ -337,20 +353,28 @@ int XAsEventHandler(XmEvent* pEvt)
         break;
     }
     case XmeAutoAcceptRCtrl:
-        // Accepting control automatically is the presenting session's; no
-        // entry point of this module makes one.
         XTorvaSessionTrace("XAsEventHandler - XmeAutoAcceptRCtrl %d", param);
+        if (presenting)
+            presenting->EnableAutoRemoteControl(param);
         break;
     case XmeRequestRCtrl:
-        // Asking for remote control comes with the viewer's remote control.
+        // The parameter is the delay of the request in ms; 0 gives control
+        // back.
         XTorvaSessionTrace("XAsEventHandler - XmeRequestRCtrl %d", param);
+        if (viewer && param)
+            viewer->RequestRemoteControl(param);
+        else if (viewer)
+            viewer->StopRemoteControl();
         break;
     case XmeWithAppList:
     case XmeWithProgList:
-        // The window has no application or program menus to remove.
         XTorvaSessionTrace(pEvt->type == XmeWithAppList ? "XAsEventHandler - XmeWithAppList %d"
                                                         : "XAsEventHandler - XmeWithProgList %d",
                            param);
+        if (viewer && !param && pEvt->type == XmeWithAppList)
+            viewer->RemoveAppListMenu();
+        else if (viewer && !param)
+            viewer->RemoveProgListMenu();
         break;
     case XmeAutoReqInputCtrl:
         XTorvaSessionTrace("XAsEventHandler - XmeAutoReqInputCtrl %d", param);
@@ -361,6 +385,8 @@ int XAsEventHandler(XmEvent* pEvt)
         XTorvaSessionTrace("XAsEventHandler - XmeEnableFileTransfer %d %d", param, bPresenter ? 1 : 0);
         if (viewer)
             viewer->SetEnableFileTransfer(param);
+        if (presenting)
+            presenting->SetEnableFileTransfer(param);
         break;
     case XmeViewWindowMode:
     case XmeViewFullScreenMode: {
@@ -379,16 +405,18 @@ int XAsEventHandler(XmEvent* pEvt)
         break;
     }
     case XmeViewRemoteControl:
-        // Only the wish is kept: the request itself comes with the viewer's
-        // remote control.
         XTorvaSessionTrace("XAsEventHandler - XmeViewRemoteControl");
-        if (viewer)
+        if (viewer) {
             viewer->SetAutoRequestRemoteControl(1);
+            viewer->RequestRemoteControl();
+        }
         break;
     case XmeEnableQkHost:
         XTorvaSessionTrace("XAsEventHandler - XmeEnableQkHost");
         if (viewer)
             viewer->SetQkHostMode(1);
+        if (presenting)
+            presenting->SetQkHostMode(1);
         break;
     case XmeViewUserList: {
         XTorvaSessionTrace("XAsEventHandler - XmeViewUserList");

@@ -3,6 +3,7 @@
 // again, and sent to the presenter in blocks of at most 250 points.
 #pragma once
 
+#include "appshare/viewer/XAsAnnoPen.h"
 #include "appshare/viewer/XAsSession.h"
 
 #include <X11/Xlib.h>
@@ -18,13 +19,6 @@ namespace appshare {
 struct CAsAnnoCoordinate {
     int localCoordinate;
     int remoteCoordinate;
-};
-
-// The pen of a stroke as the session hands it on: the protocol's pen.
-struct XASPen {
-    uint8_t style;
-    uint8_t width;
-    uint8_t c1, c2, c3;
 };
 
 // Points a stroke sends at once.

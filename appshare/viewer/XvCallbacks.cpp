@@ -5,6 +5,7 @@
 #include "appshare/viewer/XGdi.h"
 #include "appshare/viewer/XvDrawState.h"
 #include "appshare/viewer/XvInput.h"
+#include "appshare/viewer/XvListRequests.h"
 #include "appshare/viewer/XvPointer.h"
 #include "appshare/viewer/XvTextOrders.h"
 #include "docshare/gdi/x11/XRgnFrame.h"
@@ -202,8 +203,9 @@ uint32_t XShadowMemoryBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                         destTop, destWidth, destHeight, rop3, sourceX, sourceY, backgroundColor, foregroundColor,
                         nullptr, 0, 0, 0, nullptr, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, colorTable, bits,
                         pXvAsce->pPixmapCacheMgr);
-    if (pXvAsce->pRGBDump)
-        pXvAsce->pRGBDump->BitmapBlt(pXvAsce, destLeft, destTop, bitmapWidth, bitmapHeight);
+    // What it drew reaches the frame with the next one sent, in one read of
+    // all that was drawn (a read per blit made a screen of blocks cost a
+    // round trip to the server each).
     Invalidate(pXvAsce, bMemoryDC, destLeft, destTop, long(destLeft) + destWidth, long(destTop) + destHeight);
     return uint32_t(rc);
 }
@@ -552,6 +554,7 @@ void XvFillRegistration(tagTShareRegistration* pReg)
     pReg->pfnSurfaceMemoryDC = XShadowIE5MemoryDC;
     pReg->pfnSurfaceBitBlt = XShadowIE5BitBlt;
     pReg->pfnTransferClipboard = AckClipboard;
+    pReg->pfnTransferBinaryData = XShadowTransferBinaryData;
     pReg->pfnInputControl = XShadowInputControl;
     pReg->pfnRequestCachePdu = XShadowRequestCachePdu;
 }

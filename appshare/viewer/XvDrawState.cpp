@@ -3,6 +3,7 @@
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvPixmapCache.h"
+#include "appshare/viewer/XvPointer.h"
 #include "base/OXTrace.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
@@ -76,6 +77,7 @@ int XvInitialize(tagXvAsce* pXvAsce, uint32_t shareID, uint32_t userIdentify, co
 
     pXvAsce->rgnUpdate = XCreateRegion();
     pXvAsce->rcUpdate = XRectangle{0, 0, 0, 0};
+    pXvAsce->rcFrameDirty = XRectangle{0, 0, 0, 0};
     pXvAsce->clipXOffset = 0;
     pXvAsce->clipYOffset = 0;
 
@@ -348,14 +350,20 @@ void XvClearLocalScreen(tagXvAsce* pXvAsce)
     if (pXvAsce->pxTempOutput)
         XFillRectangle(dpy, pXvAsce->pxTempOutput, gc, 0, 0, w, h);
     XFreeGC(dpy, gc);
+    // The host's pointer goes with its picture: a new session or a skip
+    // shows none until the data sets one (the last session's stayed).
+    FreeCursorResource(dpy, &pXvAsce->curInfo);
+    pXvAsce->rcCursorBackup = XRectangle{0, 0, 0, 0};
 }
 
-int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long right, long bottom)
+namespace {
+
+// The rectangle grown by (left, top, right, bottom), inside the desktop.
+void GrowInsideDesktop(const tagXvAsce* pXvAsce, XRectangle& rc, long left, long top, long right, long bottom)
 {
     right = std::min<long>(right, pXvAsce->width);
     bottom = std::min<long>(bottom, pXvAsce->height);
-    const XRectangle& rc = pXvAsce->rcUpdate;
-    if (!XasIsEmptyUpdateRegion(pXvAsce)) {
+    if (rc.width != 0 && rc.height != 0) {
         left = std::min<long>(left, rc.x);
         top = std::min<long>(top, rc.y);
         right = std::max<long>(right, long(rc.x) + rc.width);
@@ -367,10 +375,19 @@ int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long righ
     long t = std::clamp<long>(int16_t(top), 0, std::max<long>(h - 1, 0));
     long r = std::clamp<long>(int16_t(right), 0, std::max<long>(w, 0));
     long b = std::clamp<long>(int16_t(bottom), 0, std::max<long>(h, 0));
-    pXvAsce->rcUpdate.x = short(std::min(l, r));
-    pXvAsce->rcUpdate.y = short(std::min(t, b));
-    pXvAsce->rcUpdate.width = uint16_t(std::max(l, r) - std::min(l, r));
-    pXvAsce->rcUpdate.height = uint16_t(std::max(t, b) - std::min(t, b));
+    rc.x = short(std::min(l, r));
+    rc.y = short(std::min(t, b));
+    rc.width = uint16_t(std::max(l, r) - std::min(l, r));
+    rc.height = uint16_t(std::max(t, b) - std::min(t, b));
+}
+
+}  // namespace
+
+int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long right, long bottom)
+{
+    GrowInsideDesktop(pXvAsce, pXvAsce->rcUpdate, left, top, right, bottom);
+    // The frame takes what was drawn at its next send.
+    GrowInsideDesktop(pXvAsce, pXvAsce->rcFrameDirty, left, top, right, bottom);
     return 0;
 }
 
@@ -401,11 +418,10 @@ void XvAddUpdateRegion(tagXvAsce* pXvAsce, int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0 || x < 0 || y < 0)
         return;
-    UpdateRegion* item = new UpdateRegion{x, y, width, height, nullptr};
-    UpdateRegion** tail = &pXvAsce->resize_region;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = item;
+    // In front: the list is only ever freed whole (the scaled view reads
+    // none of it), and walking to its end made every order cost the length
+    // of the list.
+    pXvAsce->resize_region = new UpdateRegion{x, y, width, height, pXvAsce->resize_region};
 }
 
 void XvCleanUpdateRegion(tagXvAsce* pXvAsce)

@@ -38,6 +38,9 @@ public:
     virtual void SetAutoRequestRemoteControl(int /*bAuto*/) {}
     virtual int RequestRemoteControl() { return 0; }
     virtual void RequestRemoteProgramList() {}
+    // The host's lists of applications and programs were replaced.
+    virtual int UpdateRemoteApplicationList() { return 0; }
+    virtual int UpdateRemoteProgramList() { return 0; }
     // The viewer's remote-control or input-control state changed.
     virtual void UpdateRemoteControlStatus() {}
     virtual void UpdateInputControlStatus() {}
@@ -161,6 +164,8 @@ struct tagXvAsce {
     XColor true_colors[256];
     Region rgnUpdate;
     XRectangle rcUpdate;
+    // What was drawn on the screen since the frame last took it.
+    XRectangle rcFrameDirty;
     XAsFontCache fontCache;
     XAsShadowCursorInfo curInfo;
     XRectangle rcCursorBackup;

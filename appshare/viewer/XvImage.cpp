@@ -4,6 +4,7 @@
 #include "appshare/viewer/AsTrace.h"
 #include "docshare/gdi/x11/XBaseHooks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -110,6 +111,32 @@ Pixmap XPixmapFromTsDIB(Display* display, Drawable drawable, tagXPalette* pCTabl
     const int result = ::XPixmapFromImage(display, drawable, nWidth, nHeight, image, &pixmap);
     XDestroyImage(image);
     return result == 0 ? pixmap : 0;
+}
+
+int CreateDIB24FromXImage(Display* display, tagXPalette* pCTable, XImage* image, uint8_t** pOutBits, int bOrder,
+                          int bRGB)
+{
+    if (pOutBits)
+        *pOutBits = nullptr;
+    if (!image || !pOutBits || !image->data || image->width < 1 || image->height < 1)
+        return 1;
+    // The X base reads the image's rows in its byte order and masks of the
+    // module's visual; this module gives the base no allocator of its own,
+    // so the block is the C heap's.
+    uint8_t* bits = nullptr;
+    const int rc = ::CreateDIB24FromXImage(display, pCTable, image->width, image->height, image->bits_per_pixel,
+                                           reinterpret_cast<const uint8_t*>(image->data), &bits,
+                                           image->bytes_per_line, bOrder, image->byte_order == LSBFirst);
+    if (rc != 0)
+        return rc;
+    if (bRGB) {
+        const size_t row = size_t((image->width * 24 + 31) / 32 * 4);
+        for (int y = 0; y < image->height; ++y)
+            for (uint8_t* p = bits + row * size_t(y); p < bits + row * size_t(y) + size_t(image->width) * 3; p += 3)
+                std::swap(p[0], p[2]);
+    }
+    *pOutBits = bits;
+    return 0;
 }
 
 }  // namespace appshare

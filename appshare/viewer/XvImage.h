@@ -33,4 +33,13 @@ Pixmap XPixmapFromTsDIB(Display* display, Drawable drawable, tagXPalette* pCTabl
                         int nBitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
                         const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits);
 
+// An X image (8, 16, 24 or 32 bits a pixel) as a new 24-bit bitmap of its
+// size: rows padded to 4 bytes, bottom-up unless bOrder is set, pixels blue,
+// green, red (red, green, blue with bRGB); 8-bit pixels take their palette
+// entry's colour (black for a pixel the palette does not hold). 0 with the
+// block in *pOutBits (the C heap's: the caller frees it); 1 without an
+// image, 2 when memory is short, 1000 for another pixel size.
+int CreateDIB24FromXImage(Display* display, tagXPalette* pCTable, XImage* image, uint8_t** pOutBits, int bOrder,
+                          int bRGB);
+
 }  // namespace appshare

@@ -229,8 +229,9 @@ int XShadowRestoreCursorScreen(tagXvAsce*, Display* display, Drawable output, Dr
 namespace {
 
 // The pointer composited over the picture into the RGB frame, where the
-// window shows it, and the frame sent.
-void CompositeIntoFrame(tagXvAsce* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur)
+// window shows it, and the frame sent unless bSend is false.
+void CompositeIntoFrame(tagXvAsce* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur,
+                        bool bSend = true)
 {
     const int left = cur.x - cur.xHotSpot;
     const int top = cur.y - cur.yHotSpot;
@@ -249,7 +250,8 @@ void CompositeIntoFrame(tagXvAsce* pXvAsce, Display* display, GC gc, const XAsSh
         uint8_t* bits = XvImageToRGB24(pXvAsce, image);
         if (bits && pXvAsce->pRGBDump) {
             pXvAsce->pRGBDump->BitmapBlt2(bits, rc.x, rc.y, rc.width, rc.height);
-            pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
+            if (bSend)
+                pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
         }
         free(bits);
         XDestroyImage(image);
@@ -285,6 +287,9 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
     GC gc = XCreateGC(display, pXvAsce->winOutput, 0, nullptr);
     if (!gc)
         return 1;
+    // What was drawn reaches the frame first: the frame the pointer sends
+    // below then has nothing left to read over it.
+    XvRefreshFrame(pXvAsce);
     XAsShadowCursorInfo& cur = pXvAsce->curInfo;
     const int keepWidth = cur.width;
     const int keepHeight = cur.height;
@@ -357,6 +362,38 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
     cur.width = keepWidth;
     cur.height = keepHeight;
     return 0;
+}
+
+void XvRefreshFrame(tagXvAsce* pXvAsce)
+{
+    XRectangle& rc = pXvAsce->rcFrameDirty;
+    if (rc.width == 0 || rc.height == 0 || !pXvAsce->pRGBDump)
+        return;
+    const XRectangle drawn = rc;
+    rc = XRectangle{0, 0, 0, 0};
+    pXvAsce->pRGBDump->BitmapBlt(pXvAsce, drawn.x, drawn.y, drawn.width, drawn.height);
+    // The pointer composited again where the window shows it, when that
+    // lies over what was read (until the pointer's timer draws it, the
+    // frame shows the pointer where the window does).
+    const XRectangle shown = pXvAsce->rcCursorBackup;
+    if (!Shaped(&pXvAsce->curInfo) || shown.width == 0 || shown.height == 0 || !pXvAsce->winOutput)
+        return;
+    const XRectangle both = get_effective_rect(drawn.x, drawn.y, drawn.width, drawn.height, shown.x, shown.y,
+                                               shown.width, shown.height);
+    if (both.width == 0 || both.height == 0)
+        return;
+    GC gc = XCreateGC(pXvAsce->dpyOutput, pXvAsce->winOutput, 0, nullptr);
+    if (!gc)
+        return;
+    CompositeIntoFrame(pXvAsce, pXvAsce->dpyOutput, gc, pXvAsce->curInfo, false);
+    XFreeGC(pXvAsce->dpyOutput, gc);
+}
+
+void XvSendDrawnFrame(tagXvAsce* pXvAsce)
+{
+    if (!pXvAsce || !pXvAsce->pRGBDump || pXvAsce->rcFrameDirty.width == 0 || pXvAsce->rcFrameDirty.height == 0)
+        return;
+    pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
 }
 
 }  // namespace appshare

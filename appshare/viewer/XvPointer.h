@@ -43,5 +43,11 @@ int XShadowSaveCursorScreen(tagXvAsce* pXvAsce, Display* display, Drawable outpu
 int XShadowRestoreCursorScreen(tagXvAsce* pXvAsce, Display* display, Drawable output, Drawable save, GC gc,
                                XPalette* pPal, XAsShadowCursorInfo* pCursor);
 int FreeCursorResource(Display* display, XAsShadowCursorInfo* pCursor);
+// What was drawn on the screen since the frame last took it read into the
+// frame, the pointer composited again where it lies over it (nothing is
+// sent; every frame sent does this first).
+void XvRefreshFrame(tagXvAsce* pXvAsce);
+// A frame sent when anything was drawn since the last.
+void XvSendDrawnFrame(tagXvAsce* pXvAsce);
 
 }  // namespace appshare

@@ -137,7 +137,7 @@ public:
     bool OnBackwardOne(tagPDRect* pBackgroundRect) override;
     bool OnShapeTrigger(tagPDRect* pBackgroundRect, CPDSequence* pInteractiveSequence) override;
     bool OnFlushAll(tagPDRect* pBackgroundRect) override;
-    void StartAutoAnimation(tagPDRect* pBackgroundRect, uint32_t nAutoAdvanceDuration);
+    void StartAutoAnimation(tagPDRect* pBackgroundRect, uint32_t nAutoAdvanceDuration) override;
     // A received animation event (codes 129 to 136); always false.
     bool OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, tagPDRect* pBackgroundRect,
                             uint32_t nParam) override;
@@ -285,8 +285,8 @@ public:
     void ResetAnimating(uint8_t bResetChild);
     bool IsMainSequenceAnimating() const;
     bool IsInteractiveSequenceAnimating() const;
-    void StopAutoAnimation();
-    int32_t GetAutoAnimationDuration(uint8_t bInitial);
+    void StopAutoAnimation() override;
+    int32_t GetAutoAnimationDuration(uint8_t bInitial) override;
     int32_t GetAutoAdvanceDuration() const { return m_nAutoAdvanceDuration; }
     // The page shortens what is left of its automatic advance.
     void AdjustAdvanceRemaining(uint32_t nSeconds);

@@ -355,6 +355,24 @@ void CPDDocument::AdjustAdvanceRemaining(int32_t nRemaining)
         pApp->AdjustAdvanceRemaining(this, nRemaining);
 }
 
+uint32_t CPDDocument::GetAutoAnimationDuration(uint8_t bInitial)
+{
+    CPDWbPage* pPage = GetFocusPage();
+    return pPage ? pPage->GetAutoAnimationDuration(bInitial) : 0;
+}
+
+void CPDDocument::StartAutoAnimation(void* pView, uint32_t nDuration, uint8_t bInBackground)
+{
+    if (CPDWbPage* pPage = GetFocusPage())
+        pPage->StartAutoAnimation(pView, nDuration, bInBackground);
+}
+
+void CPDDocument::StopAutoAnimation()
+{
+    if (CPDWbPage* pPage = GetFocusPage())
+        pPage->StopAutoAnimation();
+}
+
 bool CPDDocument::IsShowAnimation() const
 {
     CDvRemoteView* pRemote = GetRemoteView();

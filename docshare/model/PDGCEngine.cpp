@@ -335,6 +335,23 @@ int CopyBitmap(PDGraphicContext* pDestGC, uint32_t hDestBitmap, PDGraphicContext
     return 1;
 }
 
+int PDCopyDeviceArea(PDGraphicContext* pDestGC, int x, int y, int w, int h, uint32_t hSrcBitmap)
+{
+    const HDC hDst = HandleOf(pDestGC);
+    if (!hDst || !hSrcBitmap || w <= 0 || h <= 0)
+        return 0;
+    DeviceMode dst(hDst);
+    SourceContext source(0, hDst);
+    const HDC hSrc = source.Get();
+    if (!hSrc)
+        return 0;
+    {
+        Selected bitmap(hSrc, hSrcBitmap);
+        BitBlt(hDst, x, y, w, h, hSrc, 0, 0, SRCCOPY, 0);
+    }
+    return 1;
+}
+
 uint32_t CloneBitmap(PDGraphicContext* pGC, uint32_t hSrcBitmap)
 {
     if (!pGC || !hSrcBitmap)

@@ -41,6 +41,9 @@ int DisplayBitmap(PDGraphicContext* pGC, PDGraphicContext* pMemoryGC, uint32_t h
 // DisplayBitmap into hDestBitmap; 1.
 int CopyBitmap(PDGraphicContext* pDestGC, uint32_t hDestBitmap, PDGraphicContext* pSrcGC, uint32_t hSrcBitmap,
                PDRect* pRect, int32_t nMargin);
+// The bitmap's w x h pixels from its corner into the context's selected
+// bitmap at device pixel (x, y); 0 without a context or bitmap.
+int PDCopyDeviceArea(PDGraphicContext* pDestGC, int x, int y, int w, int h, uint32_t hSrcBitmap);
 // A new copy of the whole bitmap, or 0.
 uint32_t CloneBitmap(PDGraphicContext* pGC, uint32_t hSrcBitmap);
 // Blends the source (from 0, 0) over the rectangle of the destination;

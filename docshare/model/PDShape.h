@@ -224,7 +224,10 @@ public:
     virtual PDRect GetCurDrawingRectXP(uint8_t bWithSkew);
     virtual PDRect GetOrgDrawingRectXP(void* pAnimObject);
     virtual PDRect GetCurDrawingRectWithOrgRotation(void* pAnimObject);
-    // Draws at the point, or at the shape's own position for (0, 0).
+    // Draws the shape for a frame of a slide animation where its own fields
+    // say (the point is not used): crude in its original state (placement
+    // and formats of before any animation), otherwise in its live state
+    // when visible. A width or height of 0 draws nothing.
     virtual void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage);
     virtual void Offset(int32_t nXOffset, int32_t nYOffset, void* pAnimObject);
     virtual void Scale(float fXFactor, float fYFactor, void* pAnimObject);
@@ -327,6 +330,12 @@ public:
     void WriteShapeCoreData_Early(CPDArchive& arFile);
 
 protected:
+    // The live state's drawing (the general shape turns a rotated drawing
+    // itself) and the original state's; a picture keeps its current
+    // formats in the original state.
+    virtual void DrawLiveXP(PDGraphicContext* pGC, void* pAnimObject, CPDWbPage* pPage);
+    void DrawOriginalXP(PDGraphicContext* pGC, CPDWbPage* pPage);
+    virtual bool KeepsFormatsWhenOriginal() const { return false; }
     // A kind's own part of the record behind the core; nEnd is the archive
     // position where the record ends (current layout) or -1 (early layout).
     virtual bool ReadKindPart(CPDArchive&, bool /*bEarly*/, int64_t /*nEnd*/) { return true; }
@@ -438,6 +447,10 @@ public:
     // A dimmed group leaves its general shapes as drawn.
     void Dim(PDColor) override {}
     void UnDim() override {}
+    // Turned by a rotation that is no multiple of 3600 (tenths of a
+    // degree): drawn upright over the key colour into a bitmap of the live
+    // rectangle and the turned one, then turned onto the background.
+    void DrawRotatedXP(PDGraphicContext* pGC, int16_t nRotation, CPDWbPage* pPage);
 
     const tagPDShapeGeneral& GetPDShapeGeneralStru() const { return m_struPDShapeGeneral; }
     void SetPDShapeGeneralStru(const tagPDShapeGeneral& rec) { m_struPDShapeGeneral = rec; }
@@ -456,6 +469,8 @@ public:
     static uint32_t s_dwGeneralShapeObjectIndex;
 
 protected:
+    void DrawLiveXP(PDGraphicContext* pGC, void* pAnimObject, CPDWbPage* pPage) override;
+    bool KeepsFormatsWhenOriginal() const override { return true; }
     bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
     void WriteKindPart(CPDArchive& ar, bool bEarly) override;
 
@@ -644,6 +659,7 @@ class CPDShapePicture : public CPDShape {
 public:
     using CPDShape::Draw;
     CPDShapePicture();
+    bool KeepsFormatsWhenOriginal() const override { return true; }
 
     DWORD GetSerializeSize() override { return 44 + 24; }
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;

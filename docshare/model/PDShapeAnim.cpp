@@ -154,9 +154,117 @@ PDColor CPDShape::GetTransparencyColor(PDGraphicContext*, PDAnimObject*)
     return KeyColor();
 }
 
-void CPDShape::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t, void*, CPDWbPage* pPage)
+void CPDShape::DrawXP(PDGraphicContext* pGC, PDPoint, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage)
 {
-    Draw(pGC, (pt.x == 0 && pt.y == 0) ? m_struShapePosition : pt, pPage);
+    SaveProperties();
+    if (bCrudeShow) {
+        if (m_struOrgSize.width != 0 && m_struOrgSize.height != 0)
+            DrawOriginalXP(pGC, pPage);
+        return;
+    }
+    if (!GetVisibility(static_cast<PDAnimObject*>(pAnimObject)))
+        return;
+    if (m_struPDShape.ShapeSize.width != 0 && m_struPDShape.ShapeSize.height != 0)
+        DrawLiveXP(pGC, pAnimObject, pPage);
+}
+
+void CPDShape::DrawLiveXP(PDGraphicContext* pGC, void*, CPDWbPage* pPage)
+{
+    Draw(pGC, m_struShapePosition, pPage);
+}
+
+void CPDShape::DrawOriginalXP(PDGraphicContext* pGC, CPDWbPage* pPage)
+{
+    // The original placement and, unless the kind keeps its current ones,
+    // the formats of before any animation; everything goes back after.
+    const PDSize size = m_struPDShape.ShapeSize;
+    const int16_t nRotation = m_struPDShape.Rotation;
+    CPDFillFormat* pFill = nullptr;
+    CPDStrokeLineFormat* pLine = nullptr;
+    CPDShadowFormat* pShadow = nullptr;
+    CPDThreeDFormat* p3D = nullptr;
+    const bool bOriginalFormats = !KeepsFormatsWhenOriginal();
+    if (bOriginalFormats) {
+        CPDFillFormat* pOrgFill = GetCPDFillFormatOrg(pPage);
+        CPDStrokeLineFormat* pOrgLine = GetCPDStrokeLineFormatOrg(pPage);
+        CPDShadowFormat* pOrgShadow = GetCPDShadowFormatOrg(pPage);
+        CPDThreeDFormat* pOrg3D = GetCPDThreeDFormatOrg(pPage);
+        pFill = m_pCPDFillFormat;
+        pLine = m_pCPDStrokeLineFormat;
+        pShadow = m_pCPDShadowFormat;
+        p3D = m_pCPDThreeDFormat;
+        m_pCPDFillFormat = pOrgFill;
+        m_pCPDStrokeLineFormat = pOrgLine;
+        m_pCPDShadowFormat = pOrgShadow;
+        m_pCPDThreeDFormat = pOrg3D;
+    }
+    m_struPDShape.ShapeSize = m_struOrgSize;
+    m_struPDShape.Rotation = m_nOrgRotation;
+    Draw(pGC, m_struOrgPosition, pPage);
+    m_struPDShape.ShapeSize = size;
+    m_struPDShape.Rotation = nRotation;
+    if (bOriginalFormats) {
+        m_pCPDFillFormat = pFill;
+        m_pCPDStrokeLineFormat = pLine;
+        m_pCPDShadowFormat = pShadow;
+        m_pCPDThreeDFormat = p3D;
+    }
+}
+
+void CPDShapeGeneral::DrawLiveXP(PDGraphicContext* pGC, void*, CPDWbPage* pPage)
+{
+    const int16_t nRotation = m_struPDShape.Rotation;
+    if (nRotation % 3600 == 0)
+        Draw(pGC, m_struShapePosition, pPage);
+    else
+        DrawRotatedXP(pGC, nRotation, pPage);
+}
+
+void CPDShapeGeneral::DrawRotatedXP(PDGraphicContext* pGC, int16_t nRotation, CPDWbPage* pPage)
+{
+    const PDSize size = m_struPDShape.ShapeSize;
+    PDRect R = {m_struShapePosition.x, m_struShapePosition.y, m_struShapePosition.x + size.width,
+                m_struShapePosition.y + size.height};
+    if (R.left > R.right)
+        std::swap(R.left, R.right);
+    if (R.top > R.bottom)
+        std::swap(R.top, R.bottom);
+    if (!PDRectLPtoDP(pGC, &R))
+        return;
+    const PDPoint c = {PDTruncFloat((R.left + R.right) * 0.5 + 0.5), PDTruncFloat((R.top + R.bottom) * 0.5 + 0.5)};
+    const PDRect turned = RectRotate(&R, &c, nRotation / -10.0f);
+    PDRect B = {std::min(R.left, turned.left), std::min(R.top, turned.top), std::max(R.right, turned.right),
+                std::max(R.bottom, turned.bottom)};
+    if (B.right <= B.left || B.bottom <= B.top)
+        return;
+    B.right += 1;
+    B.bottom += 1;
+    const int32_t bw = B.right - B.left, bh = B.bottom - B.top;
+    PDGraphicContext hSavedGC = 0;
+    uint32_t hSavedBitmap = 0;
+    if (!CopyGC(&hSavedGC, &hSavedBitmap, pGC, &B))
+        return;
+    SelectGCObject(&hSavedGC, hSavedBitmap);
+    const uint32_t hDrawing = CreateGCBitmap(pGC, uint32_t(bw), uint32_t(bh));
+    if (hDrawing) {
+        const uint32_t hKept = SelectGCObject(pGC, hDrawing);
+        // The drawing upright at the bitmap's corner, over the key colour.
+        PDRect rcAll = {0, 0, bw, bh};
+        PDColor crKey = KeyColor();
+        SolidFill(pGC, &crKey, &rcAll);
+        const PDPoint at = {size.width < 0 ? -size.width : 0, size.height < 0 ? -size.height : 0};
+        Draw(pGC, at, pPage);
+        PDRect rcDrawing = {0, 0, R.right - R.left, R.bottom - R.top};
+        PDRect rcBackground = {0, 0, bw, bh};
+        const bool bTurned =
+            MaskRotateBitmap(pGC, &hSavedGC, nRotation / 10.0f, &rcDrawing, &rcBackground, crKey) != 0;
+        SelectGCObject(pGC, hKept);
+        if (bTurned)
+            PDCopyDeviceArea(pGC, B.left, B.top, bw, bh, hDrawing);
+        DeleteGCObject(hDrawing);
+    }
+    DeleteGC(&hSavedGC);
+    DeleteGCObject(hSavedBitmap);
 }
 
 bool CPDShape::IsTinyForXP() const

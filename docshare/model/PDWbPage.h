@@ -7,6 +7,7 @@
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDObject.h"
 #include "docshare/model/PDWbPageHeader.h"
+#include "docshare/viewer/DvPageContext.h"
 
 #include <cstdint>
 #include <string>
@@ -21,15 +22,6 @@ class CPDAnimContext;
 struct tagCentZpPDShapeGroup;
 class IPDPageShapeGroup;
 struct tagPDAnimObject;
-
-// Node and page identity of the viewer.
-class CDvPageContext {
-public:
-    void SetNodeId(DWORD dwNodeId) { m_dwNodeId = dwNodeId; }
-    DWORD GetNodeId() const { return m_dwNodeId; }
-    DWORD m_dwNodeId = 0;
-    DWORD m_dwPageId = 0;
-};
 
 // The default frame of a new page: 8.5 by 11 inches in twips.
 constexpr uint16_t PD_PAGE_DEFAULT_WIDTH = 12240;
@@ -75,6 +67,11 @@ public:
     virtual void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups) = 0;
     virtual void SetRealBackgroundBitmap(uint32_t hBitmap) = 0;
     virtual std::vector<tagPDAnimObject*> GetAnimObjectList() const = 0;
+    // Automatic animation: its length in milliseconds, started over the
+    // page's rectangle, stopped.
+    virtual int32_t GetAutoAnimationDuration(uint8_t bInitial) = 0;
+    virtual void StartAutoAnimation(tagPDRect* pBackgroundRect, uint32_t nAutoAdvanceDuration) = 0;
+    virtual void StopAutoAnimation() = 0;
 };
 
 class CPDWbPage : public CPDObject {

@@ -279,9 +279,13 @@ uint8_t CPDWbPage::HasAnimationExist(uint8_t bNext)
     return m_pCurrentAnimatingShapeGroup->GetCurAnimatingStep() != 0;
 }
 
-uint32_t CPDWbPage::GetAutoAnimationDuration(uint8_t)
+uint32_t CPDWbPage::GetAutoAnimationDuration(uint8_t bInitial)
 {
-    if (!IsDocShowAnimation() || m_aAnimationShapeGroupList.empty())
+    if (!IsDocShowAnimation())
+        return 0;
+    if (m_pCPDTimeLine)
+        return uint32_t(m_pCPDTimeLine->GetAutoAnimationDuration(bInitial));
+    if (m_aAnimationShapeGroupList.empty())
         return 0;
     uint32_t n = 4000;
     for (size_t i = 0; i < m_aAnimationShapeGroupList.size(); ++i)
@@ -352,10 +356,15 @@ void CPDWbPage::EnableAutoAnimationTimer(uint8_t bEnable, uint32_t nTickCount)
     m_nAutoAnimationTriggerTick = nTickCount;
 }
 
-void CPDWbPage::StartAutoAnimation(void* pView, uint32_t, uint8_t bInBackground)
+void CPDWbPage::StartAutoAnimation(void* pView, uint32_t nAutoAdvanceDuration, uint8_t bInBackground)
 {
-    if (!m_pPDDocument || !IsDocShowAnimation() || m_pCPDTimeLine)
+    if (!m_pPDDocument || !IsDocShowAnimation())
         return;
+    if (m_pCPDTimeLine) {
+        tagPDRect rc = GetPageRect();
+        m_pCPDTimeLine->StartAutoAnimation(&rc, nAutoAdvanceDuration);
+        return;
+    }
     m_bAutoAnimationState = 1;
     IPDPageShapeGroup* pGroup = m_pCurrentAnimatingShapeGroup;
     if (!pGroup || pGroup->IsTimerTriggered())
@@ -370,8 +379,12 @@ void CPDWbPage::StartAutoAnimation(void* pView, uint32_t, uint8_t bInBackground)
 
 void CPDWbPage::StopAutoAnimation()
 {
-    if (!IsDocShowAnimation() || m_pCPDTimeLine)
+    if (!IsDocShowAnimation())
         return;
+    if (m_pCPDTimeLine) {
+        m_pCPDTimeLine->StopAutoAnimation();
+        return;
+    }
     m_bIsAutoAnimationTimerEnabled = 0;
     m_bAutoAnimationState = 0;
 }

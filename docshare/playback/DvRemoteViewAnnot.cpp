@@ -199,8 +199,19 @@ void CDvRemoteViewImpl::OnPointerPdu(CPDArchive& ar)
             delete pPointer;
             return;
         }
-        // A node has at most one pointer on a page.
-        pPage->DeletePointerByNodeID(NodeOf(pPointer));
+        // A node has at most one pointer on a page: the earlier one goes,
+        // and the views draw its place again (it stayed on the window).
+        for (int i = 0; i < pPage->GetPointerObjectCount(); ++i) {
+            CPDPointer* pEarlier = pPage->GetPointerAt(i);
+            if (!pEarlier || NodeOf(pEarlier) != NodeOf(pPointer))
+                continue;
+            tagNS_OBJDELETE rec = {int32_t(pPage->GetPageNo()), pEarlier, dwDocID};
+            pDoc->NotifyViews(this, 10012, reinterpret_cast<LPARAM>(&rec));
+            pPage->DeletePointerByNodeID(NodeOf(pPointer));
+            tagNS_OBJDELETE gone = {int32_t(pPage->GetPageNo()), nullptr, dwDocID};
+            pDoc->NotifyViews(this, 10012, reinterpret_cast<LPARAM>(&gone));
+            break;
+        }
         if (!pPage->AddPointerObject(pPointer)) {
             delete pPointer;
             return;

@@ -2,6 +2,8 @@
 // document view to the recorded state of a time.
 #include "docshare/playback/PDPduTree.h"
 
+#include "docshare/playback/PDPduDkx.h"
+
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/IRVNDocView.h"
@@ -46,6 +48,62 @@ void ObjectTableIDs(CPDPduIntp& intp, std::vector<uint32_t>& ids)
 
 CPDPduPage::CPDPduPage(CPDPduDoc& doc, uint32_t nPageID) : m_nPageID(nPageID), m_nDocID(doc.GetDocID()), m_oDoc(doc)
 {
+}
+
+CPDPduPage::~CPDPduPage() = default;
+
+CPDPduDkxObj* CPDPduPage::GetDKXObject(uint8_t, uint32_t)
+{
+    // Nothing makes embedded objects from records here.
+    return nullptr;
+}
+
+bool CPDPduPage::AddDKXObject(std::unique_ptr<CPDPduDkxObj> pObject)
+{
+    if (!pObject || m_oDkxObjMap.count(pObject->GetObjectID()))
+        return false;
+    const uint32_t nID = pObject->GetObjectID();
+    m_oDkxObjMap[nID] = std::move(pObject);
+    return true;
+}
+
+CPDPduDkxObj* CPDPduPage::GetNodeByPath(uint32_t nObjectID) const
+{
+    const auto it = m_oDkxObjMap.find(nObjectID);
+    return it == m_oDkxObjMap.end() ? nullptr : it->second.get();
+}
+
+bool CPDPduPage::IsDKXObjectReady(uint32_t nObjectID) const
+{
+    const CPDPduDkxObj* p = GetNodeByPath(nObjectID);
+    return !p || p->IsReady();
+}
+
+bool CPDPduPage::OnDkxObjectReady(uint32_t)
+{
+    for (const auto& o : m_oDkxObjMap) {
+        if (!o.second->IsReady())
+            return true;
+    }
+    m_oDoc.OnUnBlock();
+    return true;
+}
+
+void CPDPduPage::OnBlock(uint32_t nObjectID)
+{
+    m_oDoc.OnBlock(m_nPageID, nObjectID);
+}
+
+void CPDPduPage::Pause(uint32_t t, IRVNDocView& view)
+{
+    for (auto& o : m_oDkxObjMap)
+        o.second->Pause(t, view);
+}
+
+void CPDPduPage::Resume(uint32_t t, IRVNDocView& view)
+{
+    for (auto& o : m_oDkxObjMap)
+        o.second->Resume(t, view);
 }
 
 uint32_t CPDPduPage::GetCreateTime() const
@@ -110,7 +168,7 @@ void CPDPduPage::ReplayTo(uint32_t t, IRVNDocView& view)
     }
 }
 
-bool CPDPduPage::JumpTo(uint32_t t, IRVNDocView& view, bool bBeforeCreate)
+bool CPDPduPage::JumpTo(uint32_t t, IRVNDocView& view, bool bBeforeCreate, bool bEx)
 {
     if (t == m_nLastTime)
         return true;
@@ -119,22 +177,31 @@ bool CPDPduPage::JumpTo(uint32_t t, IRVNDocView& view, bool bBeforeCreate)
         return true;
     }
     EnsureInView(view);
-    if (!IsCurrent(view))
+    if (!IsCurrent(view)) {
+        for (auto& o : m_oDkxObjMap)
+            o.second->OnActive(t, view);
         view.RVN_ChangeCurrentPage(m_nDocID, int32_t(m_nPageID), 0);
+    }
     RestartIfBack(t, view);
     ReplayTo(t, view);
+    for (auto& o : m_oDkxObjMap) {
+        if (bEx)
+            o.second->JumpEx(t, view);
+        else
+            o.second->Jump(t, view);
+    }
     m_nLastTime = t;
     return true;
 }
 
 bool CPDPduPage::Jump(uint32_t t, IRVNDocView& view)
 {
-    return JumpTo(t, view, false);
+    return JumpTo(t, view, false, false);
 }
 
 bool CPDPduPage::JumpEx(uint32_t t, IRVNDocView& view)
 {
-    return JumpTo(t, view, m_nPageID == 0);
+    return JumpTo(t, view, m_nPageID == 0, true);
 }
 
 bool CPDPduPage::Synchronize(uint32_t t, IRVNDocView& view, uint8_t bSwitch)
@@ -152,6 +219,8 @@ bool CPDPduPage::Synchronize(uint32_t t, IRVNDocView& view, uint8_t bSwitch)
         return true;
     }
     ReplayTo(t, view);
+    for (auto& o : m_oDkxObjMap)
+        o.second->Synchronize(t, view, bSwitch);
     m_nLastTime = t;
     return true;
 }
@@ -160,6 +229,13 @@ bool CPDPduPage::AddPduIntp(CPDPduIntp* pIntp)
 {
     if (!pIntp)
         return false;
+    if ((pIntp->GetType() == kTypeDkxForRvn || pIntp->GetType() == kTypeNodeCommand) &&
+        pIntp->GetObjectID() != PD_NO_ID) {
+        if (CPDPduDkxObj* pObject = GetDKXObject(pIntp->GetFlag(), pIntp->GetObjectID())) {
+            pObject->AddPduIntp(pIntp);
+            return true;
+        }
+    }
     switch (pIntp->GetType()) {
     case kTypeDkxForRvn:
     case kTypeNodeCommand:
@@ -178,16 +254,18 @@ bool CPDPduPage::AddPduIntp(CPDPduIntp* pIntp)
     return true;
 }
 
-bool CPDPduPage::PreRequestShareData(uint32_t, uint32_t, std::vector<uint32_t>& ids)
+bool CPDPduPage::PreRequestShareData(uint32_t nFrom, uint32_t nTo, std::vector<uint32_t>& ids)
 {
-    if (!m_pNewPagePDU)
-        return true;
-    for (CPDPduIntp* p : m_aPdus) {
-        if (p->GetType() == kTypeObjectTable)
-            ObjectTableIDs(*p, ids);
+    if (m_pNewPagePDU) {
+        for (CPDPduIntp* p : m_aPdus) {
+            if (p->GetType() == kTypeObjectTable)
+                ObjectTableIDs(*p, ids);
+        }
+        if (m_pNewPagePDU->GetExParam1() != PD_NO_ID)
+            ids.push_back(m_pNewPagePDU->GetExParam1());
     }
-    if (m_pNewPagePDU->GetExParam1() != PD_NO_ID)
-        ids.push_back(m_pNewPagePDU->GetExParam1());
+    for (auto& o : m_oDkxObjMap)
+        o.second->PreRequestShareData(nFrom, nTo, ids);
     return true;
 }
 
@@ -203,18 +281,20 @@ bool CPDPduPage::IsActive(uint32_t, IRVNDocView& view)
            uint32_t(view.RVN_GetActivePageID(m_nDocID)) == m_nPageID;
 }
 
-uint32_t CPDPduPage::GetDKXObjectDataIDs(uint32_t, std::vector<uint32_t>& ids)
+uint32_t CPDPduPage::GetDKXObjectDataIDs(uint32_t nObjectID, std::vector<uint32_t>& ids)
 {
-    // The page's own block; no record makes embedded objects to add theirs.
     if (m_pNewPagePDU && m_pNewPagePDU->GetExParam1() != PD_NO_ID)
         ids.push_back(m_pNewPagePDU->GetExParam1());
-    return 0;
+    CPDPduDkxObj* pObject = GetNodeByPath(nObjectID);
+    return pObject ? uint32_t(pObject->PreRequestShareData(0, PD_NO_ID, ids)) : 0;
 }
 
-void CPDPduPage::Initialize(IRVNDocView&)
+void CPDPduPage::Initialize(IRVNDocView& view)
 {
     m_nLastTime = 0;
     OnInitPage();
+    for (auto& o : m_oDkxObjMap)
+        o.second->Initialize(view);
 }
 
 void CPDPduPage::Unitialize(IRVNDocView& view)
@@ -222,6 +302,8 @@ void CPDPduPage::Unitialize(IRVNDocView& view)
     m_nLastTime = 0;
     OnInitPage();
     ClearInView(view);
+    for (auto& o : m_oDkxObjMap)
+        o.second->Unitialize(view);
 }
 
 CPDPduDoc::CPDPduDoc(CPDPduMgr& mgr, uint32_t nDocID) : m_nDocID(nDocID), m_oMgr(mgr) {}
@@ -303,9 +385,38 @@ bool CPDPduDoc::PreRequestShareData(uint32_t, uint32_t, std::vector<uint32_t>& i
     return true;
 }
 
-bool CPDPduDoc::IsDKXObjectReady(uint32_t, uint32_t) const
+bool CPDPduDoc::IsDKXObjectReady(uint32_t nPageID, uint32_t nObjectID) const
 {
-    return true;
+    const CPDPduPage* pPage = FindPage(nPageID);
+    return !pPage || pPage->IsDKXObjectReady(nObjectID);
+}
+
+CPDPduDkxObj* CPDPduDoc::GetNodeByPath(uint32_t nPageID, uint32_t nObjectID) const
+{
+    const CPDPduPage* pPage = FindPage(nPageID);
+    return pPage ? pPage->GetNodeByPath(nObjectID) : nullptr;
+}
+
+void CPDPduDoc::Pause(uint32_t t, IRVNDocView& view)
+{
+    for (auto& p : m_aPages)
+        p->Pause(t, view);
+}
+
+void CPDPduDoc::Resume(uint32_t t, IRVNDocView& view)
+{
+    for (auto& p : m_aPages)
+        p->Resume(t, view);
+}
+
+void CPDPduDoc::OnBlock(uint32_t nPageID, uint32_t nObjectID)
+{
+    m_oMgr.OnBlock(m_nDocID, nPageID, nObjectID);
+}
+
+void CPDPduDoc::OnUnBlock()
+{
+    m_oMgr.OnUnBlock();
 }
 
 uint32_t CPDPduDoc::GetDKXObjectDataIDs(uint32_t nPageID, uint32_t nObjectID, std::vector<uint32_t>& ids)
@@ -554,6 +665,36 @@ uint32_t CPDPduMgr::GetDKXObjectDataIDs(uint32_t nDocID, uint32_t nPageID, uint3
 {
     CPDPduDoc* pDoc = FindDoc(nDocID);
     return pDoc ? pDoc->GetDKXObjectDataIDs(nPageID, nObjectID, ids) : 0;
+}
+
+CPDPduDkxObj* CPDPduMgr::GetNodeByPath(uint32_t nDocID, uint32_t nPageID, uint32_t nObjectID) const
+{
+    const CPDPduDoc* pDoc = FindDoc(nDocID);
+    return pDoc ? pDoc->GetNodeByPath(nPageID, nObjectID) : nullptr;
+}
+
+void CPDPduMgr::Pause(uint32_t t, IRVNDocView& view)
+{
+    for (auto& d : m_aDocs)
+        d->Pause(t, view);
+}
+
+void CPDPduMgr::Resume(uint32_t t, IRVNDocView& view)
+{
+    for (auto& d : m_aDocs)
+        d->Resume(t, view);
+}
+
+void CPDPduMgr::OnBlock(uint32_t nDocID, uint32_t nPageID, uint32_t nObjectID)
+{
+    if (m_pBlockSink)
+        m_pBlockSink->OnBlock(nDocID, nPageID, nObjectID);
+}
+
+void CPDPduMgr::OnUnBlock()
+{
+    if (m_pBlockSink)
+        m_pBlockSink->OnUnBlock();
 }
 
 bool CPDPduMgr::PreRequestShareData(uint32_t nFrom, uint32_t nTo, std::vector<uint32_t>& ids)

@@ -10,12 +10,23 @@
 #include "docshare/playback/PDPduIntp.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
+class CPDPduDkxObj;
 class CPDPduDoc;
 class CPDPduMgr;
 class IRVNDocView;
+
+// Who hears that playback waits for an embedded object's shared data, and
+// that it may go on (the timeline player, for the recorded-data player).
+class IPDBlockSink {
+public:
+    virtual ~IPDBlockSink() = default;
+    virtual void OnBlock(uint32_t nDocID, uint32_t nPageID, uint32_t nObjectID) = 0;
+    virtual void OnUnBlock() = 0;
+};
 
 constexpr uint32_t PD_NO_ID = 0xFFFFFFFF;
 
@@ -45,7 +56,7 @@ inline bool PDIsSharedDoc(uint32_t nDocID)
 class CPDPduPage {
 public:
     CPDPduPage(CPDPduDoc& doc, uint32_t nPageID);
-    virtual ~CPDPduPage() = default;
+    virtual ~CPDPduPage();
     CPDPduPage(const CPDPduPage&) = delete;
     CPDPduPage& operator=(const CPDPduPage&) = delete;
 
@@ -68,11 +79,30 @@ public:
     void OnInitPage();
     void CreatePage(uint32_t t, IRVNDocView& view);
     bool IsActive(uint32_t t, IRVNDocView& view);
+    // The page's own block, then what the object with the id needs; 0
+    // without such an object.
     uint32_t GetDKXObjectDataIDs(uint32_t nObjectID, std::vector<uint32_t>& ids);
     void Initialize(IRVNDocView& view);
     void Unitialize(IRVNDocView& view);
+    void Pause(uint32_t t, IRVNDocView& view);
+    void Resume(uint32_t t, IRVNDocView& view);
+
+    // Embedded document objects. No record makes one: GetDKXObject gives
+    // none, so that every record is filed with the page. An owner that
+    // makes objects hands them over with AddDKXObject (false: the id is
+    // taken or there is none).
+    CPDPduDkxObj* GetDKXObject(uint8_t nFlag, uint32_t nDkxObjectID);
+    bool AddDKXObject(std::unique_ptr<CPDPduDkxObj> pObject);
+    CPDPduDkxObj* GetNodeByPath(uint32_t nObjectID) const;
+    // True without such an object.
+    bool IsDKXObjectReady(uint32_t nObjectID) const;
+    // Playback goes on once every object of the page is ready.
+    bool OnDkxObjectReady(uint32_t nObjectID);
+    void OnBlock(uint32_t nObjectID);
 
     uint32_t GetPageID() const { return m_nPageID; }
+    uint32_t GetDocID() const { return m_nDocID; }
+    CPDPduDoc& GetDoc() { return m_oDoc; }
     uint32_t GetLastTime() const { return m_nLastTime; }
     const std::vector<CPDPduIntp*>& GetPdus() const { return m_aPdus; }
 
@@ -85,7 +115,8 @@ private:
     void RestartIfBack(uint32_t t, IRVNDocView& view);
     // The waiting records up to t, in order.
     void ReplayTo(uint32_t t, IRVNDocView& view);
-    bool JumpTo(uint32_t t, IRVNDocView& view, bool bBeforeCreate);
+    // bEx: the embedded objects' JumpEx rather than Jump.
+    bool JumpTo(uint32_t t, IRVNDocView& view, bool bBeforeCreate, bool bEx);
 
     std::vector<CPDPduIntp*> m_aPdus;
     uint32_t m_nLastTime = 0;
@@ -93,6 +124,7 @@ private:
     uint32_t m_nDocID;
     CPDPduIntp* m_pNewPagePDU = nullptr;
     CPDPduDoc& m_oDoc;
+    std::map<uint32_t, std::unique_ptr<CPDPduDkxObj>> m_oDkxObjMap;
 };
 
 class CPDPduDoc {
@@ -115,10 +147,16 @@ public:
     CPDPduPage* CreatePduPage(CPDPduIntp* pIntp);
     CPDPduPage* CreatePduPage(uint32_t nPageID);
     void SetNewDocPdu(CPDPduIntp* pIntp);
+    // True when the page is missing.
     bool IsDKXObjectReady(uint32_t nPageID, uint32_t nObjectID) const;
     uint32_t GetDKXObjectDataIDs(uint32_t nPageID, uint32_t nObjectID, std::vector<uint32_t>& ids);
+    CPDPduDkxObj* GetNodeByPath(uint32_t nPageID, uint32_t nObjectID) const;
     void Initialize(IRVNDocView& view);
     void Unitialize(IRVNDocView& view);
+    void Pause(uint32_t t, IRVNDocView& view);
+    void Resume(uint32_t t, IRVNDocView& view);
+    void OnBlock(uint32_t nPageID, uint32_t nObjectID);
+    void OnUnBlock();
     void OnCaptureCmd(uint8_t bFlag) { m_bCapturing = bFlag; }
 
     uint32_t GetDocID() const { return m_nDocID; }
@@ -175,6 +213,14 @@ public:
     uint32_t GetFirstPduTime() const;
     uint32_t GetLastPduTime() const;
     uint32_t GetDKXObjectDataIDs(uint32_t nDocID, uint32_t nPageID, uint32_t nObjectID, std::vector<uint32_t>& ids);
+    CPDPduDkxObj* GetNodeByPath(uint32_t nDocID, uint32_t nPageID, uint32_t nObjectID) const;
+    // Every embedded object of every page of every document.
+    void Pause(uint32_t t, IRVNDocView& view);
+    void Resume(uint32_t t, IRVNDocView& view);
+    // To the sink, when one is set.
+    void SetBlockSink(IPDBlockSink* pSink) { m_pBlockSink = pSink; }
+    void OnBlock(uint32_t nDocID, uint32_t nPageID, uint32_t nObjectID);
+    void OnUnBlock();
     // The shared data ids the documents and pages shown over [from, to)
     // need, with what is shown at from.
     bool PreRequestShareData(uint32_t nFrom, uint32_t nTo, std::vector<uint32_t>& ids);
@@ -202,4 +248,5 @@ private:
     std::vector<CPDPduIntp*> m_aKeyDocs;
     std::vector<CPDPduIntp*> m_aKeyFrames;
     uint8_t m_bCapturing = 0;
+    IPDBlockSink* m_pBlockSink = nullptr;
 };

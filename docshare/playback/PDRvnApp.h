@@ -94,8 +94,8 @@ public:
     int32_t ApeRequestSharedDataFirst(ArmHandle, uint32_t nID) override;
 
     // Holds playback until the object's shared data is there.
-    uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject);
-    void UnBlock() { OnSyncReady(); }
+    uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject) override;
+    void UnBlock() override { OnSyncReady(); }
 
     int32_t ParserIndexCallBack(CPDPduIntp* pIntp, int32_t nParam);
     int32_t ParserCacheIndexCallBack(CRVNCacheIndexRecord& rec, int32_t nFileID);

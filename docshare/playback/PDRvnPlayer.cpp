@@ -23,7 +23,10 @@ constexpr uint32_t kStateOnly = 0xFFFFFFFE;
 
 }  // namespace
 
-CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink) : m_oTimer(*this), m_oSink(sink) {}
+CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink) : m_oTimer(*this), m_oSink(sink)
+{
+    m_oPduMgr.SetBlockSink(this);
+}
 
 CPDRvnPlayer::~CPDRvnPlayer()
 {
@@ -77,32 +80,39 @@ uint8_t CPDRvnPlayer::Play(uint32_t t)
     return 1;
 }
 
-uint8_t CPDRvnPlayer::Pause(uint32_t)
+uint8_t CPDRvnPlayer::Pause(uint32_t t)
+{
+    PauseEx(t);
+    // The documents' embedded media stop too.
+    if (m_pDocView)
+        m_oPduMgr.Pause(t, *m_pDocView);
+    return 1;
+}
+
+uint8_t CPDRvnPlayer::PauseEx(uint32_t)
 {
     m_nStatus = PD_PLAYER_PAUSED;
     m_bPause = 1;
     return 1;
 }
 
-uint8_t CPDRvnPlayer::PauseEx(uint32_t t)
+uint8_t CPDRvnPlayer::Resume(uint32_t t)
 {
-    return Pause(t);
+    ResumeEx(t);
+    return ResumeEx1(t);
 }
 
-uint8_t CPDRvnPlayer::Resume(uint32_t)
+uint8_t CPDRvnPlayer::ResumeEx(uint32_t)
 {
     m_bPause = 0;
     m_nStatus = PD_PLAYER_PLAYING;
     return 1;
 }
 
-uint8_t CPDRvnPlayer::ResumeEx(uint32_t t)
+uint8_t CPDRvnPlayer::ResumeEx1(uint32_t t)
 {
-    return Resume(t);
-}
-
-uint8_t CPDRvnPlayer::ResumeEx1(uint32_t)
-{
+    if (m_pDocView)
+        m_oPduMgr.Resume(t, *m_pDocView);
     return 1;
 }
 

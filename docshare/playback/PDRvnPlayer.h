@@ -16,11 +16,14 @@ class CPDPduIntp;
 class IRVNDocView;
 
 // What the player tells its owner: show (1) or hide (0) the meeting
-// information in place of a shared document.
+// information in place of a shared document; that playback waits for an
+// embedded object's shared data (Block) and may go on (UnBlock).
 class IPDRvnPlayerSink {
 public:
     virtual ~IPDRvnPlayerSink() = default;
     virtual void OnNotifyInfo(uint8_t bShow) = 0;
+    virtual uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject) = 0;
+    virtual void UnBlock() = 0;
 };
 
 // The tick's guard against running inside another tick of the process.
@@ -36,7 +39,7 @@ enum : uint32_t {
     PD_PLAYER_STOPPED = 4,
 };
 
-class CPDRvnPlayer {
+class CPDRvnPlayer : private IPDBlockSink {
 public:
     explicit CPDRvnPlayer(IPDRvnPlayerSink& sink);
     virtual ~CPDRvnPlayer();
@@ -89,6 +92,10 @@ public:
     uint32_t RestorePageDegree(uint32_t t);
     // One tick: the due records of at most m_nOnceTime ms of record time.
     void OnTimer();
+    // The record tree's embedded objects hold playback and let it go on
+    // through the owner.
+    uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject) { return m_oSink.Block(nDoc, nPage, nObject); }
+    void UnBlock() { m_oSink.UnBlock(); }
 
     uint32_t GetStatus() const { return m_nStatus; }
     uint32_t GetPlayTime() const { return m_nPlayTime; }
@@ -99,6 +106,9 @@ public:
     CPDPduMgr& GetPduMgr() { return m_oPduMgr; }
 
 private:
+    void OnBlock(uint32_t nDoc, uint32_t nPage, uint32_t nObject) override { Block(nDoc, nPage, nObject); }
+    void OnUnBlock() override { UnBlock(); }
+
     class CPlayTimer : public TRVTimer {
     public:
         explicit CPlayTimer(CPDRvnPlayer& player) : m_oPlayer(player) {}

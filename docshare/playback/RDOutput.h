@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 // The framework's container callback: (notice, value, container).
@@ -181,6 +182,81 @@ inline void RD_MirrorWindow(Display* dpy, Drawable dst, int x, int y, int w, int
     g_outputRGB->SetPDRGBData(reinterpret_cast<uint8_t*>(image->data), int(x0), int(y0), int(x1 - x0), int(y1 - y0),
                               image);
     RDReadBack().Done(image);
+}
+
+// XPutImage; a picture put into the output window also reaches the frame
+// buffer, from the picture itself (the window is not read back, so that an
+// unmapped window, as while converting, still gives its frames).
+inline void RD_XPutImage(Display* dpy, Drawable d, GC gc, XImage* image, int src_x, int src_y, int dst_x, int dst_y,
+                         unsigned w, unsigned h)
+{
+    XPutImage(dpy, d, gc, image, src_x, src_y, dst_x, dst_y, w, h);
+    if (d != g_winID || !g_outputRGB || !image || w == 0 || h == 0)
+        return;
+    // The part of the picture that lies inside it.
+    const int64_t x0 = src_x < 0 ? 0 : src_x, y0 = src_y < 0 ? 0 : src_y;
+    const int64_t x1 = int64_t(src_x) + w < image->width ? int64_t(src_x) + w : image->width;
+    const int64_t y1 = int64_t(src_y) + h < image->height ? int64_t(src_y) + h : image->height;
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    XImage* part = XSubImage(image, int(x0), int(y0), unsigned(x1 - x0), unsigned(y1 - y0));
+    if (!part)
+        return;
+    g_outputRGB->SetPDRGBData(reinterpret_cast<uint8_t*>(part->data), int(dst_x + (x0 - src_x)),
+                              int(dst_y + (y0 - src_y)), part->width, part->height, part);
+    XDestroyImage(part);
+}
+
+// Draws over what the output window shows without reading the window back:
+// the frame buffer's pixels of the rectangle (cut to the buffer) are put
+// into a pixmap, draw(drawable, dx, dy) draws there with its window
+// coordinates less (dx, dy), and the pixmap is copied into the window, which
+// brings the result to the frame buffer as well. An unmapped window (while
+// converting) cannot be read, and what is drawn straight onto it would never
+// reach a frame. The copy into the window goes through clipGC when given
+// (the drawing's clip, in window coordinates; the drawing itself moves the
+// clip's origin for the pixmap). False when there is no frame buffer for the
+// window or nothing of the rectangle lies in it (nothing drawn: the caller
+// draws on the window itself).
+template <typename Draw>
+inline bool RD_DrawOverOutput(Display* dpy, Window win, int x, int y, int w, int h, Draw draw, GC clipGC = nullptr)
+{
+    if (!dpy || !win || win != g_winID || !g_outputRGB || !g_outputRGB->m_pRGBBuffer || w <= 0 || h <= 0 ||
+        g_outputRGB->m_nBitCount != 32)
+        return false;
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(dpy, win, &wa) || wa.depth != 24 || !wa.visual)
+        return false;
+    const int x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+    const int x1 = int64_t(x) + w < g_outputRGB->m_nWidth ? x + w : g_outputRGB->m_nWidth;
+    const int y1 = int64_t(y) + h < g_outputRGB->m_nHeight ? y + h : g_outputRGB->m_nHeight;
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    const int cw = x1 - x0, ch = y1 - y0;
+    // The buffer's rows, 32 bits a pixel as the window's pictures read back.
+    const size_t line = size_t(cw) * 4;
+    char* rows = static_cast<char*>(std::malloc(line * size_t(ch)));
+    if (!rows)
+        return false;
+    for (int r = 0; r < ch; ++r)
+        std::memcpy(rows + size_t(r) * line,
+                    g_outputRGB->m_pRGBBuffer + size_t(y0 + r) * size_t(g_outputRGB->m_nStride) + size_t(x0) * 4, line);
+    XImage* image = XCreateImage(dpy, wa.visual, 24, ZPixmap, 0, rows, unsigned(cw), unsigned(ch), 32, int(line));
+    if (!image) {
+        std::free(rows);
+        return false;
+    }
+    const Pixmap pixmap = XCreatePixmap(dpy, win, unsigned(cw), unsigned(ch), 24);
+    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XPutImage(dpy, pixmap, gc, image, 0, 0, 0, 0, unsigned(cw), unsigned(ch));
+    XDestroyImage(image);
+    draw(Drawable(pixmap), x0, y0);
+    GC copy = clipGC ? clipGC : gc;
+    XSetFunction(dpy, copy, GXcopy);
+    RD_XCopyArea(dpy, pixmap, win, copy, 0, 0, unsigned(cw), unsigned(ch), x0, y0);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, pixmap);
+    return true;
 }
 
 // Notices of the viewer to the container: 770 carries a 32-bit value in a

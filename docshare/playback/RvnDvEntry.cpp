@@ -2,6 +2,7 @@
 // recorded-data player.
 #include "docshare/playback/RvnDvEntry.h"
 
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/PDRvnApp.h"
@@ -43,6 +44,7 @@ void FramePage(tagRDFramePage& page)
 
 void* RVNNewInstance(Display* display, Window window)
 {
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNNewInstance begin");
     XvInitialize(display, window);
     g_winID = uint32_t(window);
     g_pfFramePage = &FramePage;
@@ -58,6 +60,7 @@ void* RVNNewInstance(Display* display, Window window)
     g_pRvnPlyer = nullptr;
     g_pfCCNotify = nullptr;
     g_container = nullptr;
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNNewInstance end");
     return pApp;
 }
 
@@ -73,15 +76,17 @@ void RVNOnSetContainer(void*, PFN_RVNDV_NOTIFY callback, void* container)
 int32_t RVNInitCCInterface(uint32_t sessionId, void* handle, IRVNCCPSECtl* engineCtl, IRVNPlayCCSink* frameworkSink,
                            IRVNCCPSESink** sinkOut, IRVNPlayCCCtl** ctlOut)
 {
-    if (!handle)
-        return 0;
-    if (!g_pRvnPlyer) {
-        g_pRvnPlyer = new (std::nothrow) CPDRvnApp;
-        if (!g_pRvnPlyer)
-            return 1;
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNInitCCInterface start");
+    if (handle) {
+        if (!g_pRvnPlyer) {
+            g_pRvnPlyer = new (std::nothrow) CPDRvnApp;
+            if (!g_pRvnPlyer)
+                return 1;
+        }
+        g_pRvnPlyer->Initialize(sessionId, engineCtl, frameworkSink, sinkOut, ctlOut);
+        static_cast<CDvApp*>(handle)->RVN2_Initialize(g_pRvnPlyer);
     }
-    g_pRvnPlyer->Initialize(sessionId, engineCtl, frameworkSink, sinkOut, ctlOut);
-    static_cast<CDvApp*>(handle)->RVN2_Initialize(g_pRvnPlyer);
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNInitCCInterface End");
     return 0;
 }
 
@@ -94,6 +99,7 @@ void RVNOnCommand(void* handle, uint32_t command, uintptr_t param, uint32_t para
 
 void RVNDeleteInstance(void* handle)
 {
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNDeleteInstance begin");
     g_pfCCNotify = nullptr;
     g_container = nullptr;
     if (auto* pApp = static_cast<CDvApp*>(handle)) {
@@ -107,6 +113,7 @@ void RVNDeleteInstance(void* handle)
     // The frame buffer of the output window goes with the window's viewer.
     delete g_outputRGB;
     g_outputRGB = nullptr;
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNDeleteInstance end");
 }
 
 void send_data_request(short, int, uint8_t*) {}

@@ -3,10 +3,15 @@
 // presentation renderer.
 #include "docshare/viewer/DvApp.h"
 
+#include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
+#include "docshare/gdi/x11/PDTextDraw.h"
 #include "docshare/model/PDPPTRender.h"
+#include "docshare/playback/PDCrypto.h"
 #include "docshare/render/PDPptRenderer.h"
 #include "docshare/render/PDPptTransition.h"
 #include "docshare/shapes/PDShapeFamily.h"
@@ -35,9 +40,20 @@ void CDvApp::LoadGDIPLUS()
 
 int CDvApp::Initialize()
 {
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::Initialize 2008/5/27");
+    // The compression, JPEG and image modules: pictures of JPEG pages and
+    // compressed bitmaps draw only with them. Without one the application
+    // works on and what needs it reports its own failure.
+    if (InitImageEngine(nullptr) != 0)
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "InitImageEngine Fail");
+    LoadIconv();
     LoadGDIPLUS();
+    InitCryptoEngine();
+    m_bEnginesStarted = true;
     IPDPPT::SetRenderer(PDGetPPTRenderer());
     IPDPPT::SetTransitSlide(TransitSlide);
+    // Text runs draw through the document's font space.
+    PDSetTextDrawer(&DrawPDText);
     PDInstallShapeFamily();
     // The module's page view paints into the module's output window.
     if (m_pOwnWbView)
@@ -45,5 +61,9 @@ int CDvApp::Initialize()
     // The module's application pumps its remote view from the idle timer.
     if (m_pfnCleanup)
         CreateTimers();
+    // The module's application: its presenter role (unchanged) and the
+    // information document active.
+    if (m_pfnStarted)
+        m_pfnStarted(*this);
     return 1;
 }

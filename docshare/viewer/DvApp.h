@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class CPDAdvancePageDlg;
+class CDvWbSortView;
 class CDvDrawingMgr;
 class PDGdipLib;
 class IPDPangoText;
@@ -109,6 +111,8 @@ public:
     virtual CDvDrawingMgr* GetDrawingMgr() const { return nullptr; }
     virtual void OnToolZoom(POINT, POINT) {}
     virtual void HandleLaserPointer(int, int) {}
+    // Ends the text annotation being typed (the live client's text tool).
+    virtual void FinishAnnotationText() {}
 
     using CPDView::m_pMasterDoc;
     Window m_hWnd = 0;
@@ -147,6 +151,32 @@ constexpr int DV_NOTIFY_SWITCH_DOC = 10300;
 constexpr int DV_NOTIFY_CHANGE_PAGE = 10001;
 constexpr int DV_NOTIFY_CLOSE_DOC = 10301;
 constexpr int DV_NOTIFY_RENAME_DOC = 10302;
+
+// The id of a document opened from an agenda file.
+constexpr DWORD PD_AGENDA_DOC_ID = 0xff10000;
+// Notices of the agenda, the practice session and the advance page: the
+// countdown text (u32 length, bytes), the seconds left (u32, then u32 1 on
+// the last page), the active and practice documents (two u32), an agenda
+// document added or removed (i32 id, i32 1 or 0). Codes 1595 and 1596 ask
+// for the text (started for attendees, stopped).
+constexpr int DV_UI_ADVANCE_TEXT = 1538;
+constexpr int DV_UI_ADVANCE_REMAINING = 1539;
+constexpr int DV_UI_PRACTICE_DOC = 1541;
+constexpr int DV_UI_AGENDA_DOC = 1544;
+constexpr int DV_ADVANCE_ATTENDEE_START = 1595;
+constexpr int DV_ADVANCE_STOP = 1596;
+
+// The agenda's start parameter: bit 0 of the flags advances the agenda's
+// pages by themselves (and keeps attendees from moving through it), bit 1
+// is an option passed on; the interval; the agenda file's path and a
+// second text passed on.
+struct tagAgendaSettingParam {
+    uint32_t dwFlags;
+    uint16_t wInterval;
+    uint8_t reserved[6];
+    char szFilePath[260];
+    char szSecond[260];
+};
 
 // The live client's opening of local files (DvDocOpen.h), owned by the
 // application: told of a closed document (its import stops) and of the end
@@ -270,8 +300,9 @@ public:
     uint8_t RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode);
     void* RVN_GetNodeByPath(void*) { return nullptr; }
     uintptr_t RVN_GetActivePageID(DWORD dwDocID);
-    // The quick-start document takes no options in this module: 0.
-    uintptr_t RVN_EnableZephra(uint8_t) { return 0; }
+    // The quick-start document's controls enabled or disabled (their status
+    // on its first page); 1, 0 without the document.
+    uintptr_t RVN_EnableZephra(uint8_t bEnable);
     uintptr_t RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind);
 
     // Documents: a new shared document, attached to the remote view; null
@@ -398,6 +429,100 @@ public:
     int m_bHost = 0;
     DWORD m_dwDocID = 0;
     bool IsPracticeExcluded() const { return m_bPracticeSession && !m_bPanelist; }
+    // The agenda (DvAppAgenda.cpp; its start opens a file, DvAppAgendaOpen.cpp
+    // in the opening's library): a document-format file opened as an agenda
+    // document that the others do not get as an ordinary share; while it
+    // runs the rights are narrowed, and a rights change is kept for its end.
+    // It runs at most once: started, then stopped.
+    void InitAgenda();
+    // Start (bStop 0 with a parameter) or stop the agenda; 1. Starting opens
+    // a file: the two are in the opening's library.
+    int SetAgendaParam(const tagAgendaSettingParam* pParam, int nStop);
+    // 0 when it had been started or its file did not open, else 1 (also for
+    // a file that is no document-format file: the agenda then has none).
+    int StartAgenda(const tagAgendaSettingParam* pParam);
+    // 0 once stopped; nStop 0 changes nothing; 2 closes the agenda
+    // documents, 1 hands them back with the local role's rights.
+    int StopAgenda(int nStop);
+    uint8_t GetAgendaState() const { return m_bAgendaStarted && !m_bAgendaStopped; }
+    void AddAgendaDoc(CPDDoc* pDoc);
+    void RemoveAgendaDoc(CPDDoc* pDoc);
+    CPDDocument* GetAgendaDocAt(int nIndex) const;
+    void ClearAgendaDocs() { std::vector<uint32_t>().swap(m_aAgendaDocIDs); }
+    void NotifyAgenda(long nDocID, long bAdded);
+    // Rights: mode 0 the agenda starts (changes are no longer sent), 1 it
+    // ends (the saved masks back), 2 a rights change (saved; while the
+    // agenda runs nothing else: 0). 1 otherwise, after the page list's
+    // rights are sent.
+    int SetAgendaPrivilege(int nMode, DWORD dwPresenterRights, DWORD dwAttendeeRights);
+    // The presenter's and the others' rights masks of the active document,
+    // sent to the views; kept for the agenda's end while it runs.
+    void SetSessionCtrlInfo(DWORD dwPresenterRights, DWORD dwAttendeeRights);
+
+    // The practice session: documents shared before it are withheld from
+    // panelists, those shared during it shown to panelists only.
+    void SetPractiveSession(int bOn);
+    int SetPracticeInfo(long nActiveDocID, long nPracticeValue);
+    // A change of the panelist flag changes which documents show while the
+    // practice session runs (header only for programs of the document model).
+    void SetPanelist(uint8_t bPanelist)
+    {
+        if (bPanelist == m_bPanelist)
+            return;
+        m_bPanelist = bPanelist;
+        if (m_pfnPracticeChanged)
+            m_pfnPracticeChanged(*this);
+    }
+    bool IsPanelist() const { return m_bPanelist != 0; }
+    void ChangeDocStateForPracticeSession();
+    void InitializeDocFace(CPDDoc* pDoc, long nIndex);
+    void NotifySetDocID(DWORD dwActiveDocID, DWORD dwPracticeValue);
+    uint8_t IsOpenByPanelist() const { return m_bPanelist && !m_bPresenter && !m_bHost; }
+
+    // The advance page: the document whose pages turn by themselves, the
+    // record told to the others (10304), the countdown's notices, and the
+    // automatic animation of the advancing document.
+    void SetAdvanceDoc(CPDDoc* pDoc) { m_pAdvanceDoc = pDoc; }
+    void SetAdvanceDocByID(DWORD dwDocID);
+    CPDDoc* GetAdvanceDoc() const { return m_pAdvanceDoc; }
+    void NotifyAdvancePage(int bOn, int nRemaining, int bPresentation);
+    void SendAdvancePageInfo(int nCode, unsigned int nParam, long nRemaining);
+    void CloseAdvancePageDlg();
+    void StartAutoAnimation(CPDDoc* pDoc, int bBackground, int bFirst);
+    void StopAutoAnimation(CPDDoc* pDoc);
+    void ClearAnimationContext(CPDDoc* pDoc);
+    CPDAdvancePageDlg* GetAdvancePageDlg() const { return m_pAdvancePageDlg; }
+    // One step of the automatic advance the live client's countdown asks
+    // for: an interval starts it on the document of that id (the active one
+    // for 0 or an unknown id); spare time and interval both 0 stop it; else
+    // the seconds left are told, and at 0 the document turns to the page
+    // after nPage.
+    void OnTimerHandleAdvancePage(int nSpareTime, int nIntervalTime, int nPage, DWORD dwDocID);
+    // The slide sorter: present, never shown.
+    CDvWbSortView* GetSortView() const { return m_pSortView; }
+    // The page a user updated: nothing in this module.
+    void OnUserPageUpdated(long) {}
+    // The presenter role of the local user (SetPresenter, DvAppAgenda.cpp):
+    // the active document and the views told, screen-video documents closed.
+    void SetPresenter(int bPresenter);
+
+    uint8_t m_bAgendaOpening = 0;
+    uint8_t m_bAgendaAutoAdvance = 0;
+    uint8_t m_bAgendaOption = 0;
+    uint8_t m_bAgendaAttendeeSwitch = 0;
+    uint16_t m_wAgendaInterval = 20;
+    // Emptied by the start and filled by nothing: the rename they stand
+    // for never happens.
+    char m_szAgendaTarget[260] = {};
+    char m_szAgendaSource[260] = {};
+    uint8_t m_bAgendaStarted = 0;
+    uint8_t m_bAgendaStopped = 0;
+    std::vector<uint32_t> m_aAgendaDocIDs;
+    int m_nLastDocIndex = 0;
+    DWORD m_dwPracticeActiveDocID = 0;
+    CPDDoc* m_pAdvanceDoc = nullptr;
+    CPDAdvancePageDlg* m_pAdvancePageDlg = nullptr;
+    CDvWbSortView* m_pSortView = nullptr;
 
     int m_nMeetingType = 0;
     std::string m_strFilePath;
@@ -488,8 +613,14 @@ public:
         CPDView* p = static_cast<CPDView*>(pView);
         return p && p->GetViewType() == PD_VIEW_WB ? static_cast<CDvWbView*>(p) : nullptr;
     }
-    // Resets the advance countdown when the document is the advancing one.
-    virtual void AdjustAdvanceRemaining(CPDDocument* /*pDoc*/, int32_t /*nRemaining*/) {}
+    // Restarts the advance countdown at nRemaining seconds when the document
+    // is the advancing one (the module's application; programs of the
+    // document model have none).
+    virtual void AdjustAdvanceRemaining(CPDDocument* pDoc, int32_t nRemaining)
+    {
+        if (m_pfnAdjustAdvance && pDoc && pDoc == m_pAdvanceDoc && nRemaining)
+            m_pfnAdjustAdvance(*this, nRemaining);
+    }
     // Page changes of a document shown in the page view, handed to the
     // application (next 10105, previous 10106 from the view's page) or the
     // view (a page, 10201; the last page, 10108 to the application); 0
@@ -540,9 +671,6 @@ public:
     }
     int GetFit() const { return m_nFit; }
     bool IsBackgroundMode() const { return m_bBackgroundMode != 0; }
-    // Whether the local participant is a panelist.
-    void SetPanelist(uint8_t bPanelist) { m_bPanelist = bPanelist; }
-    bool IsPanelist() const { return m_bPanelist != 0; }
     // The application context's online work mode.
     bool IsOnlineWorkMode() const { return m_bOnlineWorkMode != 0; }
 
@@ -659,6 +787,9 @@ private:
     void StopAddPageTimer();
     int (*m_pfnOldXErrorHandler)(Display*, XErrorEvent*) = nullptr;
     uint8_t (*m_pfnCommand)(CDvApp&, int, LPARAM) = nullptr;
+    void (*m_pfnAdjustAdvance)(CDvApp&, int32_t) = nullptr;
+    void (*m_pfnPracticeChanged)(CDvApp&) = nullptr;
+    void (*m_pfnStarted)(CDvApp&) = nullptr;
     CXPDTimer* m_pExposeTimer = nullptr;
     // The page view the module's application made (m_pWbView unless a
     // program put another there).
@@ -667,6 +798,9 @@ private:
     CDvAppTimerSink* m_pTimerSink = nullptr;
     CXPDTimer* m_pIdleTimer = nullptr;
     bool m_bOwnsBuiltInDocs = false;
+    // Initialize started the image engine, the crypto module and the
+    // converter; Cleanup shuts them down.
+    bool m_bEnginesStarted = false;
     // Shared so that the application object can be destroyed where the
     // loader's type is not known; the loader stops and unloads the library.
     std::shared_ptr<PDGdipLib> m_pGdipLib;

@@ -44,6 +44,15 @@ uint8_t CDvApp::HandleAppCommand(int nCmd, LPARAM lParam)
     case 10150:
         ShareWhiteBoard();
         break;
+    case 10109:
+        FullScreen(int(lParam));
+        break;
+    case 10320:
+        FullScreen(0);
+        break;
+    case 10325:
+        OnUserPageUpdated(long(lParam));
+        break;
     case 10139:
         OnUpdatePageLayout(DWORD(lParam));
         break;

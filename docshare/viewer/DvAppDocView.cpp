@@ -5,9 +5,12 @@
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
+#include "docshare/model/PDTags.h"
 #include "docshare/playback/OXMemory.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvGlobals.h"
+#include "docshare/viewer/DvAdvancePage.h"
+#include "docshare/viewer/DvWbSortView.h"
 #include "docshare/viewer/DvWbView.h"
 
 #include <cstdio>
@@ -85,10 +88,24 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     DvSetApp(this);
     m_pDocView = new (std::nothrow) CDvAppDocView(*this);
     m_pfnCleanup = [](CDvApp& app) {
+        delete app.m_pAdvancePageDlg;
+        app.m_pAdvancePageDlg = nullptr;
+        app.m_pAdvanceDoc = nullptr;
         app.Cleanup();
         app.DestroyWbView();
+        delete app.m_pSortView;
+        app.m_pSortView = nullptr;
     };
     m_pfnCommand = [](CDvApp& app, int nCmd, LPARAM lParam) { return app.HandleAppCommand(nCmd, lParam); };
+    m_pfnAdjustAdvance = [](CDvApp& app, int32_t nRemaining) {
+        if (app.m_pAdvancePageDlg)
+            app.m_pAdvancePageDlg->ResetSpareTime(nRemaining);
+    };
+    m_pfnPracticeChanged = [](CDvApp& app) { app.ChangeDocStateForPracticeSession(); };
+    m_pfnStarted = [](CDvApp& app) {
+        app.SetPresenter(app.m_bPresenter);
+        app.SetActiveDoc(app.m_pInfoDoc);
+    };
     m_pfnAddPageTimer = [](CDvApp& app, int nFirst, DWORD nCount, DWORD dwDocID) {
         app.StartAddPageTimer(nFirst, nCount, dwDocID);
     };
@@ -103,6 +120,12 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         m_pWbView = m_pOwnWbView = pWbView;
         SetActiveView(pWbView);
     }
+    // The slide sorter, never shown, and the advance page's state.
+    if ((m_pSortView = new (std::nothrow) CDvWbSortView()) != nullptr) {
+        m_pSortView->SetApp(this);
+        m_pSortView->SetFrame(this);
+    }
+    m_pAdvancePageDlg = new (std::nothrow) CPDAdvancePageDlg(this);
     if (pfnMakeRemoteView)
         m_pRemote = pfnMakeRemoteView(*this);
     CPDView* pRemoteView = GetRemoteView();
@@ -131,6 +154,10 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         if (pRemoteView)
             pZp->AddView(pRemoteView);
     }
+    if (m_pActiveDoc && m_pSortView) {
+        m_pActiveDoc->AddView(m_pSortView);
+        m_pSortView->SetMasterDoc(m_pActiveDoc);
+    }
     if (m_pActiveDoc && m_pWbView) {
         m_pActiveDoc->AddView(m_pWbView);
         m_pWbView->SetMasterDoc(m_pActiveDoc);
@@ -139,6 +166,10 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         m_pActiveDoc->AddView(pRemoteView);
         pRemoteView->SetMasterDoc(m_pActiveDoc);
     }
+    // Every right for the presenter and the others until the session says
+    // otherwise; the agenda's state at its start.
+    SetSessionCtrlInfo(0xFFFFFFFF, 0xFFFFFFFF);
+    InitAgenda();
 }
 
 void CDvApp::DestroyWbView()
@@ -279,6 +310,15 @@ uintptr_t CDvApp::RVN_GetActivePageID(DWORD dwDocID)
 {
     CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
     return pDoc ? static_cast<uint32_t>(pDoc->m_nCurPagePos) : 0xFFFFFFFF;
+}
+
+uintptr_t CDvApp::RVN_EnableZephra(uint8_t bEnable)
+{
+    CPDDocument* pDoc = AsDocument(m_pZpDoc);
+    if (!pDoc)
+        return 0;
+    pDoc->ZpSetProperty(0, nullptr, PD_ZP_OPTION_STATUS, &bEnable);
+    return 1;
 }
 
 uint8_t CDvApp::RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos)

@@ -1,7 +1,10 @@
 // The application's timers: the idle timer pumps the remote view's queues.
 #include "docshare/viewer/DvApp.h"
 
+#include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/gdi/x11/XTimer.h"
+#include "docshare/playback/PDCrypto.h"
 #include "docshare/playback/RDOutput.h"
 
 #include <new>
@@ -123,4 +126,12 @@ void CDvApp::Cleanup()
     m_pfnOldXErrorHandler = nullptr;
     if (m_pRemote)
         m_pRemote->Cleanup();
+    // What Initialize started goes with the application: the image engine,
+    // the crypto module and the character-set converter.
+    if (m_bEnginesStarted) {
+        DestroyImageEngine();
+        FreeCryptoEngine();
+        CloseIconv();
+        m_bEnginesStarted = false;
+    }
 }

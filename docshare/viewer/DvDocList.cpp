@@ -7,6 +7,7 @@
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvWbSortView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,6 +70,13 @@ void CDvApp::SetActiveDoc(CPDDoc* pDoc)
         return;
     if (pDoc == m_pActiveDoc)
         return;
+    // Switching away between ordinary documents ends the advance countdown
+    // (not in meetings of type 3).
+    if (m_pActiveDoc && pDoc && !GetAgendaState()) {
+        const bool bAgenda = m_pActiveDoc->GetDocManager().IsAgendaDoc(1) || pDoc->GetDocManager().IsAgendaDoc(1);
+        if (!bAgenda && m_bMeetingType3 != 1)
+            CloseAdvancePageDlg();
+    }
     m_pActiveDoc = dynamic_cast<CPDDocument*>(pDoc);
 }
 
@@ -87,12 +95,18 @@ CPDDocument* CDvApp::CreateDocument(uint8_t bOpenByPanelist, uint8_t bActivate)
         delete pDoc;
         return nullptr;
     }
+    if (bOpenByPanelist)
+        pDoc->m_bOpenedByPanelist = bOpenByPanelist;
     CDvRemoteView* pRemote = GetRemoteView();
+    if (m_pSortView)
+        pDoc->AddView(m_pSortView);
     if (m_pWbView)
         pDoc->AddView(m_pWbView);
     if (pRemote)
         pDoc->AddView(pRemote);
     if (bActivate) {
+        if (m_pSortView)
+            m_pSortView->SetMasterDoc(pDoc);
         if (m_pWbView)
             m_pWbView->SetMasterDoc(pDoc);
         if (pRemote)
@@ -107,6 +121,8 @@ void CDvApp::SetCurrentDocument(CPDDoc* pDoc)
     if (!pDoc)
         return;
     SetActiveDoc(pDoc);
+    if (m_pSortView)
+        m_pSortView->SetMasterDoc(pDoc);
     if (CDvRemoteView* pRemote = GetRemoteView())
         pRemote->SetMasterDoc(pDoc);
     // The page view shows it from its next paint on.
@@ -119,6 +135,10 @@ void CDvApp::SetCurrentDocument(CPDDoc* pDoc)
 
 void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
 {
+    // The text being typed belongs to the page left; the advancing
+    // document's automatic animation stops with it.
+    if (m_pWbView)
+        m_pWbView->FinishAnnotationText();
     auto* pInfo = dynamic_cast<CPDDocument*>(m_pInfoDoc);
     const bool bHost = pInfo && pInfo->IsPresenter();
     const bool bSwitchPage = pInfo && pInfo->CanDo(bHost ? 1 : 0, 256);
@@ -126,6 +146,7 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
     std::snprintf(achLine, sizeof(achLine),
                   "CDvApp::SwitchDocument, dwDocID=%u, bHost=%d, bSwitchPage=%d, bDoAnimaion=%u, bForce=%u", dwDocID,
                   bHost ? 1 : 0, bSwitchPage ? 1 : 0, unsigned(bDoAnimation), unsigned(bForce));
+    StopAutoAnimation(m_pActiveDoc);
     TraceLine(achLine);
 
     if (dwDocID == PD_INFO_DOC_ID || dwDocID == PD_QUICKSTART_DOC_ID) {
@@ -206,6 +227,7 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     // is closed by its opening.
     if (!pDoc || pDoc == m_pInfoDoc || pDoc->GetDocLoadingStatus() < 3)
         return 0;
+    StopAutoAnimation(pDoc);
     const int nPosition = GetDocumentPosition(pDoc);
     const int nCount = GetDocumentCount();
     const int nIndex = nPosition - 1;
@@ -225,6 +247,8 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     // The tab-removed notice, unless the view takes the command.
     OnCommand(10207, static_cast<LPARAM>(dwDocID));
     pDoc->ClearAllCommSharedData();
+    if (pDoc->GetDocManager().IsAgendaDoc(0))
+        NotifyAgenda(long(dwDocID), 0);
     if (nCount == 1 && bActive) {
         // The information document is shown again; one is made when it
         // had gone.
@@ -235,6 +259,8 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
                 pInfo->NewInfoPage();
                 if (m_pWbView)
                     pInfo->AddView(m_pWbView);
+                if (m_pSortView)
+                    pInfo->AddView(m_pSortView);
                 if (CDvRemoteView* pRemote = GetRemoteView())
                     pInfo->AddView(pRemote);
                 m_pInfoDoc = pInfo;
@@ -243,6 +269,11 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
         SetCurrentDocument(m_pInfoDoc);
         if (m_pInfoDoc && m_bPresenter)
             m_pInfoDoc->NotifyViews(nullptr, DV_NOTIFY_SWITCH_DOC, static_cast<LPARAM>(PD_INFO_DOC_ID));
+    }
+    // The countdown ends with its document (or when none advances).
+    if (m_pAdvanceDoc == pDoc || !m_pAdvanceDoc) {
+        CloseAdvancePageDlg();
+        m_pAdvanceDoc = nullptr;
     }
     delete pDoc;
 
@@ -258,6 +289,12 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     if (bActive && pNeighbour) {
         SetCurrentDocumentByDocID(pNeighbour->GetDocID());
         SwitchDocument(pNeighbour->GetDocID(), 1, 0);
+    }
+    // An earlier document of the practice session moves the boundary.
+    if (m_bPracticeSession && nIndex < m_nLastDocIndex) {
+        --m_nLastDocIndex;
+        if (m_bPresenter)
+            NotifySetDocID(0, DWORD(m_nLastDocIndex));
     }
     return 1;
 }

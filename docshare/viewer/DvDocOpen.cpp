@@ -130,6 +130,32 @@ bool DvIsOfficeExtension(const std::string& ext)
     return std::any_of(std::begin(kOffice), std::end(kOffice), [&](const char* e) { return up == e; });
 }
 
+int IsPowerPoint2007File(const wchar_t* ext)
+{
+    if (!ext)
+        return 0;
+    std::string up;
+    for (const wchar_t* p = ext; *p; ++p)
+        up += char(*p < 128 ? std::toupper(int(*p)) : '?');
+    if (!up.empty() && up[0] == '.')
+        up.erase(0, 1);
+    static const char* const kKinds[] = {"PPTX", "PPSX", "PPTM", "PPSM", "POTX"};
+    return std::any_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return up == k; }) ? 1 : 0;
+}
+
+int CDvDocOpener::AddSlidesName(const std::vector<std::string>& names)
+{
+    ClearAllSlidesName();
+    m_aSlideNames = names;
+    return int(m_aSlideNames.size());
+}
+
+int CDvDocOpener::ClearAllSlidesName()
+{
+    m_aSlideNames.clear();
+    return 1;
+}
+
 CDvDocOpener& CDvDocOpener::Of(CDvApp& app)
 {
     if (auto* p = dynamic_cast<CDvDocOpener*>(app.m_pDocOpening))
@@ -239,10 +265,11 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
     pDoc->SetPathName(Wide(CutUtf8(path, kMaxPath)).c_str());
     CDvRemoteView* pRemote = m_app.GetRemoteView();
     pDoc->SetExcludeView(bSyncRemote ? nullptr : pRemote);
-    // The document's own number and the local node.
-    pDoc->SetDocID(pDoc->FormDocID(0));
-    if (nPreDownload)
-        m_app.m_aPreDownloadDocIDs.push_back(pDoc->GetDocID());
+    // An agenda file's document has the agenda's id; any other the
+    // document's own number and the local node's.
+    pDoc->SetDocID(m_app.m_bAgendaOpening ? PD_AGENDA_DOC_ID
+                                          : pDoc->FormDocID(pRemote ? pRemote->GetLocalNodeID() : 0));
+    pDoc->m_dwCourseMaterial |= uint32_t(nPreDownload);
     pDoc->m_ZoomContext.m_lFitToWindow = m_app.GetFit();
 
     std::string title, ext = "DKX";
@@ -261,6 +288,13 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
     pDoc->SetTabTitle(Wide(title).c_str());
     pDoc->SetOriginalDocType(DvIsOfficeExtension(ext) ? L"SXI" : L"DKX");
     m_app.OnCommand(DV_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
+    // Waiting slide names become the titles of the new document's pages.
+    if (!m_aSlideNames.empty()) {
+        for (size_t i = 0; i < m_aSlideNames.size(); ++i)
+            pDoc->AddPageTitle(int(i), Wide(m_aSlideNames[i]).c_str());
+        ClearAllSlidesName();
+        pDoc->m_bSlideName = 1;
+    }
     return pDoc;
 }
 
@@ -319,6 +353,7 @@ int CDvDocOpener::OpenDocument(const char* lpFilename, CPDDocument** ppDoc, uint
     const std::string base = BaseName(path);
     const size_t dotPos = base.rfind('.');
     m_strFileName = dotPos == std::string::npos ? base : base.substr(0, dotPos);
+    ClearAllSlidesName();
     m_app.m_strFilePath = path;
     // The type follows from the extension, as for the queue; the whole path
     // is not searched (a folder named "x.ppt" made any file an office file).
@@ -352,6 +387,12 @@ int CDvDocOpener::OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t 
     m_app.m_dwLoadingDocID = pDoc->GetDocID();
     if (bSyncRemote)
         pDoc->SetExcludeView(nullptr);
+    if (m_app.m_bAgendaOpening) {
+        // The agenda's document, owned as the presenter shares it.
+        CPDDocManager& manager = pDoc->GetDocManager();
+        manager.SetAgendaDoc(1);
+        manager.SetShareOwner(m_app.m_bPresenter ? 1 : 0);
+    }
     pDoc->BeginImportFile();
     const bool bRead = pDoc->OpenFile(Wide(path).c_str());
     pDoc->EndImportFile();
@@ -360,6 +401,9 @@ int CDvDocOpener::OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t 
         // be closed, and the files behind it would wait for ever.
         EndFailedLoading(pDoc->GetDocID(), true);
         pDoc = nullptr;
+    } else if (pDoc->GetDocManager().IsAgendaDoc(1)) {
+        m_app.SetCurrentDocumentByDocID(pDoc->GetDocID());
+        m_app.SwitchDocument(pDoc->GetDocID(), 1, 0);
     }
     if (ppDoc)
         *ppDoc = pDoc;

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CXPDTimer;
 
@@ -32,6 +33,9 @@ constexpr int DV_UI_OFFICE_CHECK_FAILED = 1540;
 // Whether a name's extension (from its last ".", compared upper-cased) is
 // one the office helpers convert: SXI, SXD, ODP, ODG, PPT, PPTX.
 bool DvIsOfficeExtension(const std::string& ext);
+// 1 for the newer PowerPoint kinds (".PPTX", ".PPSX", ".PPTM", ".PPSM",
+// ".POTX", with or without the dot, any case), else 0 (also for none).
+int IsPowerPoint2007File(const wchar_t* ext);
 
 class CDvDocOpener final : public IDvDocOpening, public IOfficeImportSink, public IXAsTimerSink {
 public:
@@ -81,6 +85,13 @@ public:
     // The user answered the message of a failed open: the waiting document
     // is removed (and freed) and the next file gets its turn.
     void OnMessageBoxClosed();
+
+    // Slide names for the next document made (the strings' UTF-8 texts):
+    // its pages take them as titles. The count of names.
+    int AddSlidesName(const std::vector<std::string>& names);
+    // 1; the waiting names go.
+    int ClearAllSlidesName();
+    size_t GetSlideNameCount() const { return m_aSlideNames.size(); }
 
     // Watches a configuration helper this module started (ticks of 4188):
     // once it has ended the watch stops and the result stands for the rest
@@ -143,6 +154,7 @@ private:
     std::string m_strHelperDir;
     std::deque<PendingDoc> m_dqPendingDocs;
     std::string m_strFileName;
+    std::vector<std::string> m_aSlideNames;
     int m_nImageQuality = 2;
     uint32_t m_tvOpenStart = 0;
     uint32_t m_tvStatusTime = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvUserAction.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@ enum : int {
     DV_QUERY_DOC_LIST = 0x20101,
     DV_QUERY_SAVE_STATE = 0x20102,
     DV_QUERY_PATH = 0x20103,
+    DV_QUERY_ROTATION = 0x20105,
     DV_QUERY_PAGE_COUNT = 0x20202,
     DV_QUERY_CAN_UNDO = 0x20301,
     DV_QUERY_CAN_REDO = 0x20302,
@@ -30,6 +32,8 @@ enum : int {
 
 // Notice of the tab to select (u32 document id).
 constexpr int DV_UI_SELECT_TAB = 259;
+// Notice that the view changed (no payload; the player layer's 120).
+constexpr int DV_UI_VIEW_CHANGED = 769;
 
 class CDvLiveClient {
 public:
@@ -53,16 +57,19 @@ public:
     void SetHelperDir(const std::string& dir) { m_strHelperDir = dir; }
     const CDvSessionKeys& GetSessionKeys() const { return m_keys; }
     bool IsNewCrypto() const { return m_bNewCrypto; }
-    int GetMeetingSession() const { return m_nMeetingSession; }
+    // The module's meeting session, which the recorder reads.
+    int GetMeetingSession() const { return DvGetMeetingSession(); }
     int GetImageQuality() const;
 
 private:
     void CloseDocument(DWORD dwDocID);
+    // The local user's identity: name, colour set, ids for the remote view
+    // and the meeting type.
+    void SetUserInfo(const DvUserAction& a);
     void ApplyKeyMaterial();
 
     CDvApp& m_app;
     std::string m_strHelperDir;
     CDvSessionKeys m_keys;
     bool m_bNewCrypto = false;
-    int m_nMeetingSession = 0;
 };

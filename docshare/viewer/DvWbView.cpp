@@ -301,6 +301,8 @@ int CDvWbPageView::OnRealPaint()
     pMem->m_nWidth = W;
     pMem->m_nHeight = H;
     ++m_nRealPaints;
+    // The text being typed is taken off while the page is drawn.
+    HandleTextInput(0);
 
     Draw(&hMem);
     if (pMem->m_struXvAsce.gc)
@@ -398,6 +400,7 @@ int CDvWbPageView::OnRealPaint()
     AdjustViewInfo();
     StartPageAnimation(pPage, W, H);
     ReleasePreviousPageSnapShot();
+    HandleTextInput(1);
     return 1;
 }
 
@@ -749,24 +752,22 @@ void CDvWbPageView::OnTimerTick(unsigned long dwID)
     case DV_TIMER_REAL_PAINT:
         OnRealPaint();
         break;
-    case DV_TIMER_PAGE: {
-        CPDWbPage* pPage = GetFocusPage();
-        if (pPage && IsCurrentView() && m_pDvApp && m_pDvApp->m_bPresenter)
-            pPage->OnTimer(this, 0, 0);
+    case DV_TIMER_PAGE:
+        // The page's own timer: its shape groups' animation, for the
+        // presenter or while the agenda runs.
+        HandleToolbarMessage(DV_TOOLMSG_TIMER, 0, 0, 0, nullptr);
         break;
-    }
-    case DV_TIMER_ANIMATION: {
-        // A page with a timeline runs its slide animations; another its
-        // shape groups' own.
-        CPDWbPage* pPage = GetFocusPage();
-        if (pPage && IsCurrentView()) {
-            if (pPage->m_pCPDTimeLine)
-                pPage->OnTimerXP(this, DV_TIMER_ANIMATION, 0);
-            else
-                pPage->OnTimer(this, DV_TIMER_ANIMATION, 0);
-        }
+    case DV_TIMER_ANIMATION:
+        // The frames of the page's slide animations.
+        HandleToolbarMessage(DV_TOOLMSG_TIMER, 0, 0, DV_TIMER_ANIMATION, nullptr);
         break;
-    }
+    case DV_TIMER_LASER:
+        if (m_pDrawingMgr && m_pDrawingMgr->GetCurrentToolPos() == DV_TOOL_LASER)
+            SendLaserPointer(m_nLPCurrentX, m_nLPCurrentY, 1);
+        break;
+    case DV_TIMER_CURSOR:
+        FlashCursor(1);
+        break;
     default:
         break;
     }
@@ -778,6 +779,23 @@ int CDvWbPageView::OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroup
     if (!pPage)
         return 0;
     return pPage->OnAnimationAction(this, nAction, DWORD(dwShapeGroupID), DWORD(dwParam)) ? 1 : 0;
+}
+
+void CDvWbPageView::OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext* pContext, LPARAM lParam)
+{
+    CPDDocument* pDoc = Doc();
+    CPDWbPage* pPage = GetFocusPage();
+    if (!pDoc || !pPage)
+        return;
+    if (pPage->GetPageNo() != nPageNo) {
+        if (lParam == 1)
+            return;
+        pDoc->ChangeCurrentPage(nPageNo, 1);
+        pPage = GetFocusPage();
+        if (!pPage)
+            return;
+    }
+    pPage->OnAnimEventReceive(uint8_t(nEvent), pContext, static_cast<unsigned long>(lParam));
 }
 
 void CDvWbPageView::StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)

@@ -11,6 +11,7 @@
 
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvViewGeometry.h"
 
 #include <vector>
@@ -50,8 +51,29 @@ struct tagNS_SYNCVIEWPORT {
     double zoomFactor;
 };
 
+class CDvWbPageView;
+class PDUTF16String;
+
 class CDvWbPageView : public CDvWbView, public IXAsTimerSink {
 public:
+    // The drawing context the tools draw through: the view it belongs to.
+    class CDvWbViewContext : public CDvDrawingContext {
+    public:
+        explicit CDvWbViewContext(CDvWbPageView* pView) : m_pView(pView) {}
+        bool OnCommand(int nCmd, LPARAM lParam) override;
+        void SetCapture(CDvDrawingObject*) override;
+        void PrepareHDC(HDC) override;
+        CPDView* GetView() override { return m_pView; }
+        CDvWbPageView* GetWbView() const { return m_pView; }
+        // The object joins the shown document as the local user's: a
+        // pointer replaces the user's earlier one in the user's colour and
+        // with the node's name, a text annotation is added only while no
+        // received data is being applied (else it is deleted).
+        void OnDrawFinish(CPDObject* pObject) override;
+
+        CDvWbPageView* m_pView;
+    };
+
     explicit CDvWbPageView(Window hWnd = 0);
     ~CDvWbPageView() override;
 
@@ -130,11 +152,68 @@ public:
     BOOL DeleteTimer(unsigned long dwIDEvent);
     void OnTimerTick(unsigned long dwID) override;
     int OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroupID, unsigned long dwParam) override;
+    // An animation event for a page of the shown document: the focus page
+    // plays it; for another page the document first shows that page
+    // (unless lParam is 1, which leaves the event unplayed).
+    void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext* pContext, LPARAM lParam) override;
     // The drawing manager and every timer go; the destructor runs it too.
     void Cleanup();
     // The annotation tools, made with the view (InitView) and gone with it.
     CDvDrawingMgr* GetDrawingMgr() const override { return m_pDrawingMgr; }
     void ResetCurrentTool() override;
+
+    // Input of the local user (live meeting, DvWbViewInput.cpp). The
+    // player's mouse actions (0x11003 press, 0x11004 release, 0x11005 and
+    // 0x11006 moves), keys and composed text become tool messages; only a
+    // user who may annotate (or a panelist, or any user of the zoom tools)
+    // gets them through.
+    void HandleMouseEvent(int nType, int x, int y);
+    void HandleKeyEvent(int nKeyCode, int nKeyChar);
+    void HandleTextEvent(PDUTF16String* pText);
+    // The X event handlers (bound to no event in this module).
+    void OnLButtonDown(void* pWidget, XEvent* pEvent);
+    void OnLButtonUp(void* pWidget, XEvent* pEvent);
+    void OnMouseMove(void* pWidget, XEvent* pEvent);
+    void OnKeyDown(void* pWidget, XKeyEvent* pEvent);
+    void OnKeyRelease(void*, XKeyEvent*) {}
+    // One message: to the current tool (but timers), then to the page;
+    // the page's answer. pt packs x (low) and y (high) window pixels.
+    BOOL HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandled, unsigned long lFlag, void* ptr);
+    // Tool control: the current tool (12, the laser pointer, starts its
+    // timer), colours, the pen width from the zoom, the text tool's font.
+    void SetAnnotationMode(int nMode);
+    void SetAnnotationColor(long nPixel);
+    void SetAnnotationAttribe();
+    void ResetFontWH();
+    // Text entry with the text tool.
+    void HandleViewFocus(BOOL bEnable);
+    void HandleTextInput(BOOL bEnable);
+    void FlashCursor(BOOL bDisplay);
+    void FinishAnnotationText() override;
+    // Window pixels packed as x (low) and y (high) 16 bits, in twips.
+    POINT MakeMouseLogicalPosition(LPARAM lParam);
+    // Command 10141: the annotation under the point is deleted (undoable,
+    // a pointer excepted).
+    void OnPickObject(const NS_PICK_OBJECT* pPick);
+    // A synthetic press of the first button on the window gives it the
+    // keyboard.
+    void SetInputFocus();
+    void OnTabBtnClick(int nDocID);
+    // The local presenter's laser pointer (window pixels), sent to the
+    // others every 500 ms while its tool is current (timer 4184).
+    void HandleLaserPointer(int x, int y) override;
+    void SendLaserPointer(int x, int y, BOOL bCreate);
+    void ProcessLaserTimer(BOOL bStartOrStop);
+    int GetLocalLaserX() const { return m_nLPCurrentX; }
+    int GetLocalLaserY() const { return m_nLPCurrentY; }
+    // The view takes the manager in place of its own (which goes).
+    void SetDrawingMgr(CDvDrawingMgr* pMgr)
+    {
+        if (pMgr != m_pDrawingMgr)
+            delete m_pDrawingMgr;
+        m_pDrawingMgr = pMgr;
+    }
+    CDvWbViewContext& GetDrawingContext() { return m_drawContext; }
 
     // Zoom, fit and view origin. The origin setters take device pixels and
     // store twips at the zoom in force; they do not repaint.
@@ -159,6 +238,10 @@ public:
     CDvZoomContext* PopZoomContext();
     void ClearZoomStack();
     void ZoomBack();
+    // The zoom tool's drag from pt1 to pt2 (window pixels): the second zoom
+    // tool zooms out, a drag of at most 9 pixels zooms in one step, a wider
+    // one zooms the dragged width to the window's (at most 4.0).
+    void OnToolZoom(POINT pt1, POINT pt2) override;
     // Viewport synchronisation (command 10123): the presenter's view tells
     // the other views its viewport (10017); another view with 0 asks for
     // the presenter's (10310). A synchronised view repaints when the
@@ -232,6 +315,9 @@ private:
     bool ClampOrigin();
     void SaveZoom();
 
+    CDvWbViewContext m_drawContext{this};
+    DWORD m_dwTextDocID = 0;
+    DWORD m_dwTextPageID = 0;
     uint32_t m_hPreviousBitmap = 0;
     // The page whose animation runs here (compared, dereferenced only
     // while it is the focus page) and the timeline's working background.

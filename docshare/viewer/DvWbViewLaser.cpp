@@ -72,6 +72,10 @@ void CDvWbPageView::DrawLaserPointer(int lx, int ly, BOOL bDraw)
         px = dst.x;
         py = dst.y;
     }
+    // Pixels beyond the 16 bits X draws in are held there before they turn
+    // back into twips (whose 32 bits a position near 2^31 would pass).
+    px = Clamp16(px);
+    py = Clamp16(py);
     const int nTwipX = SIGNEDXToTWIP(Clamp32(px), m_hScreenDC), nTwipY = SIGNEDYToTWIP(Clamp32(py), m_hScreenDC);
     if (bDraw && m_nLaserPointerX == nTwipX && m_nLaserPointerY == nTwipY)
         return;
@@ -105,19 +109,25 @@ void CDvWbPageView::ShowLaserPointer(int x, int y)
     GC gc = m_pScreenGC->m_struXvAsce.gc;
     XSetFunction(dpy, gc, GXcopy);
     tagXPalette* pPal = &m_pScreenGC->m_struXvAsce.palDefault;
-    for (int i = 0; i < 6; ++i) {
-        const uint8_t v = uint8_t(255 - 51 * i);
-        XSetForeground(dpy, gc, XGetColor(dpy, pPal, 255, v, v));
-        const unsigned side = unsigned(2 * kDiscRadius + 1 - 2 * i);
-        XFillArc(dpy, m_hWnd, gc, x - kDiscRadius + i, y - kDiscRadius + i, side, side, 0, kFullCircle);
-    }
-    XSetForeground(dpy, gc, XGetColor(dpy, pPal, 255, 0, 0));
-    XFillArc(dpy, m_hWnd, gc, x - 2, y - 2, 5, 5, 0, kFullCircle);
-    // The disc over the current frame: the window's pixels of its square go
-    // to the frame buffer, which sends the frame.
+    auto disc = [&](Drawable d, int dx, int dy) {
+        for (int i = 0; i < 6; ++i) {
+            const uint8_t v = uint8_t(255 - 51 * i);
+            XSetForeground(dpy, gc, XGetColor(dpy, pPal, 255, v, v));
+            const unsigned side = unsigned(2 * kDiscRadius + 1 - 2 * i);
+            XFillArc(dpy, d, gc, x - kDiscRadius + i - dx, y - kDiscRadius + i - dy, side, side, 0, kFullCircle);
+        }
+        XSetForeground(dpy, gc, XGetColor(dpy, pPal, 255, 0, 0));
+        XFillArc(dpy, d, gc, x - 2 - dx, y - 2 - dy, 5, 5, 0, kFullCircle);
+    };
+    // The disc over the current frame: drawn over the frame buffer's picture
+    // of its square and copied into the window, so that the frame holds it
+    // also while the window is not shown (converting). Without a picture of
+    // the page it goes straight to the window.
     CPDWbPage* pPage = GetFocusPage();
-    if (g_outputRGB && pPage && pPage->GetCurrentSnapShot())
-        RD_MirrorWindow(dpy, m_hWnd, x - kDiscRadius, y - kDiscRadius, 2 * kDiscRadius + 1, 2 * kDiscRadius + 1);
+    const int side = 2 * kDiscRadius + 1;
+    if (!pPage || !pPage->GetCurrentSnapShot() ||
+        !RD_DrawOverOutput(dpy, m_hWnd, x - kDiscRadius, y - kDiscRadius, side, side, disc))
+        disc(m_hWnd, 0, 0);
 }
 
 void CDvWbPageView::HideLaserPointer()
@@ -195,7 +205,10 @@ void CDvWbPageView::PanLaserPointer(int x, int y)
     const long nOldX = GetViewOrgX(), nOldY = GetViewOrgY();
     const int64_t oy = ph > vh - 6 ? sy * ph / 3 : 0;
     const int64_t ox = pw > vw - 4 ? sx * pw / 3 : 0;
-    const int64_t limitY = ph - m_drawHeight, limitX = pw - m_drawWidth;
+    // A page no taller (or wider) than the drawing area has no room to move
+    // in: the origin stays at its edge (a negative limit moved the page
+    // down past its top).
+    const int64_t limitY = std::max<int64_t>(ph - m_drawHeight, 0), limitX = std::max<int64_t>(pw - m_drawWidth, 0);
     SetViewOrgY(long(oy > 0 && oy > limitY ? limitY : oy));
     SetViewOrgX(long(ox > 0 && ox > limitX ? limitX : ox));
     if (GetViewOrgX() != nOldX || GetViewOrgY() != nOldY)

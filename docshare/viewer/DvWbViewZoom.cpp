@@ -6,7 +6,10 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvTextTool.h"
+#include "docshare/viewer/DvWbSortView.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -224,6 +227,37 @@ void CDvWbPageView::ZoomBack()
     pDoc->OnDocZoomContextChanged();
 }
 
+void CDvWbPageView::OnToolZoom(POINT pt1, POINT pt2)
+{
+    if (m_pDrawingMgr && m_pDrawingMgr->GetCurrentToolPos() == DV_TOOL_ZOOM_2) {
+        HandleCommand(10136, 0);
+        return;
+    }
+    const LONG nDragWidth = pt2.x > pt1.x ? pt2.x - pt1.x : pt1.x - pt2.x;
+    if (nDragWidth <= 9) {
+        HandleCommand(10135, 0);
+        return;
+    }
+    OnCommand(10145, 0);
+    CPDDocument* pDoc = Doc();
+    if (!pDoc)
+        return;
+    const double dOld = pDoc->GetDocZoomFactor();
+    if (dOld <= 0)
+        return;
+    const double dNew = std::min(dOld * double(m_drawWidth) / double(nDragWidth), 4.0);
+    SaveZoom();
+    // The drag's corner becomes the window's: its pixels at the new zoom,
+    // stored as twips at that zoom (at the old one the origin came out
+    // new / old times too far, past the dragged part).
+    const long nOrgX = long(double(GetViewOrgX() + pt1.x) * dNew / dOld);
+    const long nOrgY = long(double(GetViewOrgY() + pt1.y) * dNew / dOld);
+    pDoc->SetDocZoomFactor(dNew);
+    SetViewOrgX(nOrgX);
+    SetViewOrgY(nOrgY);
+    pDoc->OnDocZoomContextChanged();
+}
+
 void CDvWbPageView::SaveZoom()
 {
     CPDDocument* pDoc = Doc();
@@ -289,6 +323,9 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
     case 10106:
     case 10107:
     case 10108:
+        // In thumbnail mode the slide sorter hears of it first.
+        if (pDoc->IsSlideSort() && m_pDvApp && m_pDvApp->GetSortView())
+            m_pDvApp->GetSortView()->HandleCommand(nCmd, 0);
         pDoc->HandleChangeFocusCmd(nCmd, int(lParam & 0xFFFF));
         return true;
     case 10109:
@@ -329,6 +366,28 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
         return true;
     case 10138:
         OnLayoutPage(reinterpret_cast<const tagNS_LAYOUTPAGE*>(lParam));
+        return true;
+    case 10004:
+        OnFocusPageZoomChanged();
+        return true;
+    case 10117:
+        if (auto* pText = m_pDrawingMgr ? dynamic_cast<CDvTextTool*>(m_pDrawingMgr->GetCurrentTool(DV_TOOL_TEXT))
+                                        : nullptr)
+            pText->Clear();
+        ResetCurrentTool();
+        pDoc->ClearDrawing(GetViewPagePos());
+        return true;
+    case 10118:
+        ResetCurrentTool();
+        pDoc->ClearAllDrawing();
+        return true;
+    case 10119:
+        ResetCurrentTool();
+        pDoc->DeleteLocalPointer();
+        InvalidateClient(nullptr, 0);
+        return true;
+    case DV_CMD_PICK_OBJECT:
+        OnPickObject(reinterpret_cast<const NS_PICK_OBJECT*>(lParam));
         return true;
     case 10142:
         pDoc->HandleCommand(10142, lParam);

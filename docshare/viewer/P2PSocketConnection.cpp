@@ -88,6 +88,8 @@ int CP2PSocketConnection::CheckIncomingConnection()
     return fd;
 }
 
+void CP2PSocketConnection::StopListening() { P2PClose(m_socketListen); }
+
 int CP2PSocketConnection::Disconnect()
 {
     P2PClose(m_socketConnection);

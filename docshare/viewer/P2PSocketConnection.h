@@ -27,6 +27,8 @@ public:
     // Takes one pending peer: its descriptor, or -1 (none pending, no
     // listening socket, or a peer already connected: the newcomer is closed).
     int CheckIncomingConnection();
+    // Closes the listening socket alone; a connected peer stays.
+    void StopListening();
     int Disconnect();
 
     // One send or recv; 0 without a connection, on failure and at end of stream.

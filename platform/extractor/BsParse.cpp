@@ -78,12 +78,25 @@ public:
             Bit(static_cast<uint32_t>((v >> i) & 1u));
     }
 
+    // A whole byte at a byte boundary.
+    void Byte(uint8_t value)
+    {
+        m_Bytes.push_back(value);
+        m_nBits += 8;
+    }
+
+    // Zeros to the byte's end.
+    void Align()
+    {
+        while (m_nBits % 8 != 0)
+            Bit(0);
+    }
+
     // The stop bit and the zeros to the byte's end.
     void Trailing()
     {
         Bit(1);
-        while (m_nBits % 8 != 0)
-            Bit(0);
+        Align();
     }
 
     const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
@@ -132,6 +145,15 @@ void FromRbsp(const std::vector<uint8_t>& rbsp, std::vector<uint8_t>& out)
         out.push_back(b);
         zeros = b == 0 ? zeros + 1 : 0;
     }
+}
+
+// Ends what w wrote with the stop bit and writes it to out as a NAL unit
+// behind a 4-byte start code.
+void WriteNalUnit(CBitWriter& w, std::vector<uint8_t>& out)
+{
+    w.Trailing();
+    out.assign({0, 0, 0, 1});
+    FromRbsp(w.Bytes(), out);
 }
 
 bool SkipScalingList(CBitReader& br, int size)
@@ -219,14 +241,16 @@ bool ParseSps(const uint8_t* p, size_t n, CSpsInfo& out)
         return false;
     uint32_t chromaFormat = 1;
     bool separatePlanes = false;
+    uint32_t bitDepthLuma = 8;
+    uint32_t bitDepthChroma = 8;
     if (HasChromaFields(profile)) {
         chromaFormat = br.Ue();
         if (chromaFormat > 3)
             return false;
         if (chromaFormat == 3)
             separatePlanes = br.U(1) != 0;
-        br.Ue(); // bit depths
-        br.Ue();
+        bitDepthLuma = br.Ue() + 8;
+        bitDepthChroma = br.Ue() + 8;
         br.U(1);
         if (br.U(1)) {
             const int lists = chromaFormat != 3 ? 8 : 12;
@@ -288,7 +312,11 @@ bool ParseSps(const uint8_t* p, size_t n, CSpsInfo& out)
            maxNumRefFrames,
            frameMbsOnly != 0,
            separatePlanes,
-           widthMbs * heightUnits * (2 - frameMbsOnly)};
+           widthMbs * heightUnits * (2 - frameMbsOnly),
+           widthMbs,
+           chromaFormat,
+           bitDepthLuma,
+           bitDepthChroma};
     return true;
 }
 
@@ -373,6 +401,27 @@ bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPp
     return true;
 }
 
+namespace {
+
+// The order count fields of a slice header of a frame, with its bottom
+// field at the same count, and redundant_pic_cnt 0 where the PPS has it.
+void WriteOrderCount(CBitWriter& w, const CSpsInfo& sps, const CPpsInfo& pps, uint32_t pocLsb)
+{
+    if (sps.pocType == 0) {
+        w.U(pocLsb & ((1u << sps.log2MaxPocLsb) - 1), static_cast<int>(sps.log2MaxPocLsb));
+        if (pps.bottomFieldPicOrder)
+            w.Ue(0); // delta_pic_order_cnt_bottom, se(v) 0
+    } else if (sps.pocType == 1 && !sps.deltaPicOrderAlwaysZero) {
+        w.Ue(0);
+        if (pps.bottomFieldPicOrder)
+            w.Ue(0);
+    }
+    if (pps.redundantPicCnt)
+        w.Ue(0);
+}
+
+} // namespace
+
 bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
                      std::vector<uint8_t>& out, bool reference)
 {
@@ -385,17 +434,7 @@ bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum
     w.Ue(5);          // slice_type: P, and so are all slices of the picture
     w.Ue(pps.id);
     w.U(frameNum & ((1u << sps.log2MaxFrameNum) - 1), static_cast<int>(sps.log2MaxFrameNum));
-    if (sps.pocType == 0) {
-        w.U(pocLsb & ((1u << sps.log2MaxPocLsb) - 1), static_cast<int>(sps.log2MaxPocLsb));
-        if (pps.bottomFieldPicOrder)
-            w.Ue(0); // delta_pic_order_cnt_bottom, se(v) 0
-    } else if (sps.pocType == 1 && !sps.deltaPicOrderAlwaysZero) {
-        w.Ue(0);
-        if (pps.bottomFieldPicOrder)
-            w.Ue(0);
-    }
-    if (pps.redundantPicCnt)
-        w.Ue(0);
+    WriteOrderCount(w, sps, pps, pocLsb);
     w.U(0, 1); // num_ref_idx_active_override_flag
     w.U(0, 1); // ref_pic_list_modification_flag_l0
     if (reference)
@@ -404,9 +443,56 @@ bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum
     if (pps.deblockingControl)
         w.Ue(1); // disable_deblocking_filter_idc: nothing to filter
     w.Ue(sps.mbCount); // mb_skip_run: every macroblock
-    w.Trailing();
-    out.assign({0, 0, 0, 1});
-    FromRbsp(w.Bytes(), out);
+    WriteNalUnit(w, out);
+    return true;
+}
+
+bool MakePcmKeyPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t idrPicId, uint32_t pocLsb,
+                       const CPictureView& first, const CPictureView& rest, const std::vector<bool>& fromFirst,
+                       std::vector<uint8_t>& out)
+{
+    auto usable = [&](const CPictureView& v) {
+        return v.planes[0] && v.planes[1] && v.planes[2] && v.width > 0 && v.height > 0 &&
+               v.strides[0] >= v.width && v.strides[1] >= (v.width + 1) / 2 &&
+               static_cast<uint32_t>(v.width + 15) / 16 == sps.widthMbs &&
+               static_cast<uint32_t>(v.height + 15) / 16 * sps.widthMbs == sps.mbCount;
+    };
+    if (pps.cabac || pps.sliceGroups != 1 || !sps.frameMbsOnly || sps.separateColourPlanes ||
+        sps.chromaFormat != 1 || sps.bitDepthLuma != 8 || sps.bitDepthChroma != 8 || pps.spsId != sps.id ||
+        sps.widthMbs == 0 || sps.mbCount > kMaxPcmMbs || fromFirst.size() != sps.mbCount || !usable(first) ||
+        !usable(rest))
+        return false;
+    CBitWriter w;
+    w.U(0x60 | 5, 8); // nal_ref_idc 3, an IDR slice
+    w.Ue(0);          // first_mb_in_slice
+    w.Ue(7);          // slice_type: I, and so are all slices of the picture
+    w.Ue(pps.id);
+    w.U(0, static_cast<int>(sps.log2MaxFrameNum)); // frame_num 0 in a key picture
+    w.Ue(idrPicId);
+    WriteOrderCount(w, sps, pps, pocLsb);
+    w.U(0, 1); // no_output_of_prior_pics_flag
+    w.U(0, 1); // long_term_reference_flag
+    w.Ue(0);   // slice_qp_delta, se(v) 0
+    if (pps.deblockingControl)
+        w.Ue(1); // disable_deblocking_filter_idc: the samples stay as they are
+    for (uint32_t mb = 0; mb < sps.mbCount; ++mb) {
+        const CPictureView& v = fromFirst[mb] ? first : rest;
+        const int mbX = static_cast<int>(mb % sps.widthMbs);
+        const int mbY = static_cast<int>(mb / sps.widthMbs);
+        w.Ue(25); // mb_type I_PCM
+        w.Align();
+        for (int plane = 0; plane < 3; ++plane) {
+            const int size = plane == 0 ? 16 : 8;
+            const int width = v.PlaneWidth(plane);
+            const int height = v.PlaneHeight(plane);
+            for (int y = mbY * size; y < (mbY + 1) * size; ++y) {
+                const uint8_t* row = v.Row(plane, y < height ? y : height - 1);
+                for (int x = mbX * size; x < (mbX + 1) * size; ++x)
+                    w.Byte(row[x < width ? x : width - 1]);
+            }
+        }
+    }
+    WriteNalUnit(w, out);
     return true;
 }
 
@@ -431,9 +517,7 @@ bool MakeFillPps(const CSpsInfo& sps, uint32_t ppsId, std::vector<uint8_t>& out,
     w.U(1, 1); // deblocking_filter_control_present_flag
     w.U(0, 1); // constrained_intra_pred_flag
     w.U(0, 1); // redundant_pic_cnt_present_flag
-    w.Trailing();
-    out.assign({0, 0, 0, 1});
-    FromRbsp(w.Bytes(), out);
+    WriteNalUnit(w, out);
     info = CPpsInfo{ppsId, sps.id, false, false, 1, false, true, false};
     return true;
 }

@@ -52,6 +52,10 @@ struct CSpsInfo
     bool frameMbsOnly;
     bool separateColourPlanes;
     uint32_t mbCount;         // macroblocks of a frame
+    uint32_t widthMbs;        // macroblocks of a row
+    uint32_t chromaFormat;    // chroma_format_idc: 1 for 4:2:0
+    uint32_t bitDepthLuma;
+    uint32_t bitDepthChroma;
 };
 // p and n hold the whole NAL unit of type 7 or 15, header included.
 bool ParseSps(const uint8_t* p, size_t n, CSpsInfo& out);
@@ -104,6 +108,36 @@ bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum
 // MakeSkipPicture needs of it in info. A stream may mix CAVLC and CABAC
 // pictures, so its decoder takes the stand-ins as they are.
 bool MakeFillPps(const CSpsInfo& sps, uint32_t ppsId, std::vector<uint8_t>& out, CPpsInfo& info);
+
+// An 8-bit 4:2:0 picture: its planes, the luma and chroma strides, and its
+// size in samples after cropping.
+struct CPictureView
+{
+    const uint8_t* planes[3];
+    int strides[2];
+    int width;
+    int height;
+
+    // Plane i (0 luma, 1 and 2 chroma): its size in samples and row y.
+    int PlaneWidth(int i) const { return i == 0 ? width : (width + 1) / 2; }
+    int PlaneHeight(int i) const { return i == 0 ? height : (height + 1) / 2; }
+    const uint8_t* Row(int i, int y) const
+    {
+        return planes[i] + static_cast<size_t>(y) * static_cast<size_t>(strides[i == 0 ? 0 : 1]);
+    }
+};
+
+// A key picture (IDR, one I slice) of macroblocks that carry samples as they
+// are (I_PCM): macroblock i from `first` where fromFirst[i] is set, else from
+// `rest` (fromFirst holds one flag a macroblock of the frame); samples beyond
+// a picture's size are taken from its edge. Decoded, it is those samples.
+// One CAVLC slice behind a 4-byte start code. False for what it cannot be
+// written for: CABAC, slice groups, fields, other samplings and depths,
+// pictures of another size than the SPS's, more than kMaxPcmMbs macroblocks.
+constexpr uint32_t kMaxPcmMbs = 36864;
+bool MakePcmKeyPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t idrPicId, uint32_t pocLsb,
+                       const CPictureView& first, const CPictureView& rest, const std::vector<bool>& fromFirst,
+                       std::vector<uint8_t>& out);
 
 // The PPS id of a slice (types 1, 5 and 20).
 bool ParseSlicePpsId(const uint8_t* p, size_t n, uint32_t& ppsId);

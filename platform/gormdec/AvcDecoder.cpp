@@ -2,6 +2,7 @@
 #include "platform/gormdec/AvcDecoder.h"
 
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -41,6 +42,16 @@ bool CGormAvc::Open()
         return false;
     }
     return true;
+}
+
+void CGormAvc::Swap(CGormAvc& other)
+{
+    std::swap(m_pCtx, other.m_pCtx);
+    std::swap(m_pPacket, other.m_pPacket);
+    std::swap(m_pFrame, other.m_pFrame);
+    std::swap(m_pNext, other.m_pNext);
+    m_Padded.swap(other.m_Padded);
+    std::swap(m_bDraining, other.m_bDraining);
 }
 
 void CGormAvc::Close()

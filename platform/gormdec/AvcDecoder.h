@@ -29,6 +29,8 @@ public:
     bool Open();
     void Close();
     bool IsOpen() const { return m_pCtx != nullptr; }
+    // Trades decoders, pictures handed out included, with other.
+    void Swap(CGormAvc& other);
 
     // Decodes one access unit. The result has the bits of the module's
     // DECODING_STATE: dsBitstreamError when the unit did not decode whole or

@@ -2,6 +2,7 @@
 #include "platform/gormdec/GapFill.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -25,30 +26,79 @@ void CGormGapFill::Reset()
     m_bHaveLast = false;
 }
 
+bool CGormGapFill::LastSets(const gormext::CSpsInfo*& sps, const gormext::CPpsInfo*& pps) const
+{
+    if (!m_bHaveLast || m_bLayered)
+        return false;
+    const std::map<uint32_t, gormext::CPpsInfo>::const_iterator p = m_Pps.find(m_LastSlice.ppsId);
+    if (p == m_Pps.end())
+        return false;
+    const std::map<uint32_t, gormext::CSpsInfo>::const_iterator s = m_Sps.find(p->second.spsId);
+    if (s == m_Sps.end())
+        return false;
+    sps = &s->second;
+    pps = &p->second;
+    return true;
+}
+
 bool CGormGapFill::ShowLast(std::vector<uint8_t>& picture) const
 {
     picture.clear();
-    if (!m_bHaveLast || m_bLayered)
-        return false;
-    const std::map<uint32_t, gormext::CPpsInfo>::const_iterator pps = m_Pps.find(m_LastSlice.ppsId);
-    if (pps == m_Pps.end())
-        return false;
-    const std::map<uint32_t, gormext::CSpsInfo>::const_iterator sps = m_Sps.find(pps->second.spsId);
-    if (sps == m_Sps.end())
+    const gormext::CSpsInfo* sps = nullptr;
+    const gormext::CPpsInfo* pps = nullptr;
+    if (!LastSets(sps, pps))
         return false;
     std::vector<uint8_t> ownPps;
-    gormext::CPpsInfo own = pps->second;
-    if (!StandInPps(sps->second, ownPps, own))
+    gormext::CPpsInfo own = *pps;
+    if (!StandInPps(*sps, ownPps, own))
         return false;
     // A non-reference picture after a reference one takes the next frame
     // number, as the next reference picture will; its order count lies
     // between the two.
-    const uint32_t maxFrameNum = 1u << sps->second.log2MaxFrameNum;
+    const uint32_t maxFrameNum = 1u << sps->log2MaxFrameNum;
     const bool ref = m_LastSlice.nalRefIdc != 0 || m_LastSlice.idr;
     const uint32_t frameNum = (m_LastSlice.frameNum + (ref ? 1 : 0)) % maxFrameNum;
-    if (!gormext::MakeSkipPicture(sps->second, own, frameNum, m_LastSlice.pocLsb + 1, picture, false))
+    if (!gormext::MakeSkipPicture(*sps, own, frameNum, m_LastSlice.pocLsb + 1, picture, false))
         return false;
     picture.insert(picture.begin(), ownPps.begin(), ownPps.end());
+    return true;
+}
+
+bool CGormGapFill::KeyFromPictures(const gormext::CPictureView& first, const gormext::CPictureView& rest,
+                                   const std::vector<bool>& fromFirst, std::vector<uint8_t>& picture) const
+{
+    picture.clear();
+    const gormext::CSpsInfo* sps = nullptr;
+    const gormext::CPpsInfo* pps = nullptr;
+    if (!LastSets(sps, pps) || !m_LastSlice.idr)
+        return false;
+    // Some 400 bytes a macroblock: of a large picture, megabytes that may
+    // not be had.
+    try {
+        std::vector<uint8_t> ownPps;
+        gormext::CPpsInfo own = *pps;
+        // A key picture of its own id, so that it is not taken for more of
+        // the one it stands for.
+        if (!StandInPps(*sps, ownPps, own) ||
+            !gormext::MakePcmKeyPicture(*sps, own, (m_LastSlice.idrPicId + 1) & 0xFFFF, m_LastSlice.pocLsb, first,
+                                        rest, fromFirst, picture))
+            return false;
+        picture.insert(picture.begin(), ownPps.begin(), ownPps.end());
+    } catch (const std::bad_alloc&) {
+        picture.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CGormGapFill::LastMacroblocks(uint32_t& widthMbs, uint32_t& mbCount) const
+{
+    const gormext::CSpsInfo* sps = nullptr;
+    const gormext::CPpsInfo* pps = nullptr;
+    if (!LastSets(sps, pps))
+        return false;
+    widthMbs = sps->widthMbs;
+    mbCount = sps->mbCount;
     return true;
 }
 

@@ -30,6 +30,15 @@ public:
     // and the decoder concealed it without handing it out. False when the
     // unit had no slice that could be read, or belonged to a layered stream.
     bool ShowLast(std::vector<uint8_t>& picture) const;
+    // A key picture that stands for the key picture last given to Before:
+    // its macroblocks carry the samples of first where fromFirst is set and
+    // of rest elsewhere (gormext::MakePcmKeyPicture), under the stand-ins'
+    // PPS. False when that unit was no key picture, no such picture can be
+    // written for it, or there is no memory for it.
+    bool KeyFromPictures(const gormext::CPictureView& first, const gormext::CPictureView& rest,
+                         const std::vector<bool>& fromFirst, std::vector<uint8_t>& picture) const;
+    // The macroblocks of a row and of a frame of the last unit's pictures.
+    bool LastMacroblocks(uint32_t& widthMbs, uint32_t& mbCount) const;
     // The slice header of the access unit last given to Before, or null
     // when it had no slice that could be read.
     const gormext::CSliceInfo* LastSlice() const { return m_bHaveLast ? &m_LastSlice : nullptr; }
@@ -43,6 +52,8 @@ private:
     // for CABAC, weighted or sliced streams a CAVLC one under an id the
     // stream has not used (its NAL unit in nal, info its fields).
     bool StandInPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const;
+    // The SPS and PPS of the last unit's slice.
+    bool LastSets(const gormext::CSpsInfo*& sps, const gormext::CPpsInfo*& pps) const;
 
     std::map<uint32_t, gormext::CSpsInfo> m_Sps;
     std::map<uint32_t, gormext::CPpsInfo> m_Pps;

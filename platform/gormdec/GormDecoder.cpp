@@ -33,6 +33,7 @@
 
 #include "platform/gormdec/AvcDecoder.h"
 #include "platform/gormdec/GapFill.h"
+#include "platform/gormdec/GopRecord.h"
 #include "platform/gormdec/WelsBridge.h"
 #include "video/codec/MvxGormVP.h"
 #include "video/codec/MvxSvcDecoderApi.h"
@@ -85,6 +86,16 @@ DECODING_STATE State(unsigned bits)
     return static_cast<DECODING_STATE>(bits);
 }
 
+// Decodes a buffer with OpenH264 and, when it gave no picture, draws the one
+// it kept back for display order.
+unsigned DecodeWelsPicture(GormWelsDecoder* pWels, const uint8_t* p, size_t n, GormWelsPicture& pic, int& got)
+{
+    const unsigned s = GormWelsDecode(pWels, p, static_cast<int>(n), &pic, &got);
+    if (!got)
+        GormWelsFlush(pWels, &pic, &got);
+    return s;
+}
+
 class CGormSvcDecoder final : public ISVCDecoder
 {
 public:
@@ -119,7 +130,7 @@ public:
         if (m_pWels)
             GormWelsClose(m_pWels);
         m_pWels = nullptr;
-        m_Avc.Close();
+        CloseAvc();
         m_bToWels = false;
         DropUntaken();
         m_GapFill.Reset();
@@ -322,24 +333,36 @@ private:
         if (m_Avc.IsOpen()) {
             if (m_GapFill.Layered())
                 m_bToWels = true;
-            if (m_bToWels && bKey)
-                SwitchToWels();
-            else
+            if (!m_bToWels || !bKey)
                 return FeedAvc(pSrc, iSrcLen, bKey);
+            SwitchToWels();
         }
+        return FeedWels(pSrc, iSrcLen);
+    }
+
+    // Feeds the unit to the stream's OpenH264 decoder.
+    DECODING_STATE FeedWels(const unsigned char* pSrc, int32_t iSrcLen)
+    {
         if (!m_pWels)
             return dsInitialOptExpected;
-        FillGap();
+        return DecodeWels(m_pWels, pSrc, iSrcLen);
+    }
+
+    // Decodes the stand-ins and then the access unit with OpenH264; the
+    // unit's picture joins the queue.
+    DECODING_STATE DecodeWels(GormWelsDecoder* pWels, const unsigned char* pSrc, int32_t iSrcLen)
+    {
+        FillGap(pWels);
         GormWelsPicture pic{};
         int got = 0;
-        unsigned s = GormWelsDecode(m_pWels, pSrc, iSrcLen, &pic, &got);
+        unsigned s = GormWelsDecode(pWels, pSrc, iSrcLen, &pic, &got);
         // A unit still waiting for more of its slices has no picture yet.
         // The decoding result already tells how this unit went; the flush
         // only moves its picture.
         if (!got && !(s & dsFramePending))
-            GormWelsFlush(m_pWels, &pic, &got);
+            GormWelsFlush(pWels, &pic, &got);
         if (!got && (s & dsBitstreamError))
-            ShowConcealed(pic, got);
+            ShowConcealed(pWels, pic, got);
         // Nothing else is queued (the untaken pictures were dropped), so the
         // picture can stay where OpenH264 left it until it is taken.
         if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
@@ -353,8 +376,25 @@ private:
     // gives each picture right after its unit, from its next key picture on
     // (the key picture itself when libavcodec held that back). So does a
     // stream with enhancement layers, which libavcodec would skip.
+    //
+    // After damage the two decoders differ. Of a picture cut short,
+    // libavcodec gives up the fifty macroblocks before the point where it
+    // finds the loss as well; OpenH264 keeps every one that arrived and
+    // conceals the rest of a predicted picture along the motion of the
+    // picture before. A key picture OpenH264 conceals from the picture
+    // before does worse over its group than libavcodec's concealment
+    // (RestoreKey takes what both do best there). So a group of pictures
+    // whose key picture decoded whole goes to OpenH264 at its first damage
+    // (a predicted picture cut short, or lost): OpenH264 is fed what
+    // libavcodec was fed since the key picture, then the rest of the group
+    // up to the next key picture. libavcodec decodes along, so that it has a
+    // picture of its own to conceal a damaged key picture from.
     DECODING_STATE FeedAvc(const unsigned char* pSrc, int32_t iSrcLen, bool bKey)
     {
+        if (bKey) {
+            CloseGopWels();
+            m_Gop.Start();
+        }
         GormWelsPicture pic{};
         bool got = false, held = false;
         // libavcodec stands in for lost pictures itself, but after a gap
@@ -368,17 +408,177 @@ private:
             m_bToWels = true;
             if (bKey) {
                 SwitchToWels();
-                return Feed(pSrc, iSrcLen);
+                return FeedWels(pSrc, iSrcLen);
             }
         }
+        if (bKey && got && (s & dsBitstreamError))
+            RestoreKey(pSrc, static_cast<size_t>(iSrcLen), pic, got, s);
+        else if (bKey && m_bAvcDamaged && (s & (dsBitstreamError | dsRefLost)) == 0)
+            DecodeKeyAfresh(pSrc, static_cast<size_t>(iSrcLen), pic, got, s);
+        const bool damaged = !m_Fill.empty() || (s & (dsBitstreamError | dsRefLost)) != 0;
+        m_bAvcDamaged = bKey ? damaged : m_bAvcDamaged || damaged;
+        // A group damaged at its key picture, or one OpenH264 cannot take
+        // over (kept no longer whole, no decoder), stays with libavcodec:
+        // what was kept of it goes.
+        if (damaged && !m_pGopWels && (bKey || !m_Gop.Whole() || !OpenGopWels()))
+            m_Gop.Drop();
+        // What libavcodec was fed, kept while the group is whole; the
+        // parameter sets are noted whatever decodes the group.
+        for (const std::vector<uint8_t>& picture : m_Fill)
+            m_Gop.Add(picture.data(), picture.size());
+        m_Gop.Add(pSrc, static_cast<size_t>(iSrcLen));
+        if (m_pGopWels)
+            return DecodeWels(m_pGopWels, pSrc, iSrcLen);
         if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
             s |= dsOutOfMemory;
         return State(s);
     }
 
+    // libavcodec conceals, from the point where it finds a loss, the fifty
+    // macroblocks before that point as well; OpenH264 keeps every macroblock
+    // that arrived. A key picture needs nothing before it, so OpenH264
+    // decodes a damaged one alone; what it conceals with no picture to copy
+    // from is mid grey. libavcodec then decodes a key picture of the
+    // module's own made of the macroblocks OpenH264 decoded and, where
+    // OpenH264 has grey, libavcodec's own (its concealment, or the same
+    // grey): the pictures after it build on that.
+    void RestoreKey(const uint8_t* p, size_t n, GormWelsPicture& pic, bool& got, unsigned& s)
+    {
+        uint32_t widthMbs = 0, mbCount = 0;
+        GormWelsDecoder* probe = nullptr;
+        if (!m_GapFill.LastMacroblocks(widthMbs, mbCount) || mbCount > gormext::kMaxPcmMbs ||
+            GormWelsOpen(&probe, m_bSvc, 1) != 0)
+            return;
+        GormWelsPicture alone{};
+        int aloneGot = 0;
+        m_Gop.ReplayParameterSets([&](const uint8_t* q, size_t m) {
+            GormWelsDecode(probe, q, static_cast<int>(m), &alone, &aloneGot);
+        });
+        DecodeWelsPicture(probe, p, n, alone, aloneGot);
+        // OpenH264 hands out no picture it concealed; the non-reference copy
+        // after it shows it.
+        if (!aloneGot && m_GapFill.ShowLast(m_Show))
+            DecodeWelsPicture(probe, m_Show.data(), m_Show.size(), alone, aloneGot);
+        std::vector<uint8_t> key;
+        std::vector<bool> fromAlone;
+        const bool made = aloneGot && alone.iWidth == pic.iWidth && alone.iHeight == pic.iHeight &&
+                          KeptMacroblocks(View(alone), View(pic), widthMbs, mbCount, fromAlone) &&
+                          m_GapFill.KeyFromPictures(View(alone), View(pic), fromAlone, key);
+        GormWelsClose(probe);
+        if (!made)
+            return;
+        // libavcodec lets go of the damaged picture as it takes the key.
+        bool held = false;
+        const unsigned keyState = m_Avc.Decode(key.data(), key.size(), pic, got, held);
+        s = keyState | dsBitstreamError;
+    }
+
+    // Which macroblocks to take from OpenH264's picture of a key picture
+    // decoded alone: those it did not fill with mid grey. True when one of
+    // them differs from libavcodec's picture, which then concealed more
+    // than was lost.
+    static bool KeptMacroblocks(const gormext::CPictureView& alone, const gormext::CPictureView& avc,
+                                uint32_t widthMbs, uint32_t mbCount, std::vector<bool>& fromAlone)
+    {
+        const uint8_t kGrey = 128;
+        bool differs = false;
+        try {
+            fromAlone.assign(mbCount, false);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (uint32_t mb = 0; mb < mbCount; ++mb) {
+            bool grey = true;
+            bool same = true;
+            for (int plane = 0; plane < 3; ++plane) {
+                const int size = plane == 0 ? 16 : 8;
+                const int w = alone.PlaneWidth(plane);
+                const int h = alone.PlaneHeight(plane);
+                const int x0 = static_cast<int>(mb % widthMbs) * size;
+                const int y0 = static_cast<int>(mb / widthMbs) * size;
+                for (int y = y0; y < y0 + size && y < h; ++y) {
+                    const uint8_t* a = alone.Row(plane, y);
+                    const uint8_t* b = avc.Row(plane, y);
+                    for (int x = x0; x < x0 + size && x < w; ++x) {
+                        grey = grey && a[x] == kGrey;
+                        same = same && a[x] == b[x];
+                    }
+                }
+            }
+            fromAlone[mb] = !grey;
+            differs = differs || (!grey && !same);
+        }
+        return differs;
+    }
+
+    static gormext::CPictureView View(const GormWelsPicture& pic)
+    {
+        return gormext::CPictureView{{pic.pPlane[0], pic.pPlane[1], pic.pPlane[2]},
+                                     {pic.iStride[0], pic.iStride[1]},
+                                     pic.iWidth,
+                                     pic.iHeight};
+    }
+
+    // What libavcodec read of a damaged unit can stay with it: a whole key
+    // picture right after a predicted one cut short has been seen to decode
+    // with its levels shifted (some 22 dB off its own picture), as the bytes
+    // of the cut decide. A key picture needs nothing before it but the
+    // parameter sets: after damage, a whole one is decoded again by a
+    // libavcodec started anew and given the stream's parameter sets, and
+    // when that one decodes it whole, the stream goes on with it.
+    void DecodeKeyAfresh(const uint8_t* p, size_t n, GormWelsPicture& pic, bool& got, unsigned& s)
+    {
+        CGormAvc fresh;
+        if (!fresh.Open())
+            return;
+        GormWelsPicture freshPic{};
+        bool freshGot = false, held = false;
+        m_Gop.ReplayParameterSets([&](const uint8_t* q, size_t m) { fresh.Decode(q, m, freshPic, freshGot, held); });
+        const unsigned freshState = fresh.Decode(p, n, freshPic, freshGot, held);
+        if (freshGot && (freshState & (dsBitstreamError | dsRefLost)) == 0) {
+            // The damaged decoder goes with fresh.
+            m_Avc.Swap(fresh);
+            pic = freshPic;
+            got = true;
+            s = freshState;
+        }
+    }
+
+    // OpenH264 for the rest of the group, brought to libavcodec's pictures.
+    bool OpenGopWels()
+    {
+        if (GormWelsOpen(&m_pGopWels, m_bSvc, 1) != 0) {
+            m_pGopWels = nullptr;
+            return false;
+        }
+        m_Gop.Replay([this](const uint8_t* p, size_t n) {
+            GormWelsPicture pic{};
+            int got = 0;
+            DecodeWelsPicture(m_pGopWels, p, n, pic, got);
+        });
+        m_Gop.Drop();
+        return true;
+    }
+
+    void CloseGopWels()
+    {
+        if (m_pGopWels)
+            GormWelsClose(m_pGopWels);
+        m_pGopWels = nullptr;
+    }
+
+    // libavcodec, and what serves it after damage, goes.
+    void CloseAvc()
+    {
+        CloseGopWels();
+        m_Gop.Reset();
+        m_bAvcDamaged = false;
+        m_Avc.Close();
+    }
+
     void SwitchToWels()
     {
-        m_Avc.Close();
+        CloseAvc();
         OpenWels(m_bSvc);
         m_bDecodedClean = false;
     }
@@ -386,14 +586,12 @@ private:
     // Decodes a copy of the last reference picture for each frame number
     // lost before the unit (GapFill.h). Nobody sees them: their pictures are
     // drawn out of OpenH264 and dropped.
-    void FillGap()
+    void FillGap(GormWelsDecoder* pWels)
     {
         for (const std::vector<uint8_t>& picture : m_Fill) {
             GormWelsPicture pic{};
             int got = 0;
-            GormWelsDecode(m_pWels, picture.data(), static_cast<int>(picture.size()), &pic, &got);
-            if (!got)
-                GormWelsFlush(m_pWels, &pic, &got);
+            DecodeWelsPicture(pWels, picture.data(), picture.size(), pic, got);
         }
     }
 
@@ -402,13 +600,10 @@ private:
     // of skipped macroblocks right after it shows it, as a standard decoder
     // hands a concealed picture out: its time gets the picture the later
     // ones are built on, not the one before it.
-    void ShowConcealed(GormWelsPicture& pic, int& got)
+    void ShowConcealed(GormWelsDecoder* pWels, GormWelsPicture& pic, int& got)
     {
-        if (!m_bDecodedClean || !m_GapFill.ShowLast(m_Show))
-            return;
-        GormWelsDecode(m_pWels, m_Show.data(), static_cast<int>(m_Show.size()), &pic, &got);
-        if (!got)
-            GormWelsFlush(m_pWels, &pic, &got);
+        if (m_bDecodedClean && m_GapFill.ShowLast(m_Show))
+            DecodeWelsPicture(pWels, m_Show.data(), m_Show.size(), pic, got);
     }
 
     // OpenH264 conceals a picture that has nothing to refer to with a grey
@@ -527,6 +722,13 @@ private:
 
     GormWelsDecoder* m_pWels = nullptr;
     CGormAvc m_Avc;
+    // OpenH264 for the rest of a group of pictures that libavcodec began
+    // (FeedAvc), and what libavcodec was fed of the group while no unit of
+    // it was damaged.
+    GormWelsDecoder* m_pGopWels = nullptr;
+    CGormGopRecord m_Gop;
+    // libavcodec was fed a damaged unit since the last key picture.
+    bool m_bAvcDamaged = false;
     // The stream reorders pictures or has layers: it goes to OpenH264 at its
     // next key picture.
     bool m_bToWels = false;

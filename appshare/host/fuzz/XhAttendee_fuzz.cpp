@@ -7,6 +7,7 @@
 #include "appshare/host/XhAsce.h"
 #include "appshare/host/tests/XhQuietSession.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
+#include "appshare/viewer/XmAsApi.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ class FuzzSession : public appshare::test::XhQuietSession {
 public:
     explicit FuzzSession(uint8_t flags) : XhQuietSession(true), m_flags(flags) {}
     int IsAutoRemoteControl() override { return m_flags & 1; }
-    int GetMeetingType() override { return m_flags & 2 ? appshare::kXhSupportMeetingType : 0; }
+    int GetMeetingType() override { return m_flags & 2 ? appshare::kXmSupportMeetingType : 0; }
     int IsHandleAttendeeRemoteContrl() override { return (m_flags >> 2) & 1; }
     int IsApplicationSharing() override { return (m_flags & 8) == 0; }
     int IsOnCallSession() override { return (m_flags >> 5) & 1; }

@@ -10,6 +10,7 @@
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XvLists.h"
+#include "appshare/viewer/XmAsApi.h"
 
 namespace appshare {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(XhControlTest, ControlRequestsAreAnsweredToTheRequester)
     // The support edition answers nothing; nothing shared asks the
     // presenter about a user without control only.
     session().handleRequests = 0;
-    session().meetingType = kXhSupportMeetingType;
+    session().meetingType = kXmSupportMeetingType;
     session().sharing = 0;
     session().log.clear();
     engine().ShareControlWithUser(102);

@@ -149,12 +149,10 @@ std::vector<std::pair<uint8_t, std::vector<uint8_t>>> ExPackets(CXhAsce& engine)
 
 TEST_F(XhImageTest, ScreenSamplesGoAsBlocksOfTheKeyFrameStream)
 {
-    // A block the sampler coded (its length first, little-endian), 16 x 8
-    // at 32 bits; the record's depth names the codec (8, zip), the image's
-    // red and green masks carry the batch marker and the block's number.
-    const std::vector<uint8_t> coded = {9, 0, 0, 0, 0x78, 0x9C, 1, 2, 3, 4, 5, 6, 7};
-    std::vector<uint8_t> data = coded;
-    data.resize(16 * 8 * 4);
+    // A block of the sampler, 16 x 8 rows of 24 bits, announced as flat
+    // (depth 8): it goes losslessly (gzip); the image's red and green masks
+    // carry the batch marker and the block's number.
+    std::vector<uint8_t> data(size_t(48) * 8, 0x5A);
     XImage image{};
     image.width = 16;
     image.height = 8;
@@ -165,7 +163,7 @@ TEST_F(XhImageTest, ScreenSamplesGoAsBlocksOfTheKeyFrameStream)
     info.width = 16;
     info.height = 8;
     info.depth = 8;
-    info.bitsPerPixel = 32;
+    info.bitsPerPixel = 24;
     open.engine.HandleScreenSamplePutImage(24, 0xFF0000, info, 32, 48, 2, 3, 10, 5, &image);
     const auto packets = ExPackets(open.engine);
     auto find = [&](uint8_t type) {
@@ -173,8 +171,8 @@ TEST_F(XhImageTest, ScreenSamplesGoAsBlocksOfTheKeyFrameStream)
     };
     const auto bitmap = find(kTSNewCacheBitmapOrder);
     ASSERT_NE(packets.end(), bitmap);
-    // The coded bytes go as they are, without their length.
-    EXPECT_TRUE(std::equal(coded.begin() + 4, coded.end(), bitmap->second.end() - 9));
+    // The rows coded: fewer bytes than the 384 they hold.
+    EXPECT_LT(bitmap->second.size(), data.size());
     const auto blit = find(kTSNewMemoryBltOrder);
     ASSERT_NE(packets.end(), blit);
     TSNewMemoryBltOrder order;

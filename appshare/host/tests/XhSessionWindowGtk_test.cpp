@@ -23,7 +23,7 @@ namespace {
 using pfwgtk::Pump;
 using Lines = std::vector<std::string>;
 
-class HostSessionLog : public IXhHostSessionUI {
+class HostSessionLog final : public IXhHostSessionUI {
 public:
     HostSessionLog(int type, int meeting) : type(type), meeting(meeting) {}
     int GetSessionType() override { return type; }

@@ -73,7 +73,11 @@ Block DecodePart(const Header& h, uint8_t mode, const uint8_t* part, uint32_t si
     switch (mode) {
     case kDlcXpeg: {
         // The xpeg header names its own size, big-endian after the version.
-        if (picture32 > uncompressedSize || size < 5 || uint32_t(part[1] << 8 | part[2]) != h.width ||
+        // The receivers of memory blits give the 24-bit picture's size: the
+        // picture is bounded by that (a bound of its 32-bit size dropped the
+        // lossy part of every block they decode).
+        const uint64_t picture24 = uint64_t(DlcLineBytes24(h.width)) * h.height;
+        if (picture24 > uncompressedSize || size < 5 || uint32_t(part[1] << 8 | part[2]) != h.width ||
             uint32_t(part[3] << 8 | part[4]) != h.height)
             return nullptr;
         uint32_t outSize = 0;

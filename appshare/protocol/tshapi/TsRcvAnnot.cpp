@@ -129,7 +129,7 @@ void TShRcvTextAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
     TSTextAnnotationPDU pdu;
     if (!pfn || !TSReadFixed(lpData, nDataLen, &pdu, kInvalid))
         return;
-    if (pdu.GetTotalSize() > uint64_t(nDataLen)) {
+    if (!TSWhole(pdu, nDataLen)) {
         TShDebugTrace("%s", kInvalid);
         return;
     }

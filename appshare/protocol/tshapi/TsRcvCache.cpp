@@ -12,12 +12,6 @@ namespace {
 
 constexpr uint8_t kMaxBitsPerPixel = 32;
 
-template <class Pdu>
-bool Whole(const Pdu& pdu, int32_t nDataLen)
-{
-    return pdu.GetTotalSize() <= uint64_t(nDataLen);
-}
-
 // Stores a record the cache is to own; when the slot cannot be had the
 // record is freed. True when stored.
 bool StoreRecord(tagCache* pCache, void* pRecord, int32_t index)
@@ -63,7 +57,7 @@ void ReceiveString(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tagC
     if (!pRemote)
         return;
     TSUpdateStringPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
         TShDebugTrace("%s", lpszInvalid);
         return;
     }
@@ -88,7 +82,7 @@ void ReceivePointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tag
     if (!pRemote)
         return;
     Pdu pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
         if (lpszInvalid)
             TShDebugTrace("%s", lpszInvalid);
         return;
@@ -123,7 +117,7 @@ void ReceiveValue(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tagCa
 void TShRcvUpdateRegionOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSUpdateRegionOrder pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
         TShDebugTrace("TS_UPDATEREGION_ORDER_PDU Invalid Pdu");
         return;
     }
@@ -147,7 +141,7 @@ void TShRcvCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSCacheBitmapOrder pdu;
-    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen))
+    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
         return;
     if (pdu.bitmapBitsPerPixel > kMaxBitsPerPixel) {
         TShDebugTrace("TS_UPDATEBITMAP_ORDER_PDU invalid BPS");
@@ -195,7 +189,7 @@ void TShRcvCacheColorTableOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t n
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSCacheColorTableOrder pdu;
-    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen))
+    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
         return;
     tagTSColorTableCacheStruct* pRecord = tagTSColorTableCacheStruct::Alloc(pdu.numOfColors);
     if (!pRecord) {
@@ -250,7 +244,7 @@ void TShRcvUpdateDeltaX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSUpdateDeltaXPDU pdu;
-    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !Whole(pdu, nDataLen))
+    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
         return;
     tagTSDeltaXCacheStruct* pRecord = tagTSDeltaXCacheStruct::Alloc(pdu.numOfDeltaX);
     if (!pRecord) {
@@ -269,7 +263,7 @@ void TShRcvNewCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nD
         return;
     AdoptRemoteShare(pAsce, pdu.shareDataHeader.shareID);
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID);
-    if (!pRemote || !Whole(pdu, nDataLen))
+    if (!pRemote || !TSWhole(pdu, nDataLen))
         return;
     if (pdu.bitmapBitsPerPixel > kMaxBitsPerPixel) {
         TShDebugTrace("TS_UPDATECACHE_NEWPDU invalid BPS");

@@ -78,7 +78,7 @@ void ReceiveCachedPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
 void TShRcvAsceJoin(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSAscePDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || pdu.GetTotalSize() > uint64_t(nDataLen))
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
         return;
     const uint32_t shareID = pdu.shareDataHeader.shareID;
     if (shareID == pAsce->g_localASCEInfo.shareID || (pAsce->g_userIdentify & kIgnoreJoins))
@@ -117,7 +117,7 @@ void TShRcvUpdateLocalInfoEx(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     if (!pfn)
         return;
     TSUpdateLocalInfoExPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || pdu.GetTotalSize() > uint64_t(nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
         TShDebugTrace("TS_UPDATELOCALINFOEX_PDU Invalid Pdu");
         return;
     }
@@ -144,7 +144,7 @@ void TShRcvApplication(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, 
         return;
     const uint32_t shareID = pdu.shareDataHeader.shareID;
     if (pdu.action == 0) {
-        if (pdu.GetTotalSize() <= uint64_t(nDataLen) && pAsce->g_pfnRegCallBack.pfnHostApplication)
+        if (TSWhole(pdu, nDataLen) && pAsce->g_pfnRegCallBack.pfnHostApplication)
             pAsce->g_pfnRegCallBack.pfnHostApplication(pAsce, shareID, pdu.applicationID, pdu.extraInfoLength,
                                                        Body(lpData, TSApplicationPDU::GetPDUSize()));
     } else if (pAsce->g_pfnRegCallBack.pfnUnhostApplication) {
@@ -176,7 +176,7 @@ void TShRcvCapibility(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, u
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnCapibilityNegotiate;
     TSCapibilityPDU pdu;
-    if (pfn && TSReadFixed(lpData, nDataLen, &pdu) && pdu.GetTotalSize() <= uint64_t(nDataLen))
+    if (pfn && TSReadFixed(lpData, nDataLen, &pdu) && TSWhole(pdu, nDataLen))
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.capibilityLength, Body(lpData, TSCapibilityPDU::GetPDUSize()));
 }
 

@@ -92,7 +92,7 @@ void TShRcvControlCommand(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
 void TShRcvClipboard(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSClipboardPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || pdu.GetTotalSize() > uint64_t(nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
         TShDebugTrace("TS_CLIPBOARD_PDU Invalid Pdu");
         return;
     }
@@ -107,7 +107,7 @@ void TShRcvClipboard(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
 void TShRcvBinaryData(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSBinaryDataPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || pdu.GetTotalSize() > uint64_t(nDataLen)) {
+    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
         TShDebugTrace("TS_BINARYDATA_PDU Invalid Pdu");
         return;
     }

@@ -194,7 +194,7 @@ void TShRcvChangeColorBitsPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t
         TShDebugTrace("TS_CHANGECOLORBITSPOINTER_PDU Invalid BPS");
         return;
     }
-    if (pdu.GetTotalSize() > uint64_t(nDataLen)) {
+    if (!TSWhole(pdu, nDataLen)) {
         TShDebugTrace("TS_CHANGECOLORBITSPOINTER_PDU Invalid PDU");
         return;
     }
@@ -209,7 +209,7 @@ void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     TSMemoryBltOrderRAP rap;
     if (!TSReadFixed(lpData, nDataLen, &rap, "TS_MEMORYBLT_ORDER_RAPPDU Invalid Pdu"))
         return;
-    if (rap.GetTotalSize() > uint64_t(nDataLen)) {
+    if (!TSWhole(rap, nDataLen)) {
         TShDebugTrace("Invalid package");
         return;
     }

@@ -409,7 +409,7 @@ void TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
     TSPathOrder o;
     if (!TSReadFixed(lpData, nDataLen, &o, kInvalid))
         return;
-    if (o.GetTotalSize() > uint64_t(nDataLen)) {
+    if (!TSWhole(o, nDataLen)) {
         TShDebugTrace("%s", kInvalid);
         return;
     }

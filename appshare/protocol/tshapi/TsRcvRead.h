@@ -1,6 +1,6 @@
 // What every receiver does first: read the fixed part of its record when
 // the body holds it, or say (when the record has a text for it) that it
-// does not.
+// does not; then whether the body holds the whole record.
 #pragma once
 
 #include "appshare/protocol/tshapi/TsHooks.h"
@@ -19,6 +19,13 @@ bool TSReadFixed(const uint8_t* lpData, int32_t nDataLen, Pdu* pPdu, const char*
     }
     pPdu->SerializeFrom(lpData);
     return true;
+}
+
+// Whether the body holds the whole record, its variable part included.
+template <class Pdu>
+bool TSWhole(const Pdu& pdu, int32_t nDataLen)
+{
+    return nDataLen >= 0 && pdu.GetTotalSize() <= uint64_t(nDataLen);
 }
 
 }  // namespace appshare

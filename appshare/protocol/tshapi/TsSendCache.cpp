@@ -25,8 +25,6 @@ namespace {
 // coding takes quality 50.
 constexpr uint32_t kMiniBitmapPixels = 2304;
 constexpr uint32_t kLargeJpegPixels = 60000;
-// Room a classic bitmap order needs besides its data.
-constexpr uint32_t kBitmapOrderRoom = 20;
 // Room a key-frame bitmap needs besides its data: its order, its record and
 // a group marker.
 constexpr uint32_t kNewBitmapRoom = 152;
@@ -37,11 +35,6 @@ struct MemFree {
     void operator()(void* p) const { TShFreeMem(p); }
 };
 typedef std::unique_ptr<uint8_t, MemFree> MemPtr;
-
-uint32_t LocalShare(LPTsAsce pAsce)
-{
-    return TSAPI_GetShareID(pAsce);
-}
 
 tagTShASCEInfo& Local(LPTsAsce pAsce)
 {
@@ -110,7 +103,7 @@ int32_t UpdateChars(LPTsAsce pAsce, tagCache* pCache, uint8_t type, uint16_t num
     const std::vector<uint8_t> chars = EncodeChars(string, numOfChars);
     auto write = [&](int32_t index) {
         TSUpdateStringPDU pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.cacheIndex = uint8_t(index);
         pdu.numOfChars = numOfChars;
         return TShSendPdu(pAsce, TShBuf::Main, type, pdu, {{chars.data(), chars.size()}});
@@ -139,7 +132,7 @@ int32_t WritePointer(LPTsAsce pAsce, TShBuf buf, uint8_t type, int32_t index, TS
                      uint16_t height, const uint8_t* andBitmask, const uint8_t* xorBitmask, PointerBytes sizes)
 {
     Order pdu{};
-    pdu.shareDataHeader.shareID = LocalShare(pAsce);
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     pdu.cacheIndex = uint8_t(index);
     pdu.hotSpot = hotSpot;
     pdu.width = width;
@@ -188,7 +181,7 @@ tagTSRegionCacheStruct* RegionRecord(int16_t numOfRect, const TSRect16* prectLis
 int32_t WriteRegion(LPTsAsce pAsce, TShBuf buf, int32_t index, const tagTSRegionCacheStruct* rec)
 {
     TSUpdateRegionOrder pdu{};
-    pdu.shareDataHeader.shareID = LocalShare(pAsce);
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     pdu.regionIndex = uint8_t(index);
     pdu.numOfRect = rec->numOfRect;
     const std::vector<uint8_t> rects = TShEncodeList(rec->rectList(), uint64_t(rec->numOfRect));
@@ -210,11 +203,25 @@ tagTSColorTableCacheStruct* ColorTableRecord(uint16_t numOfColors, const TSColor
 int32_t WriteColorTable(LPTsAsce pAsce, TShBuf buf, int32_t index, uint16_t numOfColors, const TSColorRGB* table)
 {
     TSCacheColorTableOrder pdu{};
-    pdu.shareDataHeader.shareID = LocalShare(pAsce);
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     pdu.cacheIndex = uint8_t(index);
     pdu.numOfColors = numOfColors;
     const std::vector<uint8_t> colors = TShEncodeList(table, numOfColors);
     return TShSendPdu(pAsce, buf, kTSCacheColorTableOrder, pdu, {{colors.data(), colors.size()}});
+}
+
+// Each row of a bitmap of 1 to 32 bits a pixel as 32-bit pixels (blue,
+// green, red, 255), top row first: put(row, pixels).
+template <class Put>
+void Each32BitRow(const uint8_t* data, uint16_t width, uint16_t height, uint8_t bpp, const TSColorRGB* colorTable,
+                  Put put)
+{
+    std::vector<uint8_t> row((size_t(width) + 32) * 4);
+    const uint32_t numColors = colorTable && bpp <= 8 ? 1u << bpp : 0;
+    for (int r = 0; r < height; ++r) {
+        ConvertTo32BitColorDIB(data, row.data(), r, width, height, bpp, colorTable, numColors);
+        put(r, row.data());
+    }
 }
 
 // Rows of 24-bit pixels, bottom-up and padded, from a bitmap of any depth
@@ -225,17 +232,14 @@ MemPtr To24BitRows(const uint8_t* data, uint16_t width, uint16_t height, uint8_t
         return nullptr;
     const uint64_t stride = TSRowBytes(width, 24);
     MemPtr out(static_cast<uint8_t*>(TShAllocMem(uint32_t(stride * height))));
-    std::vector<uint8_t> row((size_t(width) + 32) * 4);
     if (!out)
         return nullptr;
-    const uint32_t numColors = bpp <= 8 && colorTable ? 1u << bpp : 0;
-    for (int r = 0; r < height; ++r) {
-        ConvertTo32BitColorDIB(data, row.data(), r, width, height, bpp, colorTable, numColors);
+    Each32BitRow(data, width, height, bpp, colorTable, [&](int r, const uint8_t* row) {
         uint8_t* dst = out.get() + (uint64_t(height) - 1 - uint64_t(r)) * stride;
         for (uint16_t x = 0; x < width; ++x)
-            std::memcpy(dst + 3 * x, row.data() + 4 * x, 3);
+            std::memcpy(dst + 3 * x, row + 4 * x, 3);
         std::memset(dst + 3 * uint64_t(width), 0, size_t(stride - 3 * uint64_t(width)));
-    }
+    });
     return out;
 }
 
@@ -253,18 +257,17 @@ int JpegQuality(uint8_t pictureQuality, uint32_t pixels)
     }
 }
 
-// Room for a bitmap order of size bytes in the main buffer, flushing once.
-bool MainRoomFor(LPTsAsce pAsce, uint64_t size)
+}  // namespace
+
+bool TShMainRoomForBitmap(LPTsAsce pAsce, uint64_t size)
 {
-    auto fits = [&] { return uint64_t(pAsce->g_commDataSize) + size + kBitmapOrderRoom < pAsce->g_commBufferSize; };
+    auto fits = [&] { return uint64_t(pAsce->g_commDataSize) + size + kTShBitmapOrderRoom < pAsce->g_commBufferSize; };
     if (fits())
         return true;
     HandleFlushTShareBuffer(pAsce);
     TSH_ASSERT("0");
     return fits();
 }
-
-}  // namespace
 
 uint8_t TShClassicBitmapCacheId(uint8_t bitsPerPixel, uint32_t pixels)
 {
@@ -358,7 +361,7 @@ int32_t TSAPI_UpdateFont(LPTsAsce pAsce, const tagTSFontAttribute* fontAttribute
     font.Store(slot);
     return CacheValue(&Local(pAsce).fontCache, slot, [&](int32_t index) {
         TSUpdateFontPDU pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.fontIndex = uint8_t(index);
         pdu.font = font;
         return TShSendPdu(pAsce, TShBuf::Main, kTSUpdateFontPdu, pdu);
@@ -372,7 +375,7 @@ int32_t UpdateValue(LPTsAsce pAsce, tagCache* pCache, uint8_t type, const Item& 
 {
     return CacheValue(pCache, &item, [&](int32_t index) {
         Order pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.cacheIndex = uint8_t(index);
         pdu.item = item;
         return TShSendPdu(pAsce, TShBuf::Main, type, pdu);
@@ -404,7 +407,7 @@ int32_t TSAPI_UpdatePen(LPTsAsce pAsce, const TSPen* pPen)
     pen.SerializeTo(ar);
     return CacheValue(&Local(pAsce).penCache, slot, [&](int32_t index) {
         TSCachePenOrder pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.cacheIndex = uint8_t(index);
         pdu.item = pen;
         return TShSendPdu(pAsce, TShBuf::Main, kTSCachePenOrder, pdu);
@@ -419,7 +422,7 @@ int32_t TSAPI_UpdateDeltaX(LPTsAsce pAsce, uint16_t numOfDeltaX, const int16_t* 
         TSWriteWORD(values.data() + 2 * i, uint16_t(deltaXList[i]));
     auto write = [&](int32_t index) {
         TSUpdateDeltaXPDU pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.deltaXIndex = uint8_t(index);
         pdu.numOfDeltaX = n;
         return TShSendPdu(pAsce, TShBuf::Main, kTSUpdateDeltaXPdu, pdu, {{values.data(), values.size()}});
@@ -506,7 +509,7 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
     if (pCacheID)
         *pCacheID = cacheId;
     TSCacheBitmapOrder pdu{};
-    pdu.shareDataHeader.shareID = LocalShare(pAsce);
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     pdu.cacheId = cacheId;
     pdu.bitmapWidth = bitmapWidth;
     pdu.bitmapHeight = bitmapHeight;
@@ -514,7 +517,8 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
     pdu.bitmapSize = size;
     pdu.cacheIndex = uint8_t(index);
     pdu.compressedFlag = flag;
-    if (!MainRoomFor(pAsce, size) || TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, pdu, {{data, size}})) {
+    if (!TShMainRoomForBitmap(pAsce, size) ||
+        TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, pdu, {{data, size}})) {
         if (index > 0)
             CacheClear(pCache, index);
         return kTShNotSent;
@@ -538,7 +542,7 @@ int32_t TSAPI_UpdateBrushBitmap(LPTsAsce pAsce, int16_t width, int16_t height, u
     constexpr uint8_t kBrushCacheId = 4;
     auto write = [&](int32_t index) {
         TSCacheBitmapOrder pdu{};
-        pdu.shareDataHeader.shareID = LocalShare(pAsce);
+        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
         pdu.cacheId = kBrushCacheId;
         pdu.bitmapWidth = w;
         pdu.bitmapHeight = h;
@@ -637,7 +641,7 @@ uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitma
     const uint32_t pduId = TShPGetUniqueGlobalPduID();
     CacheSetItemPduId(pCache, index, pduId);
     TSNewCacheBitmapOrder pdu{};
-    pdu.shareDataHeader.shareID = LocalShare(pAsce);
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     pdu.cacheIndex = uint16_t(index);
     pdu.pduId = pduId;
     pdu.cacheId = kTSUnifiedCacheId;
@@ -766,6 +770,19 @@ void ConvertSourceTransparentColor(uint32_t, uint8_t, uint8_t*, int32_t, int32_t
 int32_t TransparentPixelReplaced(uint32_t, uint8_t, const uint8_t*, const TSRect16*, int32_t)
 {
     return 0;
+}
+
+std::vector<uint8_t> TShTo32BitRows(const uint8_t* data, uint16_t width, uint16_t height, uint8_t bpp,
+                                    const TSColorRGB* colorTable)
+{
+    const uint64_t stride = TSRowBytes(width, 32);
+    if (bpp == 32)
+        return std::vector<uint8_t>(data, data + stride * height);
+    std::vector<uint8_t> out(stride * height);
+    Each32BitRow(data, width, height, bpp, colorTable, [&](int r, const uint8_t* row) {
+        std::memcpy(out.data() + (uint64_t(height) - 1 - uint64_t(r)) * stride, row, size_t(stride));
+    });
+    return out;
 }
 
 }  // namespace appshare

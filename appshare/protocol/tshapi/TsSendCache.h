@@ -15,6 +15,7 @@
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace appshare {
 
@@ -69,6 +70,14 @@ uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitma
                                uint16_t* pCacheIndex, uint32_t* pCachePduId, uint8_t* pCacheID,
                                uint8_t cachableBitmap, uint16_t screenpos, uint8_t** ppfirepduidpos,
                                uint32_t* pTotalCompressSize);
+// Room a classic bitmap order needs besides its data.
+constexpr uint32_t kTShBitmapOrderRoom = 20;
+// Room for a bitmap order of size bytes in the main buffer, flushing once.
+bool TShMainRoomForBitmap(LPTsAsce pAsce, uint64_t size);
+// A bitmap of 1 to 32 bits a pixel (bottom-up rows padded to 4 bytes) as
+// 32-bit rows, bottom-up: the DLC encoder's true-colour mode takes no other.
+std::vector<uint8_t> TShTo32BitRows(const uint8_t* data, uint16_t width, uint16_t height, uint8_t bpp,
+                                    const TSColorRGB* colorTable);
 // Fixed slots: the region at slot regiontype, the colour table at slot 1,
 // each followed by its kind record and entered in the key-frame list. The
 // slot, or kTShNotSent.

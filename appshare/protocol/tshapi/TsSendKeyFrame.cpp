@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsCachePdu.h"
 #include "appshare/protocol/tshapi/TsDibConvert.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsImageEngine.h"
 #include "appshare/protocol/tshapi/TsKeyFrameList.h"
 #include "appshare/protocol/tshapi/TsKeyFramePdu.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
@@ -29,8 +30,6 @@ constexpr int kDlcMode16 = 13;
 constexpr uint32_t kRapRawPixels = 32;
 // Blocks a RAP blit lists at most.
 constexpr int32_t kRapMaxBlocks = 780;
-// Room a classic bitmap order needs besides its data.
-constexpr uint32_t kBitmapOrderRoom = 20;
 // A key-frame group's fire id is a placeholder until its first block.
 constexpr uint32_t kFirePlaceholder = 5000;
 // The transparent colour of a RAP blit whose screen image is kept.
@@ -87,27 +86,6 @@ void ForgetNewBlocks(LPTsAsce pAsce)
     g_GlobalCtrl.ResetRAPBlockCacheList();
 }
 
-// The bitmap as 32-bit rows (bottom-up): the RAP blit blanks its own copy,
-// and the DLC encoder's true-colour mode takes 32-bit pixels only.
-std::vector<uint8_t> RapSource(const uint8_t* data, uint16_t width, uint16_t height, uint8_t bpp,
-                               const TSColorRGB* colorTable, uint8_t* pBpp)
-{
-    if (bpp == 32) {
-        *pBpp = bpp;
-        return std::vector<uint8_t>(data, data + TSRowBytes(width, bpp) * height);
-    }
-    *pBpp = 32;
-    const uint64_t stride = TSRowBytes(width, 32);
-    std::vector<uint8_t> out(stride * height);
-    std::vector<uint8_t> row((size_t(width) + 32) * 4);
-    const uint32_t numColors = colorTable && bpp <= 8 ? 1u << bpp : 0;
-    for (int r = 0; r < height; ++r) {
-        ConvertTo32BitColorDIB(data, row.data(), r, width, height, bpp, colorTable, numColors);
-        std::memcpy(out.data() + (uint64_t(height) - 1 - uint64_t(r)) * stride, row.data(), size_t(stride));
-    }
-    return out;
-}
-
 enum class RapBitmap { Sent, NotCoded, NoRoom, NoBlocks };
 
 // The RAP blit's bitmap as a classic bitmap in slot 0 of the true-colour
@@ -151,11 +129,6 @@ RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uin
     tagCache* pTrueColor = &pAsce->g_localASCEInfo.trueColorBitmapCache;
     CacheSetItem(pTrueColor, nullptr, 0);
     CacheSetItemTime(pTrueColor, 0);
-    auto fits = [&] { return uint64_t(pAsce->g_commDataSize) + size + kBitmapOrderRoom < pAsce->g_commBufferSize; };
-    if (!fits()) {
-        HandleFlushTShareBuffer(pAsce);
-        TSH_ASSERT("0");
-    }
     TSCacheBitmapOrder order{};
     order.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     order.cacheId = kTrueColorCacheId;
@@ -166,10 +139,11 @@ RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uin
     order.cacheIndex = 0;
     order.compressedFlag = flag;
     RapBitmap result = RapBitmap::Sent;
-    if (!fits() || TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, order, {{sent, size}})) {
+    if (!TShMainRoomForBitmap(pAsce, size) ||
+        TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, order, {{sent, size}})) {
         TShDebugTrace("  ===>BUFFER ERROR! Can't send out pdu data: commDataSize=%d, bitmapSize(pdu)=%d, "
                       "commBufferSize=%d",
-                      int(pAsce->g_commDataSize), int(size + kBitmapOrderRoom), int(pAsce->g_commBufferSize));
+                      int(pAsce->g_commDataSize), int(size + kTShBitmapOrderRoom), int(pAsce->g_commBufferSize));
         CachingResetMD5(pTrueColor);
         TShDebugTrace("  ===>              Can't send out pdu data: reset cache, reset cache list, and return (-1)");
         result = RapBitmap::NoRoom;
@@ -362,6 +336,51 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     return 0;
 }
 
+std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uint16_t width, uint16_t height,
+                                        const uint8_t* rows24)
+{
+    std::vector<uint8_t> out;
+    if (!pAsce || !pBitmapID || !rows24 || width == 0 || height == 0)
+        return out;
+    const uint64_t stride = TSRowBytes(width, 24);
+    const uint32_t size = uint32_t(stride * height);
+    // TSAPI_NewMemoryBlt reads the block at its raw size (its digest covers
+    // that many bytes): the coded block is padded with zeros up to it.
+    auto take = [&out, size](const uint8_t* coded, uint32_t codedSize) {
+        out.assign(std::max(size_t(codedSize) + 4, size_t(size)), 0);
+        TSWriteDWORD(out.data(), codedSize);
+        std::memcpy(out.data() + 4, coded, codedSize);
+    };
+    if (*pBitmapID == 8) {
+        uint32_t codedSize = 0;
+        if (uint8_t* zipped = ZipCompress(rows24, size, &codedSize)) {
+            take(zipped, codedSize);
+            TShFreeMem(zipped);
+            return out;
+        }
+        *pBitmapID = 24;
+    }
+    // The DLC encoder's true-colour mode takes 32-bit pixels only.
+    std::vector<uint8_t> pixels32(size_t(width) * height * 4);
+    Convert24BitsTo32BitsColor(pixels32.data(), rows24, width, height);
+    DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(width) * 4, 0, pixels32.data()};
+    DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, 32, nullptr};
+    // In the engine's mode and quality: a palette setting codes the block
+    // with the encoder's 256 colours (its 16-colour mode codes nothing, so
+    // 256 colours serve for that setting too), else true colour.
+    int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
+    DlcSettings(pAsce, &mode, &quality);
+    uint8_t bits = 24;
+    uint32_t codedSize = 0;
+    uint8_t* coded = DLCCompressEx(mode == kDlcModeTrueColor ? kDlcModeTrueColor : kDlcMode256, &image, &color,
+                                   quality, int(g_GlobalCtrl.m_bShowLossless), int(g_GlobalCtrl.m_bShowLossy), &bits,
+                                   &codedSize);
+    if (coded && codedSize)
+        take(coded, codedSize);
+    DLCFree(coded);
+    return out;
+}
+
 int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth,
                          int32_t bitmapHeight, uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor)
 {
@@ -447,9 +466,11 @@ uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     o.applicationID = applicationID;
     o.bitmapID = bitmapID;
     g_GlobalCtrl.ResetRAPBlockCacheList();
-    uint8_t sourceBpp = bpp;
+    // Blanked in a copy of its own, of 32 bits: the encoder's true-colour
+    // mode takes no other.
+    const uint8_t sourceBpp = 32;
     std::vector<uint8_t> bitmap =
-        RapSource(bitmapData, uint16_t(bitmapWidth), uint16_t(bitmapHeight), bpp, colorTable, &sourceBpp);
+        TShTo32BitRows(bitmapData, uint16_t(bitmapWidth), uint16_t(bitmapHeight), bpp, colorTable);
     rap.cTransColor = g_GlobalCtrl.CanTransScreenImage(bitmap.data(), bitmapWidth, bitmapHeight, sourceBpp)
                           ? kTransColor
                           : 0;

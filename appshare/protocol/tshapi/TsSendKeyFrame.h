@@ -9,6 +9,7 @@
 #include "appshare/protocol/tshapi/TsAsce.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace appshare {
 
@@ -38,6 +39,17 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
                             const uint8_t* org_clrtable, const uint8_t* bitmapData, int16_t numOfRect,
                             const TSRect16* pRectList, uint8_t cachableBitmap, uint8_t nMonitorIdx,
                             uint16_t nMonitorLeft, uint16_t nMonitorTop);
+
+// A host's screen block coded for TSAPI_NewMemoryBlt: the coded length
+// (u32, little-endian), then the 24-bit bottom-up rows (padded to 4 bytes)
+// through gzip for bitmapID 8, else through DLC in the engine's mode and
+// quality (the 256-colour mode for the palette settings, else true colour:
+// the settings the memory blit applies too). bitmapID 8 becomes 24 when
+// gzip does not shrink the rows. The block is at least the rows' raw size
+// (zeros behind the coded bytes), which TSAPI_NewMemoryBlt reads. Empty
+// when it cannot be coded.
+std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uint16_t width, uint16_t height,
+                                        const uint8_t* rows24);
 
 // A memory blit whose bitmap (bottom-up rows padded to 4 bytes, left as the
 // caller gave it) goes as a DLC-coded classic bitmap in slot 0 of cache 2,

@@ -228,7 +228,10 @@ void CacheSetItemTime(tagCache* pCache, int32_t index)
 {
     if (!Inside(pCache, index))
         return;
-    pCache->cacheTime[index] = GetTickCount() + pCache->delta;
+    // Stamps start at 1, as 0 marks a slot never stamped: a record stamped
+    // in the process's first millisecond (tick count 0) was the first victim
+    // while free slots remained.
+    pCache->cacheTime[index] = GetTickCount() + pCache->delta + 1u;
     ++pCache->delta;
 }
 

@@ -438,6 +438,41 @@ TEST_F(LiveClient, Rosters)
 
     client.ApeBufferFullIndication(0x51, 40, 900001);
     EXPECT_EQ("flow 40 900001", session.log.back());
+    // A viewer's session is asked nothing of the presenting side.
+    for (const std::string& l : session.log)
+        EXPECT_TRUE(l != "start sharing" && l != "sample the screen" && l != "flush") << l;
+}
+
+// A presenting session: its own presenter record starts sharing, a Java
+// viewer joining switches it to screen sampling, each roster change with a
+// presenter known flushes its buffers; no server buffer is set. A session
+// that presents without the presenting face is asked nothing.
+TEST_F(LiveClient, PresentersRoster)
+{
+    const Bytes presenter = UserRecord(53, 256, XAS_USER_PRESENTER, 40, 21, 3, "pat");
+    const Bytes java = UserRecord(53, 256, XAS_USER_VIEWER, 43, XAsOsJava, 3, "joe");
+    const tagArmApeRecord added[] = {{40, 1, presenter.data(), uint32_t(presenter.size())},
+                                     {43, 4, java.data(), uint32_t(java.size())}};
+    const tagArmApeRoster rosters[] = {{0x99, 2, added}};
+    test::PresentingRecordingSession presenting;
+    CASArmClient host(&presenting);
+    ASSERT_EQ(0, host.Initialize("server", "node-a", 0x22, 3, 0x99));
+    host.ApeAttachConfirm(0x51, 0, 5);
+    const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+    host.ApeEnrollConfirm(0x51, 0, 1, &resource);
+    ASSERT_EQ(ASCE_CONNECTED, host.GetState());
+    presenting.log.clear();
+    arm.log.clear();
+    host.ApeRosterChanged(0x51, 3, 1, 0, 0, rosters);
+    EXPECT_EQ((std::vector<std::string>{"start sharing", "join 43 joe", "sample the screen", "flush"}),
+              presenting.log);
+    for (const std::string& l : arm.log)
+        EXPECT_EQ(std::string::npos, l.find("server buffer")) << l;
+
+    session.SetPresenter(1);
+    session.log.clear();
+    client.ApeRosterChanged(0x51, 3, 1, 0, 0, rosters);
+    EXPECT_EQ(std::vector<std::string>{"join 43 joe"}, session.log);
 }
 
 TEST(LiveClientFailures, AttachAndEnrolFailuresClose)

@@ -99,6 +99,15 @@ Bytes RawPdu(uint32_t dwSessionId, const Bytes& data)
     return Serialize(pdu);
 }
 
+Bytes AspPdu(uint32_t dwSessionId, const Bytes& data, const Bytes& opt)
+{
+    CPSESendASPPDU pdu(RVN_PSE_PDU_VERSION_01);
+    pdu.SetRawInfo(dwSessionId, 0, 0);
+    pdu.SetDataInfo(data.data(), uint32_t(data.size()));
+    pdu.SetOptData(opt.data(), uint32_t(opt.size()));
+    return Serialize(pdu);
+}
+
 Bytes UserPdu(uint32_t dwStart, uint32_t dwEnd, uint32_t dwPlayStart)
 {
     CPSESendUserPDU pdu(RVN_PSE_PDU_VERSION_02);

@@ -29,6 +29,8 @@ Bytes AspDataIndexPayload(uint32_t dwPduId, const std::vector<uint32_t>& cacheId
 Bytes InitPdu(uint32_t dwSessionId, uint32_t dwFileId, const Bytes& records);
 Bytes SessionActivityPdu(uint32_t dwSessionId, const std::vector<std::pair<uint32_t, uint32_t>>& ranges);
 Bytes RawPdu(uint32_t dwSessionId, const Bytes& data);
+// A recorded package with its optional data (PDU 1007).
+Bytes AspPdu(uint32_t dwSessionId, const Bytes& data, const Bytes& opt);
 Bytes UserPdu(uint32_t dwStart, uint32_t dwEnd, uint32_t dwPlayStart);
 
 // A request as the engine read it back.

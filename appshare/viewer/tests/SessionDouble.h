@@ -1,6 +1,7 @@
 // A session that records what reaches it through the base's operations.
 #pragma once
 
+#include "appshare/viewer/XAsPresenting.h"
 #include "appshare/viewer/XAsSession.h"
 
 #include <cstdlib>
@@ -77,6 +78,18 @@ private:
         outLen = n;
         return 0;
     }
+};
+
+// A recording session with the presenting face: the roster actions logged.
+class PresentingRecordingSession : public RecordingSession, public IXAsPresentingSession {
+public:
+    PresentingRecordingSession() : RecordingSession(XmOCApplicationSharingSession) { SetPresenter(1); }
+    void StartSharingSession() override { log.push_back("start sharing"); }
+    void OnSwitchToSS() override { log.push_back("sample the screen"); }
+    void FlushTShareBuffers() override { log.push_back("flush"); }
+    void EnableAutoRemoteControl(int b) override { log.push_back("autoaccept " + std::to_string(b)); }
+    void SetEnableFileTransfer(int b) override { log.push_back("files " + std::to_string(b)); }
+    void SetQkHostMode(int b) override { log.push_back("qkhost " + std::to_string(b)); }
 };
 
 }  // namespace test

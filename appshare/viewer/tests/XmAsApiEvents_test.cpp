@@ -110,6 +110,31 @@ public:
     void OnShowWindowViewCommit() override { log.push_back("2049"); }
     void OnShowFullScreenViewCommit() override { log.push_back("2050"); }
     void SetAutoRequestRemoteControl(int n) override { log.push_back("autorc " + std::to_string(n)); }
+    int RequestRemoteControl() override
+    {
+        log.push_back("request");
+        return 0;
+    }
+    int RequestRemoteControl(int ms) override
+    {
+        log.push_back("request in " + std::to_string(ms));
+        return 0;
+    }
+    int StopRemoteControl() override
+    {
+        log.push_back("stop");
+        return 0;
+    }
+    int RemoveAppListMenu() override
+    {
+        log.push_back("no apps");
+        return 0;
+    }
+    int RemoveProgListMenu() override
+    {
+        log.push_back("no programs");
+        return 0;
+    }
     void SetQkHostMode(int n) override { log.push_back("qkhost " + std::to_string(n)); }
     void SetQkCustomerMode(int n) override { log.push_back("qkcustomer " + std::to_string(n)); }
     void CreateUser(uint32_t node, uint32_t user, const char* name) override
@@ -168,8 +193,12 @@ TEST(XmAsApiEvents, ViewerEventsByTypeAndSessionKind)
         {"presenter's name to the presenter", kPresenter, 269, int32_t(name), {}},
         {"name without bytes", kLive, 269, int32_t(noBytes), {}},
         {"auto accept: presenter's", kLive, 276, 1, {}},
-        {"request control: not built", kLive, 277, 500, {}},
-        {"application list", kLive, 278, 0, {}},
+        {"request control in 500 ms", kLive, 277, 500, {"request in 500"}},
+        {"give control back", kLive, 277, 0, {"stop"}},
+        {"request control, presenter", kPresenter, 277, 500, {}},
+        {"without the application list", kLive, 278, 0, {"no apps"}},
+        {"with the application list", kLive, 278, 1, {}},
+        {"without the program list", kLive, 279, 0, {"no programs"}},
         {"auto input control", kLive, 280, 3, {"autoinput 3"}},
         {"auto input control, presenter", kPresenter, 280, 3, {}},
         {"file transfer", kLive, 308, 1, {"files 1"}},
@@ -177,7 +206,7 @@ TEST(XmAsApiEvents, ViewerEventsByTypeAndSessionKind)
         {"full-screen view", kRecorded, 310, 0, {"mode 1", "full 1", "2050"}},
         {"full-screen view, support meeting", kSupport, 310, 0, {"mode 1"}},
         {"window view, presenter", kPresenter, 309, 0, {}},
-        {"view remote control", kLive, 311, 0, {"autorc 1"}},
+        {"view remote control", kLive, 311, 0, {"autorc 1", "request"}},
         {"quick host", kLive, 312, 0, {"qkhost 1"}},
         {"quick customer", kLive, 315, 0, {"qkcustomer 1"}},
         {"user list", kLive, 314, int32_t(users), {"join 7/70 Bob", "leave 8/80 "}},
@@ -195,6 +224,32 @@ TEST(XmAsApiEvents, ViewerEventsByTypeAndSessionKind)
     }
     for (uint32_t h : {name, package, users})
         TRVHandleRelease(h);
+}
+
+// The presenter's rows act on a presenting session through its presenting
+// face: automatic grants, file transfer, the quick host mode; a viewer's
+// rows do not reach it.
+TEST(XmAsApiEvents, PresenterEvents)
+{
+    struct Case {
+        const char* name;
+        int32_t type;
+        int32_t param;
+        std::vector<std::string> log;
+    } const kCases[] = {
+        {"auto accept", 276, 1, {"autoaccept 1"}},
+        {"file transfer", 308, 0, {"files 0"}},
+        {"quick host", 312, 0, {"qkhost 1"}},
+        {"request control: a viewer's", 277, 500, {}},
+        {"view remote control: a viewer's", 311, 0, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test::PresentingRecordingSession session;
+        XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), c.type, c.param};
+        EXPECT_EQ(0, XAsEventHandler(&e));
+        EXPECT_EQ(c.log, session.log);
+    }
 }
 
 TEST(XmAsApiEvents, UserListsAreReadWithinTheirBytes)

@@ -22,12 +22,14 @@ TEST_F(AsCliPlay, RecordedPackagesBecomeFramesAfterTheContainerIsSet)
     Play(host, in);
     EXPECT_TRUE(in.frames.list.empty());
 
+    // The rectangle's package sends a frame with it, the clear cache one.
     setContainer(in.handle, Frames::Notify, &in.frames);
     TSAPI_OpaqueRectangle(&host.asce, 0, 0, 100, 10, 20, 20, {0, 0, 255}, 1, &kAll);
     TSAPI_ClearCache(&host.asce, 1);
     Play(host, in);
-    ASSERT_EQ(1u, in.frames.list.size());
-    const Frame& f = in.frames.list[0];
+    ASSERT_EQ(2u, in.frames.list.size());
+    EXPECT_EQ(0x0000FFu, in.frames.list[0].Pixel(110, 20));
+    const Frame& f = in.frames.list[1];
     EXPECT_EQ(320, f.width);
     EXPECT_EQ(200, f.height);
     EXPECT_EQ(0xFF0000u, f.Pixel(20, 20));
@@ -40,9 +42,9 @@ TEST_F(AsCliPlay, RecordedPackagesBecomeFramesAfterTheContainerIsSet)
     command(in.handle, 7, 1, 1);
     TSAPI_CreateConsole(&host.asce, 2);
     Play(host, in);
-    ASSERT_EQ(2u, in.frames.list.size());
-    EXPECT_EQ(320, in.frames.list[1].width);
-    EXPECT_EQ(0x0000FFu, in.frames.list[1].Pixel(110, 20));
+    ASSERT_EQ(3u, in.frames.list.size());
+    EXPECT_EQ(320, in.frames.list[2].width);
+    EXPECT_EQ(0x0000FFu, in.frames.list[2].Pixel(110, 20));
 
     // A skip clears the picture: the frame it sends is the empty desktop.
     in.frames.list.clear();

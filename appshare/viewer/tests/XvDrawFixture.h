@@ -57,8 +57,6 @@ public:
     uint32_t OutputPixel(int x, int y);
     // The colour the view draws for (r, g, b).
     uint32_t PixelOf(uint8_t r, uint8_t g, uint8_t b);
-    // The frame's bytes for the pixel of (r, g, b).
-    uint32_t FramePixelOf(uint8_t r, uint8_t g, uint8_t b) { return PixelOf(r, g, b) & 0xFFFFFF; }
 
     Display* dpy = nullptr;
     std::unique_ptr<appshare::tagXvAsce> xv;

@@ -243,7 +243,8 @@ TEST(XvDrawState, FramesLeaveOnTheirEventsOnly)
             EXPECT_EQ(s.flags, v.frames.back().flags);
         }
     }
-    // Every frame is the whole picture, rows top-down without padding.
+    // Every frame is the whole picture, rows top-down without padding, with
+    // what orders that send no frame drew since the last one.
     v.frames.clear();
     TSAPI_CreateConsole(&v.host.asce, 3);
     v.Deliver();
@@ -251,7 +252,7 @@ TEST(XvDrawState, FramesLeaveOnTheirEventsOnly)
     const test::Frame& f = v.frames[0];
     EXPECT_EQ(300, f.width);
     EXPECT_EQ(size_t(300 * 200 * 3), f.bytes.size());
-    EXPECT_EQ(0xFFu, f.Pixel(5, 5));           // the opaque rectangle, blue
+    EXPECT_EQ(0xFFFF00u, f.Pixel(5, 5));       // the opaque rectangle, blue, highlighted yellow
     EXPECT_EQ(0xFFu, f.Pixel(25, 5));          // copied by the screen blit
     EXPECT_EQ(0xFF00u, f.Pixel(45, 5));        // the solid pattern blit
     EXPECT_EQ(kTealBytes, f.Pixel(299, 199));  // the background
@@ -314,9 +315,10 @@ TEST(XvDrawState, RefreshesPastThePictureGrowTheFrameWithTeal)
     EXPECT_EQ(kTealBytes, v.frames[0].Pixel(305, 120));
 }
 
-// The frame's bytes are the X pixel's low, middle and high bytes: blue,
-// green, red on 24-bit displays, the 5-6-5 value at 16; at depth 8 the
-// colour the colour map shows for the pixel.
+// The frame's bytes are blue, green, red: the X pixel's low, middle and
+// high bytes on 24-bit displays, the 5-6-5 fields widened (their top bits
+// repeated) at 16; at depth 8 the colour the colour map shows for the
+// pixel.
 TEST(XvDrawState, FrameColoursPerDepth)
 {
     for (int depth : {24, 16, 8}) {
@@ -338,9 +340,10 @@ TEST(XvDrawState, FrameColoursPerDepth)
             EXPECT_EQ(0x008080u, v.frames[0].Pixel(40, 20));
             continue;
         }
-        EXPECT_EQ(v.FramePixelOf(255, 0, 0), v.frames[0].Pixel(1, 1));
-        EXPECT_EQ(v.FramePixelOf(0, 255, 0), v.frames[0].Pixel(9, 1));
-        EXPECT_EQ(v.xv->m_nbackgroundPixel & 0xFFFFFF, v.frames[0].Pixel(40, 20));
+        EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(1, 1));
+        EXPECT_EQ(0x00FF00u, v.frames[0].Pixel(9, 1));
+        // The background: 0x008080 at 24, pixel 132 (0, 4, 4 in 5-6-5) at 16.
+        EXPECT_EQ(depth == 24 ? 0x008080u : 0x001021u, v.frames[0].Pixel(40, 20));
     }
 }
 

@@ -155,3 +155,53 @@ TEST(XvImage, BitmapsBecomePixmapsOfTheirColours)
 }
 
 }  // namespace
+
+namespace {
+
+// X images of each display depth back to 24-bit bitmaps: red above blue in
+// a 1 x 2 image, the rows bottom-up (or in the image's order), pixels blue,
+// green, red (or red, green, blue); a missing image refused.
+TEST(XvImage, XImagesBecomeTwentyFourBitBitmaps)
+{
+    for (int depth : {24, 16, 8}) {
+        SCOPED_TRACE(depth);
+        mvxtest::XvfbServer xvfb;
+        Display* dpy = test::OpenViewerDisplay(xvfb, depth);
+        ASSERT_NE(nullptr, dpy);
+        static tagXPalette pal;
+        if (depth == 8)
+            XCreateDefault256Colormap(dpy, 0, 0, &pal);
+        XImage* image = NewXImage(dpy, 1, 2);
+        ASSERT_NE(nullptr, image);
+        XPutPixel(image, 0, 0, ::XGetColor(dpy, &pal, 255, 0, 0));
+        XPutPixel(image, 0, 1, ::XGetColor(dpy, &pal, 0, 0, 255));
+        for (int order : {0, 1}) {
+            for (int rgb : {0, 1}) {
+                uint8_t* bits = nullptr;
+                ASSERT_EQ(0, appshare::CreateDIB24FromXImage(dpy, &pal, image, &bits, order, rgb));
+                ASSERT_NE(nullptr, bits);
+                // Rows of 4 bytes (3 padded); the red row is the last unless
+                // the image's order is kept.
+                const uint8_t* red = bits + (order ? 0 : 4);
+                const uint8_t* blue = bits + (order ? 4 : 0);
+                const int r = rgb ? 0 : 2, b = rgb ? 2 : 0;
+                // Widening 5-6-5 fields to 8 bits is the base's own (the top
+                // bits at least).
+                EXPECT_GE(red[r], 248);
+                EXPECT_EQ(0, red[1]);
+                EXPECT_EQ(0, red[b]);
+                EXPECT_GE(blue[b], 248);
+                EXPECT_EQ(0, blue[r]);
+                EXPECT_EQ(0, bits[3] | bits[7]);
+                free(bits);
+            }
+        }
+        uint8_t* none = reinterpret_cast<uint8_t*>(1);
+        EXPECT_EQ(1, appshare::CreateDIB24FromXImage(dpy, &pal, nullptr, &none, 0, 0));
+        EXPECT_EQ(nullptr, none);
+        XDestroyImage(image);
+        XCloseDisplay(dpy);
+    }
+}
+
+}  // namespace

@@ -63,6 +63,10 @@ protected:
             XCloseDisplay(m_dpy);
         }
         g_pDvDisplay = nullptr;
+        // Nothing of the closed display stays for later tests of the program.
+        stru_XvAsce.dpyOutput = nullptr;
+        stru_XvAsce.winOutput = 0;
+        stru_XvAsce.gc = nullptr;
         m_dpy = nullptr;
     }
 

@@ -146,6 +146,38 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int y
     return 1;
 }
 
+namespace {
+
+// A DIB's rectangle copied onto the context's output. On the module's output
+// window it is drawn over the frame buffer's picture and copied in, so that
+// the frame holds it also while the window is not shown (converting); else
+// (no frame buffer) it goes straight to the window, whose pixels the frame
+// buffer reads back.
+void PutDIB(tagXvAsce& t, int x, int y, int w, int h, int xSrc, int ySrc, short bw, short bh, uint8_t bits,
+            const tagTSColorRGB* pTable, const uint8_t* data)
+{
+    const tagTSColor black = {0, 0, 0}, white = {255, 255, 255};
+    const Drawable out = XvGetOutput(&t);
+    // The context's clip is in the window's coordinates: on the pixmap its
+    // origin moves with the rectangle.
+    XGCValues clip = {};
+    XGetGCValues(t.dpyOutput, t.gc, GCClipXOrigin | GCClipYOrigin, &clip);
+    auto blt = [&](Drawable d, int dx, int dy) {
+        if (d != out)
+            XSetClipOrigin(t.dpyOutput, t.gc, clip.clip_x_origin - dx, clip.clip_y_origin - dy);
+        XBlt(t.dpyOutput, t.gc, d, t.pxTempOutput, &t.palDefault, short(x - dx), short(y - dy), short(w), short(h),
+             0xCC, short(xSrc), short(ySrc), black, white, nullptr, 0, 0, 0, nullptr, bw, bh, bits, pTable, data);
+        if (d != out)
+            XSetClipOrigin(t.dpyOutput, t.gc, clip.clip_x_origin, clip.clip_y_origin);
+    };
+    if (RD_DrawOverOutput(t.dpyOutput, Window(out), x, y, w, h, blt, t.gc))
+        return;
+    blt(out, 0, 0);
+    RD_MirrorWindow(t.dpyOutput, out, x, y, w, h);
+}
+
+}  // namespace
+
 // Draws on the context's output: the window of a window context, the
 // selected pixmap of a memory one. What reaches the output window reaches
 // the frame buffer too.
@@ -168,17 +200,14 @@ int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight
         }
         pTable = table;
     }
-    const tagTSColor black = {0, 0, 0}, white = {255, 255, 255};
     const uint8_t* data = static_cast<const uint8_t*>(lpBits);
     // The DIB is as large as its header says: a source rectangle beyond it
     // is refused rather than read past the bits.
     if (nSrcWidth > bih.biWidth || nSrcHeight > bih.biHeight)
         return 0;
     if (nDestWidth == nSrcWidth && nDestHeight == nSrcHeight) {
-        XBlt(t.dpyOutput, t.gc, XvGetOutput(&t), t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
-             short(nDestWidth), short(nDestHeight), 0xCC, short(XSrc), short(YSrc), black, white, nullptr, 0, 0, 0,
-             nullptr, short(bih.biWidth), short(bih.biHeight), uint8_t(bits), pTable, data);
-        RD_MirrorWindow(t.dpyOutput, XvGetOutput(&t), XDest, YDest, nDestWidth, nDestHeight);
+        PutDIB(t, XDest, YDest, nDestWidth, nDestHeight, XSrc, YSrc, short(bih.biWidth), short(bih.biHeight),
+               uint8_t(bits), pTable, data);
         return 1;
     }
     int scaledWidth = nDestWidth;
@@ -193,10 +222,8 @@ int StretchDIBits(HDC hDC, int XDest, int YDest, int nDestWidth, int nDestHeight
         std::free(scaled);
         return 0;
     }
-    XBlt(t.dpyOutput, t.gc, XvGetOutput(&t), t.pxTempOutput, &t.palDefault, short(XDest), short(YDest),
-         short(scaledWidth), short(nDestHeight), 0xCC, short(XSrc), short(YSrc), black, white, nullptr, 0, 0, 0,
-         nullptr, short(scaledWidth), short(nDestHeight), uint8_t(scaledBits), nullptr, scaled);
-    RD_MirrorWindow(t.dpyOutput, XvGetOutput(&t), XDest, YDest, scaledWidth, nDestHeight);
+    PutDIB(t, XDest, YDest, scaledWidth, nDestHeight, XSrc, YSrc, short(scaledWidth), short(nDestHeight),
+           uint8_t(scaledBits), nullptr, scaled);
     std::free(scaledTable);
     std::free(scaled);
     return 1;

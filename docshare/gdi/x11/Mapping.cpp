@@ -61,10 +61,23 @@ View ViewOf(HDC hDC)
     return v;
 }
 
+// Toward zero, held to the range of int: coordinates of outside data near
+// 2^31 (or a tiny zoom) do not wrap or overflow.
+int SaturatedInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return int(v);
+}
+
 // Half away from zero, then toward zero.
 int RoundHalfAway(double v)
 {
-    return int(v >= 0 ? v + 0.5 : v - 0.5);
+    return SaturatedInt(v >= 0 ? v + 0.5 : v - 0.5);
 }
 
 double PixelsPerTwipX()
@@ -133,36 +146,40 @@ int SIGNEDYToTWIP(int y, HDC hDC)
 
 int TWIPX(int x, HDC)
 {
-    return int(std::fabs(double(x)) * PixelsPerTwipX() * DocZoom() + 0.5);
+    return SaturatedInt(std::fabs(double(x)) * PixelsPerTwipX() * DocZoom() + 0.5);
 }
 
 int TWIPY(int y, HDC)
 {
-    return int(std::fabs(double(y)) * PixelsPerTwipY() * DocZoom() + 0.5);
+    return SaturatedInt(std::fabs(double(y)) * PixelsPerTwipY() * DocZoom() + 0.5);
 }
 
 int TWIPToX(int x, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    return int(std::fabs(double(x)) * PixelsPerTwipX() * DocZoom() * view.zoomX + 0.5) + view.x;
+    return SaturatedInt(std::trunc(std::fabs(double(x)) * PixelsPerTwipX() * DocZoom() * view.zoomX + 0.5) +
+                        double(view.x));
 }
 
 int TWIPToY(int y, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    return int(std::fabs(double(y)) * PixelsPerTwipY() * DocZoom() * view.zoomY + 0.5) + view.y;
+    return SaturatedInt(std::trunc(std::fabs(double(y)) * PixelsPerTwipY() * DocZoom() * view.zoomY + 0.5) +
+                        double(view.y));
 }
 
 int XToTWIP(HDC hDC, int x)
 {
     const View view = ViewOf(hDC);
-    return int(std::fabs(double(x)) * TwipsPerPixelX() / DocZoom() / view.zoomX + 0.5) - view.x;
+    return SaturatedInt(std::trunc(std::fabs(double(x)) * TwipsPerPixelX() / DocZoom() / view.zoomX + 0.5) -
+                        double(view.x));
 }
 
 int YToTWIP(HDC hDC, int y)
 {
     const View view = ViewOf(hDC);
-    return int(std::fabs(double(y)) * TwipsPerPixelY() / DocZoom() / view.zoomY + 0.5) - view.y;
+    return SaturatedInt(std::trunc(std::fabs(double(y)) * TwipsPerPixelY() / DocZoom() / view.zoomY + 0.5) -
+                        double(view.y));
 }
 
 BOOL SIGNEDLPtoDP(HDC hDC, POINT* pts, int n)

@@ -11,6 +11,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDCryptoDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDRemoteViewDouble.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvRemoteView.h"
 
@@ -20,18 +21,9 @@
 namespace {
 
 // The network view: the local user is node 77; it records the notices.
-class AnnotationRemoteView : public CDvRemoteView {
+class AnnotationRemoteView : public PDIdleRemoteView {
 public:
-    DWORD GetUserId() override { return 77; }
-    void RequestDocDataFirst(DWORD, int) override {}
-    void CancelRequestSharedData(DWORD) override {}
-    void CancelAllRequestSharedData(DWORD) override {}
-    void ClearCommSharedData(DWORD) override {}
-    void ClearAllCommSharedData(DWORD) override {}
-    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
-    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
-    void OnNewDocument(DWORD) override {}
-    void SetRosterState(int32_t) override {}
+    AnnotationRemoteView() : PDIdleRemoteView(77) {}
     void OnPageRotation(DWORD, int, int nDegree, int nOld) override { rotations.push_back({nDegree, nOld}); }
 
     std::vector<std::pair<int, int>> rotations;

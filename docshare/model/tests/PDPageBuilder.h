@@ -20,6 +20,7 @@
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
 
+#include <cstring>
 #include <cwchar>
 #include <initializer_list>
 #include <vector>
@@ -36,6 +37,43 @@ public:
         f.PDFillElement.Color.Color = c;
         p->SetPDFillFormatStru(f);
         return Add(p);
+    }
+
+    // A solid line of the colour and weight (twips).
+    DWORD LineFormat(PDColor c, uint32_t nWeight = 15)
+    {
+        auto* pLine = new CPDStrokeLineFormat;
+        tagPDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
+        l.FillStyle = 1;
+        l.LineDashStyle = 1;
+        l.LineStyle = 1;
+        l.LineWeight = nWeight;
+        l.PDLineFillPattern.FillColor = {c, 0};
+        return Add(pLine);
+    }
+
+    // A preset autoshape with its adjust values (fractions, recorded in
+    // ten-millionths), the fill and the line, drawn at the size it was made
+    // at, in a group of its own.
+    CPDShape* AutoShape(uint8_t type, const std::vector<double>& adj, PDPoint pos, PDSize size, uint16_t z,
+                        DWORD dwFill, DWORD dwLine = PD_NO_OBJECT)
+    {
+        auto* pShape = new CPDShapeAutoShape;
+        pShape->SetPDShapeAutoShapeStru({type, uint8_t(adj.size())});
+        if (!adj.empty()) {
+            auto* pData = static_cast<unsigned char*>(PDAllocMem(DWORD(4 * adj.size())));
+            for (size_t i = 0; i < adj.size(); ++i) {
+                const int32_t v = int32_t(adj[i] * 10000000.0);
+                std::memcpy(pData + 4 * i, &v, 4);
+            }
+            pShape->SetExtraData(pData, DWORD(4 * adj.size()));
+        }
+        pShape->SetShapeFillID(dwFill);
+        pShape->SetShapeStrokeLineID(dwLine);
+        Add(pShape);
+        pShape->SetOrgSize(size);
+        GroupOf(pShape, pos, size, z);
+        return pShape;
     }
 
     struct Run {

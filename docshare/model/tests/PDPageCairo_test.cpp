@@ -71,4 +71,40 @@ TEST_F(PDPageCairoTest, PageOfPathsAndRecordsMatchesCairo)
     EXPECT_EQ(blank.size(), size_t(std::count(blank.begin(), blank.end(), Pixel(255, 255, 255))));
 }
 
+// A general shape turned by 30 degrees for a frame of a slide animation: it
+// is drawn upright over the key colour and turned onto what lies under it;
+// its centre stays drawn, a corner of its box outside the turned square
+// keeps the background and no key colour is left. Upright it draws plainly.
+TEST_F(PDPageCairoTest, ATurnedGeneralShapeIsTurnedOntoTheBackground)
+{
+    CPDShapeGroup* g = General({600, 600}, {1500, 1500}, 1,
+                               {Polygon({{0, 0}, {1500, 0}, {1500, 1500}, {0, 1500}}, 0x0000FF)});
+    CPDShape* s = g->GetShapeItemAt(0)->pShape;
+    PDAnimObject whole = {static_cast<CPDIDObject*>(g), PD_ANIM_WHOLE_GROUP, -1, -1, -1};
+    Pixmap px = 0;
+    HDC hdc = MemoryContext(kW, kH, &px);
+    SetMapMode(hdc, 8);
+    s->SaveProperties();
+    PDShape rec = s->GetPDShapeStru();
+    const struct {
+        int16_t nRotation;
+        uint32_t nCorner;
+    } kCases[] = {{300, 0x00FF00}, {0, 0xFF0000}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nRotation);
+        rec.Rotation = c.nRotation;
+        s->SetPDShapeStru(rec);
+        Fill(px, 0, 0, kW, kH, 0x00FF00);
+        g->DrawXP(&hdc, 0, 0, &whole, m_page);
+        // The square spans pixels 40 to 139.
+        EXPECT_EQ(0xFF0000u, Pixels(px, 90, 90, 1, 1)[0]);
+        EXPECT_EQ(c.nCorner, Pixels(px, 41, 41, 1, 1)[0]);
+        const std::vector<uint32_t> all = Pixels(px, 0, 0, kW, kH);
+        EXPECT_EQ(0, std::count(all.begin(), all.end(), 0xFAFFFAu)) << "no key colour left";
+        EXPECT_GT(std::count(all.begin(), all.end(), 0xFF0000u), 9000);
+    }
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
 }  // namespace

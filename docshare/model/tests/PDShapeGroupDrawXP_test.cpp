@@ -110,14 +110,21 @@ TEST_F(PDShapeGroupDrawXPTest, ARevealMaskShowsWhatItUncovers)
     EXPECT_EQ(Pixel(0, 255, 0), At(m_px, 117, 110));
 
     // Drawn smaller than its mask by more than 2 pixels, the mask is zoomed
-    // to it: still half.
+    // to it: still half. The shape draws at its live place, narrowed about
+    // its centre.
     g->ResetSize(750, 1500, nullptr);
     Fill(m_px, 0, 0, kW, kH, 0x00FF00);
     g->DrawXP(&m_hdc, 0, 0, nullptr, m_page);
     PDRect r = g->GetCurDrawingRectWithOrgRotation(nullptr);
     PDRectLPtoDP(&m_hdc, &r);
     const int nMid = (r.left + r.right) / 2;
-    EXPECT_EQ(Pixel(0, 0, 255), At(m_px, r.left + 2, 60));
+    const CPDShape* pShape = g->GetShapeItemAt(0)->pShape;
+    PDRect rcShape = {pShape->GetShapePosition().x, pShape->GetShapePosition().y,
+                      pShape->GetShapePosition().x + pShape->GetShapeSize().width, 0};
+    PDRectLPtoDP(&m_hdc, &rcShape);
+    EXPECT_EQ(45, rcShape.left) << "(1500 - 750) / 2 twips further right";
+    EXPECT_EQ(Pixel(0, 255, 0), At(m_px, rcShape.left - 2, 60));
+    EXPECT_EQ(Pixel(0, 0, 255), At(m_px, rcShape.left + 2, 60));
     EXPECT_EQ(Pixel(0, 0, 255), At(m_px, nMid - 2, 60));
     EXPECT_EQ(Pixel(0, 255, 0), At(m_px, nMid + 2, 60));
     g->UninitializeDrawingMask(nullptr);
@@ -329,3 +336,35 @@ TEST_F(PDShapeGroupDrawXPTest, PictureBulletsOfImportedDocuments)
     g->Draw(&m_hdc, m_page);
     EXPECT_TRUE(renderer.calls.empty() || renderer.calls[0].pos.x != 450) << "not at the paragraph's bound";
 }
+
+namespace {
+
+// Shapes draw for the frames where their own fields say: the live place
+// after a move, nothing while hidden, the original place when crude.
+TEST_F(PDShapeGroupDrawXPTest, ShapesDrawLiveOrInTheirOriginalState)
+{
+    CPDShapeGroup* g = BlueSquare();
+    PDAnimObject whole = {static_cast<CPDIDObject*>(g), PD_ANIM_WHOLE_GROUP, -1, -1, -1};
+    g->ResetPosition(1800, 300, &whole);
+    const struct {
+        const char* name;
+        uint8_t bVisible, bCrude;
+        uint32_t nAtOrigin, nAtMove;
+    } kCases[] = {
+        {"live", 1, 0, kWhite, Pixel(0, 0, 255)},
+        {"crude: the original place", 1, 1, Pixel(0, 0, 255), kWhite},
+        {"hidden", 0, 0, kWhite, kWhite},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g->SetVisibility(c.bVisible, &whole);
+        Fill(m_px, 0, 0, kW, kH, kWhite);
+        g->DrawXP(&m_hdc, 0, c.bCrude, &whole, m_page);
+        EXPECT_EQ(c.nAtOrigin, At(m_px, 25, 60));
+        EXPECT_EQ(c.nAtMove, At(m_px, 1800 / 15 + 5, 60));
+    }
+    g->SetVisibility(1, &whole);
+    g->ResetPosition(300, 300, &whole);
+}
+
+}  // namespace

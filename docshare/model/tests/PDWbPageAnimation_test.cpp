@@ -8,6 +8,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/model/tests/PDRemoteViewDouble.h"
 #include "docshare/viewer/DvRemoteView.h"
 #include "docshare/viewer/PDView.h"
 
@@ -35,19 +36,7 @@ public:
     std::vector<int> actions;
 };
 
-class ReplayView : public CDvRemoteView {
-public:
-    DWORD GetUserId() override { return 1; }
-    void RequestDocDataFirst(DWORD, int) override {}
-    void CancelRequestSharedData(DWORD) override {}
-    void CancelAllRequestSharedData(DWORD) override {}
-    void ClearCommSharedData(DWORD) override {}
-    void ClearAllCommSharedData(DWORD) override {}
-    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
-    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
-    void OnNewDocument(DWORD) override {}
-    void SetRosterState(int32_t) override {}
-};
+class ReplayView : public PDIdleRemoteView {};
 
 class PDWbPageAnimationTest : public ::testing::Test {
 protected:

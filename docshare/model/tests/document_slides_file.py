@@ -25,7 +25,7 @@ def head_size(name):
     return 85 + len(name.encode("utf-16-le"))
 
 
-def page(number, name, advance_mode, next_offset, table):
+def page(number, name, advance_mode, next_offset, table, frame=(12240, 15840)):
     sound = record(0, 0, struct.pack("<BI", 0, 0))
     transition = record(0, 0, struct.pack("<BIBHB", advance_mode, 0, 0, 0, 0) + sound)
     fixed_size = 61 + len(transition)
@@ -33,7 +33,7 @@ def page(number, name, advance_mode, next_offset, table):
     size = fixed_size + len(units)
     assert size == head_size(name)
     header = struct.pack("<HIH", size, len(table), number)
-    header += struct.pack("<4H", 0, 0, 12240, 15840) + struct.pack("<4H", 0, 0, 0, 0)
+    header += struct.pack("<4H", 0, 0, *frame) + struct.pack("<4H", 0, 0, 0, 0)
     header += transition
     header += struct.pack("<IHHHHBIHHiiiI", 0, len(name), fixed_size if name else 0xFFFF, 0, 0xFFFF, 0,
                           len(table), 0, 0xFFFF, next_offset, size, -1, 0)

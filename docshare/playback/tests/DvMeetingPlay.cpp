@@ -1,11 +1,11 @@
 // dvmeeting: plays a meeting's document sharing through librvndv.so as the
 // framework and the playback engine drive it, on the display of $DISPLAY.
 //
-//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [SNAPSHOT...]
+//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--keep FROM:TO]... [SNAPSHOT...]
 //
 // INDEX holds the session's index records (session 6, file 1), CACHEINDEX
 // the cache index records of CACHEFILE (session 99, file 9). The module is
-// bound with a 1024 x 768 output, told to play from 0, and asked for the
+// bound with a 1024 x 768 output (--size), told to play from 0, and asked for the
 // data of [0, END]; each raw-data area it asks for is answered with the
 // bytes of CACHEFILE there, as the block of the handle the cache index puts
 // at that offset (an area reaching past the file gets what the file still
@@ -14,45 +14,48 @@
 // to replay it, with the container's 100 ms tick. Every frame the module
 // sends is counted; at each SNAPSHOT time the clock holds for 400 ms of
 // wall time (the timer catches up) and the last frame is written as
-// OUTDIR/SNAPSHOT.ppm. Prints a JSON line per step that sent frames
+// OUTDIR/SNAPSHOT.ppm. Every frame sent while the clock is within a --keep
+// span (a transition's frames come inside one step) is written as
+// OUTDIR/keep-FROM-N.ppm, N counting from 0. Prints a JSON line per step that sent frames
 // ({"time", "frames"}) and a last line {"end", "frames", "requests"}.
 // Exit 0 when the module played to END, 1 on bad arguments or files, 2 when
 // the module could not be loaded or bound.
-// The engine fakes (with gtest) before X11, whose macros clash with gtest's
-// names.
-#include "docshare/playback/tests/EngineFakes.h"
-// clang-format off
-#include "docshare/playback/RvnDvEntry.h"
-// clang-format on
+#include "docshare/playback/tests/DvMeetingDriver.h"
 #include "player/framework/rvn_pfw_interface.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <dlfcn.h>
 #include <glib.h>
 
-#include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace enginefakes;
+using dvdriver::Bytes;
 
-const int kWidth = 1024, kHeight = 768;
+// The output size (1024 x 768 unless --size says).
+int g_nWidth = 1024, g_nHeight = 768;
 
 struct Frame {
-    std::vector<uint8_t> rgb;  // kWidth x kHeight, 3 bytes a pixel
+    std::vector<uint8_t> rgb;  // g_nWidth x g_nHeight, 3 bytes a pixel
     uint32_t count = 0;
 };
 
 Frame g_frame;
+
+// The spans whose frames are kept, the clock, and where they go.
+struct Keep {
+    uint32_t from, to, count;
+};
+std::vector<Keep> g_keeps;
+uint32_t g_clock = 0;
+std::string g_outDir;
+
+bool WritePpm(const std::string& path);
 
 void OnNotice(uint32_t code, uintptr_t value, void*)
 {
@@ -60,33 +63,23 @@ void OnNotice(uint32_t code, uintptr_t value, void*)
         return;
     const auto* f = reinterpret_cast<const rgb_t*>(value);
     free(f->title);
-    if (!f->buffer || f->bits_per_pixel != 32 || f->height != uint32_t(kHeight) ||
-        f->rowstride < uint32_t(4 * kWidth))
+    if (!f->buffer || f->bits_per_pixel != 32 || f->height != uint32_t(g_nHeight) ||
+        f->rowstride < uint32_t(4 * g_nWidth))
         return;
     // The frame's pixels are the window's (blue, green, red, unused).
-    g_frame.rgb.resize(size_t(3) * kWidth * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    g_frame.rgb.resize(size_t(3) * g_nWidth * g_nHeight);
+    for (int y = 0; y < g_nHeight; ++y)
+        for (int x = 0; x < g_nWidth; ++x) {
             const uint8_t* p = f->buffer + size_t(y) * f->rowstride + size_t(4) * x;
-            uint8_t* q = &g_frame.rgb[(size_t(y) * kWidth + x) * 3];
+            uint8_t* q = &g_frame.rgb[(size_t(y) * g_nWidth + x) * 3];
             q[0] = p[2];
             q[1] = p[1];
             q[2] = p[0];
         }
     ++g_frame.count;
-}
-
-struct Framework : IRVNPlayCCSink {
-    RVNBOOL NotifyInfo(uint32_t, const tagCCNotifyInfo*) override { return 1; }
-};
-
-bool ReadFile(const char* path, Bytes& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    for (Keep& k : g_keeps)
+        if (k.from <= g_clock && g_clock <= k.to)
+            WritePpm(g_outDir + "/keep-" + std::to_string(k.from) + "-" + std::to_string(k.count++) + ".ppm");
 }
 
 bool WritePpm(const std::string& path)
@@ -94,8 +87,8 @@ bool WritePpm(const std::string& path)
     FILE* f = fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-    const size_t n = size_t(3) * kWidth * kHeight;
+    fprintf(f, "P6\n%d %d\n255\n", g_nWidth, g_nHeight);
+    const size_t n = size_t(3) * g_nWidth * g_nHeight;
     Bytes white;
     const uint8_t* p = g_frame.rgb.data();
     if (g_frame.rgb.empty()) {
@@ -121,24 +114,39 @@ void RunFor(int ms)
 int main(int argc, char** argv)
 {
     if (argc < 7) {
-        fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [SNAPSHOT...]\n");
+        fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--keep FROM:TO]... [SNAPSHOT...]\n");
         return 1;
     }
-    Bytes index, cacheIndex, cacheFile;
-    if (!ReadFile(argv[2], index) || !ReadFile(argv[3], cacheIndex) || !ReadFile(argv[4], cacheFile)) {
+    dvdriver::MeetingDriver driver;
+    if (!driver.Load(argv[2], argv[3], argv[4])) {
         fprintf(stderr, "dvmeeting: cannot read the input files\n");
         return 1;
     }
     const uint32_t end = uint32_t(strtoul(argv[5], nullptr, 10));
     const std::string outDir = argv[6];
+    g_outDir = outDir;
     std::vector<uint32_t> snapshots;
-    for (int i = 7; i < argc; ++i)
+    for (int i = 7; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &g_nWidth, &g_nHeight) != 2 || g_nWidth < 16 || g_nHeight < 16 ||
+                g_nWidth > 4096 || g_nHeight > 4096) {
+                fprintf(stderr, "dvmeeting: --size WxH\n");
+                return 1;
+            }
+            continue;
+        }
+        if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+            char* rest = nullptr;
+            const uint32_t from = uint32_t(strtoul(argv[++i], &rest, 10));
+            if (!rest || *rest != ':') {
+                fprintf(stderr, "dvmeeting: --keep FROM:TO\n");
+                return 1;
+            }
+            g_keeps.push_back({from, uint32_t(strtoul(rest + 1, nullptr, 10)), 0});
+            continue;
+        }
         snapshots.push_back(uint32_t(strtoul(argv[i], nullptr, 10)));
-
-    // The handle the cache index puts at each offset of the cache file.
-    std::map<uint32_t, uint32_t> handleAt;
-    for (size_t at = 0; at + 16 <= cacheIndex.size(); at += 16)
-        handleAt[Get32(cacheIndex, at + 4)] = Get32(cacheIndex, at + 8);
+    }
 
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
@@ -146,7 +154,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const Window win =
-        XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kWidth, kHeight, 0, 0, 0xFFFFFF);
+        XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, g_nWidth, g_nHeight, 0, 0, 0xFFFFFF);
     XMapWindow(dpy, win);
     XSync(dpy, False);
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -154,66 +162,29 @@ int main(int argc, char** argv)
         fprintf(stderr, "dvmeeting: %s\n", dlerror());
         return 2;
     }
-    auto fnNew = reinterpret_cast<void* (*)(Display*, Window)>(dlsym(lib, "RVNNewInstance"));
-    auto fnContainer = reinterpret_cast<void (*)(void*, PFN_RVNDV_NOTIFY, void*)>(dlsym(lib, "RVNOnSetContainer"));
-    auto fnInit = reinterpret_cast<int32_t (*)(uint32_t, void*, IRVNCCPSECtl*, IRVNPlayCCSink*, IRVNCCPSESink**,
-                                               IRVNPlayCCCtl**)>(dlsym(lib, "RVNInitCCInterface"));
-    auto fnCommand = reinterpret_cast<void (*)(void*, uint32_t, uintptr_t, uint32_t)>(dlsym(lib, "RVNOnCommand"));
-    auto fnDelete = reinterpret_cast<void (*)(void*)>(dlsym(lib, "RVNDeleteInstance"));
-    if (!fnNew || !fnContainer || !fnInit || !fnCommand || !fnDelete) {
+    dvdriver::Entries e;
+    e.fnNew = reinterpret_cast<decltype(e.fnNew)>(dlsym(lib, "RVNNewInstance"));
+    e.fnContainer = reinterpret_cast<decltype(e.fnContainer)>(dlsym(lib, "RVNOnSetContainer"));
+    e.fnInit = reinterpret_cast<decltype(e.fnInit)>(dlsym(lib, "RVNInitCCInterface"));
+    e.fnCommand = reinterpret_cast<decltype(e.fnCommand)>(dlsym(lib, "RVNOnCommand"));
+    e.fnDelete = reinterpret_cast<decltype(e.fnDelete)>(dlsym(lib, "RVNDeleteInstance"));
+    if (!e.Complete()) {
         fprintf(stderr, "dvmeeting: entry points missing\n");
         return 2;
     }
-    void* h = fnNew(dpy, win);
-    FakeEngine engine;
-    Framework framework;
-    IRVNCCPSESink* sink = nullptr;
-    IRVNPlayCCCtl* ctl = nullptr;
-    if (!h || (fnContainer(h, &OnNotice, nullptr), fnInit(6, h, &engine, &framework, &sink, &ctl)) != 0 || !sink ||
-        !ctl) {
+    if (!driver.Start(e, dpy, win, g_nWidth, g_nHeight, &OnNotice, end)) {
         fprintf(stderr, "dvmeeting: the module could not be bound\n");
         return 2;
     }
-    fnCommand(h, RVNDV_CMD_OUTPUT_SIZE, kWidth, kHeight);
-
-    auto deliver = [&](uint32_t session, uint32_t type, const Bytes& b) {
-        sink->OnDataIndication(session, 0, type, uint32_t(b.size()), b.data());
-    };
-    deliver(6, 1001, InitPdu(6, 1, true, index));
-    deliver(99, 1001, InitPdu(99, 9, true, cacheIndex));
-    ctl->HandlePlayCmd(1, 0);
-    sink->NotifyRequestData(7, 6, 0, end, 0);
-    // Raw-data requests answered area by area (later requests too: a block
-    // may be asked for again while playing).
-    size_t answered = 0;
-    auto answer = [&]() {
-        while (answered < engine.requests.size()) {
-            const FakeEngine::Request r = engine.requests[answered++];
-            if (r.session != 99 || r.bytes.empty())
-                continue;
-            uint32_t session = 0;
-            for (const std::vector<uint32_t>& area : Areas(r.bytes, session)) {
-                const auto it = handleAt.find(area[1]);
-                if (area[0] != 9 || it == handleAt.end() || area[1] >= cacheFile.size())
-                    continue;
-                const size_t n = std::min<size_t>(area[2] ? area[2] : cacheFile.size() - area[1],
-                                                  cacheFile.size() - area[1]);
-                deliver(99, 1006, CachePdu(it->second, Bytes(cacheFile.begin() + area[1],
-                                                             cacheFile.begin() + area[1] + long(n))));
-            }
-        }
-    };
-    answer();
 
     size_t nextSnapshot = 0;
     uint32_t framesBefore = g_frame.count;
     bool ok = true;
     for (uint32_t t = 0; t <= end; t += 20) {
-        deliver(6, 1005, SyncPdu(t));
-        if (t % 100 == 0)
-            fnCommand(h, RVNDV_CMD_TICK, 100, 0);
+        g_clock = t;
+        driver.Sync(t);
         RunFor(25);
-        answer();
+        driver.Answer();
         if (g_frame.count != framesBefore) {
             printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
             framesBefore = g_frame.count;
@@ -222,7 +193,7 @@ int main(int argc, char** argv)
             // The timer may lag behind the clock on a loaded machine: the
             // clock holds while it catches up.
             RunFor(400);
-            answer();
+            driver.Answer();
             if (g_frame.count != framesBefore) {
                 printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
                 framesBefore = g_frame.count;
@@ -233,9 +204,9 @@ int main(int argc, char** argv)
             ++nextSnapshot;
         }
     }
-    printf("{\"end\": %u, \"frames\": %u, \"requests\": %zu}\n", end, g_frame.count, engine.requests.size());
+    printf("{\"end\": %u, \"frames\": %u, \"requests\": %zu}\n", end, g_frame.count, driver.Requests());
     fflush(stdout);
-    fnDelete(h);
+    driver.Delete();
     // The module stays loaded to the end, as in the framework.
     XDestroyWindow(dpy, win);
     XCloseDisplay(dpy);

@@ -165,7 +165,8 @@ TEST_F(RemoteAnnot, OnePointerPerNodeAndTwoNoticesOnRemoval)
     ASSERT_NE(nullptr, pPage);
     EXPECT_EQ(1, pPage->GetPointerObjectCount()) << "the second replaces the first";
     EXPECT_NE(nullptr, pPage->GetPointerObjectByID(4, kNode));
-    EXPECT_EQ((std::vector<std::string>{"10010", "10010"}), view.notes);
+    // The first one's place is drawn again before the second shows.
+    EXPECT_EQ((std::vector<std::string>{"10010", "10012 object", "10012 none", "10010"}), view.notes);
 
     view.notes.clear();
     CPDPointerPDU remove;

@@ -6,8 +6,9 @@
 //            [--refuse N] [--summary] FILE
 //
 // FILE holds records {u32 time in ms, u32 sender id, u32 length, the PDU's
-// bytes}, little-endian; the sender of a recording is 0xFFFFFFFF. The clock is
-// the records' time: up to each record the player layer's tick (module
+// bytes}, little-endian; the sender of a recording is 0xFFFFFFFF. The clock
+// (of the timers, the slide animations and the frame pacing) is the records'
+// time: up to each record the player layer's tick (module
 // command 10) runs every 10 ms, polling the module's timers; the
 // application's idle timer pumps when more than 300 ms passed since it last
 // did. The node controller answers a request for entity E with the file
@@ -26,6 +27,7 @@
 // opened, a frame that cannot be written).
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDFrameSync.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/playback/ArmNodeController.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
@@ -66,6 +68,12 @@ uint32_t g_nClock = 0;
 uint32_t FakeClock()
 {
     return g_nClock;
+}
+
+void FakeTimeOfDay(struct timeval* pNow)
+{
+    pNow->tv_sec = time_t(g_nClock / 1000);
+    pNow->tv_usec = suseconds_t(g_nClock % 1000) * 1000;
 }
 
 void NoteUi(int nCode, int nLength, uint8_t* pData)
@@ -252,6 +260,10 @@ int main(int argc, char** argv)
 
     DvSetUiNotify(&NoteUi);
     XAsSetTickSource(&FakeClock);
+    // The slide animations' clock and the frame pacing's time of day too:
+    // effects and paced frames follow the records' time.
+    PDSetTickCountSource(&FakeClock);
+    PDSetTimeOfDaySource(&FakeTimeOfDay);
     FolderController arm(strBlocks, nRefuse);
     ReplaySink sink(arm);
     auto pApp = std::make_unique<CDvApp>(0, &DvMakeRemoteView);

@@ -8,6 +8,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/playback/PDPduIntp.h"
+#include "docshare/playback/PDRvnPlayer.h"
 #include "docshare/viewer/IRVNDocView.h"
 
 #include <cstdint>
@@ -181,3 +182,17 @@ inline CPDPduIntp* MakeFakeIntp(const FakeRecord& r)
     p->SetExParam1(r.nParam1);
     return p;
 }
+
+// The timeline player's owner for the tests: what it was told.
+struct FakePlayerSink : IPDRvnPlayerSink {
+    void OnNotifyInfo(uint8_t b) override { shown.push_back(b); }
+    uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject) override
+    {
+        blocks.push_back({nDoc, nPage, nObject});
+        return 1;
+    }
+    void UnBlock() override { ++unblocks; }
+    std::vector<int> shown;
+    std::vector<std::vector<uint32_t>> blocks;
+    int unblocks = 0;
+};

@@ -17,10 +17,7 @@ namespace {
 
 typedef std::vector<std::string> Log;
 
-struct Sink : IPDRvnPlayerSink {
-    void OnNotifyInfo(uint8_t b) override { shown.push_back(b); }
-    std::vector<int> shown;
-};
+typedef FakePlayerSink Sink;
 
 struct Fixture {
     Sink sink;

@@ -1,31 +1,36 @@
 #!/usr/bin/env python3
 """A meeting's document sharing from its scene file, played through
-librvndv.so by dvmeeting on a private Xvfb (96 dpi): a frame after every
-document switch, page change, annotation, laser pointer and pointer move,
-and each frame a little after an event against the scene drawn with Pillow
-(at most 1 % of the pixels off by more than 32 levels); then copies whose
-cache file is cut inside a page's block, or whose cache index lacks a page's
-block, play to their end all the same with white pages under the drawings.
+librvndv.so by dvmeeting on a private Xvfb (96 dpi). The scene's three pages
+(preset autoshapes, a JPEG picture, text in the document's PFR font) are
+written through the document model (dvscenepages), its events by the scene
+writer. Checks: a frame after every page change, annotation, wipe, laser
+pointer and pointer move; a little after each event the frame against the
+scene drawn by pycairo and Pillow (meeting_pages.py), at most 1 % of the
+pixels off by more than 32 levels, each figure's pixels found in its colour
+within a pixel both ways, the laser pointer's red dot and the pointer at
+their twips; the fade and the wipe of the two page transitions frame by
+frame (a fade's pixels between the two pages, a wipe's pixels of one page or
+the other with the new page's share growing); then copies whose cache file
+is cut inside a page's block, or whose cache index lacks a page's block,
+play to their end all the same: the lost pages white under their drawings.
 
-usage: meeting_test.py DVMEETING LIBRVNDV SCENE WORKDIR"""
+usage: meeting_test.py DVMEETING LIBRVNDV DVSCENEPAGES SCENE WORKDIR"""
 import json
 import os
 import subprocess
 import sys
 
 import numpy as np
-from PIL import Image, ImageDraw
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import meeting_pages as mp  # noqa: E402
 import meeting_scene  # noqa: E402
 import replay_frames_test as rf  # noqa: E402
 
 W, H = 1024, 768
-# The window's pixels per twip: the 8.5 x 11 inch page fits the window's
-# height, at the same scale across on a 96 dpi screen.
-SCALE = H / 15840.0
-# A snapshot is taken this long after each event.
+# A snapshot is taken this long after each event (or just before the next).
 SETTLE = 260
 failures = []
 
@@ -35,68 +40,39 @@ def check(what, ok, detail=""):
         failures.append(what + (": " + detail if detail else ""))
 
 
-def px(p):
-    return (int(p[0] * SCALE), int(p[1] * SCALE))
-
-
-def states(scene):
-    """(time, event kind, what the window shows after it) for each event:
-    the page shown, its annotations, the laser pointer and the pointer."""
-    page, annots, laser, pointer = None, {}, None, None
+def snapshot_times(scene):
+    events = scene["events"]
     out = []
-    for t, kind, *args in scene["events"]:
-        a = args[0] if args else None
-        if kind == "page":
-            page = a
-        elif kind in ("line", "rectangle", "stroke"):
-            annots.setdefault(a["page"], []).append((kind, a))
-        elif kind == "laser":
-            laser = a
-        elif kind == "laser_off":
-            laser = None
-        elif kind == "pointer":
-            pointer = a
-        elif kind == "pointer_off":
-            pointer = None
-        out.append((t, kind, dict(page=page, annots=list(annots.get(page, [])) if page is not None else [],
-                                  laser=laser, pointer=pointer)))
+    for i, (t, *_) in enumerate(events):
+        nxt = events[i + 1][0] if i + 1 < len(events) else scene["end"]
+        out.append(min(t + SETTLE, nxt - 40))
     return out
 
 
-def drawing(state):
-    """The page with its annotations as Pillow draws them (the pointers are
-    checked on their own)."""
-    img = Image.new("RGB", (W, H), (255, 255, 255))
-    draw = ImageDraw.Draw(img)
-    for kind, a in state["annots"]:
-        w = max(1, int(a["width"] * SCALE))
-        c = tuple(a["colour"])
-        if kind == "line":
-            draw.line([px(a["from"]), px(a["to"])], fill=c, width=w)
-        elif kind == "rectangle":
-            draw.rectangle([px(a["from"]), px(a["to"])], outline=c, width=w)
-        else:
-            pts = [px(p) for p in a["points"]]
-            draw.line(pts, fill=c, width=w, joint="curve")
-            for x, y in pts[:1] + pts[-1:]:
-                draw.ellipse([x - w // 2, y - w // 2, x + w // 2, y + w // 2], fill=c)
-    return np.asarray(img).astype(np.int32)
+def transitions(scene):
+    """(time, effect) of each page change onto a page with a transition."""
+    pages = scene["document"]["pages"]
+    return [(t, pages[a]["transition"]["effect"]) for t, kind, *args in scene["events"]
+            for a in args[:1] if kind == "page" and isinstance(pages[a], dict) and "transition" in pages[a]]
 
 
 def frame(path):
     return np.asarray(Image.open(path).convert("RGB")).astype(np.int32)
 
 
-def play(dvmeeting, rvndv, display, folder, end, snapshots):
+def play(tools, display, folder, scene, keeps):
     """dvmeeting's status, its JSON lines and the snapshot folder."""
     shots = os.path.join(folder, "frames")
     os.makedirs(shots, exist_ok=True)
     for name in os.listdir(shots):
         os.unlink(os.path.join(shots, name))
     env = dict(os.environ, DISPLAY=display, HOME=folder)
-    r = subprocess.run([dvmeeting, rvndv, os.path.join(folder, "index.rec"), os.path.join(folder, "cache.idx"),
-                        os.path.join(folder, "cache.dat"), str(end), shots] + [str(s) for s in snapshots],
-                       capture_output=True, text=True, timeout=240, env=env)
+    args = [tools["dvmeeting"], tools["rvndv"], os.path.join(folder, "index.rec"), os.path.join(folder, "cache.idx"),
+            os.path.join(folder, "cache.dat"), str(scene["end"]), shots]
+    for t in keeps:
+        args += ["--keep", "%d:%d" % (t, t + 40)]
+    r = subprocess.run(args + [str(s) for s in snapshot_times(scene)], capture_output=True, text=True, timeout=240,
+                       env=env)
     lines = [json.loads(x) for x in r.stdout.splitlines() if x.startswith("{")]
     return r, lines, shots
 
@@ -105,86 +81,162 @@ def off_pixels(got, want):
     return int((np.abs(got - want) > 32).any(axis=2).sum())
 
 
-def check_pointers(name, got, state):
+def check_pointers(name, got, state, k):
     """The laser pointer's red dot and the pointer's colour at their twips."""
     if state["laser"]:
-        ex, ey = px(state["laser"]["at"])
+        ex, ey = mp.px(state["laser"]["at"], k)
         near = got[ey - 6:ey + 7, ex - 6:ex + 7]
         red = np.argwhere((near == (255, 0, 0)).all(axis=2))
         check(name + ": the laser pointer's red dot at its twips", len(red) >= 5, "%d red pixels" % len(red))
     if state["pointer"]:
-        x, y = px(state["pointer"]["at"])
+        x, y = mp.px(state["pointer"]["at"], k)
         inked = np.argwhere((got == tuple(state["pointer"]["colour"])).all(axis=2))
         check(name + ": the pointer in its colour", len(inked) >= 20, str(len(inked)))
         if len(inked):
             (y0, x0), (y1, x1) = inked.min(axis=0), inked.max(axis=0)
             check(name + ": the pointer at its twips", x0 - 2 <= x <= x1 + 2 and y0 - 2 <= y <= y1 + 2,
                   "(%d, %d) against %s..%s" % (x, y, (x0, y0), (x1, y1)))
+            # One pointer: nothing of an earlier place stays drawn.
+            check(name + ": only the pointer's place in its colour", x - x0 <= 80 and x1 - x <= 4 and
+                  y - y0 <= 20 and y1 - y <= 20, "(%d, %d) against %s..%s" % (x, y, (x0, y0), (x1, y1)))
 
 
-def check_frames(name, scene, lines, shots, kinds, pages):
-    """Frames and snapshots of the events of kinds on the pages given."""
+def without_picture(scene, n, k, want, got, lost):
+    """Both pictures with the page's JPEG picture whitened: its many colours
+    are compared by their levels alone."""
+    spec = scene["document"]["pages"][n]
+    if not isinstance(spec, dict) or "picture" not in spec or n in lost:
+        return want, got
+    l, t, r, b = mp.box((k, k), spec["picture"]["at"], spec["picture"]["size"])
+    want, got = want.copy(), got.copy()
+    for a in (want, got):
+        a[max(t - 1, 0):b + 1, max(l - 1, 0):r + 1] = 255
+    return want, got
+
+
+def check_frames(name, scene, folder, lines, shots, lost, text):
+    """Each event's frames and snapshot against the drawing."""
     steps = [x for x in lines if "time" in x]
-    events = states(scene)
-    for i, (t, kind, state) in enumerate(events):
-        if kind not in kinds or state["page"] not in pages:
+    events = mp.states(scene)
+    cache = {}
+    for i, ((t, kind, state), at) in enumerate(zip(events, snapshot_times(scene))):
+        if kind in ("new_document", "append_page", "switch_document"):
             continue
         nxt = events[i + 1][0] if i + 1 < len(events) else scene["end"]
         sent = [x for x in steps if t <= x["time"] < nxt]
         check("%s: a frame after %s at %d" % (name, kind, t), bool(sent), "none before %d" % nxt)
-        path = os.path.join(shots, "%d.ppm" % (t + SETTLE))
-        if state["page"] is None or not os.path.exists(path):
-            check("%s: snapshot at %d" % (name, t + SETTLE), state["page"] is None)
+        path = os.path.join(shots, "%d.ppm" % at)
+        if not os.path.exists(path):
+            check("%s: snapshot at %d" % (name, at), False)
             continue
         got = frame(path)
-        want = drawing(state)
+        want = mp.drawing(scene, folder, state, W, H, cache, lost, text)
         off = off_pixels(got, want)
         check("%s: %s at %d within 1 %% of the drawing" % (name, kind, t), off <= 0.01 * W * H,
               "%d pixels off" % off)
-        check_pointers("%s: %s at %d" % (name, kind, t), got, state)
+        k = mp.scale(scene, state["page"], W, H)
+        check_pointers("%s: %s at %d" % (name, kind, t), got, state, k)
         if not state["laser"] and not state["pointer"]:
-            # Stronger: each figure's pixels found in their colour within a
-            # pixel in the other picture, both ways (a figure missing, on the
-            # wrong page or out of place fails whole; a thin stroke drawn a
-            # pixel wider or narrower is a few per cent of its pixels).
+            # Stronger: each colour's pixels found in it within a pixel in
+            # the other picture, both ways (a figure missing, on the wrong
+            # page or out of place fails whole).
+            want, got = without_picture(scene, state["page"], k, want, got, lost)
             inked = int((want != 255).any(axis=2).sum())
             missing, extra = rf.unmatched(want, got), rf.unmatched(got, want)
             check("%s: %s at %d: the drawing's figures" % (name, kind, t),
-                  missing <= 0.15 * inked and extra <= 0.15 * max(inked, 400),
+                  missing <= 0.05 * inked and extra <= 0.05 * max(inked, 400),
                   "%d missing, %d extra of %d" % (missing, extra, inked))
 
 
+def check_transitions(scene, folder, shots):
+    """The page changes' fade and wipe, frame by frame, between the page
+    shown before (with its drawings) and the new page."""
+    events = mp.states(scene)
+    cache = {}
+    for t, effect in transitions(scene):
+        i = [e[0] for e in events].index(t)
+        old = mp.drawing(scene, folder, events[i - 1][2], W, H, cache)
+        new = mp.drawing(scene, folder, events[i][2], W, H, cache)
+        n = 0
+        while os.path.exists(os.path.join(shots, "keep-%d-%d.ppm" % (t, n))):
+            n += 1
+        frames = [frame(os.path.join(shots, "keep-%d-%d.ppm" % (t, j))) for j in range(n)]
+        what = "the %s at %d" % ("fade" if effect == 0x0701 else "wipe", t)
+        between = [f for f in frames if off_pixels(f, old) > 0.02 * W * H and off_pixels(f, new) > 0.02 * W * H]
+        check(what + ": frames between the two pages", len(between) >= 3,
+              "%d of %d frames" % (len(between), len(frames)))
+        shares, levels = [], []
+        for j, f in enumerate(frames):
+            if effect == 0x0701:
+                # The new page comes up from black.
+                inside = (f <= new + 40).all(axis=2).mean()
+                check(what + ": frame %d lies between black and the new page" % j, inside >= 0.99, "%.4f" % inside)
+                levels.append(float(f.mean()))
+            else:
+                near_old = (np.abs(f - old) <= 32).all(axis=2)
+                near_new = (np.abs(f - new) <= 32).all(axis=2)
+                either = (near_old | near_new).mean()
+                check(what + ": frame %d shows one page or the other" % j, either >= 0.99, "%.4f" % either)
+                shares.append(float((near_new & ~near_old).mean()))
+        if levels:
+            check(what + ": the new page brightens", all(b >= a - 0.5 for a, b in zip(levels, levels[1:])),
+                  str(["%.1f" % v for v in levels]))
+        if shares:
+            check(what + ": the new page's share grows", all(b >= a - 0.002 for a, b in zip(shares, shares[1:])),
+                  str(["%.3f" % s for s in shares]))
+        if frames:
+            check(what + ": its last frame is the new page", off_pixels(frames[-1], new) <= 0.01 * W * H,
+                  "%d pixels off" % off_pixels(frames[-1], new))
+
+
+def blocks_lost(records, table, damage):
+    """The pages whose blocks a damaged copy lacks, and whether the font's
+    table survives: the cache holds the table, then the pages in turn."""
+    blocks = [(meeting_scene.table_block(), len(table) if table else 0)] + \
+             [(meeting_scene.page_block(n), len(r)) for n, r in enumerate(records)]
+    cut = damage.get("cut")
+    lost, at = set(), 0
+    for handle, size in blocks:
+        at += size
+        if handle in damage.get("missing", ()) or (cut is not None and at > cut):
+            lost.add(handle)
+    pages = {n for n in range(len(records)) if meeting_scene.page_block(n) in lost}
+    return pages, meeting_scene.table_block() not in lost
+
+
 def main():
-    dvmeeting, rvndv, scene_path, work = sys.argv[1:5]
+    dvmeeting, rvndv, pages_tool, scene_path, work = sys.argv[1:6]
+    tools = dict(dvmeeting=dvmeeting, rvndv=rvndv)
     with open(scene_path) as f:
         scene = json.load(f)
-    # What paints: page changes, drawings and pointers (a document switch
-    # paints with the page change that follows it).
-    shown = {"page", "line", "rectangle", "stroke", "laser", "laser_off", "pointer", "pointer_off"}
-    snapshots = [t + SETTLE for t, kind, *_ in scene["events"] if kind in shown]
-    first_page = len(meeting_scene.page_record(scene, 0))
-    every = set(range(len(scene["document"]["pages"])))
-    # (name, damage): every page's events are checked frame by frame; a
-    # page whose block is cut or missing shows white under its own
-    # annotations, never the page shown before it.
+    whole = os.path.join(work, "whole")
+    records, table = meeting_scene.write(scene, whole, tool=pages_tool)
+    first = len(table or b"") + len(records[0])
+    # (name, damage): a lost page shows white under its own annotations,
+    # never the page shown before it.
     copies = [
         ("whole", {}),
         # The cache file ends inside the second page's block.
-        ("cut", {"cut": first_page + 40}),
+        ("cut", {"cut": first + 40}),
         # The first page's block is not in the cache index.
         ("missing", {"missing": [meeting_scene.page_block(0)]}),
     ]
     xvfb, display = rf.start_xvfb()
     try:
         for name, damage in copies:
-            folder = meeting_scene.write(scene, os.path.join(work, name), **damage)
-            r, lines, shots = play(dvmeeting, rvndv, display, folder, scene["end"], snapshots)
+            folder = os.path.join(work, name)
+            meeting_scene.write(scene, folder, tool=pages_tool, **damage)
+            lost, text = blocks_lost(records, table, damage)
+            keeps = [t for t, _ in transitions(scene)] if not damage else []
+            r, lines, shots = play(tools, display, folder, scene, keeps)
             check(name + ": dvmeeting ends well", r.returncode == 0, "status %d: %s" % (r.returncode, r.stderr[-2000:]))
             ends = [x for x in lines if "end" in x]
             check(name + ": played to the end", len(ends) == 1 and ends[0]["end"] == scene["end"], str(ends))
             if ends:
-                check(name + ": the page blocks were asked for", ends[0]["requests"] >= 1, str(ends[0]))
-            check_frames(name, scene, lines, shots, shown, every)
+                check(name + ": the blocks were asked for", ends[0]["requests"] >= 1, str(ends[0]))
+            check_frames(name, scene, folder, lines, shots, lost, text)
+            if keeps:
+                check_transitions(scene, folder, shots)
     finally:
         xvfb.terminate()
         xvfb.wait()

@@ -14,7 +14,6 @@ import contextlib
 import io
 import json
 import os
-import re
 import struct
 import subprocess
 import sys
@@ -26,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "model", "tests"))
 import replay_fixture as fx  # noqa: E402
+from replay_run import start_xvfb, twips_per_pixel  # noqa: E402
 
 with contextlib.redirect_stdout(io.StringIO()):
     from annot_golden import current  # noqa: E402
@@ -37,32 +37,6 @@ failures = []
 def check(what, ok, detail=""):
     if not ok:
         failures.append(what + (": " + detail if detail else ""))
-
-
-def start_xvfb():
-    """A private Xvfb at 96 dpi: the process and its display."""
-    rfd, wfd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x1024x24", "-dpi", "96",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(wfd,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(wfd)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(rfd, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(rfd)
-    return xvfb, ":" + number.decode().strip()
-
-
-def twips_per_pixel(display):
-    """Twips per pixel across and down, from the screen's pixels and
-    millimetres as the X server reports them."""
-    out = subprocess.run(["xdpyinfo", "-display", display], capture_output=True, text=True, timeout=30).stdout
-    m = re.search(r"dimensions:\s+(\d+)x(\d+) pixels \((\d+)x(\d+) millimeters\)", out)
-    px, py, mx, my = (int(v) for v in m.groups())
-    return mx * 1440 / (px * 25.4), my * 1440 / (py * 25.4)
 
 
 def annotation(obj_id, record):

@@ -41,17 +41,7 @@ protected:
     }
 
     // A solid line of one pixel in the colour.
-    DWORD Line(PDColor c)
-    {
-        auto* pLine = new CPDStrokeLineFormat;
-        tagPDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
-        l.FillStyle = 1;
-        l.LineDashStyle = 1;
-        l.LineStyle = 1;
-        l.LineWeight = 15;
-        l.PDLineFillPattern.FillColor = {c, 0};
-        return Add(pLine);
-    }
+    DWORD Line(PDColor c) { return LineFormat(c); }
 
     DWORD Fill(PDColor c)
     {
@@ -63,28 +53,12 @@ protected:
         return Add(p);
     }
 
-    // A preset autoshape with its adjust values (fractions, recorded in
-    // ten-millionths) in a group of its own, filled and without outline.
+    // A preset autoshape with its adjust values in a group of its own,
+    // filled and without outline (or with the line).
     CPDShape* Shape(uint8_t type, std::vector<double> adj, PDPoint pos, PDSize size, uint16_t z, PDColor c,
                     DWORD dwLine = PD_NO_OBJECT)
     {
-        auto* pShape = new CPDShapeAutoShape;
-        pShape->SetPDShapeAutoShapeStru({type, uint8_t(adj.size())});
-        if (!adj.empty()) {
-            auto* pData = static_cast<unsigned char*>(PDAllocMem(DWORD(4 * adj.size())));
-            for (size_t i = 0; i < adj.size(); ++i) {
-                const int32_t v = int32_t(adj[i] * 10000000.0);
-                std::memcpy(pData + 4 * i, &v, 4);
-            }
-            pShape->SetExtraData(pData, DWORD(4 * adj.size()));
-        }
-        pShape->SetShapeFillID(Fill(c));
-        pShape->SetShapeStrokeLineID(dwLine);
-        Add(pShape);
-        // Drawn at the size it was made at.
-        pShape->SetOrgSize(size);
-        GroupOf(pShape, pos, size, z);
-        return pShape;
+        return AutoShape(type, adj, pos, size, z, Fill(c), dwLine);
     }
 
     // A freeform: its list of (x, y, code) entries in page twips, the

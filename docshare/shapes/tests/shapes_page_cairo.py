@@ -56,10 +56,10 @@ def f32(v):
     return float(np.float32(v))
 
 
-def blank():
+def blank(w=W, h=H):
     """A white surface without antialiasing, integer coordinates in the
     middles of their pixels (ties as X breaks them)."""
-    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, W, H)
+    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, w, h)
     cr = cairo.Context(surface)
     cr.set_antialias(cairo.ANTIALIAS_NONE)
     cr.set_tolerance(0.001)
@@ -81,8 +81,9 @@ def fill_polygon(cr, pts, rgb):
 def rgb_of(surface):
     """The surface's pixels as rows of red, green and blue."""
     surface.flush()
-    data = np.frombuffer(surface.get_data(), np.uint8).reshape(H, surface.get_stride())[:, :W * 4]
-    bgra = data.reshape(H, W, 4).astype(int)
+    w, h = surface.get_width(), surface.get_height()
+    data = np.frombuffer(surface.get_data(), np.uint8).reshape(h, surface.get_stride())[:, :w * 4]
+    bgra = data.reshape(h, w, 4).astype(int)
     return np.stack([bgra[:, :, 2], bgra[:, :, 1], bgra[:, :, 0]], axis=2)
 
 

@@ -10,6 +10,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvModuleCommand.h"
+#include "docshare/viewer/tests/DvUiNoticeLog.h"
 
 #include <string>
 #include <utility>
@@ -20,12 +21,9 @@ namespace app_commands_test {
 
 typedef std::vector<uint8_t> Bytes;
 
-std::vector<std::pair<int, Bytes>> g_ui;
-
-void OnUi(int nCode, int nLength, uint8_t* pData)
-{
-    g_ui.push_back({nCode, pData ? Bytes(pData, pData + nLength) : Bytes()});
-}
+std::vector<std::pair<int, Bytes>>& g_ui = dv_test::UiLog();
+const auto OnUi = &dv_test::LogUiNotice;
+const auto Notices = &dv_test::UiNotices;
 
 Bytes U32s(std::initializer_list<uint32_t> values)
 {
@@ -45,16 +43,6 @@ Bytes Cat(Bytes a, const Bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// The notices of one code.
-std::vector<Bytes> Notices(int nCode)
-{
-    std::vector<Bytes> out;
-    for (auto& n : g_ui)
-        if (n.first == nCode)
-            out.push_back(n.second);
-    return out;
 }
 
 // A view that notes the document notices and repaint requests it gets.
@@ -81,7 +69,7 @@ protected:
     void SetUp() override
     {
         g_ui.clear();
-        DvSetUiNotify(&OnUi);
+        DvSetUiNotify(OnUi);
     }
     void TearDown() override { DvSetUiNotify(nullptr); }
 
@@ -145,6 +133,37 @@ TEST_F(AppCommands, EveryCommandIsTakenAndTheTableActs)
     // The bare frame of the document model's programs takes none.
     CDvApp bare;
     EXPECT_FALSE(bare.OnCommand(10144, 0));
+}
+
+// Full screen through the application's table (the page view takes 10109
+// itself when the command is routed): the state kept; a presenting document
+// tells its other views 10007 on and 10021 off, one that does not present
+// tells nobody.
+TEST_F(AppCommands, FullScreenCommands)
+{
+    CPDDocument* pDoc = Document(0x20001);
+    app.SwitchDocument(0x20001, 0, 0);
+    const struct {
+        uint8_t bPresenter;
+        int nCmd;
+        LPARAM lParam;
+        uint8_t bFullScreen;
+        int nNotice;  // 0: none
+    } kCases[] = {{0, 10109, 1, 1, 0}, {1, 10109, 1, 1, 10007}, {1, 10320, 0, 0, 10021}, {1, 10109, 0, 0, 10021}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nCmd);
+        pDoc->SetPresenter(c.bPresenter);
+        notes.m_notes.clear();
+        EXPECT_TRUE(app.HandleCommand(c.nCmd, c.lParam));
+        EXPECT_EQ(c.bFullScreen, app.m_bFullScreen);
+        std::vector<int> codes;
+        for (auto& n : notes.m_notes)
+            if (n.first == 10007 || n.first == 10021)
+                codes.push_back(n.first);
+        EXPECT_EQ(c.nNotice ? std::vector<int>{c.nNotice} : std::vector<int>{}, codes);
+    }
+    pDoc->SetPresenter(0);
+    EXPECT_TRUE(app.HandleCommand(10325, 7)) << "a page a user updated: taken, nothing done";
 }
 
 TEST_F(AppCommands, TabAddedNotices)

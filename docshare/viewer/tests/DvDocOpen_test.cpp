@@ -233,6 +233,34 @@ TEST_F(DocOpen, DocumentsForChosenFiles)
 
 // Two document files: each waits 1.2 s at status 1 and 0.2 s at status 2,
 // is read, and the second gets its turn when the first has loaded.
+// Slide names waiting for the next document become its pages' titles and
+// go; the newer PowerPoint kinds by extension.
+TEST_F(DocOpen, SlideNamesAndPowerPointKinds)
+{
+    EXPECT_EQ(2, m_opener->AddSlidesName({"Agenda", "Budget \xc3\xa9t\xc3\xa9"}));
+    CPDDocument* pDoc = Queue("/x/deck.odp");
+    ASSERT_NE(nullptr, pDoc);
+    EXPECT_EQ(1, pDoc->m_bSlideName);
+    EXPECT_STREQ(L"Agenda", pDoc->GetPageTitle(0));
+    EXPECT_STREQ(L"Budget \u00e9t\u00e9", pDoc->GetPageTitle(1));
+    EXPECT_EQ(0u, m_opener->GetSlideNameCount());
+    CPDDocument* pNext = Queue("/x/other.odp");
+    ASSERT_NE(nullptr, pNext);
+    EXPECT_EQ(0, pNext->m_bSlideName);
+    // Opening a file lets waiting names go.
+    m_opener->AddSlidesName({"Left over"});
+    m_opener->OpenDocument("/x/missing.txt", nullptr, 1, 0, 0);
+    EXPECT_EQ(0u, m_opener->GetSlideNameCount());
+
+    struct Case {
+        const wchar_t* ext;
+        int result;
+    } const kCases[] = {{L"pptm", 1}, {L".PPTX", 1}, {L".ppsx", 1}, {L"PPSM", 1}, {L".potx", 1},
+                        {L".PPT", 0}, {L"pptxx", 0}, {L".", 0},    {L"", 0},     {nullptr, 0}};
+    for (const Case& c : kCases)
+        EXPECT_EQ(c.result, IsPowerPoint2007File(c.ext)) << (c.ext ? "" : "null");
+}
+
 TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
 {
     XAsSetTickSource(FakeTick);

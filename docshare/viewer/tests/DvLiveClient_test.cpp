@@ -11,6 +11,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/DvLiveClient.h"
+#include "docshare/viewer/tests/DvActionPayload.h"
 
 #include <sys/stat.h>
 
@@ -28,22 +29,7 @@ void OnUi(int code, int length, uint8_t* data)
     g_ui.emplace_back(code, std::vector<uint8_t>(data, data + (data ? length : 0)));
 }
 
-// Little-endian payloads built field by field.
-struct Payload {
-    Payload& I32(int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-        return *this;
-    }
-    Payload& Text(const std::string& s)
-    {
-        I32(int32_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    std::vector<uint8_t> bytes;
-};
+using dv_test::Payload;
 
 std::vector<uint8_t> Answer(CPDMemArchive& ar)
 {
@@ -198,6 +184,8 @@ TEST_F(LiveClient, KeyMaterialAndCryptoModule)
     EXPECT_FALSE(CPDCrypto::IsEnabled());
     Act(KPQZ_ACTION_SET_MEETING_SESSION, Payload().I32(7).bytes);
     EXPECT_EQ(7, m_client.GetMeetingSession());
+    EXPECT_EQ(7, DvGetMeetingSession()) << "the recorder's";
+    Act(KPQZ_ACTION_SET_MEETING_SESSION, Payload().I32(0).bytes);
 }
 
 TEST_F(LiveClient, QueryAnswers)
@@ -241,6 +229,73 @@ TEST_F(LiveClient, QueryAnswers)
     CPDMemArchive ar;
     m_client.QueryInformation(DV_QUERY_PATH, ar);
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), Answer(ar));
+}
+
+// Whether the active page may be turned (query 0x20105), as a table of
+// documents, and the actions that turn, add or move what is shown.
+TEST_F(LiveClient, RotationStatusAndPageActions)
+{
+    CPDDocument* pDoc = m_app.GetDocAt(1);
+    ASSERT_NE(nullptr, pDoc->NewPage());
+    pDoc->SaveImportingPage();
+    pDoc->SetCurrentPage(pDoc->LoadPage(0, 0), 0);
+    ASSERT_NE(nullptr, pDoc->GetCurrentPage());
+    auto status = [&]() {
+        CPDMemArchive ar;
+        m_client.QueryInformation(DV_QUERY_ROTATION, ar);
+        return Answer(ar);
+    };
+    const std::vector<uint8_t> yes = {1, 0, 0, 0}, no = {0, 0, 0, 0};
+    m_app.SetActiveDoc(nullptr);
+    EXPECT_EQ(no, status()) << "no active document";
+    m_app.SetActiveDoc(m_app.GetDocAt(0));
+    EXPECT_EQ(no, status()) << "no current page";
+    m_app.SetActiveDoc(pDoc);
+    pDoc->OnSetAppType(1);
+    EXPECT_EQ(no, status()) << "a presentation";
+    pDoc->OnSetAppType(0);
+    EXPECT_EQ(yes, status());
+    pDoc->SetOriginalDocType(L"PPS");
+    EXPECT_EQ(no, status()) << "an original show";
+    pDoc->SetOriginalDocType(L"DKX");
+    EXPECT_EQ(yes, status());
+
+    // A rotation (the action's third value) turns the page, which can be
+    // undone.
+    ASSERT_FALSE(pDoc->CanUndo());
+    Act(KPQZ_ACTION_ROTATE, Payload().I32(0).I32(0).I32(1).bytes);
+    EXPECT_TRUE(pDoc->CanUndo());
+    // A new blank page and a whiteboard.
+    const DWORD nPages = pDoc->GetPageCount();
+    Act(KPQZ_ACTION_NEW_PAGE, {});
+    EXPECT_EQ(nPages + 1, pDoc->GetPageCount());
+    const int nDocs = m_app.GetDocumentCount();
+    Act(KPQZ_ACTION_SHARE_WHITEBOARD, {});
+    ASSERT_EQ(nDocs + 1, m_app.GetDocumentCount());
+    EXPECT_STREQ(L"Whiteboard", m_app.GetDocAt(nDocs)->GetTabTitle());
+}
+
+// The highlighter's transparency (0 asks for it), the annotation font (the
+// size's absolute value) and the end of the current tool.
+TEST_F(LiveClient, HighlighterFontAndToolActions)
+{
+    Act(KPQZ_ACTION_HIGHLIGHTER, Payload().I32(5).bytes);
+    EXPECT_EQ(0, m_app.m_bTransparentHighlighter);
+    Act(KPQZ_ACTION_HIGHLIGHTER, Payload().I32(0).bytes);
+    EXPECT_EQ(1, m_app.m_bTransparentHighlighter);
+    Payload font;
+    font.Text("Sans");
+    font.bytes.insert(font.bytes.end(), {0xF4, 0xFF, 0xBC, 0x02, 0x01});  // size -12, weight 700, style 1
+    Act(KPQZ_ACTION_ANNOTATION_FONT, font.bytes);
+    EXPECT_EQ(12, m_app.m_nAnnoFontSize);
+    EXPECT_EQ(700, m_app.m_nAnnoFontWeight);
+    EXPECT_EQ(1, m_app.m_nAnnoFontStyle);
+    // A cut font payload changes nothing.
+    Act(KPQZ_ACTION_ANNOTATION_FONT, Payload().Text("Sans").bytes);
+    EXPECT_EQ(12, m_app.m_nAnnoFontSize);
+    // The tool's end on a document without pages does no harm.
+    Act(0x10704, {});
+    EXPECT_EQ(3, m_app.GetDocumentCount());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/x11/XTimer.h"
+#include "docshare/common/pdcommon/PDUTF16String.h"
+#include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
@@ -16,10 +18,17 @@
 #include "docshare/model/tests/PDPageShapesFixture.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvLiveClient.h"
+#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
+#include "docshare/viewer/tests/DvActionPayload.h"
+
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -826,6 +835,485 @@ TEST_F(DvWbViewTest, ViewportSynchronisation)
     EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
     EXPECT_TRUE(m_pView->IsRealPaintDeferred());
     m_doc.RemoveView(&other);
+}
+
+
+// One message a tool got: its number, parameters, the point the tool had
+// been given and the context.
+struct ToolMsg {
+    unsigned nMsg;
+    intptr_t w, l;
+    tagPDPoint16 pt;
+    CDvDrawingContext* pContext;
+};
+
+// A tool that notes each message and says it took it.
+class RecordingTool : public CDvDrawingObject {
+public:
+    explicit RecordingTool(std::vector<ToolMsg>& log) : m_log(log) {}
+    LRESULT OnMessage(CDvDrawingContext* pContext, unsigned nMsg, WPARAM w, LPARAM l, BOOL& bHandled) override
+    {
+        m_log.push_back({nMsg, intptr_t(w), intptr_t(l), GetCurPoint(), pContext});
+        bHandled = 1;
+        return 0;
+    }
+    std::vector<ToolMsg>& m_log;
+};
+
+// The text tool noting its messages and redraws; with bPass it does what the
+// text tool does, else it only takes the message.
+class RecordingTextTool : public CDvTextTool {
+public:
+    explicit RecordingTextTool(std::vector<ToolMsg>& log) : m_log(log) {}
+    LRESULT OnMessage(CDvDrawingContext* pContext, unsigned nMsg, WPARAM w, LPARAM l, BOOL& bHandled) override
+    {
+        m_log.push_back({nMsg, intptr_t(w), intptr_t(l), GetCurPoint(), pContext});
+        if (bPass)
+            return CDvTextTool::OnMessage(pContext, nMsg, w, l, bHandled);
+        bHandled = 1;
+        return 0;
+    }
+    void Draw(HDC hDC) override
+    {
+        ++nDraws;
+        CDvTextTool::Draw(hDC);
+    }
+    std::vector<ToolMsg>& m_log;
+    bool bPass = false;
+    int nDraws = 0;
+};
+
+// A drawing manager for the view whose fifteen tools note their messages;
+// the text tool's place holds the recording text tool.
+RecordingTextTool* UseRecordingTools(CDvWbPageView& view, std::vector<ToolMsg>& log)
+{
+    auto* pMgr = new CDvDrawingMgr;
+    RecordingTextTool* pText = nullptr;
+    for (int i = 0; i < DV_TOOL_COUNT; ++i) {
+        if (i == DV_TOOL_TEXT)
+            pMgr->AddTool(pText = new RecordingTextTool(log));
+        else
+            pMgr->AddTool(new RecordingTool(log));
+    }
+    view.SetDrawingMgr(pMgr);
+    return pText;
+}
+
+int TimersOf(unsigned long dwID)
+{
+    int n = 0;
+    for (int i = 0; i < CXPDTimer::s_sinkList.GetCount(); ++i)
+        n += CXPDTimer::s_sinkList[i].dwId == dwID;
+    return n;
+}
+
+// Mouse input goes to the current tool, then to the page; only a user who
+// may annotate (or a panelist, or anyone with the zoom tools) gets it
+// through, and nothing left of, above or beyond 32767 twips of the page.
+// The annotations of every table of an annotation page.
+int AnnotationCount(CPDAnnotationPage& page)
+{
+    int n = 0;
+    for (uint16_t i = 0; i < page.GetAnnotationTableCount(); ++i)
+        n += page.GetAnnotationTableAt(i)->GetItemCount();
+    return n;
+}
+
+TEST_F(DvWbViewTest, MouseInputReachesTheToolAndThePage)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    std::vector<ToolMsg> log;
+    UseRecordingTools(*m_pView, log);
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    pMgr->SetCurrentTool(0);
+    const uint8_t bSide = m_doc.IsPresenter() ? 1 : 0;
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 1);
+
+    const struct {
+        int nType;
+        unsigned nMsg;
+    } kTypes[] = {{0x11003, 1}, {0x11005, 3}, {0x11006, 3}, {0x11004, 2}, {0x12345, 2}};
+    for (const auto& t : kTypes) {
+        SCOPED_TRACE(t.nType);
+        log.clear();
+        m_pView->HandleMouseEvent(t.nType, 20, 30);
+        ASSERT_EQ(1u, log.size());
+        EXPECT_EQ(t.nMsg, log[0].nMsg);
+        EXPECT_EQ(20, log[0].w);
+        EXPECT_EQ(30, log[0].l);
+        EXPECT_EQ(20, log[0].pt.x);
+        EXPECT_EQ(30, log[0].pt.y);
+        EXPECT_EQ(&m_pView->GetDrawingContext(), log[0].pContext);
+        EXPECT_EQ(m_pView, log[0].pContext->GetView());
+    }
+    // Beyond 32767 twips a press or move counts as left of the page; a
+    // release still gets through.
+    log.clear();
+    const int nFar = 32768 / 15 + 40;
+    m_pView->HandleMouseEvent(0x11003, nFar, 10);
+    m_pView->HandleMouseEvent(0x11005, 10, nFar);
+    EXPECT_TRUE(log.empty());
+    m_pView->HandleMouseEvent(0x11004, nFar, 10);
+    EXPECT_EQ(1u, log.size());
+
+    // Without the right to annotate only the zoom tools and panelists.
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 0);
+    const struct {
+        int nTool;
+        uint8_t bPanelist;
+        size_t nWant;
+    } kRights[] = {{0, 0, 0}, {DV_TOOL_ZOOM, 0, 1}, {DV_TOOL_ZOOM_2, 0, 1}, {5, 1, 1}};
+    for (const auto& r : kRights) {
+        SCOPED_TRACE(r.nTool);
+        log.clear();
+        pMgr->SetCurrentTool(r.nTool);
+        m_app.SetPanelist(r.bPanelist);
+        m_pView->HandleMouseEvent(0x11003, 20, 30);
+        EXPECT_EQ(r.nWant, log.size());
+    }
+    m_app.SetPanelist(0);
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 1);
+
+    // No current tool: the page alone.
+    pMgr->SetCurrentTool(-1);
+    log.clear();
+    m_pView->HandleMouseEvent(0x11003, 20, 30);
+    EXPECT_TRUE(log.empty());
+}
+
+// Keys: the page turns on page down; while the text tool types, the key is
+// the tool's alone unless the flag 0x100 is set.
+TEST_F(DvWbViewTest, KeysGoToTheTextBeingTypedBeforeThePage)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    std::vector<ToolMsg> log;
+    RecordingTextTool* pText = UseRecordingTools(*m_pView, log);
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    const unsigned long kPageDown = XK_Next;
+    pMgr->SetCurrentTool(0);
+    EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, kPageDown, 0, 0, nullptr)) << "the page takes page down";
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(6u, log[0].nMsg);
+    EXPECT_EQ(0, log[0].pt.x) << "keys set no point";
+
+    pMgr->SetCurrentTool(DV_TOOL_TEXT);
+    pText->m_bInputState = 1;
+    log.clear();
+    EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, kPageDown, 0, 0, nullptr)) << "the tool's answer";
+    EXPECT_EQ(1u, log.size());
+    EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, 'a', 0, 0, nullptr));
+    // The page gets it too with the flag (and answers 0 for a letter, 1 for
+    // page down).
+    EXPECT_EQ(0, m_pView->HandleToolbarMessage(6, 'a', 0, 0x100, nullptr));
+    EXPECT_EQ(1, m_pView->HandleToolbarMessage(6, kPageDown, 0, 0x100, nullptr));
+
+    // Keys need the right to change pages, or to annotate with the text
+    // tool, or a panelist.
+    const uint8_t bSide = m_doc.IsPresenter() ? 1 : 0;
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x10100, 0);
+    log.clear();
+    m_pView->HandleKeyEvent(34, 0);
+    EXPECT_TRUE(log.empty());
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 1);
+    m_pView->HandleKeyEvent(34, 0);
+    EXPECT_EQ(1u, log.size()) << "the text tool with the right to annotate";
+    pMgr->SetCurrentTool(0);
+    m_pView->HandleKeyEvent(34, 0);
+    EXPECT_EQ(1u, log.size());
+    CDvSessionCtrlContext::SetCanDo(bSide, 0x100, 1);
+    m_pView->HandleKeyEvent(34, 0);
+    ASSERT_EQ(2u, log.size());
+    // Page down comes as the down key, sign-extended from 16 bits.
+    EXPECT_EQ(intptr_t(int16_t(XK_Down)), log[1].w);
+    // Composed text reaches the tool as it is.
+    PDUTF16String text(std::string("abc"), 65001);
+    log.clear();
+    m_pView->HandleTextEvent(&text);
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(12u, log[0].nMsg);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(&text), log[0].w);
+}
+
+// The text tool's entry: focus starts the caret timer and notes the page;
+// a paint takes the text off and puts it back; a paint of another page ends
+// it without its caret.
+TEST_F(DvWbViewTest, TextEntryFollowsFocusAndPaints)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
+    CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
+    ASSERT_NE(nullptr, pAnnot);
+    auto annotations = [&]() { return AnnotationCount(*pAnnot); };
+    std::vector<ToolMsg> log;
+    RecordingTextTool* pText = UseRecordingTools(*m_pView, log);
+    pText->bPass = true;
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    pMgr->SetCurrentTool(DV_TOOL_TEXT);
+    CDvSessionCtrlContext::SetCanDo(m_doc.IsPresenter() ? 1 : 0, 0x10000, 1);
+    m_doc.SetDocZoomFactor(1.6);
+    PDUTF16String hi(std::string("Hi"), 65001);
+
+    // A press opens a box and gives the view the focus: the caret timer
+    // runs, the pen follows the zoom, the caret shows.
+    m_pView->HandleMouseEvent(0x11003, 40, 50);
+    ASSERT_TRUE(pText->IsOpen());
+    EXPECT_EQ(1, pText->m_bInputState);
+    EXPECT_EQ(1, TimersOf(DV_TIMER_CURSOR));
+    EXPECT_EQ(3, pMgr->GetLineWidth()) << "twice the zoom";
+    EXPECT_EQ(1, pText->m_bShowTextCursor);
+    m_pView->HandleTextEvent(&hi);
+    ASSERT_EQ(1, pText->GetLineCount());
+    EXPECT_EQ(L"Hi", pText->GetLine(0));
+
+    // A full paint takes the text off and draws it again, caret and all.
+    const int nDraws = pText->nDraws;
+    ASSERT_EQ(1, m_pView->OnRealPaint());
+    EXPECT_EQ(nDraws + 1, pText->nDraws);
+    EXPECT_EQ(1, pText->m_bShowTextCursor);
+    // The caret blinks on its timer.
+    TickAt(g_nNow + 501);
+    EXPECT_EQ(0, pText->m_bShowTextCursor);
+
+    // Another page shown: the text ends and makes no annotation.
+    m_doc.m_nFocusPagePos = 1;
+    m_pView->HandleTextInput(1);
+    EXPECT_FALSE(pText->IsOpen());
+    EXPECT_EQ(0, annotations());
+    m_doc.m_nFocusPagePos = 0;
+
+    // Leaving the text tool finishes the text into an annotation; colours
+    // and the tool set.
+    m_pView->HandleMouseEvent(0x11003, 40, 50);
+    m_pView->HandleTextEvent(&hi);
+    m_pView->SetAnnotationMode(2);
+    EXPECT_FALSE(pText->IsOpen());
+    EXPECT_EQ(1, annotations());
+    EXPECT_EQ(2, pMgr->GetCurrentToolPos());
+    m_pView->SetAnnotationColor(0x00FF8040);
+    EXPECT_EQ(0x00FF8040u, pMgr->GetForeColor());
+    EXPECT_EQ(0x00FF8040u, pMgr->GetBackColor());
+    EXPECT_EQ(0x00FF8040u, pMgr->GetHilightColor());
+    // The laser pointer's tool starts its timer and resets the sectors;
+    // any other stops it.
+    m_pView->PanLaserPointer(10, 10);
+    m_pView->SetAnnotationMode(DV_TOOL_LASER);
+    EXPECT_EQ(1, TimersOf(DV_TIMER_LASER));
+    EXPECT_EQ(-1, m_pView->GetSectorX());
+    m_pView->SetAnnotationMode(0);
+    EXPECT_EQ(0, TimersOf(DV_TIMER_LASER));
+
+    // The local presenter's pointer in twips of the page at the zoom in
+    // force (1.6): none left of or above the window's first pixel.
+    m_pView->HandleLaserPointer(30, 40);
+    EXPECT_NEAR(30 * 15 / 1.6, m_pView->GetLocalLaserX(), 10);
+    EXPECT_NEAR(40 * 15 / 1.6, m_pView->GetLocalLaserY(), 10);
+    m_pView->HandleLaserPointer(0, 90);
+    EXPECT_NEAR(30 * 15 / 1.6, m_pView->GetLocalLaserX(), 10) << "x 0 is no position";
+}
+
+// The pick tool's command deletes the annotation under its point; the
+// deletion can be undone and redone.
+TEST_F(DvWbViewTest, PickedAnnotationsGoAndComeBackWithUndo)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
+    auto* pLine = new CPDAnnotLine;
+    pLine->SetPDAnnotLineStru({0, {1500, 1500}, {6000, 1500}, 30, {255, 0, 0}});
+    ASSERT_NE(0u, m_doc.AddAnnotationObject(pLine));
+    CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
+    ASSERT_NE(nullptr, pAnnot);
+    const DWORD dwID = pLine->GetObjectID();
+    auto count = [&]() { return pAnnot->FindObjectFromPoint(PDAnnotDeviceX(3000), PDAnnotDeviceY(1500)) ? 1 : 0; };
+    ASSERT_EQ(1, count());
+
+    // Nothing under the point: nothing happens.
+    NS_PICK_OBJECT miss = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(9000)}, 1};
+    EXPECT_TRUE(m_pView->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&miss)));
+    EXPECT_EQ(1, count());
+
+    m_doc.SetModifiedFlag(0);
+    NS_PICK_OBJECT pick = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(1500)}, 1};
+    EXPECT_TRUE(m_pView->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&pick)));
+    EXPECT_EQ(0, count());
+    EXPECT_TRUE(m_doc.IsModified());
+    m_doc.Undo();
+    ASSERT_EQ(1, count()) << "undo brings it back";
+    EXPECT_EQ(dwID, pAnnot->FindObjectFromPoint(PDAnnotDeviceX(3000), PDAnnotDeviceY(1500))->GetObjectID());
+    m_doc.Redo();
+    EXPECT_EQ(0, count()) << "redo deletes it again";
+}
+
+// The zoom tool: the second one zooms out, a short drag zooms in a step, a
+// wide one zooms its width to the window's, at most 4.
+TEST_F(DvWbViewTest, TheZoomToolsDrag)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    ASSERT_NE(nullptr, pMgr) << "the view's own tools";
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    const double kStart = 1.0;
+    m_doc.SetDocZoomFactor(kStart);
+    pMgr->SetCurrentTool(DV_TOOL_ZOOM);
+    m_pView->OnToolZoom({10, 10}, {170, 90});
+    EXPECT_DOUBLE_EQ(kStart * kWindowWidth / 160.0, m_doc.GetDocZoomFactor());
+    EXPECT_EQ(1, m_pView->GetZoomStackSize());
+    m_pView->OnToolZoom({10, 10}, {13, 90});
+    EXPECT_GT(m_doc.GetDocZoomFactor(), kStart * kWindowWidth / 160.0) << "a step in";
+    m_doc.SetDocZoomFactor(3.0);
+    m_pView->OnToolZoom({0, 0}, {20, 20});
+    EXPECT_DOUBLE_EQ(4.0, m_doc.GetDocZoomFactor());
+    pMgr->SetCurrentTool(DV_TOOL_ZOOM_2);
+    m_pView->OnToolZoom({0, 0}, {200, 200});
+    EXPECT_LT(m_doc.GetDocZoomFactor(), 4.0) << "the second tool zooms out";
+}
+
+// The live client's user actions reach the page view as the player's
+// interface hands them on: the tool and its colour (red and blue
+// exchanged), mouse actions, Java key codes, UTF-16 text, the focus; the
+// toolbar's page keys, full screen and a turn end the text being typed
+// first, and the page keys reach the page past the text tool.
+TEST_F(DvWbViewTest, LiveActionsReachThePageView)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
+    CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
+    auto annotations = [&]() { return AnnotationCount(*pAnnot); };
+    std::vector<ToolMsg> log;
+    RecordingTextTool* pText = UseRecordingTools(*m_pView, log);
+    pText->bPass = true;
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    CDvSessionCtrlContext::SetCanDo(m_doc.IsPresenter() ? 1 : 0, 0x10100, 1);
+    CDvLiveClient client(m_app);
+    auto act = [&](int nAction, const dv_test::Payload& p) {
+        client.OnUserAction(nAction, int(p.bytes.size()), p.bytes.empty() ? nullptr : p.bytes.data());
+    };
+
+    act(KPQZ_ACTION_ANNOTATION_MODE, dv_test::Payload().I32(DV_TOOL_RECTANGLE));
+    EXPECT_EQ(DV_TOOL_RECTANGLE, pMgr->GetCurrentToolPos());
+    act(KPQZ_ACTION_ANNOTATION_COLOR, dv_test::Payload().I32(0x7AFF8040));
+    EXPECT_EQ(0x004080FFu, pMgr->GetForeColor());
+    EXPECT_EQ(0x004080FFu, pMgr->GetHilightColor());
+
+    const struct {
+        int nAction;
+        unsigned nMsg;
+    } kMouse[] = {{0x11003, 1}, {0x11005, 3}, {0x11006, 3}, {0x11004, 2}};
+    for (const auto& m : kMouse) {
+        SCOPED_TRACE(m.nAction);
+        log.clear();
+        act(m.nAction, dv_test::Payload().I32(25).I32(35));
+        ASSERT_EQ(1u, log.size());
+        EXPECT_EQ(m.nMsg, log[0].nMsg);
+        EXPECT_EQ(25, log[0].pt.x);
+        EXPECT_EQ(35, log[0].pt.y);
+    }
+    log.clear();
+    act(0x11003, dv_test::Payload().I32(25));
+    EXPECT_TRUE(log.empty()) << "a cut payload moves nothing";
+    // A page the document does not have is not shown.
+    for (int32_t nPage : {1, -1, INT32_MIN}) {
+        act(KPQZ_ACTION_GOTO_PAGE, dv_test::Payload().I32(nPage));
+        EXPECT_EQ(0, m_doc.m_nFocusPagePos) << nPage;
+    }
+    // Java's page-down code comes as the down key.
+    act(KPQZ_ACTION_KEY, dv_test::Payload().I32(34).I32(0));
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(6u, log[0].nMsg);
+    EXPECT_EQ(intptr_t(int16_t(XK_Down)), log[0].w);
+
+    // The text tool through actions: a press opens the box, text and a key
+    // type into it.
+    act(KPQZ_ACTION_ANNOTATION_MODE, dv_test::Payload().I32(DV_TOOL_TEXT));
+    act(0x11003, dv_test::Payload().I32(40).I32(50));
+    ASSERT_TRUE(pText->IsOpen());
+    EXPECT_EQ(1, TimersOf(DV_TIMER_CURSOR)) << "the view has the focus";
+    act(KPQZ_ACTION_TEXT, dv_test::Payload().Utf16(u"h\u00e9"));
+    act(KPQZ_ACTION_KEY, dv_test::Payload().I32(88).I32('x'));
+    ASSERT_EQ(1, pText->GetLineCount());
+    EXPECT_EQ(L"h\u00e9x", pText->GetLine(0));
+    // Losing the focus finishes it into an annotation.
+    act(KPQZ_ACTION_VIEW_FOCUS, dv_test::Payload().I32(0));
+    EXPECT_FALSE(pText->IsOpen());
+    EXPECT_EQ(1, annotations());
+
+    // Each of these finishes an open text before it acts.
+    struct Finisher {
+        const char* name;
+        int nAction;
+        dv_test::Payload payload;
+    } const kFinishers[] = {
+        {"page down", KPQZ_ACTION_PAGE_DOWN, {}},
+        {"page up", KPQZ_ACTION_PAGE_UP, {}},
+        {"full screen", KPQZ_ACTION_FULL_SCREEN, dv_test::Payload().I32(1)},
+        {"a turn", KPQZ_ACTION_ROTATE, dv_test::Payload().I32(0).I32(0).I32(1)},
+        {"a switch", KPQZ_ACTION_DOCUMENT_SWITCH, dv_test::Payload().I32(0x10000)},
+    };
+    int nWant = annotations();
+    for (const Finisher& f : kFinishers) {
+        SCOPED_TRACE(f.name);
+        act(0x11003, dv_test::Payload().I32(40).I32(50));
+        act(KPQZ_ACTION_TEXT, dv_test::Payload().Utf16(u"ab"));
+        ASSERT_TRUE(pText->IsOpen());
+        log.clear();
+        g_ui.clear();
+        act(f.nAction, f.payload);
+        EXPECT_FALSE(pText->IsOpen());
+        EXPECT_EQ(++nWant, annotations());
+        if (f.nAction == KPQZ_ACTION_PAGE_DOWN || f.nAction == KPQZ_ACTION_PAGE_UP) {
+            // The key went to the tool and on to the page; the page list
+            // hears of the position (515).
+            ASSERT_EQ(1u, log.size());
+            EXPECT_EQ(6u, log[0].nMsg);
+            EXPECT_EQ(intptr_t(int16_t(f.nAction == KPQZ_ACTION_PAGE_DOWN ? XK_Down : XK_Up)), log[0].w);
+            EXPECT_TRUE(std::any_of(g_ui.begin(), g_ui.end(), [](const auto& n) { return n.first == 515; }));
+        }
+    }
+    EXPECT_EQ(1, m_app.m_bFullScreen);
+
+    // The fit modes: 0x10804 the whole page, 0x10805 its width.
+    act(KPQZ_ACTION_FIT_WIDTH, {});
+    EXPECT_EQ(2, m_app.GetFit());
+    act(KPQZ_ACTION_FIT_PAGE, {});
+    EXPECT_EQ(1, m_app.GetFit());
+}
+
+// The view's own zoom and laser-pointer tools through the live client's
+// actions: a drag of the zoom tool zooms its width to the window's, a move
+// of the laser tool becomes the local presenter's pointer in page twips.
+TEST_F(DvWbViewTest, LiveZoomAndLaserTools)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    ASSERT_NE(nullptr, pMgr) << "the view's own tools";
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    m_doc.SetDocZoomFactor(1.0);
+    CDvLiveClient client(m_app);
+    auto act = [&](int nAction, const dv_test::Payload& p) {
+        client.OnUserAction(nAction, int(p.bytes.size()), p.bytes.data());
+    };
+    // No right to annotate: the zoom tools work all the same.
+    CDvSessionCtrlContext::SetCanDo(m_doc.IsPresenter() ? 1 : 0, 0x10000, 0);
+    act(KPQZ_ACTION_ANNOTATION_MODE, dv_test::Payload().I32(DV_TOOL_ZOOM));
+    // The drag ends at its last move, wherever the release is.
+    act(0x11003, dv_test::Payload().I32(10).I32(10));
+    act(0x11005, dv_test::Payload().I32(90).I32(50));
+    act(0x11005, dv_test::Payload().I32(170).I32(90));
+    act(0x11004, dv_test::Payload().I32(200).I32(100));
+    EXPECT_DOUBLE_EQ(kWindowWidth / 160.0, m_doc.GetDocZoomFactor());
+    EXPECT_EQ(1, m_pView->GetZoomStackSize());
+    EXPECT_EQ(20, m_pView->GetViewOrgX()) << "the drag's corner at the new zoom";
+
+    m_doc.SetDocZoomFactor(1.0);
+    m_pView->SetViewOrgX(0);
+    m_pView->SetViewOrgY(0);
+    CDvSessionCtrlContext::SetCanDo(m_doc.IsPresenter() ? 1 : 0, 0x10000, 1);
+    act(KPQZ_ACTION_ANNOTATION_MODE, dv_test::Payload().I32(DV_TOOL_LASER));
+    EXPECT_EQ(1, TimersOf(DV_TIMER_LASER));
+    act(0x11005, dv_test::Payload().I32(30).I32(40));
+    EXPECT_NEAR(30 * 15, m_pView->GetLocalLaserX(), 15);
+    EXPECT_NEAR(40 * 15, m_pView->GetLocalLaserY(), 15);
+    act(KPQZ_ACTION_ANNOTATION_MODE, dv_test::Payload().I32(0));
+    EXPECT_EQ(0, TimersOf(DV_TIMER_LASER));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/extractor/BsParse.h"
+#include "platform/gormdec/GopRecord.h"
 #include "platform/gormdec/tests/FfmpegTool.h"
 #include "platform/gormdec/tests/H264Units.h"
 #include "video/codec/MvxGormVP.h"
@@ -89,6 +91,51 @@ std::vector<std::vector<uint8_t>> EncodeUnits(const CScratchDir& dir, const char
     return gormtest::SplitAccessUnits(gormtest::ReadFile(es));
 }
 
+// The Y planes of the pictures ffmpeg decodes, on one thread, from the units
+// written as one stream.
+std::vector<std::vector<uint8_t>> FfmpegLuma(const CScratchDir& dir, const std::vector<std::vector<uint8_t>>& units,
+                                             int w, int h)
+{
+    const std::string es = dir / "f.h264", yuv = dir / "f.yuv";
+    std::vector<uint8_t> stream;
+    for (const std::vector<uint8_t>& u : units)
+        stream.insert(stream.end(), u.begin(), u.end());
+    gormtest::WriteFile(es, stream);
+    const std::string dec = "ffmpeg -y -threads 1 -i " + es + " -f rawvideo -pix_fmt yuv420p " + yuv;
+    EXPECT_TRUE(gormtest::Run(dec)) << dec;
+    const std::vector<uint8_t> raw = gormtest::ReadFile(yuv);
+    const size_t picture = static_cast<size_t>(w) * h * 3 / 2;
+    std::vector<std::vector<uint8_t>> luma;
+    for (size_t at = 0; at + picture <= raw.size(); at += picture)
+        luma.emplace_back(raw.begin() + static_cast<std::ptrdiff_t>(at),
+                          raw.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(w) * h));
+    return luma;
+}
+
+double LumaPsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    double squares = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        squares += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squares);
+}
+
+// How many 16x16 luma blocks of the two pictures are the same.
+int SameMacroblocks(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h)
+{
+    int same = 0;
+    for (int y0 = 0; y0 < h; y0 += 16) {
+        for (int x0 = 0; x0 < w; x0 += 16) {
+            bool equal = true;
+            for (int y = y0; y < y0 + 16 && y < h && equal; ++y)
+                equal = std::equal(a.begin() + y * w + x0, a.begin() + y * w + std::min(x0 + 16, w),
+                                   b.begin() + y * w + x0);
+            same += equal ? 1 : 0;
+        }
+    }
+    return same;
+}
+
 class GormDecoderTest : public ::testing::Test
 {
 protected:
@@ -161,38 +208,37 @@ protected:
     void ExpectPicturesLikeFfmpeg(const CScratchDir& dir, const std::vector<std::vector<uint8_t>>& units, int w,
                                   int h)
     {
-        const std::string damaged = dir / "d.h264", yuv = dir / "d.yuv";
-        std::vector<uint8_t> stream;
-        for (const std::vector<uint8_t>& u : units)
-            stream.insert(stream.end(), u.begin(), u.end());
-        gormtest::WriteFile(damaged, stream);
-        const std::string dec = "ffmpeg -y -threads 1 -i " + damaged + " -f rawvideo -pix_fmt yuv420p " + yuv;
-        ASSERT_TRUE(gormtest::Run(dec)) << dec;
-        const std::vector<uint8_t> theirs = gormtest::ReadFile(yuv);
-        const size_t picture = static_cast<size_t>(w) * h * 3 / 2;
-        ASSERT_EQ(theirs.size(), units.size() * picture);
+        const std::vector<std::vector<uint8_t>> theirs = FfmpegLuma(dir, units, w, h);
+        ASSERT_EQ(theirs.size(), units.size());
+        const std::vector<std::vector<uint8_t>> ours = ModuleLuma(units, w, h);
+        ASSERT_EQ(ours.size(), units.size()) << "every unit gives its picture";
+        for (size_t i = 0; i < units.size(); ++i)
+            EXPECT_GT(LumaPsnr(ours[i], theirs[i]), 60) << "Y-PSNR against ffmpeg's picture " << i;
+    }
 
-        ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+    // Decodes the units through the module as the engine does: the Y plane
+    // of each unit's picture.
+    std::vector<std::vector<uint8_t>> ModuleLuma(const std::vector<std::vector<uint8_t>>& units, int w, int h)
+    {
+        std::vector<std::vector<uint8_t>> luma;
+        EXPECT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
         unsigned char* planes[3] = {};
         BufferInfo info{};
         for (size_t i = 0; i < units.size(); ++i) {
-            SCOPED_TRACE(i);
             m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
             EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-            ASSERT_EQ(info.buffer_status, 1) << "every unit gives its picture";
             const SysMemBuffer& b = info.UsrData.system_buffer;
-            ASSERT_EQ(b.width, w);
-            double squares = 0;
-            for (int r = 0; r < h; ++r) {
-                for (int x = 0; x < w; ++x) {
-                    const double d = planes[0][r * b.stride[0] + x] - theirs[i * picture + r * w + x];
-                    squares += d * d;
-                }
+            if (info.buffer_status != 1 || b.width != w || b.height != h) {
+                ADD_FAILURE() << "unit " << i << " gives no picture of its size";
+                return luma;
             }
-            const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
-            EXPECT_GT(psnr, 60) << "Y-PSNR against ffmpeg's picture";
+            std::vector<uint8_t> y(static_cast<size_t>(w) * h);
+            for (int r = 0; r < h; ++r)
+                std::copy(planes[0] + r * b.stride[0], planes[0] + r * b.stride[0] + w, y.begin() + r * w);
+            luma.push_back(std::move(y));
         }
         EXPECT_EQ(m_pDec->Uninitialize(), 0);
+        return luma;
     }
 
     void* m_hModule = nullptr;
@@ -373,39 +419,16 @@ TEST_F(GormDecoderTest, LossWhereTheFrameNumberWrapsLosesNoLaterPicture)
     ASSERT_TRUE(dir.Ok());
     const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, "baseline", 30, 100);
     ASSERT_EQ(units.size(), 30u);
-    std::vector<uint8_t> stream;
-    for (const std::vector<uint8_t>& u : units)
-        stream.insert(stream.end(), u.begin(), u.end());
-    const std::string es = dir / "w.h264", yuv = dir / "w.yuv";
-    gormtest::WriteFile(es, stream);
-    const std::string dec = "ffmpeg -y -threads 1 -i " + es + " -f rawvideo -pix_fmt yuv420p " + yuv;
-    ASSERT_TRUE(gormtest::Run(dec)) << dec;
-    const std::vector<uint8_t> whole = gormtest::ReadFile(yuv);
-    const size_t picture = static_cast<size_t>(w) * h * 3 / 2;
-    ASSERT_EQ(whole.size(), units.size() * picture);
-
-    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
-    unsigned char* planes[3] = {};
-    BufferInfo info{};
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (i == lost)
-            continue;
-        SCOPED_TRACE(i);
-        m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
-        EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-        ASSERT_EQ(info.buffer_status, 1) << "every unit gives its picture";
-        const SysMemBuffer& b = info.UsrData.system_buffer;
-        double squares = 0;
-        for (int r = 0; r < h; ++r) {
-            for (int x = 0; x < w; ++x) {
-                const double d = planes[0][r * b.stride[0] + x] - whole[i * picture + r * w + x];
-                squares += d * d;
-            }
-        }
-        const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
-        EXPECT_GT(psnr, 22) << "Y-PSNR against the undamaged decoding";
+    const std::vector<std::vector<uint8_t>> whole = FfmpegLuma(dir, units, w, h);
+    ASSERT_EQ(whole.size(), units.size());
+    std::vector<std::vector<uint8_t>> kept = units;
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(lost));
+    const std::vector<std::vector<uint8_t>> ours = ModuleLuma(kept, w, h);
+    ASSERT_EQ(ours.size(), kept.size()) << "every unit gives its picture";
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const size_t picture = i < lost ? i : i + 1;
+        EXPECT_GT(LumaPsnr(ours[i], whole[picture]), 22) << "Y-PSNR against the undamaged decoding, picture " << picture;
     }
-    EXPECT_EQ(m_pDec->Uninitialize(), 0);
 }
 
 // A picture cut short by a lost packet: OpenH264 decodes its slice as far as
@@ -466,30 +489,247 @@ TEST_F(GormDecoderTest, PictureCutShortIsHandedOut)
     }
 }
 
-// A key picture cut short mid-stream: the rows after the cut are concealed,
-// and the pictures after it, whole, refer to them. A standard decoder's
-// concealment heals over those pictures; every picture here must be ffmpeg's
-// decoding of the same damaged stream, to the end of the group, CAVLC and
-// CABAC alike.
-TEST_F(GormDecoderTest, KeyPictureCutShortHealsAsFfmpegDoes)
+// A picture cut short mid-stream. libavcodec (and ffmpeg) gives up, with the
+// macroblocks lost, the fifty before the point where it finds the loss;
+// OpenH264 keeps every one that arrived. The module takes the macroblocks
+// OpenH264 kept: of a key picture, with libavcodec's concealment of the rest,
+// whose healing over the pictures built on it is a standard decoder's; of a
+// predicted picture after a whole key picture, by handing the rest of the
+// group to OpenH264. More of the damaged picture is the stream's own than in
+// ffmpeg's decoding, and the pictures after it to the end of the group are
+// nearer the undamaged ones, CAVLC and CABAC alike.
+TEST_F(GormDecoderTest, PictureCutShortKeepsEveryMacroblockThatArrived)
 {
     struct Case
     {
         const char* name;
         const char* profile;
-        size_t keep; // tenths of the key unit that arrive
-    } const kCases[] = {{"baseline, 3/10", "baseline", 3}, {"main, 5/10", "main", 5}};
+        int gop;
+        size_t cut;
+        size_t keep; // tenths of the unit that arrive
+    } const kCases[] = {{"key, baseline, 3/10", "baseline", 10, 10, 3},
+                        {"key, main, 5/10", "main", 10, 10, 5},
+                        {"predicted, baseline, 5/10", "baseline", 100, 5, 5},
+                        {"predicted, main, 5/10", "main", 100, 5, 5}};
     const int w = 176, h = 144;
-    const size_t cut = 10;
+    const size_t frames = 20;
     CScratchDir dir;
     ASSERT_TRUE(dir.Ok());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, c.profile, 20, 10);
-        ASSERT_EQ(units.size(), 20u);
-        units[cut].resize(units[cut].size() * c.keep / 10);
-        ExpectPicturesLikeFfmpeg(dir, units, w, h);
+        std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, c.profile, frames, c.gop);
+        ASSERT_EQ(units.size(), frames);
+        const std::vector<std::vector<uint8_t>> whole = FfmpegLuma(dir, units, w, h);
+        units[c.cut].resize(units[c.cut].size() * c.keep / 10);
+        const std::vector<std::vector<uint8_t>> theirs = FfmpegLuma(dir, units, w, h);
+        const std::vector<std::vector<uint8_t>> ours = ModuleLuma(units, w, h);
+        ASSERT_EQ(whole.size(), frames);
+        ASSERT_EQ(theirs.size(), frames);
+        ASSERT_EQ(ours.size(), frames);
+        for (size_t i = 0; i < c.cut; ++i)
+            EXPECT_TRUE(ours[i] == whole[i]) << i;
+        EXPECT_GT(SameMacroblocks(ours[c.cut], whole[c.cut], w, h),
+                  SameMacroblocks(theirs[c.cut], whole[c.cut], w, h));
+        // A key picture is libavcodec's concealment with more of the stream
+        // in it, at its own time and after; OpenH264's concealment of a
+        // predicted picture can start lower but does better over the group.
+        const size_t groupEnd = std::min(frames, (c.cut / static_cast<size_t>(c.gop) + 1) * c.gop);
+        double oursSum = 0, theirsSum = 0;
+        for (size_t i = c.cut; i < groupEnd; ++i) {
+            const double o = LumaPsnr(ours[i], whole[i]), t = LumaPsnr(theirs[i], whole[i]);
+            if (c.gop < 100) {
+                EXPECT_GE(o, t) << i;
+            }
+            oursSum += o;
+            theirsSum += t;
+        }
+        EXPECT_GT(oursSum, theirsSum) << "mean Y-PSNR over the rest of the group";
     }
+}
+
+// What libavcodec reads of a predicted picture cut short can stay with it:
+// the whole key picture right after such a one has been seen to come out
+// with its levels shifted, depending on where the cut falls. After damage
+// the module decodes a whole key picture with a libavcodec started anew (and
+// given the parameter sets the stream sent before, which a key unit may
+// have lost), so it is the stream's own picture wherever the picture before
+// was cut.
+TEST_F(GormDecoderTest, WholeKeyPictureAfterACutIsTheStreamsOwn)
+{
+    const int w = 176, h = 144;
+    const size_t frames = 12, key = 10;
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, "baseline", frames, 10);
+    ASSERT_EQ(units.size(), frames);
+    const std::vector<std::vector<uint8_t>> whole = FfmpegLuma(dir, units, w, h);
+    ASSERT_EQ(whole.size(), frames);
+    // The key unit without its parameter sets.
+    std::vector<uint8_t> bare;
+    std::vector<gormext::CNalSpan> nals;
+    ASSERT_TRUE(gormext::SplitNalUnits(units[key].data(), units[key].size(), nals));
+    for (const gormext::CNalSpan& n : nals) {
+        const uint8_t type = units[key][n.header] & 0x1F;
+        if (type != 7 && type != 8)
+            bare.insert(bare.end(), units[key].begin() + static_cast<std::ptrdiff_t>(n.begin),
+                        units[key].begin() + static_cast<std::ptrdiff_t>(n.end));
+    }
+    ASSERT_LT(bare.size(), units[key].size());
+    const size_t size = units[key - 1].size();
+    for (const bool withSets : {true, false}) {
+        for (size_t keep = size / 2; keep < size; keep += 13) {
+            SCOPED_TRACE(std::to_string(keep) + (withSets ? "" : ", key unit without parameter sets"));
+            std::vector<std::vector<uint8_t>> cut = units;
+            cut[key - 1].resize(keep);
+            if (!withSets)
+                cut[key] = bare;
+            const std::vector<std::vector<uint8_t>> ours = ModuleLuma(cut, w, h);
+            ASSERT_EQ(ours.size(), frames);
+            EXPECT_TRUE(ours[key] == whole[key]) << "the key picture";
+            EXPECT_TRUE(ours[key + 1] == whole[key + 1]) << "the picture after it";
+        }
+    }
+}
+
+// The module's own key picture of macroblocks carried as they are decodes,
+// in ffmpeg, to exactly the samples it was made of, taken from two pictures
+// macroblock by macroblock; samples past the cropped edge come from it.
+TEST_F(GormDecoderTest, PcmKeyPictureDecodesToItsSamples)
+{
+    const int w = 170, h = 138; // cropped: 11 x 9 macroblocks
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string es = dir / "p.h264", yuv = dir / "p.yuv";
+    const std::string enc = "ffmpeg -y -f lavfi -i testsrc2=size=170x138:rate=25 -frames:v 1 -c:v libx264 "
+                            "-pix_fmt yuv420p -profile:v baseline -f h264 " + es;
+    ASSERT_TRUE(gormtest::Run(enc)) << enc;
+    const std::vector<uint8_t> stream = gormtest::ReadFile(es);
+    std::vector<gormext::CNalSpan> nals;
+    ASSERT_TRUE(gormext::SplitNalUnits(stream.data(), stream.size(), nals));
+    gormext::CSpsInfo sps{};
+    gormext::CPpsInfo pps{};
+    std::vector<uint8_t> sets;
+    for (const gormext::CNalSpan& n : nals) {
+        const uint8_t* p = stream.data() + n.header;
+        const size_t len = n.end - n.header;
+        const uint8_t type = p[0] & 0x1F;
+        if (type == 7)
+            ASSERT_TRUE(gormext::ParseSps(p, len, sps));
+        else if (type == 8)
+            ASSERT_TRUE(gormext::ParsePps(p, len, pps));
+        else
+            continue;
+        sets.insert(sets.end(), stream.begin() + static_cast<std::ptrdiff_t>(n.begin),
+                    stream.begin() + static_cast<std::ptrdiff_t>(n.end));
+    }
+    ASSERT_EQ(sps.mbCount, 99u);
+
+    // Two pictures of every sample value, zeros included (the emulation
+    // bytes), with strides wider than the rows.
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2, strideY = w + 6, strideC = cw + 3;
+    std::vector<uint8_t> planes[2][3];
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            const int rows = i == 0 ? h : ch, stride = i == 0 ? strideY : strideC;
+            planes[k][i].resize(static_cast<size_t>(rows) * stride);
+            for (size_t j = 0; j < planes[k][i].size(); ++j)
+                planes[k][i][j] = static_cast<uint8_t>(k == 0 ? (j * 7 + i) % 256 : (j % 5 == 0 ? 0 : 255 - j % 97));
+        }
+    }
+    auto view = [&](int k) {
+        return gormext::CPictureView{{planes[k][0].data(), planes[k][1].data(), planes[k][2].data()},
+                                     {strideY, strideC},
+                                     w,
+                                     h};
+    };
+    std::vector<bool> fromFirst(sps.mbCount);
+    for (size_t mb = 0; mb < fromFirst.size(); ++mb)
+        fromFirst[mb] = mb % 3 != 1;
+    std::vector<uint8_t> key;
+    ASSERT_TRUE(gormext::MakePcmKeyPicture(sps, pps, 3, 0, view(0), view(1), fromFirst, key));
+    sets.insert(sets.end(), key.begin(), key.end());
+    gormtest::WriteFile(es, sets);
+    const std::string dec = "ffmpeg -y -threads 1 -i " + es + " -f rawvideo -pix_fmt yuv420p " + yuv;
+    ASSERT_TRUE(gormtest::Run(dec)) << dec;
+    const std::vector<uint8_t> got = gormtest::ReadFile(yuv);
+    ASSERT_EQ(got.size(), static_cast<size_t>(w) * h + 2 * static_cast<size_t>(cw) * ch);
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int rows = i == 0 ? h : ch, cols = i == 0 ? w : cw, stride = i == 0 ? strideY : strideC;
+        const int size = i == 0 ? 16 : 8;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < cols; ++x, ++at) {
+                const size_t mb = static_cast<size_t>(y / size) * sps.widthMbs + static_cast<size_t>(x / size);
+                const uint8_t want = planes[fromFirst[mb] ? 0 : 1][i][static_cast<size_t>(y) * stride + x];
+                ASSERT_EQ(got[at], want) << "plane " << i << " at " << x << "," << y;
+            }
+        }
+    }
+    // What it cannot be written for.
+    gormext::CPpsInfo cabac = pps;
+    cabac.cabac = true;
+    EXPECT_FALSE(gormext::MakePcmKeyPicture(sps, cabac, 3, 0, view(0), view(1), fromFirst, key));
+    gormext::CPictureView small = view(0);
+    small.width = 150;
+    EXPECT_FALSE(gormext::MakePcmKeyPicture(sps, pps, 3, 0, small, view(1), fromFirst, key));
+    fromFirst.pop_back();
+    EXPECT_FALSE(gormext::MakePcmKeyPicture(sps, pps, 3, 0, view(0), view(1), fromFirst, key));
+}
+
+// The record of a group replays the parameter sets known at its start, then
+// what was added since, in order. It stays within its bounds: a group over
+// them is dropped up to the next start, the parameter sets of what comes
+// meanwhile still noted, and a parameter set longer than any a stream needs
+// is not kept as one.
+TEST(GopRecordTest, ReplaysTheGroupWithinItsBounds)
+{
+    using Buffers = std::vector<std::vector<uint8_t>>;
+    auto pps = [](uint32_t id, size_t padding) {
+        std::vector<uint8_t> nal;
+        gormext::CPpsInfo info{};
+        EXPECT_TRUE(gormext::MakeFillPps(gormext::CSpsInfo{}, id, nal, info));
+        nal.insert(nal.end(), padding, 0xFF);
+        return nal;
+    };
+    CGormGopRecord r;
+    auto add = [&](const std::vector<uint8_t>& b) { return r.Add(b.data(), b.size()); };
+    auto replay = [&]() {
+        Buffers out;
+        r.Replay([&](const uint8_t* p, size_t n) { out.emplace_back(p, p + n); });
+        return out;
+    };
+    auto sets = [&]() {
+        Buffers out;
+        r.ReplayParameterSets([&](const uint8_t* p, size_t n) { out.emplace_back(p, p + n); });
+        return out;
+    };
+    const std::vector<uint8_t> unit = {0, 0, 0, 1, 0x09, 0x10}; // an access unit delimiter
+    const std::vector<uint8_t> pps3 = pps(3, 0), pps5 = pps(5, 0);
+
+    r.Start();
+    EXPECT_TRUE(add(pps3));
+    EXPECT_TRUE(add(unit));
+    EXPECT_EQ(replay(), (Buffers{pps3, unit}));
+    r.Start();
+    EXPECT_TRUE(add(unit));
+    EXPECT_EQ(replay(), (Buffers{pps3, unit})) << "the sets known at the start come first";
+    EXPECT_TRUE(add(pps(4, CGormGopRecord::kMaxSetBytes)));
+    EXPECT_EQ(sets(), (Buffers{pps3})) << "a set too long to be one is not kept";
+
+    r.Start();
+    for (size_t i = 0; i < CGormGopRecord::kMaxBuffers; ++i)
+        ASSERT_TRUE(add(unit)) << i;
+    EXPECT_FALSE(add(unit));
+    EXPECT_FALSE(r.Whole()) << "one buffer too many";
+    EXPECT_FALSE(add(pps5));
+    EXPECT_EQ(sets(), (Buffers{pps3, pps5})) << "a dropped group still notes its sets";
+
+    r.Start();
+    EXPECT_TRUE(r.Whole());
+    EXPECT_FALSE(add(std::vector<uint8_t>(CGormGopRecord::kMaxBytes + 1, 0xFF)));
+    EXPECT_FALSE(r.Whole()) << "one byte too many";
+    r.Reset();
+    EXPECT_TRUE(sets().empty());
 }
 
 TEST_F(GormDecoderTest, OptionsAndRefusals)

@@ -3,18 +3,21 @@
 // panel's end-to-end tests and its benchmark. The camera and voice records
 // go to the output as they are made: an hour-long meeting is never held in
 // memory, only its indexes are.
-// usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS]
+// usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS [DOCS START STOP]]
 //   CAMERA.h264: an Annex-B stream of 15 pictures a second (one slice each),
 //   starting with a key picture; repeated as long as the camera lasts;
 //   SPEECH.s16: 16-bit little-endian mono samples at 8 kHz;
 //   END_MS: the recording's end (at least 60000, the default; camera and
-//   voice stop 10 s before it).
+//   voice stop 10 s before it);
+//   DOCS: a folder where the document-share scene writer wrote a scene
+//   (docshare/playback/tests/meeting_scene.py), shared from START to STOP.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "docshare/playback/tests/DvMeetingRecording.h"
 #include "player/engine/tests/PseMeetingContainer.h"
 
 namespace {
@@ -128,10 +131,11 @@ void WriteVoice(const std::vector<int16_t>& speech, uint32_t mediaEnd, DataFile&
 // The meeting (its conference and document index as the engine tests'
 // meeting, the camera and voice of the media) as a saved-recording
 // container whose conference file the player opens (version 0x10000).
-bool WriteMeeting(const char* path, const std::string& annexB, const std::vector<int16_t>& speech, uint32_t end)
+bool WriteMeeting(const char* path, const std::string& annexB, const std::vector<int16_t>& speech, uint32_t end,
+                  const pse_meeting::DocumentSharing* docs)
 {
     const uint32_t mediaEnd = end - 10000;
-    const pse_meeting::Meeting meeting(end, mediaEnd);
+    const pse_meeting::Meeting meeting(end, mediaEnd, docs);
     DataFile voip, camera;
     Bytes audioIndex, videoIndex;
     WriteVoice(speech, mediaEnd, voip, audioIndex);
@@ -152,10 +156,16 @@ bool WriteMeeting(const char* path, const std::string& annexB, const std::vector
         .File(0x111, 0, video)
         .Extent(0x110, 0, camera.Length())
         .File(0x115, 0, documents);
+    // The shared documents' cache: its index and the cache file.
+    const std::string cacheIndex = header + str(meeting.documentCacheIndex);
+    const std::string cache = header + str(meeting.documentCache);
+    if (docs)
+        w.File(0x10b, 0, cacheIndex).File(0x10a, 0, cache);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path, "wb"), &std::fclose);
     auto put = [&](const std::string& s) { return std::fwrite(s.data(), 1, s.size(), out.get()) == s.size(); };
     bool ok = out && put(w.Head()) && put(conference) && put(audio) && put(header) && voip.CopyTo(out.get()) &&
               put(video) && put(header) && camera.CopyTo(out.get()) && put(documents);
+    ok = ok && (!docs || (put(cacheIndex) && put(cache)));
     ok = ok && std::fflush(out.get()) == 0;
     return ok && std::fclose(out.release()) == 0;
 }
@@ -165,10 +175,22 @@ bool WriteMeeting(const char* path, const std::string& annexB, const std::vector
 int main(int argc, char** argv)
 {
     char* rest = nullptr;
-    const unsigned long end = argc == 5 ? strtoul(argv[4], &rest, 10) : 60000;
-    if ((argc != 4 && argc != 5) || (rest && *rest) || end < 60000 || end > 0x7fffffffUL) {
-        fprintf(stderr, "usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS (at least 60000)]\n");
+    const unsigned long end = argc >= 5 ? strtoul(argv[4], &rest, 10) : 60000;
+    char* restStart = nullptr;
+    char* restStop = nullptr;
+    const unsigned long docStart = argc == 8 ? strtoul(argv[6], &restStart, 10) : 0;
+    const unsigned long docStop = argc == 8 ? strtoul(argv[7], &restStop, 10) : 0;
+    if ((argc != 4 && argc != 5 && argc != 8) || (rest && *rest) || end < 60000 || end > 0x7fffffffUL ||
+        (restStart && *restStart) || (restStop && *restStop) || (argc == 8 && (docStart < 1000 || docStop <= docStart ||
+                                                                                  docStop > end))) {
+        fprintf(stderr, "usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS (at least 60000) "
+                        "[DOCS START STOP]]\n");
         return 2;
+    }
+    pse_meeting::DocumentSharing docs;
+    if (argc == 8 && !dv_meeting::ReadDocumentSharing(argv[5], uint32_t(docStart), uint32_t(docStop), docs)) {
+        fprintf(stderr, "rvnvid_meeting_writer: cannot read the document sharing in %s\n", argv[5]);
+        return 1;
     }
     std::string annexB, raw;
     if (!ReadFile(argv[2], annexB) || !ReadFile(argv[3], raw)) {
@@ -183,7 +205,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "rvnvid_meeting_writer: no pictures or no speech\n");
         return 1;
     }
-    if (!WriteMeeting(argv[1], annexB, speech, uint32_t(end))) {
+    if (!WriteMeeting(argv[1], annexB, speech, uint32_t(end), argc == 8 ? &docs : nullptr)) {
         fprintf(stderr, "rvnvid_meeting_writer: cannot write %s\n", argv[1]);
         return 1;
     }

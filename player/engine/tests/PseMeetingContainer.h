@@ -1,7 +1,8 @@
 // The meeting writer's recording packed into a saved-recording container
 // with the converter tests' container and file-header writers: the
 // conference file (type 100), the audio and video index and data files and
-// the document index file, each behind its 72-byte header.
+// the document index file, each behind its 72-byte header, and document
+// sharing's cache index and cache file when the meeting shares documents.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ inline std::string PackMeeting(const Meeting& m, uint32_t conferenceVersion = 0x
         .File(0x111, 0, header + str(m.videoIndex))
         .File(0x110, 0, header + str(m.camera))
         .File(0x115, 0, header + str(m.documentIndex));
+    // Document sharing's cache: its index and the cache file (session 99).
+    if (!m.documentCache.empty())
+        w.File(0x10b, 0, header + str(m.documentCacheIndex)).File(0x10a, 0, header + str(m.documentCache));
     return w.Build();
 }
 

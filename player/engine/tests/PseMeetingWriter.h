@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/engine/tests/PseIntakeSupport.h"
@@ -200,33 +201,70 @@ inline Bytes CameraIndexPoint(uint32_t stamp, uint32_t dataOffset)
     return Le().u32(uint32_t(tag.size() + 14)).u32(dataOffset).u16(0).u32(stamp).raw(tag).b;
 }
 
+// Document sharing of a meeting (sessions 6 and 99), as
+// docshare/playback/tests/DvMeetingRecording.h makes it of a scene: the
+// index records of session 6 at their record times, the cache index records
+// of session 99 with their offsets in the cache file as it lies in the
+// recording (behind its 72-byte file header), the cache file of recorded
+// cache PDUs, and the content key they are enciphered with, which the
+// conference announces; the session is open from start to end.
+struct DocumentSharing {
+    Bytes index, cacheIndex, cache, contentKey;
+    uint32_t start = 0, end = 0;
+};
+
+// The conference's content key.
+inline Bytes ContentKey(const Bytes& key)
+{
+    auto* p = new GCC_Pdu_CKey;
+    p->message_length = uint32_t(key.size());
+    p->message = new uint8_t[key.size()];
+    std::copy(key.begin(), key.end(), p->message);
+    return Conference(33, p);
+}
+
 // The meeting: recorded 1000 to 60000 with a pause from 20000 to 25000;
 // Ann and Bob, Bob the host; audio from 2000 to 55000 with packets from
 // 3000; camera video from 2200 to 50000 with frames from 4000; a chat
-// session without data; two shared documents. A later end (past 60000)
-// makes a longer recording: the conference session closes then; a later
-// media end (past 50000) keeps the chat and the camera to it, the audio
-// 5000 longer.
+// session without data; two shared documents, or the document sharing
+// given. A later end (past 60000) makes a longer recording: the conference
+// session closes then; a later media end (past 50000) keeps the chat and
+// the camera to it, the audio 5000 longer.
 struct Meeting {
-    Bytes conference, audioIndex, documentIndex, voip, videoIndex, camera;
-    explicit Meeting(uint32_t end = 60000, uint32_t mediaEnd = 50000)
+    Bytes conference, audioIndex, documentIndex, voip, videoIndex, camera, documentCacheIndex, documentCache;
+    explicit Meeting(uint32_t end = 60000, uint32_t mediaEnd = 50000, const DocumentSharing* docs = nullptr)
     {
-        conference = Le()
-                         .raw(PseRecord(Created(), 1000))
-                         .raw(PseRecord(SessionCreated(50), 1000))
-                         .raw(PseRecord(Roster({"Ann", "Bob"}, 100), 1000))
-                         .raw(PseRecord(HostChanged(101), 1500))
-                         .raw(PseRecord(ConferenceParameter("RVN2_RECORD_VERSION", "1.91"), 1500))
-                         .raw(PseRecord(SessionCreated(20), 2000))
-                         .raw(PseRecord(SessionCreated(21), 2200))
-                         .raw(PseRecord(SessionCreated(1), 2500))
-                         .raw(PseRecord(ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PAUSE"), 20000))
-                         .raw(PseRecord(ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PLAY"), 25000))
-                         .raw(PseRecord(SessionClosed(1), mediaEnd))
-                         .raw(PseRecord(SessionClosed(21), mediaEnd))
-                         .raw(PseRecord(SessionClosed(20), mediaEnd + 5000))
-                         .raw(PseRecord(SessionClosed(50), end))
-                         .b;
+        std::vector<std::pair<uint32_t, Bytes>> records = {
+            {1000, Created()},
+            {1000, SessionCreated(50)},
+            {1000, Roster({"Ann", "Bob"}, 100)},
+            {1500, HostChanged(101)},
+            {1500, ConferenceParameter("RVN2_RECORD_VERSION", "1.91")},
+            {2000, SessionCreated(20)},
+            {2200, SessionCreated(21)},
+            {2500, SessionCreated(1)},
+            {20000, ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PAUSE")},
+            {25000, ConferenceParameter("RSC_PLAYER_STATUS", "RVN_PLAY")},
+            {mediaEnd, SessionClosed(1)},
+            {mediaEnd, SessionClosed(21)},
+            {mediaEnd + 5000, SessionClosed(20)},
+            {end, SessionClosed(50)},
+        };
+        // The document session's records go before the first later one.
+        auto insert = [&](uint32_t t, Bytes b) {
+            auto at = std::find_if(records.begin(), records.end(),
+                                   [t](const std::pair<uint32_t, Bytes>& r) { return r.first > t; });
+            records.insert(at, {t, std::move(b)});
+        };
+        if (docs) {
+            insert(1000, ContentKey(docs->contentKey));
+            insert(docs->start, SessionCreated(6));
+            insert(docs->end, SessionClosed(6));
+        }
+        Le c;
+        for (const auto& r : records)
+            c.raw(PseRecord(r.second, r.first));
+        conference = c.b;
         // 900 ms of voice in three blocks of 15 frames, in records marked
         // as voice (0x40).
         voip = Le()
@@ -236,10 +274,16 @@ struct Meeting {
         // Plain VoIP index points (type 16) at their records' places in the
         // data file, past its 72-byte header.
         audioIndex = Le().raw(VoipIndexPoint(3000, 72)).raw(VoipIndexPoint(40000, 72 + uint32_t(voip.size()))).b;
-        documentIndex = Le()
-                            .raw(PseIndexRecord(5000, PseTag(20, "Slide 1")))
-                            .raw(PseIndexRecord(30000, PseTag(20, "Budget.ppt")))
-                            .b;
+        if (docs) {
+            documentIndex = docs->index;
+            documentCacheIndex = docs->cacheIndex;
+            documentCache = docs->cache;
+        } else {
+            documentIndex = Le()
+                                .raw(PseIndexRecord(5000, PseTag(20, "Slide 1")))
+                                .raw(PseIndexRecord(30000, PseTag(20, "Budget.ppt")))
+                                .b;
+        }
         videoIndex = Le().raw(PseIndexRecord(4000, PseTag(0, ""))).b;
         camera = Le()
                      .raw(PseRecord(CameraFrame(Bytes(300, 0x44)), 4000))

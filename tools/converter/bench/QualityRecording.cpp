@@ -8,7 +8,8 @@
 //
 // damage is one of
 //   none               every packet, in order
-//   loss=<percent>     packets lost at random (seeded; the first frame whole)
+//   loss=<percent>     packets lost at random (seeded; the first frame whole);
+//                      loss=<percent>@<seed> for another pattern than seed 1's
 //   lose=<frame>       the middle packet of that frame lost
 //   pause=<from>-<to>  a pause over those recording times (ms)
 //   reorder=<packets>  one packet in twenty arrives that many places late,
@@ -147,8 +148,8 @@ bool Save(const std::string& path, const std::string& bytes)
 int Usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s <stream.h264> <folder> <fps> none|loss=<percent>|lose=<frame>|pause=<from>-<to>|"
-                 "reorder=<packets>\n",
+                 "usage: %s <stream.h264> <folder> <fps> none|loss=<percent>[@<seed>]|lose=<frame>|"
+                 "pause=<from>-<to>|reorder=<packets>\n",
                  program);
     return 2;
 }
@@ -186,11 +187,17 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < packets.size(); ++i)
         arrival[i] = i;
     std::vector<uint32_t> arrivalMs;
-    std::mt19937 random(1);
-    std::uniform_int_distribution<int> percent(0, 99);
     const size_t eq = damage.find('=');
     const std::string kind = damage.substr(0, eq);
-    const std::string value = eq == std::string::npos ? std::string() : damage.substr(eq + 1);
+    std::string value = eq == std::string::npos ? std::string() : damage.substr(eq + 1);
+    unsigned seed = 1;
+    const size_t at = value.find('@');
+    if (kind == "loss" && at != std::string::npos) {
+        seed = static_cast<unsigned>(std::strtoul(value.c_str() + at + 1, nullptr, 10));
+        value.resize(at);
+    }
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> percent(0, 99);
     if (kind == "loss") {
         const int p = std::atoi(value.c_str());
         for (size_t i = 0; i < packets.size(); ++i)

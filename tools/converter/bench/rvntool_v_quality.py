@@ -15,13 +15,18 @@ so that only what damage costs is compared. The table gives the mean and the
 packet of theirs arrived.
 
   rvntool_v_quality.py --rvntool BIN --maker BIN --out DIR [--small] [--check]
+                       [--patterns N]
 
 --small runs the short version the test suite runs; --check fails (exit 1)
 when rvntool falls below ffmpeg on either figure of a row, or leaves out a
-frame whose packets all arrived.
+frame whose packets all arrived. --patterns N adds, for each random-loss
+row, the same loss in N - 1 other random patterns, and the mean of rvntool's
+lead over ffmpeg on each figure over all N (these rows are not checked: the
+table's own are).
 """
 
 import argparse
+import functools
 import os
 import re
 import subprocess
@@ -52,6 +57,9 @@ def stream_name(gop, profile):
     return f"gop{gop}" if profile == "baseline" else f"gop{gop}_{profile}"
 
 
+# Rows of one stream follow each other: the last stream's frames are kept
+# (one at a time: they take a gigabyte at the full size).
+@functools.lru_cache(maxsize=1)
 def source(out, width, height, seconds, gop, profile):
     """The recorded stream and its frames as it decodes (Y planes)."""
     es = os.path.join(out, f"src_{stream_name(gop, profile)}.h264")
@@ -166,6 +174,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--small", action="store_true")
     parser.add_argument("--check", action="store_true")
+    parser.add_argument("--patterns", type=int, default=1)
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     width, height, seconds = (160, 96, 8) if args.small else (640, 360, 20)
@@ -174,6 +183,7 @@ def main():
     print(f"{'row':42} {'rvntool v':>15} {'ffmpeg':>15} {'left out':>9}")
     failed = []
     clean = {}
+    figures_of = {}  # (GOP, profile, damage): rvntool's and ffmpeg's figures
     for gop, profile in sorted({(row[1], row[2]) for row in ROWS}):
         _, (src_y, _) = source(args.out, width, height, seconds, gop, profile)
         *_, clean[gop, profile] = score(args, gop, profile, "none", width, height, src_y, None)
@@ -184,11 +194,29 @@ def main():
         _, (src_y, _) = source(args.out, width, height, seconds, gop, profile)
         ours, theirs, left_out, _ = score(args, gop, profile, damage, width, height, src_y, clean[gop, profile])
         (om, op), (tm, tp) = figures(ours), figures(theirs)
+        figures_of[gop, profile, damage] = (om, op), (tm, tp)
         print(f"{name:42} {om:6.2f} / {op:6.2f} {tm:6.2f} / {tp:6.2f} {left_out:9d}")
         if om < tm or op < tp:
             failed.append(f"{name}: rvntool {om:.2f} / {op:.2f} dB below ffmpeg's {tm:.2f} / {tp:.2f}")
         if all_arrive and left_out:
             failed.append(f"{name}: {left_out} frames left out though every packet arrived")
+    if args.patterns > 1:
+        print("other random patterns (rvntool's lead over ffmpeg, mean / 10th percentile, dB):")
+        for name, gop, profile, damage, _ in ROWS:
+            if not damage.startswith("loss="):
+                continue
+            _, (src_y, _) = source(args.out, width, height, seconds, gop, profile)
+            # Pattern 1 is the table's row.
+            (om, op), (tm, tp) = figures_of[gop, profile, damage]
+            leads = [(om - tm, op - tp)]
+            for seed in range(2, args.patterns + 1):
+                ours, theirs, _, _ = score(args, gop, profile, f"{damage}@{seed}", width, height, src_y,
+                                           clean[gop, profile])
+                (om, op), (tm, tp) = figures(ours), figures(theirs)
+                leads.append((om - tm, op - tp))
+                print(f"{name + f', pattern {seed}':42} {om:6.2f} / {op:6.2f} {tm:6.2f} / {tp:6.2f}")
+            mean = np.mean(leads, axis=0)
+            print(f"{name + ', lead over all patterns':42} {mean[0]:+6.2f} / {mean[1]:+6.2f}")
     for line in failed:
         print("FAIL " + line)
     return 1 if args.check and failed else 0

@@ -306,6 +306,33 @@ TEST_F(DlcStream, TrueColourCases)
     }
 }
 
+TEST_F(DlcStream, ReceiversSizeOfTheTwentyFourBitPictureDecodesTheLossyPart)
+{
+    // A gradient: all lossy. The memory blits' receivers give the size of
+    // the 24-bit picture; the lossy part must not be dropped for it.
+    Bitmap p{160, 128, std::vector<uint32_t>(160 * 128)};
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x)
+            p.pixels[y * p.width + x] = (x + y) << 16 | (2 * y) << 8 | x;
+    uint32_t size = 0;
+    Out s = Compress(11, p, 35, 1, 1, &size);
+    ASSERT_TRUE(s);
+    const uint32_t picture24 = DlcLineBytes24(p.width) * p.height;
+    Out narrow(DLCDecompress(s.get(), size, picture24, 1, 1, int(p.width), int(p.height)));
+    Out wide(DLCDecompress(s.get(), size, p.width * p.height * 4, 1, 1, 0, 0));
+    ASSERT_TRUE(narrow && wide);
+    EXPECT_EQ(0, std::memcmp(narrow.get(), wide.get(), picture24));
+    double squared = 0;
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x)
+            for (int c = 0; c < 24; c += 8) {
+                const double d = double((At24(narrow.get(), p.width, x, y) >> c) & 0xFF) -
+                                 double((p.pixels[y * p.width + x] >> c) & 0xFF);
+                squared += d * d;
+            }
+    EXPECT_GE(10 * std::log10(255.0 * 255.0 / (squared / (3.0 * p.width * p.height))), 30.0);
+}
+
 TEST_F(DlcStream, QualityHundredRoundTrips)
 {
     for (uint32_t seed : {0u, 1u}) {

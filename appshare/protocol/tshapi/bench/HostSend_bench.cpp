@@ -2,8 +2,10 @@
 // 64 x 64 blocks (24-bit, handed over already coded as zip would hand them,
 // so without DLC) through TSAPI_NewMemoryBlt and the forced key-frame
 // check, into buffers the flush empties; beside it the SHA-1 digests of the
-// 510 blocks alone, which the path must compute. Then drawing orders per
-// second through the classic senders with their objects cached.
+// 510 blocks alone, which the path must compute, and the update of raw
+// blocks that the host codes first (TShCodeScreenBlock: DLC in the true-colour
+// mode at the default quality). Then drawing orders per second through the
+// classic senders with their objects cached.
 #include <benchmark/benchmark.h>
 
 #include "appshare/protocol/tshapi/TsHooks.h"
@@ -76,6 +78,40 @@ void BM_KeyFrameUpdate1080p(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KeyFrameUpdate1080p)->Unit(benchmark::kMillisecond);
+
+// The same update of raw blocks (smooth pictures, each new) coded as the
+// host codes its screen blocks, then sent.
+void BM_KeyFrameUpdate1080pCodedByTheHost(benchmark::State& state)
+{
+    HostEngine host;
+    std::vector<std::vector<uint8_t>> blocks(kBlocks, std::vector<uint8_t>(kBlockBytes));
+    const TSRect16 screen{0, 0, 1920, 1080};
+    uint32_t update = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++update;
+        for (int i = 0; i < kBlocks; ++i) {
+            std::vector<uint8_t>& b = blocks[size_t(i)];
+            for (uint32_t k = 0; k < kBlockBytes; ++k)
+                b[k] = uint8_t((k % 192) / 3 * 4 + (k / 192) * 2 + uint32_t(i) * 7 + update * 13);
+            // Two pixels name the block and the update: never a cache hit.
+            TSWriteDWORD(b.data(), update);
+            TSWriteDWORD(b.data() + 4, uint32_t(i));
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < kBlocks; ++i) {
+            const int col = i % kColumns, row = i / kColumns;
+            uint16_t bitmapID = 24;
+            const std::vector<uint8_t> coded =
+                TShCodeScreenBlock(&host.owner.asce, &bitmapID, kBlock, kBlock, blocks[size_t(i)].data());
+            TSAPI_NewMemoryBlt(&host.owner.asce, 0, bitmapID, int16_t(col * kBlock), int16_t(row * kBlock), kBlock,
+                               kBlock, 0xCC, 0, 0, i ? kBlock : 0, 101 + row * 100 + col, kBlock, kBlock, 24,
+                               nullptr, nullptr, coded.data(), 1, &screen, 1, 0, 0, 0);
+        }
+        TShareKeyFrameTimer(&host.owner.asce, 1);
+    }
+}
+BENCHMARK(BM_KeyFrameUpdate1080pCodedByTheHost)->Unit(benchmark::kMillisecond);
 
 void BM_KeyFrameDigestsAlone1080p(benchmark::State& state)
 {

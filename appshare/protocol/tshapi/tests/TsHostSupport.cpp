@@ -502,6 +502,14 @@ std::vector<std::pair<uint8_t, std::vector<uint8_t>>> Packets(const std::vector<
 
 void InstallHostHooks()
 {
+    InstallHostHooks([](tagTsAsce* pAsce) {
+        if (g_host && &g_host->asce == pAsce)
+            g_host->Flush();
+    });
+}
+
+void InstallHostHooks(void (*pfnFlush)(tagTsAsce*))
+{
     static void* gzip = dlopen(TSH_OXGZIP, RTLD_NOW);
     static void* jpeg = dlopen(TSH_OXJPEG, RTLD_NOW);
     static ImgJpegFunctions jpegTable{};
@@ -515,10 +523,7 @@ void InstallHostHooks()
     hooks.pfnGZipCompress = zip.Compress;
     hooks.pfnGZipDecompress = zip.Decompress;
     hooks.pJpeg = jpeg ? &jpegTable : nullptr;
-    hooks.pfnFlushBuffers = [](tagTsAsce* pAsce) {
-        if (g_host && &g_host->asce == pAsce)
-            g_host->Flush();
-    };
+    hooks.pfnFlushBuffers = pfnFlush;
     TShareSetHooks(&hooks);
     InitJpegEngine();
     InitZipEngine();

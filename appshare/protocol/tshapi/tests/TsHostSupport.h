@@ -108,6 +108,8 @@ public:
 // Installs the owner's table: the test trace, the host's flush, and the
 // shipped gzip and JPEG modules (opened once), with the engines started.
 void InstallHostHooks();
+// The same with another owner's flush.
+void InstallHostHooks(void (*pfnFlush)(appshare::tagTsAsce*));
 
 // The packets of a block: (type, body).
 std::vector<std::pair<uint8_t, std::vector<uint8_t>>> Packets(const std::vector<uint8_t>& block);

@@ -3,6 +3,7 @@
 // option data) pairs by the host's flush and replayed into viewers, pattern
 // fills, and RAP blits whose repeated blocks the viewer pastes from its
 // cache.
+#include "appshare/protocol/dlc/Dlc.h"
 #include "appshare/protocol/tshapi/TsCachePdu.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
@@ -14,6 +15,10 @@
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
 
 using namespace appshare;
 using namespace appshare_test;
@@ -198,6 +203,113 @@ TEST_F(TsKeyFrame, ScreenBlocksRecordedAndReplayed)
     ViewerLog().clear();
     live.Take(host);
     EXPECT_EQ(ViewerLog(), expected);
+}
+
+// What a viewer's memory blit callback drew: the bitmap of each blit.
+std::vector<std::vector<uint8_t>>& DrawnBitmaps()
+{
+    static std::vector<std::vector<uint8_t>> drawn;
+    return drawn;
+}
+
+uint32_t KeepMemoryBlt(LPTsAsce, uint32_t, uint16_t, uint16_t, int16_t, int16_t, int16_t, int16_t, uint8_t, int16_t,
+                       int16_t, TSColor, TSColor, int16_t w, int16_t h, uint8_t bpp, TSColorRGB*, int32_t,
+                       uint8_t* data, int16_t, TSRect16*, TSColor)
+{
+    DrawnBitmaps().push_back(bpp == 24 && data ? std::vector<uint8_t>(data, data + TSRowBytes(w, 24) * h)
+                                               : std::vector<uint8_t>());
+    return 0;
+}
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    double se = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        se += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(a.size()) / se);
+}
+
+// Screen blocks coded for the key-frame stream in the mode and quality of
+// the engine's picture setting: DLC of the true-colour mode (lossy at the
+// default quality 35, lossless at quality 100 of setting 9), of the
+// 256-colour mode for the palette settings 3 and 1 (the pixels drawn are
+// colours of the encoder's palette), and flat blocks zipped exactly.
+TEST_F(TsKeyFrame, ScreenBlocksCodedInTheEnginesModeAndQuality)
+{
+    Host host;
+    Viewer viewer;
+    viewer.asce.g_pfnRegCallBack.pfnMemoryBlt = KeepMemoryBlt;
+    const TSRect16 screen{0, 0, 1024, 768};
+    const uint64_t stride = TSRowBytes(64, 24);
+    std::vector<uint8_t> smooth(stride * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &smooth[size_t(y) * stride + 3 * size_t(x)];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 4);
+            p[2] = uint8_t(128 + (x + y) / 2);
+        }
+    std::vector<uint8_t> flat(stride * 64, 0x60);
+    std::set<uint32_t> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.insert(DLCGetClrTable(12)[i] & 0xFFFFFF);
+    struct Case {
+        const char* name;
+        uint16_t bitmapID;
+        uint8_t pictureQuality;
+        const std::vector<uint8_t>* rows;
+        uint8_t flag;
+        double minPsnr;  // against the block; 0: palette colours only
+    } const kCases[] = {
+        {"DLC at the default quality", 24, 0, &smooth, kTSBitmapDlc, 30},
+        {"DLC at quality 100", 24, 9, &smooth, kTSBitmapDlc, 99},
+        {"the 256-colour setting", 24, 3, &smooth, kTSBitmapDlc, 0},
+        {"the 16-colour setting", 24, 1, &smooth, kTSBitmapDlc, 0},
+        {"a flat block zipped", 8, 0, &flat, kTSBitmapZip, 99},
+    };
+    int n = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        host.asce.g_pictureQuality = c.pictureQuality;
+        host.sent.clear();
+        DrawnBitmaps().clear();
+        // New pixels each time, also in the palette's colours: never a
+        // cache hit.
+        std::vector<uint8_t> bits = *c.rows;
+        std::fill(bits.begin(), bits.begin() + 24, uint8_t(n * 60));
+        uint16_t bitmapID = c.bitmapID;
+        const std::vector<uint8_t> coded = TShCodeScreenBlock(&host.asce, &bitmapID, 64, 64, bits.data());
+        ASSERT_FALSE(coded.empty());
+        TSAPI_NewMemoryBlt(&host.asce, 0, bitmapID, int16_t(64 * n), 0, 64, 64, 0xCC, 0, 0, 0, 101 + n, 64, 64, 24,
+                           nullptr, nullptr, coded.data(), 1, &screen, 1, 0, 0, 0);
+        ++n;
+        // The host ends each screen update with a key frame, which shows
+        // the update's group at the viewer.
+        TShareKeyFrameTimer(&host.asce, 1);
+        std::vector<uint8_t> flags;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                if (p.first == kTSNewCacheBitmapOrder)
+                    flags.push_back(p.second[20]);
+        EXPECT_EQ(flags, std::vector<uint8_t>{c.flag});
+        viewer.Take(host);
+        ASSERT_EQ(DrawnBitmaps().size(), 1u);
+        const std::vector<uint8_t>& got = DrawnBitmaps()[0];
+        ASSERT_EQ(got.size(), bits.size());
+        if (c.minPsnr > 0) {
+            EXPECT_GE(Psnr(got, bits), c.minPsnr);
+            continue;
+        }
+        int outside = 0;
+        for (uint64_t y = 0; y < 64; ++y)
+            for (uint64_t x = 0; x < 64; ++x) {
+                const uint8_t* q = &got[y * stride + 3 * x];
+                outside += !palette.count(uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0]);
+            }
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST_F(TsKeyFrame, PatternFillsOfTheKeyFrameStream)

@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""rvnplay over the shipped engine, provider, readers and librvnascli.so on
+the sharing meeting of meeting.scene (appshare_meeting_writer), on a
+private Xvfb with openbox, as platform/rvnvid/tests/video_panel_test.py
+runs the player.
+
+View (default): the main window made large enough to show the whole
+shared desktop; `xwd` of the view (the drawing area of the sharing window)
+shows what the frames show: the classic session's last group, then the
+key-frame session's, each as appshare_scene.py draws it (meeting_test.py's
+checks, text from Xlib in the font the viewer matches). A click on the
+table of contents' row of the first sharing goes back to it and its last
+group shows again; the player exits 0 on SIGTERM. With --online the fake
+recording server serves the meeting and rvnplay joins it from its launch
+parameters.
+
+--damaged: a copy whose sharing packages have bytes flipped and some cut
+short plays to its end without a crash, the module tracing the cut ones,
+and exits 0.
+
+--convert: rvnplay as the converter over the whole meeting at 1024 x 768:
+the .avc pair decodes (ffprobe -count_frames) at that size with one picture
+per .off line, and every picture of a sharing session is, at 30 dB PSNR or
+more, the scene's picture of its time (or of one up to 1.5 s before or
+0.5 s after: the converter samples while the orders arrive, and the engine
+hands them over a little ahead of their time).
+
+usage: player_test.py --rvnplay P --out DIR --writer W --player PLAY --scene S
+           --trace-reader R [--online KDT_PEER MCS_PEER RECORDING_SERVER | --damaged | --convert]
+"""
+import argparse
+import glob
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..", "..")
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "platform", "rvnvid", "tests"))
+import appshare_scene as sc  # noqa: E402
+import meeting_test as mt  # noqa: E402
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from real_meeting_test import play_times, viewable, wait_for, window  # noqa: E402
+from recording_peers import RecordingPeers, enter_namespace, playable  # noqa: E402
+from video_panel_test import online_params  # noqa: E402
+
+LAST_SHOT = []
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
+
+
+def start_display(log):
+    """A private Xvfb that answers, large enough for the main window with
+    the whole shared desktop and the table of contents beside it (servers
+    started side by side by other tests may take the number this one chose:
+    it tries again)."""
+    for _ in range(5):
+        xvfb, display = start_xvfb("1600x1024x24", log)
+        if xvfb.poll() is None and run(["xprop", "-root"], env=dict(os.environ, DISPLAY=display)).returncode == 0:
+            return xvfb, display
+        xvfb.terminate()
+        xvfb.wait()
+    return xvfb, display
+
+
+def view_window(env, main):
+    """The sharing view: the innermost shown window inside the main window
+    of the shared desktop's size or more (the view shows the desktop at its
+    top left)."""
+    found = None
+    for line in run(["xwininfo", "-tree", "-id", main], env=env).stdout.splitlines():
+        fields = line.split()
+        size = [f for f in fields if "x" in f and "+" in f and f[0].isdigit()]
+        if fields and fields[0].startswith("0x") and size:
+            w, h = size[0].split("+")[0].split("x")
+            if int(w) >= 1024 and int(h) >= 768 and viewable(env, fields[0]):
+                found = fields[0]
+    return found
+
+
+def shot(env, wid):
+    xwd = subprocess.run(["xwd", "-silent", "-id", wid], env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL).stdout
+    if not xwd:
+        return None
+    rgb = subprocess.run(["convert", "xwd:-", "-crop", "1024x768+0+0", "-depth", "8", "rgb:-"], input=xwd,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    if len(rgb) != 1024 * 768 * 3:
+        return None
+    return np.frombuffer(rgb, np.uint8).reshape(768, 1024, 3)
+
+
+def shows(env, main, picture, seen):
+    """Whether the view shows the picture; seen keeps what was wrong with
+    the last picture taken."""
+    wid = view_window(env, main)
+    got = shot(env, wid) if wid else None
+    if got is None:
+        if not seen:
+            seen[:] = ["no picture of the view"]
+        return False
+    found = mt.problems(got, picture, 24)
+    seen[:] = found
+    if found:
+        # Kept for a look when the check fails.
+        LAST_SHOT[:] = [got]
+    return not found
+
+
+def texts(args, display, work):
+    """Xlib's drawing of the scene's texts in the viewer's fonts, on this
+    display."""
+    folder = os.path.join(work, "texts")
+    os.makedirs(folder)
+    r = run([args.player, "-", "-", "-", folder, "--text", args.scene], env=dict(os.environ, DISPLAY=display),
+            timeout=60)
+    check(r.returncode == 0, "the texts are drawn (%s)" % r.stderr[-500:])
+    return mt.read_texts([json.loads(x) for x in r.stdout.splitlines() if x.startswith("{")], folder)
+
+
+def damage(svk):
+    """Sharing packages damaged inside their records (which stay whole, so
+    the engine hands them over): bytes flipped in the protocol data of every
+    fourth, and the first packet of a few claiming more than the package
+    holds (a package cut short)."""
+    b = bytearray(svk)
+    count = struct.unpack_from("<I", b, 16)[0]
+    for n in range(count):
+        tag, kind, _, length, _, offset = struct.unpack_from("<HHIIII", b, 24 + 32 * n)
+        if tag != 0x10C or kind != 7:
+            continue
+        at, end, k = offset + 72, offset + length, 0
+        while at + 10 <= end:
+            size = struct.unpack_from("<I", b, at)[0]
+            if at + 10 + size > end:
+                break
+            record = bytes(b[at + 10:at + 10 + size])
+            head = max(record.find(b"\x01\x00\x00\x01"), record.find(b"\x01\x00\x00\x02"))
+            body = at + 10 + head + 8
+            if head >= 0 and k % 4 == 1 and size - head > 40:
+                for j in range(6, size - head - 8, 23):
+                    b[body + j] ^= 0xA5
+            if head >= 0 and k % 9 == 4 and size - head > 20:
+                struct.pack_into("<I", b, body + 1, 0x00FFFFF0)
+            at += 10 + size
+            k += 1
+    return bytes(b)
+
+
+def start_player(args, tmp, home, display, what, extra=None):
+    trace_file = os.path.join(tmp, "trace.txt")
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    env.update({
+        "DISPLAY": display, "HOME": home, "TORVA_MS_HOME": home, "TORVA_VDQ_HOME": home,
+        "TORVA_TRACE_KEY": KEY, "TORVA_TRACE_IV": IV, "TRVTRACE_FILE": trace_file,
+        "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
+    })
+    asan = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "intercept_tls_get_addr=0"
+    env.update(extra or {})
+    out = open(os.path.join(tmp, "rvnplay.out"), "w")
+    return subprocess.Popen([args.rvnplay] + what, env=env, cwd=tmp, stdout=out, stderr=subprocess.STDOUT)
+
+
+def stop_player(proc, tmp):
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    with open(os.path.join(tmp, "rvnplay.out"), errors="replace") as f:
+        err = f.read()
+    tracer_fault = "LeakSanitizer has encountered a fatal error" in err and "detected memory leaks" not in err
+    if not tracer_fault:
+        check(proc.returncode == 0, "exit status %d (%s)" % (proc.returncode, err[-800:]))
+    check("AddressSanitizer" not in err and "runtime error" not in err, "no sanitizer report (%s)" % err[-800:])
+
+
+def view(args, tmp, home, display, xenv, svk, peers):
+    pictures = sc.draw(sc.Scene(args.scene), texts(args, display, tmp))
+    what = ["--params", online_params(tmp, peers.kdt_port, 46)] if peers else [svk]
+    proc = start_player(args, tmp, home, display, what)
+    try:
+        main = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 120)
+        check(main is not None, "the main window is up")
+        if not main:
+            return
+        # Large enough for the whole shared desktop; the table of contents
+        # beside it.
+        subprocess.run(["xdotool", "windowmove", main, "0", "0", "windowsize", main, "1150", "1000"], env=xenv)
+        toc = wait_for(lambda: window(xenv, "Table of Contents"), 30)
+        if toc:
+            subprocess.run(["xdotool", "windowmove", toc, "1200", "100"], env=xenv)
+        check(wait_for(lambda: view_window(xenv, main), 60), "the sharing view is up")
+        for name in ("afterkey", "more"):
+            seen = []
+            check(wait_for(lambda: shows(xenv, main, pictures[name], seen), 90),
+                  "the view shows the group %s (%s)" % (name, seen))
+        # Back to the first sharing through its row of the table of
+        # contents: its last group shows again.
+        if toc:
+            subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 1 * 20 + 4), "click", "1"],
+                           env=xenv)
+            seen = []
+            check(wait_for(lambda: shows(xenv, main, pictures["afterkey"], seen), 90),
+                  "after the row click the view shows the group afterkey again (%s)" % seen)
+        else:
+            check(False, "the table of contents exists")
+        if peers:
+            served = [l for l in peers.mcs_lines() if l.startswith("served ")]
+            check(len(served) >= 1, "the server sent the sharing data (%r)" % served)
+    finally:
+        stop_player(proc, tmp)
+
+
+def damaged(args, tmp, home, display, xenv, svk):
+    with open(svk, "rb") as f:
+        bad = damage(f.read())
+    path = os.path.join(tmp, "damaged.svk")
+    with open(path, "wb") as f:
+        f.write(bad)
+    # The module's debug trace is written when its file exists.
+    open(os.path.join(home, "oxascli.tra"), "w").close()
+    proc = start_player(args, tmp, home, display, [path])
+    try:
+        end = sc.Scene(args.scene).end
+        check(wait_for(lambda: window(xenv, "Lumora-Weekly review"), 120), "the main window is up")
+        played = wait_for(lambda: [t for t in play_times(read_trace(args.trace_reader, home)) if t >= end - 400], 150)
+        check(played, "the damaged meeting plays to its end %r" % play_times(read_trace(args.trace_reader, home))[-3:])
+        check(proc.poll() is None, "the player is still there at the end")
+        with open(os.path.join(home, "oxascli.tra"), errors="replace") as f:
+            traced = f.read()
+        check("Invalid package is receieved" in traced, "the module traces the packages cut short")
+    finally:
+        stop_player(proc, tmp)
+
+
+def convert(args, tmp, home, display, svk):
+    outdir = os.path.join(tmp, "conv")
+    os.makedirs(outdir)
+    scene = sc.Scene(args.scene)
+    states = list(sc.states(scene, texts(args, display, tmp)))
+    proc = start_player(args, tmp, home, display, [svk], {
+        "H264_BEGIN_TIME": "2000", "H264_END_TIME": str(scene.end - 1000), "H264_WIDTH": "1024",
+        "H264_HEIGHT": "768", "H264_BITRATE": "4000", "H264_FILE": os.path.join(outdir, "conv")})
+    try:
+        proc.wait(timeout=240)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    check(proc.returncode == 0, "the conversion exits 0 (%r)" % proc.returncode)
+    pairs = sorted(glob.glob(os.path.join(outdir, "conv_*_*.avc")))
+    check(len(pairs) == 1, "one renamed pair %r" % os.listdir(outdir))
+    for avc in pairs:
+        with open(avc[:-4] + ".off") as f:
+            times = [int(l.split()[0]) for l in f if l.strip()]
+        p = run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                 "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avc])
+        check(p.stdout.strip() == "h264,1024,768,%d" % len(times) and times,
+              "%s decodes at 1024x768 with %d index lines: %r" % (os.path.basename(avc), len(times), p.stdout))
+        raw = subprocess.run(["ffmpeg", "-v", "error", "-i", avc, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                             stdout=subprocess.PIPE).stdout
+        frames = np.frombuffer(raw, np.uint8).reshape(-1, 768, 1024, 3)
+        checked, low, lowest = 0, [], 99.0
+        for t, picture in zip(times, frames):
+            session = scene.session_of(t)
+            if not session or t < session[1] + 300:
+                continue
+            near = [pic for op, pic in states if session[1] <= op.t <= t + 500 and op.t >= t - 1500]
+            if not near:
+                near = [pic for op, pic in states if session[1] <= op.t <= t][-1:]
+            best = max(mt.psnr(picture, pic.rgb) for pic in near) if near else 0
+            checked += 1
+            lowest = min(lowest, best)
+            if best < 30:
+                low.append((t, round(best, 1)))
+        print("%d pictures of the sharing checked, the lowest at %.1f dB" % (checked, lowest))
+        check(checked > 50, "pictures of the sharing checked: %d" % checked)
+        check(not low, "every sharing picture at 30 dB against the scene: below at %r" % low[:10])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("rvnplay", "out", "writer", "player", "scene", "trace-reader"):
+        parser.add_argument("--" + name, required=True)
+    mode = parser.add_mutually_exclusive_group()
+    mode.add_argument("--online", nargs=3, metavar=("KDT_PEER", "MCS_PEER", "RECORDING_SERVER"))
+    mode.add_argument("--damaged", action="store_true")
+    mode.add_argument("--convert", action="store_true")
+    args = parser.parse_args()
+    if args.online:
+        args.online = [os.path.abspath(p) for p in args.online]
+        enter_namespace()
+    for name in ("rvnplay", "out", "writer", "player", "scene", "trace_reader"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xwd", "convert", "ffmpeg", "ffprobe"):
+        if not shutil.which(tool):
+            print("missing " + tool, file=sys.stderr)
+            return 1
+
+    tmp = tempfile.mkdtemp(prefix="asplayer")
+    home = os.path.join(tmp, "home")
+    for sub in ("logs", "conf"):
+        os.makedirs(os.path.join(home, sub), mode=0o700)
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "/dev/null"\n  format "raw"\n}\n')
+    # The scene beside its JPEG, where the writer finds it.
+    shutil.copy(args.scene, os.path.join(tmp, "meeting.scene"))
+    args.scene = os.path.join(tmp, "meeting.scene")
+    sc.write_jpeg(tmp)
+    svk = os.path.join(tmp, "meeting.svk")
+    r = run([args.writer, args.scene, svk], timeout=120)
+    check(r.returncode == 0, "the writer writes the meeting (%s)" % r.stderr[-800:])
+    peers = None
+    xvfb_log = open(os.path.join(tmp, "xvfb.log"), "w")
+    xvfb, display = start_display(xvfb_log)
+    xenv = dict(os.environ, DISPLAY=display)
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=xenv, stdout=xvfb_log, stderr=xvfb_log)
+    try:
+        check(wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=xenv).stdout,
+                       30), "openbox manages the display")
+        if args.online:
+            with open(svk, "rb") as f:
+                served = playable(f.read())
+            with open(svk, "wb") as f:
+                f.write(served)
+            peers = RecordingPeers(tmp, svk, *args.online)
+            peers.trust(home)
+        if args.convert:
+            convert(args, tmp, home, display, svk)
+        elif args.damaged:
+            damaged(args, tmp, home, display, xenv, svk)
+        else:
+            view(args, tmp, home, display, xenv, svk, peers)
+    finally:
+        if peers:
+            peers.stop()
+        wm.terminate()
+        wm.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        if not FAILURES:
+            shutil.rmtree(tmp, ignore_errors=True)
+        else:
+            if LAST_SHOT:
+                Image.fromarray(LAST_SHOT[0]).save(os.path.join(tmp, "last-shot.png"))
+            print("kept " + tmp, file=sys.stderr)
+    if FAILURES:
+        print("%d failures" % len(FAILURES), file=sys.stderr)
+        return 1
+    print("sharing player checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

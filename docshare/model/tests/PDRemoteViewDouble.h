@@ -1,0 +1,24 @@
+// A network view that asks for nothing and answers every page: the local
+// user's id is the only thing it knows. Tests derive from it to record what
+// they need.
+#pragma once
+
+#include "docshare/viewer/DvRemoteView.h"
+
+class PDIdleRemoteView : public CDvRemoteView {
+public:
+    explicit PDIdleRemoteView(DWORD dwUserId = 1) : m_dwUserId(dwUserId) {}
+    DWORD GetUserId() override { return m_dwUserId; }
+    void RequestDocDataFirst(DWORD, int) override {}
+    void CancelRequestSharedData(DWORD) override {}
+    void CancelAllRequestSharedData(DWORD) override {}
+    void ClearCommSharedData(DWORD) override {}
+    void ClearAllCommSharedData(DWORD) override {}
+    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
+    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
+    void OnNewDocument(DWORD) override {}
+    void SetRosterState(int32_t) override {}
+
+private:
+    DWORD m_dwUserId;
+};

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""What dvreplay's frame checks share: a private Xvfb at 96 dpi, the
+screen's size as the X server reports it, a run of dvreplay writing PNG
+frames, the frames read back, and the list of failed checks."""
+import contextlib
+import json
+import os
+import re
+import subprocess
+import sys
+
+import numpy as np
+from PIL import Image
+
+
+class Checks:
+    """Failed checks, printed at the end; report() exits 1 if any failed."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, what, ok, detail=""):
+        if not ok:
+            self.failures.append(what + (": " + detail if detail else ""))
+
+    def report(self):
+        for f in self.failures:
+            print("FAIL", f)
+        if self.failures:
+            sys.exit(1)
+        print("ok")
+        sys.exit(0)
+
+    def stop_if_failed(self):
+        if self.failures:
+            self.report()
+
+
+def start_xvfb():
+    """A private Xvfb at 96 dpi: the process and its display."""
+    rfd, wfd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x1024x24", "-dpi", "96",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(wfd,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(wfd)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(rfd, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(rfd)
+    return xvfb, ":" + number.decode().strip()
+
+
+@contextlib.contextmanager
+def xvfb():
+    """A private Xvfb for the block: its display."""
+    server, display = start_xvfb()
+    try:
+        yield display
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def screen(display):
+    """The screen's pixels and millimetres across and down (xdpyinfo)."""
+    out = subprocess.run(["xdpyinfo", "-display", display], capture_output=True, text=True, timeout=30).stdout
+    m = re.search(r"dimensions:\s+(\d+)x(\d+) pixels \((\d+)x(\d+) millimeters\)", out)
+    return tuple(int(v) for v in m.groups())
+
+
+def twips_per_pixel(display):
+    """Twips per pixel across and down, from the screen's pixels and
+    millimetres as the X server reports them."""
+    px, py, mx, my = screen(display)
+    return mx * 1440 / (px * 25.4), my * 1440 / (py * 25.4)
+
+
+def fresh_dir(path):
+    """The folder, made empty."""
+    os.makedirs(path, exist_ok=True)
+    for name in os.listdir(path):
+        os.unlink(os.path.join(path, name))
+    return path
+
+
+def dvreplay(exe, frames, size, blocks, rec, display):
+    """dvreplay's lines (JSON) for the recording, its frames written to
+    frames at size (w, h); a failed run stops the test."""
+    out = subprocess.run([exe, "--frames", frames, "--size", "%dx%d" % size, "--blocks", blocks, rec],
+                         capture_output=True, text=True, timeout=120, env=dict(os.environ, DISPLAY=display))
+    if out.returncode != 0:
+        raise SystemExit("dvreplay: status %d\n%s" % (out.returncode, out.stderr))
+    return [json.loads(x) for x in out.stdout.splitlines()]
+
+
+def picture(frames, name):
+    """A frame as an int32 RGB array."""
+    return np.asarray(Image.open(os.path.join(frames, name)).convert("RGB")).astype(np.int32)
+
+
+def off(a, b, levels=32):
+    """Pixels of a and b apart by more than levels in any channel."""
+    return int((np.abs(a - b) > levels).any(axis=2).sum())
+
+
+def view_information(lines):
+    """The payloads of the view-information notices (1281) of the lines."""
+    return [bytes.fromhex(n["payload"]) for x in lines for n in x.get("notices", []) if n["code"] == 1281]
