@@ -255,6 +255,7 @@ AUDIO_DATA* CTrvAudioQueue::CopyFirst()
     pCopy->pData = pData;
     pCopy->dwLength = dwLength;
     pCopy->byLevel = pFirst->byLevel;
+    pCopy->wDurationMs = pFirst->wDurationMs;
     pCopy->pNext = nullptr;
     return pCopy;
 }

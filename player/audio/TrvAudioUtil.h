@@ -22,6 +22,7 @@ struct AUDIO_DATA
     unsigned char* pData;
     uint32_t dwLength;
     uint8_t byLevel;      // speech level 0 to 9
+    uint16_t wDurationMs; // voice the packet holds; 0 when its codec does not tell
     AUDIO_DATA* pNext;
 };
 
