@@ -614,6 +614,7 @@ void CAsSessionWindow::HandleViewModeChosen(int mode)
     m_viewOn[mode] = !m_viewOn[mode];
     if (!m_viewOn[mode] || m_curView == mode)
         return;
+    StopFitViewTimer();
     if (m_curView == 0)
         m_curView = GetShowFullView() ? 2 : 4;
     m_lastView = m_curView;
@@ -622,29 +623,40 @@ void CAsSessionWindow::HandleViewModeChosen(int mode)
         return;
     const bool fromFull = m_lastView == 1 || m_lastView == 2;
     const bool fromWindow = m_lastView == 3 || m_lastView == 4;
+    int width = 0, height = 0;
     switch (mode) {
     case 4:
         if (fromFull)
             HandleShowView();
         if (m_lastView == 3)
             RestoreAsViewWindow();
+        RepaintViewWindow();
         break;
     case 2:
         RestoreAsViewWindow();
         if (fromWindow)
             HandleShowView();
+        RepaintViewWindow();
         break;
     case 3:
         if (fromFull)
             HandleShowView();
+        RepaintViewWindow();
+        CopyOutputVirtualWin();
+        GetMainFrameSize(&width, &height);
+        UpdateLocalView(width, height);
+        StartFitViewTimer();
         break;
     case 1:
         RestoreAsViewWindow();
+        CopyOutputVirtualWin();
+        UpdateLocalView(m_desktopWidth, m_desktopHeight);
         if (fromWindow)
             HandleShowView();
+        RepaintViewWindow();
+        StartFitViewTimer();
         break;
     }
-    RepaintViewWindow();
 }
 
 int CAsSessionWindow::EmptyList(CXvRemoteAppList& list, GtkWidget* submenu)
