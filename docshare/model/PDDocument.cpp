@@ -12,6 +12,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvRemoteView.h"
 
+#include <cstdint>
 #include <new>
 
 CPDDocument::CPDDocument(CDvApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
@@ -192,6 +193,18 @@ bool CPDDocument::ZpSetFrameSize(const tagPDRect* pFrame)
         return false;
     m_rcZpFrame = *pFrame;
     return true;
+}
+
+int CPDDocument::ZpGetProperty(long nPageNo, const wchar_t* lpName, int eOption, void* pValue)
+{
+    CPDWbPage* pPage = nPageNo < 0 || nPageNo > INT32_MAX ? nullptr : GetPage(int(nPageNo), 0);
+    return pPage ? pPage->ZpGetProperty(lpName, eOption, pValue) : 0;
+}
+
+int CPDDocument::ZpSetProperty(long nPageNo, const wchar_t* lpName, int eOption, void* pValue)
+{
+    CPDWbPage* pPage = nPageNo < 0 || nPageNo > INT32_MAX ? nullptr : GetPage(int(nPageNo), 0);
+    return pPage ? pPage->ZpSetProperty(lpName, eOption, pValue) : 0;
 }
 
 int CPDDocument::HandleSetAppType(int nType)

@@ -280,6 +280,11 @@ public:
     void SetFit(int nFit);
     // False for null or the frame already held.
     bool ZpSetFrameSize(const tagPDRect* pFrame);
+    // A quick-start property of the controls of a page (by control name,
+    // null for the first control that has one; option of PDZpOption): the
+    // page's answer, 0 when the page cannot be had.
+    int ZpGetProperty(long nPageNo, const wchar_t* lpName, int eOption, void* pValue);
+    int ZpSetProperty(long nPageNo, const wchar_t* lpName, int eOption, void* pValue);
     // Tells the application (10327) the new type.
     int HandleSetAppType(int nType);
 
@@ -752,6 +757,13 @@ public:
     // Opened from a file handed over before the meeting (a course material,
     // an agenda file).
     uint8_t m_bPreDownloaded = 0;
+    // Course-material bits of the opening: 0x2 a course material shared with
+    // the others (its header says so), 0x4 one opened in place of a
+    // download (its pages are counted as they arrive, and it is not
+    // announced again).
+    uint32_t m_dwCourseMaterial = 0;
+    // Shared by a panelist who neither presents nor hosts.
+    uint8_t m_bOpenedByPanelist = 0;
     CPDArrayBase<CPDAnnotationPage*, 16> m_aAnnotationPages;
     CPDObjStack m_undoStack;
     CPDObjStack m_redoStack;

@@ -8,6 +8,7 @@
 #include "docshare/viewer/DvRemoteView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -357,8 +358,9 @@ int CPDDocument::GetTheLastShowSlide() const
 int CPDDocument::GetNextShowSlide(int nPageNo) const
 {
     const int nSize = int(m_aSlideStatus.size());
+    // The page after the last int is none: it stays.
     if (!IsPresentation() || size_t(nSize) != size_t(GetPageCount()) || nPageNo < 0 || nPageNo >= nSize)
-        return nPageNo + 1;
+        return nPageNo == INT32_MAX ? nPageNo : nPageNo + 1;
     if (nPageNo == nSize - 1)
         return nPageNo;
     for (int i = nPageNo + 1; i < nSize; ++i)
@@ -371,7 +373,7 @@ int CPDDocument::GetPrevShowSlide(int nPageNo) const
 {
     const int nSize = int(m_aSlideStatus.size());
     if (!IsPresentation() || nPageNo < 0 || nPageNo >= nSize)
-        return nPageNo - 1;
+        return nPageNo == INT32_MIN ? nPageNo : nPageNo - 1;
     if (nPageNo == 0)
         return 0;
     if (m_aSlideStatus[size_t(nPageNo - 1)] == m_aSlideStatus[size_t(nPageNo)])

@@ -7,6 +7,7 @@
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDObject.h"
 #include "docshare/model/PDWbPageHeader.h"
+#include "docshare/viewer/DvPageContext.h"
 
 #include <cstdint>
 #include <string>
@@ -21,15 +22,6 @@ class CPDAnimContext;
 struct tagCentZpPDShapeGroup;
 class IPDPageShapeGroup;
 struct tagPDAnimObject;
-
-// Node and page identity of the viewer.
-class CDvPageContext {
-public:
-    void SetNodeId(DWORD dwNodeId) { m_dwNodeId = dwNodeId; }
-    DWORD GetNodeId() const { return m_dwNodeId; }
-    DWORD m_dwNodeId = 0;
-    DWORD m_dwPageId = 0;
-};
 
 // The default frame of a new page: 8.5 by 11 inches in twips.
 constexpr uint16_t PD_PAGE_DEFAULT_WIDTH = 12240;

@@ -8,13 +8,12 @@
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvGlobals.h"
 
 #include <atomic>
 #include <cstdio>
 
 namespace {
-
-std::atomic<int> g_nMeetingSession{0};
 
 void TraceLine(const char* lpszLine)
 {
@@ -25,12 +24,12 @@ void TraceLine(const char* lpszLine)
 
 void CPDRvnRecord::SetMeetingSession(int nKind)
 {
-    g_nMeetingSession = nKind;
+    DvSetMeetingSession(nKind);
 }
 
 int CPDRvnRecord::GetMeetingSession()
 {
-    return g_nMeetingSession;
+    return DvGetMeetingSession();
 }
 
 CPDRvnRecord::~CPDRvnRecord()

@@ -11,6 +11,7 @@
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 
@@ -186,8 +187,9 @@ void CDvRemoteViewImpl::OnNewDocumentReceive(CPDDocumentPDU& pdu, CPDMemArchive&
         // so) opens from the file handed over before, in place of the
         // download.
         const tagPDTime& t = header.GetTimeCreate();
-        const bool bCourseMaterial = t.Second == 12 && t.Minute == 34 && t.Hour == 56 && t.Day == 78 &&
-                                     t.Month == 12 && t.Year == 3456;
+        const tagPDTime& m = kDvCourseMaterialTime;
+        const bool bCourseMaterial = t.Second == m.Second && t.Minute == m.Minute && t.Hour == m.Hour &&
+                                     t.Day == m.Day && t.Month == m.Month && t.Year == m.Year;
         if (bCourseMaterial && m_App.OpenCourseMaterialFile(dwDocID, &header)) {
             std::wstring strName;
             uint32_t nLength = 0;
@@ -263,8 +265,13 @@ int CDvRemoteViewImpl::OnPagePdu(CPDMemArchive& ar, uint32_t dwSenderID)
         const bool bFollow = nPage < 0;
         nPage &= 0x7FFFFFFF;
         const DWORD dwDocID = pDoc->GetDocID();
-        // The presenter's page change with bit 31 brings the document along.
-        if (bFollow && pDoc != m_App.GetActiveDoc() && IsEnabledAndVisible(*pDoc)) {
+        // The presenter's page change with bit 31 brings the document along;
+        // in a meeting of type 3 not while the attendee's own advance runs
+        // on it.
+        const CPDAdvancePageDlg* pDlg = m_App.GetAdvancePageDlg();
+        const bool bMaySwitch = pDlg && (!m_App.m_bMeetingType3 || !pDlg->GetAttendeeAdvance() ||
+                                         m_App.GetAdvanceDoc() != pDoc);
+        if (bFollow && bMaySwitch && pDoc != m_App.GetActiveDoc() && IsEnabledAndVisible(*pDoc)) {
             ShowDocument(dwDocID);
             pDoc = FindDocument(dwDocID);
             if (!pDoc)
@@ -279,8 +286,12 @@ int CDvRemoteViewImpl::OnPagePdu(CPDMemArchive& ar, uint32_t dwSenderID)
             pDoc->ChangeCurrentPage(nTarget, bFollow ? 0 : 1);
             if (dwSenderID != m_nServerID && pdu.GetParam() != 1 && !m_bViewingReceived)
                 pDoc->HandleAnimatingStep(nPage);
-            if (!bFollow)
+            // A page of its own: the advancing document's countdown starts
+            // again with the page's animation.
+            if (!bFollow) {
                 pDoc->ClearAnimationContext();
+                m_App.StartAutoAnimation(pDoc, 0, 1);
+            }
         } else {
             pDoc->ChangeCurrentPageInBackground(static_cast<uint32_t>(nPage) & 0xFFFF);
         }
@@ -332,7 +343,9 @@ int CDvRemoteViewImpl::OnAppendPage(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArc
     uint32_t dwEntityID = 0;
     if (!bBlank && ar.Remaining() >= 4)
         ar >> dwEntityID;
-    if (dwSenderID != m_nServerID)
+    // A course material opened in place of the download counts its blank
+    // pages also when the server sends them.
+    if (dwSenderID != m_nServerID || (bBlank && (doc.m_dwCourseMaterial & DV_COURSE_COUNT_PAGES)))
         doc.SetPageCount(PageCountOf(doc) + 1);
     CPDWbPageHeader* pKept = pHeader.get();
     if (!doc.IsPageDataBlockExist(nPageNo, dwEntityID)) {
@@ -577,8 +590,26 @@ void CDvRemoteViewImpl::OnAdvancePagePdu(CPDArchive& ar)
     CPDAdvancePagePDU pdu;
     if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
         return;
-    if (CPDDocument* pDoc = FindDocument(pdu.GetDocID()))
+    CPDDocument* pDoc = FindDocument(pdu.GetDocID());
+    if (pDoc)
         RVN2SynchoFlag(pDoc, pdu.GetRVNFlag(), 0, 0, 0);
+    // The presenter's pages turn by themselves: the attendee's countdown
+    // shows for a document it sees; anything else ends it, also a stop
+    // naming no document.
+    CPDAdvancePageDlg* pDlg = m_App.GetAdvancePageDlg();
+    if (pdu.GetAction() == 1 && pDoc && pDoc->GetDocManager().IsVisible()) {
+        // The switch to the document a practice session makes ends any
+        // countdown first: the attendee's is marked after it.
+        m_App.SetAdvanceDocByID(pdu.GetDocID());
+        if (pDlg)
+            pDlg->SetAttendeeAdvance(1);
+        m_App.SendAdvancePageInfo(DV_ADVANCE_ATTENDEE_START, pdu.GetParam(), pdu.GetSpareTime());
+        return;
+    }
+    if (pDlg)
+        pDlg->SetAttendeeAdvance(0);
+    m_App.SetAdvanceDoc(nullptr);
+    m_App.SendAdvancePageInfo(DV_ADVANCE_STOP, 0, 0);
 }
 
 void CDvRemoteViewImpl::OnRvnInfoPdu(CPDArchive& ar)

@@ -368,6 +368,12 @@ int32_t CDvRemoteViewImpl::ApeEnrollConfirm(uint32_t, int16_t result, int16_t nC
     return 0;
 }
 
+void CDvRemoteViewImpl::ConfirmEnrollment()
+{
+    ARMSessionResource resource = {};
+    ApeEnrollConfirm(0, ARM_SUCCESSFUL, 0, &resource);
+}
+
 int32_t CDvRemoteViewImpl::ApeDetachIndication(uint32_t hApe, int16_t reason)
 {
     OX_ASSERT("DvRemoteViewImpl.cpp", hApe == m_ArmContext.GetApeHandle());

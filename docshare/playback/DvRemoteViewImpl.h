@@ -8,6 +8,7 @@
 #include "docshare/playback/ArmNodeController.h"
 #include "docshare/playback/ArmSinks.h"
 #include "docshare/playback/DvArmContext.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/viewer/DvRemoteView.h"
@@ -29,6 +30,13 @@ struct tagPDAnimationEventPDU;
 struct tagPDAnimEventNotice;
 struct tagDVSlideStatusPdu;
 struct tagNS_SYNCVIEWPORT;
+
+// The course-material bits of a document (CPDDocument::m_dwCourseMaterial)
+// and the creation time its header carries when it is shared: second 12,
+// minute 34, hour 56, day 78, month 12, year 3456.
+constexpr uint32_t DV_COURSE_SHARED = 0x2;
+constexpr uint32_t DV_COURSE_COUNT_PAGES = 0x4;
+constexpr tagPDTime kDvCourseMaterialTime = {12, 34, 56, 78, 12, 3456};
 
 // The attendee auto-advance a presenter starts or stops (notice 10304).
 struct DvAdvancePageNotice {
@@ -353,10 +361,10 @@ public:
     int SetProxyUserName(const wchar_t* p) { m_ArmContext.SetUserName(p); return 1; }
     int SetProxyUserPassword(const wchar_t* p) { m_ArmContext.SetUserPassword(p); return 1; }
     DWORD GetUserId() override { return m_ArmContext.GetUserId(); }
-    void SetUserId(uint32_t id) { m_ArmContext.SetUserId(id); }
+    void SetUserId(uint32_t id) override { m_ArmContext.SetUserId(id); }
     uint32_t GetNodeID() const { return m_ArmContext.GetNodeId(); }
     DWORD GetLocalNodeID() const override { return GetNodeID(); }
-    void SetServerID(uint32_t id) { m_nServerID = id; }
+    void SetServerID(uint32_t id) override { m_nServerID = id; }
     uint32_t GetServerID() const { return m_nServerID; }
     uint32_t GetPresenterID() const { return m_nPresenterID; }
     int GetRosterFlag() const { return m_bRosterFlag; }
@@ -422,7 +430,9 @@ public:
     // module's).
     static void SetLiveControllerMaker(C_IArmNodeController* (*pfnMake)());
     // The node id, in the live controller this view made and its context.
-    void SetNodeID(uint32_t dwNodeID);
+    void SetNodeID(uint32_t dwNodeID) override;
+    // The enrolment confirmed without resources (the live client's action).
+    void ConfirmEnrollment() override;
     // The shown document's reset (its page view's current tool).
     void ResetDoc();
     // Users added (read from their records within their length; type 16 and

@@ -440,6 +440,9 @@ bool WriteHeaderAndTitle(CPDDocument& doc, CPDMemArchive& ar, bool bEncrypt)
         return false;
     pHeader->SetDocAppType(static_cast<uint8_t>(doc.GetAppType()));
     DvRemoteViewTrace("Set Doc AppType (%d) in OnNewDocument ", doc.GetAppType());
+    // The creation time the others know a course material by.
+    if (doc.m_dwCourseMaterial & DV_COURSE_SHARED)
+        pHeader->SetTimeCreate(kDvCourseMaterialTime);
     const bool bHeader =
         bEncrypt ? pHeader->EncryptToArchive(ar, doc, 1, 1) : pHeader->SerializeToArchive(ar, doc, 1);
     if (!bHeader)
@@ -457,7 +460,10 @@ bool DvEncodeNewDocument(CDvApp& app, CPDDocument& doc, CPDMemArchive& ar, uint1
     pdu.SetAction(1);
     pdu.SetDocumentID(doc.GetDocID());
     pdu.SetEncryption(bEncrypt);
-    uint32_t dwParam = app.IsPanelist() ? 1 : 0;
+    const uint8_t bPanelist = app.IsOpenByPanelist();
+    if (bPanelist)
+        doc.m_bOpenedByPanelist = bPanelist;
+    uint32_t dwParam = bPanelist;
     if (doc.GetAppType() >= 0 && doc.GetAppType() < 4)
         dwParam |= static_cast<uint32_t>(doc.GetAppType()) << 30;
     pdu.SetParam(dwParam);
@@ -468,7 +474,8 @@ bool DvEncodeNewDocument(CDvApp& app, CPDDocument& doc, CPDMemArchive& ar, uint1
 void CDvRemoteViewImpl::OnNewDocument(DWORD dwDocID)
 {
     CPDDocument* pDoc = FindDocument(dwDocID);
-    if (!m_pArmEngine || !pDoc || !pDoc->GetPDDocumentHeader())
+    // A course material that stood in for a download is everybody's already.
+    if (!m_pArmEngine || !pDoc || !pDoc->GetPDDocumentHeader() || (pDoc->m_dwCourseMaterial & DV_COURSE_COUNT_PAGES))
         return;
     FlushTransactionQueue(3);
     RVN2NewDocument(pDoc, 1);

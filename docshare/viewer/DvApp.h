@@ -300,8 +300,9 @@ public:
     uint8_t RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode);
     void* RVN_GetNodeByPath(void*) { return nullptr; }
     uintptr_t RVN_GetActivePageID(DWORD dwDocID);
-    // The quick-start document takes no options in this module: 0.
-    uintptr_t RVN_EnableZephra(uint8_t) { return 0; }
+    // The quick-start document's controls enabled or disabled (their status
+    // on its first page); 1, 0 without the document.
+    uintptr_t RVN_EnableZephra(uint8_t bEnable);
     uintptr_t RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind);
 
     // Documents: a new shared document, attached to the remote view; null
@@ -491,6 +492,12 @@ public:
     void StopAutoAnimation(CPDDoc* pDoc);
     void ClearAnimationContext(CPDDoc* pDoc);
     CPDAdvancePageDlg* GetAdvancePageDlg() const { return m_pAdvancePageDlg; }
+    // One step of the automatic advance the live client's countdown asks
+    // for: an interval starts it on the document of that id (the active one
+    // for 0 or an unknown id); spare time and interval both 0 stop it; else
+    // the seconds left are told, and at 0 the document turns to the page
+    // after nPage.
+    void OnTimerHandleAdvancePage(int nSpareTime, int nIntervalTime, int nPage, DWORD dwDocID);
     // The slide sorter: present, never shown.
     CDvWbSortView* GetSortView() const { return m_pSortView; }
     // The page a user updated: nothing in this module.

@@ -356,6 +356,60 @@ void CDvApp::CloseAdvancePageDlg()
     }
 }
 
+void CDvApp::OnTimerHandleAdvancePage(int nSpareTime, int nIntervalTime, int nPage, DWORD dwDocID)
+{
+    CPDAdvancePageDlg* pDlg = m_pAdvancePageDlg;
+    if (!pDlg)
+        return;
+    if (nIntervalTime != 0 && !pDlg->GetStartAdvance()) {
+        CPDDoc* pDoc = dwDocID ? GetDocByDocID(dwDocID) : nullptr;
+        if (!pDoc)
+            pDoc = m_pActiveDoc;
+        if (!pDoc || IsInfoDoc(pDoc))
+            return;
+        pDlg->SetStartAdvance(true);
+        pDlg->SetIntervalTime(nIntervalTime);
+        SetAdvanceDoc(pDoc);
+        StartAutoAnimation(pDoc, pDoc != m_pActiveDoc, 1);
+        return;
+    }
+    CPDDoc* pDoc = m_pAdvanceDoc;
+    if (!pDoc || (pDoc->GetDocManager().IsAgendaDoc(1) && pDoc != m_pActiveDoc))
+        return;
+    if (nSpareTime == 0 && nIntervalTime == 0) {
+        if (!pDlg->GetStartAdvance())
+            return;
+        char achLine[64];
+        std::snprintf(achLine, sizeof achLine, "Stop advance page pdoc = %p", static_cast<void*>(pDoc));
+        Trace(achLine);
+        StopAutoAnimation(pDoc);
+        pDlg->SetStartAdvance(false);
+        NotifyAdvancePage(0, 0, 0);
+        SendAdvancePageInfo(DV_ADVANCE_STOP, 0, 0);
+        SetAdvanceDoc(nullptr);
+        return;
+    }
+    if (!pDlg->GetStartAdvance())
+        return;
+    const int nCurrent = GetDocCurrentPage();
+    const int64_t nCount = int64_t(GetDocPageCount());
+    if (!pDlg->DecreaseSpareTime(nSpareTime, nIntervalTime))
+        return;
+    // The page's time is up: the page after nPage, through the page view
+    // for the document shown, else turned in the background.
+    ClearAnimationContext(pDoc);
+    const uint32_t nParam = (uint32_t(nPage) & 0xFFFF) | 0x10000;
+    const bool bActive = pDoc == m_pActiveDoc;
+    if (bActive) {
+        OnCommand(10105, LPARAM(nParam));
+    } else if (CPDDocument* pDocument = AsDocument(pDoc)) {
+        pDocument->ChangeCurrentPageInBackground(nParam);
+    }
+    StartAutoAnimation(pDoc, bActive ? 0 : 1, 0);
+    if (int64_t(nCurrent) == nCount - 2 && nPage == 0)
+        NotifyAdvancePage(0, 0, 0);
+}
+
 void CDvApp::StartAutoAnimation(CPDDoc* pDoc, int bBackground, int bFirst)
 {
     CPDDocument* pDocument = AsDocument(pDoc);

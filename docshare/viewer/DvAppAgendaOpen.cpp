@@ -41,32 +41,23 @@ int CDvApp::StartAgenda(const tagAgendaSettingParam* pParam)
         m_bAgendaAttendeeSwitch = uint8_t((pParam->dwFlags & 1) ? 0 : 1);
         m_wAgendaInterval = pParam->wInterval;
 
+        // The opening gives the document the agenda's id, marks it, owns it
+        // as the presenter shares it and shows it.
         CPDDocument* pDoc = nullptr;
         CDvDocOpener::Of(*this).OpenDocument(strPath.c_str(), &pDoc, 0, 0, 0);
         if (!pDoc) {
             InitAgenda();
             return 0;
         }
-        // The agenda document: its own id, marked, owned as the presenter
-        // shares it, of the document-file type.
-        if (m_dwLoadingDocID == pDoc->GetDocID())
-            m_dwLoadingDocID = PD_AGENDA_DOC_ID;
-        pDoc->SetDocID(PD_AGENDA_DOC_ID);
-        CPDDocManager& manager = pDoc->GetDocManager();
-        manager.SetAgendaDoc(1);
-        manager.SetShareOwner(m_bPresenter ? 1 : 0);
-        pDoc->SetOriginalDocType(L"DKX");
         pDoc->SetPathName(L"");
         pDoc->SetModifiedFlag(1);
         pDoc->m_bPreDownloaded = 1;
         AddAgendaDoc(pDoc);
-        manager.SetAgendaDoc(1);
+        pDoc->GetDocManager().SetAgendaDoc(1);
         if (m_bAgendaAutoAdvance && m_wAgendaInterval)
             SetAdvanceDoc(pDoc);
         m_bAgendaOpening = 0;
         NotifyAgenda(long(pDoc->GetDocID()), 1);
-        SetCurrentDocumentByDocID(pDoc->GetDocID());
-        SwitchDocument(pDoc->GetDocID(), 1, 0);
 
         CDvSessionCtrlContext* pContext = pDoc->GetSessionCtrlContext();
         pContext->SetCanDo(1, 0xFFFFFFFF, 0);

@@ -5,6 +5,7 @@
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
+#include "docshare/model/PDTags.h"
 #include "docshare/playback/OXMemory.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvGlobals.h"
@@ -309,6 +310,15 @@ uintptr_t CDvApp::RVN_GetActivePageID(DWORD dwDocID)
 {
     CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
     return pDoc ? static_cast<uint32_t>(pDoc->m_nCurPagePos) : 0xFFFFFFFF;
+}
+
+uintptr_t CDvApp::RVN_EnableZephra(uint8_t bEnable)
+{
+    CPDDocument* pDoc = AsDocument(m_pZpDoc);
+    if (!pDoc)
+        return 0;
+    pDoc->ZpSetProperty(0, nullptr, PD_ZP_OPTION_STATUS, &bEnable);
+    return 1;
 }
 
 uint8_t CDvApp::RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos)

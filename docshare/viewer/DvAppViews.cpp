@@ -82,7 +82,7 @@ CPDDocument* CDvApp::ResetJobID(DWORD dwJobID)
 int CDvApp::GetDocRotationStatus()
 {
     CPDDocument* pDoc = m_pActiveDoc;
-    if (!pDoc || IsInfoDoc(pDoc) || pDoc->IsPresentation())
+    if (!pDoc || IsInfoDoc(pDoc) || pDoc->IsPresentation() || GetAgendaState())
         return 0;
     const wchar_t* lpszType = pDoc->GetOriginalDocType();
     if (lpszType && std::wcscmp(lpszType, L"PPS") == 0)

@@ -95,6 +95,8 @@ CPDDocument* CDvApp::CreateDocument(uint8_t bOpenByPanelist, uint8_t bActivate)
         delete pDoc;
         return nullptr;
     }
+    if (bOpenByPanelist)
+        pDoc->m_bOpenedByPanelist = bOpenByPanelist;
     CDvRemoteView* pRemote = GetRemoteView();
     if (m_pSortView)
         pDoc->AddView(m_pSortView);
@@ -133,6 +135,10 @@ void CDvApp::SetCurrentDocument(CPDDoc* pDoc)
 
 void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
 {
+    // The text being typed belongs to the page left; the advancing
+    // document's automatic animation stops with it.
+    if (m_pWbView)
+        m_pWbView->FinishAnnotationText();
     auto* pInfo = dynamic_cast<CPDDocument*>(m_pInfoDoc);
     const bool bHost = pInfo && pInfo->IsPresenter();
     const bool bSwitchPage = pInfo && pInfo->CanDo(bHost ? 1 : 0, 256);
@@ -140,6 +146,7 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
     std::snprintf(achLine, sizeof(achLine),
                   "CDvApp::SwitchDocument, dwDocID=%u, bHost=%d, bSwitchPage=%d, bDoAnimaion=%u, bForce=%u", dwDocID,
                   bHost ? 1 : 0, bSwitchPage ? 1 : 0, unsigned(bDoAnimation), unsigned(bForce));
+    StopAutoAnimation(m_pActiveDoc);
     TraceLine(achLine);
 
     if (dwDocID == PD_INFO_DOC_ID || dwDocID == PD_QUICKSTART_DOC_ID) {

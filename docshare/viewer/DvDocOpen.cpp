@@ -265,10 +265,11 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
     pDoc->SetPathName(Wide(CutUtf8(path, kMaxPath)).c_str());
     CDvRemoteView* pRemote = m_app.GetRemoteView();
     pDoc->SetExcludeView(bSyncRemote ? nullptr : pRemote);
-    // The document's own number and the local node's.
-    pDoc->SetDocID(pDoc->FormDocID(pRemote ? pRemote->GetLocalNodeID() : 0));
-    if (nPreDownload)
-        m_app.m_aPreDownloadDocIDs.push_back(pDoc->GetDocID());
+    // An agenda file's document has the agenda's id; any other the
+    // document's own number and the local node's.
+    pDoc->SetDocID(m_app.m_bAgendaOpening ? PD_AGENDA_DOC_ID
+                                          : pDoc->FormDocID(pRemote ? pRemote->GetLocalNodeID() : 0));
+    pDoc->m_dwCourseMaterial |= uint32_t(nPreDownload);
     pDoc->m_ZoomContext.m_lFitToWindow = m_app.GetFit();
 
     std::string title, ext = "DKX";
@@ -386,6 +387,12 @@ int CDvDocOpener::OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t 
     m_app.m_dwLoadingDocID = pDoc->GetDocID();
     if (bSyncRemote)
         pDoc->SetExcludeView(nullptr);
+    if (m_app.m_bAgendaOpening) {
+        // The agenda's document, owned as the presenter shares it.
+        CPDDocManager& manager = pDoc->GetDocManager();
+        manager.SetAgendaDoc(1);
+        manager.SetShareOwner(m_app.m_bPresenter ? 1 : 0);
+    }
     pDoc->BeginImportFile();
     const bool bRead = pDoc->OpenFile(Wide(path).c_str());
     pDoc->EndImportFile();
@@ -394,6 +401,9 @@ int CDvDocOpener::OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t 
         // be closed, and the files behind it would wait for ever.
         EndFailedLoading(pDoc->GetDocID(), true);
         pDoc = nullptr;
+    } else if (pDoc->GetDocManager().IsAgendaDoc(1)) {
+        m_app.SetCurrentDocumentByDocID(pDoc->GetDocID());
+        m_app.SwitchDocument(pDoc->GetDocID(), 1, 0);
     }
     if (ppDoc)
         *ppDoc = pDoc;

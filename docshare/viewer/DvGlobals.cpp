@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,22 @@ CDvApp* DvGetApp()
 CDvPalette* GetDvPalette()
 {
     return g_palette;
+}
+
+namespace {
+
+std::atomic<int> s_nMeetingSession{0};
+
+} // namespace
+
+void DvSetMeetingSession(int nSession)
+{
+    s_nMeetingSession = nSession;
+}
+
+int DvGetMeetingSession()
+{
+    return s_nMeetingSession;
 }
 
 tagPDColor XWindowColorToPDColor(uint32_t XWindowColor)

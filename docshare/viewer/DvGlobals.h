@@ -21,6 +21,10 @@ void DvSetApp(CDvApp* pDvApp);
 CDvApp* DvGetApp();
 // The module's palette; null before the display layer starts.
 CDvPalette* GetDvPalette();
+// The meeting's session number the live client gives (0 until given); the
+// recorder records nothing in a breakout session.
+void DvSetMeetingSession(int nSession);
+int DvGetMeetingSession();
 
 // The UTF-8 form of a wide text; empty for null.
 std::string DvUtf8(const wchar_t* lpszText);

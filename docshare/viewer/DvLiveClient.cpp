@@ -6,6 +6,7 @@
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/playback/PDCrypto.h"
@@ -15,11 +16,17 @@
 #include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/OfficeLoader.h"
 
+#include <cstring>
 #include <cwchar>
 
 namespace {
 
 constexpr char kShareTitle[] = "Share Presentation or Document";
+// The toolbar's page keys (X key symbols Down and Up), which reach the page
+// whatever the text tool holds (flag 0x100).
+constexpr uint32_t kKeyDown = 0xFF54;
+constexpr uint32_t kKeyUp = 0xFF52;
+constexpr unsigned long kKeyToPage = 0x100;
 
 void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
 
@@ -37,6 +44,16 @@ void ViewCommand(CDvApp& app, int nCmd, LPARAM lParam)
 {
     if (CDvWbView* pView = View(app))
         pView->OnCommand(nCmd, lParam);
+}
+
+// The painting page view, which takes the user's input; null without one.
+CDvWbPageView* PageView(CDvApp& app) { return dynamic_cast<CDvWbPageView*>(View(app)); }
+
+// The text being typed becomes its annotation.
+void FinishText(CDvApp& app)
+{
+    if (CDvWbView* pView = View(app))
+        pView->FinishAnnotationText();
 }
 
 uint32_t Annotations(CPDDocument* pDoc, uint8_t nKind) { return pDoc ? pDoc->IsExistAnnotationOnCurrentPage(nKind) : 0; }
@@ -63,6 +80,33 @@ void CDvLiveClient::ApplyKeyMaterial()
         return;
     CPDCrypto::SetKeyMaterial(key.data(), uint32_t(key.size()), iv.empty() ? nullptr : iv.data(),
                               uint32_t(iv.size()), m_bNewCrypto);
+}
+
+void CDvLiveClient::SetUserInfo(const DvUserAction& a)
+{
+    auto value = [&](size_t i) { return i < a.aValues.size() ? int32_t(a.aValues[i]) : 0; };
+    // Payload order: user, node, conference, colour set, (name), presenter,
+    // server, meeting type.
+    const int32_t nUser = value(0), nNode = value(1), nConf = value(2), nColorSet = value(3);
+    const int32_t nPresenter = value(4), nServer = value(5), nMeetingType = value(6);
+    m_app.SetNodeName(a.strName.c_str());
+    m_app.SelectColorSet(nColorSet);
+    IDvRemoteViewLink* pLink = m_app.GetRemoteLink();
+    if (pLink) {
+        pLink->SetUserId(uint32_t(nUser));
+        pLink->SetNodeID(uint32_t(nNode));
+    }
+    m_app.m_nMeetingType = nMeetingType;
+    m_app.m_bMeetingType3 = nMeetingType == 3 ? 1 : 0;
+    if (pLink) {
+        if (nServer > 0)
+            pLink->SetServerID(uint32_t(nServer));
+        pLink->Crack(0);
+    }
+    Trace("ACTION_SET_USER_INFO userID = " + std::to_string(nUser) + " nodeID = " + std::to_string(nNode) +
+          " confID = " + std::to_string(nConf) + " colorSet = " + std::to_string(nColorSet) +
+          " PresenterID = " + std::to_string(nPresenter) + " ServerID = " + std::to_string(nServer) +
+          " meetingType = " + std::to_string(nMeetingType));
 }
 
 void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
@@ -94,9 +138,103 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         }
         break;
     }
-    case KPQZ_ACTION_GOTO_PAGE:
-        ViewCommand(m_app, 10201, LPARAM(value(0)));
+    case KPQZ_ACTION_PAGE_DOWN:
+    case KPQZ_ACTION_PAGE_UP:
+        // The toolbar's page keys: the text being typed ends, and the page
+        // takes the key even from the text tool.
+        if (CDvWbPageView* pView = PageView(m_app)) {
+            pView->FinishAnnotationText();
+            const uint32_t nKey = nAction == KPQZ_ACTION_PAGE_DOWN ? kKeyDown : kKeyUp;
+            pView->HandleToolbarMessage(DV_TOOLMSG_KEYDOWN, nKey, 0, kKeyToPage, nullptr);
+        }
+        m_app.SetComboxPos(-1);
         break;
+    case KPQZ_ACTION_GOTO_PAGE: {
+        // Only a page the shown document has.
+        CDvWbView* pView = View(m_app);
+        CPDDocument* pShown = pView ? pView->GetMasterDocument() : nullptr;
+        const int64_t nPage = value(0);
+        const DWORD nCount = pShown ? pShown->GetPageCount() : 0;
+        if (pShown && nCount != 0xFFFFFFFF && nPage >= 0 && nPage < int64_t(nCount))
+            pView->OnCommand(10201, LPARAM(nPage));
+        break;
+    }
+    case KPQZ_ACTION_ADVANCE_PAGE:
+        m_app.OnTimerHandleAdvancePage(int(value(0)), int(value(1)), int(value(2)), DWORD(value(3)));
+        break;
+    case KPQZ_ACTION_SAVE_AS:
+    case KPQZ_ACTION_SAVE_AS2:
+        // Only the document named: none is saved in its place.
+        if (auto* pDoc = dynamic_cast<CPDDocument*>(m_app.GetDocByDocID(DWORD(value(0)))))
+            m_app.SaveAs(a.strName.c_str(), pDoc);
+        break;
+    case KPQZ_ACTION_ANNOTATION_MODE:
+        if (CDvWbPageView* pView = PageView(m_app))
+            pView->SetAnnotationMode(int(value(0)));
+        break;
+    case KPQZ_ACTION_ANNOTATION_COLOR:
+        if (CDvWbPageView* pView = PageView(m_app))
+            pView->SetAnnotationColor(long(a.dwColor));
+        break;
+    case KPQZ_ACTION_FULL_SCREEN:
+        FinishText(m_app);
+        m_app.HandleAppCommand(10109, LPARAM(int32_t(value(0))));
+        break;
+    case KPQZ_ACTION_KEY:
+        if (CDvWbPageView* pView = PageView(m_app))
+            pView->HandleKeyEvent(int(value(0)), int(value(1)));
+        break;
+    case KPQZ_ACTION_TEXT:
+        if (CDvWbPageView* pView = PageView(m_app)) {
+            PDUTF16String text(a.wstrText);
+            pView->HandleTextEvent(&text);
+        }
+        break;
+    case KPQZ_ACTION_MOUSE_FIRST:
+    case KPQZ_ACTION_MOUSE_FIRST + 1:
+    case KPQZ_ACTION_MOUSE_FIRST + 2:
+    case KPQZ_ACTION_MOUSE_LAST:
+        if (CDvWbPageView* pView = PageView(m_app))
+            pView->HandleMouseEvent(nAction, int(value(0)), int(value(1)));
+        break;
+    case KPQZ_ACTION_VIEW_FOCUS:
+        if (CDvWbPageView* pView = PageView(m_app))
+            pView->HandleViewFocus(BOOL(value(0) != 0));
+        break;
+    case KPQZ_ACTION_SET_ROLE:
+        m_app.SetHost(a.bHost ? 1 : 0);
+        m_app.SetPresenter(a.bPresenter ? 1 : 0);
+        m_app.SetPanelist(a.bPanelist ? 1 : 0);
+        break;
+    case ACTION_SET_USER_INFO:
+        SetUserInfo(a);
+        break;
+    case KPQZ_ACTION_ENROLL_CONFIRM:
+        if (IDvRemoteViewLink* pLink = m_app.GetRemoteLink())
+            pLink->ConfirmEnrollment();
+        break;
+    case KPQZ_ACTION_SESSION_RIGHTS:
+        m_app.SetSessionCtrlInfo(0xFFFFFFFF, DWORD(value(0)));
+        break;
+    case KPQZ_ACTION_PRACTICE_SESSION:
+        m_app.SetPractiveSession(int(value(0)));
+        break;
+    case KPQZ_ACTION_PRACTICE_INFO:
+        m_app.SetPracticeInfo(long(uint32_t(value(0))), long(uint32_t(value(1))));
+        break;
+    case KPQZ_ACTION_AGENDA: {
+        tagAgendaSettingParam param = {};
+        param.dwFlags = uint32_t(value(0));
+        param.wInterval = uint16_t(value(1));
+        const uint32_t dwThird = uint32_t(value(2));
+        std::memcpy(param.reserved + 2, &dwThird, sizeof dwThird);
+        a.strName.copy(param.szFilePath, sizeof param.szFilePath - 1);
+        a.strName2.copy(param.szSecond, sizeof param.szSecond - 1);
+        Trace("lpszTmpFileName = " + a.strName + " lpszOrgFileName = " + a.strName2 +
+              " nStop = " + std::to_string(value(3)));
+        m_app.SetAgendaParam(&param, int(int32_t(value(3))));
+        break;
+    }
     case KPQZ_ACTION_FILE_OPEN:
         Trace("filename=" + a.strName);
         opener.FileOpen(a.strName.c_str());
@@ -109,11 +247,12 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         m_app.HandleAppCommand(10102, 0);
         break;
     case KPQZ_ACTION_ROTATE:
+        FinishText(m_app);
         m_app.SetDocumentRotate(int(value(2)));
         break;
     case KPQZ_ACTION_VIEW_ORG_X:
     case KPQZ_ACTION_VIEW_ORG_Y:
-        if (auto* pView = dynamic_cast<CDvWbPageView*>(View(m_app))) {
+        if (CDvWbPageView* pView = PageView(m_app)) {
             if (nAction == KPQZ_ACTION_VIEW_ORG_X)
                 pView->SetViewOrgX(long(int32_t(value(0))));
             else
@@ -163,7 +302,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     case KPQZ_ACTION_FIT_WIDTH:
     case KPQZ_ACTION_FIT_PAGE: {
-        const int nFit = nAction == KPQZ_ACTION_FIT_WIDTH ? 1 : 2;
+        const int nFit = nAction == KPQZ_ACTION_FIT_PAGE ? 1 : 2;
         m_app.SetFit(nFit);
         tagNS_LAYOUTPAGE layout = {pActive ? pActive->GetDocID() : 0, nFit};
         ViewCommand(m_app, DV_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
@@ -230,23 +369,12 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     }
     case KPQZ_ACTION_SET_MEETING_SESSION:
-        m_nMeetingSession = int(value(0));
-        Trace("KPQZ_ACTION_SET_MEETING_SESSION, nMeetingSession=" + std::to_string(m_nMeetingSession));
+        DvSetMeetingSession(int(value(0)));
+        Trace("KPQZ_ACTION_SET_MEETING_SESSION, nMeetingSession=" + std::to_string(DvGetMeetingSession()));
         break;
     default:
         break;
     }
-}
-
-int CDvLiveClient::GetDocRotationStatus()
-{
-    CPDDocument* pDoc = m_app.GetActiveDoc();
-    // No agenda runs in this client, and an original "PPS" show turns no page.
-    if (!pDoc || m_app.IsInfoDoc(pDoc) || pDoc->IsPresentation() || std::wcscmp(pDoc->GetOriginalDocType(), L"PPS") == 0 ||
-        pDoc->IsCurrentPageIsDKXObjectPage())
-        return 0;
-    CPDWbPage* pPage = pDoc->GetCurrentPage();
-    return pPage && !pPage->HasDKXEmbeddedObject() ? 1 : 0;
 }
 
 DWORD CDvLiveClient::GetSaveFileState(CPDDoc* pDoc)
@@ -305,7 +433,7 @@ void CDvLiveClient::QueryInformation(int nCode, CPDMemArchive& ar)
         break;
     }
     case DV_QUERY_ROTATION:
-        ar << int32_t(GetDocRotationStatus());
+        ar << int32_t(m_app.GetDocRotationStatus());
         break;
     case DV_QUERY_PAGE_COUNT: {
         uint32_t dwID = 0;

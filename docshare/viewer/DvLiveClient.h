@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvUserAction.h"
 
 #include <cstdint>
@@ -51,25 +52,24 @@ public:
     // Save state: 1 modified, 2 never saved; 0 for none, the information
     // document or a document without pages. The active document for null.
     DWORD GetSaveFileState(CPDDoc* pDoc);
-    // 1 when the active page may be turned: an active shared document that
-    // is no presentation nor an original show, its current page there, not
-    // an embedded-document page and holding no embedded document.
-    int GetDocRotationStatus();
 
     // Where the office helpers are (the module's directory unless set).
     void SetHelperDir(const std::string& dir) { m_strHelperDir = dir; }
     const CDvSessionKeys& GetSessionKeys() const { return m_keys; }
     bool IsNewCrypto() const { return m_bNewCrypto; }
-    int GetMeetingSession() const { return m_nMeetingSession; }
+    // The module's meeting session, which the recorder reads.
+    int GetMeetingSession() const { return DvGetMeetingSession(); }
     int GetImageQuality() const;
 
 private:
     void CloseDocument(DWORD dwDocID);
+    // The local user's identity: name, colour set, ids for the remote view
+    // and the meeting type.
+    void SetUserInfo(const DvUserAction& a);
     void ApplyKeyMaterial();
 
     CDvApp& m_app;
     std::string m_strHelperDir;
     CDvSessionKeys m_keys;
     bool m_bNewCrypto = false;
-    int m_nMeetingSession = 0;
 };

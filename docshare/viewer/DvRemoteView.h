@@ -84,4 +84,11 @@ public:
     virtual void Cleanup() = 0;
     // A shared-data block the controller delivers (0 result: delivered).
     virtual int32_t SharedDataReceived(uint32_t dwParam, uint32_t dwEntityID, uint32_t hMem, int16_t nResult) = 0;
+    // The local user's identity as the live client's user interface gives
+    // it: the user and node ids, the server node's user id; and the
+    // enrolment it confirms on the session's behalf (no resources).
+    virtual void SetUserId(uint32_t /*dwUserID*/) {}
+    virtual void SetNodeID(uint32_t /*dwNodeID*/) {}
+    virtual void SetServerID(uint32_t /*dwServerID*/) {}
+    virtual void ConfirmEnrollment() {}
 };

@@ -247,10 +247,14 @@ void CDvWbPageView::OnToolZoom(POINT pt1, POINT pt2)
         return;
     const double dNew = std::min(dOld * double(m_drawWidth) / double(nDragWidth), 4.0);
     SaveZoom();
-    // The origin at the old zoom, which is still in force.
-    SetViewOrgX(long(double(GetViewOrgX() + pt1.x) * dNew / dOld));
-    SetViewOrgY(long(double(GetViewOrgY() + pt1.y) * dNew / dOld));
+    // The drag's corner becomes the window's: its pixels at the new zoom,
+    // stored as twips at that zoom (at the old one the origin came out
+    // new / old times too far, past the dragged part).
+    const long nOrgX = long(double(GetViewOrgX() + pt1.x) * dNew / dOld);
+    const long nOrgY = long(double(GetViewOrgY() + pt1.y) * dNew / dOld);
     pDoc->SetDocZoomFactor(dNew);
+    SetViewOrgX(nOrgX);
+    SetViewOrgY(nOrgY);
     pDoc->OnDocZoomContextChanged();
 }
 

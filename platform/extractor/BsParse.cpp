@@ -96,8 +96,7 @@ public:
     void Trailing()
     {
         Bit(1);
-        while (m_nBits % 8 != 0)
-            Bit(0);
+        Align();
     }
 
     const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
@@ -146,6 +145,15 @@ void FromRbsp(const std::vector<uint8_t>& rbsp, std::vector<uint8_t>& out)
         out.push_back(b);
         zeros = b == 0 ? zeros + 1 : 0;
     }
+}
+
+// Ends what w wrote with the stop bit and writes it to out as a NAL unit
+// behind a 4-byte start code.
+void WriteNalUnit(CBitWriter& w, std::vector<uint8_t>& out)
+{
+    w.Trailing();
+    out.assign({0, 0, 0, 1});
+    FromRbsp(w.Bytes(), out);
 }
 
 bool SkipScalingList(CBitReader& br, int size)
@@ -435,9 +443,7 @@ bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum
     if (pps.deblockingControl)
         w.Ue(1); // disable_deblocking_filter_idc: nothing to filter
     w.Ue(sps.mbCount); // mb_skip_run: every macroblock
-    w.Trailing();
-    out.assign({0, 0, 0, 1});
-    FromRbsp(w.Bytes(), out);
+    WriteNalUnit(w, out);
     return true;
 }
 
@@ -477,19 +483,16 @@ bool MakePcmKeyPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t idrPic
         w.Align();
         for (int plane = 0; plane < 3; ++plane) {
             const int size = plane == 0 ? 16 : 8;
-            const int width = plane == 0 ? v.width : (v.width + 1) / 2;
-            const int height = plane == 0 ? v.height : (v.height + 1) / 2;
-            const size_t stride = static_cast<size_t>(v.strides[plane == 0 ? 0 : 1]);
+            const int width = v.PlaneWidth(plane);
+            const int height = v.PlaneHeight(plane);
             for (int y = mbY * size; y < (mbY + 1) * size; ++y) {
-                const uint8_t* row = v.planes[plane] + static_cast<size_t>(y < height ? y : height - 1) * stride;
+                const uint8_t* row = v.Row(plane, y < height ? y : height - 1);
                 for (int x = mbX * size; x < (mbX + 1) * size; ++x)
                     w.Byte(row[x < width ? x : width - 1]);
             }
         }
     }
-    w.Trailing();
-    out.assign({0, 0, 0, 1});
-    FromRbsp(w.Bytes(), out);
+    WriteNalUnit(w, out);
     return true;
 }
 
@@ -514,9 +517,7 @@ bool MakeFillPps(const CSpsInfo& sps, uint32_t ppsId, std::vector<uint8_t>& out,
     w.U(1, 1); // deblocking_filter_control_present_flag
     w.U(0, 1); // constrained_intra_pred_flag
     w.U(0, 1); // redundant_pic_cnt_present_flag
-    w.Trailing();
-    out.assign({0, 0, 0, 1});
-    FromRbsp(w.Bytes(), out);
+    WriteNalUnit(w, out);
     info = CPpsInfo{ppsId, sps.id, false, false, 1, false, true, false};
     return true;
 }

@@ -117,6 +117,14 @@ struct CPictureView
     int strides[2];
     int width;
     int height;
+
+    // Plane i (0 luma, 1 and 2 chroma): its size in samples and row y.
+    int PlaneWidth(int i) const { return i == 0 ? width : (width + 1) / 2; }
+    int PlaneHeight(int i) const { return i == 0 ? height : (height + 1) / 2; }
+    const uint8_t* Row(int i, int y) const
+    {
+        return planes[i] + static_cast<size_t>(y) * static_cast<size_t>(strides[i == 0 ? 0 : 1]);
+    }
 };
 
 // A key picture (IDR, one I slice) of macroblocks that carry samples as they

@@ -2,6 +2,7 @@
 #include "platform/gormdec/GapFill.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -71,15 +72,22 @@ bool CGormGapFill::KeyFromPictures(const gormext::CPictureView& first, const gor
     const gormext::CPpsInfo* pps = nullptr;
     if (!LastSets(sps, pps) || !m_LastSlice.idr)
         return false;
-    std::vector<uint8_t> ownPps;
-    gormext::CPpsInfo own = *pps;
-    // A key picture of its own id, so that it is not taken for more of the
-    // one it stands for.
-    if (!StandInPps(*sps, ownPps, own) ||
-        !gormext::MakePcmKeyPicture(*sps, own, (m_LastSlice.idrPicId + 1) & 0xFFFF, m_LastSlice.pocLsb, first,
-                                    rest, fromFirst, picture))
+    // Some 400 bytes a macroblock: of a large picture, megabytes that may
+    // not be had.
+    try {
+        std::vector<uint8_t> ownPps;
+        gormext::CPpsInfo own = *pps;
+        // A key picture of its own id, so that it is not taken for more of
+        // the one it stands for.
+        if (!StandInPps(*sps, ownPps, own) ||
+            !gormext::MakePcmKeyPicture(*sps, own, (m_LastSlice.idrPicId + 1) & 0xFFFF, m_LastSlice.pocLsb, first,
+                                        rest, fromFirst, picture))
+            return false;
+        picture.insert(picture.begin(), ownPps.begin(), ownPps.end());
+    } catch (const std::bad_alloc&) {
+        picture.clear();
         return false;
-    picture.insert(picture.begin(), ownPps.begin(), ownPps.end());
+    }
     return true;
 }
 

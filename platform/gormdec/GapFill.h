@@ -33,8 +33,8 @@ public:
     // A key picture that stands for the key picture last given to Before:
     // its macroblocks carry the samples of first where fromFirst is set and
     // of rest elsewhere (gormext::MakePcmKeyPicture), under the stand-ins'
-    // PPS. False when that unit was no key picture or no such picture can
-    // be written for it.
+    // PPS. False when that unit was no key picture, no such picture can be
+    // written for it, or there is no memory for it.
     bool KeyFromPictures(const gormext::CPictureView& first, const gormext::CPictureView& rest,
                          const std::vector<bool>& fromFirst, std::vector<uint8_t>& picture) const;
     // The macroblocks of a row and of a frame of the last unit's pictures.

@@ -55,7 +55,10 @@ void CGormGopRecord::NoteParameterSets(const uint8_t* p, size_t n)
     if (!gormext::SplitNalUnits(p, n, spans))
         return;
     for (const gormext::CNalSpan& span : spans) {
-        if (span.header >= span.end)
+        // A set longer than any a stream needs (the bytes past its fields
+        // are not read) is not kept: a set as long as a unit can be under
+        // each of the 288 ids would hold gigabytes here.
+        if (span.header >= span.end || span.end - span.header > kMaxSetBytes)
             continue;
         const uint8_t* nal = p + span.header;
         const size_t size = span.end - span.header;

@@ -16,16 +16,16 @@ public:
     // A group of more than this many bytes or buffers is not kept.
     static constexpr size_t kMaxBytes = 8u << 20;
     static constexpr size_t kMaxBuffers = 2048;
+    // A parameter set of more than this many bytes is not noted.
+    static constexpr size_t kMaxSetBytes = 64u << 10;
 
     // A key picture begins a group: what was kept goes.
     void Start();
     // Adds a buffer the decoder is fed (a whole Annex B unit or stand-in),
     // noting its parameter sets. False when the group outgrows the bounds;
-    // it is then dropped until the next Start.
+    // it is then dropped until the next Start. A buffer given while the
+    // group is dropped only has its parameter sets noted.
     bool Add(const uint8_t* p, size_t n);
-    // Notes the parameter sets of a buffer without keeping it (one fed
-    // while no group is kept).
-    void NoteParameterSets(const uint8_t* p, size_t n);
     // The group since the last Start is whole.
     bool Whole() const { return m_bWhole; }
     // Nothing is kept until the next Start (the group went to a second
@@ -56,6 +56,8 @@ public:
     }
 
 private:
+    void NoteParameterSets(const uint8_t* p, size_t n);
+
     // The latest SPS and PPS of each id, each NAL unit behind a 4-byte start
     // code.
     std::map<uint32_t, std::vector<uint8_t>> m_Sps;

@@ -86,6 +86,16 @@ DECODING_STATE State(unsigned bits)
     return static_cast<DECODING_STATE>(bits);
 }
 
+// Decodes a buffer with OpenH264 and, when it gave no picture, draws the one
+// it kept back for display order.
+unsigned DecodeWelsPicture(GormWelsDecoder* pWels, const uint8_t* p, size_t n, GormWelsPicture& pic, int& got)
+{
+    const unsigned s = GormWelsDecode(pWels, p, static_cast<int>(n), &pic, &got);
+    if (!got)
+        GormWelsFlush(pWels, &pic, &got);
+    return s;
+}
+
 class CGormSvcDecoder final : public ISVCDecoder
 {
 public:
@@ -120,11 +130,7 @@ public:
         if (m_pWels)
             GormWelsClose(m_pWels);
         m_pWels = nullptr;
-        CloseGopWels();
-        m_Gop.Reset();
-        m_bGopClean = false;
-        m_bAvcDamaged = false;
-        m_Avc.Close();
+        CloseAvc();
         m_bToWels = false;
         DropUntaken();
         m_GapFill.Reset();
@@ -327,11 +333,16 @@ private:
         if (m_Avc.IsOpen()) {
             if (m_GapFill.Layered())
                 m_bToWels = true;
-            if (m_bToWels && bKey)
-                SwitchToWels();
-            else
+            if (!m_bToWels || !bKey)
                 return FeedAvc(pSrc, iSrcLen, bKey);
+            SwitchToWels();
         }
+        return FeedWels(pSrc, iSrcLen);
+    }
+
+    // Feeds the unit to the stream's OpenH264 decoder.
+    DECODING_STATE FeedWels(const unsigned char* pSrc, int32_t iSrcLen)
+    {
         if (!m_pWels)
             return dsInitialOptExpected;
         return DecodeWels(m_pWels, pSrc, iSrcLen);
@@ -397,23 +408,27 @@ private:
             m_bToWels = true;
             if (bKey) {
                 SwitchToWels();
-                return Feed(pSrc, iSrcLen);
+                return FeedWels(pSrc, iSrcLen);
             }
         }
-        if (bKey && got && (s & dsBitstreamError) && m_Fill.empty())
+        if (bKey && got && (s & dsBitstreamError))
             RestoreKey(pSrc, static_cast<size_t>(iSrcLen), pic, got, s);
         else if (bKey && m_bAvcDamaged && (s & (dsBitstreamError | dsRefLost)) == 0)
             DecodeKeyAfresh(pSrc, static_cast<size_t>(iSrcLen), pic, got, s);
         const bool damaged = !m_Fill.empty() || (s & (dsBitstreamError | dsRefLost)) != 0;
         m_bAvcDamaged = bKey ? damaged : m_bAvcDamaged || damaged;
+        // A group damaged at its key picture, or one OpenH264 cannot take
+        // over (kept no longer whole, no decoder), stays with libavcodec:
+        // what was kept of it goes.
+        if (damaged && !m_pGopWels && (bKey || !m_Gop.Whole() || !OpenGopWels()))
+            m_Gop.Drop();
+        // What libavcodec was fed, kept while the group is whole; the
+        // parameter sets are noted whatever decodes the group.
+        for (const std::vector<uint8_t>& picture : m_Fill)
+            m_Gop.Add(picture.data(), picture.size());
+        m_Gop.Add(pSrc, static_cast<size_t>(iSrcLen));
         if (m_pGopWels)
             return DecodeWels(m_pGopWels, pSrc, iSrcLen);
-        if (damaged && !bKey && m_bGopClean && m_Gop.Whole() && OpenGopWels())
-            return DecodeWels(m_pGopWels, pSrc, iSrcLen);
-        m_bGopClean = bKey ? !damaged : m_bGopClean && !damaged;
-        for (const std::vector<uint8_t>& picture : m_Fill)
-            Record(picture.data(), picture.size());
-        Record(pSrc, static_cast<size_t>(iSrcLen));
         if (got && KeepPicture(s) && !Queue(pic, m_Ready.empty()))
             s |= dsOutOfMemory;
         return State(s);
@@ -439,21 +454,15 @@ private:
         m_Gop.ReplayParameterSets([&](const uint8_t* q, size_t m) {
             GormWelsDecode(probe, q, static_cast<int>(m), &alone, &aloneGot);
         });
-        aloneGot = 0;
-        GormWelsDecode(probe, p, static_cast<int>(n), &alone, &aloneGot);
-        if (!aloneGot)
-            GormWelsFlush(probe, &alone, &aloneGot);
+        DecodeWelsPicture(probe, p, n, alone, aloneGot);
         // OpenH264 hands out no picture it concealed; the non-reference copy
         // after it shows it.
-        if (!aloneGot && m_GapFill.ShowLast(m_Show)) {
-            GormWelsDecode(probe, m_Show.data(), static_cast<int>(m_Show.size()), &alone, &aloneGot);
-            if (!aloneGot)
-                GormWelsFlush(probe, &alone, &aloneGot);
-        }
+        if (!aloneGot && m_GapFill.ShowLast(m_Show))
+            DecodeWelsPicture(probe, m_Show.data(), m_Show.size(), alone, aloneGot);
         std::vector<uint8_t> key;
         std::vector<bool> fromAlone;
         const bool made = aloneGot && alone.iWidth == pic.iWidth && alone.iHeight == pic.iHeight &&
-                          KeptMacroblocks(alone, pic, widthMbs, mbCount, fromAlone) &&
+                          KeptMacroblocks(View(alone), View(pic), widthMbs, mbCount, fromAlone) &&
                           m_GapFill.KeyFromPictures(View(alone), View(pic), fromAlone, key);
         GormWelsClose(probe);
         if (!made)
@@ -468,8 +477,8 @@ private:
     // decoded alone: those it did not fill with mid grey. True when one of
     // them differs from libavcodec's picture, which then concealed more
     // than was lost.
-    static bool KeptMacroblocks(const GormWelsPicture& alone, const GormWelsPicture& avc, uint32_t widthMbs,
-                                uint32_t mbCount, std::vector<bool>& fromAlone)
+    static bool KeptMacroblocks(const gormext::CPictureView& alone, const gormext::CPictureView& avc,
+                                uint32_t widthMbs, uint32_t mbCount, std::vector<bool>& fromAlone)
     {
         const uint8_t kGrey = 128;
         bool differs = false;
@@ -483,15 +492,13 @@ private:
             bool same = true;
             for (int plane = 0; plane < 3; ++plane) {
                 const int size = plane == 0 ? 16 : 8;
-                const int w = plane == 0 ? alone.iWidth : (alone.iWidth + 1) / 2;
-                const int h = plane == 0 ? alone.iHeight : (alone.iHeight + 1) / 2;
-                const size_t strideA = static_cast<size_t>(alone.iStride[plane == 0 ? 0 : 1]);
-                const size_t strideB = static_cast<size_t>(avc.iStride[plane == 0 ? 0 : 1]);
+                const int w = alone.PlaneWidth(plane);
+                const int h = alone.PlaneHeight(plane);
                 const int x0 = static_cast<int>(mb % widthMbs) * size;
                 const int y0 = static_cast<int>(mb / widthMbs) * size;
                 for (int y = y0; y < y0 + size && y < h; ++y) {
-                    const uint8_t* a = alone.pPlane[plane] + static_cast<size_t>(y) * strideA;
-                    const uint8_t* b = avc.pPlane[plane] + static_cast<size_t>(y) * strideB;
+                    const uint8_t* a = alone.Row(plane, y);
+                    const uint8_t* b = avc.Row(plane, y);
                     for (int x = x0; x < x0 + size && x < w; ++x) {
                         grey = grey && a[x] == kGrey;
                         same = same && a[x] == b[x];
@@ -521,30 +528,20 @@ private:
     // when that one decodes it whole, the stream goes on with it.
     void DecodeKeyAfresh(const uint8_t* p, size_t n, GormWelsPicture& pic, bool& got, unsigned& s)
     {
-        if (!m_AvcFresh.Open())
+        CGormAvc fresh;
+        if (!fresh.Open())
             return;
         GormWelsPicture freshPic{};
         bool freshGot = false, held = false;
-        m_Gop.ReplayParameterSets([&](const uint8_t* q, size_t m) {
-            m_AvcFresh.Decode(q, m, freshPic, freshGot, held);
-        });
-        const unsigned freshState = m_AvcFresh.Decode(p, n, freshPic, freshGot, held);
+        m_Gop.ReplayParameterSets([&](const uint8_t* q, size_t m) { fresh.Decode(q, m, freshPic, freshGot, held); });
+        const unsigned freshState = fresh.Decode(p, n, freshPic, freshGot, held);
         if (freshGot && (freshState & (dsBitstreamError | dsRefLost)) == 0) {
-            m_Avc.Swap(m_AvcFresh);
+            // The damaged decoder goes with fresh.
+            m_Avc.Swap(fresh);
             pic = freshPic;
             got = true;
             s = freshState;
         }
-        m_AvcFresh.Close();
-    }
-
-    // Keeps what libavcodec was fed while its group is whole.
-    void Record(const uint8_t* p, size_t n)
-    {
-        if (m_bGopClean)
-            m_Gop.Add(p, n);
-        else
-            m_Gop.NoteParameterSets(p, n);
     }
 
     // OpenH264 for the rest of the group, brought to libavcodec's pictures.
@@ -557,9 +554,7 @@ private:
         m_Gop.Replay([this](const uint8_t* p, size_t n) {
             GormWelsPicture pic{};
             int got = 0;
-            GormWelsDecode(m_pGopWels, p, static_cast<int>(n), &pic, &got);
-            if (!got)
-                GormWelsFlush(m_pGopWels, &pic, &got);
+            DecodeWelsPicture(m_pGopWels, p, n, pic, got);
         });
         m_Gop.Drop();
         return true;
@@ -572,13 +567,18 @@ private:
         m_pGopWels = nullptr;
     }
 
-    void SwitchToWels()
+    // libavcodec, and what serves it after damage, goes.
+    void CloseAvc()
     {
         CloseGopWels();
         m_Gop.Reset();
-        m_bGopClean = false;
         m_bAvcDamaged = false;
         m_Avc.Close();
+    }
+
+    void SwitchToWels()
+    {
+        CloseAvc();
         OpenWels(m_bSvc);
         m_bDecodedClean = false;
     }
@@ -591,9 +591,7 @@ private:
         for (const std::vector<uint8_t>& picture : m_Fill) {
             GormWelsPicture pic{};
             int got = 0;
-            GormWelsDecode(pWels, picture.data(), static_cast<int>(picture.size()), &pic, &got);
-            if (!got)
-                GormWelsFlush(pWels, &pic, &got);
+            DecodeWelsPicture(pWels, picture.data(), picture.size(), pic, got);
         }
     }
 
@@ -604,11 +602,8 @@ private:
     // ones are built on, not the one before it.
     void ShowConcealed(GormWelsDecoder* pWels, GormWelsPicture& pic, int& got)
     {
-        if (!m_bDecodedClean || !m_GapFill.ShowLast(m_Show))
-            return;
-        GormWelsDecode(pWels, m_Show.data(), static_cast<int>(m_Show.size()), &pic, &got);
-        if (!got)
-            GormWelsFlush(pWels, &pic, &got);
+        if (m_bDecodedClean && m_GapFill.ShowLast(m_Show))
+            DecodeWelsPicture(pWels, m_Show.data(), m_Show.size(), pic, got);
     }
 
     // OpenH264 conceals a picture that has nothing to refer to with a grey
@@ -727,14 +722,11 @@ private:
 
     GormWelsDecoder* m_pWels = nullptr;
     CGormAvc m_Avc;
-    // A second libavcodec, for a key picture decoded anew (DecodeKeyAfresh).
-    CGormAvc m_AvcFresh;
     // OpenH264 for the rest of a group of pictures that libavcodec began
-    // (FeedAvc), what libavcodec was fed of the group while it was whole,
-    // and whether it still is.
+    // (FeedAvc), and what libavcodec was fed of the group while no unit of
+    // it was damaged.
     GormWelsDecoder* m_pGopWels = nullptr;
     CGormGopRecord m_Gop;
-    bool m_bGopClean = false;
     // libavcodec was fed a damaged unit since the last key picture.
     bool m_bAvcDamaged = false;
     // The stream reorders pictures or has layers: it goes to OpenH264 at its

@@ -92,7 +92,15 @@ public:
     void Unhighlight() override { m_highlighted = false; }
     bool HasTags() override { return m_tags; }
     void OnTagEvent(int nEvent, WPARAM, LPARAM) override { tagEvents.push_back(nEvent); }
-    bool ZpSetProperty(const wchar_t*, int eOption, void*) override { return eOption == m_zpOption; }
+    // Notes each option set with a byte value and that value.
+    bool ZpSetProperty(const wchar_t*, int eOption, void* pValue) override
+    {
+        if (pValue) {
+            m_zpValues.push_back(eOption);
+            m_zpValues.push_back(*static_cast<const uint8_t*>(pValue));
+        }
+        return eOption == m_zpOption;
+    }
     bool ZpGetProperty(const wchar_t*, int eOption, void*) override { return eOption == m_zpOption; }
     void Dim(CPDWbPage*) override { m_dimmed = true; }
     void UnDim(CPDWbPage*) override { m_dimmed = false; }
@@ -108,6 +116,7 @@ public:
     int m_played = 0;
     bool m_clicks = false, m_tags = false, m_highlighted = false;
     int m_clicked = 0, m_zpOption = 0;
+    std::vector<int> m_zpValues;
     PDRect m_bounds = {0, 0, 100, 100};
     uint32_t m_fill = 0;
     int m_draws = 0;

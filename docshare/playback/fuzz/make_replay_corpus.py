@@ -2,8 +2,8 @@
 """Writes the seeds of DvAppReplay_fuzz and PDGenPdu_fuzz from the replay
 fixtures: a session, end-import counts up to 65535, object-table counts
 beyond their entries, page ids past the count, title lengths, rotations,
-fit modes, senders, annotations and pointers, the laser pointer and
-animation events.
+fit modes, senders, annotations and pointers, the laser pointer,
+animation events and advance-page PDUs.
 
 usage: make_replay_corpus.py CORPUS_DIR (the fuzz/corpus folder)"""
 import os
@@ -75,6 +75,9 @@ seeds = {
                               fx.pdu(11, Action=13, PageID=1, DocumentID=D, ShapeGroupID=0, Param=0, Param1=13),
                               fx.pdu(11, Action=9, PageID=1, DocumentID=D, ShapeGroupID=5, Param=2, Param1=0),
                               fx.pdu(11, Action=3, PageID=0, DocumentID=D, ShapeGroupID=5, Param=2, Param1=0)),
+    "advance_page": stream(*base, fx.pdu(21, Action=1, SpareTime=30, Param=7, dwDocID=D, RVNRecordFlag=0)) +
+    rec(2, fx.pdu(21, Action=1, SpareTime=65535, Param=0, dwDocID=D, RVNRecordFlag=8194)) +
+    rec(2, fx.pdu(21, Action=2, SpareTime=0, Param=0, dwDocID=0, RVNRecordFlag=0)),
     "recording_info": stream(*base, fx.pdu_tables.encode([{"type": 81, "fields": {
         "nLength": 0, "nType": 16, "nFlag": 4354, "nDocID": D, "nPageID": 0, "nObjectID": 0, "nParam0": 0,
         "nParam1": 0xFFFFFFFF}}])),

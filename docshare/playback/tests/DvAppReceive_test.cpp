@@ -7,12 +7,19 @@
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
-#include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/OXMemory.h"
 #include "docshare/playback/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/model/PDObjectTable.h"
+#include "docshare/model/PDTags.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/tests/DvUiNoticeLog.h"
 #include "docshare/viewer/DvSessionCtrlContext.h"
 
 #include <functional>
@@ -233,6 +240,38 @@ TEST_F(App, ShowingEnablingAndPositions)
     EXPECT_EQ(app.SetNodeName(nullptr), 0);
     EXPECT_EQ(app.SetNodeName("node"), 1);
     EXPECT_EQ(app.m_strNodeName, "node");
+}
+
+// Blank pages the server sends are counted only for a course material
+// opened in place of its download; anybody else's always.
+TEST_F(App, BlankPagesFromTheServerCountForCourseMaterials)
+{
+    Remote().SetServerID(3);
+    struct Case {
+        const char* name;
+        uint32_t dwSender, dwCourse, nWant;
+    } const kCases[] = {{"from another node", 21, 0, 1},
+                        {"from the server", 3, 0, 0},
+                        {"from the server for a course material", 3, 0x4, 1}};
+    DWORD dwID = 0x20010;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDDocument* pDoc = Document(++dwID, 0, 0);
+        pDoc->m_dwCourseMaterial = c.dwCourse;
+        CPDWbPageHeader header;
+        header.SetPageNo(0);
+        header.SetPageFrame({0, 0, 4800, 3600});
+        CPDPagePDU blank;
+        blank.SetAction(2);
+        blank.SetDocumentID(dwID);
+        CPDMemArchive ar;
+        ASSERT_TRUE(blank.SerializeToArchive(ar, nullptr, 3));
+        ASSERT_TRUE(header.SerializeToArchive(ar, *pDoc, 1));
+        ar << uint32_t(0);
+        std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
+        ASSERT_EQ(Remote().DataIndication(0, bytes.data(), uint32_t(bytes.size()), c.dwSender), 0);
+        EXPECT_EQ(pDoc->GetPageCount(), c.nWant);
+    }
 }
 
 // A whiteboard with one blank page received and shown: its rotation turns
@@ -717,6 +756,152 @@ TEST_F(App, RecordingCommands)
     view.SetCmdTarget(nullptr);
     EXPECT_EQ(app.GetRemoteLink()->RvnDoCommand(0, 0, 0), -1);
     view.SetCmdTarget(&app);
+}
+
+// An advance-page PDU of the presenter starts the attendee's countdown for a
+// document the attendee sees (its text told with the seconds left) and
+// makes it the advancing document; a stop, a hidden document, one nobody
+// has or none named end it. In a practice session an attendee is taken to
+// the advancing document.
+TEST_F(App, AttendeeAdvanceFromPdus)
+{
+    CPDDocument* pDoc = Document(0x20001, 1, 1);
+    CPDDocument* pHidden = Document(0x20002, 1, 1);
+    pHidden->GetDocManager().m_bVisible = 0;
+    DvSetUiNotify(dv_test::LogUiNotice);
+    CPDAdvancePageDlg& dlg = *app.GetAdvancePageDlg();
+    const std::string kText = "Automatically advance to the next Page in 1 minutes(s) 15 second(s)";
+    struct Case {
+        const char* name;
+        uint8_t nAction;
+        uint32_t dwDocID;
+        uint8_t bPractice;
+        bool bStarts;
+    } const kCases[] = {
+        {"started", 1, 0x20001, 0, true},
+        {"stopped", 2, 0x20001, 0, false},
+        {"a hidden document", 1, 0x20002, 0, false},
+        {"nobody's document", 1, 0x20099, 0, false},
+        {"a stop naming none", 2, 0, 0, false},
+        {"started in a practice session", 1, 0x20001, 1, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Each case begins with the countdown running on another document.
+        dlg.SetAttendeeAdvance(1);
+        app.SetAdvanceDoc(pHidden);
+        app.SetActiveDoc(pHidden);
+        app.m_bPracticeSession = c.bPractice;
+        dv_test::UiLog().clear();
+        CPDAdvancePagePDU pdu;
+        pdu.SetAction(c.nAction);
+        pdu.SetDocID(c.dwDocID);
+        pdu.SetSpareTime(75);
+        pdu.SetParam(9);
+        EXPECT_EQ(Receive(pdu, 5), 0);
+        // The practice session's switch ends the earlier countdown first.
+        const std::vector<dv_test::Bytes> texts = dv_test::UiNotices(1538);
+        ASSERT_EQ(texts.size(), c.bPractice ? 2u : 1u);
+        const std::string strText(texts.back().begin() + 4, texts.back().end());
+        EXPECT_EQ(strText, c.bStarts ? kText : "");
+        EXPECT_EQ(dlg.GetAttendeeAdvance(), c.bStarts ? 1 : 0);
+        EXPECT_EQ(app.GetAdvanceDoc(), c.bStarts ? pDoc : nullptr);
+        EXPECT_EQ(app.GetActiveDoc(), c.bPractice ? pDoc : pHidden) << "switched only in a practice session";
+        EXPECT_TRUE(Remote().GetTransactionQueueLength(2) == 0) << "nothing goes back";
+    }
+    app.m_bPracticeSession = 0;
+    DvSetUiNotify(nullptr);
+}
+
+// A page change that brings its document along switches to it, but in a
+// meeting of type 3 not while the attendee's own advance runs on that
+// document; a page change of the shown advancing document restarts its
+// countdown.
+TEST_F(App, PageChangesAndTheAttendeeAdvance)
+{
+    CPDDocument* pShown = Document(0x20001, 3, 3);
+    CPDDocument* pOther = Document(0x20002, 3, 3);
+    app.SwitchDocument(0x20001, 0, 0);
+    ASSERT_EQ(app.GetActiveDoc(), pShown);
+    CPDAdvancePageDlg& dlg = *app.GetAdvancePageDlg();
+    auto change = [&](DWORD dwDocID, uint32_t nPage) {
+        CPDPagePDU pdu;
+        pdu.SetAction(8);
+        pdu.SetDocumentID(dwDocID);
+        pdu.SetPageID(nPage);
+        return Receive(pdu, 21);
+    };
+    struct Case {
+        const char* name;
+        uint8_t bType3;
+        int bAttendee;
+        CPDDocument* pAdvancing;
+        bool bSwitches;
+    } const kCases[] = {
+        {"an ordinary meeting", 0, 1, pOther, true},
+        {"type 3 without an advance", 1, 0, pOther, true},
+        {"type 3, the advance on another document", 1, 1, pShown, true},
+        {"type 3, the advance on that document", 1, 1, pOther, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        app.SwitchDocument(0x20001, 0, 0);
+        app.m_bMeetingType3 = c.bType3;
+        dlg.SetAttendeeAdvance(c.bAttendee);
+        app.SetAdvanceDoc(c.pAdvancing);
+        EXPECT_EQ(change(0x20002, 0x80000001u), 0);
+        EXPECT_EQ(app.GetActiveDoc(), c.bSwitches ? pOther : pShown);
+    }
+    app.m_bMeetingType3 = 0;
+    app.SwitchDocument(0x20001, 0, 0);
+    dlg.SetAttendeeAdvance(0);
+    dlg.SetIntervalTime(9);
+    DvSetUiNotify(dv_test::LogUiNotice);
+    for (CPDDocument* pAdvancing : {pShown, pOther}) {
+        app.SetAdvanceDoc(pAdvancing);
+        dv_test::UiLog().clear();
+        EXPECT_EQ(change(0x20001, 2), 0);
+        EXPECT_EQ(pShown->m_nCurPagePos, 2);
+        const std::vector<dv_test::Bytes> left = dv_test::UiNotices(1539);
+        ASSERT_EQ(left.size(), pAdvancing == pShown ? 1u : 0u);
+        if (!left.empty()) {
+            EXPECT_EQ(left[0][0], 9) << "the interval, longer than an animation of none";
+        }
+        pShown->ChangeCurrentPage(0, 1);
+    }
+    DvSetUiNotify(nullptr);
+}
+
+// The player's quick-start switch reaches the controls of the quick-start
+// document's first page as their status; 1 whether or not a control took it.
+TEST_F(App, QuickStartControlsEnabled)
+{
+    auto* pZp = dynamic_cast<CPDDocument*>(app.GetDocByDocID(0xFFE0000));
+    ASSERT_NE(pZp, nullptr);
+    EXPECT_EQ(app.GetDocView()->RVN_EnableZephra(1), 1u) << "a document without pages";
+    ASSERT_TRUE(pZp->NewDocumentHeader());
+    pZp->SetPageCount(1);
+    auto* pPage = new CPDWbPage(pZp);
+    pPage->SetPDPageHeader(new CPDWbPageHeader, 1);
+    pPage->SetPageNo(0);
+    pZp->SetCurrentPage(pPage, 0);
+    CPDObjectTable* pTable = pPage->NewObjectTable(PD_OBJSET_SHAPEGROUP);
+    pPage->AddObjectTable(pTable);
+    auto* pGroup = new FakeGroup(0x31, 1, 0, 0, false, 1);
+    pGroup->m_zpOption = PD_ZP_OPTION_STATUS;
+    pTable->AddObject(pGroup);
+    pPage->InitializeShapeGroup();
+    for (uint8_t bEnable : {0, 1}) {
+        pGroup->m_zpValues.clear();
+        EXPECT_EQ(app.GetDocView()->RVN_EnableZephra(bEnable), 1u);
+        EXPECT_EQ(pGroup->m_zpValues, (std::vector<int>{PD_ZP_OPTION_STATUS, bEnable}));
+    }
+    // The document asks the page it names; none past its pages.
+    uint8_t b = 1;
+    EXPECT_EQ(pZp->ZpSetProperty(0, nullptr, PD_ZP_OPTION_STATUS, &b), 1);
+    EXPECT_EQ(pZp->ZpGetProperty(0, nullptr, PD_ZP_OPTION_STATUS, nullptr), 1);
+    EXPECT_EQ(pZp->ZpSetProperty(0, nullptr, PD_ZP_OPTION_URL, &b), 0) << "no control of that kind";
+    EXPECT_EQ(pZp->ZpSetProperty(-1, nullptr, PD_ZP_OPTION_STATUS, &b), 0);
 }
 
 } // namespace

@@ -13,9 +13,13 @@
 // tool, the user's pointer, the laser pointer shown and hidden, a zoom in
 // with the viewport synchronised, a quarter turn, a new page with a
 // check mark and an X mark, a second whiteboard, a switch back and a page
-// change. The annotation tools get their gestures as the page view's input
-// hands them on, and their objects join the document as the page view's
-// drawing context adds them.
+// change. Every step is the live client's user actions as its user
+// interface gives them (CDvLiveClient::OnUserAction): the tools chosen,
+// their gestures as mouse actions and the text as key and text actions
+// reach the page view's input, the laser and zoom tools act on the view,
+// and the finished objects join the document through the page view's
+// drawing context. The local presenter's own laser pointer is not drawn on
+// its page: only the others see it.
 //
 // What the controller is handed is written into OUTDIR:
 // - live.rec: every message sent to the session, without the u16 256 and
@@ -27,7 +31,8 @@
 //   index), as dvmeeting plays them through the module;
 // - a/frame-NNNN.png: every frame the output sends.
 // Prints a JSON line per step: {"step", "time", "name", the document-view
-// answers, "frames"}. Exit status 0, 2 for a display, output or set-up
+// answers, "frames"; "laser": the window point the laser pointer was moved
+// to}. Exit status 0, 2 for a display, output or set-up
 // failure.
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/model/PDAnnotation.h"
@@ -40,6 +45,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvGlobals.h"
+#include "docshare/viewer/DvLiveClient.h"
 #include "docshare/viewer/DvModuleCommand.h"
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
@@ -169,71 +175,49 @@ private:
 
 LiveController* g_pController = nullptr;
 
-// Where the tools' finished objects go, as the page view's drawing context
-// hands them on: the object joins the shown document as the local user's
-// (a pointer replaces the user's earlier one and takes the colour set's
-// colour and the node's name), and the document adds it to its page.
-class PageContext : public CDvDrawingContext {
-public:
-    PageContext(CDvApp& app, CDvWbView& view) : m_app(app), m_view(view) {}
-    CPDView* GetView() override { return &m_view; }
-    void OnDrawFinish(CPDObject* pObject) override
-    {
-        CPDDocument* pDoc = m_view.GetMasterDocument();
-        auto* pID = dynamic_cast<CPDIDObject*>(pObject);
-        if (!pDoc || !pID) {
-            delete pObject;
-            return;
-        }
-        pID->SetPDDocument(pDoc);
-        if (auto* pAnnot = dynamic_cast<CPDAnnotation*>(pID))
-            pAnnot->SetNodeID(pDoc->GetUserId());
-        if (auto* pPointer = dynamic_cast<CPDPointer*>(pID)) {
-            pDoc->DeleteLocalPointer();
-            CDvPalette palette;
-            pPointer->SetPointerColor(palette.GetColor(m_app.GetColorSet()));
-            const std::wstring label(m_app.m_strNodeName.begin(), m_app.m_strNodeName.end());
-            pPointer->SetPDPointerTextData(label.c_str(), DWORD(label.size()));
-        }
-        pDoc->AddAnnotationObject(pID);
-    }
-
-private:
-    CDvApp& m_app;
-    CDvWbView& m_view;
-};
-
+// The live client's user actions, payloads little-endian.
 struct Live {
     CDvApp& app;
-    PageContext ctx;
+    CDvLiveClient client;
     std::string strOut;
 
-    CDvDrawingMgr& Mgr() { return *app.GetWbView()->GetDrawingMgr(); }
-    // The tool's message at a window point, as the page view hands it on.
-    void Message(unsigned nMsg, int x, int y)
+    struct Payload {
+        Payload& I32(int32_t v)
+        {
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+            return *this;
+        }
+        std::vector<uint8_t> bytes;
+    };
+    void Act(int nAction, const Payload& p = Payload())
     {
-        CDvDrawingObject* pTool = Mgr().GetCurrentTool();
-        if (!pTool)
-            return;
-        BOOL bHandled = 0;
-        pTool->SetCurPoint({int16_t(x), int16_t(y)});
-        pTool->OnMessage(&ctx, nMsg, WPARAM(intptr_t(int16_t(x))), LPARAM(int16_t(y)), bHandled);
+        client.OnUserAction(nAction, int(p.bytes.size()), p.bytes.empty() ? nullptr : p.bytes.data());
     }
+    void Tool(int nTool) { Act(KPQZ_ACTION_ANNOTATION_MODE, Payload().I32(nTool)); }
+    void Mouse(int nAction, int x, int y) { Act(nAction, Payload().I32(x).I32(y)); }
+    // A press, moves through the points, a release at the last.
     void Gesture(int nTool, const std::vector<std::pair<int, int>>& points)
     {
-        Mgr().SetCurrentTool(nTool);
-        Message(DV_TOOLMSG_LBUTTONDOWN, points.front().first, points.front().second);
+        Tool(nTool);
+        Mouse(KPQZ_ACTION_MOUSE_FIRST, points.front().first, points.front().second);
         for (size_t i = 1; i < points.size(); ++i)
-            Message(DV_TOOLMSG_MOUSEMOVE, points[i].first, points[i].second);
-        Message(DV_TOOLMSG_LBUTTONUP, points.back().first, points.back().second);
+            Mouse(KPQZ_ACTION_MOUSE_FIRST + 2, points[i].first, points[i].second);
+        Mouse(KPQZ_ACTION_MOUSE_FIRST + 1, points.back().first, points.back().second);
     }
-    void Keys(const std::wstring& text)
+    // Composed text as UTF-16 units.
+    void Text(const std::u16string& text)
     {
-        BOOL bHandled = 0;
-        for (wchar_t ch : text)
-            Mgr().GetCurrentTool()->OnMessage(&ctx, DV_TOOLMSG_KEYDOWN,
-                                              WPARAM(intptr_t(int16_t(ch == L'\n' ? 0xFF0D : ch))), 0, bHandled);
+        Payload p;
+        p.I32(int32_t(2 * text.size()));
+        for (char16_t c : text) {
+            p.bytes.push_back(uint8_t(c));
+            p.bytes.push_back(uint8_t(c >> 8));
+        }
+        Act(KPQZ_ACTION_TEXT, p);
     }
+    // A key as Java names it: its code and character (0xFFFF for none).
+    void Key(int nCode, int nChar) { Act(KPQZ_ACTION_KEY, Payload().I32(nCode).I32(nChar)); }
     CPDDocument* Shown() { return app.GetActiveDoc(); }
 };
 
@@ -305,15 +289,18 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    Live live{app, PageContext(app, *app.GetWbView()), strOut};
-    live.Mgr().SetLineWidth(4);
+    Live live{app, CDvLiveClient(app), strOut};
+    live.app.GetWbView()->GetDrawingMgr()->SetLineWidth(4);
+    // The laser pointer's window point, for the step's line.
+    std::pair<int, int> laser = {-1, -1};
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
-        // Shared, and shown whole (which a player shows a document as).
+        // Shared, and shown whole (which a player shows a document as),
+        // the viewport for everybody (the toolbar's synchronisation).
         {"whiteboard",
          [&] {
-             app.ShareWhiteBoard();
+             live.Act(KPQZ_ACTION_SHARE_WHITEBOARD);
              app.OnZoomFitToWindow(1);
-             app.SyncViewport(0);
+             live.Act(0x10601);
          }},
         {"line", [&] { live.Gesture(DV_TOOL_LINE, {{100, 100}, {200, 150}, {300, 200}}); }},
         {"shapes",
@@ -322,63 +309,59 @@ int main(int argc, char** argv)
              live.Gesture(DV_TOOL_ELLIPSE, {{550, 120}, {700, 260}});
          }},
         {"pencil", [&] { live.Gesture(DV_TOOL_PENCIL, {{100, 300}, {150, 340}, {200, 310}, {260, 360}, {320, 330}}); }},
+        // A press opens the box; text, Java's Enter key, more text; the
+        // view's focus going finishes it.
         {"text",
          [&] {
-             live.Mgr().SetCurrentTool(DV_TOOL_TEXT);
-             auto* pText = dynamic_cast<CDvTextTool*>(live.Mgr().GetCurrentTool());
-             pText->ResetFontWH();
-             live.Message(DV_TOOLMSG_LBUTTONDOWN, 120, 450);
-             live.Keys(L"Hello\nworld");
-             pText->FinishDraw(1);
+             live.Tool(DV_TOOL_TEXT);
+             live.Mouse(KPQZ_ACTION_MOUSE_FIRST, 120, 450);
+             live.Mouse(KPQZ_ACTION_MOUSE_FIRST + 1, 120, 450);
+             live.Text(u"Hello");
+             live.Key(10, 0xFFFF);
+             live.Text(u"world");
+             live.Act(KPQZ_ACTION_VIEW_FOCUS, Live::Payload().I32(0));
          }},
         {"pointer",
          [&] {
-             live.Mgr().SetCurrentTool(DV_TOOL_POINTER);
-             live.Message(DV_TOOLMSG_LBUTTONDOWN, 600, 400);
+             live.Tool(DV_TOOL_POINTER);
+             live.Mouse(KPQZ_ACTION_MOUSE_FIRST, 600, 400);
+             live.Mouse(KPQZ_ACTION_MOUSE_FIRST + 1, 600, 400);
          }},
+        // The laser tool: its moves are sent every 500 ms.
         {"laser",
          [&] {
-             CPDDocument* p = live.Shown();
-             const int x = XToTWIP(0, 400), y = YToTWIP(0, 520);
-             app.GetWbView()->SetLaserPointerDocAndPage(p->GetDocID(), DWORD(p->m_nCurPagePos));
-             app.GetWbView()->DrawLaserPointer(x, y, 1);
-             view.OnSendLaserPointer(x, y, 1);
+             live.Tool(DV_TOOL_LASER);
+             live.Mouse(KPQZ_ACTION_MOUSE_FIRST + 2, 400, 520);
+             laser = {400, 520};
          }},
-        {"laser off",
-         [&] {
-             app.GetWbView()->DrawLaserPointer(0, 0, 0);
-             view.OnSendLaserPointer(0, 0, 0);
-         }},
-        // The page view's zoom in, and the viewport for everybody.
+        // Another tool: the others' pointer goes.
+        {"laser off", [&] { live.Tool(DV_TOOL_LINE); }},
+        // The zoom tool's drag, and the viewport for everybody.
         {"zoom",
          [&] {
-             app.OnCommand(10135, 0);
-             app.SyncViewport(0);
+             live.Gesture(DV_TOOL_ZOOM, {{200, 150}, {400, 300}, {712, 534}});
+             live.Act(0x10601);
          }},
         // Turned, and shown whole again with the viewport synchronised.
         {"rotation",
          [&] {
-             app.SetDocumentRotate(1);
+             live.Act(KPQZ_ACTION_ROTATE, Live::Payload().I32(0).I32(0).I32(1));
              app.OnZoomFitToWindow(1);
-             app.SyncViewport(0);
+             live.Act(0x10601);
          }},
-        {"new page", [&] { app.NewBlankPage(); }},
+        {"new page", [&] { live.Act(KPQZ_ACTION_NEW_PAGE); }},
         {"marks",
          [&] {
              live.Gesture(DV_TOOL_CHECKMARK, {{150, 150}, {250, 250}});
              live.Gesture(DV_TOOL_XMARK, {{300, 150}, {400, 250}});
          }},
-        {"second whiteboard", [&] { app.ShareWhiteBoard(); }},
+        {"second whiteboard", [&] { live.Act(KPQZ_ACTION_SHARE_WHITEBOARD); }},
         {"switch back",
          [&] {
              if (CPDDocument* p = app.GetDocAt(0))
-                 app.SwitchDocument(p->GetDocID(), 0, 1);
+                 live.Act(KPQZ_ACTION_DOCUMENT_SWITCH, Live::Payload().I32(int32_t(p->GetDocID())));
          }},
-        {"first page",
-         [&] {
-             if (CPDDocument* p = live.Shown())
-                 p->ChangeCurrentPage(0, 1);
-         }},
+        {"first page", [&] { live.Act(KPQZ_ACTION_GOTO_PAGE, Live::Payload().I32(0)); }},
     };
 
     std::vector<uint32_t> aSeen = {0x10000, 0xFFE0000};
@@ -400,6 +383,9 @@ int main(int argc, char** argv)
         line["time"] = 1000 * (k + 1);
         line["frames"] = g_frameNames;
         g_frameNames = json::array();
+        if (laser.first >= 0)
+            line["laser"] = {laser.first, laser.second};
+        laser = {-1, -1};
         std::cout << line.dump() << "\n";
     }
     std::cout << json({{"sent", g_pController->m_nSent},

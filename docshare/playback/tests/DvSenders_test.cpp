@@ -235,6 +235,54 @@ TEST_F(Senders, NewDocumentAnnouncedAndRecorded)
     }
 }
 
+// Course materials: one shared from the course list carries the creation
+// time the others know it by; one opened in place of a download is not
+// announced again. A panelist's document says so in the parameter's low
+// byte and keeps the mark.
+TEST_F(Senders, CourseMaterialsAndPanelistsAnnounced)
+{
+    struct Case {
+        const char* name;
+        uint32_t dwCourse;
+        uint8_t bPanelist;
+        bool bSent, bMarker;
+    } const cases[] = {
+        {"a shared document", 0, 0, true, false},
+        {"a course material shared", 0x2, 0, true, true},
+        {"a course material in place of a download", 0x4, 0, false, false},
+        {"a panelist's", 0, 1, true, false},
+    };
+    DWORD dwID = 0x50000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPDDocument* pDoc = app.CreateDocument(0, 0);
+        ASSERT_NE(nullptr, pDoc);
+        pDoc->SetDocID(++dwID);
+        ASSERT_TRUE(pDoc->NewDocumentHeader());
+        pDoc->m_dwCourseMaterial = c.dwCourse;
+        app.m_bPanelist = c.bPanelist;
+        app.m_bPresenter = 0;
+        arm.Clear();
+        View().OnNewDocument(dwID);
+        ASSERT_EQ(arm.m_sent.size(), c.bSent ? 1u : 0u);
+        if (!c.bSent)
+            continue;
+        std::vector<uint8_t> bytes = arm.m_sent[0].aBytes;
+        CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        CPDDocumentPDU pdu;
+        ASSERT_EQ(pdu.ReadFromArchive(ar), PD_PDU_OK);
+        EXPECT_EQ(pdu.GetParam() & 0xFF, c.bPanelist);
+        EXPECT_EQ(pDoc->m_bOpenedByPanelist, c.bPanelist);
+        CPDDocumentHeader header;
+        ASSERT_TRUE(header.ReadDocHeaderFromArchive(ar));
+        const tagPDTime& t = header.GetTimeCreate();
+        const bool bMarker = t.Second == 12 && t.Minute == 34 && t.Hour == 56 && t.Day == 78 && t.Month == 12 &&
+                             t.Year == 3456;
+        EXPECT_EQ(bMarker, c.bMarker);
+    }
+    app.m_bPanelist = 0;
+}
+
 // Nothing is recorded in a breakout session: recording does not start, and
 // one that runs when the session becomes one records nothing more. The
 // conference still gets the change.

@@ -7,10 +7,13 @@ changes. Everything A sends to the session goes into viewer B through
 dvreplay, with the shared blocks A sent as B's blocks: after each step B's
 document-view answers and its last frame equal A's (at most 0.5 % of the
 pixels off by more than 32 levels; the same code draws both, so they are
-expected to match exactly). A's recording, played through librvndv.so by
-dvmeeting, gives A's frame of each step within the same bound, but for the
-zoom step: a player replays no viewing PDUs, so a zoom reaches an attendee
-live and never a recording. A copy of the session cut inside a record
+expected to match exactly), but for the laser pointer: the presenter moves
+it with the laser tool and does not see it drawn, the others do, so at
+that step B's frame is A's with the pointer's red disc at the point it was
+moved to, and the recording's frame is B's. A's recording, played through
+librvndv.so by dvmeeting, gives A's frame of each step within the same
+bound, but for the zoom step: a player replays no viewing PDUs, so a zoom
+reaches an attendee live and never a recording. A copy of the session cut inside a record
 replays as far as the cut, every line as the whole copy's, and ends with
 status 2.
 
@@ -60,6 +63,19 @@ def off(a, b):
     if a.shape != b.shape:
         return 1.0
     return float((np.abs(a - b).max(axis=2) > 32).mean())
+
+
+def laser_disc(frame, x, y):
+    """Whether the laser pointer's red centre lies within 8 pixels."""
+    near = frame[max(0, y - 8):y + 9, max(0, x - 8):x + 9]
+    return bool(((near[:, :, 0] > 200) & (near[:, :, 1] < 80) & (near[:, :, 2] < 80)).any())
+
+
+def without_square(frame, x, y, half=12):
+    """The frame with the square around (x, y) made white."""
+    out = frame.copy()
+    out[max(0, y - half):y + half + 1, max(0, x - half):x + half + 1] = 255
+    return out
 
 
 def answers(line):
@@ -113,16 +129,28 @@ def main():
             if a_frame is None or b_frame is None:
                 continue
             a = image(os.path.join(out, "a", a_frame))
+            b = image(os.path.join(b_frames, b_frame))
             check("%s: a frame with something drawn" % name, name in BLANK or (a != 255).any())
-            share = off(a, image(os.path.join(b_frames, b_frame)))
-            check("%s: B's frame is A's" % name, share <= 0.005, "%.3f %% off" % (100 * share))
+            want = a
+            if "laser" in s:
+                x, y = s["laser"]
+                check("%s: A does not draw its own pointer" % name, not laser_disc(a, x, y))
+                check("%s: B draws the pointer where A moved it" % name, laser_disc(b, x, y))
+                share = off(without_square(a, x, y), without_square(b, x, y))
+                check("%s: B's frame is A's but for the pointer" % name, share <= 0.005,
+                      "%.3f %% off" % (100 * share))
+                want = b
+            else:
+                share = off(a, b)
+                check("%s: B's frame is A's" % name, share <= 0.005, "%.3f %% off" % (100 * share))
             if name in NOT_IN_RECORDINGS:
                 continue
             shot = os.path.join(m_frames, "%d.ppm" % (STEP * k + 900))
             check("%s: a snapshot of the recording" % name, os.path.exists(shot))
             if os.path.exists(shot):
-                share = off(a, image(shot))
-                check("%s: the recording's frame is A's" % name, share <= 0.005, "%.3f %% off" % (100 * share))
+                share = off(want, image(shot))
+                check("%s: the recording's frame is the attendee's" % name, share <= 0.005,
+                      "%.3f %% off" % (100 * share))
 
         # A copy cut inside its last record: as far as the cut, as before.
         with open(os.path.join(out, "live.rec"), "rb") as f:

@@ -1,10 +1,15 @@
 // The live client's actions and queries of any bytes on an application with
-// three documents: the first byte picks an action or a query, the rest is
-// its payload or request. Actions that reach files, helpers or the crypto
+// three documents, the first of one page shown in a page view without a
+// display: the first byte picks an action or a query, the rest is its
+// payload or request. Actions that reach files, helpers or the crypto
 // module are left out. Key material held is always of a usable length, and
 // an answer never holds more than the request and the answer's own fields.
 #include "docshare/model/PDArchive.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
 #include "docshare/viewer/DvLiveClient.h"
+#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/viewer/DvWbView.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KPQZ_ACTION_SET_NEW_CRYPTO_FLAG, KPQZ_ACTION_SET_MEETING_SESSION, KPQZ_ACTION_SHARE_WHITEBOARD,
         KPQZ_ACTION_NEW_PAGE,        KPQZ_ACTION_ROTATE,          KPQZ_ACTION_VIEW_ORG_X,
         KPQZ_ACTION_VIEW_ORG_Y,      KPQZ_ACTION_HIGHLIGHTER,     KPQZ_ACTION_ANNOTATION_FONT,
-        0x10704};
+        0x10704,                     KPQZ_ACTION_PAGE_DOWN,       KPQZ_ACTION_PAGE_UP,
+        KPQZ_ACTION_ADVANCE_PAGE,    KPQZ_ACTION_ANNOTATION_MODE, KPQZ_ACTION_ANNOTATION_COLOR,
+        KPQZ_ACTION_FULL_SCREEN,     KPQZ_ACTION_KEY,             KPQZ_ACTION_TEXT,
+        KPQZ_ACTION_MOUSE_FIRST,     KPQZ_ACTION_MOUSE_FIRST + 1, KPQZ_ACTION_MOUSE_FIRST + 2,
+        KPQZ_ACTION_MOUSE_LAST,      KPQZ_ACTION_VIEW_FOCUS,      KPQZ_ACTION_SET_ROLE,
+        ACTION_SET_USER_INFO,        KPQZ_ACTION_ENROLL_CONFIRM,  KPQZ_ACTION_SESSION_RIGHTS,
+        KPQZ_ACTION_PRACTICE_SESSION, KPQZ_ACTION_PRACTICE_INFO};
     static const int kQueries[] = {DV_QUERY_DOC_LIST,      DV_QUERY_SAVE_STATE,    DV_QUERY_PATH,
                                    DV_QUERY_PAGE_COUNT,    DV_QUERY_CAN_UNDO,      DV_QUERY_CAN_REDO,
                                    DV_QUERY_ANNOTATIONS_2, DV_QUERY_ANNOTATIONS_1, DV_QUERY_ANNOTATIONS_0,
@@ -35,7 +46,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pDoc->SetDocLoadingStatus(4);
         pDoc->SetPathName(L"/tmp/x.dkx");
     }
-    app.SetActiveDoc(app.GetDocAt(0));
+    CPDDocument* pShown = app.GetDocAt(0);
+    if (!pShown->NewDocumentHeader())
+        abort();
+    pShown->SetPageCount(1);
+    auto* pPage = new CPDWbPage(pShown);
+    pPage->SetPDPageHeader(new CPDWbPageHeader, 1);
+    pPage->SetPageNo(0);
+    pPage->GetPDPageHeader()->SetPageFrame({0, 0, 4800, 3600});
+    pShown->SetCurrentPage(pPage, 0);
+    pShown->m_nCurPagePos = pShown->m_nFocusPagePos = 0;
+    app.SetActiveDoc(pShown);
+    CDvWbPageView view;
+    view.SetApp(&app);
+    view.InitView(0);
+    view.SetClientRect({0, 0, 640, 480});
+    pShown->AddView(&view);
+    view.SetMasterDoc(pShown);
+    app.m_pWbView = &view;
+    // Every input gets through to the tools.
+    CDvSessionCtrlContext::SetCanDo(pShown->IsPresenter() ? 1 : 0, 0xFFFFFFFF, 1);
     CDvLiveClient client(app);
     const uint8_t pick = data[0];
     const uint8_t* body = data + 1;
@@ -58,5 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (nKey > 32 || nIV > 16)
             abort();
     }
+    // The view goes before the documents.
+    for (int i = 0; i < app.GetDocumentCount(); ++i)
+        if (CPDDocument* pDoc = app.GetDocAt(i))
+            pDoc->RemoveView(&view);
+    app.m_pWbView = nullptr;
+    view.Cleanup();
     return 0;
 }

@@ -14,10 +14,15 @@
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvFileVerify.h"
+#include "docshare/viewer/DvLiveClient.h"
 #include "docshare/viewer/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvWbSortView.h"
 #include "docshare/viewer/DvWbView.h"
+#include "docshare/viewer/tests/DvActionPayload.h"
 #include "docshare/viewer/tests/DvUiNoticeLog.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,13 +69,19 @@ public:
     void SetRvnPlayingMode(uint8_t) override {}
     bool IsRecording() const override { return false; }
     int RvnDoCommand(DWORD, DWORD, DWORD) override { return 0; }
-    void Crack(int) override {}
+    void Crack(int) override { ++cracks; }
     void Cleanup() override {}
     int32_t SharedDataReceived(uint32_t, uint32_t, uint32_t, int16_t) override { return 0; }
+    void SetUserId(uint32_t id) override { userId = id; }
+    void SetNodeID(uint32_t id) override { nodeId = id; }
+    void SetServerID(uint32_t id) override { serverId = id; }
+    void ConfirmEnrollment() override { ++enrolments; }
 
     std::vector<DvAdvancePageNotice> advances;
     std::vector<std::pair<int, long>> notes;
     std::vector<std::vector<int>> lasers;
+    uint32_t userId = 0, nodeId = 0, serverId = 0;
+    int cracks = 0, enrolments = 0;
 };
 
 RecordingRemote* g_pRemote = nullptr;
@@ -115,6 +126,13 @@ public:
     std::vector<uint32_t> started;
     int stops = 0;
 };
+
+using dv_test::Payload;
+
+void Act(CDvLiveClient& client, int nAction, const Payload& p)
+{
+    client.OnUserAction(nAction, int(p.bytes.size()), p.bytes.empty() ? nullptr : p.bytes.data());
+}
 
 class AppAgenda : public ::testing::Test {
 protected:
@@ -287,6 +305,11 @@ TEST_F(AppAgenda, AutomaticAnimationRestartsTheCountdown)
     app.StopAutoAnimation(pDoc);
     EXPECT_TRUE(g_ui.empty());
     EXPECT_EQ(1, pTimeLine->stops);
+
+    // Switching away from the advancing document stops its animation.
+    app.SetAdvanceDoc(pDoc);
+    app.SwitchDocument(0x10000, 0, 0);
+    EXPECT_EQ(2, pTimeLine->stops);
 }
 
 TEST_F(AppAgenda, RightsChangesWaitForTheAgendaToEnd)
@@ -551,6 +574,145 @@ TEST_F(AppAgenda, TheLaserToolSendsThePointer)
     XAsSetTickSource(nullptr);
 }
 
+// The live client's actions of the user's role and identity: role bits,
+// the user information (name, colour set, ids for the remote view, the
+// meeting type), the enrolment, the rights and the practice session.
+TEST_F(AppAgenda, LiveActionsOfRoleIdentityRightsAndPractice)
+{
+    Document(0x20001);
+    Document(0x30001);
+    app.SwitchDocument(0x20001, 0, 0);
+    CDvLiveClient client(app);
+    const struct {
+        int32_t nBits;
+        int bHost, bPresenter;
+        uint8_t bPanelist;
+    } kRoles[] = {{6, 1, 1, 0}, {1, 0, 0, 1}, {7, 1, 1, 1}, {0, 0, 0, 0}};
+    for (const auto& r : kRoles) {
+        SCOPED_TRACE(r.nBits);
+        Act(client, KPQZ_ACTION_SET_ROLE, Payload().I32(r.nBits));
+        EXPECT_EQ(r.bHost, app.m_bHost);
+        EXPECT_EQ(r.bPresenter, app.m_bPresenter);
+        EXPECT_EQ(r.bPresenter != 0, app.GetActiveDoc()->IsPresenter());
+        EXPECT_EQ(r.bPanelist, app.m_bPanelist);
+    }
+
+    // user, node, conference, colour set, name, presenter, server, type
+    const int nCracks = remote->cracks;
+    Act(client, ACTION_SET_USER_INFO, Payload().I32(21).I32(5).I32(9).I32(14).Text("Bob").I32(3).I32(7).I32(3));
+    EXPECT_EQ("Bob", app.m_strNodeName);
+    EXPECT_EQ(2, app.GetColorSet()) << "14 wraps at 12";
+    EXPECT_EQ(21u, remote->userId);
+    EXPECT_EQ(5u, remote->nodeId);
+    EXPECT_EQ(7u, remote->serverId);
+    EXPECT_EQ(nCracks + 1, remote->cracks);
+    EXPECT_EQ(3, app.m_nMeetingType);
+    EXPECT_EQ(1, app.m_bMeetingType3);
+    // No server id given: the one known stays.
+    Act(client, ACTION_SET_USER_INFO, Payload().I32(22).I32(5).I32(9).I32(1).Text("Bob").I32(3).I32(0).I32(2));
+    EXPECT_EQ(22u, remote->userId);
+    EXPECT_EQ(7u, remote->serverId);
+    EXPECT_EQ(0, app.m_bMeetingType3);
+    // A cut record changes nothing.
+    Act(client, ACTION_SET_USER_INFO, Payload().I32(99).I32(5).I32(9).I32(1).Text("Eve"));
+    EXPECT_EQ(22u, remote->userId);
+    EXPECT_EQ("Bob", app.m_strNodeName);
+
+    Act(client, KPQZ_ACTION_ENROLL_CONFIRM, {});
+    EXPECT_EQ(1, remote->enrolments);
+
+    Act(client, KPQZ_ACTION_SESSION_RIGHTS, Payload().I32(0x106));
+    EXPECT_EQ(0xFFFFFFFFu, CDvSessionCtrlContext::GetPresenterFlags());
+    EXPECT_EQ(0x106u, CDvSessionCtrlContext::GetClientFlags());
+
+    Act(client, KPQZ_ACTION_PRACTICE_SESSION, Payload().I32(1));
+    EXPECT_EQ(1, app.m_bPracticeSession);
+    EXPECT_EQ(2, app.m_nLastDocIndex);
+    Act(client, KPQZ_ACTION_PRACTICE_INFO, Payload().I32(0x30001).I32(1));
+    EXPECT_EQ(0x30001u, app.m_dwPracticeActiveDocID);
+    EXPECT_EQ(1, app.m_nLastDocIndex);
+    Act(client, KPQZ_ACTION_PRACTICE_SESSION, Payload().I32(0));
+    EXPECT_EQ(0, app.m_bPracticeSession);
+}
+
+// The advance-page action's steps: started on a document (the active one
+// for an id nobody has), the seconds told to the others and shown, the
+// page turned when the time is up, stopped; never on the information
+// document.
+TEST_F(AppAgenda, TheAdvancePageActionTurnsThePages)
+{
+    app.SetPresenter(1);
+    CDvLiveClient client(app);
+    auto step = [&](int32_t nSpare, int32_t nInterval, int32_t nPage, uint32_t dwDoc) {
+        g_ui.clear();
+        remote->advances.clear();
+        Act(client, KPQZ_ACTION_ADVANCE_PAGE, Payload().I32(nSpare).I32(nInterval).I32(nPage).I32(int32_t(dwDoc)));
+    };
+    CPDAdvancePageDlg& dlg = *app.GetAdvancePageDlg();
+    step(0, 20, 0, 0);
+    EXPECT_FALSE(dlg.GetStartAdvance()) << "the information document does not advance";
+
+    app.ShareWhiteBoard();
+    CPDDocument* pDoc = app.GetActiveDoc();
+    ASSERT_NE(nullptr, pDoc);
+    app.NewBlankPage();
+    app.NewBlankPage();
+    ASSERT_EQ(3u, pDoc->GetPageCount());
+    pDoc->ChangeCurrentPage(0, 1);
+    pDoc->ChangeFocusPage(0);
+
+    step(0, 20, 0, 0x99999);
+    EXPECT_TRUE(dlg.GetStartAdvance());
+    EXPECT_EQ(20, dlg.GetInvervalTimer());
+    EXPECT_EQ(pDoc, app.GetAdvanceDoc());
+    ASSERT_EQ(1u, Notices(1539).size());
+    EXPECT_EQ(20u, U32(Notices(1539)[0], 0));
+
+    step(12, 20, 0, 0);
+    ASSERT_EQ(1u, remote->advances.size());
+    EXPECT_EQ(1, remote->advances[0].bStart);
+    EXPECT_EQ(12, remote->advances[0].nSpareTime);
+    EXPECT_EQ(pDoc->GetDocID(), remote->advances[0].dwDocID);
+    EXPECT_EQ("Automatically advance to the next Page in 0 minutes(s) 12 second(s)", TextOf(Notices(1538)[0]));
+    EXPECT_EQ(0, pDoc->m_nFocusPagePos) << "not yet";
+
+    // Time is up on page 0: the page after it, and the countdown again.
+    step(0, 20, 0, 0);
+    EXPECT_EQ(1, pDoc->m_nFocusPagePos);
+    ASSERT_EQ(1u, Notices(1539).size());
+    EXPECT_EQ(20u, U32(Notices(1539)[0], 0));
+
+    step(0, 0, 0, 0);
+    EXPECT_FALSE(dlg.GetStartAdvance());
+    EXPECT_EQ(nullptr, app.GetAdvanceDoc());
+    EXPECT_EQ("", TextOf(Notices(1538).back()));
+    ASSERT_EQ(1u, remote->advances.size());
+    EXPECT_EQ(0, remote->advances[0].bStart);
+    step(0, 0, 0, 0);
+    EXPECT_TRUE(g_ui.empty()) << "nothing left to stop";
+}
+
+// Save as: the document named is saved under the name; an id nobody has
+// saves nothing in its place.
+TEST_F(AppAgenda, TheSaveAsActionSavesTheDocumentNamed)
+{
+    char achDir[] = "/tmp/dvsaveas-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(achDir));
+    const std::string strDir = achDir;
+    app.ShareWhiteBoard();
+    CPDDocument* pDoc = app.GetActiveDoc();
+    ASSERT_NE(nullptr, pDoc);
+    CDvLiveClient client(app);
+    Act(client, KPQZ_ACTION_SAVE_AS, Payload().I32(int32_t(pDoc->GetDocID())).Text(strDir + "/board.dkx"));
+    Act(client, KPQZ_ACTION_SAVE_AS2, Payload().I32(0x77777).Text(strDir + "/none.dkx"));
+    struct stat st = {};
+    EXPECT_EQ(0, stat((strDir + "/board.dkx").c_str(), &st));
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_NE(0, stat((strDir + "/none.dkx").c_str(), &st));
+    EXPECT_EQ(0, VerifyDKXFile((strDir + "/board.dkx").c_str())) << "a document file the opening takes";
+    std::system(("rm -rf '" + strDir + "'").c_str());
+}
+
 TEST_F(AppAgenda, TheSlideSorterLeavesEveryCommandToTheOthers)
 {
     CDvWbSortView* pSort = app.GetSortView();
@@ -682,6 +844,35 @@ TEST_F(AgendaFile, AFileThatDoesNotOpenLeavesTheAgendaUnstarted)
     EXPECT_EQ(0, app.m_bAgendaAutoAdvance);
     EXPECT_EQ(nullptr, app.GetDocByDocID(PD_AGENDA_DOC_ID));
     EXPECT_TRUE(Notices(1544).empty());
+    delete app.m_pDocOpening;
+    app.m_pDocOpening = nullptr;
+    PDGlobal::SetApp(nullptr);
+}
+
+// The agenda action opens the agenda file through the opening as the
+// agenda document and shows it; its stop 2 closes it.
+TEST_F(AgendaFile, TheAgendaActionOpensAndClosesIt)
+{
+    CDvApp app(0, &MakeRemote);
+    PDGlobal::SetApp(&app);
+    app.m_bPresenter = 1;
+    CDvLiveClient client(app);
+    auto agenda = [&](uint32_t nStop) {
+        Act(client, KPQZ_ACTION_AGENDA,
+            Payload().I32(0).U16(30).I32(0).Text(m_path).Text("Agenda.dkx").I32(int32_t(nStop)));
+    };
+    agenda(0);
+    EXPECT_EQ(1u, app.GetAgendaState());
+    auto* pDoc = dynamic_cast<CPDDocument*>(app.GetDocByDocID(PD_AGENDA_DOC_ID));
+    ASSERT_NE(nullptr, pDoc);
+    EXPECT_EQ(pDoc, app.GetActiveDoc());
+    EXPECT_TRUE(pDoc->GetDocManager().IsAgendaDoc(1));
+    EXPECT_TRUE(pDoc->GetDocManager().IsShareOwner());
+    EXPECT_EQ(0, app.GetDocRotationStatus()) << "no page turns while the agenda runs";
+    EXPECT_EQ(30, app.m_wAgendaInterval);
+    agenda(2);
+    EXPECT_EQ(0u, app.GetAgendaState());
+    EXPECT_EQ(nullptr, app.GetDocByDocID(PD_AGENDA_DOC_ID));
     delete app.m_pDocOpening;
     app.m_pDocOpening = nullptr;
     PDGlobal::SetApp(nullptr);

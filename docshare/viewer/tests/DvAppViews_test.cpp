@@ -104,7 +104,7 @@ TEST_F(AppViews, DocumentsByJob)
 }
 
 // Only a shared document that is no presentation and no PPS, with a
-// current page, turns.
+// current page, turns, and none while an agenda runs.
 TEST_F(AppViews, RotationPermission)
 {
     EXPECT_EQ(app.GetDocRotationStatus(), 0) << "the information document";
@@ -115,6 +115,10 @@ TEST_F(AppViews, RotationPermission)
     pBoard->SaveImportingPage();
     ASSERT_NE(pBoard->LoadPage(0, 0), nullptr);
     EXPECT_EQ(app.GetDocRotationStatus(), 1);
+    app.m_bAgendaStarted = 1;
+    EXPECT_EQ(app.GetDocRotationStatus(), 0) << "an agenda runs";
+    app.m_bAgendaStopped = 1;
+    EXPECT_EQ(app.GetDocRotationStatus(), 1) << "after the agenda";
     pBoard->GetPDDocumentHeader()->SetOriginalDocType(L"PPS");
     EXPECT_EQ(app.GetDocRotationStatus(), 0) << "a slide show";
     CPDDocument* pDeck = Document(0x30000, 1);

@@ -1,13 +1,15 @@
 // The annotation tools on a private Xvfb (1280 x 1024, 96 dpi) under the
-// page view's window: gestures made by xdotool reach the current tool as the
-// page view's input hands them on, and each finished record is checked in
-// page twips (from the server's own screen size) at zoom 1 and 2 and page
-// rotations 0, 90, 180 and 270; the text box typed by xdotool; the manager's
-// list and the gestures' edge cases without input; the feedback drawn in XOR
-// on the window.
+// page view's window: gestures made by xdotool reach the page view's X event
+// handlers, which hand them to the current tool, and each record the view's
+// drawing context adds to the document is checked in page twips (from the
+// server's own screen size) at zoom 1 and 2 and page rotations 0, 90, 180
+// and 270; the pick tool deletes through the view what lies under it; the
+// text box typed by xdotool; the manager's list and the gestures' edge cases
+// without input; the feedback drawn in XOR on the window.
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/viewer/DvDrawingTools.h"
@@ -47,6 +49,22 @@ public:
     std::vector<NS_PICK_OBJECT> m_picks;
 };
 
+// The objects the document takes (10010) and deletes (10012), as the
+// page view's drawing context hands them on; the document owns them.
+class AnnotationNotes : public CPDView {
+public:
+    int OnDocNotify(WPARAM code, LPARAM data) override
+    {
+        if (code == 10010)
+            added.push_back(reinterpret_cast<const tagNS_OBJCREATE*>(data)->pObject);
+        if (code == 10012)
+            deleted.push_back(reinterpret_cast<const tagNS_OBJDELETE*>(data)->pObject);
+        return 1;
+    }
+    std::vector<CPDIDObject*> added;
+    std::vector<const void*> deleted;
+};
+
 class DvToolsTest : public GdiX11Fixture24 {
 protected:
     void SetUp() override
@@ -66,6 +84,8 @@ protected:
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, kPageW, kPageH});
         m_doc.SetCurrentPage(m_page, 0);
         m_doc.m_nCurPagePos = m_doc.m_nFocusPagePos = 0;
+        ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
+        m_doc.AddView(&m_notes);
         m_pView = new CDvWbPageView();
         m_pView->SetApp(&m_app);
         m_pView->InitView(m_win);
@@ -83,39 +103,23 @@ protected:
     void TearDown() override
     {
         m_doc.RemoveView(m_pView);
+        m_doc.RemoveView(&m_notes);
         delete m_pView;
         GdiX11Fixture24::TearDown();
     }
 
-    // What the page view's input does with an X event: the point becomes
-    // the tool's, then the tool gets its message.
-    void Route(const XEvent& ev)
+    // An X event of the window to the page view's handler for it, as a
+    // host binds them; the view hands it to the current tool.
+    void Route(XEvent& ev)
     {
-        CDvDrawingObject* pTool = m_pMgr->GetCurrentTool();
-        if (!pTool)
-            return;
-        BOOL bHandled = 0;
-        auto point = [&](int x, int y, unsigned nMsg) {
-            pTool->SetCurPoint({int16_t(x), int16_t(y)});
-            pTool->OnMessage(&m_ctx, nMsg, WPARAM(intptr_t(int16_t(x))), LPARAM(int16_t(y)), bHandled);
-        };
-        if (ev.type == ButtonPress && ev.xbutton.button == 1) {
-            point(ev.xbutton.x, ev.xbutton.y, DV_TOOLMSG_LBUTTONDOWN);
-            // A press with the text tool gives the view the focus: the
-            // text belongs to the page shown.
-            if (m_pMgr->GetCurrentToolPos() == DV_TOOL_TEXT)
-                m_pView->HandleViewFocus(1);
-        } else if (ev.type == ButtonRelease && ev.xbutton.button == 1) {
-            point(ev.xbutton.x, ev.xbutton.y, DV_TOOLMSG_LBUTTONUP);
-        } else if (ev.type == MotionNotify) {
-            point(ev.xmotion.x, ev.xmotion.y, DV_TOOLMSG_MOUSEMOVE);
-        } else if (ev.type == KeyPress) {
-            XKeyEvent key = ev.xkey;
-            char buf[80];
-            KeySym sym = 0;
-            XLookupString(&key, buf, sizeof(buf), &sym, nullptr);
-            pTool->OnMessage(&m_ctx, DV_TOOLMSG_KEYDOWN, WPARAM(intptr_t(int16_t(sym))), 0, bHandled);
-        }
+        if (ev.type == ButtonPress && ev.xbutton.button == 1)
+            m_pView->OnLButtonDown(nullptr, &ev);
+        else if (ev.type == ButtonRelease && ev.xbutton.button == 1)
+            m_pView->OnLButtonUp(nullptr, &ev);
+        else if (ev.type == MotionNotify)
+            m_pView->OnMouseMove(nullptr, &ev);
+        else if (ev.type == KeyPress)
+            m_pView->OnKeyDown(nullptr, &ev.xkey);
     }
 
     // xdotool's actions on the server, then every event they made routed,
@@ -195,6 +199,8 @@ protected:
     CPDWbPage* m_page = nullptr;
     CDvWbPageView* m_pView = nullptr;
     CDvDrawingMgr* m_pMgr = nullptr;
+    AnnotationNotes m_notes;
+    // For the tools driven without input.
     KeepingContext m_ctx;
 };
 
@@ -226,30 +232,25 @@ TEST_F(DvToolsTest, GesturesBecomeRecordsInPageTwips)
             std::string strActions;
             for (size_t i = 0; i < sizeof(tools) / sizeof(tools[0]); ++i)
                 strActions += Drag(a.x, a.y, b.x, b.y) + " key F1 ";
-            std::vector<std::unique_ptr<CPDObject>> finished;
+            // Each drag adds one object to the document, kept in tool order.
+            std::vector<std::vector<CPDIDObject*>> finished;
             size_t nTool = 0;
-            m_ctx.m_objects.clear();
+            m_notes.added.clear();
             m_pMgr->SetCurrentTool(tools[0].nIndex);
             Drive(strActions, [&] {
-                // Each drag finishes one object, kept in tool order.
-                for (auto& p : m_ctx.m_objects)
-                    finished.push_back(std::move(p));
-                while (finished.size() <= nTool)
-                    finished.emplace_back();
-                m_ctx.m_objects.clear();
+                finished.push_back(m_notes.added);
+                m_notes.added.clear();
                 if (++nTool < sizeof(tools) / sizeof(tools[0]))
                     m_pMgr->SetCurrentTool(tools[nTool].nIndex);
             });
             ASSERT_EQ(finished.size(), sizeof(tools) / sizeof(tools[0])) << where;
             for (size_t k = 0; k < finished.size(); ++k) {
                 const Tool& t = tools[k];
-                m_ctx.m_objects.clear();
-                if (finished[k])
-                    m_ctx.m_objects.push_back(std::move(finished[k]));
                 const std::string w = where + " tool " + std::to_string(t.nIndex);
-                ASSERT_EQ(m_ctx.m_objects.size(), 1u) << w;
-                auto* pObj = dynamic_cast<CPDIDObject*>(m_ctx.m_objects[0].get());
+                ASSERT_EQ(finished[k].size(), 1u) << w;
+                CPDIDObject* pObj = finished[k][0];
                 ASSERT_NE(pObj, nullptr) << w;
+                EXPECT_EQ(pObj->GetPDDocument(), &m_doc) << w;
                 EXPECT_EQ(pObj->GetObjectType(), t.nType) << w;
                 const tagPDPoint16 ta = Twips(a, nDegree, dZoom), tb = Twips(b, nDegree, dZoom);
                 if (auto* p = dynamic_cast<CPDAnnotLine*>(pObj)) {
@@ -306,25 +307,64 @@ TEST_F(DvToolsTest, GesturesBecomeRecordsInPageTwips)
     }
 }
 
-// The pointer at the press (shape 128), the pick tool's point on the page.
+// The pointer at the press (shape 128), on the page in the document; the
+// pick tool's click on a turned page deletes the line under the point it
+// turns back to, and a click beside it nothing.
 TEST_F(DvToolsTest, PointerAndPick)
 {
     SetView(1.0, 90);
     m_pMgr->SetCurrentTool(DV_TOOL_POINTER);
     Drive("mousemove 60 30 click 1");
-    ASSERT_EQ(m_ctx.m_objects.size(), 1u);
-    auto* pPointer = dynamic_cast<CPDPointer*>(m_ctx.m_objects[0].get());
+    ASSERT_EQ(m_notes.added.size(), 1u);
+    auto* pPointer = dynamic_cast<CPDPointer*>(m_notes.added[0]);
     ASSERT_NE(pPointer, nullptr);
+    EXPECT_EQ(m_doc.GetCurrentAnnotationPage()->GetPointerAt(0), pPointer);
     EXPECT_EQ(pPointer->GetPDPointerStru().PointShapeID, 128);
     const POINT p = Unturned({60, 30}, 90);
     EXPECT_NEAR(pPointer->GetPDPointerStru().Position.x, p.x * TwipsX(1), 1 + TwipsX(1));
     EXPECT_NEAR(pPointer->GetPDPointerStru().Position.y, p.y * TwipsY(1), 1 + TwipsY(1));
+
+    // A line on the page through where (70, 20) of the turned page lies.
+    const tagPDPoint16 t = Twips({70, 20}, 90, 1.0);
+    auto* pLine = new CPDAnnotLine;
+    pLine->SetPDAnnotLineStru({0, {int16_t(t.x - 300), t.y}, {int16_t(t.x + 300), t.y}, 30, {255, 0, 0}});
+    ASSERT_NE(0u, m_doc.AddAnnotationObject(pLine));
+    const DWORD dwLine = pLine->GetObjectID(), dwNode = pLine->GetNodeID();
+    CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
     m_pMgr->SetCurrentTool(DV_TOOL_PICK);
+    Drive("mousemove 70 120 click 1");
+    EXPECT_TRUE(m_notes.deleted.empty()) << "nothing under that point";
     Drive("mousemove 70 20 click 1");
-    ASSERT_EQ(m_ctx.m_picks.size(), 1u);
-    EXPECT_EQ(m_ctx.m_picks[0].Pos.x, Unturned({70, 20}, 90).x);
-    EXPECT_EQ(m_ctx.m_picks[0].Pos.y, Unturned({70, 20}, 90).y);
-    EXPECT_EQ(m_ctx.m_picks[0].bDelete, 1);
+    ASSERT_EQ(m_notes.deleted.size(), 1u);
+    EXPECT_EQ(m_notes.deleted[0], static_cast<const void*>(pLine));
+    EXPECT_EQ(nullptr, pAnnot->GetAnnotationObjectByID(dwLine, dwNode));
+    EXPECT_TRUE(m_doc.CanUndo()) << "the deletion can be undone";
+}
+
+// The zoom tool's drag zooms the dragged width to the window's, its corner
+// at the window's; the laser tool's moves become the local presenter's
+// pointer in page twips (both through the page view's handlers).
+TEST_F(DvToolsTest, ZoomAndLaserTools)
+{
+    SetView(1.0, 0);
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    m_pView->SetAnnotationMode(DV_TOOL_ZOOM);
+    Drive(Drag(20, 30, 180, 110));
+    EXPECT_DOUBLE_EQ(kWindowWidth / 160.0, m_doc.GetDocZoomFactor());
+    EXPECT_EQ(40, m_pView->GetViewOrgX());
+    EXPECT_EQ(60, m_pView->GetViewOrgY());
+
+    SetView(1.0, 0);
+    m_pView->SetViewOrgX(0);
+    m_pView->SetViewOrgY(0);
+    m_pView->SetAnnotationMode(DV_TOOL_LASER);
+    // The last move is Drive's own, to (300, 230).
+    Drive("mousemove 40 50 mousemove 90 70");
+    const tagPDPoint16 t = Twips({300, 230}, 0, 1.0);
+    EXPECT_NEAR(t.x, m_pView->GetLocalLaserX(), 1);
+    EXPECT_NEAR(t.y, m_pView->GetLocalLaserY(), 1);
+    m_pView->SetAnnotationMode(DV_TOOL_LINE);
 }
 
 // The text script: "abcd", Left twice, Enter, Tab, Backspace.
@@ -341,9 +381,12 @@ TEST_F(DvToolsTest, TextScript)
     EXPECT_EQ(pText->GetLine(1), L"      cd");
     EXPECT_EQ(pText->GetCurLine(), 1);
     EXPECT_EQ(pText->GetCurCol(), 6);
-    pText->FinishDraw(1);
-    ASSERT_EQ(m_ctx.m_objects.size(), 1u);
-    auto* pAnnot = dynamic_cast<CPDAnnotText*>(m_ctx.m_objects[0].get());
+    // The press gave the view the focus: its caret blinks on the view's
+    // timer, and the view's end of the text makes the annotation.
+    EXPECT_EQ(1, pText->m_bInputState);
+    m_pView->FinishAnnotationText();
+    ASSERT_EQ(m_notes.added.size(), 1u);
+    auto* pAnnot = dynamic_cast<CPDAnnotText*>(m_notes.added[0]);
     ASSERT_NE(pAnnot, nullptr);
     EXPECT_EQ(std::wstring(pAnnot->GetPDAnnotTextExtraData().c_str()), std::wstring(L"ab\r      cd"));
     // The start point is the top of line 0; the colour the fore colour.

@@ -11,6 +11,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/DvLiveClient.h"
+#include "docshare/viewer/tests/DvActionPayload.h"
 
 #include <sys/stat.h>
 
@@ -28,22 +29,7 @@ void OnUi(int code, int length, uint8_t* data)
     g_ui.emplace_back(code, std::vector<uint8_t>(data, data + (data ? length : 0)));
 }
 
-// Little-endian payloads built field by field.
-struct Payload {
-    Payload& I32(int32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-        return *this;
-    }
-    Payload& Text(const std::string& s)
-    {
-        I32(int32_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    std::vector<uint8_t> bytes;
-};
+using dv_test::Payload;
 
 std::vector<uint8_t> Answer(CPDMemArchive& ar)
 {
@@ -198,6 +184,8 @@ TEST_F(LiveClient, KeyMaterialAndCryptoModule)
     EXPECT_FALSE(CPDCrypto::IsEnabled());
     Act(KPQZ_ACTION_SET_MEETING_SESSION, Payload().I32(7).bytes);
     EXPECT_EQ(7, m_client.GetMeetingSession());
+    EXPECT_EQ(7, DvGetMeetingSession()) << "the recorder's";
+    Act(KPQZ_ACTION_SET_MEETING_SESSION, Payload().I32(0).bytes);
 }
 
 TEST_F(LiveClient, QueryAnswers)

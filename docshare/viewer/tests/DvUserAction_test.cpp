@@ -4,42 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "docshare/viewer/DvUserAction.h"
+#include "docshare/viewer/tests/DvActionPayload.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-class Payload {
-public:
-    Payload& U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_b.push_back(uint8_t(v >> (8 * i)));
-        return *this;
-    }
-    Payload& U16(uint16_t v)
-    {
-        m_b.push_back(uint8_t(v));
-        m_b.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    Payload& U8(uint8_t v)
-    {
-        m_b.push_back(v);
-        return *this;
-    }
-    Payload& Text(const std::string& s) { return U32(uint32_t(s.size())).Raw(s); }
-    Payload& Raw(const std::string& s)
-    {
-        m_b.insert(m_b.end(), s.begin(), s.end());
-        return *this;
-    }
-    const std::vector<uint8_t>& Bytes() const { return m_b; }
-
-private:
-    std::vector<uint8_t> m_b;
-};
+using dv_test::Payload;
 
 int Read(int32_t code, const Payload& p, DvUserAction& a)
 {

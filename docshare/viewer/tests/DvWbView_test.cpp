@@ -18,9 +18,11 @@
 #include "docshare/model/tests/PDPageShapesFixture.h"
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvLiveClient.h"
 #include "docshare/viewer/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
+#include "docshare/viewer/tests/DvActionPayload.h"
 
 #include <X11/keysym.h>
 
@@ -908,6 +910,15 @@ int TimersOf(unsigned long dwID)
 // Mouse input goes to the current tool, then to the page; only a user who
 // may annotate (or a panelist, or anyone with the zoom tools) gets it
 // through, and nothing left of, above or beyond 32767 twips of the page.
+// The annotations of every table of an annotation page.
+int AnnotationCount(CPDAnnotationPage& page)
+{
+    int n = 0;
+    for (uint16_t i = 0; i < page.GetAnnotationTableCount(); ++i)
+        n += page.GetAnnotationTableAt(i)->GetItemCount();
+    return n;
+}
+
 TEST_F(DvWbViewTest, MouseInputReachesTheToolAndThePage)
 {
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
@@ -1032,12 +1043,7 @@ TEST_F(DvWbViewTest, TextEntryFollowsFocusAndPaints)
     ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
     CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
     ASSERT_NE(nullptr, pAnnot);
-    auto annotations = [&]() {
-        int n = 0;
-        for (uint16_t i = 0; i < pAnnot->GetAnnotationTableCount(); ++i)
-            n += pAnnot->GetAnnotationTableAt(i)->GetItemCount();
-        return n;
-    };
+    auto annotations = [&]() { return AnnotationCount(*pAnnot); };
     std::vector<ToolMsg> log;
     RecordingTextTool* pText = UseRecordingTools(*m_pView, log);
     pText->bPass = true;
@@ -1159,6 +1165,155 @@ TEST_F(DvWbViewTest, TheZoomToolsDrag)
     pMgr->SetCurrentTool(DV_TOOL_ZOOM_2);
     m_pView->OnToolZoom({0, 0}, {200, 200});
     EXPECT_LT(m_doc.GetDocZoomFactor(), 4.0) << "the second tool zooms out";
+}
+
+// The live client's user actions reach the page view as the player's
+// interface hands them on: the tool and its colour (red and blue
+// exchanged), mouse actions, Java key codes, UTF-16 text, the focus; the
+// toolbar's page keys, full screen and a turn end the text being typed
+// first, and the page keys reach the page past the text tool.
+TEST_F(DvWbViewTest, LiveActionsReachThePageView)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
+    CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
+    auto annotations = [&]() { return AnnotationCount(*pAnnot); };
+    std::vector<ToolMsg> log;
+    RecordingTextTool* pText = UseRecordingTools(*m_pView, log);
+    pText->bPass = true;
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    CDvSessionCtrlContext::SetCanDo(m_doc.IsPresenter() ? 1 : 0, 0x10100, 1);
+    CDvLiveClient client(m_app);
+    auto act = [&](int nAction, const dv_test::Payload& p) {
+        client.OnUserAction(nAction, int(p.bytes.size()), p.bytes.empty() ? nullptr : p.bytes.data());
+    };
+
+    act(KPQZ_ACTION_ANNOTATION_MODE, dv_test::Payload().I32(DV_TOOL_RECTANGLE));
+    EXPECT_EQ(DV_TOOL_RECTANGLE, pMgr->GetCurrentToolPos());
+    act(KPQZ_ACTION_ANNOTATION_COLOR, dv_test::Payload().I32(0x7AFF8040));
+    EXPECT_EQ(0x004080FFu, pMgr->GetForeColor());
+    EXPECT_EQ(0x004080FFu, pMgr->GetHilightColor());
+
+    const struct {
+        int nAction;
+        unsigned nMsg;
+    } kMouse[] = {{0x11003, 1}, {0x11005, 3}, {0x11006, 3}, {0x11004, 2}};
+    for (const auto& m : kMouse) {
+        SCOPED_TRACE(m.nAction);
+        log.clear();
+        act(m.nAction, dv_test::Payload().I32(25).I32(35));
+        ASSERT_EQ(1u, log.size());
+        EXPECT_EQ(m.nMsg, log[0].nMsg);
+        EXPECT_EQ(25, log[0].pt.x);
+        EXPECT_EQ(35, log[0].pt.y);
+    }
+    log.clear();
+    act(0x11003, dv_test::Payload().I32(25));
+    EXPECT_TRUE(log.empty()) << "a cut payload moves nothing";
+    // A page the document does not have is not shown.
+    for (int32_t nPage : {1, -1, INT32_MIN}) {
+        act(KPQZ_ACTION_GOTO_PAGE, dv_test::Payload().I32(nPage));
+        EXPECT_EQ(0, m_doc.m_nFocusPagePos) << nPage;
+    }
+    // Java's page-down code comes as the down key.
+    act(KPQZ_ACTION_KEY, dv_test::Payload().I32(34).I32(0));
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(6u, log[0].nMsg);
+    EXPECT_EQ(intptr_t(int16_t(XK_Down)), log[0].w);
+
+    // The text tool through actions: a press opens the box, text and a key
+    // type into it.
+    act(KPQZ_ACTION_ANNOTATION_MODE, dv_test::Payload().I32(DV_TOOL_TEXT));
+    act(0x11003, dv_test::Payload().I32(40).I32(50));
+    ASSERT_TRUE(pText->IsOpen());
+    EXPECT_EQ(1, TimersOf(DV_TIMER_CURSOR)) << "the view has the focus";
+    act(KPQZ_ACTION_TEXT, dv_test::Payload().Utf16(u"h\u00e9"));
+    act(KPQZ_ACTION_KEY, dv_test::Payload().I32(88).I32('x'));
+    ASSERT_EQ(1, pText->GetLineCount());
+    EXPECT_EQ(L"h\u00e9x", pText->GetLine(0));
+    // Losing the focus finishes it into an annotation.
+    act(KPQZ_ACTION_VIEW_FOCUS, dv_test::Payload().I32(0));
+    EXPECT_FALSE(pText->IsOpen());
+    EXPECT_EQ(1, annotations());
+
+    // Each of these finishes an open text before it acts.
+    struct Finisher {
+        const char* name;
+        int nAction;
+        dv_test::Payload payload;
+    } const kFinishers[] = {
+        {"page down", KPQZ_ACTION_PAGE_DOWN, {}},
+        {"page up", KPQZ_ACTION_PAGE_UP, {}},
+        {"full screen", KPQZ_ACTION_FULL_SCREEN, dv_test::Payload().I32(1)},
+        {"a turn", KPQZ_ACTION_ROTATE, dv_test::Payload().I32(0).I32(0).I32(1)},
+        {"a switch", KPQZ_ACTION_DOCUMENT_SWITCH, dv_test::Payload().I32(0x10000)},
+    };
+    int nWant = annotations();
+    for (const Finisher& f : kFinishers) {
+        SCOPED_TRACE(f.name);
+        act(0x11003, dv_test::Payload().I32(40).I32(50));
+        act(KPQZ_ACTION_TEXT, dv_test::Payload().Utf16(u"ab"));
+        ASSERT_TRUE(pText->IsOpen());
+        log.clear();
+        g_ui.clear();
+        act(f.nAction, f.payload);
+        EXPECT_FALSE(pText->IsOpen());
+        EXPECT_EQ(++nWant, annotations());
+        if (f.nAction == KPQZ_ACTION_PAGE_DOWN || f.nAction == KPQZ_ACTION_PAGE_UP) {
+            // The key went to the tool and on to the page; the page list
+            // hears of the position (515).
+            ASSERT_EQ(1u, log.size());
+            EXPECT_EQ(6u, log[0].nMsg);
+            EXPECT_EQ(intptr_t(int16_t(f.nAction == KPQZ_ACTION_PAGE_DOWN ? XK_Down : XK_Up)), log[0].w);
+            EXPECT_TRUE(std::any_of(g_ui.begin(), g_ui.end(), [](const auto& n) { return n.first == 515; }));
+        }
+    }
+    EXPECT_EQ(1, m_app.m_bFullScreen);
+
+    // The fit modes: 0x10804 the whole page, 0x10805 its width.
+    act(KPQZ_ACTION_FIT_WIDTH, {});
+    EXPECT_EQ(2, m_app.GetFit());
+    act(KPQZ_ACTION_FIT_PAGE, {});
+    EXPECT_EQ(1, m_app.GetFit());
+}
+
+// The view's own zoom and laser-pointer tools through the live client's
+// actions: a drag of the zoom tool zooms its width to the window's, a move
+// of the laser tool becomes the local presenter's pointer in page twips.
+TEST_F(DvWbViewTest, LiveZoomAndLaserTools)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    ASSERT_NE(nullptr, pMgr) << "the view's own tools";
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    m_doc.SetDocZoomFactor(1.0);
+    CDvLiveClient client(m_app);
+    auto act = [&](int nAction, const dv_test::Payload& p) {
+        client.OnUserAction(nAction, int(p.bytes.size()), p.bytes.data());
+    };
+    // No right to annotate: the zoom tools work all the same.
+    CDvSessionCtrlContext::SetCanDo(m_doc.IsPresenter() ? 1 : 0, 0x10000, 0);
+    act(KPQZ_ACTION_ANNOTATION_MODE, dv_test::Payload().I32(DV_TOOL_ZOOM));
+    // The drag ends at its last move, wherever the release is.
+    act(0x11003, dv_test::Payload().I32(10).I32(10));
+    act(0x11005, dv_test::Payload().I32(90).I32(50));
+    act(0x11005, dv_test::Payload().I32(170).I32(90));
+    act(0x11004, dv_test::Payload().I32(200).I32(100));
+    EXPECT_DOUBLE_EQ(kWindowWidth / 160.0, m_doc.GetDocZoomFactor());
+    EXPECT_EQ(1, m_pView->GetZoomStackSize());
+    EXPECT_EQ(20, m_pView->GetViewOrgX()) << "the drag's corner at the new zoom";
+
+    m_doc.SetDocZoomFactor(1.0);
+    m_pView->SetViewOrgX(0);
+    m_pView->SetViewOrgY(0);
+    CDvSessionCtrlContext::SetCanDo(m_doc.IsPresenter() ? 1 : 0, 0x10000, 1);
+    act(KPQZ_ACTION_ANNOTATION_MODE, dv_test::Payload().I32(DV_TOOL_LASER));
+    EXPECT_EQ(1, TimersOf(DV_TIMER_LASER));
+    act(0x11005, dv_test::Payload().I32(30).I32(40));
+    EXPECT_NEAR(30 * 15, m_pView->GetLocalLaserX(), 15);
+    EXPECT_NEAR(40 * 15, m_pView->GetLocalLaserY(), 15);
+    act(KPQZ_ACTION_ANNOTATION_MODE, dv_test::Payload().I32(0));
+    EXPECT_EQ(0, TimersOf(DV_TIMER_LASER));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/extractor/BsParse.h"
+#include "platform/gormdec/GopRecord.h"
 #include "platform/gormdec/tests/FfmpegTool.h"
 #include "platform/gormdec/tests/H264Units.h"
 #include "video/codec/MvxGormVP.h"
@@ -418,39 +419,16 @@ TEST_F(GormDecoderTest, LossWhereTheFrameNumberWrapsLosesNoLaterPicture)
     ASSERT_TRUE(dir.Ok());
     const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, "baseline", 30, 100);
     ASSERT_EQ(units.size(), 30u);
-    std::vector<uint8_t> stream;
-    for (const std::vector<uint8_t>& u : units)
-        stream.insert(stream.end(), u.begin(), u.end());
-    const std::string es = dir / "w.h264", yuv = dir / "w.yuv";
-    gormtest::WriteFile(es, stream);
-    const std::string dec = "ffmpeg -y -threads 1 -i " + es + " -f rawvideo -pix_fmt yuv420p " + yuv;
-    ASSERT_TRUE(gormtest::Run(dec)) << dec;
-    const std::vector<uint8_t> whole = gormtest::ReadFile(yuv);
-    const size_t picture = static_cast<size_t>(w) * h * 3 / 2;
-    ASSERT_EQ(whole.size(), units.size() * picture);
-
-    ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
-    unsigned char* planes[3] = {};
-    BufferInfo info{};
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (i == lost)
-            continue;
-        SCOPED_TRACE(i);
-        m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
-        EXPECT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-        ASSERT_EQ(info.buffer_status, 1) << "every unit gives its picture";
-        const SysMemBuffer& b = info.UsrData.system_buffer;
-        double squares = 0;
-        for (int r = 0; r < h; ++r) {
-            for (int x = 0; x < w; ++x) {
-                const double d = planes[0][r * b.stride[0] + x] - whole[i * picture + r * w + x];
-                squares += d * d;
-            }
-        }
-        const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / squares);
-        EXPECT_GT(psnr, 22) << "Y-PSNR against the undamaged decoding";
+    const std::vector<std::vector<uint8_t>> whole = FfmpegLuma(dir, units, w, h);
+    ASSERT_EQ(whole.size(), units.size());
+    std::vector<std::vector<uint8_t>> kept = units;
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(lost));
+    const std::vector<std::vector<uint8_t>> ours = ModuleLuma(kept, w, h);
+    ASSERT_EQ(ours.size(), kept.size()) << "every unit gives its picture";
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const size_t picture = i < lost ? i : i + 1;
+        EXPECT_GT(LumaPsnr(ours[i], whole[picture]), 22) << "Y-PSNR against the undamaged decoding, picture " << picture;
     }
-    EXPECT_EQ(m_pDec->Uninitialize(), 0);
 }
 
 // A picture cut short by a lost packet: OpenH264 decodes its slice as far as
@@ -696,6 +674,62 @@ TEST_F(GormDecoderTest, PcmKeyPictureDecodesToItsSamples)
     EXPECT_FALSE(gormext::MakePcmKeyPicture(sps, pps, 3, 0, small, view(1), fromFirst, key));
     fromFirst.pop_back();
     EXPECT_FALSE(gormext::MakePcmKeyPicture(sps, pps, 3, 0, view(0), view(1), fromFirst, key));
+}
+
+// The record of a group replays the parameter sets known at its start, then
+// what was added since, in order. It stays within its bounds: a group over
+// them is dropped up to the next start, the parameter sets of what comes
+// meanwhile still noted, and a parameter set longer than any a stream needs
+// is not kept as one.
+TEST(GopRecordTest, ReplaysTheGroupWithinItsBounds)
+{
+    using Buffers = std::vector<std::vector<uint8_t>>;
+    auto pps = [](uint32_t id, size_t padding) {
+        std::vector<uint8_t> nal;
+        gormext::CPpsInfo info{};
+        EXPECT_TRUE(gormext::MakeFillPps(gormext::CSpsInfo{}, id, nal, info));
+        nal.insert(nal.end(), padding, 0xFF);
+        return nal;
+    };
+    CGormGopRecord r;
+    auto add = [&](const std::vector<uint8_t>& b) { return r.Add(b.data(), b.size()); };
+    auto replay = [&]() {
+        Buffers out;
+        r.Replay([&](const uint8_t* p, size_t n) { out.emplace_back(p, p + n); });
+        return out;
+    };
+    auto sets = [&]() {
+        Buffers out;
+        r.ReplayParameterSets([&](const uint8_t* p, size_t n) { out.emplace_back(p, p + n); });
+        return out;
+    };
+    const std::vector<uint8_t> unit = {0, 0, 0, 1, 0x09, 0x10}; // an access unit delimiter
+    const std::vector<uint8_t> pps3 = pps(3, 0), pps5 = pps(5, 0);
+
+    r.Start();
+    EXPECT_TRUE(add(pps3));
+    EXPECT_TRUE(add(unit));
+    EXPECT_EQ(replay(), (Buffers{pps3, unit}));
+    r.Start();
+    EXPECT_TRUE(add(unit));
+    EXPECT_EQ(replay(), (Buffers{pps3, unit})) << "the sets known at the start come first";
+    EXPECT_TRUE(add(pps(4, CGormGopRecord::kMaxSetBytes)));
+    EXPECT_EQ(sets(), (Buffers{pps3})) << "a set too long to be one is not kept";
+
+    r.Start();
+    for (size_t i = 0; i < CGormGopRecord::kMaxBuffers; ++i)
+        ASSERT_TRUE(add(unit)) << i;
+    EXPECT_FALSE(add(unit));
+    EXPECT_FALSE(r.Whole()) << "one buffer too many";
+    EXPECT_FALSE(add(pps5));
+    EXPECT_EQ(sets(), (Buffers{pps3, pps5})) << "a dropped group still notes its sets";
+
+    r.Start();
+    EXPECT_TRUE(r.Whole());
+    EXPECT_FALSE(add(std::vector<uint8_t>(CGormGopRecord::kMaxBytes + 1, 0xFF)));
+    EXPECT_FALSE(r.Whole()) << "one byte too many";
+    r.Reset();
+    EXPECT_TRUE(sets().empty());
 }
 
 TEST_F(GormDecoderTest, OptionsAndRefusals)

@@ -26,6 +26,7 @@ table's own are).
 """
 
 import argparse
+import functools
 import os
 import re
 import subprocess
@@ -56,6 +57,9 @@ def stream_name(gop, profile):
     return f"gop{gop}" if profile == "baseline" else f"gop{gop}_{profile}"
 
 
+# Rows of one stream follow each other: the last stream's frames are kept
+# (one at a time: they take a gigabyte at the full size).
+@functools.lru_cache(maxsize=1)
 def source(out, width, height, seconds, gop, profile):
     """The recorded stream and its frames as it decodes (Y planes)."""
     es = os.path.join(out, f"src_{stream_name(gop, profile)}.h264")
@@ -179,6 +183,7 @@ def main():
     print(f"{'row':42} {'rvntool v':>15} {'ffmpeg':>15} {'left out':>9}")
     failed = []
     clean = {}
+    figures_of = {}  # (GOP, profile, damage): rvntool's and ffmpeg's figures
     for gop, profile in sorted({(row[1], row[2]) for row in ROWS}):
         _, (src_y, _) = source(args.out, width, height, seconds, gop, profile)
         *_, clean[gop, profile] = score(args, gop, profile, "none", width, height, src_y, None)
@@ -189,25 +194,27 @@ def main():
         _, (src_y, _) = source(args.out, width, height, seconds, gop, profile)
         ours, theirs, left_out, _ = score(args, gop, profile, damage, width, height, src_y, clean[gop, profile])
         (om, op), (tm, tp) = figures(ours), figures(theirs)
+        figures_of[gop, profile, damage] = (om, op), (tm, tp)
         print(f"{name:42} {om:6.2f} / {op:6.2f} {tm:6.2f} / {tp:6.2f} {left_out:9d}")
         if om < tm or op < tp:
             failed.append(f"{name}: rvntool {om:.2f} / {op:.2f} dB below ffmpeg's {tm:.2f} / {tp:.2f}")
         if all_arrive and left_out:
             failed.append(f"{name}: {left_out} frames left out though every packet arrived")
     if args.patterns > 1:
-        print(f"other random patterns (rvntool's lead over ffmpeg, mean / 10th percentile, dB):")
+        print("other random patterns (rvntool's lead over ffmpeg, mean / 10th percentile, dB):")
         for name, gop, profile, damage, _ in ROWS:
             if not damage.startswith("loss="):
                 continue
             _, (src_y, _) = source(args.out, width, height, seconds, gop, profile)
-            leads = []
-            for seed in range(1, args.patterns + 1):
+            # Pattern 1 is the table's row.
+            (om, op), (tm, tp) = figures_of[gop, profile, damage]
+            leads = [(om - tm, op - tp)]
+            for seed in range(2, args.patterns + 1):
                 ours, theirs, _, _ = score(args, gop, profile, f"{damage}@{seed}", width, height, src_y,
                                            clean[gop, profile])
                 (om, op), (tm, tp) = figures(ours), figures(theirs)
                 leads.append((om - tm, op - tp))
-                if seed > 1:
-                    print(f"{name + f', pattern {seed}':42} {om:6.2f} / {op:6.2f} {tm:6.2f} / {tp:6.2f}")
+                print(f"{name + f', pattern {seed}':42} {om:6.2f} / {op:6.2f} {tm:6.2f} / {tp:6.2f}")
             mean = np.mean(leads, axis=0)
             print(f"{name + ', lead over all patterns':42} {mean[0]:+6.2f} / {mean[1]:+6.2f}")
     for line in failed:
