@@ -170,7 +170,9 @@ int CAsSessionWindow::UpdateAsViewWindowSize(int width, int height)
 {
     XTorvaSessionTrace("UpdateAsViewWindowSize,width,height,desktop_width,desktop_height=%d,%d,%d,%d", width, height,
                        m_desktopWidth, m_desktopHeight);
-    if (m_wiAsView)
+    // The fitted views keep the view area: it shows the desktop scaled, and
+    // their timer fits the new desktop on its next tick.
+    if (m_wiAsView && !IsFitView())
         gtk_widget_set_size_request(m_wiAsView, width, height);
     RefreshViewScreen();
     return 0;
