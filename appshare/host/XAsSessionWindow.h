@@ -180,6 +180,16 @@ public:
     void HandleViewMode();
     // The view radio item of a mode (null outside 1 to 4 or without it).
     GtkWidget* GetViewModeItem(int mode) const;
+    // The colour-mode radio item of depth 8 or 16 (null for another depth
+    // or without the menu).
+    GtkWidget* GetColorModeItem(int depth) const
+    {
+        return depth == 8 ? m_wi256ColorMode : depth == 16 ? m_wiHighColorMode : nullptr;
+    }
+    GtkWidget* GetColorModeMenuItem() const { return m_wiColorMode; }
+    // A colour-mode item toggled: the presenter is asked for its depth when
+    // the item is now on.
+    void HandleColorModeToggled(GtkWidget* item, int depth);
     // Scrolls so that the presenter's pointer (shared coordinates) is seen.
     void HandleHostPointerMove(int x, int y);
     void HandleAsWindowResizeEvent();
@@ -353,6 +363,10 @@ private:
     GtkWidget* m_wiMenuShowView = nullptr;
     GtkWidget* m_wiView = nullptr;
     GtkWidget* m_wiViewList = nullptr;
+    GtkWidget* m_wiColorMode = nullptr;
+    GtkWidget* m_wiColorModeList = nullptr;
+    GtkWidget* m_wi256ColorMode = nullptr;
+    GtkWidget* m_wiHighColorMode = nullptr;
     GtkWidget* m_wiScreenFit = nullptr;
     GtkWidget* m_wiScreen = nullptr;
     GtkWidget* m_wiWindowFit = nullptr;
