@@ -20,6 +20,7 @@
 #include "appshare/viewer/XViewSession.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/viewer/tests/LiveViewSupport.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <gdk/gdkx.h>
@@ -43,20 +44,7 @@ using namespace appshare;
 
 Display* g_dpy = nullptr;
 
-bool Loop(const std::function<bool()>& done, int seconds = 5)
-{
-    const gint64 until = g_get_monotonic_time() + gint64(seconds) * G_USEC_PER_SEC;
-    for (;;) {
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        gdk_flush();
-        if (done())
-            return true;
-        if (g_get_monotonic_time() > until)
-            return false;
-        g_usleep(5000);
-    }
-}
+using test::LoopUntil;
 
 // The pixels of a drawable's rectangle; at depth 8 palette indices become
 // the entries' X pixels when asked.
@@ -114,18 +102,10 @@ public:
         gtk_window_set_default_size(GTK_WINDOW(top), localW * 3 / 4, localH * 3 / 4);
         GtkWidget* box = gtk_vbox_new(FALSE, 0);
         gtk_container_add(GTK_CONTAINER(top), box);
-        m_session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, 5);
-        gtk_widget_show_all(top);
-        m_session->Enroll("server", "node", 0x22, 3, 0x99);
-        m_session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
-        m_session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
-        m_v = m_session->GetViewer();
-        m_win = m_session->GetSessionWindow();
-        if (!m_v || !m_win || !Loop([&] {
-                XWindowAttributes a;
-                return XGetWindowAttributes(g_dpy, m_session->GetViewWindow(), &a) && a.map_state == IsViewable;
-            }))
+        m_session = test::OpenLiveViewer(g_dpy, top, box);
+        m_v = m_session ? m_session->GetViewer() : nullptr;
+        m_win = m_session ? m_session->GetSessionWindow() : nullptr;
+        if (!m_session)
             return Fail("no connected viewer in a shown window");
 
         Desktop(localW * 8 / 5, localH * 29 / 20);
@@ -135,7 +115,7 @@ public:
         const int bx = m_v->width / 3, by = m_v->height / 3;
         Block(bx, by, m_v->width / 5, m_v->height / 5, Colour(7));
         const unsigned long before = FitPixel(bx + m_v->width / 10, by + m_v->height / 10);
-        if (!Loop([&] { return FitPixel(bx + m_v->width / 10, by + m_v->height / 10) != before; }) ||
+        if (!LoopUntil([&] { return FitPixel(bx + m_v->width / 10, by + m_v->height / 10) != before; }) ||
             !Write("window_update"))
             return Fail("the update did not reach the fitted view");
         if (!Choose(1) || !Write("screen"))
@@ -144,7 +124,7 @@ public:
         // the tick.
         Desktop(localW * 11 / 20, localH * 3 / 5);
         Grid();
-        if (!Loop([&] { return m_v->resize_pxWin && m_v->nResizeWidth == localW && zoomXFactor > 1.0f; }) ||
+        if (!LoopUntil([&] { return m_v->resize_pxWin && m_v->nResizeWidth == localW && zoomXFactor > 1.0f; }) ||
             !Write("screen_grown"))
             return Fail("the smaller desktop was not fitted");
         m_session.reset();
@@ -159,13 +139,7 @@ private:
         std::fprintf(stderr, "appshare_fitview_probe: %s\n", what);
         return false;
     }
-    void Desktop(int w, int h)
-    {
-        TSLocalInfo info{};
-        info.sizeDesktop.width = int16_t(w);
-        info.sizeDesktop.height = int16_t(h);
-        XShadowUpdateLocalInfo(&m_v->tsAsce, 0, &info);
-    }
+    void Desktop(int w, int h) { test::AnnounceDesktop(m_v, w, h); }
     // A random colour of the display: a palette entry at depth 8 (the
     // output holds its index), else an X pixel of random components.
     unsigned long Colour(unsigned seed)
@@ -192,13 +166,7 @@ private:
     }
     void Block(int x, int y, int w, int h, unsigned long pixel)
     {
-        GC gc = XCreateGC(g_dpy, m_v->pxOutput, 0, nullptr);
-        XSetForeground(g_dpy, gc, pixel);
-        XFillRectangle(g_dpy, m_v->pxOutput, gc, x, y, unsigned(w), unsigned(h));
-        XFreeGC(g_dpy, gc);
-        XvAddUpdateRegion(m_v, x, y, w, h);
-        const XRectangle rc = {short(x), short(y), uint16_t(w), uint16_t(h)};
-        m_session->InvalidateAsView(&rc);
+        test::FillOutput(g_dpy, *m_session, x, y, w, h, pixel);
     }
     // Columns and rows of 7 to 23 pixels.
     void Grid()
@@ -248,7 +216,7 @@ private:
         const int h = std::min({int(portH), area.height, m_v->nResizeHeight});
         long off = 0;
         std::vector<unsigned long> view;
-        Loop([&] {
+        LoopUntil([&] {
             view = Pixels(m_session->GetViewWindow(), w, h, m_v, false);
             off = 0;
             for (int y = 0; y < h; ++y)

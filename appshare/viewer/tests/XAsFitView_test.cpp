@@ -15,6 +15,7 @@
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/viewer/tests/LiveViewSupport.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <gdk/gdkx.h>
@@ -32,21 +33,7 @@ namespace {
 constexpr unsigned long kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00;
 constexpr unsigned long kWhite = 0xFFFFFF;
 
-// Runs the main loop until the condition holds, for five seconds at most.
-bool LoopUntil(const std::function<bool()>& done)
-{
-    const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    for (;;) {
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        gdk_flush();
-        if (done())
-            return true;
-        if (g_get_monotonic_time() > until)
-            return false;
-        g_usleep(5000);
-    }
-}
+using test::LoopUntil;
 
 unsigned long PixelOf(Display* dpy, Drawable d, int x, int y)
 {
@@ -104,22 +91,12 @@ protected:
         gtk_window_set_default_size(GTK_WINDOW(top), localW * 3 / 4, localH * 3 / 4);
         box = gtk_vbox_new(FALSE, 0);
         gtk_container_add(GTK_CONTAINER(top), box);
-        session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, 5);
-        gtk_widget_show_all(top);
-        session->Enroll("server", "node", 0x22, 3, 0x99);
-        session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
-        session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
-        tagXvAsce* v = session->GetViewer();
-        if (!v)
+        session = test::OpenLiveViewer(dpy, top, box);
+        if (!session)
             return nullptr;
+        tagXvAsce* v = session->GetViewer();
         win = session->GetSessionWindow();
         view = session->GetViewWindow();
-        if (!LoopUntil([&] {
-                XWindowAttributes a;
-                return XGetWindowAttributes(dpy, view, &a) && a.map_state == IsViewable;
-            }))
-            return nullptr;
         Desktop(v, localW * 2, localH * 2);
         Fill(v, 0, 0, v->width / 2, v->height / 2, kRed);
         Fill(v, v->width / 2, 0, v->width - v->width / 2, v->height / 2, kGreen);
@@ -127,24 +104,10 @@ protected:
         Fill(v, v->width / 2, v->height / 2, v->width - v->width / 2, v->height - v->height / 2, kYellow);
         return v;
     }
-    // The presenter's desktop size as its engine announces it.
-    static void Desktop(tagXvAsce* v, int width, int height)
+    static void Desktop(tagXvAsce* v, int width, int height) { test::AnnounceDesktop(v, width, height); }
+    void Fill(tagXvAsce*, int x, int y, int w, int h, unsigned long pixel)
     {
-        TSLocalInfo info{};
-        info.sizeDesktop.width = int16_t(width);
-        info.sizeDesktop.height = int16_t(height);
-        XShadowUpdateLocalInfo(&v->tsAsce, 0, &info);
-    }
-    // A block drawn into the output as an order would, its area invalid.
-    void Fill(tagXvAsce* v, int x, int y, int w, int h, unsigned long pixel)
-    {
-        GC gc = XCreateGC(dpy, v->pxOutput, 0, nullptr);
-        XSetForeground(dpy, gc, pixel);
-        XFillRectangle(dpy, v->pxOutput, gc, x, y, unsigned(w), unsigned(h));
-        XFreeGC(dpy, gc);
-        XvAddUpdateRegion(v, x, y, w, h);
-        const XRectangle rc = {short(x), short(y), uint16_t(w), uint16_t(h)};
-        session->InvalidateAsView(&rc);
+        test::FillOutput(dpy, *session, x, y, w, h, pixel);
     }
     void Choose(int mode) { gtk_menu_item_activate(GTK_MENU_ITEM(win->GetViewModeItem(mode))); }
     // The view's pixel, if the viewport shows it.
