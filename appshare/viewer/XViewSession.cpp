@@ -19,12 +19,12 @@ const char kUnit[] = "XViewSession";
 constexpr uint32_t kEnrollUserType = 8;
 constexpr size_t kPromptChars = 511;
 constexpr int kPromptMs = 10000;
-constexpr int kXmSupportMeeting = 5;
 
 }  // namespace
 
 CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType) : CXAsSession(wiParent, nType, meetingType)
 {
+    UseCipher(CXAsCipher::kViewerTexts);
     m_pArmClient = std::make_unique<CASArmClient>(this);
     m_dpy = GetXDisplay();
     m_rgnUpdate = XCreateRegion();
@@ -442,7 +442,7 @@ void CXViewSession::DeleteUser(uint32_t dwNodeId, uint32_t, const char*)
 
 void CXViewSession::AllowAnnotationCSRMenu(int status)
 {
-    if (m_pSessionWin && GetMeetingType() == kXmSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() == kXmSupportMeetingType)
         m_pSessionWin->AllowAnnotationCSRMenu(status);
 }
 
@@ -511,7 +511,7 @@ void CXViewSession::FlushTShareBuffers()
     SendBuffer(TShareGetBufferDataP1, TShareClearBufferP1, m_pArmClient->GetServerId(), 2);
     // With the cipher asked for, the main buffer goes ciphered (none of it
     // in clear when the crypto module is missing).
-    if (m_cipher.GetFlag() || m_cipher.IsMissing())
+    if (SendsCiphered())
         SendCipheredMainBuffer();
     else
         SendBuffer(TShareGetBufferData, TShareClearBuffer, m_pArmClient->GetSessionId(), 3);

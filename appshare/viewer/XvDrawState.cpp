@@ -288,6 +288,35 @@ bool XvOrderDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmap
     return false;
 }
 
+namespace {
+
+bool BeginOrder(LPTsAsce pAsce, const XvArea* pArea, uint16_t applicationID, uint16_t bitmapID, const char* name,
+                tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+{
+    *pDrawable = 0;
+    *pMemoryDC = false;
+    *ppXvAsce = XvFromEngine(pAsce);
+    if (!*ppXvAsce)
+        return false;
+    if (pArea)
+        XvAddUpdateRegion(*ppXvAsce, pArea->x, pArea->y, pArea->width, pArea->height);
+    return XvOrderDrawable(*ppXvAsce, applicationID, bitmapID, name, pDrawable, pMemoryDC);
+}
+
+}  // namespace
+
+bool XvBeginOrder(LPTsAsce pAsce, const XvArea& area, uint16_t applicationID, uint16_t bitmapID, const char* name,
+                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+{
+    return BeginOrder(pAsce, &area, applicationID, bitmapID, name, ppXvAsce, pDrawable, pMemoryDC);
+}
+
+bool XvBeginOrder(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
+                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+{
+    return BeginOrder(pAsce, nullptr, applicationID, bitmapID, name, ppXvAsce, pDrawable, pMemoryDC);
+}
+
 uint32_t XvOrderGC(tagXvAsce* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC)
 {
     *pGC = XCreateGC(pXvAsce->dpyOutput, drawable, 0, nullptr);
