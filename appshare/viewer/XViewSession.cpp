@@ -164,7 +164,7 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
         m_pSessionWin->OnShowFullScreen(1);
     // The support edition's view menu starts at the full screen or the
     // window.
-    if (m_pSessionWin && GetMeetingType() == kXmSupportMeeting) {
+    if (m_pSessionWin && GetMeetingType() == kXmSupportMeetingType) {
         m_pSessionWin->SetCurrentViewFlag(m_bViewScreenMode ? 2 : 4);
         m_pSessionWin->SetLastViewFlag(m_bViewScreenMode ? 4 : 2);
         m_pSessionWin->HandleViewMode();
