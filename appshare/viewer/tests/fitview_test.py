@@ -12,10 +12,9 @@ scaling of the unscaled output to the same size:
 - where Pillow's picture is one colour for two pixels around, the scaled
   picture holds that colour (the whole desktop, in place, in its colours -
   palette entries at depth 8);
-- at depths 24 and 8 nearly every pixel lies within the colour range of
-  Pillow's pixels around it: blends of neighbours, no new colours. The
-  16-bit scaler blends the two bytes of a pixel rather than its colour
-  fields, so its blended edge pixels are only counted there;
+- nearly every pixel lies within the colour range of Pillow's pixels
+  around it: blends of neighbours, no new colours (16-bit pixels are
+  blended field by field);
 - the view shows the scaled picture, and the zoom factors are the scaled
   size over the output's.
 """
@@ -65,8 +64,7 @@ def compare(depth, step, outdir):
           % (wrong.sum(), inside.sum()))
     lo1, hi1 = around(ref, np.minimum, 1), around(ref, np.maximum, 1)
     outside = ((fit < lo1 - TOLERANCE) | (fit > hi1 + TOLERANCE)).any(axis=2).mean()
-    if depth != 16:
-        check(outside <= 0.02, what + ": %.1f%% of the pixels take colours not around them" % (outside * 100))
+    check(outside <= 0.02, what + ": %.1f%% of the pixels take colours not around them" % (outside * 100))
     print("%s: %d x %d -> %d x %d, %.2f%% compared exactly, %.2f%% outside their neighbours' colours"
           % (what, src.size[0], src.size[1], fit.shape[1], fit.shape[0], inside.mean() * 100, outside * 100))
 
