@@ -101,6 +101,7 @@ public:
     // pointer and the keyboard reach the presenter while this viewer holds
     // control; in annotation mode they draw strokes.
     void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) override;
+    tagXvAsce* GetXAsce() override { return m_pXvAsce.get(); }
     void ResizeFitAsView() override;
     int HandleExposeEvent(const GdkEventExpose* pEvt);
     int HandleMouseMoveEvent(GtkWidget* wiAsView, GdkEventMotion* pEvt);
@@ -208,7 +209,10 @@ public:
     int ValidateAsView(const XRectangle* pRC);
     bool IsEmptyAsViewRegion() const;
     int GetAsViewInvalidRect(XRectangle* pRC) const;
-    // 0 painted, 1 no drawing state or window, 2 nothing to paint.
+    // 0 painted, 1 no drawing state or window, 2 nothing to paint. In the
+    // window's fitted views the whole output goes to the copy the window
+    // scales (the scaled picture shown again), else the invalid box to the
+    // view.
     int RepaintAsView(int bForce);
     int RepaintAsCursor(int bForce);
     // Sends the engine's priority 0, priority 1 and main buffers; what
@@ -263,6 +267,8 @@ protected:
     std::unique_ptr<CAsAnnotationMgr> m_pAnnoMgr;
 
 private:
+    // The window shows a fitted (scaled) view.
+    bool FitView() const { return m_pSessionWin && m_pSessionWin->IsFitView(); }
     // The prompt line's text (for 10 s).
     void Prompt(const char* text);
     // Module event `type` with a user's node id (the support edition).

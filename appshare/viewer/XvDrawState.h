@@ -239,6 +239,9 @@ bool XasIsEmptyUpdateRegion(const tagXvAsce* pXvAsce);
 int XasGetUpdateRect(const tagXvAsce* pXvAsce, XRectangle* pRect);
 Region XasGetUpdateRegion(tagXvAsce* pXvAsce);
 
+// Frees the pixmap when there is one and clears its name.
+void XvFreePixmap(Display* dpy, Pixmap& px);
+
 // The resize region list (what the scaled view refreshes).
 void XvAddUpdateRegion(tagXvAsce* pXvAsce, int x, int y, int width, int height);
 void XvCleanUpdateRegion(tagXvAsce* pXvAsce);

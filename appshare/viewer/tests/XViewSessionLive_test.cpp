@@ -556,6 +556,27 @@ TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
     }));
     EXPECT_EQ((Lines{"key 0 20", "key 12 20", "key 0 20", "key 12 20"}), got);
     run({"xdotool", "key", "Caps_Lock"});
+    PumpUntil([&] { return TakeSent(arm, v).size() >= 4; });
+    // Tab and the arrows go to the presenter and the focus stays on the
+    // view, though a button beside it would take it.
+    GtkWidget* button = gtk_button_new_with_label("next");
+    gtk_box_pack_start(GTK_BOX(gtk_bin_get_child(GTK_BIN(top))), button, FALSE, FALSE, 0);
+    gtk_widget_show(button);
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+    ASSERT_NE(nullptr, focus);
+    ASSERT_NE(button, focus);
+    for (const char* key : {"Tab", "Right", "Down", "Left", "Up"}) {
+        SCOPED_TRACE(key);
+        got.clear();
+        ASSERT_EQ(0, run({"xdotool", "key", key}));
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const std::string& l : TakeSent(arm, v))
+                got.push_back(l);
+            return got.size() >= 2;
+        }));
+        EXPECT_EQ(focus, gtk_window_get_focus(GTK_WINDOW(top)));
+    }
+    EXPECT_EQ((Lines{"key 32 38", "key 44 38"}), got);
 }
 
 }  // namespace
