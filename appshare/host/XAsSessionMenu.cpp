@@ -58,6 +58,18 @@ void OnMenuViewMode(GtkWidget*, gpointer data)
         Win(data)->HandleViewModeChosen(Mode);
 }
 
+void OnMenu256Color(GtkWidget* item, gpointer data)
+{
+    if (data)
+        Win(data)->HandleColorModeToggled(item, 8);
+}
+
+void OnMenuHighColor(GtkWidget* item, gpointer data)
+{
+    if (data)
+        Win(data)->HandleColorModeToggled(item, 16);
+}
+
 }  // namespace
 
 void XAsOnMenuFileTransfer(GtkWidget*, gpointer)
@@ -146,6 +158,21 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
             m_wiMenuShowView = XAsMenuAppendItem(m_wiMenuControl, "Show Full-Screen View", G_CALLBACK(OnMenuShowView), this);
             XAsMenuAppendSeparator(m_wiMenuControl);
         }
+        // The presenter's colour mode, for whoever holds the control: the
+        // high-colour item stands on until one is picked.
+        m_wiColorMode = XAsMenuAppendItem(m_wiMenuControl, "Color Mode", nullptr, nullptr);
+        m_wiColorModeList = gtk_menu_new();
+        gtk_widget_show(m_wiColorModeList);
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(m_wiColorMode), m_wiColorModeList);
+        m_wi256ColorMode = XAsMenuAppend(m_wiColorModeList, gtk_radio_menu_item_new_with_label(nullptr, "256 Colors"));
+        m_wiHighColorMode = XAsMenuAppend(
+            m_wiColorModeList,
+            gtk_radio_menu_item_new_with_label(gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(m_wi256ColorMode)),
+                                               "High Color"));
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(m_wiHighColorMode), TRUE);
+        g_signal_connect(m_wi256ColorMode, "toggled", G_CALLBACK(OnMenu256Color), this);
+        g_signal_connect(m_wiHighColorMode, "toggled", G_CALLBACK(OnMenuHighColor), this);
+        XAsMenuAppendSeparator(m_wiMenuControl);
         if (m == kXmSupportMeetingType) {
             m_wiView = XAsMenuAppendItem(m_wiMenuControl, "View", nullptr, nullptr);
             m_wiViewList = gtk_menu_new();
@@ -301,6 +328,8 @@ int CAsSessionWindow::HandleMenuBtnControl()
             XAsSetSensitive(m_wiMenuAnnoReqRctrl, m_bAnnotationControl);
         XAsSetSensitive(m_wiMenuReturn, !annotating);
     }
+    // The presenter's colour mode is for the attendee in control.
+    XAsSetSensitive(m_wiColorMode, m_pHooks && m_pHooks->GetRemoteControlStatus() >= kOwnControlHeld);
     if (!m_pHooks || m_pHooks->GetSupportAnnotation() != 1) {
         XAsSetVisible(m_wiMenuAnnoReqRctrl, false);
         XAsSetVisible(m_wiMenuAnnoColor, false);
@@ -600,6 +629,13 @@ int CAsSessionWindow::HandleDestroy()
     return 0;
 }
 
+void CAsSessionWindow::HandleColorModeToggled(GtkWidget* item, int depth)
+{
+    // GTK toggles the item going off as well as the one coming on.
+    if (item && GTK_CHECK_MENU_ITEM(item)->active)
+        ChangeColorDepth(depth);
+}
+
 void CAsSessionWindow::HandleViewModeChosen(int mode)
 {
     static const char* const kNames[5] = {"", "OnMenuScreenFit", "OnMenuScreen", "OnMenuWindowFit", "OnMenuWindow"};
@@ -614,6 +650,7 @@ void CAsSessionWindow::HandleViewModeChosen(int mode)
     m_viewOn[mode] = !m_viewOn[mode];
     if (!m_viewOn[mode] || m_curView == mode)
         return;
+    StopFitViewTimer();
     if (m_curView == 0)
         m_curView = GetShowFullView() ? 2 : 4;
     m_lastView = m_curView;
@@ -622,29 +659,40 @@ void CAsSessionWindow::HandleViewModeChosen(int mode)
         return;
     const bool fromFull = m_lastView == 1 || m_lastView == 2;
     const bool fromWindow = m_lastView == 3 || m_lastView == 4;
+    int width = 0, height = 0;
     switch (mode) {
     case 4:
         if (fromFull)
             HandleShowView();
         if (m_lastView == 3)
             RestoreAsViewWindow();
+        RepaintViewWindow();
         break;
     case 2:
         RestoreAsViewWindow();
         if (fromWindow)
             HandleShowView();
+        RepaintViewWindow();
         break;
     case 3:
         if (fromFull)
             HandleShowView();
+        RepaintViewWindow();
+        CopyOutputVirtualWin();
+        GetMainFrameSize(&width, &height);
+        UpdateLocalView(width, height);
+        StartFitViewTimer();
         break;
     case 1:
         RestoreAsViewWindow();
+        CopyOutputVirtualWin();
+        UpdateLocalView(m_desktopWidth, m_desktopHeight);
         if (fromWindow)
             HandleShowView();
+        RepaintViewWindow();
+        StartFitViewTimer();
         break;
     }
-    RepaintViewWindow();
 }
 
 int CAsSessionWindow::EmptyList(CXvRemoteAppList& list, GtkWidget* submenu)

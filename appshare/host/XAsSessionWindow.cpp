@@ -121,6 +121,7 @@ int CAsSessionWindow::Show()
 int CAsSessionWindow::Destroy()
 {
     Hide();
+    StopFitViewTimer();
     m_wiShareButton.reset();
     // The menu's widgets go with the parent they are packed in; the pop-up
     // menus are the window's own.
@@ -169,7 +170,9 @@ int CAsSessionWindow::UpdateAsViewWindowSize(int width, int height)
 {
     XTorvaSessionTrace("UpdateAsViewWindowSize,width,height,desktop_width,desktop_height=%d,%d,%d,%d", width, height,
                        m_desktopWidth, m_desktopHeight);
-    if (m_wiAsView)
+    // The fitted views keep the view area: it shows the desktop scaled, and
+    // their timer fits the new desktop on its next tick.
+    if (m_wiAsView && !IsFitView())
         gtk_widget_set_size_request(m_wiAsView, width, height);
     RefreshViewScreen();
     return 0;
@@ -183,20 +186,17 @@ void CAsSessionWindow::RefreshViewScreen()
 
 void CAsSessionWindow::RepaintViewWindow()
 {
-    RefreshViewScreen();
-}
-
-void CAsSessionWindow::RestoreAsViewWindow()
-{
-    if (m_wiAsView)
-        gtk_widget_set_size_request(m_wiAsView, m_desktopWidth, m_desktopHeight);
+    // Cleared with an exposure: the session paints the view again, which a
+    // change of view mode needs (nothing else may be drawn for a while).
+    if (m_dpy && m_wAsView)
+        XClearArea(m_dpy, m_wAsView, 0, 0, 0, 0, True);
 }
 
 void CAsSessionWindow::HandleHostPointerMove(int x, int y)
 {
     if (x < 0 || y < 0 || !m_wiMainFrame)
         return;
-    if (m_curView == 1 || m_curView == 3) {
+    if (IsFitView()) {
         x = int(float(x) * zoomXFactor);
         y = int(float(y) * zoomYFactor);
     }

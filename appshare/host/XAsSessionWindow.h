@@ -16,12 +16,17 @@
 
 namespace appshare {
 
+struct tagXvAsce;
+
 // What the window reaches of its view session beyond the session's
 // properties: the view area's events, the viewer's output that the fitted
 // views scale, and what the sharing menu and the prompts ask of it.
 class IXAsViewHooks {
 public:
     virtual void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) = 0;
+    // The viewer state whose output the fitted views scale; null before
+    // the session is connected.
+    virtual tagXvAsce* GetXAsce() = 0;
     // Copies the scaled output into the view.
     virtual void ResizeFitAsView() = 0;
 
@@ -154,8 +159,37 @@ public:
     int UpdateAsViewWindowSize(int width, int height);
     void RefreshViewScreen();
     void RepaintViewWindow();
-    // Back to the unscaled view of the local desktop size.
+    // Back to the unscaled view of the local desktop size (no scaled size).
     void RestoreAsViewWindow();
+
+    // The fitted views (view modes 1 and 3): the copy of the output that is
+    // scaled, the scaled output made for a new target size (the zoom
+    // factors with it), its refresh from the copy (1 when it drew), the
+    // target size of the mode, and the 800 ms timer that follows the output
+    // and the shell's size.
+    void CopyOutputVirtualWin();
+    void UpdateLocalView(int width, int height);
+    int UpdateLocalRegionView();
+    void GetMainFrameSize(int* width, int* height);
+    void StartFitViewTimer();
+    void StopFitViewTimer();
+    static gboolean FitViewProc(gpointer client_data);
+    bool HasFitViewTimer() const { return m_FitViewtimer != 0; }
+    bool IsFitView() const { return m_curView == 1 || m_curView == 3; }
+    // Activates the view radio item of the current view mode.
+    void HandleViewMode();
+    // The view radio item of a mode (null outside 1 to 4 or without it).
+    GtkWidget* GetViewModeItem(int mode) const;
+    // The colour-mode radio item of depth 8 or 16 (null for another depth
+    // or without the menu).
+    GtkWidget* GetColorModeItem(int depth) const
+    {
+        return depth == 8 ? m_wi256ColorMode : depth == 16 ? m_wiHighColorMode : nullptr;
+    }
+    GtkWidget* GetColorModeMenuItem() const { return m_wiColorMode; }
+    // A colour-mode item toggled: the presenter is asked for its depth when
+    // the item is now on.
+    void HandleColorModeToggled(GtkWidget* item, int depth);
     // Scrolls so that the presenter's pointer (shared coordinates) is seen.
     void HandleHostPointerMove(int x, int y);
     void HandleAsWindowResizeEvent();
@@ -273,6 +307,10 @@ private:
     // Shows one of the prompt window's prompts when prompts are on; 1 when
     // shown.
     int ShowRCPrompt(void (CAsRCWindow::*prompt)());
+    tagXvAsce* Viewer() const { return m_pHooks ? m_pHooks->GetXAsce() : nullptr; }
+    // The copy of the whole output scaled to width x height, at the
+    // viewer's depth; null when a conversion or X fails.
+    XImage* ScaleOutput(tagXvAsce* pXAsce, XImage* image, int width, int height);
 
     CXAsSession* m_pSession;
     IXAsViewHooks* m_pHooks;
@@ -325,6 +363,10 @@ private:
     GtkWidget* m_wiMenuShowView = nullptr;
     GtkWidget* m_wiView = nullptr;
     GtkWidget* m_wiViewList = nullptr;
+    GtkWidget* m_wiColorMode = nullptr;
+    GtkWidget* m_wiColorModeList = nullptr;
+    GtkWidget* m_wi256ColorMode = nullptr;
+    GtkWidget* m_wiHighColorMode = nullptr;
     GtkWidget* m_wiScreenFit = nullptr;
     GtkWidget* m_wiScreen = nullptr;
     GtkWidget* m_wiWindowFit = nullptr;
@@ -344,6 +386,12 @@ private:
     bool m_bQkAnnoMenuAttached = false;
     // Mirrors of the view radio items (GTK toggles the one going off too).
     bool m_viewOn[5] = {};
+    // The fit-view timeout (0 when none) and the copy of the output it
+    // scales as this window made it (its pixmap and size).
+    guint m_FitViewtimer = 0;
+    Pixmap m_copyPixmap = 0;
+    int m_copyWidth = 0;
+    int m_copyHeight = 0;
     CXvRemoteAppList m_appList;
     CXvRemoteAppList m_progList;
     CXvRemoteAppList m_userList;

@@ -12,6 +12,8 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+
 namespace appshare {
 
 namespace {
@@ -286,6 +288,9 @@ void CXhAsce::UnshareMouseControlWithUser(uint32_t id)
                 return;
         }
         m_bAltFlag = 0;
+        // Released: nothing to release again when control ends.
+        m_heldRemoteKeys.erase(std::remove(m_heldRemoteKeys.begin(), m_heldRemoteKeys.end(), kVKeyAlt),
+                               m_heldRemoteKeys.end());
     }
     CXhUser* user = m_UserMgr.GetUser(id);
     if (user && user->GetRemoteCtrl()) {

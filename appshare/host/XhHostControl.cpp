@@ -8,7 +8,6 @@
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XmAsApi.h"
-#include "platform/trvbase/TRVHandleTable.h"
 
 #include <gdk/gdkx.h>
 
@@ -613,19 +612,6 @@ void CXHostSession::OnAnnoSetColor(int index)
 int CXHostSession::GetCurrentColorIndex()
 {
     return m_pSessionWin ? m_pSessionWin->GetCurrentColorIndex() : -1;
-}
-
-void CXHostSession::GetColorIndexFromConf(int* pIndex)
-{
-    if (!pIndex)
-        return;
-    // The conference writes the index into the int the handle names, as
-    // for the view session's same question.
-    auto slot = std::make_shared<int32_t>(*pIndex);
-    const uint32_t handle = TRVHandleRegister(kXmParamIntKind, slot);
-    SendEvent(XmeGetColorIndex, int32_t(handle));
-    TRVHandleRelease(handle);
-    *pIndex = *slot;
 }
 
 void CXHostSession::HilightAnnotation(unsigned long shareID, void* pen, unsigned short count, void* points)

@@ -7,6 +7,7 @@
 #include "appshare/protocol/tshapi/TsAsce.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
+#include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "base/OXTrace.h"
@@ -39,11 +40,6 @@ IXhSessionWindow* MakePresenterWindow(CXHostSession* pSession)
 }
 
 PFN_XH_CREATE_SESSION_WINDOW g_pfnCreateWindow = MakePresenterWindow;
-
-uint32_t LoadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -91,6 +87,10 @@ const char* XhGetQkAppWindowTitle()
 CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, Display* dpy)
     : CXAsSession(wiParent, nType, meetingType)
 {
+    // This side presents: the attachment client and the conference
+    // manager's events take it for the presenter.
+    SetPresenter(1);
+    UseCipher(CXAsCipher::kPresenterTexts);
     m_pDisplay = dpy ? dpy : CXAsSession::GetXDisplay();
     m_bAutoRCtrl = (IsOnCallSession() && (nType == XmOCApplicationSharingSession || nType == XmOCDesktopSharingSession)) ||
                    meetingType == kXmSupportMeetingType;
@@ -508,7 +508,7 @@ void CXHostSession::FlushTSharePduBuffer()
     uint32_t pos = 0;
     while (size - pos > kPacketHead) {
         const uint8_t number = data[pos];
-        const uint32_t packet = LoadLE32(data + pos + 1);
+        const uint32_t packet = TSLoadDWORD(data + pos + 1);
         if (packet < kPacketHead || packet > size - pos)
             break;
         if (m_pArmClient->SendAsData(channel, 3, data + pos, packet, XhPacketGoesInClear(number) ? 0 : 1) != 0)
@@ -536,7 +536,7 @@ void CXHostSession::FlushTSharePduBufferEx()
     uint32_t pos = sent, run = sent;
     while (size - pos >= kPacketHead + 1) {
         const uint8_t number = data[pos];
-        const uint32_t packet = LoadLE32(data + pos + 1);
+        const uint32_t packet = TSLoadDWORD(data + pos + 1);
         if (packet < kPacketHead || packet > size - pos)
             break;
         if (number == kOptionPacket) {

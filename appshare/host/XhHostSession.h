@@ -62,7 +62,6 @@ enum : uint32_t {
 enum : int32_t {
     XmeSessionEnd = 256,
     XmeSharingStarted = 258,
-    XmeGetColorIndex = 260,
     XmeRefreshDocView = 261,
     XmeClientMask = 263,
     XmeReturnToMeetingWin = 265,
@@ -128,22 +127,9 @@ public:
     void EnableAnnotationControl(int status) override;
     void ChangeViewWindowTitle(char* title) override;
     void HandleJavaClearCache() override;
-    void SetAESKey(unsigned char* key) override { m_cipher.SetKey(key); }
-    void SetAESIVKey(unsigned char* key) override { m_cipher.SetIv(key); }
-    void SetAESFlag(int flag) override { m_cipher.SetFlag(flag); }
     // Asked for, the cipher stays on: without the module the enciphered
     // sends fail instead of going out in clear.
-    int GetAESFlag() override { return m_cipher.GetFlag() || m_cipher.IsMissing() ? 1 : 0; }
-    void OpenEncryptLib() override { m_cipher.Open(); }
-    int EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
-    {
-        return m_cipher.Encrypt(in, inLen, out, outLen);
-    }
-    int DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
-    {
-        return m_cipher.Decrypt(in, inLen, out, outLen);
-    }
-    CXAsCipher& GetCipher() { return m_cipher; }
+    int GetAESFlag() override { return SendsCiphered() ? 1 : 0; }
     void SetCoBrowserWindowTitle(char* title) override;
     void SetCoBrowserWindowID(Window window) override { CoWinId = window; }
     void SetCoSessionType(int type) override;
@@ -177,7 +163,7 @@ public:
     void OnSwitchToTrueColor();
     bool IsCompatibleXServerVersion();
     int IsExtensionLoaded() override;
-    void SetShareMethod(int) {}
+    void SetShareMethod(int) override {}
     void ShareImage();
     void GetWholeScrSmpImage() override;
     void SSTimerAdjust(long timeused);
@@ -221,10 +207,10 @@ public:
 
     // Applications.
     CXhAppList* GetApplicationList() override { return &m_appList; }
-    int UpdateApplicationList();
+    int UpdateApplicationList() override;
     int EnumApplicationToList(Display* display, Window winFrame, CXhAppList* pList, int* xConnection);
     // Shares or stops sharing the application of a frame window.
-    int ShareConnection(Window win);
+    int ShareConnection(Window win) override;
     void UnshareConnection(Window win) override;
     // The same for an X client, asked by the attendee in control.
     void ShareConnection(uint32_t clientID) override;
@@ -240,7 +226,7 @@ public:
     void SetApplicationWindowClientID();
     void CloseBroviaWindow();
     Window GetWebBrowseWindow() const { return m_wWebBrowseWindow; }
-    void SetWebBrowseWindow(Window w) { m_wWebBrowseWindow = w; }
+    void SetWebBrowseWindow(Window w) override { m_wWebBrowseWindow = w; }
     void AppListTick();
     void BrowserWindowTick();
 
@@ -265,7 +251,7 @@ public:
     void HideAnnoTip() override;
     int HandleRemoteMouseButtonPress() override;
     int GetRemoteControlPrivilege(uint32_t privilege) override;
-    uint32_t GetUserIdByNodeId();
+    uint32_t GetUserIdByNodeId() override;
     void SetAllowShareUser(uint32_t node) override { m_nShareUser = node; }
     uint32_t GetAllowShareUser() override { return m_nShareUser; }
     void SetCurrentRequestAttendeeId(uint32_t id) override { m_nRequestAttendeeId = id; }
@@ -285,7 +271,7 @@ public:
     void AnnoTimer(unsigned long id);
     int DestroyAnno();
     int SendPermitMsg();
-    void GetColorIndexFromConf(int* pIndex) override;
+    void GetColorIndexFromConf(int* pIndex) override { CXAsSession::GetColorIndexFromConf(pIndex); }
     void RefleshDocview();
     void OnAnnoPopupMenu() override;
     void GrabKeyboardOfFocusWindow(int status) override;
@@ -413,7 +399,6 @@ private:
     int m_waittimes = 0;
     float m_AVGpercent = 0.9f;
     int m_applist_loop = 0;
-    CXAsCipher m_cipher{CXAsCipher::kPresenterTexts};
     std::unique_ptr<char[]> CoWinTitle;
     Window CoWinId = 0;
     tagXPalette m_256ColorPalette{};

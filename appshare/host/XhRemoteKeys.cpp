@@ -1,7 +1,8 @@
 // Remote control of the keyboard: the attendee holding control types on the
 // presenter's display through XTest or, without it, through the sharing
-// extension's key requests. Modifiers and locks stay down until the
-// attendee releases them, or until control or the desktop share ends.
+// extension's key requests. Modifiers (Alt among them) and locks stay down
+// until the attendee releases them, or until control or the desktop share
+// ends.
 #include "appshare/host/XhAsce.h"
 
 #include "appshare/viewer/AsTrace.h"
@@ -15,10 +16,13 @@ namespace appshare {
 
 namespace {
 
-// Keys that stay down between their press and their release.
+// Keys that stay down between their press and their release: the
+// modifiers (Alt too, so that Alt-Tab or Alt-F4 from the attendee reach
+// the presenter's desktop as chords) and the locks.
 bool IsHeldKey(uint16_t vkey)
 {
-    return vkey == kVKeyControl || vkey == kVKeyShift || vkey == kVKeyCapsLock || vkey == kVKeyNumLock;
+    return vkey == kVKeyControl || vkey == kVKeyShift || vkey == kVKeyAlt || vkey == kVKeyCapsLock ||
+           vkey == kVKeyNumLock;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "appshare/viewer/AsArmClient.h"
 
 #include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XAsPresenting.h"
 
@@ -34,11 +35,6 @@ constexpr uint32_t kBatchUnitMin = 8;
 // caches.
 constexpr int32_t kArmSendOverflow = -2;
 constexpr uint32_t kMaxPriority = 3;
-
-uint32_t LoadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 uint32_t LoadBE32(const uint8_t* p)
 {
@@ -271,7 +267,7 @@ bool CASArmClient::HandleASPduData(const uint8_t* lpData, uint32_t dwSize, const
     }
     if (!lpData || dwSize < 4)
         return false;
-    const uint32_t dwFlag = LoadLE32(lpData);
+    const uint32_t dwFlag = TSLoadDWORD(lpData);
     if (dwFlag == kAsPackageBatch) {
         XTorvaSessionTrace("ARM.HandleAsPdu - invalid data dwFlag=%d", int(dwFlag));
         return false;
@@ -331,14 +327,14 @@ int CASArmClient::HandleLiveData(const char* lpszWho, const uint8_t* data, uint3
         HandleASPduData(data + 4, dwLength - 4, opt, dwOptLength, 1);
         return 0;
     }
-    if (LoadLE32(data + 4) != kAsPackageBatch) {
+    if (TSLoadDWORD(data + 4) != kAsPackageBatch) {
         HandleASPduData(data + 4, dwLength - 4, opt, dwOptLength, 0);
         return 0;
     }
     // A batch: length-prefixed units, ended by a length of 0.
     uint32_t pos = kPackageHead;
     while (dwLength - pos >= 4) {
-        const uint32_t dwUnit = LoadLE32(data + pos);
+        const uint32_t dwUnit = TSLoadDWORD(data + pos);
         pos += 4;
         if (dwUnit == 0 || dwUnit < kBatchUnitMin || dwUnit > dwLength - pos)
             break;

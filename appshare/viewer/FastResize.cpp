@@ -123,16 +123,38 @@ public:
 private:
     const uint8_t* Px(const uint8_t* row, int i) const { return row + i * m_bpp; }
 
-    void Blend2(uint8_t* d, const uint8_t* a, const uint8_t* b) const
+    // Blends of n elements of the given byte count: bytes on their own, or
+    // for 16-bit pixels each colour field on its own (blending their two
+    // bytes apart gives colours that neither pixel has).
+    void BlendN(uint8_t* d, const uint8_t* const* e, int n, int64_t bytes) const
     {
-        for (int k = 0; k < m_bpp; ++k)
-            d[k] = uint8_t((a[k] + b[k]) / 2);
+        if (m_bpp != 2) {
+            for (int64_t k = 0; k < bytes; ++k) {
+                int sum = 0;
+                for (int i = 0; i < n; ++i)
+                    sum += e[i][k];
+                d[k] = uint8_t(sum / n);
+            }
+            return;
+        }
+        for (int64_t k = 0; k + 1 < bytes; k += 2) {
+            int r = 0, g = 0, b = 0;
+            for (int i = 0; i < n; ++i) {
+                const int v = e[i][k] | e[i][k + 1] << 8;
+                r += v >> 11;
+                g += (v >> 5) & 0x3F;
+                b += v & 0x1F;
+            }
+            const int v = (r / n) << 11 | (g / n) << 5 | (b / n);
+            d[k] = uint8_t(v);
+            d[k + 1] = uint8_t(v >> 8);
+        }
     }
 
-    void Blend3(uint8_t* d, const uint8_t* a, const uint8_t* b, const uint8_t* c) const
+    void Blend2(uint8_t* d, const uint8_t* a, const uint8_t* b) const
     {
-        for (int k = 0; k < m_bpp; ++k)
-            d[k] = uint8_t((a[k] + b[k] + c[k]) / 3);
+        const uint8_t* e[2] = {a, b};
+        BlendN(d, e, 2, m_bpp);
     }
 
     static int Clamp(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
@@ -147,14 +169,12 @@ private:
         } else if (m_bpp == 1) {
             std::memcpy(d, at(n == 2 ? start + 1 : start + n / 2), size_t(bytes));
         } else if (n == 2) {
-            const uint8_t *a = at(start), *b = at(start + 1);
-            for (int64_t k = 0; k < bytes; ++k)
-                d[k] = uint8_t((a[k] + b[k]) / 2);
+            const uint8_t* e[2] = {at(start), at(start + 1)};
+            BlendN(d, e, 2, bytes);
         } else {
             const int c = start + n / 2;
-            const uint8_t *a = at(c - 1), *b = at(c), *e = at(c + 1);
-            for (int64_t k = 0; k < bytes; ++k)
-                d[k] = uint8_t((a[k] + b[k] + e[k]) / 3);
+            const uint8_t* e[3] = {at(c - 1), at(c), at(c + 1)};
+            BlendN(d, e, 3, bytes);
         }
     }
 

@@ -1,7 +1,8 @@
 // Fast scaling of the local view's picture: rows padded to 4 bytes of 8-,
 // 16- or 24-bit pixels, nearest pixel with a fractional step per axis, the
 // 16- and 24-bit scalers blending the neighbours of dropped or inserted
-// pixels and rows byte by byte.
+// pixels and rows: colour bytes one by one, 16-bit pixels (5-6-5, low byte
+// first) field by field.
 #pragma once
 
 namespace appshare {

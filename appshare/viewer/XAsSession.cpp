@@ -76,6 +76,59 @@ void CXAsSession::FillModuleEvent(XmEvent& evt, XmEventType type, XmParam param)
     evt.param = param;
 }
 
+void CXAsSession::GetColorIndexFromConf(int* pIndex)
+{
+    if (!pIndex)
+        return;
+    // The conference writes the index into the slot the handle names.
+    auto slot = std::make_shared<int32_t>(*pIndex);
+    const uint32_t handle = TRVHandleRegister(kXmParamIntKind, slot);
+    XmEvent evt;
+    FillModuleEvent(evt, XmeGetColorIndex, XmParam(handle));
+    SendModuleEvent(&evt);
+    TRVHandleRelease(handle);
+    *pIndex = *slot;
+}
+
+void CXAsSession::SetAESKey(unsigned char* key)
+{
+    if (m_pCipher)
+        m_pCipher->SetKey(key);
+}
+
+void CXAsSession::SetAESIVKey(unsigned char* key)
+{
+    if (m_pCipher)
+        m_pCipher->SetIv(key);
+}
+
+void CXAsSession::SetAESFlag(int flag)
+{
+    if (m_pCipher)
+        m_pCipher->SetFlag(flag);
+}
+
+int CXAsSession::GetAESFlag()
+{
+    return m_pCipher ? m_pCipher->GetFlag() : 0;
+}
+
+void CXAsSession::OpenEncryptLib()
+{
+    if (m_pCipher)
+        m_pCipher->Open();
+}
+
+int CXAsSession::EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen)
+{
+    return m_pCipher ? m_pCipher->Encrypt(in, inLen, out, outLen) : 0;
+}
+
+int CXAsSession::DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen)
+{
+    return m_pCipher ? m_pCipher->Decrypt(in, inLen, out, outLen) : 0;
+}
+
 CXAsSession* XAsSessionFromHandle(uint32_t dwHandle)
 {
     std::shared_ptr<const void> p = TRVHandleLookup(dwHandle, kSessionHandleKind);

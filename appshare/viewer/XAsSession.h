@@ -5,9 +5,12 @@
 // (their order is the module's internal contract).
 #pragma once
 
+#include "appshare/viewer/XAsCipher.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace appshare {
 
@@ -47,6 +50,25 @@ struct tagXmEvent {
 typedef tagXmEvent XmEvent;
 typedef XmResult (*XmEventHandler)(XmEvent* pEvt);
 
+// Handle-table kind of an event parameter that stands for bytes (a text,
+// a key): the sender registers the bytes as a std::vector<uint8_t> and puts
+// the handle in the event's param; a text ends with its 0.
+constexpr uint32_t kXmParamBytesKind = 0x584D5042;  // "XMPB"
+// Handle-table kind of an event parameter that stands for an int the
+// conference manager writes (a colour index): a std::shared_ptr<int32_t>.
+constexpr uint32_t kXmParamIntKind = 0x584D5049;  // "XMPI"
+// Handle-table kind of the parameter of the conference manager's share
+// connection event (257): a std::shared_ptr<XmShareConnectionWindows>.
+constexpr uint32_t kXmParamWindowsKind = 0x584D5057;  // "XMPW"
+struct XmShareConnectionWindows {
+    Window sharedWindow;
+    Window webBrowseWindow;
+};
+
+// A session asks the conference manager for the user's annotation colour
+// index; the parameter is a kXmParamIntKind handle the manager writes.
+constexpr XmEventType XmeGetColorIndex = 260;
+
 // Session kinds.
 enum tagXmArmSessionType : int32_t {
     XmDesktopSharingSession = 8,
@@ -62,6 +84,11 @@ enum tagXmArmSessionType : int32_t {
 };
 
 typedef uint32_t ARMUserID;
+
+// The meeting type of the support edition: prompts stay off, control and
+// annotation go by node events, the window and full-screen view events
+// change only the stored mode.
+constexpr int kXmSupportMeetingType = 5;
 
 class CXAsSession {
 public:
@@ -121,13 +148,15 @@ public:
     virtual int GetMeetingType() { return m_meetingType; }
     virtual void ChangeViewWindowTitle(char* title) = 0;
     virtual void HandleJavaClearCache() = 0;
-    virtual void SetAESKey(unsigned char*) {}
-    virtual void SetAESIVKey(unsigned char*) {}
-    virtual void SetAESFlag(int) {}
-    virtual int GetAESFlag() { return 0; }
-    virtual void OpenEncryptLib() {}
-    virtual int EncryptAesData(unsigned char*, unsigned long, unsigned char*&, unsigned long&) { return 0; }
-    virtual int DecryptAesData(unsigned char*, unsigned long, unsigned char*&, unsigned long&) { return 0; }
+    // The payload cipher's operations reach the session's cipher; without
+    // one (UseCipher) they do nothing and answer 0.
+    virtual void SetAESKey(unsigned char* key);
+    virtual void SetAESIVKey(unsigned char* key);
+    virtual void SetAESFlag(int flag);
+    virtual int GetAESFlag();
+    virtual void OpenEncryptLib();
+    virtual int EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen);
+    virtual int DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen);
     virtual void SetCoBrowserWindowTitle(char*) {}
     virtual void SetCoBrowserWindowID(Window) {}
     virtual void SetCoSessionType(int) {}
@@ -141,10 +170,24 @@ public:
     uint32_t GetHandle() const { return m_dwHandle; }
     // Fills an event from this session to the conference manager.
     void FillModuleEvent(XmEvent& evt, XmEventType type, XmParam param) const;
+    // Asks the conference manager for the user's annotation colour index
+    // (event 260): the manager writes it into the int behind the event's
+    // handle, which starts as *pIndex.
+    void GetColorIndexFromConf(int* pIndex);
+    // The session's payload cipher, null without one.
+    CXAsCipher* GetCipher() { return m_pCipher.get(); }
+    // Whether the main buffer goes enciphered: the cipher is on, or was
+    // asked for and its module is missing (then nothing that should have
+    // been enciphered goes out in clear).
+    bool SendsCiphered() const { return m_pCipher && (m_pCipher->GetFlag() || m_pCipher->IsMissing()); }
 
     static XmEventHandler s_pEventDispatcher;
 
 protected:
+    // Gives the session its payload cipher (a live session's), with the
+    // traces of its side.
+    void UseCipher(const CXAsCipher::Texts& texts) { m_pCipher = std::make_unique<CXAsCipher>(texts); }
+
     int m_sessionType;
     void* m_wiParent;
     int m_bPresenter = 0;
@@ -156,6 +199,7 @@ protected:
 
 private:
     uint32_t m_dwHandle = 0;
+    std::unique_ptr<CXAsCipher> m_pCipher;
 };
 
 // The session of a live handle (an event's destInstance), else null.

@@ -19,12 +19,12 @@ const char kUnit[] = "XViewSession";
 constexpr uint32_t kEnrollUserType = 8;
 constexpr size_t kPromptChars = 511;
 constexpr int kPromptMs = 10000;
-constexpr int kXmSupportMeeting = 5;
 
 }  // namespace
 
 CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType) : CXAsSession(wiParent, nType, meetingType)
 {
+    UseCipher(CXAsCipher::kViewerTexts);
     m_pArmClient = std::make_unique<CASArmClient>(this);
     m_dpy = GetXDisplay();
     m_rgnUpdate = XCreateRegion();
@@ -162,6 +162,13 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
     XRespondUserPrivilege(&v, m_nRemoteControlPrivilege);
     if (m_bViewScreenMode && m_pSessionWin)
         m_pSessionWin->OnShowFullScreen(1);
+    // The support edition's view menu starts at the full screen or the
+    // window.
+    if (m_pSessionWin && GetMeetingType() == kXmSupportMeetingType) {
+        m_pSessionWin->SetCurrentViewFlag(m_bViewScreenMode ? 2 : 4);
+        m_pSessionWin->SetLastViewFlag(m_bViewScreenMode ? 4 : 2);
+        m_pSessionWin->HandleViewMode();
+    }
     m_pTimer = std::make_unique<CXAsTimer>(GetTimerDisplay());
     m_pTimer->SetTimer(kViewSendTimer, kViewSendPeriod, this);
     m_pTimer->SetTimer(kViewRepaintTimer, kViewRepaintPeriod, this);
@@ -256,14 +263,36 @@ int CXViewSession::RepaintAsView(int)
         return 2;
     XRectangle box;
     GetAsViewInvalidRect(&box);
+    // Kept inside the desktop in the fitted views too: a change beyond the
+    // scaled size still reaches the copy that is scaled.
     const XRectangle paint = get_effective_rect(box.x, box.y, box.width, box.height, 0, 0, v->width, v->height);
     XasEmptyUpdateRegion(v);
+    const bool fit = FitView();
     // The orders' rectangles wait for a refresh of the scaled view, which
     // reads none of them; the view shown unscaled is refreshed here, so
     // they go now rather than pile up over the whole session.
-    XvCleanUpdateRegion(v);
+    if (!fit)
+        XvCleanUpdateRegion(v);
     if (paint.width == 0 || paint.height == 0) {
         ValidateAsView(nullptr);
+        return 0;
+    }
+    if (fit) {
+        // The window scales the copy on its next tick; what an exposure
+        // cleared meanwhile shows the scaled picture made last.
+        if (v->resize_pxWin) {
+            GC gc = XCreateGC(m_dpy, v->resize_pxWin, 0, nullptr);
+            if (!gc)
+                return 1;
+            XSetFunction(m_dpy, gc, GXcopy);
+            XCopyArea(m_dpy, v->pxOutput, v->resize_pxWin, gc, 0, 0, unsigned(v->width), unsigned(v->height), 0, 0);
+            XFreeGC(m_dpy, gc);
+        }
+        if (v->resize_pxOutput)
+            ResizeFitAsView();
+        ValidateAsView(nullptr);
+        // The copy covered the pointer wherever it was.
+        RepaintAsCursor(0);
         return 0;
     }
     Pixmap source = v->pxOutput;
@@ -295,7 +324,7 @@ int CXViewSession::RepaintAsCursor(int)
 {
     if (!m_pXvAsce || !m_viewWindow)
         return 1;
-    XShadowDrawCursor(m_pXvAsce.get(), m_dpy, 0);
+    XShadowDrawCursor(m_pXvAsce.get(), m_dpy, FitView() ? 1 : 0);
     XasResetCursorUpdateFlag(m_pXvAsce.get());
     return 0;
 }
@@ -413,7 +442,7 @@ void CXViewSession::DeleteUser(uint32_t dwNodeId, uint32_t, const char*)
 
 void CXViewSession::AllowAnnotationCSRMenu(int status)
 {
-    if (m_pSessionWin && GetMeetingType() == kXmSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() == kXmSupportMeetingType)
         m_pSessionWin->AllowAnnotationCSRMenu(status);
 }
 
@@ -482,7 +511,7 @@ void CXViewSession::FlushTShareBuffers()
     SendBuffer(TShareGetBufferDataP1, TShareClearBufferP1, m_pArmClient->GetServerId(), 2);
     // With the cipher asked for, the main buffer goes ciphered (none of it
     // in clear when the crypto module is missing).
-    if (m_cipher.GetFlag() || m_cipher.IsMissing())
+    if (SendsCiphered())
         SendCipheredMainBuffer();
     else
         SendBuffer(TShareGetBufferData, TShareClearBuffer, m_pArmClient->GetSessionId(), 3);

@@ -42,7 +42,6 @@ constexpr uint32_t kViewRequestControlTimeOut = 4112;
 constexpr uint32_t kViewControlTipTimer = 8213;
 constexpr uint32_t kViewControlTipPeriod = 2000;
 constexpr XmEventType kXmeSessionClosed = 256;
-constexpr XmEventType kXmeColorIndex = 260;
 constexpr XmEventType kXmeReturnToMeetingWin = 265;
 constexpr XmEventType kXmeStartSharedUser = 1025;
 constexpr XmEventType kXmeStopSharedUser = 1026;
@@ -102,6 +101,7 @@ public:
     // pointer and the keyboard reach the presenter while this viewer holds
     // control; in annotation mode they draw strokes.
     void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) override;
+    tagXvAsce* GetXAsce() override { return m_pXvAsce.get(); }
     void ResizeFitAsView() override;
     int HandleExposeEvent(const GdkEventExpose* pEvt);
     int HandleMouseMoveEvent(GtkWidget* wiAsView, GdkEventMotion* pEvt);
@@ -172,11 +172,14 @@ public:
     int GetAnnoState() override { return m_bAnnoMode; }
     void DoShareAnnotation(Window window) override;
     int SendPermitMsg() { return m_pAnnoMgr ? 1 : -1; }
+    // The base's slot by colour index does nothing on this side; the
+    // window's menu sets the colour by pixel and by index.
+    using CXAsSession::OnAnnoSetColor;
     void OnAnnoSetColor(unsigned long color) override;
     void OnAnnoSetColorIndex(int index) override;
     int GetCurrentColor();
     int GetCurrentColorIndex() override;
-    void GetColorIndexFromConf(int* index) override;
+    void GetColorIndexFromConf(int* index) override { CXAsSession::GetColorIndexFromConf(index); }
     // One stroke to the presenter: the 5-byte pen and the 16-bit points.
     void HilightAnnotation(unsigned long shareID, void* pen, unsigned short pointCount, void* pointList) override;
     void OnAnnotationReply();
@@ -206,7 +209,10 @@ public:
     int ValidateAsView(const XRectangle* pRC);
     bool IsEmptyAsViewRegion() const;
     int GetAsViewInvalidRect(XRectangle* pRC) const;
-    // 0 painted, 1 no drawing state or window, 2 nothing to paint.
+    // 0 painted, 1 no drawing state or window, 2 nothing to paint. In the
+    // window's fitted views the whole output goes to the copy the window
+    // scales (the scaled picture shown again), else the invalid box to the
+    // view.
     int RepaintAsView(int bForce);
     int RepaintAsCursor(int bForce);
     // Sends the engine's priority 0, priority 1 and main buffers; what
@@ -215,21 +221,6 @@ public:
     // The 16-byte request of a cached PDU; 0 without a client, else 1.
     int OnRequestCachePdu(uint32_t dwCachePduId, uint16_t wCacheIndex) override;
 
-    // The payload cipher (the crypto module beside the sharing module).
-    void SetAESKey(unsigned char* key) override { m_cipher.SetKey(key); }
-    void SetAESIVKey(unsigned char* key) override { m_cipher.SetIv(key); }
-    void SetAESFlag(int flag) override { m_cipher.SetFlag(flag); }
-    int GetAESFlag() override { return m_cipher.GetFlag(); }
-    void OpenEncryptLib() override { m_cipher.Open(); }
-    int EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
-    {
-        return m_cipher.Encrypt(in, inLen, out, outLen);
-    }
-    int DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
-    {
-        return m_cipher.Decrypt(in, inLen, out, outLen);
-    }
-    CXAsCipher& GetCipher() { return m_cipher; }
 
     tagXvAsce* GetViewer() { return m_pXvAsce.get(); }
     CASArmClient* GetArmClient() { return m_pArmClient.get(); }
@@ -257,7 +248,6 @@ protected:
     int m_nAutoReqInputCtrl = 0;
     int m_bViewScreenMode = 0;
     int m_bAutoRemoteControl = 0;
-    CXAsCipher m_cipher{CXAsCipher::kViewerTexts};
     // Remote control.
     int m_bControl = 0;
     int m_bQkRemoteControl = 0;
@@ -277,6 +267,8 @@ protected:
     std::unique_ptr<CAsAnnotationMgr> m_pAnnoMgr;
 
 private:
+    // The window shows a fitted (scaled) view.
+    bool FitView() const { return m_pSessionWin && m_pSessionWin->IsFitView(); }
     // The prompt line's text (for 10 s).
     void Prompt(const char* text);
     // Module event `type` with a user's node id (the support edition).

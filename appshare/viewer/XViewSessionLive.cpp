@@ -11,7 +11,6 @@
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/XvLists.h"
 #include "base/OXTrace.h"
-#include "platform/trvbase/TRVHandleTable.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
@@ -24,7 +23,6 @@ namespace appshare {
 namespace {
 
 const char kUnit[] = "XViewSessionLive";
-constexpr int kSupportMeeting = 5;
 constexpr int kMeetingType6 = 6;
 constexpr int kPromptMs = 10000;
 constexpr const char* kTipText = "Click mouse to get control";
@@ -152,7 +150,7 @@ int CXViewSession::HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButt
     } else if (v->inputState == IStNoControl || v->inputState == IStWaitControl) {
         // A press asks for input control (in the support edition, or once
         // control was taken over).
-        if (GetMeetingType() == kSupportMeeting || m_bControl) {
+        if (GetMeetingType() == kXmSupportMeetingType || m_bControl) {
             Prompt("Request mouse input control, please wait...");
             RemoveRequestRemoteControl();
             XRequestInput(v);
@@ -327,7 +325,7 @@ int CXViewSession::RequestRemoteControl()
         XRequestRemoteControl(m_pXvAsce.get());
         m_bQkRemoteControl = 1;
     }
-    if (GetMeetingType() == kSupportMeeting)
+    if (GetMeetingType() == kXmSupportMeetingType)
         SendNodeEvent(kXmeStartSharedUser, m_pXvAsce->shareID);
     return 0;
 }
@@ -357,7 +355,7 @@ int CXViewSession::StopRemoteControl()
         XStopRemoteControl(m_pXvAsce.get());
         m_bHasRequestRemoteControl = 0;
     }
-    if (m_pSessionWin && GetMeetingType() == kSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() == kXmSupportMeetingType)
         SendNodeEvent(kXmeStopSharedUser, m_pXvAsce->shareID);
     return 0;
 }
@@ -367,7 +365,7 @@ int CXViewSession::RequestQkRemoteControl(uint32_t userId)
     if (!m_pXvAsce)
         return 0;
     XRequestQkRemoteControl(m_pXvAsce.get(), userId);
-    if (GetMeetingType() == kSupportMeeting)
+    if (GetMeetingType() == kXmSupportMeetingType)
         SendNodeEvent(kXmeStartSharedUser, userId);
     return 0;
 }
@@ -377,7 +375,7 @@ int CXViewSession::StopQkRemoteControl(uint32_t userId)
     if (!m_pXvAsce)
         return 0;
     XStopQkRemoteControl(m_pXvAsce.get(), userId);
-    if (GetMeetingType() == kSupportMeeting)
+    if (GetMeetingType() == kXmSupportMeetingType)
         SendNodeEvent(kXmeStopSharedUser, userId);
     return 0;
 }
@@ -476,7 +474,7 @@ void CXViewSession::WaitRequestRemoteControlProc()
 {
     if (m_bAnnoMode || !m_dpy || !m_msgWindow || !m_viewWindow)
         return;
-    if (GetMeetingType() != kSupportMeeting && m_bWaitDisplayTips)
+    if (GetMeetingType() != kXmSupportMeetingType && m_bWaitDisplayTips)
         return;
     Window root, child;
     int rx, ry, x = 0, y = 0;
@@ -574,31 +572,31 @@ void CXViewSession::OnPresenterControlCommand(uint8_t command, uint8_t param1, u
 
 void CXViewSession::PromptSentRequestRemoteControlMsg()
 {
-    if (m_pSessionWin && GetMeetingType() != kSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() != kXmSupportMeetingType)
         m_pSessionWin->HandlePromptSentRequestRemoteControlMsg();
 }
 
 void CXViewSession::AgainRequestRemoteControlWindow()
 {
-    if (m_pSessionWin && GetMeetingType() != kSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() != kXmSupportMeetingType)
         m_pSessionWin->HandleAgainRequestRemoteControlWindow();
 }
 
 void CXViewSession::TakeOverRemoteControlWindow()
 {
-    if (m_pSessionWin && GetMeetingType() != kSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() != kXmSupportMeetingType)
         m_pSessionWin->HandleTakeOverRemoteControlWindow();
 }
 
 void CXViewSession::DeclineRequestRemoteControlWindow()
 {
-    if (m_pSessionWin && GetMeetingType() != kSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() != kXmSupportMeetingType)
         m_pSessionWin->HandleDeclineRequestRemoteControlWindow();
 }
 
 void CXViewSession::HostGrantRemoteControlWindow()
 {
-    if (GetMeetingType() == kSupportMeeting)
+    if (GetMeetingType() == kXmSupportMeetingType)
         return;
     if (m_pSessionWin)
         m_pSessionWin->HandleHostGrantRemoteControlWindow();
@@ -607,25 +605,25 @@ void CXViewSession::HostGrantRemoteControlWindow()
 
 void CXViewSession::HostCancelRemoteControlWindow()
 {
-    if (m_pSessionWin && GetMeetingType() != kSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() != kXmSupportMeetingType)
         m_pSessionWin->HandleHostCancelRemoteControlWindow();
 }
 
 void CXViewSession::PromptSentRequestRemoteAnnoControlMsg()
 {
-    if (m_pSessionWin && GetMeetingType() != kSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() != kXmSupportMeetingType)
         m_pSessionWin->HandlePromptSentRequestRemoteAnnoControlMsg();
 }
 
 void CXViewSession::DeclineRequestRemoteAnnoWindow()
 {
-    if (m_pSessionWin && GetMeetingType() != kSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() != kXmSupportMeetingType)
         m_pSessionWin->HandleDeclineRequestRemoteAnnoWindow();
 }
 
 void CXViewSession::ConfirmDoAnnoMsg()
 {
-    if (m_pSessionWin && GetMeetingType() != kSupportMeeting)
+    if (m_pSessionWin && GetMeetingType() != kXmSupportMeetingType)
         m_pSessionWin->HandleConfirmDoAnnoMsg();
 }
 
@@ -724,20 +722,6 @@ int CXViewSession::GetCurrentColor()
 int CXViewSession::GetCurrentColorIndex()
 {
     return m_pSessionWin ? m_pSessionWin->GetCurrentColorIndex() : -1;
-}
-
-void CXViewSession::GetColorIndexFromConf(int* index)
-{
-    if (!index)
-        return;
-    // The conference writes the index into the slot the handle names.
-    auto slot = std::make_shared<int32_t>(*index);
-    const uint32_t handle = TRVHandleRegister(kXmParamIntKind, slot);
-    XmEvent evt;
-    FillModuleEvent(evt, kXmeColorIndex, XmParam(handle));
-    SendModuleEvent(&evt);
-    TRVHandleRelease(handle);
-    *index = *slot;
 }
 
 void CXViewSession::HilightAnnotation(unsigned long, void* pen, unsigned short pointCount, void* pointList)

@@ -1,6 +1,7 @@
 // The annotation helper's link.
 #include "appshare/viewer/XhAnno.h"
 
+#include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
 #include "base/OXTrace.h"
 
@@ -28,11 +29,6 @@ constexpr int kIncomingBuffer = 1048576;
 constexpr uint32_t kHelloTicks = 199;
 constexpr int kStopWaitMs = 500;
 
-uint32_t LoadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 void PutLE32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -43,13 +39,13 @@ void PutLE32(std::vector<uint8_t>& out, uint32_t v)
 
 bool XhReadAnnoMessage(const uint8_t* p, uint32_t n, XhAnnoMessage* out)
 {
-    if (!p || !out || n < kAnnoHeadSize || LoadLE32(p) != n)
+    if (!p || !out || n < kAnnoHeadSize || TSLoadDWORD(p) != n)
         return false;
     XhAnnoMessage m;
     m.length = n;
-    m.type = LoadLE32(p + 4);
-    m.objectID = LoadLE32(p + 8);
-    m.value = LoadLE32(p + 12);
+    m.type = TSLoadDWORD(p + 4);
+    m.objectID = TSLoadDWORD(p + 8);
+    m.value = TSLoadDWORD(p + 12);
     m.pen.style = p[16];
     m.pen.width = p[17];
     m.pen.c1 = p[18];

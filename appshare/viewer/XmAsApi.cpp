@@ -10,6 +10,7 @@
 #include "appshare/viewer/XAsTimer.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -100,6 +101,30 @@ const char* ParamText(const std::shared_ptr<const std::vector<uint8_t>>& bytes)
     if (!bytes || bytes->empty() || bytes->back() != 0)
         return nullptr;
     return reinterpret_cast<const char*>(bytes->data());
+}
+
+// The two windows of a share connection event, or null.
+std::shared_ptr<const XmShareConnectionWindows> ParamWindows(XmParam param)
+{
+    return std::static_pointer_cast<const XmShareConnectionWindows>(
+        TRVHandleLookup(uint32_t(param), kXmParamWindowsKind));
+}
+
+// The web-browse window raised over the desktop and spread over it but for
+// a 10-pixel margin right and below. The window comes from the conference
+// manager: an X error it causes (a window gone) is caught here.
+void ShowWebBrowseWindow(Display* dpy, Window window)
+{
+    if (!dpy || !window)
+        return;
+    const int screen = DefaultScreen(dpy);
+    const int width = std::max(1, DisplayWidth(dpy, screen) - 10);
+    const int height = std::max(1, DisplayHeight(dpy, screen) - 10);
+    XAsErrorTrap trap(dpy);
+    XRaiseWindow(dpy, window);
+    XMoveResizeWindow(dpy, window, 0, 0, unsigned(width), unsigned(height));
+    if (trap.Errors())
+        XTorvaSessionTrace("XAsEventHandler - web-browse window %x refused", unsigned(window));
 }
 
 }  // namespace
@@ -267,9 +292,13 @@ int XAsSetShareMethod(void* hinstance, int method)
         XTorvaSessionTrace("XAsSetShareMethod - invalid session object");
         return 1;
     }
-    // No entry point of this module makes a presenting session.
-    XTorvaSessionTrace("I'm not presenter, ignore SetShareMethod");
-    return -1;
+    if (!pSession->GetPresenter()) {
+        XTorvaSessionTrace("I'm not presenter, ignore SetShareMethod");
+        return -1;
+    }
+    if (IXAsPresentingSession* presenting = dynamic_cast<IXAsPresentingSession*>(pSession))
+        presenting->SetShareMethod(method);
+    return 0;
 }
 
 int XAsGetShareMethod(void* hinstance)
@@ -317,9 +346,29 @@ int XAsEventHandler(XmEvent* pEvt)
         XTorvaSessionTrace("XAsEventHandler - XmeRestoreSessionWindow %d", param);
         pSession->PositionSessionWindow(0, 0, param);
         break;
+    case XmeShareConnection: {
+        XTorvaSessionTrace("XAsEventHandler - XmeShareConnection");
+        auto windows = ParamWindows(param);
+        if (!presenting || !windows)
+            break;
+        XTorvaSessionTrace("XAsEventHandler - ShareConnection %x, %x", unsigned(windows->sharedWindow),
+                           unsigned(windows->webBrowseWindow));
+        ShowWebBrowseWindow(pSession->GetXDisplay(), windows->webBrowseWindow);
+        presenting->UpdateApplicationList();
+        presenting->ShareConnection(windows->sharedWindow);
+        presenting->SetWebBrowseWindow(windows->webBrowseWindow);
+        break;
+    }
     case XmeRemoteControl:
         XTorvaSessionTrace("XAsEventHandler - XmeRemoteControl %d", param);
         pSession->EnableRemoteControl(param);
+        break;
+    case XmeAllowShareUser:
+        XTorvaSessionTrace("XAsEventHandler - XmeAllowShareUser %d", param);
+        if (presenting) {
+            presenting->SetAllowShareUser(uint32_t(param));
+            presenting->ShareControlWithUser(presenting->GetUserIdByNodeId());
+        }
         break;
     case XmePduPackage: {
         // The package's bytes under the parameter's handle.

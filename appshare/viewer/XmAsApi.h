@@ -54,7 +54,9 @@ private:
 // Event types of the conference manager that the module acts on.
 enum : int32_t {
     XmeRestoreSessionWindow = 3,
+    XmeShareConnection = 257,
     XmeRemoteControl = 262,
+    XmeAllowShareUser = 264,
     XmePduPackage = 266,
     XmeZVKClearCache = 267,
     XmeZVKReplay = 268,
@@ -91,14 +93,6 @@ enum : int32_t {
     XmeCoBrowserSession = 2053,
 };
 
-// Handle-table kind of an event parameter that stands for bytes (a text,
-// a key): the manager registers the bytes as a std::vector<uint8_t> and
-// puts the handle in the event's param; a text ends with its 0.
-constexpr uint32_t kXmParamBytesKind = 0x584D5042;  // "XMPB"
-// Handle-table kind of an event parameter that stands for an int the
-// conference manager writes (a colour index): a std::shared_ptr<int32_t>.
-constexpr uint32_t kXmParamIntKind = 0x584D5049;  // "XMPI"
-
 // One entry of a meeting's user list (event 314): flag 0 joins the user,
 // any other flag removes it.
 struct XAsUserListEntry {
@@ -113,10 +107,6 @@ struct XAsUserListEntry {
 // entry that does not lie whole inside the data (a negative count or name
 // length reads nothing further); the entries before it are kept.
 std::vector<XAsUserListEntry> XAsReadUserList(const uint8_t* lpData, size_t size);
-
-// The meeting type of the support edition: the window and full-screen view
-// events change only the stored mode there.
-constexpr int kXmSupportMeetingType = 5;
 
 constexpr int kAesKeySize = 32;
 constexpr int kAesIvSize = 16;

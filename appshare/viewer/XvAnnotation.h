@@ -77,7 +77,6 @@ private:
     std::vector<CAsAnnoCoordinate> m_pointsX;
     std::vector<CAsAnnoCoordinate> m_pointsY;
     uint8_t m_ObjectId;
-    uint8_t m_ObjectType = 1;
     Display* m_dpy = nullptr;
     Window m_wnd = 0;
     GC m_gc = nullptr;

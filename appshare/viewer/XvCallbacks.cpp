@@ -82,13 +82,11 @@ uint32_t XShadowDestinationBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID,
                                int16_t destLeft, int16_t destTop, int16_t destWidth, int16_t destHeight,
                                uint8_t rop3, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (!pXvAsce)
-        return 1;
-    XvAddUpdateRegion(pXvAsce, destLeft, destTop, destWidth, destHeight);
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
-    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowDestinationBlt", &d, &bMemoryDC))
+    if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
+                      "TShadowDestinationBlt", &pXvAsce, &d, &bMemoryDC))
         return 1;
     if (XvSharedGC(pXvAsce, numOfRect, pRectList) != 0)
         return 2;
@@ -107,17 +105,15 @@ uint32_t XShadowPatternBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uin
                            TSColorRGB* brushColorTable, uint8_t* brushBitmapData, int16_t numOfRect,
                            TSRect16* pRectList, uint8_t extraAction)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (!pXvAsce)
+    tagXvAsce* pXvAsce = nullptr;
+    Drawable d = 0;
+    bool bMemoryDC = false;
+    if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
+                      "TShadowPatternBlt", &pXvAsce, &d, &bMemoryDC))
         return 1;
-    XvAddUpdateRegion(pXvAsce, destLeft, destTop, destWidth, destHeight);
     // A source copy has no source here: the pattern is copied instead.
     if (rop3 == kRopSourceCopy)
         rop3 = kRopPatternCopy;
-    Drawable d = 0;
-    bool bMemoryDC = false;
-    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowPatternBlt", &d, &bMemoryDC))
-        return 1;
     Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
     if (!rgn)
         return 2;
@@ -171,13 +167,11 @@ uint32_t XShadowMemoryBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                           int16_t bitmapHeight, uint8_t bitmapBitsPerPixel, TSColorRGB* colorTable,
                           int32_t ncolors, uint8_t* bitmapData, int16_t numOfRect, TSRect16* pRectList, TSColor)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (!pXvAsce)
-        return 1;
-    XvAddUpdateRegion(pXvAsce, destLeft, destTop, bitmapWidth, bitmapHeight);
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
-    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowMemoryBlt", &d, &bMemoryDC))
+    if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, bitmapWidth, bitmapHeight}, applicationID, bitmapID,
+                      "TShadowMemoryBlt", &pXvAsce, &d, &bMemoryDC))
         return 1;
     if (XvSharedGC(pXvAsce, numOfRect, pRectList) != 0)
         return 2;
@@ -218,13 +212,11 @@ uint32_t XShadowMemory3WayBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, 
                               int16_t bitmapWidth, int16_t bitmapHeight, uint8_t bitmapBitsPerPixel,
                               TSColorRGB* colorTable, uint8_t* bitmapData, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (!pXvAsce)
-        return 1;
-    XvAddUpdateRegion(pXvAsce, destLeft, destTop, bitmapWidth, bitmapHeight);
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
-    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowMemory3WayBlt", &d, &bMemoryDC))
+    if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, bitmapWidth, bitmapHeight}, applicationID, bitmapID,
+                      "TShadowMemory3WayBlt", &pXvAsce, &d, &bMemoryDC))
         return 1;
     if (XvSharedGC(pXvAsce, numOfRect, pRectList) != 0)
         return 2;
@@ -241,13 +233,11 @@ uint32_t XShadowScreenBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                           int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3, int16_t sourceX,
                           int16_t sourceY, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (!pXvAsce)
-        return 1;
-    XvAddUpdateRegion(pXvAsce, destLeft, destTop, destWidth, destHeight);
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
-    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowScreenBlt", &d, &bMemoryDC))
+    if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
+                      "TShadowScreenBlt", &pXvAsce, &d, &bMemoryDC))
         return 1;
     GC gc = nullptr;
     if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
@@ -272,12 +262,10 @@ uint32_t XShadowFrame(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t
                       int16_t brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, TSColorRGB* brushColorTable,
                       uint8_t* brushBitmapData, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (!pXvAsce)
-        return 1;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
-    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowFrame", &d, &bMemoryDC))
+    if (!XvBeginOrder(pAsce, applicationID, bitmapID, "TShadowFrame", &pXvAsce, &d, &bMemoryDC))
         return 1;
     GC gc = OwnGC(pXvAsce, nullptr);
     if (!gc)
@@ -349,13 +337,11 @@ uint32_t XShadowOpaqueRectangle(LPTsAsce pAsce, uint32_t, uint16_t applicationID
                                 int16_t destLeft, int16_t destTop, int16_t destWidth, int16_t destHeight,
                                 TSColor fillColor, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (!pXvAsce)
-        return 1;
-    XvAddUpdateRegion(pXvAsce, destLeft, destTop, destWidth, destHeight);
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
-    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowOpaqueRectangle", &d, &bMemoryDC))
+    if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
+                      "TShadowOpaqueRectangle", &pXvAsce, &d, &bMemoryDC))
         return 1;
     Display* dpy = pXvAsce->dpyOutput;
     GC gc = nullptr;

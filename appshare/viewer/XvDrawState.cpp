@@ -19,14 +19,14 @@ const char kUnit[] = "XvDrawState";
 // Kind of the handle-table entries naming a drawing state ("XvAs").
 constexpr uint32_t kXvAsceHandleKind = 0x58764173;
 
-void FreePixmap(Display* dpy, Pixmap& px)
+}  // namespace
+
+void XvFreePixmap(Display* dpy, Pixmap& px)
 {
     if (px && dpy)
         XFreePixmap(dpy, px);
     px = 0;
 }
-
-}  // namespace
 
 tagXvAsce* XvFromEngine(LPTsAsce pAsce)
 {
@@ -135,12 +135,12 @@ int XvCleanup(tagXvAsce* pXvAsce)
     pXvAsce->lpBuffer = pXvAsce->lpBufferP0 = pXvAsce->lpBufferP1 = nullptr;
     XvFreeMemoryPixmaps(pXvAsce);
     XvFreeDesktopPixmaps(pXvAsce);
-    FreePixmap(dpy, pXvAsce->pxOutput);
-    FreePixmap(dpy, pXvAsce->resize_pxOutput);
-    FreePixmap(dpy, pXvAsce->resize_pxTempOutput);
-    FreePixmap(dpy, pXvAsce->resize_pxWin);
-    FreePixmap(dpy, pXvAsce->pxTempOutput);
-    FreePixmap(dpy, pXvAsce->pxCursorScreen);
+    XvFreePixmap(dpy, pXvAsce->pxOutput);
+    XvFreePixmap(dpy, pXvAsce->resize_pxOutput);
+    XvFreePixmap(dpy, pXvAsce->resize_pxTempOutput);
+    XvFreePixmap(dpy, pXvAsce->resize_pxWin);
+    XvFreePixmap(dpy, pXvAsce->pxTempOutput);
+    XvFreePixmap(dpy, pXvAsce->pxCursorScreen);
     pXvAsce->nHostDesktopWidth = 0;
     pXvAsce->nHostDesktopHeight = 0;
     if (pXvAsce->rgnUpdate)
@@ -148,8 +148,8 @@ int XvCleanup(tagXvAsce* pXvAsce)
     pXvAsce->rgnUpdate = nullptr;
     XFreeFontCache(dpy, &pXvAsce->fontCache);
     pXvAsce->fontCache.nUsed = 0;
-    FreePixmap(dpy, pXvAsce->curInfo.pxMask);
-    FreePixmap(dpy, pXvAsce->curInfo.pxImage);
+    XvFreePixmap(dpy, pXvAsce->curInfo.pxMask);
+    XvFreePixmap(dpy, pXvAsce->curInfo.pxImage);
     pXvAsce->curInfo.type = 0;
     pXvAsce->rcState = RcNoControl;
     pXvAsce->inputState = IStNoControl;
@@ -288,6 +288,35 @@ bool XvOrderDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmap
     return false;
 }
 
+namespace {
+
+bool BeginOrder(LPTsAsce pAsce, const XvArea* pArea, uint16_t applicationID, uint16_t bitmapID, const char* name,
+                tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+{
+    *pDrawable = 0;
+    *pMemoryDC = false;
+    *ppXvAsce = XvFromEngine(pAsce);
+    if (!*ppXvAsce)
+        return false;
+    if (pArea)
+        XvAddUpdateRegion(*ppXvAsce, pArea->x, pArea->y, pArea->width, pArea->height);
+    return XvOrderDrawable(*ppXvAsce, applicationID, bitmapID, name, pDrawable, pMemoryDC);
+}
+
+}  // namespace
+
+bool XvBeginOrder(LPTsAsce pAsce, const XvArea& area, uint16_t applicationID, uint16_t bitmapID, const char* name,
+                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+{
+    return BeginOrder(pAsce, &area, applicationID, bitmapID, name, ppXvAsce, pDrawable, pMemoryDC);
+}
+
+bool XvBeginOrder(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
+                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+{
+    return BeginOrder(pAsce, nullptr, applicationID, bitmapID, name, ppXvAsce, pDrawable, pMemoryDC);
+}
+
 uint32_t XvOrderGC(tagXvAsce* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC)
 {
     *pGC = XCreateGC(pXvAsce->dpyOutput, drawable, 0, nullptr);
@@ -322,14 +351,14 @@ Pixmap XvCreateCachedHatchBitmap(tagXvAsce* pXvAsce, int style)
 void XvFreeMemoryPixmaps(tagXvAsce* pXvAsce)
 {
     for (int i = 0; i < pXvAsce->nMemPixmap; ++i)
-        FreePixmap(pXvAsce->dpyOutput, pXvAsce->aMemPixmap[i].pixmap);
+        XvFreePixmap(pXvAsce->dpyOutput, pXvAsce->aMemPixmap[i].pixmap);
     pXvAsce->nMemPixmap = 0;
 }
 
 void XvFreeDesktopPixmaps(tagXvAsce* pXvAsce)
 {
     for (int i = 0; i < pXvAsce->nDesktopSave; ++i)
-        FreePixmap(pXvAsce->dpyOutput, pXvAsce->aDesktopSave[i].pixmap);
+        XvFreePixmap(pXvAsce->dpyOutput, pXvAsce->aDesktopSave[i].pixmap);
     pXvAsce->nDesktopSave = 0;
 }
 

@@ -209,6 +209,17 @@ Region XvCreateRegion(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pR
 // drawable failed, appID=%d, bmpID=%d" and gives false.
 bool XvOrderDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
                      Drawable* pDrawable, bool* pMemoryDC);
+// The start of a drawing order: the engine's viewer state (*ppXvAsce), the
+// order's area joined to the update region when one is given, then the
+// order's drawable as XvOrderDrawable finds it. False (the order answers 1)
+// without the state or the drawable.
+struct XvArea {
+    int x, y, width, height;
+};
+bool XvBeginOrder(LPTsAsce pAsce, const XvArea& area, uint16_t applicationID, uint16_t bitmapID, const char* name,
+                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC);
+bool XvBeginOrder(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
+                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC);
 // A GC of the order's own on the drawable with its clip region: 0, 2 when
 // X refuses the GC, 3 without a region (then no GC is kept).
 uint32_t XvOrderGC(tagXvAsce* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC);
@@ -227,6 +238,9 @@ int XasEmptyUpdateRegion(tagXvAsce* pXvAsce);
 bool XasIsEmptyUpdateRegion(const tagXvAsce* pXvAsce);
 int XasGetUpdateRect(const tagXvAsce* pXvAsce, XRectangle* pRect);
 Region XasGetUpdateRegion(tagXvAsce* pXvAsce);
+
+// Frees the pixmap when there is one and clears its name.
+void XvFreePixmap(Display* dpy, Pixmap& px);
 
 // The resize region list (what the scaled view refreshes).
 void XvAddUpdateRegion(tagXvAsce* pXvAsce, int x, int y, int width, int height);

@@ -44,6 +44,17 @@ void SendKey(tagXvAsce* pXvAsce, uint8_t flags, uint16_t vkey)
 
 bool IsLock(uint16_t vkey) { return vkey == kVKeyCapsLock || vkey == kVKeyNumLock; }
 
+// Each of the protocol's keys of a key symbol (none for a symbol without
+// any) handed to fn; 0.
+template <class Fn>
+int ForEachKey(KeySym keysym, Fn fn)
+{
+    if (const XAsKeycodePair* pair = XTranslateKbdSym(keysym))
+        for (int i = 0; i < pair->nKeys; ++i)
+            fn(pair->tsKeycode[i]);
+    return 0;
+}
+
 int RequestRemote(tagXvAsce* pXvAsce, uint32_t id, const char* trace)
 {
     XTorvaSessionTrace("%s", trace);
@@ -163,36 +174,26 @@ int XHandleShadowMouseMoveEvent(tagXvAsce* pXvAsce, unsigned, int x, int y)
 
 int XHandleShadowKeyPressEvent(tagXvAsce* pXvAsce, KeySym keysym, unsigned extFlag)
 {
-    const XAsKeycodePair* pair = XTranslateKbdSym(keysym);
-    if (!pair)
-        return 0;
-    for (int i = 0; i < pair->nKeys; ++i) {
-        const uint16_t vkey = pair->tsKeycode[i];
+    return ForEachKey(keysym, [&](uint16_t vkey) {
         if (vkey == kVKeyAlt)
             g_bNeedTabReleased = true;
         SendKey(pXvAsce, uint8_t(extFlag), vkey);
         // A lock key toggles on its press: it goes up at once.
         if (IsLock(vkey))
             SendKey(pXvAsce, kTsKeyUp, vkey);
-    }
-    return 0;
+    });
 }
 
 int XHandleShadowKeyReleaseEvent(tagXvAsce* pXvAsce, KeySym keysym, unsigned extFlag)
 {
-    const XAsKeycodePair* pair = XTranslateKbdSym(keysym);
-    if (!pair)
-        return 0;
-    for (int i = 0; i < pair->nKeys; ++i) {
-        const uint16_t vkey = pair->tsKeycode[i];
+    return ForEachKey(keysym, [&](uint16_t vkey) {
         if (vkey == kVKeyAlt)
             g_bNeedTabReleased = false;
         // The release of a lock key toggles it back: down and up again.
         if (IsLock(vkey))
             SendKey(pXvAsce, 0, vkey);
         SendKey(pXvAsce, uint8_t(extFlag | kTsKeyUp), vkey);
-    }
-    return 0;
+    });
 }
 
 int XHandleShadowFocusOutEvent(tagXvAsce* pXvAsce)

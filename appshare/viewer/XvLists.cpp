@@ -3,11 +3,14 @@
 
 #include "appshare/protocol/util/Capibility.h"
 #include "appshare/viewer/AsTrace.h"
+#include "appshare/viewer/XFont.h"
 #include "base/OXTrace.h"
 #include "docshare/gdi/x11/PenBrush.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace appshare {
@@ -321,10 +324,35 @@ void GetBitmapFontAspect(int& x, int& y)
     y = 96;
 }
 
-uint32_t CalculateFontCapibility(TSMemArchive&)
+uint32_t CalculateFontCapibility(TSMemArchive& ar, int nFonts)
 {
-    // One record per supported font; the viewer announces none.
-    return uint32_t(GetSupportFontNum()) * FontCapibility::GetPDUSize();
+    // The supported fonts are the first rows of the font name table.
+    const int count = std::min(std::max(nFonts, 0), kXAsFontNameRows);
+    uint32_t written = 0;
+    for (int i = 0; i < count; ++i) {
+        // Whole records only.
+        if (ar.dwArchiveSize - ar.dwBufferSize < FontCapibility::GetPDUSize())
+            break;
+        const XAsFontNameTable& row = g_xasFontnameTable[i];
+        FontCapibility font{};
+        XXStringToTsStringMemoryN(row.tsFontName, font.FaceName,
+                                  int(std::min(std::strlen(row.tsFontName), std::size(font.FaceName))));
+        font.FontType = row.FontType;
+        font.AverageWidth = row.AverageWidth;
+        font.Height = row.Height;
+        font.AspectX = row.AspectX;
+        font.AspectY = row.AspectY;
+        font.CharSet = row.CharSet;
+        const uint32_t before = ar.dwBufferSize;
+        font.SerializeTo(ar);
+        written += ar.dwBufferSize - before;
+    }
+    return written;
+}
+
+uint32_t CalculateFontCapibility(TSMemArchive& ar)
+{
+    return CalculateFontCapibility(ar, GetSupportFontNum());
 }
 
 uint8_t* XCreateUserCapibility(int, uint8_t userIdentify, uint32_t* size)

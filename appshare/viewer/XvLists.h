@@ -163,7 +163,12 @@ constexpr uint32_t kXUserCapibilitySize = 20512;
 // The viewer's capability block (XFreeMem); null when memory runs out. The
 // size of its records goes to *size.
 uint8_t* XCreateUserCapibility(int flag, uint8_t userIdentify, uint32_t* size);
+// Appends one font record per supported font (GetSupportFontNum(), or
+// nFonts, at most the font name table's rows): the row's face name as up to
+// 32 16-bit characters, its type, average width, height, aspect and
+// character set, the signatures 0. The bytes written (whole records only).
 uint32_t CalculateFontCapibility(TSMemArchive& ar);
+uint32_t CalculateFontCapibility(TSMemArchive& ar, int nFonts);
 int GetSupportFontNum();
 void GetBitmapFontAspect(int& x, int& y);
 

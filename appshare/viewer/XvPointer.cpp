@@ -297,12 +297,15 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
     const int deskHeight = pXvAsce->height;
     const Drawable target = bView ? pXvAsce->resize_pxWin : pXvAsce->winOutput;
     const bool depthOk = pXvAsce->depth == 8 || pXvAsce->depth == 16 || pXvAsce->depth == 24;
+    // At depth 8 the copy the fitted view scales holds palette indices, as
+    // the output does; the window shows X pixels.
+    const bool indexTarget = bView && pXvAsce->depth == 8;
 
     // Erase the pointer where it was shown.
     const XRectangle old = pXvAsce->rcCursorBackup;
     if (old.width != 0 && old.height != 0) {
         if (depthOk && target) {
-            const Pixmap from = pXvAsce->depth == 8 ? pXvAsce->pxTempOutput : pXvAsce->pxOutput;
+            const Pixmap from = pXvAsce->depth == 8 && !indexTarget ? pXvAsce->pxTempOutput : pXvAsce->pxOutput;
             XSetFunction(display, gc, GXcopy);
             XCopyArea(display, from, target, gc, old.x + pXvAsce->clipXOffset, old.y + pXvAsce->clipYOffset,
                       old.width, old.height, old.x, old.y);
@@ -342,7 +345,13 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
                               unsigned(h), 0, 0);
                     Composite(display, pXvAsce->pxOutput, gc, cur, 0, 0, cur.x - cur.xHotSpot,
                               cur.y - cur.yHotSpot);
-                    XCopyAndRearrangePixmap(pXvAsce, display, pXvAsce->pxOutput, target, &shown);
+                    if (indexTarget) {
+                        XSetFunction(display, gc, GXcopy);
+                        XCopyArea(display, pXvAsce->pxOutput, target, gc, left, top, unsigned(w), unsigned(h), left,
+                                  top);
+                    } else {
+                        XCopyAndRearrangePixmap(pXvAsce, display, pXvAsce->pxOutput, target, &shown);
+                    }
                     XSetFunction(display, gc, GXcopy);
                     XCopyArea(display, pXvAsce->pxCursorScreen, pXvAsce->pxOutput, gc, 0, 0, unsigned(w),
                               unsigned(h), left, top);

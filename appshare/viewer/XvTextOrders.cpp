@@ -257,12 +257,10 @@ uint32_t XShadowPath(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
                      uint8_t* brushBitmapData, uint16_t pointCount, TSPoint16* pointList, uint8_t* typeList,
                      int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (!pXvAsce)
-        return 1;
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
-    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowPath -", &d, &bMemoryDC))
+    if (!XvBeginOrder(pAsce, applicationID, bitmapID, "TShadowPath -", &pXvAsce, &d, &bMemoryDC))
         return 1;
     Display* dpy = pXvAsce->dpyOutput;
     GC gc = nullptr;
@@ -355,15 +353,13 @@ uint32_t XShadowPie(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t b
 uint32_t XShadowDesktopSave(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t bitmapID, uint8_t action,
                             uint32_t saveID, int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
-    if (!pXvAsce)
-        return 1;
     const int w = right - left;
     const int h = bottom - top;
-    XvAddUpdateRegion(pXvAsce, left, top, w, h);
+    tagXvAsce* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
-    if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, "TShadowDesktopSave", &d, &bMemoryDC))
+    if (!XvBeginOrder(pAsce, XvArea{left, top, w, h}, applicationID, bitmapID, "TShadowDesktopSave", &pXvAsce, &d,
+                      &bMemoryDC))
         return 1;
     Display* dpy = pXvAsce->dpyOutput;
     GC gc = XCreateGC(dpy, d, 0, nullptr);

@@ -7,10 +7,16 @@
 #include "audio/aqe/TrvResample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <numeric>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TRV_RESAMPLE_AVX 1
+#endif
 
 namespace trvaqe {
 
@@ -22,7 +28,22 @@ const int kMaxBpc = 320;
 // given beyond what the block needs is consumed, not kept.
 const int kOverrun = 128;
 
+std::atomic<bool> g_bVectorSteps{true};
+
+#if defined(TRV_RESAMPLE_AVX)
+bool HaveAvx()
+{
+    static const bool have = __builtin_cpu_supports("avx");
+    return have;
+}
+#endif
+
 }  // namespace
+
+bool CtrvResample::UseVectorSteps(bool bUse)
+{
+    return g_bVectorSteps.exchange(bUse);
+}
 
 CtrvResample::CtrvResample()
     : m_nInsamplerate(8000), m_nOutsamplerate(8000), m_nFilterlen(31), m_fResample_ratio(1.0f), m_fItime(0),
@@ -120,6 +141,82 @@ float CtrvResample::Convolve(int phase, const float* window) const
     return y;
 }
 
+#if defined(TRV_RESAMPLE_AVX)
+// The same operations in the same order as Locate and Convolve, on 256-bit
+// registers: the eight outputs' times, windows and phases at once, then each
+// output's eight running sums in one register. Multiplies and adds stay
+// apart (no fused steps), so every rounding is Convolve's.
+__attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_t minStart, int64_t endStart,
+                                                       int inbuflen, float* outbuf, int outbuflen, int k) const
+{
+    const int L = m_nFilterlen;
+    const int H = L / 2;
+    const int B = m_nBlocksize;
+    const int steps = B / 8;
+    const __m256 ratio = _mm256_set1_ps(m_fResample_ratio);
+    const __m256 itime = _mm256_set1_ps(m_fItime);
+    const __m256 half = _mm256_set1_ps((L & 1) ? 0.5f : 0.0f);
+    const __m256 twoP = _mm256_set1_ps(2.0f * (float)m_nBpc);
+    const __m256 P = _mm256_set1_ps((float)m_nBpc);
+    const __m256 lastPhase = _mm256_set1_ps((float)(2 * m_nBpc));
+    const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    alignas(32) int32_t j[8];
+    alignas(32) int32_t phase[8];
+    for (; k + 8 <= outbuflen; k += 8) {
+        const __m256 t = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps((float)k), lanes), ratio), itime);
+        const __m256 whole = _mm256_floor_ps(t);
+        const __m256 o = _mm256_sub_ps(t, _mm256_add_ps(whole, half));
+        const __m256 p = _mm256_floor_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(twoP, o), P), _mm256_set1_ps(0.5f)));
+        const __m256 inBank =
+            _mm256_and_ps(_mm256_cmp_ps(p, _mm256_setzero_ps(), _CMP_GE_OQ), _mm256_cmp_ps(p, lastPhase, _CMP_LE_OQ));
+        if (_mm256_movemask_ps(inBank) != 0xFF)
+            break;
+        _mm256_store_si256(reinterpret_cast<__m256i*>(j), _mm256_cvttps_epi32(whole));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(phase), _mm256_cvttps_epi32(p));
+        // Times grow with k: the first window starts earliest, the last
+        // reaches furthest.
+        const int64_t first = (int64_t)j[0] - H;
+        const int64_t last = (int64_t)j[7] - H;
+        if (first < minStart || last >= endStart || last + L >= inbuflen)
+            break;
+        for (int lane = 0; lane < 8; ++lane) {
+            const float* h = &m_pBlockfilt[(size_t)phase[lane] * B];
+            const float* w = base + ((int64_t)j[lane] - H);
+            __m256 acc = _mm256_setzero_ps();
+            for (int s = 0; s < steps; ++s)
+                acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(h + 8 * s), _mm256_loadu_ps(w + 8 * s)));
+            const __m128 pairs = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+            const __m128 quads = _mm_hadd_ps(pairs, pairs);
+            float y = _mm_cvtss_f32(_mm_add_ss(quads, _mm_movehdup_ps(quads)));
+            for (int i = 8 * steps; i < B; i++)
+                y += h[i] * w[i];
+            outbuf[k + lane] = y;
+        }
+    }
+    return k;
+}
+
+namespace {
+bool VectorSteps()
+{
+    return HaveAvx() && g_bVectorSteps.load(std::memory_order_relaxed);
+}
+}  // namespace
+#else
+int CtrvResample::Steps(const float*, int64_t, int64_t, int, float*, int, int k) const
+{
+    return k;
+}
+
+namespace {
+bool VectorSteps()
+{
+    return false;
+}
+}  // namespace
+#endif
+
 int CtrvResample::resample(float* inbuf, int inbuflen, float* outbuf, int outbuflen)
 {
     if (!IsReady() || !outbuf || outbuflen < 0 || inbuflen < 0 || (!inbuf && inbuflen > 0))
@@ -136,7 +233,7 @@ int CtrvResample::resample(float* inbuf, int inbuflen, float* outbuf, int outbuf
     if (head > 0)
         std::memcpy(joint + B, inbuf, sizeof(float) * head);
 
-    int k = 0;
+    int k = VectorSteps() ? Steps(joint + B, -B, 0, inbuflen, outbuf, outbuflen, 0) : 0;
     int64_t j = 0;
     int phase = 0;
     for (; k < outbuflen; k++) {
@@ -147,6 +244,8 @@ int CtrvResample::resample(float* inbuf, int inbuflen, float* outbuf, int outbuf
             break;
         outbuf[k] = Convolve(phase, joint + B + std::max<int64_t>(start, -B));
     }
+    if (VectorSteps())
+        k = Steps(inbuf, 0, INT64_MAX, inbuflen, outbuf, outbuflen, k);
     for (; k < outbuflen + kOverrun; k++) {
         const bool inBank = Locate(k, &j, &phase);
         if (!inBank || j - H + L >= inbuflen)

@@ -45,11 +45,23 @@ public:
 
     bool IsReady() const { return !m_pInput_old.empty(); }
 
+    // Whether whole blocks take the processor's 256-bit steps where it has
+    // them (the default); the results are the same bit for bit either way.
+    // Returns the previous choice.
+    static bool UseVectorSteps(bool bUse);
+
 private:
     // Time, window start and filter phase of output k of the current call;
     // false when the phase lies outside the bank.
     bool Locate(int k, int64_t* j, int* phase) const;
     float Convolve(int phase, const float* window) const;
+    // From output k on, eight outputs a step while all eight lie in the
+    // bank and below outbuflen and their windows, base + (j - H) onwards,
+    // start at or after minStart and before endStart and end before
+    // inbuflen; returns the first output not made. Each output is the sum
+    // Convolve would give.
+    int Steps(const float* base, int64_t minStart, int64_t endStart, int inbuflen, float* outbuf, int outbuflen,
+              int k) const;
 
     int32_t m_nInsamplerate;
     int32_t m_nOutsamplerate;

@@ -20,15 +20,6 @@
 
 namespace {
 
-// The handled flag of a message the tool leaves as it found.
-constexpr int kUntouched = -1;
-
-void Handle(BOOL& bHandled, int nValue)
-{
-    if (nValue != kUntouched)
-        bHandled = nValue ? 1 : 0;
-}
-
 void AssertContext(CDvDrawingContext* pContext)
 {
     if (!pContext)
@@ -75,6 +66,12 @@ int16_t DvToolWidthTwips(double dPixels)
     return int16_t(v > 0 ? int32_t(v + 0.5) : -int32_t(-v + 0.5));
 }
 
+tagPDPoint16 DvToolToPage(POINT pt)
+{
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    return {int16_t(DvToolToTwipsX(int32_t(int16_t(o.x)) + pt.x)), int16_t(DvToolToTwipsY(int32_t(int16_t(o.y)) + pt.y))};
+}
+
 POINT DvToolRotateBack(POINT pt)
 {
     const int nDegree = PDRotate::GetCurrentPageDegree();
@@ -85,6 +82,13 @@ POINT DvToolRotateBack(POINT pt)
     tagPDPoint p = {pt.x, pt.y};
     PDRotate::RotateOnePoint(&page, &client, &p, PDRotate::GetReverseDegree(nDegree));
     return {p.x, p.y};
+}
+
+tagPDPoint DvToolRotateBackTwips(tagPDPoint pt)
+{
+    POINT px = {int32_t(SIGNEDTWIPToX(pt.x, 0)), int32_t(SIGNEDTWIPToY(pt.y, 0))};
+    px = DvToolRotateBack(px);
+    return {SIGNEDXToTWIP(px.x, 0), SIGNEDYToTWIP(px.y, 0)};
 }
 
 CDvWbView* DvToolView(CDvDrawingContext* pContext)
@@ -251,10 +255,8 @@ LRESULT CDv2PointDrawingTool::OnMessage(CDvDrawingContext* pContext, unsigned uM
     case DV_TOOLMSG_MOUSEMOVE: {
         bHandled = 1;
         // Moves left of or above the page, or past 32767 twips, are dropped.
-        const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
-        const int16_t tx = int16_t(DvToolToTwipsX(int32_t(int16_t(o.x)) + m_pt.x));
-        const int16_t ty = int16_t(DvToolToTwipsY(int32_t(int16_t(o.y)) + m_pt.y));
-        if (tx < 0 || ty < 0)
+        const tagPDPoint16 t = DvToolToPage({m_pt.x, m_pt.y});
+        if (t.x < 0 || t.y < 0)
             return 0;
         return OnMouseMove(pContext, m_pt.x, m_pt.y);
     }
@@ -409,12 +411,8 @@ LRESULT CDvMultiPointDrawingTool::OnLButtonUp(CDvDrawingContext* pContext)
     if (PDRotate::GetCurrentPageDegree() != 0) {
         auto turn = [](CPDPointArray* pPoints) {
             CPDPointArray aTurned;
-            for (int i = 0; pPoints && i < pPoints->GetCount(); ++i) {
-                const tagPDPoint p = (*pPoints)[i];
-                POINT px = {int32_t(SIGNEDTWIPToX(p.x, 0)), int32_t(SIGNEDTWIPToY(p.y, 0))};
-                px = DvToolRotateBack(px);
-                aTurned.Add({SIGNEDXToTWIP(px.x, 0), SIGNEDYToTWIP(px.y, 0)});
-            }
+            for (int i = 0; pPoints && i < pPoints->GetCount(); ++i)
+                aTurned.Add(DvToolRotateBackTwips((*pPoints)[i]));
             delete pPoints;
             return aTurned;
         };
@@ -459,9 +457,8 @@ LRESULT CDvPointerTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int n
     if (!pPointer)
         return 0;
     pPointer->SetPDPointerStru(rec);
-    POINT px = {int32_t(SIGNEDTWIPToX(rec.Position.x, 0)), int32_t(SIGNEDTWIPToY(rec.Position.y, 0))};
-    px = DvToolRotateBack(px);
-    rec.Position = {int16_t(SIGNEDXToTWIP(px.x, 0)), int16_t(SIGNEDYToTWIP(px.y, 0))};
+    const tagPDPoint turned = DvToolRotateBackTwips({rec.Position.x, rec.Position.y});
+    rec.Position = {int16_t(turned.x), int16_t(turned.y)};
     rec.PointShapeID = 128;
     pPointer->SetPDPointerStru(rec);
     if (pContext)
@@ -474,10 +471,9 @@ LRESULT CDvPointerTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int n
 LRESULT CDvLaserPointerTool::OnMessage(CDvDrawingContext* pContext, unsigned uMsg, WPARAM, LPARAM, BOOL& bHandled)
 {
     AssertContext(pContext);
-    if (uMsg != DV_TOOLMSG_MOUSEMOVE) {
-        Handle(bHandled, kUntouched);
+    // Other messages leave the handled flag as it was.
+    if (uMsg != DV_TOOLMSG_MOUSEMOVE)
         return 0;
-    }
     bHandled = 1;
     return OnMouseMove(pContext, m_pt.x, m_pt.y);
 }

@@ -343,8 +343,13 @@ int32_t DvToolToTwipsX(int32_t nPixel);
 int32_t DvToolToTwipsY(int32_t nPixel);
 // A pen width in pixels as twips, rounded half away from zero.
 int16_t DvToolWidthTwips(double dPixels);
+// A window point of a gesture in page twips: the view origin (each value
+// cut to 16 bits) added, the twips cut to 16 bits.
+tagPDPoint16 DvToolToPage(POINT pt);
 // A window point turned back by the reverse of the current page rotation
 // within the page and client sizes.
 POINT DvToolRotateBack(POINT pt);
+// A page point in twips turned back the same way: through its window pixel.
+tagPDPoint DvToolRotateBackTwips(tagPDPoint pt);
 // The page window the tools draw on and the application's page view.
 CDvWbView* DvToolView(CDvDrawingContext* pContext);

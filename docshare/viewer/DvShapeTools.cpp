@@ -101,13 +101,6 @@ bool Equal(POINT a, POINT b)
     return a.x == b.x && a.y == b.y;
 }
 
-// A window point of the gesture in page twips.
-tagPDPoint16 ToPage(POINT pt)
-{
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
-    return {int16_t(DvToolToTwipsX(int32_t(int16_t(o.x)) + pt.x)), int16_t(DvToolToTwipsY(int32_t(int16_t(o.y)) + pt.y))};
-}
-
 bool TransparentHighlighter()
 {
     CDvApp* pApp = PDGlobal::GetApp();
@@ -126,8 +119,8 @@ tagPDAnnotLine LineRecord(CDvDrawingMgr& mgr, POINT pt1, POINT pt2, uint8_t nFla
 {
     tagPDAnnotLine rec = {};
     rec.Flag = nFlag;
-    rec.StartPoint = ToPage(pt1);
-    rec.EndPoint = ToPage(pt2);
+    rec.StartPoint = DvToolToPage(pt1);
+    rec.EndPoint = DvToolToPage(pt2);
     rec.Width = DvToolWidthTwips(mgr.GetLineWidth());
     rec.Color = XWindowColorToPDColor(mgr.GetForeColor());
     return rec;
@@ -135,7 +128,7 @@ tagPDAnnotLine LineRecord(CDvDrawingMgr& mgr, POINT pt1, POINT pt2, uint8_t nFla
 
 tagPDAnnotRect RectRecord(CDvDrawingMgr& mgr, POINT pt1, POINT pt2)
 {
-    const tagPDPoint16 a = ToPage(pt1), b = ToPage(pt2);
+    const tagPDPoint16 a = DvToolToPage(pt1), b = DvToolToPage(pt2);
     tagPDAnnotRect rec = {};
     rec.Flag = 1;
     rec.Rect = {a.x, a.y, b.x, b.y};
@@ -195,16 +188,14 @@ void CDvRectangleTool::DrawFeedback(HDC)
 {
     if (Equal(m_pt1, m_pt2))
         return;
-    const COLORREF clr = m_pDrawingMgr ? m_pDrawingMgr->GetForeColor() : 0;
-    const int nWidth = m_pDrawingMgr ? m_pDrawingMgr->GetLineWidth() : 0;
-    const Feedback f = StartFeedback(m_pDrawingMgr, m_pDrawingContext, nWidth, clr, true, GXxor);
+    const Feedback f = XorFeedback(*this);
     if (!f)
         return;
     const XRectangle r = Spanned(m_pt1, m_pt2);
     XDrawRectangle(f.dpy, f.win, f.gc, r.x, r.y, r.width, r.height);
     char achLine[512];
     std::snprintf(achLine, sizeof(achLine), "CDvRectangleTool::DrawFeedback clr=%um_pDrawingMgr->GetLineWidth()%d",
-                  unsigned(clr), nWidth);
+                  unsigned(m_pDrawingMgr->GetForeColor()), m_pDrawingMgr->GetLineWidth());
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
 }
 

@@ -689,7 +689,6 @@ BOOL CDvTextTool::GetUnicodeTextandLength(PDUTF16String** ppUnicodeText) const
 
 CPDObject* CDvTextTool::CreateObject()
 {
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
     tagDvLogFont lf;
     if (m_pDrawingMgr)
         m_pDrawingMgr->GetLogFont(&lf);
@@ -709,8 +708,7 @@ CPDObject* CDvTextTool::CreateObject()
     rec.Flag = 0;
     rec.Color = m_clrCurColor;
     // The top of line 0.
-    rec.StartPoint = {int16_t(DvToolToTwipsX(int32_t(int16_t(o.x)) + m_nStartX)),
-                      int16_t(DvToolToTwipsY(int32_t(int16_t(o.y)) - m_nHeight + m_nStartY))};
+    rec.StartPoint = DvToolToPage({m_nStartX, m_nStartY - m_nHeight});
     rec.FontDescriptor = fd;
     PDUTF16String* pText = nullptr;
     GetUnicodeTextandLength(&pText);
@@ -726,9 +724,8 @@ CPDObject* CDvTextTool::CreateObject()
     delete pText;
     const int nDegree = PDRotate::GetCurrentPageDegree();
     if (PDRotate::GetReverseDegree(nDegree) != 0) {
-        POINT px = {int32_t(SIGNEDTWIPToX(rec.StartPoint.x, 0)), int32_t(SIGNEDTWIPToY(rec.StartPoint.y, 0))};
-        px = DvToolRotateBack(px);
-        rec.StartPoint = {int16_t(SIGNEDXToTWIP(px.x, 0)), int16_t(SIGNEDYToTWIP(px.y, 0))};
+        const tagPDPoint turned = DvToolRotateBackTwips({rec.StartPoint.x, rec.StartPoint.y});
+        rec.StartPoint = {int16_t(turned.x), int16_t(turned.y)};
         rec.FontDescriptor.Orientation = int16_t(nDegree * 10);
         pAnnot->SetPDAnnotTextStru(rec);
     }

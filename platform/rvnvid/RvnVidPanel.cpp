@@ -237,6 +237,7 @@ void CRvnVidPanel::StartBeats(unsigned period)
 int CRvnVidPanel::HeartBeat(void* self)
 {
     auto* panel = static_cast<CRvnVidPanel*>(self);
+    ++panel->m_dwTimeouts;
     if (panel->m_nBeatPeriod == kPictureWatchMs) {
         if (g_get_monotonic_time() - panel->m_lastPictureUs < int64_t(kPictureWatchMs) * 1000)
             return G_SOURCE_CONTINUE;
@@ -257,7 +258,9 @@ void CRvnVidPanel::Beat()
 void CRvnVidPanel::OnPictureDrawn()
 {
     m_lastPictureUs = g_get_monotonic_time();
-    if (m_heartBeat && m_nBeatPeriod == kHeartBeatMs) {
+    // A timeout made anew costs less than a wake-up of the loop (which the
+    // watch made five times a second while the pictures came).
+    if (m_heartBeat) {
         g_source_remove(m_heartBeat);
         StartBeats(kPictureWatchMs);
     }

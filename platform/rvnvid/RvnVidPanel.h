@@ -66,6 +66,8 @@ public:
     // What the panel has done, for its tests.
     uint32_t GetPacketCount() const { return m_dwPackets; }
     uint32_t GetPictureCount() const;
+    // Times the panel's own timeout woke the main loop.
+    uint32_t GetTimeoutCount() const { return m_dwTimeouts; }
     const CRvnVidIndex& GetIndex() const { return m_index; }
     const CRvnVidCipher* GetCipher() const { return m_pCipher.get(); }
 
@@ -93,7 +95,9 @@ private:
     void Beat();
     // The beat's timeout, every period ms; m_heartBeat names it.
     void StartBeats(unsigned period);
-    // A picture was drawn on the main loop: it brings the beat.
+    // A picture was drawn on the main loop: it brings the beat, and the
+    // watch for the pictures' end starts anew, so that it does not wake the
+    // loop while they come.
     void OnPictureDrawn();
     // Has the renderer's view take the panel window's size as read now.
     void FollowWindowSize();
@@ -106,6 +110,7 @@ private:
     bool m_bRenderInit = false;
     unsigned int m_heartBeat = 0;
     unsigned int m_nBeatPeriod = 0;
+    uint32_t m_dwTimeouts = 0;
     // When the last picture was drawn on the main loop (GLib's monotonic
     // clock, µs).
     int64_t m_lastPictureUs = 0;

@@ -1,6 +1,7 @@
 // The engine's records as the audio module takes them, its data requests
 // built from the recording's audio index, and recorded voice and telephone
 // blocks turned into RTP packets on the playback channels.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -54,6 +55,15 @@ void BuildRtp(CRTPPacket& packet, uint8_t bySecond, uint32_t dwTimestamp, uint16
     if (dwPayloadLen)
         std::memcpy(p + RTP_FIXED_HEADER_SIZE, pPayload, dwPayloadLen);
     packet.set_payload_size(static_cast<int32_t>(dwPayloadLen));
+}
+
+// Milliseconds of voice in a payload whose codec says so by its size: G.711
+// (µ-law 0, A-law 8) carries 8 samples a millisecond. 0 for other codecs.
+uint32_t VoiceDurationMs(uint32_t dwPayloadType, int32_t nPayloadBytes)
+{
+    if ((dwPayloadType != 0 && dwPayloadType != 8) || nPayloadBytes <= 0)
+        return 0;
+    return std::min<uint32_t>(std::max<uint32_t>(static_cast<uint32_t>(nPayloadBytes) / 8, 1), 0xFFFF);
 }
 
 }  // namespace
@@ -322,6 +332,7 @@ void CAudioCtrl::QueueOrPlay(uint32_t dwChannel, const CRTPPacket& packet, const
     node->wSequence = packet.get_sequence_number();
     node->pData = data.release();
     node->dwLength = len;
+    node->wDurationMs = static_cast<uint16_t>(VoiceDurationMs(node->byPayloadType, packet.get_payload_size()));
     node->pNext = nullptr;
     queue->Add(node.release());
 }

@@ -1,10 +1,11 @@
 // The module's playback thread: recorded blocks paced against the engine's
 // clock through the last sync point, channel queues drained into the voice
-// engine in 20 or 30 ms steps, volume polling, and the play position of
-// each speaker reported to the process-wide A/V sync controller. While the
-// sound device plays, its own thread makes these passes before each block it
-// takes and the module's thread only watches for them to stop; stopped, the
-// thread waits for a command (or its next volume poll) instead.
+// engine in 20 or 30 ms steps by the voice time of their packets, volume
+// polling, and the play position of each speaker reported to the
+// process-wide A/V sync controller. While the sound device plays, its own
+// thread makes these passes before each block it takes and the module's
+// thread only watches for them to stop; stopped, the thread waits for a
+// command (or its next volume poll) instead.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -276,15 +277,32 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
         CTrvAudioQueue* queue = m_pAudioQueue[ch].get();
         if (!queue)
             continue;
+        uint32_t& credit = m_dwDrainCreditMs[ch];
         const uint32_t count = queue->GetCount();
-        uint32_t n = 0;
-        if (count && !queue->IsMinCount())
-            n = count > kAudioQueueMinFill ? count - kAudioQueueMinFill : 1;
-        n = std::min(n, steps);
-        for (uint32_t k = 0; k < n; ++k) {
+        if (!count || queue->IsMinCount()) {
+            // Waiting for its fill: no voice time is saved up meanwhile.
+            credit = 0;
+            continue;
+        }
+        // One packet a step while the fill is thin, else the excess above it;
+        // how many of those go is the voice time the elapsed steps cover,
+        // so the engine gets voice as fast as it plays it whatever the
+        // packets' length (a packet of unknown length counts as a step).
+        const uint32_t most = count > kAudioQueueMinFill ? count - kAudioQueueMinFill : 1;
+        credit += steps * step;
+        uint32_t cap = kMaxDrainSteps * step;
+        for (uint32_t k = 0; k < most; ++k) {
             AUDIO_DATA* item = queue->CopyFirst();
             if (!item)
                 break;
+            const uint32_t duration = item->wDurationMs ? item->wDurationMs : step;
+            if (duration > credit) {
+                // A packet longer than the saved-up limit still goes in time.
+                cap = std::max(cap, duration);
+                TrvAudioFreeNode(item);
+                break;
+            }
+            credit -= duration;
             if (m_pGIPSChannel) {
                 m_pGIPSChannel->StartPlayback(static_cast<int>(ch));
                 m_pGIPSChannel->Playback(static_cast<int>(ch), item->pData, item->dwLength);
@@ -292,6 +310,8 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
             queue->RemoveFirst();
             TrvAudioFreeNode(item);
         }
+        // After a gap the voice does not rush in beyond the steps' limit.
+        credit = std::min(credit, cap);
     }
 }
 

@@ -63,6 +63,14 @@ bool SequenceBefore(uint16_t a, uint16_t b)
     return false;
 }
 
+// b follows a by 1 to 16383: then a is before b and b is not before a, nor
+// before anything that a follows by less.
+bool CloselyAfter(uint16_t a, uint16_t b)
+{
+    const uint16_t d = static_cast<uint16_t>(b - a);
+    return d >= 1 && d <= 16383;
+}
+
 }  // namespace
 
 CTrvAudioQueue::CTrvAudioQueue(unsigned long minCount)
@@ -143,6 +151,22 @@ void CTrvAudioQueue::SetMaxDuration(unsigned long ms, unsigned long packetMs)
     TraceDrops(drops);
 }
 
+bool CTrvAudioQueue::GoesLastLocked(const AUDIO_DATA* pNode) const
+{
+    if (!m_bOrderedRun || !m_pTail)
+        return m_bOrderedRun;
+    return m_pTail->dwSource == pNode->dwSource && CloselyAfter(m_pTail->wSequence, pNode->wSequence) &&
+           static_cast<uint16_t>(pNode->wSequence - m_pHead->wSequence) <= 16383;
+}
+
+bool CTrvAudioQueue::IsOrderedRunLocked() const
+{
+    for (const AUDIO_DATA* p = m_pHead; p && p->pNext; p = p->pNext)
+        if (p->pNext->dwSource != p->dwSource || !CloselyAfter(p->wSequence, p->pNext->wSequence))
+            return false;
+    return !m_pHead || static_cast<uint16_t>(m_pTail->wSequence - m_pHead->wSequence) <= 16383;
+}
+
 void CTrvAudioQueue::Add(AUDIO_DATA* pNode)
 {
     if (!pNode)
@@ -152,17 +176,25 @@ void CTrvAudioQueue::Add(AUDIO_DATA* pNode)
         CTrvAudioLock guard(m_lock);
         AUDIO_DATA* pPrev = nullptr;
         AUDIO_DATA* pCur = m_pHead;
-        bool bSeen = false;
-        while (pCur) {
-            if (pCur->dwSource == pNode->dwSource) {
-                bSeen = true;
-                if (SequenceBefore(pNode->wSequence, pCur->wSequence))
+        const bool bLast = GoesLastLocked(pNode);
+        if (bLast) {
+            // In order behind the last, as recorded voice comes: where the
+            // walk would end (the queue runs to a thousand packets).
+            pPrev = m_pTail;
+            pCur = nullptr;
+        } else {
+            bool bSeen = false;
+            while (pCur) {
+                if (pCur->dwSource == pNode->dwSource) {
+                    bSeen = true;
+                    if (SequenceBefore(pNode->wSequence, pCur->wSequence))
+                        break;
+                } else if (bSeen) {
                     break;
-            } else if (bSeen) {
-                break;
+                }
+                pPrev = pCur;
+                pCur = pCur->pNext;
             }
-            pPrev = pCur;
-            pCur = pCur->pNext;
         }
         pNode->pNext = pCur;
         if (pPrev)
@@ -172,6 +204,8 @@ void CTrvAudioQueue::Add(AUDIO_DATA* pNode)
         if (!pCur)
             m_pTail = pNode;
         drops = AddedLocked();
+        if (!bLast)
+            m_bOrderedRun = IsOrderedRunLocked();
     }
     TraceDrops(drops);
 }
@@ -183,6 +217,7 @@ void CTrvAudioQueue::Append(AUDIO_DATA* pNode)
     Drops drops;
     {
         CTrvAudioLock guard(m_lock);
+        m_bOrderedRun = GoesLastLocked(pNode);
         pNode->pNext = nullptr;
         if (m_pTail)
             m_pTail->pNext = pNode;
@@ -220,6 +255,7 @@ AUDIO_DATA* CTrvAudioQueue::CopyFirst()
     pCopy->pData = pData;
     pCopy->dwLength = dwLength;
     pCopy->byLevel = pFirst->byLevel;
+    pCopy->wDurationMs = pFirst->wDurationMs;
     pCopy->pNext = nullptr;
     return pCopy;
 }
@@ -294,6 +330,7 @@ void CTrvAudioQueue::RemoveAll()
     m_pHead = m_pTail = nullptr;
     m_dwCount = 0;
     m_bMinCount = m_dwMinCount != 0 ? 1 : 0;
+    m_bOrderedRun = true;
 }
 
 void CTrvAudioQueue::SetMinCount(unsigned long minCount, int bGate)
@@ -368,7 +405,10 @@ bool TraceHome(char* lpszBuf, size_t nSize)
 
 uint32_t TrvAudioThreadID()
 {
-    return static_cast<uint32_t>(syscall(SYS_gettid));
+    // Asked several times a pass on the sound device's thread: the kernel is
+    // asked once a thread.
+    static thread_local const uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
+    return id;
 }
 
 void TrvAudioTraceFileName(char* lpszBuf, unsigned int nSize)

@@ -22,6 +22,7 @@ struct AUDIO_DATA
     unsigned char* pData;
     uint32_t dwLength;
     uint8_t byLevel;      // speech level 0 to 9
+    uint16_t wDurationMs; // voice the packet holds; 0 when its codec does not tell
     AUDIO_DATA* pNext;
 };
 
@@ -117,6 +118,12 @@ private:
     // Counts a linked node, then opens the gate and trims.
     Drops AddedLocked();
     void TraceDrops(const Drops& drops);
+    // Whether a packet added behind the last one stands where the walk
+    // through the queue would put it: the items are one source's, each a
+    // sequence number after the one before, all within a quarter of the
+    // sequence space before the packet.
+    bool GoesLastLocked(const AUDIO_DATA* pNode) const;
+    bool IsOrderedRunLocked() const;
 
     AUDIO_DATA* m_pHead = nullptr;
     AUDIO_DATA* m_pTail = nullptr;
@@ -126,6 +133,11 @@ private:
     uint32_t m_dwMinCount = 0;
     uint32_t m_dwMaxCount = 0;
     uint32_t m_dwDropped = 0;
+    // The items are one source's in sequence order within a quarter of the
+    // sequence space (so the walk of Add would end behind the last); kept
+    // through additions behind the last and removals, found again after
+    // any other addition.
+    bool m_bOrderedRun = true;
     CTrvAudioCriticalSection m_lock;
 };
 

@@ -552,15 +552,26 @@ void gtk_streamstate_set_play_progress(GtkWidget* widget, guint32 time)
     if (!ss || ss->active_child == PROGRESS_INDICATOR)
         return;
     const gint p = PixelOf(ss, time);
+    gchar* text = Description(ss, time);
+    // The time reports come five times a second; the bar moves a pixel and
+    // the text a second at a time.
+    const bool drawable = CanDraw(ss) && ss->bDraw;
+    if (ss->play_shown && drawable && p == ss->play_progress && p == ss->indicator_progress &&
+        ss->state_description && std::strcmp(text, ss->state_description) == 0) {
+        g_free(text);
+        ss->raw_play_progress = time;
+        return;
+    }
     if (p < ss->play_progress)
         PaintBar(ss, ss->download_progress, &ss->download_color);
     PaintBar(ss, p, &ss->play_color);
     MoveIndicator(ss, p, true);
     g_free(ss->state_description);
-    ss->state_description = Description(ss, time);
+    ss->state_description = text;
     DrawTimeText(ss, ss->state_description);
     ss->play_progress = p;
     ss->raw_play_progress = time;
+    ss->play_shown = drawable;
 }
 
 guint32 gtk_streamstate_get_play_progress(GtkWidget* widget)
@@ -582,6 +593,7 @@ void gtk_streamstate_set_download_progress(GtkWidget* widget, guint32 time)
         gdk_draw_rectangle(ss->offscreen_pixmap, ss->pStreamStateGC, TRUE, kBarX + ss->download_progress, 8,
                            p - ss->download_progress, 13);
         CopyToWindow(ss, kBarX + ss->download_progress, 8, p - ss->download_progress, 13);
+        ss->play_shown = FALSE;
     }
     ss->download_progress = p;
     ss->raw_download_progress = time;

@@ -53,6 +53,9 @@ typedef struct _GtkStreamState {
     guint32 raw_download_progress;
     gchar* state_description;
     guint timer;
+    // The window shows play_progress, the indicator there and the text: a
+    // play time that changes none of them draws nothing.
+    gboolean play_shown;
 } GtkStreamState;
 
 typedef struct _GtkStreamStateClass {

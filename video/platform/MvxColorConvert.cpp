@@ -519,13 +519,28 @@ __attribute__((target("avx2"))) inline __m256i GreenAvx2(__m256i pairs)
     return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, greens), _mm256_set1_epi32(32768)), 16);
 }
 
-// Each part twice, for both pixels of its sample, in order.
-__attribute__((target("avx2"))) inline void StorePartAvx2(int16_t* out, __m256i part)
+// Each part twice, for both pixels of its sample, in pixel order: sixteen
+// pixels a register.
+__attribute__((target("avx2"))) inline void PartPixelsAvx2(__m256i part, __m256i (&pixels)[2])
 {
     const __m256i a = _mm256_unpacklo_epi16(part, part);
     const __m256i b = _mm256_unpackhi_epi16(part, part);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(a, b, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(a, b, 0x31));
+    pixels[0] = _mm256_permute2x128_si256(a, b, 0x20);
+    pixels[1] = _mm256_permute2x128_si256(a, b, 0x31);
+}
+
+// Sixteen chroma samples' red, green and blue parts, each for both pixels
+// of its sample: thirty-two pixels in two registers a colour.
+__attribute__((target("avx2"))) inline void ChromaStepAvx2(const uint8_t* u, const uint8_t* v, __m256i (&cr)[2],
+                                                           __m256i (&cg)[2], __m256i (&cb)[2])
+{
+    const __m256i cu = ChromaPartAvx2(u);
+    const __m256i cv = ChromaPartAvx2(v);
+    const __m256i g =
+        _mm256_packs_epi32(GreenAvx2(_mm256_unpacklo_epi16(cu, cv)), GreenAvx2(_mm256_unpackhi_epi16(cu, cv)));
+    PartPixelsAvx2(_mm256_add_epi16(cv, RoundedAvx2(cv, 26345)), cr);
+    PartPixelsAvx2(_mm256_sub_epi16(g, cv), cg);
+    PartPixelsAvx2(_mm256_add_epi16(_mm256_add_epi16(cu, cu), RoundedAvx2(cu, -14943)), cb);
 }
 
 __attribute__((target("avx2"))) void ChromaPartsAvx2(size_t half, const uint8_t* u, const uint8_t* v, int16_t* cr,
@@ -533,15 +548,63 @@ __attribute__((target("avx2"))) void ChromaPartsAvx2(size_t half, const uint8_t*
 {
     size_t x = 0;
     for (; x + 16 <= half; x += 16) {
-        const __m256i cu = ChromaPartAvx2(u + x);
-        const __m256i cv = ChromaPartAvx2(v + x);
-        const __m256i g =
-            _mm256_packs_epi32(GreenAvx2(_mm256_unpacklo_epi16(cu, cv)), GreenAvx2(_mm256_unpackhi_epi16(cu, cv)));
-        StorePartAvx2(cr + 2 * x, _mm256_add_epi16(cv, RoundedAvx2(cv, 26345)));
-        StorePartAvx2(cg + 2 * x, _mm256_sub_epi16(g, cv));
-        StorePartAvx2(cb + 2 * x, _mm256_add_epi16(_mm256_add_epi16(cu, cu), RoundedAvx2(cu, -14943)));
+        __m256i parts[3][2];
+        ChromaStepAvx2(u + x, v + x, parts[0], parts[1], parts[2]);
+        int16_t* const out[3] = {cr + 2 * x, cg + 2 * x, cb + 2 * x};
+        for (int c = 0; c < 3; ++c) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[c]), parts[c][0]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[c] + 16), parts[c][1]);
+        }
     }
     ChromaPartsSse2(half - x, u + x, v + x, cr + 2 * x, cg + 2 * x, cb + 2 * x);
+}
+
+// A row pair into 4-byte pixels in one go, thirty-two pixels of each row a
+// step: the pair's chroma parts in registers (each for both pixels of its
+// sample), each row's luma parts added and packed (the pack is the clamp),
+// the three colours laid out with the fourth byte cleared. The same values
+// as ChromaParts, YuvRow and Interleave4, without the rows in between.
+// Returns how many pixels of each row it laid out.
+__attribute__((target("avx2"))) size_t PairRowsToWordsAvx2(size_t w, const uint8_t* y0, const uint8_t* y1,
+                                                          const uint8_t* u, const uint8_t* v, uint8_t* d0,
+                                                          uint8_t* d1, bool bRedFirst)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    size_t x = 0;
+    for (; x + 32 <= w; x += 32) {
+        __m256i cr[2], cg[2], cb[2];
+        ChromaStepAvx2(u + x / 2, v + x / 2, cr, cg, cb);
+        const uint8_t* const ys[2] = {y0 + x, y1 + x};
+        uint8_t* const ds[2] = {d0 + 4 * x, d1 + 4 * x};
+        for (int row = 0; row < 2; ++row) {
+            const __m256i lo =
+                LumaPartAvx2(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys[row]))));
+            const __m256i hi =
+                LumaPartAvx2(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys[row] + 16))));
+            // Within each 128-bit half: pixels 0-7 and 16-23, then 8-15
+            // and 24-31; the unpacks keep to the halves, the last permutes
+            // put the pixels in order.
+            const __m256i r = _mm256_packus_epi16(_mm256_add_epi16(lo, cr[0]), _mm256_add_epi16(hi, cr[1]));
+            const __m256i gg = _mm256_packus_epi16(_mm256_add_epi16(lo, cg[0]), _mm256_add_epi16(hi, cg[1]));
+            const __m256i b = _mm256_packus_epi16(_mm256_add_epi16(lo, cb[0]), _mm256_add_epi16(hi, cb[1]));
+            const __m256i p0 = bRedFirst ? r : b;
+            const __m256i p2 = bRedFirst ? b : r;
+            const __m256i pairLow = _mm256_unpacklo_epi8(p0, gg);
+            const __m256i pairHigh = _mm256_unpackhi_epi8(p0, gg);
+            const __m256i lastLow = _mm256_unpacklo_epi8(p2, zero);
+            const __m256i lastHigh = _mm256_unpackhi_epi8(p2, zero);
+            const __m256i a = _mm256_unpacklo_epi16(pairLow, lastLow);   // 0-3, 8-11
+            const __m256i bq = _mm256_unpackhi_epi16(pairLow, lastLow);  // 4-7, 12-15
+            const __m256i c = _mm256_unpacklo_epi16(pairHigh, lastHigh); // 16-19, 24-27
+            const __m256i e = _mm256_unpackhi_epi16(pairHigh, lastHigh); // 20-23, 28-31
+            __m256i* out = reinterpret_cast<__m256i*>(ds[row]);
+            _mm256_storeu_si256(out, _mm256_permute2x128_si256(a, bq, 0x20));
+            _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(a, bq, 0x31));
+            _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(c, e, 0x20));
+            _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(c, e, 0x31));
+        }
+    }
+    return x;
 }
 
 bool HaveAvx2()
@@ -592,28 +655,51 @@ int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pi
     const size_t w = size_t(width);
     const uint8_t* pU = pSrc + w * size_t(height);
     const uint8_t* pV = pU + w * size_t(height) / 4;
-    std::vector<int16_t> parts(3 * w);
+#if defined(__SSE2__)
+    const bool pairRows = DstBpp == 4 && RgbOrder >= 0 && HaveAvx2();
+#else
+    const bool pairRows = false;
+#endif
+    // The row-pair pass leaves what is short of its last step of 32; most
+    // pictures leave nothing, and no rows are allocated for them.
+    const size_t rest = pairRows ? w % 32 : w;
+    std::vector<int16_t> parts(3 * rest);
     int16_t* cr = parts.data();
-    int16_t* cg = cr + w;
-    int16_t* cb = cg + w;
-    std::vector<uint8_t> planes(3 * w);
+    int16_t* cg = cr + rest;
+    int16_t* cb = cg + rest;
+    std::vector<uint8_t> planes(3 * rest);
     static_assert(RgbOrder < 0 || DstBpp == 3 || DstBpp == 4, "the interleave lays out three or four bytes a pixel");
     const InterleaveFn interleave = RgbOrder >= 0 ? Interleave(DstBpp) : nullptr;
     uint8_t* r = planes.data();
-    uint8_t* g = r + w;
-    uint8_t* b = g + w;
-    for (int row = 0; row < height; ++row) {
-        if (row % 2 == 0)
-            ChromaParts(w / 2, pU + size_t(row / 2) * (w / 2), pV + size_t(row / 2) * (w / 2), cr, cg, cb);
-        YuvRow(w, pSrc + size_t(row) * w, cr, cg, cb, r, g, b);
-        uint8_t* d = pDst + size_t(row) * w * DstBpp;
-        size_t x = 0;
-        if (RgbOrder >= 0 && interleave) {
-            x = RgbOrder == 0 ? interleave(w, r, g, b, d) : interleave(w, b, g, r, d);
-            d += x * DstBpp;
+    uint8_t* g = r + rest;
+    uint8_t* b = g + rest;
+    // From pixel `from` of each row on (where the row-pair pass left off):
+    // the pair's chroma parts, then each row's colour planes and pixels.
+    for (int row = 0; row < height; row += 2) {
+        const uint8_t* u = pU + size_t(row / 2) * (w / 2);
+        const uint8_t* v = pV + size_t(row / 2) * (w / 2);
+        size_t from = 0;
+#if defined(__SSE2__)
+        if (pairRows)
+            from = PairRowsToWordsAvx2(w, pSrc + size_t(row) * w, pSrc + size_t(row + 1) * w, u, v,
+                                       pDst + size_t(row) * w * DstBpp, pDst + size_t(row + 1) * w * DstBpp,
+                                       RgbOrder == 0);
+#endif
+        if (from == w)
+            continue;
+        const size_t n = w - from;
+        ChromaParts(n / 2, u + from / 2, v + from / 2, cr, cg, cb);
+        for (int pair = 0; pair < 2; ++pair) {
+            YuvRow(n, pSrc + size_t(row + pair) * w + from, cr, cg, cb, r, g, b);
+            uint8_t* d = pDst + (size_t(row + pair) * w + from) * DstBpp;
+            size_t x = 0;
+            if (RgbOrder >= 0 && interleave) {
+                x = RgbOrder == 0 ? interleave(n, r, g, b, d) : interleave(n, b, g, r, d);
+                d += x * DstBpp;
+            }
+            for (; x < n; ++x, d += DstBpp)
+                pixel(r[x], g[x], b[x], d);
         }
-        for (; x < w; ++x, d += DstBpp)
-            pixel(r[x], g[x], b[x], d);
     }
     return MVX_S_OK;
 }

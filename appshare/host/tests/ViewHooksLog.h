@@ -14,7 +14,8 @@ namespace test {
 class ViewHooksLog : public IXAsViewHooks {
 public:
     void HandleAsViewEvent(GtkWidget*, GdkEvent* e) override { events.push_back(e->type); }
-    void ResizeFitAsView() override {}
+    tagXvAsce* GetXAsce() override { return viewer; }
+    void ResizeFitAsView() override { ++fitShown; }
     int GetRemoteControlStatus() override { return ownControl; }
     int RequestRemoteControl() override { return Log("request control"); }
     int StopRemoteControl() override { return Log("stop control"); }
@@ -62,6 +63,10 @@ public:
     }
 
     std::vector<GdkEventType> events;
+    // The viewer state the fitted views scale, and how often the scaled
+    // output was to be shown.
+    tagXvAsce* viewer = nullptr;
+    int fitShown = 0;
     std::vector<std::string> log;
     int ownControl = 0;
     int qkControl = 0;

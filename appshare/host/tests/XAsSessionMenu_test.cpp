@@ -300,16 +300,16 @@ TEST_F(SharingMenuTest, ContentsBySessionAndMeetingType)
     } const kCases[] = {
         {"desktop, meeting 1", XmDesktopSharingSession, 1,
          {"Request Remote Control", "-", "Request Annotation", "Annotation Color", "-", "Show Full-Screen View", "-",
-          "Return to Meeting Window", "Stop Desktop Sharing"}},
+          "Color Mode", "-", "Return to Meeting Window", "Stop Desktop Sharing"}},
         {"application, meeting 2: no control request", 7, 2,
-         {"Request Annotation", "Annotation Color", "-", "Show Full-Screen View", "-", "Return to Main Window",
-          "Stop Application Sharing"}},
+         {"Request Annotation", "Annotation Color", "-", "Show Full-Screen View", "-", "Color Mode", "-",
+          "Return to Main Window", "Stop Application Sharing"}},
         {"support edition (file transfer off)", XmDesktopSharingSession, 5,
-         {"Annotate", "Annotation Color", "-", "View", "-", "Stop Desktop Sharing"}},
+         {"Annotate", "Annotation Color", "-", "Color Mode", "-", "View", "-", "Stop Desktop Sharing"}},
         {"on call: quit alone", XmOCDesktopViewingSession, 1, {"Quit"}},
         {"co-browser kind of 6: quit", 6, 6,
          {"Request Remote Control", "-", "Request Annotation", "Annotation Color", "-", "Show Full-Screen View", "-",
-          "Return to Meeting Window", "Quit"}},
+          "Color Mode", "-", "Return to Meeting Window", "Quit"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -358,9 +358,42 @@ TEST_F(SharingMenuTest, RefreshFollowsControlAnnotationAndSupport)
     EXPECT_EQ("Stop Co-browsing", Label(m_window->GetQuitItem()));
     // Without annotation support, neither annotation item shows.
     m_hooks.supportAnnotation = 0;
-    EXPECT_EQ((Lines{"Request Remote Control", "-", "-", "Show Full-Screen View", "-", "Return to Meeting Window",
-                     "Stop Co-browsing"}),
+    EXPECT_EQ((Lines{"Request Remote Control", "-", "-", "Show Full-Screen View", "-", "Color Mode", "-",
+                     "Return to Meeting Window", "Stop Co-browsing"}),
               Menu());
+}
+
+// The colour-mode items ask the presenter for a depth once each time one
+// comes on, and only the attendee in control may pick.
+TEST_F(SharingMenuTest, ColorModeItemsAskForTheDepthPicked)
+{
+    for (int meeting : {1, 5}) {
+        SCOPED_TRACE(meeting);
+        Open(XmDesktopSharingSession, meeting);
+        GtkWidget* low = m_window->GetColorModeItem(8);
+        GtkWidget* high = m_window->GetColorModeItem(16);
+        ASSERT_NE(nullptr, low);
+        ASSERT_NE(nullptr, high);
+        EXPECT_EQ(nullptr, m_window->GetColorModeItem(24));
+        EXPECT_EQ((Lines{"256 Colors", "High Color"}),
+                  Labels(gtk_menu_item_get_submenu(GTK_MENU_ITEM(m_window->GetColorModeMenuItem()))));
+        EXPECT_TRUE(GTK_CHECK_MENU_ITEM(high)->active);
+        m_hooks.ownControl = 1;
+        Menu();
+        EXPECT_FALSE(Sensitive(m_window->GetColorModeMenuItem()));
+        m_hooks.ownControl = 2;
+        Menu();
+        EXPECT_TRUE(Sensitive(m_window->GetColorModeMenuItem()));
+        m_hooks.log.clear();
+        gtk_menu_item_activate(GTK_MENU_ITEM(low));
+        gtk_menu_item_activate(GTK_MENU_ITEM(low));
+        gtk_menu_item_activate(GTK_MENU_ITEM(high));
+        EXPECT_EQ((Lines{"colour depth 8", "colour depth 16"}), m_hooks.log);
+        TearDown();
+    }
+    // An on-call session has none.
+    Open(XmOCDesktopViewingSession, 1);
+    EXPECT_EQ(nullptr, m_window->GetColorModeItem(8));
 }
 
 TEST_F(SharingMenuTest, SupportEditionHostMenuAndItsEvents)

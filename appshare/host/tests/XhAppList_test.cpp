@@ -5,6 +5,7 @@
 
 #include "appshare/host/XRelayLoader.h"
 #include "appshare/host/tests/XhPresenterFixture.h"
+#include "appshare/viewer/tests/ViewerX11.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xatom.h>
@@ -14,10 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,46 +175,20 @@ TEST(XhWindowHelpers, LoaderAndInputDeviceFoundThroughTheSeam)
     XCloseDisplay(dpy);
 }
 
-// A window manager on a server of its own, and a client of that server.
-class Openbox : public Presenter {
+// A presenting session sharing a server of its own, with clients of that
+// server (applications).
+class OwnServer : public Presenter {
 protected:
     void SetUp() override
     {
         Presenter::SetUp();
         ASSERT_TRUE(m_xvfb.Start(24, 800, 600, 0)) << "no Xvfb";
-        m_pid = fork();
-        if (m_pid == 0) {
-            setenv("DISPLAY", m_xvfb.Display().c_str(), 1);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ASSERT_GT(m_pid, 0);
+        BeforeConnecting();
         m_dpy = XOpenDisplay(m_xvfb.Display().c_str());
         ASSERT_TRUE(m_dpy);
-        // Ready once it manages a window (its WM_STATE set): it announces
-        // itself before it handles requests, and a window mapped before it
-        // took over is mapped without it.
-        const Window probe = Plain(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 10, 10);
-        XSync(m_dpy, False);
-        const Atom wmState = XInternAtom(m_dpy, "WM_STATE", False);
-        const bool up = WaitFor([&] {
-            XUnmapWindow(m_dpy, probe);
-            XMapWindow(m_dpy, probe);
-            XSync(m_dpy, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(m_dpy, probe, wmState, 0, 1, False, wmState, &type, &format, &items, &after, &data);
-            if (data)
-                XFree(data);
-            return items == 1;
-        });
-        XDestroyWindow(m_dpy, probe);
-        XSync(m_dpy, False);
-        ASSERT_TRUE(up) << "openbox did not come up";
     }
+    // What runs on the server before the session's connection is opened.
+    virtual void BeforeConnecting() {}
     void TearDown() override
     {
         Presenter::TearDown();
@@ -219,10 +196,6 @@ protected:
             XCloseDisplay(d);
         if (m_dpy)
             XCloseDisplay(m_dpy);
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
     }
     // Another client of the server (an application).
     Display* Client()
@@ -261,9 +234,62 @@ protected:
     }
 
     mvxtest::XvfbServer m_xvfb;
-    pid_t m_pid = -1;
     Display* m_dpy = nullptr;
     std::vector<Display*> m_clients;
+};
+
+// A window manager on the server.
+class Openbox : public OwnServer {
+protected:
+    void BeforeConnecting() override
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            setenv("DISPLAY", m_xvfb.Display().c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(m_pid, 0);
+    }
+    void SetUp() override
+    {
+        OwnServer::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Ready once it manages a window (its WM_STATE set): it announces
+        // itself before it handles requests, and a window mapped before it
+        // took over is mapped without it.
+        const Window probe = Plain(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 10, 10);
+        XSync(m_dpy, False);
+        const Atom wmState = XInternAtom(m_dpy, "WM_STATE", False);
+        const bool up = WaitFor([&] {
+            XUnmapWindow(m_dpy, probe);
+            XMapWindow(m_dpy, probe);
+            XSync(m_dpy, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(m_dpy, probe, wmState, 0, 1, False, wmState, &type, &format, &items, &after, &data);
+            if (data)
+                XFree(data);
+            return items == 1;
+        });
+        XDestroyWindow(m_dpy, probe);
+        XSync(m_dpy, False);
+        ASSERT_TRUE(up) << "openbox did not come up";
+    }
+    void TearDown() override
+    {
+        OwnServer::TearDown();
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    pid_t m_pid = -1;
 };
 
 TEST_F(Openbox, NormalAndIconicWindowsAreListedWithdrawnAndPanelsNot)
@@ -359,6 +385,109 @@ TEST_F(Openbox, NormalAndIconicWindowsAreListedWithdrawnAndPanelsNot)
         return Find("Beta") == nullptr;
     }));
     EXPECT_EQ(0, s.GetSharingApplicationNumber());
+}
+
+// The conference manager's presenter events through the module's handler
+// to the presenting session, on a server without a window manager (the
+// tests mark their top-level windows managed themselves).
+class Unmanaged : public OwnServer {
+protected:
+    Window Managed(Display* d, const char* name)
+    {
+        const Window w = Top(d, name);
+        SetWmState(d, w, NormalState);
+        XMapWindow(d, w);
+        return w;
+    }
+    int Event(int32_t type, int32_t param)
+    {
+        XmEvent e = {XmConfMgr, 0, XmAppSharing, session->GetHandle(), type, param};
+        return XAsEventHandler(&e);
+    }
+    uint32_t Text(const std::string& text)
+    {
+        auto bytes = std::make_shared<std::vector<uint8_t>>(text.begin(), text.end());
+        bytes->push_back(0);
+        return TRVHandleRegister(kXmParamBytesKind, bytes);
+    }
+};
+
+TEST_F(Unmanaged, ShareConnectionAndTheAttendeeAllowedControl)
+{
+    XhSetSessionWindowFactory(WindowDouble::Make);
+    CXHostSession& s = Connect(XmApplicationSharingBroviaSession, 6, Parent(), m_dpy);
+    s.SetXServerVersion(4);
+    s.SetLinuxClientIDMask();
+    Display* appA = Client();
+    Display* appB = Client();
+    const Window editor = Managed(appA, "Editor");
+    const Window browser = Managed(appB, "Browser");
+    Managed(appB, "Cover");
+    XSync(appA, False);
+    XSync(appB, False);
+    EXPECT_EQ(nullptr, Find("Editor")) << "listed by the event, not before";
+
+    // The window to share, and the browser raised over the screen less 10
+    // pixels right and below.
+    const uint32_t windows = TRVHandleRegister(
+        kXmParamWindowsKind, std::make_shared<XmShareConnectionWindows>(XmShareConnectionWindows{editor, browser}));
+    EXPECT_EQ(0, Event(257, int32_t(windows)));
+    TRVHandleRelease(windows);
+    ASSERT_NE(nullptr, Find("Editor")) << ::testing::PrintToString(Names());
+    EXPECT_EQ(1, Find("Editor")->share);
+    EXPECT_EQ(1u, Find("Editor")->flag & 1);
+    ASSERT_NE(nullptr, Find("Browser"));
+    EXPECT_EQ(0, Find("Cover")->share);
+    EXPECT_EQ(browser, s.GetWebBrowseWindow());
+    EXPECT_EQ("0,0 790x590 top", TopLevelPlace(m_dpy, browser));
+
+    // The node allowed control: its attendee gets it, and everybody hears.
+    const uint32_t node = s.GetNodeIdByUserId(kAttendee);
+    ASSERT_NE(0u, node);
+    arm.sent.clear();
+    EXPECT_EQ(0, Event(264, int32_t(node)));
+    EXPECT_EQ(node, s.GetAllowShareUser());
+    EXPECT_EQ(1, s.GetUserMgr()->GetUser(kAttendee)->GetRemoteCtrl());
+    // Another node, not in the meeting: control comes back.
+    EXPECT_EQ(0, Event(264, int32_t(node + 1)));
+    EXPECT_EQ(node + 1, s.GetAllowShareUser());
+    EXPECT_EQ(0, s.GetUserMgr()->GetUser(kAttendee)->GetRemoteCtrl());
+}
+
+// In the support edition the co-browser's window, by the title the
+// conference gives or by its id, is shared at the application list's tick.
+TEST_F(Unmanaged, CoBrowserWindowByTitleAndById)
+{
+    XhSetSessionWindowFactory(WindowDouble::Make);
+    CXHostSession& s = Connect(XmApplicationSharingSession, 5, Parent(), m_dpy);
+    XhSamplerOptions options;
+    options.startThread = false;
+    s.SetSamplerOptions(options);
+    s.StartSharingSession();
+    ASSERT_EQ(2, s.GetShareMethod()) << "the screen sampled";
+    EXPECT_EQ(2, XAsGetShareMethod(&s));
+    EXPECT_EQ(0, XAsSetShareMethod(&s, 1));
+    EXPECT_EQ(2, XAsGetShareMethod(&s)) << "the session keeps its method";
+    s.SetLinuxClientIDMask();
+    Display* appA = Client();
+    Display* appB = Client();
+    Display* appC = Client();
+    Managed(appA, "Mail - Co-browser");
+    const Window byId = Managed(appB, "Viewer");
+    Managed(appC, "Other");
+    for (Display* d : {appA, appB, appC})
+        XSync(d, False);
+    const uint32_t title = Text("Co-browser");
+    EXPECT_EQ(0, Event(2051, int32_t(title)));
+    TRVHandleRelease(title);
+    EXPECT_EQ(0, Event(2052, int32_t(byId)));
+    s.UpdateApplicationList();
+    ASSERT_EQ((std::vector<std::string>{"Mail - Co-browser", "Other", "Viewer"}), Names());
+    EXPECT_EQ(0, Find("Viewer")->share) << "not before the tick";
+    s.AppListTick();
+    EXPECT_EQ(1, Find("Mail - Co-browser")->share);
+    EXPECT_EQ(1, Find("Viewer")->share);
+    EXPECT_EQ(0, Find("Other")->share);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ using namespace test;
 using Lines = std::vector<std::string>;
 
 // Key events of the window since the last call: "+name" pressed, "-name"
-// released, the name of the key's plain symbol, " shift" while Shift is down.
+// released, the name of the key's plain symbol, " shift" while Shift is down,
+// " alt" while Alt is.
 Lines KeyEvents(Display* engineDpy, Display* watch, Window win)
 {
     XSync(engineDpy, False);
@@ -32,6 +33,8 @@ Lines KeyEvents(Display* engineDpy, Display* watch, Window win)
                            (name ? std::string(name) : "code " + std::to_string(ev.xkey.keycode));
         if (ev.xkey.state & ShiftMask)
             line += " shift";
+        if (ev.xkey.state & Mod1Mask)
+            line += " alt";
         lines.push_back(line);
     }
     return lines;
@@ -82,7 +85,13 @@ TEST(XhRemoteKeys, OnlyTheHolderTypesAndHeldKeysAreReleasedWithControl)
             {"Home, extended", key(holder, 32, 0x24), {"+Home", "-Home"}},
             {"Home up, extended", key(holder, 44, 0x24), {}},
             {"no symbol", key(holder, 0, 0x5B), {}},
-            {"Alt", key(holder, 0, 0x12), {"+Alt_L", "-Alt_L"}},
+            // Alt stays down for its chords: Alt-Tab arrives as one.
+            {"Alt down", key(holder, 0, 0x12), {"+Alt_L"}},
+            {"Tab with Alt", key(holder, 0, 0x09), {"+Tab alt", "-Tab alt"}},
+            {"Tab up", key(holder, 12, 0x09), {}},
+            {"Alt up", key(holder, 12, 0x12), {"-Alt_L alt"}},
+            {"Alt down again", key(holder, 0, 0x12), {"+Alt_L"}},
+            {"pointer taken back", [&] { engine.UnshareMouseControlWithUser(101); }, {"-Alt_L alt"}},
             {"Control down", key(holder, 0, 0x11), {"+Control_L"}},
             {"control taken back", [&] { engine.UnshareControlWithUser(101); }, {"-Control_L"}},
             {"no longer the holder", key(holder, 0, 0x11), {}},

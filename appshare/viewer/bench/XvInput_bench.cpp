@@ -63,7 +63,11 @@ GdkEvent Motion(int i)
     return e;
 }
 
-void BM_EventToQueued(benchmark::State& state)
+// Pointer moves through the view's event handler: queued in the engine
+// (its buffers flushed out of the timing every thousand moves), or each
+// flushed to the conference double at once (the copies it keeps dropped out
+// of the timing every thousand).
+void RunMoves(benchmark::State& state, bool bSendEach)
 {
     Viewer& v = TheViewer();
     if (!v.session || !v.session->GetViewer()) {
@@ -74,34 +78,27 @@ void BM_EventToQueued(benchmark::State& state)
     for (auto _ : state) {
         GdkEvent e = Motion(i++);
         v.session->HandleAsViewEvent(nullptr, &e);
-        if (i % 1000 == 0) {
-            state.PauseTiming();
+        if (bSendEach)
             v.session->FlushTShareBuffers();
+        if (bSendEach ? v.arm.sent.size() >= 1000 : i % 1000 == 0) {
+            state.PauseTiming();
+            if (!bSendEach)
+                v.session->FlushTShareBuffers();
             v.arm.sent.clear();
             state.ResumeTiming();
         }
     }
 }
+
+void BM_EventToQueued(benchmark::State& state)
+{
+    RunMoves(state, false);
+}
 BENCHMARK(BM_EventToQueued);
 
 void BM_EventToSent(benchmark::State& state)
 {
-    Viewer& v = TheViewer();
-    if (!v.session || !v.session->GetViewer()) {
-        state.SkipWithError("no Xvfb or viewer");
-        return;
-    }
-    int i = 0;
-    for (auto _ : state) {
-        GdkEvent e = Motion(i++);
-        v.session->HandleAsViewEvent(nullptr, &e);
-        v.session->FlushTShareBuffers();
-        if (v.arm.sent.size() >= 1000) {
-            state.PauseTiming();
-            v.arm.sent.clear();
-            state.ResumeTiming();
-        }
-    }
+    RunMoves(state, true);
     state.counters["tick_ms"] = 20;
 }
 BENCHMARK(BM_EventToSent);

@@ -30,6 +30,7 @@
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
+#include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
 #include "appshare/viewer/tests/AsScenePictures.h"
 #include "player/engine/tests/PseMeetingWriter.h"
@@ -196,19 +197,26 @@ Bytes Package(const std::vector<uint8_t>& body, uint8_t type)
 
 // One send-data PDU of the sharing session as the recorder keeps it: plain
 // send data, or extended send data with the option bytes.
+// The sender, channel, priority and whole package of a send request.
+template <class Request>
+void FillSend(Request* p, const Bytes& package)
+{
+    p->initiator = 101;
+    p->channel_id = 1004;
+    p->priority = 3;
+    p->segmentation = MCS_SEGMENTATION_BEGIN | MCS_SEGMENTATION_END;
+    p->whole_data_length = uint32_t(package.size());
+    p->user_data.length = uint32_t(package.size());
+    p->user_data.data = Copy(package);
+}
+
 Bytes SendData(const Bytes& package, const std::vector<uint8_t>& option, bool extended)
 {
     if (extended) {
         auto* p = new MCS_Pdu_SDrq_Ex;
         p->session_type = kSharingSession;
         p->session_id = 300 + kSharingSession;
-        p->initiator = 101;
-        p->channel_id = 1004;
-        p->priority = 3;
-        p->segmentation = MCS_SEGMENTATION_BEGIN | MCS_SEGMENTATION_END;
-        p->whole_data_length = uint32_t(package.size());
-        p->user_data.length = uint32_t(package.size());
-        p->user_data.data = Copy(package);
+        FillSend(p, package);
         p->whole_opt_data_length = uint32_t(option.size());
         p->opt_data.length = uint32_t(option.size());
         p->opt_data.data = Copy(Bytes(option.begin(), option.end()));
@@ -217,20 +225,8 @@ Bytes SendData(const Bytes& package, const std::vector<uint8_t>& option, bool ex
     auto* p = new MCS_Pdu_SDrq2;
     p->session_type = kSharingSession;
     p->session_id = 300 + kSharingSession;
-    MCS_Pdu_SDrq* inner = p->to_sdrq();
-    inner->initiator = 101;
-    inner->channel_id = 1004;
-    inner->priority = 3;
-    inner->segmentation = MCS_SEGMENTATION_BEGIN | MCS_SEGMENTATION_END;
-    inner->whole_data_length = uint32_t(package.size());
-    inner->user_data.length = uint32_t(package.size());
-    inner->user_data.data = Copy(package);
+    FillSend(p->to_sdrq(), package);
     return Domain(100, p);
-}
-
-uint32_t LoadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // A sharing index record: length, data offset, flag, time, payload size,
@@ -276,7 +272,7 @@ struct Recording {
     {
         if (o.size() < 8)
             return;
-        const uint32_t id = LoadLE32(o.data());
+        const uint32_t id = TSLoadDWORD(o.data());
         const uint16_t kind = uint16_t(o[4] | o[5] << 8);
         const uint16_t refs = uint16_t(o[6] | o[7] << 8);
         const size_t tail = 8 + size_t(refs) * 6;
@@ -295,7 +291,7 @@ struct Recording {
         Le payload;
         payload.u32(id).u16(refs);
         for (uint16_t i = 0; i < refs; ++i)
-            payload.u32(LoadLE32(o.data() + 8 + size_t(i) * 6));
+            payload.u32(TSLoadDWORD(o.data() + 8 + size_t(i) * 6));
         Append(IndexRecord(offset, t, kind == kTSKindCacheBitmap ? kEventAspCache : kEventAspData, 0, payload.b));
     }
     void KeyFrame(uint32_t t) { Append(IndexRecord(Offset(), t, kEventKeyFrame, 0, {})); }

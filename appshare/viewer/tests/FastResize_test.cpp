@@ -76,11 +76,15 @@ TEST(FastResize, HalvingBlendsOrPicksAndKeepsTheSource)
     for (int j = 0; j < 4; ++j)
         EXPECT_EQ(src8[size_t(2 * j + 1)], r8.p[j]);
 
-    // 16 bits blend the low bytes together and the high bytes together.
-    const Bytes src16 = {0xFF, 0x00, 0x01, 0x01};
+    // 16 bits blend each 5-6-5 field: red and green give half of each and
+    // no blue (their bytes blended apart would give 0x7F70, half blue); three
+    // rows blend by thirds.
+    const Bytes src16 = {0x00, 0xF8, 0xE0, 0x07};
     Result r16{FastResize16Image(2, 1, src16.data(), 1, 1)};
-    EXPECT_EQ(0x80, r16.p[0]);
-    EXPECT_EQ(0x00, r16.p[1]);
+    EXPECT_EQ(0x7BE0, r16.p[0] | r16.p[1] << 8);
+    const Bytes rows16 = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0x00, 0, 0};
+    Result t16{FastResize16Image(1, 3, rows16.data(), 1, 1)};
+    EXPECT_EQ(10 << 11 | 21 << 5 | 10, t16.p[0] | t16.p[1] << 8);
 }
 
 // Width 6 to 4 (ratio 1.5): spans 1, 2, 1, 2 starting at 0, 1, 3, 4.

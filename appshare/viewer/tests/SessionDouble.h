@@ -4,6 +4,9 @@
 #include "appshare/viewer/XAsPresenting.h"
 #include "appshare/viewer/XAsSession.h"
 
+#include <X11/Xlib.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,7 +83,9 @@ private:
     }
 };
 
-// A recording session with the presenting face: the roster actions logged.
+// A recording session with the presenting face: the roster actions and the
+// conference manager's settings logged. Node 7's attendee is user 70; the
+// display is the one given (none at first).
 class PresentingRecordingSession : public RecordingSession, public IXAsPresentingSession {
 public:
     PresentingRecordingSession() : RecordingSession(XmOCApplicationSharingSession) { SetPresenter(1); }
@@ -90,6 +95,31 @@ public:
     void EnableAutoRemoteControl(int b) override { log.push_back("autoaccept " + std::to_string(b)); }
     void SetEnableFileTransfer(int b) override { log.push_back("files " + std::to_string(b)); }
     void SetQkHostMode(int b) override { log.push_back("qkhost " + std::to_string(b)); }
+    int UpdateApplicationList() override
+    {
+        log.push_back("list");
+        return 0;
+    }
+    int ShareConnection(Window w) override
+    {
+        log.push_back("share " + std::to_string(w));
+        return 0;
+    }
+    void SetWebBrowseWindow(Window w) override { log.push_back("browser " + std::to_string(w)); }
+    void SetAllowShareUser(uint32_t node) override
+    {
+        log.push_back("allow " + std::to_string(node));
+        allowedNode = node;
+    }
+    uint32_t GetUserIdByNodeId() override { return allowedNode == 7 ? 70 : 0; }
+    void ShareControlWithUser(uint32_t id) override { log.push_back("control " + std::to_string(id)); }
+    void SetCoBrowserWindowTitle(char* t) override { log.push_back(std::string("cotitle ") + t); }
+    void SetCoBrowserWindowID(Window w) override { log.push_back("cowindow " + std::to_string(w)); }
+    Display* GetXDisplay() override { return display; }
+    void SetShareMethod(int method) override { log.push_back("method " + std::to_string(method)); }
+
+    uint32_t allowedNode = 0;
+    Display* display = nullptr;
 };
 
 }  // namespace test

@@ -1,6 +1,7 @@
 // Helpers of the viewer's drawing tests: a private Xvfb with the module's
 // visual chosen, as a fixture or for a test of its own, and the standard
-// hatch rows (leftmost pixel in the lowest bit, as X bitmaps take them).
+// hatch rows (leftmost pixel in the lowest bit, as X bitmaps take them);
+// where a window lies among the screen's top-level windows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <cstdint>
+#include <string>
 
 namespace appshare {
 namespace test {
@@ -51,6 +53,25 @@ protected:
     mvxtest::XvfbServer m_xvfb;
     Display* m_dpy = nullptr;
 };
+
+// A top-level window's place as "x,y wxh", with " top" when it is above
+// every other top-level window; "none" when the window is not there.
+inline std::string TopLevelPlace(Display* dpy, Window window)
+{
+    Window root = 0, parent = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy, window, &root, &x, &y, &w, &h, &border, &depth))
+        return "none";
+    std::string place = std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(dpy, root, &root, &parent, &children, &count) && count && children[count - 1] == window)
+        place += " top";
+    if (children)
+        XFree(children);
+    return place;
+}
 
 }  // namespace test
 }  // namespace appshare

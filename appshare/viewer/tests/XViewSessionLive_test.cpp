@@ -17,6 +17,7 @@
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/viewer/tests/ViewerGtk.h"
 #include "platform/trvbase/TRVHandleTable.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
@@ -107,7 +108,7 @@ std::vector<XmEvent> g_sent;
 XmResult Record(XmEvent* e)
 {
     g_sent.push_back(*e);
-    if (e->type == kXmeColorIndex)
+    if (e->type == XmeGetColorIndex)
         if (auto slot = TRVHandleLookup(uint32_t(e->param), kXmParamIntKind))
             *const_cast<int32_t*>(static_cast<const int32_t*>(slot.get())) = 4;
     return 0;
@@ -118,24 +119,12 @@ std::vector<int> EventTypes()
 {
     std::vector<int> t;
     for (const XmEvent& e : g_sent)
-        if (e.type != kXmeColorIndex)
+        if (e.type != XmeGetColorIndex)
             t.push_back(e.type);
     return t;
 }
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (!done()) {
-        if (g_get_monotonic_time() > end)
-            return false;
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        gdk_flush();
-        g_usleep(2000);
-    }
-    return true;
-}
+using test::PumpUntil;
 
 class LiveViewer : public ::testing::Test {
 protected:
@@ -192,6 +181,22 @@ protected:
         tagXvAsce* v = session->GetViewer();
         if (v)
             Take(v);
+        return v;
+    }
+    // A connected viewer in a shown window once its view is viewable; null
+    // (and a failure) when it is not.
+    tagXvAsce* LiveShown()
+    {
+        tagXvAsce* v = Live(1, true);
+        Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        const Window view = session->GetViewWindow();
+        if (v && !PumpUntil([&] {
+                XWindowAttributes a;
+                return XGetWindowAttributes(dpy, view, &a) && a.map_state == IsViewable;
+            })) {
+            ADD_FAILURE() << "the view was not shown";
+            return nullptr;
+        }
         return v;
     }
     std::string Message()
@@ -271,14 +276,10 @@ TEST_F(LiveViewer, ControlRequestsPromptsAndSupportEvents)
 
 TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
 {
-    tagXvAsce* v = Live(1, true);
+    tagXvAsce* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();
-    ASSERT_TRUE(PumpUntil([&] {
-        XWindowAttributes a;
-        return XGetWindowAttributes(dpy, view, &a) && a.map_state == IsViewable;
-    }));
     auto tip = [&] {
         XWindowAttributes a{};
         XGetWindowAttributes(dpy, session->GetControlTipWindow(), &a);
@@ -433,7 +434,7 @@ TEST_F(LiveViewer, TheLastUserLeavingAfterARequestAsksAgain)
     session->GetColorIndexFromConf(&index);
     EXPECT_EQ(4, index);
     ASSERT_FALSE(g_sent.empty());
-    EXPECT_EQ(kXmeColorIndex, g_sent.back().type);
+    EXPECT_EQ(XmeGetColorIndex, g_sent.back().type);
 }
 
 TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
@@ -443,7 +444,8 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
     static const unsigned char key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
     static const unsigned char iv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-    CXAsCipher& cipher = session->GetCipher();
+    ASSERT_NE(nullptr, session->GetCipher());
+    CXAsCipher& cipher = *session->GetCipher();
     cipher.SetModulePath(RIVIROVA_MODULE);
     session->SetAESKey(const_cast<unsigned char*>(key));
     session->SetAESIVKey(const_cast<unsigned char*>(iv));
@@ -471,11 +473,11 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
     // nothing of the main buffer goes in clear; the buffer is emptied.
     v = Live(1);
     ASSERT_NE(nullptr, v);
-    session->GetCipher().SetModulePath("/nonexistent/librivirova_jni.so");
+    session->GetCipher()->SetModulePath("/nonexistent/librivirova_jni.so");
     session->SetAESKey(const_cast<unsigned char*>(key));
     session->SetAESFlag(1);
     EXPECT_EQ(0, session->GetAESFlag());
-    EXPECT_TRUE(session->GetCipher().IsMissing());
+    EXPECT_TRUE(session->GetCipher()->IsMissing());
     TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 10, 20);
     arm.sent.clear();
     session->FlushTShareBuffers();
@@ -492,14 +494,10 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
 // input are held.
 TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
 {
-    tagXvAsce* v = Live(1, true);
+    tagXvAsce* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();
-    ASSERT_TRUE(PumpUntil([&] {
-        XWindowAttributes a;
-        return XGetWindowAttributes(dpy, view, &a) && a.map_state == IsViewable;
-    }));
     Presenter(1, 1, v->shareID);
     // The grant's prompt (over the whole small screen) answered.
     session->GetSessionWindow()->GetRCWindow()->HideAllPopupWindow();
@@ -558,6 +556,27 @@ TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
     }));
     EXPECT_EQ((Lines{"key 0 20", "key 12 20", "key 0 20", "key 12 20"}), got);
     run({"xdotool", "key", "Caps_Lock"});
+    PumpUntil([&] { return TakeSent(arm, v).size() >= 4; });
+    // Tab and the arrows go to the presenter and the focus stays on the
+    // view, though a button beside it would take it.
+    GtkWidget* button = gtk_button_new_with_label("next");
+    gtk_box_pack_start(GTK_BOX(gtk_bin_get_child(GTK_BIN(top))), button, FALSE, FALSE, 0);
+    gtk_widget_show(button);
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+    ASSERT_NE(nullptr, focus);
+    ASSERT_NE(button, focus);
+    for (const char* key : {"Tab", "Right", "Down", "Left", "Up"}) {
+        SCOPED_TRACE(key);
+        got.clear();
+        ASSERT_EQ(0, run({"xdotool", "key", key}));
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const std::string& l : TakeSent(arm, v))
+                got.push_back(l);
+            return got.size() >= 2;
+        }));
+        EXPECT_EQ(focus, gtk_window_get_focus(GTK_WINDOW(top)));
+    }
+    EXPECT_EQ((Lines{"key 32 38", "key 44 38"}), got);
 }
 
 }  // namespace

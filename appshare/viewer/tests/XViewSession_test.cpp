@@ -12,6 +12,7 @@
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "platform/trvbase/TRVHandleTable.h"
 #include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/viewer/tests/ViewerGtk.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <gtk/gtk.h>
@@ -65,20 +66,7 @@ protected:
 
 bool ViewSession::s_gdk = false;
 
-// Runs the main loop until the condition holds or five seconds pass.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (!done()) {
-        if (g_get_monotonic_time() > end)
-            return false;
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        gdk_flush();
-        g_usleep(2000);
-    }
-    return true;
-}
+using test::PumpUntil;
 
 // A shown top-level window smaller than the screen holding the vertical
 // box a view session is placed in.

@@ -1,11 +1,13 @@
 // The module C interface with a recording session: event dispatch by the
-// session's handle, parameters that stand for bytes, and the session calls.
+// session's handle, parameters that stand for bytes or windows, and the
+// session calls.
 // GoogleTest ahead of the X headers, whose None macro it would meet.
 #include <gtest/gtest.h>
 
 #include "appshare/viewer/XAsViewerEvents.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/tests/SessionDouble.h"
+#include "appshare/viewer/tests/ViewerX11.h"
 
 #include "platform/trvbase/TRVHandleTable.h"
 
@@ -31,8 +33,29 @@ public:
     void SetAESFlag(int n) override { log.push_back("flag " + std::to_string(n)); }
     void SetCoSessionType(int n) override { log.push_back("cotype " + std::to_string(n)); }
     void SetCoBrowserWindowTitle(char* t) override { log.push_back(std::string("cotitle ") + t); }
+    void SetCoBrowserWindowID(Window w) override { log.push_back("cowindow " + std::to_string(w)); }
     int GetShareMethod() override { return 7; }
 };
+
+// One event of the conference manager and what it leaves in the session's
+// log.
+struct EventCase {
+    const char* name;
+    int32_t type;
+    int32_t param;
+    std::vector<std::string> log;
+};
+
+// What one event of the conference manager, handled with 0, left in the
+// session's log.
+template <class Session>
+std::vector<std::string> Handled(Session& session, int32_t type, int32_t param)
+{
+    session.log.clear();
+    XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), type, param};
+    EXPECT_EQ(0, XAsEventHandler(&e));
+    return session.log;
+}
 
 uint32_t Bytes(const std::string& s, bool terminated = true)
 {
@@ -50,12 +73,7 @@ TEST(XmAsApiEvents, DispatchByType)
     const uint32_t key = Bytes(std::string(31, 'k') + "\x05", false);
     const uint32_t shortKey = Bytes(std::string(16, 'k'), false);
     const uint32_t iv = Bytes(std::string(15, 'v') + "\x09", false);
-    struct Case {
-        const char* name;
-        int32_t type;
-        int32_t param;
-        std::vector<std::string> log;
-    } const kCases[] = {
+    const EventCase kCases[] = {
         {"restore window", 3, 1, {"position 1"}},
         {"remote control", 262, 1, {"remote 1"}},
         {"support annotation, then annotation control", 1033, 5, {"support 1", "annotation 5"}},
@@ -71,15 +89,15 @@ TEST(XmAsApiEvents, DispatchByType)
         {"end-to-end flag", 770, 1, {"flag 1"}},
         {"co-browser session", 2053, 0, {"cotype 15"}},
         {"co-browser title: presenter only", 2051, int32_t(title), {}},
+        {"co-browser window: presenter only", 2052, 0x400005, {}},
+        {"share connection: presenter only", 257, int32_t(title), {}},
+        {"allowed user: presenter only", 264, 7, {}},
         {"nothing for 1029", 1029, 0, {}},
         {"unknown type", 9999, 0, {}},
     };
-    for (const Case& c : kCases) {
+    for (const EventCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        session.log.clear();
-        XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), c.type, c.param};
-        EXPECT_EQ(0, XAsEventHandler(&e));
-        EXPECT_EQ(c.log, session.log);
+        EXPECT_EQ(c.log, Handled(session, c.type, c.param));
     }
     for (uint32_t h : {title, unterminated, key, shortKey, iv})
         TRVHandleRelease(h);
@@ -218,38 +236,82 @@ TEST(XmAsApiEvents, ViewerEventsByTypeAndSessionKind)
         SCOPED_TRACE(c.name);
         const int type = c.kind == kRecorded ? XmASOfflineViewSession : XmDesktopSharingSession;
         ViewerEventSession session(type, c.kind == kSupport ? 5 : 1, c.kind == kPresenter);
-        XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), c.type, c.param};
-        EXPECT_EQ(0, XAsEventHandler(&e));
-        EXPECT_EQ(c.log, session.log);
+        EXPECT_EQ(c.log, Handled(session, c.type, c.param));
     }
     for (uint32_t h : {name, package, users})
         TRVHandleRelease(h);
 }
 
+uint32_t Windows(Window shared, Window webBrowse)
+{
+    return TRVHandleRegister(kXmParamWindowsKind, std::make_shared<XmShareConnectionWindows>(
+                                                       XmShareConnectionWindows{shared, webBrowse}));
+}
+
 // The presenter's rows act on a presenting session through its presenting
-// face: automatic grants, file transfer, the quick host mode; a viewer's
-// rows do not reach it.
+// face: automatic grants, file transfer, the quick host mode, the window to
+// share with the web-browse window, the node allowed control, the
+// co-browser's window; a viewer's rows do not reach it.
 TEST(XmAsApiEvents, PresenterEvents)
 {
-    struct Case {
-        const char* name;
-        int32_t type;
-        int32_t param;
-        std::vector<std::string> log;
-    } const kCases[] = {
+    const uint32_t windows = Windows(0x400001, 0x400002);
+    const uint32_t title = Bytes("Co-browser");
+    const uint32_t unterminated = Bytes("no end", false);
+    const EventCase kCases[] = {
         {"auto accept", 276, 1, {"autoaccept 1"}},
         {"file transfer", 308, 0, {"files 0"}},
         {"quick host", 312, 0, {"qkhost 1"}},
+        {"share connection", 257, int32_t(windows),
+         {"list", "share " + std::to_string(0x400001), "browser " + std::to_string(0x400002)}},
+        {"share connection: bytes, not windows", 257, int32_t(title), {}},
+        {"share connection of a dead handle", 257, 0x7FFFFFF0, {}},
+        {"allowed user who joined", 264, 7, {"allow 7", "control 70"}},
+        {"allowed user not there: control back", 264, 9, {"allow 9", "control 0"}},
+        {"co-browser title", 2051, int32_t(title), {"cotitle Co-browser"}},
+        {"co-browser title without its end", 2051, int32_t(unterminated), {}},
+        {"co-browser window", 2052, 0x400005, {"cowindow " + std::to_string(0x400005)}},
         {"request control: a viewer's", 277, 500, {}},
         {"view remote control: a viewer's", 311, 0, {}},
     };
-    for (const Case& c : kCases) {
+    for (const EventCase& c : kCases) {
         SCOPED_TRACE(c.name);
         test::PresentingRecordingSession session;
-        XmEvent e = {XmConfMgr, 0, XmAppSharing, session.GetHandle(), c.type, c.param};
-        EXPECT_EQ(0, XAsEventHandler(&e));
-        EXPECT_EQ(c.log, session.log);
+        EXPECT_EQ(c.log, Handled(session, c.type, c.param));
     }
+    for (uint32_t h : {windows, title, unterminated})
+        TRVHandleRelease(h);
+}
+
+// The web-browse window of a share connection, on a server of its own:
+// raised above the others and spread over the screen but for 10 pixels
+// right and below; a window that is gone raises no X error past the module.
+TEST(XmAsApiEvents, ShareConnectionRaisesAndSpreadsTheWebBrowseWindow)
+{
+    mvxtest::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.Start(24, 320, 200, 0)) << "no Xvfb";
+    Display* dpy = XOpenDisplay(xvfb.Display().c_str());
+    ASSERT_NE(nullptr, dpy);
+    const Window root = DefaultRootWindow(dpy);
+    const Window web = XCreateSimpleWindow(dpy, root, 40, 30, 50, 40, 0, 0, 0);
+    const Window shared = XCreateSimpleWindow(dpy, root, 20, 20, 100, 80, 0, 0, 0);
+    XMapWindow(dpy, web);
+    XMapWindow(dpy, shared);
+    XSync(dpy, False);
+    test::PresentingRecordingSession session;
+    session.display = dpy;
+    const uint32_t windows = Windows(shared, web);
+    const std::vector<std::string> calls = {"list", "share " + std::to_string(shared), "browser " + std::to_string(web)};
+    EXPECT_EQ(calls, Handled(session, 257, int32_t(windows)));
+    EXPECT_EQ("0,0 310x190 top", test::TopLevelPlace(dpy, web));
+    EXPECT_EQ("20,20 100x80", test::TopLevelPlace(dpy, shared));
+    TRVHandleRelease(windows);
+
+    XDestroyWindow(dpy, web);
+    XSync(dpy, False);
+    const uint32_t gone = Windows(shared, web);
+    EXPECT_EQ(calls, Handled(session, 257, int32_t(gone)));
+    TRVHandleRelease(gone);
+    XCloseDisplay(dpy);
 }
 
 TEST(XmAsApiEvents, UserListsAreReadWithinTheirBytes)
@@ -294,6 +356,10 @@ TEST(XmAsApiEvents, SessionCalls)
     EXPECT_EQ(-1, XAsGetShareMethod(nullptr));
     EXPECT_EQ(-1, XAsSetShareMethod(session, 2));
     EXPECT_EQ(1, XAsSetShareMethod(nullptr, 2));
+    test::PresentingRecordingSession presenting;
+    EXPECT_EQ(0, XAsSetShareMethod(&presenting, 2));
+    EXPECT_EQ(std::vector<std::string>{"method 2"}, presenting.log);
+    EXPECT_EQ(0, XAsGetShareMethod(&presenting)) << "the session's own";
     EXPECT_EQ(nullptr, XAsCreateInstance(nullptr, nullptr, 0, 88, 1));
     const uint32_t handle = session->GetHandle();
     EXPECT_EQ(0, XAsDestroyInstance(session));

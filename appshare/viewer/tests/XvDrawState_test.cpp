@@ -495,4 +495,48 @@ TEST(XvDrawState, PointerAtDepth8LeavesThePictureAndInvertsInTheFrame)
     EXPECT_EQ(0x008080u, v.frames[0].Pixel(21, 10));
 }
 
+// In a fitted view the pointer goes into the copy the window scales, which
+// holds what the output holds (palette indices at depth 8): the same
+// pointer as the unscaled view shows, and its old place given back.
+TEST(XvDrawState, PointerInTheScaledViewsCopyIsTheViewsPointer)
+{
+    for (int depth : {24, 16, 8}) {
+        SCOPED_TRACE(depth);
+        XvDraw v(depth, 200, 100);
+        ASSERT_TRUE(v.Ok());
+        SendDesktop(v, 200, 100);
+        appshare::tagXvAsce& xv = *v.xv;
+        Shape shape;
+        ASSERT_EQ(0u, XShadowChangeToMonoPointer(&xv.tsAsce, 7, {0, 0}, 8, 8, shape.andMask, shape.xorMask));
+        xv.curInfo.x = 20;
+        xv.curInfo.y = 10;
+        auto pixels = [&](Drawable d, int x, int y, bool indices) {
+            std::vector<unsigned long> out;
+            XImage* img = XGetImage(v.dpy, d, x, y, 8, 8, AllPlanes, ZPixmap);
+            if (!img)
+                return out;
+            for (int j = 0; j < 8; ++j)
+                for (int i = 0; i < 8; ++i) {
+                    const unsigned long p = XGetPixel(img, i, j);
+                    out.push_back(indices ? xv.palDefault.map[p & 0xFF] : p);
+                }
+            XDestroyImage(img);
+            return out;
+        };
+        EXPECT_EQ(0, XShadowDrawCursor(&xv, v.dpy, 0));
+        const std::vector<unsigned long> shown = pixels(xv.winOutput, 20, 10, false);
+        ASSERT_EQ(64u, shown.size());
+        xv.resize_pxWin = XCreatePixmap(v.dpy, xv.winOutput, 200, 100, unsigned(depth));
+        XCopyArea(v.dpy, xv.pxOutput, xv.resize_pxWin, xv.gc, 0, 0, 200, 100, 0, 0);
+        const std::vector<unsigned long> under = pixels(xv.resize_pxWin, 20, 10, depth == 8);
+        xv.rcCursorBackup = XRectangle{0, 0, 0, 0};
+        EXPECT_EQ(0, XShadowDrawCursor(&xv, v.dpy, 1));
+        EXPECT_EQ(shown, pixels(xv.resize_pxWin, 20, 10, depth == 8));
+        xv.curInfo.x = 60;
+        EXPECT_EQ(0, XShadowDrawCursor(&xv, v.dpy, 1));
+        EXPECT_EQ(under, pixels(xv.resize_pxWin, 20, 10, depth == 8));
+        EXPECT_EQ(shown, pixels(xv.resize_pxWin, 60, 10, depth == 8));
+    }
+}
+
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include "appshare/viewer/XvLists.h"
 
+#include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/tests/ViewerX11.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -192,27 +195,46 @@ TEST(XrUserMgr, FindsDeletesAndHandsOverControl)
     EXPECT_EQ(2u, users.GetUserAt(0)->GetId());
 }
 
+// What a Python program writes (hex digits), the program given as lines.
+std::string PythonOutput(const std::string& program)
+{
+    const std::string path = testing::TempDir() + "capability_" + std::to_string(getpid()) + ".py";
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return "";
+    std::fputs(program.c_str(), f);
+    std::fclose(f);
+    FILE* p = popen(("python3 " + path).c_str(), "r");
+    std::string out;
+    char chunk[4096];
+    while (p && std::fgets(chunk, sizeof(chunk), p))
+        out += chunk;
+    if (p)
+        pclose(p);
+    std::remove(path.c_str());
+    return out;
+}
+
+std::string Hex(const uint8_t* bytes, uint32_t n)
+{
+    std::string out;
+    for (uint32_t i = 0; i < n; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof(two), "%02x", bytes[i]);
+        out += two;
+    }
+    return out;
+}
+
 TEST(XUserCapibility, TheSystemRecordAsPythonPacksIt)
 {
     uint32_t size = 0;
     uint8_t* block = XCreateUserCapibility(0, 0x5A, &size);
     ASSERT_NE(nullptr, block);
-    FILE* p = popen("python3 -c \"import struct,sys; sys.stdout.write(struct.pack('<BBBBHBBHBBHHHHHBBBHBBH',"
-                    " 0x43, 0x5A, 8, 1, 0x0506, 1, 1, 0x0600, 1, 8, 1024, 768, 96, 96, 1252, 1, 0x0F, 1, 0, 0, 0,"
-                    " 0).hex())\"",
-                    "r");
-    ASSERT_NE(nullptr, p);
-    char hex[256] = {};
-    ASSERT_NE(nullptr, fgets(hex, sizeof(hex), p));
-    pclose(p);
-    const std::string want(hex);
-    std::string got;
-    for (uint32_t i = 0; i < size; ++i) {
-        char two[3];
-        std::snprintf(two, sizeof(two), "%02x", block[i]);
-        got += two;
-    }
-    EXPECT_EQ(want, got);
+    EXPECT_EQ(PythonOutput("import struct, sys\n"
+                           "sys.stdout.write(struct.pack('<BBBBHBBHBBHHHHHBBBHBBH', 0x43, 0x5A, 8, 1, 0x0506, 1, 1,"
+                           " 0x0600, 1, 8, 1024, 768, 96, 96, 1252, 1, 0x0F, 1, 0, 0, 0, 0).hex())\n"),
+              Hex(block, size));
     EXPECT_EQ(31u, size);
     bool zero = true;
     for (uint32_t i = size; i < kXUserCapibilitySize; ++i)
@@ -223,6 +245,36 @@ TEST(XUserCapibility, TheSystemRecordAsPythonPacksIt)
     GetBitmapFontAspect(x, y);
     EXPECT_EQ(96, x);
     EXPECT_EQ(96, y);
+}
+
+// The font records, one a row of the font name table, as Python packs the
+// table's rows; whole records only where the block has no room for more.
+TEST(XUserCapibility, FontRecordsFromTheFontNameTableAsPythonPacksThem)
+{
+    const std::string rows = "rows = [('MS Sans Serif', 2), ('Fixedsys', 1), ('MS Shell Dlg', 2), ('Marlett', 1),"
+                             " ('Arial', 1), ('Courier', 1), ('Courier New', 1), ('MS Serif', 2), ('System', 2),"
+                             " ('Times New Roman', 1)]\n";
+    const std::string pack = "import struct, sys\n" + rows +
+                             "for name, kind in rows:\n"
+                             "    face = [ord(c) for c in name] + [0] * (32 - len(name))\n"
+                             "    sys.stdout.write(struct.pack('<32HBHHHHBBBH', *face, kind, 0, 0, 96, 96, 0, 0, 0,"
+                             " 0).hex())\n";
+    std::vector<uint8_t> block(kXUserCapibilitySize, 0);
+    TSMemArchive all(block.data(), uint32_t(block.size()));
+    EXPECT_EQ(780u, CalculateFontCapibility(all, 10));
+    EXPECT_EQ(PythonOutput(pack), Hex(block.data(), all.dwBufferSize));
+    // More rows than the table has: the table's ten.
+    TSMemArchive more(block.data(), uint32_t(block.size()));
+    EXPECT_EQ(780u, CalculateFontCapibility(more, 25));
+    // Room for one and a half records: one.
+    TSMemArchive cut(block.data(), 78 + 39);
+    EXPECT_EQ(78u, CalculateFontCapibility(cut, 3));
+    EXPECT_EQ(78u, cut.dwBufferSize);
+    // The viewer supports none, and announces none.
+    TSMemArchive none(block.data(), uint32_t(block.size()));
+    EXPECT_EQ(0u, CalculateFontCapibility(none));
+    EXPECT_EQ(0, GetSupportFontNum());
+    EXPECT_EQ(0u, CalculateFontCapibility(none, -1));
 }
 
 }  // namespace

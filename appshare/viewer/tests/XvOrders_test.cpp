@@ -27,6 +27,23 @@ void Fill(XvDraw& v, int x, int y, int w, int h, TSColor c, int16_t nRect = 1, c
     TSAPI_OpaqueRectangle(&v.host.asce, 0, 0, int16_t(x), int16_t(y), int16_t(w), int16_t(h), c, nRect, rects);
 }
 
+// A solid pen one pixel wide in red, and a solid brush.
+appshare::TSPen RedPen()
+{
+    appshare::TSPen pen{};
+    pen.style = 0;
+    pen.width = 1;
+    pen.color = {255, 0, 0};
+    return pen;
+}
+
+TSBrush SolidBrush(tagTSColorRGB color)
+{
+    TSBrush brush{};
+    brush.color = color;
+    return brush;
+}
+
 class XvOrders : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(v.Ok()); }
@@ -66,8 +83,7 @@ TEST_F(XvOrders, ClipListsBoundEveryOrder)
 
 TEST_F(XvOrders, PatternSourceCopyFillsLikePatternCopy)
 {
-    TSBrush brush{};
-    brush.color = {0, 0, 255};
+    TSBrush brush = SolidBrush({0, 0, 255});
     for (uint8_t rop : {uint8_t(0xCC), uint8_t(0xF0)}) {
         const int16_t x = rop == 0xCC ? 0 : 20;
         TSAPI_PatternBlt(&v.host.asce, 0, 0, x, 0, 10, 10, rop, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0, nullptr,
@@ -246,12 +262,8 @@ TEST_F(XvOrders, SavedAreasRestoreNewestFirst)
 
 TEST_F(XvOrders, RectanglesAndLinesUseThePenAndTheBrush)
 {
-    appshare::TSPen pen{};
-    pen.style = 0;
-    pen.width = 1;
-    pen.color = {255, 0, 0};
-    TSBrush brush{};
-    brush.color = {0, 0, 255};
+    appshare::TSPen pen = RedPen();
+    TSBrush brush = SolidBrush({0, 0, 255});
     TSAPI_Rectangle(&v.host.asce, 0, 0, 2, 10, 10, 30, 30, {0, 0, 0}, {0, 0, 0}, 13, &pen, &brush, 0, 0, 0, nullptr,
                     nullptr, 1, &kAll);
     TSAPI_Line(&v.host.asce, 0, 0, 2, 50, 5, 90, 5, {0, 0, 0}, {0, 0, 0}, 13, &pen, 1, &kAll);
@@ -276,12 +288,8 @@ TEST_F(XvOrders, RectanglesAndLinesUseThePenAndTheBrush)
 
 TEST_F(XvOrders, PiesFillAndOutline)
 {
-    appshare::TSPen pen{};
-    pen.style = 0;
-    pen.width = 1;
-    pen.color = {255, 0, 0};
-    TSBrush brush{};
-    brush.color = {0, 255, 0};
+    appshare::TSPen pen = RedPen();
+    TSBrush brush = SolidBrush({0, 255, 0});
     // The right half of a circle centred on (40, 40).
     TSAPI_Pie(&v.host.asce, 0, 0, 1, {10, 10, 70, 70}, {40, 0}, {40, 80}, 2, 2, 13, {0, 0, 0}, {0, 0, 0}, &pen,
               &brush, 0, 0, 0, nullptr, nullptr, 1, &kAll);
@@ -292,8 +300,7 @@ TEST_F(XvOrders, PiesFillAndOutline)
 
 TEST_F(XvOrders, FloodFillDrawsNothing)
 {
-    TSBrush brush{};
-    brush.color = {255, 0, 0};
+    TSBrush brush = SolidBrush({255, 0, 0});
     TSAPI_FloodFill(&v.host.asce, 0, 0, 5, 5, {0, 128, 128}, 1, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0, nullptr,
                     nullptr, 1, &kAll);
     v.Deliver();
@@ -353,8 +360,7 @@ TEST_F(XvOrders, TextDrawsWhatXlibDrawsWithTheMatchedFont)
 
 TEST_F(XvOrders, FramesPaintTheBandInsideTheClip)
 {
-    TSBrush brush{};
-    brush.color = {255, 0, 0};
+    TSBrush brush = SolidBrush({255, 0, 0});
     const TSRect16 frame = {10, 10, 50, 40};
     const TSRect16 clip = {0, 0, 45, 128};
     TSAPI_Frame(&v.host.asce, 0, 0, 1, &frame, 2, 3, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0, nullptr, nullptr, 1,
@@ -378,8 +384,7 @@ TEST_F(XvOrders, PathsFillByTheirModeAndStrokeWithThePen)
 {
     const TSPoint16 points[] = {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {25, 25}, {55, 25}, {55, 55}, {25, 55}};
     const uint8_t types[] = {6, 2, 2, 3, 6, 2, 2, 3};
-    TSBrush brush{};
-    brush.color = {0, 0, 255};
+    TSBrush brush = SolidBrush({0, 0, 255});
     appshare::TSPen pen{};
     pen.style = 5;
     for (int8_t mode : {int8_t(2), int8_t(1)}) {
@@ -395,9 +400,7 @@ TEST_F(XvOrders, PathsFillByTheirModeAndStrokeWithThePen)
     }
     // Stroked only (mode 1): the outline in the pen's colour, the inside kept.
     Fill(v, 0, 0, 256, 128, {0, 128, 128});
-    pen.style = 0;
-    pen.width = 1;
-    pen.color = {255, 0, 0};
+    pen = RedPen();
     TSAPI_Path(&v.host.asce, 0, 0, 2, 1, 1, {0, 0, 0}, {0, 0, 0}, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr, 4,
                points, types, 1, &kAll);
     v.Deliver();

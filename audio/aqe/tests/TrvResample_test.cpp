@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,34 @@ TEST(CtrvResample, BlocksShorterThanTheFilterGiveTheSameStream)
         ASSERT_EQ(longBlocks.size(), shortBlocks.size());
         for (size_t i = 0; i < longBlocks.size(); i++)
             ASSERT_EQ(longBlocks[i], shortBlocks[i]) << i;
+    }
+}
+
+// Whole blocks go eight outputs a step where the processor has 256-bit
+// registers; the stream is the one the output-at-a-time steps give, bit for
+// bit, whatever the rates and the block lengths (which decide where the
+// eight-output steps start and stop).
+TEST(CtrvResample, EightOutputStepsGiveTheSameStreamBitForBit)
+{
+    struct Case {
+        const char* name;
+        int in, out, inBlock, outBlock;
+    } const kCases[] = {
+        {"16k to 48k", 16000, 48000, 160, 480},  {"8k to 16k", 8000, 16000, 80, 160},
+        {"48k to 16k", 48000, 16000, 480, 160},  {"equal rates", 16000, 16000, 160, 160},
+        {"44.1k to 16k", 44100, 16000, 441, 160}, {"8k to 48k", 8000, 48000, 80, 480},
+        {"16k to 8k", 16000, 8000, 160, 80},      {"11.025k to 16k", 11025, 16000, 441, 640},
+        {"16k to 48k, 7 in", 16000, 48000, 7, 21}, {"16k to 48k, 30 ms", 16000, 48000, 480, 1440},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> x = Noise((size_t)c.inBlock * 40, 23);
+        CtrvResample::UseVectorSteps(false);
+        const std::vector<float> one = Stream(c.in, c.out, x, c.inBlock, c.outBlock);
+        CtrvResample::UseVectorSteps(true);
+        const std::vector<float> eight = Stream(c.in, c.out, x, c.inBlock, c.outBlock);
+        ASSERT_EQ(one.size(), eight.size());
+        EXPECT_EQ(0, std::memcmp(one.data(), eight.data(), one.size() * sizeof(float)));
     }
 }
 

@@ -16,7 +16,10 @@ header), so the voice engine is held to real time.
   cpu    processor time of rvnplay per second of play with the panel shown,
          side by side with ffmpeg decoding the same camera stream (one
          thread) and the voice (u-law to 48 kHz stereo), measured before and
-         after the player, and the ratio of the two; then the wake-ups
+         after the player, and the ratio of the two; with --paced-reference
+         also, for information, ffmpeg fed both through pipes at their own
+         pace (a picture every 1/15 s, 30 ms of voice every 30 ms, as long
+         as the window) and the ratio to that; then the wake-ups
          (voluntary switches) and processor time a second of each of the
          player's threads over the same window;
   rss    peak resident size after --rss-seconds of play of a 10-minute and a
@@ -24,7 +27,7 @@ header), so the voice engine is held to real time.
          not recordings).
 
 usage: player_bench.py [--tree build/player] [--what start,seek,cpu,rss]
-                       [--cpu-seconds 60] [--rss-seconds 300]
+                       [--cpu-seconds 60] [--rss-seconds 300] [--paced-reference]
 The tree holds rvnplay and the modules (scripts/demo player builds them in
 build/player) and tests/rvnvid_meeting_writer.
 """
@@ -239,20 +242,86 @@ class Player:
         self.log.close()
 
 
+def access_units(stream):
+    """The H.264 Annex B stream cut before each access unit: at a parameter
+    set, SEI or delimiter after a slice, or at a slice whose first
+    macroblock is 0 after a slice."""
+    starts, i = [], 0
+    while True:
+        i = stream.find(b"\x00\x00\x01", i)
+        if i < 0 or i + 4 > len(stream):
+            break
+        starts.append(i)
+        i += 3
+    cuts, last_vcl = [0], False
+    for at in starts:
+        kind = stream[at + 3] & 0x1F
+        vcl = kind in (1, 5)
+        if last_vcl and (not vcl or stream[at + 4] & 0x80):
+            cut = at - 1 if at > 0 and stream[at - 1] == 0 else at
+            cuts.append(cut)
+        last_vcl = vcl
+    cuts.append(len(stream))
+    return [stream[x:y] for x, y in zip(cuts, cuts[1:]) if y > x]
+
+
+def ulaw_voice(tmp, speech):
+    """The speech repeated for a minute as 8 kHz u-law, ffmpeg's voice input."""
+    mulaw = os.path.join(tmp, "voice.ul")
+    if not os.path.exists(mulaw):
+        run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-stream_loop", "-1", "-f", "s16le", "-ar", "8000",
+             "-ac", "1", "-i", speech, "-t", "60", "-f", "mulaw", mulaw])
+    return mulaw
+
+
 def ffmpeg_cpu(tmp, cam, speech):
     """ffmpeg's processor time per second of the camera stream (one thread)
     and of the voice (u-law to 48 kHz stereo), in ms."""
     def timed(cmd):
         out = subprocess.run(["/usr/bin/time", "-f", "%U %S"] + cmd, stderr=subprocess.PIPE, text=True).stderr.split()
         return (float(out[-2]) + float(out[-1])) / 60 * 1000
-    mulaw = os.path.join(tmp, "voice.ul")
-    if not os.path.exists(mulaw):
-        run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-stream_loop", "-1", "-f", "s16le", "-ar", "8000",
-             "-ac", "1", "-i", speech, "-t", "60", "-f", "mulaw", mulaw])
+    mulaw = ulaw_voice(tmp, speech)
     camera = timed(["ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i", cam, "-f", "null", "-"])
     voice = timed(["ffmpeg", "-nostdin", "-v", "error", "-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", mulaw,
                    "-ar", "48000", "-ac", "2", "-f", "null", "-"])
     return camera, voice
+
+
+def ffmpeg_paced_cpu(tmp, cam, speech, seconds):
+    """As ffmpeg_cpu, for information, with the first seconds of both fed
+    to ffmpeg through pipes at their own pace, side by side: a picture every
+    1/15 s, as the player gets them, and 30 ms of voice every 30 ms, as the
+    sound card takes the player's blocks."""
+    with open(cam, "rb") as f:
+        units = access_units(f.read())[:int(seconds * FPS)]
+    with open(ulaw_voice(tmp, speech), "rb") as f:
+        ulaw = f.read()[:seconds * 8000]
+    cmds = [["ffmpeg", "-v", "error", "-threads", "1", "-f", "h264", "-i", "pipe:0", "-f", "null", "-"],
+            ["ffmpeg", "-v", "error", "-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", "pipe:0",
+             "-ar", "48000", "-ac", "2", "-f", "null", "-"]]
+    feeds = [(units, 1.0 / FPS), ([ulaw[i:i + 240] for i in range(0, len(ulaw), 240)], 0.03)]
+    procs = [subprocess.Popen(["/usr/bin/time", "-f", "%U %S"] + cmd, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+             for cmd in cmds]
+
+    def feed(proc, chunks, period):
+        start = time.time()
+        for n, chunk in enumerate(chunks):
+            due = start + n * period
+            if due > time.time():
+                time.sleep(due - time.time())
+            proc.stdin.write(chunk)
+            proc.stdin.flush()
+        proc.stdin.close()
+
+    feeders = [threading.Thread(target=feed, args=(p,) + f) for p, f in zip(procs, feeds)]
+    for t in feeders:
+        t.start()
+    for t in feeders:
+        t.join()
+    outs = [p.stderr.read().decode().split() for p in procs]
+    for p in procs:
+        p.wait()
+    return tuple((float(out[-2]) + float(out[-1])) / seconds * 1000 for out in outs)
 
 
 def main():
@@ -261,6 +330,8 @@ def main():
     parser.add_argument("--what", default="start,seek,cpu,rss")
     parser.add_argument("--cpu-seconds", type=int, default=60)
     parser.add_argument("--rss-seconds", type=int, default=300)
+    parser.add_argument("--paced-reference", action="store_true",
+                        help="also measure ffmpeg fed at play pace, an informative second reference")
     args = parser.parse_args()
     args.tree = os.path.abspath(args.tree)
     what = args.what.split(",")
@@ -334,11 +405,17 @@ def main():
             finally:
                 p.close()
             after = ffmpeg_cpu(tmp, cam, speech)
+            paced = ffmpeg_paced_cpu(tmp, cam, speech, min(args.cpu_seconds, 60)) if args.paced_reference else None
             camera = (before[0] + after[0]) / 2
             voice = (before[1] + after[1]) / 2
             print("cpu   ms of processor time per second of play (640x360, 15 fps, voice):")
             print("cpu   rvnplay %.1f | ffmpeg %.1f (camera %.1f + voice %.1f) | ratio %.2f" %
                   (player, camera + voice, camera, voice, player / (camera + voice)))
+            if paced:
+                # Informative: ffmpeg given both at their own pace, as the
+                # player gets them; the goal is judged on the line above.
+                print("cpu   informative: ffmpeg at play pace %.1f (camera %.1f + voice %.1f) | ratio %.2f" %
+                      (sum(paced), paced[0], paced[1], player / sum(paced)))
             print_threads(threads0, threads1, t1 - t0)
         if "rss" in what:
             for minutes in (10, 60):

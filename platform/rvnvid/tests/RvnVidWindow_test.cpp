@@ -4,7 +4,7 @@
 // stream; the view follows the window when it grows, and a window taken away
 // before the panel goes is no harm. The packets come as the engine's tick
 // brings them, from the main loop (where each drawn picture is the
-// renderer's beat, and the panel's own beat comes back when they stop), and
+// renderer's beat, and the panel's own beat sleeps until they stop), and
 // from outside it.
 #include <gtest/gtest.h>
 
@@ -112,6 +112,7 @@ TEST(RvnVidWindow, DrawsTheRecordedPicturesInThePanelWindow)
         rvn_test::RtpPacketizer rtp(98, 0x51525354);
         uint32_t ts = 90000;
         int shown = 0;
+        uint32_t timeouts = 0;
         for (const std::vector<std::string>& frame : rvn_test::SplitFrames(stream)) {
             std::function<void()> feed = [&] {
                 for (size_t i = 0; i < frame.size(); ++i)
@@ -139,8 +140,15 @@ TEST(RvnVidWindow, DrawsTheRecordedPicturesInThePanelWindow)
             WinPump(80);
             ts += 6000;
             ++shown;
+            // While pictures come on the main loop, each is the beat and
+            // the panel's own timeout stays asleep.
+            if (fromLoop && shown == 2)
+                timeouts = panel.GetTimeoutCount();
         }
         ASSERT_EQ(panel.GetPictureCount(), 12u);
+        if (fromLoop) {
+            EXPECT_EQ(panel.GetTimeoutCount(), timeouts);
+        }
         WinPump(200);
         const Window view = WinChild(host, window);
         ASSERT_NE(view, 0u);

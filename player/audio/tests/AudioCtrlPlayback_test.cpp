@@ -102,9 +102,10 @@ TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
     Fixture f;
     // The driver's channels are made by the thread; here by hand.
     ASSERT_EQ(f.ctrl.GetDriver()->CreatePlaybackChannel(5), 5u);
-    const std::string ulaw(160, '\x7F');
+    // 30 ms packets: a step's worth of voice each.
+    const std::string ulaw(240, '\x7F');
     for (int i = 0; i < 14; ++i)
-        f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 160);
+        f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 240);
     ASSERT_EQ(f.ctrl.GetAudioQueueLen(4), 14u);
 
     struct Case
@@ -138,11 +139,57 @@ TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
     // Emptied, the queue waits for 8 packets again.
     f.ctrl.ClearAudioQueue(4);
     for (int i = 0; i < 5; ++i)
-        f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 160);
+        f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 240);
     const size_t before = Played(f.kit);
     f.ctrl.SetLastQueueTick(1000);
     f.ctrl.CheckAudioQueue(1100);
     EXPECT_EQ(Played(f.kit), before);
+}
+
+TEST(AudioCtrlDrain, TheEngineGetsVoiceAsFastAsItPlays)
+{
+    // The steps of a second on a well filled queue (33 of 30 ms, 50 of
+    // 20 ms) pass as much voice, whatever the packets' length; a packet
+    // whose codec does not tell its length counts as a step.
+    struct Case
+    {
+        const char* name;
+        bool telList;  // 20 ms steps
+        uint32_t bytes, payloadType, played;
+    } const kCases[] = {
+        {"20 ms packets, 30 ms steps", false, 160, 0, 49},
+        {"30 ms packets, 30 ms steps", false, 240, 0, 33},
+        {"10 ms A-law packets, 30 ms steps", false, 80, 8, 99},
+        {"20 ms packets, 20 ms steps", true, 160, 0, 50},
+        {"60 ms packets, 20 ms steps", true, 480, 0, 16},
+        {"unknown codec, 30 ms steps", false, 160, 102, 33},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_EQ(f.ctrl.GetDriver()->CreatePlaybackChannel(5), 5u);
+        if (c.telList) {
+            uint32_t pairs[2] = {0, 1000};
+            f.ctrl.HandleCtlInfo(RVN_PFW_CC_INFO_SESSTIME, 5, 8, reinterpret_cast<uint8_t*>(pairs));
+        }
+        for (uint16_t seq = 0; seq < 200; ++seq) {
+            CRTPPacket packet(static_cast<int32_t>(RTP_FIXED_HEADER_SIZE + c.bytes));
+            packet.set_payload_type(c.payloadType);
+            packet.set_sequence_number(seq);
+            packet.set_timestamp(seq * c.bytes);
+            packet.set_sync_source(0x5EED);
+            packet.set_payload_size(static_cast<int32_t>(c.bytes));
+            f.ctrl.OnStoreCommVoiceData(packet);
+        }
+        const uint32_t channel = f.ctrl.GetValidChannelID(0x5EED);
+        ASSERT_EQ(f.ctrl.GetAudioQueueLen(static_cast<int>(channel)), 200u);
+        f.ctrl.SetLastQueueTick(1000);
+        const size_t before = Played(f.kit);
+        // Passes every 10 ms, as the module's loop makes them.
+        for (uint32_t now = 1010; now <= 2000; now += 10)
+            f.ctrl.CheckAudioQueue(now);
+        EXPECT_EQ(Played(f.kit) - before, c.played);
+    }
 }
 
 TEST(AudioCtrlAVSync, VoiceOfAKnownUserReportsItsNodesPlayTime)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <list>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,77 @@ TEST(TrvAudioQueue, OrdersBySequenceWithinSourceAcrossWrap)
     }
 }
 
+// Packets mostly in order behind the last, as recorded voice comes, with
+// packets out of order, other sources, wraps, jumps about a quarter of the
+// sequence space, appends, removals and the bound's drops between them: the
+// queue keeps the order of a walk from its head at every step.
+TEST(TrvAudioQueue, PacketsBehindTheLastLandWhereTheWalkPutsThem)
+{
+    using Item = std::pair<uint32_t, uint16_t>;
+    auto before = [](uint16_t a, uint16_t b) {
+        return a < b ? uint16_t(b - a) <= 16383 : a > b && uint16_t(a - b) > 16383;
+    };
+    auto walk = [&](std::list<Item>& model, Item item) {
+        auto it = model.begin();
+        bool seen = false;
+        for (; it != model.end(); ++it) {
+            if (it->first == item.first) {
+                seen = true;
+                if (before(item.second, it->second))
+                    break;
+            } else if (seen) {
+                break;
+            }
+        }
+        model.insert(it, item);
+    };
+    std::mt19937 random(89);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        CTrvAudioQueue q(0);
+        if (round % 4 == 3)
+            q.SetMaxDuration(200, 20);
+        std::list<Item> model;
+        uint16_t seq = uint16_t(random());
+        for (int step = 0; step < 400; ++step) {
+            const uint32_t r = random() % 100;
+            Item item{1, seq};
+            if (r < 70) {
+                item.second = ++seq;
+            } else if (r < 76) {
+                item.second = uint16_t(seq - random() % 20);  // late
+            } else if (r < 80) {
+                item = {2, uint16_t(seq + random() % 4)};
+            } else if (r < 84) {
+                seq = uint16_t(seq + 2 + random() % 5);  // some lost
+                item.second = seq;
+            } else if (r < 86) {
+                seq = uint16_t(seq + 16380 + random() % 8);
+                item.second = seq;
+            } else if (r < 88) {
+                item.second = seq;  // the same number again
+            }
+            if (r >= 88 && r < 92) {
+                q.Append(MakePacket(item.first, item.second));
+                model.push_back(item);
+            } else if (r >= 92 && r < 97) {
+                q.RemoveFirst();
+                if (!model.empty())
+                    model.pop_front();
+            } else if (r == 97) {
+                q.RemoveAll();
+                model.clear();
+            } else {
+                q.Add(MakePacket(item.first, item.second));
+                walk(model, item);
+            }
+            while (q.GetMaxCount() != 0 && model.size() > q.GetMaxCount())
+                model.pop_front();
+            ASSERT_EQ(std::vector<Item>(model.begin(), model.end()), Order(q)) << "step " << step;
+        }
+    }
+}
+
 TEST(TrvAudioQueue, KeepsEachSourceInItsOwnRun)
 {
     CTrvAudioQueue q(0);
@@ -71,6 +144,13 @@ TEST(TrvAudioQueue, KeepsEachSourceInItsOwnRun)
     // The tail follows: an appended packet lands after B2.
     q.Append(MakePacket(0xC, 9));
     EXPECT_EQ(Order(q).back(), std::make_pair(0xCu, uint16_t(9)));
+    // Another source's packet numbered after the last ends the run: the
+    // next packet of the first source goes before it.
+    CTrvAudioQueue r(0);
+    for (uint32_t source : {0xAu, 0xAu, 0xBu, 0xAu})
+        r.Add(MakePacket(source, uint16_t(10 + r.GetCount())));
+    const std::vector<std::pair<uint32_t, uint16_t>> runs = {{0xA, 10}, {0xA, 11}, {0xA, 13}, {0xB, 12}};
+    EXPECT_EQ(Order(r), runs);
 }
 
 TEST(TrvAudioQueue, GateOpensAtMinimumAndClosesWhenEmpty)
@@ -117,6 +197,7 @@ TEST(TrvAudioQueue, CopyFirstIsIndependentAndRemoveIgnoresStrangers)
     AUDIO_DATA* first = MakePacket(3, 40, 6);
     first->byLevel = 7;
     first->byPayloadType = 8;
+    first->wDurationMs = 20;
     q.Add(first);
     q.Add(MakePacket(3, 41));
     AUDIO_DATA* copy = q.CopyFirst();
@@ -127,6 +208,7 @@ TEST(TrvAudioQueue, CopyFirstIsIndependentAndRemoveIgnoresStrangers)
     EXPECT_EQ(0, memcmp(copy->pData, first->pData, 6));
     EXPECT_EQ(copy->byLevel, 7);
     EXPECT_EQ(copy->byPayloadType, 8);
+    EXPECT_EQ(copy->wDurationMs, 20);
     EXPECT_EQ(copy->dwTimestamp, first->dwTimestamp);
     EXPECT_EQ(copy->pNext, nullptr);
 

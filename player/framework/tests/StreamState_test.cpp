@@ -1,5 +1,6 @@
 // The progress strip: seeking by clicks and drags clamped to the downloaded
 // part, the time text, module rows, and its picture.
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -127,6 +128,26 @@ TEST(StreamState, TimeTextAndTotals)
     gboolean draw = FALSE;
     g_object_get(strip.ss, "draw", &draw, nullptr);
     EXPECT_TRUE(draw);
+}
+
+// A play time that moves neither the bar's pixel nor the text's second sends
+// the server nothing; the next second does, and the picture is the same.
+TEST(StreamState, PlayTimesThatChangeNothingShownDrawNothing)
+{
+    Strip strip;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    gtk_streamstate_set_total_progress(strip.ss, 6000);
+    gtk_streamstate_set_download_progress(strip.ss, 4000);
+    gtk_streamstate_set_play_progress(strip.ss, 2998);
+    const unsigned long drawn = XNextRequest(display);
+    gtk_streamstate_set_play_progress(strip.ss, 2999);
+    EXPECT_EQ(XNextRequest(display), drawn);
+    EXPECT_EQ(gtk_streamstate_get_play_progress(strip.ss), 2999u);
+    EXPECT_STREQ(gtk_streamstate_get_state_description(strip.ss), "00:04:59/00:10:00");
+    gtk_streamstate_set_play_progress(strip.ss, 3000);
+    EXPECT_GT(XNextRequest(display), drawn);
+    EXPECT_STREQ(gtk_streamstate_get_state_description(strip.ss), "00:05:00/00:10:00");
+    EXPECT_EQ(pfwgtk::CompareWithReference(strip.window, PFW_REF_DIR, "streamstate_progress"), 0);
 }
 
 TEST(StreamState, WideningKeepsTimesAndRescalesBars)

@@ -1,0 +1,90 @@
+// Preloaded into a player under test: ALSA's file plugin over "null" writes
+// as fast as it is given samples, so this holds every playback write to a
+// sound card's pace (a write waits while more than 40 ms are buffered). A
+// write that comes after the buffer ran dry first writes the silence a card
+// would have played meanwhile, so the file's time is the wall clock's.
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <vector>
+
+namespace {
+
+using WriteFn = snd_pcm_sframes_t (*)(snd_pcm_t*, const void*, snd_pcm_uframes_t);
+
+pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+snd_pcm_t* g_stream = nullptr;  // a newly opened stream starts a new clock
+double g_drained = 0;           // when what was written so far has played
+
+double Now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void Format(snd_pcm_t* pcm, unsigned& rate, unsigned& frameBytes)
+{
+    rate = 48000;
+    frameBytes = 2;
+    snd_pcm_hw_params_t* params = nullptr;
+    if (snd_pcm_hw_params_malloc(&params) != 0)
+        return;
+    if (snd_pcm_hw_params_current(pcm, params) == 0) {
+        snd_pcm_hw_params_get_rate(params, &rate, nullptr);
+        unsigned channels = 1;
+        snd_pcm_format_t format = SND_PCM_FORMAT_S16_LE;
+        snd_pcm_hw_params_get_channels(params, &channels);
+        snd_pcm_hw_params_get_format(params, &format);
+        const int bits = snd_pcm_format_physical_width(format);
+        if (bits > 0 && channels > 0)
+            frameBytes = unsigned(bits / 8) * channels;
+    }
+    snd_pcm_hw_params_free(params);
+    if (rate == 0)
+        rate = 48000;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buf,
+                                                                                  snd_pcm_uframes_t n)
+{
+    static const WriteFn real = reinterpret_cast<WriteFn>(dlsym(RTLD_NEXT, "snd_pcm_writei"));
+    if (!real)
+        return -ENOSYS;
+    unsigned rate, frameBytes;
+    Format(pcm, rate, frameBytes);
+    pthread_mutex_lock(&g_lock);
+    const double now = Now();
+    double gap = 0;
+    if (pcm != g_stream) {
+        g_stream = pcm;
+        g_drained = now;
+    } else if (now > g_drained) {
+        gap = now - g_drained;
+        g_drained = now;
+    }
+    const double ahead = g_drained - now;
+    pthread_mutex_unlock(&g_lock);
+    if (gap > 0) {
+        // What the card played while nothing came: silence.
+        std::vector<unsigned char> silence(size_t(gap * rate) * frameBytes, 0);
+        if (!silence.empty())
+            real(pcm, silence.data(), silence.size() / frameBytes);
+    }
+    if (ahead > 0.040) {
+        const double wait = ahead - 0.040;
+        timespec d{time_t(wait), long((wait - double(time_t(wait))) * 1e9)};
+        nanosleep(&d, nullptr);
+    }
+    const snd_pcm_sframes_t done = real(pcm, buf, n);
+    if (done > 0) {
+        pthread_mutex_lock(&g_lock);
+        g_drained += double(done) / rate;
+        pthread_mutex_unlock(&g_lock);
+    }
+    return done;
+}
