@@ -9,15 +9,20 @@ clock's).
 
 Checks, each second of the recorded voice found in what was played by
 normalised cross-correlation (at 8 kHz) against all of it: every second is
-there, at one delay from the start of play to 84 s in (within a quarter of
-a second before the pause and from the first second after it to the last),
-and no channel queue dropped a packet. Across the pause the voice keeps in
-time with the engine's play clock (its sync points in the module's trace,
-time-stamped, against the played file's clock, which the preload notes):
-the clock stands still in the pause until the engine's next look at its
-pauses (every 30 ticks of 20 ms) and then goes on from the pause's end, so
-everything after the pause, pictures and voice, plays that much later; the
-voice's delay jumps by what the clock lost and not more.
+there, each at its place behind the engine's play clock (its sync points in
+the module's trace, time-stamped, against the played file's clock, which
+the preload notes) to 84 s in, within a quarter of a second of the
+seconds' median before the pause and from the first second after it to the
+last, and no channel queue dropped a packet. The play clock is the measure
+rather than the wall clock: on a loaded machine the engine's clock may
+stand while it waits for data, and the voice waits with it as the pictures
+do; voice at a pace of its own (too slow, ahead of the clock at the start)
+strays from its place. Across the pause the voice keeps in time with the
+clock (the five seconds on each side of it): the clock stands still in the
+pause until the engine's next look at its pauses (every 30 ticks of 20 ms)
+and then goes on from the pause's end, so everything after the pause,
+pictures and voice, plays that much later; the voice's delay jumps by what
+the clock lost and not more.
 
 usage: voice_pace_test.py --rvnplay P --out DIR --writer W --paced-alsa LIB [--preload LIBS]
 """
@@ -45,8 +50,12 @@ BLOCK = 300         # the writer's voice records: 300 ms of voice every 300 ms
 PAUSE = (20000, 25000)
 RATE = 8000
 PLAYED_RATE = 48000
-# How far the voice may move against the play clock across the pause (s).
+# How far (s) a second of the voice may be off its place behind the play
+# clock, and how far that place may move across the pause; the seconds on
+# each side of the pause compared.
+PLACE_BOUND = 0.25
 CLOCK_BOUND = 0.1
+NEAR_PAUSE = 5
 
 
 def source_index(t):
@@ -209,12 +218,6 @@ def main():
         # of another second about 0.06.
         missing = [(t, round(v, 2)) for t, _, v in found if v < 0.3]
         check(not missing, "every second of the voice is played (missing: record time, correlation %r)" % missing)
-        for part in (before, after):
-            spread = [round(delay[t] - delay[part[0]], 2) for t in part]
-            check(max(abs(d) for d in spread) <= 0.25,
-                  "the voice keeps its delay from record time %d to %d (%r s)" % (part[0], part[-1], spread))
-        # The voice against the play clock, the same before the pause and
-        # after it: what the clock lost there is the delay's jump.
         start = float(open(os.path.join(tmp, "start.txt")).read())
         syncs = sync_points(home)
         lags = {t: clock_lag(syncs, start + at, t) for t, at, _ in found}
@@ -222,8 +225,19 @@ def main():
         check(None not in lags.values() and lost is not None,
               "the module took the engine's sync points (%d)" % len(syncs))
         if None not in lags.values() and lost is not None:
-            lag = [float(numpy.median([lags[t] for t in part])) for part in (before, after)]
-            jump = float(numpy.median([delay[t] for t in after]) - numpy.median([delay[t] for t in before]))
+            place = []
+            for part in (before, after):
+                place.append(float(numpy.median([lags[t] for t in part])))
+                off = [round(lags[t] - place[-1], 2) for t in part]
+                check(max(abs(d) for d in off) <= PLACE_BOUND,
+                      "the voice keeps its place behind the play clock from record time %d to %d (%.3f s; off it by "
+                      "%r s)" % (part[0], part[-1], place[-1], off))
+            # The voice against the play clock next to the pause, the same
+            # before it and after it: what the clock lost there is the
+            # delay's jump.
+            near = (before[-NEAR_PAUSE:], after[:NEAR_PAUSE])
+            lag = [float(numpy.median([lags[t] for t in side])) for side in near]
+            jump = float(numpy.median([delay[t] for t in near[1]]) - numpy.median([delay[t] for t in near[0]]))
             check(abs(lag[1] - lag[0]) <= CLOCK_BOUND,
                   "the voice keeps in time with the play clock across the pause: %.3f s behind it before, "
                   "%.3f s after" % (lag[0], lag[1]))
@@ -232,9 +246,11 @@ def main():
             check(abs(jump - lost) <= CLOCK_BOUND,
                   "the voice's delay jumps by what the clock lost at the pause (%.2f s, %.2f s)" % (jump, lost))
             print("delay at record time %d: %.2f s, %d: %.2f s, %d: %.2f s (play %.0f s); least correlation %.2f; "
-                  "behind the play clock %.3f s before the pause, %.3f s after; clock lost %.3f s at the pause" % (
+                  "behind the play clock %.3f s before the pause, %.3f s after (%.3f s, %.3f s next to it); "
+                  "clock lost %.3f s at the pause" % (
                       before[0], delay[before[0]], after[0], delay[after[0]], after[-1], delay[after[-1]],
-                      play_time(after[-1]) / 1000.0, min(v for _, _, v in found), lag[0], lag[1], lost))
+                      play_time(after[-1]) / 1000.0, min(v for _, _, v in found), place[0], place[1], lag[0], lag[1],
+                      lost))
     drops = []
     for path in glob.glob(os.path.join(home, "trv_audio_*.log")):
         with open(path, errors="replace") as f:
