@@ -22,7 +22,12 @@ namespace {
 
 constexpr uint32_t kStartPollMs = 5;
 constexpr uint32_t kVolumePollMs = 400;
+// The voice time a channel may save up while its queue is thin.
 constexpr uint32_t kMaxDrainSteps = 3;
+// The most a late pass makes up: the elapsed time up to this bound drains
+// the voice the queues took meanwhile, so that the engine's voice keeps its
+// place behind the play clock when the playback thread is sometimes late.
+constexpr uint32_t kMaxDrainCatchUpMs = 300;
 // How long after the device thread's last pass the module's thread makes
 // the passes again (a device that stopped taking blocks).
 constexpr uint32_t kDeviceHandOverMs = 250;
@@ -110,10 +115,14 @@ void CAudioCtrl::PlaybackPass(uint32_t dwNow)
             m_pGIPSChannel->StopPlayback();
         if (!m_bPlaying)
             ClearAudioQueue();
+        // The drain steps count the time the queues drain: a pause, a
+        // stop or the mute is no late pass whose voice is made up after it.
+        m_dwLastQueueTick = dwNow;
     } else if (!m_bPlaying || m_bMute) {
         if (m_pGIPSChannel)
             m_pGIPSChannel->StopPlayback();
         ClearAudioQueue();
+        m_dwLastQueueTick = dwNow;
     } else {
         CheckAudioQueue(dwNow);
     }
@@ -265,10 +274,12 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
 {
     const uint32_t step = DrainStepMs();
     const uint32_t elapsed = dwNow - m_dwLastQueueTick;
-    const uint32_t steps = elapsed >= kMaxDrainSteps * step ? kMaxDrainSteps : elapsed / step;
+    // A late pass drains every step it missed, up to the catch-up bound;
+    // later than that, the step clock goes on from now.
+    const uint32_t steps = std::min(elapsed, kMaxDrainCatchUpMs) / step;
     if (steps == 0)
         return;
-    if (steps < kMaxDrainSteps)
+    if (elapsed <= kMaxDrainCatchUpMs)
         m_dwLastQueueTick += steps * step;
     else
         m_dwLastQueueTick = dwNow;
@@ -310,7 +321,8 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
             queue->RemoveFirst();
             TrvAudioFreeNode(item);
         }
-        // After a gap the voice does not rush in beyond the steps' limit.
+        // What the queue's excess did not take is not saved up beyond the
+        // steps' limit: a thin queue goes on at a packet a step.
         credit = std::min(credit, cap);
     }
 }

@@ -152,10 +152,10 @@ TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
         uint32_t gap, played, clockAfter;
     } const kCases[] = {
         {"20 ms: no step", 20, 0, 1000},
-        {"70 ms: two steps", 70, 2, 1060},              // 14 - 8 = 6, capped by 2
-        {"100 ms: three, clock to now", 100, 3, 1100},  // 12 - 8 = 4, capped by 3
-        {"one above the fill", 100, 1, 1100},           // 9 - 8
-        {"at the fill: one a step", 100, 1, 1100},
+        {"70 ms: two steps", 70, 2, 1060},   // 14 - 8 = 6, capped by 2
+        {"100 ms: three steps", 100, 3, 1090},  // 12 - 8 = 4, capped by 3
+        {"one above the fill", 100, 1, 1090},   // 9 - 8
+        {"at the fill: one a step", 100, 1, 1090},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -167,18 +167,30 @@ TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
     }
     EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), 7u);
 
+    // A pass later than the catch-up bound makes up 300 ms, ten steps, and
+    // the step clock goes on from it; with the three steps the channel
+    // saved up at its fill, 13 packets go.
+    for (int i = 0; i < 16; ++i)
+        f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 240);
+    f.ctrl.SetLastQueueTick(1000);
+    size_t before = Played(f.kit);
+    f.ctrl.CheckAudioQueue(1400);
+    EXPECT_EQ(Played(f.kit) - before, 13u);  // 23 - 8 = 15, capped by 13
+    EXPECT_EQ(f.ctrl.GetLastQueueTick(), 1400u);
+    f.ctrl.ClearAudioQueue(4);
+
     // With a telephone session list the step is 20 ms: 70 ms is 3 steps.
     uint32_t pairs[2] = {0, 1000};
     f.ctrl.HandleCtlInfo(RVN_PFW_CC_INFO_SESSTIME, 5, 8, reinterpret_cast<uint8_t*>(pairs));
     f.ctrl.SetLastQueueTick(1000);
     f.ctrl.CheckAudioQueue(1070);
-    EXPECT_EQ(f.ctrl.GetLastQueueTick(), 1070u);
+    EXPECT_EQ(f.ctrl.GetLastQueueTick(), 1060u);
 
     // Emptied, the queue waits for 8 packets again.
     f.ctrl.ClearAudioQueue(4);
     for (int i = 0; i < 5; ++i)
         f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 240);
-    const size_t before = Played(f.kit);
+    before = Played(f.kit);
     f.ctrl.SetLastQueueTick(1000);
     f.ctrl.CheckAudioQueue(1100);
     EXPECT_EQ(Played(f.kit), before);
@@ -227,6 +239,91 @@ TEST(AudioCtrlDrain, TheEngineGetsVoiceAsFastAsItPlays)
         for (uint32_t now = 1010; now <= 2000; now += 10)
             f.ctrl.CheckAudioQueue(now);
         EXPECT_EQ(Played(f.kit) - before, c.played);
+    }
+}
+
+TEST(AudioCtrlDrain, LatePassesMakeUpTheVoiceTheQueueTookMeanwhile)
+{
+    // 20 ms packets come at their pace, as the recorded table gives them
+    // out; the passes come every 10 ms, but now and then a pass is late by
+    // the given stall. Within the catch-up bound the queue returns to its
+    // fill after each; beyond it the excess of the time over the bound
+    // stays in the queue.
+    struct Case
+    {
+        const char* name;
+        uint32_t stallMs, stalls, excessAfter;
+    } const kCases[] = {
+        {"no stall", 0, 0, 0},
+        {"100 ms late", 100, 6, 0},
+        {"150 ms late", 150, 6, 0},
+        {"290 ms late", 290, 6, 0},
+        {"400 ms late, 100 ms beyond the bound", 400, 1, 5},
+    };
+    const std::string ulaw(160, '\x7F');
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_EQ(f.ctrl.GetDriver()->CreatePlaybackChannel(5), 5u);
+        uint32_t fed = 0;
+        const auto feedTo = [&](uint32_t now) {
+            for (; 1000 + fed * 20 <= now; ++fed)
+                f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 160);
+        };
+        // The fill, then a second of passes at a stall every 500 ms.
+        feedTo(1000 + 7 * 20);
+        uint32_t now = 1000 + 7 * 20;
+        f.ctrl.SetLastQueueTick(now);
+        uint32_t stalls = 0;
+        const uint32_t end = 1000 + 500 * (c.stalls + 1);
+        while (now < end) {
+            const bool stall = stalls < c.stalls && now >= 1000 + 500 * (stalls + 1);
+            now += stall ? c.stallMs : 10;
+            stalls += stall ? 1 : 0;
+            feedTo(now);
+            f.ctrl.CheckAudioQueue(now);
+        }
+        // A step after the last pass, before the next packet comes.
+        now += 30 - (now - f.ctrl.GetLastQueueTick()) % 30;
+        feedTo(now - 1);
+        f.ctrl.CheckAudioQueue(now);
+        const uint32_t queued = f.ctrl.GetAudioQueueLen(4);
+        EXPECT_EQ(Played(f.kit) + queued, fed);
+        EXPECT_GE(queued, kAudioQueueMinFill);
+        EXPECT_LE(queued, kAudioQueueMinFill + c.excessAfter + 1);
+        EXPECT_GE(queued + 1, kAudioQueueMinFill + c.excessAfter);
+    }
+}
+
+TEST(AudioCtrlDrain, APauseIsNoLatePass)
+{
+    // While paused the queue keeps its voice and the passes do not drain
+    // it; after the resume the first pass passes a step's worth, not the
+    // pause's, however long it was.
+    for (uint32_t pauseMs : {200u, 2000u}) {
+        SCOPED_TRACE(pauseMs);
+        Fixture f;
+        ASSERT_EQ(f.ctrl.GetDriver()->CreatePlaybackChannel(5), 5u);
+        const std::string ulaw(160, '\x7F');
+        for (int i = 0; i < 40; ++i)
+            f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 160);
+        kit_double::Tick() = 1000;
+        f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+        f.ctrl.SetLastQueueTick(1000);
+        uint32_t now = 1000;
+        for (; now < 1300; now += 30)
+            f.ctrl.PlaybackPass(now);
+        f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PAUSE, 300);
+        const uint32_t queued = f.ctrl.GetAudioQueueLen(4);
+        ASSERT_GT(queued, kAudioQueueMinFill + 5);
+        const size_t before = Played(f.kit);
+        for (const uint32_t pauseEnd = now + pauseMs; now < pauseEnd; now += 30)
+            f.ctrl.PlaybackPass(now);
+        EXPECT_EQ(Played(f.kit), before);
+        EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), queued);
+        f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_RESUME, 300);
+        f.ctrl.PlaybackPass(now);
+        EXPECT_LE(Played(f.kit) - before, 2u);
     }
 }
 
