@@ -129,6 +129,14 @@ protected:
         MvxSetModuleDir(nullptr);
     }
 
+    // Pictures from to to of frames, picture f at record time 4000 + 66 f.
+    void PlayFrames(const std::vector<std::vector<std::string>>& frames, size_t from, size_t to, uint32_t cmd)
+    {
+        for (size_t f = from; f < to; ++f)
+            for (const std::string& p : frames[f])
+                VidSendPacket(*panel, cmd, 4000 + uint32_t(f) * 66, p);
+    }
+
     VidEngineDouble engine;
     std::unique_ptr<CRvnVidPanel> panel;
 };
@@ -202,11 +210,7 @@ TEST_F(RvnVidPanelTest, PlaysAgainAfterTheEndAndSkipsBack)
 {
     const std::vector<std::vector<std::string>> frames = VidPackets(20, 10);
     ASSERT_EQ(frames.size(), 20u);
-    auto play = [&](size_t from, size_t to, uint32_t cmd) {
-        for (size_t f = from; f < to; ++f)
-            for (const std::string& p : frames[f])
-                VidSendPacket(*panel, cmd, 4000 + uint32_t(f) * 66, p);
-    };
+    auto play = [&](size_t from, size_t to, uint32_t cmd) { PlayFrames(frames, from, to, cmd); };
     // Played to the end and stopped there.
     play(0, 20, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
     EXPECT_EQ(panel->GetPictureCount(), 20u);
@@ -225,11 +229,7 @@ TEST_F(RvnVidPanelTest, ShowsPicturesHandedOverAheadWhenTheClockReachesThem)
 {
     const std::vector<std::vector<std::string>> frames = VidPackets(20, 10);
     ASSERT_EQ(frames.size(), 20u);
-    auto play = [&](size_t from, size_t to, uint32_t cmd) {
-        for (size_t f = from; f < to; ++f)
-            for (const std::string& p : frames[f])
-                VidSendPacket(*panel, cmd, 4000 + uint32_t(f) * 66, p);
-    };
+    auto play = [&](size_t from, size_t to, uint32_t cmd) { PlayFrames(frames, from, to, cmd); };
     // Untold, the panel shows every picture as it comes.
     play(0, 2, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
     EXPECT_EQ(panel->GetPictureCount(), 2u);
