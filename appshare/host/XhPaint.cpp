@@ -42,6 +42,28 @@ std::unique_ptr<XRelayBox[]> ReadRegion(CXhRStream& s, int& n)
     return std::unique_ptr<XRelayBox[]>(CreateXRelayRegionFromStream(s, &n));
 }
 
+// The head of a window background or border paint: the visual, the region
+// painted, the window's box and the bounds of the region.
+struct WindowPaint {
+    XRelayVisualInfo visual{};
+    std::unique_ptr<XRelayBox[]> boxes;
+    int n = 0;
+    XRelayBox winBox{};
+    XRelayBox bound{};
+};
+
+// False, with nothing read past the region, for an empty or unreadable one.
+bool ReadWindowPaint(CXhRStream& s, WindowPaint& paint)
+{
+    paint.visual = XhReadVisual(s);
+    paint.boxes = ReadRegion(s, paint.n);
+    if (!paint.boxes)
+        return false;
+    XhReadBox(s, paint.winBox);
+    CalculateBoundingBox(&paint.bound, paint.boxes.get(), paint.n);
+    return true;
+}
+
 }  // namespace
 
 int WrapTile(int v, int m)
@@ -154,51 +176,45 @@ bool CXhAsce::ReadStyleFill(CXhRStream& rStream, const XRelayVisualInfo& visual,
 
 void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
 {
-    const XRelayVisualInfo visual = XhReadVisual(rStream);
-    int n = 0;
-    std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
-    if (!boxes)
+    WindowPaint paint;
+    if (!ReadWindowPaint(rStream, paint))
         return;
-    XRelayBox winBox{}, bound{};
-    XhReadBox(rStream, winBox);
-    CalculateBoundingBox(&bound, boxes.get(), n);
+    const XRelayBox& winBox = paint.winBox;
+    XRelayBox& bound = paint.bound;
     IntersectBox(&bound, &bound, &winBox);
     const uint8_t style = XhReadU8(rStream);
     TSColorRGB color{};
     XhTile tile;
     if ((style != kBgStyleColor && style != kBgStyleTile) ||
-        !ReadStyleFill(rStream, visual, style, kBgStyleTile, kBgStyleColor, color, tile) || !NonEmpty(bound))
+        !ReadStyleFill(rStream, paint.visual, style, kBgStyleTile, kBgStyleColor, color, tile) || !NonEmpty(bound))
         return;
     if (style == kBgStyleColor) {
-        SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
+        SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, paint.boxes.get(), paint.n);
         return;
     }
     // Whole tiles from the window's corner: the clip list keeps the painting
     // inside the region.
     const int left = winBox.x1 + WrapTile(bound.x1 - winBox.x1, tile.info.width);
     const int top = winBox.y1 + WrapTile(bound.y1 - winBox.y1, tile.info.height);
-    SendTileFill(left, top, bound.x2 - left, bound.y2 - top, tile, winBox, boxes.get(), n);
+    SendTileFill(left, top, bound.x2 - left, bound.y2 - top, tile, winBox, paint.boxes.get(), paint.n);
 }
 
 void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
 {
-    const XRelayVisualInfo visual = XhReadVisual(rStream);
-    int n = 0;
-    std::unique_ptr<XRelayBox[]> boxes = ReadRegion(rStream, n);
-    if (!boxes)
+    WindowPaint paint;
+    if (!ReadWindowPaint(rStream, paint))
         return;
-    XRelayBox winBox{}, bound{};
-    XhReadBox(rStream, winBox);
-    CalculateBoundingBox(&bound, boxes.get(), n);
+    const XRelayBox& bound = paint.bound;
     const uint8_t style = XhReadU8(rStream);
     TSColorRGB color{};
     XhTile tile;
-    if (!ReadStyleFill(rStream, visual, style, kBdStyleTile, kBdStyleColor, color, tile) || !NonEmpty(bound))
+    if (!ReadStyleFill(rStream, paint.visual, style, kBdStyleTile, kBdStyleColor, color, tile) || !NonEmpty(bound))
         return;
     if (style == kBdStyleTile)
-        SendTileFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, tile, winBox, boxes.get(), n);
+        SendTileFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, tile, paint.winBox,
+                     paint.boxes.get(), paint.n);
     else
-        SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, boxes.get(), n);
+        SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, paint.boxes.get(), paint.n);
 }
 
 void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream)

@@ -202,6 +202,8 @@ public:
     void InitializeShapeGroup();
     void InitNotesShapeGroup();
     static void AscendSortShapeGroup(std::vector<IPDPageShapeGroup*>& aList, uint8_t bOrder);
+    // The shape groups of the page's tables of the object set, in table order.
+    std::vector<IPDPageShapeGroup*> GetShapeGroupsOfSet(uint32_t nObjectSet) const;
     int GetIndexOfShapeGroup(IPDPageShapeGroup* pGroup) const;
     int GetIndexOfAnimatingShapeGroup(IPDPageShapeGroup* pGroup) const;
     IPDPageShapeGroup* GetAnimatingShapeGroupByIndex(int nIndex) const;

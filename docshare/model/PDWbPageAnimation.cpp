@@ -108,26 +108,16 @@ void CPDWbPage::InitializeShapeGroup()
 {
     CDvRemoteView* pRemote = m_pPDDocument ? m_pPDDocument->GetRemoteView() : nullptr;
     const bool bCollect = !(pRemote && pRemote->IsReplay());
-    m_aShapeGroupList.clear();
+    m_aShapeGroupList = GetShapeGroupsOfSet(PD_OBJSET_SHAPEGROUP);
     m_aAnimationShapeGroupList.clear();
-    for (int t = 0; t < GetObjectTableCount(); ++t) {
-        CPDObjectTable* pTable = GetObjectTableAt(t);
-        if (!pTable || pTable->GetObjectSet() != PD_OBJSET_SHAPEGROUP)
+    for (IPDPageShapeGroup* pGroup : m_aShapeGroupList) {
+        if (!pGroup->HasAnimationSettings())
             continue;
-        for (int i = 0; i < pTable->GetItemCount(); ++i) {
-            tagPDObjectTableItem* pItem = pTable->GetItemAt(i);
-            IPDPageShapeGroup* pGroup = pItem ? dynamic_cast<IPDPageShapeGroup*>(pItem->pObject) : nullptr;
-            if (!pGroup)
-                continue;
-            m_aShapeGroupList.push_back(pGroup);
-            if (!pGroup->HasAnimationSettings())
-                continue;
-            pGroup->ResetAnimating(this);
-            if (bCollect)
-                m_aAnimationShapeGroupList.push_back(pGroup);
-            else
-                pGroup->DisableAnimating();
-        }
+        pGroup->ResetAnimating(this);
+        if (bCollect)
+            m_aAnimationShapeGroupList.push_back(pGroup);
+        else
+            pGroup->DisableAnimating();
     }
     AscendSortShapeGroup(m_aShapeGroupList, 0);
     if (!m_bPrintPage && bCollect) {
@@ -137,19 +127,25 @@ void CPDWbPage::InitializeShapeGroup()
     }
 }
 
-void CPDWbPage::InitNotesShapeGroup()
+std::vector<IPDPageShapeGroup*> CPDWbPage::GetShapeGroupsOfSet(uint32_t nObjectSet) const
 {
-    m_aNotesShapeGroupList.clear();
+    std::vector<IPDPageShapeGroup*> aList;
     for (int t = 0; t < GetObjectTableCount(); ++t) {
         CPDObjectTable* pTable = GetObjectTableAt(t);
-        if (!pTable || pTable->GetObjectSet() != PD_OBJSET_NOTES)
+        if (!pTable || pTable->GetObjectSet() != nObjectSet)
             continue;
         for (int i = 0; i < pTable->GetItemCount(); ++i) {
             tagPDObjectTableItem* pItem = pTable->GetItemAt(i);
-            if (IPDPageShapeGroup* pGroup = pItem ? dynamic_cast<IPDPageShapeGroup*>(pItem->pObject) : nullptr)
-                m_aNotesShapeGroupList.push_back(pGroup);
+            if (auto* pGroup = pItem ? dynamic_cast<IPDPageShapeGroup*>(pItem->pObject) : nullptr)
+                aList.push_back(pGroup);
         }
     }
+    return aList;
+}
+
+void CPDWbPage::InitNotesShapeGroup()
+{
+    m_aNotesShapeGroupList = GetShapeGroupsOfSet(PD_OBJSET_NOTES);
     AscendSortShapeGroup(m_aNotesShapeGroupList, 0);
 }
 

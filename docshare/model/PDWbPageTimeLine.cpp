@@ -45,17 +45,7 @@ bool IsRealBackground(IPDPageShapeGroup* p)
 
 void CPDWbPage::InitializeShapeGroupXP()
 {
-    m_aShapeGroupList.clear();
-    for (int t = 0; t < GetObjectTableCount(); ++t) {
-        CPDObjectTable* pTable = GetObjectTableAt(t);
-        if (!pTable || pTable->GetObjectSet() != PD_OBJSET_SHAPEGROUP)
-            continue;
-        for (int i = 0; i < pTable->GetItemCount(); ++i) {
-            tagPDObjectTableItem* pItem = pTable->GetItemAt(i);
-            if (auto* pGroup = pItem ? dynamic_cast<IPDPageShapeGroup*>(pItem->pObject) : nullptr)
-                m_aShapeGroupList.push_back(pGroup);
-        }
-    }
+    m_aShapeGroupList = GetShapeGroupsOfSet(PD_OBJSET_SHAPEGROUP);
     AscendSortShapeGroup(m_aShapeGroupList, 0);
     if (m_pCPDTimeLine && IsDocShowAnimation())
         m_pCPDTimeLine->InitializeDrawingObjects(m_aShapeGroupList);

@@ -55,14 +55,6 @@ Feedback StartFeedback(CDvDrawingMgr* pMgr, CDvDrawingContext* pContext, int nWi
     return f;
 }
 
-// The rubber band of a two-point tool: its manager's pen and fore colour in
-// XOR.
-Feedback XorFeedback(const CDv2PointDrawingTool& tool)
-{
-    CDvDrawingMgr* pMgr = tool.m_pDrawingMgr;
-    return StartFeedback(pMgr, tool.m_pDrawingContext, pMgr ? pMgr->GetLineWidth() : 0,
-                         pMgr ? pMgr->GetForeColor() : 0, true, GXxor);
-}
 
 // A new annotation of the kind with its record; null when it cannot be made.
 template <typename Annot, typename Record>
@@ -99,6 +91,17 @@ XRectangle Spanned(POINT a, POINT b)
 bool Equal(POINT a, POINT b)
 {
     return a.x == b.x && a.y == b.y;
+}
+
+// The rubber band of a two-point tool: its manager's pen and fore colour in
+// XOR; none while the two points are one.
+Feedback XorFeedback(const CDv2PointDrawingTool& tool)
+{
+    if (Equal(tool.m_pt1, tool.m_pt2))
+        return {};
+    CDvDrawingMgr* pMgr = tool.m_pDrawingMgr;
+    return StartFeedback(pMgr, tool.m_pDrawingContext, pMgr ? pMgr->GetLineWidth() : 0,
+                         pMgr ? pMgr->GetForeColor() : 0, true, GXxor);
 }
 
 bool TransparentHighlighter()
@@ -172,8 +175,6 @@ void DrawStroke(const Feedback& f, const std::vector<int32_t>& aX, const std::ve
 
 void CDvLineTool::DrawFeedback(HDC)
 {
-    if (Equal(m_pt1, m_pt2))
-        return;
     const Feedback f = XorFeedback(*this);
     if (!f)
         return;
@@ -186,8 +187,6 @@ void CDvLineTool::DrawFeedback(HDC)
 
 void CDvRectangleTool::DrawFeedback(HDC)
 {
-    if (Equal(m_pt1, m_pt2))
-        return;
     const Feedback f = XorFeedback(*this);
     if (!f)
         return;
@@ -201,8 +200,6 @@ void CDvRectangleTool::DrawFeedback(HDC)
 
 void CDvEllipseTool::DrawFeedback(HDC)
 {
-    if (Equal(m_pt1, m_pt2))
-        return;
     const Feedback f = XorFeedback(*this);
     if (!f)
         return;
@@ -212,8 +209,6 @@ void CDvEllipseTool::DrawFeedback(HDC)
 
 void CDvCheckMarkTool::DrawFeedback(HDC)
 {
-    if (Equal(m_pt1, m_pt2))
-        return;
     const Feedback f = XorFeedback(*this);
     if (!f)
         return;
@@ -227,8 +222,6 @@ void CDvCheckMarkTool::DrawFeedback(HDC)
 
 void CDvXMarkTool::DrawFeedback(HDC)
 {
-    if (Equal(m_pt1, m_pt2))
-        return;
     const Feedback f = XorFeedback(*this);
     if (!f)
         return;

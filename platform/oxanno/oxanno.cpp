@@ -214,6 +214,10 @@ private:
                 m_mapped = true;
                 Send(kMapped, 0, 0, {}, {});
                 XSetInputFocus(m_dpy, m_window, RevertToParent, CurrentTime);
+                if (m_beginPending) {
+                    m_beginPending = false;
+                    Send(kBegin, 0, 0, {}, {});
+                }
             }
             break;
         case ButtonPress:
@@ -313,7 +317,11 @@ private:
             m_color = kPalette[value % (sizeof kPalette / sizeof kPalette[0])];
             break;
         case kInit:
-            Send(kBegin, 0, 0, {}, {});
+            // Annotating begins once the overlay is on the screen.
+            if (m_mapped)
+                Send(kBegin, 0, 0, {}, {});
+            else
+                m_beginPending = true;
             break;
         case kStart:
             break;
@@ -367,6 +375,7 @@ private:
     GC m_gc = nullptr;
     int m_width = 0, m_height = 0;
     bool m_mapped = false;
+    bool m_beginPending = false;
     bool m_done = false;
     bool m_quitByModule = false;
     uint32_t m_color = kPalette[0];

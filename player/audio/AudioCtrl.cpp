@@ -165,6 +165,12 @@ RVNBOOL CAudioCtrl::ApplyPlayCmd(uint32_t dwCmDID, uint32_t dwPlayTime)
     case RVN_PFW_CC_CMD_PLAY:
         OX_TRACE(0, "CAudioCtrl::HandlePlayCmd ===> RVN_PFW_CC_CMD_PLAY");
         m_dwPlayFromTime = dwPlayTime;
+        // The engine's clock runs from the play time now. Its first sync
+        // point comes after the first records it sends: without this one a
+        // pass taking them first found them all due at once, and the voice
+        // played seconds ahead of the pictures, then fell silent as long.
+        // Nor does the sync point of an earlier play hold this one's records.
+        SetSyncPoint(dwPlayTime, Tick());
         m_bSkipping = 0;
         m_bPlaying = 1;
         return RVN_AUD_OK;

@@ -5,6 +5,7 @@
 #include "appshare/viewer/XViewSession.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/viewer/tests/ViewerGtk.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -16,22 +17,6 @@
 
 namespace appshare {
 namespace test {
-
-// Runs the main loop until the condition holds, for some seconds at most.
-inline bool LoopUntil(const std::function<bool()>& done, int seconds = 5)
-{
-    const gint64 until = g_get_monotonic_time() + gint64(seconds) * G_USEC_PER_SEC;
-    for (;;) {
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
-        gdk_flush();
-        if (done())
-            return true;
-        if (g_get_monotonic_time() > until)
-            return false;
-        g_usleep(5000);
-    }
-}
 
 // A support-edition desktop viewer in box (shown in its toplevel), enrolled
 // and attached through the double; null when no viewer came or its view

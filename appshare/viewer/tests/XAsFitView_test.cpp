@@ -16,6 +16,7 @@
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/tests/ArmDouble.h"
 #include "appshare/viewer/tests/LiveViewSupport.h"
+#include "appshare/viewer/tests/ViewerGtk.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <gdk/gdkx.h>
@@ -47,21 +48,7 @@ unsigned long PixelOf(Display* dpy, Drawable d, int x, int y)
 
 class FitView : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // GDK opens its display once per process: another suite's server
-        // may serve this one.
-        if (GdkDisplay* display = gdk_display_get_default()) {
-            setenv("DISPLAY", gdk_display_get_name(display), 1);
-            s_gdk = true;
-            return;
-        }
-        static mvxtest::XvfbServer xvfb;
-        if (xvfb.Start(24, 640, 480, 0)) {
-            setenv("DISPLAY", xvfb.Display().c_str(), 1);
-            s_gdk = gtk_init_check(nullptr, nullptr);
-        }
-    }
+    static void SetUpTestSuite() { s_gdk = test::OpenGdkDisplay(640, 480); }
     void SetUp() override
     {
         ASSERT_TRUE(s_gdk) << "no Xvfb or GDK";

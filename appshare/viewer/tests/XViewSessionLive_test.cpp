@@ -124,25 +124,12 @@ std::vector<int> EventTypes()
     return t;
 }
 
-using test::PumpUntil;
+using test::LoopUntil;
 
 class LiveViewer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // GDK opens its display once per process: another suite's server
-        // serves this one too (the tools run on it as well).
-        if (GdkDisplay* display = gdk_display_get_default()) {
-            setenv("DISPLAY", gdk_display_get_name(display), 1);
-            s_gdk = true;
-            return;
-        }
-        static mvxtest::XvfbServer xvfb;
-        if (!s_gdk && xvfb.Start(24, 320, 200, 0)) {
-            setenv("DISPLAY", xvfb.Display().c_str(), 1);
-            s_gdk = gtk_init_check(nullptr, nullptr);
-        }
-    }
+    // The tools run on the suite's display as well.
+    static void SetUpTestSuite() { s_gdk = test::OpenGdkDisplay(320, 200); }
     void SetUp() override
     {
         ASSERT_TRUE(s_gdk) << "no Xvfb or GDK";
@@ -190,7 +177,7 @@ protected:
         tagXvAsce* v = Live(1, true);
         Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         const Window view = session->GetViewWindow();
-        if (v && !PumpUntil([&] {
+        if (v && !LoopUntil([&] {
                 XWindowAttributes a;
                 return XGetWindowAttributes(dpy, view, &a) && a.map_state == IsViewable;
             })) {
@@ -512,13 +499,13 @@ TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
         return mvxtest::RunCapture(args, &out);
     };
     ASSERT_EQ(0, run({"xdotool", "mousemove", "--window", id, "30", "40"}));
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(LoopUntil([&] {
         Lines l = TakeSent(arm, v);
         return !l.empty() && l.back() == "pointer 1 37 40";
     }));
     ASSERT_EQ(0, run({"xdotool", "click", "1"}));
     Lines got;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(LoopUntil([&] {
         for (const std::string& l : TakeSent(arm, v))
             got.push_back(l);
         return got.size() >= 2;
@@ -526,7 +513,7 @@ TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
     EXPECT_EQ((Lines{"pointer 18 37 40", "pointer 2 37 40"}), got);
     got.clear();
     ASSERT_EQ(0, run({"xdotool", "click", "3"}));
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(LoopUntil([&] {
         for (const std::string& l : TakeSent(arm, v))
             got.push_back(l);
         return got.size() >= 2;
@@ -536,7 +523,7 @@ TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
     zoomXFactor = zoomYFactor = 0.5f;
     got.clear();
     ASSERT_EQ(0, run({"xdotool", "click", "1"}));
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(LoopUntil([&] {
         for (const std::string& l : TakeSent(arm, v))
             got.push_back(l);
         return got.size() >= 2;
@@ -549,14 +536,14 @@ TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
     XSync(dpy, False);
     got.clear();
     ASSERT_EQ(0, run({"xdotool", "key", "Caps_Lock"}));
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(LoopUntil([&] {
         for (const std::string& l : TakeSent(arm, v))
             got.push_back(l);
         return got.size() >= 4;
     }));
     EXPECT_EQ((Lines{"key 0 20", "key 12 20", "key 0 20", "key 12 20"}), got);
     run({"xdotool", "key", "Caps_Lock"});
-    PumpUntil([&] { return TakeSent(arm, v).size() >= 4; });
+    LoopUntil([&] { return TakeSent(arm, v).size() >= 4; });
     // Tab and the arrows go to the presenter and the focus stays on the
     // view, though a button beside it would take it.
     GtkWidget* button = gtk_button_new_with_label("next");
@@ -569,7 +556,7 @@ TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
         SCOPED_TRACE(key);
         got.clear();
         ASSERT_EQ(0, run({"xdotool", "key", key}));
-        ASSERT_TRUE(PumpUntil([&] {
+        ASSERT_TRUE(LoopUntil([&] {
             for (const std::string& l : TakeSent(arm, v))
                 got.push_back(l);
             return got.size() >= 2;

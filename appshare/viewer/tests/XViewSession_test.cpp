@@ -30,16 +30,8 @@ using namespace appshare;
 
 class ViewSession : public ::testing::Test {
 protected:
-    // GDK opens its default display once per process: one server serves
-    // every test of the program.
-    static void SetUpTestSuite()
-    {
-        static mvxtest::XvfbServer xvfb;
-        if (!s_gdk && xvfb.Start(24, 320, 200, 0)) {
-            setenv("DISPLAY", xvfb.Display().c_str(), 1);
-            s_gdk = gtk_init_check(nullptr, nullptr);
-        }
-    }
+    // One server serves every test of the program.
+    static void SetUpTestSuite() { s_gdk = test::OpenGdkDisplay(320, 200); }
     void SetUp() override { ASSERT_TRUE(s_gdk) << "no Xvfb or GDK"; }
 
     // A connected live viewer over the conference double.
@@ -66,7 +58,7 @@ protected:
 
 bool ViewSession::s_gdk = false;
 
-using test::PumpUntil;
+using test::LoopUntil;
 
 // A shown top-level window smaller than the screen holding the vertical
 // box a view session is placed in.
@@ -119,9 +111,9 @@ TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
     Display* dpy = v->dpyOutput;
     gtk_widget_show_all(parent.top);
     GtkWidget* view = s.GetSessionWindow()->GetAsViewWidget();
-    ASSERT_TRUE(PumpUntil([&] { return view->window && gdk_window_is_viewable(view->window); }));
+    ASSERT_TRUE(LoopUntil([&] { return view->window && gdk_window_is_viewable(view->window); }));
     XSync(dpy, False);
-    PumpUntil([] { return !gtk_events_pending(); });
+    LoopUntil([] { return !gtk_events_pending(); });
     // What the exposures of the mapping asked for.
     s.RepaintAsView(0);
 
@@ -288,7 +280,7 @@ TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
         &frame);
     gtk_widget_show_all(parent.top);
     GtkWidget* view = win->GetAsViewWidget();
-    ASSERT_TRUE(PumpUntil([&] { return view->window && gdk_window_is_viewable(view->window); }));
+    ASSERT_TRUE(LoopUntil([&] { return view->window && gdk_window_is_viewable(view->window); }));
     EXPECT_EQ(GDK_WINDOW_XID(view->window), s.GetViewWindow());
 
     Display* dpy = v->dpyOutput;
@@ -325,7 +317,7 @@ TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
         return true;
     };
     long red = 0, teal = 0, total = 0;
-    ASSERT_TRUE(PumpUntil([&] { return redAndTeal(0, &red, &teal, &total) && red == 100; }))
+    ASSERT_TRUE(LoopUntil([&] { return redAndTeal(0, &red, &teal, &total) && red == 100; }))
         << red << " red, " << teal << " teal of " << total;
     EXPECT_EQ(total - 100, teal);
 
@@ -334,9 +326,9 @@ TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
     GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(win->GetMainFrame()));
     ASSERT_GT(gtk_adjustment_get_upper(h) - gtk_adjustment_get_page_size(h), 60);
     gtk_adjustment_set_value(h, 60);
-    ASSERT_TRUE(PumpUntil([&] { return redAndTeal(60, &red, &teal, &total) && red == 0 && teal == total; }));
+    ASSERT_TRUE(LoopUntil([&] { return redAndTeal(60, &red, &teal, &total) && red == 0 && teal == total; }));
     gtk_adjustment_set_value(h, 0);
-    ASSERT_TRUE(PumpUntil([&] { return redAndTeal(0, &red, &teal, &total) && red == 100; }))
+    ASSERT_TRUE(LoopUntil([&] { return redAndTeal(0, &red, &teal, &total) && red == 100; }))
         << red << " red pixels";
     EXPECT_EQ(total - 100, teal);
 

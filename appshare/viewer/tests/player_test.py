@@ -50,7 +50,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "platform", "rvnvid", "tests"))
 import appshare_scene as sc  # noqa: E402
 import meeting_test as mt  # noqa: E402
-from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, wind_up  # noqa: E402
 from real_meeting_test import play_times, viewable, wait_for, window  # noqa: E402
 from recording_peers import RecordingPeers, enter_namespace, playable  # noqa: E402
 from video_panel_test import online_params  # noqa: E402
@@ -352,19 +352,10 @@ def main():
             peers.stop()
         wm.terminate()
         wm.wait()
-        xvfb.terminate()
-        xvfb.wait()
-        if not FAILURES:
-            shutil.rmtree(tmp, ignore_errors=True)
-        else:
-            if LAST_SHOT:
-                Image.fromarray(LAST_SHOT[0]).save(os.path.join(tmp, "last-shot.png"))
-            print("kept " + tmp, file=sys.stderr)
-    if FAILURES:
-        print("%d failures" % len(FAILURES), file=sys.stderr)
-        return 1
-    print("sharing player checks passed")
-    return 0
+        if FAILURES and LAST_SHOT:
+            Image.fromarray(LAST_SHOT[0]).save(os.path.join(tmp, "last-shot.png"))
+        status = wind_up(xvfb, tmp, "sharing player")
+    return status
 
 
 if __name__ == "__main__":

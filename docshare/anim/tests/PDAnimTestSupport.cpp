@@ -458,6 +458,21 @@ int RowBits(const std::vector<uint8_t>& bits, uint32_t L, int y)
     return n;
 }
 
+std::set<std::pair<int, int>> PDCoveredCells(const std::vector<tagPDRect>& aRects, size_t* pCovers)
+{
+    std::set<std::pair<int, int>> cells;
+    size_t nCovers = 0;
+    for (const tagPDRect& r : aRects)
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom; ++y) {
+                cells.insert({x, y});
+                ++nCovers;
+            }
+    if (pCovers)
+        *pCovers = nCovers;
+    return cells;
+}
+
 bool PDAddKeyPoints(CPDPropertyEffect& e, const std::vector<std::pair<uint16_t, tagPDVariant>>& aPoints,
                     uint8_t bSmooth)
 {

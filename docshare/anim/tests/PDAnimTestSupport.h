@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // name -> bytes of every golden record.
@@ -316,6 +318,10 @@ inline bool Bit(const std::vector<uint8_t>& bits, uint32_t L, int x, int y)
     return (bits[size_t(y) * L + size_t(x / 8)] >> (7 - x % 8)) & 1;
 }
 int RowBits(const std::vector<uint8_t>& bits, uint32_t L, int y);
+
+// The unit cells (x, y) the rectangles cover; pCovers counts every cover,
+// so that it passes the cells' count where rectangles overlap.
+std::set<std::pair<int, int>> PDCoveredCells(const std::vector<tagPDRect>& aRects, size_t* pCovers = nullptr);
 
 // Gives a property behaviour key points (time in percent, value) it then
 // owns, and their count and smoothing in its record.

@@ -290,24 +290,15 @@ TEST_F(PDCompose, FramesCopyTheDirtyRectangles)
     ASSERT_EQ(g_aCopies.size() % 2, 0u);
     const size_t n = g_aCopies.size() / 2;
     EXPECT_LT(n, 30u);
-    std::set<std::pair<int, int>> want;
-    for (const tagPDRect& r : given)
-        for (int x = r.left; x < r.right; ++x)
-            for (int y = r.top; y < r.bottom; ++y)
-                want.insert({x, y});
-    std::set<std::pair<int, int>> got;
-    size_t nCells = 0;
+    const std::set<std::pair<int, int>> want = PDCoveredCells(given);
+    std::vector<tagPDRect> merged;
     for (size_t i = 0; i < n; ++i) {
-        const tagPDRect r = g_aCopies[i].rc;
-        EXPECT_EQ(g_aCopies[n + i].rc.left, r.left) << "the window gets the same rectangles";
-        for (int x = r.left; x < r.right; ++x)
-            for (int y = r.top; y < r.bottom; ++y) {
-                got.insert({x, y});
-                ++nCells;
-            }
+        merged.push_back(g_aCopies[i].rc);
+        EXPECT_EQ(g_aCopies[n + i].rc.left, merged.back().left) << "the window gets the same rectangles";
     }
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(nCells, want.size()) << "merged rectangles overlap";
+    size_t nCovers = 0;
+    EXPECT_EQ(PDCoveredCells(merged, &nCovers), want);
+    EXPECT_EQ(nCovers, want.size()) << "merged rectangles overlap";
 
     g_aCopies.clear();
     m_timeline.Animate();

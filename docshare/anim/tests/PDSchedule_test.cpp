@@ -441,23 +441,13 @@ TEST(PDAnimDirtyRects, TenthRectangleMergesIntoDisjointUnion)
     t.CombineRectangles();
     ASSERT_GT(t.GetDirtyRectCount(), 0);
     // Every unit cell of the union is covered exactly once.
-    std::set<std::pair<int, int>> want;
-    for (const tagPDRect& r : given)
-        for (int x = r.left; x < r.right; ++x)
-            for (int y = r.top; y < r.bottom; ++y)
-                want.insert({x, y});
-    std::set<std::pair<int, int>> got;
-    size_t nCells = 0;
-    for (int i = 0; i < t.GetDirtyRectCount(); ++i) {
-        const tagPDRect r = t.GetDirtyRectAt(i);
-        for (int x = r.left; x < r.right; ++x)
-            for (int y = r.top; y < r.bottom; ++y) {
-                got.insert({x, y});
-                ++nCells;
-            }
-    }
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(nCells, want.size()) << "merged rectangles overlap";
+    const std::set<std::pair<int, int>> want = PDCoveredCells(given);
+    std::vector<tagPDRect> merged;
+    for (int i = 0; i < t.GetDirtyRectCount(); ++i)
+        merged.push_back(t.GetDirtyRectAt(i));
+    size_t nCovers = 0;
+    EXPECT_EQ(PDCoveredCells(merged, &nCovers), want);
+    EXPECT_EQ(nCovers, want.size()) << "merged rectangles overlap";
     tagPDRect thin = {5, 5, 5, 40};
     t.FreeDirtyRects();
     t.AddOneDirtyRect(&thin);

@@ -31,18 +31,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import replay_frames_test as rf  # noqa: E402
+from replay_run import Checks  # noqa: E402
 
 STEP = 1000
 # A player replays no viewing PDUs (the zoom reaches attendees live only).
 NOT_IN_RECORDINGS = {"zoom"}
 # Steps that show a page without drawings.
 BLANK = {"whiteboard", "new page", "second whiteboard"}
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append(what + (": " + detail if detail else ""))
+check = Checks()
 
 
 def run(cmd, display, timeout):
@@ -168,11 +164,7 @@ def main():
         xvfb.terminate()
         xvfb.wait()
 
-    for f in failures:
-        print("FAIL", f)
-    if failures:
-        sys.exit(1)
-    print("ok")
+    check.report()
 
 
 if __name__ == "__main__":

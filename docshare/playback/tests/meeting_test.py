@@ -28,16 +28,12 @@ sys.path.insert(0, HERE)
 import meeting_pages as mp  # noqa: E402
 import meeting_scene  # noqa: E402
 import replay_frames_test as rf  # noqa: E402
+from replay_run import Checks  # noqa: E402
 
 W, H = 1024, 768
 # A snapshot is taken this long after each event (or just before the next).
 SETTLE = 260
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append(what + (": " + detail if detail else ""))
+check = Checks()
 
 
 def snapshot_times(scene):
@@ -241,11 +237,7 @@ def main():
         xvfb.terminate()
         xvfb.wait()
 
-    for f in failures:
-        print("FAIL", f)
-    if failures:
-        sys.exit(1)
-    print("ok")
+    check.report()
 
 
 if __name__ == "__main__":

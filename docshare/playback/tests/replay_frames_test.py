@@ -25,18 +25,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "model", "tests"))
 import replay_fixture as fx  # noqa: E402
-from replay_run import start_xvfb, twips_per_pixel  # noqa: E402
+from replay_run import Checks, start_xvfb, twips_per_pixel  # noqa: E402
 
 with contextlib.redirect_stdout(io.StringIO()):
     from annot_golden import current  # noqa: E402
 
 W, H = 1024, 768
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append(what + (": " + detail if detail else ""))
+check = Checks()
 
 
 def annotation(obj_id, record):
@@ -303,11 +298,7 @@ def main():
         off = int((np.abs(got - want_turned) > 32).any(axis=2).sum())
         check("%d degrees: at most 1 %% of the pixels off" % degree, off <= 0.01 * W * H, str(off))
 
-    for f in failures:
-        print("FAIL", f)
-    if failures:
-        sys.exit(1)
-    print("ok")
+    check.report()
 
 
 if __name__ == "__main__":

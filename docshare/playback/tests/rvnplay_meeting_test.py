@@ -13,15 +13,32 @@ checks those frames against pycairo's and Pillow's drawings of the scene).
 Player: the document view's window, dumped with xwd while it plays, shows
 those frames: every dump after the first page is either one of them (PSNR
 at least 30 dB over the page, the module's 768 x 576 output) or a frame of
-a transition between one and the next, and every one of them shows in
-some dump; the window then keeps the last one.
+a transition between one and the next, every page shows in some dump and
+so does every state that a dump caught on view (below); the window then
+keeps the last one.
 
 Converter (--converter): rvnplay with H264_BEGIN_TIME, H264_END_TIME and
 a 1024 x 768 picture writes ".avc"/".off" pairs that ffprobe -count_frames
-reads with one picture per index line; the pictures (decoded by ffmpeg)
-against dvmeeting's frames of the same scene: every picture past the first
-page is within 28 dB PSNR of one of them or a transition's, and every page
-shows.
+reads with one picture per index line; every play-time report of the
+conversion, once the document view has a frame, gives a picture (the .off
+lines from its time on are at least as many); the pictures (decoded by
+ffmpeg) against dvmeeting's frames of the same scene: every picture past
+the first page is within 28 dB PSNR of one of them or a transition's,
+every page shows, and so does every state that a capture caught on view.
+
+The player plays in real time: the engine's clock runs on the wall clock
+and reports the play time every 200 ms from its tick on the GTK main loop,
+which the document view holds while it draws a page and runs a slide
+transition (about a second, longer on a busy machine). The clock runs on
+meanwhile, and what came due is drawn at once when the loop is free: a
+state that began in such a stretch is on view only for what is left of it.
+So a state other than a page is required only where a capture (a play-time
+report of the converter, a dump of the player, both on the trace's clock)
+fell in it after the view's lag and outside the stretches where the reports
+stalled; the player's trace (rvn2.log) gives the reports with their wall
+clock times. What each picture matched and which states were required
+and why go into the test's folder (rvnplay.* or converter.*: .matches,
+.states), which is kept when a check fails.
 
 usage: rvnplay_meeting_test.py --rvnplay P --out DIR --writer W --pages DVSCENEPAGES --scene SCENE
            --work DIR --trace-reader R [--converter --dvmeeting D]
@@ -33,6 +50,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 import numpy as np
@@ -45,7 +63,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 import meeting_scene  # noqa: E402
 from converter_test import prepare  # noqa: E402
 from host_test import FAILURES, check, player_env, read_trace, start_xvfb  # noqa: E402
-from real_meeting_test import play_times, wait_for, window  # noqa: E402
+from real_meeting_test import wait_for, window  # noqa: E402
 
 STRETCH = 2.5
 START = 2600
@@ -56,6 +74,17 @@ PW, PH = 768, 576
 # Where each picture's best match is written (the test's folder, kept when
 # a check fails).
 DIAGNOSTICS = None
+# Reports more than this many seconds apart: the main loop was held and the
+# clock ran on without the view.
+STALL_S = 0.4
+# What came due in such a stretch is drawn within this many ms after it.
+SETTLE = 600
+# How far the view may lag the clock otherwise (ms): the module's queue, its
+# 300 ms repaint timer and its drawing on a busy machine.
+LAG = 600
+# How far ahead of the clock the engine hands the module its data (ms).
+AHEAD = 20
+MARK = "OnHandleCommand, play time "
 
 
 def psnr(a, b):
@@ -63,11 +92,12 @@ def psnr(a, b):
     return 10 * np.log10(255.0 ** 2 / max(mse, 1e-9))
 
 
-def judge(what, pictures, refs, min_db):
+def judge(what, pictures, refs, min_db, need):
     """Every picture a reference within min_db, or between one and the next
     (a transition's frame: each pixel as dark as the new page or darker, or
-    of one page or the other); every reference shown by some picture (its
-    best match, or within half a decibel of it)."""
+    of one page or the other); every reference that need names (index ->
+    why) shown by some picture (its best match, or within half a decibel of
+    it)."""
     shown = set()
     unmatched = []
     log = []
@@ -94,16 +124,59 @@ def judge(what, pictures, refs, min_db):
         with open(os.path.join(DIAGNOSTICS, what + ".matches"), "w") as f:
             f.write("\n".join(log) + "\n")
     check(not unmatched, "%s: pictures neither the scene's nor a transition's: %s" % (what, unmatched[:5]))
-    missing = [refs[i][0] for i in range(len(refs)) if i not in shown]
+    missing = ["%s (%s)" % (refs[i][0], why) for i, why in sorted(need.items()) if i not in shown]
     check(not missing, "%s: states never shown at %d dB: %s" % (what, min_db, missing))
     return shown
 
 
-def xwd(env, wid):
-    data = subprocess.run(["xwd", "-silent", "-id", wid], env=env, check=True, stdout=subprocess.PIPE).stdout
-    rgb = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=data, check=True,
-                         stdout=subprocess.PIPE).stdout
-    return rgb
+def clock(trace):
+    """The play-time reports of the player's trace (read stamped): [(wall
+    seconds, scene ms)] (the scene plays from record time START on)."""
+    return [(wall, int(text.split(MARK)[1].split()[0]) - START) for wall, text in trace if MARK in text]
+
+
+def stalls(reports):
+    """The stretches of scene time that the view could not follow: from a
+    report to the next more than STALL_S later, and SETTLE ms on."""
+    return [(p0, p1 + SETTLE) for (w0, p0), (w1, p1) in zip(reports, reports[1:]) if w1 - w0 > STALL_S]
+
+
+def scene_at(reports, wall):
+    """The scene time at a wall clock moment between two reports at most
+    STALL_S apart (the clock runs with the wall clock); else None."""
+    for (w0, p0), (w1, _) in zip(reports, reports[1:]):
+        if w0 <= wall < w1:
+            return p0 + (wall - w0) * 1000 if w1 - w0 <= STALL_S else None
+    return None
+
+
+def required(states, moments, held):
+    """The states that must show: every page, and every other state that
+    a capture caught on view (a moment [c0, c1] of scene time at least LAG
+    after its event, before the next one, and outside the stretches held):
+    {reference index: why}."""
+    need = {}
+    for i, spans in enumerate(states):
+        for a, b, kind in spans:
+            if kind == "page":
+                need.setdefault(i, "the page at %d" % a)
+                continue
+            for c0, c1 in moments:
+                if a + LAG <= c0 and c1 < b - AHEAD and not any(s0 < c1 and c0 <= s1 for s0, s1 in held):
+                    need.setdefault(i, "%d to %d, caught at %d" % (a, b, c0))
+                    break
+    return need
+
+
+def note_states(what, refs, states, need, moments, held):
+    if DIAGNOSTICS:
+        with open(os.path.join(DIAGNOSTICS, what + ".states"), "w") as f:
+            for i, (name, _) in enumerate(refs):
+                f.write("%s: %s; %s\n" % (name, " ".join("%s %d-%d" % (k, a, b) for a, b, k in states[i]),
+                                          need.get(i, "not required")))
+            f.write("held: %s\n" % " ".join("%d-%d" % (int(a), int(b)) for a, b in held))
+            f.write("captures: %s\n" % " ".join("%d" % c0 if c0 == c1 else "%d-%d" % (c0, c1)
+                                                for c0, c1 in moments))
 
 
 def canvas(env, main):
@@ -131,6 +204,16 @@ def env_for(args, display, home):
     return env
 
 
+def dump(env, wid):
+    """The window's pixels as xwd writes them (ImageMagick reads them)."""
+    return subprocess.run(["xwd", "-silent", "-id", wid], env=env, check=True, stdout=subprocess.PIPE).stdout
+
+
+def rgb_of(data):
+    return subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=data, check=True,
+                          stdout=subprocess.PIPE).stdout
+
+
 def play(args, display, tmp, svk, scene, folder):
     home = prepare(tmp, "play", None)
     env = env_for(args, display, home)
@@ -138,6 +221,8 @@ def play(args, display, tmp, svk, scene, folder):
     proc = subprocess.Popen([args.rvnplay, svk], env=env, cwd=home, stdout=subprocess.DEVNULL,
                             stderr=open(os.path.join(home, "player.err"), "w"))
     pictures = []
+    # The wall clock before and after each dump.
+    dumped = []
     try:
         main = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 120)
         check(main is not None, "the player's window comes up")
@@ -149,56 +234,86 @@ def play(args, display, tmp, svk, scene, folder):
         if not view:
             return
         wid, w, h = view[0]
-        last_check = 0
+        # The end (the clock near the scene's end) is looked for in the trace
+        # beside the dumps, which go on meanwhile.
+        done = threading.Event()
+
+        def watch():
+            while not done.wait(2):
+                reports = clock(read_trace(args.trace_reader, home, stamped=True))
+                if reports and reports[-1][1] > scene["end"] - 300:
+                    done.set()
+
+        watcher = threading.Thread(target=watch, daemon=True)
+        watcher.start()
         end = time.time() + 120
-        while time.time() < end and proc.poll() is None:
-            rgb = np.frombuffer(xwd(xenv, wid), np.uint8)
-            if rgb.size == w * h * 3:
-                pictures.append(rgb.reshape(h, w, 3)[:PH, :PW].copy())
-            if time.time() - last_check > 2:
-                last_check = time.time()
-                times = play_times(read_trace(args.trace_reader, home))
-                # Play time is record time less the recording's start.
-                if times and times[-1] > SESSION[1] - 1000 + 300:
-                    break
+        last, page = None, None
+        while time.time() < end and proc.poll() is None and not done.is_set():
+            t0 = time.time()
+            data = dump(xenv, wid)
+            t1 = time.time()
+            # Most dumps repeat the one before: only a new one is converted.
+            if data != last:
+                rgb = np.frombuffer(rgb_of(data), np.uint8)
+                last, page = data, rgb.reshape(h, w, 3)[:PH, :PW].copy() if rgb.size == w * h * 3 else None
+            if page is not None:
+                pictures.append(page)
+                dumped.append((t0, t1))
+        done.set()
+        watcher.join()
         check(proc.poll() is None, "the player stays up")
     finally:
         proc.terminate()
         proc.wait()
-    refs, last = harness_frames(args, display, tmp, scene, folder, PW, PH)
+    reports = clock(read_trace(args.trace_reader, home, stamped=True))
+    refs, states, last = harness_frames(args, display, tmp, scene, folder, PW, PH)
     # What the view shows before the first page (the information page)
     # is no state of the scene.
     first = next((i for i, p in enumerate(pictures) if max(psnr(p, r) for _, r in refs) >= 30), None)
     check(first is not None, "the document view shows the scene (%d dumps)" % len(pictures))
     if first is None:
         return
-    judge("rvnplay", pictures[first:], refs, 30)
+    held = stalls(reports)
+    moments = [(scene_at(reports, t0), scene_at(reports, t1)) for t0, t1 in dumped]
+    moments = [(c0, c1) for c0, c1 in moments if c0 is not None and c1 is not None]
+    need = required(states, moments, held)
+    note_states("rvnplay", refs, states, need, moments, held)
+    judge("rvnplay", pictures[first:], refs, 30, need)
     check(psnr(pictures[-1], last) >= 30, "the view ends on the scene's last state (%.1f dB)" % psnr(pictures[-1], last))
 
 
 def harness_frames(args, display, tmp, scene, folder, w, h):
     """dvmeeting's frames of the scene at w x h, a snapshot a little after
-    each event, the same pictures once: [(name, picture)], and the last."""
+    each event, the same pictures once: [(name, picture)]; for each the
+    stretches of scene time that show it, [(from, to, the event's kind)];
+    and the last picture."""
     shots = os.path.join(tmp, "harness-%dx%d" % (w, h))
     os.makedirs(shots)
     events = scene["events"]
-    snaps = sorted({min(t + 260, (events[i + 1][0] if i + 1 < len(events) else scene["end"]) - 40)
-                    for i, (t, *_) in enumerate(events)})
+    ends = [e[0] for e in events[1:]] + [scene["end"]]
+    snaps = [min(t + 260, e - 40) for (t, *_), e in zip(events, ends)]
     env = dict(os.environ, DISPLAY=display, HOME=folder)
     r = subprocess.run([args.dvmeeting, os.path.join(args.out, "librvndv.so"), os.path.join(folder, "index.rec"),
                         os.path.join(folder, "cache.idx"), os.path.join(folder, "cache.dat"), str(scene["end"]),
-                        shots, "--size", "%dx%d" % (w, h)] + [str(s) for s in snaps], capture_output=True,
-                       text=True, timeout=240, env=env)
+                        shots, "--size", "%dx%d" % (w, h)] + [str(s) for s in sorted(set(snaps))],
+                       capture_output=True, text=True, timeout=240, env=env)
     check(r.returncode == 0, "dvmeeting plays the scene: %s" % r.stderr[-800:])
     from PIL import Image
-    out, last = [], None
-    for s in snaps:
+    out, states, last = [], [], None
+    for (t, kind, *_), e, s in zip(events, ends, snaps):
         path = os.path.join(shots, "%d.ppm" % s)
-        if os.path.exists(path):
-            last = np.asarray(Image.open(path).convert("RGB"))
-            if (last != 255).any() and not any((last == o).all() for _, o in out):
-                out.append(("harness frame at %d" % s, last))
-    return out, last
+        if not os.path.exists(path):
+            continue
+        last = np.asarray(Image.open(path).convert("RGB"))
+        if not (last != 255).any():
+            continue
+        same = next((i for i, (_, o) in enumerate(out) if (last == o).all()), None)
+        if same is None:
+            out.append(("harness frame at %d" % s, last))
+            states.append([])
+            same = len(out) - 1
+        states[same].append((t, e, kind))
+    return out, states, last
 
 
 def convert(args, display, tmp, svk, scene, folder):
@@ -214,8 +329,12 @@ def convert(args, display, tmp, svk, scene, folder):
     pairs = sorted(glob.glob(os.path.join(outdir, "doc_*_*.avc")))
     check(pairs, "the conversion writes a renamed pair %r" % os.listdir(outdir))
     pictures = []
+    stamps = []
     for avc in pairs:
-        n = len(open(avc[:-4] + ".off").read().splitlines())
+        with open(avc[:-4] + ".off") as f:
+            lines = f.read().splitlines()
+        n = len(lines)
+        stamps += [int(line.split()[0]) for line in lines]
         probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
                                 "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avc],
                                stdout=subprocess.PIPE, text=True).stdout.strip()
@@ -224,11 +343,27 @@ def convert(args, display, tmp, svk, scene, folder):
         raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", avc, "-f", "rawvideo", "-pix_fmt", "rgb24",
                               "-"], stdout=subprocess.PIPE, check=True).stdout
         pictures += list(np.frombuffer(raw, np.uint8).reshape(-1, 768, 1024, 3))
-    refs, _ = harness_frames(args, display, tmp, scene, folder, 1024, 768)
+    # The captures: each play-time report from the document view's first
+    # frame on (no frame, no picture) up to the one past the end time.
+    trace = read_trace(args.trace_reader, home, stamped=True)
+    reports = clock(trace)
+    since = next((w for w, text in trace if "CRgbBuffer::SetData, type=6," in text), None)
+    until = next((w for w, text in trace if "CRVNMainFrame::CleanupForH264, Enter" in text), None)
+    captured = [(w, t) for w, t in reports if since is not None and until is not None and since <= w < until][:-1]
+    check(captured, "the conversion captures the document view (%d reports)" % len(reports))
+    if captured:
+        later = [t for t in stamps if t >= captured[0][1] + START]
+        check(len(later) >= len(captured), "every capture gives a picture: %d pictures from %d on for %d reports"
+              % (len(later), captured[0][1] + START, len(captured)))
+    refs, states, _ = harness_frames(args, display, tmp, scene, folder, 1024, 768)
     first = next((i for i, p in enumerate(pictures) if refs and max(psnr(p, r) for _, r in refs) >= 28), None)
     check(first is not None, "the converted pictures show the scene (%d pictures)" % len(pictures))
     if first is not None:
-        judge("converter", pictures[first:], refs, 28)
+        held = stalls(reports)
+        moments = [(t, t) for _, t in captured]
+        need = required(states, moments, held)
+        note_states("converter", refs, states, need, moments, held)
+        judge("converter", pictures[first:], refs, 28, need)
 
 
 def main():

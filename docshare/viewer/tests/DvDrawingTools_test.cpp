@@ -15,6 +15,7 @@
 #include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
+#include "docshare/viewer/tests/DvOnePageDocument.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -72,15 +73,8 @@ protected:
         GdiX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(m_doc.NewDocumentHeader());
-        m_doc.SetPageCount(1);
-        auto* pItem = new tagPDPageOffsetItem;
-        pItem->nPageNo = 0;
-        pItem->bReady = 1;
-        m_doc.AddPageOffsetItem(pItem);
-        m_page = new CPDWbPage(&m_doc);
-        m_page->SetPDPageHeader(new CPDWbPageHeader, 1);
-        m_page->SetPageNo(0);
+        m_page = DvAddOnePage(m_doc);
+        ASSERT_NE(nullptr, m_page);
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, kPageW, kPageH});
         m_doc.SetCurrentPage(m_page, 0);
         m_doc.m_nCurPagePos = m_doc.m_nFocusPagePos = 0;

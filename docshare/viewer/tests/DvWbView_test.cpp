@@ -22,6 +22,7 @@
 #include "docshare/viewer/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
+#include "docshare/viewer/tests/DvOnePageDocument.h"
 #include "docshare/viewer/tests/DvActionPayload.h"
 
 #include <X11/keysym.h>
@@ -89,15 +90,8 @@ protected:
         m_output.m_bAutoSave = 1;
         g_outputRGB = &m_output;
 
-        ASSERT_TRUE(m_doc.NewDocumentHeader());
-        m_doc.SetPageCount(1);
-        auto* pItem = new tagPDPageOffsetItem;
-        pItem->nPageNo = 0;
-        pItem->bReady = 1;
-        m_doc.AddPageOffsetItem(pItem);
-        m_page = new CPDWbPage(&m_doc);
-        m_page->SetPDPageHeader(new CPDWbPageHeader, 1);
-        m_page->SetPageNo(0);
+        m_page = DvAddOnePage(m_doc);
+        ASSERT_NE(nullptr, m_page);
         m_page->GetPDPageHeader()->SetPageSize(100);
         SetPageFrame(4800, 3600);
         m_doc.SetCurrentPage(m_page, 0);

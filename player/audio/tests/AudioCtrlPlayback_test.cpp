@@ -97,6 +97,44 @@ TEST(AudioCtrlPacing, ResumeTakesTheSyncPointFromTheTick)
     EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
 }
 
+TEST(AudioCtrlPacing, PlayTakesTheSyncPointFromTheTickUntilTheEnginesFirst)
+{
+    // The engine sends the first seconds of voice before its first sync
+    // point (and a loaded machine may run the playback pass in between):
+    // they wait for their time from the play command, not all at once.
+    Fixture f;
+    for (uint32_t ms : {9500u, 10500u, 13000u})
+        Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(ms));
+    kit_double::Tick() = 50000;
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 10000);
+    f.ctrl.SyncPlayback(50499);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 2);  // the late 9 500 is gone
+    EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), 0u);
+    f.ctrl.SyncPlayback(50500);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 1);
+    EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), 1u);
+    // The engine's own sync point then holds: its clock came 100 ms later.
+    CPSESendSyncPDU sync;
+    sync.SetSyncTimeInfo(5, 11000);
+    kit_double::Tick() = 51100;
+    Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_SYNC_DATA, PseRecordBytes(sync));
+    f.ctrl.SyncPlayback(53099);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 1);
+    f.ctrl.SyncPlayback(53100);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
+
+    // A play from another time after a stop does not go by the last play's
+    // sync point: 30 100 is due 100 ms after this play, not 19 s later.
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0);
+    Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(30100));
+    kit_double::Tick() = 60000;
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 30000);
+    f.ctrl.SyncPlayback(60099);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 1);
+    f.ctrl.SyncPlayback(60100);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
+}
+
 TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
 {
     Fixture f;

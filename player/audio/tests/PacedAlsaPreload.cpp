@@ -2,10 +2,15 @@
 // as fast as it is given samples, so this holds every playback write to a
 // sound card's pace (a write waits while more than 40 ms are buffered). A
 // write that comes after the buffer ran dry first writes the silence a card
-// would have played meanwhile, so the file's time is the wall clock's.
+// would have played meanwhile, so the file's time is the wall clock's. With
+// RVNAUD_PACED_START naming a file, the time of day (seconds) at which the
+// file's first sample plays is written there when a stream starts.
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/time.h>
 #include <time.h>
 
 #include <vector>
@@ -47,6 +52,21 @@ void Format(snd_pcm_t* pcm, unsigned& rate, unsigned& frameBytes)
         rate = 48000;
 }
 
+// The time of day of the stream's first sample, for tests that relate what
+// was played to the player's time-stamped trace lines.
+void NoteStart()
+{
+    const char* path = getenv("RVNAUD_PACED_START");
+    if (!path || !*path)
+        return;
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    if (FILE* f = fopen(path, "w")) {
+        fprintf(f, "%ld.%06ld\n", long(tv.tv_sec), long(tv.tv_usec));
+        fclose(f);
+    }
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buf,
@@ -63,6 +83,7 @@ extern "C" __attribute__((visibility("default"))) snd_pcm_sframes_t snd_pcm_writ
     if (pcm != g_stream) {
         g_stream = pcm;
         g_drained = now;
+        NoteStart();
     } else if (now > g_drained) {
         gap = now - g_drained;
         g_drained = now;

@@ -9,15 +9,28 @@ clock's).
 
 Checks, each second of the recorded voice found in what was played by
 normalised cross-correlation (at 8 kHz) against all of it: every second is
-there, at one delay from the start of play to 84 s in (within a quarter of
-a second before the pause and from the first second after it to the last),
-and no channel queue dropped a packet.
+there, each at its place behind the engine's play clock (its sync points in
+the module's trace, time-stamped, against the played file's clock, which
+the preload notes) to 84 s in, within a quarter of a second of the
+seconds' median before the pause and from the first second after it to the
+last, and no channel queue dropped a packet. The play clock is the measure
+rather than the wall clock: on a loaded machine the engine's clock may
+stand while it waits for data, and the voice waits with it as the pictures
+do; voice at a pace of its own (too slow, ahead of the clock at the start)
+strays from its place. Across the pause the voice keeps in time with the
+clock (the five seconds on each side of it): the clock stands still in the
+pause until the engine's next look at its pauses (every 30 ticks of 20 ms)
+and then goes on from the pause's end, so everything after the pause,
+pictures and voice, plays that much later; the voice's delay jumps by what
+the clock lost and not more.
 
 usage: voice_pace_test.py --rvnplay P --out DIR --writer W --paced-alsa LIB [--preload LIBS]
 """
 import argparse
+import datetime
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,14 +46,24 @@ from real_meeting_test import wait_for  # noqa: E402
 
 END = 100000        # the recording's end; the writer's voice stops 10 s before
 FIRST_VOICE = 3000  # record times (ms) of the writer's voice and pause
+BLOCK = 300         # the writer's voice records: 300 ms of voice every 300 ms
 PAUSE = (20000, 25000)
 RATE = 8000
 PLAYED_RATE = 48000
+# How far (s) a second of the voice may be off its place behind the play
+# clock, and how far that place may move across the pause; the seconds on
+# each side of the pause compared.
+PLACE_BOUND = 0.25
+CLOCK_BOUND = 0.1
+NEAR_PAUSE = 5
 
 
 def source_index(t):
-    """Sample of the voice at record time t: the writer skips the pause."""
-    return (t - FIRST_VOICE) * RATE // 1000 - (0 if t < PAUSE[0] else (PAUSE[1] - PAUSE[0]) * RATE // 1000)
+    """Sample of the voice at record time t. The writer leaves out the records
+    that start in the pause: the one before it runs to 20100, the next starts
+    at 25200."""
+    ms = sum(min(BLOCK, t - r) for r in range(FIRST_VOICE, t, BLOCK) if not PAUSE[0] <= r < PAUSE[1])
+    return ms * RATE // 1000
 
 
 def play_time(t):
@@ -73,6 +96,45 @@ def find_seconds(played, voice, times):
         k = int(ncc.argmax())
         found.append((t, k / RATE, float(ncc[k])))
     return found
+
+
+SYNC_LINE = re.compile(r"\[(\d+)/(\d+)/(\d+) (\d+):(\d+):(\d+):(\d+) .*m_dwPSESyncTimeStamp = (\d+), ")
+
+
+def sync_points(home):
+    """(time of day (s), engine time (ms)) of each sync point the module took,
+    from its trace lines."""
+    points = []
+    for path in sorted(glob.glob(os.path.join(home, "trv_audio_*.log"))):
+        with open(path, errors="replace") as f:
+            for line in f:
+                m = SYNC_LINE.search(line)
+                if m:
+                    y, mo, d, h, mi, se, ms = (int(x) for x in m.groups()[:7])
+                    points.append((datetime.datetime(y, mo, d, h, mi, se, ms * 1000).timestamp(), int(m.group(8))))
+    return points
+
+
+def clock_lag(syncs, when, t):
+    """How far (s) the engine's play clock, from its last sync point, stands
+    past record time t at time of day `when`; None before the first."""
+    prior = [p for p in syncs if p[0] <= when]
+    if not prior:
+        return None
+    at, engine = prior[-1]
+    return (engine + (when - at) * 1000.0 - t) / 1000.0
+
+
+def pause_loss(syncs):
+    """The time (s) the play clock lost at the pause: the wall time between
+    the last sync point before the pause and the first after it, less the
+    engine time between them beyond the pause's length."""
+    before = [p for p in syncs if p[1] < PAUSE[0]]
+    after = [p for p in syncs if p[1] >= PAUSE[1]]
+    if not before or not after:
+        return None
+    (w0, e0), (w1, e1) = before[-1], after[0]
+    return (w1 - w0) - (e1 - e0 - (PAUSE[1] - PAUSE[0])) / 1000.0
 
 
 def main():
@@ -121,6 +183,7 @@ def main():
         "TORVA_TRACE_IV": IV,
         "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
         "LD_PRELOAD": ":".join(p for p in (args.preload, args.paced_alsa) if p),
+        "RVNAUD_PACED_START": os.path.join(tmp, "start.txt"),
     })
     asan = env.get("ASAN_OPTIONS", "")
     env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "intercept_tls_get_addr=0"
@@ -149,15 +212,45 @@ def main():
         after = list(range(PAUSE[1] + 1000, END - 10000 - 1000 + 1, 1000))
         found = find_seconds(played, voice.astype(numpy.float64), before + after)
         delay = {t: at - play_time(t) / 1000.0 for t, at, _ in found}
-        missing = [(t, round(v, 2)) for t, _, v in found if v < 0.5]
+        # A second holds about 0.84 of its own voice after the codec; one
+        # that the voice engine's jitter buffer slipped by a 10 ms block in
+        # its middle still holds about half of it at its best place, noise
+        # of another second about 0.06.
+        missing = [(t, round(v, 2)) for t, _, v in found if v < 0.3]
         check(not missing, "every second of the voice is played (missing: record time, correlation %r)" % missing)
-        for part in (before, after):
-            spread = [round(delay[t] - delay[part[0]], 2) for t in part]
-            check(max(abs(d) for d in spread) <= 0.25,
-                  "the voice keeps its delay from record time %d to %d (%r s)" % (part[0], part[-1], spread))
-        print("delay at record time %d: %.2f s, %d: %.2f s, %d: %.2f s (play %.0f s); least correlation %.2f" % (
-            before[0], delay[before[0]], after[0], delay[after[0]], after[-1], delay[after[-1]],
-            play_time(after[-1]) / 1000.0, min(v for _, _, v in found)))
+        start = float(open(os.path.join(tmp, "start.txt")).read())
+        syncs = sync_points(home)
+        lags = {t: clock_lag(syncs, start + at, t) for t, at, _ in found}
+        lost = pause_loss(syncs)
+        check(None not in lags.values() and lost is not None,
+              "the module took the engine's sync points (%d)" % len(syncs))
+        if None not in lags.values() and lost is not None:
+            place = []
+            for part in (before, after):
+                place.append(float(numpy.median([lags[t] for t in part])))
+                off = [round(lags[t] - place[-1], 2) for t in part]
+                check(max(abs(d) for d in off) <= PLACE_BOUND,
+                      "the voice keeps its place behind the play clock from record time %d to %d (%.3f s; off it by "
+                      "%r s)" % (part[0], part[-1], place[-1], off))
+            # The voice against the play clock next to the pause, the same
+            # before it and after it: what the clock lost there is the
+            # delay's jump.
+            near = (before[-NEAR_PAUSE:], after[:NEAR_PAUSE])
+            lag = [float(numpy.median([lags[t] for t in side])) for side in near]
+            jump = float(numpy.median([delay[t] for t in near[1]]) - numpy.median([delay[t] for t in near[0]]))
+            check(abs(lag[1] - lag[0]) <= CLOCK_BOUND,
+                  "the voice keeps in time with the play clock across the pause: %.3f s behind it before, "
+                  "%.3f s after" % (lag[0], lag[1]))
+            check(-CLOCK_BOUND <= lost <= 1.2,
+                  "the engine skips the pause at its next look (the clock lost %.2f s there)" % lost)
+            check(abs(jump - lost) <= CLOCK_BOUND,
+                  "the voice's delay jumps by what the clock lost at the pause (%.2f s, %.2f s)" % (jump, lost))
+            print("delay at record time %d: %.2f s, %d: %.2f s, %d: %.2f s (play %.0f s); least correlation %.2f; "
+                  "behind the play clock %.3f s before the pause, %.3f s after (%.3f s, %.3f s next to it); "
+                  "clock lost %.3f s at the pause" % (
+                      before[0], delay[before[0]], after[0], delay[after[0]], after[-1], delay[after[-1]],
+                      play_time(after[-1]) / 1000.0, min(v for _, _, v in found), place[0], place[1], lag[0], lag[1],
+                      lost))
     drops = []
     for path in glob.glob(os.path.join(home, "trv_audio_*.log")):
         with open(path, errors="replace") as f:

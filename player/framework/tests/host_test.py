@@ -30,8 +30,9 @@ def check(cond, what):
         print("FAIL: " + what, file=sys.stderr)
 
 
-def read_trace(reader, home):
-    """The texts of the framework's trace file in home/logs."""
+def read_trace(reader, home, stamped=False):
+    """The texts of the framework's trace file in home/logs; stamped, as
+    (seconds since the epoch, text) pairs with the record's time."""
     path = os.path.join(home, "logs", "rvn2.log")
     if not os.path.exists(path):
         return []
@@ -41,7 +42,8 @@ def read_trace(reader, home):
     for line in out.splitlines():
         fields = line.split()
         if len(fields) >= 7:
-            texts.append(bytes.fromhex(fields[6]).decode("utf-8", "replace"))
+            text = bytes.fromhex(fields[6]).decode("utf-8", "replace")
+            texts.append((int(fields[2]) + int(fields[3]) / 1000.0, text) if stamped else text)
     return texts
 
 
