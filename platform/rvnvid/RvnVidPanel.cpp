@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/trvbase/TRVStream.h"
+#include "player/engine/rvn_pse_buffer.h"
 #include "player/engine/rvn_pse_pdu.h"
 #include "video/engine/MvxClient.h"
 #include "video/engine/MvxDirectArrayBase.h"
@@ -134,6 +135,13 @@ public:
     }
     uint32_t DeliverImage(IMvxVideoSample* pSample) override
     {
+        if (!pSample)
+            return uint32_t(MVX_E_INVALIDARG);
+        return m_panel.HoldPicture(pSample) ? uint32_t(MVX_S_OK) : Show(pSample);
+    }
+    // Draws the picture now.
+    uint32_t Show(IMvxVideoSample* pSample)
+    {
         MvxVideoFormat format = {};
         if (!pSample || pSample->GetVideoFormat(&format) != uint32_t(MVX_S_OK))
             return uint32_t(MVX_E_INVALIDARG);
@@ -209,6 +217,7 @@ CRvnVidPanel::~CRvnVidPanel()
         m_resizeSource = 0;
     }
     CloseChannel();
+    DropHeld();
     if (m_pDeliverer)
         m_pDeliverer->SetRenderer(nullptr);
     if (m_pRenderer)
@@ -414,8 +423,13 @@ uint32_t CRvnVidPanel::OnDataIndication(uint32_t dwSessionId, uint32_t nCtlCmd, 
             }
             break;
         case RVN_PSE_SEND_CC_RAW_DATA:
-            if (std::unique_ptr<CPSESendRawPDU> pdu = DecodePDU<CPSESendRawPDU>(pDataPDU, nLen))
-                InputPacket(pdu->GetData(), pdu->GetDataLen(), pdu->GetTimeStamp());
+            if (std::unique_ptr<CPSESendRawPDU> pdu = DecodePDU<CPSESendRawPDU>(pDataPDU, nLen)) {
+                const uint32_t time = pdu->GetTimeStamp();
+                m_bPacketAhead = nCtlCmd == RVN_PSE_CTRL_CMD_DISPLAY_DATA && m_bClockTold && time > m_dwDueTime;
+                m_dwPacketTime = time;
+                InputPacket(pdu->GetData(), pdu->GetDataLen(), time);
+                m_bPacketAhead = false;
+            }
             break;
         default:
             break;
@@ -557,6 +571,53 @@ void CRvnVidPanel::CloseChannel()
     m_bHaveSource = false;
 }
 
+void CRvnVidPanel::SetCurPlayTime(uint32_t dwCurrentTime)
+{
+    m_dwCurPlayTime = dwCurrentTime;
+    m_dwDueTime = dwCurrentTime + CPSESessionBuffer::kPlayLookAhead;
+    m_bClockTold = true;
+    ShowDuePictures();
+}
+
+bool CRvnVidPanel::HoldPicture(IMvxVideoSample* pSample)
+{
+    if (!m_bPacketAhead) {
+        // A picture due now comes after those held before it.
+        while (!m_held.empty())
+            ShowOldestHeld();
+        return false;
+    }
+    if (m_held.size() >= kMaxHeld)
+        ShowOldestHeld();
+    pSample->AddRef();
+    m_held.push_back(HeldPicture{m_dwPacketTime, pSample});
+    return true;
+}
+
+void CRvnVidPanel::ShowDuePictures()
+{
+    const uint32_t pictures = GetPictureCount();
+    while (!m_held.empty() && m_held.front().dwTime <= m_dwDueTime)
+        ShowOldestHeld();
+    if (m_heartBeat && GetPictureCount() != pictures && g_main_context_is_owner(g_main_context_default()))
+        OnPictureDrawn();
+}
+
+void CRvnVidPanel::ShowOldestHeld()
+{
+    const HeldPicture oldest = m_held.front();
+    m_held.pop_front();
+    m_pDeliverer->Show(oldest.pSample);
+    oldest.pSample->Release();
+}
+
+void CRvnVidPanel::DropHeld()
+{
+    for (const HeldPicture& held : m_held)
+        held.pSample->Release();
+    m_held.clear();
+}
+
 void CRvnVidPanel::RestartStream()
 {
     // The channel's reset renews its decoder only: its frame assembly still
@@ -565,4 +626,7 @@ void CRvnVidPanel::RestartStream()
     // back to is. The next packet opens a fresh channel.
     CloseChannel();
     m_bWaitKey = true;
+    // Pictures of the old place are not shown; the clock is told anew.
+    DropHeld();
+    m_bClockTold = false;
 }

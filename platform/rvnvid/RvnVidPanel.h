@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +19,7 @@
 class IMvxEngine;
 class IMvxVideoListenChannel;
 class IMvxVideoRenderer;
+class IMvxVideoSample;
 class CRvnVidDeliverer;
 
 // Results of the module's operations.
@@ -57,7 +59,10 @@ public:
                                RVNBOOL bOnlineDownload) override;
     uint32_t OnDataIndication(uint32_t dwSessionId, uint32_t nCtlCmd, uint32_t nPduType, uint32_t nLen,
                               const uint8_t* pDataPDU) override;
-    void SetCurPlayTime(uint32_t dwCurrentTime) override { m_dwCurPlayTime = dwCurrentTime; }
+    // In play the engine hands the camera's records over up to a quarter of
+    // a second ahead of their time and says when the clock reaches one of
+    // them: the pictures decoded ahead wait here and are shown then.
+    void SetCurPlayTime(uint32_t dwCurrentTime) override;
 
     // IRVNPlayCCCtl.
     RVNBOOL HandlePlayCmd(uint32_t dwCmdID, uint32_t dwPlayTime) override;
@@ -74,6 +79,11 @@ public:
     // Called by the deliverer when a picture of a new size arrives (on the
     // decoding thread); the panel is resized on the main loop.
     void OnPictureSize(int width, int height);
+    // Called by the deliverer with each decoded picture: true when the panel
+    // keeps it (with a reference of its own) to show at its time.
+    bool HoldPicture(IMvxVideoSample* pSample);
+    // Pictures decoded ahead of their time, waiting to be shown.
+    size_t GetHeldCount() const { return m_held.size(); }
 
 private:
     // One recorded RTP packet into the channel of its source.
@@ -101,6 +111,27 @@ private:
     void OnPictureDrawn();
     // Has the renderer's view take the panel window's size as read now.
     void FollowWindowSize();
+    // Shows the held pictures whose time has come; DropHeld lets go of all.
+    void ShowDuePictures();
+    void ShowOldestHeld();
+    void DropHeld();
+
+    // A picture decoded ahead: the recording time it is due at.
+    struct HeldPicture {
+        uint32_t dwTime;
+        IMvxVideoSample* pSample;
+    };
+    // At most this many wait; a picture beyond them shows the oldest at once.
+    static constexpr size_t kMaxHeld = 8;
+    std::deque<HeldPicture> m_held;
+    // The camera records are due up to this recording time (the clock the
+    // engine last told plus its look-ahead); known only once told, in play.
+    uint32_t m_dwDueTime = 0;
+    bool m_bClockTold = false;
+    // Set while a packet handed over ahead of its time is in the channel:
+    // the pictures it completes are held until m_dwPacketTime is due.
+    bool m_bPacketAhead = false;
+    uint32_t m_dwPacketTime = 0;
 
     unsigned long m_window;
     IMvxEngine* m_pEngine = nullptr;

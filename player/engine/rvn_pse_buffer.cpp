@@ -31,6 +31,7 @@ void CPSESessionBuffer::FreeBlocks()
     for (auto& entry : m_blocks)
         delete entry.second;
     m_blocks.clear();
+    m_ahead.clear();
 }
 
 int CPSESessionBuffer::PutData(const CPSEDataBlock* pBlock)
@@ -87,7 +88,22 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
             dwLookAhead = kPlayLookAhead;
         }
     }
-    const uint32_t dwWindowEnd = dwTime + dwLookAhead;
+    uint32_t dwWindowEnd = dwTime + dwLookAhead;
+    const uint32_t dwDueEnd = dwWindowEnd;
+    const bool bBatch = status == kStatusPlaying && m_dwSessionId == kVideoSession;
+    if (bBatch) {
+        bool bDue = false;
+        while (!m_ahead.empty() && m_ahead.front() <= dwDueEnd) {
+            m_ahead.pop_front();
+            bDue = true;
+        }
+        const bool bFirstDue =
+            !m_blocks.empty() && (m_blocks.begin()->first == 0 || m_blocks.begin()->first <= dwDueEnd);
+        if (bDue || bFirstDue)
+            pApp->SetCCPlayTime(m_dwSessionId, dwTime);
+        if (bFirstDue)
+            dwWindowEnd = dwTime + kVideoBatchAhead;
+    }
 
     // Each block leaves the buffer before it goes to the module, so what the
     // module's calls back put into the buffer meanwhile is walked in order.
@@ -112,6 +128,8 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
             break;
         }
         m_blocks.erase(it);
+        if (bBatch && dwStamp > dwDueEnd && (m_ahead.empty() || m_ahead.back() != dwStamp))
+            m_ahead.push_back(dwStamp);
         if (!block)
             continue;
         if (status == kStatusSkipping) {
@@ -133,9 +151,12 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
 bool CPSESessionBuffer::EarliestStamp(uint32_t& dwStamp)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_blocks.empty())
+    if (m_blocks.empty() && m_ahead.empty())
         return false;
-    dwStamp = m_blocks.begin()->first;
+    if (m_blocks.empty())
+        dwStamp = m_ahead.front();
+    else
+        dwStamp = m_ahead.empty() ? m_blocks.begin()->first : std::min(m_ahead.front(), m_blocks.begin()->first);
     return true;
 }
 

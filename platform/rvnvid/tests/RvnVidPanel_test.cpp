@@ -129,6 +129,14 @@ protected:
         MvxSetModuleDir(nullptr);
     }
 
+    // Pictures from to to of frames, picture f at record time 4000 + 66 f.
+    void PlayFrames(const std::vector<std::vector<std::string>>& frames, size_t from, size_t to, uint32_t cmd)
+    {
+        for (size_t f = from; f < to; ++f)
+            for (const std::string& p : frames[f])
+                VidSendPacket(*panel, cmd, 4000 + uint32_t(f) * 66, p);
+    }
+
     VidEngineDouble engine;
     std::unique_ptr<CRvnVidPanel> panel;
 };
@@ -202,11 +210,7 @@ TEST_F(RvnVidPanelTest, PlaysAgainAfterTheEndAndSkipsBack)
 {
     const std::vector<std::vector<std::string>> frames = VidPackets(20, 10);
     ASSERT_EQ(frames.size(), 20u);
-    auto play = [&](size_t from, size_t to, uint32_t cmd) {
-        for (size_t f = from; f < to; ++f)
-            for (const std::string& p : frames[f])
-                VidSendPacket(*panel, cmd, 4000 + uint32_t(f) * 66, p);
-    };
+    auto play = [&](size_t from, size_t to, uint32_t cmd) { PlayFrames(frames, from, to, cmd); };
     // Played to the end and stopped there.
     play(0, 20, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
     EXPECT_EQ(panel->GetPictureCount(), 20u);
@@ -219,6 +223,57 @@ TEST_F(RvnVidPanelTest, PlaysAgainAfterTheEndAndSkipsBack)
     EXPECT_EQ(panel->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 4660), RVN_VID_OK);
     play(10, 13, RVN_PSE_CTRL_CMD_BUFFER_DATA);
     EXPECT_EQ(panel->GetPictureCount(), 38u);
+}
+
+TEST_F(RvnVidPanelTest, ShowsPicturesHandedOverAheadWhenTheClockReachesThem)
+{
+    const std::vector<std::vector<std::string>> frames = VidPackets(20, 10);
+    ASSERT_EQ(frames.size(), 20u);
+    auto play = [&](size_t from, size_t to, uint32_t cmd) { PlayFrames(frames, from, to, cmd); };
+    // Untold, the panel shows every picture as it comes.
+    play(0, 2, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
+    EXPECT_EQ(panel->GetPictureCount(), 2u);
+    // Told the clock: a picture due within the engine's 20 ms look-ahead
+    // shows at once, the later ones wait for their time.
+    panel->SetCurPlayTime(4112);
+    play(2, 6, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
+    EXPECT_EQ(panel->GetPictureCount(), 3u);
+    EXPECT_EQ(panel->GetHeldCount(), 3u);
+    panel->SetCurPlayTime(4177);  // 4198 is one millisecond off
+    EXPECT_EQ(panel->GetPictureCount(), 3u);
+    panel->SetCurPlayTime(4178);
+    EXPECT_EQ(panel->GetPictureCount(), 4u);
+    // A pause holds them; the clock moving on past two shows both.
+    EXPECT_EQ(panel->HandlePlayCmd(RVN_PFW_CC_CMD_PAUSE, 4178), RVN_VID_OK);
+    EXPECT_EQ(panel->HandlePlayCmd(RVN_PFW_CC_CMD_RESUME, 4178), RVN_VID_OK);
+    EXPECT_EQ(panel->GetHeldCount(), 2u);
+    panel->SetCurPlayTime(4310);
+    EXPECT_EQ(panel->GetPictureCount(), 6u);
+    EXPECT_EQ(panel->GetHeldCount(), 0u);
+    // A picture due now shows after those held before it, never before.
+    play(6, 8, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
+    EXPECT_EQ(panel->GetHeldCount(), 2u);
+    play(8, 9, RVN_PSE_CTRL_CMD_BUFFER_DATA);
+    EXPECT_EQ(panel->GetPictureCount(), 9u);
+    EXPECT_EQ(panel->GetHeldCount(), 0u);
+    // At most eight wait: more shows the oldest at once.
+    play(9, 19, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
+    EXPECT_EQ(panel->GetHeldCount(), 8u);
+    EXPECT_EQ(panel->GetPictureCount(), 11u);
+    // A skip drops what waits; the skip's pictures show as they come.
+    EXPECT_EQ(panel->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 4660), RVN_VID_OK);
+    EXPECT_EQ(panel->GetHeldCount(), 0u);
+    play(10, 13, RVN_PSE_CTRL_CMD_BUFFER_DATA);
+    EXPECT_EQ(panel->GetPictureCount(), 14u);
+    // So after a stop, also in play until the clock is told again.
+    panel->SetCurPlayTime(4000);
+    play(13, 15, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
+    EXPECT_EQ(panel->GetHeldCount(), 2u);
+    EXPECT_EQ(panel->HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0), RVN_VID_OK);
+    EXPECT_EQ(panel->GetHeldCount(), 0u);
+    EXPECT_EQ(panel->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 1000), RVN_VID_OK);
+    play(0, 3, RVN_PSE_CTRL_CMD_DISPLAY_DATA);
+    EXPECT_EQ(panel->GetPictureCount(), 17u);
 }
 
 TEST_F(RvnVidPanelTest, DeciphersPicturesWithTheCameraIndexKey)

@@ -86,7 +86,9 @@ struct PseModuleSink : IRVNCCPSESink {
         pdus.push_back({s, cmd, type, len});
         return 0;
     }
-    void SetCurPlayTime(uint32_t) override {}
+    // The clock times the engine told the module.
+    std::vector<uint32_t> told;
+    void SetCurPlayTime(uint32_t t) override { told.push_back(t); }
 };
 
 struct PseEngineHarness {

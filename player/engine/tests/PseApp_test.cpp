@@ -191,13 +191,24 @@ TEST_F(PsePlayFixture, PlayingReleasesTwentyAheadWithDisplayCommand)
 {
     h.ctrl.HandlePlayCmd(2001, 100000);
     h.Tick();  // clock at 20
-    h.Put(21, 100060);
-    h.Put(21, 100061);
+    for (uint32_t id : {20u, 21u}) {
+        h.Put(id, 100060);
+        h.Put(id, 100061);
+    }
+    h.Put(21, 100290);
+    h.Put(21, 100291);
     h.Tick();  // clock at 40: released up to 60
-    ASSERT_EQ(M(21).pdus.size(), 1u);
-    EXPECT_EQ(M(21).pdus[0].cmd, 2003u);
+    ASSERT_EQ(M(20).pdus.size(), 1u);
+    EXPECT_EQ(M(20).pdus[0].cmd, 2003u);
+    // The camera's blocks go out 250 ms ahead once the first is due, the
+    // clock told first; its module shows each at its time.
+    ASSERT_EQ(M(21).pdus.size(), 3u);
+    EXPECT_EQ(M(21).pdus[2].cmd, 2003u);
+    EXPECT_EQ(M(21).told, (std::vector<uint32_t>{100040}));
     h.Tick();
-    EXPECT_EQ(M(21).pdus.size(), 2u);
+    EXPECT_EQ(M(20).pdus.size(), 2u);
+    EXPECT_EQ(M(21).told, (std::vector<uint32_t>{100040, 100060}));
+    EXPECT_TRUE(M(20).told.empty());
 }
 
 // What play hands out, and when: every block and data window of each
@@ -207,6 +218,7 @@ Strings PlayLog(PseEngineHarness& h, const std::function<void()>& step, uint32_t
 {
     Strings log;
     std::map<uint32_t, std::pair<size_t, size_t>> seen;
+    std::map<uint32_t, size_t> told;
     size_t events = 0;
     uint8_t status = 0;
     *wakes = 0;
@@ -222,6 +234,8 @@ Strings PlayLog(PseEngineHarness& h, const std::function<void()>& step, uint32_t
             for (; counts.second < module.second->requests.size(); ++counts.second)
                 log.push_back("window " + id + " " + std::to_string(module.second->requests[counts.second].start) +
                               "-" + std::to_string(module.second->requests[counts.second].end) + at);
+            for (size_t& n = told[module.first]; n < module.second->told.size(); ++n)
+                log.push_back("clock " + id + " " + std::to_string(module.second->told[n]) + at);
         }
         for (; events < h.pfw.events.size(); ++events)
             log.push_back(h.pfw.events[events] + at);
@@ -272,6 +286,9 @@ TEST(PseTimer, PlaySleepsOverTicksWithNothingDueAndKeepsEveryTime)
     PlayBothWays(setup, 8000, &reference, &slept, &ticks, &wakes);
     EXPECT_EQ(reference, slept);
     EXPECT_EQ(std::count_if(slept.begin(), slept.end(), [](const std::string& e) { return e.rfind("block 21", 0) == 0; }),
+              45);
+    // The camera module hears the clock at each picture's tick.
+    EXPECT_EQ(std::count_if(slept.begin(), slept.end(), [](const std::string& e) { return e.rfind("clock 21", 0) == 0; }),
               45);
     EXPECT_EQ(ticks, 400);
     // Between the pictures the timer sleeps; before them, and once they
