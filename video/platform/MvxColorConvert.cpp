@@ -985,6 +985,7 @@ int32_t YUV420P_to_BGR32_Streamed(int width, int height, const uint8_t* pSrc, ui
     };
     return Yuv420Walk<4, decltype(pixel), 1, true>(width, height, pSrc, pDst, pixel);
 }
+
 MVX_YUV420(YUV420P_to_RGB16, 2, PutWordLE(d, uint32_t(b >> 3) << 11 | uint32_t(g >> 2) << 5 | r >> 3))
 MVX_YUV420(YUV420P_to_BGR16, 2, PutWordLE(d, uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | b >> 3))
 MVX_YUV420(YUV420P_to_RGB15, 2, PutWordLE(d, uint32_t(b >> 3) << 10 | uint32_t(g >> 3) << 5 | r >> 3))
