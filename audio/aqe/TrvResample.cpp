@@ -144,8 +144,11 @@ float CtrvResample::Convolve(int phase, const float* window) const
 #if defined(TRV_RESAMPLE_AVX)
 // The same operations in the same order as Locate and Convolve, on 256-bit
 // registers: the eight outputs' times, windows and phases at once, then each
-// output's eight running sums in one register. Multiplies and adds stay
-// apart (no fused steps), so every rounding is Convolve's.
+// output's eight running sums in a register of its own, the eight outputs'
+// sums side by side so that none waits for another, and their ends folded
+// together in Convolve's order ((0 + 4) + (1 + 5)) + ((2 + 6) + (3 + 7)).
+// Multiplies and adds stay apart (no fused steps), so every rounding is
+// Convolve's.
 __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_t minStart, int64_t endStart,
                                                        int inbuflen, float* outbuf, int outbuflen, int k) const
 {
@@ -153,6 +156,7 @@ __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_
     const int H = L / 2;
     const int B = m_nBlocksize;
     const int steps = B / 8;
+    const float* bank = m_pBlockfilt.data();
     const __m256 ratio = _mm256_set1_ps(m_fResample_ratio);
     const __m256 itime = _mm256_set1_ps(m_fItime);
     const __m256 half = _mm256_set1_ps((L & 1) ? 0.5f : 0.0f);
@@ -180,19 +184,34 @@ __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_
         const int64_t last = (int64_t)j[7] - H;
         if (first < minStart || last >= endStart || last + L >= inbuflen)
             break;
+        const float* h[8];
+        const float* w[8];
         for (int lane = 0; lane < 8; ++lane) {
-            const float* h = &m_pBlockfilt[(size_t)phase[lane] * B];
-            const float* w = base + ((int64_t)j[lane] - H);
-            __m256 acc = _mm256_setzero_ps();
-            for (int s = 0; s < steps; ++s)
-                acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(h + 8 * s), _mm256_loadu_ps(w + 8 * s)));
-            const __m128 pairs = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
-            const __m128 quads = _mm_hadd_ps(pairs, pairs);
-            float y = _mm_cvtss_f32(_mm_add_ss(quads, _mm_movehdup_ps(quads)));
-            for (int i = 8 * steps; i < B; i++)
-                y += h[i] * w[i];
-            outbuf[k + lane] = y;
+            h[lane] = bank + (size_t)phase[lane] * B;
+            w[lane] = base + ((int64_t)j[lane] - H);
         }
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+        for (int s = 0; s < 8 * steps; s += 8) {
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_loadu_ps(h[0] + s), _mm256_loadu_ps(w[0] + s)));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_loadu_ps(h[1] + s), _mm256_loadu_ps(w[1] + s)));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(_mm256_loadu_ps(h[2] + s), _mm256_loadu_ps(w[2] + s)));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(_mm256_loadu_ps(h[3] + s), _mm256_loadu_ps(w[3] + s)));
+            a4 = _mm256_add_ps(a4, _mm256_mul_ps(_mm256_loadu_ps(h[4] + s), _mm256_loadu_ps(w[4] + s)));
+            a5 = _mm256_add_ps(a5, _mm256_mul_ps(_mm256_loadu_ps(h[5] + s), _mm256_loadu_ps(w[5] + s)));
+            a6 = _mm256_add_ps(a6, _mm256_mul_ps(_mm256_loadu_ps(h[6] + s), _mm256_loadu_ps(w[6] + s)));
+            a7 = _mm256_add_ps(a7, _mm256_mul_ps(_mm256_loadu_ps(h[7] + s), _mm256_loadu_ps(w[7] + s)));
+        }
+        // Lanes 0 to 3 of each sum plus lanes 4 to 7, outputs m and m + 4
+        // in one register; then the neighbours' pairs twice.
+        const __m256 q04 = _mm256_add_ps(_mm256_permute2f128_ps(a0, a4, 0x20), _mm256_permute2f128_ps(a0, a4, 0x31));
+        const __m256 q15 = _mm256_add_ps(_mm256_permute2f128_ps(a1, a5, 0x20), _mm256_permute2f128_ps(a1, a5, 0x31));
+        const __m256 q26 = _mm256_add_ps(_mm256_permute2f128_ps(a2, a6, 0x20), _mm256_permute2f128_ps(a2, a6, 0x31));
+        const __m256 q37 = _mm256_add_ps(_mm256_permute2f128_ps(a3, a7, 0x20), _mm256_permute2f128_ps(a3, a7, 0x31));
+        const __m256 y = _mm256_hadd_ps(_mm256_hadd_ps(q04, q15), _mm256_hadd_ps(q26, q37));
+        _mm256_storeu_ps(outbuf + k, y);
+        for (int i = 8 * steps; i < B; i++)
+            for (int lane = 0; lane < 8; ++lane)
+                outbuf[k + lane] += h[lane][i] * w[lane][i];
     }
     return k;
 }
