@@ -142,6 +142,17 @@ float CtrvResample::Convolve(int phase, const float* window) const
 }
 
 #if defined(TRV_RESAMPLE_AVX)
+namespace {
+// Eight running sums of h[i] * w[i], sum m over the i with i % 8 == m.
+__attribute__((target("avx"), always_inline)) inline __m256 RunningSums(const float* h, const float* w, int n)
+{
+    __m256 acc = _mm256_setzero_ps();
+    for (int s = 0; s < n; s += 8)
+        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(h + s), _mm256_loadu_ps(w + s)));
+    return acc;
+}
+}  // namespace
+
 // The same operations in the same order as Locate and Convolve, on 256-bit
 // registers: the eight outputs' times, windows and phases at once, then each
 // output's eight running sums in a register of its own, the eight outputs'
@@ -184,23 +195,12 @@ __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_
         const int64_t last = (int64_t)j[7] - H;
         if (first < minStart || last >= endStart || last + L >= inbuflen)
             break;
-        const float* h[8];
-        const float* w[8];
-        for (int lane = 0; lane < 8; ++lane) {
-            h[lane] = bank + (size_t)phase[lane] * B;
-            w[lane] = base + ((int64_t)j[lane] - H);
-        }
-        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
-        for (int s = 0; s < 8 * steps; s += 8) {
-            a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_loadu_ps(h[0] + s), _mm256_loadu_ps(w[0] + s)));
-            a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_loadu_ps(h[1] + s), _mm256_loadu_ps(w[1] + s)));
-            a2 = _mm256_add_ps(a2, _mm256_mul_ps(_mm256_loadu_ps(h[2] + s), _mm256_loadu_ps(w[2] + s)));
-            a3 = _mm256_add_ps(a3, _mm256_mul_ps(_mm256_loadu_ps(h[3] + s), _mm256_loadu_ps(w[3] + s)));
-            a4 = _mm256_add_ps(a4, _mm256_mul_ps(_mm256_loadu_ps(h[4] + s), _mm256_loadu_ps(w[4] + s)));
-            a5 = _mm256_add_ps(a5, _mm256_mul_ps(_mm256_loadu_ps(h[5] + s), _mm256_loadu_ps(w[5] + s)));
-            a6 = _mm256_add_ps(a6, _mm256_mul_ps(_mm256_loadu_ps(h[6] + s), _mm256_loadu_ps(w[6] + s)));
-            a7 = _mm256_add_ps(a7, _mm256_mul_ps(_mm256_loadu_ps(h[7] + s), _mm256_loadu_ps(w[7] + s)));
-        }
+        // Each output's sums; the eight do not wait for one another.
+#define TRV_LANE_SUMS(lane) \
+    RunningSums(bank + (size_t)phase[lane] * B, base + ((int64_t)j[lane] - H), 8 * steps)
+        const __m256 a0 = TRV_LANE_SUMS(0), a1 = TRV_LANE_SUMS(1), a2 = TRV_LANE_SUMS(2), a3 = TRV_LANE_SUMS(3);
+        const __m256 a4 = TRV_LANE_SUMS(4), a5 = TRV_LANE_SUMS(5), a6 = TRV_LANE_SUMS(6), a7 = TRV_LANE_SUMS(7);
+#undef TRV_LANE_SUMS
         // Lanes 0 to 3 of each sum plus lanes 4 to 7, outputs m and m + 4
         // in one register; then the neighbours' pairs twice.
         const __m256 q04 = _mm256_add_ps(_mm256_permute2f128_ps(a0, a4, 0x20), _mm256_permute2f128_ps(a0, a4, 0x31));
@@ -209,9 +209,14 @@ __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_
         const __m256 q37 = _mm256_add_ps(_mm256_permute2f128_ps(a3, a7, 0x20), _mm256_permute2f128_ps(a3, a7, 0x31));
         const __m256 y = _mm256_hadd_ps(_mm256_hadd_ps(q04, q15), _mm256_hadd_ps(q26, q37));
         _mm256_storeu_ps(outbuf + k, y);
-        for (int i = 8 * steps; i < B; i++)
-            for (int lane = 0; lane < 8; ++lane)
-                outbuf[k + lane] += h[lane][i] * w[lane][i];
+        for (int lane = 0; lane < 8 && 8 * steps < B; ++lane) {
+            const float* h = bank + (size_t)phase[lane] * B;
+            const float* w = base + ((int64_t)j[lane] - H);
+            float y0 = outbuf[k + lane];
+            for (int i = 8 * steps; i < B; i++)
+                y0 += h[i] * w[i];
+            outbuf[k + lane] = y0;
+        }
     }
     return k;
 }
