@@ -151,6 +151,28 @@ __attribute__((target("avx"), always_inline)) inline __m256 RunningSums(const fl
         acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(h + s), _mm256_loadu_ps(w + s)));
     return acc;
 }
+
+// Outputs m = 0 to 7 from filter phase[m] over the window at j[m] - H, the
+// first n taps (kTaps of them where the count is known when compiling):
+// each output's running sums, the eight outputs' side by side so that none
+// waits for another, then lanes 0 to 3 of each plus lanes 4 to 7 (outputs m
+// and m + 4 in one register), then the neighbours' pairs twice.
+template <int kTaps>
+__attribute__((target("avx"), always_inline)) inline void EightOutputs(const float* bank, int B, const float* base,
+                                                                        int H, const int32_t* j, const int32_t* phase,
+                                                                        int n, float* out)
+{
+    const int taps = kTaps > 0 ? kTaps : n;
+#define TRV_LANE_SUMS(m) RunningSums(bank + (size_t)phase[m] * B, base + ((int64_t)j[m] - H), taps)
+    const __m256 a0 = TRV_LANE_SUMS(0), a1 = TRV_LANE_SUMS(1), a2 = TRV_LANE_SUMS(2), a3 = TRV_LANE_SUMS(3);
+    const __m256 a4 = TRV_LANE_SUMS(4), a5 = TRV_LANE_SUMS(5), a6 = TRV_LANE_SUMS(6), a7 = TRV_LANE_SUMS(7);
+#undef TRV_LANE_SUMS
+    const __m256 q04 = _mm256_add_ps(_mm256_permute2f128_ps(a0, a4, 0x20), _mm256_permute2f128_ps(a0, a4, 0x31));
+    const __m256 q15 = _mm256_add_ps(_mm256_permute2f128_ps(a1, a5, 0x20), _mm256_permute2f128_ps(a1, a5, 0x31));
+    const __m256 q26 = _mm256_add_ps(_mm256_permute2f128_ps(a2, a6, 0x20), _mm256_permute2f128_ps(a2, a6, 0x31));
+    const __m256 q37 = _mm256_add_ps(_mm256_permute2f128_ps(a3, a7, 0x20), _mm256_permute2f128_ps(a3, a7, 0x31));
+    _mm256_storeu_ps(out, _mm256_hadd_ps(_mm256_hadd_ps(q04, q15), _mm256_hadd_ps(q26, q37)));
+}
 }  // namespace
 
 // The same operations in the same order as Locate and Convolve, on 256-bit
@@ -195,20 +217,10 @@ __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_
         const int64_t last = (int64_t)j[7] - H;
         if (first < minStart || last >= endStart || last + L >= inbuflen)
             break;
-        // Each output's sums; the eight do not wait for one another.
-#define TRV_LANE_SUMS(lane) \
-    RunningSums(bank + (size_t)phase[lane] * B, base + ((int64_t)j[lane] - H), 8 * steps)
-        const __m256 a0 = TRV_LANE_SUMS(0), a1 = TRV_LANE_SUMS(1), a2 = TRV_LANE_SUMS(2), a3 = TRV_LANE_SUMS(3);
-        const __m256 a4 = TRV_LANE_SUMS(4), a5 = TRV_LANE_SUMS(5), a6 = TRV_LANE_SUMS(6), a7 = TRV_LANE_SUMS(7);
-#undef TRV_LANE_SUMS
-        // Lanes 0 to 3 of each sum plus lanes 4 to 7, outputs m and m + 4
-        // in one register; then the neighbours' pairs twice.
-        const __m256 q04 = _mm256_add_ps(_mm256_permute2f128_ps(a0, a4, 0x20), _mm256_permute2f128_ps(a0, a4, 0x31));
-        const __m256 q15 = _mm256_add_ps(_mm256_permute2f128_ps(a1, a5, 0x20), _mm256_permute2f128_ps(a1, a5, 0x31));
-        const __m256 q26 = _mm256_add_ps(_mm256_permute2f128_ps(a2, a6, 0x20), _mm256_permute2f128_ps(a2, a6, 0x31));
-        const __m256 q37 = _mm256_add_ps(_mm256_permute2f128_ps(a3, a7, 0x20), _mm256_permute2f128_ps(a3, a7, 0x31));
-        const __m256 y = _mm256_hadd_ps(_mm256_hadd_ps(q04, q15), _mm256_hadd_ps(q26, q37));
-        _mm256_storeu_ps(outbuf + k, y);
+        if (steps == 4)
+            EightOutputs<32>(bank, B, base, H, j, phase, 32, outbuf + k);
+        else
+            EightOutputs<0>(bank, B, base, H, j, phase, 8 * steps, outbuf + k);
         for (int lane = 0; lane < 8 && 8 * steps < B; ++lane) {
             const float* h = bank + (size_t)phase[lane] * B;
             const float* w = base + ((int64_t)j[lane] - H);
