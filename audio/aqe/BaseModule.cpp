@@ -1,12 +1,9 @@
 #include "audio/aqe/BaseModule.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "audio/aqe/SampleConvert.h"
 
 namespace {
 
@@ -29,73 +26,6 @@ void MoveBlockPositions(CTrvAeMediaBlock* pBlock, DWORD newRead, DWORD newWrite)
         moveRead();
         pBlock->BackwardWritePtr(curWrite - newWrite);
     }
-}
-
-int16_t FloatToShort(float f)
-{
-    if (f > 32767.0f)
-        return 32767;
-    if (f < -32768.0f)
-        return -32768;
-    if (std::isnan(f))
-        return 0;
-    return static_cast<int16_t>(f);
-}
-
-// The n floats at p become 16-bit samples in the first half of the same
-// bytes, each through FloatToShort. Sample i is written below where sample
-// i + 1 is read, so the bytes can be converted front to back in place.
-void FloatsToShortsInPlace(BYTE* p, size_t n)
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128 hi = _mm_set1_ps(32767.0f);
-    const __m128 lo = _mm_set1_ps(-32768.0f);
-    for (; i + 8 <= n; i += 8) {
-        __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(p + 4 * i));
-        __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(p + 4 * i + 16));
-        // NaN becomes 0, then the rails, then truncation toward zero.
-        a = _mm_max_ps(_mm_min_ps(_mm_and_ps(a, _mm_cmpord_ps(a, a)), hi), lo);
-        b = _mm_max_ps(_mm_min_ps(_mm_and_ps(b, _mm_cmpord_ps(b, b)), hi), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * i),
-                         _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)));
-    }
-#endif
-    for (; i < n; ++i) {
-        float f;
-        std::memcpy(&f, p + 4 * i, sizeof(f));
-        const int16_t v = FloatToShort(f);
-        std::memcpy(p + 2 * i, &v, sizeof(v));
-    }
-}
-
-// The n 16-bit samples at p become floats s + 0.5 over twice the bytes.
-// Sample i is written over samples 2i and 2i + 1, which lie at or above it,
-// so the bytes can be converted back to front in place.
-void ShortsToFloatsInPlace(BYTE* p, size_t n)
-{
-    size_t i = n;
-    auto one = [p](size_t at) {
-        int16_t v;
-        std::memcpy(&v, p + 2 * at, sizeof(v));
-        const float f = static_cast<float>(v) + 0.5f;
-        std::memcpy(p + 4 * at, &f, sizeof(f));
-    };
-#if defined(__SSE2__)
-    for (; i % 8 != 0; --i)
-        one(i - 1);
-    const __m128 half = _mm_set1_ps(0.5f);
-    while (i >= 8) {
-        i -= 8;
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
-        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
-        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
-        _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * i), _mm_add_ps(_mm_cvtepi32_ps(low), half));
-        _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * i + 16), _mm_add_ps(_mm_cvtepi32_ps(high), half));
-    }
-#endif
-    for (; i > 0; --i)
-        one(i - 1);
 }
 
 }  // namespace
@@ -506,7 +436,8 @@ AeResult CBaseModule::ChangeDataType(CTrvAeMediaBlock* pDataBlock, TRVAE_DATA_TY
     if (pProperty->dataType == AE_SHORT_16_TYPE && dstType == AE_FLOAT_32_TYPE) {
         if (2ull * D > C)
             return AQE_ERROR_FAILED;
-        ShortsToFloatsInPlace(pBegin, D / 2);
+        // In place: floats s + 0.5 over twice the bytes.
+        trvaqe::ShortsToFloats(pBegin, pBegin, D / 2, 0.5f);
         MoveBlockPositions(pDataBlock, 2 * (R & ~1u), 2 * (D & ~1u));
         pFormat->nAvgBytesPerSec *= 2;
         pFormat->nBlockAlign = 4;
@@ -515,7 +446,7 @@ AeResult CBaseModule::ChangeDataType(CTrvAeMediaBlock* pDataBlock, TRVAE_DATA_TY
         return 0;
     }
     if (pProperty->dataType == AE_FLOAT_32_TYPE && dstType == AE_SHORT_16_TYPE) {
-        FloatsToShortsInPlace(pBegin, D / 4);
+        trvaqe::FloatsToShorts(pBegin, pBegin, D / 4);
         MoveBlockPositions(pDataBlock, R / 4 * 2, D / 4 * 2);
         pFormat->nAvgBytesPerSec /= 2;
         pFormat->nBlockAlign = 2;

@@ -13,6 +13,8 @@
 #include <new>
 #include <numeric>
 
+#include "audio/aqe/SampleConvert.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TRV_RESAMPLE_AVX 1
@@ -324,22 +326,12 @@ int CtrvResample::resample(short* pInbuf, int inbuflen, short* pOutbuf, int outb
         if (!m_pOutbuf)
             return 0;
     }
-    for (int i = 0; i < inbuflen; i++)
-        m_pInbuf[i] = pInbuf[i];
+    ShortsToFloats(pInbuf, m_pInbuf.get(), (size_t)inbuflen, 0.0f);
     const int count = resample(m_pInbuf.get(), inbuflen, m_pOutbuf.get(), outbuflen);
     std::fill(pOutbuf, pOutbuf + (outbuflen - count), (short)0);
-    for (int i = outbuflen - count; i < outbuflen; i++) {
-        const float v = m_pOutbuf[i];
-        // A float stream before may have left NaN in the history.
-        if (std::isnan(v))
-            pOutbuf[i] = 0;
-        else if (v > 32767.0f)
-            pOutbuf[i] = 32767;
-        else if (v < -32768.0f)
-            pOutbuf[i] = -32768;
-        else
-            pOutbuf[i] = (short)v;
-    }
+    // Clipped and truncated; NaN that a float stream before left in the
+    // history comes out as 0.
+    FloatsToShorts(m_pOutbuf.get() + (outbuflen - count), pOutbuf + (outbuflen - count), (size_t)count);
     return outbuflen;
 }
 
