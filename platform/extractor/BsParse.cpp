@@ -186,7 +186,10 @@ bool HasChromaFields(uint32_t profile)
 
 bool SplitNalUnits(const uint8_t* p, size_t n, std::vector<CNalSpan>& out)
 {
-    std::vector<CNalSpan> spans;
+    // The spans are gathered behind what out holds and moved to its front
+    // at the end: out keeps its storage from call to call, and is left as
+    // it was when the bytes hold no start code.
+    const size_t held = out.size();
     for (size_t i = 0; p && i + 2 < n;) {
         // A byte above 1 at i + 2 rules out a start code at i, i + 1 and
         // i + 2, so most of a slice is passed three bytes at a time.
@@ -199,14 +202,14 @@ bool SplitNalUnits(const uint8_t* p, size_t n, std::vector<CNalSpan>& out)
             continue;
         }
         const size_t begin = i > 0 && p[i - 1] == 0 ? i - 1 : i;
-        if (!spans.empty())
-            spans.back().end = begin;
-        spans.push_back({begin, i + 3, n});
+        if (out.size() > held)
+            out.back().end = begin;
+        out.push_back({begin, i + 3, n});
         i += 3;
     }
-    if (spans.empty())
+    if (out.size() == held)
         return false;
-    out.swap(spans);
+    out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(held));
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/extractor/BsParse.h"
+
 class CGormGopRecord
 {
 public:
@@ -29,9 +31,9 @@ public:
     // The group since the last Start is whole.
     bool Whole() const { return m_bWhole; }
     // Nothing is kept until the next Start (the group went to a second
-    // decoder, or is of no use).
+    // decoder, or is of no use). The storage stays for the next group.
     void Drop();
-    // Everything of the last stream goes.
+    // Everything of the last stream goes, its storage as well.
     void Reset();
 
     // Calls feed(data, size) with each parameter set known now.
@@ -49,21 +51,30 @@ public:
     template <typename F>
     void Replay(F feed) const
     {
-        for (const std::vector<uint8_t>& nal : m_StartSets)
-            feed(nal.data(), nal.size());
-        for (const std::vector<uint8_t>& buffer : m_Buffers)
-            feed(buffer.data(), buffer.size());
+        size_t begin = 0;
+        for (size_t end : m_Ends) {
+            feed(m_Data.data() + begin, end - begin);
+            begin = end;
+        }
     }
 
 private:
     void NoteParameterSets(const uint8_t* p, size_t n);
+    // Appends an entry; false when there is no memory for it.
+    bool Append(const uint8_t* p, size_t n, size_t limit);
 
     // The latest SPS and PPS of each id, each NAL unit behind a 4-byte start
     // code.
     std::map<uint32_t, std::vector<uint8_t>> m_Sps;
     std::map<uint32_t, std::vector<uint8_t>> m_Pps;
-    std::vector<std::vector<uint8_t>> m_StartSets;
-    std::vector<std::vector<uint8_t>> m_Buffers;
+    // The parameter sets known at Start, then the buffers added since, back
+    // to back in one store kept from group to group (a unit each would be
+    // an allocation and a free each); m_Ends holds where each ends.
+    std::vector<uint8_t> m_Data;
+    std::vector<size_t> m_Ends;
+    size_t m_nStartSets = 0;
+    size_t m_nStartBytes = 0;
+    std::vector<gormext::CNalSpan> m_Spans;
     size_t m_Bytes = 0;
     bool m_bWhole = false;
 };

@@ -19,6 +19,10 @@
 #include "video/codec/MvxGormVP.h"
 #include "video/codec/MvxSvcDecoderApi.h"
 
+// The program's allocations (toolkit/tests/CmAllocationCounter.cpp).
+uint64_t CmAllocationCount();
+uint64_t CmArrayAllocationCount();
+
 using gormtest::CScratchDir;
 
 namespace {
@@ -730,6 +734,41 @@ TEST(GopRecordTest, ReplaysTheGroupWithinItsBounds)
     EXPECT_FALSE(r.Whole()) << "one byte too many";
     r.Reset();
     EXPECT_TRUE(sets().empty());
+}
+
+// Each unit fed to the module is kept while its group is whole: the record
+// keeps its storage from group to group rather than allocating for each
+// unit, so once a group of a size has been through, another of that size
+// (its parameter sets noted again, replayed, dropped when a second decoder
+// takes over) allocates nothing.
+TEST(GopRecordTest, ASecondGroupAllocatesNothing)
+{
+    CScratchDir dir;
+    const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, "main", 8, 100);
+    ASSERT_EQ(units.size(), 8u);
+    CGormGopRecord r;
+    size_t replayed = 0, fed = 0;
+    auto group = [&]() {
+        r.Start();
+        for (const std::vector<uint8_t>& u : units)
+            EXPECT_TRUE(r.Add(u.data(), u.size()));
+        replayed = 0;
+        r.Replay([&](const uint8_t*, size_t n) { replayed += n; });
+        r.Drop();
+        for (const std::vector<uint8_t>& u : units)
+            EXPECT_FALSE(r.Add(u.data(), u.size()));
+    };
+    for (const std::vector<uint8_t>& u : units)
+        fed += u.size();
+    group();
+    group();
+    const uint64_t before = CmAllocationCount() + CmArrayAllocationCount();
+    group();
+    EXPECT_EQ(CmAllocationCount() + CmArrayAllocationCount() - before, 0u);
+    size_t sets = 0;
+    r.ReplayParameterSets([&](const uint8_t*, size_t n) { sets += n; });
+    EXPECT_GT(sets, 0u);
+    EXPECT_EQ(replayed, sets + fed) << "the sets known at the start, then every unit";
 }
 
 TEST_F(GormDecoderTest, OptionsAndRefusals)
