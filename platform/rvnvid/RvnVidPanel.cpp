@@ -114,6 +114,23 @@ bool ReadWindowSize(CMvxUnixDisplay* display, unsigned long window, int& width, 
 
 }  // namespace
 
+bool RvnVidReadRawRecord(const uint8_t* pData, uint32_t nLen, CRvnVidRawRecord& out)
+{
+    // The record's fields as the engine writes them: version, length,
+    // session, time stamp, data flag, then the packet's length and bytes.
+    TRVMemoryInputStream in(pData, nLen);
+    TRVDataStream ds(in);
+    uint16_t version = 0, flag = 0;
+    uint32_t length = 0, session = 0, time = 0, packet = 0;
+    ds >> version >> length >> session >> time >> flag >> packet;
+    if (!ds.IsOk() || !packet || packet > ds.GetRemaining())
+        return false;
+    out.dwTime = time;
+    out.pPacket = pData + (nLen - ds.GetRemaining());
+    out.dwLen = packet;
+    return true;
+}
+
 // Hands each decoded picture to the renderer and tells the panel when the
 // picture size changes. Lives as long as the panel; the channel lets go of
 // it before the panel goes.
@@ -422,15 +439,17 @@ uint32_t CRvnVidPanel::OnDataIndication(uint32_t dwSessionId, uint32_t nCtlCmd, 
                 TakeKey();
             }
             break;
-        case RVN_PSE_SEND_CC_RAW_DATA:
-            if (std::unique_ptr<CPSESendRawPDU> pdu = DecodePDU<CPSESendRawPDU>(pDataPDU, nLen)) {
-                const uint32_t time = pdu->GetTimeStamp();
+        case RVN_PSE_SEND_CC_RAW_DATA: {
+            CRvnVidRawRecord record;
+            if (RvnVidReadRawRecord(pDataPDU, nLen, record)) {
+                const uint32_t time = record.dwTime;
                 m_bPacketAhead = nCtlCmd == RVN_PSE_CTRL_CMD_DISPLAY_DATA && m_bClockTold && time > m_dwDueTime;
                 m_dwPacketTime = time;
-                InputPacket(pdu->GetData(), pdu->GetDataLen(), time);
+                InputPacket(record.pPacket, record.dwLen, time);
                 m_bPacketAhead = false;
             }
             break;
+        }
         default:
             break;
         }

@@ -34,6 +34,19 @@ enum
 constexpr int kRvnVidMaxPanelWidth = 640;
 constexpr int kRvnVidMaxPanelHeight = 480;
 
+// A camera record (RVN_PSE_SEND_CC_RAW_DATA) read in place: the packet
+// points into the record's bytes, which the engine keeps for the call that
+// hands them over, so that it goes on to the channel without a copy.
+struct CRvnVidRawRecord
+{
+    uint32_t dwTime = 0;
+    const uint8_t* pPacket = nullptr;
+    uint32_t dwLen = 0;
+};
+// False where the engine's reader of the record (CPSESendRawPDU) fails: a
+// record cut short, or one whose packet is empty or runs past its end.
+bool RvnVidReadRawRecord(const uint8_t* pData, uint32_t nLen, CRvnVidRawRecord& out);
+
 class CRvnVidPanel : public IRVNCCPSESink, public IRVNPlayCCCtl
 {
 public:

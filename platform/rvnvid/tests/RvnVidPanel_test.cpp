@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -140,6 +141,52 @@ protected:
     VidEngineDouble engine;
     std::unique_ptr<CRvnVidPanel> panel;
 };
+
+// The panel reads a camera record in place: the packet it passes on points
+// into the record's bytes, and the reading agrees with the engine's own
+// reader of the record over whole records, each cut short at every length,
+// and records whose packet is empty or claims more bytes than follow.
+TEST(RvnVidRawRecordTest, ReadsInPlaceAsTheEnginesReaderDoes)
+{
+    std::vector<std::vector<uint8_t>> records;
+    for (const std::string& packet : {std::string("\x80\x60rtp"), std::string(700, '\x5A'), std::string()}) {
+        CPSESendRawPDU pdu;
+        pdu.SetRawInfo(21, 4321, 3);
+        pdu.SetDataInfo(packet.data(), uint32_t(packet.size()));
+        TRVMemoryOutputStream out;
+        TRVDataStream ds(out);
+        pdu.SerializeTo(ds);
+        const TRVStreamBuffer* b = out.GetOutputStreamBuffer();
+        const std::vector<uint8_t> whole(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
+        for (size_t n = 0; n <= whole.size(); ++n)
+            records.emplace_back(whole.begin(), whole.begin() + std::ptrdiff_t(n));
+        std::vector<uint8_t> longer = whole;
+        longer.push_back(0x77);
+        records.push_back(longer);
+    }
+    std::vector<uint8_t> claims = records.back();
+    claims[16] = 0xFF; // the packet's length, little-endian, past the end
+    records.push_back(claims);
+    size_t read = 0;
+    for (const std::vector<uint8_t>& r : records) {
+        SCOPED_TRACE(r.size());
+        CPSESendRawPDU engine;
+        TRVMemoryInputStream in(r.data(), r.size());
+        TRVDataStream ds(in);
+        const bool expected = engine.SerializeFrom(ds) != 0;
+        CRvnVidRawRecord record;
+        ASSERT_EQ(RvnVidReadRawRecord(r.data(), uint32_t(r.size()), record), expected);
+        if (!expected)
+            continue;
+        ++read;
+        EXPECT_EQ(record.dwTime, engine.GetTimeStamp());
+        ASSERT_EQ(record.dwLen, engine.GetDataLen());
+        EXPECT_GE(record.pPacket, r.data());
+        EXPECT_LE(record.pPacket + record.dwLen, r.data() + r.size()) << "the packet is in the record's bytes";
+        EXPECT_TRUE(std::equal(record.pPacket, record.pPacket + record.dwLen, engine.GetData()));
+    }
+    EXPECT_EQ(read, 4u) << "the two packets, whole and with a byte behind";
+}
 
 TEST_F(RvnVidPanelTest, AnswersWindowsFromTheCameraIndex)
 {
