@@ -121,12 +121,12 @@ void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<u
 {
     fill.clear();
     m_bHaveLast = false;
-    std::vector<gormext::CNalSpan> nals;
-    if (!gormext::SplitNalUnits(au, n, nals))
+    m_Nals.clear();
+    if (!gormext::SplitNalUnits(au, n, m_Nals))
         return;
     const uint8_t* slice = nullptr;
     size_t sliceLen = 0;
-    for (const gormext::CNalSpan& nal : nals) {
+    for (const gormext::CNalSpan& nal : m_Nals) {
         const uint8_t* p = au + nal.header;
         const size_t len = nal.end - nal.header;
         gormext::CNalHeader h;

@@ -66,4 +66,6 @@ private:
     // Scalable streams (NAL type 20) are left as they are: a picture of the
     // base layer alone would not stand for the lost ones.
     bool m_bLayered = false;
+    // The NAL units of the unit Before reads, kept from unit to unit.
+    std::vector<gormext::CNalSpan> m_Nals;
 };
