@@ -296,6 +296,55 @@ TEST(PseTimer, PlaySleepsOverTicksWithNothingDueAndKeepsEveryTime)
     EXPECT_LT(wakes, 250);
 }
 
+TEST(PseTimer, PlayFromTheDiscSleepsOverTheProviderTicksAndWakesForACode)
+{
+    // Pictures at 15 a second; 1 s into play, between two ticks, the
+    // provider reports a code (3051, error 21 to the framework), and again
+    // at 2 s.
+    auto setup = [](PseEngineHarness& h) {
+        h.StartInited({1, 6, 20, 21}, 1);
+        h.pfw.events.clear();
+        h.ctrl.HandlePlayCmd(2001, 100000);
+        for (uint32_t i = 0; i < 45; ++i)
+            h.Put(21, 100000 + i * 1000 / 15);
+    };
+    Strings logs[2];
+    int wakes[2] = {0, 0};
+    for (bool bTimer : {false, true}) {
+        PseEngineHarness h;
+        setup(h);
+        const uint32_t start = PseEngineHarness::Clock();
+        std::vector<uint32_t> codesAt = {start + 1007, start + 2013};
+        auto step = [&] {
+            uint32_t period = bTimer ? h.app->GetTickPeriod() : RVN_PSE_TICK_MS;
+            uint32_t next = PseEngineHarness::Clock() + period;
+            while (!codesAt.empty() && codesAt.front() < next) {
+                PseEngineHarness::Clock() = codesAt.front();
+                codesAt.erase(codesAt.begin());
+                h.app->SetProviderStatus(3051);
+                // A timer brought forward fires its new period from now.
+                if (bTimer && h.app->GetTickPeriod() != period) {
+                    period = h.app->GetTickPeriod();
+                    next = PseEngineHarness::Clock() + period;
+                }
+            }
+            PseEngineHarness::Clock() = next;
+            if (bTimer)
+                h.app->OnTimerTick();
+            else
+                h.app->OnIdle();
+        };
+        logs[bTimer] = PlayLog(h, step, start + 3000, &wakes[bTimer]);
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(std::count_if(logs[1].begin(), logs[1].end(), [](const std::string& e) { return e.rfind("error 21", 0) == 0; }),
+              2);
+    EXPECT_EQ(wakes[0], 150);
+    // The ticks of the provider's codes are slept over but for the two that
+    // handle one (waking for every one of them, the timer fired 77 times).
+    EXPECT_LE(wakes[1], 66);
+}
+
 TEST(PseTimer, OnlinePlayBuffersAtTheSameTickNearTheEndOfTheDownload)
 {
     // Online, 40 s downloaded: play from 39.05 s needs buffering once the
