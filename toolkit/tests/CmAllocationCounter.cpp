@@ -1,5 +1,5 @@
-// Counts every allocation through operator new of the benchmark program.
-// Kept apart from the benchmarks so that no call is inlined against these
+// Counts every allocation through operator new of the program it is linked into.
+// Kept apart from the tests and benchmarks so that no call is inlined against these
 // replacements.
 #include <atomic>
 #include <cstdint>
