@@ -45,3 +45,28 @@ void operator delete(void* aPtr, const std::nothrow_t&) noexcept
 {
     std::free(aPtr);
 }
+
+void* operator new[](size_t aSize)
+{
+    return operator new(aSize);
+}
+
+void* operator new[](size_t aSize, const std::nothrow_t& aTag) noexcept
+{
+    return operator new(aSize, aTag);
+}
+
+void operator delete[](void* aPtr) noexcept
+{
+    std::free(aPtr);
+}
+
+void operator delete[](void* aPtr, size_t) noexcept
+{
+    std::free(aPtr);
+}
+
+void operator delete[](void* aPtr, const std::nothrow_t&) noexcept
+{
+    std::free(aPtr);
+}
