@@ -200,7 +200,8 @@ void CRVNPSEApp::WakeForProviderStatus()
     const uint32_t j = (10 - m_dwGlobalTicks % 10) % 10 + 1;
     const uint32_t due = m_dwPeriodStart + j * RVN_PSE_TICK_MS;
     const uint32_t now = Now();
-    if (j > m_dwSleptTicks || int32_t(due - now) <= 0)
+    // A clock set back or forward meanwhile leaves the period as it is.
+    if (j > m_dwSleptTicks || int32_t(due - now) <= 0 || due - now > m_dwSleptTicks * RVN_PSE_TICK_MS)
         return;
     m_timer.Start(due - now, 0);
     m_dwSleptTicks = j - 1;
