@@ -9,12 +9,20 @@
 namespace {
 
 std::atomic<uint64_t> s_nAllocations{0};
+std::atomic<uint64_t> s_nArrayAllocations{0};
 
 }  // namespace
 
+// Allocations through the plain operator new.
 uint64_t CmAllocationCount()
 {
     return s_nAllocations.load();
+}
+
+// Allocations through operator new[] (not in the count above).
+uint64_t CmArrayAllocationCount()
+{
+    return s_nArrayAllocations.load();
 }
 
 void* operator new(size_t aSize)
@@ -48,12 +56,16 @@ void operator delete(void* aPtr, const std::nothrow_t&) noexcept
 
 void* operator new[](size_t aSize)
 {
-    return operator new(aSize);
+    ++s_nArrayAllocations;
+    if (void* p = std::malloc(aSize ? aSize : 1))
+        return p;
+    throw std::bad_alloc();
 }
 
-void* operator new[](size_t aSize, const std::nothrow_t& aTag) noexcept
+void* operator new[](size_t aSize, const std::nothrow_t&) noexcept
 {
-    return operator new(aSize, aTag);
+    ++s_nArrayAllocations;
+    return std::malloc(aSize ? aSize : 1);
 }
 
 void operator delete[](void* aPtr) noexcept

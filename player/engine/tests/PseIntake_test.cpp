@@ -8,8 +8,9 @@
 
 #include "player/engine/tests/PseIntakeSupport.h"
 
-// Allocations through operator new so far (CmAllocationCounter.cpp).
+// Allocations through operator new and new[] so far (CmAllocationCounter.cpp).
 uint64_t CmAllocationCount();
+uint64_t CmArrayAllocationCount();
 
 namespace {
 
@@ -125,9 +126,9 @@ TEST(PseRecords, ARecordIsWrittenInOnePiece)
     e.Register({20, 21});
     const std::vector<uint8_t> payload = Payload(1200, 7);
     e.parser->PackRawDataPDU(payload.data(), 21, uint32_t(payload.size()), 5000, 3, 0);
-    const uint64_t nBefore = CmAllocationCount();
+    const uint64_t nBefore = CmAllocationCount() + CmArrayAllocationCount();
     e.parser->PackRawDataPDU(payload.data(), 21, uint32_t(payload.size()), 5040, 3, 0);
-    EXPECT_EQ(CmAllocationCount() - nBefore, 5u);
+    EXPECT_EQ(CmAllocationCount() + CmArrayAllocationCount() - nBefore, 5u);
 
     e.parser->PackRawDataPDU(payload.data(), 20, uint32_t(payload.size()), 5080, 3, 0);
     ASSERT_EQ(e.modules[20]->pdus.size(), 1u);
