@@ -246,10 +246,10 @@ private:
     uint32_t m_dwFrontGeneration = 0;
     uint32_t m_dwFrontTimeStamp = 0;
     std::atomic<uint32_t> m_dwLastQueueTick{0};
-    // Voice time each channel may still pass to the engine, ms: the steps
+    // Voice time each channel may still pass to the engine, µs: the steps
     // add their length, each packet passed takes its own (recorded voice
     // comes in 20 ms packets as well as 30 ms ones). Playback thread only.
-    uint32_t m_dwDrainCreditMs[kAudioMaxChannels] = {};
+    uint32_t m_dwDrainCreditUs[kAudioMaxChannels] = {};
     // Passes are made by one thread at a time: the module's or the device's.
     std::mutex m_passMutex;
     std::atomic<bool> m_bDevicePassed{false};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/audio/AudioCtrl.h"
+#include "player/audio/VoiceTime.h"
 #include "player/engine/rvn_pse_pdu.h"
 
 namespace {
@@ -55,15 +56,6 @@ void BuildRtp(CRTPPacket& packet, uint8_t bySecond, uint32_t dwTimestamp, uint16
     if (dwPayloadLen)
         std::memcpy(p + RTP_FIXED_HEADER_SIZE, pPayload, dwPayloadLen);
     packet.set_payload_size(static_cast<int32_t>(dwPayloadLen));
-}
-
-// Milliseconds of voice in a payload whose codec says so by its size: G.711
-// (µ-law 0, A-law 8) carries 8 samples a millisecond. 0 for other codecs.
-uint32_t VoiceDurationMs(uint32_t dwPayloadType, int32_t nPayloadBytes)
-{
-    if ((dwPayloadType != 0 && dwPayloadType != 8) || nPayloadBytes <= 0)
-        return 0;
-    return std::min<uint32_t>(std::max<uint32_t>(static_cast<uint32_t>(nPayloadBytes) / 8, 1), 0xFFFF);
 }
 
 }  // namespace
@@ -332,7 +324,11 @@ void CAudioCtrl::QueueOrPlay(uint32_t dwChannel, const CRTPPacket& packet, const
     node->wSequence = packet.get_sequence_number();
     node->pData = data.release();
     node->dwLength = len;
-    node->wDurationMs = static_cast<uint16_t>(VoiceDurationMs(node->byPayloadType, packet.get_payload_size()));
+    const int32_t payloadBytes = packet.get_payload_size();
+    node->dwDurationUs = payloadBytes > 0 ? TrvAudioPayloadDurationUs(node->byPayloadType, packet.get_payload_ptr(),
+                                                                      static_cast<uint32_t>(payloadBytes))
+                                          : 0;
+    node->dwClockHz = TrvAudioTimestampClockHz(node->byPayloadType);
     node->pNext = nullptr;
     queue->Add(node.release());
 }

@@ -288,7 +288,7 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
         CTrvAudioQueue* queue = m_pAudioQueue[ch].get();
         if (!queue)
             continue;
-        uint32_t& credit = m_dwDrainCreditMs[ch];
+        uint32_t& credit = m_dwDrainCreditUs[ch];
         const uint32_t count = queue->GetCount();
         if (!count || queue->IsMinCount()) {
             // Waiting for its fill: no voice time is saved up meanwhile.
@@ -300,13 +300,14 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
         // so the engine gets voice as fast as it plays it whatever the
         // packets' length (a packet of unknown length counts as a step).
         const uint32_t most = count > kAudioQueueMinFill ? count - kAudioQueueMinFill : 1;
-        credit += steps * step;
-        uint32_t cap = kMaxDrainSteps * step;
+        const uint32_t stepUs = step * 1000;
+        credit += steps * stepUs;
+        uint32_t cap = kMaxDrainSteps * stepUs;
         for (uint32_t k = 0; k < most; ++k) {
             AUDIO_DATA* item = queue->CopyFirst();
             if (!item)
                 break;
-            const uint32_t duration = item->wDurationMs ? item->wDurationMs : step;
+            const uint32_t duration = item->dwDurationUs ? item->dwDurationUs : stepUs;
             if (duration > credit) {
                 // A packet longer than the saved-up limit still goes in time.
                 cap = std::max(cap, duration);

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "base/OXConfig.h"
+#include "player/audio/VoiceTime.h"
 
 // ---- locks ----
 
@@ -69,6 +70,15 @@ bool CloselyAfter(uint16_t a, uint16_t b)
 {
     const uint16_t d = static_cast<uint16_t>(b - a);
     return d >= 1 && d <= 16383;
+}
+
+// A packet timed by the next of its source takes its time once that one is
+// linked behind it.
+void TimeByNext(AUDIO_DATA* pNode, const AUDIO_DATA* pNext)
+{
+    if (pNode && pNext && pNode->dwDurationUs == 0 && pNode->dwClockHz != 0 && pNode->dwSource == pNext->dwSource)
+        pNode->dwDurationUs = TrvAudioTimeToNextUs(pNode->dwClockHz, pNode->wSequence, pNode->dwTimestamp,
+                                                   pNext->wSequence, pNext->dwTimestamp);
 }
 
 }  // namespace
@@ -203,6 +213,8 @@ void CTrvAudioQueue::Add(AUDIO_DATA* pNode)
             m_pHead = pNode;
         if (!pCur)
             m_pTail = pNode;
+        TimeByNext(pPrev, pNode);
+        TimeByNext(pNode, pCur);
         drops = AddedLocked();
         if (!bLast)
             m_bOrderedRun = IsOrderedRunLocked();
@@ -219,6 +231,7 @@ void CTrvAudioQueue::Append(AUDIO_DATA* pNode)
         CTrvAudioLock guard(m_lock);
         m_bOrderedRun = GoesLastLocked(pNode);
         pNode->pNext = nullptr;
+        TimeByNext(m_pTail, pNode);
         if (m_pTail)
             m_pTail->pNext = pNode;
         else
@@ -255,7 +268,8 @@ AUDIO_DATA* CTrvAudioQueue::CopyFirst()
     pCopy->pData = pData;
     pCopy->dwLength = dwLength;
     pCopy->byLevel = pFirst->byLevel;
-    pCopy->wDurationMs = pFirst->wDurationMs;
+    pCopy->dwDurationUs = pFirst->dwDurationUs;
+    pCopy->dwClockHz = pFirst->dwClockHz;
     pCopy->pNext = nullptr;
     return pCopy;
 }

@@ -22,7 +22,11 @@ struct AUDIO_DATA
     unsigned char* pData;
     uint32_t dwLength;
     uint8_t byLevel;      // speech level 0 to 9
-    uint16_t wDurationMs; // voice the packet holds; 0 when its codec does not tell
+    uint32_t dwDurationUs; // voice the packet holds, µs; 0 when neither its payload nor its timestamps tell
+    // RTP clock of a packet timed by the next packet of its source (its
+    // payload does not tell its time); 0 for others. Adding that next
+    // packet gives it its time.
+    uint32_t dwClockHz;
     AUDIO_DATA* pNext;
 };
 
