@@ -274,6 +274,25 @@ AUDIO_DATA* CTrvAudioQueue::CopyFirst()
     return pCopy;
 }
 
+AUDIO_DATA* CTrvAudioQueue::TakeFirstWithin(uint32_t dwMaxUs, uint32_t dwUnknownUs, uint32_t& dwDurationUs)
+{
+    CTrvAudioLock guard(m_lock);
+    dwDurationUs = 0;
+    AUDIO_DATA* pFirst = m_pHead;
+    if (m_bMinCount || !pFirst)
+        return nullptr;
+    dwDurationUs = pFirst->dwDurationUs ? pFirst->dwDurationUs : dwUnknownUs;
+    if (dwDurationUs > dwMaxUs)
+        return nullptr;
+    m_pHead = pFirst->pNext;
+    if (!m_pHead)
+        m_pTail = nullptr;
+    pFirst->pNext = nullptr;
+    --m_dwCount;
+    CloseGateLocked();
+    return pFirst;
+}
+
 void CTrvAudioQueue::RemoveFirst()
 {
     CTrvAudioLock guard(m_lock);

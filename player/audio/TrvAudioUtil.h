@@ -92,6 +92,11 @@ public:
     void Append(AUDIO_DATA* pNode);
     // A copy the caller owns (data with delete[], node with delete).
     AUDIO_DATA* CopyFirst();
+    // Unlinks the first packet and hands it to the caller (TrvAudioFreeNode)
+    // when its voice time (dwUnknownUs when it tells none) is at most dwMaxUs;
+    // else null, and dwDurationUs then holds the first's time (0 when
+    // nothing is handed out: empty, or the gate closed).
+    AUDIO_DATA* TakeFirstWithin(uint32_t dwMaxUs, uint32_t dwUnknownUs, uint32_t& dwDurationUs);
     void RemoveFirst();
     AUDIO_DATA* GetFirst();
     AUDIO_DATA* GetNext(AUDIO_DATA* pNode);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/engine/tests/TrvAeAllocCount.h"
 #include "player/audio/tests/AudioCtrlTestUtil.h"
 #include "session/qos/AVSyncController.h"
 #include "tools/converter/tests/RecordingWriter.h"
@@ -351,6 +352,51 @@ TEST(AudioCtrlDrain, PayloadsThatTellNoTimeGoOneAStep)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PassedInASecond(false, c.payloadType, c.payload, c.tsStep), 33u);
     }
+}
+
+TEST(AudioCtrlDrain, APassAllocatesOnlyWhatTheQueueKeeps)
+{
+    if (!TrvAeAllocCount::Available())
+        GTEST_SKIP() << "no allocation counter in this build";
+    // Recorded voice as it comes: a combined block of one 20 ms packet
+    // every 20 ms, passes every 10 ms. Each packet costs the record's
+    // decoded bytes and the queue's node and packet: no scratch packet, no
+    // copy for the drain, no record buffer a pass. (The driver has no kit
+    // channels here, so that the kit double's log does not count.)
+    Fixture f;
+    kit_double::Tick() = 1000;
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    f.ctrl.SetSyncPoint(1000, 1000);
+    f.ctrl.SetLastQueueTick(1000);
+    constexpr uint16_t kPackets = 150;
+    for (uint16_t seq = 0; seq < kPackets; ++seq) {
+        std::string block("\xC1\x00\x00\x5E\xED\x00\x00\x00\x00", 9);
+        block += static_cast<char>(7 + 160);
+        block += '\0';
+        const uint32_t ts = 160u * seq;
+        for (int i = 3; i >= 0; --i)
+            block += static_cast<char>(ts >> (8 * i));
+        block += static_cast<char>(seq >> 8);
+        block += static_cast<char>(seq);
+        block += std::string(160, '\x7F');
+        Deliver(f.ctrl, 20, 0, RVN_PSE_SEND_CC_RAW_DATA, RawPDU(20, 1000 + 20u * seq, 0x40, block));
+    }
+    // The first second fills the queue and grows what passes keep.
+    uint32_t now = 1000;
+    for (; now < 2000; now += 10)
+        f.ctrl.PlaybackPass(now);
+    const uint32_t channel = f.ctrl.GetValidChannelID(0x5EED);
+    const int records = f.ctrl.GetDataTableSize();
+    const uint32_t queued = f.ctrl.GetAudioQueueLen(static_cast<int>(channel));
+    const uint64_t allocations = TrvAeAllocCount::Count();
+    for (; now < 3000; now += 10)
+        f.ctrl.PlaybackPass(now);
+    const uint64_t made = TrvAeAllocCount::Count() - allocations;
+    const uint32_t taken = static_cast<uint32_t>(records - f.ctrl.GetDataTableSize());
+    const uint32_t drained = queued + taken - f.ctrl.GetAudioQueueLen(static_cast<int>(channel));
+    EXPECT_EQ(taken, 50u);
+    EXPECT_GE(drained, 49u);
+    EXPECT_LE(made, 3u * taken) << drained << " drained";
 }
 
 TEST(AudioCtrlDrain, LatePassesMakeUpTheVoiceTheQueueTookMeanwhile)
