@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> payload(data + 1, data + size);
     const uint32_t us = TrvAudioPayloadDurationUs(data[0] & 0x7F, payload.empty() ? nullptr : payload.data(),
                                                   static_cast<uint32_t>(payload.size()));
-    // No byte holds more than 60 ms (a one-byte Opus packet of a 60 ms frame).
-    if (us > payload.size() * 60000)
+    // No byte holds more than 120 ms (a one-byte Opus packet of two empty
+    // 60 ms frames).
+    if (us > payload.size() * 120000)
         __builtin_trap();
     return 0;
 }
