@@ -293,15 +293,10 @@ uint32_t CAudioCtrl::TakeChannel(uint32_t dwUserID)
 
 AUDIO_DATA* CAudioCtrl::NewVoiceNode(uint32_t dwLength, const char* pchCopyTrace)
 {
-    std::unique_ptr<AUDIO_DATA> node(new (std::nothrow) AUDIO_DATA());
-    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[dwLength]);
-    if (!node || !data) {
+    AUDIO_DATA* node = TrvAudioNewNode(dwLength);
+    if (!node)
         OX_TRACE(0, "%s ===> lpData, errno = %d", pchCopyTrace, errno);
-        return nullptr;
-    }
-    node->pData = data.release();
-    node->dwLength = dwLength;
-    return node.release();
+    return node;
 }
 
 void CAudioCtrl::QueueOrPlay(uint32_t dwChannel, AUDIO_DATA* pNode, uint32_t dwPayloadOffset, uint32_t dwPayloadLen)

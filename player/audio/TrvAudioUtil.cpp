@@ -44,10 +44,27 @@ void CTrvAudioCriticalSection::Unlock()
 
 // ---- queue ----
 
+AUDIO_DATA* TrvAudioNewNode(uint32_t dwLength)
+{
+    void* block = ::operator new(sizeof(AUDIO_DATA) + dwLength, std::nothrow);
+    if (!block)
+        return nullptr;
+    AUDIO_DATA* pNode = new (block) AUDIO_DATA();
+    pNode->pData = reinterpret_cast<unsigned char*>(pNode + 1);
+    pNode->dwLength = dwLength;
+    pNode->byDataInNode = 1;
+    return pNode;
+}
+
 void TrvAudioFreeNode(AUDIO_DATA* pNode)
 {
     if (!pNode)
         return;
+    if (pNode->byDataInNode) {
+        pNode->~AUDIO_DATA();
+        ::operator delete(pNode);
+        return;
+    }
     delete[] pNode->pData;
     delete pNode;
 }

@@ -11,8 +11,8 @@
 
 #include "base/OXTick.h"
 
-// One queued audio packet. Node (new) and data (new[]) belong to the queue
-// once added.
+// One queued audio packet. Node (new) and data (new[]), or both in one
+// block (TrvAudioNewNode), belong to the queue once added.
 struct AUDIO_DATA
 {
     uint32_t dwSource;    // RTP synchronisation source; packets are ordered per source
@@ -27,6 +27,7 @@ struct AUDIO_DATA
     // payload does not tell its time); 0 for others. Adding that next
     // packet gives it its time.
     uint32_t dwClockHz;
+    uint8_t byDataInNode; // pData is the rest of the node's own block
     AUDIO_DATA* pNext;
 };
 
@@ -153,6 +154,9 @@ private:
 // A channel queue holds at most this much audio.
 constexpr unsigned long kTrvAudioQueueMaxMs = 20000;
 
+// A zeroed node whose data, of dwLength bytes, lies in the same block: one
+// allocation a packet; null when there is no memory.
+AUDIO_DATA* TrvAudioNewNode(uint32_t dwLength);
 // Frees a node and its data.
 void TrvAudioFreeNode(AUDIO_DATA* pNode);
 

@@ -199,52 +199,6 @@ TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
     EXPECT_EQ(Played(f.kit), before);
 }
 
-TEST(AudioCtrlDrain, TheEngineGetsVoiceAsFastAsItPlays)
-{
-    // The steps of a second on a well filled queue (33 of 30 ms, 50 of
-    // 20 ms) pass as much voice, whatever the packets' length; a packet
-    // whose codec does not tell its length counts as a step.
-    struct Case
-    {
-        const char* name;
-        bool telList;  // 20 ms steps
-        uint32_t bytes, payloadType, played;
-    } const kCases[] = {
-        {"20 ms packets, 30 ms steps", false, 160, 0, 49},
-        {"30 ms packets, 30 ms steps", false, 240, 0, 33},
-        {"10 ms A-law packets, 30 ms steps", false, 80, 8, 99},
-        {"20 ms packets, 20 ms steps", true, 160, 0, 50},
-        {"60 ms packets, 20 ms steps", true, 480, 0, 16},
-        {"unknown codec, 30 ms steps", false, 160, 102, 33},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        Fixture f;
-        ASSERT_EQ(f.ctrl.GetDriver()->CreatePlaybackChannel(5), 5u);
-        if (c.telList) {
-            uint32_t pairs[2] = {0, 1000};
-            f.ctrl.HandleCtlInfo(RVN_PFW_CC_INFO_SESSTIME, 5, 8, reinterpret_cast<uint8_t*>(pairs));
-        }
-        for (uint16_t seq = 0; seq < 200; ++seq) {
-            CRTPPacket packet(static_cast<int32_t>(RTP_FIXED_HEADER_SIZE + c.bytes));
-            packet.set_payload_type(c.payloadType);
-            packet.set_sequence_number(seq);
-            packet.set_timestamp(seq * c.bytes);
-            packet.set_sync_source(0x5EED);
-            packet.set_payload_size(static_cast<int32_t>(c.bytes));
-            f.ctrl.OnStoreCommVoiceData(packet);
-        }
-        const uint32_t channel = f.ctrl.GetValidChannelID(0x5EED);
-        ASSERT_EQ(f.ctrl.GetAudioQueueLen(static_cast<int>(channel)), 200u);
-        f.ctrl.SetLastQueueTick(1000);
-        const size_t before = Played(f.kit);
-        // Passes every 10 ms, as the module's loop makes them.
-        for (uint32_t now = 1010; now <= 2000; now += 10)
-            f.ctrl.CheckAudioQueue(now);
-        EXPECT_EQ(Played(f.kit) - before, c.played);
-    }
-}
-
 namespace {
 
 using Payload = std::vector<uint8_t>;
@@ -287,6 +241,30 @@ size_t PassedInASecond(bool telList, uint32_t payloadType, const Payload& payloa
 }
 
 }  // namespace
+
+TEST(AudioCtrlDrain, TheEngineGetsVoiceAsFastAsItPlays)
+{
+    // The steps of a second on a well filled queue (33 of 30 ms, 50 of
+    // 20 ms) pass as much voice, whatever the packets' length; a packet
+    // whose codec does not tell its length counts as a step.
+    struct Case
+    {
+        const char* name;
+        bool telList;  // 20 ms steps
+        uint32_t bytes, payloadType, played;
+    } const kCases[] = {
+        {"20 ms packets, 30 ms steps", false, 160, 0, 49},
+        {"30 ms packets, 30 ms steps", false, 240, 0, 33},
+        {"10 ms A-law packets, 30 ms steps", false, 80, 8, 99},
+        {"20 ms packets, 20 ms steps", true, 160, 0, 50},
+        {"60 ms packets, 20 ms steps", true, 480, 0, 16},
+        {"unknown codec, 30 ms steps", false, 160, 102, 33},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PassedInASecond(c.telList, c.payloadType, Payload(c.bytes, 0x7F), c.bytes), c.played);
+    }
+}
 
 TEST(AudioCtrlDrain, EveryCodecGoesToTheEngineAsFastAsItPlays)
 {
@@ -360,8 +338,9 @@ TEST(AudioCtrlDrain, APassAllocatesOnlyWhatTheQueueKeeps)
         GTEST_SKIP() << "no allocation counter in this build";
     // Recorded voice as it comes: a combined block of one 20 ms packet
     // every 20 ms, passes every 10 ms. Each packet costs the record's
-    // decoded bytes and the queue's node and packet: no scratch packet, no
-    // copy for the drain, no record buffer a pass. (The driver has no kit
+    // decoded bytes and the queue's node with its packet: no scratch packet, no
+    // copy for the drain, no record buffer a pass, the node and its packet
+    // in one block. (The driver has no kit
     // channels here, so that the kit double's log does not count.)
     Fixture f;
     kit_double::Tick() = 1000;
@@ -396,7 +375,7 @@ TEST(AudioCtrlDrain, APassAllocatesOnlyWhatTheQueueKeeps)
     const uint32_t drained = queued + taken - f.ctrl.GetAudioQueueLen(static_cast<int>(channel));
     EXPECT_EQ(taken, 50u);
     EXPECT_GE(drained, 49u);
-    EXPECT_LE(made, 3u * taken) << drained << " drained";
+    EXPECT_LE(made, 2u * taken) << drained << " drained";
 }
 
 TEST(AudioCtrlDrain, LatePassesMakeUpTheVoiceTheQueueTookMeanwhile)
