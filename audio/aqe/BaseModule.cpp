@@ -1,8 +1,9 @@
 #include "audio/aqe/BaseModule.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
+
+#include "audio/aqe/SampleConvert.h"
 
 namespace {
 
@@ -27,17 +28,6 @@ void MoveBlockPositions(CTrvAeMediaBlock* pBlock, DWORD newRead, DWORD newWrite)
     }
 }
 
-int16_t FloatToShort(float f)
-{
-    if (f > 32767.0f)
-        return 32767;
-    if (f < -32768.0f)
-        return -32768;
-    if (std::isnan(f))
-        return 0;
-    return static_cast<int16_t>(f);
-}
-
 }  // namespace
 
 CBaseModule::CBaseModule()
@@ -45,7 +35,6 @@ CBaseModule::CBaseModule()
       m_PlaybackMuteStatusBase(0), m_CaptureMuteStatusBase(0), m_pInfoShared(nullptr), m_bIsConnected(0),
       m_bIsConnectedBuffer(0), m_nChannelId(-1)
 {
-    m_BufferTmp.resize(AQE_BLOCK_SIZE);
     CM_INFO_TRACE_THIS("[AE AQE Base] CBaseModule::CBaseModule!");
 }
 
@@ -447,15 +436,8 @@ AeResult CBaseModule::ChangeDataType(CTrvAeMediaBlock* pDataBlock, TRVAE_DATA_TY
     if (pProperty->dataType == AE_SHORT_16_TYPE && dstType == AE_FLOAT_32_TYPE) {
         if (2ull * D > C)
             return AQE_ERROR_FAILED;
-        if (m_BufferTmp.size() < D)
-            m_BufferTmp.resize(2ull * D + 100);
-        std::memcpy(m_BufferTmp.data(), pBegin, D);
-        for (DWORD i = 0; i < D / 2; i++) {
-            int16_t s;
-            std::memcpy(&s, m_BufferTmp.data() + 2 * i, sizeof(s));
-            const float f = static_cast<float>(s) + 0.5f;
-            std::memcpy(pBegin + 4 * i, &f, sizeof(f));
-        }
+        // In place: floats s + 0.5 over twice the bytes.
+        trvaqe::ShortsToFloats(pBegin, pBegin, D / 2, 0.5f);
         MoveBlockPositions(pDataBlock, 2 * (R & ~1u), 2 * (D & ~1u));
         pFormat->nAvgBytesPerSec *= 2;
         pFormat->nBlockAlign = 4;
@@ -464,15 +446,7 @@ AeResult CBaseModule::ChangeDataType(CTrvAeMediaBlock* pDataBlock, TRVAE_DATA_TY
         return 0;
     }
     if (pProperty->dataType == AE_FLOAT_32_TYPE && dstType == AE_SHORT_16_TYPE) {
-        if (m_BufferTmp.size() < D)
-            m_BufferTmp.resize(static_cast<size_t>(D) + 100);
-        std::memcpy(m_BufferTmp.data(), pBegin, D);
-        for (DWORD i = 0; i < D / 4; i++) {
-            float f;
-            std::memcpy(&f, m_BufferTmp.data() + 4 * i, sizeof(f));
-            const int16_t s = FloatToShort(f);
-            std::memcpy(pBegin + 2 * i, &s, sizeof(s));
-        }
+        trvaqe::FloatsToShorts(pBegin, pBegin, D / 4);
         MoveBlockPositions(pDataBlock, R / 4 * 2, D / 4 * 2);
         pFormat->nAvgBytesPerSec /= 2;
         pFormat->nBlockAlign = 2;

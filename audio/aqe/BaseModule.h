@@ -135,7 +135,6 @@ private:
     BOOL m_bIsConnected;
     BOOL m_bIsConnectedBuffer;
     int m_nChannelId;
-    std::vector<char> m_BufferTmp;
 };
 
 // A module whose settings live in a record of its own: the parameter

@@ -193,7 +193,11 @@ AeResult CSignalAnalysis_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int l
         }
         if (work.Get() && errSum == 0) {
             CAeComAutoPtr<CTrvAeMediaBlock> out;
-            if (GetStatus() == 1) {
+            if (GetStatus() == 1 && CanMeasureInPlace(work.Get(), len_ms)) {
+                // Only the level is taken: the block itself goes on.
+                out = work;
+                errSum += DoSignalAnalysis(work.Get(), work.Get(), len_ms);
+            } else if (GetStatus() == 1) {
                 out = new CTrvAeMediaBlock(blockSize);
                 CopyMediaBlockInfo(out.Get(), work.Get());
                 TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
@@ -294,6 +298,34 @@ AeResult CSignalAnalysis_Module::Deliver(CTrvAeMediaBlock* pBlock, int len_ms)
     return errSum;
 }
 
+bool CSignalAnalysis_Module::PrepareAnalyser(int rate)
+{
+    // The analyser works in frames of its rate: a new block rate gets a
+    // new set-up rather than frames of the wrong length.
+    if (!m_pSA || m_nSARate != rate) {
+        if (!m_pSA)
+            m_pSA.reset(new (std::nothrow) CTRVSignalAnalysis());
+        if (m_pSA) {
+            std::memset(&m_SAresult, 0, sizeof(m_SAresult));
+            m_pSA->InitializeSignalAnalysis(&m_SAresult, rate);
+            m_nSARate = rate;
+        }
+    }
+    return m_pSA != nullptr;
+}
+
+bool CSignalAnalysis_Module::CanMeasureInPlace(CTrvAeMediaBlock* pBlock, int len_ms)
+{
+    // The microphone's first analysis writes its frames apart from what it
+    // reads; elsewhere the block is measured, not changed, and goes on whole
+    // when it holds len_ms exactly.
+    if (m_place == PRE_PROC_BEFORE_AEC || !pBlock || pBlock->GetProperty()->dataType != AE_FLOAT_32_TYPE)
+        return false;
+    return pBlock->GetLeftLength() == ChangeMsLenToBytes(pBlock, len_ms) &&
+           ChangeMsLenToSamples(pBlock, len_ms) <= 0xffff && IsSampleAligned(pBlock->GetReadPtr(), sizeof(float)) &&
+           PrepareAnalyser(GetSupportSampRate());
+}
+
 AeResult CSignalAnalysis_Module::DoSignalAnalysis(CTrvAeMediaBlock* pDataBlock_in, CTrvAeMediaBlock* pDataBlock_out,
                                                   int len_ms)
 {
@@ -307,8 +339,11 @@ AeResult CSignalAnalysis_Module::DoSignalAnalysis(CTrvAeMediaBlock* pDataBlock_i
     const DWORD lenBytes = ChangeMsLenToBytes(pDataBlock_in, len_ms);
     const DWORD lenSamps = ChangeMsLenToSamples(pDataBlock_in, len_ms);
     const int rate = GetSupportSampRate();
-    if (pDataBlock_in->GetLeftLength() < lenBytes || pDataBlock_out->GetWriteSpace() < lenBytes ||
-        lenSamps > 0xffff || !IsSampleAligned(pDataBlock_in->GetReadPtr(), sizeof(float)) ||
+    // One block as both in and out is measured where it stands.
+    const bool bInPlace = pDataBlock_in == pDataBlock_out;
+    if (pDataBlock_in->GetLeftLength() < lenBytes || (!bInPlace && pDataBlock_out->GetWriteSpace() < lenBytes) ||
+        (bInPlace && m_place == PRE_PROC_BEFORE_AEC) || lenSamps > 0xffff ||
+        !IsSampleAligned(pDataBlock_in->GetReadPtr(), sizeof(float)) ||
         !IsSampleAligned(pDataBlock_out->GetWritePtr(), sizeof(float))) {
         TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE SA] DoSignalAnalysis Error!  pDataBlock_in->GetLeftLength() = "
                                                 << pDataBlock_in->GetLeftLength()
@@ -316,21 +351,11 @@ AeResult CSignalAnalysis_Module::DoSignalAnalysis(CTrvAeMediaBlock* pDataBlock_i
                                                 << pDataBlock_out->GetWriteSpace() << ", len_bytes = " << lenBytes
                                                 << " this=" << (const void*)this);
     } else {
-        // The analyser works in frames of its rate: a new block rate gets a
-        // new set-up rather than frames of the wrong length.
-        if (!m_pSA || m_nSARate != rate) {
-            if (!m_pSA)
-                m_pSA.reset(new (std::nothrow) CTRVSignalAnalysis());
-            if (m_pSA) {
-                std::memset(&m_SAresult, 0, sizeof(m_SAresult));
-                m_pSA->InitializeSignalAnalysis(&m_SAresult, rate);
-                m_nSARate = rate;
-            }
-        }
-        if (m_pSA) {
+        if (PrepareAnalyser(rate)) {
             float* pIn = reinterpret_cast<float*>(const_cast<BYTE*>(pDataBlock_in->GetReadPtr()));
             float* pOut = reinterpret_cast<float*>(pDataBlock_out->GetWritePtr());
-            std::memcpy(pOut, pIn, lenBytes);
+            if (!bInPlace)
+                std::memcpy(pOut, pIn, lenBytes);
             TRVAEAudioProperty* pProperty = pDataBlock_out->GetProperty();
             if (m_place == PRE_PROC_BEFORE_AEC) {
                 m_pSA->SignalAnalysis(static_cast<uint16_t>(lenSamps), pIn, pOut, &m_SAresult, 0);
@@ -357,8 +382,10 @@ AeResult CSignalAnalysis_Module::DoSignalAnalysis(CTrvAeMediaBlock* pDataBlock_i
                 SetPara(AUDIO_LEVEL, &level);
             } else {
                 const float level = m_pSA->ComputePowerLevel(pIn, static_cast<uint16_t>(lenSamps));
-                pDataBlock_in->AdvanceReadPtr(lenBytes);
-                pDataBlock_out->AdvanceWritePtr(lenBytes);
+                if (!bInPlace) {
+                    pDataBlock_in->AdvanceReadPtr(lenBytes);
+                    pDataBlock_out->AdvanceWritePtr(lenBytes);
+                }
                 pProperty->dwEnerge = level;
                 float levelDb = level / 100;
                 SetPara(AUDIO_LEVEL, &levelDb);

@@ -46,7 +46,9 @@ public:
     AeResult SetPlayReceiver(IPlaybackReceiver* pPlaybackReceiver);
     AeResult RmvCaptReceiver(ICaptureReceiver* pCaptureReceiver);
     AeResult RmvPlayReceiver(IPlaybackReceiver* pPlaybackReceiver);
-    // Measures len_ms of in (float) into out.
+    // Measures len_ms of in (float) into out; in and out may be one block,
+    // which is then measured where it stands (not at the microphone's first
+    // analysis, whose frames are written apart from what it reads).
     AeResult DoSignalAnalysis(CTrvAeMediaBlock* pDataBlock_in, CTrvAeMediaBlock* pDataBlock_out, int len_ms);
 
 protected:
@@ -54,6 +56,10 @@ protected:
 
 private:
     AeResult Deliver(CTrvAeMediaBlock* pBlock, int len_ms);
+    // The analyser set up for frames of the rate; false without one.
+    bool PrepareAnalyser(int rate);
+    // Whether the block can be measured where it stands and passed on.
+    bool CanMeasureInPlace(CTrvAeMediaBlock* pBlock, int len_ms);
 
     CSA_Info m_SA_Info;
     CTRVSignalAnalysisstruct m_SAresult;

@@ -13,6 +13,8 @@
 #include <new>
 #include <numeric>
 
+#include "audio/aqe/SampleConvert.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TRV_RESAMPLE_AVX 1
@@ -142,10 +144,46 @@ float CtrvResample::Convolve(int phase, const float* window) const
 }
 
 #if defined(TRV_RESAMPLE_AVX)
+namespace {
+// Eight running sums of h[i] * w[i], sum m over the i with i % 8 == m.
+__attribute__((target("avx"), always_inline)) inline __m256 RunningSums(const float* h, const float* w, int n)
+{
+    __m256 acc = _mm256_setzero_ps();
+    for (int s = 0; s < n; s += 8)
+        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(h + s), _mm256_loadu_ps(w + s)));
+    return acc;
+}
+
+// Outputs m = 0 to 7 from filter phase[m] over the window at j[m] - H, the
+// first n taps (kTaps of them where the count is known when compiling):
+// each output's running sums, the eight outputs' side by side so that none
+// waits for another, then lanes 0 to 3 of each plus lanes 4 to 7 (outputs m
+// and m + 4 in one register), then the neighbours' pairs twice.
+template <int kTaps>
+__attribute__((target("avx"), always_inline)) inline void EightOutputs(const float* bank, int B, const float* base,
+                                                                        int H, const int32_t* j, const int32_t* phase,
+                                                                        int n, float* out)
+{
+    const int taps = kTaps > 0 ? kTaps : n;
+#define TRV_LANE_SUMS(m) RunningSums(bank + (size_t)phase[m] * B, base + ((int64_t)j[m] - H), taps)
+    const __m256 a0 = TRV_LANE_SUMS(0), a1 = TRV_LANE_SUMS(1), a2 = TRV_LANE_SUMS(2), a3 = TRV_LANE_SUMS(3);
+    const __m256 a4 = TRV_LANE_SUMS(4), a5 = TRV_LANE_SUMS(5), a6 = TRV_LANE_SUMS(6), a7 = TRV_LANE_SUMS(7);
+#undef TRV_LANE_SUMS
+    const __m256 q04 = _mm256_add_ps(_mm256_permute2f128_ps(a0, a4, 0x20), _mm256_permute2f128_ps(a0, a4, 0x31));
+    const __m256 q15 = _mm256_add_ps(_mm256_permute2f128_ps(a1, a5, 0x20), _mm256_permute2f128_ps(a1, a5, 0x31));
+    const __m256 q26 = _mm256_add_ps(_mm256_permute2f128_ps(a2, a6, 0x20), _mm256_permute2f128_ps(a2, a6, 0x31));
+    const __m256 q37 = _mm256_add_ps(_mm256_permute2f128_ps(a3, a7, 0x20), _mm256_permute2f128_ps(a3, a7, 0x31));
+    _mm256_storeu_ps(out, _mm256_hadd_ps(_mm256_hadd_ps(q04, q15), _mm256_hadd_ps(q26, q37)));
+}
+}  // namespace
+
 // The same operations in the same order as Locate and Convolve, on 256-bit
 // registers: the eight outputs' times, windows and phases at once, then each
-// output's eight running sums in one register. Multiplies and adds stay
-// apart (no fused steps), so every rounding is Convolve's.
+// output's eight running sums in a register of its own, the eight outputs'
+// sums side by side so that none waits for another, and their ends folded
+// together in Convolve's order ((0 + 4) + (1 + 5)) + ((2 + 6) + (3 + 7)).
+// Multiplies and adds stay apart (no fused steps), so every rounding is
+// Convolve's.
 __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_t minStart, int64_t endStart,
                                                        int inbuflen, float* outbuf, int outbuflen, int k) const
 {
@@ -153,6 +191,7 @@ __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_
     const int H = L / 2;
     const int B = m_nBlocksize;
     const int steps = B / 8;
+    const float* bank = m_pBlockfilt.data();
     const __m256 ratio = _mm256_set1_ps(m_fResample_ratio);
     const __m256 itime = _mm256_set1_ps(m_fItime);
     const __m256 half = _mm256_set1_ps((L & 1) ? 0.5f : 0.0f);
@@ -180,18 +219,17 @@ __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_
         const int64_t last = (int64_t)j[7] - H;
         if (first < minStart || last >= endStart || last + L >= inbuflen)
             break;
-        for (int lane = 0; lane < 8; ++lane) {
-            const float* h = &m_pBlockfilt[(size_t)phase[lane] * B];
+        if (steps == 4)
+            EightOutputs<32>(bank, B, base, H, j, phase, 32, outbuf + k);
+        else
+            EightOutputs<0>(bank, B, base, H, j, phase, 8 * steps, outbuf + k);
+        for (int lane = 0; lane < 8 && 8 * steps < B; ++lane) {
+            const float* h = bank + (size_t)phase[lane] * B;
             const float* w = base + ((int64_t)j[lane] - H);
-            __m256 acc = _mm256_setzero_ps();
-            for (int s = 0; s < steps; ++s)
-                acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(h + 8 * s), _mm256_loadu_ps(w + 8 * s)));
-            const __m128 pairs = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
-            const __m128 quads = _mm_hadd_ps(pairs, pairs);
-            float y = _mm_cvtss_f32(_mm_add_ss(quads, _mm_movehdup_ps(quads)));
+            float y0 = outbuf[k + lane];
             for (int i = 8 * steps; i < B; i++)
-                y += h[i] * w[i];
-            outbuf[k + lane] = y;
+                y0 += h[i] * w[i];
+            outbuf[k + lane] = y0;
         }
     }
     return k;
@@ -288,22 +326,12 @@ int CtrvResample::resample(short* pInbuf, int inbuflen, short* pOutbuf, int outb
         if (!m_pOutbuf)
             return 0;
     }
-    for (int i = 0; i < inbuflen; i++)
-        m_pInbuf[i] = pInbuf[i];
+    ShortsToFloats(pInbuf, m_pInbuf.get(), (size_t)inbuflen, 0.0f);
     const int count = resample(m_pInbuf.get(), inbuflen, m_pOutbuf.get(), outbuflen);
     std::fill(pOutbuf, pOutbuf + (outbuflen - count), (short)0);
-    for (int i = outbuflen - count; i < outbuflen; i++) {
-        const float v = m_pOutbuf[i];
-        // A float stream before may have left NaN in the history.
-        if (std::isnan(v))
-            pOutbuf[i] = 0;
-        else if (v > 32767.0f)
-            pOutbuf[i] = 32767;
-        else if (v < -32768.0f)
-            pOutbuf[i] = -32768;
-        else
-            pOutbuf[i] = (short)v;
-    }
+    // Clipped and truncated; NaN that a float stream before left in the
+    // history comes out as 0.
+    FloatsToShorts(m_pOutbuf.get() + (outbuflen - count), pOutbuf + (outbuflen - count), (size_t)count);
     return outbuflen;
 }
 

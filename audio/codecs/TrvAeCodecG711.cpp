@@ -101,8 +101,32 @@ bool LinearToLaw(unsigned char (*encode)(int), const unsigned char* pSrcData, ui
     return true;
 }
 
-bool LawToLinear(int (*decode)(unsigned char), const unsigned char* pSrcData, uint32_t ulSourceLen,
-                 unsigned char* pDst, uint32_t ulDstBufferSize, uint32_t& ulDecodeLen)
+// The sample of every code, from the law's conversion once: a payload is
+// then decoded by looking its codes up.
+struct LawTable
+{
+    explicit LawTable(int (*decode)(unsigned char))
+    {
+        for (int code = 0; code < 256; ++code)
+            sample[code] = static_cast<int16_t>(decode(static_cast<unsigned char>(code)));
+    }
+    int16_t sample[256];
+};
+
+const LawTable& AlawTable()
+{
+    static const LawTable s_table(alaw2linear);
+    return s_table;
+}
+
+const LawTable& UlawTable()
+{
+    static const LawTable s_table(ulaw2linear);
+    return s_table;
+}
+
+bool LawToLinear(const LawTable& table, const unsigned char* pSrcData, uint32_t ulSourceLen, unsigned char* pDst,
+                 uint32_t ulDstBufferSize, uint32_t& ulDecodeLen)
 {
     if (!pSrcData || !pDst)
         return false;
@@ -110,7 +134,7 @@ bool LawToLinear(int (*decode)(unsigned char), const unsigned char* pSrcData, ui
     if (ulDstBufferSize / 2 < n)
         n = 0;
     for (uint32_t i = 0; i < n; i++)
-        PutSample(pDst, i, decode(pSrcData[i]));
+        PutSample(pDst, i, table.sample[pSrcData[i]]);
     ulDecodeLen = 2 * n;
     return true;
 }
@@ -132,13 +156,13 @@ bool CTrvAeCodecG711::LinearToUlaw(const unsigned char* pSrcData, uint32_t ulSou
 bool CTrvAeCodecG711::AlawToLinear(const unsigned char* pSrcData, uint32_t ulSourceLen, unsigned char* pDst,
                                    uint32_t ulDstBufferSize, uint32_t& ulDecodeLen)
 {
-    return LawToLinear(alaw2linear, pSrcData, ulSourceLen, pDst, ulDstBufferSize, ulDecodeLen);
+    return LawToLinear(AlawTable(), pSrcData, ulSourceLen, pDst, ulDstBufferSize, ulDecodeLen);
 }
 
 bool CTrvAeCodecG711::UlawToLinear(const unsigned char* pSrcData, uint32_t ulSourceLen, unsigned char* pDst,
                                    uint32_t ulDstBufferSize, uint32_t& ulDecodeLen)
 {
-    return LawToLinear(ulaw2linear, pSrcData, ulSourceLen, pDst, ulDstBufferSize, ulDecodeLen);
+    return LawToLinear(UlawTable(), pSrcData, ulSourceLen, pDst, ulDstBufferSize, ulDecodeLen);
 }
 
 extern "C" int32_t CreateG711Codec(ITrvAeCodec** ppCodecInstance, TRVAE_G711_TYPE mode)

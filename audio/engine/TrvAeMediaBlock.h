@@ -3,6 +3,7 @@
 // pool of 12000-byte buffers the blocks take their memory from.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,8 +34,7 @@ public:
     CMyReference& operator=(const CMyReference&) = delete;
 
 private:
-    uint32_t m_uRef = 0;
-    CCmMutexThreadRecursive m_Mutex;
+    std::atomic<uint32_t> m_uRef{0};
 };
 
 enum TRVAE_DATA_TYPE

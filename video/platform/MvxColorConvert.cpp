@@ -564,12 +564,15 @@ __attribute__((target("avx2"))) void ChromaPartsAvx2(size_t half, const uint8_t*
 // sample), each row's luma parts added and packed (the pack is the clamp),
 // the three colours laid out with the fourth byte cleared. The same values
 // as ChromaParts, YuvRow and Interleave4, without the rows in between.
-// Returns how many pixels of each row it laid out.
+// Returns how many pixels of each row it laid out. With bStream and both
+// rows on 32-byte boundaries the pixels are stored past the caches (the
+// caller fences), for an image that another process reads next.
 __attribute__((target("avx2"))) size_t PairRowsToWordsAvx2(size_t w, const uint8_t* y0, const uint8_t* y1,
                                                           const uint8_t* u, const uint8_t* v, uint8_t* d0,
-                                                          uint8_t* d1, bool bRedFirst)
+                                                          uint8_t* d1, bool bRedFirst, bool bStream)
 {
     const __m256i zero = _mm256_setzero_si256();
+    const bool stream = bStream && ((reinterpret_cast<uintptr_t>(d0) | reinterpret_cast<uintptr_t>(d1)) & 31) == 0;
     size_t x = 0;
     for (; x + 32 <= w; x += 32) {
         __m256i cr[2], cg[2], cb[2];
@@ -598,10 +601,15 @@ __attribute__((target("avx2"))) size_t PairRowsToWordsAvx2(size_t w, const uint8
             const __m256i c = _mm256_unpacklo_epi16(pairHigh, lastHigh); // 16-19, 24-27
             const __m256i e = _mm256_unpackhi_epi16(pairHigh, lastHigh); // 20-23, 28-31
             __m256i* out = reinterpret_cast<__m256i*>(ds[row]);
-            _mm256_storeu_si256(out, _mm256_permute2x128_si256(a, bq, 0x20));
-            _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(a, bq, 0x31));
-            _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(c, e, 0x20));
-            _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(c, e, 0x31));
+            const __m256i words[4] = {
+                _mm256_permute2x128_si256(a, bq, 0x20), _mm256_permute2x128_si256(a, bq, 0x31),
+                _mm256_permute2x128_si256(c, e, 0x20), _mm256_permute2x128_si256(c, e, 0x31)};
+            for (int k = 0; k < 4; ++k) {
+                if (stream)
+                    _mm256_stream_si256(out + k, words[k]);
+                else
+                    _mm256_storeu_si256(out + k, words[k]);
+            }
         }
     }
     return x;
@@ -647,7 +655,7 @@ InterleaveFn Interleave(int bytesPerPixel)
 // pair's chroma parts once, then each row's colour planes, then pixel lays
 // them out (three- and four-byte layouts from RgbOrder: 0 red first, 1 blue
 // first, -1 neither, through the vector interleave where there is one).
-template <int DstBpp, class Pixel, int RgbOrder = -1>
+template <int DstBpp, class Pixel, int RgbOrder = -1, bool Stream = false>
 int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pixel pixel)
 {
     if (!FrameOk(width, height, pSrc, pDst, kEvenSides))
@@ -683,7 +691,7 @@ int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pi
         if (pairRows)
             from = PairRowsToWordsAvx2(w, pSrc + size_t(row) * w, pSrc + size_t(row + 1) * w, u, v,
                                        pDst + size_t(row) * w * DstBpp, pDst + size_t(row + 1) * w * DstBpp,
-                                       RgbOrder == 0);
+                                       RgbOrder == 0, Stream);
 #endif
         if (from == w)
             continue;
@@ -701,6 +709,11 @@ int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pi
                 pixel(r[x], g[x], b[x], d);
         }
     }
+#if defined(__SSE2__)
+    // The streamed stores are seen by whoever reads the image next.
+    if (Stream && pairRows)
+        _mm_sfence();
+#endif
     return MVX_S_OK;
 }
 
@@ -961,6 +974,18 @@ MVX_YUV420_ORDERED(YUV420P_to_RGB24, 3, 0, d[0] = r; d[1] = g; d[2] = b)
 MVX_YUV420_ORDERED(YUV420P_to_BGR24, 3, 1, d[0] = b; d[1] = g; d[2] = r)
 MVX_YUV420_ORDERED(YUV420P_to_RGB32, 4, 0, d[0] = r; d[1] = g; d[2] = b; d[3] = 0)
 MVX_YUV420_ORDERED(YUV420P_to_BGR32, 4, 1, d[0] = b; d[1] = g; d[2] = r; d[3] = 0)
+
+int32_t YUV420P_to_BGR32_Streamed(int width, int height, const uint8_t* pSrc, uint8_t* pDst)
+{
+    auto pixel = [](uint8_t r, uint8_t g, uint8_t b, uint8_t* d) {
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+        d[3] = 0;
+    };
+    return Yuv420Walk<4, decltype(pixel), 1, true>(width, height, pSrc, pDst, pixel);
+}
+
 MVX_YUV420(YUV420P_to_RGB16, 2, PutWordLE(d, uint32_t(b >> 3) << 11 | uint32_t(g >> 2) << 5 | r >> 3))
 MVX_YUV420(YUV420P_to_BGR16, 2, PutWordLE(d, uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | b >> 3))
 MVX_YUV420(YUV420P_to_RGB15, 2, PutWordLE(d, uint32_t(b >> 3) << 10 | uint32_t(g >> 3) << 5 | r >> 3))

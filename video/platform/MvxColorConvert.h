@@ -90,6 +90,11 @@ MVX_FRAME_CONVERTER(YUV420P_to_RGB24);
 MVX_FRAME_CONVERTER(YUV420P_to_BGR24);
 MVX_FRAME_CONVERTER(YUV420P_to_RGB32);
 MVX_FRAME_CONVERTER(YUV420P_to_BGR32);
+// YUV420P_to_BGR32's bytes, stored past the caches where the processor
+// allows (AVX2, rows on 32-byte boundaries): for an image that another
+// process (the X server) reads next and this one seldom reads back, whose
+// lines would otherwise be fetched before they are overwritten.
+MVX_FRAME_CONVERTER(YUV420P_to_BGR32_Streamed);
 MVX_FRAME_CONVERTER(YUV420P_to_RGB16);
 MVX_FRAME_CONVERTER(YUV420P_to_BGR16);
 MVX_FRAME_CONVERTER(YUV420P_to_RGB15);

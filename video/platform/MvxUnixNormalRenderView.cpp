@@ -193,8 +193,9 @@ bool CMvxUnixNormalRenderView::ConvertIntoOutput(const VideoFrame& frame)
         frame.height != m_scaleFrame.height || frame.width != m_convtFrame.width ||
         frame.height != m_convtFrame.height || image.bytes_per_line != frame.width * 4)
         return false;
-    return YUV420P_to_BGR32(frame.width, frame.height, frame.data, reinterpret_cast<uint8_t*>(image.data)) ==
-           MVX_S_OK;
+    // The server reads the image next; the next picture overwrites it.
+    return YUV420P_to_BGR32_Streamed(frame.width, frame.height, frame.data,
+                                     reinterpret_cast<uint8_t*>(image.data)) == MVX_S_OK;
 }
 
 void CMvxUnixNormalRenderView::TakeBackFromOutput()

@@ -161,6 +161,50 @@ TEST(BaseModuleTest, FloatToShortClampsAndTruncates)
     EXPECT_EQ(Shorts(b.Get()), (std::vector<int16_t>{32767, -32768, 1, -2, 0, 32767, -32768}));
 }
 
+// Every 16-bit value, and floats of every kind (fractions either side of
+// zero, the rails and beyond, infinities, NaN), over lengths that end
+// anywhere in a group of eight samples: the whole block is converted in
+// place, each sample exactly as the per-sample rule says.
+TEST(BaseModuleTest, TypeChangesOfWholeBlocksFollowThePerSampleRule)
+{
+    Held<CPlainModule> m;
+    std::vector<int16_t> every(65536);
+    for (size_t i = 0; i < every.size(); ++i)
+        every[i] = static_cast<int16_t>(i);
+    for (size_t n : {every.size(), size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{17}, size_t{2999}}) {
+        SCOPED_TRACE(n);
+        const std::vector<int16_t> x(every.begin(), every.begin() + static_cast<std::ptrdiff_t>(n));
+        BlockPtr b = Block16(16000, x, static_cast<uint32_t>(4 * n + 4));
+        ASSERT_EQ(m->ChangeDataType(b.Get(), AE_FLOAT_32_TYPE), 0);
+        const std::vector<float> f = Floats(b.Get());
+        ASSERT_EQ(f.size(), n);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(f[i], static_cast<float>(x[i]) + 0.5f) << i;
+    }
+    const float kSpecial[] = {0.0f,      -0.0f,     0.99f,    -0.99f,    1.5f,     -1.5f,     32766.99f, 32767.0f,
+                              32767.5f,  32768.0f,  -32768.0f, -32768.5f, -32769.0f, 1e9f,    -1e9f,     INFINITY,
+                              -INFINITY, NAN,       -NAN,      12345.67f, -23456.78f};
+    uint32_t lcg = 7;
+    for (size_t n : {size_t{1}, size_t{6}, size_t{8}, size_t{15}, size_t{16}, size_t{23}, size_t{1440}}) {
+        SCOPED_TRACE(n);
+        std::vector<float> x(n);
+        for (size_t i = 0; i < n; ++i) {
+            lcg = lcg * 1664525u + 1013904223u;
+            x[i] = i % 3 == 0 ? kSpecial[(lcg >> 8) % (sizeof(kSpecial) / sizeof(kSpecial[0]))]
+                              : (static_cast<float>(lcg >> 8) / 16777216.0f - 0.5f) * 80000.0f;
+        }
+        BlockPtr b = BlockFloat(16000, x);
+        ASSERT_EQ(m->ChangeDataType(b.Get(), AE_SHORT_16_TYPE), 0);
+        const std::vector<int16_t> s = Shorts(b.Get());
+        ASSERT_EQ(s.size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            const float v = x[i];
+            const int16_t want = v > 32767.0f ? 32767 : v < -32768.0f ? -32768 : std::isnan(v) ? 0 : static_cast<int16_t>(v);
+            ASSERT_EQ(s[i], want) << "float " << v;
+        }
+    }
+}
+
 TEST(BaseModuleTest, WideningWithoutRoomIsRefusedAndLeavesTheBlock)
 {
     Held<CPlainModule> m;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "audio/engine/TrvAeMediaBlock.h"
@@ -96,6 +97,28 @@ TEST(TrvAeMediaBlock, ReferencesCountFromZero)
     EXPECT_EQ(p->AddRef(), 1u);
     EXPECT_EQ(p->AddRef(), 2u);
     EXPECT_EQ(p->Release(), 1u);
+    EXPECT_EQ(p->Release(), 0u);
+}
+
+// Holders on several threads take and drop references at once: the count
+// loses none, and the last release still deletes the block once.
+TEST(TrvAeMediaBlock, ReferencesFromManyThreadsAtOnceAddUp)
+{
+    CTrvAeMediaBlock* p = NewBlock(10);
+    std::vector<std::thread> holders;
+    for (int t = 0; t < 4; ++t)
+        holders.emplace_back([p] {
+            for (int i = 0; i < 100000; ++i) {
+                p->AddRef();
+                p->AddRef();
+                p->Release();
+            }
+        });
+    for (std::thread& t : holders)
+        t.join();
+    EXPECT_EQ(p->AddRef(), 400002u);
+    for (uint32_t left = 400001; left > 0; --left)
+        ASSERT_EQ(p->Release(), left);
     EXPECT_EQ(p->Release(), 0u);
 }
 

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -228,6 +230,38 @@ TEST_F(MvxColorConvert, WideFramesMatchThePixelRules)
                      viaRgba[4 * i + 3];
         EXPECT_EQ(0u, wrong);
     }
+}
+
+// The conversion for an image another process reads stores the same bytes,
+// whether its rows start on the boundaries its stores past the caches need
+// (a shared-memory image's do) or not, whole vector steps or not.
+TEST_F(MvxColorConvert, StreamedBgr32IsTheSameConversion)
+{
+    std::mt19937 random(20261219);
+    struct Case
+    {
+        int width, height;
+        size_t offset;  // of the target from a 64-byte boundary
+    } const kCases[] = {{640, 360, 0}, {640, 8, 4}, {530, 6, 0}, {64, 4, 32}, {38, 6, 0}, {2, 2, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.offset);
+        const size_t pixels = size_t(c.width) * c.height;
+        std::vector<uint8_t> frame(pixels * 3 / 2);
+        for (uint8_t& b : frame)
+            b = uint8_t(random());
+        std::vector<uint8_t> want(pixels * 4, 0xEE);
+        ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR32(c.width, c.height, frame.data(), want.data()));
+        std::unique_ptr<uint8_t, decltype(&free)> block(
+            static_cast<uint8_t*>(aligned_alloc(64, (pixels * 4 + c.offset + 63) / 64 * 64)), &free);
+        ASSERT_TRUE(block);
+        uint8_t* target = block.get() + c.offset;
+        memset(target, 0xEE, pixels * 4);
+        ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR32_Streamed(c.width, c.height, frame.data(), target));
+        EXPECT_EQ(0, memcmp(want.data(), target, pixels * 4));
+    }
+    uint8_t one[16] = {};
+    EXPECT_EQ(MVX_E_INVALIDARG, YUV420P_to_BGR32_Streamed(3, 2, one, one));
+    EXPECT_EQ(MVX_E_INVALIDARG, YUV420P_to_BGR32_Streamed(2, 2, nullptr, one));
 }
 
 // A 2x2 I420 frame of one colour (Y 81, U 90, V 240: red 254,0,0) in every
