@@ -1,6 +1,8 @@
 // Timer queue logic and its ordered-list store.
 #include "toolkit/CmTimerQueueBase.h"
 
+#include <iterator>
+
 #include "toolkit/CmReferenceControl.h"
 #include "toolkit/CmTrace.h"
 
@@ -128,14 +130,14 @@ int CCmTimerQueueOrderedList::PushNode_l(const CNode& aNode)
     while (it != m_Nodes.end()) {
         if (it->m_pEh == aNode.m_pEh) {
             CM_ASSERTE(!bFoundEqual);
-            it = m_Nodes.erase(it);
+            it = RemoveNode_l(it);
             bFoundEqual = true;
             if (bInserted)
                 break;
             continue;
         }
         if (!bInserted && it->m_tvExpired >= aNode.m_tvExpired) {
-            m_Nodes.insert(it, aNode);
+            InsertNode_l(it, aNode);
             bInserted = true;
             if (bFoundEqual)
                 break;
@@ -143,7 +145,7 @@ int CCmTimerQueueOrderedList::PushNode_l(const CNode& aNode)
         ++it;
     }
     if (!bInserted)
-        m_Nodes.push_back(aNode);
+        InsertNode_l(m_Nodes.end(), aNode);
     EnsureSorted();
     return bFoundEqual ? 1 : 0;
 }
@@ -152,7 +154,7 @@ int CCmTimerQueueOrderedList::EraseNode_l(ICmTimerHandler* aEh)
 {
     for (auto it = m_Nodes.begin(); it != m_Nodes.end(); ++it) {
         if (it->m_pEh == aEh) {
-            m_Nodes.erase(it);
+            RemoveNode_l(it);
             return 0;
         }
     }
@@ -164,7 +166,7 @@ int CCmTimerQueueOrderedList::RePushNode_l(const CNode& aNode)
     auto it = m_Nodes.begin();
     while (it != m_Nodes.end() && it->m_tvExpired < aNode.m_tvExpired)
         ++it;
-    m_Nodes.insert(it, aNode);
+    InsertNode_l(it, aNode);
     return 0;
 }
 
@@ -172,8 +174,27 @@ int CCmTimerQueueOrderedList::PopFirstNode_l(CNode& aNode)
 {
     CM_ASSERTE_RETURN(!m_Nodes.empty(), -1);
     aNode = m_Nodes.front();
-    m_Nodes.pop_front();
+    RemoveNode_l(m_Nodes.begin());
     return 0;
+}
+
+void CCmTimerQueueOrderedList::InsertNode_l(std::list<CNode>::iterator aPos, const CNode& aNode)
+{
+    if (m_Spare.empty()) {
+        m_Nodes.insert(aPos, aNode);
+        return;
+    }
+    m_Spare.front() = aNode;
+    m_Nodes.splice(aPos, m_Spare, m_Spare.begin());
+}
+
+std::list<CCmTimerQueueBase::CNode>::iterator CCmTimerQueueOrderedList::RemoveNode_l(std::list<CNode>::iterator aPos)
+{
+    if (m_Spare.size() >= kSpareNodes)
+        return m_Nodes.erase(aPos);
+    auto next = std::next(aPos);
+    m_Spare.splice(m_Spare.begin(), m_Nodes, aPos);
+    return next;
 }
 
 int CCmTimerQueueOrderedList::GetEarliestTime_l(CCmTimeValue& aEarliest) const

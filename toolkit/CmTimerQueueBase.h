@@ -87,6 +87,17 @@ protected:
 
 private:
     void EnsureSorted();
+    // Links aNode in before aPos, in a list node kept from an earlier
+    // removal when there is one.
+    void InsertNode_l(std::list<CNode>::iterator aPos, const CNode& aNode);
+    // Moves the list node at aPos to the spare nodes (or frees it when
+    // enough are kept); the next node.
+    std::list<CNode>::iterator RemoveNode_l(std::list<CNode>::iterator aPos);
 
     std::list<CNode> m_Nodes;
+    // List nodes of removed timers, reused by the next insertions: a
+    // periodic timer's firing moves its node within the queue instead of
+    // freeing and allocating one.
+    std::list<CNode> m_Spare;
+    static constexpr size_t kSpareNodes = 16;
 };

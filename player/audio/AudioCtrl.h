@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "audio/convert/DataTable.h"
 #include "audio/convert/EncryptInfo.h"
@@ -23,6 +24,7 @@
 #include "player/audio/OXG711Codec.h"
 #include "player/audio/TrvAudioGIPSChannel.h"
 #include "player/audio/TrvAudioUtil.h"
+#include "player/engine/rvn_pse_pdu.h"
 #include "player/framework/rvn_pfw_interface.h"
 
 class IMmAVSyncController;
@@ -184,7 +186,20 @@ private:
     // Channel of a packet's owner: takes one and resets it when the owner
     // had none; kAudioMaxChannels when there is no channel.
     uint32_t TakeChannel(uint32_t dwUserID);
-    void QueueOrPlay(uint32_t dwChannel, const CRTPPacket& packet, const char* pchCopyTrace);
+    // A queue node with room for an RTP packet of dwLength bytes; null
+    // (traced) when there is no memory.
+    AUDIO_DATA* NewVoiceNode(uint32_t dwLength, const char* pchCopyTrace);
+    // Queues the node's RTP packet on the channel, its fields and voice time
+    // read from its bytes (or plays it at once without a queue); the node is
+    // the queue's or freed.
+    void QueueOrPlay(uint32_t dwChannel, AUDIO_DATA* pNode, uint32_t dwPayloadOffset, uint32_t dwPayloadLen);
+    // Queues a version-2 RTP packet of the given second header byte
+    // (marker and payload type), fields and payload.
+    void QueueVoice(uint32_t dwChannel, uint8_t bySecond, uint32_t dwTimestamp, uint16_t wSequence, uint32_t dwSource,
+                    const uint8_t* pPayload, uint32_t dwPayloadLen, const char* pchCopyTrace);
+    // A packet of a combined voice block, on its owner's channel.
+    void StoreCommVoice(uint8_t bySecond, uint32_t dwTimestamp, uint16_t wSequence, uint32_t dwSource,
+                        const uint8_t* pPayload, uint32_t dwPayloadLen);
     void EmptyDataTable();
     int LoadNeighbour(const char* pchFile, const char* pchEntry, const char* pchTag, void*& hLib, void*& pfn);
     static void CloseNeighbour(void*& hLib);
@@ -243,13 +258,18 @@ private:
     // emptied (the generation moves), so the next passes do not copy and
     // read it again.
     bool m_bFrontWaits = false;
+    // The record a pass reads, as copied and as decoded (passes are made
+    // one at a time); a waiting front record stays decoded in it.
+    std::vector<unsigned char> m_passRecord;
+    CPSESendRawPDU m_passPdu{RVN_PSE_PDU_VERSION_01};
+    DWORD m_dwFrontSession = 0;
     uint32_t m_dwFrontGeneration = 0;
     uint32_t m_dwFrontTimeStamp = 0;
     std::atomic<uint32_t> m_dwLastQueueTick{0};
-    // Voice time each channel may still pass to the engine, ms: the steps
+    // Voice time each channel may still pass to the engine, µs: the steps
     // add their length, each packet passed takes its own (recorded voice
     // comes in 20 ms packets as well as 30 ms ones). Playback thread only.
-    uint32_t m_dwDrainCreditMs[kAudioMaxChannels] = {};
+    uint32_t m_dwDrainCreditUs[kAudioMaxChannels] = {};
     // Passes are made by one thread at a time: the module's or the device's.
     std::mutex m_passMutex;
     std::atomic<bool> m_bDevicePassed{false};

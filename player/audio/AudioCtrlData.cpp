@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/audio/AudioCtrl.h"
+#include "player/audio/VoiceTime.h"
 #include "player/engine/rvn_pse_pdu.h"
 
 namespace {
@@ -41,29 +42,12 @@ uint16_t ReadBE16(const uint8_t* p)
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 
-// A version-2 RTP packet of header fields and payload.
-void BuildRtp(CRTPPacket& packet, uint8_t bySecond, uint32_t dwTimestamp, uint16_t wSequence, uint32_t dwSource,
-              const uint8_t* pPayload, uint32_t dwPayloadLen)
+void WriteBE32(uint8_t* p, uint32_t v)
 {
-    uint8_t* p = packet.get_buffer();
-    std::memset(p, 0, RTP_FIXED_HEADER_SIZE);
-    packet.set_version(2);
-    p[1] = bySecond;
-    packet.set_timestamp(dwTimestamp);
-    packet.set_sequence_number(wSequence);
-    packet.set_sync_source(dwSource);
-    if (dwPayloadLen)
-        std::memcpy(p + RTP_FIXED_HEADER_SIZE, pPayload, dwPayloadLen);
-    packet.set_payload_size(static_cast<int32_t>(dwPayloadLen));
-}
-
-// Milliseconds of voice in a payload whose codec says so by its size: G.711
-// (µ-law 0, A-law 8) carries 8 samples a millisecond. 0 for other codecs.
-uint32_t VoiceDurationMs(uint32_t dwPayloadType, int32_t nPayloadBytes)
-{
-    if ((dwPayloadType != 0 && dwPayloadType != 8) || nPayloadBytes <= 0)
-        return 0;
-    return std::min<uint32_t>(std::max<uint32_t>(static_cast<uint32_t>(nPayloadBytes) / 8, 1), 0xFFFF);
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
 }
 
 }  // namespace
@@ -307,34 +291,62 @@ uint32_t CAudioCtrl::TakeChannel(uint32_t dwUserID)
     return channel;
 }
 
-void CAudioCtrl::QueueOrPlay(uint32_t dwChannel, const CRTPPacket& packet, const char* pchCopyTrace)
+AUDIO_DATA* CAudioCtrl::NewVoiceNode(uint32_t dwLength, const char* pchCopyTrace)
+{
+    AUDIO_DATA* node = TrvAudioNewNode(dwLength);
+    if (!node)
+        OX_TRACE(0, "%s ===> lpData, errno = %d", pchCopyTrace, errno);
+    return node;
+}
+
+void CAudioCtrl::QueueOrPlay(uint32_t dwChannel, AUDIO_DATA* pNode, uint32_t dwPayloadOffset, uint32_t dwPayloadLen)
 {
     const int i = static_cast<int>(dwChannel);
-    const uint32_t len = static_cast<uint32_t>(packet.get_packet_size());
     CTrvAudioQueue* queue = GetAudioQueue(i);
     if (!queue) {
         if (m_pGIPSChannel) {
             m_pGIPSChannel->StartPlayback(i);
-            m_pGIPSChannel->Playback(i, packet.get_buffer(), len);
+            m_pGIPSChannel->Playback(i, pNode->pData, pNode->dwLength);
         }
+        TrvAudioFreeNode(pNode);
         return;
     }
-    std::unique_ptr<AUDIO_DATA> node(new (std::nothrow) AUDIO_DATA());
-    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[len]);
-    if (!node || !data) {
-        OX_TRACE(0, "%s ===> lpData, errno = %d", pchCopyTrace, errno);
+    const uint8_t* rtp = pNode->pData;
+    if (pNode->dwLength < RTP_FIXED_HEADER_SIZE) {
+        TrvAudioFreeNode(pNode);
         return;
     }
-    std::memcpy(data.get(), packet.get_buffer(), len);
-    node->dwSource = packet.get_sync_source();
-    node->byPayloadType = static_cast<uint8_t>(packet.get_payload_type());
-    node->dwTimestamp = packet.get_timestamp();
-    node->wSequence = packet.get_sequence_number();
-    node->pData = data.release();
-    node->dwLength = len;
-    node->wDurationMs = static_cast<uint16_t>(VoiceDurationMs(node->byPayloadType, packet.get_payload_size()));
-    node->pNext = nullptr;
-    queue->Add(node.release());
+    pNode->dwSource = ReadBE32(rtp + 8);
+    pNode->byPayloadType = rtp[1] & 0x7F;
+    pNode->dwTimestamp = ReadBE32(rtp + 4);
+    pNode->wSequence = ReadBE16(rtp + 2);
+    pNode->dwDurationUs = dwPayloadLen ? TrvAudioPayloadDurationUs(pNode->byPayloadType, rtp + dwPayloadOffset,
+                                                                   dwPayloadLen)
+                                       : 0;
+    pNode->dwClockHz = TrvAudioTimestampClockHz(pNode->byPayloadType);
+    pNode->pNext = nullptr;
+    queue->Add(pNode);
+}
+
+void CAudioCtrl::QueueVoice(uint32_t dwChannel, uint8_t bySecond, uint32_t dwTimestamp, uint16_t wSequence,
+                            uint32_t dwSource, const uint8_t* pPayload, uint32_t dwPayloadLen,
+                            const char* pchCopyTrace)
+{
+    // The packet is written where the queue keeps it: a version-2 header of
+    // the fields, then the payload.
+    AUDIO_DATA* node = NewVoiceNode(RTP_FIXED_HEADER_SIZE + dwPayloadLen, pchCopyTrace);
+    if (!node)
+        return;
+    uint8_t* p = node->pData;
+    p[0] = 0x80;
+    p[1] = bySecond;
+    p[2] = static_cast<uint8_t>(wSequence >> 8);
+    p[3] = static_cast<uint8_t>(wSequence);
+    WriteBE32(p + 4, dwTimestamp);
+    WriteBE32(p + 8, dwSource);
+    if (dwPayloadLen)
+        std::memcpy(p + RTP_FIXED_HEADER_SIZE, pPayload, dwPayloadLen);
+    QueueOrPlay(dwChannel, node, RTP_FIXED_HEADER_SIZE, dwPayloadLen);
 }
 
 void CAudioCtrl::OnStoreCommVoiceData(CRTPPacket& packet)
@@ -342,7 +354,24 @@ void CAudioCtrl::OnStoreCommVoiceData(CRTPPacket& packet)
     const uint32_t channel = TakeChannel(packet.get_sync_source());
     if (channel >= kAudioMaxChannels)
         return;
-    QueueOrPlay(channel, packet, "CMMAudioClientCtrl::OnDataVoipPacket");
+    const uint32_t len = static_cast<uint32_t>(packet.get_packet_size());
+    AUDIO_DATA* node = NewVoiceNode(len, "CMMAudioClientCtrl::OnDataVoipPacket");
+    if (!node)
+        return;
+    std::memcpy(node->pData, packet.get_buffer(), len);
+    const int32_t payload = packet.get_payload_size();
+    QueueOrPlay(channel, node, static_cast<uint32_t>(packet.get_header_size()),
+                payload > 0 ? static_cast<uint32_t>(payload) : 0);
+}
+
+void CAudioCtrl::StoreCommVoice(uint8_t bySecond, uint32_t dwTimestamp, uint16_t wSequence, uint32_t dwSource,
+                                const uint8_t* pPayload, uint32_t dwPayloadLen)
+{
+    const uint32_t channel = TakeChannel(dwSource);
+    if (channel >= kAudioMaxChannels)
+        return;
+    QueueVoice(channel, bySecond, dwTimestamp, wSequence, dwSource, pPayload, dwPayloadLen,
+               "CMMAudioClientCtrl::OnDataVoipPacket");
 }
 
 void CAudioCtrl::OnStoreTelVoiceData(const uint8_t* pData, uint32_t dwLength)
@@ -362,9 +391,7 @@ void CAudioCtrl::OnStoreTelVoiceData(const uint8_t* pData, uint32_t dwLength)
         m_channelInfo[channel].dwRtpTimeStamp += dwLength;
         m_channelInfo[channel].wRtpSequence = static_cast<uint16_t>(seq + 1);
     }
-    CRTPPacket packet(static_cast<int32_t>(RTP_FIXED_HEADER_SIZE + dwLength));
-    BuildRtp(packet, 0, ts, seq, kAudioTelSyncSource, pData, dwLength);
-    QueueOrPlay(channel, packet, "CMMHybridClientCtrl::Beep");
+    QueueVoice(channel, 0, ts, seq, kAudioTelSyncSource, pData, dwLength, "CMMHybridClientCtrl::Beep");
 }
 
 void CAudioCtrl::OnReceivedCmd(uint32_t /*dwLength*/, const uint8_t* /*pData*/)
@@ -394,11 +421,8 @@ void CAudioCtrl::OnReceivedVoice(uint32_t dwLength, const uint8_t* pData)
             const uint32_t len = pData[pos];
             if (len < 7 || pos + 1 + len > dwLength)
                 break;
-            const uint32_t payload = len - 7;
-            CRTPPacket packet(static_cast<int32_t>(RTP_FIXED_HEADER_SIZE + payload));
-            BuildRtp(packet, pData[pos + 1], ReadBE32(pData + pos + 2), ReadBE16(pData + pos + 6), source,
-                     pData + pos + 8, payload);
-            OnStoreCommVoiceData(packet);
+            StoreCommVoice(pData[pos + 1], ReadBE32(pData + pos + 2), ReadBE16(pData + pos + 6), source,
+                           pData + pos + 8, len - 7);
             pos += 1 + len;
         }
         if (count && syncTs)
@@ -446,10 +470,8 @@ void CAudioCtrl::OnReceivedVoice(uint32_t dwLength, const uint8_t* pData)
                 ulaw[s] = m_pG711Codec[channel] ? static_cast<uint8_t>(m_pG711Codec[channel]->Encode(pcm[s]))
                                                 : static_cast<uint8_t>(0xFF);
         }
-        CRTPPacket packet(static_cast<int32_t>(RTP_FIXED_HEADER_SIZE + kG7231FrameSamples));
-        BuildRtp(packet, 0, ts + kG7231FrameSamples * i, static_cast<uint16_t>(seq * 2 + i), source, ulaw,
-                 kG7231FrameSamples);
-        QueueOrPlay(channel, packet, "CMMAudioClientCtrl::OnDataVoipPacket");
+        QueueVoice(channel, 0, ts + kG7231FrameSamples * i, static_cast<uint16_t>(seq * 2 + i), source, ulaw,
+                   kG7231FrameSamples, "CMMAudioClientCtrl::OnDataVoipPacket");
         frame += size[i];
     }
 }

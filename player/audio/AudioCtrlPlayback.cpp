@@ -213,7 +213,8 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
 {
     if (!m_bPlaying)
         return;
-    std::vector<unsigned char> entry;
+    // The pass's copy of the front record keeps its room from pass to pass.
+    std::vector<unsigned char>& entry = m_passRecord;
     DWORD sessionId = 0, unused = 0;
     uint32_t generation;
     {
@@ -227,23 +228,36 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
         return ts >= m_dwPlayFromTime && pseSync && localSync &&
                static_cast<int32_t>(dwNow - localSync) < static_cast<int32_t>(ts - pseSync);
     };
-    if (m_bFrontWaits && m_dwFrontGeneration == generation && waits(m_dwFrontTimeStamp))
+    // The front record that waited at an earlier pass is still decoded in
+    // the pass's record: it is read once, when it comes to the front.
+    bool kept = m_bFrontWaits && m_dwFrontGeneration == generation;
+    if (kept && waits(m_dwFrontTimeStamp))
         return;
     m_bFrontWaits = false;
-    while (m_dataTable.CopyFirst(entry, sessionId, unused)) {
-        CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
-        TRVMemoryInputStream in(entry.data(), entry.size());
-        TRVDataStream ds(in);
-        const bool decoded = pdu.SerializeFrom(ds) != 0;
-        if (!decoded)
-            OX_TRACE(0, "CAudioCtrl::SyncPlayback ===> CPSESendRawPDU, bad record of %u bytes",
-                     static_cast<unsigned>(entry.size()));
+    CPSESendRawPDU& pdu = m_passPdu;
+    for (;;) {
+        bool decoded = true;
+        if (kept) {
+            sessionId = m_dwFrontSession;
+            kept = false;
+        } else {
+            if (!m_dataTable.CopyFirst(entry, sessionId, unused))
+                break;
+            // Every field and the data are read again from the copy.
+            TRVMemoryInputStream in(entry.data(), entry.size());
+            TRVDataStream ds(in);
+            decoded = pdu.SerializeFrom(ds) != 0;
+            if (!decoded)
+                OX_TRACE(0, "CAudioCtrl::SyncPlayback ===> CPSESendRawPDU, bad record of %u bytes",
+                         static_cast<unsigned>(entry.size()));
+        }
         const uint32_t ts = pdu.GetTimeStamp();
         const bool late = ts < m_dwPlayFromTime;
         if (decoded && waits(ts)) {
             m_bFrontWaits = true;
             m_dwFrontGeneration = generation;
             m_dwFrontTimeStamp = ts;
+            m_dwFrontSession = sessionId;
             return;
         }
         // A record that cannot be read is removed like a late one.
@@ -288,7 +302,7 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
         CTrvAudioQueue* queue = m_pAudioQueue[ch].get();
         if (!queue)
             continue;
-        uint32_t& credit = m_dwDrainCreditMs[ch];
+        uint32_t& credit = m_dwDrainCreditUs[ch];
         const uint32_t count = queue->GetCount();
         if (!count || queue->IsMinCount()) {
             // Waiting for its fill: no voice time is saved up meanwhile.
@@ -300,17 +314,16 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
         // so the engine gets voice as fast as it plays it whatever the
         // packets' length (a packet of unknown length counts as a step).
         const uint32_t most = count > kAudioQueueMinFill ? count - kAudioQueueMinFill : 1;
-        credit += steps * step;
-        uint32_t cap = kMaxDrainSteps * step;
+        const uint32_t stepUs = step * 1000;
+        credit += steps * stepUs;
+        uint32_t cap = kMaxDrainSteps * stepUs;
         for (uint32_t k = 0; k < most; ++k) {
-            AUDIO_DATA* item = queue->CopyFirst();
-            if (!item)
-                break;
-            const uint32_t duration = item->wDurationMs ? item->wDurationMs : step;
-            if (duration > credit) {
+            // The packet itself leaves the queue, no copy of it.
+            uint32_t duration = 0;
+            AUDIO_DATA* item = queue->TakeFirstWithin(credit, stepUs, duration);
+            if (!item) {
                 // A packet longer than the saved-up limit still goes in time.
                 cap = std::max(cap, duration);
-                TrvAudioFreeNode(item);
                 break;
             }
             credit -= duration;
@@ -318,7 +331,6 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
                 m_pGIPSChannel->StartPlayback(static_cast<int>(ch));
                 m_pGIPSChannel->Playback(static_cast<int>(ch), item->pData, item->dwLength);
             }
-            queue->RemoveFirst();
             TrvAudioFreeNode(item);
         }
         // What the queue's excess did not take is not saved up beyond the

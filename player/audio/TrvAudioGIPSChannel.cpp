@@ -278,8 +278,14 @@ int CTrvAudioGIPSChannel::CheckSync()
 void CTrvAudioGIPSChannel::OnTimer()
 {
     SilencePlayback();
-    SetPlaybackMute(m_bReqPlaybackMute.load());
-    SetRecordMute(m_bReqRecordMute.load());
+    // Only a request not yet applied needs the setters (and their locks);
+    // this thread is the one that applies them.
+    const int32_t playbackMute = m_bReqPlaybackMute.load();
+    if (playbackMute != m_bPlaybackMute.load())
+        SetPlaybackMute(playbackMute);
+    const int32_t recordMute = m_bReqRecordMute.load();
+    if (recordMute != m_bRecordMute.load())
+        SetRecordMute(recordMute);
 }
 
 // ---- playback channels ----

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "base/OXConfig.h"
+#include "player/audio/VoiceTime.h"
 
 // ---- locks ----
 
@@ -43,10 +44,27 @@ void CTrvAudioCriticalSection::Unlock()
 
 // ---- queue ----
 
+AUDIO_DATA* TrvAudioNewNode(uint32_t dwLength)
+{
+    void* block = ::operator new(sizeof(AUDIO_DATA) + dwLength, std::nothrow);
+    if (!block)
+        return nullptr;
+    AUDIO_DATA* pNode = new (block) AUDIO_DATA();
+    pNode->pData = reinterpret_cast<unsigned char*>(pNode + 1);
+    pNode->dwLength = dwLength;
+    pNode->byDataInNode = 1;
+    return pNode;
+}
+
 void TrvAudioFreeNode(AUDIO_DATA* pNode)
 {
     if (!pNode)
         return;
+    if (pNode->byDataInNode) {
+        pNode->~AUDIO_DATA();
+        ::operator delete(pNode);
+        return;
+    }
     delete[] pNode->pData;
     delete pNode;
 }
@@ -69,6 +87,15 @@ bool CloselyAfter(uint16_t a, uint16_t b)
 {
     const uint16_t d = static_cast<uint16_t>(b - a);
     return d >= 1 && d <= 16383;
+}
+
+// A packet timed by the next of its source takes its time once that one is
+// linked behind it.
+void TimeByNext(AUDIO_DATA* pNode, const AUDIO_DATA* pNext)
+{
+    if (pNode && pNext && pNode->dwDurationUs == 0 && pNode->dwClockHz != 0 && pNode->dwSource == pNext->dwSource)
+        pNode->dwDurationUs = TrvAudioTimeToNextUs(pNode->dwClockHz, pNode->wSequence, pNode->dwTimestamp,
+                                                   pNext->wSequence, pNext->dwTimestamp);
 }
 
 }  // namespace
@@ -203,6 +230,8 @@ void CTrvAudioQueue::Add(AUDIO_DATA* pNode)
             m_pHead = pNode;
         if (!pCur)
             m_pTail = pNode;
+        TimeByNext(pPrev, pNode);
+        TimeByNext(pNode, pCur);
         drops = AddedLocked();
         if (!bLast)
             m_bOrderedRun = IsOrderedRunLocked();
@@ -219,6 +248,7 @@ void CTrvAudioQueue::Append(AUDIO_DATA* pNode)
         CTrvAudioLock guard(m_lock);
         m_bOrderedRun = GoesLastLocked(pNode);
         pNode->pNext = nullptr;
+        TimeByNext(m_pTail, pNode);
         if (m_pTail)
             m_pTail->pNext = pNode;
         else
@@ -255,9 +285,29 @@ AUDIO_DATA* CTrvAudioQueue::CopyFirst()
     pCopy->pData = pData;
     pCopy->dwLength = dwLength;
     pCopy->byLevel = pFirst->byLevel;
-    pCopy->wDurationMs = pFirst->wDurationMs;
+    pCopy->dwDurationUs = pFirst->dwDurationUs;
+    pCopy->dwClockHz = pFirst->dwClockHz;
     pCopy->pNext = nullptr;
     return pCopy;
+}
+
+AUDIO_DATA* CTrvAudioQueue::TakeFirstWithin(uint32_t dwMaxUs, uint32_t dwUnknownUs, uint32_t& dwDurationUs)
+{
+    CTrvAudioLock guard(m_lock);
+    dwDurationUs = 0;
+    AUDIO_DATA* pFirst = m_pHead;
+    if (m_bMinCount || !pFirst)
+        return nullptr;
+    dwDurationUs = pFirst->dwDurationUs ? pFirst->dwDurationUs : dwUnknownUs;
+    if (dwDurationUs > dwMaxUs)
+        return nullptr;
+    m_pHead = pFirst->pNext;
+    if (!m_pHead)
+        m_pTail = nullptr;
+    pFirst->pNext = nullptr;
+    --m_dwCount;
+    CloseGateLocked();
+    return pFirst;
 }
 
 void CTrvAudioQueue::RemoveFirst()

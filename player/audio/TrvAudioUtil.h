@@ -11,8 +11,8 @@
 
 #include "base/OXTick.h"
 
-// One queued audio packet. Node (new) and data (new[]) belong to the queue
-// once added.
+// One queued audio packet. Node (new) and data (new[]), or both in one
+// block (TrvAudioNewNode), belong to the queue once added.
 struct AUDIO_DATA
 {
     uint32_t dwSource;    // RTP synchronisation source; packets are ordered per source
@@ -22,7 +22,12 @@ struct AUDIO_DATA
     unsigned char* pData;
     uint32_t dwLength;
     uint8_t byLevel;      // speech level 0 to 9
-    uint16_t wDurationMs; // voice the packet holds; 0 when its codec does not tell
+    uint32_t dwDurationUs; // voice the packet holds, µs; 0 when neither its payload nor its timestamps tell
+    // RTP clock of a packet timed by the next packet of its source (its
+    // payload does not tell its time); 0 for others. Adding that next
+    // packet gives it its time.
+    uint32_t dwClockHz;
+    uint8_t byDataInNode; // pData is the rest of the node's own block
     AUDIO_DATA* pNext;
 };
 
@@ -88,6 +93,11 @@ public:
     void Append(AUDIO_DATA* pNode);
     // A copy the caller owns (data with delete[], node with delete).
     AUDIO_DATA* CopyFirst();
+    // Unlinks the first packet and hands it to the caller (TrvAudioFreeNode)
+    // when its voice time (dwUnknownUs when it tells none) is at most dwMaxUs;
+    // else null, and dwDurationUs then holds the first's time (0 when
+    // nothing is handed out: empty, or the gate closed).
+    AUDIO_DATA* TakeFirstWithin(uint32_t dwMaxUs, uint32_t dwUnknownUs, uint32_t& dwDurationUs);
     void RemoveFirst();
     AUDIO_DATA* GetFirst();
     AUDIO_DATA* GetNext(AUDIO_DATA* pNode);
@@ -144,6 +154,9 @@ private:
 // A channel queue holds at most this much audio.
 constexpr unsigned long kTrvAudioQueueMaxMs = 20000;
 
+// A zeroed node whose data, of dwLength bytes, lies in the same block: one
+// allocation a packet; null when there is no memory.
+AUDIO_DATA* TrvAudioNewNode(uint32_t dwLength);
 // Frees a node and its data.
 void TrvAudioFreeNode(AUDIO_DATA* pNode);
 

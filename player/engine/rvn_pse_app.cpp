@@ -94,7 +94,8 @@ std::vector<uint8_t> CopyOf(const uint8_t* p, uint32_t n)
 
 }  // namespace
 
-CRVNPSEApp::CRVNPSEApp(CRVNPSECtrl* pCtrl, RVNPseParserFactory pfnParser) : m_pCtrl(pCtrl), m_pfnParser(pfnParser)
+CRVNPSEApp::CRVNPSEApp(CRVNPSECtrl* pCtrl, RVNPseParserFactory pfnParser)
+    : m_pCtrl(pCtrl), m_pfnParser(pfnParser), m_hostThread(std::this_thread::get_id())
 {
 }
 
@@ -141,6 +142,8 @@ int CRVNPSEApp::Initialize()
 void CRVNPSEApp::StartTimer()
 {
     m_dwSleptTicks = 0;
+    m_bTimerOffPeriod = false;
+    m_dwPeriodStart = Now();
     m_timer.Start(RVN_PSE_TICK_MS, 0);
 }
 
@@ -166,14 +169,43 @@ void CRVNPSEApp::OnTimerTick()
     m_dwGlobalTicks += m_dwSleptTicks;
     if (m_nWorkStatus >= RVN_PSE_STATUS_INITED && m_nWorkStatus <= RVN_PSE_STATUS_SKIPPING)
         m_dwStateTicks += m_dwSleptTicks;
+    m_dwSleptBefore = m_dwSleptTicks;
     OnIdle();
+    m_dwSleptBefore = 0;
     if (!m_timer.IsRunning())
         return;
+    m_dwPeriodStart = Now();
     const uint32_t ticks = TicksToNextWork();
-    if (ticks - 1 != m_dwSleptTicks) {
+    if (ticks - 1 != m_dwSleptTicks || m_bTimerOffPeriod) {
         m_timer.Start(ticks * RVN_PSE_TICK_MS, 0);
         m_dwSleptTicks = ticks - 1;
+        m_bTimerOffPeriod = false;
     }
+}
+
+bool CRVNPSEApp::GlobalDutiesPending()
+{
+    if (!m_bDownloadComplete || m_bForeignStatus.load(std::memory_order_relaxed))
+        return true;
+    std::lock_guard<std::mutex> guard(m_statusLock);
+    return !m_statusQueue.empty();
+}
+
+void CRVNPSEApp::WakeForProviderStatus()
+{
+    if (m_bInTick || !m_dwSleptTicks || !m_timer.IsRunning())
+        return;
+    // The slept tick j (1 for the first) sees the global count j - 1 above
+    // what it is now; the ticks whose time has come are over.
+    const uint32_t j = (10 - m_dwGlobalTicks % 10) % 10 + 1;
+    const uint32_t due = m_dwPeriodStart + j * RVN_PSE_TICK_MS;
+    const uint32_t now = Now();
+    // A clock set back or forward meanwhile leaves the period as it is.
+    if (j > m_dwSleptTicks || int32_t(due - now) <= 0 || due - now > m_dwSleptTicks * RVN_PSE_TICK_MS)
+        return;
+    m_timer.Start(due - now, 0);
+    m_dwSleptTicks = j - 1;
+    m_bTimerOffPeriod = true;
 }
 
 uint32_t CRVNPSEApp::TicksToNextWork()
@@ -190,7 +222,11 @@ uint32_t CRVNPSEApp::TicksToNextWork()
     uint32_t ticks = RVN_PSE_MAX_SLEPT_TICKS + 1;
     // The tick j from now sees both tick counts j - 1 higher; the duties
     // fall on multiples of 10 of either.
-    ticks = std::min(ticks, std::min((10 - m_dwStateTicks % 10) % 10, (10 - m_dwGlobalTicks % 10) % 10) + 1);
+    // Those of the global count only while they have something to do.
+    uint32_t toDuty = (10 - m_dwStateTicks % 10) % 10;
+    if (GlobalDutiesPending())
+        toDuty = std::min(toDuty, (10 - m_dwGlobalTicks % 10) % 10);
+    ticks = std::min(ticks, toDuty + 1);
     // The first tick at which the clock has moved ms on.
     auto until = [&ticks](uint64_t ms) {
         ticks = std::min<uint64_t>(ticks, std::max<uint64_t>(1, (ms + RVN_PSE_TICK_MS - 1) / RVN_PSE_TICK_MS));
@@ -420,8 +456,17 @@ void CRVNPSEApp::SetProviderStatus(uint32_t dwCode)
     else if (dwCode == 65002)
         RVNPseLog(3, "Error! network reconnecting...,  m_dwConfDownloadTime = %u, m_dwCurPlayTime = %u",
                   m_dwConfDownloadTime, m_dwCurPlayTime);
-    std::lock_guard<std::mutex> guard(m_statusLock);
-    m_statusQueue.push_back(dwValue);
+    {
+        std::lock_guard<std::mutex> guard(m_statusLock);
+        m_statusQueue.push_back(dwValue);
+    }
+    if (std::this_thread::get_id() != m_hostThread) {
+        // The timer is the host thread's: from now on it wakes for every
+        // tick that takes the codes.
+        m_bForeignStatus.store(true, std::memory_order_relaxed);
+        return;
+    }
+    WakeForProviderStatus();
 }
 
 void CRVNPSEApp::DrainProviderStatus()
@@ -617,8 +662,10 @@ void CRVNPSEApp::HandlePlayingStatus()
 {
     if (!m_pCtrl || !m_pBufferMgr)
         return;
+    // The time the clock stood at on the tick before, as the ticks slept
+    // through would have moved it.
     if (m_dwStateTicks && m_dwStateTicks % 10 == 0)
-        m_pCtrl->SetPlayTime(m_dwCurPlayTime);
+        m_pCtrl->SetPlayTime(m_dwCurPlayTime + (m_dwLastClockUpdate ? m_dwSleptBefore * RVN_PSE_TICK_MS : 0));
     const uint32_t L = PlayLength();
     if (m_dwCurPlayTime > L)
         return;

@@ -6,10 +6,12 @@
 // the modules' data windows and the downloads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/engine/rvn_pse_buffer.h"
@@ -93,7 +95,11 @@ public:
     // a fatal one closes the recording (nothing of it can be played).
     void ReportProblem(const std::string& text, bool bFatal);
 
-    // From any thread.
+    // From any thread. The code is handled at the next tick of the ten
+    // that take the provider's codes; on the host's thread a timer that
+    // sleeps over that tick is brought back to it (the timer sleeps over
+    // those ticks while nothing is queued, unless a code once came from
+    // another thread).
     void SetProviderStatus(uint32_t dwCode);
     uint32_t UpdateMeetingTime(uint32_t dwTime);
     void AddRecordPauseInfo(uint32_t dwTime, int bPause);
@@ -185,6 +191,13 @@ private:
     void SendSyncTo(uint32_t dwSessionId);
     // Back to a tick every RVN_PSE_TICK_MS when the timer sleeps.
     void TickEveryPeriod();
+    // Whether the duties of every tenth tick of the global count have
+    // anything to do: the download's progress while it goes on, the
+    // provider's queued codes.
+    bool GlobalDutiesPending();
+    // A code was queued outside the tick while the timer sleeps: the timer
+    // fires at the first tick of the ten that take the codes still ahead.
+    void WakeForProviderStatus();
 
     CRVNPSECtrl* m_pCtrl;
     RVNPseParserFactory m_pfnParser;
@@ -206,6 +219,18 @@ private:
     uint32_t m_dwStateTicks = 0;
     // Ticks the running timer's period sleeps over.
     uint32_t m_dwSleptTicks = 0;
+    // The ticks slept through before the tick that runs (0 outside it).
+    uint32_t m_dwSleptBefore = 0;
+    // When the running timer's period began (the clock at the last tick or
+    // start): its slept ticks fall RVN_PSE_TICK_MS apart from there.
+    uint32_t m_dwPeriodStart = 0;
+    // The running timer was brought forward, off its period: the next tick
+    // starts it anew.
+    bool m_bTimerOffPeriod = false;
+    // The thread that made the engine (the host's, which runs the ticks),
+    // and whether a provider code ever came from another one.
+    std::thread::id m_hostThread;
+    std::atomic<bool> m_bForeignStatus{false};
     uint32_t m_dwTimeoutCount = 0;
     uint32_t m_dwDownloadWaitCount = 0;
     int m_bInTick = 0;

@@ -35,6 +35,17 @@ std::vector<uint8_t> Written(TRVMemoryOutputStream& out)
 
 std::vector<uint8_t> Serialized(CRVNPduObject& pdu)
 {
+    // Written in one piece of the size the record says it has; one that
+    // turns out larger is written again into a growing stream.
+    std::vector<uint8_t> bytes(pdu.GetArchiveSize());
+    if (!bytes.empty()) {
+        TRVMemoryOutputStream fixed(bytes.data(), bytes.size());
+        TRVDataStream ds(fixed);
+        if (pdu.SerializeTo(ds) && ds.IsOk()) {
+            bytes.resize(fixed.GetOutputStreamBuffer()->GetBufferSize());
+            return bytes;
+        }
+    }
     TRVMemoryOutputStream out;
     TRVDataStream ds(out);
     if (!pdu.SerializeTo(ds))

@@ -31,12 +31,6 @@ void CRVNPauseMgr::ClearRecordPauseVect()
     FreeList(m_VectPlayPause);
 }
 
-CRVNPauseMgr::PauseVect CRVNPauseMgr::CopyList(const PauseVect& v)
-{
-    PauseLock lock(m_Pauselock);
-    return v;
-}
-
 void CRVNPauseMgr::SetRecordStartEndTime(uint32_t dwRecordStartTime, uint32_t dwRecordEndTime)
 {
     if (m_bChecked)
@@ -138,7 +132,7 @@ uint32_t CRVNPauseMgr::ModifyTimeDuringPlay(uint32_t dwPlayTime)
     return dwPlayTime;
 }
 
-uint32_t CRVNPauseMgr::SubtractPauseDuration(PauseVect vectPause, uint32_t dwPlayTime, uint32_t dwBaseTime)
+uint32_t CRVNPauseMgr::SubtractPauseDuration(const PauseVect& vectPause, uint32_t dwPlayTime, uint32_t dwBaseTime)
 {
     if (!m_dwRecordStartTime)
         return 0;
@@ -157,7 +151,7 @@ uint32_t CRVNPauseMgr::SubtractPauseDuration(PauseVect vectPause, uint32_t dwPla
     return dwPlayTime - sum;
 }
 
-uint32_t CRVNPauseMgr::PlusPauseDuration(PauseVect vectPause, uint32_t dwPlayTime, uint32_t dwBaseTime)
+uint32_t CRVNPauseMgr::PlusPauseDuration(const PauseVect& vectPause, uint32_t dwPlayTime, uint32_t dwBaseTime)
 {
     uint32_t b = dwBaseTime ? dwBaseTime : m_dwRecordStartTime;
     uint32_t gap = 0, cursor = b, added = 0;
@@ -179,20 +173,22 @@ uint32_t CRVNPauseMgr::PlusPauseDuration(PauseVect vectPause, uint32_t dwPlayTim
 uint32_t CRVNPauseMgr::Convert(uint32_t dwTime, int bPlay, bool bPlus)
 {
     uint32_t base;
-    PauseVect list;
+    // The walks hold the lock over the list itself (a time report converts
+    // five times a second: no copy of the list).
+    const PauseVect* list;
     if (bPlay == 1) {
         if (!m_dwPlayStartTime || !m_bChecked)
             return 0;
         base = m_dwPlayStartTime;
-        list = CopyList(m_VectPlayPause);
+        list = &m_VectPlayPause;
     } else {
         if (!m_dwRecordStartTime || m_bChecked)
             return 0;
         base = m_dwRecordStartTime;
-        list = CopyList(m_VectRecordPause);
+        list = &m_VectRecordPause;
     }
-    uint32_t r = bPlus ? PlusPauseDuration(list, dwTime + base, base)
-                       : SubtractPauseDuration(list, dwTime + base, base);
+    uint32_t r = bPlus ? PlusPauseDuration(*list, dwTime + base, base)
+                       : SubtractPauseDuration(*list, dwTime + base, base);
     // Without a record start the subtraction gives 0: no time before the
     // base is returned as a wrapped one.
     return r < base ? 0 : r - base;
@@ -235,9 +231,8 @@ bool CRVNPauseMgr::ResetTeleTimeInfo(TelephoneFileInfo* pTeleInfo)
         return false;
     uint32_t s = pTeleInfo->dwStartTime;
     uint32_t d = pTeleInfo->dwEndTime - s;
-    PauseVect list = CopyList(m_VectRecordPause);
-    uint32_t s1 = SubtractPauseDuration(list, s, m_dwRecordStartTime);
-    uint32_t e2 = PlusPauseDuration(list, s1 + d, m_dwRecordStartTime);
+    uint32_t s1 = SubtractPauseDuration(m_VectRecordPause, s, m_dwRecordStartTime);
+    uint32_t e2 = PlusPauseDuration(m_VectRecordPause, s1 + d, m_dwRecordStartTime);
     pTeleInfo->dwStartTime = ModifyTeleStartTime(s);
     pTeleInfo->dwEndTime = e2;
     return true;
@@ -245,12 +240,12 @@ bool CRVNPauseMgr::ResetTeleTimeInfo(TelephoneFileInfo* pTeleInfo)
 
 uint32_t CRVNPauseMgr::SubPauseByTotal(uint32_t dwPlayTime, uint32_t dwTeleStart)
 {
-    return SubtractPauseDuration(CopyList(m_VectRecordPause), dwPlayTime, dwTeleStart);
+    return SubtractPauseDuration(m_VectRecordPause, dwPlayTime, dwTeleStart);
 }
 
 uint32_t CRVNPauseMgr::PlusPauseByTotal(uint32_t dwPlayTime, uint32_t dwTeleStart)
 {
-    return PlusPauseDuration(CopyList(m_VectRecordPause), dwPlayTime, dwTeleStart);
+    return PlusPauseDuration(m_VectRecordPause, dwPlayTime, dwTeleStart);
 }
 
 uint32_t CRVNPauseMgr::GetRecordPauseCount()

@@ -59,8 +59,8 @@ public:
     bool ResetTeleTimeInfo(TelephoneFileInfo* pTeleInfo);
     uint32_t ModifyTeleStartTime(uint32_t dwTeleStartTime);
 
-    uint32_t SubtractPauseDuration(PauseVect vectPause, uint32_t dwPlayTime, uint32_t dwBaseTime);
-    uint32_t PlusPauseDuration(PauseVect vectPause, uint32_t dwPlayTime, uint32_t dwBaseTime);
+    uint32_t SubtractPauseDuration(const PauseVect& vectPause, uint32_t dwPlayTime, uint32_t dwBaseTime);
+    uint32_t PlusPauseDuration(const PauseVect& vectPause, uint32_t dwPlayTime, uint32_t dwBaseTime);
     uint32_t SubPauseByTotal(uint32_t dwPlayTime, uint32_t dwTeleStart);
     uint32_t PlusPauseByTotal(uint32_t dwPlayTime, uint32_t dwTeleStart);
 
@@ -70,7 +70,6 @@ public:
     bool IsChecked() const { return m_bChecked; }
 
 private:
-    PauseVect CopyList(const PauseVect& v);
     static void FreeList(PauseVect& v);
     uint32_t Convert(uint32_t dwTime, int bPlay, bool bPlus);
 

@@ -6,6 +6,7 @@
 #include <cstdarg>
 
 #include "base/OXTrace.h"
+#include "base/OXTraceCipher.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ CTraceObj2 g_pfwTrace("Pfw", g_pfwTraceMap, "rvn2.log", 1);
 void RVNPFWLOG(const char* format, ...)
 {
     g_return_if_fail(format != NULL);
+    // Without the trace cipher's key no record is written (the time line
+    // comes five times a second): the text is not even made.
+    if (!g_pfwTrace.IsEnabled() || !OXTraceCipherReady())
+        return;
     va_list args;
     va_start(args, format);
     gchar* text = g_strdup_vprintf(format, args);

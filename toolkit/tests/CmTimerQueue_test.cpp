@@ -9,6 +9,9 @@
 
 #include "toolkit/CmTimerQueueBase.h"
 
+// Allocations through operator new so far (CmAllocationCounter.cpp).
+uint64_t CmAllocationCount();
+
 namespace {
 
 class CRecordingHandler : public ICmTimerHandler
@@ -123,6 +126,29 @@ TEST(CmTimerQueueTest, LatePeriodicTimerFiresOnceAndKeepsItsPhase)
     // A second check fires no burst of missed periods: at most the next one,
     // should a loaded machine have let it come due in between.
     EXPECT_LE(queue.CheckExpire(), 1);
+}
+
+// A heartbeat fires the same few timers over and over: their firings,
+// re-schedules and cancels reuse the queue's nodes instead of allocating.
+TEST(CmTimerQueueTest, FiringAndReschedulingAllocatesNothing)
+{
+    CTestQueue queue;
+    CRecordingHandler periodic, once, cancelled;
+    auto round = [&] {
+        queue.Push(&periodic, CCmTimeValue::GetTimeOfDay() - kMs10, kMs10, CCmTimerQueueBase::kCountForever);
+        EXPECT_EQ(queue.ScheduleTimer(&once, nullptr, CCmTimeValue::s_tvZero, 1), CM_OK);
+        EXPECT_EQ(queue.ScheduleTimer(&cancelled, nullptr, CCmTimeValue(10, 0), 1), CM_OK);
+        EXPECT_EQ(queue.CancelTimer(&cancelled), CM_OK);
+        EXPECT_EQ(queue.CheckExpire(), 2);
+    };
+    round();
+    const uint64_t nBefore = CmAllocationCount();
+    for (int i = 0; i < 100; ++i)
+        round();
+    EXPECT_EQ(CmAllocationCount() - nBefore, 0u);
+    EXPECT_EQ(periodic.m_nFired, 101);
+    EXPECT_EQ(once.m_nFired, 101);
+    EXPECT_EQ(cancelled.m_nFired, 0);
 }
 
 TEST(CmTimerQueueTest, EqualExpiriesFireLastScheduledFirst)

@@ -3,10 +3,13 @@
 // polling and A/V reports; then the thread itself on the kit double.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "audio/engine/tests/TrvAeAllocCount.h"
 #include "player/audio/tests/AudioCtrlTestUtil.h"
 #include "session/qos/AVSyncController.h"
 #include "tools/converter/tests/RecordingWriter.h"
@@ -196,6 +199,49 @@ TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
     EXPECT_EQ(Played(f.kit), before);
 }
 
+namespace {
+
+using Payload = std::vector<uint8_t>;
+
+Payload PayloadOf(std::initializer_list<uint8_t> head, size_t total)
+{
+    Payload b(head);
+    b.resize(std::max(total, b.size()), 0x55);
+    return b;
+}
+
+// Packets passed to the engine in a second of passes every 10 ms, from a
+// queue of 600 packets of one source, each payload the given bytes and
+// each timestamp tsStep after the one before.
+size_t PassedInASecond(bool telList, uint32_t payloadType, const Payload& payload, uint32_t tsStep)
+{
+    Fixture f;
+    EXPECT_EQ(f.ctrl.GetDriver()->CreatePlaybackChannel(5), 5u);
+    if (telList) {
+        uint32_t pairs[2] = {0, 1000};
+        f.ctrl.HandleCtlInfo(RVN_PFW_CC_INFO_SESSTIME, 5, 8, reinterpret_cast<uint8_t*>(pairs));
+    }
+    for (uint16_t seq = 0; seq < 600; ++seq) {
+        CRTPPacket packet(static_cast<int32_t>(RTP_FIXED_HEADER_SIZE + payload.size()));
+        packet.set_payload_type(payloadType);
+        packet.set_sequence_number(seq);
+        packet.set_timestamp(seq * tsStep);
+        packet.set_sync_source(0x5EED);
+        packet.set_payload_size(static_cast<int32_t>(payload.size()));
+        std::copy(payload.begin(), payload.end(), packet.get_payload_ptr());
+        f.ctrl.OnStoreCommVoiceData(packet);
+    }
+    const uint32_t channel = f.ctrl.GetValidChannelID(0x5EED);
+    EXPECT_EQ(f.ctrl.GetAudioQueueLen(static_cast<int>(channel)), 600u);
+    f.ctrl.SetLastQueueTick(1000);
+    const size_t before = Played(f.kit);
+    for (uint32_t now = 1010; now <= 2000; now += 10)
+        f.ctrl.CheckAudioQueue(now);
+    return Played(f.kit) - before;
+}
+
+}  // namespace
+
 TEST(AudioCtrlDrain, TheEngineGetsVoiceAsFastAsItPlays)
 {
     // The steps of a second on a well filled queue (33 of 30 ms, 50 of
@@ -216,30 +262,120 @@ TEST(AudioCtrlDrain, TheEngineGetsVoiceAsFastAsItPlays)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
-        ASSERT_EQ(f.ctrl.GetDriver()->CreatePlaybackChannel(5), 5u);
-        if (c.telList) {
-            uint32_t pairs[2] = {0, 1000};
-            f.ctrl.HandleCtlInfo(RVN_PFW_CC_INFO_SESSTIME, 5, 8, reinterpret_cast<uint8_t*>(pairs));
-        }
-        for (uint16_t seq = 0; seq < 200; ++seq) {
-            CRTPPacket packet(static_cast<int32_t>(RTP_FIXED_HEADER_SIZE + c.bytes));
-            packet.set_payload_type(c.payloadType);
-            packet.set_sequence_number(seq);
-            packet.set_timestamp(seq * c.bytes);
-            packet.set_sync_source(0x5EED);
-            packet.set_payload_size(static_cast<int32_t>(c.bytes));
-            f.ctrl.OnStoreCommVoiceData(packet);
-        }
-        const uint32_t channel = f.ctrl.GetValidChannelID(0x5EED);
-        ASSERT_EQ(f.ctrl.GetAudioQueueLen(static_cast<int>(channel)), 200u);
-        f.ctrl.SetLastQueueTick(1000);
-        const size_t before = Played(f.kit);
-        // Passes every 10 ms, as the module's loop makes them.
-        for (uint32_t now = 1010; now <= 2000; now += 10)
-            f.ctrl.CheckAudioQueue(now);
-        EXPECT_EQ(Played(f.kit) - before, c.played);
+        EXPECT_EQ(PassedInASecond(c.telList, c.payloadType, Payload(c.bytes, 0x7F), c.bytes), c.played);
     }
+}
+
+TEST(AudioCtrlDrain, EveryCodecGoesToTheEngineAsFastAsItPlays)
+{
+    // As for G.711: the steps of a second (990 ms of 30 ms steps, 1000 ms
+    // of 20 ms ones) pass the voice time they cover, read from each
+    // codec's payload, or for iSAC from the timestamps of the packets.
+    struct Case
+    {
+        const char* name;
+        bool telList;
+        uint32_t payloadType;
+        Payload payload;
+        uint32_t tsStep, played;
+    } const kCases[] = {
+        {"iLBC 20 ms", false, 102, PayloadOf({}, 38), 160, 49},
+        {"iLBC 30 ms", false, 102, PayloadOf({}, 50), 240, 33},
+        {"iLBC 30 ms, 20 ms steps", true, 102, PayloadOf({}, 50), 240, 33},
+        {"G.722 20 ms", false, 9, PayloadOf({}, 160), 160, 49},
+        {"G.722 40 ms, 20 ms steps", true, 9, PayloadOf({}, 320), 320, 25},
+        {"Opus 20 ms", false, 101, PayloadOf({9 << 3}, 40), 960, 49},
+        {"Opus 20 ms, 20 ms steps", true, 101, PayloadOf({9 << 3}, 40), 960, 50},
+        {"Opus 10 ms", false, 101, PayloadOf({8 << 3}, 30), 480, 99},
+        {"Opus 60 ms", false, 101, PayloadOf({11 << 3}, 60), 2880, 16},
+        {"Opus 2.5 ms", false, 101, PayloadOf({16 << 3}, 10), 120, 396},
+        {"Opus 40 ms in two frames", false, 101, PayloadOf({31 << 3 | 1}, 81), 1920, 24},
+        {"G.723.1 two frames", false, 4, Payload(48, 0x10), 480, 16},
+        {"iSAC 30 ms", false, 103, PayloadOf({}, 60), 480, 33},
+        {"iSAC 60 ms", false, 103, PayloadOf({}, 120), 960, 16},
+        {"iSAC super-wideband 30 ms, 20 ms steps", true, 104, PayloadOf({}, 90), 960, 33},
+        {"RED with an Opus 20 ms primary", false, 127, PayloadOf({101, 9 << 3}, 41), 960, 49},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PassedInASecond(c.telList, c.payloadType, c.payload, c.tsStep), c.played);
+    }
+}
+
+TEST(AudioCtrlDrain, PayloadsThatTellNoTimeGoOneAStep)
+{
+    // Bytes whose format does not allow them, comfort noise, and iSAC
+    // whose timestamps do not tell (the same for every packet, or a pause
+    // between each): nothing crashes or stalls, a packet goes each step.
+    struct Case
+    {
+        const char* name;
+        uint32_t payloadType;
+        Payload payload;
+        uint32_t tsStep;
+    } const kCases[] = {
+        {"empty Opus", 101, {}, 960},
+        {"Opus code 3 without its count", 101, {9 << 3 | 3}, 960},
+        {"Opus code 3 with 0 frames", 101, PayloadOf({9 << 3 | 3, 0}, 20), 960},
+        {"Opus code 3 with 49 frames", 101, PayloadOf({16 << 3 | 3, 49}, 60), 960},
+        {"Opus code 1 with an odd body", 101, PayloadOf({9 << 3 | 1}, 20), 960},
+        {"iLBC of 40 bytes", 102, PayloadOf({}, 40), 160},
+        {"G.723.1 frame cut short", 4, PayloadOf({0x10}, 23), 240},
+        {"RED block past the end", 127, PayloadOf({0x80, 0x01, 0x43, 0xFF, 0}, 20), 160},
+        {"comfort noise", 13, PayloadOf({}, 1), 160},
+        {"iSAC, one timestamp", 103, PayloadOf({}, 60), 0},
+        {"iSAC, pauses between", 103, PayloadOf({}, 60), 4800},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PassedInASecond(false, c.payloadType, c.payload, c.tsStep), 33u);
+    }
+}
+
+TEST(AudioCtrlDrain, APassAllocatesOnlyWhatTheQueueKeeps)
+{
+    if (!TrvAeAllocCount::Available())
+        GTEST_SKIP() << "no allocation counter in this build";
+    // Recorded voice as it comes: a combined block of one 20 ms packet
+    // every 20 ms, passes every 10 ms. Each packet costs the record's
+    // decoded bytes and the queue's node with its packet: no scratch packet, no
+    // copy for the drain, no record buffer a pass, the node and its packet
+    // in one block. (The driver has no kit
+    // channels here, so that the kit double's log does not count.)
+    Fixture f;
+    kit_double::Tick() = 1000;
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    f.ctrl.SetSyncPoint(1000, 1000);
+    f.ctrl.SetLastQueueTick(1000);
+    constexpr uint16_t kPackets = 150;
+    for (uint16_t seq = 0; seq < kPackets; ++seq) {
+        std::string block("\xC1\x00\x00\x5E\xED\x00\x00\x00\x00", 9);
+        block += static_cast<char>(7 + 160);
+        block += '\0';
+        const uint32_t ts = 160u * seq;
+        for (int i = 3; i >= 0; --i)
+            block += static_cast<char>(ts >> (8 * i));
+        block += static_cast<char>(seq >> 8);
+        block += static_cast<char>(seq);
+        block += std::string(160, '\x7F');
+        Deliver(f.ctrl, 20, 0, RVN_PSE_SEND_CC_RAW_DATA, RawPDU(20, 1000 + 20u * seq, 0x40, block));
+    }
+    // The first second fills the queue and grows what passes keep.
+    uint32_t now = 1000;
+    for (; now < 2000; now += 10)
+        f.ctrl.PlaybackPass(now);
+    const uint32_t channel = f.ctrl.GetValidChannelID(0x5EED);
+    const int records = f.ctrl.GetDataTableSize();
+    const uint32_t queued = f.ctrl.GetAudioQueueLen(static_cast<int>(channel));
+    const uint64_t allocations = TrvAeAllocCount::Count();
+    for (; now < 3000; now += 10)
+        f.ctrl.PlaybackPass(now);
+    const uint64_t made = TrvAeAllocCount::Count() - allocations;
+    const uint32_t taken = static_cast<uint32_t>(records - f.ctrl.GetDataTableSize());
+    const uint32_t drained = queued + taken - f.ctrl.GetAudioQueueLen(static_cast<int>(channel));
+    EXPECT_EQ(taken, 50u);
+    EXPECT_GE(drained, 49u);
+    EXPECT_LE(made, 2u * taken) << drained << " drained";
 }
 
 TEST(AudioCtrlDrain, LatePassesMakeUpTheVoiceTheQueueTookMeanwhile)

@@ -197,7 +197,8 @@ TEST(TrvAudioQueue, CopyFirstIsIndependentAndRemoveIgnoresStrangers)
     AUDIO_DATA* first = MakePacket(3, 40, 6);
     first->byLevel = 7;
     first->byPayloadType = 8;
-    first->wDurationMs = 20;
+    first->dwDurationUs = 20000;
+    first->dwClockHz = 16000;
     q.Add(first);
     q.Add(MakePacket(3, 41));
     AUDIO_DATA* copy = q.CopyFirst();
@@ -208,7 +209,8 @@ TEST(TrvAudioQueue, CopyFirstIsIndependentAndRemoveIgnoresStrangers)
     EXPECT_EQ(0, memcmp(copy->pData, first->pData, 6));
     EXPECT_EQ(copy->byLevel, 7);
     EXPECT_EQ(copy->byPayloadType, 8);
-    EXPECT_EQ(copy->wDurationMs, 20);
+    EXPECT_EQ(copy->dwDurationUs, 20000u);
+    EXPECT_EQ(copy->dwClockHz, 16000u);
     EXPECT_EQ(copy->dwTimestamp, first->dwTimestamp);
     EXPECT_EQ(copy->pNext, nullptr);
 

@@ -249,35 +249,55 @@ Strings PlayLog(PseEngineHarness& h, const std::function<void()>& step, uint32_t
 
 // The same play twice: with a tick every 20 ms, then on the engine's own
 // timer, which sleeps up to the next tick that has something to do. The
-// setup plays and buffers; the log covers the given ms from there.
+// setup plays and buffers; the log covers the given ms from there. The
+// provider reports a code (3051) at each of codesAt ms from there, between
+// two ticks.
 void PlayBothWays(const std::function<void(PseEngineHarness&)>& setup, uint32_t ms, Strings* reference,
-                  Strings* slept, int* ticks, int* wakes)
+                  Strings* slept, int* ticks, int* wakes, std::vector<uint32_t> codesAt = {})
 {
     for (bool bTimer : {false, true}) {
         PseEngineHarness h;
         setup(h);
-        const uint32_t end = PseEngineHarness::Clock() + ms;
-        if (bTimer)
-            *slept = PlayLog(h,
-                             [&h] {
-                                 PseEngineHarness::Clock() += h.app->GetTickPeriod();
-                                 h.app->OnTimerTick();
-                             },
-                             end, wakes);
-        else
-            *reference = PlayLog(h, [&h] { h.Tick(); }, end, ticks);
+        const uint32_t start = PseEngineHarness::Clock();
+        std::vector<uint32_t> codes = codesAt;
+        auto step = [&] {
+            uint32_t period = bTimer ? h.app->GetTickPeriod() : RVN_PSE_TICK_MS;
+            uint32_t next = PseEngineHarness::Clock() + period;
+            while (!codes.empty() && start + codes.front() < next) {
+                PseEngineHarness::Clock() = start + codes.front();
+                codes.erase(codes.begin());
+                h.app->SetProviderStatus(3051);
+                // A timer brought forward fires its new period from now.
+                if (bTimer && h.app->GetTickPeriod() != period) {
+                    period = h.app->GetTickPeriod();
+                    next = PseEngineHarness::Clock() + period;
+                }
+            }
+            PseEngineHarness::Clock() = next;
+            if (bTimer)
+                h.app->OnTimerTick();
+            else
+                h.app->OnIdle();
+        };
+        *(bTimer ? slept : reference) = PlayLog(h, step, start + ms, bTimer ? wakes : ticks);
     }
+}
+
+// Pictures at 15 a second from the given ms of play on.
+void PlayPictures(PseEngineHarness& h, uint32_t from)
+{
+    h.StartInited({1, 6, 20, 21}, 1);
+    h.pfw.events.clear();
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    for (uint32_t i = 0; i < 45; ++i)
+        h.Put(21, 100000 + from + i * 1000 / 15);
 }
 
 TEST(PseTimer, PlaySleepsOverTicksWithNothingDueAndKeepsEveryTime)
 {
-    // Pictures at 15 a second from 4 s on and voice every 300 ms from 3 s.
+    // Pictures from 4 s on and voice every 300 ms from 3 s.
     auto setup = [](PseEngineHarness& h) {
-        h.StartInited({1, 6, 20, 21}, 1);
-        h.pfw.events.clear();
-        h.ctrl.HandlePlayCmd(2001, 100000);
-        for (uint32_t i = 0; i < 45; ++i)
-            h.Put(21, 100000 + 4000 + i * 1000 / 15);
+        PlayPictures(h, 4000);
         for (uint32_t t = 103000; t < 107000; t += 300)
             h.Put(20, t);
     };
@@ -294,6 +314,23 @@ TEST(PseTimer, PlaySleepsOverTicksWithNothingDueAndKeepsEveryTime)
     // Between the pictures the timer sleeps; before them, and once they
     // are out (nothing buffered), it fires every tick.
     EXPECT_LT(wakes, 250);
+}
+
+TEST(PseTimer, PlayFromTheDiscSleepsOverTheProviderTicksAndWakesForACode)
+{
+    // Pictures from the start; 1 s into play, between two ticks, the
+    // provider reports a code (error 21 to the framework), and again at 2 s.
+    Strings reference, slept;
+    int ticks = 0, wakes = 0;
+    PlayBothWays([](PseEngineHarness& h) { PlayPictures(h, 0); }, 3000, &reference, &slept, &ticks, &wakes,
+                 {1007, 2013});
+    EXPECT_EQ(reference, slept);
+    EXPECT_EQ(std::count_if(slept.begin(), slept.end(), [](const std::string& e) { return e.rfind("error 21", 0) == 0; }),
+              2);
+    EXPECT_EQ(ticks, 150);
+    // The ticks of the provider's codes are slept over but for the two that
+    // handle one (waking for every one of them, the timer fired 77 times).
+    EXPECT_LE(wakes, 66);
 }
 
 TEST(PseTimer, OnlinePlayBuffersAtTheSameTickNearTheEndOfTheDownload)

@@ -8,6 +8,10 @@
 
 #include "player/engine/tests/PseIntakeSupport.h"
 
+// Allocations through operator new and new[] so far (CmAllocationCounter.cpp).
+uint64_t CmAllocationCount();
+uint64_t CmArrayAllocationCount();
+
 namespace {
 
 std::vector<uint8_t> Payload(size_t n, uint8_t first = 1)
@@ -110,6 +114,34 @@ TEST(PseDelivery, RequestIdsPastSixteenBits)
     EXPECT_EQ(e.Parse(PseDelivery(3, 2, {{1, 0, 1, PseRecord({one}, 5)}})), 0);
     EXPECT_EQ(req->HasRequest(id), 0);
     EXPECT_EQ(req->HasRequest(first), 1);
+}
+
+// A record is written in one piece of its size: the voice record handed
+// on holds what a growing stream writes, and a camera record goes into the
+// buffer with five allocations (the record's copy of the payload, its bytes,
+// the block, the block's bytes and its place in the buffer).
+TEST(PseRecords, ARecordIsWrittenInOnePiece)
+{
+    PseIntakeEngine e;
+    e.Register({20, 21});
+    const std::vector<uint8_t> payload = Payload(1200, 7);
+    e.parser->PackRawDataPDU(payload.data(), 21, uint32_t(payload.size()), 5000, 3, 0);
+    const uint64_t nBefore = CmAllocationCount() + CmArrayAllocationCount();
+    e.parser->PackRawDataPDU(payload.data(), 21, uint32_t(payload.size()), 5040, 3, 0);
+    EXPECT_EQ(CmAllocationCount() + CmArrayAllocationCount() - nBefore, 5u);
+
+    e.parser->PackRawDataPDU(payload.data(), 20, uint32_t(payload.size()), 5080, 3, 0);
+    ASSERT_EQ(e.modules[20]->pdus.size(), 1u);
+    CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
+    pdu.SetRawInfo(20, 5080, 3);
+    pdu.SetDataInfo(payload.data(), uint32_t(payload.size()));
+    TRVMemoryOutputStream out;
+    TRVDataStream ds(out);
+    ASSERT_TRUE(pdu.SerializeTo(ds));
+    const TRVStreamBuffer* b = out.GetOutputStreamBuffer();
+    EXPECT_EQ(e.modules[20]->pdus[0].bytes,
+              std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize()));
+    EXPECT_EQ(e.modules[20]->pdus[0].bytes.size(), pdu.GetArchiveSize());
 }
 
 TEST(PseIndex, RecordsAndTagPayloads)

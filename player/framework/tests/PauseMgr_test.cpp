@@ -9,6 +9,9 @@
 #include "platform/trvbase/TRVStream.h"
 #include "player/framework/rvn_pause_mgr.h"
 
+// Allocations through operator new so far (CmAllocationCounter.cpp).
+uint64_t CmAllocationCount();
+
 namespace {
 
 std::vector<std::string> g_pauseLog;
@@ -125,6 +128,12 @@ TEST(PauseMgr, PlayConversionsAndPauseEnds)
     EXPECT_EQ(m.ReCalcPlayTimePlusPause(10000, 1), 15000u);
     EXPECT_EQ(m.ReCalcPlayTimeSubPause(15000, 1), 10000u);
     EXPECT_EQ(m.GetTotalPauseTime(1), 5000u);
+    // Each time report converts: the conversions copy nothing.
+    const uint64_t nBefore = CmAllocationCount();
+    EXPECT_EQ(m.ReCalcPlayTimeSubPause(15000, 1) + m.ReCalcPlayTimePlusPause(10000, 1) +
+                  m.SubPauseByTotal(20000, 1000) + m.PlusPauseByTotal(5000, 1000),
+              10000u + 15000u + 15000u + 5000u);
+    EXPECT_EQ(CmAllocationCount() - nBefore, 0u);
 }
 
 TEST(PauseMgr, NoRecordStartDoesNotWrap)
