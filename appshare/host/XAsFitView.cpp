@@ -74,13 +74,7 @@ void CAsSessionWindow::CopyOutputVirtualWin()
     m_copyPixmap = copy;
     m_copyWidth = pXAsce->width;
     m_copyHeight = pXAsce->height;
-    if (pXAsce->pxOutput) {
-        GC gc = XCreateGC(m_dpy, copy, 0, nullptr);
-        XSetFunction(m_dpy, gc, GXcopy);
-        XCopyArea(m_dpy, pXAsce->pxOutput, copy, gc, 0, 0, unsigned(pXAsce->width), unsigned(pXAsce->height), 0,
-                  0);
-        XFreeGC(m_dpy, gc);
-    }
+    XvCopyOutput(pXAsce, m_dpy, copy);
     // The fitted view shows the whole output: nothing is panned.
     pXAsce->clipXOffset = 0;
     pXAsce->clipYOffset = 0;
