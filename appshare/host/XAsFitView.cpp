@@ -34,11 +34,6 @@ constexpr int kWindowFitMarginHeight = 70;
 int old_draw_area_width = 0;
 int old_draw_area_height = 0;
 
-int PaddedRow(int width, int bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
-
 }  // namespace
 
 void CAsSessionWindow::RestoreAsViewWindow()
@@ -92,7 +87,7 @@ XImage* CAsSessionWindow::ScaleOutput(tagXvAsce* pXAsce, XImage* image, int widt
             return nullptr;
         // The scalers read rows padded to 4 bytes; another server pad is
         // packed to that first.
-        const int row = PaddedRow(srcWidth, bpp);
+        const int row = int(FastResizeRowBytes(srcWidth, bpp));
         const unsigned char* rows = reinterpret_cast<unsigned char*>(image->data);
         unsigned char* packed = nullptr;
         if (image->bytes_per_line != row) {
@@ -111,7 +106,7 @@ XImage* CAsSessionWindow::ScaleOutput(tagXvAsce* pXAsce, XImage* image, int widt
             return nullptr;
         XImage* out = XCreateImage(m_dpy, appshare::XAsGetVisual(m_dpy, m_screen), unsigned(bpp), ZPixmap, 0,
                                    reinterpret_cast<char*>(scaled), unsigned(width), unsigned(height),
-                                   BitmapPad(m_dpy), PaddedRow(width, bpp));
+                                   BitmapPad(m_dpy), int(FastResizeRowBytes(width, bpp)));
         if (!out)
             std::free(scaled);
         return out;
