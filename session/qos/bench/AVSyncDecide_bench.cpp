@@ -10,7 +10,7 @@
 
 #include "session/qos/AVSyncController.h"
 
-uint64_t CmAllocationCount();
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 

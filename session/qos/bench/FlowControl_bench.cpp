@@ -12,7 +12,7 @@
 #include "session/qos/ReferenceFilter.h"
 #include "toolkit/CmMessageBlock.h"
 
-uint64_t CmAllocationCount();
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 

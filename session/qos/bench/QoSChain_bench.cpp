@@ -15,7 +15,7 @@
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTestClock.h"
 
-uint64_t CmAllocationCount();
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 

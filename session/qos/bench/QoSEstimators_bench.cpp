@@ -12,7 +12,7 @@
 #include "session/qos/RateMeter.h"
 #include "toolkit/CmTestClock.h"
 
-uint64_t CmAllocationCount();
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 

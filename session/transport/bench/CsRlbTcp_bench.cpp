@@ -26,8 +26,7 @@
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/tests/CmTestEvent.h"
 
-// Allocations of the whole process so far (CmAllocationCounter.cpp).
-uint64_t CmAllocationCount();
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 
