@@ -34,11 +34,6 @@ constexpr int kWindowFitMarginHeight = 70;
 int old_draw_area_width = 0;
 int old_draw_area_height = 0;
 
-int PaddedRow(int width, int bitsPerPixel)
-{
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
-
 }  // namespace
 
 void CAsSessionWindow::RestoreAsViewWindow()
@@ -74,13 +69,7 @@ void CAsSessionWindow::CopyOutputVirtualWin()
     m_copyPixmap = copy;
     m_copyWidth = pXAsce->width;
     m_copyHeight = pXAsce->height;
-    if (pXAsce->pxOutput) {
-        GC gc = XCreateGC(m_dpy, copy, 0, nullptr);
-        XSetFunction(m_dpy, gc, GXcopy);
-        XCopyArea(m_dpy, pXAsce->pxOutput, copy, gc, 0, 0, unsigned(pXAsce->width), unsigned(pXAsce->height), 0,
-                  0);
-        XFreeGC(m_dpy, gc);
-    }
+    XvCopyOutput(pXAsce, m_dpy, copy);
     // The fitted view shows the whole output: nothing is panned.
     pXAsce->clipXOffset = 0;
     pXAsce->clipYOffset = 0;
@@ -98,7 +87,7 @@ XImage* CAsSessionWindow::ScaleOutput(tagXvAsce* pXAsce, XImage* image, int widt
             return nullptr;
         // The scalers read rows padded to 4 bytes; another server pad is
         // packed to that first.
-        const int row = PaddedRow(srcWidth, bpp);
+        const int row = int(FastResizeRowBytes(srcWidth, bpp));
         const unsigned char* rows = reinterpret_cast<unsigned char*>(image->data);
         unsigned char* packed = nullptr;
         if (image->bytes_per_line != row) {
@@ -117,7 +106,7 @@ XImage* CAsSessionWindow::ScaleOutput(tagXvAsce* pXAsce, XImage* image, int widt
             return nullptr;
         XImage* out = XCreateImage(m_dpy, appshare::XAsGetVisual(m_dpy, m_screen), unsigned(bpp), ZPixmap, 0,
                                    reinterpret_cast<char*>(scaled), unsigned(width), unsigned(height),
-                                   BitmapPad(m_dpy), PaddedRow(width, bpp));
+                                   BitmapPad(m_dpy), int(FastResizeRowBytes(width, bpp)));
         if (!out)
             std::free(scaled);
         return out;

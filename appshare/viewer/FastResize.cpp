@@ -11,11 +11,6 @@ namespace {
 
 constexpr int64_t kMaxBlock = int64_t(1) << 30;
 
-int64_t RowBytes(int64_t width, int bytesPerPixel)
-{
-    return (width * bytesPerPixel * 8 + 31) / 32 * 4;
-}
-
 // Accumulated step of an enlarged axis.
 struct Enlarge {
     int whole;
@@ -63,7 +58,7 @@ public:
     {
         if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || !src)
             return nullptr;
-        const int64_t srcRow = RowBytes(sw, m_bpp), dstRow = RowBytes(dw, m_bpp);
+        const int64_t srcRow = FastResizeRowBytes(sw, m_bpp * 8), dstRow = FastResizeRowBytes(dw, m_bpp * 8);
         if (dstRow * dh > kMaxBlock || dstRow * sh > kMaxBlock || srcRow * dh > kMaxBlock || srcRow * sh > kMaxBlock)
             return nullptr;
         auto* out = static_cast<uint8_t*>(std::calloc(size_t(dstRow * dh), 1));
@@ -269,6 +264,11 @@ private:
 };
 
 }  // namespace
+
+int64_t FastResizeRowBytes(int64_t width, int bitsPerPixel)
+{
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
 
 unsigned char* FastResize8Image(int sw, int sh, const unsigned char* lpbits, int dw, int dh)
 {

@@ -5,7 +5,13 @@
 // first) field by field.
 #pragma once
 
+#include <cstdint>
+
 namespace appshare {
+
+// Bytes of one row as the scalers read and write it: width pixels of the
+// given bits, padded to 4 bytes.
+int64_t FastResizeRowBytes(int64_t width, int bitsPerPixel);
 
 // A new block (released with free) of dst_height padded rows of dst_width
 // pixels; null when a size is not positive, lpbits is null, or the block

@@ -280,14 +280,8 @@ int CXViewSession::RepaintAsView(int)
     if (fit) {
         // The window scales the copy on its next tick; what an exposure
         // cleared meanwhile shows the scaled picture made last.
-        if (v->resize_pxWin) {
-            GC gc = XCreateGC(m_dpy, v->resize_pxWin, 0, nullptr);
-            if (!gc)
-                return 1;
-            XSetFunction(m_dpy, gc, GXcopy);
-            XCopyArea(m_dpy, v->pxOutput, v->resize_pxWin, gc, 0, 0, unsigned(v->width), unsigned(v->height), 0, 0);
-            XFreeGC(m_dpy, gc);
-        }
+        if (v->resize_pxWin && !XvCopyOutput(v, m_dpy, v->resize_pxWin))
+            return 1;
         if (v->resize_pxOutput)
             ResizeFitAsView();
         ValidateAsView(nullptr);

@@ -28,6 +28,19 @@ void XvFreePixmap(Display* dpy, Pixmap& px)
     px = 0;
 }
 
+bool XvCopyOutput(const tagXvAsce* pXvAsce, Display* dpy, Drawable to)
+{
+    if (!pXvAsce->pxOutput || !dpy || !to)
+        return true;
+    GC gc = XCreateGC(dpy, to, 0, nullptr);
+    if (!gc)
+        return false;
+    XSetFunction(dpy, gc, GXcopy);
+    XCopyArea(dpy, pXvAsce->pxOutput, to, gc, 0, 0, unsigned(pXvAsce->width), unsigned(pXvAsce->height), 0, 0);
+    XFreeGC(dpy, gc);
+    return true;
+}
+
 tagXvAsce* XvFromEngine(LPTsAsce pAsce)
 {
     OX_ASSERT(kUnit, pAsce != nullptr);

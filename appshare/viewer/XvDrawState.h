@@ -241,6 +241,9 @@ Region XasGetUpdateRegion(tagXvAsce* pXvAsce);
 
 // Frees the pixmap when there is one and clears its name.
 void XvFreePixmap(Display* dpy, Pixmap& px);
+// Copies the whole output (width x height, as it is) to the drawable's top
+// left; nothing without an output. False when no GC could be made.
+bool XvCopyOutput(const tagXvAsce* pXvAsce, Display* dpy, Drawable to);
 
 // The resize region list (what the scaled view refreshes).
 void XvAddUpdateRegion(tagXvAsce* pXvAsce, int x, int y, int width, int height);

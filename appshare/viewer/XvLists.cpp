@@ -328,7 +328,7 @@ uint32_t CalculateFontCapibility(TSMemArchive& ar, int nFonts)
 {
     // The supported fonts are the first rows of the font name table.
     const int count = std::min(std::max(nFonts, 0), kXAsFontNameRows);
-    uint32_t written = 0;
+    const uint32_t start = ar.dwBufferSize;
     for (int i = 0; i < count; ++i) {
         // Whole records only.
         if (ar.dwArchiveSize - ar.dwBufferSize < FontCapibility::GetPDUSize())
@@ -343,11 +343,9 @@ uint32_t CalculateFontCapibility(TSMemArchive& ar, int nFonts)
         font.AspectX = row.AspectX;
         font.AspectY = row.AspectY;
         font.CharSet = row.CharSet;
-        const uint32_t before = ar.dwBufferSize;
         font.SerializeTo(ar);
-        written += ar.dwBufferSize - before;
     }
-    return written;
+    return ar.dwBufferSize - start;
 }
 
 uint32_t CalculateFontCapibility(TSMemArchive& ar)

@@ -116,18 +116,10 @@ bool ReadWindowSize(CMvxUnixDisplay* display, unsigned long window, int& width, 
 
 bool RvnVidReadRawRecord(const uint8_t* pData, uint32_t nLen, CRvnVidRawRecord& out)
 {
-    // The record's fields as the engine writes them: version, length,
-    // session, time stamp, data flag, then the packet's length and bytes.
-    TRVMemoryInputStream in(pData, nLen);
-    TRVDataStream ds(in);
-    uint16_t version = 0, flag = 0;
-    uint32_t length = 0, session = 0, time = 0, packet = 0;
-    ds >> version >> length >> session >> time >> flag >> packet;
-    if (!ds.IsOk() || !packet || packet > ds.GetRemaining())
+    CPSESendRawPDU pdu;
+    if (!pdu.ReadInPlace(pData, nLen, out.pPacket, out.dwLen))
         return false;
-    out.dwTime = time;
-    out.pPacket = pData + (nLen - ds.GetRemaining());
-    out.dwLen = packet;
+    out.dwTime = pdu.GetTimeStamp();
     return true;
 }
 

@@ -29,7 +29,6 @@ constexpr uint32_t kPlayingThreshold = 600;
 
 constexpr uint32_t kAudioSession = 20;
 constexpr uint32_t kTelephonySession = 5;
-constexpr uint32_t kVideoSession = 21;
 
 bool IsDynamicSession(uint32_t id)
 {
@@ -677,7 +676,7 @@ void CRVNPSEApp::HandlePlayingStatus()
             const uint32_t t = m_pPauseMgr->ModifyTimeDuringPlay(m_dwCurPlayTime);
             if (t > m_dwCurPlayTime) {
                 m_dwCurPlayTime = t;
-                NofiySyncTime(kVideoSession);
+                NofiySyncTime(CPSESessionBuffer::kVideoSession);
                 NofiySyncTime(kTelephonySession);
             }
         }

@@ -97,8 +97,7 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
             m_ahead.pop_front();
             bDue = true;
         }
-        const bool bFirstDue =
-            !m_blocks.empty() && (m_blocks.begin()->first == 0 || m_blocks.begin()->first <= dwDueEnd);
+        const bool bFirstDue = !m_blocks.empty() && m_blocks.begin()->first <= dwDueEnd;
         if (bDue || bFirstDue)
             pApp->SetCCPlayTime(m_dwSessionId, dwTime);
         if (bFirstDue)

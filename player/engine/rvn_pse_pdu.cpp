@@ -223,14 +223,33 @@ int CPSESendRawPDU::SerializeTo(TRVDataStream& ds)
     return WriteData(ds);
 }
 
+void CPSESendRawPDU::ReadFields(TRVDataStream& ds, uint32_t& dwLen)
+{
+    ReadHead(ds);
+    ds >> m_dwSessionId >> m_dwTimeStamp >> m_wDataFlag >> dwLen;
+}
+
 int CPSESendRawPDU::SerializeFrom(TRVDataStream& ds)
 {
     if (!ds.IsOk())
         return 0;
     uint32_t dwLen = 0;
-    ReadHead(ds);
-    ds >> m_dwSessionId >> m_dwTimeStamp >> m_wDataFlag >> dwLen;
+    ReadFields(ds, dwLen);
     return ReadData(ds, dwLen, false);
+}
+
+bool CPSESendRawPDU::ReadInPlace(const uint8_t* pData, uint32_t nLen, const uint8_t*& pPacket,
+                                 uint32_t& dwPacketLen)
+{
+    TRVMemoryInputStream in(pData, nLen);
+    TRVDataStream ds(in);
+    uint32_t dwLen = 0;
+    ReadFields(ds, dwLen);
+    if (!ds.IsOk() || !dwLen || dwLen > ds.GetRemaining())
+        return false;
+    pPacket = pData + (nLen - ds.GetRemaining());
+    dwPacketLen = dwLen;
+    return true;
 }
 
 // 1005

@@ -180,10 +180,18 @@ public:
     }
     uint32_t GetTimeStamp() const { return m_dwTimeStamp; }
     uint16_t GetDataFlag() const { return m_wDataFlag; }
+    // Reads the record in pData without copying its packet: the fields as
+    // SerializeFrom reads them, and where the packet lies in pData (its
+    // data stays unset). False where SerializeFrom fails.
+    bool ReadInPlace(const uint8_t* pData, uint32_t nLen, const uint8_t*& pPacket, uint32_t& dwPacketLen);
 
 protected:
     uint32_t m_dwTimeStamp = 0;
     uint16_t m_wDataFlag = 0;
+
+private:
+    // The fields before the packet, and the packet's length.
+    void ReadFields(TRVDataStream& ds, uint32_t& dwLen);
 };
 
 class CPSESendSyncPDU : public CRVNPduObject {

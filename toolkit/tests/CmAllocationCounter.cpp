@@ -1,6 +1,8 @@
 // Counts every allocation through operator new of the program it is linked into.
 // Kept apart from the tests and benchmarks so that no call is inlined against these
 // replacements.
+#include "toolkit/tests/CmAllocationCounter.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -13,13 +15,11 @@ std::atomic<uint64_t> s_nArrayAllocations{0};
 
 }  // namespace
 
-// Allocations through the plain operator new.
 uint64_t CmAllocationCount()
 {
     return s_nAllocations.load();
 }
 
-// Allocations through operator new[] (not in the count above).
 uint64_t CmArrayAllocationCount()
 {
     return s_nArrayAllocations.load();

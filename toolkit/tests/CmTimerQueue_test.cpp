@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "toolkit/CmTimerQueueBase.h"
-
-// Allocations through operator new so far (CmAllocationCounter.cpp).
-uint64_t CmAllocationCount();
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 

@@ -962,29 +962,20 @@ int32_t YUV422P_to_BGR24(int width, int height, const uint8_t* pSrc, uint8_t* pD
     return Yuv422Walk<2, 1, 0>(width, height, pSrc, pDst);
 }
 
-#define MVX_YUV420_ORDERED(name, dstBpp, order, body)                                                 \
+#define MVX_YUV420_WALK(name, dstBpp, order, stream, body)                                            \
     int32_t name(int width, int height, const uint8_t* pSrc, uint8_t* pDst)                           \
     {                                                                                                 \
         auto pixel = [](uint8_t r, uint8_t g, uint8_t b, uint8_t* d) { body; };                       \
-        return Yuv420Walk<dstBpp, decltype(pixel), order>(width, height, pSrc, pDst, pixel);           \
+        return Yuv420Walk<dstBpp, decltype(pixel), order, stream>(width, height, pSrc, pDst, pixel);   \
     }
+#define MVX_YUV420_ORDERED(name, dstBpp, order, body) MVX_YUV420_WALK(name, dstBpp, order, false, body)
 #define MVX_YUV420(name, dstBpp, body) MVX_YUV420_ORDERED(name, dstBpp, -1, body)
 
 MVX_YUV420_ORDERED(YUV420P_to_RGB24, 3, 0, d[0] = r; d[1] = g; d[2] = b)
 MVX_YUV420_ORDERED(YUV420P_to_BGR24, 3, 1, d[0] = b; d[1] = g; d[2] = r)
 MVX_YUV420_ORDERED(YUV420P_to_RGB32, 4, 0, d[0] = r; d[1] = g; d[2] = b; d[3] = 0)
 MVX_YUV420_ORDERED(YUV420P_to_BGR32, 4, 1, d[0] = b; d[1] = g; d[2] = r; d[3] = 0)
-
-int32_t YUV420P_to_BGR32_Streamed(int width, int height, const uint8_t* pSrc, uint8_t* pDst)
-{
-    auto pixel = [](uint8_t r, uint8_t g, uint8_t b, uint8_t* d) {
-        d[0] = b;
-        d[1] = g;
-        d[2] = r;
-        d[3] = 0;
-    };
-    return Yuv420Walk<4, decltype(pixel), 1, true>(width, height, pSrc, pDst, pixel);
-}
+MVX_YUV420_WALK(YUV420P_to_BGR32_Streamed, 4, 1, true, d[0] = b; d[1] = g; d[2] = r; d[3] = 0)
 
 MVX_YUV420(YUV420P_to_RGB16, 2, PutWordLE(d, uint32_t(b >> 3) << 11 | uint32_t(g >> 2) << 5 | r >> 3))
 MVX_YUV420(YUV420P_to_BGR16, 2, PutWordLE(d, uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | b >> 3))
@@ -993,6 +984,7 @@ MVX_YUV420(YUV420P_to_BGR15, 2, PutWordLE(d, uint32_t(r >> 3) << 10 | uint32_t(g
 MVX_YUV420(YUV420P_to_BGR8, 1, d[0] = Bgr8Pixel(r, g, b))
 #undef MVX_YUV420
 #undef MVX_YUV420_ORDERED
+#undef MVX_YUV420_WALK
 
 int32_t YUV420P_to_I420(int width, int height, const uint8_t* pSrc, uint8_t* pDst)
 {

@@ -16,12 +16,9 @@
 #include "platform/gormdec/GopRecord.h"
 #include "platform/gormdec/tests/FfmpegTool.h"
 #include "platform/gormdec/tests/H264Units.h"
+#include "toolkit/tests/CmAllocationCounter.h"
 #include "video/codec/MvxGormVP.h"
 #include "video/codec/MvxSvcDecoderApi.h"
-
-// The program's allocations (toolkit/tests/CmAllocationCounter.cpp).
-uint64_t CmAllocationCount();
-uint64_t CmArrayAllocationCount();
 
 using gormtest::CScratchDir;
 

@@ -7,10 +7,7 @@
 #include <cstring>
 
 #include "player/engine/tests/PseIntakeSupport.h"
-
-// Allocations through operator new and new[] so far (CmAllocationCounter.cpp).
-uint64_t CmAllocationCount();
-uint64_t CmArrayAllocationCount();
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 

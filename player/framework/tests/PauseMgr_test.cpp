@@ -8,9 +8,7 @@
 
 #include "platform/trvbase/TRVStream.h"
 #include "player/framework/rvn_pause_mgr.h"
-
-// Allocations through operator new so far (CmAllocationCounter.cpp).
-uint64_t CmAllocationCount();
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 
