@@ -253,18 +253,17 @@ private:
     // the main thread's emptying of the table.
     CTrvAudioCriticalSection m_dataTableLock;
     uint32_t m_dwDataTableGeneration = 0;
-    // The front record's time when it was not due at the last pass: it
-    // stays the front record until the pass plays it or the table is
-    // emptied (the generation moves), so the next passes do not copy and
-    // read it again.
+    // The front record was not due at the last pass: it stays the front
+    // record until the pass plays it or the table is emptied (the
+    // generation moves), so the next passes do not copy and read it again.
     bool m_bFrontWaits = false;
     // The record a pass reads, as copied and as decoded (passes are made
-    // one at a time); a waiting front record stays decoded in it.
+    // one at a time); a waiting front record stays decoded in it, its time
+    // and data there.
     std::vector<unsigned char> m_passRecord;
     CPSESendRawPDU m_passPdu{RVN_PSE_PDU_VERSION_01};
     DWORD m_dwFrontSession = 0;
     uint32_t m_dwFrontGeneration = 0;
-    uint32_t m_dwFrontTimeStamp = 0;
     std::atomic<uint32_t> m_dwLastQueueTick{0};
     // Voice time each channel may still pass to the engine, µs: the steps
     // add their length, each packet passed takes its own (recorded voice

@@ -230,11 +230,11 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
     };
     // The front record that waited at an earlier pass is still decoded in
     // the pass's record: it is read once, when it comes to the front.
+    CPSESendRawPDU& pdu = m_passPdu;
     bool kept = m_bFrontWaits && m_dwFrontGeneration == generation;
-    if (kept && waits(m_dwFrontTimeStamp))
+    if (kept && waits(pdu.GetTimeStamp()))
         return;
     m_bFrontWaits = false;
-    CPSESendRawPDU& pdu = m_passPdu;
     for (;;) {
         bool decoded = true;
         if (kept) {
@@ -256,7 +256,6 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
         if (decoded && waits(ts)) {
             m_bFrontWaits = true;
             m_dwFrontGeneration = generation;
-            m_dwFrontTimeStamp = ts;
             m_dwFrontSession = sessionId;
             return;
         }

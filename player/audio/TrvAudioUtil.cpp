@@ -123,18 +123,24 @@ void CTrvAudioQueue::CloseGateLocked()
         m_bMinCount = 1;
 }
 
+AUDIO_DATA* CTrvAudioQueue::UnlinkFirstLocked()
+{
+    AUDIO_DATA* pFirst = m_pHead;
+    m_pHead = pFirst->pNext;
+    if (!m_pHead)
+        m_pTail = nullptr;
+    pFirst->pNext = nullptr;
+    --m_dwCount;
+    return pFirst;
+}
+
 uint32_t CTrvAudioQueue::TrimLocked()
 {
     // The bound never falls below the fill gate's minimum, so a gated queue can still open.
     const uint32_t dwMax = m_dwMaxCount > m_dwMinCount ? m_dwMaxCount : m_dwMinCount;
     uint32_t dwDropped = 0;
     while (m_dwMaxCount != 0 && m_dwCount > dwMax && m_pHead) {
-        AUDIO_DATA* pFirst = m_pHead;
-        m_pHead = pFirst->pNext;
-        if (!m_pHead)
-            m_pTail = nullptr;
-        TrvAudioFreeNode(pFirst);
-        --m_dwCount;
+        TrvAudioFreeNode(UnlinkFirstLocked());
         ++dwDropped;
     }
     m_dwDropped += dwDropped;
@@ -301,11 +307,7 @@ AUDIO_DATA* CTrvAudioQueue::TakeFirstWithin(uint32_t dwMaxUs, uint32_t dwUnknown
     dwDurationUs = pFirst->dwDurationUs ? pFirst->dwDurationUs : dwUnknownUs;
     if (dwDurationUs > dwMaxUs)
         return nullptr;
-    m_pHead = pFirst->pNext;
-    if (!m_pHead)
-        m_pTail = nullptr;
-    pFirst->pNext = nullptr;
-    --m_dwCount;
+    UnlinkFirstLocked();
     CloseGateLocked();
     return pFirst;
 }
@@ -313,14 +315,9 @@ AUDIO_DATA* CTrvAudioQueue::TakeFirstWithin(uint32_t dwMaxUs, uint32_t dwUnknown
 void CTrvAudioQueue::RemoveFirst()
 {
     CTrvAudioLock guard(m_lock);
-    AUDIO_DATA* pFirst = m_pHead;
-    if (!pFirst)
-        return;
-    m_pHead = pFirst->pNext;
     if (!m_pHead)
-        m_pTail = nullptr;
-    TrvAudioFreeNode(pFirst);
-    --m_dwCount;
+        return;
+    TrvAudioFreeNode(UnlinkFirstLocked());
     CloseGateLocked();
 }
 

@@ -125,6 +125,9 @@ private:
     };
     // Drops from the front down to the bound; the number dropped.
     uint32_t TrimLocked();
+    // Unlinks the head (there is one) and uncounts it; the gate is the
+    // caller's.
+    AUDIO_DATA* UnlinkFirstLocked();
     // Counts a linked node, then opens the gate and trims.
     Drops AddedLocked();
     void TraceDrops(const Drops& drops);

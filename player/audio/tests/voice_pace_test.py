@@ -41,7 +41,7 @@ import numpy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "framework", "tests"))
-from host_test import FAILURES, IV, KEY, check, start_xvfb  # noqa: E402
+from host_test import FAILURES, check, player_env, start_xvfb  # noqa: E402
 from real_meeting_test import wait_for  # noqa: E402
 
 END = 100000        # the recording's end; the writer's voice stops 10 s before
@@ -172,21 +172,12 @@ def main():
 
     log = open(os.path.join(tmp, "xvfb.log"), "w")
     xvfb, display = start_xvfb("1280x800x24", log)
-    env = dict(os.environ)
-    env.pop("LD_LIBRARY_PATH", None)
+    env = player_env(args, display, home)
     env.update({
-        "DISPLAY": display,
-        "HOME": home,
-        "TORVA_MS_HOME": home,
         "TORVA_VDQ_HOME": home,
-        "TORVA_TRACE_KEY": KEY,
-        "TORVA_TRACE_IV": IV,
-        "RVNPLAY_FRAMEWORK": os.path.join(args.out, "libplayerframe.so"),
         "LD_PRELOAD": ":".join(p for p in (args.preload, args.paced_alsa) if p),
         "RVNAUD_PACED_START": os.path.join(tmp, "start.txt"),
     })
-    asan = env.get("ASAN_OPTIONS", "")
-    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "intercept_tls_get_addr=0"
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=log, stderr=log)
     proc = None
     try:
