@@ -6,12 +6,21 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include "video/rtp/MvxRtpTrace.h"
 #include "video/rtp/RsFec.h"
 #include "video/rtp/RtpFecPacket.h"
 
 bool CMMRTPSessionBase::s_bRandomSeeded = false;
+
+namespace {
+
+// Expired packet objects and list nodes kept for the packets that follow; a
+// steady stream needs about one picture's worth at a time.
+const size_t kMaxSparePackets = 64;
+
+}  // namespace
 
 void CreateMvxRTPSession(IMvxRTPSession** out, IMvxRTPSessionSink* sink, unsigned int sourceId, int version)
 {
@@ -275,11 +284,12 @@ int32_t CMMRTPSessionBase::InputReceivedData(unsigned char* data, int len, uint3
     else if (isFec)
         packet.reset(new CRTPRSPacket(data, len));
     else
-        packet.reset(new CMvxRtpPacket(data, len));
+        packet = makeReceivedPacket(data, len);
 
     if (!packet->validate()) {
         MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::InputReceivedData check data validate failed"
                             << ", data = " << static_cast<void*>(data) << ", dataLen = " << len);
+        recyclePacket(std::move(packet));
         return -1;
     }
 
@@ -303,7 +313,50 @@ int32_t CMMRTPSessionBase::InputReceivedData(unsigned char* data, int len, uint3
         return 0;
     }
     MVX_RTP_INFO_TRACE("CMMRTPSessionBase::InputReceivedData payload type is unknown" << ", type  = " << pt);
+    recyclePacket(std::move(packet));
     return 1;
+}
+
+std::unique_ptr<CMvxRtpPacket> CMMRTPSessionBase::makeReceivedPacket(unsigned char* data, int len)
+{
+    if (m_vecSparePackets.empty())
+        return std::unique_ptr<CMvxRtpPacket>(new CMvxRtpPacket(data, len));
+    std::unique_ptr<CMvxRtpPacket> packet = std::move(m_vecSparePackets.back());
+    m_vecSparePackets.pop_back();
+    packet->assign_received(data, len);
+    return packet;
+}
+
+void CMMRTPSessionBase::recyclePacket(std::unique_ptr<CMvxRtpPacket> packet)
+{
+    // Only plain packets: parity packets are of their own classes.
+    if (packet && typeid(*packet) == typeid(CMvxRtpPacket) && m_vecSparePackets.size() < kMaxSparePackets)
+        m_vecSparePackets.push_back(std::move(packet));
+}
+
+void CMMRTPSessionBase::storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet)
+{
+    if (m_vecSpareMediaNodes.empty()) {
+        m_mapMediaPacket.emplace(seq, std::move(packet));
+        return;
+    }
+    MvxRtpPacketMap::node_type node = std::move(m_vecSpareMediaNodes.back());
+    m_vecSpareMediaNodes.pop_back();
+    node.key() = seq;
+    node.mapped() = std::move(packet);
+    m_mapMediaPacket.insert(std::move(node));
+}
+
+void CMMRTPSessionBase::eraseMediaPacket(uint16_t seq)
+{
+    MvxRtpPacketMap::iterator it = m_mapMediaPacket.find(seq);
+    if (it == m_mapMediaPacket.end())
+        return;
+    MvxRtpPacketMap::node_type node = m_mapMediaPacket.extract(it);
+    recyclePacket(std::move(node.mapped()));
+    node.mapped().reset();
+    if (m_vecSpareMediaNodes.size() < kMaxSparePackets)
+        m_vecSpareMediaNodes.push_back(std::move(node));
 }
 
 void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> packet)
@@ -316,12 +369,13 @@ void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> 
     uint16_t seq = packet->get_sequence_number();
     if (m_mapMediaPacket.count(seq)) {
         MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::inputReceivedMediaPacket repeat media packet, seq = " << seq);
+        recyclePacket(std::move(packet));
         return;
     }
     ++m_dwValidMediaPackets;
     uint32_t ts = packet->get_timestamp();
     CMvxRtpPacket* stored = packet.get();
-    m_mapMediaPacket[seq] = std::move(packet);
+    storeMediaPacket(seq, std::move(packet));
     markFECOverMediaSeq(seq);
     updateMediaDataInfo(ts, seq);
     dealPacket(stored);
@@ -468,7 +522,15 @@ void CMMRTPSessionBase::checkAllLists()
     const uint32_t newest = m_dwLastRecvTime;
     const uint32_t oldest = newest - MVX_RTP_HOLD_TIME_MS;
     const uint32_t anyTS = std::numeric_limits<uint32_t>::max();
-    std::vector<uint32_t> expired;
+    if (m_setTSByCreateTime.empty())
+        return;
+    // The usual pass, with nothing to remove: every creation time between
+    // oldest and newest.
+    if (oldest <= newest && m_setTSByCreateTime.begin()->first >= oldest &&
+        m_setTSByCreateTime.rbegin()->first <= newest)
+        return;
+    std::vector<uint32_t>& expired = m_vecExpiredTS;
+    expired.clear();
     auto take = [this, &expired](MvxRtpTSAgeIndex::iterator from, MvxRtpTSAgeIndex::iterator to) {
         for (MvxRtpTSAgeIndex::iterator it = from; it != to; ++it)
             expired.push_back(it->second);
@@ -494,7 +556,7 @@ void CMMRTPSessionBase::checkAllLists()
         if (!entry->vecMediaSeq.empty())
             ++m_dwMediaRemovals;
         for (uint16_t seq : entry->vecMediaSeq)
-            m_mapMediaPacket.erase(seq);
+            eraseMediaPacket(seq);
         for (uint16_t seq : entry->vecFecSeq) {
             MvxRtpPacketMap::iterator fec = m_mapFecPacket.find(seq);
             if (fec != m_mapFecPacket.end())

@@ -732,7 +732,7 @@ void CMMRTPSessionBase::dealRecoverPacketList()
             ++m_dwRecoveredPackets;
             CMvxRtpPacket* packet = it->second.get();
             uint32_t ts = packet->get_timestamp();
-            m_mapMediaPacket[seq] = std::move(it->second);
+            storeMediaPacket(seq, std::move(it->second));
             markFECOverMediaSeq(seq);
             updateMediaDataInfo(ts, seq);
             dealPacket(packet);
