@@ -19,6 +19,7 @@ namespace {
 // Expired packet objects and list nodes kept for the packets that follow; a
 // steady stream needs about one picture's worth at a time.
 const size_t kMaxSparePackets = 64;
+const size_t kPacketsOfAPicture = 16;
 
 }  // namespace
 
@@ -391,13 +392,59 @@ CMvxRtpPacket* CMMRTPSessionBase::getMediaPacketBySeq(uint16_t seq)
 
 stMvxRtpTSInfo* CMMRTPSessionBase::getOrCreateTSInfo(uint32_t ts)
 {
-    std::unique_ptr<stMvxRtpTSInfo>& entry = m_mapTSInfo[ts];
-    if (!entry) {
-        entry.reset(new stMvxRtpTSInfo());
-        entry->dwCreateTime = m_dwLastRecvTime;
-        m_setTSByCreateTime.insert(std::make_pair(entry->dwCreateTime, ts));
+    MvxRtpTSInfoMap::iterator found = m_mapTSInfo.lower_bound(ts);
+    if (found != m_mapTSInfo.end() && found->first == ts)
+        return found->second.get();
+    stMvxRtpTSInfo* entry;
+    if (m_vecSpareTSNodes.empty()) {
+        entry = new stMvxRtpTSInfo();
+        // Room for a picture's packets, kept when the entry is used again.
+        entry->vecMediaSeq.reserve(kPacketsOfAPicture);
+        m_mapTSInfo.emplace_hint(found, ts, std::unique_ptr<stMvxRtpTSInfo>(entry));
+    } else {
+        MvxRtpTSInfoMap::node_type node = std::move(m_vecSpareTSNodes.back());
+        m_vecSpareTSNodes.pop_back();
+        node.key() = ts;
+        entry = node.mapped().get();
+        m_mapTSInfo.insert(found, std::move(node));
     }
-    return entry.get();
+    entry->dwCreateTime = m_dwLastRecvTime;
+    if (m_vecSpareAgeNodes.empty()) {
+        m_setTSByCreateTime.insert(std::make_pair(entry->dwCreateTime, ts));
+    } else {
+        MvxRtpTSAgeIndex::node_type node = std::move(m_vecSpareAgeNodes.back());
+        m_vecSpareAgeNodes.pop_back();
+        node.value() = std::make_pair(entry->dwCreateTime, ts);
+        m_setTSByCreateTime.insert(std::move(node));
+    }
+    return entry;
+}
+
+void CMMRTPSessionBase::eraseTSInfo(MvxRtpTSInfoMap::iterator it)
+{
+    MvxRtpTSInfoMap::node_type node = m_mapTSInfo.extract(it);
+    if (m_vecSpareTSNodes.size() >= kMaxSparePackets)
+        return;
+    stMvxRtpTSInfo& entry = *node.mapped();
+    std::map<uint16_t, stMvxRtpDataInfo>& infos = entry.mapDataInfo;
+    while (!infos.empty() && m_vecSpareDataInfoNodes.size() < kMaxSparePackets)
+        m_vecSpareDataInfoNodes.push_back(infos.extract(infos.begin()));
+    infos.clear();
+    entry.vecMediaSeq.clear();
+    entry.vecFecSeq.clear();
+    m_vecSpareTSNodes.push_back(std::move(node));
+}
+
+stMvxRtpDataInfo& CMMRTPSessionBase::addDataInfo(stMvxRtpTSInfo& entry, uint16_t start)
+{
+    const stMvxRtpDataInfo fresh = {start, 1, false, false, m_dwMediaRemovals};
+    if (m_vecSpareDataInfoNodes.empty())
+        return entry.mapDataInfo.insert(std::make_pair(start, fresh)).first->second;
+    std::map<uint16_t, stMvxRtpDataInfo>::node_type node = std::move(m_vecSpareDataInfoNodes.back());
+    m_vecSpareDataInfoNodes.pop_back();
+    node.key() = start;
+    node.mapped() = fresh;
+    return entry.mapDataInfo.insert(std::move(node)).position->second;
 }
 
 void CMMRTPSessionBase::updateMediaDataInfo(uint32_t ts, uint16_t seq)
@@ -409,11 +456,7 @@ void CMMRTPSessionBase::updateMediaDataInfo(uint32_t ts, uint16_t seq)
     if (!findStartSeq(seq, start))
         return;
     std::map<uint16_t, stMvxRtpDataInfo>::iterator it = entry->mapDataInfo.find(start);
-    if (it == entry->mapDataInfo.end())
-        it = entry->mapDataInfo
-                 .insert(std::make_pair(start, stMvxRtpDataInfo{start, 1, false, false, m_dwMediaRemovals}))
-                 .first;
-    stMvxRtpDataInfo& info = it->second;
+    stMvxRtpDataInfo& info = it == entry->mapDataInfo.end() ? addDataInfo(*entry, start) : it->second;
     if (info.bComplete)
         return;
     // The packets from the start to the last one counted have no end among
@@ -532,9 +575,13 @@ void CMMRTPSessionBase::checkAllLists()
     std::vector<uint32_t>& expired = m_vecExpiredTS;
     expired.clear();
     auto take = [this, &expired](MvxRtpTSAgeIndex::iterator from, MvxRtpTSAgeIndex::iterator to) {
-        for (MvxRtpTSAgeIndex::iterator it = from; it != to; ++it)
+        while (from != to) {
+            MvxRtpTSAgeIndex::iterator it = from++;
             expired.push_back(it->second);
-        m_setTSByCreateTime.erase(from, to);
+            MvxRtpTSAgeIndex::node_type node = m_setTSByCreateTime.extract(it);
+            if (m_vecSpareAgeNodes.size() < kMaxSparePackets)
+                m_vecSpareAgeNodes.push_back(std::move(node));
+        }
     };
     if (oldest <= newest) {
         take(m_setTSByCreateTime.begin(), m_setTSByCreateTime.lower_bound(std::make_pair(oldest, 0u)));
@@ -562,7 +609,7 @@ void CMMRTPSessionBase::checkAllLists()
             if (fec != m_mapFecPacket.end())
                 eraseStoredFECPacket(fec);
         }
-        m_mapTSInfo.erase(it);
+        eraseTSInfo(it);
     }
 }
 

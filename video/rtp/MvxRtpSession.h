@@ -155,6 +155,9 @@ protected:
     // be in the list yet.
     void storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet);
     void eraseMediaPacket(uint16_t seq);
+    // The timestamp entry it points at goes, its nodes kept.
+    void eraseTSInfo(MvxRtpTSInfoMap::iterator it);
+    stMvxRtpDataInfo& addDataInfo(stMvxRtpTSInfo& entry, uint16_t start);
     void displayStatisticInfo();
     CMvxRtpPacket* getMediaPacketBySeq(uint16_t seq);
 
@@ -224,6 +227,11 @@ protected:
     std::vector<MvxRtpPacketMap::node_type> m_vecSpareMediaNodes;
     std::vector<std::unique_ptr<CMvxRtpPacket>> m_vecSparePackets;
     std::vector<uint32_t> m_vecExpiredTS;
+    // The same for the timestamp entries (each node with its emptied entry,
+    // whose lists keep their room), their age index and unit bookkeeping.
+    std::vector<MvxRtpTSInfoMap::node_type> m_vecSpareTSNodes;
+    std::vector<MvxRtpTSAgeIndex::node_type> m_vecSpareAgeNodes;
+    std::vector<std::map<uint16_t, stMvxRtpDataInfo>::node_type> m_vecSpareDataInfoNodes;
     uint32_t m_dwFirstRecvTime;
     uint32_t m_dwLastRecvTime;
     bool m_bFirstPacket;
