@@ -335,17 +335,18 @@ void CMMRTPSessionBase::recyclePacket(std::unique_ptr<CMvxRtpPacket> packet)
         m_vecSparePackets.push_back(std::move(packet));
 }
 
-void CMMRTPSessionBase::storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet)
+void CMMRTPSessionBase::storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet,
+                                         MvxRtpPacketMap::iterator hint)
 {
     if (m_vecSpareMediaNodes.empty()) {
-        m_mapMediaPacket.emplace(seq, std::move(packet));
+        m_mapMediaPacket.emplace_hint(hint, seq, std::move(packet));
         return;
     }
     MvxRtpPacketMap::node_type node = std::move(m_vecSpareMediaNodes.back());
     m_vecSpareMediaNodes.pop_back();
     node.key() = seq;
     node.mapped() = std::move(packet);
-    m_mapMediaPacket.insert(std::move(node));
+    m_mapMediaPacket.insert(hint, std::move(node));
 }
 
 void CMMRTPSessionBase::eraseMediaPacket(uint16_t seq)
@@ -368,7 +369,8 @@ void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> 
         return;
     }
     uint16_t seq = packet->get_sequence_number();
-    if (m_mapMediaPacket.count(seq)) {
+    MvxRtpPacketMap::iterator place = m_mapMediaPacket.lower_bound(seq);
+    if (place != m_mapMediaPacket.end() && place->first == seq) {
         MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::inputReceivedMediaPacket repeat media packet, seq = " << seq);
         recyclePacket(std::move(packet));
         return;
@@ -376,7 +378,7 @@ void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> 
     ++m_dwValidMediaPackets;
     uint32_t ts = packet->get_timestamp();
     CMvxRtpPacket* stored = packet.get();
-    storeMediaPacket(seq, std::move(packet));
+    storeMediaPacket(seq, std::move(packet), place);
     markFECOverMediaSeq(seq);
     updateMediaDataInfo(ts, seq);
     dealPacket(stored);

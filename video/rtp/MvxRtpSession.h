@@ -152,8 +152,8 @@ protected:
     // Keeps the object of a packet that has gone for the next one.
     void recyclePacket(std::unique_ptr<CMvxRtpPacket> packet);
     // Into and out of the media list, reusing the list's nodes. seq must not
-    // be in the list yet.
-    void storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet);
+    // be in the list yet; hint is where it goes (its lower bound).
+    void storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet, MvxRtpPacketMap::iterator hint);
     void eraseMediaPacket(uint16_t seq);
     // The timestamp entry it points at goes, its nodes kept.
     void eraseTSInfo(MvxRtpTSInfoMap::iterator it);

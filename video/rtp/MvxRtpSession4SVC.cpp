@@ -218,7 +218,8 @@ bool CMMRTPSession4SVC::findStartSeq(unsigned short seq, unsigned short& start)
     CMvxRtpPacket* packet = getMediaPacketBySeq(seq);
     if (!packet)
         return false;
-    if (isStartSeq(seq)) {
+    // isStartSeq(seq) of the packet already found.
+    if (IsUnitBoundary(packet, 0x80)) {
         start = seq;
         return true;
     }
@@ -282,7 +283,8 @@ bool CMMRTPSession4SVC::findEndSeq(unsigned short seq, unsigned short& end)
     CMvxRtpPacket* packet = getMediaPacketBySeq(seq);
     if (!packet)
         return false;
-    if (isEndSeq(seq))
+    // isEndSeq(seq) of the packet already found.
+    if (IsUnitBoundary(packet, 0x40))
         return true;
     if (!IsFuFragment(packet))
         return false;
