@@ -51,6 +51,9 @@ CMMRTPSessionBase::CMMRTPSessionBase(IMvxRTPSessionSink* sink, uint32_t sourceId
       m_bRetryEveryStoredFec(false),
       m_bFecModelMissing(false),
       m_dwMediaRemovals(0),
+      m_aMediaSlots(),
+      m_dwLastTS(0),
+      m_pLastTSInfo(nullptr),
       m_dwFirstRecvTime(0),
       m_dwLastRecvTime(0),
       m_bFirstPacket(true),
@@ -338,6 +341,10 @@ void CMMRTPSessionBase::recyclePacket(std::unique_ptr<CMvxRtpPacket> packet)
 void CMMRTPSessionBase::storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet,
                                          MvxRtpPacketMap::iterator hint)
 {
+    MediaSlot& slot = m_aMediaSlots[seq % kMediaSlots];
+    ++slot.wCount;
+    slot.pPacket = packet.get();
+    slot.wSeq = seq;
     if (m_vecSpareMediaNodes.empty()) {
         m_mapMediaPacket.emplace_hint(hint, seq, std::move(packet));
         return;
@@ -354,6 +361,10 @@ void CMMRTPSessionBase::eraseMediaPacket(uint16_t seq)
     MvxRtpPacketMap::iterator it = m_mapMediaPacket.find(seq);
     if (it == m_mapMediaPacket.end())
         return;
+    MediaSlot& slot = m_aMediaSlots[seq % kMediaSlots];
+    --slot.wCount;
+    if (slot.wSeq == seq)
+        slot.pPacket = nullptr;
     MvxRtpPacketMap::node_type node = m_mapMediaPacket.extract(it);
     recyclePacket(std::move(node.mapped()));
     node.mapped().reset();
@@ -388,15 +399,37 @@ void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> 
 
 CMvxRtpPacket* CMMRTPSessionBase::getMediaPacketBySeq(uint16_t seq)
 {
+    const MediaSlot& slot = m_aMediaSlots[seq % kMediaSlots];
+    if (slot.wCount == 0)
+        return nullptr;
+    if (slot.pPacket && slot.wSeq == seq)
+        return slot.pPacket;
     MvxRtpPacketMap::iterator it = m_mapMediaPacket.find(seq);
     return it == m_mapMediaPacket.end() ? nullptr : it->second.get();
 }
 
+stMvxRtpTSInfo* CMMRTPSessionBase::findTSInfo(uint32_t ts)
+{
+    if (m_pLastTSInfo && m_dwLastTS == ts)
+        return m_pLastTSInfo;
+    MvxRtpTSInfoMap::iterator found = m_mapTSInfo.find(ts);
+    if (found == m_mapTSInfo.end())
+        return nullptr;
+    m_dwLastTS = ts;
+    m_pLastTSInfo = found->second.get();
+    return m_pLastTSInfo;
+}
+
 stMvxRtpTSInfo* CMMRTPSessionBase::getOrCreateTSInfo(uint32_t ts)
 {
+    if (m_pLastTSInfo && m_dwLastTS == ts)
+        return m_pLastTSInfo;
     MvxRtpTSInfoMap::iterator found = m_mapTSInfo.lower_bound(ts);
-    if (found != m_mapTSInfo.end() && found->first == ts)
-        return found->second.get();
+    if (found != m_mapTSInfo.end() && found->first == ts) {
+        m_dwLastTS = ts;
+        m_pLastTSInfo = found->second.get();
+        return m_pLastTSInfo;
+    }
     stMvxRtpTSInfo* entry;
     if (m_vecSpareTSNodes.empty()) {
         entry = new stMvxRtpTSInfo();
@@ -419,11 +452,15 @@ stMvxRtpTSInfo* CMMRTPSessionBase::getOrCreateTSInfo(uint32_t ts)
         node.value() = std::make_pair(entry->dwCreateTime, ts);
         m_setTSByCreateTime.insert(std::move(node));
     }
+    m_dwLastTS = ts;
+    m_pLastTSInfo = entry;
     return entry;
 }
 
 void CMMRTPSessionBase::eraseTSInfo(MvxRtpTSInfoMap::iterator it)
 {
+    if (m_pLastTSInfo == it->second.get())
+        m_pLastTSInfo = nullptr;
     MvxRtpTSInfoMap::node_type node = m_mapTSInfo.extract(it);
     if (m_vecSpareTSNodes.size() >= kMaxSparePackets)
         return;
@@ -483,11 +520,11 @@ stMvxRtpDataInfo* CMMRTPSessionBase::getMediaDataInfo(uint32_t ts, uint16_t seq)
     unsigned short start = 0;
     if (!findStartSeq(seq, start))
         return nullptr;
-    MvxRtpTSInfoMap::iterator entry = m_mapTSInfo.find(ts);
-    if (entry == m_mapTSInfo.end())
+    stMvxRtpTSInfo* entry = findTSInfo(ts);
+    if (!entry)
         return nullptr;
-    std::map<uint16_t, stMvxRtpDataInfo>::iterator it = entry->second->mapDataInfo.find(start);
-    return it == entry->second->mapDataInfo.end() ? nullptr : &it->second;
+    std::map<uint16_t, stMvxRtpDataInfo>::iterator it = entry->mapDataInfo.find(start);
+    return it == entry->mapDataInfo.end() ? nullptr : &it->second;
 }
 
 void CMMRTPSessionBase::deliverPacket(CMvxRtpPacket& packet)
@@ -538,13 +575,13 @@ bool CMMRTPSessionBase::isEndSeq(unsigned short /*seq*/)
 
 int32_t CMMRTPSessionBase::ForceHandover(uint32_t ts)
 {
-    MvxRtpTSInfoMap::iterator entry = m_mapTSInfo.find(ts);
-    if (entry == m_mapTSInfo.end())
+    stMvxRtpTSInfo* entry = findTSInfo(ts);
+    if (!entry)
         return MVX_S_FALSE;
     // Starts are collected first: a hand-over marks infos delivered while
     // the map is walked.
     std::vector<uint16_t> pending;
-    for (const auto& item : entry->second->mapDataInfo) {
+    for (const auto& item : entry->mapDataInfo) {
         if (!item.second.bDelivered)
             pending.push_back(item.first);
     }

@@ -157,6 +157,8 @@ protected:
     void eraseMediaPacket(uint16_t seq);
     // The timestamp entry it points at goes, its nodes kept.
     void eraseTSInfo(MvxRtpTSInfoMap::iterator it);
+    // The entry of ts, or null.
+    stMvxRtpTSInfo* findTSInfo(uint32_t ts);
     stMvxRtpDataInfo& addDataInfo(stMvxRtpTSInfo& entry, uint16_t start);
     void displayStatisticInfo();
     CMvxRtpPacket* getMediaPacketBySeq(uint16_t seq);
@@ -232,6 +234,21 @@ protected:
     std::vector<MvxRtpTSInfoMap::node_type> m_vecSpareTSNodes;
     std::vector<MvxRtpTSAgeIndex::node_type> m_vecSpareAgeNodes;
     std::vector<std::map<uint16_t, stMvxRtpDataInfo>::node_type> m_vecSpareDataInfoNodes;
+    // Beside the media list, by the low bits of the number: how many stored
+    // packets have numbers of the slot, and one of them when known. A lookup
+    // ends here when none has or the known one is the number looked for;
+    // only the others search the list.
+    struct MediaSlot
+    {
+        CMvxRtpPacket* pPacket;
+        uint16_t wSeq;
+        uint16_t wCount;
+    };
+    static const int kMediaSlots = 1024;
+    std::array<MediaSlot, kMediaSlots> m_aMediaSlots;
+    // The timestamp entry found or made last (null when none is known).
+    uint32_t m_dwLastTS;
+    stMvxRtpTSInfo* m_pLastTSInfo;
     uint32_t m_dwFirstRecvTime;
     uint32_t m_dwLastRecvTime;
     bool m_bFirstPacket;
