@@ -105,6 +105,7 @@ struct StreamShape
     int fragmentSize;     // FU-A chunk
     int fecType;          // -1 none, else RTP_FEC_XOR or RTP_FEC_RS
     bool oddHeaders;      // padding, CSRC and extension on some packets
+    uint32_t msPerPicture;  // receive time between pictures; 0: 66
 };
 
 uint32_t Draw(std::mt19937& rng, uint32_t n)
@@ -160,7 +161,7 @@ std::vector<Step> MakeStream(const StreamShape& shape, uint32_t seed)
     std::vector<Step> steps;
     for (int f = 0; f < shape.frames; ++f) {
         const uint32_t ts = shape.firstTs + 6000u * static_cast<uint32_t>(f);
-        const uint32_t at = 1000 + 66u * static_cast<uint32_t>(f);
+        const uint32_t at = 1000 + (shape.msPerPicture ? shape.msPerPicture : 66u) * static_cast<uint32_t>(f);
         std::vector<CMvxRtpPacket> packets;
         auto room = [&](size_t n) {
             while (packets.size() < n)
@@ -331,20 +332,22 @@ struct DigestCase
 };
 
 const DigestCase kCases[] = {
-    {"in order", {1000, 90000, 600, 1100, -1, false}, {0, 0, 0, 0, 0, 0, false, 0}, "c07b7742cbb11f38", 1044},
-    {"lost", {1000, 90000, 600, 1100, -1, false}, {6, 0, 0, 0, 0, 0, false, 0}, "8d9ac87c50effe07", 877},
-    {"reordered", {1000, 90000, 600, 1100, -1, false}, {0, 15, 0, 0, 0, 0, false, 0}, "a609f7bf419a3b24", 1047},
-    {"duplicated", {1000, 90000, 600, 1100, -1, false}, {0, 0, 8, 0, 0, 0, false, 0}, "d10a1ca36e79d80f", 1040},
-    {"wrapped", {65400, 0xFFFF0000u, 600, 1100, -1, false}, {2, 10, 3, 0, 0, 0, false, 0}, "7f0cf8073ec6ff8c", 1001},
-    {"late by one second", {1000, 90000, 600, 1100, -1, false}, {0, 0, 0, 3, 60, 0, false, 0}, "df9506e8b3d87538", 1037},
-    {"late past the hold time", {1000, 90000, 600, 1100, -1, false}, {0, 0, 0, 2, 400, 0, false, 0}, "af7d6598dc63fd97", 991},
-    {"forced hand-overs", {1000, 90000, 600, 1100, -1, false}, {5, 10, 3, 0, 0, 2, false, 0}, "6204bab2c49ed628", 961},
-    {"clock back", {1000, 90000, 600, 1100, -1, false}, {3, 5, 3, 1, 30, 3, true, 0}, "a21d2d846fbfff70", 990},
-    {"odd headers and hostile datagrams", {1000, 90000, 400, 1100, -1, true}, {4, 8, 4, 1, 50, 4, false, 6}, "dce363dba1f0c629", 654},
-    {"packets above the default buffer", {1000, 90000, 300, 1450, -1, false}, {4, 8, 4, 0, 0, 0, false, 0}, "fe7dd6b7cab11b0d", 426},
-    {"long run across the wrap", {60000, 90000, 3000, 1100, -1, false}, {1, 4, 1, 1, 30, 5, false, 0}, "50ab9f48f94e077f", 5085},
-    {"Reed-Solomon parity with loss", {1000, 90000, 400, 1100, RTP_FEC_RS, false}, {8, 6, 3, 1, 40, 0, false, 0}, "662a76f5fb253945", 663},
-    {"XOR parity with loss", {1000, 90000, 400, 1100, RTP_FEC_XOR, false}, {6, 4, 3, 0, 0, 3, false, 0}, "22258ed215b90f23", 668},
+    {"in order", {1000, 90000, 600, 1100, -1, false, 0}, {0, 0, 0, 0, 0, 0, false, 0}, "c07b7742cbb11f38", 1044},
+    {"lost", {1000, 90000, 600, 1100, -1, false, 0}, {6, 0, 0, 0, 0, 0, false, 0}, "8d9ac87c50effe07", 877},
+    {"reordered", {1000, 90000, 600, 1100, -1, false, 0}, {0, 15, 0, 0, 0, 0, false, 0}, "a609f7bf419a3b24", 1047},
+    {"duplicated", {1000, 90000, 600, 1100, -1, false, 0}, {0, 0, 8, 0, 0, 0, false, 0}, "d10a1ca36e79d80f", 1040},
+    {"wrapped", {65400, 0xFFFF0000u, 600, 1100, -1, false, 0}, {2, 10, 3, 0, 0, 0, false, 0}, "7f0cf8073ec6ff8c", 1001},
+    {"late by one second", {1000, 90000, 600, 1100, -1, false, 0}, {0, 0, 0, 3, 60, 0, false, 0}, "df9506e8b3d87538", 1037},
+    {"late past the hold time", {1000, 90000, 600, 1100, -1, false, 0}, {0, 0, 0, 2, 400, 0, false, 0}, "af7d6598dc63fd97", 991},
+    {"forced hand-overs", {1000, 90000, 600, 1100, -1, false, 0}, {5, 10, 3, 0, 0, 2, false, 0}, "6204bab2c49ed628", 961},
+    {"clock back", {1000, 90000, 600, 1100, -1, false, 0}, {3, 5, 3, 1, 30, 3, true, 0}, "a21d2d846fbfff70", 990},
+    {"odd headers and hostile datagrams", {1000, 90000, 400, 1100, -1, true, 0}, {4, 8, 4, 1, 50, 4, false, 6}, "dce363dba1f0c629", 654},
+    {"packets above the default buffer", {1000, 90000, 300, 1450, -1, false, 0}, {4, 8, 4, 0, 0, 0, false, 0}, "fe7dd6b7cab11b0d", 426},
+    {"long run across the wrap", {60000, 90000, 3000, 1100, -1, false, 0}, {1, 4, 1, 1, 30, 5, false, 0}, "50ab9f48f94e077f", 5085},
+    {"Reed-Solomon parity with loss", {1000, 90000, 400, 1100, RTP_FEC_RS, false, 0}, {8, 6, 3, 1, 40, 0, false, 0}, "662a76f5fb253945", 663},
+    {"XOR parity with loss", {1000, 90000, 400, 1100, RTP_FEC_XOR, false, 0}, {6, 4, 3, 0, 0, 3, false, 0}, "22258ed215b90f23", 668},
+    // Replayed 33 times too fast: thousands of packets held at a time.
+    {"fast replay", {30000, 90000, 3000, 1100, -1, false, 2}, {3, 8, 2, 1, 200, 5, false, 0}, "06ab71ab41d8081d", 4784},
 };
 
 TEST(MvxRtpSessionDigest, WhatTheSessionHandsOnStaysTheSame)
