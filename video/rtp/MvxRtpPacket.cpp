@@ -175,16 +175,20 @@ void CMvxRtpPacket::reset()
     set_version(2);
 }
 
-void CMvxRtpPacket::reset_to_size(int size)
+void CMvxRtpPacket::set_buffer_size(int size)
 {
-    int wanted = size < MVX_RTP_FIXED_HEADER_SIZE ? MVX_RTP_FIXED_HEADER_SIZE : size;
-    if (m_nAllocated < wanted) {
-        unsigned char* grown = new unsigned char[wanted];
+    if (m_nAllocated < size) {
+        unsigned char* grown = new unsigned char[size];
         delete[] m_pBuffer;
         m_pBuffer = grown;
-        m_nAllocated = wanted;
+        m_nAllocated = size;
     }
-    m_nBufferSize = wanted;
+    m_nBufferSize = size;
+}
+
+void CMvxRtpPacket::reset_to_size(int size)
+{
+    set_buffer_size(size < MVX_RTP_FIXED_HEADER_SIZE ? MVX_RTP_FIXED_HEADER_SIZE : size);
     memset(m_pBuffer, 0, m_nBufferSize);
     m_nPayloadSize = 0;
     m_nPacketSize = 0;
@@ -200,15 +204,9 @@ void CMvxRtpPacket::assign_received(const unsigned char* data, int len)
         reset_to_size(wanted);
         return;
     }
-    if (m_nAllocated < wanted) {
-        unsigned char* grown = new unsigned char[wanted];
-        delete[] m_pBuffer;
-        m_pBuffer = grown;
-        m_nAllocated = wanted;
-    }
     // The copy covers the zeros and the version the constructor writes
     // first; only the bytes after it are cleared.
-    m_nBufferSize = wanted;
+    set_buffer_size(wanted);
     memcpy(m_pBuffer, data, len);
     memset(m_pBuffer + len, 0, m_nBufferSize - len);
     m_nPacketSize = len;
@@ -220,13 +218,8 @@ bool CMvxRtpPacket::from_buffer(const unsigned char* data, int len)
 {
     if (!data || len < MVX_RTP_FIXED_HEADER_SIZE)
         return false;
-    if (m_nBufferSize < len) {
-        unsigned char* grown = new unsigned char[len];
-        delete[] m_pBuffer;
-        m_pBuffer = grown;
-        m_nBufferSize = len;
-        m_nAllocated = len;
-    }
+    if (m_nBufferSize < len)
+        set_buffer_size(len);
     memcpy(m_pBuffer, data, len);
     m_nPacketSize = len;
     m_nPayloadSize = len - get_header_size();
