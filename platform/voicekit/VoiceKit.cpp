@@ -2,6 +2,7 @@
 #include "platform/voicekit/GIPSVoiceEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -55,15 +56,21 @@ const char* KitName(int pltype)
     }
 }
 
+// The engine's codec table is fixed for the library's life: which of the
+// 128 payload types it lists is read from it once, not for every packet.
 bool EngineDecodes(int pltype)
 {
-    uint32_t rows = 0;
-    TrvAEGetSupportedCodecNum(rows);
-    tagTrvAECodecInst row;
-    for (uint32_t i = 0; i < rows; ++i)
-        if (EnumerateTrvAECodec(row, i) == 0 && row.pltype == pltype)
-            return true;
-    return false;
+    static const std::array<bool, 128> s_decodes = [] {
+        std::array<bool, 128> decodes{};
+        uint32_t rows = 0;
+        TrvAEGetSupportedCodecNum(rows);
+        tagTrvAECodecInst row;
+        for (uint32_t i = 0; i < rows; ++i)
+            if (EnumerateTrvAECodec(row, i) == 0 && row.pltype >= 0 && row.pltype < 128)
+                decodes[static_cast<size_t>(row.pltype)] = true;
+        return decodes;
+    }();
+    return pltype >= 0 && pltype < 128 && s_decodes[static_cast<size_t>(pltype)];
 }
 
 // Checks an RTP packet: version 2, header with its contributing sources and

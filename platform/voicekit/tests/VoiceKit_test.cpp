@@ -232,6 +232,28 @@ TEST_F(VoiceKit, DamagedPacketsAndUnknownPayloadTypesAreDropped)
     EXPECT_GE(delay, empty);
 }
 
+TEST_F(VoiceKit, EveryPayloadTypeTheEngineListsIsTakenAndNoOther)
+{
+    const int ch = base->GIPSVE_CreateChannel();
+    ASSERT_EQ(base->GIPSVE_StartPlayout(ch), 0);
+    std::vector<bool> listed(128, false);
+    for (int i = 0; i < codec->GIPSVE_NumOfCodecs(); ++i) {
+        GIPS_CodecInst c{};
+        ASSERT_EQ(codec->GIPSVE_GetCodec(i, c), 0);
+        ASSERT_TRUE(c.pltype >= 0 && c.pltype < 128);
+        listed[static_cast<size_t>(c.pltype)] = true;
+    }
+    // Twice: the answer stays the same once the kit has looked.
+    for (int round = 0; round < 2; ++round) {
+        for (int pt = 0; pt < 128; ++pt) {
+            const std::vector<uint8_t> p = SinePacket(static_cast<uint16_t>(pt + 1), pt);
+            const int rv = net->GIPSVE_ReceivedRTPPacket(ch, p.data(), static_cast<int>(p.size()));
+            const bool refused = rv == -1 && base->GIPSVE_LastError() == VE_UNKNOWN_PAYLOAD;
+            EXPECT_EQ(refused, !listed[static_cast<size_t>(pt)]) << "payload type " << pt;
+        }
+    }
+}
+
 TEST_F(VoiceKit, SendSideEncodesPcmuForTheTransport)
 {
     const int ch = base->GIPSVE_CreateChannel();
