@@ -11,44 +11,15 @@
 #include <vector>
 
 #include "audio/aqe/TrvAeAQE.h"
+#include "audio/aqe/tests/ToneMixer.h"
 #include "audio/device/TrvAeAudioPlayback.h"
 #include "toolkit/tests/CmLockCounter.h"
-
-namespace {
-
-// Stands for the engine's mixer: one 16 kHz block of a tone each 10 ms.
-class CToneMixer : public IUnifiedTimer
-{
-public:
-    explicit CToneMixer(IPlaybackReceiver* pOut) : m_pOut(pOut)
-    {
-        for (size_t i = 0; i < m_tone.size(); ++i)
-            m_tone[i] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 700.0 * static_cast<double>(i) / 16000.0));
-    }
-    void OnUnifiedTimer() override
-    {
-        CTrvAeMediaBlock* pBlock = new CTrvAeMediaBlock(12000);
-        pBlock->AddRef();
-        CBaseModule::SetWaveFormat(pBlock->GetWaveFormat(), 20, 1, 1, 16000, 32000, 2, 16);
-        std::memcpy(pBlock->GetWritePtr(), m_tone.data(), 320);
-        pBlock->AdvanceWritePtr(320);
-        m_pOut->OnPlaybackData(pBlock);
-        pBlock->Release();
-    }
-    void SetTimerInterval(unsigned long) override {}
-
-private:
-    IPlaybackReceiver* m_pOut;
-    std::vector<int16_t> m_tone = std::vector<int16_t>(160);
-};
-
-}  // namespace
 
 TEST(SpeakerPathLocks, ABlockTakesTheSharedLocksOnly)
 {
     CTRVAE_AQE aqe;
     CTrvAeAudioPlayback playback(false);
-    CToneMixer mixer(&aqe);
+    CAqeToneMixer mixer(&aqe, 700.0, 12000.0);
     ASSERT_EQ(aqe.Initial(), 0);
     aqe.SetSinkPlaybackData(&playback);
     aqe.AddPlaybackTimer(&mixer);

@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/codecs/G711.h"
 #include "platform/voicekit/GIPSVoiceEngine.h"
+#include "platform/voicekit/tests/PcmuPacket.h"
 
 namespace {
 
@@ -53,23 +53,12 @@ uint64_t Allocations()
 // Speech-like PCMU: a 200 Hz buzz with its harmonics under a 3 Hz swell.
 std::vector<uint8_t> VoicePacket(uint16_t seq)
 {
-    std::vector<uint8_t> p(12 + 160);
-    p[0] = 0x80;
-    p[2] = static_cast<uint8_t>(seq >> 8);
-    p[3] = static_cast<uint8_t>(seq);
-    const uint32_t ts = 160u * seq;
-    for (int i = 0; i < 4; ++i)
-        p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
-    p[11] = 0x5A;
-    for (int i = 0; i < 160; ++i) {
-        const double t = (160.0 * seq + i) / 8000;
+    return PcmuPacket(seq, 0, 0x5A, [](double t) {
         double x = 0;
         for (int h = 1; h <= 8; ++h)
             x += std::sin(2 * M_PI * 200 * h * t) / h;
-        p[12 + static_cast<size_t>(i)] =
-            linear2ulaw(static_cast<int>(6000 * x * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t))));
-    }
-    return p;
+        return 6000 * x * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t));
+    });
 }
 
 class PacketPrepare final : public GIPS_playoutPrepare

@@ -10,6 +10,7 @@
 
 #include "audio/codecs/G711.h"
 #include "platform/voicekit/GIPSVoiceEngine.h"
+#include "platform/voicekit/tests/PcmuPacket.h"
 
 namespace {
 
@@ -18,18 +19,7 @@ constexpr double kPi = 3.14159265358979323846;
 // 20 ms of a 1 kHz sine at 8 kHz, amplitude 16000, as one PCMU RTP packet.
 std::vector<uint8_t> SinePacket(uint16_t seq, int pt = 0)
 {
-    std::vector<uint8_t> p(12 + 160);
-    p[0] = 0x80;
-    p[1] = static_cast<uint8_t>(pt);
-    p[2] = static_cast<uint8_t>(seq >> 8);
-    p[3] = static_cast<uint8_t>(seq);
-    const uint32_t ts = 160u * seq;
-    for (int i = 0; i < 4; ++i)
-        p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
-    p[11] = 0x42;
-    for (int i = 0; i < 160; ++i)
-        p[12 + i] = linear2ulaw(static_cast<int>(16000 * std::sin(2 * kPi * 1000 * (160.0 * seq + i) / 8000)));
-    return p;
+    return PcmuPacket(seq, pt, 0x42, [](double t) { return 16000 * std::sin(2 * kPi * 1000 * t); });
 }
 
 // Power of one frequency in a block (Goertzel), per sample.
