@@ -1,5 +1,6 @@
 // The voice-engine kit over the system's audio engine.
 #include "platform/voicekit/GIPSVoiceEngine.h"
+#include "platform/voicekit/SpeechLevel.h"
 
 #include <algorithm>
 #include <array>
@@ -23,21 +24,6 @@ constexpr int kMaxChannels = MAX_PLAYBACK_CHANNEL_NUM;
 constexpr int kSendRate = 8000;
 constexpr int kSendSamples = 160;  // 20 ms of PCMU a packet
 constexpr int kPcmuType = 0;
-
-// Speech level 0 to 9 of a frame from its energy (root mean square), on the
-// scale of the usual level meters: steps of 1000 in amplitude, compressed.
-unsigned int LevelOf(const int16_t* pcm, size_t n)
-{
-    static const unsigned char kSteps[33] = {0, 1, 2, 3, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7,
-                                             7, 7, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
-    if (n == 0)
-        return 0;
-    double sum = 0;
-    for (size_t i = 0; i < n; ++i)
-        sum += static_cast<double>(pcm[i]) * pcm[i];
-    const int rms = static_cast<int>(std::sqrt(sum / static_cast<double>(n)));
-    return kSteps[std::min(rms / 1000, 32)];
-}
 
 // The kit's codec names for the engine's payload types.
 const char* KitName(int pltype)
@@ -122,7 +108,7 @@ struct KitChannel : public ITrvMediaProcess
         else if (s != 1.0f)
             for (size_t i = 0; i < n; ++i)
                 pcm[i] = static_cast<int16_t>(std::clamp(static_cast<int>(pcm[i] * s), -32768, 32767));
-        level.store(LevelOf(pcm, n));
+        level.store(VoiceKitLevelOf(pcm, n));
     }
 };
 
@@ -413,7 +399,7 @@ public:
                 sum += buffer[i * step + k];
             frame[static_cast<size_t>(i)] = static_cast<int16_t>(sum / step);
         }
-        m_inputLevel.store(LevelOf(frame.data(), frame.size()));
+        m_inputLevel.store(VoiceKitLevelOf(frame.data(), frame.size()));
         struct Outgoing
         {
             int channel;

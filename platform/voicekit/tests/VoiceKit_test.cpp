@@ -4,12 +4,14 @@
 // PCMU send side through an outside transport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "audio/codecs/G711.h"
 #include "platform/voicekit/GIPSVoiceEngine.h"
+#include "platform/voicekit/SpeechLevel.h"
 #include "platform/voicekit/tests/PcmuPacket.h"
 
 namespace {
@@ -242,6 +244,49 @@ TEST_F(VoiceKit, EveryPayloadTypeTheEngineListsIsTakenAndNoOther)
             EXPECT_EQ(refused, !listed[static_cast<size_t>(pt)]) << "payload type " << pt;
         }
     }
+}
+
+// The level's energy summed in integers is the sum the double arithmetic
+// gave, frame for frame: every step, full scale of either sign, noise and
+// odd lengths.
+TEST(VoiceKitLevel, IntegerSumsGiveTheLevelsOfTheDoubleSums)
+{
+    const auto doubleLevel = [](const std::vector<int16_t>& pcm) {
+        static const unsigned char kSteps[33] = {0, 1, 2, 3, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7,
+                                                 7, 7, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+        if (pcm.empty())
+            return 0u;
+        double sum = 0;
+        for (int16_t x : pcm)
+            sum += static_cast<double>(x) * x;
+        const int rms = static_cast<int>(std::sqrt(sum / static_cast<double>(pcm.size())));
+        return static_cast<unsigned int>(kSteps[std::min(rms / 1000, 32)]);
+    };
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 16;
+    };
+    size_t checked = 0;
+    for (size_t n : {0, 1, 2, 3, 80, 159, 160, 320, 479, 480, 960}) {
+        std::vector<std::vector<int16_t>> frames;
+        frames.push_back(std::vector<int16_t>(n, -32768));
+        frames.push_back(std::vector<int16_t>(n, 32767));
+        for (int amplitude = 0; amplitude <= 33000; amplitude += 250) {
+            std::vector<int16_t> f(n);
+            for (size_t i = 0; i < n; ++i)
+                f[i] = static_cast<int16_t>(std::clamp<int>(
+                    static_cast<int>(amplitude * std::sin(0.37 * static_cast<double>(i))) +
+                        static_cast<int>(next() % 201) - 100,
+                    -32768, 32767));
+            frames.push_back(f);
+        }
+        for (const std::vector<int16_t>& f : frames) {
+            ASSERT_EQ(VoiceKitLevelOf(f.data(), f.size()), doubleLevel(f)) << n;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000u);
 }
 
 TEST_F(VoiceKit, SendSideEncodesPcmuForTheTransport)
