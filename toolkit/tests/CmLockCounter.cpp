@@ -6,10 +6,25 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+// Under ThreadSanitizer the runtime's own pthread_mutex_lock must stay in
+// front: nothing is counted there.
+#if defined(__SANITIZE_THREAD__)
+#define CM_LOCK_COUNTER_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CM_LOCK_COUNTER_OFF 1
+#endif
+#endif
+
 namespace {
 
 thread_local int t_nCounting = 0;
 thread_local uint64_t t_nLocks = 0;
+
+}  // namespace
+
+#ifndef CM_LOCK_COUNTER_OFF
+namespace {
 
 using LockFn = int (*)(pthread_mutex_t*);
 
@@ -26,6 +41,16 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* aMutex)
     if (t_nCounting > 0)
         ++t_nLocks;
     return RealLock()(aMutex);
+}
+#endif
+
+bool CmLockCount::Counts()
+{
+#ifdef CM_LOCK_COUNTER_OFF
+    return false;
+#else
+    return true;
+#endif
 }
 
 CmLockCount::CmLockCount() : m_start(t_nLocks)

@@ -12,6 +12,9 @@ public:
     CmLockCount();
     ~CmLockCount();
     uint64_t Locks() const;
+    // False where the counter cannot stand in front of the C library's lock
+    // (under ThreadSanitizer): Locks() then stays 0.
+    static bool Counts();
 
     CmLockCount(const CmLockCount&) = delete;
     CmLockCount& operator=(const CmLockCount&) = delete;

@@ -17,6 +17,8 @@
 
 TEST(SpeakerPathLocks, ABlockTakesTheSharedLocksOnly)
 {
+    if (!CmLockCount::Counts())
+        GTEST_SKIP() << "no lock count under this sanitizer";
     CTRVAE_AQE aqe;
     CTrvAeAudioPlayback playback(false);
     CAqeToneMixer mixer(&aqe, 700.0, 12000.0);
