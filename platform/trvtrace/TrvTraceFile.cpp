@@ -1,6 +1,8 @@
 // Sink of the trace library stand-in: appends one time-stamped line per call to
-// the file that the environment variable TRVTRACE_FILE names.
+// the file that the environment variable TRVTRACE_FILE names (kept open from
+// line to line while the name names it).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -33,6 +35,52 @@ bool WriteAll(int fd, const char* p, size_t n)
     return true;
 }
 
+// The trace file last written, kept open while its name still names it: a
+// renamed, removed or replaced file is left at the next line for whatever
+// the name names then. While the descriptor is held its file keeps its
+// inode, so no other file can show the same device and inode.
+struct OpenTraceFile {
+    std::string path;
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+
+    ~OpenTraceFile() { Close(); }
+    void Close()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+};
+
+OpenTraceFile g_file;
+
+// The descriptor for a line to the path; -1 when it cannot be opened (a
+// symbolic link at the name is refused). Called with g_lock held.
+int TraceFileFor(const char* path)
+{
+    if (g_file.fd >= 0) {
+        struct stat st;
+        if (g_file.path == path && lstat(path, &st) == 0 && st.st_dev == g_file.dev && st.st_ino == g_file.ino)
+            return g_file.fd;
+        g_file.Close();
+    }
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return -1;
+    }
+    g_file.path = path;
+    g_file.fd = fd;
+    g_file.dev = st.st_dev;
+    g_file.ino = st.st_ino;
+    return fd;
+}
+
 }  // namespace
 
 int TrvTraceSink(const char* entry, const char* module, const char* /*format*/, const char* text)
@@ -60,12 +108,14 @@ int TrvTraceSink(const char* entry, const char* module, const char* /*format*/, 
     line += text;
     line += '\n';
 
-    // Opened for each line, so a renamed or removed file is followed at once.
+    // The name is looked at for each line, so a renamed or removed file is
+    // followed at once.
     std::lock_guard<std::mutex> guard(g_lock);
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = TraceFileFor(path);
     if (fd < 0)
         return -1;
-    const bool ok = WriteAll(fd, line.data(), line.size());
-    close(fd);
-    return ok ? 0 : -1;
+    if (WriteAll(fd, line.data(), line.size()))
+        return 0;
+    g_file.Close();
+    return -1;
 }

@@ -2,6 +2,7 @@
 // the requests to the provider, each built in a growing memory stream and
 // handed on as bytes the receiver copies.
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/trvbase/TRVStream.h"
@@ -51,6 +52,33 @@ std::vector<uint8_t> Serialized(CRVNPduObject& pdu)
     if (!pdu.SerializeTo(ds))
         return {};
     return Written(out);
+}
+
+// The record written straight into the bytes of a block for a session
+// buffer, which keeps one zero byte after them; null when it does not fit
+// the size it gives (or memory runs out).
+CPSEDataBlock* SerializedBlock(CRVNPduObject& pdu, uint32_t dwSession, uint32_t dwTimeStamp, uint32_t dwType,
+                               int32_t nEnd)
+{
+    const uint32_t dwSize = pdu.GetArchiveSize();
+    if (!dwSize)
+        return nullptr;
+    std::unique_ptr<CPSEDataBlock> pBlock(new (std::nothrow) CPSEDataBlock(dwSession));
+    if (!pBlock)
+        return nullptr;
+    pBlock->m_pData = new (std::nothrow) uint8_t[size_t(dwSize) + 1];
+    if (!pBlock->m_pData)
+        return nullptr;
+    TRVMemoryOutputStream fixed(pBlock->m_pData, dwSize);
+    TRVDataStream ds(fixed);
+    if (!pdu.SerializeTo(ds) || !ds.IsOk())
+        return nullptr;
+    pBlock->m_dwLength = fixed.GetOutputStreamBuffer()->GetBufferSize();
+    pBlock->m_pData[pBlock->m_dwLength] = 0;
+    pBlock->m_dwTimeStamp = dwTimeStamp;
+    pBlock->m_dwPduType = dwType;
+    pBlock->m_nEnd = nEnd;
+    return pBlock.release();
 }
 
 // The module's request, or false when it does not read or names no file.
@@ -114,15 +142,20 @@ int CRVNDATAParser::PackIndexDataPDU(const uint8_t* lpData, uint32_t dwSessionTy
 int CRVNDATAParser::PackRawDataPDU(const uint8_t* lpData, uint32_t dwSessionType, uint32_t dwLen, uint32_t dwTimeStamp,
                                    uint16_t wDataFlag, int32_t nEnd)
 {
+    // The record is written before this returns: the payload is not copied
+    // into it, and a buffered one is written into its block.
     CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetRawInfo(dwSessionType, dwTimeStamp, wDataFlag);
-    pdu.SetDataInfo(lpData, dwLen);
-    const std::vector<uint8_t> bytes = Serialized(pdu);
+    pdu.LendDataInfo(lpData, dwLen);
     if (dwSessionType == kAudioSession || dwSessionType == kTelephonySession) {
-        DeliverPdu(dwSessionType, PlayingCommand(), RVN_PSE_SEND_CC_RAW_DATA, bytes);
+        DeliverPdu(dwSessionType, PlayingCommand(), RVN_PSE_SEND_CC_RAW_DATA, Serialized(pdu));
         return 1;
     }
-    return BufferPdu(dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_RAW_DATA, nEnd, bytes);
+    if (CPSEDataBlock* pBlock = SerializedBlock(pdu, dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_RAW_DATA, nEnd)) {
+        PutDataIntoBuffer(pBlock);
+        return 0;
+    }
+    return BufferPdu(dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_RAW_DATA, nEnd, Serialized(pdu));
 }
 
 int CRVNDATAParser::PackASPDataPDU(const uint8_t* lpData, uint32_t dwLen, const uint8_t* lpOpt, uint32_t dwOptLen,

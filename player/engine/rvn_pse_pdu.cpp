@@ -80,18 +80,35 @@ void CRVNPduObject::ReadHead(TRVDataStream& ds)
     ds >> m_wVer >> m_dwLen;
 }
 
+void CPSEDataPDU::FreeData()
+{
+    if (m_bOwnData)
+        delete[] m_lpData;
+    m_lpData = nullptr;
+    m_dwDataLen = 0;
+    m_bOwnData = true;
+}
+
 void CPSEDataPDU::SetDataInfo(const void* pData, uint32_t dwLen)
 {
-    delete[] m_lpData;
+    FreeData();
     m_lpData = CopyBytes(pData, dwLen);
     m_dwDataLen = m_lpData ? dwLen : 0;
 }
 
+void CPSEDataPDU::LendDataInfo(const void* pData, uint32_t dwLen)
+{
+    FreeData();
+    if (!pData || !dwLen)
+        return;
+    m_lpData = static_cast<const uint8_t*>(pData);
+    m_dwDataLen = dwLen;
+    m_bOwnData = false;
+}
+
 int CPSEDataPDU::ReadData(TRVDataStream& ds, uint32_t dwLen, bool bAllowEmpty)
 {
-    delete[] m_lpData;
-    m_lpData = nullptr;
-    m_dwDataLen = 0;
+    FreeData();
     if (!ds.IsOk())
         return 0;
     if (!dwLen)

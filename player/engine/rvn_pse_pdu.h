@@ -84,11 +84,14 @@ protected:
 class CPSEDataPDU : public CRVNPduObject {
 public:
     using CRVNPduObject::CRVNPduObject;
-    ~CPSEDataPDU() override { delete[] m_lpData; }
+    ~CPSEDataPDU() override { FreeData(); }
     uint32_t GetSessionId() const { return m_dwSessionId; }
     void SetSessionId(uint32_t id) { m_dwSessionId = id; }
     // Copies the bytes.
     void SetDataInfo(const void* pData, uint32_t dwLen);
+    // Refers to the caller's bytes without a copy: for a record written at
+    // once, while they are still there.
+    void LendDataInfo(const void* pData, uint32_t dwLen);
     const uint8_t* GetData() const { return m_lpData; }
     uint32_t GetDataLen() const { return m_dwDataLen; }
 
@@ -102,7 +105,13 @@ protected:
 
     uint32_t m_dwSessionId = 0;
     uint32_t m_dwDataLen = 0;
-    uint8_t* m_lpData = nullptr;
+    const uint8_t* m_lpData = nullptr;
+
+private:
+    void FreeData();
+
+    // False for lent bytes.
+    bool m_bOwnData = true;
 };
 
 class CPSESendInitPDU : public CPSEDataPDU {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +138,44 @@ TEST_F(TrvTraceFile, RefusesASymbolicLinkAndFollowsANewName)
     ASSERT_EQ(setenv("TRVTRACE_FILE", second.c_str(), 1), 0);
     EXPECT_EQ(m_lib.Get<EntryFn>("TRVERROR2")("UNIX", "%s", "x"), 0);
     EXPECT_GT(std::filesystem::file_size(second), 0u);
+}
+
+// The file stays open from line to line while its name names it; a renamed
+// or removed file is left at the next line for the name's new file.
+TEST_F(TrvTraceFile, KeepsTheFileOpenWhileItsNameNamesIt)
+{
+    ASSERT_EQ(setenv("TRVTRACE_FILE", m_file.c_str(), 1), 0);
+    EntryFn info = m_lib.Get<EntryFn>("TRVINFO2");
+    ASSERT_EQ(info("UNIX", "%s", "first"), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes are watched too: the kernel folds an event into an identical one
+    // still unread, so that back-to-back opens would count once.
+    ASSERT_GE(inotify_add_watch(watch, m_file.c_str(), IN_OPEN | IN_CLOSE_WRITE), 0);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(info("UNIX", "n=%d", i), 0);
+    int opens = 0;
+    alignas(struct inotify_event) char buf[4096];
+    for (ssize_t n; (n = read(watch, buf, sizeof(buf))) > 0;) {
+        for (char* p = buf; p < buf + n; p += sizeof(struct inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            opens += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+    }
+    close(watch);
+    EXPECT_EQ(opens, 0);
+    ASSERT_EQ(Lines().size(), 51u);
+    EXPECT_EQ(Lines().back().substr(24), "INFO UNIX n=49");
+
+    const std::string old = m_dir + "/old.log";
+    ASSERT_EQ(rename(m_file.c_str(), old.c_str()), 0);
+    ASSERT_EQ(info("UNIX", "%s", "after the rename"), 0);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0].substr(24), "INFO UNIX after the rename");
+    ASSERT_EQ(std::remove(m_file.c_str()), 0);
+    ASSERT_EQ(info("UNIX", "%s", "after the removal"), 0);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0].substr(24), "INFO UNIX after the removal");
+    std::ifstream in(old);
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'), 51);
 }
 
 TEST_F(TrvTraceFile, LinesFromManyThreadsStayWhole)

@@ -92,6 +92,34 @@ void Run(benchmark::State& state, uint8_t kind, uint8_t session, uint32_t recLen
     e.parser->Initialize(nullptr, nullptr);
 }
 
+// The module records the readers' payloads become: camera records of 1200
+// bytes written into the camera session's buffer (emptied after each 1000),
+// and voice records of 160 bytes handed on at once.
+void BM_CameraRecordsIntoTheBuffer(benchmark::State& state)
+{
+    PseFuzzEngine& e = PseFuzzEngine::Get();
+    const std::vector<uint8_t> payload(1200, 0x5A);
+    uint32_t stamp = 1000;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i)
+            e.parser->PackRawDataPDU(payload.data(), 21, uint32_t(payload.size()), stamp += 20, 3, 0);
+        state.PauseTiming();
+        e.Reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+}
+
+void BM_VoiceRecordsHandedOn(benchmark::State& state)
+{
+    PseFuzzEngine& e = PseFuzzEngine::Get();
+    const std::vector<uint8_t> payload(160, 0x5A);
+    uint32_t stamp = 1000;
+    for (auto _ : state)
+        e.parser->PackRawDataPDU(payload.data(), 20, uint32_t(payload.size()), stamp += 20, 3, 0);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 void BM_ConferenceRecords(benchmark::State& state) { Run(state, RVN_PSE_DELIVERY_RAW, 100, uint32_t(state.range(0))); }
 void BM_ChatRecords(benchmark::State& state) { Run(state, RVN_PSE_DELIVERY_RAW, 1, 512); }
 void BM_AudioRecords(benchmark::State& state) { Run(state, RVN_PSE_DELIVERY_RAW, 20, 200); }
@@ -101,5 +129,7 @@ BENCHMARK(BM_ConferenceRecords)->Arg(64)->Arg(1024)->Arg(8192)->Unit(benchmark::
 BENCHMARK(BM_ChatRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraRecordsIntoTheBuffer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VoiceRecordsHandedOn);
 
 }  // namespace

@@ -113,10 +113,29 @@ TEST(PseDelivery, RequestIdsPastSixteenBits)
     EXPECT_EQ(req->HasRequest(first), 1);
 }
 
-// A record is written in one piece of its size: the voice record handed
-// on holds what a growing stream writes, and a camera record goes into the
-// buffer with five allocations (the record's copy of the payload, its bytes,
-// the block, the block's bytes and its place in the buffer).
+namespace {
+
+// The bytes a growing stream writes for a raw record of the payload.
+std::vector<uint8_t> GrownRawRecord(uint32_t dwSession, uint32_t dwStamp, const std::vector<uint8_t>& payload)
+{
+    CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
+    pdu.SetRawInfo(dwSession, dwStamp, 3);
+    pdu.SetDataInfo(payload.data(), uint32_t(payload.size()));
+    TRVMemoryOutputStream out;
+    TRVDataStream ds(out);
+    EXPECT_TRUE(pdu.SerializeTo(ds));
+    const TRVStreamBuffer* b = out.GetOutputStreamBuffer();
+    EXPECT_EQ(b->GetBufferSize(), pdu.GetArchiveSize());
+    return std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
+}
+
+}  // namespace
+
+// A record is written in one piece of its size, from the caller's payload
+// without a copy of it: the voice record handed on holds what a growing
+// stream writes, and a camera record is written into its block, going into
+// the buffer with three allocations (the block, its bytes and its place in
+// the buffer), and comes out with the same bytes.
 TEST(PseRecords, ARecordIsWrittenInOnePiece)
 {
     PseIntakeEngine e;
@@ -125,20 +144,15 @@ TEST(PseRecords, ARecordIsWrittenInOnePiece)
     e.parser->PackRawDataPDU(payload.data(), 21, uint32_t(payload.size()), 5000, 3, 0);
     const uint64_t nBefore = CmAllocationCount() + CmArrayAllocationCount();
     e.parser->PackRawDataPDU(payload.data(), 21, uint32_t(payload.size()), 5040, 3, 0);
-    EXPECT_EQ(CmAllocationCount() + CmArrayAllocationCount() - nBefore, 5u);
+    EXPECT_EQ(CmAllocationCount() + CmArrayAllocationCount() - nBefore, 3u);
+    e.app->GetPSEBufferMgr()->CheckBufferData(6000);
+    ASSERT_EQ(e.modules[21]->pdus.size(), 2u);
+    EXPECT_EQ(e.modules[21]->pdus[0].bytes, GrownRawRecord(21, 5000, payload));
+    EXPECT_EQ(e.modules[21]->pdus[1].bytes, GrownRawRecord(21, 5040, payload));
 
     e.parser->PackRawDataPDU(payload.data(), 20, uint32_t(payload.size()), 5080, 3, 0);
     ASSERT_EQ(e.modules[20]->pdus.size(), 1u);
-    CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
-    pdu.SetRawInfo(20, 5080, 3);
-    pdu.SetDataInfo(payload.data(), uint32_t(payload.size()));
-    TRVMemoryOutputStream out;
-    TRVDataStream ds(out);
-    ASSERT_TRUE(pdu.SerializeTo(ds));
-    const TRVStreamBuffer* b = out.GetOutputStreamBuffer();
-    EXPECT_EQ(e.modules[20]->pdus[0].bytes,
-              std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize()));
-    EXPECT_EQ(e.modules[20]->pdus[0].bytes.size(), pdu.GetArchiveSize());
+    EXPECT_EQ(e.modules[20]->pdus[0].bytes, GrownRawRecord(20, 5080, payload));
 }
 
 TEST(PseIndex, RecordsAndTagPayloads)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/engine/tests/TrvAeAllocCount.h"
 #include "player/framework/component.h"
 #include "player/framework/gtkstreamstate.h"
 #include "player/framework/tests/GtkTestSupport.h"
@@ -131,7 +132,8 @@ TEST(StreamState, TimeTextAndTotals)
 }
 
 // A play time that moves neither the bar's pixel nor the text's second sends
-// the server nothing; the next second does, and the picture is the same.
+// the server nothing, nor is its text written out to be compared; the next
+// second does, and the picture is the same.
 TEST(StreamState, PlayTimesThatChangeNothingShownDrawNothing)
 {
     Strip strip;
@@ -140,7 +142,12 @@ TEST(StreamState, PlayTimesThatChangeNothingShownDrawNothing)
     gtk_streamstate_set_download_progress(strip.ss, 4000);
     gtk_streamstate_set_play_progress(strip.ss, 2998);
     const unsigned long drawn = XNextRequest(display);
+    const bool counted = TrvAeAllocCount::Available();
+    const uint64_t allocations = TrvAeAllocCount::Count();
     gtk_streamstate_set_play_progress(strip.ss, 2999);
+    if (counted) {
+        EXPECT_EQ(TrvAeAllocCount::Count(), allocations);
+    }
     EXPECT_EQ(XNextRequest(display), drawn);
     EXPECT_EQ(gtk_streamstate_get_play_progress(strip.ss), 2999u);
     EXPECT_STREQ(gtk_streamstate_get_state_description(strip.ss), "00:04:59/00:10:00");
