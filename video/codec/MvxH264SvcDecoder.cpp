@@ -421,6 +421,13 @@ int32_t CMvxH264SvcDecoder::DeliverPicture(uint32_t uiTimeStamp, const unsigned 
         Dst.nStride[2] = static_cast<int32_t>(l.chromaWidth);
     }
 
+    // An I420 picture that the decoder can keep alive is referred to, not
+    // copied; the sample copies it into its buffer should anyone ask for
+    // that (see IMvxVideoSamplePlanes).
+    if (static_cast<uint32_t>(m_iColorSpace) == vVideoFormat_I420 && ReferPicture(sample.Get(), iWidth, iHeight)) {
+        m_pSink->OnDecoded(m_iColorSpace, uiTimeStamp, iWidth, iHeight, sample.Get());
+        return MVX_S_OK;
+    }
     int32_t ret = m_pGormVP->Process(vMethods_ColorSpaceConvert, &Src, &Dst);
     if (ret != vRet_Success) {
         MVX_ERROR_TRACE("CMvxH264SvcDecoder::DecodeFrame , colorspace process failed! ret = " << ret);
@@ -428,4 +435,30 @@ int32_t CMvxH264SvcDecoder::DeliverPicture(uint32_t uiTimeStamp, const unsigned 
     }
     m_pSink->OnDecoded(m_iColorSpace, uiTimeStamp, iWidth, iHeight, sample.Get());
     return MVX_S_OK;
+}
+
+bool CMvxH264SvcDecoder::ReferPicture(IMvxVideoSample* pSample, int iWidth, int iHeight)
+{
+    IMvxVideoSamplePlanes* pPlanes = nullptr;
+    if (pSample->QueryInterface(MVXIID_IMvxVideoSamplePlanes, reinterpret_cast<void**>(&pPlanes)) != MVX_S_OK ||
+        !pPlanes)
+        return false;
+    CSimplePtr<IMvxVideoSamplePlanes> planesFace;
+    planesFace.Attach(pPlanes);
+    GormPictureRef ref = {};
+    if (m_pDecoder->GetOption(DECODER_OPTION_PICTURE_REF, &ref) != 0 || !ref.pfnRelease)
+        return false;
+    MvxSamplePlanes planes = {};
+    for (int i = 0; i < 3; ++i) {
+        planes.pPlane[i] = ref.pPlane[i];
+        planes.iStride[i] = ref.iStride[i];
+    }
+    planes.width = static_cast<uint32_t>(iWidth);
+    planes.height = static_cast<uint32_t>(iHeight);
+    if (ref.iWidth != iWidth || ref.iHeight != iHeight) {
+        ref.pfnRelease(ref.pOwner);
+        return false;
+    }
+    // The sample lets go of the reference itself, also when it refuses it.
+    return pPlanes->ReferPlanes(planes, ref.pOwner, ref.pfnRelease) == MVX_S_OK;
 }

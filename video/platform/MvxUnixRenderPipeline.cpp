@@ -309,13 +309,50 @@ int CMvxUnixRenderView::RenderFrame(VideoFrame* frame)
             m_bWorkingIsPicture = true;
             return 0;
         }
-        m_pfunConvtForScaler(m_convtFrame.width, m_convtFrame.height, frame->data, m_convtFrame.data);
+        const unsigned char* packed = PackedFrameData(*frame);
+        if (!packed)
+            return 2;
+        m_pfunConvtForScaler(m_convtFrame.width, m_convtFrame.height, packed, m_convtFrame.data);
     } else {
         RecoverConvertedFrame();
     }
     RenderImage();
     BlendAllPicture();
     return 0;
+}
+
+int CMvxUnixRenderView::RenderFramePlanes(VideoFrame* frame, const MvxSamplePlanes& planes)
+{
+    if (!frame || frame->type != MvxRenderI420 || planes.width != uint32_t(frame->width) ||
+        planes.height != uint32_t(frame->height))
+        return 4;
+    m_pFramePlanes = &planes;
+    const int result = RenderFrame(frame);
+    m_pFramePlanes = nullptr;
+    return result;
+}
+
+const unsigned char* CMvxUnixRenderView::PackedFrameData(const VideoFrame& frame)
+{
+    if (!m_pFramePlanes)
+        return frame.data;
+    // Drawn pictures have even sides (MvxRenderFrameBytes).
+    const MvxSamplePlanes& p = *m_pFramePlanes;
+    const size_t w = p.width;
+    const size_t h = p.height;
+    try {
+        m_planesPacked.resize(w * h * 3 / 2);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    unsigned char* out = m_planesPacked.data();
+    for (int i = 0; i < 3; ++i) {
+        const size_t rowBytes = i == 0 ? w : w / 2;
+        const size_t rows = i == 0 ? h : h / 2;
+        for (size_t r = 0; r < rows; ++r, out += rowBytes)
+            memcpy(out, p.pPlane[i] + r * size_t(p.iStride[i]), rowBytes);
+    }
+    return m_planesPacked.data();
 }
 
 int CMvxUnixRenderView::RenderPicture()
