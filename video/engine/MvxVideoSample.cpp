@@ -191,13 +191,18 @@ void CMvxVideoSample::PackPlanes()
     if (!m_pfnPlanesRelease || m_bPacked)
         return;
     m_bPacked = true;
-    const MvxI420Layout l = GetI420Layout(m_planes.width, m_planes.height);
-    unsigned char* dst[3] = {m_pDataPointer, m_pDataPointer + l.uOffset, m_pDataPointer + l.vOffset};
+    MvxPackSamplePlanes(m_planes, m_pDataPointer);
+}
+
+void MvxPackSamplePlanes(const MvxSamplePlanes& planes, unsigned char* pDst)
+{
+    const MvxI420Layout l = GetI420Layout(planes.width, planes.height);
+    unsigned char* dst[3] = {pDst, pDst + l.uOffset, pDst + l.vOffset};
     for (int i = 0; i < 3; ++i) {
-        const size_t rowBytes = i == 0 ? m_planes.width : l.chromaWidth;
-        const uint32_t rows = i == 0 ? m_planes.height : l.chromaHeight;
+        const size_t rowBytes = i == 0 ? planes.width : l.chromaWidth;
+        const uint32_t rows = i == 0 ? planes.height : l.chromaHeight;
         for (uint32_t r = 0; r < rows; ++r)
-            memcpy(dst[i] + r * rowBytes, m_planes.pPlane[i] + size_t(r) * size_t(m_planes.iStride[i]), rowBytes);
+            memcpy(dst[i] + r * rowBytes, planes.pPlane[i] + size_t(r) * size_t(planes.iStride[i]), rowBytes);
     }
 }
 

@@ -43,6 +43,9 @@ struct MvxSamplePlanes
     uint32_t height;
 };
 
+// Copies the planes' picture into pDst, packed as GetI420Layout lays it out.
+void MvxPackSamplePlanes(const MvxSamplePlanes& planes, unsigned char* pDst);
+
 // Releases the picture a sample referred to; pOwner is what was handed in.
 typedef void (*MvxPlanesRelease)(void* pOwner);
 

@@ -337,21 +337,12 @@ const unsigned char* CMvxUnixRenderView::PackedFrameData(const VideoFrame& frame
     if (!m_pFramePlanes)
         return frame.data;
     // Drawn pictures have even sides (MvxRenderFrameBytes).
-    const MvxSamplePlanes& p = *m_pFramePlanes;
-    const size_t w = p.width;
-    const size_t h = p.height;
     try {
-        m_planesPacked.resize(w * h * 3 / 2);
+        m_planesPacked.resize(size_t(m_pFramePlanes->width) * m_pFramePlanes->height * 3 / 2);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    unsigned char* out = m_planesPacked.data();
-    for (int i = 0; i < 3; ++i) {
-        const size_t rowBytes = i == 0 ? w : w / 2;
-        const size_t rows = i == 0 ? h : h / 2;
-        for (size_t r = 0; r < rows; ++r, out += rowBytes)
-            memcpy(out, p.pPlane[i] + r * size_t(p.iStride[i]), rowBytes);
-    }
+    MvxPackSamplePlanes(*m_pFramePlanes, m_planesPacked.data());
     return m_planesPacked.data();
 }
 
