@@ -222,10 +222,11 @@ TEST_F(RendererTest, SolidFramesReachTheWindow)
     EXPECT_EQ(320, g_lastPaint.width);
 }
 
-TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
+namespace {
+
+// A picture whose varying luma and chroma make every pixel differ, packed.
+std::vector<uint8_t> VaryingI420(int w, int h)
 {
-    // Luma and chroma vary over the picture, so that every pixel differs.
-    const int w = 320, h = 180;
     std::vector<uint8_t> i420(size_t(w) * h * 3 / 2);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -234,6 +235,16 @@ TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
         i420[size_t(w) * h + i] = uint8_t(i * 5);
         i420[size_t(w) * h * 5 / 4 + i] = uint8_t(255 - i * 3);
     }
+    return i420;
+}
+
+} // namespace
+
+TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
+{
+    // Luma and chroma vary over the picture, so that every pixel differs.
+    const int w = 320, h = 180;
+    const std::vector<uint8_t> i420 = VaryingI420(w, h);
     std::vector<uint8_t> bgr(size_t(w) * h * 3);
     ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR24(w, h, i420.data(), bgr.data()));
     auto expectPicture = [](const std::vector<uint8_t>& want, const mvxtest::XwdImage& image, int width) {
@@ -268,20 +279,6 @@ TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
     ASSERT_TRUE(Dump(m_view, &image));
     ASSERT_EQ(480u, image.width);
     expectPicture(scaled, image, 480);
-}
-
-// A picture whose varying luma and chroma make every pixel differ, packed.
-std::vector<uint8_t> VaryingI420(int w, int h)
-{
-    std::vector<uint8_t> i420(size_t(w) * h * 3 / 2);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            i420[size_t(y) * w + x] = uint8_t(x * 7 + y * 3);
-    for (size_t i = 0; i < size_t(w) * h / 4; ++i) {
-        i420[size_t(w) * h + i] = uint8_t(i * 5);
-        i420[size_t(w) * h * 5 / 4 + i] = uint8_t(255 - i * 3);
-    }
-    return i420;
 }
 
 // A sample that refers to a decoder's planes (rows padded, rows below the
