@@ -188,6 +188,11 @@ int32_t CMvxH264SvcDecoder::GetOption(DECODER_OPTION opt_id, void* option)
     CMvxMutexGuardT<CMvxMutex> guard(m_Mutex);
     MVX_ASSERTE_RETURN(m_pDecoder, MVX_E_POINTER);
     MVX_ASSERTE_RETURN(option, MVX_E_INVALIDARG);
+    // Picture references are the adapter's own (DeliverPicture): one taken
+    // here would be an int32_t's room written with a record and never given
+    // back.
+    if (opt_id == DECODER_OPTION_PICTURE_REF)
+        return MVX_E_NOTIMPL;
     return m_pDecoder->GetOption(opt_id, option);
 }
 
