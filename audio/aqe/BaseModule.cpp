@@ -49,6 +49,7 @@ CBaseModule::~CBaseModule()
         CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
         m_pProcessIn = nullptr;
         m_pProcessOut = nullptr;
+        NoteHooks();
     }
     CM_INFO_TRACE_THIS("[AE AQE Base] CBaseModule::~CBaseModule, Before  delete m_resampler !  m_resampler = "
                        << (const void*)m_resampler.get());
@@ -237,6 +238,7 @@ AeResult CBaseModule::SetTrvMediaProc(ITrvMediaProcess* pProcess, int bIsInput)
     } else {
         return AQE_ERROR_FAILED;
     }
+    NoteHooks();
     return 0;
 }
 
@@ -252,6 +254,7 @@ AeResult CBaseModule::RmvTrvMediaProc(ITrvMediaProcess* pProcess, int bIsInput)
             side = nullptr;
         else if (side)
             result = AQE_ERROR_FAILED;
+        NoteHooks();
         CM_INFO_TRACE_THIS("[AE AQE Base] CBaseModule::RmvTrvMediaProc, after remove m_pProcessOut:"
                            << (const void*)m_pProcessOut << ", m_pProcessIn:" << (const void*)m_pProcessIn);
     }
@@ -263,6 +266,7 @@ AeResult CBaseModule::RmvTrvMediaProcAll()
     CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
     m_pProcessIn = nullptr;
     m_pProcessOut = nullptr;
+    NoteHooks();
     CM_INFO_TRACE_THIS("[AE AQE Base] CBaseModule::RmvTrvMediaProcAll, after remove m_pProcessOut:"
                        << (const void*)m_pProcessOut << ", m_pProcessIn:" << (const void*)m_pProcessIn);
     return 0;
@@ -543,6 +547,10 @@ AeResult CBaseModule::OutputProcessData(ITrvMediaProcess* pProcess, CTrvAeMediaB
 
 void CBaseModule::OfferToHook(bool bInput, CTrvAeMediaBlock* pDataBlock, int len_ms)
 {
+    // A side with no hook is passed without the lock; one being installed
+    // meanwhile takes the next block, as if it had come a block later.
+    if (!(bInput ? m_bHookIn : m_bHookOut).load(std::memory_order_acquire))
+        return;
     CCmMutexGuardT<MutexAQE> guard(m_mediaPro_mutex);
     if (ITrvMediaProcess* pProcess = bInput ? m_pProcessIn : m_pProcessOut)
         OutputProcessData(pProcess, pDataBlock, len_ms);

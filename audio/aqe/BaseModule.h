@@ -120,6 +120,15 @@ protected:
     IInfoCollector* m_pCollector;
     ITrvMediaProcess* m_pProcessIn;
     ITrvMediaProcess* m_pProcessOut;
+    // Whether each side has a hook, set with it under m_mediaPro_mutex: a
+    // block offered to a side without one does not take the lock.
+    std::atomic<bool> m_bHookIn{false};
+    std::atomic<bool> m_bHookOut{false};
+    void NoteHooks()
+    {
+        m_bHookIn.store(m_pProcessIn != nullptr, std::memory_order_release);
+        m_bHookOut.store(m_pProcessOut != nullptr, std::memory_order_release);
+    }
     std::unique_ptr<trvaqe::CtrvResample> m_resampler;
     std::atomic<BOOL> m_bIsStarted;
     CCmComAutoPtr<CBaseModule> m_pNextModule;

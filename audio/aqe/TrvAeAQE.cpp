@@ -92,19 +92,25 @@ CTRVAE_AQE::~CTRVAE_AQE()
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] CTRVAE_AQE::~CTRVAE_AQE()  AQE Destroy! " << AQE_THIS);
 }
 
-Module_struct* CTRVAE_AQE::Get_Module_s(ModuleType moduOptType, PlaceType placeType)
+// The caller holds the module list's lock.
+Module_struct* CTRVAE_AQE::FindModule(ModuleType moduOptType, PlaceType placeType) const
 {
-    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
     for (Module_struct* pEntry : m_moduleList)
         if (pEntry->module_type == moduOptType && pEntry->module_place == placeType)
             return pEntry;
     return nullptr;
 }
 
+Module_struct* CTRVAE_AQE::Get_Module_s(ModuleType moduOptType, PlaceType placeType)
+{
+    CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
+    return FindModule(moduOptType, placeType);
+}
+
 CBaseModule* CTRVAE_AQE::Get_Module(ModuleType moduOptType, PlaceType placeType)
 {
     CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
-    Module_struct* pEntry = Get_Module_s(moduOptType, placeType);
+    Module_struct* pEntry = FindModule(moduOptType, placeType);
     return pEntry ? pEntry->pModule.Get() : nullptr;
 }
 

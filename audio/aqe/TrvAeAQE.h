@@ -187,6 +187,8 @@ private:
     int AecDelay(ParaType paraType);
 
     std::list<Module_struct*> m_moduleList;
+    // The entry with those keys; the caller holds m_moduleList_mutex.
+    Module_struct* FindModule(ModuleType moduOptType, PlaceType placeType) const;
     MutexAQE m_AQEreceiver_mutex;
     MutexAQE m_moduleList_mutex;
     MutexAQE m_AQECaptuePlayStatus_mutex;

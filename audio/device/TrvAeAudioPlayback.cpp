@@ -1,18 +1,42 @@
 #include "audio/device/TrvAeAudioPlayback.h"
 
 #include <cstring>
-#include <vector>
 
 #include "audio/engine/TrvAeTrace.h"
 
 namespace {
-// Unread 16-bit samples of a block.
-std::vector<int16_t> UnreadSamples(CTrvAeMediaBlock* pBlock)
+int16_t SampleAt(const BYTE* p, size_t i)
 {
-    std::vector<int16_t> v(pBlock->GetLeftLength() / 2);
-    if (!v.empty())
-        std::memcpy(v.data(), pBlock->GetReadPtr(), v.size() * 2);
-    return v;
+    int16_t s;
+    std::memcpy(&s, p + 2 * i, 2);
+    return s;
+}
+
+// A block of the unread 16-bit samples of pBlock for a device of `channels`:
+// for one channel each pair of samples averaged, for more each sample
+// repeated on every channel. Written straight into the new block.
+CTrvAeMediaBlock* AdaptChannels(CTrvAeMediaBlock* pBlock, int channels)
+{
+    const size_t in = pBlock->GetLeftLength() / 2;
+    const size_t out = channels == 1 ? in / 2 : in * static_cast<size_t>(channels);
+    const DWORD bytes = static_cast<DWORD>(out * 2);
+    CTrvAeMediaBlock* pOut = new CTrvAeMediaBlock(bytes ? bytes : 2);
+    if (!bytes || !pOut->GetWritePtr())
+        return pOut;
+    const BYTE* src = pBlock->GetReadPtr();
+    int16_t* dst = reinterpret_cast<int16_t*>(pOut->GetWritePtr());
+    if (channels == 1) {
+        for (size_t i = 0; i < out; ++i)
+            dst[i] = static_cast<int16_t>((SampleAt(src, 2 * i) + SampleAt(src, 2 * i + 1)) / 2);
+    } else {
+        for (size_t i = 0; i < in; ++i) {
+            const int16_t x = SampleAt(src, i);
+            for (int c = 0; c < channels; ++c)
+                *dst++ = x;
+        }
+    }
+    pOut->AdvanceWritePtr(bytes);
+    return pOut;
 }
 
 void ZeroFormat(TRVWAVEFORMAT& f)
@@ -130,23 +154,7 @@ int CTrvAeAudioPlayback::OnPlaybackData(CTrvAeMediaBlock* pMediaBlock)
     if (pMediaBlock->GetWaveFormat()->nChannels == channels) {
         pQueued = pMediaBlock;
     } else if (channels >= 1 && channels <= 8) {
-        const std::vector<int16_t> in = UnreadSamples(pMediaBlock);
-        std::vector<int16_t> out;
-        if (channels == 1) {
-            out.reserve(in.size() / 2);
-            for (size_t i = 0; i + 1 < in.size(); i += 2)
-                out.push_back(static_cast<int16_t>((in[i] + in[i + 1]) / 2));
-        } else {
-            out.reserve(in.size() * channels);
-            for (int16_t x : in)
-                out.insert(out.end(), static_cast<size_t>(channels), x);
-        }
-        const DWORD bytes = static_cast<DWORD>(out.size() * 2);
-        pQueued = new CTrvAeMediaBlock(bytes ? bytes : 2);
-        if (bytes) {
-            std::memcpy(pQueued->GetWritePtr(), out.data(), bytes);
-            pQueued->AdvanceWritePtr(bytes);
-        }
+        pQueued = AdaptChannels(pMediaBlock, channels);
     } else {
         return 0;
     }

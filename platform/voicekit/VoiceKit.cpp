@@ -1,7 +1,9 @@
 // The voice-engine kit over the system's audio engine.
 #include "platform/voicekit/GIPSVoiceEngine.h"
+#include "platform/voicekit/SpeechLevel.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -23,21 +25,6 @@ constexpr int kSendRate = 8000;
 constexpr int kSendSamples = 160;  // 20 ms of PCMU a packet
 constexpr int kPcmuType = 0;
 
-// Speech level 0 to 9 of a frame from its energy (root mean square), on the
-// scale of the usual level meters: steps of 1000 in amplitude, compressed.
-unsigned int LevelOf(const int16_t* pcm, size_t n)
-{
-    static const unsigned char kSteps[33] = {0, 1, 2, 3, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7,
-                                             7, 7, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
-    if (n == 0)
-        return 0;
-    double sum = 0;
-    for (size_t i = 0; i < n; ++i)
-        sum += static_cast<double>(pcm[i]) * pcm[i];
-    const int rms = static_cast<int>(std::sqrt(sum / static_cast<double>(n)));
-    return kSteps[std::min(rms / 1000, 32)];
-}
-
 // The kit's codec names for the engine's payload types.
 const char* KitName(int pltype)
 {
@@ -55,15 +42,21 @@ const char* KitName(int pltype)
     }
 }
 
+// The engine's codec table is fixed for the library's life: which of the
+// 128 payload types it lists is read from it once, not for every packet.
 bool EngineDecodes(int pltype)
 {
-    uint32_t rows = 0;
-    TrvAEGetSupportedCodecNum(rows);
-    tagTrvAECodecInst row;
-    for (uint32_t i = 0; i < rows; ++i)
-        if (EnumerateTrvAECodec(row, i) == 0 && row.pltype == pltype)
-            return true;
-    return false;
+    static const std::array<bool, 128> s_decodes = [] {
+        std::array<bool, 128> decodes{};
+        uint32_t rows = 0;
+        TrvAEGetSupportedCodecNum(rows);
+        tagTrvAECodecInst row;
+        for (uint32_t i = 0; i < rows; ++i)
+            if (EnumerateTrvAECodec(row, i) == 0 && row.pltype >= 0 && row.pltype < 128)
+                decodes[static_cast<size_t>(row.pltype)] = true;
+        return decodes;
+    }();
+    return pltype >= 0 && pltype < 128 && s_decodes[static_cast<size_t>(pltype)];
 }
 
 // Checks an RTP packet: version 2, header with its contributing sources and
@@ -115,7 +108,7 @@ struct KitChannel : public ITrvMediaProcess
         else if (s != 1.0f)
             for (size_t i = 0; i < n; ++i)
                 pcm[i] = static_cast<int16_t>(std::clamp(static_cast<int>(pcm[i] * s), -32768, 32767));
-        level.store(LevelOf(pcm, n));
+        level.store(VoiceKitLevelOf(pcm, n));
     }
 };
 
@@ -406,7 +399,7 @@ public:
                 sum += buffer[i * step + k];
             frame[static_cast<size_t>(i)] = static_cast<int16_t>(sum / step);
         }
-        m_inputLevel.store(LevelOf(frame.data(), frame.size()));
+        m_inputLevel.store(VoiceKitLevelOf(frame.data(), frame.size()));
         struct Outgoing
         {
             int channel;

@@ -9,41 +9,17 @@
 #include <vector>
 
 #include "audio/aqe/TrvAeAQE.h"
+#include "audio/aqe/tests/ToneMixer.h"
 #include "audio/device/TrvAeAudioPlayback.h"
 #include "cmake/BenchMediaTime.h"
 
 namespace {
 
-class CBenchMixer : public IUnifiedTimer
-{
-public:
-    explicit CBenchMixer(IPlaybackReceiver* pOut) : m_pOut(pOut)
-    {
-        for (size_t i = 0; i < m_tone.size(); ++i)
-            m_tone[i] = static_cast<int16_t>(16000 * std::sin(2 * M_PI * 1000.0 * i / 16000.0));
-    }
-    void OnUnifiedTimer() override
-    {
-        CTrvAeMediaBlock* pBlock = new CTrvAeMediaBlock(12000);
-        pBlock->AddRef();
-        CBaseModule::SetWaveFormat(pBlock->GetWaveFormat(), 20, 1, 1, 16000, 32000, 2, 16);
-        std::memcpy(pBlock->GetWritePtr(), m_tone.data(), 320);
-        pBlock->AdvanceWritePtr(320);
-        m_pOut->OnPlaybackData(pBlock);
-        pBlock->Release();
-    }
-    void SetTimerInterval(unsigned long) override {}
-
-private:
-    IPlaybackReceiver* m_pOut;
-    std::vector<int16_t> m_tone = std::vector<int16_t>(160);
-};
-
 void BM_RawPullThroughSpeakerPath(benchmark::State& state)
 {
     CTRVAE_AQE aqe;
     CTrvAeAudioPlayback playback;
-    CBenchMixer mixer(&aqe);
+    CAqeToneMixer mixer(&aqe, 1000.0, 16000.0);
     aqe.Initial();
     aqe.SetSinkPlaybackData(&playback);
     aqe.AddPlaybackTimer(&mixer);

@@ -10,6 +10,7 @@
 
 #include "audio/device/TrvAeAudioPlayback.h"
 #include "audio/engine/TrvAeComAutoPtr.h"
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 
@@ -179,6 +180,32 @@ TEST(PlaybackObject, ChannelsFollowTheDevice)
             for (size_t i = 0; i < got.size(); ++i)
                 ASSERT_EQ(got[i], samples[i / static_cast<size_t>(c.device)]) << i;
         }
+    }
+}
+
+// The quality engine hands mono blocks to a stereo device: each one is
+// adapted straight into the block that is queued, with no scratch copies.
+TEST(PlaybackObject, AdaptingChannelsAllocatesOnlyTheQueuedBlock)
+{
+    for (const int device : {1, 2}) {
+        SCOPED_TRACE(device);
+        CTrvAeAudioPlayback pb;
+        std::vector<unsigned char> buf(1920);
+        int outSize = 0;
+        pb.GetPlayBackRawData(buf.data(), 960, outSize);
+        const_cast<TRVWAVEFORMAT&>(pb.Format()).nChannels = static_cast<WORD>(device);
+        const PbBlockPtr b = PbBlock(PbRamp(480), device == 1 ? 2 : 1);
+        const int queued = device == 1 ? 480 : 1920;
+        const auto round = [&] {
+            ASSERT_EQ(pb.OnPlaybackData(b.Get()), 0);
+            ASSERT_EQ(pb.OnNeedData(buf.data(), queued), queued);
+        };
+        for (int i = 0; i < 100; ++i)
+            round();  // the queue's nodes and the block pools are made
+        const uint64_t before = CmAllocationCount() + CmArrayAllocationCount();
+        for (int i = 0; i < 100; ++i)
+            round();
+        EXPECT_EQ(CmAllocationCount() + CmArrayAllocationCount() - before, 0u);
     }
 }
 

@@ -17,22 +17,13 @@
 #include "audio/codecs/G711.h"
 #include "audio/device/tests/DeviceTestHome.h"
 #include "platform/voicekit/GIPSVoiceEngine.h"
+#include "platform/voicekit/tests/PcmuPacket.h"
 
 namespace {
 
 std::vector<uint8_t> TonePacket(uint16_t seq)
 {
-    std::vector<uint8_t> p(12 + 160);
-    p[0] = 0x80;
-    p[2] = static_cast<uint8_t>(seq >> 8);
-    p[3] = static_cast<uint8_t>(seq);
-    const uint32_t ts = 160u * seq;
-    for (int i = 0; i < 4; ++i)
-        p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
-    p[11] = 0x17;
-    for (int i = 0; i < 160; ++i)
-        p[12 + i] = linear2ulaw(static_cast<int>(16000 * std::sin(2 * M_PI * 1000 * (160.0 * seq + i) / 8000)));
-    return p;
+    return PcmuPacket(seq, 0, 0x17, [](double t) { return 16000 * std::sin(2 * M_PI * 1000 * t); });
 }
 
 // Power at one frequency summed over 10 ms pieces (Goertzel).

@@ -4,12 +4,15 @@
 // PCMU send side through an outside transport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "audio/codecs/G711.h"
 #include "platform/voicekit/GIPSVoiceEngine.h"
+#include "platform/voicekit/SpeechLevel.h"
+#include "platform/voicekit/tests/PcmuPacket.h"
 
 namespace {
 
@@ -18,18 +21,7 @@ constexpr double kPi = 3.14159265358979323846;
 // 20 ms of a 1 kHz sine at 8 kHz, amplitude 16000, as one PCMU RTP packet.
 std::vector<uint8_t> SinePacket(uint16_t seq, int pt = 0)
 {
-    std::vector<uint8_t> p(12 + 160);
-    p[0] = 0x80;
-    p[1] = static_cast<uint8_t>(pt);
-    p[2] = static_cast<uint8_t>(seq >> 8);
-    p[3] = static_cast<uint8_t>(seq);
-    const uint32_t ts = 160u * seq;
-    for (int i = 0; i < 4; ++i)
-        p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
-    p[11] = 0x42;
-    for (int i = 0; i < 160; ++i)
-        p[12 + i] = linear2ulaw(static_cast<int>(16000 * std::sin(2 * kPi * 1000 * (160.0 * seq + i) / 8000)));
-    return p;
+    return PcmuPacket(seq, pt, 0x42, [](double t) { return 16000 * std::sin(2 * kPi * 1000 * t); });
 }
 
 // Power of one frequency in a block (Goertzel), per sample.
@@ -230,6 +222,71 @@ TEST_F(VoiceKit, DamagedPacketsAndUnknownPayloadTypesAreDropped)
     EXPECT_EQ(net->GIPSVE_ReceivedRTPPacket(ch, good.data(), static_cast<int>(good.size())), 0);
     ASSERT_EQ(sync->GIPSVE_GetDelayEstimate(ch, delay), 0);
     EXPECT_GE(delay, empty);
+}
+
+TEST_F(VoiceKit, EveryPayloadTypeTheEngineListsIsTakenAndNoOther)
+{
+    const int ch = base->GIPSVE_CreateChannel();
+    ASSERT_EQ(base->GIPSVE_StartPlayout(ch), 0);
+    std::vector<bool> listed(128, false);
+    for (int i = 0; i < codec->GIPSVE_NumOfCodecs(); ++i) {
+        GIPS_CodecInst c{};
+        ASSERT_EQ(codec->GIPSVE_GetCodec(i, c), 0);
+        ASSERT_TRUE(c.pltype >= 0 && c.pltype < 128);
+        listed[static_cast<size_t>(c.pltype)] = true;
+    }
+    // Twice: the answer stays the same once the kit has looked.
+    for (int round = 0; round < 2; ++round) {
+        for (int pt = 0; pt < 128; ++pt) {
+            const std::vector<uint8_t> p = SinePacket(static_cast<uint16_t>(pt + 1), pt);
+            const int rv = net->GIPSVE_ReceivedRTPPacket(ch, p.data(), static_cast<int>(p.size()));
+            const bool refused = rv == -1 && base->GIPSVE_LastError() == VE_UNKNOWN_PAYLOAD;
+            EXPECT_EQ(refused, !listed[static_cast<size_t>(pt)]) << "payload type " << pt;
+        }
+    }
+}
+
+// The level's energy summed in integers is the sum the double arithmetic
+// gave, frame for frame: every step, full scale of either sign, noise and
+// odd lengths.
+TEST(VoiceKitLevel, IntegerSumsGiveTheLevelsOfTheDoubleSums)
+{
+    const auto doubleLevel = [](const std::vector<int16_t>& pcm) {
+        static const unsigned char kSteps[33] = {0, 1, 2, 3, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7,
+                                                 7, 7, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+        if (pcm.empty())
+            return 0u;
+        double sum = 0;
+        for (int16_t x : pcm)
+            sum += static_cast<double>(x) * x;
+        const int rms = static_cast<int>(std::sqrt(sum / static_cast<double>(pcm.size())));
+        return static_cast<unsigned int>(kSteps[std::min(rms / 1000, 32)]);
+    };
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 16;
+    };
+    size_t checked = 0;
+    for (size_t n : {0, 1, 2, 3, 80, 159, 160, 320, 479, 480, 960}) {
+        std::vector<std::vector<int16_t>> frames;
+        frames.push_back(std::vector<int16_t>(n, -32768));
+        frames.push_back(std::vector<int16_t>(n, 32767));
+        for (int amplitude = 0; amplitude <= 33000; amplitude += 250) {
+            std::vector<int16_t> f(n);
+            for (size_t i = 0; i < n; ++i)
+                f[i] = static_cast<int16_t>(std::clamp<int>(
+                    static_cast<int>(amplitude * std::sin(0.37 * static_cast<double>(i))) +
+                        static_cast<int>(next() % 201) - 100,
+                    -32768, 32767));
+            frames.push_back(f);
+        }
+        for (const std::vector<int16_t>& f : frames) {
+            ASSERT_EQ(VoiceKitLevelOf(f.data(), f.size()), doubleLevel(f)) << n;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000u);
 }
 
 TEST_F(VoiceKit, SendSideEncodesPcmuForTheTransport)
