@@ -655,6 +655,12 @@ InterleaveFn Interleave(int bytesPerPixel)
 // pair's chroma parts once, then each row's colour planes, then pixel lays
 // them out (three- and four-byte layouts from RgbOrder: 0 red first, 1 blue
 // first, -1 neither, through the vector interleave where there is one).
+template <int DstBpp, class Pixel, int RgbOrder, bool Stream>
+int32_t Yuv420WalkPlanes(int width, int height, const uint8_t* pSrc, const uint8_t* pU, const uint8_t* pV,
+                         size_t ys, size_t us, size_t vs, uint8_t* pDst, Pixel pixel);
+
+// The planes are y, u and v with rows ys, us and vs bytes apart (a packed
+// frame: the width and its half).
 template <int DstBpp, class Pixel, int RgbOrder = -1, bool Stream = false>
 int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pixel pixel)
 {
@@ -663,6 +669,15 @@ int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pi
     const size_t w = size_t(width);
     const uint8_t* pU = pSrc + w * size_t(height);
     const uint8_t* pV = pU + w * size_t(height) / 4;
+    return Yuv420WalkPlanes<DstBpp, Pixel, RgbOrder, Stream>(width, height, pSrc, pU, pV, w, w / 2, w / 2, pDst,
+                                                             pixel);
+}
+
+template <int DstBpp, class Pixel, int RgbOrder, bool Stream>
+int32_t Yuv420WalkPlanes(int width, int height, const uint8_t* pSrc, const uint8_t* pU, const uint8_t* pV,
+                         size_t ys, size_t us, size_t vs, uint8_t* pDst, Pixel pixel)
+{
+    const size_t w = size_t(width);
 #if defined(__SSE2__)
     const bool pairRows = DstBpp == 4 && RgbOrder >= 0 && HaveAvx2();
 #else
@@ -684,12 +699,12 @@ int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pi
     // From pixel `from` of each row on (where the row-pair pass left off):
     // the pair's chroma parts, then each row's colour planes and pixels.
     for (int row = 0; row < height; row += 2) {
-        const uint8_t* u = pU + size_t(row / 2) * (w / 2);
-        const uint8_t* v = pV + size_t(row / 2) * (w / 2);
+        const uint8_t* u = pU + size_t(row / 2) * us;
+        const uint8_t* v = pV + size_t(row / 2) * vs;
         size_t from = 0;
 #if defined(__SSE2__)
         if (pairRows)
-            from = PairRowsToWordsAvx2(w, pSrc + size_t(row) * w, pSrc + size_t(row + 1) * w, u, v,
+            from = PairRowsToWordsAvx2(w, pSrc + size_t(row) * ys, pSrc + size_t(row + 1) * ys, u, v,
                                        pDst + size_t(row) * w * DstBpp, pDst + size_t(row + 1) * w * DstBpp,
                                        RgbOrder == 0, Stream);
 #endif
@@ -698,7 +713,7 @@ int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pi
         const size_t n = w - from;
         ChromaParts(n / 2, u + from / 2, v + from / 2, cr, cg, cb);
         for (int pair = 0; pair < 2; ++pair) {
-            YuvRow(n, pSrc + size_t(row + pair) * w + from, cr, cg, cb, r, g, b);
+            YuvRow(n, pSrc + size_t(row + pair) * ys + from, cr, cg, cb, r, g, b);
             uint8_t* d = pDst + (size_t(row + pair) * w + from) * DstBpp;
             size_t x = 0;
             if (RgbOrder >= 0 && interleave) {
@@ -976,6 +991,23 @@ MVX_YUV420_ORDERED(YUV420P_to_BGR24, 3, 1, d[0] = b; d[1] = g; d[2] = r)
 MVX_YUV420_ORDERED(YUV420P_to_RGB32, 4, 0, d[0] = r; d[1] = g; d[2] = b; d[3] = 0)
 MVX_YUV420_ORDERED(YUV420P_to_BGR32, 4, 1, d[0] = b; d[1] = g; d[2] = r; d[3] = 0)
 MVX_YUV420_WALK(YUV420P_to_BGR32_Streamed, 4, 1, true, d[0] = b; d[1] = g; d[2] = r; d[3] = 0)
+
+int32_t YUV420P_to_BGR32_Streamed_Planes(int width, int height, const uint8_t* const pPlane[3],
+                                         const int32_t iStride[3], uint8_t* pDst)
+{
+    if (!pPlane || !iStride || !FrameOk(width, height, pPlane[0], pDst, kEvenSides) || !pPlane[1] || !pPlane[2] ||
+        iStride[0] < width || iStride[1] < width / 2 || iStride[2] < width / 2)
+        return MVX_E_INVALIDARG;
+    auto pixel = [](uint8_t r, uint8_t g, uint8_t b, uint8_t* d) {
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+        d[3] = 0;
+    };
+    return Yuv420WalkPlanes<4, decltype(pixel), 1, true>(width, height, pPlane[0], pPlane[1], pPlane[2],
+                                                         size_t(iStride[0]), size_t(iStride[1]),
+                                                         size_t(iStride[2]), pDst, pixel);
+}
 
 MVX_YUV420(YUV420P_to_RGB16, 2, PutWordLE(d, uint32_t(b >> 3) << 11 | uint32_t(g >> 2) << 5 | r >> 3))
 MVX_YUV420(YUV420P_to_BGR16, 2, PutWordLE(d, uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | b >> 3))

@@ -95,6 +95,9 @@ MVX_FRAME_CONVERTER(YUV420P_to_BGR32);
 // process (the X server) reads next and this one seldom reads back, whose
 // lines would otherwise be fetched before they are overwritten.
 MVX_FRAME_CONVERTER(YUV420P_to_BGR32_Streamed);
+// The same bytes from planes of their own, rows iStride bytes apart.
+MVX_EXPORT int32_t YUV420P_to_BGR32_Streamed_Planes(int width, int height, const uint8_t* const pPlane[3],
+                                                    const int32_t iStride[3], uint8_t* pDst);
 MVX_FRAME_CONVERTER(YUV420P_to_RGB16);
 MVX_FRAME_CONVERTER(YUV420P_to_BGR16);
 MVX_FRAME_CONVERTER(YUV420P_to_RGB15);

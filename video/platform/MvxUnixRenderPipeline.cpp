@@ -309,13 +309,41 @@ int CMvxUnixRenderView::RenderFrame(VideoFrame* frame)
             m_bWorkingIsPicture = true;
             return 0;
         }
-        m_pfunConvtForScaler(m_convtFrame.width, m_convtFrame.height, frame->data, m_convtFrame.data);
+        const unsigned char* packed = PackedFrameData(*frame);
+        if (!packed)
+            return 2;
+        m_pfunConvtForScaler(m_convtFrame.width, m_convtFrame.height, packed, m_convtFrame.data);
     } else {
         RecoverConvertedFrame();
     }
     RenderImage();
     BlendAllPicture();
     return 0;
+}
+
+int CMvxUnixRenderView::RenderFramePlanes(VideoFrame* frame, const MvxSamplePlanes& planes)
+{
+    if (!frame || frame->type != MvxRenderI420 || planes.width != uint32_t(frame->width) ||
+        planes.height != uint32_t(frame->height))
+        return 4;
+    m_pFramePlanes = &planes;
+    const int result = RenderFrame(frame);
+    m_pFramePlanes = nullptr;
+    return result;
+}
+
+const unsigned char* CMvxUnixRenderView::PackedFrameData(const VideoFrame& frame)
+{
+    if (!m_pFramePlanes)
+        return frame.data;
+    // Drawn pictures have even sides (MvxRenderFrameBytes).
+    try {
+        m_planesPacked.resize(size_t(m_pFramePlanes->width) * m_pFramePlanes->height * 3 / 2);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    MvxPackSamplePlanes(*m_pFramePlanes, m_planesPacked.data());
+    return m_planesPacked.data();
 }
 
 int CMvxUnixRenderView::RenderPicture()

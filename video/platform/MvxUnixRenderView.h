@@ -8,6 +8,7 @@
 #include <X11/extensions/XShm.h>
 
 #include <map>
+#include <vector>
 
 #include "video/platform/MvxColorConvert.h"
 #include "video/platform/MvxDef.h"
@@ -68,6 +69,10 @@ public:
     // 0; 1 null frame; 2 no converter or pixels; 3 no window; 4 the frame's
     // size, type or length does not describe a drawable picture.
     virtual int RenderFrame(VideoFrame* frame);
+    // RenderFrame of an I420 frame whose picture lies in planes of their own
+    // (the frame's data is plane 0 and its length the packed picture's):
+    // the same pixels as RenderFrame of the packed picture.
+    int RenderFramePlanes(VideoFrame* frame, const MvxSamplePlanes& planes);
     virtual int RenderPicture();
     virtual int OnTimer(DWORD dwTimerId);
     virtual int AddRenderPicture(unsigned int uiID, MMD_BMP_RENDER_STRUCT* pPicData);
@@ -175,8 +180,16 @@ protected:
     // pad its class and depth call for; null for an unsupported class.
     XImage* CreateZImage(int width, int height);
 
+    // The planes of the frame RenderFramePlanes is drawing, null otherwise.
+    const MvxSamplePlanes* FramePlanes() const { return m_pFramePlanes; }
+    // The frame's picture as RenderFrame reads it: its data, or its planes
+    // packed into m_planesPacked; null when no memory can be had.
+    const unsigned char* PackedFrameData(const VideoFrame& frame);
+
     VideoFrame m_convtFrame;
     VideoFrame m_scaleFrame;
+    const MvxSamplePlanes* m_pFramePlanes = nullptr;
+    std::vector<unsigned char> m_planesPacked;
     // Whether the working frame's pixels are the converted picture's own
     // (same size, nothing laid over it): the output is then converted from
     // the picture and the working frame is not copied to.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,63 @@ std::vector<std::vector<unsigned char>> SplitAccessUnits(const std::vector<unsig
     return units;
 }
 
+// Holds up to `limit` pictures as the player's panel does, each one across
+// the decoding of those after it, and reads the oldest only when it lets go
+// of it: the decoder must not have written into a picture still held.
+class CHoldingDecoderSink : public IMvxVideoDecoderSink
+{
+public:
+    explicit CHoldingDecoderSink(size_t limit) : m_limit(limit) {}
+    ~CHoldingDecoderSink() { LetGoAll(); }
+
+    void OnDecoded(int, uint32_t, int width, int height, void* sample) override
+    {
+        IMvxVideoSample* s = static_cast<IMvxVideoSample*>(sample);
+        IMvxVideoSamplePlanes* planes = nullptr;
+        MvxSamplePlanes p = {};
+        if (s->QueryInterface(MVXIID_IMvxVideoSamplePlanes, reinterpret_cast<void**>(&planes)) == MVX_S_OK) {
+            if (planes->GetPlanes(&p) == MVX_S_OK && p.width == uint32_t(width) && p.height == uint32_t(height))
+                ++referred;
+            planes->Release();
+        }
+        s->AddRef();
+        m_held.push_back(s);
+        maxHeld = std::max(maxHeld, m_held.size());
+        if (m_held.size() > m_limit)
+            LetGoOldest();
+    }
+    int32_t OnMessage(MvxCodecMessageType, void*) override { return 0; }
+    int32_t OnKeyFrameLost() override { return 0; }
+    int32_t OnLTRrecoveryRequest(void*) override { return 0; }
+    int32_t OnLTRMarking(void*) override { return 0; }
+
+    void LetGoAll()
+    {
+        while (!m_held.empty())
+            LetGoOldest();
+    }
+
+    std::vector<std::vector<unsigned char>> pictures;
+    size_t referred = 0;
+    size_t maxHeld = 0;
+
+private:
+    void LetGoOldest()
+    {
+        IMvxVideoSample* s = m_held.front();
+        m_held.erase(m_held.begin());
+        unsigned char* d = nullptr;
+        uint32_t len = 0;
+        s->GetDataPointer(&d);
+        s->GetDataLength(&len);
+        pictures.emplace_back(d, d + len);
+        s->Release();
+    }
+
+    size_t m_limit;
+    std::vector<IMvxVideoSample*> m_held;
+};
+
 struct InteropCase
 {
     const char* name;
@@ -77,7 +135,9 @@ struct InteropCase
     int width, height;
 };
 
-void DecodeAndCompare(const InteropCase* cases, size_t count)
+// hold 0: each picture is read as it is delivered; otherwise up to hold
+// pictures are held across further decoding (CHoldingDecoderSink).
+void DecodeAndCompare(const InteropCase* cases, size_t count, int frames = 6, size_t hold = 0)
 {
     char tmpl[] = "/tmp/mvxcodec_interopXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl));
@@ -90,20 +150,22 @@ void DecodeAndCompare(const InteropCase* cases, size_t count)
         const std::string stream = dir + "/in.h264", md5s = dir + "/ref.md5";
         std::ostringstream make;
         make << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" << c.width << "x" << c.height
-             << ":rate=25 -frames:v 6 -c:v libx264 -profile:v " << c.profile
+             << ":rate=25 -frames:v " << frames << " -c:v libx264 -profile:v " << c.profile
              << " -pix_fmt yuv420p -x264-params aud=1" << c.x264params << " -f h264 " << stream;
         ASSERT_EQ(0, system(make.str().c_str())) << "ffmpeg with libx264 is needed: " << make.str();
         std::ostringstream ref;
         ref << "ffmpeg -nostdin -v error -y -i " << stream << " -pix_fmt yuv420p -f framemd5 " << md5s;
         ASSERT_EQ(0, system(ref.str().c_str()));
         const std::vector<std::string> expected = ReadFrameMd5(md5s);
-        ASSERT_EQ(6u, expected.size());
+        ASSERT_EQ(size_t(frames), expected.size());
 
         IMvxVideoSampleAllocator* alloc = nullptr;
         ASSERT_EQ(0u, CreateVideoSampleAllocator(16, &alloc));
         CMvxVideoDecoder* front = new CMvxVideoDecoder(alloc);
         front->AddRef();
-        CRecordingDecoderSink sink;
+        CRecordingDecoderSink recorder;
+        CHoldingDecoderSink holder(hold);
+        IMvxVideoDecoderSink& sink = hold ? static_cast<IMvxVideoDecoderSink&>(holder) : recorder;
         ASSERT_EQ(MVX_S_OK, front->Init(MvxI420, videoCodecH264AVC, &sink));
         uint32_t ts = 0;
         for (std::vector<unsigned char>& au : SplitAccessUnits(ReadFile(stream))) {
@@ -113,18 +175,29 @@ void DecodeAndCompare(const InteropCase* cases, size_t count)
         // Pictures the decoder still holds for reordering.
         int32_t eos = 1;
         front->SetOption(DECODER_OPTION_END_OF_STREAM, &eos);
-        for (int i = 0; i < 16 && sink.pictures.size() < expected.size(); ++i)
+        for (int i = 0; i < 16 && recorder.pictures.size() < expected.size(); ++i)
             front->DecodeFrame(ts, nullptr, 0);
         front->Unint();
         front->Release();
-        alloc->Release();
-
-        ASSERT_EQ(expected.size(), sink.pictures.size());
-        for (size_t i = 0; i < expected.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(c.width, sink.pictures[i].width);
-            EXPECT_EQ(c.height, sink.pictures[i].height);
-            EXPECT_EQ(expected[i], Md5Hex(sink.pictures[i].data));
+        if (hold) {
+            // Pictures held past the decoder's end are still whole.
+            holder.LetGoAll();
+            alloc->Release();
+            EXPECT_EQ(hold, holder.maxHeld - 1);
+            // Each picture was handed over by reference, none copied.
+            EXPECT_EQ(expected.size(), holder.referred);
+            ASSERT_EQ(expected.size(), holder.pictures.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(expected[i], Md5Hex(holder.pictures[i])) << "picture " << i;
+        } else {
+            alloc->Release();
+            ASSERT_EQ(expected.size(), recorder.pictures.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(c.width, recorder.pictures[i].width);
+                EXPECT_EQ(c.height, recorder.pictures[i].height);
+                EXPECT_EQ(expected[i], Md5Hex(recorder.pictures[i].data));
+            }
         }
         unlink(stream.c_str());
         unlink(md5s.c_str());
@@ -142,6 +215,19 @@ TEST(MvxDecodeInteropTest, X264StreamsDecodeBitExactToI420)
         {"main CABAC weighted P 322x178", "main", ":bframes=0", 322, 178},
     };
     DecodeAndCompare(kCases, sizeof(kCases) / sizeof(kCases[0]));
+}
+
+// Held pictures refer to the decoder's own: eight of them held across the
+// decoding of the following ones (as the player's panel holds pictures
+// handed over ahead of their time), over a stream longer than libavcodec's
+// references, keep ffmpeg's bytes.
+TEST(MvxDecodeInteropTest, PicturesHeldAcrossDecodingKeepTheirBytes)
+{
+    const InteropCase kCases[] = {
+        {"main P 322x178", "main", ":bframes=0:ref=4:keyint=12", 322, 178},
+        {"baseline 640x360", "baseline", ":ref=3", 640, 360},
+    };
+    DecodeAndCompare(kCases, sizeof(kCases) / sizeof(kCases[0]), 30, 8);
 }
 
 // The extractor passes a plain AVC stream through unchanged in content:

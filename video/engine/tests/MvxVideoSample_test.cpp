@@ -6,6 +6,8 @@
 
 #include "video/rtp/MvxTickClock.h"
 
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -288,4 +290,141 @@ TEST(MvxVideoSample, MillionCyclesKeepOneBuffer)
         s->Release();
     }
     EXPECT_EQ(1, pool->GetFreeCount());
+}
+
+namespace {
+
+void CountRelease(void* pOwner)
+{
+    ++*static_cast<int*>(pOwner);
+}
+
+// A packed I420 picture of w x h spread into planes whose rows are padded
+// (the padding and the rows below the picture hold bytes no packed picture
+// has), as a decoder's buffers are.
+struct SpreadPicture
+{
+    SpreadPicture(uint32_t w, uint32_t h) : width(w), height(h)
+    {
+        const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+        packed.resize(size_t(w) * h + 2 * size_t(cw) * ch);
+        for (size_t i = 0; i < packed.size(); ++i)
+            packed[i] = static_cast<unsigned char>((i * 131 + i / 7) % 251);
+        const uint32_t rows[3] = {h, ch, ch};
+        const uint32_t widths[3] = {w, cw, cw};
+        size_t from = 0;
+        for (int p = 0; p < 3; ++p) {
+            stride[p] = int32_t((widths[p] + 31) / 32 * 32 + 32);
+            store[p].assign(size_t(stride[p]) * (rows[p] + 8), 0xEE);
+            for (uint32_t r = 0; r < rows[p]; ++r, from += widths[p])
+                memcpy(store[p].data() + size_t(r) * stride[p], packed.data() + from, widths[p]);
+        }
+    }
+    MvxSamplePlanes Planes() const
+    {
+        return MvxSamplePlanes{{store[0].data(), store[1].data(), store[2].data()},
+                               {stride[0], stride[1], stride[2]},
+                               width,
+                               height};
+    }
+    uint32_t width, height;
+    std::vector<unsigned char> packed;
+    std::vector<unsigned char> store[3];
+    int32_t stride[3];
+};
+
+IMvxVideoSamplePlanes* PlanesFace(IMvxVideoSample* s)
+{
+    IMvxVideoSamplePlanes* p = nullptr;
+    EXPECT_EQ(uint32_t(MVX_S_OK), s->QueryInterface(MVXIID_IMvxVideoSamplePlanes, reinterpret_cast<void**>(&p)));
+    return p;
+}
+
+} // namespace
+
+// A sample referring to planes shows them through GetPlanes until someone
+// asks for its buffer; then the buffer holds the packed picture, odd sides
+// keeping their last chroma column and row. The planes go back once, when
+// the sample returns to its pool.
+TEST(MvxVideoSample, ReferredPlanesPackOnDemandAndGoBackOnce)
+{
+    const uint32_t kSizes[][2] = {{1, 1}, {3, 5}, {7, 2}, {17, 9}, {98, 62}, {640, 360}, {641, 361}};
+    AllocatorHolder pool(16);
+    for (const auto& size : kSizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        const SpreadPicture pic(size[0], size[1]);
+        for (int ask = 0; ask < 2; ++ask) {
+            CMvxVideoSample* s = pool->GetSample(uint32_t(pic.packed.size()));
+            ASSERT_NE(nullptr, s);
+            IMvxVideoSamplePlanes* face = PlanesFace(s);
+            int released = 0;
+            ASSERT_EQ(uint32_t(MVX_S_OK), face->ReferPlanes(pic.Planes(), &released, CountRelease));
+            MvxSamplePlanes got = {};
+            ASSERT_EQ(uint32_t(MVX_S_OK), face->GetPlanes(&got));
+            EXPECT_EQ(pic.store[1].data(), got.pPlane[1]);
+            EXPECT_EQ(pic.stride[2], got.iStride[2]);
+            // A second reference is refused and given back at once.
+            int second = 0;
+            EXPECT_EQ(uint32_t(MVX_E_FAIL), face->ReferPlanes(pic.Planes(), &second, CountRelease));
+            EXPECT_EQ(1, second);
+            unsigned char* d = nullptr;
+            if (ask == 0) {
+                ASSERT_EQ(uint32_t(MVX_S_OK), s->GetDataPointer(&d));
+            } else {
+                ASSERT_EQ(uint32_t(MVX_S_OK), s->GetPointer(&d));
+            }
+            EXPECT_EQ(0, memcmp(pic.packed.data(), d, pic.packed.size()));
+            EXPECT_EQ(uint32_t(MVX_E_FAIL), face->GetPlanes(&got));
+            uint32_t len = 0;
+            s->GetDataLength(&len);
+            EXPECT_EQ(pic.packed.size(), len);
+            face->Release();
+            EXPECT_EQ(0, released);
+            s->Release();
+            EXPECT_EQ(1, released);
+        }
+    }
+}
+
+// Planes that do not describe the sample's packed picture, or that are not
+// planes at all, are refused and given back; the sample stays as it was.
+TEST(MvxVideoSample, ReferPlanesRefusesWhatDoesNotFit)
+{
+    AllocatorHolder pool(16);
+    const SpreadPicture pic(16, 8);
+    CMvxVideoSample* s = pool->GetSample(uint32_t(pic.packed.size()));
+    ASSERT_NE(nullptr, s);
+    IMvxVideoSamplePlanes* face = PlanesFace(s);
+    MvxSamplePlanes narrow = pic.Planes();
+    narrow.iStride[1] = 7;
+    MvxSamplePlanes noPlane = pic.Planes();
+    noPlane.pPlane[2] = nullptr;
+    MvxSamplePlanes larger = pic.Planes();
+    larger.height = 9;
+    MvxSamplePlanes empty = pic.Planes();
+    empty.width = 0;
+    const struct
+    {
+        MvxSamplePlanes planes;
+        uint32_t result;
+    } kCases[] = {{narrow, uint32_t(MVX_E_INVALIDARG)},
+                  {noPlane, uint32_t(MVX_E_INVALIDARG)},
+                  {empty, uint32_t(MVX_E_INVALIDARG)},
+                  {larger, uint32_t(MVX_E_FAIL)}};
+    int released = 0;
+    for (const auto& c : kCases)
+        EXPECT_EQ(c.result, face->ReferPlanes(c.planes, &released, CountRelease));
+    EXPECT_EQ(4, released);
+    MvxSamplePlanes got = {};
+    EXPECT_EQ(uint32_t(MVX_E_FAIL), face->GetPlanes(&got));
+    EXPECT_EQ(uint32_t(MVX_E_INVALIDARG), face->GetPlanes(nullptr));
+    // The buffer's start is asked for: the picture goes there.
+    released = 0;
+    ASSERT_EQ(uint32_t(MVX_S_OK), face->ReferPlanes(pic.Planes(), &released, CountRelease));
+    unsigned char* start = nullptr;
+    s->GetPointer(&start);
+    EXPECT_EQ(0, memcmp(pic.packed.data(), start, pic.packed.size()));
+    face->Release();
+    s->Release();
+    EXPECT_EQ(1, released);
 }

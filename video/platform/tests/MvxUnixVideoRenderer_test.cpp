@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -220,10 +222,11 @@ TEST_F(RendererTest, SolidFramesReachTheWindow)
     EXPECT_EQ(320, g_lastPaint.width);
 }
 
-TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
+namespace {
+
+// A picture whose varying luma and chroma make every pixel differ, packed.
+std::vector<uint8_t> VaryingI420(int w, int h)
 {
-    // Luma and chroma vary over the picture, so that every pixel differs.
-    const int w = 320, h = 180;
     std::vector<uint8_t> i420(size_t(w) * h * 3 / 2);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -232,6 +235,16 @@ TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
         i420[size_t(w) * h + i] = uint8_t(i * 5);
         i420[size_t(w) * h * 5 / 4 + i] = uint8_t(255 - i * 3);
     }
+    return i420;
+}
+
+} // namespace
+
+TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
+{
+    // Luma and chroma vary over the picture, so that every pixel differs.
+    const int w = 320, h = 180;
+    const std::vector<uint8_t> i420 = VaryingI420(w, h);
     std::vector<uint8_t> bgr(size_t(w) * h * 3);
     ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR24(w, h, i420.data(), bgr.data()));
     auto expectPicture = [](const std::vector<uint8_t>& want, const mvxtest::XwdImage& image, int width) {
@@ -266,6 +279,75 @@ TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
     ASSERT_TRUE(Dump(m_view, &image));
     ASSERT_EQ(480u, image.width);
     expectPicture(scaled, image, 480);
+}
+
+// A sample that refers to a decoder's planes (rows padded, rows below the
+// picture) is drawn from them, without being packed first, to the same
+// window pixels as the packed picture: straight into the image at the
+// window's size, and scaled at other sizes.
+TEST_F(RendererTest, SampleReferringToPlanesDrawsAsItsPackedPicture)
+{
+    CMvxVideoSampleAllocator* pool = new CMvxVideoSampleAllocator(16, 0, 0);
+    pool->AddRef();
+    const std::pair<int, int> kSizes[] = {{320, 180}, {160, 90}, {320, 240}, {322, 178}};
+    for (const auto& size : kSizes) {
+        const int w = size.first, h = size.second;
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const std::vector<uint8_t> packed = VaryingI420(w, h);
+        // Planes as libavcodec lays them out: rows padded to 64 bytes, more
+        // rows below, all of it filled with bytes the picture does not have.
+        std::vector<uint8_t> store[3];
+        MvxSamplePlanes planes = {};
+        size_t from = 0;
+        for (int p = 0; p < 3; ++p) {
+            const int pw = p ? w / 2 : w, ph = p ? h / 2 : h;
+            planes.iStride[p] = (pw + 63) / 64 * 64 + 64;
+            store[p].assign(size_t(planes.iStride[p]) * (ph + 16), 0xA5);
+            for (int r = 0; r < ph; ++r, from += size_t(pw))
+                memcpy(store[p].data() + size_t(r) * planes.iStride[p], packed.data() + from, size_t(pw));
+            planes.pPlane[p] = store[p].data();
+        }
+        planes.width = uint32_t(w);
+        planes.height = uint32_t(h);
+
+        FakeSample& copy = Sample(MvxI420, uint32_t(w), uint32_t(h), packed);
+        ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&copy));
+        mvxtest::XwdImage want;
+        ASSERT_TRUE(Dump(m_view, &want));
+
+        // Something else in between, so that the window has to change.
+        FakeSample& solid = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x102030));
+        ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&solid));
+
+        CMvxVideoSample* sample = pool->GetSample(uint32_t(packed.size()));
+        ASSERT_NE(nullptr, sample);
+        MvxVideoFormat format = {};
+        format.video_type = MvxI420;
+        format.width = uint32_t(w);
+        format.height = uint32_t(h);
+        sample->SetVideoFormat(&format);
+        int released = 0;
+        ASSERT_EQ(uint32_t(MVX_S_OK),
+                  sample->ReferPlanes(planes, &released, [](void* p) { ++*static_cast<int*>(p); }));
+        ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(sample));
+        MvxSamplePlanes still = {};
+        EXPECT_EQ(uint32_t(MVX_S_OK), sample->GetPlanes(&still)) << "the renderer packed the picture";
+        mvxtest::XwdImage got;
+        ASSERT_TRUE(Dump(m_view, &got));
+        ASSERT_EQ(want.width, got.width);
+        ASSERT_EQ(want.height, got.height);
+        int wrong = 0;
+        for (uint32_t y = 0; y < got.height; ++y)
+            for (uint32_t x = 0; x < got.width; ++x)
+                wrong += got.Rgb(x, y) != want.Rgb(x, y);
+        EXPECT_EQ(0, wrong);
+        // The renderer holds the sample until the next one.
+        sample->Release();
+        EXPECT_EQ(0, released);
+        ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&solid));
+        EXPECT_EQ(1, released);
+    }
+    pool->Release();
 }
 
 TEST_F(RendererTest16, SolidFramesAtDepth16)
