@@ -116,11 +116,17 @@ void deployXorProcess(unsigned char* dst, const unsigned char* a, const unsigned
 // ---------------------------------------------------------------------------
 
 CMvxRtpPacket::CMvxRtpPacket(int size)
-    : m_pBuffer(nullptr), m_nPayloadSize(0), m_nPacketSize(0), m_nBufferSize(0), m_ePacketType(PKT_TYPE_BROKEN)
+    : m_pBuffer(nullptr),
+      m_nPayloadSize(0),
+      m_nPacketSize(0),
+      m_nBufferSize(0),
+      m_ePacketType(PKT_TYPE_BROKEN),
+      m_nAllocated(0)
 {
     // The fixed header must always be addressable, whatever size is asked for.
     m_nBufferSize = size < MVX_RTP_FIXED_HEADER_SIZE ? MVX_RTP_FIXED_HEADER_SIZE : size;
     m_pBuffer = new unsigned char[m_nBufferSize]();
+    m_nAllocated = m_nBufferSize;
     set_version(2);
 }
 
@@ -142,9 +148,10 @@ CMvxRtpPacket& CMvxRtpPacket::operator=(const CMvxRtpPacket& other)
 {
     if (this == &other)
         return *this;
-    if (m_nBufferSize < other.m_nBufferSize) {
+    if (m_nAllocated < other.m_nBufferSize) {
         delete[] m_pBuffer;
         m_pBuffer = new unsigned char[other.m_nBufferSize];
+        m_nAllocated = other.m_nBufferSize;
     }
     memcpy(m_pBuffer, other.m_pBuffer, other.m_nBufferSize);
     m_nPayloadSize = other.m_nPayloadSize;
@@ -168,16 +175,51 @@ void CMvxRtpPacket::reset()
     set_version(2);
 }
 
+void CMvxRtpPacket::set_buffer_size(int size)
+{
+    if (m_nAllocated < size) {
+        unsigned char* grown = new unsigned char[size];
+        delete[] m_pBuffer;
+        m_pBuffer = grown;
+        m_nAllocated = size;
+    }
+    m_nBufferSize = size;
+}
+
+void CMvxRtpPacket::reset_to_size(int size)
+{
+    set_buffer_size(size < MVX_RTP_FIXED_HEADER_SIZE ? MVX_RTP_FIXED_HEADER_SIZE : size);
+    memset(m_pBuffer, 0, m_nBufferSize);
+    m_nPayloadSize = 0;
+    m_nPacketSize = 0;
+    m_ePacketType = PKT_TYPE_BROKEN;
+    set_version(2);
+}
+
+void CMvxRtpPacket::assign_received(const unsigned char* data, int len)
+{
+    int wanted = len > MVX_RTP_DEFAULT_PACKET_SIZE ? len : MVX_RTP_DEFAULT_PACKET_SIZE;
+    if (!data || len < MVX_RTP_FIXED_HEADER_SIZE) {
+        // What the constructor's refused copy leaves.
+        reset_to_size(wanted);
+        return;
+    }
+    // The copy covers the zeros and the version the constructor writes
+    // first; only the bytes after it are cleared.
+    set_buffer_size(wanted);
+    memcpy(m_pBuffer, data, len);
+    memset(m_pBuffer + len, 0, m_nBufferSize - len);
+    m_nPacketSize = len;
+    m_nPayloadSize = len - get_header_size();
+    m_ePacketType = PKT_TYPE_BROKEN;
+}
+
 bool CMvxRtpPacket::from_buffer(const unsigned char* data, int len)
 {
     if (!data || len < MVX_RTP_FIXED_HEADER_SIZE)
         return false;
-    if (m_nBufferSize < len) {
-        unsigned char* grown = new unsigned char[len];
-        delete[] m_pBuffer;
-        m_pBuffer = grown;
-        m_nBufferSize = len;
-    }
+    if (m_nBufferSize < len)
+        set_buffer_size(len);
     memcpy(m_pBuffer, data, len);
     m_nPacketSize = len;
     m_nPayloadSize = len - get_header_size();

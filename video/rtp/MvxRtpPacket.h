@@ -58,6 +58,12 @@ public:
     // Copies a whole packet (len >= 12); the buffer grows to len when it is
     // smaller. False, packet unchanged, for null data or len below 12.
     bool from_buffer(const unsigned char* data, int len);
+    // reset_to_size() becomes what CMvxRtpPacket(size) makes, and
+    // assign_received() what CMvxRtpPacket(data, len) makes: the same bytes,
+    // sizes and mark. The allocation is kept when it holds the new buffer
+    // size, so that one object serves packet after packet without the heap.
+    void reset_to_size(int size);
+    void assign_received(const unsigned char* data, int len);
 
     unsigned int get_version() const;
     void set_version(unsigned int version);
@@ -125,12 +131,17 @@ protected:
     // Moves the payload so that it starts delta bytes further on (back when
     // delta > 0). The caller has checked that it fits.
     void move_payload(unsigned char* oldStart, int delta);
+    // The buffer becomes size bytes, its bytes left as they are; a new
+    // allocation only when the one held is smaller.
+    void set_buffer_size(int size);
 
     unsigned char* m_pBuffer;
     int32_t m_nPayloadSize;
     int32_t m_nPacketSize;
     int32_t m_nBufferSize;
     _packet_type_t m_ePacketType;
+    // Bytes allocated at m_pBuffer: at least m_nBufferSize.
+    int32_t m_nAllocated;
 };
 
 // Reverses size bytes in place on a little-endian host; nothing otherwise.

@@ -6,12 +6,22 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include "video/rtp/MvxRtpTrace.h"
 #include "video/rtp/RsFec.h"
 #include "video/rtp/RtpFecPacket.h"
 
 bool CMMRTPSessionBase::s_bRandomSeeded = false;
+
+namespace {
+
+// Expired packet objects and list nodes kept for the packets that follow; a
+// steady stream needs about one picture's worth at a time.
+const size_t kMaxSparePackets = 64;
+const size_t kPacketsOfAPicture = 16;
+
+}  // namespace
 
 void CreateMvxRTPSession(IMvxRTPSession** out, IMvxRTPSessionSink* sink, unsigned int sourceId, int version)
 {
@@ -41,6 +51,9 @@ CMMRTPSessionBase::CMMRTPSessionBase(IMvxRTPSessionSink* sink, uint32_t sourceId
       m_bRetryEveryStoredFec(false),
       m_bFecModelMissing(false),
       m_dwMediaRemovals(0),
+      m_aMediaSlots(),
+      m_dwLastTS(0),
+      m_pLastTSInfo(nullptr),
       m_dwFirstRecvTime(0),
       m_dwLastRecvTime(0),
       m_bFirstPacket(true),
@@ -275,11 +288,12 @@ int32_t CMMRTPSessionBase::InputReceivedData(unsigned char* data, int len, uint3
     else if (isFec)
         packet.reset(new CRTPRSPacket(data, len));
     else
-        packet.reset(new CMvxRtpPacket(data, len));
+        packet = makeReceivedPacket(data, len);
 
     if (!packet->validate()) {
         MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::InputReceivedData check data validate failed"
                             << ", data = " << static_cast<void*>(data) << ", dataLen = " << len);
+        recyclePacket(std::move(packet));
         return -1;
     }
 
@@ -303,7 +317,59 @@ int32_t CMMRTPSessionBase::InputReceivedData(unsigned char* data, int len, uint3
         return 0;
     }
     MVX_RTP_INFO_TRACE("CMMRTPSessionBase::InputReceivedData payload type is unknown" << ", type  = " << pt);
+    recyclePacket(std::move(packet));
     return 1;
+}
+
+std::unique_ptr<CMvxRtpPacket> CMMRTPSessionBase::makeReceivedPacket(unsigned char* data, int len)
+{
+    if (m_vecSparePackets.empty())
+        return std::unique_ptr<CMvxRtpPacket>(new CMvxRtpPacket(data, len));
+    std::unique_ptr<CMvxRtpPacket> packet = std::move(m_vecSparePackets.back());
+    m_vecSparePackets.pop_back();
+    packet->assign_received(data, len);
+    return packet;
+}
+
+void CMMRTPSessionBase::recyclePacket(std::unique_ptr<CMvxRtpPacket> packet)
+{
+    // Only plain packets: parity packets are of their own classes.
+    if (packet && typeid(*packet) == typeid(CMvxRtpPacket) && m_vecSparePackets.size() < kMaxSparePackets)
+        m_vecSparePackets.push_back(std::move(packet));
+}
+
+void CMMRTPSessionBase::storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet,
+                                         MvxRtpPacketMap::iterator hint)
+{
+    MediaSlot& slot = m_aMediaSlots[seq % kMediaSlots];
+    ++slot.wCount;
+    slot.pPacket = packet.get();
+    slot.wSeq = seq;
+    if (m_vecSpareMediaNodes.empty()) {
+        m_mapMediaPacket.emplace_hint(hint, seq, std::move(packet));
+        return;
+    }
+    MvxRtpPacketMap::node_type node = std::move(m_vecSpareMediaNodes.back());
+    m_vecSpareMediaNodes.pop_back();
+    node.key() = seq;
+    node.mapped() = std::move(packet);
+    m_mapMediaPacket.insert(hint, std::move(node));
+}
+
+void CMMRTPSessionBase::eraseMediaPacket(uint16_t seq)
+{
+    MvxRtpPacketMap::iterator it = m_mapMediaPacket.find(seq);
+    if (it == m_mapMediaPacket.end())
+        return;
+    MediaSlot& slot = m_aMediaSlots[seq % kMediaSlots];
+    --slot.wCount;
+    if (slot.wSeq == seq)
+        slot.pPacket = nullptr;
+    MvxRtpPacketMap::node_type node = m_mapMediaPacket.extract(it);
+    recyclePacket(std::move(node.mapped()));
+    node.mapped().reset();
+    if (m_vecSpareMediaNodes.size() < kMaxSparePackets)
+        m_vecSpareMediaNodes.push_back(std::move(node));
 }
 
 void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> packet)
@@ -314,14 +380,16 @@ void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> 
         return;
     }
     uint16_t seq = packet->get_sequence_number();
-    if (m_mapMediaPacket.count(seq)) {
+    MvxRtpPacketMap::iterator place = m_mapMediaPacket.lower_bound(seq);
+    if (place != m_mapMediaPacket.end() && place->first == seq) {
         MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::inputReceivedMediaPacket repeat media packet, seq = " << seq);
+        recyclePacket(std::move(packet));
         return;
     }
     ++m_dwValidMediaPackets;
     uint32_t ts = packet->get_timestamp();
     CMvxRtpPacket* stored = packet.get();
-    m_mapMediaPacket[seq] = std::move(packet);
+    storeMediaPacket(seq, std::move(packet), place);
     markFECOverMediaSeq(seq);
     updateMediaDataInfo(ts, seq);
     dealPacket(stored);
@@ -331,19 +399,91 @@ void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> 
 
 CMvxRtpPacket* CMMRTPSessionBase::getMediaPacketBySeq(uint16_t seq)
 {
+    const MediaSlot& slot = m_aMediaSlots[seq % kMediaSlots];
+    if (slot.wCount == 0)
+        return nullptr;
+    if (slot.pPacket && slot.wSeq == seq)
+        return slot.pPacket;
     MvxRtpPacketMap::iterator it = m_mapMediaPacket.find(seq);
     return it == m_mapMediaPacket.end() ? nullptr : it->second.get();
 }
 
+stMvxRtpTSInfo* CMMRTPSessionBase::findTSInfo(uint32_t ts)
+{
+    if (m_pLastTSInfo && m_dwLastTS == ts)
+        return m_pLastTSInfo;
+    MvxRtpTSInfoMap::iterator found = m_mapTSInfo.find(ts);
+    if (found == m_mapTSInfo.end())
+        return nullptr;
+    m_dwLastTS = ts;
+    m_pLastTSInfo = found->second.get();
+    return m_pLastTSInfo;
+}
+
 stMvxRtpTSInfo* CMMRTPSessionBase::getOrCreateTSInfo(uint32_t ts)
 {
-    std::unique_ptr<stMvxRtpTSInfo>& entry = m_mapTSInfo[ts];
-    if (!entry) {
-        entry.reset(new stMvxRtpTSInfo());
-        entry->dwCreateTime = m_dwLastRecvTime;
-        m_setTSByCreateTime.insert(std::make_pair(entry->dwCreateTime, ts));
+    if (m_pLastTSInfo && m_dwLastTS == ts)
+        return m_pLastTSInfo;
+    MvxRtpTSInfoMap::iterator found = m_mapTSInfo.lower_bound(ts);
+    if (found != m_mapTSInfo.end() && found->first == ts) {
+        m_dwLastTS = ts;
+        m_pLastTSInfo = found->second.get();
+        return m_pLastTSInfo;
     }
-    return entry.get();
+    stMvxRtpTSInfo* entry;
+    if (m_vecSpareTSNodes.empty()) {
+        entry = new stMvxRtpTSInfo();
+        // Room for a picture's packets, kept when the entry is used again.
+        entry->vecMediaSeq.reserve(kPacketsOfAPicture);
+        m_mapTSInfo.emplace_hint(found, ts, std::unique_ptr<stMvxRtpTSInfo>(entry));
+    } else {
+        MvxRtpTSInfoMap::node_type node = std::move(m_vecSpareTSNodes.back());
+        m_vecSpareTSNodes.pop_back();
+        node.key() = ts;
+        entry = node.mapped().get();
+        m_mapTSInfo.insert(found, std::move(node));
+    }
+    entry->dwCreateTime = m_dwLastRecvTime;
+    if (m_vecSpareAgeNodes.empty()) {
+        m_setTSByCreateTime.insert(std::make_pair(entry->dwCreateTime, ts));
+    } else {
+        MvxRtpTSAgeIndex::node_type node = std::move(m_vecSpareAgeNodes.back());
+        m_vecSpareAgeNodes.pop_back();
+        node.value() = std::make_pair(entry->dwCreateTime, ts);
+        m_setTSByCreateTime.insert(std::move(node));
+    }
+    m_dwLastTS = ts;
+    m_pLastTSInfo = entry;
+    return entry;
+}
+
+void CMMRTPSessionBase::eraseTSInfo(MvxRtpTSInfoMap::iterator it)
+{
+    if (m_pLastTSInfo == it->second.get())
+        m_pLastTSInfo = nullptr;
+    MvxRtpTSInfoMap::node_type node = m_mapTSInfo.extract(it);
+    if (m_vecSpareTSNodes.size() >= kMaxSparePackets)
+        return;
+    stMvxRtpTSInfo& entry = *node.mapped();
+    std::map<uint16_t, stMvxRtpDataInfo>& infos = entry.mapDataInfo;
+    while (!infos.empty() && m_vecSpareDataInfoNodes.size() < kMaxSparePackets)
+        m_vecSpareDataInfoNodes.push_back(infos.extract(infos.begin()));
+    infos.clear();
+    entry.vecMediaSeq.clear();
+    entry.vecFecSeq.clear();
+    m_vecSpareTSNodes.push_back(std::move(node));
+}
+
+stMvxRtpDataInfo& CMMRTPSessionBase::addDataInfo(stMvxRtpTSInfo& entry, uint16_t start)
+{
+    const stMvxRtpDataInfo fresh = {start, 1, false, false, m_dwMediaRemovals};
+    if (m_vecSpareDataInfoNodes.empty())
+        return entry.mapDataInfo.insert(std::make_pair(start, fresh)).first->second;
+    std::map<uint16_t, stMvxRtpDataInfo>::node_type node = std::move(m_vecSpareDataInfoNodes.back());
+    m_vecSpareDataInfoNodes.pop_back();
+    node.key() = start;
+    node.mapped() = fresh;
+    return entry.mapDataInfo.insert(std::move(node)).position->second;
 }
 
 void CMMRTPSessionBase::updateMediaDataInfo(uint32_t ts, uint16_t seq)
@@ -355,11 +495,7 @@ void CMMRTPSessionBase::updateMediaDataInfo(uint32_t ts, uint16_t seq)
     if (!findStartSeq(seq, start))
         return;
     std::map<uint16_t, stMvxRtpDataInfo>::iterator it = entry->mapDataInfo.find(start);
-    if (it == entry->mapDataInfo.end())
-        it = entry->mapDataInfo
-                 .insert(std::make_pair(start, stMvxRtpDataInfo{start, 1, false, false, m_dwMediaRemovals}))
-                 .first;
-    stMvxRtpDataInfo& info = it->second;
+    stMvxRtpDataInfo& info = it == entry->mapDataInfo.end() ? addDataInfo(*entry, start) : it->second;
     if (info.bComplete)
         return;
     // The packets from the start to the last one counted have no end among
@@ -384,11 +520,11 @@ stMvxRtpDataInfo* CMMRTPSessionBase::getMediaDataInfo(uint32_t ts, uint16_t seq)
     unsigned short start = 0;
     if (!findStartSeq(seq, start))
         return nullptr;
-    MvxRtpTSInfoMap::iterator entry = m_mapTSInfo.find(ts);
-    if (entry == m_mapTSInfo.end())
+    stMvxRtpTSInfo* entry = findTSInfo(ts);
+    if (!entry)
         return nullptr;
-    std::map<uint16_t, stMvxRtpDataInfo>::iterator it = entry->second->mapDataInfo.find(start);
-    return it == entry->second->mapDataInfo.end() ? nullptr : &it->second;
+    std::map<uint16_t, stMvxRtpDataInfo>::iterator it = entry->mapDataInfo.find(start);
+    return it == entry->mapDataInfo.end() ? nullptr : &it->second;
 }
 
 void CMMRTPSessionBase::deliverPacket(CMvxRtpPacket& packet)
@@ -439,13 +575,13 @@ bool CMMRTPSessionBase::isEndSeq(unsigned short /*seq*/)
 
 int32_t CMMRTPSessionBase::ForceHandover(uint32_t ts)
 {
-    MvxRtpTSInfoMap::iterator entry = m_mapTSInfo.find(ts);
-    if (entry == m_mapTSInfo.end())
+    stMvxRtpTSInfo* entry = findTSInfo(ts);
+    if (!entry)
         return MVX_S_FALSE;
     // Starts are collected first: a hand-over marks infos delivered while
     // the map is walked.
     std::vector<uint16_t> pending;
-    for (const auto& item : entry->second->mapDataInfo) {
+    for (const auto& item : entry->mapDataInfo) {
         if (!item.second.bDelivered)
             pending.push_back(item.first);
     }
@@ -468,11 +604,23 @@ void CMMRTPSessionBase::checkAllLists()
     const uint32_t newest = m_dwLastRecvTime;
     const uint32_t oldest = newest - MVX_RTP_HOLD_TIME_MS;
     const uint32_t anyTS = std::numeric_limits<uint32_t>::max();
-    std::vector<uint32_t> expired;
+    if (m_setTSByCreateTime.empty())
+        return;
+    // The usual pass, with nothing to remove: every creation time between
+    // oldest and newest.
+    if (oldest <= newest && m_setTSByCreateTime.begin()->first >= oldest &&
+        m_setTSByCreateTime.rbegin()->first <= newest)
+        return;
+    std::vector<uint32_t>& expired = m_vecExpiredTS;
+    expired.clear();
     auto take = [this, &expired](MvxRtpTSAgeIndex::iterator from, MvxRtpTSAgeIndex::iterator to) {
-        for (MvxRtpTSAgeIndex::iterator it = from; it != to; ++it)
+        while (from != to) {
+            MvxRtpTSAgeIndex::iterator it = from++;
             expired.push_back(it->second);
-        m_setTSByCreateTime.erase(from, to);
+            MvxRtpTSAgeIndex::node_type node = m_setTSByCreateTime.extract(it);
+            if (m_vecSpareAgeNodes.size() < kMaxSparePackets)
+                m_vecSpareAgeNodes.push_back(std::move(node));
+        }
     };
     if (oldest <= newest) {
         take(m_setTSByCreateTime.begin(), m_setTSByCreateTime.lower_bound(std::make_pair(oldest, 0u)));
@@ -494,13 +642,13 @@ void CMMRTPSessionBase::checkAllLists()
         if (!entry->vecMediaSeq.empty())
             ++m_dwMediaRemovals;
         for (uint16_t seq : entry->vecMediaSeq)
-            m_mapMediaPacket.erase(seq);
+            eraseMediaPacket(seq);
         for (uint16_t seq : entry->vecFecSeq) {
             MvxRtpPacketMap::iterator fec = m_mapFecPacket.find(seq);
             if (fec != m_mapFecPacket.end())
                 eraseStoredFECPacket(fec);
         }
-        m_mapTSInfo.erase(it);
+        eraseTSInfo(it);
     }
 }
 

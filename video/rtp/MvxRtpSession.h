@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -146,6 +146,20 @@ protected:
     stMvxRtpTSInfo* getOrCreateTSInfo(uint32_t ts);
     void deliverPacket(CMvxRtpPacket& packet);
     void checkAllLists();
+    // A received media packet as CMvxRtpPacket(data, len) makes it, in an
+    // object of an expired packet when one is kept.
+    std::unique_ptr<CMvxRtpPacket> makeReceivedPacket(unsigned char* data, int len);
+    // Keeps the object of a packet that has gone for the next one.
+    void recyclePacket(std::unique_ptr<CMvxRtpPacket> packet);
+    // Into and out of the media list, reusing the list's nodes. seq must not
+    // be in the list yet; hint is where it goes (its lower bound).
+    void storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet, MvxRtpPacketMap::iterator hint);
+    void eraseMediaPacket(uint16_t seq);
+    // The timestamp entry it points at goes, its nodes kept.
+    void eraseTSInfo(MvxRtpTSInfoMap::iterator it);
+    // The entry of ts, or null.
+    stMvxRtpTSInfo* findTSInfo(uint32_t ts);
+    stMvxRtpDataInfo& addDataInfo(stMvxRtpTSInfo& entry, uint16_t start);
     void displayStatisticInfo();
     CMvxRtpPacket* getMediaPacketBySeq(uint16_t seq);
 
@@ -208,6 +222,33 @@ protected:
     // Batches of media packets removed from the media list so far: what was
     // learnt about the list's runs of packets holds only while it stays.
     uint32_t m_dwMediaRemovals;
+    // Media list nodes and packet objects kept after their packets expired,
+    // and the expiry pass's list of timestamps: taken again by the packets
+    // that follow, so that in a steady stream a packet takes nothing from
+    // the heap.
+    std::vector<MvxRtpPacketMap::node_type> m_vecSpareMediaNodes;
+    std::vector<std::unique_ptr<CMvxRtpPacket>> m_vecSparePackets;
+    std::vector<uint32_t> m_vecExpiredTS;
+    // The same for the timestamp entries (each node with its emptied entry,
+    // whose lists keep their room), their age index and unit bookkeeping.
+    std::vector<MvxRtpTSInfoMap::node_type> m_vecSpareTSNodes;
+    std::vector<MvxRtpTSAgeIndex::node_type> m_vecSpareAgeNodes;
+    std::vector<std::map<uint16_t, stMvxRtpDataInfo>::node_type> m_vecSpareDataInfoNodes;
+    // Beside the media list, by the low bits of the number: how many stored
+    // packets have numbers of the slot, and one of them when known. A lookup
+    // ends here when none has or the known one is the number looked for;
+    // only the others search the list.
+    struct MediaSlot
+    {
+        CMvxRtpPacket* pPacket;
+        uint16_t wSeq;
+        uint16_t wCount;
+    };
+    static const int kMediaSlots = 1024;
+    std::array<MediaSlot, kMediaSlots> m_aMediaSlots;
+    // The timestamp entry found or made last (null when none is known).
+    uint32_t m_dwLastTS;
+    stMvxRtpTSInfo* m_pLastTSInfo;
     uint32_t m_dwFirstRecvTime;
     uint32_t m_dwLastRecvTime;
     bool m_bFirstPacket;
@@ -261,14 +302,51 @@ protected:
     void combineFUPacket(CMvxRtpPacket* packet);
     void forceHandoverFUPacket(CMvxRtpPacket* packet);
     void deliveFUPacket(uint16_t start, uint16_t end, bool complete);
-    bool getFUPacketsInfoBySeq(uint16_t seq, bool& complete, uint16_t& start, uint16_t& end);
+    // The unit's bookkeeping (null when there is none) with its first and
+    // last known packet and whether it is complete.
+    stMvxRtpDataInfo* getFUPacketsInfoBySeq(uint16_t seq, bool& complete, uint16_t& start, uint16_t& end);
     int getFUPacketsPayloadSize(uint16_t start, uint16_t end);
 
+    // The packet a unit is handed over in: header of `first`, padding flag
+    // cleared, as a new CMvxRtpPacket of header + payloadRoom bytes would
+    // be. Held from the call until the lease goes; a hand-over made by the
+    // sink during a delivery takes the next packet.
+    class DeliveryLease
+    {
+    public:
+        DeliveryLease(CMMRTPSession4SVC& session, const CMvxRtpPacket* first, int payloadRoom);
+        ~DeliveryLease() { --m_session.m_nDeliveryDepth; }
+        DeliveryLease(const DeliveryLease&) = delete;
+        DeliveryLease& operator=(const DeliveryLease&) = delete;
+        CMvxRtpPacket* operator->() const { return m_pPacket; }
+        CMvxRtpPacket& operator*() const { return *m_pPacket; }
+
+    private:
+        CMMRTPSession4SVC& m_session;
+        CMvxRtpPacket* m_pPacket;
+    };
+
+    // The first fragment a middle or end fragment was found to belong to.
+    struct UnitStartMemo
+    {
+        uint16_t wSeq;
+        uint16_t wStart;
+        uint32_t dwGeneration;  // valid while it is m_dwUnitStartGeneration
+    };
+    static const int kUnitStartSlots = 1024;
+    bool knownUnitStart(uint16_t seq, uint16_t& start) const;
+    void noteUnitStart(uint16_t seq, uint16_t start);
+
     unsigned char m_byNalHeader;
-    // The first fragment each middle fragment was found to belong to, since
-    // the media list last lost packets: a fragment whose predecessor is in
-    // here finds its unit's first fragment at once instead of walking back
-    // over the whole unit, so a unit of n fragments costs n steps, not n².
-    std::unordered_map<uint16_t, uint16_t> m_mapUnitStart;
+    // The first fragments found since the media list last lost packets, by
+    // the low bits of the fragment's number: a fragment whose predecessor
+    // is in here finds its unit's first fragment at once instead of walking
+    // back over the whole unit, so a unit of n fragments costs n steps, not
+    // n². An entry overwritten by another number only makes a walk go on
+    // further, to the same first fragment.
+    std::array<UnitStartMemo, kUnitStartSlots> m_aUnitStart;
+    uint32_t m_dwUnitStartGeneration;
     uint32_t m_dwUnitStartRemovals;
+    std::vector<std::unique_ptr<CMvxRtpPacket>> m_vecDeliveryPackets;
+    size_t m_nDeliveryDepth;
 };

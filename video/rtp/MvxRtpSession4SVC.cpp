@@ -48,17 +48,6 @@ bool IsUnitBoundary(const CMvxRtpPacket* packet, unsigned char fuBit)
     return type == kNalTypeFuA && (FuHeader(packet) & fuBit);
 }
 
-// A packet for one delivery, carrying the RTP header of `first`. The padding
-// flag is cleared: the delivered payload never carries padding.
-std::unique_ptr<CMvxRtpPacket> MakeDeliveryPacket(const CMvxRtpPacket* first, int payloadRoom)
-{
-    int header = first->get_header_size();
-    std::unique_ptr<CMvxRtpPacket> temp(new CMvxRtpPacket(header + payloadRoom));
-    memcpy(temp->get_buffer(), first->get_buffer(), header);
-    temp->set_pad_flag(false);
-    return temp;
-}
-
 // Walks the units of a STAP-A payload and hands each to onUnit(data, size,
 // cut). A unit that claims more than the payload holds is cut to the rest;
 // fewer than 3 bytes left end the walk. `who` names the caller in warnings.
@@ -97,8 +86,27 @@ void ForEachAggregatedUnit(const CMvxRtpPacket* packet, const char* who, F onUni
 }  // namespace
 
 CMMRTPSession4SVC::CMMRTPSession4SVC(IMvxRTPSessionSink* sink, uint32_t sourceId)
-    : CMMRTPSessionBase(sink, sourceId), m_byNalHeader(0), m_dwUnitStartRemovals(0)
+    : CMMRTPSessionBase(sink, sourceId),
+      m_byNalHeader(0),
+      m_aUnitStart(),
+      m_dwUnitStartGeneration(1),
+      m_dwUnitStartRemovals(0),
+      m_nDeliveryDepth(0)
 {
+}
+
+CMMRTPSession4SVC::DeliveryLease::DeliveryLease(CMMRTPSession4SVC& session, const CMvxRtpPacket* first,
+                                                int payloadRoom)
+    : m_session(session), m_pPacket(nullptr)
+{
+    std::vector<std::unique_ptr<CMvxRtpPacket>>& packets = session.m_vecDeliveryPackets;
+    if (session.m_nDeliveryDepth == packets.size())
+        packets.emplace_back(new CMvxRtpPacket(0));
+    m_pPacket = packets[session.m_nDeliveryDepth++].get();
+    int header = first->get_header_size();
+    m_pPacket->reset_to_size(header + payloadRoom);
+    memcpy(m_pPacket->get_buffer(), first->get_buffer(), header);
+    m_pPacket->set_pad_flag(false);
 }
 
 CMMRTPSession4SVC::~CMMRTPSession4SVC() {}
@@ -210,16 +218,24 @@ bool CMMRTPSession4SVC::findStartSeq(unsigned short seq, unsigned short& start)
     CMvxRtpPacket* packet = getMediaPacketBySeq(seq);
     if (!packet)
         return false;
-    if (isStartSeq(seq)) {
+    // isStartSeq(seq) of the packet already found.
+    if (IsUnitBoundary(packet, 0x80)) {
         start = seq;
         return true;
     }
     if (!IsFuFragment(packet))
         return false;
     if (m_dwUnitStartRemovals != m_dwMediaRemovals) {
-        m_mapUnitStart.clear();
+        if (++m_dwUnitStartGeneration == 0) {
+            m_aUnitStart.fill(UnitStartMemo());
+            m_dwUnitStartGeneration = 1;
+        }
         m_dwUnitStartRemovals = m_dwMediaRemovals;
     }
+    // The same fragment again (its unit's bookkeeping is looked up several
+    // times for a packet): its own walk ended at this first fragment.
+    if (knownUnitStart(seq, start))
+        return true;
     uint16_t s = seq;
     for (int step = 1; step < 0x10000; ++step) {
         --s;
@@ -229,21 +245,33 @@ bool CMMRTPSession4SVC::findStartSeq(unsigned short seq, unsigned short& start)
         unsigned char fu = FuHeader(earlier);
         if (fu & 0x80) {
             start = s;
-            m_mapUnitStart[seq] = start;
+            noteUnitStart(seq, start);
             return true;
         }
         if (fu & 0x40)
             return false;
         // A middle fragment whose walk back already ended at a first
         // fragment: the rest of this walk would be the same.
-        std::unordered_map<uint16_t, uint16_t>::const_iterator known = m_mapUnitStart.find(s);
-        if (known != m_mapUnitStart.end()) {
-            start = known->second;
-            m_mapUnitStart[seq] = start;
+        if (knownUnitStart(s, start)) {
+            noteUnitStart(seq, start);
             return true;
         }
     }
     return false;
+}
+
+bool CMMRTPSession4SVC::knownUnitStart(uint16_t seq, uint16_t& start) const
+{
+    const UnitStartMemo& memo = m_aUnitStart[seq % kUnitStartSlots];
+    if (memo.dwGeneration != m_dwUnitStartGeneration || memo.wSeq != seq)
+        return false;
+    start = memo.wStart;
+    return true;
+}
+
+void CMMRTPSession4SVC::noteUnitStart(uint16_t seq, uint16_t start)
+{
+    m_aUnitStart[seq % kUnitStartSlots] = UnitStartMemo{seq, start, m_dwUnitStartGeneration};
 }
 
 // Walks forward from a unit's first packet; stops with the last packet of
@@ -255,7 +283,8 @@ bool CMMRTPSession4SVC::findEndSeq(unsigned short seq, unsigned short& end)
     CMvxRtpPacket* packet = getMediaPacketBySeq(seq);
     if (!packet)
         return false;
-    if (isEndSeq(seq))
+    // isEndSeq(seq) of the packet already found.
+    if (IsUnitBoundary(packet, 0x40))
         return true;
     if (!IsFuFragment(packet))
         return false;
@@ -318,7 +347,7 @@ void CMMRTPSession4SVC::deliveSinglePacket(CMvxRtpPacket* packet)
         return;
     }
     int size = packet->get_media_payload_size();
-    std::unique_ptr<CMvxRtpPacket> temp = MakeDeliveryPacket(packet, size + 4);
+    DeliveryLease temp(*this, packet, size + 4);
     temp->set_payload_size(size + 4);
     unsigned char* out = temp->get_payload_ptr();
     memcpy(out, kStartCode, 4);
@@ -335,7 +364,7 @@ void CMMRTPSession4SVC::splitAUPacketEx(CMvxRtpPacket* packet)
         return;
     }
     // One unit at a time: at most the rest of the payload after its size word.
-    std::unique_ptr<CMvxRtpPacket> temp = MakeDeliveryPacket(packet, packet->get_media_payload_size() + 3);
+    DeliveryLease temp(*this, packet, packet->get_media_payload_size() + 3);
     ForEachAggregatedUnit(packet, "splitAUPacketEx", [&](const unsigned char* unit, int size, bool cut) {
         temp->set_payload_size(4 + size);
         unsigned char* out = temp->get_payload_ptr();
@@ -355,7 +384,7 @@ void CMMRTPSession4SVC::splitAUPacket(CMvxRtpPacket* packet)
     }
     // Every unit grows by at most two bytes for each two it takes (a size
     // word becomes a start code), so twice the rest always holds them all.
-    std::unique_ptr<CMvxRtpPacket> temp = MakeDeliveryPacket(packet, 2 * packet->get_media_payload_size() + 2);
+    DeliveryLease temp(*this, packet, 2 * packet->get_media_payload_size() + 2);
     unsigned char* out = temp->get_payload_ptr();
     int written = 0;
     bool anyCut = false;
@@ -370,20 +399,21 @@ void CMMRTPSession4SVC::splitAUPacket(CMvxRtpPacket* packet)
     deliverPacket(*temp);
 }
 
-bool CMMRTPSession4SVC::getFUPacketsInfoBySeq(uint16_t seq, bool& complete, uint16_t& start, uint16_t& end)
+stMvxRtpDataInfo* CMMRTPSession4SVC::getFUPacketsInfoBySeq(uint16_t seq, bool& complete, uint16_t& start,
+                                                           uint16_t& end)
 {
     CMvxRtpPacket* packet = getMediaPacketBySeq(seq);
     if (!packet) {
         MVX_RTP_WARNING_TRACE("CMMRTPSession4SVC::getFUPacketsInfoBySeq can't find packet, seq = " << seq);
-        return false;
+        return nullptr;
     }
     stMvxRtpDataInfo* info = getMediaDataInfo(packet->get_timestamp(), seq);
     if (!info)
-        return false;
+        return nullptr;
     start = info->wStartSeq;
     end = static_cast<uint16_t>(start + info->nPacketCount - 1);
     complete = info->bComplete;
-    return true;
+    return info;
 }
 
 void CMMRTPSession4SVC::combineFUPacket(CMvxRtpPacket* packet)
@@ -395,12 +425,12 @@ void CMMRTPSession4SVC::combineFUPacket(CMvxRtpPacket* packet)
     }
     bool complete = false;
     uint16_t start = 0, end = 0;
-    if (!getFUPacketsInfoBySeq(packet->get_sequence_number(), complete, start, end) || !complete)
+    stMvxRtpDataInfo* info = getFUPacketsInfoBySeq(packet->get_sequence_number(), complete, start, end);
+    if (!info || !complete)
         return;
     // A unit goes to the sink once, even if a stray packet is later
     // attributed to it.
-    stMvxRtpDataInfo* info = getMediaDataInfo(packet->get_timestamp(), packet->get_sequence_number());
-    if (info && info->bDelivered)
+    if (info->bDelivered)
         return;
     deliveFUPacket(start, end, complete);
 }
@@ -446,7 +476,7 @@ void CMMRTPSession4SVC::deliveFUPacket(uint16_t start, uint16_t end, bool comple
         return;
     }
     int size = 5 + getFUPacketsPayloadSize(start, end);
-    std::unique_ptr<CMvxRtpPacket> temp = MakeDeliveryPacket(first, size);
+    DeliveryLease temp(*this, first, size);
     temp->set_payload_size(size);
     unsigned char* out = temp->get_payload_ptr();
     const unsigned char* fu = first->get_payload_ptr();

@@ -277,10 +277,10 @@ void CMMRTPSessionBase::updateFECListInfo(uint32_t ts, uint16_t seq)
 
 void CMMRTPSessionBase::removeFECInfoFromList(uint32_t ts, uint16_t seq)
 {
-    MvxRtpTSInfoMap::iterator entry = m_mapTSInfo.find(ts);
-    if (entry == m_mapTSInfo.end())
+    stMvxRtpTSInfo* entry = findTSInfo(ts);
+    if (!entry)
         return;
-    std::vector<uint16_t>& fecSeqs = entry->second->vecFecSeq;
+    std::vector<uint16_t>& fecSeqs = entry->vecFecSeq;
     for (std::vector<uint16_t>::iterator it = fecSeqs.begin(); it != fecSeqs.end(); ++it) {
         if (*it == seq) {
             fecSeqs.erase(it);
@@ -732,7 +732,7 @@ void CMMRTPSessionBase::dealRecoverPacketList()
             ++m_dwRecoveredPackets;
             CMvxRtpPacket* packet = it->second.get();
             uint32_t ts = packet->get_timestamp();
-            m_mapMediaPacket[seq] = std::move(it->second);
+            storeMediaPacket(seq, std::move(it->second), m_mapMediaPacket.lower_bound(seq));
             markFECOverMediaSeq(seq);
             updateMediaDataInfo(ts, seq);
             dealPacket(packet);

@@ -4,9 +4,11 @@
 // fall as the number of held packets grows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "toolkit/tests/CmAllocationCounter.h"
 #include "video/rtp/MvxRtpSession.h"
 
 namespace {
@@ -79,6 +81,85 @@ void BM_ReceiveFastReplay(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * total);
 }
 BENCHMARK(BM_ReceiveFastReplay)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// A camera stream at its own pace, as the player receives it: 15 pictures a
+// second, a key picture every 15 with its parameter sets in a STAP-A, one or
+// two slices a picture of 30 to 3500 bytes (2.5 to 8.5 kB on key pictures),
+// those above 1100 bytes in FU-A fragments; receive times 66 ms a picture,
+// so that the session holds 5 s of it and expires a picture each picture.
+// One iteration is one picture; the counters give the packets and the
+// allocations (plain and array) a packet.
+void BM_ReceiveCameraStream(benchmark::State& state)
+{
+    const int kPattern = 60;
+    std::vector<std::vector<std::vector<unsigned char>>> pictures(kPattern);
+    uint32_t rng = 12345;
+    auto draw = [&rng](uint32_t n) {
+        rng = rng * 1103515245u + 12345u;
+        return (rng >> 8) % n;
+    };
+    auto rtp = [](const std::vector<unsigned char>& payload) {
+        std::vector<unsigned char> p(MVX_RTP_FIXED_HEADER_SIZE, 0);
+        p[0] = 0x80;
+        p[1] = MVX_RTP_DEFAULT_MEDIA_PAYLOAD_TYPE;
+        p.insert(p.end(), payload.begin(), payload.end());
+        return p;
+    };
+    for (int f = 0; f < kPattern; ++f) {
+        const bool key = f % 15 == 0;
+        if (key)
+            pictures[f].push_back(rtp({0x78, 0x00, 0x03, 0x67, 0x42, 0x00, 0x00, 0x02, 0x68, 0xCE}));
+        const int slices = 1 + static_cast<int>(draw(2));
+        for (int s = 0; s < slices; ++s) {
+            int size = key ? 2500 + static_cast<int>(draw(6000)) : 30 + static_cast<int>(draw(3500));
+            if (size <= 1100) {
+                std::vector<unsigned char> unit(static_cast<size_t>(size), 0x5A);
+                unit[0] = 0x41;
+                pictures[f].push_back(rtp(unit));
+                continue;
+            }
+            int count = (size + 1099) / 1100;
+            for (int i = 0; i < count; ++i) {
+                std::vector<unsigned char> fu(2 + static_cast<size_t>(std::min(1100, size - 1 - 1100 * i)), 0xA5);
+                fu[0] = 0x7C;
+                fu[1] = static_cast<unsigned char>((i == 0 ? 0x80 : 0) | (i == count - 1 ? 0x40 : 0) |
+                                                   (key ? 0x05 : 0x01));
+                pictures[f].push_back(rtp(fu));
+            }
+        }
+        pictures[f].back()[1] |= 0x80;
+    }
+    CountingSink sink;
+    IMvxRTPSession* session = nullptr;
+    CreateMvxRTPSession(&session, &sink, 0x1234, 2);
+    uint16_t seq = 1;
+    uint32_t picture = 0;
+    auto feedPicture = [&]() {
+        std::vector<std::vector<unsigned char>>& packets = pictures[picture % kPattern];
+        for (std::vector<unsigned char>& p : packets) {
+            CMvxRtpPacket::set_sequence_number(p.data(), seq++);
+            CMvxRtpPacket::set_timestamp(p.data(), 90000u + 6000u * picture);
+            session->InputReceivedData(p.data(), static_cast<int>(p.size()), 66u * picture);
+        }
+        ++picture;
+        return packets.size();
+    };
+    // 10 s of stream first: the hold window is full from then on.
+    for (int i = 0; i < 150; ++i)
+        feedPicture();
+    int64_t packets = 0;
+    const uint64_t plainBefore = CmAllocationCount();
+    const uint64_t arraysBefore = CmArrayAllocationCount();
+    for (auto _ : state)
+        packets += static_cast<int64_t>(feedPicture());
+    const double n = packets > 0 ? static_cast<double>(packets) : 1.0;
+    state.counters["packets"] = benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kAvgIterations);
+    state.counters["new/packet"] = static_cast<double>(CmAllocationCount() - plainBefore) / n;
+    state.counters["new[]/packet"] = static_cast<double>(CmArrayAllocationCount() - arraysBefore) / n;
+    state.SetItemsProcessed(packets);
+    DestroyMvxRTPSession(session);
+}
+BENCHMARK(BM_ReceiveCameraStream);
 
 // The receiving session, able to try every stored parity packet on every
 // pass as a plain walk of the FEC list would.

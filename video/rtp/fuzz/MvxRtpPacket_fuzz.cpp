@@ -1,16 +1,44 @@
 // Feeds arbitrary bytes to the RTP packet parser: validation, header and
 // extension readers, the raw-buffer element search and the writers that move
-// the payload.
+// the payload; and checks that one packet object refilled input after input,
+// as the receiving session refills its packets, is every time the same as a
+// new one.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "video/rtp/MvxRtpPacket.h"
+
+namespace {
+
+void ExpectSame(const CMvxRtpPacket& a, const CMvxRtpPacket& b)
+{
+    if (a.get_buffer_size() != b.get_buffer_size() || a.get_packet_size() != b.get_packet_size() ||
+        a.get_payload_size() != b.get_payload_size() || a.get_packet_type() != b.get_packet_type() ||
+        memcmp(a.get_buffer(), b.get_buffer(), static_cast<size_t>(a.get_buffer_size())) != 0)
+        abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<unsigned char> bytes(data, data + size);
     int len = static_cast<int>(size);
+
+    // Kept from input to input with whatever the last one left in it.
+    static CMvxRtpPacket* reused = new CMvxRtpPacket(0);
+    reused->assign_received(bytes.empty() ? nullptr : bytes.data(), len);
+    ExpectSame(*reused, CMvxRtpPacket(bytes.empty() ? nullptr : bytes.data(), len));
+    if (reused->validate() != CMvxRtpPacket(bytes.empty() ? nullptr : bytes.data(), len).validate())
+        abort();
+    reused->set_packet_type(PKT_TYPE_COMPLETE);
+    const int sized = size > 0 ? (data[0] * 7 + len) % 3000 : 0;
+    reused->reset_to_size(sized);
+    ExpectSame(*reused, CMvxRtpPacket(sized));
+    reused->from_buffer(bytes.data(), len);
 
     // The raw readers get exactly the datagram, no slack behind it.
     unsigned char* element = nullptr;

@@ -1,0 +1,104 @@
+// Heap use of the receiving session in a steady camera stream: once the hold
+// window is full, a packet takes nothing from the heap: its object, buffer
+// and list node are those of a packet that expired, the bookkeeping of its
+// picture that of a picture that expired, and its unit is handed over in a
+// packet the session keeps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/tests/CmAllocationCounter.h"
+#include "video/rtp/MvxRtpSession.h"
+
+namespace {
+
+class CountingSink : public IMvxRTPSessionSink
+{
+public:
+    void OnRTPReceivedIndication(CMvxRtpPacket& packet) override
+    {
+        ++m_units;
+        m_bytes += static_cast<uint64_t>(packet.get_payload_size());
+    }
+    uint64_t m_units = 0;
+    uint64_t m_bytes = 0;
+};
+
+typedef std::vector<unsigned char> Bytes;
+
+Bytes Rtp(uint16_t seq, uint32_t ts, bool marker, const Bytes& payload)
+{
+    Bytes p = {0x80, static_cast<unsigned char>((marker ? 0x80 : 0) | MVX_RTP_DEFAULT_MEDIA_PAYLOAD_TYPE),
+               static_cast<unsigned char>(seq >> 8), static_cast<unsigned char>(seq),
+               static_cast<unsigned char>(ts >> 24), static_cast<unsigned char>(ts >> 16),
+               static_cast<unsigned char>(ts >> 8), static_cast<unsigned char>(ts), 0x12, 0x34, 0x56, 0x78};
+    p.insert(p.end(), payload.begin(), payload.end());
+    return p;
+}
+
+// Picture f of a 15 fps stream: a STAP-A of parameter sets on key pictures,
+// then one slice of 4 FU-A fragments (key) or 2 (others), or a single NAL
+// unit packet every third picture.
+std::vector<Bytes> Picture(int f, uint16_t& seq)
+{
+    const uint32_t ts = 6000u * static_cast<uint32_t>(f);
+    std::vector<Bytes> out;
+    const bool key = f % 15 == 0;
+    if (key)
+        out.push_back(Rtp(seq++, ts, false, {0x78, 0x00, 0x03, 0x67, 0x42, 0x00, 0x00, 0x02, 0x68, 0xCE}));
+    if (!key && f % 3 == 1) {
+        Bytes single(600, 0x5A);
+        single[0] = 0x41;
+        out.push_back(Rtp(seq++, ts, true, single));
+        return out;
+    }
+    const int fragments = key ? 4 : 2;
+    for (int i = 0; i < fragments; ++i) {
+        Bytes fu(1100, static_cast<unsigned char>(i));
+        fu[0] = 0x7C;
+        fu[1] = static_cast<unsigned char>((i == 0 ? 0x80 : 0) | (i == fragments - 1 ? 0x40 : 0) | 0x05);
+        out.push_back(Rtp(seq++, ts, i == fragments - 1, fu));
+    }
+    return out;
+}
+
+TEST(MvxRtpSessionAllocations, ASteadyStreamTakesNothingFromTheHeapPerPacket)
+{
+    CountingSink sink;
+    IMvxRTPSession* session = nullptr;
+    CreateMvxRTPSession(&session, &sink, 0x12345678, 2);
+    ASSERT_NE(nullptr, session);
+    uint16_t seq = 64000;
+    // 30 s of pictures, received 66 ms apart; the first 10 s fill the hold
+    // window and the spares.
+    const int kWarmUp = 150;
+    const int kPictures = 450;
+    uint64_t packets = 0;
+    uint64_t plain = 0;
+    uint64_t arrays = 0;
+    for (int f = 0; f < kPictures; ++f) {
+        std::vector<Bytes> picture = Picture(f, seq);
+        const uint64_t plainBefore = CmAllocationCount();
+        const uint64_t arraysBefore = CmArrayAllocationCount();
+        for (Bytes& p : picture)
+            ASSERT_EQ(0, session->InputReceivedData(p.data(), static_cast<int>(p.size()), 66u * f));
+        if (f >= kWarmUp) {
+            plain += CmAllocationCount() - plainBefore;
+            arrays += CmArrayAllocationCount() - arraysBefore;
+            packets += picture.size();
+        }
+    }
+    DestroyMvxRTPSession(session);
+    // A unit a picture, the parameter sets apart.
+    EXPECT_EQ(sink.m_units, static_cast<uint64_t>(kPictures + 2 * ((kPictures + 14) / 15)));
+    // Before, each packet took a buffer, an object and a media list node,
+    // each fragment after the first a node of the unit-start memo, each unit
+    // handed over a buffer and an object, and each picture its timestamp
+    // entry with its nodes in the timestamp list and the age index, its
+    // unit bookkeeping and the growth of its list of packet numbers.
+    EXPECT_EQ(arrays, 0u) << packets << " packets";
+    EXPECT_EQ(plain, 0u) << packets << " packets";
+}
+
+}  // namespace
