@@ -453,6 +453,10 @@ bool CMvxH264SvcDecoder::ReferPicture(IMvxVideoSample* pSample, int iWidth, int 
     GormPictureRef ref = {};
     if (m_pDecoder->GetOption(DECODER_OPTION_PICTURE_REF, &ref) != 0 || !ref.pfnRelease)
         return false;
+    if (ref.iWidth != iWidth || ref.iHeight != iHeight) {
+        ref.pfnRelease(ref.pOwner);
+        return false;
+    }
     MvxSamplePlanes planes = {};
     for (int i = 0; i < 3; ++i) {
         planes.pPlane[i] = ref.pPlane[i];
@@ -460,10 +464,6 @@ bool CMvxH264SvcDecoder::ReferPicture(IMvxVideoSample* pSample, int iWidth, int 
     }
     planes.width = static_cast<uint32_t>(iWidth);
     planes.height = static_cast<uint32_t>(iHeight);
-    if (ref.iWidth != iWidth || ref.iHeight != iHeight) {
-        ref.pfnRelease(ref.pOwner);
-        return false;
-    }
     // The sample lets go of the reference itself, also when it refuses it.
     return pPlanes->ReferPlanes(planes, ref.pOwner, ref.pfnRelease) == MVX_S_OK;
 }

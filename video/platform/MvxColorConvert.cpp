@@ -655,24 +655,7 @@ InterleaveFn Interleave(int bytesPerPixel)
 // pair's chroma parts once, then each row's colour planes, then pixel lays
 // them out (three- and four-byte layouts from RgbOrder: 0 red first, 1 blue
 // first, -1 neither, through the vector interleave where there is one).
-template <int DstBpp, class Pixel, int RgbOrder, bool Stream>
-int32_t Yuv420WalkPlanes(int width, int height, const uint8_t* pSrc, const uint8_t* pU, const uint8_t* pV,
-                         size_t ys, size_t us, size_t vs, uint8_t* pDst, Pixel pixel);
-
-// The planes are y, u and v with rows ys, us and vs bytes apart (a packed
-// frame: the width and its half).
-template <int DstBpp, class Pixel, int RgbOrder = -1, bool Stream = false>
-int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pixel pixel)
-{
-    if (!FrameOk(width, height, pSrc, pDst, kEvenSides))
-        return MVX_E_INVALIDARG;
-    const size_t w = size_t(width);
-    const uint8_t* pU = pSrc + w * size_t(height);
-    const uint8_t* pV = pU + w * size_t(height) / 4;
-    return Yuv420WalkPlanes<DstBpp, Pixel, RgbOrder, Stream>(width, height, pSrc, pU, pV, w, w / 2, w / 2, pDst,
-                                                             pixel);
-}
-
+// The planes are y, u and v with rows ys, us and vs bytes apart.
 template <int DstBpp, class Pixel, int RgbOrder, bool Stream>
 int32_t Yuv420WalkPlanes(int width, int height, const uint8_t* pSrc, const uint8_t* pU, const uint8_t* pV,
                          size_t ys, size_t us, size_t vs, uint8_t* pDst, Pixel pixel)
@@ -730,6 +713,20 @@ int32_t Yuv420WalkPlanes(int width, int height, const uint8_t* pSrc, const uint8
         _mm_sfence();
 #endif
     return MVX_S_OK;
+}
+
+// The same of a packed frame: the planes one after the other, rows of the
+// width and its half.
+template <int DstBpp, class Pixel, int RgbOrder = -1, bool Stream = false>
+int32_t Yuv420Walk(int width, int height, const uint8_t* pSrc, uint8_t* pDst, Pixel pixel)
+{
+    if (!FrameOk(width, height, pSrc, pDst, kEvenSides))
+        return MVX_E_INVALIDARG;
+    const size_t w = size_t(width);
+    const uint8_t* pU = pSrc + w * size_t(height);
+    const uint8_t* pV = pU + w * size_t(height) / 4;
+    return Yuv420WalkPlanes<DstBpp, Pixel, RgbOrder, Stream>(width, height, pSrc, pU, pV, w, w / 2, w / 2, pDst,
+                                                             pixel);
 }
 
 // 4:2:0 planes into packed 4:2:2 with Y0, U, Y1, V at the given positions.
@@ -989,8 +986,9 @@ int32_t YUV422P_to_BGR24(int width, int height, const uint8_t* pSrc, uint8_t* pD
 MVX_YUV420_ORDERED(YUV420P_to_RGB24, 3, 0, d[0] = r; d[1] = g; d[2] = b)
 MVX_YUV420_ORDERED(YUV420P_to_BGR24, 3, 1, d[0] = b; d[1] = g; d[2] = r)
 MVX_YUV420_ORDERED(YUV420P_to_RGB32, 4, 0, d[0] = r; d[1] = g; d[2] = b; d[3] = 0)
-MVX_YUV420_ORDERED(YUV420P_to_BGR32, 4, 1, d[0] = b; d[1] = g; d[2] = r; d[3] = 0)
-MVX_YUV420_WALK(YUV420P_to_BGR32_Streamed, 4, 1, true, d[0] = b; d[1] = g; d[2] = r; d[3] = 0)
+#define MVX_BGR32_PIXEL d[0] = b; d[1] = g; d[2] = r; d[3] = 0
+MVX_YUV420_ORDERED(YUV420P_to_BGR32, 4, 1, MVX_BGR32_PIXEL)
+MVX_YUV420_WALK(YUV420P_to_BGR32_Streamed, 4, 1, true, MVX_BGR32_PIXEL)
 
 int32_t YUV420P_to_BGR32_Streamed_Planes(int width, int height, const uint8_t* const pPlane[3],
                                          const int32_t iStride[3], uint8_t* pDst)
@@ -998,16 +996,12 @@ int32_t YUV420P_to_BGR32_Streamed_Planes(int width, int height, const uint8_t* c
     if (!pPlane || !iStride || !FrameOk(width, height, pPlane[0], pDst, kEvenSides) || !pPlane[1] || !pPlane[2] ||
         iStride[0] < width || iStride[1] < width / 2 || iStride[2] < width / 2)
         return MVX_E_INVALIDARG;
-    auto pixel = [](uint8_t r, uint8_t g, uint8_t b, uint8_t* d) {
-        d[0] = b;
-        d[1] = g;
-        d[2] = r;
-        d[3] = 0;
-    };
+    auto pixel = [](uint8_t r, uint8_t g, uint8_t b, uint8_t* d) { MVX_BGR32_PIXEL; };
     return Yuv420WalkPlanes<4, decltype(pixel), 1, true>(width, height, pPlane[0], pPlane[1], pPlane[2],
                                                          size_t(iStride[0]), size_t(iStride[1]),
                                                          size_t(iStride[2]), pDst, pixel);
 }
+#undef MVX_BGR32_PIXEL
 
 MVX_YUV420(YUV420P_to_RGB16, 2, PutWordLE(d, uint32_t(b >> 3) << 11 | uint32_t(g >> 2) << 5 | r >> 3))
 MVX_YUV420(YUV420P_to_BGR16, 2, PutWordLE(d, uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | b >> 3))

@@ -210,7 +210,8 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(IMvxVideoSample* pSample)
     // planes; asking for its data would copy the picture first.
     MvxSamplePlanes planes = {};
     bool bPlanes = false;
-    if (pSample->GetVideoFormat(&format) == uint32_t(MVX_S_OK) && format.video_type == MvxI420) {
+    const bool bFormat = pSample->GetVideoFormat(&format) == uint32_t(MVX_S_OK);
+    if (bFormat && format.video_type == MvxI420) {
         IMvxVideoSamplePlanes* pPlanes = nullptr;
         if (pSample->QueryInterface(MVXIID_IMvxVideoSamplePlanes, reinterpret_cast<void**>(&pPlanes)) ==
                 uint32_t(MVX_S_OK) &&
@@ -222,9 +223,8 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(IMvxVideoSample* pSample)
     }
     if (bPlanes)
         data = const_cast<unsigned char*>(planes.pPlane[0]);
-    if ((!bPlanes && pSample->GetDataPointer(&data) != uint32_t(MVX_S_OK)) ||
-        pSample->GetDataLength(&length) != uint32_t(MVX_S_OK) ||
-        pSample->GetVideoFormat(&format) != uint32_t(MVX_S_OK) || !data || length == 0)
+    if (!bFormat || (!bPlanes && pSample->GetDataPointer(&data) != uint32_t(MVX_S_OK)) ||
+        pSample->GetDataLength(&length) != uint32_t(MVX_S_OK) || !data || length == 0)
         return static_cast<uint32_t>(MVX_E_INVALIDARG);
     if (!IsDrawableFrame(length, format)) {
         TraceRefusedFrame(length, format);

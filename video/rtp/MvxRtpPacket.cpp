@@ -123,11 +123,7 @@ CMvxRtpPacket::CMvxRtpPacket(int size)
       m_ePacketType(PKT_TYPE_BROKEN),
       m_nAllocated(0)
 {
-    // The fixed header must always be addressable, whatever size is asked for.
-    m_nBufferSize = size < MVX_RTP_FIXED_HEADER_SIZE ? MVX_RTP_FIXED_HEADER_SIZE : size;
-    m_pBuffer = new unsigned char[m_nBufferSize]();
-    m_nAllocated = m_nBufferSize;
-    set_version(2);
+    reset_to_size(size);
 }
 
 CMvxRtpPacket::CMvxRtpPacket(unsigned char* data, int len) : CMvxRtpPacket(len > MVX_RTP_DEFAULT_PACKET_SIZE ? len : MVX_RTP_DEFAULT_PACKET_SIZE)
@@ -148,15 +144,10 @@ CMvxRtpPacket& CMvxRtpPacket::operator=(const CMvxRtpPacket& other)
 {
     if (this == &other)
         return *this;
-    if (m_nAllocated < other.m_nBufferSize) {
-        delete[] m_pBuffer;
-        m_pBuffer = new unsigned char[other.m_nBufferSize];
-        m_nAllocated = other.m_nBufferSize;
-    }
+    set_buffer_size(other.m_nBufferSize);
     memcpy(m_pBuffer, other.m_pBuffer, other.m_nBufferSize);
     m_nPayloadSize = other.m_nPayloadSize;
     m_nPacketSize = other.m_nPacketSize;
-    m_nBufferSize = other.m_nBufferSize;
     m_ePacketType = other.m_ePacketType;
     return *this;
 }
@@ -188,12 +179,9 @@ void CMvxRtpPacket::set_buffer_size(int size)
 
 void CMvxRtpPacket::reset_to_size(int size)
 {
+    // The fixed header must always be addressable, whatever size is asked for.
     set_buffer_size(size < MVX_RTP_FIXED_HEADER_SIZE ? MVX_RTP_FIXED_HEADER_SIZE : size);
-    memset(m_pBuffer, 0, m_nBufferSize);
-    m_nPayloadSize = 0;
-    m_nPacketSize = 0;
-    m_ePacketType = PKT_TYPE_BROKEN;
-    set_version(2);
+    reset();
 }
 
 void CMvxRtpPacket::assign_received(const unsigned char* data, int len)

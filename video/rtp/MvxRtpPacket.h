@@ -131,8 +131,8 @@ protected:
     // Moves the payload so that it starts delta bytes further on (back when
     // delta > 0). The caller has checked that it fits.
     void move_payload(unsigned char* oldStart, int delta);
-    // The buffer becomes size bytes, its bytes left as they are; a new
-    // allocation only when the one held is smaller.
+    // The buffer becomes size bytes: the bytes held stay when the allocation
+    // holds size, a new allocation (its bytes undefined) is made otherwise.
     void set_buffer_size(int size);
 
     unsigned char* m_pBuffer;

@@ -367,7 +367,6 @@ void CMMRTPSessionBase::eraseMediaPacket(uint16_t seq)
         slot.pPacket = nullptr;
     MvxRtpPacketMap::node_type node = m_mapMediaPacket.extract(it);
     recyclePacket(std::move(node.mapped()));
-    node.mapped().reset();
     if (m_vecSpareMediaNodes.size() < kMaxSparePackets)
         m_vecSpareMediaNodes.push_back(std::move(node));
 }
@@ -422,14 +421,10 @@ stMvxRtpTSInfo* CMMRTPSessionBase::findTSInfo(uint32_t ts)
 
 stMvxRtpTSInfo* CMMRTPSessionBase::getOrCreateTSInfo(uint32_t ts)
 {
-    if (m_pLastTSInfo && m_dwLastTS == ts)
-        return m_pLastTSInfo;
+    if (stMvxRtpTSInfo* known = findTSInfo(ts))
+        return known;
+    // Where the new entry goes.
     MvxRtpTSInfoMap::iterator found = m_mapTSInfo.lower_bound(ts);
-    if (found != m_mapTSInfo.end() && found->first == ts) {
-        m_dwLastTS = ts;
-        m_pLastTSInfo = found->second.get();
-        return m_pLastTSInfo;
-    }
     stMvxRtpTSInfo* entry;
     if (m_vecSpareTSNodes.empty()) {
         entry = new stMvxRtpTSInfo();
