@@ -1,7 +1,8 @@
 // The data parser's writers: module records, the framework's init blobs and
 // the requests to the provider, each written in one piece of the size it
 // gives and handed on as bytes the receiver copies (a buffered record
-// straight into its block).
+// straight into its block). A module record is written before its writer
+// returns, so it refers to the caller's payload instead of a copy of it.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -146,7 +147,7 @@ int CRVNDATAParser::PackIndexDataPDU(const uint8_t* lpData, uint32_t dwSessionTy
 {
     CPSESendInitPDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetInitInfo(dwSessionType, dwFileId, nEnd);
-    pdu.SetDataInfo(lpData, dwLen);
+    pdu.LendDataInfo(lpData, dwLen);
     // The document-share cache's index goes to the document module.
     const uint32_t dwSession =
         dwSessionType == RVN_PSE_DOCSHARE_CACHE_SESSION ? uint32_t(RVN_PSE_DOCSHARE_SESSION) : dwSessionType;
@@ -156,8 +157,6 @@ int CRVNDATAParser::PackIndexDataPDU(const uint8_t* lpData, uint32_t dwSessionTy
 int CRVNDATAParser::PackRawDataPDU(const uint8_t* lpData, uint32_t dwSessionType, uint32_t dwLen, uint32_t dwTimeStamp,
                                    uint16_t wDataFlag, int32_t nEnd)
 {
-    // The record is written before this returns: the payload is not copied
-    // into it, and a buffered one is written into its block.
     CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetRawInfo(dwSessionType, dwTimeStamp, wDataFlag);
     pdu.LendDataInfo(lpData, dwLen);
@@ -173,7 +172,7 @@ int CRVNDATAParser::PackASPDataPDU(const uint8_t* lpData, uint32_t dwLen, const 
 {
     CPSESendASPPDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetRawInfo(dwSessionType, dwTimeStamp, wDataFlag);
-    pdu.SetDataInfo(lpData, dwLen);
+    pdu.LendDataInfo(lpData, dwLen);
     if (lpOpt && dwOptLen)
         pdu.SetOptData(lpOpt, dwOptLen);
     return BufferPdu(dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_ASP_DATA, nEnd, pdu);
@@ -185,7 +184,7 @@ int CRVNDATAParser::PackCacheDataPDU(const uint8_t* lpData, uint32_t dwLen, uint
         return 1;
     CPSESendCachePDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetCacheInfo(dwCacheHandle, dwGroupId);
-    pdu.SetDataInfo(lpData, dwLen);
+    pdu.LendDataInfo(lpData, dwLen);
     return DeliverPdu(RVN_PSE_DOCSHARE_CACHE_SESSION, PlayingCommand(), RVN_PSE_SEND_CC_CACHE_DATA, Serialized(pdu));
 }
 
@@ -195,7 +194,7 @@ int CRVNDATAParser::PackCommonCacheDataPDU(const uint8_t* lpData, uint32_t dwSes
 {
     CPSESendCommonCachePDU pdu(RVN_PSE_PDU_VERSION_02);
     pdu.SetCacheInfo(dwSessionType, dwTimeStamp, wDataFlag, dwCacheHandle, dwGroupId, dwCacheId, nAction);
-    pdu.SetDataInfo(lpData, dwLen);
+    pdu.LendDataInfo(lpData, dwLen);
     return BufferPdu(dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_COMMON_CACHE_DATA, 0, pdu);
 }
 
