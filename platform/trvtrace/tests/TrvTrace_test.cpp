@@ -207,6 +207,37 @@ TEST_F(TrvTraceFile, ADescriptorClosedAndGivenToAnotherFileIsNotWritten)
     EXPECT_EQ(lines[1].substr(24), "INFO UNIX second");
 }
 
+EntryFn g_infoAtExit = nullptr;
+
+// A line traced at the program's exit after the library's own objects are
+// gone (by an object of the program made before the library was loaded)
+// still reaches the file.
+TEST_F(TrvTraceFile, ALineTracedAtExitAfterTheLibrarysObjectsReachesTheFile)
+{
+    ASSERT_EQ(setenv("TRVTRACE_FILE", m_file.c_str(), 1), 0);
+    EXPECT_EXIT(
+        {
+            ASSERT_EQ(m_lib.Get<EntryFn>("TRVINFO2")("UNIX", "%s", "before"), 0);
+            dlclose(m_lib.handle);
+            m_lib.handle = nullptr;
+            if (dlopen(TRVTRACE_LIBRARY, RTLD_NOW | RTLD_NOLOAD))
+                _exit(3);  // still loaded: its objects would outlive the handler
+            // Registered before the library is loaded again, so run after its
+            // objects are destroyed.
+            std::atexit([] { _exit(g_infoAtExit("UNIX", "%s", "at exit") == 0 ? 0 : 4); });
+            void* again = dlopen(TRVTRACE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+            if (!again)
+                _exit(5);
+            g_infoAtExit = reinterpret_cast<EntryFn>(dlsym(again, "TRVINFO2"));
+            g_infoAtExit("UNIX", "%s", "loaded again");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].substr(24), "INFO UNIX at exit");
+}
+
 TEST_F(TrvTraceFile, LinesFromManyThreadsStayWhole)
 {
     ASSERT_EQ(setenv("TRVTRACE_FILE", m_file.c_str(), 1), 0);
