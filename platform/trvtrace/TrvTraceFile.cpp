@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -38,34 +40,62 @@ bool WriteAll(int fd, const char* p, size_t n)
 // The trace file last written, kept open while its name still names it: a
 // renamed, removed or replaced file is left at the next line for whatever
 // the name names then. While the descriptor is held its file keeps its
-// inode, so no other file can show the same device and inode.
+// inode, so no other file can show the same device and inode. Of trivial
+// types only, so that a line traced while the program's objects are being
+// destroyed at its exit still finds it whole.
 struct OpenTraceFile {
-    std::string path;
+    char path[PATH_MAX] = {};
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
 
-    ~OpenTraceFile() { Close(); }
     void Close()
     {
         if (fd >= 0)
             close(fd);
         fd = -1;
     }
+    // Whether fd is still the descriptor opened: one closed behind our back
+    // (or in a child that closed what it inherited) and given to another file
+    // is left to its new owner, neither written nor closed.
+    bool StillOurs() const
+    {
+        struct stat st;
+        return fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+    }
 };
 
 OpenTraceFile g_file;
+
+// Closes the file when the library is unloaded or the program ends; a line
+// traced after that opens it again, for the kernel to close at the exit.
+struct TraceFileCloser {
+    ~TraceFileCloser()
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_file.Close();
+    }
+} g_closer;
 
 // The descriptor for a line to the path; -1 when it cannot be opened (a
 // symbolic link at the name is refused). Called with g_lock held.
 int TraceFileFor(const char* path)
 {
     if (g_file.fd >= 0) {
-        struct stat st;
-        if (g_file.path == path && lstat(path, &st) == 0 && st.st_dev == g_file.dev && st.st_ino == g_file.ino)
-            return g_file.fd;
-        g_file.Close();
+        if (!g_file.StillOurs()) {
+            g_file.fd = -1;
+        } else {
+            struct stat st;
+            if (std::strcmp(g_file.path, path) == 0 && lstat(path, &st) == 0 && st.st_dev == g_file.dev &&
+                st.st_ino == g_file.ino)
+                return g_file.fd;
+            g_file.Close();
+        }
     }
+    // A longer name is not opened (the system refuses it too).
+    const size_t len = std::strlen(path);
+    if (len >= sizeof(g_file.path))
+        return -1;
     const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
@@ -74,7 +104,7 @@ int TraceFileFor(const char* path)
         close(fd);
         return -1;
     }
-    g_file.path = path;
+    std::memcpy(g_file.path, path, len + 1);
     g_file.fd = fd;
     g_file.dev = st.st_dev;
     g_file.ino = st.st_ino;

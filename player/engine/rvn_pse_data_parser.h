@@ -137,9 +137,9 @@ private:
     uint32_t Send(const std::vector<uint8_t>& bytes, int bPlay);
     // The playing control command of an immediate delivery.
     uint32_t PlayingCommand() const;
-    // Buffers a serialised record, or delivers it at once.
-    int BufferPdu(uint32_t dwSession, uint32_t dwTimeStamp, uint32_t dwType, int32_t nEnd,
-                  const std::vector<uint8_t>& bytes);
+    // Writes the record into a block of the session's buffer; 1 when it
+    // cannot be written.
+    int BufferPdu(uint32_t dwSession, uint32_t dwTimeStamp, uint32_t dwType, int32_t nEnd, CRVNPduObject& pdu);
     int DeliverPdu(uint32_t dwSession, uint32_t nCtlCmd, uint32_t dwType, const std::vector<uint8_t>& bytes);
     void FreeRoster();
 

@@ -1,6 +1,8 @@
 // The data parser's writers: module records, the framework's init blobs and
-// the requests to the provider, each built in a growing memory stream and
-// handed on as bytes the receiver copies.
+// the requests to the provider, each written in one piece of the size it
+// gives and handed on as bytes the receiver copies (a buffered record
+// straight into its block). A module record is written before its writer
+// returns, so it refers to the caller's payload instead of a copy of it.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -34,16 +36,25 @@ std::vector<uint8_t> Written(TRVMemoryOutputStream& out)
     return std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
 }
 
+// The record written into room bytes at p, the size it says it has: the
+// bytes written, or 0 when it turns out larger.
+uint32_t WrittenInto(CRVNPduObject& pdu, uint8_t* p, uint32_t room)
+{
+    TRVMemoryOutputStream fixed(p, room);
+    TRVDataStream ds(fixed);
+    if (!pdu.SerializeTo(ds) || !ds.IsOk())
+        return 0;
+    return fixed.GetOutputStreamBuffer()->GetBufferSize();
+}
+
 std::vector<uint8_t> Serialized(CRVNPduObject& pdu)
 {
     // Written in one piece of the size the record says it has; one that
     // turns out larger is written again into a growing stream.
     std::vector<uint8_t> bytes(pdu.GetArchiveSize());
     if (!bytes.empty()) {
-        TRVMemoryOutputStream fixed(bytes.data(), bytes.size());
-        TRVDataStream ds(fixed);
-        if (pdu.SerializeTo(ds) && ds.IsOk()) {
-            bytes.resize(fixed.GetOutputStreamBuffer()->GetBufferSize());
+        if (const uint32_t written = WrittenInto(pdu, bytes.data(), uint32_t(bytes.size()))) {
+            bytes.resize(written);
             return bytes;
         }
     }
@@ -69,11 +80,9 @@ CPSEDataBlock* SerializedBlock(CRVNPduObject& pdu, uint32_t dwSession, uint32_t 
     pBlock->m_pData = new (std::nothrow) uint8_t[size_t(dwSize) + 1];
     if (!pBlock->m_pData)
         return nullptr;
-    TRVMemoryOutputStream fixed(pBlock->m_pData, dwSize);
-    TRVDataStream ds(fixed);
-    if (!pdu.SerializeTo(ds) || !ds.IsOk())
+    pBlock->m_dwLength = WrittenInto(pdu, pBlock->m_pData, dwSize);
+    if (!pBlock->m_dwLength)
         return nullptr;
-    pBlock->m_dwLength = fixed.GetOutputStreamBuffer()->GetBufferSize();
     pBlock->m_pData[pBlock->m_dwLength] = 0;
     pBlock->m_dwTimeStamp = dwTimeStamp;
     pBlock->m_dwPduType = dwType;
@@ -105,15 +114,21 @@ uint32_t CRVNDATAParser::PlayingCommand() const
 }
 
 int CRVNDATAParser::BufferPdu(uint32_t dwSession, uint32_t dwTimeStamp, uint32_t dwType, int32_t nEnd,
-                              const std::vector<uint8_t>& bytes)
+                              CRVNPduObject& pdu)
 {
-    if (bytes.empty())
-        return 1;
-    CPSEDataBlock* pBlock =
-        new (std::nothrow) CPSEDataBlock(dwSession, dwTimeStamp, dwType, nEnd, uint32_t(bytes.size()), bytes.data());
-    if (!pBlock || !pBlock->m_pData) {
-        delete pBlock;
-        return 1;
+    // Written straight into its block; one larger than it says goes through
+    // a growing stream and is copied.
+    CPSEDataBlock* pBlock = SerializedBlock(pdu, dwSession, dwTimeStamp, dwType, nEnd);
+    if (!pBlock) {
+        const std::vector<uint8_t> bytes = Serialized(pdu);
+        if (bytes.empty())
+            return 1;
+        pBlock = new (std::nothrow)
+            CPSEDataBlock(dwSession, dwTimeStamp, dwType, nEnd, uint32_t(bytes.size()), bytes.data());
+        if (!pBlock || !pBlock->m_pData) {
+            delete pBlock;
+            return 1;
+        }
     }
     PutDataIntoBuffer(pBlock);
     return 0;
@@ -132,18 +147,16 @@ int CRVNDATAParser::PackIndexDataPDU(const uint8_t* lpData, uint32_t dwSessionTy
 {
     CPSESendInitPDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetInitInfo(dwSessionType, dwFileId, nEnd);
-    pdu.SetDataInfo(lpData, dwLen);
+    pdu.LendDataInfo(lpData, dwLen);
     // The document-share cache's index goes to the document module.
     const uint32_t dwSession =
         dwSessionType == RVN_PSE_DOCSHARE_CACHE_SESSION ? uint32_t(RVN_PSE_DOCSHARE_SESSION) : dwSessionType;
-    return BufferPdu(dwSession, 0, RVN_PSE_SEND_CC_INDEX_DATA, 0, Serialized(pdu));
+    return BufferPdu(dwSession, 0, RVN_PSE_SEND_CC_INDEX_DATA, 0, pdu);
 }
 
 int CRVNDATAParser::PackRawDataPDU(const uint8_t* lpData, uint32_t dwSessionType, uint32_t dwLen, uint32_t dwTimeStamp,
                                    uint16_t wDataFlag, int32_t nEnd)
 {
-    // The record is written before this returns: the payload is not copied
-    // into it, and a buffered one is written into its block.
     CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetRawInfo(dwSessionType, dwTimeStamp, wDataFlag);
     pdu.LendDataInfo(lpData, dwLen);
@@ -151,11 +164,7 @@ int CRVNDATAParser::PackRawDataPDU(const uint8_t* lpData, uint32_t dwSessionType
         DeliverPdu(dwSessionType, PlayingCommand(), RVN_PSE_SEND_CC_RAW_DATA, Serialized(pdu));
         return 1;
     }
-    if (CPSEDataBlock* pBlock = SerializedBlock(pdu, dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_RAW_DATA, nEnd)) {
-        PutDataIntoBuffer(pBlock);
-        return 0;
-    }
-    return BufferPdu(dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_RAW_DATA, nEnd, Serialized(pdu));
+    return BufferPdu(dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_RAW_DATA, nEnd, pdu);
 }
 
 int CRVNDATAParser::PackASPDataPDU(const uint8_t* lpData, uint32_t dwLen, const uint8_t* lpOpt, uint32_t dwOptLen,
@@ -163,10 +172,10 @@ int CRVNDATAParser::PackASPDataPDU(const uint8_t* lpData, uint32_t dwLen, const 
 {
     CPSESendASPPDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetRawInfo(dwSessionType, dwTimeStamp, wDataFlag);
-    pdu.SetDataInfo(lpData, dwLen);
+    pdu.LendDataInfo(lpData, dwLen);
     if (lpOpt && dwOptLen)
         pdu.SetOptData(lpOpt, dwOptLen);
-    return BufferPdu(dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_ASP_DATA, nEnd, Serialized(pdu));
+    return BufferPdu(dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_ASP_DATA, nEnd, pdu);
 }
 
 int CRVNDATAParser::PackCacheDataPDU(const uint8_t* lpData, uint32_t dwLen, uint32_t dwCacheHandle, uint32_t dwGroupId)
@@ -175,7 +184,7 @@ int CRVNDATAParser::PackCacheDataPDU(const uint8_t* lpData, uint32_t dwLen, uint
         return 1;
     CPSESendCachePDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetCacheInfo(dwCacheHandle, dwGroupId);
-    pdu.SetDataInfo(lpData, dwLen);
+    pdu.LendDataInfo(lpData, dwLen);
     return DeliverPdu(RVN_PSE_DOCSHARE_CACHE_SESSION, PlayingCommand(), RVN_PSE_SEND_CC_CACHE_DATA, Serialized(pdu));
 }
 
@@ -185,8 +194,8 @@ int CRVNDATAParser::PackCommonCacheDataPDU(const uint8_t* lpData, uint32_t dwSes
 {
     CPSESendCommonCachePDU pdu(RVN_PSE_PDU_VERSION_02);
     pdu.SetCacheInfo(dwSessionType, dwTimeStamp, wDataFlag, dwCacheHandle, dwGroupId, dwCacheId, nAction);
-    pdu.SetDataInfo(lpData, dwLen);
-    return BufferPdu(dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_COMMON_CACHE_DATA, 0, Serialized(pdu));
+    pdu.LendDataInfo(lpData, dwLen);
+    return BufferPdu(dwSessionType, dwTimeStamp, RVN_PSE_SEND_CC_COMMON_CACHE_DATA, 0, pdu);
 }
 
 int CRVNDATAParser::PackSAInfoDataPDU(const uint8_t* lpInfo, uint32_t dwSessionId, uint32_t dwLen)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,65 @@ TEST_F(TrvTraceFile, KeepsTheFileOpenWhileItsNameNamesIt)
     EXPECT_EQ(Lines()[0].substr(24), "INFO UNIX after the removal");
     std::ifstream in(old);
     EXPECT_EQ(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'), 51);
+}
+
+// A descriptor of the trace file closed behind the library's back and given
+// to another file is not written: the line goes to the file the name names.
+TEST_F(TrvTraceFile, ADescriptorClosedAndGivenToAnotherFileIsNotWritten)
+{
+    ASSERT_EQ(setenv("TRVTRACE_FILE", m_file.c_str(), 1), 0);
+    EntryFn info = m_lib.Get<EntryFn>("TRVINFO2");
+    ASSERT_EQ(info("UNIX", "%s", "first"), 0);
+    int held = -1;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) == m_file)
+            held = std::stoi(e.path().filename().string());
+    }
+    ASSERT_GE(held, 0);
+    const std::string other = m_dir + "/other.log";
+    const int fd = open(other.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(dup2(fd, held), held);  // closes the library's descriptor
+    close(fd);
+    ASSERT_EQ(info("UNIX", "%s", "second"), 0);
+    EXPECT_EQ(std::filesystem::file_size(other), 0u);
+    EXPECT_NE(fcntl(held, F_GETFD), -1) << "the other file's descriptor was closed";
+    close(held);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(24), "INFO UNIX second");
+}
+
+EntryFn g_infoAtExit = nullptr;
+
+// A line traced at the program's exit after the library's own objects are
+// gone (by an object of the program made before the library was loaded)
+// still reaches the file.
+TEST_F(TrvTraceFile, ALineTracedAtExitAfterTheLibrarysObjectsReachesTheFile)
+{
+    ASSERT_EQ(setenv("TRVTRACE_FILE", m_file.c_str(), 1), 0);
+    EXPECT_EXIT(
+        {
+            ASSERT_EQ(m_lib.Get<EntryFn>("TRVINFO2")("UNIX", "%s", "before"), 0);
+            dlclose(m_lib.handle);
+            m_lib.handle = nullptr;
+            if (dlopen(TRVTRACE_LIBRARY, RTLD_NOW | RTLD_NOLOAD))
+                _exit(3);  // still loaded: its objects would outlive the handler
+            // Registered before the library is loaded again, so run after its
+            // objects are destroyed.
+            std::atexit([] { _exit(g_infoAtExit("UNIX", "%s", "at exit") == 0 ? 0 : 4); });
+            void* again = dlopen(TRVTRACE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+            if (!again)
+                _exit(5);
+            g_infoAtExit = reinterpret_cast<EntryFn>(dlsym(again, "TRVINFO2"));
+            g_infoAtExit("UNIX", "%s", "loaded again");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].substr(24), "INFO UNIX at exit");
 }
 
 TEST_F(TrvTraceFile, LinesFromManyThreadsStayWhole)

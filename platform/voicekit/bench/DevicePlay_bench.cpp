@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kBlockMs = 30;
 constexpr int kPacketMs = 20;
+constexpr uint8_t kSsrc = 0x5A;
 
 uint64_t ThreadNs()
 {
@@ -53,7 +54,7 @@ uint64_t Allocations()
 // Speech-like PCMU: a 200 Hz buzz with its harmonics under a 3 Hz swell.
 std::vector<uint8_t> VoicePacket(uint16_t seq)
 {
-    return PcmuPacket(seq, 0, 0x5A, [](double t) {
+    return PcmuPacket(seq, 0, kSsrc, [](double t) {
         double x = 0;
         for (int h = 1; h <= 8; ++h)
             x += std::sin(2 * M_PI * 200 * h * t) / h;
@@ -88,12 +89,8 @@ public:
             const std::vector<uint8_t>& p = m_packets[m_sent % m_packets.size()];
             std::vector<uint8_t>& out = m_scratch;
             out = p;
-            const uint16_t seq = static_cast<uint16_t>(m_sent);
-            const uint32_t ts = 160u * static_cast<uint32_t>(m_sent);
-            out[2] = static_cast<uint8_t>(seq >> 8);
-            out[3] = static_cast<uint8_t>(seq);
-            for (int i = 0; i < 4; ++i)
-                out[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(ts >> (24 - 8 * i));
+            WriteRtpHeader(out.data(), 0, false, static_cast<uint16_t>(m_sent), 160u * static_cast<uint32_t>(m_sent),
+                           kSsrc);
             m_net->GIPSVE_ReceivedRTPPacket(m_channel, out.data(), static_cast<int>(out.size()));
             ++m_sent;
         }

@@ -115,18 +115,24 @@ TEST(PseDelivery, RequestIdsPastSixteenBits)
 
 namespace {
 
-// The bytes a growing stream writes for a raw record of the payload.
-std::vector<uint8_t> GrownRawRecord(uint32_t dwSession, uint32_t dwStamp, const std::vector<uint8_t>& payload)
+// The bytes a growing stream writes for a record.
+std::vector<uint8_t> Grown(CRVNPduObject& pdu)
 {
-    CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
-    pdu.SetRawInfo(dwSession, dwStamp, 3);
-    pdu.SetDataInfo(payload.data(), uint32_t(payload.size()));
     TRVMemoryOutputStream out;
     TRVDataStream ds(out);
     EXPECT_TRUE(pdu.SerializeTo(ds));
     const TRVStreamBuffer* b = out.GetOutputStreamBuffer();
     EXPECT_EQ(b->GetBufferSize(), pdu.GetArchiveSize());
     return std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
+}
+
+// The bytes a growing stream writes for a raw record of the payload.
+std::vector<uint8_t> GrownRawRecord(uint32_t dwSession, uint32_t dwStamp, const std::vector<uint8_t>& payload)
+{
+    CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
+    pdu.SetRawInfo(dwSession, dwStamp, 3);
+    pdu.SetDataInfo(payload.data(), uint32_t(payload.size()));
+    return Grown(pdu);
 }
 
 }  // namespace
@@ -153,6 +159,37 @@ TEST(PseRecords, ARecordIsWrittenInOnePiece)
     e.parser->PackRawDataPDU(payload.data(), 20, uint32_t(payload.size()), 5080, 3, 0);
     ASSERT_EQ(e.modules[20]->pdus.size(), 1u);
     EXPECT_EQ(e.modules[20]->pdus[0].bytes, GrownRawRecord(20, 5080, payload));
+}
+
+// The other buffered records, written into their blocks from the caller's
+// payload, come out with the bytes a growing stream writes for them.
+TEST(PseRecords, BufferedRecordsOfEachKindHoldWhatAGrowingStreamWrites)
+{
+    PseIntakeEngine e;
+    e.Register({21});
+    const std::vector<uint8_t> payload = Payload(300, 3);
+    const std::vector<uint8_t> opt = Payload(17, 90);
+    const uint32_t n = uint32_t(payload.size());
+    EXPECT_EQ(e.parser->PackIndexDataPDU(payload.data(), 21, n, 9, 0), 0);
+    EXPECT_EQ(e.parser->PackASPDataPDU(payload.data(), n, opt.data(), uint32_t(opt.size()), 21, 5000, 3, 0), 0);
+    EXPECT_EQ(e.parser->PackCommonCacheDataPDU(payload.data(), 21, n, 5040, 3, 11, 12, 13, 1), 0);
+    e.app->GetPSEBufferMgr()->CheckBufferData(6000);
+
+    CPSESendInitPDU index(RVN_PSE_PDU_VERSION_01);
+    index.SetInitInfo(21, 9, 0);
+    index.SetDataInfo(payload.data(), n);
+    CPSESendASPPDU asp(RVN_PSE_PDU_VERSION_01);
+    asp.SetRawInfo(21, 5000, 3);
+    asp.SetDataInfo(payload.data(), n);
+    asp.SetOptData(opt.data(), uint32_t(opt.size()));
+    CPSESendCommonCachePDU cache(RVN_PSE_PDU_VERSION_02);
+    cache.SetCacheInfo(21, 5040, 3, 11, 12, 13, 1);
+    cache.SetDataInfo(payload.data(), n);
+    const std::vector<std::vector<uint8_t>> want = {Grown(index), Grown(asp), Grown(cache)};
+    std::vector<std::vector<uint8_t>> got;
+    for (const auto& pdu : e.modules[21]->pdus)
+        got.push_back(pdu.bytes);
+    EXPECT_EQ(got, want);
 }
 
 TEST(PseIndex, RecordsAndTagPayloads)
