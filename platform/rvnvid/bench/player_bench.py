@@ -16,18 +16,21 @@ header), so the voice engine is held to real time.
   cpu    processor time of rvnplay per second of play with the panel shown,
          side by side with ffmpeg decoding the same camera stream (one
          thread) and the voice (u-law to 48 kHz stereo), measured before and
-         after the player, and the ratio of the two; with --paced-reference
-         also, for information, ffmpeg fed both through pipes at their own
-         pace (a picture every 1/15 s, 30 ms of voice every 30 ms, as long
-         as the window) and the ratio to that; then the wake-ups
+         after the player, and the ratio of the two, with the wake-ups
          (voluntary switches) and processor time a second of each of the
-         player's threads over the same window;
+         player's threads over the same window; --cpu-runs windows (3), each
+         with a player of its own between two measures of ffmpeg, and the
+         median of their ratios; with --paced-reference also, for
+         information, ffmpeg fed both through pipes at their own pace (a
+         picture every 1/15 s, 30 ms of voice every 30 ms, as long as the
+         window) and the last run's ratio to that;
   rss    peak resident size after --rss-seconds of play of a 10-minute and a
          60-minute recording (expected alike: the player buffers windows,
          not recordings).
 
 usage: player_bench.py [--tree build/player] [--what start,seek,cpu,rss]
-                       [--cpu-seconds 60] [--rss-seconds 300] [--paced-reference]
+                       [--cpu-seconds 60] [--cpu-runs 3] [--rss-seconds 300]
+                       [--paced-reference]
 The tree holds rvnplay and the modules (scripts/demo player builds them in
 build/player) and tests/rvnvid_meeting_writer.
 """
@@ -329,6 +332,8 @@ def main():
     parser.add_argument("--tree", default=os.path.join(ROOT, "build", "player"))
     parser.add_argument("--what", default="start,seek,cpu,rss")
     parser.add_argument("--cpu-seconds", type=int, default=60)
+    parser.add_argument("--cpu-runs", type=int, default=3,
+                        help="windows of play measured for cpu, each between two measures of ffmpeg")
     parser.add_argument("--rss-seconds", type=int, default=300)
     parser.add_argument("--paced-reference", action="store_true",
                         help="also measure ffmpeg fed at play pace, an informative second reference")
@@ -388,35 +393,46 @@ def main():
                 finally:
                     p.close()
         if "cpu" in what:
-            before = ffmpeg_cpu(tmp, cam, speech)
-            p = Player(args, tmp, meetings[10], display)
-            try:
-                p.first("picture size")
-                p.show_panel()
-                panel = window(xenv, "Video")
-                view = wait_for(lambda: view_window(xenv, panel), 10) if panel else None
-                if view:
-                    wait_for(lambda: (subprocess.run(["xdotool", "windowmove", panel, "100", "100"], env=xenv),
-                                      time.sleep(0.3), on_screen(xenv, view))[2], 10)
-                c0, t0, threads0 = cpu_seconds(p.proc.pid), time.time(), thread_counts(p.proc.pid)
-                time.sleep(args.cpu_seconds)
-                c1, t1, threads1 = cpu_seconds(p.proc.pid), time.time(), thread_counts(p.proc.pid)
-                player = (c1 - c0) / (t1 - t0) * 1000
-            finally:
-                p.close()
-            after = ffmpeg_cpu(tmp, cam, speech)
-            paced = ffmpeg_paced_cpu(tmp, cam, speech, min(args.cpu_seconds, 60)) if args.paced_reference else None
-            camera = (before[0] + after[0]) / 2
-            voice = (before[1] + after[1]) / 2
+            # The machine's other work moves single runs by a fifth or more,
+            # ffmpeg's figure as much as the player's: each run is one
+            # window of play between two measures of ffmpeg, and the verdict
+            # is the median of the runs' ratios.
+            refs = [ffmpeg_cpu(tmp, cam, speech)]
+            runs = []
             print("cpu   ms of processor time per second of play (640x360, 15 fps, voice):")
-            print("cpu   rvnplay %.1f | ffmpeg %.1f (camera %.1f + voice %.1f) | ratio %.2f" %
-                  (player, camera + voice, camera, voice, player / (camera + voice)))
-            if paced:
+            for n in range(args.cpu_runs):
+                p = Player(args, tmp, meetings[10], display)
+                try:
+                    p.first("picture size")
+                    p.show_panel()
+                    panel = window(xenv, "Video")
+                    view = wait_for(lambda: view_window(xenv, panel), 10) if panel else None
+                    if view:
+                        wait_for(lambda: (subprocess.run(["xdotool", "windowmove", panel, "100", "100"], env=xenv),
+                                          time.sleep(0.3), on_screen(xenv, view))[2], 10)
+                    c0, t0, threads0 = cpu_seconds(p.proc.pid), time.time(), thread_counts(p.proc.pid)
+                    time.sleep(args.cpu_seconds)
+                    c1, t1, threads1 = cpu_seconds(p.proc.pid), time.time(), thread_counts(p.proc.pid)
+                    player = (c1 - c0) / (t1 - t0) * 1000
+                finally:
+                    p.close()
+                refs.append(ffmpeg_cpu(tmp, cam, speech))
+                camera = (refs[-2][0] + refs[-1][0]) / 2
+                voice = (refs[-2][1] + refs[-1][1]) / 2
+                runs.append((player / (camera + voice), player, camera + voice))
+                print("cpu   rvnplay %.1f | ffmpeg %.1f (camera %.1f + voice %.1f) | ratio %.2f" %
+                      (player, camera + voice, camera, voice, player / (camera + voice)))
+                print_threads(threads0, threads1, t1 - t0)
+            if len(runs) > 1:
+                ratio, player, ref = sorted(runs)[len(runs) // 2]
+                print("cpu   median of %d runs: rvnplay %.1f | ffmpeg %.1f | ratio %.2f (runs %.2f to %.2f)" %
+                      (len(runs), player, ref, ratio, min(runs)[0], max(runs)[0]))
+            if args.paced_reference:
                 # Informative: ffmpeg given both at their own pace, as the
-                # player gets them; the goal is judged on the line above.
+                # player gets them; the goal is judged on the ratios above.
+                paced = ffmpeg_paced_cpu(tmp, cam, speech, min(args.cpu_seconds, 60))
                 print("cpu   informative: ffmpeg at play pace %.1f (camera %.1f + voice %.1f) | ratio %.2f" %
-                      (sum(paced), paced[0], paced[1], player / sum(paced)))
-            print_threads(threads0, threads1, t1 - t0)
+                      (sum(paced), paced[0], paced[1], runs[-1][1] / sum(paced)))
         if "rss" in what:
             for minutes in (10, 60):
                 p = Player(args, tmp, meetings[minutes], display)
