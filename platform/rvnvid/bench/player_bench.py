@@ -338,6 +338,8 @@ def main():
     parser.add_argument("--paced-reference", action="store_true",
                         help="also measure ffmpeg fed at play pace, an informative second reference")
     args = parser.parse_args()
+    if args.cpu_runs < 1:
+        parser.error("--cpu-runs must be at least 1")
     args.tree = os.path.abspath(args.tree)
     what = args.what.split(",")
     writer = os.path.join(args.tree, "tests", "rvnvid_meeting_writer")
@@ -400,7 +402,7 @@ def main():
             refs = [ffmpeg_cpu(tmp, cam, speech)]
             runs = []
             print("cpu   ms of processor time per second of play (640x360, 15 fps, voice):")
-            for n in range(args.cpu_runs):
+            for _ in range(args.cpu_runs):
                 p = Player(args, tmp, meetings[10], display)
                 try:
                     p.first("picture size")
