@@ -117,7 +117,20 @@ bool CGormGapFill::StandInPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>
     return false;
 }
 
-void CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill)
+bool CGormGapFill::Before(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill)
+{
+    try {
+        Read(au, n, fill);
+    } catch (const std::bad_alloc&) {
+        fill.clear();
+        m_Nals.clear();
+        m_bHaveLast = false;
+        return false;
+    }
+    return true;
+}
+
+void CGormGapFill::Read(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill)
 {
     fill.clear();
     m_bHaveLast = false;

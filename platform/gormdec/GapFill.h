@@ -23,7 +23,9 @@ public:
     // picture (a copy of the last reference picture) for each frame number
     // missing before it, no more than the pictures the stream refers back
     // to. Notes the parameter sets and the unit's frame number for the next.
-    void Before(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill);
+    // False when there was no memory for it: then no pictures, and the unit
+    // counts as one without a slice that could be read.
+    bool Before(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill);
     // A non-reference all-skip picture to follow the access unit last given
     // to Before: decoded, it shows the last reference picture, which is that
     // unit's own picture when it was a reference, also when it was damaged
@@ -52,6 +54,8 @@ private:
     // for CABAC, weighted or sliced streams a CAVLC one under an id the
     // stream has not used (its NAL unit in nal, info its fields).
     bool StandInPps(const gormext::CSpsInfo& sps, std::vector<uint8_t>& nal, gormext::CPpsInfo& info) const;
+    // Before's work, which may throw std::bad_alloc.
+    void Read(const uint8_t* au, size_t n, std::vector<std::vector<uint8_t>>& fill);
     // The SPS and PPS of the last unit's slice.
     bool LastSets(const gormext::CSpsInfo*& sps, const gormext::CPpsInfo*& pps) const;
 

@@ -50,7 +50,10 @@ void CGormGopRecord::Start()
 
 bool CGormGopRecord::Add(const uint8_t* p, size_t n)
 {
-    NoteParameterSets(p, n);
+    // A set missed would be replayed as it was before: the group is not
+    // replayed then.
+    if (!NoteParameterSets(p, n))
+        Drop();
     if (!m_bWhole)
         return false;
     if (m_Ends.size() - m_nStartSets >= kMaxBuffers || n > kMaxBytes - m_Bytes ||
@@ -81,10 +84,20 @@ bool CGormGopRecord::Append(const uint8_t* p, size_t n, size_t limit)
     return true;
 }
 
-void CGormGopRecord::NoteParameterSets(const uint8_t* p, size_t n)
+bool CGormGopRecord::NoteParameterSets(const uint8_t* p, size_t n)
+{
+    try {
+        return ReadParameterSets(p, n);
+    } catch (const std::bad_alloc&) {
+        m_Spans.clear();
+        return false;
+    }
+}
+
+bool CGormGopRecord::ReadParameterSets(const uint8_t* p, size_t n)
 {
     if (!gormext::SplitNalUnits(p, n, m_Spans))
-        return;
+        return true;
     for (const gormext::CNalSpan& span : m_Spans) {
         // A set longer than any a stream needs (the bytes past its fields
         // are not read) is not kept: a set as long as a unit can be under
@@ -120,8 +133,10 @@ void CGormGopRecord::NoteParameterSets(const uint8_t* p, size_t n)
             kept.insert(kept.end(), nal, nal + size);
         } catch (const std::bad_alloc&) {
             sets->erase(id);
+            return false;
         }
     }
+    return true;
 }
 
 void CGormGopRecord::Drop()

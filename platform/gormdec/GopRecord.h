@@ -59,7 +59,11 @@ public:
     }
 
 private:
-    void NoteParameterSets(const uint8_t* p, size_t n);
+    // Keeps the unit's parameter sets; false when there was no memory to
+    // read them, so that a set of the unit may not be kept.
+    bool NoteParameterSets(const uint8_t* p, size_t n);
+    // NoteParameterSets' work, which may throw std::bad_alloc.
+    bool ReadParameterSets(const uint8_t* p, size_t n);
     // Appends an entry; false when there is no memory for it.
     bool Append(const uint8_t* p, size_t n, size_t limit);
 

@@ -342,7 +342,8 @@ private:
         if (iSrcLen <= 0)
             return dsInvalidArgument;
         m_bEndOfStream = false;
-        m_GapFill.Before(pSrc, static_cast<size_t>(iSrcLen), m_Fill);
+        if (!m_GapFill.Before(pSrc, static_cast<size_t>(iSrcLen), m_Fill))
+            return dsOutOfMemory;
         const gormext::CSliceInfo* last = m_GapFill.LastSlice();
         const bool bKey = last && last->idr;
         if (bKey)

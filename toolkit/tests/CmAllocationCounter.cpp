@@ -12,8 +12,36 @@ namespace {
 
 std::atomic<uint64_t> s_nAllocations{0};
 std::atomic<uint64_t> s_nArrayAllocations{0};
+// Allocations left before they fail; negative while none is to fail.
+std::atomic<int64_t> s_nUntilFailure{-1};
+std::atomic<bool> s_bFailed{false};
+
+// Whether this allocation is to fail.
+bool Fails()
+{
+    int64_t left = s_nUntilFailure.load();
+    while (left > 0) {
+        if (s_nUntilFailure.compare_exchange_weak(left, left - 1))
+            return false;
+    }
+    if (left < 0)
+        return false;
+    s_bFailed = true;
+    return true;
+}
 
 }  // namespace
+
+void CmFailAllocationsAfter(int64_t n)
+{
+    s_bFailed = false;
+    s_nUntilFailure = n < 0 ? -1 : n;
+}
+
+bool CmAllocationFailed()
+{
+    return s_bFailed.load();
+}
 
 uint64_t CmAllocationCount()
 {
@@ -28,6 +56,8 @@ uint64_t CmArrayAllocationCount()
 void* operator new(size_t aSize)
 {
     ++s_nAllocations;
+    if (Fails())
+        throw std::bad_alloc();
     if (void* p = std::malloc(aSize ? aSize : 1))
         return p;
     throw std::bad_alloc();
@@ -46,6 +76,8 @@ void operator delete(void* aPtr, size_t) noexcept
 void* operator new(size_t aSize, const std::nothrow_t&) noexcept
 {
     ++s_nAllocations;
+    if (Fails())
+        return nullptr;
     return std::malloc(aSize ? aSize : 1);
 }
 
@@ -57,6 +89,8 @@ void operator delete(void* aPtr, const std::nothrow_t&) noexcept
 void* operator new[](size_t aSize)
 {
     ++s_nArrayAllocations;
+    if (Fails())
+        throw std::bad_alloc();
     if (void* p = std::malloc(aSize ? aSize : 1))
         return p;
     throw std::bad_alloc();
@@ -65,6 +99,8 @@ void* operator new[](size_t aSize)
 void* operator new[](size_t aSize, const std::nothrow_t&) noexcept
 {
     ++s_nArrayAllocations;
+    if (Fails())
+        return nullptr;
     return std::malloc(aSize ? aSize : 1);
 }
 

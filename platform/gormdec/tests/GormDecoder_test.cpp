@@ -826,6 +826,55 @@ TEST(GopRecordTest, ASecondGroupAllocatesNothing)
     EXPECT_EQ(replayed, sets + fed) << "the sets known at the start, then every unit";
 }
 
+// Memory that runs out at any allocation the module makes while it takes a
+// unit (the key unit with its parameter sets, a unit after it) ends that call
+// with a result and no exception, and the stream's pictures come again from
+// its next key picture.
+TEST_F(GormDecoderTest, MemoryRunningOutAtAnyAllocationIsAResult)
+{
+    CScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::vector<std::vector<uint8_t>> units = EncodeUnits(dir, "baseline", 8, 4);
+    ASSERT_EQ(units.size(), 8u);
+    unsigned char* planes[3] = {};
+    BufferInfo info{};
+    auto feed = [&](size_t i, int32_t& r, int32_t& rTake) {
+        r = m_pDec->DecodeFrame2(units[i].data(), static_cast<int32_t>(units[i].size()), planes, &info);
+        rTake = m_pDec->DecodeFrame2(nullptr, 0, planes, &info);
+    };
+    for (size_t at : {size_t(0), size_t(1)}) {
+        bool complete = false;
+        for (int64_t k = 0; k < 2000 && !complete; ++k) {
+            SCOPED_TRACE(testing::Message() << "unit " << at << ", allocation " << k);
+            ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
+            int32_t r = 0, rTake = 0;
+            for (size_t i = 0; i < at; ++i)
+                feed(i, r, rTake);
+            CmFailAllocationsAfter(k);
+            bool thrown = false;
+            try {
+                feed(at, r, rTake);
+            } catch (...) {
+                thrown = true;
+            }
+            complete = !CmAllocationFailed();
+            CmFailAllocationsAfter(-1);
+            ASSERT_FALSE(thrown) << "an exception left the module";
+            if (!complete) {
+                EXPECT_TRUE(r != 0 || rTake != 0 || info.buffer_status == 1) << "the failure went unreported";
+            }
+            for (size_t i = at + 1; i < units.size(); ++i) {
+                feed(i, r, rTake);
+                if (i >= 4) {
+                    EXPECT_EQ(info.buffer_status, 1) << "no picture from unit " << i;
+                }
+            }
+            EXPECT_EQ(m_pDec->Uninitialize(), 0);
+        }
+        EXPECT_TRUE(complete) << "unit " << at << " took more allocations than were tried";
+    }
+}
+
 TEST_F(GormDecoderTest, OptionsAndRefusals)
 {
     unsigned char* planes[3] = {};
