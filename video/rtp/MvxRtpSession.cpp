@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <typeinfo>
 
 #include "video/rtp/MvxRtpTrace.h"
@@ -261,6 +262,16 @@ int32_t CMMRTPSessionBase::CreateFuaPackets(uint32_t ts, int nalLen, unsigned ch
 
 int32_t CMMRTPSessionBase::InputReceivedData(unsigned char* data, int len, uint32_t timeMs)
 {
+    // Without memory for it the datagram is lost, as one the network lost.
+    try {
+        return inputReceivedData(data, len, timeMs);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int32_t CMMRTPSessionBase::inputReceivedData(unsigned char* data, int len, uint32_t timeMs)
+{
     if (m_bFirstPacket) {
         m_dwFirstRecvTime = timeMs;
         m_bFirstPacket = false;
@@ -341,19 +352,22 @@ void CMMRTPSessionBase::recyclePacket(std::unique_ptr<CMvxRtpPacket> packet)
 void CMMRTPSessionBase::storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet,
                                          MvxRtpPacketMap::iterator hint)
 {
-    MediaSlot& slot = m_aMediaSlots[seq % kMediaSlots];
-    ++slot.wCount;
-    slot.pPacket = packet.get();
-    slot.wSeq = seq;
+    CMvxRtpPacket* stored = packet.get();
+    // The list first: a slot must never point at a packet the list could
+    // not take.
     if (m_vecSpareMediaNodes.empty()) {
         m_mapMediaPacket.emplace_hint(hint, seq, std::move(packet));
-        return;
+    } else {
+        MvxRtpPacketMap::node_type node = std::move(m_vecSpareMediaNodes.back());
+        m_vecSpareMediaNodes.pop_back();
+        node.key() = seq;
+        node.mapped() = std::move(packet);
+        m_mapMediaPacket.insert(hint, std::move(node));
     }
-    MvxRtpPacketMap::node_type node = std::move(m_vecSpareMediaNodes.back());
-    m_vecSpareMediaNodes.pop_back();
-    node.key() = seq;
-    node.mapped() = std::move(packet);
-    m_mapMediaPacket.insert(hint, std::move(node));
+    MediaSlot& slot = m_aMediaSlots[seq % kMediaSlots];
+    ++slot.wCount;
+    slot.pPacket = stored;
+    slot.wSeq = seq;
 }
 
 void CMMRTPSessionBase::eraseMediaPacket(uint16_t seq)
@@ -427,10 +441,11 @@ stMvxRtpTSInfo* CMMRTPSessionBase::getOrCreateTSInfo(uint32_t ts)
     MvxRtpTSInfoMap::iterator found = m_mapTSInfo.lower_bound(ts);
     stMvxRtpTSInfo* entry;
     if (m_vecSpareTSNodes.empty()) {
-        entry = new stMvxRtpTSInfo();
+        std::unique_ptr<stMvxRtpTSInfo> made(new stMvxRtpTSInfo());
         // Room for a picture's packets, kept when the entry is used again.
-        entry->vecMediaSeq.reserve(kPacketsOfAPicture);
-        m_mapTSInfo.emplace_hint(found, ts, std::unique_ptr<stMvxRtpTSInfo>(entry));
+        made->vecMediaSeq.reserve(kPacketsOfAPicture);
+        entry = made.get();
+        m_mapTSInfo.emplace_hint(found, ts, std::move(made));
     } else {
         MvxRtpTSInfoMap::node_type node = std::move(m_vecSpareTSNodes.back());
         m_vecSpareTSNodes.pop_back();
@@ -440,7 +455,13 @@ stMvxRtpTSInfo* CMMRTPSessionBase::getOrCreateTSInfo(uint32_t ts)
     }
     entry->dwCreateTime = m_dwLastRecvTime;
     if (m_vecSpareAgeNodes.empty()) {
-        m_setTSByCreateTime.insert(std::make_pair(entry->dwCreateTime, ts));
+        // An entry the age index does not hold would never expire.
+        try {
+            m_setTSByCreateTime.insert(std::make_pair(entry->dwCreateTime, ts));
+        } catch (const std::bad_alloc&) {
+            m_mapTSInfo.erase(ts);
+            throw;
+        }
     } else {
         MvxRtpTSAgeIndex::node_type node = std::move(m_vecSpareAgeNodes.back());
         m_vecSpareAgeNodes.pop_back();

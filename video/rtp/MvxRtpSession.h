@@ -140,6 +140,8 @@ public:
 protected:
     // Receive side.
     void inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> packet);
+    // InputReceivedData's work, which may throw std::bad_alloc.
+    int32_t inputReceivedData(unsigned char* data, int len, uint32_t timeMs);
     void updateMediaDataInfo(uint32_t ts, uint16_t seq);
     stMvxRtpDataInfo* getMediaDataInfo(uint32_t ts, uint16_t seq);
     // The entry of ts, made with creation time = last-receive time if absent.

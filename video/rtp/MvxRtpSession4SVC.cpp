@@ -100,11 +100,17 @@ CMMRTPSession4SVC::DeliveryLease::DeliveryLease(CMMRTPSession4SVC& session, cons
     : m_session(session), m_pPacket(nullptr)
 {
     std::vector<std::unique_ptr<CMvxRtpPacket>>& packets = session.m_vecDeliveryPackets;
-    if (session.m_nDeliveryDepth == packets.size())
-        packets.emplace_back(new CMvxRtpPacket(0));
-    m_pPacket = packets[session.m_nDeliveryDepth++].get();
+    if (session.m_nDeliveryDepth == packets.size()) {
+        std::unique_ptr<CMvxRtpPacket> made(new CMvxRtpPacket(0));
+        packets.push_back(std::move(made));
+    }
+    CMvxRtpPacket* packet = packets[session.m_nDeliveryDepth].get();
     int header = first->get_header_size();
-    m_pPacket->reset_to_size(header + payloadRoom);
+    packet->reset_to_size(header + payloadRoom);
+    // Taken only once nothing more can fail: a lease whose making failed
+    // has no destructor to give its level back.
+    m_pPacket = packet;
+    ++session.m_nDeliveryDepth;
     memcpy(m_pPacket->get_buffer(), first->get_buffer(), header);
     m_pPacket->set_pad_flag(false);
 }
