@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "audio/engine/RtpFrame.h"
@@ -221,8 +222,15 @@ int32_t CAudioJitterBuffer::SetExternalJitterPolicy(ITrvJitterPolicy* pJitterPol
 int32_t CAudioJitterBuffer::InputPacket(const BYTE* pReceivedData, uint32_t ulDataLen, bool bHaveRtpHeader,
                                         bool bPrimaryData)
 {
-    const int32_t rv = bPrimaryData ? InputPrimaryPacket(pReceivedData, ulDataLen, bHaveRtpHeader)
-                                    : InputRedPacket(pReceivedData, ulDataLen, bHaveRtpHeader);
+    int32_t rv = 0;
+    // Without memory for it the packet is lost, as one the network lost,
+    // with the result of a copy that could not be made.
+    try {
+        rv = bPrimaryData ? InputPrimaryPacket(pReceivedData, ulDataLen, bHaveRtpHeader)
+                          : InputRedPacket(pReceivedData, ulDataLen, bHaveRtpHeader);
+    } catch (const std::bad_alloc&) {
+        return TRVAE_ERROR_CREATE_FAILED;
+    }
     if (!m_bHasPlayed && m_pInternalPolicy && m_ulFrameInterVal) {
         const uint32_t ulStartCount = 2u * static_cast<uint32_t>(m_pInternalPolicy->GetAverageDelay()) / m_ulFrameInterVal;
         if (m_sampleMap.size() >= ulStartCount)
@@ -285,9 +293,11 @@ void CAudioJitterBuffer::StoreSample(const BYTE* pData, uint32_t ulLen, uint16_t
                                      uint8_t ucPayload, bool bHaveRtpHeader, uint32_t ulNow, uint32_t ulEst,
                                      uint64_t ulKey, bool bPrimary)
 {
-    CTrvAERTPSample* pSample = new CTrvAERTPSample(pData, ulLen, usSequence, ulTimestamp, ucPayload, bHaveRtpHeader,
-                                                   ulNow, ulEst, static_cast<uint32_t>(ulKey), bPrimary);
-    m_sampleMap.emplace(ulKey, pSample);
+    std::unique_ptr<CTrvAERTPSample> pSample(new CTrvAERTPSample(pData, ulLen, usSequence, ulTimestamp, ucPayload,
+                                                                 bHaveRtpHeader, ulNow, ulEst,
+                                                                 static_cast<uint32_t>(ulKey), bPrimary));
+    if (m_sampleMap.emplace(ulKey, pSample.get()).second)
+        pSample.release();
     if (static_cast<int32_t>(ulEst - m_ulMaxEstPlayTime) > 0)
         m_ulMaxEstPlayTime = ulEst;
 }

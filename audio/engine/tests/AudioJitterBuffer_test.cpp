@@ -12,6 +12,7 @@
 #include "audio/engine/tests/TrvAeAllocCount.h"
 #include "audio/engine/tests/TrvAeRtpHeader.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 
@@ -105,6 +106,52 @@ protected:
     CAudioJitterBuffer m_buffer;
     bool m_lastPrimary = false;
 };
+
+// Memory that runs out at any allocation the buffer makes while it takes
+// one of a fresh buffer's first packets (later ones reuse what the played
+// ones gave back) costs that packet at most: no exception leaves the
+// buffer, nothing leaks and the packets after it play.
+TEST_F(AudioJitterBufferTest, MemoryRunningOutCostsAPacketAtMost)
+{
+    for (uint16_t at : {uint16_t(0), uint16_t(1), uint16_t(2)}) {
+        bool complete = false;
+        int64_t failures = 0;
+        for (int64_t k = 0; k < 1000 && !complete; ++k) {
+            SCOPED_TRACE(testing::Message() << "packet " << at << ", allocation " << k);
+            uint32_t now = 100000;
+            CAudioJitterBuffer buffer;
+            buffer.SetClock([](void* ctx) { return *static_cast<uint32_t*>(ctx); }, &now);
+            bool thrown = false;
+            int played = 0;
+            for (uint16_t seq = 0; seq < 40; ++seq) {
+                const std::vector<BYTE> b = Rtp(G711(seq));
+                const bool armed = seq == at;
+                if (armed)
+                    CmFailAllocationsAfter(k);
+                try {
+                    buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true);
+                } catch (...) {
+                    thrown = true;
+                }
+                if (armed) {
+                    complete = !CmAllocationFailed();
+                    failures += complete ? 0 : 1;
+                    CmFailAllocationsAfter(-1);
+                }
+                now += 20;
+                FrameType type = N;
+                if (CTrvAERTPSample* sample = buffer.GetOutputPacket(type)) {
+                    played += type == N ? 1 : 0;
+                    delete sample;
+                }
+            }
+            ASSERT_FALSE(thrown) << "an exception left the buffer";
+            EXPECT_GT(played, 20);
+        }
+        EXPECT_TRUE(complete) << "packet " << at << " took more allocations than were tried";
+        EXPECT_GT(failures, 0) << "packet " << at << " allocated nothing";
+    }
+}
 
 }  // namespace
 
