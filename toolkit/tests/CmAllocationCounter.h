@@ -14,3 +14,28 @@ uint64_t CmArrayAllocationCount();
 void CmFailAllocationsAfter(int64_t n);
 // Whether an allocation failed on purpose since the last call that armed it.
 bool CmAllocationFailed();
+
+// What a call made with allocations failing did: whether an allocation
+// failed in it and whether it threw.
+struct CmFailingRun
+{
+    bool bFailed;
+    bool bThrown;
+};
+
+// Calls call with the allocation after the next n ones failing, and every
+// one after it; allocations succeed again once it returns or throws.
+template <class Call>
+CmFailingRun CmCallWithAllocationsFailingAfter(int64_t n, Call&& call)
+{
+    CmFailingRun run{false, false};
+    CmFailAllocationsAfter(n);
+    try {
+        call();
+    } catch (...) {
+        run.bThrown = true;
+    }
+    run.bFailed = CmAllocationFailed();
+    CmFailAllocationsAfter(-1);
+    return run;
+}

@@ -125,18 +125,14 @@ TEST_F(AudioJitterBufferTest, MemoryRunningOutCostsAPacketAtMost)
             int played = 0;
             for (uint16_t seq = 0; seq < 40; ++seq) {
                 const std::vector<BYTE> b = Rtp(G711(seq));
-                const bool armed = seq == at;
-                if (armed)
-                    CmFailAllocationsAfter(k);
-                try {
-                    buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true);
-                } catch (...) {
-                    thrown = true;
-                }
-                if (armed) {
-                    complete = !CmAllocationFailed();
-                    failures += complete ? 0 : 1;
-                    CmFailAllocationsAfter(-1);
+                auto input = [&] { buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true); };
+                if (seq != at) {
+                    input();
+                } else {
+                    const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, input);
+                    thrown = run.bThrown;
+                    complete = !run.bFailed;
+                    failures += run.bFailed ? 1 : 0;
                 }
                 now += 20;
                 FrameType type = N;

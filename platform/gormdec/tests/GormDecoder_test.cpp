@@ -850,16 +850,9 @@ TEST_F(GormDecoderTest, MemoryRunningOutAtAnyAllocationIsAResult)
             int32_t r = 0, rTake = 0;
             for (size_t i = 0; i < at; ++i)
                 feed(i, r, rTake);
-            CmFailAllocationsAfter(k);
-            bool thrown = false;
-            try {
-                feed(at, r, rTake);
-            } catch (...) {
-                thrown = true;
-            }
-            complete = !CmAllocationFailed();
-            CmFailAllocationsAfter(-1);
-            ASSERT_FALSE(thrown) << "an exception left the module";
+            const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, [&] { feed(at, r, rTake); });
+            complete = !run.bFailed;
+            ASSERT_FALSE(run.bThrown) << "an exception left the module";
             if (!complete) {
                 EXPECT_TRUE(r != 0 || rTake != 0 || info.buffer_status == 1) << "the failure went unreported";
             }

@@ -125,19 +125,17 @@ TEST(MvxRtpSessionAllocations, MemoryRunningOutCostsAPacketAtMost)
             for (int f = 0; f < 20; ++f) {
                 std::vector<Bytes> picture = Picture(f, seq);
                 for (size_t i = 0; i < picture.size(); ++i) {
-                    const bool armed = f == at && i == atIndex;
-                    if (armed)
-                        CmFailAllocationsAfter(k);
-                    try {
+                    auto input = [&] {
                         session->InputReceivedData(picture[i].data(), static_cast<int>(picture[i].size()), 66u * f);
-                    } catch (...) {
-                        thrown = true;
+                    };
+                    if (f != at || i != atIndex) {
+                        input();
+                        continue;
                     }
-                    if (armed) {
-                        complete = !CmAllocationFailed();
-                        failures += complete ? 0 : 1;
-                        CmFailAllocationsAfter(-1);
-                    }
+                    const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, input);
+                    thrown = run.bThrown;
+                    complete = !run.bFailed;
+                    failures += run.bFailed ? 1 : 0;
                 }
             }
             DestroyMvxRTPSession(session);
