@@ -197,6 +197,8 @@ public:
     int32_t StartReceive(MvxVideoType type, MvxVideoCodecType CodecType, MvxListenChannelThreadMode lctm) override;
     int32_t StopReceive() override;
     int32_t InputPacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType) override;
+    // InputPacket's work, which may throw std::bad_alloc.
+    int32_t TakePacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType);
     int32_t Reset() override;
     int32_t Flush() override;
     int32_t SetListenChannelSink(IMvxVideoListenChannelNotifySink* pSink) override;

@@ -46,6 +46,16 @@ private:
 
 int32_t CMvxVideoListenChannel::InputPacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType)
 {
+    // Without memory for it the packet is lost, as one the network lost.
+    try {
+        return TakePacket(data, len, dwRecvTime, dwPacketType);
+    } catch (const std::bad_alloc&) {
+        return MVX_E_OUTOFMEMORY;
+    }
+}
+
+int32_t CMvxVideoListenChannel::TakePacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType)
+{
     MVX_ASSERTE_RETURN(m_bInitialized, MVX_E_FAIL);
     if (dwPacketType == MVX_RTP && (!data || len <= MVX_RTP_FIXED_HEADER_SIZE))
         return MVX_E_INVALIDARG;

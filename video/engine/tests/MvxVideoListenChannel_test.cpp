@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "toolkit/tests/CmAllocationCounter.h"
 #include "video/codec/MvxModule.h"
 #include "video/engine/tests/ListenChannelTestUtil.h"
 #include "video/platform/tests/MvxTraceRecorder.h"
@@ -748,6 +749,71 @@ TEST_F(ListenChannelTest, DestructionLeavesTheEngineMap)
     channel = nullptr;
     ASSERT_FALSE(engine.hostCalls.empty());
     EXPECT_EQ("DelListenChannel 42", engine.hostCalls.back());
+}
+
+// A decoder that only counts what it is given: nothing of the test's own
+// allocates while the channel's allocations are made to fail.
+class CountingDecoder : public RecordingDecoder
+{
+public:
+    int32_t DecodeFrame(uint32_t, unsigned char*, int) override
+    {
+        ++decoded;
+        return MVX_S_OK;
+    }
+    int decoded = 0;
+};
+
+// Memory that runs out at any allocation the channel makes while it takes a
+// packet of a fresh channel's first pictures costs that picture at most: no
+// exception leaves the channel and the pictures after it are decoded.
+TEST_F(ListenChannelTest, MemoryRunningOutCostsAPictureAtMost)
+{
+    for (int at = 0; at < 6; ++at) {
+        bool complete = false;
+        int64_t failures = 0;
+        for (int64_t k = 0; k < 2000 && !complete; ++k) {
+            SCOPED_TRACE(testing::Message() << "packet " << at << ", allocation " << k);
+            CountingDecoder* counting = new CountingDecoder();
+            counting->AddRef();  // the test's own
+            counting->AddRef();  // taken over by the channel
+            if (channel)
+                channel->Release();
+            channel = new CMvxVideoListenChannel(&engine, 0, &monitor, MVX_TRANSCODING_APP, alloc);
+            channel->AddRef();
+            channel->SetClock(TestClock);
+            channel->RegisterComponent(MVX_DECODER, static_cast<IMvxDecoder*>(counting), nullptr);
+            Start();
+            bool thrown = false;
+            // Twelve pictures of two units each.
+            uint16_t seq = 500;
+            for (int f = 0; f < 12; ++f) {
+                for (int u = 0; u < 2; ++u) {
+                    const std::vector<unsigned char> nal =
+                        MakeNal(u == 0 ? (f == 0 ? 0x65 : 0x41) : 0x41, 40, static_cast<unsigned char>(f));
+                    std::vector<unsigned char> p = MakeRtp(seq, 9000u * static_cast<uint32_t>(f + 1), kSsrc, nal);
+                    auto input = [&] { channel->InputPacket(p.data(), static_cast<int>(p.size()), g_now, MVX_RTP); };
+                    if (2 * f + u != at) {
+                        input();
+                    } else {
+                        const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, input);
+                        thrown = run.bThrown;
+                        complete = !run.bFailed;
+                        failures += run.bFailed ? 1 : 0;
+                    }
+                    ++seq;
+                }
+            }
+            channel->Flush();
+            ASSERT_FALSE(thrown) << "an exception left the channel";
+            EXPECT_GE(counting->decoded, 9);
+            channel->Release();
+            channel = nullptr;
+            counting->Release();
+        }
+        EXPECT_TRUE(complete) << "packet " << at << " took more allocations than were tried";
+        EXPECT_GT(failures, 0) << "packet " << at << " allocated nothing";
+    }
 }
 
 }  // namespace
