@@ -39,3 +39,26 @@ CmFailingRun CmCallWithAllocationsFailingAfter(int64_t n, Call&& call)
     CmFailAllocationsAfter(-1);
     return run;
 }
+
+// One step of a sweep that fails each allocation of one call in turn: the
+// call at the sweep's point runs with the allocation after the next k ones
+// failing, any other call as it is.
+struct CmFailingSweep
+{
+    bool bThrown = false;    // the call at the point threw
+    bool bComplete = false;  // no allocation failed in it: the sweep is over
+    int64_t nFailures = 0;   // calls at the point in which one failed
+
+    template <class Call>
+    void Run(bool bAtPoint, int64_t k, Call&& call)
+    {
+        if (!bAtPoint) {
+            call();
+            return;
+        }
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, call);
+        bThrown = run.bThrown;
+        bComplete = !run.bFailed;
+        nFailures += run.bFailed ? 1 : 0;
+    }
+};

@@ -114,26 +114,17 @@ protected:
 TEST_F(AudioJitterBufferTest, MemoryRunningOutCostsAPacketAtMost)
 {
     for (uint16_t at : {uint16_t(0), uint16_t(1), uint16_t(2)}) {
-        bool complete = false;
-        int64_t failures = 0;
-        for (int64_t k = 0; k < 1000 && !complete; ++k) {
+        CmFailingSweep sweep;
+        for (int64_t k = 0; k < 1000 && !sweep.bComplete; ++k) {
             SCOPED_TRACE(testing::Message() << "packet " << at << ", allocation " << k);
             uint32_t now = 100000;
             CAudioJitterBuffer buffer;
             buffer.SetClock([](void* ctx) { return *static_cast<uint32_t*>(ctx); }, &now);
-            bool thrown = false;
             int played = 0;
             for (uint16_t seq = 0; seq < 40; ++seq) {
                 const std::vector<BYTE> b = Rtp(G711(seq));
-                auto input = [&] { buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true); };
-                if (seq != at) {
-                    input();
-                } else {
-                    const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, input);
-                    thrown = run.bThrown;
-                    complete = !run.bFailed;
-                    failures += run.bFailed ? 1 : 0;
-                }
+                sweep.Run(seq == at, k,
+                          [&] { buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true); });
                 now += 20;
                 FrameType type = N;
                 if (CTrvAERTPSample* sample = buffer.GetOutputPacket(type)) {
@@ -141,11 +132,11 @@ TEST_F(AudioJitterBufferTest, MemoryRunningOutCostsAPacketAtMost)
                     delete sample;
                 }
             }
-            ASSERT_FALSE(thrown) << "an exception left the buffer";
+            ASSERT_FALSE(sweep.bThrown) << "an exception left the buffer";
             EXPECT_GT(played, 20);
         }
-        EXPECT_TRUE(complete) << "packet " << at << " took more allocations than were tried";
-        EXPECT_GT(failures, 0) << "packet " << at << " allocated nothing";
+        EXPECT_TRUE(sweep.bComplete) << "packet " << at << " took more allocations than were tried";
+        EXPECT_GT(sweep.nFailures, 0) << "packet " << at << " allocated nothing";
     }
 }
 

@@ -770,9 +770,8 @@ public:
 TEST_F(ListenChannelTest, MemoryRunningOutCostsAPictureAtMost)
 {
     for (int at = 0; at < 6; ++at) {
-        bool complete = false;
-        int64_t failures = 0;
-        for (int64_t k = 0; k < 2000 && !complete; ++k) {
+        CmFailingSweep sweep;
+        for (int64_t k = 0; k < 2000 && !sweep.bComplete; ++k) {
             SCOPED_TRACE(testing::Message() << "packet " << at << ", allocation " << k);
             CountingDecoder* counting = new CountingDecoder();
             counting->AddRef();  // the test's own
@@ -784,7 +783,6 @@ TEST_F(ListenChannelTest, MemoryRunningOutCostsAPictureAtMost)
             channel->SetClock(TestClock);
             channel->RegisterComponent(MVX_DECODER, static_cast<IMvxDecoder*>(counting), nullptr);
             Start();
-            bool thrown = false;
             // Twelve pictures of two units each.
             uint16_t seq = 500;
             for (int f = 0; f < 12; ++f) {
@@ -792,27 +790,21 @@ TEST_F(ListenChannelTest, MemoryRunningOutCostsAPictureAtMost)
                     const std::vector<unsigned char> nal =
                         MakeNal(u == 0 ? (f == 0 ? 0x65 : 0x41) : 0x41, 40, static_cast<unsigned char>(f));
                     std::vector<unsigned char> p = MakeRtp(seq, 9000u * static_cast<uint32_t>(f + 1), kSsrc, nal);
-                    auto input = [&] { channel->InputPacket(p.data(), static_cast<int>(p.size()), g_now, MVX_RTP); };
-                    if (2 * f + u != at) {
-                        input();
-                    } else {
-                        const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, input);
-                        thrown = run.bThrown;
-                        complete = !run.bFailed;
-                        failures += run.bFailed ? 1 : 0;
-                    }
+                    sweep.Run(2 * f + u == at, k, [&] {
+                        channel->InputPacket(p.data(), static_cast<int>(p.size()), g_now, MVX_RTP);
+                    });
                     ++seq;
                 }
             }
             channel->Flush();
-            ASSERT_FALSE(thrown) << "an exception left the channel";
+            ASSERT_FALSE(sweep.bThrown) << "an exception left the channel";
             EXPECT_GE(counting->decoded, 9);
             channel->Release();
             channel = nullptr;
             counting->Release();
         }
-        EXPECT_TRUE(complete) << "packet " << at << " took more allocations than were tried";
-        EXPECT_GT(failures, 0) << "packet " << at << " allocated nothing";
+        EXPECT_TRUE(sweep.bComplete) << "packet " << at << " took more allocations than were tried";
+        EXPECT_GT(sweep.nFailures, 0) << "packet " << at << " allocated nothing";
     }
 }
 

@@ -112,40 +112,30 @@ TEST(MvxRtpSessionAllocations, MemoryRunningOutCostsAPacketAtMost)
     for (int atPacket = 0; atPacket < 8; ++atPacket) {
         const int at = atPacket < 5 ? 0 : atPacket < 6 ? 1 : 2;
         const size_t atIndex = atPacket < 5 ? size_t(atPacket) : atPacket < 6 ? 0 : size_t(atPacket - 6);
-        bool complete = false;
-        int64_t failures = 0;
-        for (int64_t k = 0; k < 5000 && !complete; ++k) {
+        CmFailingSweep sweep;
+        for (int64_t k = 0; k < 5000 && !sweep.bComplete; ++k) {
             SCOPED_TRACE(testing::Message() << "picture " << at << ", packet " << atIndex << ", allocation " << k);
             CountingSink sink;
             IMvxRTPSession* session = nullptr;
             CreateMvxRTPSession(&session, &sink, 0x12345678, 2);
             ASSERT_NE(nullptr, session);
             uint16_t seq = 100;
-            bool thrown = false;
             for (int f = 0; f < 20; ++f) {
                 std::vector<Bytes> picture = Picture(f, seq);
                 for (size_t i = 0; i < picture.size(); ++i) {
-                    auto input = [&] {
+                    sweep.Run(f == at && i == atIndex, k, [&] {
                         session->InputReceivedData(picture[i].data(), static_cast<int>(picture[i].size()), 66u * f);
-                    };
-                    if (f != at || i != atIndex) {
-                        input();
-                        continue;
-                    }
-                    const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, input);
-                    thrown = run.bThrown;
-                    complete = !run.bFailed;
-                    failures += run.bFailed ? 1 : 0;
+                    });
                 }
             }
             DestroyMvxRTPSession(session);
-            ASSERT_FALSE(thrown) << "an exception left the session";
+            ASSERT_FALSE(sweep.bThrown) << "an exception left the session";
             // The pictures from the next key picture on: the units of 15 to
             // 19 (the parameter sets and a slice, then one a picture).
             EXPECT_GE(sink.m_units, 6u);
         }
-        EXPECT_TRUE(complete) << "packet " << atPacket << " took more allocations than were tried";
-        EXPECT_GT(failures, 0) << "packet " << atPacket << " allocated nothing";
+        EXPECT_TRUE(sweep.bComplete) << "packet " << atPacket << " took more allocations than were tried";
+        EXPECT_GT(sweep.nFailures, 0) << "packet " << atPacket << " allocated nothing";
     }
 }
 
