@@ -10,6 +10,7 @@
 #include "audio/engine/TrvAePlaybackChannel.h"
 #include "audio/engine/TrvAudioEngineImpl.h"
 #include "audio/engine/tests/TrvAeRtpHeader.h"
+#include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {
 
@@ -222,4 +223,42 @@ TEST_F(PlaybackEngine, TimedPacketsPlayAtTheirPlaceOnThePullClock)
     for (int ms = 504; ms < 558; ms += 2)
         EXPECT_TRUE(loud(ms)) << ms << " ms";
     EXPECT_FALSE(loud(566));
+}
+
+// Memory that runs out at any allocation the engine makes while it takes one
+// of a playing channel's first packets costs that packet at most: no
+// exception leaves the engine, and the packets after it are heard.
+TEST(TrvAePlaybackChannel, MemoryRunningOutCostsAPacketAtMost)
+{
+    for (uint16_t at : {uint16_t(1), uint16_t(2), uint16_t(3)}) {
+        CmFailingSweep sweep;
+        for (int64_t k = 0; k < 2000 && !sweep.bComplete; ++k) {
+            SCOPED_TRACE(testing::Message() << "packet " << at << ", allocation " << k);
+            ITrvAudioEngine* engine = nullptr;
+            ASSERT_EQ(CreateAudioEngineInstEx(&engine, TRVAE_DEVICE_MODE_NONE), 0);
+            ASSERT_EQ(engine->Init(), 0);
+            ASSERT_EQ(engine->CreatePlaybackChannel(), 0);
+            ASSERT_EQ(engine->StartPlayback(0), 0);
+            int loud = 0;
+            for (uint16_t seq = 1; seq <= 40; ++seq) {
+                const std::vector<BYTE> p = UlawPacket(seq);
+                sweep.Run(seq == at, k,
+                          [&] { engine->ReceivedRTPPacket(0, p.data(), static_cast<unsigned int>(p.size())); });
+                unsigned char buf[960];
+                for (int i = 0; i < 2; ++i) {
+                    int got = 0;
+                    ASSERT_EQ(engine->GetPlayBackRawData(buf, 960, got), 0);
+                    bool heard = false;
+                    for (int b = 0; b + 1 < got; b += 2)
+                        heard = heard || (buf[b] | buf[b + 1]) != 0;
+                    loud += heard ? 1 : 0;
+                }
+            }
+            DeleteAudioEngineInst(engine);
+            ASSERT_FALSE(sweep.bThrown) << "an exception left the engine";
+            EXPECT_GT(loud, 20) << "the packets after it are heard";
+        }
+        EXPECT_TRUE(sweep.bComplete) << "packet " << at << " took more allocations than were tried";
+        EXPECT_GT(sweep.nFailures, 0) << "packet " << at << " allocated nothing";
+    }
 }
