@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 }
@@ -50,7 +51,7 @@ void CGormAvc::Swap(CGormAvc& other)
     std::swap(m_pPacket, other.m_pPacket);
     std::swap(m_pFrame, other.m_pFrame);
     std::swap(m_pNext, other.m_pNext);
-    m_Padded.swap(other.m_Padded);
+    std::swap(m_pUnit, other.m_pUnit);
     std::swap(m_bDraining, other.m_bDraining);
 }
 
@@ -59,6 +60,7 @@ void CGormAvc::Close()
     av_frame_free(&m_pNext);
     av_frame_free(&m_pFrame);
     av_packet_free(&m_pPacket);
+    av_buffer_unref(&m_pUnit);
     avcodec_free_context(&m_pCtx);
     m_bDraining = false;
 }
@@ -74,19 +76,30 @@ unsigned CGormAvc::Decode(const uint8_t* p, size_t n, GormWelsPicture& pic, bool
     }
     av_frame_unref(m_pFrame);
     // libavcodec reads a few bytes past the end of a packet.
-    try {
-        m_Padded.resize(n + AV_INPUT_BUFFER_PADDING_SIZE);
-    } catch (const std::bad_alloc&) {
-        return dsOutOfMemory;
+    if (n > size_t(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE)
+        return dsBitstreamError;
+    const size_t padded = n + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (!m_pUnit || m_pUnit->size < padded || !av_buffer_is_writable(m_pUnit)) {
+        // With room to spare, so that the units of a stream growing
+        // little by little do not each take a new buffer.
+        const size_t room = m_pUnit && m_pUnit->size < padded ? padded + padded / 2 : padded;
+        av_buffer_unref(&m_pUnit);
+        m_pUnit = av_buffer_alloc(room);
+        if (!m_pUnit && room > padded)
+            m_pUnit = av_buffer_alloc(padded);
+        if (!m_pUnit)
+            return dsOutOfMemory;
     }
-    std::memcpy(m_Padded.data(), p, n);
-    std::memset(m_Padded.data() + n, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    std::memcpy(m_pUnit->data, p, n);
+    std::memset(m_pUnit->data + n, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     av_packet_unref(m_pPacket);
-    m_pPacket->data = m_Padded.data();
+    m_pPacket->buf = av_buffer_ref(m_pUnit);
+    if (!m_pPacket->buf)
+        return dsOutOfMemory;
+    m_pPacket->data = m_pUnit->data;
     m_pPacket->size = static_cast<int>(n);
     const int sent = avcodec_send_packet(m_pCtx, m_pPacket);
-    m_pPacket->data = nullptr;
-    m_pPacket->size = 0;
+    av_packet_unref(m_pPacket);
     unsigned s = sent < 0 ? dsBitstreamError : 0;
     s |= Receive(pic, bGot);
     if (!bGot) {

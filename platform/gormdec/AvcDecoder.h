@@ -8,11 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/gormdec/WelsBridge.h"
 #include "video/codec/MvxSvcDecoderApi.h"
 
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -56,6 +56,9 @@ private:
     AVPacket* m_pPacket = nullptr;
     AVFrame* m_pFrame = nullptr; // the picture handed out last
     AVFrame* m_pNext = nullptr;
-    std::vector<uint8_t> m_Padded;
+    // The unit's bytes with libavcodec's padding, reference counted so that
+    // the decoder takes a reference instead of a copy; kept from unit to
+    // unit while nobody else holds it.
+    AVBufferRef* m_pUnit = nullptr;
     bool m_bDraining = false;
 };
