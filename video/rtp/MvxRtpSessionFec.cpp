@@ -469,13 +469,14 @@ void CMMRTPSessionBase::recoverPacketWithXORFEC(CRTPFECPacket* fecPacket, bool& 
         keep = true;
         return;
     }
-    CMvxRtpPacket* rebuilt = recoverPacket(missing, fecPacket);
+    // Owned from here: the trace and the list's node can run out of memory.
+    std::unique_ptr<CMvxRtpPacket> rebuilt(recoverPacket(missing, fecPacket));
     if (!rebuilt)
         return;
     MVX_RTP_INFO_TRACE("CMMRTPSessionBase::recoverPacketWithXORFEC recoveredSeq = "
                        << rebuilt->get_sequence_number() << ", recoveredTS = " << rebuilt->get_timestamp()
                        << ", sourceID = " << m_dwSourceID);
-    m_mapRecoverPacket[missing].reset(rebuilt);
+    m_mapRecoverPacket[missing] = std::move(rebuilt);
     markFECOverMediaSeq(missing);
 }
 

@@ -5,11 +5,14 @@
 // packet the session keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "toolkit/tests/CmAllocationCounter.h"
 #include "video/rtp/MvxRtpSession.h"
+#include "video/rtp/RtpFecPacket.h"
+#include "video/rtp/tests/MvxRtpTestTools.h"
 
 namespace {
 
@@ -136,6 +139,128 @@ TEST(MvxRtpSessionAllocations, MemoryRunningOutCostsAPacketAtMost)
         }
         EXPECT_TRUE(sweep.bComplete) << "packet " << atPacket << " took more allocations than were tried";
         EXPECT_GT(sweep.nFailures, 0) << "packet " << atPacket << " allocated nothing";
+    }
+}
+
+// Parity groups of single-unit packets as a sending session builds them: the
+// media of each group, then its parity.
+struct ParityGroup
+{
+    std::vector<Bytes> media;
+    std::vector<uint16_t> seqs;
+    std::vector<Bytes> parity;
+};
+
+// Media packet i of a group: a non-key slice, a whole unit.
+Bytes Nal(int i)
+{
+    Bytes nal(200 + 150 * i, static_cast<unsigned char>(0x10 + i));
+    nal[0] = 0x41;
+    return nal;
+}
+
+// The unit the session hands over for it, after a start code.
+Bytes Unit(int i)
+{
+    Bytes unit = {0, 0, 0, 1};
+    const Bytes nal = Nal(i);
+    unit.insert(unit.end(), nal.begin(), nal.end());
+    return unit;
+}
+
+ParityGroup MakeParityGroup(CMMRTPSession4SVC& sender, uint32_t fecType, int k, int m, uint32_t ts)
+{
+    mvxrtptest::PacketArray<CMvxRtpPacket> media(k, 1600);
+    for (int i = 0; i < k; ++i) {
+        Bytes nal = Nal(i);
+        EXPECT_EQ(0, sender.CreateSinglePacket(ts, static_cast<int>(nal.size()), nal.data(), &media[i]));
+    }
+    ParityGroup group;
+    for (int i = 0; i < k; ++i) {
+        group.media.push_back(mvxrtptest::PacketBytes(media[i]));
+        group.seqs.push_back(media[i].get_sequence_number());
+    }
+    if (fecType == RTP_FEC_XOR) {
+        mvxrtptest::PacketArray<CRTPFECPacket> parity(1, 1600);
+        EXPECT_EQ(0, sender.CreateXorFecPackets(media.data(), k, 0xFFFFFFFFu, parity.data()));
+        group.parity.push_back(mvxrtptest::PacketBytes(parity[0]));
+    } else {
+        mvxrtptest::PacketArray<CMvxRtpPacket> parity(m, 1600);
+        EXPECT_EQ(0, sender.CreateRsFecPackets(media.data(), k, parity.data(), m));
+        for (int j = 0; j < m; ++j)
+            group.parity.push_back(mvxrtptest::PacketBytes(parity[j]));
+    }
+    return group;
+}
+
+// Memory that runs out at any allocation while a session takes a packet of
+// a protected group, parity included, or rebuilds a lost one from it: no
+// exception leaves the session, nothing leaks or is used after its release
+// (the sanitizers' run), and the groups after it are rebuilt as before.
+TEST(MvxRtpSessionAllocations, MemoryRunningOutAroundParityCostsAPacketAtMost)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t fecType;
+        int k, m;
+        std::vector<int> lost;  // media numbers lost in every group
+    } const kCases[] = {
+        {"Reed-Solomon, two media lost", RTP_FEC_RS, 4, 2, {1, 2}},
+        {"Reed-Solomon, nothing lost", RTP_FEC_RS, 3, 1, {}},
+        {"XOR, one media lost", RTP_FEC_XOR, 4, 1, {0}},
+    };
+    const int kGroups = 4;
+    for (const Case& c : kCases) {
+        CMMRTPSession4SVC sender(nullptr, 0x11223344);
+        ASSERT_EQ(0, sender.SetFecType(c.fecType));
+        std::vector<ParityGroup> groups;
+        for (int g = 0; g < kGroups; ++g)
+            groups.push_back(MakeParityGroup(sender, c.fecType, c.k, c.m, 9000u * static_cast<uint32_t>(g + 1)));
+        // What the receiver gets of a group: the media it did not lose,
+        // then the parity.
+        auto received = [&c](const ParityGroup& group) {
+            std::vector<const Bytes*> out;
+            for (int i = 0; i < c.k; ++i)
+                if (std::find(c.lost.begin(), c.lost.end(), i) == c.lost.end())
+                    out.push_back(&group.media[static_cast<size_t>(i)]);
+            for (const Bytes& p : group.parity)
+                out.push_back(&p);
+            return out;
+        };
+        const size_t perGroup = received(groups[0]).size();
+        for (size_t atPacket = 0; atPacket < perGroup; ++atPacket) {
+            CmFailingSweep sweep;
+            for (int64_t k = 0; k < 5000 && !sweep.bComplete; ++k) {
+                SCOPED_TRACE(testing::Message() << c.name << ", packet " << atPacket << ", allocation " << k);
+                mvxrtptest::CollectingSink sink;
+                CMMRTPSession4SVC receiver(&sink, 0x11223344);
+                ASSERT_EQ(0, receiver.SetFecType(c.fecType));
+                for (int g = 0; g < kGroups; ++g) {
+                    const std::vector<const Bytes*> datagrams = received(groups[static_cast<size_t>(g)]);
+                    for (size_t i = 0; i < datagrams.size(); ++i) {
+                        Bytes d = *datagrams[i];
+                        sweep.Run(g == 0 && i == atPacket, k, [&] {
+                            receiver.InputReceivedData(d.data(), static_cast<int>(d.size()), 1000u + 66u * g);
+                        });
+                    }
+                }
+                ASSERT_FALSE(sweep.bThrown) << "an exception left the session";
+                // Every media packet of the later groups, received or
+                // rebuilt, is delivered whole.
+                for (int g = 1; g < kGroups; ++g)
+                    for (int i = 0; i < c.k; ++i) {
+                        const uint16_t s = groups[static_cast<size_t>(g)].seqs[static_cast<size_t>(i)];
+                        size_t found = 0;
+                        for (const auto& unit : sink.m_units)
+                            if (unit.seq == s && unit.payload == Unit(i))
+                                ++found;
+                        EXPECT_EQ(1u, found) << "group " << g << ", media " << i;
+                    }
+            }
+            EXPECT_TRUE(sweep.bComplete) << c.name << ": packet " << atPacket << " took more allocations than were tried";
+            EXPECT_GT(sweep.nFailures, 0) << c.name << ": packet " << atPacket << " allocated nothing";
+        }
     }
 }
 

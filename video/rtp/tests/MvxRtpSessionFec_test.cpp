@@ -20,40 +20,13 @@
 
 using mvxrtptest::Bytes;
 using mvxrtptest::CollectingSink;
+using mvxrtptest::PacketArray;
 using mvxrtptest::PacketBytes;
 
 namespace {
 
 const uint32_t kSsrc = 0x11223344;
 const int kBufferSize = 1600;
-
-// Consecutive packet objects, as the session's builders take them.
-template <class T>
-class PacketArray
-{
-public:
-    PacketArray(int count, int size) : m_count(count), m_packets(static_cast<T*>(::operator new(sizeof(T) * count)))
-    {
-        for (int i = 0; i < count; ++i)
-            new (m_packets + i) T(size);
-    }
-    ~PacketArray()
-    {
-        for (int i = 0; i < m_count; ++i)
-            m_packets[i].~T();
-        ::operator delete(m_packets);
-    }
-    PacketArray(const PacketArray&) = delete;
-    PacketArray& operator=(const PacketArray&) = delete;
-
-    T* data() { return m_packets; }
-    T& operator[](int i) { return m_packets[i]; }
-    int size() const { return m_count; }
-
-private:
-    int m_count;
-    T* m_packets;
-};
 
 // The session with its lists in reach of the tests.
 class FecSession : public CMMRTPSession4SVC

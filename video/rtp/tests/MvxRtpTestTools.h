@@ -1,6 +1,7 @@
 // Helpers of the RTP library's tests: a private temporary folder, running an
 // outside tool, files, a pcap writer with Ethernet/IPv4/UDP framing, Annex B
-// splitting and a sink that keeps what the session delivers.
+// splitting, runs of packet objects and a sink that keeps what the session
+// delivers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,34 @@ inline Bytes JoinAnnexB(const std::vector<Bytes>& units)
 }
 
 // What one delivery carried.
+// Consecutive packet objects, as the session's builders take them.
+template <class T>
+class PacketArray
+{
+public:
+    PacketArray(int count, int size) : m_count(count), m_packets(static_cast<T*>(::operator new(sizeof(T) * count)))
+    {
+        for (int i = 0; i < count; ++i)
+            new (m_packets + i) T(size);
+    }
+    ~PacketArray()
+    {
+        for (int i = 0; i < m_count; ++i)
+            m_packets[i].~T();
+        ::operator delete(m_packets);
+    }
+    PacketArray(const PacketArray&) = delete;
+    PacketArray& operator=(const PacketArray&) = delete;
+
+    T* data() { return m_packets; }
+    T& operator[](int i) { return m_packets[i]; }
+    int size() const { return m_count; }
+
+private:
+    int m_count;
+    T* m_packets;
+};
+
 struct Delivered
 {
     Bytes payload;
