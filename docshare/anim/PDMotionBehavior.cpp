@@ -16,6 +16,16 @@ namespace {
 
 enum : uint8_t { kSegmentLine = 0, kSegmentBezier = 1, kSegmentLineTo = 2 };
 
+// How far from the slide a motion can take a shape: a document's move by
+// or to values can ask for positions near the integers' ends, which the
+// targets' own offsets would then carry past them.
+const int32_t kFarthest = 1 << 24;
+
+int32_t Within(int32_t v)
+{
+    return std::max(-kFarthest, std::min(v, kFarthest));
+}
+
 double Distance(const PDPoint16& a, const PDPoint16& b)
 {
     const GemIntPoint ga = {a.x, a.y}, gb = {b.x, b.y};
@@ -139,7 +149,7 @@ void CPDMotionEffect::Forward(float fPercent, const tagPDRect* pBackgroundRect, 
         pt = {PDRoundHalfAway(org.x + fWidth * (m.FromX + (double(m.ToX) - m.FromX) * fPercent) / 10000.0),
               PDRoundHalfAway(org.y + fHeight * (m.FromY + (double(m.ToY) - m.FromY) * fPercent) / 10000.0)};
     }
-    pTarget->ResetPosition(pt.x, pt.y, pAnimObject);
+    pTarget->ResetPosition(Within(pt.x), Within(pt.y), pAnimObject);
 }
 
 void CPDMotionEffect::Backup(PDAnimObject* pAnimObject)

@@ -210,7 +210,8 @@ uint8_t CPDFilterEffect::CheckerBoard(uint16_t nMaskWidth, uint16_t nMaskHeight,
             else
                 run(aShifted, 0, k > h ? k - h : h - k);
         }
-        for (int64_t r = 0; r < R; ++r)
+        // A mask of no width has no rows to lay (and its rows no bytes).
+        for (int64_t r = 0; r < R && nLineBytes; ++r)
             for (int64_t y = r * E; y < r * E + E && y < H; ++y)
                 std::memcpy(pMaskBits + size_t(y) * nLineBytes, (r % 2 ? aShifted : aAligned).data(), nLineBytes);
         return 1;

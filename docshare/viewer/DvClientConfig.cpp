@@ -77,28 +77,37 @@ void CopyOut(const std::string& s, char* buffer, long size)
 }
 
 
-// Rebuilds the text with the entry set. The lines are split on line feeds
-// and classified as the reader classifies them.
-std::string SetEntry(const std::string& text, const char* section, const char* key, const std::string& value,
-                     bool& found)
+// The text as the reader takes it: pieces of at most PD_INI_LINE_MAX bytes,
+// each ending after a line feed or where the reader's line is full.
+std::vector<std::string> ReaderPieces(const std::string& text)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> pieces;
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) {
-            lines.push_back(text.substr(pos));
-            break;
-        }
-        lines.push_back(text.substr(pos, nl - pos));
-        pos = nl + 1;
+        const size_t nl = text.find('\n', pos);
+        const size_t end = std::min(nl == std::string::npos ? text.size() : nl + 1, pos + size_t(PD_INI_LINE_MAX));
+        pieces.push_back(text.substr(pos, end - pos));
+        pos = end;
     }
+    return pieces;
+}
+
+// Rebuilds the text with the entry set. The text is walked in the reader's
+// pieces, each seen up to its first NUL byte as the reader sees it, so that
+// what is written is what the reader finds.
+std::string SetEntry(std::string text, const char* section, const char* key, const std::string& value,
+                     bool& found)
+{
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    std::vector<std::string> pieces = ReaderPieces(text);
     found = false;
     bool inSection = false;
-    size_t sectionEnd = 0; // index after the section's last non-blank line
+    size_t sectionEnd = 0; // index after the section's last non-blank piece
     bool sectionSeen = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        IniLine l = ClassifyLine(lines[i]);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string seen = pieces[i].c_str();
+        IniLine l = ClassifyLine(seen);
         if (l.kind == IniLine::Header) {
             if (inSection)
                 break;
@@ -110,24 +119,26 @@ std::string SetEntry(const std::string& text, const char* section, const char* k
         }
         if (!inSection)
             continue;
-        if (!Trimmed(lines[i]).empty())
+        if (!Trimmed(seen).empty())
             sectionEnd = i + 1;
         if (l.kind == IniLine::Entry && SameName(l.name, key)) {
-            const std::string& s = lines[i];
-            bool cr = !s.empty() && s.back() == '\r';
-            lines[i] = s.substr(0, s.find('=') + 1) + value + (cr ? "\r" : "");
+            const std::string& s = pieces[i];
+            const size_t body = s.size() - (s.back() == '\n' ? 1 : 0);
+            const bool cr = body > 0 && s[body - 1] == '\r';
+            // The rest of a line read in pieces stays a line of its own.
+            pieces[i] = s.substr(0, s.find('=') + 1) + value + (cr ? "\r" : "") + "\n";
             found = true;
             break;
         }
     }
-    std::string entry = std::string(key) + "=" + value;
+    std::string entry = std::string(key) + "=" + value + "\n";
     if (!found && sectionSeen)
-        lines.insert(lines.begin() + long(sectionEnd), entry);
+        pieces.insert(pieces.begin() + long(sectionEnd), entry);
     std::string out;
-    for (const std::string& l : lines)
-        out += l + "\n";
+    for (const std::string& p : pieces)
+        out += p;
     if (!found && !sectionSeen)
-        out += "[" + std::string(section) + "]\n" + entry + "\n";
+        out += "[" + std::string(section) + "]\n" + entry;
     return out;
 }
 

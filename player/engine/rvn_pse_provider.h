@@ -60,8 +60,9 @@ constexpr uint32_t RVN_PROVIDER_STATUS_PROBLEM = 3090;
 // is left.
 constexpr uint32_t RVN_PROVIDER_OPT_PROBLEM = 5;
 
-// The provider's notice callback for its HTTP proxy layer.
-typedef void (*RVNHttpProxyNotifyFn)(uint32_t dwFlag, const char* szMsg);
+// The provider's notice callback for its HTTP proxy layer, of the type the
+// provider calls it with: a flag and the notice's text.
+typedef void (*RVNHttpProxyNotifyFn)(int nFlag, const void* pData);
 
 // Entry points of "libfeeder.so".
 typedef uint32_t (*CreateRVNProviderFn)(IRVNProviderSink* pSink, IRVNProvider** ppProvider);

@@ -82,10 +82,10 @@ void CRVNPSESCCCtrl::OnRVNDownloadNotify(uint32_t dwDownloadId)
 
 void CRVNPSESCCCtrl::OnRVNSave(uint32_t) {}
 
-void RVNPseOnHttpProxyNotifaction(uint32_t dwFlag, const char* szMsg)
+void RVNPseOnHttpProxyNotifaction(int nFlag, const void* pData)
 {
     if (CRVNPSECtrl* pCtrl = RVNPseGetCtrl())
-        pCtrl->OnHttpProxyNotifaction(dwFlag, szMsg);
+        pCtrl->OnHttpProxyNotifaction(uint32_t(nFlag), static_cast<const char*>(pData));
 }
 
 int CRVNPSESCCMgr::Initialize(IPSEDataParser* pParser)

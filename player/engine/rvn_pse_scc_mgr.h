@@ -48,7 +48,7 @@ private:
 };
 
 // The free function the provider calls with its HTTP proxy notices.
-void RVNPseOnHttpProxyNotifaction(uint32_t dwFlag, const char* szMsg);
+void RVNPseOnHttpProxyNotifaction(int nFlag, const void* pData);
 
 class CRVNPSESCCMgr {
 public:

@@ -201,6 +201,38 @@ TEST_F(ConfigFiles, IniWriterKeepsTheRestAndRewritesWhole)
     EXPECT_EQ(0, PDGetPrivateProfileInt("Conf", "Absent", 0, path.c_str()));
 }
 
+// The writer sees the file as the reader does: in pieces of the reader's
+// line, each up to its first NUL byte. A value it writes reads back, and
+// every other entry reads as before.
+TEST_F(ConfigFiles, IniWriterSeesTheLinesTheReaderSees)
+{
+    const std::string pad(PD_INI_LINE_MAX - 5, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+    } const kCases[] = {
+        // "[S" then NULs and "]": no header for the reader.
+        {"header cut by a NUL", std::string("[S\0\0]\nKey=old\n[T]\nA=1\n", 23)},
+        // A header the reader meets in the second piece of a long line.
+        {"header in a long line's second piece", "[R]\nPad=" + pad + "[S]\nA=1\n"},
+        // The entry itself in a second piece; the piece before stays.
+        {"entry in a long line's second piece", "[S]\nPad=" + pad + "Key=old\nA=1\n"},
+        {"no line feed at the end", "[S]\nA=1"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("pieces.cfg", c.text);
+        char before[16];
+        PDGetPrivateProfileString("S", "A", "-", before, sizeof before, path.c_str());
+        ASSERT_EQ(1, PDSetPrivateProfileString("S", "Key", "", "written", 0, path.c_str()));
+        char buf[16];
+        PDGetPrivateProfileString("S", "Key", "", buf, sizeof buf, path.c_str());
+        EXPECT_STREQ("written", buf);
+        PDGetPrivateProfileString("S", "A", "-", buf, sizeof buf, path.c_str());
+        EXPECT_STREQ(before, buf);
+    }
+}
+
 TEST_F(ConfigFiles, ClientFileInHome)
 {
     char path[512];

@@ -143,7 +143,7 @@ void Play(const std::string& action)
         g_sink->OnPlayRVNData(uint32_t(bytes.size()), reinterpret_cast<uint8_t*>(&bytes[0]));
     } else if (verb == "proxy" && g_proxy) {
         const size_t sp2 = arg.find(' ');
-        g_proxy(n, sp2 == std::string::npos ? "" : arg.c_str() + sp2 + 1);
+        g_proxy(int(n), sp2 == std::string::npos ? "" : arg.c_str() + sp2 + 1);
     }
 }
 

@@ -1,9 +1,11 @@
 // Fuzz target of the pause blob reader: a blob that reads must write back
-// the same bytes it read, and the conversions must not fault.
+// the same bytes it read (its checked flag as 0 or 1), and the conversions
+// must not fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/trvbase/TRVStream.h"
 #include "player/framework/rvn_pause_mgr.h"
@@ -20,7 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TRVDataStream back(out);
     m.SerializeTo(back);
     TRVStreamBuffer* b = out.GetOutputStreamBuffer();
-    if (b->GetBufferSize() != used || std::memcmp(b->GetBufferStart(), data, used) != 0)
+    // The checked flag (bytes 16 to 19, little-endian) is written back as
+    // 0 or 1 whatever other value it read as.
+    std::vector<uint8_t> want(data, data + used);
+    const bool checked = want[16] | want[17] | want[18] | want[19];
+    want[16] = checked ? 1 : 0;
+    want[17] = want[18] = want[19] = 0;
+    if (b->GetBufferSize() != used || std::memcmp(b->GetBufferStart(), want.data(), used) != 0)
         abort();
     for (uint32_t t : {0u, 1000u, 0x7FFFFFFFu}) {
         m.ReCalcPlayTimePlusPause(t, 1);
