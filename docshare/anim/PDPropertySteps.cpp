@@ -7,6 +7,7 @@
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/common/pdcommon/PDMem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -672,9 +673,13 @@ bool ApplyNumber(IPDAnimTarget& t, uint16_t nProperty, double v, PDAnimObject* p
     case PD_PROP_FILL_OPACITY:
         t.ResetTransparency(uint8_t(PDTruncated((1.0 - v) * 100)), 1, pAnimObject);
         return true;
-    case PD_PROP_FONT_SIZE:
-        t.ResetFontSize(float(v), float(v), pAnimObject);
+    case PD_PROP_FONT_SIZE: {
+        // The targets scale 16-bit sizes by the factor into 32-bit ones: a
+        // factor of no number keeps the size, one past 2^15 is held there.
+        const double f = std::isnan(v) ? 1.0 : std::max(-32768.0, std::min(v, 32768.0));
+        t.ResetFontSize(float(f), float(f), pAnimObject);
         return true;
+    }
     case PD_PROP_OPACITY:
         t.ResetOpacity(float(v), pAnimObject);
         return true;

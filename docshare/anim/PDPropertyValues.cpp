@@ -33,11 +33,8 @@ float BaseUnit(uint16_t nProperty, const tagPDRect* pSlideRect)
 
 uint8_t Channel(double f)
 {
-    // Values no integer can hold (not a number, or past 2^63 either way)
-    // give 0 rather than an undefined conversion.
-    if (!(f > -9.2e18 && f < 9.2e18))
-        return 0;
-    return uint8_t(int64_t(std::trunc(f)) & 0xFF);
+    // Values no integer can hold (not a number, past 2^63) give 0.
+    return uint8_t(PDTruncated(f) & 0xFF);
 }
 
 PDColor Scaled(const PDColor& c, double f)
