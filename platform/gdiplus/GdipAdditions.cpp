@@ -466,10 +466,10 @@ GDIP_EXPORT void render_text(Display* dpy, Drawable win, GC gc, PangoLayout* lay
 
 GDIP_EXPORT GpStatus GdipDrawImagePointsRectI(GpGraphics* graphics, GpImage* image, const GpPoint* points, int count,
                                               int srcx, int srcy, int srcwidth, int srcheight, int unit,
-                                              void* attributes, void* callback, void* data)
+                                              GpImageAttributes* attributes, void* callback, void* data)
 {
-    typedef GpStatus (*PFN)(GpGraphics*, GpImage*, const GpPoint*, int, int, int, int, int, int, void*, void*,
-                            void*);
+    typedef GpStatus (*PFN)(GpGraphics*, GpImage*, const GpPoint*, int, int, int, int, int, int,
+                            GpImageAttributes*, void*, void*);
     auto next = Distribution<PFN>("GdipDrawImagePointsRectI");
     if (!next)
         return kGenericError;

@@ -13,6 +13,7 @@ struct GpImage;
 struct GpGraphics;
 struct GpMatrix;
 struct GpBrush;
+struct GpImageAttributes;
 struct GpPoint {
     int X;
     int Y;
