@@ -110,7 +110,7 @@ uint8_t CPDFilterEffect::Blinds(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8
     const int32_t W = nMaskWidth, H = nMaskHeight;
     if (nSubType == kBlindsHorizontal) {
         const int32_t S = int32_t(std::trunc(H / 6.0));
-        const int32_t n = std::min<int32_t>(PDRoundHalfAway(H / 6.0 * fPercent), S);
+        const int32_t n = std::max(0, std::min<int32_t>(PDRoundHalfAway(H / 6.0 * fPercent), S));
         for (int32_t j = 0; j < 6; ++j) {
             const int32_t nFirst = bExit ? j * S + S - n : j * S;
             for (int32_t y = nFirst; y < nFirst + n; ++y)

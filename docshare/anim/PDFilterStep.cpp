@@ -5,6 +5,7 @@
 #include "docshare/anim/PDBehaviorStep.h"
 #include "docshare/anim/PDTimeLine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,8 +14,11 @@ constexpr uint16_t kFade = 8;
 
 } // namespace
 
-uint8_t CPDFilterEffect::DrawMask(uint16_t W, uint16_t H, uint8_t* pBits, uint32_t L, float f)
+uint8_t CPDFilterEffect::DrawMask(uint16_t W, uint16_t H, uint8_t* pBits, uint32_t L, float fPercent)
 {
+    // A mask is whole at 1 and empty at 0: progress past either end (or
+    // none) draws as that end, where the shapes' sums stay in range.
+    const float f = fPercent >= 0.0f ? std::min(fPercent, 1.0f) : 0.0f;
     switch (m_struRecord.Type) {
     case 1:
         return Barn(W, H, pBits, L, f);
