@@ -56,6 +56,14 @@ tagPDTiming PDAnimTiming();
 // has paragraphs of m_aWords words and m_aChars characters; word w of the
 // whole text spans characters 100 + w to 200 + w of its paragraph, word w
 // of paragraph p characters 10p + w to 10p + w + 1.
+// v moved by to - from, held within the integers: behaviours read from
+// hostile bytes may ask for the integers' ends.
+inline int32_t Moved(int32_t v, int32_t to, int32_t from)
+{
+    const int64_t r = int64_t(v) + to - from;
+    return int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(r, INT32_MAX)));
+}
+
 class PDAnimTestGroup : public CPDIDObject, public IPDAnimTarget {
 public:
     PDAnimTestGroup() { SetObjectType(80); }
@@ -102,8 +110,8 @@ public:
     // The drawing rectangle moves with the group.
     void ResetPosition(int32_t x, int32_t y, PDAnimObject*) override
     {
-        m_rcDrawing = {m_rcDrawing.left + x - m_ptPos.x, m_rcDrawing.top + y - m_ptPos.y,
-                       m_rcDrawing.right + x - m_ptPos.x, m_rcDrawing.bottom + y - m_ptPos.y};
+        m_rcDrawing = {Moved(m_rcDrawing.left, x, m_ptPos.x), Moved(m_rcDrawing.top, y, m_ptPos.y),
+                       Moved(m_rcDrawing.right, x, m_ptPos.x), Moved(m_rcDrawing.bottom, y, m_ptPos.y)};
         m_ptPos = {x, y};
         m_aMoves.push_back(m_ptPos);
     }
@@ -112,8 +120,8 @@ public:
     // The drawing rectangle grows to the right and down.
     void ResetSize(int32_t cx, int32_t cy, PDAnimObject*) override
     {
-        m_rcDrawing.right += cx - m_szCur.width;
-        m_rcDrawing.bottom += cy - m_szCur.height;
+        m_rcDrawing.right = Moved(m_rcDrawing.right, cx, m_szCur.width);
+        m_rcDrawing.bottom = Moved(m_rcDrawing.bottom, cy, m_szCur.height);
         m_szCur = {cx, cy};
     }
     float GetOpacity(PDAnimObject*) override { return m_fOpacity; }
