@@ -5,8 +5,16 @@
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDAnimTarget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+// Progress held within 0 to 1 (none reads as 0), for the steps whose shapes
+// end at either end: a mask is whole at 1, a path stops at its last point.
+inline float PDProgressWithin(float fPercent)
+{
+    return fPercent >= 0.0f ? std::min(fPercent, 1.0f) : 0.0f;
+}
 
 // Runs the change on the descriptor's target and gives the timeline the
 // union of the target's drawing rectangles (with skew) before and after it;

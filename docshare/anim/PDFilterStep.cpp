@@ -5,7 +5,6 @@
 #include "docshare/anim/PDBehaviorStep.h"
 #include "docshare/anim/PDTimeLine.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -16,9 +15,9 @@ constexpr uint16_t kFade = 8;
 
 uint8_t CPDFilterEffect::DrawMask(uint16_t W, uint16_t H, uint8_t* pBits, uint32_t L, float fPercent)
 {
-    // A mask is whole at 1 and empty at 0: progress past either end (or
-    // none) draws as that end, where the shapes' sums stay in range.
-    const float f = fPercent >= 0.0f ? std::min(fPercent, 1.0f) : 0.0f;
+    // Progress past either end draws as that end, where the shapes' sums
+    // stay in range.
+    const float f = PDProgressWithin(fPercent);
     switch (m_struRecord.Type) {
     case 1:
         return Barn(W, H, pBits, L, f);

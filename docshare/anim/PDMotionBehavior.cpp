@@ -140,9 +140,7 @@ void CPDMotionEffect::Forward(float fPercent, const tagPDRect* pBackgroundRect, 
     if (m.Path.PointNum != 0) {
         if (m_aPolyline.empty())
             FitPathToPolyline();
-        // A path ends at its ends: progress outside 0 to 1 (or none) does
-        // not run on past them.
-        pt = PointOnPolyline(fPercent >= 0.0f ? std::min(fPercent, 1.0f) : 0.0f);
+        pt = PointOnPolyline(PDProgressWithin(fPercent));
     } else if (m.FromX == 0 && m.FromY == 0 && m.ToX == 0 && m.ToY == 0) {
         pt = {PDRoundHalfAway(m_struPrePosition.x + fWidth * fPercent * m.ByX / 10000.0),
               PDRoundHalfAway(m_struPrePosition.y + fHeight * fPercent * m.ByY / 10000.0)};

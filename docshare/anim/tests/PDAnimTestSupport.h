@@ -52,10 +52,6 @@ std::vector<uint8_t> PDAnimBytes(CPDMemArchive& ar);
 // A timing of 1000 ms on click, one pass at normal speed.
 tagPDTiming PDAnimTiming();
 
-// A shape group of the page that records the engine's requests. Its text
-// has paragraphs of m_aWords words and m_aChars characters; word w of the
-// whole text spans characters 100 + w to 200 + w of its paragraph, word w
-// of paragraph p characters 10p + w to 10p + w + 1.
 // v moved by to - from, held within the integers: behaviours read from
 // hostile bytes may ask for the integers' ends.
 inline int32_t Moved(int32_t v, int32_t to, int32_t from)
@@ -64,6 +60,10 @@ inline int32_t Moved(int32_t v, int32_t to, int32_t from)
     return int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(r, INT32_MAX)));
 }
 
+// A shape group of the page that records the engine's requests. Its text
+// has paragraphs of m_aWords words and m_aChars characters; word w of the
+// whole text spans characters 100 + w to 200 + w of its paragraph, word w
+// of paragraph p characters 10p + w to 10p + w + 1.
 class PDAnimTestGroup : public CPDIDObject, public IPDAnimTarget {
 public:
     PDAnimTestGroup() { SetObjectType(80); }
