@@ -212,15 +212,24 @@ TEST(T120TraceFile, SharedFileWrapsAtItsLimit)
 {
     const std::string path = rltest::Home() + "/shared.log";
     void* h = rvntool::T120_Open_Trace_Dev(path.c_str(), 400, true);
-    // About 65 bytes a line: the seventh finds the offset beyond 400.
-    for (int i = 0; i < 8; ++i)
+    auto line = [](int i) { return "Info:shared line " + std::to_string(i) + "\n"; };
+    // A line is about 65 bytes, its length with the thread's id: the line
+    // that finds the offset at or beyond 400 starts again behind the header.
+    int wrapped = -1;
+    for (int i = 0; i < 20 && wrapped < 0; ++i) {
         rvntool::T120_Write_Trace_Dev(h, "Log", "Info", ("shared line " + std::to_string(i)).c_str());
+        const std::string body = Body(ReadText(path));
+        if (i > 0 && body.find(line(i)) != std::string::npos && body.find(line(i)) < body.find('\n'))
+            wrapped = i;
+    }
+    ASSERT_GE(wrapped, 4) << "the body wraps once past 400 bytes, not before";
+    rvntool::T120_Write_Trace_Dev(h, "Log", "Info", ("shared line " + std::to_string(wrapped + 1)).c_str());
     const std::string text = ReadText(path);
     ExpectHeaderAtMarker(text, false);
     // The lines after the limit start again behind the header.
     EXPECT_EQ(0u, Body(text).find("[")) << Body(text);
-    EXPECT_NE(std::string::npos, Body(text).find("Info:shared line 6\n"));
-    EXPECT_NE(std::string::npos, Body(text).find("Info:shared line 7\n"));
+    EXPECT_NE(std::string::npos, Body(text).find(line(wrapped)));
+    EXPECT_NE(std::string::npos, Body(text).find(line(wrapped + 1)));
     EXPECT_EQ(std::string::npos, Body(text).find("shared line 0"));
     rvntool::T120_Close_Trace_Dev(h);
 }
