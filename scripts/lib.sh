@@ -21,8 +21,10 @@ rvn_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${want[@]}"
 }
 
+# Compile jobs: one per core; RVN_JOBS overrides (several builds sharing a
+# machine).
 rvn_jobs() {
-    nproc 2>/dev/null || echo 2
+    echo "${RVN_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
 
 # CTest entries run side by side: twice the cores, since many entries spend
