@@ -390,6 +390,12 @@ void CXViewSession::OnShowFullScreen(int status)
         m_pSessionWin->OnShowFullScreen(status);
 }
 
+void CXViewSession::SetCoSessionType(int nType)
+{
+    if (m_pSessionWin && nType == XmApplicationSharingCoBrowserSession)
+        m_pSessionWin->UpdateAppQuitMenu();
+}
+
 void CXViewSession::OnRestoreView()
 {
     if (m_pSessionWin)

@@ -196,6 +196,10 @@ public:
     void OnAnnotationReply();
     CAsAnnotationMgr* GetAnnotationMgr() { return m_pAnnoMgr.get(); }
     void SetSupportAnnotation(int b) override { m_bSupportAnnotation = b; }
+    void SetViewPresentAnnotation(int b) override { m_bPresentAnnotation = b; }
+    int GetViewPresentAnnotation() override { return m_bPresentAnnotation; }
+    // A co-browsing session's quit item says so.
+    void SetCoSessionType(int nType) override;
     int GetSupportAnnotation() override { return m_bSupportAnnotation; }
 
     // The users, applications and programs of the window's menus.
@@ -277,6 +281,7 @@ protected:
     // Annotation.
     int m_bAnnoMode = 0;
     int m_bSupportAnnotation = 1;
+    int m_bPresentAnnotation = 0;
     Window m_annowin = 0;
     std::unique_ptr<CAsAnnotationMgr> m_pAnnoMgr;
 

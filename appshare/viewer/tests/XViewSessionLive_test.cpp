@@ -471,8 +471,11 @@ TEST_F(LiveViewer, TimeOutsEndOnAnyTimerTick)
     EXPECT_TRUE(Take(v).empty()) << "no further request";
 }
 
-// The restore-view command maps and raises the window's shell.
-TEST_F(LiveViewer, RestoreViewRaisesTheShell)
+// The window forwarders of the conference manager's commands: the
+// restore-view command maps and raises the window's shell; a co-browsing
+// session's quit item says so (other kinds leave it); the presenter's
+// annotation setting is kept.
+TEST_F(LiveViewer, WindowCommandsReachTheShellAndTheMenu)
 {
     ASSERT_NE(nullptr, LiveShown());
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
@@ -487,6 +490,20 @@ TEST_F(LiveViewer, RestoreViewRaisesTheShell)
     ASSERT_TRUE(LoopUntil([&] { return state() == IsUnmapped; }));
     session->OnRestoreView();
     EXPECT_TRUE(LoopUntil([&] { return state() == IsViewable; }));
+
+    GtkWidget* quit = session->GetSessionWindow()->GetQuitItem();
+    ASSERT_NE(nullptr, quit);
+    auto label = [&] { return std::string(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(quit))))); };
+    const std::string before = label();
+    session->SetCoSessionType(XmDesktopSharingSession);
+    EXPECT_EQ(before, label());
+    session->SetCoSessionType(XmApplicationSharingCoBrowserSession);
+    EXPECT_EQ("Stop Co-browsing", label());
+
+    CXAsSession* base = session.get();
+    EXPECT_EQ(0, base->GetViewPresentAnnotation());
+    base->SetViewPresentAnnotation(1);
+    EXPECT_EQ(1, base->GetViewPresentAnnotation());
 }
 
 TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
