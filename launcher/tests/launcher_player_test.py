@@ -28,7 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
-from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from host_test import IV, KEY, check, read_trace, start_xvfb, wind_up  # noqa: E402
 from real_meeting_test import play_times, viewable, wait_for, window  # noqa: E402
 from recording_peers import RecordingPeers, enter_namespace, playable  # noqa: E402
 
@@ -145,17 +145,8 @@ def main():
             if not gone(pid):
                 os.kill(pid, signal.SIGKILL)
         peers.stop()
-        xvfb.terminate()
-        xvfb.wait()
-        if not FAILURES:
-            shutil.rmtree(tmp, ignore_errors=True)
-        else:
-            print("kept " + tmp, file=sys.stderr)
-    if FAILURES:
-        print("%d failures" % len(FAILURES), file=sys.stderr)
-        return 1
-    print("launcher player checks passed")
-    return 0
+        status = wind_up(xvfb, tmp, "launcher player")
+    return status
 
 
 if __name__ == "__main__":

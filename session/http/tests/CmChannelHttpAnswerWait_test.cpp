@@ -9,20 +9,17 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "session/http/CmChannelHttpClient.h"
 #include "session/http/CmHttpUrl.h"
+#include "session/http/tests/CmChannelEventSink.h"
 #include "session/http/tests/CmHttpTestPeers.h"
 #include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 
 namespace {
-
-::testing::Environment* const s_pAnswerWaitEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CmTransportTestEnvironment);
 
 // Prints its port; answers each request by its path, one connection per
 // thread, and keeps every connection open.
@@ -66,62 +63,6 @@ while True:
 
 using Clock = std::chrono::steady_clock;
 
-// Sends the request when connected; records what the channel says and
-// when it ended.
-class CTimedSink : public ICmChannelSink
-{
-public:
-    void OnConnect(CmResult aReason, ICmChannel* /*aChannelId*/) override
-    {
-        if (aReason != CM_OK) {
-            Add("connect " + std::to_string(aReason));
-            return;
-        }
-        CCmMessageBlock mb(static_cast<DWORD>(m_strBody.size()), m_strBody.data(), 0,
-                           static_cast<DWORD>(m_strBody.size()));
-        m_pChannel->SendData(mb);
-    }
-    void OnReceive(CCmMessageBlock& aData, ICmTransport* /*aTrptId*/, CCmTransportParameter* /*aPara*/) override
-    {
-        Add("receive " + aData.FlattenChained());
-    }
-    void OnSend(ICmTransport* /*aTrptId*/, CCmTransportParameter* /*aPara*/) override {}
-    void OnDisconnect(CmResult aReason, ICmTransport* /*aTrptId*/) override
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        m_Events.push_back("disconnect " + std::to_string(aReason));
-        m_Ended = Clock::now();
-    }
-
-    std::vector<std::string> Events()
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        return m_Events;
-    }
-    // Seconds from the open to the end; -1 while it has not ended.
-    double Seconds()
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        if (m_Ended == Clock::time_point())
-            return -1;
-        return std::chrono::duration<double>(m_Ended - m_Opened).count();
-    }
-
-    CCmChannelHttpClient* m_pChannel = nullptr;
-    std::string m_strBody;
-    Clock::time_point m_Opened;
-
-private:
-    void Add(const std::string& aEvent)
-    {
-        std::lock_guard<std::mutex> guard(m_Mutex);
-        m_Events.push_back(aEvent);
-    }
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Events;
-    Clock::time_point m_Ended;
-};
-
 class CmChannelAnswerWaitTest : public ::testing::Test
 {
 protected:
@@ -137,8 +78,10 @@ protected:
         FlushNetwork();
     }
 
-    // A direct channel for aPath on the peer, opened with aSink.
-    void Open(const std::string& aPath, CTimedSink& aSink, bool aPostWithoutLength = false)
+    // A direct channel for aPath on the peer, opened with aSink; when it
+    // was opened in aOpened.
+    void Open(const std::string& aPath, CChannelEventSink& aSink, Clock::time_point& aOpened,
+              bool aPostWithoutLength = false)
     {
         OnNetwork([&] {
             auto* pUrl = new CCmHttpUrl;
@@ -155,7 +98,7 @@ protected:
                 aSink.m_strBody = "a body without end";
             }
             aSink.m_pChannel = pChannel;
-            aSink.m_Opened = Clock::now();
+            aOpened = Clock::now();
             ASSERT_EQ(pChannel->AsyncOpen(&aSink), CM_OK);
         });
     }
@@ -192,28 +135,28 @@ TEST_F(CmChannelAnswerWaitTest, HostileServersEndTheChannelWithTheTimeout)
     {
         const char* path;
         bool postWithoutLength;
-        // The events; the first ones only for the cases that do not end.
         std::vector<std::string> events;
         bool ends;
     };
     const std::string timeout = "disconnect " + std::to_string(CM_ERROR_NETWORK_CONNECT_TIMEOUT);
     const Case cases[] = {
-        {"/silent", false, {timeout}, true},
+        {"/silent", false, {"connect 0", timeout}, true},
         // A byte every quarter second: the head's bound is not an idle one.
-        {"/trickle", false, {timeout}, true},
-        {"/continue", false, {timeout}, true},
-        {"/bodystall", false, {timeout}, true},
-        {"/chunkstall", false, {timeout}, true},
-        {"/closestall", false, {timeout}, true},
+        {"/trickle", false, {"connect 0", timeout}, true},
+        {"/continue", false, {"connect 0", timeout}, true},
+        {"/bodystall", false, {"connect 0", timeout}, true},
+        {"/chunkstall", false, {"connect 0", timeout}, true},
+        {"/closestall", false, {"connect 0", timeout}, true},
         // A byte every quarter second, two seconds in all: the body's bound is.
-        {"/bodytrickle", false, {"receive trickled"}, false},
+        {"/bodytrickle", false, {"connect 0", "receive trickled"}, false},
         // Its answer would come once the body ended.
-        {"/silent", true, {}, false},
+        {"/silent", true, {"connect 0"}, false},
     };
-    std::vector<std::unique_ptr<CTimedSink>> sinks;
-    for (const Case& c : cases) {
-        sinks.emplace_back(new CTimedSink);
-        Open(c.path, *sinks.back(), c.postWithoutLength);
+    std::vector<std::unique_ptr<CChannelEventSink>> sinks;
+    std::vector<Clock::time_point> opened(sizeof(cases) / sizeof(cases[0]));
+    for (size_t i = 0; i < opened.size(); ++i) {
+        sinks.emplace_back(new CChannelEventSink);
+        Open(cases[i].path, *sinks.back(), opened[i], cases[i].postWithoutLength);
     }
     // The channels run side by side. The trickled body takes two seconds,
     // twice the bound the POST would have had.
@@ -231,8 +174,9 @@ TEST_F(CmChannelAnswerWaitTest, HostileServersEndTheChannelWithTheTimeout)
         EXPECT_EQ(sinks[i]->Events(), c.events);
         if (c.ends) {
             // One second from the request, give or take a loaded machine.
-            EXPECT_GE(sinks[i]->Seconds(), 0.9);
-            EXPECT_LE(sinks[i]->Seconds(), 6.0);
+            const double dSeconds = std::chrono::duration<double>(sinks[i]->Ended() - opened[i]).count();
+            EXPECT_GE(dSeconds, 0.9);
+            EXPECT_LE(dSeconds, 6.0);
         }
     }
 }
