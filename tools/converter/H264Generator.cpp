@@ -36,9 +36,10 @@ int H264Generator::Generate()
 {
     SVSGenerator generator(m_strSample.c_str());
     generator.SetOutputPrefix(m_strPrefix.c_str());
-    rvntool::CFilePtr list(std::fopen(m_strConfFile.c_str(), "r"));
+    std::string why;
+    rvntool::CFilePtr list = rvntool::OpenInputFile(m_strConfFile, &why);
     if (!list) {
-        rvntool::FailLine("span list " + m_strConfFile + " cannot be opened.");
+        rvntool::FailLine("span list " + m_strConfFile + " cannot be opened: " + why + ".");
         return -1;
     }
     if (!generator.IsLoaded())

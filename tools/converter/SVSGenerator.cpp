@@ -74,9 +74,10 @@ int SVSGenerator::LoadData(const char* sampleName)
         return 0;
 
     const std::string name(sampleName);
-    m_fpOff.reset(std::fopen((name + ".off").c_str(), "r"));
+    std::string why;
+    m_fpOff = rvntool::OpenInputFile(name + ".off", &why);
     if (!m_fpOff) {
-        std::printf("filler sample index %s.off cannot be opened.\n", sampleName);
+        std::printf("filler sample index %s.off cannot be opened: %s.\n", sampleName, why.c_str());
         return 0;
     }
     ParseOffset();
@@ -86,9 +87,9 @@ int SVSGenerator::LoadData(const char* sampleName)
         return 0;
     }
 
-    m_fpAvc.reset(std::fopen((name + ".avc").c_str(), "rb"));
+    m_fpAvc = rvntool::OpenInputFile(name + ".avc", &why);
     if (!m_fpAvc) {
-        std::printf("filler sample stream %s.avc cannot be opened.\n", sampleName);
+        std::printf("filler sample stream %s.avc cannot be opened: %s.\n", sampleName, why.c_str());
         return 0;
     }
     long long size = -1;
