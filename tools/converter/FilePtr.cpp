@@ -116,7 +116,7 @@ bool RefuseOverInput(const std::string& name)
     if (!IsRunInput(name, &input))
         return false;
     Files().clashed = true;
-    NoteFailure("the output " + name + " would be written over the input " + input + "; refused");
+    NoteFailure("the output " + name + " would be written over the input " + input + "; refused.");
     errno = EEXIST;
     return true;
 }
@@ -151,7 +151,7 @@ bool Replaceable(const std::string& name)
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        NoteFailure("cannot write " + name + ": it is " + KindOf(info.st_mode) + ", not a file");
+        NoteFailure("cannot write " + name + ": it is " + KindOf(info.st_mode) + ", not a file.");
         errno = S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
         return false;
     }
@@ -185,7 +185,7 @@ CFilePtr OpenInputFile(const std::string& path, std::string* why)
         if (why)
             *why = reason;
         if (Files().refusal.empty())
-            Files().refusal = "input " + path + " is " + reason + "; refused";
+            Files().refusal = "input " + path + " is " + reason + "; refused.";
         errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }

@@ -63,7 +63,8 @@ int H264Generator::Generate()
     }
     // Spans asked for and not written are a failure, not an empty success.
     if (spans > 0 && !generator.IsLoaded()) {
-        rvntool::NoteFailure("filler sample " + m_strSample + " is not usable: no filler is written.");
+        rvntool::NoteFailure("filler sample " + m_strSample + " is not usable (" + generator.LoadFailure() +
+                             "): no filler is written.");
         return RVN_EXIT_FAILED;
     }
     return failed > 0 ? RVN_EXIT_OUTPUT : RVN_EXIT_OK;

@@ -136,7 +136,8 @@ int RVNTool::process()
     // An input that is no regular file fails the run, however optional the
     // file (a side file beside the prefix, the filler sample).
     const int rv = handler->init();
-    if (rv != 0 || refusedInput())
+    const bool refused = refusedInput();
+    if (rv != 0 || refused)
         return rv != 0 ? rv : RVN_EXIT_FAILED;
     const int result = handler->start();
     return refusedInput() ? RVN_EXIT_FAILED : result;
