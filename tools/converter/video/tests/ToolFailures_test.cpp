@@ -92,6 +92,24 @@ TEST_F(ToolFailureTest, CleanRecordingConvertsEveryFrame)
     EXPECT_EQ(FramesOut(dir), kFrames) << run.out;
 }
 
+// A clean recording converts without a word of trouble: no engine error for
+// the congestion extension a recorded stream never has, and no cut reported
+// for an index whose last point names the data file's very end, where the
+// next record would have gone.
+TEST_F(ToolFailureTest, CleanRecordingSaysNothingUntrue)
+{
+    const std::string dir = NewTestDir("failures_clean_quiet");
+    CameraRecording rec = Save(dir);
+    rec.idx.Point(100 + kFrames * 100, static_cast<uint32_t>(rec.dat.bytes().size()));
+    rec.idx.Save(dir + "/cam.idx");
+    const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "out"}, dir);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(ErrorLines(run.err).empty()) << run.err;
+    EXPECT_EQ(run.out.find("MVX Error"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("past the end"), std::string::npos) << run.out;
+    EXPECT_EQ(FramesOut(dir), kFrames) << run.out;
+}
+
 struct FailureCase
 {
     const char* name;
