@@ -450,8 +450,9 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
     rvntool::CProgress progress;
     int64_t pos = offset;
     m_llPos = pos;
-    // A pass that starts over has no record before the damage it meets yet.
-    if (offset <= m_llLastGoodPos)
+    // A pass that starts over has no record before the damage it meets yet;
+    // one that goes on where the last stopped keeps it.
+    if (offset < m_llLastGoodPos)
         m_bHaveLastGood = false;
     while (pos - offset < length && pos < m_llSize) {
         if (m_bShowProgress)

@@ -28,6 +28,10 @@ namespace {
 // the test for ever.
 constexpr const char* kTimeout = "60";
 constexpr int kTimedOut = 124;
+// Run by /bin/sh with the program and its arguments after it: a disk that is
+// full after 2 KiB (a file size limit, with the signal it raises ignored, as
+// the shell leaves it for the program it starts).
+constexpr const char* kFullDisk = "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"";
 
 // The side files and the filler sample that mode s reads when they are
 // there.
@@ -180,6 +184,15 @@ int PendingFiles(const std::string& dir)
     return count;
 }
 
+// The bytes of the files in dir whose names begin with start.
+std::map<std::string, std::string> OutputsOf(const std::string& dir, const std::string& start)
+{
+    std::map<std::string, std::string> outputs;
+    for (const std::string& name : ListFiles(dir, start))
+        outputs[name] = ReadFile(dir + "/" + name);
+    return outputs;
+}
+
 ToolRun RunWithTimeout(const std::vector<std::string>& args, const std::string& dir)
 {
     std::vector<std::string> all = {kTimeout, RVNTOOL_PATH};
@@ -242,16 +255,13 @@ class ToolOutputTest : public ToolInputTest
 {
 };
 
-// A full disk (a file size limit, with the signal it raises ignored, as
-// the shell leaves it for the program it starts) while mode m writes: status
-// 4, the cause named, nothing left of the mix.
+// A full disk while mode m writes: status 4, the cause named, nothing left
+// of the mix.
 TEST_F(ToolOutputTest, FullDiskWhileMixing)
 {
     const std::string dir = NewTestDir("outputs_full_disk");
     PcmBesideAMix(dir);
-    const ToolRun run = RunRvntool(
-        {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", RVNTOOL_PATH, "m", "out", "a_1000.pcm"}, dir,
-        "/bin/sh");
+    const ToolRun run = RunRvntool({"-c", kFullDisk, RVNTOOL_PATH, "m", "out", "a_1000.pcm"}, dir, "/bin/sh");
     EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.out;
     const std::vector<std::string> errors = ErrorLines(run.err);
     ASSERT_EQ(errors.size(), 1u) << run.err;
@@ -282,18 +292,13 @@ TEST_F(ToolOutputTest, SecondRunReplacesAndAFailedRunKeeps)
         c.prepare(dir);
         const ToolRun first = RunWithTimeout(c.args, dir);
         ASSERT_EQ(first.status, 0) << first.out;
-        std::map<std::string, std::string> outputs;
-        for (const std::string& name : ListFiles(dir, c.finished))
-            outputs[name] = ReadFile(dir + "/" + name);
+        const std::map<std::string, std::string> outputs = OutputsOf(dir, c.finished);
         ASSERT_FALSE(outputs.empty());
 
         const ToolRun second = RunWithTimeout(c.args, dir);
         EXPECT_EQ(second.status, 0) << second.out;
         EXPECT_EQ(ErrorLines(second.err).size(), 0u) << second.err;
-        std::map<std::string, std::string> again;
-        for (const std::string& name : ListFiles(dir, c.finished))
-            again[name] = ReadFile(dir + "/" + name);
-        EXPECT_TRUE(again == outputs);
+        EXPECT_TRUE(OutputsOf(dir, c.finished) == outputs);
         EXPECT_EQ(PendingFiles(dir), 0);
 
         // A run that fails once it has written: a side file it reads as it
@@ -305,16 +310,13 @@ TEST_F(ToolOutputTest, SecondRunReplacesAndAFailedRunKeeps)
             ASSERT_EQ(0, mkfifo((dir + "/" + c.fifo).c_str(), 0600));
             args.insert(args.begin(), {kTimeout, RVNTOOL_PATH});
         } else {
-            args.insert(args.begin(), {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", RVNTOOL_PATH});
+            args.insert(args.begin(), {"-c", kFullDisk, RVNTOOL_PATH});
             program = "/bin/sh";
         }
         const ToolRun failed = RunRvntool(args, dir, program);
         EXPECT_NE(failed.status, 0) << failed.out;
         EXPECT_EQ(ErrorLines(failed.err).size(), 1u) << failed.err;
-        std::map<std::string, std::string> kept;
-        for (const std::string& name : ListFiles(dir, c.finished))
-            kept[name] = ReadFile(dir + "/" + name);
-        EXPECT_TRUE(kept == outputs);
+        EXPECT_TRUE(OutputsOf(dir, c.finished) == outputs);
         EXPECT_EQ(PendingFiles(dir), 0);
     }
 }
