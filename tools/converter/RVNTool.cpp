@@ -238,9 +238,9 @@ bool RVNTool::parse_split_camera(int count, char** args)
     return true;
 }
 
-// The output size of modes s and t: both sides must read as numbers above
-// 0. H.264's 4:2:0 pictures have even sides: an odd one is taken one less,
-// with a warning, rather than give an encoder that refuses it.
+// The output size of modes s and t: both sides must read as numbers of 2 or
+// more. H.264's 4:2:0 pictures have even sides: an odd one is taken one
+// less, with a warning, rather than given to an encoder that refuses it.
 static bool ReadOutputSize(const char* widthText, const char* heightText, int& width, int& height)
 {
     width = rvntool::ReadInt32(widthText);

@@ -504,9 +504,13 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
             pos = m_llPos = next;
             continue;
         }
-        m_bHaveLastGood = true;
-        m_llLastGoodPos = pos;
-        m_dwLastGoodTime = timestamp;
+        // The time of a record without payload says little: a run of zero
+        // bytes reads as a row of them.
+        if (payloadLen > 0) {
+            m_bHaveLastGood = true;
+            m_llLastGoodPos = pos;
+            m_dwLastGoodTime = timestamp;
+        }
         pos += static_cast<int64_t>(sizeof(head));
         m_llPos = pos;
         if (payloadLen == 0) {

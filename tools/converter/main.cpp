@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     // that is no regular file, is the command line's fault however late the
     // run found it.
     if (status != 0 && (rvntool::OutputClashedWithInput() || !rvntool::InputRefusal().empty()))
-        status = 1;
+        status = RVN_EXIT_FAILED;
     // The handler is gone, and with it every file it had open. What a failed
     // run wrote is removed, so that nothing named like a finished output is
     // left that is not one; a run that ended well puts what it wrote beside

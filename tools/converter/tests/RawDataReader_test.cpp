@@ -285,18 +285,21 @@ TEST_F(RawDataReaderTest, DamagedRecordIsSkippedToTheNextRecord)
 // lengths that fit and times close together and close to the records before.
 TEST_F(RawDataReaderTest, DamageWithoutIndexFindsTheNextRecord)
 {
-    // Twelve records "payload-NN" at 1000 + 40 i ms.
-    const auto recording = [](std::vector<uint32_t>& offsets) {
+    // Twelve records "payload-NN" at base + 40 i ms.
+    const auto recording = [](uint32_t base, std::vector<uint32_t>& offsets) {
         DatWriter dat;
         for (int i = 0; i < 12; ++i) {
             char text[16];
             std::snprintf(text, sizeof(text), "payload-%02d", i);
-            offsets.push_back(dat.Record(0x40, 1000 + 40 * static_cast<uint32_t>(i), text));
+            offsets.push_back(dat.Record(0x40, base + 40 * static_cast<uint32_t>(i), text));
         }
         return dat.bytes();
     };
+    // Times late on the 32-bit time line, far from those of a run of zeros.
+    constexpr uint32_t kLate = 3000000000u;
     std::vector<uint32_t> at;
-    const std::string clean = recording(at);
+    const std::string clean = recording(1000, at);
+    const std::string late = recording(kLate, at);
     const auto le32 = [](uint32_t v) {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                            static_cast<char>(v >> 24)};
@@ -307,6 +310,7 @@ TEST_F(RawDataReaderTest, DamageWithoutIndexFindsTheNextRecord)
         std::string bytes;
         std::vector<int> delivered;
         std::string stretch;  // the start of the warning after the name
+        uint32_t base = 1000;
     } const kCases[] = {
         {"a length past the end", clean.substr(0, at[4]) + le32(0x7FFFFFFF) + clean.substr(at[4] + 4),
          {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11},
@@ -321,7 +325,13 @@ TEST_F(RawDataReaderTest, DamageWithoutIndexFindsTheNextRecord)
         // handler sees) up to the bytes of record 8 it left, which are none.
         {"a zero-filled hole", clean.substr(0, at[3]) + std::string(at[8] - at[3] + 5, '\0') + clean.substr(at[8] + 5),
          {0, 1, 2, 9, 10, 11},
-         "damaged data skipped from byte 242 to byte 252 (10 bytes), between the records of 1280 ms and 1360 ms"},
+         "damaged data skipped from byte 242 to byte 252 (10 bytes), between the records of 1080 ms and 1360 ms"},
+        {"a zero-filled hole late in the time line",
+         late.substr(0, at[3]) + std::string(at[8] - at[3] + 5, '\0') + late.substr(at[8] + 5),
+         {0, 1, 2, 9, 10, 11},
+         "damaged data skipped from byte 242 to byte 252 (10 bytes), between the records of 3000000080 ms and "
+         "3000000360 ms",
+         kLate},
         // The time of a place that would frame as a record is far from the
         // records before: no record.
         {"a record whose time is far off", clean.substr(0, at[2]) + le32(0x7FFFFFFF) + clean.substr(at[2] + 4, 16) +
@@ -339,7 +349,7 @@ TEST_F(RawDataReaderTest, DamageWithoutIndexFindsTheNextRecord)
         ASSERT_EQ(ReadPath(path), 1);
         std::vector<int> got;
         for (const RecordingHandler::Record& r : m_handler->m_records) {
-            const int i = (static_cast<int>(r.timestamp) - 1000) / 40;
+            const int i = static_cast<int>((r.timestamp - c.base) / 40);
             got.push_back(i);
             char text[16];
             std::snprintf(text, sizeof(text), "payload-%02d", i);
