@@ -79,6 +79,7 @@ class Target:
         self.links = set()    # what it links, directly
         self.loads = set()    # what it loads at run time (add_dependencies)
         self.carries = set()  # what it links whole into itself
+        self.elsewhere = set()  # links that another folder's CMakeLists adds
         self.sources = []
         self.test = False
 
@@ -106,8 +107,16 @@ def read_targets(path, root):
                 return set()
             return {n for n in NAME.findall(item) if n in targets and n != name}
 
+        # CMake brackets the links that target_link_libraries adds from
+        # another folder with "::@(<folder>)" and "::@".
+        outside = False
         for item in links + [s for s in sources if '$<' in s]:
+            if item.startswith('::@'):
+                outside = item != '::@'
+                continue
             t.links |= names(item)
+            if outside:
+                t.elsewhere |= names(item)
             if item.startswith('$<LINK_LIBRARY:WHOLE_ARCHIVE,'):
                 t.carries |= names(item)
         for item in loads:
@@ -336,8 +345,8 @@ class Layers:
 
     def dependency_report(self, only=''):
         """Per library: the libraries it includes without naming them among
-        its own links, and (for the static libraries, which are the layers)
-        the links it includes nothing of. A link to a target that carries
+        its own links, (for the static libraries, which are the layers) the
+        links it includes nothing of, and the links other folders give it. A link to a target that carries
         others whole names those too; a header that may belong to several
         libraries of its folder is taken as one the library names, or
         reaches through one it names, and speaks for its folder's main
@@ -365,9 +374,12 @@ class Layers:
             if t.kind in ('STATIC_LIBRARY', 'OBJECT_LIBRARY', 'INTERFACE_LIBRARY'):
                 unused = sorted(d for d in t.links - t.carries
                                 if d in owning and not ({d} | self.targets[d].carries) & uses[name])
-            if missing or unused:
-                lines.append(f'{name} ({self.home[name]}): missing {" ".join(missing) or "-"}; '
-                             f'unused {" ".join(unused) or "-"}')
+            if missing or unused or t.elsewhere:
+                line = (f'{name} ({self.home[name]}): missing {" ".join(missing) or "-"}; '
+                        f'unused {" ".join(unused) or "-"}')
+                if t.elsewhere:
+                    line += f'; linked by other folders {" ".join(sorted(t.elsewhere))}'
+                lines.append(line)
         return lines
 
     def _named(self, t):

@@ -37,7 +37,8 @@ CASES = [
     ('a load names only what it loads', 'high/Loader.c', 'right/Right.h', [], 1,
      ['high/Loader.c:4: includes right/Right.h (high_loader → right): undeclared']),
     ('reached, not named: passes, listed by --deps', 'high/High.c', 'low/Low.h', ['--deps'], 0,
-     ['', 'links that differ from the includes:', '  high (high): missing low; unused -']),
+     ['', 'links that differ from the includes:',
+      '  high (high): missing low; unused -; linked by other folders right']),
     ('--only keeps one folder', 'low/Low.c', 'high/High.h', ['--only', 'left/'], 0, []),
 ]
 
