@@ -2,7 +2,7 @@
 // pictures and feedback, and the small sample holder the decoders use.
 #pragma once
 
-#include "video/codec/MvxSvcDecoderApi.h"
+#include "platform/gormdec/MvxSvcDecoderApi.h"
 #include "video/engine/MvxTranscoder.h"
 #include "video/engine/MvxVideoFormat.h"
 #include "video/engine/MvxVideoSample.h"

@@ -2,8 +2,8 @@
 // record that carries encoded video from the encoders down to the sender.
 #pragma once
 
+#include "platform/gormenc/MvxSvcEncoderApi.h"
 #include "video/codec/MvxEncodeParam.h"
-#include "video/codec/MvxSvcEncoderApi.h"
 #include "video/engine/MvxVideoFormat.h"
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxInterfaceIds.h"

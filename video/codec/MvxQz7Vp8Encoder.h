@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "platform/vpxenc/MvxVp8EncoderApi.h"
 #include "video/codec/MvxEncodeParam.h"
 #include "video/codec/MvxEncoder.h"
-#include "video/codec/MvxVp8EncoderApi.h"
 #include "video/engine/MvxFrameRateMonitor.h"
 #include "video/platform/MvxMutex.h"
 

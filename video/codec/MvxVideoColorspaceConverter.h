@@ -3,7 +3,7 @@
 // module loaded while it lives.
 #pragma once
 
-#include "video/codec/MvxGormVP.h"
+#include "platform/gormvp/MvxGormVP.h"
 #include "video/engine/MvxVideoFormat.h"
 
 class CMvxVideoColorspaceConverter

@@ -3,7 +3,7 @@
 // every registered deliverer.
 #pragma once
 
-#include "video/codec/MvxGormVP.h"
+#include "platform/gormvp/MvxGormVP.h"
 #include "video/engine/MvxDelivererMgr.h"
 #include "video/engine/MvxTranscoder.h"
 #include "video/engine/MvxVideoFormat.h"

@@ -3,22 +3,9 @@
 // configured for. One desktop-sharing generator answers both faces.
 #pragma once
 
+#include "platform/gormenc/MvxSvcEncoderApi.h"
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxInterfaceIds.h"
-
-// The outside encoder's reference class of a frame (32 bits in its records).
-enum GORM_FRAME_IDC : int32_t
-{
-    FRAMEIDC_IDR = 0,
-    FRAMEIDC_I = 4,
-    FRAMEIDC_LTR = 8,
-    FRAMEIDC_T0 = 16,
-    FRAMEIDC_T1 = 17,
-    FRAMEIDC_T2 = 18,
-    FRAMEIDC_T3 = 19,
-    FRAMEIDC_T4 = 20,
-    FRAMEIDC_INVALID = 255
-};
 
 // Slot order after the root's three is part of the contract.
 class IMvxPriorityGenerator : public IKbUnknown

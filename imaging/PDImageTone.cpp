@@ -1,8 +1,8 @@
 // Point operations on the working image: one 256-entry table per operation
 // (three for greyscale), then a single lookup per byte.
-#include "docshare/common/image/PDImageTone.h"
+#include "imaging/PDImageTone.h"
 
-#include "docshare/common/image/PDDibRows.h"
+#include "imaging/PDDibSize.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -5,7 +5,36 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "video/engine/MvxPriorityGenerator.h"
+// The outside encoder's reference class of a frame (32 bits in its records).
+enum GORM_FRAME_IDC : int32_t
+{
+    FRAMEIDC_IDR = 0,
+    FRAMEIDC_I = 4,
+    FRAMEIDC_LTR = 8,
+    FRAMEIDC_T0 = 16,
+    FRAMEIDC_T1 = 17,
+    FRAMEIDC_T2 = 18,
+    FRAMEIDC_T3 = 19,
+    FRAMEIDC_T4 = 20,
+    FRAMEIDC_INVALID = 255
+};
+
+// Long-term-reference records handed to the engine and its encoders in host
+// order; only read during the call that carries them.
+struct LTR_Recover_Request_s
+{
+    uint32_t nFeedback_type;
+    uint32_t nIDR_pic_id;
+    int32_t nLast_correct_frame_num;
+    int32_t nCurrent_frame_num;
+};
+
+struct LTR_Marking_Feedback_s
+{
+    uint32_t nFeedback_type;
+    uint32_t nIDR_pic_id;
+    int32_t nLTR_frame_num;
+};
 
 // Options of ISVCEncoder::SetOption/GetOption.
 enum ENCODER_OPTION : int32_t
