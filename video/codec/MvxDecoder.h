@@ -3,11 +3,10 @@
 #pragma once
 
 #include "platform/gormdec/MvxSvcDecoderApi.h"
-#include "video/engine/MvxTranscoder.h"
-#include "video/engine/MvxVideoFormat.h"
-#include "video/engine/MvxVideoSample.h"
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxInterfaceIds.h"
+#include "video/platform/MvxVideoFormat.h"
+#include "video/platform/MvxVideoSample.h"
 
 enum MvxCodecMessageType : int32_t
 {

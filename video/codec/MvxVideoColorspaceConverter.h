@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/gormvp/MvxGormVP.h"
-#include "video/engine/MvxVideoFormat.h"
+#include "video/platform/MvxVideoFormat.h"
 
 class CMvxVideoColorspaceConverter
 {

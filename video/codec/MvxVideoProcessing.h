@@ -4,9 +4,8 @@
 #pragma once
 
 #include "platform/gormvp/MvxGormVP.h"
-#include "video/engine/MvxDelivererMgr.h"
-#include "video/engine/MvxTranscoder.h"
-#include "video/engine/MvxVideoFormat.h"
+#include "video/platform/MvxDelivererMgr.h"
+#include "video/platform/MvxVideoFormat.h"
 
 struct st_MvxProcssingParam
 {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "video/engine/MvxEncodedFrame.h"
-#include "video/engine/fuzz/MvxFuzzInput.h"
-#include "video/engine/tests/MvxFrameOwnerDouble.h"
+#include "video/platform/MvxEncodedFrame.h"
+#include "video/platform/fuzz/MvxFuzzInput.h"
+#include "video/platform/tests/MvxFrameOwnerDouble.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "video/engine/MvxSample.h"
 #include "video/platform/MvxDef.h"
+#include "video/platform/MvxSample.h"
 
 // What a frame needs of the channel that owns it: buffers for its pieces and
 // the source id its traces name. The receiving channel implements it.

@@ -1,6 +1,6 @@
 // Priority generators: temporal levels derived from the encoder's parameter
 // record, priorities per layer and per shared-screen frame kind, faces.
-#include "video/engine/MvxPriorityGenerator.h"
+#include "video/platform/MvxPriorityGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Video samples and their allocator: best-fit reuse, alignment, idle expiry on
 // a test clock, the data window, formats and the interface faces.
-#include "video/engine/MvxVideoSample.h"
+#include "video/platform/MvxVideoSample.h"
 
 #include <gtest/gtest.h>
 
-#include "video/rtp/MvxTickClock.h"
+#include "video/platform/MvxTickClock.h"
 
 #include <cstring>
 #include <string>

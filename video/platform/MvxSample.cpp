@@ -1,5 +1,5 @@
 // Media samples and their pool.
-#include "video/engine/MvxSample.h"
+#include "video/platform/MvxSample.h"
 
 #include <new>
 

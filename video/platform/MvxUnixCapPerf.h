@@ -3,10 +3,10 @@
 // factories can still hand out objects with the full interfaces.
 #pragma once
 
-#include "video/engine/MvxDelivererMgr.h"
-#include "video/engine/MvxVideoFormat.h"
 #include "video/platform/KbUnknown.h"
+#include "video/platform/MvxDelivererMgr.h"
 #include "video/platform/MvxInterfaceIds.h"
+#include "video/platform/MvxVideoFormat.h"
 
 enum MvxPerformanceProfileType : int32_t
 {

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "video/engine/MvxSampleList.h"
 #include "video/platform/MvxMem.h"
 #include "video/platform/MvxMutex.h"
+#include "video/platform/MvxSampleList.h"
 
 class CMvxSampleAllocator;
 

@@ -1,5 +1,5 @@
 // The guarded receiver list behind every picture producer.
-#include "video/engine/MvxDelivererMgr.h"
+#include "video/platform/MvxDelivererMgr.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Capture and performance objects: factories, their refusals and the fixed
 // answers of every operation.
-#include "video/engine/MvxUnixCapPerf.h"
+#include "video/platform/MvxUnixCapPerf.h"
 
 #include <gtest/gtest.h>
 

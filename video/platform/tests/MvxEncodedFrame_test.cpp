@@ -1,7 +1,7 @@
 // Received picture assembly: piece order across arrival orders and the
 // sequence wrap, duplicates, late pieces, pop failures and sample accounting.
-#include "video/engine/MvxEncodedFrame.h"
-#include "video/engine/tests/MvxFrameOwnerDouble.h"
+#include "video/platform/MvxEncodedFrame.h"
+#include "video/platform/tests/MvxFrameOwnerDouble.h"
 #include "video/platform/tests/MvxTraceRecorder.h"
 
 #include <gtest/gtest.h>

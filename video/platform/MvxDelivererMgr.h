@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "video/engine/MvxVideoSample.h"
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxMutex.h"
+#include "video/platform/MvxVideoSample.h"
 
 class IMvxVideoDeliverer : public IKbUnknown
 {

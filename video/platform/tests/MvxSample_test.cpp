@@ -1,5 +1,5 @@
 // Media samples and their last-in first-out pool.
-#include "video/engine/MvxSample.h"
+#include "video/platform/MvxSample.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "video/engine/MvxEncodedFrame.h"
-#include "video/engine/tests/MvxFrameOwnerDouble.h"
+#include "video/platform/MvxEncodedFrame.h"
+#include "video/platform/tests/MvxFrameOwnerDouble.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Fixed answers of the capture and performance objects and their factories.
-#include "video/engine/MvxUnixCapPerf.h"
+#include "video/platform/MvxUnixCapPerf.h"
 
 #include <new>
 

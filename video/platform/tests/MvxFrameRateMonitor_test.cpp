@@ -1,6 +1,6 @@
 // Frame-rate monitor (measuring and reporting) and frame-rate filter
 // (thinning to a target), on made-up millisecond times.
-#include "video/engine/MvxFrameRateMonitor.h"
+#include "video/platform/MvxFrameRateMonitor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-// Pixel and stream types of the video engine and the format record that
-// travels with every picture and every unit of input.
+// Pixel, stream and codec types of the video engine, the ways a picture is
+// fitted into another size, and the format record that travels with every
+// picture and every unit of input.
 #pragma once
 
 #include "video/platform/MvxDef.h"
@@ -27,6 +28,28 @@ enum MvxVideoType : int32_t
     MvxRTPStream = 16,
     MvxSVCStream = 17,
     MvxAVCStream = 18
+};
+
+enum MvxVideoCodecType : int32_t
+{
+    videoCodecH264AVC = 0,
+    videoCodecH264SVC = 1,
+    videoCodecH263 = 2,
+    videoCodecH264TP = 3,
+    // The decoders' name for the same codec: H.264 without the QP delta limit.
+    videoCodecH264RL = videoCodecH264TP,
+    videoCodecVp8 = 4
+};
+
+// How a picture is fitted into another size.
+enum MvxResizeMethod : int32_t
+{
+    UNKNOWN_METHORD = 0,
+    CROP_METHORD = 1,
+    STRETCH_METHORD = 2,
+    FIT_METHORD = 3,
+    CLIP_METHORD = 4,
+    CENTER_METHORD = 5
 };
 
 // One picture's or one input unit's format, passed by value or by pointer

@@ -1,13 +1,13 @@
 // Video samples and their best-fit pool with idle expiry.
-#include "video/engine/MvxVideoSample.h"
+#include "video/platform/MvxVideoSample.h"
 
 #include <cstring>
 #include <new>
 
-#include "video/codec/MvxI420Layout.h"
+#include "video/platform/MvxI420Layout.h"
 
+#include "video/platform/MvxTickClock.h"
 #include "video/platform/MvxTrace.h"
-#include "video/rtp/MvxTickClock.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "video/engine/MvxEncodedFrame.h"
+#include "video/platform/MvxEncodedFrame.h"
 
 class CCountingFrameOwner : public IMvxEncodedFrameOwner
 {

@@ -1,5 +1,5 @@
 // Wall-clock and process-tick clocks and their broken-down forms.
-#include "video/rtp/MvxClockPolicy.h"
+#include "video/platform/MvxClockPolicy.h"
 
 #include <sys/time.h>
 #include <sys/times.h>

@@ -1,5 +1,5 @@
 // Frame-rate monitor and filter.
-#include "video/engine/MvxFrameRateMonitor.h"
+#include "video/platform/MvxFrameRateMonitor.h"
 
 #include <cmath>
 

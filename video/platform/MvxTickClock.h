@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "video/rtp/MvxClockPolicy.h"
+#include "video/platform/MvxClockPolicy.h"
 
 typedef uint32_t (*MvxMsClock)();
 

@@ -1,13 +1,13 @@
 // Received picture assembly: pieces kept in sequence order per picture, and
 // the channel's newest-first list of pictures.
-#include "video/engine/MvxEncodedFrame.h"
+#include "video/platform/MvxEncodedFrame.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "video/platform/MvxTickClock.h"
 #include "video/platform/MvxTrace.h"
-#include "video/rtp/MvxTickClock.h"
 
 namespace {
 

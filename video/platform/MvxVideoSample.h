@@ -4,12 +4,12 @@
 // fit and freed after they have stayed idle for a while.
 #pragma once
 
-#include "video/engine/MvxSampleList.h"
-#include "video/engine/MvxVideoFormat.h"
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxMem.h"
 #include "video/platform/MvxMutex.h"
+#include "video/platform/MvxSampleList.h"
+#include "video/platform/MvxVideoFormat.h"
 
 // Slot order after the root's three is part of the contract.
 class IMvxVideoSample : public IKbUnknown

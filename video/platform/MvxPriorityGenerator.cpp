@@ -1,5 +1,5 @@
 // Priority generators of the SVC encoder's output.
-#include "video/engine/MvxPriorityGenerator.h"
+#include "video/platform/MvxPriorityGenerator.h"
 
 #include <cstring>
 

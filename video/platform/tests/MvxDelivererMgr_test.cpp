@@ -1,7 +1,7 @@
 // Deliverer list: registration once per deliverer with one reference,
 // enumeration that stops on request, delivery in order, and a deliverer that
 // removes itself during a delivery pass.
-#include "video/engine/MvxDelivererMgr.h"
+#include "video/platform/MvxDelivererMgr.h"
 
 #include <gtest/gtest.h>
 
