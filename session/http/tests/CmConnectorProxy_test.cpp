@@ -14,16 +14,16 @@
 #include <thread>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/http/CmConnectorSocksProxy.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
-#include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/CmConnectionManager.h"
-#include "session/transport/CmConnectorProxy.h"
-#include "session/transport/CmConnectorSocksProxy.h"
-#include "session/transport/CmTransportTcp.h"
+#include "session/transport/CmConnectorProxyT.h"
 #include "session/transport/CmTransportOpenSsl.h"
+#include "session/transport/CmTransportTcp.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmTimeValue.h"
@@ -354,7 +354,7 @@ TEST_F(CmConnectorProxyTest, TheGuardMovesOnFromAProxyNeverReachedButWaitsForOne
         UseProxies(aList);
         OnNetwork([&] {
             pConnector.reset(new CCmConnectorProxyT<CTestUpper, CCmTransportTcp>(NetworkReactor(), upper, 1));
-            pConnector->m_tvGuard = CCmTimeValue(0, 300000);
+            pConnector->SetGuard(CCmTimeValue(0, 300000));
             EXPECT_EQ(pConnector->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), 0);
         });
     };

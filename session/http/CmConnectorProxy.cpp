@@ -1,5 +1,5 @@
 // Proxy connector: the host's proxy list walked attempt by attempt.
-#include "session/transport/CmConnectorProxy.h"
+#include "session/http/CmConnectorProxy.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,9 +13,10 @@ const long kTunnelGuardSeconds = 10;
 
 }  // namespace
 
-CCmConnectorProxyBase::CCmConnectorProxyBase(ICmReactor* aReactor, int aNeedTunnel)
+CCmConnectorProxy::CCmConnectorProxy(ICmReactor* aReactor, ICmProxyPathSink& aSink, int aNeedTunnel)
     : m_tvGuard(kTunnelGuardSeconds, 0),
       m_pReactor(aReactor),
+      m_Sink(aSink),
       m_TcpConnect(aReactor, *this),
       m_HttpConnetor(aReactor, *this),
       m_SocksConnector(aReactor, *this, nullptr),
@@ -26,18 +27,18 @@ CCmConnectorProxyBase::CCmConnectorProxyBase(ICmReactor* aReactor, int aNeedTunn
     CM_INFO_TRACE_THIS("CCmConnectorProxyT::CCmConnectorProxyT()");
 }
 
-CCmConnectorProxyBase::~CCmConnectorProxyBase()
+CCmConnectorProxy::~CCmConnectorProxy()
 {
     CM_INFO_TRACE_THIS("CCmConnectorProxyT::~CCmConnectorProxyT()");
     Close(CM_OK);
 }
 
-CCmString CCmConnectorProxyBase::HostKey_i() const
+CCmString CCmConnectorProxy::HostKey_i() const
 {
     return m_AddrSvr.GetHostName().empty() ? m_AddrSvr.GetIpDisplayName() : m_AddrSvr.GetHostName();
 }
 
-int CCmConnectorProxyBase::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
+int CCmConnectorProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
 {
     CM_INFO_TRACE_THIS("CCmConnectorProxyT::Connect, Host = " << aAddr.GetHostName() << " addr ="
                        << aAddr.GetIpDisplayName() << " port = " << aAddr.GetPort() << " local = "
@@ -103,7 +104,7 @@ int CCmConnectorProxyBase::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrL
     }
 }
 
-int CCmConnectorProxyBase::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* aId)
+int CCmConnectorProxy::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* aId)
 {
     CM_INFO_TRACE_THIS("CCmConnectorProxyT::OnConnectIndication, aReason = " << aReason << " Transport = "
                        << static_cast<const void*>(aTrpt) << " ACmConnectorInternal = "
@@ -126,7 +127,7 @@ int CCmConnectorProxyBase::OnConnectIndication(CmResult aReason, ICmTransport* a
             const CM_HANDLE hdNew = pStream->DetachHandle(strPutBack);
             CM_ASSERTE(hdNew != CM_INVALID_HANDLE);
             Close(CM_OK);
-            Report_i(CM_OK, hdNew, strPutBack);
+            m_Sink.OnProxyPath(CM_OK, hdNew, strPutBack);
             return 0;
         }
         CM_ERROR_TRACE_THIS("CCmConnectorProxyT::OnConnectIndication, transport isn't alive! err=" << errno);
@@ -135,21 +136,21 @@ int CCmConnectorProxyBase::OnConnectIndication(CmResult aReason, ICmTransport* a
     Close(CM_OK);
     switch (aReason) {
     case CM_OK:
-        Report_i(CM_ERROR_NETWORK_SOCKET_ERROR, CM_INVALID_HANDLE, CCmString());
+        m_Sink.OnProxyPath(CM_ERROR_NETWORK_SOCKET_ERROR, CM_INVALID_HANDLE, CCmString());
         return 0;
     case CM_ERROR_NETWORK_PROXY_SERVER_ERROR:
-        Report_i(aReason, CM_INVALID_HANDLE, CCmString());
+        m_Sink.OnProxyPath(aReason, CM_INVALID_HANDLE, CCmString());
         return 0;
     case CM_ERROR_NETWORK_PROXY_AUTH_FAILED:
     case CM_ERROR_NETWORK_PROXY_AUTH_CANCELLED:
         CM_INFO_TRACE_THIS("CCmConnectorProxyT::OnConnectIndication  aReason = " << aReason);
-        Report_i(aReason, CM_INVALID_HANDLE, CCmString());
+        m_Sink.OnProxyPath(aReason, CM_INVALID_HANDLE, CCmString());
         return 0;
     default:
         break;
     }
     if (!m_pProxyInfo.Get()) {
-        Report_i(aReason, CM_INVALID_HANDLE, CCmString());
+        m_Sink.OnProxyPath(aReason, CM_INVALID_HANDLE, CCmString());
         return 0;
     }
     CmResult rvNext = CM_ERROR_FOUND;
@@ -166,17 +167,17 @@ int CCmConnectorProxyBase::OnConnectIndication(CmResult aReason, ICmTransport* a
             return 0;
         if (nRet == CM_ERROR_NETWORK_NO_PROXY)
             CM_WARNING_TRACE_THIS("CCmConnectorProxyT::OnConnectIndication have no proxy");
-        Report_i(nRet, CM_INVALID_HANDLE, CCmString());
+        m_Sink.OnProxyPath(nRet, CM_INVALID_HANDLE, CCmString());
         return 0;
     }
     m_pHttpProxyManager->Rewind();
     CM_WARNING_TRACE_THIS("CCmConnectorProxyT::OnConnectIndication already try all proxy items, now rewind and try "
                           "directly once");
-    Report_i(CM_ERROR_NETWORK_NO_PROXY, CM_INVALID_HANDLE, CCmString());
+    m_Sink.OnProxyPath(CM_ERROR_NETWORK_NO_PROXY, CM_INVALID_HANDLE, CCmString());
     return 0;
 }
 
-void CCmConnectorProxyBase::OnTimer(CCmTimerWrapperID* /*aId*/)
+void CCmConnectorProxy::OnTimer(CCmTimerWrapperID* /*aId*/)
 {
     if (m_pHttpProxyManager && m_pHttpProxyManager->IsAuthDialogPopup()) {
         CM_INFO_TRACE_THIS("CCmConnectorProxyT::OnTimer dialog popup, do nothing");
@@ -193,7 +194,7 @@ void CCmConnectorProxyBase::OnTimer(CCmTimerWrapperID* /*aId*/)
     CM_INFO_TRACE_THIS("CCmConnectorProxyT::OnTimer other status, do nothing");
 }
 
-void CCmConnectorProxyBase::OnObserve(const char* aTopic, void* aData)
+void CCmConnectorProxy::OnObserve(const char* aTopic, void* aData)
 {
     CM_ASSERTE(aTopic && !strcmp(aTopic, "HttpProxyManager"));
     m_Timer.Cancel();
@@ -204,7 +205,7 @@ void CCmConnectorProxyBase::OnObserve(const char* aTopic, void* aData)
     if (nResult == CM_ERROR_NETWORK_PROXY_AUTH_FAILED || nResult == CM_ERROR_NETWORK_PROXY_AUTH_CANCELLED) {
         Close(CM_OK);
         m_pProxyInfo = nullptr;
-        Report_i(nResult, CM_INVALID_HANDLE, CCmString());
+        m_Sink.OnProxyPath(nResult, CM_INVALID_HANDLE, CCmString());
         return;
     }
     const int nRet = Connect(m_AddrSvr, nullptr);
@@ -213,10 +214,10 @@ void CCmConnectorProxyBase::OnObserve(const char* aTopic, void* aData)
     CM_WARNING_TRACE_THIS("CCmConnectorProxyT::OnObserve have no proxy, failed to connect");
     Close(CM_OK);
     m_pProxyInfo = nullptr;
-    Report_i(nRet, CM_INVALID_HANDLE, CCmString());
+    m_Sink.OnProxyPath(nRet, CM_INVALID_HANDLE, CCmString());
 }
 
-int CCmConnectorProxyBase::Close(CmResult aReason)
+int CCmConnectorProxy::Close(CmResult aReason)
 {
     m_Timer.Cancel();
     CM_INFO_TRACE_THIS("CCmConnectorProxyT::Close, aReason = " << aReason);
@@ -233,7 +234,7 @@ int CCmConnectorProxyBase::Close(CmResult aReason)
     return 0;
 }
 
-BOOL CCmConnectorProxyBase::IsSameAsCachedProxy()
+BOOL CCmConnectorProxy::IsSameAsCachedProxy()
 {
     if (!m_pHttpProxyManager)
         m_pHttpProxyManager = CCmHttpProxyManager::Instance();

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "session/http/tests/CmHttpTestPeers.h"
+#include "session/transport/tests/CmTestPeer.h"
 
 class CmTestSettingsHome
 {

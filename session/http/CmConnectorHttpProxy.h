@@ -11,12 +11,12 @@
 #include "toolkit/CmString.h"
 
 class CCmChannelHttpClient;
-class CCmConnectorProxyBase;
+class CCmConnectorProxy;
 
 class CCmConnectorHttpProxy : public ACmConnectorInternal, public ICmChannelSink
 {
 public:
-    CCmConnectorHttpProxy(ICmReactor* aReactor, CCmConnectorProxyBase& aUpper);
+    CCmConnectorHttpProxy(ICmReactor* aReactor, CCmConnectorProxy& aUpper);
     ~CCmConnectorHttpProxy() override;
 
     void SetProxyInfo(CCmHttpProxyInfo* aProxyInfo);
@@ -39,7 +39,7 @@ public:
 
 private:
     ICmReactor* m_pReactor;
-    CCmConnectorProxyBase& m_Upper;
+    CCmConnectorProxy& m_Upper;
     CCmInetAddr m_AddrServer;
     CCmComAutoPtr<CCmChannelHttpClient> m_HttpChannel;
     CCmComAutoPtr<CCmHttpProxyInfo> m_pProxyInfo;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "session/transport/CmConnectorSocksProxy.h"
+#include "session/http/CmConnectorSocksProxy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {

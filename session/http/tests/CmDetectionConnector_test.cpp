@@ -12,11 +12,11 @@
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "session/http/tests/CmHttpTestPeers.h"
-#include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmDetectionConnector.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmTestClock.h"
 

@@ -29,10 +29,10 @@
 
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
-#include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmThread.h"

@@ -1,16 +1,16 @@
 // HTTP tunnel connector: CONNECT through the client channel, the status judged.
-#include "session/transport/CmConnectorHttpProxy.h"
+#include "session/http/CmConnectorHttpProxy.h"
 
 #include <arpa/inet.h>
 
 #include "session/http/CmChannelHttpClient.h"
 #include "session/http/CmChannelManager.h"
+#include "session/http/CmConnectorProxy.h"
 #include "session/http/CmHttpProxyManager.h"
-#include "session/transport/CmConnectorProxy.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTrace.h"
 
-CCmConnectorHttpProxy::CCmConnectorHttpProxy(ICmReactor* aReactor, CCmConnectorProxyBase& aUpper)
+CCmConnectorHttpProxy::CCmConnectorHttpProxy(ICmReactor* aReactor, CCmConnectorProxy& aUpper)
     : m_pReactor(aReactor), m_Upper(aUpper)
 {
 }

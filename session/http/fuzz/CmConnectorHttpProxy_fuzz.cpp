@@ -11,24 +11,22 @@
 #include <cstdlib>
 
 #include "session/http/CmChannelHttpClient.h"
+#include "session/http/CmConnectorHttpProxy.h"
+#include "session/http/CmConnectorProxy.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/fuzz/CmChannelFuzzKit.h"
-#include "session/transport/CmConnectorHttpProxy.h"
-#include "session/transport/CmConnectorProxy.h"
 #include "session/transport/CmTransportTcp.h"
 
 namespace {
 
-class CFuzzProxyOwner : public CCmConnectorProxyBase
+// The proxy path's sink.
+class CFuzzProxyOwner : public ICmProxyPathSink
 {
 public:
-    CFuzzProxyOwner() : CCmConnectorProxyBase(nullptr, 1) {}
-
     int m_nReports = 0;
     CmResult m_nReason = -1;
 
-protected:
-    void Report_i(CmResult aReason, CM_HANDLE aHandle, const CCmString& /*aPutBack*/) override
+    void OnProxyPath(CmResult aReason, CM_HANDLE aHandle, const CCmString& /*aPutBack*/) override
     {
         ++m_nReports;
         m_nReason = aReason;
@@ -72,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         return 0;
     {
         CFuzzProxyOwner owner;
-        CCmConnectorHttpProxy tunnel(nullptr, owner);
+        CCmConnectorProxy path(nullptr, owner, 1);
+        CCmConnectorHttpProxy tunnel(nullptr, path);
         CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
         pProxy->Init(CCmString("127.0.0.1:3128"), CCmHttpProxyInfo::HTTP_PROXY);
         CCmComAutoPtr<CCmHttpUrl> pUrl(new CCmHttpUrl);

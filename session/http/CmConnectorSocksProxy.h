@@ -15,7 +15,7 @@
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmString.h"
 
-class CCmConnectorProxyBase;
+class CCmConnectorProxy;
 
 class CCmConnectorSocksProxy : public ACmConnectorInternal, public ICmTransportSink
 {
@@ -29,7 +29,7 @@ public:
         STATE_FAILURE = 4
     };
 
-    CCmConnectorSocksProxy(ICmReactor* aReactor, CCmConnectorProxyBase& aUpper, CCmHttpProxyInfo* aProxyInfo);
+    CCmConnectorSocksProxy(ICmReactor* aReactor, CCmConnectorProxy& aUpper, CCmHttpProxyInfo* aProxyInfo);
     ~CCmConnectorSocksProxy() override;
 
     void SetProxyInfo(CCmHttpProxyInfo* aProxyInfo);
@@ -56,7 +56,7 @@ private:
     void Fail_i(CmResult aReason);
 
     ICmReactor* m_pReactor;
-    CCmConnectorProxyBase& m_Upper;
+    CCmConnectorProxy& m_Upper;
     CCmConnectorTcpT<CCmConnectorSocksProxy, CCmTransportTcp, CCmSocketTcp> m_TcpConnector;
     CCmComAutoPtr<CCmTransportTcp> m_pTransport;
     SOCKS_STATE m_State;

@@ -1,12 +1,12 @@
 // SOCKS connector: greeting, connect request and replies, collected across reads.
-#include "session/transport/CmConnectorSocksProxy.h"
+#include "session/http/CmConnectorSocksProxy.h"
 
 #include <arpa/inet.h>
 
 #include <cstring>
 
+#include "session/http/CmConnectorProxy.h"
 #include "session/http/CmHttpProxyManager.h"
-#include "session/transport/CmConnectorProxy.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTrace.h"
 
@@ -34,7 +34,7 @@ void RecordProgress(CCmHttpProxyInfo* aProxy, CCmHttpProxyManager::PROCESS_STATU
 
 }  // namespace
 
-CCmConnectorSocksProxy::CCmConnectorSocksProxy(ICmReactor* aReactor, CCmConnectorProxyBase& aUpper,
+CCmConnectorSocksProxy::CCmConnectorSocksProxy(ICmReactor* aReactor, CCmConnectorProxy& aUpper,
                                                CCmHttpProxyInfo* aProxyInfo)
     : m_pReactor(aReactor),
       m_Upper(aUpper),
