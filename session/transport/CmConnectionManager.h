@@ -8,7 +8,6 @@
 #include "toolkit/CmDef.h"
 
 class ACmThread;
-class CCmString;
 class ICmConnector;
 class ICmDetectionConnector;
 

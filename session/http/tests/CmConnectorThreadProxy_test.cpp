@@ -1,7 +1,8 @@
 // Connections asked for on a task thread, end to end through the real TCP
 // transport: the connector thread proxy and the transport thread proxy the
 // connection manager hands out there, with a Python echo server and a plain
-// socket of the test's own that reads only when told.
+// socket of the test's own that reads only when told; and the global
+// functions of the proxy settings.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsManager.h"
+#include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmConnectorThreadProxy.h"
 #include "session/transport/CmTransportTcp.h"
@@ -19,6 +21,7 @@
 #include "session/transport/tests/CmTestListen.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmInetAddr.h"
+#include "toolkit/CmString.h"
 
 namespace {
 
@@ -292,6 +295,29 @@ TEST_F(CmConnectorThreadProxyTest, TheLastReleaseDeletesTheProxyOnTheNetworkThre
         EXPECT_TRUE(m_Trace.Contains("CCmConnectorThreadProxy::OnReferenceDestory"));
         EXPECT_TRUE(m_Trace.Contains("CCmConnectorThreadProxy::~CCmConnectorThreadProxy"));
     });
+}
+
+// The global functions of the proxy settings, which the client session calls
+// beside the connection manager's detection connectors.
+TEST_F(CmConnectorThreadProxyTest, TheProxySettingsReachTheProxyManager)
+{
+    m_Trace.Clear();
+    ICmDetectionConnector* pDetection = nullptr;
+    EXPECT_EQ(CCmConnectionManager::Instance()->CreateDetectionConnectionClient(pDetection), CM_OK);
+    ASSERT_NE(pDetection, nullptr);
+    OnThread(UserThread(), [&] { pDetection->ReleaseReference(); });
+    FlushNetwork();
+
+    EXPECT_EQ(InitProxy(TRUE), CM_OK);
+    EXPECT_EQ(InitProxy(FALSE), CM_OK);
+    EXPECT_TRUE(m_Trace.Contains("Global::InitProxy() Reload = 1"));
+    EXPECT_TRUE(m_Trace.Contains("CCmHttpProxyManager::InitGetterArray bReload = 1"));
+    EXPECT_FALSE(IsAuthDialogPopup());
+    EXPECT_TRUE(m_Trace.Contains("Global::IsAuthDialogPopup()"));
+    SetGLWHostFlag(CCmString("gw.example"), TRUE);
+    EXPECT_TRUE(m_Trace.Contains("Global::SetGLWHostFlag() host = gw.example, flag = 1"));
+    EXPECT_TRUE(CCmHttpProxyManager::IsGLWHost(CCmString("gw.example")));
+    SetGLWHostFlag(CCmString("gw.example"), FALSE);
 }
 
 }  // namespace
