@@ -325,9 +325,16 @@ void CH264EncodeProxy::EncodeThread()
             Encode();
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::unique_lock<std::mutex> lock(m_workLock);
+        m_cvWork.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_bWake || !m_bWorking; });
+        m_bWake = false;
     }
-    m_bEncoding = false;
+    {
+        std::lock_guard<std::mutex> lock(m_workLock);
+        m_bEncoding = false;
+        m_nInHand = 0;
+    }
+    m_cvBacklog.notify_all();
     RVNPFWLOG("CH264EncodeProxy::EncodeThread, Leave");
 }
 
@@ -338,24 +345,54 @@ int CH264EncodeProxy::Encode()
     int stop = 0;
     std::vector<CaptureData*> frames;
     m_pRgbBuffer->GetData(stop, frames);
+    {
+        std::lock_guard<std::mutex> lock(m_workLock);
+        m_nInHand = frames.size();
+    }
     for (CaptureData* frame : frames) {
-        uint32_t ts = g_dwCurrTime.load(std::memory_order_relaxed);
+        uint32_t ts = frame->stamp ? frame->stamp : g_dwCurrTime.load(std::memory_order_relaxed);
         if (m_nLastTimeStamp >= ts)
             ts = m_nLastTimeStamp + 150;
         m_pVideoEncoder->InputData(ts, int(frame->getWidth()), int(frame->getHeight()), frame->getData());
         m_nLastTimeStamp = ts;
         ++m_nFrames;
         delete frame;
+        {
+            std::lock_guard<std::mutex> lock(m_workLock);
+            --m_nInHand;
+        }
+        m_cvBacklog.notify_all();
     }
     if (stop == 1)
         m_bEncoding = false;
     return 0;
 }
 
+void CH264EncodeProxy::FrameQueued()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_workLock);
+        m_bWake = true;
+    }
+    m_cvWork.notify_one();
+}
+
+void CH264EncodeProxy::WaitForBacklog(uint32_t dwFrames)
+{
+    if (!m_pRgbBuffer)
+        return;
+    std::unique_lock<std::mutex> lock(m_workLock);
+    m_cvBacklog.wait(lock, [&] { return !m_bEncoding || m_pRgbBuffer->QueuedCount() + m_nInHand <= dwFrames; });
+}
+
 void CH264EncodeProxy::Cleanup()
 {
     RVNPFWLOG("CH264EncodeProxy::Cleanup Enter");
-    m_bWorking = false;
+    {
+        std::lock_guard<std::mutex> lock(m_workLock);
+        m_bWorking = false;
+    }
+    m_cvWork.notify_one();
     if (m_hEncodeThread.joinable())
         m_hEncodeThread.join();
     m_bEncoding = false;

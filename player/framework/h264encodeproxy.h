@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -109,9 +110,16 @@ public:
     void Cleanup();
     void Sync(uint32_t elapsed) { m_nRealElapsed = elapsed; }
     VideoConverter* GetVideoConverter() const { return m_pVideoEncoder; }
-    // One pass over the queued frames: -1 when not running, else 0.
+    // One pass over the queued frames: -1 when not running, else 0. A
+    // frame with a stamp of its own keeps it.
     int Encode();
     static void* EncodeThreadFunc(void* self);
+    // A frame was queued: the encode thread takes it now rather than at
+    // its next 50 ms pass (converting on a stepped clock).
+    void FrameQueued();
+    // Waits until at most dwFrames queued frames are not encoded yet (at
+    // once when the thread does not run).
+    void WaitForBacklog(uint32_t dwFrames);
 
     bool IsInitialized() const { return m_bInitialized; }
     bool IsEncoding() const { return m_bEncoding; }
@@ -130,6 +138,13 @@ private:
     uint32_t m_nLastTimeStamp = 0;
     std::atomic<uint32_t> m_nRealElapsed{0};
     std::atomic<uint32_t> m_nFrames{0};
+    // Frames taken from the queue and not encoded yet, and the thread's
+    // wake-up.
+    std::mutex m_workLock;
+    std::condition_variable m_cvWork;
+    std::condition_variable m_cvBacklog;
+    size_t m_nInHand = 0;
+    bool m_bWake = false;
     FILE* m_pRawFile = nullptr;
     void* m_pEncoder = nullptr;
     unsigned char* m_pDataBuf = nullptr;

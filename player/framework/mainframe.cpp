@@ -75,7 +75,7 @@ void CRVNMainFrame::Init()
     m_pPSECtl = nullptr;
     m_pPlaySink = nullptr;
     m_pWindowLayout = new CWindowLayout();
-    m_timer = 0;
+    m_timer.Stop();
     m_timer_count = 0;
     m_nLastDocID = m_nLastState = m_nSVSStatus = 0;
     m_nASIndex = m_nPDIndex = -1;
@@ -105,9 +105,7 @@ CRVNMainFrame::~CRVNMainFrame()
 
 void CRVNMainFrame::Term()
 {
-    if (m_timer)
-        g_source_remove(m_timer);
-    m_timer = 0;
+    m_timer.Stop();
     m_timer_count = 0;
     RVNPFWLOG("CRVNMainFrame::Term CComponent=%u", cc.GetCount());
     CleanCComponent(true, false);
@@ -530,8 +528,8 @@ void CRVNMainFrame::GetMute()
 
 int CRVNMainFrame::CreateTimer()
 {
-    if (!m_timer)
-        m_timer = g_timeout_add(100, TimerCallback, this);
+    if (!m_timer.IsRunning())
+        m_timer.Start(100, RVN_CLOCK_ORDER_FRAMEWORK);
     return ++m_timer_count;
 }
 
@@ -539,17 +537,9 @@ int CRVNMainFrame::DeleteTimer()
 {
     if (m_timer_count > 0)
         --m_timer_count;
-    if (m_timer_count == 0 && m_timer) {
-        g_source_remove(m_timer);
-        m_timer = 0;
-    }
+    if (m_timer_count == 0)
+        m_timer.Stop();
     return m_timer_count;
-}
-
-gboolean CRVNMainFrame::TimerCallback(gpointer data)
-{
-    static_cast<CRVNMainFrame*>(data)->OnTimer();
-    return TRUE;
 }
 
 void CRVNMainFrame::OnTimer()

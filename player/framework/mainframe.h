@@ -17,6 +17,7 @@
 #include "platform/trvbase/TRVString.h"
 #include "player/framework/floatwindow.h"
 #include "player/framework/infopage.h"
+#include "player/framework/pfw_clock.h"
 #include "player/framework/pfw_source_info.h"
 #include "player/framework/rvn_ui_mgr.h"
 
@@ -142,7 +143,7 @@ public:
     int DeleteTimer();
     void OnTimer();
     int GetTimerUses() const { return m_timer_count; }
-    bool IsTimerRunning() const { return m_timer != 0; }
+    bool IsTimerRunning() const { return m_timer.IsRunning(); }
     // Components the host keeps outside the table, ticked by the timer too.
     void AddComponent(CComponent* pComponent);
     void RemoveComponent(CComponent* pComponent);
@@ -326,7 +327,25 @@ private:
     static void ProblemDialogGone(GtkWidget*, gpointer data);
     void UpdateTotal(uint32_t total);
 
-    static gboolean TimerCallback(gpointer data);
+    // The frame timer and, converting on a stepped clock, the picture's
+    // timer: one step each, taken after everything else due at its instant.
+    class CFrameTimer : public CRVNClockTimer {
+    public:
+        CFrameTimer(CRVNMainFrame& frame, void (CRVNMainFrame::*pfn)())
+            : CRVNClockTimer(&RVNFrameworkClock()), m_frame(frame), m_pfn(pfn)
+        {
+        }
+
+    protected:
+        void Notify() override { (m_frame.*m_pfn)(); }
+
+    private:
+        CRVNMainFrame& m_frame;
+        void (CRVNMainFrame::*m_pfn)();
+    };
+    // Converting on a stepped clock: the picture of the instant when the
+    // recording's time has reached the next frame time.
+    void OnCaptureTick();
     static gboolean QuitProgram(GtkWidget*, GdkEvent*, gpointer data);
     static void MenuModuleViewCallback(GtkWidget* item, gpointer data);
     static void ToolBarCallback(GtkWidget*, int type, gpointer data);
@@ -384,7 +403,7 @@ private:
     bool m_bHasVideo = false;
     uint32_t m_dwTotalTime = 0;
     uint32_t m_nSVSStatus = 0;
-    guint m_timer = 0;
+    CFrameTimer m_timer{*this, &CRVNMainFrame::OnTimer};
     int m_timer_count = 0;
     uint32_t m_dwState = 0;
     bool m_bShowTOC = true;
@@ -419,5 +438,11 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_H264JpegVec;
     size_t m_nJpegIndex = 0;
     bool m_bBeginSkipDone = false;
+    CFrameTimer m_captureTimer{*this, &CRVNMainFrame::OnCaptureTick};
+    // The recording time of the last picture and of the next one due.
+    bool m_bCaptured = false;
+    uint32_t m_dwLastCapture = 0;
+    uint32_t m_dwNextCapture = 0;
+    uint32_t m_dwFramePeriod = 250;
     CPlayLogic m_playlogic;
 };

@@ -217,6 +217,10 @@ void CRVNMainFrame::SetSVSStatus(uint32_t status)
     if (m_nSVSStatus == 0 && status == 1 && m_pRgbBuffer) {
         const bool cut = g_dwBeginTime == 0 && m_pRgbBuffer->GetMeetingInfoOnly();
         m_pRgbBuffer->SetMeetingInfoOnly(0);
+        // Stepped, the pair ends after the pictures taken so far, whatever
+        // the encoder's pace.
+        if (m_pEncodeProxy && m_pRgbBuffer->IsStepped())
+            m_pEncodeProxy->WaitForBacklog(0);
         if (m_pEncodeProxy && m_pEncodeProxy->GetVideoConverter())
             m_pEncodeProxy->GetVideoConverter()->CloseFile(cut);
     }
@@ -237,11 +241,52 @@ void CRVNMainFrame::StartH264()
     m_pRgbBuffer->Initialize(int(s.fps));
     H264Param param = {g_dwConvWidth, g_dwConvHeight, s.fps, s.bitrate, s.file.c_str()};
     m_pEncodeProxy = new CH264EncodeProxy(m_pRgbBuffer, param);
+    // On a stepped clock the picture is taken at each frame time of the
+    // recording, after everything due then was drawn.
+    const bool stepped = RVNFrameworkClock().IsStepped();
+    m_pRgbBuffer->SetStepped(stepped);
+    m_bCaptured = false;
+    m_dwFramePeriod = 1000 / s.fps;
+    if (stepped)
+        m_captureTimer.Start(RVN_CLOCK_STEP_MS, RVN_CLOCK_ORDER_CAPTURE);
+}
+
+void CRVNMainFrame::OnCaptureTick()
+{
+    if (!m_pRgbBuffer || !m_pEncodeProxy || !m_pPSECtl)
+        return;
+    const uint32_t state = m_playlogic.GetPlayState();
+    if (!(state & RVN_PLAY_PLAYING) || (state & RVN_PLAY_SKIP_PENDING) || m_nSVSStatus != 0)
+        return;
+    const uint32_t now = m_pPSECtl->GetCurPlayTime();
+    if (now < m_dwStart)
+        return;
+    const uint32_t pos = now - m_dwStart;
+    if (pos < g_dwBeginTime || pos > g_dwEndTime)
+        return;
+    // A recording time that stands (buffering, a skip) gives no picture.
+    if (m_bCaptured && (now <= m_dwLastCapture || now < m_dwNextCapture))
+        return;
+    g_dwCurrTime = now;
+    // The view of the picture's own time: the time reports that switch it
+    // come only every 200 ms.
+    SessionActive(now);
+    if (m_pRgbBuffer->Capture(now)) {
+        m_pEncodeProxy->FrameQueued();
+        // The pictures are encoded in step: a frame or two ahead at most.
+        m_pEncodeProxy->WaitForBacklog(1);
+    }
+    m_bCaptured = true;
+    m_dwLastCapture = now;
+    // Frame times fall on the window's begin plus whole frame periods.
+    const uint32_t base = m_dwStart + g_dwBeginTime;
+    m_dwNextCapture = base + ((now - base) / m_dwFramePeriod + 1) * m_dwFramePeriod;
 }
 
 void CRVNMainFrame::CleanupForH264()
 {
     RVNPFWLOG("CRVNMainFrame::CleanupForH264, Enter");
+    m_captureTimer.Stop();
     if (m_pRgbBuffer)
         m_pRgbBuffer->StopDataThread();
     delete m_pEncodeProxy;

@@ -192,9 +192,7 @@ void CRVNMainFrame::RestoreFrame()
 {
     if (!(m_dwState & RVN_FRAME_OPEN))
         return;
-    if (m_timer)
-        g_source_remove(m_timer);
-    m_timer = 0;
+    m_timer.Stop();
     m_timer_count = 0;
     SetToolBarInfo(1251, nullptr);
     SetToolBarInfo(1252, nullptr);

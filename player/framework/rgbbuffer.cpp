@@ -312,6 +312,8 @@ void CRgbBuffer::SaveThumbnail(int sw, int PD2PD, int bASHatch)
 
 void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
 {
+    if (m_bStepped && !m_bInCapture)
+        return;
     int idx;
     switch (m_nViewState) {
     case kViewSharing:
@@ -321,7 +323,9 @@ void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
         idx = kRowPD;
         break;
     case kViewInfo:
-        if (m_bSaveThumbnail && m_bSwitched && arrComponent[kRowPD].pix_data) {
+        // Stepped, one picture a capture: the document's last frame goes
+        // with the view it leaves.
+        if (m_bSaveThumbnail && m_bSwitched && arrComponent[kRowPD].pix_data && !m_bStepped) {
             m_bSaveThumbnail = false;
             DoSave(kRowPD, true, m_dwSwitchTS);
         }
@@ -354,6 +358,17 @@ void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
     DoSave(idx, saveJpeg, Now());
 }
 
+bool CRgbBuffer::Capture(uint32_t dwStamp)
+{
+    m_dwStamp = dwStamp;
+    m_bInCapture = true;
+    m_bCaptureQueued = false;
+    Sync(0, false, 0, 0);
+    m_bInCapture = false;
+    m_dwStamp = 0;
+    return m_bCaptureQueued;
+}
+
 int CRgbBuffer::DoSave(int idx, bool saveJpeg, uint32_t)
 {
     if (idx < 0 || idx >= kRowCount)
@@ -368,6 +383,7 @@ int CRgbBuffer::DoSave(int idx, bool saveJpeg, uint32_t)
         delete data;
         return 1;
     }
+    data->stamp = m_dwStamp;
     if (!saveJpeg)
         saveJpeg = CheckSaveThumbnail(idx);
     if (saveJpeg && row.title)
@@ -376,6 +392,7 @@ int CRgbBuffer::DoSave(int idx, bool saveJpeg, uint32_t)
         m_bMeetingInfoOnly = false;
     std::lock_guard<std::mutex> lock(m_hMutex);
     m_vecData.push_back(data);
+    m_bCaptureQueued = true;
     return 1;
 }
 

@@ -54,6 +54,9 @@ public:
 
     int add_frame = 0;
     int save_jpg = 0;
+    // The picture's time (ms of recording time); 0 lets the encoder stamp
+    // it with the playback time it finds.
+    uint32_t stamp = 0;
     GdkPixdata* pixdata = nullptr;
     char fn[4096] = {};
 };
@@ -109,6 +112,14 @@ public:
     void SwitchView(uint32_t state);
     void SaveThumbnail(int sw, int PD2PD, int bASHatch);
     void Sync(uint32_t param, bool saveJpeg, uint32_t jpegTimeStamp, int bASHatch);
+    // Converting on a stepped clock the pictures are taken only by Capture,
+    // one a call and stamped with the recording time it is given: the
+    // frames and views still come in, the thumbnail moments are still
+    // decided, but no other path queues a picture.
+    void SetStepped(bool bStepped) { m_bStepped = bStepped; }
+    bool IsStepped() const { return m_bStepped; }
+    // Whether a picture was queued.
+    bool Capture(uint32_t dwStamp);
     int DoSave(int idx, bool saveJpeg, uint32_t jpegTimeStamp);
     bool CheckSaveThumbnail(int idx);
     static bool DummyCheckGreenScreen(int w, int h, const unsigned char* data);
@@ -154,6 +165,10 @@ private:
     std::atomic<bool> m_bWorking{false};
     bool m_bMeetingInfoOnly = true;
     bool m_bLastThumbnail = false;
+    bool m_bStepped = false;
+    bool m_bInCapture = false;
+    bool m_bCaptureQueued = false;
+    uint32_t m_dwStamp = 0;
     int m_nFps = 0;
     std::mutex m_hMutex;
     GdkPixbuf* m_pBgPixbuf = nullptr;

@@ -183,10 +183,12 @@ bool CRVNSteppedClock::Step()
 void CRVNSteppedClock::Wait(uint32_t dwMilliseconds)
 {
     const uint64_t qwTarget = m_qwNow + dwMilliseconds;
-    // A picture taken meanwhile does not wait itself.
-    if (m_nWaitDepth == 0) {
+    // A picture taken meanwhile does not wait itself. The one due at the
+    // instant waited for comes after what the caller draws then: at its
+    // next wait, or once its callback has returned.
+    if (m_nWaitDepth == 0 && qwTarget > 0) {
         ++m_nWaitDepth;
-        while (Timer* pTimer = NextToFire(qwTarget, true)) {
+        while (Timer* pTimer = NextToFire(qwTarget - 1, true)) {
             SetNow(std::max(m_qwNow, pTimer->qwDue));
             Fire(*pTimer);
         }

@@ -64,7 +64,8 @@ public:
     uint32_t StartTimer(uint32_t dwPeriod, IRVNClockSink* pSink, uint32_t dwOrder) override;
     void StopTimer(uint32_t dwTimerId) override;
     // Moves the clock on by that much from inside a callback; only the
-    // timers of RVN_CLOCK_ORDER_CAPTURE fire meanwhile, at their instants.
+    // timers of RVN_CLOCK_ORDER_CAPTURE fire meanwhile, at their instants
+    // before the one waited for (that one sees what the caller drew then).
     // The others fire once after the callback that waited, at the time
     // the clock reached.
     void Wait(uint32_t dwMilliseconds) override;

@@ -125,24 +125,28 @@ TEST(SteppedClock, AWaitTakesThePicturesDueMeanwhileAndTheOthersFollowOnce)
     std::vector<std::string> log;
     Recorder engine(clock, "engine", log), module(clock, "module", log), capture(clock, "capture", log);
     bool waited = false;
-    // The module's callback at 20 runs a transition of 90 ms.
+    // The module's callback at 20 runs a transition of 90 ms, drawing a
+    // step after each 30 ms; the picture at 80, the instant of the second
+    // step, sees that step.
     module.m_action = [&] {
         if (waited)
             return;
         waited = true;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             clock.Wait(30);
-        log.push_back("done@" + std::to_string(clock.GetTickCount() - uint32_t(kStart)));
+            log.push_back("step@" + std::to_string(clock.GetTickCount() - uint32_t(kStart)));
+        }
     };
     clock.StartTimer(20, &engine, RVN_CLOCK_ORDER_ENGINE);
     clock.StartTimer(20, &module, RVN_CLOCK_ORDER_MODULE);
     clock.StartTimer(20, &capture, RVN_CLOCK_ORDER_CAPTURE);
     Steps(clock, 3);
     const std::vector<std::string> want = {
-        "engine@20", "module@20", "capture@20", "capture@40", "capture@60", "capture@80", "capture@100",
+        "engine@20", "module@20", "capture@20", "capture@40", "step@50", "capture@60", "step@80", "capture@80",
+        "capture@100",
         // The transition is over: the engine and the module, due since 40,
         // fire once at the time reached; the capture fired at 100 already.
-        "done@110", "engine@110", "module@110",
+        "step@110", "engine@110", "module@110",
         // Then the grid again.
         "engine@120", "module@120", "capture@120", "engine@140", "module@140", "capture@140"};
     EXPECT_EQ(log, want);

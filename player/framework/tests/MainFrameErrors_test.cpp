@@ -411,7 +411,7 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string stem = std::string(dir) + "/c";
     EnvGuard begin("H264_BEGIN_TIME", "30000"), end("H264_END_TIME", "40000"), file("H264_FILE", stem.c_str()),
-        w("H264_WIDTH", "64"), h("H264_HEIGHT", "48");
+        w("H264_WIDTH", "64"), h("H264_HEIGHT", "48"), fps("H264_FPS", "4");
     {
         // No session activity yet: a total of 0 reads as 0 %; a report
         // before the begin time skips there once.
@@ -428,24 +428,57 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 30000"}));
     }
     {
-        // Inside the window the view is captured and encoded; past its end
-        // the pair is closed, a newline written and the player exits.
+        // Inside the window the picture of each frame time (every 250 ms
+        // from the window's begin at 4 a second) is taken on the stepped
+        // clock, after the rest of its instant, stamped with the recording
+        // time the engine reports then; a time that stands gives none.
+        // Past the end the pair is closed, a newline written and the
+        // player exits.
+        struct Engine : IRVNCCPSECtl {
+            uint32_t now = 0;
+            int32_t OnDataRequest(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t*) override
+            {
+                return 0;
+            }
+            uint32_t OnPlayReady(uint32_t) override { return 0; }
+            uint32_t GetCurPlayTime() override { return now; }
+            uint32_t NeedWait4MoreData(uint32_t) override { return 0; }
+            uint32_t AllocNewRequestId(uint32_t) override { return 0; }
+            void SetTeleParam(uint32_t, TelephoneFileInfo*) override {}
+            void NotifyDataError(uint32_t, uint32_t, uint32_t) override {}
+        } engine;
+        ASSERT_TRUE(RVNFrameworkClock().IsStepped());
+        auto& clock = static_cast<CRVNSteppedClock&>(RVNFrameworkClock());
         Player p;
         p.LoadMeeting();
+        // The record goes by its documented size, as the UI manager hands it.
+        tagUICtls ctls = {0, &engine, nullptr};
+        RVNBOOL handled = 0;
+        p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, RVN_UI_CTLS_SIZE,
+                                 reinterpret_cast<uint8_t*>(&ctls), handled);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
         testing::internal::CaptureStdout();
+        std::vector<uint32_t> stamps;
+        // Times reached at the clock's steps: before the window, frame
+        // times hit and passed, a time that stands, the window's end.
+        for (uint32_t t : {39980u, 40000u, 40020u, 40240u, 40260u, 40260u, 40500u, 40760u, 50000u, 50020u}) {
+            engine.now = t;
+            clock.Step();
+        }
         for (uint32_t t = 45000; t <= 46000; t += 250)
             p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, t);
-        g_usleep(200 * 1000);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 40001);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("\rVideo data conversion 100% complete ["), std::string::npos) << out;
         EXPECT_EQ(out.back(), '\n');
         EXPECT_TRUE(p.rec.Has("301 0 0"));
         EXPECT_EQ(p.frame->GetEncodeProxy(), nullptr);
-        // Closed and renamed with its first and last stamps.
+        // Closed and renamed with its first and last stamps; one index line
+        // a picture, each with its recording time.
         const std::string pairs = PfwRun("ls '" + std::string(dir) + "' | grep -E '^c_[0-9]+_[0-9]+[.](avc|off)$'");
         EXPECT_EQ(std::count(pairs.begin(), pairs.end(), '\n'), 2) << PfwRun("ls " + std::string(dir));
+        const std::string times = PfwRun("cut -f1 '" + std::string(dir) + "'/c_*.off | tr '\\n' ' '");
+        EXPECT_EQ(times, "40000 40260 40500 40760 50000 ") << PfwRun("ls " + std::string(dir));
     }
     PfwRun("rm -rf '" + std::string(dir) + "'");
 }
