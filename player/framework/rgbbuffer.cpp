@@ -22,18 +22,20 @@ namespace {
 
 constexpr size_t kTitleSize = 1024;
 
-// A stored frame: the header and width x height x 3 pixel bytes, both owned.
-GdkPixdata* NewPixdata(uint32_t width, uint32_t height)
+// A stored frame: the header, owned, and width x height x 3 pixel bytes
+// held by pixels.
+GdkPixdata* NewPixdata(uint32_t width, uint32_t height, RgbPixels& pixels)
 {
     GdkPixdata* p = new (std::nothrow) GdkPixdata();
     if (!p)
         return nullptr;
     const size_t bytes = size_t(width) * height * 3;
-    p->pixel_data = new (std::nothrow) guint8[bytes ? bytes : 1];
-    if (!p->pixel_data) {
+    pixels.reset(new (std::nothrow) guint8[bytes ? bytes : 1], std::default_delete<guint8[]>());
+    if (!pixels) {
         delete p;
         return nullptr;
     }
+    p->pixel_data = pixels.get();
     p->magic = GDK_PIXBUF_MAGIC_NUMBER;
     p->length = gint32(bytes + GDK_PIXDATA_HEADER_LENGTH);
     p->pixdata_type = kRgbPixdataType;
@@ -43,13 +45,11 @@ GdkPixdata* NewPixdata(uint32_t width, uint32_t height)
     return p;
 }
 
-void FreePixdata(GdkPixdata*& p)
+void FreePixdata(GdkPixdata*& p, RgbPixels& pixels)
 {
-    if (!p)
-        return;
-    delete[] p->pixel_data;
     delete p;
     p = nullptr;
+    pixels.reset();
 }
 
 void Fill(GdkPixdata* p, uint8_t b0, uint8_t b1, uint8_t b2)
@@ -83,18 +83,30 @@ std::string RVNMp4Stem()
 
 CaptureData::~CaptureData()
 {
-    FreePixdata(pixdata);
+    FreePixdata(pixdata, pixels);
 }
 
 bool CaptureData::Copy(const GdkPixdata* src)
 {
-    FreePixdata(pixdata);
+    FreePixdata(pixdata, pixels);
     if (!src || !src->pixel_data)
         return false;
-    pixdata = NewPixdata(src->width, src->height);
+    pixdata = NewPixdata(src->width, src->height, pixels);
     if (!pixdata)
         return false;
     memcpy(pixdata->pixel_data, src->pixel_data, size_t(src->width) * src->height * 3);
+    return true;
+}
+
+bool CaptureData::Share(const GdkPixdata* src, const RgbPixels& shared)
+{
+    FreePixdata(pixdata, pixels);
+    if (!src || !shared || src->pixel_data != shared.get())
+        return false;
+    pixdata = new (std::nothrow) GdkPixdata(*src);
+    if (!pixdata)
+        return false;
+    pixels = shared;
     return true;
 }
 
@@ -124,7 +136,7 @@ CRgbBuffer::CRgbBuffer()
                           {10, "File Transfer"}, {8, "Polling"},           {3, "Q&A"},   {999, "MI"},
                           {4, "AS"},             {6, "PD"},                {21, "Video"}};
     for (int i = 0; i < kRowCount; ++i)
-        arrComponent[i] = ComponentData{kRows[i].type, kRows[i].name, false, nullptr, nullptr, 0, 0, 0, nullptr};
+        arrComponent[i] = ComponentData{kRows[i].type, kRows[i].name, false, nullptr, nullptr, 0, 0, 0, nullptr, nullptr};
 
     const std::string stem = RVNMp4Stem();
     memcpy(m_szName, stem.c_str(), stem.size() + 1);
@@ -184,7 +196,7 @@ int CRgbBuffer::Initialize(int fps)
 
 void CRgbBuffer::FreeRow(ComponentData& row)
 {
-    FreePixdata(row.pix_data);
+    FreePixdata(row.pix_data, row.pixels);
 }
 
 int CRgbBuffer::Cleanup()
@@ -262,8 +274,16 @@ void CRgbBuffer::SetData(uint32_t type, const GdkPixdata* pix_data, int flags, c
     row.flags = flags;
     gettimeofday(&m_tLastUpdateTime, nullptr);
 
-    FreeRow(row);
-    row.pix_data = NewPixdata(width, height);
+    // The row's own pixels of this size are written over; pixels a queued
+    // picture still holds, or of another size, are left to it.
+    if (!row.pix_data || row.pix_data->width != width || row.pix_data->height != height ||
+        row.pixels.use_count() != 1) {
+        FreeRow(row);
+        row.pix_data = NewPixdata(width, height, row.pixels);
+    } else {
+        // The encode thread is done with pixels it gave back.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
     if (!row.pix_data) {
         RVNPFWLOG("CRgbBuffer::SetData, no memory for %ux%u", width, height);
         return;
@@ -344,7 +364,7 @@ void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
     if (!row.pix_data) {
         if (idx == kRowPD)
             return;
-        row.pix_data = NewPixdata(g_dwConvWidth, g_dwConvHeight);
+        row.pix_data = NewPixdata(g_dwConvWidth, g_dwConvHeight, row.pixels);
         if (!row.pix_data)
             return;
         if (idx == kRowAS)
@@ -379,7 +399,9 @@ int CRgbBuffer::DoSave(int idx, bool saveJpeg, uint32_t)
         return 1;
     }
     CaptureData* data = new (std::nothrow) CaptureData();
-    if (!data || !data->Copy(row.pix_data)) {
+    // Stepped, the picture takes the row's pixels, which the row's next
+    // frame does not overwrite: the copy is saved.
+    if (!data || !(m_bStepped ? data->Share(row.pix_data, row.pixels) : data->Copy(row.pix_data))) {
         delete data;
         return 1;
     }

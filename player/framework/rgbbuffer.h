@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,7 +37,12 @@ constexpr uint32_t kRgbPixdataType = 0x01010001;
 // Frame sizes above this many pixels a side are refused.
 constexpr uint32_t kRgbMaxSide = 8192;
 
-// One queued frame: a deep copy of a row's frame.
+// Pixel bytes of a stored frame, shared between a row and the pictures
+// queued from it.
+typedef std::shared_ptr<guint8> RgbPixels;
+
+// One queued frame: a deep copy of a row's frame, or (converting on a
+// stepped clock) the row's own pixels, which the row then leaves alone.
 class CaptureData {
 public:
     CaptureData() = default;
@@ -46,6 +52,9 @@ public:
     // Copies the frame (header and width x height x 3 pixel bytes); false
     // when there is none or memory runs out.
     bool Copy(const GdkPixdata* src);
+    // Takes the frame's header and shares its pixels; false when there is
+    // none.
+    bool Share(const GdkPixdata* src, const RgbPixels& pixels);
 
     uint32_t getWidth() const { return pixdata ? pixdata->width : 0; }
     uint32_t getHeight() const { return pixdata ? pixdata->height : 0; }
@@ -58,6 +67,7 @@ public:
     // it with the playback time it finds.
     uint32_t stamp = 0;
     GdkPixdata* pixdata = nullptr;
+    RgbPixels pixels;
     char fn[4096] = {};
 };
 
@@ -88,6 +98,8 @@ struct ComponentData {
     uint32_t sync_cnt;
     int32_t flags;
     char* title;
+    // The pixels of pix_data.
+    RgbPixels pixels;
 };
 
 class CRgbBuffer {
