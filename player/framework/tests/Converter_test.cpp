@@ -243,6 +243,52 @@ TEST(H264EncodeProxy, StampsGoForwardAndQueuedFramesAreDrained)
     g_dwCurrTime = 0;
 }
 
+TEST(H264EncodeProxy, SteppedPicturesKeepTheirTimeAndAreEncodedInStep)
+{
+    TempDir dir;
+    g_dwConvWidth = kW;
+    g_dwConvHeight = kH;
+    g_dwCurrTime = 9000;
+    {
+        CRgbBuffer buffer;
+        buffer.Initialize(4);
+        buffer.SetStepped(true);
+        buffer.SwitchView(CRgbBuffer::kViewInfo);
+        const std::string stem = dir.path + "/s";
+        H264Param param = {uint32_t(kW), uint32_t(kH), 4, 256000, stem.c_str()};
+        CH264EncodeProxy proxy(&buffer, param);
+        ASSERT_TRUE(proxy.IsInitialized());
+        // Only a capture queues a picture.
+        buffer.Sync(0, false, 0, 0);
+        buffer.SaveThumbnail(1, 0, 0);
+        EXPECT_EQ(buffer.QueuedCount(), 0u);
+        const uint32_t kStamps[] = {4000, 4260, 4500, 4760};
+        for (uint32_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(kStamps[i]);
+            ASSERT_TRUE(buffer.Capture(kStamps[i]));
+            proxy.FrameQueued();
+            // Waited for, not polled: encoded once the wait returns.
+            proxy.WaitForBacklog(0);
+            EXPECT_EQ(proxy.GetFrames(), i + 1);
+        }
+        // The document view without a frame of its own gives no picture.
+        buffer.SwitchView(CRgbBuffer::kViewDocument);
+        EXPECT_FALSE(buffer.Capture(5000));
+        proxy.GetVideoConverter()->CloseFile(false);
+        const std::vector<std::string> off = dir.Glob("s_4000_4760.off");
+        ASSERT_EQ(off.size(), 1u);
+        std::istringstream lines(ReadAll(off[0]));
+        std::vector<uint32_t> stamps;
+        for (std::string line; std::getline(lines, line);)
+            stamps.push_back(uint32_t(std::stoul(line)));
+        EXPECT_EQ(stamps, std::vector<uint32_t>(std::begin(kStamps), std::end(kStamps)));
+        buffer.StopDataThread();
+    }
+    g_dwConvWidth = 768;
+    g_dwConvHeight = 576;
+    g_dwCurrTime = 0;
+}
+
 TEST(ConverterSettings, EnvironmentValues)
 {
     {
