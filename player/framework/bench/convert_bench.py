@@ -18,9 +18,9 @@ rvnplay's peak resident size once 10 minutes were encoded and at the end
 encodes no picture, below 20 times real time, or when the peak grew by
 more than 10 %.
 
-usage: convert_bench.py [--tree build/player] [--cpu N] [--minutes 60] [--only documents|sharing]
-The tree is an optimised one with the tests' programs (scripts/demo player
-makes build/player; then cmake --build build/player --target rvndv_meeting_writer
+usage: convert_bench.py [--tree build/release] [--cpu N] [--minutes 60] [--only documents|sharing]
+The tree is the release tree of the benchmarks (scripts/bench builds it; or
+cmake --build build/release --target rvnplay rvndv_meeting_writer
 appshare_meeting_writer dvscenepages and the player's modules)."""
 import argparse
 import glob
@@ -154,7 +154,7 @@ def convert(tree, tmp, what, svk, window, size, cpu):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--tree", default=os.path.join(ROOT, "build", "player"))
+    parser.add_argument("--tree", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--cpu", type=int, default=(os.cpu_count() or 1) - 1)
     parser.add_argument("--minutes", type=int, default=60)
     parser.add_argument("--only", choices=("documents", "sharing"))
