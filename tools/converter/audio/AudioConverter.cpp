@@ -66,10 +66,11 @@ SimpleWavReader::SimpleWavReader(IRVNAudioConvert* converter, const std::string&
 
 int SimpleWavReader::init()
 {
-    m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
+    std::string why;
+    m_fp.reset(rvntool::OpenInputFile(m_strPath, &why).release());
     if (!m_fp) {
         RVN_LOCATION();
-        std::printf("error wav file path: %s (%s)\n", m_strPath.c_str(), std::strerror(errno));
+        std::printf("error wav file path: %s (%s)\n", m_strPath.c_str(), why.c_str());
         return -1;
     }
     return 0;

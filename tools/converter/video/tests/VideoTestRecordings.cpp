@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +57,25 @@ int RunHandler(IDataHandler& handler, std::string* out)
     if (out)
         *out = output.out();
     return rv;
+}
+
+std::vector<std::string> ErrorLines(const std::string& err)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < err.size()) {
+        size_t end = err.find('\n', at);
+        if (end == std::string::npos)
+            end = err.size();
+        std::string line = err.substr(at, end - at);
+        const size_t cr = line.rfind('\r');
+        if (cr != std::string::npos)
+            line = line.substr(cr + 1);
+        if (!line.empty())
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }
 
 std::vector<std::string> ListFiles(const std::string& dir, const std::string& start)
@@ -123,6 +143,20 @@ std::vector<OutputPair> ListPairs(const std::string& dir, const std::string& nam
     std::sort(pairs.begin(), pairs.end(),
               [](const OutputPair& a, const OutputPair& b) { return a.first < b.first; });
     return pairs;
+}
+
+double PsnrY(const std::string& a, const std::string& b, int width, int height)
+{
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (a.size() < n || b.size() < n)
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = static_cast<double>(static_cast<uint8_t>(a[i])) - static_cast<uint8_t>(b[i]);
+        sum += d * d;
+    }
+    const double mse = sum / static_cast<double>(n);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 int FfprobeFrameCount(const std::string& path)
