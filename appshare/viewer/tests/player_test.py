@@ -30,7 +30,6 @@ usage: player_test.py --rvnplay P --out DIR --writer W --player PLAY --scene S
            --trace-reader R [--online KDT_PEER MCS_PEER RECORDING_SERVER | --damaged | --convert]
 """
 import argparse
-import glob
 import json
 import os
 import shutil
@@ -281,13 +280,7 @@ def convert(args, tmp, home, display, svk):
     print("%d pictures of the sharing checked, the lowest at %.1f dB" % (checked, lowest))
     check(checked > 120, "pictures of the sharing checked: %d" % checked)
     check(not low, "every sharing picture at 30 dB against the scene's state due at its time: below at %r" % low[:10])
-    again, code, _ = conversions.run(args, display, os.path.join(tmp, "again"), svk, window, 300)
-    check(code == 0 and again.digests() == first.digests(),
-          "a second run gives the same bytes: %r against %r" % (again.digests(), first.digests()))
-    crowd = conversions.side_by_side(args, display, [os.path.join(tmp, "crowd%d" % i) for i in range(9)], svk,
-                                     window, 600)
-    differ = [job.folder for job, code, _ in crowd if code != 0 or job.digests() != first.digests()]
-    check(not differ, "nine conversions side by side give the same bytes: %r differ" % differ)
+    conversions.check_repeatable(args, display, tmp, svk, window, first, check)
 
 
 def main():

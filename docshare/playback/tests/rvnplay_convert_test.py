@@ -263,13 +263,7 @@ def main():
             page = min(t for t, pic in pics if (pic < 200).any(axis=2).mean() > 0.05)
             frame_times("the conversion", pics, page)
             judge("the conversion", scene, frames, pics)
-        again, code, _ = conversions.run(args, display, os.path.join(tmp, "again"), svk, window, 300)
-        check(code == 0 and again.digests() == first.digests(),
-              "a second run gives the same bytes: %r against %r" % (again.digests(), first.digests()))
-        crowd = conversions.side_by_side(args, display, [os.path.join(tmp, "crowd%d" % i) for i in range(9)], svk,
-                                         window, 600)
-        differ = [job.folder for job, code, _ in crowd if code != 0 or job.digests() != first.digests()]
-        check(not differ, "nine conversions side by side give the same bytes: %r differ" % differ)
+        conversions.check_repeatable(args, display, tmp, svk, window, first, check)
     finally:
         xvfb.terminate()
         xvfb.wait()

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """By hand: one-hour meetings converted end to end by rvnplay on one core.
 
 - documents: a meeting whose document sharing is an hour of the meeting
@@ -24,7 +24,6 @@ cmake --build build/release --target rvnplay rvndv_meeting_writer
 appshare_meeting_writer dvscenepages and the player's modules)."""
 import argparse
 import glob
-import json
 import os
 import shutil
 import subprocess

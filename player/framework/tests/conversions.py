@@ -70,6 +70,18 @@ def side_by_side(args, display, folders, svk, variables, timeout, stem="conv"):
     return [(job,) + job.wait(timeout) for job in jobs]
 
 
+def check_repeatable(args, display, tmp, svk, variables, first, check, crowd=9):
+    """The same conversion again alone, then crowd of them side by side:
+    every run's pairs byte for byte those of the first."""
+    again, code, _ = run(args, display, os.path.join(tmp, "again"), svk, variables, 300, first.stem)
+    check(code == 0 and again.digests() == first.digests(),
+          "a second run gives the same bytes: %r against %r" % (again.digests(), first.digests()))
+    jobs = side_by_side(args, display, [os.path.join(tmp, "crowd%d" % i) for i in range(crowd)], svk, variables,
+                        600, first.stem)
+    differ = [job.folder for job, code, _ in jobs if code != 0 or job.digests() != first.digests()]
+    check(not differ, "%d conversions side by side give the same bytes: %r differ" % (crowd, differ))
+
+
 def pictures(job, width, height, check):
     """The pairs' pictures in order: [(index time, RGB picture)]; each
     stream must decode whole at width x height with one picture per index
