@@ -563,7 +563,6 @@ int64_t WriteAt(int hFile, const unsigned char* p, int64_t n, int64_t nAt)
 }  // namespace
 
 thread_local CPDFileArchive* CPDFileArchive::t_pFirstOpen = nullptr;
-thread_local std::unique_ptr<unsigned char[]> CPDFileArchive::t_pSpareBuffer;
 
 CPDFileArchive::CPDFileArchive()
 {
@@ -653,8 +652,6 @@ void CPDFileArchive::Close()
     close(m_hFile);
     m_hFile = -1;
     Forget();
-    if (!t_pSpareBuffer)
-        t_pSpareBuffer = std::move(m_pBuffer);
     m_pBuffer.reset();
 }
 
@@ -731,11 +728,9 @@ bool CPDFileArchive::WriteBack()
 bool CPDFileArchive::Reserve()
 {
     // The largest buffer at once: its pages cost only once they hold bytes,
-    // and nothing is copied as it fills. A closed archive's buffer serves
-    // the next one of its thread, its pages already mapped.
+    // and nothing is copied as it fills.
     if (!m_pBuffer)
-        m_pBuffer = t_pSpareBuffer ? std::move(t_pSpareBuffer)
-                                   : std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kFileWindowSize]);
+        m_pBuffer.reset(new (std::nothrow) unsigned char[kFileWindowSize]);
     return m_pBuffer != nullptr;
 }
 

@@ -264,8 +264,6 @@ private:
     bool m_bFailed = false;
     // The open file archives of this thread, newest first.
     static thread_local CPDFileArchive* t_pFirstOpen;
-    // The buffer of the last archive this thread closed, for the next one.
-    static thread_local std::unique_ptr<unsigned char[]> t_pSpareBuffer;
     CPDFileArchive* m_pPrevOpen = nullptr;
     CPDFileArchive* m_pNextOpen = nullptr;
 };
