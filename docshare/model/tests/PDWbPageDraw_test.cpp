@@ -47,6 +47,15 @@ protected:
         return g;
     }
     uint32_t At(Drawable d, int x, int y) { return Pixels(d, x, y, 1, 1).at(0); }
+    // The picture shown before a switch: w x h pixels of one colour.
+    uint32_t PreviousPicture(int w, int h, uint32_t rgb)
+    {
+        Pixmap previous;
+        HDC hDC = MemoryContext(w, h, &previous);
+        Fill(previous, 0, 0, w, h, rgb);
+        DeleteDC(hDC);
+        return uint32_t(previous);
+    }
 
     PDViewAppDouble m_viewApp{kW, kH};
     CPDWbPage* m_page = nullptr;
@@ -133,11 +142,7 @@ TEST_F(PDWbPageDrawTest, TransitionFramesBeyondThePageShowThePageOnly)
     m_page->GetPDPageHeader()->SetPageFrame({0, 0, 2400, 1800});
     IPDPPT::SetTransitSlide(PlayOversizedFrames);
     Fill(m_win, 0, 0, kW, kH, 0x000000);
-    Pixmap previous;
-    HDC h = MemoryContext(kHalfW, kHalfH, &previous);
-    Fill(previous, 0, 0, kHalfW, kHalfH, 0x0000FF);
-    DeleteDC(h);
-    uint32_t hPrevious = uint32_t(previous);
+    uint32_t hPrevious = PreviousPicture(kHalfW, kHalfH, 0x0000FF);
     ASSERT_EQ(1, m_page->StartSlideTransition(hPrevious, nullptr, 0, nullptr));
     XSync(m_dpy, False);
     for (auto [x, y] : {std::pair<int, int>{0, 0}, {kHalfW - 1, 0}, {0, kHalfH - 1}, {kHalfW - 1, kHalfH - 1}})
@@ -151,11 +156,7 @@ TEST_F(PDWbPageDrawTest, ATransitionEndsWithItsLastFrameAsTheSnapshot)
     COutputRGB output(kW, kH, 32);
     g_outputRGB = &output;
     IPDPPT::SetTransitSlide(PlayTransition);
-    Pixmap previous;
-    HDC h = MemoryContext(kW, kH, &previous);
-    Fill(previous, 0, 0, kW, kH, 0x0000FF);
-    DeleteDC(h);
-    uint32_t hPrevious = uint32_t(previous);
+    uint32_t hPrevious = PreviousPicture(kW, kH, 0x0000FF);
     ASSERT_EQ(1, m_page->StartSlideTransition(hPrevious, nullptr, 0, nullptr));
     EXPECT_EQ(0u, hPrevious);  // the last frame replaced (and released) it
     const uint32_t snap = m_page->GetCurrentSnapShot();
