@@ -370,17 +370,20 @@ int CDvWbPageView::OnRealPaint()
         PrepareDC(&hScreen);
     };
     bool bTransited = false;
-    // The picture a transition reveals: the page with its annotations, as
-    // the window shows it at the end (the snapshot stays without them).
-    Pixmap hRevealed = 0;
+    // The page with its annotations, as the window shows it: what a
+    // transition reveals, and the one copy a page shown without one gets (a
+    // first copy without them could be the converter's only picture of the
+    // page for a while). The snapshot stays without them.
+    Pixmap hAnnotated = 0;
+    if (nDegree == 0 && !pPage->HasDKXEmbeddedObject() && (hAnnotated = NewPixmap(m_hWnd, W, H)) != 0) {
+        CopyArea(hPageImage, hAnnotated, 0, 0, W, H, 0, 0);
+        DrawAnnotationOverImage(uint32_t(hAnnotated), W, H);
+        SelectObject(hMem, uint32_t(hAnnotated));
+    }
     // Only a page with a transition effect plays one.
     CPDWbPageHeader* pHeader = pPage->GetPDPageHeader();
     if (bReady && m_bIsSwitchPage && m_hPreviousBitmap && pHeader && pHeader->GetPageTransition().EntryEffect != 0) {
-        if (nDegree == 0 && !pPage->HasDKXEmbeddedObject() && (hRevealed = NewPixmap(m_hWnd, W, H)) != 0) {
-            CopyArea(hPageImage, hRevealed, 0, 0, W, H, 0, 0);
-            DrawAnnotationOverImage(uint32_t(hRevealed), W, H);
-        }
-        const uint32_t hNew = hRevealed ? uint32_t(hRevealed) : hPageImage;
+        const uint32_t hNew = hAnnotated ? uint32_t(hAnnotated) : hPageImage;
         // The renderer plays the page's transition from the previous
         // picture; without one it plays nothing and the page is copied.
         SelectObject(hMem, hNew);
@@ -399,12 +402,15 @@ int CDvWbPageView::OnRealPaint()
     } else {
         BitBlt(m_hScreenDC, orgX, orgY, m_drawWidth, m_drawHeight, hMem, orgX, orgY, SRCCOPY, 1);
         handOver();
-        DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
+        // A page whose annotations could not be drawn into its copy gets
+        // them over its snapshot.
+        if (!hAnnotated)
+            DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
     }
     if (nDegree != 0 && hRotated)
         DeleteObject(hRotated);
-    if (hRevealed)
-        XFreePixmap(g_pDvDisplay, hRevealed);
+    if (hAnnotated)
+        XFreePixmap(g_pDvDisplay, hAnnotated);
     DrawLaserPointer();
     EndDCUsage(&hScreen);
     AdjustViewInfo();

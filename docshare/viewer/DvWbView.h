@@ -97,8 +97,8 @@ public:
     // from the snapshot when there is one and no full paint is due, else a
     // full paint runs at once (bAtonce) or 500 ms after the last request.
     void OnPaint(int x, int y, int nWidth, int nHeight, int nViewWidth, int nViewHeight, Window win, BOOL bAtonce);
-    // The full paint: the page image, the snapshot, two copies to the
-    // window (the page, then the page with annotations) for an upright page.
+    // The full paint: the page image, the snapshot, one copy to the window
+    // of the page with its annotations drawn into a copy of the image.
     int OnRealPaint();
     // The window rectangle repainted from the snapshot, annotations over it.
     void DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight);

@@ -6,7 +6,9 @@ its own and crossed by an annotation line of another colour of its own, the
 line drawn before the pages are shown; the pages come in turn by a circle-out,
 a wipe, a dissolve and blinds, then the first page again (cut). rvnplay plays
 it over the shipped engine, provider, conference reader and librvndv.so on a
-private Xvfb while the document view's window is dumped with xwd every 50 ms.
+private Xvfb while the document view's window is dumped with xwd every 50 ms;
+with --converter it converts the meeting instead (H264_* at 1024 x 768) and
+the pictures of the ".avc" pairs, decoded by ffmpeg, are checked the same way.
 
 Checks, on every dump once the first page shows:
 - the page area is never white: every pixel of it is some page's colour or
@@ -17,9 +19,10 @@ Checks, on every dump once the first page shows:
   the one that comes;
 - every page shows, and the window keeps the last one with its line.
 
-usage: rvnplay_transitions_test.py --rvnplay P --out DIR --writer W --pages DVSCENEPAGES --work DIR
+usage: rvnplay_transitions_test.py --rvnplay P --out DIR --writer W --pages DVSCENEPAGES --work DIR [--converter]
 """
 import argparse
+import glob
 import os
 import shutil
 import subprocess
@@ -42,11 +45,16 @@ from real_meeting_test import wait_for, window  # noqa: E402
 # The recording's document session and where the scene starts in it.
 START = 2600
 SESSION = (2500, 19000)
-PW, PH = rm.PW, rm.PH
 SIZE = [14400, 10770]
-# The page area in the view (the page fits the 768 x 576 output) less an
-# edge of a few pixels.
-AREA = (slice(3, 570), slice(3, 764))
+# The module's output in the player's window, and the conversion's size.
+PW, PH = rm.PW, rm.PH
+CW, CH = 1024, 768
+
+
+def page_area(w, h):
+    """The page area of a w x h output (the page fits it) less an edge of a
+    few pixels."""
+    return (slice(3, int(SIZE[1] * w / SIZE[0]) - 4), slice(3, w - 4))
 # Each page: its colour, its line's colour and the transition it comes with.
 PAGES = [
     ((170, 200, 250), (200, 0, 0), None),
@@ -83,12 +91,13 @@ def near(pic, colour, tol=24):
     return (np.abs(pic.astype(np.int32) - np.array(colour)) <= tol).all(axis=2)
 
 
-def judge(pictures):
-    """Every dump's page area: no blank part, and the line's rows show a
+def judge(pictures, w, h):
+    """Every picture's page area: no blank part, and the line's rows show a
     line wherever they show, whichever page they belong to (a page without
     its annotation shows its own colour there). Returns the pages seen
     whole."""
-    k = PH / SIZE[1]
+    AREA = page_area(w, h)
+    k = w / SIZE[0]
     y = int(round(LINE_Y * k))
     half = max(2, int(LINE_W * k / 2) - 2)
     band = slice(y - half, y + half + 1)
@@ -114,6 +123,26 @@ def judge(pictures):
     check(not blank, "dumps whose page area is blank in part: %s" % blank[:6])
     check(not missing, "dumps without the annotation that is due: %s" % missing[:6])
     return seen
+
+
+def convert(args, display, tmp, svk):
+    """The converter's pictures at 1024 x 768, decoded by ffmpeg."""
+    home = prepare(tmp, "conv", None)
+    outdir = os.path.join(tmp, "conv-out")
+    os.makedirs(outdir)
+    env = rm.env_for(args, display, home)
+    env.update({"H264_BEGIN_TIME": str(SESSION[0]), "H264_END_TIME": str(START + END), "H264_WIDTH": str(CW),
+                "H264_HEIGHT": str(CH), "H264_BITRATE": "4000", "H264_FILE": os.path.join(outdir, "doc")})
+    p = subprocess.run([args.rvnplay, svk], env=env, cwd=home, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=240)
+    check(p.returncode == 0, "the conversion exits 0 (%r, %s)" % (p.returncode, p.stderr.decode(errors="replace")[-600:]))
+    pictures = []
+    for avc in sorted(glob.glob(os.path.join(outdir, "doc_*_*.avc"))):
+        raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", avc, "-f", "rawvideo", "-pix_fmt", "rgb24",
+                              "-"], stdout=subprocess.PIPE, check=True).stdout
+        pictures += list(np.frombuffer(raw, np.uint8).reshape(-1, CH, CW, 3))
+    check(pictures, "the conversion writes pictures: %r" % os.listdir(outdir))
+    return pictures
 
 
 def play(args, display, tmp, svk):
@@ -145,7 +174,8 @@ def play(args, display, tmp, svk):
             if first is None and len(raw) % 10 == 0:
                 first = rm.rgb_of(raw[-1])
                 pic = np.frombuffer(first, np.uint8)
-                if pic.size == w * h * 3 and near(pic.reshape(h, w, 3)[:PH, :PW][AREA], PAGES[0][0]).mean() > 0.5:
+                if pic.size == w * h * 3 and near(pic.reshape(h, w, 3)[:PH, :PW][page_area(PW, PH)],
+                                                   PAGES[0][0]).mean() > 0.5:
                     deadline = time.time() + (END - SWITCHES[0][0]) / 1000.0 + 6
                 else:
                     first = None
@@ -168,12 +198,13 @@ def main():
     ap = argparse.ArgumentParser()
     for a in ("--rvnplay", "--out", "--writer", "--pages", "--work"):
         ap.add_argument(a)
+    ap.add_argument("--converter", action="store_true")
     args = ap.parse_args()
-    for tool in ("Xvfb", "xdotool", "xwininfo", "xwd", "convert"):
+    for tool in ("Xvfb", "xdotool", "xwininfo", "xwd", "convert", "ffmpeg"):
         if not shutil.which(tool):
             print("missing " + tool)
             return 1
-    tmp = os.path.join(args.work, "transitions")
+    tmp = os.path.join(args.work, "transitions-converter" if args.converter else "transitions")
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
     recorded = os.path.join(tmp, "recorded")
@@ -182,19 +213,21 @@ def main():
     subprocess.run([args.writer, svk, recorded, str(SESSION[0]), str(SESSION[1])], check=True)
     xvfb, display = start_xvfb("1280x1024x24")
     try:
-        pictures = play(args, display, tmp, svk)
+        pictures = convert(args, display, tmp, svk) if args.converter else play(args, display, tmp, svk)
     finally:
         xvfb.terminate()
         xvfb.wait()
+    w, h = (CW, CH) if args.converter else (PW, PH)
+    area = page_area(w, h)
     # From the first page with its line on: every line is drawn before the
     # first switch.
-    first = next((i for i, p in enumerate(pictures) if near(p[AREA], PAGES[0][1]).mean() > 0.01), None)
-    check(first is not None, "the view shows the first page with its line (%d dumps)" % len(pictures))
+    first = next((i for i, p in enumerate(pictures) if near(p[area], PAGES[0][1]).mean() > 0.01), None)
+    check(first is not None, "the view shows the first page with its line (%d pictures)" % len(pictures))
     if first is not None:
-        seen = judge(pictures[first:])
+        seen = judge(pictures[first:], w, h)
         check(seen == set(range(len(PAGES))), "every page shows whole: %s" % sorted(n + 1 for n in seen))
         last = pictures[-1]
-        check(near(last[AREA], PAGES[0][0]).mean() > 0.9, "the window keeps the first page at the end")
+        check(near(last[area], PAGES[0][0]).mean() > 0.9, "the view keeps the first page at the end")
     if FAILURES:
         np.save(os.path.join(tmp, "dumps.npy"), np.array(pictures)) if pictures else None
         print("kept " + tmp, file=sys.stderr)
