@@ -2,6 +2,7 @@
 #include "tools/converter/FilePtr.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +78,65 @@ std::vector<std::string> DiscardOutputs()
     }
     Outputs().clear();
     return removed;
+}
+
+namespace {
+
+// errno for a name an output must not replace; 0 when nothing or a regular
+// file stands there.
+int RefusedAtName(const std::string& name)
+{
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0)
+        return 0;
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    return 0;
+}
+
+}  // namespace
+
+CFilePtr OpenWorkingFile(const std::string& name, std::string& workingName)
+{
+    if (const int refused = RefusedAtName(name)) {
+        errno = refused;
+        return nullptr;
+    }
+    std::string pattern = name + ".partXXXXXX";
+    const int fd = mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    // The outputs' usual mode, not mkostemp's private one.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0644 & ~mask);
+    workingName = pattern;
+    Remember(workingName);
+    CFilePtr fp(fdopen(fd, "wb"));
+    if (!fp) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return fp;
+}
+
+bool CommitWorkingFile(CFilePtr& fp, const std::string& workingName, const std::string& name)
+{
+    FILE* file = fp.release();
+    if (!file) {
+        errno = EBADF;
+        return false;
+    }
+    if (std::fclose(file) != 0)
+        return false;
+    if (const int refused = RefusedAtName(name)) {
+        errno = refused;
+        return false;
+    }
+    return MoveOutput(workingName, name);
 }
 
 bool CFileBuffer::Attach(FILE* fp)

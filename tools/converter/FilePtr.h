@@ -33,6 +33,20 @@ void RemoveOutput(const std::string& name);
 // Removes every remembered file that is still there; the names removed.
 std::vector<std::string> DiscardOutputs();
 
+// An output that only appears once it is complete: written under a fresh
+// working name beside it ("<name>.part" and six characters), remembered
+// like any output, and renamed to its name by CommitWorkingFile. Until then
+// whatever stands at the name (an earlier run's output) is left as it was,
+// also when the run fails. Null, with errno, when the working file cannot be
+// created, or when a symbolic link (ELOOP) or a directory (EISDIR) stands at
+// the name: an output never replaces either.
+CFilePtr OpenWorkingFile(const std::string& name, std::string& workingName);
+// Closes fp and renames its working file to name; false, with errno, when
+// the file cannot be written out (a full disk shows here), the name has
+// since come to hold a link or a directory, or the rename fails. The working
+// file stays remembered on failure, so that the failed run removes it.
+bool CommitWorkingFile(CFilePtr& fp, const std::string& workingName, const std::string& name);
+
 // A large stdio buffer for a file read or written in long runs, so that it
 // takes a few large system calls instead of one per 4 KiB. The buffer must
 // outlive every file it is attached to: its owner declares it before the
