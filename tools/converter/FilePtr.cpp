@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <ctime>
 #include <new>
 
 namespace rvntool {
@@ -104,15 +106,25 @@ CFilePtr OpenWorkingFile(const std::string& name, std::string& workingName)
         errno = refused;
         return nullptr;
     }
-    std::string pattern = name + ".partXXXXXX";
-    const int fd = mkostemp(&pattern[0], O_CLOEXEC);
+    // A fresh name of its own, created with the outputs' usual mode; the
+    // exclusive creation, not the name, keeps it from anything planted there.
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static uint64_t s_state = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(time(nullptr));
+    int fd = -1;
+    std::string working;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        working = name + ".part";
+        for (int i = 0; i < 6; ++i) {
+            s_state = s_state * 6364136223846793005ull + 1442695040888963407ull;
+            working += kLetters[(s_state >> 33) % (sizeof(kLetters) - 1)];
+        }
+        fd = open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return nullptr;
+    }
     if (fd < 0)
         return nullptr;
-    // The outputs' usual mode, not mkostemp's private one.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0644 & ~mask);
-    workingName = pattern;
+    workingName = working;
     Remember(workingName);
     CFilePtr fp(fdopen(fd, "wb"));
     if (!fp) {
