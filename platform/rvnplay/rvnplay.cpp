@@ -6,6 +6,10 @@
 //   rvnplay --params FILE    opens a recording from the 22 launch texts of
 //                            FILE, one per line; an empty or missing line is
 //                            a null item
+//   rvnplay --online FILE FOLDER
+//                            what the launcher starts: FILE its parameter
+//                            file (name = value lines), FOLDER the install
+//                            folder (LauncherFile.h)
 //
 // The framework library is RVNPLAY_FRAMEWORK when set, else
 // libplayerframe.so beside this program. Without a display the loop runs
@@ -24,12 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/rvnplay/LauncherFile.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "player/framework/rvn_pfw.h"
 
 namespace {
-
-constexpr int kLaunchItems = 22;
 
 struct Host {
     GMainLoop* loop = nullptr;
@@ -130,7 +133,7 @@ void ReportStartProblem(const std::string& text, bool haveDisplay)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: rvnplay FILE | rvnplay --params FILE\n");
+    std::fprintf(stderr, "usage: rvnplay FILE | rvnplay --params FILE | rvnplay --online FILE FOLDER\n");
     return 2;
 }
 
@@ -139,13 +142,21 @@ int Usage()
 int main(int argc, char** argv)
 {
     bool params = argc == 3 && std::strcmp(argv[1], "--params") == 0;
-    if (!(argc == 2 && argv[1][0] != '-') && !params)
+    const bool online = argc == 4 && std::strcmp(argv[1], "--online") == 0;
+    if (!(argc == 2 && argv[1][0] != '-') && !params && !online)
         return Usage();
     const char* file = argv[argc - 1];
 
     std::vector<std::string> items;
     std::vector<bool> present(kLaunchItems, false);
-    if (params) {
+    if (online) {
+        std::string problem;
+        if (!ReadLauncherFile(argv[2], argv[3], items, present, problem)) {
+            std::fprintf(stderr, "rvnplay: %s\n", problem.c_str());
+            return 1;
+        }
+        params = true;
+    } else if (params) {
         std::ifstream in(file);
         if (!in) {
             std::fprintf(stderr, "rvnplay: cannot read %s\n", file);

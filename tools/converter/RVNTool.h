@@ -75,6 +75,9 @@ private:
     bool parse_args_rl(int count, char** args);
     bool parse_args_gen(int count, char** args);
     bool parse_split_camera(int count, char** args);
+    // Whether an input was refused as no regular file; its line is then
+    // noted as the cause of the failure.
+    bool refusedInput() const;
 
     std::unique_ptr<IDataHandler> handler;
     int mode;

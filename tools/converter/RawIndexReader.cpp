@@ -2,8 +2,6 @@
 #include "tools/converter/RawIndexReader.h"
 
 #include <openssl/crypto.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #include <cstdio>
 #include <cstring>
@@ -54,16 +52,11 @@ int RawIndexReader::init()
     keyInfo.dwConfID = 0;
     keyInfo.dwRandomNumLen = ENCRYPT_RANDOM_NUM_LEN;
 
-    rvntool::CFilePtr fp(std::fopen(m_strPath.c_str(), "rb"));
+    std::string why;
+    rvntool::CFilePtr fp = rvntool::OpenInputFile(m_strPath, &why);
     if (!fp) {
         RVN_LOCATION();
-        rvntool::FailLine("error file input[" + m_strPath + "].");
-        return 1;
-    }
-    struct stat info;
-    if (fstat(fileno(fp.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-        RVN_LOCATION();
-        rvntool::FailLine("error file input[" + m_strPath + "]: not a regular file.");
+        rvntool::FailLine("error file input[" + m_strPath + "]: " + why + ".");
         return 1;
     }
     long long size = -1;
@@ -255,7 +248,7 @@ public:
     void Rewind() override
     {
         m_fp.reset();
-        m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
+        m_fp = rvntool::OpenInputFile(m_strPath);
         m_buffer.Attach(m_fp.get());
         m_bEnd = !m_fp || fseeko(m_fp.get(), kRecordingHeaderSize, SEEK_SET) != 0;
     }

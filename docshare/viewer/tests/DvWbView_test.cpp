@@ -1161,6 +1161,32 @@ TEST_F(DvWbViewTest, TheZoomToolsDrag)
     EXPECT_LT(m_doc.GetDocZoomFactor(), 4.0) << "the second tool zooms out";
 }
 
+// A zoom change (notice 10023) sizes the annotation pens at twice the zoom,
+// at least 1, and has the current text tool measure its font again.
+TEST_F(DvWbViewTest, ZoomChangeSizesThePensAndTheTextFont)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    ASSERT_NE(nullptr, pMgr) << "the view's own tools";
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    pMgr->SetCurrentTool(DV_TOOL_TEXT);
+    auto* pText = dynamic_cast<CDvTextTool*>(pMgr->GetCurrentTool());
+    ASSERT_NE(nullptr, pText);
+    struct Case {
+        double zoom;
+        int width;
+    } const kCases[] = {{1.0, 2}, {2.5, 5}, {0.4, 1}, {1.75, 3}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.zoom);
+        pMgr->SetLineWidth(28);
+        pText->m_nHeight = -1;
+        m_doc.SetDocZoomFactor(c.zoom);
+        m_doc.NotifyViews(nullptr, 10023, 0);
+        EXPECT_EQ(c.width, pMgr->GetLineWidth());
+        EXPECT_GT(pText->m_nHeight, 0) << "the font measured again";
+    }
+}
+
 // The live client's user actions reach the page view as the player's
 // interface hands them on: the tool and its colour (red and blue
 // exchanged), mouse actions, Java key codes, UTF-16 text, the focus; the

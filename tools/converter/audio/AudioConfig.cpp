@@ -11,12 +11,10 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
-#include <fstream>
-
-#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
+#include "tools/converter/FilePtr.h"
 #include "tools/converter/RVNTool.h"
 
 namespace {
@@ -168,20 +166,18 @@ bool RVNTool::parseJson(const char* path, rvn_audio_rawdata_s& record)
     // from it would write a silent output and report success.
     // The caller names the system's reason (errno) for a file that does
     // not open.
-    struct stat st;
-    if (::stat(path, &st) != 0)
-        return false;
-    if (!S_ISREG(st.st_mode)) {
-        std::printf("audio configuration %s is not a regular file\n", path);
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    std::string why;
+    rvntool::CFilePtr in = rvntool::OpenInputFile(path, &why);
+    if (!in) {
+        const int saved = errno;
+        if (saved == EISDIR || saved == EINVAL)
+            std::printf("audio configuration %s is %s\n", path, why.c_str());
+        errno = saved;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
     json root;
     try {
-        root = json::parse(in, nullptr, false);
+        root = json::parse(in.get(), nullptr, false);
     } catch (const std::exception&) {
         // A read that fails midway (an I/O error) leaves nothing to parse.
         root = json(json::value_t::discarded);
@@ -198,7 +194,7 @@ bool RVNTool::parseJson(const char* path, rvn_audio_rawdata_s& record)
 
     // The times come first: without a span nothing else is worth reading.
     std::string startText, endText;
-    std::string why;
+    why.clear();
     if (!Millis(root, "recording_starttime", "", startText, record.recordingStart, why) ||
         !Millis(root, "recording_endtime", "", endText, record.recordingEnd, why))
         return refuse(why);

@@ -88,10 +88,17 @@ SimpleWavReader::SimpleWavReader(IRVNAudioConvert* converter, const std::string&
 
 int SimpleWavReader::init()
 {
-    m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
+    std::string why;
+    m_fp.reset(rvntool::OpenInputFile(m_strPath, &why).release());
     if (!m_fp) {
         RVN_LOCATION();
-        rvntool::FailLine("error wav file path: " + m_strPath + " (" + std::strerror(errno) + ")");
+        // A file that is there but no regular file is the run's refused
+        // input, said as such.
+        const std::string text = "error wav file path: " + m_strPath + " (" + why + ")";
+        if (rvntool::InputRefusal().empty())
+            rvntool::FailLine(text);
+        else
+            std::printf("%s\n", text.c_str());
         return -1;
     }
     return 0;
@@ -625,7 +632,7 @@ int AudioConverter::start()
         }
         if (!m_out) {
             m_strOutName = m_strPrefix + "_" + std::to_string(static_cast<int32_t>(ws)) + ".pcm";
-            m_out = rvntool::OpenWorkingFile(m_strOutName, m_strWorkingName);
+            m_out = rvntool::OpenOutputFile(m_strOutName, false);
             std::printf("Preparing starting output pcm file[%s] for the conversion...\n", m_strOutName.c_str());
             if (!m_out) {
                 rvntool::FailLine("fopen fails on " + m_strOutName + ": " + OutputError());
@@ -650,8 +657,9 @@ int AudioConverter::start()
         return RVN_EXIT_OUTPUT;
     std::printf("progress 100%%\n");
     std::fflush(stdout);
-    if (!rvntool::CommitWorkingFile(m_out, m_strWorkingName, m_strOutName)) {
-        rvntool::FailLine("write fails on " + m_strOutName + ": " + OutputError());
+    FILE* fp = m_out.release();
+    if (std::fclose(fp) != 0) {
+        rvntool::FailLine("write fails on " + m_strOutName + ": " + std::strerror(errno));
         return RVN_EXIT_OUTPUT;
     }
     reportLostSenders();
@@ -661,8 +669,7 @@ int AudioConverter::start()
 bool WriteSilentAudio(const std::string& prefix, int64_t lengthMs)
 {
     const std::string name = prefix + "_0.pcm";
-    std::string working;
-    rvntool::CFilePtr out = rvntool::OpenWorkingFile(name, working);
+    rvntool::CFilePtr out = rvntool::OpenOutputFile(name, false);
     if (!out) {
         rvntool::FailLine("fopen fails on " + name + ": " + OutputError());
         return false;
@@ -681,8 +688,9 @@ bool WriteSilentAudio(const std::string& prefix, int64_t lengthMs)
         }
         left -= static_cast<int64_t>(piece);
     }
-    if (!rvntool::CommitWorkingFile(out, working, name)) {
-        rvntool::FailLine("write fails on " + name + ": " + OutputError());
+    FILE* fp = out.release();
+    if (std::fclose(fp) != 0) {
+        rvntool::FailLine("write fails on " + name + ": " + std::strerror(errno));
         return false;
     }
     return true;

@@ -157,7 +157,6 @@ private:
     std::vector<VoipSource> m_voipSources;
     rvntool::CFilePtr m_out;
     std::string m_strOutName;
-    std::string m_strWorkingName;
     DWORD m_dwPlayedTo = 0;  // the end of the last window played
 };
 

@@ -106,14 +106,11 @@ int ReadVoipIndex(const std::string& path, DWORD untilMs, bool withKeys, CVoipIn
 {
     digest = CVoipIndexDigest();
     CFileBuffer buffer;  // before fp: it outlives the file
-    CFilePtr fp(std::fopen(path.c_str(), "rb"));
-    if (!fp) {
-        FailLine("error file input[" + path + "]: " + std::strerror(errno) + ".");
-        return 1;
-    }
+    std::string why;
+    CFilePtr fp = OpenInputFile(path, &why);
     struct stat info;
-    if (fstat(fileno(fp.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-        FailLine("error file input[" + path + "]: not a regular file.");
+    if (!fp || fstat(fileno(fp.get()), &info) != 0) {
+        FailLine("error file input[" + path + "]: " + (fp ? std::strerror(errno) : why) + ".");
         return 1;
     }
     buffer.Attach(fp.get());

@@ -112,6 +112,7 @@ struct FailureCase
     bool fileLimit;
     int status;
     const char* error;  // in the one line on standard error
+    const char* stdoutSays = nullptr;  // on standard output, when not error
 };
 
 const std::vector<FailureCase>& FailureCases()
@@ -162,7 +163,7 @@ const std::vector<FailureCase>& FailureCases()
          false, RVN_EXIT_OUTPUT, "fopen fails on out_4000.pcm: a symbolic link stands at its name"},
         {"FolderAtTheOutputsName", Json(kStart + 6000),
          [](const std::string& dir) { std::filesystem::create_directories(dir + "/out_0.pcm"); }, "out", false,
-         RVN_EXIT_OUTPUT, "a directory stands at its name"},
+         RVN_EXIT_OUTPUT, "it is a directory, not a file", "fopen fails on out_0.pcm: a directory stands at its name"},
         {"DiskFull", Json(kStart + 6000, {}, {{"tel.wav", kStart}}), nullptr, "out", true, RVN_EXIT_OUTPUT,
          "write fails on out_0.pcm: File too large"},
         {"DiskFullForSilence", Json(kStart + 6000), nullptr, "out", true, RVN_EXIT_OUTPUT,
@@ -191,7 +192,7 @@ TEST_F(AudioFailureTest, EachFailureSaysItsCauseAndLeavesEveryFileAsItWas)
         ASSERT_EQ(errors.size(), 1u) << run.err;
         EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
         // The cause is on standard output too.
-        EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out.substr(0, 3000);
+        EXPECT_NE(run.out.find(c.stdoutSays ? c.stdoutSays : c.error), std::string::npos) << run.out.substr(0, 3000);
         const std::map<std::string, std::string> after = Snapshot(dir);
         for (const auto& file : before) {
             SCOPED_TRACE(file.first);
