@@ -123,14 +123,17 @@ def b64(data):
     return base64.b64encode(data).decode()
 
 
-def meeting_args(tools):
-    """The options of the tests that play the meeting container (paths made
-    absolute); None, with a line, when one of the tools is missing."""
+def meeting_args(tools, paths=()):
+    """The options of the tests that play the meeting container, and the
+    further paths a test takes (all made absolute); None, with a line, when
+    one of the tools is missing."""
     parser = argparse.ArgumentParser()
-    for name in ("rvnplay", "out", "fixture", "trace-reader"):
+    names = ("rvnplay", "out", "fixture", "trace-reader") + tuple(paths)
+    for name in names:
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
-    for name in ("rvnplay", "out", "fixture", "trace_reader"):
+    for name in names:
+        name = name.replace("-", "_")
         setattr(args, name, os.path.abspath(getattr(args, name)))
     for tool in tools:
         if not shutil.which(tool):
