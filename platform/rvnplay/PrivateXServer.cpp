@@ -99,32 +99,66 @@ std::string StatusText(int status)
     _exit(127);
 }
 
-// Runs a short helper program with input on its standard input and its
-// output into log; its exit status, or -1 with errno when it cannot run.
-int RunHelper(std::vector<std::string> args, const std::string& input, const std::string& log)
+// Starts a program with standard input from in (-1: /dev/null), its output
+// appended to log and fd3 as its descriptor 3 (-1: none). A server gets a
+// process group of its own (a Ctrl-C at the terminal reaches the host,
+// which stops it) and is bound to end with the host however the host ends.
+// The child's pid, or -1 with errno when it cannot be started or run; the
+// caller closes its ends of in and fd3.
+pid_t Spawn(std::vector<std::string> args, int in, const std::string& log, int fd3, bool server)
 {
     std::vector<char*> argv = Argv(args);
-    int in[2], fail[2];
-    if (pipe2(in, O_CLOEXEC) != 0)
+    int fail[2];
+    if (pipe2(fail, O_CLOEXEC) != 0)
         return -1;
-    if (pipe2(fail, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
-        return -1;
-    }
     const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid == 0)
-        ExecChild(argv, in[0], logFd, -1, fail[1]);
+    if (pid == 0) {
+        if (server) {
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(1);
+        }
+        ExecChild(argv, in, logFd, fd3, fail[1]);
+    }
     const int forkErrno = errno;
-    close(in[0]);
     close(fail[1]);
     if (logFd >= 0)
         close(logFd);
     if (pid < 0) {
-        close(in[1]);
         close(fail[0]);
         errno = forkErrno;
+        return -1;
+    }
+    int e = 0;
+    ssize_t got;
+    do {
+        got = read(fail[0], &e, sizeof e);
+    } while (got < 0 && errno == EINTR);
+    close(fail[0]);
+    if (got != ssize_t(sizeof e))
+        return pid;
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    errno = e;
+    return -1;
+}
+
+// Runs a short helper program with input on its standard input and its
+// output into log; its exit status, or -1 with errno when it cannot run.
+int RunHelper(const std::vector<std::string>& args, const std::string& input, const std::string& log)
+{
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = Spawn(args, in[0], log, -1, false);
+    const int e = errno;
+    close(in[0]);
+    if (pid < 0) {
+        close(in[1]);
+        errno = e;
         return -1;
     }
     // The helper reads everything before it exits; a pipe's capacity holds
@@ -132,18 +166,8 @@ int RunHelper(std::vector<std::string> args, const std::string& input, const std
     ssize_t w = write(in[1], input.data(), input.size());
     (void)w;
     close(in[1]);
-    int e = 0;
-    ssize_t got;
-    do {
-        got = read(fail[0], &e, sizeof e);
-    } while (got < 0 && errno == EINTR);
-    close(fail[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (got == ssize_t(sizeof e)) {
-        errno = e;
-        return -1;
     }
     return status;
 }
@@ -198,50 +222,26 @@ bool CPrivateXServer::StartOnce(int width, int height, const std::function<bool(
     snprintf(screen, sizeof screen, "%dx%dx24", width, height);
     std::vector<std::string> args = {server, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
                                      "-noreset", "-auth", m_strAuth};
-    std::vector<char*> argv = Argv(args);
-    int number[2], fail[2];
-    if (pipe2(number, O_CLOEXEC) != 0 || pipe2(fail, O_CLOEXEC) != 0) {
+    int number[2];
+    if (pipe2(number, O_CLOEXEC) != 0) {
         error = std::string("no pipe for the X server: ") + strerror(errno);
         Stop();
         return false;
     }
+    // The server's log starts empty: its last line is the reason it gives.
     const int logFd = open(m_strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // A process group of its own, and gone with the host however the
-        // host ends.
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(1);
-        ExecChild(argv, -1, logFd, number[1], fail[1]);
-    }
-    const int forkErrno = errno;
-    close(number[1]);
-    close(fail[1]);
     if (logFd >= 0)
         close(logFd);
+    const pid_t pid = Spawn(args, -1, m_strLog, number[1], true);
+    const int e = errno;
+    close(number[1]);
     if (pid < 0) {
-        close(number[0]);
-        close(fail[0]);
-        error = std::string("cannot start ") + server + ": " + strerror(forkErrno);
-        Stop();
-        return false;
-    }
-    m_pid = pid;
-    int e = 0;
-    ssize_t got;
-    do {
-        got = read(fail[0], &e, sizeof e);
-    } while (got < 0 && errno == EINTR);
-    close(fail[0]);
-    if (got == ssize_t(sizeof e)) {
         close(number[0]);
         error = "cannot run " + server + ": " + strerror(e);
         Stop();
         return false;
     }
+    m_pid = pid;
 
     // The server writes its number and a newline once it takes
     // connections; an end of the pipe first means it gave up.
