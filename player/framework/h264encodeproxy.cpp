@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,13 +23,20 @@ namespace {
 constexpr int kMaxSide = 16384;
 
 // An output file of the converter, made or emptied for writing, not through
-// a link. An existing file that another conversion holds (its lock) is left
-// as it is: two runs never write one file. Null with errno on failure.
+// a link and only a regular file. An existing file that another conversion
+// holds (its lock) is left as it is: two runs never write one file. Null
+// with errno on failure.
 FILE* OpenOutput(const char* path, const char* mode)
 {
-    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0)
         return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
         const int e = errno == EWOULDBLOCK ? EBUSY : errno;
         close(fd);

@@ -167,6 +167,8 @@ CRVNMainFrame::~CRVNMainFrame()
     m_pRgbBuffer = nullptr;
     delete m_pConvOutputs;
     m_pConvOutputs = nullptr;
+    if (m_nLoadFailedTimer)
+        g_source_remove(m_nLoadFailedTimer);
 }
 
 void CRVNMainFrame::Term()

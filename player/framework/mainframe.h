@@ -373,6 +373,8 @@ private:
     bool FinishConversion();
 
     static gboolean TimerCallback(gpointer data);
+    // A load that failed without a cause named: the run ends saying so.
+    static gboolean LoadFailed(gpointer data);
     static gboolean QuitProgram(GtkWidget*, GdkEvent*, gpointer data);
     static void MenuModuleViewCallback(GtkWidget* item, gpointer data);
     static void ToolBarCallback(GtkWidget*, int type, gpointer data);
@@ -470,6 +472,7 @@ private:
     bool m_bConvFinished = false;
     bool m_bTocSaved = false;
     bool m_bRunEnded = false;
+    guint m_nLoadFailedTimer = 0;
     // The progress line on standard error: its last percentage and when it
     // was written (monotonic us).
     int m_nProgressPercent = -1;

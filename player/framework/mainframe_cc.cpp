@@ -339,12 +339,9 @@ void CRVNMainFrame::SetPseSink()
     // nobody to close the player, the run ends saying why.
     if (!ReportsToStderr() || m_bRunEnded)
         return;
-    if (RVNConverterMode()) {
-        FailConversion(RVN_PFW_STATUS_NOTHING, "nothing to convert: the recording holds no session the player plays");
-    } else {
-        RVNReportLine("nothing of this recording plays without a display: it holds no sound");
-        EndRun(RVN_PFW_STATUS_UNPLAYABLE);
-    }
+    RVNReportLine(RVNConverterMode() ? "nothing of this recording can be played: it holds no session the player plays"
+                                     : "nothing of this recording plays without a display: it holds no sound");
+    EndRun(RVN_PFW_STATUS_UNPLAYABLE);
 }
 
 void CRVNMainFrame::FloatAllPanels(bool bFloat)

@@ -526,14 +526,22 @@ bool CRVNMainFrame::SaveTOC(const char* xmlPath)
         return false;
     }
     RVNPFWLOG("CRVNMainFrame::SaveTOC(), xmlPath = %s", xmlPath);
+    struct stat st;
+    const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     const std::string xml = RVNTocXml(TocItems(*m_pTOC), RVNMp4Stem());
     const bool ok = fwrite(xml.data(), 1, xml.size(), f) == xml.size();
     const int e = errno;
     if (fclose(f) != 0 || !ok) {
+        const int closed = errno;
         RVNPFWLOG("CRVNMainFrame::SaveTOC(), writing %s failed", xmlPath);
-        if (RVNConverterMode())
+        if (RVNConverterMode()) {
+            // A file emptied by this run and not whole: no table is left
+            // that reads as written (a device is not a file to remove).
+            if (regular)
+                unlink(xmlPath);
             FailConversion(RVN_PFW_STATUS_ENCODER, std::string("cannot write the table of contents ") + xmlPath +
-                                                       ": " + strerror(ok ? errno : e));
+                                                       ": " + strerror(ok ? closed : e));
+        }
         return false;
     }
     return true;

@@ -28,7 +28,21 @@ uint32_t BarProgress(GtkWidget* bar, guint32 (*get)(GtkWidget*))
     return bar ? get(bar) : 0;
 }
 
+// How long a failed load waits for the engine's error id that names why.
+constexpr guint kLoadFailedGraceMs = 5000;
+
 } // namespace
+
+gboolean CRVNMainFrame::LoadFailed(gpointer data)
+{
+    auto* frame = static_cast<CRVNMainFrame*>(data);
+    frame->m_nLoadFailedTimer = 0;
+    if (!frame->m_bRunEnded) {
+        RVNReportLine("the recording cannot be played: loading it failed");
+        frame->EndRun(RVN_PFW_STATUS_UNPLAYABLE);
+    }
+    return G_SOURCE_REMOVE;
+}
 
 uint32_t CRVNMainFrame::TotalProgress() const
 {
@@ -155,6 +169,15 @@ RVNBOOL CRVNMainFrame::CPlayLogic::ChangeStatus(uint32_t dwFlag, uint32_t Param)
         break;
     default:
         describe(f.IsLocal() ? 1310 : 1311);
+        // The recording could not be loaded: converting, or with nobody to
+        // close the player, the run ends. A cause named already says why;
+        // else the engine's error id, which follows, gets its time to.
+        if (f.ReportsToStderr() && !f.m_bRunEnded) {
+            if (!f.m_problems.empty())
+                f.EndRun(RVN_PFW_STATUS_UNPLAYABLE);
+            else if (!f.m_nLoadFailedTimer)
+                f.m_nLoadFailedTimer = g_timeout_add(kLoadFailedGraceMs, LoadFailed, &f);
+        }
         break;
     }
     return 1;
