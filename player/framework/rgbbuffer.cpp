@@ -3,6 +3,10 @@
 // thread.
 #include "player/framework/rgbbuffer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -122,9 +126,19 @@ int ThumbnailInfo::OpenFile(const char* path)
         return -1;
     if (m_fp)
         fclose(m_fp);
-    m_fp = fopen(path, "w+");
+    m_fp = nullptr;
     m_nCount = 0;
-    return m_fp ? 0 : -1;
+    // Beside the final media file, where runs side by side may look: not
+    // through a link, and only a regular file.
+    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0 || !(m_fp = fdopen(fd, "w+"))) {
+        close(fd);
+        return -1;
+    }
+    return 0;
 }
 
 CRgbBuffer::CRgbBuffer()

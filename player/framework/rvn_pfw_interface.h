@@ -221,6 +221,23 @@ enum {
     RVN_CC_NOTIFY_PIXDATA = 901,
     RVN_CC_NOTIFY_SVS_STATUS = 902,
     RVN_PFW_NOTIFY_EXIT = 200,
+    // The outcome of the run (an RVN_PFW_STATUS_*), sent before the exit
+    // notice when it is not a success; the host's exit status.
+    RVN_PFW_NOTIFY_STATUS = 201,
+};
+// Outcomes of a run, as the host's exit statuses.
+enum {
+    RVN_PFW_STATUS_OK = 0,
+    // The recording (or the player itself) cannot be opened or played.
+    RVN_PFW_STATUS_UNPLAYABLE = 1,
+    // A command line or a converter setting that cannot be used.
+    RVN_PFW_STATUS_SETTINGS = 2,
+    // The conversion's window holds nothing to convert.
+    RVN_PFW_STATUS_NOTHING = 3,
+    // The private X server of a conversion cannot start.
+    RVN_PFW_STATUS_DISPLAY = 4,
+    // The encoder cannot be set up or its output cannot be written.
+    RVN_PFW_STATUS_ENCODER = 5,
 };
 // Engine-to-module PDUs, control commands and data errors.
 enum {
