@@ -145,7 +145,7 @@ protected:
     CDvWbPageView* m_pView = nullptr;
 };
 
-TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
+TEST_F(DvWbViewTest, RealPaintSendsOneFrameThenRepaintsComeFromTheSnapshot)
 {
     FakeGroup* g = Group(0x40001, {20, 30, 60, 70}, 0xFF0000);
     g_nProbeX = 40;
@@ -154,8 +154,8 @@ TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
     EXPECT_EQ(1, g->m_draws);
-    // The page alone, then the page with its annotations: two frames.
-    EXPECT_EQ((std::vector<uint32_t>{0xFF0000, 0xFF0000}), g_frames);
+    // The page with its annotations drawn into a copy of it: one frame.
+    EXPECT_EQ((std::vector<uint32_t>{0xFF0000}), g_frames);
     EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
     EXPECT_EQ(Pixel(255, 255, 255), WindowAt(100, 100));
     ASSERT_NE(0u, m_page->GetCurrentSnapShot());
@@ -167,7 +167,7 @@ TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
     const tagTSRect16 rc = {30, 40, 50, 60};
     m_pView->InvalidateClient(&rc, 0);
     EXPECT_EQ(1, g->m_draws);
-    EXPECT_EQ(3u, g_frames.size());
+    EXPECT_EQ(2u, g_frames.size());
     EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
 }
 
@@ -197,13 +197,13 @@ TEST_F(DvWbViewTest, RequestsWithoutSnapshotCollapseIntoOnePaintAfterTheLast)
     TickAt(last + 501);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
     EXPECT_EQ(1, g->m_draws);
-    EXPECT_EQ(2u, g_frames.size());
+    EXPECT_EQ(1u, g_frames.size());
     EXPECT_FALSE(m_pView->IsRealPaintDeferred());
     // Later ticks paint nothing more.
     for (uint32_t t = last + 510; t <= last + 3000; t += 10)
         TickAt(t);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
-    EXPECT_EQ(2u, g_frames.size());
+    EXPECT_EQ(1u, g_frames.size());
 }
 
 TEST_F(DvWbViewTest, PagesLargerAndSmallerThanTheWindow)
