@@ -3,6 +3,7 @@
 # the engine's samples, so it is a library of its own.
 add_subsystem_library(video_render
   SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/MvxVideoRenderer.h
     ${CMAKE_CURRENT_SOURCE_DIR}/MvxUnixDisplay.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/MvxUnixRenderView.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/MvxUnixRenderPipeline.cpp
