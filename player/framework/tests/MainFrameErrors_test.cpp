@@ -387,8 +387,10 @@ TEST(WindowManager, MotifHintsAndNetWmState)
         GTEST_SKIP() << "openbox is not installed";
     gchar* argv[] = {const_cast<gchar*>("openbox"), const_cast<gchar*>("--sm-disable"), nullptr};
     GPid wm = 0;
+    // Ended with the test process, also when a sanitizer ends it.
+    const GSpawnChildSetupFunc tie = [](gpointer test) { mvxtest::DieWithParent(pid_t(GPOINTER_TO_INT(test))); };
     ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                              nullptr, nullptr, &wm, nullptr));
+                              tie, GINT_TO_POINTER(getpid()), &wm, nullptr));
     pfwgtk::Pump(1000);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);
