@@ -207,6 +207,19 @@ void CRequestManager::NoteMissingData(WORD wDataType, DWORD dwFileID, DWORD dwOf
                               " there. What is there plays; the " + name + " that is missing cannot be played.");
 }
 
+std::deque<std::string> CRequestManager::TakeAllProblems()
+{
+    std::deque<std::string> all;
+    all.swap(m_Problems);
+    return all;
+}
+
+void CRequestManager::Detach()
+{
+    m_pSink = nullptr;
+    m_bDetached = true;
+}
+
 bool CRequestManager::TakeProblem(std::string& text)
 {
     if (m_Problems.empty())
@@ -218,6 +231,7 @@ bool CRequestManager::TakeProblem(std::string& text)
 
 int CRequestManager::SetCommand(DWORD dwCommand, void* pData)
 {
+    BusyGuard busy(*this);
     CM_INFO_TRACE_THIS("CRequestManger::SetCommand(),RecordId=" << m_dwRecordID << ",dwCommand=" << dwCommand
                                                                 << ",pData=" << pData);
     switch (dwCommand) {
@@ -266,6 +280,7 @@ int CRequestManager::SetCommand(DWORD dwCommand, void* pData)
 
 int CRequestManager::AppendReq(DWORD dwPduLen, const BYTE* pReqPdu)
 {
+    BusyGuard busy(*this);
     if (dwPduLen < kMinReqLen - sizeof(DWORD) || !pReqPdu) {
         CM_ASSERTE((dwPduLen >= kMinReqLen - sizeof(DWORD)) && (pReqPdu != NULL));
         CM_ERROR_TRACE_THIS("CRequestManager::AppendReq(): Append Null Param,PduLen=" << dwPduLen << ",ReqPDU="
@@ -320,6 +335,9 @@ int CRequestManager::AppendCancelReq(DWORD dwPduLen, const BYTE* pReqPdu)
 
 int CRequestManager::HandleRequest()
 {
+    if (m_bDetached)
+        return CM_OK;
+    BusyGuard busy(*this);
     if (!m_bStreamReady) {
         if (m_bInitActive)
             HandleInitQueue();
@@ -394,6 +412,7 @@ int CRequestManager::WriteFileHead(const CCmString& strName, const tagFileDescri
                                    DWORD dwHeadLen)
 {
     CM_INFO_TRACE_THIS("CRequestManger::WriteFileHead(),fileType=" << aDescriber.m_bFileType);
+    BusyGuard busy(*this);
     if (m_Filehandle) {
         CmResult rv = m_Filehandle->OpenRecordFile(strName, aDescriber, 1);
         if (rv != CM_OK) {
@@ -432,6 +451,7 @@ int CRequestManager::WriteFileData(BYTE bDataType, DWORD dwFileID, BYTE bFileTyp
 {
     if (!m_Filehandle)
         return CM_OK;
+    BusyGuard busy(*this);
     tagDataInfo info;
     info.m_wDataType = bDataType;
     info.m_dwFileID = dwFileID;
@@ -511,6 +531,7 @@ void CRequestManager::OnFileOpStatus(CCacheFileManager::LinkType, CCacheFileMana
 
 void CRequestManager::OnDataReady(unsigned char* pData, DWORD dwLength, const tagDataInfo& aDataInfo)
 {
+    BusyGuard busy(*this);
     switch (aDataInfo.m_bFileType) {
     case kFileIndex:
     case kFileStatic:

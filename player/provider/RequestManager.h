@@ -281,6 +281,16 @@ public:
     bool TakeProblem(std::string& text);
     // What the user reads for a session type's data ("voice", ...).
     static std::string DataName(WORD wDataType);
+    // The problem texts not yet taken, oldest first; the manager keeps none.
+    std::deque<std::string> TakeAllProblems();
+
+    // Whether a call into the manager is under way: its sink may be
+    // answering, and whoever leaves the recording from there must not
+    // delete the manager under that call (CRequestManagerCtrl::Retire).
+    bool IsBusy() const { return m_nBusy > 0; }
+    // Cuts the manager off from its sink for good: what it still has to say
+    // is dropped, and its tick does nothing.
+    void Detach();
 
     // IFileOpSink
     void OnFileOpStatus(CCacheFileManager::LinkType aLinkType, CCacheFileManager::OpType aOpType,
@@ -297,6 +307,19 @@ public:
     const std::vector<RvnFileInfo1>& GetCacheFiles() const { return m_CacheFiles; }
 
 private:
+    // Marks a call into the manager for its whole length.
+    class BusyGuard
+    {
+    public:
+        explicit BusyGuard(CRequestManager& m) : m_rManager(m) { ++m_rManager.m_nBusy; }
+        ~BusyGuard() { --m_rManager.m_nBusy; }
+        BusyGuard(const BusyGuard&) = delete;
+        BusyGuard& operator=(const BusyGuard&) = delete;
+
+    private:
+        CRequestManager& m_rManager;
+    };
+
     // A read of init data about to start.
     struct InitRead
     {
@@ -406,6 +429,8 @@ private:
     std::string m_strContainer;
     std::deque<std::string> m_Problems;
     std::set<DWORD> m_ProblemFiles;
+    int m_nBusy = 0;
+    bool m_bDetached = false;
 };
 
 // Drives every request manager of the process on one 30 ms timer.
@@ -420,6 +445,10 @@ public:
 
     void Append(CRequestManager* pReqManager);
     void Remove(CRequestManager* pReqManager);
+    // Takes the manager off the list and deletes it; one with a call under
+    // way (the engine leaving from inside its answer) is cut off from its
+    // sink and deleted once that call has returned, at the end of the tick.
+    void Retire(CRequestManager* pReqManager);
     // Takes every manager off the list and deletes each one once.
     void RemoveAll();
     int StartTimer();
@@ -428,13 +457,17 @@ public:
 
     bool IsTimerStarted() const { return m_bTimerStarted != 0; }
     size_t GetManagerCount() const { return m_ReqManagerList.size(); }
+    size_t GetRetiredCount() const { return m_Retired.size(); }
 
     static constexpr long kTickMicroseconds = 30000;
 
 private:
     CRequestManagerCtrl();
+    // Deletes the retired managers whose calls have returned.
+    void DeleteRetired();
 
     std::list<CRequestManager*> m_ReqManagerList;
+    std::vector<CRequestManager*> m_Retired;
     int m_bTimerStarted = 0;
     CCmTimerWrapperID m_Timer;
 

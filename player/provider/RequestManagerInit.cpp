@@ -187,6 +187,13 @@ int CRequestManager::StartInitReads(bool bOnline)
             if (dwSize == 0) {
                 --*pCounter;
                 CM_WARNING_TRACE_THIS(pszWho << ":dataInfo.m_dwDataSize is " << dwSize);
+                // A session's index without records leaves the whole session
+                // out: the user hears of it.
+                if (bIndex)
+                    NoteProblem(f.pDescriber->m_dwFileID,
+                                FileText(f.pDescriber->m_wDataType, f.pDescriber->m_dwFileID, true) +
+                                    " holds no records, so nothing of the " +
+                                    DataName(f.pDescriber->m_wDataType) + " can be played.");
                 continue;
             }
             addRead(f, f.pDescriber->m_wDataType, bIndex ? kFileIndex : kFileStatic, kFileHeaderLen, dwSize,
@@ -264,8 +271,13 @@ void CRequestManager::OnInitDataReady(unsigned char* pData, DWORD dwLength, cons
                                                   std::to_string(dwAsked) +
                                                   " bytes are there. What they hold plays; the rest is missing.");
         RecordRepair repair;
+        const DWORD dwGot = dwLength;
         dwLength = RepairRecords(!bStatic, pData, dwLength, repair);
-        if (repair.dwSkipped)
+        if (repair.dwSkipped && dwLength == 0)
+            NoteProblem(aDataInfo.m_dwFileID, file + " is damaged: none of its " + std::to_string(dwGot) +
+                                                  " bytes after its header hold whole records, so nothing of the " +
+                                                  DataName(aDataInfo.m_wDataType) + " can be played.");
+        else if (repair.dwSkipped)
             NoteProblem(aDataInfo.m_dwFileID,
                         file + " is damaged: " + std::to_string(repair.dwSkipped) + " bytes from byte " +
                             std::to_string(kFileHeaderLen + repair.dwFirstAt) + (repair.bTail ? " to its end" : "") +

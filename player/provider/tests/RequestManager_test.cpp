@@ -108,6 +108,59 @@ TEST(RequestManagerCtrlTest, TicksEveryThirtyMillisecondsInAppendOrder)
     CRequestManagerCtrl::CleanupOnlyOne();
 }
 
+// A sink that gives its own manager and another one up from inside the
+// tick that reached it: the tick walks on over what is still listed, and
+// each retired manager is deleted once its call has returned.
+TEST(RequestManagerCtrlTest, ManagersRetiredFromInsideTheTick)
+{
+    StartThreads();
+    CCmTestClock::Scope clock(1000000);
+    OnlineHomeGuard home;
+    CRequestManagerCtrl* ctrl = CRequestManagerCtrl::Instance();
+    ASSERT_TRUE(ctrl);
+
+    class RetiringSink : public OrderSink
+    {
+    public:
+        RetiringSink(std::string& log, char name) : OrderSink(log, name) {}
+        int OnDataReady(DWORD dwLength, const BYTE* pData) override
+        {
+            const int rv = OrderSink::OnDataReady(dwLength, pData);
+            for (CRequestManager* m : retire)
+                CRequestManagerCtrl::Instance()->Retire(m);
+            retire.clear();
+            return rv;
+        }
+        using OrderSink::OnDataReady;
+        std::vector<CRequestManager*> retire;
+    };
+    std::string log;
+    RetiringSink a(log, 'a'), b(log, 'b'), c(log, 'c');
+    CRequestManager* ma = RetryingManager(a);
+    CRequestManager* mb = RetryingManager(b);
+    CRequestManager* mc = RetryingManager(c);
+    log.clear();
+    ctrl->Append(ma);
+    ctrl->Append(mb);
+    ctrl->Append(mc);
+    // a gives up b (not yet ticked) and itself (in its call).
+    a.retire = {mb, ma};
+    CCmTestClock::AdvanceMs(30);
+    HeartBeat();
+    EXPECT_EQ(log, "ac");
+    EXPECT_EQ(ctrl->GetManagerCount(), 1u);
+    EXPECT_EQ(ctrl->GetRetiredCount(), 0u);  // deleted at the end of the tick
+    CCmTestClock::AdvanceMs(30);
+    HeartBeat();
+    EXPECT_EQ(log, "acc");
+    // Retired while idle: deleted at once.
+    ctrl->Retire(mc);
+    EXPECT_EQ(ctrl->GetManagerCount(), 0u);
+    EXPECT_EQ(ctrl->GetRetiredCount(), 0u);
+    ctrl->Retire(nullptr);
+    CRequestManagerCtrl::CleanupOnlyOne();
+}
+
 TEST(RequestIntakeTest, PduTable)
 {
     StartThreads();
