@@ -172,10 +172,10 @@ std::string CRequestManager::FileText(WORD wDataType, DWORD dwFileID, bool bInde
            std::to_string(dwFileID) + where + ")";
 }
 
-void CRequestManager::NoteProblem(DWORD dwFileID, const std::string& text)
+void CRequestManager::NoteProblem(DWORD dwFileID, BYTE bFileType, ProblemCause eCause, const std::string& text)
 {
     CM_ERROR_TRACE_THIS("CRequestManager::NoteProblem, " << text.c_str());
-    if (!m_ProblemFiles.insert(dwFileID).second)
+    if (!m_ProblemFiles.insert(std::make_tuple(dwFileID, bFileType, int(eCause))).second)
         return;
     m_Problems.push_back(text);
     ReportStatus(RVN_PROVIDER_STATUS_PROBLEM);
@@ -184,27 +184,26 @@ void CRequestManager::NoteProblem(DWORD dwFileID, const std::string& text)
 void CRequestManager::NoteMissingData(WORD wDataType, DWORD dwFileID, DWORD dwOffset, DWORD dwAsked, DWORD dwGot)
 {
     const std::string name = DataName(wDataType);
+    const std::string file = FileText(wDataType, dwFileID, false);
+    auto note = [&](const std::string& text) { NoteProblem(dwFileID, kFileRaw, kProblemMissing, file + text); };
     const tagFileDescriber* pFile = nullptr;
     for (const tagFileDescriber& d : m_FileDesc)
         if (d.m_dwFileID == dwFileID && d.m_bFileType == kFileRaw)
             pFile = &d;
     if (!pFile) {
-        NoteProblem(dwFileID, FileText(wDataType, dwFileID, false) +
-                                  " is not in the recording: what its index points to cannot be played.");
+        note(" is not in the recording: what its index points to cannot be played.");
         return;
     }
     const DWORD dwFileSize = pFile->m_dwDataSize;
     if (dwOffset >= dwFileSize) {
-        NoteProblem(dwFileID, FileText(wDataType, dwFileID, false) + " has an index entry that points past its end, to byte " +
-                                  std::to_string(dwOffset) + " of its " + std::to_string(dwFileSize) +
-                                  " bytes. That part of the " + name + " cannot be played; the rest plays.");
+        note(" has an index entry that points past its end, to byte " + std::to_string(dwOffset) + " of its " +
+             std::to_string(dwFileSize) + " bytes. That part of the " + name + " cannot be played; the rest plays.");
         return;
     }
-    NoteProblem(dwFileID, FileText(wDataType, dwFileID, false) + " is cut short: " +
-                              (dwGot ? "only " + std::to_string(dwGot) + " of the " : std::string("none of the ")) +
-                              std::to_string(dwAsked) + " bytes its index points to at byte " +
-                              std::to_string(dwOffset) + (dwGot == 1 ? " is" : " are") +
-                              " there. What is there plays; the " + name + " that is missing cannot be played.");
+    note(" is cut short: " + (dwGot ? "only " + std::to_string(dwGot) + " of the " : std::string("none of the ")) +
+         std::to_string(dwAsked) + " bytes its index points to at byte " + std::to_string(dwOffset) +
+         (dwGot == 1 ? " is" : " are") + " there. What is there plays; the " + name +
+         " that is missing cannot be played.");
 }
 
 std::deque<std::string> CRequestManager::TakeAllProblems()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "player/provider/CacheFileManager.h"
@@ -390,9 +391,16 @@ private:
     void ReportStatus(DWORD dwStatus);
     // "The voice (file 20 in meeting.svk)", or "The index of the ...".
     std::string FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const;
+    // What a problem text says of a file.
+    enum ProblemCause
+    {
+        kProblemMissing,  // data the file does not hold
+        kProblemDamaged   // bytes that do not hold whole records
+    };
     // Keeps a problem text for the user and tells the sink (status 3090);
-    // each file is spoken of once.
-    void NoteProblem(DWORD dwFileID, const std::string& text);
+    // each cause is spoken of once for each file (its index, static and
+    // raw-data files apart).
+    void NoteProblem(DWORD dwFileID, BYTE bFileType, ProblemCause eCause, const std::string& text);
     // Data of a file that the recording does not hold: asked for dwAsked
     // bytes at dwOffset, dwGot were there.
     void NoteMissingData(WORD wDataType, DWORD dwFileID, DWORD dwOffset, DWORD dwAsked, DWORD dwGot);
@@ -428,7 +436,7 @@ private:
     // The container's path (local mode), for the problem texts.
     std::string m_strContainer;
     std::deque<std::string> m_Problems;
-    std::set<DWORD> m_ProblemFiles;
+    std::set<std::tuple<DWORD, BYTE, int>> m_ProblemFiles;
     int m_nBusy = 0;
     bool m_bDetached = false;
 };

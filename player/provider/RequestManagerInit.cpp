@@ -1,7 +1,8 @@
 // The request manager's init data: the index and static data of every
 // recorded session and the head of every telephony file, read once an init
 // request is kept and the files are known, sent in batches of whole records
-// on the tick, closed by the init-finished response.
+// on the tick, closed by the init-finished response. Also the repair of
+// damaged index and static records.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -190,7 +191,7 @@ int CRequestManager::StartInitReads(bool bOnline)
                 // A session's index without records leaves the whole session
                 // out: the user hears of it.
                 if (bIndex)
-                    NoteProblem(f.pDescriber->m_dwFileID,
+                    NoteProblem(f.pDescriber->m_dwFileID, kFileIndex, kProblemMissing,
                                 FileText(f.pDescriber->m_wDataType, f.pDescriber->m_dwFileID, true) +
                                     " holds no records, so nothing of the " +
                                     DataName(f.pDescriber->m_wDataType) + " can be played.");
@@ -262,26 +263,33 @@ void CRequestManager::OnInitDataReady(unsigned char* pData, DWORD dwLength, cons
         dwLength = 0;
     if (!bHead) {
         const std::string file = FileText(aDataInfo.m_wDataType, aDataInfo.m_dwFileID, !bStatic);
+        auto note = [&](ProblemCause eCause, const std::string& text) {
+            NoteProblem(aDataInfo.m_dwFileID, bFileType, eCause, file + text);
+        };
         const DWORD dwAsked = aDataInfo.m_dwDataSize;
         if (dwLength == 0 && dwAsked)
-            NoteProblem(aDataInfo.m_dwFileID, file + " is missing: none of its " + std::to_string(dwAsked) +
-                                                  " bytes are there, so nothing it holds can be played.");
+            note(kProblemMissing, " is missing: none of its " + std::to_string(dwAsked) +
+                                      " bytes are there, so nothing it holds can be played.");
         else if (dwLength < dwAsked)
-            NoteProblem(aDataInfo.m_dwFileID, file + " is cut short: only " + std::to_string(dwLength) + " of its " +
-                                                  std::to_string(dwAsked) +
-                                                  " bytes are there. What they hold plays; the rest is missing.");
+            note(kProblemMissing, " is cut short: only " + std::to_string(dwLength) + " of its " +
+                                      std::to_string(dwAsked) +
+                                      " bytes are there. What they hold plays; the rest is missing.");
         RecordRepair repair;
         const DWORD dwGot = dwLength;
         dwLength = RepairRecords(!bStatic, pData, dwLength, repair);
+        // A file cut short ends in a record cut short: that is the cut,
+        // already told.
+        if (dwGot < dwAsked && repair.bTail && repair.dwFirstAt + repair.dwSkipped == dwGot)
+            repair = RecordRepair();
         if (repair.dwSkipped && dwLength == 0)
-            NoteProblem(aDataInfo.m_dwFileID, file + " is damaged: none of its " + std::to_string(dwGot) +
-                                                  " bytes after its header hold whole records, so nothing of the " +
-                                                  DataName(aDataInfo.m_wDataType) + " can be played.");
+            note(kProblemDamaged, " is damaged: none of its " + std::to_string(dwGot) +
+                                      " bytes after its header hold whole records, so nothing of the " +
+                                      DataName(aDataInfo.m_wDataType) + " can be played.");
         else if (repair.dwSkipped)
-            NoteProblem(aDataInfo.m_dwFileID,
-                        file + " is damaged: " + std::to_string(repair.dwSkipped) + " bytes from byte " +
-                            std::to_string(kFileHeaderLen + repair.dwFirstAt) + (repair.bTail ? " to its end" : "") +
-                            " do not hold whole records and are left out. The rest plays.");
+            note(kProblemDamaged, " is damaged: " + std::to_string(repair.dwSkipped) + " bytes from byte " +
+                                      std::to_string(kFileHeaderLen + repair.dwFirstAt) +
+                                      (repair.bTail ? " to its end" : "") +
+                                      " do not hold whole records and are left out. The rest plays.");
     }
     if (bStatic)
         dwLength = RemovePrivate(dwLength, pData);
