@@ -161,15 +161,19 @@ std::string CRequestManager::DataName(WORD wDataType)
     }
 }
 
-std::string CRequestManager::FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const
+std::string CRequestManager::ContainerName() const
 {
     // The container by its name alone: the user opened it and knows where.
     const size_t slash = m_strContainer.rfind('/');
-    const std::string where = m_strContainer.empty()
-                                  ? std::string()
-                                  : " in " + m_strContainer.substr(slash == std::string::npos ? 0 : slash + 1);
+    return m_strContainer.empty() ? std::string()
+                                  : "in " + m_strContainer.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+std::string CRequestManager::FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const
+{
+    const std::string where = ContainerName();
     return std::string(bIndex ? "The index of the " : "The ") + DataName(wDataType) + " (file " +
-           std::to_string(dwFileID) + where + ")";
+           std::to_string(dwFileID) + (where.empty() ? "" : " " + where) + ")";
 }
 
 void CRequestManager::NoteProblem(DWORD dwFileID, BYTE bFileType, ProblemCause eCause, const std::string& text)

@@ -321,6 +321,13 @@ private:
         CRequestManager& m_rManager;
     };
 
+    // A file of the recording for the init reads: its describer and, online,
+    // its cache file's name.
+    struct FileRef
+    {
+        const tagFileDescriber* pDescriber;
+        const CCmString* pName;
+    };
     // A read of init data about to start.
     struct InitRead
     {
@@ -356,6 +363,9 @@ private:
     int ReadOnlineStatic();
     int StartInitReads(bool bOnline);
     void OnInitDataReady(unsigned char* pData, DWORD dwLength, const tagDataInfo& aDataInfo, bool bHead);
+    // Raw-data files without their index, and a document cache without the
+    // documents' index, are named as problems.
+    void NoteMissingIndexes(const std::vector<FileRef>& files);
     void HandleInitQueue();
     void SendInitFinished();
 
@@ -391,6 +401,8 @@ private:
     void ReportStatus(DWORD dwStatus);
     // "The voice (file 20 in meeting.svk)", or "The index of the ...".
     std::string FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const;
+    // "in meeting.svk": the container by its name alone; empty online.
+    std::string ContainerName() const;
     // What a problem text says of a file.
     enum ProblemCause
     {

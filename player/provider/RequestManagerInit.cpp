@@ -118,11 +118,6 @@ int CRequestManager::StartInitReads(bool bOnline)
         return CM_OK;
     }
 
-    struct FileRef
-    {
-        const tagFileDescriber* pDescriber;
-        const CCmString* pName;
-    };
     std::vector<FileRef> files;
     if (bOnline) {
         if (m_FileList)
@@ -174,6 +169,7 @@ int CRequestManager::StartInitReads(bool bOnline)
             ++m_wStaticPending;
     }
     m_bInitActive = 1;
+    NoteMissingIndexes(files);
 
     // Static data, then index data: everything after the file header.
     for (int pass = 0; pass < 2; ++pass) {
@@ -242,6 +238,38 @@ int CRequestManager::StartInitReads(bool bOnline)
     if (m_wIndexPending == 0 && m_wStaticPending == 0)
         SendInitFinished();
     return result;
+}
+
+void CRequestManager::NoteMissingIndexes(const std::vector<FileRef>& files)
+{
+    // Telephony has no index: its file heads stand in for one.
+    constexpr WORD kDocuments = 6;
+    constexpr WORD kDocumentCache = 99;
+    std::set<WORD> indexed;
+    for (const FileRef& f : files)
+        if (f.pDescriber->m_bFileType & kFileIndex)
+            indexed.insert(f.pDescriber->m_wDataType);
+    std::set<WORD> told;
+    for (const FileRef& f : files) {
+        const tagFileDescriber& d = *f.pDescriber;
+        if (!(d.m_bFileType & kFileRaw) || (d.m_bFileType & kFileIndex) || d.m_wDataType == kTelephonyType ||
+            indexed.count(d.m_wDataType) || !told.insert(d.m_wDataType).second)
+            continue;
+        NoteProblem(d.m_dwFileID, kFileIndex, kProblemMissing,
+                    FileText(d.m_wDataType, d.m_dwFileID, true) + " is missing from the recording, so nothing of the " +
+                        DataName(d.m_wDataType) + " can be played.");
+    }
+    // The shared documents' own index names their pages; without it their
+    // cache is of no use.
+    for (const FileRef& f : files) {
+        if (f.pDescriber->m_wDataType != kDocumentCache || indexed.count(kDocuments))
+            continue;
+        NoteProblem(kDocuments, kFileIndex, kProblemMissing,
+                    "The index of the shared documents is missing from the recording" +
+                        (m_strContainer.empty() ? std::string() : " " + ContainerName()) +
+                        ", so the shared documents cannot be shown.");
+        break;
+    }
 }
 
 void CRequestManager::OnInitDataReady(unsigned char* pData, DWORD dwLength, const tagDataInfo& aDataInfo, bool bHead)

@@ -26,8 +26,9 @@
 // they are read (the main loop runs every 64 records) and reports the peak
 // memory 10 minutes into the first session and at the end
 // ({"peak_rss_kb"}).
-// Prints a JSON line per group ({"group", "frames", "width", "height"}) and
-// per request ({"request", "entries"}). Exit 0 when every session played,
+// Prints a JSON line per group ({"group", "frames", "width", "height"}),
+// per request ({"request", "entries"}) and per problem text the module tells
+// the framework ({"problem"}). Exit 0 when every session played,
 // 1 on bad arguments or files, 2 when the module could not be loaded or
 // bound.
 #include "appshare/viewer/tests/AsRvn2Fixtures.h"
@@ -184,6 +185,27 @@ struct Reader : IRVNARMSink {
     void on_cc_cache_indication(GCC_Session_Key*, uint32_t, uint32_t, uint32_t, tagCacheAction, uint8_t*,
                                 uint32_t) override
     {
+    }
+};
+
+// The framework's notice sink: prints each problem text the module tells as
+// a JSON line {"problem"}.
+struct ProblemSink : IRVNPlayCCSink {
+    RVNBOOL NotifyInfo(uint32_t dwNum, const tagCCNotifyInfo* lpInfo) override
+    {
+        for (uint32_t i = 0; lpInfo && i < dwNum; ++i) {
+            if (lpInfo[i].dwInfoType != RVN_CC_PFW_INFO_PROBLEM || !lpInfo[i].lpByte)
+                continue;
+            std::string text;
+            for (uint32_t k = 0; k < lpInfo[i].dwInfoSize; ++k) {
+                const char c = char(lpInfo[i].lpByte[k]);
+                if (c == '"' || c == '\\')
+                    text += '\\';
+                text += c;
+            }
+            printf("{\"problem\": \"%s\"}\n", text.c_str());
+        }
+        return 1;
     }
 };
 
@@ -347,9 +369,10 @@ int main(int argc, char** argv)
     }
     void* h = fnNew(0, 0);
     FakeEngine engine;
+    ProblemSink problems;
     IRVNCCPSESink* sink = nullptr;
     IRVNPlayCCCtl* ctl = nullptr;
-    if (!h || (fnContainer(h, &OnNotice, nullptr), fnInit(kSid, h, &engine, nullptr, &sink, &ctl)) != 0 || !sink ||
+    if (!h || (fnContainer(h, &OnNotice, nullptr), fnInit(kSid, h, &engine, &problems, &sink, &ctl)) != 0 || !sink ||
         !ctl) {
         fprintf(stderr, "appshare_meeting_play: the module could not be bound\n");
         return 2;
