@@ -57,7 +57,7 @@ uint8_t CPDRvnApp::RequestShareDataToServer(uint32_t nRequestID, uint32_t nPduSe
             // A cache index without the block: its page or object is lost.
             // (Without any cache index, the provider names the missing
             // file.)
-            if (!m_aCacheIndex.empty() && !m_bMissingBlocksTold) {
+            if (!m_oServerCacheMap.empty() && !m_bMissingBlocksTold) {
                 m_bMissingBlocksTold = true;
                 ReportProblem("Some of the shared documents' recorded data are missing (the recording's cache "
                               "index lists no data for them): the pages that need them show without their "

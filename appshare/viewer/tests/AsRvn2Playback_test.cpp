@@ -391,6 +391,50 @@ TEST_F(PlaybackTest, RecordedDataAndSkipEnd)
     EXPECT_EQ(1u, playback.packages.size());
 }
 
+// Packages the view session cannot read whole are told to the framework
+// once, with the recording time of the first; readable ones tell nothing.
+TEST(PlaybackProblemTest, UnreadablePackagesAreToldOnce)
+{
+    class Framework : public IRVNPlayCCSink {
+    public:
+        RVNBOOL NotifyInfo(uint32_t n, const tagCCNotifyInfo* p) override
+        {
+            for (uint32_t i = 0; i < n; ++i)
+                if (p[i].dwInfoType == RVN_CC_PFW_INFO_PROBLEM)
+                    texts.emplace_back(reinterpret_cast<const char*>(p[i].lpByte), p[i].dwInfoSize);
+            return 1;
+        }
+        std::vector<std::string> texts;
+    } framework;
+    // The view session reads packages whose first byte is not 0xEE.
+    class Picky : public RecordingPlayback {
+    public:
+        int HandleAsPDU(const uint8_t* p, uint32_t n, const uint8_t* opt, uint32_t nOpt, bool b) override
+        {
+            RecordingPlayback::HandleAsPDU(p, n, opt, nOpt, b);
+            return n && p[0] == 0xEE ? 1 : 0;
+        }
+    } playback;
+    FakeEngine engine;
+    IRVNCCPSESink* sink = nullptr;
+    IRVNPlayCCCtl* ctl = nullptr;
+    ASSERT_TRUE(playback.Initialize(kSid, &engine, &framework, &sink, &ctl));
+    const Bytes user = UserPdu(10000, 90000, 10000);
+    sink->OnDataIndication(kSid, 0, AS_PDU_USER, uint32_t(user.size()), user.data());
+    auto deliver = [&](Bytes package, uint32_t stamp) {
+        const Bytes pdu = RawPdu(kSid, package, stamp);
+        sink->OnDataIndication(kSid, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size()), pdu.data());
+    };
+    deliver({1, 0, 1, 0, 0, 0, 0, 0, 0xAB}, 12000);
+    EXPECT_TRUE(framework.texts.empty());
+    deliver({0xEE, 0, 1, 0}, 93000 - 30000);
+    deliver({0xEE, 0, 1, 0}, 70000);
+    ASSERT_EQ(framework.texts.size(), 1u);
+    EXPECT_NE(framework.texts[0].find("about 0:53 into the recording"), std::string::npos) << framework.texts[0];
+    EXPECT_NE(framework.texts[0].find("cannot be read"), std::string::npos) << framework.texts[0];
+    EXPECT_EQ(playback.packages.size(), 3u);
+}
+
 TEST_F(PlaybackTest, IndexWalkDropsWhatDoesNotFit)
 {
     Sessions({{0, 5000}});

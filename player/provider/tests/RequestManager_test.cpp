@@ -161,6 +161,53 @@ TEST(RequestManagerCtrlTest, ManagersRetiredFromInsideTheTick)
     CRequestManagerCtrl::CleanupOnlyOne();
 }
 
+// A raw-data file without its index, and a document cache without the
+// documents' index, are named when the init is read; whole recordings and
+// telephony (which has no index) are not.
+TEST(InitProblemTest, FilesWithoutTheirIndexAreNamed)
+{
+    StartThreads();
+    const std::string head = RecordingFileHeader(0x10000, 0);
+    const std::string conf = head + DataRecord(0, "conference"), raw = head + DataRecord(0, "data");
+    const std::string index = head + IndexRecords(1, 20);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, std::string>> files;
+        const char* says;  // a problem text holds this, "" for none
+    } const kCases[] = {
+        {"voice with its index", {{0x112, conf}, {0x10e, raw}, {0x10f, index}}, ""},
+        {"voice without its index", {{0x112, conf}, {0x10e, raw}}, "The index of the voice (file 20 in"},
+        {"documents with both indexes", {{0x112, conf}, {0x115, index}, {0x10b, index}, {0x10a, raw}}, ""},
+        {"a document cache without its index", {{0x112, conf}, {0x115, index}, {0x10a, raw}},
+         "The index of the shared documents (file 99 in"},
+        {"a document cache without the documents' index", {{0x112, conf}, {0x10b, index}, {0x10a, raw}},
+         "The index of the shared documents is missing from the recording in"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SvkWriter w;
+        for (const auto& f : c.files)
+            w.File(f.first, 0, f.second);
+        const std::string path = FreshDir("missing") + "meeting.svk";
+        w.Save(path);
+        RecordingReqSink sink;
+        std::unique_ptr<CRequestManager> m = OpenLocal(path, sink);
+        ASSERT_TRUE(m);
+        ASSERT_EQ(Append(*m, InitRequest(1)), 0);
+        ASSERT_TRUE(TickUntil(*m, [&] { return m->IsStreamReady() != 0; }));
+        std::vector<std::string> texts;
+        std::string text;
+        while (m->TakeProblem(text))
+            texts.push_back(text);
+        if (*c.says) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_NE(texts[0].find(c.says), std::string::npos) << texts[0];
+        } else {
+            EXPECT_TRUE(texts.empty()) << (texts.empty() ? "" : texts[0]);
+        }
+    }
+}
+
 TEST(RequestIntakeTest, PduTable)
 {
     StartThreads();
