@@ -427,11 +427,17 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
                       dwLeft >= 4 ? Le32(pRecord) : 0, dwLeft, dwSessionType);
             // A record cut short (the recording ends inside it) still holds
             // whole packets of voice or video at its front: the session
-            // reader takes what decodes and stops at the cut.
-            if (dwLeft > kRecordHead && IsSessionReaderData(dwSessionType)) {
+            // reader takes what decodes and stops at the cut. Any other
+            // record is read to the end (its length may lie: a range of one
+            // record ends there) and told of.
+            if (dwLeft > kRecordHead) {
                 m_record.assign(pRecord + kRecordHead, pRecord + dwLeft);
-                m_sink.HandleSessionData(dwSessionType, m_record.data(), dwLeft - kRecordHead, Le32(pRecord + 4),
-                                         Le16(pRecord + 8), nEnd);
+                const int nCut = m_sink.HandleSessionData(dwSessionType, m_record.data(), dwLeft - kRecordHead,
+                                                          Le32(pRecord + 4), Le16(pRecord + 8), nEnd);
+                if (!IsSessionReaderData(dwSessionType)) {
+                    nResult = nCut;
+                    NoteDamagedRecords(dwSessionType, 0, Le32(pRecord + 4));
+                }
             }
         },
         [&](uint32_t dwBytes, uint32_t dwStamp) { NoteDamagedRecords(dwSessionType, dwBytes, dwStamp); });
@@ -458,6 +464,12 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
         },
         [&](const uint8_t* pRecord, uint32_t dwLeft) {
             LogRecordError(bConf, dwLeft >= 4 ? Le32(pRecord) : 0, dwLeft);
+            // Read to the end of the data (its length may lie) and told of.
+            if (dwLeft > kRecordHead) {
+                record.assign(pRecord + kRecordHead, pRecord + dwLeft);
+                nResult = handle(record.data(), dwLeft - kRecordHead, Le32(pRecord + 4));
+                parser.NoteDamagedRecords(dwSessionType, 0, Le32(pRecord + 4));
+            }
         },
         [&](uint32_t dwBytes, uint32_t dwStamp) { parser.NoteDamagedRecords(dwSessionType, dwBytes, dwStamp); });
     return nResult;

@@ -68,7 +68,13 @@ TEST(PseDelivery, FramingTranscript)
     cut.pop_back();
     EXPECT_EQ(e.Parse(PseDelivery(3, 13, {{1, 0, 0, cut}})), 0);
     EXPECT_EQ(e.Parse(PseDelivery(3, 14, {{99, 0, 0, cut}, {100, 0, 0, zero}})), 0);
-    EXPECT_TRUE(e.arm.seen.empty());
+    // A record cut by the end of the data is read to there (a length that
+    // lies ends a range of one record so) and told of.
+    ASSERT_EQ(e.arm.seen.size(), 2u);
+    EXPECT_EQ(e.arm.seen[0].len, 5u);
+    EXPECT_EQ(e.arm.seen[1].len, 5u);
+    EXPECT_TRUE(log.Has("Error! damaged records of session 1: the record of time stamp 5 read to where the next "
+                        "records begin"));
     // A length of 0 heads no record: its bytes are passed over as damage.
     EXPECT_TRUE(log.Has("Error! damaged records of session 1: 14 bytes passed over after time stamp 0"));
     EXPECT_TRUE(log.Has("Error! HandleSessionData : the Actual length is bigger than total, Actual len = 6,total "
@@ -306,6 +312,10 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
          join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8), rec(4500, 8), lying5000, rec(6000, 40),
                rec(7000, 8)}),
          {{1000, 8}, {2000, 20}, {3000, 40}, {4000, 8}, {4500, 8}, {5000, 20}, {6000, 40}, {7000, 8}},
+         "the record of time stamp 2000 read", "gives a wrong length"},
+        // The last record of a range whose length lies runs past the data:
+        // read to where the data end.
+        {"the last record's length lies", 4, join({rec(1000, 8), lying}), {{1000, 8}, {2000, 20}},
          "the record of time stamp 2000 read", "gives a wrong length"},
         // A record whose time stamp is past those that follow is not the
         // recording's.
