@@ -51,6 +51,10 @@ OX_EXPORT char* TrimString(char* lpszString);
 int OXGetPrivateHome(const char* lpszBase, char* lpszBuf, size_t nSize, int bCreate);
 // The same under "/tmp".
 int OXGetFallbackHome(char* lpszBuf, size_t nSize, int bCreate);
+// Where log files go: "<home>/logs" (created 0700 when missing), or the
+// private folder (created) when the home variable is unset. 1 and the path
+// in the buffer, else 0 and "" (no safe folder, or a path too long).
+int OXGetLogsDir(char* lpszBuf, size_t nSize);
 // Opens a file for reading only when it is a regular file, so that a FIFO
 // cannot stall the caller; null otherwise.
 FILE* OXOpenRegularFile(const char* lpszFile);

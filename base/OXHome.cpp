@@ -64,6 +64,30 @@ int OXGetFallbackHome(char* lpszBuf, size_t nSize, int bCreate)
     return OXGetPrivateHome("/tmp", lpszBuf, nSize, bCreate);
 }
 
+int OXGetLogsDir(char* lpszBuf, size_t nSize)
+{
+    if (!lpszBuf || nSize == 0)
+        return 0;
+    lpszBuf[0] = '\0';
+    const char* lpszHome = GetTorvaHomeDir();
+    if (!lpszHome)
+        return OXGetFallbackHome(lpszBuf, nSize, 1);
+    const size_t nHome = std::strlen(lpszHome);
+    const char* lpszSep = (nHome > 0 && lpszHome[nHome - 1] == '/') ? "" : "/";
+    const int n = std::snprintf(lpszBuf, nSize, "%s%slogs", lpszHome, lpszSep);
+    if (n < 0 || static_cast<size_t>(n) >= nSize) {
+        lpszBuf[0] = '\0';
+        return 0;
+    }
+    // A home without its folder yet (a fresh installation) gets one that only
+    // its owner can enter; an existing one is left as it is.
+    if (mkdir(lpszBuf, S_IRWXU) != 0 && errno != EEXIST) {
+        lpszBuf[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
 FILE* OXOpenRegularFile(const char* lpszFile)
 {
     if (!lpszFile || !*lpszFile)

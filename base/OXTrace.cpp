@@ -6,8 +6,6 @@
 #include "base/OXProcess.h"
 #include "base/OXTraceFile.h"
 
-#include <errno.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,22 +118,7 @@ CTraceObj2::~CTraceObj2()
 const char* CTraceObj2::GetTraceDir()
 {
     static char s_achDir[kOXConfigPathSize];
-    const char* lpszHome = GetTorvaHomeDir();
-    if (!lpszHome) {
-        OXGetFallbackHome(s_achDir, sizeof(s_achDir), 1);
-        return s_achDir;
-    }
-    size_t nHome = std::strlen(lpszHome);
-    const char* lpszSep = (nHome > 0 && lpszHome[nHome - 1] == '/') ? "" : "/";
-    int n = std::snprintf(s_achDir, sizeof(s_achDir), "%s%slogs", lpszHome, lpszSep);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof(s_achDir)) {
-        s_achDir[0] = '\0';
-        return s_achDir;
-    }
-    // A home without its folder yet (a fresh installation) gets one that only
-    // its owner can enter; an existing one is left as it is.
-    if (mkdir(s_achDir, S_IRWXU) != 0 && errno != EEXIST)
-        s_achDir[0] = '\0';
+    OXGetLogsDir(s_achDir, sizeof(s_achDir));
     return s_achDir;
 }
 

@@ -5,8 +5,11 @@
 //
 // Everything a launch needs is worked out on the container's thread before
 // the first fork: the container is multi-threaded, so its children may only
-// make async-signal-safe calls (open, write, close, execv, _exit) until the
-// exec. The trace therefore formats its lines itself.
+// make async-signal-safe calls (open, write, close, unlink, execv, _exit)
+// until the exec. The trace therefore formats its lines itself. The
+// children tell the container's thread through a pipe whether the player
+// started; a failure reaches the container in its exit notice and a line of
+// the runtime home's log.
 #include "launcher/OxConfShell.h"
 
 #include "base/OXConfig.h"
@@ -17,6 +20,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <glib.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,6 +28,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -42,10 +47,19 @@ XOxConfEventHandler g_pfnEventHandler = nullptr;
 guint g_TimerID = 0;
 constexpr int kMaxNotices = 64;
 guint g_aNoticeIds[kMaxNotices];
+// The outcome each pending notice carries (its event's param).
+int g_aNoticeParams[kMaxNotices];
 int g_traceLevel = 5;
 
 constexpr int kNoticeDelayMs = 20;
+// How long the container's thread waits to hear whether the player started.
+constexpr int kStartWaitMs = 5000;
+// The player's end of the pipe that says whether it started.
+constexpr int kStatusFd = 3;
+// The log of launch failures, in the runtime home's log folder.
+constexpr char kFailureLogName[] = "oxconfshell.log";
 constexpr size_t kMessageSize = 512;
+using Clock = std::chrono::steady_clock;
 constexpr size_t kTraceLineSize = 1024;
 
 // ---- trace ----
@@ -131,12 +145,14 @@ void CivilFromDays(long long llDays, long long* pllYear, int* pnMonth, int* pnDa
     *pllYear = llYoe + llEra * 400 + (*pnMonth <= 2 ? 1 : 0);
 }
 
-// Appends one line to the day's log when that file exists: async-signal-safe.
-void WriteTraceLine(const char* pchMessage)
+// Appends one trace line to pchFile, made (for the owner alone) when
+// missing only with bCreate: async-signal-safe.
+void AppendLine(const char* pchFile, bool bCreate, const char* pchMessage)
 {
-    if (!g_achLogFile[0])
+    if (!pchFile[0])
         return;
-    const int fd = open(g_achLogFile, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open(pchFile, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (bCreate ? O_CREAT : 0),
+                        S_IRUSR | S_IWUSR);
     if (fd < 0)
         return;
     struct stat st;
@@ -170,6 +186,12 @@ void WriteTraceLine(const char* pchMessage)
     close(fd);
 }
 
+// Appends one line to the day's log when that file exists: async-signal-safe.
+void WriteTraceLine(const char* pchMessage)
+{
+    AppendLine(g_achLogFile, false, pchMessage);
+}
+
 // A message and an errno, for the children.
 void TraceErrno(const char* pchText, int nErrno)
 {
@@ -187,6 +209,18 @@ std::string Format(const char* pchFormat, ...)
     std::vsnprintf(achMessage, sizeof(achMessage), pchFormat, args);
     va_end(args);
     return achMessage;
+}
+
+// A failed launch: traced, and a line in the log of launch failures, which
+// is made when missing (the trace is written only to a file that exists).
+void ReportLaunchFailure(const std::string& strMessage)
+{
+    OX_TRACE(0, "%s", strMessage.c_str());
+    char achDir[kOXConfigPathSize];
+    if (!OXGetLogsDir(achDir, sizeof(achDir)))
+        return;
+    const std::string strLog = std::string(achDir) + "/" + kFailureLogName;
+    AppendLine(strLog.c_str(), true, strMessage.c_str());
 }
 
 // A name from outside as a trace may show it: control characters replaced.
@@ -385,32 +419,48 @@ void WriteAll(int fd, const char* pch, size_t nLen)
     }
 }
 
-void CloseFrom3(long lMaxFd)
+void CloseFrom(int nFirst, long lMaxFd)
 {
-    if (close_range(3, ~0U, 0) == 0)
+    if (close_range(static_cast<unsigned>(nFirst), ~0U, 0) == 0)
         return;
-    for (long fd = 3; fd < lMaxFd; ++fd)
+    for (long fd = nFirst; fd < lMaxFd; ++fd)
         close(static_cast<int>(fd));
 }
 
-// The grandchild: becomes rvnplay. Async-signal-safe calls only.
-[[noreturn]] void RunGrandchild(const LaunchPlan& plan)
+// Tells the container's thread why the player did not start.
+void WriteStatus(int fd, int nErrno)
 {
+    const ssize_t n = write(fd, &nErrno, sizeof(nErrno));
+    (void)n;
+}
+
+// The grandchild: becomes rvnplay. Async-signal-safe calls only. The
+// status pipe's end stands at kStatusFd, closed by the exec.
+[[noreturn]] void RunGrandchild(const LaunchPlan& plan, int nStatusFd)
+{
+    if (nStatusFd != kStatusFd && dup3(nStatusFd, kStatusFd, O_CLOEXEC) < 0)
+        _exit(-1);
     char achParamFile[kOxPathSize];
     CSafeText(achParamFile, sizeof(achParamFile)).Add(plan.achParamPrefix).AddInt(getpid());
     // Created afresh: a file left by an earlier process of the same id is
-    // never appended to, and a planted link is not followed.
-    const int fd = open(achParamFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0) {
+    // never appended to, a planted link is not followed, and whatever else
+    // stands at the name (a FIFO) is not waited on nor written.
+    bool bWritten = false;
+    const int fd =
+        open(achParamFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) == 0) {
         fchmod(fd, S_IRUSR | S_IWUSR);
         WriteAll(fd, plan.strParams.data(), plan.strParams.size());
-        close(fd);
+        bWritten = true;
     } else {
-        TraceErrno("StartRvn ===> parameter file not written, errno = ", errno);
+        TraceErrno("StartRvn ===> parameter file not written, errno = ", fd < 0 ? errno : EINVAL);
     }
+    if (fd >= 0)
+        close(fd);
     for (const std::string& strMessage : plan.vecMessages)
         WriteTraceLine(strMessage.c_str());
-    CloseFrom3(plan.lMaxFd);
+    CloseFrom(kStatusFd + 1, plan.lMaxFd);
 
     char achMessage[kMessageSize];
     CSafeText(achMessage, sizeof(achMessage)).Add("StartRvn ===> achFilePath = ").Add(plan.achDirNoSlash);
@@ -424,17 +474,22 @@ void CloseFrom3(long lMaxFd)
     char achOnline[] = "--online";
     char* const apchArgv[] = {achName, achOnline, achParamFile, const_cast<char*>(plan.achDirNoSlash), nullptr};
     execv(plan.achPlayer, apchArgv);
-    TraceErrno("StartRvn ===> execl fail, errno = ", errno);
+    const int nErrno = errno;
+    // No player reads the file: it goes with the launch that made it.
+    if (bWritten)
+        unlink(achParamFile);
+    TraceErrno("StartRvn ===> execl fail, errno = ", nErrno);
+    WriteStatus(kStatusFd, nErrno);
     _exit(-1);
 }
 
 // ---- exit notice ----
 
-void SendExitNotice()
+void SendExitNotice(int nParam)
 {
     if (g_pfnEventHandler) {
         XOxConfEvent event;
-        event.param = 0;
+        event.param = nParam;
         event.type = XOxConfExit;
         g_pfnEventHandler(&event);
     }
@@ -449,14 +504,15 @@ gboolean TimerProc(gpointer pData)
     g_aNoticeIds[nSlot] = 0;
     if (g_TimerID == nId)
         g_TimerID = 0;
-    SendExitNotice();
+    SendExitNotice(g_aNoticeParams[nSlot]);
     return FALSE;
 }
 
-void ScheduleNotice()
+void ScheduleNotice(int nParam)
 {
     for (int i = 0; i < kMaxNotices; ++i) {
         if (g_aNoticeIds[i] == 0) {
+            g_aNoticeParams[i] = nParam;
             g_aNoticeIds[i] = g_timeout_add(kNoticeDelayMs, TimerProc, GINT_TO_POINTER(i));
             g_TimerID = g_aNoticeIds[i];
             return;
@@ -464,7 +520,35 @@ void ScheduleNotice()
     }
     // The container has not run its loop through all those launches.
     OX_TRACE(0, "OxLaunchNativeEx ===> %d exit notices pending, this one is sent now", kMaxNotices);
-    SendExitNotice();
+    SendExitNotice(nParam);
+}
+
+// What the children said of the start: 0 when the player runs (the pipe
+// closed by its exec), else the errno they wrote. A bounded wait: a start
+// that says nothing in time counts as begun.
+int ReadStartStatus(int fd)
+{
+    int nErrno = 0;
+    size_t nGot = 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStartWaitMs);
+    while (nGot < sizeof(nErrno)) {
+        const long lLeft = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        struct pollfd pfd = {fd, POLLIN, 0};
+        const int nReady = lLeft > 0 ? poll(&pfd, 1, static_cast<int>(lLeft)) : 0;
+        if (nReady < 0 && errno == EINTR)
+            continue;
+        if (nReady <= 0) {
+            OX_TRACE(0, "StartRvn ===> no word of the player's start within %d ms", kStartWaitMs);
+            return 0;
+        }
+        const ssize_t n = read(fd, reinterpret_cast<char*>(&nErrno) + nGot, sizeof(nErrno) - nGot);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        nGot += static_cast<size_t>(n);
+    }
+    return nErrno != 0 ? nErrno : -1;
 }
 
 void RemoveNotices()
@@ -709,32 +793,49 @@ int StartRvn()
 {
     LaunchPlan plan;
     if (PrepareLaunch(plan) != 0) {
-        OX_TRACE(0, "StartRvn ===> nothing started");
+        ReportLaunchFailure("StartRvn ===> nothing started");
         return -1;
     }
     RefreshTraceContext();
+    int aStatusPipe[2];
+    if (pipe2(aStatusPipe, O_CLOEXEC) != 0) {
+        const int nErrno = errno;
+        ReportLaunchFailure(Format("StartRvn ===> nothing started, no pipe, errno = %d", nErrno));
+        return nErrno;
+    }
     const pid_t nChild = fork();
     if (nChild < 0) {
-        OX_TRACE(0, "StartRvn ===> fork fail 1, errno = %d", errno);
-        return -1;
+        const int nErrno = errno;
+        close(aStatusPipe[0]);
+        close(aStatusPipe[1]);
+        ReportLaunchFailure(Format("StartRvn ===> fork fail 1, errno = %d", nErrno));
+        return nErrno;
     }
     if (nChild == 0) {
+        close(aStatusPipe[0]);
         const pid_t nGrandchild = fork();
         if (nGrandchild < 0) {
-            TraceErrno("StartRvn ===> fork fail 2, errno = ", errno);
+            const int nErrno = errno;
+            TraceErrno("StartRvn ===> fork fail 2, errno = ", nErrno);
+            WriteStatus(aStatusPipe[1], nErrno);
             _exit(-1);
         }
         if (nGrandchild > 0) {
             WriteTraceLine("StartRvn ===> child process exit");
             _exit(0);
         }
-        RunGrandchild(plan);
+        RunGrandchild(plan, aStatusPipe[1]);
     }
+    close(aStatusPipe[1]);
     OX_TRACE(0, "StartRvn ===> wait for child process exit");
     int nStatus = 0;
     while (waitpid(nChild, &nStatus, 0) < 0 && errno == EINTR) {
     }
-    return 0;
+    const int nResult = ReadStartStatus(aStatusPipe[0]);
+    close(aStatusPipe[0]);
+    if (nResult != 0)
+        ReportLaunchFailure(Format("StartRvn ===> the player %s did not start, errno = %d", plan.achPlayer, nResult));
+    return nResult;
 }
 
 int IsRunning(const char* pchFileName, const char* pchUser, int nPPid, int* pnPid, int* pnPidNum)
@@ -845,8 +946,7 @@ int OxLaunchNativeEx(void* p, Display* dpy, Window winEmbed, LPCONFCREATEDATA lp
     (void)winEmbed;
     (void)lpData;
     OX_TRACE(0, "OxLaunchNativeEx");
-    StartRvn();
-    ScheduleNotice();
+    ScheduleNotice(StartRvn());
     OX_TRACE(0, "OxLaunchNativeEx leave");
     return 0;
 }

@@ -32,7 +32,10 @@ void OxBrowserCommand(const char* pchExe, char* pchOut, size_t nSize, const char
 // The browser's remote-control client beside pchExe; false when none.
 bool OxBrowserClient(const char* pchExe, char* pchOut, size_t nSize);
 
-// Starts rvnplay detached; 0 when the first child was started and reaped.
+// Starts rvnplay detached: 0 when it runs, -1 when nothing could be started
+// (the install folder, a path too long), else the errno of the fork or exec
+// that failed. A failure is traced and written to "oxconfshell.log" in the
+// runtime home's log folder (OXGetLogsDir).
 int StartRvn();
 
 // Ids of the running processes of a program (see the folder's README).

@@ -4,6 +4,8 @@
 #include "appshare/viewer/AsTrace.h"
 #include "base/OXTrace.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/random.h>
 
 #include <climits>
@@ -14,6 +16,8 @@ namespace {
 
 constexpr char kUnit[] = "XhConnection.cpp";
 constexpr int kPortsTried = 200;
+// The port Connect() dials on the local host.
+constexpr uint16_t kDialPort = 6000;
 
 }  // namespace
 
@@ -135,6 +139,29 @@ void CXRelayConnection::FlushXRelayOutputStream()
 CXhWStream* CXRelayConnection::GetOutputStream()
 {
     return m_socketConnection.IsConnected() ? &m_xhOutputStream : nullptr;
+}
+
+uint32_t CXRelayConnection::GetLocalHostAddr() const
+{
+    uint32_t addr = XAsGetLocalIPAddress();
+    if (!addr)
+        addr = htonl(INADDR_LOOPBACK);
+    XTorvaSessionTrace("XRelayConnection.GetLocalHostAddr - %x", addr);
+    return addr;
+}
+
+int CXRelayConnection::Connect()
+{
+    Disconnect();
+    return m_socketConnection.Connect(GetLocalHostAddr(), P2PNetPort(kDialPort));
+}
+
+int CXRelayConnection::Connect(uint32_t dwIP, int nPort)
+{
+    Disconnect();
+    m_dwListenedIP = ntohl(dwIP);
+    m_nListenedPort = ntohs(uint16_t(nPort));
+    return m_socketConnection.Connect(dwIP, uint32_t(uint16_t(nPort)));
 }
 
 int CXRelayConnection::Disconnect()

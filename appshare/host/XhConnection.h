@@ -61,6 +61,15 @@ public:
     // A start port from 6001 to 6200, drawn from the system's random source.
     int GetListenPort() const;
     int32_t GetReadableSize();
+    // The local IPv4 address (network order), 127.0.0.1 when there is none.
+    uint32_t GetLocalHostAddr() const;
+    // The module's side dialling instead of listening: disconnects, then
+    // connects to port 6000 of the local host address, or to the address
+    // and port given (network order), which become the listened address and
+    // port (kept in host order, as Listen keeps them). The socket layer's
+    // code: 0, 1 no socket, 2 no connection.
+    int Connect();
+    int Connect(uint32_t dwIP, int nPort);
     int Disconnect();
     bool IsConnected() const { return m_socketConnection.IsConnected(); }
 

@@ -76,6 +76,7 @@ CXViewSession::~CXViewSession()
     }
     RemoveRequestRemoteControl();
     m_pReqRCtrlTimeout.reset();
+    m_pFullScreenTimeout.reset();
     if (m_rgnUpdate)
         XDestroyRegion(m_rgnUpdate);
     m_rgnUpdate = nullptr;
@@ -328,13 +329,16 @@ int CXViewSession::RepaintAsCursor(int)
 
 void CXViewSession::OnTimerTick(unsigned long id)
 {
+    // The one-shot time-outs are checked on every tick, whatever the timer.
+    if (m_pReqRCtrlTimeout)
+        m_pReqRCtrlTimeout->Tick();
+    if (m_pFullScreenTimeout)
+        m_pFullScreenTimeout->Tick();
     if (id == kViewRepaintTimer) {
         RepaintAsView(0);
         if (m_pXvAsce && XasIsCursorUpdated(m_pXvAsce.get()) && m_pXvAsce->inputState != IStHasControl)
             RepaintAsCursor(0);
     } else if (id == kViewSendTimer) {
-        if (m_pReqRCtrlTimeout)
-            m_pReqRCtrlTimeout->Tick();
         FlushTShareBuffers();
     } else if (id == kViewControlTipTimer) {
         WaitRequestRemoteControlProc();
@@ -387,6 +391,18 @@ void CXViewSession::OnShowFullScreen(int status)
 {
     if (m_pSessionWin)
         m_pSessionWin->OnShowFullScreen(status);
+}
+
+void CXViewSession::SetCoSessionType(int nType)
+{
+    if (m_pSessionWin && nType == XmApplicationSharingCoBrowserSession)
+        m_pSessionWin->UpdateAppQuitMenu();
+}
+
+void CXViewSession::OnRestoreView()
+{
+    if (m_pSessionWin)
+        m_pSessionWin->HandleRestoreView();
 }
 
 void CXViewSession::OnShowWindowViewCommit()

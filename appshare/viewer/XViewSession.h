@@ -39,6 +39,9 @@ constexpr XmEventType kXmeFullScreenViewCommit = 2050;
 // vertical box); without a parent the session keeps the window in a
 // top-level of its own that is never shown (the player shows the frames).
 constexpr uint32_t kViewRequestControlTimeOut = 4112;
+// Shows the view again when it is hidden, 20 ms after it is armed.
+constexpr uint32_t kViewFullScreenTimeOut = 4113;
+constexpr uint32_t kViewFullScreenPeriod = 20;
 constexpr uint32_t kViewControlTipTimer = 8213;
 constexpr uint32_t kViewControlTipPeriod = 2000;
 constexpr XmEventType kXmeSessionClosed = 256;
@@ -86,6 +89,14 @@ public:
     void SetViewScreenMode(int status) override { m_bViewScreenMode = status; }
     int GetViewScreenMode() const { return m_bViewScreenMode; }
     void OnShowFullScreen(int status) override;
+    // Arms the full-screen time-out (4113), made when there is none.
+    void CreateFullScreenTimer();
+    bool HasFullScreenTimeOut() const { return m_pFullScreenTimeout != nullptr; }
+    int GetHideStatus() const { return m_bHideStatus; }
+    // Raises the window's shell.
+    void OnRestoreView();
+    // The colour mode follows the presenter's depth: nothing to keep here.
+    void ChangeColorModeState(int) {}
     void OnShowWindowViewCommit() override;
     void OnShowFullScreenViewCommit() override;
     void SetAutoRequestRemoteControl(int b) override { m_bAutoRemoteControl = b; }
@@ -187,6 +198,10 @@ public:
     void OnAnnotationReply();
     CAsAnnotationMgr* GetAnnotationMgr() { return m_pAnnoMgr.get(); }
     void SetSupportAnnotation(int b) override { m_bSupportAnnotation = b; }
+    void SetViewPresentAnnotation(int b) override { m_bPresentAnnotation = b; }
+    int GetViewPresentAnnotation() override { return m_bPresentAnnotation; }
+    // A co-browsing session's quit item says so.
+    void SetCoSessionType(int nType) override;
     int GetSupportAnnotation() override { return m_bSupportAnnotation; }
 
     // The users, applications and programs of the window's menus.
@@ -256,6 +271,9 @@ protected:
     int m_bHasRequestRemoteControl = 0;
     uint32_t m_nRemoteControlPrivilege = kViewFullPrivilege;
     std::unique_ptr<CXAsTimeOut> m_pReqRCtrlTimeout;
+    std::unique_ptr<CXAsTimeOut> m_pFullScreenTimeout;
+    // The view is hidden: the full-screen time-out shows it again.
+    int m_bHideStatus = 0;
     std::unique_ptr<CXAsTimer> m_pRemoteControlTimer;
     Window m_msgWindow = 0;
     bool m_bMapped = false;
@@ -265,6 +283,7 @@ protected:
     // Annotation.
     int m_bAnnoMode = 0;
     int m_bSupportAnnotation = 1;
+    int m_bPresentAnnotation = 0;
     Window m_annowin = 0;
     std::unique_ptr<CAsAnnotationMgr> m_pAnnoMgr;
 

@@ -338,11 +338,27 @@ int CXViewSession::RequestRemoteControl(int nMillisecond)
     return 0;
 }
 
+void CXViewSession::CreateFullScreenTimer()
+{
+    if (!m_pFullScreenTimeout)
+        m_pFullScreenTimeout = std::make_unique<CXAsTimeOut>(kViewFullScreenTimeOut);
+    m_pFullScreenTimeout->SetTimeOut(this, kViewFullScreenPeriod);
+}
+
 void CXViewSession::TimeOutHandler(CXAsTimeOut* pTimeOut)
 {
-    if (pTimeOut && pTimeOut->m_ID == kViewRequestControlTimeOut) {
+    if (!pTimeOut)
+        return;
+    // The time-out object goes before its action, which may arm a new one.
+    if (pTimeOut->m_ID == kViewRequestControlTimeOut && pTimeOut == m_pReqRCtrlTimeout.get()) {
+        XTorvaSessionTrace("Timeout for requesting remote control");
         m_pReqRCtrlTimeout.reset();
         RequestRemoteControl();
+    } else if (pTimeOut->m_ID == kViewFullScreenTimeOut && pTimeOut == m_pFullScreenTimeout.get()) {
+        XTorvaSessionTrace("Timeout for full screen");
+        m_pFullScreenTimeout.reset();
+        if (GetHideStatus() == 1 && m_pSessionWin)
+            m_pSessionWin->HandleShowView();
     }
 }
 

@@ -238,4 +238,32 @@ TEST(OXConfigTest, PrivateFallbackFolder)
     EXPECT_EQ(OXGetPrivateHome(base.c_str(), path, sizeof(path), 1), 0);
 }
 
+TEST(OXConfigTest, LogsFolderUnderTheHome)
+{
+    HomeGuard guard;
+    const std::string home = OXTestHome() + "/loghome";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    char path[kOXConfigPathSize];
+    struct Case {
+        const char* name;
+        std::string value;
+        int result;
+        std::string path;
+    } const kCases[] = {
+        {"made when missing", home, 1, home + "/logs"},
+        {"kept when there", home + "/", 1, home + "/logs"},
+        {"a home that does not exist", home + "/none", 0, ""},
+        {"a path too long", std::string(600, 'h'), 0, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        setenv("TORVA_MS_HOME", c.value.c_str(), 1);
+        EXPECT_EQ(OXGetLogsDir(path, sizeof(path)), c.result);
+        EXPECT_EQ(std::string(path), c.path);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((home + "/logs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 }  // namespace

@@ -124,6 +124,21 @@ void CPDTimeLine::FinishCompositing()
     m_bIsAnimationPrepared = 0;
 }
 
+uint32_t CPDTimeLine::ExtractOffScreeBitMap()
+{
+    if (!m_hOffscreenGC || !m_hOffscreenBitmap)
+        return 0;
+    g_pOps->SelectGCObject(&m_hOffscreenGC, m_hSavedOsBitmap);
+    return m_hOffscreenBitmap;
+}
+
+void CPDTimeLine::RestoreOffScreeBitMap(uint32_t hBmp)
+{
+    if (!m_hOffscreenGC || !hBmp)
+        return;
+    m_hSavedOsBitmap = g_pOps->SelectGCObject(&m_hOffscreenGC, hBmp);
+}
+
 void CPDTimeLine::SetBackgroundBitmap(uint32_t hBitmap, uint8_t bZPDoc)
 {
     const uint32_t hBefore = m_hBackgroundBitmap;

@@ -198,7 +198,12 @@ public:
     void UpdateScreenFromOffscreen(const tagPDRect* pUpdateRect = nullptr);
     void UpdateScreenFromBackground(const tagPDRect* pUpdateRect = nullptr);
     // The working background from the real one and the groups above it.
-    void RebuildWorkingBackground();
+    void RebuildWorkingBackground() override;
+    // The frame bitmap taken out of the off-screen context (the bitmap it
+    // held before goes back in), and a bitmap put in again; nothing without
+    // an off-screen context or a bitmap.
+    uint32_t ExtractOffScreeBitMap() override;
+    void RestoreOffScreeBitMap(uint32_t hBmp) override;
     // The animated parts in z-order, with the groups above them that must
     // be drawn again, into the frame.
     void DrawAllAnimObjects();

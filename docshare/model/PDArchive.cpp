@@ -351,8 +351,11 @@ CPDMemArchive::CPDMemArchive()
     m_buffer.m_dwSize = m_buffer.m_pHead ? kInitialStorage : 0;
 }
 
-CPDMemArchive::CPDMemArchive(unsigned char* lpBuffer, DWORD dwSize, unsigned char bOwned) : CPDMemArchive()
+CPDMemArchive::CPDMemArchive(unsigned char* lpBuffer, DWORD dwSize, unsigned char bOwned)
 {
+    // Over the caller's bytes (every object body read from a record) the
+    // archive takes storage of its own only when a write needs more room.
+    m_ArchiveType = PD_ARCHIVE_MEMORY;
     Attach(lpBuffer, dwSize, bOwned);
 }
 
@@ -517,9 +520,18 @@ void CPDMemArchive::AdjustArchiveSize()
 
 namespace {
 
-// Large enough that a page record or an object table costs a system call or
-// two, small enough for several archives open at once.
+// What a read brings in beyond what was asked, and the size from which a
+// block passes by the buffer: a page record or an object table costs a
+// system call or two.
 constexpr uint32_t kFileBufferSize = 64 * 1024;
+// The buffer grows to hold what an archive goes back and forth over (the
+// page headers and the annotations they point at, a header patched after
+// its records were written), up to this size, while bridging the distance
+// reads at most kFileWindowGap bytes that nobody asked for; else it starts
+// afresh where the archive went. Small enough for several archives open at
+// once.
+constexpr uint32_t kFileWindowSize = 4 * 1024 * 1024;
+constexpr uint32_t kFileWindowGap = 256 * 1024;
 
 // All n bytes through pread or pwrite, short only at the end of the file or
 // on an error; the count done.
@@ -713,28 +725,91 @@ bool CPDFileArchive::WriteBack()
     return bOk;
 }
 
-bool CPDFileArchive::Fill()
+bool CPDFileArchive::Reserve()
 {
+    // The largest buffer at once: its pages cost only once they hold bytes,
+    // and nothing is copied as it fills.
     if (!m_pBuffer)
-        m_pBuffer.reset(new (std::nothrow) unsigned char[kFileBufferSize]);
-    if (!m_pBuffer)
-        return false;
-    Forget();
-    m_nBufferAt = m_nPos;
-    m_nBuffered = uint32_t(ReadAt(m_hFile, m_pBuffer.get(), kFileBufferSize, m_nPos));
-    return m_nBuffered > 0;
+        m_pBuffer.reset(new (std::nothrow) unsigned char[kFileWindowSize]);
+    return m_pBuffer != nullptr;
 }
 
-int64_t CPDFileArchive::Size()
+uint32_t CPDFileArchive::Load(uint32_t nOff, int64_t nAt, uint32_t n)
 {
-    DropIfStale();
+    if (!n)
+        return 0;
+    // The others on this file write back what they hold before its bytes
+    // are read.
+    ShareFile(false);
+    const int64_t nInFile = std::min<int64_t>(n, std::max<int64_t>(0, FileSize() - nAt));
+    const int64_t k = nInFile > 0 ? ReadAt(m_hFile, m_pBuffer.get() + nOff, nInFile, nAt) : 0;
+    std::memset(m_pBuffer.get() + nOff + k, 0, size_t(n - k));
+    return uint32_t(k);
+}
+
+bool CPDFileArchive::Cover(int64_t nFrom, int64_t nTo, bool bRead)
+{
+    const int64_t nEnd = m_nBufferAt + m_nBuffered;
+    if (m_nBuffered && nFrom >= m_nBufferAt && nTo <= nEnd)
+        return true;
+    bool bJoin = m_nBuffered > 0;
+    if (bJoin) {
+        const int64_t nSpan = std::max(nEnd, nTo) - std::min(m_nBufferAt, nFrom);
+        const int64_t nGap = nFrom > nEnd ? nFrom - nEnd : (nTo < m_nBufferAt ? m_nBufferAt - nTo : 0);
+        bJoin = nSpan <= kFileWindowSize && nGap <= kFileWindowGap;
+    }
+    if (!bJoin) {
+        WriteBack();
+        Forget();
+        m_nBufferAt = nFrom;
+    }
+    if (!Reserve())
+        return false;
+    // A write lands on [nFrom, nTo) at once: only the bytes around it are
+    // read.
+    const int64_t nLanded = bRead ? nFrom : nTo;
+    if (nFrom < m_nBufferAt) {
+        const uint32_t nShift = uint32_t(m_nBufferAt - nFrom);
+        std::memmove(m_pBuffer.get() + nShift, m_pBuffer.get(), m_nBuffered);
+        const uint32_t nKeep = uint32_t(std::min<int64_t>(nLanded, m_nBufferAt) - nFrom);
+        Load(nKeep, nFrom + nKeep, nShift - nKeep);
+        m_nBuffered += nShift;
+        if (Dirty()) {
+            m_nDirtyFrom += nShift;
+            m_nDirtyTo += nShift;
+        }
+        m_nBufferAt = nFrom;
+    }
+    const int64_t nHeld = m_nBufferAt + m_nBuffered;
+    if (nTo > nHeld) {
+        if (bRead) {
+            // Past the file's end a read finds nothing.
+            m_nBuffered += Load(m_nBuffered, nHeld, uint32_t(nTo - nHeld));
+        } else {
+            // The gap a write leaves before it holds what the file has
+            // there, or the hole of zeros it makes.
+            Load(m_nBuffered, nHeld, uint32_t(std::max(nHeld, nFrom) - nHeld));
+            m_nBuffered = uint32_t(nTo - m_nBufferAt);
+        }
+    }
+    return true;
+}
+
+int64_t CPDFileArchive::FileSize()
+{
     if (m_nFileSize < 0) {
         ShareFile(false);
         struct stat st;
         m_nFileSize = fstat(m_hFile, &st) == 0 ? st.st_size : 0;
     }
+    return m_nFileSize;
+}
+
+int64_t CPDFileArchive::Size()
+{
+    DropIfStale();
     // Bytes written past the file's end and still buffered count too.
-    return std::max(m_nFileSize, m_nBuffered ? m_nBufferAt + m_nBuffered : 0);
+    return std::max(FileSize(), m_nBuffered ? m_nBufferAt + m_nBuffered : 0);
 }
 
 DWORD CPDFileArchive::Read(unsigned char* lpData, DWORD dwLength)
@@ -742,9 +817,23 @@ DWORD CPDFileArchive::Read(unsigned char* lpData, DWORD dwLength)
     if (m_hFile == -1 || !lpData)
         return 0;
     DropIfStale();
+    // Most reads are a field inside the buffer.
+    if (m_nPos >= m_nBufferAt && m_nPos + dwLength <= m_nBufferAt + m_nBuffered) {
+        std::memcpy(lpData, m_pBuffer.get() + (m_nPos - m_nBufferAt), dwLength);
+        m_nPos += dwLength;
+        return dwLength;
+    }
     DWORD dwDone = 0;
+    auto held = [&] { return m_nBuffered && m_nPos >= m_nBufferAt && m_nPos < m_nBufferAt + m_nBuffered; };
+    auto unbuffered = [&] {
+        WriteBack();
+        ShareFile(false);
+        const int64_t k = ReadAt(m_hFile, lpData + dwDone, dwLength - dwDone, m_nPos);
+        dwDone += DWORD(k);
+        m_nPos += k;
+    };
     while (dwDone < dwLength) {
-        if (m_nBuffered && m_nPos >= m_nBufferAt && m_nPos < m_nBufferAt + m_nBuffered) {
+        if (held()) {
             const uint32_t nOff = uint32_t(m_nPos - m_nBufferAt);
             const uint32_t k = std::min<uint32_t>(dwLength - dwDone, m_nBuffered - nOff);
             std::memcpy(lpData + dwDone, m_pBuffer.get() + nOff, k);
@@ -752,24 +841,14 @@ DWORD CPDFileArchive::Read(unsigned char* lpData, DWORD dwLength)
             m_nPos += k;
             continue;
         }
-        WriteBack();
-        ShareFile(false);
-        if (dwLength - dwDone >= kFileBufferSize) {
-            // Large blocks go straight to the caller.
-            const int64_t k = ReadAt(m_hFile, lpData + dwDone, dwLength - dwDone, m_nPos);
-            dwDone += DWORD(k);
-            m_nPos += k;
+        // Large blocks go straight to the caller, and so does the rest
+        // when there is no buffer to be had.
+        if (dwLength - dwDone >= kFileBufferSize || !Cover(m_nPos, m_nPos + kFileBufferSize, true)) {
+            unbuffered();
             break;
         }
-        if (!Fill()) {
-            // No buffer to be had: the rest unbuffered.
-            if (!m_pBuffer) {
-                const int64_t k = ReadAt(m_hFile, lpData + dwDone, dwLength - dwDone, m_nPos);
-                dwDone += DWORD(k);
-                m_nPos += k;
-            }
-            break;
-        }
+        if (!held())
+            break;  // the end of the file
     }
     return dwDone;
 }
@@ -779,38 +858,42 @@ DWORD CPDFileArchive::Write(const unsigned char* lpData, DWORD dwLength)
     if (m_hFile == -1 || !lpData || !m_bWritable)
         return 0;
     DropIfStale();
+    // Most writes are a field inside or just behind the bytes this archive
+    // is writing already.
+    if (Dirty() && m_nPos >= m_nBufferAt && m_nPos <= m_nBufferAt + m_nBuffered &&
+        m_nPos + dwLength <= m_nBufferAt + kFileWindowSize) {
+        const uint32_t nOff = uint32_t(m_nPos - m_nBufferAt);
+        std::memcpy(m_pBuffer.get() + nOff, lpData, dwLength);
+        m_nDirtyFrom = std::min(m_nDirtyFrom, nOff);
+        m_nDirtyTo = std::max(m_nDirtyTo, nOff + dwLength);
+        m_nBuffered = std::max(m_nBuffered, nOff + dwLength);
+        m_nPos += dwLength;
+        return dwLength;
+    }
     DWORD dwDone = 0;
     while (dwDone < dwLength) {
-        // A write continues the buffered bytes or lands inside them; any
-        // other starts the buffer afresh where it lands.
-        const bool bInBuffer = m_pBuffer && m_nPos >= m_nBufferAt && m_nPos <= m_nBufferAt + m_nBuffered &&
-                               m_nPos < m_nBufferAt + kFileBufferSize;
-        if (!bInBuffer) {
+        const DWORD dwLeft = dwLength - dwDone;
+        const uint32_t k = std::min<uint32_t>(dwLeft, kFileWindowSize);
+        if (dwLeft > kFileWindowSize || !Cover(m_nPos, m_nPos + k, false)) {
+            // Blocks larger than the largest buffer pass by it, and so does
+            // the rest when there is no buffer to be had.
             WriteBack();
-            if (!m_pBuffer)
-                m_pBuffer.reset(new (std::nothrow) unsigned char[kFileBufferSize]);
-            if (dwLength - dwDone >= kFileBufferSize || !m_pBuffer) {
-                ShareFile(true);
-                Forget();
-                const int64_t k = WriteAt(m_hFile, lpData + dwDone, dwLength - dwDone, m_nPos);
-                m_bFailed = m_bFailed || k < int64_t(dwLength - dwDone);
-                if (m_nFileSize >= 0)
-                    m_nFileSize = std::max(m_nFileSize, m_nPos + k);
-                dwDone += DWORD(k);
-                m_nPos += k;
-                break;
-            }
+            ShareFile(true);
             Forget();
-            m_nBufferAt = m_nPos;
+            const int64_t n = WriteAt(m_hFile, lpData + dwDone, dwLeft, m_nPos);
+            m_bFailed = m_bFailed || n < int64_t(dwLeft);
+            if (m_nFileSize >= 0)
+                m_nFileSize = std::max(m_nFileSize, m_nPos + n);
+            dwDone += DWORD(n);
+            m_nPos += n;
+            break;
         }
         if (!Dirty())
             ShareFile(true);
         const uint32_t nOff = uint32_t(m_nPos - m_nBufferAt);
-        const uint32_t k = std::min<uint32_t>(dwLength - dwDone, kFileBufferSize - nOff);
         std::memcpy(m_pBuffer.get() + nOff, lpData + dwDone, k);
         m_nDirtyFrom = Dirty() ? std::min(m_nDirtyFrom, nOff) : nOff;
         m_nDirtyTo = std::max(m_nDirtyTo, nOff + k);
-        m_nBuffered = std::max(m_nBuffered, nOff + k);
         dwDone += k;
         m_nPos += k;
     }

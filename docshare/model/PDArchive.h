@@ -181,7 +181,10 @@ private:
 
 // An archive over an open file descriptor (-1 while closed). Reads and
 // writes go through a buffer of the archive's own, so that the many small
-// fields of a document cost no system call each. The open file archives of
+// fields of a document cost no system call each; the buffer grows to hold
+// the parts of a file an archive goes back and forth between (up to a few
+// MiB), so that a load or a save reads and writes each byte about once.
+// The open file archives of
 // a thread keep one view of each file: before one of them reads the file or
 // starts writing to it, the others on the same file write back what they
 // hold and drop what they read. Archives over one file are used on one
@@ -230,7 +233,17 @@ private:
     void ShareFile(bool bWriting);
     void DropIfStale();
     bool WriteBack();
-    bool Fill();
+    // The buffer, made on first use; false when memory is short.
+    bool Reserve();
+    // n bytes of the file from nAt into the buffer at nOff, zeros past the
+    // file's end; the count the file had.
+    uint32_t Load(uint32_t nOff, int64_t nAt, uint32_t n);
+    // Has the buffer hold the file's bytes from nFrom to nTo (for a read
+    // only those the file has), beside what it holds when the two are near
+    // enough, else in their place; false when no buffer can be had.
+    bool Cover(int64_t nFrom, int64_t nTo, bool bRead);
+    // The file's own size, without what is buffered.
+    int64_t FileSize();
     int64_t Size();
 
     std::unique_ptr<unsigned char[]> m_pBuffer;

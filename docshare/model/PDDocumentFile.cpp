@@ -122,7 +122,7 @@ bool CPDDocument::CopyTableRecord(CPDArchive& from, int32_t nFrom, CPDArchive& t
     return CopyBytes(from, to, nHeader + oTable.GetObjectTableSize());
 }
 
-bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
+bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations)
 {
     const int32_t nBase = GetPageTableOffset();
     if (nBase == -1)
@@ -169,6 +169,8 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
                 delete pAnnot;
         }
         m_nLastPageRecord = nRel;
+        if (pAnnotations)
+            pAnnotations->emplace_back(oHeader.GetPageNo(), oHeader.GetAnnotationOffset());
         nNext = oHeader.GetNextPageOffset();
         return true;
     });
@@ -234,23 +236,20 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
         ar.Seek(PDSEEK_BEGIN, fixed.LargeObjectOffset);
         LoadAllLargeObjectsData(ar);
     }
-    LoadAllPagesData(ar);
+    // The page records taken name their annotations: read once the shared
+    // tables are in.
+    std::vector<std::pair<uint16_t, int32_t>> aAnnotations;
+    LoadAllPagesData(ar, &aAnnotations);
     LoadAllSharingObjectTables(ar);
     LoadAllShareObjectsData(ar);
     if (fixed.AnnotationObjectOffset != -1 && fixed.PageTableOffset != -1) {
-        WalkChain(ar, fixed.PageTableOffset, [&](int32_t, int32_t& nNext) {
-            CPDWbPageHeader oHeader;
-            if (!oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT))
-                return false;
-            nNext = oHeader.GetNextPageOffset();
-            const int32_t nAnnot = oHeader.GetAnnotationOffset();
-            CPDAnnotationPage* pPage = GetAnnotationPage(oHeader.GetPageNo());
+        for (const auto& [nPageNo, nAnnot] : aAnnotations) {
+            CPDAnnotationPage* pPage = GetAnnotationPage(nPageNo);
             if (nAnnot != -1 && pPage && nAnnot >= 0 && uint32_t(nAnnot) < ar.GetArchiveSize()) {
                 ar.Seek(PDSEEK_BEGIN, nAnnot);
                 pPage->SerializeFromArchive(ar, PD_POLICY_DOCUMENT);
             }
-            return true;
-        });
+        }
     }
     return true;
 }

@@ -1,7 +1,8 @@
 // The page's player of quick-start control effects: each notice changes the
 // control's group (visibility of its items, grey, text colours) and, for
 // the kinds that change what is shown, redraws the group over the page's
-// current snapshot through the effect's own timeline.
+// current picture (its snapshot, or its timeline's frame while it animates)
+// through the effect's own timeline.
 #include "docshare/model/PDShapeEffect.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
@@ -174,7 +175,15 @@ void CPDShapeEffect::PrepareDraw(PDShapeEfectType eType)
 {
     if (!m_pPage || !m_pTimeLine || !m_pShape || !m_pPage->GetCurrentSnapShot())
         return;
-    m_pTimeLine->SetBackgroundBitmapForZP(m_pPage->GetCurrentSnapShot());
+    // While the page animates the window shows its timeline's frame, not
+    // the snapshot: the control is drawn over that frame.
+    uint32_t hBackground = m_pPage->GetCurrentSnapShot();
+    if (m_pPage->m_pCPDTimeLine) {
+        m_hPageFrame = m_pPage->m_pCPDTimeLine->ExtractOffScreeBitMap();
+        if (m_hPageFrame)
+            hBackground = m_hPageFrame;
+    }
+    m_pTimeLine->SetBackgroundBitmapForZP(hBackground);
     m_pTimeLine->FinishAnimation();
     m_pTimeLine->PrepareAnimation();
     PDRect rc = {};
@@ -212,15 +221,28 @@ void CPDShapeEffect::Draw()
     m_pTimeLine->DrawAnnotation();
     m_pTimeLine->UpdateScreenFromOffscreen();
     m_pTimeLine->UpdateBackgroundFromOffscreen();
+    if (CPDPageTimeLine* pPageTimeLine = m_pPage ? m_pPage->m_pCPDTimeLine : nullptr) {
+        GiveBackPageFrame();
+        pPageTimeLine->RebuildWorkingBackground();
+    }
 }
 
 void CPDShapeEffect::FinishDraw()
 {
+    // A frame lent for a drawing that did not happen goes back as it was.
+    GiveBackPageFrame();
     if (!m_pTimeLine)
         return;
     m_pTimeLine->FinishAnimation();
     m_pTimeLine->FreeDirtyRects();
     m_pTimeLine->RemoveOneAnimObject(&m_struAnimObj);
+}
+
+void CPDShapeEffect::GiveBackPageFrame()
+{
+    if (m_hPageFrame && m_pPage && m_pPage->m_pCPDTimeLine)
+        m_pPage->m_pCPDTimeLine->RestoreOffScreeBitMap(m_hPageFrame);
+    m_hPageFrame = 0;
 }
 
 CPDTextBox* CPDShapeEffect::ItemTextBox(size_t nItem) const

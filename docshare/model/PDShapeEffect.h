@@ -96,10 +96,15 @@ private:
     // link is missing.
     CPDTextBox* ItemTextBox(size_t nItem) const;
     void RecolourText(CPDTextBox* pBox, PDColor* pColors, unsigned long nCount, bool bRecords);
+    // The page timeline's frame lent by PrepareDraw goes back into its
+    // off-screen context.
+    void GiveBackPageFrame();
     void HoverText(PDColor* pColors, unsigned long nCount, bool bButton);
 
     CPDWbPage* m_pPage = nullptr;
     CPDShapeGroup* m_pShape = nullptr;
     IPDEffectTimeLine* m_pTimeLine = nullptr;
     PDAnimObject m_struAnimObj = {};
+    // The page timeline's frame while this effect draws over it; 0 else.
+    uint32_t m_hPageFrame = 0;
 };

@@ -67,6 +67,13 @@ public:
     virtual void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups) = 0;
     virtual void SetRealBackgroundBitmap(uint32_t hBitmap) = 0;
     virtual std::vector<tagPDAnimObject*> GetAnimObjectList() const = 0;
+    // The frame the window shows while the page animates, lent out of the
+    // timeline's off-screen context (0 when there is none) so that a control
+    // effect can draw over it; given back, and the working background made
+    // again from the page's groups.
+    virtual uint32_t ExtractOffScreeBitMap() = 0;
+    virtual void RestoreOffScreeBitMap(uint32_t hBmp) = 0;
+    virtual void RebuildWorkingBackground() = 0;
     // Automatic animation: its length in milliseconds, started over the
     // page's rectangle, stopped.
     virtual int32_t GetAutoAnimationDuration(uint8_t bInitial) = 0;

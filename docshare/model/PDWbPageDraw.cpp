@@ -332,6 +332,20 @@ int CPDWbPage::StartSlideTransition(uint32_t& hPreviousPageSnapShot, PDGraphicCo
 int CPDWbPage::OnAfterTransitingOneStepCallback(PDRect* pRect, void*, uint32_t uFlag)
 {
     BeginOutputFrame(uFlag);
+    // A transition's rectangle may reach past the page (a circle's box, a
+    // wipe's last strip): only the page's pixels are shown and restored.
+    // Beyond the pictures X copies nothing and asks the window to be
+    // exposed there, which the view answers with white until its next full
+    // paint.
+    PDRect rc = pRect ? *pRect : PDRect{};
+    const int32_t w = TWIPX(GetPageWidth(), 0), h = TWIPY(GetPageHeight(), 0);
+    if (pRect && w > 0 && h > 0) {
+        rc.left = std::max(rc.left, 0);
+        rc.top = std::max(rc.top, 0);
+        rc.right = std::max(std::min(rc.right, w), rc.left);
+        rc.bottom = std::max(std::min(rc.bottom, h), rc.top);
+        pRect = &rc;
+    }
     if (!(uFlag & kFrameNothing) && m_hCurrentGC)
         DisplayBitmap(&m_hCurrentGC, &m_hBackgroundGC, m_hBackgroundSnapShot, pRect, 0);
     if (IsLastFrame(uFlag)) {

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-CPDRvnApp::CPDRvnApp() : m_oPlayer(*this) {}
+CPDRvnApp::CPDRvnApp(IRVNClock* pClock) : m_oPlayer(*this, pClock) {}
 
 CPDRvnApp::~CPDRvnApp() = default;
 

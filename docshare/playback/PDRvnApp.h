@@ -56,7 +56,8 @@ class CPDRvnApp : public IRVNPlayCCCtl,
                   public CArmIdleNodeController,
                   public IPDRvnPlayerSink {
 public:
-    CPDRvnApp();
+    // The timeline player's timer runs on the clock (the wall clock for none).
+    explicit CPDRvnApp(IRVNClock* pClock = nullptr);
     ~CPDRvnApp() override;
     CPDRvnApp(const CPDRvnApp&) = delete;
     CPDRvnApp& operator=(const CPDRvnApp&) = delete;

@@ -23,7 +23,7 @@ constexpr uint32_t kStateOnly = 0xFFFFFFFE;
 
 }  // namespace
 
-CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink) : m_oTimer(*this), m_oSink(sink)
+CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oSink(sink)
 {
     m_oPduMgr.SetBlockSink(this);
 }
@@ -54,7 +54,7 @@ uint8_t CPDRvnPlayer::Initialize(IRVNDocView& view)
     ResetClock();
     m_pDocView = &view;
     m_oPduMgr.Initialize(view);
-    m_oTimer.Start(20, 0);
+    m_oTimer.Start(20, RVN_CLOCK_ORDER_MODULE);
     return 1;
 }
 

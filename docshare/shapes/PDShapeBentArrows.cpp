@@ -180,7 +180,8 @@ BOOL WindowsPlayStripedRightArrow(HDC hDC, BYTE nAdj, float* pAdj, float fRotati
         if (!ok)
             return 0;
     }
-    if (bExtended && !bOuter)
+    // Only the inner kind falls inside; other kinds draw no shadow.
+    if (bExtended && pShadow->XMLShadow.shadowType == '1')
         Shadows();
     if (PDShapeNoLine(pLine))
         return 0;

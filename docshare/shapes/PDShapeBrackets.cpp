@@ -17,6 +17,12 @@ int32_t Half(DWORD v)
     return int32_t(std::min<DWORD>(v >> 1, 1u << 24));
 }
 
+// A whole corner size, held likewise.
+int32_t Whole(DWORD v)
+{
+    return int32_t(std::min<DWORD>(v, 1u << 25));
+}
+
 // 2 round(min(w, h) a0) on both axes, or measured on the original size and
 // scaled per axis.
 void Corners(const char* pszShape, tagPDRect r, uint8_t nAdj, float* pAdj, int32_t* pW, int32_t* pH, SIZE* pOrgnl)
@@ -167,7 +173,7 @@ BOOL WindowsPlayDoubleBrace(HDC hDC, DWORD ew, DWORD eh, float fRotation, POINT 
     if (ew < 3 || eh < 3)
         return SquarePair(hDC, fRotation, c, pos, sz, bH, bV, pFill, pLine);
     const PDShapeFrame f(sz);
-    const int32_t W = 2 * Half(ew), hw = Half(ew), hh = Half(eh);
+    const int32_t W = Whole(ew), hw = Half(ew), hh = Half(eh);
     std::vector<POINT> q;
     if (!PDShapeAppendArc(q, f.X0 + hw, f.Y0, f.X0 + 2 * W - hw, f.Y0 + 2 * hh, {f.X0 + W, f.Y0},
                           {f.X0 + hw, f.Y0 + hh}, false) ||
@@ -226,7 +232,9 @@ BOOL PlaySingleBrace(HDC hDC, DWORD ew, DWORD eh, DWORD nHeight, float fRotation
     const int32_t hh = Half(eh);
     const int32_t t = bV ? PDShapeRound(double(sz.cy) - height) : height;
     const int32_t Yt = PDShapeRound(double(f.Y0) + t);
-    const int32_t e = bXml ? PDShapeRound(double(Yt) + hh) : PDShapeRound(double(Yt) + 2 * hh + hh);
+    // The lower half of the point: as long as the upper one in newer
+    // documents, the ellipse's height longer in older ones.
+    const int32_t e = bXml ? PDShapeRound(double(Yt) + hh) : PDShapeRound(double(Yt) + Whole(eh) + hh);
     std::vector<POINT> line;
     if (!PDShapeAppendArc(line, 0, f.Y0, 2 * f.X1, f.Y0 + 2 * hh, {f.X1, f.Y0}, {0, f.Y0 + hh}, false) ||
         !PDShapeAppendArc(line, 2 * f.X0, Yt - 2 * hh, 0, Yt, {0, Yt - hh}, {f.X0, Yt}, true) ||

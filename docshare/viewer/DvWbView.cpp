@@ -370,13 +370,24 @@ int CDvWbPageView::OnRealPaint()
         PrepareDC(&hScreen);
     };
     bool bTransited = false;
+    // The page with its annotations, as the window shows it: what a
+    // transition reveals, and the one copy a page shown without one gets (a
+    // first copy without them could be the converter's only picture of the
+    // page for a while). The snapshot stays without them.
+    Pixmap hAnnotated = 0;
+    if (nDegree == 0 && !pPage->HasDKXEmbeddedObject() && (hAnnotated = NewPixmap(m_hWnd, W, H)) != 0) {
+        CopyArea(hPageImage, hAnnotated, 0, 0, W, H, 0, 0);
+        DrawAnnotationOverImage(uint32_t(hAnnotated), W, H);
+        SelectObject(hMem, uint32_t(hAnnotated));
+    }
     // Only a page with a transition effect plays one.
     CPDWbPageHeader* pHeader = pPage->GetPDPageHeader();
     if (bReady && m_bIsSwitchPage && m_hPreviousBitmap && pHeader && pHeader->GetPageTransition().EntryEffect != 0) {
+        const uint32_t hNew = hAnnotated ? uint32_t(hAnnotated) : hPageImage;
         // The renderer plays the page's transition from the previous
         // picture; without one it plays nothing and the page is copied.
-        SelectObject(hMem, hPageImage);
-        bTransited = pPage->StartSlideTransition(m_hPreviousBitmap, &hMem, hPageImage, this) != 0;
+        SelectObject(hMem, hNew);
+        bTransited = pPage->StartSlideTransition(m_hPreviousBitmap, &hMem, hNew, this) != 0;
         if (!bTransited && hRotated)
             SelectObject(hMem, hRotated);
     }
@@ -391,10 +402,15 @@ int CDvWbPageView::OnRealPaint()
     } else {
         BitBlt(m_hScreenDC, orgX, orgY, m_drawWidth, m_drawHeight, hMem, orgX, orgY, SRCCOPY, 1);
         handOver();
-        DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
+        // A page whose annotations could not be drawn into its copy gets
+        // them over its snapshot.
+        if (!hAnnotated)
+            DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
     }
     if (nDegree != 0 && hRotated)
         DeleteObject(hRotated);
+    if (hAnnotated)
+        XFreePixmap(g_pDvDisplay, hAnnotated);
     DrawLaserPointer();
     EndDCUsage(&hScreen);
     AdjustViewInfo();
@@ -489,6 +505,33 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
     SelectObject(hMem, 0);
     DeleteDC(hMem);
     XFreePixmap(g_pDvDisplay, T);
+    g_drawrect = saved;
+}
+
+void CDvWbPageView::DrawAnnotationOverImage(uint32_t hImage, int nWidth, int nHeight)
+{
+    CPDWbPage* pPage = GetFocusPage();
+    if (!pPage || !hImage || !g_pDvDisplay || nWidth <= 0 || nHeight <= 0 || PDRotate::GetCurrentPageDegree() != 0 ||
+        pPage->HasDKXEmbeddedObject())
+        return;
+    HDC hMem = CreateMemoryGC();
+    CGraphicContext* pMem = DvGetGraphicContext(hMem);
+    if (!pMem)
+        return;
+    const tagPDRect saved = g_drawrect;
+    g_drawrect = {0, 0, nWidth, nHeight};
+    if (pMem->m_struXvAsce.gc)
+        XSetFunction(g_pDvDisplay, pMem->m_struXvAsce.gc, GXcopy);
+    SelectGCObject(&hMem, hImage);
+    // The picture's pixels are the page's: the window's origin in the page
+    // moves the annotations' window places onto them.
+    pMem->m_nViewX = int(GetViewOrgX());
+    pMem->m_nViewY = int(GetViewOrgY());
+    pMem->m_nWidth = nWidth;
+    pMem->m_nHeight = nHeight;
+    DrawAnnotation(hMem);
+    SelectObject(hMem, 0);
+    DeleteDC(hMem);
     g_drawrect = saved;
 }
 
@@ -712,6 +755,12 @@ uint8_t CDvWbPageView::SetPreviousPageSnapShot()
     if (pPage && pPage->GetCurrentSnapShot()) {
         m_hPreviousBitmap = pPage->GetCurrentSnapShot();
         pPage->m_hCurrentSnapShotBitmap = 0;
+        // A transition starts from the page as the window showed it.
+        Window root;
+        int gx, gy;
+        unsigned w = 0, h = 0, border, depth;
+        if (g_pDvDisplay && XGetGeometry(g_pDvDisplay, m_hPreviousBitmap, &root, &gx, &gy, &w, &h, &border, &depth))
+            DrawAnnotationOverImage(m_hPreviousBitmap, int(w), int(h));
         return 1;
     }
     if (m_drawWidth <= 0 || m_drawHeight <= 0)

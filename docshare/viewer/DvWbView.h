@@ -97,11 +97,16 @@ public:
     // from the snapshot when there is one and no full paint is due, else a
     // full paint runs at once (bAtonce) or 500 ms after the last request.
     void OnPaint(int x, int y, int nWidth, int nHeight, int nViewWidth, int nViewHeight, Window win, BOOL bAtonce);
-    // The full paint: the page image, the snapshot, two copies to the
-    // window (the page, then the page with annotations) for an upright page.
+    // The full paint: the page image, the snapshot, one copy to the window
+    // of the page with its annotations drawn into a copy of the image.
     int OnRealPaint();
     // The window rectangle repainted from the snapshot, annotations over it.
     void DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight);
+    // The focus page's annotations drawn into a picture of the whole upright
+    // page (a snapshot's pixels), as the window shows them over it; nothing
+    // for a turned page or one with embedded objects (whose banners go with
+    // the view).
+    void DrawAnnotationOverImage(uint32_t hImage, int nWidth, int nHeight);
 
     // The focus page draws itself into the context whose handle pGC holds.
     void Draw(PDGraphicContext* pGC);
@@ -129,7 +134,8 @@ public:
     void Synchronize();
 
     // The picture shown before a page switch (the first of a run of
-    // switches stays); 0 when the drawing area is empty.
+    // switches stays), with the annotations shown over it; 0 when the
+    // drawing area is empty.
     uint8_t SetPreviousPageSnapShot();
     uint32_t GetPreviousPageSnapShot() const { return m_hPreviousBitmap; }
     void ReleasePreviousPageSnapShot();

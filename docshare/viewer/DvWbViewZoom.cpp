@@ -165,6 +165,8 @@ void CDvWbPageView::NotifyViewInfoChanged()
 
 void CDvWbPageView::OnZoomContextChanged()
 {
+    // The pens and the text tool's font are sized by the zoom.
+    SetAnnotationAttribe();
     CPDDocument* pDoc = Doc();
     if (pDoc)
         set_outputRGB(nullptr, 0, int(pDoc->GetDocID()), 0, 0);

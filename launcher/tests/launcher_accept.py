@@ -58,6 +58,18 @@ class LauncherTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
+    def failures(self):
+        """The messages of the log of launch failures, made when missing."""
+        path = os.path.join(self.torva, "logs", "oxconfshell.log")
+        if not os.path.exists(path):
+            return []
+        self.assertEqual(stat.S_IMODE(os.lstat(path).st_mode), 0o600)
+        with open(path) as f:
+            return [LINE.match(line).group(2) for line in f.read().splitlines()]
+
+    def param_files(self):
+        return sorted(f for f in os.listdir(self.inst) if f.startswith("torvaparameters.txt"))
+
     def player(self, program):
         path = os.path.join(self.inst, "rvnplay")
         if os.path.lexists(path):
@@ -136,10 +148,12 @@ class LauncherTest(unittest.TestCase):
         self.assertNotIn("Sanitizer", err)
         return run
 
-    def expect_one_notice(self, run):
+    def expect_one_notice(self, run, param="0"):
+        """One exit notice; its param 0 when the player started, -1 when
+        nothing could be, else the errno of the start that failed."""
         self.assertEqual(len(run.events), 1, run.out)
-        kind, param, after = run.events[0]
-        self.assertEqual((kind, param), ("0", "0"))
+        kind, got, after = run.events[0]
+        self.assertEqual((kind, got), ("0", param))
         # A 20 ms GLib timeout added as the launch returns.
         self.assertGreaterEqual(float(after), 20.0)
         self.assertLess(float(after), 5000.0)
@@ -190,23 +204,44 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(len(pids), 2)
 
     def test_real_rvnplay(self):
-        # The landed player takes no --online: it says so and ends; the
-        # launch around it is the same.
+        # The real player takes what the launcher hands it, reads the file
+        # and removes it: a file that names nothing to play is refused, and
+        # three launches leave no file behind.
         self.player(ARGS.rvnplay)
-        for n in range(2):
+        for n in range(3):
             run = self.run_container(self.ROOT + [("meeting", "7")], home=self.home)
             self.expect_one_notice(run)
-            self.assertIn("usage: rvnplay", run.err)
-            files = sorted(f for f in os.listdir(self.inst) if f.startswith("torvaparameters.txt"))
-            self.assertEqual(len(files), n + 1)
-            pid = int(files[-1][len("torvaparameters.txt"):]) if n == 0 else None
-            if pid is not None:
-                self.assertNotEqual(pid, run.pid)
-                self.assertIn((pid, "StartRvn ===> achShellFileName = " + self.inst + "/rvnplay"), run.trace)
-            path = os.path.join(self.inst, files[0])
-            self.assertEqual(stat.S_IMODE(os.lstat(path).st_mode), 0o600)
-            with open(path) as f:
-                self.assertIn("meeting = 7\n", f.read())
+            self.assertIn("names neither a recording file (recordingfile) nor a server (serveraddress)", run.err)
+            self.assertNotIn("usage: rvnplay", run.err)
+            self.assertEqual(self.param_files(), [], "after launch %d" % (n + 1))
+            self.assertEqual(len(run.traced("StartRvn ===> achShellFileName = " + self.inst + "/rvnplay")), 1)
+        self.assertEqual(self.failures(), [])
+        # No player in the install folder: the notice carries the exec's
+        # errno, the failure reaches the log that did not exist, and the
+        # file made for the player goes with the launch.
+        os.unlink(os.path.join(self.inst, "rvnplay"))
+        run = self.run_container(self.ROOT + [("meeting", "7")], home=self.home)
+        self.expect_one_notice(run, "2")
+        self.assertEqual(self.param_files(), [])
+        self.assertEqual(self.failures(), ["StartRvn ===> the player %s/rvnplay did not start, errno = 2" % self.inst])
+        # A parameter file the launch did not make (a planted link at its
+        # name) is never removed, by the player nor by the launch.
+        self.player(ARGS.rvnplay)
+        victim = os.path.join(self.tmp, "victim")
+        with open(victim, "w") as f:
+            f.write("recordingfile = x\n")
+        with open("/proc/sys/kernel/ns_last_pid") as f:
+            last = int(f.read())
+        planted = [os.path.join(self.inst, "torvaparameters.txt%d" % (last + 1 + k)) for k in range(4000)]
+        for path in planted:
+            os.symlink(victim, path)
+        run = self.run_container(self.ROOT, home=self.home)
+        self.expect_one_notice(run)
+        self.assertTrue(run.traced("StartRvn ===> parameter file not written, errno = 40"))
+        self.assertIn("cannot read the parameter file", run.err)
+        self.assertTrue(all(os.path.islink(path) for path in planted))
+        with open(victim) as f:
+            self.assertEqual(f.read(), "recordingfile = x\n")
 
     def test_install_folder(self):
         cases = [
@@ -219,10 +254,13 @@ class LauncherTest(unittest.TestCase):
         for home, params, folder in cases:
             with self.subTest(home=home, params=params):
                 run = self.run_container(params, home=home)
-                self.expect_one_notice(run)
+                # No player there: the notice carries the exec's errno.
+                self.expect_one_notice(run, "2")
                 self.assertTrue(run.traced("StartRvn ===> achFilePath = " + folder))
                 self.assertTrue(run.traced("StartRvn ===> achShellFileName = " + folder + "/rvnplay"))
                 self.assertTrue(run.traced("StartRvn ===> execl fail, errno = 2"))
+                self.assertIn("StartRvn ===> the player %s/rvnplay did not start, errno = 2" % folder,
+                              self.failures())
 
     def test_hostile_roots(self):
         cases = [
@@ -235,9 +273,10 @@ class LauncherTest(unittest.TestCase):
         for params in cases:
             with self.subTest(params=params):
                 run = self.run_container(params, home=self.home)
-                self.expect_one_notice(run)
+                self.expect_one_notice(run, "-1")
                 self.assertIsNone(run.record)
                 self.assertTrue(run.traced("StartRvn ===> nothing started"))
+                self.assertEqual(self.failures()[-1], "StartRvn ===> nothing started")
                 self.assertFalse(run.traced("wait for child process exit"))
         self.assertEqual([f for f in os.listdir(self.inst) if f != "rvnplay"], [])
 
@@ -322,8 +361,9 @@ class LauncherTest(unittest.TestCase):
                 self.assertEqual(run.events, [])
                 self.assertIn("done events=0", run.out)
                 self.assertIsNotNone(run.record)
+        # No table: the default install folder, where no player is.
         run = self.run_container(self.ROOT, options=["--no-table"], home=self.home)
-        self.expect_one_notice(run)
+        self.expect_one_notice(run, "2")
         self.assertTrue(run.traced("StartRvn ===> achFilePath = " + self.home + "/.torva"))
 
 

@@ -28,7 +28,26 @@ uint32_t BarProgress(GtkWidget* bar, guint32 (*get)(GtkWidget*))
     return bar ? get(bar) : 0;
 }
 
+// How long a failed load waits for the engine's error id that names why.
+constexpr guint kLoadFailedGraceMs = 5000;
+
 } // namespace
+
+gboolean CRVNMainFrame::LoadFailed(gpointer data)
+{
+    auto* frame = static_cast<CRVNMainFrame*>(data);
+    frame->m_nLoadFailedTimer = 0;
+    if (!frame->m_bRunEnded) {
+        RVNReportLine("the recording cannot be played: loading it failed");
+        frame->EndRun(RVN_PFW_STATUS_UNPLAYABLE);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+uint32_t CRVNMainFrame::TotalProgress() const
+{
+    return m_wStreamState ? gtk_streamstate_get_total_progress(m_wStreamState) : m_dwTotalTime / 100;
+}
 
 RVNBOOL CRVNMainFrame::CPlayLogic::SetAutoPlay(bool bAuto)
 {
@@ -150,6 +169,15 @@ RVNBOOL CRVNMainFrame::CPlayLogic::ChangeStatus(uint32_t dwFlag, uint32_t Param)
         break;
     default:
         describe(f.IsLocal() ? 1310 : 1311);
+        // The recording could not be loaded: converting, or with nobody to
+        // close the player, the run ends. A cause named already says why;
+        // else the engine's error id, which follows, gets its time to.
+        if (f.ReportsToStderr() && !f.m_bRunEnded) {
+            if (!f.m_problems.empty())
+                f.EndRun(RVN_PFW_STATUS_UNPLAYABLE);
+            else if (!f.m_nLoadFailedTimer)
+                f.m_nLoadFailedTimer = g_timeout_add(kLoadFailedGraceMs, LoadFailed, &f);
+        }
         break;
     }
     return 1;
@@ -162,6 +190,8 @@ void CRVNMainFrame::CPlayLogic::OnDataReady()
     const uint32_t skipped = std::max(f.m_dwStart, g_dwBeginTime);
     if (m_playState & RVN_PLAY_AUTO) {
         m_playState &= ~RVN_PLAY_AUTO;
+        if (!f.CheckConversionWindow())
+            return;
         PlayCmd(RVN_PLAY_CMDID_PLAY, f.m_bBeginSkipDone ? skipped : f.m_dwStart, 0);
     } else if ((m_playState & RVN_PLAY_PLAYING) && (m_playState & RVN_PLAY_SKIP_PENDING)) {
         m_playState &= ~RVN_PLAY_SKIP_PENDING;
@@ -176,7 +206,7 @@ void CRVNMainFrame::CPlayLogic::OnDataReady()
 void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
 {
     CRVNMainFrame& f = m_Mainfrm;
-    if (Param < f.m_dwStart)
+    if (Param < f.m_dwStart || f.m_bRunEnded)
         return;
     // Converting from a begin time: one skip there, at the first report
     // before it while playing.
@@ -196,9 +226,11 @@ void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
         f.CheckSaveJpegFile(pos, saveJpeg, stamp);
         if (f.m_nSVSStatus == 0)
             f.Sync(pos, saveJpeg, stamp);
+        if (f.m_bRunEnded)
+            return;
     }
     GtkWidget* bar = f.m_wStreamState;
-    const uint32_t total = BarProgress(bar, gtk_streamstate_get_total_progress);
+    const uint32_t total = f.TotalProgress();
     if (bar)
         gtk_streamstate_set_play_progress(bar, pos / 100);
     f.UpdateProgress(pos / 100);
@@ -215,21 +247,28 @@ void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
         gtk_streamstate_set_play_progress(bar, total);
     if (!converter) {
         f.SetTocPlayingIndex(-1);
-        // Playing stops at the end; the recording stays open.
+        // Playing stops at the end; the recording stays open. Without a
+        // window nobody could close it: the run ends there.
         PlayCmd(RVN_PLAY_CMDID_STOP, 0, 0);
+        if (f.ReportsToStderr())
+            f.EndRun(RVN_PFW_STATUS_OK);
         return;
     }
     f.UpdateProgress(total);
     f.CleanupForH264();
-    fputc('\n', stdout);
-    fflush(stdout);
+    if (!isatty(STDOUT_FILENO)) {
+        fputc('\n', stdout);
+        fflush(stdout);
+    }
     f.SetTocPlayingIndex(-1);
+    // The output is checked first: a failure ends the run with its status.
+    if (!f.FinishConversion())
+        return;
     g_usleep(300 * 1000);
     RVNPFWLOG("Stop RVN Player");
     PlayCmd(RVN_PLAY_CMDID_STOP, 0, 0);
     f.ReOpenFile(true);
-    f.UICommand(RVN_UI_PLAY_WNDTYPE_EXIT, 0, 0, nullptr);
-    signal(SIGCHLD, SIG_DFL);
+    f.EndRun(RVN_PFW_STATUS_OK);
 }
 
 void CRVNMainFrame::UpdateFrame(uint32_t nCmd)

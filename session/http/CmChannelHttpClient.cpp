@@ -7,6 +7,7 @@
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmTransportTcp.h"
+#include "toolkit/CmConfig.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTimeValue.h"
@@ -20,6 +21,19 @@ const DWORD kHttpsTransportType = 0xC0;
 const long kConnectTimeoutSeconds = 60;
 // Credential requests one authentication may make for refused credentials.
 const int kAuthRequestBudget = 3;
+// The bounds on an answer: settings of this section, in seconds. By default
+// five minutes each, as browsers wait: the channel's users that wait less
+// (the client session's 120 s for the meeting controller, the streaming
+// session's SSM request) end their requests first, with their own codes.
+const char kHttpSettings[] = "Http";
+const long kAnswerWaitSeconds = 300;
+const long kBodyIdleSeconds = 300;
+
+CCmTimeValue WaitSetting(const char* aKey, long aDefault)
+{
+    const int nSeconds = get_int_param(kHttpSettings, aKey);
+    return CCmTimeValue(nSeconds > 0 ? nSeconds : aDefault, 0);
+}
 
 // The head as a trace may show it: credentials and the query of the
 // request URI masked.
@@ -67,6 +81,7 @@ bool IsSameAtom(const CCmHttpAtom& aLeft, const CCmHttpAtom& aRight)
 CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag)
     : CCmChannelHttpBase(this),
       m_tvConnectTimeout(kConnectTimeoutSeconds, 0),
+      m_AnswerWait(this),
       m_pUrl(aURL),
       m_ParserResponse(m_ResponseHeader),
       m_pChannelSink(nullptr),
@@ -85,6 +100,7 @@ CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag)
 CCmChannelHttpClient::CCmChannelHttpClient(CCmHttpUrl* aURL, CCmHttpProxyInfo* aPi)
     : CCmChannelHttpBase(this),
       m_tvConnectTimeout(kConnectTimeoutSeconds, 0),
+      m_AnswerWait(this),
       m_pUrl(aURL),
       m_ParserResponse(m_ResponseHeader),
       m_pChannelSink(nullptr),
@@ -109,6 +125,59 @@ void CCmChannelHttpClient::Init_i()
     m_RequestHeader.SetHeader(CCmHttpAtomList::User_Agent, CCmString("torva corvex"), FALSE);
     ++m_nInstanceCount;
     m_bDisconnect = FALSE;
+    m_AnswerWait.m_tvHead = WaitSetting("AnswerWaitSeconds", kAnswerWaitSeconds);
+    m_AnswerWait.m_tvBodyIdle = WaitSetting("BodyIdleSeconds", kBodyIdleSeconds);
+}
+
+void CCmChannelHttpClient::CAnswerWait::RequestSent()
+{
+    // A body that goes on without a length after the head (a tunnel's
+    // POST) is answered only once it ends, which this channel cannot know.
+    if (m_pChannel->m_bHeadNoContentLength) {
+        Stop();
+        return;
+    }
+    m_bInBody = FALSE;
+    m_Timer.Schedule(this, m_tvHead, 1);
+}
+
+void CCmChannelHttpClient::CAnswerWait::AnswerGoesOn()
+{
+    // The head's bound counts from the request, interim answers included.
+    if (!m_pChannel->m_ResponseHeader.HaveAllHeaders())
+        return;
+    // A body handed to the user as it comes (skip mode) is the user's to
+    // bound.
+    if (!m_pChannel->m_ParserResponse.CollectsBody()) {
+        Stop();
+        return;
+    }
+    m_bInBody = TRUE;
+    m_Timer.Schedule(this, m_tvBodyIdle, 1);
+}
+
+void CCmChannelHttpClient::CAnswerWait::Stop()
+{
+    m_bInBody = FALSE;
+    m_Timer.Cancel();
+}
+
+void CCmChannelHttpClient::CAnswerWait::OnTimer(CCmTimerWrapperID* /*aId*/)
+{
+    CM_WARNING_TRACE_THIS("CCmChannelHttpClient::CAnswerWait::OnTimer, "
+                          << (m_bInBody ? "the body stalled for " : "no answer head within ")
+                          << (m_bInBody ? m_tvBodyIdle : m_tvHead).GetSec() << " s, channel="
+                          << static_cast<const void*>(m_pChannel));
+    m_bInBody = FALSE;
+    m_pChannel->OnAnswerTimeout_i();
+}
+
+void CCmChannelHttpClient::OnAnswerTimeout_i()
+{
+    ICmTransportSink* pSink = m_pSink;
+    Close_t(CM_ERROR_NETWORK_CONNECT_TIMEOUT);
+    if (pSink)
+        pSink->OnDisconnect(CM_ERROR_NETWORK_CONNECT_TIMEOUT, this);
 }
 
 CCmChannelHttpClient::~CCmChannelHttpClient()
@@ -325,6 +394,8 @@ CmResult CCmChannelHttpClient::SendData(CCmMessageBlock& aData, CCmTransportPara
     if (rv != CM_OK)
         CM_ERROR_TRACE_THIS("CCmChannelHttpClient::SendPrivateData, It's impossible that sending first packet failed! "
                             "But the data is still buffered to be sent again.");
+    else
+        m_AnswerWait.RequestSent();
     m_bIsFirstSend = FALSE;
     return rv;
 }
@@ -334,6 +405,13 @@ CmResult CCmChannelHttpClient::ParserHttpProtocol_t(CCmMessageBlock& aData)
     if (m_ParserResponse.IsFinished())
         return CM_OK;
     CmResult rv = m_ParserResponse.Analyse(aData);
+    if (rv == CM_ERROR_PARTIAL_DATA) {
+        m_AnswerWait.AnswerGoesOn();
+        return rv;
+    }
+    // Complete, or failed: what follows (a new request, credentials, the
+    // user's raw bytes) is bounded by its own rules.
+    m_AnswerWait.Stop();
     if (rv != CM_OK)
         return rv;
 
@@ -438,6 +516,7 @@ void CCmChannelHttpClient::OnDisconnect(CmResult aReason, ICmTransport* aTrptId)
 
 CmResult CCmChannelHttpClient::Close_t(CmResult aReason)
 {
+    m_AnswerWait.Stop();
     if (m_pConnector.Get()) {
         m_pConnector->CancelConnect(aReason);
         m_pConnector = nullptr;
@@ -533,6 +612,10 @@ CmResult CCmChannelHttpClient::SetOption(DWORD aCommand, void* aArg)
         CM_ASSERTE_RETURN(aArg, CM_ERROR_INVALID_ARG);
         m_bLockAddress = *static_cast<DWORD*>(aArg);
         return CM_OK;
+    case CM_OPT_HTTP_MAX_BODY_LEN:
+        CM_ASSERTE_RETURN(aArg, CM_ERROR_INVALID_ARG);
+        m_ParserResponse.SetMaxBodyLength(*static_cast<DWORD*>(aArg));
+        return CM_OK;
     default:
         return SetOption_i(aCommand, aArg);
     }
@@ -584,6 +667,7 @@ BOOL CCmChannelHttpClient::IsTransportAlive()
 
 void CCmChannelHttpClient::DropConnection_i()
 {
+    m_AnswerWait.Stop();
     if (m_pConnector.Get()) {
         m_pConnector->CancelConnect(CM_OK);
         m_pConnector = nullptr;

@@ -71,6 +71,30 @@ public:
         CCmHttpAtom m_ResponseHeaderAtom;
     };
 
+    // Ends the channel with CM_ERROR_NETWORK_CONNECT_TIMEOUT when the
+    // answer does not come: its status line and headers within the head
+    // bound of the request's sending, and each further piece of a body the
+    // channel collects within the idle bound of the piece before.
+    class CAnswerWait : public CCmTimerWrapperIDSink
+    {
+    public:
+        explicit CAnswerWait(CCmChannelHttpClient* aChannel) : m_pChannel(aChannel) {}
+        // The request went out: the head bound starts.
+        void RequestSent();
+        // Bytes of the answer arrived and the answer goes on.
+        void AnswerGoesOn();
+        void Stop();
+        void OnTimer(CCmTimerWrapperID* aId) override;
+
+        CCmTimeValue m_tvHead;
+        CCmTimeValue m_tvBodyIdle;
+
+    private:
+        CCmChannelHttpClient* m_pChannel;
+        CCmTimerWrapperID m_Timer;
+        BOOL m_bInBody = FALSE;
+    };
+
     CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag);
     CCmChannelHttpClient(CCmHttpUrl* aURL, CCmHttpProxyInfo* aPi);
     ~CCmChannelHttpClient() override;
@@ -126,11 +150,15 @@ public:
 
     // How long a connection attempt may take (60 s).
     CCmTimeValue m_tvConnectTimeout;
+    // The bounds on the answer, from the "Http" section of the settings.
+    CAnswerWait m_AnswerWait;
     CCmHttpProxyInfo* GetProxyInfo() { return m_AuthProxy.m_pProxyInfo.Get(); }
     CCmHttpProxyInfo* GetWwwAuthInfo() { return m_AuthWww.m_pProxyInfo.Get(); }
 
 protected:
     void Init_i();
+    // The answer did not come in time: the channel closes and tells its user.
+    void OnAnswerTimeout_i();
     void UpdateProgress_i(CCmHttpProxyManager::PROCESS_STATUS aStatus);
 
     CCmComAutoPtr<CCmHttpUrl> m_pUrl;

@@ -45,6 +45,10 @@ public:
     // kept across Clear.
     void SetMaxBodyLength(DWORD aMax) { m_dwMaxBody = aMax; }
 
+    // The body goes whole to the owner's sink (not in skip mode, or a 401
+    // or 407 answer).
+    BOOL CollectsBody() const;
+
     CmResult ParseHead(CCmMessageBlock& aData);
     CmResult HandleContent(CCmMessageBlock& aData);
 
@@ -59,7 +63,6 @@ public:
 private:
     // Decides how the body ends, once per response.
     CmResult StartContent();
-    BOOL CollectsBody() const;
     // An informational (1xx) head that another head follows.
     BOOL IsInterim() const;
 

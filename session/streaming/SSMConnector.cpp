@@ -75,6 +75,10 @@ void CSSMConnector::OnConnect(CmResult aReason, ICmChannel* aChannelId)
         m_pSession->OnConnect(this, CM_ERROR_FAILURE);
         return;
     }
+    // An answer is a line or two: a longer one fails where it passes the
+    // bound, not after the channel's 64 MiB.
+    DWORD dwMaxAnswer = kMaxAnswer;
+    m_pHttpChannel->SetOption(CM_OPT_HTTP_MAX_BODY_LEN, &dwMaxAnswer);
     m_pHttpChannel->SetRequestMethod("GET");
     m_pSession->OnConnect(this, CM_OK);
 }

@@ -15,7 +15,7 @@ class CCmHttpUrl;
 class CSSMConnector : public ICmChannelSink, public CCmReferenceControlT<CCmMutexNullSingleThread>
 {
 public:
-    // An answer body above this is cut off there; an SSM answer is a line.
+    // The channel fails an answer body above this; an SSM answer is a line.
     static constexpr DWORD kMaxAnswer = 65536;
 
     CSSMConnector(CSession* pSession, CCmChannelManager* pChannelManager);

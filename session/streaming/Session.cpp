@@ -14,12 +14,21 @@
 #include "session/streaming/RTCPConnector.h"
 #include "session/streaming/SSMConnector.h"
 #include "session/transport/CmConnectionManager.h"
+#include "toolkit/CmConfig.h"
 #include "toolkit/CmTrace.h"
 
 namespace {
 
 // Interval values in seconds, by index.
 constexpr long kIntervalSeconds[CSession::INTERVAL_COUNT] = {150, 45, 45, 300, 5};
+const char kSettings[] = "Streaming";
+
+// A positive setting of the section, else aDefault.
+long Setting(const char* aKey, long aDefault)
+{
+    const int nValue = get_int_param(kSettings, aKey);
+    return nValue > 0 ? nValue : aDefault;
+}
 
 bool StartsWith(const char* pszText, const char* pszPrefix)
 {
@@ -100,8 +109,7 @@ int CSession::Initialize(LPBYTE lpFileName, DWORD dwFileNamelen, LPBYTE /*lpRand
         CM_ERROR_TRACE_THIS("CSession::Initialize(), lpFileName is NULL or dwFileNamelen is 0");
         return CM_ERROR_FAILURE;
     }
-    for (int i = 0; i < INTERVAL_COUNT; ++i)
-        m_TimeValue[i] = CCmTimeValue(kIntervalSeconds[i], 0);
+    ReadSettings();
 
     m_strFileName.assign(reinterpret_cast<const char*>(lpFileName), dwFileNamelen);
     m_bInit = TRUE;
@@ -132,6 +140,21 @@ int CSession::Initialize(LPBYTE lpFileName, DWORD dwFileNamelen, LPBYTE /*lpRand
     return CM_OK;
 }
 
+void CSession::ReadSettings()
+{
+    for (int i = 0; i < INTERVAL_COUNT; ++i)
+        m_TimeValue[i] = CCmTimeValue(kIntervalSeconds[i], 0);
+    m_TimeValue[INTERVAL_REJOIN] = CCmTimeValue(Setting("LostRejoinSeconds", kIntervalSeconds[INTERVAL_REJOIN]), 0);
+    m_TimeValue[INTERVAL_LISTEN] = CCmTimeValue(Setting("ListenSeconds", kIntervalSeconds[INTERVAL_LISTEN]), 0);
+    m_lKeepAliveSeconds = Setting("KeepAliveSeconds", kKeepAliveSeconds);
+    m_dwRejoinSeconds = static_cast<DWORD>(Setting("RejoinSeconds", kRejoinSeconds));
+    m_dwJoinAttempts = static_cast<DWORD>(Setting("JoinAttempts", kJoinAttempts));
+    CM_INFO_TRACE_THIS("CSession::ReadSettings, keep-alive " << m_lKeepAliveSeconds << " s, rejoin "
+                       << m_dwRejoinSeconds << " s, listen " << m_TimeValue[INTERVAL_LISTEN].GetSec()
+                       << " s, lost rejoin " << m_TimeValue[INTERVAL_REJOIN].GetSec() << " s, attempts "
+                       << m_dwJoinAttempts);
+}
+
 int CSession::JoinSession(char* pszAppSvrIP, int iPort)
 {
     CM_INFO_TRACE_THIS("CSession::JoinSession(),server ip = " << (pszAppSvrIP ? pszAppSvrIP : "(null)") << ",port = "
@@ -148,6 +171,7 @@ int CSession::JoinSession(char* pszAppSvrIP, int iPort)
         return CM_ERROR_NOT_INITIALIZED;
     }
     m_dwLadderRejoins = 0;
+    m_dwRejoins = 0;
     m_dwLossRejoins = 0;
     m_tvPlaying = CCmTimeValue();
     return static_cast<int>(ConnToSSM(pszAppSvrIP, static_cast<WORD>(iPort), TRUE));

@@ -103,7 +103,15 @@ public:
     static constexpr DWORD kReceiveBufferSize = MM_HEADER_LEN + 0xFFFF;
     static constexpr DWORD kRequestBufferSize = 8192;
     static constexpr DWORD kHeaderPartial = 0xFFFFFFFF;
+    // Defaults of the settings in section "Streaming" (README): the
+    // keep-alive period, the rejoin wait (that many seconds and up to as
+    // many more, at random), and the SSM requests in a row that may bring
+    // no stream before the session gives up.
     static constexpr long kKeepAliveSeconds = 10;
+    static constexpr DWORD kRejoinSeconds = 10;
+    static constexpr DWORD kJoinAttempts = 4;
+    // Referrals (answer 600) one SSM request may follow.
+    static constexpr DWORD kSsmReferrals = 4;
     // Keep-alive periods without an answer that moves the handshake on
     // before the data path counts as failed.
     static constexpr DWORD kHandshakeStallTicks = 2;
@@ -214,6 +222,13 @@ public:
 private:
     // Disconnects and tells the sink the join failed; no retry follows.
     void JoinFailed();
+    // Ends the join as JoinFailed does when the failed attempt just seen
+    // was the last one the budget allows; true then.
+    bool EndIfNoAttemptLeft();
+    // Received media: the server serves the stream, the budgets start afresh.
+    void StreamDelivered();
+    // The "Streaming" settings, read by Initialize.
+    void ReadSettings();
     // Schedules the rejoin timer with a random 10 to 19 seconds.
     void ScheduleRejoin();
     void ScheduleKeepAlive();
@@ -255,9 +270,16 @@ private:
     DWORD m_dwHandshakeStalls = 0;
     // The last keep-alive was refused because the server reads nothing.
     BOOL m_bKeepAliveRefused = FALSE;
-    // Full rejoins since the last PLAY after every data path failed; the
-    // second such failure ends the session.
+    // Full rejoins, since the stream last delivered media, after every
+    // data path failed; the second such failure ends the session.
     DWORD m_dwLadderRejoins = 0;
+    // Rejoins since JoinSession or since the stream last delivered media.
+    DWORD m_dwRejoins = 0;
+    // 600 answers followed since the last SSM request of the kept URL.
+    DWORD m_dwSsmReferrals = 0;
+    long m_lKeepAliveSeconds = kKeepAliveSeconds;
+    DWORD m_dwRejoinSeconds = kRejoinSeconds;
+    DWORD m_dwJoinAttempts = kJoinAttempts;
     // Rejoins after lost connections since the wait last started afresh.
     DWORD m_dwLossRejoins = 0;
     // When PLAY was last answered; zero before.

@@ -246,6 +246,7 @@ BOOL CSession::OnDeliveryData(BYTE* pData, DWORD dwDataLen)
         return FALSE;
     }
     if (pData[0] == 0x80) {
+        StreamDelivered();
         if (m_pSink.Get())
             m_pSink->OnDataIndication(pData, dwDataLen);
         return TRUE;
@@ -301,6 +302,7 @@ void CSession::OnReceiveAudioDataUDP(CCmMessageBlock* pMsgBlk)
         CM_ERROR_TRACE_THIS("CSession::OnRecvData, Invalid Packet: UDP, PackLen: " << dwLen);
     } else {
         pMsgBlk->Read(m_lpBuffer.get(), dwLen, nullptr, FALSE);
+        StreamDelivered();
         if (m_pSink.Get())
             m_pSink->OnDataIndication(m_lpBuffer.get(), dwLen);
     }

@@ -53,6 +53,8 @@ DWORD CSession::ConnToSSM(const CCmString& server_addr, WORD wPort, BOOL bKeeped
         return CM_ERROR_FAILURE;
     }
     pUrl->SetPort(wPort);
+    if (bKeeped)
+        m_dwSsmReferrals = 0;
     return m_pSsmConnector->Connect(pUrl.Get());
 }
 
@@ -74,15 +76,33 @@ void CSession::JoinFailed()
         m_pSink->OnSessionStatus(STATUS_JOIN_FAILED);
 }
 
+bool CSession::EndIfNoAttemptLeft()
+{
+    if (m_dwRejoins + 1 < m_dwJoinAttempts)
+        return false;
+    CM_ERROR_TRACE_THIS("CSession, " << m_dwRejoins + 1 << " joins in a row brought no stream, join failed,conf id = "
+                                     << m_dwConfID);
+    JoinFailed();
+    return true;
+}
+
+void CSession::StreamDelivered()
+{
+    m_dwRejoins = 0;
+    m_dwLadderRejoins = 0;
+}
+
 void CSession::ScheduleRejoin()
 {
-    m_pSsmTimer->Schedule(this, CCmTimeValue(static_cast<long>(GetRandomInterval(10, 10)), 0), 0);
+    m_pSsmTimer->Schedule(this,
+                          CCmTimeValue(static_cast<long>(GetRandomInterval(m_dwRejoinSeconds, m_dwRejoinSeconds)), 0),
+                          0);
 }
 
 void CSession::ScheduleKeepAlive()
 {
     m_dwHandshakeStalls = 0;
-    m_pKeepAliveTimer->Schedule(this, CCmTimeValue(kKeepAliveSeconds, 0), 0);
+    m_pKeepAliveTimer->Schedule(this, CCmTimeValue(m_lKeepAliveSeconds, 0), 0);
 }
 
 WORD CSession::GetClientUdpPort()
@@ -130,10 +150,12 @@ void CSession::OnConnect(void* lpPtr, DWORD dwResult)
     if (lpPtr && lpPtr == m_pSsmConnector.get()) {
         if (dwResult != CM_OK) {
             Disconnect();
-            if (!m_bSSL)
-                m_bSwitchConnType = TRUE;
             CM_ERROR_TRACE_THIS("CSession::OnConnect(),Failed to connect in SSL( SSM ),join failed ,conf id = "
                                 << m_dwConfID << ", m_bSSL = " << m_bSSL);
+            if (EndIfNoAttemptLeft())
+                return;
+            if (!m_bSSL)
+                m_bSwitchConnType = TRUE;
             ScheduleRejoin();
             return;
         }
@@ -157,6 +179,8 @@ void CSession::OnConnect(void* lpPtr, DWORD dwResult)
                 JoinFailed();
                 return;
             }
+            if (EndIfNoAttemptLeft())
+                return;
             Disconnect();
             if (m_pSink.Get())
                 m_pSink->OnSessionStatus(STATUS_REJOINING);
@@ -186,6 +210,8 @@ void CSession::OnConnect(void* lpPtr, DWORD dwResult)
     }
     if (lpPtr && lpPtr == m_pRTCPConnector.get()) {
         if (dwResult != CM_OK) {
+            if (EndIfNoAttemptLeft())
+                return;
             Disconnect();
             ScheduleRejoin();
             if (m_pSink.Get())
@@ -244,7 +270,17 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
     CM_INFO_TRACE_THIS("CSession::OnReceiveFromSSM(),conf id = " << m_dwConfID << ",dwStatus = " << dwStatus);
     CM_ASSERTE_RETURN_VOID(pMsgBlk);
     m_pSsmTimer->Cancel();
+    if (dwStatus == 600 && m_dwSsmReferrals >= kSsmReferrals) {
+        // SSM servers that only ever send each other on.
+        CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM(), " << m_dwSsmReferrals << " referrals followed, conf id = "
+                                                              << m_dwConfID);
+        Disconnect();
+        if (!EndIfNoAttemptLeft())
+            ScheduleRejoin();
+        return;
+    }
     if (dwStatus == 600) {
+        ++m_dwSsmReferrals;
         std::unique_ptr<char[]> pszSSMAddr;
         WORD wPort = 0;
         const DWORD rv = GetHkvAddr(pMsgBlk, pszSSMAddr, wPort);
@@ -264,7 +300,8 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
     if (dwStatus != 200) {
         CM_WARNING_TRACE_THIS("CSession::OnReceiveFromSSM(), SSM Response status != 200, status =  " << dwStatus);
         Disconnect();
-        ScheduleRejoin();
+        if (!EndIfNoAttemptLeft())
+            ScheduleRejoin();
         return;
     }
     m_bRecvFromSSM = TRUE;
@@ -411,7 +448,6 @@ void CSession::StartDataPath()
     m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
     InitProber();
     m_dwConnectCount = 0;
-    m_dwLadderRejoins = 0;
     m_tvPlaying = CCmTimeValue::GetTimeOfDay();
     m_pSsmTimer->Cancel();
     // Joined once the stream plays: before PLAY is answered nothing says
@@ -431,6 +467,8 @@ void CSession::OnStartListen(void* /*lpPtr*/)
     const WORD wPort = static_cast<WORD>(m_wAudioDataPort + 1);
     if (m_pRTCPConnector->Connect(m_pszHKVAddr ? m_pszHKVAddr.get() : "", wPort, dwType) != CM_OK) {
         CM_ERROR_TRACE_THIS("CSession::OnStartListen(), Connect() Failed,conf id = " << m_dwConfID);
+        if (EndIfNoAttemptLeft())
+            return;
         Disconnect();
         if (m_pSink.Get())
             m_pSink->OnSessionStatus(STATUS_REJOINING);

@@ -42,6 +42,9 @@ void CSession::Rejoin(bool bRejoinTimer)
         m_bForceToDcTag = TRUE;
         m_dwConnectCount = 0;
     }
+    if (EndIfNoAttemptLeft())
+        return;
+    ++m_dwRejoins;
     // Rejoins are scheduled only after a join started, which keeps the URL.
     if (!m_pSsmUrl.Get()) {
         CM_WARNING_TRACE_THIS("CSession::OnTimer(), no SSM URL kept,conf id = " << m_dwConfID);
@@ -141,7 +144,13 @@ void CSession::OnListenTimeOut(void* /*lpPtr*/)
     CM_ASSERTE_RETURN_VOID(m_pHkvConnector);
     ICmTransport* pTransport = nullptr;
     m_pHkvConnector->GetTransport(pTransport);
-    CM_ASSERTE_RETURN_VOID(pTransport);
+    if (!pTransport) {
+        // The connection went without a word: as a lost one, or a timer
+        // would come back here for good.
+        CM_ASSERTE(pTransport);
+        OnDisconnect(m_pHkvConnector.get(), CM_ERROR_NETWORK_SOCKET_ERROR);
+        return;
+    }
     DWORD dwType = 0;
     m_pRTSPClient->GetListenType(dwType);
     char* pBuf = m_pRequBuff.get();
@@ -152,10 +161,11 @@ void CSession::OnListenTimeOut(void* /*lpPtr*/)
     m_bAwaitPlayAnswer = FALSE;
     DWORD dwNew = 0;
     m_pRTSPClient->GetListenType(dwNew);
-    if (dwNew == CMRGT_NONE && m_dwLadderRejoins > 0) {
-        // Every data path failed again after a full rejoin: this server
-        // will not serve the stream, and trying on would never end.
-        CM_ERROR_TRACE_THIS("CSession::OnListenTimeOut, every data path failed twice, join failed,conf id = "
+    if (dwNew == CMRGT_NONE && (m_dwLadderRejoins > 0 || m_dwRejoins + 1 >= m_dwJoinAttempts)) {
+        // Every data path failed again after a full rejoin, or no rejoin
+        // is left: this server will not serve the stream, and trying on
+        // would never end.
+        CM_ERROR_TRACE_THIS("CSession::OnListenTimeOut, every data path failed, no rejoin left, join failed,conf id = "
                             << m_dwConfID);
         JoinFailed();
         return;
@@ -193,11 +203,15 @@ void CSession::OnDisconnect(void* lpPtr, DWORD dwReson)
     }
     CM_ERROR_TRACE_THIS("CSession::OnDisconnect(), HKV or Acceptor or RTCP disconnect, try reconnect,conf id = "
                         << m_dwConfID << ",dwResult = " << dwReson);
+    if (EndIfNoAttemptLeft())
+        return;
     Disconnect();
     if (dwReson == kReasonChangeToSSL) {
         CM_INFO_TRACE_THIS("CSession::OnDisconnect(),need change to SSL.conf id = " << m_dwConfID);
         m_bSSL = TRUE;
-        // The kept URL says https:// from now on.
+        // The kept URL says https:// from now on; the new request counts
+        // as a rejoin.
+        ++m_dwRejoins;
         if (m_pSsmUrl.Get())
             ConnToSSM(m_pSsmUrl->GetHostName(), m_pSsmUrl->GetPort(), TRUE);
     } else {
@@ -229,6 +243,8 @@ void CSession::OnRejectByServer()
     CM_ASSERTE_RETURN_VOID(m_pRTSPClient);
     m_pRTSPClient->InitRTSPClientMsg(m_pszHKVAddr ? m_pszHKVAddr.get() : "", m_strFileName.c_str(),
                                      static_cast<DWORD>(m_strFileName.size()));
+    if (EndIfNoAttemptLeft())
+        return;
     if (m_pSink.Get())
         m_pSink->OnSessionStatus(STATUS_REJOINING);
     Disconnect();
@@ -240,6 +256,8 @@ void CSession::OnReceiveHKVResponseStatus(long status)
 {
     CM_INFO_TRACE_THIS("CSession::OnReceiveHKVResponseStatus,response status = " << status);
     if (status == 200)
+        return;
+    if (EndIfNoAttemptLeft())
         return;
     Disconnect();
     m_pSsmTimer->Schedule(this, CCmTimeValue(static_cast<long>(GetRandomInterval(2, 3)), 0), 1);

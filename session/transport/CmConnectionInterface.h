@@ -76,6 +76,9 @@ class ICmTransport;
 #define CM_OPT_HTTP_SKIP_CONTENT_LENGTH 312
 #define CM_OPT_HTTP_APPEND_FOR_EACH 313
 #define CM_OPT_HTTP_LOCK_ADDRESS 315
+// DWORD: the largest response body an HTTP client channel collects (64 MiB
+// unless set); a longer one fails the response.
+#define CM_OPT_HTTP_MAX_BODY_LEN 316
 
 // Passed with every send: bytes the send handed to the network, and a
 // priority that only the package connections read.

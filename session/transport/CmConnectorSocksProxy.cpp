@@ -15,6 +15,16 @@ namespace {
 const char kSocksUserId[] = "trv";
 const size_t kMaxSocksHostLen = 248;
 
+// The 16 bytes of an IPv6 address written as text ("::1", "[::1]"): such a
+// destination is an address, not a name a proxy would have to resolve.
+bool Ipv6Literal(const CCmString& aHost, in6_addr& aAddr)
+{
+    CCmString strHost = aHost;
+    if (strHost.size() > 2 && strHost.front() == '[' && strHost.back() == ']')
+        strHost = strHost.substr(1, strHost.size() - 2);
+    return inet_pton(AF_INET6, strHost.c_str(), &aAddr) == 1;
+}
+
 void RecordProgress(CCmHttpProxyInfo* aProxy, CCmHttpProxyManager::PROCESS_STATUS aStatus, void* aHandle)
 {
     CCmHttpProxyManager* pManager = aProxy ? CCmHttpProxyManager::Instance() : nullptr;
@@ -141,6 +151,11 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
                 strSend.push_back(4);
                 strSend.append(reinterpret_cast<const char*>(&pSa6->sin6_addr), 16);
             }
+        } else if (in6_addr addr6; Ipv6Literal(m_Addr.GetHostName(), addr6)) {
+            CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest IP = " << m_Addr.GetHostName()
+                               << " Port = " << m_Addr.GetPort());
+            strSend.push_back(4);
+            strSend.append(reinterpret_cast<const char*>(&addr6), 16);
         } else {
             const CCmString& strHost = m_Addr.GetHostName();
             CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest domain = " << strHost

@@ -68,7 +68,20 @@ RVNAudioMixer::~RVNAudioMixer()
 
 int RVNAudioMixer::init()
 {
+    // Before anything is written: the mix must not go over one of its own
+    // tracks (a prefix that names the folder of the tracks and the earliest
+    // track's offset).
+    std::string input;
+    if (m_nTracks > 0 && rvntool::IsRunInput(outputName(), &input)) {
+        rvntool::FailLine("the output " + outputName() + " would be written over the input " + input + "; refused.");
+        return RVN_EXIT_FAILED;
+    }
     return 0;
+}
+
+std::string RVNAudioMixer::outputName() const
+{
+    return m_strPrefix + "_" + std::to_string(static_cast<int>(m_dwEarliest)) + ".pcm";
 }
 
 int RVNAudioMixer::splitPointsOf(DWORD start, DWORD end, DWORD* points)
@@ -119,11 +132,15 @@ int RVNAudioMixer::addTracker(const char* path)
     DWORD offset = 0;
     if (!path || !ParsePcmNameOffset(path, offset)) {
         std::printf("filename %s cannot be recognized.\n", path ? path : "(null)");
+        rvntool::Warn(std::string(path ? path : "(null)") +
+                      " is left out of the mix: its name carries no offset (name_<offset>.pcm).");
         return -1;
     }
-    rvntool::CFilePtr file(std::fopen(path, "rb"));
+    std::string why;
+    rvntool::CFilePtr file = rvntool::OpenInputFile(path, &why);
     if (!file) {
         std::printf("filename %s cannot be read.\n", path);
+        rvntool::Warn(std::string(path) + " is left out of the mix: it cannot be read: " + why + ".");
         return -1;
     }
     struct stat st;
@@ -134,6 +151,7 @@ int RVNAudioMixer::addTracker(const char* path)
     const uint64_t ms = static_cast<uint64_t>(st.st_size) / RVN_PCM_BYTES_PER_MS;
     if (ms > 0xFFFFFFFFull - offset) {
         std::printf("%s is too long for the time line,skipped.\n", path);
+        rvntool::Warn(std::string(path) + " is left out of the mix: it runs past the end of the time line.");
         return -1;
     }
     const DWORD end = offset + static_cast<DWORD>(ms);
@@ -141,6 +159,8 @@ int RVNAudioMixer::addTracker(const char* path)
     // whole rather than mixed with part of its windows.
     if (m_nTracks >= RVN_MIXER_MAX_TRACKS) {
         std::printf("%s skipped: no more than %d tracks can be mixed.\n", path, RVN_MIXER_MAX_TRACKS);
+        rvntool::Warn(std::string(path) + " is left out of the mix: no more than " +
+                      std::to_string(RVN_MIXER_MAX_TRACKS) + " tracks can be mixed.");
         return -1;
     }
     DWORD points[kMaxPointsPerTrack];
@@ -150,6 +170,8 @@ int RVNAudioMixer::addTracker(const char* path)
         fresh += (hasPoint(points[i]) || (i > 0 && points[i] == points[i - 1])) ? 0 : 1;
     if (m_nPoints + fresh > RVN_MIXER_MAX_POINTS) {
         std::printf("%s skipped: no more than %d split points can be kept.\n", path, RVN_MIXER_MAX_POINTS);
+        rvntool::Warn(std::string(path) + " is left out of the mix: no more than " +
+                      std::to_string(RVN_MIXER_MAX_POINTS) + " split points can be kept.");
         return -1;
     }
     std::unique_ptr<Track> track(new (std::nothrow) Track());
@@ -264,7 +286,7 @@ int RVNAudioMixer::start()
         rvntool::FailLine("no PCM file to mix: every file given was refused.");
         return RVN_EXIT_FAILED;
     }
-    const std::string name = m_strPrefix + "_" + std::to_string(static_cast<int>(m_dwEarliest)) + ".pcm";
+    const std::string name = outputName();
     m_fpOut = rvntool::OpenOutputFile(name, false);
     if (!m_fpOut) {
         rvntool::FailLine("create output file " + name + " failed: " + std::strerror(errno));
@@ -291,17 +313,21 @@ int RVNAudioMixer::start()
         for (DWORD from = p; from < q;) {
             const DWORD to = q - from > kBlockMs ? from + kBlockMs : q;
             const size_t size = static_cast<size_t>(to - from) * RVN_PCM_BYTES_PER_MS;
+            // A track that cannot be read to its end is an input that
+            // failed; the output that cannot be written an output failure.
             if (!mixBlock(playing, count, size, out.get(), a.get(), b.get())) {
                 rvntool::FailLine("mix error from " + std::to_string(static_cast<int>(p)) + " to " +
                                   std::to_string(static_cast<int>(q)) + " at chanel " + std::to_string(i));
-                return -1;
+                return RVN_EXIT_FAILED;
             }
             const size_t written = std::fwrite(out.get(), 1, size, m_fpOut.get());
             if (written < size) {
+                const int saved = errno;
                 rvntool::FailLine("mix error when write output file since " +
                                   std::to_string(static_cast<int>(written)) +
-                                  "!=" + std::to_string(static_cast<int>(size)));
-                return -1;
+                                  "!=" + std::to_string(static_cast<int>(size)) + ": writing " + name +
+                                  " failed: " + std::strerror(saved));
+                return RVN_EXIT_OUTPUT;
             }
             from = to;
         }
@@ -311,7 +337,7 @@ int RVNAudioMixer::start()
     // A full disk may only show when the buffer is written out.
     if (std::fflush(m_fpOut.get()) != 0) {
         rvntool::FailLine("write output file " + name + " failed: " + std::strerror(errno));
-        return -1;
+        return RVN_EXIT_OUTPUT;
     }
     return 0;
 }

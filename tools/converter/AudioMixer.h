@@ -54,6 +54,8 @@ private:
     void add_split_point(DWORD start, DWORD end);
     void add_split_point(DWORD point);
     bool hasPoint(DWORD point) const;
+    // "<prefix>_<earliest start>.pcm"
+    std::string outputName() const;
     // The tracks that play through the whole of [from, to), in table order,
     // into playing; returns their count.
     int playingTracks(DWORD from, DWORD to, int* playing) const;

@@ -36,9 +36,10 @@ int H264Generator::Generate()
 {
     SVSGenerator generator(m_strSample.c_str());
     generator.SetOutputPrefix(m_strPrefix.c_str());
-    rvntool::CFilePtr list(std::fopen(m_strConfFile.c_str(), "r"));
+    std::string why;
+    rvntool::CFilePtr list = rvntool::OpenInputFile(m_strConfFile, &why);
     if (!list) {
-        rvntool::FailLine("span list " + m_strConfFile + " cannot be opened.");
+        rvntool::FailLine("span list " + m_strConfFile + " cannot be opened: " + why + ".");
         return -1;
     }
     if (!generator.IsLoaded())
@@ -62,7 +63,8 @@ int H264Generator::Generate()
     }
     // Spans asked for and not written are a failure, not an empty success.
     if (spans > 0 && !generator.IsLoaded()) {
-        rvntool::NoteFailure("filler sample " + m_strSample + " is not usable: no filler is written.");
+        rvntool::NoteFailure("filler sample " + m_strSample + " is not usable (" + generator.LoadFailure() +
+                             "): no filler is written.");
         return RVN_EXIT_FAILED;
     }
     return failed > 0 ? RVN_EXIT_OUTPUT : RVN_EXIT_OK;

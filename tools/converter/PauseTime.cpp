@@ -27,7 +27,7 @@ int CPauseTime::load_pause_ts(const char* path)
                               : std::snprintf(name, sizeof(name), "pause_time.txt");
     if (written < 0 || static_cast<size_t>(written) >= sizeof(name))
         return 0;
-    rvntool::CFilePtr fp(std::fopen(name, "r"));
+    rvntool::CFilePtr fp = rvntool::OpenInputFile(name);
     if (!fp)
         return 0;
 

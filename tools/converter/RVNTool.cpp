@@ -9,8 +9,10 @@
 #include <cstring>
 
 #include "tools/converter/AudioMixer.h"
+#include "tools/converter/FilePtr.h"
 #include "tools/converter/H264Generator.h"
 #include "tools/converter/TextNumber.h"
+#include "tools/converter/ToolLog.h"
 #include "tools/converter/audio/AudioConverter.h"
 #include "tools/converter/rl/RlRawHandler.h"
 #include "tools/converter/video/SVSRawHandler.h"
@@ -128,10 +130,26 @@ int RVNTool::process()
         std::printf("Handler is not ready!\n");
         return 1;
     }
+    // The split mode's first output is created with its arguments.
+    if (rvntool::OutputClashedWithInput())
+        return RVN_EXIT_FAILED;
+    // An input that is no regular file fails the run, however optional the
+    // file (a side file beside the prefix, the filler sample).
     const int rv = handler->init();
-    if (rv != 0)
-        return rv;
-    return handler->start();
+    const bool refused = refusedInput();
+    if (rv != 0 || refused)
+        return rv != 0 ? rv : RVN_EXIT_FAILED;
+    const int result = handler->start();
+    return refusedInput() ? RVN_EXIT_FAILED : result;
+}
+
+bool RVNTool::refusedInput() const
+{
+    const std::string& refusal = rvntool::InputRefusal();
+    if (refusal.empty())
+        return false;
+    rvntool::NoteFailure(refusal);
+    return true;
 }
 
 bool RVNTool::unifyPath(char* dst, const char* src, size_t dstSize)
@@ -147,6 +165,8 @@ bool RVNTool::parse_args_gen(int count, char** args)
 {
     if (count != 3)
         return false;
+    for (const std::string& input : {std::string(args[0]) + ".off", std::string(args[0]) + ".avc", std::string(args[1])})
+        rvntool::DeclareInput(input);
     std::unique_ptr<H264Generator> generator(new H264Generator());
     generator->SetArgs(args[0], args[1], args[2]);
     handler = std::move(generator);
@@ -163,21 +183,50 @@ bool RVNTool::parse_args_audio(int count, char** args)
     if (!parseJson(args[0], config)) {
         const int saved = errno;
         std::fflush(stdout);
-        std::fprintf(stderr, "bad input json!\n: %s\n", std::strerror(saved));
+        if (!jsonError.empty())
+            std::fprintf(stderr, "bad input json! %s\n", jsonError.c_str());
+        else
+            std::fprintf(stderr, "bad input json!\n: %s\n", std::strerror(saved));
         return false;
     }
-    if (has_pause && !config.voipFiles.empty())
+    rvntool::DeclareInput(args[0]);
+    for (const rvn_audio_wav_rawdata& wav : config.wavFiles)
+        rvntool::DeclareInput(wav.path);
+    for (const rvn_audio_voip_rawdata& voip : config.voipFiles) {
+        rvntool::DeclareInput(voip.idxPath);
+        rvntool::DeclareInput(voip.datPath);
+    }
+    if (has_pause && !config.voipFiles.empty()) {
         config.recordingEnd += pause.get_total_pause_time();
+        if (config.recordingEnd - config.recordingStart > RVN_AUDIO_MAX_SPAN_MS) {
+            const std::string why = "the pauses of pause_time.txt beside " + std::string(args[1]) + " (" +
+                                    std::to_string(pause.get_total_pause_time()) +
+                                    " ms) lengthen the recording beyond the " +
+                                    std::to_string(RVN_AUDIO_MAX_SPAN_MS) + " ms (7 days) it may span";
+            std::printf("%s.\n", why.c_str());
+            std::fflush(stdout);
+            std::fprintf(stderr, "rvntool: %s\n", why.c_str());
+            return false;
+        }
+    }
     if (config.wavFiles.empty() && config.voipFiles.empty()) {
         const int64_t length =
             config.recordingEnd - config.recordingStart - (has_pause ? pause.get_total_pause_time() : 0);
-        if (!WriteSilentAudio(args[1], length))
-            return false;
-        exitNow = RVN_EXIT_OK;
+        if (length <= 0)
+            rvntool::Warn("the pauses cover the whole recording: the silent output is empty.");
+        // The run ends here; a failure is reported as any handler's is.
+        exitNow = WriteSilentAudio(args[1], length) ? RVN_EXIT_OK : RVN_EXIT_OUTPUT;
         return true;
     }
     handler.reset(new AudioConverter(config, args[1]));
     return true;
+}
+
+// The index and data file of the video modes, the first two arguments.
+static void DeclareRecording(char** args)
+{
+    rvntool::DeclareInput(args[0]);
+    rvntool::DeclareInput(args[1]);
 }
 
 // The fourth argument of v and p is read and has no effect.
@@ -190,6 +239,7 @@ bool RVNTool::parse_args_camera(int count, char** args)
 {
     if (count != 3 && count != 4)
         return false;
+    DeclareRecording(args);
     handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), -1));
     return true;
 }
@@ -198,7 +248,27 @@ bool RVNTool::parse_split_camera(int count, char** args)
 {
     if (count != 3 && count != 4)
         return false;
+    DeclareRecording(args);
     handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), RVN_READER_SPLIT));
+    return true;
+}
+
+// The output size of modes s and t: both sides must read as numbers of 2 or
+// more. H.264's 4:2:0 pictures have even sides: an odd one is taken one
+// less, with a warning, rather than given to an encoder that refuses it.
+static bool ReadOutputSize(const char* widthText, const char* heightText, int& width, int& height)
+{
+    width = rvntool::ReadInt32(widthText);
+    height = rvntool::ReadInt32(heightText);
+    if (width < 2 || height < 2)
+        return false;
+    if (width % 2 != 0 || height % 2 != 0) {
+        const std::string asked = std::to_string(width) + "x" + std::to_string(height);
+        width &= ~1;
+        height &= ~1;
+        rvntool::Warn("the output size " + asked + " has an odd side: the pictures are " + std::to_string(width) +
+                      "x" + std::to_string(height) + " (H.264 pictures have even sides).");
+    }
     return true;
 }
 
@@ -206,11 +276,11 @@ bool RVNTool::parse_args_svs(int count, char** args)
 {
     if (count != 5)
         return false;
-    // Width and height must read as non-zero numbers.
-    const int width = rvntool::ReadInt32(args[3]);
-    const int height = rvntool::ReadInt32(args[4]);
-    if (width == 0 || height == 0)
+    int width = 0;
+    int height = 0;
+    if (!ReadOutputSize(args[3], args[4], width, height))
         return false;
+    DeclareRecording(args);
     handler.reset(new SVSRawHandler(args[0], args[1], args[2], height, width));
     return true;
 }
@@ -219,6 +289,8 @@ bool RVNTool::parse_args_mixer(int count, char** args)
 {
     if (count < 2)
         return false;
+    for (int i = 1; i < count; ++i)
+        rvntool::DeclareInput(args[i]);
     std::unique_ptr<RVNAudioMixer> mixer(new RVNAudioMixer(args[0]));
     // A refused file is reported by addTracker and left out.
     for (int i = 1; i < count; ++i)
@@ -231,8 +303,11 @@ bool RVNTool::parse_args_rl(int count, char** args)
 {
     if (count != 4 && count != 6)
         return false;
-    const int height = count == 6 ? rvntool::ReadInt32(args[4]) : 720;
-    const int width = count == 6 ? rvntool::ReadInt32(args[5]) : 1280;
+    int height = 720;
+    int width = 1280;
+    if (count == 6 && !ReadOutputSize(args[5], args[4], width, height))
+        return false;
+    DeclareRecording(args);
     handler.reset(new RlRawHandler(args[0], args[1], args[2], args[3], height, width));
     return true;
 }

@@ -2,8 +2,6 @@
 // files of the split-camera mode.
 #include "tools/converter/RawDataReader.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "tools/converter/RecordBytes.h"
 #include "tools/converter/ToolLog.h"
@@ -23,6 +22,20 @@ constexpr size_t kDataRecordHead = 10;
 // No recorded PDU comes near this; a longer record is damage, not data.
 constexpr size_t kMaxRecordPayload = 64u << 20;
 constexpr size_t kSplitNameMax = 4096;
+// Looking for the next record after damage: the bytes read at a time, how
+// many records after a candidate must read whole too, how far apart in time
+// two records in a row may lie, and how far from the last good record's time
+// the candidate may lie (a sane bound on a meeting).
+constexpr size_t kScanBlock = 64 * 1024;
+constexpr int kResyncChain = 2;
+constexpr int64_t kResyncGapMs = 10 * 60 * 1000;
+constexpr int64_t kResyncRangeMs = 7LL * 24 * 60 * 60 * 1000;
+
+int64_t Distance(DWORD a, DWORD b)
+{
+    const int64_t d = static_cast<int64_t>(a) - static_cast<int64_t>(b);
+    return d < 0 ? -d : d;
+}
 
 }  // namespace
 
@@ -48,18 +61,12 @@ int RawDataReader::init()
 {
     m_llSize = -1;
     m_fp.reset();
-    m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
+    std::string why;
+    m_fp = rvntool::OpenInputFile(m_strPath, &why);
     m_readBuffer.Attach(m_fp.get());
     if (!m_fp) {
         RVN_LOCATION();
-        rvntool::FailLine("error file open " + m_strPath);
-        return 1;
-    }
-    struct stat info;
-    if (fstat(fileno(m_fp.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-        m_fp.reset();
-        RVN_LOCATION();
-        rvntool::FailLine("error file open " + m_strPath + ": not a regular file");
+        rvntool::FailLine("error file open " + m_strPath + ": " + why);
         return 1;
     }
     if (fseeko(m_fp.get(), 0, SEEK_END) == 0)
@@ -125,20 +132,29 @@ void RawDataReader::setRecordPoints(std::vector<rvntool::CRecordPoint> points)
 void RawDataReader::setRecordPoints(std::unique_ptr<rvntool::IRecordPointSource> points)
 {
     m_pPoints = std::move(points);
-    size_t beyond = 0;
+    // A point at the file's very end names where the next record would have
+    // gone: nothing of the recording is missing there.
+    m_nPointsBeyond = 0;
+    m_bToldBeyond = false;
     rvntool::CRecordPoint point;
     for (m_pPoints->Rewind(); m_pPoints->Next(point);) {
-        if (m_llSize >= 0 && point.offset + static_cast<int64_t>(kDataRecordHead) > m_llSize)
-            ++beyond;
+        if (m_llSize >= 0 && point.offset != m_llSize && point.offset + static_cast<int64_t>(kDataRecordHead) > m_llSize)
+            ++m_nPointsBeyond;
     }
     rewindPoints();
+}
+
+void RawDataReader::reportPointsBeyond()
+{
     // The data file was cut short (a recording that ended badly, a copy that
     // did not finish): what it holds converts, and the user hears of the
     // rest once.
-    if (beyond > 0)
-        rvntool::Warn("the index file places " + std::to_string(beyond) + " records past the end of " + m_strPath +
-                      " (" + std::to_string(m_llSize) +
-                      " bytes): the data file is cut short; what it holds is converted.");
+    if (m_nPointsBeyond == 0 || m_bToldBeyond)
+        return;
+    m_bToldBeyond = true;
+    rvntool::Warn("the index file places " + std::to_string(m_nPointsBeyond) + " records past the end of " +
+                  m_strPath + " (" + std::to_string(m_llSize) +
+                  " bytes): the data file is cut short; what it holds is converted.");
 }
 
 void RawDataReader::setRecordIndex(RawIndexReader& index)
@@ -152,6 +168,7 @@ void RawDataReader::rewindPoints()
     m_window.clear();
     m_llPointFloor = -1;
     m_llLastPoint = -1;
+    m_behind = {-1, 0};
     m_bPointsEnd = !m_pPoints;
     if (m_pPoints)
         m_pPoints->Rewind();
@@ -160,8 +177,10 @@ void RawDataReader::rewindPoints()
 void RawDataReader::dropPoints(int64_t pos)
 {
     m_llPointFloor = std::max(m_llPointFloor, pos);
-    while (!m_window.empty() && m_window.front().point.offset <= pos)
+    while (!m_window.empty() && m_window.front().point.offset <= pos) {
+        m_behind = m_window.front().point;
         m_window.pop_front();
+    }
 }
 
 void RawDataReader::takePoints(int64_t upTo)
@@ -174,6 +193,8 @@ void RawDataReader::takePoints(int64_t upTo)
         }
         // Points behind the reading, out of data order or named twice are
         // of no use; nor is one past the end of the file.
+        if (point.offset <= m_llPointFloor && point.offset > m_behind.offset && point.offset >= kRecordingHeaderSize)
+            m_behind = point;
         if (point.offset <= m_llPointFloor || point.offset <= m_llLastPoint || point.offset < kRecordingHeaderSize ||
             point.offset + static_cast<int64_t>(kDataRecordHead) > m_llSize)
             continue;
@@ -237,6 +258,93 @@ void RawDataReader::reportOnce(int64_t pos, const std::string& text)
         std::printf("%s\n", text.c_str());
 }
 
+bool RawDataReader::timeFits(DWORD timestamp) const
+{
+    return !m_bHaveLastGood || Distance(timestamp, m_dwLastGoodTime) <= kResyncRangeMs;
+}
+
+bool RawDataReader::recordLeads(int64_t pos, DWORD length, DWORD timestamp)
+{
+    int64_t at = pos + static_cast<int64_t>(kDataRecordHead) + length;
+    DWORD before = timestamp;
+    for (int i = 0; i < kResyncChain; ++i) {
+        if (at == m_llSize)
+            return true;
+        BYTE head[kDataRecordHead];
+        if (at + static_cast<int64_t>(sizeof(head)) > m_llSize ||
+            pread(fileno(m_fp.get()), head, sizeof(head), at) != static_cast<ssize_t>(sizeof(head)))
+            return false;
+        const DWORD nextLength = rvntool::ReadDword(head);
+        const DWORD nextTime = rvntool::ReadDword(head + 4);
+        at += static_cast<int64_t>(sizeof(head)) + nextLength;
+        // Records without payload are rare, and a run of zero bytes reads
+        // as a row of them.
+        if (nextLength == 0 || nextLength > kMaxRecordPayload || at > m_llSize ||
+            Distance(nextTime, before) > kResyncGapMs)
+            return false;
+        before = nextTime;
+    }
+    return true;
+}
+
+int64_t RawDataReader::findRecord(int64_t from, int64_t limit)
+{
+    if (!m_fp)
+        return -1;
+    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[kScanBlock + kDataRecordHead]);
+    if (!block)
+        return -1;
+    // Blocks overlap by a head, so that every place is tried once whole.
+    for (int64_t base = from; base + static_cast<int64_t>(kDataRecordHead) <= limit;
+         base += static_cast<int64_t>(kScanBlock)) {
+        const size_t want =
+            static_cast<size_t>(std::min<int64_t>(limit - base, static_cast<int64_t>(kScanBlock + kDataRecordHead)));
+        const ssize_t got = pread(fileno(m_fp.get()), block.get(), want, base);
+        if (got < static_cast<ssize_t>(kDataRecordHead))
+            return -1;
+        for (size_t i = 0; i + kDataRecordHead <= static_cast<size_t>(got) && i < kScanBlock; ++i) {
+            const DWORD length = rvntool::ReadDword(block.get() + i);
+            const int64_t end = base + static_cast<int64_t>(i + kDataRecordHead) + length;
+            // A record that reads whole ends before the next trusted start;
+            // see recordLeads on empty ones.
+            if (length == 0 || length > kMaxRecordPayload || end > limit)
+                continue;
+            const DWORD timestamp = rvntool::ReadDword(block.get() + i + 4);
+            if (timeFits(timestamp) && recordLeads(base + static_cast<int64_t>(i), length, timestamp))
+                return base + static_cast<int64_t>(i);
+        }
+    }
+    return -1;
+}
+
+void RawDataReader::reportStretch(int64_t pos, int64_t resume, const std::string& what)
+{
+    DWORD after = 0;
+    const bool resumed = resume >= 0 && peekRecordTime(resume, after);
+    std::string around;
+    if (m_bHaveLastGood && resumed)
+        around = "between the records of " + std::to_string(m_dwLastGoodTime) + " ms and " + std::to_string(after) +
+                 " ms";
+    else if (m_bHaveLastGood)
+        around = "after the record of " + std::to_string(m_dwLastGoodTime) + " ms";
+    else if (resumed)
+        around = "before the record of " + std::to_string(after) + " ms";
+    else
+        around = "where no record reads whole";
+    const int64_t end = resume >= 0 ? resume : m_llSize;
+    std::string text = m_strPath + ": damaged data skipped from byte " + std::to_string(pos) + " to " +
+                       (resume >= 0 ? "byte " + std::to_string(resume) : std::string("the end of the file")) + " (" +
+                       std::to_string(end - pos) + " bytes), " + around + " (" + what + ")";
+    if (resume < 0 && m_nPointsBeyond > 0 && !m_bToldBeyond) {
+        m_bToldBeyond = true;
+        text += "; the index file places " + std::to_string(m_nPointsBeyond) +
+                " records past the end of the data file: it is cut short";
+    }
+    if (m_strFirstDamage.empty())
+        m_strFirstDamage = text;
+    rvntool::Warn(text + ".");
+}
+
 bool RawDataReader::peekRecordTime(int64_t pos, DWORD& timestamp)
 {
     if (!m_fp || pos < kRecordingHeaderSize || pos + static_cast<int64_t>(kDataRecordHead) > m_llSize)
@@ -254,6 +362,22 @@ bool RawDataReader::peekRecordTime(int64_t pos, DWORD& timestamp)
 int64_t RawDataReader::getCurrPos() const
 {
     return m_fp ? m_llPos : -1;
+}
+
+bool RawDataReader::pointBefore(rvntool::CRecordPoint& point) const
+{
+    if (m_behind.offset < 0)
+        return false;
+    point = m_behind;
+    return true;
+}
+
+bool RawDataReader::pointAfter(rvntool::CRecordPoint& point) const
+{
+    if (m_window.empty())
+        return false;
+    point = m_window.front().point;
+    return true;
 }
 
 int RawDataReader::readAll(ISessionHandler* handler)
@@ -337,8 +461,10 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         return 0;
     if (m_llSize <= offset)
         return 1;
-    // A pass that starts over reads the index's points from the first again.
-    if (offset <= m_llPointFloor)
+    // A pass that starts over reads the index's points from the first again;
+    // one that goes on where the last stopped (at the record it stopped at)
+    // still holds every point after it.
+    if (offset < m_llPointFloor)
         rewindPoints();
     if (offset < 0 || fseeko(m_fp.get(), offset, SEEK_SET) != 0) {
         rvntool::FailLine("cannot seek to " + std::to_string(offset) + " in " + m_strPath);
@@ -347,6 +473,10 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
     rvntool::CProgress progress;
     int64_t pos = offset;
     m_llPos = pos;
+    // A pass that starts over has no record before the damage it meets yet;
+    // one that goes on where the last stopped keeps it.
+    if (offset < m_llLastGoodPos)
+        m_bHaveLastGood = false;
     while (pos - offset < length && pos < m_llSize) {
         if (m_bShowProgress)
             progress.Show(static_cast<double>(pos - offset), static_cast<double>(length));
@@ -356,8 +486,12 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         if (gotHead < sizeof(head)) {
             if (std::ferror(m_fp.get()))
                 return readFailed(pos);
+            if (m_setReported.count(pos) == 0)
+                reportStretch(pos, -1, "a record head cut short: " + std::to_string(gotHead) + " of " +
+                                           std::to_string(sizeof(head)) + " bytes");
             reportOnce(pos, "record head at " + std::to_string(pos) + " is cut short (" + std::to_string(gotHead) +
                                 " of " + std::to_string(sizeof(head)) + " bytes); reading ends.");
+            reportPointsBeyond();
             return 1;
         }
         const DWORD payloadLen = rvntool::ReadDword(head);
@@ -366,18 +500,39 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
 
         std::string why;
         if (isDamaged(pos, pos + static_cast<int64_t>(sizeof(head)) + payloadLen, why)) {
-            const int64_t next = nextPoint(pos);
+            // Reading goes on at the first record that reads whole before the
+            // next trusted start, else at that start.
+            const int64_t point = nextPoint(pos);
+            const int64_t found =
+                findRecord(pos + static_cast<int64_t>(sizeof(head)), point < 0 ? m_llSize : point);
+            const int64_t next = found >= 0 ? found : point;
             std::string text = "record at " + std::to_string(pos) + " claims " + std::to_string(payloadLen) +
                                " bytes, " + why + "; ";
-            text += next < 0 ? "skipped, reading ends." : "skipped to the next indexed record at " +
-                                                                 std::to_string(next) + ".";
-            reportOnce(pos, text);
             if (next < 0)
+                text += "skipped, reading ends.";
+            else if (next == point)
+                text += "skipped to the next indexed record at " + std::to_string(next) + ".";
+            else
+                text += "skipped to the next record that reads whole at " + std::to_string(next) + ".";
+            if (m_setReported.count(pos) == 0)
+                reportStretch(pos, next, "the record at " + std::to_string(pos) + " claims " +
+                                             std::to_string(payloadLen) + " bytes, " + why);
+            reportOnce(pos, text);
+            if (next < 0) {
+                reportPointsBeyond();
                 return 1;
+            }
             if (fseeko(m_fp.get(), next, SEEK_SET) != 0)
                 return readFailed(next);
             pos = m_llPos = next;
             continue;
+        }
+        // The time of a record without payload says little: a run of zero
+        // bytes reads as a row of them.
+        if (payloadLen > 0) {
+            m_bHaveLastGood = true;
+            m_llLastGoodPos = pos;
+            m_dwLastGoodTime = timestamp;
         }
         pos += static_cast<int64_t>(sizeof(head));
         m_llPos = pos;
@@ -414,6 +569,8 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
                         static_cast<int>(used), static_cast<int>(got));
         }
     }
+    if (pos >= m_llSize)
+        reportPointsBeyond();
     return 1;
 }
 

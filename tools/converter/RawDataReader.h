@@ -28,10 +28,15 @@ enum
 // (kSessionSplitHere) begins the next split file.
 //
 // A record whose length cannot be right, because it runs past the end of the
-// file or over a record start the index names, is damaged: it is reported
-// once (however many passes read the file), is neither delivered nor copied,
-// and reading goes on at the next record start the index names. Without such
-// a start reading ends there.
+// file or over a record start the index names, is damaged: it is neither
+// delivered nor copied, and reading goes on at the first place after it where
+// a record reads whole and leads on to records that read whole (lengths that
+// fit the file, times close to each other and to the records before the
+// damage), or at the next record start the index names, whichever comes
+// first; without either reading ends there. Each damaged stretch is reported
+// once however many passes read the file: a line on standard output, and a
+// warning (standard error at the end of the run) naming the bytes skipped
+// and the times of the records on either side.
 class RawDataReader
 {
 public:
@@ -66,9 +71,18 @@ public:
     int64_t getDataSize() const { return m_llSize; }
     // The file offset after the record just read; -1 without a file.
     int64_t getCurrPos() const;
+    // While a handler consumes a record: the last index point at or before
+    // the record's start and the first after it (false when the index names
+    // none). Only what the index claims; nothing is checked against the
+    // data.
+    bool pointBefore(rvntool::CRecordPoint& point) const;
+    bool pointAfter(rvntool::CRecordPoint& point) const;
     // Whether read() shows its progress (on by default). A mode that reads
     // many short ranges and shows its own progress turns it off.
     void setShowProgress(bool show) { m_bShowProgress = show; }
+    // Whether a damaged stretch was met, and the warning of the first.
+    bool damaged() const { return !m_setReported.empty(); }
+    const std::string& firstDamage() const { return m_strFirstDamage; }
     // Whether a split file could not be created or written (the open one is
     // written out first, so that a full disk shows).
     bool splitFailed();
@@ -90,6 +104,22 @@ private:
     };
     // The first trusted record start after pos; -1 when there is none.
     int64_t nextPoint(int64_t pos);
+    // The first place in (from, limit) where a record reads whole and leads
+    // on to records that do (recordLeads); -1 when there is none.
+    int64_t findRecord(int64_t from, int64_t limit);
+    // Whether the record head at pos, of the given length and time, is
+    // followed by kResyncChain records whose heads read, whose lengths are
+    // not 0 and fit the file and whose times lie close to the one before, or
+    // by the file's end.
+    bool recordLeads(int64_t pos, DWORD length, DWORD timestamp);
+    // Whether a time may follow the last good record across damage.
+    bool timeFits(DWORD timestamp) const;
+    // The warning for the damaged stretch from pos to resume (-1: the end of
+    // the file); what says what was found there.
+    void reportStretch(int64_t pos, int64_t resume, const std::string& what);
+    // The warning for index points past the end of the data file, once,
+    // unless a stretch at the end already told it.
+    void reportPointsBeyond();
     // Whether the data file shows a record head of the index's time there
     // (checked once).
     bool pointHolds(CWindowPoint& w);
@@ -128,9 +158,19 @@ private:
     std::deque<CWindowPoint> m_window;
     int64_t m_llPointFloor = -1;
     int64_t m_llLastPoint = -1;
+    // The last point let go of: the reading has passed it.
+    rvntool::CRecordPoint m_behind = {-1, 0};
     bool m_bPointsEnd = true;
     // Damaged records already reported.
     std::set<int64_t> m_setReported;
+    std::string m_strFirstDamage;
+    // The last record that read whole, which a damaged stretch follows.
+    bool m_bHaveLastGood = false;
+    int64_t m_llLastGoodPos = -1;
+    DWORD m_dwLastGoodTime = 0;
+    // Index points past the end of the data file, and whether they were told.
+    size_t m_nPointsBeyond = 0;
+    bool m_bToldBeyond = false;
     // One payload buffer for the whole run, grown to the largest record.
     std::unique_ptr<BYTE, CFreeDeleter> m_pPayload;
     size_t m_nPayloadCapacity;

@@ -2,8 +2,6 @@
 #include "tools/converter/RawIndexReader.h"
 
 #include <openssl/crypto.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #include <cstdio>
 #include <cstring>
@@ -54,16 +52,11 @@ int RawIndexReader::init()
     keyInfo.dwConfID = 0;
     keyInfo.dwRandomNumLen = ENCRYPT_RANDOM_NUM_LEN;
 
-    rvntool::CFilePtr fp(std::fopen(m_strPath.c_str(), "rb"));
+    std::string why;
+    rvntool::CFilePtr fp = rvntool::OpenInputFile(m_strPath, &why);
     if (!fp) {
         RVN_LOCATION();
-        rvntool::FailLine("error file input[" + m_strPath + "].");
-        return 1;
-    }
-    struct stat info;
-    if (fstat(fileno(fp.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-        RVN_LOCATION();
-        rvntool::FailLine("error file input[" + m_strPath + "]: not a regular file.");
+        rvntool::FailLine("error file input[" + m_strPath + "]: " + why + ".");
         return 1;
     }
     long long size = -1;
@@ -255,7 +248,7 @@ public:
     void Rewind() override
     {
         m_fp.reset();
-        m_fp.reset(std::fopen(m_strPath.c_str(), "rb"));
+        m_fp = rvntool::OpenInputFile(m_strPath);
         m_buffer.Attach(m_fp.get());
         m_bEnd = !m_fp || fseeko(m_fp.get(), kRecordingHeaderSize, SEEK_SET) != 0;
     }
@@ -268,8 +261,7 @@ public:
             rvntool::CRecordPoint read;
             // A length shorter than the head leads nowhere: its point is the
             // last.
-            if (!rvntool::ReadIndexHead(head, length, read) ||
-                fseeko(m_fp.get(), static_cast<off_t>(length - kIndexRecordHead), SEEK_CUR) != 0)
+            if (!rvntool::ReadIndexHead(head, length, read) || !skip(length - kIndexRecordHead))
                 m_bEnd = true;
             if (read.offset >= kRecordingHeaderSize) {
                 point = read;
@@ -281,6 +273,17 @@ public:
     }
 
 private:
+    // Past a record's body. Most records are a head alone, and short bodies
+    // are read past: a seek is a system call each time, a read from the
+    // buffer is not.
+    bool skip(DWORD bytes)
+    {
+        BYTE scratch[256];
+        if (bytes > sizeof(scratch))
+            return fseeko(m_fp.get(), static_cast<off_t>(bytes), SEEK_CUR) == 0;
+        return std::fread(scratch, 1, bytes, m_fp.get()) == bytes;
+    }
+
     std::string m_strPath;
     rvntool::CFileBuffer m_buffer;  // before m_fp: it outlives the file
     rvntool::CFilePtr m_fp;

@@ -74,39 +74,36 @@ int SVSGenerator::LoadData(const char* sampleName)
         return 0;
 
     const std::string name(sampleName);
-    m_fpOff.reset(std::fopen((name + ".off").c_str(), "r"));
-    if (!m_fpOff) {
-        std::printf("filler sample index %s.off cannot be opened.\n", sampleName);
+    const auto refuse = [this](const std::string& why) {
+        m_strLoadFailure = why;
+        std::printf("%s.\n", why.c_str());
         return 0;
-    }
+    };
+    std::string why;
+    m_fpOff = rvntool::OpenInputFile(name + ".off", &why);
+    if (!m_fpOff)
+        return refuse("filler sample index " + name + ".off cannot be opened: " + why);
     ParseOffset();
     // Without a frame the span's end could never be written.
-    if (m_vecOff.empty()) {
-        std::printf("filler sample index %s.off holds no frame.\n", sampleName);
-        return 0;
-    }
+    if (m_vecOff.empty())
+        return refuse("filler sample index " + name + ".off holds no frame");
 
-    m_fpAvc.reset(std::fopen((name + ".avc").c_str(), "rb"));
-    if (!m_fpAvc) {
-        std::printf("filler sample stream %s.avc cannot be opened.\n", sampleName);
-        return 0;
-    }
+    m_fpAvc = rvntool::OpenInputFile(name + ".avc", &why);
+    if (!m_fpAvc)
+        return refuse("filler sample stream " + name + ".avc cannot be opened: " + why);
     long long size = -1;
     if (fseeko(m_fpAvc.get(), 0, SEEK_END) == 0)
         size = ftello(m_fpAvc.get());
-    if (size < 1 || size > kMaxSampleSize) {
-        std::printf("filler sample stream %s.avc is empty or too large.\n", sampleName);
-        return 0;
-    }
+    if (size < 1 || size > kMaxSampleSize)
+        return refuse("filler sample stream " + name + ".avc is empty or too large");
     std::unique_ptr<BYTE[]> stream(new (std::nothrow) BYTE[static_cast<size_t>(size)]);
     if (!stream || fseeko(m_fpAvc.get(), 0, SEEK_SET) != 0 ||
-        std::fread(stream.get(), 1, static_cast<size_t>(size), m_fpAvc.get()) != static_cast<size_t>(size)) {
-        std::printf("filler sample stream %s.avc cannot be read.\n", sampleName);
-        return 0;
-    }
+        std::fread(stream.get(), 1, static_cast<size_t>(size), m_fpAvc.get()) != static_cast<size_t>(size))
+        return refuse("filler sample stream " + name + ".avc cannot be read");
     m_pStream = std::move(stream);
     m_dwStreamSize = static_cast<DWORD>(size);
     m_bLoaded = true;
+    m_strLoadFailure.clear();
     return 1;
 }
 

@@ -35,9 +35,12 @@ public:
     // 0 otherwise (no half-written pair is left behind).
     int Generate(DWORD begin, DWORD end);
     bool IsLoaded() const { return m_bLoaded; }
+    // Why the sample could not be loaded; empty when it was or none was named.
+    const std::string& LoadFailure() const { return m_strLoadFailure; }
 
 private:
     bool m_bLoaded;
+    std::string m_strLoadFailure;
     std::unique_ptr<BYTE[]> m_pStream;
     rvntool::CFilePtr m_fpOff;
     rvntool::CFilePtr m_fpAvc;

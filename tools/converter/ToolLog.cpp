@@ -23,10 +23,19 @@ std::string& FailureCause()
     return s_cause;
 }
 
+// A recording damaged all through is not told stretch by stretch for ever.
+constexpr size_t kMaxWarnings = 200;
+
 std::vector<std::string>& Warnings()
 {
     static std::vector<std::string> s_warnings;
     return s_warnings;
+}
+
+size_t& WarningsNotKept()
+{
+    static size_t s_count = 0;
+    return s_count;
 }
 
 }  // namespace
@@ -40,8 +49,12 @@ void NoteFailure(const std::string& cause)
 void Warn(const std::string& text)
 {
     std::printf("%s\n", text.c_str());
-    if (std::find(Warnings().begin(), Warnings().end(), text) == Warnings().end())
+    if (std::find(Warnings().begin(), Warnings().end(), text) != Warnings().end())
+        return;
+    if (Warnings().size() < kMaxWarnings)
         Warnings().push_back(text);
+    else
+        ++WarningsNotKept();
 }
 
 void ReportEnd(int status)
@@ -50,11 +63,14 @@ void ReportEnd(int status)
     if (status == 0) {
         for (const std::string& warning : Warnings())
             std::fprintf(stderr, "rvntool: %s\n", warning.c_str());
-    } else if (FailureCause().empty()) {
-        std::fprintf(stderr, "rvntool: failed with status %d\n", status & 0xFF);
-    } else {
-        std::fprintf(stderr, "rvntool: %s\n", FailureCause().c_str());
+        if (WarningsNotKept() > 0)
+            std::fprintf(stderr, "rvntool: %zu more warnings (on standard output)\n", WarningsNotKept());
+        return;
     }
+    if (FailureCause().empty())
+        std::fprintf(stderr, "rvntool: failed with status %d\n", status & 0xFF);
+    else
+        std::fprintf(stderr, "rvntool: %s\n", FailureCause().c_str());
 }
 
 void Diag(const char* file, int line, const char* message)

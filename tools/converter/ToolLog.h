@@ -24,7 +24,8 @@ void FailLine(const std::string& text);
 // wrong after a failure is most often its consequence.
 void NoteFailure(const std::string& cause);
 // A warning that does not fail the run: a line on standard output now, and
-// one on standard error when the run ends well.
+// one on standard error when the run ends well (the first 200 different
+// ones).
 void Warn(const std::string& text);
 // Says on standard error how a run that ended with status went: for a
 // failure one line with its cause (or the status when none was noted), for a

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "toolkit/CmAtomicOperation.h"
+#include "tools/converter/DataHandler.h"
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RVNTool.h"
 #include "tools/converter/ToolLog.h"
@@ -40,10 +41,22 @@ int main(int argc, char** argv)
             ran = true;
         }
     }
-    // The handler is gone, and with it every file it had open: what a failed
+    // An output that would have gone over one of the inputs, or an input
+    // that is no regular file, is the command line's fault however late the
+    // run found it.
+    if (status != 0 && (rvntool::OutputClashedWithInput() || !rvntool::InputRefusal().empty()))
+        status = RVN_EXIT_FAILED;
+    // The handler is gone, and with it every file it had open. What a failed
     // run wrote is removed, so that nothing named like a finished output is
-    // left that is not one.
-    if (ran && status != 0) {
+    // left that is not one; a run that ended well puts what it wrote beside
+    // an earlier run's files in their places.
+    if (ran && status == 0) {
+        const std::vector<std::string> failed = rvntool::CommitOutputs();
+        if (!failed.empty()) {
+            rvntool::NoteFailure("cannot replace an earlier output: " + failed.front());
+            status = RVN_EXIT_OUTPUT;
+        }
+    } else {
         const std::vector<std::string> removed = rvntool::DiscardOutputs();
         if (!removed.empty()) {
             std::string names;

@@ -1,9 +1,12 @@
 // The extension's link over real loopback sockets: the port range, one
 // peer only, packets written in random pieces arriving whole and in order,
-// a length of 0 closing the link, and the output stream reaching the peer.
-#include "appshare/host/XhConnection.h"
-
+// a length of 0 closing the link, the output stream reaching the peer, and
+// the link dialling a listener itself.
+// gtest before the X11 headers the trace brings (None).
 #include <gtest/gtest.h>
+
+#include "appshare/host/XhConnection.h"
+#include "appshare/viewer/AsTrace.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -192,6 +195,132 @@ TEST(XRelayConnection, ALengthOfZeroClosesTheLink)
         EXPECT_EQ(0, link.GetStream().GetBufferSize());
         close(fd);
     }
+}
+
+// A listener of the test's own on a loopback port the system picks.
+struct Listener {
+    int fd = -1;
+    int port = 0;
+    explicit Listener(uint32_t hostOrderAddr = INADDR_LOOPBACK, int wantPort = 0)
+    {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(uint16_t(wantPort));
+        sa.sin_addr.s_addr = htonl(hostOrderAddr);
+        socklen_t len = sizeof(sa);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || listen(fd, 5) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+            close(fd);
+            fd = -1;
+            return;
+        }
+        port = ntohs(sa.sin_port);
+    }
+    ~Listener()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    // The next peer, its address in network order; -1 after 20 s.
+    int Accept(uint32_t* pPeer = nullptr) const
+    {
+        pollfd p = {fd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) != 1)
+            return -1;
+        sockaddr_in sa{};
+        socklen_t len = sizeof(sa);
+        const int peer = accept4(fd, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_CLOEXEC);
+        if (pPeer)
+            *pPeer = sa.sin_addr.s_addr;
+        return peer;
+    }
+};
+
+bool ReadAll(int fd, uint8_t* p, size_t n)
+{
+    size_t have = 0;
+    while (have < n) {
+        pollfd q = {fd, POLLIN, 0};
+        if (::poll(&q, 1, 20000) != 1)
+            return false;
+        const ssize_t got = recv(fd, p + have, n - have, 0);
+        if (got <= 0)
+            return false;
+        have += size_t(got);
+    }
+    return true;
+}
+
+// Dialling a listener: the address and port given become the listened ones
+// (host order); packets come in and the output stream goes out as on an
+// accepted link; a port nobody listens on gives 2 and leaves no link.
+TEST(XRelayConnection, ConnectDialsTheAddressAndPortGiven)
+{
+    Sink sink;
+    CXRelayConnection link(&sink, 32768, 262144);
+    Listener server;
+    ASSERT_GE(server.fd, 0);
+    ASSERT_EQ(0, link.Connect(htonl(INADDR_LOOPBACK), int(htons(uint16_t(server.port)))));
+    EXPECT_TRUE(link.IsConnected());
+    EXPECT_EQ(0x7F000001u, link.GetListenedIP());
+    EXPECT_EQ(server.port, link.GetListenedPort());
+    const int peer = server.Accept();
+    ASSERT_GE(peer, 0);
+
+    const Bytes packet = Packet(9, 0x5A);
+    ASSERT_EQ(ssize_t(packet.size()), send(peer, packet.data(), packet.size(), 0));
+    ASSERT_TRUE(ServeUntil(link, [&] { return sink.packets.size() == 1; }));
+    EXPECT_EQ(packet, sink.packets[0]);
+    EXPECT_EQ(0, sink.connections) << "dialled, not accepted";
+    ASSERT_NE(nullptr, link.GetOutputStream());
+    const uint8_t reply[3] = {1, 2, 3};
+    link.GetOutputStream()->Write(reply, 3);
+    link.OnIdle();
+    uint8_t got[3] = {};
+    ASSERT_TRUE(ReadAll(peer, got, 3));
+    EXPECT_EQ(0, std::memcmp(got, reply, 3));
+    close(peer);
+
+    // A port that was just given back has nobody listening.
+    int freed = 0;
+    {
+        Listener gone;
+        ASSERT_GE(gone.fd, 0);
+        freed = gone.port;
+    }
+    EXPECT_EQ(2, link.Connect(htonl(INADDR_LOOPBACK), int(htons(uint16_t(freed)))));
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_EQ(nullptr, link.GetOutputStream());
+}
+
+// The local host address is the first up interface's, else 127.0.0.1; the
+// plain Connect dials port 6000 there. A listener of the test's own takes
+// the call when port 6000 is free; otherwise whatever listens there does.
+TEST(XRelayConnection, ConnectDialsPort6000OfTheLocalHost)
+{
+    Sink sink;
+    CXRelayConnection link(&sink, 64, 64);
+    const uint32_t local = appshare::XAsGetLocalIPAddress();
+    const uint32_t addr = link.GetLocalHostAddr();
+    EXPECT_EQ(local ? local : htonl(INADDR_LOOPBACK), addr);
+    Listener server(INADDR_ANY, 6000);
+    if (server.fd < 0) {
+        EXPECT_EQ(0, link.Connect()) << "port 6000 is held: something listens there";
+        return;
+    }
+    ASSERT_EQ(0, link.Connect());
+    uint32_t from = 0;
+    const int peer = server.Accept(&from);
+    ASSERT_GE(peer, 0);
+    EXPECT_EQ(addr, from) << "the call comes from the local host address";
+    const Bytes packet = Packet(5, 7);
+    ASSERT_EQ(ssize_t(packet.size()), send(peer, packet.data(), packet.size(), 0));
+    ASSERT_TRUE(ServeUntil(link, [&] { return sink.packets.size() == 1; }));
+    EXPECT_EQ(packet, sink.packets[0]);
+    close(peer);
 }
 
 }  // namespace

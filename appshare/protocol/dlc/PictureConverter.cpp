@@ -2,6 +2,7 @@
 #include "appshare/protocol/dlc/PictureConverter.h"
 
 #include <array>
+#include <cstring>
 #include <new>
 
 namespace appshare {
@@ -65,6 +66,10 @@ uint32_t DistanceBelow(uint32_t a, uint32_t b, uint32_t limit)
 // Keys of the 8-bit mapping: 5 bits of red, 6 of green, 5 of blue.
 constexpr uint32_t kKeyMask8 = 0xF8FCF8;
 constexpr uint32_t kNoKey = 0x1000000;
+// Keys of the 16-colour mapping: 3 bits a channel; the distance the search
+// for the nearest of the 16 starts from.
+constexpr uint32_t kKeyMask4 = 0xE0E0E0;
+constexpr uint32_t kNoMatch4 = 0xFFFFFF;
 constexpr uint32_t kCubeKeepLimit = 0x454545;
 
 }  // namespace
@@ -173,6 +178,67 @@ int64_t CHashColorMap::Find(uint32_t color) const
     return -1;
 }
 
+// One source line's pixels as 0x00RRGGBB.
+struct CPictureConverter::Reader {
+    uint32_t nDepth = 0;
+    const uint32_t* pPalette = nullptr;
+    // Left shifts of the blue, green and red masks of spread pixels.
+    uint32_t masks[3] = {};
+    uint32_t shifts[3] = {};
+
+    uint32_t Spread(uint32_t v) const
+    {
+        return uint32_t(((uint64_t(v & masks[0]) << shifts[0]) & 0xFF) |
+                        ((uint64_t(v & masks[1]) << shifts[1]) & 0xFF00) |
+                        ((uint64_t(v & masks[2]) << shifts[2]) & 0xFF0000));
+    }
+
+    template <uint32_t nBits>
+    uint32_t At(const uint8_t* line, uint32_t x) const
+    {
+        if constexpr (nBits == 32 || nBits == 24) {
+            const uint8_t* p = line + size_t(x) * (nBits / 8);
+            return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        } else if constexpr (nBits == 16) {
+            const uint8_t* p = line + size_t(x) * 2;
+            return Spread(uint32_t(p[0]) | uint32_t(p[1]) << 8);
+        } else if constexpr (nBits == 8) {
+            return pPalette ? pPalette[line[x]] : Spread(line[x]);
+        } else {
+            // Packed indices, the leftmost pixel in the most significant bits.
+            constexpr uint32_t kPerByte = 8 / nBits;
+            const uint32_t shift = 8 - nBits * (x % kPerByte + 1);
+            return pPalette[(line[x / kPerByte] >> shift) & ((1u << nBits) - 1)];
+        }
+    }
+
+    // Every pixel of the picture, line by line: f(y, x, pixel).
+    template <uint32_t nBits, typename F>
+    void Each(const uint8_t* pSrc, uint32_t nLineBytes, uint32_t w, uint32_t h, F f) const
+    {
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint8_t* line = pSrc + size_t(y) * nLineBytes;
+            for (uint32_t x = 0; x < w; ++x)
+                f(y, x, At<nBits>(line, x));
+        }
+    }
+
+    template <typename F>
+    void Each(const uint8_t* pSrc, uint32_t nLineBytes, uint32_t w, uint32_t h, F f) const
+    {
+        switch (nDepth) {
+        case 32: Each<32>(pSrc, nLineBytes, w, h, f); break;
+        case 24: Each<24>(pSrc, nLineBytes, w, h, f); break;
+        case 16: Each<16>(pSrc, nLineBytes, w, h, f); break;
+        case 8: Each<8>(pSrc, nLineBytes, w, h, f); break;
+        case 4: Each<4>(pSrc, nLineBytes, w, h, f); break;
+        case 2: Each<2>(pSrc, nLineBytes, w, h, f); break;
+        case 1: Each<1>(pSrc, nLineBytes, w, h, f); break;
+        default: break;
+        }
+    }
+};
+
 void CPictureConverter::Initialize(const DLCColorInfo* pColorInfo, const DLCImageInfo* pimgInfo,
                                    uint32_t dwDstLineBytes)
 {
@@ -181,19 +247,127 @@ void CPictureConverter::Initialize(const DLCColorInfo* pColorInfo, const DLCImag
     m_dwLineBytes = pimgInfo->dwLineBytes;
     m_bitDepth = pColorInfo->dwBitDepth;
     m_dwDstLineBytes = dwDstLineBytes;
+    m_redMask = pColorInfo->dwRMask;
+    m_greenMask = pColorInfo->dwGMask;
+    m_blueMask = pColorInfo->dwBMask;
+    m_pColorTable = pColorInfo->pColorTable;
+}
+
+uint32_t CPictureConverter::GetValidBits(uint32_t value)
+{
+    return uint32_t(__builtin_popcount(value));
+}
+
+int CPictureConverter::IsValidMaskFor16Bit(uint32_t redMask, uint32_t greenMask, uint32_t blueMask)
+{
+    for (uint32_t m : {redMask, greenMask, blueMask})
+        if (m == 0 || m >= 0x10000)
+            return 0;
+    return GetValidBits(redMask) + GetValidBits(greenMask) + GetValidBits(blueMask) <= 16;
+}
+
+int CPictureConverter::IsValidMaskFor8Bit(uint32_t redMask, uint32_t greenMask, uint32_t blueMask)
+{
+    for (uint32_t m : {redMask, greenMask, blueMask})
+        if (m == 0 || m >= 0x100)
+            return 0;
+    return GetValidBits(redMask) + GetValidBits(greenMask) + GetValidBits(blueMask) <= 8;
+}
+
+bool CPictureConverter::MakeReader(uint32_t nDepth, const uint8_t* pSrcData, Reader& r) const
+{
+    if (!pSrcData || uint64_t(m_dwLineBytes) < (uint64_t(m_dwWidth) * nDepth + 7) / 8)
+        return false;
+    r.nDepth = nDepth;
+    if (nDepth < 8 || (nDepth == 8 && m_pColorTable)) {
+        r.pPalette = m_pColorTable;
+        return r.pPalette != nullptr;
+    }
+    if (nDepth == 16 || nDepth == 8) {
+        const bool bValid = nDepth == 16 ? IsValidMaskFor16Bit(m_redMask, m_greenMask, m_blueMask)
+                                         : IsValidMaskFor8Bit(m_redMask, m_greenMask, m_blueMask);
+        if (!bValid)
+            return false;
+        // Each channel's top bit lands on its byte's top bit.
+        const int32_t blue = 8 - int32_t(GetValidBits(m_blueMask));
+        const int32_t green = blue - int32_t(GetValidBits(m_greenMask)) + 8;
+        const int32_t red = green - int32_t(GetValidBits(m_redMask)) + 8;
+        if (blue < 0 || green < 0 || red < 0)
+            return false;
+        r.masks[0] = m_blueMask;
+        r.masks[1] = m_greenMask;
+        r.masks[2] = m_redMask;
+        r.shifts[0] = uint32_t(blue);
+        r.shifts[1] = uint32_t(green);
+        r.shifts[2] = uint32_t(red);
+    }
+    return true;
+}
+
+int CPictureConverter::ConvertTo32Bit(uint32_t nDepth, const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    Reader r;
+    if (!pDstData || uint64_t(m_dwDstLineBytes) < uint64_t(m_dwWidth) * 4 || !MakeReader(nDepth, pSrcData, r))
+        return 0;
+    r.Each(pSrcData, m_dwLineBytes, m_dwWidth, m_dwHeight, [&](uint32_t y, uint32_t x, uint32_t v) {
+        std::memcpy(pDstData + size_t(y) * m_dwDstLineBytes + size_t(x) * 4, &v, 4);
+    });
+    return 1;
 }
 
 int CPictureConverter::ConvertImageFor32BitMode(const uint8_t* pSrcData, uint8_t* pDstData) const
 {
-    if (m_bitDepth != 32)
-        return 0;
-    for (uint32_t y = 0; y < m_dwHeight; ++y) {
-        const uint8_t* s = pSrcData + size_t(y) * m_dwLineBytes;
-        uint32_t* d = reinterpret_cast<uint32_t*>(pDstData + size_t(y) * m_dwDstLineBytes);
-        for (uint32_t x = 0; x < m_dwWidth; ++x, s += 4)
-            d[x] = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16;
-    }
-    return 1;
+    return m_bitDepth == 32 ? ConvertTo32BitFrom32Bit(pSrcData, pDstData) : 0;
+}
+
+int CPictureConverter::ConvertImageFor8BitMode(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return m_bitDepth == 32 ? ConvertTo8BitFrom32Bit(pSrcData, pDstData) : 0;
+}
+
+int CPictureConverter::ConvertTo32BitFrom32Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertTo32Bit(32, pSrcData, pDstData);
+}
+
+int CPictureConverter::ConvertTo32BitFrom24Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertTo32Bit(24, pSrcData, pDstData);
+}
+
+int CPictureConverter::ConvertTo32BitFrom16Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertTo32Bit(16, pSrcData, pDstData);
+}
+
+int CPictureConverter::ConvertTo32BitFrom8Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertTo32Bit(8, pSrcData, pDstData);
+}
+
+int CPictureConverter::ConvertTo32BitFrom4Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertTo32Bit(4, pSrcData, pDstData);
+}
+
+int CPictureConverter::ConvertTo32BitFrom2Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertTo32Bit(2, pSrcData, pDstData);
+}
+
+int CPictureConverter::ConvertTo32BitFrom1Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertTo32Bit(1, pSrcData, pDstData);
+}
+
+int CPictureConverter::ConvertTo8BitFrom8Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertTo32BitFrom8Bit(pSrcData, pDstData);
+}
+
+int CPictureConverter::ConvertTo4BitFrom4Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertTo32BitFrom4Bit(pSrcData, pDstData);
 }
 
 uint32_t CPictureConverter::MatchColorFor8Bits(uint32_t key)
@@ -212,32 +386,82 @@ uint32_t CPictureConverter::MatchColorFor8Bits(uint32_t key)
     return c;
 }
 
-int CPictureConverter::ConvertImageFor8BitMode(const uint8_t* pSrcData, uint8_t* pDstData) const
+uint32_t CPictureConverter::MatchColorFor4Bits(uint32_t key)
 {
-    if (m_bitDepth != 32 || !g_hashColorMap.Initialize())
-        return 0;
-    for (uint32_t k = 0; k < kKeepColors; ++k)
-        g_hashColorMap.InsertWithoutCheck(KeepColorTable[k], KeepColorTable[k]);
-    for (uint32_t y = 0; y < m_dwHeight; ++y) {
-        const uint8_t* s = pSrcData + size_t(y) * m_dwLineBytes;
-        uint32_t* d = reinterpret_cast<uint32_t*>(pDstData + size_t(y) * m_dwWidth * 4);
-        uint32_t lastKey = kNoKey, last = 0;
-        for (uint32_t x = 0; x < m_dwWidth; ++x, s += 4) {
-            uint32_t key = (uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16) & kKeyMask8;
-            if (key != lastKey) {
-                lastKey = key;
-                int64_t found = g_hashColorMap.Find(key);
-                if (found >= 0) {
-                    last = uint32_t(found);
-                } else {
-                    last = MatchColorFor8Bits(key);
-                    g_hashColorMap.InsertWithoutCheck(key, last);
-                }
-            }
-            d[x] = last;
+    uint32_t c = 0, d = kNoMatch4;
+    for (uint32_t k = 0; k < 16; ++k) {
+        const uint32_t dk = DistanceBelow(key, ColorPaletteFor4Bits[k], d);
+        if (dk < d) {
+            d = dk;
+            c = ColorPaletteFor4Bits[k];
         }
     }
+    return c;
+}
+
+int CPictureConverter::ConvertToPalette(uint32_t nDepth, const uint8_t* pSrcData, uint8_t* pDstData,
+                                        const uint32_t* pSeeds, uint32_t nSeeds, uint32_t keyMask,
+                                        uint32_t (*match)(uint32_t)) const
+{
+    Reader r;
+    if (!pDstData || !MakeReader(nDepth, pSrcData, r) || !g_hashColorMap.Initialize())
+        return 0;
+    for (uint32_t k = 0; k < nSeeds; ++k)
+        g_hashColorMap.InsertWithoutCheck(pSeeds[k], pSeeds[k]);
+    // The last key starts each line at one that no pixel has.
+    uint32_t lastKey = kNoKey, last = 0;
+    r.Each(pSrcData, m_dwLineBytes, m_dwWidth, m_dwHeight, [&](uint32_t y, uint32_t x, uint32_t v) {
+        const uint32_t key = v & keyMask;
+        if (x == 0)
+            lastKey = kNoKey;
+        if (key != lastKey) {
+            lastKey = key;
+            const int64_t found = g_hashColorMap.Find(key);
+            if (found >= 0) {
+                last = uint32_t(found);
+            } else {
+                last = match(key);
+                g_hashColorMap.InsertWithoutCheck(key, last);
+            }
+        }
+        std::memcpy(pDstData + (size_t(y) * m_dwWidth + x) * 4, &last, 4);
+    });
     return 1;
+}
+
+int CPictureConverter::ConvertTo8BitFrom32Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertToPalette(32, pSrcData, pDstData, KeepColorTable, kKeepColors, kKeyMask8, MatchColorFor8Bits);
+}
+
+int CPictureConverter::ConvertTo8BitFrom24Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertToPalette(24, pSrcData, pDstData, KeepColorTable, kKeepColors, kKeyMask8, MatchColorFor8Bits);
+}
+
+int CPictureConverter::ConvertTo8BitFrom16Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertToPalette(16, pSrcData, pDstData, KeepColorTable, kKeepColors, kKeyMask8, MatchColorFor8Bits);
+}
+
+int CPictureConverter::ConvertTo4BitFrom32Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertToPalette(32, pSrcData, pDstData, ColorPaletteFor4Bits, 16, kKeyMask4, MatchColorFor4Bits);
+}
+
+int CPictureConverter::ConvertTo4BitFrom24Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertToPalette(24, pSrcData, pDstData, ColorPaletteFor4Bits, 16, kKeyMask4, MatchColorFor4Bits);
+}
+
+int CPictureConverter::ConvertTo4BitFrom16Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertToPalette(16, pSrcData, pDstData, ColorPaletteFor4Bits, 16, kKeyMask4, MatchColorFor4Bits);
+}
+
+int CPictureConverter::ConvertTo4BitFrom8Bit(const uint8_t* pSrcData, uint8_t* pDstData) const
+{
+    return ConvertToPalette(8, pSrcData, pDstData, ColorPaletteFor4Bits, 16, kKeyMask4, MatchColorFor4Bits);
 }
 
 }  // namespace appshare

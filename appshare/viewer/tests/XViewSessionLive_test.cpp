@@ -146,6 +146,7 @@ protected:
         top = nullptr;
         CXAsSession::s_pEventDispatcher = nullptr;
         XAsSetNodeControllerAccessor(nullptr);
+        XAsSetTickSource(nullptr);
         test::g_armDouble = nullptr;
     }
     // A connected viewer of the meeting type, in a shown window when asked.
@@ -422,6 +423,87 @@ TEST_F(LiveViewer, TheLastUserLeavingAfterARequestAsksAgain)
     EXPECT_EQ(4, index);
     ASSERT_FALSE(g_sent.empty());
     EXPECT_EQ(XmeGetColorIndex, g_sent.back().type);
+}
+
+uint32_t g_now = 0;
+uint32_t Now()
+{
+    return g_now;
+}
+
+// The one-shot time-outs are checked on every tick of the session's timers,
+// whatever the timer: a remote-control request asked for in 10 ms goes out
+// on a repaint tick once more than 10 ms passed; the full-screen time-out
+// (4113) ends on any tick more than 20 ms after it was armed, leaves the
+// view as it is while it is not hidden, and can be armed again.
+TEST_F(LiveViewer, TimeOutsEndOnAnyTimerTick)
+{
+    g_now = 5000;
+    XAsSetTickSource(Now);
+    tagXvAsce* v = Live(1);
+    ASSERT_NE(nullptr, v);
+    session->RequestRemoteControl(10);
+    session->OnTimerTick(kViewRepaintTimer);
+    EXPECT_TRUE(Take(v).empty());
+    g_now += 11;
+    session->OnTimerTick(kViewRepaintTimer);
+    EXPECT_EQ(Lines{"cmd 1 3 " + std::to_string(v->shareID)}, Take(v));
+
+    EXPECT_EQ(0, session->GetHideStatus());
+    EXPECT_FALSE(session->HasFullScreenTimeOut());
+    session->CreateFullScreenTimer();
+    EXPECT_TRUE(session->HasFullScreenTimeOut());
+    struct Step {
+        uint32_t elapsed;
+        bool pending;
+    } const kSteps[] = {{20, true}, {21, false}};
+    const unsigned long kTimers[] = {kViewSendTimer, kViewRepaintTimer, kViewControlTipTimer, 1234};
+    for (const unsigned long timer : kTimers) {
+        SCOPED_TRACE(timer);
+        const uint32_t armed = g_now;
+        session->CreateFullScreenTimer();
+        for (const Step& step : kSteps) {
+            g_now = armed + step.elapsed;
+            session->OnTimerTick(timer);
+            EXPECT_EQ(step.pending, session->HasFullScreenTimeOut()) << step.elapsed << " ms";
+        }
+    }
+    EXPECT_TRUE(Take(v).empty()) << "no further request";
+}
+
+// The window forwarders of the conference manager's commands: the
+// restore-view command maps and raises the window's shell; a co-browsing
+// session's quit item says so (other kinds leave it); the presenter's
+// annotation setting is kept.
+TEST_F(LiveViewer, WindowCommandsReachTheShellAndTheMenu)
+{
+    ASSERT_NE(nullptr, LiveShown());
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const Window shell = session->GetSessionWindow()->GetFrameWindow();
+    ASSERT_NE(0u, shell);
+    auto state = [&] {
+        XWindowAttributes a{};
+        XGetWindowAttributes(dpy, shell, &a);
+        return a.map_state;
+    };
+    XUnmapWindow(dpy, shell);
+    ASSERT_TRUE(LoopUntil([&] { return state() == IsUnmapped; }));
+    session->OnRestoreView();
+    EXPECT_TRUE(LoopUntil([&] { return state() == IsViewable; }));
+
+    GtkWidget* quit = session->GetSessionWindow()->GetQuitItem();
+    ASSERT_NE(nullptr, quit);
+    auto label = [&] { return std::string(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(quit))))); };
+    const std::string before = label();
+    session->SetCoSessionType(XmDesktopSharingSession);
+    EXPECT_EQ(before, label());
+    session->SetCoSessionType(XmApplicationSharingCoBrowserSession);
+    EXPECT_EQ("Stop Co-browsing", label());
+
+    CXAsSession* base = session.get();
+    EXPECT_EQ(0, base->GetViewPresentAnnotation());
+    base->SetViewPresentAnnotation(1);
+    EXPECT_EQ(1, base->GetViewPresentAnnotation());
 }
 
 TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)

@@ -12,6 +12,7 @@
 #include "docshare/model/PDAnimDrawing.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
+#include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/PDView.h"
@@ -479,6 +480,77 @@ TEST_F(PDCompose, EffectPlayerTimeLine)
     g_aLog.clear();
     effect.Shutdown();
     EXPECT_NE(std::find(g_aLog.begin(), g_aLog.end(), "release 900"), g_aLog.end()) << "its contexts go back";
+}
+
+// A control effect on a page that animates draws over the frame the page's
+// timeline shows, not over the page's older snapshot: the frame leaves the
+// timeline's off-screen context while the effect clones it, draws it again
+// and writes the result into it, then goes back in, and the timeline's
+// working background is made again. Without a frame, or when the drawing
+// does not happen, the page's snapshot is used and nothing stays lent.
+TEST_F(PDCompose, ControlEffectDrawsOverTheAnimatingFrame)
+{
+    constexpr uint32_t kSnapshot = 800, kFrame = 701;
+    CPDWbPage* pPage = m_page.Page();
+    pPage->m_hCurrentSnapShotBitmap = kSnapshot;
+    CPDShapeGroup group;
+    auto firstLine = [](const std::string& line) {
+        return size_t(std::find(g_aLog.begin(), g_aLog.end(), line) - g_aLog.begin());
+    };
+    struct Case {
+        const char* name;
+        bool bPageTimeLine;
+        bool bFrame;
+        bool bShown;  // the page's document is the one shown
+        uint32_t nBackground;
+    } const kCases[] = {
+        {"animating page", true, true, true, kFrame},
+        {"timeline without a frame", true, false, true, kSnapshot},
+        {"page without a timeline", false, false, true, kSnapshot},
+        {"no document shown", true, true, false, kFrame},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        pPage->m_pCPDTimeLine = c.bPageTimeLine ? &m_timeline : nullptr;
+        m_timeline.SetRealBackgroundBitmap(kRealBackground);
+        m_timeline.SetBackgroundBitmapForZP(c.bFrame ? kWorkingBackground : 0);
+        g_nNextClone = kFrame;
+        const PDGraphicContext hPageOffscreen = m_timeline.PrepareCompositing();
+        ASSERT_EQ(c.bFrame ? kFrame : 0u, Selected(hPageOffscreen));
+        m_app.m_pActiveDoc = c.bShown ? &m_page.Doc() : nullptr;
+        {
+            CPDShapeEffect effect;
+            ASSERT_TRUE(effect.Startup(pPage));
+            effect.SetRealBackgroundBitmap(kRealBackground);
+            g_aLog.clear();
+            g_aCopies.clear();
+            effect.OnShapeEffect(&group, PD_SHAPE_EFECT_TYPE_MOUSEOVER_I, 1, 0);
+
+            const size_t nClone = firstLine("clone " + std::to_string(c.nBackground));
+            ASSERT_LT(nClone, g_aLog.size()) << "the effect's frame is a copy of what the window shows";
+            const std::string gc = "select " + std::to_string(hPageOffscreen);
+            if (c.bPageTimeLine && c.bFrame) {
+                EXPECT_LT(firstLine(gc + " 0"), nClone) << "the frame left the page's context first";
+                EXPECT_LT(nClone, firstLine(gc + " 701")) << "and came back after";
+            }
+            EXPECT_EQ(c.bFrame ? kFrame : 0u, Selected(hPageOffscreen)) << "nothing stays lent";
+            bool bIntoFrame = false, bIntoSnapshot = false, bPageRebuilt = false;
+            for (const PDCopy& k : g_aCopies) {
+                bIntoFrame = bIntoFrame || k.nDestBitmap == kFrame;
+                bIntoSnapshot = bIntoSnapshot || k.nDestBitmap == kSnapshot;
+                bPageRebuilt = bPageRebuilt || k.nDestBitmap == kWorkingBackground;
+            }
+            EXPECT_EQ(c.bShown && c.nBackground == kFrame, bIntoFrame) << "the effect's picture lands in the frame";
+            EXPECT_EQ(c.bShown && c.nBackground == kSnapshot, bIntoSnapshot);
+            EXPECT_EQ(c.bShown && c.bPageTimeLine && c.bFrame, bPageRebuilt)
+                << "the page's working background made again";
+        }
+        m_app.m_pActiveDoc = nullptr;
+        m_timeline.FinishCompositing();
+        g_aSelected.clear();
+    }
+    pPage->m_pCPDTimeLine = nullptr;
+    pPage->m_hCurrentSnapShotBitmap = 0;
 }
 
 // A page under a timeline lists its groups from its tables in z-order and

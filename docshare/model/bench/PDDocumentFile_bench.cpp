@@ -2,7 +2,8 @@
 // a document and saved again, beside a plain read and write of the same
 // bytes in the same run. Counters: the copy's time (ref_ms), load and save
 // over it (ratio), the file's size (kB) and the process's peak resident
-// memory (kB). Run by hand.
+// memory (kB). A run that loads or saves less than the whole document, or
+// copies nothing, times no work: it says so and exits 1. Run by hand.
 #include "docshare/common/bench/PDBenchPair.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
@@ -18,6 +19,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,12 @@ long PeakKB()
 std::wstring Wide(const std::string& s)
 {
     return std::wstring(s.begin(), s.end());
+}
+
+[[noreturn]] void Fail(const char* lpszWhat)
+{
+    std::fprintf(stderr, "docshare_model_file_bench: %s\n", lpszWhat);
+    std::exit(1);
 }
 
 // The document file, written once.
@@ -78,11 +86,11 @@ const std::string& FilePath()
     }
     s_path = home + "/bench300.dkx";
     if (!pDoc->SaveAs(Wide(s_path).c_str()))
-        std::fprintf(stderr, "the document did not save\n");
+        Fail("the document file is not written");
     return s_path;
 }
 
-long FileKB(const std::string& path)
+long FileBytes(const std::string& path)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
@@ -90,12 +98,17 @@ long FileKB(const std::string& path)
     std::fseek(f, 0, SEEK_END);
     const long n = std::ftell(f);
     std::fclose(f);
-    return n / 1024;
+    return n;
+}
+
+long FileKB(const std::string& path)
+{
+    return FileBytes(path) / 1024;
 }
 
 // The file's bytes read and written again whole, through stdio: what
 // loading and saving cannot beat.
-void PlainCopy(const std::string& path, const std::string& out)
+bool PlainCopy(const std::string& path, const std::string& out)
 {
     std::vector<unsigned char> bytes(size_t(FileKB(path) + 1) * 1024);
     FILE* in = std::fopen(path.c_str(), "rb");
@@ -103,11 +116,11 @@ void PlainCopy(const std::string& path, const std::string& out)
     if (in)
         std::fclose(in);
     FILE* f = std::fopen(out.c_str(), "wb");
-    if (f) {
-        std::fwrite(bytes.data(), 1, n, f);
+    const bool bCopied = f && n > 0 && std::fwrite(bytes.data(), 1, n, f) == n;
+    if (f)
         std::fclose(f);
-    }
     benchmark::DoNotOptimize(n);
+    return bCopied;
 }
 
 // Loading and saving, with the plain copy of the same file timed beside it
@@ -116,14 +129,23 @@ void BM_LoadAndSave(benchmark::State& state)
 {
     const std::string& path = FilePath();
     const std::wstring out = Wide(path + ".saved");
+    bool bWhole = true;
+    bool bCopied = true;
     PDBenchRunPair(
         state, 0,
         [&] {
             std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
-            benchmark::DoNotOptimize(pDoc->Load(Wide(path).c_str()));
-            benchmark::DoNotOptimize(pDoc->SaveAs(out.c_str()));
+            const bool bLoaded = pDoc->Load(Wide(path).c_str()) && pDoc->GetAnnotationPageCount() == kPages;
+            bWhole = bWhole && bLoaded && pDoc->SaveAs(out.c_str()) == 1;
         },
-        [&] { PlainCopy(path, path + ".copied"); });
+        [&] { bCopied = PlainCopy(path, path + ".copied") && bCopied; });
+    if (!bWhole)
+        Fail("the document does not load with its annotation pages or does not save");
+    // The save writes the document as it was loaded: the same size.
+    if (FileBytes(path + ".saved") != FileBytes(path))
+        Fail("the saved document differs in size from the loaded one");
+    if (!bCopied)
+        Fail("the plain copy copied nothing");
     state.counters["file_kB"] = double(FileKB(path));
     state.counters["peak_kB"] = double(PeakKB());
 }

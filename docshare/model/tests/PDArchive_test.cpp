@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -504,6 +506,136 @@ TEST(CPDFileArchive, RefusedBytesAreReported)
     EXPECT_TRUE(ro.Flush());
     EXPECT_EQ(ro.Seek(PDSEEK_CUR, -1), -1);
     EXPECT_EQ(ro.Tell(), 0);
+}
+
+// The read and write system calls of the process and the bytes they moved,
+// as the kernel counts them.
+struct IoCounts {
+    long long nReads = 0, nWrites = 0, nReadBytes = 0, nWrittenBytes = 0;
+};
+
+IoCounts ProcessIo()
+{
+    IoCounts c;
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    long long v = 0;
+    while (in >> key >> v) {
+        if (key == "syscr:")
+            c.nReads = v;
+        else if (key == "syscw:")
+            c.nWrites = v;
+        else if (key == "rchar:")
+            c.nReadBytes = v;
+        else if (key == "wchar:")
+            c.nWrittenBytes = v;
+    }
+    return c;
+}
+
+std::vector<unsigned char> Counting(uint32_t nWords)
+{
+    std::vector<unsigned char> b(size_t(nWords) * 4);
+    for (uint32_t i = 0; i < nWords; ++i)
+        std::memcpy(&b[size_t(i) * 4], &i, 4);
+    return b;
+}
+
+uint32_t WordAt(CPDArchive& ar, int32_t nAt)
+{
+    uint32_t v = 0xFFFFFFFFu;
+    ar.Seek(PDSEEK_BEGIN, nAt);
+    ar >> v;
+    return v;
+}
+
+// An archive that goes back and forth between two parts of a file (page
+// headers and the records they point at) reads each byte about once, going
+// forwards or backwards; parts too far apart for one buffer read right too.
+TEST(CPDFileArchive, GoingBackAndForthReadsEachByteOnce)
+{
+    const std::string path = OXTestHome() + "/back_and_forth.bin";
+    const std::vector<unsigned char> words = Counting(2 * 1024 * 1024);  // 8 MiB
+    ASSERT_TRUE(OXTestWriteFile(path, words.data(), words.size()));
+    struct Case {
+        const char* name;
+        int32_t nFirst, nSecond;
+        long long nMaxReads;
+    } const kCases[] = {
+        {"forwards", 0, 200000, 8},
+        {"backwards", 400000, 150000, 8},
+        {"too far apart", 0, 6000000, 5000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDFileArchive ar;
+        ASSERT_TRUE(ar.OpenFile(WidePath(path).c_str(), 3, 1));
+        const IoCounts before = ProcessIo();
+        bool bRight = true;
+        for (int32_t k = 0; k < 2000; ++k) {
+            const int32_t a = c.nFirst + 4 * k, b = c.nSecond + 4 * k;
+            bRight = bRight && WordAt(ar, a) == uint32_t(a / 4) && WordAt(ar, b) == uint32_t(b / 4);
+        }
+        const IoCounts after = ProcessIo();
+        EXPECT_TRUE(bRight);
+        EXPECT_LE(after.nReads - before.nReads, c.nMaxReads);
+        if (c.nMaxReads < 100) {
+            EXPECT_LT(after.nReadBytes - before.nReadBytes, 1024 * 1024);
+        }
+    }
+}
+
+// A header patched after every record appended (a page table after its
+// pages) reaches the file in one write; bytes changed before the buffer's
+// start, after reading back behind it, land where they belong.
+TEST(CPDFileArchive, PatchedHeadersAreWrittenOnce)
+{
+    const std::string path = OXTestHome() + "/patched.bin";
+    std::vector<unsigned char> expected(16, 0);
+    {
+        CPDFileArchive ar;
+        ASSERT_TRUE(ar.OpenFile(WidePath(path).c_str(), 1, 3));
+        ASSERT_TRUE(ar.Truncate());
+        const IoCounts before = ProcessIo();
+        ar.Write(expected.data(), 16);
+        std::vector<unsigned char> record(100);
+        for (uint32_t n = 1; n <= 500; ++n) {
+            std::fill(record.begin(), record.end(), static_cast<unsigned char>(n));
+            ar.Seek(PDSEEK_END, 0);
+            ar.Write(record.data(), DWORD(record.size()));
+            expected.insert(expected.end(), record.begin(), record.end());
+            ar.Seek(PDSEEK_BEGIN, 4);
+            ar << n;
+            std::memcpy(&expected[4], &n, 4);
+        }
+        EXPECT_TRUE(ar.Flush());
+        const IoCounts after = ProcessIo();
+        EXPECT_LE(after.nWrites - before.nWrites, 2);
+        EXPECT_LE(after.nWrittenBytes - before.nWrittenBytes, 2 * static_cast<long long>(expected.size()));
+    }
+    EXPECT_EQ(OXTestReadFile(path), std::vector<uint8_t>(expected.begin(), expected.end()));
+
+    // A buffer that starts late in the file, dirty, grows back to its
+    // start when the archive reads there, and writes back what it changed.
+    const std::vector<unsigned char> words = Counting(100000);
+    ASSERT_TRUE(OXTestWriteFile(path, words.data(), words.size()));
+    {
+        CPDFileArchive ar;
+        ASSERT_TRUE(ar.OpenFile(WidePath(path).c_str(), 1, 3));
+        EXPECT_EQ(WordAt(ar, 300000), 75000u);
+        ar.Seek(PDSEEK_BEGIN, 300004);
+        ar << 0xCAFEF00Du;
+        EXPECT_EQ(WordAt(ar, 100000), 25000u);
+        ar.Seek(PDSEEK_BEGIN, 100004);
+        ar << 0x0BADF00Du;
+        EXPECT_EQ(WordAt(ar, 300004), 0xCAFEF00Du);
+        EXPECT_EQ(WordAt(ar, 399996), 99999u);
+    }
+    std::vector<uint8_t> changed(words.begin(), words.end());
+    const uint32_t a = 0xCAFEF00Du, b = 0x0BADF00Du;
+    std::memcpy(&changed[300004], &a, 4);
+    std::memcpy(&changed[100004], &b, 4);
+    EXPECT_EQ(OXTestReadFile(path), changed);
 }
 
 }  // namespace

@@ -99,16 +99,33 @@ public:
         return Add(pBox);
     }
 
-    // A string object of the (Latin-1) text; its id.
+    // The text's UTF-16 units, little-endian (characters past 16 bits as
+    // surrogate pairs).
+    static std::vector<uint8_t> Utf16Bytes(const wchar_t* text)
+    {
+        std::vector<uint8_t> bytes;
+        auto unit = [&](uint32_t u) {
+            bytes.push_back(static_cast<uint8_t>(u));
+            bytes.push_back(static_cast<uint8_t>(u >> 8));
+        };
+        for (const wchar_t* c = text; *c; ++c) {
+            const uint32_t v = static_cast<uint32_t>(*c);
+            if (v > 0xFFFF) {
+                unit(0xD800 + ((v - 0x10000) >> 10));
+                unit(0xDC00 + ((v - 0x10000) & 0x3FF));
+            } else {
+                unit(v);
+            }
+        }
+        return bytes;
+    }
+
+    // A string object of the text; its id.
     DWORD String(const wchar_t* text)
     {
-        const uint32_t n = static_cast<uint32_t>(wcslen(text));
+        const std::vector<uint8_t> units = Utf16Bytes(text);
+        const uint32_t n = static_cast<uint32_t>(units.size() / 2);
         auto* pString = new CPDStringObject;
-        std::vector<uint8_t> units;
-        for (const wchar_t* c = text; *c; ++c) {
-            units.push_back(static_cast<uint8_t>(*c));
-            units.push_back(0);
-        }
         pString->SetPDStringObjectStru({1, n});
         pString->SetPDStringObjectExtraData(units.data(), 1, n);
         return Add(pString);
@@ -118,7 +135,7 @@ public:
     DWORD Paragraph(const wchar_t* text, PDPoint pos, PDColor colour, DWORD dwFace = PD_NO_OBJECT,
                     int16_t nHeight = 200)
     {
-        const uint32_t n = static_cast<uint32_t>(wcslen(text));
+        const uint32_t n = static_cast<uint32_t>(Utf16Bytes(text).size() / 2);
         const DWORD dwString = String(text);
         auto* pDesc = new CPDFontDescriptor;
         tagPDFontDescriptor d = pDesc->GetPDFontDescriptorStru();

@@ -13,6 +13,7 @@
 #include "docshare/model/tests/PDViewAppDouble.h"
 #include "docshare/playback/RDOutput.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +47,15 @@ protected:
         return g;
     }
     uint32_t At(Drawable d, int x, int y) { return Pixels(d, x, y, 1, 1).at(0); }
+    // The picture shown before a switch: w x h pixels of one colour.
+    uint32_t PreviousPicture(int w, int h, uint32_t rgb)
+    {
+        Pixmap previous;
+        HDC hDC = MemoryContext(w, h, &previous);
+        Fill(previous, 0, 0, w, h, rgb);
+        DeleteDC(hDC);
+        return uint32_t(previous);
+    }
 
     PDViewAppDouble m_viewApp{kW, kH};
     CPDWbPage* m_page = nullptr;
@@ -109,16 +119,44 @@ int PlayTransition(PDGraphicContext* pBackgroundGC, PDGraphicContext*, uint32_t,
     return pPage->OnAfterTransitingOneStepCallback(0, 0, kW, kH, nullptr, 6);
 }
 
+// A transition whose frames reach past the page on every side (a circle's
+// box) on a page of half the window: the page is shown to its edges, and
+// nothing is copied from beyond the pictures, where X would paint the
+// window's background (white, in the player) instead.
+constexpr int kHalfW = kW / 2, kHalfH = kH / 2;
+int PlayOversizedFrames(PDGraphicContext* pBackgroundGC, PDGraphicContext*, uint32_t, CPDWbPage* pPage, void*)
+{
+    PDColor green = {0, 255, 0};
+    PDRect all = {0, 0, kHalfW, kHalfH};
+    SolidFill(pBackgroundGC, &green, &all);
+    for (int32_t grow : {10, 100, 100000}) {
+        PDRect box = {-grow, -grow, kHalfW + grow, kHalfH + grow};
+        pPage->OnAfterTransitingOneStepCallback(&box, nullptr, 0);
+    }
+    PDRect box = {-50, -40, kHalfW + 50, kHalfH + 40};
+    return pPage->OnAfterTransitingOneStepCallback(&box, nullptr, 6);
+}
+
+TEST_F(PDWbPageDrawTest, TransitionFramesBeyondThePageShowThePageOnly)
+{
+    m_page->GetPDPageHeader()->SetPageFrame({0, 0, 2400, 1800});
+    IPDPPT::SetTransitSlide(PlayOversizedFrames);
+    Fill(m_win, 0, 0, kW, kH, 0x000000);
+    uint32_t hPrevious = PreviousPicture(kHalfW, kHalfH, 0x0000FF);
+    ASSERT_EQ(1, m_page->StartSlideTransition(hPrevious, nullptr, 0, nullptr));
+    XSync(m_dpy, False);
+    for (auto [x, y] : {std::pair<int, int>{0, 0}, {kHalfW - 1, 0}, {0, kHalfH - 1}, {kHalfW - 1, kHalfH - 1}})
+        EXPECT_EQ(Pixel(0, 255, 0), At(m_win, x, y)) << x << ", " << y;
+    for (auto [x, y] : {std::pair<int, int>{kHalfW + 5, 5}, {5, kHalfH + 5}, {kW - 1, kH - 1}})
+        EXPECT_EQ(Pixel(0, 0, 0), At(m_win, x, y)) << x << ", " << y;
+}
+
 TEST_F(PDWbPageDrawTest, ATransitionEndsWithItsLastFrameAsTheSnapshot)
 {
     COutputRGB output(kW, kH, 32);
     g_outputRGB = &output;
     IPDPPT::SetTransitSlide(PlayTransition);
-    Pixmap previous;
-    HDC h = MemoryContext(kW, kH, &previous);
-    Fill(previous, 0, 0, kW, kH, 0x0000FF);
-    DeleteDC(h);
-    uint32_t hPrevious = uint32_t(previous);
+    uint32_t hPrevious = PreviousPicture(kW, kH, 0x0000FF);
     ASSERT_EQ(1, m_page->StartSlideTransition(hPrevious, nullptr, 0, nullptr));
     EXPECT_EQ(0u, hPrevious);  // the last frame replaced (and released) it
     const uint32_t snap = m_page->GetCurrentSnapShot();

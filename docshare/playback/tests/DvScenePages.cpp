@@ -6,11 +6,17 @@
 // unchanged); a page's transition effect and speed go into its header.
 // The text's font travels as a shared document does it: a PFR font with
 // its description in a shared object table, which the pages with text
-// name in their headers.
+// name in their headers. The scene's texts are UTF-8; a text that is not
+// is refused, naming its page and line.
 // usage: dvscenepages SCENE.json OUTDIR
 //   writes OUTDIR/page<n>.rec for every page of the scene's document and,
 //   when a page has text, OUTDIR/table<id>.rec, the shared table of the
-//   document's "font" (a PFR file); paths are relative to OUTDIR.
+//   document's "font", and OUTDIR/font.pfr, the font it holds: the file
+//   itself when it is a PFR, else a PFR of the scene's characters made
+//   from the outlines of that font (a TrueType font, say) through FreeType
+//   by the PFR writer. Paths are relative to OUTDIR.
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/format/fonts/tests/PfrOutlineFont.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
@@ -29,6 +35,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,6 +64,24 @@ PDPoint Point(const json& p)
 PDSize Size(const json& s)
 {
     return {s.at(0).get<int32_t>(), s.at(1).get<int32_t>()};
+}
+
+// The characters of a UTF-8 text; malformed bytes (a cut or overlong
+// sequence, a surrogate, a stray continuation byte) are refused.
+std::wstring Decoded(const std::string& s, const std::string& where)
+{
+    if (s.empty())
+        return std::wstring();
+    std::unique_ptr<wchar_t, void (*)(void*)> p(Utf8ToWchar(s.c_str()), PDFreeMem);
+    if (!p || std::char_traits<char>::length(s.c_str()) != s.size())
+        throw std::runtime_error(where + " is not UTF-8 text");
+    return std::wstring(p.get());
+}
+
+// Where a text line stands in the scene, for errors.
+std::string LineName(int nPage, size_t nLine)
+{
+    return "page " + std::to_string(nPage) + ", text line " + std::to_string(nLine);
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out)
@@ -99,14 +124,13 @@ public:
     }
 
     // A text box over the whole page with one paragraph per line.
-    void Text(const json& t, PDSize page, uint16_t z)
+    void Text(const json& t, PDSize page, uint16_t z, int nPage)
     {
         const DWORD dwFace = String(L"Sans");
         std::vector<std::wstring> lines;
         std::vector<PDPoint> at;
         for (const json& l : t.at("lines")) {
-            const std::string s = l.at("text").get<std::string>();
-            lines.emplace_back(s.begin(), s.end());
+            lines.push_back(Decoded(l.at("text").get<std::string>(), LineName(nPage, lines.size())));
             at.push_back(Point(l.at("at")));
         }
         std::vector<DWORD> ids;
@@ -174,8 +198,11 @@ std::vector<uint8_t> PageRecord(CPDDocument& doc, const json& p, int n, const st
     CPDWbPageHeader* header = page->GetPDPageHeader();
     header->SetPageFrame({0, 0, uint16_t(size.width), uint16_t(size.height)});
     header->SetPageSize(100);
-    const std::string name = p.value("name", std::string());
-    std::vector<uint16_t> units(name.begin(), name.end());
+    const std::wstring name = Decoded(p.value("name", std::string()), "the name of page " + std::to_string(n));
+    std::vector<uint16_t> units;
+    const std::vector<uint8_t> bytes = PDPageBuilder::Utf16Bytes(name.c_str());
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units.push_back(uint16_t(bytes[i] | bytes[i + 1] << 8));
     units.push_back(0);
     if (!name.empty())
         header->SetPageName(units.data());
@@ -196,7 +223,7 @@ std::vector<uint8_t> PageRecord(CPDDocument& doc, const json& p, int n, const st
             return {};
     }
     if (p.contains("text")) {
-        build.Text(p["text"], size, z++);
+        build.Text(p["text"], size, z++, n);
         header->AddRefSharingObjectTableID(kFontTable);
     }
     CPDMemArchive ar;
@@ -205,31 +232,60 @@ std::vector<uint8_t> PageRecord(CPDDocument& doc, const json& p, int n, const st
     return std::vector<uint8_t>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize());
 }
 
-// The characters of every text line of the scene, ascending, after the
-// subset's count slot.
-CPDWordArray TextCodes(const json& pages)
+// The characters of every text line of the scene, ascending, each once.
+std::vector<uint32_t> TextCodes(const json& pages)
 {
-    std::vector<uint16_t> codes;
-    for (const json& p : pages)
-        if (p.contains("text"))
-            for (const json& l : p["text"].at("lines"))
-                for (char c : l.at("text").get<std::string>())
-                    codes.push_back(uint8_t(c));
+    std::vector<uint32_t> codes;
+    for (size_t n = 0; n < pages.size(); ++n)
+        if (pages[n].contains("text"))
+            for (const json& l : pages[n]["text"].at("lines"))
+                for (wchar_t c : Decoded(l.at("text").get<std::string>(), LineName(int(n), 0)))
+                    codes.push_back(uint32_t(c));
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+// The subset of the characters as a font description keeps it: their
+// count, then the codes.
+CPDWordArray Subset(const std::vector<uint32_t>& codes)
+{
     CPDWordArray a;
     a.Add(uint16_t(codes.size()));
-    for (uint16_t c : codes)
-        a.Add(c);
+    for (uint32_t c : codes)
+        a.Add(uint16_t(c));
     return a;
 }
 
-// The shared table holding the PFR font of the "Sans" face and its
-// description; empty when the font cannot be read.
-std::vector<uint8_t> FontTable(CPDDocument& doc, const std::string& pfrPath, const json& pages)
+// The scene's font as a PFR: the file when it is one, else the scene's
+// characters made a PFR from its outlines; empty (with the reason on
+// standard error) when neither can be had.
+std::vector<uint8_t> FontPfr(const std::string& path, const std::vector<uint32_t>& codes)
 {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes)) {
+        std::fprintf(stderr, "dvscenepages: %s cannot be read\n", path.c_str());
+        return {};
+    }
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "PFR", 3) == 0)
+        return bytes;
     std::vector<uint8_t> pfr;
-    if (!ReadFile(pfrPath, pfr))
+    std::vector<uint32_t> missing;
+    std::string error;
+    if (!PfrFontFromOutlines(path, codes, "Sans", pfr, error, &missing)) {
+        std::fprintf(stderr, "dvscenepages: %s\n", error.c_str());
+        return {};
+    }
+    for (uint32_t c : missing)
+        std::fprintf(stderr, "dvscenepages: %s has no U+%04X: it shows as nothing\n", path.c_str(), c);
+    return pfr;
+}
+
+// The shared table holding the PFR font of the "Sans" face and its
+// description; empty when the font is missing.
+std::vector<uint8_t> FontTable(CPDDocument& doc, const std::vector<uint8_t>& pfr, const std::vector<uint32_t>& codes)
+{
+    if (pfr.empty())
         return {};
     CPDObjectTable table;
     table.SetDocument(&doc);
@@ -241,7 +297,7 @@ std::vector<uint8_t> FontTable(CPDDocument& doc, const std::string& pfrPath, con
     d.lfWeight = 400;
     pDesc->SetPDFontDescStru(d);
     pDesc->SetFaceName(L"Sans");
-    pDesc->AddSubset(TextCodes(pages));
+    pDesc->AddSubset(Subset(codes));
     pDesc->SetObjectID(kFontDescID);
     table.AddObject(pDesc);
     auto* pFont = new CPDFont;
@@ -288,8 +344,13 @@ int main(int argc, char** argv)
             }
         }
         if (bText) {
-            const std::string font = dir + "/" + scene.at("document").at("font").get<std::string>();
-            if (!WriteFile(dir + "/table" + std::to_string(kFontTable) + ".rec", FontTable(doc, font, pages))) {
+            std::string font = scene.at("document").at("font").get<std::string>();
+            if (font.empty() || font[0] != '/')
+                font = dir + "/" + font;
+            const std::vector<uint32_t> codes = TextCodes(pages);
+            const std::vector<uint8_t> pfr = FontPfr(font, codes);
+            if (pfr.empty() || !WriteFile(dir + "/font.pfr", pfr) ||
+                !WriteFile(dir + "/table" + std::to_string(kFontTable) + ".rec", FontTable(doc, pfr, codes))) {
                 std::fprintf(stderr, "dvscenepages: the font's table not written\n");
                 return 1;
             }

@@ -63,9 +63,9 @@ def picture(path):
     img.save(path, quality=92)
 
 
-# The PFR font of the text (capitals, the "Sans" face) and where its shared
-# table goes.
-FONT = os.path.join(HERE, "..", "..", "format", "fonts", "fuzz", "corpus", "PfrResource", "sans_upper")
+# The outline font whose glyphs the text's PFR font (the "Sans" face) is
+# made of (fonts-dejavu-core), and where its shared table goes.
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 FONT_TABLE = 1
 
 
@@ -89,9 +89,8 @@ def page_records(scene, folder, tool=None):
     if any(isinstance(p, dict) for p in pages):
         if any(isinstance(p, dict) and "picture" in p for p in pages):
             picture(os.path.join(folder, "picture.jpg"))
-        scene = dict(scene, document=dict(scene["document"], font="font.pfr"))
-        with open(FONT, "rb") as f, open(os.path.join(folder, "font.pfr"), "wb") as o:
-            o.write(f.read())
+        # dvscenepages makes font.pfr of the scene's characters.
+        scene = dict(scene, document=dict(scene["document"], font=scene["document"].get("font", FONT)))
         scene_path = os.path.join(folder, "scene.json")
         with open(scene_path, "w") as f:
             json.dump(scene, f)

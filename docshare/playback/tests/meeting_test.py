@@ -13,15 +13,21 @@ frame (a fade's pixels between the two pages, a wipe's pixels of one page or
 the other with the new page's share growing); then copies whose cache file
 is cut inside a page's block, or whose cache index lacks a page's block,
 play to their end all the same: the lost pages white under their drawings.
+A scene of a page whose text is not ASCII (Latin, Greek, Cyrillic, a dash
+and CJK the font lacks): each line's glyph run against Pillow's drawing of
+the line's characters in the document's PFR font, where it begins and ends
+and its pixels, and not like the drawing of its UTF-8 bytes taken one by
+one; a scene file that is not UTF-8 is refused by dvscenepages.
 
 usage: meeting_test.py DVMEETING LIBRVNDV DVSCENEPAGES SCENE WORKDIR"""
 import json
 import os
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -200,6 +206,77 @@ def blocks_lost(records, table, damage):
     return pages, meeting_scene.table_block() not in lost
 
 
+# A page of text in several scripts (the CJK characters are not in the
+# font: they take no room and show as nothing).
+TEXT_SCENE = {
+    "document": {"title": "Grüße", "pages": [{
+        "name": "Grüße", "size": [14400, 10770], "shapes": [],
+        "text": {"colour": [0, 0, 0], "height": 720, "lines": [
+            {"text": "Grüße – Ελλάδα", "at": [1200, 1800]},
+            {"text": "Привет, 東京 ½", "at": [1200, 4800]}]}}]},
+    "end": 1200,
+    "events": [[0, "new_document"], [100, "append_page", 0], [200, "switch_document"], [300, "page", 0]],
+}
+
+
+def line_run(img, box):
+    """The first and last inked column of a line's box and its pixels."""
+    part = img[box[1]:box[3], box[0]:box[2]]
+    cols = np.nonzero((part < 128).any(axis=2).any(axis=0))[0]
+    return (int(cols[0]), int(cols[-1])) if len(cols) else None, part
+
+
+def psnr(a, b):
+    mse = float(((a.astype(np.float64) - b.astype(np.float64)) ** 2).mean())
+    return 10 * np.log10(255.0 ** 2 / max(mse, 1e-9))
+
+
+def check_text_scene(tools, pages_tool, display, work):
+    folder = os.path.join(work, "text")
+    scene = TEXT_SCENE
+    meeting_scene.write(scene, folder, tool=pages_tool)
+    r, lines, shots = play(tools, display, folder, scene, [])
+    check("text: dvmeeting ends well", r.returncode == 0, "status %d: %s" % (r.returncode, r.stderr[-2000:]))
+    path = os.path.join(shots, "%d.ppm" % snapshot_times(scene)[-1])
+    check("text: the page's snapshot", os.path.exists(path))
+    if not os.path.exists(path):
+        return
+    got = frame(path)
+    spec = scene["document"]["pages"][0]["text"]
+    k = mp.scale(scene, 0, W, H)
+    font = ImageFont.truetype(os.path.join(folder, "font.pfr"), int(spec["height"] * k))
+    for line in spec["lines"]:
+        x, y = mp.px(line["at"], k)
+        box = (max(x - 10, 0), max(y - 10, 0), W, min(y + int(spec["height"] * k * 1.6), H))
+
+        def drawn(text):
+            img = Image.new("RGB", (W, H), (255, 255, 255))
+            ImageDraw.Draw(img).text((x, y), text, font=font, fill=(0, 0, 0), anchor="la")
+            return np.asarray(img).astype(np.int32)
+
+        name = "text: %r" % line["text"]
+        want, bytewise = drawn(line["text"]), drawn(line["text"].encode("utf-8").decode("latin-1"))
+        (run, part), (want_run, want_part) = line_run(got, box), line_run(want, box)
+        bytes_run, bytes_part = line_run(bytewise, box)
+        check(name + ": its glyph run begins and ends where its characters' does",
+              run is not None and abs(run[0] - want_run[0]) <= 2 and abs(run[1] - want_run[1]) <= 3,
+              "%s against %s (the bytes' run: %s)" % (run, want_run, bytes_run))
+        check(name + ": its glyphs are its characters'", psnr(part, want_part) >= 20,
+              "%.1f dB" % psnr(part, want_part))
+        check(name + ": not its bytes' glyphs", psnr(part, want_part) >= psnr(part, bytes_part) + 3,
+              "%.1f dB against %.1f" % (psnr(part, want_part), psnr(part, bytes_part)))
+
+    # Bytes that are not UTF-8 in a scene file are refused, with the reason.
+    with tempfile.TemporaryDirectory() as bad:
+        path = os.path.join(bad, "scene.json")
+        raw = json.dumps(dict(scene, document=dict(scene["document"], font=meeting_scene.FONT)), ensure_ascii=False).encode()
+        with open(path, "wb") as f:
+            f.write(raw.replace("Ελλάδα".encode(), b"\xc3\x28"))
+        r = subprocess.run([pages_tool, path, bad], capture_output=True, text=True, errors="replace")
+        check("text: a scene that is not UTF-8 is refused", r.returncode == 1 and "UTF-8" in r.stderr,
+              "status %d: %s" % (r.returncode, r.stderr[-400:]))
+
+
 def main():
     dvmeeting, rvndv, pages_tool, scene_path, work = sys.argv[1:6]
     tools = dict(dvmeeting=dvmeeting, rvndv=rvndv)
@@ -233,6 +310,7 @@ def main():
             check_frames(name, scene, folder, lines, shots, lost, text)
             if keeps:
                 check_transitions(scene, folder, shots)
+        check_text_scene(tools, pages_tool, display, work)
     finally:
         xvfb.terminate()
         xvfb.wait()

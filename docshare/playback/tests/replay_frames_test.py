@@ -169,10 +169,11 @@ def main():
     pdus = [x for x in lines if "result" in x]
     check("every PDU taken", all(x["result"] == 0 for x in pdus), str([x["result"] for x in pdus]))
 
-    # The page is shown and painted when its page change arrives; its view
-    # information carries the zoom of the fit.
+    # The page is shown and painted when its page change arrives (one copy,
+    # with its annotations); its view information carries the zoom of the
+    # fit.
     shown = pdus[3]
-    check("the page change paints", len(shown["frames"]) >= 2, str(shown["frames"]))
+    check("the page change paints", len(shown["frames"]) >= 1, str(shown["frames"]))
     info = [n["payload"] for n in shown["notices"] if n["code"] == 1281]
     check("view information", len(info) == 1)
     page_w, page_h, zoom100, org_x, org_y, fit = struct.unpack("<6I", bytes.fromhex(info[0]))

@@ -5,6 +5,7 @@
 // painter gives back of the records it changes while it draws.
 #include <gtest/gtest.h>
 
+#include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/shapes/PDShapeActionButtons.h"
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"
@@ -24,16 +25,16 @@ namespace {
 using Names = std::vector<std::string>;
 
 // Shadow records: the extended outer or inner shadow (with a legacy type
-// set too, which the plain painters must then ignore), the legacy shadow
-// alone, and none.
-enum ShadowKind { kOuter, kInner, kLegacy, kNone };
+// set too, which the plain painters must then ignore), an extended shadow
+// of another kind (perspective), the legacy shadow alone, and none.
+enum ShadowKind { kOuter, kInner, kPerspective, kLegacy, kNone };
 
 tagPDPptShadowFormat Shadow(ShadowKind k)
 {
     tagPDPptShadowFormat s = {};
     s.nType = k == kNone ? -2 : 1;
-    s.XMLShadow.valid = k == kOuter || k == kInner;
-    s.XMLShadow.shadowType = k == kInner ? '1' : '0';
+    s.XMLShadow.valid = k == kOuter || k == kInner || k == kPerspective;
+    s.XMLShadow.shadowType = k == kInner ? '1' : k == kPerspective ? '2' : '0';
     return s;
 }
 
@@ -363,6 +364,7 @@ TEST(PDShapeOrder, StripedArrowStripesAndBody)
     } const kCases[] = {
         {"outer", kOuter, 1, false, 1, {xml, xml, xml, rgn, rgn, rgn, fill, line, line, line}},
         {"inner", kInner, 1, false, 1, {rgn, rgn, rgn, fill, xml, xml, xml, line, line, line}},
+        {"another extended kind: no shadow", kPerspective, 1, false, 1, {rgn, rgn, rgn, fill, line, line, line}},
         {"legacy: no shadow", kLegacy, 1, false, 1, {rgn, rgn, rgn, fill, line, line, line}},
         {"no fill", kNone, -2, false, 0, {line, line, line}},
         {"no line", kOuter, 1, true, 0, {xml, xml, xml, rgn, rgn, rgn, fill}},
@@ -387,6 +389,71 @@ TEST(PDShapeOrder, StripedArrowStripesAndBody)
             EXPECT_EQ((std::vector<DWORD>{4, 4, 7}), counts);
         }
     }
+}
+
+// The braces' outlines as the painters lay them down, against pycairo
+// drawing the same braces from their corner ellipses
+// (brace_outline_cairo.py): the double brace's curls as wide as the corner
+// ellipse, the single brace's lower curl ending the ellipse's height and
+// half below the point (half only in newer documents), flipped either way
+// and with odd corner sizes, where halving and doubling would lose a pixel.
+TEST(PDShapeOrder, BraceOutlinesMatchCairoArcs)
+{
+    constexpr int kDouble = 27, kSingle = 31, kSingleXml = 131;
+    struct Case {
+        int kind;
+        DWORD ew, eh, height;
+        POINT pos;
+        SIZE size;
+        BOOL bH, bV;
+    } const kCases[] = {
+        {kDouble, 31, 21, 0, {20, 30}, {160, 120}, 0, 0},
+        {kDouble, 31, 21, 0, {20, 30}, {160, 120}, 1, 1},
+        {kDouble, 45, 33, 0, {10, 10}, {201, 151}, 0, 1},
+        {kSingle, 40, 21, 50, {20, 20}, {40, 160}, 0, 0},
+        {kSingle, 40, 21, 50, {20, 20}, {40, 160}, 0, 1},
+        {kSingle, 40, 21, 50, {20, 20}, {40, 160}, 1, 0},
+        {kSingle, 31, 33, 70, {5, 15}, {41, 181}, 0, 0},
+        {kSingleXml, 40, 21, 50, {20, 20}, {40, 160}, 0, 0},
+        {kSingleXml, 40, 21, 50, {20, 20}, {40, 160}, 1, 1},
+    };
+    auto list = [](const std::vector<POINT>& pts) {
+        std::string s;
+        for (const POINT& p : pts)
+            s += (s.empty() ? "" : ",") + std::to_string(p.x) + "," + std::to_string(p.y);
+        return s;
+    };
+    std::string args;
+    for (const Case& c : kCases) {
+        Records r;
+        const POINT centre = {c.pos.x + c.size.cx / 2, c.pos.y + c.size.cy / 2};
+        PDRenderCalls().clear();
+        if (c.kind == kDouble)
+            WindowsPlayDoubleBrace(0, c.ew, c.eh, 0, centre, c.pos, c.size, c.bH, c.bV, &r.fill, &r.line, &r.shadow,
+                                   &r.threeD);
+        else
+            (c.kind == kSingle ? WindowsPlaySingleBrace : WindowsPlaySingleBraceXML)(
+                0, c.ew, c.eh, c.height, 0, centre, c.pos, c.size, c.bH, c.bV, &r.fill, &r.line, &r.shadow,
+                &r.threeD);
+        std::string arg = std::to_string(c.kind);
+        for (long v : {long(c.ew), long(c.eh), long(c.height), long(c.pos.x), long(c.pos.y), long(c.size.cx),
+                       long(c.size.cy), long(centre.x), long(centre.y), long(c.bH), long(c.bV)})
+            arg += "," + std::to_string(v);
+        int strokes = 0;
+        for (const tagPDRenderCall& call : PDRenderCalls()) {
+            if (call.name == "FillWindowsPolygon")
+                arg += ";fill:" + list(call.pts);
+            if (call.name == "StrokeWindowsPolyline") {
+                arg += ";stroke:" + list(call.pts);
+                ++strokes;
+            }
+        }
+        EXPECT_EQ(c.kind == kDouble ? 2 : 1, strokes) << arg.substr(0, arg.find(';'));
+        args += " '" + arg + "'";
+    }
+    std::string out;
+    EXPECT_EQ(0, RunPython("brace_outline_cairo.py", args, &out)) << out;
+    std::printf("%s", out.c_str());
 }
 
 // The waves: the legacy shadow (an extended one is not consulted), the

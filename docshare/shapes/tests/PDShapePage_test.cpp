@@ -240,6 +240,41 @@ TEST_F(PDShapePage, ArrowsAndStarsMatchCairoOutlines)
     CompareWithCairo("arrows");
 }
 
+// Striped right arrows drawn by their page: one with an extended shadow of
+// the perspective kind and one without shadow are exactly their stripes
+// and body, against pycairo filling them from the arrow's key vertices;
+// the one with an inner shadow is shaded inside its outline only.
+TEST_F(PDShapePage, StripedArrowShadowsMatchCairo)
+{
+    constexpr int kW = 400, kH = 300;
+    PDViewAppDouble app(kW, kH);
+    ShowPage(app, 6000, 4500);
+    // The perspective shadow is scaled (it does not move), so that an inner
+    // shadow made of it would show.
+    auto shadow = [&](uint8_t kind, int16_t nScale) {
+        auto* p = new CPDShadowFormat;
+        tagPDShadowFormat f = {};
+        f.ShadowType = 1;
+        f.XMLShadow.valid = 1;
+        f.XMLShadow.shadowType = kind;
+        f.XMLShadow.dist = 200;
+        f.XMLShadow.dir = 450;
+        f.XMLShadow.sx = f.XMLShadow.sy = nScale;
+        f.XMLShadow.shadowColor = {0, 0, 0};
+        p->SetShadowFormatStru(f);
+        return Add(p);
+    };
+    CPDShape* pPerspective = Shape(49, {0.5, 0.25}, {300, 300}, {2400, 1200}, 1, {255, 0, 0});
+    pPerspective->SetShapeShadowID(shadow('2', 60));
+    pPerspective->SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
+    Shape(49, {0.5, 0.25}, {3300, 300}, {2400, 1200}, 2, {0, 0, 255});
+    CPDShape* pInner = Shape(49, {0.5, 0.25}, {300, 2400}, {2400, 1200}, 3, {0, 160, 0});
+    pInner->SetShapeShadowID(shadow('1', 100));
+    pInner->SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
+
+    CompareWithCairo("striped");
+}
+
 // Shapes that build their own outline about the centre of rotation, shaded
 // faces included: each shape's silhouette (every pixel it paints) against
 // pycairo filling the outline.

@@ -2,7 +2,7 @@
 that PDShapePage_test.cpp draws through its page, worked out here from the
 shapes' definitions, and compares each colour with ours.
 
-  shapes_page_cairo.py OURS.ppm KX KY [silhouettes | freeforms | older | callout | arrows]
+  shapes_page_cairo.py OURS.ppm KX KY [silhouettes | freeforms | older | callout | arrows | striped]
 
 The second page (silhouettes) holds shapes built about their centre of
 rotation with shaded faces; there every pixel a shape paints counts, in
@@ -14,6 +14,10 @@ outside the box pixel for pixel within one pixel.
 
 The arrows page holds a right arrow, a 5-point and an 8-point star,
 explosion 1 and a quad arrow callout, compared as the first page.
+
+The striped page holds striped right arrows with an extended shadow of
+the perspective kind, without shadow and with an inner shadow: the first
+two are their stripes and body alone, the third is shaded inside only.
 
 The third page (freeforms) holds two rings of nested squares filled
 even-odd, the second mirrored about its box's centre; the older page one
@@ -495,6 +499,51 @@ def arrows(ours, k):
     return 1 if compare(ours, ref, ARROW_CLASSES) else 0
 
 
+STRIPED = [('striped, perspective shadow', (300, 300), (2400, 1200), (255, 0, 0)),
+           ('striped, no shadow', (3300, 300), (2400, 1200), (0, 0, 255)),
+           ('striped, inner shadow', (300, 2400), (2400, 1200), (0, 160, 0))]
+
+
+def striped_parts(k, pos, size):
+    """The striped right arrow's two stripes and body (adjust values 0.5 and
+    0.25, an older document's stripe edges) about the box's centre."""
+    l, t, r, b = box(k, pos, size)
+    w, h = r - l, b - t
+    cx, cy = centre(k, pos, size)
+    a0, a1 = f32(0.5), f32(0.25)
+    f1, f2, f3, f4 = -0.3443, -0.3743, -0.4371, -0.4686
+    xl, xh = rnd(-0.5 * w), rnd((a0 - 0.5) * w)
+    yt, yb = rnd((a1 - 0.5) * h), rnd((0.5 - a1) * h)
+    parts = [[(xl, yt), (xl, yb), (rnd(f4 * w), yb), (rnd(f4 * w), yt)],
+             [(rnd(f3 * w), yt), (rnd(f3 * w), yb), (rnd(f2 * w), yb), (rnd(f2 * w), yt)],
+             [(xh, rnd(-0.5 * h)), (xh, yt), (rnd(f1 * w), yt), (rnd(f1 * w), yb), (xh, yb), (xh, rnd(0.5 * h)),
+              (rnd(0.5 * w), 0)]]
+    return [[(cx + x, cy + y) for x, y in part] for part in parts]
+
+
+def striped(ours, k):
+    """Striped arrows: one with an extended shadow of the perspective kind
+    and one without shadow are exactly the stripes and body filled; the one
+    with an inner shadow has it inside its outline only."""
+    surface, cr = blank()
+    for name, pos, size, rgb in STRIPED:
+        for part in striped_parts(k, pos, size):
+            fill_polygon(cr, part, rgb)
+    ref = rgb_of(surface)
+    failed = compare(ours, ref, [(n, c) for n, _, _, c in STRIPED[:2]])
+    name, pos, size, rgb = STRIPED[2]
+    inside = mask(ref, rgb)
+    l, t, r, b = box(k, pos, size)
+    near = np.zeros_like(inside)
+    near[max(0, t - 30):b + 30, max(0, l - 30):r + 30] = True
+    shaded = (inside & ~mask(ours, rgb)).sum()
+    outside = (near & ~inside & ~edges(inside) & ~mask(ours, (255, 255, 255))).sum()
+    ok = shaded >= inside.sum() // 10 and outside == 0
+    print('%-20s %5d px, %d shaded inside, %d painted outside%s'
+          % (name, inside.sum(), shaded, outside, '' if ok else '  FAILED'))
+    return 1 if failed or not ok else 0
+
+
 def main(ours_path, kx, ky, page='solid'):
     ours = read_ppm(ours_path)
     if page == 'silhouettes':
@@ -505,6 +554,8 @@ def main(ours_path, kx, ky, page='solid'):
         return callout(ours, (float(kx), float(ky)))
     if page == 'arrows':
         return arrows(ours, (float(kx), float(ky)))
+    if page == 'striped':
+        return striped(ours, (float(kx), float(ky)))
     if page == 'older':
         return older(ours, (float(kx), float(ky)))
     ref = draw((float(kx), float(ky)))

@@ -114,6 +114,9 @@ public:
     void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>&) override {}
     void SetRealBackgroundBitmap(uint32_t) override {}
     std::vector<tagPDAnimObject*> GetAnimObjectList() const override { return {}; }
+    uint32_t ExtractOffScreeBitMap() override { return 0; }
+    void RestoreOffScreeBitMap(uint32_t) override {}
+    void RebuildWorkingBackground() override {}
     int32_t GetAutoAnimationDuration(uint8_t bInitial) override
     {
         initials.push_back(bInitial);

@@ -145,7 +145,7 @@ protected:
     CDvWbPageView* m_pView = nullptr;
 };
 
-TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
+TEST_F(DvWbViewTest, RealPaintSendsOneFrameThenRepaintsComeFromTheSnapshot)
 {
     FakeGroup* g = Group(0x40001, {20, 30, 60, 70}, 0xFF0000);
     g_nProbeX = 40;
@@ -154,8 +154,8 @@ TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
     EXPECT_EQ(1, g->m_draws);
-    // The page alone, then the page with its annotations: two frames.
-    EXPECT_EQ((std::vector<uint32_t>{0xFF0000, 0xFF0000}), g_frames);
+    // The page with its annotations drawn into a copy of it: one frame.
+    EXPECT_EQ((std::vector<uint32_t>{0xFF0000}), g_frames);
     EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
     EXPECT_EQ(Pixel(255, 255, 255), WindowAt(100, 100));
     ASSERT_NE(0u, m_page->GetCurrentSnapShot());
@@ -167,7 +167,7 @@ TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
     const tagTSRect16 rc = {30, 40, 50, 60};
     m_pView->InvalidateClient(&rc, 0);
     EXPECT_EQ(1, g->m_draws);
-    EXPECT_EQ(3u, g_frames.size());
+    EXPECT_EQ(2u, g_frames.size());
     EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
 }
 
@@ -197,13 +197,13 @@ TEST_F(DvWbViewTest, RequestsWithoutSnapshotCollapseIntoOnePaintAfterTheLast)
     TickAt(last + 501);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
     EXPECT_EQ(1, g->m_draws);
-    EXPECT_EQ(2u, g_frames.size());
+    EXPECT_EQ(1u, g_frames.size());
     EXPECT_FALSE(m_pView->IsRealPaintDeferred());
     // Later ticks paint nothing more.
     for (uint32_t t = last + 510; t <= last + 3000; t += 10)
         TickAt(t);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
-    EXPECT_EQ(2u, g_frames.size());
+    EXPECT_EQ(1u, g_frames.size());
 }
 
 TEST_F(DvWbViewTest, PagesLargerAndSmallerThanTheWindow)
@@ -1159,6 +1159,32 @@ TEST_F(DvWbViewTest, TheZoomToolsDrag)
     pMgr->SetCurrentTool(DV_TOOL_ZOOM_2);
     m_pView->OnToolZoom({0, 0}, {200, 200});
     EXPECT_LT(m_doc.GetDocZoomFactor(), 4.0) << "the second tool zooms out";
+}
+
+// A zoom change (notice 10023) sizes the annotation pens at twice the zoom,
+// at least 1, and has the current text tool measure its font again.
+TEST_F(DvWbViewTest, ZoomChangeSizesThePensAndTheTextFont)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    CDvDrawingMgr* pMgr = m_pView->GetDrawingMgr();
+    ASSERT_NE(nullptr, pMgr) << "the view's own tools";
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    pMgr->SetCurrentTool(DV_TOOL_TEXT);
+    auto* pText = dynamic_cast<CDvTextTool*>(pMgr->GetCurrentTool());
+    ASSERT_NE(nullptr, pText);
+    struct Case {
+        double zoom;
+        int width;
+    } const kCases[] = {{1.0, 2}, {2.5, 5}, {0.4, 1}, {1.75, 3}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.zoom);
+        pMgr->SetLineWidth(28);
+        pText->m_nHeight = -1;
+        m_doc.SetDocZoomFactor(c.zoom);
+        m_doc.NotifyViews(nullptr, 10023, 0);
+        EXPECT_EQ(c.width, pMgr->GetLineWidth());
+        EXPECT_GT(pText->m_nHeight, 0) << "the font measured again";
+    }
 }
 
 // The live client's user actions reach the page view as the player's

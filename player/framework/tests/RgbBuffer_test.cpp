@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +143,25 @@ TEST(RgbBuffer, ThumbnailPeriodAndListFromTheEnvironment)
         CRgbBuffer b;
         EXPECT_STREQ(b.GetName(), "");
         EXPECT_FALSE(b.IsThumbnailListOpen());
+    }
+    {
+        // A link planted in the list's place is not followed: the file it
+        // names keeps its bytes.
+        const std::string list = std::string(dir) + "/thumbnail_1234.info";
+        const std::string victim = std::string(dir) + "/victim";
+        FILE* v = fopen(victim.c_str(), "w");
+        ASSERT_NE(v, nullptr);
+        fputs("keep", v);
+        fclose(v);
+        unlink(list.c_str());
+        ASSERT_EQ(symlink(victim.c_str(), list.c_str()), 0);
+        PfwEnvGuard g("MP4_FILE", (std::string(dir) + "/rec.v1.mp4").c_str());
+        CRgbBuffer b;
+        EXPECT_FALSE(b.IsThumbnailListOpen());
+        struct stat st;
+        EXPECT_EQ(stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 4);
+        unlink(victim.c_str());
     }
     unlink((std::string(dir) + "/thumbnail_1234.info").c_str());
     rmdir(dir);

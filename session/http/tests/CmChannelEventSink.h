@@ -1,9 +1,11 @@
 // A channel sink for the channel tests: records what the channel tells it
-// as text ("connect 0", "receive <bytes>", "disconnect 20020") and sends the
-// request (an empty block) when its channel connects.
+// as text ("connect 0", "receive <bytes>", "disconnect 20020") and when,
+// and sends the request (its body, empty unless set) when its channel
+// connects.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,7 +21,8 @@ public:
     {
         Add("connect " + std::to_string(aReason));
         if (aReason == CM_OK && m_pChannel && aChannelId == m_pChannel) {
-            CCmMessageBlock mb(0u);
+            CCmMessageBlock mb(static_cast<DWORD>(m_strBody.size()), m_strBody.data(), 0,
+                               static_cast<DWORD>(m_strBody.size()));
             m_pChannel->SendData(mb);
         }
     }
@@ -31,6 +34,10 @@ public:
     void OnSend(ICmTransport*, CCmTransportParameter*) override {}
     void OnDisconnect(CmResult aReason, ICmTransport*) override
     {
+        {
+            std::lock_guard<std::mutex> guard(m_Mutex);
+            m_Ended = std::chrono::steady_clock::now();
+        }
         Add("disconnect " + std::to_string(aReason));
         m_bDone = true;
     }
@@ -45,7 +52,16 @@ public:
         return CmTestWaitUntil([&] { return Events().size() >= aCount; }, aMs);
     }
 
+    // When the channel said it ended; the epoch while it has not.
+    std::chrono::steady_clock::time_point Ended()
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        return m_Ended;
+    }
+
     ICmChannelHttpClient* m_pChannel = nullptr;
+    // The request's body, sent when the channel connects (none by default).
+    std::string m_strBody;
     std::atomic<bool> m_bDone{false};
 
 private:
@@ -56,4 +72,5 @@ private:
     }
     std::mutex m_Mutex;
     std::vector<std::string> m_Events;
+    std::chrono::steady_clock::time_point m_Ended;
 };

@@ -513,6 +513,80 @@ TEST_F(StreamingJoin, AnswersThatNeverComeEndTheJoin)
     }
 }
 
+// Servers that never let a join come to a stream: an SSM server that is
+// silent, sends one byte a second, interim answers for ever or 10 GB of
+// answer; SSM servers that refer to each other for ever; a streaming server
+// that closes at DESCRIBE, or answers PLAY and sends no media. Each join
+// attempt fails in its bounded time, and after the fourth SSM request in a
+// row (or every data path failed twice) the session reports 22 and does
+// nothing more.
+TEST_F(StreamingJoin, HostileServersEndTheJoinInBoundedTime)
+{
+    CmTestSettingsHome home;
+    // Rejoins wait 2 or 3 s rather than 10 to 19, and a silent data path is
+    // given up after 5 s rather than 45.
+    home.WriteSettings("[Streaming]\nRejoinSeconds=2\nListenSeconds=5\n");
+    struct Case
+    {
+        const char* ssm;
+        const char* rtsp;
+        // SSM requests in all, and the bound in (test clock) seconds: each
+        // attempt's wait (an SSM answer's is the rejoin wait) and the
+        // rejoin waits between them.
+        size_t requests;
+        int seconds;
+    } const kCases[] = {
+        {"silent", "udp", 4, 4 * 3},
+        {"trickle", "udp", 4, 4 * 3},
+        {"continue", "udp", 4, 4 * 3},
+        {"huge", "udp", 4, 4 * 3},
+        // Four requests per attempt (each a referral of the one before).
+        {"600", "udp", 4 * (1 + CSession::kSsmReferrals), 4 * 3},
+        // The waits after a lost connection: 2, 4 and 8 s.
+        {"200", "closedescribe", 4, 2 + 4 + 8 + 3},
+        // UDP refused, then the three interleaved data paths 5 s each
+        // without media: every data path failed, twice.
+        {"200", "nodata", 2, 2 * 3 * 5 + 3},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.ssm) + " " + c.rtsp);
+        InstallClock();
+        Start(c.ssm, c.rtsp);
+        // Referrals go to the HTTP port: here, the same SSM server.
+        if (std::string(c.ssm) == "600")
+            CHKVConnector::LadderPorts().wHttp = m_wSsm;
+        ASSERT_EQ(Join(), CM_OK);
+        ASSERT_TRUE(PumpFor("SSM "));
+        // The test clock moves on only while neither side has anything to
+        // say, so that what real time the peers take does not count.
+        int nSeconds = 0;
+        while (nSeconds < 400 && !HostHas("status 22")) {
+            const size_t nBefore = m_Lines.size() + m_Host.Notes().size();
+            Pump([] { return false; }, 15);
+            if (m_Lines.size() + m_Host.Notes().size() == nBefore) {
+                CCmTestClock::Advance(1000000);
+                ++nSeconds;
+            }
+        }
+        EXPECT_TRUE(HostHas("status 22"));
+        EXPECT_LE(nSeconds, c.seconds);
+        EXPECT_EQ(Count("SSM "), c.requests);
+        // Joined only where PLAY was answered.
+        EXPECT_EQ(HostHas("join 0"), std::string(c.rtsp) == "nodata");
+        // Nothing more, however long.
+        const size_t nRtsp = Count("RTSP ");
+        const size_t nNotes = m_Host.Notes().size();
+        for (int i = 0; i < 10; ++i) {
+            Pump([] { return false; }, 20);
+            CCmTestClock::Advance(60 * 1000000LL);
+        }
+        EXPECT_EQ(Count("SSM "), c.requests);
+        EXPECT_EQ(Count("RTSP "), nRtsp);
+        EXPECT_EQ(m_Host.Notes().size(), nNotes);
+        Restart();
+    }
+}
+
 // A presentation with video and audio and the text session id stock
 // servers give: SETUP names the first stream, PLAY carries the id back, and
 // the join is reported once, when PLAY is answered.

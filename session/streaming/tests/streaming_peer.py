@@ -9,7 +9,11 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
                badaddr, gw0 (a gateway with port 0), close200 (no length),
                tunnel (a streaming server whose TCP port refuses),
                gwdead (a gateway nobody answers), gwtls (the TLS tunnel as gateway),
-               ext:PORT/PATH (a streaming server elsewhere)
+               ext:PORT/PATH (a streaming server elsewhere),
+               silent (never answers), trickle (one byte a second of
+               an answer), continue (100 Continue, five a second, for
+               ever), huge (200 with 10 GB of body without a length,
+               as fast as the client takes it)
   CERT KEY     a TLS tunnel listener as well, the fifth port printed
   RTSP_MODE    udp        SETUP over UDP answered, datagrams after the announce
                silentudp  SETUP over UDP answered, no datagram; TCP then works
@@ -28,6 +32,9 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
                           in one send
                dropplay   tcponly, the connection closed after the media
                noecho     tcponly, keep-alive pings not echoed
+               closedescribe  OPTIONS answered, the connection closed at
+                          DESCRIBE
+               nodata     tcponly, PLAY answered, no media ever
 """
 import base64
 import socket
@@ -80,6 +87,32 @@ except OSError:
     rtcp = None
 
 
+held = []
+
+
+def hostile_ssm(conn, answer):
+    """Answers that never end; the connection is held until the client
+    leaves it."""
+    held.append(conn)
+    try:
+        if answer == "trickle":
+            for c in b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok":
+                conn.sendall(bytes([c]))
+                time.sleep(1)
+        elif answer == "continue":
+            while True:
+                conn.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
+                time.sleep(0.2)
+        elif answer == "huge":
+            conn.sendall(b"HTTP/1.1 200 OK\r\n\r\n")
+            block = b"rtsp://" * 9362
+            for _ in range(10 * 1024 ** 3 // len(block)):
+                conn.sendall(block)
+    except OSError:
+        pass
+    say("SSMCLOSE " + answer)
+
+
 def ssm_server():
     n = 0
     while True:
@@ -91,6 +124,12 @@ def ssm_server():
         say("SSM " + head.split("\r\n")[0])
         answer = SSM_ANSWERS[min(n, len(SSM_ANSWERS) - 1)]
         n += 1
+        if answer == "silent":
+            held.append(conn)
+            continue
+        if answer in ("trickle", "continue", "huge"):
+            threading.Thread(target=hostile_ssm, args=(conn, answer), daemon=True).start()
+            continue
         body = "rtsp://127.0.0.1:%d/x" % rtsp.getsockname()[1]
         status = "200 OK"
         if answer == "404":
@@ -121,8 +160,8 @@ def ssm_server():
             conn.sendall(raw[9:])
         else:
             conn.sendall(("HTTP/1.1 %s\r\nContent-Length: %d\r\n\r\n" % (status, len(raw))).encode() + raw)
-        time.sleep(0.2)
-        conn.close()
+        # Closed a little later, while the next request is served.
+        threading.Timer(0.2, conn.close).start()
 
 
 def udp_server():
@@ -199,12 +238,14 @@ class Rtsp:
         if MODE == "http":
             self.send(("HTTP/1.1 200 OK\r\nCSeq: %s\r\nContent-Length: 0\r\n\r\n" % cseq).encode())
             return
+        if MODE == "closedescribe" and method == "DESCRIBE":
+            raise ConnectionAbortedError()
         if "ping" in fields and MODE != "noecho":
             extra_ping = "Ping: %s\r\n" % fields["ping"]
         else:
             extra_ping = ""
         tcp_only = MODE in ("tcponly", "frames", "down", "cancel", "close", "textav", "bigframe", "dropplay",
-                            "noecho")
+                            "noecho", "nodata")
         session = "3nbzvGv5Jq9Tn3Ts" if MODE == "textav" else "5"
         extra, body, status = "", "", "200 OK"
         if method == "DESCRIBE":
@@ -231,6 +272,8 @@ class Rtsp:
         elif method == "PLAY" and fields.get("session") != session:
             status = "454 Session Not Found"
         self.send(("RTSP/1.0 %s\r\nCSeq: %s\r\n%s%s\r\n%s" % (status, cseq, extra_ping, extra, body)).encode())
+        if MODE == "nodata":
+            return
         if "ping" in fields and self.interleaved:
             # The stream goes on: one frame per keep-alive.
             self.send(frame(0, RTP + b"\x09"))

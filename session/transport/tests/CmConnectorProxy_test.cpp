@@ -271,21 +271,36 @@ TEST_F(CmConnectorProxyTest, SocksRequestsCarryThePartsBytes)
     }
 }
 
-TEST_F(CmConnectorProxyTest, AnIpv6DestinationGoesAsSocks5)
+// An IPv6 destination, as an address or as its text (bare or in brackets),
+// goes as its 16 bytes (type 4), never as a name.
+TEST_F(CmConnectorProxyTest, AnIpv6DestinationGoesAsItsAddress)
 {
-    CmTestPeer socks;
-    const WORD wSocks = StartScriptPeer(socks, kSocksProxy, {"grant", std::to_string(m_wEcho)});
-    UseProxies(Proxy("SOCKS", wSocks));
     sockaddr_in6 sa = {};
     sa.sin6_family = AF_INET6;
     sa.sin6_port = htons(m_wEcho);
     inet_pton(AF_INET6, "::1", &sa.sin6_addr);
-    CCmInetAddr addr;
-    ASSERT_EQ(addr.SetIpAddrPortBySock(reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), CM_OK);
-    CTestTypeConnect run;
-    ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, addr), CM_OK);
-    EXPECT_EQ(socks.ReadLine(), "050100");
-    EXPECT_EQ(socks.ReadLine(), "05010004" + std::string(30, '0') + "01" + PortHex(m_wEcho));
+    CCmInetAddr resolved;
+    ASSERT_EQ(resolved.SetIpAddrPortBySock(reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), CM_OK);
+    struct Case
+    {
+        const char* name;
+        CCmInetAddr addr;
+    };
+    const Case cases[] = {
+        {"address", resolved},
+        {"text", CCmInetAddr("::1", m_wEcho)},
+        {"text in brackets", CCmInetAddr("[::1]", m_wEcho)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CmTestPeer socks;
+        const WORD wSocks = StartScriptPeer(socks, kSocksProxy, {"grant", std::to_string(m_wEcho)});
+        UseProxies(Proxy("SOCKS", wSocks));
+        CTestTypeConnect run;
+        ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, c.addr), CM_OK);
+        EXPECT_EQ(socks.ReadLine(), "050100");
+        EXPECT_EQ(socks.ReadLine(), "05010004" + std::string(30, '0') + "01" + PortHex(m_wEcho));
+    }
 }
 
 TEST_F(CmConnectorProxyTest, RefusingSocksProxiesAreLeftForTheNext)
@@ -524,21 +539,39 @@ TEST_F(CmRealProxyTest, SquidTunnelsWithDigestCredentials)
     RunSquid("digest");
 }
 
-TEST_F(CmRealProxyTest, DanteSpeaksSocks4AndSocks5)
+// Debian's danted (dante-server, which scripts/test installs: missing, the
+// tests fail) from a configuration of the test's own, at its defaults
+// otherwise.
+class CmDanteTest : public CmRealProxyTest
 {
-    std::string program = Require("danted");
-    if (program.empty())
-        program = Require("sockd");
-    if (program.empty())
-        GTEST_SKIP() << "danted is not installed (Debian package dante-server)";
-    const int port = CmTestFreePort();
-    m_Dir.Write("danted.conf", "logoutput: " + m_Dir.File("danted.log") + "\ninternal: 127.0.0.1 port = " +
-                               std::to_string(port) + "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
-                               "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                               "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n");
-    CmTestPeer daemon;
-    ASSERT_TRUE(daemon.Start({program, "-f", m_Dir.File("danted.conf"), "-p", m_Dir.File("danted.pid")}));
-    ASSERT_TRUE(CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }, 3000));
+protected:
+    // Starts danted on a free port of 127.0.0.1 with aRules after the
+    // common lines; its port.
+    WORD StartDante(const std::string& aExternal, const std::string& aRules)
+    {
+        std::string program = Require("danted");
+        if (program.empty())
+            program = Require("sockd");
+        EXPECT_FALSE(program.empty()) << "danted is not installed (Debian package dante-server)";
+        if (program.empty())
+            return 0;
+        const int port = CmTestFreePort();
+        m_Dir.Write("danted.conf", "logoutput: " + m_Dir.File("danted.log") + "\ninternal: 127.0.0.1 port = " +
+                                       std::to_string(port) + "\nexternal: " + aExternal +
+                                       "\nsocksmethod: none\nclientmethod: none\n" + aRules);
+        EXPECT_TRUE(m_Daemon.Start({program, "-f", m_Dir.File("danted.conf"), "-p", m_Dir.File("danted.pid")}));
+        EXPECT_TRUE(CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }, 3000))
+            << CmTestReadFile(m_Dir.File("danted.log"));
+        return static_cast<WORD>(port);
+    }
+    CmTestPeer m_Daemon;
+};
+
+TEST_F(CmDanteTest, DanteSpeaksSocks4AndSocks5)
+{
+    const WORD port = StartDante("127.0.0.1", "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                                              "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n");
+    ASSERT_NE(port, 0);
     for (const char* host : {"127.0.0.1", "localhost"}) {
         SCOPED_TRACE(host);
         UseProxies("SOCKS 127.0.0.1:" + std::to_string(port));
@@ -546,6 +579,33 @@ TEST_F(CmRealProxyTest, DanteSpeaksSocks4AndSocks5)
         ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr(host, m_wEcho)), CM_OK);
         EXPECT_TRUE(run.Echo("via dante", "via dante"));
     }
+}
+
+// A SOCKS 5 server that resolves no names (it refuses every request for a
+// host name) reaches an IPv6 destination given as its text. The host's
+// list names the proxy "SOCKS": SOCKS 4 carries no IPv6 address, so the
+// connector speaks SOCKS 5.
+TEST_F(CmDanteTest, AnIpv6DestinationThroughAServerWithoutNames)
+{
+    CmTestPeer echo6;
+    const WORD wEcho6 = StartEchoServer(echo6, "echo", "::1");
+    ASSERT_NE(wEcho6, 0);
+    const WORD port = StartDante("::1", "client pass { from: 127.0.0.0/8 to: 0/0 }\n"
+                                        "socks block { from: 0/0 to: . }\n"
+                                        "socks pass { from: 127.0.0.0/8 to: 0/0 }\n");
+    ASSERT_NE(port, 0);
+    UseProxies("SOCKS 127.0.0.1:" + std::to_string(port));
+    for (const char* host : {"::1", "[::1]"}) {
+        SCOPED_TRACE(host);
+        CTestTypeConnect run;
+        ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr(host, wEcho6)), CM_OK);
+        EXPECT_TRUE(run.Echo("via dante to ::1", "via dante to ::1"));
+    }
+// The same server refuses a name: what it does for one the connector
+    // would have sent.
+    CTestTypeConnect named;
+    EXPECT_EQ(named.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr("localhost", wEcho6)),
+              CM_ERROR_NETWORK_NO_PROXY);
 }
 
 TEST_F(CmRealProxyTest, MicrosocksWithCredentialsIsLeftForTheNextProxy)

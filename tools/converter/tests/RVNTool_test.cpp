@@ -73,7 +73,7 @@ TEST(RVNToolCommandLineTest, HandlerResultIsTheExitStatus)
     const std::string dir = NewTestDir("handler_result");
     const ToolRun run = RunRvntool({"generate", "sample", "no_such_spans.txt", "out"}, dir);
     EXPECT_EQ(run.status, 255);
-    EXPECT_NE(run.out.find("span list no_such_spans.txt cannot be opened."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("span list no_such_spans.txt cannot be opened: No such file or directory."), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Usage"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 // damaged records and the split files of the split-camera mode.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,10 +160,11 @@ TEST_F(RawDataReaderTest, RecordLongerThanAnyRecordEndsReading)
         << m_output.out();
 }
 
-// Ten records "r0".."r9" (record i at time 100 + i) with an index point for
-// every even record, one damaged as a case says; the reader must report it
-// once, skip to the next point that holds and deliver every other record.
-TEST_F(RawDataReaderTest, DamagedRecordIsSkippedThroughTheIndex)
+// Ten records "r0".."r9" (record i at time 100 + i, 12 bytes each) with an
+// index point for every even record, one damaged as a case says; the reader
+// must report the stretch once, go on at the first record after it that
+// reads whole (or the next point that holds) and deliver every other record.
+TEST_F(RawDataReaderTest, DamagedRecordIsSkippedToTheNextRecord)
 {
     struct Case
     {
@@ -171,34 +173,53 @@ TEST_F(RawDataReaderTest, DamagedRecordIsSkippedThroughTheIndex)
         uint32_t length;     // its new length
         int badPoint;        // index point (by record) whose time is wrong; -1 none
         std::string message;
+        std::string stretch;  // the warning, after the file's name
         std::vector<int> delivered;
     } const kCases[] = {
         {"first record past the end", 0, 0xFFFFFFFF, -1,
-         "record at 72 claims 4294967295 bytes, runs past the end of the file; skipped to the next indexed record "
-         "at 96.",
-         {2, 3, 4, 5, 6, 7, 8, 9}},
+         "record at 72 claims 4294967295 bytes, runs past the end of the file; skipped to the next record that reads "
+         "whole at 84.",
+         "damaged data skipped from byte 72 to byte 84 (12 bytes), before the record of 101 ms (the record at 72 "
+         "claims 4294967295 bytes, runs past the end of the file).",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"a record running over the next point", 3, 30, -1,
          "record at 108 claims 30 bytes, runs over the record the index places at 120; skipped to the next indexed "
          "record at 120.",
+         "damaged data skipped from byte 108 to byte 120 (12 bytes), between the records of 102 ms and 104 ms (the "
+         "record at 108 claims 30 bytes, runs over the record the index places at 120).",
          {0, 1, 2, 4, 5, 6, 7, 8, 9}},
         {"a middle record past the end", 5, 1000, -1,
          "record at 132 claims 1000 bytes, runs past the end of the file; skipped to the next indexed record at 144.",
+         "damaged data skipped from byte 132 to byte 144 (12 bytes), between the records of 104 ms and 106 ms (the "
+         "record at 132 claims 1000 bytes, runs past the end of the file).",
          {0, 1, 2, 3, 4, 6, 7, 8, 9}},
+        {"an odd record past the end, its next record unindexed", 4, 1000, -1,
+         "record at 120 claims 1000 bytes, runs past the end of the file; skipped to the next record that reads whole "
+         "at 132.",
+         "damaged data skipped from byte 120 to byte 132 (12 bytes), between the records of 103 ms and 105 ms (the "
+         "record at 120 claims 1000 bytes, runs past the end of the file).",
+         {0, 1, 2, 3, 5, 6, 7, 8, 9}},
         {"the last record past the end, no point after it", 9, 3, -1,
          "record at 180 claims 3 bytes, runs past the end of the file; skipped, reading ends.",
+         "damaged data skipped from byte 180 to the end of the file (12 bytes), after the record of 108 ms (the "
+         "record at 180 claims 3 bytes, runs past the end of the file).",
          {0, 1, 2, 3, 4, 5, 6, 7, 8}},
         // A shortened record is handed on short (its handler checks its own
         // lengths); the bytes after it are no record and are skipped.
         {"a shortened record", 3, 1, -1,
          "record at 119 claims 563 bytes, runs past the end of the file; skipped to the next indexed record at 120.",
+         "damaged data skipped from byte 119 to byte 120 (1 bytes), between the records of 103 ms and 104 ms (the "
+         "record at 119 claims 563 bytes, runs past the end of the file).",
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         // A point whose time the data file does not show is no record start:
         // neither a reason to refuse a record nor a place to go on.
         {"a point that does not hold", 3, 30, 4,
-         "record at 108 claims 30 bytes, runs over the record the index places at 144; skipped to the next indexed "
-         "record at 144.",
-         {0, 1, 2, 6, 7, 8, 9}},
-        {"no damage, a point that does not hold", -1, 0, 4, "", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+         "record at 108 claims 30 bytes, runs over the record the index places at 144; skipped to the next record "
+         "that reads whole at 120.",
+         "damaged data skipped from byte 108 to byte 120 (12 bytes), between the records of 102 ms and 104 ms (the "
+         "record at 108 claims 30 bytes, runs over the record the index places at 144).",
+         {0, 1, 2, 4, 5, 6, 7, 8, 9}},
+        {"no damage, a point that does not hold", -1, 0, 4, "", "", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -253,8 +274,89 @@ TEST_F(RawDataReaderTest, DamagedRecordIsSkippedThroughTheIndex)
             std::vector<int> expected = c.delivered;
             expected.insert(expected.end(), c.delivered.begin(), c.delivered.end());
             EXPECT_EQ(got, expected);
-            EXPECT_EQ(m_output.out(), c.message.empty() ? "" : c.message + "\n");
+            EXPECT_EQ(m_output.out(), c.message.empty() ? "" : path + ": " + c.stretch + "\n" + c.message + "\n");
+            EXPECT_EQ(m_reader->damaged(), !c.message.empty());
         }
+    }
+}
+
+// Without index points the reader finds its way on by the records' framing
+// alone: the next place whose record and the two after it read whole, with
+// lengths that fit and times close together and close to the records before.
+TEST_F(RawDataReaderTest, DamageWithoutIndexFindsTheNextRecord)
+{
+    // Twelve records "payload-NN" at base + 40 i ms.
+    const auto recording = [](uint32_t base, std::vector<uint32_t>& offsets) {
+        DatWriter dat;
+        for (int i = 0; i < 12; ++i) {
+            char text[16];
+            std::snprintf(text, sizeof(text), "payload-%02d", i);
+            offsets.push_back(dat.Record(0x40, base + 40 * static_cast<uint32_t>(i), text));
+        }
+        return dat.bytes();
+    };
+    // Times late on the 32-bit time line, far from those of a run of zeros.
+    constexpr uint32_t kLate = 3000000000u;
+    std::vector<uint32_t> at;
+    const std::string clean = recording(1000, at);
+    const std::string late = recording(kLate, at);
+    const auto le32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<int> delivered;
+        std::string stretch;  // the start of the warning after the name
+        uint32_t base = 1000;
+    } const kCases[] = {
+        {"a length past the end", clean.substr(0, at[4]) + le32(0x7FFFFFFF) + clean.substr(at[4] + 4),
+         {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11},
+         "damaged data skipped from byte 152 to byte 172 (20 bytes), between the records of 1120 ms and 1200 ms"},
+        // Bytes that are no record between two records: the record after
+        // them is found whole.
+        {"garbage between records", clean.substr(0, at[6]) + std::string("\xFF\xFF\x7F\x00garbage!", 12) +
+                                        clean.substr(at[6]),
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         "damaged data skipped from byte 192 to byte 204 (12 bytes), between the records of 1200 ms and 1240 ms"},
+        // A hole of zero bytes reads as records without payload (which no
+        // handler sees) up to the bytes of record 8 it left, which are none.
+        {"a zero-filled hole", clean.substr(0, at[3]) + std::string(at[8] - at[3] + 5, '\0') + clean.substr(at[8] + 5),
+         {0, 1, 2, 9, 10, 11},
+         "damaged data skipped from byte 242 to byte 252 (10 bytes), between the records of 1080 ms and 1360 ms"},
+        {"a zero-filled hole late in the time line",
+         late.substr(0, at[3]) + std::string(at[8] - at[3] + 5, '\0') + late.substr(at[8] + 5),
+         {0, 1, 2, 9, 10, 11},
+         "damaged data skipped from byte 242 to byte 252 (10 bytes), between the records of 3000000080 ms and "
+         "3000000360 ms",
+         kLate},
+        // The time of a place that would frame as a record is far from the
+        // records before: no record.
+        {"a record whose time is far off", clean.substr(0, at[2]) + le32(0x7FFFFFFF) + clean.substr(at[2] + 4, 16) +
+                                               le32(2) + le32(0x40000000) + std::string("\x40\x00zz", 4) +
+                                               clean.substr(at[3]),
+         {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         "damaged data skipped from byte 112 to byte 144 (32 bytes), between the records of 1040 ms and 1120 ms"},
+        {"cut inside the last record", clean.substr(0, at[11] + 14), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         "damaged data skipped from byte 292 to the end of the file (14 bytes), after the record of 1400 ms"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = NewTestDir("resync") + "/resync.dat";
+        WriteFile(path, c.bytes);
+        ASSERT_EQ(ReadPath(path), 1);
+        std::vector<int> got;
+        for (const RecordingHandler::Record& r : m_handler->m_records) {
+            const int i = static_cast<int>((r.timestamp - c.base) / 40);
+            got.push_back(i);
+            char text[16];
+            std::snprintf(text, sizeof(text), "payload-%02d", i);
+            EXPECT_EQ(r.payload, text);
+        }
+        EXPECT_EQ(got, c.delivered);
+        EXPECT_EQ(m_output.out().rfind(path + ": " + c.stretch, 0), 0u) << m_output.out();
     }
 }
 
@@ -304,17 +406,21 @@ TEST_F(RawDataReaderTest, SpanOfTheFile)
 
 TEST_F(RawDataReaderTest, FileThatCannotBeRead)
 {
+    // A FIFO is opened without waiting for a writer.
+    const std::string fifo = NewTestDir("data_not_read") + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case
     {
-        const char* path;
-        const char* message;
+        std::string path;
+        std::string message;
     } const kCases[] = {
-        {"/nonexistent/session.dat", "]error file open /nonexistent/session.dat\n"},
-        {"/tmp", "]error file open /tmp: not a regular file\n"},
+        {"/nonexistent/session.dat", "]error file open /nonexistent/session.dat: No such file or directory\n"},
+        {"/tmp", "]error file open /tmp: not a regular file (a directory)\n"},
+        {fifo, "]error file open " + fifo + ": not a regular file (a FIFO)\n"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
-        RawDataReader reader(c.path);
+        RawDataReader reader(c.path.c_str());
         RecordingHandler handler;
         CapturedOutput output;
         output.Start();

@@ -2,6 +2,8 @@
 // session kinds, its messages, and the checks that make a key usable.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,17 +205,21 @@ TEST_F(RawIndexReaderTest, IndexDataAfterTheHeader)
 
 TEST_F(RawIndexReaderTest, FileThatCannotBeLoaded)
 {
+    // A FIFO is opened without waiting for a writer.
+    const std::string fifo = NewTestDir("index_not_loaded") + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case
     {
-        const char* path;
-        const char* message;
+        std::string path;
+        std::string message;
     } const kCases[] = {
-        {"/nonexistent/session.idx", "]error file input[/nonexistent/session.idx].\n"},
-        {"/tmp", "]error file input[/tmp]: not a regular file.\n"},
+        {"/nonexistent/session.idx", "]error file input[/nonexistent/session.idx]: No such file or directory.\n"},
+        {"/tmp", "]error file input[/tmp]: not a regular file (a directory).\n"},
+        {fifo, "]error file input[" + fifo + "]: not a regular file (a FIFO).\n"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
-        RawIndexReader reader(c.path, RVN_SESSION_CAMERA);
+        RawIndexReader reader(c.path.c_str(), RVN_SESSION_CAMERA);
         CapturedOutput output;
         output.Start();
         EXPECT_EQ(reader.init(), 1);

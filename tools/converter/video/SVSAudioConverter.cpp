@@ -94,7 +94,7 @@ int SVSAudioConverter::inputData(DWORD time, const BYTE* rtp, DWORD length)
         const std::string name = m_szPrefix + tail;
         m_fpPcm = rvntool::OpenOutputFile(name, false);
         if (!m_fpPcm) {
-            std::printf("open output file %s failed: %s\n", name.c_str(), std::strerror(errno));
+            rvntool::FailLine("open output file " + name + " failed: " + std::strerror(errno));
             m_bOutputFailed = true;
             return -1;
         }

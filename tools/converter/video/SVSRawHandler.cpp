@@ -21,7 +21,7 @@ constexpr int kSideLineMax = 1024;  // 1023 characters and the terminator
 rvntool::CFilePtr OpenSideFile(const char* prefix, const char* name)
 {
     const std::string path = rvntool::PrefixDir(prefix) + "/" + name;
-    return rvntool::CFilePtr(std::fopen(path.c_str(), "r"));
+    return rvntool::OpenInputFile(path);
 }
 
 const char* ActionName(int32_t action)
@@ -232,6 +232,13 @@ int SVSSessionHandler::result() const
         return RVN_EXIT_OUTPUT;
     if (m_nFailure == 0 && m_pConverter && KeyDeciphersNothing(*m_pConverter))
         return RVN_EXIT_NO_KEY;
+    // A recording whose media all lay in damaged data converts to nothing,
+    // which is no success.
+    if (m_nFailure == 0 && m_dwFed == 0 && m_dwAudioFed == 0 && m_pReader && m_pReader->damaged()) {
+        RVN_LOCATION();
+        rvntool::FailLine("nothing was converted: no media record reads whole, " + m_pReader->firstDamage() + ".");
+        return RVN_EXIT_NO_PICTURE;
+    }
     return OutputPassResult(m_nFailure, m_pConverter.get(), m_dwFed);
 }
 
@@ -311,6 +318,7 @@ DWORD SVSSessionHandler::consumeMedia(DWORD time, BYTE* data, DWORD length)
     if (record.nPayloadType == kSvsPayloadG722) {
         m_bAudioSeen = true;
         m_dwLastAudioTs = t;
+        ++m_dwAudioFed;
         if (m_pAudio)
             m_pAudio->inputData(t, record.pRtp, record.dwRtpLength);
         return kSvsMediaHeader + record.dwRtpLength;

@@ -75,7 +75,8 @@ public:
     void finish();
     // The status of the conversion: 0, RVN_EXIT_OUTPUT when an output failed,
     // RVN_EXIT_NO_KEY when the key deciphered (almost) nothing, or
-    // RVN_EXIT_NO_PICTURE when video went in and no frame came out.
+    // RVN_EXIT_NO_PICTURE when video went in and no frame came out, or when
+    // no media record came through damage in the data file.
     int result() const;
     DWORD consume(WORD type, DWORD time, BYTE* data, DWORD length) override;
     bool check_skip(DWORD t);
@@ -127,6 +128,8 @@ private:
     SVSGenerator m_generator;
     bool m_bFillerFailed = false;
     int m_nFailure;
-    // Video payloads given to the converter.
+    // Video payloads given to the converter, and audio packets to the audio
+    // converter.
     DWORD m_dwFed;
+    DWORD m_dwAudioFed = 0;
 };

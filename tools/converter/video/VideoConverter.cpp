@@ -38,6 +38,16 @@ constexpr int64_t kTimeBaseJumpMs = 2000;
 constexpr size_t kTimeBaseLimit = 64;
 // Distinct engine error lines shown before the rest are held back.
 constexpr size_t kEngineErrorLines = 100;
+// The engine's RTP monitor keeps congestion statistics from a header
+// extension that only live senders add; a recorded stream has none, which
+// its error line reports although nothing is wrong with the recording.
+constexpr const char* kNoCongestionExtension = "Assert failed: (extdata)";
+
+bool EndsWith(const std::string& text, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
 
 const char* FlagName(int kind)
 {
@@ -703,6 +713,8 @@ int32_t VideoConverter::Trace(uint32_t level, const char* text, int32_t length)
     std::string line(text, static_cast<size_t>(length));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
+    if (EndsWith(line, kNoCongestionExtension))
+        return 0;
     std::lock_guard<std::mutex> lock(m_traceLock);
     if (m_engineErrors.count(line))
         return 0;

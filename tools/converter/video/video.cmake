@@ -42,6 +42,9 @@ add_subsystem_tests(converter_video_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/ToolFailures_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/CameraDamage_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/OutputLinks_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ModeInputs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ToolInputs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/DamagedRecordings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
   DEPS converter OpenSSL::Crypto)

@@ -83,17 +83,6 @@ const Source& SourceFor(int frames, int gop)
     return *s;
 }
 
-double PsnrY(const std::string& a, const std::string& b)
-{
-    double sum = 0;
-    for (size_t i = 0; i < static_cast<size_t>(kWidth * kHeight); ++i) {
-        const double d = static_cast<double>(static_cast<uint8_t>(a[i])) - static_cast<uint8_t>(b[i]);
-        sum += d * d;
-    }
-    const double mse = sum / (kWidth * kHeight);
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
 // The damage a case does to the recording.
 enum class Damage
 {
@@ -369,7 +358,7 @@ TEST_P(CameraDamageTest, EveryDecodableFrameComesOutOnceInOrderWithItsOwnTimeAnd
         const int from = std::max(0, static_cast<int>(f) - kSearch);
         const int to = std::min(c.frames - 1, static_cast<int>(f) + kSearch);
         for (int k = from; k <= to; ++k) {
-            const double q = PsnrY(pictures[j], src.pictures[static_cast<size_t>(k)]);
+            const double q = PsnrY(pictures[j], src.pictures[static_cast<size_t>(k)], kWidth, kHeight);
             if (q > bestPsnr) {
                 bestPsnr = q;
                 best = k;
@@ -378,7 +367,7 @@ TEST_P(CameraDamageTest, EveryDecodableFrameComesOutOnceInOrderWithItsOwnTimeAnd
         if (model.clean[f]) {
             ++cleanChecked;
             EXPECT_EQ(static_cast<int>(f), best) << "best " << bestPsnr << " dB";
-            EXPECT_GE(PsnrY(pictures[j], src.pictures[f]), kCleanPsnr);
+            EXPECT_GE(PsnrY(pictures[j], src.pictures[f], kWidth, kHeight), kCleanPsnr);
         } else if (bestPsnr >= kRecognisablePsnr) {
             // A picture decoded over lost references that still shows a
             // frame shows its own or an earlier one, never a later one.

@@ -13,65 +13,14 @@
 #include "tools/converter/rl/RlRawHandler.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
 #include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/video/tests/ModeInputs.h"
 #include "tools/converter/video/tests/VideoTestRecordings.h"
 
 namespace rvn_test {
 namespace {
 
-constexpr int kFrames = 4;
 const char kVictim[] = "victim";
 const char kVictimBytes[] = "not the tool's to write";
-
-std::string s_stream;
-
-std::vector<uint32_t> Times()
-{
-    std::vector<uint32_t> times;
-    for (int i = 0; i < kFrames; ++i)
-        times.push_back(100 + static_cast<uint32_t>(i) * 100);
-    return times;
-}
-
-void Camera(const std::string& dir)
-{
-    CameraRecording rec = MakeCameraRecordingAt(s_stream, MakeKey(16, 16), DefaultIV(), 'P', Times());
-    rec.idx.Save(dir + "/cam.idx");
-    rec.dat.Save(dir + "/cam.dat");
-}
-
-void SharedScreen(const std::string& dir)
-{
-    SvsRecording rec(MakeKey(20, 16), DefaultIV());
-    rec.Action(1000, 0);
-    const std::vector<std::string> units = SplitAccessUnits(s_stream);
-    for (size_t i = 0; i < units.size(); ++i)
-        rec.Video(1100 + static_cast<uint32_t>(i) * 100, units[i]);
-    uint16_t seq = 0;
-    for (uint32_t t = 1000; t < 1400; t += 20)
-        rec.Audio(t, seq++, std::string(160, '\x55'));
-    rec.Action(1500, 1);
-    rec.Save(dir + "/svs.idx", dir + "/svs.dat");
-}
-
-void Pcm(const std::string& dir)
-{
-    WriteFile(dir + "/a_1000.pcm", std::string(3200, '\x01'));
-}
-
-void Filler(const std::string& dir)
-{
-    ASSERT_TRUE(MakeH264(dir + "/sample.avc", 2)) << "ffmpeg with libx264 is needed by this test";
-    WriteFile(dir + "/sample.off", "0\t\t0\t1200\n40\t\t40\t300\n");
-    WriteFile(dir + "/spans.txt", "1000 5000\n");
-}
-
-void RoomVideo(const std::string& dir)
-{
-    const RlRecording rec = MakeRlRecording(s_stream, Times(), 500);
-    rec.idx.Save(dir + "/rl.idx");
-    rec.dat.Save(dir + "/rl.dat");
-    std::filesystem::create_directories(dir + "/out");
-}
 
 struct LinkCase
 {
@@ -84,24 +33,24 @@ struct LinkCase
 };
 
 const LinkCase kLinkCases[] = {
-    {"CameraPair", Camera, {"v", "cam.idx", "cam.dat", "out"}, "out_0.avc", RVN_EXIT_OUTPUT,
+    {"CameraPair", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_0.avc", RVN_EXIT_OUTPUT,
      "create output file out_0.avc failed: File exists"},
-    {"CameraIndex", Camera, {"v", "cam.idx", "cam.dat", "out"}, "out_0.off", RVN_EXIT_OUTPUT,
+    {"CameraIndex", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_0.off", RVN_EXIT_OUTPUT,
      "create output file out_0.off failed: File exists"},
-    {"CameraFlag", Camera, {"v", "cam.idx", "cam.dat", "out"}, "S_V_C-100", RVN_EXIT_OUTPUT,
+    {"CameraFlag", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "S_V_C-100", RVN_EXIT_OUTPUT,
      "create flag file ./S_V_C-100 failed: Too many levels of symbolic links"},
     // Written only when absent: an earlier run's file, or a link, is left
     // as it is.
-    {"CameraSize", Camera, {"v", "cam.idx", "cam.dat", "out"}, "camera_size.txt", 0, nullptr},
-    {"SplitFile", Camera, {"p", "cam.idx", "cam.dat", "part"}, "part.dat", RVN_EXIT_OUTPUT,
+    {"CameraSize", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "camera_size.txt", 0, nullptr},
+    {"SplitFile", CameraInputs, {"p", "cam.idx", "cam.dat", "part"}, "part.dat", RVN_EXIT_OUTPUT,
      "cannot create split file part.dat: Too many levels of symbolic links"},
-    {"SharedScreenPcm", SharedScreen, {"s", "svs.idx", "svs.dat", "out", "64", "48"}, "out_1000.pcm",
+    {"SharedScreenPcm", SharedScreenInputs, {"s", "svs.idx", "svs.dat", "out", "64", "48"}, "out_1000.pcm",
      RVN_EXIT_OUTPUT, "open output file out_1000.pcm failed: Too many levels of symbolic links"},
-    {"MixedPcm", Pcm, {"m", "mix", "a_1000.pcm"}, "mix_1000.pcm", RVN_EXIT_OUTPUT,
+    {"MixedPcm", PcmInputs, {"m", "mix", "a_1000.pcm"}, "mix_1000.pcm", RVN_EXIT_OUTPUT,
      "create output file mix_1000.pcm failed: Too many levels of symbolic links"},
-    {"FillerPair", Filler, {"g", "sample", "spans.txt", "filler"}, "filler_1000_5000.off", RVN_EXIT_OUTPUT,
+    {"FillerPair", FillerInputs, {"g", "sample", "spans.txt", "filler"}, "filler_1000_5000.off", RVN_EXIT_OUTPUT,
      "cannot create the filler pair file filler_1000_5000.off: Too many levels of symbolic links"},
-    {"RoomVideoResolution", RoomVideo, {"t", "rl.idx", "rl.dat", "out/rl", kRlResolutionWord},
+    {"RoomVideoResolution", RoomVideoInputs, {"t", "rl.idx", "rl.dat", "out/rl", kRlResolutionWord},
      "out/resolution_64_48", RVN_EXIT_OUTPUT,
      "create output file out/resolution_64_48 failed: Too many levels of symbolic links"},
 };
@@ -109,12 +58,8 @@ const LinkCase kLinkCases[] = {
 class OutputLinkTest : public ::testing::TestWithParam<LinkCase>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ConfigureDefaultIV(true);
-        s_stream = MakeAllIdrH264(CmTestHome::Dir() + "/links.h264", kFrames, 64, 48);
-    }
-    void SetUp() override { ASSERT_FALSE(s_stream.empty()); }
+    static void SetUpTestSuite() { ConfigureDefaultIV(true); }
+    void SetUp() override { ASSERT_FALSE(ModeInputStream().empty()); }
 };
 
 TEST_P(OutputLinkTest, LinkIsNotFollowed)

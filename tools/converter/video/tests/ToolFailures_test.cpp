@@ -28,27 +28,6 @@ bool Contains(const std::string& text, const std::string& piece)
     return text.find(piece) != std::string::npos;
 }
 
-// The lines of standard error, without the progress lines that a carriage
-// return overwrites.
-std::vector<std::string> ErrorLines(const std::string& err)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < err.size()) {
-        size_t end = err.find('\n', at);
-        if (end == std::string::npos)
-            end = err.size();
-        std::string line = err.substr(at, end - at);
-        const size_t cr = line.rfind('\r');
-        if (cr != std::string::npos)
-            line = line.substr(cr + 1);
-        if (!line.empty())
-            lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
-
 // Lines of text holding piece.
 int CountLines(const std::string& text, const std::string& piece)
 {
@@ -113,6 +92,24 @@ TEST_F(ToolFailureTest, CleanRecordingConvertsEveryFrame)
     EXPECT_EQ(FramesOut(dir), kFrames) << run.out;
 }
 
+// A clean recording converts without a word of trouble: no engine error for
+// the congestion extension a recorded stream never has, and no cut reported
+// for an index whose last point names the data file's very end, where the
+// next record would have gone.
+TEST_F(ToolFailureTest, CleanRecordingSaysNothingUntrue)
+{
+    const std::string dir = NewTestDir("failures_clean_quiet");
+    CameraRecording rec = Save(dir);
+    rec.idx.Point(100 + kFrames * 100, static_cast<uint32_t>(rec.dat.bytes().size()));
+    rec.idx.Save(dir + "/cam.idx");
+    const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "out"}, dir);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(ErrorLines(run.err).empty()) << run.err;
+    EXPECT_EQ(run.out.find("MVX Error"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("past the end"), std::string::npos) << run.out;
+    EXPECT_EQ(FramesOut(dir), kFrames) << run.out;
+}
+
 struct FailureCase
 {
     const char* name;
@@ -124,9 +121,9 @@ struct FailureCase
 
 const FailureCase kFailureCases[] = {
     {"IndexIsADirectory", {"v", ".", "cam.dat", "out"}, nullptr, RVN_EXIT_FAILED,
-     {"error file input[.]: not a regular file."}},
+     {"error file input[.]: not a regular file (a directory)."}},
     {"DataFileIsADirectory", {"v", "cam.idx", ".", "out"}, nullptr, RVN_EXIT_FAILED,
-     {"error file open .: not a regular file"}},
+     {"error file open .: not a regular file (a directory)"}},
     {"IndexWithoutKey", {"v", "nokey.idx", "cam.dat", "out"},
      [](const std::string& dir) { IdxWriter().Point(100, 72).Save(dir + "/nokey.idx"); }, RVN_EXIT_NO_KEY,
      {"get key from index file failed!"}},
@@ -218,8 +215,10 @@ const OutputCase kOutputCases[] = {
      0},
     {"MixOfANameWithoutOffset", {"m", "mix", "nooffset.pcm"}, [](const std::string& dir) { Pcm(dir, "nooffset.pcm"); },
      RVN_EXIT_FAILED, "no PCM file to mix", "mix_", 0},
+    // The mix is made of what there is, and the track left out is told.
     {"MixOfOneGoodFile", {"m", "mix", "missing_100.pcm", "a_200.pcm"},
-     [](const std::string& dir) { Pcm(dir, "a_200.pcm"); }, RVN_EXIT_OK, nullptr, "mix_200.pcm", 1},
+     [](const std::string& dir) { Pcm(dir, "a_200.pcm"); }, RVN_EXIT_OK,
+     "missing_100.pcm is left out of the mix: it cannot be read: No such file or directory.", "mix_200.pcm", 1},
     {"RoomVideoOfGarbage", {"t", "rl.idx", "rl.dat", "rl", "getdata"},
      [](const std::string& dir) {
          std::string garbage(5000, '\0');
@@ -244,7 +243,7 @@ const OutputCase kOutputCases[] = {
          const std::string bytes = ReadFile(dir + "/cam.dat");
          WriteFile(dir + "/cut.dat", bytes.substr(0, bytes.size() * 2 / 3));
      },
-     RVN_EXIT_OK, "records past the end of cut.dat", "out_", 2},
+     RVN_EXIT_OK, "records past the end of the data file: it is cut short", "out_", 2},
 };
 
 class OutputFailureTest : public ToolFailureTest, public ::testing::WithParamInterface<OutputCase>
@@ -321,25 +320,28 @@ struct DamageCase
     const char* name;
     Damage (*pick)(const std::vector<size_t>& firstOfFrame, size_t size);
     const char* message;
+    int frames;  // the first record of a frame holds its parameter sets
 };
 
+// Reading goes on at the frame's next record, which reads whole: a frame whose
+// parameter sets came before still decodes.
 const DamageCase kDamageCases[] = {
     {"FirstRecord", [](const std::vector<size_t>& first, size_t) { return Damage{first[0], 0xFFFFFFFFu}; },
-     "runs past the end of the file; skipped to the next indexed record"},
+     "runs past the end of the file; skipped to the next record that reads whole", kFrames - 1},
     {"MiddleRecord", [](const std::vector<size_t>& first, size_t) { return Damage{first[kFrames / 2], 5000}; },
-     "runs over the record the index places at"},
+     "runs over the record the index places at", kFrames},
     {"LastRecordPastTheEnd",
      [](const std::vector<size_t>& first, size_t size) {
          return Damage{first[kFrames - 1], static_cast<uint32_t>(size)};
      },
-     "runs past the end of the file; skipped, reading ends."},
+     "runs past the end of the file; skipped to the next record that reads whole", kFrames},
 };
 
 class DamagedLengthTest : public ToolFailureTest, public ::testing::WithParamInterface<DamageCase>
 {
 };
 
-TEST_P(DamagedLengthTest, CostsOnlyItsFrame)
+TEST_P(DamagedLengthTest, CostsOnlyItsRecord)
 {
     const DamageCase& c = GetParam();
     const std::string dir = NewTestDir(std::string("failures_damaged_") + c.name);
@@ -365,10 +367,16 @@ TEST_P(DamagedLengthTest, CostsOnlyItsFrame)
 
     const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "out"}, dir);
     EXPECT_EQ(run.status, 0) << run.out;
-    // Reported once, though both passes read it.
-    EXPECT_EQ(CountLines(run.out, "record at " + std::to_string(damage.offset) + " claims"), 1) << run.out;
+    // Reported once, though both passes read it: a line on standard output,
+    // and the stretch in one line on standard error.
+    EXPECT_EQ(CountLines(run.out, "\nrecord at " + std::to_string(damage.offset) + " claims"), 1) << run.out;
     EXPECT_TRUE(Contains(run.out, c.message)) << run.out;
-    EXPECT_EQ(FramesOut(dir), kFrames - 1) << run.out;
+    const std::vector<std::string> errors = ErrorLines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_EQ(errors[0].rfind("rvntool: cam.dat: damaged data skipped from byte " + std::to_string(damage.offset), 0),
+              0u)
+        << errors[0];
+    EXPECT_EQ(FramesOut(dir), c.frames) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedLengthTest, ::testing::ValuesIn(kDamageCases),

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +124,20 @@ std::vector<OutputPair> ListPairs(const std::string& dir, const std::string& nam
     std::sort(pairs.begin(), pairs.end(),
               [](const OutputPair& a, const OutputPair& b) { return a.first < b.first; });
     return pairs;
+}
+
+double PsnrY(const std::string& a, const std::string& b, int width, int height)
+{
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (a.size() < n || b.size() < n)
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = static_cast<double>(static_cast<uint8_t>(a[i])) - static_cast<uint8_t>(b[i]);
+        sum += d * d;
+    }
+    const double mse = sum / static_cast<double>(n);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 int FfprobeFrameCount(const std::string& path)

@@ -69,6 +69,10 @@ int RunHandler(IDataHandler& handler, std::string* out);
 // Files of dir whose names begin with start, sorted.
 std::vector<std::string> ListFiles(const std::string& dir, const std::string& start);
 
+// The PSNR in dB of the luma planes of two I420 pictures of the given size
+// (99 when they are equal).
+double PsnrY(const std::string& a, const std::string& b, int width, int height);
+
 // Frames ffprobe decodes from a raw H.264 file; -1 when ffprobe fails.
 int FfprobeFrameCount(const std::string& path);
 // The picture types ffprobe reports, one letter a frame ("IPP...").

@@ -1,0 +1,463 @@
+#!/usr/bin/python3
+"""Holds every include of the tree against the libraries its file's target
+links and against the floors of the folder table in the top README.
+
+  cmake/check_layers.py [--build build/test] [--pairs] [--deps] [--only PREFIX]
+
+See cmake/README.md for the rules, the floor column and the output.
+"""
+
+import argparse
+import collections
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = ('.c', '.cc', '.cpp', '.cxx')
+CODE_SUFFIXES = SOURCE_SUFFIXES + ('.h', '.hh', '.hpp', '.inl', '.ipp')
+TEST_FOLDERS = {'tests', 'fuzz', 'bench'}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+NAME = re.compile(r'[A-Za-z0-9_.+-]+')
+
+
+class InputError(Exception):
+    pass
+
+
+def read_floors(readme):
+    """Folder -> floor (None for "-") from the first table of readme whose
+    header row has a "folder" and a "floor" column."""
+    try:
+        with open(readme, encoding='utf-8') as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        raise InputError(f'{readme}: {e.strerror}')
+    floors = {}
+    columns = None
+    for line in lines:
+        if not line.lstrip().startswith('|'):
+            if floors:
+                break
+            columns = None
+            continue
+        cells = [c.strip() for c in line.strip().strip('|').split('|')]
+        if columns is None:
+            names = [c.lower() for c in cells]
+            columns = ((names.index('folder'), names.index('floor'))
+                       if 'folder' in names and 'floor' in names else ())
+            continue
+        if not columns or not set(''.join(cells)) - set('-: '):
+            continue
+        folder_cell, floor_cell = cells[columns[0]], cells[columns[1]]
+        quoted = re.search(r'`([^`]+)`', folder_cell)
+        folder = (quoted.group(1) if quoted else folder_cell).strip('/')
+        if floor_cell in ('', '-'):
+            floors[folder] = None
+        elif floor_cell.isdigit():
+            floors[folder] = int(floor_cell)
+        else:
+            raise InputError(f'{readme}: the floor "{floor_cell}" of {folder}/ is no number')
+    if not floors:
+        raise InputError(f'{readme}: no table with a "folder" and a "floor" column')
+    return floors
+
+
+def relative(path, root):
+    path = os.path.normpath(path)
+    if path == root:
+        return ''
+    return path[len(root) + 1:] if path.startswith(root + os.sep) else None
+
+
+def in_test_folder(path):
+    return any(part in TEST_FOLDERS for part in path.split('/')[:-1])
+
+
+class Target:
+    def __init__(self, name, kind, role, directory):
+        self.name, self.kind, self.role, self.dir = name, kind, role, directory
+        self.links = set()    # what it links, directly
+        self.loads = set()    # what it loads at run time (add_dependencies)
+        self.carries = set()  # what it links whole into itself
+        self.elsewhere = set()  # links that another folder's CMakeLists adds
+        self.sources = []
+        self.test = False
+
+
+def read_targets(path, root):
+    """The targets of layers.tsv with their links reduced to the tree's own
+    targets and their sources to paths under root."""
+    try:
+        with open(path, encoding='utf-8') as f:
+            rows = [line.rstrip('\n').split('\t') for line in f if line.strip()]
+    except OSError as e:
+        raise InputError(f'{path}: {e.strerror} (configure the build tree first)')
+    targets, raw = {}, {}
+    for row in rows:
+        if len(row) != 7:
+            raise InputError(f'{path}: a line of {len(row)} fields, not 7')
+        name, kind, role, directory, links, loads, sources = row
+        targets[name] = Target(name, kind, role, relative(directory, root) or '')
+        raw[name] = [[x for x in v.split(';') if x] for v in (links, loads, sources)]
+    for name, t in targets.items():
+        links, loads, sources = raw[name]
+
+        def names(item):
+            if '$<' not in item and '::' in item:
+                return set()
+            return {n for n in NAME.findall(item) if n in targets and n != name}
+
+        # CMake brackets the links that target_link_libraries adds from
+        # another folder with "::@(<folder>)" and "::@".
+        outside = False
+        for item in links + [s for s in sources if '$<' in s]:
+            if item.startswith('::@'):
+                outside = item != '::@'
+                continue
+            t.links |= names(item)
+            if outside:
+                t.elsewhere |= names(item)
+            if item.startswith('$<LINK_LIBRARY:WHOLE_ARCHIVE,'):
+                t.carries |= names(item)
+        for item in loads:
+            t.loads |= names(item)
+        t.sources = [p for p in (relative(s, root) for s in sources if '$<' not in s) if p]
+        own = [p for p in t.sources if p.endswith(CODE_SUFFIXES)]
+        t.test = t.role == 'test' or (bool(own) and all(in_test_folder(p) for p in own))
+    return targets
+
+
+def reachable(targets):
+    reach = {}
+
+    def visit(name):
+        if name not in reach:
+            reach[name] = set()
+            found = set()
+            for dep in targets[name].links | targets[name].loads:
+                found |= {dep} | visit(dep)
+            reach[name] = found
+        return reach[name]
+
+    for name in targets:
+        visit(name)
+    return reach
+
+
+def code_files(root):
+    for directory, subdirs, files in os.walk(root):
+        here = relative(directory, root)
+        subdirs[:] = sorted(d for d in subdirs
+                            if not d.startswith('.') and not (here == '' and d == 'build'))
+        for f in sorted(files):
+            if f.endswith(CODE_SUFFIXES):
+                yield f'{here}/{f}' if here else f
+
+
+def read_includes(root, path):
+    """(line, included file) for every include that names a file of the
+    tree: by its path from the root, or, quoted, beside the includer."""
+    found = []
+    with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            name = m.group(2).strip()
+            candidates = [name]
+            if m.group(1) == '"':
+                candidates.append(os.path.normpath(os.path.join(os.path.dirname(path), name)))
+            for c in candidates:
+                if not c.startswith('..') and os.path.isfile(os.path.join(root, c)):
+                    found.append((number, c))
+                    break
+    return found
+
+
+class Layers:
+    def __init__(self, root, targets, floors):
+        self.targets = targets
+        self.floors = floors
+        self.reach = reachable(targets)
+        self.files = list(code_files(root))
+        self.includes = {p: read_includes(root, p) for p in self.files}
+        self.listed = collections.defaultdict(list)
+        for t in targets.values():
+            for p in t.sources:
+                self.listed[p].append(t.name)
+        self.listed_in = collections.defaultdict(set)
+        for path, names in self.listed.items():
+            self.listed_in[os.path.dirname(path)].update(names)
+        self.test = {p for p in self.files if self._is_test(p)}
+        self.home = {n: self._home_folder(t) for n, t in targets.items()}
+        self.owners = {}      # library code -> the libraries it belongs to
+        self.compiled = set()  # library code that each of its owners compiles
+        self.borrowers = {}   # source -> libraries of other folders that compile it
+        self._own_sources()
+        self._own_headers()
+        self.contexts = {p: self._test_context(p) for p in self.test}
+
+    def _is_test(self, path):
+        listed = self.listed.get(path, [])
+        return in_test_folder(path) or (bool(listed) and all(self.targets[n].test for n in listed))
+
+    def folder(self, path):
+        best = None
+        for folder in self.floors:
+            if path.startswith(folder + '/') and (best is None or len(folder) > len(best)):
+                best = folder
+        return best
+
+    def _home_folder(self, t):
+        """The folder of a target's CMakeLists, else that of most of its
+        sources."""
+        if self.floors.get(self.folder(t.dir + '/')) is not None:
+            return self.folder(t.dir + '/')
+        folders = collections.Counter(self.folder(p) for p in t.sources)
+        folders.pop(None, None)
+        return folders.most_common(1)[0][0] if folders else None
+
+    def _own_sources(self):
+        for path in self.files:
+            names = [n for n in self.listed.get(path, []) if not self.targets[n].test]
+            folder = self.folder(path)
+            if path in self.test or not names or self.floors.get(folder) is None:
+                continue
+            home = [n for n in names if self.home[n] == folder]
+            self.owners[path] = tuple(sorted(home or names))
+            self.compiled.add(path)
+            others = sorted(set(names) - set(home)) if home else []
+            if others:
+                self.borrowers[path] = others
+
+    def _own_headers(self):
+        """A file no library compiles belongs to the library of the source
+        of its name beside it, else to every library of its folder."""
+        by_dir = collections.defaultdict(set)
+        for path, names in self.owners.items():
+            by_dir[os.path.dirname(path)].update(names)
+        for path in self.files:
+            if path in self.owners or path in self.test:
+                continue
+            stem = os.path.splitext(path)[0]
+            named = [stem + s for s in SOURCE_SUFFIXES if stem + s in self.owners]
+            if named:
+                self.owners[path] = self.owners[named[0]]
+                continue
+            names = self._folder_libraries(path, by_dir)
+            if names:
+                self.owners[path] = tuple(sorted(names))
+
+    def _folder_libraries(self, path, by_dir):
+        top = self.folder(path)
+        directory = os.path.dirname(path)
+        while True:
+            if by_dir.get(directory):
+                return set(by_dir[directory])
+            if not directory or directory == top:
+                return set()
+            directory = os.path.dirname(directory)
+
+    def _test_context(self, path):
+        """(targets, whether each must reach) for test code: the programs
+        that compile it, else those that compile the test code of its folder
+        (or the nearest one above); none when no configured target does."""
+        if self.listed.get(path):
+            return set(self.listed[path]), True
+        top = self.folder(path)
+        directory = os.path.dirname(path)
+        while True:
+            near = self.listed_in.get(directory)
+            if near:
+                return near, False
+            if not directory or directory == top:
+                return set(), False
+            directory = os.path.dirname(directory)
+
+    def context(self, path):
+        if path in self.owners:
+            return set(self.owners[path]), path in self.compiled
+        return self.contexts.get(path, (set(), False))
+
+    def reaches(self, name, others):
+        return any(o == name or o in self.reach[name] for o in others)
+
+    def declared(self, path, others):
+        names, every = self.context(path)
+        if not names or not others:
+            return True
+        test = all if every else any
+        return test(self.reaches(n, others) for n in names)
+
+    def main_library(self, names):
+        return max(names, key=lambda n: (len(self.targets[n].sources), n))
+
+    def label(self, path):
+        if path in self.owners:
+            return self.main_library(self.owners[path])
+        if path not in self.test:
+            return '(no library)'
+        names, listed = self.contexts[path]
+        if listed and len(names) == 1:
+            return next(iter(names))
+        return f'tests of {self.folder(path)}'
+
+    def judge(self, path, header, others):
+        """What is wrong with path reaching header, of library others."""
+        src, dst = self.folder(path), self.folder(header)
+        if dst is None:
+            return ['folder not in the table']
+        src_floor, dst_floor = self.floors[src], self.floors[dst]
+        if src_floor is None:
+            return []
+        if dst_floor is None:
+            return [] if path in self.test else ['build helper']
+        kinds = []
+        if header in self.test and path not in self.test:
+            kinds.append('test code')
+        if not self.declared(path, others):
+            kinds.append('undeclared')
+        if src != dst and dst_floor > src_floor:
+            kinds.append('upward')
+        elif src != dst and dst_floor == src_floor:
+            kinds.append('sideways')
+        return kinds
+
+    def violations(self):
+        """(file, line, header, from, to, kinds), sorted."""
+        found = []
+        for path in self.files:
+            if self.folder(path) is None:
+                found.append((path, 0, '', '', '', ['folder not in the table']))
+                continue
+            for number, header in self.includes[path]:
+                kinds = self.judge(path, header, self.owners.get(header, ()))
+                if kinds:
+                    found.append((path, number, header, self.label(path), self.label(header), kinds))
+        for path, names in self.borrowers.items():
+            for name in names:
+                probe = next((p for p in self.targets[name].sources
+                              if name in self.owners.get(p, ())), None)
+                kinds = self.judge(probe, path, self.owners[path]) if probe else []
+                if kinds:
+                    found.append((path, 0, path, name, self.label(path), kinds))
+        return sorted(found, key=lambda v: (v[0], v[1], v[2]))
+
+    def dependency_report(self, only=''):
+        """Per library: the libraries it includes without naming them among
+        its own links, (for the static libraries, which are the layers) the
+        links it includes nothing of, and the links other folders give it. A link to a target that carries
+        others whole names those too; a header that may belong to several
+        libraries of its folder is taken as one the library names, or
+        reaches through one it names, and speaks for its folder's main
+        library."""
+        uses = collections.defaultdict(set)
+        for path, names in self.owners.items():
+            if path not in self.compiled:
+                names = (self.main_library(names),)
+            for _, header in self.includes[path]:
+                others = self.owners.get(header, ())
+                for name in names:
+                    if others and name not in others:
+                        uses[name].add(self._used(name, others))
+        owning = {o for names in self.owners.values() for o in names}
+        lines = []
+        for name in sorted(self.targets):
+            t = self.targets[name]
+            if t.test or not any(name in self.owners.get(p, ()) for p in t.sources):
+                continue
+            if not (self.home[name] or '').startswith(only.rstrip('/')):
+                continue
+            named = self._named(t)
+            missing = sorted(uses[name] - named)
+            unused = []
+            if t.kind in ('STATIC_LIBRARY', 'OBJECT_LIBRARY', 'INTERFACE_LIBRARY'):
+                unused = sorted(d for d in t.links - t.carries
+                                if d in owning and not ({d} | self.targets[d].carries) & uses[name])
+            if missing or unused or t.elsewhere:
+                line = (f'{name} ({self.home[name]}): missing {" ".join(missing) or "-"}; '
+                        f'unused {" ".join(unused) or "-"}')
+                if t.elsewhere:
+                    line += f'; linked by other folders {" ".join(sorted(t.elsewhere))}'
+                lines.append(line)
+        return lines
+
+    def _named(self, t):
+        named = t.links | t.loads
+        for d in t.links | t.loads:
+            named |= self.targets[d].carries
+        return named
+
+    def _used(self, name, others):
+        if len(others) == 1:
+            return others[0]
+        named = self._named(self.targets[name])
+        for o in others:
+            if o in named:
+                return o
+        for d in sorted(named):
+            if any(o in self.reach[d] for o in others):
+                return d
+        return self.main_library(others)
+
+
+def describe(v):
+    path, number, header, a, b, kinds = v
+    if not header:
+        return f'{path}: {" ".join(kinds)}'
+    if number == 0:
+        return f'{path}: compiled into {a} ({a} → {b}): {" ".join(kinds)}'
+    return f'{path}:{number}: includes {header} ({a} → {b}): {" ".join(kinds)}'
+
+
+def print_pairs(layers, found):
+    groups = collections.defaultdict(list)
+    for v in found:
+        if v[2]:
+            groups[(v[3], v[4])].append(v)
+    print('\nby library pair:')
+    for (a, b), items in sorted(groups.items(), key=lambda g: (-len(g[1]), g[0])):
+        kinds = collections.Counter(' '.join(v[5]) for v in items)
+        headers = collections.Counter(v[2] for v in items)
+        folders = f'{layers.folder(items[0][0])} → {layers.folder(items[0][2])}'
+        print(f'{a} → {b} ({folders}): {len(items)}; '
+              + ', '.join(f'{k} {n}' for k, n in kinds.most_common()))
+        print('    ' + ', '.join(f'{h} {n}' if n > 1 else h for h, n in headers.most_common()))
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description='Check that every include goes down.')
+    parser.add_argument('--root', default=os.path.dirname(here), help='the source tree')
+    parser.add_argument('--build', help='the configured build tree (default ROOT/build/test)')
+    parser.add_argument('--readme', help='the README with the folder table (default ROOT/README.md)')
+    parser.add_argument('--only', default='', help='report only files under this path')
+    parser.add_argument('--pairs', action='store_true', help='group the violations by library pair')
+    parser.add_argument('--deps', action='store_true', help='list direct links to mend')
+    args = parser.parse_args(argv)
+    root = os.path.abspath(args.root)
+    build = os.path.abspath(args.build or os.path.join(root, 'build', 'test'))
+    try:
+        floors = read_floors(args.readme or os.path.join(root, 'README.md'))
+        targets = read_targets(os.path.join(build, 'layers.tsv'), root)
+    except InputError as e:
+        print(f'check_layers: {e}', file=sys.stderr)
+        return 2
+    layers = Layers(root, targets, floors)
+    found = [v for v in layers.violations() if v[0].startswith(args.only)]
+    for v in found:
+        print(describe(v))
+    if args.pairs:
+        print_pairs(layers, found)
+    if args.deps:
+        print('\nlinks that differ from the includes:')
+        for line in layers.dependency_report(args.only):
+            print('  ' + line)
+    kinds = collections.Counter(k for v in found for k in v[5])
+    summary = ', '.join(f'{n} {k}' for k, n in sorted(kinds.items())) or 'none'
+    print(f'check_layers: {len(found)} violations ({summary}) in {len(layers.files)} files')
+    return 1 if found else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

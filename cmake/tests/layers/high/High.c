@@ -1,0 +1,2 @@
+#include "high/High.h"
+int HighValue(void) { return LeftValue() + RightValue(); }

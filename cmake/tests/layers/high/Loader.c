@@ -1,0 +1,3 @@
+/* Loads the left library at run time; its header gives the entry's type. */
+#include "left/Left.h"
+int main(void) { return 0; }

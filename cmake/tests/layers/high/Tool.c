@@ -1,0 +1,2 @@
+#include "high/High.h"
+int main(void) { return HighValue() == 5 ? 0 : 1; }

@@ -1,0 +1,2 @@
+#include "left/Left.h"
+int LeftValue(void) { return LowValue() + 1; }

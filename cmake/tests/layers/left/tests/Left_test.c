@@ -1,0 +1,3 @@
+#include "left/tests/LeftDouble.h"
+#include "helpers/Paths.h"
+int main(void) { return LeftValue() == 2 ? 0 : 1; }

@@ -1,0 +1,2 @@
+#include "low/Low.h"
+int LowValue(void) { return 1; }

@@ -1,0 +1,3 @@
+#pragma once
+#include "low/LowTypes.h"
+int LowValue(void);

@@ -1,0 +1,325 @@
+// The built rvntool over inputs it cannot take as given and outputs that would
+// go over what is not the run's: a FIFO or a folder as any input of any mode,
+// an output named like one of the inputs (also through a hard link), a full
+// disk, output sizes that are odd or not above 0, and a second run over a
+// first run's outputs. Every run ends promptly with its documented status, a
+// line naming the cause on standard error, no file named like a finished
+// output when it fails, and every file that was there before keeps its bytes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/converter/DataHandler.h"
+#include "tools/converter/tests/ConverterTestUtil.h"
+#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/video/tests/ModeInputs.h"
+#include "tools/converter/video/tests/VideoTestRecordings.h"
+
+namespace rvn_test {
+namespace {
+
+// A run that waits on a FIFO fails with timeout's status instead of holding
+// the test for ever.
+constexpr const char* kTimeout = "60";
+constexpr int kTimedOut = 124;
+// Run by /bin/sh with the program and its arguments after it: a disk that is
+// full after 2 KiB (a file size limit, with the signal it raises ignored, as
+// the shell leaves it for the program it starts).
+constexpr const char* kFullDisk = "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"";
+
+// The side files and the filler sample that mode s reads when they are
+// there.
+void SharedScreenWithSideFiles(const std::string& dir)
+{
+    SharedScreenInputs(dir);
+    WriteFile(dir + "/time_list.txt", "1300\n");
+    WriteFile(dir + "/mp4duration.txt", "60000\n");
+    WriteFile(dir + "/sample.off", "0\t\t0\t4\n");
+    WriteFile(dir + "/sample.avc", "abcd");
+}
+
+// A track, and a file named like the mix of it.
+void PcmBesideAMix(const std::string& dir)
+{
+    PcmInputs(dir);
+    WriteFile(dir + "/mix_1000.pcm", std::string(3200, '\x02'));
+}
+
+void PcmLinkedToTheMix(const std::string& dir)
+{
+    PcmInputs(dir);
+    ASSERT_EQ(0, link((dir + "/a_1000.pcm").c_str(), (dir + "/mix_1000.pcm").c_str()));
+}
+
+// A span list named like the pair its span makes, too.
+void FillerWithAListNamedLikeItsPair(const std::string& dir)
+{
+    FillerInputs(dir);
+    WriteFile(dir + "/filler_1000_5000.off", "1000 5000\n");
+}
+
+void AudioSources(const std::string& dir)
+{
+    VoipRecording rec(MakeKey(16, 16), DefaultIV());
+    rec.Add(1000, {VoipDataPayload({RtpPacketBytes(0, 1, 160, 7, std::string(160, '\xFF'))})});
+    rec.Save(dir + "/voip.idx", dir + "/voip.dat");
+    WriteFile(dir + "/tel.wav", std::string(44, '\0'));
+    WriteFile(dir + "/voip.json",
+              "{\"recording_starttime\": \"1000\", \"recording_endtime\": \"3000\", "
+              "\"voip_files\": [{\"idx_filename\": \"voip.idx\", \"dat_filename\": "
+              "\"voip.dat\"}]}");
+    WriteFile(dir + "/wav.json",
+              "{\"recording_starttime\": \"1000\", \"recording_endtime\": \"3000\", "
+              "\"wav_files\": [{\"filename\": \"tel.wav\", \"starttime\": \"1000\"}]}");
+}
+
+struct InputCase
+{
+    const char* name;
+    void (*prepare)(const std::string& dir);
+    std::vector<std::string> args;
+    const char* fifo;      // this input becomes a FIFO; or null
+    const char* folder;    // this name becomes a folder; or null
+    int status;
+    const char* error;     // in the line on standard error (a warning at status 0); null: none
+    const char* finished;  // names of finished outputs begin so
+    bool anyFinished;      // whether such outputs are left (only when the run ends well)
+};
+
+const std::vector<std::string> kCamera = {"v", "cam.idx", "cam.dat", "out"};
+const std::vector<std::string> kScreen = {"s", "svs.idx", "svs.dat", "out", "64", "48"};
+const std::vector<std::string> kRoom = {"t", "rl.idx", "rl.dat", "out/rl", "getdata", "48", "64"};
+const std::vector<std::string> kFiller = {"g", "sample", "spans.txt", "filler"};
+
+const InputCase kInputCases[] = {
+    {"CameraIndexIsAFifo", CameraInputs, kCamera, "cam.idx", nullptr, RVN_EXIT_FAILED,
+     "error file input[cam.idx]: not a regular file (a FIFO).", "out_", false},
+    {"CameraDataIsAFifo", CameraInputs, kCamera, "cam.dat", nullptr, RVN_EXIT_FAILED,
+     "error file open cam.dat: not a regular file (a FIFO)", "out_", false},
+    {"CameraPauseFileIsAFifo", CameraInputs, kCamera, "pause_time.txt", nullptr, RVN_EXIT_FAILED,
+     "input pause_time.txt is not a regular file (a FIFO); refused.", "out_", false},
+    // Mode p creates its first split file with its arguments: not over the
+    // data file it is to split.
+    {"SplitPrefixNamesTheDataFile", CameraInputs, {"p", "cam.idx", "cam.dat", "cam"}, nullptr, nullptr,
+     RVN_EXIT_FAILED, "the output cam.dat would be written over the input cam.dat; refused.", "cam_", false},
+    {"SharedScreenIndexIsAFifo", SharedScreenWithSideFiles, kScreen, "svs.idx", nullptr, RVN_EXIT_FAILED,
+     "error file input[svs.idx]: not a regular file (a FIFO).", "out_", false},
+    {"SharedScreenDataIsAFifo", SharedScreenWithSideFiles, kScreen, "svs.dat", nullptr, RVN_EXIT_FAILED,
+     "error file open svs.dat: not a regular file (a FIFO)", "out_", false},
+    {"SharedScreenTimeListIsAFifo", SharedScreenWithSideFiles, kScreen, "time_list.txt", nullptr, RVN_EXIT_FAILED,
+     "input ./time_list.txt is not a regular file (a FIFO); refused.", "out_", false},
+    {"SharedScreenDurationIsAFifo", SharedScreenWithSideFiles, kScreen, "mp4duration.txt", nullptr,
+     RVN_EXIT_FAILED, "input ./mp4duration.txt is not a regular file (a FIFO); refused.", "out_", false},
+    {"SharedScreenFillerSampleIsAFifo", SharedScreenWithSideFiles, kScreen, "sample.off", nullptr, RVN_EXIT_FAILED,
+     "input sample.off is not a regular file (a FIFO); refused.", "out_", false},
+    {"SharedScreenPcmNameIsAFolder", SharedScreenWithSideFiles, kScreen, nullptr, "out_1000.pcm", RVN_EXIT_OUTPUT,
+     "cannot write out_1000.pcm: it is a directory, not a file.", "out_1", false},
+    {"SharedScreenOddSize", SharedScreenWithSideFiles, {"s", "svs.idx", "svs.dat", "out", "65", "49"}, nullptr,
+     nullptr, RVN_EXIT_OK, "the output size 65x49 has an odd side: the pictures are 64x48", "out_", true},
+    {"SharedScreenSizeOfOne", SharedScreenWithSideFiles, {"s", "svs.idx", "svs.dat", "out", "1", "48"}, nullptr,
+     nullptr, RVN_EXIT_FAILED, nullptr, "out_", false},
+    {"SharedScreenNegativeSize", SharedScreenWithSideFiles, {"s", "svs.idx", "svs.dat", "out", "-64", "48"},
+     nullptr, nullptr, RVN_EXIT_FAILED, nullptr, "out_", false},
+    {"RoomVideoIndexIsAFifo", RoomVideoInputs, kRoom, "rl.idx", nullptr, RVN_EXIT_FAILED,
+     "error file input[rl.idx]: not a regular file (a FIFO).", "out/rl_", false},
+    {"RoomVideoDataIsAFifo", RoomVideoInputs, kRoom, "rl.dat", nullptr, RVN_EXIT_FAILED,
+     "error file open rl.dat: not a regular file (a FIFO)", "out/rl_", false},
+    {"RoomVideoOddSize", RoomVideoInputs, {"t", "rl.idx", "rl.dat", "out/rl", "getdata", "47", "63"}, nullptr,
+     nullptr, RVN_EXIT_OK, "the output size 63x47 has an odd side: the pictures are 62x46", "out/rl_", true},
+    {"RoomVideoZeroSize", RoomVideoInputs, {"t", "rl.idx", "rl.dat", "out/rl", "getdata", "0", "64"}, nullptr,
+     nullptr, RVN_EXIT_FAILED, nullptr, "out/rl_", false},
+    {"MixOverItsInput", PcmBesideAMix, {"m", "mix", "a_1000.pcm", "mix_1000.pcm"}, nullptr, nullptr,
+     RVN_EXIT_FAILED, "the output mix_1000.pcm would be written over the input mix_1000.pcm; refused.", "mix_",
+     false},
+    {"MixOverAHardLinkToItsInput", PcmLinkedToTheMix, {"m", "mix", "a_1000.pcm"}, nullptr, nullptr,
+     RVN_EXIT_FAILED, "the output mix_1000.pcm would be written over the input a_1000.pcm; refused.", "mix_",
+     false},
+    {"MixOfAFifo", PcmBesideAMix, {"m", "out", "a_1000.pcm", "b_1000.pcm"}, "b_1000.pcm", nullptr,
+     RVN_EXIT_FAILED, "input b_1000.pcm is not a regular file (a FIFO); refused.", "out_", false},
+    {"MixOfAFolder", PcmBesideAMix, {"m", "out", "a_1000.pcm", "b_1000.pcm"}, nullptr, "b_1000.pcm",
+     RVN_EXIT_FAILED, "input b_1000.pcm is not a regular file (a directory); refused.", "out_", false},
+    {"FillerSpanListIsAFolder", FillerWithAListNamedLikeItsPair, {"g", "sample", "spans", "filler"}, nullptr,
+     "spans", RVN_EXIT_FAILED, "span list spans cannot be opened: not a regular file (a directory).", "filler_1",
+     false},
+    {"FillerSpanListIsAFifo", FillerWithAListNamedLikeItsPair, kFiller, "spans.txt", nullptr, RVN_EXIT_FAILED,
+     "span list spans.txt cannot be opened: not a regular file (a FIFO).", "filler_1", false},
+    {"FillerSampleIsAFifo", FillerWithAListNamedLikeItsPair, kFiller, "sample.off", nullptr, RVN_EXIT_FAILED,
+     "filler sample index sample.off cannot be opened: not a regular file (a FIFO)", "filler_1", false},
+    {"FillerOverItsSpanList", FillerWithAListNamedLikeItsPair, {"g", "sample", "filler_1000_5000.off", "filler"},
+     nullptr, nullptr, RVN_EXIT_FAILED,
+     "the output filler_1000_5000.off would be written over the input filler_1000_5000.off; refused.",
+     "filler_1000_5000.avc", false},
+    {"AudioWavIsAFifo", AudioSources, {"a", "wav.json", "a_out"}, "tel.wav", nullptr, RVN_EXIT_FAILED,
+     "is not a regular file (a FIFO); refused.", "a_out_", false},
+    {"AudioVoipIndexIsAFifo", AudioSources, {"a", "voip.json", "a_out"}, "voip.idx", nullptr, RVN_EXIT_FAILED,
+     "voip.idx]: not a regular file (a FIFO).", "a_out_", false},
+    {"AudioVoipDataIsAFifo", AudioSources, {"a", "voip.json", "a_out"}, "voip.dat", nullptr, RVN_EXIT_FAILED,
+     "voip.dat: not a regular file (a FIFO)", "a_out_", false},
+};
+
+// The bytes of every regular file under dir.
+std::map<std::string, std::string> Snapshot(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files[entry.path().string()] = ReadFile(entry.path().string());
+    }
+    return files;
+}
+
+// Files of the run's own making that stand beside an earlier run's output
+// until the run ends.
+int PendingFiles(const std::string& dir)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        count += entry.path().string().find(".rvntool-") != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// The bytes of the files in dir whose names begin with start.
+std::map<std::string, std::string> OutputsOf(const std::string& dir, const std::string& start)
+{
+    std::map<std::string, std::string> outputs;
+    for (const std::string& name : ListFiles(dir, start))
+        outputs[name] = ReadFile(dir + "/" + name);
+    return outputs;
+}
+
+ToolRun RunWithTimeout(const std::vector<std::string>& args, const std::string& dir)
+{
+    std::vector<std::string> all = {kTimeout, RVNTOOL_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunRvntool(all, dir, "timeout");
+}
+
+class ToolInputTest : public ::testing::TestWithParam<InputCase>
+{
+protected:
+    static void SetUpTestSuite() { ConfigureDefaultIV(true); }
+    void SetUp() override { ASSERT_FALSE(ModeInputStream().empty()); }
+};
+
+TEST_P(ToolInputTest, EndsWithItsStatusAndLeavesWhatWasThere)
+{
+    const InputCase& c = GetParam();
+    const std::string dir = NewTestDir(std::string("inputs_") + c.name);
+    c.prepare(dir);
+    if (c.fifo) {
+        std::filesystem::remove(dir + "/" + c.fifo);
+        ASSERT_EQ(0, mkfifo((dir + "/" + c.fifo).c_str(), 0600));
+    }
+    if (c.folder)
+        std::filesystem::create_directories(dir + "/" + c.folder);
+    const std::map<std::string, std::string> before = Snapshot(dir);
+
+    const ToolRun run = RunWithTimeout(c.args, dir);
+    ASSERT_NE(run.status, kTimedOut) << "the run waited on " << (c.fifo ? c.fifo : "something");
+    EXPECT_EQ(run.status, c.status) << run.out;
+    const std::vector<std::string> errors = ErrorLines(run.err);
+    if (c.error) {
+        ASSERT_EQ(errors.size(), 1u) << run.err;
+        EXPECT_EQ(errors[0].rfind("rvntool: ", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+    } else {
+        // A usage error shows the usage text alone.
+        EXPECT_TRUE(errors.empty()) << run.err;
+        EXPECT_EQ(run.out.rfind("\x1b[1m\x1b[37mUsage", 0), 0u) << run.out;
+    }
+
+    const std::map<std::string, std::string> after = Snapshot(dir);
+    for (const auto& file : before) {
+        SCOPED_TRACE(file.first);
+        const auto now = after.find(file.first);
+        ASSERT_NE(now, after.end()) << "removed";
+        EXPECT_TRUE(now->second == file.second) << "changed";
+    }
+    size_t finished = 0;
+    for (const auto& file : after)
+        finished += before.count(file.first) == 0 && file.first.rfind(dir + "/" + c.finished, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(finished > 0, c.anyFinished) << run.out;
+    EXPECT_EQ(PendingFiles(dir), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ToolInputTest, ::testing::ValuesIn(kInputCases),
+                         [](const ::testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+
+class ToolOutputTest : public ToolInputTest
+{
+};
+
+// A full disk while mode m writes: status 4, the cause named, nothing left
+// of the mix.
+TEST_F(ToolOutputTest, FullDiskWhileMixing)
+{
+    const std::string dir = NewTestDir("outputs_full_disk");
+    PcmBesideAMix(dir);
+    const ToolRun run = RunRvntool({"-c", kFullDisk, RVNTOOL_PATH, "m", "out", "a_1000.pcm"}, dir, "/bin/sh");
+    EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.out;
+    const std::vector<std::string> errors = ErrorLines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_NE(errors[0].find("out_1000.pcm failed: File too large"), std::string::npos) << errors[0];
+    EXPECT_TRUE(ListFiles(dir, "out_").empty());
+}
+
+// A second run over the first run's outputs gives the same outputs; a third
+// that fails after it has written leaves the first run's outputs as they
+// were, and removes only what it wrote itself.
+TEST_F(ToolOutputTest, SecondRunReplacesAndAFailedRunKeeps)
+{
+    struct Case
+    {
+        const char* name;
+        void (*prepare)(const std::string& dir);
+        std::vector<std::string> args;
+        const char* finished;
+        const char* fifo;  // made a FIFO for the failing run; null: a full disk
+    } const kCases[] = {
+        {"camera", CameraInputs, kCamera, "out_", "pause_time.txt"},
+        {"shared screen", SharedScreenWithSideFiles, kScreen, "out_", "time_list.txt"},
+        {"mix", PcmBesideAMix, {"m", "out", "a_1000.pcm"}, "out_", nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = NewTestDir(std::string("outputs_second_run_") + c.name);
+        c.prepare(dir);
+        const ToolRun first = RunWithTimeout(c.args, dir);
+        ASSERT_EQ(first.status, 0) << first.out;
+        const std::map<std::string, std::string> outputs = OutputsOf(dir, c.finished);
+        ASSERT_FALSE(outputs.empty());
+
+        const ToolRun second = RunWithTimeout(c.args, dir);
+        EXPECT_EQ(second.status, 0) << second.out;
+        EXPECT_EQ(ErrorLines(second.err).size(), 0u) << second.err;
+        EXPECT_TRUE(OutputsOf(dir, c.finished) == outputs);
+        EXPECT_EQ(PendingFiles(dir), 0);
+
+        // A run that fails once it has written: a side file it reads as it
+        // goes that is a FIFO, or a disk that fills.
+        std::vector<std::string> args = c.args;
+        std::string program = "timeout";
+        if (c.fifo) {
+            std::filesystem::remove(dir + "/" + c.fifo);
+            ASSERT_EQ(0, mkfifo((dir + "/" + c.fifo).c_str(), 0600));
+            args.insert(args.begin(), {kTimeout, RVNTOOL_PATH});
+        } else {
+            args.insert(args.begin(), {"-c", kFullDisk, RVNTOOL_PATH});
+            program = "/bin/sh";
+        }
+        const ToolRun failed = RunRvntool(args, dir, program);
+        EXPECT_NE(failed.status, 0) << failed.out;
+        EXPECT_EQ(ErrorLines(failed.err).size(), 1u) << failed.err;
+        EXPECT_TRUE(OutputsOf(dir, c.finished) == outputs);
+        EXPECT_EQ(PendingFiles(dir), 0);
+    }
+}
+
+}  // namespace
+}  // namespace rvn_test
