@@ -202,7 +202,15 @@ int CRequestManager::StartInitReads(bool bOnline)
     for (size_t i = 0; i < plan.size(); ++i) {
         const InitRead& r = plan[i];
         CmResult rv = CM_OK;
-        unsigned char* pBuffer = new (std::nothrow) unsigned char[r.info.m_dwDataSize];
+        // A container that holds less than its entry claims gives what it
+        // holds (told as cut short or missing), never a buffer of the claim.
+        const DWORD dwHeld = m_Filehandle ? m_Filehandle->StoredLength(r.info, r.dwOffset, r.info.m_dwDataSize)
+                                          : r.info.m_dwDataSize;
+        if (dwHeld == 0 && m_Filehandle) {
+            OnInitDataReady(nullptr, 0, r.info, r.info.m_bFileType == kFileRaw);
+            continue;
+        }
+        unsigned char* pBuffer = new (std::nothrow) unsigned char[dwHeld];
         if (!pBuffer) {
             CM_ERROR_TRACE_THIS(pszWho << ":memory alloc failed");
             rv = CM_ERROR_FAILURE;
@@ -216,7 +224,7 @@ int CRequestManager::StartInitReads(bool bOnline)
             const bool bHead = r.info.m_bFileType == kFileRaw;
             if (bHead)
                 m_HeadReads.emplace_back(r.info.m_wRequestID, r.info.m_dwFileID);
-            rv = m_Filehandle->ReadData(r.info, pBuffer, r.dwOffset, r.info.m_dwDataSize);
+            rv = m_Filehandle->ReadData(r.info, pBuffer, r.dwOffset, dwHeld);
             if (rv == CM_OK)
                 continue;
             if (bHead)
