@@ -99,8 +99,7 @@ bool CRVNMainFrame::HasSharingBetween(uint32_t from, uint32_t to) const
         return false;
     // Session times are recording times: as play times, after the start.
     auto played = [this](uint32_t t) {
-        if (m_pPauseMgr)
-            t = m_pPauseMgr->ReCalcPlayTimeSubPause(t, 1);
+        t = PlayTimeOf(t);
         return t > m_dwStart ? t - m_dwStart : 0;
     };
     for (uint32_t i = 0; i < m_pSessions->GetSessActItemCount(); ++i) {

@@ -134,6 +134,39 @@ TEST(PauseMgr, PlayConversionsAndPauseEnds)
     EXPECT_EQ(CmAllocationCount() - nBefore, 0u);
 }
 
+// Times of the meeting's clock (what the engine reports, the session's
+// start): a pause of 20000 to 25000 in a meeting that starts at 1000, as
+// the player sees it.
+TEST(PauseMgr, MeetingClockTimesAcrossAPause)
+{
+    CRVNPauseMgr m;
+    m.SetRecordStartEndTime(1000, 60000);
+    AddPause(m, 20000, 25000);
+    m.SetPlayStartEndTime(1000, 60000);
+    ASSERT_TRUE(m.CheckValidPauseInfo());
+    struct Case {
+        uint32_t record, play;
+    } const kCases[] = {
+        {1000, 1000}, {19000, 19000}, {19500, 19500}, {19999, 19999}, {20000, 20000},
+        {22000, 20000}, {25000, 20000}, {25001, 20001}, {30000, 25000}, {60000, 55000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(m.PlayTimeOf(c.record), c.play);
+        // Back to record time: a time inside the pause comes back as the
+        // pause's start.
+        EXPECT_EQ(m.RecordTimeOf(c.play), c.record > 20000 && c.record <= 25000 ? 20000u : c.record);
+    }
+    // Before the play start, and with a list that is not checked, times
+    // are kept.
+    EXPECT_EQ(m.PlayTimeOf(500), 500u);
+    CRVNPauseMgr open;
+    open.SetRecordStartEndTime(1000, 60000);
+    AddPause(open, 20000, 25000);
+    EXPECT_EQ(open.PlayTimeOf(30000), 30000u);
+    EXPECT_EQ(open.RecordTimeOf(30000), 30000u);
+}
+
 TEST(PauseMgr, NoRecordStartDoesNotWrap)
 {
     CRVNPauseMgr m;
