@@ -3,6 +3,7 @@
 #include "docshare/playback/RvnDvEntry.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/x11/XTimer.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDFrameSync.h"
@@ -47,6 +48,13 @@ void ClockWait(uint32_t ms)
     g_pClock->Wait(ms);
 }
 
+// The viewer's work that a tick's records asked for (a page to paint), in
+// that tick: the picture of the instant shows it.
+void ViewerWork()
+{
+    CXPDTimer::RunWork();
+}
+
 CDvWbPageView* PageView(void* handle)
 {
     auto* pApp = static_cast<CDvApp*>(handle);
@@ -75,6 +83,8 @@ void RVNSetClock(IRVNClock* pClock)
     XAsSetTickSource(bStepped ? &ClockTick : nullptr);
     PDSetTransitionWait(bStepped ? &ClockWait : nullptr);
     PDSetFramePacing(bStepped ? 0 : kFramePacing);
+    CXPDTimer::SetWorkAtOnce(bStepped);
+    PDSetAfterTick(bStepped ? &ViewerWork : nullptr);
 }
 
 void* RVNNewInstance(Display* display, Window window)
