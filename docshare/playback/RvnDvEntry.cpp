@@ -7,6 +7,7 @@
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDFrameSync.h"
+#include "docshare/model/PDTempFile.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/RDOutput.h"
@@ -158,6 +159,9 @@ void RVNDeleteInstance(void* handle)
     // The frame buffer of the output window goes with the window's viewer.
     delete g_outputRGB;
     g_outputRGB = nullptr;
+    // The documents and the cache are gone: so is the run's folder of
+    // their temporary files.
+    PDRemoveRunTempDirs();
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNDeleteInstance end");
 }
 

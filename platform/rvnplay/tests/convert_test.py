@@ -14,7 +14,8 @@ the same folder; an odd size rounded to even. Each pair decodes with ffprobe
 -count_frames at the size asked, one picture per index line; the progress
 counts the window (0 % first, 100 % last). A run ended by SIGTERM exits 143
 and leaves no output. After every run no private X server, authority folder
-or temporary file of it is left.
+or temporary file of it is left (the document module's files of the run
+lie in a folder of its own under the home, removed at the end).
 
 Playing without a display: a missing file names its cause and exits 1, a
 meeting without sound says that nothing of it plays and exits 1, and the
@@ -103,9 +104,13 @@ class Player:
         return sorted(os.listdir(self.outdir))
 
     def check_clean(self):
-        """Nothing of the private X server is left: its folder, its process."""
+        """Nothing of the private X server is left: its folder, its process;
+        nor a temporary file of the modules in the home."""
         check(os.listdir(self.tmpdir) == [], "%s: the private folder is removed %r" % (self.name,
                                                                                       os.listdir(self.tmpdir)))
+        temp = os.path.join(self.home, ".torva", "tmpfile")
+        left = os.listdir(temp) if os.path.isdir(temp) else []
+        check(not left, "%s: no temporary file of the run is left %r" % (self.name, left))
         left = []
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
