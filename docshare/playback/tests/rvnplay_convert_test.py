@@ -19,9 +19,10 @@ clock; a document switched to shows its current page, the first), and
 inside a slide transition the step due then (the fade's black-to-page
 blend, the wipe's columns of the new page), worked out from the
 transition's timing (its speed's duration in steps, each step waited for
-in whole ms of the clock). Then the same conversion again alone, and once
-more with eight others beside it on the same display: every pair byte for
-byte the first.
+in whole ms of the clock). The conversion runs with no DISPLAY (rvnplay
+starts an X server of its own), before the test starts one; then again on
+the test's display, and once more with eight others beside it, each with
+no DISPLAY: every pair byte for byte the first.
 
 usage: rvnplay_convert_test.py --rvnplay P --out DIR --writer W --pages DVSCENEPAGES --scene SCENE
            --work DIR --dvmeeting D
@@ -261,12 +262,13 @@ def main():
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
     scene, svk, folder = make_meeting(args, tmp)
-    xvfb, display = start_xvfb("1280x1024x24")
     window = {"H264_BEGIN_TIME": str(WINDOW[0]), "H264_END_TIME": str(WINDOW[1])}
+    # First with no DISPLAY, before the test's own X server runs.
+    first, code, err = conversions.run(args, None, os.path.join(tmp, "first"), svk, window, 300)
+    check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
+    xvfb, display = start_xvfb("1280x1024x24")
     try:
         frames = harness(args, display, tmp, scene, folder)
-        first, code, err = conversions.run(args, display, os.path.join(tmp, "first"), svk, window, 300)
-        check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
         pics = conversions.pictures(first, W, H, check)
         if pics:
             frame_times("the conversion", pics)
