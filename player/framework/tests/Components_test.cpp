@@ -59,6 +59,14 @@ public:
     uint32_t svs = 99;
 };
 
+// The video panel over the probe module, for the frame.
+void ProbeVideo(CVideoUIFloat& video, CRVNMainFrame& frame)
+{
+    video.SetMainFrame(&frame);
+    video.SetFlag(gccinfo[CCInfoIndex(21)].flag);
+    video.SetLibPath(PFW_PROBE_MODULE);
+}
+
 std::unique_ptr<CAudio> LoadedAudio(CRVNMainFrame& frame, uint32_t type)
 {
     std::unique_ptr<CAudio> audio(new CAudio(type));
@@ -172,9 +180,7 @@ TEST(ComponentBinding, OutputSizesAndMissingEntries)
     Probe probe;
     RecordingFrame frame;
     CVideoUIFloat video(21);
-    video.SetMainFrame(&frame);
-    video.SetFlag(gccinfo[CCInfoIndex(21)].flag);
-    video.SetLibPath(PFW_PROBE_MODULE);
+    ProbeVideo(video, frame);
     ASSERT_TRUE(video.CreateObject());
     const int videoId = probe.LastId();
     // The canvas's display and window are the instance arguments.
@@ -237,9 +243,7 @@ TEST(ComponentVideoConverting, SizeNoticeLeavesTheClockStill)
     Probe probe;
     RecordingFrame frame;
     CVideoUIFloat video(21);
-    video.SetMainFrame(&frame);
-    video.SetFlag(gccinfo[CCInfoIndex(21)].flag);
-    video.SetLibPath(PFW_PROBE_MODULE);
+    ProbeVideo(video, frame);
     ASSERT_TRUE(video.CreateObject());
     video.Init();
     ASSERT_TRUE(counter.Start(RVN_CLOCK_STEP_MS));

@@ -25,6 +25,16 @@ void AddPause(CRVNPauseMgr& m, uint32_t from, uint32_t to)
     m.AddRecordPauseStatus(to, 0);
 }
 
+// A recording of 1000 to 60000 with one pause, played from playStart to
+// its end: true when the play list was derived.
+bool CheckOnePause(CRVNPauseMgr& m, uint32_t from, uint32_t to, uint32_t playStart)
+{
+    m.SetRecordStartEndTime(1000, 60000);
+    AddPause(m, from, to);
+    m.SetPlayStartEndTime(playStart, 60000);
+    return m.CheckValidPauseInfo();
+}
+
 std::vector<uint8_t> PauseBlob(CRVNPauseMgr& m)
 {
     TRVMemoryOutputStream out;
@@ -116,10 +126,7 @@ TEST(PauseMgr, PlayListFollowsThePlayRange)
 TEST(PauseMgr, PlayConversionsAndPauseEnds)
 {
     CRVNPauseMgr m;
-    m.SetRecordStartEndTime(1000, 60000);
-    AddPause(m, 10000, 15000);
-    m.SetPlayStartEndTime(2000, 60000);
-    ASSERT_TRUE(m.CheckValidPauseInfo());
+    ASSERT_TRUE(CheckOnePause(m, 10000, 15000, 2000));
     EXPECT_EQ(m.ModifyTimeDuringPlay(8000), 13000u);  // exactly at the pause's start
     EXPECT_EQ(m.ModifyTimeDuringPlay(13000), 13000u); // exactly at its end
     EXPECT_EQ(m.ModifyTimeDuringPlay(7999), 7999u);
@@ -140,10 +147,7 @@ TEST(PauseMgr, PlayConversionsAndPauseEnds)
 TEST(PauseMgr, MeetingClockTimesAcrossAPause)
 {
     CRVNPauseMgr m;
-    m.SetRecordStartEndTime(1000, 60000);
-    AddPause(m, 20000, 25000);
-    m.SetPlayStartEndTime(1000, 60000);
-    ASSERT_TRUE(m.CheckValidPauseInfo());
+    ASSERT_TRUE(CheckOnePause(m, 20000, 25000, 1000));
     struct Case {
         uint32_t record, play;
     } const kCases[] = {
