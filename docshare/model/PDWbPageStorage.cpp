@@ -307,10 +307,11 @@ void CPDWbPage::ReadEarlyTimeLine(CPDArchive& arBody)
 const std::string& CPDWbPage::GetThumbnailImageFileName()
 {
     if (m_strThumbnailImageFile.empty()) {
-        const std::string strDir = PDPrivateTempFileDir();
+        const std::string strDir = PDRunTempDir();
         if (!strDir.empty() && m_pPDDocument) {
             char achName[512];
-            std::snprintf(achName, sizeof(achName), "%s/~trvpdtbn%-d%-d.tmp", strDir.c_str(),
+            // Document 1's page 12 is not document 11's page 2.
+            std::snprintf(achName, sizeof(achName), "%s/~trvpdtbn%d-%d.tmp", strDir.c_str(),
                           static_cast<int>(m_pPDDocument->GetDocID()), GetPageNo());
             m_strThumbnailImageFile = achName;
         }
