@@ -583,9 +583,7 @@ void CRVNPSEApp::DrainProviderStatus()
         } else if (dwValue == RVN_PSE_EVENT_PROVIDER_JOIN_FAILED) {
             SetWorkStatus(RVN_PSE_STATUS_CLOSING);
         } else if (dwValue == RVN_PSE_EVENT_PROVIDER_PROBLEM) {
-            std::string text;
-            while (m_pSCCMgr && m_pSCCMgr->TakeProviderProblem(text))
-                ReportProblem(text, false);
+            ReportProviderProblems();
         } else {
             ReportError(dwValue);
             if (IsCloseCode(dwValue))
@@ -597,6 +595,13 @@ void CRVNPSEApp::DrainProviderStatus()
         if (m_pReqMgr)
             m_pReqMgr->RequestInitData();
     }
+}
+
+void CRVNPSEApp::ReportProviderProblems()
+{
+    std::string text;
+    while (m_pSCCMgr && m_pSCCMgr->TakeProviderProblem(text))
+        ReportProblem(text, false);
 }
 
 void CRVNPSEApp::ReportProblem(const std::string& text, bool bFatal)

@@ -580,6 +580,11 @@ int CRVNDATAParser::LoadCCByPFW()
         m_pApp->SetRecordEndTime(m_dwMaxTimeStamp);
     }
     m_pApp->CheckOptionAndPauseInfo();
+    // What the provider found wrong while it read the indexes (a damaged
+    // index, files cut away) is said before the framework learns the
+    // sessions: without them it may end the run at once (nothing to
+    // convert), before a tick would say it.
+    m_pApp->ReportProviderProblems();
     if (PackConfInfoToPFW()) {
         // Without a session that has data the framework loads no module and
         // the engine would wait for them for good.
