@@ -619,9 +619,11 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
                      "records begin", dwSessionType, dwStamp);
     if (!m_pApp || !m_damagedSessions.insert(dwSessionType).second)
         return;
+    // A damaged record's own stamp may be damaged too: a time past the
+    // recording is none.
     const uint32_t dwStart = m_pApp->GetRecordStartTime();
     char szWhen[64] = "";
-    if (dwStart && dwStamp >= dwStart)
+    if (dwStart && dwStamp >= dwStart && dwStamp <= StampLimit())
         snprintf(szWhen, sizeof szWhen, " about %u:%02u into it", (dwStamp - dwStart) / 60000,
                  (dwStamp - dwStart) / 1000 % 60);
     char szText[512];
@@ -650,7 +652,7 @@ void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwStamp)
     m_bUndecodableTold = true;
     const uint32_t dwStart = m_pApp->GetRecordStartTime();
     char szText[256];
-    if (dwStart && dwStamp >= dwStart)
+    if (dwStart && dwStamp >= dwStart && dwStamp <= StampLimit())
         snprintf(szText, sizeof szText,
                  "A damaged record of the recording, %u:%02u into it, cannot be read and is left out; what it "
                  "held (an event, a participant or shared content) is missing. The rest plays.",
