@@ -637,6 +637,9 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
                  "The %s of the recording is damaged%s: a record there gives a wrong length and is read up to where "
                  "the next records begin; what does not belong to it cannot be shown. The rest plays.",
                  SessionDataName(dwSessionType).c_str(), szWhen);
+    // A file cut short, the provider's problem, ends in the record cut
+    // short found here: the cause is said first.
+    m_pApp->ReportProviderProblems();
     m_pApp->ReportProblem(szText, false);
 }
 
