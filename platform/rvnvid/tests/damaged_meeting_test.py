@@ -25,7 +25,8 @@ reach (the case's intact ranges) those of the undamaged meeting's
 conversion, both decoded by ffmpeg, at 30 dB PSNR or more; "headless", the
 player with no DISPLAY and no converter variable, which plays the sound to
 the recording's end: the cause named (unless only a window would read the
-damaged data), status 0, or 1 for the sharing meeting that holds no sound.
+damaged data), status 0, or 1 where nothing plays (the sharing meeting holds
+no sound).
 
 usage: damaged_meeting_test.py --rvnplay P --out DIR --writer W --trace-reader R [--meetings LIST] [--modes LIST]
            [--as-writer W --as-player P --as-scene S] [--dv-writer W --dv-pages P --dv-scene S]
@@ -260,14 +261,15 @@ class Case:
     where the conversion's pictures are those of the undamaged meeting's
     (an empty list: nothing converts, status 1); unread, a damage in data
     only a window shows, which the player without a display never reads
-    and so does not name."""
+    and so does not name; plays_nothing, nothing plays without a display
+    either (status 1)."""
 
     def __init__(self, name, says, plays, damage=None, without=None, path=None, locked=False, voice_wait=20,
-                 window=True, meeting="camera", intact=None, unread=False):
+                 window=True, meeting="camera", intact=None, unread=False, plays_nothing=False):
         self.name, self.says, self.plays = name, says, plays
         self.damage, self.without, self.path, self.locked = damage, without, path, locked
         self.voice_wait, self.window, self.meeting = voice_wait, window, meeting
-        self.intact, self.unread = intact, unread
+        self.intact, self.unread, self.plays_nothing = intact, unread, plays_nothing or "closes" in plays
 
 
 # The whole conversion window.
@@ -348,6 +350,10 @@ CASES = [
     Case("a cut container, in the documents' cache", ["shared documents (file 99", "cut short"], [],
          meeting="documents", damage=cut_inside(DOCUMENTS_CACHE, 0.9), intact=[(0, 11000), (17250, 99999)],
          unread=True),
+    # The conference data of the documents meeting left with no record of
+    # the meeting (seed 9): nothing plays or converts.
+    Case("conference bytes overwritten, documents, seed 9", ["conference data (file 100", "damaged"], [],
+         meeting="documents", damage=lambda svk: overwritten_conference(svk, 9), intact=[], plays_nothing=True),
     # Cut in the voice: the camera's and the documents' files are gone;
     # the first half of the voice plays, nothing converts.
     Case("a cut container, in the voice", ["index of the shared documents (file 6", "missing"], ["voice"],
@@ -604,9 +610,6 @@ CONVERSIONS = {
                 1024, 768),
     "documents": ({"H264_BEGIN_TIME": "1500", "H264_END_TIME": "18000"}, 768, 576),
 }
-# Without a display the player plays the sound: the sharing meeting has
-# none, so nothing of it plays.
-HEADLESS_STATUS = {"sharing": 1, "documents": 0}
 
 
 def convert(args, folder, svk, kind, checks):
@@ -634,6 +637,7 @@ def run_without_display(case, args, meetings, mode):
     with open(svk, "wb") as f:
         f.write(case.damage(meetings[case.meeting]))
     try:
+        started = time.time()
         if mode == "convert":
             code, err, pictures = convert(args, tmp, svk, case.meeting,
                                           lambda ok, text: check(ok, "%s: %s" % (what, text)))
@@ -645,8 +649,15 @@ def run_without_display(case, args, meetings, mode):
               "%s: no sanitizer report (%s)" % (what, err[-800:]))
         check(code is not None and code >= 0, "%s: the run ends by itself, no signal (%r)" % (what, code))
         check(len(lines) == len(set(lines)), "%s: each line once %r" % (what, lines))
+        if mode == "convert" and case.intact == []:
+            # Nothing to wait for: it once waited out the engine's 30 s
+            # hold on the provider.
+            check(time.time() - started < DIALOG_WITHIN, "%s: ends within %.0f s (%.1f)" %
+                  (what, DIALOG_WITHIN, time.time() - started))
         if mode == "headless":
-            expected = HEADLESS_STATUS[case.meeting]
+            # Without a display the player plays the sound: the sharing
+            # meeting has none, so nothing of it plays.
+            expected = 1 if case.meeting == "sharing" or case.plays_nothing else 0
             says = case.says
             if case.unread:
                 says = ["nothing of this recording plays without a display"] if expected else None
