@@ -207,6 +207,12 @@ std::string SessionDataName(uint32_t dwSessionType)
     }
 }
 
+// The verb that goes with SessionDataName.
+static const char* Is(uint32_t dwSessionType)
+{
+    return dwSessionType == 6 || dwSessionType == kDocShareCache ? "are" : "is";
+}
+
 // The error lines of the cache and conference record walks.
 void LogRecordError(bool bConf, uint32_t L, uint32_t dwLeft)
 {
@@ -629,14 +635,14 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
     char szText[512];
     if (dwBytes)
         snprintf(szText, sizeof szText,
-                 "The %s of the recording is damaged%s: %u bytes there do not hold whole records and are left out, "
+                 "The %s of the recording %s damaged%s: %u bytes there do not hold whole records and are left out, "
                  "so what they held is missing. The rest plays.",
-                 SessionDataName(dwSessionType).c_str(), szWhen, dwBytes);
+                 SessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, dwBytes);
     else
         snprintf(szText, sizeof szText,
-                 "The %s of the recording is damaged%s: a record there gives a wrong length and is read up to where "
+                 "The %s of the recording %s damaged%s: a record there gives a wrong length and is read up to where "
                  "the next records begin; what does not belong to it cannot be shown. The rest plays.",
-                 SessionDataName(dwSessionType).c_str(), szWhen);
+                 SessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen);
     // A file cut short, the provider's problem, ends in the record cut
     // short found here: the cause is said first.
     m_pApp->ReportProviderProblems();
