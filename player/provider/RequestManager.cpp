@@ -172,10 +172,10 @@ std::string CRequestManager::ContainerName() const
 std::string CRequestManager::FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const
 {
     const std::string where = ContainerName();
-    // The documents' data file is their cache: "the shared documents" would
-    // take "are".
+    // The documents' data file is their cache, told from their own index
+    // (file 6); "the shared documents" would also take "are".
     constexpr WORD kDocumentCache = 99;
-    const std::string what = !bIndex && wDataType == kDocumentCache ? "shared documents' cache" : DataName(wDataType);
+    const std::string what = wDataType == kDocumentCache ? "shared documents' cache" : DataName(wDataType);
     return std::string(bIndex ? "The index of the " : "The ") + what + " (file " +
            std::to_string(dwFileID) + (where.empty() ? "" : " " + where) + ")";
 }

@@ -341,13 +341,13 @@ CASES = [
     # Page 2 shows from 11.26 s to 14.26 s.
     Case("a page record's header flipped", ["Page 2 of a shared document", "damaged"], [], meeting="documents",
          damage=document_page_header_flipped, intact=[(0, 11000), (14500, 99999)], unread=True),
-    Case("the documents' cache index removed", ["index of the shared documents (file 99", "missing"], [],
+    Case("the documents' cache index removed", ["index of the shared documents' cache (file 99", "missing"], [],
          meeting="documents", damage=removed(DOCUMENTS_CACHE_INDEX), intact=[(0, 3500)]),
     Case("the documents' index removed", ["index of the shared documents is missing"], [], meeting="documents",
          damage=removed(DOCUMENTS_INDEX), intact=[(0, 3500)]),
     # Cut inside page 2's record, the last file's: page 1 is whole (pages 2
     # and 3 show from 11.26 s to 17 s).
-    Case("a cut container, in the documents' cache", ["shared documents (file 99", "cut short"], [],
+    Case("a cut container, in the documents' cache", ["shared documents' cache (file 99", "cut short"], [],
          meeting="documents", damage=cut_inside(DOCUMENTS_CACHE, 0.9), intact=[(0, 11000), (17250, 99999)],
          unread=True),
     # The conference data of the documents meeting left with no record of
