@@ -355,6 +355,8 @@ int CRVNDATAParser::ParseIndexData(const uint8_t* lpData, uint32_t dwLen)
             return 1;
         if (item.bySession != kDocShareCache && item.bySession != kTelephonySession)
             ParseIndexRecord(item.bySession, item.lpData, item.dwSize);
+        if (item.bySession == RVN_PSE_DOCSHARE_SESSION)
+            m_bDocumentIndex = true;
         PackIndexDataPDU(item.lpData, item.bySession, item.dwSize, item.dwFileId, item.byEnd);
         if (item.byEnd == 1 && m_pSCCMgr)
             m_pSCCMgr->OnPlayRquestEndNotify(wRequestId);
@@ -738,6 +740,7 @@ void CRVNDATAParser::ClearConfDataInfo()
     ClearRVNTokenTime();
     m_bAllInitData = 0;
     m_bUndecodableTold = false;
+    m_bDocumentIndex = false;
     m_dwMaxTimeStamp = 0;
     m_strRecordVersion = TRVString();
     m_pSessActMgr.reset();

@@ -88,6 +88,9 @@ public:
     void CreateSessActMgr();
     int ParseSessionbeginTime(uint32_t dwSessionId);
     int IsEmptySession(uint32_t dwSessionId);
+    // Whether index records of the shared documents' own came: without them
+    // the index of their cache, kept for the same session, names no page.
+    bool HasDocumentIndex() const { return m_bDocumentIndex; }
 
     // Recorded data, one item of a delivery each.
     int ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpData, uint32_t dwLen);
@@ -162,6 +165,7 @@ private:
     CRVNArmDataParser m_sink;
     int m_bAllInitData = 0;
     bool m_bUndecodableTold = false;
+    bool m_bDocumentIndex = false;
     // Session types whose damaged records the user was told of.
     std::set<uint32_t> m_damagedSessions;
     std::vector<RosterEntry> m_roster;

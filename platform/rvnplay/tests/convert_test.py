@@ -201,7 +201,7 @@ def failures(args, tmp, svk):
         ("noise", "noise", {}, 1, r'"%s" cannot be opened: it is not a recording file' % re.escape(svk["noise"])),
         ("empty", "empty", {}, 1, r'"%s" cannot be opened: it is not a recording file' % re.escape(svk["empty"])),
         ("no documents", "plain", {}, 3,
-         r"nothing to convert: the recording shares no documents or applications from 0:00:03 to 0:00:08"),
+         r"nothing to convert: no shared documents or applications can be shown from 0:00:03 to 0:00:08"),
         ("after the end", "demo", {"H264_BEGIN_TIME": "70000", "H264_END_TIME": "80000"}, 3,
          r"the window from 0:01:10 to 0:01:20 begins after the recording's end at 0:00:54"),
         ("width 0", "demo", {"H264_WIDTH": "0"}, 2, r'H264_WIDTH="0": .* from 16 to 4096'),
