@@ -444,7 +444,7 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
                                                           Le32(pRecord + 4), Le16(pRecord + 8), nEnd);
                 if (!IsSessionReaderData(dwSessionType)) {
                     nResult = nCut;
-                    NoteDamagedRecords(dwSessionType, 0, Le32(pRecord + 4));
+                    NoteCutRecord(dwSessionType, Le32(pRecord + 4));
                 }
             }
         },
@@ -476,7 +476,7 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
             if (dwLeft > kRecordHead) {
                 record.assign(pRecord + kRecordHead, pRecord + dwLeft);
                 nResult = handle(record.data(), dwLeft - kRecordHead, Le32(pRecord + 4));
-                parser.NoteDamagedRecords(dwSessionType, 0, Le32(pRecord + 4));
+                parser.NoteCutRecord(dwSessionType, Le32(pRecord + 4));
             }
         },
         [&](uint32_t dwBytes, uint32_t dwStamp) { parser.NoteDamagedRecords(dwSessionType, dwBytes, dwStamp); });
@@ -649,6 +649,17 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
     // short found here: the cause is said first.
     m_pApp->ReportProviderProblems();
     m_pApp->ReportProblem(szText, false);
+}
+
+void CRVNDATAParser::NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp)
+{
+    if (m_pSCCMgr && m_pSCCMgr->ProviderDataEndAtCut()) {
+        RVNPseLog(2, "Warning! session %u: the record of time stamp %u is cut with its file", dwSessionType, dwStamp);
+        if (m_pApp)
+            m_pApp->ReportProviderProblems();
+        return;
+    }
+    NoteDamagedRecords(dwSessionType, 0, dwStamp);
 }
 
 void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwStamp)

@@ -114,6 +114,10 @@ public:
     // over after the record of time dwStamp, 0 before any) are told of once
     // per session type.
     void NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp);
+    // A record the end of the data cuts, read to that end: damaged unless
+    // the data end where the container cuts their file (the provider told of
+    // that cut, and the record is the one it goes through).
+    void NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp);
     // The latest record time stamp believed: a little past the recording's
     // end once that is known.
     uint32_t StampLimit() const;

@@ -262,18 +262,20 @@ class Case:
     where the conversion's pictures are those of the undamaged meeting's
     (an empty list: nothing converts, status 1, or nothing_status where the
     converter names the window as holding nothing to convert, 3), with no
-    finished pair left behind; unread, a damage in data
+    finished pair left behind; unsaid, words no line on standard error may
+    hold (a cut's record named again as damaged); unread, a damage in data
     only a window shows, which the player without a display never reads
     and so does not name; plays_nothing, nothing plays without a display
     either (status 1)."""
 
     def __init__(self, name, says, plays, damage=None, without=None, path=None, locked=False, voice_wait=20,
-                 window=True, meeting="camera", intact=None, unread=False, plays_nothing=False, nothing_status=1):
+                 window=True, meeting="camera", intact=None, unread=False, plays_nothing=False, nothing_status=1,
+                 unsaid=None):
         self.name, self.says, self.plays = name, says, plays
         self.damage, self.without, self.path, self.locked = damage, without, path, locked
         self.voice_wait, self.window, self.meeting = voice_wait, window, meeting
         self.intact, self.unread, self.plays_nothing = intact, unread, plays_nothing or "closes" in plays
-        self.nothing_status = nothing_status
+        self.nothing_status, self.unsaid = nothing_status, unsaid
 
 
 # The whole conversion window.
@@ -334,9 +336,11 @@ CASES = [
          ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=flipped_first_sharing,
          intact=[(10000, 99999)], unread=True),
     # Cut 60 % into the sharing data, inside the classic session's key
-    # frame: what came before plays, the rest is named as missing from there.
+    # frame: what came before plays, the rest is named as missing from there
+    # (the record the cut goes through not again as damaged).
     Case("a cut container, in the sharing data", ["application sharing (file 4", "cut short"], ["sharing:text"],
-         meeting="sharing", damage=cut_inside(SHARING, 0.6), intact=[(0, 9900)], unread=True),
+         meeting="sharing", damage=cut_inside(SHARING, 0.6), intact=[(0, 9900)], unread=True,
+         unsaid="wrong length"),
 ] + [
     # Until the first page shows (3.76 s) the conversion is the meeting's
     # information page.
@@ -359,10 +363,11 @@ CASES = [
     Case("a cut container, at the documents' index", ["index of the shared documents (file 6", "missing"], [],
          meeting="documents", damage=cut_inside(DOCUMENTS_INDEX, 0.01), intact=[], nothing_status=3),
     # Cut inside page 2's record, the last file's: page 1 is whole (pages 2
-    # and 3 show from 11.26 s to 17 s).
+    # and 3 show from 11.26 s to 17 s). The record the cut goes through is
+    # the cut's, not named again as damaged.
     Case("a cut container, in the documents' cache", ["shared documents' cache (file 99", "cut short"], [],
          meeting="documents", damage=cut_inside(DOCUMENTS_CACHE, 0.9), intact=[(0, 11000), (17250, 99999)],
-         unread=True),
+         unread=True, unsaid="wrong length"),
     # The conference data of the documents meeting left with no record of
     # the meeting (seed 9): nothing plays or converts.
     Case("conference bytes overwritten, documents, seed 9", ["conference data (file 100", "damaged"], [],
@@ -681,6 +686,9 @@ def run_without_display(case, args, meetings, mode):
         if says:
             check(any(all(word in line for word in says) for line in lines),
                   "%s: standard error names the cause %r (%r)" % (what, says, lines))
+        if case.unsaid:
+            check(not any(case.unsaid in line for line in lines), "%s: no line says %r (%r)" % (what, case.unsaid,
+                                                                                               lines))
         if mode == "convert" and code != 0:
             pairs = os.path.join(tmp, "pairs")
             left = [n for n in os.listdir(pairs) if re.search(r"_\d+_\d+\.(avc|off)$", n)] if os.path.isdir(
