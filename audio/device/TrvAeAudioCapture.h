@@ -9,15 +9,6 @@
 
 #include "audio/device/TrvAeAudioPlayback.h"
 
-// How much microphone audio the capture side holds, for the echo canceller.
-class ITrvAeAudioCaptureStatus
-{
-public:
-    virtual ~ITrvAeAudioCaptureStatus() = default;
-    virtual long GetCaptureDelay(long& lDelay) = 0;
-    virtual long GetCaptureStatus(CAPTUREPLAYBACKSTATUS& status) = 0;
-};
-
 class ITrvAeCaptureDliver
 {
 public:
