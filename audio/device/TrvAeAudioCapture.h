@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/device/TrvAeAudioPlayback.h"
+#include "audio/engine/TrvAeDeviceStatus.h"
 
 class ITrvAeCaptureDliver
 {
