@@ -1,6 +1,7 @@
 // Packed DIB blocks of picture records, read against their data size.
 #include "docshare/render/PDPptPackedDib.h"
 
+#include "common/LittleEndian.h"
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDPictureLimit.h"
 
@@ -10,30 +11,20 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 40;
 
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t Le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
 BITMAPINFOHEADER ReadHeader(const uint8_t* p)
 {
     BITMAPINFOHEADER h = {};
-    h.biSize = Le32(p);
-    h.biWidth = int32_t(Le32(p + 4));
-    h.biHeight = int32_t(Le32(p + 8));
-    h.biPlanes = Le16(p + 12);
-    h.biBitCount = Le16(p + 14);
-    h.biCompression = Le32(p + 16);
-    h.biSizeImage = Le32(p + 20);
-    h.biXPelsPerMeter = int32_t(Le32(p + 24));
-    h.biYPelsPerMeter = int32_t(Le32(p + 28));
-    h.biClrUsed = Le32(p + 32);
-    h.biClrImportant = Le32(p + 36);
+    h.biSize = LeRead32(p);
+    h.biWidth = int32_t(LeRead32(p + 4));
+    h.biHeight = int32_t(LeRead32(p + 8));
+    h.biPlanes = LeRead16(p + 12);
+    h.biBitCount = LeRead16(p + 14);
+    h.biCompression = LeRead32(p + 16);
+    h.biSizeImage = LeRead32(p + 20);
+    h.biXPelsPerMeter = int32_t(LeRead32(p + 24));
+    h.biYPelsPerMeter = int32_t(LeRead32(p + 28));
+    h.biClrUsed = LeRead32(p + 32);
+    h.biClrImportant = LeRead32(p + 36);
     return h;
 }
 
