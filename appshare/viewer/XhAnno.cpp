@@ -59,8 +59,8 @@ bool XhReadAnnoPoints(const XhAnnoMessage& msg, uint32_t n, std::vector<XASPoint
     out->resize(n);
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* q = msg.data + i * kAnnoPointSize;
-        (*out)[i].x = int16_t(uint16_t(q[0] | q[1] << 8));
-        (*out)[i].y = int16_t(uint16_t(q[2] | q[3] << 8));
+        (*out)[i].x = int16_t(LeRead16(q));
+        (*out)[i].y = int16_t(LeRead16(q + 2));
     }
     return true;
 }

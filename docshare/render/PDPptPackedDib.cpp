@@ -1,7 +1,6 @@
 // Packed DIB blocks of picture records, read against their data size.
 #include "docshare/render/PDPptPackedDib.h"
 
-#include "common/LittleEndian.h"
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDPictureLimit.h"
 
@@ -10,23 +9,6 @@
 namespace {
 
 constexpr uint32_t kHeaderBytes = 40;
-
-BITMAPINFOHEADER ReadHeader(const uint8_t* p)
-{
-    BITMAPINFOHEADER h = {};
-    h.biSize = LeRead32(p);
-    h.biWidth = int32_t(LeRead32(p + 4));
-    h.biHeight = int32_t(LeRead32(p + 8));
-    h.biPlanes = LeRead16(p + 12);
-    h.biBitCount = LeRead16(p + 14);
-    h.biCompression = LeRead32(p + 16);
-    h.biSizeImage = LeRead32(p + 20);
-    h.biXPelsPerMeter = int32_t(LeRead32(p + 24));
-    h.biYPelsPerMeter = int32_t(LeRead32(p + 28));
-    h.biClrUsed = LeRead32(p + 32);
-    h.biClrImportant = LeRead32(p + 36);
-    return h;
-}
 
 }  // namespace
 
@@ -39,7 +21,7 @@ bool PDPptReadPackedDib(const tagPDPptPicture* pPicture, uint32_t nFlags, tagPDP
         return false;
     const uint8_t* p = pPicture->pPictureData;
     const uint64_t nSize = uint64_t(pPicture->nPictureDataSize);
-    const BITMAPINFOHEADER header = ReadHeader(p);
+    const BITMAPINFOHEADER header = PDReadDibHeader(p);
     if ((nFlags & PD_DIB_MATCH_HEADER) && (header.biWidth != w || header.biHeight != h || header.biBitCount != bits))
         return false;
     const uint32_t nEntries = bits <= 8 ? 1u << bits : 0;

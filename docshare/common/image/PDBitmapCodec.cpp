@@ -510,14 +510,7 @@ bool PDCheckPackedDIB(const uint8_t* pData, uint64_t nSize, uint64_t* pBitsOffse
 {
     if (!pData || nSize < sizeof(BITMAPINFOHEADER) || !pBitsOffset)
         return false;
-    BITMAPINFOHEADER h;
-    h.biSize = LeRead32(pData);
-    h.biWidth = int32_t(LeRead32(pData + 4));
-    h.biHeight = int32_t(LeRead32(pData + 8));
-    h.biBitCount = LeRead16(pData + 14);
-    h.biCompression = LeRead32(pData + 16);
-    h.biSizeImage = LeRead32(pData + 20);
-    h.biClrUsed = LeRead32(pData + 32);
+    const BITMAPINFOHEADER h = PDReadDibHeader(pData);
     if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biWidth < 1 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
         !PDIsExpandableDepth(h.biBitCount))
         return false;
