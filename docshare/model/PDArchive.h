@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -56,43 +57,90 @@ public:
     uint8_t GetArchiveType() const { return m_ArchiveType; }
     // Bytes from the position to the end of the archive (0 past the end).
     DWORD Remaining();
+    // The next nBytes bytes where the archive holds them in memory, for a
+    // reader that takes them as they stand (the position does not move);
+    // null when they are not all there. Valid until the archive is used.
+    const unsigned char* Peek(DWORD nBytes) const
+    {
+        return m_pReadEnd - m_pCursor >= static_cast<ptrdiff_t>(nBytes) ? m_pCursor : nullptr;
+    }
     void AttachContext(void* lpvContext) { m_lpvContext = lpvContext; }
     void* GetContext() const { return m_lpvContext; }
 
-    CPDArchive& operator<<(uint8_t v) { return WriteByte(v); }
-    CPDArchive& operator<<(char v) { return WriteByte(static_cast<uint8_t>(v)); }
-    CPDArchive& operator<<(int8_t v) { return WriteByte(static_cast<uint8_t>(v)); }
-    CPDArchive& operator<<(uint16_t v) { return WriteScalar(v); }
-    CPDArchive& operator<<(int16_t v) { return WriteScalar(v); }
-    CPDArchive& operator<<(uint32_t v) { return WriteScalar(v); }
-    CPDArchive& operator<<(int32_t v) { return WriteScalar(v); }
-    CPDArchive& operator<<(float v) { return WriteScalar(v); }
-    CPDArchive& operator<<(double v) { return WriteScalar(v); }
+    CPDArchive& operator<<(uint8_t v) { return Put(v); }
+    CPDArchive& operator<<(char v) { return Put(static_cast<uint8_t>(v)); }
+    CPDArchive& operator<<(int8_t v) { return Put(static_cast<uint8_t>(v)); }
+    CPDArchive& operator<<(uint16_t v) { return Put(v); }
+    CPDArchive& operator<<(int16_t v) { return Put(v); }
+    CPDArchive& operator<<(uint32_t v) { return Put(v); }
+    CPDArchive& operator<<(int32_t v) { return Put(v); }
+    CPDArchive& operator<<(float v) { return Put(v); }
+    CPDArchive& operator<<(double v) { return Put(v); }
     CPDArchive& operator<<(const tagPDVariantEx& var);
 
-    CPDArchive& operator>>(uint8_t& v) { return ReadByte(&v); }
-    CPDArchive& operator>>(char& v) { return ReadByte(&v); }
-    CPDArchive& operator>>(int8_t& v) { return ReadByte(&v); }
-    CPDArchive& operator>>(uint16_t& v) { return ReadScalar(v); }
-    CPDArchive& operator>>(int16_t& v) { return ReadScalar(v); }
-    CPDArchive& operator>>(uint32_t& v) { return ReadScalar(v); }
-    CPDArchive& operator>>(int32_t& v) { return ReadScalar(v); }
-    CPDArchive& operator>>(float& v) { return ReadScalar(v); }
-    CPDArchive& operator>>(double& v) { return ReadScalar(v); }
+    CPDArchive& operator>>(uint8_t& v) { return Get(v); }
+    CPDArchive& operator>>(char& v) { return Get(v); }
+    CPDArchive& operator>>(int8_t& v) { return Get(v); }
+    CPDArchive& operator>>(uint16_t& v) { return Get(v); }
+    CPDArchive& operator>>(int16_t& v) { return Get(v); }
+    CPDArchive& operator>>(uint32_t& v) { return Get(v); }
+    CPDArchive& operator>>(int32_t& v) { return Get(v); }
+    CPDArchive& operator>>(float& v) { return Get(v); }
+    CPDArchive& operator>>(double& v) { return Get(v); }
     // A value whose length wraps or passes the archive's end is refused: the
     // variant keeps its type with no data and the archive moves to its end.
     CPDArchive& operator>>(tagPDVariantEx& var);
 
 protected:
+    // The window: bytes of the archive's own buffer that the field operators
+    // read (up to pReadEnd) and write (up to pWriteEnd) at the cursor without
+    // a virtual call, so that a record of many small fields costs a few
+    // stores rather than a call per field. Read and Write see only the fields
+    // that do not fit and the blocks callers hand them. A derived archive
+    // opens the window over its state after each of its operations and takes
+    // the cursor and what was written there back into its state (Fold) before
+    // the next; pWriteEnd at or before the cursor allows no writes.
+    void OpenWindow(unsigned char* pBase, unsigned char* pCursor, unsigned char* pReadEnd, unsigned char* pWriteEnd)
+    {
+        m_pWindowBase = pBase;
+        m_pCursor = pCursor;
+        m_pReadEnd = pReadEnd;
+        m_pWriteEnd = pWriteEnd;
+        m_pWindowWritten = pCursor;
+    }
+    void CloseWindow() { m_pWindowBase = m_pCursor = m_pReadEnd = m_pWriteEnd = m_pWindowWritten = nullptr; }
+    bool HasWindow() const { return m_pCursor != nullptr; }
+    // From the base the window was opened with: the cursor, and the end of
+    // the bytes written through the window since it opened (the cursor where
+    // it opened when none were).
+    uint32_t WindowCursor() const { return static_cast<uint32_t>(m_pCursor - m_pWindowBase); }
+    uint32_t WindowWritten() const { return static_cast<uint32_t>(m_pWindowWritten - m_pWindowBase); }
+
     uint8_t m_ArchiveType = 0;
 
 private:
     CPDArchive(const CPDArchive&) = delete;
     CPDArchive& operator=(const CPDArchive&) = delete;
 
+    // The unsigned integer a field's bytes are coded from.
+    template <size_t N>
+    struct FieldBits;
+
+    // A field goes little-endian, byte by byte, into the window when it
+    // fits there, else through Swap and Write.
     template <typename T>
-    CPDArchive& WriteScalar(T v)
+    CPDArchive& Put(T v)
     {
+        if (m_pWriteEnd - m_pCursor >= static_cast<ptrdiff_t>(sizeof(T))) {
+            typename FieldBits<sizeof(T)>::type u;
+            std::memcpy(&u, &v, sizeof(T));
+            for (size_t i = 0; i < sizeof(T); ++i)
+                m_pCursor[i] = static_cast<unsigned char>(u >> (8 * i));
+            m_pCursor += sizeof(T);
+            if (m_pCursor > m_pWindowWritten)
+                m_pWindowWritten = m_pCursor;
+            return *this;
+        }
         unsigned char ab[sizeof(T)];
         std::memcpy(ab, &v, sizeof(T));
         Swap(ab, sizeof(T));
@@ -101,26 +149,22 @@ private:
     }
 
     template <typename T>
-    CPDArchive& ReadScalar(T& v)
+    CPDArchive& Get(T& v)
     {
+        if (m_pReadEnd - m_pCursor >= static_cast<ptrdiff_t>(sizeof(T))) {
+            typename FieldBits<sizeof(T)>::type u = 0;
+            for (size_t i = 0; i < sizeof(T); ++i)
+                u = static_cast<typename FieldBits<sizeof(T)>::type>(
+                    u | static_cast<typename FieldBits<sizeof(T)>::type>(m_pCursor[i]) << (8 * i));
+            std::memcpy(&v, &u, sizeof(T));
+            m_pCursor += sizeof(T);
+            return *this;
+        }
         unsigned char ab[sizeof(T)];
         std::memcpy(ab, &v, sizeof(T));
         Read(ab, sizeof(T));
         Swap(ab, sizeof(T));
         std::memcpy(&v, ab, sizeof(T));
-        return *this;
-    }
-
-    CPDArchive& WriteByte(uint8_t v)
-    {
-        Write(&v, 1);
-        return *this;
-    }
-
-    template <typename T>
-    CPDArchive& ReadByte(T* p)
-    {
-        Read(reinterpret_cast<unsigned char*>(p), 1);
         return *this;
     }
 
@@ -130,6 +174,28 @@ private:
     void* ReadBlock(DWORD n, DWORD nExtra);
 
     void* m_lpvContext = nullptr;
+    unsigned char* m_pWindowBase = nullptr;
+    unsigned char* m_pCursor = nullptr;
+    unsigned char* m_pReadEnd = nullptr;
+    unsigned char* m_pWriteEnd = nullptr;
+    unsigned char* m_pWindowWritten = nullptr;
+};
+
+template <>
+struct CPDArchive::FieldBits<1> {
+    typedef uint8_t type;
+};
+template <>
+struct CPDArchive::FieldBits<2> {
+    typedef uint16_t type;
+};
+template <>
+struct CPDArchive::FieldBits<4> {
+    typedef uint32_t type;
+};
+template <>
+struct CPDArchive::FieldBits<8> {
+    typedef uint64_t type;
 };
 
 // A memory archive's own storage: head pointer and capacity.
@@ -149,8 +215,8 @@ public:
     DWORD Write(const unsigned char* lpData, DWORD dwLength) override;
     DWORD Read(unsigned char* lpData, DWORD dwLength) override;
     int32_t Seek(CPDSeekType type, int32_t lPos) override;
-    int32_t Tell() override { return m_lCurrentPos; }
-    DWORD GetArchiveSize() override { return m_dwArchiveSize; }
+    int32_t Tell() override;
+    DWORD GetArchiveSize() override;
 
     // Room for dwSize bytes; false only when an allocation fails.
     bool Reserve(DWORD dwSize);
@@ -175,8 +241,14 @@ protected:
 
 private:
     bool ReserveOwn(DWORD dwSize);
+    // Reserve without the window.
+    bool Room(DWORD dwSize);
     void FreeUserBuffer();
     void Empty();
+    // The window over the buffer: the position and the size follow it.
+    void Fold();
+    void Settle();
+    void Open();
 };
 
 // An archive over an open file descriptor (-1 while closed). Reads and
@@ -219,6 +291,9 @@ public:
     // Writes back what every file archive of this thread holds, so that the
     // files can be looked at by name.
     static void FlushAll();
+    // The same for the archives on one file only; true when any of them
+    // held bytes to write.
+    static bool FlushFile(dev_t nDevice, ino_t nInode);
 
 protected:
     int m_hFile = -1;
@@ -232,6 +307,7 @@ private:
     // (bWriting) forget what they read, since this one is about to change it.
     void ShareFile(bool bWriting);
     void DropIfStale();
+    // Writes back what the archive holds and closes the window.
     bool WriteBack();
     // The buffer, made on first use; false when memory is short.
     bool Reserve();
@@ -245,8 +321,18 @@ private:
     // The file's own size, without what is buffered.
     int64_t FileSize();
     int64_t Size();
+    // Read and Write with the window closed.
+    DWORD ReadHere(unsigned char* lpData, DWORD dwLength);
+    DWORD WriteHere(const unsigned char* lpData, DWORD dwLength);
+    // The window over the buffered bytes: the position, and the bytes
+    // written through it, follow it.
+    void Fold();
+    void Settle();
+    void Open();
 
     std::unique_ptr<unsigned char[]> m_pBuffer;
+    // Where the window opened, from the buffer's start.
+    uint32_t m_nWindowFrom = 0;
     int64_t m_nPos = 0;
     // The buffer holds the file's bytes from m_nBufferAt on, m_nBuffered of
     // them; those from m_nDirtyFrom to m_nDirtyTo are not in the file yet.

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CDvApp;
@@ -823,6 +824,9 @@ protected:
     bool RewritePageRecordHeader(CPDArchive& ar, int32_t nOffset, const int32_t* pNext, const int* pDegree);
 
     CPDArrayBase<tagPDPageOffsetItem*, 16> m_aPageOffsetItems;
+    // The first annotation page of each page number, beside
+    // m_aAnnotationPages (the pages' numbers never change).
+    std::unordered_map<DWORD, CPDAnnotationPage*> m_mapAnnotationPages;
     CPDArrayBase<CPDObjectTable*, 16> m_aSharingObjectTables;
     CPDObjectTable* m_pObjectTableAvailable = nullptr;
     CPDArrayBase<CPDObjectTable*, 16> m_aLargeObjectTables;

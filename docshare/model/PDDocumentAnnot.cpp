@@ -70,9 +70,17 @@ void CPDObjStack::RemoveAll()
 
 bool CPDDocument::AddAnnotationPage(CPDAnnotationPage* pPage)
 {
-    if (!pPage || m_aAnnotationPages.GetIndex(pPage) >= 0)
+    if (!pPage)
         return false;
-    return m_aAnnotationPages.Add(pPage) != 0;
+    const auto it = m_mapAnnotationPages.find(pPage->GetPageNo());
+    // A page already held is the first of its number, or a later one of
+    // a number two pages share.
+    if (it != m_mapAnnotationPages.end() && (it->second == pPage || m_aAnnotationPages.GetIndex(pPage) >= 0))
+        return false;
+    if (!m_aAnnotationPages.Add(pPage))
+        return false;
+    m_mapAnnotationPages.emplace(pPage->GetPageNo(), pPage);
+    return true;
 }
 
 CPDAnnotationPage* CPDDocument::GetAnnotationPageAt(int nIndex) const
@@ -82,11 +90,8 @@ CPDAnnotationPage* CPDDocument::GetAnnotationPageAt(int nIndex) const
 
 CPDAnnotationPage* CPDDocument::GetAnnotationPage(DWORD dwPageNo) const
 {
-    for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
-        if (m_aAnnotationPages[i]->GetPageNo() == dwPageNo)
-            return m_aAnnotationPages[i];
-    }
-    return nullptr;
+    const auto it = m_mapAnnotationPages.find(dwPageNo);
+    return it != m_mapAnnotationPages.end() ? it->second : nullptr;
 }
 
 CPDAnnotationPage* CPDDocument::GetCurrentAnnotationPage()
@@ -96,6 +101,7 @@ CPDAnnotationPage* CPDDocument::GetCurrentAnnotationPage()
 
 bool CPDDocument::ClearAllAnnotationPages()
 {
+    m_mapAnnotationPages.clear();
     while (m_aAnnotationPages.GetCount() > 0) {
         CPDAnnotationPage* p = m_aAnnotationPages[0];
         m_aAnnotationPages.RemoveAt(0);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -338,13 +339,27 @@ bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const 
                                       uint8_t nPolicy)
 {
     bool bWritten = false;
+    // The page records' offsets by page number, the first item of a number
+    // as GetPageOffset finds it.
+    std::unordered_map<int, int32_t> mapRecords;
+    if (!pOffsets) {
+        for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
+            if (const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i])
+                mapRecords.emplace(pItem->nPageNo, pItem->dwPageOffset);
+        }
+    }
     for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
         CPDAnnotationPage* pPage = m_aAnnotationPages[i];
         if (pPage->IsBlankPage())
             continue;
         const int nPageNo = int(pPage->GetPageNo());
-        const int32_t nRecord = pOffsets ? (size_t(nPageNo) < pOffsets->size() ? (*pOffsets)[size_t(nPageNo)] : -1)
-                                         : GetPageOffset(nPageNo);
+        int32_t nRecord = -1;
+        if (pOffsets) {
+            if (size_t(nPageNo) < pOffsets->size())
+                nRecord = (*pOffsets)[size_t(nPageNo)];
+        } else if (const auto it = mapRecords.find(nPageNo); it != mapRecords.end()) {
+            nRecord = it->second;
+        }
         if (nRecord < 0)
             continue;
         const int32_t nPos = ar.Seek(PDSEEK_END, 0);
