@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -259,7 +260,7 @@ CPDArchive& CPDArchive::operator<<(const tagPDVariantEx& var)
     return *this;
 }
 
-DWORD CPDArchive::Remaining()
+DWORD CPDArchive::RemainingOutsideWindow()
 {
     const int64_t nPos = Tell();
     const int64_t nSize = GetArchiveSize();
@@ -388,7 +389,8 @@ void CPDMemArchive::Open()
         CloseWindow();
         return;
     }
-    OpenWindow(pBase, pBase + m_lCurrentPos, pBase + std::min(m_dwArchiveSize, nCapacity), pBase + nCapacity);
+    OpenWindow(pBase, 0, m_dwArchiveSize, static_cast<uint32_t>(m_lCurrentPos), std::min(m_dwArchiveSize, nCapacity),
+               nCapacity);
 }
 
 void CPDMemArchive::FreeUserBuffer()
@@ -501,6 +503,12 @@ DWORD CPDMemArchive::Read(unsigned char* lpData, DWORD dwLength)
 
 int32_t CPDMemArchive::Seek(CPDSeekType type, int32_t lPos)
 {
+    // Most moves stay among the bytes the window holds.
+    if (type == PDSEEK_BEGIN || type == PDSEEK_CUR) {
+        const int64_t nTo = (type == PDSEEK_BEGIN ? 0 : Tell()) + static_cast<int64_t>(lPos);
+        if (MoveInWindow(nTo))
+            return static_cast<int32_t>(nTo);
+    }
     Settle();
     int64_t nPos = m_lCurrentPos;
     if (type == PDSEEK_BEGIN)
@@ -570,9 +578,10 @@ unsigned char* CPDMemArchive::Detach(DWORD& nMemSize)
 
 void CPDMemArchive::AdjustArchiveSize()
 {
-    Fold();
+    Settle();
     if (m_lCurrentPos > 0 && static_cast<DWORD>(m_lCurrentPos) > m_dwArchiveSize)
         m_dwArchiveSize = static_cast<DWORD>(m_lCurrentPos);
+    Open();
 }
 
 namespace {
@@ -616,6 +625,44 @@ int64_t WriteAt(int hFile, const unsigned char* p, int64_t n, int64_t nAt)
 {
     return TransferAt(hFile, p, n, nAt, pwrite);
 }
+
+// Buffers closed archives leave for the next ones (a load or a save has two
+// files open at a time), so that each file does not take its buffer, and
+// the pages it touches, afresh from the heap, which gives them back to the
+// system in between. Plain static storage, not a thread's: they are freed
+// when the library is unloaded or the process ends.
+class CSpareBuffers {
+public:
+    ~CSpareBuffers()
+    {
+        for (auto& slot : m_aSlots)
+            delete[] slot.exchange(nullptr);
+    }
+    unsigned char* Take()
+    {
+        for (auto& slot : m_aSlots) {
+            if (unsigned char* p = slot.exchange(nullptr))
+                return p;
+        }
+        return new (std::nothrow) unsigned char[kFileWindowSize];
+    }
+    void Give(unsigned char* p)
+    {
+        if (!p)
+            return;
+        for (auto& slot : m_aSlots) {
+            unsigned char* pEmpty = nullptr;
+            if (slot.compare_exchange_strong(pEmpty, p))
+                return;
+        }
+        delete[] p;
+    }
+
+private:
+    std::atomic<unsigned char*> m_aSlots[2] = {};
+};
+
+CSpareBuffers g_spareBuffers;
 
 }  // namespace
 
@@ -709,7 +756,7 @@ void CPDFileArchive::Close()
     close(m_hFile);
     m_hFile = -1;
     Forget();
-    m_pBuffer.reset();
+    g_spareBuffers.Give(m_pBuffer.release());
 }
 
 bool CPDFileArchive::Flush()
@@ -780,12 +827,12 @@ void CPDFileArchive::Fold()
 {
     if (!HasWindow())
         return;
-    m_nPos = m_nBufferAt + WindowCursor();
+    m_nPos = WindowPosition();
     const uint32_t nWritten = WindowWritten();
-    if (nWritten > m_nWindowFrom) {
+    if (nWritten > WindowWrittenFrom()) {
         // The window takes writes only while the archive holds bytes the
         // file has not seen, so that the others on the file were told.
-        m_nDirtyFrom = std::min(m_nDirtyFrom, m_nWindowFrom);
+        m_nDirtyFrom = std::min(m_nDirtyFrom, WindowWrittenFrom());
         m_nDirtyTo = std::max(m_nDirtyTo, nWritten);
         m_nBuffered = std::max(m_nBuffered, nWritten);
     }
@@ -799,13 +846,15 @@ void CPDFileArchive::Settle()
 
 void CPDFileArchive::Open()
 {
-    CloseWindow();
-    if (m_hFile == -1 || !m_pBuffer || m_bStale || m_nPos < m_nBufferAt || m_nPos > m_nBufferAt + m_nBuffered)
+    const int64_t nHeld = m_nBufferAt + m_nBuffered;
+    if (m_hFile == -1 || !m_pBuffer || m_bStale || m_nPos < m_nBufferAt || m_nPos > nHeld) {
+        CloseWindow();
         return;
-    unsigned char* pBase = m_pBuffer.get();
-    m_nWindowFrom = static_cast<uint32_t>(m_nPos - m_nBufferAt);
-    unsigned char* pCursor = pBase + m_nWindowFrom;
-    OpenWindow(pBase, pCursor, pBase + m_nBuffered, m_bWritable && Dirty() ? pBase + kFileWindowSize : pCursor);
+    }
+    // The size as Size gives it, while the file's own is known.
+    const int64_t nSize = m_nFileSize < 0 ? -1 : std::max(m_nFileSize, m_nBuffered ? nHeld : 0);
+    OpenWindow(m_pBuffer.get(), m_nBufferAt, nSize, static_cast<uint32_t>(m_nPos - m_nBufferAt), m_nBuffered,
+               m_bWritable && Dirty() ? kFileWindowSize : 0);
 }
 
 bool CPDFileArchive::WriteBack()
@@ -834,7 +883,7 @@ bool CPDFileArchive::Reserve()
     // The largest buffer at once: its pages cost only once they hold bytes,
     // and nothing is copied as it fills.
     if (!m_pBuffer)
-        m_pBuffer.reset(new (std::nothrow) unsigned char[kFileWindowSize]);
+        m_pBuffer.reset(g_spareBuffers.Take());
     return m_pBuffer != nullptr;
 }
 
@@ -1026,6 +1075,12 @@ int32_t CPDFileArchive::Seek(CPDSeekType type, int32_t lPos)
         return 0;
     if (m_hFile == -1)
         return -1;
+    // Most moves stay among the bytes the window holds.
+    if (type != PDSEEK_END && HasWindow()) {
+        const int64_t nTo = (type == PDSEEK_BEGIN ? 0 : WindowPosition()) + lPos;
+        if (MoveInWindow(nTo))
+            return static_cast<int32_t>(nTo);
+    }
     Settle();
     const int64_t nBase = type == PDSEEK_BEGIN ? 0 : (type == PDSEEK_CUR ? m_nPos : Size());
     // As lseek: a position before the start is refused and nothing moves;
@@ -1040,7 +1095,7 @@ int32_t CPDFileArchive::Seek(CPDSeekType type, int32_t lPos)
 int32_t CPDFileArchive::Tell()
 {
     if (HasWindow())
-        return static_cast<int32_t>(m_nBufferAt + WindowCursor());
+        return static_cast<int32_t>(WindowPosition());
     return m_hFile == -1 ? -1 : static_cast<int32_t>(m_nPos);
 }
 

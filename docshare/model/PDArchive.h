@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,7 +57,16 @@ public:
 
     uint8_t GetArchiveType() const { return m_ArchiveType; }
     // Bytes from the position to the end of the archive (0 past the end).
-    DWORD Remaining();
+    DWORD Remaining()
+    {
+        if (m_nWindowSize < 0)
+            return RemainingOutsideWindow();
+        // As Tell and GetArchiveSize would answer.
+        const int64_t nPos = static_cast<int32_t>(m_nWindowAt + (m_pCursor - m_pWindowBase));
+        const int64_t nSize =
+            static_cast<DWORD>(std::max<int64_t>(m_nWindowSize, m_nWindowAt + (m_pWindowWritten - m_pWindowBase)));
+        return nPos >= 0 && nPos < nSize ? static_cast<DWORD>(nSize - nPos) : 0;
+    }
     // The next nBytes bytes where the archive holds them in memory, for a
     // reader that takes them as they stand (the position does not move);
     // null when they are not all there. Valid until the archive is used.
@@ -93,28 +103,48 @@ public:
 
 protected:
     // The window: bytes of the archive's own buffer that the field operators
-    // read (up to pReadEnd) and write (up to pWriteEnd) at the cursor without
-    // a virtual call, so that a record of many small fields costs a few
-    // stores rather than a call per field. Read and Write see only the fields
-    // that do not fit and the blocks callers hand them. A derived archive
-    // opens the window over its state after each of its operations and takes
-    // the cursor and what was written there back into its state (Fold) before
-    // the next; pWriteEnd at or before the cursor allows no writes.
-    void OpenWindow(unsigned char* pBase, unsigned char* pCursor, unsigned char* pReadEnd, unsigned char* pWriteEnd)
+    // read (up to nReadEnd from pBase) and write (up to nWriteEnd) at the
+    // cursor without a virtual call, so that a record of many small fields
+    // costs a few stores rather than a call per field. Read and Write see
+    // only the fields that do not fit and the blocks callers hand them. A
+    // derived archive opens the window over its state after each of its
+    // operations and takes the cursor and what was written there back into
+    // its state (Fold) before the next; nWriteEnd 0 allows no writes. pBase
+    // stands at the archive's position nAt, and the archive held nSize bytes
+    // when the window opened (-1 when that is not known without asking).
+    void OpenWindow(unsigned char* pBase, int64_t nAt, int64_t nSize, uint32_t nCursor, uint32_t nReadEnd,
+                    uint32_t nWriteEnd)
     {
-        m_pWindowBase = pBase;
-        m_pCursor = pCursor;
-        m_pReadEnd = pReadEnd;
-        m_pWriteEnd = pWriteEnd;
-        m_pWindowWritten = pCursor;
+        m_pWindowBase = m_pWindowWritten = pBase;
+        m_nWindowAt = nAt;
+        m_nWindowSize = nSize;
+        m_pCursor = pBase + nCursor;
+        m_pReadEnd = pBase + nReadEnd;
+        m_pWriteEnd = m_pWindowWrittenFrom = pBase + nWriteEnd;
     }
-    void CloseWindow() { m_pWindowBase = m_pCursor = m_pReadEnd = m_pWriteEnd = m_pWindowWritten = nullptr; }
+    void CloseWindow()
+    {
+        m_pWindowBase = m_pCursor = m_pReadEnd = m_pWriteEnd = m_pWindowWritten = m_pWindowWrittenFrom = nullptr;
+        m_nWindowSize = -1;
+    }
     bool HasWindow() const { return m_pCursor != nullptr; }
-    // From the base the window was opened with: the cursor, and the end of
-    // the bytes written through the window since it opened (the cursor where
-    // it opened when none were).
+    // From the window's base: the cursor, and the span of the bytes written
+    // through the window since it opened (From at or past the end when none
+    // were).
     uint32_t WindowCursor() const { return static_cast<uint32_t>(m_pCursor - m_pWindowBase); }
+    uint32_t WindowWrittenFrom() const { return static_cast<uint32_t>(m_pWindowWrittenFrom - m_pWindowBase); }
     uint32_t WindowWritten() const { return static_cast<uint32_t>(m_pWindowWritten - m_pWindowBase); }
+    int64_t WindowPosition() const { return m_nWindowAt + (m_pCursor - m_pWindowBase); }
+    // Moves the cursor to the archive's position nPos when the window holds
+    // it (the bytes it read or what was written there); false when not.
+    bool MoveInWindow(int64_t nPos)
+    {
+        const int64_t nOffset = nPos - m_nWindowAt;
+        if (!m_pCursor || nOffset < 0 || nOffset > std::max(m_pReadEnd, m_pWindowWritten) - m_pWindowBase)
+            return false;
+        m_pCursor = m_pWindowBase + nOffset;
+        return true;
+    }
 
     uint8_t m_ArchiveType = 0;
 
@@ -136,6 +166,8 @@ private:
             std::memcpy(&u, &v, sizeof(T));
             for (size_t i = 0; i < sizeof(T); ++i)
                 m_pCursor[i] = static_cast<unsigned char>(u >> (8 * i));
+            if (m_pCursor < m_pWindowWrittenFrom)
+                m_pWindowWrittenFrom = m_pCursor;
             m_pCursor += sizeof(T);
             if (m_pCursor > m_pWindowWritten)
                 m_pWindowWritten = m_pCursor;
@@ -172,6 +204,7 @@ private:
     // bytes; null (and the archive moved past them, or to its end when they
     // are not all there) when that cannot be done.
     void* ReadBlock(DWORD n, DWORD nExtra);
+    DWORD RemainingOutsideWindow();
 
     void* m_lpvContext = nullptr;
     unsigned char* m_pWindowBase = nullptr;
@@ -179,6 +212,9 @@ private:
     unsigned char* m_pReadEnd = nullptr;
     unsigned char* m_pWriteEnd = nullptr;
     unsigned char* m_pWindowWritten = nullptr;
+    unsigned char* m_pWindowWrittenFrom = nullptr;
+    int64_t m_nWindowAt = 0;
+    int64_t m_nWindowSize = -1;
 };
 
 template <>
@@ -331,8 +367,6 @@ private:
     void Open();
 
     std::unique_ptr<unsigned char[]> m_pBuffer;
-    // Where the window opened, from the buffer's start.
-    uint32_t m_nWindowFrom = 0;
     int64_t m_nPos = 0;
     // The buffer holds the file's bytes from m_nBufferAt on, m_nBuffered of
     // them; those from m_nDirtyFrom to m_nDirtyTo are not in the file yet.

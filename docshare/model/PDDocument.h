@@ -15,7 +15,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CDvApp;
@@ -60,6 +60,14 @@ enum E_RVN2_RECORD_FLAG : uint32_t {
 constexpr uint32_t PD_RVN2_NEW_STATE = E_RVN2_CPATUREd | E_RVN2_UN_RECORDED;
 
 // One announced page.
+// A page record as a save wrote it: its offset from the page table, the
+// end of what was written, and the position of its annotation offset.
+struct tagPDSavedPageRecord {
+    int32_t nOffset;
+    int32_t nEnd;
+    int32_t nAnnotationFieldAt;
+};
+
 struct tagPDPageOffsetItem {
     // The header the session announced, owned; null for pages of a file.
     CPDWbPageHeader* pPageHeader = nullptr;
@@ -367,7 +375,9 @@ public:
     uint8_t Save(const wchar_t* lpszPathName, uint8_t nSaveType, const wchar_t* lpszPathName2);
     uint8_t SaveAs(const wchar_t* lpszPathName);
     bool SaveAsOriginal(const wchar_t* lpszPathName);
-    bool SaveAllPagesData(CPDArchive& ar);
+    // The page records after the position; pRecords gets each record
+    // written, in the order written.
+    bool SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRecord>* pRecords = nullptr);
     bool SaveAllShareObjectsData(CPDArchive& ar);
     // The version-13 encodings; aOffsets gets each page's offset from the
     // page table (-1 for a page without a record).
@@ -782,9 +792,10 @@ protected:
     // document.
     bool IsCompleteForSave() const;
     // The annotation pages behind the sections, each page header pointed at
-    // its page's annotations; true when any was written.
+    // its page's annotations; true when any was written. pSaved: the page
+    // records this save wrote, whose annotation offsets are set in place.
     bool SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
-                             uint8_t nPolicy);
+                             uint8_t nPolicy, const std::vector<tagPDSavedPageRecord>* pSaved = nullptr);
     // A temporary file opened into the archive; false when it cannot be had.
     bool OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const;
     // One page record (header and body) from the position of one archive to
@@ -825,8 +836,9 @@ protected:
 
     CPDArrayBase<tagPDPageOffsetItem*, 16> m_aPageOffsetItems;
     // The first annotation page of each page number, beside
-    // m_aAnnotationPages (the pages' numbers never change).
-    std::unordered_map<DWORD, CPDAnnotationPage*> m_mapAnnotationPages;
+    // m_aAnnotationPages, ordered by number (the pages' numbers never
+    // change).
+    std::vector<std::pair<DWORD, CPDAnnotationPage*>> m_aAnnotationPagesByNo;
     CPDArrayBase<CPDObjectTable*, 16> m_aSharingObjectTables;
     CPDObjectTable* m_pObjectTableAvailable = nullptr;
     CPDArrayBase<CPDObjectTable*, 16> m_aLargeObjectTables;

@@ -5,6 +5,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/viewer/DvRemoteView.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -68,18 +69,32 @@ void CPDObjStack::RemoveAll()
 
 // --- Annotation pages ------------------------------------------------------------
 
+namespace {
+
+template <typename Pages>
+auto FindByNo(Pages& aByNo, DWORD dwPageNo)
+{
+    return std::lower_bound(aByNo.begin(), aByNo.end(), dwPageNo,
+                            [](const auto& item, DWORD n) { return item.first < n; });
+}
+
+}  // namespace
+
 bool CPDDocument::AddAnnotationPage(CPDAnnotationPage* pPage)
 {
     if (!pPage)
         return false;
-    const auto it = m_mapAnnotationPages.find(pPage->GetPageNo());
+    const DWORD dwPageNo = pPage->GetPageNo();
+    const auto it = FindByNo(m_aAnnotationPagesByNo, dwPageNo);
+    const bool bNumbered = it != m_aAnnotationPagesByNo.end() && it->first == dwPageNo;
     // A page already held is the first of its number, or a later one of
     // a number two pages share.
-    if (it != m_mapAnnotationPages.end() && (it->second == pPage || m_aAnnotationPages.GetIndex(pPage) >= 0))
+    if (bNumbered && (it->second == pPage || m_aAnnotationPages.GetIndex(pPage) >= 0))
         return false;
     if (!m_aAnnotationPages.Add(pPage))
         return false;
-    m_mapAnnotationPages.emplace(pPage->GetPageNo(), pPage);
+    if (!bNumbered)
+        m_aAnnotationPagesByNo.emplace(it, dwPageNo, pPage);
     return true;
 }
 
@@ -90,8 +105,8 @@ CPDAnnotationPage* CPDDocument::GetAnnotationPageAt(int nIndex) const
 
 CPDAnnotationPage* CPDDocument::GetAnnotationPage(DWORD dwPageNo) const
 {
-    const auto it = m_mapAnnotationPages.find(dwPageNo);
-    return it != m_mapAnnotationPages.end() ? it->second : nullptr;
+    const auto it = FindByNo(m_aAnnotationPagesByNo, dwPageNo);
+    return it != m_aAnnotationPagesByNo.end() && it->first == dwPageNo ? it->second : nullptr;
 }
 
 CPDAnnotationPage* CPDDocument::GetCurrentAnnotationPage()
@@ -101,7 +116,7 @@ CPDAnnotationPage* CPDDocument::GetCurrentAnnotationPage()
 
 bool CPDDocument::ClearAllAnnotationPages()
 {
-    m_mapAnnotationPages.clear();
+    m_aAnnotationPagesByNo.clear();
     while (m_aAnnotationPages.GetCount() > 0) {
         CPDAnnotationPage* p = m_aAnnotationPages[0];
         m_aAnnotationPages.RemoveAt(0);

@@ -22,8 +22,6 @@
 #include <cwctype>
 #include <memory>
 #include <new>
-#include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -42,14 +40,21 @@ void TraceFileError(const char* lpszText)
     g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, lpszText);
 }
 
-// Copies n bytes between archives in pieces; false when a piece is short.
+// Copies n bytes between archives in pieces, each straight from where the
+// source holds it when it does; false when a piece is short.
 bool CopyBytes(CPDArchive& from, CPDArchive& to, DWORD n)
 {
     unsigned char buf[8192];
     while (n > 0) {
-        const DWORD k = n < sizeof(buf) ? n : DWORD(sizeof(buf));
-        if (from.Read(buf, k) != k || to.Write(buf, k) != k)
+        DWORD k = n < sizeof(buf) ? n : DWORD(sizeof(buf));
+        if (const unsigned char* pHeld = from.Peek(n)) {
+            k = n;
+            if (to.Write(pHeld, k) != k)
+                return false;
+            from.Seek(PDSEEK_CUR, int32_t(k));
+        } else if (from.Read(buf, k) != k || to.Write(buf, k) != k) {
             return false;
+        }
         n -= k;
     }
     return true;
@@ -73,9 +78,17 @@ template <typename F>
 void WalkChain(CPDArchive& ar, int32_t nBase, F&& read)
 {
     const int64_t nSize = ar.GetArchiveSize();
-    std::set<int64_t> aSeen;
+    // Kept in order: a chain mostly runs forwards, each record appended.
+    std::vector<int64_t> aSeen;
+    auto firstVisit = [&aSeen](int64_t nAt) {
+        const auto it = std::lower_bound(aSeen.begin(), aSeen.end(), nAt);
+        if (it != aSeen.end() && *it == nAt)
+            return false;
+        aSeen.insert(it, nAt);
+        return true;
+    };
     int64_t nPos = nBase;
-    while (nPos >= 0 && nPos < nSize && aSeen.insert(nPos).second) {
+    while (nPos >= 0 && nPos < nSize && firstVisit(nPos)) {
         ar.Seek(PDSEEK_BEGIN, int32_t(nPos));
         int32_t nNext = -1;
         if (!read(int32_t(nPos), nNext) || nNext == -1)
@@ -293,7 +306,7 @@ bool CPDDocument::IsCompleteForSave() const
     return true;
 }
 
-bool CPDDocument::SaveAllPagesData(CPDArchive& ar)
+bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRecord>* pRecords)
 {
     SaveImportingPage();
     if (IsTempPgxFileEmpty())
@@ -307,7 +320,10 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar)
     // table, so the chain holds as it is.
     WalkChain(pages, 0, [&](int32_t nPos, int32_t& nNext) {
         CPDWbPageHeader oHeader;
-        if (!CopyPageRecord(pages, ar, nBase + nPos, true, oHeader))
+        const bool bCopied = CopyPageRecord(pages, ar, nBase + nPos, true, oHeader);
+        if (pRecords && oHeader.GetAnnotationFieldAt() >= 0)
+            pRecords->push_back({nPos, ar.Tell(), nBase + nPos + oHeader.GetAnnotationFieldAt()});
+        if (!bCopied)
             return false;
         bWritten = true;
         nNext = oHeader.GetNextPageOffset();
@@ -336,44 +352,79 @@ bool CPDDocument::SaveAllShareObjectsData(CPDArchive& ar)
 }
 
 bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
-                                      uint8_t nPolicy)
+                                      uint8_t nPolicy, const std::vector<tagPDSavedPageRecord>* pSaved)
 {
-    bool bWritten = false;
     // The page records' offsets by page number, the first item of a number
-    // as GetPageOffset finds it.
-    std::unordered_map<int, int32_t> mapRecords;
+    // as GetPageOffset finds it: a stable sort keeps the items of a number in
+    // their order.
+    std::vector<std::pair<int, int32_t>> aByPage;
     if (!pOffsets) {
+        aByPage.reserve(size_t(m_aPageOffsetItems.GetCount()));
         for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
             if (const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i])
-                mapRecords.emplace(pItem->nPageNo, pItem->dwPageOffset);
+                aByPage.emplace_back(pItem->nPageNo, pItem->dwPageOffset);
         }
+        std::stable_sort(aByPage.begin(), aByPage.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
+    std::vector<int32_t> aRecords(size_t(m_aAnnotationPages.GetCount()), -1);
     for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
-        CPDAnnotationPage* pPage = m_aAnnotationPages[i];
-        if (pPage->IsBlankPage())
-            continue;
-        const int nPageNo = int(pPage->GetPageNo());
-        int32_t nRecord = -1;
+        const int nPageNo = int(m_aAnnotationPages[i]->GetPageNo());
         if (pOffsets) {
             if (size_t(nPageNo) < pOffsets->size())
-                nRecord = (*pOffsets)[size_t(nPageNo)];
-        } else if (const auto it = mapRecords.find(nPageNo); it != mapRecords.end()) {
-            nRecord = it->second;
+                aRecords[size_t(i)] = (*pOffsets)[size_t(nPageNo)];
+            continue;
         }
-        if (nRecord < 0)
+        const auto it = std::lower_bound(aByPage.begin(), aByPage.end(), nPageNo,
+                                         [](const auto& item, int n) { return item.first < n; });
+        if (it != aByPage.end() && it->first == nPageNo)
+            aRecords[size_t(i)] = it->second;
+    }
+    // A header this save wrote reads back as it was written, and writing it
+    // again with another annotation offset changes only that field: the
+    // field is set in place. That holds while no record written after it
+    // covers it and nothing else is written among the records, as a damaged
+    // chain or offset can have it; then every header is read and written
+    // again.
+    std::vector<tagPDSavedPageRecord> aSaved = pSaved ? *pSaved : std::vector<tagPDSavedPageRecord>();
+    std::sort(aSaved.begin(), aSaved.end(),
+              [](const tagPDSavedPageRecord& a, const tagPDSavedPageRecord& b) { return a.nOffset < b.nOffset; });
+    auto savedAt = [&](int32_t nRecord) {
+        const auto it = std::lower_bound(
+            aSaved.begin(), aSaved.end(), nRecord,
+            [](const tagPDSavedPageRecord& r, int32_t nOffset) { return r.nOffset < nOffset; });
+        return it != aSaved.end() && it->nOffset == nRecord ? &*it : nullptr;
+    };
+    bool bInPlace = !aSaved.empty();
+    for (size_t i = 1; bInPlace && i < aSaved.size(); ++i)
+        bInPlace = nPageTable + aSaved[i].nOffset >= aSaved[i - 1].nEnd;
+    for (size_t i = 0; bInPlace && i < aRecords.size(); ++i)
+        bInPlace = aRecords[i] < 0 || m_aAnnotationPages[int(i)]->IsBlankPage() || savedAt(aRecords[i]);
+
+    bool bWritten = false;
+    for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
+        CPDAnnotationPage* pPage = m_aAnnotationPages[i];
+        const int32_t nRecord = aRecords[size_t(i)];
+        if (pPage->IsBlankPage() || nRecord < 0)
             continue;
         const int32_t nPos = ar.Seek(PDSEEK_END, 0);
-        CPDWbPageHeader oHeader;
-        ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
-        if (!oHeader.SerializeFromArchive(ar, *this, nPolicy))
-            continue;
-        const int32_t nHeaderEnd = ar.Tell();
-        oHeader.SetAnnotationOffset(nPos);
-        ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
-        oHeader.SerializeToArchive(ar, *this, nPolicy == PD_POLICY_EARLY ? PD_POLICY_EARLY : PD_POLICY_CURRENT_AS_READ);
-        if (ar.Tell() != nHeaderEnd) {
-            TraceFileError("CPDDocument: a page header changed its size");
-            return bWritten;
+        if (bInPlace) {
+            ar.Seek(PDSEEK_BEGIN, savedAt(nRecord)->nAnnotationFieldAt);
+            ar << nPos;
+        } else {
+            CPDWbPageHeader oHeader;
+            ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
+            if (!oHeader.SerializeFromArchive(ar, *this, nPolicy))
+                continue;
+            const int32_t nHeaderEnd = ar.Tell();
+            oHeader.SetAnnotationOffset(nPos);
+            ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
+            oHeader.SerializeToArchive(ar, *this,
+                                       nPolicy == PD_POLICY_EARLY ? PD_POLICY_EARLY : PD_POLICY_CURRENT_AS_READ);
+            if (ar.Tell() != nHeaderEnd) {
+                TraceFileError("CPDDocument: a page header changed its size");
+                return bWritten;
+            }
         }
         ar.Seek(PDSEEK_BEGIN, nPos);
         if (!pPage->GetPDDocument())
@@ -398,12 +449,13 @@ uint8_t CPDDocument::Save(const wchar_t* lpszPathName, uint8_t nSaveType, const 
     SetPathName(lpszPathName2 && (nSaveType & 16) ? lpszPathName2 : lpszPathName);
     m_pPDDocumentHeader->SerializeToArchive(ar, *this, PD_POLICY_DOCUMENT);
     const int32_t nPages = ar.Tell();
-    SetPageTableOffset(SaveAllPagesData(ar) ? nPages : -1);
+    std::vector<tagPDSavedPageRecord> aSaved;
+    SetPageTableOffset(SaveAllPagesData(ar, &aSaved) ? nPages : -1);
     const int32_t nShared = ar.Seek(PDSEEK_END, 0);
     SetSharingObjectOffset(SaveAllShareObjectsData(ar) ? nShared : -1);
     const int32_t nAnnot = ar.Seek(PDSEEK_END, 0);
     const bool bAnnot = GetPageTableOffset() != -1 && SaveAnnotationPages(ar, GetPageTableOffset(), nullptr,
-                                                                         PD_POLICY_DOCUMENT);
+                                                                         PD_POLICY_DOCUMENT, &aSaved);
     const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
     m_pPDDocumentHeader->SetDocumentSize(uint32_t(nEnd));
     SetAnnotationObjectOffset(bAnnot ? nAnnot : -1);

@@ -104,51 +104,6 @@ uint8_t CPDObjectHeader::WidthOfValue(uint32_t dwValue)
     return 4;
 }
 
-void CPDObjectHeader::WriteValue(CPDArchive& arFile, uint32_t dwValue, uint8_t nWidth)
-{
-    switch (nWidth) {
-    case 1:
-        arFile << static_cast<uint8_t>(dwValue);
-        break;
-    case 2:
-        arFile << static_cast<uint16_t>(dwValue);
-        break;
-    case 3:
-        arFile << static_cast<uint8_t>(dwValue) << static_cast<uint16_t>(dwValue >> 8);
-        break;
-    default:
-        arFile << dwValue;
-        break;
-    }
-}
-
-uint32_t CPDObjectHeader::ReadValue(CPDArchive& arFile, uint8_t nWidth)
-{
-    switch (nWidth) {
-    case 1: {
-        uint8_t v = 0;
-        arFile >> v;
-        return v;
-    }
-    case 2: {
-        uint16_t v = 0;
-        arFile >> v;
-        return v;
-    }
-    case 3: {
-        uint8_t nLow = 0;
-        uint16_t nHigh = 0;
-        arFile >> nLow >> nHigh;
-        return static_cast<uint32_t>(nHigh) * 256 + nLow;
-    }
-    default: {
-        uint32_t v = 0;
-        arFile >> v;
-        return v;
-    }
-    }
-}
-
 bool CPDObjectHeader::IsEarlyLayout(CPDDoc& oDoc, uint8_t nPolicy)
 {
     if (nPolicy == PD_POLICY_EARLY)

@@ -386,7 +386,9 @@ bool CPDWbPageHeader::WriteRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nWritePo
     ar << h.PageDescriptionOffset << h.CompressType << h.RealPageSize;
     const int32_t nIDLengthAt = ar.Tell();
     ar << h.RefSharingObjectTableIDLength << h.RefSharingObjectTableIDOffset << h.NextPageOffset
-       << h.LocalObjectOffset << h.AnnotationOffset << h.Reserved2;
+       << h.LocalObjectOffset;
+    m_nAnnotationFieldAt = ar.Tell() - nStart;
+    ar << h.AnnotationOffset << h.Reserved2;
     if (name.nUnits > 0) {
         h.PageNameOffset = static_cast<uint16_t>(ar.Tell() - nStart);
         PatchU16(ar, nNameOffsetAt, h.PageNameOffset);
