@@ -504,10 +504,10 @@ DWORD CPDMemArchive::Read(unsigned char* lpData, DWORD dwLength)
 int32_t CPDMemArchive::Seek(CPDSeekType type, int32_t lPos)
 {
     // Most moves stay among the bytes the window holds.
-    if (type == PDSEEK_BEGIN || type == PDSEEK_CUR) {
-        const int64_t nTo = (type == PDSEEK_BEGIN ? 0 : Tell()) + static_cast<int64_t>(lPos);
-        if (MoveInWindow(nTo))
-            return static_cast<int32_t>(nTo);
+    if (HasWindow() && (type == PDSEEK_BEGIN || type == PDSEEK_CUR || type == PDSEEK_END)) {
+        const int64_t nBase = type == PDSEEK_BEGIN ? 0 : (type == PDSEEK_CUR ? WindowPosition() : WindowArchiveSize());
+        if (MoveInWindow(nBase + lPos))
+            return static_cast<int32_t>(nBase + lPos);
     }
     Settle();
     int64_t nPos = m_lCurrentPos;
@@ -1076,10 +1076,10 @@ int32_t CPDFileArchive::Seek(CPDSeekType type, int32_t lPos)
     if (m_hFile == -1)
         return -1;
     // Most moves stay among the bytes the window holds.
-    if (type != PDSEEK_END && HasWindow()) {
-        const int64_t nTo = (type == PDSEEK_BEGIN ? 0 : WindowPosition()) + lPos;
-        if (MoveInWindow(nTo))
-            return static_cast<int32_t>(nTo);
+    if (HasWindow() && (type != PDSEEK_END || WindowArchiveSize() >= 0)) {
+        const int64_t nBase = type == PDSEEK_BEGIN ? 0 : (type == PDSEEK_CUR ? WindowPosition() : WindowArchiveSize());
+        if (MoveInWindow(nBase + lPos))
+            return static_cast<int32_t>(nBase + lPos);
     }
     Settle();
     const int64_t nBase = type == PDSEEK_BEGIN ? 0 : (type == PDSEEK_CUR ? m_nPos : Size());

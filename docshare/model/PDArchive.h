@@ -62,9 +62,8 @@ public:
         if (m_nWindowSize < 0)
             return RemainingOutsideWindow();
         // As Tell and GetArchiveSize would answer.
-        const int64_t nPos = static_cast<int32_t>(m_nWindowAt + (m_pCursor - m_pWindowBase));
-        const int64_t nSize =
-            static_cast<DWORD>(std::max<int64_t>(m_nWindowSize, m_nWindowAt + (m_pWindowWritten - m_pWindowBase)));
+        const int64_t nPos = static_cast<int32_t>(WindowPosition());
+        const int64_t nSize = static_cast<DWORD>(WindowArchiveSize());
         return nPos >= 0 && nPos < nSize ? static_cast<DWORD>(nSize - nPos) : 0;
     }
     // The next nBytes bytes where the archive holds them in memory, for a
@@ -135,6 +134,11 @@ protected:
     uint32_t WindowWrittenFrom() const { return static_cast<uint32_t>(m_pWindowWrittenFrom - m_pWindowBase); }
     uint32_t WindowWritten() const { return static_cast<uint32_t>(m_pWindowWritten - m_pWindowBase); }
     int64_t WindowPosition() const { return m_nWindowAt + (m_pCursor - m_pWindowBase); }
+    // The archive's size with what the window wrote; -1 when not known.
+    int64_t WindowArchiveSize() const
+    {
+        return m_nWindowSize < 0 ? -1 : std::max<int64_t>(m_nWindowSize, m_nWindowAt + (m_pWindowWritten - m_pWindowBase));
+    }
     // Moves the cursor to the archive's position nPos when the window holds
     // it (the bytes it read or what was written there); false when not.
     bool MoveInWindow(int64_t nPos)
@@ -149,6 +153,9 @@ protected:
     uint8_t m_ArchiveType = 0;
 
 private:
+    friend class CPDFieldWriter;
+    friend class CPDFieldReader;
+
     CPDArchive(const CPDArchive&) = delete;
     CPDArchive& operator=(const CPDArchive&) = delete;
 
@@ -159,20 +166,63 @@ private:
     // A field goes little-endian, byte by byte, into the window when it
     // fits there, else through Swap and Write.
     template <typename T>
+    static void StoreField(unsigned char* p, T v)
+    {
+        typename FieldBits<sizeof(T)>::type u;
+        std::memcpy(&u, &v, sizeof(T));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            p[i] = static_cast<unsigned char>(u >> (8 * i));
+    }
+
+    template <typename T>
+    static void LoadField(const unsigned char* p, T& v)
+    {
+        if constexpr (sizeof(T) == 1) {
+            v = static_cast<T>(p[0]);
+        } else {
+            typedef typename FieldBits<sizeof(T)>::type Bits;
+            Bits u = 0;
+            for (size_t i = 0; i < sizeof(T); ++i)
+                u = static_cast<Bits>(u | static_cast<Bits>(p[i]) << (8 * i));
+            std::memcpy(&v, &u, sizeof(T));
+        }
+    }
+
+    // The cursor moved to pTo over bytes written from pFrom on.
+    void WroteInWindow(unsigned char* pFrom, unsigned char* pTo)
+    {
+        if (pFrom < m_pWindowWrittenFrom)
+            m_pWindowWrittenFrom = pFrom;
+        m_pCursor = pTo;
+        if (pTo > m_pWindowWritten)
+            m_pWindowWritten = pTo;
+    }
+
+    template <typename T>
     CPDArchive& Put(T v)
     {
-        if (m_pWriteEnd - m_pCursor >= static_cast<ptrdiff_t>(sizeof(T))) {
-            typename FieldBits<sizeof(T)>::type u;
-            std::memcpy(&u, &v, sizeof(T));
-            for (size_t i = 0; i < sizeof(T); ++i)
-                m_pCursor[i] = static_cast<unsigned char>(u >> (8 * i));
-            if (m_pCursor < m_pWindowWrittenFrom)
-                m_pWindowWrittenFrom = m_pCursor;
-            m_pCursor += sizeof(T);
-            if (m_pCursor > m_pWindowWritten)
-                m_pWindowWritten = m_pCursor;
-            return *this;
-        }
+        if (m_pWriteEnd - m_pCursor < static_cast<ptrdiff_t>(sizeof(T)))
+            return PutOutsideWindow(v);
+        StoreField(m_pCursor, v);
+        WroteInWindow(m_pCursor, m_pCursor + sizeof(T));
+        return *this;
+    }
+
+    template <typename T>
+    CPDArchive& Get(T& v)
+    {
+        if (m_pReadEnd - m_pCursor < static_cast<ptrdiff_t>(sizeof(T)))
+            return GetOutsideWindow(v);
+        LoadField(m_pCursor, v);
+        m_pCursor += sizeof(T);
+        return *this;
+    }
+
+    // Out of line, so that the fields that fit inline to a few
+    // instructions.
+    template <typename T>
+    __attribute__((noinline)) CPDArchive& PutOutsideWindow(T v)
+    {
         unsigned char ab[sizeof(T)];
         std::memcpy(ab, &v, sizeof(T));
         Swap(ab, sizeof(T));
@@ -181,17 +231,8 @@ private:
     }
 
     template <typename T>
-    CPDArchive& Get(T& v)
+    __attribute__((noinline)) CPDArchive& GetOutsideWindow(T& v)
     {
-        if (m_pReadEnd - m_pCursor >= static_cast<ptrdiff_t>(sizeof(T))) {
-            typename FieldBits<sizeof(T)>::type u = 0;
-            for (size_t i = 0; i < sizeof(T); ++i)
-                u = static_cast<typename FieldBits<sizeof(T)>::type>(
-                    u | static_cast<typename FieldBits<sizeof(T)>::type>(m_pCursor[i]) << (8 * i));
-            std::memcpy(&v, &u, sizeof(T));
-            m_pCursor += sizeof(T);
-            return *this;
-        }
         unsigned char ab[sizeof(T)];
         std::memcpy(ab, &v, sizeof(T));
         Read(ab, sizeof(T));
@@ -232,6 +273,120 @@ struct CPDArchive::FieldBits<4> {
 template <>
 struct CPDArchive::FieldBits<8> {
     typedef uint64_t type;
+};
+
+// Runs of fixed-width fields, written or read at the archive's position
+// straight in its window through a cursor of the run's own: the compiler
+// keeps that cursor in a register, where the bytes stored cannot reach it,
+// instead of reloading the archive's after every byte. A field the window
+// cannot take goes through the archive's operators, as it would without the
+// run. The archive's position follows the run when the run ends: use one as
+// the temporary of a single statement of fields, and the archive for
+// nothing else meanwhile.
+class CPDFieldWriter {
+public:
+    explicit CPDFieldWriter(CPDArchive& ar) : m_ar(ar), m_s(Begin(ar)) {}
+    ~CPDFieldWriter() { End(m_ar, m_s); }
+    CPDFieldWriter(const CPDFieldWriter&) = delete;
+    CPDFieldWriter& operator=(const CPDFieldWriter&) = delete;
+
+    CPDFieldWriter& operator<<(uint8_t v) { return Put(v); }
+    CPDFieldWriter& operator<<(char v) { return Put(v); }
+    CPDFieldWriter& operator<<(int8_t v) { return Put(v); }
+    CPDFieldWriter& operator<<(uint16_t v) { return Put(v); }
+    CPDFieldWriter& operator<<(int16_t v) { return Put(v); }
+    CPDFieldWriter& operator<<(uint32_t v) { return Put(v); }
+    CPDFieldWriter& operator<<(int32_t v) { return Put(v); }
+    CPDFieldWriter& operator<<(float v) { return Put(v); }
+    CPDFieldWriter& operator<<(double v) { return Put(v); }
+
+private:
+    // The cursor's span, passed by value to the slow path so that the run's
+    // address never escapes and its cursor can stay in a register.
+    struct Span {
+        unsigned char* pFrom;
+        unsigned char* p;
+        unsigned char* pEnd;
+    };
+    static Span Begin(CPDArchive& ar) { return {ar.m_pCursor, ar.m_pCursor, ar.m_pWriteEnd}; }
+    static void End(CPDArchive& ar, const Span& s)
+    {
+        if (s.p != s.pFrom)
+            ar.WroteInWindow(s.pFrom, s.p);
+    }
+    template <typename T>
+    __attribute__((noinline)) static Span PutOutside(CPDArchive& ar, Span s, T v)
+    {
+        End(ar, s);
+        ar << v;
+        return Begin(ar);
+    }
+    template <typename T>
+    CPDFieldWriter& Put(T v)
+    {
+        if (m_s.pEnd - m_s.p < static_cast<ptrdiff_t>(sizeof(T))) {
+            m_s = PutOutside(m_ar, m_s, v);
+            return *this;
+        }
+        CPDArchive::StoreField(m_s.p, v);
+        m_s.p += sizeof(T);
+        return *this;
+    }
+
+    CPDArchive& m_ar;
+    Span m_s;
+};
+
+class CPDFieldReader {
+public:
+    explicit CPDFieldReader(CPDArchive& ar) : m_ar(ar), m_s(Begin(ar)) {}
+    ~CPDFieldReader() { End(m_ar, m_s); }
+    CPDFieldReader(const CPDFieldReader&) = delete;
+    CPDFieldReader& operator=(const CPDFieldReader&) = delete;
+
+    CPDFieldReader& operator>>(uint8_t& v) { return Get(v); }
+    CPDFieldReader& operator>>(char& v) { return Get(v); }
+    CPDFieldReader& operator>>(int8_t& v) { return Get(v); }
+    CPDFieldReader& operator>>(uint16_t& v) { return Get(v); }
+    CPDFieldReader& operator>>(int16_t& v) { return Get(v); }
+    CPDFieldReader& operator>>(uint32_t& v) { return Get(v); }
+    CPDFieldReader& operator>>(int32_t& v) { return Get(v); }
+    CPDFieldReader& operator>>(float& v) { return Get(v); }
+    CPDFieldReader& operator>>(double& v) { return Get(v); }
+
+private:
+    struct Span {
+        unsigned char* pFrom;
+        unsigned char* p;
+        unsigned char* pEnd;
+    };
+    static Span Begin(CPDArchive& ar) { return {ar.m_pCursor, ar.m_pCursor, ar.m_pReadEnd}; }
+    static void End(CPDArchive& ar, const Span& s)
+    {
+        if (s.p != s.pFrom)
+            ar.m_pCursor = s.p;
+    }
+    template <typename T>
+    __attribute__((noinline)) static Span GetOutside(CPDArchive& ar, Span s, T& v)
+    {
+        End(ar, s);
+        ar >> v;
+        return Begin(ar);
+    }
+    template <typename T>
+    CPDFieldReader& Get(T& v)
+    {
+        if (m_s.pEnd - m_s.p < static_cast<ptrdiff_t>(sizeof(T))) {
+            m_s = GetOutside(m_ar, m_s, v);
+            return *this;
+        }
+        CPDArchive::LoadField(m_s.p, v);
+        m_s.p += sizeof(T);
+        return *this;
+    }
+
+    CPDArchive& m_ar;
+    Span m_s;
 };
 
 // A memory archive's own storage: head pointer and capacity.

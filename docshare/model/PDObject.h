@@ -145,8 +145,11 @@ public:
     static uint8_t IDWidth(uint8_t nFlag) { return static_cast<uint8_t>(((nFlag & PD_HDR_ID_WIDTH) >> 2) + 1); }
     static uint8_t TypeWidth(uint8_t nFlag) { return (nFlag & PD_HDR_WIDE_TYPE) ? 2 : 1; }
     // A value in 1 to 4 bytes; 3 bytes are the low byte, then the next two.
-    static void WriteValue(CPDArchive& arFile, uint32_t dwValue, uint8_t nWidth);
-    static uint32_t ReadValue(CPDArchive& arFile, uint8_t nWidth);
+    // On an archive or a run of its fields.
+    template <typename Fields>
+    static void WriteValue(Fields& arFile, uint32_t dwValue, uint8_t nWidth);
+    template <typename Fields>
+    static uint32_t ReadValue(Fields& arFile, uint8_t nWidth);
 
     // Count of the extra header bytes held in the store under this
     // object's own handle.
@@ -157,7 +160,10 @@ private:
     void WriteFields(CPDArchive& arFile);
 };
 
-inline void CPDObjectHeader::WriteValue(CPDArchive& arFile, uint32_t dwValue, uint8_t nWidth)
+// Inline, so that a run of fields passed in keeps its cursor in a register.
+template <typename Fields>
+__attribute__((always_inline)) inline void CPDObjectHeader::WriteValue(Fields& arFile, uint32_t dwValue,
+                                                                        uint8_t nWidth)
 {
     switch (nWidth) {
     case 1:
@@ -175,7 +181,8 @@ inline void CPDObjectHeader::WriteValue(CPDArchive& arFile, uint32_t dwValue, ui
     }
 }
 
-inline uint32_t CPDObjectHeader::ReadValue(CPDArchive& arFile, uint8_t nWidth)
+template <typename Fields>
+__attribute__((always_inline)) inline uint32_t CPDObjectHeader::ReadValue(Fields& arFile, uint8_t nWidth)
 {
     switch (nWidth) {
     case 1: {
