@@ -164,7 +164,7 @@ bool CPDAnnotTwoPoint::ReadCoreData_Early(CPDArchive& ar)
     if (ar.Remaining() < kTwoPointCoreBytes)
         return false;
     tagPDAnnotLine& r = m_struRecord;
-    CPDFieldReader fields(ar);
+    CPDArchiveReader fields(ar);
     fields >> r.Flag >> r.StartPoint.x >> r.StartPoint.y >> r.EndPoint.x >> r.EndPoint.y >> r.Width;
     ReadColor(fields, r.Color);
     return true;
@@ -173,7 +173,7 @@ bool CPDAnnotTwoPoint::ReadCoreData_Early(CPDArchive& ar)
 bool CPDAnnotTwoPoint::WriteCoreData_Early(CPDArchive& ar)
 {
     const tagPDAnnotLine& r = m_struRecord;
-    CPDFieldWriter fields(ar);
+    CPDArchiveWriter fields(ar);
     fields << r.Flag << r.StartPoint.x << r.StartPoint.y << r.EndPoint.x << r.EndPoint.y << r.Width;
     WriteColor(fields, r.Color);
     return true;
@@ -246,7 +246,7 @@ bool CPDAnnotBox::ReadCoreData_Early(CPDArchive& ar)
     if (ar.Remaining() < kTwoPointCoreBytes)
         return false;
     tagPDAnnotRect& r = m_struRecord;
-    CPDFieldReader fields(ar);
+    CPDArchiveReader fields(ar);
     fields >> r.Flag >> r.Rect.left >> r.Rect.top >> r.Rect.right >> r.Rect.bottom >> r.Width;
     ReadColor(fields, r.Color);
     return true;
@@ -255,7 +255,7 @@ bool CPDAnnotBox::ReadCoreData_Early(CPDArchive& ar)
 bool CPDAnnotBox::WriteCoreData_Early(CPDArchive& ar)
 {
     const tagPDAnnotRect& r = m_struRecord;
-    CPDFieldWriter fields(ar);
+    CPDArchiveWriter fields(ar);
     fields << r.Flag << r.Rect.left << r.Rect.top << r.Rect.right << r.Rect.bottom << r.Width;
     WriteColor(fields, r.Color);
     return true;
@@ -362,7 +362,7 @@ bool CPDAnnotStroke::ReadCoreData_Early(CPDArchive& ar)
         return false;
     tagPDAnnotFreeHand r = {};
     {
-        CPDFieldReader fields(ar);
+        CPDArchiveReader fields(ar);
         fields >> r.Flag >> r.Width;
         ReadColor(fields, r.Color);
         fields >> r.PointCount;
@@ -373,7 +373,7 @@ bool CPDAnnotStroke::ReadCoreData_Early(CPDArchive& ar)
     m_aPointArray.RemoveAll();
     for (DWORD i = 0; i < r.PointCount; ++i) {
         tagPDPoint p = {};
-        CPDFieldReader(ar) >> p.x >> p.y;
+        CPDArchiveReader(ar) >> p.x >> p.y;
         if (!m_aPointArray.Add(p))
             return false;
     }
@@ -384,7 +384,7 @@ bool CPDAnnotStroke::ReadCoreData_Early(CPDArchive& ar)
 bool CPDAnnotStroke::WriteCoreData_Early(CPDArchive& ar)
 {
     const tagPDAnnotFreeHand& r = m_struRecord;
-    CPDFieldWriter fields(ar);
+    CPDArchiveWriter fields(ar);
     fields << r.Flag << r.Width;
     WriteColor(fields, r.Color);
     fields << r.PointCount;
@@ -526,7 +526,7 @@ bool CPDPointer::ReadCoreData_Early(CPDArchive& ar)
     if (ar.Remaining() < kPointerCoreBytes)
         return false;
     tagPDPointer& r = m_struPDPointer;
-    CPDFieldReader fields(ar);
+    CPDArchiveReader fields(ar);
     ReadColor(fields, r.Color);
     fields >> r.Position.x >> r.Position.y >> r.PointShapeID;
     return true;
@@ -535,7 +535,7 @@ bool CPDPointer::ReadCoreData_Early(CPDArchive& ar)
 bool CPDPointer::WriteCoreData_Early(CPDArchive& ar)
 {
     const tagPDPointer& r = m_struPDPointer;
-    CPDFieldWriter fields(ar);
+    CPDArchiveWriter fields(ar);
     WriteColor(fields, r.Color);
     fields << r.Position.x << r.Position.y << r.PointShapeID;
     return true;

@@ -153,8 +153,8 @@ protected:
     uint8_t m_ArchiveType = 0;
 
 private:
-    friend class CPDFieldWriter;
-    friend class CPDFieldReader;
+    friend class CPDArchiveWriter;
+    friend class CPDArchiveReader;
 
     CPDArchive(const CPDArchive&) = delete;
     CPDArchive& operator=(const CPDArchive&) = delete;
@@ -283,22 +283,22 @@ struct CPDArchive::FieldBits<8> {
 // run. The archive's position follows the run when the run ends: use one as
 // the temporary of a single statement of fields, and the archive for
 // nothing else meanwhile.
-class CPDFieldWriter {
+class CPDArchiveWriter {
 public:
-    explicit CPDFieldWriter(CPDArchive& ar) : m_ar(ar), m_s(Begin(ar)) {}
-    ~CPDFieldWriter() { End(m_ar, m_s); }
-    CPDFieldWriter(const CPDFieldWriter&) = delete;
-    CPDFieldWriter& operator=(const CPDFieldWriter&) = delete;
+    explicit CPDArchiveWriter(CPDArchive& ar) : m_ar(ar), m_s(Begin(ar)) {}
+    ~CPDArchiveWriter() { End(m_ar, m_s); }
+    CPDArchiveWriter(const CPDArchiveWriter&) = delete;
+    CPDArchiveWriter& operator=(const CPDArchiveWriter&) = delete;
 
-    CPDFieldWriter& operator<<(uint8_t v) { return Put(v); }
-    CPDFieldWriter& operator<<(char v) { return Put(v); }
-    CPDFieldWriter& operator<<(int8_t v) { return Put(v); }
-    CPDFieldWriter& operator<<(uint16_t v) { return Put(v); }
-    CPDFieldWriter& operator<<(int16_t v) { return Put(v); }
-    CPDFieldWriter& operator<<(uint32_t v) { return Put(v); }
-    CPDFieldWriter& operator<<(int32_t v) { return Put(v); }
-    CPDFieldWriter& operator<<(float v) { return Put(v); }
-    CPDFieldWriter& operator<<(double v) { return Put(v); }
+    CPDArchiveWriter& operator<<(uint8_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(char v) { return Put(v); }
+    CPDArchiveWriter& operator<<(int8_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(uint16_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(int16_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(uint32_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(int32_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(float v) { return Put(v); }
+    CPDArchiveWriter& operator<<(double v) { return Put(v); }
 
 private:
     // The cursor's span, passed by value to the slow path so that the run's
@@ -322,7 +322,7 @@ private:
         return Begin(ar);
     }
     template <typename T>
-    CPDFieldWriter& Put(T v)
+    CPDArchiveWriter& Put(T v)
     {
         if (m_s.pEnd - m_s.p < static_cast<ptrdiff_t>(sizeof(T))) {
             m_s = PutOutside(m_ar, m_s, v);
@@ -337,22 +337,22 @@ private:
     Span m_s;
 };
 
-class CPDFieldReader {
+class CPDArchiveReader {
 public:
-    explicit CPDFieldReader(CPDArchive& ar) : m_ar(ar), m_s(Begin(ar)) {}
-    ~CPDFieldReader() { End(m_ar, m_s); }
-    CPDFieldReader(const CPDFieldReader&) = delete;
-    CPDFieldReader& operator=(const CPDFieldReader&) = delete;
+    explicit CPDArchiveReader(CPDArchive& ar) : m_ar(ar), m_s(Begin(ar)) {}
+    ~CPDArchiveReader() { End(m_ar, m_s); }
+    CPDArchiveReader(const CPDArchiveReader&) = delete;
+    CPDArchiveReader& operator=(const CPDArchiveReader&) = delete;
 
-    CPDFieldReader& operator>>(uint8_t& v) { return Get(v); }
-    CPDFieldReader& operator>>(char& v) { return Get(v); }
-    CPDFieldReader& operator>>(int8_t& v) { return Get(v); }
-    CPDFieldReader& operator>>(uint16_t& v) { return Get(v); }
-    CPDFieldReader& operator>>(int16_t& v) { return Get(v); }
-    CPDFieldReader& operator>>(uint32_t& v) { return Get(v); }
-    CPDFieldReader& operator>>(int32_t& v) { return Get(v); }
-    CPDFieldReader& operator>>(float& v) { return Get(v); }
-    CPDFieldReader& operator>>(double& v) { return Get(v); }
+    CPDArchiveReader& operator>>(uint8_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(char& v) { return Get(v); }
+    CPDArchiveReader& operator>>(int8_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(uint16_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(int16_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(uint32_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(int32_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(float& v) { return Get(v); }
+    CPDArchiveReader& operator>>(double& v) { return Get(v); }
 
 private:
     struct Span {
@@ -374,7 +374,7 @@ private:
         return Begin(ar);
     }
     template <typename T>
-    CPDFieldReader& Get(T& v)
+    CPDArchiveReader& Get(T& v)
     {
         if (m_s.pEnd - m_s.p < static_cast<ptrdiff_t>(sizeof(T))) {
             m_s = GetOutside(m_ar, m_s, v);

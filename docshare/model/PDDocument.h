@@ -68,6 +68,17 @@ struct tagPDSavedPageRecord {
     int32_t nAnnotationFieldAt;
 };
 
+// A page record as the load wrote it to the page file: its offset there,
+// the lengths of its header and body, the next record's offset and where
+// in the header the annotation offset lies.
+struct tagPDLoadedPageRecord {
+    int32_t nOffset;
+    uint32_t nHeaderSize;
+    uint32_t nPageSize;
+    int32_t nNext;
+    int32_t nAnnotationFieldAt;
+};
+
 struct tagPDPageOffsetItem {
     // The header the session announced, owned; null for pages of a file.
     CPDWbPageHeader* pPageHeader = nullptr;
@@ -854,6 +865,11 @@ protected:
     std::vector<TableRecord> m_aTableRecords;
     // Offset of the last record of the page file's chain; -1 while empty.
     int32_t m_nLastPageRecord = -1;
+    // The page records the load wrote to the page file, while nothing else
+    // has written to it since, in the document version they were written
+    // for: a save copies them as they stand (see SaveAllPagesData).
+    std::vector<tagPDLoadedPageRecord> m_aLoadedPageRecords;
+    uint8_t m_nLoadedPageRecordsVersion = 0;
     CPDArrayBase<tagPDSharingObjectTableDataBlockItem*, 16> m_aSharingObjectTableDataBlockItems;
     CPDRuntimeFont m_oRuntimeFont;
     CFFSpace* m_pFFSpace = nullptr;

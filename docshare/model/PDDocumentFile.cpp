@@ -151,6 +151,8 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     ResetSlideList();
     ClearAllPageTitles();
     m_bSlideName = 0;
+    std::vector<tagPDLoadedPageRecord> aLoaded;
+    bool bLoadedWhole = true;
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
         // The record keeps its place relative to the page table, so the
         // chain's offsets hold in the page file as they are.
@@ -160,6 +162,12 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
             TraceFileError("CPDDocument: a page record of the file does not read");
             return false;
         }
+        const int64_t nHeaderSize = int64_t(pages.Tell()) - nRel - oHeader.GetPageSize();
+        if (nHeaderSize == oHeader.GetHeaderSize())
+            aLoaded.push_back({nRel, uint32_t(nHeaderSize), oHeader.GetPageSize(), oHeader.GetNextPageOffset(),
+                               oHeader.GetAnnotationFieldAt()});
+        else
+            bLoadedWhole = false;
         SetDestSlideStatus(oHeader.GetPageNo(), (oHeader.GetPageTransition().AdvanceMode & kHiddenSlide) ? 0 : 1);
         if (oHeader.GetPageNameLength() && oHeader.GetPageName()) {
             wchar_t* pTitle = Utf16ToWchar(oHeader.GetPageName(), oHeader.GetPageNameLength(), 0);
@@ -191,6 +199,18 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     if (!pages.Flush()) {
         TraceFileError("CPDDocument: the page file cannot be written");
         return false;
+    }
+    // The records stand as written while none covers another, as the
+    // records of a damaged chain can.
+    std::sort(aLoaded.begin(), aLoaded.end(),
+              [](const tagPDLoadedPageRecord& a, const tagPDLoadedPageRecord& b) { return a.nOffset < b.nOffset; });
+    for (size_t i = 1; bLoadedWhole && i < aLoaded.size(); ++i) {
+        const tagPDLoadedPageRecord& r = aLoaded[i - 1];
+        bLoadedWhole = int64_t(r.nOffset) + r.nHeaderSize + r.nPageSize <= aLoaded[i].nOffset;
+    }
+    if (bLoadedWhole) {
+        m_aLoadedPageRecords = std::move(aLoaded);
+        m_nLoadedPageRecordsVersion = GetVersion();
     }
     return true;
 }
@@ -316,9 +336,35 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
         return false;
     const int32_t nBase = ar.Tell();
     bool bWritten = false;
+    // A header the load wrote reads back as written, and writing it again
+    // gives the same bytes: such records are copied as they stand, only
+    // their annotation offsets cleared.
+    if (m_nLoadedPageRecordsVersion != GetVersion())
+        m_aLoadedPageRecords.clear();
+    auto loadedAt = [this](int32_t nPos) -> const tagPDLoadedPageRecord* {
+        const auto it = std::lower_bound(
+            m_aLoadedPageRecords.begin(), m_aLoadedPageRecords.end(), nPos,
+            [](const tagPDLoadedPageRecord& r, int32_t nOffset) { return r.nOffset < nOffset; });
+        return it != m_aLoadedPageRecords.end() && it->nOffset == nPos ? &*it : nullptr;
+    };
     // The page file's offsets are the archive's offsets from the page
     // table, so the chain holds as it is.
     WalkChain(pages, 0, [&](int32_t nPos, int32_t& nNext) {
+        if (const tagPDLoadedPageRecord* pLoaded = loadedAt(nPos)) {
+            ar.Seek(PDSEEK_BEGIN, nBase + nPos);
+            if (!CopyBytes(pages, ar, pLoaded->nHeaderSize + pLoaded->nPageSize))
+                return false;
+            const int32_t nEnd = ar.Tell();
+            const int32_t nField = nBase + nPos + pLoaded->nAnnotationFieldAt;
+            ar.Seek(PDSEEK_BEGIN, nField);
+            ar << int32_t(-1);
+            ar.Seek(PDSEEK_BEGIN, nEnd);
+            if (pRecords)
+                pRecords->push_back({nPos, nEnd, nField});
+            bWritten = true;
+            nNext = pLoaded->nNext;
+            return true;
+        }
         CPDWbPageHeader oHeader;
         const bool bCopied = CopyPageRecord(pages, ar, nBase + nPos, true, oHeader);
         if (pRecords && oHeader.GetAnnotationFieldAt() >= 0)

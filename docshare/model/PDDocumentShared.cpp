@@ -110,6 +110,7 @@ void CPDDocument::DeleteTempFile()
 
 void CPDDocument::DeleteTempPgxFile()
 {
+    m_aLoadedPageRecords.clear();
     if (IsTempPgxFileExist())
         unlink(m_strTempPgxFilename.c_str());
 }

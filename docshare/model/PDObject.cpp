@@ -134,7 +134,7 @@ int CPDObjectHeader::WriteHeader_Early(CPDArchive& arFile, uint8_t ByteSizeOfObj
     m_struHeader.Flag = static_cast<uint8_t>((m_struHeader.Flag & ~(PD_HDR_SIZE_WIDTH | PD_HDR_ID_WIDTH)) |
                                              WidthCode(nSize) | (WidthCode(nID) << 2));
     const uint8_t nType = m_struHeader.ObjectType > 0xFF ? 0 : static_cast<uint8_t>(m_struHeader.ObjectType);
-    CPDFieldWriter fields(arFile);
+    CPDArchiveWriter fields(arFile);
     fields << nType << m_struHeader.Flag;
     WriteValue(fields, m_struHeader.ObjectSize, nSize);
     WriteValue(fields, m_struHeader.ObjectID, nID);
@@ -146,13 +146,13 @@ int CPDObjectHeader::ReadHeader_Early(CPDArchive& arFile)
     if (arFile.Remaining() < 2)
         return 0;
     uint8_t nType = 0;
-    CPDFieldReader(arFile) >> nType >> m_struHeader.Flag;
+    CPDArchiveReader(arFile) >> nType >> m_struHeader.Flag;
     m_struHeader.ObjectType = nType;
     const uint8_t nSize = SizeWidth(m_struHeader.Flag);
     const uint8_t nID = IDWidth(m_struHeader.Flag);
     if (arFile.Remaining() < static_cast<DWORD>(nSize + nID))
         return 0;
-    CPDFieldReader fields(arFile);
+    CPDArchiveReader fields(arFile);
     m_struHeader.ObjectSize = ReadValue(fields, nSize);
     m_struHeader.ObjectID = ReadValue(fields, nID);
     return 2 + nSize + nID;
@@ -162,13 +162,13 @@ int CPDObjectHeader::ReadCurHeader(CPDArchive& arFile)
 {
     if (arFile.Remaining() < 2)
         return 0;
-    CPDFieldReader(arFile) >> m_struHeader.HeaderSize >> m_struHeader.Flag;
+    CPDArchiveReader(arFile) >> m_struHeader.HeaderSize >> m_struHeader.Flag;
     const uint8_t nType = TypeWidth(m_struHeader.Flag);
     const uint8_t nSize = SizeWidth(m_struHeader.Flag);
     const uint8_t nID = IDWidth(m_struHeader.Flag);
     if (arFile.Remaining() < static_cast<DWORD>(nType + nSize + nID))
         return 0;
-    CPDFieldReader fields(arFile);
+    CPDArchiveReader fields(arFile);
     m_struHeader.ObjectType = static_cast<uint16_t>(ReadValue(fields, nType));
     m_struHeader.ObjectSize = ReadValue(fields, nSize);
     m_struHeader.ObjectID = ReadValue(fields, nID);
@@ -230,7 +230,7 @@ void CPDObjectHeader::WriteFields(CPDArchive& arFile)
     if (m_struHeader.ObjectType > 0xFF)
         nFlag |= PD_HDR_WIDE_TYPE;
     m_struHeader.Flag = nFlag;
-    CPDFieldWriter fields(arFile);
+    CPDArchiveWriter fields(arFile);
     fields << m_struHeader.HeaderSize << m_struHeader.Flag;
     WriteValue(fields, m_struHeader.ObjectType, TypeWidth(nFlag));
     WriteValue(fields, m_struHeader.ObjectSize, SizeWidth(nFlag));

@@ -47,12 +47,12 @@ int WriteRecordByReadSize(CPDIDObject& oObject, CPDArchive& arFile, F&& writeBod
     return 1;
 }
 
-void WriteRect(CPDFieldWriter& ar, const tagPDURect16& rc)
+void WriteRect(CPDArchiveWriter& ar, const tagPDURect16& rc)
 {
     ar << rc.left << rc.top << rc.right << rc.bottom;
 }
 
-void ReadRect(CPDFieldReader& ar, tagPDURect16& rc)
+void ReadRect(CPDArchiveReader& ar, tagPDURect16& rc)
 {
     ar >> rc.left >> rc.top >> rc.right >> rc.bottom;
 }
@@ -145,13 +145,13 @@ bool CPDSoundEffect::ReadCoreData_Early(CPDArchive& arFile)
 {
     if (arFile.Remaining() < kSoundBytes)
         return false;
-    CPDFieldReader(arFile) >> m_struSoundEffect.SoundEffectType >> m_struSoundEffect.Sound;
+    CPDArchiveReader(arFile) >> m_struSoundEffect.SoundEffectType >> m_struSoundEffect.Sound;
     return true;
 }
 
 bool CPDSoundEffect::WriteCoreData_Early(CPDArchive& arFile)
 {
-    CPDFieldWriter(arFile) << m_struSoundEffect.SoundEffectType << m_struSoundEffect.Sound;
+    CPDArchiveWriter(arFile) << m_struSoundEffect.SoundEffectType << m_struSoundEffect.Sound;
     return true;
 }
 
@@ -178,7 +178,7 @@ bool CPDTransition::ReadCoreData_Early(CPDArchive& arFile)
     if (arFile.Remaining() < kTransitionBytes)
         return false;
     tagPDTransition& t = m_oWbPageHeader.GetPageTransition();
-    CPDFieldReader(arFile) >> t.AdvanceMode >> t.AdvanceTime >> t.TransitionSpeed >> t.EntryEffect >>
+    CPDArchiveReader(arFile) >> t.AdvanceMode >> t.AdvanceTime >> t.TransitionSpeed >> t.EntryEffect >>
         t.LoopSoundUntilNext;
     return true;
 }
@@ -186,8 +186,8 @@ bool CPDTransition::ReadCoreData_Early(CPDArchive& arFile)
 bool CPDTransition::WriteCoreData_Early(CPDArchive& arFile)
 {
     const tagPDTransition& t = m_oWbPageHeader.GetPageTransition();
-    CPDFieldWriter(arFile) << t.AdvanceMode << t.AdvanceTime << t.TransitionSpeed << t.EntryEffect
-                           << t.LoopSoundUntilNext;
+    CPDArchiveWriter(arFile) << t.AdvanceMode << t.AdvanceTime << t.TransitionSpeed << t.EntryEffect
+                             << t.LoopSoundUntilNext;
     return true;
 }
 
@@ -351,7 +351,7 @@ bool CPDWbPageHeader::WriteRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nWritePo
         bAsRead ? oDoc.GetVersion() < PD_CURRENT_LAYOUT_VERSION : CPDObjectHeader::IsEarlyLayout(oDoc, nWritePolicy);
     const int32_t nStart = ar.Tell();
     {
-        CPDFieldWriter fields(ar);
+        CPDArchiveWriter fields(ar);
         fields << h.HeaderSize << h.PageSize << h.PageNo;
         WriteRect(fields, h.PageFrame);
         WriteRect(fields, h.PageBound);
@@ -384,16 +384,16 @@ bool CPDWbPageHeader::WriteRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nWritePo
         h.RefSharingObjectTableIDLength = 0;
         h.RefSharingObjectTableIDOffset = 0xFFFF;
     }
-    CPDFieldWriter(ar) << h.Reserved1 << name.nUnits;
+    CPDArchiveWriter(ar) << h.Reserved1 << name.nUnits;
     const int32_t nNameOffsetAt = ar.Tell();
-    CPDFieldWriter(ar) << h.PageNameOffset << nDescription;
+    CPDArchiveWriter(ar) << h.PageNameOffset << nDescription;
     const int32_t nDescriptionOffsetAt = ar.Tell();
-    CPDFieldWriter(ar) << h.PageDescriptionOffset << h.CompressType << h.RealPageSize;
+    CPDArchiveWriter(ar) << h.PageDescriptionOffset << h.CompressType << h.RealPageSize;
     const int32_t nIDLengthAt = ar.Tell();
-    CPDFieldWriter(ar) << h.RefSharingObjectTableIDLength << h.RefSharingObjectTableIDOffset << h.NextPageOffset
-                       << h.LocalObjectOffset;
+    CPDArchiveWriter(ar) << h.RefSharingObjectTableIDLength << h.RefSharingObjectTableIDOffset << h.NextPageOffset
+                         << h.LocalObjectOffset;
     m_nAnnotationFieldAt = ar.Tell() - nStart;
-    CPDFieldWriter(ar) << h.AnnotationOffset << h.Reserved2;
+    CPDArchiveWriter(ar) << h.AnnotationOffset << h.Reserved2;
     if (name.nUnits > 0) {
         h.PageNameOffset = static_cast<uint16_t>(ar.Tell() - nStart);
         PatchU16(ar, nNameOffsetAt, h.PageNameOffset);
@@ -486,7 +486,7 @@ bool CPDWbPageHeader::ReadRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nReadPoli
         return false;
     }
     {
-        CPDFieldReader fields(ar);
+        CPDArchiveReader fields(ar);
         fields >> h.HeaderSize >> h.PageSize >> h.PageNo;
         ReadRect(fields, h.PageFrame);
         ReadRect(fields, h.PageBound);
@@ -501,7 +501,7 @@ bool CPDWbPageHeader::ReadRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nReadPoli
         PDTraceError(lpszFailure);
         return false;
     }
-    CPDFieldReader(ar) >> h.Reserved1 >> h.PageNameLength >> h.PageNameOffset >> h.PageDescriptionLength >>
+    CPDArchiveReader(ar) >> h.Reserved1 >> h.PageNameLength >> h.PageNameOffset >> h.PageDescriptionLength >>
         h.PageDescriptionOffset >> h.CompressType >> h.RealPageSize >> h.RefSharingObjectTableIDLength >>
         h.RefSharingObjectTableIDOffset >> h.NextPageOffset >> h.LocalObjectOffset >> h.AnnotationOffset >>
         h.Reserved2;
