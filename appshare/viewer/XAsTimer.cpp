@@ -19,6 +19,13 @@ gboolean TimerSource(gpointer pData)
     return CXAsTimer::PlayerTimerProc(pData) ? TRUE : FALSE;
 }
 
+IRVNClock* g_pTimerClock = nullptr;
+
+// The shared tick on the host's clock.
+struct ClockTick : IRVNClockSink {
+    void OnClockTimer(uint32_t) override { CXAsTimer::TimerTick(); }
+} g_clockTick;
+
 // Errors caught inside traps, and how deep the traps are nested.
 int g_nTrapDepth = 0;
 int g_nTrappedErrors = 0;
@@ -26,16 +33,25 @@ XErrorHandler g_pfnBeforeTrap = nullptr;
 
 }  // namespace
 
+void XAsSetTimerClock(IRVNClock* pClock)
+{
+    g_pTimerClock = pClock;
+}
+
 CXhArray<tagXAsTimerRec, 4> CXAsTimer::s_list;
 int CXAsTimer::s_nInstCount = 0;
 unsigned CXAsTimer::s_nTimeoutId = 0;
 uint32_t CXAsTimer::s_dwLastTimeTick = 0;
+uint32_t CXAsTimer::s_dwClockTimer = 0;
 
 CXAsTimer::CXAsTimer(Display* dpy) : m_dpy(dpy)
 {
     XTorvaSessionTrace("Initialize Timer instCount=%d", s_nInstCount);
     if (s_nInstCount == 0) {
-        s_nTimeoutId = g_timeout_add(kTickPeriodMs, TimerSource, this);
+        if (g_pTimerClock)
+            s_dwClockTimer = g_pTimerClock->StartTimer(kTickPeriodMs, &g_clockTick, RVN_CLOCK_ORDER_MODULE);
+        else
+            s_nTimeoutId = g_timeout_add(kTickPeriodMs, TimerSource, this);
         s_dwLastTimeTick = XAsGetTick();
     }
     ++s_nInstCount;
@@ -49,6 +65,9 @@ CXAsTimer::~CXAsTimer()
         if (s_nTimeoutId)
             g_source_remove(s_nTimeoutId);
         s_nTimeoutId = 0;
+        if (s_dwClockTimer && g_pTimerClock)
+            g_pTimerClock->StopTimer(s_dwClockTimer);
+        s_dwClockTimer = 0;
         XTorvaSessionTrace("Cleanup timer callback success");
     }
 }

@@ -1,15 +1,21 @@
 // The shared sharing timer: every periodic job of the module (sending,
 // repainting, pointer polling, time-outs) is a registration on one 10 ms
-// GLib timeout that all sessions share; and the module's X error handlers.
+// GLib timeout that all sessions share, or on a timer of the host's clock
+// when one is set; and the module's X error handlers.
 #pragma once
 
 #include "docshare/gdi/x11/XTimerBase.h"
+#include "player/framework/rvn_pfw_interface.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 
 namespace appshare {
+
+// The clock whose timer ticks the shared timer from the next first timer
+// object on (null: GLib's own 10 ms timeout).
+void XAsSetTimerClock(IRVNClock* pClock);
 
 // Any number of timer objects act on the one process-wide list; the first
 // adds the 10 ms timeout, the last removes it. Registrations are stopped by
@@ -45,6 +51,8 @@ private:
     static int s_nInstCount;
     static unsigned s_nTimeoutId;
     static uint32_t s_dwLastTimeTick;
+    // The tick's timer on the host's clock, when it has one.
+    static uint32_t s_dwClockTimer;
 };
 
 // The viewer's handler: X errors of the module's own calls (made inside an

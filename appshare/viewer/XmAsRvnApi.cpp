@@ -39,6 +39,25 @@ int RVNInstanceCount()
 
 using namespace appshare;
 
+namespace {
+
+IRVNClock* g_pClock = nullptr;
+
+uint32_t ClockTick()
+{
+    return g_pClock->GetTickCount();
+}
+
+}  // namespace
+
+void RVNSetClock(IRVNClock* pClock)
+{
+    // Off a stepped clock the module keeps its own timeout and tick.
+    g_pClock = pClock && pClock->IsStepped() ? pClock : nullptr;
+    XAsSetTickSource(g_pClock ? &ClockTick : nullptr);
+    XAsSetTimerClock(g_pClock);
+}
+
 void* RVNNewInstance(uintptr_t wParam, uintptr_t lParam)
 {
     XTorvaSessionTrace("RVNNewInstance wiParent=%lx dpy=%lx", static_cast<unsigned long>(lParam),

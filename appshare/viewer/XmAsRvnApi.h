@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+// The host's clock, before the first instance: on a stepped clock the
+// module's shared timer and the times it reads go by it.
+XAS_EXPORT void RVNSetClock(IRVNClock* pClock);
 // wParam the X display (only traced), lParam the parent widget; null when
 // no session can be made.
 XAS_EXPORT void* RVNNewInstance(uintptr_t wParam, uintptr_t lParam);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "audio/convert/AudioConvert.h"
+#include "audio/engine/TrvAudioEngine.h"
 
 namespace {
 
@@ -43,11 +44,7 @@ void CAudioAEChannel::Construct(CAudioRVNConvertCtrl* session)
     m_pVolumeCtrl = nullptr;
     if (m_TrvAudioEngine != nullptr)
         m_TrvAudioEngine->Init();
-    for (int i = 0; i < AE_CHANNEL_SLOTS; ++i) {
-        m_iChannelId[i] = -1;
-        m_bChannelOpen[i] = 0;
-        m_bChannelIdleTimerEx[i] = 0;
-    }
+    m_slots.assign(AE_CHANNEL_SLOTS, CSlot());
     std::memset(m_nProcessData, 0, sizeof(m_nProcessData));
     m_bProcessDataInitilized = true;
 }
@@ -58,6 +55,12 @@ CAudioAEChannel::~CAudioAEChannel()
     Close();
     OX_TRACE(0, "[trvaudioengine]::Terminate");
     m_pVolumeCtrl = nullptr;
+    for (CExtraEngine& extra : m_extraEngines) {
+        if (extra.engine->Terminate() != 0)
+            OX_TRACE_EX(0, kErrorKind, "ERROR:CAudioAEChannel::Close, applicataion terminate unsuccessfully.");
+        m_maker.destroy(extra.engine);
+    }
+    m_extraEngines.clear();
     if (m_TrvAudioEngine != nullptr) {
         if (m_TrvAudioEngine->Terminate() != 0)
             OX_TRACE_EX(0, kErrorKind, "ERROR:CAudioAEChannel::Close, applicataion terminate unsuccessfully.");
@@ -97,8 +100,8 @@ BOOL CAudioAEChannel::OpenMediaDevice()
     }
     for (int slot = 0; slot < AE_CHANNEL_SLOTS; ++slot) {
         if (m_TrvAudioEngine != nullptr)
-            m_iChannelId[slot] = m_TrvAudioEngine->CreatePlaybackChannel();
-        if (m_iChannelId[slot] < 0) {
+            m_slots[static_cast<size_t>(slot)].channelId = m_TrvAudioEngine->CreatePlaybackChannel();
+        if (m_slots[static_cast<size_t>(slot)].channelId < 0) {
             OX_TRACE_EX(0, kErrorKind, "ERROR: Kestrin create channel: \xEF\xBF\xBD\xEF\xBF\xBD%d\xEF\xBF\xBD\xEF\xBF\xBD unsuccessfully.",
                         slot);
             if (slot == 0)
@@ -112,6 +115,54 @@ BOOL CAudioAEChannel::OpenMediaDevice()
     return 1;
 }
 
+ITrvAudioEngine* CAudioAEChannel::EngineOf(int slot) const
+{
+    if (!Made(slot))
+        return nullptr;
+    const int engine = m_slots[static_cast<size_t>(slot)].engine;
+    return engine == 0 ? m_TrvAudioEngine : m_extraEngines[static_cast<size_t>(engine - 1)].engine;
+}
+
+int CAudioAEChannel::AddSlotOn(int engine)
+{
+    ITrvAudioEngine* e = engine == 0 ? m_TrvAudioEngine : m_extraEngines[static_cast<size_t>(engine - 1)].engine;
+    const int id = e->CreatePlaybackChannel();
+    if (id < 0)
+        return -1;
+    CSlot slot;
+    slot.engine = engine;
+    slot.channelId = id;
+    m_slots.resize(static_cast<size_t>(m_iCurrentChannelNum));
+    m_slots.push_back(slot);
+    OX_TRACE(0, "CAudioAEChannel::AddSlot, slot %d on engine %d, channelid = %d", m_iCurrentChannelNum, engine, id);
+    return m_iCurrentChannelNum++;
+}
+
+int CAudioAEChannel::AddSlot()
+{
+    if (m_TrvAudioEngine == nullptr || !m_opened || m_iCurrentChannelNum >= AE_CHANNEL_MAX_SLOTS)
+        return -1;
+    const int slot = AddSlotOn(static_cast<int>(m_extraEngines.size()));
+    if (slot >= 0)
+        return slot;
+    // The last engine is full: the next one starts its clock at the pull
+    // clock's time, where the packets it is handed arrive.
+    if (1 + m_extraEngines.size() >= static_cast<size_t>(RVN_MIX_MAX_STREAMS))
+        return -1;
+    CExtraEngine extra;
+    if (m_maker.create(&extra.engine) != 0 || extra.engine == nullptr)
+        return -1;
+    if (extra.engine->Init() != 0) {
+        m_maker.destroy(extra.engine);
+        return -1;
+    }
+    extra.pullBase = m_dwPulledMs;
+    m_extraEngines.push_back(extra);
+    OX_TRACE(0, "CAudioAEChannel::AddSlot, engine %d made at %u ms", static_cast<int>(m_extraEngines.size()),
+             extra.pullBase);
+    return AddSlotOn(static_cast<int>(m_extraEngines.size()));
+}
+
 BOOL CAudioAEChannel::StartPlayBack(int i)
 {
     if (m_TrvAudioEngine == nullptr)
@@ -122,18 +173,19 @@ BOOL CAudioAEChannel::StartPlayBack(int i)
     }
     if (!Made(i) || m_bStopPlayback)
         return 0;
-    if (m_bChannelOpen[i])
+    CSlot& slot = m_slots[static_cast<size_t>(i)];
+    if (slot.open)
         return 1;
-    OX_TRACE(0, "[trvaudioengine]::StartPlayback,channel = %d,channelid = %d", i, m_iChannelId[i]);
-    if (m_TrvAudioEngine->StartPlayback(m_iChannelId[i]) == 0) {
-        m_bChannelOpen[i] = 1;
+    OX_TRACE(0, "[trvaudioengine]::StartPlayback,channel = %d,channelid = %d", i, slot.channelId);
+    if (EngineOf(i)->StartPlayback(slot.channelId) == 0) {
+        slot.open = 1;
         OX_TRACE(kDetail,
                  "CAudioAEChannel::StartPlayBack, start playout %d audio data successfully. enable delay %d min Delay %d",
                  i, 1, 200);
     } else {
         OX_TRACE(kDetail, "ERROR:CAudioAEChannel::StartPlayBack, start playout %d audio data unsuccessfully.", i);
     }
-    return m_bChannelOpen[i];
+    return slot.open;
 }
 
 void CAudioAEChannel::StartPlayBack()
@@ -141,7 +193,7 @@ void CAudioAEChannel::StartPlayBack()
     OX_TRACE(3, "CAudioAEChannel:StartPlayBcak");
     m_bStopPlayback = 0;
     for (int i = 0; i < m_iCurrentChannelNum; ++i) {
-        if (!m_bChannelOpen[i])
+        if (!m_slots[static_cast<size_t>(i)].open)
             StartPlayBack(i);
     }
     if (!m_started) {
@@ -159,11 +211,12 @@ void CAudioAEChannel::StopPlayBack(int i)
         OX_TRACE(0, "CAudioAEChannel::StopPlayBack_Ex(%d) ERROR not open", i);
         return;
     }
-    if (!Made(i) || !m_bChannelOpen[i])
+    if (!Made(i) || !m_slots[static_cast<size_t>(i)].open)
         return;
-    m_bChannelOpen[i] = 0;
-    OX_TRACE(0, "[trvaudioengine]::StopPlayback channel = %d,channelid = %d", i, m_iChannelId[i]);
-    if (m_TrvAudioEngine != nullptr && m_TrvAudioEngine->StopPlayback(m_iChannelId[i]) == 0)
+    CSlot& slot = m_slots[static_cast<size_t>(i)];
+    slot.open = 0;
+    OX_TRACE(0, "[trvaudioengine]::StopPlayback channel = %d,channelid = %d", i, slot.channelId);
+    if (EngineOf(i) != nullptr && EngineOf(i)->StopPlayback(slot.channelId) == 0)
         OX_TRACE(kDetail, "CAudioAEChannel::StopPlayBack_Ex, stop playout %d audio data successfully.", i);
     else
         OX_TRACE(kDetail, "ERROR:CAudioAEChannel::StopPlayBack_Ex, stop playout %d audio data unsuccessfully.", i);
@@ -192,11 +245,12 @@ void CAudioAEChannel::ResetPlaybackChannel()
     if (m_bStopPlayback)
         return;
     for (int i = 0; i < m_iCurrentChannelNum; ++i) {
-        if (!m_bChannelOpen[i]) {
-            m_bChannelIdleTimerEx[i] = 0;
+        CSlot& slot = m_slots[static_cast<size_t>(i)];
+        if (!slot.open) {
+            slot.idleSweeps = 0;
             continue;
         }
-        if (++m_bChannelIdleTimerEx[i] > 3) {
+        if (++slot.idleSweeps > 3) {
             OX_TRACE(kDetail, "CAudioAEChannel::ResetPlaybackChannel() %d", i);
             StopPlayBack(i);
         }
@@ -215,20 +269,24 @@ void CAudioAEChannel::OnRecvDataAt(const BYTE* lpData, DWORD dwLength, BYTE chan
 
 void CAudioAEChannel::Feed(const BYTE* lpData, DWORD dwLength, BYTE channelID, const DWORD* pArrivalMs)
 {
-    if (channelID >= AE_CHANNEL_SLOTS || m_bStopPlayback)
+    if (!Made(channelID) || m_bStopPlayback)
         return;
     StartPlayBack(channelID);
-    m_bChannelIdleTimerEx[channelID] = 0;
-    OX_TRACE(kDetail, "[trvaudioengine]::ReceivedRTPPacket channelid = %d,channel = %d", channelID,
-             m_iChannelId[channelID]);
-    if (m_TrvAudioEngine == nullptr)
+    CSlot& slot = m_slots[channelID];
+    slot.idleSweeps = 0;
+    OX_TRACE(kDetail, "[trvaudioengine]::ReceivedRTPPacket channelid = %d,channel = %d", channelID, slot.channelId);
+    ITrvAudioEngine* engine = EngineOf(channelID);
+    if (engine == nullptr)
         return;
-    if (pArrivalMs)
-        m_TrvAudioEngine->ReceivedRTPPacketAt(m_iChannelId[channelID], lpData, dwLength, *pArrivalMs);
-    else
-        m_TrvAudioEngine->ReceivedRTPPacket(m_iChannelId[channelID], lpData, dwLength);
+    if (pArrivalMs) {
+        // A later engine's clock started when the engine was made.
+        const DWORD base = slot.engine == 0 ? 0 : m_extraEngines[static_cast<size_t>(slot.engine - 1)].pullBase;
+        engine->ReceivedRTPPacketAt(slot.channelId, lpData, dwLength, *pArrivalMs > base ? *pArrivalMs - base : 0);
+    } else {
+        engine->ReceivedRTPPacket(slot.channelId, lpData, dwLength);
+    }
     unsigned int level = 0;
-    m_TrvAudioEngine->GetOutputSpeechLevel(level);
+    engine->GetOutputSpeechLevel(level);
     OX_TRACE(kDetail, "[trvaudioengine]::GetOutputSpeechLevel %u", level);
 }
 
@@ -236,18 +294,42 @@ bool CAudioAEChannel::GetPlayBackRawData(unsigned char* buffer, int bufferSize, 
 {
     if (m_TrvAudioEngine == nullptr)
         return false;
-    return m_TrvAudioEngine->GetPlayBackRawData(buffer, bufferSize, outSize) == 0;
+    m_dwPulledMs += 10;
+    const bool got = m_TrvAudioEngine->GetPlayBackRawData(buffer, bufferSize, outSize) == 0;
+    if (m_extraEngines.empty() || !got || outSize <= 0 || outSize % 2 != 0)
+        return got;
+    // Every engine is pulled, so that its clock keeps pace; those that hand
+    // out a block of the first one's size are mixed into it.
+    const size_t samples = static_cast<size_t>(outSize) / 2;
+    const size_t room = static_cast<size_t>(bufferSize) / 2 + 1;
+    m_mixScratch.resize(room * (1 + m_extraEngines.size()));
+    short* streams[RVN_MIX_MAX_STREAMS];
+    int count = 0;
+    std::memcpy(m_mixScratch.data(), buffer, static_cast<size_t>(outSize));
+    streams[count++] = m_mixScratch.data();
+    for (size_t i = 0; i < m_extraEngines.size(); ++i) {
+        short* block = m_mixScratch.data() + room * (i + 1);
+        int got2 = 0;
+        if (m_extraEngines[i].engine->GetPlayBackRawData(reinterpret_cast<unsigned char*>(block), bufferSize, got2) ==
+                0 &&
+            got2 == outSize && count < RVN_MIX_MAX_STREAMS)
+            streams[count++] = block;
+    }
+    if (count > 1)
+        MixStream(reinterpret_cast<short*>(buffer), streams, static_cast<int>(samples), count);
+    return true;
 }
 
 BOOL CAudioAEChannel::GetPlaybackDelay(int channelID, DWORD& delay)
 {
     delay = 0;
-    if (channelID >= 0 && channelID < AE_CHANNEL_SLOTS && !m_bStopPlayback && m_bChannelOpen[channelID] &&
-        m_TrvAudioEngine != nullptr) {
+    if (Made(channelID) && !m_bStopPlayback && m_slots[static_cast<size_t>(channelID)].open &&
+        EngineOf(channelID) != nullptr) {
+        const int id = m_slots[static_cast<size_t>(channelID)].channelId;
         uint32_t value = 0;
-        m_TrvAudioEngine->GetCurrentPlaybackDelay(m_iChannelId[channelID], value);
+        EngineOf(channelID)->GetCurrentPlaybackDelay(id, value);
         delay = value;
-        OX_TRACE(kDetail, "CAudioAEChannel::GetPlaybackDelay,channel:%d,  delay is %u", m_iChannelId[channelID], delay);
+        OX_TRACE(kDetail, "CAudioAEChannel::GetPlaybackDelay,channel:%d,  delay is %u", id, delay);
     }
     return 0;
 }
@@ -347,15 +429,17 @@ void CAudioAEChannel::CloseMediaDevice()
 {
     OX_TRACE(0, "CAudioAEChannel::CloseMedaiDevice");
     for (int i = 0; i < m_iCurrentChannelNum; ++i) {
-        if (m_TrvAudioEngine == nullptr)
+        ITrvAudioEngine* engine = EngineOf(i);
+        if (engine == nullptr)
             break;
-        OX_TRACE(0, "[trvaudioengine]::StopPlayback channel = %d,channelid = %d", i, m_iChannelId[i]);
-        if (m_TrvAudioEngine->StopPlayback(m_iChannelId[i]) != 0)
-            OX_TRACE(0, "ERROR:CAudioAEChannel::Stop,  stop record unsuccessfully. %d", m_iChannelId[i]);
-        OX_TRACE(0, "[trvaudioengine]::DeletePlaybackChannel,channel = %d,channelid = %d", i, m_iChannelId[i]);
-        if (m_TrvAudioEngine->DeletePlaybackChannel(m_iChannelId[i]) != 0)
-            OX_TRACE(0, "ERROR:CAudioAEChannel::Stop,  stop record unsuccessfully. %d", m_iChannelId[i]);
-        m_bChannelOpen[i] = 0;
+        CSlot& slot = m_slots[static_cast<size_t>(i)];
+        OX_TRACE(0, "[trvaudioengine]::StopPlayback channel = %d,channelid = %d", i, slot.channelId);
+        if (engine->StopPlayback(slot.channelId) != 0)
+            OX_TRACE(0, "ERROR:CAudioAEChannel::Stop,  stop record unsuccessfully. %d", slot.channelId);
+        OX_TRACE(0, "[trvaudioengine]::DeletePlaybackChannel,channel = %d,channelid = %d", i, slot.channelId);
+        if (engine->DeletePlaybackChannel(slot.channelId) != 0)
+            OX_TRACE(0, "ERROR:CAudioAEChannel::Stop,  stop record unsuccessfully. %d", slot.channelId);
+        slot.open = 0;
     }
     StopRecording();
 }

@@ -34,6 +34,18 @@ struct WAVSessionInfo
     DWORD dwEndTime;
 };
 
+// The most VoIP senders the converter plays at once, each on its own slot.
+constexpr int VOIP_MAX_SENDERS = 64;
+
+// A VoIP sender whose audio was cut short: more senders talked at once than
+// the converter keeps apart, and another took its slot.
+struct tagLostSender
+{
+    DWORD dwTime;        // the recording time it happened, ms
+    DWORD dwLostUserID;  // the sender whose audio stops there
+    DWORD dwUserID;      // the sender that took its slot
+};
+
 // Slot order is part of the contract: the destructor pair stands first.
 class IRVNAudioConvert
 {
@@ -55,6 +67,10 @@ public:
     // GetRawDataBuffer hands out the rest of the output, which then ends
     // exactly at endTime.
     virtual void OnDataEnd(DWORD endTime, std::vector<_time_span_t>& pausetimevector, bool isVoip) = 0;
+    // How often a sender's slot was taken while the sender still talked;
+    // the first of them, up to room, go into lost in the order they
+    // happened.
+    virtual int GetLostSenders(tagLostSender* lost, int room) = 0;
 };
 
 // Highest number of streams MixStream takes at once.

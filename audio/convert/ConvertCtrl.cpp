@@ -36,8 +36,8 @@ CAudioRVNConvertCtrl::CAudioRVNConvertCtrl(const AEChannelEngineMaker* maker) : 
 void CAudioRVNConvertCtrl::Construct(const AEChannelEngineMaker* maker)
 {
     OX_TRACE(3, "CAudioRVNConvertCtrl:CAudioRVNConvertCtrl");
-    for (ChannelInfo& slot : m_channelInfo)
-        slot = ChannelInfo{};
+    m_channelInfo.assign(AE_CHANNEL_SLOTS, ChannelInfo{});
+    m_slotLastHeard.assign(AE_CHANNEL_SLOTS, 0);
     m_pGIPSChannel = maker ? new (std::nothrow) CAudioAEChannel(this, *maker)
                            : new (std::nothrow) CAudioAEChannel(this);
     if (m_pGIPSChannel)
@@ -419,6 +419,7 @@ void CAudioRVNConvertCtrl::PlayDataFromBuffer(CAudioRVNDataTable& dataBuffer, DW
             return;
         const BYTE* bytes = reinterpret_cast<const BYTE*>(block->data);
         m_dwArrival = OutputTime(block->timeStamp);
+        m_dwBlockTime = block->timeStamp;
         if (block->type == RVN_SESSION_VOIP) {
             OnReceivedVoice(static_cast<DWORD>(block->dataLen), bytes);
         } else if (block->type == RVN_SESSION_TEL) {
@@ -463,54 +464,94 @@ bool CAudioRVNConvertCtrl::GetRawDataBuffer(char*& data, int& len)
     return true;
 }
 
-void CAudioRVNConvertCtrl::ClearSlot(int slot)
+void CAudioRVNConvertCtrl::ClearSlot(int slot, DWORD nowMs)
 {
-    m_channelInfo[slot].dwLastTimeStamp = GetTickCount_n();
-    m_channelInfo[slot].wLastSeq = 0;
-    m_channelInfo[slot].wLastPackLen = 0;
-    m_channelInfo[slot].dwLastPlayTimeStamp = 0;
+    ChannelInfo& info = m_channelInfo[static_cast<size_t>(slot)];
+    info.dwLastTimeStamp = GetTickCount_n();
+    info.wLastSeq = 0;
+    info.wLastPackLen = 0;
+    info.dwLastPlayTimeStamp = 0;
+    m_slotLastHeard[static_cast<size_t>(slot)] = nowMs;
 }
 
-int CAudioRVNConvertCtrl::AssignSlot(DWORD dwUserId, int skip)
+int CAudioRVNConvertCtrl::AssignSlot(DWORD dwUserId, int skip, DWORD nowMs, bool mayGrow)
 {
     int chosen = -1;
-    for (int i = 0; i < VOIP_SENDER_SLOTS && chosen < 0; ++i)
-        if (i != skip && !m_channelInfo[i].bIsUsed)
-            chosen = i;
+    for (size_t i = 0; i < m_channelInfo.size() && chosen < 0; ++i)
+        if (IsSenderSlot(i) && static_cast<int>(i) != skip && !m_channelInfo[i].bIsUsed)
+            chosen = static_cast<int>(i);
     if (chosen < 0) {
-        for (int i = 0; i < VOIP_SENDER_SLOTS; ++i)
-            if (i != skip && (chosen < 0 || m_channelInfo[i].dwLastTimeStamp < m_channelInfo[chosen].dwLastTimeStamp))
-                chosen = i;
+        for (size_t i = 0; i < m_channelInfo.size(); ++i)
+            if (IsSenderSlot(i) && static_cast<int>(i) != skip &&
+                (chosen < 0 || m_channelInfo[i].dwLastTimeStamp < m_channelInfo[static_cast<size_t>(chosen)].dwLastTimeStamp))
+                chosen = static_cast<int>(i);
+        // The least recently used sender may still be talking (all of them
+        // are when more talk at once than there are slots): then the new one
+        // gets a slot of its own, as long as the engine channel makes one.
+        const DWORD heard = chosen < 0 ? 0 : m_slotLastHeard[static_cast<size_t>(chosen)];
+        const bool talking = chosen >= 0 && nowMs - heard < VOIP_SENDER_IDLE_MS;
+        if (mayGrow && (chosen < 0 || talking)) {
+            const int added = static_cast<int>(m_channelInfo.size()) - 1 < VOIP_MAX_SENDERS && m_pGIPSChannel
+                                  ? m_pGIPSChannel->AddSlot()
+                                  : -1;
+            if (added >= 0) {
+                m_channelInfo.resize(static_cast<size_t>(added) + 1, ChannelInfo{});
+                m_slotLastHeard.resize(static_cast<size_t>(added) + 1, 0);
+                chosen = added;
+            } else if (chosen >= 0) {
+                OX_TRACE(0, "more VoIP senders talk at once than %d: sender %u takes the slot of sender %u",
+                         VOIP_MAX_SENDERS, dwUserId, m_channelInfo[static_cast<size_t>(chosen)].dwUserID);
+                if (m_lostSenders.size() < static_cast<size_t>(VOIP_MAX_SENDERS))
+                    m_lostSenders.push_back(
+                        tagLostSender{m_dwBlockTime, m_channelInfo[static_cast<size_t>(chosen)].dwUserID, dwUserId});
+                ++m_nLostSenders;
+            }
+        }
     }
-    m_channelInfo[chosen].bIsUsed = 1;
-    m_channelInfo[chosen].dwUserID = dwUserId;
-    ClearSlot(chosen);
+    if (chosen < 0)
+        return -1;
+    m_channelInfo[static_cast<size_t>(chosen)].bIsUsed = 1;
+    m_channelInfo[static_cast<size_t>(chosen)].dwUserID = dwUserId;
+    ClearSlot(chosen, nowMs);
     return chosen;
 }
 
 int CAudioRVNConvertCtrl::GetChannelId(DWORD dwUserId)
 {
-    for (int i = 0; i < VOIP_SENDER_SLOTS; ++i)
-        if (m_channelInfo[i].dwUserID == dwUserId) {
+    return GetChannelId(dwUserId, m_dwArrival);
+}
+
+int CAudioRVNConvertCtrl::GetChannelId(DWORD dwUserId, DWORD nowMs)
+{
+    for (size_t i = 0; i < m_channelInfo.size(); ++i)
+        if (IsSenderSlot(i) && m_channelInfo[i].dwUserID == dwUserId) {
             m_channelInfo[i].dwLastTimeStamp = GetTickCount_n();
-            return i;
+            m_slotLastHeard[i] = nowMs;
+            return static_cast<int>(i);
         }
-    return AssignSlot(dwUserId, -1);
+    return AssignSlot(dwUserId, -1, nowMs, true);
+}
+
+int CAudioRVNConvertCtrl::GetLostSenders(tagLostSender* lost, int room)
+{
+    for (size_t i = 0; lost && i < m_lostSenders.size() && static_cast<int>(i) < room; ++i)
+        lost[i] = m_lostSenders[i];
+    return m_nLostSenders;
 }
 
 int CAudioRVNConvertCtrl::RenewChannelId(DWORD dwUserId)
 {
     int last = -1;
-    for (int i = 0; i < VOIP_SENDER_SLOTS; ++i)
-        if (m_channelInfo[i].dwUserID == dwUserId) {
+    for (size_t i = 0; i < m_channelInfo.size(); ++i)
+        if (IsSenderSlot(i) && m_channelInfo[i].dwUserID == dwUserId) {
             m_channelInfo[i].dwUserID = 0;
             m_channelInfo[i].dwLastTimeStamp = 0;
             m_channelInfo[i].wLastSeq = 0;
             m_channelInfo[i].wLastPackLen = 0;
             m_channelInfo[i].dwLastPlayTimeStamp = 0;
-            last = i;
+            last = static_cast<int>(i);
         }
-    return AssignSlot(dwUserId, last);
+    return AssignSlot(dwUserId, last, m_dwArrival, false);
 }
 
 void CAudioRVNConvertCtrl::PlayVoice(int iChannelID, BYTE* voipData, DWORD length)
@@ -569,6 +610,8 @@ void CAudioRVNConvertCtrl::OnReceivedVoice(DWORD dwDataLen, const BYTE* pData)
         if (!CVoipUnpack::UnPackVoipData_V1(pData, srcLen, packet))
             return;
         int slot = GetChannelId(packet.SSRC);
+        if (slot < 0)
+            return;
         DWORD last = m_channelInfo[slot].dwLastPlayTimeStamp;
         DWORD now = packet.Timestamp;
         m_channelInfo[slot].dwLastPlayTimeStamp = now;
@@ -597,7 +640,9 @@ void CAudioRVNConvertCtrl::OnReceivedVoice(DWORD dwDataLen, const BYTE* pData)
     if (!ok)
         return;
     int slot = GetChannelId(sender);
-    ChannelInfo& info = m_channelInfo[slot];
+    if (slot < 0)
+        return;
+    ChannelInfo& info = m_channelInfo[static_cast<size_t>(slot)];
     // A jump of the numbering starts a new spurt on the engine's time line
     // by itself; the slot is not restarted (that would drop what it holds).
     info.wLastSeq = sequence;

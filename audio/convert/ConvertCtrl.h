@@ -19,8 +19,12 @@
 constexpr int CONVERT_BUFFER_SIZE = 960000;
 // Slot of the telephone stream on the engine channel.
 constexpr int TEL_CHANNEL_SLOT = 6;
-// Number of VoIP sender slots.
+// VoIP sender slots made with the converter; as many more are added as
+// senders talk at once, up to VOIP_MAX_SENDERS in all.
 constexpr int VOIP_SENDER_SLOTS = 6;
+// A sender that sent nothing for this long (on the output's time line) has
+// stopped talking, and its slot can be given to another.
+constexpr DWORD VOIP_SENDER_IDLE_MS = 2000;
 
 struct ChannelInfo
 {
@@ -57,11 +61,19 @@ public:
                         bool isVoip) override;
     bool GetRawDataBuffer(char*& data, int& len) override;
     void OnDataEnd(DWORD endTime, std::vector<_time_span_t>& pausetimevector, bool isVoip) override;
+    int GetLostSenders(tagLostSender* lost, int room) override;
 
     BOOL ConvertFunc(DWORD beginTime, DWORD endTime, std::vector<_time_span_t>& pausetimevector, bool isVoip);
     void PlayDataFromBuffer(CAudioRVNDataTable& dataBuffer, DWORD currentTimestamp,
                             std::vector<_time_span_t>& pausetimevector, bool isVoip);
+    // The sender's slot, for a packet played at the time nowMs of the
+    // output's time line (the block's, when not given). A new sender takes a
+    // free slot, else the least recently used one when its sender has
+    // stopped talking, else a new slot while fewer than VOIP_MAX_SENDERS
+    // exist; only beyond that does it take a talking sender's slot, which
+    // GetLostSenders reports.
     int GetChannelId(DWORD dwUserId);
+    int GetChannelId(DWORD dwUserId, DWORD nowMs);
     int RenewChannelId(DWORD dwUserId);
     void OnReceivedIndex(DWORD dwDataLen, const BYTE* pData, DWORD dwFileID);
     void OnReceivedVoice(DWORD dwDataLen, const BYTE* pData);
@@ -80,7 +92,9 @@ public:
     DWORD GetReadBackPosition() const { return m_ConvertTimestamp; }
     // Milliseconds of mixed output read back from the engine.
     DWORD GetPulledMs() const { return m_dwPulledMs; }
-    const ChannelInfo& GetSenderSlot(int slot) const { return m_channelInfo[slot]; }
+    const ChannelInfo& GetSenderSlot(int slot) const { return m_channelInfo[static_cast<size_t>(slot)]; }
+    // Slots of the engine channel the converter uses, the telephone's too.
+    int GetSlotCount() const { return static_cast<int>(m_channelInfo.size()); }
     CAudioAEChannel* GetEngineChannel() { return m_pGIPSChannel; }
     CIndexManager* GetIndexManager() { return m_pIndexMng; }
     CAudioRVNDataTable& VoipQueue() { return m_dataBufferVoIP; }
@@ -97,14 +111,21 @@ private:
     // The sender id of a plain RTP packet: the first sender seen keeps the
     // form's fixed id, every other source its own.
     DWORD PlainRtpSender(DWORD ssrc);
-    int AssignSlot(DWORD dwUserId, int skip);
-    void ClearSlot(int slot);
+    // A slot for a sender without one (other than skip); mayGrow lets it
+    // add one when the least recently used sender still talks.
+    int AssignSlot(DWORD dwUserId, int skip, DWORD nowMs, bool mayGrow);
+    void ClearSlot(int slot, DWORD nowMs);
+    bool IsSenderSlot(size_t slot) const { return slot != TEL_CHANNEL_SLOT && slot < m_channelInfo.size(); }
     bool ClearConvertBuffer();
 
     DWORD m_BufferTimestamp = 0xFFFFFFFF;
     DWORD m_ConvertTimestamp = 0xFFFFFFFF;
     CAudioAEChannel* m_pGIPSChannel = nullptr;
-    ChannelInfo m_channelInfo[AE_CHANNEL_SLOTS];
+    std::vector<ChannelInfo> m_channelInfo;
+    // When each slot's sender last sent, on the output's time line.
+    std::vector<DWORD> m_slotLastHeard;
+    int m_nLostSenders = 0;
+    std::vector<tagLostSender> m_lostSenders;
     CIndexManager* m_pIndexMng = nullptr;
     int m_telSessionInfoCount = 0;
     SessionInfo* m_telSessionInfo = nullptr;
@@ -127,6 +148,7 @@ private:
     std::vector<_time_span_t> m_pauses;
     DWORD m_dwPulledMs = 0;
     DWORD m_dwArrival = 0;
+    DWORD m_dwBlockTime = 0;
     // Bytes of 16 kHz output handed out, and where the output ends once
     // OnDataEnd has said so (negative before).
     int64_t m_llHandedOut = 0;

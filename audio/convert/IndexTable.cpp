@@ -16,12 +16,20 @@ constexpr WORD kUserNameCapacity = 255;
 
 CIndexTable::CIndexTable() : CIndexTable(0) {}
 
-CIndexTable::CIndexTable(DWORD dwFileId) : m_dwFileId(dwFileId), m_keyInfo(), m_bKeyInfoValid(0)
+CIndexTable::CIndexTable(DWORD dwFileId) : m_dwFileId(dwFileId), m_bKeyInfoValid(0)
 {
     OX_TRACE(3, "CIndexTable:CIndexTable");
-    m_keyInfo.dwRandomNumLen = ENCRYPT_RANDOM_NUM_LEN;
-    m_keyInfo.byVersion = 1;
-    m_keyInfo.dwIVLen = ENCRYPT_INFO_IV_LEN;
+}
+
+tagEncrypt_key& CIndexTable::KeyInfo()
+{
+    if (!m_pKeyInfo) {
+        m_pKeyInfo.reset(new tagEncrypt_key());
+        m_pKeyInfo->dwRandomNumLen = ENCRYPT_RANDOM_NUM_LEN;
+        m_pKeyInfo->byVersion = 1;
+        m_pKeyInfo->dwIVLen = ENCRYPT_INFO_IV_LEN;
+    }
+    return *m_pKeyInfo;
 }
 
 CIndexTable::~CIndexTable()
@@ -68,26 +76,28 @@ void CIndexTable::TakeRecord(DWORD dwItemLen, const BYTE* pRecord)
     }
     const bool hasInfo = dwItemLen >= RVN_INDEX_INFO_OFFSET;
     if (type == RVN_INDEX_KEY && hasInfo) {
-        if (CEncrypt_info::decode_encrypt_info(info, infoLen, m_keyInfo.bEncryption, m_keyInfo.dwMeetingKey,
-                                               m_keyInfo.dwSiteID, m_keyInfo.dwConfID, m_keyInfo.dwRandomNumLen,
-                                               m_keyInfo.pRandomNum)) {
+        tagEncrypt_key& key = KeyInfo();
+        if (CEncrypt_info::decode_encrypt_info(info, infoLen, key.bEncryption, key.dwMeetingKey,
+                                               key.dwSiteID, key.dwConfID, key.dwRandomNumLen,
+                                               key.pRandomNum)) {
             OX_TRACE(0,
                      "CIndexTable::Append m_keyInfo.bEncryption %d,m_keyInfo.dwSiteID %d, \t\t\t\tm_keyInfo.dwConfID "
                      "%u,m_keyInfo.dwRandomNumLen %d",
-                     m_keyInfo.bEncryption, m_keyInfo.dwSiteID, m_keyInfo.dwConfID, m_keyInfo.dwRandomNumLen);
+                     key.bEncryption, key.dwSiteID, key.dwConfID, key.dwRandomNumLen);
             m_bKeyInfoValid = 1;
         }
     } else if (type == RVN_INDEX_KEY_IV && hasInfo) {
-        if (CEncrypt_info::decode_encrypt_IV_info(info, infoLen, m_keyInfo.bEncryption, m_keyInfo.dwMeetingKey,
-                                                  m_keyInfo.dwSiteID, m_keyInfo.dwConfID, m_keyInfo.dwRandomNumLen,
-                                                  m_keyInfo.pRandomNum, m_keyInfo.dwIVLen, m_keyInfo.pIV)) {
+        tagEncrypt_key& key = KeyInfo();
+        if (CEncrypt_info::decode_encrypt_IV_info(info, infoLen, key.bEncryption, key.dwMeetingKey,
+                                                  key.dwSiteID, key.dwConfID, key.dwRandomNumLen,
+                                                  key.pRandomNum, key.dwIVLen, key.pIV)) {
             OX_TRACE(0,
                      "CIndexTable::Append m_keyInfo.bEncryption %d,m_keyInfo.dwSiteID %d, \t\t\t\t\t\t\t   "
                      "m_keyInfo.dwConfID %u,m_keyInfo.dwRandomNumLen %d m_keyInfo.dwIVLen %d",
-                     m_keyInfo.bEncryption, m_keyInfo.dwSiteID, m_keyInfo.dwConfID, m_keyInfo.dwRandomNumLen,
-                     m_keyInfo.dwIVLen);
+                     key.bEncryption, key.dwSiteID, key.dwConfID, key.dwRandomNumLen,
+                     key.dwIVLen);
             m_bKeyInfoValid = 1;
-            m_keyInfo.byVersion = 2;
+            key.byVersion = 2;
         }
     } else if (type == RVN_INDEX_USER && hasInfo) {
         auto* user = new tagMeetingUserInfo();
@@ -181,7 +191,7 @@ BOOL CIndexTable::GetEncryptKey(Encrypt_Key*& result)
 {
     if (!m_bKeyInfoValid)
         return 0;
-    result = &m_keyInfo;
+    result = m_pKeyInfo.get();
     return 1;
 }
 

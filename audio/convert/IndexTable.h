@@ -2,6 +2,7 @@
 // time-to-offset points, its key description and its meeting user records.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ private:
     std::vector<tagMeetingUserInfo*> m_tableUserInfo;
     CCmMutexThreadRecursive m_mutex;
     DWORD m_dwFileId;
-    tagEncrypt_key m_keyInfo;
+    // The key description, made when a key record is met: an index without
+    // one (a session whose key another index gave) carries none.
+    tagEncrypt_key& KeyInfo();
+    std::unique_ptr<tagEncrypt_key> m_pKeyInfo;
     BOOL m_bKeyInfoValid;
 };

@@ -23,6 +23,8 @@ uint32_t SystemTickCount()
 
 PFN_PDTickCount g_pfTickCount = SystemTickCount;
 
+uint32_t g_dwFramePacing = 200;
+
 }  // namespace
 
 void PDSetTickCountSource(PFN_PDTickCount pfn) { g_pfTickCount = pfn ? pfn : SystemTickCount; }
@@ -30,6 +32,8 @@ void PDSetTickCountSource(PFN_PDTickCount pfn) { g_pfTickCount = pfn ? pfn : Sys
 uint32_t PDGetTickCount() { return g_pfTickCount(); }
 
 void PDSetTimeOfDaySource(PFN_PDTimeOfDay pfn) { g_pfTimeOfDay = pfn ? pfn : SystemTimeOfDay; }
+
+void PDSetFramePacing(uint32_t dwMilliseconds) { g_dwFramePacing = dwMilliseconds; }
 
 void DoSync4Record(int bForce)
 {
@@ -39,7 +43,7 @@ void DoSync4Record(int bForce)
     const int64_t elapsed = seconds > 999999
                                 ? seconds
                                 : seconds * 1000 + (int64_t(now.tv_usec) - int64_t(g_last_sync_time.tv_usec)) / 1000;
-    const bool bDue = elapsed >= 200;
+    const bool bDue = elapsed >= int64_t(g_dwFramePacing);
     if ((bForce || bDue) && g_outputRGB)
         g_outputRGB->SaveData(bForce ? 1 : 0);
     if (bDue) {

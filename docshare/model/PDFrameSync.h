@@ -22,9 +22,14 @@ extern struct timeval g_last_sync_time;
 typedef void (*PFN_PDTimeOfDay)(struct timeval* pNow);
 void PDSetTimeOfDaySource(PFN_PDTimeOfDay pfn);
 
-// Sends the output's frame when forced (as a full frame) or when 200 ms or
-// more have passed since the last paced one; a paced frame is followed by an
-// empty frame notice and becomes the last one.
+// The least time between paced frames (200 ms unless replaced; 0 paces
+// nothing: every frame goes, as on a stepped clock, where the picture of an
+// instant must show what was drawn by then).
+void PDSetFramePacing(uint32_t dwMilliseconds);
+
+// Sends the output's frame when forced (as a full frame) or when the pacing
+// time or more has passed since the last paced one; a paced frame is
+// followed by an empty frame notice and becomes the last one.
 void DoSync4Record(int bForce);
 // The same unforced, with the output's full-frame and auto-save flags off
 // for the call.

@@ -21,9 +21,16 @@ constexpr uint8_t kTypeDkxForRvn = 80;
 // A node command that only stands for its object's state.
 constexpr uint32_t kStateOnly = 0xFFFFFFFE;
 
+PFN_PDAfterTick g_pfnAfterTick = nullptr;
+
 }  // namespace
 
-CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink) : m_oTimer(*this), m_oSink(sink)
+void PDSetAfterTick(PFN_PDAfterTick pfn)
+{
+    g_pfnAfterTick = pfn;
+}
+
+CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oSink(sink)
 {
     m_oPduMgr.SetBlockSink(this);
 }
@@ -54,7 +61,7 @@ uint8_t CPDRvnPlayer::Initialize(IRVNDocView& view)
     ResetClock();
     m_pDocView = &view;
     m_oPduMgr.Initialize(view);
-    m_oTimer.Start(20, 0);
+    m_oTimer.Start(20, RVN_CLOCK_ORDER_MODULE);
     return 1;
 }
 
@@ -332,5 +339,7 @@ void CPDRvnPlayer::OnTimer()
         }
         m_nLastPlayTime = nLast;
     }
+    if (g_pfnAfterTick)
+        g_pfnAfterTick();
     --CRVNAntiReenter::m_uEnterTimes;
 }

@@ -1,11 +1,12 @@
 // The timeline player: on a 20 ms timer it replays the recorded records that
 // the play clock has reached, after bringing their document and page into
 // the state they expect; it seeks, pauses, resumes, stops and clears, and
-// undoes page rotations recorded after a seek.
+// undoes page rotations recorded after a seek. Its timer runs on the host's
+// clock (the wall clock when none is given).
 #pragma once
 
 #include "docshare/playback/PDPduTree.h"
-#include "platform/trvbase/TRVTimer.h"
+#include "player/framework/rvn_clock.h"
 
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,11 @@
 
 class CPDPduIntp;
 class IRVNDocView;
+
+// What runs after each tick's records, in the same tick (the viewer's work
+// that they asked for, when converting); none unless set, null removes it.
+typedef void (*PFN_PDAfterTick)();
+void PDSetAfterTick(PFN_PDAfterTick pfn);
 
 // What the player tells its owner: show (1) or hide (0) the meeting
 // information in place of a shared document; that playback waits for an
@@ -41,7 +47,7 @@ enum : uint32_t {
 
 class CPDRvnPlayer : private IPDBlockSink {
 public:
-    explicit CPDRvnPlayer(IPDRvnPlayerSink& sink);
+    explicit CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock = nullptr);
     virtual ~CPDRvnPlayer();
     CPDRvnPlayer(const CPDRvnPlayer&) = delete;
     CPDRvnPlayer& operator=(const CPDRvnPlayer&) = delete;
@@ -109,10 +115,12 @@ private:
     void OnBlock(uint32_t nDoc, uint32_t nPage, uint32_t nObject) override { Block(nDoc, nPage, nObject); }
     void OnUnBlock() override { UnBlock(); }
 
-    class CPlayTimer : public TRVTimer {
+    class CPlayTimer : public CRVNClockTimer {
     public:
-        explicit CPlayTimer(CPDRvnPlayer& player) : m_oPlayer(player) {}
+        CPlayTimer(CPDRvnPlayer& player, IRVNClock* pClock) : CRVNClockTimer(pClock), m_oPlayer(player) {}
         ~CPlayTimer() override { Stop(); }
+
+    protected:
         void Notify() override { m_oPlayer.OnTimer(); }
 
     private:

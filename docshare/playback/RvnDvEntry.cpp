@@ -3,10 +3,15 @@
 #include "docshare/playback/RvnDvEntry.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/x11/XTimer.h"
+#include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDFrameSync.h"
+#include "docshare/model/PDTempFile.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/RDOutput.h"
+#include "docshare/render/PDPptTransition.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvModuleCommand.h"
@@ -22,6 +27,34 @@ namespace {
 
 // The single recorded-data player of the process.
 CPDRvnApp* g_pRvnPlyer = nullptr;
+// The host's clock; null: the wall clock.
+IRVNClock* g_pClock = nullptr;
+// The constant pacing of frames off a stepped clock.
+constexpr uint32_t kFramePacing = 200;
+
+uint32_t ClockTick()
+{
+    return g_pClock->GetTickCount();
+}
+
+void ClockTimeOfDay(struct timeval* pNow)
+{
+    const uint32_t ms = g_pClock->GetTickCount();
+    pNow->tv_sec = time_t(ms / 1000);
+    pNow->tv_usec = suseconds_t(ms % 1000) * 1000;
+}
+
+void ClockWait(uint32_t ms)
+{
+    g_pClock->Wait(ms);
+}
+
+// The viewer's work that a tick's records asked for (a page to paint), in
+// that tick: the picture of the instant shows it.
+void ViewerWork()
+{
+    CXPDTimer::RunWork();
+}
 
 CDvWbPageView* PageView(void* handle)
 {
@@ -41,6 +74,19 @@ void FramePage(tagRDFramePage& page)
 }
 
 }  // namespace
+
+void RVNSetClock(IRVNClock* pClock)
+{
+    g_pClock = pClock;
+    const bool bStepped = pClock && pClock->IsStepped();
+    PDSetTickCountSource(bStepped ? &ClockTick : nullptr);
+    PDSetTimeOfDaySource(bStepped ? &ClockTimeOfDay : nullptr);
+    XAsSetTickSource(bStepped ? &ClockTick : nullptr);
+    PDSetTransitionWait(bStepped ? &ClockWait : nullptr);
+    PDSetFramePacing(bStepped ? 0 : kFramePacing);
+    CXPDTimer::SetWorkAtOnce(bStepped);
+    PDSetAfterTick(bStepped ? &ViewerWork : nullptr);
+}
 
 void* RVNNewInstance(Display* display, Window window)
 {
@@ -79,7 +125,7 @@ int32_t RVNInitCCInterface(uint32_t sessionId, void* handle, IRVNCCPSECtl* engin
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNInitCCInterface start");
     if (handle) {
         if (!g_pRvnPlyer) {
-            g_pRvnPlyer = new (std::nothrow) CPDRvnApp;
+            g_pRvnPlyer = new (std::nothrow) CPDRvnApp(g_pClock);
             if (!g_pRvnPlyer)
                 return 1;
         }
@@ -113,6 +159,9 @@ void RVNDeleteInstance(void* handle)
     // The frame buffer of the output window goes with the window's viewer.
     delete g_outputRGB;
     g_outputRGB = nullptr;
+    // The documents and the cache are gone: so is the run's folder of
+    // their temporary files.
+    PDRemoveRunTempDirs();
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNDeleteInstance end");
 }
 

@@ -9,6 +9,7 @@
 
 #define RVNDV_EXPORT extern "C" __attribute__((visibility("default")))
 
+class IRVNClock;
 class IRVNCCPSECtl;
 class IRVNCCPSESink;
 class IRVNPlayCCCtl;
@@ -27,6 +28,11 @@ enum : uint32_t {
     RVNDV_CMD_OUTPUT_SIZE = 23,
 };
 
+// The host's clock, before the first instance: on a stepped clock the
+// module's timers, the times it reads (page timers and animations, the
+// frame pacing's time of day, which then paces nothing), and the waits of
+// its slide transitions all go by it.
+RVNDV_EXPORT void RVNSetClock(IRVNClock* pClock);
 // The viewer on the window; the handle of the other entry points.
 RVNDV_EXPORT void* RVNNewInstance(Display* display, Window window);
 // Notices go to the callback from here on; the first asks for a 100 ms tick.

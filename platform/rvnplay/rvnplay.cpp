@@ -13,7 +13,9 @@
 //
 // The framework library is RVNPLAY_FRAMEWORK when set, else
 // libplayerframe.so beside this program. Without a display the loop runs
-// without windows.
+// without windows; a conversion (H264_END_TIME or TOC_FILE set) without a
+// display runs on a private X server of its own. The exit status is the
+// framework's outcome of the run (RVN_PFW_STATUS_*).
 #include <dlfcn.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -29,14 +31,23 @@
 #include <vector>
 
 #include "platform/rvnplay/LauncherFile.h"
+#include "platform/rvnplay/PrivateXServer.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "player/framework/rvn_pfw.h"
 
 namespace {
 
+// The screen of a private X server: the modules draw into pixmaps of the
+// conversion's size, so the screen itself need not hold them.
+constexpr int kPrivateScreenWidth = 1280;
+constexpr int kPrivateScreenHeight = 1024;
+
 struct Host {
     GMainLoop* loop = nullptr;
     bool exitNoticed = false;
+    int status = RVN_PFW_STATUS_OK;
+    // The signal that ends the run (0: none).
+    int signal = 0;
 };
 
 void OnNotify(uint32_t code, uintptr_t param, void* data)
@@ -44,6 +55,8 @@ void OnNotify(uint32_t code, uintptr_t param, void* data)
     Host* host = static_cast<Host*>(data);
     std::printf("rvnplay: notice %u %lu\n", code, static_cast<unsigned long>(param));
     std::fflush(stdout);
+    if (code == RVN_PFW_NOTIFY_STATUS)
+        host->status = int(param);
     if (code == RVN_PFW_NOTIFY_EXIT) {
         host->exitNoticed = true;
         if (host->loop)
@@ -51,10 +64,26 @@ void OnNotify(uint32_t code, uintptr_t param, void* data)
     }
 }
 
+struct SignalSource {
+    Host* host;
+    int signal;
+};
+
 gboolean OnSignal(gpointer data)
 {
-    g_main_loop_quit(static_cast<Host*>(data)->loop);
+    auto* source = static_cast<SignalSource*>(data);
+    if (!source->host->signal)
+        source->host->signal = source->signal;
+    g_main_loop_quit(source->host->loop);
     return G_SOURCE_CONTINUE;
+}
+
+// A conversion: the framework converts when either is set.
+bool ConverterRequested()
+{
+    const char* end = std::getenv("H264_END_TIME");
+    const char* toc = std::getenv("TOC_FILE");
+    return (end && *end) || (toc && *toc);
 }
 
 std::string FrameworkPath()
@@ -172,14 +201,48 @@ int main(int argc, char** argv)
         items.resize(kLaunchItems);
     }
 
+    Host host;
+    host.loop = g_main_loop_new(nullptr, FALSE);
+    // A signal that comes while the player starts ends the loop at once.
+    SignalSource intr = {&host, SIGINT};
+    SignalSource term = {&host, SIGTERM};
+    g_unix_signal_add(SIGINT, OnSignal, &intr);
+    g_unix_signal_add(SIGTERM, OnSignal, &term);
+
+    // A conversion never needs the user's display: without one it gets a
+    // private X server, stopped when the run ends.
+    const bool converter = ConverterRequested();
+    const char* display = std::getenv("DISPLAY");
+    CPrivateXServer xserver;
+    if (converter && !(display && *display)) {
+        std::string error;
+        auto interrupted = [&host]() {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            return host.signal != 0;
+        };
+        if (!xserver.Start(kPrivateScreenWidth, kPrivateScreenHeight, interrupted, error)) {
+            if (host.signal)
+                return 128 + host.signal;
+            std::fprintf(stderr, "rvnplay: cannot start a private X server for the conversion: %s\n",
+                         error.c_str());
+            return RVN_PFW_STATUS_DISPLAY;
+        }
+    }
+
     const bool haveDisplay = gtk_init_check(&argc, &argv);
+    if (!haveDisplay && converter) {
+        std::fprintf(stderr, "rvnplay: cannot open the display %s for the conversion\n",
+                     xserver.GetDisplay().empty() ? display : xserver.GetDisplay().c_str());
+        return RVN_PFW_STATUS_DISPLAY;
+    }
     if (!haveDisplay)
-        std::fprintf(stderr, "rvnplay: no display, running without windows\n");
+        std::fprintf(stderr, "rvnplay: no display, running without windows until the recording's end\n");
 
     std::string library = FrameworkPath();
     void* lib = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
-        ReportStartProblem("cannot load " + library + ": " + dlerror(), haveDisplay);
+        ReportStartProblem("cannot load " + library + ": " + dlerror(), haveDisplay && !converter);
         return 1;
     }
     auto newInstance = reinterpret_cast<RVNPfwNewInstanceProc>(dlsym(lib, "RVNNewInstance"));
@@ -188,22 +251,18 @@ int main(int argc, char** argv)
     auto setParams2 = reinterpret_cast<RVN2SetControlParams2Proc>(dlsym(lib, "RVN2_SetControlParams2"));
     if (!newInstance || !deleteInstance || !setParams || !setParams2) {
         dlclose(lib);
-        ReportStartProblem(library + " lacks the framework's entry points", haveDisplay);
+        ReportStartProblem(library + " lacks the framework's entry points", haveDisplay && !converter);
         return 1;
     }
 
-    Host host;
-    host.loop = g_main_loop_new(nullptr, FALSE);
-    // A signal that comes while the player starts ends the loop at once.
-    g_unix_signal_add(SIGINT, OnSignal, &host);
-    g_unix_signal_add(SIGTERM, OnSignal, &host);
     void* handle = newInstance(reinterpret_cast<uintptr_t>(&OnNotify), reinterpret_cast<uintptr_t>(&host));
     int status = 0;
     if (!handle || host.exitNoticed) {
         std::fprintf(stderr, "rvnplay: the player could not start\n");
-        status = 1;
+        status = host.status ? host.status : 1;
         // The framework's dialog says why; it stays until it is closed.
-        WaitForWindows(host.loop, haveDisplay);
+        if (!converter)
+            WaitForWindows(host.loop, haveDisplay);
     } else {
         if (params) {
             const char* p[kLaunchItems];
@@ -216,6 +275,14 @@ int main(int argc, char** argv)
         }
         if (!host.exitNoticed)
             g_main_loop_run(host.loop);
+        status = host.status;
+    }
+    // A conversion cut short by a signal has not done its work; closing
+    // the player so is its ordinary end.
+    if (host.signal && !host.exitNoticed && converter) {
+        std::fprintf(stderr, "rvnplay: the conversion was interrupted (%s); its output is removed\n",
+                     strsignal(host.signal));
+        status = 128 + host.signal;
     }
     deleteInstance(handle);
     g_main_loop_unref(host.loop);

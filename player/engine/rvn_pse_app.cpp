@@ -105,7 +105,96 @@ CRVNPSEApp::~CRVNPSEApp()
 
 uint32_t CRVNPSEApp::Now() const
 {
-    return m_pfnClock ? m_pfnClock() : WallClockMs();
+    if (m_pfnClock)
+        return m_pfnClock();
+    return m_pClock ? m_pClock->GetTickCount() : WallClockMs();
+}
+
+void CRVNPSEApp::SetClockSource(IRVNClock* pClock)
+{
+    const bool bRunning = m_timer.IsRunning();
+    if (m_bHeld) {
+        m_bHeld = false;
+        m_holdPoll.Stop();
+        if (m_pClock)
+            m_pClock->Release();
+    }
+    m_pClock = pClock;
+    m_timer.SetClock(pClock);
+    if (bRunning)
+        StartTimer();
+}
+
+void CRVNHoldPoll::Notify()
+{
+    if (m_pApp)
+        m_pApp->OnHoldPoll();
+}
+
+bool CRVNPSEApp::WaitsForProvider()
+{
+    if (m_nWorkStatus == m_nGiveUpStatus)
+        return false;
+    switch (m_nWorkStatus) {
+    case RVN_PSE_STATUS_JOINING: {
+        // Until the join's answer is queued; the tick that drains it runs.
+        std::lock_guard<std::mutex> guard(m_statusLock);
+        return m_statusQueue.empty();
+    }
+    case RVN_PSE_STATUS_LOADING:
+        return true;
+    case RVN_PSE_STATUS_PLAYING:
+        // Only what the next tick hands out: data asked for ahead arrive
+        // meanwhile and wait in the buffers.
+        return m_pReqMgr && m_pReqMgr->HasSentRequest(m_dwCurPlayTime + RVN_PSE_TICK_MS, false);
+    default:
+        return m_pReqMgr && m_pReqMgr->HasSentRequest(0, true);
+    }
+}
+
+void CRVNPSEApp::UpdateHold()
+{
+    const bool bWait = IsStepped() && WaitsForProvider();
+    if (bWait == m_bHeld)
+        return;
+    m_bHeld = bWait;
+    if (bWait) {
+        m_dwHoldStart = RVNWallClock().GetTickCount();
+        m_pClock->Hold();
+        m_holdPoll.initialize(this);
+        m_holdPoll.Start(RVN_PSE_HOLD_POLL_MS);
+        return;
+    }
+    m_holdPoll.Stop();
+    m_pClock->Release();
+}
+
+void CRVNPSEApp::OnHoldPoll()
+{
+    if (!m_bHeld || m_bInTick)
+        return;
+    if (m_pSCCMgr)
+        m_pSCCMgr->HeartBeat();
+    if (m_bHeld && RVNWallClock().GetTickCount() - m_dwHoldStart > m_dwHoldLimit) {
+        // A provider that does not answer must not stop the clock for good:
+        // the engine goes on as it would on the wall clock.
+        RVNPseLog(3, "Error! the provider did not answer within %u ms, status = %u: the clock goes on without it",
+                  m_dwHoldLimit, m_nWorkStatus);
+        if (m_pReqMgr)
+            m_pReqMgr->StopHoldingForSent();
+        if (m_nWorkStatus == RVN_PSE_STATUS_JOINING || m_nWorkStatus == RVN_PSE_STATUS_LOADING)
+            m_nGiveUpStatus = m_nWorkStatus;
+    }
+    UpdateHold();
+}
+
+void CRVNPSEApp::SyncSessionsToClock()
+{
+    if (!m_pCtrl)
+        return;
+    for (const auto& entry : m_pCtrl->GetSessions())
+        if (IsSyncSession(entry.first))
+            NofiySyncTime(entry.first);
 }
 
 int CRVNPSEApp::Initialize()
@@ -143,7 +232,7 @@ void CRVNPSEApp::StartTimer()
     m_dwSleptTicks = 0;
     m_bTimerOffPeriod = false;
     m_dwPeriodStart = Now();
-    m_timer.Start(RVN_PSE_TICK_MS, 0);
+    m_timer.Start(RVN_PSE_TICK_MS, RVN_CLOCK_ORDER_ENGINE);
 }
 
 void CRVNPSEApp::StopTimer()
@@ -176,7 +265,7 @@ void CRVNPSEApp::OnTimerTick()
     m_dwPeriodStart = Now();
     const uint32_t ticks = TicksToNextWork();
     if (ticks - 1 != m_dwSleptTicks || m_bTimerOffPeriod) {
-        m_timer.Start(ticks * RVN_PSE_TICK_MS, 0);
+        m_timer.Start(ticks * RVN_PSE_TICK_MS, RVN_CLOCK_ORDER_ENGINE);
         m_dwSleptTicks = ticks - 1;
         m_bTimerOffPeriod = false;
     }
@@ -202,7 +291,7 @@ void CRVNPSEApp::WakeForProviderStatus()
     // A clock set back or forward meanwhile leaves the period as it is.
     if (j > m_dwSleptTicks || int32_t(due - now) <= 0 || due - now > m_dwSleptTicks * RVN_PSE_TICK_MS)
         return;
-    m_timer.Start(due - now, 0);
+    m_timer.Start(due - now, RVN_CLOCK_ORDER_ENGINE);
     m_dwSleptTicks = j - 1;
     m_bTimerOffPeriod = true;
 }
@@ -211,8 +300,9 @@ uint32_t CRVNPSEApp::TicksToNextWork()
 {
     // Only play sleeps, with its clock running and something buffered (an
     // empty buffer looks at every tick for what came meanwhile).
+    // A stepped clock costs nothing to wait on: every tick runs.
     uint32_t dwStamp = 0;
-    if (m_nWorkStatus != RVN_PSE_STATUS_PLAYING || !m_pCtrl || !m_pBufferMgr || !m_dwLastClockUpdate ||
+    if (IsStepped() || m_nWorkStatus != RVN_PSE_STATUS_PLAYING || !m_pCtrl || !m_pBufferMgr || !m_dwLastClockUpdate ||
         IsNeedWait() || !m_pBufferMgr->EarliestStamp(dwStamp))
         return 1;
     const uint32_t P = m_dwCurPlayTime, L = PlayLength(), D = m_dwConfDownloadTime;
@@ -256,6 +346,11 @@ uint32_t CRVNPSEApp::TicksToNextWork()
 void CRVNPSEApp::CleanUp()
 {
     StopTimer();
+    if (m_bHeld) {
+        m_bHeld = false;
+        m_holdPoll.Stop();
+        m_pClock->Release();
+    }
     // The provider manager unloads the readers through the parser's slots.
     m_pSCCMgr.reset();
     m_pBufferMgr.reset();
@@ -279,6 +374,8 @@ void CRVNPSEApp::SetWorkStatus(uint8_t nStatus)
 {
     m_nPrevWorkStatus = m_nWorkStatus;
     m_nWorkStatus = nStatus;
+    if (nStatus != m_nPrevWorkStatus)
+        m_nGiveUpStatus = 0xFF;
     if (!m_pCtrl)
         return;
     switch (nStatus) {
@@ -382,6 +479,7 @@ void CRVNPSEApp::OnIdle()
     if (m_nWorkStatus == RVN_PSE_STATUS_IDLE)
         StopTimer();
     m_bInTick = 0;
+    UpdateHold();
 }
 
 uint32_t CRVNPSEApp::JoinRVNProvider(const tagRVNPSESessionInfo& info, int bLocal)
@@ -431,6 +529,7 @@ uint32_t CRVNPSEApp::JoinRVNProvider(const tagRVNPSESessionInfo& info, int bLoca
             dwResult = m_pSCCMgr->JoinRVNProvider(join, bLocal);
     }
     StartTimer();
+    UpdateHold();
     return dwResult;
 }
 
@@ -671,6 +770,9 @@ void CRVNPSEApp::HandlePlayingStatus()
     const uint32_t now = Now();
     m_dwCurPlayTime = m_dwLastClockUpdate ? m_dwCurPlayTime + (now - m_dwLastClockUpdate) : 0;
     m_dwLastClockUpdate = now;
+    // Stepped, the document module follows the clock tick by tick, so that
+    // what is due at an instant is drawn at that instant.
+    const bool bSyncEveryTick = IsStepped();
     if (m_dwStateTicks && m_dwStateTicks % 30 == 0) {
         if (m_pPauseMgr) {
             const uint32_t t = m_pPauseMgr->ModifyTimeDuringPlay(m_dwCurPlayTime);
@@ -684,6 +786,8 @@ void CRVNPSEApp::HandlePlayingStatus()
             NotifyAllRequestData(m_dwCurPlayTime + kPlayRoundOffset,
                                  std::min(m_dwCurPlayTime + kPlayAhead, m_dwConfDownloadTime), 0);
     }
+    if (bSyncEveryTick)
+        SyncSessionsToClock();
     ReleaseBufferedData();
     CheckNeedBufferStatus();
 }
@@ -800,6 +904,7 @@ int CRVNPSEApp::OnPFWPlayCmd(uint32_t dwCmdID, uint32_t dwPlayTime)
         break;
     }
     m_dwLastPlayerCmd = dwCmdID;
+    UpdateHold();
     return 1;
 }
 
@@ -964,6 +1069,9 @@ int32_t CRVNPSEApp::OnDataRequest(uint32_t dwRequestId, uint32_t dwSessionId, ui
         if (dwPlay == 1 && relEnd && relEnd >= relStart)
             pInfo->dwRequestedEnd = relEnd;
     }
+    // A module's own request between ticks: the next tick may need it.
+    if (!m_bInTick)
+        UpdateHold();
     return 0;
 }
 
@@ -986,7 +1094,12 @@ uint32_t CRVNPSEApp::GetCurrentPlayTime(int bReport)
     // While the timer sleeps the clock moves on as the ticks slept through
     // would have moved it.
     uint32_t dwTime = m_dwCurPlayTime;
-    if (m_dwSleptTicks && m_nWorkStatus == RVN_PSE_STATUS_PLAYING && m_dwLastClockUpdate) {
+    if (IsStepped() && m_nWorkStatus == RVN_PSE_STATUS_PLAYING && m_dwLastClockUpdate &&
+        m_dwCurPlayTime <= PlayLength()) {
+        // Between ticks (a slide transition waits on the clock) the clock
+        // stands where the ticks would have moved it.
+        dwTime += Now() - m_dwLastClockUpdate;
+    } else if (m_dwSleptTicks && m_nWorkStatus == RVN_PSE_STATUS_PLAYING && m_dwLastClockUpdate) {
         const uint32_t elapsed = Now() - m_dwLastClockUpdate;
         dwTime += std::min(elapsed - elapsed % RVN_PSE_TICK_MS, m_dwSleptTicks * RVN_PSE_TICK_MS);
     }

@@ -53,6 +53,25 @@ constexpr uint32_t RVN_PSE_MAX_SLEPT_TICKS = 4;
 
 // The millisecond counter the play clock reads; tests install their own.
 typedef uint32_t (*RVNPseClockFn)();
+// While a stepped clock waits for the provider (held), its heartbeat runs
+// every this many ms of wall time, for at most RVN_PSE_HOLD_LIMIT_MS.
+constexpr uint32_t RVN_PSE_HOLD_POLL_MS = 2;
+constexpr uint32_t RVN_PSE_HOLD_LIMIT_MS = 30000;
+
+class CRVNPSEApp;
+
+// The heartbeat while a stepped clock waits for the provider, on the wall
+// clock.
+class CRVNHoldPoll : public CRVNClockTimer {
+public:
+    void initialize(CRVNPSEApp* pApp) { m_pApp = pApp; }
+
+protected:
+    void Notify() override;
+
+private:
+    CRVNPSEApp* m_pApp = nullptr;
+};
 
 class CRVNPSEApp : public IPSEBufferHost, public IPSEReqHost, public IPSEOptionHost {
 public:
@@ -163,6 +182,23 @@ public:
     CRVNPSECtrl* GetCtrl() { return m_pCtrl; }
     // Tests read the play clock from a clock of their own.
     void SetClock(RVNPseClockFn pfn) { m_pfnClock = pfn; }
+    // The host's clock (the wall clock when none): the tick's timer and the
+    // play clock follow it. On a stepped clock the engine does not sleep
+    // over ticks, hands out blocks at their time (no look-ahead), tells the
+    // document module the clock at every tick of play, reports the clock
+    // to the millisecond, and holds the clock while data it asked the
+    // provider for are due and have not come (or the provider's join or
+    // init data), running the provider's heartbeat meanwhile.
+    void SetClockSource(IRVNClock* pClock);
+    bool IsStepped() const { return m_pClock && m_pClock->IsStepped(); }
+    bool IsHeld() const { return m_bHeld; }
+    uint32_t GetPlayLookAhead() override { return IsStepped() ? 0 : kPlayLookAheadMs; }
+    // Takes or releases the stepped clock's hold as the engine waits for
+    // the provider or not; the heartbeat runs while it is held.
+    void UpdateHold();
+    void OnHoldPoll();
+    // How long a hold may last in wall time (tests shorten it).
+    void SetHoldLimit(uint32_t dwMs) { m_dwHoldLimit = dwMs; }
 
 private:
     uint32_t Now() const;
@@ -198,6 +234,10 @@ private:
     // A code was queued outside the tick while the timer sleeps: the timer
     // fires at the first tick of the ten that take the codes still ahead.
     void WakeForProviderStatus();
+    // Whether what the next tick needs of the provider has not come yet.
+    bool WaitsForProvider();
+    // The sync sessions told the clock.
+    void SyncSessionsToClock();
 
     CRVNPSECtrl* m_pCtrl;
     RVNPseParserFactory m_pfnParser;
@@ -247,4 +287,11 @@ private:
     std::unique_ptr<CRVNEventRender> m_pEventRender;
     int m_bInitSent = 0;
     RVNPseClockFn m_pfnClock = nullptr;
+    IRVNClock* m_pClock = nullptr;
+    CRVNHoldPoll m_holdPoll;
+    bool m_bHeld = false;
+    uint32_t m_dwHoldStart = 0;
+    uint32_t m_dwHoldLimit = RVN_PSE_HOLD_LIMIT_MS;
+    // The status in which a hold outlasted its limit: no more holds in it.
+    uint8_t m_nGiveUpStatus = 0xFF;
 };

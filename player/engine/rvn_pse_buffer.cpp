@@ -16,7 +16,6 @@ constexpr uint8_t kStatusPlaying = 7;
 constexpr uint8_t kStatusPaused = 8;
 constexpr uint8_t kStatusSkipping = 9;
 constexpr uint32_t kAppShareSession = 4;
-constexpr uint32_t kPlayLookAhead = CPSESessionBuffer::kPlayLookAhead;
 constexpr uint32_t kAppShareSkipLookAhead = 600;
 
 }  // namespace
@@ -85,7 +84,7 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
         m_bSkipReqEnd = 0;
         if (status == kStatusPlaying) {
             nCmd = RVN_PSE_CTRL_CMD_DISPLAY_DATA;
-            dwLookAhead = kPlayLookAhead;
+            dwLookAhead = pApp->GetPlayLookAhead();
         }
     }
     uint32_t dwWindowEnd = dwTime + dwLookAhead;

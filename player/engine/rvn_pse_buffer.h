@@ -27,6 +27,9 @@ public:
                             const uint8_t* pData) = 0;
     // Tells a session's module the recording time the clock has reached.
     virtual void SetCCPlayTime(uint32_t dwSessionId, uint32_t dwTime) = 0;
+    // How far ahead of the clock blocks go out in play (ms).
+    virtual uint32_t GetPlayLookAhead() { return kPlayLookAheadMs; }
+    static constexpr uint32_t kPlayLookAheadMs = 20;
 };
 
 class CRVNPSEBufferMgr;
@@ -46,7 +49,7 @@ public:
 class CPSESessionBuffer : public CPSEBuffer {
 public:
     // In play, a block goes out once the clock is this close to its stamp.
-    static constexpr uint32_t kPlayLookAhead = 20;
+    static constexpr uint32_t kPlayLookAhead = IPSEBufferHost::kPlayLookAheadMs;
     // The camera session's module shows each picture at its time itself,
     // when told the clock has reached it: once its first block comes due,
     // the blocks of this much of play go to it together, so that it decodes

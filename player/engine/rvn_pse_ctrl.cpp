@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<CRVNPSECtrl*> g_pPSECtrl{nullptr};
+IRVNClock* g_pClock = nullptr;
 
 constexpr uint32_t kAppShareSession = 4;
 
@@ -22,6 +23,19 @@ CRVNPSECtrl* RVNPseGetCtrl()
 void RVNPseSetCtrl(CRVNPSECtrl* pCtrl)
 {
     g_pPSECtrl.store(pCtrl);
+}
+
+void RVNPseSetClock(IRVNClock* pClock)
+{
+    g_pClock = pClock;
+    if (CRVNPSECtrl* pCtrl = RVNPseGetCtrl())
+        if (pCtrl->GetApp())
+            pCtrl->GetApp()->SetClockSource(pClock);
+}
+
+IRVNClock* RVNPseGetClock()
+{
+    return g_pClock;
 }
 
 CRVNPSECtrl::CRVNPSECtrl() = default;
@@ -41,6 +55,7 @@ int CRVNPSECtrl::Initialize(uint32_t dwRunMode, RVNPseParserFactory pfnParser)
         return 0;
     RVNPseLog(1, "CRVNPSECtrl::Initialize, RunMode = %u", dwRunMode);
     m_pApp->SetRunMode(dwRunMode);
+    m_pApp->SetClockSource(RVNPseGetClock());
     return m_pApp->Initialize();
 }
 

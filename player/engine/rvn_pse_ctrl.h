@@ -87,5 +87,8 @@ private:
 };
 
 // The process-wide controller, null while none exists.
+// The host's clock for the engine made next (null: the wall clock).
+void RVNPseSetClock(IRVNClock* pClock);
+IRVNClock* RVNPseGetClock();
 CRVNPSECtrl* RVNPseGetCtrl();
 void RVNPseSetCtrl(CRVNPSECtrl* pCtrl);

@@ -6,6 +6,11 @@
 
 #define RVN_PSE_EXPORT extern "C" __attribute__((visibility("default")))
 
+RVN_PSE_EXPORT void RVNSetClock(IRVNClock* pClock)
+{
+    RVNPseSetClock(pClock);
+}
+
 RVN_PSE_EXPORT void* RVNNewInstance(uintptr_t, uintptr_t runMode)
 {
     if (CRVNPSECtrl* pCtrl = RVNPseGetCtrl())

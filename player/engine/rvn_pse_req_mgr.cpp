@@ -137,6 +137,7 @@ uint32_t CRVNPSEReqMgr::RequestRawData(uint32_t dwRequestId, uint32_t dwSessionI
         }
         return dwPlayFlag;
     }
+    pInfo->bSent = true;
     if (dwPlayFlag)
         m_pParser->PackRawDataPlayRequest(pInfo);
     else
@@ -223,6 +224,24 @@ void CRVNPSEReqMgr::ClearReqInfoMap()
     for (auto& entry : m_downloads)
         delete entry.second;
     m_downloads.clear();
+}
+
+bool CRVNPSEReqMgr::HasSentRequest(uint32_t dwBy, bool bAny)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_reqLock);
+    for (const auto& entry : m_requests) {
+        const PSE_REQUEST_INFO* pInfo = entry.second;
+        if (pInfo->bSent && pInfo->bHoldFor && (bAny || pInfo->dwStart <= dwBy))
+            return true;
+    }
+    return false;
+}
+
+void CRVNPSEReqMgr::StopHoldingForSent()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_reqLock);
+    for (auto& entry : m_requests)
+        entry.second->bHoldFor = false;
 }
 
 size_t CRVNPSEReqMgr::GetRequestCount()

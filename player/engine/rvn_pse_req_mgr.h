@@ -34,6 +34,10 @@ struct PSE_REQUEST_INFO {
     uint32_t dwEnd = 0;
     uint32_t dwPlayFlag = 0;
     uint32_t dwDownloadCount = 0;
+    // Handed to the provider, and whether a stepped clock still waits for
+    // its answer.
+    bool bSent = false;
+    bool bHoldFor = true;
 };
 
 struct PSE_DOWNLOAD_INFO {
@@ -74,6 +78,11 @@ public:
     void CancelRequest();
     void ClearReqInfoMap();
     size_t GetRequestCount();
+    // Whether a request handed to the provider is outstanding (and waited
+    // for): any, or one whose window starts at or before dwBy.
+    bool HasSentRequest(uint32_t dwBy, bool bAny);
+    // The requests outstanding now are not waited for any more.
+    void StopHoldingForSent();
 
 private:
     IPSEReqHost* m_pApp;

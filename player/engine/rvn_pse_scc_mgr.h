@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/trvbase/TRVModule.h"
-#include "platform/trvbase/TRVTimer.h"
+#include "player/framework/rvn_clock.h"
 #include "player/engine/rvn_pse_provider.h"
 
 class CRVNPSEApp;
@@ -20,8 +20,8 @@ class CRVNPSESCCMgr;
 #define RVN_PSE_ARM_LIBRARY "librvnarm.so"
 #define RVN_PSE_MMS_LIBRARY "librvnsess.so"
 
-// Runs the application's tick on every notification.
-class CRVNTimer : public TRVTimer {
+// Runs the application's tick on every notification, on the engine's clock.
+class CRVNTimer : public CRVNClockTimer {
 public:
     ~CRVNTimer() override { Stop(); }
     void initialize(CRVNPSEApp* pApp) { m_pApp = pApp; }

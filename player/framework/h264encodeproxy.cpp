@@ -2,8 +2,12 @@
 // engine's transcoder.
 #include "player/framework/h264encodeproxy.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -18,7 +22,119 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 
+// An output file of the converter, made or emptied for writing, not through
+// a link and only a regular file. An existing file that another conversion
+// holds (its lock) is left as it is: two runs never write one file. Null
+// with errno on failure.
+FILE* OpenOutput(const char* path, const char* mode)
+{
+    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+        const int e = errno == EWOULDBLOCK ? EBUSY : errno;
+        close(fd);
+        errno = e;
+        return nullptr;
+    }
+    FILE* fp = fdopen(fd, mode);
+    if (!fp) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+    }
+    return fp;
+}
+
+std::string OpenFailure(const char* path, int e)
+{
+    if (e == EBUSY)
+        return std::string("cannot write ") + path + ": another conversion is writing it";
+    return std::string("cannot create ") + path + ": " + strerror(e);
+}
+
 } // namespace
+
+// CConvOutputs
+
+void CConvOutputs::Created(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const std::string& f : m_files)
+        if (f == path)
+            return;
+    m_files.push_back(path);
+}
+
+void CConvOutputs::Renamed(const std::string& from, const std::string& to)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<std::string> kept;
+    for (const std::string& f : m_files)
+        if (f != to)
+            kept.push_back(f == from ? to : f);
+    m_files.swap(kept);
+}
+
+void CConvOutputs::Fail(const std::string& cause)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_error.empty())
+        m_error = cause;
+}
+
+void CConvOutputs::AddFrame()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_nFrames;
+}
+
+void CConvOutputs::AddPicture()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_nPictures;
+}
+
+size_t CConvOutputs::RemoveAll()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    size_t removed = 0;
+    for (const std::string& f : m_files)
+        if (unlink(f.c_str()) == 0)
+            ++removed;
+    m_files.clear();
+    return removed;
+}
+
+std::string CConvOutputs::GetError() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_error;
+}
+
+std::vector<std::string> CConvOutputs::GetFiles() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_files;
+}
+
+uint32_t CConvOutputs::GetFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nFrames;
+}
+
+uint32_t CConvOutputs::GetPictures() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nPictures;
+}
 
 // VideoConverter
 
@@ -84,6 +200,34 @@ int VideoConverter::SetFilename(const char* name)
     return 0;
 }
 
+void VideoConverter::SetOutputs(CConvOutputs* outputs)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_pOutputs = outputs;
+}
+
+std::string VideoConverter::GetError() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_strError;
+}
+
+void VideoConverter::CountFrame()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_pOutputs)
+        m_pOutputs->AddFrame();
+}
+
+void VideoConverter::FailLocked(const std::string& cause)
+{
+    RVNPFWLOG("VideoConverter, %s", cause.c_str());
+    if (m_strError.empty())
+        m_strError = cause;
+    if (m_pOutputs)
+        m_pOutputs->Fail(cause);
+}
+
 int VideoConverter::Init()
 {
     if (m_bInited)
@@ -93,6 +237,8 @@ int VideoConverter::Init()
     auto fail = [this](const char* what) {
         printf("%s\n", what);
         fflush(stdout);
+        std::lock_guard<std::mutex> lock(m_lock);
+        FailLocked(std::string("the H.264 encoder cannot be set up: ") + what);
         Release();
         return -1;
     };
@@ -166,7 +312,8 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     std::lock_guard<std::mutex> lock(m_lock);
     if ((!m_fp || !m_ofp) && OpenFileLocked() != 0)
         return 0;
-    fwrite(data, 1, size, m_fp);
+    if (fwrite(data, 1, size, m_fp) != size)
+        FailLocked(std::string("cannot write the H.264 stream ") + m_chFilename + "_*.avc: " + strerror(errno));
     // The engine hands a key frame's parameter sets over on their own: they
     // go into the stream at once and into the index with their frame, so
     // that every index line is one picture.
@@ -174,8 +321,11 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
         m_nHeldBytes += size;
         return 0;
     }
-    fprintf(m_ofp, "%lu\t\t%lu\t%lu\n", static_cast<unsigned long>(m_lTimeStamp),
-            static_cast<unsigned long>(time_stamp), static_cast<unsigned long>(size + m_nHeldBytes));
+    if (fprintf(m_ofp, "%lu\t\t%lu\t%lu\n", static_cast<unsigned long>(m_lTimeStamp),
+                static_cast<unsigned long>(time_stamp), static_cast<unsigned long>(size + m_nHeldBytes)) < 0)
+        FailLocked(std::string("cannot write the frame index ") + m_chFilename + "_*.off: " + strerror(errno));
+    else if (m_pOutputs)
+        m_pOutputs->AddPicture();
     m_nHeldBytes = 0;
     return 0;
 }
@@ -201,21 +351,29 @@ int VideoConverter::OpenFileLocked()
     char off[sizeof(m_chFilename) + 32];
     snprintf(avc, sizeof(avc), "%s_%lu.avc", m_chFilename, static_cast<unsigned long>(m_lBeginTs));
     snprintf(off, sizeof(off), "%s_%lu.off", m_chFilename, static_cast<unsigned long>(m_lBeginTs));
-    m_fp = fopen(avc, "w+b");
+    m_fp = OpenOutput(avc, "w+b");
     if (!m_fp) {
+        const int e = errno;
         printf("open file failed:[%s]\n", avc);
         fflush(stdout);
+        FailLocked(OpenFailure(avc, e));
         return -1;
     }
-    m_ofp = fopen(off, "w+");
+    if (m_pOutputs)
+        m_pOutputs->Created(avc);
+    m_ofp = OpenOutput(off, "w+");
     if (!m_ofp) {
+        const int e = errno;
         printf("open file failed:[%s]\n", off);
         fflush(stdout);
+        FailLocked(OpenFailure(off, e));
         fclose(m_fp);
         m_fp = nullptr;
         unlink(avc);
         return -1;
     }
+    if (m_pOutputs)
+        m_pOutputs->Created(off);
     return 0;
 }
 
@@ -238,14 +396,22 @@ int VideoConverter::CloseFileLocked(bool bCut)
     auto finish = [&](FILE*& fp, const char* ext) {
         if (!fp)
             return;
-        fclose(fp);
-        fp = nullptr;
         char from[sizeof(m_chFilename) + 32];
         char to[sizeof(m_chFilename) + 48];
         snprintf(from, sizeof(from), "%s_%lu.%s", m_chFilename, static_cast<unsigned long>(b0), ext);
         snprintf(to, sizeof(to), "%s_%lu_%lu.%s", m_chFilename, first, last, ext);
-        if (rename(from, to) != 0)
-            RVNPFWLOG("VideoConverter::CloseFile, cannot rename %s to %s", from, to);
+        // The buffered rest reaches the file here: a full disk shows now.
+        const bool written = fflush(fp) == 0 && !ferror(fp);
+        const int e = errno;
+        if (fclose(fp) != 0 || !written)
+            FailLocked(std::string("cannot write ") + from + ": " + strerror(written ? errno : e));
+        fp = nullptr;
+        if (rename(from, to) != 0) {
+            FailLocked(std::string("cannot rename ") + from + " to " + to + ": " + strerror(errno));
+            return;
+        }
+        if (m_pOutputs)
+            m_pOutputs->Renamed(from, to);
     };
     finish(m_fp, "avc");
     finish(m_ofp, "off");
@@ -325,9 +491,16 @@ void CH264EncodeProxy::EncodeThread()
             Encode();
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::unique_lock<std::mutex> lock(m_workLock);
+        m_cvWork.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_bWake || !m_bWorking; });
+        m_bWake = false;
     }
-    m_bEncoding = false;
+    {
+        std::lock_guard<std::mutex> lock(m_workLock);
+        m_bEncoding = false;
+        m_nInHand = 0;
+    }
+    m_cvBacklog.notify_all();
     RVNPFWLOG("CH264EncodeProxy::EncodeThread, Leave");
 }
 
@@ -338,24 +511,55 @@ int CH264EncodeProxy::Encode()
     int stop = 0;
     std::vector<CaptureData*> frames;
     m_pRgbBuffer->GetData(stop, frames);
+    {
+        std::lock_guard<std::mutex> lock(m_workLock);
+        m_nInHand = frames.size();
+    }
     for (CaptureData* frame : frames) {
-        uint32_t ts = g_dwCurrTime.load(std::memory_order_relaxed);
+        uint32_t ts = frame->stamp ? frame->stamp : g_dwCurrTime.load(std::memory_order_relaxed);
         if (m_nLastTimeStamp >= ts)
             ts = m_nLastTimeStamp + 150;
-        m_pVideoEncoder->InputData(ts, int(frame->getWidth()), int(frame->getHeight()), frame->getData());
+        if (m_pVideoEncoder->InputData(ts, int(frame->getWidth()), int(frame->getHeight()), frame->getData()) == 0)
+            m_pVideoEncoder->CountFrame();
         m_nLastTimeStamp = ts;
         ++m_nFrames;
         delete frame;
+        {
+            std::lock_guard<std::mutex> lock(m_workLock);
+            --m_nInHand;
+        }
+        m_cvBacklog.notify_all();
     }
     if (stop == 1)
         m_bEncoding = false;
     return 0;
 }
 
+void CH264EncodeProxy::FrameQueued()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_workLock);
+        m_bWake = true;
+    }
+    m_cvWork.notify_one();
+}
+
+void CH264EncodeProxy::WaitForBacklog(uint32_t dwFrames)
+{
+    if (!m_pRgbBuffer)
+        return;
+    std::unique_lock<std::mutex> lock(m_workLock);
+    m_cvBacklog.wait(lock, [&] { return !m_bEncoding || m_pRgbBuffer->QueuedCount() + m_nInHand <= dwFrames; });
+}
+
 void CH264EncodeProxy::Cleanup()
 {
     RVNPFWLOG("CH264EncodeProxy::Cleanup Enter");
-    m_bWorking = false;
+    {
+        std::lock_guard<std::mutex> lock(m_workLock);
+        m_bWorking = false;
+    }
+    m_cvWork.notify_one();
     if (m_hEncodeThread.joinable())
         m_hEncodeThread.join();
     m_bEncoding = false;

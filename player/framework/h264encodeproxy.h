@@ -5,10 +5,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "video/engine/MvxTranscoder.h"
 
@@ -28,6 +31,33 @@ class ITrvCSEncSink {
 public:
     virtual int OnSlicesCoded(const unsigned char* data, int length) = 0;
     virtual ~ITrvCSEncSink() = default;
+};
+
+// What one run's converters wrote: the files they made (under their
+// current names), the frames taken and the pictures written, and the first
+// failure of the output. A run that fails removes exactly these files.
+// Shared by the encode thread and the GTK thread.
+class CConvOutputs {
+public:
+    void Created(const std::string& path);
+    void Renamed(const std::string& from, const std::string& to);
+    // Keeps the first failure only: later ones follow from it.
+    void Fail(const std::string& cause);
+    void AddFrame();
+    void AddPicture();
+    // Unlinks every file made and forgets them; the number removed.
+    size_t RemoveAll();
+    std::string GetError() const;
+    std::vector<std::string> GetFiles() const;
+    uint32_t GetFrames() const;
+    uint32_t GetPictures() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_files;
+    std::string m_error;
+    uint32_t m_nFrames = 0;
+    uint32_t m_nPictures = 0;
 };
 
 // One output pair at a time: "<stem>_<begin>.avc" and "<stem>_<begin>.off"
@@ -59,7 +89,16 @@ public:
     int InputData(uint32_t ts, int w, int h, unsigned char* data);
     // Closes and renames the open pair; bCut names it with its begin twice.
     int CloseFile(bool bCut);
+    // Opens the pair for the current stamp. A file that another conversion
+    // holds open is not touched: -1, as for any file that cannot be made.
     int OpenFile();
+    // Where the files made, the pictures and the failures are recorded (not
+    // owned; none: not recorded).
+    void SetOutputs(CConvOutputs* outputs);
+    // One frame taken by the transcoder, for the record.
+    void CountFrame();
+    // The first failure of the set-up or the output; empty: none.
+    std::string GetError() const;
 
     // For tests and the probe.
     const char* GetFilename() const { return m_chFilename; }
@@ -71,10 +110,13 @@ private:
     void Release();
     int OpenFileLocked();
     int CloseFileLocked(bool bCut);
+    // A failure of the output: the line on standard output and the record.
+    void FailLocked(const std::string& cause);
 
     // One lock for the output pair and the stamps: the encode thread's
     // frames and the GTK thread's CloseFile.
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
+    std::string m_strError;
     FILE* m_fp = nullptr;
     FILE* m_ofp = nullptr;
     bool m_bInited = false;
@@ -94,6 +136,7 @@ private:
     MvxTranscoderParams m_Params = {};
     IMvxTranscoderEngine* m_pTransEngine = nullptr;
     IMvxTranscoder* m_pTranscoder = nullptr;
+    CConvOutputs* m_pOutputs = nullptr;
 };
 
 class CH264EncodeProxy : public ITrvCSEncSink {
@@ -109,9 +152,16 @@ public:
     void Cleanup();
     void Sync(uint32_t elapsed) { m_nRealElapsed = elapsed; }
     VideoConverter* GetVideoConverter() const { return m_pVideoEncoder; }
-    // One pass over the queued frames: -1 when not running, else 0.
+    // One pass over the queued frames: -1 when not running, else 0. A
+    // frame with a stamp of its own keeps it.
     int Encode();
     static void* EncodeThreadFunc(void* self);
+    // A frame was queued: the encode thread takes it now rather than at
+    // its next 50 ms pass (converting on a stepped clock).
+    void FrameQueued();
+    // Waits until at most dwFrames queued frames are not encoded yet (at
+    // once when the thread does not run).
+    void WaitForBacklog(uint32_t dwFrames);
 
     bool IsInitialized() const { return m_bInitialized; }
     bool IsEncoding() const { return m_bEncoding; }
@@ -130,6 +180,13 @@ private:
     uint32_t m_nLastTimeStamp = 0;
     std::atomic<uint32_t> m_nRealElapsed{0};
     std::atomic<uint32_t> m_nFrames{0};
+    // Frames taken from the queue and not encoded yet, and the thread's
+    // wake-up.
+    std::mutex m_workLock;
+    std::condition_variable m_cvWork;
+    std::condition_variable m_cvBacklog;
+    size_t m_nInHand = 0;
+    bool m_bWake = false;
     FILE* m_pRawFile = nullptr;
     void* m_pEncoder = nullptr;
     unsigned char* m_pDataBuf = nullptr;

@@ -3,6 +3,7 @@
 #include "player/framework/mainframe.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -64,6 +65,62 @@ bool RVNConverterMode()
     return (end && *end) || (toc && *toc);
 }
 
+namespace {
+
+// A progress line on the terminal that the next line must not continue.
+bool g_bProgressOpen = false;
+
+const char* ProgramPrefix()
+{
+    return g_get_prgname() ? g_get_prgname() : "";
+}
+
+} // namespace
+
+void RVNReportLine(const std::string& text)
+{
+    // One line: breaks become spaces, runs of them one.
+    std::string flat;
+    for (char c : text) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+        if (c == ' ' && (flat.empty() || flat.back() == ' '))
+            continue;
+        flat += c;
+    }
+    while (!flat.empty() && flat.back() == ' ')
+        flat.pop_back();
+    const char* program = ProgramPrefix();
+    fprintf(stderr, "%s%s%s%s\n", g_bProgressOpen ? "\n" : "", program, *program ? ": " : "", flat.c_str());
+    g_bProgressOpen = false;
+    fflush(stderr);
+}
+
+void RVNProgressLine(const std::string& text, bool last)
+{
+    const char* program = ProgramPrefix();
+    const char* sep = *program ? ": " : "";
+    if (isatty(STDERR_FILENO)) {
+        // Padded so that a shorter line covers a longer one.
+        fprintf(stderr, "\r%s%s%-40s%s", program, sep, text.c_str(), last ? "\n" : "");
+        g_bProgressOpen = !last;
+    } else {
+        fprintf(stderr, "%s%s%s\n", program, sep, text.c_str());
+    }
+    fflush(stderr);
+}
+
+std::string RVNClockText(uint32_t ms)
+{
+    char text[40];
+    const uint32_t s = ms / 1000;
+    if (ms % 1000)
+        snprintf(text, sizeof text, "%u:%02u:%02u.%03u", s / 3600, s / 60 % 60, s % 60, ms % 1000);
+    else
+        snprintf(text, sizeof text, "%u:%02u:%02u", s / 3600, s / 60 % 60, s % 60);
+    return text;
+}
+
 CRVNMainFrame::CRVNMainFrame() : m_playlogic(*this)
 {
     Init();
@@ -75,7 +132,7 @@ void CRVNMainFrame::Init()
     m_pPSECtl = nullptr;
     m_pPlaySink = nullptr;
     m_pWindowLayout = new CWindowLayout();
-    m_timer = 0;
+    m_timer.Stop();
     m_timer_count = 0;
     m_nLastDocID = m_nLastState = m_nSVSStatus = 0;
     m_nASIndex = m_nPDIndex = -1;
@@ -89,11 +146,18 @@ void CRVNMainFrame::Init()
     // The frame buffer only converts: the player alone never drains it.
     if (RVNConverterMode() && !m_pRgbBuffer)
         m_pRgbBuffer = new CRgbBuffer();
+    if (!m_pConvOutputs)
+        m_pConvOutputs = new CConvOutputs();
 }
 
 CRVNMainFrame::~CRVNMainFrame()
 {
-    CleanupForH264();
+    // A conversion that did not reach its end (a signal, a failure) leaves
+    // none of its output behind.
+    if (RVNConverterMode() && !m_bConvFinished)
+        DiscardConversion();
+    else
+        CleanupForH264();
     Term();
     if (m_wErrorDialog)
         gtk_widget_destroy(m_wErrorDialog);
@@ -101,13 +165,15 @@ CRVNMainFrame::~CRVNMainFrame()
         gtk_widget_destroy(m_wMainWindow);
     delete m_pRgbBuffer;
     m_pRgbBuffer = nullptr;
+    delete m_pConvOutputs;
+    m_pConvOutputs = nullptr;
+    if (m_nLoadFailedTimer)
+        g_source_remove(m_nLoadFailedTimer);
 }
 
 void CRVNMainFrame::Term()
 {
-    if (m_timer)
-        g_source_remove(m_timer);
-    m_timer = 0;
+    m_timer.Stop();
     m_timer_count = 0;
     RVNPFWLOG("CRVNMainFrame::Term CComponent=%u", cc.GetCount());
     CleanCComponent(true, false);
@@ -349,6 +415,22 @@ uint32_t CRVNMainFrame::UICommand(uint32_t type, uintptr_t w, uintptr_t l, uint8
     return m_pUIMgr ? m_pUIMgr->OnUICommand(type, w, l, content) : 1;
 }
 
+bool CRVNMainFrame::ReportsToStderr() const
+{
+    return RVNConverterMode() || (!m_wMainWindow && !gdk_display_get_default());
+}
+
+void CRVNMainFrame::EndRun(uint32_t status)
+{
+    if (m_bRunEnded)
+        return;
+    m_bRunEnded = true;
+    if (RVNConverterMode() && !m_bConvFinished)
+        DiscardConversion();
+    UICommand(RVN_UI_PLAY_WNDTYPE_EXIT, status, 0, nullptr);
+    signal(SIGCHLD, SIG_DFL);
+}
+
 void CRVNMainFrame::SendPlay(uint32_t cmd, uint32_t value)
 {
     UICommand(RVN_UI_PLAY_CMDTYPE_PLAYCTL, cmd, value, nullptr);
@@ -530,8 +612,8 @@ void CRVNMainFrame::GetMute()
 
 int CRVNMainFrame::CreateTimer()
 {
-    if (!m_timer)
-        m_timer = g_timeout_add(100, TimerCallback, this);
+    if (!m_timer.IsRunning())
+        m_timer.Start(100, RVN_CLOCK_ORDER_FRAMEWORK);
     return ++m_timer_count;
 }
 
@@ -539,17 +621,9 @@ int CRVNMainFrame::DeleteTimer()
 {
     if (m_timer_count > 0)
         --m_timer_count;
-    if (m_timer_count == 0 && m_timer) {
-        g_source_remove(m_timer);
-        m_timer = 0;
-    }
+    if (m_timer_count == 0)
+        m_timer.Stop();
     return m_timer_count;
-}
-
-gboolean CRVNMainFrame::TimerCallback(gpointer data)
-{
-    static_cast<CRVNMainFrame*>(data)->OnTimer();
-    return TRUE;
 }
 
 void CRVNMainFrame::OnTimer()
@@ -645,8 +719,8 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
     case RVN_PLAY_UI_CMDTYPE_DATA_STATUS: {
         RVNPFWLOG("CRVNMainFrame::OnHandleCommand, data state %d (%u)", int(nCmdId), unsigned(wCmdParam));
         uint32_t t = uint32_t(wCmdParam);
-        if (nCmdId != 5 && m_pPauseMgr)
-            t = m_pPauseMgr->ReCalcPlayTimeSubPause(t, 1);
+        if (nCmdId != 5)
+            t = PlayTimeOf(t);
         m_playlogic.ChangeStatus(uint32_t(nCmdId), t);
         break;
     }
@@ -656,8 +730,9 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
         uint32_t t = uint32_t(wCmdParam);
         if (m_bNeedSkipAtBegin)
             t = (t < m_dwOptionStart ? 0 : t - m_dwOptionStart) + m_dwStart;
-        if (m_pPauseMgr)
-            t = m_pPauseMgr->ReCalcPlayTimeSubPause(t, 1);
+        // The engine's times are the meeting's clock; the player shows
+        // them with the pauses left out.
+        t = PlayTimeOf(t);
         m_playlogic.ChangeStatus(0, t);
         break;
     }

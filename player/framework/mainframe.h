@@ -17,6 +17,7 @@
 #include "platform/trvbase/TRVString.h"
 #include "player/framework/floatwindow.h"
 #include "player/framework/infopage.h"
+#include "player/framework/pfw_clock.h"
 #include "player/framework/pfw_source_info.h"
 #include "player/framework/rvn_ui_mgr.h"
 
@@ -29,6 +30,7 @@ class CRVNOptionInfo;
 class CRVNPauseMgr;
 class CRgbBuffer;
 class CH264EncodeProxy;
+class CConvOutputs;
 struct tagRVNTOCItem;
 // One time pair of a session activity item.
 struct tagSessWork {
@@ -78,6 +80,20 @@ enum : uint32_t {
 // Converter mode: on when H264_END_TIME or TOC_FILE is set. Only then do
 // errors and the recording's end write the conversion's lines and exit.
 bool RVNConverterMode();
+// One line for the user on standard error, "<program>: <text>", the text's
+// line breaks made spaces: converting, or playing without a display, that
+// is where the player says what it met.
+void RVNReportLine(const std::string& text);
+// The conversion's progress on standard error in the same form: on a
+// terminal one line rewritten in place until the last; else whole lines.
+void RVNProgressLine(const std::string& text, bool last);
+// A time of the recording in ms as "H:MM:SS" (".mmm" added when not whole
+// seconds).
+std::string RVNClockText(uint32_t ms);
+// The converter's settings as a conversion starts: false, with the cause in
+// error, for a value the conversion cannot use; an odd picture size (which
+// the encoder cannot take) is rounded down to even, with a line saying so.
+bool RVNCheckConvSettings(std::string& error);
 // The host's offset in whole hours from HOST_TIMEZONE: 0 when unset; false
 // (offset 0) for a value that is not a whole number from -24 to 24.
 bool RVNHostTimezone(int& hours);
@@ -94,8 +110,8 @@ struct tagConvSettings {
     std::string file; // output stem; empty when no home directory exists
 };
 tagConvSettings RVNConvSettings();
-// Reads H264_WIDTH, H264_HEIGHT, H264_BEGIN_TIME and H264_END_TIME into the
-// converter's globals.
+// Reads H264_WIDTH, H264_HEIGHT (each rounded down to even),
+// H264_BEGIN_TIME and H264_END_TIME into the converter's globals.
 void RVNReadConvWindow();
 // Text with the five XML special characters written as entities.
 std::string RVNXmlEscape(const std::string& text);
@@ -142,7 +158,7 @@ public:
     int DeleteTimer();
     void OnTimer();
     int GetTimerUses() const { return m_timer_count; }
-    bool IsTimerRunning() const { return m_timer != 0; }
+    bool IsTimerRunning() const { return m_timer.IsRunning(); }
     // Components the host keeps outside the table, ticked by the timer too.
     void AddComponent(CComponent* pComponent);
     void RemoveComponent(CComponent* pComponent);
@@ -161,11 +177,41 @@ public:
     void SkipForH264();
     void CheckSaveJpegFile(uint32_t pos, bool& saveJpeg, uint32_t& jpegTimeStamp);
     void Sync(uint32_t pos, bool saveJpeg, uint32_t jpegTimeStamp);
+    // The progress of the conversion's window at a position (tenths of a
+    // second after the session start): the conversion's line on standard
+    // output, and a line on standard error (rewritten in place on a
+    // terminal, else at most one a second).
     void UpdateProgress(uint32_t elapsed);
-    void SaveTOC(const char* xmlPath);
+    // Writes the table of contents; false (the cause on standard error when
+    // converting) when the file cannot be written.
+    bool SaveTOC(const char* xmlPath);
     // The table of contents' conversion branch: the snapshot plan and the
     // sharing starts with an end time, else the XML export.
     void ConvertTOC();
+    // Converting or playing without a display: what the player would show
+    // in a dialog goes to standard error, and the run ends when the
+    // recording cannot go on.
+    bool ReportsToStderr() const;
+    // Ends the run with its outcome (RVN_PFW_STATUS_*), once: the host's
+    // exit notice follows. A conversion not finished has its output removed.
+    void EndRun(uint32_t status);
+    bool IsRunEnded() const { return m_bRunEnded; }
+    // A conversion that cannot be done: the cause on standard error, then
+    // the run ends with the status.
+    void FailConversion(uint32_t status, const std::string& cause);
+    // At the conversion's first play: a window with nothing to convert
+    // fails the run; true when it can go on.
+    bool CheckConversionWindow();
+    // True when a document or sharing session is active somewhere in
+    // [from, to), in ms of play time after the session start.
+    bool HasSharingBetween(uint32_t from, uint32_t to) const;
+    // The total progress in tenths: the stream state bar's, or without a
+    // window the duration's.
+    uint32_t TotalProgress() const;
+    // A time of the meeting's clock (the engine's) as play time, the
+    // recording's pauses left out, and back.
+    uint32_t PlayTimeOf(uint32_t dwRecordTime) const;
+    uint32_t RecordTimeOf(uint32_t dwPlayTime) const;
     CRgbBuffer* GetRgbBuffer() const { return m_pRgbBuffer; }
     CH264EncodeProxy* GetEncodeProxy() const { return m_pEncodeProxy; }
     const std::vector<std::pair<uint32_t, uint32_t>>& GetJpegPlan() const { return m_H264JpegVec; }
@@ -325,8 +371,33 @@ private:
     uint32_t UICommand(uint32_t type, uintptr_t w, uintptr_t l, uint8_t* content);
     static void ProblemDialogGone(GtkWidget*, gpointer data);
     void UpdateTotal(uint32_t total);
+    // Stops the encoder and removes every file this run's conversion wrote.
+    void DiscardConversion();
+    // After the window's end: the output's failures, or no picture at all,
+    // fail the run; true when the output is whole.
+    bool FinishConversion();
 
-    static gboolean TimerCallback(gpointer data);
+    // The frame timer and, converting on a stepped clock, the picture's
+    // timer: one step each, taken after everything else due at its instant.
+    class CFrameTimer : public CRVNClockTimer {
+    public:
+        CFrameTimer(CRVNMainFrame& frame, void (CRVNMainFrame::*pfn)())
+            : CRVNClockTimer(&RVNFrameworkClock()), m_frame(frame), m_pfn(pfn)
+        {
+        }
+
+    protected:
+        void Notify() override { (m_frame.*m_pfn)(); }
+
+    private:
+        CRVNMainFrame& m_frame;
+        void (CRVNMainFrame::*m_pfn)();
+    };
+    // Converting on a stepped clock: the picture of the instant when the
+    // recording's time has reached the next frame time.
+    void OnCaptureTick();
+    // A load that failed without a cause named: the run ends saying so.
+    static gboolean LoadFailed(gpointer data);
     static gboolean QuitProgram(GtkWidget*, GdkEvent*, gpointer data);
     static void MenuModuleViewCallback(GtkWidget* item, gpointer data);
     static void ToolBarCallback(GtkWidget*, int type, gpointer data);
@@ -384,7 +455,7 @@ private:
     bool m_bHasVideo = false;
     uint32_t m_dwTotalTime = 0;
     uint32_t m_nSVSStatus = 0;
-    guint m_timer = 0;
+    CFrameTimer m_timer{*this, &CRVNMainFrame::OnTimer};
     int m_timer_count = 0;
     uint32_t m_dwState = 0;
     bool m_bShowTOC = true;
@@ -419,5 +490,21 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_H264JpegVec;
     size_t m_nJpegIndex = 0;
     bool m_bBeginSkipDone = false;
+    CFrameTimer m_captureTimer{*this, &CRVNMainFrame::OnCaptureTick};
+    // The recording time of the last picture and of the next one due.
+    bool m_bCaptured = false;
+    uint32_t m_dwLastCapture = 0;
+    uint32_t m_dwNextCapture = 0;
+    uint32_t m_dwFramePeriod = 250;
+    // The files of this run's conversion, kept when it finishes.
+    CConvOutputs* m_pConvOutputs = nullptr;
+    bool m_bConvFinished = false;
+    bool m_bTocSaved = false;
+    bool m_bRunEnded = false;
+    guint m_nLoadFailedTimer = 0;
+    // The progress line on standard error: its last percentage and when it
+    // was written (monotonic us).
+    int m_nProgressPercent = -1;
+    int64_t m_nProgressWritten = 0;
     CPlayLogic m_playlogic;
 };

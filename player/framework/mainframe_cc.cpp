@@ -330,9 +330,18 @@ void CRVNMainFrame::SetPseSink()
     if (CComponent* plist = cc.Get(101))
         if (count < n + 1)
             bind(plist);
-    if (count > 0)
+    if (count > 0) {
         UICommand(RVN_UI_PLAY_CMDTYPE_SETSINK, count, count * RVN_CC_SINKS_SIZE,
                   reinterpret_cast<uint8_t*>(records.data()));
+        return;
+    }
+    // Nothing to feed: the engine would never start. Converting, or with
+    // nobody to close the player, the run ends saying why.
+    if (!ReportsToStderr() || m_bRunEnded)
+        return;
+    RVNReportLine(RVNConverterMode() ? "nothing of this recording can be played: it holds no session the player plays"
+                                     : "nothing of this recording plays without a display: it holds no sound");
+    EndRun(RVN_PFW_STATUS_UNPLAYABLE);
 }
 
 void CRVNMainFrame::FloatAllPanels(bool bFloat)

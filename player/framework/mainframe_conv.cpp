@@ -1,6 +1,9 @@
 // The main frame as a converter: its settings, the encoder's start and stop,
 // module frames into the frame buffer, the progress line and the table of
 // contents as XML.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -58,6 +61,50 @@ uint32_t SharingEnd(const std::vector<tagRVNTOCItem>& items, size_t i)
     return items.back().dwEventTime;
 }
 
+// The encoder takes pictures of at most this many blocks of 16 x 16 pixels
+// (4096 x 2304, say).
+constexpr uint32_t kMaxMacroblocks = 36864;
+
+// A converter variable that, when set, must be a whole number within
+// [min, max]: false with the cause when it is not.
+bool CheckNumber(const char* name, uint32_t min, uint32_t max, const char* what, std::string& error)
+{
+    const char* v = getenv(name);
+    if (!v || !*v)
+        return true;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = strtoull(v, &end, 10);
+    if (errno == 0 && end != v && *end == '\0' && *v != '-' && value >= min && value <= max)
+        return true;
+    char text[256];
+    snprintf(text, sizeof text, "%s=\"%.64s\": %s must be a whole number from %u to %u", name, v, what, min, max);
+    error = text;
+    return false;
+}
+
+// The folder of the output stem H264_FILE names must exist and take files.
+bool CheckOutputFolder(const std::string& stem, std::string& error)
+{
+    const size_t slash = stem.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : stem.substr(0, slash);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "H264_FILE=\"" + stem + "\": the folder " + dir + " does not exist";
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = "H264_FILE=\"" + stem + "\": the folder " + dir + " cannot be written: " + strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string WindowText()
+{
+    return RVNClockText(g_dwBeginTime) + " to " + RVNClockText(g_dwEndTime);
+}
+
 std::vector<tagRVNTOCItem> TocItems(const CRVNTocInfo& toc)
 {
     std::vector<tagRVNTOCItem> items;
@@ -86,10 +133,68 @@ uint32_t RVNEnvU32(const char* name, uint32_t def, uint32_t min, uint32_t max)
 
 void RVNReadConvWindow()
 {
-    g_dwConvWidth = RVNEnvU32("H264_WIDTH", 768, 16, 4096);
-    g_dwConvHeight = RVNEnvU32("H264_HEIGHT", 576, 16, 4096);
+    // The encoder takes even sizes only.
+    g_dwConvWidth = RVNEnvU32("H264_WIDTH", 768, 16, 4096) & ~1u;
+    g_dwConvHeight = RVNEnvU32("H264_HEIGHT", 576, 16, 4096) & ~1u;
     g_dwBeginTime = RVNEnvU32("H264_BEGIN_TIME", 0, 0, UINT32_MAX);
     g_dwEndTime = RVNEnvU32("H264_END_TIME", 0, 0, UINT32_MAX);
+}
+
+bool RVNCheckConvSettings(std::string& error)
+{
+    static const struct {
+        const char* name;
+        uint32_t min, max;
+        const char* what;
+    } kNumbers[] = {
+        {"H264_WIDTH", 16, 4096, "the picture width in pixels"},
+        {"H264_HEIGHT", 16, 4096, "the picture height in pixels"},
+        {"H264_BEGIN_TIME", 0, UINT32_MAX, "the window's begin in ms"},
+        {"H264_END_TIME", 0, UINT32_MAX, "the window's end in ms"},
+        {"H264_FPS", 1, 60, "the frame rate in pictures a second"},
+        {"H264_BITRATE", 1, UINT32_MAX / 1024, "the bit rate in kbit/s"},
+    };
+    for (const auto& n : kNumbers)
+        if (!CheckNumber(n.name, n.min, n.max, n.what, error))
+            return false;
+    const uint32_t w = RVNEnvU32("H264_WIDTH", 768, 16, 4096);
+    const uint32_t h = RVNEnvU32("H264_HEIGHT", 576, 16, 4096);
+    char text[256];
+    if (uint64_t((w + 15) / 16) * ((h + 15) / 16) > kMaxMacroblocks) {
+        snprintf(text, sizeof text,
+                 "H264_WIDTH x H264_HEIGHT = %u x %u: larger than the encoder takes (at most %u blocks of 16 x 16 "
+                 "pixels, such as 4096 x 2304)",
+                 w, h, kMaxMacroblocks);
+        error = text;
+        return false;
+    }
+    const char* toc = getenv("TOC_FILE");
+    if (g_dwEndTime == 0 && !(toc && *toc)) {
+        error = "H264_END_TIME=0 asks for the table of contents only, but TOC_FILE is unset: nothing to write";
+        return false;
+    }
+    if (g_dwEndTime != 0 && g_dwEndTime <= g_dwBeginTime) {
+        snprintf(text, sizeof text, "H264_END_TIME=%u is not after H264_BEGIN_TIME=%u", g_dwEndTime, g_dwBeginTime);
+        error = text;
+        return false;
+    }
+    if (g_dwEndTime != 0) {
+        const tagConvSettings s = RVNConvSettings();
+        if (s.file.empty()) {
+            error = "no output file: H264_FILE is unset and there is no home directory";
+            return false;
+        }
+        if (!CheckOutputFolder(s.file, error))
+            return false;
+    }
+    for (const auto& side : {std::make_pair("H264_WIDTH", w), std::make_pair("H264_HEIGHT", h)})
+        if (side.second & 1) {
+            snprintf(text, sizeof text, "%s=%u is odd, which the encoder cannot take: the pictures are %u %s",
+                     side.first, side.second, side.second - 1,
+                     side.first == std::string("H264_WIDTH") ? "pixels wide" : "pixels high");
+            RVNReportLine(text);
+        }
+    return true;
 }
 
 tagConvSettings RVNConvSettings()
@@ -217,6 +322,10 @@ void CRVNMainFrame::SetSVSStatus(uint32_t status)
     if (m_nSVSStatus == 0 && status == 1 && m_pRgbBuffer) {
         const bool cut = g_dwBeginTime == 0 && m_pRgbBuffer->GetMeetingInfoOnly();
         m_pRgbBuffer->SetMeetingInfoOnly(0);
+        // Stepped, the pair ends after the pictures taken so far, whatever
+        // the encoder's pace.
+        if (m_pEncodeProxy && m_pRgbBuffer->IsStepped())
+            m_pEncodeProxy->WaitForBacklog(0);
         if (m_pEncodeProxy && m_pEncodeProxy->GetVideoConverter())
             m_pEncodeProxy->GetVideoConverter()->CloseFile(cut);
     }
@@ -227,7 +336,7 @@ void CRVNMainFrame::StartH264()
 {
     delete m_pEncodeProxy;
     m_pEncodeProxy = nullptr;
-    if (!m_pRgbBuffer)
+    if (!m_pRgbBuffer || m_bRunEnded)
         return;
     const tagConvSettings s = RVNConvSettings();
     if (s.file.empty()) {
@@ -237,11 +346,140 @@ void CRVNMainFrame::StartH264()
     m_pRgbBuffer->Initialize(int(s.fps));
     H264Param param = {g_dwConvWidth, g_dwConvHeight, s.fps, s.bitrate, s.file.c_str()};
     m_pEncodeProxy = new CH264EncodeProxy(m_pRgbBuffer, param);
+    VideoConverter* converter = m_pEncodeProxy->GetVideoConverter();
+    if (converter)
+        converter->SetOutputs(m_pConvOutputs);
+    // Only the table of contents' export goes on without the encoder.
+    if (!m_pEncodeProxy->IsInitialized() && g_dwEndTime != 0) {
+        const std::string why = converter ? converter->GetError() : std::string();
+        FailConversion(RVN_PFW_STATUS_ENCODER, why.empty() ? "the H.264 encoder cannot be set up" : why);
+        return;
+    }
+    // On a stepped clock the picture is taken at each frame time of the
+    // recording, after everything due then was drawn.
+    const bool stepped = RVNFrameworkClock().IsStepped();
+    m_pRgbBuffer->SetStepped(stepped);
+    m_bCaptured = false;
+    m_dwFramePeriod = 1000 / s.fps;
+    if (stepped)
+        m_captureTimer.Start(RVN_CLOCK_STEP_MS, RVN_CLOCK_ORDER_CAPTURE);
+}
+
+void CRVNMainFrame::OnCaptureTick()
+{
+    if (!m_pRgbBuffer || !m_pEncodeProxy || !m_pPSECtl)
+        return;
+    const uint32_t state = m_playlogic.GetPlayState();
+    if (!(state & RVN_PLAY_PLAYING) || (state & RVN_PLAY_SKIP_PENDING) || m_nSVSStatus != 0)
+        return;
+    // The picture's time is play time, as the window's: a pause gives no
+    // pictures (the time stands) and leaves no gap in their times.
+    const uint32_t recorded = m_pPSECtl->GetCurPlayTime();
+    const uint32_t now = PlayTimeOf(recorded);
+    if (now < m_dwStart)
+        return;
+    const uint32_t pos = now - m_dwStart;
+    if (pos < g_dwBeginTime || pos > g_dwEndTime)
+        return;
+    // A recording time that stands (buffering, a skip) gives no picture.
+    if (m_bCaptured && (now <= m_dwLastCapture || now < m_dwNextCapture))
+        return;
+    g_dwCurrTime = now;
+    // The view of the picture's own time: the time reports that switch it
+    // come only every 200 ms (the sessions' times are the meeting's clock).
+    SessionActive(recorded);
+    if (m_pRgbBuffer->Capture(now)) {
+        m_pEncodeProxy->FrameQueued();
+        // The pictures are encoded in step: a frame or two ahead at most.
+        m_pEncodeProxy->WaitForBacklog(1);
+    }
+    m_bCaptured = true;
+    m_dwLastCapture = now;
+    // Frame times fall on the window's begin plus whole frame periods.
+    const uint32_t base = m_dwStart + g_dwBeginTime;
+    m_dwNextCapture = base + ((now - base) / m_dwFramePeriod + 1) * m_dwFramePeriod;
+}
+
+void CRVNMainFrame::DiscardConversion()
+{
+    CleanupForH264();
+    if (!m_pConvOutputs)
+        return;
+    const std::vector<std::string> files = m_pConvOutputs->GetFiles();
+    if (m_pConvOutputs->RemoveAll() == 0)
+        return;
+    std::string names;
+    for (const std::string& f : files)
+        names += (names.empty() ? "" : ", ") + f;
+    RVNReportLine("the unfinished output is removed: " + names);
+}
+
+bool CRVNMainFrame::FinishConversion()
+{
+    if (g_dwEndTime == 0) {
+        // The table of contents' export: written while loading, or nothing.
+        const char* path = getenv("TOC_FILE");
+        if (!m_bTocSaved) {
+            FailConversion(RVN_PFW_STATUS_NOTHING, std::string("the recording holds no table of contents to write to ") +
+                                                        (path ? path : ""));
+            return false;
+        }
+        m_bConvFinished = true;
+        return true;
+    }
+    const std::string error = m_pConvOutputs ? m_pConvOutputs->GetError() : std::string();
+    if (!error.empty()) {
+        FailConversion(RVN_PFW_STATUS_ENCODER, error);
+        return false;
+    }
+    const uint32_t frames = m_pConvOutputs ? m_pConvOutputs->GetFrames() : 0;
+    if (frames == 0) {
+        FailConversion(RVN_PFW_STATUS_NOTHING, "nothing was drawn to convert from " + WindowText());
+        return false;
+    }
+    if (m_pConvOutputs->GetPictures() == 0) {
+        FailConversion(RVN_PFW_STATUS_ENCODER,
+                       "the H.264 encoder gave no picture for the " + std::to_string(frames) + " frames it took");
+        return false;
+    }
+    m_bConvFinished = true;
+    return true;
+}
+
+void CRVNMainFrame::FailConversion(uint32_t status, const std::string& cause)
+{
+    if (m_bRunEnded)
+        return;
+    RVNReportLine(cause);
+    EndRun(status);
+}
+
+bool CRVNMainFrame::CheckConversionWindow()
+{
+    if (m_bRunEnded)
+        return false;
+    if (!RVNConverterMode() || g_dwEndTime == 0)
+        return true;
+    if (m_dwTotalTime && g_dwBeginTime >= m_dwTotalTime) {
+        FailConversion(RVN_PFW_STATUS_NOTHING, "nothing to convert: the window from " + WindowText() +
+                                                   " begins after the recording's end at " +
+                                                   RVNClockText(m_dwTotalTime));
+        return false;
+    }
+    // Without session activity (none came) there is nothing to judge by.
+    if (m_pSessions && !HasSharingBetween(g_dwBeginTime, g_dwEndTime)) {
+        FailConversion(RVN_PFW_STATUS_NOTHING,
+                       "nothing to convert: the recording shares no documents or applications from " + WindowText() +
+                           " (times from the recording's start, pauses left out)");
+        return false;
+    }
+    return true;
 }
 
 void CRVNMainFrame::CleanupForH264()
 {
     RVNPFWLOG("CRVNMainFrame::CleanupForH264, Enter");
+    m_captureTimer.Stop();
     if (m_pRgbBuffer)
         m_pRgbBuffer->StopDataThread();
     delete m_pEncodeProxy;
@@ -251,11 +489,13 @@ void CRVNMainFrame::CleanupForH264()
 
 void CRVNMainFrame::SkipForH264()
 {
-    const uint32_t t = m_dwStart < g_dwBeginTime ? g_dwBeginTime : 0;
+    // The window's begin counts from the session's start, as the play
+    // position does (a skip to the begin as a time of the meeting's clock
+    // would land the session's start before it).
     if (m_wStreamState)
-        gtk_streamstate_set_play_progress(m_wStreamState, t / 100);
-    UpdateProgress(t / 100);
-    m_playlogic.PlayCmd(RVN_PLAY_CMDID_SKIP, t, 0);
+        gtk_streamstate_set_play_progress(m_wStreamState, g_dwBeginTime / 100);
+    UpdateProgress(g_dwBeginTime / 100);
+    m_playlogic.PlayCmd(RVN_PLAY_CMDID_SKIP, m_dwStart + g_dwBeginTime, 0);
 }
 
 void CRVNMainFrame::CheckSaveJpegFile(uint32_t pos, bool& saveJpeg, uint32_t& jpegTimeStamp)
@@ -269,47 +509,93 @@ void CRVNMainFrame::CheckSaveJpegFile(uint32_t pos, bool& saveJpeg, uint32_t& jp
 
 void CRVNMainFrame::Sync(uint32_t pos, bool, uint32_t jpegTimeStamp)
 {
+    // The output failing (a full disk, a file another run holds) ends the
+    // conversion at once.
+    const std::string error = m_pConvOutputs ? m_pConvOutputs->GetError() : std::string();
+    if (!error.empty()) {
+        FailConversion(RVN_PFW_STATUS_ENCODER, error);
+        return;
+    }
     if (m_pEncodeProxy)
         m_pEncodeProxy->Sync(pos);
     if (m_pRgbBuffer)
         m_pRgbBuffer->Sync(pos, false, jpegTimeStamp, 0);
 }
 
-void CRVNMainFrame::UpdateProgress(uint32_t)
+void CRVNMainFrame::UpdateProgress(uint32_t elapsed)
 {
-    if (!RVNConverterMode())
+    if (!RVNConverterMode() || g_dwEndTime == 0)
         return;
-    const uint32_t play = m_wStreamState ? gtk_streamstate_get_play_progress(m_wStreamState) : 0;
-    const uint32_t total = m_wStreamState ? gtk_streamstate_get_total_progress(m_wStreamState) : 0;
-    // Nothing to convert yet reads as 0 %.
-    const int percent = total ? int(double(play) * 100.0 / double(total)) : 0;
-    const gchar* desc = m_wStreamState ? gtk_streamstate_get_state_description(m_wStreamState) : nullptr;
-    char pct[16];
-    snprintf(pct, sizeof(pct), "%d%%", percent);
-    printf("\rVideo data conversion %s complete [%s]", pct, desc ? desc : "");
-    fflush(stdout);
+    // The window asked, ending early at the recording's end; in tenths, as
+    // the position.
+    const uint32_t begin = g_dwBeginTime / 100;
+    const uint32_t end = (m_dwTotalTime && m_dwTotalTime < g_dwEndTime ? m_dwTotalTime : g_dwEndTime) / 100;
+    int percent;
+    if (end <= begin)
+        percent = elapsed >= begin ? 100 : 0;
+    else if (elapsed <= begin)
+        percent = 0;
+    else
+        percent = int(std::min<uint64_t>(100, uint64_t(elapsed - begin) * 100 / (end - begin)));
+    if (!isatty(STDOUT_FILENO)) {
+        // The conversion's own line for the program that runs it; on a
+        // terminal the line on standard error serves.
+        const gchar* desc = m_wStreamState ? gtk_streamstate_get_state_description(m_wStreamState) : nullptr;
+        printf("\rVideo data conversion %d%% complete [%s]", percent, desc ? desc : "");
+        fflush(stdout);
+    }
+    if (percent == m_nProgressPercent)
+        return;
+    // A line a second at most (each new one on a terminal), the first and
+    // the last always.
+    const int64_t now = g_get_monotonic_time();
+    const bool tty = isatty(STDERR_FILENO);
+    if (!tty && m_nProgressPercent >= 0 && percent < 100 && now - m_nProgressWritten < G_USEC_PER_SEC)
+        return;
+    m_nProgressPercent = percent;
+    m_nProgressWritten = now;
+    RVNProgressLine("converting " + WindowText() + ": " + std::to_string(percent) + " %", percent == 100);
 }
 
-void CRVNMainFrame::SaveTOC(const char* xmlPath)
+bool CRVNMainFrame::SaveTOC(const char* xmlPath)
 {
     if (!m_pTOC) {
         RVNPFWLOG("CRVNMainFrame::SaveTOC(), m_pTOC is NULL");
-        return;
+        return false;
     }
     if (!xmlPath) {
         RVNPFWLOG("CRVNMainFrame::SaveTOC(), xmlPath is NULL");
-        return;
+        return false;
     }
     FILE* f = fopen(xmlPath, "wb");
     if (!f) {
+        const int e = errno;
         RVNPFWLOG("CRVNMainFrame::SaveTOC(), open file %s failed", xmlPath);
-        return;
+        if (RVNConverterMode())
+            FailConversion(RVN_PFW_STATUS_ENCODER,
+                           std::string("cannot create the table of contents ") + xmlPath + ": " + strerror(e));
+        return false;
     }
     RVNPFWLOG("CRVNMainFrame::SaveTOC(), xmlPath = %s", xmlPath);
+    struct stat st;
+    const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     const std::string xml = RVNTocXml(TocItems(*m_pTOC), RVNMp4Stem());
     const bool ok = fwrite(xml.data(), 1, xml.size(), f) == xml.size();
-    if (fclose(f) != 0 || !ok)
+    const int e = errno;
+    if (fclose(f) != 0 || !ok) {
+        const int closed = errno;
         RVNPFWLOG("CRVNMainFrame::SaveTOC(), writing %s failed", xmlPath);
+        if (RVNConverterMode()) {
+            // A file emptied by this run and not whole: no table is left
+            // that reads as written (a device is not a file to remove).
+            if (regular)
+                unlink(xmlPath);
+            FailConversion(RVN_PFW_STATUS_ENCODER, std::string("cannot write the table of contents ") + xmlPath +
+                                                       ": " + strerror(ok ? closed : e));
+        }
+        return false;
+    }
+    return true;
 }
 
 void CRVNMainFrame::ConvertTOC()
@@ -318,8 +604,8 @@ void CRVNMainFrame::ConvertTOC()
         return;
     if (g_dwEndTime == 0) {
         const char* path = getenv("TOC_FILE");
-        if (path && *path)
-            SaveTOC(path);
+        if (path && *path && SaveTOC(path))
+            m_bTocSaved = true;
         return;
     }
     const std::vector<tagRVNTOCItem> items = TocItems(*m_pTOC);

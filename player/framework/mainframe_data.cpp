@@ -93,6 +93,32 @@ void CRVNMainFrame::LoadPauseInfo(uint32_t dwCmdSize, const uint8_t* lpCmdConten
     LoadObject(m_pPauseMgr, dwCmdSize, lpCmdContent, "m_pPauseMgr != NULL");
 }
 
+bool CRVNMainFrame::HasSharingBetween(uint32_t from, uint32_t to) const
+{
+    if (!m_pSessions)
+        return false;
+    // Session times are recording times: as play times, after the start.
+    auto played = [this](uint32_t t) {
+        t = PlayTimeOf(t);
+        return t > m_dwStart ? t - m_dwStart : 0;
+    };
+    for (uint32_t i = 0; i < m_pSessions->GetSessActItemCount(); ++i) {
+        const tagRVNSessActItem* item = m_pSessions->GetSessActItem(i);
+        if (!item || (item->dwSessionType != 4 && item->dwSessionType != 6))
+            continue;
+        const tagSessWork* pairs = Pairs(item);
+        for (uint32_t j = 0; j < PairCount(item); ++j) {
+            const uint32_t s = played(pairs[j].dwStartTime);
+            // A session whose end lies before its start runs to the end.
+            const uint32_t e = pairs[j].dwEndTime >= pairs[j].dwStartTime ? played(pairs[j].dwEndTime) : UINT32_MAX;
+            RVNPFWLOG("CRVNMainFrame::HasSharingBetween, session %u from %u to %u", item->dwSessionType, s, e);
+            if (e > from && s < to)
+                return true;
+        }
+    }
+    return false;
+}
+
 void CRVNMainFrame::UpdateTotal(uint32_t total)
 {
     if (m_wStreamState) {
@@ -163,6 +189,12 @@ void CRVNMainFrame::LoadSessAct(uint32_t dwCmdSize, const uint8_t* lpCmdContent)
             continue;
         const uint32_t type = item->dwSessionType;
         if (type == 5 || type == 20) {
+            // Converting plays no sound: nothing of it goes into the
+            // pictures, and the sound device would play the meeting's
+            // voice at the conversion's pace (or, on a machine without
+            // one, fill standard error with its failures).
+            if (RVNConverterMode())
+                continue;
             if (CAudio* audio = static_cast<CAudio*>(LoadCComponent(int32_t(type), true)))
                 audioState = audio->GetAudioState();
             if (type == 5) {

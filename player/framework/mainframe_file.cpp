@@ -96,6 +96,15 @@ void CRVNMainFrame::RVNOpenFile(RVNBOOL dwLocal, const tagRVNPSESessionInfo* lpI
         RVNPFWLOG("CRVNMainFrame::RVNOpenFile, no recording named (local=%d)", int(dwLocal));
         return;
     }
+    if (RVNConverterMode()) {
+        // A setting the conversion cannot use is said before anything is
+        // read or written.
+        std::string error;
+        if (!RVNCheckConvSettings(error)) {
+            FailConversion(RVN_PFW_STATUS_SETTINGS, error);
+            return;
+        }
+    }
     RVNPFWLOG("CRVNMainFrame::RVNOpenFile, %s, %s", dwLocal ? "Offline" : "Online", lpInfo->pszAddr);
     if ((m_dwState & RVN_FRAME_OPEN) && m_pSInfo) {
         CRVNSourceInfo next(dwLocal, *lpInfo);
@@ -192,9 +201,7 @@ void CRVNMainFrame::RestoreFrame()
 {
     if (!(m_dwState & RVN_FRAME_OPEN))
         return;
-    if (m_timer)
-        g_source_remove(m_timer);
-    m_timer = 0;
+    m_timer.Stop();
     m_timer_count = 0;
     SetToolBarInfo(1251, nullptr);
     SetToolBarInfo(1252, nullptr);
@@ -241,9 +248,10 @@ void CRVNMainFrame::ReportProblem(const TRVString& text)
         if (shown == text.c_str())
             return;
     m_problems.push_back(text.c_str());
-    if (RVNConverterMode()) {
-        // Converting: standard output carries the conversion's own lines.
-        fprintf(stderr, "%s\n", text.c_str());
+    if (ReportsToStderr()) {
+        // Converting, or without a window: standard output carries the
+        // conversion's own lines.
+        RVNReportLine(text.c_str());
         return;
     }
     // Before the main window (the engine could not be loaded, say) the
@@ -331,9 +339,20 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
     const ErrorRow& row = ErrorOf(dwErrID);
     RVNPFWLOG("dwErrID=%d, nErrCode=%d", int(dwErrID), int(row.stringId));
     const bool converter = RVNConverterMode();
+    // Converting or without a window nobody can close the player: a
+    // recording that cannot go on ends the run, its cause on standard
+    // error.
+    const bool toStderr = ReportsToStderr();
     const char* line = nullptr;
     switch (row.outcome) {
     case IGNORED:
+        // The recording was closed (command 109) without a word to show.
+        if (toStderr && !m_bRunEnded) {
+            TRVString text;
+            text.Printf("the recording was closed by error %u (%s)", unsigned(dwErrID), ErrorText(dwErrID).c_str());
+            RVNReportLine(text.c_str());
+            EndRun(RVN_PFW_STATUS_UNPLAYABLE);
+        }
         return;
     case REOPEN:
         RVNPFWLOG("Provider download init data fail!");
@@ -344,6 +363,7 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
             fputs("The audio portion of this recording is corrupted, the conversion will continue without audio.\n",
                   stdout);
             fflush(stdout);
+            ReportProblem("The audio portion of this recording is corrupted: the conversion continues without audio.");
             ContinuePlaybackWithoutAudio();
         } else if (m_wMainWindow) {
             m_szLastError = LoadString(1411);
@@ -354,6 +374,7 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
             g_signal_connect(ask, "response", G_CALLBACK(OnAudioAnswer), this);
             gtk_widget_show(ask);
         } else {
+            ReportProblem("The audio portion of this recording is corrupted: it plays without audio.");
             ContinuePlaybackWithoutAudio();
         }
         return;
@@ -369,15 +390,23 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
         line = "Cannot convert the recording file because it is corrupted.\n";
         break;
     }
-    if (!converter) {
+    if (!toStderr) {
         // Playing: the recording is closed already; the message is shown
         // and the window stays.
         ReportProblem(ErrorMessage(dwErrID));
         return;
     }
-    fputs(line, stdout);
-    fflush(stdout);
-    UICommand(RVN_UI_PLAY_WNDTYPE_EXIT, 0, 0, nullptr);
+    if (m_bRunEnded)
+        return;
+    if (converter) {
+        fputs(line, stdout);
+        fflush(stdout);
+    }
+    // The cause alone where the text names one: the general words after it
+    // are for the dialog.
+    const std::string text = ErrorMessage(dwErrID).c_str();
+    ReportProblem(text.substr(0, text.find("\n\n")).c_str());
+    EndRun(RVN_PFW_STATUS_UNPLAYABLE);
 }
 
 void CRVNMainFrame::ContinuePlaybackWithoutAudio()

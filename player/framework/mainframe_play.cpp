@@ -28,7 +28,36 @@ uint32_t BarProgress(GtkWidget* bar, guint32 (*get)(GtkWidget*))
     return bar ? get(bar) : 0;
 }
 
+// How long a failed load waits for the engine's error id that names why.
+constexpr guint kLoadFailedGraceMs = 5000;
+
 } // namespace
+
+gboolean CRVNMainFrame::LoadFailed(gpointer data)
+{
+    auto* frame = static_cast<CRVNMainFrame*>(data);
+    frame->m_nLoadFailedTimer = 0;
+    if (!frame->m_bRunEnded) {
+        RVNReportLine("the recording cannot be played: loading it failed");
+        frame->EndRun(RVN_PFW_STATUS_UNPLAYABLE);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+uint32_t CRVNMainFrame::TotalProgress() const
+{
+    return m_wStreamState ? gtk_streamstate_get_total_progress(m_wStreamState) : m_dwTotalTime / 100;
+}
+
+uint32_t CRVNMainFrame::PlayTimeOf(uint32_t dwRecordTime) const
+{
+    return m_pPauseMgr ? m_pPauseMgr->PlayTimeOf(dwRecordTime) : dwRecordTime;
+}
+
+uint32_t CRVNMainFrame::RecordTimeOf(uint32_t dwPlayTime) const
+{
+    return m_pPauseMgr ? m_pPauseMgr->RecordTimeOf(dwPlayTime) : dwPlayTime;
+}
 
 RVNBOOL CRVNMainFrame::CPlayLogic::SetAutoPlay(bool bAuto)
 {
@@ -43,8 +72,7 @@ uint32_t CRVNMainFrame::CPlayLogic::BarPosition() const
 {
     CRVNMainFrame& f = m_Mainfrm;
     uint32_t pos = f.m_dwStart + BarProgress(f.m_wStreamState, gtk_streamstate_get_play_progress) * 100;
-    if (f.m_pPauseMgr)
-        pos = f.m_pPauseMgr->ReCalcPlayTimePlusPause(pos, 1);
+    pos = f.RecordTimeOf(pos);
     if (f.m_bNeedSkipAtBegin)
         pos += f.m_dwOptionStart;
     return pos;
@@ -91,8 +119,7 @@ RVNBOOL CRVNMainFrame::CPlayLogic::PlayCmd(uint32_t nCmdId, uint32_t dwOffset, u
         m_playState &= ~(RVN_PLAY_PLAYING | RVN_PLAY_PAUSED | RVN_PLAY_SKIP_PENDING);
     }
     if (cmd == RVN_PLAY_CMDID_SKIP) {
-        if (f.m_pPauseMgr)
-            offset = f.m_pPauseMgr->ReCalcPlayTimePlusPause(offset, 1);
+        offset = f.RecordTimeOf(offset);
         if (f.m_bNeedSkipAtBegin)
             offset += f.m_dwOptionStart;
         RVNPFWLOG("CRVNMainFrame::CPlayLogic::PlayCmd, RVN_PLAY_CMDID_SKIP, Offset=%d", int(offset));
@@ -150,6 +177,15 @@ RVNBOOL CRVNMainFrame::CPlayLogic::ChangeStatus(uint32_t dwFlag, uint32_t Param)
         break;
     default:
         describe(f.IsLocal() ? 1310 : 1311);
+        // The recording could not be loaded: converting, or with nobody to
+        // close the player, the run ends. A cause named already says why;
+        // else the engine's error id, which follows, gets its time to.
+        if (f.ReportsToStderr() && !f.m_bRunEnded) {
+            if (!f.m_problems.empty())
+                f.EndRun(RVN_PFW_STATUS_UNPLAYABLE);
+            else if (!f.m_nLoadFailedTimer)
+                f.m_nLoadFailedTimer = g_timeout_add(kLoadFailedGraceMs, LoadFailed, &f);
+        }
         break;
     }
     return 1;
@@ -158,10 +194,13 @@ RVNBOOL CRVNMainFrame::CPlayLogic::ChangeStatus(uint32_t dwFlag, uint32_t Param)
 void CRVNMainFrame::CPlayLogic::OnDataReady()
 {
     CRVNMainFrame& f = m_Mainfrm;
-    // Once the skip to the conversion's begin was made, play goes on there.
-    const uint32_t skipped = std::max(f.m_dwStart, g_dwBeginTime);
+    // Once the skip to the conversion's begin was made, play goes on there
+    // (the window counts from the session's start, in play time).
+    const uint32_t skipped = f.RecordTimeOf(f.m_dwStart + g_dwBeginTime);
     if (m_playState & RVN_PLAY_AUTO) {
         m_playState &= ~RVN_PLAY_AUTO;
+        if (!f.CheckConversionWindow())
+            return;
         PlayCmd(RVN_PLAY_CMDID_PLAY, f.m_bBeginSkipDone ? skipped : f.m_dwStart, 0);
     } else if ((m_playState & RVN_PLAY_PLAYING) && (m_playState & RVN_PLAY_SKIP_PENDING)) {
         m_playState &= ~RVN_PLAY_SKIP_PENDING;
@@ -176,11 +215,11 @@ void CRVNMainFrame::CPlayLogic::OnDataReady()
 void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
 {
     CRVNMainFrame& f = m_Mainfrm;
-    if (Param < f.m_dwStart)
+    if (Param < f.m_dwStart || f.m_bRunEnded)
         return;
     // Converting from a begin time: one skip there, at the first report
     // before it while playing.
-    if (!f.m_bBeginSkipDone && Param < g_dwBeginTime && (m_playState & RVN_PLAY_PLAYING)) {
+    if (!f.m_bBeginSkipDone && Param - f.m_dwStart < g_dwBeginTime && (m_playState & RVN_PLAY_PLAYING)) {
         f.m_bBeginSkipDone = true;
         f.SkipForH264();
         return;
@@ -188,7 +227,7 @@ void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
     if (Param > g_dwBeginTime)
         g_dwCurrTime = Param;
     const bool converter = RVNConverterMode();
-    uint32_t dwTime = f.m_pPauseMgr ? f.m_pPauseMgr->ReCalcPlayTimePlusPause(Param, 1) : Param;
+    uint32_t dwTime = f.RecordTimeOf(Param);
     const uint32_t pos = Param - f.m_dwStart;
     if (converter && g_dwBeginTime <= pos && pos <= g_dwEndTime) {
         bool saveJpeg = false;
@@ -196,9 +235,11 @@ void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
         f.CheckSaveJpegFile(pos, saveJpeg, stamp);
         if (f.m_nSVSStatus == 0)
             f.Sync(pos, saveJpeg, stamp);
+        if (f.m_bRunEnded)
+            return;
     }
     GtkWidget* bar = f.m_wStreamState;
-    const uint32_t total = BarProgress(bar, gtk_streamstate_get_total_progress);
+    const uint32_t total = f.TotalProgress();
     if (bar)
         gtk_streamstate_set_play_progress(bar, pos / 100);
     f.UpdateProgress(pos / 100);
@@ -215,21 +256,28 @@ void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
         gtk_streamstate_set_play_progress(bar, total);
     if (!converter) {
         f.SetTocPlayingIndex(-1);
-        // Playing stops at the end; the recording stays open.
+        // Playing stops at the end; the recording stays open. Without a
+        // window nobody could close it: the run ends there.
         PlayCmd(RVN_PLAY_CMDID_STOP, 0, 0);
+        if (f.ReportsToStderr())
+            f.EndRun(RVN_PFW_STATUS_OK);
         return;
     }
     f.UpdateProgress(total);
     f.CleanupForH264();
-    fputc('\n', stdout);
-    fflush(stdout);
+    if (!isatty(STDOUT_FILENO)) {
+        fputc('\n', stdout);
+        fflush(stdout);
+    }
     f.SetTocPlayingIndex(-1);
+    // The output is checked first: a failure ends the run with its status.
+    if (!f.FinishConversion())
+        return;
     g_usleep(300 * 1000);
     RVNPFWLOG("Stop RVN Player");
     PlayCmd(RVN_PLAY_CMDID_STOP, 0, 0);
     f.ReOpenFile(true);
-    f.UICommand(RVN_UI_PLAY_WNDTYPE_EXIT, 0, 0, nullptr);
-    signal(SIGCHLD, SIG_DFL);
+    f.EndRun(RVN_PFW_STATUS_OK);
 }
 
 void CRVNMainFrame::UpdateFrame(uint32_t nCmd)

@@ -134,6 +134,8 @@ void CRVNPfwMgrUnix::OnHandleExit()
 {
     if (m_pPlayCtl)
         m_pPlayCtl->ClearAllPSESink();
+    if (m_dwRunStatus != RVN_PFW_STATUS_OK)
+        NotifyContainer(RVN_PFW_NOTIFY_STATUS, m_dwRunStatus);
     NotifyContainer(RVN_PFW_NOTIFY_EXIT, 0);
 }
 

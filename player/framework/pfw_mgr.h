@@ -41,6 +41,10 @@ public:
     uint32_t GetRunMode() const { return m_dwRunMode; }
     uint32_t GetUrlMode() const { return m_dwUrlMode; }
     void ClickButton();
+    // The run's outcome (RVN_PFW_STATUS_*) that the exit notice is preceded
+    // by when it is not a success.
+    void SetRunStatus(uint32_t dwStatus) { m_dwRunStatus = dwStatus; }
+    uint32_t GetRunStatus() const { return m_dwRunStatus; }
     virtual void OnHandleExit() {}
 
     CRVNPfwPlayCtl* GetPlayCtl() const { return m_pPlayCtl; }
@@ -51,6 +55,7 @@ protected:
     uint32_t m_dwRunMode = 1;
     uint32_t m_dwUrlMode = RVN_PFW_URLMODE_LOCAL;
     uint32_t m_dwErrorID = 0;
+    uint32_t m_dwRunStatus = RVN_PFW_STATUS_OK;
     CRVNPfwPlayCtl* m_pPlayCtl = nullptr;
     CRVNPfwUICtl* m_pUICtl = nullptr;
     CRVNPfwPseCtl* m_pPseCtl = nullptr;

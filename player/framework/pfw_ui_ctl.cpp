@@ -48,8 +48,12 @@ uint32_t CRVNPfwUICtl::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uint
     case RVN_UI_PLAY_CMDTYPE_SESSTIME:
         return m_pPlayCtl->OnHandleSetSessTime(dwCmdParam, dwCmdSize, lpCmdContent, bHandled);
     case RVN_UI_PLAY_WNDTYPE_EXIT:
-        if (m_pPfwMgr)
+        if (m_pPfwMgr) {
+            // The parameter carries the run's outcome.
+            if (nCmdId != RVN_PFW_STATUS_OK)
+                m_pPfwMgr->SetRunStatus(uint32_t(nCmdId));
             m_pPfwMgr->OnHandleExit();
+        }
         return 0;
     case RVN_UI_PLAY_WNDTYPE_PROXY:
         m_pPlayCtl->SetProxyUserPass(reinterpret_cast<const char*>(nCmdId), reinterpret_cast<const char*>(dwCmdParam));

@@ -3,6 +3,10 @@
 // thread.
 #include "player/framework/rgbbuffer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -22,18 +26,20 @@ namespace {
 
 constexpr size_t kTitleSize = 1024;
 
-// A stored frame: the header and width x height x 3 pixel bytes, both owned.
-GdkPixdata* NewPixdata(uint32_t width, uint32_t height)
+// A stored frame: the header, owned, and width x height x 3 pixel bytes
+// held by pixels.
+GdkPixdata* NewPixdata(uint32_t width, uint32_t height, RgbPixels& pixels)
 {
     GdkPixdata* p = new (std::nothrow) GdkPixdata();
     if (!p)
         return nullptr;
     const size_t bytes = size_t(width) * height * 3;
-    p->pixel_data = new (std::nothrow) guint8[bytes ? bytes : 1];
-    if (!p->pixel_data) {
+    pixels.reset(new (std::nothrow) guint8[bytes ? bytes : 1], std::default_delete<guint8[]>());
+    if (!pixels) {
         delete p;
         return nullptr;
     }
+    p->pixel_data = pixels.get();
     p->magic = GDK_PIXBUF_MAGIC_NUMBER;
     p->length = gint32(bytes + GDK_PIXDATA_HEADER_LENGTH);
     p->pixdata_type = kRgbPixdataType;
@@ -43,13 +49,11 @@ GdkPixdata* NewPixdata(uint32_t width, uint32_t height)
     return p;
 }
 
-void FreePixdata(GdkPixdata*& p)
+void FreePixdata(GdkPixdata*& p, RgbPixels& pixels)
 {
-    if (!p)
-        return;
-    delete[] p->pixel_data;
     delete p;
     p = nullptr;
+    pixels.reset();
 }
 
 void Fill(GdkPixdata* p, uint8_t b0, uint8_t b1, uint8_t b2)
@@ -83,18 +87,30 @@ std::string RVNMp4Stem()
 
 CaptureData::~CaptureData()
 {
-    FreePixdata(pixdata);
+    FreePixdata(pixdata, pixels);
 }
 
 bool CaptureData::Copy(const GdkPixdata* src)
 {
-    FreePixdata(pixdata);
+    FreePixdata(pixdata, pixels);
     if (!src || !src->pixel_data)
         return false;
-    pixdata = NewPixdata(src->width, src->height);
+    pixdata = NewPixdata(src->width, src->height, pixels);
     if (!pixdata)
         return false;
     memcpy(pixdata->pixel_data, src->pixel_data, size_t(src->width) * src->height * 3);
+    return true;
+}
+
+bool CaptureData::Share(const GdkPixdata* src, const RgbPixels& shared)
+{
+    FreePixdata(pixdata, pixels);
+    if (!src || !shared || src->pixel_data != shared.get())
+        return false;
+    pixdata = new (std::nothrow) GdkPixdata(*src);
+    if (!pixdata)
+        return false;
+    pixels = shared;
     return true;
 }
 
@@ -110,9 +126,19 @@ int ThumbnailInfo::OpenFile(const char* path)
         return -1;
     if (m_fp)
         fclose(m_fp);
-    m_fp = fopen(path, "w+");
+    m_fp = nullptr;
     m_nCount = 0;
-    return m_fp ? 0 : -1;
+    // Beside the final media file, where runs side by side may look: not
+    // through a link, and only a regular file.
+    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0 || !(m_fp = fdopen(fd, "w+"))) {
+        close(fd);
+        return -1;
+    }
+    return 0;
 }
 
 CRgbBuffer::CRgbBuffer()
@@ -124,7 +150,7 @@ CRgbBuffer::CRgbBuffer()
                           {10, "File Transfer"}, {8, "Polling"},           {3, "Q&A"},   {999, "MI"},
                           {4, "AS"},             {6, "PD"},                {21, "Video"}};
     for (int i = 0; i < kRowCount; ++i)
-        arrComponent[i] = ComponentData{kRows[i].type, kRows[i].name, false, nullptr, nullptr, 0, 0, 0, nullptr};
+        arrComponent[i] = ComponentData{kRows[i].type, kRows[i].name, false, nullptr, nullptr, 0, 0, 0, nullptr, nullptr};
 
     const std::string stem = RVNMp4Stem();
     memcpy(m_szName, stem.c_str(), stem.size() + 1);
@@ -184,7 +210,7 @@ int CRgbBuffer::Initialize(int fps)
 
 void CRgbBuffer::FreeRow(ComponentData& row)
 {
-    FreePixdata(row.pix_data);
+    FreePixdata(row.pix_data, row.pixels);
 }
 
 int CRgbBuffer::Cleanup()
@@ -262,8 +288,16 @@ void CRgbBuffer::SetData(uint32_t type, const GdkPixdata* pix_data, int flags, c
     row.flags = flags;
     gettimeofday(&m_tLastUpdateTime, nullptr);
 
-    FreeRow(row);
-    row.pix_data = NewPixdata(width, height);
+    // The row's own pixels of this size are written over; pixels a queued
+    // picture still holds, or of another size, are left to it.
+    if (!row.pix_data || row.pix_data->width != width || row.pix_data->height != height ||
+        row.pixels.use_count() != 1) {
+        FreeRow(row);
+        row.pix_data = NewPixdata(width, height, row.pixels);
+    } else {
+        // The encode thread is done with pixels it gave back.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
     if (!row.pix_data) {
         RVNPFWLOG("CRgbBuffer::SetData, no memory for %ux%u", width, height);
         return;
@@ -312,6 +346,8 @@ void CRgbBuffer::SaveThumbnail(int sw, int PD2PD, int bASHatch)
 
 void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
 {
+    if (m_bStepped && !m_bInCapture)
+        return;
     int idx;
     switch (m_nViewState) {
     case kViewSharing:
@@ -321,7 +357,9 @@ void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
         idx = kRowPD;
         break;
     case kViewInfo:
-        if (m_bSaveThumbnail && m_bSwitched && arrComponent[kRowPD].pix_data) {
+        // Stepped, one picture a capture: the document's last frame goes
+        // with the view it leaves.
+        if (m_bSaveThumbnail && m_bSwitched && arrComponent[kRowPD].pix_data && !m_bStepped) {
             m_bSaveThumbnail = false;
             DoSave(kRowPD, true, m_dwSwitchTS);
         }
@@ -338,9 +376,12 @@ void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
         return;
     }
     if (!row.pix_data) {
-        if (idx == kRowPD)
+        // Stepped, every frame time has its picture: a document view that
+        // has drawn nothing yet (a document shown before its first page)
+        // is white, as the view is.
+        if (idx == kRowPD && !m_bStepped)
             return;
-        row.pix_data = NewPixdata(g_dwConvWidth, g_dwConvHeight);
+        row.pix_data = NewPixdata(g_dwConvWidth, g_dwConvHeight, row.pixels);
         if (!row.pix_data)
             return;
         if (idx == kRowAS)
@@ -354,6 +395,17 @@ void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
     DoSave(idx, saveJpeg, Now());
 }
 
+bool CRgbBuffer::Capture(uint32_t dwStamp)
+{
+    m_dwStamp = dwStamp;
+    m_bInCapture = true;
+    m_bCaptureQueued = false;
+    Sync(0, false, 0, 0);
+    m_bInCapture = false;
+    m_dwStamp = 0;
+    return m_bCaptureQueued;
+}
+
 int CRgbBuffer::DoSave(int idx, bool saveJpeg, uint32_t)
 {
     if (idx < 0 || idx >= kRowCount)
@@ -364,10 +416,13 @@ int CRgbBuffer::DoSave(int idx, bool saveJpeg, uint32_t)
         return 1;
     }
     CaptureData* data = new (std::nothrow) CaptureData();
-    if (!data || !data->Copy(row.pix_data)) {
+    // Stepped, the picture takes the row's pixels, which the row's next
+    // frame does not overwrite: the copy is saved.
+    if (!data || !(m_bStepped ? data->Share(row.pix_data, row.pixels) : data->Copy(row.pix_data))) {
         delete data;
         return 1;
     }
+    data->stamp = m_dwStamp;
     if (!saveJpeg)
         saveJpeg = CheckSaveThumbnail(idx);
     if (saveJpeg && row.title)
@@ -376,6 +431,7 @@ int CRgbBuffer::DoSave(int idx, bool saveJpeg, uint32_t)
         m_bMeetingInfoOnly = false;
     std::lock_guard<std::mutex> lock(m_hMutex);
     m_vecData.push_back(data);
+    m_bCaptureQueued = true;
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,7 +37,12 @@ constexpr uint32_t kRgbPixdataType = 0x01010001;
 // Frame sizes above this many pixels a side are refused.
 constexpr uint32_t kRgbMaxSide = 8192;
 
-// One queued frame: a deep copy of a row's frame.
+// Pixel bytes of a stored frame, shared between a row and the pictures
+// queued from it.
+typedef std::shared_ptr<guint8> RgbPixels;
+
+// One queued frame: a deep copy of a row's frame, or (converting on a
+// stepped clock) the row's own pixels, which the row then leaves alone.
 class CaptureData {
 public:
     CaptureData() = default;
@@ -46,6 +52,9 @@ public:
     // Copies the frame (header and width x height x 3 pixel bytes); false
     // when there is none or memory runs out.
     bool Copy(const GdkPixdata* src);
+    // Takes the frame's header and shares its pixels; false when there is
+    // none.
+    bool Share(const GdkPixdata* src, const RgbPixels& pixels);
 
     uint32_t getWidth() const { return pixdata ? pixdata->width : 0; }
     uint32_t getHeight() const { return pixdata ? pixdata->height : 0; }
@@ -54,7 +63,11 @@ public:
 
     int add_frame = 0;
     int save_jpg = 0;
+    // The picture's time (ms of recording time); 0 lets the encoder stamp
+    // it with the playback time it finds.
+    uint32_t stamp = 0;
     GdkPixdata* pixdata = nullptr;
+    RgbPixels pixels;
     char fn[4096] = {};
 };
 
@@ -85,6 +98,8 @@ struct ComponentData {
     uint32_t sync_cnt;
     int32_t flags;
     char* title;
+    // The pixels of pix_data.
+    RgbPixels pixels;
 };
 
 class CRgbBuffer {
@@ -109,6 +124,14 @@ public:
     void SwitchView(uint32_t state);
     void SaveThumbnail(int sw, int PD2PD, int bASHatch);
     void Sync(uint32_t param, bool saveJpeg, uint32_t jpegTimeStamp, int bASHatch);
+    // Converting on a stepped clock the pictures are taken only by Capture,
+    // one a call and stamped with the recording time it is given: the
+    // frames and views still come in, the thumbnail moments are still
+    // decided, but no other path queues a picture.
+    void SetStepped(bool bStepped) { m_bStepped = bStepped; }
+    bool IsStepped() const { return m_bStepped; }
+    // Whether a picture was queued.
+    bool Capture(uint32_t dwStamp);
     int DoSave(int idx, bool saveJpeg, uint32_t jpegTimeStamp);
     bool CheckSaveThumbnail(int idx);
     static bool DummyCheckGreenScreen(int w, int h, const unsigned char* data);
@@ -154,6 +177,10 @@ private:
     std::atomic<bool> m_bWorking{false};
     bool m_bMeetingInfoOnly = true;
     bool m_bLastThumbnail = false;
+    bool m_bStepped = false;
+    bool m_bInCapture = false;
+    bool m_bCaptureQueued = false;
+    uint32_t m_dwStamp = 0;
     int m_nFps = 0;
     std::mutex m_hMutex;
     GdkPixbuf* m_pBgPixbuf = nullptr;

@@ -1,6 +1,8 @@
 // Holder of one loaded module library and its instance.
 #include "player/framework/rvn_cnt.h"
 
+#include "player/framework/pfw_clock.h"
+
 CRVNContainer::~CRVNContainer()
 {
     RemoveObject();
@@ -20,6 +22,10 @@ bool CRVNContainer::InsertObject(uintptr_t wParam, uintptr_t lParam, const char*
         m_strInsertError = "cannot be loaded (" + GetLoadError() + ")";
         return false;
     }
+    // The module's timers and time follow the framework's clock from its
+    // first instance on.
+    if (auto setClock = reinterpret_cast<RVNSetClockProc>(GetSymbol("RVNSetClock")))
+        setClock(&RVNFrameworkClock());
     if (!m_pfnNewInstance)
         m_pfnNewInstance = reinterpret_cast<RVNNewInstanceProc>(GetSymbol("RVNNewInstance"));
     if (!m_pfnDeleteInstance)

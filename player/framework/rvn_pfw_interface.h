@@ -202,6 +202,9 @@ enum {
     RVN_CC_PFW_INFO_CCTIME = 3,
     RVN_CC_PFW_INFO_SIZE_CHANGE = 16,
     RVN_CC_PFW_INFO_PD_VIEW = 20,
+    // A problem the user is told of in the problem dialog: lpByte holds
+    // dwInfoSize bytes of UTF-8 text (no terminating zero needed).
+    RVN_CC_PFW_INFO_PROBLEM = 30,
 };
 // Module commands through RVNOnCommand and container notices.
 enum {
@@ -221,6 +224,23 @@ enum {
     RVN_CC_NOTIFY_PIXDATA = 901,
     RVN_CC_NOTIFY_SVS_STATUS = 902,
     RVN_PFW_NOTIFY_EXIT = 200,
+    // The outcome of the run (an RVN_PFW_STATUS_*), sent before the exit
+    // notice when it is not a success; the host's exit status.
+    RVN_PFW_NOTIFY_STATUS = 201,
+};
+// Outcomes of a run, as the host's exit statuses.
+enum {
+    RVN_PFW_STATUS_OK = 0,
+    // The recording (or the player itself) cannot be opened or played.
+    RVN_PFW_STATUS_UNPLAYABLE = 1,
+    // A command line or a converter setting that cannot be used.
+    RVN_PFW_STATUS_SETTINGS = 2,
+    // The conversion's window holds nothing to convert.
+    RVN_PFW_STATUS_NOTHING = 3,
+    // The private X server of a conversion cannot start.
+    RVN_PFW_STATUS_DISPLAY = 4,
+    // The encoder cannot be set up or its output cannot be written.
+    RVN_PFW_STATUS_ENCODER = 5,
 };
 // Engine-to-module PDUs, control commands and data errors.
 enum {
@@ -322,6 +342,17 @@ public:
     virtual RVNBOOL NotifyInfo(uint32_t dwNotifyNum, const tagCCNotifyInfo* lpNotifyInfo) = 0;
 };
 
+// A module tells the framework a problem text for the problem dialog
+// (RVN_CC_PFW_INFO_PROBLEM); 0 without a sink or text.
+inline RVNBOOL RVNNotifyProblem(IRVNPlayCCSink* pSink, const char* lpszText, uint32_t dwLen)
+{
+    if (!pSink || !lpszText || !dwLen)
+        return 0;
+    const tagCCNotifyInfo info = {RVN_CC_PFW_NOTIFYINFO_VERSION, RVN_CC_NOTIFY_INFO_SIZE, RVN_CC_PFW_INFO_PROBLEM, 0,
+                                  dwLen, reinterpret_cast<uint8_t*>(const_cast<char*>(lpszText))};
+    return pSink->NotifyInfo(1, &info);
+}
+
 // The command path between the framework's UI control and the user
 // interface. nCmdId and dwCmdParam may carry addresses (play commands 9 and
 // 10, proxy credentials).
@@ -333,7 +364,55 @@ public:
                                      uint32_t dwCmdSize, uint8_t* lpCmdContent, RVNBOOL& bHandled) = 0;
 };
 
+// What a clock's timer calls, with the id StartTimer gave.
+class IRVNClockSink {
+public:
+    virtual ~IRVNClockSink() {}
+    virtual void OnClockTimer(uint32_t dwTimerId) = 0;
+};
+
+// Orders of the timers that a stepped clock fires at one instant: the
+// engine hands out what came due, the modules draw it, the framework ticks
+// the modules' own timers, and the picture is taken last.
+enum {
+    RVN_CLOCK_ORDER_ENGINE = 0,
+    RVN_CLOCK_ORDER_MODULE = 1,
+    RVN_CLOCK_ORDER_FRAMEWORK = 2,
+    RVN_CLOCK_ORDER_CAPTURE = 3,
+};
+// A stepped clock moves in steps of this many ms (the engine's tick).
+constexpr uint32_t RVN_CLOCK_STEP_MS = 20;
+
+// The time the framework, the engine and the modules go by, and their
+// periodic timers on it. The wall clock runs on its own and fires timers
+// from the GLib main loop; a stepped clock (converter mode) stands still
+// until every timer due at an instant has fired and nobody holds it, then
+// jumps to the next instant a timer is due. Everything but GetTickCount is
+// for the thread of the host's main loop.
+class IRVNClock {
+public:
+    virtual ~IRVNClock() {}
+    // Milliseconds, wrapping at 32 bits.
+    virtual uint32_t GetTickCount() = 0;
+    // A periodic timer; its id (never 0), or 0 when it cannot be made.
+    virtual uint32_t StartTimer(uint32_t dwPeriod, IRVNClockSink* pSink, uint32_t dwOrder) = 0;
+    // May be called from the timer's own callback.
+    virtual void StopTimer(uint32_t dwTimerId) = 0;
+    // A caller that must let time pass inside a callback (a slide
+    // transition's steps): the wall clock sleeps; a stepped clock moves on
+    // by that much, taking the pictures due meanwhile.
+    virtual void Wait(uint32_t dwMilliseconds) = 0;
+    // Work due now has not finished (data asked for has not come): a
+    // stepped clock does not move on until every hold is released.
+    virtual void Hold() = 0;
+    virtual void Release() = 0;
+    virtual RVNBOOL IsStepped() = 0;
+};
+
 // Entry points of a module library.
+// Optional, called after the library is loaded and before RVNNewInstance:
+// the clock of the host. Without it a module keeps the wall clock.
+typedef void (*RVNSetClockProc)(IRVNClock* pClock);
 typedef void* (*RVNNewInstanceProc)(uintptr_t wParam, uintptr_t lParam);
 typedef void (*RVNDeleteInstanceProc)(void* hInstance);
 typedef void (*RVNOnCommandProc)(void* hInstance, uint32_t nCmd, uintptr_t lParam, uintptr_t lpBackData);

@@ -57,7 +57,8 @@ uint32_t CRVNUIMgr::OnUICommand(uint32_t nCmdType, uintptr_t wCmdParam, uintptr_
         return m_pPfwCtl->OnHandleCommand(nCmdType, wCmdParam, wCmdParam == RVN_PLAY_EDITID_REMOVE_AUDIO ? 1 : 0,
                                           size, lpCmdContent, bHandled);
     case RVN_UI_PLAY_WNDTYPE_EXIT:
-        return m_pPfwCtl->OnHandleCommand(nCmdType, 0, 0, 0, nullptr, bHandled);
+        // The parameter: the run's outcome, an RVN_PFW_STATUS_*.
+        return m_pPfwCtl->OnHandleCommand(nCmdType, wCmdParam, 0, 0, nullptr, bHandled);
     case RVN_UI_PLAY_WNDTYPE_PROXY:
         return m_pPfwCtl->OnHandleCommand(nCmdType, wCmdParam, lCmdParam, 0, nullptr, bHandled);
     default:

@@ -183,7 +183,10 @@ bool RVNTool::parse_args_audio(int count, char** args)
     if (!parseJson(args[0], config)) {
         const int saved = errno;
         std::fflush(stdout);
-        std::fprintf(stderr, "bad input json!\n: %s\n", std::strerror(saved));
+        if (!jsonError.empty())
+            std::fprintf(stderr, "bad input json! %s\n", jsonError.c_str());
+        else
+            std::fprintf(stderr, "bad input json!\n: %s\n", std::strerror(saved));
         return false;
     }
     rvntool::DeclareInput(args[0]);
@@ -193,14 +196,26 @@ bool RVNTool::parse_args_audio(int count, char** args)
         rvntool::DeclareInput(voip.idxPath);
         rvntool::DeclareInput(voip.datPath);
     }
-    if (has_pause && !config.voipFiles.empty())
+    if (has_pause && !config.voipFiles.empty()) {
         config.recordingEnd += pause.get_total_pause_time();
+        if (config.recordingEnd - config.recordingStart > RVN_AUDIO_MAX_SPAN_MS) {
+            const std::string why = "the pauses of pause_time.txt beside " + std::string(args[1]) + " (" +
+                                    std::to_string(pause.get_total_pause_time()) +
+                                    " ms) lengthen the recording beyond the " +
+                                    std::to_string(RVN_AUDIO_MAX_SPAN_MS) + " ms (7 days) it may span";
+            std::printf("%s.\n", why.c_str());
+            std::fflush(stdout);
+            std::fprintf(stderr, "rvntool: %s\n", why.c_str());
+            return false;
+        }
+    }
     if (config.wavFiles.empty() && config.voipFiles.empty()) {
         const int64_t length =
             config.recordingEnd - config.recordingStart - (has_pause ? pause.get_total_pause_time() : 0);
-        if (!WriteSilentAudio(args[1], length))
-            return false;
-        exitNow = RVN_EXIT_OK;
+        if (length <= 0)
+            rvntool::Warn("the pauses cover the whole recording: the silent output is empty.");
+        // The run ends here; a failure is reported as any handler's is.
+        exitNow = WriteSilentAudio(args[1], length) ? RVN_EXIT_OK : RVN_EXIT_OUTPUT;
         return true;
     }
     handler.reset(new AudioConverter(config, args[1]));

@@ -52,12 +52,17 @@ public:
     // Reads the audio mode's configuration file into record, WAV starts on
     // the pause-free time line when has_pause is set. False, with a message
     // and errno set, for a file that cannot be read or is no JSON object, a
-    // WAV file starting before the recording or a path that is too long.
+    // time that is missing or no number of milliseconds, a recording whose
+    // end does not lie after its start or more than
+    // RVN_AUDIO_MAX_SPAN_MS after it, a WAV file starting before the
+    // recording or a path that is too long; jsonError then names the value
+    // to blame, when one is.
     bool parseJson(const char* path, rvn_audio_rawdata_s& record);
 
     // The pause intervals beside the audio mode's output prefix.
     CPauseTime pause;
     bool has_pause = false;
+    std::string jsonError;
 
 private:
     // name as given when it begins with "/", else joined to dir and made

@@ -168,6 +168,7 @@ void RawDataReader::rewindPoints()
     m_window.clear();
     m_llPointFloor = -1;
     m_llLastPoint = -1;
+    m_behind = {-1, 0};
     m_bPointsEnd = !m_pPoints;
     if (m_pPoints)
         m_pPoints->Rewind();
@@ -176,8 +177,10 @@ void RawDataReader::rewindPoints()
 void RawDataReader::dropPoints(int64_t pos)
 {
     m_llPointFloor = std::max(m_llPointFloor, pos);
-    while (!m_window.empty() && m_window.front().point.offset <= pos)
+    while (!m_window.empty() && m_window.front().point.offset <= pos) {
+        m_behind = m_window.front().point;
         m_window.pop_front();
+    }
 }
 
 void RawDataReader::takePoints(int64_t upTo)
@@ -190,6 +193,8 @@ void RawDataReader::takePoints(int64_t upTo)
         }
         // Points behind the reading, out of data order or named twice are
         // of no use; nor is one past the end of the file.
+        if (point.offset <= m_llPointFloor && point.offset > m_behind.offset && point.offset >= kRecordingHeaderSize)
+            m_behind = point;
         if (point.offset <= m_llPointFloor || point.offset <= m_llLastPoint || point.offset < kRecordingHeaderSize ||
             point.offset + static_cast<int64_t>(kDataRecordHead) > m_llSize)
             continue;
@@ -359,6 +364,22 @@ int64_t RawDataReader::getCurrPos() const
     return m_fp ? m_llPos : -1;
 }
 
+bool RawDataReader::pointBefore(rvntool::CRecordPoint& point) const
+{
+    if (m_behind.offset < 0)
+        return false;
+    point = m_behind;
+    return true;
+}
+
+bool RawDataReader::pointAfter(rvntool::CRecordPoint& point) const
+{
+    if (m_window.empty())
+        return false;
+    point = m_window.front().point;
+    return true;
+}
+
 int RawDataReader::readAll(ISessionHandler* handler)
 {
     return read(handler, kRecordingHeaderSize, m_llSize - kRecordingHeaderSize);
@@ -440,8 +461,10 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         return 0;
     if (m_llSize <= offset)
         return 1;
-    // A pass that starts over reads the index's points from the first again.
-    if (offset <= m_llPointFloor)
+    // A pass that starts over reads the index's points from the first again;
+    // one that goes on where the last stopped (at the record it stopped at)
+    // still holds every point after it.
+    if (offset < m_llPointFloor)
         rewindPoints();
     if (offset < 0 || fseeko(m_fp.get(), offset, SEEK_SET) != 0) {
         rvntool::FailLine("cannot seek to " + std::to_string(offset) + " in " + m_strPath);

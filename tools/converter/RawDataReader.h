@@ -71,6 +71,12 @@ public:
     int64_t getDataSize() const { return m_llSize; }
     // The file offset after the record just read; -1 without a file.
     int64_t getCurrPos() const;
+    // While a handler consumes a record: the last index point at or before
+    // the record's start and the first after it (false when the index names
+    // none). Only what the index claims; nothing is checked against the
+    // data.
+    bool pointBefore(rvntool::CRecordPoint& point) const;
+    bool pointAfter(rvntool::CRecordPoint& point) const;
     // Whether read() shows its progress (on by default). A mode that reads
     // many short ranges and shows its own progress turns it off.
     void setShowProgress(bool show) { m_bShowProgress = show; }
@@ -152,6 +158,8 @@ private:
     std::deque<CWindowPoint> m_window;
     int64_t m_llPointFloor = -1;
     int64_t m_llLastPoint = -1;
+    // The last point let go of: the reading has passed it.
+    rvntool::CRecordPoint m_behind = {-1, 0};
     bool m_bPointsEnd = true;
     // Damaged records already reported.
     std::set<int64_t> m_setReported;

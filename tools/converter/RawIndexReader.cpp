@@ -261,8 +261,7 @@ public:
             rvntool::CRecordPoint read;
             // A length shorter than the head leads nowhere: its point is the
             // last.
-            if (!rvntool::ReadIndexHead(head, length, read) ||
-                fseeko(m_fp.get(), static_cast<off_t>(length - kIndexRecordHead), SEEK_CUR) != 0)
+            if (!rvntool::ReadIndexHead(head, length, read) || !skip(length - kIndexRecordHead))
                 m_bEnd = true;
             if (read.offset >= kRecordingHeaderSize) {
                 point = read;
@@ -274,6 +273,17 @@ public:
     }
 
 private:
+    // Past a record's body. Most records are a head alone, and short bodies
+    // are read past: a seek is a system call each time, a read from the
+    // buffer is not.
+    bool skip(DWORD bytes)
+    {
+        BYTE scratch[256];
+        if (bytes > sizeof(scratch))
+            return fseeko(m_fp.get(), static_cast<off_t>(bytes), SEEK_CUR) == 0;
+        return std::fread(scratch, 1, bytes, m_fp.get()) == bytes;
+    }
+
     std::string m_strPath;
     rvntool::CFileBuffer m_buffer;  // before m_fp: it outlives the file
     rvntool::CFilePtr m_fp;

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "video/codec/MvxI420Layout.h"
+#include "video/platform/MvxI420Layout.h"
 #include "video/platform/MvxTrace.h"
 
 namespace {
@@ -412,6 +412,12 @@ int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigne
             // as it is: a copy would change nothing.
             pSample->AddRef();
             delivered.Reset(pSample);
+        } else if (converted.Get() && format.width == out.width && format.height == out.height) {
+            // So does the picture just converted, with the output's format
+            // as a copy would have it.
+            MvxVideoFormat f = out;
+            converted.Get()->SetVideoFormat(&f);
+            delivered.Reset(converted.Detach());
         } else {
             int32_t hr = Scale(format, pData, delivered.Out());
             if (hr != MVX_S_OK)

@@ -6,6 +6,7 @@
 
 #include "appshare/viewer/tests/AsCliPlayFixture.h"
 #include "base/tests/OXTestSupport.h"
+#include "player/framework/rvn_clock.h"
 
 namespace {
 
@@ -157,6 +158,42 @@ TEST_F(AsCliPlay, BadArgumentsAreRefused)
     EXPECT_EQ(0u, in.sink->OnDataIndication(kSid, 2003, 1004, uint32_t(pdu.size()), pdu.data()));
     EXPECT_TRUE(in.frames.list.empty());
     deleteInstance(in.handle);
+}
+
+TEST_F(AsCliPlay, OnAStepClockTheSharedTimerGoesByTheClock)
+{
+    // The view session's timers (the pointer drawn every 300 ms) are
+    // registrations on the shared tick, which runs on the host's stepped
+    // clock: the pointer comes with the step past its period, however
+    // long the steps take.
+    auto setClock = m_module->Get<RVNSetClockProc>("RVNSetClock");
+    ASSERT_NE(nullptr, setClock);
+    CRVNSteppedClock clock;
+    setClock(&clock);
+    appshare_test::Host host;
+    Instance in;
+    ASSERT_TRUE(Open(in));
+    EXPECT_EQ(1u, clock.GetTimerCount()) << "the shared tick";
+    setContainer(in.handle, Frames::Notify, &in.frames);
+    Scene(host);
+    static const uint8_t kAnd[32 * 4] = {};
+    static const uint8_t kXor[32 * 4] = {};
+    TSAPI_ChangeToMonoPointer(&host.asce, {0, 0}, 32, 32, kAnd, kXor);
+    TSAPI_PointerMove(&host.asce, {100, 100});
+    Play(host, in);
+    const size_t orders = in.frames.list.size();
+    const uint64_t start = clock.Now();
+    int steps = 0;
+    while (in.frames.list.size() == orders && steps < 100) {
+        clock.Step();
+        ++steps;
+    }
+    EXPECT_GT(in.frames.list.size(), orders) << "no frame with the pointer";
+    EXPECT_GT(clock.Now() - start, 300u);
+    EXPECT_LE(clock.Now() - start, 340u);
+    deleteInstance(in.handle);
+    EXPECT_EQ(0u, clock.GetTimerCount()) << "the tick goes with the last timer object";
+    setClock(nullptr);
 }
 
 }  // namespace

@@ -18,18 +18,19 @@ parameters.
 short plays to its end without a crash, the module tracing the cut ones,
 and exits 0.
 
---convert: rvnplay as the converter over the whole meeting at 1024 x 768:
-the .avc pair decodes (ffprobe -count_frames) at that size with one picture
-per .off line, and every picture of a sharing session is, at 30 dB PSNR or
-more, the scene's picture of its time (or of one up to 1.5 s before or
-0.5 s after: the converter samples while the orders arrive, and the engine
-hands them over a little ahead of their time).
+--convert: rvnplay as the converter over the whole meeting at 1024 x 768,
+on its own clock: the .avc pair decodes (ffprobe -count_frames) at that
+size with one picture per .off line; every picture of a sharing session
+is, at 30 dB PSNR or more, the scene's picture of the state due at its
+index time (after the last order at or before it), between the sessions
+the meeting information page; run with no DISPLAY (rvnplay starts an X
+server of its own), then again on the test's display, and with eight
+others beside it, each with no DISPLAY: the same bytes.
 
 usage: player_test.py --rvnplay P --out DIR --writer W --player PLAY --scene S
            --trace-reader R [--online KDT_PEER MCS_PEER RECORDING_SERVER | --damaged | --convert]
 """
 import argparse
-import glob
 import json
 import os
 import shutil
@@ -49,6 +50,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "platform", "rvnvid", "tests"))
 import appshare_scene as sc  # noqa: E402
+import conversions  # noqa: E402
 import meeting_test as mt  # noqa: E402
 from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, wind_up  # noqa: E402
 from real_meeting_test import play_times, viewable, wait_for, window  # noqa: E402
@@ -251,47 +253,36 @@ def damaged(args, tmp, home, display, xenv, svk):
 
 
 def convert(args, tmp, home, display, svk):
-    outdir = os.path.join(tmp, "conv")
-    os.makedirs(outdir)
+    """The conversion on its own clock, with no DISPLAY: each picture the
+    scene's state due at its index time; the same on the test's display and
+    with eight others beside it, each with no DISPLAY, gives the same
+    bytes."""
     scene = sc.Scene(args.scene)
     states = list(sc.states(scene, texts(args, display, tmp)))
-    proc = start_player(args, tmp, home, display, [svk], {
-        "H264_BEGIN_TIME": "2000", "H264_END_TIME": str(scene.end - 1000), "H264_WIDTH": "1024",
-        "H264_HEIGHT": "768", "H264_BITRATE": "4000", "H264_FILE": os.path.join(outdir, "conv")})
-    try:
-        proc.wait(timeout=240)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-    check(proc.returncode == 0, "the conversion exits 0 (%r)" % proc.returncode)
-    pairs = sorted(glob.glob(os.path.join(outdir, "conv_*_*.avc")))
-    check(len(pairs) == 1, "one renamed pair %r" % os.listdir(outdir))
-    for avc in pairs:
-        with open(avc[:-4] + ".off") as f:
-            times = [int(l.split()[0]) for l in f if l.strip()]
-        p = run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                 "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avc])
-        check(p.stdout.strip() == "h264,1024,768,%d" % len(times) and times,
-              "%s decodes at 1024x768 with %d index lines: %r" % (os.path.basename(avc), len(times), p.stdout))
-        raw = subprocess.run(["ffmpeg", "-v", "error", "-i", avc, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                             stdout=subprocess.PIPE).stdout
-        frames = np.frombuffer(raw, np.uint8).reshape(-1, 768, 1024, 3)
-        checked, low, lowest = 0, [], 99.0
-        for t, picture in zip(times, frames):
-            session = scene.session_of(t)
-            if not session or t < session[1] + 300:
-                continue
-            near = [pic for op, pic in states if session[1] <= op.t <= t + 500 and op.t >= t - 1500]
-            if not near:
-                near = [pic for op, pic in states if session[1] <= op.t <= t][-1:]
-            best = max(mt.psnr(picture, pic.rgb) for pic in near) if near else 0
-            checked += 1
-            lowest = min(lowest, best)
-            if best < 30:
-                low.append((t, round(best, 1)))
-        print("%d pictures of the sharing checked, the lowest at %.1f dB" % (checked, lowest))
-        check(checked > 50, "pictures of the sharing checked: %d" % checked)
-        check(not low, "every sharing picture at 30 dB against the scene: below at %r" % low[:10])
+    window = {"H264_BEGIN_TIME": "2000", "H264_END_TIME": str(scene.end - 1000), "H264_WIDTH": "1024",
+              "H264_HEIGHT": "768", "H264_BITRATE": "4000"}
+    first, code, err = conversions.run(args, None, os.path.join(tmp, "first"), svk, window, 300)
+    check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
+    pictures = conversions.pictures(first, 1024, 768, check)
+    check(len(set(p.split(".")[0] for p in first.digests())) == 1, "one renamed pair %r" % first.digests())
+    checked, low, lowest = 0, [], 99.0
+    for t, picture in pictures:
+        # A session's end is its own (the recording's session times).
+        session = next((s for s in scene.sessions if s[1] <= t <= s[2]), None)
+        if not session:
+            # Between the sessions: the meeting information page.
+            check((picture >= 240).all(axis=2).mean() > 0.9, "the picture at %d is the information page" % t)
+            continue
+        due = [pic for op, pic in states if session[1] <= op.t <= t]
+        best = mt.psnr(picture, due[-1].rgb) if due else 0
+        checked += 1
+        lowest = min(lowest, best)
+        if best < 30:
+            low.append((t, round(best, 1)))
+    print("%d pictures of the sharing checked, the lowest at %.1f dB" % (checked, lowest))
+    check(checked > 120, "pictures of the sharing checked: %d" % checked)
+    check(not low, "every sharing picture at 30 dB against the scene's state due at its time: below at %r" % low[:10])
+    conversions.check_repeatable(args, display, tmp, svk, window, first, check)
 
 
 def main():

@@ -225,3 +225,115 @@ TEST(AEChannel, NoDeviceEnginePlaysMuLawPacketsIntoTheMixedPull)
     EXPECT_EQ(blocks, 100);
     EXPECT_GT(energy, 1e9); // the tone came through
 }
+
+namespace {
+
+// One mu-law packet of 20 ms of a tone, the n-th of its stream.
+CRTPPacket ToneAt(int n, double hz, _uint32_t ssrc)
+{
+    CRTPPacket packet(12 + 160);
+    packet.set_payload_type(0);
+    packet.set_sequence_number(static_cast<_uint16_t>(100 + n));
+    packet.set_timestamp(static_cast<_uint32_t>(500 + 160 * n));
+    packet.set_sync_source(ssrc);
+    for (int i = 0; i < 160; ++i)
+        packet.get_payload_ptr()[i] =
+            linear2ulaw(static_cast<int>(6000 * std::sin(2 * M_PI * hz * (160 * n + i) / 8000.0)));
+    packet.set_payload_size(160);
+    return packet;
+}
+
+// 48 kHz output of a channel that pulls 500 ms, adds slots up to `slots`,
+// then plays a second of a tone on each of `played` (tone k at 600 + 800 k
+// Hz), the packets arriving at 700 ms and on at their pace.
+std::vector<short> PlayOnSlots(int slots, const std::vector<int>& played, int* engines = nullptr)
+{
+    CAudioAEChannel channel(nullptr);
+    EXPECT_TRUE(channel.Open());
+    channel.StartPlayBack();
+    std::vector<short> out;
+    auto pull = [&] {
+        unsigned char block[960];
+        int got = 0;
+        EXPECT_TRUE(channel.GetPlayBackRawData(block, sizeof(block), got));
+        EXPECT_EQ(got, 960);
+        const short* s = reinterpret_cast<const short*>(block);
+        out.insert(out.end(), s, s + got / 2);
+    };
+    for (int i = 0; i < 50; ++i)
+        pull();
+    while (channel.GetSlotCount() < slots)
+        EXPECT_GE(channel.AddSlot(), 0);
+    if (engines)
+        *engines = channel.GetEngineCount();
+    for (int n = 0; n < 50; ++n) {
+        for (size_t k = 0; k < played.size(); ++k) {
+            CRTPPacket p = ToneAt(n, 600 + 800 * static_cast<double>(k), 3000 + static_cast<_uint32_t>(k));
+            channel.OnRecvDataAt(p.get_buffer(), static_cast<DWORD>(p.get_packet_size()),
+                                 static_cast<BYTE>(played[k]), static_cast<DWORD>(700 + 20 * n));
+        }
+        pull();
+        pull();
+    }
+    for (int i = 0; i < 30; ++i)
+        pull();
+    return out;
+}
+
+// The first sample (48 kHz) louder than a tenth of the tone.
+size_t Onset(const std::vector<short>& pcm)
+{
+    for (size_t i = 0; i < pcm.size(); ++i)
+        if (std::abs(pcm[i]) > 600)
+            return i;
+    return pcm.size();
+}
+
+double ToneLevel(const std::vector<short>& pcm, size_t from, size_t count, double hz)
+{
+    const double w = 2 * M_PI * hz / 48000.0;
+    double re = 0, im = 0;
+    for (size_t i = from; i < from + count && i < pcm.size(); ++i) {
+        re += pcm[i] * std::cos(w * static_cast<double>(i));
+        im += pcm[i] * std::sin(w * static_cast<double>(i));
+    }
+    return 2 * std::sqrt(re * re + im * im) / static_cast<double>(count);
+}
+
+}  // namespace
+
+TEST(AEChannel, SlotsBeyondTheFirstEngineGoToAnotherOnTheSameClock)
+{
+    // The first engine holds ten slots; the eleventh is made on a second
+    // engine, half a second into the pulls.
+    int engines = 0;
+    const std::vector<short> first = PlayOnSlots(11, {0});
+    const std::vector<short> later = PlayOnSlots(11, {10}, &engines);
+    EXPECT_EQ(engines, 2);
+    // A packet arriving at 700 ms sounds at the same place on either engine.
+    const size_t at = Onset(first);
+    ASSERT_LT(at, first.size());
+    EXPECT_NEAR(static_cast<double>(Onset(later)), static_cast<double>(at), 48.0);
+    EXPECT_NEAR(static_cast<double>(at), 700 * 48.0, 100 * 48.0);
+    // Both engines' slots are mixed into the one output.
+    const std::vector<short> both = PlayOnSlots(11, {9, 10});
+    EXPECT_GT(ToneLevel(both, at + 4800, 24000, 600), 3000);
+    EXPECT_GT(ToneLevel(both, at + 4800, 24000, 1400), 3000);
+    EXPECT_NEAR(ToneLevel(later, at + 4800, 24000, 600), ToneLevel(first, at + 4800, 24000, 600), 300);
+}
+
+TEST(AEChannel, AddSlotStopsAtTheMixersLimit)
+{
+    CAudioAEChannel channel(nullptr, kDouble);
+    EXPECT_EQ(channel.AddSlot(), -1);  // not open
+    ASSERT_TRUE(channel.Open());
+    int last = -1;
+    while (channel.GetSlotCount() < AE_CHANNEL_MAX_SLOTS)
+        last = channel.AddSlot();
+    EXPECT_EQ(last, AE_CHANNEL_MAX_SLOTS - 1);
+    EXPECT_EQ(channel.AddSlot(), -1);
+    // A packet on the last slot reaches its engine channel.
+    const BYTE packet[12] = {0x80};
+    channel.OnRecvData(packet, sizeof(packet), static_cast<BYTE>(last));
+    EXPECT_EQ(g_double->Count("Received " + std::to_string(channel.GetSlotChannelId(last))), 1);
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -181,21 +182,63 @@ TEST(ConvertCtrl, BlocksArriveAtTheirPlaceOnTheOutputAndTheOutputEndsAtTheEnd)
 TEST(ConvertCtrl, SenderSlotsAssignReuseAndTakeOverTheLeastRecent)
 {
     CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    ctrl.OnInitFinished();
     // Sender 0 matches the unused slot 0 and leaves it unused.
-    EXPECT_EQ(ctrl.GetChannelId(0), 0);
+    EXPECT_EQ(ctrl.GetChannelId(0, 0), 0);
     EXPECT_EQ(ctrl.GetSenderSlot(0).bIsUsed, 0);
     for (DWORD id = 1; id <= 6; ++id)
-        EXPECT_EQ(ctrl.GetChannelId(100 + id), static_cast<int>(id - 1));
-    EXPECT_EQ(ctrl.GetChannelId(103), 2);
-    EXPECT_EQ(ctrl.GetChannelId(101), 0);
-    // Slot 1 (sender 102) is now the least recently used.
-    EXPECT_EQ(ctrl.GetChannelId(107), 1);
+        EXPECT_EQ(ctrl.GetChannelId(100 + id, 0), static_cast<int>(id - 1));
+    EXPECT_EQ(ctrl.GetChannelId(103, 100), 2);
+    EXPECT_EQ(ctrl.GetChannelId(101, 100), 0);
+    // Slot 1 (sender 102) is now the least recently used; its sender has
+    // been silent for longer than a talking sender would be.
+    EXPECT_EQ(ctrl.GetChannelId(107, VOIP_SENDER_IDLE_MS), 1);
     EXPECT_EQ(ctrl.GetSenderSlot(1).dwUserID, 107u);
+    EXPECT_EQ(ctrl.GetSlotCount(), AE_CHANNEL_SLOTS);
     // A renewed sender moves off its slot.
     int renewed = ctrl.RenewChannelId(107);
     EXPECT_NE(renewed, 1);
     EXPECT_EQ(ctrl.GetSenderSlot(renewed).dwUserID, 107u);
     EXPECT_EQ(ctrl.GetSenderSlot(1).dwUserID, 0u);
+    tagLostSender lost[1];
+    EXPECT_EQ(ctrl.GetLostSenders(lost, 1), 0);
+}
+
+TEST(ConvertCtrl, SendersTalkingAtOnceEachKeepASlotUpToTheLimit)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    ctrl.OnInitFinished();
+    // Six talk; a seventh, while the least recently used of them still
+    // talks, gets a slot of its own (after the telephone's), and so do the
+    // senders after it.
+    for (DWORD id = 1; id <= 6; ++id)
+        ASSERT_EQ(ctrl.GetChannelId(id, 1000), static_cast<int>(id - 1));
+    EXPECT_EQ(ctrl.GetChannelId(7, 1000 + VOIP_SENDER_IDLE_MS - 1), 7);
+    EXPECT_EQ(ctrl.GetChannelId(8, 1500), 8);
+    EXPECT_EQ(ctrl.GetSlotCount(), 9);
+    EXPECT_EQ(ctrl.GetEngineChannel()->GetSlotCount(), 9);
+    EXPECT_EQ(ctrl.GetSenderSlot(TEL_CHANNEL_SLOT).bIsUsed, 0);
+    // Up to the limit every sender has its own slot.
+    for (DWORD id = 9; id <= VOIP_MAX_SENDERS; ++id)
+        ctrl.GetChannelId(id, 1500);
+    EXPECT_EQ(ctrl.GetSlotCount(), VOIP_MAX_SENDERS + 1);
+    std::vector<int> seen(static_cast<size_t>(ctrl.GetSlotCount()), 0);
+    for (DWORD id = 1; id <= VOIP_MAX_SENDERS; ++id)
+        ++seen[static_cast<size_t>(ctrl.GetChannelId(id, 1600))];
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), VOIP_MAX_SENDERS);
+    EXPECT_EQ(seen[TEL_CHANNEL_SLOT], 0);
+    // Beyond it a talking sender's slot is taken, and that is reported.
+    tagLostSender lost[2] = {};
+    EXPECT_EQ(ctrl.GetLostSenders(lost, 2), 0);
+    const int taken = ctrl.GetChannelId(1000, 1700);
+    EXPECT_EQ(ctrl.GetSlotCount(), VOIP_MAX_SENDERS + 1);
+    ASSERT_EQ(ctrl.GetLostSenders(lost, 2), 1);
+    EXPECT_EQ(lost[0].dwUserID, 1000u);
+    EXPECT_EQ(lost[0].dwLostUserID, 1u);  // the least recently used
+    EXPECT_EQ(taken, 0);
+    // Once senders fall silent their slots serve new ones without a report.
+    EXPECT_EQ(ctrl.GetChannelId(1001, 1700 + VOIP_SENDER_IDLE_MS), 1);
+    EXPECT_EQ(ctrl.GetLostSenders(nullptr, 0), 1);
 }
 
 // A pair-form record: status 0x01 (first packet 16 bytes, second 36), the

@@ -79,6 +79,22 @@ TEST_F(PDFrameSyncTest, FramesAreSentAtLeast200MsApart)
     EXPECT_EQ(2, Frames());
 }
 
+TEST_F(PDFrameSyncTest, WithoutPacingEveryFrameGoesAtOnce)
+{
+    // On a stepped clock the picture of an instant must see every frame
+    // drawn by then, also two in the same millisecond.
+    PDSetFramePacing(0);
+    DoSync4Record(0);
+    DoSync4Record(0);
+    At(1);
+    DoSync4Record(0);
+    PDSetFramePacing(200);
+    EXPECT_EQ(3, Frames());
+    At(150);
+    DoSync4Record(0);
+    EXPECT_EQ(3, Frames()) << "paced again";
+}
+
 TEST_F(PDFrameSyncTest, AForcedLastFrameIsAlwaysSentAsAFullFrame)
 {
     At(10);

@@ -1,10 +1,12 @@
 // The timeline player against a fake document view: the span replayed per
 // tick and its catch-up, a clock set back, seeks to and before shared
 // documents, page rotations undone once per page, stop and clear, a tick
-// inside a tick, and the 20 ms timer on the GLib main loop.
+// inside a tick, and the 20 ms timer on the GLib main loop or on a stepped
+// clock.
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/playback/PDRvnPlayer.h"
 #include "docshare/playback/tests/FakeDocView.h"
+#include "player/framework/rvn_clock.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -229,6 +231,38 @@ TEST(PDRvnPlayer, ATickInsideATickReturnsAtOnce)
     EXPECT_EQ(CRVNAntiReenter::m_uEnterTimes, 0u);
 }
 
+// What runs after a tick's records: the view's log as it stood then, a
+// line a tick.
+std::vector<std::vector<std::string>> g_afterTicks;
+FakeDocView* g_pAfterView = nullptr;
+void AfterTick()
+{
+    g_afterTicks.push_back(g_pAfterView->log);
+}
+
+TEST(PDRvnPlayer, TheHookRunsAfterEachTicksRecords)
+{
+    Fixture f;
+    f.Add({Plain(10), Plain(15), Plain(30)});
+    f.player.Initialize(f.view);
+    g_pAfterView = &f.view;
+    g_afterTicks.clear();
+    PDSetAfterTick(&AfterTick);
+    f.Tick();
+    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    f.player.Play(20);
+    f.Tick();
+    // Not inside a tick inside a tick.
+    f.view.onIndication = [&] { f.player.OnTimer(); };
+    f.player.Play(40);
+    f.Tick();
+    PDSetAfterTick(nullptr);
+    f.view.onIndication = nullptr;
+    f.player.Play(60);
+    f.Tick();
+    EXPECT_EQ(g_afterTicks, (std::vector<std::vector<std::string>>{{}, {"pdu 10", "pdu 15"}, {"pdu 30"}}));
+}
+
 TEST(PDRvnPlayer, ClearEmptiesTreeAndView)
 {
     Fixture f;
@@ -266,6 +300,26 @@ TEST(PDRvnPlayer, TheTimerTicksOnTheMainLoop)
     f.player.Unitialize();
     EXPECT_TRUE(f.player.IsTimerRunning());
     EXPECT_EQ(f.player.GetStatus(), uint32_t(PD_PLAYER_IDLE));
+}
+
+TEST(PDRvnPlayer, TheTimerTicksOnTheClockGiven)
+{
+    // A stepped clock: the tick runs as the clock steps and only then,
+    // among the modules' timers of its instant.
+    CRVNSteppedClock clock;
+    Sink sink;
+    FakeDocView view;
+    CPDRvnPlayer player(sink, &clock);
+    player.AddPduIntp(MakeFakeIntp(Plain(5)));
+    player.Initialize(view);
+    ASSERT_EQ(clock.GetTimerCount(), 1u);
+    player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    player.Play(10);
+    EXPECT_FALSE(g_main_context_pending(nullptr)) << "nothing on the wall clock";
+    EXPECT_TRUE(view.data.empty());
+    clock.Step();
+    EXPECT_EQ(clock.Now(), CRVNSteppedClock::kStart + 20);
+    EXPECT_EQ(view.Take(), Log{"pdu 5"});
 }
 
 }  // namespace

@@ -17,14 +17,7 @@ a transition between one and the next, every page shows in some dump and
 so does every state that a dump caught on view (below); the window then
 keeps the last one.
 
-Converter (--converter): rvnplay with H264_BEGIN_TIME, H264_END_TIME and
-a 1024 x 768 picture writes ".avc"/".off" pairs that ffprobe -count_frames
-reads with one picture per index line; every play-time report of the
-conversion, once the document view has a frame, gives a picture (the .off
-lines from its time on are at least as many); the pictures (decoded by
-ffmpeg) against dvmeeting's frames of the same scene: every picture past
-the first page is within 28 dB PSNR of one of them or a transition's,
-every page shows, and so does every state that a capture caught on view.
+The converter, which plays on a clock of its own, is rvnplay_convert_test.py's.
 
 The player plays in real time: the engine's clock runs on the wall clock
 and reports the play time every 200 ms from its tick on the GTK main loop,
@@ -32,19 +25,17 @@ which the document view holds while it draws a page and runs a slide
 transition (about a second, longer on a busy machine). The clock runs on
 meanwhile, and what came due is drawn at once when the loop is free: a
 state that began in such a stretch is on view only for what is left of it.
-So a state other than a page is required only where a capture (a play-time
-report of the converter, a dump of the player, both on the trace's clock)
-fell in it after the view's lag and outside the stretches where the reports
-stalled; the player's trace (rvn2.log) gives the reports with their wall
-clock times. What each picture matched and which states were required
-and why go into the test's folder (rvnplay.* or converter.*: .matches,
-.states), which is kept when a check fails.
+So a state other than a page is required only where a dump (on the trace's
+clock) fell in it after the view's lag and outside the stretches where the
+reports stalled; the player's trace (rvn2.log) gives the reports with their
+wall clock times. What each picture matched and which states were required
+and why go into the test's folder (rvnplay.matches, rvnplay.states), which
+is kept when a check fails.
 
 usage: rvnplay_meeting_test.py --rvnplay P --out DIR --writer W --pages DVSCENEPAGES --scene SCENE
-           --work DIR --trace-reader R [--converter --dvmeeting D]
+           --work DIR --trace-reader R --dvmeeting D
 """
 import argparse
-import glob
 import json
 import os
 import shutil
@@ -316,69 +307,18 @@ def harness_frames(args, display, tmp, scene, folder, w, h):
     return out, states, last
 
 
-def convert(args, display, tmp, svk, scene, folder):
-    home = prepare(tmp, "conv", None)
-    outdir = os.path.join(tmp, "conv-out")
-    os.makedirs(outdir)
-    env = env_for(args, display, home)
-    env.update({"H264_BEGIN_TIME": str(SESSION[0]), "H264_END_TIME": str(SESSION[1]), "H264_WIDTH": "1024",
-                "H264_HEIGHT": "768", "H264_BITRATE": "4000", "H264_FILE": os.path.join(outdir, "doc")})
-    p = subprocess.run([args.rvnplay, svk], env=env, cwd=home, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                       timeout=400)
-    check(p.returncode == 0, "the conversion exits 0 (%r, %s)" % (p.returncode, p.stderr.decode(errors="replace")[-600:]))
-    pairs = sorted(glob.glob(os.path.join(outdir, "doc_*_*.avc")))
-    check(pairs, "the conversion writes a renamed pair %r" % os.listdir(outdir))
-    pictures = []
-    stamps = []
-    for avc in pairs:
-        with open(avc[:-4] + ".off") as f:
-            lines = f.read().splitlines()
-        n = len(lines)
-        stamps += [int(line.split()[0]) for line in lines]
-        probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                                "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avc],
-                               stdout=subprocess.PIPE, text=True).stdout.strip()
-        check(probe == "h264,1024,768,%d" % n and n > 0,
-              "%s: ffprobe reads %d pictures at 1024x768: %r" % (os.path.basename(avc), n, probe))
-        raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", avc, "-f", "rawvideo", "-pix_fmt", "rgb24",
-                              "-"], stdout=subprocess.PIPE, check=True).stdout
-        pictures += list(np.frombuffer(raw, np.uint8).reshape(-1, 768, 1024, 3))
-    # The captures: each play-time report from the document view's first
-    # frame on (no frame, no picture) up to the one past the end time.
-    trace = read_trace(args.trace_reader, home, stamped=True)
-    reports = clock(trace)
-    since = next((w for w, text in trace if "CRgbBuffer::SetData, type=6," in text), None)
-    until = next((w for w, text in trace if "CRVNMainFrame::CleanupForH264, Enter" in text), None)
-    captured = [(w, t) for w, t in reports if since is not None and until is not None and since <= w < until][:-1]
-    check(captured, "the conversion captures the document view (%d reports)" % len(reports))
-    if captured:
-        later = [t for t in stamps if t >= captured[0][1] + START]
-        check(len(later) >= len(captured), "every capture gives a picture: %d pictures from %d on for %d reports"
-              % (len(later), captured[0][1] + START, len(captured)))
-    refs, states, _ = harness_frames(args, display, tmp, scene, folder, 1024, 768)
-    first = next((i for i, p in enumerate(pictures) if refs and max(psnr(p, r) for _, r in refs) >= 28), None)
-    check(first is not None, "the converted pictures show the scene (%d pictures)" % len(pictures))
-    if first is not None:
-        held = stalls(reports)
-        moments = [(t, t) for _, t in captured]
-        need = required(states, moments, held)
-        note_states("converter", refs, states, need, moments, held)
-        judge("converter", pictures[first:], refs, 28, need)
-
-
 def main():
     ap = argparse.ArgumentParser()
     for a in ("--rvnplay", "--out", "--writer", "--pages", "--scene", "--work", "--trace-reader", "--dvmeeting"):
         ap.add_argument(a)
-    ap.add_argument("--converter", action="store_true")
     args = ap.parse_args()
-    for tool in ("Xvfb", "xdotool", "xwininfo", "xwd", "convert", "ffprobe", "ffmpeg"):
+    for tool in ("Xvfb", "xdotool", "xwininfo", "xwd", "convert"):
         if not shutil.which(tool):
             print("missing " + tool)
             return 1
     with open(args.scene) as f:
         scene = meeting_scene.stretched(json.load(f), STRETCH)
-    tmp = os.path.join(args.work, "converter" if args.converter else "player")
+    tmp = os.path.join(args.work, "player")
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
     global DIAGNOSTICS
@@ -392,10 +332,7 @@ def main():
     subprocess.run([args.writer, svk, recorded, str(SESSION[0]), str(SESSION[1])], check=True)
     xvfb, display = start_xvfb("1280x1024x24")
     try:
-        if args.converter:
-            convert(args, display, tmp, svk, scene, folder)
-        else:
-            play(args, display, tmp, svk, scene, folder)
+        play(args, display, tmp, svk, scene, folder)
     finally:
         xvfb.terminate()
         xvfb.wait()

@@ -1,7 +1,7 @@
 // Fuzz target of the converter's environment values: the input, split at
 // zero bytes, gives H264_WIDTH, H264_HEIGHT, H264_BEGIN_TIME, H264_END_TIME,
 // H264_FPS, H264_BITRATE, H264_FILE, MP4_FILE and AS_THUMBNAIL_INTERVAL; the
-// settings are read, the frame buffer made, and the table-of-contents XML
+// settings are read and checked, the frame buffer made, and the table-of-contents XML
 // written with the name stem, whose quotes and markup must come out escaped.
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         start = end + 1;
     }
     RVNReadConvWindow();
-    if (g_dwConvWidth < 16 || g_dwConvWidth > 4096 || g_dwConvHeight < 16 || g_dwConvHeight > 4096)
+    if (g_dwConvWidth < 16 || g_dwConvWidth > 4096 || g_dwConvHeight < 16 || g_dwConvHeight > 4096 ||
+        (g_dwConvWidth & 1) || (g_dwConvHeight & 1))
         __builtin_trap();
+    // Accepted settings are what the encoder takes: even sizes, a window
+    // that ends after it begins.
+    std::string error;
+    if (RVNCheckConvSettings(error)) {
+        if (g_dwEndTime != 0 && g_dwEndTime <= g_dwBeginTime)
+            __builtin_trap();
+    } else if (error.empty()) {
+        __builtin_trap();
+    }
     const tagConvSettings s = RVNConvSettings();
     if (s.fps < 1 || s.fps > 60 || s.bitrate == 0 || s.bitrate % 1024 != 0)
         __builtin_trap();

@@ -1,10 +1,13 @@
 // The converter over the video engine's real encoder: pair names and their
 // stamps, key frames after a close, refused input, the encode thread's
-// stamps and drain; the main frame's converter settings, module frames and
-// the table-of-contents XML.
+// stamps and drain, the record of the files a run made; the main frame's
+// converter settings and their checks, module frames and the
+// table-of-contents XML.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <glob.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -243,6 +247,53 @@ TEST(H264EncodeProxy, StampsGoForwardAndQueuedFramesAreDrained)
     g_dwCurrTime = 0;
 }
 
+TEST(H264EncodeProxy, SteppedPicturesKeepTheirTimeAndAreEncodedInStep)
+{
+    TempDir dir;
+    g_dwConvWidth = kW;
+    g_dwConvHeight = kH;
+    g_dwCurrTime = 9000;
+    {
+        CRgbBuffer buffer;
+        buffer.Initialize(4);
+        buffer.SetStepped(true);
+        buffer.SwitchView(CRgbBuffer::kViewInfo);
+        const std::string stem = dir.path + "/s";
+        H264Param param = {uint32_t(kW), uint32_t(kH), 4, 256000, stem.c_str()};
+        CH264EncodeProxy proxy(&buffer, param);
+        ASSERT_TRUE(proxy.IsInitialized());
+        // Only a capture queues a picture.
+        buffer.Sync(0, false, 0, 0);
+        buffer.SaveThumbnail(1, 0, 0);
+        EXPECT_EQ(buffer.QueuedCount(), 0u);
+        // The document view from 4760 on, before it drew anything: its
+        // picture too.
+        const uint32_t kStamps[] = {4000, 4260, 4500, 4760, 5000};
+        for (uint32_t i = 0; i < 5; ++i) {
+            SCOPED_TRACE(kStamps[i]);
+            if (kStamps[i] == 4760)
+                buffer.SwitchView(CRgbBuffer::kViewDocument);
+            ASSERT_TRUE(buffer.Capture(kStamps[i]));
+            proxy.FrameQueued();
+            // Waited for, not polled: encoded once the wait returns.
+            proxy.WaitForBacklog(0);
+            EXPECT_EQ(proxy.GetFrames(), i + 1);
+        }
+        proxy.GetVideoConverter()->CloseFile(false);
+        const std::vector<std::string> off = dir.Glob("s_4000_5000.off");
+        ASSERT_EQ(off.size(), 1u);
+        std::istringstream lines(ReadAll(off[0]));
+        std::vector<uint32_t> stamps;
+        for (std::string line; std::getline(lines, line);)
+            stamps.push_back(uint32_t(std::stoul(line)));
+        EXPECT_EQ(stamps, std::vector<uint32_t>(std::begin(kStamps), std::end(kStamps)));
+        buffer.StopDataThread();
+    }
+    g_dwConvWidth = 768;
+    g_dwConvHeight = 576;
+    g_dwCurrTime = 0;
+}
+
 TEST(ConverterSettings, EnvironmentValues)
 {
     {
@@ -377,4 +428,134 @@ TEST(VideoConverter, FramesOfAnotherSizeAreStretchedToTheOutput)
     if (status != 0 && probe.find("not found") != std::string::npos)
         GTEST_SKIP() << "ffprobe is not installed";
     EXPECT_EQ(probe, std::to_string(kW) + "," + std::to_string(kH) + ",5\n");
+}
+
+TEST(VideoConverter, OutputsAreRecordedAndAHeldFileIsLeftAlone)
+{
+    TempDir dir;
+    // Another conversion writes the pair this one would open at 1000.
+    const std::string held = dir.path + "/h_1000.avc";
+    std::ofstream(held) << "theirs";
+    const int fd = open(held.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    // A file of an earlier run beside them is not this run's.
+    std::ofstream(dir.path + "/h_500_900.avc") << "earlier";
+    CConvOutputs outputs;
+    {
+        Converter cv(dir.path + "/h");
+        cv.conv.SetOutputs(&outputs);
+        ASSERT_EQ(cv.conv.Init(), 0);
+        EXPECT_EQ(cv.Frame(1000), 0);
+        EXPECT_EQ(ReadAll(held), "theirs");
+        EXPECT_NE(outputs.GetError().find("cannot write " + held + ": another conversion is writing it"),
+                  std::string::npos)
+            << outputs.GetError();
+        EXPECT_EQ(cv.conv.GetError(), outputs.GetError());
+        close(fd);
+        // Free again: the next picture opens its own pair, which is kept
+        // under its closed name.
+        for (uint32_t ts = 1250; ts <= 2000; ts += 250)
+            EXPECT_EQ(cv.Frame(ts), 0);
+        cv.conv.CloseFile(false);
+    }
+    const std::vector<std::string> files = outputs.GetFiles();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], dir.path + "/h_1250_2000.avc");
+    EXPECT_EQ(files[1], dir.path + "/h_1250_2000.off");
+    EXPECT_EQ(outputs.GetPictures(), 4u);
+    // The first failure stays the one reported.
+    outputs.Fail("a later failure");
+    EXPECT_EQ(outputs.GetError().find("a later failure"), std::string::npos);
+    // Removing the run's output removes exactly its files.
+    EXPECT_EQ(outputs.RemoveAll(), 2u);
+    std::vector<std::string> left = dir.Glob("h_*");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{dir.path + "/h_1000.avc", dir.path + "/h_500_900.avc"}));
+    EXPECT_EQ(ReadAll(dir.path + "/h_500_900.avc"), "earlier");
+    EXPECT_TRUE(outputs.GetFiles().empty());
+}
+
+TEST(VideoConverter, AStemThroughALinkIsNotFollowed)
+{
+    TempDir dir;
+    // A link planted where the pair would be made points at a file of
+    // someone else's.
+    const std::string victim = dir.path + "/victim";
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(symlink(victim.c_str(), (dir.path + "/l_1000.avc").c_str()), 0);
+    CConvOutputs outputs;
+    Converter cv(dir.path + "/l");
+    cv.conv.SetOutputs(&outputs);
+    ASSERT_EQ(cv.conv.Init(), 0);
+    EXPECT_EQ(cv.Frame(1000), 0);
+    EXPECT_EQ(ReadAll(victim), "keep");
+    EXPECT_NE(outputs.GetError().find("cannot create " + dir.path + "/l_1000.avc"), std::string::npos)
+        << outputs.GetError();
+}
+
+TEST(ConverterSettings, WhatTheConversionCannotUseIsRefusedWithTheCause)
+{
+    TempDir dir;
+    const std::string stem = dir.path + "/c";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> env;
+        const char* error; // empty: accepted
+        const char* note;  // a line on standard error when accepted
+        uint32_t width, height;
+    } const kCases[] = {
+        {"defaults", {}, "", "", 768, 576},
+        {"even sizes", {{"H264_WIDTH", "1920"}, {"H264_HEIGHT", "1080"}}, "", "", 1920, 1080},
+        {"odd width",
+         {{"H264_WIDTH", "801"}, {"H264_HEIGHT", "600"}},
+         "",
+         "H264_WIDTH=801 is odd, which the encoder cannot take: the pictures are 800 pixels wide\n",
+         800,
+         600},
+        {"odd height", {{"H264_HEIGHT", "601"}}, "", "H264_HEIGHT=601 is odd", 768, 600},
+        {"largest", {{"H264_WIDTH", "4096"}, {"H264_HEIGHT", "2304"}}, "", "", 4096, 2304},
+        {"zero width", {{"H264_WIDTH", "0"}}, "H264_WIDTH=\"0\": the picture width in pixels must be", "", 0, 0},
+        {"negative", {{"H264_HEIGHT", "-2"}}, "H264_HEIGHT=\"-2\"", "", 0, 0},
+        {"not a number", {{"H264_BITRATE", "fast"}}, "H264_BITRATE=\"fast\": the bit rate in kbit/s", "", 0, 0},
+        {"absurd", {{"H264_WIDTH", "100000"}}, "from 16 to 4096", "", 0, 0},
+        {"too many blocks", {{"H264_WIDTH", "4096"}, {"H264_HEIGHT", "4096"}}, "larger than the encoder takes", "",
+         0, 0},
+        {"no frame rate", {{"H264_FPS", "0"}}, "H264_FPS=\"0\"", "", 0, 0},
+        {"end at the begin", {{"H264_BEGIN_TIME", "40000"}}, "H264_END_TIME=40000 is not after", "", 0, 0},
+        {"end 0 without TOC_FILE", {{"H264_END_TIME", "0"}}, "TOC_FILE is unset", "", 0, 0},
+        {"end 0 with TOC_FILE", {{"H264_END_TIME", "0"}, {"TOC_FILE", "/tmp/x.xml"}}, "", "", 768, 576},
+        {"no folder", {{"H264_FILE", "/nonexistent-pfw/dir/c"}}, "the folder /nonexistent-pfw/dir does not exist",
+         "", 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<PfwEnvGuard>> guards;
+        guards.emplace_back(new PfwEnvGuard("H264_FILE", stem.c_str()));
+        guards.emplace_back(new PfwEnvGuard("H264_END_TIME", "40000"));
+        for (const char* name : {"H264_WIDTH", "H264_HEIGHT", "H264_BEGIN_TIME", "H264_FPS", "H264_BITRATE", "TOC_FILE"})
+            guards.emplace_back(new PfwEnvGuard(name, nullptr));
+        for (const auto& v : c.env)
+            guards.emplace_back(new PfwEnvGuard(v.first, v.second));
+        RVNReadConvWindow();
+        std::string error;
+        testing::internal::CaptureStderr();
+        const bool ok = RVNCheckConvSettings(error);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (*c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_TRUE(ok) << error;
+        EXPECT_EQ(g_dwConvWidth, c.width);
+        EXPECT_EQ(g_dwConvHeight, c.height);
+        if (*c.note)
+            EXPECT_NE(err.find(c.note), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, "");
+    }
+    g_dwConvWidth = 768;
+    g_dwConvHeight = 576;
+    g_dwBeginTime = g_dwEndTime = 0;
 }

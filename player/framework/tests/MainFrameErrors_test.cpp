@@ -13,6 +13,7 @@
 
 #include "player/framework/tests/MainFrameSupport.h"
 #include "player/framework/rgbbuffer.h"
+#include "player/framework/rvn_pause_mgr.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "player/framework/winutils.h"
 
@@ -76,25 +77,51 @@ bool WaitFor(const std::function<bool()>& cond)
     return cond();
 }
 
+// The engine as the capture sees it: the time of the meeting's clock it
+// has played to.
+struct ClockEngine : IRVNCCPSECtl {
+    uint32_t now = 0;
+    int32_t OnDataRequest(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t*) override
+    {
+        return 0;
+    }
+    uint32_t OnPlayReady(uint32_t) override { return 0; }
+    uint32_t GetCurPlayTime() override { return now; }
+    uint32_t NeedWait4MoreData(uint32_t) override { return 0; }
+    uint32_t AllocNewRequestId(uint32_t) override { return 0; }
+    void SetTeleParam(uint32_t, TelephoneFileInfo*) override {}
+    void NotifyDataError(uint32_t, uint32_t, uint32_t) override {}
+};
+
 } // namespace
 
 TEST(MainFrameErrors, ConverterModeLinesAndExit)
 {
     EnvGuard conv("H264_END_TIME", "600000");
+    // The conversion's line on standard output stays; the cause goes to
+    // standard error, and a recording that was closed ends the run with
+    // status 1 (an error the dialog would not name too: the run cannot go
+    // on).
     struct Case {
         uint32_t id;
         const char* line;
+        const char* cause;
         bool exits;
         bool closes;
     } const kCases[] = {
-        {101, "Cannot convert the recording file because it is corrupted.\n", true, true},
-        {21, "Cannot convert recording file because there is insufficient memory. Try closing other applications to "
-             "make more memory available.\n",
+        {101, "Cannot convert the recording file because it is corrupted.\n",
+         "The recording file \"/rec/meeting.qmv\" cannot be opened: it does not exist, or a folder on its path does "
+         "not exist.\n",
          true, true},
+        {21,
+         "Cannot convert recording file because there is insufficient memory. Try closing other applications to "
+         "make more memory available.\n",
+         "Insufficient memory.", true, true},
         {158, "Cannot convert recording file because it is not a valid file format. Specify an Sarvex file (.qmv).\n",
-         true, true},
-        {152, "", false, true},
-        {513, "The audio portion of this recording is corrupted, the conversion will continue without audio.\n", false,
+         "Unknown file format.", true, true},
+        {152, "", "the recording was closed by error 152", true, true},
+        {513, "The audio portion of this recording is corrupted, the conversion will continue without audio.\n",
+         "The audio portion of this recording is corrupted: the conversion continues without audio.\n", false,
          false},
     };
     for (const Case& c : kCases) {
@@ -103,9 +130,15 @@ TEST(MainFrameErrors, ConverterModeLinesAndExit)
         p.LoadMeeting();
         p.rec.cmds.clear();
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, c.id, 0);
+        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
-        EXPECT_EQ(p.rec.Has("301 0 0"), c.exits);
+        EXPECT_NE(err.find(c.cause), std::string::npos) << err;
+        // One line, naming the program.
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind(std::string(g_get_prgname()) + ": ", 0), 0u) << err;
+        EXPECT_EQ(p.rec.Has("301 1 0"), c.exits);
         EXPECT_EQ(p.rec.Has("203 0 0"), c.closes);
         EXPECT_EQ(bool(p.frame->GetState() & RVN_FRAME_OPEN), !c.closes);
         if (c.id == 513) {
@@ -118,11 +151,16 @@ TEST(MainFrameErrors, ConverterModeLinesAndExit)
             for (int i = 0; i < toc->GetItemCount(); ++i)
                 EXPECT_NE(toc->GetListItem(i)->dwSessionType, 5u);
         }
-        // The same id again closes but says nothing new.
+        // The same id again closes but says nothing new, and the run ends
+        // once.
+        p.rec.cmds.clear();
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         if (c.id != 513)
             p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, c.id, 0);
         testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(p.rec.Has("301 1 0"));
     }
 }
 
@@ -366,8 +404,10 @@ TEST(WindowManager, MotifHintsAndNetWmState)
         GTEST_SKIP() << "openbox is not installed";
     gchar* argv[] = {const_cast<gchar*>("openbox"), const_cast<gchar*>("--sm-disable"), nullptr};
     GPid wm = 0;
+    // Ended with the test process, also when a sanitizer ends it.
+    const GSpawnChildSetupFunc tie = [](gpointer test) { mvxtest::DieWithParent(pid_t(GPOINTER_TO_INT(test))); };
     ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                              nullptr, nullptr, &wm, nullptr));
+                              tie, GINT_TO_POINTER(getpid()), &wm, nullptr));
     pfwgtk::Pump(1000);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);
@@ -411,7 +451,7 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string stem = std::string(dir) + "/c";
     EnvGuard begin("H264_BEGIN_TIME", "30000"), end("H264_END_TIME", "40000"), file("H264_FILE", stem.c_str()),
-        w("H264_WIDTH", "64"), h("H264_HEIGHT", "48");
+        w("H264_WIDTH", "64"), h("H264_HEIGHT", "48"), fps("H264_FPS", "4");
     {
         // No session activity yet: a total of 0 reads as 0 %; a report
         // before the begin time skips there once.
@@ -428,25 +468,188 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 30000"}));
     }
     {
-        // Inside the window the view is captured and encoded; past its end
-        // the pair is closed, a newline written and the player exits.
+        // Inside the window the picture of each frame time (every 250 ms
+        // from the window's begin at 4 a second) is taken on the stepped
+        // clock, after the rest of its instant, stamped with the recording
+        // time the engine reports then; a time that stands gives none.
+        // Past the end the pair is closed, a newline written and the
+        // player exits.
+        ClockEngine engine;
+        ASSERT_TRUE(RVNFrameworkClock().IsStepped());
+        auto& clock = static_cast<CRVNSteppedClock&>(RVNFrameworkClock());
         Player p;
         p.LoadMeeting();
+        // Application sharing in the window (40 s to 50 s of the recording).
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0,
+              SessActBlob(1700000000, 10000, 10000 + 3725000, {{5, {20000, 30000}}, {4, {38000, 60000}}}));
+        // The record goes by its documented size, as the UI manager hands it.
+        tagUICtls ctls = {0, &engine, nullptr};
+        RVNBOOL handled = 0;
+        p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, RVN_UI_CTLS_SIZE,
+                                 reinterpret_cast<uint8_t*>(&ctls), handled);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
         testing::internal::CaptureStdout();
+        std::vector<uint32_t> stamps;
+        // Times reached at the clock's steps: before the window, frame
+        // times hit and passed, a time that stands, the window's end.
+        for (uint32_t t : {39980u, 40000u, 40020u, 40240u, 40260u, 40260u, 40500u, 40760u, 50000u, 50020u}) {
+            engine.now = t;
+            clock.Step();
+        }
         for (uint32_t t = 45000; t <= 46000; t += 250)
             p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, t);
-        g_usleep(200 * 1000);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 40001);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("\rVideo data conversion 100% complete ["), std::string::npos) << out;
         EXPECT_EQ(out.back(), '\n');
         EXPECT_TRUE(p.rec.Has("301 0 0"));
         EXPECT_EQ(p.frame->GetEncodeProxy(), nullptr);
-        // Closed and renamed with its first and last stamps.
+        // Closed and renamed with its first and last stamps; one index line
+        // a picture, each with its recording time.
         const std::string pairs = PfwRun("ls '" + std::string(dir) + "' | grep -E '^c_[0-9]+_[0-9]+[.](avc|off)$'");
         EXPECT_EQ(std::count(pairs.begin(), pairs.end(), '\n'), 2) << PfwRun("ls " + std::string(dir));
+        const std::string times = PfwRun("cut -f1 '" + std::string(dir) + "'/c_*.off | tr '\\n' ' '");
+        EXPECT_EQ(times, "40000 40260 40500 40760 50000 ") << PfwRun("ls " + std::string(dir));
     }
+    PfwRun("rm -rf '" + std::string(dir) + "'");
+}
+
+// The window and the pictures' times are play time counted from the
+// session's start: the recording's pauses left out. A meeting from 10 s
+// with pauses from 20 s to 25 s and from 50 s to 53 s of its clock,
+// converted from 30 s to 40 s of play: the skip goes to 45 s of the clock,
+// the pictures come every 250 ms of play time from 40 s on, none while
+// the second pause plays, and their times run on without its gap.
+TEST(MainFrameConverter, WindowAndPictureTimesLeaveThePausesOut)
+{
+    char dir[] = "/tmp/pfwpauseXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string stem = std::string(dir) + "/c";
+    EnvGuard begin("H264_BEGIN_TIME", "30000"), end("H264_END_TIME", "40000"), file("H264_FILE", stem.c_str()),
+        w("H264_WIDTH", "64"), h("H264_HEIGHT", "48"), fps("H264_FPS", "4");
+    ASSERT_TRUE(RVNFrameworkClock().IsStepped());
+    auto& clock = static_cast<CRVNSteppedClock&>(RVNFrameworkClock());
+    ClockEngine engine;
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0,
+          SessActBlob(1700000000, 10000, 10000 + 3725000, {{4, {38000, 90000}}}));
+    CRVNPauseMgr pauses;
+    pauses.SetRecordStartEndTime(10000, 10000 + 3725000);
+    for (uint32_t t : {20000u, 25000u, 50000u, 53000u})
+        pauses.AddRecordPauseStatus(t, t == 20000 || t == 50000);
+    pauses.SetPlayStartEndTime(10000, 10000 + 3725000);
+    ASSERT_TRUE(pauses.CheckValidPauseInfo());
+    TRVMemoryOutputStream out;
+    TRVDataStream ds(out);
+    ASSERT_TRUE(pauses.SerializeTo(ds));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 7, 0, Bytes(out));
+    tagUICtls ctls = {0, &engine, nullptr};
+    RVNBOOL handled = 0;
+    p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, RVN_UI_CTLS_SIZE,
+                             reinterpret_cast<uint8_t*>(&ctls), handled);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    p.rec.cmds.clear();
+    testing::internal::CaptureStdout();
+    // A report before the window skips to its begin on the meeting's clock.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 12000);
+    EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 45000"}));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    EXPECT_TRUE(p.rec.Has("201 1 45000"));
+    // The engine plays on from there, 20 ms a step, 600 ms into the second
+    // pause before it jumps to its end.
+    std::vector<uint32_t> played;
+    for (uint32_t t = 45000; t <= 50600; t += 20)
+        played.push_back(t);
+    for (uint32_t t = 53000; t <= 58500; t += 20)
+        played.push_back(t);
+    for (uint32_t t : played) {
+        engine.now = t;
+        clock.Step();
+    }
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 58020);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(p.rec.Has("301 0 0"));
+    // Each frame time's picture at the first step at or after it.
+    std::vector<uint32_t> want;
+    for (uint32_t t = 40000; t <= 50000; t += 250)
+        want.push_back((t + 19) / 20 * 20);
+    std::vector<uint32_t> stamps;
+    std::istringstream times(PfwRun("cut -f1 '" + std::string(dir) + "'/c_*.off"));
+    for (uint32_t t; times >> t;)
+        stamps.push_back(t);
+    EXPECT_EQ(stamps, want);
+    // The pair is named by those times too.
+    EXPECT_NE(PfwRun("ls '" + std::string(dir) + "'").find("c_45000_48000.avc"), std::string::npos)
+        << PfwRun("ls '" + std::string(dir) + "'");
+    PfwRun("rm -rf '" + std::string(dir) + "'");
+}
+
+TEST(MainFrameConverter, WhatCannotBeConvertedEndsTheRunWithItsStatus)
+{
+    char dir[] = "/tmp/pfwfailXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string stem = std::string(dir) + "/c";
+    // The meeting shares an application from 1000 s to 2000 s and from
+    // 5000 s to 6000 s of the recording (10 s is its start).
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> env;
+        uint32_t status;
+        const char* cause;
+        bool opened; // the engine was asked to load the recording
+    } const kCases[] = {
+        {"no sharing in the window", {{"H264_BEGIN_TIME", "30000"}, {"H264_END_TIME", "40000"}}, 3,
+         "nothing to convert: the recording shares no documents or applications from 0:00:30 to 0:00:40", true},
+        {"the window after the end", {{"H264_BEGIN_TIME", "3725000"}, {"H264_END_TIME", "3800000"}}, 3,
+         "begins after the recording's end at 1:02:05", true},
+        {"sharing in the window", {{"H264_BEGIN_TIME", "990000"}, {"H264_END_TIME", "1000000"}}, 0, "", true},
+        {"a width of 0", {{"H264_END_TIME", "40000"}, {"H264_WIDTH", "0"}}, 2,
+         "H264_WIDTH=\"0\": the picture width in pixels must be a whole number from 16 to 4096", false},
+        {"an end before the begin", {{"H264_BEGIN_TIME", "40000"}, {"H264_END_TIME", "30000"}}, 2,
+         "H264_END_TIME=30000 is not after H264_BEGIN_TIME=40000", false},
+        {"no output folder", {{"H264_END_TIME", "40000"}, {"H264_FILE", "/nonexistent-pfw/c"}}, 2,
+         "the folder /nonexistent-pfw does not exist", false},
+        {"a frame rate of 61", {{"H264_END_TIME", "40000"}, {"H264_FPS", "61"}}, 2,
+         "H264_FPS=\"61\": the frame rate in pictures a second must be a whole number from 1 to 60", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<EnvGuard>> guards;
+        guards.emplace_back(new EnvGuard("H264_FILE", stem.c_str()));
+        for (const auto& v : c.env)
+            guards.emplace_back(new EnvGuard(v.first, v.second));
+        Player p;
+        testing::internal::CaptureStderr();
+        p.LoadMeeting();
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const bool opened = std::any_of(p.rec.cmds.begin(), p.rec.cmds.end(),
+                                        [](const std::string& cmd) { return cmd.rfind("200 ", 0) == 0; });
+        EXPECT_EQ(opened, c.opened);
+        if (c.status == 0) {
+            EXPECT_FALSE(std::any_of(p.rec.cmds.begin(), p.rec.cmds.end(),
+                                     [](const std::string& cmd) { return cmd.rfind("301 ", 0) == 0; }));
+            EXPECT_TRUE(p.rec.Has("201 1 10000"));
+            EXPECT_FALSE(p.frame->IsRunEnded());
+            continue;
+        }
+        EXPECT_TRUE(p.rec.Has("301 " + std::to_string(c.status) + " 0"));
+        EXPECT_TRUE(p.frame->IsRunEnded());
+        EXPECT_NE(err.find(c.cause), std::string::npos) << err;
+        // Nothing played or skipped, and a later report does nothing.
+        auto played = [&p]() {
+            std::string all;
+            for (const std::string& cmd : p.rec.Play())
+                if (cmd.rfind("201 1 ", 0) == 0 || cmd.rfind("201 5 ", 0) == 0)
+                    all += cmd + ";";
+            return all;
+        };
+        EXPECT_EQ(played(), "");
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 45000);
+        EXPECT_EQ(played(), "");
+    }
+    EXPECT_EQ(PfwRun("ls '" + std::string(dir) + "'"), "");
     PfwRun("rm -rf '" + std::string(dir) + "'");
 }
 

@@ -2,9 +2,12 @@
 // thumbnail moments, the thumbnail list and the queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,6 +146,25 @@ TEST(RgbBuffer, ThumbnailPeriodAndListFromTheEnvironment)
         EXPECT_STREQ(b.GetName(), "");
         EXPECT_FALSE(b.IsThumbnailListOpen());
     }
+    {
+        // A link planted in the list's place is not followed: the file it
+        // names keeps its bytes.
+        const std::string list = std::string(dir) + "/thumbnail_1234.info";
+        const std::string victim = std::string(dir) + "/victim";
+        FILE* v = fopen(victim.c_str(), "w");
+        ASSERT_NE(v, nullptr);
+        fputs("keep", v);
+        fclose(v);
+        unlink(list.c_str());
+        ASSERT_EQ(symlink(victim.c_str(), list.c_str()), 0);
+        PfwEnvGuard g("MP4_FILE", (std::string(dir) + "/rec.v1.mp4").c_str());
+        CRgbBuffer b;
+        EXPECT_FALSE(b.IsThumbnailListOpen());
+        struct stat st;
+        EXPECT_EQ(stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 4);
+        unlink(victim.c_str());
+    }
     unlink((std::string(dir) + "/thumbnail_1234.info").c_str());
     rmdir(dir);
 }
@@ -174,6 +196,23 @@ TEST(RgbBuffer, PlaceholdersWhenAViewHasNoFrame)
     EXPECT_FALSE(CRgbBuffer::DummyCheckGreenScreen(64, 10, q[1]->getData()));
     // Only information frames so far, then a sharing one.
     EXPECT_EQ(b.GetMeetingInfoOnly(), 0);
+    Free(q);
+    // Stepped, every frame time has its picture: the document view that
+    // has drawn nothing yet is white, until its first frame.
+    b.SetStepped(true);
+    ASSERT_TRUE(b.Capture(21000));
+    q = Take(b);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0]->getWidth(), 64u);
+    EXPECT_EQ(q[0]->getHeight(), 48u);
+    EXPECT_TRUE(std::all_of(q[0]->getData(), q[0]->getData() + 64 * 48 * 3, [](uint8_t v) { return v == 0xFF; }));
+    Free(q);
+    Frame page(64, 48, 3);
+    b.SetData(6, &page.pd, 0, nullptr);
+    ASSERT_TRUE(b.Capture(21250));
+    q = Take(b);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0]->getData()[0], page.px[0]);
     Free(q);
 }
 

@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 """rvnplay as a converter over the shipped engine, provider, readers and the
-video engine's encoder, on the meeting writer's container, on a private
-Xvfb.
+video engine's encoder, on a private Xvfb.
 
-Conversion: a 10 s window (H264_BEGIN_TIME 5000, H264_END_TIME 15000) at
-640 x 360 and H264_BITRATE 2000 prints "Video data conversion N% complete"
-lines and a newline and exits 0; the renamed ".avc"/".off" pair decodes at
+Conversion: a 10 s window (H264_BEGIN_TIME 5000, H264_END_TIME 15000) of
+the application-sharing meeting of appshare_meeting_writer at 640 x 360 and
+H264_BITRATE 2000 prints "Video data conversion N% complete" lines over the
+window and a newline and exits 0; the renamed ".avc"/".off" pair decodes at
 640 x 360 with one picture per index line; the encoder got 2 048 000 bit/s.
+The engine tests' container shares no documents (its table of contents
+names some, its sessions hold none): converting it ends with status 3.
 Export: with no end time and TOC_FILE set, the table of contents is written
 as XML that xmllint accepts, with the container's events, and snapshot
 names from an MP4_FILE holding quotes; the process ends by itself.
 
-usage: converter_test.py --rvnplay P --out DIR --fixture meeting.svk --trace-reader R
+usage: converter_test.py --rvnplay P --out DIR --fixture meeting.svk --trace-reader R --as-writer W
 """
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -24,6 +27,8 @@ import xml.dom.minidom
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "provider", "tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "appshare", "viewer", "tests"))
+import appshare_scene as sc  # noqa: E402
 from host_test import check, meeting_args, player_env, read_trace, start_xvfb, wind_up  # noqa: E402
 from feeder_engine_test import with_version  # noqa: E402
 
@@ -57,7 +62,7 @@ def run_player(args, display, home, svk, extra, timeout):
 
 
 def main():
-    args = meeting_args(("Xvfb", "ffprobe", "xmllint"))
+    args = meeting_args(("Xvfb", "ffprobe", "xmllint"), ("as-writer",))
     if not args:
         return 1
 
@@ -65,13 +70,29 @@ def main():
     svk = os.path.join(tmp, "meeting.svk")
     with open(args.fixture, "rb") as f, open(svk, "wb") as o:
         o.write(with_version(f.read(), 0x10000))
+    # The sharing meeting: its scene beside the JPEG the writer reads.
+    scene = os.path.join(tmp, "meeting.scene")
+    shutil.copy(os.path.join(HERE, "..", "..", "..", "appshare", "viewer", "tests", "meeting.scene"), scene)
+    sc.write_jpeg(tmp)
+    sharing = os.path.join(tmp, "sharing.svk")
+    subprocess.run([args.as_writer, scene, sharing], check=True, stdout=subprocess.DEVNULL)
     xvfb, display = start_xvfb("1280x800x24")
     try:
+        # The engine tests' container holds no shared documents to convert.
+        home = prepare(tmp, "none-shared", args.fixture)
+        nothing = os.path.join(tmp, "nothing")
+        os.makedirs(nothing)
+        code, out, err = run_player(args, display, home, svk, {
+            "H264_BEGIN_TIME": "5000", "H264_END_TIME": "15000", "H264_FILE": os.path.join(nothing, "conv")}, 90)
+        check(code == 3 and "nothing to convert: the recording shares no documents or applications from 0:00:05 to "
+              "0:00:15" in err, "no shared documents: status 3 with the cause (%r, %s)" % (code, err[-600:]))
+        check(os.listdir(nothing) == [], "no shared documents: no output %r" % os.listdir(nothing))
+
         # The conversion of a 10 s window.
         home = prepare(tmp, "conv", args.fixture)
         outdir = os.path.join(tmp, "out")
         os.makedirs(outdir)
-        code, out, err = run_player(args, display, home, svk, {
+        code, out, err = run_player(args, display, home, sharing, {
             "H264_BEGIN_TIME": "5000", "H264_END_TIME": "15000", "H264_WIDTH": "640", "H264_HEIGHT": "360",
             "H264_BITRATE": "2000", "H264_FILE": os.path.join(outdir, "conv")}, 90)
         check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
@@ -79,12 +100,14 @@ def main():
         # its exit notice follows the conversion's newline.
         conv = out.split("\n")[0]
         lines = [t for t in conv.split("\r") if t]
-        progress = [re.match(r"^Video data conversion (\d+)% complete \[\d\d:\d\d:\d\d/00:00:54\]$", t)
+        progress = [re.match(r"^Video data conversion (\d+)% complete \[\d\d:\d\d:\d\d/00:00:49\]$", t)
                     for t in lines]
         check(len(lines) > 5 and all(progress), "progress lines %r" % (lines[:3] + lines[-2:]))
         percents = [int(m.group(1)) for m in progress if m]
+        # The window's share, not the whole recording's: it rises to 100
+        # without a jump at the end.
         check(percents and all(0 <= v <= 100 for v in percents) and percents[-1] == 100 and
-              percents[-2] >= 25, "the percentage ends at 100 %r" % percents[-5:])
+              percents[-2] >= 80 and percents == sorted(percents), "the percentage ends at 100 %r" % percents[-5:])
         check("\n" in out, "a newline ends the conversion %r" % out[-60:])
         pairs = sorted(glob.glob(os.path.join(outdir, "conv_*_*.avc")))
         check(len(pairs) >= 1, "a renamed pair %r" % os.listdir(outdir))

@@ -123,14 +123,17 @@ def b64(data):
     return base64.b64encode(data).decode()
 
 
-def meeting_args(tools):
-    """The options of the tests that play the meeting container (paths made
-    absolute); None, with a line, when one of the tools is missing."""
+def meeting_args(tools, paths=()):
+    """The options of the tests that play the meeting container, and the
+    further paths a test takes (all made absolute); None, with a line, when
+    one of the tools is missing."""
     parser = argparse.ArgumentParser()
-    for name in ("rvnplay", "out", "fixture", "trace-reader"):
+    names = ("rvnplay", "out", "fixture", "trace-reader") + tuple(paths)
+    for name in names:
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
-    for name in ("rvnplay", "out", "fixture", "trace_reader"):
+    for name in names:
+        name = name.replace("-", "_")
         setattr(args, name, os.path.abspath(getattr(args, name)))
     for tool in tools:
         if not shutil.which(tool):
@@ -301,7 +304,9 @@ def main():
     case.close()
 
     # A saved recording: opened locally by path; the engine's status and a
-    # table-of-contents blob reach the user interface.
+    # table-of-contents blob reach the user interface. The load then fails
+    # (3003) without an error id: without a display nobody could close the
+    # player, so it ends by itself with status 1, saying so.
     toc = os.path.join(tempfile.gettempdir(), "pfw_toc_%d.bin" % os.getpid())
     with open(toc, "wb") as f:
         f.write(struct.pack("<6I", 24, 16, 0, 0, 0, 24))
@@ -309,10 +314,12 @@ def main():
                 "conn:3002,blob:100:5001:%s,blob:100:5004:%s,data:4003:40,time:1234,conn:3003" % (toc, toc))
     case.start("/rec/meeting.qmv")
     check(case.wait_engine("Replayed"), "file: engine asked for init data")
-    rc, out, err = case.stop()
+    out, err = case.proc.communicate(timeout=60)
+    rc = case.proc.returncode
     os.remove(toc)
     lines = case.engine_lines()
-    check(rc == 0, "file: exit status %d (%s)" % (rc, err))
+    check(rc == 1 and "rvnplay: the recording cannot be played: loading it failed" in err,
+          "file: exit status %d (%s)" % (rc, err))
     check("RequestInitData local=1 size=44 addr=/rec/meeting.qmv port=0 enc=0 ticket= random= site=0 record=0 "
           "option=0:" in lines, "file: request %r" % lines)
     check("CancelInitData 0" in lines, "file: 3003 cancels the init request")

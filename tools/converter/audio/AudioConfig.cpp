@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -40,10 +41,71 @@ const json& Array(const json& object, const char* key)
     return it != object.end() && it->is_array() ? *it : kEmpty;
 }
 
-// Signed decimal milliseconds; reading stops at the first non-digit.
-int64_t Millis(const std::string& text)
+// A time's text: decimal milliseconds, an optional sign, blanks around it.
+// More digits than any recording time has are out of range; so every
+// difference of two times fits.
+constexpr size_t kMaxTimeDigits = 16;
+
+enum class CTimeText
 {
-    return static_cast<int64_t>(std::strtoll(text.c_str(), nullptr, 10));
+    kGood,
+    kNoNumber,
+    kTooLong,
+};
+
+CTimeText ParseMillis(const std::string& text, int64_t& value)
+{
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    int64_t magnitude = 0;
+    size_t digits = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at, ++digits) {
+        if (digits < kMaxTimeDigits)
+            magnitude = magnitude * 10 + (text[at] - '0');
+    }
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    if (digits == 0 || at != text.size())
+        return CTimeText::kNoNumber;
+    if (digits > kMaxTimeDigits)
+        return CTimeText::kTooLong;
+    value = negative ? -magnitude : magnitude;
+    return CTimeText::kGood;
+}
+
+// A time member of object as text and value; false with why filled in when
+// it is missing, no JSON string or no number of milliseconds. A time read as
+// 0 or as a part of its text would convert the wrong span, up to decades of
+// silence.
+bool Millis(const json& object, const char* key, const std::string& where, std::string& text, int64_t& value,
+            std::string& why)
+{
+    const auto it = object.is_object() ? object.find(key) : object.end();
+    const std::string name = "\"" + where + key + "\"";
+    if (!object.is_object() || it == object.end()) {
+        why = name + " is missing";
+        return false;
+    }
+    if (!it->is_string()) {
+        why = name + " is " + it->dump() + ", not a JSON string of decimal milliseconds";
+        return false;
+    }
+    text = it->get<std::string>();
+    switch (ParseMillis(text, value)) {
+    case CTimeText::kGood:
+        return true;
+    case CTimeText::kNoNumber:
+        why = name + " is \"" + text + "\", not a number of milliseconds";
+        return false;
+    case CTimeText::kTooLong:
+        why = name + " is \"" + text + "\", more digits than a time in milliseconds has";
+        return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -89,8 +151,17 @@ bool RVNTool::resolveConfigPath(const std::string& dir, const std::string& name,
 bool RVNTool::parseJson(const char* path, rvn_audio_rawdata_s& record)
 {
     record = rvn_audio_rawdata_s();
+    jsonError.clear();
     if (!path)
         return false;
+    // A value of the file that cannot be right: said on standard output and
+    // kept for the line on standard error.
+    auto refuse = [&](const std::string& why) {
+        jsonError = std::string(path) + ": " + why;
+        std::printf("audio configuration %s.\n", jsonError.c_str());
+        errno = EINVAL;
+        return false;
+    };
     // A file that cannot be read or parsed is refused: converting "nothing"
     // from it would write a silent output and report success.
     // The caller names the system's reason (errno) for a file that does
@@ -121,25 +192,47 @@ bool RVNTool::parseJson(const char* path, rvn_audio_rawdata_s& record)
     const size_t slash = dir.rfind('/');
     dir = slash == std::string::npos || slash == 0 ? std::string(".") : dir.substr(0, slash + 1);
 
-    const std::string startText = Text(root, "recording_starttime");
-    record.recordingStart = Millis(startText);
-    record.recordingEnd = Millis(Text(root, "recording_endtime"));
+    // The times come first: without a span nothing else is worth reading.
+    std::string startText, endText;
+    why.clear();
+    if (!Millis(root, "recording_starttime", "", startText, record.recordingStart, why) ||
+        !Millis(root, "recording_endtime", "", endText, record.recordingEnd, why))
+        return refuse(why);
+    if (record.recordingEnd <= record.recordingStart)
+        return refuse("the recording's end (\"recording_endtime\" " + endText +
+                      ") does not lie after its start (\"recording_starttime\" " + startText + ")");
+    if (record.recordingEnd - record.recordingStart > RVN_AUDIO_MAX_SPAN_MS)
+        return refuse("\"recording_endtime\" " + endText + " lies " +
+                      std::to_string(record.recordingEnd - record.recordingStart) +
+                      " ms after \"recording_starttime\" " + startText + ", more than the " +
+                      std::to_string(RVN_AUDIO_MAX_SPAN_MS) + " ms (7 days) a recording may span");
 
-    for (const json& entry : Array(root, "wav_files")) {
-        const std::string wavStart = Text(entry, "starttime");
+    const json& wavFiles = Array(root, "wav_files");
+    for (size_t i = 0; i < wavFiles.size(); ++i) {
+        const json& entry = wavFiles[i];
+        const std::string where = "wav_files[" + std::to_string(i) + "].";
+        std::string wavStart;
+        int64_t start = 0;
+        if (!Millis(entry, "starttime", where, wavStart, start, why))
+            return refuse(why);
         rvn_audio_wav_rawdata wav;
         if (!resolveConfigPath(dir, Text(entry, "filename"), wav.path)) {
             std::printf("wav file name too long in %s\n", path);
             errno = ENAMETOOLONG;
             return false;
         }
-        const int64_t start = Millis(wavStart);
         if (record.recordingStart > start) {
             std::printf("ERROR! wav[%s] starttime[%s] < recording start time[%s]. Please check your audio.json.\n",
                         wav.path.c_str(), wavStart.c_str(), startText.c_str());
+            jsonError = std::string(path) + ": \"" + where + "starttime\" " + wavStart +
+                        " lies before the recording's start " + startText;
             errno = EINVAL;
             return false;
         }
+        // The offset is a 32-bit time: a start further on would wrap into
+        // the recording.
+        if (start - record.recordingStart > RVN_AUDIO_MAX_SPAN_MS)
+            return refuse("\"" + where + "starttime\" " + wavStart + " lies more than 7 days after the recording's start");
         wav.offset = static_cast<DWORD>(static_cast<uint64_t>(start - record.recordingStart));
         if (has_pause)
             wav.offset = pause.decrease_pause_time(wav.offset);

@@ -9,6 +9,11 @@
 
 #include "toolkit/CmDef.h"
 
+// The longest span a recording's times may give: a week of meeting. Times
+// further apart are a damaged configuration, whose conversion would fill the
+// disk with silence.
+constexpr int64_t RVN_AUDIO_MAX_SPAN_MS = 7LL * 24 * 3600 * 1000;
+
 // One telephone WAV source.
 struct rvn_audio_wav_rawdata
 {

@@ -13,6 +13,7 @@
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/ToolLog.h"
+#include "tools/converter/audio/VoipIndex.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ constexpr DWORD kIndexSpanSlackMs = 200;
 // record after it is not, carries a damaged time.
 constexpr DWORD kNeighbourJumpMs = 500;
 constexpr DWORD kRecordHead = 10;
+
+bool SameKey(const tagEncrypt_key_info& a, const tagEncrypt_key_info& b)
+{
+    return a.bEncryption == b.bEncryption && a.dwMeetingKey == b.dwMeetingKey && a.dwSiteID == b.dwSiteID &&
+           a.dwConfID == b.dwConfID && a.dwRandomNumLen == b.dwRandomNumLen && a.byVersion == b.byVersion &&
+           a.dwIVLen == b.dwIVLen && std::memcmp(a.pRandomNum, b.pRandomNum, sizeof(a.pRandomNum)) == 0 &&
+           std::memcmp(a.iv, b.iv, sizeof(a.iv)) == 0;
+}
 
 DWORD Distance(DWORD a, DWORD b)
 {
@@ -57,6 +66,19 @@ DWORD Be32(const BYTE* p)
            p[3];
 }
 
+// Why an output could not be created or written, from errno.
+std::string OutputError()
+{
+    switch (errno) {
+    case ELOOP:
+        return "a symbolic link stands at its name, and outputs are not written through links";
+    case EISDIR:
+        return "a directory stands at its name";
+    default:
+        return std::strerror(errno);
+    }
+}
+
 }  // namespace
 
 SimpleWavReader::SimpleWavReader(IRVNAudioConvert* converter, const std::string& path, DWORD fileId)
@@ -70,7 +92,13 @@ int SimpleWavReader::init()
     m_fp.reset(rvntool::OpenInputFile(m_strPath, &why).release());
     if (!m_fp) {
         RVN_LOCATION();
-        std::printf("error wav file path: %s (%s)\n", m_strPath.c_str(), why.c_str());
+        // A file that is there but no regular file is the run's refused
+        // input, said as such.
+        const std::string text = "error wav file path: " + m_strPath + " (" + why + ")";
+        if (rvntool::InputRefusal().empty())
+            rvntool::FailLine(text);
+        else
+            std::printf("%s\n", text.c_str());
         return -1;
     }
     return 0;
@@ -115,14 +143,14 @@ bool SimpleWavReader::readHeader(DWORD& durationMs)
     CWavLayout layout;
     if (!ParseHeader(head.get(), got, layout)) {
         RVN_LOCATION();
-        std::printf("wav[%s]: no \"data\" chunk in its first %zu bytes, not a WAV file this tool reads\n",
-                    m_strPath.c_str(), kWavHeaderMax);
+        rvntool::FailLine("wav[" + m_strPath + "]: no \"data\" chunk in its first " + std::to_string(kWavHeaderMax) +
+                          " bytes, not a WAV file this tool reads");
         return false;
     }
     if (layout.formatTag != kWavALaw && layout.formatTag != kWavMuLaw) {
         RVN_LOCATION();
-        std::printf("wav[%s]: format tag %u is not G.711 (6 A-law, 7 mu-law)\n", m_strPath.c_str(),
-                    static_cast<unsigned>(layout.formatTag));
+        rvntool::FailLine("wav[" + m_strPath + "]: format tag " + std::to_string(layout.formatTag) +
+                          " is not G.711 (6 A-law, 7 mu-law)");
         return false;
     }
     // A file cut short holds less audio than its header claims.
@@ -180,7 +208,7 @@ int VOIPSessionHandler::init()
                              m_keyInfo.dwMeetingKey, 0, kCipherWorkBuffer, withIV ? m_keyInfo.iv : nullptr,
                              withIV ? ivLength : 0, withIV ? m_keyInfo.byVersion : 1);
     if (rv != 0) {
-        std::printf("OnInitIndexVoIP done but got an error key for encrypt.\n");
+        rvntool::FailLine("OnInitIndexVoIP done but got an error key for encrypt.");
         return 1;
     }
     std::string refusal;
@@ -286,7 +314,7 @@ int AudioConverter::init()
 {
     m_pause.load_pause_ts(m_strPrefix.c_str());
     if (MMCreateAudioConvert(m_pConverter) != 1 || !m_pConverter) {
-        RVN_DIAG("the audio converter cannot be created.");
+        RVN_FAIL("the audio converter cannot be created.");
         return RVN_EXIT_FAILED;
     }
     if (!m_config.wavFiles.empty() && !initWav()) {
@@ -328,46 +356,66 @@ int AudioConverter::initVoip()
 {
     // One key description for every source, as the converter fills it.
     tagEncrypt_key_info keyInfo{};
+    const DWORD total = static_cast<DWORD>(static_cast<uint64_t>(m_config.recordingEnd - m_config.recordingStart));
     for (size_t i = 0; i < m_config.voipFiles.size(); ++i) {
         const rvn_audio_voip_rawdata& source = m_config.voipFiles[i];
         const DWORD fileId = static_cast<DWORD>(i + 1);
-        RawIndexReader index(source.idxPath.c_str(), RVN_SESSION_VOIP_FILES);
-        if (index.init() != 0) {
+        rvntool::CVoipIndexDigest digest;
+        // After the first index the converter holds its key already.
+        if (rvntool::ReadVoipIndex(source.idxPath, total, i == 0, digest) != 0) {
             RVN_LOCATION();
             std::printf("init index data reader for file[%u] failed.\n", fileId);
             return RVN_EXIT_FAILED;
         }
-        std::unique_ptr<BYTE[]> data;
-        DWORD length = 0;
-        if (!index.getIndexData(data, length)) {
+        if (digest.block.empty()) {
             RVN_LOCATION();
-            std::printf("get index data failed fileid[%u].\n", fileId);
+            rvntool::FailLine("get index data failed fileid[" + std::to_string(fileId) + "]: the VoIP index " +
+                              source.idxPath + " holds no index record.");
             return RVN_EXIT_FAILED;
         }
-        if (!m_pConverter->OnInitIndexVoIP(reinterpret_cast<char*>(data.get()), static_cast<int>(length), fileId,
-                                           keyInfo)) {
+        std::printf("index %s: %u records, %u points of them for the plan\n", source.idxPath.c_str(), digest.records,
+                    digest.keptPoints);
+        if (!m_pConverter->OnInitIndexVoIP(reinterpret_cast<char*>(digest.block.data()),
+                                           static_cast<int>(digest.block.size()), fileId, keyInfo)) {
             RVN_LOCATION();
-            std::printf("no usable key description in %s.\n", source.idxPath.c_str());
+            rvntool::FailLine("no usable key description in " + source.idxPath + ".");
             return RVN_EXIT_NO_KEY;
         }
         VoipSource voip;
-        voip.reader.reset(new RawDataReader(source.datPath.c_str()));
-        if (voip.reader->init() != 0)
+        voip.files = &source;
+        // A record before the index's first point by more than the gate lets
+        // through is never handed over: the session's files can stay closed
+        // until then.
+        if (digest.firstOffset == rvntool::kRecordingHeaderSize)
+            voip.wake = digest.firstTime > kIndexSpanSlackMs ? digest.firstTime - kIndexSpanSlackMs : 0;
+        if (!openReader(voip))
             return RVN_EXIT_FAILED;
-        voip.points = index.getRecordPoints();
-        std::sort(voip.points.begin(), voip.points.end(),
-                  [](const rvntool::CRecordPoint& a, const rvntool::CRecordPoint& b) { return a.offset < b.offset; });
-        voip.reader->setRecordPoints(voip.points);
-        // The windows show the progress; each read covers one window only.
-        voip.reader->setShowProgress(false);
-        voip.handler.reset(new VOIPSessionHandler(m_pConverter, keyInfo));
-        if (voip.handler->init() != 0)
-            return RVN_EXIT_NO_KEY;
+        if (!m_voipSources.empty() && SameKey(m_voipSources.back().handler->keyInfo(), keyInfo)) {
+            voip.handler = m_voipSources.back().handler;
+        } else {
+            voip.handler = std::make_shared<VOIPSessionHandler>(m_pConverter, keyInfo);
+            if (voip.handler->init() != 0)
+                return RVN_EXIT_NO_KEY;
+        }
         if (!keyDeciphers(voip, source.datPath))
             return RVN_EXIT_NO_KEY;
+        voip.reader.reset();
         m_voipSources.push_back(std::move(voip));
     }
     return RVN_EXIT_OK;
+}
+
+bool AudioConverter::openReader(VoipSource& source)
+{
+    std::unique_ptr<RawDataReader> reader(new RawDataReader(source.files->datPath.c_str()));
+    if (reader->init() != 0)
+        return false;
+    reader->setRecordPoints(
+        RawIndexReader(source.files->idxPath.c_str(), RVN_SESSION_VOIP_FILES).streamRecordPoints());
+    // The windows show the progress; each read covers one window only.
+    reader->setShowProgress(false);
+    source.reader = std::move(reader);
+    return true;
 }
 
 bool AudioConverter::keyDeciphers(VoipSource& source, const std::string& path)
@@ -404,6 +452,7 @@ public:
             return length;
         if (timestamp > m_dwUntil) {
             m_llResume = start;
+            m_dwResumeTime = timestamp;
             return kSessionStop;
         }
         m_source.anyTaken = true;
@@ -411,22 +460,20 @@ public:
         return m_source.handler->consume(type, timestamp, data, length);
     }
 
-    // Where the next window starts reading; -1 when the file was read to
-    // its end.
+    // Where the next window starts reading and the time of the record
+    // there; -1 when the file was read to its end.
     int64_t resume() const { return m_llResume; }
+    DWORD resumeTime() const { return m_dwResumeTime; }
 
 private:
     bool plausible(int64_t start, DWORD timestamp)
     {
         // The index points around the record bound its time.
-        const std::vector<rvntool::CRecordPoint>& points = m_source.points;
-        const auto after = std::upper_bound(points.begin(), points.end(), start,
-                                            [](int64_t at, const rvntool::CRecordPoint& p) { return at < p.offset; });
-        if (after != points.begin()) {
-            const DWORD from = std::prev(after)->timestamp;
-            const bool bounded = after != points.end() && after->timestamp >= from;
-            if (timestamp + kIndexSpanSlackMs < from ||
-                (bounded && timestamp > after->timestamp + kIndexSpanSlackMs)) {
+        rvntool::CRecordPoint before, after;
+        if (m_source.reader->pointBefore(before)) {
+            const DWORD from = before.timestamp;
+            const bool bounded = m_source.reader->pointAfter(after) && after.timestamp >= from;
+            if (timestamp + kIndexSpanSlackMs < from || (bounded && timestamp > after.timestamp + kIndexSpanSlackMs)) {
                 report(start, timestamp, "outside the span of the index points around it");
                 return false;
             }
@@ -452,17 +499,42 @@ private:
     VoipSource& m_source;
     DWORD m_dwUntil;
     int64_t m_llResume = -1;
+    DWORD m_dwResumeTime = 0;
 };
 
-void AudioConverter::readVoipUntil(VoipSource& source, DWORD until)
+bool AudioConverter::readVoipUntil(VoipSource& source, DWORD until)
 {
-    if (source.ended)
-        return;
+    // A session that is not due yet costs no read.
+    if (source.ended || until < source.wake || (source.waiting && source.nextTime > until))
+        return true;
+    if (!source.reader && !openReader(source))
+        return false;
     CTimeGate gate(source, until);
-    if (source.reader->read(&gate, source.next, source.reader->getDataSize() - source.next) == 0)
+    if (source.reader->read(&gate, source.next, source.reader->getDataSize() - source.next) == 0) {
         RVN_DIAG("error occurs while handling voip files.\n");
+        return false;
+    }
     source.next = gate.resume();
     source.ended = source.next < 0;
+    source.waiting = !source.ended;
+    source.nextTime = gate.resumeTime();
+    if (source.ended)
+        source.reader.reset();
+    return true;
+}
+
+void AudioConverter::reportLostSenders()
+{
+    constexpr int kListed = 10;
+    tagLostSender lost[kListed] = {};
+    const int count = m_pConverter->GetLostSenders(lost, kListed);
+    for (int i = 0; i < count && i < kListed; ++i)
+        rvntool::Warn("more than " + std::to_string(VOIP_MAX_SENDERS) + " VoIP senders talk at once at " +
+                      std::to_string(lost[i].dwTime) + " ms: the audio of sender " +
+                      std::to_string(lost[i].dwLostUserID) + " is left out from there on (sender " +
+                      std::to_string(lost[i].dwUserID) + " takes its place)");
+    if (count > kListed)
+        rvntool::Warn("and " + std::to_string(count - kListed) + " more VoIP senders are left out the same way");
 }
 
 bool AudioConverter::writeOutput()
@@ -473,7 +545,7 @@ bool AudioConverter::writeOutput()
     if (!pcm || size <= 0)
         return true;
     if (std::fwrite(pcm, 1, static_cast<size_t>(size), m_out.get()) != static_cast<size_t>(size)) {
-        std::printf("write fails on %s: %s\n", m_strOutName.c_str(), std::strerror(errno));
+        rvntool::FailLine("write fails on " + m_strOutName + ": " + std::strerror(errno));
         return false;
     }
     std::printf("#### write PCM data: len=%d\n", size);
@@ -505,7 +577,7 @@ int AudioConverter::start()
     std::printf("%" PRId64 ", %" PRId64 ". offset 0 to %d\n", m_config.recordingStart, m_config.recordingEnd,
                 static_cast<int>(total));
     if (!any) {
-        RVN_DIAG("the recording's end does not lie after its start: nothing to convert.");
+        RVN_FAIL("the recording's end does not lie after its start: nothing to convert.");
         return RVN_EXIT_FAILED;
     }
     const bool haveVoip = !m_voipSources.empty();
@@ -533,7 +605,8 @@ int AudioConverter::start()
             ws = realFrom;
             we = realTo;
             for (VoipSource& source : m_voipSources)
-                readVoipUntil(source, we);
+                if (!readVoipUntil(source, we))
+                    return RVN_EXIT_FAILED;
         }
         if (haveWav) {
             DWORD realFrom = from, realTo = to;
@@ -562,11 +635,15 @@ int AudioConverter::start()
             m_out = rvntool::OpenOutputFile(m_strOutName, false);
             std::printf("Preparing starting output pcm file[%s] for the conversion...\n", m_strOutName.c_str());
             if (!m_out) {
-                std::printf("fopen fails on %s: %s\n", m_strOutName.c_str(), std::strerror(errno));
+                rvntool::FailLine("fopen fails on " + m_strOutName + ": " + OutputError());
                 return RVN_EXIT_OUTPUT;
             }
         }
-        if (we >= ws && !convertUpTo(ws, we, skipPauses))
+        // A window whose plan runs past the recording's end (the index's
+        // next point lies beyond it) plays only up to the end: the output
+        // ends there.
+        const DWORD playTo = std::min(we, total);
+        if (playTo >= ws && !convertUpTo(ws, playTo, skipPauses))
             return RVN_EXIT_OUTPUT;
         // The converter's real end lies at or after the window's start; a
         // plan that would not move on goes to the next window.
@@ -582,9 +659,10 @@ int AudioConverter::start()
     std::fflush(stdout);
     FILE* fp = m_out.release();
     if (std::fclose(fp) != 0) {
-        std::printf("write fails on %s: %s\n", m_strOutName.c_str(), std::strerror(errno));
+        rvntool::FailLine("write fails on " + m_strOutName + ": " + std::strerror(errno));
         return RVN_EXIT_OUTPUT;
     }
+    reportLostSenders();
     return RVN_EXIT_OK;
 }
 
@@ -593,24 +671,26 @@ bool WriteSilentAudio(const std::string& prefix, int64_t lengthMs)
     const std::string name = prefix + "_0.pcm";
     rvntool::CFilePtr out = rvntool::OpenOutputFile(name, false);
     if (!out) {
-        std::printf("fopen fails on %s: %s\n", name.c_str(), std::strerror(errno));
+        rvntool::FailLine("fopen fails on " + name + ": " + OutputError());
         return false;
     }
     int64_t left = lengthMs > 0 ? lengthMs * kPcmBytesPerMs : 0;
     std::unique_ptr<char, void (*)(void*)> zeros(static_cast<char*>(std::calloc(kSilencePiece, 1)), std::free);
-    if (!zeros)
+    if (!zeros) {
+        rvntool::FailLine("no memory for the silence of " + name);
         return false;
+    }
     while (left > 0) {
         const size_t piece = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(kSilencePiece)));
         if (std::fwrite(zeros.get(), 1, piece, out.get()) != piece) {
-            std::printf("write fails on %s: %s\n", name.c_str(), std::strerror(errno));
+            rvntool::FailLine("write fails on " + name + ": " + std::strerror(errno));
             return false;
         }
         left -= static_cast<int64_t>(piece);
     }
     FILE* fp = out.release();
     if (std::fclose(fp) != 0) {
-        std::printf("write fails on %s: %s\n", name.c_str(), std::strerror(errno));
+        rvntool::FailLine("write fails on " + name + ": " + std::strerror(errno));
         return false;
     }
     return true;

@@ -66,6 +66,7 @@ public:
     // 0, or 1 when the cipher refuses the key or finds no IV (a line names
     // the setting).
     int init();
+    const tagEncrypt_key_info& keyInfo() const { return m_keyInfo; }
     DWORD consume(WORD type, DWORD timestamp, BYTE* data, DWORD length) override;
     DWORD readOnePack(DWORD timestamp, BYTE* packet, DWORD length);
 
@@ -109,14 +110,22 @@ public:
 private:
     // A VoIP session is read once, in file order, a window at a time: each
     // window takes the records up to its end and leaves the next one for the
-    // following window.
+    // following window. Its files are open only from the window its first
+    // record can be due in to the end of the session, so that a meeting of
+    // many sessions holds only those being read.
     struct VoipSource
     {
-        std::unique_ptr<RawDataReader> reader;
-        std::unique_ptr<VOIPSessionHandler> handler;
-        std::vector<rvntool::CRecordPoint> points;  // the index's records, by offset
+        const rvn_audio_voip_rawdata* files = nullptr;  // in m_config
+        std::unique_ptr<RawDataReader> reader;  // while open
+        // Sessions of one key share one handler: every session of a
+        // recording has the same key, and a handler's cipher holds 4 MiB of
+        // buffers.
+        std::shared_ptr<VOIPSessionHandler> handler;
+        DWORD wake = 0;  // no record of the session is due before it
         int64_t next = rvntool::kRecordingHeaderSize;  // the first record not taken
         bool ended = false;
+        bool waiting = false;  // nextTime holds the time of the record at next
+        DWORD nextTime = 0;
         bool anyTaken = false;
         DWORD lastTime = 0;  // of the record taken last
     };
@@ -127,8 +136,14 @@ private:
     // Whether the session's key deciphers the packets at the start of its
     // data file; false after a line saying it does not.
     bool keyDeciphers(VoipSource& source, const std::string& path);
-    // Hands the source's records with times up to until to the converter.
-    void readVoipUntil(VoipSource& source, DWORD until);
+    // Opens the session's data file, its index points streamed from the
+    // index file; false after a line when it cannot be opened.
+    bool openReader(VoipSource& source);
+    // Hands the source's records with times up to until to the converter;
+    // false after a line when its data file cannot be read.
+    bool readVoipUntil(VoipSource& source, DWORD until);
+    // Says on standard error whose audio the converter had to cut short.
+    void reportLostSenders();
     // Plays what is queued up to windowEnd in pieces of a window at most and
     // writes what comes back; false when the output cannot be written.
     bool convertUpTo(DWORD windowStart, DWORD windowEnd, bool skipPauses);

@@ -4,7 +4,8 @@
 find_package(nlohmann_json 3 REQUIRED)
 target_sources(converter PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AudioConfig.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AudioConverter.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/AudioConverter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VoipIndex.cpp)
 target_link_libraries(converter PUBLIC nlohmann_json::nlohmann_json)
 set_target_properties(rvntool PROPERTIES INSTALL_RPATH "\$ORIGIN")
 
@@ -17,6 +18,7 @@ add_subsystem_tests(converter_audio_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioMode_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioConfig_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioDamage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioFailures_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
   # The frequency and correlation measures run optimised.
@@ -28,7 +30,7 @@ if(TARGET converter_audio_tests)
   add_dependencies(converter_audio_tests rvntool)
 endif()
 
-foreach(target AudioConfig VoipWalk)
+foreach(target AudioConfig VoipWalk VoipIndex)
   add_fuzz_target(${target}_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/${target}_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/../fuzz/FuzzFiles.cpp
     DEPS converter

@@ -1,11 +1,17 @@
-// Writes the audio mode's benchmark input: a VoIP recording of six senders
-// talking at once for the given number of seconds (the tests' six forms and
-// codecs, encrypted behind their 17 clear bytes) and its audiocfg.json; with
-// index-seconds, an index that names only that first part of the data, as an
-// index whose writing stopped early.
+// Writes the audio mode's benchmark inputs with their audiocfg.json:
 //   rvn_voip_recording <folder> [seconds] [index-seconds]
+// a VoIP recording of six senders talking at once for the given number of
+// seconds (the tests' six forms and codecs, encrypted behind their 17 clear
+// bytes; a longer recording repeats the first minute of its media); with
+// index-seconds, an index that names only that first part of the data, as
+// an index whose writing stopped early.
+//   rvn_voip_recording <folder> sessions=<n> [seconds-each]
+// n VoIP sessions (voip_1.dat to voip_<n>.dat) one after another, each of
+// one mu-law sender with a source of its own talking for seconds-each
+// (default 3).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,32 +19,91 @@
 #include "tools/converter/audio/tests/AudioTestRecording.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
 
+namespace {
+
+constexpr long long kRecordingStart = 1342158344000LL;
+// Media longer than this is the first minute again.
+constexpr int kMediaMs = 60000;
+
+void WriteConfig(const std::string& dir, long long lengthMs, const std::string& voipFiles)
+{
+    rvn_test::WriteFile(dir + "/audiocfg.json", "{\"recording_starttime\":\"" + std::to_string(kRecordingStart) +
+                                                    "\",\"recording_endtime\":\"" +
+                                                    std::to_string(kRecordingStart + lengthMs) +
+                                                    "\",\"voip_files\":[" + voipFiles + "]}");
+}
+
+std::string VoipEntry(const std::string& name)
+{
+    return "{\"idx_filename\":\"" + name + ".idx\",\"dat_filename\":\"" + name + ".dat\"}";
+}
+
+// The frames of a sender's first kMediaMs again and again, for ms of audio.
+void Repeat(rvn_test::Sender& sender, int ms)
+{
+    std::vector<std::string>& frames = sender.audio.frames;
+    const size_t want = static_cast<size_t>(static_cast<double>(frames.size()) * ms / kMediaMs);
+    const size_t have = frames.size();
+    for (size_t i = have; i < want && have > 0; ++i)
+        frames.push_back(frames[i % have]);
+    sender.audio.reference.clear();
+}
+
+int Sessions(const std::string& dir, int count, int seconds)
+{
+    const rvn_audio_test::Source tone{700, seconds * 1000, ""};
+    const std::vector<rvn_audio_test::CodedAudio> media =
+        rvn_audio_test::MakeMedia(dir, {{rvn_audio_test::Codec::MuLaw20, tone}});
+    std::string entries;
+    for (int k = 0; k < count; ++k) {
+        const rvn_test::Sender sender{"session", 700, media[0], k * seconds * 1000, 5000 + static_cast<uint32_t>(k)};
+        const std::string name = "voip_" + std::to_string(k + 1);
+        rvn_test::WriteSenderRecording(dir, rvn_test::MakeKey(16, 16), name, {sender});
+        entries += (k ? "," : "") + VoipEntry(name);
+    }
+    WriteConfig(dir, static_cast<long long>(count) * seconds * 1000, entries);
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder> [seconds] [index-seconds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [seconds] [index-seconds]\n"
+                             "       %s <folder> sessions=<n> [seconds-each]\n",
+                     argv[0], argv[0]);
         return 1;
     }
     const std::string dir = argv[1];
-    const int seconds = argc > 2 ? std::atoi(argv[2]) : 600;
-    const int indexSeconds = argc > 3 ? std::atoi(argv[3]) : 0;
-    if (seconds <= 0 || indexSeconds < 0) {
-        std::fprintf(stderr, "%s: the seconds must be whole numbers above 0\n", argv[0]);
-        return 1;
-    }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         std::fprintf(stderr, "%s: cannot create %s: %s\n", argv[0], dir.c_str(), ec.message().c_str());
         return 1;
     }
-    const std::vector<rvn_test::Sender> senders = rvn_test::MakeSixSenders(dir, seconds * 1000);
+    if (argc > 2 && std::strncmp(argv[2], "sessions=", 9) == 0) {
+        const int count = std::atoi(argv[2] + 9);
+        const int seconds = argc > 3 ? std::atoi(argv[3]) : 3;
+        if (count <= 0 || seconds <= 0) {
+            std::fprintf(stderr, "%s: the sessions and seconds must be whole numbers above 0\n", argv[0]);
+            return 1;
+        }
+        return Sessions(dir, count, seconds);
+    }
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 600;
+    const int indexSeconds = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (seconds <= 0 || indexSeconds < 0) {
+        std::fprintf(stderr, "%s: the seconds must be whole numbers above 0\n", argv[0]);
+        return 1;
+    }
+    const int ms = seconds * 1000;
+    std::vector<rvn_test::Sender> senders = rvn_test::MakeSixSenders(dir, std::min(ms, kMediaMs));
+    if (ms > kMediaMs)
+        for (rvn_test::Sender& sender : senders)
+            Repeat(sender, ms);
     rvn_test::WriteSenderRecording(dir, rvn_test::MakeKey(16, 16), "voip_1000", senders, nullptr,
                                    indexSeconds > 0 ? static_cast<uint32_t>(indexSeconds) * 1000 : UINT32_MAX);
-    const long long start = 1342158344000LL;
-    rvn_test::WriteFile(dir + "/audiocfg.json",
-                        "{\"recording_starttime\":\"" + std::to_string(start) + "\",\"recording_endtime\":\"" +
-                            std::to_string(start + seconds * 1000LL) +
-                            "\",\"voip_files\":[{\"idx_filename\":\"voip_1000.idx\",\"dat_filename\":\"voip_1000.dat\"}]}");
+    WriteConfig(dir, static_cast<long long>(ms), VoipEntry("voip_1000"));
     return 0;
 }

@@ -29,6 +29,10 @@ struct ToolRun
 ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir = ".",
                    const std::string& program = RVNTOOL_PATH);
 
+// The lines of a run's standard error, without the progress lines that a
+// carriage return overwrites.
+std::vector<std::string> ErrorLines(const std::string& err);
+
 // Standard output and standard error of the code run between Start and Stop.
 class CapturedOutput
 {

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "video/codec/MvxI420Layout.h"
 #include "video/codec/tests/CodecTestUtil.h"
+#include "video/platform/MvxI420Layout.h"
 
 namespace {
 
@@ -147,13 +147,32 @@ TEST_F(MvxVideoProcessingTest, ScaleWindowGeometry)
     EXPECT_EQ(426u, clipTall.outHeight);
 }
 
-TEST_F(MvxVideoProcessingTest, SameSizeIsCopiedAndWrongOutputTypeFails)
+TEST_F(MvxVideoProcessingTest, SameSizeIsCopiedOrHandedOnAndWrongOutputTypeFails)
 {
     SetParams(FIT_METHORD, 64, 48);
     ASSERT_EQ(static_cast<uint32_t>(MVX_S_OK), Feed(64, 48));
     ASSERT_EQ(1u, m_sink.pictures.size());
     EXPECT_EQ(std::vector<unsigned char>(64 * 48 * 3 / 2, 0x40), m_sink.pictures[0].data);
     EXPECT_FLOAT_EQ(15.0f, m_sink.pictures[0].format.frame_rate);
+
+    // A packed picture of the output's size: the converted picture itself
+    // goes on, with the output's format as a copy would have it.
+    std::vector<unsigned char> rgb(64 * 48 * 3, 0x10);
+    MvxVideoFormat packed = {MvxRGB24, 64, 48, 30.0f, 99};
+    ASSERT_EQ(static_cast<uint32_t>(MVX_S_OK),
+              m_pProc->Process(packed, rgb.data(), static_cast<unsigned int>(rgb.size()), packed, nullptr, 0));
+    ASSERT_EQ(2u, m_sink.pictures.size());
+    const Picture& converted = m_sink.pictures[1];
+    EXPECT_EQ(MvxI420, converted.format.video_type);
+    EXPECT_EQ(64u, converted.format.width);
+    EXPECT_EQ(48u, converted.format.height);
+    EXPECT_FLOAT_EQ(15.0f, converted.format.frame_rate);
+    EXPECT_EQ(0u, converted.format.time_stamp);
+    // The scripted module's conversion mark over the whole luma plane.
+    ASSERT_EQ(GetI420Layout(64, 48).size, converted.data.size());
+    EXPECT_EQ(std::vector<unsigned char>(64 * 48, 0x5A),
+              std::vector<unsigned char>(converted.data.begin(), converted.data.begin() + 64 * 48));
+    m_sink.pictures.pop_back();
 
     SetParams(FIT_METHORD, 64, 48, MvxRGB24);
     EXPECT_EQ(static_cast<uint32_t>(MVX_E_INVALIDARG), Feed(64, 48, MvxRGB24));

@@ -1,5 +1,6 @@
 // Fuzzes the reading of "audiocfg.json": whatever the bytes, the reader
-// answers with sorted source lists or a refusal, never a crash.
+// answers with a span a recording can have and sorted source lists, or a
+// refusal; never a crash.
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rvn_audio_rawdata_s record;
     if (!tool.parseJson(path.c_str(), record))
         return 0;
+    // A configuration taken gives a span a recording can have.
+    if (record.recordingEnd <= record.recordingStart ||
+        record.recordingEnd - record.recordingStart > RVN_AUDIO_MAX_SPAN_MS)
+        std::abort();
     for (size_t i = 1; i < record.wavFiles.size(); ++i)
         if (sort_wav_info(record.wavFiles[i], record.wavFiles[i - 1]))
             std::abort();

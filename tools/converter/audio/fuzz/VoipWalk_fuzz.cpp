@@ -29,6 +29,7 @@ public:
     void OnDataFinished(DWORD, DWORD, std::vector<_time_span_t>&, bool) override {}
     bool GetRawDataBuffer(char*&, int&) override { return false; }
     void OnDataEnd(DWORD, std::vector<_time_span_t>&, bool) override {}
+    int GetLostSenders(tagLostSender*, int) override { return 0; }
 
     size_t total = 0;
 };

@@ -36,6 +36,7 @@ public:
     void OnDataFinished(DWORD, DWORD, std::vector<_time_span_t>&, bool) override {}
     bool GetRawDataBuffer(char*&, int&) override { return false; }
     void OnDataEnd(DWORD, std::vector<_time_span_t>&, bool) override {}
+    int GetLostSenders(tagLostSender*, int) override { return 0; }
 
     std::vector<std::string> packets;
 };
@@ -274,7 +275,7 @@ TEST_F(AudioConfigTest, PathsTimesAndOrder)
 {
     rvn_audio_rawdata_s r;
     ASSERT_TRUE(Read("cfg/audiocfg.json",
-                     R"({"recording_starttime":"1000","recording_endtime":"9000x",
+                     R"({"recording_starttime":"1000","recording_endtime":" 9000 ",
                          "wav_files":[{"filename":"2.wav","starttime":"1500"},{"filename":"1.wav","starttime":"1000"},
                                       {"filename":"/abs/3.wav","starttime":"1500"}],
                          "voip_files":[{"idx_filename":"a.idx","dat_filename":"/r/voip.dat"},
@@ -305,18 +306,74 @@ TEST_F(AudioConfigTest, PathsTimesAndOrder)
 TEST_F(AudioConfigTest, LooseValuesReadAsNothing)
 {
     rvn_audio_rawdata_s r;
-    // A name without "/" resolves against "."; numbers and wrong kinds read
-    // as 0 or no list.
+    // A name without "/" resolves against "."; a missing name reads as
+    // empty, a list of another kind as no list.
     ASSERT_TRUE(Read("audiocfg.json",
-                     R"({"recording_starttime":1000,"recording_endtime":"-5",
-                         "wav_files":[{"filename":"1.wav"},7],"voip_files":{"idx_filename":"x"}})",
+                     R"({"recording_starttime":"-5","recording_endtime":"+1000",
+                         "wav_files":[{"filename":"1.wav","starttime":"0"},{"starttime":"2"}],
+                         "voip_files":{"idx_filename":"x"}})",
                      r));
-    EXPECT_EQ(r.recordingStart, 0);
-    EXPECT_EQ(r.recordingEnd, -5);
+    EXPECT_EQ(r.recordingStart, -5);
+    EXPECT_EQ(r.recordingEnd, 1000);
     ASSERT_EQ(r.wavFiles.size(), 2u);
     EXPECT_EQ(r.wavFiles[0].path, dir + "/./1.wav");
+    EXPECT_EQ(r.wavFiles[0].offset, 5u);
     EXPECT_EQ(r.wavFiles[1].path, dir + "/./");
     EXPECT_TRUE(r.voipFiles.empty());
+}
+
+// Times that are missing or cannot be read, and spans that cannot be a
+// recording's, are refused naming the value: read as 0 or as a part of their
+// text they would convert a wrong span, up to decades of silence.
+TEST_F(AudioConfigTest, TimesThatCannotBeRightAreRefused)
+{
+    const std::string wav = R"(,"wav_files":[{"filename":"a.wav","starttime":)";
+    struct Case
+    {
+        const char* name;
+        std::string json;
+        const char* says;
+    } const kCases[] = {
+        {"no times", "{}", "\"recording_starttime\" is missing"},
+        {"no end", R"({"recording_starttime":"1000"})", "\"recording_endtime\" is missing"},
+        {"letters", R"({"recording_starttime":"abc","recording_endtime":"1000"})",
+         "\"recording_starttime\" is \"abc\", not a number of milliseconds"},
+        {"digits then letters", R"({"recording_starttime":"1000","recording_endtime":"9000x"})",
+         "\"recording_endtime\" is \"9000x\", not a number"},
+        {"empty", R"({"recording_starttime":"","recording_endtime":"1000"})", "is \"\", not a number"},
+        {"a JSON number", R"({"recording_starttime":1000,"recording_endtime":"2000"})",
+         "\"recording_starttime\" is 1000, not a JSON string"},
+        {"23 digits", R"({"recording_starttime":"1000","recording_endtime":"12345678901234567890123"})",
+         "more digits than a time in milliseconds has"},
+        {"end before start", R"({"recording_starttime":"2000","recording_endtime":"1000"})",
+         "the recording's end (\"recording_endtime\" 1000) does not lie after its start"},
+        {"end at start", R"({"recording_starttime":"2000","recording_endtime":"2000"})", "does not lie after"},
+        {"eight days", R"({"recording_starttime":"0","recording_endtime":"691200000"})",
+         "lies 691200000 ms after \"recording_starttime\" 0, more than the 604800000 ms (7 days)"},
+        {"a WAV without a start", R"({"recording_starttime":"0","recording_endtime":"9000")" + wav + "\"\"}]}",
+         "\"wav_files[0].starttime\" is \"\""},
+        {"a WAV entry that is no object", R"({"recording_starttime":"0","recording_endtime":"9000","wav_files":[7]})",
+         "\"wav_files[0].starttime\" is missing"},
+        {"a WAV eight days on", R"({"recording_starttime":"0","recording_endtime":"9000")" + wav + "\"691200000\"}]}",
+         "\"wav_files[0].starttime\" 691200000 lies more than 7 days after the recording's start"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        rvn_audio_rawdata_s r;
+        WriteFile("audiocfg.json", c.json);
+        RVNTool tool(RVN_MODE_AUDIO);
+        CapturedOutput capture;
+        capture.Start();
+        EXPECT_FALSE(tool.parseJson("audiocfg.json", r));
+        capture.Stop();
+        EXPECT_EQ(tool.jsonError.rfind("audiocfg.json: ", 0), 0u) << tool.jsonError;
+        EXPECT_NE(tool.jsonError.find(c.says), std::string::npos) << tool.jsonError;
+        // Said on standard output too, as a line.
+        EXPECT_EQ(capture.out(), "audio configuration " + tool.jsonError + ".\n");
+    }
+    // Seven days are accepted.
+    rvn_audio_rawdata_s r;
+    EXPECT_TRUE(Read("audiocfg.json", R"({"recording_starttime":"0","recording_endtime":"604800000"})", r));
 }
 
 TEST_F(AudioConfigTest, WavStartsMoveOntoThePauseFreeTimeLine)
@@ -335,12 +392,18 @@ TEST_F(AudioConfigTest, RefusedConfigurations)
 {
     rvn_audio_rawdata_s r;
     EXPECT_FALSE(Read("audiocfg.json",
-                      R"({"recording_starttime":"1000","wav_files":[{"filename":"a.wav","starttime":"999"}]})", r));
+                      R"({"recording_starttime":"1000","recording_endtime":"9000",
+                          "wav_files":[{"filename":"a.wav","starttime":"999"}]})",
+                      r));
     EXPECT_EQ(printed, "ERROR! wav[" + dir + "/./a.wav] starttime[999] < recording start time[1000]. Please check "
                        "your audio.json.\n");
     EXPECT_FALSE(Read("audiocfg.json", "[1, 2]", r));
     EXPECT_FALSE(Read("audiocfg.json", "{\"recording_starttime\": \"1\"", r));
-    EXPECT_FALSE(Read("audiocfg.json", "{\"wav_files\":[{\"filename\":\"" + std::string(5000, 'n') + "\"}]}", r));
+    EXPECT_FALSE(Read("audiocfg.json",
+                      "{\"recording_starttime\":\"0\",\"recording_endtime\":\"9\",\"wav_files\":[{\"filename\":\"" +
+                          std::string(5000, 'n') + "\",\"starttime\":\"0\"}]}",
+                      r));
+    EXPECT_NE(printed.find("wav file name too long"), std::string::npos) << printed;
     RVNTool tool(RVN_MODE_AUDIO);
     EXPECT_FALSE(tool.parseJson("no_such.json", r));
 }

@@ -36,7 +36,7 @@ constexpr size_t kBurst5Record = 5 * (200 / kFrameMs) + 2;
 // 8 kHz samples of one burst: noise low-passed well inside the band that
 // every resampler of the path keeps, different for every seed, so that a
 // burst is found by correlation at exactly one place.
-std::vector<int16_t> BurstSamples(int ms, uint32_t seed)
+std::vector<int16_t> BurstSamples(int ms, uint32_t seed, double gain = 1)
 {
     std::vector<int16_t> out(static_cast<size_t>(ms) * 8);
     uint32_t x = seed * 2654435761u + 1;
@@ -46,7 +46,7 @@ std::vector<int16_t> BurstSamples(int ms, uint32_t seed)
         const double white = static_cast<double>(static_cast<int32_t>(x)) / 2147483648.0;
         a += 0.25 * (white - a);
         b += 0.25 * (a - b);
-        s = static_cast<int16_t>(std::lround(b * 40000));
+        s = static_cast<int16_t>(std::lround(b * 40000 * gain));
     }
     return out;
 }
@@ -87,6 +87,7 @@ struct Burst
     int startMs;
     int ms;
     double toneHz = 0;  // 0: noise
+    double gain = 1;    // of the noise
 };
 
 struct Talker
@@ -121,7 +122,8 @@ std::vector<TalkRecord> TalkRecords(const std::vector<Talker>& talkers, Form for
             const Burst& burst = t.bursts[b];
             const std::vector<int16_t> pcm = burst.toneHz > 0
                                                  ? ToneSamples(burst.ms, burst.toneHz)
-                                                 : BurstSamples(burst.ms, static_cast<uint32_t>(k * 1000 + b + 1));
+                                                 : BurstSamples(burst.ms, static_cast<uint32_t>(k * 1000 + b + 1),
+                                                                burst.gain);
             const std::string coded = MuLaw(pcm);
             const int step = form == Form::PlainRtp ? kFrameMs : 20;
             for (int at = 0; at + step <= burst.ms; at += step) {
@@ -263,7 +265,8 @@ bool InPause(const Case& c, const Burst& b)
 std::vector<int16_t> BurstReference(size_t talker, size_t burst, const Burst& b)
 {
     return Decoded16k(MuLaw(b.toneHz > 0 ? ToneSamples(b.ms, b.toneHz)
-                                          : BurstSamples(b.ms, static_cast<uint32_t>(talker * 1000 + burst + 1))));
+                                          : BurstSamples(b.ms, static_cast<uint32_t>(talker * 1000 + burst + 1),
+                                                         b.gain)));
 }
 
 // Each burst is looked for within 60 ms of its place in what the output
@@ -418,6 +421,31 @@ TEST(AudioDamageTest, EveryBurstAtItsTime)
         EXPECT_EQ(run.name, "out_" + std::to_string(c.firstMs) + ".pcm");
         CheckBursts(c, run);
     }
+}
+
+// Ten VoIP sessions, one sender each, talk at once, more than the converter
+// first has slots for (six) and than one engine plays (nine besides the
+// telephone): each sender bursts for 600 ms every second, the next one 40 ms
+// later, so that all of them sound at once for a while each second
+// (quietly, so that the mix stays clear of the limiter).
+TEST(AudioDamageTest, TenSendersTalkingAtOnceEachKeepEveryBurst)
+{
+    ConfigureDefaultIV(false);
+    std::vector<Talker> talkers;
+    for (int k = 0; k < 10; ++k) {
+        std::vector<Burst> bursts = Every(1000 + 40 * k, 1000, 600, 4000);
+        for (Burst& b : bursts)
+            b.gain = 0.3;
+        talkers.push_back({static_cast<uint32_t>(0x1000 + k), bursts, k});
+    }
+    Case c = Make("ten senders at once", talkers, 4000);
+    c.firstMs = 1000;
+    const std::string dir = NewTestDir("audio_senders");
+    const Output run = Convert(dir, c);
+    ASSERT_EQ(run.status, 0) << run.out.substr(0, 4000);
+    EXPECT_EQ(run.err.find("left out"), std::string::npos) << run.err;
+    EXPECT_EQ(run.name, "out_1000.pcm");
+    CheckBursts(c, run);
 }
 
 // A tone of 10 s from 1 s into an 11 s recording: the file holds all of it,

@@ -48,21 +48,6 @@ void WriteVoip(const std::string& dir, const KeyDescription& key, const std::str
     WriteSenderRecording(dir, key, name, Senders(), damage);
 }
 
-std::string Config(int64_t start, int64_t end, const std::vector<std::string>& voip,
-                   const std::vector<std::pair<std::string, int64_t>>& wavs = {})
-{
-    std::string s = "{\"recording_starttime\":\"" + std::to_string(start) + "\",\"recording_endtime\":\"" +
-                    std::to_string(end) + "\",\"wav_files\":[";
-    for (size_t i = 0; i < wavs.size(); ++i)
-        s += std::string(i ? "," : "") + "{\"filename\":\"" + wavs[i].first + "\",\"starttime\":\"" +
-             std::to_string(wavs[i].second) + "\"}";
-    s += "],\"voip_files\":[";
-    for (size_t i = 0; i < voip.size(); ++i)
-        s += std::string(i ? "," : "") + "{\"idx_filename\":\"" + voip[i] + ".idx\",\"dat_filename\":\"" + voip[i] +
-             ".dat\"}";
-    return s + "]}";
-}
-
 // What one run of rvntool a gave: its status and text, and the PCM file it
 // wrote with the recording time of its first sample (from its name).
 struct AudioRun
@@ -130,7 +115,7 @@ TEST(AudioModeTest, SixSendersClearAndEncryptedGiveTheSamePcm)
     const std::string keyDir = NewTestDir("audio_encrypted");
     WriteVoip(clearDir, MakeKey(16, 0, 0), "voip_1000");
     WriteVoip(keyDir, MakeKey(16, 16), "voip_1000");
-    const std::string config = Config(kRecordingStart, kRecordingStart + kRecordingMs, {"voip_1000"});
+    const std::string config = AudioConfigJson(kRecordingStart, kRecordingStart + kRecordingMs, {"voip_1000"});
     const AudioRun clear = Convert(clearDir, config);
     const AudioRun encrypted = Convert(keyDir, config);
     // A key without an IV of its own takes the configured default IV.
@@ -167,7 +152,7 @@ TEST(AudioModeTest, LostReorderedAndWrappedPackets)
             d = Damage{0, false, 65500, 0xFFFFFFFFu - 3000};
         return d;
     });
-    const AudioRun run = Convert(dir, Config(kRecordingStart, kRecordingStart + kRecordingMs, {"voip_1000"}));
+    const AudioRun run = Convert(dir, AudioConfigJson(kRecordingStart, kRecordingStart + kRecordingMs, {"voip_1000"}));
     ASSERT_EQ(run.status, 0) << run.out.substr(0, 3000);
     EXPECT_EQ(run.pcmName, "out_4000.pcm");
     EXPECT_EQ(run.pcm.size(), static_cast<size_t>(kRecordingMs - run.startMs) * 16);
@@ -205,14 +190,14 @@ TEST(AudioModeTest, PausesAreSkippedForVoipAloneAndPlayWithAWav)
     const WavTone wav = SoxTone(dir, "tel.wav", 1000);
     const int64_t end = kRecordingStart + kRecordingMs;
 
-    const AudioRun voip = Convert(dir, Config(kRecordingStart, end, {"voip_1000"}));
+    const AudioRun voip = Convert(dir, AudioConfigJson(kRecordingStart, end, {"voip_1000"}));
     ASSERT_EQ(voip.status, 0) << voip.out.substr(0, 3000);
     EXPECT_EQ(voip.pcmName, "out_4000.pcm");
     // The senders inside the pause are gone, the later ones move 4 s earlier.
     CheckSlots(voip, 0.9, {0, 3, 4, 5}, 4000);
     std::filesystem::remove(dir + "/" + voip.pcmName);
 
-    const AudioRun both = Convert(dir, Config(kRecordingStart, end, {"voip_1000"}, {{"tel.wav", kRecordingStart + 2000}}));
+    const AudioRun both = Convert(dir, AudioConfigJson(kRecordingStart, end, {"voip_1000"}, {{"tel.wav", kRecordingStart + 2000}}));
     ASSERT_EQ(both.status, 0) << both.out.substr(0, 3000);
     // The WAV's header walk reaches "data" past the comments.
     EXPECT_NE(both.out.find("duration:[1000]"), std::string::npos);
@@ -244,7 +229,7 @@ TEST(AudioModeTest, WithoutSourcesTheOutputIsSilence)
         const std::string dir = NewTestDir("audio_silent");
         if (c.pause)
             WritePauseFile(dir, {{1000, 3000}});
-        const AudioRun run = Convert(dir, Config(kRecordingStart, kRecordingStart + 6000, {}));
+        const AudioRun run = Convert(dir, AudioConfigJson(kRecordingStart, kRecordingStart + 6000, {}));
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.pcmName, "out_0.pcm");
@@ -274,15 +259,15 @@ TEST(AudioModeTest, RefusedInputsNameTheirCause)
         int status;
         const char* says;  // on standard output, or standard error when it starts with "bad"
     } const kCases[] = {
-        {"a WAV before the recording", Config(kRecordingStart, end, {}, {{"early.wav", kRecordingStart - 1}}), 1,
+        {"a WAV before the recording", AudioConfigJson(kRecordingStart, end, {}, {{"early.wav", kRecordingStart - 1}}), 1,
          "ERROR! wav["},
         {"a configuration that is no JSON", "{\"recording_starttime\": ", 1, "bad input json!\n: Invalid argument"},
-        {"a WAV that is not G.711", Config(kRecordingStart, end, {}, {{"linear.wav", kRecordingStart}}), 1,
+        {"a WAV that is not G.711", AudioConfigJson(kRecordingStart, end, {}, {{"linear.wav", kRecordingStart}}), 1,
          "format tag 1 is not G.711"},
-        {"a WAV that does not exist", Config(kRecordingStart, end, {}, {{"none.wav", kRecordingStart}}), 1,
+        {"a WAV that does not exist", AudioConfigJson(kRecordingStart, end, {}, {{"none.wav", kRecordingStart}}), 1,
          "error wav file path: "},
-        {"a VoIP index without a key", Config(kRecordingStart, end, {"nokey"}), 2, "no usable key description"},
-        {"a VoIP data file that does not exist", Config(kRecordingStart, end, {"voip_1000", "voip_2000"}), 1,
+        {"a VoIP index without a key", AudioConfigJson(kRecordingStart, end, {"nokey"}), 2, "no usable key description"},
+        {"a VoIP data file that does not exist", AudioConfigJson(kRecordingStart, end, {"voip_1000", "voip_2000"}), 1,
          "init_voip failed! mission terminal."},
     };
     for (const Case& c : kCases) {

@@ -14,10 +14,10 @@ namespace {
 // One data record per VoIP record: (time, record).
 using Timed = std::vector<std::pair<uint32_t, std::string>>;
 
-Timed SenderRecords(int kind, const CodedAudio& a, int startMs, const Damage& d)
+Timed SenderRecords(int kind, const CodedAudio& a, int startMs, uint32_t ssrcGiven, const Damage& d)
 {
     Timed out;
-    const uint32_t ssrc = 3001 + static_cast<uint32_t>(kind);
+    const uint32_t ssrc = ssrcGiven != 0 ? ssrcGiven : 3001 + static_cast<uint32_t>(kind);
     switch (kind) {
     case 0:  // mu-law, multi-frame records of two 20 ms frames
     case 5:  // speech as mu-law
@@ -96,8 +96,8 @@ void WriteSenderRecording(const std::string& dir, const KeyDescription& key, con
 {
     Timed all;
     for (int k = 0; k < static_cast<int>(senders.size()); ++k) {
-        const Timed t = SenderRecords(k, senders[static_cast<size_t>(k)].audio, senders[static_cast<size_t>(k)].startMs,
-                                damage ? damage(k) : Damage());
+        const Sender& s = senders[static_cast<size_t>(k)];
+        const Timed t = SenderRecords(k, s.audio, s.startMs, s.ssrc, damage ? damage(k) : Damage());
         all.insert(all.end(), t.begin(), t.end());
     }
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -111,6 +111,21 @@ void WriteSenderRecording(const std::string& dir, const KeyDescription& key, con
         rec.Add(ms, same);
     }
     rec.Save(dir + "/" + name + ".idx", dir + "/" + name + ".dat", indexUntilMs);
+}
+
+std::string AudioConfigJson(int64_t start, int64_t end, const std::vector<std::string>& voip,
+                            const std::vector<std::pair<std::string, int64_t>>& wavs)
+{
+    std::string s = "{\"recording_starttime\":\"" + std::to_string(start) + "\",\"recording_endtime\":\"" +
+                    std::to_string(end) + "\",\"wav_files\":[";
+    for (size_t i = 0; i < wavs.size(); ++i)
+        s += std::string(i ? "," : "") + "{\"filename\":\"" + wavs[i].first + "\",\"starttime\":\"" +
+             std::to_string(wavs[i].second) + "\"}";
+    s += "],\"voip_files\":[";
+    for (size_t i = 0; i < voip.size(); ++i)
+        s += std::string(i ? "," : "") + "{\"idx_filename\":\"" + voip[i] + ".idx\",\"dat_filename\":\"" + voip[i] +
+             ".dat\"}";
+    return s + "]}";
 }
 
 }  // namespace rvn_test

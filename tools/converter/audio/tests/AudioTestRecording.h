@@ -30,6 +30,7 @@ struct Sender
     double hz;  // 0: speech
     rvn_audio_test::CodedAudio audio;
     int startMs;  // recording time of its first record
+    uint32_t ssrc = 0;  // 0: 3001 + its form
 };
 
 // The six senders' media, ms long each (tones of 500, 700, 900, 1100 and
@@ -42,5 +43,11 @@ std::vector<Sender> MakeSixSenders(const std::string& dir, int ms);
 void WriteSenderRecording(const std::string& dir, const KeyDescription& key, const std::string& name,
                           const std::vector<Sender>& senders, const std::function<Damage(int)>& damage = nullptr,
                           uint32_t indexUntilMs = UINT32_MAX);
+
+// An audiocfg.json of the recording's times, the VoIP sessions (each name
+// standing for <name>.idx and <name>.dat) and the WAV files with their
+// starts.
+std::string AudioConfigJson(int64_t start, int64_t end, const std::vector<std::string>& voip,
+                            const std::vector<std::pair<std::string, int64_t>>& wavs = {});
 
 }  // namespace rvn_test

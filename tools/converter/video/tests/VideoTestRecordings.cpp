@@ -59,25 +59,6 @@ int RunHandler(IDataHandler& handler, std::string* out)
     return rv;
 }
 
-std::vector<std::string> ErrorLines(const std::string& err)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < err.size()) {
-        size_t end = err.find('\n', at);
-        if (end == std::string::npos)
-            end = err.size();
-        std::string line = err.substr(at, end - at);
-        const size_t cr = line.rfind('\r');
-        if (cr != std::string::npos)
-            line = line.substr(cr + 1);
-        if (!line.empty())
-            lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
-
 std::vector<std::string> ListFiles(const std::string& dir, const std::string& start)
 {
     std::vector<std::string> names;

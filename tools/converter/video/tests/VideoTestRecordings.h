@@ -66,10 +66,6 @@ std::vector<OutputPair> ListPairs(const std::string& dir, const std::string& nam
 // what it printed in out.
 int RunHandler(IDataHandler& handler, std::string* out);
 
-// The lines of standard error, without the progress lines that a carriage
-// return overwrites.
-std::vector<std::string> ErrorLines(const std::string& err);
-
 // Files of dir whose names begin with start, sorted.
 std::vector<std::string> ListFiles(const std::string& dir, const std::string& start);
 
