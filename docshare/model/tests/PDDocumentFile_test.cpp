@@ -217,9 +217,12 @@ TEST_F(PDDocumentFileTest, RoundTripsKeepTheStoredBytes)
             pFree->SetPDAnnotFreeHandData(aPoints);
             pMark->SetPDAnnotHilightStru({0, 24, {255, 255, 0}, DWORD(aPoints.GetCount())});
             pMark->SetPDAnnotHilightData(aPoints);
+            // Ids of their own: the page's id counter runs on from tests before.
+            DWORD dwID = 0x100 + nPage * 16;
             for (CPDIDObject* pObject : std::initializer_list<CPDIDObject*>{pLine, pCheck, pCross, pRect, pEllipse,
                                                                              pFree, pMark}) {
-                ASSERT_NE(0u, pAnnot->AddAnnotationObject(pObject));
+                pObject->SetObjectID(++dwID);
+                ASSERT_EQ(dwID, pAnnot->AddAnnotationObject(pObject));
             }
         }
         if (c.bAdd) {
