@@ -49,6 +49,15 @@ protected:
             << out;
     }
 
+    // The Python-made three-page slides file, at path.
+    void WriteSlides(const std::string& path)
+    {
+        std::string out;
+        ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_slides_file.py " + path,
+                               &out))
+            << out;
+    }
+
     std::unique_ptr<CPDDocument> Loaded(const std::string& path)
     {
         std::unique_ptr<CPDDocument> p(PDTestNewDocument(14));
@@ -119,10 +128,7 @@ TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
 TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
 {
     const std::string slides = m_home + "/slides.dkx";
-    std::string out;
-    ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_slides_file.py " + slides,
-                           &out))
-        << out;
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
     auto expectSlides = [](CPDDocument& oDoc) {
         ASSERT_EQ(3u, oDoc.GetPageCount());
         EXPECT_TRUE(oDoc.IsPresentation());
@@ -177,10 +183,7 @@ TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
 TEST_F(PDDocumentFileTest, RoundTripsKeepTheStoredBytes)
 {
     const std::string slides = m_home + "/slides.dkx";
-    std::string out;
-    ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_slides_file.py " + slides,
-                           &out))
-        << out;
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
     const struct Case {
         const char* name;
         int nEarly;
