@@ -263,6 +263,20 @@ bool RawDataReader::timeFits(DWORD timestamp) const
     return !m_bHaveLastGood || Distance(timestamp, m_dwLastGoodTime) <= kResyncRangeMs;
 }
 
+bool RawDataReader::wholeRecordAt(int64_t at, DWORD& length, DWORD& timestamp)
+{
+    BYTE head[kDataRecordHead];
+    if (!m_fp || at < kRecordingHeaderSize || at + static_cast<int64_t>(sizeof(head)) > m_llSize ||
+        pread(fileno(m_fp.get()), head, sizeof(head), at) != static_cast<ssize_t>(sizeof(head)))
+        return false;
+    length = rvntool::ReadDword(head);
+    timestamp = rvntool::ReadDword(head + 4);
+    // Records without payload are rare, and a run of zero bytes reads as a
+    // row of them.
+    return length != 0 && length <= kMaxRecordPayload &&
+           at + static_cast<int64_t>(sizeof(head)) + static_cast<int64_t>(length) <= m_llSize;
+}
+
 bool RawDataReader::recordLeads(int64_t pos, DWORD length, DWORD timestamp)
 {
     int64_t at = pos + static_cast<int64_t>(kDataRecordHead) + length;
@@ -270,20 +284,51 @@ bool RawDataReader::recordLeads(int64_t pos, DWORD length, DWORD timestamp)
     for (int i = 0; i < kResyncChain; ++i) {
         if (at == m_llSize)
             return true;
-        BYTE head[kDataRecordHead];
-        if (at + static_cast<int64_t>(sizeof(head)) > m_llSize ||
-            pread(fileno(m_fp.get()), head, sizeof(head), at) != static_cast<ssize_t>(sizeof(head)))
+        DWORD nextLength = 0;
+        DWORD nextTime = 0;
+        if (!wholeRecordAt(at, nextLength, nextTime) || Distance(nextTime, before) > kResyncGapMs)
             return false;
-        const DWORD nextLength = rvntool::ReadDword(head);
-        const DWORD nextTime = rvntool::ReadDword(head + 4);
-        at += static_cast<int64_t>(sizeof(head)) + nextLength;
-        // Records without payload are rare, and a run of zero bytes reads
-        // as a row of them.
-        if (nextLength == 0 || nextLength > kMaxRecordPayload || at > m_llSize ||
-            Distance(nextTime, before) > kResyncGapMs)
-            return false;
+        at += static_cast<int64_t>(kDataRecordHead) + nextLength;
         before = nextTime;
     }
+    return true;
+}
+
+bool RawDataReader::timeOutOfLine(int64_t end, DWORD timestamp, DWORD& taken)
+{
+    // Recorded times never go back: a record whose time lies outside those
+    // of the records on either side of it, while those two are in order,
+    // has a damaged time (its framing read whole). Left as it is, a time far
+    // ahead would hold back every record after it, and one behind would be
+    // dropped as late.
+    // A time equal to the one before cannot be out of line (most records of
+    // a frame share a time): no look ahead.
+    if (m_bHaveLastGood && timestamp == m_dwLastGoodTime)
+        return false;
+    DWORD nextLength = 0;
+    DWORD next = 0;
+    if (!wholeRecordAt(end, nextLength, next))
+        return false;
+    if (m_bHaveLastGood) {
+        if (next < m_dwLastGoodTime || Distance(next, m_dwLastGoodTime) > kResyncGapMs ||
+            (timestamp >= m_dwLastGoodTime && timestamp <= next))
+            return false;
+        // The time of the record after it: a record that begins a frame
+        // gets its frame's time, and a later time than its own never
+        // moves a frame's time earlier.
+        taken = next;
+        return true;
+    }
+    // The first record: the two after it must agree with each other. Only
+    // a time after theirs, or one far before them, is plainly wrong.
+    DWORD afterLength = 0;
+    DWORD after = 0;
+    const int64_t beyond = end + static_cast<int64_t>(kDataRecordHead) + nextLength;
+    if (!wholeRecordAt(beyond, afterLength, after) || after < next || Distance(after, next) > kResyncGapMs)
+        return false;
+    if (timestamp <= next && Distance(timestamp, next) <= kResyncGapMs)
+        return false;
+    taken = next;
     return true;
 }
 
@@ -357,6 +402,22 @@ bool RawDataReader::peekRecordTime(int64_t pos, DWORD& timestamp)
     if (got)
         timestamp = rvntool::ReadDword(head + 4);
     return got;
+}
+
+bool RawDataReader::peekRecord(int64_t pos, DWORD& length, DWORD& timestamp, WORD& type, BYTE* bytes, size_t room,
+                               size_t& got)
+{
+    BYTE head[kDataRecordHead];
+    if (!wholeRecordAt(pos, length, timestamp) ||
+        pread(fileno(m_fp.get()), head, sizeof(head), pos) != static_cast<ssize_t>(sizeof(head)))
+        return false;
+    type = rvntool::ReadWord(head + 8);
+    const size_t want = std::min<size_t>(room, length);
+    const ssize_t read = want > 0 ? pread(fileno(m_fp.get()), bytes, want, pos + static_cast<int64_t>(sizeof(head))) : 0;
+    if (read < 0)
+        return false;
+    got = static_cast<size_t>(read);
+    return true;
 }
 
 int64_t RawDataReader::getCurrPos() const
@@ -495,7 +556,6 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
             return 1;
         }
         const DWORD payloadLen = rvntool::ReadDword(head);
-        const DWORD timestamp = rvntool::ReadDword(head + 4);
         const WORD type = rvntool::ReadWord(head + 8);
 
         std::string why;
@@ -526,6 +586,19 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
                 return readFailed(next);
             pos = m_llPos = next;
             continue;
+        }
+        DWORD timestamp = rvntool::ReadDword(head + 4);
+        DWORD taken = 0;
+        if (payloadLen > 0 && timeOutOfLine(pos + static_cast<int64_t>(sizeof(head)) + payloadLen, timestamp, taken)) {
+            if (m_setRetimed.insert(pos).second) {
+                std::printf("record at %lld has the time %u, out of line with the records around it: read as %u.\n",
+                            static_cast<long long>(pos), timestamp, taken);
+                rvntool::NoteLoss(m_strPath, "record", "records",
+                                  "time out of line with the records around (damaged); read with the time of the "
+                                  "record after",
+                                  taken);
+            }
+            timestamp = taken;
         }
         // The time of a record without payload says little: a run of zero
         // bytes reads as a row of them.

@@ -196,6 +196,8 @@ int RlSessionHandler::init(int mode, RawDataReader* reader)
     std::printf("new output %s\n", m_szPrefix.c_str());
     if (!m_pConverter) {
         m_pConverter.reset(new VideoConverter(VIDEO_KIND_RL, m_szPrefix.c_str(), 0, 0));
+        if (reader)
+            m_pConverter->setSource(reader->path());
         if (m_pConverter->init(&m_keyDesc) != 0) {
             RVN_FAIL("VideoConverter init failed.");
             m_pConverter.reset();

@@ -165,6 +165,8 @@ int SVSSessionHandler::init(int mode, RawDataReader* reader)
     load_appshare_ts();
     if (!m_pConverter) {
         m_pConverter.reset(new VideoConverter(VIDEO_KIND_SVS, m_szPrefix.c_str(), m_nHeight, m_nWidth));
+        if (reader)
+            m_pConverter->setSource(reader->path());
         if (m_pConverter->init(&m_keyDesc) != 0) {
             RVN_FAIL("VideoConverter init failed.");
             return 1;

@@ -191,8 +191,9 @@ void Apply(const Case& c, std::vector<CameraRecord>& records, std::vector<std::p
         break;
     }
     case Damage::StampedOutOfOrder:
-        // Every 23rd record is stamped 100 ms early: older than the record
-        // before it, so the converter drops it.
+        // Every 23rd record is stamped 100 ms early: older than the records
+        // on either side of it, so the reader takes it for a damaged time
+        // and reads it with the time of the record after.
         for (size_t i = 23; i < records.size(); i += 23)
             records[i].ms -= 100;
         break;
@@ -218,8 +219,17 @@ Model Simulate(const std::vector<CameraRecord>& original, const std::vector<Came
     std::vector<int> order;  // the frame of each packet that went on
     for (const CameraRecord& r : original)
         ++total[static_cast<size_t>(r.frame)];
+    // The reader takes a record's time for damaged when it lies outside
+    // the times of the records on either side while those are in order.
+    std::vector<CameraRecord> read = records;
+    for (size_t i = 1; i + 1 < read.size(); ++i) {
+        const uint32_t before = read[i - 1].ms;
+        const uint32_t after = read[i + 1].ms;
+        if (before <= after && (read[i].ms < before || read[i].ms > after))
+            read[i].ms = after;
+    }
     uint32_t lastAccepted = 0;
-    for (const CameraRecord& r : records) {
+    for (const CameraRecord& r : read) {
         uint32_t paused = 0;
         bool skipped = false;
         for (const auto& p : pauses) {
