@@ -294,7 +294,30 @@ bool RawDataReader::recordLeads(int64_t pos, DWORD length, DWORD timestamp)
     return true;
 }
 
-bool RawDataReader::timeOutOfLine(int64_t end, DWORD timestamp, DWORD& taken)
+bool RawDataReader::headAt(int64_t at, CHead& head)
+{
+    BYTE bytes[kDataRecordHead];
+    head.read = m_fp && at >= kRecordingHeaderSize && at + static_cast<int64_t>(sizeof(bytes)) <= m_llSize &&
+                pread(fileno(m_fp.get()), bytes, sizeof(bytes), at) == static_cast<ssize_t>(sizeof(bytes));
+    if (!head.read)
+        return false;
+    head.length = rvntool::ReadDword(bytes);
+    head.time = rvntool::ReadDword(bytes + 4);
+    head.fits = head.length <= kMaxRecordPayload &&
+                at + static_cast<int64_t>(sizeof(bytes)) + static_cast<int64_t>(head.length) <= m_llSize;
+    return true;
+}
+
+bool RawDataReader::endsAstray(const CHead& next, DWORD timestamp) const
+{
+    // A record whose length was damaged but still fits the file ends
+    // somewhere inside the records after it, where the bytes read as a head
+    // of no record: a length that does not fit and a time far from its own.
+    // A head that is only itself damaged keeps a time near the record's.
+    return next.read && !next.fits && Distance(next.time, timestamp) > kResyncGapMs;
+}
+
+bool RawDataReader::timeOutOfLine(int64_t end, const CHead& next, DWORD timestamp, DWORD& taken)
 {
     // Recorded times never go back: a record whose time lies outside those
     // of the records on either side of it, while those two are in order,
@@ -302,33 +325,33 @@ bool RawDataReader::timeOutOfLine(int64_t end, DWORD timestamp, DWORD& taken)
     // ahead would hold back every record after it, and one behind would be
     // dropped as late.
     // A time equal to the one before cannot be out of line (most records of
-    // a frame share a time): no look ahead.
+    // a frame share a time).
     if (m_bHaveLastGood && timestamp == m_dwLastGoodTime)
         return false;
-    DWORD nextLength = 0;
-    DWORD next = 0;
-    if (!wholeRecordAt(end, nextLength, next))
+    // A record without payload says little of the time (a run of zero bytes
+    // reads as a row of them).
+    if (!next.read || !next.fits || next.length == 0)
         return false;
     if (m_bHaveLastGood) {
-        if (next < m_dwLastGoodTime || Distance(next, m_dwLastGoodTime) > kResyncGapMs ||
-            (timestamp >= m_dwLastGoodTime && timestamp <= next))
+        if (next.time < m_dwLastGoodTime || Distance(next.time, m_dwLastGoodTime) > kResyncGapMs ||
+            (timestamp >= m_dwLastGoodTime && timestamp <= next.time))
             return false;
         // The time of the record after it: a record that begins a frame
         // gets its frame's time, and a later time than its own never
         // moves a frame's time earlier.
-        taken = next;
+        taken = next.time;
         return true;
     }
     // The first record: the two after it must agree with each other. Only
     // a time after theirs, or one far before them, is plainly wrong.
     DWORD afterLength = 0;
     DWORD after = 0;
-    const int64_t beyond = end + static_cast<int64_t>(kDataRecordHead) + nextLength;
-    if (!wholeRecordAt(beyond, afterLength, after) || after < next || Distance(after, next) > kResyncGapMs)
+    const int64_t beyond = end + static_cast<int64_t>(kDataRecordHead) + next.length;
+    if (!wholeRecordAt(beyond, afterLength, after) || after < next.time || Distance(after, next.time) > kResyncGapMs)
         return false;
-    if (timestamp <= next && Distance(timestamp, next) <= kResyncGapMs)
+    if (timestamp <= next.time && Distance(timestamp, next.time) <= kResyncGapMs)
         return false;
-    taken = next;
+    taken = next.time;
     return true;
 }
 
@@ -364,6 +387,10 @@ int64_t RawDataReader::findRecord(int64_t from, int64_t limit)
 
 void RawDataReader::reportStretch(int64_t pos, int64_t resume, const std::string& what)
 {
+    // Records without payload right before the damage were a run of zero
+    // bytes, part of the damaged stretch.
+    if (m_llEmptyRun >= 0 && m_llEmptyRun < pos)
+        pos = m_llEmptyRun;
     DWORD after = 0;
     const bool resumed = resume >= 0 && peekRecordTime(resume, after);
     std::string around;
@@ -534,6 +561,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
     rvntool::CProgress progress;
     int64_t pos = offset;
     m_llPos = pos;
+    m_llEmptyRun = -1;
     // A pass that starts over has no record before the damage it meets yet;
     // one that goes on where the last stopped keeps it.
     if (offset < m_llLastGoodPos)
@@ -559,7 +587,13 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         const WORD type = rvntool::ReadWord(head + 8);
 
         std::string why;
-        if (isDamaged(pos, pos + static_cast<int64_t>(sizeof(head)) + payloadLen, why)) {
+        const int64_t end = pos + static_cast<int64_t>(sizeof(head)) + payloadLen;
+        DWORD timestamp = rvntool::ReadDword(head + 4);
+        CHead next;
+        const bool damaged = isDamaged(pos, end, why);
+        if (!damaged && headAt(end, next) && endsAstray(next, timestamp))
+            why = "ends where no record follows";
+        if (damaged || !why.empty()) {
             // Reading goes on at the first record that reads whole before the
             // next trusted start, else at that start.
             const int64_t point = nextPoint(pos);
@@ -578,6 +612,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
                 reportStretch(pos, next, "the record at " + std::to_string(pos) + " claims " +
                                              std::to_string(payloadLen) + " bytes, " + why);
             reportOnce(pos, text);
+            m_llEmptyRun = -1;
             if (next < 0) {
                 reportPointsBeyond();
                 return 1;
@@ -587,9 +622,8 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
             pos = m_llPos = next;
             continue;
         }
-        DWORD timestamp = rvntool::ReadDword(head + 4);
         DWORD taken = 0;
-        if (payloadLen > 0 && timeOutOfLine(pos + static_cast<int64_t>(sizeof(head)) + payloadLen, timestamp, taken)) {
+        if (payloadLen > 0 && timeOutOfLine(end, next, timestamp, taken)) {
             if (m_setRetimed.insert(pos).second) {
                 std::printf("record at %lld has the time %u, out of line with the records around it: read as %u.\n",
                             static_cast<long long>(pos), timestamp, taken);
@@ -610,9 +644,12 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         pos += static_cast<int64_t>(sizeof(head));
         m_llPos = pos;
         if (payloadLen == 0) {
+            if (m_llEmptyRun < 0)
+                m_llEmptyRun = pos - static_cast<int64_t>(sizeof(head));
             writeSplit(head, sizeof(head));
             continue;
         }
+        m_llEmptyRun = -1;
 
         if (!reservePayload(payloadLen)) {
             std::perror("malloc failed!");

@@ -131,10 +131,23 @@ private:
     // Whether a record head stands at at whose length is not 0 and fits the
     // file; its length and time.
     bool wholeRecordAt(int64_t at, DWORD& length, DWORD& timestamp);
-    // Whether the time of a record that reads whole and ends at end is out
-    // of line with the records before and after it; the time to take
-    // instead.
-    bool timeOutOfLine(int64_t end, DWORD timestamp, DWORD& taken);
+    // A record head as the file holds it: whether 10 bytes were there, its
+    // length and time, and whether the length fits the file.
+    struct CHead
+    {
+        bool read = false;
+        bool fits = false;
+        DWORD length = 0;
+        DWORD time = 0;
+    };
+    bool headAt(int64_t at, CHead& head);
+    // Whether a record of the given time, followed by next, has a damaged
+    // length that ends it amid other records.
+    bool endsAstray(const CHead& next, DWORD timestamp) const;
+    // Whether the time of a record that reads whole, ends at end and is
+    // followed by next is out of line with the records before and after it;
+    // the time to take instead.
+    bool timeOutOfLine(int64_t end, const CHead& next, DWORD timestamp, DWORD& taken);
     // The warning for the damaged stretch from pos to resume (-1: the end of
     // the file); what says what was found there.
     void reportStretch(int64_t pos, int64_t resume, const std::string& what);
@@ -191,6 +204,9 @@ private:
     bool m_bHaveLastGood = false;
     int64_t m_llLastGoodPos = -1;
     DWORD m_dwLastGoodTime = 0;
+    // Where the records without payload just read began (-1: the last
+    // record read had a payload).
+    int64_t m_llEmptyRun = -1;
     // Index points past the end of the data file, and whether they were told.
     size_t m_nPointsBeyond = 0;
     bool m_bToldBeyond = false;

@@ -118,6 +118,14 @@ int32_t VideoEncrypt::cipher(bool encrypt, unsigned char* data, int length, unsi
     }
     if (rv != 0)
         return MVX_E_FAIL;
+    if (!encrypt) {
+        // Into the cipher's other buffer: the deciphered bytes stay.
+        LPBYTE again = nullptr;
+        DWORD againLength = 0;
+        if (m_pEncrypt_engine.MultiMediaDataEncrypt(result, resultLength, again, againLength, 0) != 0 ||
+            againLength != static_cast<DWORD>(length) || std::memcmp(again, data, againLength) != 0)
+            ++m_dwDecryptDamaged;
+    }
     *out = result;
     outLength = static_cast<int>(resultLength);
     return 0;
@@ -252,11 +260,17 @@ void VideoConverter::frameLost(const CFrameTime& frame)
     if (frame.picture == RVN_PICTURE_NONE)
         return;
     rvntool::NoteLoss(m_strSource, "frame", "frames",
-                      "no picture could be decoded; left out", timeOf(frame));
+                      "no picture could be decoded (of what arrived of them, or of a frame before that they build on); left out", timeOf(frame));
     if (!m_bDamaged || SerialAfter(m_dwDamagedSerial, frame.serial)) {
         m_bDamaged = true;
         m_dwDamagedSerial = frame.serial;
     }
+}
+
+void VideoConverter::markDamage()
+{
+    m_bDamaged = true;
+    m_dwDamagedSerial = m_dwNextSerial;
 }
 
 void VideoConverter::noteFrameOut(const CFrameTime& frame, DWORD time)
@@ -272,18 +286,26 @@ void VideoConverter::noteFrameOut(const CFrameTime& frame, DWORD time)
                       "after damage, before the next key frame; pictures partly concealed", time);
 }
 
-void VideoConverter::noteDecipherFailures(uint32_t failuresBefore, DWORD time)
+void VideoConverter::noteDecipherFailures(uint32_t failuresBefore, uint32_t damagedBefore, bool unitEnds, DWORD time)
 {
     const uint32_t failures = m_encrypt.decryptFailures() - failuresBefore;
-    if (failures == 0 || m_nMode != OUTPUT_DATA)
+    const uint32_t damaged = m_encrypt.decryptDamaged() - damagedBefore;
+    if ((failures == 0 && damaged == 0) || m_nMode != OUTPUT_DATA)
         return;
-    rvntool::NoteLoss(m_strSource, "video unit", "video units",
-                      "could not be deciphered; left out", time, failures);
-    // The unit belongs to the frame fed last, or one a little before it.
+    // A unit is deciphered when its last packet comes, or cut short when
+    // its frame goes on, the oldest one held.
     if (!m_pendingFrames.empty()) {
-        m_bDamaged = true;
-        m_dwDamagedSerial = m_pendingFrames.back().serial;
+        const CFrameTime& frame = unitEnds ? m_pendingFrames.back() : m_pendingFrames.front();
+        time = timeOf(frame);
+        if (!m_bDamaged || SerialAfter(m_dwDamagedSerial, frame.serial)) {
+            m_bDamaged = true;
+            m_dwDamagedSerial = frame.serial;
+        }
     }
+    rvntool::NoteLoss(m_strSource, "video unit", "video units", "could not be deciphered; left out", time, failures);
+    rvntool::NoteLoss(m_strSource, "video unit", "video units",
+                      "damaged (deciphered, they do not cipher back to the recorded bytes); decoded as they came",
+                      time, damaged);
 }
 
 bool VideoConverter::rtpReads(const BYTE* data, DWORD length, DWORD time)
@@ -319,8 +341,9 @@ void VideoConverter::flushTranscoder()
     if (!m_pTranscoder)
         return;
     const uint32_t failures = m_encrypt.decryptFailures();
+    const uint32_t damaged = m_encrypt.decryptDamaged();
     m_pTranscoder->Flush();
-    noteDecipherFailures(failures, m_dwCurTs);
+    noteDecipherFailures(failures, damaged, false, m_dwCurTs);
     for (const CFrameTime& frame : m_pendingFrames)
         frameLost(frame);
     m_pendingFrames.clear();
@@ -571,6 +594,7 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
         return 1;
 
     int picture = RVN_PICTURE_NONE;
+    bool unitEnds = true;
     if (m_nKind == VIDEO_KIND_RL) {
         picture = AnnexBPictureKind(data, length);
     } else {
@@ -579,8 +603,9 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
         if (!rtpReads(data, length, time))
             return 0;
         const int header = CMvxRtpPacket::get_header_size(data);
-        picture = static_cast<DWORD>(header) < length ? RtpPictureKind(data + header, length - header)
-                                                      : RVN_PICTURE_NONE;
+        const bool payload = static_cast<DWORD>(header) < length;
+        picture = payload ? RtpPictureKind(data + header, length - header) : RVN_PICTURE_NONE;
+        unitEnds = payload && RtpEndsUnit(data + header, length - header);
     }
     if (m_nMode == OUTPUT_DATA) {
         noteFrame(data, length, time, picture);
@@ -592,9 +617,10 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
     format.video_type = m_nKind == VIDEO_KIND_RL ? MvxSVCStream : MvxRTPStream;
     format.time_stamp = time;
     const uint32_t failures = m_encrypt.decryptFailures();
+    const uint32_t damaged = m_encrypt.decryptDamaged();
     const int result = m_pTranscoder->InputData(format, data, length,
                                                 idr ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING, refresh);
-    noteDecipherFailures(failures, time);
+    noteDecipherFailures(failures, damaged, unitEnds, time);
     return result;
 }
 

@@ -69,6 +69,11 @@ public:
     // a key that refuses most of them is not the recording's key.
     uint32_t decryptCount() const { return m_dwDecrypted.load(); }
     uint32_t decryptFailures() const { return m_dwDecryptFailed.load(); }
+    // Payloads deciphered whose bytes do not cipher back to the payload:
+    // the sender's cipher pads with zero bytes, so a payload changed on the
+    // way deciphers to bytes of another padding or none (damaged, though
+    // deciphered).
+    uint32_t decryptDamaged() const { return m_dwDecryptDamaged.load(); }
 
 private:
     // The whole payload through the media payload cipher, into its buffer.
@@ -78,6 +83,7 @@ private:
     CNewMultMediaEncrypt m_pEncrypt_engine;
     std::atomic<uint32_t> m_dwDecrypted{0};
     std::atomic<uint32_t> m_dwDecryptFailed{0};
+    std::atomic<uint32_t> m_dwDecryptDamaged{0};
 };
 
 class VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink
@@ -128,6 +134,10 @@ public:
     // once; everything else is dropped.
     int32_t Trace(uint32_t level, const char* text, int32_t length) override;
 
+    // A frame before the next one fed was lost before it reached the
+    // converter: the frames after it up to a key frame are counted as
+    // concealed.
+    void markDamage();
     // The data file the payloads come from, which the summed losses of the
     // output pass name.
     void setSource(const std::string& file) { m_strSource = file; }
@@ -187,9 +197,11 @@ private:
     DWORD timeOf(const CFrameTime& frame) const;
     // A frame fed that can no longer come out: one loss of the output pass.
     void frameLost(const CFrameTime& frame);
-    // After a call into the transcoder: the payloads its cipher refused
-    // since failures were counted, at the recording time time.
-    void noteDecipherFailures(uint32_t failuresBefore, DWORD time);
+    // After a call into the transcoder: the payloads its cipher refused or
+    // found damaged since they were counted; unitEnds tells whether the
+    // payload fed ended a unit, time is the recording time to name without
+    // a frame held.
+    void noteDecipherFailures(uint32_t failuresBefore, uint32_t damagedBefore, bool unitEnds, DWORD time);
     // Whether a payload fed at time is an RTP packet whose header reads (as
     // the engine checks it); one that does not is noted as lost.
     bool rtpReads(const BYTE* data, DWORD length, DWORD time);

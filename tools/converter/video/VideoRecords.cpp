@@ -29,7 +29,6 @@ DWORD ReadBe32(const BYTE* p)
 constexpr DWORD kSvsKindOffset = 14;
 constexpr DWORD kSvsFlagsOffset = 35;
 constexpr DWORD kSvsActionOffset = 47;
-constexpr BYTE kSvsMediaMark = 0xD1;
 
 }  // namespace
 
@@ -141,6 +140,16 @@ int RtpPictureKind(const BYTE* payload, DWORD size)
     if (type > kNalStapA && type != kNalPacsi)
         return RVN_PICTURE_PART;
     return NalPictureKind(payload, size);
+}
+
+bool RtpEndsUnit(const BYTE* payload, DWORD size)
+{
+    if (!payload || size == 0)
+        return false;
+    const BYTE type = payload[0] & 0x1F;
+    if (type == kNalFuA || type == kNalFuB)
+        return size >= 2 && (payload[1] & 0x40) != 0;
+    return true;
 }
 
 int AnnexBPictureKind(const BYTE* data, DWORD size)

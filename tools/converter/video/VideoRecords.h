@@ -55,6 +55,7 @@ DWORD CameraRtpOffset(BYTE form);
 // Shared-screen media record: 0xD1, the RTP length (big-endian) at 25, the
 // packet at 27; the payload type is the low 7 bits of the packet's second byte.
 constexpr DWORD kSvsMediaHeader = 27;
+constexpr BYTE kSvsMediaMark = 0xD1;
 constexpr int kSvsPayloadH264 = 98;
 constexpr int kSvsPayloadH264Alt = 111;
 constexpr int kSvsPayloadG722 = 9;
@@ -100,3 +101,7 @@ enum
 int RtpPictureKind(const BYTE* payload, DWORD size);
 // Of an Annex-B buffer (units behind start codes).
 int AnnexBPictureKind(const BYTE* data, DWORD size);
+// Whether an H.264 RTP payload ends the NAL units it carries (a whole unit,
+// an aggregate, or the last fragment of one), so that the receiver has the
+// unit whole with it.
+bool RtpEndsUnit(const BYTE* payload, DWORD size);
