@@ -1,7 +1,9 @@
 // Cipher of the trace records. The key and vector come from the environment
 // or the configuration file; they never appear in a message. Without them a
 // record is dropped; the file is read again only when it or the environment
-// values have changed since the lookup that found nothing.
+// values have changed since the lookup that found nothing. Neither of them
+// set is tracing left off, which goes unsaid; a key or vector that is given
+// but cannot be used is said once on standard error.
 #include "base/OXTraceCipher.h"
 
 #include "base/OXCharStr.h"
@@ -72,14 +74,17 @@ bool ParseHex(const char* lpszText, unsigned char* pOut, size_t nSize)
     return true;
 }
 
-// Reads one setting into pOut; returns a complaint for the notice, or null.
+const char kNotSet[] = "is not set";
+
+// Reads one setting into pOut; returns a complaint for the notice (kNotSet
+// when it is given nowhere), or null.
 const char* ReadSetting(const char* lpszEnv, const char* lpszParam, unsigned char* pOut, size_t nSize)
 {
     char buf[256];
     const char* lpszValue = std::getenv(lpszEnv);
     if (!lpszValue || !*lpszValue) {
         if (!OXGetParamString("Trace", lpszParam, buf, sizeof(buf)))
-            return "is not set";
+            return kNotSet;
         lpszValue = buf;
     }
     bool bOk = ParseHex(lpszValue, pOut, nSize);
@@ -142,7 +147,8 @@ bool LoadLocked()
     OPENSSL_cleanse(g_cipher.iv, kIvSize);
     g_cipher.miss = source;
     g_cipher.bMissKnown = true;
-    if (!g_cipher.bReported) {
+    const bool bTracingOff = lpszKeyFault == kNotSet && lpszIvFault == kNotSet;
+    if (!g_cipher.bReported && !bTracingOff) {
         g_cipher.bReported = true;
         std::fprintf(stderr,
                      "liboxbase: trace records are dropped: the trace cipher key (%s, or %s in the "

@@ -5,6 +5,7 @@
 
 #include "base/OXTrace.h"
 #include "base/OXTraceCipher.h"
+#include "common/LittleEndian.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,18 +17,6 @@
 #include <new>
 
 namespace {
-
-void PutLE16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutLE32(uint8_t* p, uint32_t v)
-{
-    PutLE16(p, static_cast<uint16_t>(v));
-    PutLE16(p + 2, static_cast<uint16_t>(v >> 16));
-}
 
 int WriteAll(int fd, const uint8_t* pData, size_t nSize)
 {
@@ -50,13 +39,13 @@ void OXEncodeTraceFileHeader(uint8_t* pHeader)
 {
     std::memset(pHeader, 0, kOXTraceHeaderSize);
     std::memcpy(pHeader, "TRVT", 4);
-    PutLE16(pHeader + 4, 0xFEFF);
+    LeWrite16(pHeader + 4, 0xFEFF);
     pHeader[6] = 3;
     pHeader[7] = 3;
-    PutLE16(pHeader + 8, kOXTraceHeaderSize);
-    PutLE16(pHeader + 10, 1);
-    PutLE32(pHeader + 28, kOXTraceHeaderSize);
-    PutLE32(pHeader + 32, kOXTraceHeaderSize);
+    LeWrite16(pHeader + 8, kOXTraceHeaderSize);
+    LeWrite16(pHeader + 10, 1);
+    LeWrite32(pHeader + 28, kOXTraceHeaderSize);
+    LeWrite32(pHeader + 32, kOXTraceHeaderSize);
 }
 
 uint32_t OXEncodeTraceRecord(uint8_t* pRecord, const char* lpszModule, const char* lpszText,
@@ -77,18 +66,18 @@ uint32_t OXEncodeTraceRecord(uint8_t* pRecord, const char* lpszModule, const cha
     const uint32_t dwTextOff = dwLevelOff + dwLevelLen;
 
     std::memset(pRecord, 0, dwRecordLen);
-    PutLE16(pRecord, static_cast<uint16_t>(dwRecordLen));
+    LeWrite16(pRecord, static_cast<uint16_t>(dwRecordLen));
     pRecord[2] = 3;
     pRecord[6] = 4;
     pRecord[7] = 4;
-    PutLE32(pRecord + 8, 2);
-    PutLE32(pRecord + 12, dwPid);
-    PutLE32(pRecord + 16, 100);
-    PutLE32(pRecord + 24, dwSeconds);
-    PutLE16(pRecord + 28, wMilliseconds);
-    PutLE16(pRecord + 30, static_cast<uint16_t>(dwModuleOff));
-    PutLE16(pRecord + 32, static_cast<uint16_t>(dwLevelOff));
-    PutLE16(pRecord + 34, static_cast<uint16_t>(dwTextOff));
+    LeWrite32(pRecord + 8, 2);
+    LeWrite32(pRecord + 12, dwPid);
+    LeWrite32(pRecord + 16, 100);
+    LeWrite32(pRecord + 24, dwSeconds);
+    LeWrite16(pRecord + 28, wMilliseconds);
+    LeWrite16(pRecord + 30, static_cast<uint16_t>(dwModuleOff));
+    LeWrite16(pRecord + 32, static_cast<uint16_t>(dwLevelOff));
+    LeWrite16(pRecord + 34, static_cast<uint16_t>(dwTextOff));
 
     char* pArea = reinterpret_cast<char*>(pRecord);
     UnixnlStrCpy(pArea + dwModuleOff, dwModuleLen, lpszModule);

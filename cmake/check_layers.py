@@ -128,19 +128,20 @@ def read_targets(path, root):
 
 
 def reachable(targets):
+    """Target -> every target it reaches through links and loads. Static
+    libraries may link in a circle, so each target's set is walked whole
+    rather than built from sets still being filled."""
     reach = {}
-
-    def visit(name):
-        if name not in reach:
-            reach[name] = set()
-            found = set()
-            for dep in targets[name].links | targets[name].loads:
-                found |= {dep} | visit(dep)
-            reach[name] = found
-        return reach[name]
-
     for name in targets:
-        visit(name)
+        found = set()
+        todo = [name]
+        while todo:
+            t = targets[todo.pop()]
+            for dep in t.links | t.loads:
+                if dep not in found:
+                    found.add(dep)
+                    todo.append(dep)
+        reach[name] = found
     return reach
 
 

@@ -64,3 +64,32 @@ rvn_ccache_report() {
                else printf "ccache: %d of %d compilations served from the cache (%.1f %% hits)\n", hit, total, 100 * hit / total }' \
         "$CCACHE_STATSLOG"
 }
+
+# Prints the tests that a CTest run with --repeat until-pass shows failing
+# and then passing (its result lines "Test #N: NAME ....***Failed" and later
+# "Test #N: NAME .... Passed"), one a line after a heading; nothing when
+# there are none.
+rvn_second_tries() {
+    awk '
+        match($0, /Test +#[0-9]+: [^ ]+ /) {
+            name = substr($0, RSTART, RLENGTH - 1)
+            sub(/^Test +#[0-9]+: /, "", name)
+            if ($0 ~ /[ .]Passed +[0-9.]+ sec/) {
+                if (name in failed) second[name] = 1
+            } else {
+                failed[name] = 1
+            }
+        }
+        END {
+            n = 0
+            for (name in second) names[++n] = name
+            if (n == 0) exit
+            # A plain sort: awk has none of its own.
+            for (i = 2; i <= n; i++)
+                for (j = i; j > 1 && names[j - 1] > names[j]; j--) {
+                    t = names[j]; names[j] = names[j - 1]; names[j - 1] = t
+                }
+            printf "passed only on the second try (%d):\n", n
+            for (i = 1; i <= n; i++) print "    " names[i]
+        }' "$1"
+}

@@ -1,8 +1,10 @@
 // Little-endian fields at a byte pointer with no alignment requirement, for
-// the recording files' framing and the saved-recording container. None of
-// them advances the pointer.
+// the recording files' framing and the saved-recording container, in the
+// toolkit's types over the tree's little-endian helper. None of them
+// advances the pointer.
 #pragma once
 
+#include "common/LittleEndian.h"
 #include "toolkit/CmDef.h"
 
 inline BYTE ReadByte(const BYTE* pData)
@@ -12,13 +14,12 @@ inline BYTE ReadByte(const BYTE* pData)
 
 inline WORD ReadWord(const BYTE* pData)
 {
-    return static_cast<WORD>(pData[0] | (pData[1] << 8));
+    return LeRead16(pData);
 }
 
 inline DWORD ReadDword(const BYTE* pData)
 {
-    return static_cast<DWORD>(pData[0]) | (static_cast<DWORD>(pData[1]) << 8) |
-           (static_cast<DWORD>(pData[2]) << 16) | (static_cast<DWORD>(pData[3]) << 24);
+    return LeRead32(pData);
 }
 
 inline void WriteByte(BYTE* pData, BYTE bNum)
@@ -28,12 +29,10 @@ inline void WriteByte(BYTE* pData, BYTE bNum)
 
 inline void WriteWord(BYTE* pData, WORD wNum)
 {
-    pData[0] = static_cast<BYTE>(wNum);
-    pData[1] = static_cast<BYTE>(wNum >> 8);
+    LeWrite16(pData, wNum);
 }
 
 inline void WriteDword(BYTE* pData, DWORD dwNum)
 {
-    for (int i = 0; i < 4; ++i)
-        pData[i] = static_cast<BYTE>(dwNum >> (8 * i));
+    LeWrite32(pData, dwNum);
 }

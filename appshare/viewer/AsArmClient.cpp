@@ -294,9 +294,8 @@ bool CASArmClient::HandleASPduData(const uint8_t* lpData, uint32_t dwSize, const
         XTorvaSessionTrace("Arm.HandleAsData - invalid session");
         return false;
     }
-    m_pSession->HandleAsPdu(const_cast<uint8_t*>(pBody), long(dwBody), const_cast<uint8_t*>(lpOptData),
-                            long(dwOptSize));
-    return true;
+    return m_pSession->HandleAsPdu(const_cast<uint8_t*>(pBody), long(dwBody), const_cast<uint8_t*>(lpOptData),
+                                   long(dwOptSize)) == 0;
 }
 
 int CASArmClient::HandleLiveData(const char* lpszWho, const uint8_t* data, uint32_t dwLength, const uint8_t* opt,

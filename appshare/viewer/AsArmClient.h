@@ -161,7 +161,8 @@ public:
     uint32_t GetPresenterUserId() const { return m_presenter_user_Id; }
 
     // Unpacks one unit from its flag word on and hands the protocol bytes to
-    // the session. False when the unit was dropped.
+    // the session. False when the unit was dropped or the session could not
+    // read all of it.
     bool HandleASPduData(const uint8_t* lpData, uint32_t dwSize, const uint8_t* lpOptData, uint32_t dwOptSize,
                          int bCrypt);
 

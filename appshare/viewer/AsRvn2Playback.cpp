@@ -6,6 +6,7 @@
 #include "player/engine/rvn_pse_pdu.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -238,6 +239,7 @@ uint32_t CAsRvn2Playback::HandleUserDataPDUBuffer(uint32_t dwLen, const uint8_t*
     if (!m_vctSession.empty() && m_vctSession.back() && m_vctSession.back()->GetEndTime() == 0)
         m_vctSession.back()->SetEndTime(pdu.GetEndTime());
     m_bEditedFile = pdu.GetPlayStartTime() != pdu.GetStartTime();
+    m_dwRecordStart = pdu.GetStartTime();
     return 0;
 }
 
@@ -289,9 +291,28 @@ uint32_t CAsRvn2Playback::HandleAsPDUBuffer(uint32_t nCtlCmd, const uint8_t* pDa
         if (asp->GetOptData() && asp->GetOptDataLen())
             opt.assign(asp->GetOptData(), asp->GetOptData() + asp->GetOptDataLen());
     }
-    HandleAsPDU(data.data(), uint32_t(data.size()), opt.empty() ? nullptr : opt.data(), uint32_t(opt.size()),
-                false);
+    if (HandleAsPDU(data.data(), uint32_t(data.size()), opt.empty() ? nullptr : opt.data(), uint32_t(opt.size()),
+                    false) != 0)
+        NoteUnreadablePackage(pdu->GetTimeStamp());
     return 0;
+}
+
+void CAsRvn2Playback::NoteUnreadablePackage(uint32_t dwStamp)
+{
+    // The attachment client traced each such package.
+    if (m_bUnreadableTold)
+        return;
+    m_bUnreadableTold = true;
+    char szWhen[48] = "";
+    if (m_dwRecordStart && dwStamp >= m_dwRecordStart)
+        snprintf(szWhen, sizeof szWhen, " about %u:%02u into the recording", (dwStamp - m_dwRecordStart) / 60000,
+                 (dwStamp - m_dwRecordStart) / 1000 % 60);
+    char szText[320];
+    const int n = snprintf(szText, sizeof szText,
+                           "Part of the application sharing%s is damaged and cannot be read: what it drew is "
+                           "missing until that part of the shared screen is drawn again. The rest plays.",
+                           szWhen);
+    RVNNotifyProblem(m_pPlayCCSink, szText, uint32_t(n > 0 ? n : 0));
 }
 
 CAsRvn2Session* CAsRvn2Playback::GetSession(uint32_t t) const

@@ -76,7 +76,9 @@ public:
     virtual ~CAsRvn2Playback() { Cleanup(); }
     virtual bool NewInstance(void*) { return true; }
     virtual void DeleteInstance() {}
-    // One recorded sharing package (and the second format's optional data).
+    // One recorded sharing package (and the second format's optional data);
+    // nonzero when it holds nothing that can be read (shorter than its head,
+    // its body not unpacked).
     virtual int HandleAsPDU(const uint8_t*, uint32_t, const uint8_t*, uint32_t, bool) { return 0; }
     virtual void ClearScreen() {}
     // Binds the engine's face and hands out the module's two faces; false
@@ -122,8 +124,13 @@ private:
     uint32_t HandleSessionActivity(uint32_t dwLen, const uint8_t* pData);
     uint32_t HandleAsPDUBuffer(uint32_t nCtlCmd, const uint8_t* pData, uint32_t dwLen, bool bASP);
     void PlayReadyAfterSkip();
+    // Tells the user once that a package of time dwStamp cannot be read.
+    void NoteUnreadablePackage(uint32_t dwStamp);
 
     bool m_bEditedFile = false;
+    // The recording's start (user PDU), which the user's times count from.
+    uint32_t m_dwRecordStart = 0;
+    bool m_bUnreadableTold = false;
     bool m_bFirstNotifyForOnline = true;
     bool m_bVersionNotifyToPSE = false;
     uint32_t m_dwRVN2ASVersion = kAsRvn2MaxVersion;

@@ -386,14 +386,30 @@ tagReqFileInfo CAsRvn2Session::RangeOf(const tagASPDataIndex& entry) const
 void CAsRvn2Session::CalcRequestedFileInfoASPByKeyFrame(tagASPKeyFrame* kf, ReqFileList& vctRfi,
                                                         bool bOnlineDownload)
 {
-    if (!kf->bResolved) {
-        for (size_t i = 0; i < kf->pduList.size(); ++i)
-            kf->resolved[i] = SearchASPDataIndex(kf->pduList[i]);
-        kf->bResolved = true;
+    // A host's key frame keeps only the latest PDU of each kind and screen
+    // position, so it can leave out one whose pixels still show (a pattern
+    // fill of another area, say): the PDUs of the session's earlier key
+    // frames are asked for too. They come before the later ones in the file,
+    // and the play draws them in file order, so what a later PDU replaced is
+    // drawn over again as it was in the recording.
+    std::set<uint32_t> seen;
+    std::vector<tagASPDataIndex*> entries;
+    for (const auto& list : m_vctASPKeyFramePerFile) {
+        for (uint32_t n = 0; n < list->GetKeyFrameCount(); ++n) {
+            tagASPKeyFrame* each = list->GetKeyFrameAt(n);
+            if (each != kf && each->timestamp > kf->timestamp)
+                continue;
+            if (!each->bResolved) {
+                for (size_t i = 0; i < each->pduList.size(); ++i)
+                    each->resolved[i] = SearchASPDataIndex(each->pduList[i]);
+                each->bResolved = true;
+            }
+            for (tagASPDataIndex* entry : each->resolved)
+                if (entry && seen.insert(entry->PduId).second)
+                    entries.push_back(entry);
+        }
     }
-    for (tagASPDataIndex* entry : kf->resolved) {
-        if (!entry)
-            continue;
+    for (tagASPDataIndex* entry : entries) {
         if (entry->dwEventType == EVENT_AS_ASPCACHE) {
             if (!IsASPCacheDownloaded(entry->PduId, bOnlineDownload))
                 DownloadASPCache(entry->PduId, vctRfi, bOnlineDownload);

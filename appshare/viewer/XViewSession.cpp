@@ -184,7 +184,10 @@ int CXViewSession::HandleAsPdu(unsigned char* lpData, long lSize, unsigned char*
     }
     if (!m_pXvAsce)
         return 0;
-    TShRcvConnectDataCallBack(&m_pXvAsce->tsAsce, lpData, int32_t(std::min<long>(lSize, INT32_MAX)), lpOptData,
+    const int32_t nSize = int32_t(std::min<long>(lSize, INT32_MAX));
+    // What a damaged packet head cuts off is lost: the owner hears of it.
+    const int nResult = TShPacketsAreWhole(lpData, nSize) ? 0 : 1;
+    TShRcvConnectDataCallBack(&m_pXvAsce->tsAsce, lpData, nSize, lpOptData,
                               int32_t(std::max<long>(0, std::min<long>(lOptSize, INT32_MAX))));
     // What the package drew reaches the frame: plain sharing data ends no
     // group, so no create-console signal follows it.
@@ -194,7 +197,7 @@ int CXViewSession::HandleAsPdu(unsigned char* lpData, long lSize, unsigned char*
         XasGetUpdateRect(m_pXvAsce.get(), &rc);
         InvalidateAsView(&rc);
     }
-    return 0;
+    return nResult;
 }
 
 void CXViewSession::RequestRemoteProgramList()
@@ -601,10 +604,11 @@ int CXRVNViewSession::HandleAsPDU(const uint8_t* lpData, uint32_t dwDataLen, con
                                   uint32_t dwOptDataLen, bool)
 {
     // The package head (version and type, big-endian) is not looked at.
-    if (!m_pArmClient || !lpData || dwDataLen < 4)
+    if (!m_pArmClient)
         return 0;
-    m_pArmClient->HandleASPduData(lpData + 4, dwDataLen - 4, lpOptData, dwOptDataLen, 0);
-    return 0;
+    if (!lpData || dwDataLen < 4)
+        return 1;
+    return m_pArmClient->HandleASPduData(lpData + 4, dwDataLen - 4, lpOptData, dwOptDataLen, 0) ? 0 : 1;
 }
 
 void CXRVNViewSession::ClearScreen()

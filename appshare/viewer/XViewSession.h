@@ -64,6 +64,8 @@ public:
     int Enroll(const char* lpServerAddress, const char* lpNodeName, uint32_t nodeId, uint32_t confHandle,
                uint32_t sessionHandle) override;
     int ArmConnected(ARMUserID userId, char* lpUserName) override;
+    // Hands a unit's protocol bytes to the receive entry; 1 when a damaged
+    // packet head left part of it out.
     int HandleAsPdu(unsigned char* lpData, long lSize, unsigned char* lpOptData, long lOptSize) override;
     Display* GetTimerDisplay() override { return m_dpy; }
     void ChangeViewWindowTitle(char* title) override;

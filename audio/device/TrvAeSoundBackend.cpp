@@ -1,10 +1,56 @@
 // The real sound-system calls behind the platform audio layer's table.
+// ALSA writes its complaints to standard error while it looks a device up in
+// its configuration (eight lines for each open of "default" on a machine
+// without a sound card): during the calls that look devices up they go to
+// the trace instead. The caller that gives up on a device says so.
 #include "audio/device/TrvAeSoundBackend.h"
 
+#include "toolkit/CmTrace.h"
+
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
+// alsa/error.h declares the thread's own error handler outside its
+// extern "C" block; the library exports it with C linkage.
+namespace trvae_alsa {
+extern "C" snd_local_error_handler_t snd_lib_error_set_local(snd_local_error_handler_t func);
+}
+
 namespace {
+
+void AlsaMessageToTrace(const char* file, int line, const char* function, int err, const char* fmt, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    CM_INFO_TRACE("ALSA " << (file ? file : "") << ":" << line << " (" << (function ? function : "") << ") "
+                          << text << (err ? ": " : "") << (err ? snd_strerror(err) : ""));
+}
+
+// ALSA's messages on this thread go to the trace while the guard lives.
+class AlsaMessagesToTrace {
+public:
+    AlsaMessagesToTrace() : m_pPrevious(trvae_alsa::snd_lib_error_set_local(AlsaMessageToTrace)) {}
+    ~AlsaMessagesToTrace() { trvae_alsa::snd_lib_error_set_local(m_pPrevious); }
+    AlsaMessagesToTrace(const AlsaMessagesToTrace&) = delete;
+    AlsaMessagesToTrace& operator=(const AlsaMessagesToTrace&) = delete;
+
+private:
+    snd_local_error_handler_t m_pPrevious;
+};
+
+int RealPcmOpen(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode)
+{
+    AlsaMessagesToTrace quiet;
+    return snd_pcm_open(pcm, name, stream, mode);
+}
+
+int RealMixerAttach(snd_mixer_t* mixer, const char* name)
+{
+    AlsaMessagesToTrace quiet;
+    return snd_mixer_attach(mixer, name);
+}
 
 int RealOpen(const char* path, int flags)
 {
@@ -43,7 +89,11 @@ int RealPcmCard(snd_pcm_t* pcm, int* card, int* device, char* name, size_t nameL
 int RealCtlCardName(const char* ctlName, char* name, size_t nameLen)
 {
     snd_ctl_t* pCtl = nullptr;
-    int rc = snd_ctl_open(&pCtl, ctlName, SND_CTL_NONBLOCK);
+    int rc;
+    {
+        AlsaMessagesToTrace quiet;
+        rc = snd_ctl_open(&pCtl, ctlName, SND_CTL_NONBLOCK);
+    }
     if (rc < 0)
         return rc;
     snd_ctl_card_info_t* pInfo = nullptr;
@@ -65,7 +115,7 @@ const TrvAeSoundBackend kRealBackend = {
     ::write,
     RealIoctl,
     ::access,
-    snd_pcm_open,
+    RealPcmOpen,
     snd_pcm_close,
     RealPcmCard,
     snd_pcm_prepare,
@@ -87,7 +137,7 @@ const TrvAeSoundBackend kRealBackend = {
     RealCtlCardName,
     snd_mixer_open,
     snd_mixer_close,
-    snd_mixer_attach,
+    RealMixerAttach,
     snd_mixer_selem_register,
     snd_mixer_load,
     snd_mixer_handle_events,

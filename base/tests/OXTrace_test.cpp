@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -294,6 +295,42 @@ TEST_F(OXTraceTest, NoKeyNoRecord)
     ASSERT_TRUE(ReadTrace(path, &records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, "kept");
+}
+
+// No key and no vector anywhere is tracing left off: nothing is said. A key
+// or vector given but unusable is said once, without its value.
+TEST_F(OXTraceTest, TracingLeftOffGoesUnsaidAFaultySettingIsSaidOnce)
+{
+    const std::string path = LogPath("said.trc");
+    TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
+    const char* const key = getenv("TORVA_TRACE_KEY");
+    const char* const iv = getenv("TORVA_TRACE_IV");
+    const std::string savedKey = key ? key : "", savedIv = iv ? iv : "";
+    OXTraceCipherForget();
+    unsetenv("TORVA_TRACE_KEY");
+    unsetenv("TORVA_TRACE_IV");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    setenv("TORVA_TRACE_KEY", "00112233", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const auto& v : {std::make_pair("TORVA_TRACE_KEY", savedKey), std::make_pair("TORVA_TRACE_IV", savedIv)}) {
+        if (v.second.empty())
+            unsetenv(v.first);
+        else
+            setenv(v.first, v.second.c_str(), 1);
+    }
+    const size_t at = said.find("trace records are dropped");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("trace records are dropped", at + 1), std::string::npos) << said;
+    EXPECT_NE(said.find("is not 64 hexadecimal digits"), std::string::npos) << said;
+    EXPECT_EQ(said.find("00112233"), std::string::npos) << said;
+    OXTraceCipherForget();
 }
 
 // Opens of the configuration file seen by the kernel (inotify) while body

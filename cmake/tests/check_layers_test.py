@@ -34,6 +34,7 @@ CASES = [
       'test code sideways']),
     ('library code reaching a build helper', 'high/High.c', 'helpers/Paths.h', [], 1,
      ['high/High.c:3: includes helpers/Paths.h (high → (no library)): build helper']),
+    ('reached through a link in a circle', 'left/RingA.c', 'low/Low.h', [], 0, []),
     ('a load names only what it loads', 'high/Loader.c', 'right/Right.h', [], 1,
      ['high/Loader.c:4: includes right/Right.h (high_loader → right): undeclared']),
     ('reached, not named: passes, listed by --deps', 'high/High.c', 'low/Low.h', ['--deps'], 0,

@@ -136,8 +136,11 @@ CPDWbPage* CPDDocument::LoadPage(int nPageNo, uint8_t bThumbnail)
         ar.AttachFile(hFile);
         if (nOffset >= 0) {
             ar.Seek(PDSEEK_BEGIN, nOffset);
-            if (!pPage->SerializeFromArchive(ar, PD_POLICY_DOCUMENT))
+            const bool bRead = pPage->SerializeFromArchive(ar, PD_POLICY_DOCUMENT) != 0;
+            if (!bRead)
                 TracePageFileError("CPDDocument: the stored page does not read");
+            if ((!bRead || pPage->IsPartlyRead()) && pRemote)
+                pRemote->OnDataDamaged(GetDocID(), nPageNo);
             pPage->SetModifiedFlag(0);
         } else if (!bThumbnail && pRemote) {
             pRemote->RequestDocDataFirst(GetDocID(), nPageNo);

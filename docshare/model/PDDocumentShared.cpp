@@ -27,7 +27,7 @@ bool StatRegular(const std::string& strPath, struct stat& st)
 
 void CPDDocument::InitTempFileNames()
 {
-    const std::string strDir = PDPrivateTempFileDir();
+    const std::string strDir = PDRunTempDir();
     if (strDir.empty())
         return;
     // The time stamp: UTC year, month, day of week, day, hour, minute,
@@ -39,7 +39,9 @@ void CPDDocument::InitTempFileNames()
     std::snprintf(achStamp, sizeof(achStamp), ".%d%d%d%d%d%d%d%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_wday,
                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0);
     char achName[512];
-    std::snprintf(achName, sizeof(achName), "%s/%u%d%s", strDir.c_str(), static_cast<unsigned>(GetDocID()),
+    // The id and the process apart: document 1 of process 234 is not
+    // document 12 of process 34.
+    std::snprintf(achName, sizeof(achName), "%s/%u-%d%s", strDir.c_str(), static_cast<unsigned>(GetDocID()),
                   static_cast<int>(getpid()), achStamp);
     m_strTempFilename = std::string(achName) + "tmp.dkx";
     m_strTempPgxFilename = std::string(achName) + "tmpw.dkx";

@@ -209,6 +209,8 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
         if (!pTable->SerializeFromArchive(ar, nullptr, PD_POLICY_DOCUMENT) ||
             pTable->GetObjectSet() != PD_OBJSET_SHARING) {
             g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: a sharing-table block does not read");
+            if (CDvRemoteView* pRemote = GetRemoteView())
+                pRemote->OnDataDamaged(GetDocID(), -1);
             break;
         }
         const int nPageNo = pTable->GetPageNo();
@@ -245,6 +247,8 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
             // The page stays waiting: marking it ready would load an empty
             // page for good.
             g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: an arrived page cannot be stored");
+            if (CDvRemoteView* pRemote = GetRemoteView())
+                pRemote->OnDataDamaged(GetDocID(), pItem->nPageNo);
             continue;
         }
         pItem->bReady = 1;

@@ -4,13 +4,13 @@
 
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDImageGeom.h"
-#include "docshare/common/image/PDImageTone.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
+#include "imaging/PDImageTone.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

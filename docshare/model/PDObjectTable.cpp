@@ -368,6 +368,7 @@ int CPDObjectTable::SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy)
 
 bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, CPDWbPage* pPage, uint8_t nReadPolicy)
 {
+    m_bLostObjects = false;
     if (!m_pDoc || !SerializeTableFromArchive(arFile, nReadPolicy))
         return false;
     const DWORD nNumber = m_struPDObjectTable.ObjectNumber;
@@ -384,18 +385,24 @@ bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, CPDWbPage* pPage, 
         CPDIDObject* pObject = CPDIDObject::CreateObject(arFile, *m_pDoc, nReadPolicy, pPage);
         if (!pObject) {
             // A record without a class is passed over whole.
-            if (!SkipRecord(arFile, *m_pDoc, nReadPolicy))
+            if (!SkipRecord(arFile, *m_pDoc, nReadPolicy)) {
+                m_bLostObjects = true;
                 break;
+            }
             continue;
         }
         const bool bRead = pObject->SerializeFromArchive(arFile, nReadPolicy, pPage);
-        if (!bRead && !pObject->IsUnknownObject() && pObject->GetObjectType() != 0)
+        if (!bRead && !pObject->IsUnknownObject() && pObject->GetObjectType() != 0) {
             delete pObject;
-        else
+            m_bLostObjects = true;
+        } else {
             AddReadObject(pObject);
+        }
         // A record that does not move the position would be met again.
-        if (arFile.Tell() <= nPos)
+        if (arFile.Tell() <= nPos) {
+            m_bLostObjects = true;
             break;
+        }
     }
     return true;
 }

@@ -119,6 +119,9 @@ public:
     // Header and objects.
     int SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy);
     bool SerializeFromArchive(CPDArchive& arFile, CPDWbPage* pPage, uint8_t nReadPolicy);
+    // Set by SerializeFromArchive when objects of the table did not read
+    // and were left out.
+    bool HasLostObjects() const { return m_bLostObjects; }
 
     // The large-object form: header, {id, offset} list, objects. Offsets
     // count from the end of the list; the next table's offset from
@@ -147,4 +150,5 @@ protected:
     // Objects this table created by reading: a table of set 32 frees these
     // though it does not own the objects callers add.
     CPDArrayBase<CPDIDObject*, 16> m_aCreated;
+    bool m_bLostObjects = false;
 };

@@ -3,12 +3,12 @@
 // compositing steps of an animated target (reveal mask, opacity, skew),
 // each over a saved copy of the background under the target.
 #include "docshare/common/image/PDImageGeom.h"
-#include "docshare/common/image/PDImageTone.h"
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
+#include "imaging/PDImageTone.h"
 
 #include <cstdlib>
 #include <functional>

@@ -3,11 +3,79 @@
 
 #include "imaging/DvModulePath.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The run folders this process made.
+struct RunTempDirs {
+    std::mutex lock;
+    pid_t owner = 0;
+    std::string parent, current;
+    std::vector<std::string> made;
+
+    ~RunTempDirs() { RemoveAll(); }
+    // A forked child has folders of its own; the parent's stay the
+    // parent's.
+    void Adopt()
+    {
+        if (owner == getpid())
+            return;
+        owner = getpid();
+        parent.clear();
+        current.clear();
+        made.clear();
+    }
+    void RemoveAll()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        Adopt();
+        for (const std::string& dir : made)
+            RemoveRunDir(dir);
+        made.clear();
+        current.clear();
+    }
+    // Its entries are all the run's: each is unlinked where it lies (a link
+    // is removed, not followed), then the folder.
+    static void RemoveRunDir(const std::string& dir)
+    {
+        const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (DIR* d = fdopendir(fd)) {
+            while (const dirent* e = readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    unlinkat(dirfd(d), e->d_name, 0);
+            closedir(d);
+        } else {
+            close(fd);
+        }
+        rmdir(dir.c_str());
+    }
+};
+
+// Removed with the module, whose documents have gone by then.
+RunTempDirs& TheRunTempDirs()
+{
+    static RunTempDirs s_dirs;
+    return s_dirs;
+}
+
+bool IsOwnDir(const std::string& strDir)
+{
+    struct stat st;
+    return lstat(strDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+}  // namespace
 
 std::string PDPrivateTempDir()
 {
@@ -39,6 +107,30 @@ std::string PDPrivateTempFileDir()
     if (lstat(strDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         return std::string();
     return strDir;
+}
+
+std::string PDRunTempDir()
+{
+    const std::string strParent = PDPrivateTempFileDir();
+    if (strParent.empty())
+        return std::string();
+    RunTempDirs& dirs = TheRunTempDirs();
+    std::lock_guard<std::mutex> guard(dirs.lock);
+    dirs.Adopt();
+    if (dirs.parent == strParent && !dirs.current.empty() && IsOwnDir(dirs.current))
+        return dirs.current;
+    std::string strTemplate = strParent + "/run-XXXXXX";
+    if (!mkdtemp(&strTemplate[0]))
+        return std::string();
+    dirs.parent = strParent;
+    dirs.current = strTemplate;
+    dirs.made.push_back(strTemplate);
+    return strTemplate;
+}
+
+void PDRemoveRunTempDirs()
+{
+    TheRunTempDirs().RemoveAll();
 }
 
 int PDCreatePrivateFile(const std::string& strPath)

@@ -72,7 +72,7 @@ bool CPDStreamManager::OpenStreamFile()
     if (m_hFile != -1)
         return true;
     const wchar_t* lpszName = m_oUnrecogManager.GetStreamFileName();
-    if (!lpszName || PDPrivateTempDir().empty())
+    if (!lpszName || PDRunTempDir().empty())
         return false;
     char* lpszUtf8 = WcharToUtf8(lpszName);
     if (lpszUtf8)
@@ -236,15 +236,14 @@ void CPDUnrecogManager::CreateStreamFile()
 {
     PDFreeMem(m_lpszTempStreamFile);
     m_lpszTempStreamFile = nullptr;
-    char achTemp[kDvPathSize] = {};
-    GetTempPath(kDvPathSize, achTemp);
-    if (!achTemp[0])
+    const std::string strDir = PDRunTempDir();
+    if (strDir.empty())
         return;
     SYSTEMTIME st;
     GetLocalTime(&st);
     char achName[kDvPathSize + 96];
-    const std::string strPrefix = std::string(achTemp) + "tmpfile";
-    int n = std::snprintf(achName, sizeof(achName), "%s%d%d%s", strPrefix.c_str(), static_cast<int>(m_oDoc.GetDocID()),
+    const std::string strPrefix = strDir + "/tmpfile";
+    int n = std::snprintf(achName, sizeof(achName), "%s%d-%d%s", strPrefix.c_str(), static_cast<int>(m_oDoc.GetDocID()),
                           static_cast<int>(getpid()), ".tmp");
     if (n <= 0 || static_cast<size_t>(n) >= sizeof(achName))
         return;

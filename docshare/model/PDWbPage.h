@@ -115,6 +115,9 @@ public:
 
     void SetSkipAnimationFlag(uint8_t bSkip) { m_bSkipAnimation = bSkip; }
     uint8_t GetSkipAnimationFlag() const { return m_bSkipAnimation; }
+    // Set by a read that left object tables out (one did not read): the
+    // page shows without them.
+    bool IsPartlyRead() const { return m_bPartlyRead; }
     void OverrideTimerTigger() { m_bOverrideTimerTrigger = 1; }
     void RestoreTimerTrigger() { m_bOverrideTimerTrigger = 0; }
     bool IsTimerTriggerOverrided() const { return m_bOverrideTimerTrigger != 0; }
@@ -392,6 +395,7 @@ protected:
     uint8_t m_bInTransiting = 0;
     uint8_t m_bOverrideTimerTrigger = 0;
     uint8_t m_bSkipAnimation = 0;
+    bool m_bPartlyRead = false;
     uint8_t m_bDeleteObject = 0;
     uint32_t m_nAutoAnimationTriggerTick = 0xFFFFFFF6;
 };

@@ -178,6 +178,7 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
     m_nTimelineID = 0xFFFFFFFF;
 
     const int64_t nStart = arFile.Tell();
+    m_bPartlyRead = false;
     CPDWbPageHeader* pHeader = new (std::nothrow) CPDWbPageHeader;
     if (!pHeader)
         return false;
@@ -228,9 +229,11 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
             oBody.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nPos));
             if (!pTable->SerializeFromArchive(oBody, this, nPolicy)) {
                 delete pTable;
+                m_bPartlyRead = true;
                 break;
             }
             const int32_t nNext = pTable->GetNextObjectTable();
+            m_bPartlyRead = m_bPartlyRead || pTable->HasLostObjects();
             if (!AddObjectTable(pTable))
                 delete pTable;
             if (nNext == -1)
@@ -240,6 +243,7 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
             const int64_t nNextPos = int64_t(nNext) - pHeader->GetHeaderSize();
             if (nNextPos <= nPos) {
                 TracePageError("the table chain does not move forward");
+                m_bPartlyRead = true;
                 break;
             }
             nPos = nNextPos;
@@ -303,10 +307,11 @@ void CPDWbPage::ReadEarlyTimeLine(CPDArchive& arBody)
 const std::string& CPDWbPage::GetThumbnailImageFileName()
 {
     if (m_strThumbnailImageFile.empty()) {
-        const std::string strDir = PDPrivateTempFileDir();
+        const std::string strDir = PDRunTempDir();
         if (!strDir.empty() && m_pPDDocument) {
             char achName[512];
-            std::snprintf(achName, sizeof(achName), "%s/~trvpdtbn%-d%-d.tmp", strDir.c_str(),
+            // Document 1's page 12 is not document 11's page 2.
+            std::snprintf(achName, sizeof(achName), "%s/~trvpdtbn%d-%d.tmp", strDir.c_str(),
                           static_cast<int>(m_pPDDocument->GetDocID()), GetPageNo());
             m_strThumbnailImageFile = achName;
         }

@@ -306,6 +306,9 @@ public:
     void OnAnimEventSendToServer(DWORD dwDocID, int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext,
                                  uint32_t nParam) override;
     void OnSendLaserPointer(int x, int y, int bShow);
+    // Shared data that do not read go to the player layer, which tells the
+    // user.
+    void OnDataDamaged(DWORD dwDocID, int nPageNo) override;
 
     // Document notifications (DvRemoteViewNotify.cpp): ignored (0) while a
     // received PDU is applied; otherwise the change's sender runs (1).

@@ -395,6 +395,13 @@ bool CDvRemoteViewImpl::RequestDocDataFirstPage(DWORD dwDocID, uint16_t nPageNo)
     return true;
 }
 
+void CDvRemoteViewImpl::OnDataDamaged(DWORD dwDocID, int nPageNo)
+{
+    DvRemoteViewTrace("CDvRemoteView::OnDataDamaged, docid=%u, page=%d", dwDocID, nPageNo);
+    if (IRVNPlaySink* pSink = m_App.GetPlaySink())
+        pSink->OnDataDamaged(dwDocID, nPageNo);
+}
+
 int32_t CDvRemoteViewImpl::SharedDataReceived(uint32_t, uint32_t dwEntityID, uint32_t hMem, int16_t nResult)
 {
     DvRemoteViewTrace("CDvRemoteView::SharedDataReceived, Receive SharedData, entity_id=%u", dwEntityID);

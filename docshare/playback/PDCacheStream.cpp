@@ -34,7 +34,7 @@ constexpr int64_t kMaxOffset = INT32_MAX;
 int CPDTempFile::Create()
 {
     m_strTempFile.clear();
-    const std::string strDir = PDPrivateTempFileDir();
+    const std::string strDir = PDRunTempDir();
     uint64_t nRandom = 0;
     if (strDir.empty() || getrandom(&nRandom, sizeof nRandom, 0) != ssize_t(sizeof nRandom))
         return -1;

@@ -12,9 +12,9 @@
 
 class CPDDataBlock;
 
-// A temporary file of this process in the module's private folder
-// (PDPrivateTempFileDir): created new, 0600, never through a link, under a
-// name nobody can guess.
+// A temporary file of this process in the run's private folder
+// (PDRunTempDir): created new, 0600, never through a link, under a name
+// nobody can guess.
 class CPDTempFile {
 public:
     CPDTempFile() = default;

@@ -4,6 +4,7 @@
 
 #include "docshare/playback/PDEnginePdus.h"
 #include "docshare/playback/PDPduIntp.h"
+#include "docshare/common/pdcommon/PDTrace.h"
 
 #include <cstdlib>
 
@@ -221,6 +222,25 @@ void CPDRvnApp::Clear()
     m_oSkipRequestSet.clear();
     m_oRequestSet.clear();
     m_oShareDataMgr.Clear();
+}
+
+void CPDRvnApp::ReportProblem(const std::string& text)
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, text.c_str());
+    RVNNotifyProblem(m_pPFWSink, text.c_str(), uint32_t(text.size()));
+}
+
+void CPDRvnApp::OnDataDamaged(DWORD dwDocID, int nPageNo)
+{
+    if (!m_oDamagedTold.insert({uint32_t(dwDocID), nPageNo < 0 ? -1 : nPageNo}).second)
+        return;
+    if (nPageNo < 0)
+        ReportProblem("Part of the shared documents' recorded data is damaged and cannot be read (objects the "
+                      "pages share, such as the fonts of their text): the pages show without it. The rest plays.");
+    else
+        ReportProblem("Page " + std::to_string(nPageNo + 1) +
+                      " of a shared document is damaged in the recording: it shows without what cannot be read. "
+                      "The rest plays.");
 }
 
 void CPDRvnApp::OnNotifyInfo(uint8_t bShow)

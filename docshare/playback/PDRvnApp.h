@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 // One cache index record with the file it came in.
@@ -81,6 +83,9 @@ public:
     // IRVNPlaySink: the timeline player starts on the view, and the view's
     // remote view attaches to this node controller.
     void AttachDocView(IRVNDocView& view) override;
+    // Shared data that do not read: the user hears of each page once, and
+    // once of the document's shared objects.
+    void OnDataDamaged(DWORD dwDocID, int nPageNo) override;
 
     // IPDRvnPlayerSink: notice 1 to the framework.
     void OnNotifyInfo(uint8_t bShow) override;
@@ -131,6 +136,8 @@ private:
     void RequestOne(uint32_t nID);
     // The stored block of the id to the sink; false when it is not stored.
     bool DeliverStored(uint32_t nID, IArmSharedDataSink& sink);
+    // A text for the framework's problem dialog.
+    void ReportProblem(const std::string& text);
 
     uint32_t OnIndexDataReady(uint32_t nLength, const uint8_t* pData);
     uint32_t OnUserIndication(uint32_t nLength, const uint8_t* pData);
@@ -157,4 +164,8 @@ private:
     uint8_t m_bSkipBlock = 0;
     uint8_t m_bSyncBlock = 0;
     uint8_t m_bBuffering = 0;
+    // The damaged data the user was told of: document and page (-1 the
+    // shared objects); and whether of blocks the cache index lacks.
+    std::set<std::pair<uint32_t, int>> m_oDamagedTold;
+    bool m_bMissingBlocksTold = false;
 };

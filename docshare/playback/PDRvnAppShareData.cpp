@@ -53,8 +53,18 @@ uint8_t CPDRvnApp::RequestShareDataToServer(uint32_t nRequestID, uint32_t nPduSe
             continue;
         m_oRequestSet.insert(nID);
         const auto range = m_oServerCacheMap.equal_range(nID);
-        if (range.first == range.second)
+        if (range.first == range.second) {
+            // A cache index without the block: its page or object is lost.
+            // (Without any cache index, the provider names the missing
+            // file.)
+            if (!m_oServerCacheMap.empty() && !m_bMissingBlocksTold) {
+                m_bMissingBlocksTold = true;
+                ReportProblem("Some of the shared documents' recorded data are missing (the recording's cache "
+                              "index lists no data for them): the pages that need them show without their "
+                              "content. The rest plays.");
+            }
             continue;
+        }
         for (auto it = range.first; it != range.second; ++it)
             areas.push_back({it->second.m_nFileID, it->second.m_nFileOffset, it->second.m_nLength});
         if (m_nStatus == PD_APP_SEEKING)

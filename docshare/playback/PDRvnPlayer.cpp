@@ -21,7 +21,14 @@ constexpr uint8_t kTypeDkxForRvn = 80;
 // A node command that only stands for its object's state.
 constexpr uint32_t kStateOnly = 0xFFFFFFFE;
 
+PFN_PDAfterTick g_pfnAfterTick = nullptr;
+
 }  // namespace
+
+void PDSetAfterTick(PFN_PDAfterTick pfn)
+{
+    g_pfnAfterTick = pfn;
+}
 
 CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oSink(sink)
 {
@@ -332,5 +339,7 @@ void CPDRvnPlayer::OnTimer()
         }
         m_nLastPlayTime = nLast;
     }
+    if (g_pfnAfterTick)
+        g_pfnAfterTick();
     --CRVNAntiReenter::m_uEnterTimes;
 }

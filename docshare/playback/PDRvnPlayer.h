@@ -16,6 +16,11 @@
 class CPDPduIntp;
 class IRVNDocView;
 
+// What runs after each tick's records, in the same tick (the viewer's work
+// that they asked for, when converting); none unless set, null removes it.
+typedef void (*PFN_PDAfterTick)();
+void PDSetAfterTick(PFN_PDAfterTick pfn);
+
 // What the player tells its owner: show (1) or hide (0) the meeting
 // information in place of a shared document; that playback waits for an
 // embedded object's shared data (Block) and may go on (UnBlock).

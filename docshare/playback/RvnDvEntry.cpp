@@ -3,9 +3,11 @@
 #include "docshare/playback/RvnDvEntry.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/x11/XTimer.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDFrameSync.h"
+#include "docshare/model/PDTempFile.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/RDOutput.h"
@@ -47,6 +49,13 @@ void ClockWait(uint32_t ms)
     g_pClock->Wait(ms);
 }
 
+// The viewer's work that a tick's records asked for (a page to paint), in
+// that tick: the picture of the instant shows it.
+void ViewerWork()
+{
+    CXPDTimer::RunWork();
+}
+
 CDvWbPageView* PageView(void* handle)
 {
     auto* pApp = static_cast<CDvApp*>(handle);
@@ -75,6 +84,8 @@ void RVNSetClock(IRVNClock* pClock)
     XAsSetTickSource(bStepped ? &ClockTick : nullptr);
     PDSetTransitionWait(bStepped ? &ClockWait : nullptr);
     PDSetFramePacing(bStepped ? 0 : kFramePacing);
+    CXPDTimer::SetWorkAtOnce(bStepped);
+    PDSetAfterTick(bStepped ? &ViewerWork : nullptr);
 }
 
 void* RVNNewInstance(Display* display, Window window)
@@ -148,6 +159,9 @@ void RVNDeleteInstance(void* handle)
     // The frame buffer of the output window goes with the window's viewer.
     delete g_outputRGB;
     g_outputRGB = nullptr;
+    // The documents and the cache are gone: so is the run's folder of
+    // their temporary files.
+    PDRemoveRunTempDirs();
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNDeleteInstance end");
 }
 

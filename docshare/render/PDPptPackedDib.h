@@ -6,9 +6,9 @@
 #pragma once
 
 #include "docshare/common/image/PDImageGeom.h"
-#include "docshare/common/image/PDImageTone.h"
 #include "docshare/gdi/x11/DvWinTypes.h"
 #include "docshare/model/PDPptRecords.h"
+#include "imaging/PDImageTone.h"
 
 #include <cstdint>
 

@@ -4,7 +4,6 @@
 
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDImageGeom.h"
-#include "docshare/common/image/PDImageTone.h"
 #include "docshare/common/image/PDJpegAdapter.h"
 #include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/image/gembase.h"
@@ -18,6 +17,7 @@
 #include "docshare/render/PDPptPackedDib.h"
 #include "docshare/render/PDPptUnits.h"
 #include "docshare/shapes/PDShapeDrawers.h"
+#include "imaging/PDImageTone.h"
 
 #include <X11/Xutil.h>
 

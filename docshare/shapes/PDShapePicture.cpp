@@ -7,7 +7,6 @@
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDImageGeom.h"
 #include "docshare/common/image/PDImageScale.h"
-#include "docshare/common/image/PDImageTone.h"
 #include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/image/gembase.h"
 #include "docshare/gdi/x11/Blit.h"
@@ -19,6 +18,7 @@
 #include "docshare/render/PDPptPictureFill.h"
 #include "docshare/render/PDPptStroke.h"
 #include "docshare/shapes/PDShapeFamily.h"
+#include "imaging/PDImageTone.h"
 
 #include <algorithm>
 #include <cmath>

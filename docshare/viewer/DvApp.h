@@ -247,6 +247,8 @@ public:
     // sink gets the document-view facet (and then attaches its node
     // controller through RVN_OnInitArm). 0 for a null sink.
     int RVN2_Initialize(IRVNPlaySink* pPlaySink);
+    // The player layer bound by RVN2_Initialize, or null.
+    IRVNPlaySink* GetPlaySink() const { return m_pPlaySink; }
     // Starts the idle timer (4178, 300 ms), whose ticks run the remote view's
     // pump, and the expose timer (4190, 300 ms); the module's polled timer
     // list fires them.

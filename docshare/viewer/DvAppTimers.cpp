@@ -1,4 +1,6 @@
 // The application's timers: the idle timer pumps the remote view's queues.
+// All three are the viewer's own work (XTimer.h): converting, they run at
+// the instant they are due.
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/common/image/PDImageEngine.h"
@@ -46,7 +48,7 @@ void CDvApp::CreateTimers()
         return;
     m_pIdleTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
     if (m_pIdleTimer)
-        m_pIdleTimer->SetTimer(DV_TIMER_IDLE, DV_TIMER_IDLE_PERIOD, m_pTimerSink);
+        m_pIdleTimer->SetTimer(DV_TIMER_IDLE, DV_TIMER_IDLE_PERIOD, m_pTimerSink, true);
     StartGtk2ExposeTimer();
 }
 
@@ -57,7 +59,7 @@ void CDvApp::StartGtk2ExposeTimer()
         return;
     m_pExposeTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
     if (m_pExposeTimer)
-        m_pExposeTimer->SetTimer(DV_TIMER_EXPOSE, DV_TIMER_EXPOSE_PERIOD, m_pTimerSink);
+        m_pExposeTimer->SetTimer(DV_TIMER_EXPOSE, DV_TIMER_EXPOSE_PERIOD, m_pTimerSink, true);
 }
 
 void CDvApp::EndGtk2ExposeTimer()
@@ -79,7 +81,7 @@ void CDvApp::StartAddPageTimer(int nFirst, DWORD nPageCount, DWORD dwDocID)
         return;
     m_pAddPageTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
     if (m_pAddPageTimer)
-        m_pAddPageTimer->SetTimer(DV_TIMER_ADD_PAGE, DV_TIMER_ADD_PAGE_PERIOD, m_pTimerSink);
+        m_pAddPageTimer->SetTimer(DV_TIMER_ADD_PAGE, DV_TIMER_ADD_PAGE_PERIOD, m_pTimerSink, true);
 }
 
 void CDvApp::StopAddPageTimer()

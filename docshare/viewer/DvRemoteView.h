@@ -55,6 +55,10 @@ public:
     virtual void SendAnimationEventPdu(const tagPDAnimationEventPDU& /*rec*/) {}
     virtual void OnAnimEventSendToServer(DWORD /*dwDocID*/, int /*nPageNo*/, uint8_t /*nEvent*/,
                                          const CPDAnimContext* /*pContext*/, uint32_t /*nParam*/) {}
+    // Shared data of the document that arrived but do not read: a page's
+    // content (nPageNo from 0), or a block of its shared objects (-1). The
+    // page shows without it.
+    virtual void OnDataDamaged(DWORD /*dwDocID*/, int /*nPageNo*/) {}
 
     // Set while the view replays recorded data.
     bool IsReplay() const { return m_bReplay != 0; }

@@ -227,7 +227,9 @@ void CDvWbPageView::OnPaint(int x, int y, int nWidth, int nHeight, int nViewWidt
         return;
     if (m_bStartZoomTimer)
         m_pZoomTimer->StopTimer(DV_TIMER_REAL_PAINT);
-    m_pZoomTimer->SetTimer(DV_TIMER_REAL_PAINT, kRealPaintDelay, this);
+    // A paint put off while a person resizes or zooms; converting it is
+    // work of the instant (XTimer.h).
+    m_pZoomTimer->SetTimer(DV_TIMER_REAL_PAINT, kRealPaintDelay, this, true);
     m_bHaveRealPaint = 1;
     m_bStartZoomTimer = 1;
 }

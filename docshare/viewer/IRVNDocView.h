@@ -45,9 +45,12 @@ public:
     virtual uintptr_t RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind) = 0;
 };
 
-// The player layer's side: the viewer hands it its document-view interface.
+// The player layer's side: the viewer hands it its document-view interface,
+// and tells it of recorded data that do not read: a page's content (nPageNo
+// from 0), or a block of the document's shared objects (nPageNo -1).
 class IRVNPlaySink {
 public:
     virtual ~IRVNPlaySink() = default;
     virtual void AttachDocView(IRVNDocView& docView) = 0;
+    virtual void OnDataDamaged(DWORD /*dwDocID*/, int /*nPageNo*/) {}
 };

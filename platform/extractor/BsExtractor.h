@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/extractor/BsParse.h"
-#include "video/codec/MvxBsExtractorApi.h"
+#include "platform/extractor/MvxBsExtractorApi.h"
 
 namespace gormext {
 

@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "video/codec/MvxSvcDecoderApi.h"
+#include "platform/gormdec/MvxSvcDecoderApi.h"
 
 bool CGormAvc::Open()
 {

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/gormdec/MvxSvcDecoderApi.h"
 #include "platform/gormdec/WelsBridge.h"
-#include "video/codec/MvxSvcDecoderApi.h"
 
 struct AVBufferRef;
 struct AVCodecContext;

@@ -34,9 +34,9 @@
 #include "platform/gormdec/AvcDecoder.h"
 #include "platform/gormdec/GapFill.h"
 #include "platform/gormdec/GopRecord.h"
+#include "platform/gormdec/MvxSvcDecoderApi.h"
 #include "platform/gormdec/WelsBridge.h"
-#include "video/codec/MvxGormVP.h"
-#include "video/codec/MvxSvcDecoderApi.h"
+#include "platform/gormvp/MvxGormVP.h"
 
 #define GORMDEC_EXPORT extern "C" __attribute__((visibility("default")))
 

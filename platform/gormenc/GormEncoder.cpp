@@ -14,9 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gormenc/MvxSvcEncoderApi.h"
 #include "platform/gormenc/WelsEncBridge.h"
-#include "video/codec/MvxSvcEncoderApi.h"
-#include "video/rtp/MvxFBMsg.h"
 
 #define GORMENC_EXPORT extern "C" __attribute__((visibility("default")))
 

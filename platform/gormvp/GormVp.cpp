@@ -17,7 +17,7 @@
 #include <new>
 #include <vector>
 
-#include "video/codec/MvxGormVP.h"
+#include "platform/gormvp/MvxGormVP.h"
 
 #define GORMVP_EXPORT extern "C" __attribute__((visibility("default")))
 

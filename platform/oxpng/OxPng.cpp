@@ -3,7 +3,7 @@
 // in 32-bit ARGB, and hand the result to the blit that the image engine
 // gave the module after loading it (PngSetBlit), which blends it onto the
 // drawing context. Without a blit nothing is drawn.
-#include "docshare/common/image/PDImageTone.h"
+#include "imaging/PDImageTone.h"
 #include "platform/oxpng/OxPicture.h"
 
 #include <algorithm>

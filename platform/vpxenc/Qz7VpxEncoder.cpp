@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "video/codec/MvxVp8EncoderApi.h"
+#include "platform/vpxenc/MvxVp8EncoderApi.h"
 
 #define QZ7_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -25,6 +27,10 @@ SetMmEncryInfoFn g_pfnSetMmEncryInfo = nullptr;
 
 // Any static object of the module, for the loader to tell its file.
 const int s_nModuleAnchor = 0;
+
+// A machine without a playback device is said once a process, in one line
+// (ALSA's own complaints go to the trace).
+std::atomic<bool> g_bNoDeviceSaid{false};
 
 void ReverseBytes(void* p, uint32_t n)
 {
@@ -303,6 +309,8 @@ void CAudioCtrl::CheckDeviceInfo()
         id = GetWaveID(1, 0, 1);
     m_nPlayDeviceID = id;
     m_bDeviceReady = id >= 0 ? 1 : 0;
+    if (!m_bDeviceReady && !g_bNoDeviceSaid.exchange(true))
+        std::fprintf(stderr, "no sound device: the sound is not played\n");
     OX_TRACE(0, "CAudioCtrl::CheckDeviceInfo leave");
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "player/engine/rvn_pse_app.h"
 #include "player/engine/rvn_pse_event_render.h"
@@ -64,6 +65,146 @@ bool NextItem(const uint8_t* lpData, uint32_t dwLen, uint32_t& dwPos, DeliveryIt
     item.lpData = lpData + dwPos;
     dwPos += item.dwSize;
     return true;
+}
+
+// Records of raw, cache and conference data: u32 payload length, u32 time
+// stamp, u16 type, then the payload. A head that claims more than this is
+// not believed.
+constexpr uint32_t kRecordLimit = 0xA00000;
+// How many record heads the search for the records after a damaged span
+// may read: a long delivery of small records is not searched to its end.
+constexpr uint32_t kResyncSteps = 1u << 22;
+// Records in a row that show the walk has found the records again.
+constexpr uint32_t kResyncRun = 3;
+
+// The size of the whole record at dwPos, 0 when none fits there.
+uint32_t WholeRecordAt(const uint8_t* p, uint32_t dwPos, uint32_t dwLen)
+{
+    const uint32_t dwLeft = dwLen - dwPos;
+    if (dwLeft < kRecordHead)
+        return 0;
+    const uint32_t L = Le32(p + dwPos);
+    if (L == 0 || L > kRecordLimit || uint64_t(L) + kRecordHead > dwLeft)
+        return 0;
+    return L + kRecordHead;
+}
+
+// Whether what is left from dwPos can be the front of a record that the end
+// of the delivery cuts (the recording ends inside it), one not older than
+// dwAfter.
+bool CutRecordAt(const uint8_t* p, uint32_t dwPos, uint32_t dwLen, uint32_t dwAfter)
+{
+    const uint32_t dwLeft = dwLen - dwPos;
+    if (dwLeft < 4)
+        return dwLeft > 0;
+    const uint32_t L = Le32(p + dwPos);
+    return L != 0 && L <= kRecordLimit && uint64_t(L) + kRecordHead > dwLeft &&
+           (dwLeft < kRecordHead || Le32(p + dwPos + 4) >= dwAfter);
+}
+
+// Whether whole records in time order, the first not older than dwAfter and
+// none younger than dwLimit, follow one another from dwPos: kResyncRun of
+// them, or fewer that end exactly where the delivery ends. Each head read
+// counts against dwSteps.
+bool RecordsFollowOn(const uint8_t* p, uint32_t dwPos, uint32_t dwLen, uint32_t dwAfter, uint32_t dwLimit,
+                     uint32_t& dwSteps)
+{
+    uint32_t dwTime = dwAfter;
+    for (uint32_t n = 0; n < kResyncRun; ++n) {
+        if (dwPos == dwLen)
+            return n > 0;
+        if (dwSteps == 0)
+            return false;
+        --dwSteps;
+        const uint32_t dwSize = WholeRecordAt(p, dwPos, dwLen);
+        if (dwSize == 0 || Le32(p + dwPos + 4) < dwTime || Le32(p + dwPos + 4) > dwLimit)
+            return false;
+        dwTime = Le32(p + dwPos + 4);
+        dwPos += dwSize;
+    }
+    return true;
+}
+
+// Walks the records of a delivery, which a recording writes in time order.
+// A record is taken when it is whole, not older than the last one taken, and
+// followed by the end, a whole record not older than itself or a record the
+// end cuts. Where that does not hold, the walk goes on at the first later
+// place from which whole records in time order follow on (RecordsFollowOn).
+// A record at hand in time order with the place found is taken: whole when
+// the place lies after it, else up to the place (its length lied); any other
+// is passed over with the bytes up to the place. damage(dwBytes, dwStamp)
+// tells of the bytes passed over (0 for a length that lied), dwStamp the
+// last taken record's (0 before any). No record younger than dwLimit is taken. record(payload,
+// length, stamp, type word, bytes left after it) takes each record;
+// cut(at, bytes) the front of a record cut by the end, which ends the walk.
+template <typename Record, typename Cut, typename Damage>
+void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record record, Cut cut, Damage damage)
+{
+    uint32_t dwPos = 0;
+    uint32_t dwLastStamp = 0;
+    uint32_t dwSteps = kResyncSteps;
+    auto take = [&](uint32_t dwSize) {
+        dwLastStamp = Le32(p + dwPos + 4);
+        record(p + dwPos + kRecordHead, dwSize - kRecordHead, dwLastStamp, Le16(p + dwPos + 8),
+               dwLen - dwPos - dwSize);
+        dwPos += dwSize;
+    };
+    while (dwPos < dwLen) {
+        const uint32_t dwSize = WholeRecordAt(p, dwPos, dwLen);
+        const uint32_t dwStamp = dwSize ? Le32(p + dwPos + 4) : 0;
+        const bool bInOrder = dwSize && dwStamp >= dwLastStamp && dwStamp <= dwLimit;
+        const uint32_t dwNext = dwPos + dwSize;
+        if (bInOrder && (dwNext == dwLen || CutRecordAt(p, dwNext, dwLen, dwStamp) ||
+                         (WholeRecordAt(p, dwNext, dwLen) && Le32(p + dwNext + 4) >= dwStamp))) {
+            take(dwSize);
+            continue;
+        }
+        if (!dwSize && CutRecordAt(p, dwPos, dwLen, dwLastStamp)) {
+            cut(p + dwPos, dwLen - dwPos);
+            return;
+        }
+        uint32_t dwResync = dwPos + 1;
+        for (; dwResync < dwLen && dwSteps; ++dwResync)
+            if (RecordsFollowOn(p, dwResync, dwLen, dwLastStamp, dwLimit, dwSteps))
+                break;
+        if (dwResync >= dwLen || !dwSteps)
+            dwResync = dwLen;
+        const bool bBefore = dwResync == dwLen || dwLen - dwResync < kRecordHead || dwStamp <= Le32(p + dwResync + 4);
+        if (bInOrder && bBefore && dwResync >= dwNext) {
+            take(dwSize);
+        } else if (bInOrder && bBefore && dwResync > dwPos + kRecordHead && dwResync < dwLen) {
+            // Its length lies: the record ends where the records go on.
+            take(dwResync - dwPos);
+            damage(0, dwLastStamp);
+            continue;
+        }
+        damage(dwResync - dwPos, dwLastStamp);
+        dwPos = dwResync;
+    }
+}
+
+// What the user reads for the data of a session type.
+std::string SessionDataName(uint32_t dwSessionType)
+{
+    switch (dwSessionType) {
+    case 1:
+        return "chat";
+    case 4:
+        return "application sharing";
+    case 6:
+    case kDocShareCache:
+        return "shared documents";
+    case 20:
+        return "voice";
+    case 21:
+        return "camera video";
+    case 51:
+        return "second camera video";
+    case 100:
+        return "conference data";
+    default:
+        return "session " + std::to_string(dwSessionType) + " data";
+    }
 }
 
 // The error lines of the cache and conference record walks.
@@ -270,77 +411,79 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
         return -1;
     RVNPseLog(1, "CRVNDATAParser::HandleSessionData, sessionid = %u,dataLen = %u", dwSessionType, dwLen);
     int nResult = -1;
-    uint32_t dwLeft = dwLen;
-    while (dwLeft >= 1) {
-        const uint32_t L = dwLeft >= 4 ? Le32(lpData) : 0;
-        if (dwLeft >= 4 && L == 0) {
-            RVNPseLog(3, "Error! HandleSessionData : the Actual length = 0, sessionid = %u", dwSessionType);
-            break;
-        }
-        if (dwLeft < kRecordHead || uint64_t(L) + kRecordHead > dwLeft) {
+    WalkWholeRecords(
+        lpData, dwLen, StampLimit(),
+        [&](const uint8_t* pPayload, uint32_t L, uint32_t dwStamp, uint16_t wWord, uint32_t dwLeft) {
+            m_record.assign(pPayload, pPayload + L);
+            nResult =
+                m_sink.HandleSessionData(dwSessionType, m_record.data(), L, dwStamp, wWord, dwLeft < 1 ? nEnd : 0);
+            CheckArmParseResult(nResult, dwStamp);
+            CalculateMaxTimeStamp(dwStamp, 0);
+        },
+        [&](const uint8_t* pRecord, uint32_t dwLeft) {
             RVNPseLog(3,
                       "Error! HandleSessionData : the Actual length is bigger than total, Actual len = %u,total len "
                       "= %u, sessionid = %u",
-                      L, dwLeft, dwSessionType);
+                      dwLeft >= 4 ? Le32(pRecord) : 0, dwLeft, dwSessionType);
             // A record cut short (the recording ends inside it) still holds
             // whole packets of voice or video at its front: the session
-            // reader takes what decodes and stops at the cut.
-            if (dwLeft > kRecordHead && IsSessionReaderData(dwSessionType)) {
-                m_record.assign(lpData + kRecordHead, lpData + dwLeft);
-                m_sink.HandleSessionData(dwSessionType, m_record.data(), dwLeft - kRecordHead, Le32(lpData + 4),
-                                         Le16(lpData + 8), nEnd);
+            // reader takes what decodes and stops at the cut. Any other
+            // record is read to the end (its length may lie: a range of one
+            // record ends there) and told of.
+            if (dwLeft > kRecordHead) {
+                m_record.assign(pRecord + kRecordHead, pRecord + dwLeft);
+                const int nCut = m_sink.HandleSessionData(dwSessionType, m_record.data(), dwLeft - kRecordHead,
+                                                          Le32(pRecord + 4), Le16(pRecord + 8), nEnd);
+                if (!IsSessionReaderData(dwSessionType)) {
+                    nResult = nCut;
+                    NoteDamagedRecords(dwSessionType, 0, Le32(pRecord + 4));
+                }
             }
-            break;
-        }
-        const uint32_t dwStamp = Le32(lpData + 4);
-        const uint16_t wWord = Le16(lpData + 8);
-        m_record.assign(lpData + kRecordHead, lpData + kRecordHead + L);
-        dwLeft -= L + kRecordHead;
-        lpData += L + kRecordHead;
-        nResult = m_sink.HandleSessionData(dwSessionType, m_record.data(), L, dwStamp, wWord, dwLeft < 1 ? nEnd : 0);
-        CheckArmParseResult(nResult, dwStamp);
-        CalculateMaxTimeStamp(dwStamp, 0);
-    }
+        },
+        [&](uint32_t dwBytes, uint32_t dwStamp) { NoteDamagedRecords(dwSessionType, dwBytes, dwStamp); });
     return nResult;
 }
 
 // Cache and conference records: the same framing, one sink call each.
 template <typename Handle>
 static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, const uint8_t* lpData, uint32_t dwLen,
-                       bool bConf, Handle handle)
+                       bool bConf, uint32_t dwSessionType, Handle handle)
 {
     if (!lpData || dwLen < 1)
         return -1;
     int nResult = -1;
-    uint32_t dwLeft = dwLen;
-    while (dwLeft >= 1) {
-        const uint32_t L = dwLeft >= 4 ? Le32(lpData) : 0;
-        if (!bConf)
-            RVNPseLog(1, "CRVNDATAParser::HandleCacheData, dataLen = %u", L);
-        if ((dwLeft >= 4 && L == 0) || dwLeft < kRecordHead || uint64_t(L) + kRecordHead > dwLeft) {
-            LogRecordError(bConf, L, dwLeft);
-            break;
-        }
-        const uint32_t dwStamp = Le32(lpData + 4);
-        record.assign(lpData + kRecordHead, lpData + kRecordHead + L);
-        dwLeft -= L + kRecordHead;
-        lpData += L + kRecordHead;
-        nResult = handle(record.data(), L, dwStamp);
-        parser.CheckArmParseResult(nResult, dwStamp);
-        parser.CalculateMaxTimeStamp(dwStamp, 0);
-    }
+    WalkWholeRecords(
+        lpData, dwLen, parser.StampLimit(),
+        [&](const uint8_t* pPayload, uint32_t L, uint32_t dwStamp, uint16_t, uint32_t) {
+            if (!bConf)
+                RVNPseLog(1, "CRVNDATAParser::HandleCacheData, dataLen = %u", L);
+            record.assign(pPayload, pPayload + L);
+            nResult = handle(record.data(), L, dwStamp);
+            parser.CheckArmParseResult(nResult, dwStamp);
+            parser.CalculateMaxTimeStamp(dwStamp, 0);
+        },
+        [&](const uint8_t* pRecord, uint32_t dwLeft) {
+            LogRecordError(bConf, dwLeft >= 4 ? Le32(pRecord) : 0, dwLeft);
+            // Read to the end of the data (its length may lie) and told of.
+            if (dwLeft > kRecordHead) {
+                record.assign(pRecord + kRecordHead, pRecord + dwLeft);
+                nResult = handle(record.data(), dwLeft - kRecordHead, Le32(pRecord + 4));
+                parser.NoteDamagedRecords(dwSessionType, 0, Le32(pRecord + 4));
+            }
+        },
+        [&](uint32_t dwBytes, uint32_t dwStamp) { parser.NoteDamagedRecords(dwSessionType, dwBytes, dwStamp); });
     return nResult;
 }
 
 int CRVNDATAParser::HandleCacheData(const uint8_t* lpData, uint32_t dwLen)
 {
-    return WalkRecords(*this, m_record, lpData, dwLen, false,
+    return WalkRecords(*this, m_record, lpData, dwLen, false, kDocShareCache,
                        [this](uint8_t* p, uint32_t n, uint32_t t) { return m_sink.HandleCacheData(p, n, t); });
 }
 
 int CRVNDATAParser::HandleConfeData(const uint8_t* lpData, uint32_t dwLen)
 {
-    return WalkRecords(*this, m_record, lpData, dwLen, true,
+    return WalkRecords(*this, m_record, lpData, dwLen, true, 100,
                        [this](uint8_t* p, uint32_t n, uint32_t t) { return m_sink.HandleConfeData(p, n, t); });
 }
 
@@ -451,6 +594,43 @@ int CRVNDATAParser::LoadCCByPFW()
                           false);
     m_pApp->SetProviderStatus(kNoConfInfo);
     return 1;
+}
+
+uint32_t CRVNDATAParser::StampLimit() const
+{
+    // Records a little past the recording's end are still the recording's.
+    constexpr uint32_t kPastTheEnd = 600000;
+    const uint32_t dwEnd = m_pApp ? m_pApp->GetRecordEndTime() : 0;
+    return dwEnd && dwEnd < UINT32_MAX - kPastTheEnd ? dwEnd + kPastTheEnd : UINT32_MAX;
+}
+
+void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp)
+{
+    if (dwBytes)
+        RVNPseLog(3, "Error! damaged records of session %u: %u bytes passed over after time stamp %u", dwSessionType,
+                  dwBytes, dwStamp);
+    else
+        RVNPseLog(3, "Error! damaged records of session %u: the record of time stamp %u read to where the next "
+                     "records begin", dwSessionType, dwStamp);
+    if (!m_pApp || !m_damagedSessions.insert(dwSessionType).second)
+        return;
+    const uint32_t dwStart = m_pApp->GetRecordStartTime();
+    char szWhen[64] = "";
+    if (dwStart && dwStamp >= dwStart)
+        snprintf(szWhen, sizeof szWhen, " about %u:%02u into it", (dwStamp - dwStart) / 60000,
+                 (dwStamp - dwStart) / 1000 % 60);
+    char szText[512];
+    if (dwBytes)
+        snprintf(szText, sizeof szText,
+                 "The %s of the recording is damaged%s: %u bytes there do not hold whole records and are left out, "
+                 "so what they held is missing. The rest plays.",
+                 SessionDataName(dwSessionType).c_str(), szWhen, dwBytes);
+    else
+        snprintf(szText, sizeof szText,
+                 "The %s of the recording is damaged%s: a record there gives a wrong length and is read up to where "
+                 "the next records begin; what does not belong to it cannot be shown. The rest plays.",
+                 SessionDataName(dwSessionType).c_str(), szWhen);
+    m_pApp->ReportProblem(szText, false);
 }
 
 void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwStamp)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,13 @@ public:
     // A record the conference reader could not decode (of the record time
     // dwStamp) is left out and told of once per recording.
     void CheckArmParseResult(int32_t nResult, uint32_t dwStamp);
+    // Records of a session's data whose heads are broken (dwBytes passed
+    // over after the record of time dwStamp, 0 before any) are told of once
+    // per session type.
+    void NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp);
+    // The latest record time stamp believed: a little past the recording's
+    // end once that is known.
+    uint32_t StampLimit() const;
     void CalculateMaxTimeStamp(uint32_t dwTime, int bUpdateMeeting);
     uint32_t GetMaxTimeStamp() const { return m_dwMaxTimeStamp; }
     size_t GetRosterCount() const { return m_roster.size(); }
@@ -154,6 +162,8 @@ private:
     CRVNArmDataParser m_sink;
     int m_bAllInitData = 0;
     bool m_bUndecodableTold = false;
+    // Session types whose damaged records the user was told of.
+    std::set<uint32_t> m_damagedSessions;
     std::vector<RosterEntry> m_roster;
     uint32_t m_dwMaxTimeStamp = 0;
     std::unique_ptr<CPSETeleMgr> m_pTeleMgr;

@@ -7,6 +7,7 @@
 #include "player/framework/component.h"
 #include "player/framework/floatwindow.h"
 #include "player/framework/mainframe.h"
+#include "player/framework/pfw_clock.h"
 #include "player/framework/rvnpfwlog.h"
 #include "player/framework/winutils.h"
 
@@ -361,8 +362,15 @@ bool CVideoUIFloat::OnCCNotify(uint32_t code, uintptr_t param)
             RVNPFWLOG("CVideoUIFloat::OnCCNotify, size notice without a size");
         if (size && m_pFloatWin) {
             gtk_widget_set_size_request(m_pFloatWin->GetMainWindow(), size->width, size->height);
+            // The resize's events only: a stepped clock, driven from the
+            // main loop whenever it idles, would otherwise play on (the
+            // whole conversion, its end unloading the module that called)
+            // inside this notice.
+            IRVNClock& clock = RVNFrameworkClock();
+            clock.Hold();
             while (gtk_events_pending())
                 gtk_main_iteration();
+            clock.Release();
         }
         return true;
     }

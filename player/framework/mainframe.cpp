@@ -719,8 +719,8 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
     case RVN_PLAY_UI_CMDTYPE_DATA_STATUS: {
         RVNPFWLOG("CRVNMainFrame::OnHandleCommand, data state %d (%u)", int(nCmdId), unsigned(wCmdParam));
         uint32_t t = uint32_t(wCmdParam);
-        if (nCmdId != 5 && m_pPauseMgr)
-            t = m_pPauseMgr->ReCalcPlayTimeSubPause(t, 1);
+        if (nCmdId != 5)
+            t = PlayTimeOf(t);
         m_playlogic.ChangeStatus(uint32_t(nCmdId), t);
         break;
     }
@@ -730,8 +730,9 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
         uint32_t t = uint32_t(wCmdParam);
         if (m_bNeedSkipAtBegin)
             t = (t < m_dwOptionStart ? 0 : t - m_dwOptionStart) + m_dwStart;
-        if (m_pPauseMgr)
-            t = m_pPauseMgr->ReCalcPlayTimeSubPause(t, 1);
+        // The engine's times are the meeting's clock; the player shows
+        // them with the pauses left out.
+        t = PlayTimeOf(t);
         m_playlogic.ChangeStatus(0, t);
         break;
     }

@@ -208,6 +208,10 @@ public:
     // The total progress in tenths: the stream state bar's, or without a
     // window the duration's.
     uint32_t TotalProgress() const;
+    // A time of the meeting's clock (the engine's) as play time, the
+    // recording's pauses left out, and back.
+    uint32_t PlayTimeOf(uint32_t dwRecordTime) const;
+    uint32_t RecordTimeOf(uint32_t dwPlayTime) const;
     CRgbBuffer* GetRgbBuffer() const { return m_pRgbBuffer; }
     CH264EncodeProxy* GetEncodeProxy() const { return m_pEncodeProxy; }
     const std::vector<std::pair<uint32_t, uint32_t>>& GetJpegPlan() const { return m_H264JpegVec; }

@@ -372,7 +372,10 @@ void CRVNMainFrame::OnCaptureTick()
     const uint32_t state = m_playlogic.GetPlayState();
     if (!(state & RVN_PLAY_PLAYING) || (state & RVN_PLAY_SKIP_PENDING) || m_nSVSStatus != 0)
         return;
-    const uint32_t now = m_pPSECtl->GetCurPlayTime();
+    // The picture's time is play time, as the window's: a pause gives no
+    // pictures (the time stands) and leaves no gap in their times.
+    const uint32_t recorded = m_pPSECtl->GetCurPlayTime();
+    const uint32_t now = PlayTimeOf(recorded);
     if (now < m_dwStart)
         return;
     const uint32_t pos = now - m_dwStart;
@@ -383,8 +386,8 @@ void CRVNMainFrame::OnCaptureTick()
         return;
     g_dwCurrTime = now;
     // The view of the picture's own time: the time reports that switch it
-    // come only every 200 ms.
-    SessionActive(now);
+    // come only every 200 ms (the sessions' times are the meeting's clock).
+    SessionActive(recorded);
     if (m_pRgbBuffer->Capture(now)) {
         m_pEncodeProxy->FrameQueued();
         // The pictures are encoded in step: a frame or two ahead at most.
@@ -486,11 +489,13 @@ void CRVNMainFrame::CleanupForH264()
 
 void CRVNMainFrame::SkipForH264()
 {
-    const uint32_t t = m_dwStart < g_dwBeginTime ? g_dwBeginTime : 0;
+    // The window's begin counts from the session's start, as the play
+    // position does (a skip to the begin as a time of the meeting's clock
+    // would land the session's start before it).
     if (m_wStreamState)
-        gtk_streamstate_set_play_progress(m_wStreamState, t / 100);
-    UpdateProgress(t / 100);
-    m_playlogic.PlayCmd(RVN_PLAY_CMDID_SKIP, t, 0);
+        gtk_streamstate_set_play_progress(m_wStreamState, g_dwBeginTime / 100);
+    UpdateProgress(g_dwBeginTime / 100);
+    m_playlogic.PlayCmd(RVN_PLAY_CMDID_SKIP, m_dwStart + g_dwBeginTime, 0);
 }
 
 void CRVNMainFrame::CheckSaveJpegFile(uint32_t pos, bool& saveJpeg, uint32_t& jpegTimeStamp)

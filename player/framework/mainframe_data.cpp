@@ -99,8 +99,7 @@ bool CRVNMainFrame::HasSharingBetween(uint32_t from, uint32_t to) const
         return false;
     // Session times are recording times: as play times, after the start.
     auto played = [this](uint32_t t) {
-        if (m_pPauseMgr)
-            t = m_pPauseMgr->ReCalcPlayTimeSubPause(t, 1);
+        t = PlayTimeOf(t);
         return t > m_dwStart ? t - m_dwStart : 0;
     };
     for (uint32_t i = 0; i < m_pSessions->GetSessActItemCount(); ++i) {
@@ -190,6 +189,12 @@ void CRVNMainFrame::LoadSessAct(uint32_t dwCmdSize, const uint8_t* lpCmdContent)
             continue;
         const uint32_t type = item->dwSessionType;
         if (type == 5 || type == 20) {
+            // Converting plays no sound: nothing of it goes into the
+            // pictures, and the sound device would play the meeting's
+            // voice at the conversion's pace (or, on a machine without
+            // one, fill standard error with its failures).
+            if (RVNConverterMode())
+                continue;
             if (CAudio* audio = static_cast<CAudio*>(LoadCComponent(int32_t(type), true)))
                 audioState = audio->GetAudioState();
             if (type == 5) {

@@ -49,6 +49,16 @@ uint32_t CRVNMainFrame::TotalProgress() const
     return m_wStreamState ? gtk_streamstate_get_total_progress(m_wStreamState) : m_dwTotalTime / 100;
 }
 
+uint32_t CRVNMainFrame::PlayTimeOf(uint32_t dwRecordTime) const
+{
+    return m_pPauseMgr ? m_pPauseMgr->PlayTimeOf(dwRecordTime) : dwRecordTime;
+}
+
+uint32_t CRVNMainFrame::RecordTimeOf(uint32_t dwPlayTime) const
+{
+    return m_pPauseMgr ? m_pPauseMgr->RecordTimeOf(dwPlayTime) : dwPlayTime;
+}
+
 RVNBOOL CRVNMainFrame::CPlayLogic::SetAutoPlay(bool bAuto)
 {
     if (bAuto)
@@ -62,8 +72,7 @@ uint32_t CRVNMainFrame::CPlayLogic::BarPosition() const
 {
     CRVNMainFrame& f = m_Mainfrm;
     uint32_t pos = f.m_dwStart + BarProgress(f.m_wStreamState, gtk_streamstate_get_play_progress) * 100;
-    if (f.m_pPauseMgr)
-        pos = f.m_pPauseMgr->ReCalcPlayTimePlusPause(pos, 1);
+    pos = f.RecordTimeOf(pos);
     if (f.m_bNeedSkipAtBegin)
         pos += f.m_dwOptionStart;
     return pos;
@@ -110,8 +119,7 @@ RVNBOOL CRVNMainFrame::CPlayLogic::PlayCmd(uint32_t nCmdId, uint32_t dwOffset, u
         m_playState &= ~(RVN_PLAY_PLAYING | RVN_PLAY_PAUSED | RVN_PLAY_SKIP_PENDING);
     }
     if (cmd == RVN_PLAY_CMDID_SKIP) {
-        if (f.m_pPauseMgr)
-            offset = f.m_pPauseMgr->ReCalcPlayTimePlusPause(offset, 1);
+        offset = f.RecordTimeOf(offset);
         if (f.m_bNeedSkipAtBegin)
             offset += f.m_dwOptionStart;
         RVNPFWLOG("CRVNMainFrame::CPlayLogic::PlayCmd, RVN_PLAY_CMDID_SKIP, Offset=%d", int(offset));
@@ -186,8 +194,9 @@ RVNBOOL CRVNMainFrame::CPlayLogic::ChangeStatus(uint32_t dwFlag, uint32_t Param)
 void CRVNMainFrame::CPlayLogic::OnDataReady()
 {
     CRVNMainFrame& f = m_Mainfrm;
-    // Once the skip to the conversion's begin was made, play goes on there.
-    const uint32_t skipped = std::max(f.m_dwStart, g_dwBeginTime);
+    // Once the skip to the conversion's begin was made, play goes on there
+    // (the window counts from the session's start, in play time).
+    const uint32_t skipped = f.RecordTimeOf(f.m_dwStart + g_dwBeginTime);
     if (m_playState & RVN_PLAY_AUTO) {
         m_playState &= ~RVN_PLAY_AUTO;
         if (!f.CheckConversionWindow())
@@ -210,7 +219,7 @@ void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
         return;
     // Converting from a begin time: one skip there, at the first report
     // before it while playing.
-    if (!f.m_bBeginSkipDone && Param < g_dwBeginTime && (m_playState & RVN_PLAY_PLAYING)) {
+    if (!f.m_bBeginSkipDone && Param - f.m_dwStart < g_dwBeginTime && (m_playState & RVN_PLAY_PLAYING)) {
         f.m_bBeginSkipDone = true;
         f.SkipForH264();
         return;
@@ -218,7 +227,7 @@ void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
     if (Param > g_dwBeginTime)
         g_dwCurrTime = Param;
     const bool converter = RVNConverterMode();
-    uint32_t dwTime = f.m_pPauseMgr ? f.m_pPauseMgr->ReCalcPlayTimePlusPause(Param, 1) : Param;
+    uint32_t dwTime = f.RecordTimeOf(Param);
     const uint32_t pos = Param - f.m_dwStart;
     if (converter && g_dwBeginTime <= pos && pos <= g_dwEndTime) {
         bool saveJpeg = false;

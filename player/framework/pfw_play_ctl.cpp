@@ -63,6 +63,14 @@ RVNBOOL CRVNPfwPlayCtl::NotifyInfo(uint32_t dwNotifyNum, const tagCCNotifyInfo* 
                 handled = 1;
             }
             break;
+        case RVN_CC_PFW_INFO_PROBLEM:
+            // The same road as the engine's problem texts.
+            if (n.lpByte && n.dwInfoSize) {
+                if (m_pUICtl)
+                    m_pUICtl->SetInitData(RVN_CONN_CMDID_PROBLEM, n.dwInfoSize, n.lpByte);
+                handled = 1;
+            }
+            break;
         default:
             break;
         }

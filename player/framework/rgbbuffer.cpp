@@ -376,7 +376,10 @@ void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
         return;
     }
     if (!row.pix_data) {
-        if (idx == kRowPD)
+        // Stepped, every frame time has its picture: a document view that
+        // has drawn nothing yet (a document shown before its first page)
+        // is white, as the view is.
+        if (idx == kRowPD && !m_bStepped)
             return;
         row.pix_data = NewPixdata(g_dwConvWidth, g_dwConvHeight, row.pixels);
         if (!row.pix_data)

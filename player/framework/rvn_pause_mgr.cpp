@@ -204,6 +204,22 @@ uint32_t CRVNPauseMgr::ReCalcPlayTimeSubPause(uint32_t dwPlayTime, int bPlay)
     return Convert(dwPlayTime, bPlay, false);
 }
 
+uint32_t CRVNPauseMgr::PlayTimeOf(uint32_t dwRecordTime)
+{
+    const uint32_t base = m_dwPlayStartTime;
+    if (!base || !m_bChecked || dwRecordTime < base)
+        return dwRecordTime;
+    return base + ReCalcPlayTimeSubPause(dwRecordTime - base, 1);
+}
+
+uint32_t CRVNPauseMgr::RecordTimeOf(uint32_t dwPlayTime)
+{
+    const uint32_t base = m_dwPlayStartTime;
+    if (!base || !m_bChecked || dwPlayTime < base)
+        return dwPlayTime;
+    return base + ReCalcPlayTimePlusPause(dwPlayTime - base, 1);
+}
+
 uint32_t CRVNPauseMgr::GetTotalPauseTime(int bPlay)
 {
     PauseLock lock(m_Pauselock);

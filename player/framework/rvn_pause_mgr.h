@@ -45,6 +45,13 @@ public:
     // record start (not checked only).
     uint32_t ReCalcPlayTimePlusPause(uint32_t dwPlayTime, int bPlay);
     uint32_t ReCalcPlayTimeSubPause(uint32_t dwPlayTime, int bPlay);
+    // The same over the play list for times of the meeting's clock itself
+    // (the ones above count from the play start): a record time as play
+    // time, a time inside a pause at the pause's start, and a play time as
+    // record time. A time before the play start, or a list not checked,
+    // is left as it is.
+    uint32_t PlayTimeOf(uint32_t dwRecordTime);
+    uint32_t RecordTimeOf(uint32_t dwPlayTime);
     // Closed pauses of the play list (bPlay 1) or the record list.
     uint32_t GetTotalPauseTime(int bPlay);
 

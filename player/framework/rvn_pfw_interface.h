@@ -202,6 +202,9 @@ enum {
     RVN_CC_PFW_INFO_CCTIME = 3,
     RVN_CC_PFW_INFO_SIZE_CHANGE = 16,
     RVN_CC_PFW_INFO_PD_VIEW = 20,
+    // A problem the user is told of in the problem dialog: lpByte holds
+    // dwInfoSize bytes of UTF-8 text (no terminating zero needed).
+    RVN_CC_PFW_INFO_PROBLEM = 30,
 };
 // Module commands through RVNOnCommand and container notices.
 enum {
@@ -338,6 +341,17 @@ public:
     virtual ~IRVNPlayCCSink() {}
     virtual RVNBOOL NotifyInfo(uint32_t dwNotifyNum, const tagCCNotifyInfo* lpNotifyInfo) = 0;
 };
+
+// A module tells the framework a problem text for the problem dialog
+// (RVN_CC_PFW_INFO_PROBLEM); 0 without a sink or text.
+inline RVNBOOL RVNNotifyProblem(IRVNPlayCCSink* pSink, const char* lpszText, uint32_t dwLen)
+{
+    if (!pSink || !lpszText || !dwLen)
+        return 0;
+    const tagCCNotifyInfo info = {RVN_CC_PFW_NOTIFYINFO_VERSION, RVN_CC_NOTIFY_INFO_SIZE, RVN_CC_PFW_INFO_PROBLEM, 0,
+                                  dwLen, reinterpret_cast<uint8_t*>(const_cast<char*>(lpszText))};
+    return pSink->NotifyInfo(1, &info);
+}
 
 // The command path between the framework's UI control and the user
 // interface. nCmdId and dwCmdParam may carry addresses (play commands 9 and

@@ -1,6 +1,9 @@
 // Container records, the tag table and the container reader.
 #include "player/provider/PlayDataFile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <new>
 #include <set>
 
@@ -148,6 +151,8 @@ CmResult CDownloadFileHandler::OpenDownloadedFile(const CCmString& strName, std:
                                                                                                  << " ret=" << rv);
         return rv;
     }
+    struct stat st;
+    m_llStoredSize = ::stat(strName.c_str(), &st) == 0 ? uint64_t(st.st_size) : UINT64_MAX;
     if (!m_bAsync)
         return InitFileInfo(vecFiles);
 
@@ -302,6 +307,16 @@ CmResult CDownloadFileHandler::ReadData(const tagDataInfo& aInfo, unsigned char*
     if (!m_bAsync && m_pParent)
         m_pParent->OnDataReady(lpBuffer, dwRead, aInfo);
     return CM_OK;
+}
+
+DWORD CDownloadFileHandler::StoredLength(const tagDataInfo& aInfo, DWORD dwOffset, DWORD dwLength) const
+{
+    const tagSVKMRFD* pEntry = nullptr;
+    if (DataInfo2MRFD(aInfo, pEntry) != CM_OK)
+        return 0;
+    const uint64_t llEnd = std::min(uint64_t(pEntry->m_dwOffset) + pEntry->m_dwLength, m_llStoredSize);
+    const uint64_t llStart = uint64_t(pEntry->m_dwOffset) + dwOffset;
+    return llStart >= llEnd ? 0 : DWORD(std::min<uint64_t>(dwLength, llEnd - llStart));
 }
 
 CmResult CDownloadFileHandler::CloseFile()

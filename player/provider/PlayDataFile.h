@@ -110,6 +110,11 @@ public:
     // OnDataReady (at once in synchronous mode, later in asynchronous mode),
     // which takes the buffer; on an error result the buffer stays the caller's.
     CmResult ReadData(const tagDataInfo& aInfo, unsigned char* lpBuffer, DWORD dwOffset, DWORD dwLength);
+    // How many of the dwLength bytes at dwOffset of the file the container
+    // holds on disk (its entry and the container's bytes bound them; a read
+    // past the size its header gives is still refused); 0 for a file it does
+    // not list.
+    DWORD StoredLength(const tagDataInfo& aInfo, DWORD dwOffset, DWORD dwLength) const;
     CmResult CloseFile();
     CmResult Destroy();
 
@@ -130,6 +135,8 @@ private:
     IFileOpStatus* m_pParent;
     CCmComAutoPtr<IFileOperation> m_pFileOp;
     tagSVKFileHeader m_ContainerHeader;
+    // The container's size on disk when it was opened.
+    uint64_t m_llStoredSize = UINT64_MAX;
     tagRVNFileHeader m_ConfHeader;
     std::vector<std::pair<tagFileDescriber, tagSVKMRFD>> m_Index;
     // Registered as a user of the local read/write thread (asynchronous mode).

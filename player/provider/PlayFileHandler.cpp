@@ -174,6 +174,11 @@ CmResult CPlayFileHandler::SyncReadData(const tagDataInfo& aDataInfo, unsigned c
     return rv;
 }
 
+DWORD CPlayFileHandler::StoredLength(const tagDataInfo& aDataInfo, DWORD dwOffset, DWORD dwLength) const
+{
+    return m_pDownloadFile ? m_pDownloadFile->StoredLength(aDataInfo, dwOffset, dwLength) : dwLength;
+}
+
 CmResult CPlayFileHandler::OpenDownloadedFile(const CCmString& strPath, std::vector<tagFileDescriber>& vecFiles)
 {
     CM_ASSERTE_RETURN(m_bDownload, FILEOP_ERROR_NOT_ALLOWED);

@@ -29,6 +29,9 @@ public:
     CmResult WriteData(const tagDataInfo& aDataInfo, const unsigned char* pData, DWORD dwLength, DWORD dwOffset);
     // The buffer is an array allocation; with the data it passes to the sink.
     CmResult ReadData(const tagDataInfo& aDataInfo, unsigned char* pBuffer, DWORD dwOffset, DWORD dwLength);
+    // How many of the dwLength bytes at dwOffset a container holds for the
+    // file (CDownloadFileHandler::StoredLength); cached files: dwLength.
+    DWORD StoredLength(const tagDataInfo& aDataInfo, DWORD dwOffset, DWORD dwLength) const;
     // Completes on the calling thread; the buffer stays the caller's.
     CmResult SyncReadData(const tagDataInfo& aDataInfo, unsigned char* pBuffer, DWORD dwOffset, DWORD& dwLength);
 

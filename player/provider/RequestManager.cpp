@@ -161,21 +161,25 @@ std::string CRequestManager::DataName(WORD wDataType)
     }
 }
 
-std::string CRequestManager::FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const
+std::string CRequestManager::ContainerName() const
 {
     // The container by its name alone: the user opened it and knows where.
     const size_t slash = m_strContainer.rfind('/');
-    const std::string where = m_strContainer.empty()
-                                  ? std::string()
-                                  : " in " + m_strContainer.substr(slash == std::string::npos ? 0 : slash + 1);
-    return std::string(bIndex ? "The index of the " : "The ") + DataName(wDataType) + " (file " +
-           std::to_string(dwFileID) + where + ")";
+    return m_strContainer.empty() ? std::string()
+                                  : "in " + m_strContainer.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-void CRequestManager::NoteProblem(DWORD dwFileID, const std::string& text)
+std::string CRequestManager::FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const
+{
+    const std::string where = ContainerName();
+    return std::string(bIndex ? "The index of the " : "The ") + DataName(wDataType) + " (file " +
+           std::to_string(dwFileID) + (where.empty() ? "" : " " + where) + ")";
+}
+
+void CRequestManager::NoteProblem(DWORD dwFileID, BYTE bFileType, ProblemCause eCause, const std::string& text)
 {
     CM_ERROR_TRACE_THIS("CRequestManager::NoteProblem, " << text.c_str());
-    if (!m_ProblemFiles.insert(dwFileID).second)
+    if (!m_ProblemFiles.insert(std::make_tuple(dwFileID, bFileType, int(eCause))).second)
         return;
     m_Problems.push_back(text);
     ReportStatus(RVN_PROVIDER_STATUS_PROBLEM);
@@ -184,27 +188,39 @@ void CRequestManager::NoteProblem(DWORD dwFileID, const std::string& text)
 void CRequestManager::NoteMissingData(WORD wDataType, DWORD dwFileID, DWORD dwOffset, DWORD dwAsked, DWORD dwGot)
 {
     const std::string name = DataName(wDataType);
+    const std::string file = FileText(wDataType, dwFileID, false);
+    auto note = [&](const std::string& text) { NoteProblem(dwFileID, kFileRaw, kProblemMissing, file + text); };
     const tagFileDescriber* pFile = nullptr;
     for (const tagFileDescriber& d : m_FileDesc)
         if (d.m_dwFileID == dwFileID && d.m_bFileType == kFileRaw)
             pFile = &d;
     if (!pFile) {
-        NoteProblem(dwFileID, FileText(wDataType, dwFileID, false) +
-                                  " is not in the recording: what its index points to cannot be played.");
+        note(" is not in the recording: what its index points to cannot be played.");
         return;
     }
     const DWORD dwFileSize = pFile->m_dwDataSize;
     if (dwOffset >= dwFileSize) {
-        NoteProblem(dwFileID, FileText(wDataType, dwFileID, false) + " has an index entry that points past its end, to byte " +
-                                  std::to_string(dwOffset) + " of its " + std::to_string(dwFileSize) +
-                                  " bytes. That part of the " + name + " cannot be played; the rest plays.");
+        note(" has an index entry that points past its end, to byte " + std::to_string(dwOffset) + " of its " +
+             std::to_string(dwFileSize) + " bytes. That part of the " + name + " cannot be played; the rest plays.");
         return;
     }
-    NoteProblem(dwFileID, FileText(wDataType, dwFileID, false) + " is cut short: " +
-                              (dwGot ? "only " + std::to_string(dwGot) + " of the " : std::string("none of the ")) +
-                              std::to_string(dwAsked) + " bytes its index points to at byte " +
-                              std::to_string(dwOffset) + (dwGot == 1 ? " is" : " are") +
-                              " there. What is there plays; the " + name + " that is missing cannot be played.");
+    note(" is cut short: " + (dwGot ? "only " + std::to_string(dwGot) + " of the " : std::string("none of the ")) +
+         std::to_string(dwAsked) + " bytes its index points to at byte " + std::to_string(dwOffset) +
+         (dwGot == 1 ? " is" : " are") + " there. What is there plays; the " + name +
+         " that is missing cannot be played.");
+}
+
+std::deque<std::string> CRequestManager::TakeAllProblems()
+{
+    std::deque<std::string> all;
+    all.swap(m_Problems);
+    return all;
+}
+
+void CRequestManager::Detach()
+{
+    m_pSink = nullptr;
+    m_bDetached = true;
 }
 
 bool CRequestManager::TakeProblem(std::string& text)
@@ -218,6 +234,7 @@ bool CRequestManager::TakeProblem(std::string& text)
 
 int CRequestManager::SetCommand(DWORD dwCommand, void* pData)
 {
+    BusyGuard busy(*this);
     CM_INFO_TRACE_THIS("CRequestManger::SetCommand(),RecordId=" << m_dwRecordID << ",dwCommand=" << dwCommand
                                                                 << ",pData=" << pData);
     switch (dwCommand) {
@@ -266,6 +283,7 @@ int CRequestManager::SetCommand(DWORD dwCommand, void* pData)
 
 int CRequestManager::AppendReq(DWORD dwPduLen, const BYTE* pReqPdu)
 {
+    BusyGuard busy(*this);
     if (dwPduLen < kMinReqLen - sizeof(DWORD) || !pReqPdu) {
         CM_ASSERTE((dwPduLen >= kMinReqLen - sizeof(DWORD)) && (pReqPdu != NULL));
         CM_ERROR_TRACE_THIS("CRequestManager::AppendReq(): Append Null Param,PduLen=" << dwPduLen << ",ReqPDU="
@@ -320,6 +338,9 @@ int CRequestManager::AppendCancelReq(DWORD dwPduLen, const BYTE* pReqPdu)
 
 int CRequestManager::HandleRequest()
 {
+    if (m_bDetached)
+        return CM_OK;
+    BusyGuard busy(*this);
     if (!m_bStreamReady) {
         if (m_bInitActive)
             HandleInitQueue();
@@ -394,6 +415,7 @@ int CRequestManager::WriteFileHead(const CCmString& strName, const tagFileDescri
                                    DWORD dwHeadLen)
 {
     CM_INFO_TRACE_THIS("CRequestManger::WriteFileHead(),fileType=" << aDescriber.m_bFileType);
+    BusyGuard busy(*this);
     if (m_Filehandle) {
         CmResult rv = m_Filehandle->OpenRecordFile(strName, aDescriber, 1);
         if (rv != CM_OK) {
@@ -432,6 +454,7 @@ int CRequestManager::WriteFileData(BYTE bDataType, DWORD dwFileID, BYTE bFileTyp
 {
     if (!m_Filehandle)
         return CM_OK;
+    BusyGuard busy(*this);
     tagDataInfo info;
     info.m_wDataType = bDataType;
     info.m_dwFileID = dwFileID;
@@ -511,6 +534,7 @@ void CRequestManager::OnFileOpStatus(CCacheFileManager::LinkType, CCacheFileMana
 
 void CRequestManager::OnDataReady(unsigned char* pData, DWORD dwLength, const tagDataInfo& aDataInfo)
 {
+    BusyGuard busy(*this);
     switch (aDataInfo.m_bFileType) {
     case kFileIndex:
     case kFileStatic:

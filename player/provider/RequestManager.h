@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "player/provider/CacheFileManager.h"
@@ -281,6 +282,16 @@ public:
     bool TakeProblem(std::string& text);
     // What the user reads for a session type's data ("voice", ...).
     static std::string DataName(WORD wDataType);
+    // The problem texts not yet taken, oldest first; the manager keeps none.
+    std::deque<std::string> TakeAllProblems();
+
+    // Whether a call into the manager is under way: its sink may be
+    // answering, and whoever leaves the recording from there must not
+    // delete the manager under that call (CRequestManagerCtrl::Retire).
+    bool IsBusy() const { return m_nBusy > 0; }
+    // Cuts the manager off from its sink for good: what it still has to say
+    // is dropped, and its tick does nothing.
+    void Detach();
 
     // IFileOpSink
     void OnFileOpStatus(CCacheFileManager::LinkType aLinkType, CCacheFileManager::OpType aOpType,
@@ -297,6 +308,26 @@ public:
     const std::vector<RvnFileInfo1>& GetCacheFiles() const { return m_CacheFiles; }
 
 private:
+    // Marks a call into the manager for its whole length.
+    class BusyGuard
+    {
+    public:
+        explicit BusyGuard(CRequestManager& m) : m_rManager(m) { ++m_rManager.m_nBusy; }
+        ~BusyGuard() { --m_rManager.m_nBusy; }
+        BusyGuard(const BusyGuard&) = delete;
+        BusyGuard& operator=(const BusyGuard&) = delete;
+
+    private:
+        CRequestManager& m_rManager;
+    };
+
+    // A file of the recording for the init reads: its describer and, online,
+    // its cache file's name.
+    struct FileRef
+    {
+        const tagFileDescriber* pDescriber;
+        const CCmString* pName;
+    };
     // A read of init data about to start.
     struct InitRead
     {
@@ -332,6 +363,9 @@ private:
     int ReadOnlineStatic();
     int StartInitReads(bool bOnline);
     void OnInitDataReady(unsigned char* pData, DWORD dwLength, const tagDataInfo& aDataInfo, bool bHead);
+    // Raw-data files without their index, and a document cache without the
+    // documents' index, are named as problems.
+    void NoteMissingIndexes(const std::vector<FileRef>& files);
     void HandleInitQueue();
     void SendInitFinished();
 
@@ -367,9 +401,18 @@ private:
     void ReportStatus(DWORD dwStatus);
     // "The voice (file 20 in meeting.svk)", or "The index of the ...".
     std::string FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const;
+    // "in meeting.svk": the container by its name alone; empty online.
+    std::string ContainerName() const;
+    // What a problem text says of a file.
+    enum ProblemCause
+    {
+        kProblemMissing,  // data the file does not hold
+        kProblemDamaged   // bytes that do not hold whole records
+    };
     // Keeps a problem text for the user and tells the sink (status 3090);
-    // each file is spoken of once.
-    void NoteProblem(DWORD dwFileID, const std::string& text);
+    // each cause is spoken of once for each file (its index, static and
+    // raw-data files apart).
+    void NoteProblem(DWORD dwFileID, BYTE bFileType, ProblemCause eCause, const std::string& text);
     // Data of a file that the recording does not hold: asked for dwAsked
     // bytes at dwOffset, dwGot were there.
     void NoteMissingData(WORD wDataType, DWORD dwFileID, DWORD dwOffset, DWORD dwAsked, DWORD dwGot);
@@ -405,7 +448,9 @@ private:
     // The container's path (local mode), for the problem texts.
     std::string m_strContainer;
     std::deque<std::string> m_Problems;
-    std::set<DWORD> m_ProblemFiles;
+    std::set<std::tuple<DWORD, BYTE, int>> m_ProblemFiles;
+    int m_nBusy = 0;
+    bool m_bDetached = false;
 };
 
 // Drives every request manager of the process on one 30 ms timer.
@@ -420,6 +465,10 @@ public:
 
     void Append(CRequestManager* pReqManager);
     void Remove(CRequestManager* pReqManager);
+    // Takes the manager off the list and deletes it; one with a call under
+    // way (the engine leaving from inside its answer) is cut off from its
+    // sink and deleted once that call has returned, at the end of the tick.
+    void Retire(CRequestManager* pReqManager);
     // Takes every manager off the list and deletes each one once.
     void RemoveAll();
     int StartTimer();
@@ -428,13 +477,17 @@ public:
 
     bool IsTimerStarted() const { return m_bTimerStarted != 0; }
     size_t GetManagerCount() const { return m_ReqManagerList.size(); }
+    size_t GetRetiredCount() const { return m_Retired.size(); }
 
     static constexpr long kTickMicroseconds = 30000;
 
 private:
     CRequestManagerCtrl();
+    // Deletes the retired managers whose calls have returned.
+    void DeleteRetired();
 
     std::list<CRequestManager*> m_ReqManagerList;
+    std::vector<CRequestManager*> m_Retired;
     int m_bTimerStarted = 0;
     CCmTimerWrapperID m_Timer;
 

@@ -30,6 +30,8 @@ CRequestManagerCtrl::~CRequestManagerCtrl()
 {
     EndTimer();
     RemoveAll();
+    for (CRequestManager* pManager : m_Retired)
+        delete pManager;
 }
 
 int CRequestManagerCtrl::StartTimer()
@@ -61,8 +63,42 @@ void CRequestManagerCtrl::OnTimer(CCmTimerWrapperID* aId)
 
 void CRequestManagerCtrl::HandleReqManager()
 {
-    for (auto it = m_ReqManagerList.begin(); it != m_ReqManagerList.end(); ++it)
-        (*it)->HandleRequest();
+    // A manager's answer may make the engine leave its recording, which
+    // takes that manager (or another) off the list: the walk goes over the
+    // list as it was and ticks only those still on it.
+    const std::vector<CRequestManager*> managers(m_ReqManagerList.begin(), m_ReqManagerList.end());
+    for (CRequestManager* pManager : managers)
+        if (std::find(m_ReqManagerList.begin(), m_ReqManagerList.end(), pManager) != m_ReqManagerList.end())
+            pManager->HandleRequest();
+    DeleteRetired();
+}
+
+void CRequestManagerCtrl::Retire(CRequestManager* pReqManager)
+{
+    if (!pReqManager)
+        return;
+    m_ReqManagerList.remove(pReqManager);
+    if (!pReqManager->IsBusy()) {
+        delete pReqManager;
+        return;
+    }
+    CM_INFO_TRACE_THIS("CRequestManagerCtrl::Retire(), deleted after its call, pReqManager="
+                       << static_cast<const void*>(pReqManager));
+    pReqManager->Detach();
+    if (std::find(m_Retired.begin(), m_Retired.end(), pReqManager) == m_Retired.end())
+        m_Retired.push_back(pReqManager);
+}
+
+void CRequestManagerCtrl::DeleteRetired()
+{
+    for (auto it = m_Retired.begin(); it != m_Retired.end();) {
+        if ((*it)->IsBusy()) {
+            ++it;
+            continue;
+        }
+        delete *it;
+        it = m_Retired.erase(it);
+    }
 }
 
 void CRequestManagerCtrl::Append(CRequestManager* pReqManager)

@@ -1,7 +1,8 @@
 // The request manager's init data: the index and static data of every
 // recorded session and the head of every telephony file, read once an init
 // request is kept and the files are known, sent in batches of whole records
-// on the tick, closed by the init-finished response.
+// on the tick, closed by the init-finished response. Also the repair of
+// damaged index and static records.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -117,11 +118,6 @@ int CRequestManager::StartInitReads(bool bOnline)
         return CM_OK;
     }
 
-    struct FileRef
-    {
-        const tagFileDescriber* pDescriber;
-        const CCmString* pName;
-    };
     std::vector<FileRef> files;
     if (bOnline) {
         if (m_FileList)
@@ -173,6 +169,7 @@ int CRequestManager::StartInitReads(bool bOnline)
             ++m_wStaticPending;
     }
     m_bInitActive = 1;
+    NoteMissingIndexes(files);
 
     // Static data, then index data: everything after the file header.
     for (int pass = 0; pass < 2; ++pass) {
@@ -187,6 +184,13 @@ int CRequestManager::StartInitReads(bool bOnline)
             if (dwSize == 0) {
                 --*pCounter;
                 CM_WARNING_TRACE_THIS(pszWho << ":dataInfo.m_dwDataSize is " << dwSize);
+                // A session's index without records leaves the whole session
+                // out: the user hears of it.
+                if (bIndex)
+                    NoteProblem(f.pDescriber->m_dwFileID, kFileIndex, kProblemMissing,
+                                FileText(f.pDescriber->m_wDataType, f.pDescriber->m_dwFileID, true) +
+                                    " holds no records, so nothing of the " +
+                                    DataName(f.pDescriber->m_wDataType) + " can be played.");
                 continue;
             }
             addRead(f, f.pDescriber->m_wDataType, bIndex ? kFileIndex : kFileStatic, kFileHeaderLen, dwSize,
@@ -198,7 +202,15 @@ int CRequestManager::StartInitReads(bool bOnline)
     for (size_t i = 0; i < plan.size(); ++i) {
         const InitRead& r = plan[i];
         CmResult rv = CM_OK;
-        unsigned char* pBuffer = new (std::nothrow) unsigned char[r.info.m_dwDataSize];
+        // A container that holds less than its entry claims gives what it
+        // holds (told as cut short or missing), never a buffer of the claim.
+        const DWORD dwHeld = m_Filehandle ? m_Filehandle->StoredLength(r.info, r.dwOffset, r.info.m_dwDataSize)
+                                          : r.info.m_dwDataSize;
+        if (dwHeld == 0 && m_Filehandle) {
+            OnInitDataReady(nullptr, 0, r.info, r.info.m_bFileType == kFileRaw);
+            continue;
+        }
+        unsigned char* pBuffer = new (std::nothrow) unsigned char[dwHeld];
         if (!pBuffer) {
             CM_ERROR_TRACE_THIS(pszWho << ":memory alloc failed");
             rv = CM_ERROR_FAILURE;
@@ -212,7 +224,7 @@ int CRequestManager::StartInitReads(bool bOnline)
             const bool bHead = r.info.m_bFileType == kFileRaw;
             if (bHead)
                 m_HeadReads.emplace_back(r.info.m_wRequestID, r.info.m_dwFileID);
-            rv = m_Filehandle->ReadData(r.info, pBuffer, r.dwOffset, r.info.m_dwDataSize);
+            rv = m_Filehandle->ReadData(r.info, pBuffer, r.dwOffset, dwHeld);
             if (rv == CM_OK)
                 continue;
             if (bHead)
@@ -236,6 +248,38 @@ int CRequestManager::StartInitReads(bool bOnline)
     return result;
 }
 
+void CRequestManager::NoteMissingIndexes(const std::vector<FileRef>& files)
+{
+    // Telephony has no index: its file heads stand in for one.
+    constexpr WORD kDocuments = 6;
+    constexpr WORD kDocumentCache = 99;
+    std::set<WORD> indexed;
+    for (const FileRef& f : files)
+        if (f.pDescriber->m_bFileType & kFileIndex)
+            indexed.insert(f.pDescriber->m_wDataType);
+    std::set<WORD> told;
+    for (const FileRef& f : files) {
+        const tagFileDescriber& d = *f.pDescriber;
+        if (!(d.m_bFileType & kFileRaw) || (d.m_bFileType & kFileIndex) || d.m_wDataType == kTelephonyType ||
+            indexed.count(d.m_wDataType) || !told.insert(d.m_wDataType).second)
+            continue;
+        NoteProblem(d.m_dwFileID, kFileIndex, kProblemMissing,
+                    FileText(d.m_wDataType, d.m_dwFileID, true) + " is missing from the recording, so nothing of the " +
+                        DataName(d.m_wDataType) + " can be played.");
+    }
+    // The shared documents' own index names their pages; without it their
+    // cache is of no use.
+    for (const FileRef& f : files) {
+        if (f.pDescriber->m_wDataType != kDocumentCache || indexed.count(kDocuments))
+            continue;
+        NoteProblem(kDocuments, kFileIndex, kProblemMissing,
+                    "The index of the shared documents is missing from the recording" +
+                        (m_strContainer.empty() ? std::string() : " " + ContainerName()) +
+                        ", so the shared documents cannot be shown.");
+        break;
+    }
+}
+
 void CRequestManager::OnInitDataReady(unsigned char* pData, DWORD dwLength, const tagDataInfo& aDataInfo, bool bHead)
 {
     const BYTE bFileType = bHead ? kFileRaw : aDataInfo.m_bFileType;
@@ -255,21 +299,33 @@ void CRequestManager::OnInitDataReady(unsigned char* pData, DWORD dwLength, cons
         dwLength = 0;
     if (!bHead) {
         const std::string file = FileText(aDataInfo.m_wDataType, aDataInfo.m_dwFileID, !bStatic);
+        auto note = [&](ProblemCause eCause, const std::string& text) {
+            NoteProblem(aDataInfo.m_dwFileID, bFileType, eCause, file + text);
+        };
         const DWORD dwAsked = aDataInfo.m_dwDataSize;
         if (dwLength == 0 && dwAsked)
-            NoteProblem(aDataInfo.m_dwFileID, file + " is missing: none of its " + std::to_string(dwAsked) +
-                                                  " bytes are there, so nothing it holds can be played.");
+            note(kProblemMissing, " is missing: none of its " + std::to_string(dwAsked) +
+                                      " bytes are there, so nothing it holds can be played.");
         else if (dwLength < dwAsked)
-            NoteProblem(aDataInfo.m_dwFileID, file + " is cut short: only " + std::to_string(dwLength) + " of its " +
-                                                  std::to_string(dwAsked) +
-                                                  " bytes are there. What they hold plays; the rest is missing.");
+            note(kProblemMissing, " is cut short: only " + std::to_string(dwLength) + " of its " +
+                                      std::to_string(dwAsked) +
+                                      " bytes are there. What they hold plays; the rest is missing.");
         RecordRepair repair;
+        const DWORD dwGot = dwLength;
         dwLength = RepairRecords(!bStatic, pData, dwLength, repair);
-        if (repair.dwSkipped)
-            NoteProblem(aDataInfo.m_dwFileID,
-                        file + " is damaged: " + std::to_string(repair.dwSkipped) + " bytes from byte " +
-                            std::to_string(kFileHeaderLen + repair.dwFirstAt) + (repair.bTail ? " to its end" : "") +
-                            " do not hold whole records and are left out. The rest plays.");
+        // A file cut short ends in a record cut short: that is the cut,
+        // already told.
+        if (dwGot < dwAsked && repair.bTail && repair.dwFirstAt + repair.dwSkipped == dwGot)
+            repair = RecordRepair();
+        if (repair.dwSkipped && dwLength == 0)
+            note(kProblemDamaged, " is damaged: none of its " + std::to_string(dwGot) +
+                                      " bytes after its header hold whole records, so nothing of the " +
+                                      DataName(aDataInfo.m_wDataType) + " can be played.");
+        else if (repair.dwSkipped)
+            note(kProblemDamaged, " is damaged: " + std::to_string(repair.dwSkipped) + " bytes from byte " +
+                                      std::to_string(kFileHeaderLen + repair.dwFirstAt) +
+                                      (repair.bTail ? " to its end" : "") +
+                                      " do not hold whole records and are left out. The rest plays.");
     }
     if (bStatic)
         dwLength = RemovePrivate(dwLength, pData);

@@ -180,6 +180,7 @@ int CRequestManager::WriteFileEntry(DWORD hFile, size_t nFile, WORD wTag, DWORD 
 
 int CRequestManager::BuildSvkFile(const CCmString& strPath)
 {
+    BusyGuard busy(*this);
     const size_t nFiles = m_CacheFiles.size();
     // Which files get an entry: raw-data and static files, and the first
     // index file of each raw-data file's id.

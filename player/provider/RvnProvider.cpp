@@ -75,12 +75,7 @@ CRVNProvider::~CRVNProvider()
     CM_INFO_TRACE_THIS("CRVNProvider::~CRVNProvider(), name = " << m_strUserName.c_str());
     m_CheckTimer.Cancel();
     DestroySession();
-    if (m_pRequestManager) {
-        if (m_pRequestCtrl)
-            m_pRequestCtrl->Remove(m_pRequestManager);
-        delete m_pRequestManager;
-        m_pRequestManager = nullptr;
-    }
+    RetireRequestManager();
     CRequestManagerCtrl::CleanupOnlyOne();
     CM_INFO_TRACE_THIS("Clean up Requestmanager ctrl");
 }
@@ -109,6 +104,7 @@ uint32_t CRVNProvider::JoinRVNProvider(tagRVNSessionInfo& info, int bLocal)
     CM_ASSERTE_RETURN(m_pRequestCtrl, CM_ERROR_FAILURE);
 
     m_bLocalMode = bLocal;
+    m_LeftProblems.clear();
     FreeJoinParams();
     if (info.pszAddr)
         m_RVNSessionInfo.addr.assign(info.pszAddr, info.pszAddr + std::strlen(info.pszAddr) + 1);
@@ -135,6 +131,9 @@ uint32_t CRVNProvider::JoinRVNProvider(tagRVNSessionInfo& info, int bLocal)
     const int rv = m_pRequestManager->SetCommand(CRequestManager::Cmd_OpenContainer, info.pszAddr);
     if (rv != 0)
         return static_cast<uint32_t>(rv);
+    // The engine may have given the recording up from inside its answer.
+    if (!m_pRequestManager)
+        return CM_ERROR_FAILURE;
     const DWORD dwVersion = m_pRequestManager->GetFileVersion();
     CM_INFO_TRACE_THIS("CRVNProvider::JoinRVNProvider, file version = " << dwVersion);
     if (dwVersion > RVN_MAX_FILE_VERSION) {
@@ -192,12 +191,21 @@ uint32_t CRVNProvider::LeaveRVNProvider(uint32_t dwReason)
             LeaveSession(dwReason);
         }
     }
-    if (m_pRequestManager) {
-        m_pRequestCtrl->Remove(m_pRequestManager);
-        delete m_pRequestManager;
-        m_pRequestManager = nullptr;
-    }
+    RetireRequestManager();
     return CM_OK;
+}
+
+void CRVNProvider::RetireRequestManager()
+{
+    if (!m_pRequestManager)
+        return;
+    for (std::string& text : m_pRequestManager->TakeAllProblems())
+        m_LeftProblems.push_back(std::move(text));
+    if (m_pRequestCtrl)
+        m_pRequestCtrl->Retire(m_pRequestManager);
+    else
+        delete m_pRequestManager;
+    m_pRequestManager = nullptr;
 }
 
 uint32_t CRVNProvider::SendRVNData(uint32_t, uint8_t*)
@@ -237,7 +245,14 @@ uint32_t CRVNProvider::SetRVNOpt(uint32_t dwOption, void* pValue)
 uint32_t CRVNProvider::GetRVNOpt(uint32_t dwOption, void*& pValue)
 {
     if (dwOption == RVN_PROVIDER_OPT_PROBLEM) {
-        const bool bAny = m_pRequestManager && m_pRequestManager->TakeProblem(m_strProblem);
+        bool bAny = false;
+        if (!m_LeftProblems.empty()) {
+            m_strProblem = std::move(m_LeftProblems.front());
+            m_LeftProblems.pop_front();
+            bAny = true;
+        } else {
+            bAny = m_pRequestManager && m_pRequestManager->TakeProblem(m_strProblem);
+        }
         pValue = bAny ? const_cast<char*>(m_strProblem.c_str()) : nullptr;
         return CM_OK;
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -170,6 +171,9 @@ private:
     uint32_t JoinOnline();
     void FreeJoinParams();
     void DestroySession();
+    // Hands the request manager to the controller for deletion, keeping the
+    // problem texts the engine has not taken yet.
+    void RetireRequestManager();
 
     // The provider's copy of the join parameters.
     struct JoinParams
@@ -187,6 +191,10 @@ private:
     IRVNProviderSink* m_pRvnSink;
     // The problem text last handed out by GetRVNOpt; it stays until the next.
     std::string m_strProblem;
+    // Problem texts of a recording left before the engine took them: the
+    // engine may leave from inside the answer that made it give up, and
+    // still shows them after.
+    std::deque<std::string> m_LeftProblems;
     IRvnServerSession* m_pClientSession = nullptr;
     CRequestManager* m_pRequestManager = nullptr;
     CRequestManagerCtrl* m_pRequestCtrl = nullptr;

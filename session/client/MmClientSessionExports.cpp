@@ -10,6 +10,7 @@
 #include "session/client/MmSessionThreadProxy.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
+#include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectionManager.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"

@@ -1,6 +1,5 @@
-// IPv4 resolver: its record with the resolver result in place, the lookup on
-// the DNS thread, and the hooks through which the toolkit reaches the
-// resolvers and the host proxy getter.
+// IPv4 resolver: its record with the resolver result in place and the lookup
+// on the DNS thread.
 #include "session/http/CmDnsManager.h"
 
 #include <arpa/inet.h>
@@ -11,10 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsQuery.h"
-#include "session/http/CmHttpProxyInfoGetter.h"
-#include "toolkit/CmResolverHook.h"
 #include "toolkit/CmSocket.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
@@ -32,55 +28,6 @@ constexpr int kErrorLookupFailed = 99;
 // A result keeps at most this many addresses.
 constexpr int kMaxAddresses = 10;
 constexpr size_t kIpv4Length = 4;
-
-// Starts a lookup (or finds the name cached) and lets the record go: the
-// socket address only warms the caches.
-template <class Manager, class Record>
-CmResult TryResolveWith(Manager* aManager, const CCmString& aHostName)
-{
-    if (!aManager)
-        return CM_ERROR_NOT_INITIALIZED;
-    CCmComAutoPtr<Record> pRecord;
-    return aManager->AsyncResolve(pRecord.ParaOut(), aHostName, nullptr, FALSE, nullptr);
-}
-
-CmResult TryResolve4(const CCmString& aHostName)
-{
-    return TryResolveWith<CCmDnsManager, CCmDnsRecord>(CCmDnsManager::Instance(), aHostName);
-}
-
-CmResult TryResolve6(const CCmString& aHostName)
-{
-    return TryResolveWith<CCmDns6Manager, CCmDns6Record>(CCmDns6Manager::Instance(), aHostName);
-}
-
-void CloseProxyWait()
-{
-    if (CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance())
-        pGetter->Close();
-}
-
-void ShutdownDns()
-{
-    if (CCmDnsManager* pManager = CCmDnsManager::Instance())
-        pManager->Shutdown();
-}
-
-// Runs when the library is loaded. It lives beside the IPv4 resolver so that
-// whenever that resolver (and with it a DNS thread) can exist, the toolkit's
-// clean-up knows how to stop it.
-struct CCmHttpHookRegistrar
-{
-    CCmHttpHookRegistrar()
-    {
-        CmResolverHooks resolvers = {&TryResolve4, &TryResolve6};
-        CmSetResolverHooks(resolvers);
-        CmUpperLayerHooks hooks = {};
-        hooks.pfnCloseProxyWait = &CloseProxyWait;
-        hooks.pfnShutdownDns = &ShutdownDns;
-        CCmThreadManager::SetUpperLayerHooks(hooks);
-    }
-} s_HookRegistrar;
 
 }  // namespace
 

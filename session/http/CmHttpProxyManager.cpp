@@ -583,3 +583,27 @@ BOOL CCmHttpProxyManager::IsBrowerProxySet()
     }
     return FALSE;
 }
+
+void SetGLWHostFlag(const CCmString& aHost, BOOL bGLWFlag)
+{
+    CM_INFO_TRACE("Global::SetGLWHostFlag() host = " << aHost << ", flag = " << bGLWFlag);
+    CCmHttpProxyManager::SetGLWHostFlag(aHost, bGLWFlag);
+}
+
+CmResult InitProxy(BOOL bReload)
+{
+    CM_INFO_TRACE("Global::InitProxy() Reload = " << bReload);
+    CCmHttpProxyManager* pInstance = CCmHttpProxyManager::Instance();
+    CM_ASSERTE_RETURN(pInstance, CM_ERROR_UNEXPECTED);
+    if (bReload)
+        return pInstance->InitGetterArray(TRUE);
+    pInstance->Rewind();
+    return CM_OK;
+}
+
+BOOL IsAuthDialogPopup()
+{
+    CM_INFO_TRACE("Global::IsAuthDialogPopup()");
+    CCmHttpProxyManager* pInstance = CCmHttpProxyManager::Instance();
+    return pInstance ? pInstance->IsAuthDialogPopup() : FALSE;
+}

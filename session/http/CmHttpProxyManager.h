@@ -116,3 +116,12 @@ private:
     BOOL m_bDialogPopup;
     std::vector<std::pair<void*, std::pair<CCmString, PROCESS_STATUS>>> m_ProxyAccessStatus;
 };
+
+// The client session's way to the HTTP proxy manager.
+// Records whether aHost is a gateway-kind host.
+void SetGLWHostFlag(const CCmString& aHost, BOOL bGLWFlag);
+// Reloads (bReload) or rewinds the proxy settings; CM_ERROR_UNEXPECTED
+// without a proxy manager.
+CmResult InitProxy(BOOL bReload);
+// Whether a proxy credential prompt of the host is open.
+BOOL IsAuthDialogPopup();

@@ -8,6 +8,7 @@
 
 #include "crypto/MediaConfTicketFormat.h"
 #include "session/http/CmChannelManager.h"
+#include "session/http/CmHttpProxyManager.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/AudioStreamAcceptor.h"
 #include "session/streaming/HKVConnector.h"

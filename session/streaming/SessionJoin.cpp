@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "session/http/CmChannelManager.h"
+#include "session/http/CmHttpProxyManager.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/AudioStreamAcceptor.h"
 #include "session/streaming/HKVConnector.h"

@@ -1,11 +1,12 @@
 // Connection manager: the network thread's owner and the factory of
 // connectors by type word. It also installs the hooks through which the
-// toolkit's thread manager starts and forgets that thread.
+// toolkit's thread manager starts and forgets that thread; every program
+// that links the library names CmConnectionManagerAnchor to the linker (the
+// library's interface link options), so this part is always linked in.
 #include "session/transport/CmConnectionManager.h"
 
 #include <new>
 
-#include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectionInterface.h"
 #include "session/transport/CmConnectorThreadProxy.h"
 #include "session/transport/CmConnectorWrapper.h"
@@ -47,6 +48,10 @@ struct CCmConnectionManagerHookRegistrar
 } s_HookRegistrar;
 
 }  // namespace
+
+extern "C" void CmConnectionManagerAnchor()
+{
+}
 
 CCmConnectionManager::CCmConnectionManager() : m_pThreadNetwork(nullptr) {}
 
@@ -269,28 +274,4 @@ CmResult CCmConnectionManager::CreateDetectionConnectionClient(ICmDetectionConne
         return CM_ERROR_OUT_OF_MEMORY;
     aConClient->AddReference();
     return CM_OK;
-}
-
-void SetGLWHostFlag(const CCmString& aHost, BOOL bGLWFlag)
-{
-    CM_INFO_TRACE("Global::SetGLWHostFlag() host = " << aHost << ", flag = " << bGLWFlag);
-    CCmHttpProxyManager::SetGLWHostFlag(aHost, bGLWFlag);
-}
-
-CmResult InitProxy(BOOL bReload)
-{
-    CM_INFO_TRACE("Global::InitProxy() Reload = " << bReload);
-    CCmHttpProxyManager* pInstance = CCmHttpProxyManager::Instance();
-    CM_ASSERTE_RETURN(pInstance, CM_ERROR_UNEXPECTED);
-    if (bReload)
-        return pInstance->InitGetterArray(TRUE);
-    pInstance->Rewind();
-    return CM_OK;
-}
-
-BOOL IsAuthDialogPopup()
-{
-    CM_INFO_TRACE("Global::IsAuthDialogPopup()");
-    CCmHttpProxyManager* pInstance = CCmHttpProxyManager::Instance();
-    return pInstance ? pInstance->IsAuthDialogPopup() : FALSE;
 }

@@ -8,7 +8,6 @@
 #include "toolkit/CmDef.h"
 
 class ACmThread;
-class CCmString;
 class ICmConnector;
 class ICmDetectionConnector;
 
@@ -95,12 +94,3 @@ private:
 
     static CCmConnectionManager s_ConnectionManagerSingleton;
 };
-
-// The client session's way to the HTTP proxy manager.
-// Records whether aHost is a gateway-kind host.
-void SetGLWHostFlag(const CCmString& aHost, BOOL bGLWFlag);
-// Reloads (bReload) or rewinds the proxy settings; CM_ERROR_UNEXPECTED
-// without a proxy manager.
-CmResult InitProxy(BOOL bReload);
-// Whether a proxy credential prompt of the host is open.
-BOOL IsAuthDialogPopup();

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "session/transport/CmConnectionInterface.h"
-#include "session/transport/CmConnectorProxy.h"
+#include "session/transport/CmConnectorProxyT.h"
 #include "session/transport/CmConnectorTcpT.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "toolkit/CmInetAddr.h"
@@ -34,9 +34,6 @@ public:
     int OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* aId);
     // 0 complete and handed over, 1 in progress, -1 failed.
     int DoHandshake();
-
-    // The proxy path's guard, for tests.
-    CCmConnectorProxyBase& ProxyPath() { return m_ConnectorProxy; }
 
 private:
     void Fail_i(CmResult aReason);

@@ -1,26 +1,27 @@
-// Connector-side use of the IPv4 DNS manager.
+// Connector-side use of the IPv4 resolver, through the layer above's hooks.
 #include "session/transport/CmConnectorResolve.h"
+
+#include <sys/socket.h>
 
 #include <cstring>
 
-#include "session/http/CmDnsManager.h"
+#include "session/transport/CmConnectorHooks.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
 
 int CmConnectorResolve(CCmInetAddr& aAddr, ICmObserver* aObserver, BOOL& aResolving, const char* aName, int aLevel)
 {
-    CCmDnsManager* pDns = CCmDnsManager::Instance();
-    CM_ASSERTE_RETURN(pDns, -1);
-    CCmComAutoPtr<CCmDnsRecord> pRecord;
-    const CmResult rv = pDns->AsyncResolve(pRecord.ParaOut(), aAddr.GetHostName(), aObserver);
+    const CmConnectorHooks hooks = CmGetConnectorHooks();
+    CM_ASSERTE_RETURN(hooks.pfnLookUpFirst4, -1);
+    DWORD dwIp = 0;
+    const CmResult rv = hooks.pfnLookUpFirst4(aAddr.GetHostName(), aObserver, dwIp);
     if (rv == CM_ERROR_WOULD_BLOCK) {
         aResolving = TRUE;
         return 1;
     }
     if (rv != CM_OK)
         return -1;
-    const DWORD dwIp = *pRecord->begin();
     if (aAddr.SetIpAddrBy4Bytes(dwIp) != CM_OK) {
         CM_T120TRACE(aLevel, aName << "::Connect, wrong ip addr from DSN, dwIp=" << dwIp << " hostname="
                      << aAddr.GetHostName() << " this=" << static_cast<const void*>(aObserver));
@@ -34,8 +35,9 @@ void CmConnectorCancelResolve(ICmObserver* aObserver, BOOL& aResolving)
 {
     if (!aResolving)
         return;
-    if (CCmDnsManager* pDns = CCmDnsManager::Instance())
-        pDns->CancelResolve(aObserver);
+    const CmConnectorHooks hooks = CmGetConnectorHooks();
+    if (hooks.pfnCancelLookUp)
+        hooks.pfnCancelLookUp(AF_INET, aObserver);
     aResolving = FALSE;
 }
 

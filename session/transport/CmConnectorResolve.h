@@ -1,6 +1,7 @@
 // The name resolution the TCP and UDP connectors share: the peer's host name
-// is looked up in the IPv4 DNS manager's cache, or a lookup is started whose
-// end reaches the connector's OnObserve on the calling thread.
+// is looked up in the IPv4 DNS manager's cache (the layer above's, reached
+// through the connector hooks), or a lookup is started whose end reaches the
+// connector's OnObserve on the calling thread.
 #pragma once
 
 #include "toolkit/CmDef.h"

@@ -10,11 +10,9 @@
 #include <new>
 #include <string>
 
-#include "session/http/CmDns6Manager.h"
-#include "session/http/CmDnsManager.h"
-#include "session/http/CmHttpProxyManager.h"
+#include "session/transport/CmConnectorHooks.h"
 #include "session/transport/CmConnectorOpenSsl.h"
-#include "session/transport/CmConnectorProxy.h"
+#include "session/transport/CmConnectorProxyT.h"
 #include "session/transport/CmConnectorTcpT.h"
 #include "session/transport/CmConnectorUdpT.h"
 #include "session/transport/CmNetPriority.h"
@@ -48,31 +46,6 @@ bool TakeIpv6Literal(const CCmInetAddr& aPeer, CCmInetAddr& aAddr)
         return false;
     aAddr = aPeer;
     return aAddr.SetIpAddrBySock(reinterpret_cast<const sockaddr*>(&sa), static_cast<int>(sizeof(sa))) == CM_OK;
-}
-
-// Asks aDns for aAddr's host name: 0 with aAddr resolved from a cached
-// record; CM_ERROR_NOT_FOUND when the record has no address;
-// CM_ERROR_WOULD_BLOCK while a lookup runs (aResolving set, aObserver told
-// at its end); another code when no lookup could start.
-template <class Manager, class Record>
-CmResult LookUp(Manager* aDns, CCmInetAddr& aAddr, ICmObserver* aObserver, BOOL& aResolving)
-{
-    if (!aDns)
-        return CM_ERROR_NULL_POINTER;
-    CCmComAutoPtr<Record> pRecord;
-    const CmResult rv = aDns->AsyncResolve(pRecord.ParaOut(), aAddr.GetHostName(), aObserver, FALSE, nullptr);
-    if (rv == CM_ERROR_WOULD_BLOCK)
-        aResolving = TRUE;
-    if (rv != CM_OK)
-        return rv;
-    aDns->CancelResolve(aObserver);
-    aResolving = FALSE;
-    int nLen = 0;
-    const sockaddr_storage* pSockAddr = pRecord->GetSockAddr(aAddr.GetType(), &nLen);
-    if (!pSockAddr)
-        return CM_ERROR_NOT_FOUND;
-    aAddr.SetIpAddrBySock(reinterpret_cast<const sockaddr*>(pSockAddr), nLen);
-    return CM_OK;
 }
 
 void* ReasonArg(CmResult aReason)
@@ -303,10 +276,9 @@ void CCmConnectorWrapper::start_connect(CCmInetAddr& addr)
         return;
     }
 
-    const CmResult rv =
-        nFamily == AF_INET6
-            ? LookUp<CCmDns6Manager, CCmDns6Record>(CCmDns6Manager::Instance(), addr, this, m_bResolvingIpv6)
-            : LookUp<CCmDnsManager, CCmDnsRecord>(CCmDnsManager::Instance(), addr, this, m_bResolvingIpv4);
+    const CmConnectorHooks hooks = CmGetConnectorHooks();
+    BOOL& bResolving = nFamily == AF_INET6 ? m_bResolvingIpv6 : m_bResolvingIpv4;
+    const CmResult rv = hooks.pfnLookUp ? hooks.pfnLookUp(addr, this, bResolving) : CM_ERROR_NULL_POINTER;
     if (rv == CM_ERROR_WOULD_BLOCK)
         return;
     if (rv == CM_OK) {
@@ -382,9 +354,8 @@ void CCmConnectorWrapper::OnTimeout(const CCmTimeValue& /*aCurTime*/, void* aArg
     // While the host's credential prompt for a proxy is open, a proxy
     // attempt runs without a time limit.
     if (rvReason == CM_ERROR_NETWORK_CONNECT_TIMEOUT && IsProxyType(m_Type)) {
-        CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance();
-        ICmHttpAuthInfoGetter* pGetter = pManager ? pManager->GetHttpAuthInfoGetter() : nullptr;
-        if (pGetter && pGetter->DialogPopup()) {
+        const CmConnectorHooks hooks = CmGetConnectorHooks();
+        if (hooks.pfnProxyPromptOpen && hooks.pfnProxyPromptOpen()) {
             CM_INFO_TRACE_THIS("CCmConnectorWrapper::OnTimeout() the auth dialog popup, waiting for user action");
             return;
         }
@@ -419,9 +390,9 @@ int CCmConnectorWrapper::OnConnectIndication(CmResult aReason, ICmTransport* aTr
         --m_conns;
 
     if (CM_BIT_ENABLED(m_Type, CCmConnectionManager::CTYPE_UDP) && !dns_fail) {
-        const int nFamily = aId == m_pConnector6 ? CCmDnsManager::NET_TYPE_IPV6 : CCmDnsManager::NET_TYPE_IPV4;
-        CCmDnsManager* pDns = CCmDnsManager::Instance();
-        if (!pDns || nFamily != pDns->get_network_type())
+        const int nVersion = aId == m_pConnector6 ? 6 : 4;
+        const CmConnectorHooks hooks = CmGetConnectorHooks();
+        if (!hooks.pfnNetworkVersion || nVersion != hooks.pfnNetworkVersion())
             return 0;
     }
 
@@ -446,8 +417,9 @@ int CCmConnectorWrapper::OnConnectIndication(CmResult aReason, ICmTransport* aTr
 
     UpdatePriority_i(aId);
     if (CM_BIT_DISABLED(m_Type, CCmConnectionManager::CTYPE_UDP)) {
-        if (CCmDnsManager* pDns = CCmDnsManager::Instance())
-            pDns->set_network_type(aId == m_pConnector6 ? CCmDnsManager::NET_TYPE_IPV6 : CCmDnsManager::NET_TYPE_IPV4);
+        const CmConnectorHooks hooks = CmGetConnectorHooks();
+        if (hooks.pfnSetNetworkVersion)
+            hooks.pfnSetNetworkVersion(aId == m_pConnector6 ? 6 : 4);
     }
     Close_i(CM_OK);
 
@@ -495,14 +467,15 @@ void CCmConnectorWrapper::Close_i(CmResult aReason)
 {
     if (m_pReactor)
         m_pReactor->CancelTimer(this);
+    const CmConnectorHooks hooks = CmGetConnectorHooks();
     if (m_bResolvingIpv4) {
-        if (CCmDnsManager* pDns = CCmDnsManager::Instance())
-            pDns->CancelResolve(this);
+        if (hooks.pfnCancelLookUp)
+            hooks.pfnCancelLookUp(AF_INET, this);
         m_bResolvingIpv4 = FALSE;
     }
     if (m_bResolvingIpv6) {
-        if (CCmDns6Manager* pDns = CCmDns6Manager::Instance())
-            pDns->CancelResolve(this);
+        if (hooks.pfnCancelLookUp)
+            hooks.pfnCancelLookUp(AF_INET6, this);
         m_bResolvingIpv6 = FALSE;
     }
     m_timer.Cancel();

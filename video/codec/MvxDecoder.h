@@ -2,12 +2,11 @@
 // pictures and feedback, and the small sample holder the decoders use.
 #pragma once
 
-#include "video/codec/MvxSvcDecoderApi.h"
-#include "video/engine/MvxTranscoder.h"
-#include "video/engine/MvxVideoFormat.h"
-#include "video/engine/MvxVideoSample.h"
+#include "platform/gormdec/MvxSvcDecoderApi.h"
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxInterfaceIds.h"
+#include "video/platform/MvxVideoFormat.h"
+#include "video/platform/MvxVideoSample.h"
 
 enum MvxCodecMessageType : int32_t
 {

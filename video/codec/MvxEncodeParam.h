@@ -4,8 +4,8 @@
 #pragma once
 
 #include "video/codec/MvxDecoder.h"
-#include "video/engine/MvxVideoFormat.h"
 #include "video/platform/KbUnknown.h"
+#include "video/platform/MvxVideoFormat.h"
 
 enum MvxSourceType : int32_t
 {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "video/engine/MvxUnixCapPerf.h"
 #include "video/platform/MvxTrace.h"
+#include "video/platform/MvxUnixCapPerf.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // size-only mode just each unit's picture size.
 #pragma once
 
-#include "video/codec/MvxBsExtractorApi.h"
+#include "platform/extractor/MvxBsExtractorApi.h"
 #include "video/codec/MvxDecoder.h"
 
 class CMvxExtractor : public IMvxDecoder, public CKbUnknown

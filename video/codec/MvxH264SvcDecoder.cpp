@@ -1,11 +1,11 @@
 // H.264 SVC decoder adapter over the outside decoder and processing modules.
 #include "video/codec/MvxH264SvcDecoder.h"
 
-#include "video/codec/MvxI420Layout.h"
 #include "video/codec/MvxModule.h"
+#include "video/platform/MvxI420Layout.h"
+#include "video/platform/MvxTrace.h"
 #include "video/rtp/MvxFBMsg.h"
 #include "video/rtp/SvcNAL.h"
-#include "video/platform/MvxTrace.h"
 
 namespace {
 // Largest picture side the adapter converts; it keeps every size below

@@ -3,8 +3,8 @@
 // module and reports lost key frames and long-term references to the sink.
 #pragma once
 
+#include "platform/gormvp/MvxGormVP.h"
 #include "video/codec/MvxDecoder.h"
-#include "video/codec/MvxGormVP.h"
 #include "video/platform/MvxMutex.h"
 
 struct LTR_Recover_Request_s;

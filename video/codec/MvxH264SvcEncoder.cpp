@@ -6,8 +6,8 @@
 #include <new>
 
 #include "video/codec/MvxModule.h"
+#include "video/platform/MvxClockPolicy.h"
 #include "video/platform/MvxTrace.h"
-#include "video/rtp/MvxClockPolicy.h"
 #include "video/rtp/MvxFecControl.h"
 #include "video/rtp/SvcNAL.h"
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "video/codec/MvxEncoder.h"
-#include "video/engine/MvxFrameRateMonitor.h"
-#include "video/engine/MvxPriorityGenerator.h"
+#include "video/platform/MvxFrameRateMonitor.h"
 #include "video/platform/MvxMutex.h"
+#include "video/platform/MvxPriorityGenerator.h"
 
 class MVX_EXPORT CMvxH264SvcEncoder : public IMvxEncoder,
                                       public IMvxEncoderLTR,

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "video/engine/MvxVideoFormat.h"
 #include "video/platform/MvxDef.h"
+#include "video/platform/MvxVideoFormat.h"
 
 #define H264DecoderDLL "gormdec.so"
 #define H264EncoderDLL "gormenc.so"

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "video/codec/MvxModule.h"
+#include "video/platform/MvxClockPolicy.h"
 #include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxTrace.h"
-#include "video/rtp/MvxClockPolicy.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "platform/vpxenc/MvxVp8EncoderApi.h"
 #include "video/codec/MvxEncodeParam.h"
 #include "video/codec/MvxEncoder.h"
-#include "video/codec/MvxVp8EncoderApi.h"
-#include "video/engine/MvxFrameRateMonitor.h"
+#include "video/platform/MvxFrameRateMonitor.h"
 #include "video/platform/MvxMutex.h"
 
 // Keeps the last frame the module reported; its bytes stay the module's.

@@ -3,8 +3,8 @@
 // module loaded while it lives.
 #pragma once
 
-#include "video/codec/MvxGormVP.h"
-#include "video/engine/MvxVideoFormat.h"
+#include "platform/gormvp/MvxGormVP.h"
+#include "video/platform/MvxVideoFormat.h"
 
 class CMvxVideoColorspaceConverter
 {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "video/codec/MvxI420Layout.h"
+#include "video/platform/MvxI420Layout.h"
 #include "video/platform/MvxTrace.h"
 
 CMvxVideoCropper::CMvxVideoCropper()

@@ -2,7 +2,7 @@
 // size times the largest power of two that fits the input.
 #pragma once
 
-#include "video/engine/MvxVideoSample.h"
+#include "video/platform/MvxVideoSample.h"
 
 class CMvxVideoCropper
 {

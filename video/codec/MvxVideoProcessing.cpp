@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "video/codec/MvxI420Layout.h"
+#include "video/platform/MvxI420Layout.h"
 #include "video/platform/MvxTrace.h"
 
 namespace {

@@ -3,10 +3,9 @@
 // every registered deliverer.
 #pragma once
 
-#include "video/codec/MvxGormVP.h"
-#include "video/engine/MvxDelivererMgr.h"
-#include "video/engine/MvxTranscoder.h"
-#include "video/engine/MvxVideoFormat.h"
+#include "platform/gormvp/MvxGormVP.h"
+#include "video/platform/MvxDelivererMgr.h"
+#include "video/platform/MvxVideoFormat.h"
 
 struct st_MvxProcssingParam
 {

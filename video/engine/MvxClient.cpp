@@ -3,9 +3,9 @@
 
 #include <new>
 
-#include "video/engine/MvxVideoSample.h"
-#include "video/platform/MvxVideoRenderer.h"
 #include "video/platform/MvxMutex.h"
+#include "video/platform/MvxVideoRenderer.h"
+#include "video/platform/MvxVideoSample.h"
 
 namespace {
 

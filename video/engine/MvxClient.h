@@ -3,11 +3,11 @@
 // hosts can link it or look it up with dlsym.
 #pragma once
 
-#include "video/engine/MvxTranscoder.h"
-#include "video/engine/MvxUnixCapPerf.h"
-#include "video/platform/MvxVideoRenderer.h"
 #include "video/codec/MvxEncodeParam.h"
 #include "video/codec/MvxVideoProcessing.h"
+#include "video/engine/MvxTranscoder.h"
+#include "video/platform/MvxUnixCapPerf.h"
+#include "video/platform/MvxVideoRenderer.h"
 #include "video/rtp/MvxEngineInterface.h"
 
 extern "C" {

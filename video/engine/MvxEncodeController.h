@@ -9,9 +9,9 @@
 #include "video/codec/MvxDecoder.h"
 #include "video/codec/MvxEncodeParam.h"
 #include "video/codec/MvxEncoder.h"
-#include "video/engine/MvxUnixCapPerf.h"
-#include "video/engine/MvxVideoFormat.h"
 #include "video/platform/KbUnknown.h"
+#include "video/platform/MvxUnixCapPerf.h"
+#include "video/platform/MvxVideoFormat.h"
 #include "video/rtp/MvxEngineInterface.h"
 #include "video/rtp/MvxSendingControl.h"
 

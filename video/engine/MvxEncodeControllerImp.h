@@ -11,7 +11,7 @@
 #include "video/engine/MvxEncodeController.h"
 #include "video/engine/MvxFilterStat.h"
 #include "video/platform/MvxMutex.h"
-#include "video/rtp/MvxTickClock.h"
+#include "video/platform/MvxTickClock.h"
 
 class CMvxEncodeController : public CKbUnknown, public IMvxEncodeController, public IMvxEncodeControllerForEngine
 {

@@ -7,9 +7,9 @@
 
 #include "video/engine/MvxChannelDef.h"
 #include "video/engine/MvxTranscoder.h"
-#include "video/engine/MvxUnixCapPerf.h"
 #include "video/engine/MvxVideoListenChannel.h"
 #include "video/platform/MvxMutex.h"
+#include "video/platform/MvxUnixCapPerf.h"
 #include "video/rtp/MvxClientRtcpController.h"
 #include "video/rtp/MvxEngineInterface.h"
 #include "video/rtp/MvxRtpMonitorManager.h"

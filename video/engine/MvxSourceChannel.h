@@ -7,10 +7,10 @@
 
 #include "session/qos/AVSyncInterfaces.h"
 #include "video/engine/MvxChannelDef.h"
-#include "video/engine/MvxDelivererMgr.h"
 #include "video/engine/MvxEncodeController.h"
 #include "video/engine/MvxTranscoder.h"
-#include "video/engine/MvxVideoFormat.h"
+#include "video/platform/MvxDelivererMgr.h"
+#include "video/platform/MvxVideoFormat.h"
 #include "video/rtp/MvxEngineInterface.h"
 
 enum

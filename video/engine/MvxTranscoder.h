@@ -3,25 +3,17 @@
 // format and statistics records with their enumerations.
 #pragma once
 
-#include "video/engine/MvxVideoFormat.h"
+#include "video/codec/MvxEncryptSink.h"
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxTrace.h"
+#include "video/platform/MvxVideoFormat.h"
 
 // Every enumeration below is 32 bits wide and its values are part of the
 // contract; headers that only pass them on forward-declare them with the
-// same underlying type.
-enum MvxVideoCodecType : int32_t
-{
-    videoCodecH264AVC = 0,
-    videoCodecH264SVC = 1,
-    videoCodecH263 = 2,
-    videoCodecH264TP = 3,
-    // The decoders' name for the same codec: H.264 without the QP delta limit.
-    videoCodecH264RL = videoCodecH264TP,
-    videoCodecVp8 = 4
-};
-
+// same underlying type. The codec types and the resize methods are the
+// video format's, the caller's media cipher the codec adapters'; both come
+// with this header.
 enum MvxFrameFlag : int32_t
 {
     MVX_FRAME_FLAG_NOSETTING = 0,
@@ -39,17 +31,6 @@ enum MvxRCMode : int32_t
     MVX_RC_MODE_FIX_QP = 1,
     MVX_RC_MODE_CBR = 2,
     MVX_RC_MODE_VBR = 3
-};
-
-// How a picture is fitted into another size.
-enum MvxResizeMethod : int32_t
-{
-    UNKNOWN_METHORD = 0,
-    CROP_METHORD = 1,
-    STRETCH_METHORD = 2,
-    FIT_METHORD = 3,
-    CLIP_METHORD = 4,
-    CENTER_METHORD = 5
 };
 
 enum MvxTranscoderOption : int32_t
@@ -139,20 +120,6 @@ struct st_MvxTransStat
     uint32_t reserved[MVX_TRANSCODER_RESERVED_WORDS];
 };
 typedef st_MvxTransStat MvxTransStat;
-
-// The caller's media cipher. Blocks it returns belong to it and go back
-// through FreeBlock; no base and no destructor slot.
-class IMvxEncryptSink
-{
-public:
-    // Ciphers len bytes at pData into a new block (*ppOut, outLen); 0 on success.
-    virtual int32_t Encrypt(unsigned char* pData, int len, unsigned char** ppOut, int& outLen) = 0;
-    virtual int32_t Decrypt(unsigned char* pData, int len, unsigned char** ppOut, int& outLen) = 0;
-    virtual int32_t FreeBlock(unsigned char* p) = 0;
-
-protected:
-    ~IMvxEncryptSink() = default;
-};
 
 // The caller's receiver of output; no base, no destructor slot. Results are
 // not looked at.

@@ -8,23 +8,23 @@
 #include <list>
 #include <memory>
 
+#include "session/qos/AVSyncInterfaces.h"
 #include "video/codec/MvxDecoder.h"
 #include "video/codec/MvxEncoder.h"
-#include "session/qos/AVSyncInterfaces.h"
 #include "video/engine/MvxChannelDef.h"
-#include "video/engine/MvxDelivererMgr.h"
 #include "video/engine/MvxDirectArrayBase.h"
-#include "video/engine/MvxEncodedFrame.h"
-#include "video/engine/MvxFrameRateMonitor.h"
-#include "video/engine/MvxSample.h"
 #include "video/engine/MvxTranscoder.h"
+#include "video/platform/MvxDelivererMgr.h"
+#include "video/platform/MvxEncodedFrame.h"
+#include "video/platform/MvxFrameRateMonitor.h"
+#include "video/platform/MvxSample.h"
 #include "video/platform/MvxTaskThread.h"
+#include "video/platform/MvxTickClock.h"
 #include "video/platform/MvxTimer.h"
 #include "video/rtp/MvxEngineInterface.h"
 #include "video/rtp/MvxRtpMonitor.h"
 #include "video/rtp/MvxRtpSession.h"
 #include "video/rtp/MvxSmoothPlayControl.h"
-#include "video/rtp/MvxTickClock.h"
 
 // The channel's configuration record; kept as given.
 typedef struct st_MvxListenConfigParams

@@ -7,9 +7,9 @@
 
 #include "video/codec/MvxVideoEncryption.h"
 #include "video/platform/MvxInterfaceIds.h"
+#include "video/platform/MvxTickClock.h"
 #include "video/platform/MvxTrace.h"
 #include "video/rtp/MvxRtpSession.h"
-#include "video/rtp/MvxTickClock.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
-# The engine object, the transcoder and the library's entry points, and the
-# deliverable libmvxclient that carries the whole video engine.
+# The engine object, the transcoder with its contract's shared defaults and
+# the library's entry points, and the deliverable libmvxclient that carries
+# the whole video engine.
 target_sources(video_channels PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MvxClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MvxEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MvxTranscoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MvxTranscoderPipeline.cpp)
 target_link_libraries(video_channels PUBLIC video_render)
 
@@ -54,10 +56,10 @@ if(RVN_BUILD_TESTS)
   endif()
 endif()
 
-# The transcoder end to end: the real decoder, scaler, extractor and encoder
-# modules, ffmpeg with libx264 and ffprobe.
+# The contract's defaults, and the transcoder end to end: the real decoder,
+# scaler, extractor and encoder modules, ffmpeg with libx264 and ffprobe.
 add_subsystem_tests(video_channels_transcoder_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MvxTranscoderPipeline_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MvxTranscoder_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/MvxTranscoderPipeline_test.cpp
   DEPS video_channels)
 if(TARGET video_channels_transcoder_tests)
   target_compile_definitions(video_channels_transcoder_tests PRIVATE

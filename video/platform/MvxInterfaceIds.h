@@ -83,6 +83,6 @@ inline constexpr KBIID MVXIID_IMvxTranscoderEngine =
 inline constexpr KBIID MVXIID_IMvxTranscoder =
     {0x24366B2D, 0x73A7, 0x41AD, {0xAA, 0x3C, 0x4F, 0x1D, 0xE4, 0xB1, 0x33, 0x11}};
 // 8A1C4D2A-3D09-4735-A648-FBE0AB2AF05F: the engine's own, a sample that
-// refers to a picture in planes of its own (video/engine/MvxVideoSample.h).
+// refers to a picture in planes of its own (video/platform/MvxVideoSample.h).
 inline constexpr KBIID MVXIID_IMvxVideoSamplePlanes =
     {0x8A1C4D2A, 0x3D09, 0x4735, {0xA6, 0x48, 0xFB, 0xE0, 0xAB, 0x2A, 0xF0, 0x5F}};

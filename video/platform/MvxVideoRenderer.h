@@ -3,10 +3,10 @@
 // headers, so that engine users need not see Xlib's macros.
 #pragma once
 
-#include "video/engine/MvxDelivererMgr.h"
-#include "video/engine/MvxVideoSample.h"
 #include "video/platform/MvxDef.h"
+#include "video/platform/MvxDelivererMgr.h"
 #include "video/platform/MvxInterfaceIds.h"
+#include "video/platform/MvxVideoSample.h"
 
 // A picture overlay. The caller hands an XImage in bitMap; the view keeps its
 // own BGR24 copy there.

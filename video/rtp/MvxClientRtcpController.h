@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "video/platform/KbUnknown.h"
+#include "video/platform/MvxTickClock.h"
 #include "video/rtp/MvxEngineInterface.h"
 #include "video/rtp/MvxFBMsg.h"
 #include "video/rtp/MvxRtcpStack.h"
-#include "video/rtp/MvxTickClock.h"
 
 // Reference counted; the slot order after the root's three is part of the
 // contract.

@@ -1,29 +1,13 @@
 // The engine's RTCP feedback messages: the feedback control information of
 // congestion feedback (RTPFB FMT 2) and of long-term-reference recovery
-// requests and marks (PSFB FMT 15), and the host-order records the latter two
-// become on their way to the encoders.
+// requests and marks (PSFB FMT 15). The host-order records the latter two
+// become on their way to the encoders are the encoder module's.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/gormenc/MvxSvcEncoderApi.h"
 #include "video/platform/MvxDef.h"
-
-// Long-term-reference records handed to the engine and its encoders in host
-// order; only read during the call that carries them.
-struct LTR_Recover_Request_s
-{
-    uint32_t nFeedback_type;
-    uint32_t nIDR_pic_id;
-    int32_t nLast_correct_frame_num;
-    int32_t nCurrent_frame_num;
-};
-
-struct LTR_Marking_Feedback_s
-{
-    uint32_t nFeedback_type;
-    uint32_t nIDR_pic_id;
-    int32_t nLTR_frame_num;
-};
 
 // Room of every message's encoded form.
 #define MVX_FBMSG_BLOCK_SIZE 256

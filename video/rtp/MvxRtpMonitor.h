@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "video/platform/MvxDef.h"
+#include "video/platform/MvxTickClock.h"
 #include "video/rtp/MvxRtcpStack.h"
 #include "video/rtp/MvxRtpStat.h"
-#include "video/rtp/MvxTickClock.h"
 
 class IMvxRtpMonitorManager;
 class IMvxRtpMonitorSink;

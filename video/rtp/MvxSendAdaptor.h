@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "video/platform/MvxClockPolicy.h"
 #include "video/platform/MvxDef.h"
-#include "video/rtp/MvxClockPolicy.h"
 #include "video/rtp/MvxSendingControl.h"
 #include "video/rtp/MvxTransportMode.h"
 

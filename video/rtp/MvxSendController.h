@@ -8,10 +8,10 @@
 
 #include "video/platform/MvxDef.h"
 #include "video/platform/MvxMutex.h"
+#include "video/platform/MvxTickClock.h"
 #include "video/rtp/MvxDataBuff.h"
 #include "video/rtp/MvxSendAdaptor.h"
 #include "video/rtp/MvxSendingControl.h"
-#include "video/rtp/MvxTickClock.h"
 
 enum { EMM_MEMSIZE = 1536, EMM_BLOCKNUM = 800 };
 

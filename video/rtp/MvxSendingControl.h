@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "video/codec/MvxEncoder.h"
 #include "video/platform/MvxDef.h"
+#include "video/rtp/MvxEncoderOutput.h"
 
 // Admission verdict of one frame.
 enum MvxFilterType : int32_t

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "video/platform/MvxDef.h"
-#include "video/rtp/MvxTickClock.h"
+#include "video/platform/MvxTickClock.h"
 
 class IMvxPlayControl
 {

@@ -243,8 +243,10 @@ class Openbox : public OwnServer {
 protected:
     void BeforeConnecting() override
     {
+        const pid_t test = getpid();
         m_pid = fork();
         if (m_pid == 0) {
+            mvxtest::DieWithParent(test);
             setenv("DISPLAY", m_xvfb.Display().c_str(), 1);
             execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
             _exit(127);

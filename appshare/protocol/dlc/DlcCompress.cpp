@@ -9,6 +9,7 @@
 #include "appshare/protocol/dlc/PictureConverter.h"
 #include "appshare/protocol/dlc/PictureDivider.h"
 #include "appshare/protocol/xpeg/Xpeg.h"
+#include "common/LittleEndian.h"
 
 #include <cstring>
 #include <memory>
@@ -20,12 +21,6 @@ namespace appshare {
 namespace {
 
 using Block = appshare::DlcBlock;
-
-void PutLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 enum : int {
     kModeTrueColor = 11,
@@ -157,19 +152,19 @@ uint8_t* CombineAllParts(const Parts& p, uint32_t width, uint32_t height, uint32
     if (!out)
         return nullptr;
     uint8_t* o = out.get();
-    PutLe32(o, uint32_t(total));
-    PutLe32(o + 4, p.special);
+    LeWrite32(o, uint32_t(total));
+    LeWrite32(o + 4, p.special);
     o[8] = uint8_t(width);
     o[9] = uint8_t(width >> 8);
     o[10] = uint8_t(height);
     o[11] = uint8_t(height >> 8);
     o[12] = 24;
     o[13] = l ? p.losslessMode : 0;
-    PutLe32(o + 14, l);
+    LeWrite32(o + 14, l);
     if (l)
         std::memcpy(o + 18, p.lossless, l);
     o[18 + l] = y ? p.lossyMode : 0;
-    PutLe32(o + 19 + l, y);
+    LeWrite32(o + 19 + l, y);
     if (y)
         std::memcpy(o + kDlcHeaderSize + l, p.lossy, y);
     *pdwOutSize = uint32_t(total);

@@ -8,6 +8,7 @@
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/xpeg/Xpeg.h"
 #include "appshare/protocol/xpeg/XpegBuffers.h"
+#include "common/LittleEndian.h"
 
 #include <cstring>
 #include <memory>
@@ -16,16 +17,6 @@
 DLCZipModule g_DLCZipModule = {};
 
 namespace {
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t Le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 using Block = appshare::DlcBlock;
 
@@ -44,20 +35,20 @@ bool ReadHeader(const uint8_t* in, uint32_t size, Header* h)
 {
     if (!in || size < kDlcHeaderSize + 1)
         return false;
-    h->total = Le32(in);
+    h->total = LeRead32(in);
     if (h->total != size)
         return false;
-    h->special = Le32(in + 4);
-    h->width = Le16(in + 8);
-    h->height = Le16(in + 10);
+    h->special = LeRead32(in + 4);
+    h->width = LeRead16(in + 8);
+    h->height = LeRead16(in + 10);
     h->colorBits = in[12];
     h->losslessMode = in[13];
-    h->losslessSize = Le32(in + 14);
+    h->losslessSize = LeRead32(in + 14);
     if (uint64_t(h->losslessSize) + kDlcHeaderSize > size)
         return false;
     const uint8_t* lossy = in + 18 + h->losslessSize;
     h->lossyMode = lossy[0];
-    h->lossySize = Le32(lossy + 1);
+    h->lossySize = LeRead32(lossy + 1);
     return uint64_t(h->losslessSize) + h->lossySize + kDlcHeaderSize == size && h->width && h->height;
 }
 
@@ -275,7 +266,7 @@ uint8_t* DLCDecompressInternal(uint8_t* lpInData, uint32_t dwInSize, uint32_t Un
 {
     Header h{};
     if ((nImageWidth || nImageHeight) && lpInData && dwInSize >= 12 &&
-        (uint32_t(nImageWidth) != Le16(lpInData + 8) || uint32_t(nImageHeight) != Le16(lpInData + 10)))
+        (uint32_t(nImageWidth) != LeRead16(lpInData + 8) || uint32_t(nImageHeight) != LeRead16(lpInData + 10)))
         return nullptr;
     Block lossless, lossy;
     if (!DecodeParts(lpInData, dwInSize, UncompressedBitsSize, bShowLossless, bShowLossy, &h, &lossless, &lossy))
@@ -339,14 +330,14 @@ uint8_t* DLCDecompress2(uint8_t* lpInData, uint32_t dwInSize, uint32_t Uncompres
 void DLCGetInfoFromCompressedBitStream(uint8_t* lpInData, uint32_t dwInSize, uint32_t* pdwImageWidth,
                                        uint32_t* pdwImageHeight, uint32_t* pdwColorBits, uint32_t* pdwLosslessSize)
 {
-    if (!lpInData || dwInSize < 18 || Le32(lpInData) != dwInSize)
+    if (!lpInData || dwInSize < 18 || LeRead32(lpInData) != dwInSize)
         return;
     if (pdwImageWidth)
-        *pdwImageWidth = Le16(lpInData + 8);
+        *pdwImageWidth = LeRead16(lpInData + 8);
     if (pdwImageHeight)
-        *pdwImageHeight = Le16(lpInData + 10);
+        *pdwImageHeight = LeRead16(lpInData + 10);
     if (pdwColorBits)
         *pdwColorBits = lpInData[12];
     if (pdwLosslessSize)
-        *pdwLosslessSize = Le32(lpInData + 14);
+        *pdwLosslessSize = LeRead32(lpInData + 14);
 }

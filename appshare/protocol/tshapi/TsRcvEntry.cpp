@@ -188,6 +188,20 @@ void CTSharePendingPduList::Initialize()
     m_nShowOutCounter = 0;
 }
 
+bool TShPacketsAreWhole(const uint8_t* lpData, int32_t nDataLen)
+{
+    if (!lpData || nDataLen <= 0)
+        return true;
+    uint32_t dwWalked = 0;
+    WalkPackets(lpData, nDataLen, [&](uint16_t, const uint8_t*, int32_t nBody) {
+        dwWalked += uint32_t(nBody) + kTSPacketHeadSize;
+        return true;
+    });
+    // The walk ends early only at an invalid head; a rest of 5 bytes or
+    // less is ignored.
+    return uint32_t(nDataLen) - dwWalked <= kTSPacketHeadSize;
+}
+
 int32_t TShRcvConnectDataCallBack(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, const uint8_t* lpOptData,
                                   int32_t nOptLen)
 {

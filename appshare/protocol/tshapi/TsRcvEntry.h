@@ -58,6 +58,10 @@ public:
 // option data (null/0 without). The result is informative only.
 int32_t TShRcvConnectDataCallBack(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, const uint8_t* lpOptData,
                                   int32_t nOptLen);
+// Whether every packet head of a block is valid (a type from 1 to 199, a
+// size that holds the head and stays inside the block): the splitter stops
+// at the first one that is not and drops the rest of the block.
+bool TShPacketsAreWhole(const uint8_t* lpData, int32_t nDataLen);
 // Splits a block into packets and dispatches each, stopping at the first
 // invalid head. Returns 0.
 int32_t TShRcvConnectDataCallBackX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);

@@ -157,11 +157,14 @@ private:
     tagTSFontAttribute* m_pFont = nullptr;
 };
 
-// The order's body and the peer; null when the order is dropped.
+// The order's body and the peer; null when the order is dropped. The order
+// starts zeroed, so that every field is set on every path the compiler sees
+// (the read fills it all or fails, which it cannot always follow).
 template <class Order>
 tagTShASCEInfo* Begin(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Order* pOrder,
                       const char* lpszInvalid)
 {
+    *pOrder = Order{};
     if (!TSReadFixed(lpData, nDataLen, pOrder, lpszInvalid))
         return nullptr;
     return TShGetRemoteASCEInfo(pAsce, pOrder->shareDataHeader.shareID);

@@ -3,7 +3,7 @@
 // librvnascli.so as the framework and the playback engine drive it, on the
 // display of $DISPLAY (the module draws for that display's depth).
 //
-//   appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--text SCENE] [--fast]
+//   appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--at T]... [--text SCENE] [--fast]
 //
 // The module gets the session activity and the sharing index, and is told
 // to play each session from its start; each data request it makes is
@@ -13,16 +13,22 @@
 // engine's PDUs 1004 and 1007, in file order. When the records of a group
 // of the scene have all been handed over, the main loop runs for 600 ms
 // (the pointer's timer) and the last frame is written as OUTDIR/NAME.ppm.
-// Each --skip T then skips to T, as the player does, and writes the groups
-// from T on as OUTDIR/skipT-NAME.ppm. --text draws each text order of the
+// Each --at T writes the frame of the play-through once the records up to T
+// have been handed over as OUTDIR/atT.ppm ({"at", "frames", "width",
+// "height"}). Each --skip T then skips to T, as the player does, writes the
+// frame once the records up to T have been handed over as OUTDIR/skipT.ppm
+// (a JSON line as for --at, "skip", with "ms" from the skip command to the
+// first frame after those records), and the groups from T on as
+// OUTDIR/skipT-NAME.ppm. --text draws each text order of the
 // scene with Xlib in the font the viewer matches, black on white, and
 // writes OUTDIR/text-I.pgm (its box as a JSON line {"text", "x", "y"}); with
 // PARTS "-" that is all it does. --fast hands the records over as fast as
 // they are read (the main loop runs every 64 records) and reports the peak
 // memory 10 minutes into the first session and at the end
 // ({"peak_rss_kb"}).
-// Prints a JSON line per group ({"group", "frames", "width", "height"}) and
-// per request ({"request", "entries"}). Exit 0 when every session played,
+// Prints a JSON line per group ({"group", "frames", "width", "height"}),
+// per request ({"request", "entries"}) and per problem text the module tells
+// the framework ({"problem"}). Exit 0 when every session played,
 // 1 on bad arguments or files, 2 when the module could not be loaded or
 // bound.
 #include "appshare/viewer/tests/AsRvn2Fixtures.h"
@@ -42,6 +48,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +188,27 @@ struct Reader : IRVNARMSink {
     }
 };
 
+// The framework's notice sink: prints each problem text the module tells as
+// a JSON line {"problem"}.
+struct ProblemSink : IRVNPlayCCSink {
+    RVNBOOL NotifyInfo(uint32_t dwNum, const tagCCNotifyInfo* lpInfo) override
+    {
+        for (uint32_t i = 0; lpInfo && i < dwNum; ++i) {
+            if (lpInfo[i].dwInfoType != RVN_CC_PFW_INFO_PROBLEM || !lpInfo[i].lpByte)
+                continue;
+            std::string text;
+            for (uint32_t k = 0; k < lpInfo[i].dwInfoSize; ++k) {
+                const char c = char(lpInfo[i].lpByte[k]);
+                if (c == '"' || c == '\\')
+                    text += '\\';
+                text += c;
+            }
+            printf("{\"problem\": \"%s\"}\n", text.c_str());
+        }
+        return 1;
+    }
+};
+
 // The viewer's 256-colour palette (the X base's table).
 const uint32_t* const kPalette = g_Palette256;
 
@@ -259,12 +287,12 @@ bool DrawTexts(Display* dpy, const std::string& scene, const std::string& outDir
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        fprintf(stderr,
-                "usage: appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--text SCENE] [--fast]\n");
+        fprintf(stderr, "usage: appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--at T]... "
+                        "[--text SCENE] [--fast]\n");
         return 1;
     }
     const std::string parts = argv[3], outDir = argv[4];
-    std::vector<uint32_t> skips;
+    std::vector<uint32_t> skips, ats;
     std::string textScene;
     bool fast = false;
     for (int i = 5; i < argc; ++i) {
@@ -272,9 +300,12 @@ int main(int argc, char** argv)
             fast = true;
         else if (i + 1 < argc && std::strcmp(argv[i], "--skip") == 0)
             skips.push_back(uint32_t(strtoul(argv[++i], nullptr, 10)));
+        else if (i + 1 < argc && std::strcmp(argv[i], "--at") == 0)
+            ats.push_back(uint32_t(strtoul(argv[++i], nullptr, 10)));
         else if (i + 1 < argc && std::strcmp(argv[i], "--text") == 0)
             textScene = argv[++i];
     }
+    std::sort(ats.begin(), ats.end());
     Bytes index, data;
     if (parts == "-") {
         // The texts alone.
@@ -338,9 +369,10 @@ int main(int argc, char** argv)
     }
     void* h = fnNew(0, 0);
     FakeEngine engine;
+    ProblemSink problems;
     IRVNCCPSESink* sink = nullptr;
     IRVNPlayCCCtl* ctl = nullptr;
-    if (!h || (fnContainer(h, &OnNotice, nullptr), fnInit(kSid, h, &engine, nullptr, &sink, &ctl)) != 0 || !sink ||
+    if (!h || (fnContainer(h, &OnNotice, nullptr), fnInit(kSid, h, &engine, &problems, &sink, &ctl)) != 0 || !sink ||
         !ctl) {
         fprintf(stderr, "appshare_meeting_play: the module could not be bound\n");
         return 2;
@@ -356,7 +388,31 @@ int main(int argc, char** argv)
     uint32_t requestId = 0;
     uint64_t records = 0;
     bool rssTaken = false;
-    auto play = [&](uint32_t start, uint32_t end, const std::string& prefix) {
+    // The frame at a time the play reached (a skip's time, an --at time):
+    // written once the records up to that time have been handed over.
+    // A skip's shot also tells how long it took from the skip command to
+    // the first frame after the records up to its time ("ms").
+    struct Shot {
+        uint32_t t;
+        std::string name, kind;
+        gint64 since = 0;
+    };
+    auto writeShot = [&](const Shot& shot) {
+        const uint32_t frames = g_frame.count;
+        const gint64 until = g_get_monotonic_time() + gint64(kSettleMs) * 1000;
+        while (g_frame.count == frames && g_get_monotonic_time() < until)
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(1000);
+        const gint64 drawn = g_get_monotonic_time();
+        RunFor(int((until - drawn) / 1000));
+        printf("{\"%s\": %u, \"frames\": %u, \"width\": %d, \"height\": %d, \"ms\": %lld}\n", shot.kind.c_str(),
+               shot.t, g_frame.count, g_frame.width, g_frame.height,
+               static_cast<long long>(shot.since ? (drawn - shot.since) / 1000 : 0));
+        return WritePpm(outDir + "/" + shot.name + ".ppm");
+    };
+    // shots: in time order.
+    auto play = [&](uint32_t start, uint32_t end, const std::string& prefix, std::vector<Shot> shots) {
+        size_t nShot = 0;
         const size_t before = engine.requests.size();
         sink->NotifyRequestData(++requestId, kSid, start, end, 0);
         if (engine.requests.size() == before)
@@ -379,6 +435,9 @@ int main(int argc, char** argv)
                 // open-ended range ends with the request.
                 if (at + kRecordHead + len > data.size() || Get32(data, size_t(at) + 4) > end)
                     break;
+                for (; nShot < shots.size() && Get32(data, size_t(at) + 4) > shots[nShot].t; ++nShot)
+                    if (!writeShot(shots[nShot]))
+                        return false;
                 GCC_Session_Key key{};
                 key.application_protocol_type = kSid;
                 readerSink.pdus.clear();
@@ -409,13 +468,20 @@ int main(int argc, char** argv)
                 }
             }
         }
+        for (; nShot < shots.size(); ++nShot)
+            if (!writeShot(shots[nShot]))
+                return false;
         fflush(stdout);
         return true;
     };
     bool ok = true;
     for (const auto& s : sessions) {
         ctl->HandlePlayCmd(1, s.first);
-        ok = play(s.first, s.second, "") && ok;
+        std::vector<Shot> shots;
+        for (uint32_t t : ats)
+            if (t >= s.first && t <= s.second)
+                shots.push_back({t, "at" + std::to_string(t), "at"});
+        ok = play(s.first, s.second, "", shots) && ok;
     }
     if (fast)
         printf("{\"records\": %llu, \"peak_rss_kb\": %ld}\n", static_cast<unsigned long long>(records), PeakRssKb());
@@ -423,8 +489,10 @@ int main(int argc, char** argv)
         for (const auto& s : sessions) {
             if (t < s.first || t > s.second)
                 continue;
+            const gint64 since = g_get_monotonic_time();
             ctl->HandlePlayCmd(5, t);
-            ok = play(t, s.second, "skip" + std::to_string(t) + "-") && ok;
+            ok = play(t, s.second, "skip" + std::to_string(t) + "-", {{t, "skip" + std::to_string(t), "skip", since}}) &&
+                 ok;
         }
     }
     // At depth 8, what each colour of the viewer's palette shows as: the

@@ -91,10 +91,10 @@ Bytes SessionActivityPdu(uint32_t dwSessionId, const std::vector<std::pair<uint3
     return Serialize(pdu);
 }
 
-Bytes RawPdu(uint32_t dwSessionId, const Bytes& data)
+Bytes RawPdu(uint32_t dwSessionId, const Bytes& data, uint32_t dwStamp)
 {
     CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
-    pdu.SetRawInfo(dwSessionId, 0, 0);
+    pdu.SetRawInfo(dwSessionId, dwStamp, 0);
     pdu.SetDataInfo(data.data(), uint32_t(data.size()));
     return Serialize(pdu);
 }

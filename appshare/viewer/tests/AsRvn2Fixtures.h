@@ -28,7 +28,7 @@ Bytes AspDataIndexPayload(uint32_t dwPduId, const std::vector<uint32_t>& cacheId
 // The engine's PDUs as bytes.
 Bytes InitPdu(uint32_t dwSessionId, uint32_t dwFileId, const Bytes& records);
 Bytes SessionActivityPdu(uint32_t dwSessionId, const std::vector<std::pair<uint32_t, uint32_t>>& ranges);
-Bytes RawPdu(uint32_t dwSessionId, const Bytes& data);
+Bytes RawPdu(uint32_t dwSessionId, const Bytes& data, uint32_t dwStamp = 0);
 // A recorded package with its optional data (PDU 1007).
 Bytes AspPdu(uint32_t dwSessionId, const Bytes& data, const Bytes& opt);
 Bytes UserPdu(uint32_t dwStart, uint32_t dwEnd, uint32_t dwPlayStart);

@@ -154,11 +154,58 @@ TEST_F(PlaybackTest, KeyFramesOutOfOrder)
               IndexRecord(30, 6600, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(4, {}))});
     // In start-time order the file-2 list comes last: its key frame at 7000
     // is the one before a skip to 7100 (read in arrival order, file 1's
-    // would be taken, at 6500).
+    // would be taken, at 6500). The earlier key frame's PDU (file 1) is
+    // asked for as well.
     ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, 7100);
     const Request& r = Ask(7100, 7600);
     EXPECT_EQ("[7000,7600]", Range(r));
-    EXPECT_EQ("{2,0,40}{2,40,0}", Files(r));
+    EXPECT_EQ("{1,0,30}{2,0,40}{2,40,0}", Files(r));
+}
+
+// A host's key frame keeps only the latest PDU of each kind: a skip asks the
+// PDUs of the session's earlier key frames too (each once, with their
+// caches, in file order), so that what the last key frame left out but the
+// picture still shows is drawn. Later key frames are not asked.
+TEST_F(PlaybackTest, SkipAsksThePdusOfEveryEarlierKeyFrame)
+{
+    Sessions({{0, 10000}});
+    // PDUs 1 to 3 at 100, key frame 4 (1, 2, 3) at 100; PDU 5 depending on
+    // cache 6 at 200; key frame 7 at 300 keeps 1, 2 and 5 (not 3); PDU 8 at
+    // 400; key frame 9 at 500 keeps 8 only.
+    Index(1, {IndexRecord(0, 100, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(1, {})),
+              IndexRecord(10, 100, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(2, {})),
+              IndexRecord(20, 100, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(3, {})),
+              IndexRecord(30, 100, EVENT_AS_ASPKEYFRAME, 4, 0, AspKeyFramePayload({3, 2, 1})),
+              IndexRecord(40, 200, EVENT_AS_ASPCACHE, 0, 0, AspDataIndexPayload(6, {})),
+              IndexRecord(50, 200, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(5, {6})),
+              IndexRecord(60, 300, EVENT_AS_ASPKEYFRAME, 7, 0, AspKeyFramePayload({5, 2, 1})),
+              IndexRecord(70, 400, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(8, {})),
+              IndexRecord(80, 500, EVENT_AS_ASPKEYFRAME, 9, 0, AspKeyFramePayload({8})),
+              IndexRecord(90, 600, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(10, {}))});
+    struct Case {
+        const char* name;
+        uint32_t skipTo;
+        const char* range;
+        const char* files;
+    } const kCases[] = {
+        // Its PDUs, then everything from it on.
+        {"after the first key frame", 150, "[100,400]", "{1,0,80}"},
+        // 1, 2, 3 (the first's), cache 6 and 5 (the second's), then the
+        // second key frame itself and 8.
+        {"after the second: the first's PDU 3 too", 350, "[300,400]", "{1,0,30}{1,40,40}"},
+        // 1, 2, 3, cache 6, 5 and 8 of the three lists, each once, then the
+        // last key frame itself and 10.
+        {"after the last: every key frame's PDUs", 550, "[500,700]", "{1,0,30}{1,40,20}{1,70,20}{1,90,0}"},
+    };
+    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, c.skipTo);
+        const uint32_t end = c.skipTo == 550 ? 700 : 400;
+        const Request& r = Ask(c.skipTo, end);
+        EXPECT_EQ(c.range, Range(r));
+        EXPECT_EQ(c.files, Files(r));
+    }
 }
 
 TEST_F(PlaybackTest, RangesOutsideAndAcrossSessions)
@@ -342,6 +389,50 @@ TEST_F(PlaybackTest, RecordedDataAndSkipEnd)
     // A cut record is dropped.
     EXPECT_EQ(0u, sink->OnDataIndication(kSid, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size() - 1), pdu.data()));
     EXPECT_EQ(1u, playback.packages.size());
+}
+
+// Packages the view session cannot read whole are told to the framework
+// once, with the recording time of the first; readable ones tell nothing.
+TEST(PlaybackProblemTest, UnreadablePackagesAreToldOnce)
+{
+    class Framework : public IRVNPlayCCSink {
+    public:
+        RVNBOOL NotifyInfo(uint32_t n, const tagCCNotifyInfo* p) override
+        {
+            for (uint32_t i = 0; i < n; ++i)
+                if (p[i].dwInfoType == RVN_CC_PFW_INFO_PROBLEM)
+                    texts.emplace_back(reinterpret_cast<const char*>(p[i].lpByte), p[i].dwInfoSize);
+            return 1;
+        }
+        std::vector<std::string> texts;
+    } framework;
+    // The view session reads packages whose first byte is not 0xEE.
+    class Picky : public RecordingPlayback {
+    public:
+        int HandleAsPDU(const uint8_t* p, uint32_t n, const uint8_t* opt, uint32_t nOpt, bool b) override
+        {
+            RecordingPlayback::HandleAsPDU(p, n, opt, nOpt, b);
+            return n && p[0] == 0xEE ? 1 : 0;
+        }
+    } playback;
+    FakeEngine engine;
+    IRVNCCPSESink* sink = nullptr;
+    IRVNPlayCCCtl* ctl = nullptr;
+    ASSERT_TRUE(playback.Initialize(kSid, &engine, &framework, &sink, &ctl));
+    const Bytes user = UserPdu(10000, 90000, 10000);
+    sink->OnDataIndication(kSid, 0, AS_PDU_USER, uint32_t(user.size()), user.data());
+    auto deliver = [&](Bytes package, uint32_t stamp) {
+        const Bytes pdu = RawPdu(kSid, package, stamp);
+        sink->OnDataIndication(kSid, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size()), pdu.data());
+    };
+    deliver({1, 0, 1, 0, 0, 0, 0, 0, 0xAB}, 12000);
+    EXPECT_TRUE(framework.texts.empty());
+    deliver({0xEE, 0, 1, 0}, 93000 - 30000);
+    deliver({0xEE, 0, 1, 0}, 70000);
+    ASSERT_EQ(framework.texts.size(), 1u);
+    EXPECT_NE(framework.texts[0].find("about 0:53 into the recording"), std::string::npos) << framework.texts[0];
+    EXPECT_NE(framework.texts[0].find("cannot be read"), std::string::npos) << framework.texts[0];
+    EXPECT_EQ(playback.packages.size(), 3u);
 }
 
 TEST_F(PlaybackTest, IndexWalkDropsWhatDoesNotFit)

@@ -224,6 +224,29 @@ def states(scene, texts=None):
         yield op, shown
 
 
+def picture_at(scene, t, texts=None):
+    """The Picture a play-through shows at time t: the orders are recorded
+    when they are sent, at each group, key frame and (key-frame sessions)
+    the end of a run of blocks of one time, so the picture is the state
+    after the last of those at or before t in t's session; None before its
+    first."""
+    session = scene.session_of(t)
+    ops = scene.ops
+    last = None
+    for k, (op, shown) in enumerate(states(scene, texts)):
+        if op.t > t:
+            break
+        if scene.session_of(op.t) != session:
+            continue
+        sent = op.name in ("group", "keyframe")
+        if session and session[0] == "keyframe" and op.name == "block":
+            following = ops[k + 1] if k + 1 < len(ops) else None
+            sent = not (following and following.name == "block" and following.t == op.t)
+        if sent:
+            last = shown
+    return last
+
+
 def composite(pic, shape, at):
     colour, hx, hy, seed = shape
     andmask, xor = pointer_shape(colour, seed)

@@ -10,7 +10,9 @@ at 30 dB PSNR or more (24 dB at depth 8, whose palette colours lie about 51
 levels apart), text as Xlib draws it in the font the viewer matches, the
 pointer composited exactly (not at depth 8, whose colour map hands out
 pixels of its own). Skips into either session
-after a key frame show the group reached, as playing did. A copy with cut
+after a key frame show the group reached, as playing did; at depth 24 jumps
+to 20 times over both sessions each show the picture the play-through
+showed at that time. A copy with cut
 and flipped records plays to the end without a crash.
 
 usage: meeting_test.py WRITER PLAYER MODULE RVNARM SCENE WORKDIR"""
@@ -31,6 +33,13 @@ from host_test import start_xvfb  # noqa: E402
 
 # Skips, each just after a key frame, and the groups they reach.
 SKIPS = [10800, 27800]
+# Jumps over both sessions, before, between and after their key frames
+# (classic 3000 and 10000; key-frame format 24000, 25000 and 28000, the last
+# long before the session's end): at depth 24 the picture of each is the
+# picture the play-through shows at that time.
+JUMPS = [3300, 4500, 6500, 8500, 9800, 10200, 12000, 19000, 24500, 25050, 25500, 26500, 27200, 28050, 28500,
+         29500, 32000, 35000, 40000, 45000]
+JUMP_DB = 30.0
 failures = []
 
 
@@ -124,6 +133,22 @@ def damaged(parts, folder, after):
     return folder
 
 
+def check_jumps(lines, out):
+    """Each jump's picture against the play-through's at its time; the time
+    each took (skip command to its first frame, as the harness hands the
+    records over) is printed."""
+    took = {x["skip"]: x["ms"] for x in lines if "skip" in x}
+    for t in JUMPS:
+        paths = [os.path.join(out, "%s%d.ppm" % (kind, t)) for kind in ("skip", "at")]
+        if not all(os.path.exists(p) for p in paths):
+            check("jump to %d: both pictures" % t, False, "missing")
+            continue
+        jumped, played = (np.asarray(Image.open(p).convert("RGB")) for p in paths)
+        db = psnr(jumped, played)
+        print("jump to %d: %.1f dB against the play-through, %s ms" % (t, db, took.get(t)))
+        check("jump to %d shows the play-through's picture" % t, db >= JUMP_DB, "%.1f dB" % db)
+
+
 def main():
     writer, player, module, rvnarm, scene_path, work = sys.argv[1:7]
     shutil.rmtree(work, ignore_errors=True)
@@ -147,7 +172,11 @@ def main():
         xvfb, display = start_xvfb("1280x1024x%d" % depth)
         try:
             out = os.path.join(work, "d%d" % depth)
-            r, lines = play(player, module, rvnarm, parts, out, display, extra)
+            jumps = []
+            if depth == 24:
+                for t in JUMPS:
+                    jumps += ["--skip", str(t), "--at", str(t)]
+            r, lines = play(player, module, rvnarm, parts, out, display, extra + jumps)
             check("depth %d: the player plays every session" % depth, r.returncode == 0,
                   "status %d: %s" % (r.returncode, r.stderr[-2000:]))
             pictures = sc.draw(scene, read_texts(lines, out))
@@ -168,6 +197,7 @@ def main():
                     if got.shape == (768, 1024, 3):
                         compare("depth %d, %s%s" % (depth, prefix, name), got, pictures[name], depth, shown8)
             if depth == 24:
+                check_jumps(lines, out)
                 with open(os.path.join(parts, "groups.txt")) as f:
                     first_end = int(f.readline().split()[2])
                 bad = damaged(parts, os.path.join(work, "damaged"), first_end)

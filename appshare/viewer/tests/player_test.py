@@ -23,8 +23,9 @@ on its own clock: the .avc pair decodes (ffprobe -count_frames) at that
 size with one picture per .off line; every picture of a sharing session
 is, at 30 dB PSNR or more, the scene's picture of the state due at its
 index time (after the last order at or before it), between the sessions
-the meeting information page; the same conversion again alone, and with
-eight others beside it on the same display, gives the same bytes.
+the meeting information page; run with no DISPLAY (rvnplay starts an X
+server of its own), then again on the test's display, and with eight
+others beside it, each with no DISPLAY: the same bytes.
 
 usage: player_test.py --rvnplay P --out DIR --writer W --player PLAY --scene S
            --trace-reader R [--online KDT_PEER MCS_PEER RECORDING_SERVER | --damaged | --convert]
@@ -252,14 +253,15 @@ def damaged(args, tmp, home, display, xenv, svk):
 
 
 def convert(args, tmp, home, display, svk):
-    """The conversion on its own clock: each picture the scene's state due
-    at its index time; a second run alone and nine side by side give the
-    same bytes."""
+    """The conversion on its own clock, with no DISPLAY: each picture the
+    scene's state due at its index time; the same on the test's display and
+    with eight others beside it, each with no DISPLAY, gives the same
+    bytes."""
     scene = sc.Scene(args.scene)
     states = list(sc.states(scene, texts(args, display, tmp)))
     window = {"H264_BEGIN_TIME": "2000", "H264_END_TIME": str(scene.end - 1000), "H264_WIDTH": "1024",
               "H264_HEIGHT": "768", "H264_BITRATE": "4000"}
-    first, code, err = conversions.run(args, display, os.path.join(tmp, "first"), svk, window, 300)
+    first, code, err = conversions.run(args, None, os.path.join(tmp, "first"), svk, window, 300)
     check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
     pictures = conversions.pictures(first, 1024, 768, check)
     check(len(set(p.split(".")[0] for p in first.digests())) == 1, "one renamed pair %r" % first.digests())

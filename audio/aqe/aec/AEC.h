@@ -50,6 +50,8 @@ public:
     void SetWriteDebugInfo(bool enabled);
     void SetAEC_OnOff(AECONOFF on) { m_bAECOnOff = (on != OFF); }
     void SetNR_OnOff(AECONOFF on) { m_bNROnOff = (on != OFF); }
+    bool AECOn() const { return m_bAECOnOff; }
+    bool NROn() const { return m_bNROnOff; }
     void SetOffset(float fre_start);
     void Reset();
     static int AntiZero(float* buf, int n);

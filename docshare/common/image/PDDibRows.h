@@ -1,26 +1,15 @@
 // DIB row arithmetic shared by the image engine, the scaler, the picture
-// operations and the colour functions: strides, checked buffer sizes, and the
-// expansion of one row of any supported depth into blue, green, red triples.
+// operations and the colour functions: strides and checked buffer sizes (the
+// imaging library's), and the expansion of one row of any supported depth
+// into blue, green, red triples.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/gdi/x11/DvWinTypes.h"
+#include "imaging/PDDibSize.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// Row stride of a DIB: ((bits x width + 31) / 32) x 4, in 64 bits so that no
-// product wraps.
-inline uint64_t PDDibStride(int nBitCount, int64_t nWidth)
-{
-    return uint64_t((int64_t(nBitCount) * nWidth + 31) / 32 * 4);
-}
-
-// Largest block the image code hands out: the module heap refuses 2 GiB and more.
-constexpr uint64_t kPDMaxImageBytes = 0x7FFFFFFFu;
-
-// stride x rows when both are positive and the product stays below 2 GiB, else 0.
-uint32_t PDDibSize(int nBitCount, int64_t nWidth, int64_t nHeight);
 
 // A 256-entry palette in pixel byte order (blue, green, red); entries the
 // source table does not hold are black.

@@ -4,7 +4,7 @@
 // pixels do not fit that fixed point and are refused.
 #pragma once
 
-#include "docshare/common/image/PDImageTone.h"
+#include "imaging/PDImageTone.h"
 
 #include <cstdint>
 

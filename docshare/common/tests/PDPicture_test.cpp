@@ -4,7 +4,7 @@
 #include "docshare/common/image/PDColorSpace.h"
 #include "docshare/common/image/PDImageGeom.h"
 #include "docshare/common/image/PDImageScale.h"
-#include "docshare/common/image/PDImageTone.h"
+#include "imaging/PDImageTone.h"
 
 #include "docshare/common/tests/ImageTestUtil.h"
 

@@ -41,8 +41,12 @@ protected:
     }
     void TearDown() override
     {
-        while (CXPDTimer::s_sinkList.GetCount() > 0)
-            CXPDTimer::s_sinkList.RemoveAt(0);
+        {
+            CXPDTimer timers(nullptr);
+            while (CXPDTimer::s_sinkList.GetCount() > 0)
+                timers.StopTimer(CXPDTimer::s_sinkList[0].dwId);
+        }
+        CXPDTimer::SetWorkAtOnce(false);
         g_pfCCNotify = nullptr;
         XAsSetTickSource(nullptr);
     }
@@ -80,6 +84,64 @@ TEST_F(Timers, FiresOnTheThirdPollOfAHundredMilliseconds)
     EXPECT_EQ(timer.GetCount(), 1);
     timer.StopTimer(7);
     EXPECT_EQ(timer.GetCount(), 0);
+}
+
+// A sink whose timer, when it fires, sets another: a repaint that asks
+// for a paint.
+struct ChainingSink : IXAsTimerSink {
+    void OnTimerTick(unsigned long id) override
+    {
+        fired.push_back(uint32_t(id));
+        if (id == 1 && timer)
+            timer->SetTimer(2, 500, this, true);
+    }
+    CXPDTimer* timer = nullptr;
+    std::vector<uint32_t> fired;
+};
+
+TEST_F(Timers, WorkAtOnceRunsAtTheInstantItIsAskedFor)
+{
+    CXPDTimer timer(nullptr);
+    ChainingSink sink;
+    sink.timer = &timer;
+    // Without work at once a work timer keeps its period.
+    timer.SetTimer(1, 300, &sink, true);
+    EXPECT_EQ(CXPDTimer::RunWork(), 0);
+    g_now += 100;
+    CXPDTimer::TimerTick();
+    EXPECT_TRUE(sink.fired.empty());
+    timer.StopTimer(1);
+
+    CXPDTimer::SetWorkAtOnce(true);
+    // Set, it runs at the same instant, with the paint it asks for; a
+    // timer that is not work keeps its period.
+    RecordingSink plain;
+    timer.SetTimer(9, 250, &plain);
+    timer.SetTimer(1, 300, &sink, true);
+    EXPECT_EQ(CXPDTimer::RunWork(), 2);
+    EXPECT_EQ(sink.fired, (std::vector<uint32_t>{1, 2}));
+    EXPECT_TRUE(plain.fired.empty());
+    // Nothing more at that instant; at a later one each work timer runs
+    // once a poll, from the tick as well.
+    EXPECT_EQ(CXPDTimer::RunWork(), 0);
+    g_now += 20;
+    EXPECT_EQ(CXPDTimer::RunWork(), 2);
+    EXPECT_EQ(sink.fired, (std::vector<uint32_t>{1, 2, 1, 2}));
+    g_now += 20;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(sink.fired.size(), 6u);
+    EXPECT_TRUE(plain.fired.empty());
+    g_now += 300;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(plain.fired.size(), 1u);
+    EXPECT_EQ(sink.fired.size(), 8u);
+    // A stopped work timer is gone from the work as well.
+    timer.StopTimer(1);
+    timer.StopTimer(2);
+    sink.fired.clear();
+    g_now += 20;
+    EXPECT_EQ(CXPDTimer::RunWork(), 0);
+    EXPECT_TRUE(sink.fired.empty());
 }
 
 TEST_F(Timers, FrameworkTickFollowsTheTimerObjects)

@@ -33,6 +33,16 @@ void NotifyTick(uint32_t value)
 
 CXhArray<tagXAsTimerRec, 4> CXPDTimer::s_sinkList;
 int32_t CXPDTimer::s_nInstCounter = 0;
+CXhArray<CXPDTimer::tagWorkRec, 4> CXPDTimer::s_workList;
+bool CXPDTimer::s_bWorkAtOnce = false;
+
+namespace {
+
+// Rounds of work at one instant: a repaint that asks for a paint takes
+// two; more would be work that keeps asking for itself.
+constexpr int kWorkRounds = 16;
+
+}  // namespace
 
 CXPDTimer::CXPDTimer(Display*)
 {
@@ -54,22 +64,30 @@ CXPDTimer::~CXPDTimer()
     }
 }
 
-int CXPDTimer::SetTimer(unsigned long dwId, unsigned long dwTime, IXAsTimerSink* pSink)
+int CXPDTimer::SetTimer(unsigned long dwId, unsigned long dwTime, IXAsTimerSink* pSink, bool bWork)
 {
     OX_ASSERT(kUnit, dwId);
     OX_ASSERT(kUnit, dwTime);
     OX_ASSERT(kUnit, pSink);
     const uint32_t now = XAsGetTick();
-    for (int i = s_sinkList.GetCount() - 1; i >= 0; --i) {
+    bool bFound = false;
+    for (int i = s_sinkList.GetCount() - 1; i >= 0 && !bFound; --i) {
         tagXAsTimerRec& rec = s_sinkList[i];
         if (rec.dwId == uint32_t(dwId)) {
             rec.dwTime = uint32_t(dwTime);
             rec.dwLastTick = now;
             rec.pSink = pSink;
-            return 0;
+            bFound = true;
         }
     }
-    s_sinkList.Add({now, uint32_t(dwTime), uint32_t(dwId), pSink});
+    if (!bFound)
+        s_sinkList.Add({now, uint32_t(dwTime), uint32_t(dwId), pSink});
+    if (bWork) {
+        if (tagWorkRec* pWork = FindWork(uint32_t(dwId)))
+            pWork->bArmed = true;
+        else
+            s_workList.Add({uint32_t(dwId), true});
+    }
     return 0;
 }
 
@@ -78,6 +96,9 @@ int CXPDTimer::StopTimer(unsigned long dwId)
     for (int i = s_sinkList.GetCount() - 1; i >= 0; --i)
         if (s_sinkList[i].dwId == uint32_t(dwId))
             s_sinkList.RemoveAt(i);
+    for (int i = s_workList.GetCount() - 1; i >= 0; --i)
+        if (s_workList[i].dwId == uint32_t(dwId))
+            s_workList.RemoveAt(i);
     return 0;
 }
 
@@ -86,21 +107,69 @@ int CXPDTimer::GetCount() const
     return s_sinkList.GetCount();
 }
 
+CXPDTimer::tagWorkRec* CXPDTimer::FindWork(uint32_t dwId)
+{
+    for (int i = 0; i < s_workList.GetCount(); ++i)
+        if (s_workList[i].dwId == dwId)
+            return &s_workList[i];
+    return nullptr;
+}
+
+bool CXPDTimer::FireIfDue(int i, uint32_t now, bool bWorkOnly)
+{
+    tagXAsTimerRec& rec = s_sinkList[i];
+    tagWorkRec* pWork = s_bWorkAtOnce ? FindWork(rec.dwId) : nullptr;
+    if (pWork) {
+        if (!pWork->bArmed && rec.dwLastTick == now)
+            return false;
+        pWork->bArmed = false;
+    } else {
+        if (bWorkOnly)
+            return false;
+        if (now < rec.dwLastTick) {
+            rec.dwLastTick = now;
+            return false;
+        }
+        if (now - rec.dwLastTick <= rec.dwTime)
+            return false;
+    }
+    rec.dwLastTick = now;
+    // The sink may set and stop timers, which moves the records.
+    const uint32_t dwId = rec.dwId;
+    IXAsTimerSink* pSink = rec.pSink;
+    if (pSink)
+        pSink->OnTimerTick(dwId);
+    return true;
+}
+
 int CXPDTimer::TimerTick()
 {
     const uint32_t now = XAsGetTick();
-    for (int i = 0; i < s_sinkList.GetCount(); ++i) {
-        tagXAsTimerRec& rec = s_sinkList[i];
-        if (now < rec.dwLastTick) {
-            rec.dwLastTick = now;
-            continue;
-        }
-        if (now - rec.dwLastTick > rec.dwTime) {
-            rec.dwLastTick = now;
-            if (rec.pSink)
-                rec.pSink->OnTimerTick(rec.dwId);
-        }
-    }
+    for (int i = 0; i < s_sinkList.GetCount(); ++i)
+        FireIfDue(i, now, false);
+    RunWork();
     return s_sinkList.GetCount();
+}
+
+void CXPDTimer::SetWorkAtOnce(bool bAtOnce)
+{
+    s_bWorkAtOnce = bAtOnce;
+}
+
+int CXPDTimer::RunWork()
+{
+    if (!s_bWorkAtOnce)
+        return 0;
+    int nFired = 0;
+    for (int nRound = 0; nRound < kWorkRounds; ++nRound) {
+        const uint32_t now = XAsGetTick();
+        int n = 0;
+        for (int i = 0; i < s_sinkList.GetCount(); ++i)
+            n += FireIfDue(i, now, true) ? 1 : 0;
+        if (n == 0)
+            break;
+        nFired += n;
+    }
+    return nFired;
 }
 

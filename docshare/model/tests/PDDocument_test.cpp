@@ -1,16 +1,21 @@
 // The document: its page-offset table and fit mode, the shared-object file
-// and its chain, temporary files, and the record and capture state.
+// and its chain, temporary files and the run's folder of them, and the
+// record and capture state.
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDTempFile.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/viewer/DvRemoteView.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -157,6 +162,60 @@ TEST_F(PDDocumentTest, SharedObjectFileChainsItsTablesAndRefusesKnownIds)
     const std::string strName = m_pDoc->GetTempFileName();
     m_pDoc.reset();
     EXPECT_NE(stat(strName.c_str(), &st), 0);
+}
+
+// Runs side by side never meet in a temporary file: each process has a
+// folder of its own, whose files its end removes, and nothing else.
+TEST(PDRunTempDir, EachRunHasAFolderOfItsOwn)
+{
+    const std::string home = PDTestUseHome();
+    const std::string dir = PDRunTempDir();
+    ASSERT_EQ(dir.rfind(home + "/.torva/tmpfile/run-", 0), 0u) << dir;
+    EXPECT_EQ(PDRunTempDir(), dir);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    // A document's files lie there, named by its id and the process apart
+    // (document 1 of process 234 is not document 12 of process 34).
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    const std::string prefix =
+        dir + "/" + std::to_string(pDoc->GetDocID()) + "-" + std::to_string(static_cast<int>(getpid())) + ".";
+    EXPECT_EQ(pDoc->GetTempFileName().rfind(prefix, 0), 0u) << pDoc->GetTempFileName();
+    ASSERT_EQ(pDoc->SetRefSharingObjectTable(NewSharedTable(*pDoc, 0, 3)), 1);
+    EXPECT_TRUE(pDoc->IsTempFileExist());
+
+    // Another process in the same home has a folder of its own.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        const std::string mine = PDRunTempDir();
+        const bool bWritten = write(fds[1], mine.data(), mine.size()) == ssize_t(mine.size());
+        _exit(bWritten ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string other;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        other.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(other.rfind(home + "/.torva/tmpfile/run-", 0), 0u) << other;
+    EXPECT_NE(other, dir);
+
+    // The end of the run removes its folder with what it holds; the other
+    // run's stays.
+    PDRemoveRunTempDirs();
+    EXPECT_NE(lstat(dir.c_str(), &st), 0);
+    EXPECT_FALSE(pDoc->IsTempFileExist());
+    EXPECT_EQ(lstat(other.c_str(), &st), 0);
+    EXPECT_EQ(rmdir(other.c_str()), 0);
+    // Asked again, the run has a new one.
+    EXPECT_EQ(PDRunTempDir().rfind(home + "/.torva/tmpfile/run-", 0), 0u);
+    PDRemoveRunTempDirs();
 }
 
 TEST_F(PDDocumentTest, RecordStateAnnouncesEachPieceOnce)

@@ -5,6 +5,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
+#include "docshare/model/PDTempFile.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
@@ -391,7 +392,7 @@ TEST_F(PDWbPageTest, ThumbnailIsABmpOfTheImagePlus54Bytes)
     std::vector<uint8_t> bits(nImage, 0x5A);
     ASSERT_TRUE(page.WriteThumbnailImageFile(bmi, bits.data()));
     const std::string strName = page.GetThumbnailImageFileName();
-    EXPECT_NE(strName.find("/.torva/tmpfile/~trvpdtbn"), std::string::npos);
+    EXPECT_EQ(strName.rfind(PDRunTempDir() + "/~trvpdtbn", 0), 0u) << strName;
     struct stat st;
     ASSERT_EQ(stat(strName.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 10054);

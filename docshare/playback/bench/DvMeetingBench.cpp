@@ -3,23 +3,29 @@
 // goes: the page timers' and the X layer's clocks and the frame pacing's
 // time of day are the record clock, which moves in 20 ms steps by sync
 // PDUs, each step running one tick of the timeline player and every fifth
-// the container's tick. Every frame the module sends is counted (each a
-// read-back of the whole output into the frame buffer).
+// the container's tick. A slide transition plays on the same clock: each of
+// its waits for the next step moves the record clock on by the wait instead
+// of sleeping, as the transition takes that much of the meeting's time, and
+// the steps go on from where it ended. Every frame the module sends is
+// counted (each a read-back of the whole output into the frame buffer).
 //
 //   dvmeeting_bench INDEX CACHEINDEX CACHEFILE END WxH [REPORT...]
 //
 // Prints a JSON line at each REPORT time (record ms) and at END: {"at",
-// "wall_s", "frames", "peak_rss_kib", "requests"}. Exit 0 played
-// to END, 1 bad arguments or files, 2 no display or the module not bound.
+// "wall_s", "frames", "peak_rss_kib", "requests", "transition_ms"} (the
+// record time the transitions took so far). Exit 0 played to END, 1 bad
+// arguments or files, 2 no display or the module not bound.
 #include "docshare/playback/tests/DvMeetingDriver.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/playback/PDRvnApp.h"
+#include "docshare/render/PDPptTransition.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <sys/resource.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +36,15 @@ namespace {
 uint32_t g_now = 0;
 uint32_t g_frames = 0;
 
+uint32_t g_transitionMs = 0;
+
 uint32_t Now() { return g_now; }
+
+void TransitionWait(uint32_t ms)
+{
+    g_now += ms;
+    g_transitionMs += ms;
+}
 
 void TimeOfDay(struct timeval* tv)
 {
@@ -71,6 +85,7 @@ int main(int argc, char** argv)
     XAsSetTickSource(&Now);
     PDSetTickCountSource(&Now);
     PDSetTimeOfDaySource(&TimeOfDay);
+    PDSetTransitionWait(&TransitionWait);
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         fprintf(stderr, "dvmeeting_bench: no display\n");
@@ -97,7 +112,7 @@ int main(int argc, char** argv)
     }
     const auto start = std::chrono::steady_clock::now();
     size_t next = 0;
-    for (uint32_t t = 0; t <= end && next < reports.size(); t += 20) {
+    for (uint32_t t = 0; t <= end && next < reports.size(); t = std::max(t + 20, g_now)) {
         g_now = t;
         driver.Sync(t);
         pApp->GetPlayer().OnTimer();
@@ -107,8 +122,9 @@ int main(int argc, char** argv)
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             struct rusage ru = {};
             getrusage(RUSAGE_SELF, &ru);
-            printf("{\"at\": %u, \"wall_s\": %.3f, \"frames\": %u, \"peak_rss_kib\": %ld, \"requests\": %zu}\n",
-                   reports[next], wall, g_frames, long(ru.ru_maxrss), driver.Requests());
+            printf("{\"at\": %u, \"wall_s\": %.3f, \"frames\": %u, \"peak_rss_kib\": %ld, \"requests\": %zu, "
+                   "\"transition_ms\": %u}\n",
+                   reports[next], wall, g_frames, long(ru.ru_maxrss), driver.Requests(), g_transitionMs);
             fflush(stdout);
             ++next;
         }

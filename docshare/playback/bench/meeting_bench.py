@@ -1,13 +1,14 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Times an hour-long meeting's document sharing replayed through the
 module with dvmeeting_bench on a private Xvfb at 1280 x 720: 60 pages (the
-meeting scene's three pages in turn, without their transitions, which play
-in wall time), 600 annotations (ten a page: lines, rectangles and strokes)
-and 3600 moves of a participant's pointer (one a second), every frame sent
-and counted. Prints the replay factor (recorded time over wall time; the
-target is 20), pages shown per second, frames, and the peak resident size
-at 10 and at 60 minutes, and fails when the latter is more than 10 % above
-the former.
+meeting scene's three pages in turn with their transitions: 40 of them, a
+fade or a wipe, played on the record clock), 600 annotations (ten a page:
+lines, rectangles and strokes) and 3600 moves of a participant's pointer
+(one a second), every frame sent and counted. Prints the replay factor
+(recorded time over wall time; the target is 20), pages shown per second,
+frames, the record time the transitions took, and the peak resident size
+at 10 and at 60 minutes; fails when no transition played or the latter
+size is more than 10 % above the former.
 
 usage: meeting_bench.py DVMEETING_BENCH DVSCENEPAGES [MINUTES]
 (a release tree: scripts/bench, or cmake --build build/release --target
@@ -30,11 +31,7 @@ MINUTE = 60000
 def hour_scene(minutes):
     with open(os.path.join(HERE, "..", "tests", "meeting.scene.json")) as f:
         base = json.load(f)
-    templates = []
-    for p in base["document"]["pages"]:
-        p = dict(p)
-        p.pop("transition", None)
-        templates.append(p)
+    templates = [dict(p) for p in base["document"]["pages"]]
     pages = [dict(templates[n % len(templates)], name="Slide %d" % (n + 1)) for n in range(minutes)]
     events = [[0, "new_document"]] + [[10 + 5 * n, "append_page", n] for n in range(minutes)]
     events.append([400, "switch_document"])
@@ -66,6 +63,7 @@ def main():
     scene = hour_scene(minutes)
     pointers = sum(1 for e in scene["events"] if e[1] == "pointer")
     annots = sum(1 for e in scene["events"] if e[1] in ("line", "rectangle", "stroke"))
+    transitions = sum(1 for p in scene["document"]["pages"][1:] if p.get("transition"))
     with tempfile.TemporaryDirectory(prefix="dvbench") as tmp:
         meeting_scene.write(scene, tmp, tool=pages_tool)
         xvfb, display = rf.start_xvfb()
@@ -83,10 +81,15 @@ def main():
         return 1
     last = lines[-1]
     recorded = scene["end"] / 1000.0
-    print("%d minutes: %d pages, %d annotations, %d pointer moves, 1280 x 720" % (minutes, minutes, annots, pointers))
+    print("%d minutes: %d pages, %d transitions, %d annotations, %d pointer moves, 1280 x 720" %
+          (minutes, minutes, transitions, annots, pointers))
     print("replayed in %.1f s: replay factor %.1f (target 20), %.2f pages/s, %d frames (%.0f frames/s)" %
           (last["wall_s"], recorded / last["wall_s"], minutes / last["wall_s"], last["frames"],
            last["frames"] / last["wall_s"]))
+    print("transitions took %.1f s of the record" % (last["transition_ms"] / 1000.0))
+    if transitions and not last["transition_ms"]:
+        print("FAIL: the scene's transitions did not play")
+        return 1
     for x in lines:
         print("at %3d min: peak RSS %.1f MiB, %d frames, %.1f s" %
               (x["at"] // MINUTE, x["peak_rss_kib"] / 1024.0, x["frames"], x["wall_s"]))

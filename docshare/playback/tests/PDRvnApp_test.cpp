@@ -25,6 +25,10 @@ struct FakeFramework : IRVNPlayCCSink {
         EXPECT_EQ(n, 1u);
         EXPECT_EQ(p->wdSubVer, 100);
         EXPECT_EQ(p->dwPduLen, 24u);
+        if (p->dwInfoType == RVN_CC_PFW_INFO_PROBLEM) {
+            problems.emplace_back(reinterpret_cast<const char*>(p->lpByte), p->dwInfoSize);
+            return 1;
+        }
         EXPECT_EQ(p->dwInfoType, 1u);
         EXPECT_EQ(p->dwInfoSize, 0u);
         EXPECT_EQ(p->lpByte, nullptr);
@@ -32,6 +36,7 @@ struct FakeFramework : IRVNPlayCCSink {
         return 1;
     }
     std::vector<int> shown;
+    std::vector<std::string> problems;
 };
 
 // A remote view's sink: the bytes of each block it is handed.
@@ -117,6 +122,35 @@ TEST(PDRvnApp, AnAnnouncementAsksForThePagesBlock)
     ASSERT_EQ(a.engine.requests.size(), 1u);
     EXPECT_EQ(a.engine.requests[0].id, 8u);
     EXPECT_TRUE(a.engine.requests[0].bytes.empty());
+}
+
+// Data the recording lacks or holds damaged reach the problem dialog: a
+// block the cache index does not list (once), each page whose content does
+// not read (once each) and the shared objects (once).
+TEST(PDRvnApp, MissingAndDamagedDataAreToldOnce)
+{
+    App a;
+    // PageOne's document, with a cache index that lacks page 1's block.
+    a.Deliver(6, 1001,
+              InitPdu(6, 1, true,
+                      Concat({IndexRecord(10, 18, 2, kFakeDoc, PD_NO_ID, PD_NO_ID),
+                              IndexRecord(20, 20, 2, kFakeDoc, PD_NO_ID, PD_NO_ID),
+                              IndexRecord(30, 21, 3, kFakeDoc, 1, 0x55),
+                              IndexRecord(40, 23, 3, kFakeDoc, 1, PD_NO_ID)})));
+    a.Deliver(99, 1001, InitPdu(99, 9, true, CacheIndex({{100, 0x66}})));
+    a.app.NotifyRequestData(7, 6, 0, 1000, 0);
+    a.app.NotifyRequestData(8, 6, 0, 1000, 0);
+    ASSERT_EQ(a.framework.problems.size(), 1u);
+    EXPECT_NE(a.framework.problems[0].find("cache index lists no data"), std::string::npos);
+    a.app.OnDataDamaged(kFakeDoc, 1);
+    a.app.OnDataDamaged(kFakeDoc, 1);
+    a.app.OnDataDamaged(kFakeDoc, 0);
+    a.app.OnDataDamaged(kFakeDoc, -1);
+    a.app.OnDataDamaged(kFakeDoc, -1);
+    ASSERT_EQ(a.framework.problems.size(), 4u);
+    EXPECT_EQ(a.framework.problems[1].rfind("Page 2 of a shared document is damaged", 0), 0u);
+    EXPECT_EQ(a.framework.problems[2].rfind("Page 1 of a shared document", 0), 0u);
+    EXPECT_NE(a.framework.problems[3].find("objects the pages share"), std::string::npos);
 }
 
 TEST(PDRvnApp, ManyAreasSplitOverTheRange)

@@ -231,6 +231,38 @@ TEST(PDRvnPlayer, ATickInsideATickReturnsAtOnce)
     EXPECT_EQ(CRVNAntiReenter::m_uEnterTimes, 0u);
 }
 
+// What runs after a tick's records: the view's log as it stood then, a
+// line a tick.
+std::vector<std::vector<std::string>> g_afterTicks;
+FakeDocView* g_pAfterView = nullptr;
+void AfterTick()
+{
+    g_afterTicks.push_back(g_pAfterView->log);
+}
+
+TEST(PDRvnPlayer, TheHookRunsAfterEachTicksRecords)
+{
+    Fixture f;
+    f.Add({Plain(10), Plain(15), Plain(30)});
+    f.player.Initialize(f.view);
+    g_pAfterView = &f.view;
+    g_afterTicks.clear();
+    PDSetAfterTick(&AfterTick);
+    f.Tick();
+    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    f.player.Play(20);
+    f.Tick();
+    // Not inside a tick inside a tick.
+    f.view.onIndication = [&] { f.player.OnTimer(); };
+    f.player.Play(40);
+    f.Tick();
+    PDSetAfterTick(nullptr);
+    f.view.onIndication = nullptr;
+    f.player.Play(60);
+    f.Tick();
+    EXPECT_EQ(g_afterTicks, (std::vector<std::vector<std::string>>{{}, {"pdu 10", "pdu 15"}, {"pdu 30"}}));
+}
+
 TEST(PDRvnPlayer, ClearEmptiesTreeAndView)
 {
     Fixture f;

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A meeting's document sharing written from a scene file, field by field.
 
 The scene (JSON) names a document with its pages and timed events:

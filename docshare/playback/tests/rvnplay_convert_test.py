@@ -8,17 +8,21 @@ Xvfb, at the default 768 x 576 and 4 pictures a second.
 The conversion plays on its own clock: a picture at each frame time of the
 recording (every 250 ms from the window's begin, at the first step of the
 clock at or after it), showing the state of the recording at its time.
+The window is the document session, from its share start to its end.
 Checked: the renamed ".avc"/".off" pairs that ffprobe -count_frames reads
-with one picture per index line; a picture at every frame time once the
-document view has a frame; before that the meeting information page; each
-picture (decoded by ffmpeg) at 30 dB PSNR or more against the reference
-drawing of the scene's state due at its index time: dvmeeting's frame of
-that state (the module driven by the scene's own clock), and inside a
-slide transition the step due then (the fade's black-to-page blend, the
-wipe's columns of the new page), worked out from the transition's timing
-(its speed's duration in steps, each step waited for in whole ms of the
-clock). Then the same conversion again alone, and once more with eight
-others beside it on the same display: every pair byte for byte the first.
+with one picture per index line; a picture at every frame time of the
+window, from the share start on; before the document is shown the meeting
+information page; each picture (decoded by ffmpeg) at 30 dB PSNR or more
+against the reference drawing of the scene's state due at its index time:
+dvmeeting's frame of that state (the module driven by the scene's own
+clock; a document switched to shows its current page, the first), and
+inside a slide transition the step due then (the fade's black-to-page
+blend, the wipe's columns of the new page), worked out from the
+transition's timing (its speed's duration in steps, each step waited for
+in whole ms of the clock). The conversion runs with no DISPLAY (rvnplay
+starts an X server of its own), before the test starts one; then again on
+the test's display, and once more with eight others beside it, each with
+no DISPLAY: every pair byte for byte the first.
 
 usage: rvnplay_convert_test.py --rvnplay P --out DIR --writer W --pages DVSCENEPAGES --scene SCENE
            --work DIR --dvmeeting D
@@ -44,13 +48,14 @@ from host_test import FAILURES, check, start_xvfb  # noqa: E402
 
 STRETCH = 2.5
 START = 2600
-# The documents session and the converted window (record time).
+# The documents session (record time), which the window converts.
 SESSION = (2500, 19000)
 W, H = 768, 576
 FRAME = 250
 STEP = 20
 # The writer's meeting starts at 1000 ms: the window counts from there.
 MEETING_START = 1000
+WINDOW = (SESSION[0] - MEETING_START, SESSION[1] - MEETING_START)
 MIN_DB = 30
 # How long after an event the harness's frame shows its state (as the
 # meeting tests take it).
@@ -182,9 +187,16 @@ def references(scene, frames, moves, t):
     first page."""
     events = scene["events"]
     due = [i for i, (et, *_) in enumerate(events) if et + START <= t]
-    if not due or not any(events[j][1] == "page" for j in due):
+    if not due or not any(events[j][1] in ("page", "switch_document") for j in due):
         return []
     i = due[-1]
+    if not any(events[j][1] == "page" for j in due):
+        # The document switched to shows its current page, the first, as
+        # its first page change draws it.
+        first = next(j for j, e in enumerate(events) if e[1] == "page")
+        if events[first][2] != 0 or first not in frames:
+            return []
+        return [("the first page as the switch at %d shows it" % (events[i][0] + START), frames[first])]
     # The page change's transition may still run under later events.
     page = max(j for j in due if events[j][1] == "page")
     move = moves.get(page)
@@ -222,20 +234,19 @@ def judge(what, scene, frames, pics):
     check(not low, "%s: pictures below %d dB against the state due at their time: %s" % (what, MIN_DB, low[:8]))
 
 
-def frame_times(what, pics, first_page):
-    """One picture at each frame time (the first step at or after it) from
-    the first one showing the document on."""
+def frame_times(what, pics):
+    """One picture at each frame time of the window (the first step of the
+    clock at or after it; the first at the begin or the step after, where
+    play goes on from the skip there), from the share start to the end."""
     stamps = [t for t, _ in pics]
     check(stamps == sorted(set(stamps)), "%s: index times rise" % what)
-    base = MEETING_START + SESSION[0]
-    since = [t for t in stamps if t >= first_page]
-    if not since:
-        return
-    want = []
-    for k in range((since[0] - base) // FRAME, (since[-1] - base) // FRAME + 1):
-        f = base + k * FRAME
-        want.append(f + (since[0] - f) % STEP)
-    check(since == want, "%s: a picture at each frame time: %r against %r" % (what, since[:12], want[:12]))
+    begin, end = MEETING_START + WINDOW[0], MEETING_START + WINDOW[1]
+    first = stamps[0]
+    check(begin <= first <= begin + STEP, "%s: the first picture at %d, the window begins at %d" %
+          (what, first, begin))
+    want = [first] + [f + (first - f) % STEP for f in range(begin + FRAME, end + 1, FRAME)]
+    check(stamps == [t for t in want if t <= end], "%s: a picture at each frame time from the share start: %r "
+          "against %r" % (what, stamps[:12], want[:12]))
 
 
 def main():
@@ -251,17 +262,16 @@ def main():
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
     scene, svk, folder = make_meeting(args, tmp)
+    window = {"H264_BEGIN_TIME": str(WINDOW[0]), "H264_END_TIME": str(WINDOW[1])}
+    # First with no DISPLAY, before the test's own X server runs.
+    first, code, err = conversions.run(args, None, os.path.join(tmp, "first"), svk, window, 300)
+    check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
     xvfb, display = start_xvfb("1280x1024x24")
-    window = {"H264_BEGIN_TIME": str(SESSION[0]), "H264_END_TIME": str(SESSION[1])}
     try:
         frames = harness(args, display, tmp, scene, folder)
-        first, code, err = conversions.run(args, display, os.path.join(tmp, "first"), svk, window, 300)
-        check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
         pics = conversions.pictures(first, W, H, check)
         if pics:
-            # The document's first frame comes once its page is drawn.
-            page = min(t for t, pic in pics if (pic < 200).any(axis=2).mean() > 0.05)
-            frame_times("the conversion", pics, page)
+            frame_times("the conversion", pics)
             judge("the conversion", scene, frames, pics)
         conversions.check_repeatable(args, display, tmp, svk, window, first, check)
     finally:

@@ -10,11 +10,11 @@
 
 #include "docshare/common/image/PDImageGeom.h"
 #include "docshare/common/image/PDImageScale.h"
-#include "docshare/common/image/PDImageTone.h"
 #include "docshare/gdi/tests/GdiX11PixmapTarget.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/render/PDPptPictureFill.h"
 #include "docshare/shapes/PDShapeFamily.h"
+#include "imaging/PDImageTone.h"
 
 #include <X11/Xlib.h>
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/extractor/MvxBsExtractorApi.h"
 #include "platform/gormdec/tests/FfmpegTool.h"
 #include "platform/gormdec/tests/H264Units.h"
-#include "video/codec/MvxBsExtractorApi.h"
 
 using gormtest::CScratchDir;
 using Bytes = std::vector<uint8_t>;

@@ -14,11 +14,11 @@
 
 #include "platform/extractor/BsParse.h"
 #include "platform/gormdec/GopRecord.h"
+#include "platform/gormdec/MvxSvcDecoderApi.h"
 #include "platform/gormdec/tests/FfmpegTool.h"
 #include "platform/gormdec/tests/H264Units.h"
+#include "platform/gormvp/MvxGormVP.h"
 #include "toolkit/tests/CmAllocationCounter.h"
-#include "video/codec/MvxGormVP.h"
-#include "video/codec/MvxSvcDecoderApi.h"
 
 using gormtest::CScratchDir;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "video/codec/MvxSvcEncoderApi.h"
+#include "platform/gormenc/MvxSvcEncoderApi.h"
 
 static void BM_Encode720p30(benchmark::State& state)
 {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/gormdec/tests/FfmpegTool.h"
-#include "video/codec/MvxSvcEncoderApi.h"
+#include "platform/gormenc/MvxSvcEncoderApi.h"
 
 using gormtest::CScratchDir;
 

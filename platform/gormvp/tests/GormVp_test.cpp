@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/gormdec/tests/FfmpegTool.h"
-#include "video/codec/MvxGormVP.h"
+#include "platform/gormvp/MvxGormVP.h"
 
 using gormtest::CScratchDir;
 

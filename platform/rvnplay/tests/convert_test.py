@@ -12,9 +12,10 @@ document scene of scripts/demo-player) and the sharing meeting of
 appshare_meeting_writer, side by side, then the documents a second time into
 the same folder; an odd size rounded to even. Each pair decodes with ffprobe
 -count_frames at the size asked, one picture per index line; the progress
-counts the window (0 % first, 100 % last). A run ended by SIGTERM exits 143
-and leaves no output. After every run no private X server, authority folder
-or temporary file of it is left.
+counts the window (0 % first, 100 % last); no sound device is opened. A
+run ended by SIGTERM exits 143 and leaves no output. After every run no private X server, authority folder
+or temporary file of it is left (the document module's files of the run
+lie in a folder of its own under the home, removed at the end).
 
 Playing without a display: a missing file names its cause and exits 1, a
 meeting without sound says that nothing of it plays and exits 1, and the
@@ -103,9 +104,13 @@ class Player:
         return sorted(os.listdir(self.outdir))
 
     def check_clean(self):
-        """Nothing of the private X server is left: its folder, its process."""
+        """Nothing of the private X server is left: its folder, its process;
+        nor a temporary file of the modules in the home."""
         check(os.listdir(self.tmpdir) == [], "%s: the private folder is removed %r" % (self.name,
                                                                                       os.listdir(self.tmpdir)))
+        temp = os.path.join(self.home, ".torva", "tmpfile")
+        left = os.listdir(temp) if os.path.isdir(temp) else []
+        check(not left, "%s: no temporary file of the run is left %r" % (self.name, left))
         left = []
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
@@ -251,6 +256,8 @@ def conversions(args, tmp, svk):
     for p, size, window in ((docs, (768, 576), "0:00:03 to 0:00:08"), (sharing, (1024, 768), "0:00:02 to 0:00:08")):
         status = p.finish()
         check(status == 0, "%s: the conversion exits 0 (%r, %s)" % (p.name, status, p.err[-800:]))
+        # Converting plays no sound: no sound device is opened.
+        check("ALSA lib" not in p.err, "%s: no sound device opened (%s)" % (p.name, p.err[:400]))
         pairs_decode(p, size)
         progress_counts_the_window(p, window)
         p.check_clean()

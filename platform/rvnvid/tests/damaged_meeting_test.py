@@ -1,20 +1,31 @@
 #!/usr/bin/env python3
-"""rvnplay over the shipped modules on damaged copies of the meeting writer's
-meeting (camera and speech), and with each module library of the player
-taken away in turn: each case on a private Xvfb of its own, ALSA's "default"
-the file plugin over "null".
+"""rvnplay over the shipped modules on damaged copies of three meetings,
+and with each module library of the player taken away in turn: each case
+on a private Xvfb of its own, ALSA's "default" the file plugin over "null".
+The meetings: the meeting writer's (camera and speech), the sharing
+meeting of appshare_meeting_writer (a classic and a key-frame session) and
+the document-sharing meeting of rvndv_meeting_writer; --meetings picks
+them.
 
 For every case, within 10 s of its window the player shows its problem
 dialog (a viewable window of role "rvn-problem" in the X tree) whose text
 (the framework's trace) names the cause; what is intact plays (the voice
-reaches ALSA, the camera's pictures are decoded); the player leaves at
-SIGTERM. A case without anything playable closes the recording (connection
-state 3, "Loading failed") instead of loading for good.
+reaches ALSA, the camera's pictures are decoded, the sharing view shows the
+scene's picture of a group in an undamaged stretch at 30 dB PSNR or more);
+no signal ends the player, which leaves at SIGTERM with status 0 and no
+sanitizer report. A case without anything playable closes the recording
+(connection state 3, "Loading failed") instead of loading for good.
 
-usage: damaged_meeting_test.py --rvnplay P --out DIR --writer W --trace-reader R
+The cases are one table: what a case names (says) and what must play
+(plays) hold for each way of running the player; this run is the player's
+view mode (run_case's mode "view").
+
+usage: damaged_meeting_test.py --rvnplay P --out DIR --writer W --trace-reader R [--meetings LIST]
+           [--as-writer W --as-player P --as-scene S] [--dv-writer W --dv-pages P --dv-scene S]
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import random
 import re
@@ -29,6 +40,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "appshare", "viewer", "tests"))
+# Last: its meeting_test is not the sharing one.
+sys.path.append(os.path.join(ROOT, "docshare", "playback", "tests"))
 from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
 from real_meeting_test import wait_for  # noqa: E402
 from video_panel_test import make_media, run  # noqa: E402
@@ -38,8 +53,15 @@ from video_panel_test import make_media, run  # noqa: E402
 # that kept a damaged meeting on "Loading ..." before. The time it took is
 # printed.
 DIALOG_WITHIN = 25.0
-# Container tags of the writer's files.
+# Container tags of the writers' files: conference, voice and its index,
+# the sharing data and index, the documents' index, cache index and cache.
 CONFERENCE, VOICE, VOICE_INDEX = 0x112, 0x10E, 0x10F
+SHARING, SHARING_INDEX = 0x10C, 0x10D
+DOCUMENTS_INDEX, DOCUMENTS_CACHE_INDEX, DOCUMENTS_CACHE = 0x115, 0x10B, 0x10A
+# The sharing scene's group that ends the classic session's key frame (at
+# 10 s) and where its data end in the data file: the damage of some cases
+# stays before it.
+SHARING_REDRAWN = 60955 - 72
 
 
 def files_of(svk):
@@ -79,17 +101,156 @@ def voice_offset_past_file(svk):
     return bytes(b)
 
 
+def overwritten_conference(svk, seed):
+    """60 bytes of the conference file overwritten at random places (not its
+    file format version, bytes 8 to 11)."""
+    b = bytearray(svk)
+    offset, length = files_of(b)[CONFERENCE]
+    rnd = random.Random(seed)
+    places = [i for i in range(length) if not 8 <= i < 12]
+    for at in rnd.sample(places, 60):
+        b[offset + at] = rnd.randrange(256)
+    return bytes(b)
+
+
+def body_replaced(tag, make):
+    """The file's bytes after its 72-byte header replaced by make(length)."""
+    def damage(svk):
+        b = bytearray(svk)
+        offset, length = files_of(b)[tag]
+        b[offset + 72:offset + length] = make(length - 72)
+        return bytes(b)
+    return damage
+
+
+def resized(tag, keep):
+    """The file cut to its first keep bytes (0: no bytes at all), the files
+    after it moved up and the entries saying so."""
+    def damage(svk):
+        count = struct.unpack_from("<I", svk, 16)[0]
+        offset, length = files_of(svk)[tag]
+        out = bytearray(svk[:offset + keep] + svk[offset + length:])
+        for n in range(count):
+            at = 24 + 32 * n
+            entry_tag, kind, _, _, _, entry_offset = struct.unpack_from("<HHIIII", out, at)
+            if kind != 7:
+                continue
+            if entry_tag == tag:
+                struct.pack_into("<I", out, at + 8, keep)
+            elif entry_offset > offset:
+                struct.pack_into("<I", out, at + 16, entry_offset - (length - keep))
+        return bytes(out)
+    return damage
+
+
+def removed(tag):
+    """The container without the file's entry (its bytes stay, unnamed)."""
+    def damage(svk):
+        count = struct.unpack_from("<I", svk, 16)[0]
+        entries = [svk[24 + 32 * n:56 + 32 * n] for n in range(count)]
+        kept = [e for e in entries if struct.unpack_from("<H", e)[0] != tag]
+        shift = 32 * (len(entries) - len(kept))
+        table = bytearray(b"".join(kept))
+        for n in range(len(kept)):
+            kind, entry_offset = struct.unpack_from("<H", table, 32 * n + 2)[0], struct.unpack_from(
+                "<I", table, 32 * n + 16)[0]
+            if kind == 7:
+                struct.pack_into("<I", table, 32 * n + 16, entry_offset - shift)
+        head = bytearray(svk[:24])
+        struct.pack_into("<I", head, 16, len(kept))
+        return bytes(head) + bytes(table) + svk[24 + 32 * count:]
+    return damage
+
+
+def records_of(svk, tag):
+    """Where each record of the file lies and its payload length."""
+    offset, length = files_of(svk)[tag]
+    at, out = offset + 72, []
+    while at + 10 <= offset + length:
+        size = struct.unpack_from("<I", svk, at)[0]
+        out.append((at, size))
+        at += 10 + size
+    return out
+
+
+def lying_sharing_lengths(svk):
+    """Every ninth sharing record claims 700 bytes more than it holds."""
+    b = bytearray(svk)
+    for k, (at, size) in enumerate(records_of(svk, SHARING)):
+        if k % 9 == 4:
+            struct.pack_into("<I", b, at, size + 700)
+    return bytes(b)
+
+
+def zeroed_sharing(svk):
+    """8 KiB of zeros a third into the sharing data, before the classic
+    session's key frame."""
+    b = bytearray(svk)
+    offset, length = files_of(b)[SHARING]
+    start = offset + length // 3
+    b[start:start + 8192] = bytes(8192)
+    return bytes(b)
+
+
+def garbage_sharing_tail(svk):
+    """Random bytes over the last 40 % of the sharing data."""
+    b = bytearray(svk)
+    offset, length = files_of(b)[SHARING]
+    rnd = random.Random(7)
+    start = offset + int(length * 0.6)
+    b[start:offset + length] = bytes(rnd.randrange(256) for _ in range(offset + length - start))
+    return bytes(b)
+
+
+def flipped_first_sharing(svk):
+    """The player test's damaged packages (bytes flipped in the protocol
+    data, first packets claiming more than their package holds), only in
+    the records before the classic session's key frame."""
+    import player_test
+    offset, _ = files_of(svk)[SHARING]
+    damaged = player_test.damage(svk)
+    cut = offset + 72 + SHARING_REDRAWN
+    return damaged[:cut] + svk[cut:]
+
+
+def document_blocks_flipped(svk):
+    """16 bytes flipped in the middle of each page's block in the cache."""
+    b = bytearray(svk)
+    for k, (at, size) in enumerate(records_of(svk, DOCUMENTS_CACHE)):
+        if k == 0:
+            continue  # the font's shared table
+        middle = at + 10 + size // 2
+        for j in range(16):
+            b[middle + j] ^= 0xFF
+    return bytes(b)
+
+
+def document_page_header_flipped(svk):
+    """16 bytes flipped where the second page's record (its header) begins,
+    behind the cache PDU's head: the first block of its cipher text."""
+    b = bytearray(svk)
+    at, size = records_of(svk, DOCUMENTS_CACHE)[2]
+    # The page record of 4312 bytes behind its length, in whole cipher
+    # blocks, ends the record.
+    start = at + 10 + size - ((4312 + 4 + 15) // 16) * 16
+    for j in range(16):
+        b[start + j] ^= 0xFF
+    return bytes(b)
+
+
 class Case:
-    """damage: bytes -> bytes, or None; without: the library taken away;
-    path: how the recording is named (with its folder made unreadable when
-    locked); says: words of the dialog's text; plays: what must play
-    ("voice", "video"), or "closes" when nothing can."""
+    """meeting: "camera", "sharing" or "documents"; damage: bytes -> bytes,
+    or None; without: the library taken away; path: how the recording is
+    named (with its folder made unreadable when locked); says: words of the
+    dialog's text (one text holds them all); plays: what must play
+    ("voice", "video", "sharing:GROUP" for the view showing the sharing
+    scene's picture of that group), or "closes" when nothing can."""
 
     def __init__(self, name, says, plays, damage=None, without=None, path=None, locked=False, voice_wait=20,
-                 window=True):
+                 window=True, meeting="camera"):
         self.name, self.says, self.plays = name, says, plays
         self.damage, self.without, self.path, self.locked = damage, without, path, locked
-        self.voice_wait, self.window = voice_wait, window
+        self.voice_wait, self.window, self.meeting = voice_wait, window, meeting
 
 
 CASES = [
@@ -112,6 +273,43 @@ CASES = [
          window=False),
     Case("a missing file", ["does not exist"], ["closes"], path="gone/meeting.svk"),
     Case("an unreadable folder", ["permission", "was denied"], ["closes"], path="locked/meeting.svk", locked=True),
+] + [
+    # 60 bytes overwritten over the whole conference file: some seeds leave
+    # nothing playable (the engine closes the recording from inside the
+    # provider's answer, which once crashed the provider).
+    Case("conference bytes overwritten, seed %d" % seed, ["conference data", "damaged"], [],
+         damage=lambda svk, seed=seed: overwritten_conference(svk, seed)) for seed in range(1, 7)
+] + [
+    Case("a sharing index of random bytes", ["index of the application sharing (file 4", "damaged"], ["closes"],
+         meeting="sharing",
+         damage=body_replaced(SHARING_INDEX, lambda n: bytes(random.Random(1).randrange(256) for _ in range(n)))),
+    Case("a sharing index of zeros", ["index of the application sharing (file 4", "damaged"], ["closes"],
+         meeting="sharing", damage=body_replaced(SHARING_INDEX, bytes)),
+    Case("a sharing index emptied to its header", ["index of the application sharing (file 4", "no records"],
+         ["closes"], meeting="sharing", damage=resized(SHARING_INDEX, 72)),
+    Case("a sharing index emptied", ["index of the application sharing (file 4", "no records"], ["closes"],
+         meeting="sharing", damage=resized(SHARING_INDEX, 0)),
+    Case("a sharing index of random bytes, its header too", ["index of the application sharing"], ["closes"],
+         meeting="sharing",
+         damage=lambda svk: resized(SHARING_INDEX, files_of(svk)[SHARING_INDEX][1])(
+             body_replaced(SHARING_INDEX, lambda n: bytes(random.Random(2).randrange(256) for _ in range(n)))(svk))),
+    Case("sharing record lengths that lie", ["application sharing of the recording is damaged", "wrong length"],
+         ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=lying_sharing_lengths),
+    Case("8 KiB of the sharing data zeroed", ["application sharing of the recording is damaged", "left out"],
+         ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=zeroed_sharing),
+    Case("garbage over the last 40 % of the sharing data", ["application sharing of the recording is damaged"],
+         ["sharing:text"], meeting="sharing", damage=garbage_sharing_tail),
+    Case("flipped bytes in the first sharing session", ["application sharing", "cannot be read"],
+         ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=flipped_first_sharing),
+] + [
+    Case("16 bytes flipped in each page block", ["Page 1 of a shared document", "damaged"], [], meeting="documents",
+         damage=document_blocks_flipped),
+    Case("a page record's header flipped", ["Page 2 of a shared document", "damaged"], [], meeting="documents",
+         damage=document_page_header_flipped),
+    Case("the documents' cache index removed", ["index of the shared documents (file 99", "missing"], [],
+         meeting="documents", damage=removed(DOCUMENTS_CACHE_INDEX)),
+    Case("the documents' index removed", ["index of the shared documents is missing"], [], meeting="documents",
+         damage=removed(DOCUMENTS_INDEX)),
 ]
 
 
@@ -121,6 +319,64 @@ def make_meeting(tmp, writer):
     run([writer, svk, cam, speech])
     with open(svk, "rb") as f:
         return f.read()
+
+
+def make_sharing_meeting(tmp, args):
+    """The sharing meeting of the scene, and the scene's pictures after
+    each group (texts as Xlib draws them in the viewer's fonts, on a display
+    of the player's depth)."""
+    import appshare_scene as sc
+    import meeting_test as mt
+    scene = os.path.join(tmp, "meeting.scene")
+    shutil.copy(args.as_scene, scene)
+    sc.write_jpeg(tmp)
+    svk = os.path.join(tmp, "sharing.svk")
+    run([args.as_writer, scene, svk])
+    xvfb, display = start_xvfb(SHARING_SCREEN)
+    try:
+        folder = os.path.join(tmp, "texts")
+        os.makedirs(folder)
+        r = subprocess.run([args.as_player, "-", "-", "-", folder, "--text", scene], env=dict(
+            os.environ, DISPLAY=display), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+        check(r.returncode == 0, "the sharing scene's texts are drawn (%s)" % r.stderr[-500:])
+        texts = mt.read_texts([json.loads(x) for x in r.stdout.splitlines() if x.startswith("{")], folder)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    with open(svk, "rb") as f:
+        return f.read(), sc.draw(sc.Scene(scene), texts)
+
+
+def make_documents_meeting(tmp, args):
+    """The document sharing of the documents scene (2.5 times slower, from
+    2.6 s on), as rvnplay_meeting_test.py writes it."""
+    import meeting_scene
+    with open(args.dv_scene) as f:
+        scene = meeting_scene.stretched(json.load(f), 2.5)
+    folder = os.path.join(tmp, "documents")
+    meeting_scene.write(scene, folder, start=2600, tool=args.dv_pages)
+    svk = os.path.join(tmp, "documents.svk")
+    run([args.dv_writer, svk, folder, "2500", "19000"])
+    with open(svk, "rb") as f:
+        return f.read()
+
+
+# The screen of a player that shows the whole shared desktop and its table
+# of contents beside it.
+SHARING_SCREEN = "1600x1024x24"
+
+
+def sharing_shows(env, picture):
+    """Whether the sharing view shows the picture at 30 dB PSNR or more; the
+    PSNR, or None without a picture of the view."""
+    import appshare_scene as sc
+    import meeting_test as mt
+    import player_test
+    main = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora-"], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+    wid = player_test.view_window(env, main[0]) if main else None
+    got = player_test.shot(env, wid) if wid else None
+    return None if got is None else mt.psnr(got, sc.at_depth(picture, 24))
 
 
 def problem_dialog(env):
@@ -160,7 +416,11 @@ class VoiceWatch:
                 f.seek(self.seen)
 
 
-def run_case(case, args, meeting):
+def run_case(case, args, meetings, mode="view"):
+    """One case in one way of running the player (this test: mode "view",
+    the player's window); meetings: {name: container bytes}, with
+    "sharing-pictures" the sharing scene's pictures by group."""
+    meeting = meetings[case.meeting]
     tmp = tempfile.mkdtemp(prefix="rvndmg")
     home = os.path.join(tmp, "home")
     for sub in ("logs", "conf"):
@@ -182,7 +442,12 @@ def run_case(case, args, meeting):
         with open(path, "wb") as f:
             f.write(case.damage(meeting) if case.damage else meeting)
     trace_file = os.path.join(tmp, "trace.txt")
-    xvfb, display = start_xvfb("1280x800x24")
+    xvfb, display = start_xvfb(SHARING_SCREEN if case.meeting == "sharing" else "1280x800x24")
+    wm = None
+    if case.meeting == "sharing":
+        # The main window is made large enough for the whole shared desktop.
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     env = dict(os.environ)
     env.pop("LD_LIBRARY_PATH", None)
     env.update({"DISPLAY": display, "HOME": home, "TORVA_MS_HOME": home, "TORVA_VDQ_HOME": home,
@@ -216,6 +481,27 @@ def run_case(case, args, meeting):
               (what, DIALOG_WITHIN, dialog, time.time() - started))
         if "voice" in case.plays:
             check(wait_for(VoiceWatch(play_raw).played, case.voice_wait), "%s: the voice plays" % what)
+        groups = [p.split(":", 1)[1] for p in case.plays if p.startswith("sharing:")]
+        if groups:
+            main = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora-"],
+                                                   env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                                   text=True).stdout.split(), 30)
+            if main:
+                subprocess.run(["xdotool", "windowmove", main[0], "0", "0", "windowsize", main[0], "1150", "1000"],
+                               env=env)
+            # The dialog, read, goes beside the view rather than over it.
+            if dialog and dialog != "gone":
+                subprocess.run(["xdotool", "windowmove", dialog, "1160", "0"], env=env)
+        for group in groups:
+            best = []
+
+            def shown_at_30_db(group=group, best=best):
+                db = sharing_shows(env, meetings["sharing-pictures"][group])
+                if db is not None:
+                    best[:] = [max(best + [db])]
+                return db is not None and db >= 30
+            check(wait_for(shown_at_30_db, 90), "%s: the sharing view shows the group %s (best %s dB)" %
+                  (what, group, best))
         if "video" in case.plays:
             def pictured():
                 if not os.path.exists(trace_file):
@@ -229,6 +515,15 @@ def run_case(case, args, meeting):
             proc.wait(timeout=60)
         except subprocess.TimeoutExpired:
             check(False, "%s: the player leaves at SIGTERM" % what)
+        log.flush()
+        with open(os.path.join(tmp, "rvnplay.out"), errors="replace") as f:
+            said = f.read()
+        check("AddressSanitizer" not in said and "runtime error" not in said,
+              "%s: no sanitizer report (%s)" % (what, said[-800:]))
+        check(proc.returncode is not None and proc.returncode >= 0, "%s: no signal ends the player (%r)" %
+              (what, proc.returncode))
+        if case.window:
+            check(proc.returncode == 0, "%s: the player leaves with status 0 (%r)" % (what, proc.returncode))
         texts = read_trace(args.trace_reader, home) if os.path.isdir(os.path.join(home, "logs")) else []
         shown = [t for t in texts if t.startswith("CRVNMainFrame::ReportProblem, ")]
         if not case.window:
@@ -247,6 +542,9 @@ def run_case(case, args, meeting):
             proc.kill()
             proc.wait()
         log.close()
+        if wm:
+            wm.terminate()
+            wm.wait()
         xvfb.terminate()
         xvfb.wait()
         if case.locked:
@@ -261,24 +559,46 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("rvnplay", "out", "writer", "trace-reader"):
         parser.add_argument("--" + name, required=True)
+    for name in ("as-writer", "as-player", "as-scene", "dv-writer", "dv-pages", "dv-scene"):
+        parser.add_argument("--" + name)
+    parser.add_argument("--meetings", default="camera", help="comma-separated: camera, sharing, documents")
     args = parser.parse_args()
-    for name in ("rvnplay", "out", "writer", "trace_reader"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "xdotool", "xprop", "ffmpeg", "espeak-ng", "unshare"):
+    kinds = args.meetings.split(",")
+    for name in ("rvnplay", "out", "writer", "trace_reader", "as_writer", "as_player", "as_scene", "dv_writer",
+                 "dv_pages", "dv_scene"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
+    needed = {"sharing": ("as_writer", "as_player", "as_scene"), "documents": ("dv_writer", "dv_pages", "dv_scene")}
+    for kind in kinds:
+        for name in needed.get(kind, ()):
+            if not getattr(args, name):
+                print("--%s is needed for the %s meeting" % (name.replace("_", "-"), kind), file=sys.stderr)
+                return 1
+    for tool in ("Xvfb", "xdotool", "xprop", "ffmpeg", "espeak-ng", "unshare", "openbox", "xwininfo", "xwd",
+                 "convert"):
         if not shutil.which(tool):
             print("missing " + tool, file=sys.stderr)
             return 1
     tmp = tempfile.mkdtemp(prefix="rvndmgmeeting")
+    meetings = {}
     try:
-        meeting = make_meeting(tmp, args.writer)
+        if "camera" in kinds:
+            meetings["camera"] = make_meeting(tmp, args.writer)
+        if "sharing" in kinds:
+            meetings["sharing"], meetings["sharing-pictures"] = make_sharing_meeting(tmp, args)
+        if "documents" in kinds:
+            meetings["documents"] = make_documents_meeting(tmp, args)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
+    if FAILURES:
+        print("%d failures" % len(FAILURES), file=sys.stderr)
+        return 1
     # A few players side by side: each case waits on its player far more
     # than it computes.
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
         # RVN_DAMAGE_CASES picks cases by name (a regular expression).
-        picked = [c for c in CASES if re.search(os.environ.get("RVN_DAMAGE_CASES", ""), c.name)]
-        for future in [pool.submit(run_case, c, args, meeting) for c in picked]:
+        picked = [c for c in CASES if c.meeting in kinds and re.search(os.environ.get("RVN_DAMAGE_CASES", ""), c.name)]
+        for future in [pool.submit(run_case, c, args, meetings) for c in picked]:
             future.result()
     if FAILURES:
         print("%d failures" % len(FAILURES), file=sys.stderr)

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/gormdec/tests/FfmpegTool.h"
+#include "platform/vpxenc/MvxVp8EncoderApi.h"
 #include "platform/vpxenc/tests/VpxTestTools.h"
-#include "video/codec/MvxVp8EncoderApi.h"
 
 using gormtest::CScratchDir;
 

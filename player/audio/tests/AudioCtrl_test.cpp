@@ -2,9 +2,13 @@
 // queries, the channel table, and the libraries it loads beside itself.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
+#include "audio/device/tests/DeviceTestHome.h"
 #include "player/audio/tests/AudioCtrlTestUtil.h"
 
 using namespace audio_ctrl_test;
@@ -76,6 +80,32 @@ TEST(AudioCtrlEntry, OneSharedObjectCountedByItsInstances)
     RVNDeleteInstance(first);  // one too many: nothing
     RVNAudSetEnv(nullptr);
     kit_double::Current() = nullptr;
+}
+
+// Without a playback device the module plays on without sound and says so
+// once a process, in one line (its own suite: a process of its own).
+TEST(AudioCtrlNoDevice, IsSaidOnceAProcessInOneLine)
+{
+    testing::internal::CaptureStderr();
+    {
+        Fixture withDevice;
+        EXPECT_TRUE(withDevice.ctrl.IsDeviceReady());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    trvae_test::ScopedBackend be;
+    be->access = [](const char*, int) { return errno = ENOENT, -1; };
+    be->open = [](const char*, int) { return errno = ENOENT, -1; };
+    be->pcm_open = [](snd_pcm_t**, const char*, snd_pcm_stream_t, int) { return -ENOENT; };
+    be.Install();
+    mkdir((trvae_test::TestHome() + ".torva").c_str(), 0775);
+    trvae_test::WriteFile(trvae_test::TestHome() + ".torva/TrvAudio.cfg", "");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        Fixture withoutDevice;
+        EXPECT_FALSE(withoutDevice.ctrl.IsDeviceReady());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no sound device: the sound is not played\n");
 }
 
 TEST(AudioCtrl, PlayCommandsSetTheStateAndStoreThePlayTime)

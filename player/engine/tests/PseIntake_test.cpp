@@ -68,12 +68,19 @@ TEST(PseDelivery, FramingTranscript)
     cut.pop_back();
     EXPECT_EQ(e.Parse(PseDelivery(3, 13, {{1, 0, 0, cut}})), 0);
     EXPECT_EQ(e.Parse(PseDelivery(3, 14, {{99, 0, 0, cut}, {100, 0, 0, zero}})), 0);
-    EXPECT_TRUE(e.arm.seen.empty());
-    EXPECT_TRUE(log.Has("Error! HandleSessionData : the Actual length = 0, sessionid = 1"));
+    // A record cut by the end of the data is read to there (a length that
+    // lies ends a range of one record so) and told of.
+    ASSERT_EQ(e.arm.seen.size(), 2u);
+    EXPECT_EQ(e.arm.seen[0].len, 5u);
+    EXPECT_EQ(e.arm.seen[1].len, 5u);
+    EXPECT_TRUE(log.Has("Error! damaged records of session 1: the record of time stamp 5 read to where the next "
+                        "records begin"));
+    // A length of 0 heads no record: its bytes are passed over as damage.
+    EXPECT_TRUE(log.Has("Error! damaged records of session 1: 14 bytes passed over after time stamp 0"));
     EXPECT_TRUE(log.Has("Error! HandleSessionData : the Actual length is bigger than total, Actual len = 6,total "
                         "len = 15, sessionid = 1"));
     EXPECT_TRUE(log.Has("Error! HandleCacheData : the Actual length is bigger than total, Actual len = 6,total len = 15"));
-    EXPECT_TRUE(log.Has("Error! HandleConfeData : the Actual length = 0 ."));
+    EXPECT_TRUE(log.Has("Error! damaged records of session 100: 14 bytes passed over after time stamp 0"));
 
     // An item that claims more bytes than the delivery has ends it.
     std::vector<uint8_t> d = PseDelivery(3, 15, {{1, 0, 0, PseRecord(Payload(4), 5)}});
@@ -263,6 +270,89 @@ TEST(PseSink, ReadersAndKinds)
     ASSERT_EQ(e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM].size(), 1u);
     const std::vector<uint8_t>& text = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM][0];
     EXPECT_NE(std::string(text.begin(), text.end()).find("cannot be read and is left out"), std::string::npos);
+}
+
+// Records whose heads are broken (a length that lies, zeros, bytes between
+// records, garbage to the end): the records before and after the damage
+// reach the reader, what lies between is passed over (a record whose length
+// lies is read to where the next records begin), and the framework hears of
+// it once per session type.
+TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
+{
+    PseLogCapture log;
+    auto rec = [](uint32_t stamp, size_t n) { return PseRecord(Payload(n), stamp); };
+    auto join = [](std::vector<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    // Records whose lengths run 30 bytes into the next record.
+    std::vector<uint8_t> lying = rec(2000, 20), lying5000 = rec(5000, 20);
+    lying[0] = lying5000[0] = 20 + 30;
+    const std::vector<uint8_t> zeros(24, 0), junk = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::vector<uint8_t> garbage(40);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = uint8_t(0x9D * i + 0x31);
+    struct Case {
+        const char* name;
+        uint8_t session;
+        std::vector<uint8_t> data;
+        std::vector<std::pair<uint32_t, uint32_t>> records;  // stamp and length the reader gets
+        const char* line;                                    // the engine's line, "" for none
+        const char* told;                                    // what the problem text says, "" for none
+    } const kCases[] = {
+        {"whole records", 4, join({rec(1000, 8), rec(2000, 20), rec(3000, 8)}), {{1000, 8}, {2000, 20}, {3000, 8}},
+         "", ""},
+        {"a length that lies", 4, join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8)}),
+         {{1000, 8}, {2000, 20}, {3000, 40}, {4000, 8}},
+         "the record of time stamp 2000 read to where the next records begin", "gives a wrong length"},
+        // Each span is found on its own: the records between them stay.
+        {"two lengths that lie", 4,
+         join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8), rec(4500, 8), lying5000, rec(6000, 40),
+               rec(7000, 8)}),
+         {{1000, 8}, {2000, 20}, {3000, 40}, {4000, 8}, {4500, 8}, {5000, 20}, {6000, 40}, {7000, 8}},
+         "the record of time stamp 2000 read", "gives a wrong length"},
+        // The last record of a range whose length lies runs past the data:
+        // read to where the data end.
+        {"the last record's length lies", 4, join({rec(1000, 8), lying}), {{1000, 8}, {2000, 20}},
+         "the record of time stamp 2000 read", "gives a wrong length"},
+        // A record whose time stamp is past those that follow is not the
+        // recording's.
+        {"a stamp out of order", 4, join({rec(1000, 8), rec(90000000, 8), rec(3000, 8), rec(4000, 8)}),
+         {{1000, 8}, {3000, 8}, {4000, 8}}, "18 bytes passed over after time stamp 1000", "18 bytes"},
+        {"zeros between records", 4, join({rec(1000, 8), zeros, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
+         "24 bytes passed over after time stamp 1000", "24 bytes"},
+        {"bytes between records", 4, join({rec(1000, 8), junk, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
+         "9 bytes passed over after time stamp 1000", "9 bytes"},
+        {"garbage to the end", 4, join({rec(1000, 8), rec(2000, 8), garbage}), {{1000, 8}, {2000, 8}},
+         "40 bytes passed over after time stamp 2000", "40 bytes"},
+        {"damaged conference records", 100, join({rec(1000, 8), junk, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
+         "9 bytes passed over after time stamp 1000", "The conference data of the recording is damaged"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseIntakeEngine e;
+        EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{c.session, 0, 0, c.data}})), 0);
+        std::vector<std::pair<uint32_t, uint32_t>> got;
+        for (const auto& seen : e.arm.seen)
+            got.push_back({seen.stamp, seen.len});
+        EXPECT_EQ(got, c.records);
+        if (*c.line) {
+            EXPECT_TRUE(log.Has("Error! damaged records of session " + std::to_string(c.session) + ": " + c.line))
+                << log.Text();
+        }
+        // The same damage again is not told again.
+        e.Parse(PseDelivery(3, 2, {{c.session, 0, 0, c.data}}));
+        e.Tick();
+        const auto& texts = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM];
+        ASSERT_EQ(texts.size(), *c.told ? 1u : 0u);
+        if (*c.told) {
+            const std::string said(texts[0].begin(), texts[0].end());
+            EXPECT_NE(said.find(c.told), std::string::npos) << said;
+            EXPECT_NE(said.find("The rest plays."), std::string::npos) << said;
+        }
+    }
 }
 
 // A resource with a parameter of the given bytes.

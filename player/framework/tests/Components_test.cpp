@@ -13,7 +13,9 @@
 #include "player/framework/component.h"
 #include "player/framework/floatwindow.h"
 #include "player/framework/mainframe.h"
+#include "player/framework/pfw_clock.h"
 #include "player/framework/tests/GtkTestSupport.h"
+#include "player/framework/tests/PfwTestSupport.h"
 #include "player/framework/winutils.h"
 
 namespace {
@@ -56,6 +58,14 @@ public:
     std::string lastTitle;
     uint32_t svs = 99;
 };
+
+// The video panel over the probe module, for the frame.
+void ProbeVideo(CVideoUIFloat& video, CRVNMainFrame& frame)
+{
+    video.SetMainFrame(&frame);
+    video.SetFlag(gccinfo[CCInfoIndex(21)].flag);
+    video.SetLibPath(PFW_PROBE_MODULE);
+}
 
 std::unique_ptr<CAudio> LoadedAudio(CRVNMainFrame& frame, uint32_t type)
 {
@@ -170,9 +180,7 @@ TEST(ComponentBinding, OutputSizesAndMissingEntries)
     Probe probe;
     RecordingFrame frame;
     CVideoUIFloat video(21);
-    video.SetMainFrame(&frame);
-    video.SetFlag(gccinfo[CCInfoIndex(21)].flag);
-    video.SetLibPath(PFW_PROBE_MODULE);
+    ProbeVideo(video, frame);
     ASSERT_TRUE(video.CreateObject());
     const int videoId = probe.LastId();
     // The canvas's display and window are the instance arguments.
@@ -210,6 +218,43 @@ TEST(ComponentBinding, OutputSizesAndMissingEntries)
     missing.SetLibPath("/nonexistent/librvnnone.so");
     EXPECT_FALSE(missing.CreateObject());
     gtk_widget_destroy(window);
+}
+
+// Converting, the video panel's size notice lets its window take the new
+// size without the stepped clock moving on meanwhile: driven from the main
+// loop, the clock would otherwise play the recording on (to the run's end,
+// which unloads the module still inside the notice).
+TEST(ComponentVideoConverting, SizeNoticeLeavesTheClockStill)
+{
+    PfwEnvGuard end("H264_END_TIME", "30000");
+    ASSERT_TRUE(RVNFrameworkClock().IsStepped());
+    auto& clock = static_cast<CRVNSteppedClock&>(RVNFrameworkClock());
+    // Stops after a few instants, so that a notice that lets the clock run
+    // ends too.
+    struct Counter : CRVNClockTimer {
+        explicit Counter(IRVNClock* c) : CRVNClockTimer(c) {}
+        void Notify() override
+        {
+            if (++fired == 5)
+                Stop();
+        }
+        int fired = 0;
+    } counter(&clock);
+    Probe probe;
+    RecordingFrame frame;
+    CVideoUIFloat video(21);
+    ProbeVideo(video, frame);
+    ASSERT_TRUE(video.CreateObject());
+    video.Init();
+    ASSERT_TRUE(counter.Start(RVN_CLOCK_STEP_MS));
+    const uint64_t before = clock.Now();
+    CCSize size = {352, 288};
+    probe.Notify(probe.LastId(), RVN_CC_NOTIFY_VIEW_SIZE, reinterpret_cast<uintptr_t>(&size));
+    EXPECT_EQ(counter.fired, 0);
+    EXPECT_EQ(clock.Now(), before);
+    // The clock goes on once the notice has returned.
+    pfwgtk::Pump();
+    EXPECT_EQ(counter.fired, 5);
 }
 
 TEST(ComponentDocView, ResizeOnSecondShowAndCanvasCommands)

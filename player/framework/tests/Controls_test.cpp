@@ -285,6 +285,21 @@ TEST_F(ControlsTest, NoticeArrayStopsAtAForeignRecord)
     EXPECT_EQ(m_play.NotifyInfo(2, nullptr), 0);
 }
 
+// A module's problem text goes where the engine's go: the problem command
+// of the user interface; one without bytes is not taken.
+TEST_F(ControlsTest, ModuleProblemTextsReachTheProblemDialog)
+{
+    uint8_t text[] = {'l', 'o', 's', 't'};
+    tagCCNotifyInfo notices[2] = {
+        {100, 24, RVN_CC_PFW_INFO_PROBLEM, 0, 4, text},
+        {100, 24, RVN_CC_PFW_INFO_PROBLEM, 0, 0, text},
+    };
+    EXPECT_EQ(m_play.NotifyInfo(1, notices), 1);
+    EXPECT_EQ(m_play.NotifyInfo(1, notices + 1), 0);
+    m_pse.SetInitData(100, RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM, 4, text);
+    EXPECT_EQ(m_events, (std::vector<std::string>{"ui 102 9 0 4", "ui 102 9 0 4"}));
+}
+
 TEST_F(ControlsTest, EditSessionTimesAndProxyCommands)
 {
     std::vector<FakeModule> modules = {FakeModule(5), FakeModule(4)};

@@ -266,20 +266,21 @@ TEST(H264EncodeProxy, SteppedPicturesKeepTheirTimeAndAreEncodedInStep)
         buffer.Sync(0, false, 0, 0);
         buffer.SaveThumbnail(1, 0, 0);
         EXPECT_EQ(buffer.QueuedCount(), 0u);
-        const uint32_t kStamps[] = {4000, 4260, 4500, 4760};
-        for (uint32_t i = 0; i < 4; ++i) {
+        // The document view from 4760 on, before it drew anything: its
+        // picture too.
+        const uint32_t kStamps[] = {4000, 4260, 4500, 4760, 5000};
+        for (uint32_t i = 0; i < 5; ++i) {
             SCOPED_TRACE(kStamps[i]);
+            if (kStamps[i] == 4760)
+                buffer.SwitchView(CRgbBuffer::kViewDocument);
             ASSERT_TRUE(buffer.Capture(kStamps[i]));
             proxy.FrameQueued();
             // Waited for, not polled: encoded once the wait returns.
             proxy.WaitForBacklog(0);
             EXPECT_EQ(proxy.GetFrames(), i + 1);
         }
-        // The document view without a frame of its own gives no picture.
-        buffer.SwitchView(CRgbBuffer::kViewDocument);
-        EXPECT_FALSE(buffer.Capture(5000));
         proxy.GetVideoConverter()->CloseFile(false);
-        const std::vector<std::string> off = dir.Glob("s_4000_4760.off");
+        const std::vector<std::string> off = dir.Glob("s_4000_5000.off");
         ASSERT_EQ(off.size(), 1u);
         std::istringstream lines(ReadAll(off[0]));
         std::vector<uint32_t> stamps;

@@ -13,6 +13,7 @@
 
 #include "player/framework/tests/MainFrameSupport.h"
 #include "player/framework/rgbbuffer.h"
+#include "player/framework/rvn_pause_mgr.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "player/framework/winutils.h"
 
@@ -75,6 +76,22 @@ bool WaitFor(const std::function<bool()>& cond)
         g_usleep(10000);
     return cond();
 }
+
+// The engine as the capture sees it: the time of the meeting's clock it
+// has played to.
+struct ClockEngine : IRVNCCPSECtl {
+    uint32_t now = 0;
+    int32_t OnDataRequest(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t*) override
+    {
+        return 0;
+    }
+    uint32_t OnPlayReady(uint32_t) override { return 0; }
+    uint32_t GetCurPlayTime() override { return now; }
+    uint32_t NeedWait4MoreData(uint32_t) override { return 0; }
+    uint32_t AllocNewRequestId(uint32_t) override { return 0; }
+    void SetTeleParam(uint32_t, TelephoneFileInfo*) override {}
+    void NotifyDataError(uint32_t, uint32_t, uint32_t) override {}
+};
 
 } // namespace
 
@@ -387,8 +404,10 @@ TEST(WindowManager, MotifHintsAndNetWmState)
         GTEST_SKIP() << "openbox is not installed";
     gchar* argv[] = {const_cast<gchar*>("openbox"), const_cast<gchar*>("--sm-disable"), nullptr};
     GPid wm = 0;
+    // Ended with the test process, also when a sanitizer ends it.
+    const GSpawnChildSetupFunc tie = [](gpointer test) { mvxtest::DieWithParent(pid_t(GPOINTER_TO_INT(test))); };
     ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                              nullptr, nullptr, &wm, nullptr));
+                              tie, GINT_TO_POINTER(getpid()), &wm, nullptr));
     pfwgtk::Pump(1000);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);
@@ -455,19 +474,7 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         // time the engine reports then; a time that stands gives none.
         // Past the end the pair is closed, a newline written and the
         // player exits.
-        struct Engine : IRVNCCPSECtl {
-            uint32_t now = 0;
-            int32_t OnDataRequest(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t*) override
-            {
-                return 0;
-            }
-            uint32_t OnPlayReady(uint32_t) override { return 0; }
-            uint32_t GetCurPlayTime() override { return now; }
-            uint32_t NeedWait4MoreData(uint32_t) override { return 0; }
-            uint32_t AllocNewRequestId(uint32_t) override { return 0; }
-            void SetTeleParam(uint32_t, TelephoneFileInfo*) override {}
-            void NotifyDataError(uint32_t, uint32_t, uint32_t) override {}
-        } engine;
+        ClockEngine engine;
         ASSERT_TRUE(RVNFrameworkClock().IsStepped());
         auto& clock = static_cast<CRVNSteppedClock&>(RVNFrameworkClock());
         Player p;
@@ -504,6 +511,77 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         const std::string times = PfwRun("cut -f1 '" + std::string(dir) + "'/c_*.off | tr '\\n' ' '");
         EXPECT_EQ(times, "40000 40260 40500 40760 50000 ") << PfwRun("ls " + std::string(dir));
     }
+    PfwRun("rm -rf '" + std::string(dir) + "'");
+}
+
+// The window and the pictures' times are play time counted from the
+// session's start: the recording's pauses left out. A meeting from 10 s
+// with pauses from 20 s to 25 s and from 50 s to 53 s of its clock,
+// converted from 30 s to 40 s of play: the skip goes to 45 s of the clock,
+// the pictures come every 250 ms of play time from 40 s on, none while
+// the second pause plays, and their times run on without its gap.
+TEST(MainFrameConverter, WindowAndPictureTimesLeaveThePausesOut)
+{
+    char dir[] = "/tmp/pfwpauseXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string stem = std::string(dir) + "/c";
+    EnvGuard begin("H264_BEGIN_TIME", "30000"), end("H264_END_TIME", "40000"), file("H264_FILE", stem.c_str()),
+        w("H264_WIDTH", "64"), h("H264_HEIGHT", "48"), fps("H264_FPS", "4");
+    ASSERT_TRUE(RVNFrameworkClock().IsStepped());
+    auto& clock = static_cast<CRVNSteppedClock&>(RVNFrameworkClock());
+    ClockEngine engine;
+    Player p;
+    p.LoadMeeting();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0,
+          SessActBlob(1700000000, 10000, 10000 + 3725000, {{4, {38000, 90000}}}));
+    CRVNPauseMgr pauses;
+    pauses.SetRecordStartEndTime(10000, 10000 + 3725000);
+    for (uint32_t t : {20000u, 25000u, 50000u, 53000u})
+        pauses.AddRecordPauseStatus(t, t == 20000 || t == 50000);
+    pauses.SetPlayStartEndTime(10000, 10000 + 3725000);
+    ASSERT_TRUE(pauses.CheckValidPauseInfo());
+    TRVMemoryOutputStream out;
+    TRVDataStream ds(out);
+    ASSERT_TRUE(pauses.SerializeTo(ds));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 7, 0, Bytes(out));
+    tagUICtls ctls = {0, &engine, nullptr};
+    RVNBOOL handled = 0;
+    p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, RVN_UI_CTLS_SIZE,
+                             reinterpret_cast<uint8_t*>(&ctls), handled);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    p.rec.cmds.clear();
+    testing::internal::CaptureStdout();
+    // A report before the window skips to its begin on the meeting's clock.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 12000);
+    EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 45000"}));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    EXPECT_TRUE(p.rec.Has("201 1 45000"));
+    // The engine plays on from there, 20 ms a step, 600 ms into the second
+    // pause before it jumps to its end.
+    std::vector<uint32_t> played;
+    for (uint32_t t = 45000; t <= 50600; t += 20)
+        played.push_back(t);
+    for (uint32_t t = 53000; t <= 58500; t += 20)
+        played.push_back(t);
+    for (uint32_t t : played) {
+        engine.now = t;
+        clock.Step();
+    }
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 58020);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(p.rec.Has("301 0 0"));
+    // Each frame time's picture at the first step at or after it.
+    std::vector<uint32_t> want;
+    for (uint32_t t = 40000; t <= 50000; t += 250)
+        want.push_back((t + 19) / 20 * 20);
+    std::vector<uint32_t> stamps;
+    std::istringstream times(PfwRun("cut -f1 '" + std::string(dir) + "'/c_*.off"));
+    for (uint32_t t; times >> t;)
+        stamps.push_back(t);
+    EXPECT_EQ(stamps, want);
+    // The pair is named by those times too.
+    EXPECT_NE(PfwRun("ls '" + std::string(dir) + "'").find("c_45000_48000.avc"), std::string::npos)
+        << PfwRun("ls '" + std::string(dir) + "'");
     PfwRun("rm -rf '" + std::string(dir) + "'");
 }
 

@@ -25,6 +25,16 @@ void AddPause(CRVNPauseMgr& m, uint32_t from, uint32_t to)
     m.AddRecordPauseStatus(to, 0);
 }
 
+// A recording of 1000 to 60000 with one pause, played from playStart to
+// its end: true when the play list was derived.
+bool CheckOnePause(CRVNPauseMgr& m, uint32_t from, uint32_t to, uint32_t playStart)
+{
+    m.SetRecordStartEndTime(1000, 60000);
+    AddPause(m, from, to);
+    m.SetPlayStartEndTime(playStart, 60000);
+    return m.CheckValidPauseInfo();
+}
+
 std::vector<uint8_t> PauseBlob(CRVNPauseMgr& m)
 {
     TRVMemoryOutputStream out;
@@ -116,10 +126,7 @@ TEST(PauseMgr, PlayListFollowsThePlayRange)
 TEST(PauseMgr, PlayConversionsAndPauseEnds)
 {
     CRVNPauseMgr m;
-    m.SetRecordStartEndTime(1000, 60000);
-    AddPause(m, 10000, 15000);
-    m.SetPlayStartEndTime(2000, 60000);
-    ASSERT_TRUE(m.CheckValidPauseInfo());
+    ASSERT_TRUE(CheckOnePause(m, 10000, 15000, 2000));
     EXPECT_EQ(m.ModifyTimeDuringPlay(8000), 13000u);  // exactly at the pause's start
     EXPECT_EQ(m.ModifyTimeDuringPlay(13000), 13000u); // exactly at its end
     EXPECT_EQ(m.ModifyTimeDuringPlay(7999), 7999u);
@@ -132,6 +139,36 @@ TEST(PauseMgr, PlayConversionsAndPauseEnds)
                   m.SubPauseByTotal(20000, 1000) + m.PlusPauseByTotal(5000, 1000),
               10000u + 15000u + 15000u + 5000u);
     EXPECT_EQ(CmAllocationCount() - nBefore, 0u);
+}
+
+// Times of the meeting's clock (what the engine reports, the session's
+// start): a pause of 20000 to 25000 in a meeting that starts at 1000, as
+// the player sees it.
+TEST(PauseMgr, MeetingClockTimesAcrossAPause)
+{
+    CRVNPauseMgr m;
+    ASSERT_TRUE(CheckOnePause(m, 20000, 25000, 1000));
+    struct Case {
+        uint32_t record, play;
+    } const kCases[] = {
+        {1000, 1000}, {19000, 19000}, {19500, 19500}, {19999, 19999}, {20000, 20000},
+        {22000, 20000}, {25000, 20000}, {25001, 20001}, {30000, 25000}, {60000, 55000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(m.PlayTimeOf(c.record), c.play);
+        // Back to record time: a time inside the pause comes back as the
+        // pause's start.
+        EXPECT_EQ(m.RecordTimeOf(c.play), c.record > 20000 && c.record <= 25000 ? 20000u : c.record);
+    }
+    // Before the play start, and with a list that is not checked, times
+    // are kept.
+    EXPECT_EQ(m.PlayTimeOf(500), 500u);
+    CRVNPauseMgr open;
+    open.SetRecordStartEndTime(1000, 60000);
+    AddPause(open, 20000, 25000);
+    EXPECT_EQ(open.PlayTimeOf(30000), 30000u);
+    EXPECT_EQ(open.RecordTimeOf(30000), 30000u);
 }
 
 TEST(PauseMgr, NoRecordStartDoesNotWrap)

@@ -2,6 +2,8 @@
 // thumbnail moments, the thumbnail list and the queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,6 +196,23 @@ TEST(RgbBuffer, PlaceholdersWhenAViewHasNoFrame)
     EXPECT_FALSE(CRgbBuffer::DummyCheckGreenScreen(64, 10, q[1]->getData()));
     // Only information frames so far, then a sharing one.
     EXPECT_EQ(b.GetMeetingInfoOnly(), 0);
+    Free(q);
+    // Stepped, every frame time has its picture: the document view that
+    // has drawn nothing yet is white, until its first frame.
+    b.SetStepped(true);
+    ASSERT_TRUE(b.Capture(21000));
+    q = Take(b);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0]->getWidth(), 64u);
+    EXPECT_EQ(q[0]->getHeight(), 48u);
+    EXPECT_TRUE(std::all_of(q[0]->getData(), q[0]->getData() + 64 * 48 * 3, [](uint8_t v) { return v == 0xFF; }));
+    Free(q);
+    Frame page(64, 48, 3);
+    b.SetData(6, &page.pd, 0, nullptr);
+    ASSERT_TRUE(b.Capture(21250));
+    q = Take(b);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0]->getData()[0], page.px[0]);
     Free(q);
 }
 

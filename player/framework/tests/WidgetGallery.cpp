@@ -60,6 +60,12 @@ int Bench(int count)
     gtk_widget_show_all(window);
     gtk_streamstate_set_download_progress(ss, 6000);
     Flush();
+    // A strip that is not on the screen draws nothing: there is nothing to time.
+    if (!ss->window || !gdk_window_is_viewable(ss->window)) {
+        fprintf(stderr, "the stream state strip is not shown\n");
+        gtk_widget_destroy(window);
+        return 1;
+    }
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         gtk_streamstate_set_play_progress(ss, guint32(i % 6000));

@@ -1,8 +1,10 @@
 """rvnplay as a converter for the acceptance tests: one conversion in a
 folder of its own (its home, trace key, ALSA's null device and its pairs),
-several side by side, and the pairs read back: ffprobe's count of each
-stream against its index, ffmpeg's decoding of its pictures, and the
-digests that tell two runs apart."""
+on a display given or with no DISPLAY at all (rvnplay then starts an X
+server of its own, its folder in the conversion's), several side by side,
+and the pairs read back: ffprobe's count of each stream against its index,
+ffmpeg's decoding of its pictures, and the digests that tell two runs
+apart."""
 import glob
 import hashlib
 import os
@@ -14,18 +16,26 @@ from host_test import player_env
 
 
 class Job:
-    """One conversion of svk into folder/pairs/<stem>_*.avc and .off."""
+    """One conversion of svk into folder/pairs/<stem>_*.avc and .off; on
+    the display, or with display None without one."""
 
     def __init__(self, args, display, folder, svk, variables, stem="conv"):
         self.folder, self.stem = folder, stem
         self.home = os.path.join(folder, "home")
         self.pairs = os.path.join(folder, "pairs")
+        # Where rvnplay makes the folder of its own X server.
+        self.tmp = os.path.join(folder, "tmp")
         for sub in ("logs", "conf"):
             os.makedirs(os.path.join(self.home, sub), mode=0o700, exist_ok=True)
         os.makedirs(self.pairs, exist_ok=True)
+        os.makedirs(self.tmp, exist_ok=True)
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write('pcm.!default {\n  type file\n  slave.pcm "null"\n  file "/dev/null"\n  format "raw"\n}\n')
-        env = player_env(args, display, self.home)
+        env = player_env(args, display or "", self.home)
+        if display is None:
+            for var in ("DISPLAY", "XAUTHORITY"):
+                env.pop(var, None)
+            env["TMPDIR"] = self.tmp
         env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"].replace("detect_leaks=1", "detect_leaks=0")
         # Under the sanitizers the modules' own loads go through the
         # sanitizer, which does not search the module's run path.
@@ -71,15 +81,20 @@ def side_by_side(args, display, folders, svk, variables, timeout, stem="conv"):
 
 
 def check_repeatable(args, display, tmp, svk, variables, first, check, crowd=9):
-    """The same conversion again alone, then crowd of them side by side:
-    every run's pairs byte for byte those of the first."""
+    """first ran with no DISPLAY: the same conversion again on the display
+    (where rvnplay starts no X server), then crowd of them side by side
+    without one (each with its own X server): every run's pairs byte for
+    byte those of the first, and nothing of a run's X server left."""
+    check(not os.listdir(first.tmp), "the first run's X server folder is removed: %r" % os.listdir(first.tmp))
     again, code, _ = run(args, display, os.path.join(tmp, "again"), svk, variables, 300, first.stem)
     check(code == 0 and again.digests() == first.digests(),
-          "a second run gives the same bytes: %r against %r" % (again.digests(), first.digests()))
-    jobs = side_by_side(args, display, [os.path.join(tmp, "crowd%d" % i) for i in range(crowd)], svk, variables,
+          "the run on a display gives the same bytes: %r against %r" % (again.digests(), first.digests()))
+    jobs = side_by_side(args, None, [os.path.join(tmp, "crowd%d" % i) for i in range(crowd)], svk, variables,
                         600, first.stem)
     differ = [job.folder for job, code, _ in jobs if code != 0 or job.digests() != first.digests()]
     check(not differ, "%d conversions side by side give the same bytes: %r differ" % (crowd, differ))
+    left = [job.folder for job, _, _ in jobs if os.listdir(job.tmp)]
+    check(not left, "the X server folders of the runs side by side are removed: %r" % left)
 
 
 def pictures(job, width, height, check):

@@ -108,6 +108,106 @@ TEST(RequestManagerCtrlTest, TicksEveryThirtyMillisecondsInAppendOrder)
     CRequestManagerCtrl::CleanupOnlyOne();
 }
 
+// A sink that gives its own manager and another one up from inside the
+// tick that reached it: the tick walks on over what is still listed, and
+// each retired manager is deleted once its call has returned.
+TEST(RequestManagerCtrlTest, ManagersRetiredFromInsideTheTick)
+{
+    StartThreads();
+    CCmTestClock::Scope clock(1000000);
+    OnlineHomeGuard home;
+    CRequestManagerCtrl* ctrl = CRequestManagerCtrl::Instance();
+    ASSERT_TRUE(ctrl);
+
+    class RetiringSink : public OrderSink
+    {
+    public:
+        RetiringSink(std::string& log, char name) : OrderSink(log, name) {}
+        int OnDataReady(DWORD dwLength, const BYTE* pData) override
+        {
+            const int rv = OrderSink::OnDataReady(dwLength, pData);
+            for (CRequestManager* m : retire)
+                CRequestManagerCtrl::Instance()->Retire(m);
+            retire.clear();
+            return rv;
+        }
+        using OrderSink::OnDataReady;
+        std::vector<CRequestManager*> retire;
+    };
+    std::string log;
+    RetiringSink a(log, 'a'), b(log, 'b'), c(log, 'c');
+    CRequestManager* ma = RetryingManager(a);
+    CRequestManager* mb = RetryingManager(b);
+    CRequestManager* mc = RetryingManager(c);
+    log.clear();
+    ctrl->Append(ma);
+    ctrl->Append(mb);
+    ctrl->Append(mc);
+    // a gives up b (not yet ticked) and itself (in its call).
+    a.retire = {mb, ma};
+    CCmTestClock::AdvanceMs(30);
+    HeartBeat();
+    EXPECT_EQ(log, "ac");
+    EXPECT_EQ(ctrl->GetManagerCount(), 1u);
+    EXPECT_EQ(ctrl->GetRetiredCount(), 0u);  // deleted at the end of the tick
+    CCmTestClock::AdvanceMs(30);
+    HeartBeat();
+    EXPECT_EQ(log, "acc");
+    // Retired while idle: deleted at once.
+    ctrl->Retire(mc);
+    EXPECT_EQ(ctrl->GetManagerCount(), 0u);
+    EXPECT_EQ(ctrl->GetRetiredCount(), 0u);
+    ctrl->Retire(nullptr);
+    CRequestManagerCtrl::CleanupOnlyOne();
+}
+
+// A raw-data file without its index, and a document cache without the
+// documents' index, are named when the init is read; whole recordings and
+// telephony (which has no index) are not.
+TEST(InitProblemTest, FilesWithoutTheirIndexAreNamed)
+{
+    StartThreads();
+    const std::string head = RecordingFileHeader(0x10000, 0);
+    const std::string conf = head + DataRecord(0, "conference"), raw = head + DataRecord(0, "data");
+    const std::string index = head + IndexRecords(1, 20);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, std::string>> files;
+        const char* says;  // a problem text holds this, "" for none
+    } const kCases[] = {
+        {"voice with its index", {{0x112, conf}, {0x10e, raw}, {0x10f, index}}, ""},
+        {"voice without its index", {{0x112, conf}, {0x10e, raw}}, "The index of the voice (file 20 in"},
+        {"documents with both indexes", {{0x112, conf}, {0x115, index}, {0x10b, index}, {0x10a, raw}}, ""},
+        {"a document cache without its index", {{0x112, conf}, {0x115, index}, {0x10a, raw}},
+         "The index of the shared documents (file 99 in"},
+        {"a document cache without the documents' index", {{0x112, conf}, {0x10b, index}, {0x10a, raw}},
+         "The index of the shared documents is missing from the recording in"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SvkWriter w;
+        for (const auto& f : c.files)
+            w.File(f.first, 0, f.second);
+        const std::string path = FreshDir("missing") + "meeting.svk";
+        w.Save(path);
+        RecordingReqSink sink;
+        std::unique_ptr<CRequestManager> m = OpenLocal(path, sink);
+        ASSERT_TRUE(m);
+        ASSERT_EQ(Append(*m, InitRequest(1)), 0);
+        ASSERT_TRUE(TickUntil(*m, [&] { return m->IsStreamReady() != 0; }));
+        std::vector<std::string> texts;
+        std::string text;
+        while (m->TakeProblem(text))
+            texts.push_back(text);
+        if (*c.says) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_NE(texts[0].find(c.says), std::string::npos) << texts[0];
+        } else {
+            EXPECT_TRUE(texts.empty()) << (texts.empty() ? "" : texts[0]);
+        }
+    }
+}
+
 TEST(RequestIntakeTest, PduTable)
 {
     StartThreads();

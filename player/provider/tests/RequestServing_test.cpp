@@ -273,6 +273,36 @@ TEST(InitFailureTest, AReadThatCannotStartIsNotWaitedFor)
     EXPECT_EQ(sink.statuses, (std::vector<DWORD>{4009, 3058}));
 }
 
+// An entry, and the container's header, that claim far more than the file
+// on disk holds (2 GiB): the init reads what is there, names the file cut
+// short, and asks for no buffer of the claim (found by the init's fuzz
+// target, which ran out of memory).
+TEST(InitFailureTest, AClaimPastTheDiskReadsWhatIsThere)
+{
+    StartThreads();
+    const std::string dir = FreshDir("initclaim");
+    const std::string idx20 = RecordingFileHeader(0x10000, 0) + IndexRecords(3, 100);
+    SvkWriter w;
+    w.File(0x10f, 0, idx20);
+    std::string svk = w.Build();
+    const uint32_t claim = 0x80000000u;
+    for (int b = 0; b < 4; ++b) {
+        svk[8 + b] = static_cast<char>(claim >> (8 * b));       // the container's size
+        svk[24 + 8 + b] = static_cast<char>(claim >> (8 * b));  // the entry's length
+    }
+    WriteFile(dir + "claim.svk", svk);
+    RecordingReqSink sink;
+    std::unique_ptr<CRequestManager> m = OpenLocal(dir + "claim.svk", sink);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(Append(*m, InitRequest(3)), 0);
+    ASSERT_TRUE(TickUntilIdle(*m));
+    EXPECT_EQ(sink.Lines(), (std::vector<std::string>{"type=2 num=3 session=20 file=20 end=1 len=300", "finished"}));
+    std::string text;
+    ASSERT_TRUE(m->TakeProblem(text));
+    EXPECT_NE(text.find("is cut short: only 300 of its"), std::string::npos) << text;
+    EXPECT_LE(sink.largest, 300u);
+}
+
 TEST(LargeStreamTest, RestOfFileComesInPiecesOfOneMebibyte)
 {
     StartThreads();

@@ -406,4 +406,101 @@ TEST_F(ProviderFixture, OverdueInitDataAndShortFilesGive3082)
     p.LeaveRVNProvider(0);
 }
 
+// An engine that gives the recording up from inside the provider's answer
+// (the init-finished response with nothing playable, an index it cannot
+// use, raw data): the leave comes while the request manager is still in
+// the call that answered. Nothing reaches the engine after its leave, the
+// manager goes at the end of that tick, and the problem texts of the
+// recording are still there for the engine to take.
+TEST_F(ProviderFixture, AnEngineLeavingFromInsideAnAnswerLeavesNothingBehind)
+{
+    // Index records: size, data offset, info, time stamp, then the tag.
+    auto indexRecord = [](uint32_t offset, uint32_t time) {
+        std::string r;
+        PutU32(r, 18);
+        PutU32(r, offset);
+        PutU16(r, 0);
+        PutU32(r, time);
+        r += "tag!";
+        return r;
+    };
+    std::string raw;
+    PutU32(raw, 6);
+    PutU32(raw, 1000);
+    PutU16(raw, 0);
+    raw += "pixels";
+    const std::string conf = FileHeader(0x10000) + raw;
+    const std::string goodIndex = FileHeader(0x10000) + indexRecord(72, 1000) + indexRecord(72, 2000);
+    const std::string badIndex = FileHeader(0x10000) + std::string(40, '\x7f');
+    const std::string data = FileHeader(0x10000) + raw;
+    struct Case
+    {
+        const char* name;
+        std::string index;
+        char leaveOn;    // the response type whose arrival makes the engine leave (1: init finished)
+        bool askRaw;     // the engine asks for raw data after the init
+        const char* says;  // what the problem text names, or nothing
+    } const kCases[] = {
+        {"nothing playable: the leave on the init-finished response", badIndex, 1, false, "is damaged"},
+        {"the leave on the first index response", goodIndex, 2, false, ""},
+        {"the leave on a raw-data response", goodIndex, 4, true, ""},
+        {"an emptied index", FileHeader(0x10000), 1, false, "holds no records"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        class LeavingSink : public RecordingProviderSink
+        {
+        public:
+            void OnPlayRVNData(uint32_t n, uint8_t* d) override
+            {
+                RecordingProviderSink::OnPlayRVNData(n, d);
+                if (left)
+                    ++afterLeave;
+                else if (n && d[0] == leaveOn && (leaveOn != 1 || n == 1)) {
+                    left = true;
+                    provider->LeaveRVNProvider(0);
+                }
+            }
+            CRVNProvider* provider = nullptr;
+            char leaveOn = 0;
+            bool left = false;
+            int afterLeave = 0;
+        } engine;
+        engine.leaveOn = c.leaveOn;
+        const std::string path = provider_test::FreshDir("leaving") + "meeting.svk";
+        provider_test::WriteFile(path, Container({{0x112, conf}, {0x10D, c.index}, {0x10C, data}}));
+        CRVNProvider p(&engine);
+        engine.provider = &p;
+        ASSERT_EQ(JoinLocal(p, path), 0u);
+        CRequestManagerCtrl* ctrl = CRequestManagerCtrl::Instance();
+        ASSERT_EQ(p.PlayRequest(3, reinterpret_cast<uint8_t*>(const_cast<char*>("\x01\x01\x00"))), 0u);
+        if (c.askRaw) {
+            ASSERT_TRUE(provider_test::PumpUntil([&] { return !engine.data.empty() && engine.data.back() == "\x01"; }));
+            std::string ask = RawRequest(2, {{4, 4, 72, 16}});
+            ASSERT_EQ(p.PlayRequest(uint32_t(ask.size()), reinterpret_cast<uint8_t*>(&ask[0])), 0u);
+        }
+        ASSERT_TRUE(provider_test::PumpUntil([&] { return engine.left; }));
+        EXPECT_EQ(p.GetRequestManager(), nullptr);
+        EXPECT_EQ(ctrl->GetManagerCount(), 0u);
+        // A further tick deletes what was retired and sends nothing more.
+        ASSERT_TRUE(provider_test::PumpUntil([&] { return ctrl->GetRetiredCount() == 0; }));
+        for (int i = 0; i < 5; ++i)
+            provider_test::HeartBeat();
+        EXPECT_EQ(engine.afterLeave, 0);
+        void* text = nullptr;
+        EXPECT_EQ(p.GetRVNOpt(RVN_PROVIDER_OPT_PROBLEM, text), 0u);
+        if (*c.says) {
+            ASSERT_NE(text, nullptr);
+            EXPECT_NE(std::string(static_cast<const char*>(text)).find(c.says), std::string::npos)
+                << static_cast<const char*>(text);
+            EXPECT_NE(std::string(static_cast<const char*>(text)).find("application sharing"), std::string::npos);
+        } else {
+            EXPECT_EQ(text, nullptr) << static_cast<const char*>(text);
+        }
+        // The provider joins again after such a leave.
+        ASSERT_EQ(JoinLocal(p, path), 0u);
+        EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+    }
+}
+
 }  // namespace

@@ -24,12 +24,12 @@
 #include "session/client/MmClientSessionExports.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
+#include "session/http/tests/CmHttpTestPeers.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "toolkit/CmTestClock.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/tests/CmTestEvent.h"
-#include "session/http/tests/CmHttpTestPeers.h"
-#include "session/http/tests/CmTestSettingsHome.h"
 
 class CMmTestHost
 {

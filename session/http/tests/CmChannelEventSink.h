@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "session/http/CmChannelInterface.h"
-#include "session/http/tests/CmTestPeer.h"
+#include "session/transport/tests/CmTestPeer.h"
 #include "toolkit/CmMessageBlock.h"
 
 class CChannelEventSink : public ICmChannelSink

@@ -16,7 +16,7 @@
 #include "session/http/CmHttpUrl.h"
 #include "session/http/tests/CmChannelEventSink.h"
 #include "session/http/tests/CmHttpTestPeers.h"
-#include "session/http/tests/CmTestSettingsHome.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "session/http/tests/CmChannelEventSink.h"
-#include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "session/http/CmDnsManager.h"
 #include "session/http/CmDnsQuery.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
-#include "session/http/tests/CmTestPeer.h"
+#include "session/transport/tests/CmTestPeer.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmResolverHook.h"
 #include "toolkit/CmSocket.h"

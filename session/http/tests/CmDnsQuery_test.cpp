@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "session/http/CmDnsQuery.h"
-#include "session/http/tests/CmTestPeer.h"
+#include "session/transport/tests/CmTestPeer.h"
 
 namespace {
 

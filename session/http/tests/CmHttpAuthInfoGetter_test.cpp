@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "session/http/CmHttpAuthInfoGetter.h"
-#include "session/http/tests/CmTestSettingsHome.h"
 #include "platform/trvtrace/TrvTraceDouble.h"
+#include "session/http/CmHttpAuthInfoGetter.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 

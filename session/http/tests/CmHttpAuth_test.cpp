@@ -9,7 +9,7 @@
 #include "session/http/CmHttpAuth.h"
 #include "session/http/CmHttpUrl.h"
 #include "session/http/tests/CmFakeHttpChannel.h"
-#include "session/http/tests/CmTestPeer.h"
+#include "session/transport/tests/CmTestPeer.h"
 
 namespace {
 

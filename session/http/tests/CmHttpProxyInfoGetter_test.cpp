@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "session/http/CmHttpProxyInfoGetter.h"
-#include "session/http/tests/CmTestSettingsHome.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "toolkit/CmThreadManager.h"
 
 namespace {

@@ -12,57 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "session/http/tests/CmTestPeer.h"
-
-// True once something accepts TCP connections on 127.0.0.1:aPort.
-inline bool CmTestTcpPortOpen(int aPort)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(aPort));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool open = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    close(fd);
-    return open;
-}
-
-inline std::string CmTestReadFile(const std::string& aPath)
-{
-    std::ifstream in(aPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A temporary directory, removed with everything in it.
-class CmTestTempDir
-{
-public:
-    CmTestTempDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "cmhttp.XXXXXX").string();
-        if (mkdtemp(&tmpl[0]))
-            m_Dir = tmpl;
-    }
-    ~CmTestTempDir()
-    {
-        std::error_code ec;
-        if (!m_Dir.empty())
-            std::filesystem::remove_all(m_Dir, ec);
-    }
-    CmTestTempDir(const CmTestTempDir&) = delete;
-    CmTestTempDir& operator=(const CmTestTempDir&) = delete;
-
-    const std::string& Path() const { return m_Dir; }
-    std::string File(const std::string& aName) const { return m_Dir + "/" + aName; }
-
-    void Write(const std::string& aName, const std::string& aContent) const
-    {
-        std::ofstream(File(aName), std::ios::binary | std::ios::trunc) << aContent;
-    }
-
-private:
-    std::string m_Dir;
-};
+#include "session/transport/tests/CmTestPeer.h"
 
 // nginx in the foreground without a master process, so it runs as whoever
 // starts it, with its prefix, pid, logs and temporary files in a directory of

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "session/http/tests/CmTestPeer.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/Session.h"
+#include "session/transport/tests/CmTestPeer.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"

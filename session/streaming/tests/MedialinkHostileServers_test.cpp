@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "session/http/tests/CmTestPeer.h"
-#include "session/http/tests/CmTestSettingsHome.h"
 #include "session/streaming/StreamingSessionInterface.h"
+#include "session/transport/tests/CmTestPeer.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 
 namespace {
 

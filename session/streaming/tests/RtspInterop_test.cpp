@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "session/http/tests/CmTestPeer.h"
 #include "session/streaming/RTSPClient.h"
 #include "session/transport/CmConnectionInterface.h"
+#include "session/transport/tests/CmTestPeer.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"

@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/CmDef.h"
-#include "session/http/tests/CmTestPeer.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/HKVConnector.h"
 #include "session/streaming/Session.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
+#include "session/transport/tests/CmTestPeer.h"
+#include "toolkit/CmDef.h"
 #include "toolkit/CmTestClock.h"
 #include "toolkit/tests/CmTestHome.h"
 

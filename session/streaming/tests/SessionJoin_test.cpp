@@ -17,15 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/CmDef.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
-#include "session/http/tests/CmTestPeer.h"
-#include "session/http/tests/CmTestSettingsHome.h"
-#include "session/transport/tests/CmProxyTestPeers.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/HKVConnector.h"
 #include "session/streaming/Session.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
+#include "session/transport/tests/CmProxyTestPeers.h"
+#include "session/transport/tests/CmTestPeer.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
+#include "toolkit/CmDef.h"
 #include "toolkit/CmTestClock.h"
 #include "toolkit/tests/CmTestHome.h"
 

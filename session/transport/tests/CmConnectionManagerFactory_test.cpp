@@ -1,13 +1,12 @@
 // The connection manager's factory over the whole type-word table, on the
 // network thread, on a task thread and on a thread the toolkit does not
-// know; and the global functions of the proxy settings.
+// know.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
-#include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmConnectorThreadProxy.h"
 #include "session/transport/CmConnectorWrapper.h"
@@ -156,27 +155,6 @@ TEST_F(CmConnectionManagerFactoryTest, OffTheNetworkThreadEveryTypeGetsAThreadPr
     std::thread([&] { rv = CCmConnectionManager::Instance()->CreateConnectionClient(0x0001, pConnector); }).join();
     EXPECT_EQ(rv, CM_ERROR_FAILURE);
     EXPECT_EQ(pConnector, nullptr);
-}
-
-TEST_F(CmConnectionManagerFactoryTest, TheProxySettingsReachTheProxyManager)
-{
-    m_Trace.Clear();
-    ICmDetectionConnector* pDetection = nullptr;
-    EXPECT_EQ(CCmConnectionManager::Instance()->CreateDetectionConnectionClient(pDetection), CM_OK);
-    ASSERT_NE(pDetection, nullptr);
-    OnThread(UserThread(), [&] { pDetection->ReleaseReference(); });
-    FlushNetwork();
-
-    EXPECT_EQ(InitProxy(TRUE), CM_OK);
-    EXPECT_EQ(InitProxy(FALSE), CM_OK);
-    EXPECT_TRUE(m_Trace.Contains("Global::InitProxy() Reload = 1"));
-    EXPECT_TRUE(m_Trace.Contains("CCmHttpProxyManager::InitGetterArray bReload = 1"));
-    EXPECT_FALSE(IsAuthDialogPopup());
-    EXPECT_TRUE(m_Trace.Contains("Global::IsAuthDialogPopup()"));
-    SetGLWHostFlag(CCmString("gw.example"), TRUE);
-    EXPECT_TRUE(m_Trace.Contains("Global::SetGLWHostFlag() host = gw.example, flag = 1"));
-    EXPECT_TRUE(CCmHttpProxyManager::IsGLWHost(CCmString("gw.example")));
-    SetGLWHostFlag(CCmString("gw.example"), FALSE);
 }
 
 }  // namespace

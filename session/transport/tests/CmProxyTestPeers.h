@@ -10,11 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-
 #include <string>
 #include <vector>
 
-#include "session/http/tests/CmHttpTestPeers.h"
+#include "session/transport/tests/CmTestPeer.h"
 
 // A certificate authority and the server certificates the tests need:
 // "good" (localhost and tls.test), "other" (a name nobody dials), "expired",

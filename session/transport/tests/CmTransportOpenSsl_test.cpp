@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
-#include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmTimeValue.h"

@@ -1,8 +1,9 @@
 // The TCP connector and transport against a Python echo server on
 // 127.0.0.1: hand-over, gathered sends past the iovec limit, partial sends
 // resumed at the first unsent byte, the peer's close, releases inside
-// callbacks, the option table; and the connector's failures: a closed port,
-// names from the DNS cache, unknown names, Close half-way.
+// callbacks, the option table; and the connector's failure on a closed port.
+// Its names through the resolvers are the HTTP layer's tests
+// (session/http/tests/CmConnectorNames_test.cpp).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "session/http/CmDnsManager.h"
-#include "session/http/CmDnsQuery.h"
 #include "session/transport/CmConnectorTcpT.h"
 #include "session/transport/CmTransportTcp.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
@@ -27,19 +26,6 @@ typedef CCmConnectorTcpT<CTestUpper, CCmTransportTcp, CCmSocketTcp> CTestConnect
 class CmTransportTcpTest : public CmConnectorFixtureT<CTestConnectorTcp>
 {
 protected:
-    // Connects to aAddr on the network thread; Connect's result.
-    int Connect(const CCmInetAddr& aAddr)
-    {
-        int nRet = -2;
-        OnNetwork([&] {
-            m_pConnector.reset(new CTestConnectorTcp(NetworkReactor(), m_Upper));
-            m_Upper.m_bInsideConnect = true;
-            nRet = m_pConnector->Connect(aAddr);
-            m_Upper.m_bInsideConnect = false;
-        });
-        return nRet;
-    }
-
     // Connects to the echo server and waits for the opened transport.
     void ConnectToEcho(const char* aMode = "echo")
     {
@@ -293,15 +279,8 @@ TEST_F(CmTransportTcpTest, SendOnAClosedOrUnopenedTransport)
     FlushNetwork();
 }
 
-class CmConnectorTcpTest : public CmTransportTcpTest
-{
-protected:
-    void TearDown() override
-    {
-        CmTransportTcpTest::TearDown();
-        unsetenv(CM_DNS_SERVER_ENV);
-    }
-};
+// The connector's own failures.
+using CmConnectorTcpTest = CmTransportTcpTest;
 
 TEST_F(CmConnectorTcpTest, ClosedPortIsOneSocketErrorWithoutATransport)
 {
@@ -320,78 +299,6 @@ TEST_F(CmConnectorTcpTest, ClosedPortIsOneSocketErrorWithoutATransport)
     FlushNetwork();
     EXPECT_LE(m_Upper.m_nIndications, 1);
     EXPECT_EQ(m_Sink.m_nDisconnects, 0);
-}
-
-TEST_F(CmConnectorTcpTest, CachedNameConnectsWithoutWaitingForTheDnsManager)
-{
-    CmTestDnsmasq dns;
-    ASSERT_TRUE(dns.Start({}));
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
-    const WORD wPort = StartEchoServer(m_Echo);
-    ASSERT_NE(wPort, 0);
-    CCmDnsManager* pDns = CCmDnsManager::Instance();
-    CCmComAutoPtr<CCmDnsRecord> pRecord;
-    ASSERT_TRUE(WaitFor([&] { return pDns->AsyncResolve(pRecord.ParaOut(), "localhost") == CM_OK; }));
-
-    const CCmInetAddr addr("localhost", wPort);
-    ASSERT_FALSE(addr.IsResolved());
-    CmResult rvRegistered = -1;
-    OnNetwork([&] {
-        m_pConnector.reset(new CTestConnectorTcp(NetworkReactor(), m_Upper));
-        EXPECT_EQ(m_pConnector->Connect(addr), 0);
-        // Never registered as an observer: the record came from the cache.
-        rvRegistered = pDns->CancelResolve(m_pConnector.get());
-    });
-    EXPECT_EQ(rvRegistered, CM_ERROR_NOT_FOUND);
-    ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
-    EXPECT_EQ(m_Upper.m_nReason, CM_OK);
-    ASSERT_TRUE(dns.Sync());
-    EXPECT_EQ(dns.Queries("localhost"), 0);
-}
-
-TEST_F(CmConnectorTcpTest, UnknownNameIsOneDnsFailure)
-{
-    CmTestDnsmasq dns;
-    ASSERT_TRUE(dns.Start({}));
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
-    EXPECT_EQ(Connect(CCmInetAddr("nosuch.test", 80)), 0);
-    ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
-    EXPECT_EQ(m_Upper.m_nReason, CM_ERROR_NETWORK_DNS_FAILURE);
-    EXPECT_FALSE(m_Upper.m_bHadTransport);
-    FlushNetwork();
-    EXPECT_EQ(m_Upper.m_nIndications, 1);
-}
-
-TEST_F(CmConnectorTcpTest, CloseHalfWayReportsNothing)
-{
-    CmTestDnsmasq dns;
-    ASSERT_TRUE(dns.Start({"--host-record=echo.test,127.0.0.1"}));
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
-    const WORD wPort = StartEchoServer(m_Echo);
-    ASSERT_NE(wPort, 0);
-
-    // Closed while the name is looked up, and while the socket connects.
-    CTestUpper resolving;
-    CTestUpper connecting;
-    OnNetwork([&] {
-        CTestConnectorTcp byName(NetworkReactor(), resolving);
-        EXPECT_EQ(byName.Connect(CCmInetAddr("echo.test", wPort)), 0);
-        EXPECT_EQ(byName.Close(CM_OK), 0);
-        CTestConnectorTcp byAddress(NetworkReactor(), connecting);
-        EXPECT_EQ(byAddress.Connect(CCmInetAddr("127.0.0.1", wPort)), 0);
-        EXPECT_EQ(byAddress.Close(CM_OK), 0);
-        EXPECT_EQ(byAddress.Close(CM_OK), 0);
-    });
-    ASSERT_TRUE(dns.Sync());
-    FlushNetwork();
-    EXPECT_EQ(resolving.m_nIndications, 0);
-    EXPECT_EQ(connecting.m_nIndications, 0);
-
-    // The name resolves and connects when nobody closes the connector.
-    EXPECT_EQ(Connect(CCmInetAddr("echo.test", wPort)), 0);
-    ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
-    EXPECT_EQ(m_Upper.m_nReason, CM_OK);
-    EXPECT_EQ(m_Upper.m_nOpen, CM_OK);
 }
 
 }  // namespace

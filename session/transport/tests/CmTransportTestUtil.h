@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "session/http/tests/CmTestPeer.h"
 #include "session/transport/CmConnectionInterface.h"
 #include "session/transport/CmConnectionManager.h"
+#include "session/transport/tests/CmTestPeer.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmReactorInterface.h"
@@ -181,6 +181,19 @@ protected:
     }
 
     ICmTransport* Transport() { return m_Upper.m_pTransport.Get(); }
+
+    // Connects a new connector to aAddr on the network thread; Connect's result.
+    int Connect(const CCmInetAddr& aAddr)
+    {
+        int nRet = -2;
+        OnNetwork([&] {
+            m_pConnector.reset(new Connector(NetworkReactor(), m_Upper));
+            m_Upper.m_bInsideConnect = true;
+            nRet = m_pConnector->Connect(aAddr);
+            m_Upper.m_bInsideConnect = false;
+        });
+        return nRet;
+    }
 
     CRecordingSink m_Sink;
     CTestUpper m_Upper;

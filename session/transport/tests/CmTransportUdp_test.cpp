@@ -2,7 +2,9 @@
 // 127.0.0.1, and against a plain socket of the test's own where the test
 // must send what socat would not: whole datagrams out and in, oversized and
 // empty ones, chains past the iovec limit, the option table, and the
-// connector reporting on the next reactor turn.
+// connector reporting on the next reactor turn. Its names through the
+// resolvers are the HTTP layer's tests
+// (session/http/tests/CmConnectorNames_test.cpp).
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,61 +16,14 @@
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
-#include "session/http/CmDnsQuery.h"
 #include "session/transport/CmConnectorUdpT.h"
 #include "session/transport/CmTransportUdp.h"
-#include "session/transport/tests/CmTransportTestUtil.h"
+#include "session/transport/tests/CmTransportUdpFixture.h"
 #include "toolkit/CmInetAddr.h"
 
 namespace {
 
-typedef CCmConnectorUdpT<CTestUpper, CCmTransportUdp, CCmSocketUdp> CTestConnectorUdp;
-
 ::testing::Environment* const s_pEnvironment = ::testing::AddGlobalTestEnvironment(new CmTransportTestEnvironment);
-
-class CmTransportUdpTest : public CmConnectorFixtureT<CTestConnectorUdp>
-{
-protected:
-    void SetUp() override
-    {
-        CmConnectorFixtureT::SetUp();
-        ASSERT_TRUE(m_Trace.IsLoaded());
-    }
-
-    // Connects to 127.0.0.1:aPort and waits for the opened transport.
-    void ConnectTo(WORD aPort)
-    {
-        OnNetwork([&] {
-            m_pConnector.reset(new CTestConnectorUdp(NetworkReactor(), m_Upper));
-            m_Upper.m_bInsideConnect = true;
-            EXPECT_EQ(m_pConnector->Connect(CCmInetAddr("127.0.0.1", aPort)), 0);
-            m_Upper.m_bInsideConnect = false;
-            // Known at once, told on a later turn of the reactor.
-            EXPECT_EQ(m_Upper.m_nIndications, 0);
-        });
-        ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
-        ASSERT_EQ(m_Upper.m_nReason, CM_OK);
-        ASSERT_FALSE(m_Upper.m_bToldInsideConnect);
-        ASSERT_EQ(m_Upper.m_nDnsFail, 0);
-        ASSERT_EQ(m_Upper.m_nOpen, CM_OK);
-    }
-
-    // Sends a chain of aCount blocks of aEach bytes starting at aFirst.
-    CmResult Send(size_t aCount, size_t aEach, size_t aFirst = 0, DWORD* aHaveSent = nullptr)
-    {
-        CmResult rv = -1;
-        OnNetwork([&] {
-            auto blocks = MakeChain(aCount, aEach, aFirst);
-            CCmTransportParameter para;
-            rv = Transport()->SendData(*blocks.front(), &para);
-            if (aHaveSent)
-                *aHaveSent = para.m_dwHaveSent;
-        });
-        return rv;
-    }
-
-    TrvTraceDoubleClient m_Trace;
-};
 
 TEST_F(CmTransportUdpTest, DatagramsThroughSocatEcho)
 {
@@ -140,45 +95,6 @@ TEST_F(CmTransportUdpTest, DatagramsThroughSocatEcho)
     });
     EXPECT_EQ(m_Sink.m_nDisconnects, 0);
 }
-
-// A datagram socket of the test's own on 127.0.0.1.
-class CPlainUdpPeer
-{
-public:
-    explicit CPlainUdpPeer(WORD aPort = 0)
-    {
-        m_Fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr = {};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(aPort);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        bind(m_Fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        getsockname(m_Fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_wPort = ntohs(addr.sin_port);
-        timeval tv = {5, 0};
-        setsockopt(m_Fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    }
-    ~CPlainUdpPeer() { close(m_Fd); }
-
-    // Receives one datagram and remembers who sent it.
-    std::string Receive()
-    {
-        char buf[70000];
-        socklen_t len = sizeof(m_From);
-        const ssize_t n = recvfrom(m_Fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&m_From), &len);
-        return n < 0 ? std::string("<none>") : std::string(buf, static_cast<size_t>(n));
-    }
-
-    void Reply(const std::string& aData)
-    {
-        sendto(m_Fd, aData.data(), aData.size(), 0, reinterpret_cast<sockaddr*>(&m_From), sizeof(m_From));
-    }
-
-    int m_Fd = -1;
-    WORD m_wPort = 0;
-    sockaddr_in m_From = {};
-};
 
 TEST_F(CmTransportUdpTest, OversizedAndEmptyDatagramsNeitherCutNorClose)
 {
@@ -319,32 +235,6 @@ TEST_F(CmTransportUdpTest, ConnectorCloseAndLocalAddresses)
     ASSERT_EQ(Send(1, 9), CM_OK);
     EXPECT_EQ(peer.Receive(), ChainBytes(9));
     EXPECT_EQ(ntohs(peer.m_From.sin_port), nLocalPort);
-}
-
-TEST_F(CmTransportUdpTest, ConnectorResolvesNamesThroughTheDnsManager)
-{
-    CPlainUdpPeer peer;
-    CmTestDnsmasq dns;
-    ASSERT_TRUE(dns.Start({"--host-record=peer.test,127.0.0.1"}));
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
-
-    CTestUpper failed;
-    std::unique_ptr<CTestConnectorUdp> pFailed;
-    OnNetwork([&] {
-        pFailed.reset(new CTestConnectorUdp(NetworkReactor(), failed));
-        EXPECT_EQ(pFailed->Connect(CCmInetAddr("nosuch.test", peer.m_wPort)), 0);
-        m_pConnector.reset(new CTestConnectorUdp(NetworkReactor(), m_Upper));
-        EXPECT_EQ(m_pConnector->Connect(CCmInetAddr("peer.test", peer.m_wPort)), 0);
-    });
-    ASSERT_TRUE(WaitFor([&] { return failed.m_nIndications == 1 && m_Upper.m_nIndications == 1; }));
-    EXPECT_EQ(failed.m_nReason, CM_ERROR_NETWORK_DNS_FAILURE);
-    EXPECT_FALSE(failed.m_bHadTransport);
-    EXPECT_EQ(failed.m_nDnsFail, 0);
-    EXPECT_EQ(m_Upper.m_nReason, CM_OK);
-    ASSERT_EQ(Send(1, 4), CM_OK);
-    EXPECT_EQ(peer.Receive(), ChainBytes(4));
-    OnNetwork([&] { pFailed.reset(); });
-    unsetenv(CM_DNS_SERVER_ENV);
 }
 
 }  // namespace

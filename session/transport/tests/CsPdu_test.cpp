@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "session/http/tests/CmTestPeer.h"
-#include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/CsPdu.h"
+#include "session/transport/tests/CmTestPeer.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "toolkit/CmMessageBlock.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <string>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
-#include "session/http/tests/CmTestSettingsHome.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
 #include "session/transport/tests/CmTestListen.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/gormdec/MvxSvcDecoderApi.h"
+#include "platform/gormenc/MvxSvcEncoderApi.h"
+#include "platform/gormvp/MvxGormVP.h"
 #include "tools/converter/bench/AccessUnits.h"
-#include "video/codec/MvxGormVP.h"
 #include "video/codec/MvxModule.h"
-#include "video/codec/MvxSvcDecoderApi.h"
-#include "video/codec/MvxSvcEncoderApi.h"
 
 namespace {
 

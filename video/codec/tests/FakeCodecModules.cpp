@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "video/codec/MvxBsExtractorApi.h"
-#include "video/codec/MvxGormVP.h"
-#include "video/codec/MvxSvcDecoderApi.h"
-#include "video/codec/MvxSvcEncoderApi.h"
-#include "video/codec/MvxVp8EncoderApi.h"
+#include "platform/extractor/MvxBsExtractorApi.h"
+#include "platform/gormdec/MvxSvcDecoderApi.h"
+#include "platform/gormenc/MvxSvcEncoderApi.h"
+#include "platform/gormvp/MvxGormVP.h"
+#include "platform/vpxenc/MvxVp8EncoderApi.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -11,9 +11,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "video/codec/MvxI420Layout.h"
 #include "video/codec/MvxVideoProcessing.h"
 #include "video/codec/tests/CodecTestUtil.h"
+#include "video/platform/MvxI420Layout.h"
 
 namespace {
 

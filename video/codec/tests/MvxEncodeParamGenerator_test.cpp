@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "video/codec/tests/CodecTestUtil.h"
-#include "video/engine/MvxUnixCapPerf.h"
+#include "video/platform/MvxUnixCapPerf.h"
 
 namespace {
 

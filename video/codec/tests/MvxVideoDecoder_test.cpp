@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "video/codec/MvxGormVP.h"
+#include "platform/gormvp/MvxGormVP.h"
 #include "video/codec/tests/CodecTestUtil.h"
 
 namespace {

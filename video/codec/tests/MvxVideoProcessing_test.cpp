@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "video/codec/MvxI420Layout.h"
 #include "video/codec/tests/CodecTestUtil.h"
+#include "video/platform/MvxI420Layout.h"
 
 namespace {
 

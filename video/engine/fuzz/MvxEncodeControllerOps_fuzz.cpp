@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "video/engine/MvxEncodeControllerImp.h"
-#include "video/engine/fuzz/MvxFuzzInput.h"
+#include "video/platform/fuzz/MvxFuzzInput.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "video/engine/fuzz/MvxFuzzInput.h"
 #include "video/engine/tests/ListenChannelTestUtil.h"
+#include "video/platform/fuzz/MvxFuzzInput.h"
 
 namespace {
 

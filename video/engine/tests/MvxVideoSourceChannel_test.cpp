@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "video/codec/MvxModule.h"
-#include "video/engine/MvxVideoSample.h"
 #include "video/engine/MvxVideoSourceChannel.h"
+#include "video/platform/MvxVideoSample.h"
 #include "video/rtp/MvxFecControl.h"
 #include "video/rtp/MvxRtpSession.h"
 #include "video/rtp/RtpExtend.h"

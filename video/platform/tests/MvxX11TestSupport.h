@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,19 @@ inline bool ProgramOnPath(const std::string& name)
     return false;
 }
 
+// Called in a child forked to run a server for the test (Xvfb, a window
+// manager) before it runs the server: the kernel sends it SIGTERM when the
+// test process ends, also when a sanitizer or a signal ends it and no
+// destructor runs, so that no server outlives its test holding the test's
+// output open. parent is the test's pid taken before the fork; a child whose
+// parent is gone already exits. The signal follows the thread that forked:
+// start servers from the test's main thread.
+inline void DieWithParent(pid_t parent)
+{
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+        _exit(127);
+}
+
 // Runs a program with its standard output captured; its exit status, or -1.
 inline int RunCapture(const std::vector<std::string>& args, std::vector<uint8_t>* pOut)
 {
@@ -142,6 +156,7 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return false;
+        const pid_t test = getpid();
         m_pid = fork();
         if (m_pid < 0) {
             close(fds[0]);
@@ -149,6 +164,7 @@ public:
             return false;
         }
         if (m_pid == 0) {
+            DieWithParent(test);
             close(fds[0]);
             int devnull = open("/dev/null", O_WRONLY);
             if (devnull >= 0) {
@@ -204,6 +220,7 @@ public:
     }
 
     const std::string& Display() const { return m_display; }
+    pid_t Pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -11,13 +11,17 @@
 //   noise_drop_db      white noise at -40 dBFS, far end silent, after 2 s
 //   speech_change_db   level change of speech at -20 dBFS added to that noise
 // Argument 0 runs this system's canceller; argument 1, built where Debian's
-// webrtc-audio-processing is found, runs its echo cancellation and noise
-// suppression on the same fixtures as a yardstick.
+// webrtc-audio-processing is found, runs its echo cancellation (extended
+// filter, delay agnostic) and noise suppression on the same fixtures as a
+// yardstick. Each canceller's settings are printed as it reports them back
+// after its first pass; a setting that is not in force stops the benchmark
+// (exit status 1): the figures would belong to another configuration.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,11 @@
 #ifdef RVN_HAVE_WEBRTC_APM
 #include <memory>
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
+
+// The state of the echo canceller's core as the library reports it (exported
+// by the library, not declared in its public headers).
+extern "C" int WebRtcAec_extended_filter_enabled(AecCore* self);
+extern "C" int WebRtcAec_delay_agnostic_enabled(AecCore* self);
 #endif
 
 namespace {
@@ -111,12 +120,32 @@ std::vector<float> Room(const std::vector<float>& far, int delay1Ms, int delay2M
     return y;
 }
 
+// Stops the benchmark when a canceller runs without a setting it is measured
+// with.
+void Require(bool inForce, const char* who, const char* setting)
+{
+    if (inForce)
+        return;
+    fprintf(stderr, "AecQuality_bench: %s runs without %s: its figures would not be the ones stated\n", who,
+            setting);
+    std::exit(1);
+}
+
 std::vector<float> Cancel(const std::vector<float>& mic, const std::vector<float>& far)
 {
     trvaqe::CAEC aec(kFs, 16.0f, 10.0f, 32768.0f);
     std::vector<float> m = mic, f = far, out(mic.size(), 0.0f);
     for (size_t pos = 0; pos + 160 <= m.size(); pos += 160)
         aec.process(m.data() + pos, f.data() + pos, out.data() + pos, 160, 160, 0);
+    Require(aec.AECOn(), "this system's canceller", "echo cancellation");
+    Require(aec.NROn(), "this system's canceller", "noise reduction");
+    static bool s_bShown = false;
+    if (!s_bShown) {
+        s_bShown = true;
+        printf("this system's canceller: %d Hz, frames of %d samples, echo cancellation on, noise reduction on, "
+               "bulk delay in use at the end %d frames\n",
+               kFs, aec.FrameSize(), aec.GetUseDelay());
+    }
     return out;
 }
 
@@ -146,6 +175,29 @@ std::vector<float> CancelWebrtc(const std::vector<float>& mic, const std::vector
         apm->ProcessStream(&mp, 160, kFs, webrtc::AudioProcessing::kMono, kFs, webrtc::AudioProcessing::kMono, &op);
         for (int i = 0; i < 160; ++i)
             out[pos + i] = o[i] * 32768.0f;
+    }
+    // The settings the library holds, asked of it: options that never
+    // reached it (a Config built with other copies of its option keys) show
+    // here as off.
+    webrtc::EchoCancellation* ec = apm->echo_cancellation();
+    AecCore* core = ec->aec_core();
+    const char* const who = "webrtc's audio processing";
+    Require(ec->is_enabled() && core, who, "echo cancellation");
+    Require(!ec->is_drift_compensation_enabled(), who, "drift compensation off");
+    Require(WebRtcAec_extended_filter_enabled(core) != 0, who, "the extended filter");
+    Require(WebRtcAec_delay_agnostic_enabled(core) != 0, who, "delay-agnostic cancellation");
+    Require(apm->noise_suppression()->is_enabled(), who, "noise suppression");
+    static bool s_bShown = false;
+    if (!s_bShown) {
+        s_bShown = true;
+        static const char* const kLevels[] = {"low", "moderate", "high", "very high"};
+        const int suppression = int(ec->suppression_level()), level = int(apm->noise_suppression()->level());
+        printf("webrtc's audio processing: echo cancellation on (%s suppression, drift compensation off, "
+               "extended filter %s, delay agnostic %s), noise suppression on (%s)\n",
+               suppression >= 0 && suppression < 3 ? kLevels[suppression] : "unknown",
+               WebRtcAec_extended_filter_enabled(core) ? "on" : "off",
+               WebRtcAec_delay_agnostic_enabled(core) ? "on" : "off",
+               level >= 0 && level < 4 ? kLevels[level] : "unknown");
     }
     return out;
 }

@@ -1,0 +1,3 @@
+#include "left/RingA.h"
+#include "left/RingB.h"
+int RingAValue(void) { return RingBValue(); }

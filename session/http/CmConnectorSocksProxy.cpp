@@ -1,0 +1,287 @@
+// SOCKS connector: greeting, connect request and replies, collected across reads.
+#include "session/http/CmConnectorSocksProxy.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+#include "session/http/CmConnectorProxy.h"
+#include "session/http/CmHttpProxyManager.h"
+#include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmTrace.h"
+
+namespace {
+
+const char kSocksUserId[] = "trv";
+const size_t kMaxSocksHostLen = 248;
+
+// The 16 bytes of an IPv6 address written as text ("::1", "[::1]"): such a
+// destination is an address, not a name a proxy would have to resolve.
+bool Ipv6Literal(const CCmString& aHost, in6_addr& aAddr)
+{
+    CCmString strHost = aHost;
+    if (strHost.size() > 2 && strHost.front() == '[' && strHost.back() == ']')
+        strHost = strHost.substr(1, strHost.size() - 2);
+    return inet_pton(AF_INET6, strHost.c_str(), &aAddr) == 1;
+}
+
+void RecordProgress(CCmHttpProxyInfo* aProxy, CCmHttpProxyManager::PROCESS_STATUS aStatus, void* aHandle)
+{
+    CCmHttpProxyManager* pManager = aProxy ? CCmHttpProxyManager::Instance() : nullptr;
+    if (pManager)
+        pManager->UpdateProxyProgress(aProxy->GetHostName(), aStatus, aHandle);
+}
+
+}  // namespace
+
+CCmConnectorSocksProxy::CCmConnectorSocksProxy(ICmReactor* aReactor, CCmConnectorProxy& aUpper,
+                                               CCmHttpProxyInfo* aProxyInfo)
+    : m_pReactor(aReactor),
+      m_Upper(aUpper),
+      m_TcpConnector(aReactor, *this),
+      m_State(STATE_IDLE),
+      m_pProxyInfo(aProxyInfo),
+      m_ProxyType(CCmHttpProxyInfo::SOCK4_PROXY),
+      m_ClientMethod(0)
+{
+}
+
+CCmConnectorSocksProxy::~CCmConnectorSocksProxy()
+{
+    if (CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance())
+        pManager->RemoveProxyAccess(this);
+    Close(CM_OK);
+}
+
+void CCmConnectorSocksProxy::SetProxyInfo(CCmHttpProxyInfo* aProxyInfo)
+{
+    CM_ASSERTE_RETURN_VOID(aProxyInfo);
+    m_pProxyInfo = aProxyInfo;
+    m_ProxyType = aProxyInfo->GetProxyType();
+    CM_ASSERTE(m_ProxyType == CCmHttpProxyInfo::SOCK4_PROXY || m_ProxyType == CCmHttpProxyInfo::SOCK5_PROXY);
+}
+
+int CCmConnectorSocksProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
+{
+    CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::Connect, addr =" << aAddr.GetIpDisplayName() << " port = "
+                       << aAddr.GetPort() << " local = "
+                       << (aAddrLocal ? aAddrLocal->GetIpDisplayName() : CCmString(" default")));
+    CM_ASSERTE_RETURN(m_pProxyInfo.Get(), -1);
+    RecordProgress(m_pProxyInfo.Get(), CCmHttpProxyManager::IS_CONNECTING, this);
+    if (&aAddr != &m_Addr)
+        m_Addr = aAddr;
+    m_strReply.clear();
+    CCmInetAddr addrProxy(m_pProxyInfo->GetHostName().c_str(), m_pProxyInfo->GetPort());
+    return m_TcpConnector.Connect(addrProxy, nullptr);
+}
+
+int CCmConnectorSocksProxy::Close(CmResult /*aReason*/)
+{
+    m_TcpConnector.Close(CM_OK);
+    if (m_pTransport.Get()) {
+        m_pTransport->Disconnect(CM_OK);
+        m_pTransport = nullptr;
+    }
+    m_pProxyInfo = nullptr;
+    m_State = STATE_IDLE;
+    m_strReply.clear();
+    return 0;
+}
+
+int CCmConnectorSocksProxy::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* aId)
+{
+    CM_ASSERTE(m_State == STATE_IDLE);
+    CM_ASSERTE(aId == &m_TcpConnector);
+    m_pTransport = static_cast<CCmTransportTcp*>(aTrpt);
+    RecordProgress(m_pProxyInfo.Get(), CCmHttpProxyManager::IS_CONNECTED, this);
+    CmResult rv = aReason;
+    if (rv == CM_OK) {
+        CM_ASSERTE_RETURN(m_pTransport.Get(), 0);
+        rv = m_pTransport->OpenWithSink(this);
+        if (rv == CM_OK) {
+            // A name or an IPv6 address can only be given to a SOCKS5 proxy.
+            if (!m_Addr.IsResolved() || m_Addr.GetType() != AF_INET) {
+                CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::OnConnectIndication, can not resolve it, try socks5!");
+                m_ProxyType = CCmHttpProxyInfo::SOCK5_PROXY;
+            }
+            rv = StartNewRequest();
+        }
+    }
+    if (rv != CM_OK)
+        Fail_i(rv);
+    return 0;
+}
+
+CmResult CCmConnectorSocksProxy::StartNewRequest()
+{
+    if (!m_pTransport.Get()) {
+        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest, transport has not built, waiting for it!");
+        return CM_OK;
+    }
+    CCmString strSend;
+    if (m_State == STATE_IDLE && m_ProxyType == CCmHttpProxyInfo::SOCK4_PROXY) {
+        const WORD wPort = htons(m_Addr.GetPort());
+        const uint32_t dwIp = m_Addr.GetIpAddrIn4Bytes();
+        strSend.push_back(4);
+        strSend.push_back(1);
+        strSend.append(reinterpret_cast<const char*>(&wPort), 2);
+        strSend.append(reinterpret_cast<const char*>(&dwIp), 4);
+        strSend.append(kSocksUserId, sizeof(kSocksUserId));
+        m_State = STATE_CONNECT_REMOTE;
+    } else if (m_State == STATE_IDLE) {
+        strSend.assign("\x05\x01\x00", 3);
+        m_State = STATE_CONNECT_PROXY;
+    } else if (m_State == STATE_CONNECT_PROXY) {
+        CM_ASSERTE(m_ProxyType == CCmHttpProxyInfo::SOCK5_PROXY);
+        if (m_ClientMethod != 0) {
+            CM_ERROR_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest not support auth now!");
+            return CM_ERROR_FAILURE;
+        }
+        strSend.assign("\x05\x01\x00", 3);
+        const WORD wPort = htons(m_Addr.GetPort());
+        if (m_Addr.IsResolved()) {
+            CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest IP = " << m_Addr.GetIpDisplayName()
+                               << " Port = " << m_Addr.GetPort());
+            if (m_Addr.GetType() == AF_INET) {
+                const uint32_t dwIp = m_Addr.GetIpAddrIn4Bytes();
+                strSend.push_back(1);
+                strSend.append(reinterpret_cast<const char*>(&dwIp), 4);
+            } else {
+                const sockaddr_in6* pSa6 = reinterpret_cast<const sockaddr_in6*>(m_Addr.GetPtr());
+                strSend.push_back(4);
+                strSend.append(reinterpret_cast<const char*>(&pSa6->sin6_addr), 16);
+            }
+        } else if (in6_addr addr6; Ipv6Literal(m_Addr.GetHostName(), addr6)) {
+            CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest IP = " << m_Addr.GetHostName()
+                               << " Port = " << m_Addr.GetPort());
+            strSend.push_back(4);
+            strSend.append(reinterpret_cast<const char*>(&addr6), 16);
+        } else {
+            const CCmString& strHost = m_Addr.GetHostName();
+            CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest domain = " << strHost
+                               << " Port = " << m_Addr.GetPort());
+            if (strHost.empty() || strHost.size() >= kMaxSocksHostLen) {
+                CM_ASSERTE(strHost.size() < kMaxSocksHostLen);
+                return CM_ERROR_FAILURE;
+            }
+            strSend.push_back(3);
+            strSend.push_back(static_cast<char>(strHost.size()));
+            strSend += strHost;
+        }
+        strSend.append(reinterpret_cast<const char*>(&wPort), 2);
+        m_State = STATE_CONNECT_REMOTE;
+    } else {
+        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest, wrong state=" << m_State);
+        CM_ASSERTE(FALSE);
+        return CM_ERROR_INVALID_ARG;
+    }
+    m_strReply.clear();
+    CCmMessageBlock mb(static_cast<DWORD>(strSend.size()), strSend.data(), CCmMessageBlock::DONT_DELETE,
+                       static_cast<DWORD>(strSend.size()));
+    const CmResult rv = m_pTransport->SendData(mb);
+    if (rv != CM_OK)
+        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest, SendData() failed! len=" << strSend.size()
+                              << " rv=" << rv);
+    return rv;
+}
+
+int CCmConnectorSocksProxy::JudgeReply(SOCKS_STATE aState, CCmHttpProxyInfo::PROXY_TYPE aType,
+                                       const CCmString& aReply)
+{
+    const size_t nLen = aReply.size();
+    const auto byte = [&aReply](size_t i) { return static_cast<unsigned char>(aReply[i]); };
+    if (aState == STATE_CONNECT_PROXY) {
+        if (nLen < 2)
+            return 0;
+        return byte(0) == 5 && (byte(1) == 0 || byte(1) == 2) ? 2 : -1;
+    }
+    if (aState != STATE_CONNECT_REMOTE || nLen == 0)
+        return nLen == 0 ? 0 : -1;
+    if (aType == CCmHttpProxyInfo::SOCK4_PROXY) {
+        if (byte(0) == 5)
+            return nLen >= 2 ? -2 : 0;
+        if (byte(0) != 0 || (nLen >= 2 && byte(1) != 90))
+            return -1;
+        return nLen >= 8 ? 8 : 0;
+    }
+    if (byte(0) != 5 || (nLen >= 2 && byte(1) != 0))
+        return -1;
+    if (nLen < 5)
+        return 0;
+    size_t nWant = 0;
+    switch (byte(3)) {
+    case 1:
+        nWant = 4 + 4 + 2;
+        break;
+    case 4:
+        nWant = 4 + 16 + 2;
+        break;
+    case 3:
+        nWant = 4 + 1 + byte(4) + 2;
+        break;
+    default:
+        return -1;
+    }
+    return nLen >= nWant ? static_cast<int>(nWant) : 0;
+}
+
+void CCmConnectorSocksProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* /*aTrptId*/,
+                                       CCmTransportParameter* /*aPara*/)
+{
+    RecordProgress(m_pProxyInfo.Get(), CCmHttpProxyManager::IS_DONE, this);
+    m_strReply += aData.FlattenChained();
+    const int nJudge = JudgeReply(m_State, m_ProxyType, m_strReply);
+    const unsigned char b0 = m_strReply.empty() ? 0 : static_cast<unsigned char>(m_strReply[0]);
+    const unsigned char b1 = m_strReply.size() < 2 ? 0 : static_cast<unsigned char>(m_strReply[1]);
+    if (nJudge == 0)
+        return;
+    if (nJudge == -2) {
+        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxy::OnReceive, not sock4, try sock5");
+        m_State = STATE_IDLE;
+        m_ProxyType = CCmHttpProxyInfo::SOCK5_PROXY;
+        m_pTransport->Disconnect(CM_OK);
+        m_pTransport = nullptr;
+        if (Connect(m_Addr, nullptr) != 0)
+            Fail_i(CM_ERROR_NETWORK_SOCKET_ERROR);
+        return;
+    }
+    if (nJudge < 0) {
+        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxy::OnReceive, fail, state=" << m_State << " len="
+                              << m_strReply.size() << " buf[0]=" << static_cast<int>(b0)
+                              << " buf[1]=" << static_cast<int>(b1));
+        Fail_i(CM_ERROR_NETWORK_SOCKET_ERROR);
+        return;
+    }
+    if (m_State == STATE_CONNECT_PROXY) {
+        m_ClientMethod = b1;
+        const CmResult rv = StartNewRequest();
+        if (rv != CM_OK)
+            Fail_i(CM_ERROR_NETWORK_SOCKET_ERROR);
+        return;
+    }
+    // Granted: what followed the reply belongs to the tunnel's first bytes.
+    m_State = STATE_SUCCESS;
+    CCmComAutoPtr<CCmTransportTcp> pTransport(m_pTransport);
+    m_pTransport = nullptr;
+    const size_t nUsed = static_cast<size_t>(nJudge);
+    if (m_strReply.size() > nUsed)
+        pTransport->PutBack(m_strReply.data() + nUsed, static_cast<DWORD>(m_strReply.size() - nUsed));
+    m_strReply.clear();
+    m_Upper.OnConnectIndication(CM_OK, pTransport.Get(), this);
+}
+
+void CCmConnectorSocksProxy::OnSend(ICmTransport* /*aTrptId*/, CCmTransportParameter* /*aPara*/)
+{
+    CM_ASSERTE(!"CCmConnectorSocksProxy::OnSend, it shouldn't be called!");
+}
+
+void CCmConnectorSocksProxy::OnDisconnect(CmResult aReason, ICmTransport* /*aTrptId*/)
+{
+    Fail_i(aReason == CM_OK ? CM_ERROR_NETWORK_SOCKET_ERROR : aReason);
+}
+
+void CCmConnectorSocksProxy::Fail_i(CmResult aReason)
+{
+    Close(CM_OK);
+    m_Upper.OnConnectIndication(aReason, nullptr, this);
+}

@@ -1,0 +1,162 @@
+// Wall-clock and process-tick clocks and their broken-down forms.
+#include "video/platform/MvxClockPolicy.h"
+
+#include <sys/time.h>
+#include <sys/times.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+MvxPretInitialationTimer* MvxPretInitialationTimer::m_sPreTm = nullptr;
+
+int64_t mvx_timer_policy::now()
+{
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<int64_t>(static_cast<int32_t>(tv.tv_sec)) * MVX_USEC_PER_SEC + tv.tv_usec;
+}
+
+int64_t mvx_tick_policy::ticks_to_usec(int32_t ticks, uint32_t tickLengthMs)
+{
+    return static_cast<int64_t>(ticks) * tickLengthMs * 1000;
+}
+
+namespace {
+
+// Clock ticks of the monotonic clock, which the C library reads without a
+// system call.
+int64_t MonotonicTicks(long ticksPerSecond)
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * ticksPerSecond +
+           static_cast<int64_t>(ts.tv_nsec) / (1000000000L / ticksPerSecond);
+}
+
+// The process-times tick count less the monotonic clock's ticks, taken once
+// between two reads of the monotonic clock that agree: the media clock is
+// read several times per packet, and times() is a system call each time.
+struct CTickOffset
+{
+    long perSecond;
+    int64_t offset;
+
+    CTickOffset() : perSecond(sysconf(_SC_CLK_TCK)), offset(0)
+    {
+        if (perSecond <= 0 || perSecond > 1000000000L) {
+            perSecond = 0;
+            return;
+        }
+        for (int i = 0; i < 8; ++i) {
+            tms buf;
+            const int64_t before = MonotonicTicks(perSecond);
+            const int64_t ticks = static_cast<int64_t>(times(&buf));
+            offset = ticks - before;
+            if (MonotonicTicks(perSecond) == before)
+                break;
+        }
+    }
+};
+
+}  // namespace
+
+int64_t mvx_tick_policy::now()
+{
+    static const CTickOffset s_offset;
+    int64_t ticks64;
+    if (s_offset.perSecond > 0) {
+        ticks64 = MonotonicTicks(s_offset.perSecond) + s_offset.offset;
+    } else {
+        tms buf;
+        ticks64 = static_cast<int64_t>(times(&buf));
+    }
+    // The 32-bit original saw the low word of the tick count.
+    const int32_t ticks = static_cast<int32_t>(static_cast<uint32_t>(ticks64));
+    return ticks_to_usec(ticks, MvxPretInitialationTimer::Instance()->m_InitialValue);
+}
+
+MvxPretInitialationTimer::INIT_TYPE MvxPretInitialationTimer::TickLengthFor(long ticksPerSecond)
+{
+    if (ticksPerSecond <= 0)
+        return 0;
+    return static_cast<INIT_TYPE>(1000.0 / static_cast<double>(ticksPerSecond));
+}
+
+MvxPretInitialationTimer::MvxPretInitialationTimer() : m_InitialValue(TickLengthFor(sysconf(_SC_CLK_TCK))) {}
+
+MvxPretInitialationTimer* MvxPretInitialationTimer::Instance()
+{
+    // The local static makes the first creation safe when several threads
+    // read the tick clock for the first time at once. It is an object, not a
+    // heap block: a module that carries the engine and is unloaded leaves
+    // nothing behind.
+    static MvxPretInitialationTimer s_instance;
+    static MvxPretInitialationTimer* const s_published = (m_sPreTm = &s_instance);
+    return s_published;
+}
+
+// ---------------------------------------------------------------------------
+
+mvx_tick_type::mvx_tick_type()
+{
+    reset(mvx_tick_policy::now());
+}
+
+mvx_tick_type::mvx_tick_type(long long val)
+{
+    reset(val);
+}
+
+void mvx_tick_type::reset(long long val)
+{
+    tk_microsec = static_cast<uint32_t>(val % 1000);
+    tk_millisec = static_cast<uint32_t>((val / 1000) % 1000);
+    tk_sec = static_cast<uint32_t>((val / MVX_USEC_PER_SEC) % 60);
+    tk_min = static_cast<uint32_t>((val / MVX_USEC_PER_MIN) % 60);
+    tk_hour = static_cast<uint32_t>(val / MVX_USEC_PER_HOUR);
+}
+
+mvx_time_type::mvx_time_type() : tm()
+{
+    reset(mvx_timer_policy::now());
+}
+
+mvx_time_type::mvx_time_type(long long val) : tm()
+{
+    reset(val);
+}
+
+void mvx_time_type::reset(long long val)
+{
+    tm_microsec = static_cast<uint32_t>(val % 1000);
+    tm_millisec = static_cast<uint32_t>((val / 1000) % 1000);
+    time_t seconds = static_cast<time_t>(val / MVX_USEC_PER_SEC);
+    tm local;
+    memset(&local, 0, sizeof(local));
+    if (localtime_r(&seconds, &local)) {
+        tm_sec = local.tm_sec;
+        tm_min = local.tm_min;
+        tm_hour = local.tm_hour;
+        tm_mday = local.tm_mday;
+        tm_wday = local.tm_wday;
+        tm_yday = local.tm_yday;
+        tm_isdst = local.tm_isdst;
+        tm_mon = local.tm_mon + 1;
+        tm_year = local.tm_year + 1900;
+    } else {
+        tm_sec = tm_min = tm_hour = tm_mday = tm_wday = tm_yday = tm_isdst = 0;
+        tm_mon = 1;
+        tm_year = 1900;
+    }
+}
+
+mvx_tick_type mvx_formatted_ticker::now()
+{
+    return mvx_tick_type(mvx_tick_policy::now());
+}
+
+mvx_time_type mvx_formatted_timer::now()
+{
+    return mvx_time_type(mvx_timer_policy::now());
+}
