@@ -237,8 +237,8 @@ int RlSessionHandler::result() const
 void RlSessionHandler::finish()
 {
     // A payload still open at the end never got its last segment.
-    lostPayload(m_dwLastRawTs, "never got their last segment; left out",
-             m_vecUserPackets.size());
+    lostPayload(m_dwPausedTime > m_dwLastRawTs ? m_dwLastRawTs : m_dwLastRawTs - m_dwPausedTime,
+                "never got their last segment; left out", m_vecUserPackets.size());
     if (m_pConverter)
         m_pConverter->flush(false);
 }
@@ -254,8 +254,11 @@ void RlSessionHandler::lostPayload(DWORD t, const char* why, size_t count)
 void RlSessionHandler::noteLoss(DWORD t, const char* one, const char* many, const char* why, size_t count) const
 {
     // The statistics pass of the "resolution" run writes no video.
+    // t has the pause time before it left out; the line names the recording
+    // time, as the damaged stretches of the data file do.
+    const DWORD recorded = t > 0xFFFFFFFFu - m_dwPausedTime ? 0xFFFFFFFFu : t + m_dwPausedTime;
     if (m_nMode == OUTPUT_DATA && m_pReader)
-        rvntool::NoteLoss(m_pReader->path(), one, many, why, t, count);
+        rvntool::NoteLoss(m_pReader->path(), one, many, why, recorded, count);
 }
 
 int RlSessionHandler::getScaleByStat(int& height, int& width)
@@ -454,6 +457,7 @@ void RlSessionHandler::feed_payload(DWORD t, const BYTE* payload, DWORD length, 
     nalBytes = walk.total;
     nalCount = walk.units;
     if (m_pConverter) {
+        m_pConverter->setPausedBefore(m_dwPausedTime);
         m_pConverter->inputData(t, m_pBuf.empty() ? nullptr : m_pBuf.data(), walk.total, false);
         ++m_dwFed;
     }

@@ -101,7 +101,7 @@ int SVSAudioConverter::inputData(DWORD time, const BYTE* rtp, DWORD length)
     }
     if (rtp && length >= kRtpHeader) {
         const uint64_t missing = m_gaps.Missing();
-        m_gaps.Take(CMvxRtpPacket::get_ssrc(rtp), SequenceOf(rtp, length), time);
+        m_gaps.Take(CMvxRtpPacket::get_ssrc(rtp), SequenceOf(rtp, length), recorded(time));
         if (m_gaps.Missing() != missing)
             rvntool::SetLoss(m_strSource, "audio packet", "audio packets",
                              "missing from the stream (sequence numbers skipped)", m_gaps.Missing(), m_gaps.First(),
@@ -157,7 +157,13 @@ int SVSAudioConverter::pop_pack(rtp_window_s& out)
 void SVSAudioConverter::noteLoss(DWORD time, const char* why) const
 {
     // What it leaves out the audio after it makes up for by keeping step.
-    rvntool::NoteLoss(m_strSource, "audio packet", "audio packets", why, time);
+    rvntool::NoteLoss(m_strSource, "audio packet", "audio packets", why, recorded(time));
+}
+
+DWORD SVSAudioConverter::recorded(DWORD time) const
+{
+    // Packets held over a pause are told with the pause time after them.
+    return time > 0xFFFFFFFFu - m_dwPausedBefore ? 0xFFFFFFFFu : time + m_dwPausedBefore;
 }
 
 void SVSAudioConverter::writeFailed()

@@ -307,6 +307,10 @@ DWORD SVSSessionHandler::consumeMedia(DWORD time, BYTE* data, DWORD length)
     }
     mendMedia(time, record);
     const DWORD t = Shifted(time, m_dwPausedTime);
+    if (m_pConverter)
+        m_pConverter->setPausedBefore(time - t);
+    if (m_pAudio)
+        m_pAudio->setPausedBefore(time - t);
     if (m_nAppShareIdx >= 0 && static_cast<size_t>(m_nAppShareIdx) < m_vecAppShareTs.size() &&
         static_cast<DWORD>(m_vecAppShareTs[static_cast<size_t>(m_nAppShareIdx)]) <= t) {
         const DWORD switchAt = static_cast<DWORD>(m_vecAppShareTs[static_cast<size_t>(m_nAppShareIdx)]);

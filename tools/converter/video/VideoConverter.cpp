@@ -76,6 +76,12 @@ bool SerialAfter(uint32_t a, uint32_t b)
     return static_cast<int32_t>(b - a) > 0;
 }
 
+// The recording time of a time fed with the pause time before it left out.
+DWORD Recorded(DWORD time, DWORD paused)
+{
+    return time > 0xFFFFFFFFu - paused ? 0xFFFFFFFFu : time + paused;
+}
+
 // The splice run number as the output names use it: negative reads as 0.
 int32_t OutputSpliceNum()
 {
@@ -248,7 +254,7 @@ void VideoConverter::noteFrame(const BYTE* data, DWORD length, DWORD time, int p
     // Camera frames take their times from their RTP times; the other kinds
     // carry the recording times of their first payloads.
     const uint32_t base = m_nKind == VIDEO_KIND_CAMERA ? noteTimeBase(rtp, time) : 0;
-    m_pendingFrames.push_back(CFrameTime{stamp, rtp, base, time, picture, m_dwNextSerial++});
+    m_pendingFrames.push_back(CFrameTime{stamp, rtp, base, time, picture, m_dwNextSerial++, m_dwPausedBefore});
     if (m_pendingFrames.size() > kPendingFrameLimit) {
         frameLost(m_pendingFrames.front());
         m_pendingFrames.pop_front();
@@ -260,7 +266,7 @@ void VideoConverter::frameLost(const CFrameTime& frame)
     if (frame.picture == RVN_PICTURE_NONE)
         return;
     rvntool::NoteLoss(m_strSource, "frame", "frames",
-                      "no picture could be decoded (of what arrived of them, or of a frame before that they build on); left out", timeOf(frame));
+                      "no picture could be decoded (of what arrived of them, or of a frame before that they build on); left out", Recorded(timeOf(frame), frame.paused));
     if (!m_bDamaged || SerialAfter(m_dwDamagedSerial, frame.serial)) {
         m_bDamaged = true;
         m_dwDamagedSerial = frame.serial;
@@ -283,7 +289,8 @@ void VideoConverter::noteFrameOut(const CFrameTime& frame, DWORD time)
         return;
     }
     rvntool::NoteLoss(m_strSource, "frame", "frames",
-                      "after damage, before the next key frame; pictures partly concealed", time);
+                      "after damage, before the next key frame; pictures partly concealed",
+                      Recorded(time, frame.paused));
 }
 
 void VideoConverter::noteDecipherFailures(uint32_t failuresBefore, uint32_t damagedBefore, bool unitEnds, DWORD time)
@@ -294,9 +301,10 @@ void VideoConverter::noteDecipherFailures(uint32_t failuresBefore, uint32_t dama
         return;
     // A unit is deciphered when its last packet comes, or cut short when
     // its frame goes on, the oldest one held.
+    time = Recorded(time, m_dwPausedBefore);
     if (!m_pendingFrames.empty()) {
         const CFrameTime& frame = unitEnds ? m_pendingFrames.back() : m_pendingFrames.front();
-        time = timeOf(frame);
+        time = Recorded(timeOf(frame), frame.paused);
         if (!m_bDamaged || SerialAfter(m_dwDamagedSerial, frame.serial)) {
             m_bDamaged = true;
             m_dwDamagedSerial = frame.serial;
@@ -315,14 +323,16 @@ bool VideoConverter::rtpReads(const BYTE* data, DWORD length, DWORD time)
     if (data && length >= kRtpHeader && packet.validate())
         return true;
     if (m_nMode == OUTPUT_DATA)
-        rvntool::NoteLoss(m_strSource, "record", "records", "no RTP packet that reads; left out", time);
+        rvntool::NoteLoss(m_strSource, "record", "records", "no RTP packet that reads; left out",
+                          Recorded(time, m_dwPausedBefore));
     return false;
 }
 
 void VideoConverter::noteSequence(const BYTE* rtp, DWORD time)
 {
     const uint64_t before = m_gaps.Missing();
-    m_gaps.Take(CMvxRtpPacket::get_ssrc(rtp), static_cast<WORD>(CMvxRtpPacket::get_sequence_number(rtp)), time);
+    m_gaps.Take(CMvxRtpPacket::get_ssrc(rtp), static_cast<WORD>(CMvxRtpPacket::get_sequence_number(rtp)),
+                Recorded(time, m_dwPausedBefore));
     if (m_gaps.Missing() == before)
         return;
     rvntool::SetLoss(m_strSource, "packet", "packets",
@@ -633,7 +643,7 @@ int VideoConverter::inputReference(BYTE* data, DWORD length)
     // Its number belongs to the stream: the packets after the pause follow
     // it.
     m_gaps.Take(CMvxRtpPacket::get_ssrc(data), static_cast<WORD>(CMvxRtpPacket::get_sequence_number(data)),
-                m_dwCurTs);
+                Recorded(m_dwCurTs, m_dwPausedBefore));
     m_bTranscoderFed = true;
     MvxVideoFormat format = {};
     format.video_type = MvxRTPStream;

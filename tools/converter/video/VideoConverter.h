@@ -141,6 +141,10 @@ public:
     // The data file the payloads come from, which the summed losses of the
     // output pass name.
     void setSource(const std::string& file) { m_strSource = file; }
+    // The pause time left out before the payload fed next: its time less
+    // this. The summed losses name recording times, as the damaged stretches
+    // of the data file do.
+    void setPausedBefore(DWORD ms) { m_dwPausedBefore = ms; }
     int getMode() const { return m_nMode; }
     // Frames written to output pairs so far.
     DWORD getFrameCount() const { return m_dwFramesOut; }
@@ -163,6 +167,8 @@ private:
         int picture;
         // Frames are numbered as they are first fed.
         uint32_t serial;
+        // The pause time left out before its first payload.
+        DWORD paused;
     };
     // A frame's time is its RTP time counted from a base: a recording time
     // and the RTP time it goes with. Under reordering a frame's first packet
@@ -234,6 +240,7 @@ private:
     DWORD m_dwCurTs;
     std::string m_szPrefix;
     std::string m_strSource;
+    DWORD m_dwPausedBefore = 0;
     std::string m_szAvcName;
     std::string m_szOffName;
     DWORD m_dwJumpLimit;
@@ -270,7 +277,7 @@ private:
     // last at Flush), often after more payloads were fed; each output frame
     // takes its own time from here, not the time of the payload fed last.
     std::deque<CFrameTime> m_pendingFrames;
-    CFrameTime m_lastFrame = {0, 0, 0, 0, 0, 0};
+    CFrameTime m_lastFrame = {0, 0, 0, 0, 0, 0, 0};
     bool m_bHaveLastFrame = false;
     // Stamps of the frames that came out last: a late packet of one of them
     // makes no new frame.

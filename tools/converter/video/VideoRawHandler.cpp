@@ -172,6 +172,8 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
     if (m_pConverter && m_dwPausedTime != pausedBefore)
         m_pConverter->newTimeBase();
     const DWORD t = m_dwPausedTime > time ? time : time - m_dwPausedTime;
+    if (m_pConverter)
+        m_pConverter->setPausedBefore(time - t);
     if (m_nMode == OUTPUT_DATA && check_skip(t))
         return paused ? 0 : length;
 
