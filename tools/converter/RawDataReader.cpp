@@ -355,6 +355,15 @@ bool RawDataReader::timeOutOfLine(int64_t end, const CHead& next, DWORD timestam
     return true;
 }
 
+bool RawDataReader::swallowsRecords(int64_t pos, int64_t end)
+{
+    // Bytes that are no record after a whole one (garbage put in, the rest
+    // of a record cut short) leave it as it is; the damage begins after it.
+    const int64_t point = nextPoint(pos);
+    const int64_t found = findRecord(pos + static_cast<int64_t>(kDataRecordHead), point < 0 ? m_llSize : point);
+    return found >= 0 && found < end;
+}
+
 int64_t RawDataReader::findRecord(int64_t from, int64_t limit)
 {
     if (!m_fp)
@@ -591,7 +600,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         DWORD timestamp = rvntool::ReadDword(head + 4);
         CHead next;
         const bool damaged = isDamaged(pos, end, why);
-        if (!damaged && headAt(end, next) && endsAstray(next, timestamp))
+        if (!damaged && headAt(end, next) && endsAstray(next, timestamp) && swallowsRecords(pos, end))
             why = "ends where no record follows";
         if (damaged || !why.empty()) {
             // Reading goes on at the first record that reads whole before the

@@ -144,6 +144,9 @@ private:
     // Whether a record of the given time, followed by next, has a damaged
     // length that ends it amid other records.
     bool endsAstray(const CHead& next, DWORD timestamp) const;
+    // Whether a record that reads whole lies inside the record from pos to
+    // end: its length was damaged and took in the records after it.
+    bool swallowsRecords(int64_t pos, int64_t end);
     // Whether the time of a record that reads whole, ends at end and is
     // followed by next is out of line with the records before and after it;
     // the time to take instead.

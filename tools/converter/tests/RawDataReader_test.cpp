@@ -322,14 +322,15 @@ TEST_F(RawDataReaderTest, DamageWithoutIndexFindsTheNextRecord)
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
          "damaged data skipped from byte 192 to byte 204 (12 bytes), between the records of 1200 ms and 1240 ms"},
         // A hole of zero bytes reads as records without payload (which no
-        // handler sees) up to the bytes of record 8 it left, which are none.
+        // handler sees) up to the bytes of record 8 it left, which are none;
+        // the stretch named begins with the hole.
         {"a zero-filled hole", clean.substr(0, at[3]) + std::string(at[8] - at[3] + 5, '\0') + clean.substr(at[8] + 5),
          {0, 1, 2, 9, 10, 11},
-         "damaged data skipped from byte 242 to byte 252 (10 bytes), between the records of 1080 ms and 1360 ms"},
+         "damaged data skipped from byte 132 to byte 252 (120 bytes), between the records of 1080 ms and 1360 ms"},
         {"a zero-filled hole late in the time line",
          late.substr(0, at[3]) + std::string(at[8] - at[3] + 5, '\0') + late.substr(at[8] + 5),
          {0, 1, 2, 9, 10, 11},
-         "damaged data skipped from byte 242 to byte 252 (10 bytes), between the records of 3000000080 ms and "
+         "damaged data skipped from byte 132 to byte 252 (120 bytes), between the records of 3000000080 ms and "
          "3000000360 ms",
          kLate},
         // The time of a place that would frame as a record is far from the
