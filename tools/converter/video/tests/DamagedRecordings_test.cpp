@@ -252,6 +252,22 @@ protected:
     void SetUp() override { ASSERT_FALSE(Stream().empty()) << "ffmpeg with libx264 is needed by this test"; }
 };
 
+// The span of recording time a line on standard error names: a summed loss
+// ("<file>: <count> <what> at T ms: ..." or "from A ms to B ms: ...") or a
+// damaged stretch (the records on either side of it, open at the file's
+// ends).
+bool LineSpan(const std::string& line, int64_t& from, int64_t& to)
+{
+    static const std::regex kLoss(R"(^rvntool: [^ ]+: \d+ [a-zA-Z ]+ (at (\d+) ms|from (\d+) ms to (\d+) ms): )");
+    std::smatch m;
+    if (std::regex_search(line, m, kLoss)) {
+        from = std::stoll(m[2].matched ? m[2].str() : m[3].str());
+        to = std::stoll(m[2].matched ? m[2].str() : m[4].str());
+        return true;
+    }
+    return StretchTimes(line, from, to);
+}
+
 TEST_P(DamagedRecordingTest, KeepsEveryFrameOutsideTheStretch)
 {
     const DamageCase& c = GetParam();
@@ -283,14 +299,22 @@ TEST_P(DamagedRecordingTest, KeepsEveryFrameOutsideTheStretch)
     const ToolRun run = RunRvntool(rec.args, dir);
     ASSERT_EQ(run.status, 0) << run.out;
 
-    // Named once, though mode v reads the data twice.
+    // Named once, though mode v reads the data twice; what the stretch cost
+    // the streams in it (packets, a frame cut short) is summed up after it,
+    // within its span.
     const std::vector<std::string> errors = ErrorLines(run.err);
-    ASSERT_EQ(errors.size(), 1u) << run.err;
+    ASSERT_FALSE(errors.empty()) << run.err;
     EXPECT_EQ(errors[0].rfind("rvntool: rec.dat: damaged data skipped from byte " + std::to_string(damaged), 0), 0u)
         << errors[0];
     int64_t from = 0;
     int64_t to = 0;
     ASSERT_TRUE(StretchTimes(errors[0], from, to)) << errors[0];
+    for (size_t i = 1; i < errors.size(); ++i) {
+        int64_t first = 0;
+        int64_t last = 0;
+        EXPECT_TRUE(LineSpan(errors[i], first, last) && first >= from && last <= to) << errors[i];
+        EXPECT_EQ(errors[i].find("damaged data skipped"), std::string::npos) << errors[i];
+    }
 
     const std::map<uint32_t, std::string> after = Pictures(dir, rec.cameraTimes);
     int kept = 0;
@@ -342,22 +366,6 @@ std::string Lines(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         text += line + "\n";
     return text;
-}
-
-// The span of recording time a line on standard error names: a summed loss
-// ("<file>: <count> <what> at T ms: ..." or "from A ms to B ms: ...") or a
-// damaged stretch (the records on either side of it, open at the file's
-// ends).
-bool LineSpan(const std::string& line, int64_t& from, int64_t& to)
-{
-    static const std::regex kLoss(R"(^rvntool: [^ ]+: \d+ [a-zA-Z ]+ (at (\d+) ms|from (\d+) ms to (\d+) ms): )");
-    std::smatch m;
-    if (std::regex_search(line, m, kLoss)) {
-        from = std::stoll(m[2].matched ? m[2].str() : m[3].str());
-        to = std::stoll(m[2].matched ? m[2].str() : m[4].str());
-        return true;
-    }
-    return StretchTimes(line, from, to);
 }
 
 enum class Hit

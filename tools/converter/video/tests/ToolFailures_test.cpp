@@ -326,7 +326,9 @@ struct DamageCase
     std::vector<const char*> costs;
 };
 
-constexpr const char* kLostFrame = "1 frame at {t} ms: no picture could be decoded; left out.";
+constexpr const char* kLostFrame =
+    "1 frame at {t} ms: no picture could be decoded (of what arrived of them, or of a frame before that they build on); "
+    "left out.";
 constexpr const char* kMissingPacket = "1 packet at {t} ms: missing from the stream (sequence numbers skipped).";
 constexpr const char* kConcealedFrame =
     "1 frame at {t} ms: after damage, before the next key frame; pictures partly concealed.";
