@@ -322,8 +322,9 @@ struct DamageCase
     const char* message;
     int frames;  // the first record of a frame holds its parameter sets
     // What the lost record costs, summed up after the stretch, each line at
-    // the damaged frame's time ({t}).
+    // the damaged frame's time ({t}), its recording time also after a pause.
     std::vector<const char*> costs;
+    const char* pauses = nullptr;  // pause_time.txt
 };
 
 constexpr const char* kLostFrame =
@@ -346,6 +347,10 @@ const DamageCase kDamageCases[] = {
      },
      "runs past the end of the file; skipped to the next record that reads whole", kFrames,
      {kMissingPacket, kConcealedFrame}},
+    // The frames of 300 and 400 ms paused: the output's times after them are
+    // 200 ms earlier than the recording's.
+    {"MiddleRecordAfterAPause", [](const std::vector<size_t>& first, size_t) { return Damage{first[kFrames / 2], 5000}; },
+     "runs over the record the index places at", kFrames - 2, {kMissingPacket, kConcealedFrame}, "250\t450\n"},
 };
 
 class DamagedLengthTest : public ToolFailureTest, public ::testing::WithParamInterface<DamageCase>
@@ -378,6 +383,8 @@ TEST_P(DamagedLengthTest, CostsOnlyItsRecord)
     for (int b = 0; b < 4; ++b)
         bytes[damage.offset + b] = static_cast<char>(damage.length >> (8 * b));
     WriteFile(dir + "/cam.dat", bytes);
+    if (c.pauses)
+        WriteFile(dir + "/pause_time.txt", c.pauses);
 
     const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "out"}, dir);
     EXPECT_EQ(run.status, 0) << run.out;
