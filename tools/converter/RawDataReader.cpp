@@ -30,6 +30,10 @@ constexpr size_t kScanBlock = 64 * 1024;
 constexpr int kResyncChain = 2;
 constexpr int64_t kResyncGapMs = 10 * 60 * 1000;
 constexpr int64_t kResyncRangeMs = 7LL * 24 * 60 * 60 * 1000;
+// Records of streams recorded side by side (the shared screen's video and
+// audio, the senders of one VoIP file) come a little out of time order: only
+// a time this far outside those of the records around it is damage.
+constexpr int64_t kOutOfLineMs = 1000;
 
 int64_t Distance(DWORD a, DWORD b)
 {
@@ -319,9 +323,10 @@ bool RawDataReader::endsAstray(const CHead& next, DWORD timestamp) const
 
 bool RawDataReader::timeOutOfLine(int64_t end, const CHead& next, DWORD timestamp, DWORD& taken)
 {
-    // Recorded times never go back: a record whose time lies outside those
-    // of the records on either side of it, while those two are in order,
-    // has a damaged time (its framing read whole). Left as it is, a time far
+    // Recorded times do not go back by much: a record whose time lies more
+    // than kOutOfLineMs outside those of the records on either side of it,
+    // while those two are in order, has a damaged time (its framing read
+    // whole). Left as it is, a time far
     // ahead would hold back every record after it, and one behind would be
     // dropped as late.
     // A time equal to the one before cannot be out of line (most records of
@@ -334,7 +339,8 @@ bool RawDataReader::timeOutOfLine(int64_t end, const CHead& next, DWORD timestam
         return false;
     if (m_bHaveLastGood) {
         if (next.time < m_dwLastGoodTime || Distance(next.time, m_dwLastGoodTime) > kResyncGapMs ||
-            (timestamp >= m_dwLastGoodTime && timestamp <= next.time))
+            (static_cast<int64_t>(timestamp) + kOutOfLineMs >= m_dwLastGoodTime &&
+             static_cast<int64_t>(timestamp) <= static_cast<int64_t>(next.time) + kOutOfLineMs))
             return false;
         // The time of the record after it: a record that begins a frame
         // gets its frame's time, and a later time than its own never
@@ -349,7 +355,8 @@ bool RawDataReader::timeOutOfLine(int64_t end, const CHead& next, DWORD timestam
     const int64_t beyond = end + static_cast<int64_t>(kDataRecordHead) + next.length;
     if (!wholeRecordAt(beyond, afterLength, after) || after < next.time || Distance(after, next.time) > kResyncGapMs)
         return false;
-    if (timestamp <= next.time && Distance(timestamp, next.time) <= kResyncGapMs)
+    if (static_cast<int64_t>(timestamp) <= static_cast<int64_t>(next.time) + kOutOfLineMs &&
+        Distance(timestamp, next.time) <= kResyncGapMs)
         return false;
     taken = next.time;
     return true;

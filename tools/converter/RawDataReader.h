@@ -38,10 +38,11 @@ enum
 // warning (standard error at the end of the run) naming the bytes skipped
 // and the times of the records on either side.
 //
-// Recorded times do not go back: a record that reads whole but whose time
-// lies outside the times of the records before and after it, while those
-// two are in order, has a damaged time and is delivered with the time of
-// the record after it (summed up in one warning of the run).
+// Recorded times do not go back by much: a record that reads whole but whose
+// time lies more than a second outside the times of the records before and
+// after it, while those two are in order, has a damaged time and is
+// delivered with the time of the record after it (summed up in one warning
+// of the run).
 class RawDataReader
 {
 public:
