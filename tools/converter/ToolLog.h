@@ -40,6 +40,12 @@ void NoteLoss(const std::string& file, const char* one, const char* many, const 
 // kind's count and span become these; a count of 0 says nothing.
 void SetLoss(const std::string& file, const char* one, const char* many, const std::string& why, uint64_t count,
              uint32_t firstMs, uint32_t lastMs);
+// The recording time the losses name of a time with the pause time before
+// it left out (as the outputs' times are).
+inline uint32_t RecordedTime(uint32_t time, uint32_t paused)
+{
+    return time > 0xFFFFFFFFu - paused ? 0xFFFFFFFFu : time + paused;
+}
 // Says on standard error how a run that ended with status went: for a
 // failure one line with its cause (or the status when none was noted), for a
 // success a line per warning, the summed losses last.

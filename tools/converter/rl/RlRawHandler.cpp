@@ -256,9 +256,8 @@ void RlSessionHandler::noteLoss(DWORD t, const char* one, const char* many, cons
     // The statistics pass of the "resolution" run writes no video.
     // t has the pause time before it left out; the line names the recording
     // time, as the damaged stretches of the data file do.
-    const DWORD recorded = t > 0xFFFFFFFFu - m_dwPausedTime ? 0xFFFFFFFFu : t + m_dwPausedTime;
     if (m_nMode == OUTPUT_DATA && m_pReader)
-        rvntool::NoteLoss(m_pReader->path(), one, many, why, recorded, count);
+        rvntool::NoteLoss(m_pReader->path(), one, many, why, rvntool::RecordedTime(t, m_dwPausedTime), count);
 }
 
 int RlSessionHandler::getScaleByStat(int& height, int& width)

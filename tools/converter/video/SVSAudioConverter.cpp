@@ -163,7 +163,7 @@ void SVSAudioConverter::noteLoss(DWORD time, const char* why) const
 DWORD SVSAudioConverter::recorded(DWORD time) const
 {
     // Packets held over a pause are told with the pause time after them.
-    return time > 0xFFFFFFFFu - m_dwPausedBefore ? 0xFFFFFFFFu : time + m_dwPausedBefore;
+    return rvntool::RecordedTime(time, m_dwPausedBefore);
 }
 
 void SVSAudioConverter::writeFailed()

@@ -76,12 +76,6 @@ bool SerialAfter(uint32_t a, uint32_t b)
     return static_cast<int32_t>(b - a) > 0;
 }
 
-// The recording time of a time fed with the pause time before it left out.
-DWORD Recorded(DWORD time, DWORD paused)
-{
-    return time > 0xFFFFFFFFu - paused ? 0xFFFFFFFFu : time + paused;
-}
-
 // The splice run number as the output names use it: negative reads as 0.
 int32_t OutputSpliceNum()
 {
@@ -266,7 +260,9 @@ void VideoConverter::frameLost(const CFrameTime& frame)
     if (frame.picture == RVN_PICTURE_NONE)
         return;
     rvntool::NoteLoss(m_strSource, "frame", "frames",
-                      "no picture could be decoded (of what arrived of them, or of a frame before that they build on); left out", Recorded(timeOf(frame), frame.paused));
+                      "no picture could be decoded (of what arrived of them, or of a frame before that they "
+                      "build on); left out",
+                      rvntool::RecordedTime(timeOf(frame), frame.paused));
     if (!m_bDamaged || SerialAfter(m_dwDamagedSerial, frame.serial)) {
         m_bDamaged = true;
         m_dwDamagedSerial = frame.serial;
@@ -290,7 +286,7 @@ void VideoConverter::noteFrameOut(const CFrameTime& frame, DWORD time)
     }
     rvntool::NoteLoss(m_strSource, "frame", "frames",
                       "after damage, before the next key frame; pictures partly concealed",
-                      Recorded(time, frame.paused));
+                      rvntool::RecordedTime(time, frame.paused));
 }
 
 void VideoConverter::noteDecipherFailures(uint32_t failuresBefore, uint32_t damagedBefore, bool unitEnds, DWORD time)
@@ -301,10 +297,10 @@ void VideoConverter::noteDecipherFailures(uint32_t failuresBefore, uint32_t dama
         return;
     // A unit is deciphered when its last packet comes, or cut short when
     // its frame goes on, the oldest one held.
-    time = Recorded(time, m_dwPausedBefore);
+    time = rvntool::RecordedTime(time, m_dwPausedBefore);
     if (!m_pendingFrames.empty()) {
         const CFrameTime& frame = unitEnds ? m_pendingFrames.back() : m_pendingFrames.front();
-        time = Recorded(timeOf(frame), frame.paused);
+        time = rvntool::RecordedTime(timeOf(frame), frame.paused);
         if (!m_bDamaged || SerialAfter(m_dwDamagedSerial, frame.serial)) {
             m_bDamaged = true;
             m_dwDamagedSerial = frame.serial;
@@ -324,7 +320,7 @@ bool VideoConverter::rtpReads(const BYTE* data, DWORD length, DWORD time)
         return true;
     if (m_nMode == OUTPUT_DATA)
         rvntool::NoteLoss(m_strSource, "record", "records", "no RTP packet that reads; left out",
-                          Recorded(time, m_dwPausedBefore));
+                          rvntool::RecordedTime(time, m_dwPausedBefore));
     return false;
 }
 
@@ -332,7 +328,7 @@ void VideoConverter::noteSequence(const BYTE* rtp, DWORD time)
 {
     const uint64_t before = m_gaps.Missing();
     m_gaps.Take(CMvxRtpPacket::get_ssrc(rtp), static_cast<WORD>(CMvxRtpPacket::get_sequence_number(rtp)),
-                Recorded(time, m_dwPausedBefore));
+                rvntool::RecordedTime(time, m_dwPausedBefore));
     if (m_gaps.Missing() == before)
         return;
     rvntool::SetLoss(m_strSource, "packet", "packets",
@@ -643,7 +639,7 @@ int VideoConverter::inputReference(BYTE* data, DWORD length)
     // Its number belongs to the stream: the packets after the pause follow
     // it.
     m_gaps.Take(CMvxRtpPacket::get_ssrc(data), static_cast<WORD>(CMvxRtpPacket::get_sequence_number(data)),
-                Recorded(m_dwCurTs, m_dwPausedBefore));
+                rvntool::RecordedTime(m_dwCurTs, m_dwPausedBefore));
     m_bTranscoderFed = true;
     MvxVideoFormat format = {};
     format.video_type = MvxRTPStream;
