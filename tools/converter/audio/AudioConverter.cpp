@@ -242,6 +242,7 @@ DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD 
         return 0;
     if (length == 0 || data[0] != 'H') {
         std::printf("error pdu type[%d]", length == 0 ? -1 : data[0]);
+        noteLoss(timestamp, "record", "records", "no VoIP packets (first byte not H); left out");
         return 0;
     }
     // Each packet stands behind its 32-bit big-endian length; the first
@@ -249,14 +250,22 @@ DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD 
     DWORD pos = kFirstLengthAt;
     while (pos <= length && length - pos >= 4) {
         const DWORD n = Be32(data + pos);
-        if (n > length - pos - 4)
+        if (n > length - pos - 4) {
+            noteLoss(timestamp, "record", "records", "a packet length running past the record; the rest left out");
             break;
+        }
         readOnePack(timestamp, data + pos + 4, n);
         pos += 4 + n;
     }
     if (m_dwProbeLimit != 0 && m_dwProbed >= m_dwProbeLimit)
         return kSessionStop;
     return pos > length ? 0 : pos;
+}
+
+void VOIPSessionHandler::noteLoss(DWORD timestamp, const char* one, const char* many, const char* why) const
+{
+    if (m_dwProbeLimit == 0 && m_pSource)
+        rvntool::NoteLoss(*m_pSource, one, many, why, timestamp);
 }
 
 DWORD VOIPSessionHandler::readOnePack(DWORD timestamp, BYTE* packet, DWORD length)
@@ -278,11 +287,23 @@ DWORD VOIPSessionHandler::readOnePack(DWORD timestamp, BYTE* packet, DWORD lengt
         DWORD outLen = 0;
         if (m_pCipher->MultiMediaDataDecrypt(packet, length, out, outLen, kClearPrefix) != 0 || !out) {
             std::printf("decrpt error for timestamp[%u] dataLen[%u]!\n", timestamp, length);
+            noteLoss(timestamp, "VoIP packet", "VoIP packets", "could not be deciphered; left out");
             return length;
         }
         bytes = out;
         size = outLen;
+        // The sender's cipher pads with zero bytes: a packet that does not
+        // cipher back to itself was changed on the way.
+        LPBYTE again = nullptr;
+        DWORD againLen = 0;
+        if (length > kClearPrefix &&
+            (m_pCipher->MultiMediaDataEncrypt(bytes, size, again, againLen, kClearPrefix) != 0 || !again ||
+             againLen != length || std::memcmp(again, packet, length) != 0))
+            noteLoss(timestamp, "VoIP packet", "VoIP packets",
+                     "damaged (deciphered, they do not cipher back to the recorded bytes); played as they came");
     }
+    if (!CVoipUnpack::RecordPlays(bytes, size))
+        noteLoss(timestamp, "VoIP packet", "VoIP packets", "no packet form or RTP packet that reads; left out");
     m_pConverter->OnDataIndication(RVN_SESSION_VOIP, timestamp, reinterpret_cast<char*>(bytes),
                                    static_cast<int>(size));
     return length;
@@ -433,7 +454,10 @@ bool AudioConverter::keyDeciphers(VoipSource& source, const std::string& path)
 class AudioConverter::CTimeGate : public ISessionHandler
 {
 public:
-    CTimeGate(VoipSource& source, DWORD until) : m_source(source), m_dwUntil(until) {}
+    CTimeGate(VoipSource& source, DWORD until) : m_source(source), m_dwUntil(until)
+    {
+        source.handler->setSource(&source.reader->path());
+    }
 
     DWORD consume(WORD type, DWORD timestamp, BYTE* data, DWORD length) override
     {
@@ -480,10 +504,12 @@ private:
         return true;
     }
 
-    static void report(int64_t start, DWORD timestamp, const char* why)
+    void report(int64_t start, DWORD timestamp, const char* why) const
     {
         std::printf("VoIP record at %lld has the time %u, %s: dropped.\n", static_cast<long long>(start), timestamp,
                     why);
+        rvntool::NoteLoss(m_source.reader->path(), "record", "records",
+                          "a time that cannot be right (damaged); left out", m_source.lastTime);
     }
 
     VoipSource& m_source;
