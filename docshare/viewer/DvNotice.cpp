@@ -3,6 +3,7 @@
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
+#include "docshare/model/PDDoc.h"
 #include "docshare/playback/RDOutput.h"
 
 #include <cstdint>
@@ -49,6 +50,14 @@ int SendGlobalCallbackMessage(PDCallbackType, PDCallbackCommand nCmd, void* pPar
         Notify(DV_UI_DOC_STATE, ar);
     }
     return 0;
+}
+
+bool SendGlobalCallbackDocState(CPDDoc& doc)
+{
+    const uintptr_t nState = (doc.IsEnableDoc() ? 1 : 0) | (doc.IsVisibleDoc() ? 2 : 0);
+    SendGlobalCallbackMessage(PD_CB_DOC, PD_CB_PS_DOC_STATE, reinterpret_cast<void*>(uintptr_t(doc.GetDocID())),
+                              reinterpret_cast<void*>(nState));
+    return true;
 }
 
 void MessageBox(const char* ctitle, const char* message, int)
