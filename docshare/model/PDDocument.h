@@ -10,7 +10,7 @@
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDObjStack.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/model/DvSessionCtrlContext.h"
 
 #include <cstdint>

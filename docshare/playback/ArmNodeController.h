@@ -5,7 +5,7 @@
 // player layer installs.
 #pragma once
 
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDResource.h"
 #include "docshare/model/PDWbPage.h"
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 
 #include <sys/stat.h>
 
