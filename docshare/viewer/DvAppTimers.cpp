@@ -6,7 +6,7 @@
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/gdi/x11/XTimer.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/RDOutput.h"
 
 #include <new>
