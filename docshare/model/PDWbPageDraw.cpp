@@ -13,7 +13,7 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDPageShapeGroup.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/model/PDApp.h"
 
 #include <X11/Xlib.h>

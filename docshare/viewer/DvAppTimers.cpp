@@ -7,7 +7,7 @@
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <new>
 

@@ -4,7 +4,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDoc.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 namespace {
 
-PFN_DvUiNotify g_pfUiNotify = notify_ui_change;
+PFN_DvUiNotify g_pfUiNotify = XNotifyUi;
 
 void Notify(int nCode, CPDMemArchive& ar)
 {
@@ -28,7 +28,7 @@ void DvNotifyUi(int nCode, CPDMemArchive& ar)
 
 void DvSetUiNotify(PFN_DvUiNotify pfNotify)
 {
-    g_pfUiNotify = pfNotify ? pfNotify : notify_ui_change;
+    g_pfUiNotify = pfNotify ? pfNotify : XNotifyUi;
 }
 
 int SendGlobalCallbackMessage(PDCallbackType, PDCallbackCommand nCmd, void* pParam1, void* pParam2)
