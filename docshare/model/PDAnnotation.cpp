@@ -6,7 +6,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XUtil.h"
 #include "docshare/model/PDResource.h"
-#include "docshare/viewer/DvCheckMark.h"
+#include "docshare/model/DvCheckMark.h"
 
 #include <algorithm>
 #include <cstring>

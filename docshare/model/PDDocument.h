@@ -10,15 +10,15 @@
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDObjStack.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/playback/OXMemory.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/common/pdcommon/OXMemory.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-class CDvApp;
+class IPDApp;
 class CPDAnimContext;
 class CDvRemoteView;
 class CFFSpace;
@@ -200,7 +200,7 @@ constexpr DWORD PD_QUICKSTART_DOC_ID = 0xffe0000;
 
 class CPDDocument : public CPDDoc {
 public:
-    explicit CPDDocument(CDvApp* pDvApp = nullptr);
+    explicit CPDDocument(IPDApp* pDvApp = nullptr);
     ~CPDDocument() override;
 
     uint8_t GetVersion() override { return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetVersion() : 0; }

@@ -13,7 +13,7 @@
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <unistd.h>
 
@@ -254,7 +254,7 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
     }
     const tagPDDocumentHeader fixed = *m_pPDDocumentHeader->GetDocHeaderStruct();
     const bool bPresentation = IsPresentationType(GetOriginalDocType());
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     OnSetAppType(bPresentation ? 1 : 2);
     if (pApp) {
         pApp->OnCommand(10327, bPresentation ? 1 : 2);
@@ -296,7 +296,7 @@ bool CPDDocument::OpenFile(const wchar_t* lpszPathName)
     SetModifiedFlag(0);
     SetPathName(lpszPathName);
     const DWORD nPages = GetPageCount();
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (nPages > 50 && pApp) {
         pApp->AddNewDocPageByTimer(0, nPages, GetDocID());
         MergeFontForConvert();

@@ -19,7 +19,7 @@
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptPackedDib.h"
 #include "docshare/shapes/PDShapeDrawers.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,7 @@ constexpr unsigned kLockRead = 1, kLockWrite = 2;
 
 bool LibraryLoaded()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     PDGdipLib* pLib = pApp ? pApp->GetGdipLib() : nullptr;
     return pLib && pLib->GetHandle();
 }

@@ -10,6 +10,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/viewer/DvApp.h"
 #include "imaging/DvModulePath.h"
 
 #include <fcntl.h>
@@ -28,7 +29,8 @@ void DvSetApp(CDvApp* pDvApp)
 
 CDvApp* DvGetApp()
 {
-    return PDGlobal::GetApp();
+    // Only the viewer's application is ever set.
+    return static_cast<CDvApp*>(PDGlobal::GetApp());
 }
 
 CDvPalette* GetDvPalette()

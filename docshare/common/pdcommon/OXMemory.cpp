@@ -1,6 +1,6 @@
 // The shared-data memory table: entries named by index + 1, a free list that
 // hands the most recently freed entry out first, one lock over everything.
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
 

@@ -1,9 +1,8 @@
 // The crypto module loader and the module's cipher over it.
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/playback/ArmNodeController.h"
 
 #include <dlfcn.h>
 
@@ -27,8 +26,6 @@ struct KeyMaterial {
 
 KeyMaterial s_key = {};
 bool s_bEnabled = false;
-IArmNodeController* s_pArm = nullptr;
-uint32_t s_nApeHandle = 0;
 
 void Cleanse(void* p, size_t n)
 {
@@ -156,17 +153,6 @@ void CPDCrypto::ClearKeyMaterial()
     Cleanse(&s_key, sizeof(s_key));
 }
 
-void CPDCrypto::SetArmEngine(IArmNodeController* pArm, uint32_t nApeHandle)
-{
-    s_pArm = pArm;
-    s_nApeHandle = nApeHandle;
-}
-
-IArmNodeController* CPDCrypto::GetArmEngine()
-{
-    return s_pArm;
-}
-
 bool CPDCrypto::EncryptData(unsigned char* lpData, DWORD nDataLen, unsigned char*& pEncryptedData,
                             DWORD& nEncryptedDataLen)
 {
@@ -207,12 +193,4 @@ void CPDCrypto::FreeData(unsigned char* lpData)
 void CPDCrypto::FreeString(char* lpString)
 {
     PDFreeMem(lpString);
-}
-
-void CPDCrypto::EncryptEntirePDU(bool bEncrypt)
-{
-    if (!s_pArm)
-        return;
-    uint32_t aData[2] = {s_nApeHandle, 4};
-    s_pArm->Config(bEncrypt ? PD_ARM_CONFIG_ENCRYPT_ON : PD_ARM_CONFIG_ENCRYPT_OFF, aData);
 }

@@ -9,16 +9,10 @@
 
 #include <cstdint>
 
-class IArmNodeController;
-
 // The crypto module's data mode (AES); the only one used here.
 constexpr int PD_CRYPTO_DATA_AES = 512;
 // Result of a guarded crypto call when no module (or entry) is there.
 constexpr int PD_CRYPTO_NO_MODULE = -1;
-// Node-controller configuration types that switch whole-PDU encryption of the
-// conference transport on and off.
-constexpr int32_t PD_ARM_CONFIG_ENCRYPT_ON = -211;
-constexpr int32_t PD_ARM_CONFIG_ENCRYPT_OFF = -212;
 
 // The crypto module's entries, as the module exports them. Out buffers are
 // the module's and go back through its Free.
@@ -73,10 +67,6 @@ public:
                                bool bNewCrypto);
     // Forgets the key material (cleansed).
     static void ClearKeyMaterial();
-    // The node controller of the remote view and its application-entity
-    // handle; null while there is none.
-    static void SetArmEngine(IArmNodeController* pArm, uint32_t nApeHandle);
-    static IArmNodeController* GetArmEngine();
 
     // False for null or empty input, without a crypto module or key, or when
     // the module reports an error.
@@ -89,7 +79,4 @@ public:
     static bool DecryptDataToString(unsigned char* lpData, DWORD nDataLen, char*& pDecryptedString);
     static void FreeData(unsigned char* lpData);
     static void FreeString(char* lpString);
-    // Asks the node controller to switch whole-PDU encryption of the
-    // conference transport on or off; nothing without one.
-    static void EncryptEntirePDU(bool bEncrypt);
 };

@@ -4,7 +4,7 @@
 // interpreter implements it; the document model only calls it.
 #pragma once
 
-#include "docshare/viewer/PDView.h"
+#include "docshare/model/PDView.h"
 
 #include <cstdint>
 

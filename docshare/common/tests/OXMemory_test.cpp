@@ -1,6 +1,6 @@
 // The shared-data memory table in a process of its own: its first handles,
 // reuse, reference counts, ranges and refusals.
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 
 #include <gtest/gtest.h>
 
