@@ -3,7 +3,7 @@
 // and the output stream sent back to it.
 #pragma once
 
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 #include "docshare/viewer/P2PSocketConnection.h"
 
 #include <cstdint>

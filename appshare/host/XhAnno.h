@@ -6,7 +6,7 @@
 #pragma once
 
 #include "appshare/host/XhConnection.h"
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 #include "appshare/viewer/XAsAnnoPen.h"
 #include "appshare/viewer/XAsSession.h"
 #include "docshare/viewer/P2PSocketConnection.h"
