@@ -9,7 +9,7 @@
 #include "appshare/protocol/stream/XhStream.h"
 #include "appshare/viewer/XAsAnnoPen.h"
 #include "appshare/viewer/XAsSession.h"
-#include "docshare/viewer/P2PSocketConnection.h"
+#include "docshare/common/net/P2PSocketConnection.h"
 
 #include <X11/Xlib.h>
 #include <sys/types.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "appshare/protocol/stream/XhStream.h"
-#include "docshare/viewer/P2PSocketConnection.h"
+#include "docshare/common/net/P2PSocketConnection.h"
 
 #include <cstdint>
 
