@@ -21,10 +21,10 @@
 // (a JSON line as for --at, "skip", with "ms" from the skip command to the
 // first frame after those records), and the groups from T on as
 // OUTDIR/skipT-NAME.ppm. Each --jump T, after them, skips to T in the same
-// way and writes OUTDIR/skipT.ppm, but plays no further. --text draws each text order of the
-// scene with Xlib in the font the viewer matches, black on white, and
-// writes OUTDIR/text-I.pgm (its box as a JSON line {"text", "x", "y"}); with
-// PARTS "-" that is all it does. --fast hands the records over as fast as
+// way and writes OUTDIR/skipT.ppm, but plays no further. --text draws each
+// text order of the scene with Xlib in the font the viewer matches, black
+// on white, and writes OUTDIR/text-I.pgm (its box as a JSON line {"text",
+// "x", "y"}); with PARTS "-" that is all it does. --fast hands the records over as fast as
 // they are read (the main loop runs every 64 records) and reports the peak
 // memory 10 minutes into the first session and at the end
 // ({"peak_rss_kb"}).
