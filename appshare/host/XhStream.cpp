@@ -2,6 +2,7 @@
 #include "appshare/host/XhStream.h"
 
 #include "base/OXTrace.h"
+#include "common/LittleEndian.h"
 
 #include <cstring>
 
@@ -13,7 +14,7 @@ constexpr char kUnit[] = "XhStream.cpp";
 
 int32_t ReadLength(const uint8_t* p)
 {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    return int32_t(LeRead32(p));
 }
 
 }  // namespace
@@ -132,7 +133,7 @@ bool CXhRStream::ReadU16(uint16_t& v)
     uint8_t b[2];
     if (Read(b, 2) != 2)
         return false;
-    v = uint16_t(b[0] | b[1] << 8);
+    v = LeRead16(b);
     return true;
 }
 
@@ -150,7 +151,7 @@ bool CXhRStream::ReadU32(uint32_t& v)
     uint8_t b[4];
     if (Read(b, 4) != 4)
         return false;
-    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    v = LeRead32(b);
     return true;
 }
 

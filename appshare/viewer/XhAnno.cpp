@@ -4,6 +4,7 @@
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
 #include "base/OXTrace.h"
+#include "common/LittleEndian.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -28,12 +29,6 @@ constexpr int kIncomingBuffer = 1048576;
 // A hello goes after this many ticks that wrote output.
 constexpr uint32_t kHelloTicks = 199;
 constexpr int kStopWaitMs = 500;
-
-void PutLE32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
 
 }  // namespace
 
@@ -64,8 +59,8 @@ bool XhReadAnnoPoints(const XhAnnoMessage& msg, uint32_t n, std::vector<XASPoint
     out->resize(n);
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* q = msg.data + i * kAnnoPointSize;
-        (*out)[i].x = int16_t(uint16_t(q[0] | q[1] << 8));
-        (*out)[i].y = int16_t(uint16_t(q[2] | q[3] << 8));
+        (*out)[i].x = int16_t(LeRead16(q));
+        (*out)[i].y = int16_t(LeRead16(q + 2));
     }
     return true;
 }
@@ -73,10 +68,10 @@ bool XhReadAnnoPoints(const XhAnnoMessage& msg, uint32_t n, std::vector<XASPoint
 void XhWriteAnnoMessage(std::vector<uint8_t>& out, uint32_t type, uint32_t objectID, uint32_t value,
                         const XASPen& pen, const uint8_t* data, uint32_t size)
 {
-    PutLE32(out, kAnnoHeadSize + size);
-    PutLE32(out, type);
-    PutLE32(out, objectID);
-    PutLE32(out, value);
+    LeAppend32(out, kAnnoHeadSize + size);
+    LeAppend32(out, type);
+    LeAppend32(out, objectID);
+    LeAppend32(out, value);
     out.insert(out.end(), {pen.style, pen.width, pen.c1, pen.c2, pen.c3});
     if (data && size)
         out.insert(out.end(), data, data + size);
@@ -88,10 +83,10 @@ void XhWriteAnnoImageRecord(std::vector<uint8_t>& out, const XImage& image)
                    long(image.byte_order), long(image.bitmap_unit), long(image.bitmap_bit_order), long(image.bitmap_pad),
                    long(image.depth), long(image.bytes_per_line), long(image.bits_per_pixel), long(image.red_mask),
                    long(image.green_mask), long(image.blue_mask)})
-        PutLE32(out, uint32_t(v));
+        LeAppend32(out, uint32_t(v));
     // obdata and the six function pointers.
     for (int i = 0; i < 7; ++i)
-        PutLE32(out, 0);
+        LeAppend32(out, 0);
 }
 
 CXhAnnoSocket::CXhAnnoSocket(IXRelayConnectionSink* pSink) : m_pSink(pSink)
@@ -558,19 +553,19 @@ int CXhAnnoContainer::SendAnnoImage(const XImage* image, int iSize)
     auto fail = [this](int rc, const char* text) { return Settle(rc, text) != 0; };
     std::vector<uint8_t> head;
     XhWriteAnnoImageRecord(head, *image);
-    PutLE32(head, size);
+    LeAppend32(head, size);
     if (fail(SendMessage("SendAnnoImage", kAnnoImageHead, 0, 0, XASPen{}, head.data(), uint32_t(head.size())),
              "CXhAnnoContainer::SendAnnoImage11 begin failed"))
         return 0;
     std::vector<uint8_t> body;
-    PutLE32(body, rest);
+    LeAppend32(body, rest);
     body.insert(body.end(), bytes, bytes + rest);
     if (fail(SendMessage("SendAnnoImage", kAnnoImageFirst, 0, 0, XASPen{}, body.data(), uint32_t(body.size())),
              "CXhAnnoContainer::SendAnnoImage22 begin failed"))
         return 0;
     for (uint32_t i = 0; i < chunks; ++i) {
         body.clear();
-        PutLE32(body, kAnnoImageChunkSize);
+        LeAppend32(body, kAnnoImageChunkSize);
         const uint8_t* chunk = bytes + rest + size_t(i) * kAnnoImageChunkSize;
         body.insert(body.end(), chunk, chunk + kAnnoImageChunkSize);
         if (fail(SendMessage("SendAnnoImage", kAnnoImageChunk, 0, 0, XASPen{}, body.data(), uint32_t(body.size())),

@@ -60,6 +60,7 @@ void CPDDocument::Destroy()
     ClearRedoStack();
     m_aFontSetuppedID.clear();
     m_nLastPageRecord = -1;
+    m_aLoadedPageRecords.clear();
     delete m_pFFSpace;
     m_pFFSpace = nullptr;
 }

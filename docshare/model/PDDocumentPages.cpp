@@ -222,6 +222,7 @@ bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
         const int hFile = OpenTempFile(m_strTempPgxFilename);
         if (hFile < 0)
             return false;
+        m_aLoadedPageRecords.clear();
         CPDFileArchive ar;
         ar.AttachFile(hFile);
         const int32_t nOffset = GetStoredPageOffset(nPageNo);

@@ -73,6 +73,8 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo)
         TraceBlockError("CPDDocument: the page file cannot be opened");
         return false;
     }
+    // The page file changes: what the load wrote no longer stands alone.
+    m_aLoadedPageRecords.clear();
     CPDFileArchive ar;
     ar.AttachFile(hFile);
     // An empty file starts a new chain, whatever was remembered of it.

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "audio/convert/VoipUnpack.h"
+#include "common/LittleEndian.h"
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/ToolLog.h"
@@ -47,17 +48,6 @@ bool SameKey(const tagEncrypt_key_info& a, const tagEncrypt_key_info& b)
 DWORD Distance(DWORD a, DWORD b)
 {
     return a > b ? a - b : b - a;
-}
-
-DWORD Le32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
-
-WORD Le16(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
 }
 
 DWORD Be32(const BYTE* p)
@@ -112,12 +102,12 @@ bool SimpleWavReader::ParseHeader(const BYTE* data, size_t size, CWavLayout& lay
     uint64_t pos = 12;
     while (pos + 8 <= size) {
         const BYTE* chunk = data + pos;
-        const DWORD chunkSize = Le32(chunk + 4);
+        const DWORD chunkSize = LeRead32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0 && pos + 8 + 16 <= size && chunkSize >= 16) {
-            layout.formatTag = Le16(chunk + 8);
-            const DWORD channels = Le16(chunk + 10);
-            const DWORD rate = Le32(chunk + 12);
-            const DWORD bits = Le16(chunk + 22);
+            layout.formatTag = LeRead16(chunk + 8);
+            const DWORD channels = LeRead16(chunk + 10);
+            const DWORD rate = LeRead32(chunk + 12);
+            const DWORD bits = LeRead16(chunk + 22);
             layout.bytesPerMs = static_cast<DWORD>(static_cast<uint64_t>(bits) * channels * rate / 8000);
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "audio/engine/AudioJitterBuffer.h"
-#include "audio/engine/TrvAeAudioChannel.h"
+#include "audio/object/TrvAeAudioChannel.h"
 
 #include <vector>
 

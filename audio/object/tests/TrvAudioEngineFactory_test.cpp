@@ -7,7 +7,7 @@
 #include "audio/aqe/TrvAeAQE.h"
 #include "audio/device/TrvAeAudioCapture.h"
 #include "audio/engine/TrvAeTrace.h"
-#include "audio/engine/TrvAudioEngineImpl.h"
+#include "audio/object/TrvAudioEngineImpl.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/engine/tests/EngineHost.h"
+#include "audio/object/tests/EngineHost.h"
 
 namespace {
 

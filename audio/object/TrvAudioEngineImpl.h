@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "audio/engine/TrvAeAudioChannel.h"
+#include "audio/object/TrvAeAudioChannel.h"
 
 class CTRVAE_AQE;
 class CTrvAeAudioCapture;

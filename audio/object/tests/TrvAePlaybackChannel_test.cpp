@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/engine/TrvAePlaybackChannel.h"
-#include "audio/engine/TrvAudioEngineImpl.h"
 #include "audio/engine/tests/TrvAeRtpHeader.h"
+#include "audio/object/TrvAePlaybackChannel.h"
+#include "audio/object/TrvAudioEngineImpl.h"
 #include "toolkit/tests/CmAllocationCounter.h"
 
 namespace {

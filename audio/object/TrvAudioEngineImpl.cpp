@@ -1,4 +1,4 @@
-#include "audio/engine/TrvAudioEngineImpl.h"
+#include "audio/object/TrvAudioEngineImpl.h"
 
 #include <cstring>
 #include <new>
@@ -9,9 +9,9 @@
 #include "audio/device/TrvAeAudioPlayback.h"
 #include "audio/device/TrvAeVolumeControl.h"
 #include "audio/engine/SafeMemLib.h"
-#include "audio/engine/TrvAePlaybackChannel.h"
 #include "audio/engine/TrvAeTrace.h"
 #include "audio/engine/TrvAeVoiceMixer.h"
+#include "audio/object/TrvAePlaybackChannel.h"
 #include "toolkit/CmThreadManager.h"
 
 namespace {

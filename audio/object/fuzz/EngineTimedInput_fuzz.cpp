@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/engine/TrvAudioEngineImpl.h"
+#include "audio/object/TrvAudioEngineImpl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "audio/engine/TrvAudioEngineImpl.h"
+#include "audio/object/TrvAudioEngineImpl.h"
 
 namespace {
 

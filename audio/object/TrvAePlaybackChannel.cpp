@@ -1,4 +1,4 @@
-#include "audio/engine/TrvAePlaybackChannel.h"
+#include "audio/object/TrvAePlaybackChannel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,8 +12,8 @@
 
 #include "audio/aqe/TrvAeAQE.h"
 #include "audio/codecs/G711.h"
-#include "audio/engine/TrvAudioEngineImpl.h"
 #include "audio/engine/tests/TrvAeRtpHeader.h"
+#include "audio/object/TrvAudioEngineImpl.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "audio/device/tests/DeviceTestHome.h"
-#include "audio/engine/tests/EngineHost.h"
+#include "audio/object/tests/EngineHost.h"
 
 namespace {
 

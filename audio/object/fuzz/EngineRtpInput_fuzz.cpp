@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/engine/TrvAudioEngineImpl.h"
+#include "audio/object/TrvAudioEngineImpl.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/engine/TrvAudioEngineImpl.h"
+#include "audio/object/TrvAudioEngineImpl.h"
 
 namespace {
 

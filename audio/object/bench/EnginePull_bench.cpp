@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/engine/TrvAudioEngineImpl.h"
 #include "audio/engine/tests/TrvAeAllocCount.h"
 #include "audio/engine/tests/TrvAeRtpHeader.h"
+#include "audio/object/TrvAudioEngineImpl.h"
 #include "cmake/BenchMediaTime.h"
 
 namespace {

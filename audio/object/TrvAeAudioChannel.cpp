@@ -1,4 +1,4 @@
-#include "audio/engine/TrvAeAudioChannel.h"
+#include "audio/object/TrvAeAudioChannel.h"
 
 #include <sys/time.h>
 #include <time.h>

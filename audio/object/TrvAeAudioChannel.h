@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "audio/codecs/TrvAeCodec.h"
-#include "audio/engine/TrvAeMediaBlockList.h"
 #include "audio/engine/RtpFrame.h"
+#include "audio/engine/TrvAeMediaBlockList.h"
 #include "audio/engine/TrvAeReceivers.h"
 #include "audio/engine/TrvAeRedStream.h"
 #include "audio/engine/TrvAeSetIC.h"
