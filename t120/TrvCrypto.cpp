@@ -2,6 +2,7 @@
 #include "t120/TrvCrypto.h"
 
 #include "base/OXConfig.h"
+#include "common/LittleEndian.h"
 #include "toolkit/CmBase64.h"
 
 #include <openssl/core_names.h>
@@ -151,8 +152,7 @@ bool PutNumberRecord(std::vector<unsigned char>& out, const BIGNUM* bn)
     PutU32(out, words);
     for (uint32_t w = 0; w < words; ++w) {
         const unsigned char* p = &le[static_cast<size_t>(w) * 4];
-        PutU32(out, static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                        (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+        PutU32(out, LeRead32(p));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +113,28 @@ int ParseInt(const char* s)
     if (v < INT_MIN)
         return INT_MIN;
     return static_cast<int>(v);
+}
+
+// The configuration file for reading, when it is a regular file. Anything
+// else at its name (a FIFO, a device, a folder) counts as no file: a FIFO
+// would block the reader until some writer came, a device could hand out
+// bytes for ever.
+FILE* OpenProfile(const char* file_name)
+{
+    if (!file_name)
+        return nullptr;
+    const int fd = ::open(file_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "r");
+    if (!f)
+        ::close(fd);
+    return f;
 }
 
 }  // namespace
@@ -239,7 +262,7 @@ DWORD get_string_from_profile(const char* app_name, const char* key_name, const 
 {
     if (!ret_str || len == 0)
         return 0;
-    FILE* f = file_name ? std::fopen(file_name, "r") : nullptr;
+    FILE* f = OpenProfile(file_name);
     if (f) {
         const unsigned char found = read_init_file(f, app_name, key_name, ret_str, len);
         std::fclose(f);
@@ -289,7 +312,7 @@ unsigned short get_uint16_param(const char* group, const char* item_key)
 
 int get_int_from_profile(const char* app_name, const char* key_name, int default_value, const char* file_name)
 {
-    FILE* f = file_name ? std::fopen(file_name, "r") : nullptr;
+    FILE* f = OpenProfile(file_name);
     if (!f)
         return default_value;
     char value[kValueLen];

@@ -6,8 +6,9 @@
 
 #include "appshare/host/XhHostSession.h"
 #include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XmAsApi.h"
+#include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XvLists.h"
+#include "common/LittleEndian.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
 #include <X11/Xatom.h>
@@ -37,18 +38,6 @@ int EnumCallback(Display* display, Window window, void* lpData, int* xConnection
     return param->pSession->EnumApplicationToList(display, window, param->pAppList, xConnection);
 }
 
-void PutLE16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void PutLE32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutLE16(out, uint16_t(v));
-    PutLE16(out, uint16_t(v >> 16));
-}
-
 }  // namespace
 
 std::vector<uint8_t> XhSharedApplicationsRecord(const CXhAppList& list)
@@ -57,15 +46,15 @@ std::vector<uint8_t> XhSharedApplicationsRecord(const CXhAppList& list)
     uint32_t n = 0;
     for (int i = 0; i < list.GetCount(); ++i)
         n += list[i].share ? 1 : 0;
-    PutLE32(out, n);
+    LeAppend32(out, n);
     for (int i = 0; i < list.GetCount(); ++i) {
         const tagXhAppListStruct& app = list[i];
         if (!app.share)
             continue;
         const size_t len = strnlen(app.name, sizeof app.name);
-        PutLE32(out, uint32_t(app.winApp));
-        PutLE32(out, uint32_t(app.winClient));
-        PutLE16(out, uint16_t(len));
+        LeAppend32(out, uint32_t(app.winApp));
+        LeAppend32(out, uint32_t(app.winClient));
+        LeAppend16(out, uint16_t(len));
         out.insert(out.end(), app.name, app.name + len);
     }
     return out;

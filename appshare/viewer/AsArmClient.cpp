@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XAsPresenting.h"
+#include "common/LittleEndian.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,12 +51,6 @@ void StoreBE16(uint8_t* p, uint16_t v)
 {
     p[0] = uint8_t(v >> 8);
     p[1] = uint8_t(v);
-}
-
-void StoreLE32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
 }
 
 void PutBE32(std::vector<uint8_t>& out, uint32_t v)
@@ -528,7 +523,7 @@ uint32_t CASArmClient::BuildPackage(uint16_t wType, const uint8_t* lpData, uint3
         uint32_t dwOut = kPackageRoom;
         if (TsGZipCompress(const_cast<uint8_t*>(lpData), buf + kPackageHead, dwSize, &dwOut) == 0 &&
             dwOut <= kPackageRoom) {
-            StoreLE32(buf + 4, dwSize);
+            LeWrite32(buf + 4, dwSize);
             return kPackageHead + dwOut;
         }
         XTorvaSessionTrace("Arm.%s - Compress data failed, uncompress data size=%d,compress data size=%d", lpszWho,
@@ -539,7 +534,7 @@ uint32_t CASArmClient::BuildPackage(uint16_t wType, const uint8_t* lpData, uint3
         XTorvaSessionTrace("Arm.%s - data too large for one package, size=%d", lpszWho, int(dwSize));
         return 0;
     }
-    StoreLE32(buf + 4, 0);
+    LeWrite32(buf + 4, 0);
     if (dwSize)
         std::memcpy(buf + kPackageHead, lpData, dwSize);
     return kPackageHead + dwSize;

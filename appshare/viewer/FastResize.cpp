@@ -1,6 +1,8 @@
 // The three scalers over one engine parameterised by the pixel size.
 #include "appshare/viewer/FastResize.h"
 
+#include "common/LittleEndian.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -135,7 +137,7 @@ private:
         for (int64_t k = 0; k + 1 < bytes; k += 2) {
             int r = 0, g = 0, b = 0;
             for (int i = 0; i < n; ++i) {
-                const int v = e[i][k] | e[i][k + 1] << 8;
+                const int v = LeRead16(e[i] + k);
                 r += v >> 11;
                 g += (v >> 5) & 0x3F;
                 b += v & 0x1F;

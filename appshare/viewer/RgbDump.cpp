@@ -3,6 +3,7 @@
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XvDrawState.h"
 #include "appshare/viewer/XvPointer.h"
+#include "common/LittleEndian.h"
 
 #include <sys/time.h>
 
@@ -103,7 +104,7 @@ uint8_t* XvImageToRGB24(const tagXvAsce* pXvAsce, XImage* image)
         for (int y = 0; y < image->height; ++y) {
             uint8_t* p = out + y * row;
             for (int x = 0; x < image->width; ++x, p += 3) {
-                const unsigned long pixel = p[0] | unsigned(p[1]) << 8;
+                const unsigned long pixel = LeRead16(p);
                 p[0] = Channel(pixel, visual->blue_mask);
                 p[1] = Channel(pixel, visual->green_mask);
                 p[2] = Channel(pixel, visual->red_mask);

@@ -1,7 +1,6 @@
 #include "audio/aqe/AqeStatusSources.h"
 
-#include "audio/device/TrvAeAudioCapture.h"
-#include "audio/device/TrvAeAudioPlayback.h"
+#include "audio/engine/TrvAeDeviceStatus.h"
 
 namespace {
 // Takes pSource (bHold) or drops the held one, unless another is held.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "audio/convert/AudioConvert.h"
+#include "common/LittleEndian.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ void PutBig16(BYTE* p, WORD v)
 {
     p[0] = static_cast<BYTE>(v >> 8);
     p[1] = static_cast<BYTE>(v);
-}
-
-WORD Little16(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
 }
 
 bool PacketLengthFits(int len)
@@ -109,7 +105,7 @@ BOOL CVoipUnpack::UnPack2VoipData_Ex(const BYTE* src, WORD srcLen, BYTE* first, 
     int l1 = 0;
     int l2 = 0;
     if (count == 1) {
-        l1 = Little16(src + 1);
+        l1 = LeRead16(src + 1);
         if (l1 + 3 > srcLen || !PacketLengthFits(l1))
             return 0;
         std::memcpy(first, src + 3, static_cast<size_t>(l1));
@@ -118,8 +114,8 @@ BOOL CVoipUnpack::UnPack2VoipData_Ex(const BYTE* src, WORD srcLen, BYTE* first, 
         sequence = static_cast<WORD>(Big16(first + 2) + 1);
         userID = Big32(first + 8);
     } else if (count == 2) {
-        l1 = Little16(src + 1);
-        l2 = Little16(src + 3);
+        l1 = LeRead16(src + 1);
+        l2 = LeRead16(src + 3);
         if (static_cast<int>(srcLen) - l1 - l2 + 7 < 0 || !PacketLengthFits(l1) || !PacketLengthFits(l2))
             return 0;
         std::memcpy(first, src + 5, static_cast<size_t>(l1));

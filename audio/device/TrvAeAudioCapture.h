@@ -8,15 +8,7 @@
 #include <vector>
 
 #include "audio/device/TrvAeAudioPlayback.h"
-
-// How much microphone audio the capture side holds, for the echo canceller.
-class ITrvAeAudioCaptureStatus
-{
-public:
-    virtual ~ITrvAeAudioCaptureStatus() = default;
-    virtual long GetCaptureDelay(long& lDelay) = 0;
-    virtual long GetCaptureStatus(CAPTUREPLAYBACKSTATUS& status) = 0;
-};
+#include "audio/engine/TrvAeDeviceStatus.h"
 
 class ITrvAeCaptureDliver
 {

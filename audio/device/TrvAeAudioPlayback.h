@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "audio/device/TrvAeAudioPlatform.h"
+#include "audio/engine/TrvAeDeviceStatus.h"
 #include "audio/engine/TrvAeFreeList.h"
 #include "audio/engine/TrvAeMediaBlock.h"
 #include "audio/engine/TrvAeReceivers.h"
@@ -26,21 +27,6 @@
 #define TRVAE_PLAYBACK_NOT_STARTED 30008
 #define TRVAE_CAPTURE_CLOSE 30007
 #define TRVAE_CAPTURE_NULL_RECEIVER 30015
-
-enum CAPTUREPLAYBACKSTATUS
-{
-    TRVStarted = 0,
-    TRVNOTStarted = 1
-};
-
-// How much speaker audio the playback object holds, for the echo canceller.
-class ITrvAeAudioPlayStatus
-{
-public:
-    virtual ~ITrvAeAudioPlayStatus() = default;
-    virtual long GetPlaybackDelay(long& lDelay) = 0;
-    virtual long GetPlaybackStatus(CAPTUREPLAYBACKSTATUS& status) = 0;
-};
 
 class CTrvAeAudioPlayback : public IPlaybackReceiver, public ITrvAeAudioPlaybackDataSink, public ITrvAeAudioPlayStatus
 {

@@ -2,6 +2,7 @@
 // by field in little-endian order.
 #include "docshare/anim/PDAnimRecords.h"
 
+#include "common/LittleEndian.h"
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/model/PDArchive.h"
 
@@ -60,7 +61,7 @@ int32_t GetLongFromPDVariant(const tagPDVariant& v)
     case PD_VT_FLOAT:
         return PDTruncFloat(GetPDVariantFloatBits(v));
     case PD_VT_WORD:
-        return static_cast<uint16_t>(v.Value[0] | v.Value[1] << 8);
+        return LeRead16(v.Value);
     default:
         return 0;
     }
@@ -94,7 +95,7 @@ uint16_t GetWordFromPDVariant(const tagPDVariant& v)
         return v.Value[0];
     case PD_VT_LONG:
     case PD_VT_WORD:
-        return static_cast<uint16_t>(v.Value[0] | v.Value[1] << 8);
+        return LeRead16(v.Value);
     case PD_VT_FLOAT:
         return static_cast<uint16_t>(PDTruncFloat(GetPDVariantFloatBits(v)));
     default:

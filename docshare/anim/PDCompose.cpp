@@ -9,7 +9,7 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDShapeEffect.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <new>
 
@@ -63,7 +63,7 @@ PDGraphicContext CPDTimeLine::PrepareCompositing()
     if (m_bIsAnimationPrepared)
         return m_hOffscreenGC;
     void* pView = GetDvWbView();
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (!pView || !pApp)
         return m_hOffscreenGC;
     if (!m_hBackgroundGC) {
@@ -111,7 +111,7 @@ void CPDTimeLine::FinishCompositing()
         // The window's context goes back to the view that lent it; without
         // one it is left for the view to release.
         void* pView = GetDvWbView();
-        if (CDvApp* pApp = PDGlobal::GetApp(); pApp && pView)
+        if (IPDApp* pApp = PDGlobal::GetApp(); pApp && pView)
             pApp->ReleaseGC(pView, m_hScreenGC);
     }
     m_hScreenGC = 0;
@@ -294,7 +294,7 @@ void CPDTimeLine::DrawAnnotation()
 {
     CPDWbPage* pPage = GetOwnPage();
     void* pView = GetDvWbView();
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (m_hOffscreenGC && pPage && pView && pApp)
         pApp->DrawAnnotation(pView, m_hOffscreenGC);
 }

@@ -9,7 +9,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XUtil.h"
 #include "docshare/gdi/x11/XvAsce.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
                   const std::function<void(const PDTurnedTarget&)>& fnDraw)
 {
     CGraphicContext* pContext = pGC ? DvGetGraphicContext(*pGC) : nullptr;
-    CDvApp* pApp = PDGlobal::GetApp();
-    CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr;
+    IPDApp* pApp = PDGlobal::GetApp();
+    CPDView* pView = pApp ? pApp->GetWbView() : nullptr;
     const int64_t w = int64_t(rcDevice.right) - rcDevice.left, h = int64_t(rcDevice.bottom) - rcDevice.top;
     if (!pContext || !pView || nDegree % 90 != 0 || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
         return false;
@@ -75,7 +75,7 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
 
 IPDPangoText* PDAppPango()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     return pApp ? pApp->GetPangoText() : nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XUtil.h"
 #include "docshare/model/PDResource.h"
-#include "docshare/viewer/DvCheckMark.h"
+#include "docshare/model/DvCheckMark.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,12 +19,15 @@ constexpr DWORD kStrokeCoreBytes = 10;
 constexpr DWORD kTextCoreBytes = 30;
 constexpr DWORD kPointerCoreBytes = 8;
 
-void WriteColor(CPDArchive& ar, const tagPDColor& c)
+// On an archive or a run of its fields.
+template <typename Fields>
+void WriteColor(Fields& ar, const tagPDColor& c)
 {
     ar << c.red << c.green << c.blue;
 }
 
-void ReadColor(CPDArchive& ar, tagPDColor& c)
+template <typename Fields>
+void ReadColor(Fields& ar, tagPDColor& c)
 {
     ar >> c.red >> c.green >> c.blue;
 }
@@ -161,16 +164,18 @@ bool CPDAnnotTwoPoint::ReadCoreData_Early(CPDArchive& ar)
     if (ar.Remaining() < kTwoPointCoreBytes)
         return false;
     tagPDAnnotLine& r = m_struRecord;
-    ar >> r.Flag >> r.StartPoint.x >> r.StartPoint.y >> r.EndPoint.x >> r.EndPoint.y >> r.Width;
-    ReadColor(ar, r.Color);
+    CPDArchiveReader fields(ar);
+    fields >> r.Flag >> r.StartPoint.x >> r.StartPoint.y >> r.EndPoint.x >> r.EndPoint.y >> r.Width;
+    ReadColor(fields, r.Color);
     return true;
 }
 
 bool CPDAnnotTwoPoint::WriteCoreData_Early(CPDArchive& ar)
 {
     const tagPDAnnotLine& r = m_struRecord;
-    ar << r.Flag << r.StartPoint.x << r.StartPoint.y << r.EndPoint.x << r.EndPoint.y << r.Width;
-    WriteColor(ar, r.Color);
+    CPDArchiveWriter fields(ar);
+    fields << r.Flag << r.StartPoint.x << r.StartPoint.y << r.EndPoint.x << r.EndPoint.y << r.Width;
+    WriteColor(fields, r.Color);
     return true;
 }
 
@@ -241,16 +246,18 @@ bool CPDAnnotBox::ReadCoreData_Early(CPDArchive& ar)
     if (ar.Remaining() < kTwoPointCoreBytes)
         return false;
     tagPDAnnotRect& r = m_struRecord;
-    ar >> r.Flag >> r.Rect.left >> r.Rect.top >> r.Rect.right >> r.Rect.bottom >> r.Width;
-    ReadColor(ar, r.Color);
+    CPDArchiveReader fields(ar);
+    fields >> r.Flag >> r.Rect.left >> r.Rect.top >> r.Rect.right >> r.Rect.bottom >> r.Width;
+    ReadColor(fields, r.Color);
     return true;
 }
 
 bool CPDAnnotBox::WriteCoreData_Early(CPDArchive& ar)
 {
     const tagPDAnnotRect& r = m_struRecord;
-    ar << r.Flag << r.Rect.left << r.Rect.top << r.Rect.right << r.Rect.bottom << r.Width;
-    WriteColor(ar, r.Color);
+    CPDArchiveWriter fields(ar);
+    fields << r.Flag << r.Rect.left << r.Rect.top << r.Rect.right << r.Rect.bottom << r.Width;
+    WriteColor(fields, r.Color);
     return true;
 }
 
@@ -354,16 +361,19 @@ bool CPDAnnotStroke::ReadCoreData_Early(CPDArchive& ar)
     if (ar.Remaining() < kStrokeCoreBytes)
         return false;
     tagPDAnnotFreeHand r = {};
-    ar >> r.Flag >> r.Width;
-    ReadColor(ar, r.Color);
-    ar >> r.PointCount;
+    {
+        CPDArchiveReader fields(ar);
+        fields >> r.Flag >> r.Width;
+        ReadColor(fields, r.Color);
+        fields >> r.PointCount;
+    }
     // The count never runs past the points the record holds.
     r.PointCount = std::min<DWORD>(r.PointCount, ar.Remaining() / 8);
     m_struRecord = r;
     m_aPointArray.RemoveAll();
     for (DWORD i = 0; i < r.PointCount; ++i) {
         tagPDPoint p = {};
-        ar >> p.x >> p.y;
+        CPDArchiveReader(ar) >> p.x >> p.y;
         if (!m_aPointArray.Add(p))
             return false;
     }
@@ -374,15 +384,16 @@ bool CPDAnnotStroke::ReadCoreData_Early(CPDArchive& ar)
 bool CPDAnnotStroke::WriteCoreData_Early(CPDArchive& ar)
 {
     const tagPDAnnotFreeHand& r = m_struRecord;
-    ar << r.Flag << r.Width;
-    WriteColor(ar, r.Color);
-    ar << r.PointCount;
+    CPDArchiveWriter fields(ar);
+    fields << r.Flag << r.Width;
+    WriteColor(fields, r.Color);
+    fields << r.PointCount;
     // Where the array holds fewer points, the last one is repeated.
     tagPDPoint last = {0, 0};
     for (DWORD i = 0; i < r.PointCount; ++i) {
         if (int(i) < m_aPointArray.GetCount())
             last = m_aPointArray[int(i)];
-        ar << last.x << last.y;
+        fields << last.x << last.y;
     }
     return true;
 }
@@ -515,16 +526,18 @@ bool CPDPointer::ReadCoreData_Early(CPDArchive& ar)
     if (ar.Remaining() < kPointerCoreBytes)
         return false;
     tagPDPointer& r = m_struPDPointer;
-    ReadColor(ar, r.Color);
-    ar >> r.Position.x >> r.Position.y >> r.PointShapeID;
+    CPDArchiveReader fields(ar);
+    ReadColor(fields, r.Color);
+    fields >> r.Position.x >> r.Position.y >> r.PointShapeID;
     return true;
 }
 
 bool CPDPointer::WriteCoreData_Early(CPDArchive& ar)
 {
     const tagPDPointer& r = m_struPDPointer;
-    WriteColor(ar, r.Color);
-    ar << r.Position.x << r.Position.y << r.PointShapeID;
+    CPDArchiveWriter fields(ar);
+    WriteColor(fields, r.Color);
+    fields << r.Position.x << r.Position.y << r.PointShapeID;
     return true;
 }
 

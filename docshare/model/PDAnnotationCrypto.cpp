@@ -4,7 +4,7 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDEncryptedObject.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <new>
 

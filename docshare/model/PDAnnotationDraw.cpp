@@ -13,8 +13,9 @@
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDAnnotation.h"
-#include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvCheckMark.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/DvCheckMark.h"
 
 #include <X11/Xlib.h>
 
@@ -260,7 +261,7 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, CPDWbPage*)
     IPDPangoText* pPango = PDAppPango();
     int nCharWidth = 0, nLine = 0;
     if (pPango) {
-        CDvApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = PDGlobal::GetApp();
         const double fZoom = pApp && pApp->GetActiveDoc() ? pApp->GetActiveDoc()->GetDocZoomFactor() : 1.0;
         pPango->SetPangoLayoutAttr(int(nSize * fZoom), PDPangoWeight(fd.Weight),
                                    fd.Style ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL, const_cast<char*>("Sans"));

@@ -5,7 +5,7 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDObjectTable.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <new>
 
@@ -222,7 +222,7 @@ bool CPDAnnotationPage::ClearMyAnnotationTable()
 
 bool CPDAnnotationPage::ClearPannelistAnnotationTable()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (!m_pPDDocument || !pApp)
         return false;
     return !pApp->IsPanelist() || ClearMine(false);
@@ -255,7 +255,7 @@ bool CPDAnnotationPage::IsExistAnnotation(uint8_t bPresenter, uint8_t nType, DWO
     case 2: {
         if (bPresenter)
             return m_aAnnotationTables.GetCount() > 0;
-        CDvApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = PDGlobal::GetApp();
         return m_pPDDocument && pApp && pApp->IsPanelist() && OwnsAnnotation(dwNodeID);
     }
     case 3:

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -259,7 +260,7 @@ CPDArchive& CPDArchive::operator<<(const tagPDVariantEx& var)
     return *this;
 }
 
-DWORD CPDArchive::Remaining()
+DWORD CPDArchive::RemainingOutsideWindow()
 {
     const int64_t nPos = Tell();
     const int64_t nSize = GetArchiveSize();
@@ -349,6 +350,7 @@ CPDMemArchive::CPDMemArchive()
     m_ArchiveType = PD_ARCHIVE_MEMORY;
     m_buffer.m_pHead = static_cast<unsigned char*>(PDAllocMem0(kInitialStorage));
     m_buffer.m_dwSize = m_buffer.m_pHead ? kInitialStorage : 0;
+    Open();
 }
 
 CPDMemArchive::CPDMemArchive(unsigned char* lpBuffer, DWORD dwSize, unsigned char bOwned)
@@ -363,6 +365,32 @@ CPDMemArchive::~CPDMemArchive()
 {
     FreeUserBuffer();
     PDFreeMem(m_buffer.m_pHead);
+}
+
+void CPDMemArchive::Fold()
+{
+    if (!HasWindow())
+        return;
+    m_lCurrentPos = static_cast<int32_t>(WindowCursor());
+    m_dwArchiveSize = std::max(m_dwArchiveSize, WindowWritten());
+}
+
+void CPDMemArchive::Settle()
+{
+    Fold();
+    CloseWindow();
+}
+
+void CPDMemArchive::Open()
+{
+    unsigned char* pBase = GetBuffer();
+    const DWORD nCapacity = GetBufferSize();
+    if (!pBase || static_cast<DWORD>(m_lCurrentPos) > nCapacity) {
+        CloseWindow();
+        return;
+    }
+    OpenWindow(pBase, 0, m_dwArchiveSize, static_cast<uint32_t>(m_lCurrentPos), std::min(m_dwArchiveSize, nCapacity),
+               nCapacity);
 }
 
 void CPDMemArchive::FreeUserBuffer()
@@ -408,7 +436,7 @@ bool CPDMemArchive::ReserveOwn(DWORD dwSize)
     return true;
 }
 
-bool CPDMemArchive::Reserve(DWORD dwSize)
+bool CPDMemArchive::Room(DWORD dwSize)
 {
     if (!m_bUserBufferValid)
         return ReserveOwn(dwSize);
@@ -430,18 +458,29 @@ bool CPDMemArchive::Reserve(DWORD dwSize)
     return true;
 }
 
+bool CPDMemArchive::Reserve(DWORD dwSize)
+{
+    Settle();
+    const bool bRoom = Room(dwSize);
+    Open();
+    return bRoom;
+}
+
 DWORD CPDMemArchive::Write(const unsigned char* lpData, DWORD dwLength)
 {
     if (dwLength == 0 || dwLength > kLargestBlock || !lpData)
         return 0;
+    Settle();
     // The position is a signed 32-bit value and stays one.
     const uint64_t nEnd = static_cast<uint64_t>(m_lCurrentPos) + dwLength;
-    if (nEnd > kLargestBlock || !Reserve(static_cast<DWORD>(nEnd)))
-        return 0;
-    std::memcpy(GetBuffer() + m_lCurrentPos, lpData, dwLength);
-    m_lCurrentPos = static_cast<int32_t>(nEnd);
-    AdjustArchiveSize();
-    return dwLength;
+    const bool bRoom = nEnd <= kLargestBlock && Room(static_cast<DWORD>(nEnd));
+    if (bRoom) {
+        std::memcpy(GetBuffer() + m_lCurrentPos, lpData, dwLength);
+        m_lCurrentPos = static_cast<int32_t>(nEnd);
+        m_dwArchiveSize = std::max(m_dwArchiveSize, static_cast<DWORD>(nEnd));
+    }
+    Open();
+    return bRoom ? dwLength : 0;
 }
 
 DWORD CPDMemArchive::Read(unsigned char* lpData, DWORD dwLength)
@@ -449,18 +488,28 @@ DWORD CPDMemArchive::Read(unsigned char* lpData, DWORD dwLength)
     const unsigned char* pBuffer = GetBuffer();
     if (dwLength == 0 || !lpData || !pBuffer)
         return 0;
+    Settle();
     const uint64_t nPos = static_cast<uint64_t>(m_lCurrentPos);
     const uint64_t nLimit = std::min<uint64_t>(m_dwArchiveSize, GetBufferSize());
-    if (nPos >= nLimit)
-        return 0;
-    const DWORD dwCopy = static_cast<DWORD>(std::min<uint64_t>(dwLength, nLimit - nPos));
-    std::memcpy(lpData, pBuffer + nPos, dwCopy);
-    m_lCurrentPos += static_cast<int32_t>(dwCopy);
+    DWORD dwCopy = 0;
+    if (nPos < nLimit) {
+        dwCopy = static_cast<DWORD>(std::min<uint64_t>(dwLength, nLimit - nPos));
+        std::memcpy(lpData, pBuffer + nPos, dwCopy);
+        m_lCurrentPos += static_cast<int32_t>(dwCopy);
+    }
+    Open();
     return dwCopy;
 }
 
 int32_t CPDMemArchive::Seek(CPDSeekType type, int32_t lPos)
 {
+    // Most moves stay among the bytes the window holds.
+    if (HasWindow() && (type == PDSEEK_BEGIN || type == PDSEEK_CUR || type == PDSEEK_END)) {
+        const int64_t nBase = type == PDSEEK_BEGIN ? 0 : (type == PDSEEK_CUR ? WindowPosition() : WindowArchiveSize());
+        if (MoveInWindow(nBase + lPos))
+            return static_cast<int32_t>(nBase + lPos);
+    }
+    Settle();
     int64_t nPos = m_lCurrentPos;
     if (type == PDSEEK_BEGIN)
         nPos = lPos;
@@ -470,11 +519,23 @@ int32_t CPDMemArchive::Seek(CPDSeekType type, int32_t lPos)
         nPos = static_cast<int64_t>(m_dwArchiveSize) + lPos;
     nPos = std::clamp<int64_t>(nPos, 0, std::min<int64_t>(m_dwArchiveSize, INT32_MAX));
     m_lCurrentPos = static_cast<int32_t>(nPos);
+    Open();
     return m_lCurrentPos;
+}
+
+int32_t CPDMemArchive::Tell()
+{
+    return HasWindow() ? static_cast<int32_t>(WindowCursor()) : m_lCurrentPos;
+}
+
+DWORD CPDMemArchive::GetArchiveSize()
+{
+    return HasWindow() ? std::max(m_dwArchiveSize, WindowWritten()) : m_dwArchiveSize;
 }
 
 bool CPDMemArchive::Attach(unsigned char* lpBuffer, DWORD dwSize, unsigned char bOwned)
 {
+    CloseWindow();
     if (lpBuffer != m_lpUserBuffer)
         FreeUserBuffer();
     m_lpUserBuffer = lpBuffer;
@@ -483,11 +544,13 @@ bool CPDMemArchive::Attach(unsigned char* lpBuffer, DWORD dwSize, unsigned char 
     m_bUserBufferValid = 1;
     m_lCurrentPos = 0;
     m_dwArchiveSize = dwSize;
+    Open();
     return true;
 }
 
 unsigned char* CPDMemArchive::Detach(DWORD& nMemSize)
 {
+    Settle();
     nMemSize = 0;
     unsigned char* p = nullptr;
     if (!m_bUserBufferValid) {
@@ -496,7 +559,7 @@ unsigned char* CPDMemArchive::Detach(DWORD& nMemSize)
             nMemSize = m_dwArchiveSize;
         Empty();
     } else if (!m_lpUserBuffer) {
-        return nullptr;
+        p = nullptr;
     } else if (m_bOwned) {
         p = m_lpUserBuffer;
         nMemSize = m_dwArchiveSize;
@@ -504,18 +567,21 @@ unsigned char* CPDMemArchive::Detach(DWORD& nMemSize)
         Empty();
     } else {
         p = static_cast<unsigned char*>(PDAllocMem(m_dwUserBufferSize));
-        if (!p)
-            return nullptr;
-        std::memcpy(p, m_lpUserBuffer, m_dwUserBufferSize);
-        nMemSize = m_dwArchiveSize;
+        if (p) {
+            std::memcpy(p, m_lpUserBuffer, m_dwUserBufferSize);
+            nMemSize = m_dwArchiveSize;
+        }
     }
+    Open();
     return p;
 }
 
 void CPDMemArchive::AdjustArchiveSize()
 {
+    Settle();
     if (m_lCurrentPos > 0 && static_cast<DWORD>(m_lCurrentPos) > m_dwArchiveSize)
         m_dwArchiveSize = static_cast<DWORD>(m_lCurrentPos);
+    Open();
 }
 
 namespace {
@@ -559,6 +625,44 @@ int64_t WriteAt(int hFile, const unsigned char* p, int64_t n, int64_t nAt)
 {
     return TransferAt(hFile, p, n, nAt, pwrite);
 }
+
+// Buffers closed archives leave for the next ones (a load or a save has two
+// files open at a time), so that each file does not take its buffer, and
+// the pages it touches, afresh from the heap, which gives them back to the
+// system in between. Plain static storage, not a thread's: they are freed
+// when the library is unloaded or the process ends.
+class CSpareBuffers {
+public:
+    ~CSpareBuffers()
+    {
+        for (auto& slot : m_aSlots)
+            delete[] slot.exchange(nullptr);
+    }
+    unsigned char* Take()
+    {
+        for (auto& slot : m_aSlots) {
+            if (unsigned char* p = slot.exchange(nullptr))
+                return p;
+        }
+        return new (std::nothrow) unsigned char[kFileWindowSize];
+    }
+    void Give(unsigned char* p)
+    {
+        if (!p)
+            return;
+        for (auto& slot : m_aSlots) {
+            unsigned char* pEmpty = nullptr;
+            if (slot.compare_exchange_strong(pEmpty, p))
+                return;
+        }
+        delete[] p;
+    }
+
+private:
+    std::atomic<unsigned char*> m_aSlots[2] = {};
+};
+
+CSpareBuffers g_spareBuffers;
 
 }  // namespace
 
@@ -652,7 +756,7 @@ void CPDFileArchive::Close()
     close(m_hFile);
     m_hFile = -1;
     Forget();
-    m_pBuffer.reset();
+    g_spareBuffers.Give(m_pBuffer.release());
 }
 
 bool CPDFileArchive::Flush()
@@ -668,8 +772,22 @@ void CPDFileArchive::FlushAll()
         p->WriteBack();
 }
 
+bool CPDFileArchive::FlushFile(dev_t nDevice, ino_t nInode)
+{
+    bool bHeld = false;
+    for (CPDFileArchive* p = t_pFirstOpen; p; p = p->m_pNextOpen) {
+        if (!p->m_bIdentified || p->m_nDevice != nDevice || p->m_nInode != nInode)
+            continue;
+        p->Settle();
+        bHeld = bHeld || p->Dirty();
+        p->WriteBack();
+    }
+    return bHeld;
+}
+
 void CPDFileArchive::Forget()
 {
+    Settle();
     m_nBufferAt = 0;
     m_nBuffered = 0;
     m_nDirtyFrom = 0;
@@ -705,8 +823,43 @@ void CPDFileArchive::DropIfStale()
     m_bStale = false;
 }
 
+void CPDFileArchive::Fold()
+{
+    if (!HasWindow())
+        return;
+    m_nPos = WindowPosition();
+    const uint32_t nWritten = WindowWritten();
+    if (nWritten > WindowWrittenFrom()) {
+        // The window takes writes only while the archive holds bytes the
+        // file has not seen, so that the others on the file were told.
+        m_nDirtyFrom = std::min(m_nDirtyFrom, WindowWrittenFrom());
+        m_nDirtyTo = std::max(m_nDirtyTo, nWritten);
+        m_nBuffered = std::max(m_nBuffered, nWritten);
+    }
+}
+
+void CPDFileArchive::Settle()
+{
+    Fold();
+    CloseWindow();
+}
+
+void CPDFileArchive::Open()
+{
+    const int64_t nHeld = m_nBufferAt + m_nBuffered;
+    if (m_hFile == -1 || !m_pBuffer || m_bStale || m_nPos < m_nBufferAt || m_nPos > nHeld) {
+        CloseWindow();
+        return;
+    }
+    // The size as Size gives it, while the file's own is known.
+    const int64_t nSize = m_nFileSize < 0 ? -1 : std::max(m_nFileSize, m_nBuffered ? nHeld : 0);
+    OpenWindow(m_pBuffer.get(), m_nBufferAt, nSize, static_cast<uint32_t>(m_nPos - m_nBufferAt), m_nBuffered,
+               m_bWritable && Dirty() ? kFileWindowSize : 0);
+}
+
 bool CPDFileArchive::WriteBack()
 {
+    Settle();
     if (!Dirty())
         return true;
     const int64_t nAt = m_nBufferAt + m_nDirtyFrom;
@@ -730,7 +883,7 @@ bool CPDFileArchive::Reserve()
     // The largest buffer at once: its pages cost only once they hold bytes,
     // and nothing is copied as it fills.
     if (!m_pBuffer)
-        m_pBuffer.reset(new (std::nothrow) unsigned char[kFileWindowSize]);
+        m_pBuffer.reset(g_spareBuffers.Take());
     return m_pBuffer != nullptr;
 }
 
@@ -816,6 +969,14 @@ DWORD CPDFileArchive::Read(unsigned char* lpData, DWORD dwLength)
 {
     if (m_hFile == -1 || !lpData)
         return 0;
+    Settle();
+    const DWORD dwDone = ReadHere(lpData, dwLength);
+    Open();
+    return dwDone;
+}
+
+DWORD CPDFileArchive::ReadHere(unsigned char* lpData, DWORD dwLength)
+{
     DropIfStale();
     // Most reads are a field inside the buffer.
     if (m_nPos >= m_nBufferAt && m_nPos + dwLength <= m_nBufferAt + m_nBuffered) {
@@ -857,8 +1018,16 @@ DWORD CPDFileArchive::Write(const unsigned char* lpData, DWORD dwLength)
 {
     if (m_hFile == -1 || !lpData || !m_bWritable)
         return 0;
+    Settle();
+    const DWORD dwDone = WriteHere(lpData, dwLength);
+    Open();
+    return dwDone;
+}
+
+DWORD CPDFileArchive::WriteHere(const unsigned char* lpData, DWORD dwLength)
+{
     DropIfStale();
-    // Most writes are a field inside or just behind the bytes this archive
+    // Most writes are a block inside or just behind the bytes this archive
     // is writing already.
     if (Dirty() && m_nPos >= m_nBufferAt && m_nPos <= m_nBufferAt + m_nBuffered &&
         m_nPos + dwLength <= m_nBufferAt + kFileWindowSize) {
@@ -906,23 +1075,36 @@ int32_t CPDFileArchive::Seek(CPDSeekType type, int32_t lPos)
         return 0;
     if (m_hFile == -1)
         return -1;
+    // Most moves stay among the bytes the window holds.
+    if (HasWindow() && (type != PDSEEK_END || WindowArchiveSize() >= 0)) {
+        const int64_t nBase = type == PDSEEK_BEGIN ? 0 : (type == PDSEEK_CUR ? WindowPosition() : WindowArchiveSize());
+        if (MoveInWindow(nBase + lPos))
+            return static_cast<int32_t>(nBase + lPos);
+    }
+    Settle();
     const int64_t nBase = type == PDSEEK_BEGIN ? 0 : (type == PDSEEK_CUR ? m_nPos : Size());
     // As lseek: a position before the start is refused and nothing moves;
     // one past the end is allowed.
-    if (nBase + lPos < 0)
-        return -1;
-    m_nPos = nBase + lPos;
-    return static_cast<int32_t>(m_nPos);
+    const bool bMoved = nBase + lPos >= 0;
+    if (bMoved)
+        m_nPos = nBase + lPos;
+    Open();
+    return bMoved ? static_cast<int32_t>(m_nPos) : -1;
 }
 
 int32_t CPDFileArchive::Tell()
 {
+    if (HasWindow())
+        return static_cast<int32_t>(WindowPosition());
     return m_hFile == -1 ? -1 : static_cast<int32_t>(m_nPos);
 }
 
 DWORD CPDFileArchive::GetArchiveSize()
 {
-    return m_hFile == -1 ? 0 : static_cast<DWORD>(Size());
+    if (m_hFile == -1)
+        return 0;
+    Fold();
+    return static_cast<DWORD>(Size());
 }
 
 bool CPDFileArchive::Truncate()
@@ -934,5 +1116,7 @@ bool CPDFileArchive::Truncate()
     Forget();
     ShareFile(true);
     m_nFileSize = -1;
-    return ftruncate(m_hFile, 0) == 0;
+    const bool bCut = ftruncate(m_hFile, 0) == 0;
+    Open();
+    return bCut;
 }

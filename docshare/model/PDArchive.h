@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -55,43 +57,171 @@ public:
 
     uint8_t GetArchiveType() const { return m_ArchiveType; }
     // Bytes from the position to the end of the archive (0 past the end).
-    DWORD Remaining();
+    DWORD Remaining()
+    {
+        if (m_nWindowSize < 0)
+            return RemainingOutsideWindow();
+        // As Tell and GetArchiveSize would answer.
+        const int64_t nPos = static_cast<int32_t>(WindowPosition());
+        const int64_t nSize = static_cast<DWORD>(WindowArchiveSize());
+        return nPos >= 0 && nPos < nSize ? static_cast<DWORD>(nSize - nPos) : 0;
+    }
+    // The next nBytes bytes where the archive holds them in memory, for a
+    // reader that takes them as they stand (the position does not move);
+    // null when they are not all there. Valid until the archive is used.
+    const unsigned char* Peek(DWORD nBytes) const
+    {
+        return m_pReadEnd - m_pCursor >= static_cast<ptrdiff_t>(nBytes) ? m_pCursor : nullptr;
+    }
     void AttachContext(void* lpvContext) { m_lpvContext = lpvContext; }
     void* GetContext() const { return m_lpvContext; }
 
-    CPDArchive& operator<<(uint8_t v) { return WriteByte(v); }
-    CPDArchive& operator<<(char v) { return WriteByte(static_cast<uint8_t>(v)); }
-    CPDArchive& operator<<(int8_t v) { return WriteByte(static_cast<uint8_t>(v)); }
-    CPDArchive& operator<<(uint16_t v) { return WriteScalar(v); }
-    CPDArchive& operator<<(int16_t v) { return WriteScalar(v); }
-    CPDArchive& operator<<(uint32_t v) { return WriteScalar(v); }
-    CPDArchive& operator<<(int32_t v) { return WriteScalar(v); }
-    CPDArchive& operator<<(float v) { return WriteScalar(v); }
-    CPDArchive& operator<<(double v) { return WriteScalar(v); }
+    CPDArchive& operator<<(uint8_t v) { return Put(v); }
+    CPDArchive& operator<<(char v) { return Put(static_cast<uint8_t>(v)); }
+    CPDArchive& operator<<(int8_t v) { return Put(static_cast<uint8_t>(v)); }
+    CPDArchive& operator<<(uint16_t v) { return Put(v); }
+    CPDArchive& operator<<(int16_t v) { return Put(v); }
+    CPDArchive& operator<<(uint32_t v) { return Put(v); }
+    CPDArchive& operator<<(int32_t v) { return Put(v); }
+    CPDArchive& operator<<(float v) { return Put(v); }
+    CPDArchive& operator<<(double v) { return Put(v); }
     CPDArchive& operator<<(const tagPDVariantEx& var);
 
-    CPDArchive& operator>>(uint8_t& v) { return ReadByte(&v); }
-    CPDArchive& operator>>(char& v) { return ReadByte(&v); }
-    CPDArchive& operator>>(int8_t& v) { return ReadByte(&v); }
-    CPDArchive& operator>>(uint16_t& v) { return ReadScalar(v); }
-    CPDArchive& operator>>(int16_t& v) { return ReadScalar(v); }
-    CPDArchive& operator>>(uint32_t& v) { return ReadScalar(v); }
-    CPDArchive& operator>>(int32_t& v) { return ReadScalar(v); }
-    CPDArchive& operator>>(float& v) { return ReadScalar(v); }
-    CPDArchive& operator>>(double& v) { return ReadScalar(v); }
+    CPDArchive& operator>>(uint8_t& v) { return Get(v); }
+    CPDArchive& operator>>(char& v) { return Get(v); }
+    CPDArchive& operator>>(int8_t& v) { return Get(v); }
+    CPDArchive& operator>>(uint16_t& v) { return Get(v); }
+    CPDArchive& operator>>(int16_t& v) { return Get(v); }
+    CPDArchive& operator>>(uint32_t& v) { return Get(v); }
+    CPDArchive& operator>>(int32_t& v) { return Get(v); }
+    CPDArchive& operator>>(float& v) { return Get(v); }
+    CPDArchive& operator>>(double& v) { return Get(v); }
     // A value whose length wraps or passes the archive's end is refused: the
     // variant keeps its type with no data and the archive moves to its end.
     CPDArchive& operator>>(tagPDVariantEx& var);
 
 protected:
+    // The window: bytes of the archive's own buffer that the field operators
+    // read (up to nReadEnd from pBase) and write (up to nWriteEnd) at the
+    // cursor without a virtual call, so that a record of many small fields
+    // costs a few stores rather than a call per field. Read and Write see
+    // only the fields that do not fit and the blocks callers hand them. A
+    // derived archive opens the window over its state after each of its
+    // operations and takes the cursor and what was written there back into
+    // its state (Fold) before the next; nWriteEnd 0 allows no writes. pBase
+    // stands at the archive's position nAt, and the archive held nSize bytes
+    // when the window opened (-1 when that is not known without asking).
+    void OpenWindow(unsigned char* pBase, int64_t nAt, int64_t nSize, uint32_t nCursor, uint32_t nReadEnd,
+                    uint32_t nWriteEnd)
+    {
+        m_pWindowBase = m_pWindowWritten = pBase;
+        m_nWindowAt = nAt;
+        m_nWindowSize = nSize;
+        m_pCursor = pBase + nCursor;
+        m_pReadEnd = pBase + nReadEnd;
+        m_pWriteEnd = m_pWindowWrittenFrom = pBase + nWriteEnd;
+    }
+    void CloseWindow()
+    {
+        m_pWindowBase = m_pCursor = m_pReadEnd = m_pWriteEnd = m_pWindowWritten = m_pWindowWrittenFrom = nullptr;
+        m_nWindowSize = -1;
+    }
+    bool HasWindow() const { return m_pCursor != nullptr; }
+    // From the window's base: the cursor, and the span of the bytes written
+    // through the window since it opened (From at or past the end when none
+    // were).
+    uint32_t WindowCursor() const { return static_cast<uint32_t>(m_pCursor - m_pWindowBase); }
+    uint32_t WindowWrittenFrom() const { return static_cast<uint32_t>(m_pWindowWrittenFrom - m_pWindowBase); }
+    uint32_t WindowWritten() const { return static_cast<uint32_t>(m_pWindowWritten - m_pWindowBase); }
+    int64_t WindowPosition() const { return m_nWindowAt + (m_pCursor - m_pWindowBase); }
+    // The archive's size with what the window wrote; -1 when not known.
+    int64_t WindowArchiveSize() const
+    {
+        return m_nWindowSize < 0 ? -1 : std::max<int64_t>(m_nWindowSize, m_nWindowAt + (m_pWindowWritten - m_pWindowBase));
+    }
+    // Moves the cursor to the archive's position nPos when the window holds
+    // it (the bytes it read or what was written there); false when not.
+    bool MoveInWindow(int64_t nPos)
+    {
+        const int64_t nOffset = nPos - m_nWindowAt;
+        if (!m_pCursor || nOffset < 0 || nOffset > std::max(m_pReadEnd, m_pWindowWritten) - m_pWindowBase)
+            return false;
+        m_pCursor = m_pWindowBase + nOffset;
+        return true;
+    }
+
     uint8_t m_ArchiveType = 0;
 
 private:
+    friend class CPDArchiveWriter;
+    friend class CPDArchiveReader;
+
     CPDArchive(const CPDArchive&) = delete;
     CPDArchive& operator=(const CPDArchive&) = delete;
 
+    // The unsigned integer a field's bytes are coded from.
+    template <size_t N>
+    struct FieldBits;
+
+    // A field goes little-endian, byte by byte, into the window when it
+    // fits there, else through Swap and Write.
     template <typename T>
-    CPDArchive& WriteScalar(T v)
+    static void StoreField(unsigned char* p, T v)
+    {
+        typename FieldBits<sizeof(T)>::type u;
+        std::memcpy(&u, &v, sizeof(T));
+        for (size_t i = 0; i < sizeof(T); ++i)
+            p[i] = static_cast<unsigned char>(u >> (8 * i));
+    }
+
+    template <typename T>
+    static void LoadField(const unsigned char* p, T& v)
+    {
+        if constexpr (sizeof(T) == 1) {
+            v = static_cast<T>(p[0]);
+        } else {
+            typedef typename FieldBits<sizeof(T)>::type Bits;
+            Bits u = 0;
+            for (size_t i = 0; i < sizeof(T); ++i)
+                u = static_cast<Bits>(u | static_cast<Bits>(p[i]) << (8 * i));
+            std::memcpy(&v, &u, sizeof(T));
+        }
+    }
+
+    // The cursor moved to pTo over bytes written from pFrom on.
+    void WroteInWindow(unsigned char* pFrom, unsigned char* pTo)
+    {
+        if (pFrom < m_pWindowWrittenFrom)
+            m_pWindowWrittenFrom = pFrom;
+        m_pCursor = pTo;
+        if (pTo > m_pWindowWritten)
+            m_pWindowWritten = pTo;
+    }
+
+    template <typename T>
+    CPDArchive& Put(T v)
+    {
+        if (m_pWriteEnd - m_pCursor < static_cast<ptrdiff_t>(sizeof(T)))
+            return PutOutsideWindow(v);
+        StoreField(m_pCursor, v);
+        WroteInWindow(m_pCursor, m_pCursor + sizeof(T));
+        return *this;
+    }
+
+    template <typename T>
+    CPDArchive& Get(T& v)
+    {
+        if (m_pReadEnd - m_pCursor < static_cast<ptrdiff_t>(sizeof(T)))
+            return GetOutsideWindow(v);
+        LoadField(m_pCursor, v);
+        m_pCursor += sizeof(T);
+        return *this;
+    }
+
+    // Out of line, so that the fields that fit inline to a few
+    // instructions.
+    template <typename T>
+    __attribute__((noinline)) CPDArchive& PutOutsideWindow(T v)
     {
         unsigned char ab[sizeof(T)];
         std::memcpy(ab, &v, sizeof(T));
@@ -101,7 +231,7 @@ private:
     }
 
     template <typename T>
-    CPDArchive& ReadScalar(T& v)
+    __attribute__((noinline)) CPDArchive& GetOutsideWindow(T& v)
     {
         unsigned char ab[sizeof(T)];
         std::memcpy(ab, &v, sizeof(T));
@@ -111,25 +241,152 @@ private:
         return *this;
     }
 
-    CPDArchive& WriteByte(uint8_t v)
-    {
-        Write(&v, 1);
-        return *this;
-    }
-
-    template <typename T>
-    CPDArchive& ReadByte(T* p)
-    {
-        Read(reinterpret_cast<unsigned char*>(p), 1);
-        return *this;
-    }
-
     // Reads n bytes of a variant body into a new block of n + nExtra zeroed
     // bytes; null (and the archive moved past them, or to its end when they
     // are not all there) when that cannot be done.
     void* ReadBlock(DWORD n, DWORD nExtra);
+    DWORD RemainingOutsideWindow();
 
     void* m_lpvContext = nullptr;
+    unsigned char* m_pWindowBase = nullptr;
+    unsigned char* m_pCursor = nullptr;
+    unsigned char* m_pReadEnd = nullptr;
+    unsigned char* m_pWriteEnd = nullptr;
+    unsigned char* m_pWindowWritten = nullptr;
+    unsigned char* m_pWindowWrittenFrom = nullptr;
+    int64_t m_nWindowAt = 0;
+    int64_t m_nWindowSize = -1;
+};
+
+template <>
+struct CPDArchive::FieldBits<1> {
+    typedef uint8_t type;
+};
+template <>
+struct CPDArchive::FieldBits<2> {
+    typedef uint16_t type;
+};
+template <>
+struct CPDArchive::FieldBits<4> {
+    typedef uint32_t type;
+};
+template <>
+struct CPDArchive::FieldBits<8> {
+    typedef uint64_t type;
+};
+
+// Runs of fixed-width fields, written or read at the archive's position
+// straight in its window through a cursor of the run's own: the compiler
+// keeps that cursor in a register, where the bytes stored cannot reach it,
+// instead of reloading the archive's after every byte. A field the window
+// cannot take goes through the archive's operators, as it would without the
+// run. The archive's position follows the run when the run ends: use one as
+// the temporary of a single statement of fields, and the archive for
+// nothing else meanwhile.
+class CPDArchiveWriter {
+public:
+    explicit CPDArchiveWriter(CPDArchive& ar) : m_ar(ar), m_s(Begin(ar)) {}
+    ~CPDArchiveWriter() { End(m_ar, m_s); }
+    CPDArchiveWriter(const CPDArchiveWriter&) = delete;
+    CPDArchiveWriter& operator=(const CPDArchiveWriter&) = delete;
+
+    CPDArchiveWriter& operator<<(uint8_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(char v) { return Put(v); }
+    CPDArchiveWriter& operator<<(int8_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(uint16_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(int16_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(uint32_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(int32_t v) { return Put(v); }
+    CPDArchiveWriter& operator<<(float v) { return Put(v); }
+    CPDArchiveWriter& operator<<(double v) { return Put(v); }
+
+private:
+    // The cursor's span, passed by value to the slow path so that the run's
+    // address never escapes and its cursor can stay in a register.
+    struct Span {
+        unsigned char* pFrom;
+        unsigned char* p;
+        unsigned char* pEnd;
+    };
+    static Span Begin(CPDArchive& ar) { return {ar.m_pCursor, ar.m_pCursor, ar.m_pWriteEnd}; }
+    static void End(CPDArchive& ar, const Span& s)
+    {
+        if (s.p != s.pFrom)
+            ar.WroteInWindow(s.pFrom, s.p);
+    }
+    template <typename T>
+    __attribute__((noinline)) static Span PutOutside(CPDArchive& ar, Span s, T v)
+    {
+        End(ar, s);
+        ar << v;
+        return Begin(ar);
+    }
+    template <typename T>
+    CPDArchiveWriter& Put(T v)
+    {
+        if (m_s.pEnd - m_s.p < static_cast<ptrdiff_t>(sizeof(T))) {
+            m_s = PutOutside(m_ar, m_s, v);
+            return *this;
+        }
+        CPDArchive::StoreField(m_s.p, v);
+        m_s.p += sizeof(T);
+        return *this;
+    }
+
+    CPDArchive& m_ar;
+    Span m_s;
+};
+
+class CPDArchiveReader {
+public:
+    explicit CPDArchiveReader(CPDArchive& ar) : m_ar(ar), m_s(Begin(ar)) {}
+    ~CPDArchiveReader() { End(m_ar, m_s); }
+    CPDArchiveReader(const CPDArchiveReader&) = delete;
+    CPDArchiveReader& operator=(const CPDArchiveReader&) = delete;
+
+    CPDArchiveReader& operator>>(uint8_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(char& v) { return Get(v); }
+    CPDArchiveReader& operator>>(int8_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(uint16_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(int16_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(uint32_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(int32_t& v) { return Get(v); }
+    CPDArchiveReader& operator>>(float& v) { return Get(v); }
+    CPDArchiveReader& operator>>(double& v) { return Get(v); }
+
+private:
+    struct Span {
+        unsigned char* pFrom;
+        unsigned char* p;
+        unsigned char* pEnd;
+    };
+    static Span Begin(CPDArchive& ar) { return {ar.m_pCursor, ar.m_pCursor, ar.m_pReadEnd}; }
+    static void End(CPDArchive& ar, const Span& s)
+    {
+        if (s.p != s.pFrom)
+            ar.m_pCursor = s.p;
+    }
+    template <typename T>
+    __attribute__((noinline)) static Span GetOutside(CPDArchive& ar, Span s, T& v)
+    {
+        End(ar, s);
+        ar >> v;
+        return Begin(ar);
+    }
+    template <typename T>
+    CPDArchiveReader& Get(T& v)
+    {
+        if (m_s.pEnd - m_s.p < static_cast<ptrdiff_t>(sizeof(T))) {
+            m_s = GetOutside(m_ar, m_s, v);
+            return *this;
+        }
+        CPDArchive::LoadField(m_s.p, v);
+        m_s.p += sizeof(T);
+        return *this;
+    }
+
+    CPDArchive& m_ar;
+    Span m_s;
 };
 
 // A memory archive's own storage: head pointer and capacity.
@@ -149,8 +406,8 @@ public:
     DWORD Write(const unsigned char* lpData, DWORD dwLength) override;
     DWORD Read(unsigned char* lpData, DWORD dwLength) override;
     int32_t Seek(CPDSeekType type, int32_t lPos) override;
-    int32_t Tell() override { return m_lCurrentPos; }
-    DWORD GetArchiveSize() override { return m_dwArchiveSize; }
+    int32_t Tell() override;
+    DWORD GetArchiveSize() override;
 
     // Room for dwSize bytes; false only when an allocation fails.
     bool Reserve(DWORD dwSize);
@@ -175,8 +432,14 @@ protected:
 
 private:
     bool ReserveOwn(DWORD dwSize);
+    // Reserve without the window.
+    bool Room(DWORD dwSize);
     void FreeUserBuffer();
     void Empty();
+    // The window over the buffer: the position and the size follow it.
+    void Fold();
+    void Settle();
+    void Open();
 };
 
 // An archive over an open file descriptor (-1 while closed). Reads and
@@ -219,6 +482,9 @@ public:
     // Writes back what every file archive of this thread holds, so that the
     // files can be looked at by name.
     static void FlushAll();
+    // The same for the archives on one file only; true when any of them
+    // held bytes to write.
+    static bool FlushFile(dev_t nDevice, ino_t nInode);
 
 protected:
     int m_hFile = -1;
@@ -232,6 +498,7 @@ private:
     // (bWriting) forget what they read, since this one is about to change it.
     void ShareFile(bool bWriting);
     void DropIfStale();
+    // Writes back what the archive holds and closes the window.
     bool WriteBack();
     // The buffer, made on first use; false when memory is short.
     bool Reserve();
@@ -245,6 +512,14 @@ private:
     // The file's own size, without what is buffered.
     int64_t FileSize();
     int64_t Size();
+    // Read and Write with the window closed.
+    DWORD ReadHere(unsigned char* lpData, DWORD dwLength);
+    DWORD WriteHere(const unsigned char* lpData, DWORD dwLength);
+    // The window over the buffered bytes: the position, and the bytes
+    // written through it, follow it.
+    void Fold();
+    void Settle();
+    void Open();
 
     std::unique_ptr<unsigned char[]> m_pBuffer;
     int64_t m_nPos = 0;

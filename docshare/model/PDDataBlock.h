@@ -4,7 +4,7 @@
 #pragma once
 
 #include "docshare/model/PDObject.h"
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 
 class CPDDataBlock : public CPDObject {
 public:

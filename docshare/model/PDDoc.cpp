@@ -4,7 +4,7 @@
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDUnrecog.h"
-#include "docshare/viewer/PDView.h"
+#include "docshare/model/PDView.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -62,7 +62,7 @@ bool CPDDocManager::IsAgendaDoc(uint8_t bNow) const
     return (m_bAgendaDoc & (bNow ? 0x02 : 0x04)) != 0;
 }
 
-CPDDoc::CPDDoc(CDvApp* pDvApp) : m_dwDocID(++s_dwDocIndex), m_pDvApp(pDvApp) {}
+CPDDoc::CPDDoc(IPDApp* pDvApp) : m_dwDocID(++s_dwDocIndex), m_pDvApp(pDvApp) {}
 
 CPDDoc::~CPDDoc()
 {

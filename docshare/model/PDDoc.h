@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class CDvApp;
+class IPDApp;
 class CPDView;
 class CPDUnrecogManager;
 
@@ -51,7 +51,7 @@ public:
 class CPDDoc : public CPDObject {
 public:
     // Takes the next value of the module's document counter as its id.
-    explicit CPDDoc(CDvApp* pDvApp);
+    explicit CPDDoc(IPDApp* pDvApp);
     ~CPDDoc() override;
     CPDDoc(const CPDDoc&) = delete;
     CPDDoc& operator=(const CPDDoc&) = delete;
@@ -94,14 +94,11 @@ public:
     bool VisibleDoc(uint8_t bVisible) { return m_DocManager.SetVisible(bVisible); }
     bool IsVisibleDoc() const { return m_DocManager.IsVisible(); }
 
-    // Sends the document's state (1 enabled, plus 2 visible) to the viewer.
-    bool SendGlobalCallbackDocState();
-
     // The store, created on the first call.
     CPDUnrecogManager* GetUnrecogManager();
 
-    void SetApp(CDvApp* pDvApp) { m_pDvApp = pDvApp; }
-    CDvApp* GetApp() const { return m_pDvApp; }
+    void SetApp(IPDApp* pDvApp) { m_pDvApp = pDvApp; }
+    IPDApp* GetApp() const { return m_pDvApp; }
 
     static DWORD s_dwDocIndex;
 
@@ -115,7 +112,7 @@ protected:
     CPDDocManager m_DocManager;
     uint8_t m_bIsCommuStatus = 0;
     CPDUnrecogManager* m_pUnregcogManager = nullptr;
-    CDvApp* m_pDvApp = nullptr;
+    IPDApp* m_pDvApp = nullptr;
 };
 
 // The model's error record; errors travel as results, nothing raises it.

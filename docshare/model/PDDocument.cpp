@@ -9,13 +9,13 @@
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/DvRemoteView.h"
 
 #include <cstdint>
 #include <new>
 
-CPDDocument::CPDDocument(CDvApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
+CPDDocument::CPDDocument(IPDApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
 {
     m_oRuntimeFont.SetDoc(this);
     InitTempFileNames();
@@ -60,6 +60,7 @@ void CPDDocument::Destroy()
     ClearRedoStack();
     m_aFontSetuppedID.clear();
     m_nLastPageRecord = -1;
+    m_aLoadedPageRecords.clear();
     delete m_pFFSpace;
     m_pFFSpace = nullptr;
 }
@@ -170,19 +171,19 @@ void CPDDocument::NewInfoPage()
 
 bool CPDDocument::IsBackgroundMode() const
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     return pApp && pApp->IsBackgroundMode();
 }
 
 int CPDDocument::GetFit() const
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     return pApp ? pApp->GetFit() : 0;
 }
 
 void CPDDocument::SetFit(int nFit)
 {
-    if (CDvApp* pApp = PDGlobal::GetApp())
+    if (IPDApp* pApp = PDGlobal::GetApp())
         pApp->SetFit(nFit);
 }
 
@@ -210,7 +211,7 @@ int CPDDocument::ZpSetProperty(long nPageNo, const wchar_t* lpName, int eOption,
 int CPDDocument::HandleSetAppType(int nType)
 {
     m_nAppType = nType;
-    if (CDvApp* pApp = PDGlobal::GetApp())
+    if (IPDApp* pApp = PDGlobal::GetApp())
         pApp->OnCommand(10327, static_cast<LPARAM>(nType));
     return 0;
 }
@@ -281,7 +282,7 @@ DWORD CPDDocument::GetUserId() const
 
 bool CPDDocument::IsSlideSort() const
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     return pApp && pApp->IsSlideSort();
 }
 
@@ -296,7 +297,7 @@ int CPDDocument::OnSetAppType(int nType)
 CPDWbPage* CPDDocument::GetCurrentPage()
 {
     if (!m_pCurrentPage || m_nCurPagePos == -1) {
-        CDvApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = PDGlobal::GetApp();
         if (pApp && pApp->IsInfoDoc(this))
             return m_pInfoPage;
     }
@@ -427,9 +428,9 @@ bool CPDDocument::SetFitToWindowByFirstPage(bool bUpdate)
     const int nMode = nWidth > nHeight ? 1 : 2;
     const bool bChanged = m_ZoomContext.m_lFitToWindow != nMode;
     m_ZoomContext.m_lFitToWindow = nMode;
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (pApp && pApp->GetActiveDoc() == this) {
-        pApp->m_nFit = nMode;
+        pApp->SetFit(nMode);
         if (bChanged && bUpdate)
             pApp->OnCommand(10139, static_cast<LPARAM>(dwDocID));
     }

@@ -10,14 +10,15 @@
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDObjStack.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/playback/OXMemory.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/common/pdcommon/OXMemory.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-class CDvApp;
+class IPDApp;
 class CPDAnimContext;
 class CDvRemoteView;
 class CFFSpace;
@@ -59,6 +60,25 @@ enum E_RVN2_RECORD_FLAG : uint32_t {
 constexpr uint32_t PD_RVN2_NEW_STATE = E_RVN2_CPATUREd | E_RVN2_UN_RECORDED;
 
 // One announced page.
+// A page record as a save wrote it: its offset from the page table, the
+// end of what was written, and the position of its annotation offset.
+struct tagPDSavedPageRecord {
+    int32_t nOffset;
+    int32_t nEnd;
+    int32_t nAnnotationFieldAt;
+};
+
+// A page record as the load wrote it to the page file: its offset there,
+// the lengths of its header and body, the next record's offset and where
+// in the header the annotation offset lies.
+struct tagPDLoadedPageRecord {
+    int32_t nOffset;
+    uint32_t nHeaderSize;
+    uint32_t nPageSize;
+    int32_t nNext;
+    int32_t nAnnotationFieldAt;
+};
+
 struct tagPDPageOffsetItem {
     // The header the session announced, owned; null for pages of a file.
     CPDWbPageHeader* pPageHeader = nullptr;
@@ -180,7 +200,7 @@ constexpr DWORD PD_QUICKSTART_DOC_ID = 0xffe0000;
 
 class CPDDocument : public CPDDoc {
 public:
-    explicit CPDDocument(CDvApp* pDvApp = nullptr);
+    explicit CPDDocument(IPDApp* pDvApp = nullptr);
     ~CPDDocument() override;
 
     uint8_t GetVersion() override { return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetVersion() : 0; }
@@ -366,7 +386,9 @@ public:
     uint8_t Save(const wchar_t* lpszPathName, uint8_t nSaveType, const wchar_t* lpszPathName2);
     uint8_t SaveAs(const wchar_t* lpszPathName);
     bool SaveAsOriginal(const wchar_t* lpszPathName);
-    bool SaveAllPagesData(CPDArchive& ar);
+    // The page records after the position; pRecords gets each record
+    // written, in the order written.
+    bool SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRecord>* pRecords = nullptr);
     bool SaveAllShareObjectsData(CPDArchive& ar);
     // The version-13 encodings; aOffsets gets each page's offset from the
     // page table (-1 for a page without a record).
@@ -781,9 +803,10 @@ protected:
     // document.
     bool IsCompleteForSave() const;
     // The annotation pages behind the sections, each page header pointed at
-    // its page's annotations; true when any was written.
+    // its page's annotations; true when any was written. pSaved: the page
+    // records this save wrote, whose annotation offsets are set in place.
     bool SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
-                             uint8_t nPolicy);
+                             uint8_t nPolicy, const std::vector<tagPDSavedPageRecord>* pSaved = nullptr);
     // A temporary file opened into the archive; false when it cannot be had.
     bool OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const;
     // One page record (header and body) from the position of one archive to
@@ -823,6 +846,10 @@ protected:
     bool RewritePageRecordHeader(CPDArchive& ar, int32_t nOffset, const int32_t* pNext, const int* pDegree);
 
     CPDArrayBase<tagPDPageOffsetItem*, 16> m_aPageOffsetItems;
+    // The first annotation page of each page number, beside
+    // m_aAnnotationPages, ordered by number (the pages' numbers never
+    // change).
+    std::vector<std::pair<DWORD, CPDAnnotationPage*>> m_aAnnotationPagesByNo;
     CPDArrayBase<CPDObjectTable*, 16> m_aSharingObjectTables;
     CPDObjectTable* m_pObjectTableAvailable = nullptr;
     CPDArrayBase<CPDObjectTable*, 16> m_aLargeObjectTables;
@@ -838,6 +865,11 @@ protected:
     std::vector<TableRecord> m_aTableRecords;
     // Offset of the last record of the page file's chain; -1 while empty.
     int32_t m_nLastPageRecord = -1;
+    // The page records the load wrote to the page file, while nothing else
+    // has written to it since, in the document version they were written
+    // for: a save copies them as they stand (see SaveAllPagesData).
+    std::vector<tagPDLoadedPageRecord> m_aLoadedPageRecords;
+    uint8_t m_nLoadedPageRecordsVersion = 0;
     CPDArrayBase<tagPDSharingObjectTableDataBlockItem*, 16> m_aSharingObjectTableDataBlockItems;
     CPDRuntimeFont m_oRuntimeFont;
     CFFSpace* m_pFFSpace = nullptr;

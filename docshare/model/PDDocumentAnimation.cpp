@@ -8,8 +8,8 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDWbPage.h"
-#include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/DvRemoteView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -351,7 +351,7 @@ void CPDDocument::SendSyncCurrentPduToRemote()
 
 void CPDDocument::AdjustAdvanceRemaining(int32_t nRemaining)
 {
-    if (CDvApp* pApp = GetApp() ? GetApp() : PDGlobal::GetApp())
+    if (IPDApp* pApp = GetApp() ? GetApp() : PDGlobal::GetApp())
         pApp->AdjustAdvanceRemaining(this, nRemaining);
 }
 

@@ -3,8 +3,9 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/DvRemoteView.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -68,11 +69,33 @@ void CPDObjStack::RemoveAll()
 
 // --- Annotation pages ------------------------------------------------------------
 
+namespace {
+
+template <typename Pages>
+auto FindByNo(Pages& aByNo, DWORD dwPageNo)
+{
+    return std::lower_bound(aByNo.begin(), aByNo.end(), dwPageNo,
+                            [](const auto& item, DWORD n) { return item.first < n; });
+}
+
+}  // namespace
+
 bool CPDDocument::AddAnnotationPage(CPDAnnotationPage* pPage)
 {
-    if (!pPage || m_aAnnotationPages.GetIndex(pPage) >= 0)
+    if (!pPage)
         return false;
-    return m_aAnnotationPages.Add(pPage) != 0;
+    const DWORD dwPageNo = pPage->GetPageNo();
+    const auto it = FindByNo(m_aAnnotationPagesByNo, dwPageNo);
+    const bool bNumbered = it != m_aAnnotationPagesByNo.end() && it->first == dwPageNo;
+    // A page already held is the first of its number, or a later one of
+    // a number two pages share.
+    if (bNumbered && (it->second == pPage || m_aAnnotationPages.GetIndex(pPage) >= 0))
+        return false;
+    if (!m_aAnnotationPages.Add(pPage))
+        return false;
+    if (!bNumbered)
+        m_aAnnotationPagesByNo.emplace(it, dwPageNo, pPage);
+    return true;
 }
 
 CPDAnnotationPage* CPDDocument::GetAnnotationPageAt(int nIndex) const
@@ -82,11 +105,8 @@ CPDAnnotationPage* CPDDocument::GetAnnotationPageAt(int nIndex) const
 
 CPDAnnotationPage* CPDDocument::GetAnnotationPage(DWORD dwPageNo) const
 {
-    for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
-        if (m_aAnnotationPages[i]->GetPageNo() == dwPageNo)
-            return m_aAnnotationPages[i];
-    }
-    return nullptr;
+    const auto it = FindByNo(m_aAnnotationPagesByNo, dwPageNo);
+    return it != m_aAnnotationPagesByNo.end() && it->first == dwPageNo ? it->second : nullptr;
 }
 
 CPDAnnotationPage* CPDDocument::GetCurrentAnnotationPage()
@@ -96,6 +116,7 @@ CPDAnnotationPage* CPDDocument::GetCurrentAnnotationPage()
 
 bool CPDDocument::ClearAllAnnotationPages()
 {
+    m_aAnnotationPagesByNo.clear();
     while (m_aAnnotationPages.GetCount() > 0) {
         CPDAnnotationPage* p = m_aAnnotationPages[0];
         m_aAnnotationPages.RemoveAt(0);

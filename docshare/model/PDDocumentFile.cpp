@@ -13,7 +13,7 @@
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <unistd.h>
 
@@ -22,7 +22,6 @@
 #include <cwctype>
 #include <memory>
 #include <new>
-#include <set>
 #include <vector>
 
 namespace {
@@ -41,14 +40,21 @@ void TraceFileError(const char* lpszText)
     g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, lpszText);
 }
 
-// Copies n bytes between archives in pieces; false when a piece is short.
+// Copies n bytes between archives in pieces, each straight from where the
+// source holds it when it does; false when a piece is short.
 bool CopyBytes(CPDArchive& from, CPDArchive& to, DWORD n)
 {
     unsigned char buf[8192];
     while (n > 0) {
-        const DWORD k = n < sizeof(buf) ? n : DWORD(sizeof(buf));
-        if (from.Read(buf, k) != k || to.Write(buf, k) != k)
+        DWORD k = n < sizeof(buf) ? n : DWORD(sizeof(buf));
+        if (const unsigned char* pHeld = from.Peek(n)) {
+            k = n;
+            if (to.Write(pHeld, k) != k)
+                return false;
+            from.Seek(PDSEEK_CUR, int32_t(k));
+        } else if (from.Read(buf, k) != k || to.Write(buf, k) != k) {
             return false;
+        }
         n -= k;
     }
     return true;
@@ -72,9 +78,17 @@ template <typename F>
 void WalkChain(CPDArchive& ar, int32_t nBase, F&& read)
 {
     const int64_t nSize = ar.GetArchiveSize();
-    std::set<int64_t> aSeen;
+    // Kept in order: a chain mostly runs forwards, each record appended.
+    std::vector<int64_t> aSeen;
+    auto firstVisit = [&aSeen](int64_t nAt) {
+        const auto it = std::lower_bound(aSeen.begin(), aSeen.end(), nAt);
+        if (it != aSeen.end() && *it == nAt)
+            return false;
+        aSeen.insert(it, nAt);
+        return true;
+    };
     int64_t nPos = nBase;
-    while (nPos >= 0 && nPos < nSize && aSeen.insert(nPos).second) {
+    while (nPos >= 0 && nPos < nSize && firstVisit(nPos)) {
         ar.Seek(PDSEEK_BEGIN, int32_t(nPos));
         int32_t nNext = -1;
         if (!read(int32_t(nPos), nNext) || nNext == -1)
@@ -137,6 +151,8 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     ResetSlideList();
     ClearAllPageTitles();
     m_bSlideName = 0;
+    std::vector<tagPDLoadedPageRecord> aLoaded;
+    bool bLoadedWhole = true;
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
         // The record keeps its place relative to the page table, so the
         // chain's offsets hold in the page file as they are.
@@ -146,6 +162,12 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
             TraceFileError("CPDDocument: a page record of the file does not read");
             return false;
         }
+        const int64_t nHeaderSize = int64_t(pages.Tell()) - nRel - oHeader.GetPageSize();
+        if (nHeaderSize == oHeader.GetHeaderSize())
+            aLoaded.push_back({nRel, uint32_t(nHeaderSize), oHeader.GetPageSize(), oHeader.GetNextPageOffset(),
+                               oHeader.GetAnnotationFieldAt()});
+        else
+            bLoadedWhole = false;
         SetDestSlideStatus(oHeader.GetPageNo(), (oHeader.GetPageTransition().AdvanceMode & kHiddenSlide) ? 0 : 1);
         if (oHeader.GetPageNameLength() && oHeader.GetPageName()) {
             wchar_t* pTitle = Utf16ToWchar(oHeader.GetPageName(), oHeader.GetPageNameLength(), 0);
@@ -177,6 +199,18 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     if (!pages.Flush()) {
         TraceFileError("CPDDocument: the page file cannot be written");
         return false;
+    }
+    // The records stand as written while none covers another, as the
+    // records of a damaged chain can.
+    std::sort(aLoaded.begin(), aLoaded.end(),
+              [](const tagPDLoadedPageRecord& a, const tagPDLoadedPageRecord& b) { return a.nOffset < b.nOffset; });
+    for (size_t i = 1; bLoadedWhole && i < aLoaded.size(); ++i) {
+        const tagPDLoadedPageRecord& r = aLoaded[i - 1];
+        bLoadedWhole = int64_t(r.nOffset) + r.nHeaderSize + r.nPageSize <= aLoaded[i].nOffset;
+    }
+    if (bLoadedWhole) {
+        m_aLoadedPageRecords = std::move(aLoaded);
+        m_nLoadedPageRecordsVersion = GetVersion();
     }
     return true;
 }
@@ -220,7 +254,7 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
     }
     const tagPDDocumentHeader fixed = *m_pPDDocumentHeader->GetDocHeaderStruct();
     const bool bPresentation = IsPresentationType(GetOriginalDocType());
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     OnSetAppType(bPresentation ? 1 : 2);
     if (pApp) {
         pApp->OnCommand(10327, bPresentation ? 1 : 2);
@@ -262,7 +296,7 @@ bool CPDDocument::OpenFile(const wchar_t* lpszPathName)
     SetModifiedFlag(0);
     SetPathName(lpszPathName);
     const DWORD nPages = GetPageCount();
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (nPages > 50 && pApp) {
         pApp->AddNewDocPageByTimer(0, nPages, GetDocID());
         MergeFontForConvert();
@@ -292,7 +326,7 @@ bool CPDDocument::IsCompleteForSave() const
     return true;
 }
 
-bool CPDDocument::SaveAllPagesData(CPDArchive& ar)
+bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRecord>* pRecords)
 {
     SaveImportingPage();
     if (IsTempPgxFileEmpty())
@@ -302,11 +336,40 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar)
         return false;
     const int32_t nBase = ar.Tell();
     bool bWritten = false;
+    // A header the load wrote reads back as written, and writing it again
+    // gives the same bytes: such records are copied as they stand, only
+    // their annotation offsets cleared.
+    if (m_nLoadedPageRecordsVersion != GetVersion())
+        m_aLoadedPageRecords.clear();
+    auto loadedAt = [this](int32_t nPos) -> const tagPDLoadedPageRecord* {
+        const auto it = std::lower_bound(
+            m_aLoadedPageRecords.begin(), m_aLoadedPageRecords.end(), nPos,
+            [](const tagPDLoadedPageRecord& r, int32_t nOffset) { return r.nOffset < nOffset; });
+        return it != m_aLoadedPageRecords.end() && it->nOffset == nPos ? &*it : nullptr;
+    };
     // The page file's offsets are the archive's offsets from the page
     // table, so the chain holds as it is.
     WalkChain(pages, 0, [&](int32_t nPos, int32_t& nNext) {
+        if (const tagPDLoadedPageRecord* pLoaded = loadedAt(nPos)) {
+            ar.Seek(PDSEEK_BEGIN, nBase + nPos);
+            if (!CopyBytes(pages, ar, pLoaded->nHeaderSize + pLoaded->nPageSize))
+                return false;
+            const int32_t nEnd = ar.Tell();
+            const int32_t nField = nBase + nPos + pLoaded->nAnnotationFieldAt;
+            ar.Seek(PDSEEK_BEGIN, nField);
+            ar << int32_t(-1);
+            ar.Seek(PDSEEK_BEGIN, nEnd);
+            if (pRecords)
+                pRecords->push_back({nPos, nEnd, nField});
+            bWritten = true;
+            nNext = pLoaded->nNext;
+            return true;
+        }
         CPDWbPageHeader oHeader;
-        if (!CopyPageRecord(pages, ar, nBase + nPos, true, oHeader))
+        const bool bCopied = CopyPageRecord(pages, ar, nBase + nPos, true, oHeader);
+        if (pRecords && oHeader.GetAnnotationFieldAt() >= 0)
+            pRecords->push_back({nPos, ar.Tell(), nBase + nPos + oHeader.GetAnnotationFieldAt()});
+        if (!bCopied)
             return false;
         bWritten = true;
         nNext = oHeader.GetNextPageOffset();
@@ -335,30 +398,79 @@ bool CPDDocument::SaveAllShareObjectsData(CPDArchive& ar)
 }
 
 bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
-                                      uint8_t nPolicy)
+                                      uint8_t nPolicy, const std::vector<tagPDSavedPageRecord>* pSaved)
 {
+    // The page records' offsets by page number, the first item of a number
+    // as GetPageOffset finds it: a stable sort keeps the items of a number in
+    // their order.
+    std::vector<std::pair<int, int32_t>> aByPage;
+    if (!pOffsets) {
+        aByPage.reserve(size_t(m_aPageOffsetItems.GetCount()));
+        for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
+            if (const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i])
+                aByPage.emplace_back(pItem->nPageNo, pItem->dwPageOffset);
+        }
+        std::stable_sort(aByPage.begin(), aByPage.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    std::vector<int32_t> aRecords(size_t(m_aAnnotationPages.GetCount()), -1);
+    for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
+        const int nPageNo = int(m_aAnnotationPages[i]->GetPageNo());
+        if (pOffsets) {
+            if (size_t(nPageNo) < pOffsets->size())
+                aRecords[size_t(i)] = (*pOffsets)[size_t(nPageNo)];
+            continue;
+        }
+        const auto it = std::lower_bound(aByPage.begin(), aByPage.end(), nPageNo,
+                                         [](const auto& item, int n) { return item.first < n; });
+        if (it != aByPage.end() && it->first == nPageNo)
+            aRecords[size_t(i)] = it->second;
+    }
+    // A header this save wrote reads back as it was written, and writing it
+    // again with another annotation offset changes only that field: the
+    // field is set in place. That holds while no record written after it
+    // covers it and nothing else is written among the records, as a damaged
+    // chain or offset can have it; then every header is read and written
+    // again.
+    std::vector<tagPDSavedPageRecord> aSaved = pSaved ? *pSaved : std::vector<tagPDSavedPageRecord>();
+    std::sort(aSaved.begin(), aSaved.end(),
+              [](const tagPDSavedPageRecord& a, const tagPDSavedPageRecord& b) { return a.nOffset < b.nOffset; });
+    auto savedAt = [&](int32_t nRecord) {
+        const auto it = std::lower_bound(
+            aSaved.begin(), aSaved.end(), nRecord,
+            [](const tagPDSavedPageRecord& r, int32_t nOffset) { return r.nOffset < nOffset; });
+        return it != aSaved.end() && it->nOffset == nRecord ? &*it : nullptr;
+    };
+    bool bInPlace = !aSaved.empty();
+    for (size_t i = 1; bInPlace && i < aSaved.size(); ++i)
+        bInPlace = nPageTable + aSaved[i].nOffset >= aSaved[i - 1].nEnd;
+    for (size_t i = 0; bInPlace && i < aRecords.size(); ++i)
+        bInPlace = aRecords[i] < 0 || m_aAnnotationPages[int(i)]->IsBlankPage() || savedAt(aRecords[i]);
+
     bool bWritten = false;
     for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
         CPDAnnotationPage* pPage = m_aAnnotationPages[i];
-        if (pPage->IsBlankPage())
-            continue;
-        const int nPageNo = int(pPage->GetPageNo());
-        const int32_t nRecord = pOffsets ? (size_t(nPageNo) < pOffsets->size() ? (*pOffsets)[size_t(nPageNo)] : -1)
-                                         : GetPageOffset(nPageNo);
-        if (nRecord < 0)
+        const int32_t nRecord = aRecords[size_t(i)];
+        if (pPage->IsBlankPage() || nRecord < 0)
             continue;
         const int32_t nPos = ar.Seek(PDSEEK_END, 0);
-        CPDWbPageHeader oHeader;
-        ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
-        if (!oHeader.SerializeFromArchive(ar, *this, nPolicy))
-            continue;
-        const int32_t nHeaderEnd = ar.Tell();
-        oHeader.SetAnnotationOffset(nPos);
-        ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
-        oHeader.SerializeToArchive(ar, *this, nPolicy == PD_POLICY_EARLY ? PD_POLICY_EARLY : PD_POLICY_CURRENT_AS_READ);
-        if (ar.Tell() != nHeaderEnd) {
-            TraceFileError("CPDDocument: a page header changed its size");
-            return bWritten;
+        if (bInPlace) {
+            ar.Seek(PDSEEK_BEGIN, savedAt(nRecord)->nAnnotationFieldAt);
+            ar << nPos;
+        } else {
+            CPDWbPageHeader oHeader;
+            ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
+            if (!oHeader.SerializeFromArchive(ar, *this, nPolicy))
+                continue;
+            const int32_t nHeaderEnd = ar.Tell();
+            oHeader.SetAnnotationOffset(nPos);
+            ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
+            oHeader.SerializeToArchive(ar, *this,
+                                       nPolicy == PD_POLICY_EARLY ? PD_POLICY_EARLY : PD_POLICY_CURRENT_AS_READ);
+            if (ar.Tell() != nHeaderEnd) {
+                TraceFileError("CPDDocument: a page header changed its size");
+                return bWritten;
+            }
         }
         ar.Seek(PDSEEK_BEGIN, nPos);
         if (!pPage->GetPDDocument())
@@ -383,12 +495,13 @@ uint8_t CPDDocument::Save(const wchar_t* lpszPathName, uint8_t nSaveType, const 
     SetPathName(lpszPathName2 && (nSaveType & 16) ? lpszPathName2 : lpszPathName);
     m_pPDDocumentHeader->SerializeToArchive(ar, *this, PD_POLICY_DOCUMENT);
     const int32_t nPages = ar.Tell();
-    SetPageTableOffset(SaveAllPagesData(ar) ? nPages : -1);
+    std::vector<tagPDSavedPageRecord> aSaved;
+    SetPageTableOffset(SaveAllPagesData(ar, &aSaved) ? nPages : -1);
     const int32_t nShared = ar.Seek(PDSEEK_END, 0);
     SetSharingObjectOffset(SaveAllShareObjectsData(ar) ? nShared : -1);
     const int32_t nAnnot = ar.Seek(PDSEEK_END, 0);
     const bool bAnnot = GetPageTableOffset() != -1 && SaveAnnotationPages(ar, GetPageTableOffset(), nullptr,
-                                                                         PD_POLICY_DOCUMENT);
+                                                                         PD_POLICY_DOCUMENT, &aSaved);
     const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
     m_pPDDocumentHeader->SetDocumentSize(uint32_t(nEnd));
     SetAnnotationObjectOffset(bAnnot ? nAnnot : -1);

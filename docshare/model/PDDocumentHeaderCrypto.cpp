@@ -2,7 +2,7 @@
 // from the plain record so that programs without the cipher carry no
 // reference to it.
 #include "docshare/model/PDDocumentHeader.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/DvRemoteView.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -119,7 +119,7 @@ void CPDDocument::ChangeCurrentPage(int nPageNo, uint8_t bAnimate)
 {
     NotifyViews(nullptr, 10005, nPageNo);
     m_nCurPagePos = nPageNo;
-    CDvApp* pApp = GetApp();
+    IPDApp* pApp = GetApp();
     if (pApp && pApp->IsSlideSort()) {
         if (CPDView* pSort = GetSortView())
             pSort->HandleCommand(50010, nPageNo);
@@ -393,7 +393,7 @@ int CPDDocument::GetLastActivePage()
     if (!IsPPTType())
         return int(GetPageCount()) - 1;
     if (m_nActivePageCount == 0) {
-        CDvApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = PDGlobal::GetApp();
         return pApp && pApp->IsInfoDoc(this) ? -1 : 0;
     }
     if (m_aActivePageList.size() < size_t(m_nActivePageCount))

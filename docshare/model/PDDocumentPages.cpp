@@ -8,8 +8,8 @@
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/DvRemoteView.h"
 
 #include <cstdint>
 #include <memory>
@@ -204,7 +204,7 @@ uint16_t CPDDocument::GetPageRotationDegreeByPageID(int nPageNo)
 
 bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (!pApp || nPageNo < 0 || static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1)
         return false;
     const bool bCurrent = nPageNo == GetCurrentPageNo();
@@ -222,6 +222,7 @@ bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
         const int hFile = OpenTempFile(m_strTempPgxFilename);
         if (hFile < 0)
             return false;
+        m_aLoadedPageRecords.clear();
         CPDFileArchive ar;
         ar.AttachFile(hFile);
         const int32_t nOffset = GetStoredPageOffset(nPageNo);

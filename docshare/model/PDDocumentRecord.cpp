@@ -3,7 +3,7 @@
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/DvRemoteView.h"
 
 #include <cstdio>
 

@@ -23,6 +23,18 @@ bool StatRegular(const std::string& strPath, struct stat& st)
     return !strPath.empty() && lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether the file of the name is missing or empty, counting what the open
+// archives on it still hold.
+bool IsEmptyFile(const std::string& strPath)
+{
+    struct stat st;
+    if (!StatRegular(strPath, st))
+        return true;
+    if (CPDFileArchive::FlushFile(st.st_dev, st.st_ino) && !StatRegular(strPath, st))
+        return true;
+    return st.st_size == 0;
+}
+
 }  // namespace
 
 void CPDDocument::InitTempFileNames()
@@ -83,17 +95,12 @@ bool CPDDocument::IsTempPgxFileExist() const
 
 bool CPDDocument::IsTempFileEmpty() const
 {
-    // The file's size by name counts what archives still hold for it.
-    CPDFileArchive::FlushAll();
-    struct stat st;
-    return !StatRegular(m_strTempFilename, st) || st.st_size == 0;
+    return IsEmptyFile(m_strTempFilename);
 }
 
 bool CPDDocument::IsTempPgxFileEmpty() const
 {
-    CPDFileArchive::FlushAll();
-    struct stat st;
-    return !StatRegular(m_strTempPgxFilename, st) || st.st_size == 0;
+    return IsEmptyFile(m_strTempPgxFilename);
 }
 
 void CPDDocument::DeleteTempFile()
@@ -105,6 +112,7 @@ void CPDDocument::DeleteTempFile()
 
 void CPDDocument::DeleteTempPgxFile()
 {
+    m_aLoadedPageRecords.clear();
     if (IsTempPgxFileExist())
         unlink(m_strTempPgxFilename.c_str());
 }

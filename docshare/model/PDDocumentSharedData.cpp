@@ -10,8 +10,8 @@
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/DvRemoteView.h"
 
 #include <cstdint>
 #include <memory>
@@ -73,6 +73,8 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo)
         TraceBlockError("CPDDocument: the page file cannot be opened");
         return false;
     }
+    // The page file changes: what the load wrote no longer stands alone.
+    m_aLoadedPageRecords.clear();
     CPDFileArchive ar;
     ar.AttachFile(hFile);
     // An empty file starts a new chain, whatever was remembered of it.
@@ -252,7 +254,7 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
             continue;
         }
         pItem->bReady = 1;
-        if (CDvApp* pApp = PDGlobal::GetApp())
+        if (IPDApp* pApp = PDGlobal::GetApp())
             pApp->OnCommand(10209, static_cast<LPARAM>(i));
         if (pItem->pPageHeader)
             SetPageRotationDegreeByPageID(pItem->nPageNo, pItem->pPageHeader->GetDocumentRotationDegree());
@@ -262,7 +264,7 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
 
     // 4. Everything the shown document's focus page needs is here: the
     // animation steps that waited for it are replayed.
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (pApp && pApp->GetActiveDoc() == this &&
         m_aSharingObjectTables.GetCount() == m_aSharingObjectTableDataBlockItems.GetCount() && IsFocusPageReady())
         HandleAnimatingStep(m_nFocusPagePos);

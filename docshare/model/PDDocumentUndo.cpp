@@ -6,8 +6,8 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/DvRemoteView.h"
 
 void CPDDocument::ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo)
 {
@@ -39,7 +39,7 @@ void CPDDocument::ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo)
     case PDActRotatePage: {
         const int nCurrent = PDRotate::GetCurrentPageDegree();
         const int nStored = int(pObject->GetObjectID());
-        CDvApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = PDGlobal::GetApp();
         CDvRemoteView* pRemote = GetRemoteView();
         if (IsPresenter() && pApp && pApp->IsOnlineWorkMode() && pRemote)
             pRemote->OnPageRotation(GetDocID(), nPageNo, nStored, nCurrent);
@@ -53,7 +53,7 @@ void CPDDocument::ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo)
         if (AddObjectToPage(nPageNo, pObject)) {
             push(PDActDeleteObject, pObject);
             // The page view of the shown document draws the object again.
-            CDvApp* pApp = PDGlobal::GetApp();
+            IPDApp* pApp = PDGlobal::GetApp();
             CPDDocument* pShown = pApp ? pApp->GetActiveDoc() : nullptr;
             if (CPDView* pView = pShown ? pShown->GetWbView() : nullptr)
                 pView->InvalidateClient(nullptr, 0);

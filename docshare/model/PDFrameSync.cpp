@@ -1,7 +1,7 @@
 // Frame pacing of the RGB output.
 #include "docshare/model/PDFrameSync.h"
 
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <cstdint>
 #include <ctime>
@@ -47,7 +47,7 @@ void DoSync4Record(int bForce)
     if ((bForce || bDue) && g_outputRGB)
         g_outputRGB->SaveData(bForce ? 1 : 0);
     if (bDue) {
-        set_outputRGB(nullptr, 0, 0, 0, 0);
+        XSendFrame(nullptr, 0, 0, 0, 0);
         g_last_sync_time = now;
     }
 }

@@ -104,51 +104,6 @@ uint8_t CPDObjectHeader::WidthOfValue(uint32_t dwValue)
     return 4;
 }
 
-void CPDObjectHeader::WriteValue(CPDArchive& arFile, uint32_t dwValue, uint8_t nWidth)
-{
-    switch (nWidth) {
-    case 1:
-        arFile << static_cast<uint8_t>(dwValue);
-        break;
-    case 2:
-        arFile << static_cast<uint16_t>(dwValue);
-        break;
-    case 3:
-        arFile << static_cast<uint8_t>(dwValue) << static_cast<uint16_t>(dwValue >> 8);
-        break;
-    default:
-        arFile << dwValue;
-        break;
-    }
-}
-
-uint32_t CPDObjectHeader::ReadValue(CPDArchive& arFile, uint8_t nWidth)
-{
-    switch (nWidth) {
-    case 1: {
-        uint8_t v = 0;
-        arFile >> v;
-        return v;
-    }
-    case 2: {
-        uint16_t v = 0;
-        arFile >> v;
-        return v;
-    }
-    case 3: {
-        uint8_t nLow = 0;
-        uint16_t nHigh = 0;
-        arFile >> nLow >> nHigh;
-        return static_cast<uint32_t>(nHigh) * 256 + nLow;
-    }
-    default: {
-        uint32_t v = 0;
-        arFile >> v;
-        return v;
-    }
-    }
-}
-
 bool CPDObjectHeader::IsEarlyLayout(CPDDoc& oDoc, uint8_t nPolicy)
 {
     if (nPolicy == PD_POLICY_EARLY)
@@ -179,9 +134,10 @@ int CPDObjectHeader::WriteHeader_Early(CPDArchive& arFile, uint8_t ByteSizeOfObj
     m_struHeader.Flag = static_cast<uint8_t>((m_struHeader.Flag & ~(PD_HDR_SIZE_WIDTH | PD_HDR_ID_WIDTH)) |
                                              WidthCode(nSize) | (WidthCode(nID) << 2));
     const uint8_t nType = m_struHeader.ObjectType > 0xFF ? 0 : static_cast<uint8_t>(m_struHeader.ObjectType);
-    arFile << nType << m_struHeader.Flag;
-    WriteValue(arFile, m_struHeader.ObjectSize, nSize);
-    WriteValue(arFile, m_struHeader.ObjectID, nID);
+    CPDArchiveWriter fields(arFile);
+    fields << nType << m_struHeader.Flag;
+    WriteValue(fields, m_struHeader.ObjectSize, nSize);
+    WriteValue(fields, m_struHeader.ObjectID, nID);
     return 2 + nSize + nID;
 }
 
@@ -190,14 +146,15 @@ int CPDObjectHeader::ReadHeader_Early(CPDArchive& arFile)
     if (arFile.Remaining() < 2)
         return 0;
     uint8_t nType = 0;
-    arFile >> nType >> m_struHeader.Flag;
+    CPDArchiveReader(arFile) >> nType >> m_struHeader.Flag;
     m_struHeader.ObjectType = nType;
     const uint8_t nSize = SizeWidth(m_struHeader.Flag);
     const uint8_t nID = IDWidth(m_struHeader.Flag);
     if (arFile.Remaining() < static_cast<DWORD>(nSize + nID))
         return 0;
-    m_struHeader.ObjectSize = ReadValue(arFile, nSize);
-    m_struHeader.ObjectID = ReadValue(arFile, nID);
+    CPDArchiveReader fields(arFile);
+    m_struHeader.ObjectSize = ReadValue(fields, nSize);
+    m_struHeader.ObjectID = ReadValue(fields, nID);
     return 2 + nSize + nID;
 }
 
@@ -205,15 +162,16 @@ int CPDObjectHeader::ReadCurHeader(CPDArchive& arFile)
 {
     if (arFile.Remaining() < 2)
         return 0;
-    arFile >> m_struHeader.HeaderSize >> m_struHeader.Flag;
+    CPDArchiveReader(arFile) >> m_struHeader.HeaderSize >> m_struHeader.Flag;
     const uint8_t nType = TypeWidth(m_struHeader.Flag);
     const uint8_t nSize = SizeWidth(m_struHeader.Flag);
     const uint8_t nID = IDWidth(m_struHeader.Flag);
     if (arFile.Remaining() < static_cast<DWORD>(nType + nSize + nID))
         return 0;
-    m_struHeader.ObjectType = static_cast<uint16_t>(ReadValue(arFile, nType));
-    m_struHeader.ObjectSize = ReadValue(arFile, nSize);
-    m_struHeader.ObjectID = ReadValue(arFile, nID);
+    CPDArchiveReader fields(arFile);
+    m_struHeader.ObjectType = static_cast<uint16_t>(ReadValue(fields, nType));
+    m_struHeader.ObjectSize = ReadValue(fields, nSize);
+    m_struHeader.ObjectID = ReadValue(fields, nID);
     return 2 + nType + nSize + nID;
 }
 
@@ -272,10 +230,11 @@ void CPDObjectHeader::WriteFields(CPDArchive& arFile)
     if (m_struHeader.ObjectType > 0xFF)
         nFlag |= PD_HDR_WIDE_TYPE;
     m_struHeader.Flag = nFlag;
-    arFile << m_struHeader.HeaderSize << m_struHeader.Flag;
-    WriteValue(arFile, m_struHeader.ObjectType, TypeWidth(nFlag));
-    WriteValue(arFile, m_struHeader.ObjectSize, SizeWidth(nFlag));
-    WriteValue(arFile, m_struHeader.ObjectID, nID);
+    CPDArchiveWriter fields(arFile);
+    fields << m_struHeader.HeaderSize << m_struHeader.Flag;
+    WriteValue(fields, m_struHeader.ObjectType, TypeWidth(nFlag));
+    WriteValue(fields, m_struHeader.ObjectSize, SizeWidth(nFlag));
+    WriteValue(fields, m_struHeader.ObjectID, nID);
 }
 
 bool CPDObjectHeader::SerializeToArchive(CPDArchive& arFile, CPDDoc& oDoc)

@@ -145,8 +145,11 @@ public:
     static uint8_t IDWidth(uint8_t nFlag) { return static_cast<uint8_t>(((nFlag & PD_HDR_ID_WIDTH) >> 2) + 1); }
     static uint8_t TypeWidth(uint8_t nFlag) { return (nFlag & PD_HDR_WIDE_TYPE) ? 2 : 1; }
     // A value in 1 to 4 bytes; 3 bytes are the low byte, then the next two.
-    static void WriteValue(CPDArchive& arFile, uint32_t dwValue, uint8_t nWidth);
-    static uint32_t ReadValue(CPDArchive& arFile, uint8_t nWidth);
+    // On an archive or a run of its fields.
+    template <typename Fields>
+    static void WriteValue(Fields& arFile, uint32_t dwValue, uint8_t nWidth);
+    template <typename Fields>
+    static uint32_t ReadValue(Fields& arFile, uint8_t nWidth);
 
     // Count of the extra header bytes held in the store under this
     // object's own handle.
@@ -156,6 +159,55 @@ public:
 private:
     void WriteFields(CPDArchive& arFile);
 };
+
+// Inline, so that a run of fields passed in keeps its cursor in a register.
+template <typename Fields>
+__attribute__((always_inline)) inline void CPDObjectHeader::WriteValue(Fields& arFile, uint32_t dwValue,
+                                                                        uint8_t nWidth)
+{
+    switch (nWidth) {
+    case 1:
+        arFile << static_cast<uint8_t>(dwValue);
+        break;
+    case 2:
+        arFile << static_cast<uint16_t>(dwValue);
+        break;
+    case 3:
+        arFile << static_cast<uint8_t>(dwValue) << static_cast<uint16_t>(dwValue >> 8);
+        break;
+    default:
+        arFile << dwValue;
+        break;
+    }
+}
+
+template <typename Fields>
+__attribute__((always_inline)) inline uint32_t CPDObjectHeader::ReadValue(Fields& arFile, uint8_t nWidth)
+{
+    switch (nWidth) {
+    case 1: {
+        uint8_t v = 0;
+        arFile >> v;
+        return v;
+    }
+    case 2: {
+        uint16_t v = 0;
+        arFile >> v;
+        return v;
+    }
+    case 3: {
+        uint8_t nLow = 0;
+        uint16_t nHigh = 0;
+        arFile >> nLow >> nHigh;
+        return static_cast<uint32_t>(nHigh) * 256 + nLow;
+    }
+    default: {
+        uint32_t v = 0;
+        arFile >> v;
+        return v;
+    }
+    }
+}
 
 class CPDIDObject : public CPDObject {
 public:

@@ -217,13 +217,13 @@ void CPDObjectTable::WriteHeader(CPDArchive& arFile, uint8_t nWritePolicy)
 {
     tagPDObjectTable& t = m_struPDObjectTable;
     if (EarlyForWriting(*m_pDoc, nWritePolicy)) {
-        arFile << t.ObjectNumber << t.Size << static_cast<uint8_t>(t.ObjectSet) << static_cast<uint8_t>(t.Flag)
-               << t.ObjectTableID << t.NextObjectTable;
+        CPDArchiveWriter(arFile) << t.ObjectNumber << t.Size << static_cast<uint8_t>(t.ObjectSet)
+                                 << static_cast<uint8_t>(t.Flag) << t.ObjectTableID << t.NextObjectTable;
         return;
     }
     const int32_t nStart = arFile.Tell();
-    arFile << t.HeaderSize << t.ObjectNumber << t.Size << t.ObjectSet << t.Flag << t.ObjectTableID << t.PageNo
-           << t.NextObjectTable;
+    CPDArchiveWriter(arFile) << t.HeaderSize << t.ObjectNumber << t.Size << t.ObjectSet << t.Flag << t.ObjectTableID
+                             << t.PageNo << t.NextObjectTable;
     if (nWritePolicy != PD_POLICY_CURRENT_AS_READ || arFile.Tell() - nStart < t.HeaderSize)
         SerializeExtraToArchive(arFile, *m_pDoc);
     const int32_t nEnd = arFile.Tell();
@@ -257,15 +257,15 @@ bool CPDObjectTable::ReadHeaderFields(CPDArchive& arFile, bool bEarly)
             return false;
         uint8_t nSet = 0;
         uint8_t nFlag = 0;
-        arFile >> t.ObjectNumber >> t.Size >> nSet >> nFlag >> t.ObjectTableID >> t.NextObjectTable;
+        CPDArchiveReader(arFile) >> t.ObjectNumber >> t.Size >> nSet >> nFlag >> t.ObjectTableID >> t.NextObjectTable;
         t.ObjectSet = nSet;
         t.Flag = nFlag;
         return true;
     }
     if (arFile.Remaining() < PD_OBJECT_TABLE_HEADER)
         return false;
-    arFile >> t.HeaderSize >> t.ObjectNumber >> t.Size >> t.ObjectSet >> t.Flag >> t.ObjectTableID >> t.PageNo
-        >> t.NextObjectTable;
+    CPDArchiveReader(arFile) >> t.HeaderSize >> t.ObjectNumber >> t.Size >> t.ObjectSet >> t.Flag >> t.ObjectTableID >>
+        t.PageNo >> t.NextObjectTable;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // path's hand-over to the path drawer of the GDI emulation.
 #include "docshare/model/PDPath.h"
 
+#include "common/LittleEndian.h"
 #include "docshare/gdi/x11/PDLegacyDraw.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
@@ -47,7 +48,7 @@ int16_t DecodeCoordinate(const unsigned char*& p, uint8_t nCode, int nPrevious, 
 {
     switch (nCode) {
     case kCodeWord: {
-        const auto v = static_cast<uint16_t>(p[0] | (p[1] << 8));
+        const auto v = LeRead16(p);
         p += 2;
         return static_cast<int16_t>(v);
     }

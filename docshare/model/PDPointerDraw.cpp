@@ -11,7 +11,7 @@
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDAnnotation.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/DvPalette.h"
 
 #include <X11/Xlib.h>
 

@@ -255,6 +255,10 @@ bool PDReadBoundedBody(CPDArchive& arFile, DWORD nSize, F&& read)
     unsigned char* pCopy = nullptr;
     if (arFile.GetArchiveType() == PD_ARCHIVE_MEMORY) {
         pBody = static_cast<CPDMemArchive&>(arFile).GetBuffer() + nStart;
+    } else if (const unsigned char* pHeld = arFile.Peek(nSize)) {
+        // The body is read where the archive holds it; nothing below
+        // touches arFile until the position is set behind it.
+        pBody = const_cast<unsigned char*>(pHeld);
     } else if (nSize > 0) {
         pCopy = static_cast<unsigned char*>(PDAllocMem(nSize));
         if (!pCopy)

@@ -13,7 +13,7 @@
 #include "docshare/model/PDTags.h"
 #include "docshare/model/PDTextBoxTexts.h"
 #include "docshare/model/PDWbPage.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <algorithm>
 #include <new>
@@ -159,7 +159,7 @@ void CPDShapeEffect::OnShapeEffect(void* pShape, PDShapeEfectType eType, LPARAM 
     default: break;
     }
     CPDDocument* pDoc = m_pPage->GetPDDocument();
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     CPDDocument* pActive = pApp ? pApp->GetActiveDoc() : nullptr;
     if (pDoc && pActive) {
         // A page of a document not shown now is drawn in full later.

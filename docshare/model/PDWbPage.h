@@ -7,7 +7,7 @@
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDObject.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/viewer/DvPageContext.h"
+#include "docshare/model/DvPageContext.h"
 
 #include <cstdint>
 #include <string>

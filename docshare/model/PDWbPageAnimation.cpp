@@ -10,8 +10,8 @@
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDPageShapeGroup.h"
-#include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/DvRemoteView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -301,7 +301,7 @@ void CPDWbPage::StartOneAnimating(void* pView, uint8_t bSendCommand)
         SendAnimatingCommand(pGroup, 5);
     PrepareAnimatingShapeGroup(pView, pGroup);
     pGroup->Animating(&m_hBackgroundGC, this, pView);
-    if (CDvApp* pApp = PDGlobal::GetApp()) {
+    if (IPDApp* pApp = PDGlobal::GetApp()) {
         pApp->PrepareGC(pView, m_hCurrentGC);
         pApp->DrawAnnotation(pView, m_hCurrentGC);
     }

@@ -13,8 +13,8 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDPageShapeGroup.h"
-#include "docshare/playback/RDOutput.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
+#include "docshare/model/PDApp.h"
 
 #include <X11/Xlib.h>
 
@@ -72,7 +72,7 @@ void EndOutputFrame()
     }
 }
 
-CDvApp* App() { return PDGlobal::GetApp(); }
+IPDApp* App() { return PDGlobal::GetApp(); }
 
 }  // namespace
 
@@ -92,7 +92,7 @@ void CPDWbPage::Draw(PDGraphicContext* pGC, uint8_t bShowAllShapeGroups, uint8_t
     RemoveClipRgn(pGC);
     if (GetPageNo() != PD_PAGE_INFO)
         IntersectGCClipRect(pGC, 0, 0, GetPageWidth(), GetPageHeight());
-    CDvApp* pApp = App();
+    IPDApp* pApp = App();
     if (pApp && pApp->IsInfoDoc(m_pPDDocument))
         return;
     if (!m_pPDPageHeader || int32_t(m_pPDPageHeader->GetPageSize()) <= 0 || m_aShapeGroupList.empty()) {
@@ -137,7 +137,7 @@ void CPDWbPage::PaintOutsidePageBackground(void* pView, PDGraphicContext* pGC)
 {
     RemoveClipRgn(pGC);
     ExcludeGCClipRect(pGC, 0, 0, GetPageWidth(), GetPageHeight());
-    if (CDvApp* pApp = App())
+    if (IPDApp* pApp = App())
         pApp->PaintOutsidePageBackground(pView, pGC ? *pGC : 0);
 }
 
@@ -157,7 +157,7 @@ void CPDWbPage::CreateSnapShot(void* pView)
 {
     DeleteGCObject(m_hCurrentSnapShotBitmap);
     m_hCurrentSnapShotBitmap = 0;
-    if (CDvApp* pApp = App())
+    if (IPDApp* pApp = App())
         m_hCurrentSnapShotBitmap = pApp->CreateSnapShot(pView);
 }
 
@@ -193,7 +193,7 @@ void CPDWbPage::DrawView(void* pView, uint8_t bDrawAnnotation)
         return;
     DrawSnapShot(&m_hCurrentGC);
     if (bDrawAnnotation) {
-        if (CDvApp* pApp = App()) {
+        if (IPDApp* pApp = App()) {
             pApp->PrepareGC(pView, m_hCurrentGC);
             pApp->DrawAnnotation(pView, m_hCurrentGC);
         }
@@ -205,7 +205,7 @@ void CPDWbPage::DrawView(void* pView, uint8_t bDrawAnnotation)
 
 void CPDWbPage::PrepareScreenGC(void* pView)
 {
-    CDvApp* pApp = App();
+    IPDApp* pApp = App();
     if (!m_pPDDocument || !pApp)
         return;
     if (m_hCurrentGC)
@@ -215,7 +215,7 @@ void CPDWbPage::PrepareScreenGC(void* pView)
 
 void CPDWbPage::ReleaseScreenGC(void* pView)
 {
-    CDvApp* pApp = App();
+    IPDApp* pApp = App();
     if (!m_pPDDocument || !m_hCurrentGC)
         return;
     if (pApp)
@@ -225,7 +225,7 @@ void CPDWbPage::ReleaseScreenGC(void* pView)
 
 void CPDWbPage::PrepareGCs(void* pView)
 {
-    CDvApp* pApp = App();
+    IPDApp* pApp = App();
     if (!m_pPDDocument || !pApp)
         return;
     PrepareScreenGC(pView);

@@ -47,12 +47,12 @@ int WriteRecordByReadSize(CPDIDObject& oObject, CPDArchive& arFile, F&& writeBod
     return 1;
 }
 
-void WriteRect(CPDArchive& ar, const tagPDURect16& rc)
+void WriteRect(CPDArchiveWriter& ar, const tagPDURect16& rc)
 {
     ar << rc.left << rc.top << rc.right << rc.bottom;
 }
 
-void ReadRect(CPDArchive& ar, tagPDURect16& rc)
+void ReadRect(CPDArchiveReader& ar, tagPDURect16& rc)
 {
     ar >> rc.left >> rc.top >> rc.right >> rc.bottom;
 }
@@ -145,13 +145,13 @@ bool CPDSoundEffect::ReadCoreData_Early(CPDArchive& arFile)
 {
     if (arFile.Remaining() < kSoundBytes)
         return false;
-    arFile >> m_struSoundEffect.SoundEffectType >> m_struSoundEffect.Sound;
+    CPDArchiveReader(arFile) >> m_struSoundEffect.SoundEffectType >> m_struSoundEffect.Sound;
     return true;
 }
 
 bool CPDSoundEffect::WriteCoreData_Early(CPDArchive& arFile)
 {
-    arFile << m_struSoundEffect.SoundEffectType << m_struSoundEffect.Sound;
+    CPDArchiveWriter(arFile) << m_struSoundEffect.SoundEffectType << m_struSoundEffect.Sound;
     return true;
 }
 
@@ -178,14 +178,16 @@ bool CPDTransition::ReadCoreData_Early(CPDArchive& arFile)
     if (arFile.Remaining() < kTransitionBytes)
         return false;
     tagPDTransition& t = m_oWbPageHeader.GetPageTransition();
-    arFile >> t.AdvanceMode >> t.AdvanceTime >> t.TransitionSpeed >> t.EntryEffect >> t.LoopSoundUntilNext;
+    CPDArchiveReader(arFile) >> t.AdvanceMode >> t.AdvanceTime >> t.TransitionSpeed >> t.EntryEffect >>
+        t.LoopSoundUntilNext;
     return true;
 }
 
 bool CPDTransition::WriteCoreData_Early(CPDArchive& arFile)
 {
     const tagPDTransition& t = m_oWbPageHeader.GetPageTransition();
-    arFile << t.AdvanceMode << t.AdvanceTime << t.TransitionSpeed << t.EntryEffect << t.LoopSoundUntilNext;
+    CPDArchiveWriter(arFile) << t.AdvanceMode << t.AdvanceTime << t.TransitionSpeed << t.EntryEffect
+                             << t.LoopSoundUntilNext;
     return true;
 }
 
@@ -348,9 +350,12 @@ bool CPDWbPageHeader::WriteRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nWritePo
     const bool bEarly =
         bAsRead ? oDoc.GetVersion() < PD_CURRENT_LAYOUT_VERSION : CPDObjectHeader::IsEarlyLayout(oDoc, nWritePolicy);
     const int32_t nStart = ar.Tell();
-    ar << h.HeaderSize << h.PageSize << h.PageNo;
-    WriteRect(ar, h.PageFrame);
-    WriteRect(ar, h.PageBound);
+    {
+        CPDArchiveWriter fields(ar);
+        fields << h.HeaderSize << h.PageSize << h.PageNo;
+        WriteRect(fields, h.PageFrame);
+        WriteRect(fields, h.PageBound);
+    }
     BindTransition(oDoc);
     if (!bEarly && bAsRead)
         m_oTransition.WriteByReadSize(ar);
@@ -379,14 +384,16 @@ bool CPDWbPageHeader::WriteRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nWritePo
         h.RefSharingObjectTableIDLength = 0;
         h.RefSharingObjectTableIDOffset = 0xFFFF;
     }
-    ar << h.Reserved1 << name.nUnits;
+    CPDArchiveWriter(ar) << h.Reserved1 << name.nUnits;
     const int32_t nNameOffsetAt = ar.Tell();
-    ar << h.PageNameOffset << nDescription;
+    CPDArchiveWriter(ar) << h.PageNameOffset << nDescription;
     const int32_t nDescriptionOffsetAt = ar.Tell();
-    ar << h.PageDescriptionOffset << h.CompressType << h.RealPageSize;
+    CPDArchiveWriter(ar) << h.PageDescriptionOffset << h.CompressType << h.RealPageSize;
     const int32_t nIDLengthAt = ar.Tell();
-    ar << h.RefSharingObjectTableIDLength << h.RefSharingObjectTableIDOffset << h.NextPageOffset
-       << h.LocalObjectOffset << h.AnnotationOffset << h.Reserved2;
+    CPDArchiveWriter(ar) << h.RefSharingObjectTableIDLength << h.RefSharingObjectTableIDOffset << h.NextPageOffset
+                         << h.LocalObjectOffset;
+    m_nAnnotationFieldAt = ar.Tell() - nStart;
+    CPDArchiveWriter(ar) << h.AnnotationOffset << h.Reserved2;
     if (name.nUnits > 0) {
         h.PageNameOffset = static_cast<uint16_t>(ar.Tell() - nStart);
         PatchU16(ar, nNameOffsetAt, h.PageNameOffset);
@@ -478,9 +485,12 @@ bool CPDWbPageHeader::ReadRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nReadPoli
         PDTraceError(lpszFailure);
         return false;
     }
-    ar >> h.HeaderSize >> h.PageSize >> h.PageNo;
-    ReadRect(ar, h.PageFrame);
-    ReadRect(ar, h.PageBound);
+    {
+        CPDArchiveReader fields(ar);
+        fields >> h.HeaderSize >> h.PageSize >> h.PageNo;
+        ReadRect(fields, h.PageFrame);
+        ReadRect(fields, h.PageBound);
+    }
     BindTransition(oDoc);
     if (!m_oTransition.SerializeFromArchive(ar, bEarly ? PD_POLICY_EARLY : PD_POLICY_CURRENT, nullptr)) {
         PDTraceError(kPDPageTransitionError);
@@ -491,7 +501,7 @@ bool CPDWbPageHeader::ReadRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nReadPoli
         PDTraceError(lpszFailure);
         return false;
     }
-    ar >> h.Reserved1 >> h.PageNameLength >> h.PageNameOffset >> h.PageDescriptionLength >>
+    CPDArchiveReader(ar) >> h.Reserved1 >> h.PageNameLength >> h.PageNameOffset >> h.PageDescriptionLength >>
         h.PageDescriptionOffset >> h.CompressType >> h.RealPageSize >> h.RefSharingObjectTableIDLength >>
         h.RefSharingObjectTableIDOffset >> h.NextPageOffset >> h.LocalObjectOffset >> h.AnnotationOffset >>
         h.Reserved2;

@@ -157,6 +157,9 @@ public:
     void SetLocalObjectOffset(int32_t n) { m_struPDPageHeader.LocalObjectOffset = n; }
     int32_t GetAnnotationOffset() const { return m_struPDPageHeader.AnnotationOffset; }
     void SetAnnotationOffset(int32_t n) { m_struPDPageHeader.AnnotationOffset = n; }
+    // Where the last writing put the annotation offset, from the header's
+    // first byte; -1 before any.
+    int32_t GetAnnotationFieldAt() const { return m_nAnnotationFieldAt; }
 
     uint16_t GetPageWidth() const;
     uint16_t GetPageHeight() const;
@@ -205,4 +208,5 @@ protected:
     tagPDPageHeader m_struPDPageHeader;
     uint16_t* m_pPageName = nullptr;
     uint16_t* m_pPageDescription = nullptr;
+    int32_t m_nAnnotationFieldAt = -1;
 };

@@ -8,7 +8,7 @@
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/PDShapeGroup.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <algorithm>
 #include <new>
@@ -163,7 +163,7 @@ void CPDWbPage::UnhighlightShapeGroup(void* pView, IPDPageShapeGroup* pGroup)
 
 int CPDWbPage::AsyncNextPage()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (!m_pPDDocument || !pApp)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();
@@ -172,7 +172,7 @@ int CPDWbPage::AsyncNextPage()
 
 int CPDWbPage::AsyncPreviousPage()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (!m_pPDDocument || !pApp)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();
@@ -181,7 +181,7 @@ int CPDWbPage::AsyncPreviousPage()
 
 int CPDWbPage::AsyncSwitchPage(int nPage)
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (!m_pPDDocument || !pApp)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();
@@ -192,13 +192,13 @@ int CPDWbPage::AsyncSwitchPage(int nPage)
 
 int CPDWbPage::AsyncSwitchDoc(int nDoc, int nPage)
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     return pApp ? pApp->AsyncSwitchDoc(nDoc, nPage) : 0;
 }
 
 int CPDWbPage::AsyncEndShow()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     if (!m_pPDDocument || !pApp)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();

@@ -2,6 +2,7 @@
 // tables, gzip-compressed when that saves bytes; and the page's thumbnail.
 #include "docshare/model/PDWbPage.h"
 
+#include "common/LittleEndian.h"
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
@@ -29,23 +30,6 @@ void TracePageError(const char* lpszWhat)
     char achLine[160];
     std::snprintf(achLine, sizeof(achLine), "CPDWbPage::SerializeFromArchive, %s", lpszWhat);
     g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, achLine);
-}
-
-void PutLE16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutLE32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t GetLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 }  // namespace
@@ -347,11 +331,11 @@ bool CPDWbPage::WriteThumbnailImageFile(const uint8_t* lpBmi, const uint8_t* lpB
     const int hFile = PDCreatePrivateFile(strName);
     if (hFile < 0)
         return false;
-    const uint32_t nImage = GetLE32(lpBmi + 20);
+    const uint32_t nImage = LeRead32(lpBmi + 20);
     uint8_t aFileHeader[14] = {};
-    PutLE16(aFileHeader, 0x4D42);
-    PutLE32(aFileHeader + 2, nImage + 54);
-    PutLE32(aFileHeader + 10, 54);
+    LeWrite16(aFileHeader, 0x4D42);
+    LeWrite32(aFileHeader + 2, nImage + 54);
+    LeWrite32(aFileHeader + 10, 54);
     const bool bDone = PDWriteAt(hFile, aFileHeader, sizeof(aFileHeader), 0) && PDWriteAt(hFile, lpBmi, 40, 14) &&
                        PDWriteAt(hFile, lpBits, nImage, 54);
     close(hFile);

@@ -5,11 +5,16 @@
 // player layer installs.
 #pragma once
 
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 
 #include <cstdint>
 
 typedef uint32_t ArmHandle;
+
+// Configuration types that switch whole-PDU encryption of the conference
+// transport on and off.
+constexpr int32_t PD_ARM_CONFIG_ENCRYPT_ON = -211;
+constexpr int32_t PD_ARM_CONFIG_ENCRYPT_OFF = -212;
 
 // Sinks of the conference callbacks; the module's controller never calls
 // them.
@@ -185,3 +190,11 @@ private:
     uint32_t m_node_id = 0;
     tagArmRequests m_requests = {};
 };
+
+// The node controller of the remote view and its application-entity handle,
+// whose whole-PDU encryption the module switches; null while there is none.
+void PDSetArmEngine(IArmNodeController* pArm, uint32_t nApeHandle);
+IArmNodeController* PDGetArmEngine();
+// Asks that controller to switch whole-PDU encryption of the conference
+// transport on or off; nothing without one.
+void PDEncryptEntirePDU(bool bEncrypt);

@@ -1,6 +1,7 @@
 // Changes that received PDUs make to a document beyond the PDU itself.
 #include "docshare/playback/DvRemoteViewImpl.h"
 
+#include "common/LittleEndian.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
@@ -58,7 +59,7 @@ bool CDvRemoteViewImpl::SyncRotationDegree(CPDArchive& ar, CPDDocument* pDoc, ui
         TraceLine("In \"SyncRotationDegree\", can't read rotation degree: EOF.");
         return false;
     }
-    const uint16_t nDegree = static_cast<uint16_t>(ab[0] | ab[1] << 8);
+    const uint16_t nDegree = LeRead16(ab);
     if (nDegree == DV_NO_ROTATION) {
         TraceLine("In \"SyncRotationDegree\", Invalid rotation degree.");
         return false;

@@ -9,7 +9,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvApp.h"

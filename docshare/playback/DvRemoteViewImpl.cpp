@@ -5,7 +5,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -78,8 +78,8 @@ void CDvRemoteViewImpl::Cleanup()
         if (!IsReplay())
             m_pArmEngine->Destroy();
     }
-    if (m_pArmEngine && CPDCrypto::GetArmEngine() == m_pArmEngine)
-        CPDCrypto::SetArmEngine(nullptr, 0);
+    if (m_pArmEngine && PDGetArmEngine() == m_pArmEngine)
+        PDSetArmEngine(nullptr, 0);
     m_pArmEngine = nullptr;
     // The live controller this view made goes with the connection.
     m_pOwnArm.reset();
@@ -109,7 +109,7 @@ void CDvRemoteViewImpl::RegisterWithCipher()
     // Whole-PDU encryption of the transport goes through this view's
     // controller and application entity.
     if (m_pArmEngine)
-        CPDCrypto::SetArmEngine(m_pArmEngine, m_ArmContext.GetApeHandle());
+        PDSetArmEngine(m_pArmEngine, m_ArmContext.GetApeHandle());
 }
 
 void CDvRemoteViewImpl::SetConnectionStatus(int bConnection)

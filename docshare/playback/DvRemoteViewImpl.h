@@ -11,7 +11,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/DvRemoteView.h"
 #include "docshare/viewer/DvUser.h"
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/viewer/DvApp.h"

@@ -6,8 +6,8 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/playback/OXMemory.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/OXMemory.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
 
@@ -85,7 +85,7 @@ int CDvRemoteViewImpl::SendData(int16_t nPriority, const uint8_t* pData, uint32_
 {
     if (!m_bConnection || !m_pArmEngine)
         return -1;
-    CPDCrypto::EncryptEntirePDU(false);
+    PDEncryptEntirePDU(false);
     return m_pArmEngine->ApeSendData(m_ArmContext.GetApeHandle(), dwChannel, nPriority, pData, dwSize, 0, 1);
 }
 

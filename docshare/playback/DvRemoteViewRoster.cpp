@@ -5,7 +5,7 @@
 
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <new>
 
@@ -60,8 +60,8 @@ int32_t CDvRemoteViewImpl::Initialize(const wchar_t* lpszServerAddress, uint16_t
     if (!pArm)
         return 1;
     // The cipher forgets a controller this view no longer uses.
-    if (m_pArmEngine && CPDCrypto::GetArmEngine() == m_pArmEngine)
-        CPDCrypto::SetArmEngine(nullptr, 0);
+    if (m_pArmEngine && PDGetArmEngine() == m_pArmEngine)
+        PDSetArmEngine(nullptr, 0);
     m_pOwnArm = std::move(pArm);
     m_pArmEngine = m_pOwnArm.get();
     m_pOwnArm->SetNodeID(dwNodeID);

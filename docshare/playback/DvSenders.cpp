@@ -8,7 +8,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/viewer/DvApp.h"

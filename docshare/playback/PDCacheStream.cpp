@@ -1,6 +1,7 @@
 // The cache file, its window and the manager over both.
 #include "docshare/playback/PDCacheStream.h"
 
+#include "common/LittleEndian.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDTempFile.h"
 
@@ -15,17 +16,6 @@
 #include <new>
 
 namespace {
-
-uint32_t GetLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void PutLE32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 constexpr int64_t kMaxOffset = INT32_MAX;
 
@@ -214,7 +204,7 @@ int32_t CPDCacheStream::Append(uint32_t n, Fill fill)
     uint8_t* pAt = m_pMemStream.get() + m_nValidMemSize;
     if (!fill(pAt + 4))
         return -1;
-    PutLE32(pAt, n);
+    LeWrite32(pAt, n);
     const int32_t nOffset = m_nReadStreamOffset + int32_t(m_nValidMemSize);
     m_nValidMemSize += n + 4;
     m_nStreamMemFlag = PD_CACHE_WINDOW_UNSAVED;
@@ -258,7 +248,7 @@ uint32_t CPDCacheStream::GetStreamMem(int32_t nOffset)
     if (m_oArchive.Seek(PDSEEK_BEGIN, nOffset) != nOffset || m_oArchive.Read(ab, 4) != 4)
         return 0;
     // Never more than the file holds, whatever the length says.
-    const uint64_t nEntry = std::min<uint64_t>(uint64_t(GetLE32(ab)) + 4, m_nStreamFileSize - uint32_t(nOffset));
+    const uint64_t nEntry = std::min<uint64_t>(uint64_t(LeRead32(ab)) + 4, m_nStreamFileSize - uint32_t(nOffset));
     return GetStreamMem(nOffset, uint32_t(nEntry));
 }
 
@@ -269,7 +259,7 @@ const uint8_t* CPDCacheStream::Read(int32_t objectOffset, uint32_t& nDataSize)
         if (nRel < 0 || nRel + 4 > int64_t(m_nValidMemSize))
             return nullptr;
         const uint8_t* p = m_pMemStream.get() + nRel;
-        const uint32_t n = GetLE32(p);
+        const uint32_t n = LeRead32(p);
         if (nRel + 4 + int64_t(n) > int64_t(m_nValidMemSize))
             return nullptr;
         nDataSize = n;

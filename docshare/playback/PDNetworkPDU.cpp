@@ -5,7 +5,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDoc.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <cstdio>
 #include <cstring>

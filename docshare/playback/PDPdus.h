@@ -8,7 +8,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/PDNetworkPDU.h"
-#include "docshare/viewer/DvPageContext.h"
+#include "docshare/model/DvPageContext.h"
 
 #include <memory>
 #include <string>

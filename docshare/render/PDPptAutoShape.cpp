@@ -12,7 +12,7 @@
 #include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptUnits.h"
 #include "docshare/shapes/PDShapeDrawers.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -472,7 +472,7 @@ uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, ui
         pCPDLineFormat && pCPDLineFormat->GetPDStrokeLineFormatStru().LineStyle == PD_LINE_STYLE_ARROWHEAD_EX;
     s.hDC = *pGC;
     if (GetMapMode(s.hDC) != 8)
-        if (CDvApp* pApp = PDGlobal::GetApp())
+        if (IPDApp* pApp = PDGlobal::GetApp())
             pApp->PrepareGC(pDoc ? static_cast<void*>(pDoc->GetWbView()) : nullptr, s.hDC);
     s.szSize = PDSizeLPtoDP(s.hDC, &struShapeSize);
     if (s.szSize.cx == 0 || s.szSize.cy == 0)

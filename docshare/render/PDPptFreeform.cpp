@@ -16,7 +16,7 @@
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptUnits.h"
 #include "docshare/shapes/PDShapeDrawers.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 // The matrix arrives in twips and tenths of a degree; a copy of it is
 // converted to device pixels and radians (the caller's matrix is kept, so

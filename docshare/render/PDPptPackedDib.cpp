@@ -10,33 +10,6 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 40;
 
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t Le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-BITMAPINFOHEADER ReadHeader(const uint8_t* p)
-{
-    BITMAPINFOHEADER h = {};
-    h.biSize = Le32(p);
-    h.biWidth = int32_t(Le32(p + 4));
-    h.biHeight = int32_t(Le32(p + 8));
-    h.biPlanes = Le16(p + 12);
-    h.biBitCount = Le16(p + 14);
-    h.biCompression = Le32(p + 16);
-    h.biSizeImage = Le32(p + 20);
-    h.biXPelsPerMeter = int32_t(Le32(p + 24));
-    h.biYPelsPerMeter = int32_t(Le32(p + 28));
-    h.biClrUsed = Le32(p + 32);
-    h.biClrImportant = Le32(p + 36);
-    return h;
-}
-
 }  // namespace
 
 bool PDPptReadPackedDib(const tagPDPptPicture* pPicture, uint32_t nFlags, tagPDPptDibView* pOut)
@@ -48,7 +21,7 @@ bool PDPptReadPackedDib(const tagPDPptPicture* pPicture, uint32_t nFlags, tagPDP
         return false;
     const uint8_t* p = pPicture->pPictureData;
     const uint64_t nSize = uint64_t(pPicture->nPictureDataSize);
-    const BITMAPINFOHEADER header = ReadHeader(p);
+    const BITMAPINFOHEADER header = PDReadDibHeader(p);
     if ((nFlags & PD_DIB_MATCH_HEADER) && (header.biWidth != w || header.biHeight != h || header.biBitCount != bits))
         return false;
     const uint32_t nEntries = bits <= 8 ? 1u << bits : 0;

@@ -12,7 +12,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptUnits.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 struct PDPptShapeFrame {
     PDPptShapeFrame(HDC h, CPDDocument* pDoc, CPDStrokeLineFormat* pLine, float fRot, const tagPDPoint& centroid,
@@ -21,7 +21,7 @@ struct PDPptShapeFrame {
     {
         bExtended = pLine && pLine->GetPDStrokeLineFormatStru().LineStyle == PD_LINE_STYLE_ARROWHEAD_EX;
         if (GetMapMode(hDC) != 8)
-            if (CDvApp* pApp = PDGlobal::GetApp())
+            if (IPDApp* pApp = PDGlobal::GetApp())
                 pApp->PrepareGC(pDoc ? static_cast<void*>(pDoc->GetWbView()) : nullptr, hDC);
         bXml = pDoc && pDoc->GetOriginalDocVersion() > 99;
         PDPointsLPtoDP(hDC, &centroid, 1, &ptCentroid);

@@ -6,6 +6,7 @@
 // picture drawers take it.
 #include "docshare/render/PDPptPictureFill.h"
 
+#include "common/LittleEndian.h"
 #include "docshare/common/image/PDJpegAdapter.h"
 #include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/image/gembase.h"
@@ -18,7 +19,7 @@
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptPackedDib.h"
 #include "docshare/shapes/PDShapeDrawers.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ constexpr unsigned kLockRead = 1, kLockWrite = 2;
 
 bool LibraryLoaded()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     PDGdipLib* pLib = pApp ? pApp->GetGdipLib() : nullptr;
     return pLib && pLib->GetHandle();
 }
@@ -152,8 +153,7 @@ void SelectGifFrame(PDGdipBitmap& bmp, uint32_t nStart)
         // all, else the selected frame's own; in hundredths of a second.
         const auto* v = static_cast<const uint8_t*>(item->value);
         const uint32_t nAt = item->length / 4 >= nFrames ? 4 * i : 0;
-        const uint32_t d = uint32_t(v[nAt]) | uint32_t(v[nAt + 1]) << 8 | uint32_t(v[nAt + 2]) << 16 |
-                           uint32_t(v[nAt + 3]) << 24;
+        const uint32_t d = LeRead32(v + nAt);
         times[i] = uint32_t(std::min<uint64_t>(uint64_t(d) * 10, UINT32_MAX / 65536));
     }
     bmp.SelectActiveFrame(&dims[0], PDPptGifFrameAt(times.data(), nFrames, PDGetTickCount() - nStart));

@@ -11,7 +11,7 @@
 #include "docshare/gdi/gdiplus/PDRendering.h"
 #include "docshare/gdi/x11/PDTextDraw.h"
 #include "docshare/model/PDPPTRender.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/render/PDPptRenderer.h"
 #include "docshare/render/PDPptTransition.h"
 #include "docshare/shapes/PDShapeFamily.h"

@@ -6,10 +6,12 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/DvPalette.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/DvRemoteView.h"
 #include "docshare/viewer/IRVNDocView.h"
-#include "docshare/viewer/PDView.h"
+#include "docshare/model/PDView.h"
 
 #include <X11/Xlib.h>
 
@@ -24,31 +26,6 @@ class PDGdipLib;
 class IPDPangoText;
 class CXPDTimer;
 struct CDvAppTimerSink;
-
-// The module's annotation and pointer colours (COLORREF, 0x00BBGGRR) in a
-// fixed order: colour sets are indexes into it, and the pointer drawing picks
-// its label colour by the index.
-class CDvPalette : public CPDObject {
-public:
-    CDvPalette()
-    {
-        static const uint32_t kDefault[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x000080, 0x008000, 0x800000,
-                                            0x00FFFF, 0xFF00FF, 0xFFFF00, 0x008080, 0x800080, 0x808000,
-                                            0x808080, 0xC0C0C0, 0x000000, 0xC86D1C};
-        for (uint32_t clr : kDefault)
-            m_aColors.Add(clr, 1);
-    }
-    ~CDvPalette() override = default;
-
-    // The colour at the index; 0 (black) outside the table.
-    uint32_t GetColor(int nIndex) const { return m_aColors[nIndex]; }
-    // The index of the first entry of the colour; -1 when absent.
-    int GetColorIndex(uint32_t clr) const { return m_aColors.GetIndex(clr); }
-    int GetCount() const { return m_aColors.GetCount(); }
-
-private:
-    CPDArrayBase<uint32_t, 16> m_aColors;
-};
 
 // The page view as the drawing layer and the document model reach it: its
 // output window, the shown document's view origin and its client rectangle,
@@ -118,12 +95,6 @@ public:
     Window m_hWnd = 0;
 };
 
-// Command 10138: a page of the document is laid out anew.
-struct tagNS_LAYOUTPAGE {
-    DWORD dwDocID;
-    int32_t nFitMode;
-};
-
 // Application settings that documents and received PDUs read.
 struct CDvAppContext {
     // 1 presentation, 2 office import, 3 whiteboard; JPEG compression of
@@ -142,7 +113,6 @@ struct CDvAppContext {
 };
 
 // Commands the application takes from its views and the remote view.
-constexpr int DV_CMD_LAYOUT_PAGE = 10138;
 constexpr int DV_CMD_TAB_ADDED = 10200;
 constexpr int DV_CMD_QUERY_SESSION_CTRL_INFO = 10328;
 // Document notifications: a document shown, a page shown, a document
@@ -207,7 +177,7 @@ public:
 // document (0x10000, active), the quick-start document (0xFFE0000), the
 // shared documents and the remote view, and answers the player layer through
 // IRVNDocView.
-class CDvApp : public CPDFrame {
+class CDvApp : public CPDFrame, public IPDApp {
 public:
     using RemoteViewMaker = IDvRemoteViewLink* (*)(CDvApp& app);
 
@@ -475,7 +445,7 @@ public:
         if (m_pfnPracticeChanged)
             m_pfnPracticeChanged(*this);
     }
-    bool IsPanelist() const { return m_bPanelist != 0; }
+    bool IsPanelist() const override { return m_bPanelist != 0; }
     void ChangeDocStateForPracticeSession();
     void InitializeDocFace(CPDDoc* pDoc, long nIndex);
     void NotifySetDocID(DWORD dwActiveDocID, DWORD dwPracticeValue);
@@ -558,53 +528,79 @@ public:
         return 1;
     }
 
-    CPDDocument* GetActiveDoc() const { return m_pActiveDoc; }
-    CDvWbView* GetWbView() const { return m_pWbView; }
+    // What the layers below the viewer ask of the application (IPDApp).
+    CPDDocument* GetActiveDoc() const override { return m_pActiveDoc; }
+    double GetActiveDocZoom() const override { return m_pActiveDoc ? m_pActiveDoc->GetDocZoomFactor() : 1.0; }
+    CDvWbView* GetWbView() const override { return m_pWbView; }
+    Window GetWbViewWindow() const override { return m_pWbView ? m_pWbView->m_hWnd : 0; }
+    bool GetWbViewClientRect(RECT& rc) const override
+    {
+        if (!m_pWbView)
+            return false;
+        m_pWbView->GetClientRect(rc);
+        return true;
+    }
+    bool GetWbViewOrg(long& x, long& y) const override
+    {
+        if (!m_pWbView)
+            return false;
+        x = m_pWbView->GetViewOrgX();
+        y = m_pWbView->GetViewOrgY();
+        return true;
+    }
+    void GetAnnoFont(int& nSize, int& nWeight, int& nStyle) const override
+    {
+        nSize = m_nAnnoFontSize;
+        nWeight = m_nAnnoFontWeight;
+        nStyle = m_nAnnoFontStyle;
+    }
+    // The frame's routing: the active view first, then the application.
+    bool OnCommand(int nCmd, LPARAM lParam) override { return CPDFrame::OnCommand(nCmd, lParam); }
 
     // The application's built-in information document.
-    virtual bool IsInfoDoc(CPDDoc* pDoc) { return pDoc != nullptr && pDoc == m_pInfoDoc; }
+    bool IsInfoDoc(CPDDoc* pDoc) override { return pDoc != nullptr && pDoc == m_pInfoDoc; }
     // The slide sorter is never shown in this module.
-    virtual bool IsSlideSort() { return false; }
+    bool IsSlideSort() override { return false; }
     // Documents send their commands (page layout, fit mode, page data
     // arrived, application type) through the frame's OnCommand; the base
     // application handles none.
-    virtual void SetFit(int nFit) { m_nFit = nFit; }
+    void SetFit(int nFit) override { m_nFit = nFit; }
 
     // Graphic contexts and snapshots of the whiteboard view; 0 (and
     // nothing done) for another view.
     // pView is the view the caller got from the document (a CPDView).
-    virtual HDC CreateGC(void* pView)
+    HDC CreateGC(void* pView) override
     {
         CDvWbView* p = AsWbView(pView);
         return p ? p->CreateViewDC() : 0;
     }
-    virtual HDC CreateMemoryGC(void* pView)
+    HDC CreateMemoryGC(void* pView) override
     {
         CDvWbView* p = AsWbView(pView);
         return p ? p->CreateMemoryGC() : 0;
     }
-    virtual void ReleaseGC(void* pView, HDC hGC)
+    void ReleaseGC(void* pView, HDC hGC) override
     {
         if (CDvWbView* p = AsWbView(pView))
             p->ReleaseGC(hGC);
     }
-    virtual void PrepareGC(void* pView, HDC hGC)
+    void PrepareGC(void* pView, HDC hGC) override
     {
         if (CDvWbView* p = AsWbView(pView))
             p->PrepareDC(&hGC);
     }
     // The page rendered into a new pixmap through the view.
-    virtual uint32_t CreateSnapShot(void* pView)
+    uint32_t CreateSnapShot(void* pView) override
     {
         CDvWbView* p = AsWbView(pView);
         return p ? p->CreateSnapShot() : 0;
     }
-    virtual void DrawAnnotation(void* pView, HDC hGC)
+    void DrawAnnotation(void* pView, HDC hGC) override
     {
         if (CDvWbView* p = AsWbView(pView))
             p->DrawAnnotation(hGC);
     }
-    virtual void PaintOutsidePageBackground(void* pView, HDC hGC)
+    void PaintOutsidePageBackground(void* pView, HDC hGC) override
     {
         if (CDvWbView* p = AsWbView(pView))
             p->PaintOutsidePageBackground(hGC);
@@ -618,7 +614,7 @@ public:
     // Restarts the advance countdown at nRemaining seconds when the document
     // is the advancing one (the module's application; programs of the
     // document model have none).
-    virtual void AdjustAdvanceRemaining(CPDDocument* pDoc, int32_t nRemaining)
+    void AdjustAdvanceRemaining(CPDDocument* pDoc, int32_t nRemaining) override
     {
         if (m_pfnAdjustAdvance && pDoc && pDoc == m_pAdvanceDoc && nRemaining)
             m_pfnAdjustAdvance(*this, nRemaining);
@@ -627,7 +623,7 @@ public:
     // application (next 10105, previous 10106 from the view's page) or the
     // view (a page, 10201; the last page, 10108 to the application); 0
     // without a document.
-    virtual int AsyncNextPage(CPDDoc* pDoc)
+    int AsyncNextPage(CPDDoc* pDoc) override
     {
         if (!pDoc)
             return 0;
@@ -635,7 +631,7 @@ public:
             OnCommand(10105, 0);
         return 1;
     }
-    virtual int AsyncPreviousPage(CPDDoc* pDoc)
+    int AsyncPreviousPage(CPDDoc* pDoc) override
     {
         if (!pDoc)
             return 0;
@@ -645,7 +641,7 @@ public:
         }
         return 1;
     }
-    virtual int AsyncSwitchPage(CPDDoc* pDoc, int nPage)
+    int AsyncSwitchPage(CPDDoc* pDoc, int nPage) override
     {
         if (!pDoc)
             return 0;
@@ -662,19 +658,19 @@ public:
     {
         return m_pWbView && static_cast<CPDDocument*>(pDoc)->GetWbView() == m_pWbView;
     }
-    virtual int AsyncSwitchDoc(int /*nDoc*/, int /*nPage*/) { return 0; }
-    virtual int AsyncEndShow(CPDDoc* /*pDoc*/) { return 0; }
+    int AsyncSwitchDoc(int /*nDoc*/, int /*nPage*/) override { return 0; }
+    int AsyncEndShow(CPDDoc* /*pDoc*/) override { return 0; }
     // Announces a document's pages later, one every 120 ms (timer 4191,
     // DvAppViews.cpp); the bare frame announces none.
-    virtual void AddNewDocPageByTimer(int nFirst, DWORD nPageCount, DWORD dwDocID)
+    void AddNewDocPageByTimer(int nFirst, DWORD nPageCount, DWORD dwDocID) override
     {
         if (m_pfnAddPageTimer)
             m_pfnAddPageTimer(*this, nFirst, nPageCount, dwDocID);
     }
-    int GetFit() const { return m_nFit; }
-    bool IsBackgroundMode() const { return m_bBackgroundMode != 0; }
+    int GetFit() const override { return m_nFit; }
+    bool IsBackgroundMode() const override { return m_bBackgroundMode != 0; }
     // The application context's online work mode.
-    bool IsOnlineWorkMode() const { return m_bOnlineWorkMode != 0; }
+    bool IsOnlineWorkMode() const override { return m_bOnlineWorkMode != 0; }
 
     // Starts the viewer's drawing: the drawing library (LoadGDIPLUS) and the
     // presentation renderer behind the renderer entry (IPDPPT). 1.
@@ -684,10 +680,10 @@ public:
     // already made is kept. Lives in the viewer library (docshare_viewer).
     void LoadGDIPLUS();
     // The loader, null before LoadGDIPLUS or when it made none.
-    PDGdipLib* GetGdipLib() const { return m_pGdipLib.get(); }
+    PDGdipLib* GetGdipLib() const override { return m_pGdipLib.get(); }
     // The application's text layout: the loader's pango helper when the
     // library gave it a layout, else null (texts then use X core fonts).
-    IPDPangoText* GetPangoText() const { return m_pPangoText; }
+    IPDPangoText* GetPangoText() const override { return m_pPangoText; }
 
     // The page list of the user interface and the documents' loading status
     // (DvAppPageList.cpp). The active document's page entries (513, or a
@@ -809,6 +805,3 @@ private:
     // Owned by the loader.
     IPDPangoText* m_pPangoText = nullptr;
 };
-
-// The X layer's colour of a document colour.
-inline tagTSColor PDColorToXWindowsColor(const tagPDColor& c) { return {c.red, c.green, c.blue}; }

@@ -11,7 +11,7 @@
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvCallback.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvWbView.h"
 
 #include <algorithm>

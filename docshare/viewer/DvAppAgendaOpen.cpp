@@ -5,7 +5,7 @@
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/viewer/DvDocOpen.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 
 #include <cctype>
 #include <cstring>

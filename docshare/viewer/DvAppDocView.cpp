@@ -6,7 +6,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDTags.h"
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvAdvancePage.h"

@@ -6,8 +6,8 @@
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/gdi/x11/XTimer.h"
-#include "docshare/playback/PDCrypto.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <new>
 

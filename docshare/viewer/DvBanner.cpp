@@ -7,7 +7,7 @@
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/XvAsce.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <cstring>
 

@@ -82,6 +82,10 @@ void DvNotifyUi(int nCode, CPDMemArchive& ar);
 // button. PD_CB_PS_DOC_STATE: notice 1542 with the document id (pParam1) and
 // bit 0 of the state (pParam2). Other commands do nothing. Returns 0.
 int SendGlobalCallbackMessage(PDCallbackType nType, PDCallbackCommand nCmd, void* pParam1, void* pParam2);
+class CPDDoc;
+// The document's state (1 enabled, plus 2 visible) as PD_CB_PS_DOC_STATE;
+// true.
+bool SendGlobalCallbackDocState(CPDDoc& doc);
 // Notice 1537: title length, title, message length, message (null as
 // empty); bCancel is not used.
 void MessageBox(const char* ctitle, const char* message, int bCancel);

@@ -1,4 +1,5 @@
 // The course-material list the host hands to the viewer before a meeting.
+#include "common/LittleEndian.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -13,11 +14,6 @@
 namespace {
 
 constexpr size_t DV_COURSE_NAME_MAX = 259;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 void Trace(const std::string& s)
 {
@@ -41,7 +37,7 @@ int CDvApp::SetCourseMaterials(const uint8_t* pData, uint32_t dwSize)
 {
     if (pData == nullptr || dwSize < 4)
         return 0;
-    const uint32_t nCount = ReadU32(pData);
+    const uint32_t nCount = LeRead32(pData);
     // Every length must lie inside the message before anything changes: a
     // length near 2^32 would otherwise wrap the name buffer's size.
     uint32_t dwPos = 4;
@@ -50,7 +46,7 @@ int CDvApp::SetCourseMaterials(const uint8_t* pData, uint32_t dwSize)
             Trace("SetCourseMaterials: the list ends inside entry " + std::to_string(i));
             return 0;
         }
-        const uint32_t dwLength = ReadU32(pData + dwPos);
+        const uint32_t dwLength = LeRead32(pData + dwPos);
         dwPos += 4;
         if (dwLength > dwSize - dwPos) {
             Trace("SetCourseMaterials: entry " + std::to_string(i) + " is longer than the list");
@@ -67,7 +63,7 @@ int CDvApp::SetCourseMaterials(const uint8_t* pData, uint32_t dwSize)
     Trace("The file total number is " + std::to_string(nCount));
     dwPos = 4;
     for (uint32_t i = 0; i < nCount; ++i) {
-        const uint32_t dwLength = ReadU32(pData + dwPos);
+        const uint32_t dwLength = LeRead32(pData + dwPos);
         dwPos += 4;
         tagDvCourseMaterial item;
         item.strFileName = CutName(pData + dwPos, dwLength);

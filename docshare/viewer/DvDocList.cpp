@@ -307,7 +307,7 @@ uint8_t SetDocState(CPDDoc* pDoc, bool (CPDDocManager::*pfSet)(uint8_t), int bVa
     if (!pDoc)
         return 0;
     const bool bResult = (pDoc->GetDocManager().*pfSet)(bValue ? 1 : 0);
-    pDoc->SendGlobalCallbackDocState();
+    SendGlobalCallbackDocState(*pDoc);
     return bResult ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
 
@@ -30,7 +31,7 @@ void AssertContext(CDvDrawingContext* pContext)
 
 double DvToolZoom()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    CDvApp* pApp = DvGetApp();
     CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
     const double dZoom = pDoc ? pDoc->GetDocZoomFactor() : 1.0;
     return dZoom > 0 ? dZoom : 1.0;
@@ -96,7 +97,7 @@ CDvWbView* DvToolView(CDvDrawingContext* pContext)
     if (pContext)
         if (CDvWbView* pView = CDvApp::AsWbView(pContext->GetView()))
             return pView;
-    CDvApp* pApp = PDGlobal::GetApp();
+    CDvApp* pApp = DvGetApp();
     return pApp ? pApp->GetWbView() : nullptr;
 }
 

@@ -2,6 +2,8 @@
 // field (little-endian).
 #include "docshare/viewer/DvFileVerify.h"
 
+#include "common/LittleEndian.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,8 +49,6 @@ long ReadStart(const char* path, uint8_t* buf, size_t n, long long* fileSize)
     return long(done);
 }
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 } // namespace
 
 int VerifyDKXFile(const char* path)
@@ -58,7 +58,7 @@ int VerifyDKXFile(const char* path)
     long n = ReadStart(path, head, sizeof head, &size);
     if (n < 0)
         return -1;
-    if (n < 4 || U32(head) != kKdocSignature)
+    if (n < 4 || LeRead32(head) != kKdocSignature)
         return 1;
     if (n < 5)
         return 3;
@@ -66,7 +66,7 @@ int VerifyDKXFile(const char* path)
         return 2;
     if (size_t(n) < kDkxFixedHeader)
         return 3;
-    return (long long)U32(head + 7) == size ? 0 : 3;
+    return (long long)LeRead32(head + 7) == size ? 0 : 3;
 }
 
 int VerifyOfficeFile(const char* path)

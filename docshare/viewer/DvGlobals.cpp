@@ -1,6 +1,7 @@
 // Module-wide functions of the viewer.
 #include "docshare/viewer/DvGlobals.h"
 
+#include "common/LittleEndian.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
 
@@ -9,6 +10,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/viewer/DvApp.h"
 #include "imaging/DvModulePath.h"
 
 #include <fcntl.h>
@@ -27,7 +29,8 @@ void DvSetApp(CDvApp* pDvApp)
 
 CDvApp* DvGetApp()
 {
-    return PDGlobal::GetApp();
+    // Only the viewer's application is ever set.
+    return static_cast<CDvApp*>(PDGlobal::GetApp());
 }
 
 CDvPalette* GetDvPalette()
@@ -175,7 +178,7 @@ uint32_t GetFileInfo(const char* lpszFileName)
     uint8_t ab[4] = {};
     const bool bRead = read(fd, ab, 4) == 4;
     close(fd);
-    return bRead ? uint32_t(ab[0]) | uint32_t(ab[1]) << 8 | uint32_t(ab[2]) << 16 | uint32_t(ab[3]) << 24 : 0;
+    return bRead ? LeRead32(ab) : 0;
 }
 
 int DvGetDllModulePath(char* Path, int PathSize)

@@ -7,7 +7,7 @@
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/gdi/x11/DvWinTypes.h"
 #include "docshare/model/PDArchive.h"
-#include "docshare/viewer/DvCheckMark.h"
+#include "docshare/model/DvCheckMark.h"
 
 #include <cstdint>
 #include <string>

@@ -9,7 +9,7 @@
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/DvOfficeSettings.h"

@@ -3,7 +3,8 @@
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/model/PDDoc.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,7 @@
 
 namespace {
 
-PFN_DvUiNotify g_pfUiNotify = notify_ui_change;
+PFN_DvUiNotify g_pfUiNotify = XNotifyUi;
 
 void Notify(int nCode, CPDMemArchive& ar)
 {
@@ -27,7 +28,7 @@ void DvNotifyUi(int nCode, CPDMemArchive& ar)
 
 void DvSetUiNotify(PFN_DvUiNotify pfNotify)
 {
-    g_pfUiNotify = pfNotify ? pfNotify : notify_ui_change;
+    g_pfUiNotify = pfNotify ? pfNotify : XNotifyUi;
 }
 
 int SendGlobalCallbackMessage(PDCallbackType, PDCallbackCommand nCmd, void* pParam1, void* pParam2)
@@ -49,6 +50,14 @@ int SendGlobalCallbackMessage(PDCallbackType, PDCallbackCommand nCmd, void* pPar
         Notify(DV_UI_DOC_STATE, ar);
     }
     return 0;
+}
+
+bool SendGlobalCallbackDocState(CPDDoc& doc)
+{
+    const uintptr_t nState = (doc.IsEnableDoc() ? 1 : 0) | (doc.IsVisibleDoc() ? 2 : 0);
+    SendGlobalCallbackMessage(PD_CB_DOC, PD_CB_PS_DOC_STATE, reinterpret_cast<void*>(uintptr_t(doc.GetDocID())),
+                              reinterpret_cast<void*>(nState));
+    return true;
 }
 
 void MessageBox(const char* ctitle, const char* message, int)

@@ -10,7 +10,7 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvCheckMark.h"
+#include "docshare/model/DvCheckMark.h"
 #include "docshare/viewer/DvGlobals.h"
 
 #include "base/OXTrace.h"
@@ -106,7 +106,7 @@ Feedback XorFeedback(const CDv2PointDrawingTool& tool)
 
 bool TransparentHighlighter()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    CDvApp* pApp = DvGetApp();
     return !pApp || pApp->m_bTransparentHighlighter != 0;
 }
 
@@ -303,7 +303,7 @@ CPDObject* CDvXMarkTool::CreateObject()
 
 CPDObject* CDvZoomTool::CreateObject()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    CDvApp* pApp = DvGetApp();
     if (CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr)
         pView->OnToolZoom({std::min(m_pt1.x, m_pt2.x), std::min(m_pt1.y, m_pt2.y)},
                           {std::max(m_pt1.x, m_pt2.x), std::max(m_pt1.y, m_pt2.y)});

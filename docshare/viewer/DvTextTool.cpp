@@ -39,7 +39,7 @@ enum : unsigned {
 
 CDvApp* App()
 {
-    return PDGlobal::GetApp();
+    return DvGetApp();
 }
 
 // The annotation font of the application on the layout (which other texts

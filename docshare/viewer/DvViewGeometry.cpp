@@ -1,6 +1,8 @@
 // The page view's geometry arithmetic.
 #include "docshare/viewer/DvViewGeometry.h"
 
+#include "common/LittleEndian.h"
+
 #include <cmath>
 
 namespace {
@@ -17,14 +19,6 @@ int64_t PixelsToTwips(int64_t n, int32_t nPx, int32_t nMm)
     if (v <= (long double)INT64_MIN)
         return INT64_MIN;
     return int64_t(v);
-}
-
-void PutU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
 }
 
 }  // namespace
@@ -75,10 +69,10 @@ void DvViewInfoBytes(uint32_t nPageW, uint32_t nPageH, double dZoom, int64_t nOr
     const uint32_t nZoom = std::isfinite(z) && z > -2147483648.0 && z < 4294967296.0
                                ? (z < 0 ? uint32_t(int32_t(z)) : uint32_t(z))
                                : 0;
-    PutU32(out, nPageW);
-    PutU32(out + 4, nPageH);
-    PutU32(out + 8, nZoom);
-    PutU32(out + 12, uint32_t(nOrgX));
-    PutU32(out + 16, uint32_t(nOrgY));
-    PutU32(out + 20, uint32_t(nFit));
+    LeWrite32(out, nPageW);
+    LeWrite32(out + 4, nPageH);
+    LeWrite32(out + 8, nZoom);
+    LeWrite32(out + 12, uint32_t(nOrgX));
+    LeWrite32(out + 16, uint32_t(nOrgY));
+    LeWrite32(out + 20, uint32_t(nFit));
 }

@@ -11,7 +11,7 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvGlobals.h"
 
@@ -562,11 +562,11 @@ void CDvWbPageView::DrawAnnotation(HDC hGC)
         PlayMediaNoSupport(hGC, m_drawWidth / 2, m_drawHeight / 2, &m_hMediaBmp);
         if (GetSvsFlag()) {
             m_bSVSScreen = 1;
-            notify_ui_change(kUiScreenVideo, 1, nullptr);
+            XNotifyUi(kUiScreenVideo, 1, nullptr);
             return;
         }
     }
-    notify_ui_change(kUiScreenVideo, 0, nullptr);
+    XNotifyUi(kUiScreenVideo, 0, nullptr);
 }
 
 int CDvWbPageView::GetSvsFlag()

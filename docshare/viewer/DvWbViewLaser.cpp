@@ -4,7 +4,7 @@
 #include "docshare/common/pdcommon/PDRotate.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDWbPage.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <algorithm>
 #include <cmath>

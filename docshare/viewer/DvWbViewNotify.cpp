@@ -8,7 +8,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvGlobals.h"
 
@@ -144,7 +144,7 @@ void CDvWbPageView::OnCurrentPageChanged(int nNewPagePos)
     InvalidateClient(nullptr, 0);
     if (m_pDvApp)
         m_pDvApp->SetComboxPos(nNewPagePos);
-    set_outputRGB(nullptr, 0, 1, 0, 0);
+    XSendFrame(nullptr, 0, 1, 0, 0);
     OnRealPaint();
 }
 

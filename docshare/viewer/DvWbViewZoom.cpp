@@ -4,7 +4,7 @@
 #include "docshare/common/pdcommon/PDRotate.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbSortView.h"
@@ -169,7 +169,7 @@ void CDvWbPageView::OnZoomContextChanged()
     SetAnnotationAttribe();
     CPDDocument* pDoc = Doc();
     if (pDoc)
-        set_outputRGB(nullptr, 0, int(pDoc->GetDocID()), 0, 0);
+        XSendFrame(nullptr, 0, int(pDoc->GetDocID()), 0, 0);
     if (g_outputRGB)
         g_outputRGB->m_bDetectFullscreen = 0;
     InvalidateSnapShot();

@@ -7,6 +7,8 @@
 // Arguments as the module gives them: the loopback address (decimal, host
 // order) in the program name's place and the port; run by hand,
 // "oxanno ADDRESS PORT".
+#include "common/LittleEndian.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -48,17 +50,6 @@ void OnSignal(int)
     const char c = 1;
     ssize_t ignored = write(g_signalPipe[1], &c, 1);
     (void)ignored;
-}
-
-uint32_t Load32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
 }
 
 bool ParseNumber(const char* text, unsigned long max, unsigned long* out)
@@ -172,10 +163,10 @@ private:
               const std::vector<uint8_t>& data)
     {
         std::vector<uint8_t> out;
-        Put32(out, kHeadSize + uint32_t(data.size()));
-        Put32(out, type);
-        Put32(out, objectID);
-        Put32(out, value);
+        LeAppend32(out, kHeadSize + uint32_t(data.size()));
+        LeAppend32(out, type);
+        LeAppend32(out, objectID);
+        LeAppend32(out, value);
         for (size_t i = 0; i < 5; ++i)
             out.push_back(i < pen.size() ? pen[i] : 0);
         out.insert(out.end(), data.begin(), data.end());
@@ -275,7 +266,7 @@ private:
         m_input.insert(m_input.end(), buf, buf + n);
         size_t at = 0;
         while (m_input.size() - at >= 4) {
-            const uint32_t length = Load32(m_input.data() + at);
+            const uint32_t length = LeRead32(m_input.data() + at);
             if (length < kHeadSize || length > kMaxMessage) {
                 std::fprintf(stderr, "oxanno: message length %u refused\n", length);
                 return false;
@@ -293,7 +284,7 @@ private:
 
     void OnMessage(const uint8_t* p, uint32_t length)
     {
-        const uint32_t type = Load32(p + 4), value = Load32(p + 12);
+        const uint32_t type = LeRead32(p + 4), value = LeRead32(p + 12);
         const uint8_t* data = p + kHeadSize;
         const uint32_t size = length - kHeadSize;
         switch (type) {
@@ -331,8 +322,8 @@ private:
             break;
         case kImageFirst:
         case kImageChunk:
-            if (size >= 4 && Load32(data) <= size - 4)
-                m_image.insert(m_image.end(), data + 4, data + 4 + Load32(data));
+            if (size >= 4 && LeRead32(data) <= size - 4)
+                m_image.insert(m_image.end(), data + 4, data + 4 + LeRead32(data));
             break;
         case kImageEnd:
             ShowImage();
@@ -351,8 +342,8 @@ private:
         if (m_imageRecord.size() < kImageRecordSize + 4)
             return;
         const uint8_t* r = m_imageRecord.data();
-        const int width = int(Load32(r)), height = int(Load32(r + 4)), depth = int(Load32(r + 36)),
-                  bpl = int(Load32(r + 40)), bpp = int(Load32(r + 44));
+        const int width = int(LeRead32(r)), height = int(LeRead32(r + 4)), depth = int(LeRead32(r + 36)),
+                  bpl = int(LeRead32(r + 40)), bpp = int(LeRead32(r + 44));
         const int screen = DefaultScreen(m_dpy);
         if (width != m_width || height != m_height || depth != DefaultDepth(m_dpy, screen) || bpl <= 0 ||
             uint64_t(bpl) * uint64_t(height) > m_image.size())

@@ -1,6 +1,8 @@
 // The camera index walk and the window-to-ranges lookup of the video panel.
 #include "platform/rvnvid/RvnVidIndex.h"
 
+#include "common/LittleEndian.h"
+
 #include <algorithm>
 
 namespace {
@@ -12,11 +14,6 @@ constexpr uint32_t kEventAt = 18;
 // A key record's description follows its 32-bit length.
 constexpr uint32_t kKeyAt = kEventAt + 5;
 constexpr uint32_t kDataFileHeader = 72;
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // The camera reading of the event byte: the version in the high nibble, the
 // event less 16 in the low one. Event 16 is a plain point; 18 and 20 carry
@@ -37,13 +34,13 @@ uint32_t CRvnVidIndex::Append(uint32_t dwFileId, const uint8_t* pData, uint32_t 
     uint64_t pos = 0;
     while (pos + kRecordHead <= dwLen) {
         const uint8_t* record = pData + pos;
-        const uint32_t length = Le32(record);
+        const uint32_t length = LeRead32(record);
         if (length < kRecordHead || pos + length > dwLen)
             break;
         // A point inside the data file's header is no record's.
-        const uint32_t offset = Le32(record + 4);
+        const uint32_t offset = LeRead32(record + 4);
         if (length > kEventAt && IsPlainPoint(record[kEventAt]) && offset >= kDataFileHeader) {
-            points.push_back(Point{Le32(record + 10), offset});
+            points.push_back(Point{LeRead32(record + 10), offset});
             ++taken;
         } else if (length > kEventAt) {
             TakeKey(record, length);
@@ -67,7 +64,7 @@ void CRvnVidIndex::TakeKey(const uint8_t* record, uint32_t length)
         return;
     if (length < kKeyAt)
         return;
-    const uint32_t size = Le32(record + kEventAt + 1);
+    const uint32_t size = LeRead32(record + kEventAt + 1);
     if (size == 0 || size > length - kKeyAt)
         return;
     m_key.byEvent = event;

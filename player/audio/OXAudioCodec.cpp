@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/LittleEndian.h"
 #include "player/audio/TrvAudioUtil.h"
 #include "player/audio/VADObject.h"
 
@@ -86,8 +87,7 @@ int COXAudioCodec::PreprocessDataBlockForDecoding(const unsigned char* block, in
     // A block too short for a marker is a frame (G.723.1 has 1-byte frames).
     if (len < kOXMarkerBytes)
         return OX_BLOCK_SPEECH;
-    const uint32_t word = static_cast<uint32_t>(block[0]) | (static_cast<uint32_t>(block[1]) << 8) |
-                          (static_cast<uint32_t>(block[2]) << 16) | (static_cast<uint32_t>(block[3]) << 24);
+    const uint32_t word = LeRead32(block);
     if (word == kOXSilenceMarker)
         return OX_BLOCK_SILENCE;
     if (word == kOXNoDataMarker)

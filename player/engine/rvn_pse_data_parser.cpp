@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "common/LittleEndian.h"
 #include "player/engine/rvn_pse_app.h"
 #include "player/engine/rvn_pse_event_render.h"
 #include "player/engine/rvn_pse_log.h"
@@ -17,16 +18,6 @@ constexpr uint32_t kDocShareCache = 99;
 constexpr uint32_t kRecordHead = 10;
 constexpr uint32_t kIndexHead = 14;
 constexpr uint32_t kTagHead = 9;
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t Le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 // Sessions whose records the session data reader decodes packet by packet.
 bool IsSessionReaderData(uint32_t dwSessionType)
@@ -54,9 +45,9 @@ bool NextItem(const uint8_t* lpData, uint32_t dwLen, uint32_t& dwPos, DeliveryIt
         return false;
     const uint8_t* p = lpData + dwPos;
     item.bySession = p[0];
-    item.dwFileId = Le32(p + 1);
+    item.dwFileId = LeRead32(p + 1);
     item.byEnd = p[5];
-    item.dwSize = Le32(p + 6);
+    item.dwSize = LeRead32(p + 6);
     dwPos += kItemHead;
     if (item.dwSize > dwLen - dwPos) {
         bSizeOk = false;
@@ -83,7 +74,7 @@ uint32_t WholeRecordAt(const uint8_t* p, uint32_t dwPos, uint32_t dwLen)
     const uint32_t dwLeft = dwLen - dwPos;
     if (dwLeft < kRecordHead)
         return 0;
-    const uint32_t L = Le32(p + dwPos);
+    const uint32_t L = LeRead32(p + dwPos);
     if (L == 0 || L > kRecordLimit || uint64_t(L) + kRecordHead > dwLeft)
         return 0;
     return L + kRecordHead;
@@ -97,9 +88,9 @@ bool CutRecordAt(const uint8_t* p, uint32_t dwPos, uint32_t dwLen, uint32_t dwAf
     const uint32_t dwLeft = dwLen - dwPos;
     if (dwLeft < 4)
         return dwLeft > 0;
-    const uint32_t L = Le32(p + dwPos);
+    const uint32_t L = LeRead32(p + dwPos);
     return L != 0 && L <= kRecordLimit && uint64_t(L) + kRecordHead > dwLeft &&
-           (dwLeft < kRecordHead || Le32(p + dwPos + 4) >= dwAfter);
+           (dwLeft < kRecordHead || LeRead32(p + dwPos + 4) >= dwAfter);
 }
 
 // Whether whole records in time order, the first not older than dwAfter and
@@ -117,9 +108,9 @@ bool RecordsFollowOn(const uint8_t* p, uint32_t dwPos, uint32_t dwLen, uint32_t 
             return false;
         --dwSteps;
         const uint32_t dwSize = WholeRecordAt(p, dwPos, dwLen);
-        if (dwSize == 0 || Le32(p + dwPos + 4) < dwTime || Le32(p + dwPos + 4) > dwLimit)
+        if (dwSize == 0 || LeRead32(p + dwPos + 4) < dwTime || LeRead32(p + dwPos + 4) > dwLimit)
             return false;
-        dwTime = Le32(p + dwPos + 4);
+        dwTime = LeRead32(p + dwPos + 4);
         dwPos += dwSize;
     }
     return true;
@@ -144,18 +135,18 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
     uint32_t dwLastStamp = 0;
     uint32_t dwSteps = kResyncSteps;
     auto take = [&](uint32_t dwSize) {
-        dwLastStamp = Le32(p + dwPos + 4);
-        record(p + dwPos + kRecordHead, dwSize - kRecordHead, dwLastStamp, Le16(p + dwPos + 8),
+        dwLastStamp = LeRead32(p + dwPos + 4);
+        record(p + dwPos + kRecordHead, dwSize - kRecordHead, dwLastStamp, LeRead16(p + dwPos + 8),
                dwLen - dwPos - dwSize);
         dwPos += dwSize;
     };
     while (dwPos < dwLen) {
         const uint32_t dwSize = WholeRecordAt(p, dwPos, dwLen);
-        const uint32_t dwStamp = dwSize ? Le32(p + dwPos + 4) : 0;
+        const uint32_t dwStamp = dwSize ? LeRead32(p + dwPos + 4) : 0;
         const bool bInOrder = dwSize && dwStamp >= dwLastStamp && dwStamp <= dwLimit;
         const uint32_t dwNext = dwPos + dwSize;
         if (bInOrder && (dwNext == dwLen || CutRecordAt(p, dwNext, dwLen, dwStamp) ||
-                         (WholeRecordAt(p, dwNext, dwLen) && Le32(p + dwNext + 4) >= dwStamp))) {
+                         (WholeRecordAt(p, dwNext, dwLen) && LeRead32(p + dwNext + 4) >= dwStamp))) {
             take(dwSize);
             continue;
         }
@@ -169,7 +160,7 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
                 break;
         if (dwResync >= dwLen || !dwSteps)
             dwResync = dwLen;
-        const bool bBefore = dwResync == dwLen || dwLen - dwResync < kRecordHead || dwStamp <= Le32(p + dwResync + 4);
+        const bool bBefore = dwResync == dwLen || dwLen - dwResync < kRecordHead || dwStamp <= LeRead32(p + dwResync + 4);
         if (bInOrder && bBefore && dwResync >= dwNext) {
             take(dwSize);
         } else if (bInOrder && bBefore && dwResync > dwPos + kRecordHead && dwResync < dwLen) {
@@ -322,8 +313,8 @@ static bool ReadDeliveryHead(const uint8_t* lpData, uint32_t dwLen, uint16_t& wR
         RVNPseLog(3, "Error! CRVNDATAParser : delivery of %u bytes has no item count", dwLen);
         return false;
     }
-    wRequestId = Le16(lpData + 1);
-    dwCount = Le32(lpData + 3);
+    wRequestId = LeRead16(lpData + 1);
+    dwCount = LeRead32(lpData + 3);
     return true;
 }
 
@@ -374,7 +365,7 @@ int CRVNDATAParser::ParseRawData(const uint8_t* lpData, uint32_t dwLen)
     for (uint32_t i = 0; i < dwCount; ++i) {
         DeliveryItem item;
         bool bSizeOk = true;
-        if (dwLen - dwPos >= kItemHead && int32_t(Le32(lpData + dwPos + 6)) < 0)
+        if (dwLen - dwPos >= kItemHead && int32_t(LeRead32(lpData + dwPos + 6)) < 0)
             return 1;
         if (!NextItem(lpData, dwLen, dwPos, item, bSizeOk)) {
             LogItemCut("ParseRawData", i, dwCount, bSizeOk, item.dwSize, dwLen - dwPos);
@@ -432,7 +423,7 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
             RVNPseLog(3,
                       "Error! HandleSessionData : the Actual length is bigger than total, Actual len = %u,total len "
                       "= %u, sessionid = %u",
-                      dwLeft >= 4 ? Le32(pRecord) : 0, dwLeft, dwSessionType);
+                      dwLeft >= 4 ? LeRead32(pRecord) : 0, dwLeft, dwSessionType);
             // A record cut short (the recording ends inside it) still holds
             // whole packets of voice or video at its front: the session
             // reader takes what decodes and stops at the cut. Any other
@@ -441,10 +432,10 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
             if (dwLeft > kRecordHead) {
                 m_record.assign(pRecord + kRecordHead, pRecord + dwLeft);
                 const int nCut = m_sink.HandleSessionData(dwSessionType, m_record.data(), dwLeft - kRecordHead,
-                                                          Le32(pRecord + 4), Le16(pRecord + 8), nEnd);
+                                                          LeRead32(pRecord + 4), LeRead16(pRecord + 8), nEnd);
                 if (!IsSessionReaderData(dwSessionType)) {
                     nResult = nCut;
-                    NoteCutRecord(dwSessionType, Le32(pRecord + 4));
+                    NoteCutRecord(dwSessionType, LeRead32(pRecord + 4));
                 }
             }
         },
@@ -471,12 +462,12 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
             parser.CalculateMaxTimeStamp(dwStamp, 0);
         },
         [&](const uint8_t* pRecord, uint32_t dwLeft) {
-            LogRecordError(bConf, dwLeft >= 4 ? Le32(pRecord) : 0, dwLeft);
+            LogRecordError(bConf, dwLeft >= 4 ? LeRead32(pRecord) : 0, dwLeft);
             // Read to the end of the data (its length may lie) and told of.
             if (dwLeft > kRecordHead) {
                 record.assign(pRecord + kRecordHead, pRecord + dwLeft);
-                nResult = handle(record.data(), dwLeft - kRecordHead, Le32(pRecord + 4));
-                parser.NoteCutRecord(dwSessionType, Le32(pRecord + 4));
+                nResult = handle(record.data(), dwLeft - kRecordHead, LeRead32(pRecord + 4));
+                parser.NoteCutRecord(dwSessionType, LeRead32(pRecord + 4));
             }
         },
         [&](uint32_t dwBytes, uint32_t dwStamp) { parser.NoteDamagedRecords(dwSessionType, dwBytes, dwStamp); });
@@ -511,7 +502,7 @@ int CRVNDATAParser::HanldeOptionData(const uint8_t* lpData, uint32_t dwLen)
     RVNPseLog(1, "CRVNDATAParser::HandleOptionData, dataLen = %u", dwLen);
     if (pOption->Initialize() != 1)
         return -1;
-    const uint32_t L = dwLen >= 4 ? Le32(lpData) : 0;
+    const uint32_t L = dwLen >= 4 ? LeRead32(lpData) : 0;
     if (dwLen >= 4 && L == 0) {
         RVNPseLog(3, "Error! HanldeOptionData : the Actual length = 0");
         return -1;
@@ -530,7 +521,7 @@ int CRVNDATAParser::ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpDa
         return 1;
     uint32_t dwLeft = dwLen;
     while (dwLeft >= 1) {
-        const uint32_t R = dwLeft >= 4 ? Le32(lpData) : 0;
+        const uint32_t R = dwLeft >= 4 ? LeRead32(lpData) : 0;
         if (dwLeft >= 4 && R == 0) {
             RVNPseLog(3, "Error! ParseIndexRecord : the Actual length = 0, sessionid = %u", dwSessionType);
             break;
@@ -542,7 +533,7 @@ int CRVNDATAParser::ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpDa
                       dwSessionType, R);
             break;
         }
-        const uint32_t T = Le32(lpData + 10);
+        const uint32_t T = LeRead32(lpData + 10);
         ParseTagPayload(dwSessionType, T, lpData + kIndexHead, R - kIndexHead);
         if ((dwSessionType == 20 || dwSessionType == 21) && m_pSessActMgr)
             m_pSessActMgr->CalSessionbeginTime(dwSessionType, T);
@@ -564,7 +555,7 @@ int CRVNDATAParser::ParseTagPayload(uint32_t dwSessionType, uint32_t dwTime, con
         return 1;
     }
     tagRVNTOCItem item{RVN_TOC_ITEM_HEAD_SIZE, dwTime, dwSessionType, lpData[4], 0, 0};
-    const uint32_t N = Le32(lpData + 5);
+    const uint32_t N = LeRead32(lpData + 5);
     TRVString text;
     if (N && dwLen > kTagHead && N <= dwLen - kTagHead) {
         const char* p = reinterpret_cast<const char*>(lpData + kTagHead);

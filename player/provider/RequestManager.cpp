@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <new>
 
-#include "player/engine/rvn_pse_provider.h"
 #include "player/provider/PlayFileHandler.h"
 #include "player/provider/WriteFileHandler.h"
+#include "player/provider/rvn_pse_provider.h"
 #include "toolkit/CmLittleEndian.h"
 #include "toolkit/CmTrace.h"
 

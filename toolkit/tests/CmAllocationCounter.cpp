@@ -15,10 +15,16 @@ std::atomic<uint64_t> s_nArrayAllocations{0};
 // Allocations left before they fail; negative while none is to fail.
 std::atomic<int64_t> s_nUntilFailure{-1};
 std::atomic<bool> s_bFailed{false};
+// Only the thread that armed the failures sees them: a thread of the code
+// under test (a channel's pump, a timer) that allocates meanwhile would
+// otherwise fail at a point no test chose, and abort the program.
+thread_local bool t_bArmed = false;
 
 // Whether this allocation is to fail.
 bool Fails()
 {
+    if (!t_bArmed)
+        return false;
     int64_t left = s_nUntilFailure.load();
     while (left > 0) {
         if (s_nUntilFailure.compare_exchange_weak(left, left - 1))
@@ -36,6 +42,7 @@ void CmFailAllocationsAfter(int64_t n)
 {
     s_bFailed = false;
     s_nUntilFailure = n < 0 ? -1 : n;
+    t_bArmed = n >= 0;
 }
 
 bool CmAllocationFailed()

@@ -8,9 +8,10 @@
 uint64_t CmAllocationCount();
 // Allocations through operator new[] so far (not in the count above).
 uint64_t CmArrayAllocationCount();
-// From the call on, the allocation after the next n ones fails (the
-// throwing forms throw std::bad_alloc, the nothrow forms give null), and so
-// does every one after it; a negative n lets all succeed again.
+// From the call on, the allocation after the next n ones on the calling
+// thread fails (the throwing forms throw std::bad_alloc, the nothrow forms
+// give null), and so does every one after it on that thread; other threads
+// allocate as usual. A negative n lets all succeed again.
 void CmFailAllocationsAfter(int64_t n);
 // Whether an allocation failed on purpose since the last call that armed it.
 bool CmAllocationFailed();

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,30 @@ TEST_F(CmConfig, MissingFileGivesTheDefaults)
     char value[16] = "untouched";
     EXPECT_EQ(get_string_param("Trace", "Enable", value, sizeof(value)), 0);
     EXPECT_STREQ(value, "");
+}
+
+// A FIFO or a folder at the file's name is no configuration: the readers
+// give the defaults at once instead of waiting for a writer that never comes.
+TEST_F(CmConfig, WhatIsNoRegularFileGivesTheDefaults)
+{
+    struct Case
+    {
+        const char* name;
+        bool fifo;
+    } const kCases[] = {{"FIFO", true}, {"folder", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CmTestHome::WriteConfig("[Trace]\nEnable=FALSE\nFlushPerLines=3\n");
+        CmTestHome::RemoveConfig();
+        const std::string path = CmTestHome::ConfigPath();
+        ASSERT_EQ(c.fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(get_bool_param("Trace", "Enable", 1), 1);
+        EXPECT_EQ(get_int_from_profile("Trace", "FlushPerLines", 7, path.c_str()), 7);
+        char value[16];
+        EXPECT_EQ(get_string_from_profile("Trace", "Enable", "dflt", value, sizeof(value), path.c_str()), 4u);
+        EXPECT_STREQ(value, "dflt");
+        c.fifo ? unlink(path.c_str()) : rmdir(path.c_str());
+    }
 }
 
 TEST_F(CmConfig, ReadsOneKey)

@@ -30,6 +30,10 @@ constexpr size_t kScanBlock = 64 * 1024;
 constexpr int kResyncChain = 2;
 constexpr int64_t kResyncGapMs = 10 * 60 * 1000;
 constexpr int64_t kResyncRangeMs = 7LL * 24 * 60 * 60 * 1000;
+// Records of streams recorded side by side (the shared screen's video and
+// audio, the senders of one VoIP file) come a little out of time order: only
+// a time this far outside those of the records around it is damage.
+constexpr int64_t kOutOfLineMs = 1000;
 
 int64_t Distance(DWORD a, DWORD b)
 {
@@ -263,6 +267,20 @@ bool RawDataReader::timeFits(DWORD timestamp) const
     return !m_bHaveLastGood || Distance(timestamp, m_dwLastGoodTime) <= kResyncRangeMs;
 }
 
+bool RawDataReader::wholeRecordAt(int64_t at, DWORD& length, DWORD& timestamp)
+{
+    BYTE head[kDataRecordHead];
+    if (!m_fp || at < kRecordingHeaderSize || at + static_cast<int64_t>(sizeof(head)) > m_llSize ||
+        pread(fileno(m_fp.get()), head, sizeof(head), at) != static_cast<ssize_t>(sizeof(head)))
+        return false;
+    length = rvntool::ReadDword(head);
+    timestamp = rvntool::ReadDword(head + 4);
+    // Records without payload are rare, and a run of zero bytes reads as a
+    // row of them.
+    return length != 0 && length <= kMaxRecordPayload &&
+           at + static_cast<int64_t>(sizeof(head)) + static_cast<int64_t>(length) <= m_llSize;
+}
+
 bool RawDataReader::recordLeads(int64_t pos, DWORD length, DWORD timestamp)
 {
     int64_t at = pos + static_cast<int64_t>(kDataRecordHead) + length;
@@ -270,21 +288,87 @@ bool RawDataReader::recordLeads(int64_t pos, DWORD length, DWORD timestamp)
     for (int i = 0; i < kResyncChain; ++i) {
         if (at == m_llSize)
             return true;
-        BYTE head[kDataRecordHead];
-        if (at + static_cast<int64_t>(sizeof(head)) > m_llSize ||
-            pread(fileno(m_fp.get()), head, sizeof(head), at) != static_cast<ssize_t>(sizeof(head)))
+        DWORD nextLength = 0;
+        DWORD nextTime = 0;
+        if (!wholeRecordAt(at, nextLength, nextTime) || Distance(nextTime, before) > kResyncGapMs)
             return false;
-        const DWORD nextLength = rvntool::ReadDword(head);
-        const DWORD nextTime = rvntool::ReadDword(head + 4);
-        at += static_cast<int64_t>(sizeof(head)) + nextLength;
-        // Records without payload are rare, and a run of zero bytes reads
-        // as a row of them.
-        if (nextLength == 0 || nextLength > kMaxRecordPayload || at > m_llSize ||
-            Distance(nextTime, before) > kResyncGapMs)
-            return false;
+        at += static_cast<int64_t>(kDataRecordHead) + nextLength;
         before = nextTime;
     }
     return true;
+}
+
+bool RawDataReader::headAt(int64_t at, CHead& head)
+{
+    BYTE bytes[kDataRecordHead];
+    head.read = m_fp && at >= kRecordingHeaderSize && at + static_cast<int64_t>(sizeof(bytes)) <= m_llSize &&
+                pread(fileno(m_fp.get()), bytes, sizeof(bytes), at) == static_cast<ssize_t>(sizeof(bytes));
+    if (!head.read)
+        return false;
+    head.length = rvntool::ReadDword(bytes);
+    head.time = rvntool::ReadDword(bytes + 4);
+    head.fits = head.length <= kMaxRecordPayload &&
+                at + static_cast<int64_t>(sizeof(bytes)) + static_cast<int64_t>(head.length) <= m_llSize;
+    return true;
+}
+
+bool RawDataReader::endsAstray(const CHead& next, DWORD timestamp) const
+{
+    // A record whose length was damaged but still fits the file ends
+    // somewhere inside the records after it, where the bytes read as a head
+    // of no record: a length that does not fit and a time far from its own.
+    // A head that is only itself damaged keeps a time near the record's.
+    return next.read && !next.fits && Distance(next.time, timestamp) > kResyncGapMs;
+}
+
+bool RawDataReader::timeOutOfLine(int64_t end, const CHead& next, DWORD timestamp, DWORD& taken)
+{
+    // Recorded times do not go back by much: a record whose time lies more
+    // than kOutOfLineMs outside those of the records on either side of it,
+    // while those two are in order, has a damaged time (its framing read
+    // whole). Left as it is, a time far
+    // ahead would hold back every record after it, and one behind would be
+    // dropped as late.
+    // A time equal to the one before cannot be out of line (most records of
+    // a frame share a time).
+    if (m_bHaveLastGood && timestamp == m_dwLastGoodTime)
+        return false;
+    // A record without payload says little of the time (a run of zero bytes
+    // reads as a row of them).
+    if (!next.read || !next.fits || next.length == 0)
+        return false;
+    if (m_bHaveLastGood) {
+        if (next.time < m_dwLastGoodTime || Distance(next.time, m_dwLastGoodTime) > kResyncGapMs ||
+            (static_cast<int64_t>(timestamp) + kOutOfLineMs >= m_dwLastGoodTime &&
+             static_cast<int64_t>(timestamp) <= static_cast<int64_t>(next.time) + kOutOfLineMs))
+            return false;
+        // The time of the record after it: a record that begins a frame
+        // gets its frame's time, and a later time than its own never
+        // moves a frame's time earlier.
+        taken = next.time;
+        return true;
+    }
+    // The first record: the two after it must agree with each other. Only
+    // a time after theirs, or one far before them, is plainly wrong.
+    DWORD afterLength = 0;
+    DWORD after = 0;
+    const int64_t beyond = end + static_cast<int64_t>(kDataRecordHead) + next.length;
+    if (!wholeRecordAt(beyond, afterLength, after) || after < next.time || Distance(after, next.time) > kResyncGapMs)
+        return false;
+    if (static_cast<int64_t>(timestamp) <= static_cast<int64_t>(next.time) + kOutOfLineMs &&
+        Distance(timestamp, next.time) <= kResyncGapMs)
+        return false;
+    taken = next.time;
+    return true;
+}
+
+bool RawDataReader::swallowsRecords(int64_t pos, int64_t end)
+{
+    // Bytes that are no record after a whole one (garbage put in, the rest
+    // of a record cut short) leave it as it is; the damage begins after it.
+    const int64_t point = nextPoint(pos);
+    const int64_t found = findRecord(pos + static_cast<int64_t>(kDataRecordHead), point < 0 ? m_llSize : point);
+    return found >= 0 && found < end;
 }
 
 int64_t RawDataReader::findRecord(int64_t from, int64_t limit)
@@ -319,6 +403,10 @@ int64_t RawDataReader::findRecord(int64_t from, int64_t limit)
 
 void RawDataReader::reportStretch(int64_t pos, int64_t resume, const std::string& what)
 {
+    // Records without payload right before the damage were a run of zero
+    // bytes, part of the damaged stretch.
+    if (m_llEmptyRun >= 0 && m_llEmptyRun < pos)
+        pos = m_llEmptyRun;
     DWORD after = 0;
     const bool resumed = resume >= 0 && peekRecordTime(resume, after);
     std::string around;
@@ -357,6 +445,22 @@ bool RawDataReader::peekRecordTime(int64_t pos, DWORD& timestamp)
     if (got)
         timestamp = rvntool::ReadDword(head + 4);
     return got;
+}
+
+bool RawDataReader::peekRecord(int64_t pos, DWORD& length, DWORD& timestamp, WORD& type, BYTE* bytes, size_t room,
+                               size_t& got)
+{
+    BYTE head[kDataRecordHead];
+    if (!wholeRecordAt(pos, length, timestamp) ||
+        pread(fileno(m_fp.get()), head, sizeof(head), pos) != static_cast<ssize_t>(sizeof(head)))
+        return false;
+    type = rvntool::ReadWord(head + 8);
+    const size_t want = std::min<size_t>(room, length);
+    const ssize_t read = want > 0 ? pread(fileno(m_fp.get()), bytes, want, pos + static_cast<int64_t>(sizeof(head))) : 0;
+    if (read < 0)
+        return false;
+    got = static_cast<size_t>(read);
+    return true;
 }
 
 int64_t RawDataReader::getCurrPos() const
@@ -473,6 +577,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
     rvntool::CProgress progress;
     int64_t pos = offset;
     m_llPos = pos;
+    m_llEmptyRun = -1;
     // A pass that starts over has no record before the damage it meets yet;
     // one that goes on where the last stopped keeps it.
     if (offset < m_llLastGoodPos)
@@ -495,11 +600,16 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
             return 1;
         }
         const DWORD payloadLen = rvntool::ReadDword(head);
-        const DWORD timestamp = rvntool::ReadDword(head + 4);
         const WORD type = rvntool::ReadWord(head + 8);
 
         std::string why;
-        if (isDamaged(pos, pos + static_cast<int64_t>(sizeof(head)) + payloadLen, why)) {
+        const int64_t end = pos + static_cast<int64_t>(sizeof(head)) + payloadLen;
+        DWORD timestamp = rvntool::ReadDword(head + 4);
+        CHead next;
+        const bool damaged = isDamaged(pos, end, why);
+        if (!damaged && headAt(end, next) && endsAstray(next, timestamp) && swallowsRecords(pos, end))
+            why = "ends where no record follows";
+        if (damaged || !why.empty()) {
             // Reading goes on at the first record that reads whole before the
             // next trusted start, else at that start.
             const int64_t point = nextPoint(pos);
@@ -518,6 +628,7 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
                 reportStretch(pos, next, "the record at " + std::to_string(pos) + " claims " +
                                              std::to_string(payloadLen) + " bytes, " + why);
             reportOnce(pos, text);
+            m_llEmptyRun = -1;
             if (next < 0) {
                 reportPointsBeyond();
                 return 1;
@@ -526,6 +637,18 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
                 return readFailed(next);
             pos = m_llPos = next;
             continue;
+        }
+        DWORD taken = 0;
+        if (payloadLen > 0 && timeOutOfLine(end, next, timestamp, taken)) {
+            if (m_setRetimed.insert(pos).second) {
+                std::printf("record at %lld has the time %u, out of line with the records around it: read as %u.\n",
+                            static_cast<long long>(pos), timestamp, taken);
+                rvntool::NoteLoss(m_strPath, "record", "records",
+                                  "time out of line with the records around (damaged); read with the time of the "
+                                  "record after",
+                                  taken);
+            }
+            timestamp = taken;
         }
         // The time of a record without payload says little: a run of zero
         // bytes reads as a row of them.
@@ -537,9 +660,12 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         pos += static_cast<int64_t>(sizeof(head));
         m_llPos = pos;
         if (payloadLen == 0) {
+            if (m_llEmptyRun < 0)
+                m_llEmptyRun = pos - static_cast<int64_t>(sizeof(head));
             writeSplit(head, sizeof(head));
             continue;
         }
+        m_llEmptyRun = -1;
 
         if (!reservePayload(payloadLen)) {
             std::perror("malloc failed!");

@@ -37,6 +37,12 @@ enum
 // once however many passes read the file: a line on standard output, and a
 // warning (standard error at the end of the run) naming the bytes skipped
 // and the times of the records on either side.
+//
+// Recorded times do not go back by much: a record that reads whole but whose
+// time lies more than a second outside the times of the records before and
+// after it, while those two are in order, has a damaged time and is
+// delivered with the time of the record after it (summed up in one warning
+// of the run).
 class RawDataReader
 {
 public:
@@ -67,6 +73,15 @@ public:
     // The time field of the record head at pos, read without moving the
     // reader; false when no whole head stands there.
     bool peekRecordTime(int64_t pos, DWORD& timestamp);
+    // A record that reads whole at pos (a length above 0 that fits the
+    // file), read without moving the reader: its payload length, time and
+    // type, and up to room bytes of its payload into bytes (got of them).
+    // The record after it stands at pos + 10 + length; the one after the
+    // record being consumed at getCurrPos().
+    bool peekRecord(int64_t pos, DWORD& length, DWORD& timestamp, WORD& type, BYTE* bytes, size_t room,
+                    size_t& got);
+    // The data file's name as given.
+    const std::string& path() const { return m_strPath; }
     // -1 when the file could not be opened.
     int64_t getDataSize() const { return m_llSize; }
     // The file offset after the record just read; -1 without a file.
@@ -114,6 +129,29 @@ private:
     bool recordLeads(int64_t pos, DWORD length, DWORD timestamp);
     // Whether a time may follow the last good record across damage.
     bool timeFits(DWORD timestamp) const;
+    // Whether a record head stands at at whose length is not 0 and fits the
+    // file; its length and time.
+    bool wholeRecordAt(int64_t at, DWORD& length, DWORD& timestamp);
+    // A record head as the file holds it: whether 10 bytes were there, its
+    // length and time, and whether the length fits the file.
+    struct CHead
+    {
+        bool read = false;
+        bool fits = false;
+        DWORD length = 0;
+        DWORD time = 0;
+    };
+    bool headAt(int64_t at, CHead& head);
+    // Whether a record of the given time, followed by next, has a damaged
+    // length that ends it amid other records.
+    bool endsAstray(const CHead& next, DWORD timestamp) const;
+    // Whether a record that reads whole lies inside the record from pos to
+    // end: its length was damaged and took in the records after it.
+    bool swallowsRecords(int64_t pos, int64_t end);
+    // Whether the time of a record that reads whole, ends at end and is
+    // followed by next is out of line with the records before and after it;
+    // the time to take instead.
+    bool timeOutOfLine(int64_t end, const CHead& next, DWORD timestamp, DWORD& taken);
     // The warning for the damaged stretch from pos to resume (-1: the end of
     // the file); what says what was found there.
     void reportStretch(int64_t pos, int64_t resume, const std::string& what);
@@ -161,13 +199,18 @@ private:
     // The last point let go of: the reading has passed it.
     rvntool::CRecordPoint m_behind = {-1, 0};
     bool m_bPointsEnd = true;
-    // Damaged records already reported.
+    // Damaged records already reported, and records whose time was taken
+    // from their neighbours (counted once however many passes read them).
     std::set<int64_t> m_setReported;
+    std::set<int64_t> m_setRetimed;
     std::string m_strFirstDamage;
     // The last record that read whole, which a damaged stretch follows.
     bool m_bHaveLastGood = false;
     int64_t m_llLastGoodPos = -1;
     DWORD m_dwLastGoodTime = 0;
+    // Where the records without payload just read began (-1: the last
+    // record read had a payload).
+    int64_t m_llEmptyRun = -1;
     // Index points past the end of the data file, and whether they were told.
     size_t m_nPointsBeyond = 0;
     bool m_bToldBeyond = false;

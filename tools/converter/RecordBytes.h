@@ -3,20 +3,12 @@
 
 #include <cstdint>
 
-#include "toolkit/CmDef.h"
+#include "toolkit/CmLittleEndian.h"
 
 namespace rvntool {
 
-inline WORD ReadWord(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-
-inline DWORD ReadDword(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
+using ::ReadDword;
+using ::ReadWord;
 
 // Both recording files begin with a header the tool never interprets.
 constexpr DWORD kRecordingHeaderSize = 72;

@@ -38,6 +38,43 @@ size_t& WarningsNotKept()
     return s_count;
 }
 
+struct CLoss
+{
+    std::string file;
+    std::string one;
+    std::string many;
+    std::string why;
+    uint64_t count;
+    uint32_t first;
+    uint32_t last;
+};
+
+// In the order each kind was first met.
+std::vector<CLoss>& Losses()
+{
+    static std::vector<CLoss> s_losses;
+    return s_losses;
+}
+
+std::string LossLine(const CLoss& loss)
+{
+    std::string span = loss.first == loss.last
+                           ? "at " + std::to_string(loss.first) + " ms"
+                           : "from " + std::to_string(loss.first) + " ms to " + std::to_string(loss.last) + " ms";
+    return loss.file + ": " + std::to_string(loss.count) + " " + (loss.count == 1 ? loss.one : loss.many) + " " +
+           span + ": " + loss.why;
+}
+
+CLoss& LossOf(const std::string& file, const char* one, const char* many, const std::string& why)
+{
+    for (CLoss& loss : Losses()) {
+        if (loss.file == file && loss.one == one && loss.why == why)
+            return loss;
+    }
+    Losses().push_back(CLoss{file, one, many, why, 0, 0, 0});
+    return Losses().back();
+}
+
 }  // namespace
 
 void NoteFailure(const std::string& cause)
@@ -57,8 +94,35 @@ void Warn(const std::string& text)
         ++WarningsNotKept();
 }
 
+
+void NoteLoss(const std::string& file, const char* one, const char* many, const std::string& why, uint32_t timeMs,
+              uint64_t count)
+{
+    if (count == 0)
+        return;
+    CLoss& loss = LossOf(file, one, many, why);
+    loss.first = loss.count == 0 ? timeMs : std::min(loss.first, timeMs);
+    loss.last = loss.count == 0 ? timeMs : std::max(loss.last, timeMs);
+    loss.count += count;
+}
+
+void SetLoss(const std::string& file, const char* one, const char* many, const std::string& why, uint64_t count,
+             uint32_t firstMs, uint32_t lastMs)
+{
+    CLoss& loss = LossOf(file, one, many, why);
+    loss.count = count;
+    loss.first = firstMs;
+    loss.last = lastMs;
+}
+
 void ReportEnd(int status)
 {
+    // The summed losses join the warnings now that their counts are whole.
+    for (const CLoss& loss : Losses()) {
+        if (loss.count > 0)
+            Warn(LossLine(loss) + ".");
+    }
+    Losses().clear();
     std::fflush(stdout);
     if (status == 0) {
         for (const std::string& warning : Warnings())

@@ -3,6 +3,7 @@
 // on standard error that names why a run failed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // "[file:line] message\n"
@@ -27,9 +28,27 @@ void NoteFailure(const std::string& cause);
 // one on standard error when the run ends well (the first 200 different
 // ones).
 void Warn(const std::string& text);
+// Damage a run played around that happens packet by packet is summed up,
+// not told one line at a time: each kind (a file, what it lost, why) becomes
+// one warning when the run ends, "<file>: <count> <what> <from A ms to B
+// ms | at A ms>: <why>", the span running from the earliest time noted to
+// the latest. one and many name what was lost ("record", "records"); why
+// reads the same after one and many ("could not be deciphered; left out").
+void NoteLoss(const std::string& file, const char* one, const char* many, const std::string& why, uint32_t timeMs,
+              uint64_t count = 1);
+// The same for a count its caller keeps (one that may go down again): the
+// kind's count and span become these; a count of 0 says nothing.
+void SetLoss(const std::string& file, const char* one, const char* many, const std::string& why, uint64_t count,
+             uint32_t firstMs, uint32_t lastMs);
+// The recording time the losses name of a time with the pause time before
+// it left out (as the outputs' times are).
+inline uint32_t RecordedTime(uint32_t time, uint32_t paused)
+{
+    return time > 0xFFFFFFFFu - paused ? 0xFFFFFFFFu : time + paused;
+}
 // Says on standard error how a run that ended with status went: for a
 // failure one line with its cause (or the status when none was noted), for a
-// success a line per warning.
+// success a line per warning, the summed losses last.
 void ReportEnd(int status);
 
 // "progress %.2f%\r" for a loop that has done part of total. The line is

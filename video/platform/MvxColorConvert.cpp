@@ -17,6 +17,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include "common/LittleEndian.h"
 #include "video/platform/MvxPalette.h"
 
 namespace {
@@ -80,17 +81,6 @@ bool FrameOk(int width, int height, const uint8_t* pSrc, const uint8_t* pDst, Ev
     if (even == kEvenWidth)
         return (width & 1) == 0;
     return even == kAnySides || ((width | height) & 1) == 0;
-}
-
-inline void PutWordLE(uint8_t* p, uint32_t w)
-{
-    p[0] = uint8_t(w);
-    p[1] = uint8_t(w >> 8);
-}
-
-inline uint32_t GetWordLE(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
 }
 
 // Walks packed pixels of SrcBpp bytes into DstBpp bytes each.
@@ -929,21 +919,21 @@ int32_t BGR24_to_BGR32(int width, int height, const uint8_t* pSrc, uint8_t* pDst
     d[3] = 0;
     return MVX_S_OK;
 }
-MVX_PACKED(RGB24_to_RGB16, 3, 2, PutWordLE(d, uint32_t(s[0] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[2] >> 3))
-MVX_PACKED(BGR24_to_RGB16, 3, 2, PutWordLE(d, uint32_t(s[2] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[0] >> 3))
-MVX_PACKED(RGB24_to_BGR16, 3, 2, PutWordLE(d, uint32_t(s[2] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[0] >> 3))
-MVX_PACKED(BGR24_to_BGR16, 3, 2, PutWordLE(d, uint32_t(s[0] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[2] >> 3))
-MVX_PACKED(RGB24_to_RGB15, 3, 2, PutWordLE(d, uint32_t(s[0] >> 3) << 10 | uint32_t(s[1] >> 3) << 5 | s[2] >> 3))
-MVX_PACKED(BGR24_to_RGB15, 3, 2, PutWordLE(d, uint32_t(s[2] >> 3) << 10 | uint32_t(s[1] >> 3) << 5 | s[0] >> 3))
-MVX_PACKED(RGB24_to_BGR15, 3, 2, PutWordLE(d, uint32_t(s[2] >> 3) << 10 | uint32_t(s[1] >> 3) << 5 | s[0] >> 3))
-MVX_PACKED(BGR24_to_BGR15, 3, 2, PutWordLE(d, uint32_t(s[0] >> 3) << 10 | uint32_t(s[1] >> 3) << 5 | s[2] >> 3))
-MVX_PACKED(BGR15_to_BGR24, 2, 3, const uint32_t w = GetWordLE(s); d[0] = uint8_t(((w >> 10) & 31) << 3);
+MVX_PACKED(RGB24_to_RGB16, 3, 2, LeWrite16(d, uint32_t(s[0] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[2] >> 3))
+MVX_PACKED(BGR24_to_RGB16, 3, 2, LeWrite16(d, uint32_t(s[2] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[0] >> 3))
+MVX_PACKED(RGB24_to_BGR16, 3, 2, LeWrite16(d, uint32_t(s[2] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[0] >> 3))
+MVX_PACKED(BGR24_to_BGR16, 3, 2, LeWrite16(d, uint32_t(s[0] >> 3) << 11 | uint32_t(s[1] >> 2) << 5 | s[2] >> 3))
+MVX_PACKED(RGB24_to_RGB15, 3, 2, LeWrite16(d, uint32_t(s[0] >> 3) << 10 | uint32_t(s[1] >> 3) << 5 | s[2] >> 3))
+MVX_PACKED(BGR24_to_RGB15, 3, 2, LeWrite16(d, uint32_t(s[2] >> 3) << 10 | uint32_t(s[1] >> 3) << 5 | s[0] >> 3))
+MVX_PACKED(RGB24_to_BGR15, 3, 2, LeWrite16(d, uint32_t(s[2] >> 3) << 10 | uint32_t(s[1] >> 3) << 5 | s[0] >> 3))
+MVX_PACKED(BGR24_to_BGR15, 3, 2, LeWrite16(d, uint32_t(s[0] >> 3) << 10 | uint32_t(s[1] >> 3) << 5 | s[2] >> 3))
+MVX_PACKED(BGR15_to_BGR24, 2, 3, const uint32_t w = LeRead16(s); d[0] = uint8_t(((w >> 10) & 31) << 3);
            d[1] = uint8_t(((w >> 5) & 31) << 3); d[2] = uint8_t((w & 31) << 3))
-MVX_PACKED(RGB15_to_BGR24, 2, 3, const uint32_t w = GetWordLE(s); d[0] = uint8_t((w & 31) << 3);
+MVX_PACKED(RGB15_to_BGR24, 2, 3, const uint32_t w = LeRead16(s); d[0] = uint8_t((w & 31) << 3);
            d[1] = uint8_t(((w >> 5) & 31) << 3); d[2] = uint8_t(((w >> 10) & 31) << 3))
-MVX_PACKED(BGR16_to_BGR24, 2, 3, const uint32_t w = GetWordLE(s); d[0] = uint8_t(((w >> 11) & 31) << 3);
+MVX_PACKED(BGR16_to_BGR24, 2, 3, const uint32_t w = LeRead16(s); d[0] = uint8_t(((w >> 11) & 31) << 3);
            d[1] = uint8_t(((w >> 5) & 63) << 2); d[2] = uint8_t((w & 31) << 3))
-MVX_PACKED(RGB16_to_BGR24, 2, 3, const uint32_t w = GetWordLE(s); d[0] = uint8_t((w & 31) << 3);
+MVX_PACKED(RGB16_to_BGR24, 2, 3, const uint32_t w = LeRead16(s); d[0] = uint8_t((w & 31) << 3);
            d[1] = uint8_t(((w >> 5) & 63) << 2); d[2] = uint8_t(((w >> 11) & 31) << 3))
 MVX_PACKED(RGB24_to_BGR8, 3, 1, d[0] = Bgr8Pixel(s[0], s[1], s[2]))
 MVX_PACKED(RGB32_to_RGB24, 4, 3, d[0] = s[1]; d[1] = s[2]; d[2] = s[3])
@@ -1003,10 +993,10 @@ int32_t YUV420P_to_BGR32_Streamed_Planes(int width, int height, const uint8_t* c
 }
 #undef MVX_BGR32_PIXEL
 
-MVX_YUV420(YUV420P_to_RGB16, 2, PutWordLE(d, uint32_t(b >> 3) << 11 | uint32_t(g >> 2) << 5 | r >> 3))
-MVX_YUV420(YUV420P_to_BGR16, 2, PutWordLE(d, uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | b >> 3))
-MVX_YUV420(YUV420P_to_RGB15, 2, PutWordLE(d, uint32_t(b >> 3) << 10 | uint32_t(g >> 3) << 5 | r >> 3))
-MVX_YUV420(YUV420P_to_BGR15, 2, PutWordLE(d, uint32_t(r >> 3) << 10 | uint32_t(g >> 3) << 5 | b >> 3))
+MVX_YUV420(YUV420P_to_RGB16, 2, LeWrite16(d, uint32_t(b >> 3) << 11 | uint32_t(g >> 2) << 5 | r >> 3))
+MVX_YUV420(YUV420P_to_BGR16, 2, LeWrite16(d, uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | b >> 3))
+MVX_YUV420(YUV420P_to_RGB15, 2, LeWrite16(d, uint32_t(b >> 3) << 10 | uint32_t(g >> 3) << 5 | r >> 3))
+MVX_YUV420(YUV420P_to_BGR15, 2, LeWrite16(d, uint32_t(r >> 3) << 10 | uint32_t(g >> 3) << 5 | b >> 3))
 MVX_YUV420(YUV420P_to_BGR8, 1, d[0] = Bgr8Pixel(r, g, b))
 #undef MVX_YUV420
 #undef MVX_YUV420_ORDERED

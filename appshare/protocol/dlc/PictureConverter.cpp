@@ -1,6 +1,8 @@
 // The DLC picture converter and the codec's palettes.
 #include "appshare/protocol/dlc/PictureConverter.h"
 
+#include "common/LittleEndian.h"
+
 #include <array>
 #include <cstring>
 #include <new>
@@ -201,7 +203,7 @@ struct CPictureConverter::Reader {
             return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
         } else if constexpr (nBits == 16) {
             const uint8_t* p = line + size_t(x) * 2;
-            return Spread(uint32_t(p[0]) | uint32_t(p[1]) << 8);
+            return Spread(LeRead16(p));
         } else if constexpr (nBits == 8) {
             return pPalette ? pPalette[line[x]] : Spread(line[x]);
         } else {

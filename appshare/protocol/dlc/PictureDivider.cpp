@@ -1,6 +1,8 @@
 // The DLC picture divider and colour collector.
 #include "appshare/protocol/dlc/PictureDivider.h"
 
+#include "common/LittleEndian.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -76,11 +78,6 @@ bool SameBgr(const uint8_t* a, const uint8_t* b)
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-uint32_t Pixel(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 int IsAlonePoint(const uint8_t* pCurr, uint32_t dwBytesPerLine)
@@ -107,7 +104,7 @@ int IsAlonePointFor8Bit(const uint8_t* pCurr, uint32_t dwBytesPerLine, uint32_t*
     const uint8_t* down = pCurr + dwBytesPerLine;
     const uint8_t* six[6] = {up - 4, up, up + 4, down - 4, down, down + 4};
     for (const uint8_t* n : six)
-        if (Pixel(n) == Pixel(pCurr))
+        if (LeRead32(n) == LeRead32(pCurr))
             return 0;
     auto d = [pCurr](const uint8_t* n) {
         return std::abs(n[0] - pCurr[0]) + std::abs(n[1] - pCurr[1]) + std::abs(n[2] - pCurr[2]);
@@ -123,7 +120,7 @@ int IsAlonePointFor8Bit(const uint8_t* pCurr, uint32_t dwBytesPerLine, uint32_t*
     for (const uint8_t* n : order)
         if (d(n) < d(best))
             best = n;
-    *dwMatchedColor = Pixel(best);
+    *dwMatchedColor = LeRead32(best);
     return 1;
 }
 

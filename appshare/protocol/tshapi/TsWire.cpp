@@ -50,17 +50,13 @@ uint8_t* TSWriteBYTE(uint8_t* dst, uint8_t value)
 
 uint8_t* TSWriteWORD(uint8_t* dst, uint16_t value)
 {
-    dst[0] = uint8_t(value);
-    dst[1] = uint8_t(value >> 8);
+    LeWrite16(dst, value);
     return dst + 2;
 }
 
 uint8_t* TSWriteDWORD(uint8_t* dst, uint32_t value)
 {
-    dst[0] = uint8_t(value);
-    dst[1] = uint8_t(value >> 8);
-    dst[2] = uint8_t(value >> 16);
-    dst[3] = uint8_t(value >> 24);
+    LeWrite32(dst, value);
     return dst + 4;
 }
 

@@ -4,6 +4,7 @@
 // stream is little-endian throughout.
 #pragma once
 
+#include "common/LittleEndian.h"
 #include "docshare/gdi/x11/TsRecords.h"
 
 #include <cstddef>
@@ -33,11 +34,11 @@ const uint8_t* TSReadDWORD(const uint8_t* src, uint32_t* dst);
 // Little-endian loads of outside bytes whose length the caller checked.
 inline uint16_t TSLoadWORD(const uint8_t* p)
 {
-    return uint16_t(p[0] | (p[1] << 8));
+    return LeRead16(p);
 }
 inline uint32_t TSLoadDWORD(const uint8_t* p)
 {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    return LeRead32(p);
 }
 
 // Bytes of one bitmap or mask row: padded to a multiple of 4.

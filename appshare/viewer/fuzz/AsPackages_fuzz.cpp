@@ -15,6 +15,7 @@
 #include "appshare/viewer/AsArmClient.h"
 #include "appshare/viewer/fuzz/XvFuzzViewer.h"
 #include "appshare/viewer/tests/SessionDouble.h"
+#include "common/LittleEndian.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,11 +41,6 @@ private:
     appshare::tagXvAsce* m_v;
 };
 
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -65,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         appshare::CASArmClient client(&session);
         size_t at = 0;
         while (size - at >= 8) {
-            const uint32_t n = Le32(data + at), nOpt = Le32(data + at + 4);
+            const uint32_t n = LeRead32(data + at), nOpt = LeRead32(data + at + 4);
             at += 8;
             if (n > size - at || nOpt > size - at - n)
                 break;

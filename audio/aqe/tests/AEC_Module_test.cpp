@@ -11,7 +11,7 @@
 #include "audio/aqe/Buffer_Module.h"
 #include "audio/aqe/PrepareAECData.h"
 #include "audio/aqe/tests/AqeModuleTestTools.h"
-#include "audio/device/TrvAeAudioCapture.h"
+#include "audio/engine/TrvAeDeviceStatus.h"
 
 namespace {
 

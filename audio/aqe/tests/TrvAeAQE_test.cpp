@@ -14,7 +14,7 @@
 #include "audio/aqe/Buffer_Module.h"
 #include "audio/aqe/TrvAeAQE.h"
 #include "audio/aqe/tests/AqeModuleTestTools.h"
-#include "audio/device/TrvAeAudioCapture.h"
+#include "audio/engine/TrvAeDeviceStatus.h"
 #include "toolkit/CmThreadManager.h"
 
 namespace {

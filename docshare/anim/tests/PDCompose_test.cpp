@@ -15,7 +15,7 @@
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/PDView.h"
+#include "docshare/model/PDView.h"
 
 #include <algorithm>
 #include <set>

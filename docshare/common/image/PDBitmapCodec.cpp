@@ -2,6 +2,7 @@
 // bit-field and palette preparation of DIBs, and run-length expansion.
 #include "docshare/common/image/PDBitmapCodec.h"
 
+#include "common/LittleEndian.h"
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDJpegAdapter.h"
@@ -159,11 +160,6 @@ int CodeBitmap(bool bCompress, int rawWidth, int rawHeight, int rawBitCount, con
     return 0;
 }
 
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 unsigned ApplyMask(uint32_t pixel, uint32_t mask)
 {
     const uint32_t v = (pixel & mask) >> MaskToRShift(mask);
@@ -194,7 +190,7 @@ int PrepareDIB(bool bCompress, BITMAPINFO* bmi, const uint8_t* bits, int PerferQ
         if (size24 == 0 || PDDibSize(h.biBitCount, h.biWidth, h.biHeight) == 0)
             return 0;
         const uint8_t* pMasks = reinterpret_cast<const uint8_t*>(bmi) + sizeof(BITMAPINFOHEADER);
-        const uint32_t red = ReadLE32(pMasks), green = ReadLE32(pMasks + 4), blue = ReadLE32(pMasks + 8);
+        const uint32_t red = LeRead32(pMasks), green = LeRead32(pMasks + 4), blue = LeRead32(pMasks + 8);
         converted = static_cast<uint8_t*>(std::calloc(size24, 1));
         if (!converted)
             return 0;
@@ -205,7 +201,7 @@ int PrepareDIB(bool bCompress, BITMAPINFO* bmi, const uint8_t* bits, int PerferQ
             const uint8_t* s = src + y * srcStride;
             uint8_t* d = converted + y * dstStride;
             for (int x = 0; x < h.biWidth; ++x, s += bytes, d += 3) {
-                const uint32_t px = bytes == 2 ? uint32_t(s[0]) | uint32_t(s[1]) << 8 : ReadLE32(s);
+                const uint32_t px = bytes == 2 ? LeRead16(s) : LeRead32(s);
                 d[0] = uint8_t(ApplyMask(px, blue));
                 d[1] = uint8_t(ApplyMask(px, green));
                 d[2] = uint8_t(ApplyMask(px, red));
@@ -514,14 +510,7 @@ bool PDCheckPackedDIB(const uint8_t* pData, uint64_t nSize, uint64_t* pBitsOffse
 {
     if (!pData || nSize < sizeof(BITMAPINFOHEADER) || !pBitsOffset)
         return false;
-    BITMAPINFOHEADER h;
-    h.biSize = ReadLE32(pData);
-    h.biWidth = int32_t(ReadLE32(pData + 4));
-    h.biHeight = int32_t(ReadLE32(pData + 8));
-    h.biBitCount = uint16_t(pData[14] | pData[15] << 8);
-    h.biCompression = ReadLE32(pData + 16);
-    h.biSizeImage = ReadLE32(pData + 20);
-    h.biClrUsed = ReadLE32(pData + 32);
+    const BITMAPINFOHEADER h = PDReadDibHeader(pData);
     if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biWidth < 1 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
         !PDIsExpandableDepth(h.biBitCount))
         return false;

@@ -1,7 +1,26 @@
 // Shared DIB row arithmetic.
 #include "docshare/common/image/PDDibRows.h"
 
+#include "common/LittleEndian.h"
+
 #include <cstring>
+
+BITMAPINFOHEADER PDReadDibHeader(const uint8_t* pData)
+{
+    BITMAPINFOHEADER h = {};
+    h.biSize = LeRead32(pData);
+    h.biWidth = int32_t(LeRead32(pData + 4));
+    h.biHeight = int32_t(LeRead32(pData + 8));
+    h.biPlanes = LeRead16(pData + 12);
+    h.biBitCount = LeRead16(pData + 14);
+    h.biCompression = LeRead32(pData + 16);
+    h.biSizeImage = LeRead32(pData + 20);
+    h.biXPelsPerMeter = int32_t(LeRead32(pData + 24));
+    h.biYPelsPerMeter = int32_t(LeRead32(pData + 28));
+    h.biClrUsed = LeRead32(pData + 32);
+    h.biClrImportant = LeRead32(pData + 36);
+    return h;
+}
 
 void PDPaletteFromRGB(const uint8_t* pRGB, size_t nEntries, PDBgrPalette* pOut)
 {

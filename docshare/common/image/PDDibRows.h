@@ -21,6 +21,10 @@ void PDPaletteFromRGB(const uint8_t* pRGB, size_t nEntries, PDBgrPalette* pOut);
 // From a DIB's 4-byte blue, green, red, reserved entries.
 void PDPaletteFromQuads(const RGBQUAD* pQuads, size_t nEntries, PDBgrPalette* pOut);
 
+// The 40-byte BITMAPINFOHEADER at pData, read field by field in its
+// little-endian order, with no alignment asked of pData.
+BITMAPINFOHEADER PDReadDibHeader(const uint8_t* pData);
+
 // True for the depths the expansion reads: 1, 4, 8, 16 (5-5-5), 24 and 32.
 bool PDIsExpandableDepth(int nBitCount);
 // Writes nWidth blue, green, red triples from one source row. Depths up to 8

@@ -1,8 +1,7 @@
 // Module globals, built when the module is loaded.
 #include "docshare/common/pdcommon/PDGlobal.h"
 
-CDvApp* g_pDvApp = nullptr;
-IPDAppIF* g_pApp = nullptr;
+IPDApp* g_pDvApp = nullptr;
 BOOL g_bIsRemotePrinting = 0;
 int g_nInstance = 0;
 HDC g_hDCMem24 = 0;

@@ -1,6 +1,7 @@
-// Module-wide state of the document-share module: the viewer application,
-// the application interface, the remote-printing flag, the instance count,
-// the memory drawing context and the channel identifiers.
+// Module-wide state of the document-share module: the application (what the
+// layers below the viewer ask of it, docshare/model/PDApp.h), the
+// remote-printing flag, the instance count, the memory drawing context and
+// the channel identifiers.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
@@ -8,11 +9,9 @@
 #include <utility>
 #include <vector>
 
-class CDvApp;
-class IPDAppIF;
+class IPDApp;
 
-extern CDvApp* g_pDvApp;
-extern IPDAppIF* g_pApp;
+extern IPDApp* g_pDvApp;
 extern BOOL g_bIsRemotePrinting;
 extern int g_nInstance;
 extern HDC g_hDCMem24;
@@ -20,11 +19,9 @@ extern std::vector<std::pair<DWORD, void*>> g_vRetainedObject;
 
 class PDGlobal {
 public:
-    // The viewer application; DvSetApp of the viewer sets it.
-    static CDvApp* GetApp() { return g_pDvApp; }
-    static void SetApp(CDvApp* pApp) { g_pDvApp = pApp; }
-    static IPDAppIF* GetAppIF() { return g_pApp; }
-    static void SetAppIF(IPDAppIF* pImpIF) { g_pApp = pImpIF; }
+    // The viewer's application; DvSetApp of the viewer sets it.
+    static IPDApp* GetApp() { return g_pDvApp; }
+    static void SetApp(IPDApp* pApp) { g_pDvApp = pApp; }
     static BOOL IsRemotePrinting() { return g_bIsRemotePrinting; }
     static void IsRemotePrinting(BOOL bVal) { g_bIsRemotePrinting = bVal; }
     static int IncreaseInstanceNumber() { return ++g_nInstance; }

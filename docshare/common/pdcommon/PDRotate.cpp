@@ -6,7 +6,9 @@
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/PDDocument.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +22,7 @@ int NormalDegree(int nDegree)
 
 CPDWbPage* ActiveCurrentPage()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
     return pDoc ? pDoc->GetCurrentPage() : nullptr;
 }
@@ -119,11 +121,9 @@ void PDRotate::GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient)
         pPage->width = TWIPX(pCurrent->GetPageWidth(), 0);
         pPage->height = TWIPY(pCurrent->GetPageHeight(), 0);
     }
-    CDvApp* pApp = PDGlobal::GetApp();
-    CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr;
-    if (pClient && pView) {
-        RECT rc;
-        pView->GetClientRect(rc);
+    IPDApp* pApp = PDGlobal::GetApp();
+    RECT rc;
+    if (pClient && pApp && pApp->GetWbViewClientRect(rc)) {
         pClient->width = rc.right - rc.left;
         pClient->height = rc.bottom - rc.top;
     }
@@ -212,11 +212,11 @@ uint32_t PDRotate::RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nH
         }
     }
     PDFreeMem(pSrc);
-    CDvApp* pApp = PDGlobal::GetApp();
-    CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr;
+    IPDApp* pApp = PDGlobal::GetApp();
+    const Window win = pApp ? pApp->GetWbViewWindow() : 0;
     Pixmap px = 0;
-    if (pView && pView->m_hWnd)
-        RotateXPixmapFromDIB32(dpy, pView->m_hWnd, W, H, pDst, &px);
+    if (win)
+        RotateXPixmapFromDIB32(dpy, win, W, H, pDst, &px);
     PDFreeMem(pDst);
     return uint32_t(px);
 }

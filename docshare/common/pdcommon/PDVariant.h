@@ -5,6 +5,7 @@
 // type everywhere.
 #pragma once
 
+#include "common/LittleEndian.h"
 #include "docshare/common/pdcommon/PDDef.h"
 
 #include <cstdint>
@@ -32,14 +33,12 @@ constexpr uint8_t PD_VT_COLORA = 9;
 // The four value bytes as one little-endian word.
 inline uint32_t GetPDVariantWord(const tagPDVariant& v)
 {
-    return uint32_t(v.Value[0]) | uint32_t(v.Value[1]) << 8 | uint32_t(v.Value[2]) << 16 |
-           uint32_t(v.Value[3]) << 24;
+    return LeRead32(v.Value);
 }
 
 inline void SetPDVariantWord(tagPDVariant& v, uint32_t nWord)
 {
-    for (int i = 0; i < 4; ++i)
-        v.Value[i] = static_cast<uint8_t>(nWord >> (8 * i));
+    LeWrite32(v.Value, nWord);
 }
 
 // A variant of the kind whose value word is the given one.

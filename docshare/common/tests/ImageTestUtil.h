@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/tests/OXTestSupport.h"
+#include "common/LittleEndian.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,11 +43,6 @@ inline std::vector<uint8_t> Bytes(const std::string& path)
     return OXTestReadFile(path);
 }
 
-inline uint32_t LE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // A picture as blue, green, red triples, top row first, no padding.
 struct Picture {
     int width = 0;
@@ -60,8 +56,8 @@ inline bool ReadBmp(const std::vector<uint8_t>& f, Picture* pic)
 {
     if (f.size() < 54 || f[0] != 'B' || f[1] != 'M')
         return false;
-    const uint32_t off = LE32(&f[10]), hsize = LE32(&f[14]);
-    const int32_t w = int32_t(LE32(&f[18])), h = int32_t(LE32(&f[22]));
+    const uint32_t off = LeRead32(&f[10]), hsize = LeRead32(&f[14]);
+    const int32_t w = int32_t(LeRead32(&f[18])), h = int32_t(LeRead32(&f[22]));
     const int bits = f[28] | f[29] << 8;
     const int32_t absH = h < 0 ? -h : h;
     const size_t stride = (size_t(bits) * w + 31) / 32 * 4;

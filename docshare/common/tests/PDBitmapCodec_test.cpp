@@ -320,7 +320,7 @@ void ExpectLikeImageMagick(const std::string& rleFile)
     ASSERT_GT(f.size(), 54u);
     BITMAPINFOHEADER h;
     memcpy(&h, &f[14], 40);
-    const uint32_t off = LE32(&f[10]);
+    const uint32_t off = LeRead32(&f[10]);
     const int bits = h.biBitCount;
     uint8_t* rows = bits == 8 ? DecodeRLE8Bitmap(&h, &f[off]) : DecodeRLE4Bitmap(&h, &f[off]);
     ASSERT_NE(nullptr, rows);
@@ -349,7 +349,7 @@ TEST(RunLength, Rle8OfImageMagick)
                        "'line 0,22 36,0' -type Palette -compress RLE BMP3:" +
                        file));
     const std::vector<uint8_t> f = Bytes(file);
-    ASSERT_EQ(1u, LE32(&f[30])) << "ImageMagick wrote RLE8";
+    ASSERT_EQ(1u, LeRead32(&f[30])) << "ImageMagick wrote RLE8";
     ExpectLikeImageMagick(file);
 }
 

@@ -1,5 +1,6 @@
 #include "docshare/format/data/PDPathRegion.h"
 
+#include "common/LittleEndian.h"
 #include "docshare/model/PDDoc.h"
 
 #include <cstring>
@@ -256,7 +257,7 @@ bool CPDPathData::SerializeFromArchiveRLE(CPDArchive& ar)
     size_t pos = 0;
     auto byteAt = [&]() { return data[pos++]; };
     auto wordAt = [&]() {
-        const int32_t v = data[pos] | (data[pos + 1] << 8);
+        const int32_t v = LeRead16(data.data() + pos);
         pos += 2;
         return v;
     };

@@ -730,9 +730,13 @@ bool CPDVariant::SerializeFromArchive(CPDArchive& ar, CPDDoc&)
     uint8_t vt = 0;
     ar >> vt;
     Set(vt);
-    const DWORD n = VariantValueBytes(vt);
-    for (DWORD i = 0; i < n; ++i)
-        ar >> m_var.Value[i];
+    // The kind's value bytes, never more than the four held.
+    DWORD n = VariantValueBytes(vt);
+    for (uint8_t& b : m_var.Value) {
+        if (n-- == 0)
+            break;
+        ar >> b;
+    }
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include "docshare/common/pdcommon/PDWideFunc.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -591,7 +591,7 @@ int CFFSpace::FFSelectFont(FFFontDesc_t* pFontDesc)
         m_TextInfo.nStrikePos = static_cast<int32_t>(FFVertScale(fi->strikethroughPos, y));
         m_TextInfo.nStrikeThickness = static_cast<int32_t>(FFVertScale(fi->strikethroughThickness, y));
     }
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     CPDDocument* pActive = pApp ? pApp->GetActiveDoc() : nullptr;
     if (pActive && _wcscasecmp(pActive->GetOriginalDocType(), L"PPT") == 0) {
         m_TextInfo.nUnderlineThickness = m_TextInfo.nUnderlineThickness > 1 ? m_TextInfo.nUnderlineThickness / 2 : 1;

@@ -13,7 +13,7 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -230,7 +230,7 @@ void CFFSpace::FFTextOut(int32_t x, int32_t y, const wchar_t* pCodes, int32_t nC
         return;
     info.xRef = x;
     info.yRef = y;
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
     if (!pDoc)
         return;

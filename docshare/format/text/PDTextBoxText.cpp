@@ -2,6 +2,7 @@
 // zoom-placed, the display rectangle, and the build-up of its text by
 // paragraph, word or letter as its shape's group steps through it, with
 // the dim and hide after-effects.
+#include "common/LittleEndian.h"
 #include "docshare/format/text/PDTextBuild.h"
 #include "docshare/format/text/PDTextObjects.h"
 
@@ -49,7 +50,7 @@ void CPDTextBox::InitializeParagraph(CPDWbPage* pPage)
     const DWORD nIds = std::min<DWORD>(m_struPDTextBox.ParagraphNum, m_dwParagraphDataSize / 4);
     for (DWORD i = 0; i < nIds; ++i) {
         const unsigned char* p = m_pParagraphData + 4 * i;
-        const DWORD dwID = DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+        const DWORD dwID = LeRead32(p);
         CPDIDObject* pObject = pLookup->GetObjectByID(dwID);
         if (!pObject || pObject->GetObjectType() != kParagraphType)
             continue;

@@ -12,7 +12,7 @@
 #include "docshare/format/data/PDVector.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,9 +76,8 @@ int Mapped(uint8_t v, uint8_t last, int fallback)
 // The active document's zoom; 1 without one.
 double DocumentZoom()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
-    CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
-    return pDoc ? pDoc->GetDocZoomFactor() : 1.0;
+    IPDApp* pApp = PDGlobal::GetApp();
+    return pApp ? pApp->GetActiveDocZoom() : 1.0;
 }
 
 // Bits per pixel of a library pixel format.

@@ -5,7 +5,7 @@
 
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/Mapping.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <unistd.h>
 

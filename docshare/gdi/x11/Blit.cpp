@@ -9,7 +9,7 @@
 #include "docshare/gdi/x11/FastScale.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,8 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 
 #include "docshare/gdi/x11/DvHandleTable.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/model/PDApp.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -341,8 +342,8 @@ HDC CreateCompatibleDC(HDC hDC)
     } else if (g_pDvDisplay) {
         // The whiteboard view's window, or the module's output window when
         // no view is up.
-        CDvApp* pApp = PDGlobal::GetApp();
-        Window win = pApp && pApp->GetWbView() ? pApp->GetWbView()->m_hWnd : 0;
+        IPDApp* pApp = PDGlobal::GetApp();
+        Window win = pApp ? pApp->GetWbViewWindow() : 0;
         if (!win)
             win = stru_XvAsce.winOutput;
         if (win)

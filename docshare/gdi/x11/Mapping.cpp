@@ -2,7 +2,8 @@
 #include "docshare/gdi/x11/Mapping.h"
 
 #include "docshare/gdi/x11/GraphicContext.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/model/PDApp.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -37,9 +38,8 @@ void ScreenSize(double& w, double& wmm, double& h, double& hmm)
 // The active document's zoom; 1.0 while no document is shown.
 double DocZoom()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
-    CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
-    return pDoc ? pDoc->GetDocZoomFactor() : 1.0;
+    IPDApp* pApp = PDGlobal::GetApp();
+    return pApp ? pApp->GetActiveDocZoom() : 1.0;
 }
 
 struct View {
@@ -262,11 +262,11 @@ DWORD GetMapMode(HDC hDC)
 
 tagPDPoint16 PDGetCurrentXWindowRefCoordinate()
 {
-    CDvApp* pApp = PDGlobal::GetApp();
-    CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr;
-    if (!pView)
+    IPDApp* pApp = PDGlobal::GetApp();
+    long x = 0, y = 0;
+    if (!pApp || !pApp->GetWbViewOrg(x, y))
         return {0, 0};
-    return {int16_t(pView->GetViewOrgX()), int16_t(pView->GetViewOrgY())};
+    return {int16_t(x), int16_t(y)};
 }
 
 void AdjustPointData(POINT* pts, int n)

@@ -4,7 +4,9 @@
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDResource.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/PDDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,7 +237,7 @@ bool PDMakeXBrushMaterial(const CPDBrush* pBrush, PDXBrushMaterial& m)
         m.brush = PDBrushtoXWindowsTSBrush(pBrush);
         return true;
     }
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
     const CPDBitmap* pBitmap =
         pDoc ? dynamic_cast<CPDBitmap*>(pDoc->GetObjectByID(pBrush->GetPDBrushStru().BrushPattern.Bitmap, nullptr))

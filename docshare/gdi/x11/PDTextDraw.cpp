@@ -8,7 +8,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/PDApp.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -37,7 +37,7 @@ int DrawPDText(HDC* pGC, const tagPDPoint& ptPosition, const tagPDPoint& ptCurRo
     const tagPDFontDescriptor& fd = struTextParameter.pFontDescriptor->GetPDFontDescriptorStru();
     tagTSPoint16 ptCell = {fd.AveCharWidth, fd.Height};
     if (!pPage) {
-        CDvApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = PDGlobal::GetApp();
         CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
         pPage = pDoc ? pDoc->GetCurrentPage() : nullptr;
     }
@@ -66,7 +66,7 @@ int XWindowsDrawTextFFusion(HDC hdc, tagTSPoint16& ptPos, tagTSPoint16& pt, tagP
                             tagTSColor clrBg, tagTSColor clrFg, const wchar_t* pFontName,
                             const PDTextParameter& param, uint8_t bIsCustom)
 {
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
     CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
     CFFSpace* pSpace = pDoc ? pDoc->GetFFSpace() : nullptr;
     if (!pSpace)

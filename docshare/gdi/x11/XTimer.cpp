@@ -5,7 +5,7 @@
 #include "base/OXTrace.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDArchive.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <string>
 
@@ -26,7 +26,7 @@ void NotifyTick(uint32_t value)
 {
     CPDMemArchive archive;
     archive << value;
-    notify_ui_change(kNotifyTick, int(archive.Tell()), archive.GetBuffer());
+    XNotifyUi(kNotifyTick, int(archive.Tell()), archive.GetBuffer());
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 #include "imaging/DvModulePath.h"
 #include "docshare/gdi/x11/XvAsce.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/model/PDApp.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -208,15 +209,17 @@ XFontStruct* GetMatchFont(int, int size, int nweight, int style)
 {
     if (!g_pDvDisplay)
         return nullptr;
-    CDvApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDGlobal::GetApp();
+    int nAnnoSize = 20, nAnnoWeight = 0, nAnnoStyle = 0;
+    if (pApp)
+        pApp->GetAnnoFont(nAnnoSize, nAnnoWeight, nAnnoStyle);
     if (nweight < 0)
-        nweight = pApp ? pApp->m_nAnnoFontWeight : 0;
+        nweight = nAnnoWeight;
     if (style < 0)
-        style = pApp ? pApp->m_nAnnoFontStyle : 0;
+        style = nAnnoStyle;
     if (size == 0)
-        size = pApp ? pApp->m_nAnnoFontSize : 20;
-    CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
-    const int px = int((pDoc ? pDoc->GetDocZoomFactor() : 1.0) * size);
+        size = nAnnoSize;
+    const int px = int((pApp ? pApp->GetActiveDocZoom() : 1.0) * size);
     char name[160];
     for (int attempt = 0; attempt < 2; ++attempt) {
         XAsMatchFontName(attempt, px, nweight, style, name, sizeof(name));

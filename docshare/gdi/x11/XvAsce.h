@@ -110,6 +110,8 @@ unsigned long PDWhitePixel(Display* dpy, int screen);
 unsigned long PDBlackPixel(Display* dpy, int screen);
 unsigned long WinColorToXColor(COLORREF cr);
 tagTSColor WinColorToXWindowsColor(COLORREF cr);
+// The X layer's colour of a document colour.
+inline tagTSColor PDColorToXWindowsColor(const tagPDColor& c) { return {c.red, c.green, c.blue}; }
 
 uint32_t XGetColor(Display* display, tagXPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue);
 uint32_t XGetDefaultColor(Display* display, tagXPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue);

@@ -2,8 +2,11 @@
 // a document and saved again, beside a plain read and write of the same
 // bytes in the same run. Counters: the copy's time (ref_ms), load and save
 // over it (ratio), the file's size (kB) and the process's peak resident
-// memory (kB). A run that loads or saves less than the whole document, or
-// copies nothing, times no work: it says so and exits 1. Run by hand.
+// memory (kB). Both ways write a file that is not there yet (the outputs of
+// the iteration before are removed untimed), so neither waits on the disk
+// for a file it replaces. A run that loads or saves less than the whole
+// document, saves other bytes than it loaded, or copies nothing, times no
+// work: it says so and exits 1. Run by hand.
 #include "docshare/common/bench/PDBenchPair.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
@@ -17,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +105,17 @@ long FileBytes(const std::string& path)
     return n;
 }
 
+std::vector<unsigned char> ReadAll(const std::string& path)
+{
+    std::vector<unsigned char> bytes(size_t(FileBytes(path)));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    const size_t n = f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
+    if (f)
+        std::fclose(f);
+    bytes.resize(n);
+    return bytes;
+}
+
 long FileKB(const std::string& path)
 {
     return FileBytes(path) / 1024;
@@ -128,7 +143,9 @@ bool PlainCopy(const std::string& path, const std::string& out)
 void BM_LoadAndSave(benchmark::State& state)
 {
     const std::string& path = FilePath();
-    const std::wstring out = Wide(path + ".saved");
+    const std::string saved = path + ".saved";
+    const std::string copied = path + ".copied";
+    const std::wstring out = Wide(saved);
     bool bWhole = true;
     bool bCopied = true;
     PDBenchRunPair(
@@ -138,12 +155,16 @@ void BM_LoadAndSave(benchmark::State& state)
             const bool bLoaded = pDoc->Load(Wide(path).c_str()) && pDoc->GetAnnotationPageCount() == kPages;
             bWhole = bWhole && bLoaded && pDoc->SaveAs(out.c_str()) == 1;
         },
-        [&] { bCopied = PlainCopy(path, path + ".copied") && bCopied; });
+        [&] { bCopied = PlainCopy(path, copied) && bCopied; },
+        [&] {
+            unlink(saved.c_str());
+            unlink(copied.c_str());
+        });
     if (!bWhole)
         Fail("the document does not load with its annotation pages or does not save");
-    // The save writes the document as it was loaded: the same size.
-    if (FileBytes(path + ".saved") != FileBytes(path))
-        Fail("the saved document differs in size from the loaded one");
+    // The save writes the document as it was loaded: the same bytes.
+    if (FileBytes(saved) != FileBytes(path) || ReadAll(saved) != ReadAll(path))
+        Fail("the saved document differs from the loaded one");
     if (!bCopied)
         Fail("the plain copy copied nothing");
     state.counters["file_kB"] = double(FileKB(path));

@@ -6,7 +6,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDEncryptedObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDRemoteViewDouble.h"
 #include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/DvRemoteView.h"
 
 #include <memory>
 #include <vector>
@@ -91,7 +91,7 @@ protected:
     }
 
     CDvApp m_app;
-    CDvApp* m_pSaved = nullptr;
+    IPDApp* m_pSaved = nullptr;
     AnnotationRemoteView m_remote;
     NoticeView m_view;
     std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};

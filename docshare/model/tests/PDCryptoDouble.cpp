@@ -2,7 +2,7 @@
 #include "docshare/model/tests/PDCryptoDouble.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <openssl/evp.h>
 

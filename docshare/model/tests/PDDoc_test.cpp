@@ -3,8 +3,7 @@
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDoc.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/viewer/DvCallback.h"
-#include "docshare/viewer/PDView.h"
+#include "docshare/model/PDView.h"
 
 #include <gtest/gtest.h>
 
@@ -137,18 +136,6 @@ TEST(PDDoc, SharingState)
     m.SetAgendaDoc(0);
     EXPECT_FALSE(m.IsAgendaDoc(1));
     EXPECT_TRUE(m.IsAgendaDoc(0));
-
-    PDTestCallbacks().clear();
-    EXPECT_TRUE(doc.SendGlobalCallbackDocState());
-    doc.VisibleDoc(0);
-    doc.SendGlobalCallbackDocState();
-    ASSERT_EQ(PDTestCallbacks().size(), 2u);
-    const PDCallbackRecord& r = PDTestCallbacks()[0];
-    EXPECT_EQ(r.nType, PD_CB_DOC);
-    EXPECT_EQ(r.nCmd, PD_CB_PS_DOC_STATE);
-    EXPECT_EQ(r.nParam1, doc.GetDocID());
-    EXPECT_EQ(r.nParam2, 3u);
-    EXPECT_EQ(PDTestCallbacks()[1].nParam2, 0u);
 }
 
 TEST(PDDataBlock, StreamFormAndReferences)

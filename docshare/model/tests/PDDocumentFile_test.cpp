@@ -13,6 +13,7 @@
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -44,6 +45,15 @@ protected:
         m_hi = m_home + "/hi.dkx";
         std::string out;
         ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_hi_file.py " + m_hi,
+                               &out))
+            << out;
+    }
+
+    // The Python-made three-page slides file, at path.
+    void WriteSlides(const std::string& path)
+    {
+        std::string out;
+        ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_slides_file.py " + path,
                                &out))
             << out;
     }
@@ -118,10 +128,7 @@ TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
 TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
 {
     const std::string slides = m_home + "/slides.dkx";
-    std::string out;
-    ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_slides_file.py " + slides,
-                           &out))
-        << out;
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
     auto expectSlides = [](CPDDocument& oDoc) {
         ASSERT_EQ(3u, oDoc.GetPageCount());
         EXPECT_TRUE(oDoc.IsPresentation());
@@ -165,6 +172,90 @@ TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
     ASSERT_NE(nullptr, pNew);
     ASSERT_NE(nullptr, pNew->GetPageName());
     EXPECT_EQ(std::u16string(u"Summary"), std::u16string(reinterpret_cast<const char16_t*>(pNew->GetPageName())));
+}
+
+// Annotated documents saved, loaded and saved again give the bytes the
+// stored format has always had: tests/data holds what the writer gave for
+// the same steps (both saves alike) before its archives were buffered. Two of the slides file's three pages carry
+// every kind of two-point, box and stroke annotation, in both layouts; two
+// documents have a page added after the load, so that a page record written
+// since the load is saved beside those the load wrote.
+TEST_F(PDDocumentFileTest, RoundTripsKeepTheStoredBytes)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    const struct Case {
+        const char* name;
+        int nEarly;
+        bool bAdd;
+    } kCases[] = {
+        {"annotated", 0, false},
+        {"annotated-early", 1, false},
+        {"added", 0, true},
+        {"added-early", 1, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPDDocument> pDoc = Loaded(slides);
+        for (DWORD nPage : {0u, 2u}) {
+            CPDAnnotationPage* pAnnot = pDoc->GetAnnotationPage(nPage);
+            ASSERT_NE(nullptr, pAnnot);
+            const int16_t d = int16_t(nPage * 50);
+            auto* pLine = new CPDAnnotLine;
+            pLine->SetPDAnnotLineStru({1, {int16_t(10 + d), 20}, {300, int16_t(400 - d)}, 15, {0, 0, 255}});
+            auto* pCheck = new CPDAnnotCheckMark;
+            pCheck->SetPDAnnotCheckMarkStru({0, {40, 50}, {90, int16_t(120 + d)}, 3, {1, 2, 3}});
+            auto* pCross = new CPDAnnotXCheckMark;
+            pCross->SetPDAnnotXCheckMarkStru({1, {int16_t(-7 - d), 8}, {9, 10}, 2, {200, 100, 50}});
+            auto* pRect = new CPDAnnotRect;
+            pRect->SetPDAnnotRectStru({1, {5, 6, int16_t(700 + d), 800}, 4, {9, 8, 7}});
+            auto* pEllipse = new CPDAnnotEllipse;
+            pEllipse->SetPDAnnotEllipseStru({0, {100, 100, 200, int16_t(250 + d)}, 6, {0, 255, 0}});
+            auto* pFree = new CPDAnnotFreeHand;
+            auto* pMark = new CPDAnnotHilight;
+            CPDPointArray aPoints;
+            for (int16_t i = 0; i < 7; ++i)
+                aPoints.Add(tagPDPoint{int32_t(i * 30 + d), int32_t(i * i)});
+            pFree->SetPDAnnotFreeHandStru({1, 5, {10, 20, 30}, DWORD(aPoints.GetCount())});
+            pFree->SetPDAnnotFreeHandData(aPoints);
+            pMark->SetPDAnnotHilightStru({0, 24, {255, 255, 0}, DWORD(aPoints.GetCount())});
+            pMark->SetPDAnnotHilightData(aPoints);
+            // Ids of their own: the page's id counter runs on from tests before.
+            DWORD dwID = 0x100 + nPage * 16;
+            for (CPDIDObject* pObject : std::initializer_list<CPDIDObject*>{pLine, pCheck, pCross, pRect, pEllipse,
+                                                                             pFree, pMark}) {
+                pObject->SetObjectID(++dwID);
+                ASSERT_EQ(dwID, pAnnot->AddAnnotationObject(pObject));
+            }
+        }
+        if (c.bAdd) {
+            CPDWbPage* pPage = pDoc->NewPage();
+            ASSERT_NE(nullptr, pPage);
+            auto* pString = new CPDStringObject;
+            tagPDStringObject rec = {};
+            rec.Count = 3;
+            pString->SetPDStringObjectStru(rec);
+            pString->SetPDStringObjectExtraData("New", 0, 3);
+            pPage->AddObject(pString, 1, 0);
+        }
+        const std::string first = m_home + "/" + c.name + "-first.dkx";
+        const std::string second = m_home + "/" + c.name + "-second.dkx";
+        ASSERT_EQ(1, pDoc->Save(Wide(first).c_str(), c.nEarly, nullptr));
+        std::unique_ptr<CPDDocument> pBack = Loaded(first);
+        ASSERT_EQ(1, pBack->SaveAs(Wide(second).c_str()));
+        const std::vector<uint8_t> expected =
+            ReadAll(std::string(DOCSHARE_MODEL_TEST_DIR) + "/data/" + c.name + ".dkx");
+        ASSERT_FALSE(expected.empty());
+        for (const std::string& path : {first, second}) {
+            SCOPED_TRACE(path);
+            const std::vector<uint8_t> saved = ReadAll(path);
+            ASSERT_EQ(expected.size(), saved.size());
+            size_t nAt = 0;
+            while (nAt < saved.size() && saved[nAt] == expected[nAt])
+                ++nAt;
+            EXPECT_EQ(saved.size(), nAt) << "first byte that differs";
+        }
+    }
 }
 
 // Pages the viewer makes itself: each new page is the importing page until

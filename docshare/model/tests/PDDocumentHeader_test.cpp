@@ -7,7 +7,7 @@
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/tests/PDCryptoDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <gtest/gtest.h>
 

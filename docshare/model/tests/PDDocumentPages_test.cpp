@@ -15,7 +15,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/DvRemoteView.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,7 @@ protected:
     }
 
     ViewerAppDouble m_app;
-    CDvApp* m_pSaved = nullptr;
+    IPDApp* m_pSaved = nullptr;
     SessionViewDouble m_view;
     std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
 };

@@ -8,7 +8,7 @@
 #include "docshare/model/PDTempFile.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/DvRemoteView.h"
 
 #include <gtest/gtest.h>
 

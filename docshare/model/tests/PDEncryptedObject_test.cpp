@@ -8,7 +8,7 @@
 #include "docshare/model/PDEncryptedObject.h"
 #include "docshare/model/tests/PDCryptoDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <gtest/gtest.h>
 

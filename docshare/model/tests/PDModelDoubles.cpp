@@ -7,8 +7,7 @@
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDResource.h"
 #include "docshare/model/PDWbPage.h"
-#include "docshare/playback/OXMemory.h"
-#include "docshare/viewer/DvCallback.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 
 #include <sys/stat.h>
 
@@ -136,17 +135,6 @@ size_t PDTestLiveMemoryHandles()
     return Memory().size();
 }
 
-std::vector<PDCallbackRecord>& PDTestCallbacks()
-{
-    static std::vector<PDCallbackRecord> s_calls;
-    return s_calls;
-}
-
-int SendGlobalCallbackMessage(PDCallbackType nType, PDCallbackCommand nCmd, void* pParam1, void* pParam2)
-{
-    PDTestCallbacks().push_back({nType, nCmd, reinterpret_cast<uintptr_t>(pParam1), reinterpret_cast<uintptr_t>(pParam2)});
-    return 0;
-}
 
 std::string PDTestModuleTrace()
 {

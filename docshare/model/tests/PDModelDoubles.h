@@ -49,13 +49,6 @@ void PDTestPageClear(CPDWbPage* pPage);
 // Live handles of the shared-data memory double.
 size_t PDTestLiveMemoryHandles();
 
-struct PDCallbackRecord {
-    int nType;
-    int nCmd;
-    uintptr_t nParam1;
-    uintptr_t nParam2;
-};
-std::vector<PDCallbackRecord>& PDTestCallbacks();
 
 // Test helpers shared by the model's tests.
 class CPDDocument;

@@ -3,7 +3,7 @@
 // they need.
 #pragma once
 
-#include "docshare/viewer/DvRemoteView.h"
+#include "docshare/model/DvRemoteView.h"
 
 class PDIdleRemoteView : public CDvRemoteView {
 public:

@@ -9,8 +9,8 @@
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDRemoteViewDouble.h"
-#include "docshare/viewer/DvRemoteView.h"
-#include "docshare/viewer/PDView.h"
+#include "docshare/model/DvRemoteView.h"
+#include "docshare/model/PDView.h"
 
 #include <gtest/gtest.h>
 

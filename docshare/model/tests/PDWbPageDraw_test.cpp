@@ -11,7 +11,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <utility>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <gtest/gtest.h>
 

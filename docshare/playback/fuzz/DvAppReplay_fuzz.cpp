@@ -7,7 +7,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/playback/ArmNodeController.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/viewer/DvApp.h"
 
 #include <cstdint>

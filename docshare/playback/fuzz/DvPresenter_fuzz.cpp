@@ -11,7 +11,7 @@
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvWbView.h"
 
 #include <cstdint>

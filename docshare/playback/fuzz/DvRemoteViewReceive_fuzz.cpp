@@ -7,7 +7,7 @@
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/PDPduFrames.h"
 #include "docshare/viewer/DvApp.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // PDUs whose bodies are flagged as enciphered, deciphered through the crypto
 // module under a fixed key: whatever the plain bytes hold, the body reader
 // stays inside them and the framing goes on behind the PDU.
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPduFrames.h"
 
 #include <cstdint>

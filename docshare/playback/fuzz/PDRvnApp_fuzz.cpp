@@ -4,6 +4,7 @@
 // blocks), a range announcement, a play command, a block of an object or
 // a timeline tick. Every request the module makes must be a whole raw-data
 // request with 1 to 255 areas inside the announced range.
+#include "common/LittleEndian.h"
 #include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/tests/FakeDocView.h"
 
@@ -14,11 +15,6 @@
 
 namespace {
 
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 struct Engine : IRVNCCPSECtl {
     int32_t OnDataRequest(uint32_t, uint32_t session, uint32_t start, uint32_t end, uint32_t code, uint32_t n,
                           const uint8_t* p) override
@@ -27,8 +23,8 @@ struct Engine : IRVNCCPSECtl {
             abort();
         if (!n)
             return 0;
-        const uint32_t count = n >= 14 ? Le32(p + 10) : 0;
-        if (n < 14 || count < 1 || count > 255 || n != 14 + 12 * count || Le32(p + 2) != n - 2)
+        const uint32_t count = n >= 14 ? LeRead32(p + 10) : 0;
+        if (n < 14 || count < 1 || count > 255 || n != 14 + 12 * count || LeRead32(p + 2) != n - 2)
             abort();
         return 0;
     }
@@ -67,17 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 4: sink->OnDataIndication(kind & 0x10 ? 99 : 6, kind & 0x20 ? 2002 : 0, 1006, n, p); break;
         case 5:
             if (n >= 8) {
-                engine.nFrom = std::min(Le32(p), Le32(p + 4));
-                engine.nTo = std::max(Le32(p), Le32(p + 4));
+                engine.nFrom = std::min(LeRead32(p), LeRead32(p + 4));
+                engine.nTo = std::max(LeRead32(p), LeRead32(p + 4));
                 sink->NotifyRequestData(7, 6, engine.nFrom, engine.nTo, 0);
                 engine.nFrom = 0;
                 engine.nTo = 0xFFFFFFFF;
             }
             break;
-        case 6: ctl->HandlePlayCmd(n ? p[0] % 8 : 1, n >= 5 ? Le32(p + 1) : 0); break;
+        case 6: ctl->HandlePlayCmd(n ? p[0] % 8 : 1, n >= 5 ? LeRead32(p + 1) : 0); break;
         case 7:
             if (n >= 12)
-                app.Block(Le32(p), Le32(p + 4), Le32(p + 8));
+                app.Block(LeRead32(p), LeRead32(p + 4), LeRead32(p + 8));
             break;
         case 8: app.GetPlayer().OnTimer(); break;
         default: ctl->HandleCtlInfo(5, n ? p[0] : 100, 0, nullptr); break;

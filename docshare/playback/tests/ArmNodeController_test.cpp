@@ -1,6 +1,6 @@
 // The module's node controller against a recording player layer.
 #include "docshare/playback/ArmNodeController.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <gtest/gtest.h>
 
@@ -105,12 +105,12 @@ public:
 TEST(C_IArmNodeController, EncryptEntirePDUConfiguresTheController)
 {
     ConfigRecorder arm;
-    CPDCrypto::EncryptEntirePDU(true);
-    CPDCrypto::SetArmEngine(&arm, 31);
-    EXPECT_EQ(CPDCrypto::GetArmEngine(), &arm);
-    CPDCrypto::EncryptEntirePDU(true);
-    CPDCrypto::EncryptEntirePDU(false);
-    CPDCrypto::SetArmEngine(nullptr, 0);
+    PDEncryptEntirePDU(true);
+    PDSetArmEngine(&arm, 31);
+    EXPECT_EQ(PDGetArmEngine(), &arm);
+    PDEncryptEntirePDU(true);
+    PDEncryptEntirePDU(false);
+    PDSetArmEngine(nullptr, 0);
     const std::vector<std::vector<int64_t>> want = {{-211, 31, 4}, {-212, 31, 4}};
     EXPECT_EQ(arm.seen, want);
 }

@@ -8,8 +8,8 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
-#include "docshare/playback/OXMemory.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/OXMemory.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDTags.h"
@@ -20,7 +20,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/tests/DvUiNoticeLog.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 
 #include <functional>
 #include <map>
@@ -139,7 +139,7 @@ TEST_F(App, ConstructionAndBinding)
     EXPECT_EQ(Remote().GetArmEngine(), &arm);
     // The cipher reaches the transport through the same controller, until
     // the view leaves it.
-    EXPECT_EQ(CPDCrypto::GetArmEngine(), &arm);
+    EXPECT_EQ(PDGetArmEngine(), &arm);
     // Unknown documents answer "absent"; the zoom is answered 1 all the same.
     IRVNDocView& view = *sink.m_pView;
     EXPECT_EQ(view.RVN_IsDocExist(7), 0);
@@ -151,7 +151,7 @@ TEST_F(App, ConstructionAndBinding)
     EXPECT_EQ(view.RVN_GetNodeByPath(nullptr), nullptr);
     EXPECT_EQ(view.RVN_OnDataIndication(0, nullptr, 0, DV_SENDER_RECORDING), -1);
     Remote().Cleanup();
-    EXPECT_EQ(CPDCrypto::GetArmEngine(), nullptr);
+    EXPECT_EQ(PDGetArmEngine(), nullptr);
 }
 
 TEST_F(App, PagesExistAndReady)

@@ -10,7 +10,7 @@
 // Exit status: 0 every PDU read (written) whole, 1 a PDU could not be read
 // or enciphered (what could be read is still printed), 2 usage, file or JSON
 // errors.
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPduFrames.h"
 #include "docshare/playback/PDPdus.h"
 

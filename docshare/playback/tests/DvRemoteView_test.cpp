@@ -7,9 +7,9 @@
 
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/viewer/PDView.h"
+#include "docshare/model/PDView.h"
 #include "docshare/playback/PDPdus.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvUser.h"
 

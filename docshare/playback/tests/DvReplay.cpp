@@ -31,7 +31,7 @@
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/playback/ArmNodeController.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvModuleCommand.h"

@@ -14,7 +14,7 @@
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/playback/tests/RecordingArmController.h"

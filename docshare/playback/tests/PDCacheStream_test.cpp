@@ -3,7 +3,7 @@
 // entry back from the file, entries larger than the window, a file that
 // refuses writes, and the private temporary file under the manager.
 #include "docshare/model/PDDataBlock.h"
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/playback/PDCacheStream.h"
 
 #include <gtest/gtest.h>

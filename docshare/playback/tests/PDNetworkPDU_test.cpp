@@ -1,7 +1,7 @@
 // The PDU header in both forms, the bodies of the family, the receive framing
 // over damaged buffers, and enciphered bodies through the crypto module
 // (checked with the openssl command line).
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPduFrames.h"
 #include "docshare/playback/PDPdus.h"
 

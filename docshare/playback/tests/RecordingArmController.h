@@ -7,7 +7,7 @@
 #pragma once
 
 #include "docshare/playback/ArmNodeController.h"
-#include "docshare/playback/OXMemory.h"
+#include "docshare/common/pdcommon/OXMemory.h"
 
 #include <cstdint>
 #include <vector>

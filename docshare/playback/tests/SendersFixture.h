@@ -9,7 +9,7 @@
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/playback/tests/RecordingArmController.h"

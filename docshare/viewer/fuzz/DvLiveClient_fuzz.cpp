@@ -8,7 +8,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/viewer/DvLiveClient.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvWbView.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 // output sizes and origins anywhere.
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvModuleCommand.h"
 #include "docshare/viewer/DvViewGeometry.h"
 #include "docshare/viewer/DvWbView.h"

@@ -16,7 +16,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvFileVerify.h"
 #include "docshare/viewer/DvLiveClient.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvWbSortView.h"
 #include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/tests/DvActionPayload.h"

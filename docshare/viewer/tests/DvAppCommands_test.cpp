@@ -6,7 +6,7 @@
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvModuleCommand.h"

@@ -7,7 +7,7 @@
 #include "docshare/viewer/tests/OfficeTestHome.h"
 
 #include "docshare/model/PDArchive.h"
-#include "docshare/playback/PDCrypto.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/DvLiveClient.h"

@@ -8,10 +8,10 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvGlobals.h"
-#include "docshare/viewer/DvPageContext.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/model/DvPageContext.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvUser.h"
-#include "docshare/viewer/PDView.h"
+#include "docshare/model/PDView.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -335,6 +335,29 @@ TEST(DvNotices, ButtonStatesDocumentStatesAndMessages)
     box.insert(box.end(), three.begin(), three.end());
     EXPECT_EQ(Notices()[3].payload, text(box, "msg"));
     EXPECT_EQ(Notices()[4].payload, text(U32s({0, 2}), "ab"));
+}
+
+// A document's state notice: its id and whether it is enabled (the visible
+// bit does not travel).
+TEST(DvNotices, DocumentState)
+{
+    DvSetUiNotify([](int code, int n, uint8_t* p) { Notices().push_back({code, Bytes(p, p + n)}); });
+    Notices().clear();
+    CPDDoc doc(nullptr);
+    EXPECT_TRUE(SendGlobalCallbackDocState(doc));
+    doc.VisibleDoc(0);
+    SendGlobalCallbackDocState(doc);
+    doc.VisibleDoc(1);
+    doc.EnableDoc(0);
+    SendGlobalCallbackDocState(doc);
+    DvSetUiNotify(nullptr);
+
+    ASSERT_EQ(Notices().size(), 3u);
+    for (const Notice& n : Notices())
+        EXPECT_EQ(n.code, 1542);
+    EXPECT_EQ(Notices()[0].payload, U32s({doc.GetDocID(), 1}));
+    EXPECT_EQ(Notices()[1].payload, U32s({doc.GetDocID(), 0}));
+    EXPECT_EQ(Notices()[2].payload, U32s({doc.GetDocID(), 0}));
 }
 
 TEST(DvGeometry, ArrowHeadsCheckMarksAndHitTests)

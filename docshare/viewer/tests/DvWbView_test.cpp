@@ -19,7 +19,7 @@
 #include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvLiveClient.h"
-#include "docshare/viewer/DvSessionCtrlContext.h"
+#include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/tests/DvOnePageDocument.h"

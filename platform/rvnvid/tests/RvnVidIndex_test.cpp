@@ -4,31 +4,26 @@
 
 #include <vector>
 
+#include "common/LittleEndian.h"
 #include "platform/rvnvid/RvnVidIndex.h"
 
 namespace {
 
 typedef std::vector<uint8_t> VidBytes;
 
-void PutLe32(VidBytes& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
 // An index record: length, data offset, flag, time, then the tag (size word,
 // event byte, info size) and info bytes.
 VidBytes VidRecord(uint32_t time, uint32_t offset, uint8_t event, uint32_t info = 0)
 {
     VidBytes b;
-    PutLe32(b, 23 + info);
-    PutLe32(b, offset);
+    LeAppend32(b, 23 + info);
+    LeAppend32(b, offset);
     b.push_back(0);
     b.push_back(0);
-    PutLe32(b, time);
-    PutLe32(b, 5 + info);
+    LeAppend32(b, time);
+    LeAppend32(b, 5 + info);
     b.push_back(event);
-    PutLe32(b, info);
+    LeAppend32(b, info);
     b.insert(b.end(), info, 0x5A);
     return b;
 }

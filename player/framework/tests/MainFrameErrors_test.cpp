@@ -311,7 +311,7 @@ TEST(MainFrameBadInput, SessionTimeSizesTocTextAndLinks)
     // A well-formed telephone list replaces the telephone rows.
     std::vector<uint8_t> one;
     for (uint32_t v : {25000u, 40000u, 0u, 5005u})
-        Le32(one, v);
+        LeAppend32(one, v);
     one.insert(one.end(), {0x40, 0x1f, 0xa0, 0x00});
     EXPECT_EQ(p.frame->OnReturnTelTime(1, 20, one.data()), 0u);
     toc->SetShowall(true);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LittleEndian.h"
 #include "platform/trvbase/TRVStream.h"
 #include "player/framework/component.h"
 #include "player/framework/gtkstreamstate.h"
@@ -61,12 +62,6 @@ struct Recorder : IRVNCommand {
     std::vector<std::string> cmds;
 };
 
-inline void Le32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
 inline std::vector<uint8_t> Bytes(TRVMemoryOutputStream& out)
 {
     TRVStreamBuffer* buf = out.GetOutputStreamBuffer();
@@ -105,10 +100,10 @@ inline std::vector<uint8_t> TocBlob(const std::vector<TocRow>& rows)
     for (const TocRow& r : rows)
         size += 24 + uint32_t(r.text.size());
     for (uint32_t v : {size, 16u, 0u, 0u, uint32_t(rows.size()), 24u})
-        Le32(b, v);
+        LeAppend32(b, v);
     for (const TocRow& r : rows) {
         for (uint32_t v : {uint32_t(24 + r.text.size()), r.time, r.session, r.event, 0u, 0u})
-            Le32(b, v);
+            LeAppend32(b, v);
         b.insert(b.end(), r.text.begin(), r.text.end());
     }
     return b;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "audio/convert/VoipUnpack.h"
+#include "common/LittleEndian.h"
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/ToolLog.h"
@@ -47,17 +48,6 @@ bool SameKey(const tagEncrypt_key_info& a, const tagEncrypt_key_info& b)
 DWORD Distance(DWORD a, DWORD b)
 {
     return a > b ? a - b : b - a;
-}
-
-DWORD Le32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
-
-WORD Le16(const BYTE* p)
-{
-    return static_cast<WORD>(p[0] | (p[1] << 8));
 }
 
 DWORD Be32(const BYTE* p)
@@ -112,12 +102,12 @@ bool SimpleWavReader::ParseHeader(const BYTE* data, size_t size, CWavLayout& lay
     uint64_t pos = 12;
     while (pos + 8 <= size) {
         const BYTE* chunk = data + pos;
-        const DWORD chunkSize = Le32(chunk + 4);
+        const DWORD chunkSize = LeRead32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0 && pos + 8 + 16 <= size && chunkSize >= 16) {
-            layout.formatTag = Le16(chunk + 8);
-            const DWORD channels = Le16(chunk + 10);
-            const DWORD rate = Le32(chunk + 12);
-            const DWORD bits = Le16(chunk + 22);
+            layout.formatTag = LeRead16(chunk + 8);
+            const DWORD channels = LeRead16(chunk + 10);
+            const DWORD rate = LeRead32(chunk + 12);
+            const DWORD bits = LeRead16(chunk + 22);
             layout.bytesPerMs = static_cast<DWORD>(static_cast<uint64_t>(bits) * channels * rate / 8000);
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
@@ -252,6 +242,7 @@ DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD 
         return 0;
     if (length == 0 || data[0] != 'H') {
         std::printf("error pdu type[%d]", length == 0 ? -1 : data[0]);
+        noteLoss(timestamp, "record", "records", "no VoIP packets (first byte not H); left out");
         return 0;
     }
     // Each packet stands behind its 32-bit big-endian length; the first
@@ -259,14 +250,22 @@ DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD 
     DWORD pos = kFirstLengthAt;
     while (pos <= length && length - pos >= 4) {
         const DWORD n = Be32(data + pos);
-        if (n > length - pos - 4)
+        if (n > length - pos - 4) {
+            noteLoss(timestamp, "record", "records", "a packet length running past the record; the rest left out");
             break;
+        }
         readOnePack(timestamp, data + pos + 4, n);
         pos += 4 + n;
     }
     if (m_dwProbeLimit != 0 && m_dwProbed >= m_dwProbeLimit)
         return kSessionStop;
     return pos > length ? 0 : pos;
+}
+
+void VOIPSessionHandler::noteLoss(DWORD timestamp, const char* one, const char* many, const char* why) const
+{
+    if (m_dwProbeLimit == 0 && m_pSource)
+        rvntool::NoteLoss(*m_pSource, one, many, why, timestamp);
 }
 
 DWORD VOIPSessionHandler::readOnePack(DWORD timestamp, BYTE* packet, DWORD length)
@@ -288,11 +287,23 @@ DWORD VOIPSessionHandler::readOnePack(DWORD timestamp, BYTE* packet, DWORD lengt
         DWORD outLen = 0;
         if (m_pCipher->MultiMediaDataDecrypt(packet, length, out, outLen, kClearPrefix) != 0 || !out) {
             std::printf("decrpt error for timestamp[%u] dataLen[%u]!\n", timestamp, length);
+            noteLoss(timestamp, "VoIP packet", "VoIP packets", "could not be deciphered; left out");
             return length;
         }
         bytes = out;
         size = outLen;
+        // The sender's cipher pads with zero bytes: a packet that does not
+        // cipher back to itself was changed on the way.
+        LPBYTE again = nullptr;
+        DWORD againLen = 0;
+        if (length > kClearPrefix &&
+            (m_pCipher->MultiMediaDataEncrypt(bytes, size, again, againLen, kClearPrefix) != 0 || !again ||
+             againLen != length || std::memcmp(again, packet, length) != 0))
+            noteLoss(timestamp, "VoIP packet", "VoIP packets",
+                     "damaged (deciphered, they do not cipher back to the recorded bytes); played as they came");
     }
+    if (!CVoipUnpack::RecordPlays(bytes, size))
+        noteLoss(timestamp, "VoIP packet", "VoIP packets", "no packet form or RTP packet that reads; left out");
     m_pConverter->OnDataIndication(RVN_SESSION_VOIP, timestamp, reinterpret_cast<char*>(bytes),
                                    static_cast<int>(size));
     return length;
@@ -443,7 +454,10 @@ bool AudioConverter::keyDeciphers(VoipSource& source, const std::string& path)
 class AudioConverter::CTimeGate : public ISessionHandler
 {
 public:
-    CTimeGate(VoipSource& source, DWORD until) : m_source(source), m_dwUntil(until) {}
+    CTimeGate(VoipSource& source, DWORD until) : m_source(source), m_dwUntil(until)
+    {
+        source.handler->setSource(&source.reader->path());
+    }
 
     DWORD consume(WORD type, DWORD timestamp, BYTE* data, DWORD length) override
     {
@@ -490,10 +504,12 @@ private:
         return true;
     }
 
-    static void report(int64_t start, DWORD timestamp, const char* why)
+    void report(int64_t start, DWORD timestamp, const char* why) const
     {
         std::printf("VoIP record at %lld has the time %u, %s: dropped.\n", static_cast<long long>(start), timestamp,
                     why);
+        rvntool::NoteLoss(m_source.reader->path(), "record", "records",
+                          "a time that cannot be right (damaged); left out", m_source.lastTime);
     }
 
     VoipSource& m_source;

@@ -78,8 +78,15 @@ public:
     DWORD probed() const { return m_dwProbed; }
     DWORD probedGood() const { return m_dwProbedGood; }
     bool encrypted() const { return m_pCipher != nullptr; }
+    // The data file of the records consume is given from now on, which the
+    // summed losses name (sessions of one key share a handler).
+    void setSource(const std::string* file) { m_pSource = file; }
 
 private:
+    // Something of the conversion left out for why at the record's time
+    // (not while the key is tried).
+    void noteLoss(DWORD timestamp, const char* one, const char* many, const char* why) const;
+
     // Whether a deciphered packet is what the sender's cipher made: its
     // padding as the cipher writes it and a record form the converter plays.
     bool probeOne(BYTE* packet, DWORD length);
@@ -90,6 +97,7 @@ private:
     DWORD m_dwProbeLimit = 0;
     DWORD m_dwProbed = 0;
     DWORD m_dwProbedGood = 0;
+    const std::string* m_pSource = nullptr;
 };
 
 class AudioConverter : public IDataHandler

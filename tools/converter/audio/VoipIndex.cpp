@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/LittleEndian.h"
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RecordBytes.h"
 #include "tools/converter/ToolLog.h"
@@ -24,12 +25,6 @@ constexpr size_t kTypeAt = 18;
 // A key description or a user record fills a few hundred bytes; the
 // converter reads no further into a longer one than this.
 constexpr DWORD kInfoRecordMax = 64 * 1024;
-
-void PutDword(BYTE* p, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
 
 class CWalk
 {
@@ -82,7 +77,7 @@ private:
         Passed(head);
         BYTE point[kIndexRecordHead];
         std::memcpy(point, head, kIndexRecordHead);
-        PutDword(point, kIndexRecordHead);
+        LeWrite32(point, kIndexRecordHead);
         Emit(point, kIndexRecordHead);
         ++m_digest.keptPoints;
     }
@@ -141,7 +136,7 @@ int ReadVoipIndex(const std::string& path, DWORD untilMs, bool withKeys, CVoipIn
             digest.firstTime = ReadDword(record.data() + 10);
         }
         if (info) {
-            PutDword(record.data(), kept);
+            LeWrite32(record.data(), kept);
             walk.Info(record.data(), kept);
         } else {
             walk.Point(record.data());

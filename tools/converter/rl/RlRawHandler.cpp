@@ -196,6 +196,8 @@ int RlSessionHandler::init(int mode, RawDataReader* reader)
     std::printf("new output %s\n", m_szPrefix.c_str());
     if (!m_pConverter) {
         m_pConverter.reset(new VideoConverter(VIDEO_KIND_RL, m_szPrefix.c_str(), 0, 0));
+        if (reader)
+            m_pConverter->setSource(reader->path());
         if (m_pConverter->init(&m_keyDesc) != 0) {
             RVN_FAIL("VideoConverter init failed.");
             m_pConverter.reset();
@@ -234,8 +236,28 @@ int RlSessionHandler::result() const
 
 void RlSessionHandler::finish()
 {
+    // A payload still open at the end never got its last segment.
+    lostPayload(m_dwPausedTime > m_dwLastRawTs ? m_dwLastRawTs : m_dwLastRawTs - m_dwPausedTime,
+                "never got their last segment; left out", m_vecUserPackets.size());
     if (m_pConverter)
         m_pConverter->flush(false);
+}
+
+void RlSessionHandler::lostPayload(DWORD t, const char* why, size_t count)
+{
+    noteLoss(t, "video payload", "video payloads", why, count);
+    // The frames after it build on a picture that never came.
+    if (m_pConverter && count > 0)
+        m_pConverter->markDamage();
+}
+
+void RlSessionHandler::noteLoss(DWORD t, const char* one, const char* many, const char* why, size_t count) const
+{
+    // The statistics pass of the "resolution" run writes no video.
+    // t has the pause time before it left out; the line names the recording
+    // time, as the damaged stretches of the data file do.
+    if (m_nMode == OUTPUT_DATA && m_pReader)
+        rvntool::NoteLoss(m_pReader->path(), one, many, why, rvntool::RecordedTime(t, m_dwPausedTime), count);
 }
 
 int RlSessionHandler::getScaleByStat(int& height, int& width)
@@ -308,6 +330,7 @@ DWORD RlSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD len
         decoded = data && length > 0 && domain->decode_h264(stream, nullptr);
     } catch (...) {
         std::printf("error: exception catched...\n");
+        noteLoss(t, "record", "records", "no T.120 PDU that decodes; left out");
         return 0;
     }
     if (!decoded && domain->choice != 80 && domain->choice != 81) {
@@ -346,6 +369,7 @@ DWORD RlSessionHandler::handle_sdin_h264(DWORD t, const MCS_Pdu_SDrq_H264_Data* 
         }
         if (RlByteSum(sdin->user_data.data, length) != sdin->check_sum) {
             std::printf("handle_sdin_h264 check sum error\n");
+            lostPayload(t, "failed their byte sum (damaged); left out");
             return 0;
         }
         if (!sdin->user_data.data) {
@@ -361,6 +385,7 @@ DWORD RlSessionHandler::handle_sdin_h264(DWORD t, const MCS_Pdu_SDrq_H264_Data* 
         if (MCS_User_Data_Packet* stale = get_user_packet(sdin)) {
             std::printf("handle_sdin_h264, remove last unfinished segments\n");
             remove_user_packet(stale);
+            lostPayload(t, "never got their last segment; left out");
         }
         MCS_User_Data_Packet* packet = new MCS_User_Data_Packet;
         add_user_packet(packet);
@@ -368,6 +393,7 @@ DWORD RlSessionHandler::handle_sdin_h264(DWORD t, const MCS_Pdu_SDrq_H264_Data* 
             // The announced length could not be held: nothing can follow.
             std::printf("handle_sdin_h264, error remove unfinished segments\n");
             remove_user_packet(packet);
+            lostPayload(t, "announced a length their segments cannot hold; left out");
             return 0;
         }
         return kRlPduHead + length;
@@ -375,11 +401,13 @@ DWORD RlSessionHandler::handle_sdin_h264(DWORD t, const MCS_Pdu_SDrq_H264_Data* 
     MCS_User_Data_Packet* packet = get_user_packet(sdin);
     if (!packet) {
         std::printf("handle_sdin_h264, error user_packet==NULL\n");
+        noteLoss(t, "record", "records", "a segment of a video payload whose first segment was lost; left out");
         return 0;
     }
     if (!packet->append_sdin_h264_data(sdin)) {
         std::printf("handle_sdin_h264, error remove unfinished segments\n");
         remove_user_packet(packet);
+        lostPayload(t, "ran past the length they announced; left out");
         return 0;
     }
     if (!end)
@@ -394,8 +422,10 @@ DWORD RlSessionHandler::handle_last_segment(DWORD t, MCS_User_Data_Packet* packe
     DWORD used = 0;
     if (packet->offset != packet->data_length) {
         std::printf("handle_sdin_h264 error, data length not match\n");
+        lostPayload(t, "came short of the length they announced; left out");
     } else if (RlByteSum(packet->data, packet->data_length) != packet->check_sum) {
         std::printf("handle_sdin_h264 check sum error\n");
+        lostPayload(t, "failed their byte sum (damaged); left out");
     } else {
         if (!packet->data) {
             std::printf("temp_data is null\n");
@@ -417,13 +447,16 @@ void RlSessionHandler::feed_payload(DWORD t, const BYTE* payload, DWORD length, 
     if (m_pBuf.size() < RlUnpackedRoom(length))
         m_pBuf.resize(RlUnpackedRoom(length));
     const CRlNalWalk walk = RlUnpackNals(payload, length, m_pBuf.data());
-    if (walk.bad)
+    if (walk.bad) {
         std::printf("handle_sdin_h264, The data is not correct! uLen=%u temp_data_len=%u offset=%u\n",
                     walk.badLength, length, walk.badOffset);
+        lostPayload(t, "held a NAL unit running past their end; fed up to it (the rest left out)");
+    }
     seq = walk.seq;
     nalBytes = walk.total;
     nalCount = walk.units;
     if (m_pConverter) {
+        m_pConverter->setPausedBefore(m_dwPausedTime);
         m_pConverter->inputData(t, m_pBuf.empty() ? nullptr : m_pBuf.data(), walk.total, false);
         ++m_dwFed;
     }

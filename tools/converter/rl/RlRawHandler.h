@@ -78,6 +78,10 @@ private:
     void drop_user_packets();
     DWORD handle_sdin_h264(DWORD t, const MCS_Pdu_SDrq_H264_Data* sdin);
     DWORD handle_last_segment(DWORD t, MCS_User_Data_Packet* packet);
+    // count things of the output pass left out for why at the time t.
+    void noteLoss(DWORD t, const char* one, const char* many, const char* why, size_t count = 1) const;
+    // count video payloads (frames) left out.
+    void lostPayload(DWORD t, const char* why, size_t count = 1);
     // Unpacks the payload's NAL units into m_pBuf and feeds them; the
     // sequence number, unit bytes and unit count come back for the report.
     void feed_payload(DWORD t, const BYTE* payload, DWORD length, DWORD& seq, DWORD& nalBytes, DWORD& nalCount);

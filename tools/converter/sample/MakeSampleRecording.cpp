@@ -2,7 +2,7 @@
 // ffmpeg's test picture encoded with libx264, recorded as an encrypted camera
 // session (index and data file) with one pause interval.
 //
-//   rvn_sample_recording <folder> [seconds [keep-h264] [loss=PERCENT] [<width>x<height>]]
+//   rvn_sample_recording <folder> [seconds [keep-h264] [loss=PERCENT] [<width>x<height>] [screen|room]]
 //
 // Writes <folder>/cam.idx, <folder>/cam.dat and <folder>/pause_time.txt; with
 // "keep-h264" also keeps the recorded stream as <folder>/sample.h264 (Annex B),
@@ -10,6 +10,14 @@
 // hundred (seeded, so every run makes the same recording), as a lossy network
 // would; the first key frame is kept whole. The picture is 640x360 unless a
 // size is given (the mutation sweep uses a small one).
+//
+// "screen" writes an encrypted shared-screen recording instead,
+// <folder>/svs.idx and <folder>/svs.dat: one sharing from a start action to
+// a stop, the picture as RTP video and a 440 Hz tone as G.722 audio (20 ms
+// packets, made by ffmpeg) beside it, and no pause. "room" writes a
+// room-video recording, <folder>/rl.idx and <folder>/rl.dat: each frame in
+// one payload of MCS send-data PDUs of at most 1000 bytes. Neither takes
+// "loss=".
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -25,6 +33,10 @@ const int kDefaultHeight = 360;
 const int kFps = 15;
 const uint32_t kFirstMs = 1000;
 const int kKeyFrameInterval = 60;
+// G.722 at 64 kbit/s: 160 bytes in 20 ms.
+const size_t kG722Packet = 160;
+const uint32_t kG722PacketMs = 20;
+const size_t kRoomSegment = 1000;
 
 bool ReadAll(const std::string& path, std::string& out)
 {
@@ -49,6 +61,45 @@ bool ReadSize(const std::string& text, int& width, int& height)
     return width >= 16 && width <= 1920 && height >= 16 && height <= 1920 && width % 2 == 0 && height % 2 == 0;
 }
 
+// The shared screen: the frames from a start action to a stop, a tone in
+// G.722 packets of 20 ms from the start on.
+int WriteScreen(const std::string& dir, const std::string& annexB, const std::vector<uint32_t>& times, int seconds)
+{
+    const std::string g722 = dir + "/tone.g722";
+    const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=16000 -t " +
+                            std::to_string(seconds) + " -c:a g722 -f g722 '" + g722 + "'";
+    std::string audio;
+    if (std::system(cmd.c_str()) != 0 || !ReadAll(g722, audio)) {
+        std::fprintf(stderr, "ffmpeg could not make %s\n", g722.c_str());
+        return 1;
+    }
+    std::remove(g722.c_str());
+    rvn_test::SvsRecording rec(rvn_test::MakeKey(20, 16), std::string());
+    const uint32_t start = times.front() - 100;
+    rec.Action(start, 0);
+    const std::vector<std::vector<std::string>> frames = rvn_test::SplitFrames(annexB);
+    size_t frame = 0;
+    uint16_t seq = 0;
+    // The packets in recording order: a frame at its time, the audio packets
+    // due by then before it.
+    for (size_t at = 0; at + kG722Packet <= audio.size(); at += kG722Packet) {
+        const uint32_t ms = start + static_cast<uint32_t>(at / kG722Packet) * kG722PacketMs;
+        for (; frame < frames.size() && frame < times.size() && times[frame] <= ms; ++frame) {
+            std::string unit;
+            for (const std::string& nal : frames[frame])
+                unit += std::string("\0\0\0\1", 4) + nal;
+            rec.Video(times[frame], unit);
+        }
+        rec.Audio(ms, seq++, audio.substr(at, kG722Packet));
+    }
+    const uint32_t end = start + static_cast<uint32_t>(audio.size() / kG722Packet) * kG722PacketMs;
+    rec.Action(end, 1);
+    rec.Save(dir + "/svs.idx", dir + "/svs.dat");
+    std::printf("%s/svs.idx, %s/svs.dat: %zu frames, %u audio packets, shared from %u to %u ms, encrypted\n",
+                dir.c_str(), dir.c_str(), frame, static_cast<unsigned>(seq), start, end);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,11 +108,14 @@ int main(int argc, char** argv)
     int lossPercent = 0;
     int width = kDefaultWidth;
     int height = kDefaultHeight;
-    bool usage = argc < 2 || argc > 6;
+    std::string kind = "camera";
+    bool usage = argc < 2 || argc > 7;
     for (int i = 3; i < argc && !usage; ++i) {
         const std::string arg = argv[i];
         if (arg == "keep-h264") {
             keepStream = true;
+        } else if (arg == "screen" || arg == "room") {
+            kind = arg;
         } else if (arg.rfind("loss=", 0) == 0) {
             lossPercent = std::atoi(arg.c_str() + 5);
             usage = lossPercent < 0 || lossPercent > 50 || arg.find_first_not_of("0123456789", 5) != std::string::npos;
@@ -69,8 +123,11 @@ int main(int argc, char** argv)
             usage = !ReadSize(arg, width, height);
         }
     }
+    usage = usage || (kind != "camera" && lossPercent > 0);
     if (usage) {
-        std::fprintf(stderr, "usage: %s <folder> [seconds [keep-h264] [loss=PERCENT] [<width>x<height>]]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <folder> [seconds [keep-h264] [loss=PERCENT] [<width>x<height>] [screen|room]]\n",
+                     argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
@@ -102,6 +159,16 @@ int main(int argc, char** argv)
     std::vector<uint32_t> times;
     for (int i = 0; i < frames; ++i)
         times.push_back(kFirstMs + static_cast<uint32_t>(i * 1000 / kFps));
+    if (kind == "screen")
+        return WriteScreen(dir, annexB, times, seconds);
+    if (kind == "room") {
+        const rvn_test::RlRecording rec = rvn_test::MakeRlRecording(annexB, times, kRoomSegment);
+        rec.idx.Save(dir + "/rl.idx");
+        rec.dat.Save(dir + "/rl.dat");
+        std::printf("%s/rl.idx, %s/rl.dat: %d frames of %dx%d in %d records\n", dir.c_str(), dir.c_str(), rec.units,
+                    width, height, rec.records);
+        return 0;
+    }
     // The meeting was paused a third of the way in, until the sender's next
     // key frame (the encoder's key frames come every 60 frames).
     const int pausedFrame = frames / 3;

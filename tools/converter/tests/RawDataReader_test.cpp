@@ -322,14 +322,15 @@ TEST_F(RawDataReaderTest, DamageWithoutIndexFindsTheNextRecord)
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
          "damaged data skipped from byte 192 to byte 204 (12 bytes), between the records of 1200 ms and 1240 ms"},
         // A hole of zero bytes reads as records without payload (which no
-        // handler sees) up to the bytes of record 8 it left, which are none.
+        // handler sees) up to the bytes of record 8 it left, which are none;
+        // the stretch named begins with the hole.
         {"a zero-filled hole", clean.substr(0, at[3]) + std::string(at[8] - at[3] + 5, '\0') + clean.substr(at[8] + 5),
          {0, 1, 2, 9, 10, 11},
-         "damaged data skipped from byte 242 to byte 252 (10 bytes), between the records of 1080 ms and 1360 ms"},
+         "damaged data skipped from byte 132 to byte 252 (120 bytes), between the records of 1080 ms and 1360 ms"},
         {"a zero-filled hole late in the time line",
          late.substr(0, at[3]) + std::string(at[8] - at[3] + 5, '\0') + late.substr(at[8] + 5),
          {0, 1, 2, 9, 10, 11},
-         "damaged data skipped from byte 242 to byte 252 (10 bytes), between the records of 3000000080 ms and "
+         "damaged data skipped from byte 132 to byte 252 (120 bytes), between the records of 3000000080 ms and "
          "3000000360 ms",
          kLate},
         // The time of a place that would frame as a record is far from the
@@ -357,6 +358,42 @@ TEST_F(RawDataReaderTest, DamageWithoutIndexFindsTheNextRecord)
         }
         EXPECT_EQ(got, c.delivered);
         EXPECT_EQ(m_output.out().rfind(path + ": " + c.stretch, 0), 0u) << m_output.out();
+    }
+}
+
+// A record whose framing reads whole but whose time lies far outside those
+// of the records around it is delivered with the time of the record after
+// it; records a little out of order (streams recorded side by side) stay as
+// they are.
+TEST_F(RawDataReaderTest, TimeFarOutOfLineIsTakenFromTheRecordAfter)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> times;
+        std::vector<uint32_t> delivered;
+    } const kCases[] = {
+        {"a changed third byte", {1000, 1040, 1080, 1120 + 0x10000, 1160, 1200}, {1000, 1040, 1080, 1160, 1160, 1200}},
+        {"a changed second byte, behind",
+         {100000, 100040, 100080, 100120 - 0x2000, 100160},
+         {100000, 100040, 100080, 100160, 100160}},
+        {"the first record far ahead", {1000 + 0x1000000, 1040, 1080, 1120}, {1040, 1040, 1080, 1120}},
+        {"a little behind the one before", {1000, 1040, 1025, 1080, 1120}, {1000, 1040, 1025, 1080, 1120}},
+        {"a little ahead of the one after", {1000, 1040, 1090, 1080, 1120}, {1000, 1040, 1090, 1080, 1120}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DatWriter dat;
+        for (uint32_t t : c.times)
+            dat.Record(0x40, t, "payload");
+        ASSERT_EQ(ReadAll(dat), 1);
+        std::vector<uint32_t> got;
+        for (const RecordingHandler::Record& r : m_handler->m_records)
+            got.push_back(r.timestamp);
+        EXPECT_EQ(got, c.delivered);
+        const bool mended = c.delivered != c.times;
+        EXPECT_EQ(m_output.out().find("out of line with the records around it: read as") != std::string::npos, mended)
+            << m_output.out();
     }
 }
 

@@ -99,6 +99,14 @@ int SVSAudioConverter::inputData(DWORD time, const BYTE* rtp, DWORD length)
             return -1;
         }
     }
+    if (rtp && length >= kRtpHeader) {
+        const uint64_t missing = m_gaps.Missing();
+        m_gaps.Take(CMvxRtpPacket::get_ssrc(rtp), SequenceOf(rtp, length), recorded(time));
+        if (m_gaps.Missing() != missing)
+            rvntool::SetLoss(m_strSource, "audio packet", "audio packets",
+                             "missing from the stream (sequence numbers skipped)", m_gaps.Missing(), m_gaps.First(),
+                             m_gaps.Last());
+    }
     if (!add_pack(time, rtp, length))
         std::printf("WRONG %d\n", SequenceOf(rtp, length));
     if (m_nPackCount <= kWindowPackets)
@@ -124,6 +132,7 @@ int SVSAudioConverter::add_pack(DWORD time, const BYTE* rtp, DWORD length)
         auto prev = std::prev(it);
         if (prev->wSeq == element.wSeq) {
             std::printf("duplicated %d\n", element.wSeq);
+            noteLoss(time, "came a second time (sequence number); the second left out");
             return 1;
         }
         if (SequenceBefore(prev->wSeq, element.wSeq))
@@ -143,6 +152,18 @@ int SVSAudioConverter::pop_pack(rtp_window_s& out)
     m_window.pop_front();
     --m_nPackCount;
     return 1;
+}
+
+void SVSAudioConverter::noteLoss(DWORD time, const char* why) const
+{
+    // What it leaves out the audio after it makes up for by keeping step.
+    rvntool::NoteLoss(m_strSource, "audio packet", "audio packets", why, recorded(time));
+}
+
+DWORD SVSAudioConverter::recorded(DWORD time) const
+{
+    // Packets held over a pause are told with the pause time after them.
+    return rvntool::RecordedTime(time, m_dwPausedBefore);
 }
 
 void SVSAudioConverter::writeFailed()
@@ -167,6 +188,7 @@ int SVSAudioConverter::decodePack(rtp_window_s& element)
         const bool header = length >= kRtpHeader;
         std::printf("invalidate\t%d\t%d\n", header ? static_cast<int>(packet.get_timestamp()) : 0,
                     header ? static_cast<int>(packet.get_sequence_number()) : 0);
+        noteLoss(element.dwTime, "no RTP packet that reads; left out");
         return 0;
     }
     BYTE* payload = packet.get_payload_ptr();
@@ -177,8 +199,32 @@ int SVSAudioConverter::decodePack(rtp_window_s& element)
     if (m_pCipher) {
         LPBYTE plain = nullptr;
         DWORD plainSize = 0;
-        if (m_pCipher->MultiMediaDataDecrypt(payload, size, plain, plainSize, 0) != 0)
+        if (m_pCipher->MultiMediaDataDecrypt(payload, size, plain, plainSize, 0) != 0) {
+            noteLoss(element.dwTime, "could not be deciphered; left out");
             return 0;
+        }
+        // The sender's cipher pads with zero bytes: a payload that does not
+        // cipher back to itself was changed on the way, and so was one that
+        // deciphers to another length than the one before it from as many
+        // bytes (its padding count was hit, which ciphers back when it reads
+        // 0). Its samples are noise where it changed; one of another length
+        // would also put every later sample out of step.
+        LPBYTE again = nullptr;
+        DWORD againSize = 0;
+        const bool lengthChanged = m_dwLastPlain != 0 && size == m_dwLastCipher && plainSize != m_dwLastPlain;
+        const bool whole = m_pCipher->MultiMediaDataEncrypt(plain, plainSize, again, againSize, 0) == 0 &&
+                           againSize == size && std::memcmp(again, payload, size) == 0 && !lengthChanged;
+        if (!whole && m_dwLastPlain != 0 && plainSize != m_dwLastPlain) {
+            noteLoss(element.dwTime, "damaged (deciphered to another length); left out");
+            return 0;
+        }
+        if (!whole) {
+            noteLoss(element.dwTime, "damaged (deciphered, they do not cipher back to the recorded bytes); decoded "
+                                     "as they came");
+        } else {
+            m_dwLastPlain = plainSize;
+            m_dwLastCipher = size;
+        }
         payload = plain;
         size = plainSize;
     }

@@ -11,6 +11,7 @@
 #include "audio/convert/EncryptInfo.h"
 #include "crypto/NewMultMediaEncrypt.h"
 #include "tools/converter/FilePtr.h"
+#include "tools/converter/video/RtpLine.h"
 #include "toolkit/CmDef.h"
 
 class CG722Codec;
@@ -41,6 +42,11 @@ public:
     void flush();
     // The prefix of the next file.
     void new_outputs(const char* prefix);
+    // The data file the packets come from, which the summed losses name.
+    void setSource(const std::string& file) { m_strSource = file; }
+    // The pause time left out before the packet fed next, which the summed
+    // losses add back: they name recording times.
+    void setPausedBefore(DWORD ms) { m_dwPausedBefore = ms; }
     // 1 when taken or dropped as a duplicate; 0 for a null or empty packet.
     // The window is kept in sequence order across the wrap from 65535 to 0.
     int add_pack(DWORD time, const BYTE* rtp, DWORD length);
@@ -58,6 +64,10 @@ public:
 private:
     void writePcm(const void* data, DWORD size);
     void writeFailed();
+    // A packet left out for why, at its recording time.
+    void noteLoss(DWORD time, const char* why) const;
+    // The recording time of a packet fed at time.
+    DWORD recorded(DWORD time) const;
 
     int m_nPackCount;
     // Oldest packet first.
@@ -72,4 +82,12 @@ private:
     bool m_bFill;
     bool m_bDropNext;
     bool m_bOutputFailed = false;
+    std::string m_strSource;
+    DWORD m_dwPausedBefore = 0;
+    // Packets the stream lacks, as they come in.
+    CRtpGaps m_gaps;
+    // The last payload that ciphered back whole: its length and its
+    // deciphered length.
+    DWORD m_dwLastCipher = 0;
+    DWORD m_dwLastPlain = 0;
 };

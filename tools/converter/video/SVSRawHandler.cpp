@@ -17,6 +17,15 @@ namespace {
 constexpr WORD kMediaRecordBit = 0x40;
 constexpr DWORD kFillerLeadMs = 500;
 constexpr int kSideLineMax = 1024;  // 1023 characters and the terminator
+// How far ahead the next packet of a stream is looked for (the other
+// stream's packets lie between), and what of a media record is read for it.
+constexpr int kStreamLookAhead = 32;
+constexpr size_t kMediaHeadBytes = kSvsMediaHeader + 12;
+
+bool VideoPayloadType(int type)
+{
+    return type == kSvsPayloadH264 || type == kSvsPayloadH264Alt;
+}
 
 rvntool::CFilePtr OpenSideFile(const char* prefix, const char* name)
 {
@@ -165,6 +174,8 @@ int SVSSessionHandler::init(int mode, RawDataReader* reader)
     load_appshare_ts();
     if (!m_pConverter) {
         m_pConverter.reset(new VideoConverter(VIDEO_KIND_SVS, m_szPrefix.c_str(), m_nHeight, m_nWidth));
+        if (reader)
+            m_pConverter->setSource(reader->path());
         if (m_pConverter->init(&m_keyDesc) != 0) {
             RVN_FAIL("VideoConverter init failed.");
             return 1;
@@ -176,6 +187,8 @@ int SVSSessionHandler::init(int mode, RawDataReader* reader)
     }
     if (!m_pAudio) {
         m_pAudio.reset(new SVSAudioConverter());
+        if (reader)
+            m_pAudio->setSource(reader->path());
         // Audio before the first start action goes to files of the prefix.
         m_pAudio->new_outputs(m_szPrefix.c_str());
         if (m_pAudio->init(&m_keyDesc) != 0) {
@@ -292,7 +305,12 @@ DWORD SVSSessionHandler::consumeMedia(DWORD time, BYTE* data, DWORD length)
         std::printf("media record with len=%d is shorter than its RTP length. Skipped!\n", static_cast<int>(length));
         return 0;
     }
+    mendMedia(time, record);
     const DWORD t = Shifted(time, m_dwPausedTime);
+    if (m_pConverter)
+        m_pConverter->setPausedBefore(time - t);
+    if (m_pAudio)
+        m_pAudio->setPausedBefore(time - t);
     if (m_nAppShareIdx >= 0 && static_cast<size_t>(m_nAppShareIdx) < m_vecAppShareTs.size() &&
         static_cast<DWORD>(m_vecAppShareTs[static_cast<size_t>(m_nAppShareIdx)]) <= t) {
         const DWORD switchAt = static_cast<DWORD>(m_vecAppShareTs[static_cast<size_t>(m_nAppShareIdx)]);
@@ -324,6 +342,68 @@ DWORD SVSSessionHandler::consumeMedia(DWORD time, BYTE* data, DWORD length)
         return kSvsMediaHeader + record.dwRtpLength;
     }
     return kSvsMediaHeader;
+}
+
+void SVSSessionHandler::mendMedia(DWORD time, CSvsMediaRecord& record)
+{
+    CRtpFields fields;
+    if (!ReadRtpFields(record.pRtp, record.dwRtpLength, fields))
+        return;
+    const bool known = VideoPayloadType(record.nPayloadType) || record.nPayloadType == kSvsPayloadG722;
+    CRtpFields mended;
+    CRtpFields next;
+    bool mend = false;
+    bool video = VideoPayloadType(record.nPayloadType);
+    // A packet of no known type may be one of either stream's whose type
+    // byte was damaged.
+    for (int i = 0; i < (known ? 1 : 2) && !mend; ++i) {
+        if (!known)
+            video = i == 0;
+        const CRtpLine& line = video ? m_videoLine : m_audioLine;
+        mend = line.HasLast() && !line.Follows(fields) && nextOfStream(video, next) &&
+               RtpMendBetween(line.Last(), fields, next, mended);
+    }
+    if (!mend) {
+        if (known)
+            (video ? m_videoLine : m_audioLine).Take(fields);
+        return;
+    }
+    std::printf("RTP header of the %s record at %u (type %u, source %u, number %u, time %u) is out of line with the "
+                "packets around it: read as type %u, source %u, number %u, time %u.\n",
+                video ? "video" : "audio", time, fields.payloadType, fields.ssrc, fields.seq, fields.ts,
+                mended.payloadType, mended.ssrc, mended.seq, mended.ts);
+    WriteRtpFields(record.pRtp, mended);
+    record.nPayloadType = mended.payloadType;
+    (video ? m_videoLine : m_audioLine).Take(mended);
+    if (m_pReader)
+        rvntool::NoteLoss(m_pReader->path(), "record", "records",
+                          "RTP header out of line with the packets around (damaged); mended from them", time);
+}
+
+bool SVSSessionHandler::nextOfStream(bool video, CRtpFields& out) const
+{
+    if (!m_pReader)
+        return false;
+    int64_t at = m_pReader->getCurrPos();
+    for (int i = 0; i < kStreamLookAhead; ++i) {
+        BYTE head[kMediaHeadBytes];
+        DWORD length = 0;
+        DWORD time = 0;
+        WORD type = 0;
+        size_t got = 0;
+        if (!m_pReader->peekRecord(at, length, time, type, head, sizeof(head), got))
+            return false;
+        at += 10 + static_cast<int64_t>(length);
+        if (!(type & kMediaRecordBit) || got < sizeof(head) || head[0] != kSvsMediaMark)
+            continue;
+        CRtpFields fields;
+        ReadRtpFields(head + kSvsMediaHeader, 12, fields);
+        if (video ? VideoPayloadType(fields.payloadType) : fields.payloadType == kSvsPayloadG722) {
+            out = fields;
+            return true;
+        }
+    }
+    return false;
 }
 
 void SVSSessionHandler::check_svs_generator(DWORD end)

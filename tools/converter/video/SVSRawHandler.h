@@ -15,8 +15,10 @@
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/SVSGenerator.h"
 #include "tools/converter/video/SVSAudioConverter.h"
+#include "tools/converter/video/RtpLine.h"
 #include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoConverter.h"
+#include "tools/converter/video/VideoRecords.h"
 
 // The duration limit from "mp4duration.txt" beside the outputs; 0 is none.
 class CDuration
@@ -91,6 +93,14 @@ public:
 private:
     DWORD consumeApplication(DWORD time, const BYTE* data, DWORD length);
     DWORD consumeMedia(DWORD time, BYTE* data, DWORD length);
+    // Checks a media record's RTP header against the packets of its stream
+    // before and after it, and mends one out of line with them in place;
+    // one of no known payload type that fits the video or the audio stream
+    // so joins it.
+    void mendMedia(DWORD time, CSvsMediaRecord& record);
+    // The header of the next media record ahead whose payload type is one of
+    // the video's (video) or the audio's, within a few records.
+    bool nextOfStream(bool video, CRtpFields& out) const;
     // Closes the video pair and opens the next; the segment ends there.
     void changePair(bool reinit);
     // Whether a video pair, PCM file or filler pair could not be written.
@@ -132,4 +142,7 @@ private:
     // converter.
     DWORD m_dwFed;
     DWORD m_dwAudioFed = 0;
+    // The video and the audio stream's packets as recorded.
+    CRtpLine m_videoLine;
+    CRtpLine m_audioLine;
 };

@@ -13,6 +13,7 @@
 #include "tools/converter/ToolLog.h"
 #include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoEngine.h"
+#include "tools/converter/video/VideoRecords.h"
 #include "video/rtp/MvxRtpPacket.h"
 #include "video/rtp/SvcNAL.h"
 
@@ -69,6 +70,12 @@ bool StampPrecedes(uint32_t a, uint32_t b)
     return ahead != 0 && ahead <= kStampOrderWindowMs;
 }
 
+// Whether frame serial b was given after a; serials wrap.
+bool SerialAfter(uint32_t a, uint32_t b)
+{
+    return static_cast<int32_t>(b - a) > 0;
+}
+
 // The splice run number as the output names use it: negative reads as 0.
 int32_t OutputSpliceNum()
 {
@@ -111,6 +118,14 @@ int32_t VideoEncrypt::cipher(bool encrypt, unsigned char* data, int length, unsi
     }
     if (rv != 0)
         return MVX_E_FAIL;
+    if (!encrypt) {
+        // Into the cipher's other buffer: the deciphered bytes stay.
+        LPBYTE again = nullptr;
+        DWORD againLength = 0;
+        if (m_pEncrypt_engine.MultiMediaDataEncrypt(result, resultLength, again, againLength, 0) != 0 ||
+            againLength != static_cast<DWORD>(length) || std::memcmp(again, data, againLength) != 0)
+            ++m_dwDecryptDamaged;
+    }
     *out = result;
     outLength = static_cast<int>(resultLength);
     return 0;
@@ -194,7 +209,10 @@ VideoConverter::~VideoConverter()
 void VideoConverter::releaseTranscoder()
 {
     // What the old transcoder still held is gone with it.
+    for (const CFrameTime& frame : m_pendingFrames)
+        frameLost(frame);
     m_pendingFrames.clear();
+    m_outStamps.clear();
     m_bHaveLastFrame = false;
     m_bTranscoderFed = false;
     if (!m_pTranscoder)
@@ -204,7 +222,7 @@ void VideoConverter::releaseTranscoder()
     m_pTranscoder = nullptr;
 }
 
-void VideoConverter::noteFrame(const BYTE* data, DWORD length, DWORD time)
+void VideoConverter::noteFrame(const BYTE* data, DWORD length, DWORD time, int picture)
 {
     // The receiving channel makes one frame of the packets of one RTP time
     // stamp and stamps its output with that time in milliseconds; stream
@@ -217,19 +235,124 @@ void VideoConverter::noteFrame(const BYTE* data, DWORD length, DWORD time)
         rtp = CMvxRtpPacket::get_timestamp(data);
         stamp = rtp / 90;
     }
-    if (m_bHaveLastFrame && m_lastFrame.stamp == stamp)
+    if (std::find(m_outStamps.begin(), m_outStamps.end(), stamp) != m_outStamps.end())
         return;
     const size_t search = std::min(m_pendingFrames.size(), kLatePacketSearch);
     for (size_t i = 0; i < search; ++i) {
-        if (m_pendingFrames[m_pendingFrames.size() - 1 - i].stamp == stamp)
+        CFrameTime& frame = m_pendingFrames[m_pendingFrames.size() - 1 - i];
+        if (frame.stamp == stamp) {
+            frame.picture = std::max(frame.picture, picture);
             return;
+        }
     }
     // Camera frames take their times from their RTP times; the other kinds
     // carry the recording times of their first payloads.
     const uint32_t base = m_nKind == VIDEO_KIND_CAMERA ? noteTimeBase(rtp, time) : 0;
-    m_pendingFrames.push_back(CFrameTime{stamp, rtp, base, time});
-    if (m_pendingFrames.size() > kPendingFrameLimit)
+    m_pendingFrames.push_back(CFrameTime{stamp, rtp, base, time, picture, m_dwNextSerial++, m_dwPausedBefore});
+    if (m_pendingFrames.size() > kPendingFrameLimit) {
+        frameLost(m_pendingFrames.front());
         m_pendingFrames.pop_front();
+    }
+}
+
+void VideoConverter::frameLost(const CFrameTime& frame)
+{
+    if (frame.picture == RVN_PICTURE_NONE)
+        return;
+    rvntool::NoteLoss(m_strSource, "frame", "frames",
+                      "no picture could be decoded (of what arrived of them, or of a frame before that they "
+                      "build on); left out",
+                      rvntool::RecordedTime(timeOf(frame), frame.paused));
+    if (!m_bDamaged || SerialAfter(m_dwDamagedSerial, frame.serial)) {
+        m_bDamaged = true;
+        m_dwDamagedSerial = frame.serial;
+    }
+}
+
+void VideoConverter::markDamage()
+{
+    m_bDamaged = true;
+    m_dwDamagedSerial = m_dwNextSerial;
+}
+
+void VideoConverter::noteFrameOut(const CFrameTime& frame, DWORD time)
+{
+    // A frame fed before the damage (out after it) stands on its own.
+    if (!m_bDamaged || SerialAfter(frame.serial, m_dwDamagedSerial))
+        return;
+    if (frame.picture == RVN_PICTURE_KEY && SerialAfter(m_dwDamagedSerial, frame.serial)) {
+        m_bDamaged = false;
+        return;
+    }
+    rvntool::NoteLoss(m_strSource, "frame", "frames",
+                      "after damage, before the next key frame; pictures partly concealed",
+                      rvntool::RecordedTime(time, frame.paused));
+}
+
+void VideoConverter::noteDecipherFailures(uint32_t failuresBefore, uint32_t damagedBefore, bool unitEnds, DWORD time)
+{
+    const uint32_t failures = m_encrypt.decryptFailures() - failuresBefore;
+    const uint32_t damaged = m_encrypt.decryptDamaged() - damagedBefore;
+    if ((failures == 0 && damaged == 0) || m_nMode != OUTPUT_DATA)
+        return;
+    // A unit is deciphered when its last packet comes, or cut short when
+    // its frame goes on, the oldest one held.
+    time = rvntool::RecordedTime(time, m_dwPausedBefore);
+    if (!m_pendingFrames.empty()) {
+        const CFrameTime& frame = unitEnds ? m_pendingFrames.back() : m_pendingFrames.front();
+        time = rvntool::RecordedTime(timeOf(frame), frame.paused);
+        if (!m_bDamaged || SerialAfter(m_dwDamagedSerial, frame.serial)) {
+            m_bDamaged = true;
+            m_dwDamagedSerial = frame.serial;
+        }
+    }
+    rvntool::NoteLoss(m_strSource, "video unit", "video units", "could not be deciphered; left out", time, failures);
+    rvntool::NoteLoss(m_strSource, "video unit", "video units",
+                      "damaged (deciphered, they do not cipher back to the recorded bytes); decoded as they came",
+                      time, damaged);
+}
+
+bool VideoConverter::rtpReads(const BYTE* data, DWORD length, DWORD time)
+{
+    // The packet takes a copy of the bytes.
+    CMvxRtpPacket packet(const_cast<BYTE*>(data), static_cast<int>(length));
+    if (data && length >= kRtpHeader && packet.validate())
+        return true;
+    if (m_nMode == OUTPUT_DATA)
+        rvntool::NoteLoss(m_strSource, "record", "records", "no RTP packet that reads; left out",
+                          rvntool::RecordedTime(time, m_dwPausedBefore));
+    return false;
+}
+
+void VideoConverter::noteSequence(const BYTE* rtp, DWORD time)
+{
+    const uint64_t before = m_gaps.Missing();
+    m_gaps.Take(CMvxRtpPacket::get_ssrc(rtp), static_cast<WORD>(CMvxRtpPacket::get_sequence_number(rtp)),
+                rvntool::RecordedTime(time, m_dwPausedBefore));
+    if (m_gaps.Missing() == before)
+        return;
+    rvntool::SetLoss(m_strSource, "packet", "packets",
+                     "missing from the stream (sequence numbers skipped)", m_gaps.Missing(),
+                     m_gaps.First(), m_gaps.Last());
+    // The frame of the packet after the gap, or the one before it, lacks
+    // them; the frames after it build on that.
+    if (m_gaps.Missing() > before && !m_pendingFrames.empty()) {
+        m_bDamaged = true;
+        m_dwDamagedSerial = m_pendingFrames.back().serial;
+    }
+}
+
+void VideoConverter::flushTranscoder()
+{
+    if (!m_pTranscoder)
+        return;
+    const uint32_t failures = m_encrypt.decryptFailures();
+    const uint32_t damaged = m_encrypt.decryptDamaged();
+    m_pTranscoder->Flush();
+    noteDecipherFailures(failures, damaged, false, m_dwCurTs);
+    for (const CFrameTime& frame : m_pendingFrames)
+        frameLost(frame);
+    m_pendingFrames.clear();
 }
 
 uint32_t VideoConverter::noteTimeBase(uint32_t rtp, DWORD time)
@@ -284,7 +407,12 @@ DWORD VideoConverter::frameTime(uint32_t stamp)
         for (size_t j = 0; j < i; ++j) {
             if (!StampPrecedes(m_pendingFrames[j].stamp, stamp))
                 *keep++ = m_pendingFrames[j];
+            else
+                frameLost(m_pendingFrames[j]);
         }
+        m_outStamps.push_back(stamp);
+        if (m_outStamps.size() > kLatePacketSearch)
+            m_outStamps.pop_front();
         m_pendingFrames.erase(keep, m_pendingFrames.begin() + static_cast<long>(i) + 1);
         return m_lastFrame.time;
     }
@@ -471,20 +599,47 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
     if (!m_pTranscoder)
         return 1;
 
-    if (m_nMode == OUTPUT_DATA)
-        noteFrame(data, length, time);
+    int picture = RVN_PICTURE_NONE;
+    bool unitEnds = true;
+    if (m_nKind == VIDEO_KIND_RL) {
+        picture = AnnexBPictureKind(data, length);
+    } else {
+        // The engine drops a packet whose header does not read, after it
+        // took its source for a new stream.
+        if (!rtpReads(data, length, time))
+            return 0;
+        const int header = CMvxRtpPacket::get_header_size(data);
+        const bool payload = static_cast<DWORD>(header) < length;
+        picture = payload ? RtpPictureKind(data + header, length - header) : RVN_PICTURE_NONE;
+        unitEnds = payload && RtpEndsUnit(data + header, length - header);
+    }
+    if (m_nMode == OUTPUT_DATA) {
+        noteFrame(data, length, time, picture);
+        if (m_nKind != VIDEO_KIND_RL)
+            noteSequence(data, time);
+    }
     m_bTranscoderFed = true;
     MvxVideoFormat format = {};
     format.video_type = m_nKind == VIDEO_KIND_RL ? MvxSVCStream : MvxRTPStream;
     format.time_stamp = time;
-    return m_pTranscoder->InputData(format, data, length, idr ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING,
-                                    refresh);
+    const uint32_t failures = m_encrypt.decryptFailures();
+    const uint32_t damaged = m_encrypt.decryptDamaged();
+    const int result = m_pTranscoder->InputData(format, data, length,
+                                                idr ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING, refresh);
+    noteDecipherFailures(failures, damaged, unitEnds, time);
+    return result;
 }
 
 int VideoConverter::inputReference(BYTE* data, DWORD length)
 {
     if (!m_pTranscoder || m_nMode != OUTPUT_DATA || m_nKind == VIDEO_KIND_RL)
         return 1;
+    if (!data || length < kRtpHeader || !CMvxRtpPacket(data, static_cast<int>(length)).validate())
+        return 1;
+    // Its number belongs to the stream: the packets after the pause follow
+    // it.
+    m_gaps.Take(CMvxRtpPacket::get_ssrc(data), static_cast<WORD>(CMvxRtpPacket::get_sequence_number(data)),
+                rvntool::RecordedTime(m_dwCurTs, m_dwPausedBefore));
     m_bTranscoderFed = true;
     MvxVideoFormat format = {};
     format.video_type = MvxRTPStream;
@@ -550,14 +705,13 @@ int VideoConverter::switch_new_outfile(bool reinit)
 
 void VideoConverter::drain()
 {
-    if (m_pTranscoder)
-        m_pTranscoder->Flush();
+    flushTranscoder();
 }
 
-void VideoConverter::flush(bool flushTranscoder)
+void VideoConverter::flush(bool withTranscoder)
 {
-    if (flushTranscoder && m_pTranscoder)
-        m_pTranscoder->Flush();
+    if (withTranscoder)
+        flushTranscoder();
     rename_file();
     if (m_nMode == OUTPUT_DATA) {
         closeFiles();
@@ -686,6 +840,8 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
         m_bPairHasLine = true;
     }
     ++m_dwFramesOut;
+    if (m_bHaveLastFrame && m_lastFrame.stamp == time_stamp)
+        noteFrameOut(m_lastFrame, ts);
     // A pair's name spans all its frames, also one that came out of order.
     if (ts > m_dwLastTs)
         m_dwLastTs = ts;

@@ -12,6 +12,7 @@
 #include "audio/convert/EncryptInfo.h"
 #include "crypto/NewMultMediaEncrypt.h"
 #include "tools/converter/FilePtr.h"
+#include "tools/converter/video/RtpLine.h"
 #include "toolkit/CmDef.h"
 #include "video/engine/MvxTranscoder.h"
 
@@ -68,6 +69,11 @@ public:
     // a key that refuses most of them is not the recording's key.
     uint32_t decryptCount() const { return m_dwDecrypted.load(); }
     uint32_t decryptFailures() const { return m_dwDecryptFailed.load(); }
+    // Payloads deciphered whose bytes do not cipher back to the payload:
+    // the sender's cipher pads with zero bytes, so a payload changed on the
+    // way deciphers to bytes of another padding or none (damaged, though
+    // deciphered).
+    uint32_t decryptDamaged() const { return m_dwDecryptDamaged.load(); }
 
 private:
     // The whole payload through the media payload cipher, into its buffer.
@@ -77,6 +83,7 @@ private:
     CNewMultMediaEncrypt m_pEncrypt_engine;
     std::atomic<uint32_t> m_dwDecrypted{0};
     std::atomic<uint32_t> m_dwDecryptFailed{0};
+    std::atomic<uint32_t> m_dwDecryptDamaged{0};
 };
 
 class VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink
@@ -107,7 +114,7 @@ public:
     // when the transcoder is re-created, or -1 when the new pair's files
     // cannot be created (reported; outputFailed() then stays true).
     int switch_new_outfile(bool reinit);
-    void flush(bool flushTranscoder);
+    void flush(bool withTranscoder);
     // Has the transcoder hand on every frame it holds, into the open pair.
     void drain();
     // Moves the open pair to its closed names: 0 or -1.
@@ -127,6 +134,17 @@ public:
     // once; everything else is dropped.
     int32_t Trace(uint32_t level, const char* text, int32_t length) override;
 
+    // A frame before the next one fed was lost before it reached the
+    // converter: the frames after it up to a key frame are counted as
+    // concealed.
+    void markDamage();
+    // The data file the payloads come from, which the summed losses of the
+    // output pass name.
+    void setSource(const std::string& file) { m_strSource = file; }
+    // The pause time left out before the payload fed next: its time less
+    // this. The summed losses name recording times, as the damaged stretches
+    // of the data file do.
+    void setPausedBefore(DWORD ms) { m_dwPausedBefore = ms; }
     int getMode() const { return m_nMode; }
     // Frames written to output pairs so far.
     DWORD getFrameCount() const { return m_dwFramesOut; }
@@ -144,6 +162,13 @@ private:
         uint32_t rtp;
         uint32_t base;
         DWORD time;
+        // What its payloads carried of a coded picture (RVN_PICTURE_...):
+        // a frame of parameter sets alone gives none and is no loss.
+        int picture;
+        // Frames are numbered as they are first fed.
+        uint32_t serial;
+        // The pause time left out before its first payload.
+        DWORD paused;
     };
     // A frame's time is its RTP time counted from a base: a recording time
     // and the RTP time it goes with. Under reordering a frame's first packet
@@ -161,14 +186,34 @@ private:
     void closeFiles();
     // Reports an output file that cannot be created or written.
     void outputError(const char* what, const char* name);
-    // Notes the frame a payload belongs to before it is fed.
-    void noteFrame(const BYTE* data, DWORD length, DWORD time);
+    // Notes the frame a payload belongs to before it is fed; picture is
+    // what the payload carries of a coded picture.
+    void noteFrame(const BYTE* data, DWORD length, DWORD time, int picture);
+    // A frame written out: one built on damage before it (a frame left out,
+    // a unit lost) up to the next key frame is counted as concealed.
+    void noteFrameOut(const CFrameTime& frame, DWORD time);
+    // Has the transcoder hand on every frame it holds: those it does not
+    // are lost.
+    void flushTranscoder();
     // The time of the frame the transcoder stamped with stamp.
     DWORD frameTime(uint32_t stamp);
     // The base of a new frame of RTP time rtp whose first payload came at
     // time.
     uint32_t noteTimeBase(uint32_t rtp, DWORD time);
     DWORD timeOf(const CFrameTime& frame) const;
+    // A frame fed that can no longer come out: one loss of the output pass.
+    void frameLost(const CFrameTime& frame);
+    // After a call into the transcoder: the payloads its cipher refused or
+    // found damaged since they were counted; unitEnds tells whether the
+    // payload fed ended a unit, time is the recording time to name without
+    // a frame held.
+    void noteDecipherFailures(uint32_t failuresBefore, uint32_t damagedBefore, bool unitEnds, DWORD time);
+    // Whether a payload fed at time is an RTP packet whose header reads (as
+    // the engine checks it); one that does not is noted as lost.
+    bool rtpReads(const BYTE* data, DWORD length, DWORD time);
+    // Counts the packets the stream lacks by the sequence number of a
+    // packet whose header reads.
+    void noteSequence(const BYTE* rtp, DWORD time);
 
     IMvxTranscoderEngine* m_pEngine;
     IMvxTranscoder* m_pTranscoder;
@@ -194,6 +239,8 @@ private:
     DWORD m_dwIVLen;
     DWORD m_dwCurTs;
     std::string m_szPrefix;
+    std::string m_strSource;
+    DWORD m_dwPausedBefore = 0;
     std::string m_szAvcName;
     std::string m_szOffName;
     DWORD m_dwJumpLimit;
@@ -230,8 +277,19 @@ private:
     // last at Flush), often after more payloads were fed; each output frame
     // takes its own time from here, not the time of the payload fed last.
     std::deque<CFrameTime> m_pendingFrames;
-    CFrameTime m_lastFrame = {0, 0, 0, 0};
+    CFrameTime m_lastFrame = {0, 0, 0, 0, 0, 0, 0};
     bool m_bHaveLastFrame = false;
+    // Stamps of the frames that came out last: a late packet of one of them
+    // makes no new frame.
+    std::deque<uint32_t> m_outStamps;
+    uint32_t m_dwNextSerial = 0;
+    // Packets of the output pass's stream that the recording lacks.
+    CRtpGaps m_gaps;
+    // The last frame damaged (left out, or fed when a unit was lost): the
+    // frames after it show a concealed picture until a key frame fed after
+    // it comes out.
+    bool m_bDamaged = false;
+    uint32_t m_dwDamagedSerial = 0;
     std::deque<CTimeBase> m_timeBases;
     uint32_t m_dwNextTimeBase = 0;
     bool m_bNewTimeBase = true;

@@ -9,6 +9,15 @@
 #include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoRecords.h"
 
+namespace {
+
+constexpr size_t kRtpFixedHeader = 12;
+// Of the record after one whose RTP header is in question: the camera
+// record's head and the packet's fixed header.
+constexpr size_t kPeekBytes = 64;
+
+}  // namespace
+
 VideoRawHandler::VideoRawHandler(const char* index, const char* data, const char* prefix, int /*flag*/, int mode)
     : m_pIndexReader(new RawIndexReader(index, RVN_SESSION_CAMERA)),
       m_pDataReader(new RawDataReader(data)),
@@ -93,10 +102,13 @@ int SVCSessionHandler::init(int mode, RawDataReader* reader)
     m_dwPausedTime = 0;
     m_pauseTime.load_pause_ts(m_szPrefix.c_str());
     m_dwLastAccepted = 0;
+    m_rtpLine.Reset();
     m_nFailure = 0;
     m_dwFed = 0;
     if (!m_pConverter)
         m_pConverter.reset(new VideoConverter(VIDEO_KIND_CAMERA, m_szPrefix.c_str(), 0, 0));
+    if (reader)
+        m_pConverter->setSource(reader->path());
     // Splitting only compares RTP headers; it needs no video engine.
     if (mode != SPILT_ROW_DATA && m_pConverter->init(&m_keyDesc) != 0)
         return 1;
@@ -147,6 +159,7 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
     if (!data || length < 1 || (data[0] != 'P' && data[0] != 'G')) {
         std::printf("error pdu type[%d] with len=%d. Skipped!\n", data && length ? data[0] : 0,
                     static_cast<int>(length));
+        noteLoss(time, "no camera packet (first byte neither P nor G); left out");
         return 0;
     }
     const bool paused = m_pauseTime.is_skipped(time);
@@ -159,26 +172,45 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
     if (m_pConverter && m_dwPausedTime != pausedBefore)
         m_pConverter->newTimeBase();
     const DWORD t = m_dwPausedTime > time ? time : time - m_dwPausedTime;
+    if (m_pConverter)
+        m_pConverter->setPausedBefore(time - t);
     if (m_nMode == OUTPUT_DATA && check_skip(t))
         return paused ? 0 : length;
 
     CCameraRecord record;
-    if (ParseCameraRecord(data, length, record) != RVN_RECORD_OK) {
+    const int parsed = ParseCameraRecord(data, length, record);
+    if (parsed == RVN_RECORD_LONG_LENGTH) {
+        std::printf("camera record with len=%d is shorter than its RTP length: the rest of the record is taken.\n",
+                    static_cast<int>(length));
+        noteLoss(time, "RTP length past the end of the record (damaged); the rest of the record taken as the packet");
+    } else if (parsed != RVN_RECORD_OK) {
         std::printf("camera record with len=%d is shorter than its RTP length. Skipped!\n",
                     static_cast<int>(length));
+        noteLoss(time, "too short for a camera record; left out");
         return 0;
     }
+    // The RTP packet for the split comparison, which must leave the record
+    // as it is: the split files copy it.
+    BYTE splitHead[kRtpFixedHeader];
+    BYTE* rtp = record.pRtp;
+    if (mendRtpHeader(time, record, splitHead))
+        rtp = m_nMode == SPILT_ROW_DATA ? splitHead : record.pRtp;
     if (paused) {
         if (m_pConverter)
-            m_pConverter->inputReference(record.pRtp, record.dwRtpLength);
+            m_pConverter->inputReference(rtp, record.dwRtpLength);
         return 0;
     }
     if (record.byForm == 'G')
         std::printf("Q4 video data,len:%d\n", static_cast<int>(record.dwRtpLength));
     int result = 0;
+    if (t < m_dwLastAccepted)
+        noteLoss(time, "older than a record before; left out");
     if (t >= m_dwLastAccepted && m_pConverter) {
         m_dwLastAccepted = t;
-        result = m_pConverter->inputData(t, record.pRtp, record.dwRtpLength, false);
+        result = m_pConverter->inputData(t, rtp, m_nMode == SPILT_ROW_DATA && rtp == splitHead
+                                                         ? static_cast<DWORD>(sizeof(splitHead))
+                                                         : record.dwRtpLength,
+                                         false);
         ++m_dwFed;
         // A pair that cannot be written ends the conversion.
         if (m_pConverter->outputFailed()) {
@@ -189,6 +221,59 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
     if (result == kVideoSplitHere)
         return kSessionSplitHere;
     return record.dwHeader + record.dwRtpLength;
+}
+
+bool SVCSessionHandler::mendRtpHeader(DWORD time, CCameraRecord& record, BYTE* splitHead)
+{
+    CRtpFields fields;
+    if (!ReadRtpFields(record.pRtp, record.dwRtpLength, fields))
+        return false;
+    CRtpFields mended;
+    bool mend = false;
+    if (m_rtpLine.HasLast() && !m_rtpLine.Follows(fields)) {
+        // The camera record after this one, as the file holds it.
+        BYTE next[kPeekBytes];
+        DWORD nextLength = 0;
+        DWORD nextTime = 0;
+        WORD nextType = 0;
+        size_t got = 0;
+        CRtpFields after;
+        if (m_pReader &&
+            m_pReader->peekRecord(m_pReader->getCurrPos(), nextLength, nextTime, nextType, next, sizeof(next), got) &&
+            got > 0) {
+            const DWORD at = CameraRtpOffset(next[0]);
+            mend = at > 0 && got >= at && ReadRtpFields(next + at, static_cast<DWORD>(got - at), after) &&
+                   RtpMendBetween(m_rtpLine.Last(), fields, after, mended);
+        }
+    }
+    if (!mend) {
+        m_rtpLine.Take(fields);
+        return false;
+    }
+    std::printf("RTP header of the camera record at %u (source %u, number %u, time %u) is out of line with the "
+                "packets around it: read as source %u, number %u, time %u.\n",
+                time, fields.ssrc, fields.seq, fields.ts, mended.ssrc, mended.seq, mended.ts);
+    m_rtpLine.Take(mended);
+    if (m_nMode == SPILT_ROW_DATA) {
+        std::memcpy(splitHead, record.pRtp, kRtpFixedHeader);
+        WriteRtpFields(splitHead, mended);
+        rvntool::NoteLoss(m_pReader ? m_pReader->path() : std::string(), "record", "records",
+                          "RTP header out of line with the packets around (damaged); split by the header they "
+                          "give it (the split files hold the records as they are)",
+                          time);
+    } else {
+        WriteRtpFields(record.pRtp, mended);
+        noteLoss(time, "RTP header out of line with the packets around (damaged); mended from them");
+    }
+    return true;
+}
+
+void SVCSessionHandler::noteLoss(DWORD time, const char* why)
+{
+    // The statistics pass reads the same records; a paused record is left
+    // out whole anyway.
+    if (m_nMode == OUTPUT_DATA && m_pReader && !m_pauseTime.is_skipped(time))
+        rvntool::NoteLoss(m_pReader->path(), "record", "records", why, time);
 }
 
 bool SVCSessionHandler::check_skip(DWORD t)

@@ -12,8 +12,10 @@
 #include "tools/converter/PauseTime.h"
 #include "tools/converter/RawDataReader.h"
 #include "tools/converter/RawIndexReader.h"
+#include "tools/converter/video/RtpLine.h"
 #include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoConverter.h"
+#include "tools/converter/video/VideoRecords.h"
 
 class SVCSessionHandler;
 
@@ -66,6 +68,12 @@ public:
     int result() const;
     DWORD consume(WORD type, DWORD time, BYTE* data, DWORD length) override;
     bool check_skip(DWORD t);
+    // A record of the output pass left out for why, at its recording time.
+    void noteLoss(DWORD time, const char* why);
+    // Checks the record's RTP header against the packets before and after
+    // it and mends one that is out of line with them: in place, or in split
+    // mode into splitHead (12 bytes). Whether it was mended.
+    bool mendRtpHeader(DWORD time, CCameraRecord& record, BYTE* splitHead);
     int load_split_ts();
     void update_paused_time(DWORD time);
 
@@ -76,6 +84,8 @@ private:
     tagEncrypt_key_info m_keyDesc;
     std::string m_szPrefix;
     DWORD m_dwLastAccepted;
+    // The camera stream's packets as recorded.
+    CRtpLine m_rtpLine;
     int m_nHeight;
     int m_nWidth;
     DWORD m_dwPausedTime;

@@ -3,6 +3,7 @@
 // the video modes share.
 #include "tools/converter/video/VideoRecords.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/converter/DataHandler.h"
@@ -10,6 +11,7 @@
 #include "tools/converter/RecordBytes.h"
 #include "tools/converter/ToolLog.h"
 #include "tools/converter/video/VideoConverter.h"
+#include "video/rtp/SvcNAL.h"
 
 namespace {
 
@@ -27,26 +29,27 @@ DWORD ReadBe32(const BYTE* p)
 constexpr DWORD kSvsKindOffset = 14;
 constexpr DWORD kSvsFlagsOffset = 35;
 constexpr DWORD kSvsActionOffset = 47;
-constexpr BYTE kSvsMediaMark = 0xD1;
 
 }  // namespace
+
+DWORD CameraRtpOffset(BYTE form)
+{
+    return form == 'P' ? 27 : form == 'G' ? 28 : 0;
+}
 
 int ParseCameraRecord(BYTE* data, DWORD length, CCameraRecord& out)
 {
     if (!data || length < 1 || (data[0] != 'P' && data[0] != 'G'))
         return RVN_RECORD_OTHER;
-    const DWORD lengthAt = data[0] == 'P' ? 25 : 26;
-    const DWORD header = lengthAt + 2;
+    const DWORD header = CameraRtpOffset(data[0]);
     if (length < header)
         return RVN_RECORD_SHORT;
-    const DWORD rtpLength = ReadBe16(data + lengthAt);
-    if (rtpLength > length - header)
-        return RVN_RECORD_SHORT;
+    const DWORD rtpLength = ReadBe16(data + header - 2);
     out.byForm = data[0];
     out.dwHeader = header;
-    out.dwRtpLength = rtpLength;
+    out.dwRtpLength = rtpLength > length - header ? length - header : rtpLength;
     out.pRtp = data + header;
-    return RVN_RECORD_OK;
+    return rtpLength > length - header ? RVN_RECORD_LONG_LENGTH : RVN_RECORD_OK;
 }
 
 int ParseSvsMediaRecord(BYTE* data, DWORD length, CSvsMediaRecord& out)
@@ -82,6 +85,83 @@ int ParseSvsAppRecord(const BYTE* data, DWORD length, CSvsAppRecord& out)
     out.dwFlags = rvntool::ReadDword(data + kSvsFlagsOffset);
     out.nAction = static_cast<int32_t>(ReadBe32(data + kSvsActionOffset));
     return RVN_RECORD_OK;
+}
+
+namespace {
+
+constexpr BYTE kNalIdr = 5;
+constexpr BYTE kNalSvcSlice = 20;
+constexpr BYTE kNalStapA = 24;
+constexpr BYTE kNalFuA = 28;
+constexpr BYTE kNalFuB = 29;
+constexpr BYTE kNalPacsi = 30;
+
+// The kind of the NAL unit of size bytes at nal.
+int NalPictureKind(const BYTE* nal, DWORD size)
+{
+    if (size == 0)
+        return RVN_PICTURE_NONE;
+    const BYTE type = CSvcNAL::GetNALType(nal);
+    if (type == kNalIdr)
+        return RVN_PICTURE_KEY;
+    if (type == kNalSvcSlice)
+        return size >= 2 && CSvcNAL::GetIdrFlag(nal) ? RVN_PICTURE_KEY : RVN_PICTURE_PART;
+    return type >= 1 && type < kNalIdr ? RVN_PICTURE_PART : RVN_PICTURE_NONE;
+}
+
+}  // namespace
+
+int RtpPictureKind(const BYTE* payload, DWORD size)
+{
+    if (!payload || size == 0)
+        return RVN_PICTURE_NONE;
+    const BYTE type = payload[0] & 0x1F;
+    if (type == kNalFuA || type == kNalFuB) {
+        // The FU header holds the unit's type; a scalable slice's extension
+        // follows it in the first fragment of an FU-A only.
+        if (size < 2)
+            return RVN_PICTURE_NONE;
+        const bool extension = type == kNalFuA && (payload[1] & 0x80) != 0;
+        return NalPictureKind(payload + 1, extension ? size - 1 : 1);
+    }
+    if (type == kNalStapA) {
+        // Each unit behind its 16-bit big-endian size.
+        int kind = RVN_PICTURE_NONE;
+        for (DWORD at = 1; at + 2 < size;) {
+            const DWORD unit = ReadBe16(payload + at);
+            at += 2;
+            if (unit == 0 || unit > size - at)
+                break;
+            kind = std::max(kind, NalPictureKind(payload + at, unit));
+            at += unit;
+        }
+        return kind;
+    }
+    if (type > kNalStapA && type != kNalPacsi)
+        return RVN_PICTURE_PART;
+    return NalPictureKind(payload, size);
+}
+
+bool RtpEndsUnit(const BYTE* payload, DWORD size)
+{
+    if (!payload || size == 0)
+        return false;
+    const BYTE type = payload[0] & 0x1F;
+    if (type == kNalFuA || type == kNalFuB)
+        return size >= 2 && (payload[1] & 0x40) != 0;
+    return true;
+}
+
+int AnnexBPictureKind(const BYTE* data, DWORD size)
+{
+    int kind = RVN_PICTURE_NONE;
+    for (DWORD i = 0; data && i + 3 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        kind = std::max(kind, NalPictureKind(data + i + 3, size - i - 3));
+        i += 2;
+    }
+    return kind;
 }
 
 const tagEncrypt_key_info* ReadKey(RawIndexReader& reader, const char* noKeyMessage)

@@ -32,6 +32,10 @@ enum
     RVN_RECORD_OK = 0,
     RVN_RECORD_OTHER = 1,  // not a record of this layout (first byte)
     RVN_RECORD_SHORT = 2,  // a length runs past the record
+    // A camera record whose RTP length runs past the record: its output
+    // holds the rest of the record as the packet (its length field is
+    // damaged; a record holds its packet and nothing after it).
+    RVN_RECORD_LONG_LENGTH = 3,
 };
 
 // Camera record: "P" with the RTP length (big-endian) at 25 and the packet at
@@ -44,10 +48,14 @@ struct CCameraRecord
     BYTE* pRtp;
 };
 int ParseCameraRecord(BYTE* data, DWORD length, CCameraRecord& out);
+// Where the RTP packet of a camera record of the given form ("P" or "G")
+// starts; 0 for another first byte.
+DWORD CameraRtpOffset(BYTE form);
 
 // Shared-screen media record: 0xD1, the RTP length (big-endian) at 25, the
 // packet at 27; the payload type is the low 7 bits of the packet's second byte.
 constexpr DWORD kSvsMediaHeader = 27;
+constexpr BYTE kSvsMediaMark = 0xD1;
 constexpr int kSvsPayloadH264 = 98;
 constexpr int kSvsPayloadH264Alt = 111;
 constexpr int kSvsPayloadG722 = 9;
@@ -79,3 +87,21 @@ struct CSvsAppRecord
 // RVN_RECORD_SHORT for a record too short for its kind or, for an action,
 // for its fields.
 int ParseSvsAppRecord(const BYTE* data, DWORD length, CSvsAppRecord& out);
+
+// What an H.264 payload carries of a coded picture.
+enum
+{
+    RVN_PICTURE_NONE = 0,  // parameter sets, SEI or nothing that reads
+    RVN_PICTURE_PART = 1,  // a slice of a predicted picture or part of one
+    RVN_PICTURE_KEY = 2,   // a slice of a key (IDR) picture or part of one
+};
+// Of an RTP payload (the bytes after the RTP header): a slice (NAL types 1
+// to 5, 20), a fragment of one (FU-A, FU-B) or an aggregate holding one
+// (STAP-A); other aggregates count as a part of a picture.
+int RtpPictureKind(const BYTE* payload, DWORD size);
+// Of an Annex-B buffer (units behind start codes).
+int AnnexBPictureKind(const BYTE* data, DWORD size);
+// Whether an H.264 RTP payload ends the NAL units it carries (a whole unit,
+// an aggregate, or the last fragment of one), so that the receiver has the
+// unit whole with it.
+bool RtpEndsUnit(const BYTE* payload, DWORD size);

@@ -5,6 +5,7 @@ target_sources(converter PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SpliceInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoRecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RtpLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoRawHandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SVSAudioConverter.cpp

@@ -8,6 +8,7 @@
 #include "appshare/protocol/dlc/PictureDivider.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/xpeg/Xpeg.h"
+#include "common/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -129,11 +130,6 @@ uint32_t At24(const uint8_t* picture, uint32_t width, uint32_t x, uint32_t y)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
 }
 
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 TEST_F(DlcStream, LosslessOnlyHeaderIsRefused)
 {
     Bitmap p = Noise(10, 5, 1);
@@ -233,9 +229,9 @@ TEST_F(DlcStream, ScreenshotKeepsLosslessPixelsExact)
     // The caller's picture, fourth bytes included, is left as it was.
     EXPECT_EQ(screen.pixels, before);
     ASSERT_EQ(s.get()[13], kDlcLossless);
-    uint32_t lossySize = Le32(s.get() + 19 + Le32(s.get() + 14));
+    uint32_t lossySize = LeRead32(s.get() + 19 + LeRead32(s.get() + 14));
     EXPECT_GT(lossySize, 0u);
-    uint32_t special = Le32(s.get() + 4);
+    uint32_t special = LeRead32(s.get() + 4);
 
     uint32_t w = screen.width, h = screen.height, big = w * h * 4;
     Out full(DLCDecompress(s.get(), size, big, 1, 1, 0, 0));
@@ -292,7 +288,7 @@ TEST_F(DlcStream, TrueColourCases)
         Out s = Compress(11, c.picture, 75, c.lossless, c.lossy, &size, &bits);
         ASSERT_TRUE(s);
         EXPECT_EQ(bits, 24);
-        uint32_t l = Le32(s.get() + 14), y = Le32(s.get() + 19 + l);
+        uint32_t l = LeRead32(s.get() + 14), y = LeRead32(s.get() + 19 + l);
         EXPECT_EQ(l != 0, c.expectLossless);
         EXPECT_EQ(y != 0, c.expectLossy);
         Out out(DLCDecompress(s.get(), size, c.picture.width * c.picture.height * 4, 1, 1, 0, 0));
@@ -347,7 +343,7 @@ TEST_F(DlcStream, QualityHundredRoundTrips)
         ASSERT_TRUE(s);
         EXPECT_EQ(bits, 24);
         EXPECT_EQ(s.get()[13], seed ? kDlcGzip : kDlcStored);
-        EXPECT_EQ(Le32(s.get() + 4), 0u);
+        EXPECT_EQ(LeRead32(s.get() + 4), 0u);
         Out out(DLCDecompress(s.get(), size, p.width * p.height * 4, 1, 1, 0, 0));
         ASSERT_TRUE(out);
         for (uint32_t y = 0; y < p.height; ++y)

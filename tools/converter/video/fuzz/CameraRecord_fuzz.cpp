@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const DWORD length = static_cast<DWORD>(record.size());
 
     CCameraRecord parsed = {};
-    if (ParseCameraRecord(bytes, length, parsed) == RVN_RECORD_OK) {
+    const int result = ParseCameraRecord(bytes, length, parsed);
+    if (result == RVN_RECORD_OK || result == RVN_RECORD_LONG_LENGTH) {
         if (parsed.dwHeader + parsed.dwRtpLength > length || parsed.pRtp != bytes + parsed.dwHeader)
             std::abort();
     }

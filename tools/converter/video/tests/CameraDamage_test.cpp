@@ -192,7 +192,8 @@ void Apply(const Case& c, std::vector<CameraRecord>& records, std::vector<std::p
     }
     case Damage::StampedOutOfOrder:
         // Every 23rd record is stamped 100 ms early: older than the record
-        // before it, so the converter drops it.
+        // before it, so the converter drops it (the reader takes only a time
+        // more than a second out of line for damaged).
         for (size_t i = 23; i < records.size(); i += 23)
             records[i].ms -= 100;
         break;
@@ -218,8 +219,19 @@ Model Simulate(const std::vector<CameraRecord>& original, const std::vector<Came
     std::vector<int> order;  // the frame of each packet that went on
     for (const CameraRecord& r : original)
         ++total[static_cast<size_t>(r.frame)];
+    // The reader takes a record's time for damaged when it lies more than a
+    // second outside the times of the records on either side while those
+    // are in order.
+    std::vector<CameraRecord> read = records;
+    for (size_t i = 1; i + 1 < read.size(); ++i) {
+        const int64_t before = read[i - 1].ms;
+        const int64_t after = read[i + 1].ms;
+        const int64_t own = read[i].ms;
+        if (before <= after && (own + 1000 < before || own > after + 1000))
+            read[i].ms = read[i + 1].ms;
+    }
     uint32_t lastAccepted = 0;
-    for (const CameraRecord& r : records) {
+    for (const CameraRecord& r : read) {
         uint32_t paused = 0;
         bool skipped = false;
         for (const auto& p : pauses) {

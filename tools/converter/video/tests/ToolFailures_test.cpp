@@ -321,20 +321,36 @@ struct DamageCase
     Damage (*pick)(const std::vector<size_t>& firstOfFrame, size_t size);
     const char* message;
     int frames;  // the first record of a frame holds its parameter sets
+    // What the lost record costs, summed up after the stretch, each line at
+    // the damaged frame's time ({t}), its recording time also after a pause.
+    std::vector<const char*> costs;
+    const char* pauses = nullptr;  // pause_time.txt
 };
 
+constexpr const char* kLostFrame =
+    "1 frame at {t} ms: no picture could be decoded (of what arrived of them, or of a frame before that they build on); "
+    "left out.";
+constexpr const char* kMissingPacket = "1 packet at {t} ms: missing from the stream (sequence numbers skipped).";
+constexpr const char* kConcealedFrame =
+    "1 frame at {t} ms: after damage, before the next key frame; pictures partly concealed.";
+
 // Reading goes on at the frame's next record, which reads whole: a frame whose
-// parameter sets came before still decodes.
+// parameter sets came before still decodes, from the packets it has left.
 const DamageCase kDamageCases[] = {
     {"FirstRecord", [](const std::vector<size_t>& first, size_t) { return Damage{first[0], 0xFFFFFFFFu}; },
-     "runs past the end of the file; skipped to the next record that reads whole", kFrames - 1},
+     "runs past the end of the file; skipped to the next record that reads whole", kFrames - 1, {kLostFrame}},
     {"MiddleRecord", [](const std::vector<size_t>& first, size_t) { return Damage{first[kFrames / 2], 5000}; },
-     "runs over the record the index places at", kFrames},
+     "runs over the record the index places at", kFrames, {kMissingPacket, kConcealedFrame}},
     {"LastRecordPastTheEnd",
      [](const std::vector<size_t>& first, size_t size) {
          return Damage{first[kFrames - 1], static_cast<uint32_t>(size)};
      },
-     "runs past the end of the file; skipped to the next record that reads whole", kFrames},
+     "runs past the end of the file; skipped to the next record that reads whole", kFrames,
+     {kMissingPacket, kConcealedFrame}},
+    // The frames of 300 and 400 ms paused: the output's times after them are
+    // 200 ms earlier than the recording's.
+    {"MiddleRecordAfterAPause", [](const std::vector<size_t>& first, size_t) { return Damage{first[kFrames / 2], 5000}; },
+     "runs over the record the index places at", kFrames - 2, {kMissingPacket, kConcealedFrame}, "250\t450\n"},
 };
 
 class DamagedLengthTest : public ToolFailureTest, public ::testing::WithParamInterface<DamageCase>
@@ -361,9 +377,14 @@ TEST_P(DamagedLengthTest, CostsOnlyItsRecord)
     }
     ASSERT_EQ(firstOfFrame.size(), static_cast<size_t>(kFrames));
     const Damage damage = c.pick(firstOfFrame, bytes.size());
+    const auto byteAt = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
+    const uint32_t frameTime = byteAt(damage.offset + 4) | byteAt(damage.offset + 5) << 8 |
+                               byteAt(damage.offset + 6) << 16 | byteAt(damage.offset + 7) << 24;
     for (int b = 0; b < 4; ++b)
         bytes[damage.offset + b] = static_cast<char>(damage.length >> (8 * b));
     WriteFile(dir + "/cam.dat", bytes);
+    if (c.pauses)
+        WriteFile(dir + "/pause_time.txt", c.pauses);
 
     const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "out"}, dir);
     EXPECT_EQ(run.status, 0) << run.out;
@@ -372,10 +393,15 @@ TEST_P(DamagedLengthTest, CostsOnlyItsRecord)
     EXPECT_EQ(CountLines(run.out, "\nrecord at " + std::to_string(damage.offset) + " claims"), 1) << run.out;
     EXPECT_TRUE(Contains(run.out, c.message)) << run.out;
     const std::vector<std::string> errors = ErrorLines(run.err);
-    ASSERT_EQ(errors.size(), 1u) << run.err;
+    ASSERT_EQ(errors.size(), 1 + c.costs.size()) << run.err;
     EXPECT_EQ(errors[0].rfind("rvntool: cam.dat: damaged data skipped from byte " + std::to_string(damage.offset), 0),
               0u)
         << errors[0];
+    for (size_t i = 0; i < c.costs.size(); ++i) {
+        std::string cost = c.costs[i];
+        cost.replace(cost.find("{t}"), 3, std::to_string(frameTime));
+        EXPECT_EQ(errors[1 + i], "rvntool: cam.dat: " + cost) << run.err;
+    }
     EXPECT_EQ(FramesOut(dir), c.frames) << run.out;
 }
 

@@ -1,0 +1,149 @@
+// The base of every channel of the audio engine (state, identity, codec row
+// and instance, time-scale modifier, format, payload cipher) and the record
+// channel, which encodes processed microphone blocks on its own thread into
+// RTP packets, optionally redundant (RFC 2198) and enciphered, for the
+// caller's transport.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "audio/codecs/TrvAeCodec.h"
+#include "audio/engine/RtpFrame.h"
+#include "audio/engine/TrvAeMediaBlockList.h"
+#include "audio/engine/TrvAeReceivers.h"
+#include "audio/engine/TrvAeRedStream.h"
+#include "audio/engine/TrvAeSetIC.h"
+#include "toolkit/CmMutex.h"
+
+class ISpeedM;
+class ACmThread;
+
+enum CHANNEL_STATE : int32_t
+{
+    AUDIO_CHANNEL_STOP = 0,
+    AUDIO_CHANNEL_START = 1,
+    AUDIO_CHANNEL_PAUSE = 2
+};
+
+class CTrvAeAudioChannel : public CSetIC
+{
+public:
+    CTrvAeAudioChannel(int iChannelID, const TRVWAVEFORMAT& format);
+    ~CTrvAeAudioChannel() override;
+    CTrvAeAudioChannel(const CTrvAeAudioChannel&) = delete;
+    CTrvAeAudioChannel& operator=(const CTrvAeAudioChannel&) = delete;
+
+    virtual AeResult Start();
+    virtual AeResult Stop();
+    virtual AeResult Pause();
+    virtual AeResult UnPause();
+    virtual CHANNEL_STATE GetState() const { return m_lState; }
+    virtual void SetEncryptor(ITrvAe_Encryptor* pEncryptor) { m_pEncryptor = pEncryptor; }
+    virtual const tagTrvAECodecInst* GetCodecType() const { return &m_CodecType; }
+    virtual void SetState(CHANNEL_STATE state) { m_lState = state; }
+    virtual AeResult SetCodecInst(const tagTrvAECodecInst& codec);
+    virtual AeResult SetMediaType(const TRVWAVEFORMAT& format);
+    virtual int GetType() const { return TRVAE_AUDIO_CHANNEL_BASE; }
+    virtual bool IsSameCodecInst(const tagTrvAECodecInst& codec) const;
+    virtual void AssignCodecInst(const tagTrvAECodecInst& src, tagTrvAECodecInst& dst) const { dst = src; }
+
+    int GetChannelID() const { return m_iChannelID; }
+    bool HasCodec() const { return m_pAudioCodec != nullptr; }
+
+protected:
+    // Destroys the codec instance and empties the codec row.
+    AeResult DestroyCodec(bool bClearRow);
+
+    ITrvAe_Encryptor* m_pEncryptor = nullptr;
+    // Read by the capture path of a record channel as well.
+    std::atomic<CHANNEL_STATE> m_lState{AUDIO_CHANNEL_STOP};
+    int m_iChannelID;
+    int32_t m_ulFrameInterval = 20;
+    tagTrvAECodecInst m_CodecType;
+    ITrvAeCodec* m_pAudioCodec = nullptr;
+    ISpeedM* m_pSpeedTSM = nullptr;
+    bool m_bTSMEnabled = true;
+    TRVWAVEFORMAT m_waveFormat;
+    CTrvAeMediaBlockList m_MBlist;
+};
+
+class CTrvAeRecordChannel : public CTrvAeAudioChannel, public ICaptureReceiver
+{
+public:
+    static const DWORD kEncodeBufSize = 5120;
+    // The largest payload a packet carries.
+    static const DWORD kMaxPayload = kEncodeBufSize;
+
+    CTrvAeRecordChannel(int iChannelID, const TRVWAVEFORMAT& format, DWORD dwSSRC);
+    ~CTrvAeRecordChannel() override;
+
+    AeResult Start() override;
+    int GetType() const override { return TRVAE_AUDIO_CHANNEL_RECORD; }
+    int OnCaptureData(int nChannelID, CTrvAeMediaBlock* pDataBlock) override;
+    void SetEncryptor(ITrvAe_Encryptor* pEncryptor) override;
+
+    AeResult SetSendCodec(const tagTrvAECodecInst& codec);
+    AeResult GetSendCodec(tagTrvAECodecInst& codec);
+    void SetTranport(ITrvAeTransport* pTransport);
+    AeResult SetVadStatus(BOOL bEnabled, int level);
+    AeResult GetVadStatus(BOOL& bEnabled, int& level) const;
+    AeResult SetSenderNetWorkSatus(const TRVAE_QOS_NETWORK_PARAM* pParam);
+    AeResult EnableDropSeconds(int nMilSec, int bEnable);
+    AeResult GetDropSeconds(int& nMilSec, BOOL& bEnable) const;
+    AeResult EnableRedFeature(BOOL bEnabled);
+    AeResult SetExternalMediaProcess(BOOL bEnabled, ITrvMediaProcess* pProcess);
+
+    // Runs on the encoding thread: buffers the block and encodes and sends
+    // every whole frame.
+    AeResult BufferAndEncode(CTrvAeMediaBlock* pBlock);
+    DWORD GetSSRC() const { return m_dwRTPSSRC; }
+    bool HasEncodeThread() const { return m_pThread != nullptr; }
+
+private:
+    AeResult EncodeOneFrame(const BYTE* pFrame);
+    AeResult DoEnccode(const BYTE* pSrc, DWORD dwSrcLen, BYTE* pDst, DWORD dwDstLen, DWORD& dwEncodedLen);
+    // Puts the header in front of the payload in the channel's own packet
+    // buffer and hands the packet to the transport.
+    void SendRtp(const BYTE* pPayload, DWORD dwPayloadLen);
+    // Replaces the bytes with their cipher text; false when the cipher gave
+    // nothing or more than the capacity.
+    bool EncipherInPlace(BYTE* pBuf, DWORD& dwLen, DWORD dwCapacity);
+    void IncreaseTimeStamp();
+    void ResetRTPParam();
+    void SaveRedFrame();
+    static uint32_t GetClientCurrentTime();
+    AeResult CreateEncodethread();
+    AeResult DestroyEncodeThread();
+
+    ACmThread* m_pThread = nullptr;
+    ITrvAeTransport* m_pTranport = nullptr;
+    CCmMutexThreadRecursive m_CodecMutex;
+    DWORD m_dwFrameSize = 20;
+    BYTE m_pEncodeBuf[kEncodeBufSize] = {};
+    DWORD m_dwEncodeLen = 0;
+    uint16_t m_wRTPSequence = 0;
+    uint32_t m_dwRTPTimeStamp = 0;
+    uint32_t m_dwRTPSSRC = 0;
+    uint32_t m_dwLastIncreaseTC = 0;
+    uint32_t m_dwSendSilenceCount = 0;
+    uint32_t m_dwLastBuildRTPTC = 0;
+    uint32_t m_dwPacketInterval = 20;
+    uint32_t m_dwLastSendOutTS = 0;
+    uint32_t m_dwResetTC = 0;
+    uint32_t m_dwIntervalCount = 0;
+    int32_t m_iStartPacket = 0;
+    BOOL m_bEnableDrop = FALSE;
+    int32_t m_nDropMillionSeconds = 0;
+    int32_t m_nDropPacketCount = 0;
+    BOOL m_bRedFeatureEnabled = FALSE;
+    BOOL m_bFirstSpeechFrame = FALSE;
+    BOOL m_bSpeechSessionStartFlag = TRUE;
+    std::unique_ptr<TrvAERedStruct> m_redStructure;
+    std::unique_ptr<RedBuffer> m_redBuffer;
+    BOOL m_bVadEnabled = TRUE;
+    int32_t m_nVadLevel = 0;
+    BOOL m_bEnableExternalMediaProcess = FALSE;
+    ITrvMediaProcess* m_pExternalMediaProcess = nullptr;
+    BYTE m_packet[RTP_Frame::kHeaderSize + kMaxPayload] = {};
+};

@@ -1,0 +1,268 @@
+// The record channel fed processed microphone blocks directly: RTP numbering,
+// marker, silence packets, redundant audio, drop seconds, the payload cipher
+// and the way back through a playback channel of the no-device engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "audio/object/TrvAudioEngineImpl.h"
+
+namespace {
+
+struct SentPacket
+{
+    std::vector<uint8_t> bytes;
+    int pt() const { return bytes[1] & 0x7F; }
+    bool marker() const { return (bytes[1] & 0x80) != 0; }
+    uint16_t seq() const { return static_cast<uint16_t>((bytes[2] << 8) | bytes[3]); }
+    uint32_t ts() const
+    {
+        return (uint32_t(bytes[4]) << 24) | (uint32_t(bytes[5]) << 16) | (uint32_t(bytes[6]) << 8) | bytes[7];
+    }
+};
+
+class CRecordingTransport : public ITrvAeTransport
+{
+public:
+    int SendPacket(int channel, const void* data, int length) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_channel = channel;
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        m_packets.push_back({std::vector<uint8_t>(p, p + length)});
+        return length;
+    }
+    int SendRTCPPacket(int, const void*, int) override { return 0; }
+    std::mutex m_mutex;
+    std::vector<SentPacket> m_packets;
+    int m_channel = -1;
+};
+
+// Enciphers by XOR with 0x5A behind a 3-byte tag, so that the cipher text is
+// longer than the plain text; deciphers by checking and dropping the tag.
+class CTaggedXor : public ITrvAe_Encryptor
+{
+public:
+    int32_t Encrypt(unsigned char* in, int len, unsigned char** out, int& outLen) override
+    {
+        *out = new unsigned char[len + 3];
+        std::memcpy(*out, "ENC", 3);
+        for (int i = 0; i < len; ++i)
+            (*out)[i + 3] = in[i] ^ 0x5A;
+        outLen = len + 3;
+        ++m_live;
+        return 0;
+    }
+    int32_t Decrypt(unsigned char* in, int len, unsigned char** out, int& outLen) override
+    {
+        *out = nullptr;
+        outLen = 0;
+        if (len < 3 || std::memcmp(in, "ENC", 3) != 0)
+            return -1;
+        *out = new unsigned char[len - 3 > 0 ? len - 3 : 1];
+        for (int i = 3; i < len; ++i)
+            (*out)[i - 3] = in[i] ^ 0x5A;
+        outLen = len - 3;
+        ++m_live;
+        return 0;
+    }
+    int32_t FreeBlock(unsigned char* p) override
+    {
+        delete[] p;
+        --m_live;
+        return 0;
+    }
+    int m_live = 0;
+};
+
+TRVWAVEFORMAT EngineFormat()
+{
+    TRVWAVEFORMAT f{};
+    f.dwSize = 20;
+    f.nChannels = 1;
+    f.nSamplesPerSec = 16000;
+    f.nAvgBytesPerSec = 32000;
+    f.nBlockAlign = 2;
+    f.wBitsPerSample = 16;
+    return f;
+}
+
+// Speech-like enough that the encoder's voice detection keeps sending: a
+// gliding pitch with harmonics under a syllable-rate envelope.
+int16_t Voice(int n)
+{
+    const double t = n / 16000.0;
+    const double pitch = 140.0 + 60.0 * std::sin(2 * M_PI * 2.5 * t);
+    const double phase = 2 * M_PI * (140.0 * t - 60.0 / (2 * M_PI * 2.5) * std::cos(2 * M_PI * 2.5 * t));
+    const double envelope = 0.6 + 0.4 * std::sin(2 * M_PI * 4.0 * t);
+    double v = 0;
+    for (int h = 1; h <= 8; ++h)
+        v += std::sin(h * phase) / h;
+    (void)pitch;
+    return static_cast<int16_t>(5000 * envelope * v);
+}
+
+// The no-device engine holds the thread manager the channel's thread needs.
+class RecordChannel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CreateAudioEngineInstEx(&m_pEngine, TRVAE_DEVICE_MODE_NONE), 0);
+        ASSERT_EQ(m_pEngine->Init(), 0);
+    }
+    void TearDown() override { DeleteAudioEngineInst(m_pEngine); }
+
+    // 10 ms blocks at 16 kHz: tone for the first toneMs, silence for gapMs,
+    // tone again for toneMs.
+    static void Feed(CTrvAeRecordChannel& ch, int toneMs, int gapMs)
+    {
+        int n = 0;
+        for (int ms = 0; ms < 2 * toneMs + gapMs; ms += 10) {
+            const bool tone = ms < toneMs || ms >= toneMs + gapMs;
+            CTrvAeMediaBlock* pBlock = new CTrvAeMediaBlock(320);
+            pBlock->AddRef();
+            *pBlock->GetWaveFormat() = EngineFormat();
+            int16_t* p = reinterpret_cast<int16_t*>(pBlock->GetWritePtr());
+            for (int i = 0; i < 160; ++i, ++n)
+                p[i] = tone ? Voice(n) : 0;
+            pBlock->AdvanceWritePtr(320);
+            EXPECT_EQ(ch.OnCaptureData(0, pBlock), 0);
+            pBlock->Release();
+        }
+    }
+    // Runs a channel over the input and hands back what it sent.
+    std::vector<SentPacket> Record(bool bRed, int toneMs, int gapMs, ITrvAe_Encryptor* pCipher = nullptr,
+                                   int dropMs = 0)
+    {
+        CRecordingTransport transport;
+        {
+            CTrvAeRecordChannel ch(10, EngineFormat(), 0x55667788);
+            ch.SetTranport(&transport);
+            ch.SetEncryptor(pCipher);
+            if (bRed)
+                ch.EnableRedFeature(TRUE);
+            EXPECT_EQ(ch.Start(), 0);
+            if (dropMs)
+                ch.EnableDropSeconds(dropMs, 1);
+            Feed(ch, toneMs, gapMs);
+        }  // the channel's thread encodes every queued block before it ends
+        EXPECT_EQ(transport.m_channel, 10);
+        return transport.m_packets;
+    }
+
+    ITrvAudioEngine* m_pEngine = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RecordChannel, NumberingMarkerAndSilencePackets)
+{
+    const std::vector<SentPacket> sent = Record(false, 1000, 1500);
+    ASSERT_GT(sent.size(), 60u);
+    EXPECT_TRUE(sent[0].marker());
+    size_t run = 0, longestRun = 0, runs = 0;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].bytes[0], 0x80);
+        EXPECT_EQ(sent[i].pt(), 101);
+        if (i > 0) {
+            EXPECT_EQ(static_cast<uint16_t>(sent[i].seq() - sent[i - 1].seq()), 1) << "packet " << i;
+            EXPECT_EQ((sent[i].ts() - sent[i - 1].ts()) % 960u, 0u);
+        }
+        if (sent[i].bytes.size() == 12) {
+            ++run;
+            longestRun = std::max(longestRun, run);
+            continue;
+        }
+        if (run) {
+            // Sound after header-only packets starts a talk spurt: the marker,
+            // and a timestamp that counts the frames nobody was sent.
+            ++runs;
+            EXPECT_TRUE(sent[i].marker()) << "packet " << i;
+            if (run == 4) {
+                EXPECT_GT(sent[i].ts() - sent[i - 1].ts(), 960u);
+            }
+        } else if (i > 0) {
+            EXPECT_FALSE(sent[i].marker()) << "packet " << i;
+        }
+        run = 0;
+    }
+    // A gap sends four header-only packets, then nothing until the encoder
+    // sends again (its own occasional background frames included).
+    EXPECT_EQ(longestRun, 4u);
+    EXPECT_GE(runs, 1u);
+    // 50 frames of sound, 75 of gap, 50 of sound: the last packet is 174
+    // frames after the first.
+    EXPECT_EQ(sent.back().ts() - sent.front().ts(), 960u * 174);
+}
+
+TEST_F(RecordChannel, RedundantAudioCarriesThePreviousFrame)
+{
+    const std::vector<SentPacket> sent = Record(true, 400, 1000);
+    ASSERT_GT(sent.size(), 20u);
+    for (const SentPacket& p : sent)
+        EXPECT_EQ(p.pt(), 127);
+    // The first packet carries only a primary block; the next one the first
+    // frame as redundant block 960 timestamps back.
+    EXPECT_EQ(sent[0].bytes[12], 101);
+    const std::vector<uint8_t>& second = sent[1].bytes;
+    ASSERT_GT(second.size(), 17u);
+    EXPECT_EQ(second[12], 0x80 | 101);
+    const uint32_t field = (uint32_t(second[13]) << 16) | (uint32_t(second[14]) << 8) | second[15];
+    EXPECT_EQ(field >> 10, 960u);
+    const size_t redundantLen = field & 0x3FF;
+    EXPECT_EQ(second[16], 101);
+    ASSERT_EQ(redundantLen, sent[0].bytes.size() - 13);
+    EXPECT_EQ(0, std::memcmp(&second[17], &sent[0].bytes[13], redundantLen));
+}
+
+TEST_F(RecordChannel, DropSecondsLeaveOutTheFirstFrames)
+{
+    const std::vector<SentPacket> all = Record(false, 2000, 0);
+    const std::vector<SentPacket> dropped = Record(false, 2000, 0, nullptr, 1000);
+    ASSERT_EQ(all.size(), 200u);
+    // 1000 ms of 20 ms frames.
+    ASSERT_EQ(dropped.size(), 150u);
+    // Dropped frames advance no timestamp.
+    EXPECT_EQ(dropped.back().ts() - dropped.front().ts(), 960u * 149);
+}
+
+TEST_F(RecordChannel, CipheredPacketsPlayBackThroughTheEngine)
+{
+    CTaggedXor cipher;
+    const std::vector<SentPacket> sent = Record(true, 1000, 0, &cipher);
+    ASSERT_GT(sent.size(), 90u);
+    EXPECT_EQ(cipher.m_live, 0);
+    // Each block of a redundant packet is enciphered on its own.
+    const std::vector<uint8_t>& p = sent[5].bytes;
+    ASSERT_EQ(p[12], 0x80 | 101);
+    const size_t redundantLen = ((p[14] & 0x03) << 8) | p[15];
+    EXPECT_EQ(0, std::memcmp(&p[17], "ENC", 3));
+    EXPECT_EQ(0, std::memcmp(&p[17 + redundantLen], "ENC", 3));
+
+    ASSERT_EQ(m_pEngine->CreatePlaybackChannel(), 0);
+    ASSERT_EQ(m_pEngine->SetEncryptor(0, &cipher), 0);
+    ASSERT_EQ(m_pEngine->StartPlayback(0), 0);
+    EXPECT_EQ(m_pEngine->SetEncryptor(0, &cipher), 10021);
+    std::vector<int16_t> out;
+    unsigned char buf[960];
+    for (const SentPacket& p : sent) {
+        m_pEngine->ReceivedRTPPacket(0, p.bytes.data(), static_cast<unsigned int>(p.bytes.size()));
+        for (int k = 0; k < 2; ++k) {
+            int got = 0;
+            ASSERT_EQ(m_pEngine->GetPlayBackRawData(buf, 960, got), 0);
+            for (int i = 0; i + 1 < got; i += 2)
+                out.push_back(static_cast<int16_t>(buf[i] | (buf[i + 1] << 8)));
+        }
+    }
+    EXPECT_EQ(cipher.m_live, 0);
+    double energy = 0;
+    for (size_t i = out.size() / 2; i < out.size(); ++i)
+        energy += static_cast<double>(out[i]) * out[i];
+    const double rms = std::sqrt(energy / static_cast<double>(out.size() / 2));
+    EXPECT_GT(rms, 2000.0) << "the deciphered frames are decoded, not silence";
+}

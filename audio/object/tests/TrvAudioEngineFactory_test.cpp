@@ -1,0 +1,88 @@
+// The factory functions linked in: the engine count and its trace lines, and
+// the threads an engine gives the record channel and the analogue gain
+// module in a library that has no network layer.
+#include <gtest/gtest.h>
+
+#include "audio/aqe/AnalogAGCDecide.h"
+#include "audio/aqe/TrvAeAQE.h"
+#include "audio/device/TrvAeAudioCapture.h"
+#include "audio/engine/TrvAeTrace.h"
+#include "audio/object/TrvAudioEngineImpl.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+
+namespace {
+
+class TrvAudioEngineFactory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_trace.IsLoaded());
+        m_trace.Clear();
+        m_nSavedCount = g_AEInstNum.load();
+    }
+    void TearDown() override
+    {
+        g_AEInstNum.store(m_nSavedCount);
+        SetAudioEngineTraceLevel(0);
+    }
+
+    TrvTraceDoubleClient m_trace;
+    int32_t m_nSavedCount = 0;
+};
+
+}  // namespace
+
+TEST_F(TrvAudioEngineFactory, DeletingNullCountsNothingDown)
+{
+    g_AEInstNum.store(2);
+    EXPECT_EQ(DeleteAudioEngineInst(nullptr), 0);
+    EXPECT_EQ(g_AEInstNum.load(), 2);
+    EXPECT_TRUE(m_trace.Contains("destroy an AudioEngine, g_AEInstNum:2, g_bNeedCallCleanup:0"));
+}
+
+TEST_F(TrvAudioEngineFactory, CountsEnginesAndRefusesUnknownModes)
+{
+    ITrvAudioEngine* pEngine = reinterpret_cast<ITrvAudioEngine*>(0x1);
+    EXPECT_EQ(CreateAudioEngineInstEx(&pEngine, 2), TRVAE_ERROR_MISSING);
+    EXPECT_EQ(pEngine, nullptr);
+    EXPECT_EQ(CreateAudioEngineInst(nullptr), TRVAE_ERROR_MISSING);
+    ASSERT_EQ(CreateAudioEngineInstEx(&pEngine, TRVAE_DEVICE_MODE_NONE), 0);
+    EXPECT_EQ(g_AEInstNum.load(), m_nSavedCount + 1);
+    EXPECT_TRUE(m_trace.Contains("create an AudioEngine"));
+    EXPECT_EQ(DeleteAudioEngineInst(pEngine), 0);
+    EXPECT_EQ(g_AEInstNum.load(), m_nSavedCount);
+}
+
+TEST_F(TrvAudioEngineFactory, TraceLevelGatesTheOptionalLines)
+{
+    SetAudioEngineTraceLevel(-1);
+    EXPECT_EQ(m_trace.Count(), 0);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "a gated line");
+    EXPECT_EQ(m_trace.Count(), 0);
+    SetAudioEngineTraceLevel(5);
+    EXPECT_TRUE(m_trace.Contains("SetAudioEngineTraceLevel = 5"));
+}
+
+TEST_F(TrvAudioEngineFactory, EngineGivesItsPartsTheirThreads)
+{
+    ITrvAudioEngine* pEngine = nullptr;
+    ASSERT_EQ(CreateAudioEngineInstEx(&pEngine, TRVAE_DEVICE_MODE_NONE), 0);
+    ASSERT_EQ(pEngine->Init(), 0);
+    ASSERT_EQ(pEngine->CreateRecordChannel(0x1234), 10);
+    CTrvAudioEngineImpl* pImpl = static_cast<CTrvAudioEngineImpl*>(pEngine);
+    ASSERT_NE(pImpl->RecordChannel(), nullptr);
+    EXPECT_TRUE(pImpl->RecordChannel()->HasEncodeThread());
+    EXPECT_EQ(pImpl->RecordChannel()->GetSSRC(), 0x1234u);
+    ASSERT_NE(pImpl->QualityEngine(), nullptr);
+    auto* pAagc = dynamic_cast<CAnalogAGCDecide*>(pImpl->QualityEngine()->Get_Module(AAGC, PRE_PROC_AFTER_AEC));
+    ASSERT_NE(pAagc, nullptr);
+    EXPECT_TRUE(pAagc->HasThread());
+    // The device objects' status faces are the quality engine's: another is refused.
+    CTrvAeAudioPlayback otherPlayback(false);
+    CTrvAeAudioCapture otherCapture(false);
+    EXPECT_EQ(pImpl->QualityEngine()->SetSinkPlaybackStatus(&otherPlayback), AQE_ERROR_ATTACHED);
+    EXPECT_EQ(pImpl->QualityEngine()->SetSinkCaptureStatus(&otherCapture), AQE_ERROR_ATTACHED);
+    EXPECT_EQ(pEngine->Terminate(), 0);
+    EXPECT_EQ(DeleteAudioEngineInst(pEngine), 0);
+}

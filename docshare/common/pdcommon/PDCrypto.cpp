@@ -1,0 +1,196 @@
+// The crypto module loader and the module's cipher over it.
+#include "docshare/common/pdcommon/PDCrypto.h"
+
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+tagCryptoEngine g_CryptoEngine = {nullptr, nullptr, nullptr, nullptr};
+
+namespace {
+
+constexpr char kCryptoModule[] = "librivirova_jni.so";
+constexpr uint32_t kMaxKey = 32;
+constexpr uint32_t kMaxIV = 16;
+
+struct KeyMaterial {
+    uint8_t key[kMaxKey];
+    uint32_t nKey;
+    uint8_t iv[kMaxIV];
+    uint32_t nIV;
+    bool bNewCrypto;
+};
+
+KeyMaterial s_key = {};
+bool s_bEnabled = false;
+
+void Cleanse(void* p, size_t n)
+{
+    volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
+    while (n--)
+        *v++ = 0;
+}
+
+bool RunCipher(int bEncrypt, unsigned char* lpData, DWORD nDataLen, unsigned char*& pOut, DWORD& nOutLen)
+{
+    nOutLen = 0;
+    if (!lpData || nDataLen == 0 || nDataLen > 0x7FFFFFFF || s_key.nKey == 0)
+        return false;
+    unsigned char* p = nullptr;
+    int n = 0;
+    const int nResult =
+        s_key.bNewCrypto
+            ? CryptoDataEx2(lpData, int(nDataLen), s_key.key, int(s_key.nKey), s_key.iv, int(s_key.nIV), bEncrypt,
+                            &p, &n, 0, PD_CRYPTO_DATA_AES)
+            : CryptoDataEx(lpData, int(nDataLen), s_key.key, int(s_key.nKey), bEncrypt, &p, &n, 0,
+                           PD_CRYPTO_DATA_AES);
+    if (nResult != 0) {
+        if (p)
+            CryptoFree(p);
+        return false;
+    }
+    pOut = p;
+    nOutLen = n > 0 ? DWORD(n) : 0;
+    return true;
+}
+
+}  // namespace
+
+void InitCryptoEngine()
+{
+    g_CryptoEngine = {nullptr, nullptr, nullptr, nullptr};
+}
+
+void* LoadCryptoEngine()
+{
+    return LoadCryptoEngineFrom(kCryptoModule);
+}
+
+void* LoadCryptoEngineFrom(const char* lpszModule)
+{
+    if (g_CryptoEngine.hModule)
+        FreeCryptoEngine();
+    InitCryptoEngine();
+    void* h = lpszModule ? dlopen(lpszModule, RTLD_LAZY) : nullptr;
+    if (!h) {
+        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "LoadCryptoEngine, crypto module not found");
+        return nullptr;
+    }
+    g_CryptoEngine.hModule = h;
+    g_CryptoEngine.pfCryptoDataEx = reinterpret_cast<PFN_CryptoDataEx>(dlsym(h, "CryptoDataEx"));
+    g_CryptoEngine.pfCryptoDataEx2 = reinterpret_cast<PFN_CryptoDataEx2>(dlsym(h, "CryptoDataEx2"));
+    g_CryptoEngine.pfFree = reinterpret_cast<PFN_CryptoFree>(dlsym(h, "Free"));
+    if (!g_CryptoEngine.pfCryptoDataEx || !g_CryptoEngine.pfCryptoDataEx2 || !g_CryptoEngine.pfFree) {
+        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "LoadCryptoEngine, crypto module lacks an entry");
+        FreeCryptoEngine();
+        return nullptr;
+    }
+    return h;
+}
+
+void FreeCryptoEngine()
+{
+    if (g_CryptoEngine.hModule)
+        dlclose(g_CryptoEngine.hModule);
+    InitCryptoEngine();
+}
+
+int CryptoDataEx(unsigned char* lpInData, int iInDataLength, unsigned char* lpKey, int iKeyLength, int bEncrypt,
+                 unsigned char** lpOutData, int* iOutDataLength, int bStream, int nType)
+{
+    if (!g_CryptoEngine.hModule || !g_CryptoEngine.pfCryptoDataEx)
+        return PD_CRYPTO_NO_MODULE;
+    return g_CryptoEngine.pfCryptoDataEx(lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData,
+                                         iOutDataLength, bStream, nType);
+}
+
+int CryptoDataEx2(unsigned char* lpInData, int iInDataLength, unsigned char* lpKey, int iKeyLength,
+                  unsigned char* lpIVec, int iIVecLength, int bEncrypt, unsigned char** lpOutData,
+                  int* iOutDataLength, int bStream, int nType)
+{
+    if (!g_CryptoEngine.hModule || !g_CryptoEngine.pfCryptoDataEx2)
+        return PD_CRYPTO_NO_MODULE;
+    return g_CryptoEngine.pfCryptoDataEx2(lpInData, iInDataLength, lpKey, iKeyLength, lpIVec, iIVecLength, bEncrypt,
+                                          lpOutData, iOutDataLength, bStream, nType);
+}
+
+void CryptoFree(void* p)
+{
+    if (p && g_CryptoEngine.hModule && g_CryptoEngine.pfFree)
+        g_CryptoEngine.pfFree(p);
+}
+
+bool CPDCrypto::IsEnabled()
+{
+    return s_bEnabled;
+}
+
+void CPDCrypto::SetEnabled(bool bEnabled)
+{
+    s_bEnabled = bEnabled;
+}
+
+bool CPDCrypto::SetKeyMaterial(const uint8_t* pKey, uint32_t nKeyLen, const uint8_t* pIV, uint32_t nIVLen,
+                               bool bNewCrypto)
+{
+    if (!pKey || nKeyLen < 1 || nKeyLen > kMaxKey || (pIV ? (nIVLen < 1 || nIVLen > kMaxIV) : nIVLen != 0))
+        return false;
+    ClearKeyMaterial();
+    std::memcpy(s_key.key, pKey, nKeyLen);
+    s_key.nKey = nKeyLen;
+    if (pIV)
+        std::memcpy(s_key.iv, pIV, nIVLen);
+    s_key.nIV = nIVLen;
+    s_key.bNewCrypto = bNewCrypto;
+    return true;
+}
+
+void CPDCrypto::ClearKeyMaterial()
+{
+    Cleanse(&s_key, sizeof(s_key));
+}
+
+bool CPDCrypto::EncryptData(unsigned char* lpData, DWORD nDataLen, unsigned char*& pEncryptedData,
+                            DWORD& nEncryptedDataLen)
+{
+    return RunCipher(1, lpData, nDataLen, pEncryptedData, nEncryptedDataLen);
+}
+
+bool CPDCrypto::DecryptData(unsigned char* lpData, DWORD nDataLen, unsigned char*& pDecryptedData,
+                            DWORD& nDecryptedDataLen)
+{
+    return RunCipher(0, lpData, nDataLen, pDecryptedData, nDecryptedDataLen);
+}
+
+bool CPDCrypto::DecryptDataToString(unsigned char* lpData, DWORD nDataLen, char*& pDecryptedString)
+{
+    unsigned char* pOut = nullptr;
+    DWORD nOut = 0;
+    if (!DecryptData(lpData, nDataLen, pOut, nOut) || !pOut)
+        return false;
+    if (nOut == 0 || nOut > 0x7FFFFFFF - 5) {
+        FreeData(pOut);
+        return false;
+    }
+    auto* p = static_cast<char*>(PDAllocMem(nOut + 5));
+    if (p) {
+        std::memcpy(p, pOut, nOut);
+        std::memset(p + nOut, 0, 5);
+        pDecryptedString = p;
+    }
+    FreeData(pOut);
+    return p != nullptr;
+}
+
+void CPDCrypto::FreeData(unsigned char* lpData)
+{
+    CryptoFree(lpData);
+}
+
+void CPDCrypto::FreeString(char* lpString)
+{
+    PDFreeMem(lpString);
+}

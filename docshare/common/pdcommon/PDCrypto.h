@@ -1,0 +1,82 @@
+// The document-share cipher: the one place through which the module
+// enciphers and deciphers (PDU bodies, document and page header texts,
+// annotations), over the crypto module "librivirova_jni.so" that the host's
+// end-to-end encryption loads, with the session key the host hands over.
+// Buffers it returns go back through FreeData.
+#pragma once
+
+#include "docshare/common/pdcommon/PDDef.h"
+
+#include <cstdint>
+
+// The crypto module's data mode (AES); the only one used here.
+constexpr int PD_CRYPTO_DATA_AES = 512;
+// Result of a guarded crypto call when no module (or entry) is there.
+constexpr int PD_CRYPTO_NO_MODULE = -1;
+
+// The crypto module's entries, as the module exports them. Out buffers are
+// the module's and go back through its Free.
+typedef int (*PFN_CryptoDataEx)(unsigned char* lpInData, int iInDataLength, unsigned char* lpKey, int iKeyLength,
+                                int bEncrypt, unsigned char** lpOutData, int* iOutDataLength, int bStream, int nType);
+typedef int (*PFN_CryptoDataEx2)(unsigned char* lpInData, int iInDataLength, unsigned char* lpKey, int iKeyLength,
+                                 unsigned char* lpIVec, int iIVecLength, int bEncrypt, unsigned char** lpOutData,
+                                 int* iOutDataLength, int bStream, int nType);
+typedef void (*PFN_CryptoFree)(void* p);
+
+struct tagCryptoEngine {
+    void* hModule;
+    PFN_CryptoDataEx pfCryptoDataEx;
+    PFN_CryptoDataEx2 pfCryptoDataEx2;
+    PFN_CryptoFree pfFree;
+};
+typedef tagCryptoEngine CryptoEngine;
+
+// The module's one record of the loaded crypto module.
+extern tagCryptoEngine g_CryptoEngine;
+
+// Clears the record (the viewer's start).
+void InitCryptoEngine();
+// Loads "librivirova_jni.so" by bare name (the module's run path finds it
+// beside the module) with its three entries; null, with the record clear,
+// when the module or any entry is missing.
+void* LoadCryptoEngine();
+// The same with another module file (a path or a bare name).
+void* LoadCryptoEngineFrom(const char* lpszModule);
+// Closes the module and clears the record.
+void FreeCryptoEngine();
+// The module's entries, guarded: PD_CRYPTO_NO_MODULE without touching the
+// outputs when no module is loaded.
+int CryptoDataEx(unsigned char* lpInData, int iInDataLength, unsigned char* lpKey, int iKeyLength, int bEncrypt,
+                 unsigned char** lpOutData, int* iOutDataLength, int bStream, int nType);
+int CryptoDataEx2(unsigned char* lpInData, int iInDataLength, unsigned char* lpKey, int iKeyLength,
+                  unsigned char* lpIVec, int iIVecLength, int bEncrypt, unsigned char** lpOutData,
+                  int* iOutDataLength, int bStream, int nType);
+void CryptoFree(void* p);
+
+class CPDCrypto {
+public:
+    // Whether senders encipher and field readers decipher (the conference's
+    // PKI flag).
+    static bool IsEnabled();
+    static void SetEnabled(bool bEnabled);
+    // The session key (1 to 32 bytes), the initialisation vector (1 to 16
+    // bytes) and the new-crypto flag that selects the call with the vector;
+    // the host's end-to-end encryption sets them. False, with nothing kept,
+    // for lengths outside those ranges.
+    static bool SetKeyMaterial(const uint8_t* pKey, uint32_t nKeyLen, const uint8_t* pIV, uint32_t nIVLen,
+                               bool bNewCrypto);
+    // Forgets the key material (cleansed).
+    static void ClearKeyMaterial();
+
+    // False for null or empty input, without a crypto module or key, or when
+    // the module reports an error.
+    static bool EncryptData(unsigned char* lpData, DWORD nDataLen, unsigned char*& pEncryptedData,
+                            DWORD& nEncryptedDataLen);
+    static bool DecryptData(unsigned char* lpData, DWORD nDataLen, unsigned char*& pDecryptedData,
+                            DWORD& nDecryptedDataLen);
+    // The deciphered bytes with a zero byte behind them (in a block of the
+    // length plus 5 from the module heap, freed with FreeString).
+    static bool DecryptDataToString(unsigned char* lpData, DWORD nDataLen, char*& pDecryptedString);
+    static void FreeData(unsigned char* lpData);
+    static void FreeString(char* lpString);
+};

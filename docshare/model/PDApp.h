@@ -1,0 +1,95 @@
+// What the layers below the viewer ask of the application: the document it
+// shows, its page view (the window, client area and view origin the drawing
+// layer needs, and the drawing contexts, snapshots and annotations it
+// forwards to the view), the page changes and commands a document hands
+// over, and the settings documents, texts and fonts read. The viewer's
+// application (CDvApp) implements it; PDGlobal::GetApp() returns the one the
+// module set, null before. Programs without a viewer have none, and every
+// caller holds to that.
+#pragma once
+
+#include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/model/PDObject.h"
+
+#include <X11/X.h>
+
+#include <cstdint>
+
+class CPDDoc;
+class CPDDocument;
+class CPDView;
+class IPDPangoText;
+class PDGdipLib;
+
+// Command 10138 of a document to the application: a page of the document
+// is laid out anew.
+constexpr int DV_CMD_LAYOUT_PAGE = 10138;
+struct tagNS_LAYOUTPAGE {
+    DWORD dwDocID;
+    int32_t nFitMode;
+};
+
+class IPDApp {
+public:
+    virtual ~IPDApp() = default;
+
+    // The document the page view shows; null for none.
+    virtual CPDDocument* GetActiveDoc() const = 0;
+    // That document's zoom; 1 without one.
+    virtual double GetActiveDocZoom() const = 0;
+    // The page view; null before the module made one.
+    virtual CPDView* GetWbView() const = 0;
+    // The page view's window; 0 without a view or before it has a window.
+    virtual Window GetWbViewWindow() const = 0;
+    // The page view's client area in pixels (0, 0, width, height); false,
+    // and rc untouched, without a view.
+    virtual bool GetWbViewClientRect(RECT& rc) const = 0;
+    // The view origin of the shown document in device pixels (0 when it
+    // shows none); false, and x and y untouched, without a view.
+    virtual bool GetWbViewOrg(long& x, long& y) const = 0;
+
+    // Graphic contexts and snapshots of the page view for a view a document
+    // gave (a CPDView); 0, and nothing done, for another kind of view.
+    virtual HDC CreateGC(void* pView) = 0;
+    virtual HDC CreateMemoryGC(void* pView) = 0;
+    virtual void ReleaseGC(void* pView, HDC hGC) = 0;
+    virtual void PrepareGC(void* pView, HDC hGC) = 0;
+    // The focus page rendered into a new pixmap (the caller owns it).
+    virtual uint32_t CreateSnapShot(void* pView) = 0;
+    virtual void DrawAnnotation(void* pView, HDC hGC) = 0;
+    virtual void PaintOutsidePageBackground(void* pView, HDC hGC) = 0;
+
+    // The application's built-in information document.
+    virtual bool IsInfoDoc(CPDDoc* pDoc) = 0;
+    virtual bool IsSlideSort() = 0;
+    // The fit mode of the shown document's view.
+    virtual int GetFit() const = 0;
+    virtual void SetFit(int nFit) = 0;
+    virtual bool IsBackgroundMode() const = 0;
+    virtual bool IsOnlineWorkMode() const = 0;
+    virtual bool IsPanelist() const = 0;
+    // The annotation font: points, weight, italic when non-zero.
+    virtual void GetAnnoFont(int& nSize, int& nWeight, int& nStyle) const = 0;
+
+    // A command of a document (page layout, fit mode, page data arrived,
+    // application type); true when taken.
+    virtual bool OnCommand(int nCmd, LPARAM lParam) = 0;
+    // Restarts the advance countdown when the document is the advancing one.
+    virtual void AdjustAdvanceRemaining(CPDDocument* pDoc, int32_t nRemaining) = 0;
+    // Page changes a page asks for its document (nPage -1: the last page);
+    // 0 without a document.
+    virtual int AsyncNextPage(CPDDoc* pDoc) = 0;
+    virtual int AsyncPreviousPage(CPDDoc* pDoc) = 0;
+    virtual int AsyncSwitchPage(CPDDoc* pDoc, int nPage) = 0;
+    virtual int AsyncSwitchDoc(int nDoc, int nPage) = 0;
+    virtual int AsyncEndShow(CPDDoc* pDoc) = 0;
+    // Announces a document's pages later, one at a time.
+    virtual void AddNewDocPageByTimer(int nFirst, DWORD nPageCount, DWORD dwDocID) = 0;
+
+    // The drawing-library loader, null when none was made.
+    virtual PDGdipLib* GetGdipLib() const = 0;
+    // The text layout of the drawing library; null when texts use X core
+    // fonts.
+    virtual IPDPangoText* GetPangoText() const = 0;
+};
