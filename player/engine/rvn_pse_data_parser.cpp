@@ -346,6 +346,8 @@ int CRVNDATAParser::ParseIndexData(const uint8_t* lpData, uint32_t dwLen)
             return 1;
         if (item.bySession != kDocShareCache && item.bySession != kTelephonySession)
             ParseIndexRecord(item.bySession, item.lpData, item.dwSize);
+        if (item.bySession == RVN_PSE_DOCSHARE_SESSION)
+            m_bDocumentIndex = true;
         PackIndexDataPDU(item.lpData, item.bySession, item.dwSize, item.dwFileId, item.byEnd);
         if (item.byEnd == 1 && m_pSCCMgr)
             m_pSCCMgr->OnPlayRquestEndNotify(wRequestId);
@@ -433,7 +435,7 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
                                                           LeRead32(pRecord + 4), LeRead16(pRecord + 8), nEnd);
                 if (!IsSessionReaderData(dwSessionType)) {
                     nResult = nCut;
-                    NoteDamagedRecords(dwSessionType, 0, LeRead32(pRecord + 4));
+                    NoteCutRecord(dwSessionType, LeRead32(pRecord + 4));
                 }
             }
         },
@@ -465,7 +467,7 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
             if (dwLeft > kRecordHead) {
                 record.assign(pRecord + kRecordHead, pRecord + dwLeft);
                 nResult = handle(record.data(), dwLeft - kRecordHead, LeRead32(pRecord + 4));
-                parser.NoteDamagedRecords(dwSessionType, 0, LeRead32(pRecord + 4));
+                parser.NoteCutRecord(dwSessionType, LeRead32(pRecord + 4));
             }
         },
         [&](uint32_t dwBytes, uint32_t dwStamp) { parser.NoteDamagedRecords(dwSessionType, dwBytes, dwStamp); });
@@ -640,6 +642,17 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
     m_pApp->ReportProblem(szText, false);
 }
 
+void CRVNDATAParser::NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp)
+{
+    if (m_pSCCMgr && m_pSCCMgr->ProviderDataEndAtCut()) {
+        RVNPseLog(2, "Warning! session %u: the record of time stamp %u is cut with its file", dwSessionType, dwStamp);
+        if (m_pApp)
+            m_pApp->ReportProviderProblems();
+        return;
+    }
+    NoteDamagedRecords(dwSessionType, 0, dwStamp);
+}
+
 void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwStamp)
 {
     if (nResult != RVNARM_DECODE_ERROR)
@@ -729,6 +742,7 @@ void CRVNDATAParser::ClearConfDataInfo()
     ClearRVNTokenTime();
     m_bAllInitData = 0;
     m_bUndecodableTold = false;
+    m_bDocumentIndex = false;
     m_dwMaxTimeStamp = 0;
     m_strRecordVersion = TRVString();
     m_pSessActMgr.reset();

@@ -88,6 +88,9 @@ public:
     void CreateSessActMgr();
     int ParseSessionbeginTime(uint32_t dwSessionId);
     int IsEmptySession(uint32_t dwSessionId);
+    // Whether index records of the shared documents' own came: without them
+    // the index of their cache, kept for the same session, names no page.
+    bool HasDocumentIndex() const { return m_bDocumentIndex; }
 
     // Recorded data, one item of a delivery each.
     int ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpData, uint32_t dwLen);
@@ -111,6 +114,10 @@ public:
     // over after the record of time dwStamp, 0 before any) are told of once
     // per session type.
     void NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp);
+    // A record the end of the data cuts, read to that end: damaged unless
+    // the data end where the container cuts their file (the provider told of
+    // that cut, and the record is the one it goes through).
+    void NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp);
     // The latest record time stamp believed: a little past the recording's
     // end once that is known.
     uint32_t StampLimit() const;
@@ -162,6 +169,7 @@ private:
     CRVNArmDataParser m_sink;
     int m_bAllInitData = 0;
     bool m_bUndecodableTold = false;
+    bool m_bDocumentIndex = false;
     // Session types whose damaged records the user was told of.
     std::set<uint32_t> m_damagedSessions;
     std::vector<RosterEntry> m_roster;

@@ -138,6 +138,13 @@ bool CRVNPSESCCMgr::TakeProviderProblem(std::string& text)
     return true;
 }
 
+bool CRVNPSESCCMgr::ProviderDataEndAtCut()
+{
+    uint32_t dwCut = 0;
+    void* value = &dwCut;
+    return m_pProvider && m_pProvider->GetRVNOpt(RVN_PROVIDER_OPT_CUT, value) == 0 && dwCut == 1;
+}
+
 int CRVNPSESCCMgr::LoadProvider()
 {
     m_pProviderModule = LoadModule(RVN_PSE_PROVIDER_LIBRARY, m_strLoadError);

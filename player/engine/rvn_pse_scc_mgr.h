@@ -84,6 +84,9 @@ public:
     // The provider's next problem text (RVN_PROVIDER_STATUS_PROBLEM); false
     // when it has none left.
     bool TakeProviderProblem(std::string& text);
+    // While the provider hands over raw data: whether they end where the
+    // container cuts their file short (RVN_PROVIDER_OPT_CUT).
+    bool ProviderDataEndAtCut();
 
     // Routed from the provider's sink.
     void OnRVNProviderJoin(uint32_t dwResult);

@@ -187,6 +187,14 @@ bool CPSESessActMgr::PrepareSAInfo()
             m_mapSAInfo.erase(dwType);
             continue;
         }
+        // Shared documents whose own index is missing or cut away show no
+        // page (the provider has told why): no module is loaded for them,
+        // and a conversion of their time has nothing to draw.
+        if (dwType == RVN_PSE_DOCSHARE_SESSION && !m_pParser->HasDocumentIndex()) {
+            RVNPseLog(2, "Warning! Shared documents without their index, id = %u", dwType);
+            m_mapSAInfo.erase(dwType);
+            continue;
+        }
         if (!pOption->IsSessionNeedShow(dwType)) {
             m_mapSAInfo.erase(dwType);
             continue;

@@ -469,7 +469,7 @@ bool CRVNMainFrame::CheckConversionWindow()
     // Without session activity (none came) there is nothing to judge by.
     if (m_pSessions && !HasSharingBetween(g_dwBeginTime, g_dwEndTime)) {
         FailConversion(RVN_PFW_STATUS_NOTHING,
-                       "nothing to convert: the recording shares no documents or applications from " + WindowText() +
+                       "nothing to convert: no shared documents or applications can be shown from " + WindowText() +
                            " (times from the recording's start, pauses left out)");
         return false;
     }

@@ -64,6 +64,9 @@ public:
     DWORD m_dwLeftLen = 0;    // bytes still to read
     BYTE m_bDataReady = 0;
     BYTE m_bDataRequested = 0;
+    // The container holds less of the file than the entry asks (cut short,
+    // already told): its last piece ends where the file's bytes end.
+    BYTE m_bCut = 0;
     // Tells this entry's read completions from those of a deleted entry.
     DWORD m_dwSerial = 0;
 };
@@ -280,6 +283,10 @@ public:
     // The oldest problem text for the user not yet taken (status 3090 told
     // of it); false when none is left.
     bool TakeProblem(std::string& text);
+    // While a response is handed to the sink: whether its raw data end where
+    // the container cuts their file short (told of already), so that the
+    // record the end cuts is that cut and not damage of its own.
+    bool IsSendingCut() const { return m_bSendingCut; }
     // What the user reads for a session type's data ("voice", ...).
     static std::string DataName(WORD wDataType);
     // The problem texts not yet taken, oldest first; the manager keeps none.
@@ -440,6 +447,7 @@ private:
     IDataRequestSink* m_pDataRequestSink;
 
     DWORD m_dwNextSerial = 0;
+    bool m_bSendingCut = false;
     std::deque<StreamRead> m_ReadOrder;
     // Telephony heads of the init under way: request number and file id.
     std::vector<std::pair<WORD, DWORD>> m_HeadReads;

@@ -73,6 +73,7 @@ int CRequestManager::AppendStreamReq(DWORD dwPduLen, const BYTE* pReqPdu)
                                       << pReq->m_dwLength << ",dwOffset=" << pReq->m_dwOffset
                                       << "FileLen=" << pFile->m_dwDataSize);
                 pReq->m_dwLeftLen = dwAvail;
+                pReq->m_bCut = 1;
                 NoteMissingData(pReq->m_bSession, pReq->m_dwFileID, pReq->m_dwOffset, pReq->m_dwLength, dwAvail);
             }
         } else if (pReq->m_dwLength == 0 || pReq->m_dwLength > kCheckedLength) {
@@ -178,8 +179,11 @@ bool CRequestManager::IsLastOfRequest(CReqQueue<CStreamReq>& aQueue, const CStre
 int CRequestManager::SendStreamPiece(CReqQueue<CStreamReq>& aQueue, CStreamReq& aReq)
 {
     const BYTE bIsEnd = aReq.m_dwLeftLen == 0 && IsLastOfRequest(aQueue, aReq) ? 1 : 0;
-    if (SendResponse(aReq.m_bReqType, aReq.m_wReqNum, aReq.m_bSession, aReq.m_dwFileID, bIsEnd, aReq.m_dwDataLen,
-                     aReq.m_dwDataLen ? aReq.m_pCur : nullptr) != 0)
+    m_bSendingCut = aReq.m_dwLeftLen == 0 && aReq.m_bCut && aReq.m_dwDataLen;
+    const int rv = SendResponse(aReq.m_bReqType, aReq.m_wReqNum, aReq.m_bSession, aReq.m_dwFileID, bIsEnd,
+                                aReq.m_dwDataLen, aReq.m_dwDataLen ? aReq.m_pCur : nullptr);
+    m_bSendingCut = false;
+    if (rv != 0)
         return -1;
     delete[] aReq.m_pBuffer;
     aReq.m_pBuffer = aReq.m_pCur = nullptr;
@@ -271,6 +275,7 @@ void CRequestManager::OnStreamDataReady(unsigned char* pData, DWORD dwLength, co
                             << ",aDataInfo.m_dwDataSize=" << aDataInfo.m_dwDataSize << ",dwLen=" << dwLength);
         NoteMissingData(pReq->m_bSession, pReq->m_dwFileID, pReq->m_dwCurOffset, pReq->m_dwLeftLen, dwLength);
         pReq->m_dwLeftLen = 0;
+        pReq->m_bCut = 1;
     }
     delete[] pReq->m_pBuffer;
     pReq->m_pBuffer = pReq->m_pCur = dwLength ? pData : nullptr;

@@ -256,6 +256,12 @@ uint32_t CRVNProvider::GetRVNOpt(uint32_t dwOption, void*& pValue)
         pValue = bAny ? const_cast<char*>(m_strProblem.c_str()) : nullptr;
         return CM_OK;
     }
+    if (dwOption == RVN_PROVIDER_OPT_CUT) {
+        CM_ASSERTE_RETURN(pValue, CM_ERROR_FAILURE);
+        const uint32_t dwCut = m_pRequestManager && m_pRequestManager->IsSendingCut() ? 1 : 0;
+        std::memcpy(pValue, &dwCut, sizeof(dwCut));
+        return CM_OK;
+    }
     if (dwOption == 1) {
         // Without an open recording there is no time stamp to give.
         CM_ASSERTE_RETURN(m_pRequestManager && pValue, CM_ERROR_FAILURE);

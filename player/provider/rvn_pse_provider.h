@@ -59,6 +59,11 @@ constexpr uint32_t RVN_PROVIDER_STATUS_PROBLEM = 3090;
 // C string that stays the provider's until the next call), null when none
 // is left.
 constexpr uint32_t RVN_PROVIDER_OPT_PROBLEM = 5;
+// GetRVNOpt option, asked while the provider hands raw data to the engine:
+// pValue points at a uint32_t that becomes 1 when those data end where the
+// container cuts their file short (the provider has told of the cut), so
+// the record they end inside is the cut's; 0 otherwise.
+constexpr uint32_t RVN_PROVIDER_OPT_CUT = 6;
 
 // The provider's notice callback for its HTTP proxy layer, of the type the
 // provider calls it with: a flag and the notice's text.

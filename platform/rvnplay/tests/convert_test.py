@@ -3,7 +3,7 @@
 each run must start (and stop) a private Xvfb by itself.
 
 Failures, one table: a missing file, random bytes, an empty file, a meeting
-without shared documents, settings the encoder cannot take, an X server that
+without shared documents or with documents whose index is gone, settings the encoder cannot take, an X server that
 cannot start. Each ends with its documented status and a line on standard
 error naming the cause, and leaves nothing in the output folder.
 
@@ -203,8 +203,13 @@ def make_meetings(args, tmp):
         f.write(bytes(random.Random(7).randrange(256) for _ in range(100000)))
     empty = os.path.join(tmp, "empty.svk")
     open(empty, "wb").close()
+    # The demo meeting without its documents' index: no page can be shown.
+    from damaged_meeting_test import DOCUMENTS_INDEX, removed
+    unindexed = os.path.join(tmp, "unindexed.svk")
+    with open(demo, "rb") as f, open(unindexed, "wb") as out:
+        out.write(removed(DOCUMENTS_INDEX)(f.read()))
     return {"demo": demo, "both": both, "plain": plain, "sharing": sharing, "noise": noise, "empty": empty,
-            "missing": os.path.join(tmp, "no-such-folder", "meeting.svk")}
+            "unindexed": unindexed, "missing": os.path.join(tmp, "no-such-folder", "meeting.svk")}
 
 
 def failures(args, tmp, svk):
@@ -215,7 +220,10 @@ def failures(args, tmp, svk):
         ("noise", "noise", {}, 1, r'"%s" cannot be opened: it is not a recording file' % re.escape(svk["noise"])),
         ("empty", "empty", {}, 1, r'"%s" cannot be opened: it is not a recording file' % re.escape(svk["empty"])),
         ("no documents", "plain", {}, 3,
-         r"nothing to convert: the recording shares no documents or applications from 0:00:03 to 0:00:08"),
+         r"nothing to convert: no shared documents or applications can be shown from 0:00:03 to 0:00:08"),
+        ("documents unindexed", "unindexed", {}, 3,
+         r"The index of the shared documents is missing from the recording in unindexed\.svk, so the shared "
+         r"documents cannot be shown\."),
         ("after the end", "demo", {"H264_BEGIN_TIME": "70000", "H264_END_TIME": "80000"}, 3,
          r"the window from 0:01:10 to 0:01:20 begins after the recording's end at 0:00:54"),
         ("width 0", "demo", {"H264_WIDTH": "0"}, 2, r'H264_WIDTH="0": .* from 16 to 4096'),

@@ -20,7 +20,8 @@ The cases are one table: what a case names (says) holds for each way of
 running the player, --modes picks them: "view", the player's window as
 above; "convert", the meeting's window converted with no DISPLAY (rvnplay
 starts its own X server), standard error naming each cause once, status 1
-only where nothing converts, and the pictures where the damage does not
+(or 3, nothing to convert) only where nothing converts, leaving no finished
+pair, and the pictures where the damage does not
 reach (the case's intact ranges) those of the undamaged meeting's
 conversion, both decoded by ffmpeg, at 30 dB PSNR or more; "headless", the
 player with no DISPLAY and no converter variable, which plays the sound to
@@ -259,17 +260,22 @@ class Case:
     The converter's and the headless player's columns (the sharing and
     document meetings): intact, the index-time ranges (ms, both ends in)
     where the conversion's pictures are those of the undamaged meeting's
-    (an empty list: nothing converts, status 1); unread, a damage in data
+    (an empty list: nothing converts, status 1, or nothing_status where the
+    converter names the window as holding nothing to convert, 3), with no
+    finished pair left behind; unsaid, words no line on standard error may
+    hold (a cut's record named again as damaged); unread, a damage in data
     only a window shows, which the player without a display never reads
     and so does not name; plays_nothing, nothing plays without a display
     either (status 1)."""
 
     def __init__(self, name, says, plays, damage=None, without=None, path=None, locked=False, voice_wait=20,
-                 window=True, meeting="camera", intact=None, unread=False, plays_nothing=False):
+                 window=True, meeting="camera", intact=None, unread=False, plays_nothing=False, nothing_status=1,
+                 unsaid=None):
         self.name, self.says, self.plays = name, says, plays
         self.damage, self.without, self.path, self.locked = damage, without, path, locked
         self.voice_wait, self.window, self.meeting = voice_wait, window, meeting
         self.intact, self.unread, self.plays_nothing = intact, unread, plays_nothing or "closes" in plays
+        self.nothing_status, self.unsaid = nothing_status, unsaid
 
 
 # The whole conversion window.
@@ -330,9 +336,11 @@ CASES = [
          ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=flipped_first_sharing,
          intact=[(10000, 99999)], unread=True),
     # Cut 60 % into the sharing data, inside the classic session's key
-    # frame: what came before plays, the rest is named as missing from there.
+    # frame: what came before plays, the rest is named as missing from there
+    # (the record the cut goes through not again as damaged).
     Case("a cut container, in the sharing data", ["application sharing (file 4", "cut short"], ["sharing:text"],
-         meeting="sharing", damage=cut_inside(SHARING, 0.6), intact=[(0, 9900)], unread=True),
+         meeting="sharing", damage=cut_inside(SHARING, 0.6), intact=[(0, 9900)], unread=True,
+         unsaid="wrong length"),
 ] + [
     # Until the first page shows (3.76 s) the conversion is the meeting's
     # information page.
@@ -343,13 +351,23 @@ CASES = [
          damage=document_page_header_flipped, intact=[(0, 11000), (14500, 99999)], unread=True),
     Case("the documents' cache index removed", ["index of the shared documents' cache (file 99", "missing"], [],
          meeting="documents", damage=removed(DOCUMENTS_CACHE_INDEX), intact=[(0, 3500)]),
+    # Without their own index no page of the documents can be shown: the
+    # window holds nothing to convert (it once gave the meeting's
+    # information page throughout, status 0). The voice and camera play.
     Case("the documents' index removed", ["index of the shared documents is missing"], [], meeting="documents",
-         damage=removed(DOCUMENTS_INDEX), intact=[(0, 3500)]),
+         damage=removed(DOCUMENTS_INDEX), intact=[], nothing_status=3),
+    Case("the documents' index of random bytes", ["index of the shared documents (file 6", "damaged"], [],
+         meeting="documents", intact=[], nothing_status=3,
+         damage=body_replaced(DOCUMENTS_INDEX, lambda n: bytes(random.Random(1).randrange(256) for _ in range(n)))),
+    # Cut at the head of the documents' index: it and the cache are gone.
+    Case("a cut container, at the documents' index", ["index of the shared documents (file 6", "missing"], [],
+         meeting="documents", damage=cut_inside(DOCUMENTS_INDEX, 0.01), intact=[], nothing_status=3),
     # Cut inside page 2's record, the last file's: page 1 is whole (pages 2
-    # and 3 show from 11.26 s to 17 s).
+    # and 3 show from 11.26 s to 17 s). The record the cut goes through is
+    # the cut's, not named again as damaged.
     Case("a cut container, in the documents' cache", ["shared documents' cache (file 99", "cut short"], [],
          meeting="documents", damage=cut_inside(DOCUMENTS_CACHE, 0.9), intact=[(0, 11000), (17250, 99999)],
-         unread=True),
+         unread=True, unsaid="wrong length"),
     # The conference data of the documents meeting left with no record of
     # the meeting (seed 9): nothing plays or converts.
     Case("conference bytes overwritten, documents, seed 9", ["conference data (file 100", "damaged"], [],
@@ -662,12 +680,20 @@ def run_without_display(case, args, meetings, mode):
             if case.unread:
                 says = ["nothing of this recording plays without a display"] if expected else None
         else:
-            expected = 0 if case.intact else 1
+            expected = 0 if case.intact else case.nothing_status
             says = case.says
         check(code == expected, "%s: status %d (%r, %s)" % (what, expected, code, lines[-3:]))
         if says:
             check(any(all(word in line for word in says) for line in lines),
                   "%s: standard error names the cause %r (%r)" % (what, says, lines))
+        if case.unsaid:
+            check(not any(case.unsaid in line for line in lines), "%s: no line says %r (%r)" % (what, case.unsaid,
+                                                                                               lines))
+        if mode == "convert" and code != 0:
+            pairs = os.path.join(tmp, "pairs")
+            left = [n for n in os.listdir(pairs) if re.search(r"_\d+_\d+\.(avc|off)$", n)] if os.path.isdir(
+                pairs) else []
+            check(not left, "%s: no finished pair is left %r" % (what, left))
         if mode != "convert" or not case.intact:
             return
         reference = meetings[case.meeting + "-converted"]

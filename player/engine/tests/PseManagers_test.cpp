@@ -87,6 +87,51 @@ TEST_F(SessActTest, FirstDataOpensTheFinalInterval)
     }
 }
 
+// The shared documents' cache index is kept for session 6 as their own
+// index is: without their own, no page can be shown and the session is left
+// out (a conversion of its time then has nothing to convert).
+TEST(SessActDocuments, DocumentsWithoutTheirOwnIndexAreLeftOut)
+{
+    struct Case {
+        const char* name;
+        std::vector<PseItem> indexes;
+        bool kept;
+    } const kCases[] = {
+        {"both indexes", {{6, 6, 1, PseIndexRecord(3000, PseTag(0, "Page 1"))}, {99, 99, 1, PseIndexRecord(3000, {})}},
+         true},
+        {"the documents' own index alone", {{6, 6, 1, PseIndexRecord(3000, PseTag(0, "Page 1"))}}, true},
+        {"the cache's index alone", {{99, 99, 1, PseIndexRecord(3000, {})}}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseIntakeEngine e;
+        e.Register({4, 6});
+        e.app->SetRecordStartTime(1000);
+        e.app->SetRecordEndTime(9000);
+        e.app->SetPlayStartEndTime(1000, 9000);
+        e.parser->CreateSessActMgr();
+        CPSESessActMgr* sa = e.parser->GetSessActMgr();
+        ASSERT_NE(sa, nullptr);
+        sa->AddTmpSADataInfo(6, 2500, 1);
+        sa->AddTmpSADataInfo(4, 2000, 1);
+        EXPECT_EQ(e.Parse(PseDelivery(2, 1, c.indexes)), 0);
+        const uint8_t data[4] = {1, 2, 3, 4};
+        e.parser->PackRawDataPDU(data, 4, 4, 2500, 0, 0);
+        ASSERT_TRUE(sa->PrepareSAInfo());
+        EXPECT_EQ(sa->Final().count(6), c.kept ? 1u : 0u);
+        EXPECT_EQ(sa->Final().count(4), 1u);
+    }
+    // A recording of documents alone without their index has no session
+    // left: nothing of it plays (the engine closes it).
+    PseIntakeEngine e;
+    e.Register({6});
+    e.parser->CreateSessActMgr();
+    CPSESessActMgr* sa = e.parser->GetSessActMgr();
+    sa->AddTmpSADataInfo(6, 2500, 1);
+    EXPECT_EQ(e.Parse(PseDelivery(2, 1, {{99, 99, 1, PseIndexRecord(3000, {})}})), 0);
+    EXPECT_FALSE(sa->PrepareSAInfo());
+}
+
 TEST_F(SessActTest, GoldenBlobs)
 {
     e.Register({1, 3, 4});

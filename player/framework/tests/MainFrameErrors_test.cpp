@@ -600,7 +600,7 @@ TEST(MainFrameConverter, WhatCannotBeConvertedEndsTheRunWithItsStatus)
         bool opened; // the engine was asked to load the recording
     } const kCases[] = {
         {"no sharing in the window", {{"H264_BEGIN_TIME", "30000"}, {"H264_END_TIME", "40000"}}, 3,
-         "nothing to convert: the recording shares no documents or applications from 0:00:30 to 0:00:40", true},
+         "nothing to convert: no shared documents or applications can be shown from 0:00:30 to 0:00:40", true},
         {"the window after the end", {{"H264_BEGIN_TIME", "3725000"}, {"H264_END_TIME", "3800000"}}, 3,
          "begins after the recording's end at 1:02:05", true},
         {"sharing in the window", {{"H264_BEGIN_TIME", "990000"}, {"H264_END_TIME", "1000000"}}, 0, "", true},

@@ -84,7 +84,7 @@ def main():
         os.makedirs(nothing)
         code, out, err = run_player(args, display, home, svk, {
             "H264_BEGIN_TIME": "5000", "H264_END_TIME": "15000", "H264_FILE": os.path.join(nothing, "conv")}, 90)
-        check(code == 3 and "nothing to convert: the recording shares no documents or applications from 0:00:05 to "
+        check(code == 3 and "nothing to convert: no shared documents or applications can be shown from 0:00:05 to "
               "0:00:15" in err, "no shared documents: status 3 with the cause (%r, %s)" % (code, err[-600:]))
         check(os.listdir(nothing) == [], "no shared documents: no output %r" % os.listdir(nothing))
 

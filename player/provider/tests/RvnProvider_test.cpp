@@ -503,4 +503,72 @@ TEST_F(ProviderFixture, AnEngineLeavingFromInsideAnAnswerLeavesNothingBehind)
     }
 }
 
+// A container cut inside its last file: the raw data the provider hands
+// over up to the cut say so while they are handed over (the engine then
+// takes the record they end inside as the cut's, told of already, not as a
+// damaged one); data that end where they were asked, and the time outside a
+// delivery, do not.
+TEST_F(ProviderFixture, RawDataThatEndAtTheCutSaySo)
+{
+    std::string record;
+    PutU32(record, 40);
+    PutU32(record, 1000);
+    PutU16(record, 0);
+    record += std::string(40, 'p');
+    const std::string data = FileHeader(0x10000) + record + record;
+    std::string svk = Container({{0x112, FileHeader(0x10000) + record}, {0x10C, data}});
+    // The second record loses its last 30 bytes with the container's end.
+    svk.resize(svk.size() - 30);
+    const std::string path = provider_test::FreshDir("cutraw") + "meeting.svk";
+    provider_test::WriteFile(path, svk);
+    class CutSink : public RecordingProviderSink
+    {
+    public:
+        void OnPlayRVNData(uint32_t n, uint8_t* d) override
+        {
+            RecordingProviderSink::OnPlayRVNData(n, d);
+            uint32_t dwCut = 7;
+            void* value = &dwCut;
+            EXPECT_EQ(provider->GetRVNOpt(RVN_PROVIDER_OPT_CUT, value), 0u);
+            cuts.push_back(dwCut);
+        }
+        CRVNProvider* provider = nullptr;
+        std::vector<uint32_t> cuts;
+    } engine;
+    CRVNProvider p(&engine);
+    engine.provider = &p;
+    ASSERT_EQ(JoinLocal(p, path), 0u);
+    ASSERT_EQ(p.PlayRequest(3, reinterpret_cast<uint8_t*>(const_cast<char*>("\x01\x01\x00"))), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return !engine.data.empty() && engine.data.back() == "\x01"; }));
+    struct Case
+    {
+        const char* name;
+        uint32_t offset, length;  // 0: the rest of the file
+        size_t got;               // the data bytes handed over
+        uint32_t cut;
+    } const kCases[] = {
+        {"the first record, whole", 72, 50, 50, 0},
+        {"the rest of the file, to the cut", 72, 0, 70, 1},
+        {"the second record, cut", 122, 50, 20, 1},
+    };
+    WORD num = 2;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        engine.data.clear();
+        engine.cuts.clear();
+        std::string ask = RawRequest(num++, {{4, 4, c.offset, c.length}});
+        ASSERT_EQ(p.PlayRequest(uint32_t(ask.size()), reinterpret_cast<uint8_t*>(&ask[0])), 0u);
+        ASSERT_TRUE(PumpUntil([&] { return !engine.data.empty(); }));
+        ASSERT_EQ(engine.data.size(), 1u);
+        // The response's 17-byte head, then the data.
+        EXPECT_EQ(engine.data[0].size(), 17 + c.got);
+        EXPECT_EQ(engine.cuts, std::vector<uint32_t>{c.cut});
+    }
+    uint32_t dwCut = 7;
+    void* value = &dwCut;
+    EXPECT_EQ(p.GetRVNOpt(RVN_PROVIDER_OPT_CUT, value), 0u);
+    EXPECT_EQ(dwCut, 0u);
+    EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+}
+
 }  // namespace
