@@ -90,7 +90,7 @@ bool CPDDocument::IsTempFileExist() const
 bool CPDDocument::IsTempPgxFileExist() const
 {
     struct stat st;
-    return StatRegular(m_strTempPgxFilename, st);
+    return !m_aHeldPages.empty() || StatRegular(m_strTempPgxFilename, st);
 }
 
 bool CPDDocument::IsTempFileEmpty() const
@@ -100,7 +100,7 @@ bool CPDDocument::IsTempFileEmpty() const
 
 bool CPDDocument::IsTempPgxFileEmpty() const
 {
-    return IsEmptyFile(m_strTempPgxFilename);
+    return m_aHeldPages.empty() && IsEmptyFile(m_strTempPgxFilename);
 }
 
 void CPDDocument::DeleteTempFile()
@@ -113,6 +113,7 @@ void CPDDocument::DeleteTempFile()
 void CPDDocument::DeleteTempPgxFile()
 {
     m_aLoadedPageRecords.clear();
+    m_aHeldPages.clear();
     if (IsTempPgxFileExist())
         unlink(m_strTempPgxFilename.c_str());
 }

@@ -1,5 +1,6 @@
 // Document files: a file made field by field in Python loads, saves and
-// reloads to the same bytes; annotations travel with their pages; the
+// reloads to the same bytes; the page records a load takes reach the page
+// file only when it is used; annotations travel with their pages; the
 // version-13 writer re-encodes everything early; damaged files stop at
 // their damage.
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <initializer_list>
@@ -88,6 +91,49 @@ TEST_F(PDDocumentFileTest, HandMadeFileLoadsAndSavesTheSameBytes)
     std::unique_ptr<CPDDocument> pAgain = Loaded(first);
     ASSERT_EQ(1, pAgain->SaveAs(Wide(second).c_str()));
     EXPECT_EQ(ReadAll(first), ReadAll(second));
+}
+
+// The page records a load takes reach the page file only when something
+// other than a save uses it, and a save copies the same bytes before and
+// after; a page file that refuses them loses nothing: the page does not
+// load, the save still has the records, and the next use writes them.
+TEST_F(PDDocumentFileTest, LoadedPagesReachThePageFileWhenUsed)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    std::unique_ptr<CPDDocument> pDoc = Loaded(slides);
+    const std::string pages = pDoc->GetTempPgxFileName();
+    struct stat st;
+    EXPECT_NE(0, lstat(pages.c_str(), &st)) << "no page file before it is used";
+    EXPECT_TRUE(pDoc->IsTempPgxFileExist());
+    EXPECT_FALSE(pDoc->IsTempPgxFileEmpty());
+    const std::string held = m_home + "/held.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(held).c_str()));
+    const std::vector<uint8_t> saved = ReadAll(held);
+    EXPECT_EQ(ReadAll(slides).size(), saved.size());
+    EXPECT_NE(0, lstat(pages.c_str(), &st));
+
+    ASSERT_EQ(0, mkdir(pages.c_str(), 0700));
+    EXPECT_EQ(nullptr, pDoc->LoadPage(1, 0));
+    const std::string refused = m_home + "/refused.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(refused).c_str()));
+    EXPECT_EQ(saved, ReadAll(refused));
+    ASSERT_EQ(0, rmdir(pages.c_str()));
+
+    for (int n : {2, 0}) {
+        SCOPED_TRACE(n);
+        CPDWbPage* pPage = pDoc->LoadPage(n, 0);
+        ASSERT_NE(nullptr, pPage);
+        EXPECT_EQ(n, pPage->GetPageNo());
+    }
+    ASSERT_EQ(0, lstat(pages.c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    const std::string written = m_home + "/written.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(written).c_str()));
+    EXPECT_EQ(saved, ReadAll(written));
+    pDoc.reset();
+    EXPECT_NE(0, lstat(pages.c_str(), &st)) << "the page file goes with the document";
 }
 
 TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
