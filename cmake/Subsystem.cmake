@@ -538,6 +538,9 @@ function(add_subsystem_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_BENCH_DIR})
+  # scripts/bench lists and runs these, not the benchmarks' helpers beside
+  # them (input writers, preloaded counters).
+  file(APPEND ${RVN_BENCH_DIR}/benchmarks.txt "${name}\n")
 endfunction()
 
 # A shared deliverable that carries whole static libraries and exports only

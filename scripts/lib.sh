@@ -93,3 +93,20 @@ rvn_second_tries() {
             for (i = 1; i <= n; i++) print "    " names[i]
         }' "$1"
 }
+
+# Empties a demo's output folder for a new run: the folder must be new,
+# empty, one a demo made before (it holds the .rvn-demo mark) or in the
+# build folder (the demos' defaults), so that a folder of the user's own is
+# never removed.
+rvn_demo_folder() {
+    local dir=$1 full
+    full=$(realpath -m "$dir")
+    if [[ "$full/" != "$RVN_ROOT/build/"?* ]] && [ -e "$dir" ] && [ ! -e "$dir/.rvn-demo" ] &&
+        [ -n "$(ls -A "$dir" 2>/dev/null)" ]; then
+        echo "$dir holds files that no demo made: give a new or empty folder" >&2
+        return 1
+    fi
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    : >"$dir/.rvn-demo"
+}

@@ -1,8 +1,8 @@
 // The presenter's application list.
 #include "appshare/host/XASListView.h"
 
-#include "appshare/host/XAsPictures.h"
-#include "appshare/host/XAsWidgets.h"
+#include "appshare/viewer/XAsPictures.h"
+#include "appshare/viewer/XAsWidgets.h"
 #include "appshare/host/XhSessionWindowGtk.h"
 #include "appshare/viewer/AsTrace.h"
 

@@ -6,7 +6,7 @@
 
 #include "appshare/host/XhHostSession.h"
 #include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XmAsApi.h"
+#include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XvLists.h"
 #include "common/LittleEndian.h"
 #include "platform/trvbase/TRVHandleTable.h"

@@ -7,7 +7,7 @@
 
 #include "appshare/host/XhPixmap.h"
 #include "appshare/host/XhRegion.h"
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 #include "appshare/host/XhUser.h"
 #include "appshare/protocol/tshapi/TsAsce.h"
 #include "appshare/viewer/XAsTimer.h"

@@ -3,8 +3,8 @@
 // and the output stream sent back to it.
 #pragma once
 
-#include "appshare/host/XhStream.h"
-#include "docshare/viewer/P2PSocketConnection.h"
+#include "appshare/protocol/stream/XhStream.h"
+#include "docshare/common/net/P2PSocketConnection.h"
 
 #include <cstdint>
 

@@ -8,7 +8,6 @@
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XKeyMap.h"
-#include "appshare/viewer/XmAsApi.h"
 
 #include <X11/extensions/XTest.h>
 

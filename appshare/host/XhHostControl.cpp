@@ -7,7 +7,7 @@
 
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XmAsApi.h"
+#include "appshare/viewer/XAsSession.h"
 
 #include <gdk/gdkx.h>
 

@@ -9,7 +9,7 @@
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XmAsApi.h"
+#include "appshare/viewer/XAsSession.h"
 #include "base/OXTrace.h"
 #include "platform/trvbase/TRVHandleTable.h"
 

@@ -21,7 +21,7 @@
 #include "appshare/viewer/XAsPresenting.h"
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XAsTimer.h"
-#include "appshare/viewer/XhAnno.h"
+#include "appshare/host/XhAnno.h"
 #include "docshare/gdi/x11/XvAsce.h"
 
 #include <X11/Xlib.h>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "appshare/host/XhRegion.h"
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 #include "docshare/gdi/x11/TsRecords.h"
 
 #include <cstdint>

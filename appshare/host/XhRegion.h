@@ -4,7 +4,7 @@
 // little-endian.
 #pragma once
 
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 #include "docshare/gdi/x11/TsRecords.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 

@@ -2,10 +2,10 @@
 #include "appshare/host/XhSessionWindowGtk.h"
 
 #include "appshare/host/XASListView.h"
-#include "appshare/host/XAsPictures.h"
-#include "appshare/host/XAsWidgets.h"
+#include "appshare/viewer/XAsPictures.h"
+#include "appshare/viewer/XAsWidgets.h"
 #include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XmAsApi.h"
+#include "appshare/viewer/XAsSession.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>

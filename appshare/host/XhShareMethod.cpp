@@ -7,7 +7,7 @@
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XmAsApi.h"
+#include "appshare/viewer/XAsSession.h"
 
 #include <sys/time.h>
 

@@ -7,7 +7,7 @@
 // module instance.
 #pragma once
 
-#include "appshare/host/XAsSessionWindow.h"
+#include "appshare/viewer/XAsSessionWindow.h"
 #include "appshare/viewer/AsArmClient.h"
 #include "appshare/viewer/AsRvn2Playback.h"
 #include "appshare/viewer/RgbDump.h"

@@ -51,48 +51,6 @@ private:
     ImgJpegFunctions m_functions = {};
 };
 
-// Event types of the conference manager that the module acts on.
-enum : int32_t {
-    XmeRestoreSessionWindow = 3,
-    XmeShareConnection = 257,
-    XmeRemoteControl = 262,
-    XmeAllowShareUser = 264,
-    XmePduPackage = 266,
-    XmeZVKClearCache = 267,
-    XmeZVKReplay = 268,
-    XmePresentName = 269,
-    XmeAutoAcceptRCtrl = 276,
-    XmeRequestRCtrl = 277,
-    XmeWithAppList = 278,
-    XmeWithProgList = 279,
-    XmeAutoReqInputCtrl = 280,
-    XmeTimerTick = 286,
-    XmeEnableFileTransfer = 308,
-    XmeViewWindowMode = 309,
-    XmeViewFullScreenMode = 310,
-    XmeViewRemoteControl = 311,
-    XmeEnableQkHost = 312,
-    XmeViewWindowTitle = 313,
-    XmeViewUserList = 314,
-    XmeEnableQkCustomer = 315,
-    XmeAnnotationControl = 317,
-    XmeStartAnnotation = 318,
-    XmeStopAnnotation = 319,
-    XmeSetSessionKey = 769,
-    XmeSetE2EFlag = 770,
-    XmeSetIVKey = 771,
-    XmeEnableAllowAnnotationCSRMenu = 1027,
-    XmeDisableAllowAnnotationCSRMenu = 1028,
-    XmeStartAnnotationCSRAndCustomer = 1029,
-    XmeStartAnnotationCSROnly = 1030,
-    XmeAllowCustomerAnnotation = 1031,
-    XmeDisallowCustomerAnnotation = 1032,
-    XmeSupportAnnotation = 1033,
-    XmeCoBrowserWindowTitle = 2051,
-    XmeCoBrowserWindowID = 2052,
-    XmeCoBrowserSession = 2053,
-};
-
 // One entry of a meeting's user list (event 314): flag 0 joins the user,
 // any other flag removes it.
 struct XAsUserListEntry {

@@ -1,7 +1,7 @@
 // A live viewer's highlight strokes and their manager.
 #include "appshare/viewer/XvAnnotation.h"
 
-#include "appshare/host/XAsSessionWindow.h"
+#include "appshare/viewer/XAsSessionWindow.h"
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
 

@@ -2,7 +2,7 @@
 // sends back.
 #include "appshare/viewer/XvListRequests.h"
 
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XvDrawState.h"

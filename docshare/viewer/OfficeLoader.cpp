@@ -5,7 +5,7 @@
 #include "docshare/viewer/ClientCfgFile.h"
 #include "docshare/viewer/OfficeChecks.h"
 #include "docshare/viewer/OfficeProcess.h"
-#include "docshare/viewer/P2PSocketConnection.h"
+#include "docshare/common/net/P2PSocketConnection.h"
 #include "imaging/DvModulePath.h"
 
 #include <netinet/in.h>

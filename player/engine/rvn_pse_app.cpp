@@ -136,13 +136,14 @@ bool CRVNPSEApp::WaitsForProvider()
     if (m_nWorkStatus == m_nGiveUpStatus)
         return false;
     switch (m_nWorkStatus) {
-    case RVN_PSE_STATUS_JOINING: {
-        // Until the join's answer is queued; the tick that drains it runs.
+    case RVN_PSE_STATUS_JOINING:
+    case RVN_PSE_STATUS_LOADING: {
+        // Until the join's answer, or a code that ends the load (the
+        // conference data hold no meeting), is queued; the tick that drains
+        // it runs. Held on, the run waited out the hold's limit.
         std::lock_guard<std::mutex> guard(m_statusLock);
         return m_statusQueue.empty();
     }
-    case RVN_PSE_STATUS_LOADING:
-        return true;
     case RVN_PSE_STATUS_PLAYING:
         // Only what the next tick hands out: data asked for ahead arrive
         // meanwhile and wait in the buffers.
@@ -583,9 +584,7 @@ void CRVNPSEApp::DrainProviderStatus()
         } else if (dwValue == RVN_PSE_EVENT_PROVIDER_JOIN_FAILED) {
             SetWorkStatus(RVN_PSE_STATUS_CLOSING);
         } else if (dwValue == RVN_PSE_EVENT_PROVIDER_PROBLEM) {
-            std::string text;
-            while (m_pSCCMgr && m_pSCCMgr->TakeProviderProblem(text))
-                ReportProblem(text, false);
+            ReportProviderProblems();
         } else {
             ReportError(dwValue);
             if (IsCloseCode(dwValue))
@@ -597,6 +596,13 @@ void CRVNPSEApp::DrainProviderStatus()
         if (m_pReqMgr)
             m_pReqMgr->RequestInitData();
     }
+}
+
+void CRVNPSEApp::ReportProviderProblems()
+{
+    std::string text;
+    while (m_pSCCMgr && m_pSCCMgr->TakeProviderProblem(text))
+        ReportProblem(text, false);
 }
 
 void CRVNPSEApp::ReportProblem(const std::string& text, bool bFatal)

@@ -113,6 +113,8 @@ public:
     // Tells the framework, and so the user, of a problem the engine met;
     // a fatal one closes the recording (nothing of it can be played).
     void ReportProblem(const std::string& text, bool bFatal);
+    // Says what the provider found wrong so far (each once).
+    void ReportProviderProblems();
 
     // From any thread. The code is handled at the next tick of the ten
     // that take the provider's codes; on the host's thread a timer that

@@ -198,6 +198,12 @@ std::string SessionDataName(uint32_t dwSessionType)
     }
 }
 
+// The verb that goes with SessionDataName.
+static const char* Is(uint32_t dwSessionType)
+{
+    return dwSessionType == 6 || dwSessionType == kDocShareCache ? "are" : "is";
+}
+
 // The error lines of the cache and conference record walks.
 void LogRecordError(bool bConf, uint32_t L, uint32_t dwLeft)
 {
@@ -571,6 +577,11 @@ int CRVNDATAParser::LoadCCByPFW()
         m_pApp->SetRecordEndTime(m_dwMaxTimeStamp);
     }
     m_pApp->CheckOptionAndPauseInfo();
+    // What the provider found wrong while it read the indexes (a damaged
+    // index, files cut away) is said before the framework learns the
+    // sessions: without them it may end the run at once (nothing to
+    // convert), before a tick would say it.
+    m_pApp->ReportProviderProblems();
     if (PackConfInfoToPFW()) {
         // Without a session that has data the framework loads no module and
         // the engine would wait for them for good.
@@ -605,22 +616,27 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
                      "records begin", dwSessionType, dwStamp);
     if (!m_pApp || !m_damagedSessions.insert(dwSessionType).second)
         return;
+    // A damaged record's own stamp may be damaged too: a time past the
+    // recording is none.
     const uint32_t dwStart = m_pApp->GetRecordStartTime();
     char szWhen[64] = "";
-    if (dwStart && dwStamp >= dwStart)
+    if (dwStart && dwStamp >= dwStart && dwStamp <= StampLimit())
         snprintf(szWhen, sizeof szWhen, " about %u:%02u into it", (dwStamp - dwStart) / 60000,
                  (dwStamp - dwStart) / 1000 % 60);
     char szText[512];
     if (dwBytes)
         snprintf(szText, sizeof szText,
-                 "The %s of the recording is damaged%s: %u bytes there do not hold whole records and are left out, "
+                 "The %s of the recording %s damaged%s: %u bytes there do not hold whole records and are left out, "
                  "so what they held is missing. The rest plays.",
-                 SessionDataName(dwSessionType).c_str(), szWhen, dwBytes);
+                 SessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, dwBytes);
     else
         snprintf(szText, sizeof szText,
-                 "The %s of the recording is damaged%s: a record there gives a wrong length and is read up to where "
+                 "The %s of the recording %s damaged%s: a record there gives a wrong length and is read up to where "
                  "the next records begin; what does not belong to it cannot be shown. The rest plays.",
-                 SessionDataName(dwSessionType).c_str(), szWhen);
+                 SessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen);
+    // A file cut short, the provider's problem, ends in the record cut
+    // short found here: the cause is said first.
+    m_pApp->ReportProviderProblems();
     m_pApp->ReportProblem(szText, false);
 }
 
@@ -636,7 +652,7 @@ void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwStamp)
     m_bUndecodableTold = true;
     const uint32_t dwStart = m_pApp->GetRecordStartTime();
     char szText[256];
-    if (dwStart && dwStamp >= dwStart)
+    if (dwStart && dwStamp >= dwStart && dwStamp <= StampLimit())
         snprintf(szText, sizeof szText,
                  "A damaged record of the recording, %u:%02u into it, cannot be read and is left out; what it "
                  "held (an event, a participant or shared content) is missing. The rest plays.",

@@ -9,7 +9,7 @@
 
 #include "platform/trvbase/TRVModule.h"
 #include "player/framework/rvn_clock.h"
-#include "player/engine/rvn_pse_provider.h"
+#include "player/provider/rvn_pse_provider.h"
 
 class CRVNPSEApp;
 class IPSEDataParser;

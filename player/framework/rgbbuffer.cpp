@@ -49,11 +49,24 @@ GdkPixdata* NewPixdata(uint32_t width, uint32_t height, RgbPixels& pixels)
     return p;
 }
 
+// Taken where a queued picture lets go of a row's pixels (on the encode
+// thread) and where the row asks whether it holds them alone: a row that
+// finds itself alone then comes after the picture's last read of them, in
+// a way ThreadSanitizer follows too (it does not follow a fence).
+std::mutex g_mPixelsGivenBack;
+
 void FreePixdata(GdkPixdata*& p, RgbPixels& pixels)
 {
     delete p;
     p = nullptr;
+    std::lock_guard<std::mutex> lock(g_mPixelsGivenBack);
     pixels.reset();
+}
+
+bool HoldsAlone(const RgbPixels& pixels)
+{
+    std::lock_guard<std::mutex> lock(g_mPixelsGivenBack);
+    return pixels.use_count() == 1;
 }
 
 void Fill(GdkPixdata* p, uint8_t b0, uint8_t b1, uint8_t b2)
@@ -291,12 +304,9 @@ void CRgbBuffer::SetData(uint32_t type, const GdkPixdata* pix_data, int flags, c
     // The row's own pixels of this size are written over; pixels a queued
     // picture still holds, or of another size, are left to it.
     if (!row.pix_data || row.pix_data->width != width || row.pix_data->height != height ||
-        row.pixels.use_count() != 1) {
+        !HoldsAlone(row.pixels)) {
         FreeRow(row);
         row.pix_data = NewPixdata(width, height, row.pixels);
-    } else {
-        // The encode thread is done with pixels it gave back.
-        std::atomic_thread_fence(std::memory_order_acquire);
     }
     if (!row.pix_data) {
         RVNPFWLOG("CRgbBuffer::SetData, no memory for %ux%u", width, height);

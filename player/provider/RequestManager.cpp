@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <new>
 
-#include "player/engine/rvn_pse_provider.h"
 #include "player/provider/PlayFileHandler.h"
 #include "player/provider/WriteFileHandler.h"
+#include "player/provider/rvn_pse_provider.h"
 #include "toolkit/CmLittleEndian.h"
 #include "toolkit/CmTrace.h"
 
@@ -172,7 +172,11 @@ std::string CRequestManager::ContainerName() const
 std::string CRequestManager::FileText(WORD wDataType, DWORD dwFileID, bool bIndex) const
 {
     const std::string where = ContainerName();
-    return std::string(bIndex ? "The index of the " : "The ") + DataName(wDataType) + " (file " +
+    // The documents' data file is their cache, told from their own index
+    // (file 6); "the shared documents" would also take "are".
+    constexpr WORD kDocumentCache = 99;
+    const std::string what = wDataType == kDocumentCache ? "shared documents' cache" : DataName(wDataType);
+    return std::string(bIndex ? "The index of the " : "The ") + what + " (file " +
            std::to_string(dwFileID) + (where.empty() ? "" : " " + where) + ")";
 }
 
@@ -206,8 +210,8 @@ void CRequestManager::NoteMissingData(WORD wDataType, DWORD dwFileID, DWORD dwOf
     }
     note(" is cut short: " + (dwGot ? "only " + std::to_string(dwGot) + " of the " : std::string("none of the ")) +
          std::to_string(dwAsked) + " bytes its index points to at byte " + std::to_string(dwOffset) +
-         (dwGot == 1 ? " is" : " are") + " there. What is there plays; the " + name +
-         " that is missing cannot be played.");
+         (dwGot == 1 ? " is" : " are") + " there. What is there plays; the rest of the " + name +
+         " cannot be played.");
 }
 
 std::deque<std::string> CRequestManager::TakeAllProblems()

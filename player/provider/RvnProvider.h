@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "player/engine/rvn_pse_provider.h"
 #include "player/provider/RequestManager.h"
+#include "player/provider/rvn_pse_provider.h"
 #include "session/pdu/MmSID.h"
 #include "toolkit/CmDef.h"
 #include "toolkit/CmString.h"

@@ -10,7 +10,6 @@
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/viewer/XAsSession.h"
 #include "appshare/viewer/XvLists.h"
-#include "appshare/viewer/XmAsApi.h"
 
 namespace appshare {
 namespace {

@@ -3,7 +3,8 @@
 // librvnascli.so as the framework and the playback engine drive it, on the
 // display of $DISPLAY (the module draws for that display's depth).
 //
-//   appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--at T]... [--text SCENE] [--fast]
+//   appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--jump T]... [--at T]... [--text SCENE]
+//                         [--fast]
 //
 // The module gets the session activity and the sharing index, and is told
 // to play each session from its start; each data request it makes is
@@ -19,10 +20,11 @@
 // frame once the records up to T have been handed over as OUTDIR/skipT.ppm
 // (a JSON line as for --at, "skip", with "ms" from the skip command to the
 // first frame after those records), and the groups from T on as
-// OUTDIR/skipT-NAME.ppm. --text draws each text order of the
-// scene with Xlib in the font the viewer matches, black on white, and
-// writes OUTDIR/text-I.pgm (its box as a JSON line {"text", "x", "y"}); with
-// PARTS "-" that is all it does. --fast hands the records over as fast as
+// OUTDIR/skipT-NAME.ppm. Each --jump T, after them, skips to T in the same
+// way and writes OUTDIR/skipT.ppm, but plays no further. --text draws each
+// text order of the scene with Xlib in the font the viewer matches, black
+// on white, and writes OUTDIR/text-I.pgm (its box as a JSON line {"text",
+// "x", "y"}); with PARTS "-" that is all it does. --fast hands the records over as fast as
 // they are read (the main loop runs every 64 records) and reports the peak
 // memory 10 minutes into the first session and at the end
 // ({"peak_rss_kb"}).
@@ -287,12 +289,12 @@ bool DrawTexts(Display* dpy, const std::string& scene, const std::string& outDir
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        fprintf(stderr, "usage: appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--at T]... "
-                        "[--text SCENE] [--fast]\n");
+        fprintf(stderr, "usage: appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--jump T]... "
+                        "[--at T]... [--text SCENE] [--fast]\n");
         return 1;
     }
     const std::string parts = argv[3], outDir = argv[4];
-    std::vector<uint32_t> skips, ats;
+    std::vector<uint32_t> skips, jumps, ats;
     std::string textScene;
     bool fast = false;
     for (int i = 5; i < argc; ++i) {
@@ -300,6 +302,8 @@ int main(int argc, char** argv)
             fast = true;
         else if (i + 1 < argc && std::strcmp(argv[i], "--skip") == 0)
             skips.push_back(uint32_t(strtoul(argv[++i], nullptr, 10)));
+        else if (i + 1 < argc && std::strcmp(argv[i], "--jump") == 0)
+            jumps.push_back(uint32_t(strtoul(argv[++i], nullptr, 10)));
         else if (i + 1 < argc && std::strcmp(argv[i], "--at") == 0)
             ats.push_back(uint32_t(strtoul(argv[++i], nullptr, 10)));
         else if (i + 1 < argc && std::strcmp(argv[i], "--text") == 0)
@@ -410,8 +414,10 @@ int main(int argc, char** argv)
                static_cast<long long>(shot.since ? (drawn - shot.since) / 1000 : 0));
         return WritePpm(outDir + "/" + shot.name + ".ppm");
     };
-    // shots: in time order.
-    auto play = [&](uint32_t start, uint32_t end, const std::string& prefix, std::vector<Shot> shots) {
+    // shots: in time order. Without bPlayOn the play ends with the last
+    // shot (the request still reaches to end, as the engine's does).
+    auto play = [&](uint32_t start, uint32_t end, const std::string& prefix, std::vector<Shot> shots,
+                    bool bPlayOn = true) {
         size_t nShot = 0;
         const size_t before = engine.requests.size();
         sink->NotifyRequestData(++requestId, kSid, start, end, 0);
@@ -438,6 +444,10 @@ int main(int argc, char** argv)
                 for (; nShot < shots.size() && Get32(data, size_t(at) + 4) > shots[nShot].t; ++nShot)
                     if (!writeShot(shots[nShot]))
                         return false;
+                if (!bPlayOn && nShot == shots.size()) {
+                    fflush(stdout);
+                    return true;
+                }
                 GCC_Session_Key key{};
                 key.application_protocol_type = kSid;
                 readerSink.pdus.clear();
@@ -485,13 +495,16 @@ int main(int argc, char** argv)
     }
     if (fast)
         printf("{\"records\": %llu, \"peak_rss_kb\": %ld}\n", static_cast<unsigned long long>(records), PeakRssKb());
-    for (uint32_t t : skips) {
+    for (size_t i = 0; i < skips.size() + jumps.size(); ++i) {
+        const bool bJump = i >= skips.size();
+        const uint32_t t = bJump ? jumps[i - skips.size()] : skips[i];
         for (const auto& s : sessions) {
             if (t < s.first || t > s.second)
                 continue;
             const gint64 since = g_get_monotonic_time();
             ctl->HandlePlayCmd(5, t);
-            ok = play(t, s.second, "skip" + std::to_string(t) + "-", {{t, "skip" + std::to_string(t), "skip", since}}) &&
+            ok = play(t, s.second, "skip" + std::to_string(t) + "-", {{t, "skip" + std::to_string(t), "skip", since}},
+                      !bJump) &&
                  ok;
         }
     }

@@ -3,7 +3,7 @@
 // the receive entry into the viewer's lists, its session told.
 #include "appshare/viewer/XvListRequests.h"
 
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/tests/XvDrawFixture.h"

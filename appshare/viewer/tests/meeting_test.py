@@ -10,12 +10,12 @@ at 30 dB PSNR or more (24 dB at depth 8, whose palette colours lie about 51
 levels apart), text as Xlib draws it in the font the viewer matches, the
 pointer composited exactly (not at depth 8, whose colour map hands out
 pixels of its own). Skips into either session
-after a key frame show the group reached, as playing did; at depth 24 jumps
-to 20 times over both sessions each show the picture the play-through
-showed at that time. A copy with cut
-and flipped records plays to the end without a crash.
+after a key frame show the group reached, as playing did. A copy with cut
+and flipped records plays to the end without a crash. With --jumps, at
+depth 24 only: jumps to 20 times over both sessions, one after the other,
+each show the picture the play-through showed at that time.
 
-usage: meeting_test.py WRITER PLAYER MODULE RVNARM SCENE WORKDIR"""
+usage: meeting_test.py WRITER PLAYER MODULE RVNARM SCENE WORKDIR [--jumps]"""
 import json
 import os
 import shutil
@@ -151,6 +151,7 @@ def check_jumps(lines, out):
 
 def main():
     writer, player, module, rvnarm, scene_path, work = sys.argv[1:7]
+    jumps = sys.argv[7:] == ["--jumps"]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     scene_copy = os.path.join(work, "meeting.scene")
@@ -166,17 +167,16 @@ def main():
     scene = sc.Scene(scene_copy)
     groups = dict(scene.groups())
     extra = ["--text", scene_copy]
-    for t in SKIPS:
+    skips = [] if jumps else SKIPS
+    for t in skips:
         extra += ["--skip", str(t)]
-    for depth in (24, 16, 8):
+    for t in JUMPS if jumps else []:
+        extra += ["--jump", str(t), "--at", str(t)]
+    for depth in (24,) if jumps else (24, 16, 8):
         xvfb, display = start_xvfb("1280x1024x%d" % depth)
         try:
             out = os.path.join(work, "d%d" % depth)
-            jumps = []
-            if depth == 24:
-                for t in JUMPS:
-                    jumps += ["--skip", str(t), "--at", str(t)]
-            r, lines = play(player, module, rvnarm, parts, out, display, extra + jumps)
+            r, lines = play(player, module, rvnarm, parts, out, display, extra)
             check("depth %d: the player plays every session" % depth, r.returncode == 0,
                   "status %d: %s" % (r.returncode, r.stderr[-2000:]))
             pictures = sc.draw(scene, read_texts(lines, out))
@@ -185,7 +185,7 @@ def main():
             for name in groups:
                 check("depth %d: a frame after %s" % (depth, name), name in played, str(sorted(played)))
             for name, t in groups.items():
-                for prefix in [""] + ["skip%d-" % s for s in SKIPS if s <= t and scene.session_of(s) ==
+                for prefix in [""] + ["skip%d-" % s for s in skips if s <= t and scene.session_of(s) ==
                                       scene.session_of(t)]:
                     path = os.path.join(out, prefix + name + ".ppm")
                     if not os.path.exists(path):
@@ -196,8 +196,9 @@ def main():
                           str(got.shape))
                     if got.shape == (768, 1024, 3):
                         compare("depth %d, %s%s" % (depth, prefix, name), got, pictures[name], depth, shown8)
-            if depth == 24:
+            if jumps:
                 check_jumps(lines, out)
+            elif depth == 24:
                 with open(os.path.join(parts, "groups.txt")) as f:
                     first_end = int(f.readline().split()[2])
                 bad = damaged(parts, os.path.join(work, "damaged"), first_end)

@@ -88,13 +88,17 @@ public:
         return true;
     }
 
-    // The clock at t (a sync PDU), and the container's tick every 100 ms.
-    void Sync(uint32_t t)
+    // The clock at t (a sync PDU), and the container's tick every 100 ms
+    // of it unless the caller ticks on a clock of its own.
+    void Sync(uint32_t t, bool bTick = true)
     {
         Deliver(6, 1005, enginefakes::SyncPdu(t));
-        if (t % 100 == 0)
-            m_e.fnCommand(m_h, RVNDV_CMD_TICK, 100, 0);
+        if (bTick && t % 100 == 0)
+            Tick();
     }
+
+    // The container's 100 ms tick.
+    void Tick() { m_e.fnCommand(m_h, RVNDV_CMD_TICK, 100, 0); }
 
     // Raw-data requests answered area by area (later requests too: a block
     // may be asked for again while playing).

@@ -1,7 +1,7 @@
 // dvmeeting: plays a meeting's document sharing through librvndv.so as the
 // framework and the playback engine drive it, on the display of $DISPLAY.
 //
-//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--keep FROM:TO]... [SNAPSHOT...]
+//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--stepped] [--keep FROM:TO]... [SNAPSHOT...]
 //
 // INDEX holds the session's index records (session 6, file 1), CACHEINDEX
 // the cache index records of CACHEFILE (session 99, file 9). The module is
@@ -14,13 +14,21 @@
 // to replay it, with the container's 100 ms tick. Every frame the module
 // sends is counted; at each SNAPSHOT time the clock holds for 400 ms of
 // wall time (the timer catches up) and the last frame is written as
-// OUTDIR/SNAPSHOT.ppm. Every frame sent while the clock is within a --keep
-// span (a transition's frames come inside one step) is written as
-// OUTDIR/keep-FROM-N.ppm, N counting from 0. Prints a JSON line per step that sent frames
-// ({"time", "frames"}) and a last line {"end", "frames", "requests"}.
+// OUTDIR/SNAPSHOT.ppm. With --stepped the module goes by a stepped clock
+// (RVNSetClock, as in converter mode) that moves in the engine's 20 ms
+// steps: the engine's tick hands out each sync PDU, the container's tick
+// follows every 100 ms, and at a SNAPSHOT the clock runs on for 400 ms with
+// no sync PDU; what each step replays, the repaints the module delays and
+// the steps of a slide transition (each moves the clock on by its time and
+// sends its frame) then do not depend on the machine's speed. Every frame
+// sent while the sync PDUs' time is within a --keep span (a transition's
+// frames come inside one step) is written as OUTDIR/keep-FROM-N.ppm, N
+// counting from 0. Prints a JSON line per step that sent frames ({"time",
+// "frames"}) and a last line {"end", "frames", "requests"}.
 // Exit 0 when the module played to END, 1 on bad arguments or files, 2 when
 // the module could not be loaded or bound.
 #include "docshare/playback/tests/DvMeetingDriver.h"
+#include "player/framework/rvn_clock.h"
 #include "player/framework/rvn_pfw_interface.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
@@ -109,12 +117,71 @@ void RunFor(int ms)
     }
 }
 
+// Runs what the main loop has ready, without waiting for more.
+void RunPending()
+{
+    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+}
+
+// The engine's tick on the stepped clock: at each instant it hands out the
+// sync PDU given to it, if any, before the module's timers run.
+class CEngineTick : public CRVNClockTimer {
+public:
+    CEngineTick(IRVNClock& clock, dvdriver::MeetingDriver& driver) : CRVNClockTimer(&clock), m_driver(driver) {}
+
+    // The sync PDU of the next instant.
+    void Hand(uint32_t t)
+    {
+        m_t = t;
+        m_bDue = true;
+    }
+
+private:
+    void Notify() override
+    {
+        if (!m_bDue)
+            return;
+        m_bDue = false;
+        m_driver.Sync(m_t, false);
+    }
+
+    dvdriver::MeetingDriver& m_driver;
+    uint32_t m_t = 0;
+    bool m_bDue = false;
+};
+
+// The container's tick on the stepped clock, after the module's own timers
+// of the instant (as the framework's frame timer).
+class CContainerTick : public CRVNClockTimer {
+public:
+    CContainerTick(IRVNClock& clock, dvdriver::MeetingDriver& driver) : CRVNClockTimer(&clock), m_driver(driver) {}
+
+private:
+    void Notify() override { m_driver.Tick(); }
+
+    dvdriver::MeetingDriver& m_driver;
+};
+
+// Runs the stepped clock for ms (at least one instant), the main loop after
+// each instant.
+void StepFor(CRVNSteppedClock& clock, uint32_t ms)
+{
+    const uint64_t until = clock.Now() + ms;
+    do {
+        if (!clock.Step())
+            return;
+        RunPending();
+    } while (clock.Now() < until);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 7) {
-        fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--keep FROM:TO]... [SNAPSHOT...]\n");
+        fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--stepped] "
+                        "[--keep FROM:TO]... [SNAPSHOT...]\n");
         return 1;
     }
     dvdriver::MeetingDriver driver;
@@ -126,7 +193,12 @@ int main(int argc, char** argv)
     const std::string outDir = argv[6];
     g_outDir = outDir;
     std::vector<uint32_t> snapshots;
+    bool bStepped = false;
     for (int i = 7; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--stepped") == 0) {
+            bStepped = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &g_nWidth, &g_nHeight) != 2 || g_nWidth < 16 || g_nHeight < 16 ||
                 g_nWidth > 4096 || g_nHeight > 4096) {
@@ -162,6 +234,17 @@ int main(int argc, char** argv)
         fprintf(stderr, "dvmeeting: %s\n", dlerror());
         return 2;
     }
+    // Given before the instance is made, as the framework's container does.
+    CRVNSteppedClock clock;
+    RVNSetClockProc setClock = nullptr;
+    if (bStepped) {
+        setClock = reinterpret_cast<RVNSetClockProc>(dlsym(lib, "RVNSetClock"));
+        if (!setClock) {
+            fprintf(stderr, "dvmeeting: the module takes no clock\n");
+            return 2;
+        }
+        setClock(&clock);
+    }
     dvdriver::Entries e;
     e.fnNew = reinterpret_cast<decltype(e.fnNew)>(dlsym(lib, "RVNNewInstance"));
     e.fnContainer = reinterpret_cast<decltype(e.fnContainer)>(dlsym(lib, "RVNOnSetContainer"));
@@ -177,22 +260,46 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    CEngineTick engine(clock, driver);
+    CContainerTick tick(clock, driver);
+    if (bStepped &&
+        (!engine.Start(RVN_CLOCK_STEP_MS, RVN_CLOCK_ORDER_ENGINE) || !tick.Start(100, RVN_CLOCK_ORDER_FRAMEWORK))) {
+        fprintf(stderr, "dvmeeting: no timer on the stepped clock\n");
+        return 2;
+    }
+    // The sync PDU at t and the module's time on by 20 ms: the stepped
+    // clock's next step, or 25 ms of the wall clock.
+    const auto play = [&](uint32_t t) {
+        if (bStepped) {
+            engine.Hand(t);
+            StepFor(clock, RVN_CLOCK_STEP_MS);
+        } else {
+            driver.Sync(t);
+            RunFor(25);
+        }
+    };
+    // The clock holds at a snapshot while the module's time goes on: its
+    // delayed repaints come, and the wall clock's timer catches up on a
+    // loaded machine.
+    const auto hold = [&] {
+        if (bStepped)
+            StepFor(clock, 400);
+        else
+            RunFor(400);
+    };
     size_t nextSnapshot = 0;
     uint32_t framesBefore = g_frame.count;
     bool ok = true;
     for (uint32_t t = 0; t <= end; t += 20) {
         g_clock = t;
-        driver.Sync(t);
-        RunFor(25);
+        play(t);
         driver.Answer();
         if (g_frame.count != framesBefore) {
             printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
             framesBefore = g_frame.count;
         }
         if (nextSnapshot < snapshots.size() && snapshots[nextSnapshot] <= t) {
-            // The timer may lag behind the clock on a loaded machine: the
-            // clock holds while it catches up.
-            RunFor(400);
+            hold();
             driver.Answer();
             if (g_frame.count != framesBefore) {
                 printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
@@ -206,7 +313,11 @@ int main(int argc, char** argv)
     }
     printf("{\"end\": %u, \"frames\": %u, \"requests\": %zu}\n", end, g_frame.count, driver.Requests());
     fflush(stdout);
+    engine.Stop();
+    tick.Stop();
     driver.Delete();
+    if (setClock)
+        setClock(nullptr);
     // The module stays loaded to the end, as in the framework.
     XDestroyWindow(dpy, win);
     XCloseDisplay(dpy);

@@ -1,23 +1,25 @@
 #!/usr/bin/env python3
-"""A meeting's document sharing from its scene file, played through
-librvndv.so by dvmeeting on a private Xvfb (96 dpi). The scene's three pages
-(preset autoshapes, a JPEG picture, text in the document's PFR font) are
-written through the document model (dvscenepages), its events by the scene
-writer. Checks: a frame after every page change, annotation, wipe, laser
-pointer and pointer move; a little after each event the frame against the
-scene drawn by pycairo and Pillow (meeting_pages.py), at most 1 % of the
+"""A meeting's document sharing from its scene file, played through librvndv.so
+by dvmeeting on a private Xvfb (96 dpi), on a stepped clock (as in converter
+mode): what each step shows does not depend on the machine's speed. The
+scene's three pages (preset autoshapes, a JPEG picture, text in the document's
+PFR font) are written through the document model (dvscenepages), its events by
+the scene writer. Checks: a frame after every page change, annotation, wipe,
+laser pointer and pointer move; a little after each event the frame against
+the scene drawn by pycairo and Pillow (meeting_pages.py), at most 1 % of the
 pixels off by more than 32 levels, each figure's pixels found in its colour
-within a pixel both ways, the laser pointer's red dot and the pointer at
-their twips; the fade and the wipe of the two page transitions frame by
-frame (a fade's pixels between the two pages, a wipe's pixels of one page or
-the other with the new page's share growing); then copies whose cache file
-is cut inside a page's block, or whose cache index lacks a page's block,
-play to their end all the same: the lost pages white under their drawings.
-A scene of a page whose text is not ASCII (Latin, Greek, Cyrillic, a dash
-and CJK the font lacks): each line's glyph run against Pillow's drawing of
-the line's characters in the document's PFR font, where it begins and ends
-and its pixels, and not like the drawing of its UTF-8 bytes taken one by
-one; a scene file that is not UTF-8 is refused by dvscenepages.
+within a pixel both ways, the laser pointer's red dot and the pointer at their
+twips; the fade and the wipe of the two page transitions frame by frame (a
+fade's pixels between the two pages, its ten steps the new page at one tenth
+of its levels more each, a wipe's pixels of one page or the other with the new
+page's share growing); then copies whose cache file is cut inside a page's
+block, or whose cache index lacks a page's block, play to their end all the
+same: the lost pages white under their drawings. A scene of a page whose text
+is not ASCII (Latin, Greek, Cyrillic, a dash and CJK the font lacks): each
+line's glyph run against Pillow's drawing of the line's characters in the
+document's PFR font, where it begins and ends and its pixels, and not like the
+drawing of its UTF-8 bytes taken one by one; a scene file that is not UTF-8 is
+refused by dvscenepages.
 
 usage: meeting_test.py DVMEETING LIBRVNDV DVSCENEPAGES SCENE WORKDIR"""
 import json
@@ -70,7 +72,7 @@ def play(tools, display, folder, scene, keeps):
         os.unlink(os.path.join(shots, name))
     env = dict(os.environ, DISPLAY=display, HOME=folder)
     args = [tools["dvmeeting"], tools["rvndv"], os.path.join(folder, "index.rec"), os.path.join(folder, "cache.idx"),
-            os.path.join(folder, "cache.dat"), str(scene["end"]), shots]
+            os.path.join(folder, "cache.dat"), str(scene["end"]), shots, "--stepped"]
     for t in keeps:
         args += ["--keep", "%d:%d" % (t, t + 40)]
     r = subprocess.run(args + [str(s) for s in snapshot_times(scene)], capture_output=True, text=True, timeout=240,
@@ -125,7 +127,12 @@ def check_frames(name, scene, folder, lines, shots, lost, text):
         if kind in ("new_document", "append_page", "switch_document"):
             continue
         nxt = events[i + 1][0] if i + 1 < len(events) else scene["end"]
-        sent = [x for x in steps if t <= x["time"] < nxt]
+        # The document switched to shows its first page at once: a first
+        # page change to it may find its frame sent at the switch.
+        since = t
+        if kind == "page" and state["page"] == 0 and events[i - 1][1] == "switch_document":
+            since = events[i - 1][0]
+        sent = [x for x in steps if since <= x["time"] < nxt]
         check("%s: a frame after %s at %d" % (name, kind, t), bool(sent), "none before %d" % nxt)
         path = os.path.join(shots, "%d.ppm" % at)
         if not os.path.exists(path):
@@ -183,6 +190,14 @@ def check_transitions(scene, folder, shots):
         if levels:
             check(what + ": the new page brightens", all(b >= a - 0.5 for a, b in zip(levels, levels[1:])),
                   str(["%.1f" % v for v in levels]))
+            # Each of the fade's steps is a frame of its own (a step may be
+            # sent twice): the k-th of ten is the new page at k tenths.
+            steps = [f for j, f in enumerate(frames) if j == 0 or (f != frames[j - 1]).any()]
+            check(what + ": ten steps", len(steps) == 10, "%d distinct frames of %d" % (len(steps), len(frames)))
+            for k, f in enumerate(steps[:10], 1):
+                off = int((np.abs(f - new * k / 10) > 32).any(axis=2).sum())
+                check(what + ": step %d is the new page at %d tenths" % (k, k), off <= 0.01 * W * H,
+                      "%d pixels off" % off)
         if shares:
             check(what + ": the new page's share grows", all(b >= a - 0.002 for a, b in zip(shares, shares[1:])),
                   str(["%.3f" % s for s in shares]))

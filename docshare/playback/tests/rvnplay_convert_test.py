@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The demo meeting (scripts/demo-player's: the meeting writer's camera and
-speech, and the document sharing of the meeting scene, its times stretched
+"""The demo meeting's documents (as scripts/demo-meeting makes it, without
+its application sharing: the meeting writer's camera and speech, and the
+document sharing of the meeting scene, its times stretched
 2.5 times, from record time 2600 on) converted by rvnplay over the shipped
 engine, provider, readers, audio, video and document modules, on a private
 Xvfb, at the default 768 x 576 and 4 pictures a second.
@@ -65,8 +66,9 @@ WIPE_LEFTWARDS = 0x0B01
 
 
 def make_meeting(args, tmp):
-    """scripts/demo-player's meeting: the camera (ffmpeg's moving test
-    picture), the speech (espeak-ng) and the documents."""
+    """scripts/demo-meeting's meeting without its application sharing: the
+    camera (ffmpeg's moving test picture), the speech (espeak-ng) and the
+    documents."""
     cam = os.path.join(tmp, "camera.h264")
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                     "testsrc2=size=320x240:rate=15", "-t", "46", "-c:v", "libx264", "-profile:v", "baseline",

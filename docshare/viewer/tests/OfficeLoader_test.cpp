@@ -4,7 +4,7 @@
 
 #include "docshare/viewer/OfficeLoader.h"
 #include "docshare/viewer/OfficeProcess.h"
-#include "docshare/viewer/P2PSocketConnection.h"
+#include "docshare/common/net/P2PSocketConnection.h"
 
 #include <netinet/in.h>
 #include <sys/stat.h>

@@ -8,9 +8,11 @@ cannot start. Each ends with its documented status and a line on standard
 error naming the cause, and leaves nothing in the output folder.
 
 Conversions: the demo meeting's documents (rvnvid_meeting_writer with the
-document scene of scripts/demo-player) and the sharing meeting of
+document scene of scripts/demo-meeting) and the sharing meeting of
 appshare_meeting_writer, side by side, then the documents a second time into
-the same folder; an odd size rounded to even. Each pair decodes with ffprobe
+the same folder; an odd size rounded to even; the demo meeting with its
+application sharing (the writer's --sharing) over a window from 0 to past
+its end: the documents while they are shared, the desktop while it is. Each pair decodes with ffprobe
 -count_frames at the size asked, one picture per index line; the progress
 counts the window (0 % first, 100 % last); no sound device is opened. A
 run ended by SIGTERM exits 143 and leaves no output. After every run no private X server, authority folder
@@ -34,6 +36,9 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
+
+import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
@@ -41,6 +46,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "platform", "rvnvid", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "appshare", "viewer", "tests"))
 import appshare_scene as sc  # noqa: E402
+from conversions import pictures as decoded_pictures  # noqa: E402
 from host_test import FAILURES, check  # noqa: E402
 from video_panel_test import make_media, run  # noqa: E402
 
@@ -177,6 +183,14 @@ def make_meetings(args, tmp):
          os.path.join(ROOT, "docshare", "playback", "tests", "meeting.scene.json"), docs, "2600", args.pages, "2.5"])
     demo = os.path.join(tmp, "demo.svk")
     run([args.vid_writer, demo, cam, speech, "60000", docs, "2500", "19000"])
+    # The demo meeting as scripts/demo-meeting writes it: the documents and,
+    # after the pause, the desktop of demo.scene.
+    desktop = os.path.join(tmp, "desktop")
+    os.makedirs(desktop)
+    run([args.as_writer, os.path.join(ROOT, "appshare", "viewer", "tests", "demo.scene"),
+         os.path.join(desktop, "sharing.svk"), desktop])
+    both = os.path.join(tmp, "both.svk")
+    run([args.vid_writer, both, cam, speech, "60000", docs, "2500", "19000", "--sharing", desktop])
     plain = os.path.join(tmp, "plain.svk")
     run([args.vid_writer, plain, cam, speech, "60000"])
     scene = os.path.join(tmp, "meeting.scene")
@@ -189,7 +203,7 @@ def make_meetings(args, tmp):
         f.write(bytes(random.Random(7).randrange(256) for _ in range(100000)))
     empty = os.path.join(tmp, "empty.svk")
     open(empty, "wb").close()
-    return {"demo": demo, "plain": plain, "sharing": sharing, "noise": noise, "empty": empty,
+    return {"demo": demo, "both": both, "plain": plain, "sharing": sharing, "noise": noise, "empty": empty,
             "missing": os.path.join(tmp, "no-such-folder", "meeting.svk")}
 
 
@@ -288,6 +302,39 @@ def conversions(args, tmp, svk):
     view.check_clean()
 
 
+def both_sharings(args, tmp, svk):
+    """The whole demo meeting, its window's end past the recording's: the
+    document view while the documents are shared (2.5 s to 19 s of the
+    recording's clock) and the shared desktop, teal around its spreadsheet
+    window, while the application is (26 s to 45 s; 21 s to 40 s in picture
+    times, which leave the 5 s pause out)."""
+    p = convert(args, tmp, "both", svk["both"], {"H264_BEGIN_TIME": "0", "H264_END_TIME": "3600000"})
+    check(p.proc.returncode == 0, "both: exits 0 (%s)" % p.err[-800:])
+    pairs_decode(p, (768, 576))
+    shots = decoded_pictures(types.SimpleNamespace(pairs=p.outdir, stem="conv"), 768, 576, check)
+
+    def at(t):
+        return min(shots, key=lambda shot: abs(shot[0] - t))
+
+    def share(picture, low, high):
+        inside = np.all((picture >= np.array(low)) & (picture <= np.array(high)), axis=2)
+        return float(inside.mean())
+
+    teal = ((0, 104, 104), (24, 152, 152))
+    blue = ((0, 40, 150), (90, 120, 255))
+    # (time, share of teal at least, at most, of the slide's blue at least)
+    for t, teal_least, teal_most, blue_least, what in (
+            (9000, 0.0, 0.0, 0.05, "the first slide"),
+            (33000, 0.2, 1.0, 0.0, "the shared desktop"),
+            (41000, 0.0, 0.0, 0.0, "the documents again once the sharing ended")):
+        stamp, picture = at(t)
+        got_teal, got_blue = share(picture, *teal), share(picture, *blue)
+        check(abs(stamp - t) <= 250 and teal_least <= got_teal <= teal_most and got_blue >= blue_least,
+              "both: the picture of %d (at %d) shows %s: %.3f teal, %.3f blue" % (t, stamp, what, got_teal,
+                                                                                 got_blue))
+    p.check_clean()
+
+
 def interrupted(args, tmp, svk):
     p = Player(args, tmp, "interrupted")
     p.start(svk["sharing"], {"H264_BEGIN_TIME": "2000", "H264_END_TIME": "40000"})
@@ -321,6 +368,7 @@ def main():
         failures(args, tmp, svk)
         playing(args, tmp, svk)
         conversions(args, tmp, svk)
+        both_sharings(args, tmp, svk)
         interrupted(args, tmp, svk)
     finally:
         if FAILURES:

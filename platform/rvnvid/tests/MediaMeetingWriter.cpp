@@ -4,15 +4,20 @@
 // go to the output as they are made: an hour-long meeting is never held in
 // memory, only its indexes are.
 // usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS [DOCS START STOP]]
+//                              [--sharing PARTS]
 //   CAMERA.h264: an Annex-B stream of 15 pictures a second (one slice each),
 //   starting with a key picture; repeated as long as the camera lasts;
 //   SPEECH.s16: 16-bit little-endian mono samples at 8 kHz;
 //   END_MS: the recording's end (at least 60000, the default; camera and
 //   voice stop 10 s before it);
 //   DOCS: a folder where the document-share scene writer wrote a scene
-//   (docshare/playback/tests/meeting_scene.py), shared from START to STOP.
+//   (docshare/playback/tests/meeting_scene.py), shared from START to STOP;
+//   PARTS: a folder where appshare_meeting_writer wrote the parts of an
+//   application-sharing meeting (index.bin, data.bin, sessions.txt), whose
+//   sessions and records join this meeting at their own times.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -128,14 +133,39 @@ void WriteVoice(const std::vector<int16_t>& speech, uint32_t mediaEnd, DataFile&
     Append(index, pse_meeting::VoipIndexPoint(mediaEnd, voip.Offset()));
 }
 
+// Application sharing as appshare_meeting_writer's parts hold it: the
+// sharing index (without its file header), the data file (with it) and the
+// sessions' starts and ends.
+struct AppSharing {
+    std::string index, data;
+    std::vector<std::pair<uint32_t, uint32_t>> sessions;
+};
+
+bool ReadAppSharing(const std::string& dir, uint32_t end, AppSharing& out)
+{
+    std::string sessions;
+    if (!ReadFile((dir + "/index.bin").c_str(), out.index) || !ReadFile((dir + "/data.bin").c_str(), out.data) ||
+        !ReadFile((dir + "/sessions.txt").c_str(), sessions) || out.data.size() < 72)
+        return false;
+    std::istringstream in(sessions);
+    uint32_t start = 0, stop = 0;
+    while (in >> start >> stop) {
+        if (stop <= start || stop > end)
+            return false;
+        out.sessions.emplace_back(start, stop);
+    }
+    return in.eof() && !out.sessions.empty();
+}
+
 // The meeting (its conference and document index as the engine tests'
-// meeting, the camera and voice of the media) as a saved-recording
-// container whose conference file the player opens (version 0x10000).
+// meeting, the camera and voice of the media, the application sharing given)
+// as a saved-recording container whose conference file the player opens
+// (version 0x10000).
 bool WriteMeeting(const char* path, const std::string& annexB, const std::vector<int16_t>& speech, uint32_t end,
-                  const pse_meeting::DocumentSharing* docs)
+                  const pse_meeting::DocumentSharing* docs, const AppSharing& sharing)
 {
     const uint32_t mediaEnd = end - 10000;
-    const pse_meeting::Meeting meeting(end, mediaEnd, docs);
+    const pse_meeting::Meeting meeting(end, mediaEnd, docs, sharing.sessions);
     DataFile voip, camera;
     Bytes audioIndex, videoIndex;
     WriteVoice(speech, mediaEnd, voip, audioIndex);
@@ -161,11 +191,16 @@ bool WriteMeeting(const char* path, const std::string& annexB, const std::vector
     const std::string cache = header + str(meeting.documentCache);
     if (docs)
         w.File(0x10b, 0, cacheIndex).File(0x10a, 0, cache);
+    const std::string sharingIndex = header + sharing.index;
+    const bool shares = !sharing.sessions.empty();
+    if (shares)
+        w.File(0x10d, 0, sharingIndex).File(0x10c, 0, sharing.data);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path, "wb"), &std::fclose);
     auto put = [&](const std::string& s) { return std::fwrite(s.data(), 1, s.size(), out.get()) == s.size(); };
     bool ok = out && put(w.Head()) && put(conference) && put(audio) && put(header) && voip.CopyTo(out.get()) &&
               put(video) && put(header) && camera.CopyTo(out.get()) && put(documents);
     ok = ok && (!docs || (put(cacheIndex) && put(cache)));
+    ok = ok && (!shares || (put(sharingIndex) && put(sharing.data)));
     ok = ok && std::fflush(out.get()) == 0;
     return ok && std::fclose(out.release()) == 0;
 }
@@ -174,6 +209,11 @@ bool WriteMeeting(const char* path, const std::string& annexB, const std::vector
 
 int main(int argc, char** argv)
 {
+    const char* sharingParts = nullptr;
+    if (argc >= 3 && std::strcmp(argv[argc - 2], "--sharing") == 0) {
+        sharingParts = argv[argc - 1];
+        argc -= 2;
+    }
     char* rest = nullptr;
     const unsigned long end = argc >= 5 ? strtoul(argv[4], &rest, 10) : 60000;
     char* restStart = nullptr;
@@ -184,12 +224,17 @@ int main(int argc, char** argv)
         (restStart && *restStart) || (restStop && *restStop) || (argc == 8 && (docStart < 1000 || docStop <= docStart ||
                                                                                   docStop > end))) {
         fprintf(stderr, "usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS (at least 60000) "
-                        "[DOCS START STOP]]\n");
+                        "[DOCS START STOP]] [--sharing PARTS]\n");
         return 2;
     }
     pse_meeting::DocumentSharing docs;
     if (argc == 8 && !dv_meeting::ReadDocumentSharing(argv[5], uint32_t(docStart), uint32_t(docStop), docs)) {
         fprintf(stderr, "rvnvid_meeting_writer: cannot read the document sharing in %s\n", argv[5]);
+        return 1;
+    }
+    AppSharing sharing;
+    if (sharingParts && !ReadAppSharing(sharingParts, uint32_t(end), sharing)) {
+        fprintf(stderr, "rvnvid_meeting_writer: cannot read the application sharing in %s\n", sharingParts);
         return 1;
     }
     std::string annexB, raw;
@@ -205,7 +250,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "rvnvid_meeting_writer: no pictures or no speech\n");
         return 1;
     }
-    if (!WriteMeeting(argv[1], annexB, speech, uint32_t(end), argc == 8 ? &docs : nullptr)) {
+    if (!WriteMeeting(argv[1], annexB, speech, uint32_t(end), argc == 8 ? &docs : nullptr, sharing)) {
         fprintf(stderr, "rvnvid_meeting_writer: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -16,11 +16,19 @@ no signal ends the player, which leaves at SIGTERM with status 0 and no
 sanitizer report. A case without anything playable closes the recording
 (connection state 3, "Loading failed") instead of loading for good.
 
-The cases are one table: what a case names (says) and what must play
-(plays) hold for each way of running the player; this run is the player's
-view mode (run_case's mode "view").
+The cases are one table: what a case names (says) holds for each way of
+running the player, --modes picks them: "view", the player's window as
+above; "convert", the meeting's window converted with no DISPLAY (rvnplay
+starts its own X server), standard error naming each cause once, status 1
+only where nothing converts, and the pictures where the damage does not
+reach (the case's intact ranges) those of the undamaged meeting's
+conversion, both decoded by ffmpeg, at 30 dB PSNR or more; "headless", the
+player with no DISPLAY and no converter variable, which plays the sound to
+the recording's end: the cause named (unless only a window would read the
+damaged data), status 0, or 1 where nothing plays (the sharing meeting holds
+no sound).
 
-usage: damaged_meeting_test.py --rvnplay P --out DIR --writer W --trace-reader R [--meetings LIST]
+usage: damaged_meeting_test.py --rvnplay P --out DIR --writer W --trace-reader R [--meetings LIST] [--modes LIST]
            [--as-writer W --as-player P --as-scene S] [--dv-writer W --dv-pages P --dv-scene S]
 """
 import argparse
@@ -85,11 +93,13 @@ def random_conference_bytes(svk):
     return bytes(b)
 
 
-def cut_container(svk):
-    """The container cut a third into its voice file: the files after it
-    (camera index and data, document index) are gone."""
-    offset, length = files_of(svk)[VOICE]
-    return svk[:offset + length // 3]
+def cut_inside(tag, fraction):
+    """The container cut that far into the file: the rest of it and the
+    files after it are gone."""
+    def damage(svk):
+        offset, length = files_of(svk)[tag]
+        return svk[:offset + int(length * fraction)]
+    return damage
 
 
 def voice_offset_past_file(svk):
@@ -242,21 +252,36 @@ class Case:
     """meeting: "camera", "sharing" or "documents"; damage: bytes -> bytes,
     or None; without: the library taken away; path: how the recording is
     named (with its folder made unreadable when locked); says: words of the
-    dialog's text (one text holds them all); plays: what must play
-    ("voice", "video", "sharing:GROUP" for the view showing the sharing
-    scene's picture of that group), or "closes" when nothing can."""
+    dialog's text (one text holds them all), and of a line on standard
+    error converting and without a display; plays: what must play ("voice",
+    "video", "sharing:GROUP" for the view showing the sharing scene's
+    picture of that group), or "closes" when nothing can.
+    The converter's and the headless player's columns (the sharing and
+    document meetings): intact, the index-time ranges (ms, both ends in)
+    where the conversion's pictures are those of the undamaged meeting's
+    (an empty list: nothing converts, status 1); unread, a damage in data
+    only a window shows, which the player without a display never reads
+    and so does not name; plays_nothing, nothing plays without a display
+    either (status 1)."""
 
     def __init__(self, name, says, plays, damage=None, without=None, path=None, locked=False, voice_wait=20,
-                 window=True, meeting="camera"):
+                 window=True, meeting="camera", intact=None, unread=False, plays_nothing=False):
         self.name, self.says, self.plays = name, says, plays
         self.damage, self.without, self.path, self.locked = damage, without, path, locked
         self.voice_wait, self.window, self.meeting = voice_wait, window, meeting
+        self.intact, self.unread, self.plays_nothing = intact, unread, plays_nothing or "closes" in plays
+
+
+# The whole conversion window.
+ALL = [(0, 99999)]
 
 
 CASES = [
     Case("random bytes in the conference file", ["conference data (file 100", "damaged"], ["voice", "video"],
          damage=random_conference_bytes),
-    Case("a cut container", ["camera video (file 21", "missing"], ["voice"], damage=cut_container),
+    # Cut a third into the voice: the camera's and the documents' files
+    # after it are gone.
+    Case("a cut container", ["camera video (file 21", "missing"], ["voice"], damage=cut_inside(VOICE, 1 / 3)),
     # The first voice window (12 s) is lost with its bad start; the next
     # one plays.
     Case("a voice offset past the file", ["voice (file 20", "points past its end"], ["voice", "video"],
@@ -281,35 +306,58 @@ CASES = [
          damage=lambda svk, seed=seed: overwritten_conference(svk, seed)) for seed in range(1, 7)
 ] + [
     Case("a sharing index of random bytes", ["index of the application sharing (file 4", "damaged"], ["closes"],
-         meeting="sharing",
+         meeting="sharing", intact=[],
          damage=body_replaced(SHARING_INDEX, lambda n: bytes(random.Random(1).randrange(256) for _ in range(n)))),
     Case("a sharing index of zeros", ["index of the application sharing (file 4", "damaged"], ["closes"],
-         meeting="sharing", damage=body_replaced(SHARING_INDEX, bytes)),
+         meeting="sharing", intact=[], damage=body_replaced(SHARING_INDEX, bytes)),
     Case("a sharing index emptied to its header", ["index of the application sharing (file 4", "no records"],
-         ["closes"], meeting="sharing", damage=resized(SHARING_INDEX, 72)),
+         ["closes"], meeting="sharing", intact=[], damage=resized(SHARING_INDEX, 72)),
     Case("a sharing index emptied", ["index of the application sharing (file 4", "no records"], ["closes"],
-         meeting="sharing", damage=resized(SHARING_INDEX, 0)),
+         meeting="sharing", intact=[], damage=resized(SHARING_INDEX, 0)),
     Case("a sharing index of random bytes, its header too", ["index of the application sharing"], ["closes"],
-         meeting="sharing",
+         meeting="sharing", intact=[],
          damage=lambda svk: resized(SHARING_INDEX, files_of(svk)[SHARING_INDEX][1])(
              body_replaced(SHARING_INDEX, lambda n: bytes(random.Random(2).randrange(256) for _ in range(n)))(svk))),
     Case("sharing record lengths that lie", ["application sharing of the recording is damaged", "wrong length"],
-         ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=lying_sharing_lengths),
+         ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=lying_sharing_lengths, intact=ALL,
+         unread=True),
     Case("8 KiB of the sharing data zeroed", ["application sharing of the recording is damaged", "left out"],
-         ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=zeroed_sharing),
+         ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=zeroed_sharing,
+         intact=[(0, 3900), (10000, 99999)], unread=True),
     Case("garbage over the last 40 % of the sharing data", ["application sharing of the recording is damaged"],
-         ["sharing:text"], meeting="sharing", damage=garbage_sharing_tail),
+         ["sharing:text"], meeting="sharing", damage=garbage_sharing_tail, intact=[(0, 9900)], unread=True),
     Case("flipped bytes in the first sharing session", ["application sharing", "cannot be read"],
-         ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=flipped_first_sharing),
+         ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=flipped_first_sharing,
+         intact=[(10000, 99999)], unread=True),
+    # Cut 60 % into the sharing data, inside the classic session's key
+    # frame: what came before plays, the rest is named as missing from there.
+    Case("a cut container, in the sharing data", ["application sharing (file 4", "cut short"], ["sharing:text"],
+         meeting="sharing", damage=cut_inside(SHARING, 0.6), intact=[(0, 9900)], unread=True),
 ] + [
+    # Until the first page shows (3.76 s) the conversion is the meeting's
+    # information page.
     Case("16 bytes flipped in each page block", ["Page 1 of a shared document", "damaged"], [], meeting="documents",
-         damage=document_blocks_flipped),
+         damage=document_blocks_flipped, intact=[(0, 3500)], unread=True),
+    # Page 2 shows from 11.26 s to 14.26 s.
     Case("a page record's header flipped", ["Page 2 of a shared document", "damaged"], [], meeting="documents",
-         damage=document_page_header_flipped),
-    Case("the documents' cache index removed", ["index of the shared documents (file 99", "missing"], [],
-         meeting="documents", damage=removed(DOCUMENTS_CACHE_INDEX)),
+         damage=document_page_header_flipped, intact=[(0, 11000), (14500, 99999)], unread=True),
+    Case("the documents' cache index removed", ["index of the shared documents' cache (file 99", "missing"], [],
+         meeting="documents", damage=removed(DOCUMENTS_CACHE_INDEX), intact=[(0, 3500)]),
     Case("the documents' index removed", ["index of the shared documents is missing"], [], meeting="documents",
-         damage=removed(DOCUMENTS_INDEX)),
+         damage=removed(DOCUMENTS_INDEX), intact=[(0, 3500)]),
+    # Cut inside page 2's record, the last file's: page 1 is whole (pages 2
+    # and 3 show from 11.26 s to 17 s).
+    Case("a cut container, in the documents' cache", ["shared documents' cache (file 99", "cut short"], [],
+         meeting="documents", damage=cut_inside(DOCUMENTS_CACHE, 0.9), intact=[(0, 11000), (17250, 99999)],
+         unread=True),
+    # The conference data of the documents meeting left with no record of
+    # the meeting (seed 9): nothing plays or converts.
+    Case("conference bytes overwritten, documents, seed 9", ["conference data (file 100", "damaged"], [],
+         meeting="documents", damage=lambda svk: overwritten_conference(svk, 9), intact=[], plays_nothing=True),
+    # Cut in the voice: the camera's and the documents' files are gone;
+    # the first half of the voice plays, nothing converts.
+    Case("a cut container, in the voice", ["index of the shared documents (file 6", "missing"], ["voice"],
+         meeting="documents", damage=cut_inside(VOICE, 0.5), intact=[]),
 ]
 
 
@@ -416,10 +464,9 @@ class VoiceWatch:
                 f.seek(self.seen)
 
 
-def run_case(case, args, meetings, mode="view"):
-    """One case in one way of running the player (this test: mode "view",
-    the player's window); meetings: {name: container bytes}, with
-    "sharing-pictures" the sharing scene's pictures by group."""
+def run_case(case, args, meetings):
+    """One case in the player's window; meetings: {name: container bytes},
+    with "sharing-pictures" the sharing scene's pictures by group."""
     meeting = meetings[case.meeting]
     tmp = tempfile.mkdtemp(prefix="rvndmg")
     home = os.path.join(tmp, "home")
@@ -555,6 +602,95 @@ def run_case(case, args, meetings, mode="view"):
             print("%s: kept %s" % (what, tmp), file=sys.stderr)
 
 
+# The conversion windows (ms from the meeting's start, as H264_BEGIN_TIME
+# and H264_END_TIME take them): both sharing sessions at the desktop's
+# size; the document session at the default size.
+CONVERSIONS = {
+    "sharing": ({"H264_BEGIN_TIME": "2000", "H264_END_TIME": "40000", "H264_WIDTH": "1024", "H264_HEIGHT": "768"},
+                1024, 768),
+    "documents": ({"H264_BEGIN_TIME": "1500", "H264_END_TIME": "18000"}, 768, 576),
+}
+
+
+def convert(args, folder, svk, kind, checks):
+    """svk converted with no DISPLAY (rvnplay starts its own X server): the
+    status, standard error and {index time: picture} as ffmpeg decodes the
+    pairs (checked as they are read)."""
+    import conversions
+    variables, width, height = CONVERSIONS[kind]
+    job, code, err = conversions.run(args, None, folder, svk, variables, 300)
+    pictures = dict(conversions.pictures(job, width, height, checks)) if code == 0 else {}
+    return code, err, pictures
+
+
+def run_without_display(case, args, meetings, mode):
+    """One case with no DISPLAY: mode "convert", the meeting's window
+    converted; "headless", the player without windows to the recording's
+    end. Standard error names the cause, one line a cause; the status is
+    0 unless nothing could be converted or played; the conversion's
+    pictures in the case's intact ranges are the undamaged meeting's at 30
+    dB PSNR or more."""
+    import conversions
+    what = "%s (%s)" % (case.name, mode)
+    tmp = tempfile.mkdtemp(prefix="rvndmg")
+    svk = os.path.join(tmp, "meeting.svk")
+    with open(svk, "wb") as f:
+        f.write(case.damage(meetings[case.meeting]))
+    try:
+        started = time.time()
+        if mode == "convert":
+            code, err, pictures = convert(args, tmp, svk, case.meeting,
+                                          lambda ok, text: check(ok, "%s: %s" % (what, text)))
+        else:
+            job, code, err = conversions.run(args, None, tmp, svk, {}, 180)
+        lines = [line for line in err.splitlines() if line.startswith("rvnplay: ") and " converting " not in line]
+        print("%s: status %r\n  %s" % (what, code, "\n  ".join(lines)))
+        check("AddressSanitizer" not in err and "runtime error" not in err,
+              "%s: no sanitizer report (%s)" % (what, err[-800:]))
+        check(code is not None and code >= 0, "%s: the run ends by itself, no signal (%r)" % (what, code))
+        check(len(lines) == len(set(lines)), "%s: each line once %r" % (what, lines))
+        if mode == "convert" and case.intact == []:
+            # Nothing to wait for: it once waited out the engine's 30 s
+            # hold on the provider.
+            check(time.time() - started < DIALOG_WITHIN, "%s: ends within %.0f s (%.1f)" %
+                  (what, DIALOG_WITHIN, time.time() - started))
+        if mode == "headless":
+            # Without a display the player plays the sound: the sharing
+            # meeting has none, so nothing of it plays.
+            expected = 1 if case.meeting == "sharing" or case.plays_nothing else 0
+            says = case.says
+            if case.unread:
+                says = ["nothing of this recording plays without a display"] if expected else None
+        else:
+            expected = 0 if case.intact else 1
+            says = case.says
+        check(code == expected, "%s: status %d (%r, %s)" % (what, expected, code, lines[-3:]))
+        if says:
+            check(any(all(word in line for word in says) for line in lines),
+                  "%s: standard error names the cause %r (%r)" % (what, says, lines))
+        if mode != "convert" or not case.intact:
+            return
+        reference = meetings[case.meeting + "-converted"]
+        compared, low = 0, []
+        for t, picture in sorted(reference.items()):
+            if not any(begin <= t <= end for begin, end in case.intact):
+                continue
+            got = pictures.get(t)
+            db = conversions.psnr(got, picture) if got is not None else 0
+            compared += 1
+            if db < 30:
+                low.append((t, round(db, 1)))
+        print("%s: %d pictures of the intact stretches compared" % (what, compared))
+        check(compared >= 4, "%s: pictures in the intact stretches: %d" % (what, compared))
+        check(not low, "%s: the intact stretches' pictures at 30 dB against the undamaged meeting's: below at %r"
+              % (what, low[:10]))
+    finally:
+        if not FAILURES:
+            shutil.rmtree(tmp, ignore_errors=True)
+        else:
+            print("%s: kept %s" % (what, tmp), file=sys.stderr)
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("rvnplay", "out", "writer", "trace-reader"):
@@ -562,8 +698,12 @@ def main():
     for name in ("as-writer", "as-player", "as-scene", "dv-writer", "dv-pages", "dv-scene"):
         parser.add_argument("--" + name)
     parser.add_argument("--meetings", default="camera", help="comma-separated: camera, sharing, documents")
+    parser.add_argument("--modes", default="view",
+                        help="comma-separated: view (on a display), convert and headless (no DISPLAY; the sharing "
+                             "and document meetings)")
     args = parser.parse_args()
     kinds = args.meetings.split(",")
+    modes = args.modes.split(",")
     for name in ("rvnplay", "out", "writer", "trace_reader", "as_writer", "as_player", "as_scene", "dv_writer",
                  "dv_pages", "dv_scene"):
         if getattr(args, name):
@@ -574,7 +714,7 @@ def main():
             if not getattr(args, name):
                 print("--%s is needed for the %s meeting" % (name.replace("_", "-"), kind), file=sys.stderr)
                 return 1
-    for tool in ("Xvfb", "xdotool", "xprop", "ffmpeg", "espeak-ng", "unshare", "openbox", "xwininfo", "xwd",
+    for tool in ("Xvfb", "xdotool", "xprop", "ffmpeg", "ffprobe", "espeak-ng", "unshare", "openbox", "xwininfo", "xwd",
                  "convert"):
         if not shutil.which(tool):
             print("missing " + tool, file=sys.stderr)
@@ -588,6 +728,19 @@ def main():
             meetings["sharing"], meetings["sharing-pictures"] = make_sharing_meeting(tmp, args)
         if "documents" in kinds:
             meetings["documents"] = make_documents_meeting(tmp, args)
+        if "convert" in modes:
+            # The undamaged meetings' conversions: the pictures a damaged
+            # one shows where the damage does not reach.
+            for kind in CONVERSIONS:
+                if kind in kinds:
+                    svk = os.path.join(tmp, kind + ".svk")
+                    with open(svk, "wb") as f:
+                        f.write(meetings[kind])
+                    code, err, meetings[kind + "-converted"] = convert(
+                        args, os.path.join(tmp, kind + "-converted"), svk, kind,
+                        lambda ok, text, kind=kind: check(ok, "the undamaged %s meeting: %s" % (kind, text)))
+                    check(code == 0 and "rvnplay: " not in err.replace("rvnplay: converting", ""),
+                          "the undamaged %s meeting converts without a line (%r, %s)" % (kind, code, err[-500:]))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     if FAILURES:
@@ -598,7 +751,10 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
         # RVN_DAMAGE_CASES picks cases by name (a regular expression).
         picked = [c for c in CASES if c.meeting in kinds and re.search(os.environ.get("RVN_DAMAGE_CASES", ""), c.name)]
-        for future in [pool.submit(run_case, c, args, meetings) for c in picked]:
+        runs = [pool.submit(run_case, c, args, meetings) for c in picked if "view" in modes]
+        runs += [pool.submit(run_without_display, c, args, meetings, mode) for mode in ("convert", "headless")
+                 if mode in modes for c in picked if c.intact is not None]
+        for future in runs:
             future.result()
     if FAILURES:
         print("%d failures" % len(FAILURES), file=sys.stderr)

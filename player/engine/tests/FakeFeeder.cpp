@@ -14,7 +14,7 @@
 #include <deque>
 #include <string>
 
-#include "player/engine/rvn_pse_provider.h"
+#include "player/provider/rvn_pse_provider.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

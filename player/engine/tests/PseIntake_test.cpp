@@ -288,8 +288,8 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
         return all;
     };
     // Records whose lengths run 30 bytes into the next record.
-    std::vector<uint8_t> lying = rec(2000, 20), lying5000 = rec(5000, 20);
-    lying[0] = lying5000[0] = 20 + 30;
+    std::vector<uint8_t> lying = rec(2000, 20), lying5000 = rec(5000, 20), lyingFar = rec(900000000, 20);
+    lying[0] = lying5000[0] = lyingFar[0] = 20 + 30;
     const std::vector<uint8_t> zeros(24, 0), junk = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::vector<uint8_t> garbage(40);
     for (size_t i = 0; i < garbage.size(); ++i)
@@ -306,7 +306,8 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
          "", ""},
         {"a length that lies", 4, join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8)}),
          {{1000, 8}, {2000, 20}, {3000, 40}, {4000, 8}},
-         "the record of time stamp 2000 read to where the next records begin", "gives a wrong length"},
+         "the record of time stamp 2000 read to where the next records begin",
+         "damaged about 0:01 into it: a record there gives a wrong length"},
         // Each span is found on its own: the records between them stay.
         {"two lengths that lie", 4,
          join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8), rec(4500, 8), lying5000, rec(6000, 40),
@@ -317,6 +318,11 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
         // read to where the data end.
         {"the last record's length lies", 4, join({rec(1000, 8), lying}), {{1000, 8}, {2000, 20}},
          "the record of time stamp 2000 read", "gives a wrong length"},
+        // Its time stamp damaged too, far past the recording: no time is
+        // given (it said "14999:59 into it").
+        {"the last record's length and stamp lie", 4, join({rec(1000, 8), lyingFar}),
+         {{1000, 8}, {900000000, 20}}, "the record of time stamp 900000000 read",
+         "is damaged: a record there gives a wrong length"},
         // A record whose time stamp is past those that follow is not the
         // recording's.
         {"a stamp out of order", 4, join({rec(1000, 8), rec(90000000, 8), rec(3000, 8), rec(4000, 8)}),
@@ -333,6 +339,8 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         PseIntakeEngine e;
+        e.app->SetRecordStartTime(500);
+        e.app->SetRecordEndTime(10000);
         EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{c.session, 0, 0, c.data}})), 0);
         std::vector<std::pair<uint32_t, uint32_t>> got;
         for (const auto& seen : e.arm.seen)

@@ -229,10 +229,13 @@ inline Bytes ContentKey(const Bytes& key)
 // session without data; two shared documents, or the document sharing
 // given. A later end (past 60000) makes a longer recording: the conference
 // session closes then; a later media end (past 50000) keeps the chat and
-// the camera to it, the audio 5000 longer.
+// the camera to it, the audio 5000 longer. Application-sharing sessions
+// (session 4), each a start and an end, are created and closed in the
+// conference; their index and data are the caller's.
 struct Meeting {
     Bytes conference, audioIndex, documentIndex, voip, videoIndex, camera, documentCacheIndex, documentCache;
-    explicit Meeting(uint32_t end = 60000, uint32_t mediaEnd = 50000, const DocumentSharing* docs = nullptr)
+    explicit Meeting(uint32_t end = 60000, uint32_t mediaEnd = 50000, const DocumentSharing* docs = nullptr,
+                     const std::vector<std::pair<uint32_t, uint32_t>>& sharing = {})
     {
         std::vector<std::pair<uint32_t, Bytes>> records = {
             {1000, Created()},
@@ -260,6 +263,10 @@ struct Meeting {
             insert(1000, ContentKey(docs->contentKey));
             insert(docs->start, SessionCreated(6));
             insert(docs->end, SessionClosed(6));
+        }
+        for (const auto& session : sharing) {
+            insert(session.first, SessionCreated(4));
+            insert(session.second, SessionClosed(4));
         }
         Le c;
         for (const auto& r : records)

@@ -7,7 +7,7 @@ a private Xvfb, in a private home, and times the start to the first "TOC
 Data" trace line (polled every 50 ms), a few runs, and the same for the
 one-minute meeting.
 
-usage: start_to_toc.py --rvnplay P --out DIR --writer pfw_meeting_writer
+usage: start_to_toc.py --rvnplay P --out DIR --writer pse_meeting_writer
                        --trace-reader R [--seconds 3600] [--runs 3]
 (in a release tree: build/rel/out/rvnplay, build/rel/out, build/rel/bench)
 """

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "player/engine/rvn_pse_provider.h"
+#include "player/provider/rvn_pse_provider.h"
 
 struct FeederLibrary
 {

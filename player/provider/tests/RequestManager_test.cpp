@@ -179,7 +179,7 @@ TEST(InitProblemTest, FilesWithoutTheirIndexAreNamed)
         {"voice without its index", {{0x112, conf}, {0x10e, raw}}, "The index of the voice (file 20 in"},
         {"documents with both indexes", {{0x112, conf}, {0x115, index}, {0x10b, index}, {0x10a, raw}}, ""},
         {"a document cache without its index", {{0x112, conf}, {0x115, index}, {0x10a, raw}},
-         "The index of the shared documents (file 99 in"},
+         "The index of the shared documents' cache (file 99 in"},
         {"a document cache without the documents' index", {{0x112, conf}, {0x10b, index}, {0x10a, raw}},
          "The index of the shared documents is missing from the recording in"},
     };

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "player/engine/rvn_pse_provider.h"
 #include "player/provider/RequestManager.h"
+#include "player/provider/rvn_pse_provider.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "player/provider/tests/RequestTestUtil.h"
 #include "tools/converter/tests/RecordingWriter.h"

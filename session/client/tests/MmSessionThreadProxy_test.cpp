@@ -329,7 +329,12 @@ TEST(MmSessionThreadProxy, CallsAfterStopFindNoSession)
 
 // The peer floods data and notices through the session while the host
 // destroys it: once MMDestroyClientSession has returned no sink call begins,
-// and what was in flight keeps the proxy alive until it is dropped.
+// and what was in flight keeps the proxy alive until it is dropped. The
+// flood keeps up to kInFlight events waiting on the task thread, so that
+// the thread is busy with callbacks before, during and after the destroy
+// without a backlog that the destroy's close, and the round, would wait
+// behind (on a slow machine thousands of events, drained at a few hundred
+// microseconds each).
 TEST(MmSessionThreadProxy, DestroyWhileCallbacksAndCallsArePending)
 {
     class CLateSink : public CMmRecordingSink
@@ -356,18 +361,24 @@ TEST(MmSessionThreadProxy, DestroyWhileCallbacksAndCallsArePending)
         ASSERT_NE(pSess, nullptr);
         CCmComAutoPtr<CMmSessionThreadProxy> pHeld(ProxyOf(pSess));
         std::atomic<bool> stop{false};
+        constexpr int kInFlight = 64;
+        std::atomic<int> nInFlight{0};
         ACmThread* pTask = ThreadOfType(2000);
         std::thread flood([&] {
             static BYTE direct[] = {251, 1};
             static BYTE data[] = {1, 2, 3};
             while (!stop.load()) {
-                CCmComAutoPtr<CMmSessionThreadProxy> p(pHeld);
-                pTask->GetEventQueue()->PostEvent(new CFnEvent([p] {
-                    p->OnSessionStatus(CMmSID(1), 2);
-                    p->OnReceiveData(CMmSID(1), 0, 0, 0, 3, data);
-                    p->OnReceiveCommand(CMmSID(1), 2, direct);
-                    return CM_OK;
-                }));
+                if (nInFlight.load() < kInFlight) {
+                    ++nInFlight;
+                    CCmComAutoPtr<CMmSessionThreadProxy> p(pHeld);
+                    pTask->GetEventQueue()->PostEvent(new CFnEvent([&nInFlight, p] {
+                        p->OnSessionStatus(CMmSID(1), 2);
+                        p->OnReceiveData(CMmSID(1), 0, 0, 0, 3, data);
+                        p->OnReceiveCommand(CMmSID(1), 2, direct);
+                        --nInFlight;
+                        return CM_OK;
+                    }));
+                }
                 std::this_thread::yield();
             }
         });
@@ -383,6 +394,7 @@ TEST(MmSessionThreadProxy, DestroyWhileCallbacksAndCallsArePending)
         stop = true;
         flood.join();
         pHeld = nullptr;
+        // The flood's last events have run once the task thread answers.
         FlushUp();
         ASSERT_EQ(sink.m_nLate.load(), 0) << "round " << round;
     }

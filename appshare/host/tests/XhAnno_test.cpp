@@ -3,7 +3,7 @@
 // private Xvfb, drawn on with XTest and read back from the server.
 #include <gtest/gtest.h>
 
-#include "appshare/viewer/XhAnno.h"
+#include "appshare/host/XhAnno.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
@@ -101,7 +101,7 @@ public:
         char name[] = "/tmp/anno_peer_XXXXXX";
         const int fd = mkstemp(name);
         m_file = name;
-        std::vector<std::string> args = {"python3", std::string(APPSHARE_VIEWER_TEST_DIR) + "/anno_peer.py",
+        std::vector<std::string> args = {"python3", std::string(APPSHARE_HOST_TEST_DIR) + "/anno_peer.py",
                                          std::to_string(port)};
         args.insert(args.end(), steps.begin(), steps.end());
         m_pid = fork();

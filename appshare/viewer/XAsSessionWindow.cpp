@@ -1,12 +1,12 @@
 // The view session's GTK window: widget tree, view area and window-level
 // operations.
-#include "appshare/host/XAsSessionWindow.h"
+#include "appshare/viewer/XAsSessionWindow.h"
 
-#include "appshare/host/XAsMessageBox.h"
-#include "appshare/host/XAsWidgets.h"
+#include "appshare/viewer/XAsMessageBox.h"
+#include "appshare/viewer/XAsWidgets.h"
 
 #include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XmAsApi.h"
+#include "appshare/viewer/XAsSession.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>

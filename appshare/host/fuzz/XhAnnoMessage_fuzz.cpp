@@ -1,8 +1,8 @@
 // The annotation helper's messages as the link reads them: any bytes cut
 // into messages by their length fields and handed to the presenter's link,
 // over a session that checks what reaches it.
-#include "appshare/host/XhStream.h"
-#include "appshare/viewer/XhAnno.h"
+#include "appshare/protocol/stream/XhStream.h"
+#include "appshare/host/XhAnno.h"
 
 #include <cstdint>
 #include <cstdlib>

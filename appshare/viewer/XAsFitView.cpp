@@ -5,7 +5,7 @@
 // that copy into resize_pxOutput and has the session show it, following
 // the shell's size. Pointer positions go back to the shared desktop
 // through the zoom factors this file sets.
-#include "appshare/host/XAsSessionWindow.h"
+#include "appshare/viewer/XAsSessionWindow.h"
 
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/FastResize.h"

@@ -4,7 +4,7 @@
 // the prompt window of the remote-control and annotation exchanges.
 #pragma once
 
-#include "appshare/host/XAsRCWindow.h"
+#include "appshare/viewer/XAsRCWindow.h"
 #include "appshare/viewer/XAsSession.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 

@@ -1,5 +1,5 @@
 // The annotation helper's link.
-#include "appshare/viewer/XhAnno.h"
+#include "appshare/host/XhAnno.h"
 
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"

@@ -2,7 +2,7 @@
 // sockets and socat echoing through cat.
 #include <gtest/gtest.h>
 
-#include "docshare/viewer/P2PSocketConnection.h"
+#include "docshare/common/net/P2PSocketConnection.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The row menu and the colour label.
-#include "appshare/host/XAsWidgets.h"
+#include "appshare/viewer/XAsWidgets.h"
 
 namespace appshare {
 

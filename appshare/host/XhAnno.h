@@ -6,10 +6,10 @@
 #pragma once
 
 #include "appshare/host/XhConnection.h"
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 #include "appshare/viewer/XAsAnnoPen.h"
 #include "appshare/viewer/XAsSession.h"
-#include "docshare/viewer/P2PSocketConnection.h"
+#include "docshare/common/net/P2PSocketConnection.h"
 
 #include <X11/Xlib.h>
 #include <sys/types.h>

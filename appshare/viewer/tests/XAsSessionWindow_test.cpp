@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "player/framework/tests/GtkTestSupport.h"
-#include "appshare/host/XAsSessionWindow.h"
-#include "appshare/host/tests/ViewHooksLog.h"
+#include "appshare/viewer/XAsSessionWindow.h"
+#include "appshare/viewer/tests/ViewHooksLog.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/tests/SessionDouble.h"
 

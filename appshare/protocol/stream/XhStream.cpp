@@ -1,5 +1,5 @@
 // The byte streams and the packet cutter.
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 
 #include "base/OXTrace.h"
 #include "common/LittleEndian.h"

@@ -1,9 +1,9 @@
 // The share button, the message box and the error box.
-#include "appshare/host/XAsMessageBox.h"
+#include "appshare/viewer/XAsMessageBox.h"
 
-#include "appshare/host/XAsPictures.h"
-#include "appshare/host/XAsSessionWindow.h"
-#include "appshare/host/XAsWidgets.h"
+#include "appshare/viewer/XAsPictures.h"
+#include "appshare/viewer/XAsSessionWindow.h"
+#include "appshare/viewer/XAsWidgets.h"
 
 #include <gdk/gdkx.h>
 

@@ -4,7 +4,7 @@
 // press goes back to the owning window, which knows the current step.
 #pragma once
 
-#include "appshare/host/XAsDialog.h"
+#include "appshare/viewer/XAsDialog.h"
 
 #include <memory>
 

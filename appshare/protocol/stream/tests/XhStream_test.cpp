@@ -1,7 +1,7 @@
 // The byte streams and the cutting of the extension's byte stream into
 // packets: positions and refusals of both streams, packets cut at random
 // bytes, and the lengths that break a stream.
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "player/framework/tests/GtkTestSupport.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
-#include "appshare/host/XAsRCWindow.h"
+#include "appshare/viewer/XAsRCWindow.h"
 #include "appshare/viewer/AsTrace.h"
 
 #include <X11/extensions/shape.h>

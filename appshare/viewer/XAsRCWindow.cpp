@@ -1,5 +1,5 @@
 // The prompts of the remote-control and annotation exchanges.
-#include "appshare/host/XAsRCWindow.h"
+#include "appshare/viewer/XAsRCWindow.h"
 
 #include "appshare/viewer/AsTrace.h"
 

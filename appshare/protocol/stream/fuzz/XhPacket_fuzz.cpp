@@ -1,7 +1,7 @@
 // The cutter of the extension's byte stream: the input arrives in pieces
 // whose sizes come from its first bytes; every packet delivered must lie in
 // what was fed, in order, with its own length.
-#include "appshare/host/XhStream.h"
+#include "appshare/protocol/stream/XhStream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // close-on-exec, so office helpers started later do not hold our ports, and
 // a write to a peer that went away fails instead of raising SIGPIPE in the
 // host process.
-#include "docshare/viewer/P2PSocketConnection.h"
+#include "docshare/common/net/P2PSocketConnection.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

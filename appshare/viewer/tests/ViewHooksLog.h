@@ -2,7 +2,7 @@
 // asks of it, one line a call, and answers from fields the test sets.
 #pragma once
 
-#include "appshare/host/XAsSessionWindow.h"
+#include "appshare/viewer/XAsSessionWindow.h"
 
 #include <map>
 #include <string>

@@ -3,12 +3,12 @@
 // the annotation colours and the support edition's annotation submenu, the
 // menu lists, and the remote-control and annotation requests that run
 // through the prompt window.
-#include "appshare/host/XAsMessageBox.h"
-#include "appshare/host/XAsSessionWindow.h"
-#include "appshare/host/XAsWidgets.h"
+#include "appshare/viewer/XAsMessageBox.h"
+#include "appshare/viewer/XAsSessionWindow.h"
+#include "appshare/viewer/XAsWidgets.h"
 
 #include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XmAsApi.h"
+#include "appshare/viewer/XAsSession.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>

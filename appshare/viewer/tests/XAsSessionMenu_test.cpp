@@ -5,10 +5,10 @@
 // events, the user list, and the prompt buttons over a view session double.
 #include <gtest/gtest.h>
 
-#include "appshare/host/XAsMessageBox.h"
-#include "appshare/host/XAsSessionWindow.h"
-#include "appshare/host/XAsWidgets.h"
-#include "appshare/host/tests/ViewHooksLog.h"
+#include "appshare/viewer/XAsMessageBox.h"
+#include "appshare/viewer/XAsSessionWindow.h"
+#include "appshare/viewer/XAsWidgets.h"
+#include "appshare/viewer/tests/ViewHooksLog.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/tests/SessionDouble.h"
 #include "player/framework/tests/GtkTestSupport.h"

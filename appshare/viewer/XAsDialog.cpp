@@ -1,8 +1,8 @@
 // The request popup: its widgets, its text pieces, its measured size and the
 // picture that gives it rounded corners and a title band.
-#include "appshare/host/XAsDialog.h"
+#include "appshare/viewer/XAsDialog.h"
 
-#include "appshare/host/XAsRCWindow.h"
+#include "appshare/viewer/XAsRCWindow.h"
 
 #include <algorithm>
 
