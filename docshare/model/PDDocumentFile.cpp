@@ -242,21 +242,6 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     return true;
 }
 
-bool CPDDocument::WriteHeldPages()
-{
-    if (m_aHeldPages.empty())
-        return true;
-    CPDFileArchive pages;
-    if (!OpenTempArchive(m_strTempPgxFilename, pages) || !pages.Truncate() ||
-        pages.Write(m_aHeldPages.data(), DWORD(m_aHeldPages.size())) != m_aHeldPages.size() || !pages.Flush()) {
-        // Kept: a save still has them, and the next use tries again.
-        TraceFileError("CPDDocument: the page file cannot be written");
-        return false;
-    }
-    m_aHeldPages.clear();
-    return true;
-}
-
 bool CPDDocument::LoadAllShareObjectsData(CPDArchive& ar)
 {
     const int32_t nBase = GetSharingObjectOffset();

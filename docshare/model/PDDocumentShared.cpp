@@ -118,6 +118,25 @@ void CPDDocument::DeleteTempPgxFile()
         unlink(m_strTempPgxFilename.c_str());
 }
 
+bool CPDDocument::WriteHeldPages()
+{
+    if (m_aHeldPages.empty())
+        return true;
+    const int hFile = OpenTempFile(m_strTempPgxFilename);
+    CPDFileArchive pages;
+    const bool bOpen = hFile >= 0 && pages.AttachFile(hFile);
+    if (hFile >= 0 && !bOpen)
+        close(hFile);
+    if (!bOpen || !pages.Truncate() ||
+        pages.Write(m_aHeldPages.data(), DWORD(m_aHeldPages.size())) != m_aHeldPages.size() || !pages.Flush()) {
+        // Kept: a save still has them, and the next use tries again.
+        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: the page file cannot be written");
+        return false;
+    }
+    m_aHeldPages.clear();
+    return true;
+}
+
 bool CPDDocument::AddSharingObjectTable(CPDObjectTable* pTable)
 {
     return m_aSharingObjectTables.Add(pTable) != 0;
