@@ -1,8 +1,8 @@
 // Document files: a file made field by field in Python loads, saves and
 // reloads to the same bytes; the page records a load takes reach the page
-// file only when it is used; annotations travel with their pages; the
-// version-13 writer re-encodes everything early; damaged files stop at
-// their damage.
+// file only when it is used (a large file's at the load); annotations
+// travel with their pages; the version-13 writer re-encodes everything
+// early; damaged files stop at their damage.
 #include <gtest/gtest.h>
 
 #include "base/tests/OXTestSupport.h"
@@ -134,6 +134,30 @@ TEST_F(PDDocumentFileTest, LoadedPagesReachThePageFileWhenUsed)
     EXPECT_EQ(saved, ReadAll(written));
     pDoc.reset();
     EXPECT_NE(0, lstat(pages.c_str(), &st)) << "the page file goes with the document";
+}
+
+// A file of more than 16 MiB has its page records go to the page file
+// during the load, and saves as the same document does from memory.
+TEST_F(PDDocumentFileTest, LargeFilesWriteTheirPagesAtTheLoad)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    const std::string held = m_home + "/held.dkx";
+    ASSERT_EQ(1, Loaded(slides)->SaveAs(Wide(held).c_str()));
+    // Bytes behind the document that nothing points at make the file large.
+    std::vector<uint8_t> large = ReadAll(slides);
+    large.resize(large.size() + (16u << 20), 0xA5);
+    const std::string big = m_home + "/big.dkx";
+    ASSERT_TRUE(OXTestWriteFile(big, large.data(), large.size()));
+    std::unique_ptr<CPDDocument> pDoc = Loaded(big);
+    struct stat st;
+    ASSERT_EQ(0, lstat(pDoc->GetTempPgxFileName().c_str(), &st)) << "the page file is written at the load";
+    EXPECT_GT(st.st_size, 0);
+    const std::string saved = m_home + "/big-saved.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(saved).c_str()));
+    EXPECT_EQ(ReadAll(held), ReadAll(saved));
+    ASSERT_NE(nullptr, pDoc->LoadPage(2, 0));
+    EXPECT_EQ(2, pDoc->GetCurrentPage()->GetPageNo());
 }
 
 TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
