@@ -1116,7 +1116,11 @@ bool CPDFileArchive::Truncate()
     Forget();
     ShareFile(true);
     m_nFileSize = -1;
-    const bool bCut = ftruncate(m_hFile, 0) == 0;
+    // An empty file is left as it is: cut to nothing, ext4 would push what
+    // is written next to the disk as it is closed, to save a file replaced.
+    struct stat st;
+    const bool bEmpty = fstat(m_hFile, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    const bool bCut = bEmpty || ftruncate(m_hFile, 0) == 0;
     Open();
     return bCut;
 }

@@ -809,6 +809,10 @@ protected:
                              uint8_t nPolicy, const std::vector<tagPDSavedPageRecord>* pSaved = nullptr);
     // A temporary file opened into the archive; false when it cannot be had.
     bool OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const;
+    // Writes the page records a load holds in memory to the page file, before
+    // anything but a save reads or changes it; false (traced, the records
+    // still held) when the file refuses them.
+    bool WriteHeldPages();
     // One page record (header and body) from the position of one archive to
     // nTo of the other, its annotation offset cleared on request.
     bool CopyPageRecord(CPDArchive& from, CPDArchive& to, int32_t nTo, bool bNoAnnotations, CPDWbPageHeader& oHeader);
@@ -870,6 +874,11 @@ protected:
     // for: a save copies them as they stand (see SaveAllPagesData).
     std::vector<tagPDLoadedPageRecord> m_aLoadedPageRecords;
     uint8_t m_nLoadedPageRecordsVersion = 0;
+    // The page file's bytes as the load of a file of up to 16 MiB made
+    // them, while the page file is not written yet (empty otherwise): a
+    // save copies from here, and the first other use of the page file
+    // writes them to it.
+    std::vector<unsigned char> m_aHeldPages;
     CPDArrayBase<tagPDSharingObjectTableDataBlockItem*, 16> m_aSharingObjectTableDataBlockItems;
     CPDRuntimeFont m_oRuntimeFont;
     CFFSpace* m_pFFSpace = nullptr;

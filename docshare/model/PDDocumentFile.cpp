@@ -34,6 +34,9 @@ constexpr uint8_t kAccessReadWrite = 3;
 constexpr int kUnsavedAppType = 4;
 // A slide the presentation skips: bit 16 of its page transition's advance mode.
 constexpr uint8_t kHiddenSlide = 16;
+// The largest document file whose page records a load holds in memory
+// rather than writing them to the page file at once.
+constexpr DWORD kHeldPagesLimit = 16u << 20;
 
 void TraceFileError(const char* lpszText)
 {
@@ -144,9 +147,21 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     ClearAllPageOffsetItems();
     DeleteTempPgxFile();
     m_nLastPageRecord = -1;
-    CPDFileArchive pages;
-    if (!OpenTempArchive(m_strTempPgxFilename, pages))
+    // The records of a file small enough stay in memory until the page file
+    // is used: a save straight after the load neither writes nor reads it.
+    const bool bHold = ar.GetArchiveSize() <= kHeldPagesLimit;
+    // The records start behind the page table, so they are laid out in a
+    // buffer of the bytes from there to the file's end, in one allocation;
+    // what no record covers stays zero, as in a file.
+    std::vector<unsigned char> aImage(bHold && uint32_t(nBase) < ar.GetArchiveSize()
+                                          ? ar.GetArchiveSize() - uint32_t(nBase)
+                                          : 0);
+    CPDMemArchive held(aImage.data(), DWORD(aImage.size()), 0);
+    int64_t nImageEnd = 0;
+    CPDFileArchive file;
+    if (!bHold && !OpenTempArchive(m_strTempPgxFilename, file))
         return false;
+    CPDArchive& pages = bHold ? static_cast<CPDArchive&>(held) : file;
     // Slides, their hidden marks and titles come from this file alone.
     ResetSlideList();
     ClearAllPageTitles();
@@ -158,7 +173,9 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         // chain's offsets hold in the page file as they are.
         const int32_t nRel = nPos - nBase;
         CPDWbPageHeader oHeader;
-        if (!CopyPageRecord(ar, pages, nRel, false, oHeader)) {
+        const bool bCopied = CopyPageRecord(ar, pages, nRel, false, oHeader);
+        nImageEnd = std::max<int64_t>(nImageEnd, pages.Tell());
+        if (!bCopied) {
             TraceFileError("CPDDocument: a page record of the file does not read");
             return false;
         }
@@ -196,7 +213,17 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         nNext = oHeader.GetNextPageOffset();
         return true;
     });
-    if (!pages.Flush()) {
+    if (bHold) {
+        // A header written longer than read can have taken the records out
+        // of the buffer.
+        const unsigned char* pHeld = held.GetBuffer();
+        if (pHeld == aImage.data()) {
+            aImage.resize(size_t(nImageEnd));
+            m_aHeldPages.swap(aImage);
+        } else if (pHeld) {
+            m_aHeldPages.assign(pHeld, pHeld + nImageEnd);
+        }
+    } else if (!file.Flush()) {
         TraceFileError("CPDDocument: the page file cannot be written");
         return false;
     }
@@ -331,9 +358,13 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
     SaveImportingPage();
     if (IsTempPgxFileEmpty())
         return false;
-    CPDFileArchive pages;
-    if (!OpenTempArchive(m_strTempPgxFilename, pages))
+    // Records the load still holds are copied from memory.
+    const bool bHeld = !m_aHeldPages.empty();
+    CPDMemArchive held(m_aHeldPages.data(), DWORD(m_aHeldPages.size()), 0);
+    CPDFileArchive file;
+    if (!bHeld && !OpenTempArchive(m_strTempPgxFilename, file))
         return false;
+    CPDArchive& pages = bHeld ? static_cast<CPDArchive&>(held) : file;
     const int32_t nBase = ar.Tell();
     bool bWritten = false;
     // A header the load wrote reads back as written, and writing it again

@@ -62,7 +62,7 @@ int32_t CPDDocument::OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHe
         IsTempPgxFileEmpty())
         return -1;
     const int32_t nOffset = GetStoredPageOffset(nPageNo);
-    if (nOffset < 0)
+    if (nOffset < 0 || !WriteHeldPages())
         return -1;
     const int hFile = OpenTempFile(m_strTempPgxFilename);
     if (hFile < 0 || !ar.AttachFile(hFile))
@@ -129,7 +129,7 @@ CPDWbPage* CPDDocument::LoadPage(int nPageNo, uint8_t bThumbnail)
     const int32_t nOffset = GetStoredPageOffset(nPageNo);
     if (!IsTempPgxFileEmpty()) {
         pPage->m_bThumbnailPage = bThumbnail;
-        const int hFile = OpenTempFile(m_strTempPgxFilename);
+        const int hFile = WriteHeldPages() ? OpenTempFile(m_strTempPgxFilename) : -1;
         if (hFile < 0)
             return nullptr;
         CPDFileArchive ar;
@@ -219,7 +219,7 @@ bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
         }
     }
     if (!IsTempPgxFileEmpty()) {
-        const int hFile = OpenTempFile(m_strTempPgxFilename);
+        const int hFile = WriteHeldPages() ? OpenTempFile(m_strTempPgxFilename) : -1;
         if (hFile < 0)
             return false;
         m_aLoadedPageRecords.clear();

@@ -90,7 +90,7 @@ bool CPDDocument::IsTempFileExist() const
 bool CPDDocument::IsTempPgxFileExist() const
 {
     struct stat st;
-    return StatRegular(m_strTempPgxFilename, st);
+    return !m_aHeldPages.empty() || StatRegular(m_strTempPgxFilename, st);
 }
 
 bool CPDDocument::IsTempFileEmpty() const
@@ -100,7 +100,7 @@ bool CPDDocument::IsTempFileEmpty() const
 
 bool CPDDocument::IsTempPgxFileEmpty() const
 {
-    return IsEmptyFile(m_strTempPgxFilename);
+    return m_aHeldPages.empty() && IsEmptyFile(m_strTempPgxFilename);
 }
 
 void CPDDocument::DeleteTempFile()
@@ -113,8 +113,28 @@ void CPDDocument::DeleteTempFile()
 void CPDDocument::DeleteTempPgxFile()
 {
     m_aLoadedPageRecords.clear();
+    m_aHeldPages.clear();
     if (IsTempPgxFileExist())
         unlink(m_strTempPgxFilename.c_str());
+}
+
+bool CPDDocument::WriteHeldPages()
+{
+    if (m_aHeldPages.empty())
+        return true;
+    const int hFile = OpenTempFile(m_strTempPgxFilename);
+    CPDFileArchive pages;
+    const bool bOpen = hFile >= 0 && pages.AttachFile(hFile);
+    if (hFile >= 0 && !bOpen)
+        close(hFile);
+    if (!bOpen || !pages.Truncate() ||
+        pages.Write(m_aHeldPages.data(), DWORD(m_aHeldPages.size())) != m_aHeldPages.size() || !pages.Flush()) {
+        // Kept: a save still has them, and the next use tries again.
+        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: the page file cannot be written");
+        return false;
+    }
+    m_aHeldPages.clear();
+    return true;
 }
 
 bool CPDDocument::AddSharingObjectTable(CPDObjectTable* pTable)

@@ -68,7 +68,7 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo)
         }
     }
 
-    const int hFile = OpenTempFile(m_strTempPgxFilename);
+    const int hFile = WriteHeldPages() ? OpenTempFile(m_strTempPgxFilename) : -1;
     if (hFile < 0) {
         TraceBlockError("CPDDocument: the page file cannot be opened");
         return false;

@@ -1,7 +1,8 @@
 // Document files: a file made field by field in Python loads, saves and
-// reloads to the same bytes; annotations travel with their pages; the
-// version-13 writer re-encodes everything early; damaged files stop at
-// their damage.
+// reloads to the same bytes; the page records a load takes reach the page
+// file only when it is used (a large file's at the load); annotations
+// travel with their pages; the version-13 writer re-encodes everything
+// early; damaged files stop at their damage.
 #include <gtest/gtest.h>
 
 #include "base/tests/OXTestSupport.h"
@@ -11,6 +12,8 @@
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <initializer_list>
@@ -88,6 +91,73 @@ TEST_F(PDDocumentFileTest, HandMadeFileLoadsAndSavesTheSameBytes)
     std::unique_ptr<CPDDocument> pAgain = Loaded(first);
     ASSERT_EQ(1, pAgain->SaveAs(Wide(second).c_str()));
     EXPECT_EQ(ReadAll(first), ReadAll(second));
+}
+
+// The page records a load takes reach the page file only when something
+// other than a save uses it, and a save copies the same bytes before and
+// after; a page file that refuses them loses nothing: the page does not
+// load, the save still has the records, and the next use writes them.
+TEST_F(PDDocumentFileTest, LoadedPagesReachThePageFileWhenUsed)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    std::unique_ptr<CPDDocument> pDoc = Loaded(slides);
+    const std::string pages = pDoc->GetTempPgxFileName();
+    struct stat st;
+    EXPECT_NE(0, lstat(pages.c_str(), &st)) << "no page file before it is used";
+    EXPECT_TRUE(pDoc->IsTempPgxFileExist());
+    EXPECT_FALSE(pDoc->IsTempPgxFileEmpty());
+    const std::string held = m_home + "/held.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(held).c_str()));
+    const std::vector<uint8_t> saved = ReadAll(held);
+    EXPECT_EQ(ReadAll(slides).size(), saved.size());
+    EXPECT_NE(0, lstat(pages.c_str(), &st));
+
+    ASSERT_EQ(0, mkdir(pages.c_str(), 0700));
+    EXPECT_EQ(nullptr, pDoc->LoadPage(1, 0));
+    const std::string refused = m_home + "/refused.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(refused).c_str()));
+    EXPECT_EQ(saved, ReadAll(refused));
+    ASSERT_EQ(0, rmdir(pages.c_str()));
+
+    for (int n : {2, 0}) {
+        SCOPED_TRACE(n);
+        CPDWbPage* pPage = pDoc->LoadPage(n, 0);
+        ASSERT_NE(nullptr, pPage);
+        EXPECT_EQ(n, pPage->GetPageNo());
+    }
+    ASSERT_EQ(0, lstat(pages.c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    const std::string written = m_home + "/written.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(written).c_str()));
+    EXPECT_EQ(saved, ReadAll(written));
+    pDoc.reset();
+    EXPECT_NE(0, lstat(pages.c_str(), &st)) << "the page file goes with the document";
+}
+
+// A file of more than 16 MiB has its page records go to the page file
+// during the load, and saves as the same document does from memory.
+TEST_F(PDDocumentFileTest, LargeFilesWriteTheirPagesAtTheLoad)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    const std::string held = m_home + "/held.dkx";
+    ASSERT_EQ(1, Loaded(slides)->SaveAs(Wide(held).c_str()));
+    // Bytes behind the document that nothing points at make the file large.
+    std::vector<uint8_t> large = ReadAll(slides);
+    large.resize(large.size() + (16u << 20), 0xA5);
+    const std::string big = m_home + "/big.dkx";
+    ASSERT_TRUE(OXTestWriteFile(big, large.data(), large.size()));
+    std::unique_ptr<CPDDocument> pDoc = Loaded(big);
+    struct stat st;
+    ASSERT_EQ(0, lstat(pDoc->GetTempPgxFileName().c_str(), &st)) << "the page file is written at the load";
+    EXPECT_GT(st.st_size, 0);
+    const std::string saved = m_home + "/big-saved.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(saved).c_str()));
+    EXPECT_EQ(ReadAll(held), ReadAll(saved));
+    ASSERT_NE(nullptr, pDoc->LoadPage(2, 0));
+    EXPECT_EQ(2, pDoc->GetCurrentPage()->GetPageNo());
 }
 
 TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
