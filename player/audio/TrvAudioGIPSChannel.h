@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/voicekit/GIPSVoiceEngine.h"
+#include "audio/voicekit/GIPSVoiceEngine.h"
 #include "player/audio/TrvAudioDevice.h"
 #include "player/audio/TrvAudioGIPSExternal.h"
 #include "player/audio/TrvAudioUtil.h"

@@ -3,7 +3,7 @@
 // 0 to 255 levels mapped onto the channel's 0 to 100 volumes.
 #pragma once
 
-#include "platform/voicekit/GIPSVoiceEngine.h"
+#include "audio/voicekit/GIPSVoiceEngine.h"
 #include "player/audio/TrvAudioChannel.h"
 
 // (volume × 255 + 50) / 100, at most 255.

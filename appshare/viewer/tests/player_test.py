@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """rvnplay over the shipped engine, provider, readers and librvnascli.so on
 the sharing meeting of meeting.scene (appshare_meeting_writer), on a
-private Xvfb with openbox, as platform/rvnvid/tests/video_panel_test.py
+private Xvfb with openbox, as programs/rvnvid/tests/video_panel_test.py
 runs the player.
 
 View (default): the main window made large enough to show the whole
@@ -48,7 +48,7 @@ ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
-sys.path.insert(0, os.path.join(ROOT, "platform", "rvnvid", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "programs", "rvnvid", "tests"))
 import appshare_scene as sc  # noqa: E402
 import conversions  # noqa: E402
 import meeting_test as mt  # noqa: E402

@@ -21,7 +21,7 @@ tools=()
 for run in $(seq "$runs"); do
     rm -rf imp && mkdir -m 0700 imp
     start=$(now)
-    HOME=$work "$root/platform/officehelpers/runexport" localhost 7000 "$work/deck.odp" 100 0 "$work/imp" 2>/dev/null
+    HOME=$work "$root/programs/officehelpers/runexport" localhost 7000 "$work/deck.odp" 100 0 "$work/imp" 2>/dev/null
     exporter+=("$(echo "$(now) - $start" | bc)")
     [ "$(ls imp/page*.jpg | wc -l)" -eq "$slides" ] || { echo "runexport made no $slides pages" >&2; exit 1; }
     tools+=("$(office_tools_seconds "$work")")

@@ -1,0 +1,202 @@
+// The kit on the system's sound devices: ALSA's "default" is the file plugin
+// over "null" in the test's private home, so what the kit plays lands in a
+// file that the test reads back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "audio/codecs/G711.h"
+#include "audio/device/tests/DeviceTestHome.h"
+#include "audio/voicekit/GIPSVoiceEngine.h"
+#include "audio/voicekit/tests/PcmuPacket.h"
+
+namespace {
+
+std::vector<uint8_t> TonePacket(uint16_t seq)
+{
+    return PcmuPacket(seq, 0, 0x17, [](double t) { return 16000 * std::sin(2 * M_PI * 1000 * t); });
+}
+
+// Power at one frequency summed over 10 ms pieces (Goertzel).
+double PowerAt(const std::vector<int16_t>& pcm, const std::vector<size_t>& pieces, double hz)
+{
+    const double c = 2 * std::cos(2 * M_PI * hz / 48000);
+    double power = 0;
+    for (size_t from : pieces) {
+        double s1 = 0, s2 = 0;
+        for (size_t k = from; k < from + 480; ++k) {
+            const double s0 = pcm[k] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        power += s1 * s1 + s2 * s2 - c * s1 * s2;
+    }
+    return power;
+}
+
+// The played file as 16-bit samples.
+std::vector<int16_t> PlayedSamples()
+{
+    const std::string bytes = trvae_test::ReadFile(trvae_test::PlayFile());
+    std::vector<int16_t> played(bytes.size() / 2);
+    for (size_t i = 0; i < played.size(); ++i)
+        played[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    return played;
+}
+
+// Starts of the 10 ms pieces (48 kHz) that carry sound.
+std::vector<size_t> LoudPieces(const std::vector<int16_t>& played)
+{
+    std::vector<size_t> loud;
+    for (size_t i = 0; i + 480 <= played.size(); i += 480) {
+        double sum = 0;
+        for (size_t k = i; k < i + 480; ++k)
+            sum += static_cast<double>(played[k]) * played[k];
+        if (std::sqrt(sum / 480) >= 3000)
+            loud.push_back(i);
+    }
+    return loud;
+}
+
+void ExpectTone(const std::vector<int16_t>& played)
+{
+    // The engine's thread over "null" is not held to real time and writes
+    // silence between packets as they come: the tone is in the pieces that
+    // carry sound, and 1 kHz is what they carry.
+    const std::vector<size_t> loud = LoudPieces(played);
+    EXPECT_GE(loud.size(), 30u) << "close to a second of tone";
+    const double tone = PowerAt(played, loud, 1000);
+    for (double other : {300.0, 500.0, 1500.0, 2000.0, 3000.0})
+        EXPECT_GT(tone, 20 * PowerAt(played, loud, other)) << other << " Hz";
+}
+
+// Feeds a tone packet every 20 ms of wall time from the thread that calls
+// it, and notes which threads those are.
+class TonePrepare final : public GIPS_playoutPrepare
+{
+public:
+    TonePrepare(GIPSVENetwork* net, int channel) : m_net(net), m_channel(channel) {}
+    void PrepareToPlay() override
+    {
+        ++calls;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_threads.insert(std::this_thread::get_id());
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (sent >= 50 || (sent > 0 && now - m_last < std::chrono::milliseconds(20)))
+            return;
+        m_last = now;
+        const std::vector<uint8_t> p = TonePacket(static_cast<uint16_t>(sent.load()));
+        if (m_net->GIPSVE_ReceivedRTPPacket(m_channel, p.data(), static_cast<int>(p.size())) == 0)
+            ++sent;
+    }
+    std::set<std::thread::id> Threads()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_threads;
+    }
+    std::atomic<int> calls{0};
+    std::atomic<int> sent{0};
+
+private:
+    GIPSVENetwork* m_net;
+    int m_channel;
+    std::chrono::steady_clock::time_point m_last;
+    std::mutex m_mutex;
+    std::set<std::thread::id> m_threads;
+};
+
+} // namespace
+
+TEST(VoiceKitDevice, PcmuToneReachesTheAlsaOutput)
+{
+    std::remove(trvae_test::PlayFile().c_str());
+    GIPSVoiceEngine* engine = GIPSVoiceEngine::Create();
+    ASSERT_NE(engine, nullptr);
+    GIPSVEBase* base = GIPSVEBase::GIPSVE_GetInterface(engine);
+    GIPSVEHardware* hw = GIPSVEHardware::GetInterface(engine);
+    GIPSVENetwork* net = GIPSVENetwork::GetInterface(engine);
+    ASSERT_EQ(base->GIPSVE_Init(0, 0, 0, false, 1), 0);
+    EXPECT_EQ(hw->GIPSVE_SetSoundDevices(nullptr, "default"), 0);
+    const int ch = base->GIPSVE_CreateChannel();
+    ASSERT_GE(ch, 0);
+    ASSERT_EQ(base->GIPSVE_StartPlayout(ch), 0);
+    for (uint16_t s = 0; s < 50; ++s) {
+        const std::vector<uint8_t> p = TonePacket(s);
+        EXPECT_EQ(net->GIPSVE_ReceivedRTPPacket(ch, p.data(), static_cast<int>(p.size())), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(base->GIPSVE_Terminate(), 0);
+    hw->Release();
+    net->Release();
+    base->Release();
+    EXPECT_TRUE(GIPSVoiceEngine::Delete(engine));
+
+    ExpectTone(PlayedSamples());
+}
+
+// The owner's prepare runs on the device's playback thread, one thread
+// throughout, and what it feeds there plays; once removed it is not called.
+TEST(VoiceKitDevice, PrepareFeedsTheChannelsFromTheDevicesThread)
+{
+    std::remove(trvae_test::PlayFile().c_str());
+    GIPSVoiceEngine* engine = GIPSVoiceEngine::Create();
+    ASSERT_NE(engine, nullptr);
+    GIPSVEBase* base = GIPSVEBase::GIPSVE_GetInterface(engine);
+    GIPSVEHardware* hw = GIPSVEHardware::GetInterface(engine);
+    GIPSVENetwork* net = GIPSVENetwork::GetInterface(engine);
+    TonePrepare prepare(net, 0);
+    EXPECT_EQ(hw->GIPSVE_SetPlayoutPrepare(&prepare), -1) << "before Init";
+    EXPECT_EQ(base->GIPSVE_LastError(), VE_NOT_INITED);
+    ASSERT_EQ(base->GIPSVE_Init(0, 0, 0, false, 1), 0);
+    EXPECT_EQ(hw->GIPSVE_SetSoundDevices(nullptr, "default"), 0);
+    const int ch = base->GIPSVE_CreateChannel();
+    ASSERT_EQ(ch, 0);
+    ASSERT_EQ(hw->GIPSVE_SetPlayoutPrepare(&prepare), 0);
+    ASSERT_EQ(base->GIPSVE_StartPlayout(ch), 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (prepare.sent < 50 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(prepare.sent.load(), 50);
+    // The last packets play out: 300 ms of blocks after them.
+    const int fedAt = prepare.calls;
+    const auto played = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - played < std::chrono::milliseconds(300) ||
+           prepare.calls < fedAt + 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(hw->GIPSVE_SetPlayoutPrepare(nullptr), 0);
+    const int calls = prepare.calls;
+    EXPECT_EQ(base->GIPSVE_Terminate(), 0);
+    EXPECT_EQ(prepare.calls.load(), calls) << "called after its removal";
+    const std::set<std::thread::id> threads = prepare.Threads();
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+    hw->Release();
+    net->Release();
+    base->Release();
+    EXPECT_TRUE(GIPSVoiceEngine::Delete(engine));
+    ExpectTone(PlayedSamples());
+
+    // A kit without a device has no thread to call it from.
+    GIPSVoiceEngine* pulled = GIPSVoiceEngine::CreateWithoutDevice();
+    ASSERT_NE(pulled, nullptr);
+    GIPSVEBase* pulledBase = GIPSVEBase::GIPSVE_GetInterface(pulled);
+    GIPSVEHardware* pulledHw = GIPSVEHardware::GetInterface(pulled);
+    ASSERT_EQ(pulledBase->GIPSVE_Init(0, 0, 0, false, 1), 0);
+    EXPECT_EQ(pulledHw->GIPSVE_SetPlayoutPrepare(&prepare), -1);
+    EXPECT_EQ(pulledBase->GIPSVE_LastError(), VE_NOT_SUPPORTED);
+    pulledHw->Release();
+    pulledBase->Release();
+    EXPECT_TRUE(GIPSVoiceEngine::Delete(pulled));
+}

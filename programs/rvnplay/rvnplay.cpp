@@ -1,0 +1,291 @@
+// rvnplay: the host program of the player framework. It loads
+// libplayerframe.so, hands it the recording to open and runs the GTK main
+// loop until the framework's exit notice (200).
+//
+//   rvnplay FILE             opens a saved recording
+//   rvnplay --params FILE    opens a recording from the 22 launch texts of
+//                            FILE, one per line; an empty or missing line is
+//                            a null item
+//   rvnplay --online FILE FOLDER
+//                            what the launcher starts: FILE its parameter
+//                            file (name = value lines), FOLDER the install
+//                            folder (LauncherFile.h)
+//
+// The framework library is RVNPLAY_FRAMEWORK when set, else
+// libplayerframe.so beside this program. Without a display the loop runs
+// without windows; a conversion (H264_END_TIME or TOC_FILE set) without a
+// display runs on a private X server of its own. The exit status is the
+// framework's outcome of the run (RVN_PFW_STATUS_*).
+#include <dlfcn.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "programs/rvnplay/LauncherFile.h"
+#include "programs/rvnplay/PrivateXServer.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
+#include "player/framework/rvn_pfw.h"
+
+namespace {
+
+// The screen of a private X server: the modules draw into pixmaps of the
+// conversion's size, so the screen itself need not hold them.
+constexpr int kPrivateScreenWidth = 1280;
+constexpr int kPrivateScreenHeight = 1024;
+
+struct Host {
+    GMainLoop* loop = nullptr;
+    bool exitNoticed = false;
+    int status = RVN_PFW_STATUS_OK;
+    // The signal that ends the run (0: none).
+    int signal = 0;
+};
+
+void OnNotify(uint32_t code, uintptr_t param, void* data)
+{
+    Host* host = static_cast<Host*>(data);
+    std::printf("rvnplay: notice %u %lu\n", code, static_cast<unsigned long>(param));
+    std::fflush(stdout);
+    if (code == RVN_PFW_NOTIFY_STATUS)
+        host->status = int(param);
+    if (code == RVN_PFW_NOTIFY_EXIT) {
+        host->exitNoticed = true;
+        if (host->loop)
+            g_main_loop_quit(host->loop);
+    }
+}
+
+struct SignalSource {
+    Host* host;
+    int signal;
+};
+
+gboolean OnSignal(gpointer data)
+{
+    auto* source = static_cast<SignalSource*>(data);
+    if (!source->host->signal)
+        source->host->signal = source->signal;
+    g_main_loop_quit(source->host->loop);
+    return G_SOURCE_CONTINUE;
+}
+
+// A conversion: the framework converts when either is set.
+bool ConverterRequested()
+{
+    const char* end = std::getenv("H264_END_TIME");
+    const char* toc = std::getenv("TOC_FILE");
+    return (end && *end) || (toc && *toc);
+}
+
+std::string FrameworkPath()
+{
+    const char* path = std::getenv("RVNPLAY_FRAMEWORK");
+    if (path && *path)
+        return path;
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "libplayerframe.so";
+    self[n] = 0;
+    std::string dir(self);
+    return dir.substr(0, dir.rfind('/') + 1) + "libplayerframe.so";
+}
+
+// True while a window of this process is on the screen.
+bool AnyWindowShown()
+{
+    GList* windows = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* w = windows; w && !shown; w = w->next)
+        shown = GTK_WIDGET_VISIBLE(GTK_WIDGET(w->data));
+    g_list_free(windows);
+    return shown;
+}
+
+gboolean QuitWhenNoWindow(gpointer data)
+{
+    if (!AnyWindowShown())
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_CONTINUE;
+}
+
+// Runs the loop while a window is shown (the framework's problem dialog when
+// it could not start): the user reads why, then closes it; a signal ends the
+// wait too.
+void WaitForWindows(GMainLoop* loop, bool haveDisplay)
+{
+    if (!haveDisplay || !AnyWindowShown())
+        return;
+    guint poll = g_timeout_add(200, QuitWhenNoWindow, loop);
+    g_main_loop_run(loop);
+    g_source_remove(poll);
+}
+
+gboolean QuitLoop(gpointer data)
+{
+    g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_CONTINUE;
+}
+
+// The framework library cannot be used: said on standard error and, with a
+// display, in a dialog of the same role as the framework's problem dialog.
+void ReportStartProblem(const std::string& text, bool haveDisplay)
+{
+    std::fprintf(stderr, "rvnplay: %s\n", text.c_str());
+    if (!haveDisplay)
+        return;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
+                                               "The player cannot start: %s.\n\nPlease reinstall the player.",
+                                               text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Lumora");
+    gtk_window_set_role(GTK_WINDOW(dialog), "rvn-problem");
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_hide), nullptr);
+    gtk_widget_show(dialog);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    guint term = g_unix_signal_add(SIGTERM, QuitLoop, loop);
+    guint intr = g_unix_signal_add(SIGINT, QuitLoop, loop);
+    WaitForWindows(loop, haveDisplay);
+    g_source_remove(term);
+    g_source_remove(intr);
+    g_main_loop_unref(loop);
+    gtk_widget_destroy(dialog);
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: rvnplay FILE | rvnplay --params FILE | rvnplay --online FILE FOLDER\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool params = argc == 3 && std::strcmp(argv[1], "--params") == 0;
+    const bool online = argc == 4 && std::strcmp(argv[1], "--online") == 0;
+    if (!(argc == 2 && argv[1][0] != '-') && !params && !online)
+        return Usage();
+    const char* file = argv[argc - 1];
+
+    std::vector<std::string> items;
+    std::vector<bool> present(kLaunchItems, false);
+    if (online) {
+        std::string problem;
+        if (!ReadLauncherFile(argv[2], argv[3], items, present, problem)) {
+            std::fprintf(stderr, "rvnplay: %s\n", problem.c_str());
+            return 1;
+        }
+        params = true;
+    } else if (params) {
+        std::ifstream in(file);
+        if (!in) {
+            std::fprintf(stderr, "rvnplay: cannot read %s\n", file);
+            return 1;
+        }
+        std::string line;
+        while (static_cast<int>(items.size()) < kLaunchItems && std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            present[items.size()] = !line.empty();
+            items.push_back(line);
+        }
+        items.resize(kLaunchItems);
+    }
+
+    Host host;
+    host.loop = g_main_loop_new(nullptr, FALSE);
+    // A signal that comes while the player starts ends the loop at once.
+    SignalSource intr = {&host, SIGINT};
+    SignalSource term = {&host, SIGTERM};
+    g_unix_signal_add(SIGINT, OnSignal, &intr);
+    g_unix_signal_add(SIGTERM, OnSignal, &term);
+
+    // A conversion never needs the user's display: without one it gets a
+    // private X server, stopped when the run ends.
+    const bool converter = ConverterRequested();
+    const char* display = std::getenv("DISPLAY");
+    CPrivateXServer xserver;
+    if (converter && !(display && *display)) {
+        std::string error;
+        auto interrupted = [&host]() {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            return host.signal != 0;
+        };
+        if (!xserver.Start(kPrivateScreenWidth, kPrivateScreenHeight, interrupted, error)) {
+            if (host.signal)
+                return 128 + host.signal;
+            std::fprintf(stderr, "rvnplay: cannot start a private X server for the conversion: %s\n",
+                         error.c_str());
+            return RVN_PFW_STATUS_DISPLAY;
+        }
+    }
+
+    const bool haveDisplay = gtk_init_check(&argc, &argv);
+    if (!haveDisplay && converter) {
+        std::fprintf(stderr, "rvnplay: cannot open the display %s for the conversion\n",
+                     xserver.GetDisplay().empty() ? display : xserver.GetDisplay().c_str());
+        return RVN_PFW_STATUS_DISPLAY;
+    }
+    if (!haveDisplay)
+        std::fprintf(stderr, "rvnplay: no display, running without windows until the recording's end\n");
+
+    std::string library = FrameworkPath();
+    void* lib = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        ReportStartProblem("cannot load " + library + ": " + dlerror(), haveDisplay && !converter);
+        return 1;
+    }
+    auto newInstance = reinterpret_cast<RVNPfwNewInstanceProc>(dlsym(lib, "RVNNewInstance"));
+    auto deleteInstance = reinterpret_cast<RVNPfwDeleteInstanceProc>(dlsym(lib, "RVNDeleteInstance"));
+    auto setParams = reinterpret_cast<RVN2SetControlParamsProc>(dlsym(lib, "RVN2_SetControlParams"));
+    auto setParams2 = reinterpret_cast<RVN2SetControlParams2Proc>(dlsym(lib, "RVN2_SetControlParams2"));
+    if (!newInstance || !deleteInstance || !setParams || !setParams2) {
+        dlclose(lib);
+        ReportStartProblem(library + " lacks the framework's entry points", haveDisplay && !converter);
+        return 1;
+    }
+
+    void* handle = newInstance(reinterpret_cast<uintptr_t>(&OnNotify), reinterpret_cast<uintptr_t>(&host));
+    int status = 0;
+    if (!handle || host.exitNoticed) {
+        std::fprintf(stderr, "rvnplay: the player could not start\n");
+        status = host.status ? host.status : 1;
+        // The framework's dialog says why; it stays until it is closed.
+        if (!converter)
+            WaitForWindows(host.loop, haveDisplay);
+    } else {
+        if (params) {
+            const char* p[kLaunchItems];
+            for (int i = 0; i < kLaunchItems; ++i)
+                p[i] = present[i] ? items[i].c_str() : nullptr;
+            setParams(handle, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12],
+                      p[13], p[14], p[15], p[16], p[17], p[18], p[19], p[20], p[21]);
+        } else {
+            setParams2(handle, 1, file);
+        }
+        if (!host.exitNoticed)
+            g_main_loop_run(host.loop);
+        status = host.status;
+    }
+    // A conversion cut short by a signal has not done its work; closing
+    // the player so is its ordinary end.
+    if (host.signal && !host.exitNoticed && converter) {
+        std::fprintf(stderr, "rvnplay: the conversion was interrupted (%s); its output is removed\n",
+                     strsignal(host.signal));
+        status = 128 + host.signal;
+    }
+    deleteInstance(handle);
+    g_main_loop_unref(host.loop);
+    dlclose(lib);
+    return status;
+}
