@@ -70,7 +70,8 @@ rvn_ccache_report() {
 # "Test #N: NAME .... Passed"), one a line after a heading; nothing when
 # there are none.
 rvn_second_tries() {
-    awk '
+    local names
+    names=$(awk '
         match($0, /Test +#[0-9]+: [^ ]+ /) {
             name = substr($0, RSTART, RLENGTH - 1)
             sub(/^Test +#[0-9]+: /, "", name)
@@ -80,18 +81,10 @@ rvn_second_tries() {
                 failed[name] = 1
             }
         }
-        END {
-            n = 0
-            for (name in second) names[++n] = name
-            if (n == 0) exit
-            # A plain sort: awk has none of its own.
-            for (i = 2; i <= n; i++)
-                for (j = i; j > 1 && names[j - 1] > names[j]; j--) {
-                    t = names[j]; names[j] = names[j - 1]; names[j - 1] = t
-                }
-            printf "passed only on the second try (%d):\n", n
-            for (i = 1; i <= n; i++) print "    " names[i]
-        }' "$1"
+        END { for (name in second) print name }' "$1" | LC_ALL=C sort)
+    [ -n "$names" ] || return 0
+    printf "passed only on the second try (%d):\n" "$(wc -l <<<"$names")"
+    sed 's/^/    /' <<<"$names"
 }
 
 # Empties a demo's output folder for a new run: the folder must be new,

@@ -531,8 +531,8 @@ int CXhAnnoContainer::HilightAnnotation(unsigned long, const XASPen* pen, unsign
         return 0;
     std::vector<uint8_t> points;
     for (unsigned i = 0; pointList && i < pointCount; ++i) {
-        const uint16_t x = uint16_t(pointList[i].x), y = uint16_t(pointList[i].y);
-        points.insert(points.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)});
+        LeAppend16(points, uint16_t(pointList[i].x));
+        LeAppend16(points, uint16_t(pointList[i].y));
     }
     const int rc = Settle(SendMessage("SendAnnoPoints", kAnnoStroke, 0, pointList ? pointCount : 0u,
                                       pen ? *pen : XASPen{}, points.data(), uint32_t(points.size())),

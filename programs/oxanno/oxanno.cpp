@@ -189,8 +189,8 @@ private:
             return;
         std::vector<uint8_t> points;
         for (const XPoint& p : m_stroke) {
-            const uint16_t x = uint16_t(p.x), y = uint16_t(p.y);
-            points.insert(points.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)});
+            LeAppend16(points, uint16_t(p.x));
+            LeAppend16(points, uint16_t(p.y));
         }
         const uint32_t rgb = m_color;
         Send(kStroke, ++m_objectID, uint32_t(m_stroke.size()),
@@ -294,8 +294,8 @@ private:
                 break;
             std::vector<XPoint> points(count);
             for (uint32_t i = 0; i < count; ++i) {
-                points[i].x = short(int16_t(uint16_t(data[4 * i] | data[4 * i + 1] << 8)));
-                points[i].y = short(int16_t(uint16_t(data[4 * i + 2] | data[4 * i + 3] << 8)));
+                points[i].x = short(int16_t(LeRead16(data + 4 * i)));
+                points[i].y = short(int16_t(LeRead16(data + 4 * i + 2)));
             }
             SetPen(uint32_t(p[18]) << 16 | uint32_t(p[19]) << 8 | p[20], p[17] ? p[17] : 1);
             if (count == 1)

@@ -154,10 +154,8 @@ uint8_t* CombineAllParts(const Parts& p, uint32_t width, uint32_t height, uint32
     uint8_t* o = out.get();
     LeWrite32(o, uint32_t(total));
     LeWrite32(o + 4, p.special);
-    o[8] = uint8_t(width);
-    o[9] = uint8_t(width >> 8);
-    o[10] = uint8_t(height);
-    o[11] = uint8_t(height >> 8);
+    LeWrite16(o + 8, uint16_t(width));
+    LeWrite16(o + 10, uint16_t(height));
     o[12] = 24;
     o[13] = l ? p.losslessMode : 0;
     LeWrite32(o + 14, l);

@@ -167,7 +167,8 @@ private:
     }
     void Le(uint32_t v, uint32_t n)
     {
-        uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        uint8_t b[4];
+        LeWrite32(b, v);
         m_ar.SerializeTo(b, n, 0);
     }
     TSMemArchive& m_ar;
@@ -207,8 +208,8 @@ public:
     void operator()(uint16_t v)
     {
         m_offset += m_offset & 1;
-        m_p[m_offset++] = uint8_t(v);
-        m_p[m_offset++] = uint8_t(v >> 8);
+        LeWrite16(m_p + m_offset, v);
+        m_offset += 2;
     }
 
 private:
