@@ -119,14 +119,12 @@ ITrvAudioEngine* CAudioAEChannel::EngineOf(int slot) const
 {
     if (!Made(slot))
         return nullptr;
-    const int engine = m_slots[static_cast<size_t>(slot)].engine;
-    return engine == 0 ? m_TrvAudioEngine : m_extraEngines[static_cast<size_t>(engine - 1)].engine;
+    return EngineAt(m_slots[static_cast<size_t>(slot)].engine);
 }
 
 int CAudioAEChannel::AddSlotOn(int engine)
 {
-    ITrvAudioEngine* e = engine == 0 ? m_TrvAudioEngine : m_extraEngines[static_cast<size_t>(engine - 1)].engine;
-    const int id = e->CreatePlaybackChannel();
+    const int id = EngineAt(engine)->CreatePlaybackChannel();
     if (id < 0)
         return -1;
     CSlot slot;

@@ -126,6 +126,11 @@ private:
     void Feed(const BYTE* lpData, DWORD dwLength, BYTE channelID, const DWORD* pArrivalMs);
     bool Made(int slot) const { return slot >= 0 && slot < m_iCurrentChannelNum; }
     ITrvAudioEngine* EngineOf(int slot) const;
+    // The engine of an index as in CSlot.
+    ITrvAudioEngine* EngineAt(int engine) const
+    {
+        return engine == 0 ? m_TrvAudioEngine : m_extraEngines[static_cast<size_t>(engine - 1)].engine;
+    }
     // A channel on engine (an index as in CSlot), as a new slot; -1 when the
     // engine has no room.
     int AddSlotOn(int engine);

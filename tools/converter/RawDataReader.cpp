@@ -269,16 +269,14 @@ bool RawDataReader::timeFits(DWORD timestamp) const
 
 bool RawDataReader::wholeRecordAt(int64_t at, DWORD& length, DWORD& timestamp)
 {
-    BYTE head[kDataRecordHead];
-    if (!m_fp || at < kRecordingHeaderSize || at + static_cast<int64_t>(sizeof(head)) > m_llSize ||
-        pread(fileno(m_fp.get()), head, sizeof(head), at) != static_cast<ssize_t>(sizeof(head)))
+    CHead head;
+    if (!headAt(at, head))
         return false;
-    length = rvntool::ReadDword(head);
-    timestamp = rvntool::ReadDword(head + 4);
+    length = head.length;
+    timestamp = head.time;
     // Records without payload are rare, and a run of zero bytes reads as a
     // row of them.
-    return length != 0 && length <= kMaxRecordPayload &&
-           at + static_cast<int64_t>(sizeof(head)) + static_cast<int64_t>(length) <= m_llSize;
+    return length != 0 && head.fits;
 }
 
 bool RawDataReader::recordLeads(int64_t pos, DWORD length, DWORD timestamp)
@@ -435,16 +433,11 @@ void RawDataReader::reportStretch(int64_t pos, int64_t resume, const std::string
 
 bool RawDataReader::peekRecordTime(int64_t pos, DWORD& timestamp)
 {
-    if (!m_fp || pos < kRecordingHeaderSize || pos + static_cast<int64_t>(kDataRecordHead) > m_llSize)
+    CHead head;
+    if (!headAt(pos, head))
         return false;
-    const int64_t back = ftello(m_fp.get());
-    BYTE head[kDataRecordHead];
-    const bool got = fseeko(m_fp.get(), pos, SEEK_SET) == 0 && std::fread(head, 1, sizeof(head), m_fp.get()) == sizeof(head);
-    if (back < 0 || fseeko(m_fp.get(), back, SEEK_SET) != 0)
-        return false;
-    if (got)
-        timestamp = rvntool::ReadDword(head + 4);
-    return got;
+    timestamp = head.time;
+    return true;
 }
 
 bool RawDataReader::peekRecord(int64_t pos, DWORD& length, DWORD& timestamp, WORD& type, BYTE* bytes, size_t room,

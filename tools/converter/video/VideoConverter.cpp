@@ -70,6 +70,13 @@ bool StampPrecedes(uint32_t a, uint32_t b)
     return ahead != 0 && ahead <= kStampOrderWindowMs;
 }
 
+// Whether data holds an RTP packet that reads (the packet takes a copy of
+// the bytes).
+bool RtpPacketReads(const BYTE* data, DWORD length)
+{
+    return data && length >= kRtpHeader && CMvxRtpPacket(const_cast<BYTE*>(data), static_cast<int>(length)).validate();
+}
+
 // Whether frame serial b was given after a; serials wrap.
 bool SerialAfter(uint32_t a, uint32_t b)
 {
@@ -314,9 +321,7 @@ void VideoConverter::noteDecipherFailures(uint32_t failuresBefore, uint32_t dama
 
 bool VideoConverter::rtpReads(const BYTE* data, DWORD length, DWORD time)
 {
-    // The packet takes a copy of the bytes.
-    CMvxRtpPacket packet(const_cast<BYTE*>(data), static_cast<int>(length));
-    if (data && length >= kRtpHeader && packet.validate())
+    if (RtpPacketReads(data, length))
         return true;
     if (m_nMode == OUTPUT_DATA)
         rvntool::NoteLoss(m_strSource, "record", "records", "no RTP packet that reads; left out",
@@ -634,7 +639,7 @@ int VideoConverter::inputReference(BYTE* data, DWORD length)
 {
     if (!m_pTranscoder || m_nMode != OUTPUT_DATA || m_nKind == VIDEO_KIND_RL)
         return 1;
-    if (!data || length < kRtpHeader || !CMvxRtpPacket(data, static_cast<int>(length)).validate())
+    if (!RtpPacketReads(data, length))
         return 1;
     // Its number belongs to the stream: the packets after the pause follow
     // it.
