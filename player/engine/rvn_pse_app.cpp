@@ -113,12 +113,7 @@ uint32_t CRVNPSEApp::Now() const
 void CRVNPSEApp::SetClockSource(IRVNClock* pClock)
 {
     const bool bRunning = m_timer.IsRunning();
-    if (m_bHeld) {
-        m_bHeld = false;
-        m_holdPoll.Stop();
-        if (m_pClock)
-            m_pClock->Release();
-    }
+    ReleaseHold();
     m_pClock = pClock;
     m_timer.SetClock(pClock);
     if (bRunning)
@@ -158,14 +153,22 @@ void CRVNPSEApp::UpdateHold()
     const bool bWait = IsStepped() && WaitsForProvider();
     if (bWait == m_bHeld)
         return;
-    m_bHeld = bWait;
     if (bWait) {
+        m_bHeld = true;
         m_dwHoldStart = RVNWallClock().GetTickCount();
         m_pClock->Hold();
         m_holdPoll.initialize(this);
         m_holdPoll.Start(RVN_PSE_HOLD_POLL_MS);
         return;
     }
+    ReleaseHold();
+}
+
+void CRVNPSEApp::ReleaseHold()
+{
+    if (!m_bHeld)
+        return;
+    m_bHeld = false;
     m_holdPoll.Stop();
     m_pClock->Release();
 }
@@ -347,11 +350,7 @@ uint32_t CRVNPSEApp::TicksToNextWork()
 void CRVNPSEApp::CleanUp()
 {
     StopTimer();
-    if (m_bHeld) {
-        m_bHeld = false;
-        m_holdPoll.Stop();
-        m_pClock->Release();
-    }
+    ReleaseHold();
     // The provider manager unloads the readers through the parser's slots.
     m_pSCCMgr.reset();
     m_pBufferMgr.reset();

@@ -238,6 +238,8 @@ private:
     void WakeForProviderStatus();
     // Whether what the next tick needs of the provider has not come yet.
     bool WaitsForProvider();
+    // Gives the stepped clock's hold back, if taken, and stops the heartbeat.
+    void ReleaseHold();
     // The sync sessions told the clock.
     void SyncSessionsToClock();
 

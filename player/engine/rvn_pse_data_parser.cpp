@@ -9,6 +9,7 @@
 #include "player/engine/rvn_pse_app.h"
 #include "player/engine/rvn_pse_event_render.h"
 #include "player/engine/rvn_pse_log.h"
+#include "player/provider/rvn_pse_provider.h"
 
 namespace {
 
@@ -174,31 +175,7 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
     }
 }
 
-// What the user reads for the data of a session type.
-std::string SessionDataName(uint32_t dwSessionType)
-{
-    switch (dwSessionType) {
-    case 1:
-        return "chat";
-    case 4:
-        return "application sharing";
-    case 6:
-    case kDocShareCache:
-        return "shared documents";
-    case 20:
-        return "voice";
-    case 21:
-        return "camera video";
-    case 51:
-        return "second camera video";
-    case 100:
-        return "conference data";
-    default:
-        return "session " + std::to_string(dwSessionType) + " data";
-    }
-}
-
-// The verb that goes with SessionDataName.
+// The verb that goes with RVNSessionDataName.
 static const char* Is(uint32_t dwSessionType)
 {
     return dwSessionType == 6 || dwSessionType == kDocShareCache ? "are" : "is";
@@ -630,12 +607,12 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
         snprintf(szText, sizeof szText,
                  "The %s of the recording %s damaged%s: %u bytes there do not hold whole records and are left out, "
                  "so what they held is missing. The rest plays.",
-                 SessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, dwBytes);
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, dwBytes);
     else
         snprintf(szText, sizeof szText,
                  "The %s of the recording %s damaged%s: a record there gives a wrong length and is read up to where "
                  "the next records begin; what does not belong to it cannot be shown. The rest plays.",
-                 SessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen);
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen);
     // A file cut short, the provider's problem, ends in the record cut
     // short found here: the cause is said first.
     m_pApp->ReportProviderProblems();

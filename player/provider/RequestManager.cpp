@@ -138,27 +138,7 @@ void CRequestManager::ReportStatus(DWORD dwStatus)
 
 std::string CRequestManager::DataName(WORD wDataType)
 {
-    switch (wDataType) {
-    case 1:
-        return "chat";
-    case 4:
-        return "application sharing";
-    case 5:
-        return "telephone audio";
-    case 6:
-    case 99:
-        return "shared documents";
-    case 20:
-        return "voice";
-    case 21:
-        return "camera video";
-    case 51:
-        return "second camera video";
-    case 100:
-        return "conference data";
-    default:
-        return "session " + std::to_string(wDataType) + " data";
-    }
+    return RVNSessionDataName(wDataType);
 }
 
 std::string CRequestManager::ContainerName() const

@@ -4,11 +4,39 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/trvbase/TRVString.h"
 
 class IRVNARM;
 class IMmSessionReader;
+
+// What the user reads for the data of a session (data) type, which the
+// provider and the engine share.
+inline std::string RVNSessionDataName(uint32_t dwType)
+{
+    switch (dwType) {
+    case 1:
+        return "chat";
+    case 4:
+        return "application sharing";
+    case 5:
+        return "telephone audio";
+    case 6:
+    case 99:
+        return "shared documents";
+    case 20:
+        return "voice";
+    case 21:
+        return "camera video";
+    case 51:
+        return "second camera video";
+    case 100:
+        return "conference data";
+    default:
+        return "session " + std::to_string(dwType) + " data";
+    }
+}
 
 // The provider's join record, filled by the engine. The provider copies
 // what it keeps during the join call.
