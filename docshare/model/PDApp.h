@@ -9,6 +9,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/DvWinTypes.h"
 #include "docshare/model/PDObject.h"
 
@@ -93,3 +94,11 @@ public:
     // fonts.
     virtual IPDPangoText* GetPangoText() const = 0;
 };
+
+// The shown document's zoom as the application gives it; 1 without an
+// application.
+inline double PDActiveDocZoom()
+{
+    const IPDApp* pApp = PDGlobal::GetApp();
+    return pApp ? pApp->GetActiveDocZoom() : 1.0;
+}

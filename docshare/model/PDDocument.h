@@ -59,7 +59,6 @@ enum E_RVN2_RECORD_FLAG : uint32_t {
 };
 constexpr uint32_t PD_RVN2_NEW_STATE = E_RVN2_CPATUREd | E_RVN2_UN_RECORDED;
 
-// One announced page.
 // A page record as a save wrote it: its offset from the page table, the
 // end of what was written, and the position of its annotation offset.
 struct tagPDSavedPageRecord {
@@ -79,6 +78,7 @@ struct tagPDLoadedPageRecord {
     int32_t nAnnotationFieldAt;
 };
 
+// One announced page.
 struct tagPDPageOffsetItem {
     // The header the session announced, owned; null for pages of a file.
     CPDWbPageHeader* pPageHeader = nullptr;

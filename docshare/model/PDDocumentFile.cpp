@@ -100,6 +100,22 @@ void WalkChain(CPDArchive& ar, int32_t nBase, F&& read)
     }
 }
 
+// Page records (loaded or saved) in the order of their offsets, and the one
+// at an offset in such a list; null when none starts there.
+template <typename R>
+void SortByOffset(std::vector<R>& aRecords)
+{
+    std::sort(aRecords.begin(), aRecords.end(), [](const R& a, const R& b) { return a.nOffset < b.nOffset; });
+}
+
+template <typename R>
+const R* RecordAt(const std::vector<R>& aRecords, int32_t nOffset)
+{
+    const auto it = std::lower_bound(aRecords.begin(), aRecords.end(), nOffset,
+                                     [](const R& r, int32_t n) { return r.nOffset < n; });
+    return it != aRecords.end() && it->nOffset == nOffset ? &*it : nullptr;
+}
+
 }  // namespace
 
 bool CPDDocument::OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const
@@ -229,8 +245,7 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     }
     // The records stand as written while none covers another, as the
     // records of a damaged chain can.
-    std::sort(aLoaded.begin(), aLoaded.end(),
-              [](const tagPDLoadedPageRecord& a, const tagPDLoadedPageRecord& b) { return a.nOffset < b.nOffset; });
+    SortByOffset(aLoaded);
     for (size_t i = 1; bLoadedWhole && i < aLoaded.size(); ++i) {
         const tagPDLoadedPageRecord& r = aLoaded[i - 1];
         bLoadedWhole = int64_t(r.nOffset) + r.nHeaderSize + r.nPageSize <= aLoaded[i].nOffset;
@@ -372,16 +387,10 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
     // their annotation offsets cleared.
     if (m_nLoadedPageRecordsVersion != GetVersion())
         m_aLoadedPageRecords.clear();
-    auto loadedAt = [this](int32_t nPos) -> const tagPDLoadedPageRecord* {
-        const auto it = std::lower_bound(
-            m_aLoadedPageRecords.begin(), m_aLoadedPageRecords.end(), nPos,
-            [](const tagPDLoadedPageRecord& r, int32_t nOffset) { return r.nOffset < nOffset; });
-        return it != m_aLoadedPageRecords.end() && it->nOffset == nPos ? &*it : nullptr;
-    };
     // The page file's offsets are the archive's offsets from the page
     // table, so the chain holds as it is.
     WalkChain(pages, 0, [&](int32_t nPos, int32_t& nNext) {
-        if (const tagPDLoadedPageRecord* pLoaded = loadedAt(nPos)) {
+        if (const tagPDLoadedPageRecord* pLoaded = RecordAt(m_aLoadedPageRecords, nPos)) {
             ar.Seek(PDSEEK_BEGIN, nBase + nPos);
             if (!CopyBytes(pages, ar, pLoaded->nHeaderSize + pLoaded->nPageSize))
                 return false;
@@ -464,19 +473,12 @@ bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const 
     // chain or offset can have it; then every header is read and written
     // again.
     std::vector<tagPDSavedPageRecord> aSaved = pSaved ? *pSaved : std::vector<tagPDSavedPageRecord>();
-    std::sort(aSaved.begin(), aSaved.end(),
-              [](const tagPDSavedPageRecord& a, const tagPDSavedPageRecord& b) { return a.nOffset < b.nOffset; });
-    auto savedAt = [&](int32_t nRecord) {
-        const auto it = std::lower_bound(
-            aSaved.begin(), aSaved.end(), nRecord,
-            [](const tagPDSavedPageRecord& r, int32_t nOffset) { return r.nOffset < nOffset; });
-        return it != aSaved.end() && it->nOffset == nRecord ? &*it : nullptr;
-    };
+    SortByOffset(aSaved);
     bool bInPlace = !aSaved.empty();
     for (size_t i = 1; bInPlace && i < aSaved.size(); ++i)
         bInPlace = nPageTable + aSaved[i].nOffset >= aSaved[i - 1].nEnd;
     for (size_t i = 0; bInPlace && i < aRecords.size(); ++i)
-        bInPlace = aRecords[i] < 0 || m_aAnnotationPages[int(i)]->IsBlankPage() || savedAt(aRecords[i]);
+        bInPlace = aRecords[i] < 0 || m_aAnnotationPages[int(i)]->IsBlankPage() || RecordAt(aSaved, aRecords[i]);
 
     bool bWritten = false;
     for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
@@ -486,7 +488,7 @@ bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const 
             continue;
         const int32_t nPos = ar.Seek(PDSEEK_END, 0);
         if (bInPlace) {
-            ar.Seek(PDSEEK_BEGIN, savedAt(nRecord)->nAnnotationFieldAt);
+            ar.Seek(PDSEEK_BEGIN, RecordAt(aSaved, nRecord)->nAnnotationFieldAt);
             ar << nPos;
         } else {
             CPDWbPageHeader oHeader;

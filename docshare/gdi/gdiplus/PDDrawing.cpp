@@ -5,7 +5,6 @@
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDJpegAdapter.h"
 #include "docshare/common/image/PDPictureLimit.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/format/data/PDBitmapMatrix.h"
 #include "docshare/format/data/PDBrush.h"
 #include "docshare/format/data/PDPen.h"
@@ -71,13 +70,6 @@ GpMatrix MatrixOf(CPDMatrix* pMatrix)
 int Mapped(uint8_t v, uint8_t last, int fallback)
 {
     return v <= last ? v : fallback;
-}
-
-// The active document's zoom; 1 without one.
-double DocumentZoom()
-{
-    IPDApp* pApp = PDGlobal::GetApp();
-    return pApp ? pApp->GetActiveDocZoom() : 1.0;
 }
 
 // Bits per pixel of a library pixel format.
@@ -373,7 +365,7 @@ CPDDrawing::CPDDrawing(PDGraphicContext* pGC)
             hmm = DisplayHeightMM(dpy, s);
         }
     }
-    const float zoom = float(DocumentZoom());
+    const float zoom = float(PDActiveDocZoom());
     m_fhFactor = float(w * 25.4 / (wmm * 1440) * zoom * gc->m_viewzoomXFactor);
     m_fvFactor = float(h * 25.4 / (hmm * 1440) * zoom * gc->m_viewzoomYFactor);
     m_nViewOrgX = gc->m_nViewX;

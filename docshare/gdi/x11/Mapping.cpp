@@ -35,13 +35,6 @@ void ScreenSize(double& w, double& wmm, double& h, double& hmm)
     }
 }
 
-// The active document's zoom; 1.0 while no document is shown.
-double DocZoom()
-{
-    IPDApp* pApp = PDGlobal::GetApp();
-    return pApp ? pApp->GetActiveDocZoom() : 1.0;
-}
-
 struct View {
     double zoomX = 1.0;
     double zoomY = 1.0;
@@ -119,66 +112,66 @@ bool ConvertsLogical(HDC hDC, int n)
 float SIGNEDTWIPToX(int x, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    const float v = float(DocZoom() * (double(x) * PixelsPerTwipX()) * view.zoomX + view.x);
+    const float v = float(PDActiveDocZoom() * (double(x) * PixelsPerTwipX()) * view.zoomX + view.x);
     return v >= 0 ? v + 0.5f : v - 0.5f;
 }
 
 float SIGNEDTWIPToY(int y, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    const float v = float(DocZoom() * (double(y) * PixelsPerTwipY()) * view.zoomY + view.y);
+    const float v = float(PDActiveDocZoom() * (double(y) * PixelsPerTwipY()) * view.zoomY + view.y);
     return float(RoundHalfAway(v));
 }
 
 int SIGNEDXToTWIP(int x, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    const float v = float(double(x) * TwipsPerPixelX() / DocZoom() / view.zoomX - view.x);
+    const float v = float(double(x) * TwipsPerPixelX() / PDActiveDocZoom() / view.zoomX - view.x);
     return RoundHalfAway(v);
 }
 
 int SIGNEDYToTWIP(int y, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    const float v = float(double(y) * TwipsPerPixelY() / DocZoom() / view.zoomY - view.y);
+    const float v = float(double(y) * TwipsPerPixelY() / PDActiveDocZoom() / view.zoomY - view.y);
     return RoundHalfAway(v);
 }
 
 int TWIPX(int x, HDC)
 {
-    return SaturatedInt(std::fabs(double(x)) * PixelsPerTwipX() * DocZoom() + 0.5);
+    return SaturatedInt(std::fabs(double(x)) * PixelsPerTwipX() * PDActiveDocZoom() + 0.5);
 }
 
 int TWIPY(int y, HDC)
 {
-    return SaturatedInt(std::fabs(double(y)) * PixelsPerTwipY() * DocZoom() + 0.5);
+    return SaturatedInt(std::fabs(double(y)) * PixelsPerTwipY() * PDActiveDocZoom() + 0.5);
 }
 
 int TWIPToX(int x, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(x)) * PixelsPerTwipX() * DocZoom() * view.zoomX + 0.5) +
+    return SaturatedInt(std::trunc(std::fabs(double(x)) * PixelsPerTwipX() * PDActiveDocZoom() * view.zoomX + 0.5) +
                         double(view.x));
 }
 
 int TWIPToY(int y, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(y)) * PixelsPerTwipY() * DocZoom() * view.zoomY + 0.5) +
+    return SaturatedInt(std::trunc(std::fabs(double(y)) * PixelsPerTwipY() * PDActiveDocZoom() * view.zoomY + 0.5) +
                         double(view.y));
 }
 
 int XToTWIP(HDC hDC, int x)
 {
     const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(x)) * TwipsPerPixelX() / DocZoom() / view.zoomX + 0.5) -
+    return SaturatedInt(std::trunc(std::fabs(double(x)) * TwipsPerPixelX() / PDActiveDocZoom() / view.zoomX + 0.5) -
                         double(view.x));
 }
 
 int YToTWIP(HDC hDC, int y)
 {
     const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(y)) * TwipsPerPixelY() / DocZoom() / view.zoomY + 0.5) -
+    return SaturatedInt(std::trunc(std::fabs(double(y)) * TwipsPerPixelY() / PDActiveDocZoom() / view.zoomY + 0.5) -
                         double(view.y));
 }
 

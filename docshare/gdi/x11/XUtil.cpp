@@ -219,7 +219,7 @@ XFontStruct* GetMatchFont(int, int size, int nweight, int style)
         style = nAnnoStyle;
     if (size == 0)
         size = nAnnoSize;
-    const int px = int((pApp ? pApp->GetActiveDocZoom() : 1.0) * size);
+    const int px = int(PDActiveDocZoom() * size);
     char name[160];
     for (int attempt = 0; attempt < 2; ++attempt) {
         XAsMatchFontName(attempt, px, nweight, style, name, sizeof(name));
