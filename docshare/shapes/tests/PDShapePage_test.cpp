@@ -10,7 +10,7 @@
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <cstdio>
