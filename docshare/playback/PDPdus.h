@@ -2,7 +2,7 @@
 // factory that makes the class of a type.
 #pragma once
 
-#include "docshare/anim/PDAnimContext.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDArray.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"

@@ -3,10 +3,10 @@
 // requests for what has not arrived, rotation in the stored headers, and
 // clearing the session's copies.
 #include "base/tests/OXTestSupport.h"
-#include "docshare/anim/PDAnimContext.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
