@@ -13,8 +13,8 @@
 #include "docshare/model/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/viewer/DvApp.h"
 #include "docshare/model/DvRemoteView.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ public:
     std::vector<std::string> calls;
 };
 
-class ViewerAppDouble : public CDvApp {
+class ViewerAppDouble : public PDAppDouble {
 public:
     bool OnCommand(int nCmd, LPARAM lParam) override
     {
