@@ -11,7 +11,7 @@
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/render/PDPptTransition.h"
 #include "docshare/render/tests/PDPptFrameModel.h"
 
@@ -48,22 +48,19 @@ struct OutputFrames {
     std::vector<uint32_t> lastFull;
 };
 OutputFrames g_output;
-void RecordOutput(uint32_t code, uintptr_t value, void*)
+void RecordOutput(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen)
 {
-    if (code != 900)
-        return;
-    const rgb_t* f = reinterpret_cast<const rgb_t*>(value);
-    // A paced frame is followed by a notice without pixels.
-    if (!f->buffer)
+    // A paced frame is followed by a frame without pixels.
+    if (!buffer)
         return;
     ++g_output.frames;
     ++g_output.afterFull;
-    if (!(f->flags & 1) || f->bits_per_pixel != 32)
+    if (!fullscreen || bitCount != 32)
         return;
     ++g_output.full;
     g_output.afterFull = 0;
-    g_output.lastFull.assign(reinterpret_cast<const uint32_t*>(f->buffer),
-                             reinterpret_cast<const uint32_t*>(f->buffer) + size_t(f->rowstride / 4) * f->height);
+    g_output.lastFull.assign(reinterpret_cast<const uint32_t*>(buffer),
+                             reinterpret_cast<const uint32_t*>(buffer) + size_t(stride / 4) * size_t(height));
 }
 
 // The view prepares the page's working contexts in page units, as the
@@ -87,11 +84,12 @@ protected:
         PDSetTransitionWait(FakeWait);
         g_outputRGB = &m_output;
         g_winID = uint32_t(m_win);
-        g_pfCCNotify = RecordOutput;
+        m_pfnSavedFrameOut = g_pfXFrameOut;
+        g_pfXFrameOut = RecordOutput;
     }
     void TearDown() override
     {
-        g_pfCCNotify = nullptr;
+        g_pfXFrameOut = m_pfnSavedFrameOut;
         g_winID = 0;
         g_outputRGB = nullptr;
         g_onWait = nullptr;
@@ -195,6 +193,7 @@ protected:
     TwipsViewApp m_viewApp{kW, kH};
     CPDWbPage* m_page = nullptr;
     COutputRGB m_output{kW, kH, 32};
+    PFN_XFrameOut m_pfnSavedFrameOut = nullptr;
     uint32_t m_start = 0;
     std::vector<uint32_t> m_old, m_new;
 };
