@@ -64,7 +64,7 @@ struct Bench {
         win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kW, kH, 0, 0, 0);
         XMapWindow(dpy, win);
         XvInitialize(dpy, win);
-        app.LoadGDIPLUS();
+        app.LoadDrawingLibrary();
         PDTestUseHome();
         // The open document: its pages filed in its page file, one page in
         // memory at a time; the texts' font is an embedded PFR of capitals.

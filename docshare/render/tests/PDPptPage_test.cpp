@@ -1,9 +1,9 @@
 // Pages of autoshapes drawn by the page into its snapshot on a private
-// Xvfb through the shipped path: the viewer application starts (drawing
-// library, renderer and the autoshape family), the page draws its groups,
-// the renderer converts and dispatches each shape to the family's
-// builders and painters, and the fills, strokes, shadows and translucent
-// fills draw on X. The page is
+// Xvfb through the shipped path: what the viewer starts (drawing library,
+// renderer) started and a stand-in for the autoshape family's painters
+// installed, the page draws its groups, the renderer converts and
+// dispatches each shape to the table's builders and painters, and the
+// fills, strokes, shadows and translucent fills draw on X. The page is
 // compared with pycairo drawing the same twip geometry without
 // antialiasing.
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
 #include "docshare/render/PDShapeDrawers.h"
+#include "docshare/render/tests/PDPptStandInPainters.h"
+#include "docshare/render/tests/PDPptViewerStart.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <string>
@@ -40,7 +42,8 @@ protected:
         m_page = app.ShowNewPage(&m_doc, &m_view);
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
-        ASSERT_EQ(1, app.Initialize());
+        ASSERT_EQ(1, PDPptStartDrawing(app));
+        PDPptInstallStandInPainters();
         ASSERT_NE(nullptr, IPDPPT::GetRenderer());
     }
 

@@ -14,6 +14,7 @@
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/render/PDPptTransition.h"
 #include "docshare/render/tests/PDPptFrameModel.h"
+#include "docshare/render/tests/PDPptViewerStart.h"
 
 #include <cstdio>
 #include <cstring>
@@ -79,7 +80,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_page = m_viewApp.ShowNewPage(&m_doc, &m_view);
-        ASSERT_EQ(1, m_viewApp.Initialize());
+        ASSERT_EQ(1, PDPptStartDrawing(m_viewApp));
         PDSetTickCountSource(FakeTick);
         PDSetTransitionWait(FakeWait);
         g_outputRGB = &m_output;

@@ -11,6 +11,8 @@
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
 #include "docshare/render/PDShapeDrawers.h"
+#include "docshare/render/tests/PDPptViewerStart.h"
+#include "docshare/shapes/PDShapeFamily.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <cstdio>
@@ -36,7 +38,8 @@ protected:
         m_page = app.ShowNewPage(&m_doc, &m_view);
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
-        ASSERT_EQ(1, app.Initialize());
+        ASSERT_EQ(1, PDPptStartDrawing(app));
+        PDInstallShapeFamily();
         ASSERT_NE(nullptr, IPDPPT::GetRenderer());
     }
 
