@@ -10,6 +10,7 @@
 #include <new>
 
 #include "audio/convert/VoipUnpack.h"
+#include "common/BigEndian.h"
 #include "common/LittleEndian.h"
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RawIndexReader.h"
@@ -48,12 +49,6 @@ bool SameKey(const tagEncrypt_key_info& a, const tagEncrypt_key_info& b)
 DWORD Distance(DWORD a, DWORD b)
 {
     return a > b ? a - b : b - a;
-}
-
-DWORD Be32(const BYTE* p)
-{
-    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) |
-           p[3];
 }
 
 // Why an output could not be created or written, from errno.
@@ -249,7 +244,7 @@ DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD 
     // length at byte 23. A length running past the payload ends the walk.
     DWORD pos = kFirstLengthAt;
     while (pos <= length && length - pos >= 4) {
-        const DWORD n = Be32(data + pos);
+        const DWORD n = BeRead32(data + pos);
         if (n > length - pos - 4) {
             noteLoss(timestamp, "record", "records", "a packet length running past the record; the rest left out");
             break;
