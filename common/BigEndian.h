@@ -29,6 +29,12 @@ inline void BeWrite32(uint8_t* p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
+inline void BeAppend16(std::vector<uint8_t>& out, uint16_t v)
+{
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
 inline void BeAppend32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)

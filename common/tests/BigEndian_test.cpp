@@ -38,6 +38,10 @@ TEST(BigEndian, ReadWriteAndAppendInNetworkOrder)
         EXPECT_EQ(half[2], c.bytes[1]);
         EXPECT_EQ(half[0], 0xAA);
         EXPECT_EQ(half[3], 0xBB);
+        std::vector<uint8_t> halves;
+        BeAppend16(halves, high);
+        BeAppend16(halves, high);
+        EXPECT_EQ(halves, std::vector<uint8_t>({c.bytes[0], c.bytes[1], c.bytes[0], c.bytes[1]}));
 
         std::vector<uint8_t> out = {0x55};
         BeAppend32(out, c.value);
