@@ -218,17 +218,9 @@ bool VOIPSessionHandler::probeOne(BYTE* packet, DWORD length)
     DWORD outLen = 0;
     if (m_pCipher->MultiMediaDataDecrypt(packet, length, out, outLen, kClearPrefix) != 0 || !out)
         return false;
-    const std::vector<BYTE> plain(out, out + outLen);
-    if (!CVoipUnpack::RecordPlays(plain.data(), outLen))
-        return false;
-    // The sender's cipher pads with zero bytes; another key's deciphering
-    // leaves other bytes there, and ciphering it again does not give back
-    // what the recording holds.
-    LPBYTE again = nullptr;
-    DWORD againLen = 0;
-    return m_pCipher->MultiMediaDataEncrypt(const_cast<BYTE*>(plain.data()), outLen, again, againLen, kClearPrefix) ==
-               0 &&
-           again && againLen == length && std::memcmp(again, packet, length) == 0;
+    // Another key's deciphering leaves other bytes than the sender's zero
+    // padding, so it does not cipher back to what the recording holds.
+    return CVoipUnpack::RecordPlays(out, outLen) && m_pCipher->LastDecryptCiphersBack();
 }
 
 DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD length)
@@ -289,11 +281,7 @@ DWORD VOIPSessionHandler::readOnePack(DWORD timestamp, BYTE* packet, DWORD lengt
         size = outLen;
         // The sender's cipher pads with zero bytes: a packet that does not
         // cipher back to itself was changed on the way.
-        LPBYTE again = nullptr;
-        DWORD againLen = 0;
-        if (length > kClearPrefix &&
-            (m_pCipher->MultiMediaDataEncrypt(bytes, size, again, againLen, kClearPrefix) != 0 || !again ||
-             againLen != length || std::memcmp(again, packet, length) != 0))
+        if (length > kClearPrefix && !m_pCipher->LastDecryptCiphersBack())
             noteLoss(timestamp, "VoIP packet", "VoIP packets",
                      "damaged (deciphered, they do not cipher back to the recorded bytes); played as they came");
     }

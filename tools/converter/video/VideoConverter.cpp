@@ -125,14 +125,8 @@ int32_t VideoEncrypt::cipher(bool encrypt, unsigned char* data, int length, unsi
     }
     if (rv != 0)
         return MVX_E_FAIL;
-    if (!encrypt) {
-        // Into the cipher's other buffer: the deciphered bytes stay.
-        LPBYTE again = nullptr;
-        DWORD againLength = 0;
-        if (m_pEncrypt_engine.MultiMediaDataEncrypt(result, resultLength, again, againLength, 0) != 0 ||
-            againLength != static_cast<DWORD>(length) || std::memcmp(again, data, againLength) != 0)
-            ++m_dwDecryptDamaged;
-    }
+    if (!encrypt && !m_pEncrypt_engine.LastDecryptCiphersBack())
+        ++m_dwDecryptDamaged;
     *out = result;
     outLength = static_cast<int>(resultLength);
     return 0;
