@@ -145,12 +145,11 @@ bool RtpEndsUnit(const BYTE* payload, DWORD size)
 int AnnexBPictureKind(const BYTE* data, DWORD size)
 {
     int kind = RVN_PICTURE_NONE;
-    for (DWORD i = 0; data && i + 3 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
-        kind = std::max(kind, NalPictureKind(data + i + 3, size - i - 3));
-        i += 2;
-    }
+    // A key slice is the most any unit can tell.
+    CSvcNAL::FindUnit(data, size, [&kind](const BYTE* nal, uint32_t left) {
+        kind = std::max(kind, NalPictureKind(nal, left));
+        return kind == RVN_PICTURE_KEY;
+    });
     return kind;
 }
 
