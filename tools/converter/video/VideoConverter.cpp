@@ -74,7 +74,7 @@ bool StampPrecedes(uint32_t a, uint32_t b)
 // the bytes).
 bool RtpPacketReads(const BYTE* data, DWORD length)
 {
-    return data && length >= kRtpHeader && CMvxRtpPacket(const_cast<BYTE*>(data), static_cast<int>(length)).validate();
+    return length <= static_cast<DWORD>(INT32_MAX) && CMvxRtpPacket::validate(data, static_cast<int>(length));
 }
 
 // Whether frame serial b was given after a; serials wrap.
