@@ -10,7 +10,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/tests/PDGdipAppDouble.h"
