@@ -25,6 +25,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/bench/PDBenchPages.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDGdipAppDouble.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
 #include "video/platform/tests/MvxX11TestSupport.h"
@@ -97,7 +98,7 @@ struct Bench {
     mvxtest::XvfbServer server;
     Display* dpy = nullptr;
     Window win = 0;
-    PDViewAppDouble app{kW, kH};
+    PDGdipViewAppDouble app{kW, kH};
     std::unique_ptr<CPDDocument> doc;
     std::vector<uint8_t> pfr;
     long documentKiB = 0;

@@ -20,6 +20,7 @@
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDGdipAppDouble.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
 
@@ -137,7 +138,7 @@ protected:
     }
     uint32_t At(Drawable d, int x, int y) { return Pixels(d, x, y, 1, 1).at(0); }
 
-    PDViewAppDouble m_viewApp{kW, kH};
+    PDGdipViewAppDouble m_viewApp{kW, kH};
     FillingRenderer m_renderer;
 };
 

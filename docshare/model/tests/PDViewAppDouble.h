@@ -2,7 +2,8 @@
 // benchmarks on Xvfb: a page view on the module's output window (its window,
 // client area and view origin as the viewer's page view gives them), the
 // window context of that window, memory contexts, and snapshots that draw
-// the page into a new pixmap of the window's size.
+// the page into a new pixmap of the window's size. PDGdipViewAppDouble has
+// the shipped drawing library loaded as well (include PDGdipAppDouble.h).
 #pragma once
 
 #include "docshare/gdi/x11/Blit.h"
@@ -13,13 +14,14 @@
 #include "docshare/object/PDView.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/model/tests/PDGdipAppDouble.h"
+#include "docshare/model/tests/PDAppDouble.h"
 
 #include <X11/Xlib.h>
 
-class PDViewAppDouble : public PDGdipAppDouble {
+template <class Base>
+class PDViewAppDoubleT : public Base {
 public:
-    PDViewAppDouble(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight) {}
+    PDViewAppDoubleT(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight) {}
 
     CPDView* GetWbView() const override { return m_pWbView; }
     Window GetWbViewWindow() const override { return m_pWbView ? stru_XvAsce.winOutput : 0; }
@@ -86,7 +88,7 @@ public:
     // that the caller owns.
     CPDWbPage* ShowNewPage(CPDDocument* pDoc, CPDView* pView)
     {
-        m_pActiveDoc = pDoc;
+        this->m_pActiveDoc = pDoc;
         m_pWbView = pView;
         PDGlobal::SetApp(this);
         m_pPage = new CPDWbPage(pDoc);
@@ -107,3 +109,7 @@ private:
     CGraphicContext m_gc;
     HDC m_hWindow = 0;
 };
+
+class PDGdipAppDouble;
+using PDViewAppDouble = PDViewAppDoubleT<PDAppDouble>;
+using PDGdipViewAppDouble = PDViewAppDoubleT<PDGdipAppDouble>;

@@ -37,7 +37,7 @@ protected:
     }
 
     // A page of the view's size in twips, the viewer started.
-    void ShowPage(PDViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
+    void ShowPage(PDGdipViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
     {
         m_page = app.ShowNewPage(&m_doc, &m_view);
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
@@ -104,7 +104,7 @@ protected:
 TEST_F(PDPptPage, PageOfAutoshapesMatchesCairo)
 {
     constexpr int kW = 480, kH = 360;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 7200, 5400);
     CPDShape* red = Shape(1, {600, 450}, {1800, 1200}, 1, Fill({255, 0, 0}), PD_NO_OBJECT);
     auto* pShadow = new CPDShadowFormat;
@@ -137,7 +137,7 @@ TEST_F(PDPptPage, PageOfAutoshapesMatchesCairo)
 TEST_F(PDPptPage, StrokeToTheRightEdgeOfAWidePage)
 {
     constexpr int kW = 1280, kH = 720;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     const int s = DefaultScreen(m_dpy);
     const double k = DisplayWidth(m_dpy, s) * 25.4 / (DisplayWidthMM(m_dpy, s) * 1440.0);
     ShowPage(app, uint16_t(kW / k), uint16_t(kH / k));
@@ -161,7 +161,7 @@ TEST_F(PDPptPage, StrokeToTheRightEdgeOfAWidePage)
 TEST_F(PDPptPage, EntryEffectsDrawTheGroupThroughThePage)
 {
     constexpr int kW = 320, kH = 240;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 4800, 3600);
     CPDShape* red = Shape(1, {1500, 750}, {1500, 1200}, 1, Fill({255, 0, 0}), PD_NO_OBJECT);
     CPDShapeGroup* pGroup = red->GetShapeGroup();
@@ -188,7 +188,7 @@ TEST_F(PDPptPage, EntryEffectsDrawTheGroupThroughThePage)
 TEST_F(PDPptPage, LinearGradientFillAgainstCairo)
 {
     constexpr int kW = 200, kH = 100;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     // 96 dots per inch: 15 twips to the pixel.
     ShowPage(app, kW * 15, kH * 15);
     auto* pFill = new CPDFillFormat;

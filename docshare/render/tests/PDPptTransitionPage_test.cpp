@@ -66,9 +66,9 @@ void RecordOutput(const uint8_t* buffer, int stride, int height, int bitCount, i
 
 // The view prepares the page's working contexts in page units, as the
 // viewer does, so the slide converts to the window's 320 x 240 pixels.
-class TwipsViewApp : public PDViewAppDouble {
+class TwipsViewApp : public PDGdipViewAppDouble {
 public:
-    using PDViewAppDouble::PDViewAppDouble;
+    using PDGdipViewAppDouble::PDGdipViewAppDouble;
     void PrepareGC(void*, HDC hGC) override { SetMapMode(hGC, 8); }
 };
 

@@ -33,7 +33,7 @@ protected:
         GdiX11Fixture24::TearDown();
     }
 
-    void ShowPage(PDViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
+    void ShowPage(PDGdipViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
     {
         m_page = app.ShowNewPage(&m_doc, &m_view);
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
@@ -145,7 +145,7 @@ TEST_F(PDShapePage, PicturesDrawnByTheirPageMatchPillow)
     auto rnd = [](double v) { return v > 0 ? int(v + 0.5) : -int(0.5 - v); };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        PDViewAppDouble app(kW, kH);
+        PDGdipViewAppDouble app(kW, kH);
         ShowPage(app, 6000, 4500);
         // Raw rows, bottom-up: x x 4 red (or palette index), y x 5 green.
         const uint32_t stride = uint32_t((c.bits * kPw + 31) / 32 * 4);
@@ -209,7 +209,7 @@ TEST_F(PDShapePage, PicturesDrawnByTheirPageMatchPillow)
 TEST_F(PDShapePage, SolidShapesMatchCairoOutlines)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     Shape(1, {}, {300, 300}, {1200, 900}, 1, {255, 0, 0});
     Shape(2, {0.25}, {1800, 300}, {1500, 900}, 2, {0, 255, 0});
@@ -232,7 +232,7 @@ TEST_F(PDShapePage, SolidShapesMatchCairoOutlines)
 TEST_F(PDShapePage, ArrowsAndStarsMatchCairoOutlines)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     Shape(33, {0.5, 0.25}, {300, 300}, {1500, 900}, 1, {255, 0, 0});
     Shape(92, {}, {2100, 300}, {1500, 1500}, 2, {0, 255, 0});
@@ -250,7 +250,7 @@ TEST_F(PDShapePage, ArrowsAndStarsMatchCairoOutlines)
 TEST_F(PDShapePage, StripedArrowShadowsMatchCairo)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     // The perspective shadow is scaled (it does not move), so that an inner
     // shadow made of it would show.
@@ -284,7 +284,7 @@ TEST_F(PDShapePage, StripedArrowShadowsMatchCairo)
 TEST_F(PDShapePage, ShadedAndBracketedSilhouettesMatchCairo)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     const PDColor c = {200, 100, 50};
     Shape(13, {0.25}, {300, 300}, {1200, 1500}, 1, c);
@@ -306,7 +306,7 @@ TEST_F(PDShapePage, ShadedAndBracketedSilhouettesMatchCairo)
 TEST_F(PDShapePage, FreeformSubPathsFillEvenOdd)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     m_doc.SetOriginalDocVersion(100);
     Freeform({{0, 0, 7}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1},
@@ -330,7 +330,7 @@ TEST_F(PDShapePage, FreeformSubPathsFillEvenOdd)
 TEST_F(PDShapePage, OlderFreeformWithACurveMatchesCairo)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     Freeform({{600, 600, 0}, {3600, 600, 1}, {4500, 2400, 1}, {1500, 3900, 1}, {600, 2400, 0}}, {600, 600},
              {3900, 3300}, 1, {0, 0, 255}, false, false);
@@ -343,7 +343,7 @@ TEST_F(PDShapePage, OlderFreeformWithACurveMatchesCairo)
 TEST_F(PDShapePage, LineCalloutBoxAndLeaderMatchCairo)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     Shape(109, {0, 0.5, -0.75, 1.5}, {1500, 1500}, {1500, 900}, 1, {255, 0, 0}, Line({0, 0, 0}));
 
@@ -356,7 +356,7 @@ TEST_F(PDShapePage, NegativeWidthIsTheFlippedShape)
     constexpr int kW = 200, kH = 150;
     std::vector<uint32_t> pages[2];
     for (int k = 0; k < 2; ++k) {
-        PDViewAppDouble app(kW, kH);
+        PDGdipViewAppDouble app(kW, kH);
         ShowPage(app, 3000, 2250);
         CPDShape* p = k == 0 ? Shape(8, {}, {1500, 300}, {-1200, 1500}, 1, {0, 0, 255})
                              : Shape(8, {}, {300, 300}, {1200, 1500}, 1, {0, 0, 255});
@@ -405,7 +405,7 @@ TEST_F(PDShapePage, EveryIdDrawsAsItsVariantSays)
         // Cells of 40 x 60 pixels for shapes of 30 x 20: room for the parts
         // some shapes draw outside their box with these values.
         constexpr int kW = 640, kH = 960;
-        PDViewAppDouble app(kW, kH);
+        PDGdipViewAppDouble app(kW, kH);
         ShowPage(app, 9600, 14400);
         if (variant == 2) {
             m_doc.SetOriginalDocVersion(100);
