@@ -10,7 +10,7 @@
 #include <new>
 
 #include "platform/trvbase/TRVStream.h"
-#include "player/engine/rvn_pse_buffer.h"
+#include "player/engine/rvn_pse_play_ahead.h"
 #include "player/engine/rvn_pse_pdu.h"
 #include "video/engine/MvxClient.h"
 #include "video/engine/MvxDirectArrayBase.h"
@@ -585,7 +585,7 @@ void CRvnVidPanel::CloseChannel()
 void CRvnVidPanel::SetCurPlayTime(uint32_t dwCurrentTime)
 {
     m_dwCurPlayTime = dwCurrentTime;
-    m_dwDueTime = dwCurrentTime + CPSESessionBuffer::kPlayLookAhead;
+    m_dwDueTime = dwCurrentTime + kPsePlayLookAheadMs;
     m_bClockTold = true;
     ShowDuePictures();
 }

@@ -10,7 +10,7 @@ target_sources(converter PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/VideoRawHandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SVSAudioConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SVSRawHandler.cpp)
-target_link_libraries(converter PUBLIC video_codec video_rtp video_engine video_platform)
+target_link_libraries(converter PUBLIC video_codec video_rtp)
 
 # The engine's entry points, once the channel library carries them; without
 # them the converter reports that the engine does not start.
