@@ -23,7 +23,7 @@
 #include "player/engine/rvn_pse_pdu.h"
 #include "tools/converter/sample/RecordingWriter.h"
 #include "video/codec/MvxModule.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 namespace {
 
