@@ -26,24 +26,15 @@ set(RVN_LINK_ALONE_PENDING
   docshare_gdi_text
   docshare_model)
 
-function(_rvn_link_alone_libraries dir out)
-  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+function(_rvn_link_alone)
+  rvn_tree_targets(targets)
+  set(libraries "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "STATIC_LIBRARY")
-      list(APPEND ${out} ${target})
+      list(APPEND libraries ${target})
     endif()
   endforeach()
-  get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(subdirectory IN LISTS subdirectories)
-    _rvn_link_alone_libraries("${subdirectory}" ${out})
-  endforeach()
-  set(${out} "${${out}}" PARENT_SCOPE)
-endfunction()
-
-function(_rvn_link_alone)
-  set(libraries "")
-  _rvn_link_alone_libraries("${PROJECT_SOURCE_DIR}" libraries)
   # The libraries that some library links whole (a connection manager's
   # static initialiser): CMake links none both whole and plain in one
   # program, so they are whole wherever they come.
