@@ -13,10 +13,14 @@
 
 include_guard(GLOBAL)
 
+set(_RVN_LINK_ALONE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # The libraries whose entries do not run yet: their programs are linked and
 # recorded, and CTest lists their entries as disabled. Empty this list as
-# they come to link alone.
-set(RVN_LINK_ALONE_PENDING
+# they come to link alone. (The check's own test tree sets a list of its own
+# before it includes this file.)
+if(NOT DEFINED RVN_LINK_ALONE_PENDING)
+  set(RVN_LINK_ALONE_PENDING
   docshare_anim
   docshare_common
   docshare_fonts
@@ -25,6 +29,7 @@ set(RVN_LINK_ALONE_PENDING
   docshare_gdi
   docshare_gdi_text
   docshare_model)
+endif()
 
 function(_rvn_link_alone)
   rvn_tree_targets(targets)
@@ -54,7 +59,7 @@ function(_rvn_link_alone)
   endforeach()
   list(REMOVE_DUPLICATES whole)
   set(dir ${CMAKE_BINARY_DIR}/link-alone)
-  add_library(rvn_link_alone_main OBJECT ${PROJECT_SOURCE_DIR}/cmake/LinkAloneMain.cpp)
+  add_library(rvn_link_alone_main OBJECT ${_RVN_LINK_ALONE_DIR}/LinkAloneMain.cpp)
   foreach(library IN LISTS libraries)
     set(program link_alone_${library})
     add_executable(${program} $<TARGET_OBJECTS:rvn_link_alone_main>)
@@ -81,9 +86,9 @@ function(_rvn_link_alone)
     endif()
     set_target_properties(${program} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${dir}
-      RULE_LAUNCH_LINK "python3 ${PROJECT_SOURCE_DIR}/cmake/link_alone.py link ${dir}/${library}.txt --")
+      RULE_LAUNCH_LINK "python3 ${_RVN_LINK_ALONE_DIR}/link_alone.py link ${dir}/${library}.txt --")
     add_test(NAME layers.link_alone.${library}
-      COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/link_alone.py check ${dir}/${library}.txt ${library})
+      COMMAND python3 ${_RVN_LINK_ALONE_DIR}/link_alone.py check ${dir}/${library}.txt ${library})
     set_tests_properties(layers.link_alone.${library} PROPERTIES TIMEOUT 60 LABELS layers)
     if(library IN_LIST RVN_LINK_ALONE_PENDING)
       set_tests_properties(layers.link_alone.${library} PROPERTIES DISABLED TRUE)
@@ -101,4 +106,14 @@ endfunction()
 if(RVN_BUILD_TESTS)
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL
     cmake_language DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _rvn_link_alone)
+endif()
+
+# The check's own test builds a small tree of its own (tests/linkalone/,
+# configured with RVN_CMAKE_DIR, where this file is included again).
+if(RVN_BUILD_TESTS AND NOT RVN_CMAKE_DIR)
+  add_test(NAME layers.link_alone_test
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/link_alone_test.py
+      --cmake ${CMAKE_COMMAND} --ctest ${CMAKE_CTEST_COMMAND} --generator ${CMAKE_GENERATOR}
+      --c-compiler ${CMAKE_C_COMPILER} --cxx-compiler ${CMAKE_CXX_COMPILER})
+  set_tests_properties(layers.link_alone_test PROPERTIES TIMEOUT 120 LABELS layers)
 endif()
