@@ -386,15 +386,15 @@ void CPDAnnotationPage::DrawPointers(PDGraphicContext* pGC)
 
 // --- Plain storage -----------------------------------------------------------------
 
-void CPDAnnotationPage::ChainTables(CPDArchive& arFile, int nIndex)
+void CPDAnnotationPage::ChainTables(CPDArchive& arFile, int nIndex, uint8_t nPolicy, bool bKeepRead)
 {
     CPDObjectTable* pTable = m_aAnnotationTables[nIndex];
-    if (nIndex + 1 < m_aAnnotationTables.GetCount()) {
-        CPDMemArchive scratch;
-        pTable->SerializeTableToArchive(scratch, PD_POLICY_CURRENT);
-        pTable->SetNextObjectTable(arFile.Tell() + scratch.Tell());
-    } else {
+    if (nIndex + 1 >= m_aAnnotationTables.GetCount()) {
         pTable->SetNextObjectTable(-1);
+    } else if (!bKeepRead || pTable->GetNextObjectTable() == -1) {
+        CPDMemArchive scratch;
+        pTable->SerializeTableToArchive(scratch, nPolicy);
+        pTable->SetNextObjectTable(arFile.Tell() + scratch.Tell());
     }
 }
 
@@ -407,8 +407,10 @@ bool CPDAnnotationPage::Do_Write(CPDArchive& arFile, uint8_t nPolicy, bool bChai
             pTable->SetDocument(m_pPDDocument);
         if (!pTable->GetDocument())
             continue;
-        if (bChain)
-            ChainTables(arFile, t);
+        // The early layout keeps the chain fields read; a table made here
+        // still goes on to the next (the reader stops at -1), and the last
+        // ends there.
+        ChainTables(arFile, t, nPolicy, !bChain);
         pTable->SerializeToArchive(arFile, nPolicy);
     }
     return true;

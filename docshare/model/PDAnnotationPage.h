@@ -114,16 +114,25 @@ protected:
     bool IsLocal(CPDIDObject* pObject) const;
     // Whether some annotation of any table belongs to the node.
     bool OwnsAnnotation(DWORD dwNodeID);
-    // The NextObjectTable values the plain writer gives the tables.
-    void ChainTables(CPDArchive& arFile, int nIndex);
+    // The NextObjectTable values the plain writer gives the tables: -1 for
+    // the last, else where the table's objects start (bKeepRead: unless it
+    // was read with one other than -1).
+    void ChainTables(CPDArchive& arFile, int nIndex, uint8_t nPolicy, bool bKeepRead);
     bool ClearMine(bool bDropEmptyTables);
     // Makes the objects of tables held as stored bytes; every use of the
     // tables comes here first, so that a table once handed out is always
     // written from its objects.
     void Materialise();
+    // A stored table: where its header and its objects start in the
+    // stored bytes, and the next-table field it was read with.
+    struct tagStoredTable {
+        uint32_t nAt;
+        uint32_t nBody;
+        int32_t nNext;
+    };
     // Whether the stored tables at the position frame as a reader would
-    // take them whole; gives the offsets of their headers and their end.
-    bool ScanStoredTables(CPDArchive& arFile, bool bEarly, std::vector<uint32_t>& aTables, int64_t& nEnd);
+    // take them whole; gives where each starts and where they end.
+    bool ScanStoredTables(CPDArchive& arFile, bool bEarly, std::vector<tagStoredTable>& aTables, int64_t& nEnd);
     // The stored bytes with the next-table fields the writer gives tables
     // at that position.
     bool WriteStoredTables(CPDArchive& arFile, bool bEarly);
@@ -136,6 +145,6 @@ protected:
     // Tables kept as read (LoadFromArchive): their bytes, where each
     // table's header starts in them and the layout they were read in.
     std::vector<unsigned char> m_aStored;
-    std::vector<uint32_t> m_aStoredTables;
+    std::vector<tagStoredTable> m_aStoredTables;
     bool m_bStoredEarly = false;
 };

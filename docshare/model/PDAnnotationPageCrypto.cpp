@@ -34,7 +34,7 @@ bool CPDAnnotationPage::EncryptToArchive(CPDArchive& arFile, uint8_t nWritePolic
             }
         }
         // Tables of one page chain as the plain writer chains them.
-        ChainTables(arFile, t);
+        ChainTables(arFile, t, PD_POLICY_CURRENT, false);
         const int32_t p0 = arFile.Tell();
         const uint32_t nSavedNumber = pTable->GetObjectNumber();
         const uint32_t nSavedSize = pTable->GetObjectTableSize();

@@ -8,14 +8,15 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDObjectTable.h"
 
-bool CPDAnnotationPage::ScanStoredTables(CPDArchive& arFile, bool bEarly, std::vector<uint32_t>& aTables,
+bool CPDAnnotationPage::ScanStoredTables(CPDArchive& arFile, bool bEarly, std::vector<tagStoredTable>& aTables,
                                          int64_t& nEnd)
 {
     const uint8_t nPolicy = bEarly ? PD_POLICY_EARLY : PD_POLICY_CURRENT;
     const int64_t nBase = arFile.Tell();
+    CPDObjectTable oTable;
+    CPDObjectHeader oHeader;
     for (;;) {
         const int64_t nStart = arFile.Tell();
-        CPDObjectTable oTable;
         if (!oTable.ReadTableFromArchive(arFile, *m_pPDDocument, nPolicy))
             return false;
         // Held only where writing the table again gives its bytes back:
@@ -36,7 +37,6 @@ bool CPDAnnotationPage::ScanStoredTables(CPDArchive& arFile, bool bEarly, std::v
         // the table, fill the table's body exactly.
         for (uint32_t n = 0; n < nNumber; ++n) {
             const int64_t nAt = arFile.Tell();
-            CPDObjectHeader oHeader;
             const int nHeader = oHeader.ReadObjHeaderFromArchive(arFile, *m_pPDDocument, nPolicy);
             const uint16_t nType = oHeader.Get_ObjectType();
             const int64_t nRecordEnd = nAt + oHeader.Get_ObjectSize();
@@ -47,7 +47,7 @@ bool CPDAnnotationPage::ScanStoredTables(CPDArchive& arFile, bool bEarly, std::v
         }
         if (arFile.Tell() != nBodyEnd)
             return false;
-        aTables.push_back(uint32_t(nStart - nBase));
+        aTables.push_back({uint32_t(nStart - nBase), uint32_t(nBody - nBase), oTable.GetNextObjectTable()});
         if (oTable.GetNextObjectTable() == -1) {
             nEnd = nBodyEnd;
             return true;
@@ -65,7 +65,7 @@ bool CPDAnnotationPage::LoadFromArchive(CPDArchive& arFile, uint8_t nReadPolicy)
     if (m_aAnnotationTables.GetCount() == 0 && m_aStored.empty()) {
         const bool bEarly = CPDObjectHeader::IsEarlyLayout(*m_pPDDocument, nReadPolicy);
         const int32_t nStart = arFile.Tell();
-        std::vector<uint32_t> aTables;
+        std::vector<tagStoredTable> aTables;
         int64_t nEnd = 0;
         if (ScanStoredTables(arFile, bEarly, aTables, nEnd)) {
             const DWORD nBytes = DWORD(nEnd - nStart);
@@ -101,24 +101,36 @@ bool CPDAnnotationPage::WriteStoredTables(CPDArchive& arFile, bool bEarly)
     if (bEarly)
         return arFile.Write(m_aStored.data(), nBytes) == nBytes;
     // The current writer chains each table but the last to where its
-    // objects start in this archive (the header written again with that
-    // field), and ends the last with -1.
+    // objects start in this archive and ends the last with -1: a header
+    // whose field differs from that is written again with it.
     const int32_t nBase = arFile.Tell();
+    const size_t nTables = m_aStoredTables.size();
+    auto next = [&](size_t i) { return i + 1 < nTables ? nBase + int32_t(m_aStoredTables[i].nBody) : -1; };
+    size_t nFirst = 0;
+    while (nFirst < nTables && m_aStoredTables[nFirst].nNext == next(nFirst))
+        ++nFirst;
+    if (nFirst == nTables)
+        return arFile.Write(m_aStored.data(), nBytes) == nBytes;
     CPDMemArchive stored(m_aStored.data(), nBytes, 0);
-    for (size_t i = 0; i < m_aStoredTables.size(); ++i) {
-        const uint32_t nAt = m_aStoredTables[i];
-        const uint32_t nTo = i + 1 < m_aStoredTables.size() ? m_aStoredTables[i + 1] : nBytes;
-        CPDObjectTable oTable;
-        oTable.SetDocument(m_pPDDocument);
-        stored.Seek(PDSEEK_BEGIN, int32_t(nAt));
+    CPDObjectTable oTable;
+    oTable.SetDocument(m_pPDDocument);
+    uint32_t nDone = 0;
+    for (size_t i = nFirst; i < nTables; ++i) {
+        const tagStoredTable& t = m_aStoredTables[i];
+        const int32_t nNext = next(i);
+        if (t.nNext == nNext)
+            continue;
+        if (arFile.Write(m_aStored.data() + nDone, t.nAt - nDone) != t.nAt - nDone)
+            return false;
+        stored.Seek(PDSEEK_BEGIN, int32_t(t.nAt));
         if (!oTable.ReadTableFromArchive(stored, *m_pPDDocument, PD_POLICY_CURRENT))
             return false;
-        const uint32_t nBody = uint32_t(stored.Tell());
-        oTable.SetNextObjectTable(i + 1 < m_aStoredTables.size() ? nBase + int32_t(nBody) : -1);
-        arFile.Seek(PDSEEK_BEGIN, nBase + int32_t(nAt));
-        if (!oTable.SerializeTableToArchive(arFile, PD_POLICY_CURRENT) || arFile.Tell() != nBase + int32_t(nBody) ||
-            arFile.Write(m_aStored.data() + nBody, nTo - nBody) != nTo - nBody)
+        oTable.SetNextObjectTable(nNext);
+        if (!oTable.SerializeTableToArchive(arFile, PD_POLICY_CURRENT) || arFile.Tell() != nBase + int32_t(t.nBody))
             return false;
+        nDone = t.nBody;
     }
+    if (arFile.Write(m_aStored.data() + nDone, nBytes - nDone) != nBytes - nDone)
+        return false;
     return true;
 }
