@@ -11,7 +11,7 @@
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/DvWinTypes.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <X11/X.h>
 

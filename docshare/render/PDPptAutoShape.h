@@ -6,7 +6,7 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/gdi/x11/DvWinTypes.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "docshare/gdi/x11/DvWinTypes.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <X11/Xlib.h>
 

@@ -6,7 +6,7 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/gdi/x11/DvWinTypes.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/DvCheckMark.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // object lookup, the shared-data memory and the viewer's global callback.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 #include <string>
