@@ -6,7 +6,7 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 
 bool CPDAnnotationPage::ScanStoredTables(CPDArchive& arFile, bool bEarly, std::vector<tagStoredTable>& aTables,
                                          int64_t& nEnd)
