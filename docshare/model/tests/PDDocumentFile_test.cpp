@@ -244,6 +244,21 @@ TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
     EXPECT_EQ(std::u16string(u"Summary"), std::u16string(reinterpret_cast<const char16_t*>(pNew->GetPageName())));
 }
 
+// A page added after the load, holding the string "New".
+bool AddNewPage(CPDDocument& doc)
+{
+    CPDWbPage* pPage = doc.NewPage();
+    if (!pPage)
+        return false;
+    auto* pString = new CPDStringObject;
+    tagPDStringObject rec = {};
+    rec.Count = 3;
+    pString->SetPDStringObjectStru(rec);
+    pString->SetPDStringObjectExtraData("New", 0, 3);
+    pPage->AddObject(pString, 1, 0);
+    return true;
+}
+
 // Annotated documents saved, loaded and saved again give the bytes the
 // stored format has always had: tests/data holds what the writer gave for
 // the same steps (both saves alike) before its archives were buffered. Two of the slides file's three pages carry
@@ -299,14 +314,7 @@ TEST_F(PDDocumentFileTest, RoundTripsKeepTheStoredBytes)
             }
         }
         if (c.bAdd) {
-            CPDWbPage* pPage = pDoc->NewPage();
-            ASSERT_NE(nullptr, pPage);
-            auto* pString = new CPDStringObject;
-            tagPDStringObject rec = {};
-            rec.Count = 3;
-            pString->SetPDStringObjectStru(rec);
-            pString->SetPDStringObjectExtraData("New", 0, 3);
-            pPage->AddObject(pString, 1, 0);
+            ASSERT_TRUE(AddNewPage(*pDoc));
         }
         const std::string first = m_home + "/" + c.name + "-first.dkx";
         const std::string second = m_home + "/" + c.name + "-second.dkx";
@@ -408,14 +416,7 @@ TEST_F(PDDocumentFileTest, HeldAnnotationTablesSaveAsTheirObjects)
                     pDoc->GetAnnotationPageAt(i)->GetAnnotationTableCount();
             }
             if (c.step == kPageAdded) {
-                CPDWbPage* pPage = pDoc->NewPage();
-                EXPECT_NE(nullptr, pPage);
-                auto* pString = new CPDStringObject;
-                tagPDStringObject rec = {};
-                rec.Count = 3;
-                pString->SetPDStringObjectStru(rec);
-                pString->SetPDStringObjectExtraData("New", 0, 3);
-                pPage->AddObject(pString, 1, 0);
+                EXPECT_TRUE(AddNewPage(*pDoc));
             } else if (c.step == kLineEdited) {
                 auto* pLine = dynamic_cast<CPDAnnotLine*>(pAnnot->GetAnnotationObjectByID(0x210, 0));
                 EXPECT_NE(nullptr, pLine);
