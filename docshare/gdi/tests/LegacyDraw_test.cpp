@@ -56,6 +56,20 @@ CPDRegion* NewRegion(const std::vector<int32_t>& values, DWORD nBytes)
     return p;
 }
 
+// A black 24-bit bitmap of 2 x 2 pixels (rows of 8 bytes).
+void SetBlack2x2(CPDBitmap* pBitmap)
+{
+    tagPDBitmap r = {};
+    r.BitmapWidth = 2;
+    r.BitmapHeight = 2;
+    r.BitmapBitCount = 24;
+    r.BitmapBitsSize = 16;
+    pBitmap->SetPDBitmapStru(r);
+    auto* pBits = static_cast<unsigned char*>(PDAllocMem(16));
+    std::memset(pBits, 0, 16);
+    pBitmap->SetPDBitmapExtraData(nullptr, 0, pBits, 16);
+}
+
 class LegacyDraw : public GdiX11Fixture24 {
 protected:
     void SetUp() override
@@ -322,15 +336,7 @@ TEST_F(LegacyDraw, ClipModeCombinesFigures)
 TEST_F(LegacyDraw, BitmapHeightAndClipWithoutRegion)
 {
     CPDBitmap bitmap;
-    tagPDBitmap r = {};
-    r.BitmapWidth = 2;
-    r.BitmapHeight = 2;
-    r.BitmapBitCount = 24;
-    r.BitmapBitsSize = 16;
-    bitmap.SetPDBitmapStru(r);
-    auto* pBits = static_cast<unsigned char*>(PDAllocMem(16));
-    std::memset(pBits, 0, 16);
-    bitmap.SetPDBitmapExtraData(nullptr, 0, pBits, 16);
+    SetBlack2x2(&bitmap);
     std::vector<std::vector<uint32_t>> seen;
     for (int32_t h : {600, -600}) {
         Clear();
@@ -387,6 +393,29 @@ TEST_F(LegacyDraw, PatternRegionAndMissingPatternBitmap)
                          pattern.get(), nullptr),
               0);
     EXPECT_EQ(Count(Pixel(255, 255, 255)), size_t(kLegacySize) * kLegacySize);
+}
+
+// A bitmap-pattern brush whose bitmap the shown document holds tiles the
+// rectangle with it: the bitmap is asked of the application by its id.
+TEST_F(LegacyDraw, PatternBitmapOfTheShownDocument)
+{
+    CPDBitmap bitmap;
+    SetBlack2x2(&bitmap);
+    m_drawApp.m_objects[0x1234] = &bitmap;
+
+    std::unique_ptr<CPDBrush> pattern(NewBrush(5, 0, {0, 0, 0}));
+    tagPDBrush rec = pattern->GetPDBrushStru();
+    rec.BrushPattern.Bitmap = 0x1234;
+    pattern->SetPDBrushStru(rec);
+    tagPDPoint pos = Twips(10, 20);
+    tagPDSize size = {40 * kTwipsPerPixel, 30 * kTwipsPerPixel};
+    EXPECT_EQ(DrawPattern(&m_hdc, pos, size, {255, 255, 255}, {0, 0, 0}, 0xF0, pattern.get()), 1);
+    m_drawApp.m_objects.clear();
+    const uint32_t ink = Pixel(0, 0, 0);
+    EXPECT_EQ(At(10, 20), ink);
+    EXPECT_EQ(At(49, 49), ink);
+    EXPECT_EQ(At(50, 49), Pixel(255, 255, 255));
+    EXPECT_EQ(Count(ink), 40u * 30u);
 }
 
 }  // namespace
