@@ -7,7 +7,7 @@
 #include "docshare/anim/PDTimingHelper.h"
 #include "docshare/model/PDAnimTarget.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 
 #include <new>

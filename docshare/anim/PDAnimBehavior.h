@@ -7,8 +7,8 @@
 #include "docshare/anim/PDAnimRecords.h"
 #include "docshare/anim/PDPropertyState.h"
 #include "docshare/anim/PDTiming.h"
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDText.h"
 
 #include <cstdint>

@@ -11,9 +11,9 @@
 // time u32.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArchive.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 #include <new>

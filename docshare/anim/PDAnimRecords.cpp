@@ -4,7 +4,7 @@
 
 #include "common/LittleEndian.h"
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstring>
 

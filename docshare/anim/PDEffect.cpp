@@ -4,7 +4,7 @@
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDAnimTarget.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 
 #include <algorithm>
 #include <new>

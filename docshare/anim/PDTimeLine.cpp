@@ -6,7 +6,7 @@
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 
 #include <algorithm>
 #include <new>

@@ -12,7 +12,7 @@
 #include "docshare/anim/PDAnimRecords.h"
 #include "docshare/anim/PDTiming.h"
 #include "docshare/anim/PDTimingHelper.h"
-#include "docshare/model/PDArray.h"
+#include "docshare/object/PDArray.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "docshare/anim/PDAnimRecords.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // current and early object forms.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDWbPageHeader.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // this system; it still travels inside page records and acknowledge PDUs.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstdint>
 

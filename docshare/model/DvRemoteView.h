@@ -4,7 +4,7 @@
 // interpreter implements it; the document model only calls it.
 #pragma once
 
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // same rights; privilege messages replace a whole mask.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArchive.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

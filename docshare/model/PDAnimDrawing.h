@@ -5,7 +5,7 @@
 // timeline draws a group that does not as it stands.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDText.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDAnimSelect.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDText.h"
 
 #include <cstdint>

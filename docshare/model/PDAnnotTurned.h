@@ -6,7 +6,7 @@
 #pragma once
 
 #include "docshare/gdi/gdiplus/PDGdipFlat.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <X11/Xlib.h>
 

@@ -5,7 +5,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XUtil.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/DvCheckMark.h"
 
 #include <algorithm>

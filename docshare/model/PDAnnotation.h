@@ -5,8 +5,8 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDUTF16String.h"
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDStringObject.h"
 
 #include <cstdint>

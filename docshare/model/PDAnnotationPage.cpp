@@ -4,7 +4,7 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDApp.h"
 
 #include <new>

@@ -4,8 +4,8 @@
 // their storage plain (both layouts) and enciphered.
 #pragma once
 
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

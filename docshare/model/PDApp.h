@@ -13,7 +13,7 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

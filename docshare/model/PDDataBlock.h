@@ -3,7 +3,7 @@
 // stream form of a 4-byte size and the bytes.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/common/pdcommon/OXMemory.h"
 
 class CPDDataBlock : public CPDObject {

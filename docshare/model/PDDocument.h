@@ -5,8 +5,8 @@
 #pragma once
 
 #include "docshare/format/fonts/PDRuntimeFont.h"
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDObjStack.h"
 #include "docshare/model/PDWbPageHeader.h"

@@ -5,7 +5,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/PDApp.h"

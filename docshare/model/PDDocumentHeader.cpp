@@ -2,7 +2,7 @@
 // extra data of newer writers, and the signature and size checks of readers.
 #include "docshare/model/PDDocumentHeader.h"
 
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/model/PDUtil.h"
 
 #include <algorithm>

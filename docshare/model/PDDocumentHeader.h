@@ -5,7 +5,7 @@
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

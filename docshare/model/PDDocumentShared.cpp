@@ -4,9 +4,9 @@
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDArchive.h"
-#include "docshare/model/PDObjectTable.h"
-#include "docshare/model/PDTempFile.h"
+#include "docshare/object/PDArchive.h"
+#include "docshare/object/PDObjectTable.h"
+#include "docshare/object/PDTempFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 // to the document primitives of the GDI emulation.
 #pragma once
 
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // in: its body is the cipher text of one whole annotation record.
 #pragma once
 
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 
 constexpr uint16_t PD_OBJ_ENCRYPTED = 253;
 

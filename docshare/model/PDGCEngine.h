@@ -4,7 +4,7 @@
 // colour. It keeps no state; every context it switches is put back.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

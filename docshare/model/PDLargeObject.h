@@ -5,7 +5,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDUTF16String.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 struct tagPDLargeObject {
     // Bits 0-6 the large-object type, bit 7 the store type.

@@ -3,7 +3,7 @@
 // owner's node id), never a pointer to a live object.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstdint>
 

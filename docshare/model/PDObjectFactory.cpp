@@ -10,7 +10,7 @@
 #include "docshare/model/PDDrawOp.h"
 #include "docshare/model/PDLargeObject.h"
 #include "docshare/model/PDPath.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDStringObject.h"

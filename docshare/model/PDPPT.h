@@ -3,7 +3,7 @@
 // it starts; without them no transition runs and no shape is drawn.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // themselves behind these entries; without them nothing is drawn.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDPptRecords.h"
 

@@ -3,7 +3,7 @@
 // page's tables takes part once it offers them.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

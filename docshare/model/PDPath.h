@@ -3,7 +3,7 @@
 // operation and the pen and brush it draws with.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include "docshare/format/text/PDTextBoxShape.h"
 #include "docshare/model/PDAnimSelect.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <memory>
 #include <vector>

@@ -8,7 +8,7 @@
 #include "docshare/model/PDAnimDrawing.h"
 #include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDAnimTarget.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/model/PDTags.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

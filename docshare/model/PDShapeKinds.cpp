@@ -7,7 +7,7 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDUTF16String.h"
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDResource.h"
 
 #include <cstdint>
 

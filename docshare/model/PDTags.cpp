@@ -4,7 +4,7 @@
 #include "docshare/model/PDTags.h"
 
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDUTF16String.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/format/text/PDTextUnits.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 
 class CPDStringObject;
 class CPDFontDescriptor;

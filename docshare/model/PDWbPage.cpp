@@ -6,7 +6,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDZpLayout.h"

@@ -4,8 +4,8 @@
 // its thumbnail file.
 #pragma once
 
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/DvPageContext.h"
 

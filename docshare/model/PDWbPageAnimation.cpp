@@ -8,7 +8,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/DvRemoteView.h"

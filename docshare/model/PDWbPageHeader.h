@@ -5,9 +5,9 @@
 // through the session cipher.
 #pragma once
 
-#include "docshare/model/PDArray.h"
+#include "docshare/object/PDArray.h"
 #include "docshare/model/PDDocumentHeader.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 
 #include <cstdint>
 

@@ -5,10 +5,10 @@
 #include "common/LittleEndian.h"
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
-#include "docshare/model/PDTempFile.h"
+#include "docshare/object/PDObjectTable.h"
+#include "docshare/object/PDTempFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

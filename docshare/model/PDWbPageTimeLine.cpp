@@ -7,7 +7,7 @@
 #include "docshare/model/PDAnimDrawing.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/PDShapeGroup.h"

@@ -10,7 +10,7 @@
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"

@@ -9,7 +9,7 @@
 #include "docshare/playback/ArmSinks.h"
 #include "docshare/playback/DvArmContext.h"
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/DvRemoteView.h"
 #include "docshare/viewer/DvUser.h"

@@ -3,7 +3,7 @@
 // reset, and the users the application-entity roster adds and removes.
 #include "docshare/playback/DvRemoteViewImpl.h"
 
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 

@@ -3,7 +3,7 @@
 
 #include "common/LittleEndian.h"
 #include "docshare/model/PDDataBlock.h"
-#include "docshare/model/PDTempFile.h"
+#include "docshare/object/PDTempFile.h"
 
 #include <sys/random.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 // serves reads.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "docshare/anim/PDAnimContext.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDataBlock.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <cstdio>

@@ -4,8 +4,8 @@
 // class reads, writes and shows its body.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArchive.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // a live PDU from the conference arrives.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "docshare/anim/PDAnimContext.h"
-#include "docshare/model/PDArray.h"
+#include "docshare/object/PDArray.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPageHeader.h"

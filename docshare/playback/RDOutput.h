@@ -5,7 +5,7 @@
 #pragma once
 
 #include "docshare/gdi/x11/XFrameOutput.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "player/framework/rvn_pfw_interface.h"
 
 #include <cstdint>

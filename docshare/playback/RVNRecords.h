@@ -6,7 +6,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstdint>
 #include <string>

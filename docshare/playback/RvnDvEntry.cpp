@@ -7,7 +7,7 @@
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDFrameSync.h"
-#include "docshare/model/PDTempFile.h"
+#include "docshare/object/PDTempFile.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/RDOutput.h"

@@ -6,7 +6,7 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/common/pdcommon/DvWinTypes.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

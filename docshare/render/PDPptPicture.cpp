@@ -7,7 +7,7 @@
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/PDWbPage.h"
 
 #include <algorithm>

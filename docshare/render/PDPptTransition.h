@@ -3,7 +3,7 @@
 // The renderer installs TransitSlide as IPDPPT's transition player.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 #include "docshare/shapes/PDShapeScrolls.h"
 #include "docshare/shapes/PDShapeWave.h"
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptShadow.h"

@@ -11,7 +11,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/DvRemoteView.h"
 #include "docshare/viewer/IRVNDocView.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <X11/Xlib.h>
 

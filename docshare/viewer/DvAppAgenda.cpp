@@ -7,7 +7,7 @@
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvCallback.h"

@@ -7,7 +7,7 @@
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvGlobals.h"

@@ -4,7 +4,7 @@
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDTags.h"
 #include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/playback/PDPdus.h"

@@ -4,7 +4,7 @@
 
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/common/pdcommon/PDTrace.h"

@@ -5,7 +5,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvWbSortView.h"
 

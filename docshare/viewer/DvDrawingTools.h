@@ -8,7 +8,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <X11/Xlib.h>
 

@@ -6,7 +6,7 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/common/pdcommon/DvWinTypes.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/DvCheckMark.h"
 
 #include <cstdint>

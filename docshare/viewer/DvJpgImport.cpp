@@ -8,7 +8,7 @@
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"

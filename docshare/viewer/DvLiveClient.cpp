@@ -7,7 +7,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/viewer/DvCallback.h"

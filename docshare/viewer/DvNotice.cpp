@@ -2,8 +2,8 @@
 #include "docshare/viewer/DvCallback.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDArchive.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDArchive.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // exchanged through memory archives.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // carries it: a fixed 46-byte little-endian record.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArchive.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/XTimerBase.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <X11/Xlib.h>
 

@@ -6,7 +6,7 @@
 #include "docshare/model/PDRotate.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDAnnotationPage.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvCallback.h"

@@ -2,7 +2,7 @@
 #include "docshare/viewer/DvWbView.h"
 
 #include "docshare/model/PDRotate.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvCallback.h"

@@ -4,7 +4,7 @@
 #include "docshare/viewer/OfficeChecks.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDTempFile.h"
+#include "docshare/object/PDTempFile.h"
 #include "docshare/viewer/DvClientConfig.h"
 #include "docshare/viewer/OfficeProcess.h"
 #include "imaging/DvModulePath.h"

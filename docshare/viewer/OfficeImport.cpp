@@ -4,7 +4,7 @@
 #include "docshare/viewer/OfficeImport.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDTempFile.h"
+#include "docshare/object/PDTempFile.h"
 #include "docshare/viewer/DvClientConfig.h"
 #include "docshare/viewer/OfficeLoader.h"
 #include "docshare/viewer/OfficeProcess.h"

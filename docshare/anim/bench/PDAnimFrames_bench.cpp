@@ -11,7 +11,7 @@
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDViewAppDouble.h"

@@ -3,7 +3,7 @@
 // 200 effect statuses, each against copying the same bytes in the same run.
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <benchmark/benchmark.h>

@@ -10,7 +10,7 @@
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <cstdint>

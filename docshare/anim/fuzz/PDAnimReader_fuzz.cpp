@@ -11,7 +11,7 @@
 #include "docshare/anim/PDAnimContext.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

@@ -8,7 +8,7 @@
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "base/tests/OXTestSupport.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "docshare/anim/PDAnimObjects.h"
 #include "docshare/model/PDAnimTarget.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 

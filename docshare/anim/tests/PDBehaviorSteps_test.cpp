@@ -5,7 +5,7 @@
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "docshare/anim/PDTimeLine.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 
 #include <gtest/gtest.h>
 

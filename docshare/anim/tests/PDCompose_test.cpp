@@ -10,12 +10,12 @@
 
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDAnimDrawing.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/viewer/DvApp.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <algorithm>
 #include <set>

@@ -7,7 +7,7 @@
 
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDFrameSync.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDTextTestPage.h"
 
 #include <gtest/gtest.h>

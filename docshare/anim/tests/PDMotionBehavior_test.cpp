@@ -6,7 +6,7 @@
 
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/tests/PDTextTestPage.h"
 

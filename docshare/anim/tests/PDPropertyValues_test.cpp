@@ -4,7 +4,7 @@
 // formulas read as numbers of the property's unit.
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 
 #include <gtest/gtest.h>
 

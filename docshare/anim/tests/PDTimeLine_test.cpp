@@ -4,7 +4,7 @@
 // from memory the Python reader takes for the same structure.
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>

@@ -8,4 +8,4 @@
 #include "docshare/format/data/PDPathRegion.h"
 #include "docshare/format/data/PDPen.h"
 #include "docshare/format/data/PDVector.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"

@@ -1,7 +1,7 @@
 #include "docshare/format/data/PDPathRegion.h"
 
 #include "common/LittleEndian.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 
 #include <cstring>
 #include <new>

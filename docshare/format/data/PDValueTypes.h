@@ -7,7 +7,7 @@
 
 #include "docshare/common/pdcommon/PDVariant.h"
 #include "docshare/model/PDDocumentHeader.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/format/fonts/PDTextBitmap.h"
-#include "docshare/model/PDList.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDList.h"
+#include "docshare/object/PDObject.h"
 #include "platform/fontkit/FontKit.h"
 
 #include <cstdio>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "docshare/format/fonts/PfrBuffer.h"
-#include "docshare/model/PDList.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDList.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDStringObject.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // the byte-order readers and writers every PFR class uses.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "docshare/format/fonts/PfrBuffer.h"
-#include "docshare/model/PDArray.h"
+#include "docshare/object/PDArray.h"
 
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 // nothing, never a read outside what it stores.
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/PDLegacyConvert.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 
 #include <algorithm>
 #include <cstdint>

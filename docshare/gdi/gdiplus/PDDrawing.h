@@ -6,7 +6,7 @@
 #pragma once
 
 #include "docshare/gdi/gdiplus/PDGdipObjects.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 
 #include "docshare/format/data/PDVector.h"
 #include "docshare/gdi/gdiplus/PDDrawing.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 
 #include <new>
 

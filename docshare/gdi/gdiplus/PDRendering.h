@@ -5,7 +5,7 @@
 // true when the library operation that ends the request reported success.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include "docshare/gdi/x11/PDLegacyConvert.h"
 #include "docshare/gdi/x11/PDLegacyDraw.h"
 #include "docshare/model/PDPath.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 // its label colour by the index.
 #pragma once
 
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

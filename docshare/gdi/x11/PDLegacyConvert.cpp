@@ -3,7 +3,7 @@
 #include "docshare/common/image/PDBitmapCodec.h"
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/gdi/x11/Mapping.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 

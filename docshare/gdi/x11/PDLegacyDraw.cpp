@@ -8,7 +8,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/PDLegacyConvert.h"
 #include "docshare/gdi/x11/XDraw.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 
 #include <cmath>
 #include <cstdlib>

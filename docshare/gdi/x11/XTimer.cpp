@@ -4,7 +4,7 @@
 #include "base/OXTick.h"
 #include "base/OXTrace.h"
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <string>

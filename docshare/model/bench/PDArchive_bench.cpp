@@ -4,7 +4,7 @@
 // run and reports ours, the reference ("ref_ms") and their ratio.
 #include "docshare/common/bench/PDBenchPair.h"
 #include "docshare/common/pdcommon/PDCompress.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

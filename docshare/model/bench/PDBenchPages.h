@@ -5,7 +5,7 @@
 #pragma once
 
 #include "docshare/format/fonts/FFSpace.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"

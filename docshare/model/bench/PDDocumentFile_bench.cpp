@@ -12,7 +12,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"

@@ -4,10 +4,10 @@
 // record in memory and reads pages from there. Both run in the same
 // process; the counters give the resident memory each held once all pages
 // had arrived (kB) and the process's peak. Run by hand.
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"

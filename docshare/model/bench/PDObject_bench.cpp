@@ -4,7 +4,7 @@
 // extra bytes shows no file I/O per record, as the store's window takes them.
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
-#include "docshare/model/PDUnrecog.h"
+#include "docshare/object/PDUnrecog.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDViewAppDouble.h"

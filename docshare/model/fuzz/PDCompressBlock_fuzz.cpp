@@ -1,7 +1,7 @@
 // Compressed blocks read from arbitrary bytes through the compression module:
 // each block read has the size it claims, and the reader always moves on.
 #include "docshare/common/pdcommon/PDCompress.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // a record read in the current layout ends where its size says, and every
 // object read writes a record that reads back and writes the same again.
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

@@ -3,7 +3,7 @@
 // nothing reads past the archive, and a table that reads writes a table that
 // reads back to the same bytes.
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <cstdint>

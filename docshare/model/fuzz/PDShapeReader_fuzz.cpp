@@ -6,7 +6,7 @@
 // reads must write a record that reads back and writes the same again, and
 // must measure and draw without harm.
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDText.h"

@@ -2,10 +2,10 @@
 // bit 0 a page's content, else a sharing table; bit 1 also reads the bytes
 // as a document's chain of sharing-table indexes. A filed page must come
 // back from the page file, a filed table from the shared-object file.
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

@@ -1,6 +1,6 @@
 // Variants read from arbitrary bytes: every value read writes back and reads
 // again to the same bytes, and nothing reads past the archive.
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // sizes, offsets, the table chain and gzip bodies come from the input.
 // Nothing reads past the record, and a page that reads writes a record that
 // reads back into as many tables.
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"

@@ -1,7 +1,7 @@
 // Archives against a golden stream built with Python's struct.pack, and the
 // growth, seek, attached-buffer, detach, file and refusal rules.
 #include "base/tests/OXTestSupport.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/tests/ModelTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and damaged blocks, which give null and a line in the module trace.
 #include "base/tests/OXTestSupport.h"
 #include "docshare/common/pdcommon/PDCompress.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/tests/ModelTestUtil.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

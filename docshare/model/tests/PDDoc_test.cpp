@@ -1,9 +1,9 @@
 // The document base (ids, tab title, views, sharing state, state notice), data
 // blocks over the shared-data memory, and the model's error record.
 #include "docshare/model/PDDataBlock.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <gtest/gtest.h>
 

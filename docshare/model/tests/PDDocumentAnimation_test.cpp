@@ -4,7 +4,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <gtest/gtest.h>
 

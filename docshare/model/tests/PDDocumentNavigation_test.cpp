@@ -2,7 +2,7 @@
 // hidden slides, synchronised positions, page titles and information texts.
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <gtest/gtest.h>
 

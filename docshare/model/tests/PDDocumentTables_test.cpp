@@ -1,10 +1,10 @@
 // The document's sharing and large-object tables as a whole: read back from
 // the shared-object file and from a document archive, written anew, handed
 // out as blocks for a page, and the large-object area.
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"

@@ -1,11 +1,11 @@
 // The document: its page-offset table and fit mode, the shared-object file
 // and its chain, temporary files and the run's folder of them, and the
 // record and capture state.
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
-#include "docshare/model/PDTempFile.h"
+#include "docshare/object/PDTempFile.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/DvRemoteView.h"

@@ -1,7 +1,7 @@
 // Recording doubles of the drawing primitives of the early object kinds
 // (see PDModelDoubles.h), for every document-share test program.
 #include "docshare/gdi/x11/PDLegacyDraw.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 namespace {

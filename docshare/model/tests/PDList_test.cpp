@@ -1,6 +1,6 @@
 // Linked lists with node blocks and 32-bit positions, and the growable array.
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDList.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDList.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "base/tests/OXTestSupport.h"
 #include "docshare/gdi/x11/PDLegacyDraw.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDObjectTable.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/common/pdcommon/OXMemory.h"
 

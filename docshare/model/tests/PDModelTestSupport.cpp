@@ -1,6 +1,6 @@
 // The gtest side of the model's test helpers (see PDModelDoubles.h).
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

@@ -3,8 +3,8 @@
 // large-object and id-list forms, and damaged tables.
 #include "base/tests/OXTestSupport.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDObjectTable.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>

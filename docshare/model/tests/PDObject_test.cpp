@@ -4,8 +4,8 @@
 #include "base/tests/OXTestSupport.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
-#include "docshare/model/PDObject.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDObject.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "docshare/format/data/PDVector.h"
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/gdi/x11/PenBrush.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDPath.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"

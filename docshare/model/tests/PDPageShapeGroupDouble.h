@@ -4,7 +4,7 @@
 #pragma once
 
 #include "docshare/model/PDGCEngine.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
 

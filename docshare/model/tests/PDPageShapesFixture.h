@@ -13,7 +13,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDTextDraw.h"
 #include "docshare/model/PDGCEngine.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"

@@ -4,7 +4,7 @@
 // path drawer.
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDPath.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

@@ -1,7 +1,7 @@
 // Drawing resources: record bodies and size widths, round trips in both
 // layouts, counts that run past the body, region thinning, comparisons.
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>

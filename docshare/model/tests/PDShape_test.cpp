@@ -3,7 +3,7 @@
 // bounds and dimming with private format copies.
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"

@@ -3,7 +3,7 @@
 // tails of the current layout, glyph subsets and their operations.
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"

@@ -6,7 +6,7 @@
 #include "docshare/format/text/PDTextAnimParts.h"
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDAnimSelect.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDText.h"

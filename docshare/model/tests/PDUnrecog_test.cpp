@@ -3,7 +3,7 @@
 // record longer than the window, the private file and its removal.
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDUnrecog.h"
+#include "docshare/object/PDUnrecog.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>

@@ -3,14 +3,14 @@
 // automatic timer under a fake tick, and what is reported to the document.
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDRemoteViewDouble.h"
 #include "docshare/model/DvRemoteView.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "docshare/viewer/tests/DvX11Fixture.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDGCEngine.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"

@@ -2,7 +2,7 @@
 // quick-start tag events, page changes posted to the application.
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"

@@ -1,11 +1,11 @@
 // A page in memory: its registry of objects and tables, the page record it
 // is stored as (checked against zlib), damaged records, and the thumbnail.
 #include "base/tests/OXTestSupport.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
-#include "docshare/model/PDTempFile.h"
+#include "docshare/object/PDTempFile.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

@@ -2,7 +2,7 @@
 // bytes: the first two bytes are the new parameter, the rest the page PDU.
 // Nothing is written unless the bytes are a page PDU read whole; what is
 // written reads back as a page PDU with the parameter replaced.
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
 

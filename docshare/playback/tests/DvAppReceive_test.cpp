@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "docshare/gdi/x11/XTimer.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDTags.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"

@@ -5,7 +5,7 @@
 
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/PDPdus.h"

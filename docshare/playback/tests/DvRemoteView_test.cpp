@@ -5,9 +5,9 @@
 
 #include "docshare/playback/DvRemoteViewImpl.h"
 
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvApp.h"

@@ -25,7 +25,7 @@
 // --summary prints only the last line and the PDU count.
 // Exit status: 0 replayed, 2 usage or file errors (a display that cannot be
 // opened, a frame that cannot be written).
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/gdi/x11/XTimer.h"

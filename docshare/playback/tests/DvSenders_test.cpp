@@ -9,7 +9,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPageHeader.h"

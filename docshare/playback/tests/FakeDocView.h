@@ -6,7 +6,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/playback/PDRvnPlayer.h"
 #include "docshare/viewer/IRVNDocView.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/common/pdcommon/PDCrypto.h"

@@ -7,7 +7,7 @@
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/model/PDPPTRender.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/render/PDPptAutoShape.h"
 #include "docshare/render/PDPptFormats.h"

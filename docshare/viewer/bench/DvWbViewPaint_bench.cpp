@@ -13,7 +13,7 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDTextDraw.h"
 #include "docshare/gdi/x11/XTimer.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDPPTRender.h"

@@ -4,7 +4,7 @@
 // payload or request. Actions that reach files, helpers or the crypto
 // module are left out. Key material held is always of a usable length, and
 // an answer never holds more than the request and the answer's own fields.
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/viewer/DvLiveClient.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include "docshare/viewer/tests/OfficeTestHome.h"
 
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"

@@ -2,7 +2,7 @@
 // send: the page index of each record, read while the notice lasts.
 #pragma once
 
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <vector>
 

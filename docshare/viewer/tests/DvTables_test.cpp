@@ -4,14 +4,14 @@
 // compressed blocks (checked with Python's zlib).
 #include <gtest/gtest.h>
 
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvGlobals.h"
 #include "docshare/model/DvPageContext.h"
 #include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvUser.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDView.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // outline: small steps with now and then a jump), writing and reading in the
 // same run; bytes are reported as counters.
 #include "docshare/format/data/PDPathRegion.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Shared check of the drawing-data fuzz targets.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDArchive.h"
+#include "docshare/object/PDDoc.h"
 
 #include <cstdint>
 #include <cstdlib>

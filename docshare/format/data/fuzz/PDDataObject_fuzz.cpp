@@ -3,7 +3,7 @@
 // was read writes and reads back to the same bytes and compares equal.
 #include "docshare/format/data/PDDataObjects.h"
 #include "docshare/format/data/fuzz/PDDataFuzz.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 
 #include <cstdint>
 

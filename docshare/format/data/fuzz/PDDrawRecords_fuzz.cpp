@@ -3,7 +3,7 @@
 // writes, reads back and writes again to the same bytes.
 #include "docshare/format/data/PDDataObjects.h"
 #include "docshare/format/data/fuzz/PDDataFuzz.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 
 #include <cstdint>
 

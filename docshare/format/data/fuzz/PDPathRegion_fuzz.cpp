@@ -3,7 +3,7 @@
 // back to the same bytes and to an equal object.
 #include "docshare/format/data/PDPathRegion.h"
 #include "docshare/format/data/fuzz/PDDataFuzz.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // bytes, and nothing reads outside the input or the lists.
 #include "docshare/format/data/PDValueTypes.h"
 #include "docshare/format/data/fuzz/PDDataFuzz.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // by kind, equality over separate arrays, damaged sizes, and both objects
 // read back through the object factory.
 #include "docshare/format/data/PDDataObjects.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

@@ -2,7 +2,7 @@
 // their part, the blend and gamma setters, damaged counts, the bitmap and
 // matrix found on a page, and gradients with every part through the factory.
 #include "docshare/format/data/PDDataObjects.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"

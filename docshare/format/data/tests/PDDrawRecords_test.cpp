@@ -4,7 +4,7 @@
 // double) for the objects it finds on the page.
 #include "docshare/format/data/PDDataObjects.h"
 #include "docshare/format/data/tests/PDRenderingDouble.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"

@@ -2,7 +2,7 @@
 // the coordinate range, damaged streams) and regions through the object
 // factory and the record framing.
 #include "docshare/format/data/PDDataObjects.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

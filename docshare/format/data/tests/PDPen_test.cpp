@@ -2,7 +2,7 @@
 // compounds, the comparison rules, dropped parts, and a pen with every part
 // through the factory, its brush and matrix found on a page.
 #include "docshare/format/data/PDDataObjects.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"

@@ -2,7 +2,7 @@
 // Python fed with seeded random values, size estimates, equality and reads of
 // damaged lists.
 #include "docshare/format/data/PDValueTypes.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 
 #include "base/tests/OXTestSupport.h"
 

@@ -1,7 +1,7 @@
 // Vectors: the worked line body and estimate, the text and unknown kinds,
 // every kind read back equal (seeded), and a kind without its primitive.
 #include "docshare/format/data/PDDataObjects.h"
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

@@ -5,7 +5,7 @@
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/PDRuntimeFont.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <cstdint>

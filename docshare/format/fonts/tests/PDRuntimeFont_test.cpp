@@ -6,7 +6,7 @@
 #include "docshare/format/fonts/PfrResource.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <ft2build.h>

@@ -4,7 +4,7 @@
 #include "docshare/gdi/gdiplus/PDGdipFlat.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/PDLegacyDraw.h"
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <X11/Xlib.h>

@@ -2,7 +2,7 @@
 // gzip through the module's compression engine when it saves bytes.
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstdio>
 #include <new>

@@ -1,10 +1,10 @@
 // The document base: identity, views, sharing state, tab title and the
 // unrecognised-data store; the model's error record.
-#include "docshare/model/PDDoc.h"
+#include "docshare/object/PDDoc.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/model/PDUnrecog.h"
-#include "docshare/model/PDView.h"
+#include "docshare/object/PDUnrecog.h"
+#include "docshare/object/PDView.h"
 
 #include <cstdio>
 #include <cwchar>

@@ -4,7 +4,7 @@
 // the bytes it does not understand carried through, and the object factory.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include <cstdint>
 

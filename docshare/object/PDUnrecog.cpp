@@ -2,13 +2,13 @@
 // written to the stream file only when the window must move or is released,
 // so that a reader preserving many small runs of bytes does no file I/O per
 // object.
-#include "docshare/model/PDUnrecog.h"
+#include "docshare/object/PDUnrecog.h"
 
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "imaging/DvModulePath.h"
 #include "docshare/gdi/x11/XUtil.h"
-#include "docshare/model/PDDoc.h"
-#include "docshare/model/PDTempFile.h"
+#include "docshare/object/PDDoc.h"
+#include "docshare/object/PDTempFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,9 +5,9 @@
 // here, without the viewer library.
 #pragma once
 
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDDoc.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDDoc.h"
+#include "docshare/object/PDObject.h"
 
 #include "base/OXTrace.h"
 

@@ -1,5 +1,5 @@
 // Node blocks, handles and the linked-list operations.
-#include "docshare/model/PDList.h"
+#include "docshare/object/PDList.h"
 
 #include "base/OXTrace.h"
 #include "docshare/common/pdcommon/PDMem.h"

@@ -3,7 +3,7 @@
 // same in both layouts; operations refer to them by id.
 #pragma once
 
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Archive operators, the variant stream form, the colour-pair coding and the
 // memory and file archives.
-#include "docshare/model/PDArchive.h"
+#include "docshare/object/PDArchive.h"
 
 #include "docshare/common/pdcommon/PDConvert.h"
 

@@ -1,11 +1,11 @@
 // Record framing of the DKX format: header layouts, size patching, ids and
 // the extra bytes kept in the document's unrecognised-data store.
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDObject.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDUnrecog.h"
+#include "docshare/object/PDUnrecog.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // handed back by handle when the object is written again.
 #pragma once
 
-#include "docshare/model/PDArchive.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArchive.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

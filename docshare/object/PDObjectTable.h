@@ -4,8 +4,8 @@
 // a large-object table or as a bare list of ids.
 #pragma once
 
-#include "docshare/model/PDArray.h"
-#include "docshare/model/PDObject.h"
+#include "docshare/object/PDArray.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 

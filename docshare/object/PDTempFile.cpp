@@ -1,5 +1,5 @@
 // The module's private temporary folder and files.
-#include "docshare/model/PDTempFile.h"
+#include "docshare/object/PDTempFile.h"
 
 #include "imaging/DvModulePath.h"
 

@@ -1,4 +1,4 @@
-#include "docshare/model/PDObjectTable.h"
+#include "docshare/object/PDObjectTable.h"
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDText.h"

@@ -1,6 +1,6 @@
 // Record bodies, size widths, expected sizes and comparisons of the drawing
 // resources of the early object form.
-#include "docshare/model/PDResource.h"
+#include "docshare/object/PDResource.h"
 
 #include <cstring>
 
