@@ -1,13 +1,12 @@
 // The document primitives of the early drawing objects on X (the real ones,
 // not the model's doubles): conversions of pens, brushes, bitmaps and
-// regions, pie angles, paths by shape code and in clip mode, through the
-// path object of the model where the record matters (an inline brush).
+// regions, pie angles, paths by shape code and in clip mode (the model's
+// path object through them: docshare/model/tests/PDPathDraw_test.cpp).
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/PDLegacyConvert.h"
 #include "docshare/gdi/x11/PDLegacyDraw.h"
-#include "docshare/model/PDPath.h"
 #include "docshare/object/PDResource.h"
 
 #include <cstring>
@@ -283,28 +282,6 @@ TEST_F(LegacyDraw, ShapesOfThePathTable)
     const size_t nDot = Count(ink);
     EXPECT_GE(nDot, 1u);
     EXPECT_LE(nDot, 4u);
-}
-
-// The inline brush of a path record (0xFE0000FF) is a solid red brush; the
-// model's path object hands it on as such.
-TEST_F(LegacyDraw, InlineBrushThroughThePathObject)
-{
-    CPDPath path;
-    tagPDPath rec = {};
-    rec.OriginalShape = 11;
-    rec.PathModeAndFillAndMixMode = 0x20;
-    rec.Rop2 = 13;
-    rec.Pen = PD_NO_OBJECT;
-    rec.Brush = 0xFE0000FF;
-    rec.PathControlPoint.PointNumber = 4;
-    rec.PathControlPoint.ControlTypeSize = 4;
-    path.SetPDPathStru(rec);
-    const tagPDPoint pts[4] = {Twips(10, 10), Twips(60, 10), Twips(60, 60), Twips(10, 60)};
-    const uint8_t types[4] = {PT_MOVETO, PT_LINETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
-    path.SetPDPathExtraData(const_cast<uint8_t*>(types), const_cast<tagPDPoint*>(pts), 0);
-    path.Draw(&m_hdc, nullptr);
-    EXPECT_EQ(At(30, 30), Pixel(255, 0, 0));
-    EXPECT_EQ(At(80, 80), Pixel(255, 255, 255));
 }
 
 // Clip mode combines the path's figures (overlaps cancelling out) into the

@@ -12,7 +12,7 @@
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
-#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include "base/tests/OXTestSupport.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
