@@ -2,7 +2,7 @@
 // back with XGetImage and checked against numpy blends and Pillow rotations.
 #include <gtest/gtest.h>
 
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/model/PDGCEngine.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-class PDGCEngineTest : public DvX11Fixture24 {
+class PDGCEngineTest : public GdiX11Fixture24 {
 protected:
     // A memory context with a w x h pixmap painted with a pattern.
     HDC PatternContext(int w, int h, Pixmap* px, int seed)
@@ -57,7 +57,7 @@ protected:
     {
         for (const std::string& f : m_files)
             if (!getenv("GCENG_KEEP")) std::remove(f.c_str());
-        DvX11Fixture24::TearDown();
+        GdiX11Fixture24::TearDown();
     }
 
     std::vector<std::string> m_files;

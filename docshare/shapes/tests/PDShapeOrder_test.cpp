@@ -5,7 +5,7 @@
 // painter gives back of the records it changes while it draws.
 #include <gtest/gtest.h>
 
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/shapes/PDShapeActionButtons.h"
 #include "docshare/shapes/PDShapeBentArrows.h"
 #include "docshare/shapes/PDShapeCurvedArrows.h"

@@ -1,7 +1,7 @@
 // The media banner painted on a private Xvfb: a blue outline and title bar,
 // a white body with black text, centred on the point asked; a second call
 // reuses the bitmap.
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/viewer/DvGlobals.h"
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-class DvBanner24 : public DvX11Fixture24 {};
+class DvBanner24 : public GdiX11Fixture24 {};
 
 TEST_F(DvBanner24, PaintsCentredAndReusesItsBitmap)
 {
