@@ -1,12 +1,13 @@
 // What the layers below the viewer ask of the application: what the drawing
 // layer asks (IPDDrawApp: the zoom, the page view's window, client area and
-// view origin, the annotation font), and the document it shows, its page view
-// (the drawing contexts, snapshots and annotations it forwards to the view),
-// the page changes and commands a document hands over, and the settings
-// documents, texts and fonts read. The viewer's application (CDvApp)
-// implements it; PDGlobal::GetApp() returns the one the module set, null
-// before. Programs without a viewer have none, and every caller holds to
-// that.
+// view origin, the annotation font, the shown document's objects by id,
+// which this interface looks up in GetActiveDoc()), and the document it
+// shows, its page view (the drawing contexts, snapshots and annotations it
+// forwards to the view), the page changes and commands a document hands
+// over, and the settings documents, texts and fonts read. The viewer's
+// application (CDvApp) implements it; PDGlobal::GetApp() returns the one
+// the module set, null before. Programs without a viewer have none, and
+// every caller holds to that.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
