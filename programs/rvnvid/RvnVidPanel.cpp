@@ -11,7 +11,7 @@
 
 #include "common/BigEndian.h"
 #include "platform/trvbase/TRVStream.h"
-#include "player/engine/rvn_pse_buffer.h"
+#include "player/engine/rvn_pse_play_ahead.h"
 #include "player/engine/rvn_pse_pdu.h"
 #include "video/engine/MvxClient.h"
 #include "video/engine/MvxDirectArrayBase.h"
@@ -581,7 +581,7 @@ void CRvnVidPanel::CloseChannel()
 void CRvnVidPanel::SetCurPlayTime(uint32_t dwCurrentTime)
 {
     m_dwCurPlayTime = dwCurrentTime;
-    m_dwDueTime = dwCurrentTime + CPSESessionBuffer::kPlayLookAhead;
+    m_dwDueTime = dwCurrentTime + kPsePlayLookAheadMs;
     m_bClockTold = true;
     ShowDuePictures();
 }

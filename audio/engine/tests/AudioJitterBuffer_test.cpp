@@ -12,7 +12,7 @@
 #include "audio/engine/tests/TrvAeAllocCount.h"
 #include "audio/engine/tests/TrvAeRtpHeader.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "audio/engine/tests/TrvAeAllocCount.h"
 #include "player/audio/tests/AudioCtrlTestUtil.h"
 #include "session/qos/AVSyncController.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 using namespace audio_ctrl_test;
 

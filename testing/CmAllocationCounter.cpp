@@ -1,7 +1,7 @@
 // Counts every allocation through operator new of the program it is linked into.
 // Kept apart from the tests and benchmarks so that no call is inlined against these
 // replacements.
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Writes synthetic recordings for the converter's tests, from the file
+// Writes synthetic recordings for the converter's tests and its sample
+// maker (and the player's tests and meeting writers), from the file
 // formats alone: index files with key records (both type-byte readings),
 // data files with the camera record forms and room-video send-data PDUs,
 // payloads encrypted as the media payload cipher does it (through OpenSSL),

@@ -3,7 +3,7 @@
 // destructor (as when a sanitizer stops it): the server is not left behind
 // and the test's output reaches its end at once, so the failure is reported
 // as it happened instead of as a time-out.
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The synthetic-recording writer of the converter's tests.
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 #include <openssl/evp.h>
 
