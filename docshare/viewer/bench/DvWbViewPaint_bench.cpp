@@ -11,7 +11,7 @@
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
-#include "docshare/gdi/x11/PDTextDraw.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
