@@ -22,12 +22,9 @@ set(_RVN_LINK_ALONE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(NOT DEFINED RVN_LINK_ALONE_PENDING)
   set(RVN_LINK_ALONE_PENDING
     docshare_anim
-    docshare_common
     docshare_fonts
     docshare_format
     docshare_format_data
-    docshare_gdi
-    docshare_gdi_text
     docshare_model
     docshare_object)
 endif()

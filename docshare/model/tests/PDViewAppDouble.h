@@ -18,14 +18,13 @@
 
 #include <X11/Xlib.h>
 
+// The page view's answers: its window is the module's output window, its
+// client area that window's size, its origin the shown document's.
 template <class Base>
-class PDViewAppDoubleT : public Base {
+class PDPageViewAppT : public Base {
 public:
-    PDViewAppDoubleT(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight) {}
-
     CPDView* GetWbView() const override { return m_pWbView; }
     Window GetWbViewWindow() const override { return m_pWbView ? stru_XvAsce.winOutput : 0; }
-    // The output window's size.
     bool GetWbViewClientRect(RECT& rc) const override
     {
         if (!m_pWbView)
@@ -41,7 +40,6 @@ public:
         }
         return true;
     }
-    // The origin of the view's document in device pixels.
     bool GetWbViewOrg(long& x, long& y) const override
     {
         if (!m_pWbView)
@@ -51,6 +49,16 @@ public:
         y = pDoc ? TWIPToY(pDoc->m_ZoomContext.m_nOrgY, 0) : 0;
         return true;
     }
+
+    CPDView* m_pWbView = nullptr;
+};
+
+// With the window context, memory contexts and snapshots of a page of the
+// window's size.
+template <class Base>
+class PDViewAppDoubleT : public PDPageViewAppT<Base> {
+public:
+    PDViewAppDoubleT(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight) {}
 
     HDC CreateGC(void*) override
     {
@@ -89,7 +97,7 @@ public:
     CPDWbPage* ShowNewPage(CPDDocument* pDoc, CPDView* pView)
     {
         this->m_pActiveDoc = pDoc;
-        m_pWbView = pView;
+        this->m_pWbView = pView;
         PDGlobal::SetApp(this);
         m_pPage = new CPDWbPage(pDoc);
         m_pPage->SetPDPageHeader(new CPDWbPageHeader, 1);
@@ -99,7 +107,6 @@ public:
         return m_pPage;
     }
 
-    CPDView* m_pWbView = nullptr;
     CPDWbPage* m_pPage = nullptr;
     int m_snapshots = 0;
 
@@ -111,5 +118,7 @@ private:
 };
 
 class PDGdipAppDouble;
+using PDPageViewApp = PDPageViewAppT<PDAppDouble>;
+using PDGdipPageViewApp = PDPageViewAppT<PDGdipAppDouble>;
 using PDViewAppDouble = PDViewAppDoubleT<PDAppDouble>;
 using PDGdipViewAppDouble = PDViewAppDoubleT<PDGdipAppDouble>;

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/render/PDPptFill.h"
@@ -98,11 +99,11 @@ tagPDPptPicture PictureOf(std::vector<uint8_t>& data, int w, int h, int bits, in
     return p;
 }
 
-class PDPptPictureDraw : public GdipX11Fixture {
+class PDPptPictureDraw : public PDGdipX11Fixture {
 protected:
     void SetUp() override
     {
-        GdipX11Fixture::SetUp();
+        PDGdipX11Fixture::SetUp();
         if (HasFatalFailure())
             return;
         m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
@@ -120,7 +121,7 @@ protected:
             DeleteDC(m_hdc);
             XFreePixmap(m_dpy, m_px);
         }
-        GdipX11Fixture::TearDown();
+        PDGdipX11Fixture::TearDown();
     }
 
     static tagPDPptXMLPicFill Xml(const tagPDPptPicture& pic)

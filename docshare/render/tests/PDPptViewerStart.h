@@ -7,9 +7,9 @@
 
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/pdcommon/PDConvert.h"
-#include "docshare/gdi/x11/PDTextDraw.h"
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDPPTRender.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/model/tests/PDGdipAppDouble.h"
 #include "docshare/render/PDPptRenderer.h"
 #include "docshare/render/PDPptTransition.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/Blit.h"
 
 #include <fstream>

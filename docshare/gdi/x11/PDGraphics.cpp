@@ -1,5 +1,5 @@
 // Plane geometry of the drawing tools and annotations.
-#include "docshare/common/pdcommon/PDGraphics.h"
+#include "docshare/gdi/x11/PDGraphics.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDOS.h"

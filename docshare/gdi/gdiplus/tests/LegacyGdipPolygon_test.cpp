@@ -2,7 +2,7 @@
 // library's own polygon fill without antialiasing, on the same X server:
 // both must colour exactly the same pixels, under either fill rule.
 #include "docshare/gdi/gdiplus/PDGdipFlat.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/PDLegacyDraw.h"
 #include "docshare/object/PDResource.h"
 #include "platform/trvbase/TRVGtkLeaks.h"

@@ -63,18 +63,21 @@ inline bool CompareImages(const std::string& ours, const std::string& ref, int t
     return sscanf(out.c_str(), "%lf %lf", pPsnr, pDiffer) == 2;
 }
 
-// The X fixture of depth 24 with the shipped drawing library loaded.
-class GdipX11Fixture : public GdiX11Fixture24 {
+// An X fixture (the drawing tests' of depth 24, or one of a layer above
+// built on it) with the shipped drawing library loaded.
+template <class Base>
+class GdipX11FixtureT : public Base {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        Base::SetUp();
         m_lib.reset(new PDGdipLib());
     }
     void TearDown() override
     {
         m_lib.reset();
-        GdiX11Fixture24::TearDown();
+        Base::TearDown();
     }
     std::unique_ptr<PDGdipLib> m_lib;
 };
+typedef GdipX11FixtureT<GdiX11Fixture24> GdipX11Fixture;

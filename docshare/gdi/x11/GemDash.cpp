@@ -1,6 +1,6 @@
 // Dashed strokes along polylines and Bézier lists, emitted as path actions on
 // the GDI emulation's device context.
-#include "docshare/common/image/gembase.h"
+#include "docshare/gdi/x11/GemDash.h"
 
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"

@@ -6,10 +6,10 @@
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/format/text/PDTextObjects.h"
-#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
-#include "docshare/gdi/x11/PDTextDraw.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
@@ -37,11 +37,11 @@ CPDStringObject* Utf16(const wchar_t* p, uint32_t nID)
     return s;
 }
 
-class TextRunDrawTest : public GdiX11Fixture24 {
+class TextRunDrawTest : public PDX11Fixture24 {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        PDX11Fixture24::SetUp();
         m_pfr = PfrLoadSeed("sans_upper");
         ASSERT_FALSE(m_pfr.empty());
         FFDELIVERYSPECS specs;
@@ -59,7 +59,7 @@ protected:
     void TearDown() override
     {
         PDSetTextDrawer(nullptr);
-        GdiX11Fixture24::TearDown();
+        PDX11Fixture24::TearDown();
     }
     std::vector<uint8_t> m_pfr;
     std::string m_pfrPath;

@@ -5,8 +5,6 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 
-#include "docshare/gdi/x11/XTime.h"
-
 #include <cstdint>
 
 typedef uint32_t ULONG;
@@ -87,8 +85,6 @@ struct _RGNDATA {
 };
 typedef _RGNDATA RGNDATA;
 static_assert(sizeof(RGNDATAHEADER) == 32, "region data header is 32 bytes");
-
-// SYSTEMTIME: x11/XTime.h.
 
 struct tagXFORM {
     float eM11;

@@ -1,5 +1,5 @@
 // Image scaling in integer arithmetic.
-#include "docshare/gdi/x11/FastScale.h"
+#include "docshare/common/image/FastScale.h"
 
 #include <cstdlib>
 #include <cstring>

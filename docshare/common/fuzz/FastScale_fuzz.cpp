@@ -1,5 +1,5 @@
 // Scaling of DIBs of any size and bit count to any wanted size.
-#include "docshare/gdi/x11/FastScale.h"
+#include "docshare/common/image/FastScale.h"
 
 #include <cstdint>
 #include <cstdlib>

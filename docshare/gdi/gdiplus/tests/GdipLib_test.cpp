@@ -11,8 +11,8 @@
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
-#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include "base/tests/OXTestSupport.h"
 #include "platform/trvbase/TRVGtkLeaks.h"

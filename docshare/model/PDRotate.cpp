@@ -1,14 +1,15 @@
 // Right-angle rotation of points, rectangles and pixmaps of a shared page.
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
-#include "docshare/model/PDWbPage.h"
-#include "docshare/model/PDWbPageHeader.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,7 +122,7 @@ void PDRotate::GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient)
         pPage->width = TWIPX(pCurrent->GetPageWidth(), 0);
         pPage->height = TWIPY(pCurrent->GetPageHeight(), 0);
     }
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
     RECT rc;
     if (pClient && pApp && pApp->GetWbViewClientRect(rc)) {
         pClient->width = rc.right - rc.left;
@@ -212,7 +213,7 @@ uint32_t PDRotate::RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nH
         }
     }
     PDFreeMem(pSrc);
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
     const Window win = pApp ? pApp->GetWbViewWindow() : 0;
     Pixmap px = 0;
     if (win)

@@ -1,12 +1,12 @@
 // Document text runs drawn on a private Xvfb with the document's embedded
 // PFR font, compared with Pillow drawing the same font file at the same pixel
-// size and baseline (tests/text_pillow.py).
+// size and baseline (text_pillow.py).
 #include "base/tests/OXTestSupport.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
-#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/Mapping.h"
-#include "docshare/gdi/x11/PDTextDraw.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
@@ -24,11 +24,11 @@ namespace {
 constexpr int kW = 400, kH = 300;
 const wchar_t kText[] = L"QUICK BROWN";
 
-class TextDrawTest : public GdiX11Fixture24 {
+class TextDrawTest : public PDX11Fixture24 {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        PDX11Fixture24::SetUp();
         m_pfr = PfrLoadSeed("sans_upper");
         ASSERT_FALSE(m_pfr.empty());
         FFDELIVERYSPECS specs;

@@ -1,6 +1,6 @@
 // Dashes drawn through the GDI emulation onto an X pixmap of a private Xvfb:
 // the path actions reach the real drawing calls.
-#include "docshare/common/image/gembase.h"
+#include "docshare/gdi/x11/GemDash.h"
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/x11/XDraw.h"
 
