@@ -8,10 +8,10 @@
 #pragma once
 
 #include "docshare/anim/PDAnimBehavior.h"
-#include "docshare/anim/PDAnimContext.h"
 #include "docshare/anim/PDAnimRecords.h"
 #include "docshare/anim/PDTiming.h"
 #include "docshare/anim/PDTimingHelper.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/object/PDArray.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"

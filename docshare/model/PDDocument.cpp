@@ -2,10 +2,10 @@
 // views, and the page-offset table.
 #include "docshare/model/PDDocument.h"
 
-#include "docshare/anim/PDAnimContext.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/fonts/FFSpace.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"

@@ -3,10 +3,10 @@
 // pages not in memory, and their replay when a page is shown.
 #include "docshare/model/PDDocument.h"
 
-#include "docshare/anim/PDAnimContext.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/DvRemoteView.h"

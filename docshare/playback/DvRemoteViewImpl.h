@@ -12,6 +12,7 @@
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/DvRemoteView.h"
+#include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvUser.h"
 
 #include <cstdint>
@@ -37,14 +38,6 @@ struct tagNS_SYNCVIEWPORT;
 constexpr uint32_t DV_COURSE_SHARED = 0x2;
 constexpr uint32_t DV_COURSE_COUNT_PAGES = 0x4;
 constexpr tagPDTime kDvCourseMaterialTime = {12, 34, 56, 78, 12, 3456};
-
-// The attendee auto-advance a presenter starts or stops (notice 10304).
-struct DvAdvancePageNotice {
-    uint8_t bStart;
-    uint16_t nSpareTime;
-    uint32_t dwParam;
-    uint32_t dwDocID;
-};
 
 class CDvRemoteViewImpl;
 class CRVNPayLoad;

@@ -19,6 +19,9 @@ IDvRemoteViewLink* DvMakeRemoteView(CDvApp& app)
     auto* pView = new (std::nothrow) CDvRemoteViewImpl(app);
     if (pView)
         pView->SetCmdTarget(&app);
+    // The application writes page PDUs anew (RVN_GenPDU) through this
+    // layer's PDU coding.
+    app.SetPagePduWriter(&PDWritePagePduWithParam);
     return pView;
 }
 

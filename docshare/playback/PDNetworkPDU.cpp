@@ -1,8 +1,8 @@
 // The PDU header, its two forms, body framing and the enciphered body.
 #include "docshare/playback/PDNetworkPDU.h"
 
-#include "docshare/anim/PDAnimContext.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/object/PDDoc.h"
 #include "docshare/common/pdcommon/PDCrypto.h"

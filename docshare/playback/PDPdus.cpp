@@ -1,6 +1,8 @@
 // Bodies of the document-share PDU classes, in wire order.
 #include "docshare/playback/PDPdus.h"
 
+#include "docshare/common/pdcommon/PDTrace.h"
+
 #include <cstring>
 #include <new>
 
@@ -67,6 +69,19 @@ const char* PDGetPduTypeName(uint8_t nType)
     case PD_PDU_TYPE_GROUP: return "PD_PDU_TYPE_GROUP";
     default: return nullptr;
     }
+}
+
+void PDWritePagePduWithParam(CPDMemArchive& ar, const uint8_t* pData, uint32_t dwSize, uint16_t nParam)
+{
+    CPDMemArchive in(const_cast<uint8_t*>(pData), dwSize, 0);
+    CPDPagePDU pdu;
+    // A page PDU not read whole is not written back with made-up fields.
+    if (pdu.ReadFromArchive(in) != PD_PDU_OK || pdu.GetPDUType() != PD_PDU_TYPE_PAGE) {
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::RVN_GenPDU, the bytes are no page PDU");
+        return;
+    }
+    pdu.SetParam(nParam);
+    pdu.SerializeToArchive(ar, nullptr, 3);
 }
 
 CPDNetworkPDU* PDCreatePdu(uint8_t nType)

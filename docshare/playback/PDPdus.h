@@ -2,7 +2,7 @@
 // factory that makes the class of a type.
 #pragma once
 
-#include "docshare/anim/PDAnimContext.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/object/PDArray.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
@@ -59,6 +59,11 @@ const char* PDGetPduTypeName(uint8_t nType);
 // A new PDU object of the type's class (the document PDU for 2); null for a
 // type without a class or when memory runs out.
 CPDNetworkPDU* PDCreatePdu(uint8_t nType);
+// The page PDU of the dwSize bytes at pData written to ar with nParam as its
+// parameter; nothing written (and a trace line) when the bytes do not read
+// whole as a page PDU. The application's page-PDU writer
+// (CDvApp::SetPagePduWriter).
+void PDWritePagePduWithParam(CPDMemArchive& ar, const uint8_t* pData, uint32_t dwSize, uint16_t nParam);
 
 // Getter and setter of one record field under its own name.
 #define PD_PDU_FIELD(type, Name, member) \

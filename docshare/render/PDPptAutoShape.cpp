@@ -11,7 +11,7 @@
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptUnits.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "docshare/model/PDApp.h"
 
 #include <algorithm>

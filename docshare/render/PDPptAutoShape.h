@@ -1,7 +1,7 @@
 // The autoshape dispatch: one preset autoshape of a page converted from
 // twips to device pixels with its render records, then drawn by the
 // geometry builder and painter of its type from the autoshape family's
-// table (docshare/shapes/PDShapeDrawers.h).
+// table (docshare/render/PDShapeDrawers.h).
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"

@@ -15,7 +15,7 @@
 #include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptUnits.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "docshare/model/PDApp.h"
 
 // The matrix arrives in twips and tenths of a degree; a copy of it is

@@ -16,7 +16,7 @@
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptPackedDib.h"
 #include "docshare/render/PDPptUnits.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "imaging/PDImageTone.h"
 
 #include <X11/Xutil.h>

@@ -10,7 +10,7 @@
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptPictureFill.h"
 #include "docshare/render/PDPptShapeFrame.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 
 namespace {
 

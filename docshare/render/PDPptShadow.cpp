@@ -10,7 +10,7 @@
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptStroke.h"
 #include "docshare/render/PDPptTransparent.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptPackedDib.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "docshare/model/PDApp.h"
 
 #include <algorithm>

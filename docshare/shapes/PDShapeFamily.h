@@ -5,7 +5,7 @@
 // puts them into the renderer's table (PDShapeDrawers.h).
 #pragma once
 
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 
 #include <cstdint>
 

@@ -9,6 +9,15 @@
 
 class CDvApp;
 
+// The attendee auto-advance a presenter starts or stops: the record of the
+// application's notice 10304 to its remote view.
+struct DvAdvancePageNotice {
+    uint8_t bStart;
+    uint16_t nSpareTime;
+    uint32_t dwParam;
+    uint32_t dwDocID;
+};
+
 class CPDAdvancePageDlg {
 public:
     explicit CPDAdvancePageDlg(CDvApp* pApp) : m_pApp(pApp) {}

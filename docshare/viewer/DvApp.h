@@ -276,6 +276,12 @@ public:
     // on its first page); 1, 0 without the document.
     uintptr_t RVN_EnableZephra(uint8_t bEnable);
     uintptr_t RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind);
+    // The player layer's page-PDU coding that RVN_GenPDU (kind 3) writes
+    // through: the page PDU of pData, nParam its parameter, written to ar
+    // when the bytes read whole as a page PDU. Installed with the player
+    // layer's remote view; without it nothing is written.
+    using PagePduWriter = void (*)(CPDMemArchive& ar, const uint8_t* pData, uint32_t dwSize, uint16_t nParam);
+    void SetPagePduWriter(PagePduWriter pfnWrite) { m_pfnWritePagePdu = pfnWrite; }
 
     // Documents: a new shared document, attached to the remote view; null
     // when it cannot be made. Activated when bActivate is set.
@@ -788,6 +794,7 @@ private:
     void (*m_pfnAdjustAdvance)(CDvApp&, int32_t) = nullptr;
     void (*m_pfnPracticeChanged)(CDvApp&) = nullptr;
     void (*m_pfnStarted)(CDvApp&) = nullptr;
+    PagePduWriter m_pfnWritePagePdu = nullptr;
     CXPDTimer* m_pExposeTimer = nullptr;
     // The page view the module's application made (m_pWbView unless a
     // program put another there).

@@ -8,7 +8,6 @@
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/object/PDArchive.h"
-#include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/model/DvSessionCtrlContext.h"

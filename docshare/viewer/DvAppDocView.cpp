@@ -7,7 +7,6 @@
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDTags.h"
 #include "docshare/common/pdcommon/OXMemory.h"
-#include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvWbSortView.h"
@@ -363,16 +362,12 @@ uintptr_t CDvApp::RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void*
         g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::RVN_GenPDU, no page PDU or no parameter");
         return 1;
     }
-    CPDMemArchive in(static_cast<uint8_t*>(pData), dwSize, 0);
-    CPDPagePDU pdu;
-    // A page PDU not read whole is not written back with made-up fields.
-    if (pdu.ReadFromArchive(in) != PD_PDU_OK || pdu.GetPDUType() != PD_PDU_TYPE_PAGE) {
-        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::RVN_GenPDU, the bytes are no page PDU");
+    if (!m_pfnWritePagePdu) {
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::RVN_GenPDU, no page PDU coding");
         return 1;
     }
     uint16_t nParam = 0;
     std::memcpy(&nParam, pParam, sizeof(nParam));
-    pdu.SetParam(nParam);
-    pdu.SerializeToArchive(ar, nullptr, 3);
+    m_pfnWritePagePdu(ar, static_cast<const uint8_t*>(pData), dwSize, nParam);
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/object/PDObjectTable.h"
+#include "docshare/object/PDView.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
@@ -136,7 +137,7 @@ struct Bench {
     Display* dpy = nullptr;
     Window win = 0;
     CPDDocument doc;
-    CDvWbView view;
+    CPDView view{PD_VIEW_WB};
     FramesApp app;
     CPDWbPage* page = nullptr;
     std::vector<FakeGroup*> groups;

@@ -5,9 +5,9 @@
 // effects the page lacks, damaged contexts; timelines whose effects have a
 // target or none. Between events the 30 ms tick plays. The click index of
 // every sequence stays within -1 and its effect count.
-#include "docshare/anim/PDAnimContext.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/anim/tests/PDAnimTestSupport.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/object/PDObjectTable.h"

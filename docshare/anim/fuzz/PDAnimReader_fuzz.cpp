@@ -8,8 +8,8 @@
 //   5  an animation context message.
 // Whatever reads writes bytes that read back and write the same again, and
 // nothing reads past its input.
-#include "docshare/anim/PDAnimContext.h"
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"

@@ -13,8 +13,8 @@
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
-#include "docshare/viewer/DvApp.h"
 #include "docshare/object/PDView.h"
 
 #include <algorithm>
@@ -94,7 +94,7 @@ int RecCopy(PDGraphicContext* pDestGC, uint32_t hDest, PDGraphicContext* pSrcGC,
 constexpr PDAnimBitmapOps kRecordingOps = {RecSelect, RecDeleteGC, RecDeleteObject, RecClone, RecDisplay, RecCopy};
 
 // The application of the page view: its contexts and the annotations.
-class PDComposeApp : public CDvApp {
+class PDComposeApp : public PDAppDouble {
 public:
     HDC CreateGC(void*) override
     {

@@ -25,6 +25,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/bench/PDBenchPages.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDGdipAppDouble.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
 #include "testing/MvxX11TestSupport.h"
@@ -64,7 +65,7 @@ struct Bench {
         win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kW, kH, 0, 0, 0);
         XMapWindow(dpy, win);
         XvInitialize(dpy, win);
-        app.LoadGDIPLUS();
+        app.LoadDrawingLibrary();
         PDTestUseHome();
         // The open document: its pages filed in its page file, one page in
         // memory at a time; the texts' font is an embedded PFR of capitals.
@@ -97,7 +98,7 @@ struct Bench {
     mvxtest::XvfbServer server;
     Display* dpy = nullptr;
     Window win = 0;
-    PDViewAppDouble app{kW, kH};
+    PDGdipViewAppDouble app{kW, kH};
     std::unique_ptr<CPDDocument> doc;
     std::vector<uint8_t> pfr;
     long documentKiB = 0;

@@ -8,7 +8,7 @@
 
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -43,11 +43,11 @@ void DrawPointer(CPDPointer& p, HDC& hdc, const tagPDPointer& rec, const wchar_t
     p.Draw(&hdc, nullptr);
 }
 
-class AnnotationDraw : public DvX11Fixture24 {
+class AnnotationDraw : public PDX11Fixture24 {
 protected:
     void SetUp() override
     {
-        DvX11Fixture24::SetUp();
+        PDX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
         m_hdc = MemoryContext(kWidth, kHeight, &m_px);
@@ -63,7 +63,7 @@ protected:
             DeleteDC(m_hdc);
             XFreePixmap(m_dpy, m_px);
         }
-        DvX11Fixture24::TearDown();
+        PDX11Fixture24::TearDown();
     }
 
     // The view's window context over a white window.
@@ -233,9 +233,9 @@ TEST_F(AnnotationDraw, PointerLabels)
     ReleaseWindowContext(hWin, context);
 }
 
-// The viewer with memory contexts of its page view, for the scratch pixmaps
-// of turned drawings.
-class MemoryApp : public CDvApp {
+// The application with memory contexts of its page view, for the scratch
+// pixmaps of turned drawings.
+class MemoryApp : public PDPageViewApp {
 public:
     HDC CreateMemoryGC(void*) override { return CreateCompatibleDC(0); }
 };
@@ -391,7 +391,7 @@ protected:
         AnnotationDraw::SetUp();
         if (HasFatalFailure())
             return;
-        m_app.LoadGDIPLUS();
+        m_app.LoadDrawingLibrary();
         ASSERT_NE(nullptr, m_app.GetPangoText()) << "the shipped libgdiplus.so gave no pango layout";
     }
 

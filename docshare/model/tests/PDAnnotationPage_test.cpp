@@ -9,10 +9,10 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDCryptoDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDRemoteViewDouble.h"
-#include "docshare/viewer/DvApp.h"
 #include "docshare/model/DvRemoteView.h"
 
 #include <memory>
@@ -90,7 +90,7 @@ protected:
         PDGlobal::SetApp(m_pSaved);
     }
 
-    CDvApp m_app;
+    PDAppDouble m_app;
     IPDApp* m_pSaved = nullptr;
     AnnotationRemoteView m_remote;
     NoticeView m_view;
@@ -195,7 +195,7 @@ TEST_F(PDAnnotationPageTest, ClearingTheLocalUsersAnnotations)
         ASSERT_NE(0u, panel.AddAnnotationObject(NewLine(77, int16_t(i))));
     EXPECT_TRUE(panel.ClearPannelistAnnotationTable());
     EXPECT_EQ(1, panel.GetAnnotationTableCount()) << "not a panelist: nothing done";
-    m_app.SetPanelist(1);
+    m_app.m_bPanelist = 1;
     EXPECT_TRUE(panel.ClearPannelistAnnotationTable());
     EXPECT_EQ(1, panel.GetAnnotationTableCount()) << "the empty table stays";
     EXPECT_EQ(0, panel.GetAnnotationTableAt(0)->GetItemCount());

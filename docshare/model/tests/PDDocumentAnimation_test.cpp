@@ -1,6 +1,6 @@
 // The animation state a document keeps per page: animating items from the
 // presenter and from this side, status entries, contexts and their replay.
-#include "docshare/anim/PDAnimContext.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"

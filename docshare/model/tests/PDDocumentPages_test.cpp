@@ -3,18 +3,18 @@
 // requests for what has not arrived, rotation in the stored headers, and
 // clearing the session's copies.
 #include "base/tests/OXTestSupport.h"
-#include "docshare/anim/PDAnimContext.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/viewer/DvApp.h"
 #include "docshare/model/DvRemoteView.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ public:
     std::vector<std::string> calls;
 };
 
-class ViewerAppDouble : public CDvApp {
+class ViewerAppDouble : public PDAppDouble {
 public:
     bool OnCommand(int nCmd, LPARAM lParam) override
     {

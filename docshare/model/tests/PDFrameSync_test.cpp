@@ -1,8 +1,8 @@
 // Frame pacing of the RGB output under a fake clock.
 #include <gtest/gtest.h>
 
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/model/PDFrameSync.h"
-#include "docshare/playback/RDOutput.h"
 
 #include <vector>
 
@@ -11,18 +11,15 @@ namespace {
 struct timeval g_fakeNow = {0, 0};
 void FakeTimeOfDay(struct timeval* pNow) { *pNow = g_fakeNow; }
 
-// One notice 900 as the framework saw it.
+// One frame as it left the drawing layer's frame output.
 struct SentFrame {
     bool bBuffer;
     int bFullscreen;
 };
 std::vector<SentFrame> g_sent;
-void Record(uint32_t code, uintptr_t value, void*)
+void Record(const uint8_t* buffer, int, int, int, int fullscreen)
 {
-    if (code != 900)
-        return;
-    const rgb_t* f = reinterpret_cast<const rgb_t*>(value);
-    g_sent.push_back({f->buffer != nullptr, int(f->flags & 1)});
+    g_sent.push_back({buffer != nullptr, fullscreen});
 }
 
 class PDFrameSyncTest : public ::testing::Test {
@@ -30,7 +27,8 @@ protected:
     void SetUp() override
     {
         PDSetTimeOfDaySource(FakeTimeOfDay);
-        g_pfCCNotify = Record;
+        m_pfnSaved = g_pfXFrameOut;
+        g_pfXFrameOut = Record;
         g_outputRGB = &m_output;
         g_sent.clear();
         g_fakeNow = {1000, 0};
@@ -41,7 +39,7 @@ protected:
     void TearDown() override
     {
         PDSetTimeOfDaySource(nullptr);
-        g_pfCCNotify = nullptr;
+        g_pfXFrameOut = m_pfnSaved;
         g_outputRGB = nullptr;
     }
     void At(int ms) { g_fakeNow = {1000 + ms / 1000, (ms % 1000) * 1000}; }
@@ -55,6 +53,7 @@ protected:
     }
 
     COutputRGB m_output{8, 8, 32};
+    PFN_XFrameOut m_pfnSaved = nullptr;
 };
 
 TEST_F(PDFrameSyncTest, FramesAreSentAtLeast200MsApart)

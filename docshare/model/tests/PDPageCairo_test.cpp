@@ -20,7 +20,7 @@ protected:
         PDPageShapesTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_viewApp.LoadGDIPLUS();
+        m_viewApp.LoadDrawingLibrary();
         ASSERT_NE(nullptr, m_viewApp.GetGdipLib());
         ASSERT_NE(nullptr, m_viewApp.GetGdipLib()->GetHandle()) << "the shipped libgdiplus.so did not load";
     }

@@ -9,7 +9,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/text/PDTextObjects.h"
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDTextDraw.h"
 #include "docshare/model/PDGCEngine.h"
@@ -20,6 +20,7 @@
 #include "docshare/model/PDStringObject.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDGdipAppDouble.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
 
@@ -116,11 +117,11 @@ int PaintText(HDC* pGC, const tagPDPoint& pos, const tagPDPoint&, tagPDColor, ta
     return 1;
 }
 
-class PDPageShapesTest : public DvX11Fixture24, public PDPageBuilder {
+class PDPageShapesTest : public PDX11Fixture24, public PDPageBuilder {
 protected:
     void SetUp() override
     {
-        DvX11Fixture24::SetUp();
+        PDX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
         // 320 x 240 pixels: 15 twips a pixel.
@@ -133,11 +134,11 @@ protected:
     {
         // The document owns its current page.
         PDSetTextDrawer(nullptr);
-        DvX11Fixture24::TearDown();
+        PDX11Fixture24::TearDown();
     }
     uint32_t At(Drawable d, int x, int y) { return Pixels(d, x, y, 1, 1).at(0); }
 
-    PDViewAppDouble m_viewApp{kW, kH};
+    PDGdipViewAppDouble m_viewApp{kW, kH};
     FillingRenderer m_renderer;
 };
 

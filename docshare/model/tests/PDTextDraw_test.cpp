@@ -4,7 +4,7 @@
 #include "base/tests/OXTestSupport.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDTextDraw.h"
 #include "docshare/object/PDResource.h"
@@ -24,11 +24,11 @@ namespace {
 constexpr int kW = 400, kH = 300;
 const wchar_t kText[] = L"QUICK BROWN";
 
-class TextDrawTest : public DvX11Fixture24 {
+class TextDrawTest : public PDX11Fixture24 {
 protected:
     void SetUp() override
     {
-        DvX11Fixture24::SetUp();
+        PDX11Fixture24::SetUp();
         m_pfr = PfrLoadSeed("sans_upper");
         ASSERT_FALSE(m_pfr.empty());
         FFDELIVERYSPECS specs;

@@ -6,7 +6,7 @@
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/format/text/PDTextObjects.h"
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDTextDraw.h"
@@ -37,11 +37,11 @@ CPDStringObject* Utf16(const wchar_t* p, uint32_t nID)
     return s;
 }
 
-class TextRunDrawTest : public DvX11Fixture24 {
+class TextRunDrawTest : public PDX11Fixture24 {
 protected:
     void SetUp() override
     {
-        DvX11Fixture24::SetUp();
+        PDX11Fixture24::SetUp();
         m_pfr = PfrLoadSeed("sans_upper");
         ASSERT_FALSE(m_pfr.empty());
         FFDELIVERYSPECS specs;
@@ -59,7 +59,7 @@ protected:
     void TearDown() override
     {
         PDSetTextDrawer(nullptr);
-        DvX11Fixture24::TearDown();
+        PDX11Fixture24::TearDown();
     }
     std::vector<uint8_t> m_pfr;
     std::string m_pfrPath;

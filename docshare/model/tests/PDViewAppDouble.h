@@ -1,21 +1,64 @@
-// The viewer side of a page's frame composition for tests and benchmarks on
-// Xvfb: the window context of the module's output window, memory contexts,
-// and snapshots that draw the page into a new pixmap of the window's size.
+// The application side of a page's frame composition for tests and
+// benchmarks on Xvfb: a page view on the module's output window (its window,
+// client area and view origin as the viewer's page view gives them), the
+// window context of that window, memory contexts, and snapshots that draw
+// the page into a new pixmap of the window's size. PDGdipViewAppDouble has
+// the shipped drawing library loaded as well (include PDGdipAppDouble.h).
 #pragma once
 
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/object/PDView.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/tests/PDAppDouble.h"
 
 #include <X11/Xlib.h>
 
-class PDViewAppDouble : public CDvApp {
+// The page view's answers: its window is the module's output window, its
+// client area that window's size, its origin the shown document's.
+template <class Base>
+class PDPageViewAppT : public Base {
 public:
-    PDViewAppDouble(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight) {}
+    CPDView* GetWbView() const override { return m_pWbView; }
+    Window GetWbViewWindow() const override { return m_pWbView ? stru_XvAsce.winOutput : 0; }
+    bool GetWbViewClientRect(RECT& rc) const override
+    {
+        if (!m_pWbView)
+            return false;
+        rc = {0, 0, 0, 0};
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (g_pDvDisplay && stru_XvAsce.winOutput &&
+            XGetGeometry(g_pDvDisplay, stru_XvAsce.winOutput, &root, &x, &y, &w, &h, &border, &depth)) {
+            rc.right = int32_t(w);
+            rc.bottom = int32_t(h);
+        }
+        return true;
+    }
+    bool GetWbViewOrg(long& x, long& y) const override
+    {
+        if (!m_pWbView)
+            return false;
+        const auto* pDoc = static_cast<const CPDDocument*>(m_pWbView->GetMasterDoc());
+        x = pDoc ? TWIPToX(pDoc->m_ZoomContext.m_nOrgX, 0) : 0;
+        y = pDoc ? TWIPToY(pDoc->m_ZoomContext.m_nOrgY, 0) : 0;
+        return true;
+    }
+
+    CPDView* m_pWbView = nullptr;
+};
+
+// With the window context, memory contexts and snapshots of a page of the
+// window's size.
+template <class Base>
+class PDViewAppDoubleT : public PDPageViewAppT<Base> {
+public:
+    PDViewAppDoubleT(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight) {}
 
     HDC CreateGC(void*) override
     {
@@ -51,10 +94,10 @@ public:
     // Makes the application the module's, showing the document in the view,
     // with a new page 0 of 4800 x 3600 twips (320 x 240 pixels at 96 dpi)
     // that the caller owns.
-    CPDWbPage* ShowNewPage(CPDDocument* pDoc, CDvWbView* pView)
+    CPDWbPage* ShowNewPage(CPDDocument* pDoc, CPDView* pView)
     {
-        m_pActiveDoc = pDoc;
-        m_pWbView = pView;
+        this->m_pActiveDoc = pDoc;
+        this->m_pWbView = pView;
         PDGlobal::SetApp(this);
         m_pPage = new CPDWbPage(pDoc);
         m_pPage->SetPDPageHeader(new CPDWbPageHeader, 1);
@@ -73,3 +116,9 @@ private:
     CGraphicContext m_gc;
     HDC m_hWindow = 0;
 };
+
+class PDGdipAppDouble;
+using PDPageViewApp = PDPageViewAppT<PDAppDouble>;
+using PDGdipPageViewApp = PDPageViewAppT<PDGdipAppDouble>;
+using PDViewAppDouble = PDViewAppDoubleT<PDAppDouble>;
+using PDGdipViewAppDouble = PDViewAppDoubleT<PDGdipAppDouble>;

@@ -4,9 +4,9 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
-#include "docshare/viewer/DvApp.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace {
 
 // The application: records the page changes posted to it.
-class PostingApp : public CDvApp {
+class PostingApp : public PDAppDouble {
 public:
     int AsyncNextPage(CPDDoc*) override
     {

@@ -5,8 +5,8 @@
 // and sessions whose cipher fails.
 #include <gtest/gtest.h>
 
-#include "docshare/anim/PDAnimContext.h"
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/object/PDArchive.h"

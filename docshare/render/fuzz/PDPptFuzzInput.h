@@ -4,8 +4,8 @@
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/tests/PDGdipAppDouble.h"
 #include "docshare/render/fuzz/PDPptFuzzBytes.h"
-#include "docshare/viewer/DvApp.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
@@ -33,11 +33,11 @@ inline Display* PDPptFuzzDisplay()
 // The drawing library loaded once, as the viewer loads it at start.
 inline void PDPptFuzzLoadDrawingLibrary()
 {
-    static CDvApp app;
+    static PDGdipAppDouble app;
     static bool loaded = false;
     if (!loaded) {
         loaded = true;
         PDGlobal::SetApp(&app);
-        app.LoadGDIPLUS();
+        app.LoadDrawingLibrary();
     }
 }

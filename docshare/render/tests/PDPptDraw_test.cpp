@@ -14,7 +14,7 @@
 #include "docshare/render/PDPptStroke.h"
 #include "docshare/render/PDPptTransparent.h"
 #include "docshare/render/tests/PDPptPixmapFixture.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <cmath>

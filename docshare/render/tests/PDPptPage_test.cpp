@@ -1,19 +1,21 @@
 // Pages of autoshapes drawn by the page into its snapshot on a private
-// Xvfb through the shipped path: the viewer application starts (drawing
-// library, renderer and the autoshape family), the page draws its groups,
-// the renderer converts and dispatches each shape to the family's
-// builders and painters, and the fills, strokes, shadows and translucent
-// fills draw on X. The page is
+// Xvfb through the shipped path: what the viewer starts (drawing library,
+// renderer) started and a stand-in for the autoshape family's painters
+// installed, the page draws its groups, the renderer converts and
+// dispatches each shape to the table's builders and painters, and the
+// fills, strokes, shadows and translucent fills draw on X. The page is
 // compared with pycairo drawing the same twip geometry without
 // antialiasing.
 #include <gtest/gtest.h>
 
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
+#include "docshare/render/tests/PDPptStandInPainters.h"
+#include "docshare/render/tests/PDPptViewerStart.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <string>
@@ -21,27 +23,28 @@
 
 namespace {
 
-class PDPptPage : public DvX11Fixture24, public PDPageBuilder {
+class PDPptPage : public PDX11Fixture24, public PDPageBuilder {
 protected:
     void SetUp() override
     {
-        DvX11Fixture24::SetUp();
+        PDX11Fixture24::SetUp();
     }
     void TearDown() override
     {
         PDSetShapeDrawers(nullptr);
         IPDPPT::SetRenderer(nullptr);
         PDSetTablesDrawer(nullptr);
-        DvX11Fixture24::TearDown();
+        PDX11Fixture24::TearDown();
     }
 
     // A page of the view's size in twips, the viewer started.
-    void ShowPage(PDViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
+    void ShowPage(PDGdipViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
     {
         m_page = app.ShowNewPage(&m_doc, &m_view);
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
-        ASSERT_EQ(1, app.Initialize());
+        ASSERT_EQ(1, PDPptStartDrawing(app));
+        PDPptInstallStandInPainters();
         ASSERT_NE(nullptr, IPDPPT::GetRenderer());
     }
 
@@ -102,7 +105,7 @@ protected:
 TEST_F(PDPptPage, PageOfAutoshapesMatchesCairo)
 {
     constexpr int kW = 480, kH = 360;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 7200, 5400);
     CPDShape* red = Shape(1, {600, 450}, {1800, 1200}, 1, Fill({255, 0, 0}), PD_NO_OBJECT);
     auto* pShadow = new CPDShadowFormat;
@@ -135,7 +138,7 @@ TEST_F(PDPptPage, PageOfAutoshapesMatchesCairo)
 TEST_F(PDPptPage, StrokeToTheRightEdgeOfAWidePage)
 {
     constexpr int kW = 1280, kH = 720;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     const int s = DefaultScreen(m_dpy);
     const double k = DisplayWidth(m_dpy, s) * 25.4 / (DisplayWidthMM(m_dpy, s) * 1440.0);
     ShowPage(app, uint16_t(kW / k), uint16_t(kH / k));
@@ -159,7 +162,7 @@ TEST_F(PDPptPage, StrokeToTheRightEdgeOfAWidePage)
 TEST_F(PDPptPage, EntryEffectsDrawTheGroupThroughThePage)
 {
     constexpr int kW = 320, kH = 240;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 4800, 3600);
     CPDShape* red = Shape(1, {1500, 750}, {1500, 1200}, 1, Fill({255, 0, 0}), PD_NO_OBJECT);
     CPDShapeGroup* pGroup = red->GetShapeGroup();
@@ -186,7 +189,7 @@ TEST_F(PDPptPage, EntryEffectsDrawTheGroupThroughThePage)
 TEST_F(PDPptPage, LinearGradientFillAgainstCairo)
 {
     constexpr int kW = 200, kH = 100;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     // 96 dots per inch: 15 twips to the pixel.
     ShowPage(app, kW * 15, kH * 15);
     auto* pFill = new CPDFillFormat;

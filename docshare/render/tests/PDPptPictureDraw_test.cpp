@@ -8,13 +8,13 @@
 
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/render/PDPptFill.h"
+#include "docshare/model/tests/PDGdipAppDouble.h"
 #include "docshare/render/PDPptPictureFill.h"
-#include "docshare/shapes/PDShapeFamily.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/render/PDShapeDrawers.h"
 
 #include <cstdio>
 #include <fstream>
@@ -30,6 +30,17 @@ uint32_t g_pictureTick = 0;
 uint32_t PictureTick()
 {
     return g_pictureTick;
+}
+
+// The autoshape table's GIF painter in the family's place: the picture's
+// bytes and the time since it started that it was given.
+const uint8_t* g_pGifData = nullptr;
+LONG g_nGifTime = -1;
+BOOL RecordGif(HDC, tagPDPptShapePicture* pPicture, POINT, SIZE, float, POINT*, LONG nTimeTick)
+{
+    g_pGifData = pPicture ? pPicture->struPicture.pPictureData : nullptr;
+    g_nGifTime = nTimeTick;
+    return 1;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
@@ -88,14 +99,15 @@ tagPDPptPicture PictureOf(std::vector<uint8_t>& data, int w, int h, int bits, in
     return p;
 }
 
-class PDPptPictureDraw : public DvGdipX11Fixture {
+class PDPptPictureDraw : public PDGdipX11Fixture {
 protected:
     void SetUp() override
     {
-        DvGdipX11Fixture::SetUp();
+        PDGdipX11Fixture::SetUp();
         if (HasFatalFailure())
             return;
         m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
+        PDGlobal::SetApp(&m_drawingApp);
         // The viewer binds the image engine's modules when it starts.
         ASSERT_EQ(0, InitImageEngine(nullptr));
         std::string out;
@@ -109,7 +121,7 @@ protected:
             DeleteDC(m_hdc);
             XFreePixmap(m_dpy, m_px);
         }
-        DvGdipX11Fixture::TearDown();
+        PDGdipX11Fixture::TearDown();
     }
 
     static tagPDPptXMLPicFill Xml(const tagPDPptPicture& pic)
@@ -125,6 +137,7 @@ protected:
 
     uint32_t At(int x, int y) { return Pixels(m_px, x, y, 1, 1).at(0); }
 
+    PDGdipAppDouble m_drawingApp;
     GdipTestDir m_dir;
     HDC m_hdc = 0;
     Pixmap m_px = 0;
@@ -132,9 +145,9 @@ protected:
 
 TEST_F(PDPptPictureDraw, XmlPicturesMatchPillow)
 {
-    m_app.LoadGDIPLUS();
-    ASSERT_NE(nullptr, m_app.GetGdipLib());
-    ASSERT_NE(nullptr, m_app.GetGdipLib()->GetHandle()) << "the shipped libgdiplus.so did not load";
+    m_drawingApp.LoadDrawingLibrary();
+    ASSERT_NE(nullptr, m_drawingApp.GetGdipLib());
+    ASSERT_NE(nullptr, m_drawingApp.GetGdipLib()->GetHandle()) << "the shipped libgdiplus.so did not load";
     struct Case {
         const char* file;
         int compression;
@@ -182,7 +195,7 @@ TEST_F(PDPptPictureDraw, XmlPicturesMatchPillow)
 
 TEST_F(PDPptPictureDraw, GifFrameDueAtThePageClock)
 {
-    m_app.LoadGDIPLUS();
+    m_drawingApp.LoadDrawingLibrary();
     PDSetTickCountSource(PictureTick);
     std::vector<uint8_t> data = ReadBytes(m_dir.Path("frames.gif"));
     tagPDPptXMLPicFill f = Xml(PictureOf(data, 16, 16, 8, 57));
@@ -203,7 +216,7 @@ TEST_F(PDPptPictureDraw, GifFrameDueAtThePageClock)
 
 TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
 {
-    m_app.LoadGDIPLUS();
+    m_drawingApp.LoadDrawingLibrary();
     // An 8 x 8 packed DIB stretched over 40 x 40: each quarter its colour.
     const std::vector<uint32_t> quad = Quadrants();
     struct Case {
@@ -264,9 +277,12 @@ TEST_F(PDPptPictureDraw, WithoutTheLibraryTheOlderFillsDraw)
     // The record now says JPEG in the older coding.
     EXPECT_EQ(8, f.struPicture.nPictureCompression);
 
-    // A GIF goes to the family's GIF painter with the time since it
-    // started on the page clock: frame 1 (green) at 150 ms.
-    PDInstallShapeFamily();
+    // A GIF goes to the autoshape table's GIF painter with the time since it
+    // started on the page clock (the family's painter draws the frame due
+    // then: docshare/shapes/tests/PDShapePicture_test.cpp).
+    tagPDShapeDrawers drawers = {};
+    drawers.WindowPlayGIF = RecordGif;
+    PDSetShapeDrawers(&drawers);
     PDSetTickCountSource(PictureTick);
     std::vector<uint8_t> gif = ReadBytes(m_dir.Path("frames.gif"));
     tagPDPptXMLPicFill g = Xml(PictureOf(gif, 16, 16, 8, 57));
@@ -276,7 +292,8 @@ TEST_F(PDPptPictureDraw, WithoutTheLibraryTheOlderFillsDraw)
     EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {200, 100}, {32, 32}, 0.0f, {216, 116}, &g, nullptr, 0, 0, 0));
     DeleteObject(rgn);
     PDSetShapeDrawers(nullptr);
-    EXPECT_EQ(Pixel(0, 255, 0), At(216, 116));
+    EXPECT_EQ(gif.data(), g_pGifData);
+    EXPECT_EQ(150, g_nGifTime);
     // Pixel (40, 20) of the picture: (160, 100, 148) within JPEG's error.
     const uint32_t p = At(100, 30);
     EXPECT_NEAR(160, int(p >> 16 & 0xFF), 8);
@@ -384,7 +401,7 @@ TEST_F(PDPptPictureDraw, PicturePlayerCutsItsCrop)
 // mirrored every other tile (1).
 TEST_F(PDPptPictureDraw, XmlTilesRepeatAndMirror)
 {
-    m_app.LoadGDIPLUS();
+    m_drawingApp.LoadDrawingLibrary();
     // 16 x 16 of 8-pixel quadrants at its own size: every pixel exact.
     std::vector<uint32_t> px;
     for (int y = 0; y < 16; ++y)

@@ -16,7 +16,7 @@
 #include "docshare/render/PDPptTransparent.h"
 #include "docshare/render/PDPptUnits.h"
 #include "docshare/render/tests/PDPptRenderTestSupport.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 
 #include <cmath>
 #include <cstdio>

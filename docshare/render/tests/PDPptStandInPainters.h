@@ -9,7 +9,7 @@
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptStroke.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 
 #include <vector>
 

@@ -7,14 +7,15 @@
 // (transition_frames.py).
 #include <gtest/gtest.h>
 
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
-#include "docshare/playback/RDOutput.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/render/PDPptTransition.h"
 #include "docshare/render/tests/PDPptFrameModel.h"
+#include "docshare/render/tests/PDPptViewerStart.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,50 +50,48 @@ struct OutputFrames {
     std::vector<uint32_t> lastFull;
 };
 OutputFrames g_output;
-void RecordOutput(uint32_t code, uintptr_t value, void*)
+void RecordOutput(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen)
 {
-    if (code != 900)
-        return;
-    const rgb_t* f = reinterpret_cast<const rgb_t*>(value);
-    // A paced frame is followed by a notice without pixels.
-    if (!f->buffer)
+    // A paced frame is followed by a frame without pixels.
+    if (!buffer)
         return;
     ++g_output.frames;
     ++g_output.afterFull;
-    if (!(f->flags & 1) || f->bits_per_pixel != 32)
+    if (!fullscreen || bitCount != 32)
         return;
     ++g_output.full;
     g_output.afterFull = 0;
-    g_output.lastFull.assign(reinterpret_cast<const uint32_t*>(f->buffer),
-                             reinterpret_cast<const uint32_t*>(f->buffer) + size_t(f->rowstride / 4) * f->height);
+    g_output.lastFull.assign(reinterpret_cast<const uint32_t*>(buffer),
+                             reinterpret_cast<const uint32_t*>(buffer) + size_t(stride / 4) * size_t(height));
 }
 
 // The view prepares the page's working contexts in page units, as the
 // viewer does, so the slide converts to the window's 320 x 240 pixels.
-class TwipsViewApp : public PDViewAppDouble {
+class TwipsViewApp : public PDGdipViewAppDouble {
 public:
-    using PDViewAppDouble::PDViewAppDouble;
+    using PDGdipViewAppDouble::PDGdipViewAppDouble;
     void PrepareGC(void*, HDC hGC) override { SetMapMode(hGC, 8); }
 };
 
-class PDPptTransitionPage : public DvX11Fixture24 {
+class PDPptTransitionPage : public PDX11Fixture24 {
 protected:
     void SetUp() override
     {
-        DvX11Fixture24::SetUp();
+        PDX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
         m_page = m_viewApp.ShowNewPage(&m_doc, &m_view);
-        ASSERT_EQ(1, m_viewApp.Initialize());
+        ASSERT_EQ(1, PDPptStartDrawing(m_viewApp));
         PDSetTickCountSource(FakeTick);
         PDSetTransitionWait(FakeWait);
         g_outputRGB = &m_output;
         g_winID = uint32_t(m_win);
-        g_pfCCNotify = RecordOutput;
+        m_pfnSavedFrameOut = g_pfXFrameOut;
+        g_pfXFrameOut = RecordOutput;
     }
     void TearDown() override
     {
-        g_pfCCNotify = nullptr;
+        g_pfXFrameOut = m_pfnSavedFrameOut;
         g_winID = 0;
         g_outputRGB = nullptr;
         g_onWait = nullptr;
@@ -102,7 +101,7 @@ protected:
         delete m_page;
         IPDPPT::SetTransitSlide(nullptr);
         IPDPPT::SetRenderer(nullptr);
-        DvX11Fixture24::TearDown();
+        PDX11Fixture24::TearDown();
     }
 
     // A picture whose red and green change with the column and the row and
@@ -196,6 +195,7 @@ protected:
     TwipsViewApp m_viewApp{kW, kH};
     CPDWbPage* m_page = nullptr;
     COutputRGB m_output{kW, kH, 32};
+    PFN_XFrameOut m_pfnSavedFrameOut = nullptr;
     uint32_t m_start = 0;
     std::vector<uint32_t> m_old, m_new;
 };

@@ -7,11 +7,13 @@
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
-#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
+#include "docshare/render/tests/PDPptViewerStart.h"
+#include "docshare/shapes/PDShapeFamily.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <cstdio>
@@ -22,22 +24,23 @@
 
 namespace {
 
-class PDShapePage : public DvX11Fixture24, public PDPageBuilder {
+class PDShapePage : public PDX11Fixture24, public PDPageBuilder {
 protected:
     void TearDown() override
     {
         PDSetShapeDrawers(nullptr);
         IPDPPT::SetRenderer(nullptr);
         PDSetTablesDrawer(nullptr);
-        DvX11Fixture24::TearDown();
+        PDX11Fixture24::TearDown();
     }
 
-    void ShowPage(PDViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
+    void ShowPage(PDGdipViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
     {
         m_page = app.ShowNewPage(&m_doc, &m_view);
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
-        ASSERT_EQ(1, app.Initialize());
+        ASSERT_EQ(1, PDPptStartDrawing(app));
+        PDInstallShapeFamily();
         ASSERT_NE(nullptr, IPDPPT::GetRenderer());
     }
 
@@ -143,7 +146,7 @@ TEST_F(PDShapePage, PicturesDrawnByTheirPageMatchPillow)
     auto rnd = [](double v) { return v > 0 ? int(v + 0.5) : -int(0.5 - v); };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        PDViewAppDouble app(kW, kH);
+        PDGdipViewAppDouble app(kW, kH);
         ShowPage(app, 6000, 4500);
         // Raw rows, bottom-up: x x 4 red (or palette index), y x 5 green.
         const uint32_t stride = uint32_t((c.bits * kPw + 31) / 32 * 4);
@@ -207,7 +210,7 @@ TEST_F(PDShapePage, PicturesDrawnByTheirPageMatchPillow)
 TEST_F(PDShapePage, SolidShapesMatchCairoOutlines)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     Shape(1, {}, {300, 300}, {1200, 900}, 1, {255, 0, 0});
     Shape(2, {0.25}, {1800, 300}, {1500, 900}, 2, {0, 255, 0});
@@ -230,7 +233,7 @@ TEST_F(PDShapePage, SolidShapesMatchCairoOutlines)
 TEST_F(PDShapePage, ArrowsAndStarsMatchCairoOutlines)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     Shape(33, {0.5, 0.25}, {300, 300}, {1500, 900}, 1, {255, 0, 0});
     Shape(92, {}, {2100, 300}, {1500, 1500}, 2, {0, 255, 0});
@@ -248,7 +251,7 @@ TEST_F(PDShapePage, ArrowsAndStarsMatchCairoOutlines)
 TEST_F(PDShapePage, StripedArrowShadowsMatchCairo)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     // The perspective shadow is scaled (it does not move), so that an inner
     // shadow made of it would show.
@@ -282,7 +285,7 @@ TEST_F(PDShapePage, StripedArrowShadowsMatchCairo)
 TEST_F(PDShapePage, ShadedAndBracketedSilhouettesMatchCairo)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     const PDColor c = {200, 100, 50};
     Shape(13, {0.25}, {300, 300}, {1200, 1500}, 1, c);
@@ -304,7 +307,7 @@ TEST_F(PDShapePage, ShadedAndBracketedSilhouettesMatchCairo)
 TEST_F(PDShapePage, FreeformSubPathsFillEvenOdd)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     m_doc.SetOriginalDocVersion(100);
     Freeform({{0, 0, 7}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1},
@@ -328,7 +331,7 @@ TEST_F(PDShapePage, FreeformSubPathsFillEvenOdd)
 TEST_F(PDShapePage, OlderFreeformWithACurveMatchesCairo)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     Freeform({{600, 600, 0}, {3600, 600, 1}, {4500, 2400, 1}, {1500, 3900, 1}, {600, 2400, 0}}, {600, 600},
              {3900, 3300}, 1, {0, 0, 255}, false, false);
@@ -341,7 +344,7 @@ TEST_F(PDShapePage, OlderFreeformWithACurveMatchesCairo)
 TEST_F(PDShapePage, LineCalloutBoxAndLeaderMatchCairo)
 {
     constexpr int kW = 400, kH = 300;
-    PDViewAppDouble app(kW, kH);
+    PDGdipViewAppDouble app(kW, kH);
     ShowPage(app, 6000, 4500);
     Shape(109, {0, 0.5, -0.75, 1.5}, {1500, 1500}, {1500, 900}, 1, {255, 0, 0}, Line({0, 0, 0}));
 
@@ -354,7 +357,7 @@ TEST_F(PDShapePage, NegativeWidthIsTheFlippedShape)
     constexpr int kW = 200, kH = 150;
     std::vector<uint32_t> pages[2];
     for (int k = 0; k < 2; ++k) {
-        PDViewAppDouble app(kW, kH);
+        PDGdipViewAppDouble app(kW, kH);
         ShowPage(app, 3000, 2250);
         CPDShape* p = k == 0 ? Shape(8, {}, {1500, 300}, {-1200, 1500}, 1, {0, 0, 255})
                              : Shape(8, {}, {300, 300}, {1200, 1500}, 1, {0, 0, 255});
@@ -403,7 +406,7 @@ TEST_F(PDShapePage, EveryIdDrawsAsItsVariantSays)
         // Cells of 40 x 60 pixels for shapes of 30 x 20: room for the parts
         // some shapes draw outside their box with these values.
         constexpr int kW = 640, kH = 960;
-        PDViewAppDouble app(kW, kH);
+        PDGdipViewAppDouble app(kW, kH);
         ShowPage(app, 9600, 14400);
         if (variant == 2) {
             m_doc.SetOriginalDocVersion(100);

@@ -287,6 +287,38 @@ TEST_F(PDShapePicture, PngThroughTheShippedModule)
     DestroyImageEngine();
 }
 
+// A GIF through the shipped module: the frame due at the time since the
+// picture started (red, green and blue frames of 100, 200 and 300 ms,
+// looping), drawn over the box.
+TEST_F(PDShapePicture, GifFrameDueAtItsTime)
+{
+    ASSERT_EQ(0, InitImageEngine(nullptr));
+    GdipTestDir dir;
+    std::string out;
+    ASSERT_EQ(0, RunTool("/usr/bin/python3 -c \"from PIL import Image; f = [Image.new('RGB', (16, 16), c) for c in "
+                         "((255, 0, 0), (0, 255, 0), (0, 0, 255))]; f[0].save('" +
+                             dir.Path("frames.gif") +
+                             "', save_all=True, append_images=f[1:], duration=[100, 200, 300], loop=0)\"",
+                         &out))
+        << out;
+    std::ifstream f(dir.Path("frames.gif"), std::ios::binary);
+    std::vector<uint8_t> gif((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    tagPDPptShapePicture rec = Record(gif, 8, 57);
+    rec.struPicture.nPictureWidth = rec.struPicture.nPictureHeight = 16;
+    struct Case {
+        LONG elapsed;
+        uint32_t colour;
+    } const kCases[] = {{0, 0xFF0000}, {150, 0x00FF00}, {450, 0x0000FF}, {650, 0xFF0000}, {900, 0x0000FF}};
+    POINT centre = {56, 46};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.elapsed);
+        EXPECT_EQ(1, WindowPlayGIF(m_hdc, &rec, {40, 30}, {32, 32}, 0.0f, &centre, c.elapsed));
+        EXPECT_EQ(Pixel(uint8_t(c.colour >> 16), uint8_t(c.colour >> 8), uint8_t(c.colour)),
+                  Pixels(m_px, 56, 46, 1, 1).at(0));
+    }
+    DestroyImageEngine();
+}
+
 }  // namespace
 
 namespace {

@@ -11,6 +11,7 @@
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/model/PDTextDraw.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/object/PDArchive.h"
@@ -18,7 +19,6 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/bench/PDBenchPages.h"
-#include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvModuleCommand.h"
 #include "docshare/viewer/DvWbView.h"
@@ -50,15 +50,12 @@ long g_nFrames = 0;
 int g_nProbeX = 0, g_nProbeY = 0;
 uint32_t g_nProbe = 0;
 
-void OnNotice(uint32_t nCode, uintptr_t value, void*)
+void OnFrame(const uint8_t* buffer, int stride, int, int, int)
 {
-    if (nCode != 900)
-        return;
-    const auto* f = reinterpret_cast<const rgb_t*>(value);
-    if (!f->buffer)
+    if (!buffer)
         return;
     ++g_nFrames;
-    const uint8_t* p = f->buffer + size_t(g_nProbeY) * size_t(f->rowstride) + size_t(g_nProbeX) * 4;
+    const uint8_t* p = buffer + size_t(g_nProbeY) * size_t(stride) + size_t(g_nProbeX) * 4;
     g_nProbe = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
@@ -78,7 +75,7 @@ struct Bench {
         // The module's start on its window, then its first output size.
         XvInitialize(dpy, win);
         g_winID = uint32_t(win);
-        g_pfCCNotify = &OnNotice;
+        g_pfXFrameOut = &OnFrame;
         app = std::make_unique<CDvApp>(0, nullptr);
         app->Initialize();
         PDSetTextDrawer(&DrawPDText);
@@ -109,7 +106,7 @@ struct Bench {
     {
         DeleteDC(hdc);
         DeleteObject(pixmap);
-        g_pfCCNotify = nullptr;
+        g_pfXFrameOut = nullptr;
         app.reset();
         delete g_outputRGB;
         g_outputRGB = nullptr;

@@ -10,7 +10,6 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDRemoteViewDouble.h"
-#include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"

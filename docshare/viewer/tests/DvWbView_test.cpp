@@ -6,6 +6,7 @@
 #include "docshare/anim/PDAnimRecords.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/model/PDAnnotation.h"
@@ -16,7 +17,6 @@
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDPageShapesFixture.h"
-#include "docshare/playback/RDOutput.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvLiveClient.h"
 #include "docshare/model/DvSessionCtrlContext.h"
@@ -41,14 +41,11 @@ uint32_t FakeTick() { return g_nNow; }
 std::vector<uint32_t> g_frames;
 int g_nProbeX = 0, g_nProbeY = 0;
 
-void OnNotice(uint32_t code, uintptr_t value, void*)
+void OnFrame(const uint8_t* buffer, int stride, int, int, int)
 {
-    if (code != 900)
+    if (!buffer)
         return;
-    const auto* f = reinterpret_cast<const rgb_t*>(value);
-    if (!f->buffer)
-        return;
-    const uint8_t* p = f->buffer + size_t(g_nProbeY) * f->rowstride + size_t(g_nProbeX) * 4;
+    const uint8_t* p = buffer + size_t(g_nProbeY) * size_t(stride) + size_t(g_nProbeX) * 4;
     g_frames.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
 }
 
@@ -85,7 +82,8 @@ protected:
         g_viewInfo.clear();
         g_ui.clear();
         DvSetUiNotify(OnUi);
-        g_pfCCNotify = OnNotice;
+        m_pfnSavedFrameOut = g_pfXFrameOut;
+        g_pfXFrameOut = OnFrame;
         g_winID = uint32_t(m_win);
         m_output.m_bAutoSave = 1;
         g_outputRGB = &m_output;
@@ -111,7 +109,7 @@ protected:
     {
         delete m_pView;
         g_outputRGB = nullptr;
-        g_pfCCNotify = nullptr;
+        g_pfXFrameOut = m_pfnSavedFrameOut;
         DvSetUiNotify(nullptr);
         g_winID = 0;
         XAsSetTickSource(nullptr);
@@ -140,6 +138,7 @@ protected:
     uint32_t WindowAt(int x, int y) { return Pixels(m_win, x, y, 1, 1).at(0); }
 
     COutputRGB m_output{kWindowWidth, kWindowHeight, 32};
+    PFN_XFrameOut m_pfnSavedFrameOut = nullptr;
     CPDWbPage* m_page = nullptr;
     CPDObjectTable* m_table = nullptr;
     CDvWbPageView* m_pView = nullptr;

@@ -1,5 +1,5 @@
 // The installed table of autoshape geometry builders and painters.
-#include "docshare/shapes/PDShapeDrawers.h"
+#include "docshare/render/PDShapeDrawers.h"
 
 namespace {
 

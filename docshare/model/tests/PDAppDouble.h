@@ -1,0 +1,75 @@
+// The application as the document model's tests meet it: what the layers
+// below the viewer ask of it (IPDApp), answered as an application without a
+// page view answers, from fields the tests set. It is the module's
+// application while it lives; tests override what they record.
+#pragma once
+
+#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/PDDocument.h"
+
+class PDAppDouble : public IPDApp {
+public:
+    PDAppDouble() { PDGlobal::SetApp(this); }
+    ~PDAppDouble() override
+    {
+        if (PDGlobal::GetApp() == this)
+            PDGlobal::SetApp(nullptr);
+    }
+    PDAppDouble(const PDAppDouble&) = delete;
+    PDAppDouble& operator=(const PDAppDouble&) = delete;
+
+    CPDDocument* GetActiveDoc() const override { return m_pActiveDoc; }
+    double GetActiveDocZoom() const override { return m_pActiveDoc ? m_pActiveDoc->GetDocZoomFactor() : 1.0; }
+    // No page view: no window, client area or origin, no contexts or
+    // snapshots.
+    CPDView* GetWbView() const override { return nullptr; }
+    Window GetWbViewWindow() const override { return 0; }
+    bool GetWbViewClientRect(RECT&) const override { return false; }
+    bool GetWbViewOrg(long&, long&) const override { return false; }
+    HDC CreateGC(void*) override { return 0; }
+    HDC CreateMemoryGC(void*) override { return 0; }
+    void ReleaseGC(void*, HDC) override {}
+    void PrepareGC(void*, HDC) override {}
+    uint32_t CreateSnapShot(void*) override { return 0; }
+    void DrawAnnotation(void*, HDC) override {}
+    void PaintOutsidePageBackground(void*, HDC) override {}
+
+    bool IsInfoDoc(CPDDoc*) override { return false; }
+    bool IsSlideSort() override { return false; }
+    int GetFit() const override { return m_nFit; }
+    void SetFit(int nFit) override { m_nFit = nFit; }
+    bool IsBackgroundMode() const override { return m_bBackgroundMode != 0; }
+    bool IsOnlineWorkMode() const override { return m_bOnlineWorkMode != 0; }
+    bool IsPanelist() const override { return m_bPanelist != 0; }
+    void GetAnnoFont(int& nSize, int& nWeight, int& nStyle) const override
+    {
+        nSize = m_nAnnoFontSize;
+        nWeight = m_nAnnoFontWeight;
+        nStyle = m_nAnnoFontStyle;
+    }
+
+    // Commands are not taken; page changes of a document are accepted and
+    // go nowhere (no page view shows it).
+    bool OnCommand(int, LPARAM) override { return false; }
+    void AdjustAdvanceRemaining(CPDDocument*, int32_t) override {}
+    int AsyncNextPage(CPDDoc* pDoc) override { return pDoc ? 1 : 0; }
+    int AsyncPreviousPage(CPDDoc* pDoc) override { return pDoc ? 1 : 0; }
+    int AsyncSwitchPage(CPDDoc* pDoc, int) override { return pDoc ? 1 : 0; }
+    int AsyncSwitchDoc(int, int) override { return 0; }
+    int AsyncEndShow(CPDDoc*) override { return 0; }
+    void AddNewDocPageByTimer(int, DWORD, DWORD) override {}
+
+    PDGdipLib* GetGdipLib() const override { return nullptr; }
+    IPDPangoText* GetPangoText() const override { return nullptr; }
+
+    CPDDocument* m_pActiveDoc = nullptr;
+    int m_nFit = 0;
+    uint8_t m_bBackgroundMode = 0;
+    uint8_t m_bPanelist = 0;
+    uint8_t m_bOnlineWorkMode = 0;
+    // The viewer's defaults.
+    int m_nAnnoFontSize = 20;
+    int m_nAnnoFontWeight = 0;
+    int m_nAnnoFontStyle = 0;
+};

@@ -1,0 +1,46 @@
+// Fixture of the X11 tests that draw a document's pages: the drawing tests'
+// private Xvfb and X layer (docshare/gdi/tests/GdiX11Fixture.h) with a
+// document, a page view of it on the output window and an application that
+// answers for that view as the viewer's does (PDViewAppDouble.h), installed
+// as the module's application; and the same with the shipped drawing
+// library loaded (PDGdipX11Fixture).
+#pragma once
+
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/tests/PDGdipAppDouble.h"
+#include "docshare/model/tests/PDViewAppDouble.h"
+#include "docshare/object/PDView.h"
+
+// A page view showing its document whatever the document's state.
+class PDFixtureView : public CPDView {
+public:
+    PDFixtureView() : CPDView(PD_VIEW_WB) {}
+    using CPDView::m_pMasterDoc;
+};
+
+template <int Depth>
+class PDX11FixtureT : public GdiX11FixtureT<Depth> {
+protected:
+    void SetUp() override
+    {
+        GdiX11FixtureT<Depth>::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        m_view.m_pMasterDoc = &m_doc;
+        m_app.m_pActiveDoc = &m_doc;
+        m_app.m_pWbView = &m_view;
+        PDGlobal::SetApp(&m_app);
+    }
+
+    CPDDocument m_doc;
+    PDFixtureView m_view;
+    PDGdipPageViewApp m_app;
+};
+
+typedef PDX11FixtureT<24> PDX11Fixture24;
+typedef PDX11FixtureT<16> PDX11Fixture16;
+typedef PDX11FixtureT<15> PDX11Fixture15;
+typedef PDX11FixtureT<8> PDX11Fixture8;
+typedef GdipX11FixtureT<PDX11Fixture24> PDGdipX11Fixture;
