@@ -15,8 +15,18 @@
 #include <cstdint>
 #include <new>
 
+namespace {
+
+CPDDoc* DocumentBase(CPDDocument* pDoc)
+{
+    return pDoc;
+}
+
+}  // namespace
+
 CPDDocument::CPDDocument(IPDApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
 {
+    PDInstallDocumentBase(&DocumentBase);
     m_oRuntimeFont.SetDoc(this);
     InitTempFileNames();
     m_lRosterState = 0;

@@ -209,6 +209,11 @@ CPDIDObject* CPDIDObject::CreateIDObject(CPDDocument& oDoc, uint16_t nObjectType
     return pObject;
 }
 
+CPDIDObject* CPDDocument::CreateObjectFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, CPDWbPage* pPage)
+{
+    return CPDIDObject::CreateObject(arFile, *this, nReadPolicy, pPage);
+}
+
 CPDIDObject* CPDIDObject::CreateObject(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nReadPolicy, CPDWbPage* pPage)
 {
     const int32_t nStart = arFile.Tell();

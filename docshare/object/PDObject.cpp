@@ -3,11 +3,11 @@
 #include "docshare/object/PDObject.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/gdi/gdiplus/PDRendering.h"
-#include "docshare/model/PDDocument.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/object/PDUnrecog.h"
 
 #include <algorithm>
+#include <atomic>
 
 const char kPDObjectSizeError[] = "Object Size error or read object header error,must cancel the follow operation";
 const char kPDObjectReadError[] = "Object Do Read error";
@@ -26,7 +26,22 @@ uint8_t WidthCode(uint8_t nWidth)
     return static_cast<uint8_t>(nWidth - 1);
 }
 
+std::atomic<PDDocumentBaseFn> g_pfnDocumentBase{nullptr};
+
 }  // namespace
+
+void PDInstallDocumentBase(PDDocumentBaseFn pfnBase)
+{
+    g_pfnDocumentBase.store(pfnBase, std::memory_order_release);
+}
+
+CPDDoc* PDDocumentBase(CPDDocument* pDoc)
+{
+    if (!pDoc)
+        return nullptr;
+    const PDDocumentBaseFn pfnBase = g_pfnDocumentBase.load(std::memory_order_acquire);
+    return pfnBase ? pfnBase(pDoc) : nullptr;
+}
 
 void PDTraceError(const char* lpszText)
 {
@@ -45,9 +60,9 @@ bool CPDObject::HandleCommand(int, LPARAM)
 
 void CPDObject::Draw(PDGraphicContext*, CPDWbPage*) {}
 
-void CPDObject::Draw(CPDRendering& oRendering, CPDWbPage* pPage)
+void CPDObject::Draw(CPDRendering&, PDGraphicContext* pGC, CPDWbPage* pPage)
 {
-    Draw(oRendering.m_pGC, pPage);
+    Draw(pGC, pPage);
 }
 
 DWORD CPDObject::GetSerializeSize()
@@ -331,9 +346,11 @@ bool CPDIDObject::IsUnknownObject()
     return false;
 }
 
+void CPDIDObject::SetDrawFactors(double, double) {}
+
 CPDDoc* CPDIDObject::GetDoc() const
 {
-    return m_pPDDocument;
+    return PDDocumentBase(m_pPDDocument);
 }
 
 void CPDIDObject::SetPDDocument(CPDDocument* pDoc)
