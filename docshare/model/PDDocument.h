@@ -221,7 +221,7 @@ public:
     void NewDocument(DWORD dwDocID);
 
     // Header fields; the offsets are -1 and the type empty without a header.
-    const wchar_t* GetOriginalDocType() const
+    const wchar_t* GetOriginalDocType() const override
     {
         return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetOriginalDocType() : L"";
     }
@@ -666,6 +666,7 @@ public:
     // for offset -1, an empty file or a table the file does not hold.
     CPDIDObject* ReadSharingObject(DWORD dwObjectID, int32_t nOffset);
     CPDIDObject* GetSharingObjectByID(DWORD dwObjectID) override;
+    CPDIDObject* CreateTextObject() override;
     // Through CPDIDObject::CreateObject with this document.
     CPDIDObject* CreateObjectFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, CPDWbPage* pPage) override;
 

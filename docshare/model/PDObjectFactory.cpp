@@ -13,7 +13,7 @@
 #include "docshare/object/PDResource.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDTags.h"
 #include "docshare/model/PDText.h"
 
@@ -207,6 +207,11 @@ CPDIDObject* CPDIDObject::CreateIDObject(CPDDocument& oDoc, uint16_t nObjectType
     if (pObject)
         pObject->SetPDDocument(&oDoc);
     return pObject;
+}
+
+CPDIDObject* CPDDocument::CreateTextObject()
+{
+    return new (std::nothrow) CPDText;
 }
 
 CPDIDObject* CPDDocument::CreateObjectFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, CPDWbPage* pPage)

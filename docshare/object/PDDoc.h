@@ -15,6 +15,14 @@ class CPDUnrecogManager;
 class CPDWbPage;
 class CFFSpace;
 
+// The document the application shows (IPDApp::GetActiveDoc), for the layers
+// below the model, which do not see the application; the model installs
+// the lookup when it makes a document. Null without an application or a
+// document.
+typedef CPDDoc* (*PDActiveDocumentFn)();
+void PDInstallActiveDocument(PDActiveDocumentFn pfnActive);
+CPDDoc* PDActiveDocument();
+
 // Longest tab title kept, in characters.
 constexpr size_t PD_TAB_TITLE_LENGTH = 200;
 constexpr int PD_MAX_PATH = 260;
@@ -78,8 +86,14 @@ public:
     virtual int GetCurrentPageNo() { return -2; }
     // The sharing object of the id, null when there is none.
     virtual CPDIDObject* GetSharingObjectByID(DWORD /*dwObjectID*/) { return nullptr; }
+    // The type of the document the file was made from ("PPT", ...); empty
+    // when unknown.
+    virtual const wchar_t* GetOriginalDocType() const { return L""; }
     // The document's font space, null when there is none.
     virtual CFFSpace* GetFFSpace() { return nullptr; }
+    // A new text run (the model's CPDText), owned by the caller; null
+    // without one.
+    virtual CPDIDObject* CreateTextObject() { return nullptr; }
     // The object for the record at the position through the model's object
     // factory (CPDIDObject::CreateObject); null without one.
     virtual CPDIDObject* CreateObjectFromArchive(CPDArchive& /*arFile*/, uint8_t /*nReadPolicy*/,

@@ -27,6 +27,7 @@ uint8_t WidthCode(uint8_t nWidth)
 }
 
 std::atomic<PDDocumentBaseFn> g_pfnDocumentBase{nullptr};
+std::atomic<const tagPDPageLookup*> g_pPageLookup{nullptr};
 
 }  // namespace
 
@@ -41,6 +42,23 @@ CPDDoc* PDDocumentBase(CPDDocument* pDoc)
         return nullptr;
     const PDDocumentBaseFn pfnBase = g_pfnDocumentBase.load(std::memory_order_acquire);
     return pfnBase ? pfnBase(pDoc) : nullptr;
+}
+
+void PDInstallPageLookup(const tagPDPageLookup* pLookup)
+{
+    g_pPageLookup.store(pLookup, std::memory_order_release);
+}
+
+CPDIDObject* PDPageObjectByID(CPDWbPage* pPage, DWORD dwObjectID)
+{
+    const tagPDPageLookup* pLookup = pPage ? g_pPageLookup.load(std::memory_order_acquire) : nullptr;
+    return pLookup ? pLookup->pfnByID(pPage, dwObjectID) : nullptr;
+}
+
+CPDIDObject* PDPageObjectByIDandType(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType)
+{
+    const tagPDPageLookup* pLookup = pPage ? g_pPageLookup.load(std::memory_order_acquire) : nullptr;
+    return pLookup ? pLookup->pfnByIDandType(pPage, dwObjectID, dwObjectType) : nullptr;
 }
 
 void PDTraceError(const char* lpszText)

@@ -18,6 +18,7 @@ class CPDDoc;
 class CPDDocument;
 class CPDWbPage;
 class CPDRendering;
+class CPDIDObject;
 
 // No object, no extra bytes, no record in the store.
 constexpr DWORD PD_NO_OBJECT = 0xFFFFFFFF;
@@ -60,6 +61,17 @@ void PDTraceError(const char* lpszText);
 typedef CPDDoc* (*PDDocumentBaseFn)(CPDDocument* pDoc);
 void PDInstallDocumentBase(PDDocumentBaseFn pfnBase);
 CPDDoc* PDDocumentBase(CPDDocument* pDoc);
+
+// The objects of a model page (CPDWbPage) by id, and by id and class code,
+// for code that sees pages only as declared. The model installs the lookup
+// when it makes a page; null for a null page or an id the page lacks.
+struct tagPDPageLookup {
+    CPDIDObject* (*pfnByID)(CPDWbPage* pPage, DWORD dwObjectID);
+    CPDIDObject* (*pfnByIDandType)(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType);
+};
+void PDInstallPageLookup(const tagPDPageLookup* pLookup);
+CPDIDObject* PDPageObjectByID(CPDWbPage* pPage, DWORD dwObjectID);
+CPDIDObject* PDPageObjectByIDandType(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType);
 
 class CPDObject {
 public:
