@@ -10,13 +10,33 @@
 # MANUALLY_ADDED_DEPENDENCIES (what add_dependencies names: the modules a
 # program loads at run time); sources are absolute paths,
 # generator expressions ($<TARGET_OBJECTS:...>) as they stand. Lists are
-# separated by ";".
+# separated by ";". A program that this tree does not build (a benchmark
+# outside the benchmark trees) stands in the map as type NOT_BUILT, with the
+# sources and links it would have, so that its code is held against its own
+# links rather than guessed from its neighbours'.
 
 include_guard(GLOBAL)
 
-function(_rvn_layer_map_targets dir out)
-  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+# rvn_tree_targets(<out> [<dir>]): every target of the tree (below dir,
+# default the whole project), folder by folder.
+function(rvn_tree_targets out)
+  set(dir "${PROJECT_SOURCE_DIR}")
+  if(ARGC GREATER 1)
+    set(dir "${ARGV1}")
+  endif()
+  get_property(found DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    rvn_tree_targets(below "${subdirectory}")
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(_rvn_layer_map_targets out)
+  rvn_tree_targets(targets)
   foreach(target IN LISTS targets)
+    get_target_property(dir ${target} SOURCE_DIR)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "UTILITY" OR type STREQUAL "GLOBAL_TARGET")
       continue()
@@ -50,16 +70,27 @@ function(_rvn_layer_map_targets dir out)
     endif()
     string(APPEND ${out} "${target}\t${type}\t${role}\t${dir}\t${links}\t${loads}\t${absolute}\n")
   endforeach()
-  get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(subdirectory IN LISTS subdirectories)
-    _rvn_layer_map_targets("${subdirectory}" ${out})
-  endforeach()
   set(${out} "${${out}}" PARENT_SCOPE)
+endfunction()
+
+# rvn_layer_map_not_built(<name> SOURCES ... DEPS ...): the map's line of a
+# program this tree leaves out (sources relative to the calling folder).
+function(rvn_layer_map_not_built name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  set(absolute "")
+  foreach(source IN LISTS A_SOURCES)
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND absolute "${source}")
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY RVN_LAYER_MAP_NOT_BUILT
+    "${name}\tNOT_BUILT\ttest\t${CMAKE_CURRENT_SOURCE_DIR}\t${A_DEPS}\t\t${absolute}\n")
 endfunction()
 
 function(_rvn_write_layer_map)
   set(map "")
-  _rvn_layer_map_targets("${PROJECT_SOURCE_DIR}" map)
+  _rvn_layer_map_targets(map)
+  get_property(not_built GLOBAL PROPERTY RVN_LAYER_MAP_NOT_BUILT)
+  string(APPEND map "${not_built}")
   file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/layers.tsv" CONTENT "${map}" @ONLY)
 endfunction()
 

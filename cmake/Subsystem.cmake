@@ -5,6 +5,7 @@
 #                       [OPTIMIZED_SOURCES ...])
 #   add_fuzz_target(<name> SOURCES ... [DEPS ...] CORPUS <dir>)
 #   add_subsystem_benchmark(<name> SOURCES ... [DEPS ...])
+#   add_bench_program(<name> SOURCES ... [DEPS ...] [OUTPUT_DIRECTORY dir])
 #   add_deliverable_shared(<name> [OUTPUT_NAME n] LIBS ... [SYSTEM_LIBS ...])
 #   rvn_version_script(<target> <map file>)
 #   rvn_export_only(<target> <name>...)
@@ -527,17 +528,34 @@ if(RVN_BUILD_TESTS)
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _rvn_test_helpers ${PROJECT_SOURCE_DIR})
 endif()
 
+# A plain program of the benchmark trees (an input writer, a bare codec loop
+# a benchmark script times), written to OUTPUT_DIRECTORY (default the
+# benchmarks' folder). Other trees only name it in the layer map.
+function(add_bench_program name)
+  cmake_parse_arguments(A "" "OUTPUT_DIRECTORY" "SOURCES;DEPS" ${ARGN})
+  if(NOT RVN_BUILD_BENCHMARKS)
+    rvn_layer_map_not_built(${name} SOURCES ${A_SOURCES} DEPS ${A_DEPS})
+    return()
+  endif()
+  if(NOT A_OUTPUT_DIRECTORY)
+    set(A_OUTPUT_DIRECTORY ${RVN_BENCH_DIR})
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_OUTPUT_DIRECTORY})
+endfunction()
+
 # A Google Benchmark program, never run by CTest; built in trees without
 # sanitizers (RVN_BUILD_BENCHMARKS), with the build type's optimisation.
 function(add_subsystem_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  if(NOT RVN_BUILD_BENCHMARKS)
+  add_bench_program(${name} SOURCES ${A_SOURCES} DEPS ${A_DEPS})
+  if(NOT TARGET ${name})
     return()
   endif()
-  add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
-  target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_BENCH_DIR})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
   # scripts/bench lists and runs these, not the benchmarks' helpers beside
   # them (input writers, preloaded counters).
   file(APPEND ${RVN_BENCH_DIR}/benchmarks.txt "${name}\n")

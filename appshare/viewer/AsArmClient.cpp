@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XAsPresenting.h"
+#include "common/BigEndian.h"
 #include "common/LittleEndian.h"
 
 #include <algorithm>
@@ -37,28 +38,6 @@ constexpr uint32_t kBatchUnitMin = 8;
 constexpr int32_t kArmSendOverflow = -2;
 constexpr uint32_t kMaxPriority = 3;
 
-uint32_t LoadBE32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint16_t LoadBE16(const uint8_t* p)
-{
-    return uint16_t((p[0] << 8) | p[1]);
-}
-
-void StoreBE16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-void PutBE32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 3; i >= 0; --i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
 std::unique_ptr<char[]> CopyString(const char* s)
 {
     if (!s)
@@ -88,13 +67,13 @@ void CXAsUser::SetUserName(const char* s)
 
 void CXAsUser::SerializeTo(std::vector<uint8_t>& out) const
 {
-    PutBE32(out, kFixedSize + uint32_t(m_nUserNameLen));
+    BeAppend32(out, kFixedSize + uint32_t(m_nUserNameLen));
     out.push_back(uint8_t(kRecordVersion >> 8));
     out.push_back(uint8_t(kRecordVersion));
     for (uint32_t v : {m_dwUserType, m_dwNodeId, m_dwUserId, m_osType, m_osVersion, uint32_t(m_nDesktopXRes),
                        uint32_t(m_nDesktopYRes), uint32_t(m_nDesktopXSize), uint32_t(m_nDesktopYSize),
                        uint32_t(m_nColorBitCount), uint32_t(m_nUserNameLen)})
-        PutBE32(out, v);
+        BeAppend32(out, v);
     out.insert(out.end(), UserName, UserName + m_nUserNameLen);
 }
 
@@ -105,22 +84,22 @@ uint32_t CXAsUser::SerializeFrom(const uint8_t* p, uint32_t n)
     constexpr uint32_t kNoNameSize = 46;
     if (!p || n < 6)
         return 0;
-    const uint32_t dwLength = LoadBE32(p);
-    const uint16_t wVersion = LoadBE16(p + 4);
+    const uint32_t dwLength = BeRead32(p);
+    const uint16_t wVersion = BeRead16(p + 4);
     const uint32_t dwTaken = std::min(dwLength, n);
     if (wVersion != kRecordVersion || dwLength < kNoNameSize || n < kNoNameSize)
         return dwTaken;
     const uint8_t* f = p + 6;
-    m_dwUserType = LoadBE32(f);
-    m_dwNodeId = LoadBE32(f + 4);
-    m_dwUserId = LoadBE32(f + 8);
-    m_osType = LoadBE32(f + 12);
-    m_osVersion = LoadBE32(f + 16);
-    m_nDesktopXRes = int(LoadBE32(f + 20));
-    m_nDesktopYRes = int(LoadBE32(f + 24));
-    m_nDesktopXSize = int(LoadBE32(f + 28));
-    m_nDesktopYSize = int(LoadBE32(f + 32));
-    m_nColorBitCount = int(LoadBE32(f + 36));
+    m_dwUserType = BeRead32(f);
+    m_dwNodeId = BeRead32(f + 4);
+    m_dwUserId = BeRead32(f + 8);
+    m_osType = BeRead32(f + 12);
+    m_osVersion = BeRead32(f + 16);
+    m_nDesktopXRes = int(BeRead32(f + 20));
+    m_nDesktopYRes = int(BeRead32(f + 24));
+    m_nDesktopXSize = int(BeRead32(f + 28));
+    m_nDesktopYSize = int(BeRead32(f + 32));
+    m_nColorBitCount = int(BeRead32(f + 36));
     if (dwLength == kNoNameSize) {
         m_nUserNameLen = 0;
         return dwTaken;
@@ -129,7 +108,7 @@ uint32_t CXAsUser::SerializeFrom(const uint8_t* p, uint32_t n)
         m_nUserNameLen = 0;
         return dwTaken;
     }
-    const uint32_t dwNameLen = LoadBE32(f + 40);
+    const uint32_t dwNameLen = BeRead32(f + 40);
     SetUserNameLen(dwNameLen >= uint32_t(kMaxNameLen) ? kMaxNameLen - 1 : int(dwNameLen));
     // The name no longer than the record, nor than the bytes given.
     const uint32_t dwAvail = dwTaken > kFixedSize ? dwTaken - kFixedSize : 0;
@@ -310,8 +289,8 @@ int CASArmClient::HandleLiveData(const char* lpszWho, const uint8_t* data, uint3
         return 0;
     }
     m_dwReceivedBytes += dwLength;
-    const uint16_t wVersion = dwLength >= 2 ? LoadBE16(data) : 0;
-    const uint16_t wType = dwLength >= 4 ? LoadBE16(data + 2) : 0;
+    const uint16_t wVersion = dwLength >= 2 ? BeRead16(data) : 0;
+    const uint16_t wType = dwLength >= 4 ? BeRead16(data + 2) : 0;
     if (dwLength < kPackageHead || (wType != kAsPackagePlain && wType != kAsPackageCiphered)) {
         XTorvaSessionTrace("ARM.%s - Unknown PDU received ver=%d, type=%d", lpszWho, wVersion, wType);
         return 0;
@@ -517,8 +496,8 @@ uint32_t CASArmClient::BuildPackage(uint16_t wType, const uint8_t* lpData, uint3
     if (!m_pGZipBuf)
         return 0;
     uint8_t* buf = m_pGZipBuf.get();
-    StoreBE16(buf, kAsPackageVersion);
-    StoreBE16(buf + 2, wType);
+    BeWrite16(buf, kAsPackageVersion);
+    BeWrite16(buf + 2, wType);
     if (dwSize > kAsSendPlainLimit) {
         uint32_t dwOut = kPackageRoom;
         if (TsGZipCompress(const_cast<uint8_t*>(lpData), buf + kPackageHead, dwSize, &dwOut) == 0 &&

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "audio/convert/RtpTrace.h"
+#include "common/BigEndian.h"
 
 const int JITTER_BUFFER_SIZE = 300;
 
@@ -15,31 +16,6 @@ bool HostIsLittleEndian()
 {
     static const int one = 1;
     return *reinterpret_cast<const unsigned char*>(&one) == 1;
-}
-
-_uint32_t ReadBig32(const _uint8_t* p)
-{
-    return (static_cast<_uint32_t>(p[0]) << 24) | (static_cast<_uint32_t>(p[1]) << 16) |
-           (static_cast<_uint32_t>(p[2]) << 8) | p[3];
-}
-
-void WriteBig32(_uint8_t* p, _uint32_t v)
-{
-    p[0] = static_cast<_uint8_t>(v >> 24);
-    p[1] = static_cast<_uint8_t>(v >> 16);
-    p[2] = static_cast<_uint8_t>(v >> 8);
-    p[3] = static_cast<_uint8_t>(v);
-}
-
-_uint16_t ReadBig16(const _uint8_t* p)
-{
-    return static_cast<_uint16_t>((p[0] << 8) | p[1]);
-}
-
-void WriteBig16(_uint8_t* p, _uint16_t v)
-{
-    p[0] = static_cast<_uint8_t>(v >> 8);
-    p[1] = static_cast<_uint8_t>(v);
 }
 
 } // namespace
@@ -197,32 +173,32 @@ bool CRTPPacket::set_payload_type(_uint32_t type)
 
 _uint16_t CRTPPacket::get_sequence_number() const
 {
-    return ReadBig16(m_packet_header + 2);
+    return BeRead16(m_packet_header + 2);
 }
 
 void CRTPPacket::set_sequence_number(_uint16_t seq)
 {
-    WriteBig16(m_packet_header + 2, seq);
+    BeWrite16(m_packet_header + 2, seq);
 }
 
 _uint32_t CRTPPacket::get_timestamp() const
 {
-    return ReadBig32(m_packet_header + 4);
+    return BeRead32(m_packet_header + 4);
 }
 
 void CRTPPacket::set_timestamp(_uint32_t ts)
 {
-    WriteBig32(m_packet_header + 4, ts);
+    BeWrite32(m_packet_header + 4, ts);
 }
 
 _uint32_t CRTPPacket::get_sync_source() const
 {
-    return ReadBig32(m_packet_header + 8);
+    return BeRead32(m_packet_header + 8);
 }
 
 void CRTPPacket::set_sync_source(_uint32_t ssrc)
 {
-    WriteBig32(m_packet_header + 8, ssrc);
+    BeWrite32(m_packet_header + 8, ssrc);
 }
 
 _int32_t CRTPPacket::get_contrib_src_count() const
@@ -234,7 +210,7 @@ _uint32_t CRTPPacket::get_contrib_source(_int32_t index) const
 {
     if (index < 0 || index >= get_contrib_src_count() || RTP_FIXED_HEADER_SIZE + 4 * (index + 1) > m_buf_size)
         return 0;
-    return ReadBig32(m_packet_header + RTP_FIXED_HEADER_SIZE + 4 * index);
+    return BeRead32(m_packet_header + RTP_FIXED_HEADER_SIZE + 4 * index);
 }
 
 bool CRTPPacket::set_contrib_source(_int32_t index, _uint32_t source)
@@ -255,7 +231,7 @@ bool CRTPPacket::set_contrib_source(_int32_t index, _uint32_t source)
         std::memset(m_packet_header + listEnd, 0, static_cast<size_t>(delta));
         m_packet_header[0] = static_cast<_uint8_t>((m_packet_header[0] & 0xF0) | (index + 1));
     }
-    WriteBig32(m_packet_header + RTP_FIXED_HEADER_SIZE + 4 * index, source);
+    BeWrite32(m_packet_header + RTP_FIXED_HEADER_SIZE + 4 * index, source);
     return true;
 }
 
@@ -266,7 +242,7 @@ _int32_t CRTPPacket::get_header_size() const
         return size;
     if (size + 4 > m_buf_size)
         return size + 4;
-    return size + 4 + 4 * ReadBig16(m_packet_header + size + 2);
+    return size + 4 + 4 * BeRead16(m_packet_header + size + 2);
 }
 
 bool CRTPPacket::set_payload_size(_int32_t size)
@@ -297,8 +273,8 @@ bool CRTPPacket::set_extension(_uint16_t id, const _uint8_t* data, _int32_t leng
         return false;
     move_payload(header, delta);
     _uint8_t* ext = m_packet_header + header;
-    WriteBig16(ext, id);
-    WriteBig16(ext + 2, static_cast<_uint16_t>(words));
+    BeWrite16(ext, id);
+    BeWrite16(ext + 2, static_cast<_uint16_t>(words));
     std::memcpy(ext + 4, data, static_cast<size_t>(length));
     std::memset(ext + 4 + length, 0, static_cast<size_t>(4 * words - length));
     set_extension_flag(true);
@@ -310,9 +286,9 @@ _boolean_t CRTPPacket::get_extension(_uint16_t id, _uint8_t* buffer, _int32_t* l
     if (!get_extension_flag() || buffer == nullptr || length == nullptr)
         return false;
     _int32_t start = RTP_FIXED_HEADER_SIZE + 4 * get_contrib_src_count();
-    if (start + 4 > m_buf_size || ReadBig16(m_packet_header + start) != id)
+    if (start + 4 > m_buf_size || BeRead16(m_packet_header + start) != id)
         return false;
-    _int32_t size = 4 * ReadBig16(m_packet_header + start + 2);
+    _int32_t size = 4 * BeRead16(m_packet_header + start + 2);
     size = std::min(size, m_buf_size - start - 4); // never past the buffer
     *length = std::max(0, std::min(*length, size));
     std::memcpy(buffer, m_packet_header + start + 4, static_cast<size_t>(*length));

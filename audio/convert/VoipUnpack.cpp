@@ -3,36 +3,12 @@
 #include <cstring>
 
 #include "audio/convert/AudioConvert.h"
+#include "common/BigEndian.h"
 #include "common/LittleEndian.h"
 
 namespace {
 
 constexpr int kRtpHeader = 12;
-
-DWORD Big32(const BYTE* p)
-{
-    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) |
-           p[3];
-}
-
-void PutBig32(BYTE* p, DWORD v)
-{
-    p[0] = static_cast<BYTE>(v >> 24);
-    p[1] = static_cast<BYTE>(v >> 16);
-    p[2] = static_cast<BYTE>(v >> 8);
-    p[3] = static_cast<BYTE>(v);
-}
-
-WORD Big16(const BYTE* p)
-{
-    return static_cast<WORD>((p[0] << 8) | p[1]);
-}
-
-void PutBig16(BYTE* p, WORD v)
-{
-    p[0] = static_cast<BYTE>(v >> 8);
-    p[1] = static_cast<BYTE>(v);
-}
 
 bool PacketLengthFits(int len)
 {
@@ -53,15 +29,15 @@ int CVoipUnpack::UnPack2VoipData(const BYTE* src, DWORD srcLen, BYTE* first, int
     if (first == nullptr || second == nullptr)
         return 0;
     std::memcpy(first, src + 1, static_cast<size_t>(l1));
-    PutBig32(first + 4, Big32(first + 4) - 240);
-    const WORD seq = Big16(first + 2);
-    PutBig16(first + 2, static_cast<WORD>(2 * seq));
+    BeWrite32(first + 4, BeRead32(first + 4) - 240);
+    const WORD seq = BeRead16(first + 2);
+    BeWrite16(first + 2, static_cast<WORD>(2 * seq));
 
     std::memcpy(second, src + 1, kRtpHeader);
     std::memcpy(second + kRtpHeader, src + 1 + l1, static_cast<size_t>(l2 - kRtpHeader));
     wSeq = static_cast<WORD>(2 * seq + 1);
-    PutBig16(second + 2, wSeq);
-    userID = Big32(second + 8);
+    BeWrite16(second + 2, wSeq);
+    userID = BeRead32(second + 8);
     firstLen = l1;
     secondLen = l2;
     return 1;
@@ -81,8 +57,8 @@ BOOL CVoipUnpack::UnPackVoipData_RTP(const BYTE* src, WORD srcLen, BYTE* first, 
     firstLen = srcLen;
     std::memcpy(first, src, srcLen);
     playloadType = first[1];
-    sequence = Big16(first + 2);
-    userID = Big32(first + 8);
+    sequence = BeRead16(first + 2);
+    userID = BeRead32(first + 8);
     return 1;
 }
 
@@ -110,9 +86,9 @@ BOOL CVoipUnpack::UnPack2VoipData_Ex(const BYTE* src, WORD srcLen, BYTE* first, 
             return 0;
         std::memcpy(first, src + 3, static_cast<size_t>(l1));
         playloadType = first[1];
-        timestamp = Big32(first + 4);
-        sequence = static_cast<WORD>(Big16(first + 2) + 1);
-        userID = Big32(first + 8);
+        timestamp = BeRead32(first + 4);
+        sequence = static_cast<WORD>(BeRead16(first + 2) + 1);
+        userID = BeRead32(first + 8);
     } else if (count == 2) {
         l1 = LeRead16(src + 1);
         l2 = LeRead16(src + 3);
@@ -122,14 +98,14 @@ BOOL CVoipUnpack::UnPack2VoipData_Ex(const BYTE* src, WORD srcLen, BYTE* first, 
         std::memcpy(second, first, kRtpHeader);
         std::memcpy(second + kRtpHeader, src + 5 + l1, static_cast<size_t>(l2 - kRtpHeader));
         playloadType = first[1];
-        timestamp = Big32(first + 4);
-        const WORD s = Big16(first + 2);
+        timestamp = BeRead32(first + 4);
+        const WORD s = BeRead16(first + 2);
         sequence = s;
-        userID = Big32(first + 8);
+        userID = BeRead32(first + 8);
         const DWORD step = form == 0xB ? 160 : (playloadType == 103 ? 480 : 240);
-        PutBig32(second + 4, timestamp + step);
-        PutBig16(first + 2, static_cast<WORD>(2 * s));
-        PutBig16(second + 2, static_cast<WORD>(2 * s + 1));
+        BeWrite32(second + 4, timestamp + step);
+        BeWrite16(first + 2, static_cast<WORD>(2 * s));
+        BeWrite16(second + 2, static_cast<WORD>(2 * s + 1));
         if (playloadType == 102) {
             // A 25-byte packet of this stream is comfort noise.
             if (l1 == 25)
@@ -153,8 +129,8 @@ BOOL CVoipUnpack::UnPackVoipData_V1(const BYTE* src, int srcLen, tagVoIPPacket_V
     std::memset(VoIPPacket.FrameSize, 0, sizeof(VoIPPacket.FrameSize));
     if (srcLen < 9)
         return 1; // no room for the sender and time: nothing to play
-    VoIPPacket.SSRC = Big32(src + 1);
-    VoIPPacket.Timestamp = Big32(src + 5);
+    VoIPPacket.SSRC = BeRead32(src + 1);
+    VoIPPacket.Timestamp = BeRead32(src + 5);
     int pos = 9;
     for (int i = 0; i < VoIPPacket.ValidFrameNumber && i < 4; ++i) {
         if (pos >= srcLen)

@@ -41,6 +41,9 @@ CASES = [
      ['', 'links that differ from the includes:',
       '  high (high): missing low; unused -; linked by other folders right']),
     ('--only keeps one folder', 'low/Low.c', 'high/High.h', ['--only', 'left/'], 0, []),
+    ('a program the tree does not build, held to its own links', 'low/bench/Low_bench.c',
+     'left/Left.h', [], 1,
+     ['low/bench/Low_bench.c:3: includes left/Left.h (low_bench → left): undeclared upward']),
 ]
 
 

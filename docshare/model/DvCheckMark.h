@@ -3,7 +3,7 @@
 // them.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 
 // The box runs from pt1 (left, top) to pt2 (right, bottom); the rotation in
 // degrees comes in aPoints[0].x. Thirds are computed in floating point and

@@ -3,7 +3,7 @@
 #include "docshare/model/PDAnnotTurned.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"

@@ -1,7 +1,7 @@
 // Records, bounds and hit tests of the annotation kinds and the pointer.
 #include "docshare/model/PDAnnotation.h"
 
-#include "docshare/common/pdcommon/PDGraphics.h"
+#include "docshare/gdi/x11/PDGraphics.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XUtil.h"

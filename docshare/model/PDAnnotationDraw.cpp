@@ -5,7 +5,7 @@
 // view's window shifted by the view origin, inside it to the context's
 // output; turned texts always go to the output.
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/common/pdcommon/PDGraphics.h"
+#include "docshare/gdi/x11/PDGraphics.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"

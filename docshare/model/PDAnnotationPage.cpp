@@ -33,13 +33,21 @@ CPDAnnotationPage::~CPDAnnotationPage()
     DeleteAllPointers();
 }
 
-CPDObjectTable* CPDAnnotationPage::GetAnnotationTableAt(uint16_t usPosition) const
+uint16_t CPDAnnotationPage::GetAnnotationTableCount()
 {
+    Materialise();
+    return uint16_t(m_aAnnotationTables.GetCount());
+}
+
+CPDObjectTable* CPDAnnotationPage::GetAnnotationTableAt(uint16_t usPosition)
+{
+    Materialise();
     return usPosition < m_aAnnotationTables.GetCount() ? m_aAnnotationTables[usPosition] : nullptr;
 }
 
-CPDObjectTable* CPDAnnotationPage::GetCurrentAnnotationTable() const
+CPDObjectTable* CPDAnnotationPage::GetCurrentAnnotationTable()
 {
+    Materialise();
     const int n = m_usCurrentAnnotationTable;
     return n >= 0 && n < m_aAnnotationTables.GetCount() ? m_aAnnotationTables[n] : nullptr;
 }
@@ -51,6 +59,7 @@ CPDPointer* CPDAnnotationPage::GetPointerAt(int nIndex) const
 
 bool CPDAnnotationPage::AddAnnotationTable(CPDObjectTable* pAnnotationTable)
 {
+    Materialise();
     if (!pAnnotationTable || m_aAnnotationTables.GetIndex(pAnnotationTable) >= 0)
         return false;
     return m_aAnnotationTables.Add(pAnnotationTable) != 0;
@@ -86,6 +95,7 @@ bool CPDAnnotationPage::IsLocal(CPDIDObject* pObject) const
 
 DWORD CPDAnnotationPage::GetAnnotationObjectID()
 {
+    Materialise();
     s_dwAnnotationObjectIndex = (s_dwAnnotationObjectIndex + 1) & kObjectIndexMask;
     if (s_dwAnnotationObjectIndex == 0)
         s_dwAnnotationObjectIndex = 1;
@@ -97,6 +107,7 @@ DWORD CPDAnnotationPage::AddAnnotationObject(CPDIDObject* pObject)
 {
     if (!pObject)
         return 0;
+    Materialise();
     CPDObjectTable* pTable = GetCurrentAnnotationTable();
     // Tables made in memory count what they hold, so that they split by the
     // same limit as tables read with their size.
@@ -127,6 +138,7 @@ DWORD CPDAnnotationPage::AddAnnotationObject(CPDIDObject* pObject)
 
 CPDIDObject* CPDAnnotationPage::GetAnnotationObjectByID(DWORD dwObjectID, DWORD dwNodeID)
 {
+    Materialise();
     const int nNamed = int(dwObjectID >> 18);
     for (int pass = 0; pass < 2; ++pass) {
         for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
@@ -174,6 +186,7 @@ bool CPDAnnotationPage::DeleteAnnotationObjectByID(DWORD dwObjectID, DWORD dwNod
 
 CPDIDObject* CPDAnnotationPage::FindObjectFromPoint(int x, int y)
 {
+    Materialise();
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         for (int i = 0; i < pTable->GetItemCount(); ++i) {
@@ -187,6 +200,8 @@ CPDIDObject* CPDAnnotationPage::FindObjectFromPoint(int x, int y)
 
 bool CPDAnnotationPage::ClearAllAnnotationTable()
 {
+    m_aStored.clear();
+    m_aStoredTables.clear();
     while (m_aAnnotationTables.GetCount() > 0)
         RemoveTable(0, true);
     return true;
@@ -194,6 +209,7 @@ bool CPDAnnotationPage::ClearAllAnnotationTable()
 
 bool CPDAnnotationPage::ClearMine(bool bDropEmptyTables)
 {
+    Materialise();
     const DWORD dwUser = m_pPDDocument->GetUserId();
     for (int t = m_aAnnotationTables.GetCount() - 1; t >= 0; --t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
@@ -228,8 +244,9 @@ bool CPDAnnotationPage::ClearPannelistAnnotationTable()
     return !pApp->IsPanelist() || ClearMine(false);
 }
 
-bool CPDAnnotationPage::OwnsAnnotation(DWORD dwNodeID) const
+bool CPDAnnotationPage::OwnsAnnotation(DWORD dwNodeID)
 {
+    Materialise();
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         for (int i = 0; i < pTable->GetItemCount(); ++i) {
@@ -254,7 +271,7 @@ bool CPDAnnotationPage::IsExistAnnotation(uint8_t bPresenter, uint8_t nType, DWO
         return bPresenter && m_aPointers.GetCount() > 0;
     case 2: {
         if (bPresenter)
-            return m_aAnnotationTables.GetCount() > 0;
+            return !IsBlankPage();
         IPDApp* pApp = PDGlobal::GetApp();
         return m_pPDDocument && pApp && pApp->IsPanelist() && OwnsAnnotation(dwNodeID);
     }
@@ -354,6 +371,7 @@ bool CPDAnnotationPage::DeleteAllPointers()
 
 void CPDAnnotationPage::Draw(PDGraphicContext* pGC, unsigned char bDraw)
 {
+    Materialise();
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t)
         m_aAnnotationTables[t]->Draw(pGC, nullptr);
     if (bDraw)
@@ -368,28 +386,31 @@ void CPDAnnotationPage::DrawPointers(PDGraphicContext* pGC)
 
 // --- Plain storage -----------------------------------------------------------------
 
-void CPDAnnotationPage::ChainTables(CPDArchive& arFile, int nIndex)
+void CPDAnnotationPage::ChainTables(CPDArchive& arFile, int nIndex, uint8_t nPolicy, bool bKeepRead)
 {
     CPDObjectTable* pTable = m_aAnnotationTables[nIndex];
-    if (nIndex + 1 < m_aAnnotationTables.GetCount()) {
-        CPDMemArchive scratch;
-        pTable->SerializeTableToArchive(scratch, PD_POLICY_CURRENT);
-        pTable->SetNextObjectTable(arFile.Tell() + scratch.Tell());
-    } else {
+    if (nIndex + 1 >= m_aAnnotationTables.GetCount()) {
         pTable->SetNextObjectTable(-1);
+    } else if (!bKeepRead || pTable->GetNextObjectTable() == -1) {
+        CPDMemArchive scratch;
+        pTable->SerializeTableToArchive(scratch, nPolicy);
+        pTable->SetNextObjectTable(arFile.Tell() + scratch.Tell());
     }
 }
 
 bool CPDAnnotationPage::Do_Write(CPDArchive& arFile, uint8_t nPolicy, bool bChain)
 {
+    Materialise();
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         if (!pTable->GetDocument())
             pTable->SetDocument(m_pPDDocument);
         if (!pTable->GetDocument())
             continue;
-        if (bChain)
-            ChainTables(arFile, t);
+        // The early layout keeps the chain fields read; a table made here
+        // still goes on to the next (the reader stops at -1), and the last
+        // ends there.
+        ChainTables(arFile, t, nPolicy, !bChain);
         pTable->SerializeToArchive(arFile, nPolicy);
     }
     return true;
@@ -399,6 +420,7 @@ bool CPDAnnotationPage::Do_Read(CPDArchive& arFile, uint8_t nPolicy)
 {
     // At least one table; a table that does not read, or a chain that does
     // not end before the archive does, stops the reading.
+    Materialise();
     for (;;) {
         auto* pTable = new (std::nothrow) CPDObjectTable;
         if (!pTable)
@@ -421,7 +443,10 @@ bool CPDAnnotationPage::SerializeToArchive(CPDArchive& arFile, uint8_t nWritePol
 {
     if (!m_pPDDocument)
         return false;
-    if (CPDObjectHeader::IsEarlyLayout(*m_pPDDocument, nWritePolicy))
+    const bool bEarly = CPDObjectHeader::IsEarlyLayout(*m_pPDDocument, nWritePolicy);
+    if (!m_aStored.empty() && bEarly == m_bStoredEarly)
+        return WriteStoredTables(arFile, bEarly);
+    if (bEarly)
         return Do_Write(arFile, PD_POLICY_EARLY, false);
     return Do_Write(arFile, PD_POLICY_CURRENT, true);
 }

@@ -8,6 +8,7 @@
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>
+#include <vector>
 
 class CPDDocument;
 class CPDObjectTable;
@@ -37,10 +38,10 @@ public:
     void SetPDDocument(CPDDocument* pDoc) { m_pPDDocument = pDoc; }
     DWORD GetPageNo() const { return m_dwPageNo; }
 
-    uint16_t GetAnnotationTableCount() const { return uint16_t(m_aAnnotationTables.GetCount()); }
-    CPDObjectTable* GetAnnotationTableAt(uint16_t usPosition) const;
-    CPDObjectTable* GetCurrentAnnotationTable() const;
-    bool IsBlankPage() const { return m_aAnnotationTables.GetCount() == 0; }
+    uint16_t GetAnnotationTableCount();
+    CPDObjectTable* GetAnnotationTableAt(uint16_t usPosition);
+    CPDObjectTable* GetCurrentAnnotationTable();
+    bool IsBlankPage() const { return m_aAnnotationTables.GetCount() == 0 && m_aStored.empty(); }
     uint16_t GetPointerObjectCount() const { return uint16_t(m_aPointers.GetCount()); }
     CPDPointer* GetPointerAt(int nIndex) const;
     // False for null, a table already held, or when the list cannot grow.
@@ -82,6 +83,15 @@ public:
     // layout. False without a document.
     bool SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy);
     bool SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy);
+    // As SerializeFromArchive for a document file's tables, which mostly
+    // stay untouched until the file is saved again: tables that frame
+    // cleanly are kept as the bytes read and become objects when anything
+    // first asks for them (PDAnnotationPageStore.cpp); a save before that
+    // writes the bytes as they were read. Tables that do not frame cleanly
+    // are read at once.
+    bool LoadFromArchive(CPDArchive& arFile, uint8_t nReadPolicy);
+    // Whether the page holds its tables as stored bytes still.
+    bool IsHeldAsStored() const { return !m_aStored.empty(); }
     virtual bool SerializePointersToArchive(CPDArchive& arFile, uint8_t nWritePolicy);
     virtual bool SerializePointersFromArchive(CPDArchive& arFile, uint8_t nReadPolicy);
     // The tables with every annotation enciphered (PDAnnotationPageCrypto.cpp).
@@ -103,14 +113,38 @@ protected:
     void RemoveTable(int nIndex, bool bDelete);
     bool IsLocal(CPDIDObject* pObject) const;
     // Whether some annotation of any table belongs to the node.
-    bool OwnsAnnotation(DWORD dwNodeID) const;
-    // The NextObjectTable values the plain writer gives the tables.
-    void ChainTables(CPDArchive& arFile, int nIndex);
+    bool OwnsAnnotation(DWORD dwNodeID);
+    // The NextObjectTable values the plain writer gives the tables: -1 for
+    // the last, else where the table's objects start (bKeepRead: unless it
+    // was read with one other than -1).
+    void ChainTables(CPDArchive& arFile, int nIndex, uint8_t nPolicy, bool bKeepRead);
     bool ClearMine(bool bDropEmptyTables);
+    // Makes the objects of tables held as stored bytes; every use of the
+    // tables comes here first, so that a table once handed out is always
+    // written from its objects.
+    void Materialise();
+    // A stored table: where its header and its objects start in the
+    // stored bytes, and the next-table field it was read with.
+    struct tagStoredTable {
+        uint32_t nAt;
+        uint32_t nBody;
+        int32_t nNext;
+    };
+    // Whether the stored tables at the position frame as a reader would
+    // take them whole; gives where each starts and where they end.
+    bool ScanStoredTables(CPDArchive& arFile, bool bEarly, std::vector<tagStoredTable>& aTables, int64_t& nEnd);
+    // The stored bytes with the next-table fields the writer gives tables
+    // at that position.
+    bool WriteStoredTables(CPDArchive& arFile, bool bEarly);
 
     CPDDocument* m_pPDDocument;
     DWORD m_dwPageNo;
     CPDArrayBase<CPDObjectTable*, 16> m_aAnnotationTables;
     CPDArrayBase<CPDPointer*, 16> m_aPointers;
     int16_t m_usCurrentAnnotationTable = -1;
+    // Tables kept as read (LoadFromArchive): their bytes, where each
+    // table's header starts in them and the layout they were read in.
+    std::vector<unsigned char> m_aStored;
+    std::vector<tagStoredTable> m_aStoredTables;
+    bool m_bStoredEarly = false;
 };

@@ -13,6 +13,7 @@ bool CPDAnnotationPage::EncryptToArchive(CPDArchive& arFile, uint8_t nWritePolic
 {
     if (!m_pPDDocument)
         return false;
+    Materialise();
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         if (!pTable->GetDocument())
@@ -33,7 +34,7 @@ bool CPDAnnotationPage::EncryptToArchive(CPDArchive& arFile, uint8_t nWritePolic
             }
         }
         // Tables of one page chain as the plain writer chains them.
-        ChainTables(arFile, t);
+        ChainTables(arFile, t, PD_POLICY_CURRENT, false);
         const int32_t p0 = arFile.Tell();
         const uint32_t nSavedNumber = pTable->GetObjectNumber();
         const uint32_t nSavedSize = pTable->GetObjectTableSize();

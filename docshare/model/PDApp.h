@@ -1,19 +1,20 @@
-// What the layers below the viewer ask of the application: the document it
-// shows, its page view (the window, client area and view origin the drawing
-// layer needs, and the drawing contexts, snapshots and annotations it
+// What the layers below the viewer ask of the application: what the drawing
+// layer asks (IPDDrawApp: the zoom, the page view's window, client area and
+// view origin, the annotation font, the shown document's objects by id,
+// which this interface looks up in GetActiveDoc()), and the document it
+// shows, its page view (the drawing contexts, snapshots and annotations it
 // forwards to the view), the page changes and commands a document hands
 // over, and the settings documents, texts and fonts read. The viewer's
-// application (CDvApp) implements it; PDGlobal::GetApp() returns the one the
-// module set, null before. Programs without a viewer have none, and every
-// caller holds to that.
+// application (CDvApp) implements it; PDGlobal::GetApp() returns the one
+// the module set, null before. Programs without a viewer have none, and
+// every caller holds to that.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 #include "docshare/object/PDObject.h"
-
-#include <X11/X.h>
 
 #include <cstdint>
 
@@ -31,24 +32,16 @@ struct tagNS_LAYOUTPAGE {
     int32_t nFitMode;
 };
 
-class IPDApp {
+class IPDApp : public IPDDrawApp {
 public:
-    virtual ~IPDApp() = default;
+    ~IPDApp() override = default;
 
     // The document the page view shows; null for none.
     virtual CPDDocument* GetActiveDoc() const = 0;
-    // That document's zoom; 1 without one.
-    virtual double GetActiveDocZoom() const = 0;
+    // Looked up in that document (PDApp.cpp).
+    CPDIDObject* GetActiveDocObject(DWORD dwObjectID) const final;
     // The page view; null before the module made one.
     virtual CPDView* GetWbView() const = 0;
-    // The page view's window; 0 without a view or before it has a window.
-    virtual Window GetWbViewWindow() const = 0;
-    // The page view's client area in pixels (0, 0, width, height); false,
-    // and rc untouched, without a view.
-    virtual bool GetWbViewClientRect(RECT& rc) const = 0;
-    // The view origin of the shown document in device pixels (0 when it
-    // shows none); false, and x and y untouched, without a view.
-    virtual bool GetWbViewOrg(long& x, long& y) const = 0;
 
     // Graphic contexts and snapshots of the page view for a view a document
     // gave (a CPDView); 0, and nothing done, for another kind of view.
@@ -70,8 +63,6 @@ public:
     virtual bool IsBackgroundMode() const = 0;
     virtual bool IsOnlineWorkMode() const = 0;
     virtual bool IsPanelist() const = 0;
-    // The annotation font: points, weight, italic when non-zero.
-    virtual void GetAnnoFont(int& nSize, int& nWeight, int& nStyle) const = 0;
 
     // A command of a document (page layout, fit mode, page data arrived,
     // application type); true when taken.
@@ -94,11 +85,3 @@ public:
     // fonts.
     virtual IPDPangoText* GetPangoText() const = 0;
 };
-
-// The shown document's zoom as the application gives it; 1 without an
-// application.
-inline double PDActiveDocZoom()
-{
-    const IPDApp* pApp = PDGlobal::GetApp();
-    return pApp ? pApp->GetActiveDocZoom() : 1.0;
-}

@@ -366,9 +366,13 @@ bool CPDDocument::SetPageOffset(int nPageNo, int32_t nOffset)
 
 bool CPDDocument::ClearAllPageOffsetItems()
 {
-    while (m_aPageOffsetItems.GetCount() > 0) {
-        tagPDPageOffsetItem* pItem = m_aPageOffsetItems[0];
-        m_aPageOffsetItems.RemoveAt(0);
+    // Taken from the list whole first: removing the first item each time
+    // would move all the others up.
+    std::vector<tagPDPageOffsetItem*> aItems(size_t(m_aPageOffsetItems.GetCount()));
+    for (size_t i = 0; i < aItems.size(); ++i)
+        aItems[i] = m_aPageOffsetItems[int(i)];
+    m_aPageOffsetItems.RemoveAll();
+    for (tagPDPageOffsetItem* pItem : aItems) {
         if (pItem) {
             delete pItem->pPageHeader;
             delete pItem;

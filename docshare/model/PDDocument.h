@@ -78,6 +78,15 @@ struct tagPDLoadedPageRecord {
     int32_t nAnnotationFieldAt;
 };
 
+// Where the page records a load holds stand in the file's own bytes, when
+// they stand there as the load lays them out: from nBase to nEnd, each
+// record's range relative to nBase (LoadAllPagesData).
+struct tagPDHeldInFile {
+    int32_t nBase = -1;
+    int64_t nEnd = 0;
+    std::vector<std::pair<int32_t, int64_t>> aRecords;
+};
+
 // One announced page.
 struct tagPDPageOffsetItem {
     // The header the session announced, owned; null for pages of a file.
@@ -378,8 +387,13 @@ public:
     // Load, then the pages announced; false when Load fails.
     bool OpenFile(const wchar_t* lpszPathName);
     // pAnnotations, when given, gets the page number and annotation offset
-    // of every page record taken, in the file's order.
-    bool LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations = nullptr);
+    // of every page record taken, in the file's order. pFile, when given,
+    // holds every byte ar reads: where the records to hold stand there as
+    // the load lays them out, *pInFile says where, and TakeHeldPages makes
+    // them the held records once nothing reads the bytes any more.
+    bool LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations = nullptr,
+                          const std::vector<unsigned char>* pFile = nullptr, tagPDHeldInFile* pInFile = nullptr);
+    void TakeHeldPages(std::vector<unsigned char>& aFile, const tagPDHeldInFile& inFile);
     bool LoadAllShareObjectsData(CPDArchive& ar);
     // Save type bit 1: the version-13 layout; bit 16: the document takes the
     // second path as its own. 0 when refused or the file cannot be had.

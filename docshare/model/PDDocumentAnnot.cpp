@@ -117,11 +117,14 @@ CPDAnnotationPage* CPDDocument::GetCurrentAnnotationPage()
 bool CPDDocument::ClearAllAnnotationPages()
 {
     m_aAnnotationPagesByNo.clear();
-    while (m_aAnnotationPages.GetCount() > 0) {
-        CPDAnnotationPage* p = m_aAnnotationPages[0];
-        m_aAnnotationPages.RemoveAt(0);
+    // Taken from the list whole first: removing the first page each time
+    // would move all the others up.
+    std::vector<CPDAnnotationPage*> aPages(size_t(m_aAnnotationPages.GetCount()));
+    for (size_t i = 0; i < aPages.size(); ++i)
+        aPages[i] = m_aAnnotationPages[int(i)];
+    m_aAnnotationPages.RemoveAll();
+    for (CPDAnnotationPage* p : aPages)
         delete p;
-    }
     return true;
 }
 

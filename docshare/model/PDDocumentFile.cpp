@@ -155,7 +155,8 @@ bool CPDDocument::CopyTableRecord(CPDArchive& from, int32_t nFrom, CPDArchive& t
     return CopyBytes(from, to, nHeader + oTable.GetObjectTableSize());
 }
 
-bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations)
+bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations,
+                                   const std::vector<unsigned char>* pFile, tagPDHeldInFile* pInFile)
 {
     const int32_t nBase = GetPageTableOffset();
     if (nBase == -1)
@@ -167,9 +168,16 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     // is used: a save straight after the load neither writes nor reads it.
     const bool bHold = ar.GetArchiveSize() <= kHeldPagesLimit;
     // The records start behind the page table, so they are laid out in a
-    // buffer of the bytes from there to the file's end, in one allocation;
-    // what no record covers stays zero, as in a file.
-    std::vector<unsigned char> aImage(bHold && uint32_t(nBase) < ar.GetArchiveSize()
+    // buffer of the bytes from there to the file's end; what no record
+    // covers stays zero, as in a file. Where every header the load writes
+    // is the file's own, the file's bytes are that buffer already: the
+    // records are only checked during the walk.
+    const bool bFromFile =
+        bHold && pFile && pInFile && pFile->size() == ar.GetArchiveSize() && uint32_t(nBase) < pFile->size();
+    bool bAsInFile = bFromFile;
+    CPDMemArchive encoded;
+    std::vector<std::pair<int32_t, int64_t>> aTaken;
+    std::vector<unsigned char> aImage(bHold && !bFromFile && uint32_t(nBase) < ar.GetArchiveSize()
                                           ? ar.GetArchiveSize() - uint32_t(nBase)
                                           : 0);
     CPDMemArchive held(aImage.data(), DWORD(aImage.size()), 0);
@@ -189,13 +197,32 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         // chain's offsets hold in the page file as they are.
         const int32_t nRel = nPos - nBase;
         CPDWbPageHeader oHeader;
-        const bool bCopied = CopyPageRecord(ar, pages, nRel, false, oHeader);
-        nImageEnd = std::max<int64_t>(nImageEnd, pages.Tell());
+        bool bCopied = false;
+        int64_t nRecordEnd = 0;
+        if (bFromFile) {
+            bCopied = oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT) &&
+                      uint64_t(oHeader.GetPageSize()) <= ar.Remaining();
+            if (bCopied) {
+                const int64_t nRead = int64_t(ar.Tell()) - nPos;
+                encoded.Seek(PDSEEK_BEGIN, 0);
+                oHeader.SerializeToArchive(encoded, *this, PD_POLICY_CURRENT_AS_READ);
+                const int64_t nWritten = encoded.Tell();
+                bAsInFile = bAsInFile && nWritten == nRead &&
+                            std::equal(encoded.GetBuffer(), encoded.GetBuffer() + nWritten, pFile->data() + nPos);
+                nRecordEnd = nRel + nWritten + oHeader.GetPageSize();
+                aTaken.emplace_back(nRel, nRecordEnd);
+                nImageEnd = std::max(nImageEnd, nRecordEnd);
+            }
+        } else {
+            bCopied = CopyPageRecord(ar, pages, nRel, false, oHeader);
+            nRecordEnd = pages.Tell();
+            nImageEnd = std::max<int64_t>(nImageEnd, nRecordEnd);
+        }
         if (!bCopied) {
             TraceFileError("CPDDocument: a page record of the file does not read");
             return false;
         }
-        const int64_t nHeaderSize = int64_t(pages.Tell()) - nRel - oHeader.GetPageSize();
+        const int64_t nHeaderSize = nRecordEnd - nRel - oHeader.GetPageSize();
         if (nHeaderSize == oHeader.GetHeaderSize())
             aLoaded.push_back({nRel, uint32_t(nHeaderSize), oHeader.GetPageSize(), oHeader.GetNextPageOffset(),
                                oHeader.GetAnnotationFieldAt()});
@@ -229,7 +256,28 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         nNext = oHeader.GetNextPageOffset();
         return true;
     });
-    if (bHold) {
+    if (bFromFile) {
+        // Records that cover one another were written over each other in
+        // the order met; the file's bytes then are not that layout.
+        std::vector<std::pair<int32_t, int64_t>> aSorted(aTaken);
+        std::sort(aSorted.begin(), aSorted.end());
+        for (size_t i = 1; bAsInFile && i < aSorted.size(); ++i)
+            bAsInFile = aSorted[i - 1].second <= aSorted[i].first;
+        if (bAsInFile) {
+            pInFile->nBase = nBase;
+            pInFile->nEnd = nImageEnd;
+            pInFile->aRecords.swap(aSorted);
+        } else {
+            aImage.assign(pFile->size() - uint32_t(nBase), 0);
+            held.Attach(aImage.data(), DWORD(aImage.size()), 0);
+            for (const auto& taken : aTaken) {
+                CPDWbPageHeader oHeader;
+                ar.Seek(PDSEEK_BEGIN, nBase + taken.first);
+                CopyPageRecord(ar, held, taken.first, false, oHeader);
+            }
+        }
+    }
+    if (bHold && !bAsInFile) {
         // A header written longer than read can have taken the records out
         // of the buffer.
         const unsigned char* pHeld = held.GetBuffer();
@@ -239,7 +287,7 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         } else if (pHeld) {
             m_aHeldPages.assign(pHeld, pHeld + nImageEnd);
         }
-    } else if (!file.Flush()) {
+    } else if (!bHold && !file.Flush()) {
         TraceFileError("CPDDocument: the page file cannot be written");
         return false;
     }
@@ -287,9 +335,17 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
     ClearAllSharingObjectTables();
     ClearUndoStack();
     ClearRedoStack();
-    CPDFileArchive ar;
-    if (!ar.OpenFile(lpszPathName, kOpenReadOnly, kAccessRead))
+    CPDFileArchive file;
+    if (!file.OpenFile(lpszPathName, kOpenReadOnly, kAccessRead))
         return false;
+    // A file of the size whose page records are held is read whole, in one
+    // call, and its many small fields from memory.
+    std::vector<unsigned char> aWhole(file.GetArchiveSize() <= kHeldPagesLimit ? file.GetArchiveSize() : 0);
+    if (!aWhole.empty() && file.Read(aWhole.data(), DWORD(aWhole.size())) != aWhole.size())
+        aWhole.clear();
+    file.Seek(PDSEEK_BEGIN, 0);
+    CPDMemArchive whole(aWhole.data(), DWORD(aWhole.size()), 0);
+    CPDArchive& ar = aWhole.empty() ? static_cast<CPDArchive&>(file) : whole;
     if (!NewDocumentHeader() || !m_pPDDocumentHeader->SerializeFromArchive(ar, *this)) {
         TraceFileError("CPDDocument: the document header does not read");
         return false;
@@ -315,7 +371,8 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
     // The page records taken name their annotations: read once the shared
     // tables are in.
     std::vector<std::pair<uint16_t, int32_t>> aAnnotations;
-    LoadAllPagesData(ar, &aAnnotations);
+    tagPDHeldInFile inFile;
+    LoadAllPagesData(ar, &aAnnotations, aWhole.empty() ? nullptr : &aWhole, &inFile);
     LoadAllSharingObjectTables(ar);
     LoadAllShareObjectsData(ar);
     if (fixed.AnnotationObjectOffset != -1 && fixed.PageTableOffset != -1) {
@@ -323,11 +380,28 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
             CPDAnnotationPage* pPage = GetAnnotationPage(nPageNo);
             if (nAnnot != -1 && pPage && nAnnot >= 0 && uint32_t(nAnnot) < ar.GetArchiveSize()) {
                 ar.Seek(PDSEEK_BEGIN, nAnnot);
-                pPage->SerializeFromArchive(ar, PD_POLICY_DOCUMENT);
+                pPage->LoadFromArchive(ar, PD_POLICY_DOCUMENT);
             }
         }
     }
+    TakeHeldPages(aWhole, inFile);
     return true;
+}
+
+void CPDDocument::TakeHeldPages(std::vector<unsigned char>& aFile, const tagPDHeldInFile& inFile)
+{
+    if (inFile.nBase < 0 || uint64_t(inFile.nBase) + uint64_t(inFile.nEnd) > aFile.size())
+        return;
+    // What lies between the records is zero in the layout.
+    unsigned char* pRecords = aFile.data() + inFile.nBase;
+    int64_t nFrom = 0;
+    for (const auto& [nAt, nEnd] : inFile.aRecords) {
+        std::fill(pRecords + nFrom, pRecords + nAt, 0);
+        nFrom = nEnd;
+    }
+    aFile.erase(aFile.begin(), aFile.begin() + inFile.nBase);
+    aFile.resize(size_t(inFile.nEnd));
+    m_aHeldPages.swap(aFile);
 }
 
 bool CPDDocument::OpenFile(const wchar_t* lpszPathName)

@@ -2,7 +2,7 @@
 // stacks themselves so that programs which never undo carry no reference to
 // page rotation.
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"

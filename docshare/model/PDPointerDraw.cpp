@@ -4,14 +4,14 @@
 // its text through the application's pango layout, else an X core font.
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDAnnotation.h"
-#include "docshare/model/DvPalette.h"
+#include "docshare/gdi/x11/DvPalette.h"
 
 #include <X11/Xlib.h>
 

@@ -8,7 +8,7 @@
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
-#include "docshare/gdi/x11/PDTextDraw.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDShape.h"

@@ -6,7 +6,7 @@
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/DvSendPdu.h"
 
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>

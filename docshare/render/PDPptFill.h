@@ -6,7 +6,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/model/PDPptRecords.h"
 
 #include <cstdint>

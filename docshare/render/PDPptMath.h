@@ -6,7 +6,7 @@
 
 #include "docshare/common/image/gembase.h"
 #include "docshare/gdi/x11/Blit.h"
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "docshare/common/image/gembase.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Blit.h"
-#include "docshare/gdi/x11/FastScale.h"
+#include "docshare/common/image/FastScale.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"

@@ -7,7 +7,7 @@
 // there is nothing to draw), 0 failed.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/model/PDPptRecords.h"
 #include "docshare/render/PDPptPackedDib.h"
 

@@ -4,7 +4,7 @@
 #include "docshare/common/image/PDColorSpace.h"
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/render/PDPptUnits.h"
 
 #include <cstring>

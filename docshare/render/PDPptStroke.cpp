@@ -4,6 +4,7 @@
 #include "docshare/render/PDPptStroke.h"
 
 #include "docshare/common/image/gembase.h"
+#include "docshare/gdi/x11/GemDash.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/XDraw.h"

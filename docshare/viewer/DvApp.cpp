@@ -9,7 +9,7 @@
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
-#include "docshare/gdi/x11/PDTextDraw.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/render/PDPptRenderer.h"

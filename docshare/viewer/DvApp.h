@@ -7,7 +7,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDApp.h"
-#include "docshare/model/DvPalette.h"
+#include "docshare/gdi/x11/DvPalette.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/DvRemoteView.h"
 #include "docshare/viewer/IRVNDocView.h"

@@ -2,7 +2,7 @@
 // laser-pointer and pick tools.
 #include "docshare/viewer/DvDrawingTools.h"
 
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotation.h"

@@ -7,7 +7,7 @@
 // input reaches a tool and no tool is current.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/object/PDObject.h"
 
 #include <X11/Xlib.h>

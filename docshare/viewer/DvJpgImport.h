@@ -3,7 +3,7 @@
 // the page at its pixel size in twips, and the page's frame takes that size.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 
 #include <cstdint>
 

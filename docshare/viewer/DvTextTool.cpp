@@ -3,7 +3,7 @@
 #include "docshare/viewer/DvTextTool.h"
 
 #include "docshare/common/pdcommon/PDConvert.h"
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XUtil.h"

@@ -5,7 +5,7 @@
 // operation does nothing. Every command it is given is left to the others.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/object/PDView.h"
 

@@ -1,7 +1,7 @@
 // The page view's painting, snapshots, contexts and timers.
 #include "docshare/viewer/DvWbView.h"
 
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Region.h"

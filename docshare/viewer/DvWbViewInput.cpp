@@ -6,7 +6,7 @@
 #include "docshare/viewer/DvWbView.h"
 
 #include "docshare/common/pdcommon/PDConvert.h"
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/gdi/x11/GraphicContext.h"

@@ -1,7 +1,7 @@
 // The page view's laser pointer: showing, hiding and following it.
 #include "docshare/viewer/DvWbView.h"
 
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/gdi/x11/XFrameOutput.h"

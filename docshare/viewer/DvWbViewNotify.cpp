@@ -3,7 +3,7 @@
 
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/object/PDArchive.h"

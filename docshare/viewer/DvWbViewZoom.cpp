@@ -1,7 +1,7 @@
 // The page view's zoom, fit, view origin and commands.
 #include "docshare/viewer/DvWbView.h"
 
-#include "docshare/common/pdcommon/PDRotate.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/gdi/x11/XFrameOutput.h"

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "common/BigEndian.h"
 #include "player/audio/AudioCtrl.h"
 #include "player/audio/VoiceTime.h"
 #include "player/engine/rvn_pse_pdu.h"
@@ -30,24 +31,6 @@ std::unique_ptr<PDU> DecodePDU(const uint8_t* pData, uint32_t nLen, const char* 
         return nullptr;
     }
     return pdu;
-}
-
-uint32_t ReadBE32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-uint16_t ReadBE16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-void WriteBE32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
 }
 
 }  // namespace
@@ -316,10 +299,10 @@ void CAudioCtrl::QueueOrPlay(uint32_t dwChannel, AUDIO_DATA* pNode, uint32_t dwP
         TrvAudioFreeNode(pNode);
         return;
     }
-    pNode->dwSource = ReadBE32(rtp + 8);
+    pNode->dwSource = BeRead32(rtp + 8);
     pNode->byPayloadType = rtp[1] & 0x7F;
-    pNode->dwTimestamp = ReadBE32(rtp + 4);
-    pNode->wSequence = ReadBE16(rtp + 2);
+    pNode->dwTimestamp = BeRead32(rtp + 4);
+    pNode->wSequence = BeRead16(rtp + 2);
     pNode->dwDurationUs = dwPayloadLen ? TrvAudioPayloadDurationUs(pNode->byPayloadType, rtp + dwPayloadOffset,
                                                                    dwPayloadLen)
                                        : 0;
@@ -342,8 +325,8 @@ void CAudioCtrl::QueueVoice(uint32_t dwChannel, uint8_t bySecond, uint32_t dwTim
     p[1] = bySecond;
     p[2] = static_cast<uint8_t>(wSequence >> 8);
     p[3] = static_cast<uint8_t>(wSequence);
-    WriteBE32(p + 4, dwTimestamp);
-    WriteBE32(p + 8, dwSource);
+    BeWrite32(p + 4, dwTimestamp);
+    BeWrite32(p + 8, dwSource);
     if (dwPayloadLen)
         std::memcpy(p + RTP_FIXED_HEADER_SIZE, pPayload, dwPayloadLen);
     QueueOrPlay(dwChannel, node, RTP_FIXED_HEADER_SIZE, dwPayloadLen);
@@ -412,8 +395,8 @@ void CAudioCtrl::OnReceivedVoice(uint32_t dwLength, const uint8_t* pData)
             return;
         }
         const uint32_t count = pData[0] & 0x0F;
-        const uint32_t source = ReadBE32(pData + 1);
-        const uint32_t syncTs = ReadBE32(pData + 5);
+        const uint32_t source = BeRead32(pData + 1);
+        const uint32_t syncTs = BeRead32(pData + 5);
         uint32_t pos = 9;
         for (uint32_t n = 0; n < count; ++n) {
             if (pos + 8 > dwLength)
@@ -421,7 +404,7 @@ void CAudioCtrl::OnReceivedVoice(uint32_t dwLength, const uint8_t* pData)
             const uint32_t len = pData[pos];
             if (len < 7 || pos + 1 + len > dwLength)
                 break;
-            StoreCommVoice(pData[pos + 1], ReadBE32(pData + pos + 2), ReadBE16(pData + pos + 6), source,
+            StoreCommVoice(pData[pos + 1], BeRead32(pData + pos + 2), BeRead16(pData + pos + 6), source,
                            pData + pos + 8, len - 7);
             pos += 1 + len;
         }
@@ -450,12 +433,12 @@ void CAudioCtrl::OnReceivedVoice(uint32_t dwLength, const uint8_t* pData)
         return;
     }
     const uint8_t* header = pData + 1;
-    const uint32_t source = ReadBE32(header + 8);
+    const uint32_t source = BeRead32(header + 8);
     const uint32_t channel = TakeChannel(source);
     if (channel >= kAudioMaxChannels)
         return;
-    const uint16_t seq = ReadBE16(header + 2);
-    const uint32_t ts = ReadBE32(header + 4);
+    const uint16_t seq = BeRead16(header + 2);
+    const uint32_t ts = BeRead32(header + 4);
     const uint8_t* frame = pData + 13;
     for (uint32_t i = 0; i < 2; ++i) {
         uint8_t ulaw[kG7231FrameSamples];

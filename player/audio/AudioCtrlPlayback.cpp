@@ -22,7 +22,8 @@ namespace {
 
 constexpr uint32_t kStartPollMs = 5;
 constexpr uint32_t kVolumePollMs = 400;
-// The voice time a channel may save up while its queue is thin.
+// The voice time a channel may save up while its queue's first packet is
+// longer than what the elapsed steps cover, or its excess is taken.
 constexpr uint32_t kMaxDrainSteps = 3;
 // The most a late pass makes up: the elapsed time up to this bound drains
 // the voice the queues took meanwhile, so that the engine's voice keeps its
@@ -308,11 +309,15 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
             credit = 0;
             continue;
         }
-        // One packet a step while the fill is thin, else the excess above it;
-        // how many of those go is the voice time the elapsed steps cover,
-        // so the engine gets voice as fast as it plays it whatever the
-        // packets' length (a packet of unknown length counts as a step).
-        const uint32_t most = count > kAudioQueueMinFill ? count - kAudioQueueMinFill : 1;
+        // Above its fill a queue passes its excess, at or below it what it
+        // holds; how many of those go is the voice time the elapsed steps
+        // cover, so the engine gets voice as fast as it plays it whatever
+        // the packets' length (a packet of unknown length counts as a step).
+        // A thin queue spends its fill at that pace too: held to a packet a
+        // pass, 20 ms packets went at two thirds of their pace, and at the
+        // end of each recorded block the voice engine's jitter buffer ran
+        // dry a pass before the next block came.
+        const uint32_t most = count > kAudioQueueMinFill ? count - kAudioQueueMinFill : count;
         const uint32_t stepUs = step * 1000;
         credit += steps * stepUs;
         uint32_t cap = kMaxDrainSteps * stepUs;
@@ -332,8 +337,8 @@ void CAudioCtrl::CheckAudioQueue(uint32_t dwNow)
             }
             TrvAudioFreeNode(item);
         }
-        // What the queue's excess did not take is not saved up beyond the
-        // steps' limit: a thin queue goes on at a packet a step.
+        // What the queue did not take is not saved up beyond the steps'
+        // limit.
         credit = std::min(credit, cap);
     }
 }

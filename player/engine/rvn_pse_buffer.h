@@ -9,6 +9,8 @@
 
 #include <mutex>
 
+#include "player/engine/rvn_pse_play_ahead.h"
+
 class CPSEDataBlock;
 class IPSEDataParser;
 class IPSESessBeginSink;
@@ -29,7 +31,7 @@ public:
     virtual void SetCCPlayTime(uint32_t dwSessionId, uint32_t dwTime) = 0;
     // How far ahead of the clock blocks go out in play (ms).
     virtual uint32_t GetPlayLookAhead() { return kPlayLookAheadMs; }
-    static constexpr uint32_t kPlayLookAheadMs = 20;
+    static constexpr uint32_t kPlayLookAheadMs = kPsePlayLookAheadMs;
 };
 
 class CRVNPSEBufferMgr;

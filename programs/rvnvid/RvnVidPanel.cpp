@@ -9,8 +9,9 @@
 #include <memory>
 #include <new>
 
+#include "common/BigEndian.h"
 #include "platform/trvbase/TRVStream.h"
-#include "player/engine/rvn_pse_buffer.h"
+#include "player/engine/rvn_pse_play_ahead.h"
 #include "player/engine/rvn_pse_pdu.h"
 #include "video/engine/MvxClient.h"
 #include "video/engine/MvxDirectArrayBase.h"
@@ -44,11 +45,6 @@ std::unique_ptr<PDU> DecodePDU(const uint8_t* pData, uint32_t nLen)
     return pdu;
 }
 
-uint32_t Be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
 // Where an RTP packet's payload starts, past its CSRC list and header
 // extension; 0 when the packet is too short for what its header claims.
 uint32_t RtpPayloadAt(const uint8_t* p, uint32_t len)
@@ -59,7 +55,7 @@ uint32_t RtpPayloadAt(const uint8_t* p, uint32_t len)
     if (p[0] & 0x10) {
         if (at + 4 > len)
             return 0;
-        at += 4 + 4u * ((uint32_t(p[at + 2]) << 8) | p[at + 3]);
+        at += 4 + 4u * BeRead16(p + at + 2);
     }
     return at < len ? at : 0;
 }
@@ -492,7 +488,7 @@ void CRvnVidPanel::InputPacket(const uint8_t* pRtp, uint32_t dwLen, uint32_t dwT
     if (!pRtp || dwLen <= kRtpHeader || !RtpPayloadAt(pRtp, dwLen))
         return;
     ++m_dwPackets;
-    const uint32_t source = Be32(pRtp + 8);
+    const uint32_t source = BeRead32(pRtp + 8);
     if (!m_bHaveSource || source != m_dwSource) {
         // The panel shows the camera that sends now.
         CloseChannel();
@@ -585,7 +581,7 @@ void CRvnVidPanel::CloseChannel()
 void CRvnVidPanel::SetCurPlayTime(uint32_t dwCurrentTime)
 {
     m_dwCurPlayTime = dwCurrentTime;
-    m_dwDueTime = dwCurrentTime + CPSESessionBuffer::kPlayLookAhead;
+    m_dwDueTime = dwCurrentTime + kPsePlayLookAheadMs;
     m_bClockTold = true;
     ShowDuePictures();
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/CmTimerQueueBase.h"
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ add_subsystem_tests(video_listen_channel_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/MvxDirectArrayBase_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/MvxVideoListenChannel_test.cpp
-    ${PROJECT_SOURCE_DIR}/toolkit/tests/CmAllocationCounter.cpp
+    ${PROJECT_SOURCE_DIR}/testing/CmAllocationCounter.cpp
   DEPS video_channels)
 
 # Needs ffmpeg with libx264, ffprobe and the real extractor module.

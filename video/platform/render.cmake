@@ -17,7 +17,7 @@ add_subsystem_tests(video_render_pipeline_tests
   SOURCES tests/MvxUnixRenderPipeline_test.cpp
   DEPS video_render)
 add_subsystem_tests(video_render_x11_tests
-  SOURCES tests/MvxUnixDisplay_test.cpp tests/MvxUnixVideoRenderer_test.cpp tests/MvxX11TestSupport_test.cpp
+  SOURCES tests/MvxUnixDisplay_test.cpp tests/MvxUnixVideoRenderer_test.cpp
   DEPS video_render)
 
 add_subsystem_benchmark(video_render_bench SOURCES bench/MvxUnixVideoRenderer_bench.cpp DEPS video_render)

@@ -514,30 +514,54 @@ bool CMvxRtpPacket::add_onebyte_extension_elements(unsigned char* /*ids*/, unsig
 
 bool CMvxRtpPacket::validate()
 {
-    unsigned int version = get_version();
+    if (m_nPacketSize > m_nBufferSize) {
+        MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, packet length is smaller than the header size");
+        return false;
+    }
+    // The header size is the virtual one: an FEC packet's is fixed.
+    return validate(m_pBuffer, m_nPacketSize, get_header_size());
+}
+
+bool CMvxRtpPacket::validate(const unsigned char* buf, int len)
+{
+    if (!buf || len < MVX_RTP_FIXED_HEADER_SIZE) {
+        MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, packet length is smaller than the header size");
+        return false;
+    }
+    // The extension's length word is read only where the packet holds it.
+    int header = MVX_RTP_FIXED_HEADER_SIZE + 4 * (buf[0] & 0x0F);
+    if ((buf[0] & 0x10) && header + 4 <= len)
+        header += 4 + 4 * mvx_read_be16(buf + header + 2);
+    else if (buf[0] & 0x10)
+        header += 4;
+    return validate(buf, len, header);
+}
+
+bool CMvxRtpPacket::validate(const unsigned char* buf, int len, int header)
+{
+    unsigned int version = buf[0] >> 6;
     if (version != 2) {
         MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, version isn't supported, version = " << version);
         return false;
     }
-    unsigned int pt = get_payload_type();
+    unsigned int pt = get_payload_type(buf);
     if (pt >= 72 && pt <= 76) {
-        bool marker = get_marker_flag();
+        bool marker = (buf[1] & 0x80) != 0;
         MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, payload type is reserved, payload-type = "
-                              << pt << ", seq " << get_sequence_number() << ", marker-flag = " << (int)marker);
+                              << pt << ", seq " << get_sequence_number(buf) << ", marker-flag = " << (int)marker);
         if (marker)
             MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, RTCP packet is on RTP port?");
         return false;
     }
-    int header = get_header_size();
-    if (m_nPacketSize < header || m_nPacketSize > m_nBufferSize) {
+    if (len < header) {
         MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, packet length is smaller than the header size");
         return false;
     }
-    if (get_pad_flag()) {
+    if (buf[0] & 0x20) {
         // The padding count is the packet's last byte; an empty payload makes
         // that a header byte, which then cannot pass either check.
-        int padding = m_pBuffer[m_nPacketSize - 1];
-        if (padding > m_nPacketSize - header) {
+        int padding = buf[len - 1];
+        if (padding > len - header) {
             MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, padding is greater than payload length");
             return false;
         }

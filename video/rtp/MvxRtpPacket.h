@@ -52,6 +52,9 @@ public:
 
     // RFC 3550 A.1 checks; each failure writes one warning line.
     virtual bool validate();
+    // The same checks on len bytes of a raw packet, without copying it; a
+    // buffer shorter than the fixed header fails them.
+    static bool validate(const unsigned char* buf, int len);
 
     // Back to an empty packet (all zero, version 2); the buffer is kept.
     void reset();
@@ -142,6 +145,11 @@ protected:
     _packet_type_t m_ePacketType;
     // Bytes allocated at m_pBuffer: at least m_nBufferSize.
     int32_t m_nAllocated;
+
+private:
+    // The checks with the header size given; buf holds at least the fixed
+    // header's bytes.
+    static bool validate(const unsigned char* buf, int len, int header);
 };
 
 // Reverses size bytes in place on a little-endian host; nothing otherwise.

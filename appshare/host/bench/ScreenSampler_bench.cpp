@@ -5,7 +5,7 @@
 // its own pace, as a share of one core.
 #include "appshare/host/ScrGrabImage.h"
 #include "appshare/host/ScreenDumper.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 
 #include "appshare/host/ScrGrabImage.h"
 #include "appshare/host/ScreenDumper.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

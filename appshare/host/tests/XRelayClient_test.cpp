@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/host/XRelayClient.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <cstring>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "appshare/host/XRelayLoader.h"
 #include "appshare/host/tests/XhPresenterFixture.h"
 #include "appshare/viewer/tests/ViewerX11.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -3,7 +3,7 @@
 // extension as bytes, control announcements decoded by a receiving
 // protocol engine, and the screen saver and extensions on a private Xvfb.
 #include "appshare/host/tests/XhEngineSupport.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <string>
 #include <vector>

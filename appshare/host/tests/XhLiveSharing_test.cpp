@@ -10,7 +10,7 @@
 #include "appshare/viewer/tests/ArmDouble.h"
 #include "appshare/viewer/tests/AsCliPlayFixture.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 

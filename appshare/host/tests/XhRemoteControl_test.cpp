@@ -5,7 +5,7 @@
 
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/TsSendConn.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 namespace appshare {
 namespace {

@@ -4,7 +4,7 @@
 #include "appshare/host/tests/XhEngineSupport.h"
 
 #include "appshare/protocol/tshapi/TsSendConn.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>

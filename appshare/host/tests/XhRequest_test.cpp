@@ -8,7 +8,7 @@
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "docshare/gdi/x11/XvAsce.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <algorithm>
 

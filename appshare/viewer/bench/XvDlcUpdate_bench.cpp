@@ -17,7 +17,7 @@
 #include "appshare/viewer/XvDrawState.h"
 #include "appshare/viewer/XvPointer.h"
 #include "appshare/viewer/tests/AsScenePictures.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -6,7 +6,7 @@
 #include "appshare/viewer/XViewSession.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/tests/ArmDouble.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvDrawState.h"
 #include "appshare/viewer/XvPointer.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 

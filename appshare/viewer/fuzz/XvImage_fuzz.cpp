@@ -7,7 +7,7 @@
 #include "appshare/viewer/AsTrace.h"
 #include "appshare/viewer/XvImage.h"
 #include "appshare/viewer/XvPixmapCache.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 

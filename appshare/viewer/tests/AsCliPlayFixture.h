@@ -14,7 +14,7 @@
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/tests/AsRvn2Fixtures.h"
 #include "appshare/viewer/tests/ModuleProbe.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <gdk/gdk.h>
 

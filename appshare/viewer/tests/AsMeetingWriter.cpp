@@ -36,7 +36,7 @@
 #include "player/engine/tests/PseMeetingWriter.h"
 #include "t120/McsDomain.h"
 #include "t120/McsSendData.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 #include <zlib.h>
 

@@ -2,7 +2,7 @@
 // run until a condition holds.
 #pragma once
 
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/viewer/AsTrace.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <cstdlib>
 #include <fstream>

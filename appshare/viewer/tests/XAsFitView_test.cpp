@@ -17,7 +17,7 @@
 #include "appshare/viewer/tests/ArmDouble.h"
 #include "appshare/viewer/tests/LiveViewSupport.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/viewer/XAsTimer.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <glib.h>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/viewer/XKeyMap.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>

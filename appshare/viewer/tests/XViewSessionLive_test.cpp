@@ -19,7 +19,7 @@
 #include "appshare/viewer/tests/ArmDouble.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
 #include "platform/trvbase/TRVHandleTable.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>

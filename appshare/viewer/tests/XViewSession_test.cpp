@@ -13,7 +13,7 @@
 #include "platform/trvbase/TRVHandleTable.h"
 #include "appshare/viewer/tests/ArmDouble.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <gtk/gtk.h>
 

@@ -8,7 +8,7 @@
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvDrawState.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <cstdint>
 #include <memory>

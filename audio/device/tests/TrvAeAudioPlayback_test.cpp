@@ -10,7 +10,7 @@
 
 #include "audio/device/TrvAeAudioPlayback.h"
 #include "audio/engine/TrvAeComAutoPtr.h"
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

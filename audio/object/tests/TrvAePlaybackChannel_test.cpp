@@ -10,7 +10,7 @@
 #include "audio/engine/tests/TrvAeRtpHeader.h"
 #include "audio/object/TrvAePlaybackChannel.h"
 #include "audio/object/TrvAudioEngineImpl.h"
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

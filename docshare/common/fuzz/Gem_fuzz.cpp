@@ -1,6 +1,8 @@
-// Shapes from outside bytes through the geometry library: points, boxes,
-// angles and dash patterns as a document might carry them. Every call ends,
+// Shapes from outside bytes through the geometry library: points, boxes
+// and angles as a document might carry them (dash patterns:
+// docshare/gdi/fuzz/GemDash_fuzz.cpp). Every call ends,
 // keeps inside its lists and counts what it hands back.
+#include "docshare/common/fuzz/GemFuzzInput.h"
 #include "docshare/common/image/gembase.h"
 
 #include <cstdint>
@@ -9,54 +11,6 @@
 #include <vector>
 
 namespace {
-
-BOOL NoLPtoDP(HDC, GemIntPoint*, int)
-{
-    return 1;
-}
-void NoSet(HDC, GemIntPoint) {}
-void NoGet(HDC, GemIntPoint* p)
-{
-    *p = {0, 0};
-}
-BOOL NoLine(HDC, int, int, int, int)
-{
-    return 1;
-}
-BOOL NoPoly(HDC, const GemIntPoint* p, int n)
-{
-    // Reads every point it is given.
-    volatile int32_t sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum = sum + p[i].x;
-    return 1;
-}
-int NoEllipse(HDC, int, int, int, int)
-{
-    return 1;
-}
-
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    int32_t Coord()
-    {
-        // Coordinates of a page in twips: within about +-2^20.
-        if (n < 3)
-            return 0;
-        const int32_t v = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2] & 0x1F) << 16) - (1 << 20);
-        p += 3;
-        n -= 3;
-        return v;
-    }
-    uint8_t Byte()
-    {
-        if (n < 1)
-            return 0;
-        --n;
-        return *p++;
-    }
-};
 
 void Check(GemIntPoint* list, const int& n)
 {
@@ -71,18 +25,13 @@ void Check(GemIntPoint* list, const int& n)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const GemGdiCalls kNone = {NoLPtoDP, NoSet, NoGet, NoLine, NoPoly, NoPoly, NoEllipse};
-    GemSetGdiCalls(&kNone);
-    if (size < 2 || size > 600)
+    GemFuzzInput in;
+    if (!GemReadFuzzInput(data, size, &in))
         return 0;
-    Reader r = {data + 1, size - 1};
-    const uint8_t op = data[0];
-    const GemIntArc8 arc = {r.Coord() >> 8, r.Coord() >> 8, r.Coord() >> 8, r.Coord() >> 8, r.Coord() >> 8,
-                            r.Coord() >> 8, r.Coord() >> 8, r.Coord() >> 8, uint8_t(r.Byte() & 1)};
-    const double error = (r.Byte() % 50) / 10.0;
-    std::vector<GemIntPoint> pts;
-    while (r.n >= 6 && pts.size() < 64)
-        pts.push_back({r.Coord(), r.Coord()});
+    const uint8_t op = in.op;
+    const GemIntArc8& arc = in.arc;
+    const double error = in.error;
+    std::vector<GemIntPoint>& pts = in.pts;
     const int n = int(pts.size());
     int count = 0;
     switch (op % 8) {
@@ -113,15 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(ArcToPolyline2(&a, &count, error), count);
         break;
     }
-    case 4:
-        if (n >= 1) {
-            uint32_t style[4] = {uint32_t(arc.fax & 0xFF), uint32_t(arc.fay & 0xFF), uint32_t(arc.sax & 0xFF),
-                                 uint32_t(arc.say & 0xFF)};
-            HDC hdc = 0;
-            DashLine(pts.data(), n, style, 1 + op / 8 % 4, arc.clockwise, n >= 2 && (op & 16), &hdc);
-            DashBezier(pts.data(), n, style, 1 + op / 8 % 4, arc.clockwise, &hdc);
-        }
-        break;
     case 5:
         if (n >= 1) {
             Check(BezierToPolyline(pts.data(), n, &count, error), count);
@@ -145,6 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         break;
     }
-    GemSetGdiCalls(nullptr);
     return 0;
 }

@@ -3,7 +3,7 @@
 // colour animations, and the average colour of a DIB.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // working image and the writers that hand the result back as rows or a DIB.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
-#include "docshare/gdi/x11/FastScale.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
+#include "docshare/common/image/FastScale.h"
 
 #include <cstdint>
 

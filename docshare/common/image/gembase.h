@@ -1,7 +1,7 @@
 // The geometry library: records shared by its parts, vector and point-list
 // operations and rotations; conics to polygons, Bézier subdivision and
-// flattening, dashing through the GDI emulation's path actions, curve
-// fitting and Bézier outlines, parallel offsets and shadow outlines.
+// flattening, curve fitting and Bézier outlines, parallel offsets and shadow
+// outlines (dashing, through the GDI emulation: docshare/gdi/x11/GemDash.h).
 // Angles named degree, rotation or dir are radians; those of GemArc and
 // GemSin are degrees. Lists returned are C-heap arrays the caller frees
 // with free; counts come back through pointers.
@@ -195,30 +195,6 @@ double TAtLength(GemPoint* point, uint32_t* length);
 GemIntPoint* BezierToPolyline(const GemIntPoint* bezier, int controls, int* samplenum, double error);
 GemIntPoint* RotateBezierToPolyline(const GemIntPoint* bezier, int controls, const GemIntPoint* centroid,
                                     double degree, int* pts);
-
-// Path actions on the device context whose 32-bit handle user points at;
-// coordinates go through SIGNEDLPtoDP.
-void MoveToAction(int x, int y, void* user);
-void LineToAction(int x, int y, void* user);
-void PolylineAction(GemIntPoint* point, int pts, void* user);
-void PolyBezierToAction(GemIntPoint* point, int pts, void* user);
-void CircleAction(int x, int y, int diameter, void* user);
-// The GDI calls the actions make; tests install a recorder.
-struct GemGdiCalls {
-    BOOL (*LPtoDP)(HDC hDC, GemIntPoint* pts, int n);
-    void (*SetCurrentPoint)(HDC hDC, GemIntPoint pt);
-    void (*GetCurrentPoint)(HDC hDC, GemIntPoint* pt);
-    BOOL (*LineToEx)(HDC hDC, int x1, int y1, int x2, int y2);
-    BOOL (*Polyline)(HDC hDC, const GemIntPoint* pts, int n);
-    BOOL (*PolyBezierTo)(HDC hDC, const GemIntPoint* pts, int n);
-    int (*Ellipse)(HDC hDC, int left, int top, int right, int bottom);
-};
-// Null restores the GDI emulation's own calls.
-void GemSetGdiCalls(const GemGdiCalls* pCalls);
-// Dashes of the pattern style (sys lengths, dashes at even indexes); an
-// empty or all-zero pattern draws the plain stroke. 1, or 0 for bad arguments.
-int DashLine(const GemIntPoint* point, int pts, const uint32_t* style, int sys, int round, int closed, void* user);
-int DashBezier(const GemIntPoint* bezier, int controls, const uint32_t* style, int sys, int round, void* user);
 
 // Curve fitting and Bézier outlines.
 GemPoint* FitCurve(const GemPoint* d, int nPts, double error, int* controls);

@@ -6,7 +6,7 @@
 #include "docshare/common/image/PDJpegAdapter.h"
 
 #include "docshare/common/tests/ImageTestUtil.h"
-#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/GraphicContext.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 

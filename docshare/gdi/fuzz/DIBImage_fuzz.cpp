@@ -3,7 +3,7 @@
 #include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 

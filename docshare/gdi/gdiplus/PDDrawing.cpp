@@ -10,8 +10,7 @@
 #include "docshare/format/data/PDPen.h"
 #include "docshare/format/data/PDVector.h"
 #include "docshare/gdi/x11/GraphicContext.h"
-#include "docshare/model/PDDocument.h"
-#include "docshare/model/PDApp.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <algorithm>
 #include <cmath>

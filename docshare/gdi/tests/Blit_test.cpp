@@ -34,19 +34,10 @@ protected:
     std::vector<uint32_t> Area(Drawable d, int x, int y, int w, int h) { return Pixels(d, x, y, w, h); }
 };
 
-// The twips whose device value is the wanted number of pixels.
-int TwipsFor(int pixels, bool vertical)
-{
-    for (int t = 0; t < 100000; ++t)
-        if ((vertical ? TWIPToY(t, 0) : TWIPToX(t, 0)) == pixels)
-            return t;
-    return -1;
-}
-
 TEST_F(Blit, SourceCopyToTheWindowWithTheViewOrigin)
 {
-    m_doc.m_ZoomContext.m_nOrgX = TwipsFor(100, false);
-    m_doc.m_ZoomContext.m_nOrgY = TwipsFor(50, true);
+    m_drawApp.m_nOrgX = 100;
+    m_drawApp.m_nOrgY = 50;
     ASSERT_EQ(PDGetCurrentXWindowRefCoordinate().x, 100);
     ASSERT_EQ(PDGetCurrentXWindowRefCoordinate().y, 50);
 

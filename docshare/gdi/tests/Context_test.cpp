@@ -89,10 +89,10 @@ TEST_F(Mapping, TwipsOnTheScreen)
     EXPECT_EQ(SIGNEDTWIPToX(1000, 0), float(1000 * scale) + 0.5f);
     EXPECT_EQ(TWIPToX(1000, 0), int(1000 * scale + 0.5));
 
-    m_doc.SetDocZoomFactor(2.0);
+    m_drawApp.m_dZoom = 2.0;
     EXPECT_EQ(TWIPX(1440, 0), 192);
     EXPECT_EQ(XToTWIP(0, 192), int(192 / scale / 2.0 + 0.5));
-    m_doc.SetDocZoomFactor(1.0);
+    m_drawApp.m_dZoom = 1.0;
 
     CGraphicContext gc;
     const HDC h = DvAttachGraphicContext(&gc);
@@ -128,9 +128,10 @@ TEST_F(Mapping, TwipsOnTheScreen)
     delete[] xp;
     DvDetachGraphicContext(h);
 
-    // The view origin of the master document, in pixels.
-    m_doc.m_ZoomContext.m_nOrgX = 1440;
-    m_doc.m_ZoomContext.m_nOrgY = 720;
+    // The view origin of the shown document, in pixels, as the application
+    // gives it.
+    m_drawApp.m_nOrgX = 96;
+    m_drawApp.m_nOrgY = 48;
     const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
     EXPECT_EQ(o.x, 96);
     EXPECT_EQ(o.y, 48);

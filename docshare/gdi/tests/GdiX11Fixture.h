@@ -1,23 +1,69 @@
 // Fixture of the X11 drawing tests: a private Xvfb of the suite's depth
 // (1280 x 1024 at 96 dots per inch), the module's X layer set up on it with
-// an output window, and a viewer application with its view and document.
+// an output window, and an application that answers what the drawing layer
+// asks (the window, a view origin and zoom the tests set).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 #include "docshare/gdi/x11/XvAsce.h"
-#include "docshare/viewer/DvApp.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The page view as the drawing layer sees it: its window and that window's
+// size, the view origin in pixels, the zoom and the annotation font (the
+// viewer's defaults: 20 points, normal), and the shown document's objects
+// that a test lends it.
+class GdiDrawAppDouble : public IPDDrawApp {
+public:
+    double GetActiveDocZoom() const override { return m_dZoom; }
+    Window GetWbViewWindow() const override { return m_win; }
+    bool GetWbViewClientRect(RECT& rc) const override
+    {
+        if (!m_win)
+            return false;
+        rc = {0, 0, m_nWidth, m_nHeight};
+        return true;
+    }
+    bool GetWbViewOrg(long& x, long& y) const override
+    {
+        if (!m_win)
+            return false;
+        x = m_nOrgX;
+        y = m_nOrgY;
+        return true;
+    }
+    void GetAnnoFont(int& nSize, int& nWeight, int& nStyle) const override
+    {
+        nSize = 20;
+        nWeight = 0;
+        nStyle = 0;
+    }
+    CPDIDObject* GetActiveDocObject(DWORD dwObjectID) const override
+    {
+        const auto it = m_objects.find(dwObjectID);
+        return it == m_objects.end() ? nullptr : it->second;
+    }
+
+    Window m_win = 0;
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    long m_nOrgX = 0;
+    long m_nOrgY = 0;
+    double m_dZoom = 1.0;
+    std::map<DWORD, CPDIDObject*> m_objects;
+};
 
 template <int Depth>
 class GdiX11FixtureT : public ::testing::Test {
@@ -47,11 +93,10 @@ protected:
         XMapWindow(m_dpy, m_win);
         XSync(m_dpy, False);
         XvInitialize(m_dpy, m_win);
-        m_view.m_hWnd = m_win;
-        m_view.m_pMasterDoc = &m_doc;
-        m_app.m_pActiveDoc = &m_doc;
-        m_app.m_pWbView = &m_view;
-        PDGlobal::SetApp(&m_app);
+        m_drawApp.m_win = m_win;
+        m_drawApp.m_nWidth = kWindowWidth;
+        m_drawApp.m_nHeight = kWindowHeight;
+        PDGlobal::SetDrawApp(&m_drawApp);
     }
 
     void TearDown() override
@@ -126,9 +171,7 @@ protected:
     static std::unique_ptr<mvxtest::XvfbServer> s_server;
     Display* m_dpy = nullptr;
     Window m_win = 0;
-    CPDDocument m_doc;
-    CDvWbView m_view;
-    CDvApp m_app;
+    GdiDrawAppDouble m_drawApp;
 };
 
 template <int Depth>

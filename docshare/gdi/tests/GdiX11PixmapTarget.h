@@ -7,7 +7,7 @@
 
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/XvAsce.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 

@@ -5,7 +5,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/DibConvert.h"
-#include "docshare/gdi/x11/FastScale.h"
+#include "docshare/common/image/FastScale.h"
 
 #include <cstdlib>
 #include <random>

@@ -1,13 +1,12 @@
 // The document primitives of the early drawing objects on X (the real ones,
 // not the model's doubles): conversions of pens, brushes, bitmaps and
-// regions, pie angles, paths by shape code and in clip mode, through the
-// path object of the model where the record matters (an inline brush).
+// regions, pie angles, paths by shape code and in clip mode (the model's
+// path object through them: docshare/model/tests/PDPathDraw_test.cpp).
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/PDLegacyConvert.h"
 #include "docshare/gdi/x11/PDLegacyDraw.h"
-#include "docshare/model/PDPath.h"
 #include "docshare/object/PDResource.h"
 
 #include <cstring>
@@ -54,6 +53,20 @@ CPDRegion* NewRegion(const std::vector<int32_t>& values, DWORD nBytes)
     std::memcpy(pBuf, values.data(), std::min<size_t>(nBytes, values.size() * 4));
     p->SetPDRegionExtraData(pBuf, nBytes);
     return p;
+}
+
+// A black 24-bit bitmap of 2 x 2 pixels (rows of 8 bytes).
+void SetBlack2x2(CPDBitmap* pBitmap)
+{
+    tagPDBitmap r = {};
+    r.BitmapWidth = 2;
+    r.BitmapHeight = 2;
+    r.BitmapBitCount = 24;
+    r.BitmapBitsSize = 16;
+    pBitmap->SetPDBitmapStru(r);
+    auto* pBits = static_cast<unsigned char*>(PDAllocMem(16));
+    std::memset(pBits, 0, 16);
+    pBitmap->SetPDBitmapExtraData(nullptr, 0, pBits, 16);
 }
 
 class LegacyDraw : public GdiX11Fixture24 {
@@ -271,28 +284,6 @@ TEST_F(LegacyDraw, ShapesOfThePathTable)
     EXPECT_LE(nDot, 4u);
 }
 
-// The inline brush of a path record (0xFE0000FF) is a solid red brush; the
-// model's path object hands it on as such.
-TEST_F(LegacyDraw, InlineBrushThroughThePathObject)
-{
-    CPDPath path;
-    tagPDPath rec = {};
-    rec.OriginalShape = 11;
-    rec.PathModeAndFillAndMixMode = 0x20;
-    rec.Rop2 = 13;
-    rec.Pen = PD_NO_OBJECT;
-    rec.Brush = 0xFE0000FF;
-    rec.PathControlPoint.PointNumber = 4;
-    rec.PathControlPoint.ControlTypeSize = 4;
-    path.SetPDPathStru(rec);
-    const tagPDPoint pts[4] = {Twips(10, 10), Twips(60, 10), Twips(60, 60), Twips(10, 60)};
-    const uint8_t types[4] = {PT_MOVETO, PT_LINETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
-    path.SetPDPathExtraData(const_cast<uint8_t*>(types), const_cast<tagPDPoint*>(pts), 0);
-    path.Draw(&m_hdc, nullptr);
-    EXPECT_EQ(At(30, 30), Pixel(255, 0, 0));
-    EXPECT_EQ(At(80, 80), Pixel(255, 255, 255));
-}
-
 // Clip mode combines the path's figures (overlaps cancelling out) into the
 // clip: two identical figures give an empty path region, which replaces the
 // clip; one figure keeps a later fill inside it.
@@ -322,15 +313,7 @@ TEST_F(LegacyDraw, ClipModeCombinesFigures)
 TEST_F(LegacyDraw, BitmapHeightAndClipWithoutRegion)
 {
     CPDBitmap bitmap;
-    tagPDBitmap r = {};
-    r.BitmapWidth = 2;
-    r.BitmapHeight = 2;
-    r.BitmapBitCount = 24;
-    r.BitmapBitsSize = 16;
-    bitmap.SetPDBitmapStru(r);
-    auto* pBits = static_cast<unsigned char*>(PDAllocMem(16));
-    std::memset(pBits, 0, 16);
-    bitmap.SetPDBitmapExtraData(nullptr, 0, pBits, 16);
+    SetBlack2x2(&bitmap);
     std::vector<std::vector<uint32_t>> seen;
     for (int32_t h : {600, -600}) {
         Clear();
@@ -387,6 +370,29 @@ TEST_F(LegacyDraw, PatternRegionAndMissingPatternBitmap)
                          pattern.get(), nullptr),
               0);
     EXPECT_EQ(Count(Pixel(255, 255, 255)), size_t(kLegacySize) * kLegacySize);
+}
+
+// A bitmap-pattern brush whose bitmap the shown document holds tiles the
+// rectangle with it: the bitmap is asked of the application by its id.
+TEST_F(LegacyDraw, PatternBitmapOfTheShownDocument)
+{
+    CPDBitmap bitmap;
+    SetBlack2x2(&bitmap);
+    m_drawApp.m_objects[0x1234] = &bitmap;
+
+    std::unique_ptr<CPDBrush> pattern(NewBrush(5, 0, {0, 0, 0}));
+    tagPDBrush rec = pattern->GetPDBrushStru();
+    rec.BrushPattern.Bitmap = 0x1234;
+    pattern->SetPDBrushStru(rec);
+    tagPDPoint pos = Twips(10, 20);
+    tagPDSize size = {40 * kTwipsPerPixel, 30 * kTwipsPerPixel};
+    EXPECT_EQ(DrawPattern(&m_hdc, pos, size, {255, 255, 255}, {0, 0, 0}, 0xF0, pattern.get()), 1);
+    m_drawApp.m_objects.clear();
+    const uint32_t ink = Pixel(0, 0, 0);
+    EXPECT_EQ(At(10, 20), ink);
+    EXPECT_EQ(At(49, 49), ink);
+    EXPECT_EQ(At(50, 49), Pixel(255, 255, 255));
+    EXPECT_EQ(Count(ink), 40u * 30u);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Polled timers and time-outs on a clock the test turns, the framework tick
-// requests through the container callback, and the timer containers.
+// requests as the drawing layer's notices, and the timer containers.
 // GoogleTest ahead of the X headers, whose None macro it would meet.
 #include <gtest/gtest.h>
 
 #include "docshare/gdi/x11/XTimer.h"
 
-#include "docshare/playback/RDOutput.h"
-
+#include "common/LittleEndian.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <utility>
 #include <vector>
@@ -19,10 +19,12 @@ uint32_t FakeTick()
     return g_now;
 }
 
-std::vector<std::pair<uint32_t, uintptr_t>> g_notices;
-void RecordNotice(uint32_t code, uintptr_t value, void*)
+// The notice code and the 32-bit value its payload carries (little-endian,
+// as the document's memory archive writes it); ~0 for another payload.
+std::vector<std::pair<int, uint32_t>> g_notices;
+void RecordNotice(int code, int size, uint8_t* data)
 {
-    g_notices.push_back({code, value});
+    g_notices.push_back({code, data && size == 4 ? LeRead32(data) : ~0u});
 }
 
 struct RecordingSink : IXAsTimerSink {
@@ -37,7 +39,7 @@ protected:
         XAsSetTickSource(FakeTick);
         g_now = 1000;
         g_notices.clear();
-        g_pfCCNotify = RecordNotice;
+        g_pfXUiNotice = RecordNotice;
     }
     void TearDown() override
     {
@@ -47,7 +49,7 @@ protected:
                 timers.StopTimer(CXPDTimer::s_sinkList[0].dwId);
         }
         CXPDTimer::SetWorkAtOnce(false);
-        g_pfCCNotify = nullptr;
+        g_pfXUiNotice = nullptr;
         XAsSetTickSource(nullptr);
     }
 };
@@ -149,7 +151,7 @@ TEST_F(Timers, FrameworkTickFollowsTheTimerObjects)
     {
         CXPDTimer first(nullptr);
         ASSERT_EQ(g_notices.size(), 1u);
-        EXPECT_EQ(g_notices[0].first, 100u);
+        EXPECT_EQ(g_notices[0].first, 770);
         EXPECT_EQ(g_notices[0].second, 100u);
         {
             CXPDTimer second(nullptr);
@@ -158,7 +160,7 @@ TEST_F(Timers, FrameworkTickFollowsTheTimerObjects)
         EXPECT_EQ(g_notices.size(), 1u);
     }
     ASSERT_EQ(g_notices.size(), 2u);
-    EXPECT_EQ(g_notices[1].first, 100u);
+    EXPECT_EQ(g_notices[1].first, 770);
     EXPECT_EQ(g_notices[1].second, 0u) << "the last one stops it";
 }
 

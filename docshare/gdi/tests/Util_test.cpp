@@ -117,7 +117,7 @@ TEST(XUtil, DebugTraceOnlyIntoAnExistingFile)
 TEST_F(GdiX11Fixture24, CoreFontOfTheViewer)
 {
     char name[160];
-    m_doc.SetDocZoomFactor(1.5);
+    m_drawApp.m_dZoom = 1.5;
     XAsMatchFontName(0, 18, 700, 1, name, sizeof(name));
     EXPECT_STREQ(name, "-adobe-utopia-bold-i-normal--18-*-*-*-p-*-iso8859-1");
     XAsMatchFontName(1, 18, 700, 1, name, sizeof(name));

@@ -6,7 +6,7 @@
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
-#include "docshare/gdi/x11/FastScale.h"
+#include "docshare/common/image/FastScale.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XFrameOutput.h"

@@ -3,7 +3,7 @@
 // drawn into and read from contexts, and compatible bitmaps.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/XvAsce.h"
 

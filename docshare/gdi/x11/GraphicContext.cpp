@@ -4,7 +4,7 @@
 
 #include "docshare/gdi/x11/DvHandleTable.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/model/PDApp.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -342,7 +342,7 @@ HDC CreateCompatibleDC(HDC hDC)
     } else if (g_pDvDisplay) {
         // The whiteboard view's window, or the module's output window when
         // no view is up.
-        IPDApp* pApp = PDGlobal::GetApp();
+        IPDDrawApp* pApp = PDGlobal::GetDrawApp();
         Window win = pApp ? pApp->GetWbViewWindow() : 0;
         if (!win)
             win = stru_XvAsce.winOutput;

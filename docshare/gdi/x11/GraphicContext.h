@@ -3,7 +3,7 @@
 // turns an HDC into its context, and the object-selection calls.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/XvAsce.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/model/PDApp.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -255,7 +255,7 @@ DWORD GetMapMode(HDC hDC)
 
 tagPDPoint16 PDGetCurrentXWindowRefCoordinate()
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
     long x = 0, y = 0;
     if (!pApp || !pApp->GetWbViewOrg(x, y))
         return {0, 0};

@@ -3,7 +3,7 @@
 // list conversions and the map mode of a context.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/XvAsce.h"
 
 float SIGNEDTWIPToX(int x, HDC hDC);

@@ -5,8 +5,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/model/PDApp.h"
-#include "docshare/model/PDDocument.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,10 +236,9 @@ bool PDMakeXBrushMaterial(const CPDBrush* pBrush, PDXBrushMaterial& m)
         m.brush = PDBrushtoXWindowsTSBrush(pBrush);
         return true;
     }
-    IPDApp* pApp = PDGlobal::GetApp();
-    CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
+    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
     const CPDBitmap* pBitmap =
-        pDoc ? dynamic_cast<CPDBitmap*>(pDoc->GetObjectByID(pBrush->GetPDBrushStru().BrushPattern.Bitmap, nullptr))
+        pApp ? dynamic_cast<CPDBitmap*>(pApp->GetActiveDocObject(pBrush->GetPDBrushStru().BrushPattern.Bitmap))
              : nullptr;
     m.brush = PDBrushAndPDBitmaptoXWindowsTSBrush(pBrush, pBitmap, &m.dib);
     if (!m.dib)

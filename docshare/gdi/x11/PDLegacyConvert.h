@@ -4,7 +4,7 @@
 // bitmap-pattern brush hands to the fills.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/PenBrush.h"
 
 #include <cstdint>

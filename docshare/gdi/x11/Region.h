@@ -4,7 +4,7 @@
 // DeleteObject destroys the region a handle names.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/XRgnFrame.h"
 #include "docshare/gdi/x11/XvAsce.h"
 

@@ -3,7 +3,7 @@
 // line and shape calls on a context's drawable.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/XRgnFrame.h"
 #include "docshare/gdi/x11/XvAsce.h"

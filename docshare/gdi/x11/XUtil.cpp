@@ -5,7 +5,7 @@
 #include "imaging/DvModulePath.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/model/PDApp.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -209,7 +209,7 @@ XFontStruct* GetMatchFont(int, int size, int nweight, int style)
 {
     if (!g_pDvDisplay)
         return nullptr;
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
     int nAnnoSize = 20, nAnnoWeight = 0, nAnnoStyle = 0;
     if (pApp)
         pApp->GetAnnoFont(nAnnoSize, nAnnoWeight, nAnnoStyle);

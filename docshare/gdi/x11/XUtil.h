@@ -3,13 +3,13 @@
 // font of the viewer's text tools, the X error handlers and byte order.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
+#include "docshare/gdi/x11/XTime.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 
-// GetLocalTime: x11/XTime.h (through DvWinTypes.h).
 // Appends one time-stamped line to the debug trace file when that file
 // already exists; never creates it.
 void XSessionDebugTrace(const char* lpFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -8,7 +8,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/x11/XBaseHooks.h"
 #include "docshare/gdi/x11/XColor.h"
-#include "docshare/model/DvPalette.h"
+#include "docshare/gdi/x11/DvPalette.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // 8-bit displays).
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/TsRecords.h"
 
 #include <X11/Xlib.h>

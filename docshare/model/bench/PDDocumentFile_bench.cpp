@@ -6,7 +6,9 @@
 // the iteration before are removed untimed), so neither waits on the disk
 // for a file it replaces. A run that loads or saves less than the whole
 // document, saves other bytes than it loaded, or copies nothing, times no
-// work: it says so and exits 1. Run by hand.
+// work: it says so and exits 1. Each run prints both times side by side,
+// and whether load and save stayed within kGoal times the copy (not yet
+// reached on a loaded machine, so not yet a failure). Run by hand.
 #include "docshare/common/bench/PDBenchPair.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
@@ -31,6 +33,10 @@
 namespace {
 
 constexpr int kPages = 300;
+// Load and save together take at most this many times the plain copy.
+constexpr double kGoal = 3.0;
+// Iterations of one run: the run is judged once, on all of them.
+constexpr int kIterations = 400;
 
 long PeakKB()
 {
@@ -169,7 +175,11 @@ void BM_LoadAndSave(benchmark::State& state)
         Fail("the plain copy copied nothing");
     state.counters["file_kB"] = double(FileKB(path));
     state.counters["peak_kB"] = double(PeakKB());
+    const double dRef = state.counters["ref_ms"].value;
+    const double dRatio = state.counters["ratio"].value;
+    std::printf("load+save %.3f ms, plain copy %.3f ms: %.2f times (goal at most %.1f: %s)\n", dRatio * dRef, dRef,
+                dRatio, kGoal, dRatio <= kGoal ? "met" : "not met");
 }
-BENCHMARK(BM_LoadAndSave)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndSave)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/gdi/x11/Mapping.h"
-#include "docshare/gdi/x11/PDTextDraw.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
@@ -27,7 +27,7 @@
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>

@@ -1,6 +1,8 @@
 // Document files of arbitrary bytes read end to end (header offsets outside
 // the file, looping chains, annotation offsets, damaged tables), then every
-// page loaded and the document written in both layouts.
+// page loaded and the document written in both layouts, its annotation
+// tables first as held from the file and then as objects.
+#include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
@@ -26,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const DWORD nPages = pDoc->GetPageCount();
     for (DWORD n = 0; n < nPages && n < 4; ++n)
         pDoc->LoadPage(int(n), 0);
+    // Annotation tables still held as read are written as they were, then
+    // made objects and written from those.
+    pDoc->SaveAs(s_out.c_str());
+    for (int i = 0; i < pDoc->GetAnnotationPageCount(); ++i)
+        pDoc->GetAnnotationPageAt(i)->GetAnnotationTableCount();
     pDoc->SaveAs(s_out.c_str());
     pDoc->Save(s_out.c_str(), 1, nullptr);
     return 0;

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
+#include "docshare/viewer/tests/DvX11Fixture.h"
 
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -42,11 +43,11 @@ void DrawPointer(CPDPointer& p, HDC& hdc, const tagPDPointer& rec, const wchar_t
     p.Draw(&hdc, nullptr);
 }
 
-class AnnotationDraw : public GdiX11Fixture24 {
+class AnnotationDraw : public DvX11Fixture24 {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        DvX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
         m_hdc = MemoryContext(kWidth, kHeight, &m_px);
@@ -62,7 +63,7 @@ protected:
             DeleteDC(m_hdc);
             XFreePixmap(m_dpy, m_px);
         }
-        GdiX11Fixture24::TearDown();
+        DvX11Fixture24::TearDown();
     }
 
     // The view's window context over a white window.

@@ -71,8 +71,8 @@ protected:
         PDTestUseHome();
         g_bPDTestCipherEnabled = true;
         g_nPDTestCipherRefusedLength = 0;
-        m_pSaved = g_pDvApp;
-        g_pDvApp = &m_app;
+        m_pSaved = PDGlobal::GetApp();
+        PDGlobal::SetApp(&m_app);
         m_app.m_pActiveDoc = m_pDoc.get();
         m_pDoc->AddView(&m_remote);
         m_pDoc->AddView(&m_view);
@@ -87,7 +87,7 @@ protected:
         m_pDoc->RemoveView(&m_remote);
         m_pDoc->RemoveView(&m_view);
         m_pDoc.reset();
-        g_pDvApp = m_pSaved;
+        PDGlobal::SetApp(m_pSaved);
     }
 
     CDvApp m_app;

@@ -1,8 +1,8 @@
 // Document files: a file made field by field in Python loads, saves and
 // reloads to the same bytes; the page records a load takes reach the page
 // file only when it is used (a large file's at the load); annotations
-// travel with their pages; the version-13 writer re-encodes everything
-// early; damaged files stop at their damage.
+// travel with their pages and are held as read until used; the version-13
+// writer re-encodes everything early; damaged files stop at their damage.
 #include <gtest/gtest.h>
 
 #include "base/tests/OXTestSupport.h"
@@ -244,6 +244,21 @@ TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
     EXPECT_EQ(std::u16string(u"Summary"), std::u16string(reinterpret_cast<const char16_t*>(pNew->GetPageName())));
 }
 
+// A page added after the load, holding the string "New".
+bool AddNewPage(CPDDocument& doc)
+{
+    CPDWbPage* pPage = doc.NewPage();
+    if (!pPage)
+        return false;
+    auto* pString = new CPDStringObject;
+    tagPDStringObject rec = {};
+    rec.Count = 3;
+    pString->SetPDStringObjectStru(rec);
+    pString->SetPDStringObjectExtraData("New", 0, 3);
+    pPage->AddObject(pString, 1, 0);
+    return true;
+}
+
 // Annotated documents saved, loaded and saved again give the bytes the
 // stored format has always had: tests/data holds what the writer gave for
 // the same steps (both saves alike) before its archives were buffered. Two of the slides file's three pages carry
@@ -299,14 +314,7 @@ TEST_F(PDDocumentFileTest, RoundTripsKeepTheStoredBytes)
             }
         }
         if (c.bAdd) {
-            CPDWbPage* pPage = pDoc->NewPage();
-            ASSERT_NE(nullptr, pPage);
-            auto* pString = new CPDStringObject;
-            tagPDStringObject rec = {};
-            rec.Count = 3;
-            pString->SetPDStringObjectStru(rec);
-            pString->SetPDStringObjectExtraData("New", 0, 3);
-            pPage->AddObject(pString, 1, 0);
+            ASSERT_TRUE(AddNewPage(*pDoc));
         }
         const std::string first = m_home + "/" + c.name + "-first.dkx";
         const std::string second = m_home + "/" + c.name + "-second.dkx";
@@ -325,6 +333,176 @@ TEST_F(PDDocumentFileTest, RoundTripsKeepTheStoredBytes)
                 ++nAt;
             EXPECT_EQ(saved.size(), nAt) << "first byte that differs";
         }
+    }
+}
+
+// The slides file with three annotation tables on page 1: strokes too long
+// to share a table (ids 0x200 to 0x202) and a line (0x210) behind the
+// last, saved as it stands (bEarly: in the version-13 layout).
+void WriteTabled(const std::string& slides, const std::string& path, bool bEarly)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    ASSERT_TRUE(pDoc->Load(Wide(slides).c_str()));
+    CPDAnnotationPage* pAnnot = pDoc->GetAnnotationPage(1);
+    ASSERT_NE(nullptr, pAnnot);
+    for (DWORD k = 0; k < 3; ++k) {
+        CPDPointArray aPoints;
+        for (int32_t i = 0; i < 16400; ++i)
+            aPoints.Add(tagPDPoint{i % 900 + int32_t(k), i % 700});
+        auto* pStroke = new CPDAnnotFreeHand;
+        pStroke->SetPDAnnotFreeHandStru({1, 5, {10, 20, 30}, DWORD(aPoints.GetCount())});
+        pStroke->SetPDAnnotFreeHandData(aPoints);
+        pStroke->SetObjectID(0x200 + k);
+        ASSERT_EQ(0x200 + k, pAnnot->AddAnnotationObject(pStroke));
+    }
+    auto* pLine = new CPDAnnotLine;
+    pLine->SetPDAnnotLineStru({1, {10, 20}, {300, 400}, 15, {0, 0, 255}});
+    pLine->SetObjectID(0x210);
+    ASSERT_EQ(0x210u, pAnnot->AddAnnotationObject(pLine));
+    ASSERT_EQ(3, pAnnot->GetAnnotationTableCount());
+    ASSERT_EQ(1, pDoc->Save(Wide(path).c_str(), bEarly ? 1 : 0, nullptr));
+}
+
+// A page's annotations as the writer gives them from its objects.
+std::vector<uint8_t> Encoded(CPDAnnotationPage& page)
+{
+    // Any use of the tables makes the objects of tables held as read.
+    page.GetAnnotationTableCount();
+    CPDMemArchive ar;
+    page.SerializeToArchive(ar, PD_POLICY_DOCUMENT);
+    return PDTestBytes(ar);
+}
+
+// A document file's annotation tables are kept as read until something uses
+// them: a save before that writes what the same save from their objects
+// writes, in both layouts, also where the tables land elsewhere in the saved
+// file (a page added before them) and beside a page whose objects were
+// edited or deleted after the load.
+TEST_F(PDDocumentFileTest, HeldAnnotationTablesSaveAsTheirObjects)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    const std::string tabled = m_home + "/tabled.dkx";
+    const std::string early = m_home + "/tabled-early.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteTabled(slides, tabled, false));
+    ASSERT_NO_FATAL_FAILURE(WriteTabled(slides, early, true));
+    enum Step { kNone, kPageAdded, kLineEdited, kStrokeDeleted };
+    const struct Case {
+        const char* name;
+        const std::string& file;
+        Step step;
+    } kCases[] = {
+        {"untouched", tabled, kNone},
+        {"page added", tabled, kPageAdded},
+        {"line edited", tabled, kLineEdited},
+        {"stroke deleted", tabled, kStrokeDeleted},
+        {"early untouched", early, kNone},
+        {"early page added", early, kPageAdded},
+        {"early line edited", early, kLineEdited},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // The steps on tables still held, then on tables all made objects
+        // first.
+        auto saved = [&](bool bObjects) {
+            const std::string out = m_home + (bObjects ? "/objects.dkx" : "/held.dkx");
+            std::unique_ptr<CPDDocument> pDoc = Loaded(c.file);
+            CPDAnnotationPage* pAnnot = pDoc->GetAnnotationPage(1);
+            EXPECT_TRUE(pAnnot && pAnnot->IsHeldAsStored());
+            if (!pAnnot)
+                return std::vector<uint8_t>();
+            if (bObjects) {
+                for (int i = 0; i < pDoc->GetAnnotationPageCount(); ++i)
+                    pDoc->GetAnnotationPageAt(i)->GetAnnotationTableCount();
+            }
+            if (c.step == kPageAdded) {
+                EXPECT_TRUE(AddNewPage(*pDoc));
+            } else if (c.step == kLineEdited) {
+                auto* pLine = dynamic_cast<CPDAnnotLine*>(pAnnot->GetAnnotationObjectByID(0x210, 0));
+                EXPECT_NE(nullptr, pLine);
+                if (pLine)
+                    pLine->SetPDAnnotLineStru({1, {10, 20}, {333, 444}, 15, {0, 0, 255}});
+            } else if (c.step == kStrokeDeleted) {
+                EXPECT_TRUE(pAnnot->DeleteAnnotationObjectByID(0x201, 0));
+            }
+            EXPECT_EQ(!bObjects && (c.step == kNone || c.step == kPageAdded), pAnnot->IsHeldAsStored());
+            EXPECT_EQ(1, pDoc->SaveAs(Wide(out).c_str()));
+            return ReadAll(out);
+        };
+        const std::vector<uint8_t> held = saved(false);
+        const std::vector<uint8_t> objects = saved(true);
+        ASSERT_FALSE(held.empty());
+        EXPECT_TRUE(held == objects) << "saved from held tables and from their objects alike";
+        if (c.step == kNone) {
+            EXPECT_TRUE(held == ReadAll(c.file));
+        } else if (c.step == kPageAdded) {
+            EXPECT_GT(held.size(), ReadAll(c.file).size());
+        }
+        std::unique_ptr<CPDDocument> pBack = Loaded(m_home + "/held.dkx");
+        CPDAnnotationPage* pAnnot = pBack->GetAnnotationPage(1);
+        ASSERT_NE(nullptr, pAnnot);
+        auto* pLine = dynamic_cast<CPDAnnotLine*>(pAnnot->GetAnnotationObjectByID(0x210, 0));
+        ASSERT_NE(nullptr, pLine);
+        EXPECT_EQ(c.step == kLineEdited ? 444 : 400, pLine->GetPDAnnotLineStru().EndPoint.y);
+        EXPECT_EQ(c.step != kStrokeDeleted, pAnnot->GetAnnotationObjectByID(0x201, 0) != nullptr);
+    }
+}
+
+// Annotation tables that do not frame as the reader takes them (a count
+// beyond their records, another object set, a kind that is no annotation, a
+// record running past its table, a chain running on past the file) are read
+// at the load, as they always were: the page then holds what the reader
+// makes of the same bytes. A clean table is held, and what it becomes on
+// first use is that too.
+TEST_F(PDDocumentFileTest, DamagedAnnotationTablesAreReadAtTheLoad)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    const std::string tabled = m_home + "/tabled.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteTabled(slides, tabled, false));
+    const std::vector<uint8_t> b = ReadAll(tabled);
+    // The annotations of page 1, the only ones, start the annotation area;
+    // a table header: header size, count, size, set, flag, id, page, next.
+    const size_t nAt = size_t(Le32(b, 45));
+    ASSERT_LT(nAt + 23, b.size());
+    const size_t nSecond = nAt + 23 + size_t(Le32(b, nAt + 5));
+    const size_t nThird = nSecond + 23 + size_t(Le32(b, nSecond + 5));
+    ASSERT_LT(nThird + 23, b.size());
+    ASSERT_EQ(-1, Le32(b, nThird + 19));
+    // A record header: header size, flag, type and size (a stroke's four
+    // bytes wide), id.
+    const size_t nRecord = nAt + 23;
+    const struct Case {
+        const char* name;
+        size_t at;
+        int32_t value;
+        int bytes;
+        bool bHeld;
+    } kCases[] = {
+        {"clean", 0, 0, 0, true},
+        {"count beyond the records", nAt + 1, 2, 4, false},
+        {"another object set", nSecond + 9, 8, 4, false},
+        {"a kind that is no annotation", nRecord + 2, 200, 1, false},
+        {"a record past its table", nRecord + 3, Le32(b, nRecord + 3) + 8, 4, false},
+        {"a chain past the file", nThird + 19, 0, 4, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad(b);
+        for (int i = 0; i < c.bytes; ++i)
+            bad[c.at + size_t(i)] = uint8_t(uint32_t(c.value) >> (8 * i));
+        const std::string path = m_home + "/bad.dkx";
+        ASSERT_TRUE(OXTestWriteFile(path, bad.data(), bad.size()));
+        std::unique_ptr<CPDDocument> pDoc = Loaded(path);
+        CPDAnnotationPage* pAnnot = pDoc->GetAnnotationPage(1);
+        ASSERT_NE(nullptr, pAnnot);
+        EXPECT_EQ(c.bHeld, pAnnot->IsHeldAsStored());
+        CPDAnnotationPage read(pDoc.get(), 1);
+        CPDMemArchive ar(bad.data(), DWORD(bad.size()), 0);
+        ar.Seek(PDSEEK_BEGIN, int32_t(nAt));
+        read.SerializeFromArchive(ar, PD_POLICY_DOCUMENT);
+        EXPECT_TRUE(Encoded(*pAnnot) == Encoded(read));
+        EXPECT_EQ(1, pDoc->SaveAs(Wide(m_home + "/bad-saved.dkx").c_str()));
     }
 }
 

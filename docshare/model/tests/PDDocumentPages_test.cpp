@@ -89,8 +89,8 @@ protected:
     void SetUp() override
     {
         PDTestUseHome();
-        m_pSaved = g_pDvApp;
-        g_pDvApp = &m_app;
+        m_pSaved = PDGlobal::GetApp();
+        PDGlobal::SetApp(&m_app);
         m_pDoc->SetPageCount(3);
         for (uint16_t n = 0; n < 3; ++n) {
             auto* p = new tagPDPageOffsetItem;
@@ -107,7 +107,7 @@ protected:
         if (m_pDoc)
             m_pDoc->RemoveView(&m_view);
         m_pDoc.reset();
-        g_pDvApp = m_pSaved;
+        PDGlobal::SetApp(m_pSaved);
     }
 
     uint8_t Deliver(DWORD dwEntityID, const std::vector<uint8_t>& bytes)

@@ -136,15 +136,6 @@ size_t PDTestLiveMemoryHandles()
 }
 
 
-std::string PDTestModuleTrace()
-{
-    std::string out;
-    OXTestRun("python3 " + OXTestScript("trace_reader.py") + " " + OXTestHome() + "/logs/oxclient.log --key " +
-                  kOXTestKeyHex + " --iv " + kOXTestIvHex,
-              &out);
-    return out;
-}
-
 std::string PDTestUseHome()
 {
     const std::string home = OXTestHome() + "/user";

@@ -3,6 +3,7 @@
 // object lookup, the shared-data memory and the viewer's global callback.
 #pragma once
 
+#include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>
@@ -54,8 +55,6 @@ size_t PDTestLiveMemoryHandles();
 class CPDDocument;
 class CPDMemArchive;
 
-// The module trace file as text.
-std::string PDTestModuleTrace();
 // Points HOME at a folder of the test program's home, made when missing.
 std::string PDTestUseHome();
 // The valid bytes of a memory archive.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/model/tests/PDPageShapesFixture.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 

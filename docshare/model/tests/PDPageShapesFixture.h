@@ -9,9 +9,9 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/text/PDTextObjects.h"
-#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/viewer/tests/DvX11Fixture.h"
 #include "docshare/gdi/x11/Mapping.h"
-#include "docshare/gdi/x11/PDTextDraw.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDPPTRender.h"
@@ -116,11 +116,11 @@ int PaintText(HDC* pGC, const tagPDPoint& pos, const tagPDPoint&, tagPDColor, ta
     return 1;
 }
 
-class PDPageShapesTest : public GdiX11Fixture24, public PDPageBuilder {
+class PDPageShapesTest : public DvX11Fixture24, public PDPageBuilder {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        DvX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
         // 320 x 240 pixels: 15 twips a pixel.
@@ -133,7 +133,7 @@ protected:
     {
         // The document owns its current page.
         PDSetTextDrawer(nullptr);
-        GdiX11Fixture24::TearDown();
+        DvX11Fixture24::TearDown();
     }
     uint32_t At(Drawable d, int x, int y) { return Pixels(d, x, y, 1, 1).at(0); }
 

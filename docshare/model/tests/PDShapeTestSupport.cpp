@@ -2,7 +2,7 @@
 #include "docshare/model/tests/PDShapeTestSupport.h"
 
 #include "base/tests/OXTestSupport.h"
-#include "docshare/gdi/x11/PDTextDraw.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

@@ -3,7 +3,7 @@
 // contexts and snapshots given by a small application of the test.
 #include <gtest/gtest.h>
 
-#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/viewer/tests/DvX11Fixture.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/object/PDObjectTable.h"
@@ -20,11 +20,11 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-class PDWbPageDrawTest : public GdiX11Fixture24 {
+class PDWbPageDrawTest : public DvX11Fixture24 {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        DvX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
         m_page = m_viewApp.ShowNewPage(&m_doc, &m_view);
@@ -35,7 +35,7 @@ protected:
     {
         delete m_page;
         IPDPPT::SetTransitSlide(nullptr);
-        GdiX11Fixture24::TearDown();
+        DvX11Fixture24::TearDown();
     }
     FakeGroup* Group(DWORD id, uint16_t z, PDRect rc, uint32_t fill)
     {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/playback/RDOutput.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -11,7 +11,7 @@
 // configuration for the life of the process.
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "player/framework/rvn_pfw_interface.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -16,7 +16,7 @@
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/render/PDPptEntryEffect.h"
 #include "docshare/render/PDPptTransition.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 

@@ -6,7 +6,7 @@
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/render/fuzz/PDPptFuzzBytes.h"
 #include "docshare/viewer/DvApp.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "docshare/gdi/gdiplus/PDGdipObjects.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
+#include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptShadow.h"

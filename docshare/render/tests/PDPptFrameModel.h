@@ -2,7 +2,7 @@
 // (transition_frames.py) over the frames a test wrote into its folder.
 #pragma once
 
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 
 #include <cstdio>
 #include <string>

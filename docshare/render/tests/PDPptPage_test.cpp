@@ -8,7 +8,8 @@
 // antialiasing.
 #include <gtest/gtest.h>
 
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
+#include "docshare/viewer/tests/DvX11Fixture.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
@@ -20,18 +21,18 @@
 
 namespace {
 
-class PDPptPage : public GdiX11Fixture24, public PDPageBuilder {
+class PDPptPage : public DvX11Fixture24, public PDPageBuilder {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        DvX11Fixture24::SetUp();
     }
     void TearDown() override
     {
         PDSetShapeDrawers(nullptr);
         IPDPPT::SetRenderer(nullptr);
         PDSetTablesDrawer(nullptr);
-        GdiX11Fixture24::TearDown();
+        DvX11Fixture24::TearDown();
     }
 
     // A page of the view's size in twips, the viewer started.

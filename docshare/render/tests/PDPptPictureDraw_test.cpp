@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
+#include "docshare/viewer/tests/DvX11Fixture.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/render/PDPptFill.h"
@@ -87,11 +88,11 @@ tagPDPptPicture PictureOf(std::vector<uint8_t>& data, int w, int h, int bits, in
     return p;
 }
 
-class PDPptPictureDraw : public GdipX11Fixture {
+class PDPptPictureDraw : public DvGdipX11Fixture {
 protected:
     void SetUp() override
     {
-        GdipX11Fixture::SetUp();
+        DvGdipX11Fixture::SetUp();
         if (HasFatalFailure())
             return;
         m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
@@ -108,7 +109,7 @@ protected:
             DeleteDC(m_hdc);
             XFreePixmap(m_dpy, m_px);
         }
-        GdipX11Fixture::TearDown();
+        DvGdipX11Fixture::TearDown();
     }
 
     static tagPDPptXMLPicFill Xml(const tagPDPptPicture& pic)

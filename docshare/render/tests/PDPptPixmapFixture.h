@@ -3,7 +3,7 @@
 // device context.
 #pragma once
 
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // painters.
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/model/PDShape.h"

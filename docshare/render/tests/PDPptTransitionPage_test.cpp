@@ -7,6 +7,7 @@
 // (transition_frames.py).
 #include <gtest/gtest.h>
 
+#include "docshare/viewer/tests/DvX11Fixture.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
@@ -74,11 +75,11 @@ public:
     void PrepareGC(void*, HDC hGC) override { SetMapMode(hGC, 8); }
 };
 
-class PDPptTransitionPage : public GdiX11Fixture24 {
+class PDPptTransitionPage : public DvX11Fixture24 {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        DvX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
         m_page = m_viewApp.ShowNewPage(&m_doc, &m_view);
@@ -101,7 +102,7 @@ protected:
         delete m_page;
         IPDPPT::SetTransitSlide(nullptr);
         IPDPPT::SetRenderer(nullptr);
-        GdiX11Fixture24::TearDown();
+        DvX11Fixture24::TearDown();
     }
 
     // A picture whose red and green change with the column and the row and

@@ -2,7 +2,7 @@
 // (PDRenderRecorder.cpp), in order.
 #pragma once
 
-#include "docshare/gdi/x11/DvWinTypes.h"
+#include "docshare/common/pdcommon/DvWinTypes.h"
 
 #include <cstdint>
 #include <string>

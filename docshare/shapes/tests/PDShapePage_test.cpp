@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
+#include "docshare/viewer/tests/DvX11Fixture.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
@@ -21,14 +22,14 @@
 
 namespace {
 
-class PDShapePage : public GdiX11Fixture24, public PDPageBuilder {
+class PDShapePage : public DvX11Fixture24, public PDPageBuilder {
 protected:
     void TearDown() override
     {
         PDSetShapeDrawers(nullptr);
         IPDPPT::SetRenderer(nullptr);
         PDSetTablesDrawer(nullptr);
-        GdiX11Fixture24::TearDown();
+        DvX11Fixture24::TearDown();
     }
 
     void ShowPage(PDViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)

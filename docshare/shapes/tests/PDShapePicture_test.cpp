@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
-#include "docshare/gdi/tests/GdipTestSupport.h"
+#include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/shapes/PDShapeActionButtons.h"

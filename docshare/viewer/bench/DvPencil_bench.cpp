@@ -10,7 +10,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvWbView.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 

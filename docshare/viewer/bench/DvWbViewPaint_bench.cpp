@@ -11,7 +11,7 @@
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
-#include "docshare/gdi/x11/PDTextDraw.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
@@ -22,7 +22,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvModuleCommand.h"
 #include "docshare/viewer/DvWbView.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <stdlib.h>

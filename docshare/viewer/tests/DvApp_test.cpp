@@ -2,7 +2,7 @@
 // loader is made once and reaches the shipped library; an 8-bit screen
 // with the "RENDER" extension (as Xvfb has) still gets one.
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
-#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/viewer/tests/DvX11Fixture.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 namespace {
@@ -19,8 +19,8 @@ void ExpectOneLoader(CDvApp& app)
     EXPECT_EQ(pLib, app.GetGdipLib()) << "a second call keeps the one loader";
 }
 
-class DvAppGdiplus24 : public GdiX11Fixture24 {};
-class DvAppGdiplus8 : public GdiX11Fixture8 {};
+class DvAppGdiplus24 : public DvX11Fixture24 {};
+class DvAppGdiplus8 : public DvX11Fixture8 {};
 
 TEST_F(DvAppGdiplus24, LoadsTheDrawingLibraryOnce)
 {

@@ -20,7 +20,7 @@
 #include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/OfficeChecks.h"
 #include "docshare/viewer/OfficeProcess.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <pwd.h>

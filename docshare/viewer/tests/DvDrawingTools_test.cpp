@@ -6,7 +6,7 @@
 // and 270; the pick tool deletes through the view what lies under it; the
 // text box typed by xdotool; the manager's list and the gestures' edge cases
 // without input; the feedback drawn in XOR on the window.
-#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/viewer/tests/DvX11Fixture.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
@@ -66,11 +66,11 @@ public:
     std::vector<const void*> deleted;
 };
 
-class DvToolsTest : public GdiX11Fixture24 {
+class DvToolsTest : public DvX11Fixture24 {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        DvX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
         m_page = DvAddOnePage(m_doc);
@@ -99,7 +99,7 @@ protected:
         m_doc.RemoveView(m_pView);
         m_doc.RemoveView(&m_notes);
         delete m_pView;
-        GdiX11Fixture24::TearDown();
+        DvX11Fixture24::TearDown();
     }
 
     // An X event of the window to the page view's handler for it, as a

@@ -5,7 +5,7 @@
 #include "docshare/anim/PDAnimBehavior.h"
 #include "docshare/anim/PDAnimRecords.h"
 #include "docshare/anim/PDTimeLine.h"
-#include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/viewer/tests/DvX11Fixture.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/model/PDAnnotation.h"
@@ -73,11 +73,11 @@ void OnUi(int code, int length, uint8_t* data)
     g_viewInfo.push_back(v);
 }
 
-class DvWbViewTest : public GdiX11Fixture24 {
+class DvWbViewTest : public DvX11Fixture24 {
 protected:
     void SetUp() override
     {
-        GdiX11Fixture24::SetUp();
+        DvX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
         XAsSetTickSource(FakeTick);
@@ -115,7 +115,7 @@ protected:
         DvSetUiNotify(nullptr);
         g_winID = 0;
         XAsSetTickSource(nullptr);
-        GdiX11Fixture24::TearDown();
+        DvX11Fixture24::TearDown();
     }
 
     void SetPageFrame(uint16_t w, uint16_t h) { m_page->GetPDPageHeader()->SetPageFrame({0, 0, w, h}); }

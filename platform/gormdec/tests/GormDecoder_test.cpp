@@ -18,7 +18,7 @@
 #include "platform/gormdec/tests/FfmpegTool.h"
 #include "platform/gormdec/tests/H264Units.h"
 #include "platform/gormvp/MvxGormVP.h"
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 using gormtest::CScratchDir;
 

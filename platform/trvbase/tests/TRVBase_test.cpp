@@ -19,7 +19,7 @@
 #include "platform/trvbase/TRVStream.h"
 #include "platform/trvbase/TRVString.h"
 #include "platform/trvbase/TRVTimer.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 namespace {
 

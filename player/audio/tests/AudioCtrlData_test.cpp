@@ -9,7 +9,7 @@
 
 #include "player/audio/tests/AudioCtrlTestUtil.h"
 #include "player/audio/tests/CodecTestTools.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 using namespace audio_ctrl_test;
 

@@ -12,7 +12,7 @@
 #include "audio/engine/tests/TrvAeAllocCount.h"
 #include "player/audio/tests/AudioCtrlTestUtil.h"
 #include "session/qos/AVSyncController.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 using namespace audio_ctrl_test;
 
@@ -157,8 +157,10 @@ TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
         {"20 ms: no step", 20, 0, 1000},
         {"70 ms: two steps", 70, 2, 1060},   // 14 - 8 = 6, capped by 2
         {"100 ms: three steps", 100, 3, 1090},  // 12 - 8 = 4, capped by 3
-        {"one above the fill", 100, 1, 1090},   // 9 - 8
-        {"at the fill: one a step", 100, 1, 1090},
+        {"one above the fill", 100, 1, 1090},   // 9 - 8, 60 ms saved up
+        // At its fill a queue spends it at the voice's pace: the three
+        // steps and the 60 ms saved up cover five packets.
+        {"at the fill: the voice the steps cover", 100, 5, 1090},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -168,17 +170,16 @@ TEST(AudioCtrlDrain, StepsFollowTheElapsedTime)
         EXPECT_EQ(Played(f.kit) - before, c.played);
         EXPECT_EQ(f.ctrl.GetLastQueueTick(), c.clockAfter);
     }
-    EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), 7u);
+    EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), 3u);
 
     // A pass later than the catch-up bound makes up 300 ms, ten steps, and
-    // the step clock goes on from it; with the three steps the channel
-    // saved up at its fill, 13 packets go.
+    // the step clock goes on from it: 10 packets go.
     for (int i = 0; i < 16; ++i)
         f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 240);
     f.ctrl.SetLastQueueTick(1000);
     size_t before = Played(f.kit);
     f.ctrl.CheckAudioQueue(1400);
-    EXPECT_EQ(Played(f.kit) - before, 13u);  // 23 - 8 = 15, capped by 13
+    EXPECT_EQ(Played(f.kit) - before, 10u);  // 19 - 8 = 11, capped by 10
     EXPECT_EQ(f.ctrl.GetLastQueueTick(), 1400u);
     f.ctrl.ClearAudioQueue(4);
 
@@ -429,6 +430,32 @@ TEST(AudioCtrlDrain, LatePassesMakeUpTheVoiceTheQueueTookMeanwhile)
         EXPECT_LE(queued, kAudioQueueMinFill + c.excessAfter + 1);
         EXPECT_GE(queued + 1, kAudioQueueMinFill + c.excessAfter);
     }
+}
+
+TEST(AudioCtrlDrain, BlocksAtTheirTimeReachTheEngineAtTheVoicesPace)
+{
+    // The engine gives voice out in recorded blocks of 15 packets of 20 ms,
+    // each at its time; the passes come every 30 ms. The engine gets the
+    // voice as it plays, at most a packet behind, also at the end of each
+    // block: held to a packet a pass while the queue was at or below its
+    // fill, the engine fell 60 to 80 ms behind there and its jitter buffer
+    // ran dry a pass before the next block came.
+    Fixture f;
+    ASSERT_EQ(f.ctrl.GetDriver()->CreatePlaybackChannel(5), 5u);
+    const std::string ulaw(160, '\x7F');
+    f.ctrl.SetLastQueueTick(1000);
+    int32_t worst = 0;
+    for (uint32_t now = 1000; now < 4000; now += 30) {
+        if ((now - 1000) % 300 == 0) {
+            for (int i = 0; i < 15; ++i)
+                f.ctrl.OnStoreTelVoiceData(reinterpret_cast<const uint8_t*>(ulaw.data()), 160);
+        }
+        f.ctrl.CheckAudioQueue(now);
+        const int32_t behind = static_cast<int32_t>(now - 1000) - static_cast<int32_t>(Played(f.kit) * 20);
+        EXPECT_GE(behind, 0) << "ahead of the voice at " << now;
+        worst = std::max(worst, behind);
+    }
+    EXPECT_LE(worst, 20);
 }
 
 TEST(AudioCtrlDrain, APauseIsNoLatePass)

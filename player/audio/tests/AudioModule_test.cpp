@@ -22,7 +22,7 @@
 #include "audio/device/tests/DeviceTestHome.h"
 #include "player/audio/tests/PseRecordBytes.h"
 #include "player/engine/rvn_pse_pdu.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "player/engine/tests/PseIntakeSupport.h"
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

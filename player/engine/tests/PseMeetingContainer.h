@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "player/engine/tests/PseMeetingWriter.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace pse_meeting {
 

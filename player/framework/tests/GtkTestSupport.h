@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 namespace pfwgtk {
 

@@ -8,7 +8,7 @@
 
 #include "platform/trvbase/TRVStream.h"
 #include "player/framework/rvn_pause_mgr.h"
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "player/provider/RequestManager.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "toolkit/CmLittleEndian.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 using namespace provider_test;
 

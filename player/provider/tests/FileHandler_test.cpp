@@ -15,7 +15,7 @@
 #include "player/provider/WriteFileHandler.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "toolkit/CmThread.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 using namespace provider_test;
 

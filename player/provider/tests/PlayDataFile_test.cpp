@@ -12,7 +12,7 @@
 #include "player/provider/PlayFileHandler.h"
 #include "player/provider/FileThreadManager.h"
 #include "player/provider/tests/ProviderTestUtil.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 using namespace provider_test;
 using rvn_test::RecordingFileHeader;

@@ -17,7 +17,7 @@
 #include "programs/rvnvid/RvnVidPanel.h"
 #include "platform/trvbase/TRVStream.h"
 #include "player/engine/rvn_pse_pdu.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 #include "video/codec/MvxModule.h"
 
 namespace {

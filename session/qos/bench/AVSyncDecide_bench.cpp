@@ -10,7 +10,7 @@
 
 #include "session/qos/AVSyncController.h"
 
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "session/qos/ReferenceFilter.h"
 #include "toolkit/CmMessageBlock.h"
 
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTestClock.h"
 
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "session/qos/RateMeter.h"
 #include "toolkit/CmTestClock.h"
 
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/tests/CmTestEvent.h"
 
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 

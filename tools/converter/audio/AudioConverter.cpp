@@ -10,6 +10,7 @@
 #include <new>
 
 #include "audio/convert/VoipUnpack.h"
+#include "common/BigEndian.h"
 #include "common/LittleEndian.h"
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RawIndexReader.h"
@@ -48,12 +49,6 @@ bool SameKey(const tagEncrypt_key_info& a, const tagEncrypt_key_info& b)
 DWORD Distance(DWORD a, DWORD b)
 {
     return a > b ? a - b : b - a;
-}
-
-DWORD Be32(const BYTE* p)
-{
-    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) |
-           p[3];
 }
 
 // Why an output could not be created or written, from errno.
@@ -223,17 +218,9 @@ bool VOIPSessionHandler::probeOne(BYTE* packet, DWORD length)
     DWORD outLen = 0;
     if (m_pCipher->MultiMediaDataDecrypt(packet, length, out, outLen, kClearPrefix) != 0 || !out)
         return false;
-    const std::vector<BYTE> plain(out, out + outLen);
-    if (!CVoipUnpack::RecordPlays(plain.data(), outLen))
-        return false;
-    // The sender's cipher pads with zero bytes; another key's deciphering
-    // leaves other bytes there, and ciphering it again does not give back
-    // what the recording holds.
-    LPBYTE again = nullptr;
-    DWORD againLen = 0;
-    return m_pCipher->MultiMediaDataEncrypt(const_cast<BYTE*>(plain.data()), outLen, again, againLen, kClearPrefix) ==
-               0 &&
-           again && againLen == length && std::memcmp(again, packet, length) == 0;
+    // Another key's deciphering leaves other bytes than the sender's zero
+    // padding, so it does not cipher back to what the recording holds.
+    return CVoipUnpack::RecordPlays(out, outLen) && m_pCipher->LastDecryptCiphersBack();
 }
 
 DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD length)
@@ -249,7 +236,7 @@ DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD 
     // length at byte 23. A length running past the payload ends the walk.
     DWORD pos = kFirstLengthAt;
     while (pos <= length && length - pos >= 4) {
-        const DWORD n = Be32(data + pos);
+        const DWORD n = BeRead32(data + pos);
         if (n > length - pos - 4) {
             noteLoss(timestamp, "record", "records", "a packet length running past the record; the rest left out");
             break;
@@ -294,11 +281,7 @@ DWORD VOIPSessionHandler::readOnePack(DWORD timestamp, BYTE* packet, DWORD lengt
         size = outLen;
         // The sender's cipher pads with zero bytes: a packet that does not
         // cipher back to itself was changed on the way.
-        LPBYTE again = nullptr;
-        DWORD againLen = 0;
-        if (length > kClearPrefix &&
-            (m_pCipher->MultiMediaDataEncrypt(bytes, size, again, againLen, kClearPrefix) != 0 || !again ||
-             againLen != length || std::memcmp(again, packet, length) != 0))
+        if (length > kClearPrefix && !m_pCipher->LastDecryptCiphersBack())
             noteLoss(timestamp, "VoIP packet", "VoIP packets",
                      "damaged (deciphered, they do not cipher back to the recorded bytes); played as they came");
     }

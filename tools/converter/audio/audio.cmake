@@ -19,11 +19,10 @@ add_subsystem_tests(converter_audio_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioConfig_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioDamage_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/AudioFailures_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
   # The frequency and correlation measures run optimised.
   OPTIMIZED_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestMedia.cpp
-  DEPS converter audio_codecs OpenSSL::Crypto
+  DEPS converter recording_writer audio_codecs OpenSSL::Crypto
   TIMEOUT 300)
 if(TARGET converter_audio_tests)
   target_compile_definitions(converter_audio_tests PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>")
@@ -39,16 +38,16 @@ endforeach()
 
 # The input of the hand-run benchmark ../bench/rvntool_a_bench.sh, made with
 # the tests' recording writer and media.
-if(RVN_BUILD_BENCHMARKS AND RVN_BUILD_TESTS)
-  add_executable(rvn_voip_recording
-    ${CMAKE_CURRENT_LIST_DIR}/../bench/MakeVoipRecording.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestMedia.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestRecording.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp)
-  target_include_directories(rvn_voip_recording PRIVATE ${PROJECT_SOURCE_DIR})
+if(RVN_BUILD_TESTS)
+  add_bench_program(rvn_voip_recording
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/../bench/MakeVoipRecording.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestMedia.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/AudioTestRecording.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
+    DEPS recording_writer t120_pdu audio_codecs crypto toolkit OpenSSL::Crypto GTest::gtest
+    OUTPUT_DIRECTORY ${RVN_OUT_DIR})
+endif()
+if(TARGET rvn_voip_recording)
   target_compile_definitions(rvn_voip_recording PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>")
-  target_link_libraries(rvn_voip_recording PRIVATE t120_pdu audio_codecs crypto toolkit OpenSSL::Crypto GTest::gtest)
-  target_compile_options(rvn_voip_recording PRIVATE ${RVN_WARNING_FLAGS})
-  set_target_properties(rvn_voip_recording PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_OUT_DIR})
 endif()

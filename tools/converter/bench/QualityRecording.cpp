@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace {
 

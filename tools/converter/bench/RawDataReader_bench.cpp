@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tools/converter/RawDataReader.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/BigEndian.h"
 #include "t120/McsDataPacket.h"
 #include "t120/McsDomain.h"
 #include "t120/McsSendData.h"
@@ -65,11 +66,10 @@ CRlNalWalk RlUnpackNals(const BYTE* payload, DWORD length, BYTE* out)
     CRlNalWalk walk;
     if (!payload || length < 4)
         return walk;
-    walk.seq = (static_cast<DWORD>(payload[0]) << 24) | (static_cast<DWORD>(payload[1]) << 16) |
-               (static_cast<DWORD>(payload[2]) << 8) | payload[3];
+    walk.seq = BeRead32(payload);
     DWORD offset = 4;
     while (offset + 2 < length) {
-        const DWORD unit = static_cast<DWORD>((payload[offset] << 8) | payload[offset + 1]);
+        const DWORD unit = BeRead16(payload + offset);
         offset += 2;
         if (unit > length - offset) {
             walk.bad = true;

@@ -22,11 +22,10 @@ add_subsystem_tests(converter_rl_tests
 add_subsystem_tests(converter_rl_mode_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/RlRawHandler_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../video/tests/FakeTranscoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../video/tests/VideoTestRecordings.cpp
-  DEPS converter OpenSSL::Crypto)
+  DEPS converter recording_writer OpenSSL::Crypto)
 if(TARGET converter_rl_mode_tests)
   target_compile_definitions(converter_rl_mode_tests PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>")
   add_dependencies(converter_rl_mode_tests rvntool)

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "tools/converter/RawDataReader.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace rvn_test {
 namespace {

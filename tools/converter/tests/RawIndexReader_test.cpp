@@ -11,7 +11,7 @@
 #include "crypto/CmCryptoSettings.h"
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace rvn_test {
 namespace {

@@ -209,11 +209,8 @@ int SVSAudioConverter::decodePack(rtp_window_s& element)
         // bytes (its padding count was hit, which ciphers back when it reads
         // 0). Its samples are noise where it changed; one of another length
         // would also put every later sample out of step.
-        LPBYTE again = nullptr;
-        DWORD againSize = 0;
         const bool lengthChanged = m_dwLastPlain != 0 && size == m_dwLastCipher && plainSize != m_dwLastPlain;
-        const bool whole = m_pCipher->MultiMediaDataEncrypt(plain, plainSize, again, againSize, 0) == 0 &&
-                           againSize == size && std::memcmp(again, payload, size) == 0 && !lengthChanged;
+        const bool whole = m_pCipher->LastDecryptCiphersBack() && !lengthChanged;
         if (!whole && m_dwLastPlain != 0 && plainSize != m_dwLastPlain) {
             noteLoss(element.dwTime, "damaged (deciphered to another length); left out");
             return 0;

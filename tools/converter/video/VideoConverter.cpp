@@ -74,7 +74,7 @@ bool StampPrecedes(uint32_t a, uint32_t b)
 // the bytes).
 bool RtpPacketReads(const BYTE* data, DWORD length)
 {
-    return data && length >= kRtpHeader && CMvxRtpPacket(const_cast<BYTE*>(data), static_cast<int>(length)).validate();
+    return length <= static_cast<DWORD>(INT32_MAX) && CMvxRtpPacket::validate(data, static_cast<int>(length));
 }
 
 // Whether frame serial b was given after a; serials wrap.
@@ -125,14 +125,8 @@ int32_t VideoEncrypt::cipher(bool encrypt, unsigned char* data, int length, unsi
     }
     if (rv != 0)
         return MVX_E_FAIL;
-    if (!encrypt) {
-        // Into the cipher's other buffer: the deciphered bytes stay.
-        LPBYTE again = nullptr;
-        DWORD againLength = 0;
-        if (m_pEncrypt_engine.MultiMediaDataEncrypt(result, resultLength, again, againLength, 0) != 0 ||
-            againLength != static_cast<DWORD>(length) || std::memcmp(again, data, againLength) != 0)
-            ++m_dwDecryptDamaged;
-    }
+    if (!encrypt && !m_pEncrypt_engine.LastDecryptCiphersBack())
+        ++m_dwDecryptDamaged;
     *out = result;
     outLength = static_cast<int>(resultLength);
     return 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/BigEndian.h"
 #include "tools/converter/DataHandler.h"
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/RecordBytes.h"
@@ -14,17 +15,6 @@
 #include "video/rtp/SvcNAL.h"
 
 namespace {
-
-DWORD ReadBe16(const BYTE* p)
-{
-    return static_cast<DWORD>((p[0] << 8) | p[1]);
-}
-
-DWORD ReadBe32(const BYTE* p)
-{
-    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) |
-           static_cast<DWORD>(p[3]);
-}
 
 constexpr DWORD kSvsKindOffset = 14;
 constexpr DWORD kSvsFlagsOffset = 35;
@@ -44,7 +34,7 @@ int ParseCameraRecord(BYTE* data, DWORD length, CCameraRecord& out)
     const DWORD header = CameraRtpOffset(data[0]);
     if (length < header)
         return RVN_RECORD_SHORT;
-    const DWORD rtpLength = ReadBe16(data + header - 2);
+    const DWORD rtpLength = BeRead16(data + header - 2);
     out.byForm = data[0];
     out.dwHeader = header;
     out.dwRtpLength = rtpLength > length - header ? length - header : rtpLength;
@@ -58,7 +48,7 @@ int ParseSvsMediaRecord(BYTE* data, DWORD length, CSvsMediaRecord& out)
         return RVN_RECORD_OTHER;
     if (length < kSvsMediaHeader)
         return RVN_RECORD_SHORT;
-    const DWORD rtpLength = ReadBe16(data + 25);
+    const DWORD rtpLength = BeRead16(data + 25);
     // The payload type lives in the packet's second byte.
     if (rtpLength > length - kSvsMediaHeader || rtpLength < 2)
         return RVN_RECORD_SHORT;
@@ -83,7 +73,7 @@ int ParseSvsAppRecord(const BYTE* data, DWORD length, CSvsAppRecord& out)
         return RVN_RECORD_SHORT;
     out.byKind = kind;
     out.dwFlags = rvntool::ReadDword(data + kSvsFlagsOffset);
-    out.nAction = static_cast<int32_t>(ReadBe32(data + kSvsActionOffset));
+    out.nAction = static_cast<int32_t>(BeRead32(data + kSvsActionOffset));
     return RVN_RECORD_OK;
 }
 
@@ -128,7 +118,7 @@ int RtpPictureKind(const BYTE* payload, DWORD size)
         // Each unit behind its 16-bit big-endian size.
         int kind = RVN_PICTURE_NONE;
         for (DWORD at = 1; at + 2 < size;) {
-            const DWORD unit = ReadBe16(payload + at);
+            const DWORD unit = BeRead16(payload + at);
             at += 2;
             if (unit == 0 || unit > size - at)
                 break;
@@ -155,12 +145,11 @@ bool RtpEndsUnit(const BYTE* payload, DWORD size)
 int AnnexBPictureKind(const BYTE* data, DWORD size)
 {
     int kind = RVN_PICTURE_NONE;
-    for (DWORD i = 0; data && i + 3 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
-        kind = std::max(kind, NalPictureKind(data + i + 3, size - i - 3));
-        i += 2;
-    }
+    // A key slice is the most any unit can tell.
+    CSvcNAL::FindUnit(data, size, [&kind](const BYTE* nal, uint32_t left) {
+        kind = std::max(kind, NalPictureKind(nal, left));
+        return kind == RVN_PICTURE_KEY;
+    });
     return kind;
 }
 

@@ -10,7 +10,7 @@ target_sources(converter PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/VideoRawHandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SVSAudioConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SVSRawHandler.cpp)
-target_link_libraries(converter PUBLIC video_codec video_rtp video_engine video_platform)
+target_link_libraries(converter PUBLIC video_codec video_rtp)
 
 # The engine's entry points, once the channel library carries them; without
 # them the converter reports that the engine does not start.
@@ -46,9 +46,8 @@ add_subsystem_tests(converter_video_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/ModeInputs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ToolInputs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/DamagedRecordings_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../tests/RecordingWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
-  DEPS converter OpenSSL::Crypto)
+  DEPS converter recording_writer OpenSSL::Crypto)
 if(TARGET converter_video_tests)
   target_compile_definitions(converter_video_tests PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>")
   add_dependencies(converter_video_tests rvntool)

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 #include "video/codec/MvxModule.h"
 #include "video/engine/tests/ListenChannelTestUtil.h"
 #include "video/platform/tests/MvxTraceRecorder.h"

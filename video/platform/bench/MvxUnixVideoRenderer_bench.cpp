@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "video/platform/MvxUnixVideoRenderer.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 namespace {
 

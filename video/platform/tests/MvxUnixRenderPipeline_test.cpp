@@ -11,7 +11,7 @@
 #include "video/platform/MvxUnixVideoRenderer.h"
 #include "video/platform/MvxUnixXVideoRenderView.h"
 #include "video/platform/tests/MvxTraceRecorder.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "video/platform/MvxUnixDisplay.h"
 #include "video/platform/tests/MvxTraceRecorder.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 template <int Depth>
 class X11FixtureT : public ::testing::Test

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 #include "video/rtp/MvxRtpSession.h"
 
 namespace {

@@ -323,6 +323,14 @@ TEST(MvxRtpPacketTest, ValidatesReceivedPackets)
         if (c.lines == 2) {
             EXPECT_NE(lines[1].text.find("RTCP packet is on RTP port?"), std::string::npos);
         }
+
+        // The raw bytes, uncopied, give the same answer and the same lines.
+        RecordingTraceSink rawTrace;
+        EXPECT_EQ(CMvxRtpPacket::validate(c.packet.data(), static_cast<int>(c.packet.size())), c.valid);
+        std::vector<RecordingTraceSink::Line> rawLines = rawTrace.Lines();
+        ASSERT_EQ(rawLines.size(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(rawLines[i].text, lines[i].text);
     }
 
     // A received packet shorter than its extension length in a buffer of
@@ -331,6 +339,10 @@ TEST(MvxRtpPacketTest, ValidatesReceivedPackets)
     CMvxRtpPacket tight(12);
     ASSERT_TRUE(tight.from_buffer(cut.data(), 12));
     EXPECT_FALSE(tight.validate());
+    EXPECT_FALSE(CMvxRtpPacket::validate(cut.data(), 12));
+    // Raw bytes shorter than the fixed header, or none, are refused.
+    EXPECT_FALSE(CMvxRtpPacket::validate(cut.data(), 11));
+    EXPECT_FALSE(CMvxRtpPacket::validate(nullptr, 12));
 }
 
 TEST(MvxRtpPacketTest, MediaPayloadExcludesPadding)

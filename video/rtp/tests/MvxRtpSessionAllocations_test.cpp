@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/tests/CmAllocationCounter.h"
+#include "testing/CmAllocationCounter.h"
 #include "video/rtp/MvxRtpSession.h"
 #include "video/rtp/RtpFecPacket.h"
 #include "video/rtp/tests/MvxRtpTestTools.h"

@@ -4,6 +4,9 @@
 // delivers.
 #pragma once
 
+#include "common/BigEndian.h"
+#include "common/LittleEndian.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -90,42 +93,24 @@ inline bool WriteFile(const std::string& path, const Bytes& data)
     return static_cast<bool>(out);
 }
 
-inline void PutLe16(Bytes& b, uint16_t v)
-{
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-inline void PutLe32(Bytes& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-inline void PutBe16(Bytes& b, uint16_t v)
-{
-    b.push_back(static_cast<uint8_t>(v >> 8));
-    b.push_back(static_cast<uint8_t>(v));
-}
-
 // A classic pcap file (link type Ethernet) with each payload in one UDP
 // datagram from 10.0.0.1:srcPort to 10.0.0.2:dstPort.
 inline bool WritePcap(const std::string& path, const std::vector<Bytes>& payloads, uint16_t srcPort, uint16_t dstPort)
 {
     Bytes file;
-    PutLe32(file, 0xA1B2C3D4);  // magic, microsecond times
-    PutLe16(file, 2);
-    PutLe16(file, 4);
-    PutLe32(file, 0);       // time zone
-    PutLe32(file, 0);       // accuracy
-    PutLe32(file, 65535);   // snap length
-    PutLe32(file, 1);       // Ethernet
+    LeAppend32(file, 0xA1B2C3D4);  // magic, microsecond times
+    LeAppend16(file, 2);
+    LeAppend16(file, 4);
+    LeAppend32(file, 0);       // time zone
+    LeAppend32(file, 0);       // accuracy
+    LeAppend32(file, 65535);   // snap length
+    LeAppend32(file, 1);       // Ethernet
     uint32_t usec = 0;
     for (const Bytes& payload : payloads) {
         Bytes frame = {0x02, 0, 0, 0, 0, 2, 0x02, 0, 0, 0, 0, 1, 0x08, 0x00};
         uint16_t ipLength = static_cast<uint16_t>(20 + 8 + payload.size());
         Bytes ip = {0x45, 0x00};
-        PutBe16(ip, ipLength);
+        BeAppend16(ip, ipLength);
         ip.insert(ip.end(), {0x00, 0x01, 0x40, 0x00, 64, 17, 0x00, 0x00, 10, 0, 0, 1, 10, 0, 0, 2});
         uint32_t sum = 0;
         for (size_t i = 0; i < ip.size(); i += 2)
@@ -136,17 +121,17 @@ inline bool WritePcap(const std::string& path, const std::vector<Bytes>& payload
         ip[10] = static_cast<uint8_t>(checksum >> 8);
         ip[11] = static_cast<uint8_t>(checksum);
         frame.insert(frame.end(), ip.begin(), ip.end());
-        PutBe16(frame, srcPort);
-        PutBe16(frame, dstPort);
-        PutBe16(frame, static_cast<uint16_t>(8 + payload.size()));
-        PutBe16(frame, 0);  // no UDP checksum
+        BeAppend16(frame, srcPort);
+        BeAppend16(frame, dstPort);
+        BeAppend16(frame, static_cast<uint16_t>(8 + payload.size()));
+        BeAppend16(frame, 0);  // no UDP checksum
         frame.insert(frame.end(), payload.begin(), payload.end());
 
-        PutLe32(file, 1700000000);
-        PutLe32(file, usec);
+        LeAppend32(file, 1700000000);
+        LeAppend32(file, usec);
         usec += 1000;
-        PutLe32(file, static_cast<uint32_t>(frame.size()));
-        PutLe32(file, static_cast<uint32_t>(frame.size()));
+        LeAppend32(file, static_cast<uint32_t>(frame.size()));
+        LeAppend32(file, static_cast<uint32_t>(frame.size()));
         file.insert(file.end(), frame.begin(), frame.end());
     }
     return WriteFile(path, file);

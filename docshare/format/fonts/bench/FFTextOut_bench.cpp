@@ -11,7 +11,7 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/viewer/DvApp.h"
-#include "video/platform/tests/MvxX11TestSupport.h"
+#include "testing/MvxX11TestSupport.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

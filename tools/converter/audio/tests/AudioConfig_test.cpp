@@ -12,7 +12,7 @@
 #include "tools/converter/RVNTool.h"
 #include "tools/converter/audio/AudioConverter.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace rvn_test {
 namespace {

@@ -17,7 +17,7 @@
 #include "audio/codecs/G711.h"
 #include "tools/converter/audio/tests/AudioTestMedia.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace rvn_test {
 namespace audio_damage {

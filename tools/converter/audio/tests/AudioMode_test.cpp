@@ -16,7 +16,7 @@
 #include "tools/converter/audio/tests/AudioTestMedia.h"
 #include "tools/converter/audio/tests/AudioTestRecording.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace rvn_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tools/converter/audio/tests/AudioTestMedia.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace rvn_test {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace rvn_test {
 

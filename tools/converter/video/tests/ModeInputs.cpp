@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tools/converter/tests/ConverterTestUtil.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 #include "tools/converter/video/tests/FakeTranscoder.h"
 
 namespace rvn_test {

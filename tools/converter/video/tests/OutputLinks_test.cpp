@@ -12,7 +12,7 @@
 #include "tools/converter/DataHandler.h"
 #include "tools/converter/rl/RlRawHandler.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 #include "tools/converter/video/tests/ModeInputs.h"
 #include "tools/converter/video/tests/VideoTestRecordings.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/converter/tests/ConverterTestUtil.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 
 namespace rvn_test {
 namespace {

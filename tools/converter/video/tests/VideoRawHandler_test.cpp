@@ -11,7 +11,7 @@
 #include <set>
 
 #include "tools/converter/tests/ConverterTestUtil.h"
-#include "tools/converter/tests/RecordingWriter.h"
+#include "tools/converter/sample/RecordingWriter.h"
 #include "tools/converter/video/tests/VideoTestRecordings.h"
 
 namespace rvn_test {

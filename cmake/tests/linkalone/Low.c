@@ -1,0 +1,2 @@
+// The bottom library.
+int LowValue(void) { return 1; }

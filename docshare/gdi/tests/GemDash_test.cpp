@@ -1,0 +1,140 @@
+// Dashes of the geometry library's point and Bézier lists through a recorder
+// of the GDI calls they make.
+#include "docshare/gdi/x11/GemDash.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::vector<GemIntPoint> Points;
+
+std::string Text(const Points& v)
+{
+    std::ostringstream s;
+    for (size_t i = 0; i < v.size(); ++i)
+        s << (i ? " " : "") << v[i].x << "," << v[i].y;
+    return s.str();
+}
+
+std::vector<std::string> g_calls;
+GemIntPoint g_current;
+
+BOOL RecLPtoDP(HDC, GemIntPoint*, int)
+{
+    return 1;
+}
+void RecSet(HDC, GemIntPoint p)
+{
+    g_current = p;
+}
+void RecGet(HDC, GemIntPoint* p)
+{
+    *p = g_current;
+}
+BOOL RecLine(HDC, int x1, int y1, int x2, int y2)
+{
+    g_calls.push_back("line " + Text({{x1, y1}, {x2, y2}}));
+    return 1;
+}
+BOOL RecPolyline(HDC, const GemIntPoint* p, int n)
+{
+    g_calls.push_back("poly " + Text(Points(p, p + n)));
+    return 1;
+}
+BOOL RecBezier(HDC, const GemIntPoint* p, int n)
+{
+    g_calls.push_back("bez " + Text({g_current}) + " " + Text(Points(p, p + n)));
+    return 1;
+}
+int RecEllipse(HDC, int l, int t, int r, int b)
+{
+    g_calls.push_back("ellipse " + Text({{l, t}, {r, b}}));
+    return 1;
+}
+
+class GemDash : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const GemGdiCalls kRecorder = {RecLPtoDP, RecSet, RecGet, RecLine, RecPolyline, RecBezier, RecEllipse};
+        GemSetGdiCalls(&kRecorder);
+        g_calls.clear();
+    }
+    void TearDown() override { GemSetGdiCalls(nullptr); }
+    HDC m_hdc = 7;
+};
+
+TEST_F(GemDash, Lines)
+{
+    struct Case {
+        const char* name;
+        Points pts;
+        std::vector<uint32_t> style;
+        int round, closed;
+        std::vector<std::string> calls;
+    } const kCases[] = {
+        {"4,2", {{0, 0}, {20, 0}}, {4, 2}, 0, 0,
+         {"line 0,0 4,0", "line 6,0 10,0", "line 12,0 16,0", "line 18,0 20,0"}},
+        {"a dash turns the corner", {{0, 0}, {5, 0}, {5, 10}}, {8, 2}, 0, 0, {"poly 0,0 5,0 5,3", "line 5,5 5,10"}},
+        {"dots", {{0, 0}, {16, 0}}, {3, 5}, 1, 0, {"ellipse -1,-1 1,1", "ellipse 7,-1 9,1", "ellipse 15,-1 17,1"}},
+        {"one entry is solid", {{0, 0}, {5, 0}, {5, 5}}, {4}, 0, 0, {"poly 0,0 5,0 5,5"}},
+        {"zeros are solid", {{0, 0}, {5, 0}}, {0, 0}, 0, 0, {"poly 0,0 5,0"}},
+        {"closed runs into the first dash",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+         {6, 3},
+         0,
+         1,
+         {"line 0,0 6,0", "poly 9,0 10,0 10,5", "poly 10,8 10,10 6,10", "poly 3,10 0,10 0,7", "poly 0,4 0,0 6,0"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_calls.clear();
+        EXPECT_EQ(1, DashLine(c.pts.data(), int(c.pts.size()), c.style.data(), int(c.style.size()), c.round, c.closed,
+                              &m_hdc));
+        EXPECT_EQ(c.calls, g_calls);
+    }
+    EXPECT_EQ(0, DashLine(nullptr, 2, nullptr, 0, 0, 0, &m_hdc));
+    const GemIntPoint one[1] = {{3, 3}};
+    const uint32_t style[2] = {2, 2};
+    EXPECT_EQ(0, DashLine(one, 1, style, 2, 0, 1, &m_hdc)) << "a closed outline needs two points";
+    g_calls.clear();
+    CircleAction(5, 5, 0, &m_hdc);
+    CircleAction(5, 5, 1, &m_hdc);
+    EXPECT_EQ((std::vector<std::string>{"ellipse 4,4 6,6", "ellipse 4,4 6,6"}), g_calls);
+}
+
+TEST_F(GemDash, Beziers)
+{
+    const GemIntPoint straight[4] = {{0, 0}, {20, 0}, {40, 0}, {60, 0}};
+    const uint32_t one[1] = {5};
+    EXPECT_EQ(1, DashBezier(straight, 4, one, 1, 0, &m_hdc));
+    EXPECT_EQ((std::vector<std::string>{"bez 0,0 20,0 40,0 60,0"}), g_calls);
+    g_calls.clear();
+    const uint32_t style[2] = {10, 10};
+    EXPECT_EQ(1, DashBezier(straight, 4, style, 2, 0, &m_hdc));
+    // The last gap ends on the end point; the next dash starts on the empty rest.
+    ASSERT_EQ(4u, g_calls.size());
+    EXPECT_EQ("bez 60,0 60,0 60,0 60,0", g_calls[3]);
+    // Pieces from each dash's start; the walk stops within half a unit of
+    // each target (the first cut lies at 10.3125), so cuts land within a unit.
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(g_calls[i]);
+        int fx = 0, fy = 0, tx = 0, ty = 0;
+        ASSERT_EQ(4, sscanf(g_calls[i].c_str(), "bez %d,%d %*d,%*d %*d,%*d %d,%d", &fx, &fy, &tx, &ty));
+        EXPECT_NEAR(20 * int(i), fx, 1);
+        EXPECT_NEAR(20 * int(i) + 10, tx, 1);
+        EXPECT_EQ(0, fy | ty);
+    }
+    EXPECT_EQ("bez 0,0 3,0 7,0 10,0", g_calls[0]) << "the first piece: the curve split at 10.3125";
+    g_calls.clear();
+    const uint32_t zeros[2] = {0, 0};
+    EXPECT_EQ(1, DashBezier(straight, 4, zeros, 2, 0, &m_hdc));
+    EXPECT_EQ(1u, g_calls.size()) << "a pattern of zeros draws the plain curve";
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// What the drawing layer asks of the application: the shown document's
+// zoom and its objects by id, the page view's window, client area and view
+// origin, and the annotation font. The model's application interface (IPDApp,
+// docshare/model/PDApp.h) extends it; PDGlobal::GetDrawApp() returns the
+// one the module set, null before. Programs without a viewer have none,
+// and every caller holds to that.
+#pragma once
+
+#include "docshare/common/pdcommon/DvWinTypes.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
+
+#include <X11/X.h>
+
+class CPDIDObject;
+
+class IPDDrawApp {
+public:
+    virtual ~IPDDrawApp() = default;
+
+    // The zoom of the document the page view shows; 1 without one.
+    virtual double GetActiveDocZoom() const = 0;
+    // The page view's window; 0 without a view or before it has a window.
+    virtual Window GetWbViewWindow() const = 0;
+    // The page view's client area in pixels (0, 0, width, height); false,
+    // and rc untouched, without a view.
+    virtual bool GetWbViewClientRect(RECT& rc) const = 0;
+    // The view origin of the shown document in device pixels (0 when it
+    // shows none); false, and x and y untouched, without a view.
+    virtual bool GetWbViewOrg(long& x, long& y) const = 0;
+    // The annotation font: points, weight, italic when non-zero.
+    virtual void GetAnnoFont(int& nSize, int& nWeight, int& nStyle) const = 0;
+    // The object of the shown document with the id (as the bitmap a pattern
+    // brush names); null without a document or such an object.
+    virtual CPDIDObject* GetActiveDocObject(DWORD dwObjectID) const = 0;
+};
+
+// The shown document's zoom as the application gives it; 1 without an
+// application.
+inline double PDActiveDocZoom()
+{
+    const IPDDrawApp* pApp = PDGlobal::GetDrawApp();
+    return pApp ? pApp->GetActiveDocZoom() : 1.0;
+}

@@ -1,0 +1,101 @@
+// Right-angle rotation of points, rectangles and pixmaps.
+#include "docshare/model/PDRotate.h"
+
+#include "docshare/gdi/tests/GdiX11Fixture.h"
+
+#include <cstring>
+
+namespace {
+
+TEST(PDRotate, DegreesPointsAndRects)
+{
+    const struct {
+        int in, out;
+    } kReverse[] = {{0, 0}, {90, 270}, {180, 180}, {270, 90}, {360, 360}, {-90, 90}, {450, 270}, {-270, 270}};
+    for (const auto& c : kReverse)
+        EXPECT_EQ(c.out, PDRotate::GetReverseDegree(c.in)) << c.in;
+
+    const struct {
+        int degree;
+        tagPDPoint pt;
+        tagPDRect rc;
+    } kCases[] = {
+        {0, {10, 20}, {1, 2, 3, 4}},
+        {90, {30, 10}, {46, 1, 48, 3}},
+        {180, {90, 30}, {97, 46, 99, 48}},
+        {270, {20, 90}, {2, 97, 4, 99}},
+    };
+    const tagPDPoint src = {10, 20};
+    const tagPDRect rcSrc = {1, 2, 3, 4};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.degree);
+        tagPDPoint pt = {-1, -1};
+        PDRotate::RotatePoint(&src, 100, 50, c.degree, &pt);
+        EXPECT_EQ(c.pt.x, pt.x);
+        EXPECT_EQ(c.pt.y, pt.y);
+        tagPDRect rc = {};
+        PDRotate::RotateRect(&rcSrc, 100, 50, c.degree, &rc);
+        EXPECT_EQ(0, std::memcmp(&c.rc, &rc, sizeof(rc)));
+    }
+    tagPDPoint untouched = {-1, -1};
+    PDRotate::RotatePoint(&src, 100, 50, 45, &untouched);
+    EXPECT_EQ(-1, untouched.x);
+
+    // In place: the page's sides are exchanged for a quarter turn (width 50,
+    // height 100).
+    const tagPDSize page = {100, 50};
+    tagPDPoint p = src;
+    PDRotate::RotateOnePoint(&page, nullptr, &p, 90);
+    EXPECT_EQ(80, p.x);
+    EXPECT_EQ(10, p.y);
+    // Without an application there is no page and no rotation.
+    EXPECT_EQ(0, PDRotate::GetCurrentPageDegree());
+}
+
+class RotateOnX : public GdiX11Fixture24 {};
+
+// A 3 x 2 pixmap of six colours turned by each right angle; 45 refuses and
+// 450 turns by 90.
+TEST_F(RotateOnX, BitmapsTurnByRightAngles)
+{
+    const Pixmap px = XCreatePixmap(m_dpy, m_win, 3, 2, unsigned(stru_XvAsce.visualDepth));
+    const uint32_t kColours[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFF00, 0x00FFFF, 0xFF00FF}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            Fill(px, x, y, 1, 1, kColours[y][x]);
+    EXPECT_EQ(0u, PDRotate::RotateBitmap(uint32_t(px), 45, 3, 2, nullptr));
+    EXPECT_EQ(0u, PDRotate::RotateBitmap(0, 90, 3, 2, nullptr));
+
+    const struct {
+        int angle, w, h;
+        // Where source pixel (x, y) lands.
+        int (*col)(int x, int y);
+        int (*row)(int x, int y);
+    } kCases[] = {
+        {90, 2, 3, [](int, int y) { return 1 - y; }, [](int x, int) { return x; }},
+        {450, 2, 3, [](int, int y) { return 1 - y; }, [](int x, int) { return x; }},
+        {180, 3, 2, [](int x, int) { return 2 - x; }, [](int, int y) { return 1 - y; }},
+        {270, 2, 3, [](int, int y) { return y; }, [](int x, int) { return 2 - x; }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.angle);
+        const Pixmap out = Pixmap(PDRotate::RotateBitmap(uint32_t(px), c.angle, 3, 2, nullptr));
+        ASSERT_NE(0u, out);
+        const std::vector<uint32_t> got = Pixels(out, 0, 0, c.w, c.h);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(kColours[y][x], got[size_t(c.row(x, y) * c.w + c.col(x, y))] & 0xFFFFFF) << x << "," << y;
+        XFreePixmap(m_dpy, out);
+    }
+    // A rectangle reaching outside is clamped and written back.
+    tagPDRect rc = {-5, 1, 9, 7};
+    const Pixmap part = Pixmap(PDRotate::RotateBitmap(uint32_t(px), 0, 3, 2, &rc));
+    EXPECT_NE(0u, part);
+    EXPECT_EQ(0, rc.left);
+    EXPECT_EQ(3, rc.right);
+    EXPECT_EQ(2, rc.bottom);
+    XFreePixmap(m_dpy, part);
+    XFreePixmap(m_dpy, px);
+}
+
+}  // namespace

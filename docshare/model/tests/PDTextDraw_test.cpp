@@ -1,0 +1,218 @@
+// Document text runs drawn on a private Xvfb with the document's embedded
+// PFR font, compared with Pillow drawing the same font file at the same pixel
+// size and baseline (text_pillow.py).
+#include "base/tests/OXTestSupport.h"
+#include "docshare/format/fonts/FFSpace.h"
+#include "docshare/format/fonts/tests/PfrTestSeed.h"
+#include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/gdi/x11/Mapping.h"
+#include "docshare/model/PDTextDraw.h"
+#include "docshare/object/PDResource.h"
+#include "docshare/object/PDStringObject.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 400, kH = 300;
+const wchar_t kText[] = L"QUICK BROWN";
+
+class TextDrawTest : public DvX11Fixture24 {
+protected:
+    void SetUp() override
+    {
+        DvX11Fixture24::SetUp();
+        m_pfr = PfrLoadSeed("sans_upper");
+        ASSERT_FALSE(m_pfr.empty());
+        FFDELIVERYSPECS specs;
+        specs.mem.pMem = m_pfr.data();
+        specs.mem.nSize = static_cast<uint32_t>(m_pfr.size());
+        ASSERT_NE(m_doc.GetFFSpace(), nullptr);
+        ASSERT_NE(m_doc.GetFFSpace()->FFAddFont(2, specs), 0u);
+        tagPDFontDescriptor fd = {};
+        // 40 pixels at 96 dots per inch: the run's box is 236 x 28, even both
+        // ways (the bitmap transform counts an odd side one pixel less).
+        fd.Height = 610;
+        fd.Weight = 400;
+        m_desc.SetPDFontDescriptorStru(fd);
+        m_pfrPath = OXTestHome() + "/sans_upper.pfr";
+        FILE* f = std::fopen(m_pfrPath.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(m_pfr.data(), 1, m_pfr.size(), f);
+        std::fclose(f);
+    }
+
+    PDTextParameter Param(int16_t esc, double zoom, uint8_t style, uint8_t mix)
+    {
+        tagPDFontDescriptor fd = m_desc.GetPDFontDescriptorStru();
+        fd.Orientation = esc;
+        fd.Style = style;
+        m_desc.SetPDFontDescriptorStru(fd);
+        PDTextParameter p = {};
+        p.MixFlag = mix;
+        p.CharCount = static_cast<uint32_t>(wcslen(kText));
+        p.TextAlign = 0x10 | 0x02;  // left, baseline
+        p.pString = kText;
+        p.pFontDescriptor = &m_desc;
+        p.xFactor = p.yFactor = zoom;
+        return p;
+    }
+
+    // Where the pictures go: the test home, or TEXT_DUMP_DIR to look at them.
+    static std::string DumpDir()
+    {
+        const char* p = std::getenv("TEXT_DUMP_DIR");
+        return p ? p : OXTestHome();
+    }
+
+    // Our picture as a PPM file, and Pillow's PSNR against it.
+    double Psnr(Pixmap px, const std::string& name, const std::string& args)
+    {
+        const std::vector<uint32_t> pixels = Pixels(px, 0, 0, kW, kH);
+        const std::string path = DumpDir() + "/text_" + name + ".ppm";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return -1;
+        std::fprintf(f, "P6\n%d %d\n255\n", kW, kH);
+        for (uint32_t v : pixels) {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                                          static_cast<unsigned char>(v)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+        std::fclose(f);
+        std::string out;
+        const int rc = RunPython("text_pillow.py", path + " " + m_pfrPath + " 'QUICK BROWN' " + args, &out);
+        EXPECT_EQ(rc, 0) << out;
+        return std::atof(out.c_str());
+    }
+
+    std::vector<uint8_t> m_pfr;
+    std::string m_pfrPath;
+    CPDFontDescriptor m_desc;
+};
+
+TEST_F(TextDrawTest, RunsMatchPillowDrawingTheSameFont)
+{
+    // Runs drawn as rendered or turned a quarter match to about 60 dB,
+    // scaled ones (the coverage bitmap enlarged bilinearly, against Pillow
+    // enlarging its own picture) to about 32 dB.
+    struct Case {
+        const char* name;
+        int16_t esc;
+        double zoom;
+        uint8_t style, mix;
+        double minPsnr;
+        uint8_t custom;
+    } const kCases[] = {
+        {"plain", 0, 1, 0, 0, 30, 0},
+        {"escapement 900", 900, 1, 0, 0, 30, 0},
+        {"escapement -900", -900, 1, 0, 0, 30, 0},
+        {"zoom 2", 0, 2, 0, 0, 30, 0},
+        {"opaque", 0, 1, 0, 1, 30, 0},
+        {"underlined", 0, 1, 8, 0, 30, 0},
+        {"underlined zoom 2", 0, 2, 8, 0, 30, 0},
+        // Glyphs the kit renders already turned, blended one by one; FreeType
+        // turns the outline where Pillow turns the picture, so their edges
+        // differ a little.
+        {"custom", 0, 1, 0, 0, 30, 1},
+        {"custom escapement 900", 900, 1, 0, 0, 28, 1},
+    };
+    const HDC hProbe = CreateCompatibleDC(0);
+    const int x = static_cast<int>(SIGNEDTWIPToX(900, hProbe)), y = static_cast<int>(SIGNEDTWIPToY(2700, hProbe));
+    const int size = static_cast<int>(SIGNEDTWIPToX(610 * 100, 0)) / 100;
+    DeleteDC(hProbe);
+    ASSERT_EQ(size, 40);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Pixmap px = 0;
+        const HDC hdc = MemoryContext(kW, kH, &px);
+        const PDTextParameter p = Param(c.esc, c.zoom, c.style, c.mix);
+        tagTSPoint16 pos = {900, 2700}, cell = {0, 610};
+        tagPDPoint centre = {900, 2700};
+        ASSERT_EQ(XWindowsDrawTextFFusion(hdc, pos, cell, centre, {0, 0, 255}, {200, 30, 10}, L"Sans", p, c.custom),
+                  1);
+        ASSERT_EQ(pos.x, x);
+        ASSERT_EQ(pos.y, y);
+        CFFSpace* sp = m_doc.GetFFSpace();
+        const FFLogFontInfo_t m = sp->GetTextInfo();
+        const int width = sp->FFGetUnderlineExtent(kText, static_cast<int32_t>(wcslen(kText)), nullptr);
+        std::string args = "size=" + std::to_string(size) + " x=" + std::to_string(x) + " y=" + std::to_string(y) + " zoom=" +
+                           std::to_string(c.zoom) + " angle=" + std::to_string(c.esc / 10) + " fg=c81e0a bg=0000ff";
+        if (c.style & 8)
+            args += " underline=" + std::to_string(-m.nUnderlinePos) + "," + std::to_string(m.nUnderlineThickness) +
+                    "," + std::to_string(width);
+        if (c.mix & 1)
+            args += " opaque=" + std::to_string(m.nAscent) + "," + std::to_string(m.nDescent) + "," +
+                    std::to_string(width);
+        std::string name = c.name;
+        for (char& ch : name)
+            ch = ch == ' ' ? '_' : ch;
+        EXPECT_GE(Psnr(px, name, args + " save=" + DumpDir() + "/text_" + name + "_pillow.png"), c.minPsnr) << args;
+        DeleteDC(hdc);
+        XFreePixmap(m_dpy, px);
+    }
+}
+
+TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)
+{
+    CPDWbPage page(&m_doc);
+    CPDStringObject name;
+    name.SetObjectID(0x41);
+    tagPDStringObject st = name.GetPDStringObjectStru();
+    st.Count = 4;
+    name.SetPDStringObjectStru(st);
+    const uint16_t sans[] = {'S', 'a', 'n', 's'};
+    name.SetPDStringObjectExtraData(sans, 1, 4);
+    ASSERT_STREQ(name.GetPDString(), L"Sans");
+    CPDBitmap bitmap;
+    bitmap.SetObjectID(0x42);
+    PDTestPageAdd(&page, &name);
+    PDTestPageAdd(&page, &bitmap);
+
+    Pixmap px = 0;
+    HDC hdc = MemoryContext(kW, kH, &px);
+    PDTextParameter p = Param(0, 1, 0, 0);
+    const tagPDPoint at = {900, 2700};
+    const std::vector<uint32_t> blank = Pixels(px, 0, 0, kW, kH);
+
+    // Without a descriptor nothing is drawn and the result says so; a face
+    // name that is no string object draws nothing.
+    PDTextParameter none = p;
+    none.pFontDescriptor = nullptr;
+    EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, none, 0, &page), 0);
+    tagPDFontDescriptor fd = m_desc.GetPDFontDescriptorStru();
+    fd.FontName = 0x42;
+    m_desc.SetPDFontDescriptorStru(fd);
+    EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
+    fd.FontName = 0x43;
+    m_desc.SetPDFontDescriptorStru(fd);
+    EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
+    EXPECT_EQ(Pixels(px, 0, 0, kW, kH), blank);
+
+    // Two runs at one position in follow-the-current-position mode: the
+    // second starts where the first ended.
+    fd.FontName = 0x41;
+    m_desc.SetPDFontDescriptorStru(fd);
+    p.TextAlign = 0x10 | 0x02 | 0x80;
+    p.CharCount = 5;
+    g_RP = {-1, -1};
+    EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
+    const FFPOINT first = g_CP;
+    EXPECT_GT(first.x, static_cast<int>(SIGNEDTWIPToX(900, hdc)));
+    EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
+    EXPECT_GT(g_CP.x - first.x, (first.x - static_cast<int>(SIGNEDTWIPToX(900, hdc))) / 2);
+    EXPECT_NE(Pixels(px, 0, 0, kW, kH), blank);
+
+    PDTestPageClear(&page);
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
+}  // namespace
