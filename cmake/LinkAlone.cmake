@@ -22,11 +22,7 @@ set(_RVN_LINK_ALONE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(NOT DEFINED RVN_LINK_ALONE_PENDING)
   set(RVN_LINK_ALONE_PENDING
     docshare_anim
-    docshare_fonts
-    docshare_format
-    docshare_format_data
-    docshare_model
-    docshare_object)
+    docshare_format_data)
 endif()
 
 function(_rvn_link_alone)

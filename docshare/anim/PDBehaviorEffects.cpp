@@ -4,7 +4,7 @@
 #include "docshare/format/PDFormulaParser.h"
 
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "docshare/object/PDObject.h"
-#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/object/PDResource.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/object/PDArray.h"
 #include "docshare/object/PDObject.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 
 #include <cstdint>
 

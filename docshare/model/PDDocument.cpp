@@ -15,8 +15,25 @@
 #include <cstdint>
 #include <new>
 
+namespace {
+
+CPDDoc* DocumentBase(CPDDocument* pDoc)
+{
+    return pDoc;
+}
+
+CPDDoc* ActiveDocument()
+{
+    IPDApp* pApp = PDGlobal::GetApp();
+    return pApp ? pApp->GetActiveDoc() : nullptr;
+}
+
+}  // namespace
+
 CPDDocument::CPDDocument(IPDApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
 {
+    PDInstallDocumentBase(&DocumentBase);
+    PDInstallActiveDocument(&ActiveDocument);
     m_oRuntimeFont.SetDoc(this);
     InitTempFileNames();
     m_lRosterState = 0;

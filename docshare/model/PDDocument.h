@@ -230,7 +230,7 @@ public:
     void NewDocument(DWORD dwDocID);
 
     // Header fields; the offsets are -1 and the type empty without a header.
-    const wchar_t* GetOriginalDocType() const
+    const wchar_t* GetOriginalDocType() const override
     {
         return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetOriginalDocType() : L"";
     }
@@ -425,9 +425,9 @@ public:
 
     // The page in memory, null when none is loaded; with none and this
     // being the application's information document, the information page.
-    CPDWbPage* GetCurrentPage();
+    CPDWbPage* GetCurrentPage() override;
     // The current page's number; -2 without a page or without its header.
-    int GetCurrentPageNo();
+    int GetCurrentPageNo() override;
     CPDWbPage* GetWorkingPage() const { return m_pWorkingPage; }
     void SetWorkingPage(CPDWbPage* pPage) { m_pWorkingPage = pPage; }
     CPDWbPage* GetInfoPage() const { return m_pInfoPage; }
@@ -624,7 +624,7 @@ public:
     CPDRuntimeFont& GetRuntimeFont() { return m_oRuntimeFont; }
     // The document's font space, made on first use (with its cache data
     // initialised); null when it cannot be made.
-    CFFSpace* GetFFSpace();
+    CFFSpace* GetFFSpace() override;
     CFFSpace* GetFFSpaceIfAny() const { return m_pFFSpace; }
     // The font space's cache data; false without a font space.
     bool IntialCacheData();
@@ -679,7 +679,10 @@ public:
     // The object read from the shared-object file, owned by the caller; null
     // for offset -1, an empty file or a table the file does not hold.
     CPDIDObject* ReadSharingObject(DWORD dwObjectID, int32_t nOffset);
-    CPDIDObject* GetSharingObjectByID(DWORD dwObjectID);
+    CPDIDObject* GetSharingObjectByID(DWORD dwObjectID) override;
+    CPDIDObject* CreateTextObject() override;
+    // Through CPDIDObject::CreateObject with this document.
+    CPDIDObject* CreateObjectFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, CPDWbPage* pPage) override;
 
     bool AddLargeObjectTable(CPDObjectTable* pTable);
     uint16_t GetLargeObjectTableCount() const { return static_cast<uint16_t>(m_aLargeObjectTables.GetCount()); }

@@ -5,6 +5,7 @@
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
+#include "docshare/format/data/PDValueTypes.h"
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>
@@ -17,13 +18,6 @@ constexpr uint8_t PD_KDOC_VERSION = 14;
 constexpr uint8_t PD_KDOC_CIPHER_TITLE = 0x02;
 constexpr uint8_t PD_KDOC_CIPHER_DESCRIPTION = 0x04;
 constexpr uint8_t PD_KDOC_CIPHER_AUTHOR = 0x08;
-
-struct tagPDOsInfo {
-    uint8_t OSMajorType;
-    uint8_t OSMinorType;
-    uint16_t OSVersion;
-};
-typedef tagPDOsInfo PDOsInfo;
 
 struct tagPDDocumentHeader {
     uint32_t Signature;

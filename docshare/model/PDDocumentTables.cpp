@@ -7,7 +7,7 @@
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/object/PDObjectTable.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/object/PDTempFile.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
@@ -28,6 +28,25 @@ void TraceTableError(const char* lpszText)
 }
 
 }  // namespace
+
+bool CPDFont::IsFontReferenced(const CPDWordArray& aSubset2, CPDWbPage* pPage)
+{
+    if (aSubset2.GetCount() == 0 || !pPage)
+        return false;
+    auto* pDesc = dynamic_cast<CPDFontDesc*>(pPage->GetObjectByIDandType(m_struPDFont.FontDescID, 38));
+    if (!pDesc || pDesc->GetSubset().GetCount() < 2)
+        return false;
+    const CPDWordArray& aSubset = pDesc->GetSubset();
+    bool bFound = false;
+    for (int i = 1; i < aSubset.GetCount() && !bFound; ++i)
+        bFound = aSubset2.GetIndex(aSubset[i]) >= 0;
+    if (!bFound)
+        return false;
+    if (CPDWbPageHeader* pHeader = pPage->GetPageHeader())
+        pHeader->AddRefSharingObjectTableID(
+            static_cast<uint16_t>(CPDIDObject::GetObjectTableIndex(pDesc->GetObjectID())));
+    return true;
+}
 
 CPDFileArchive* CPDDocument::OpenSharedObjectFile()
 {

@@ -13,7 +13,7 @@
 #include "docshare/object/PDResource.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDTags.h"
 #include "docshare/model/PDText.h"
 
@@ -207,6 +207,16 @@ CPDIDObject* CPDIDObject::CreateIDObject(CPDDocument& oDoc, uint16_t nObjectType
     if (pObject)
         pObject->SetPDDocument(&oDoc);
     return pObject;
+}
+
+CPDIDObject* CPDDocument::CreateTextObject()
+{
+    return new (std::nothrow) CPDText;
+}
+
+CPDIDObject* CPDDocument::CreateObjectFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, CPDWbPage* pPage)
+{
+    return CPDIDObject::CreateObject(arFile, *this, nReadPolicy, pPage);
 }
 
 CPDIDObject* CPDIDObject::CreateObject(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nReadPolicy, CPDWbPage* pPage)

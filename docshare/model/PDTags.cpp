@@ -5,7 +5,7 @@
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDResource.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 
 #include <cstdlib>

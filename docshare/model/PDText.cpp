@@ -10,7 +10,7 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 
 #include <algorithm>

@@ -207,6 +207,12 @@ public:
     bool GetFontEmboss(PDGraphicContext* pGC, CPDShape* pCPDShape, const PDPoint* pPosition, PDPoint* pShadowPosition1,
                        PDPoint* pShadowPosition2, PDColor* pShadowColor, CPDWbPage* pPage);
 
+    void SetDrawFactors(double xFactor, double yFactor) override
+    {
+        m_dXFactor = xFactor;
+        m_dYFactor = yFactor;
+    }
+
     // The zoom factors of the drawing that shows the run (set by its table).
     double m_dXFactor = 1.0;
     double m_dYFactor = 1.0;

@@ -8,7 +8,7 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDZpLayout.h"
 
 #include <cstdio>
@@ -50,10 +50,23 @@ DWORD CompareInTable(const CPDObjectTable* pTable, CPDIDObject* pObject)
     return 0;
 }
 
+CPDIDObject* PageObjectByID(CPDWbPage* pPage, DWORD dwObjectID)
+{
+    return pPage->GetObjectByID(dwObjectID);
+}
+
+CPDIDObject* PageObjectByIDandType(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType)
+{
+    return pPage->GetObjectByIDandType(dwObjectID, dwObjectType);
+}
+
+const tagPDPageLookup kPageLookup = {&PageObjectByID, &PageObjectByIDandType};
+
 }  // namespace
 
 CPDWbPage::CPDWbPage(CPDDocument* pPDDocument) : m_pPDDocument(pPDDocument)
 {
+    PDInstallPageLookup(&kPageLookup);
     CPDWbPageHeader* pHeader = new (std::nothrow) CPDWbPageHeader;
     if (pHeader) {
         pHeader->SetPageFrame({0, 0, PD_PAGE_DEFAULT_WIDTH, PD_PAGE_DEFAULT_HEIGHT});

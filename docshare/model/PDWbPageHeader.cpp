@@ -14,7 +14,6 @@ const char kPDSoundEffectError[] = "Read Soud effect of Transition data error,mu
 namespace {
 
 constexpr DWORD kTransitionBytes = 9;
-constexpr DWORD kSoundBytes = 5;
 
 // Fills the gap up to the size a record was read with (a memory archive
 // cannot be seeked past its end).
@@ -135,31 +134,6 @@ void PatchU16(CPDArchive& ar, int32_t nAt, uint16_t nValue)
 
 }  // namespace
 
-CPDSoundEffect::CPDSoundEffect(tagPDSoundEffect& struSound) : m_struSoundEffect(struSound)
-{
-    SetObjectType(0);
-    SetObjectID(0);
-}
-
-bool CPDSoundEffect::ReadCoreData_Early(CPDArchive& arFile)
-{
-    if (arFile.Remaining() < kSoundBytes)
-        return false;
-    CPDArchiveReader(arFile) >> m_struSoundEffect.SoundEffectType >> m_struSoundEffect.Sound;
-    return true;
-}
-
-bool CPDSoundEffect::WriteCoreData_Early(CPDArchive& arFile)
-{
-    CPDArchiveWriter(arFile) << m_struSoundEffect.SoundEffectType << m_struSoundEffect.Sound;
-    return true;
-}
-
-int CPDSoundEffect::WriteByReadSize(CPDArchive& arFile)
-{
-    return WriteRecordByReadSize(*this, arFile, [&] { WriteCoreData_Early(arFile); });
-}
-
 CPDTransition::CPDTransition(CPDWbPageHeader& oHeader)
     : m_oSoundEffect(oHeader.GetPageTransition().SoundEffect), m_oWbPageHeader(oHeader)
 {
@@ -224,7 +198,7 @@ int CPDTransition::WriteByReadSize(CPDArchive& arFile)
 {
     return WriteRecordByReadSize(*this, arFile, [&] {
         WriteCoreData_Early(arFile);
-        m_oSoundEffect.WriteByReadSize(arFile);
+        WriteRecordByReadSize(m_oSoundEffect, arFile, [&] { m_oSoundEffect.WriteCoreData_Early(arFile); });
     });
 }
 

@@ -19,12 +19,6 @@ struct tagPDURect16 {
 };
 typedef tagPDURect16 PDURect16;
 
-struct tagPDSoundEffect {
-    uint8_t SoundEffectType;
-    uint32_t Sound;
-};
-typedef tagPDSoundEffect PDSoundEffect;
-
 struct tagPDTransition {
     uint8_t AdvanceMode;
     uint32_t AdvanceTime;
@@ -77,23 +71,6 @@ extern const char kPDPageHeaderEarlyError[];
 extern const char kPDPageHeaderCoreError[];
 extern const char kPDPageHeaderSizeError[];
 extern const char kPDSoundEffectError[];
-
-// The sound of a transition (or of a shape's action or animation settings):
-// five bytes in a record of its own, or bare in the early layout.
-class CPDSoundEffect : public CPDCoreObject {
-public:
-    explicit CPDSoundEffect(tagPDSoundEffect& struSound);
-    bool ReadCoreData_Early(CPDArchive& arFile) override;
-    bool WriteCoreData_Early(CPDArchive& arFile) override;
-    uint8_t GetSizeWidth() override { return 1; }
-    // The early layout has no record header.
-    bool Do_Read_Early(CPDArchive& arFile) override { return ReadCoreData_Early(arFile); }
-    bool Do_Write_Early(CPDArchive& arFile) override { return WriteCoreData_Early(arFile); }
-    // The record at the sizes it was read with; 0 without a document.
-    int WriteByReadSize(CPDArchive& arFile);
-
-    tagPDSoundEffect& m_struSoundEffect;
-};
 
 class CPDWbPageHeader;
 

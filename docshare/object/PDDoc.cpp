@@ -6,9 +6,27 @@
 #include "docshare/object/PDUnrecog.h"
 #include "docshare/object/PDView.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <new>
+
+namespace {
+
+std::atomic<PDActiveDocumentFn> g_pfnActiveDocument{nullptr};
+
+}  // namespace
+
+void PDInstallActiveDocument(PDActiveDocumentFn pfnActive)
+{
+    g_pfnActiveDocument.store(pfnActive, std::memory_order_release);
+}
+
+CPDDoc* PDActiveDocument()
+{
+    const PDActiveDocumentFn pfnActive = g_pfnActiveDocument.load(std::memory_order_acquire);
+    return pfnActive ? pfnActive() : nullptr;
+}
 
 DWORD CPDDoc::s_dwDocIndex = 0;
 

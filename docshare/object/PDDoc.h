@@ -12,6 +12,16 @@
 class IPDApp;
 class CPDView;
 class CPDUnrecogManager;
+class CPDWbPage;
+class CFFSpace;
+
+// The document the application shows (IPDApp::GetActiveDoc), for the layers
+// below the model, which do not see the application; the model installs
+// the lookup when it makes a document. Null without an application or a
+// document.
+typedef CPDDoc* (*PDActiveDocumentFn)();
+void PDInstallActiveDocument(PDActiveDocumentFn pfnActive);
+CPDDoc* PDActiveDocument();
 
 // Longest tab title kept, in characters.
 constexpr size_t PD_TAB_TITLE_LENGTH = 200;
@@ -67,6 +77,30 @@ public:
     virtual void SetDocID(DWORD dwDocID);
     virtual uint8_t GetVersion();
     virtual uint8_t GetOriginalDocVersion();
+
+    // What the objects, formats and fonts ask of the model's document, which
+    // CPDDocument answers; the base has no pages, shared objects or fonts.
+    // The page in memory, null when none is loaded.
+    virtual CPDWbPage* GetCurrentPage() { return nullptr; }
+    // The current page's number; -2 without a page.
+    virtual int GetCurrentPageNo() { return -2; }
+    // The sharing object of the id, null when there is none.
+    virtual CPDIDObject* GetSharingObjectByID(DWORD /*dwObjectID*/) { return nullptr; }
+    // The type of the document the file was made from ("PPT", ...); empty
+    // when unknown.
+    virtual const wchar_t* GetOriginalDocType() const { return L""; }
+    // The document's font space, null when there is none.
+    virtual CFFSpace* GetFFSpace() { return nullptr; }
+    // A new text run (the model's CPDText), owned by the caller; null
+    // without one.
+    virtual CPDIDObject* CreateTextObject() { return nullptr; }
+    // The object for the record at the position through the model's object
+    // factory (CPDIDObject::CreateObject); null without one.
+    virtual CPDIDObject* CreateObjectFromArchive(CPDArchive& /*arFile*/, uint8_t /*nReadPolicy*/,
+                                                 CPDWbPage* /*pPage*/)
+    {
+        return nullptr;
+    }
 
     // A negative value (as a signed number) sets 0.
     static void SetInitialDocNumber(DWORD dwDocNum);

@@ -3,11 +3,11 @@
 #include "docshare/object/PDObject.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/gdi/gdiplus/PDRendering.h"
-#include "docshare/model/PDDocument.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/object/PDUnrecog.h"
 
 #include <algorithm>
+#include <atomic>
 
 const char kPDObjectSizeError[] = "Object Size error or read object header error,must cancel the follow operation";
 const char kPDObjectReadError[] = "Object Do Read error";
@@ -26,7 +26,40 @@ uint8_t WidthCode(uint8_t nWidth)
     return static_cast<uint8_t>(nWidth - 1);
 }
 
+std::atomic<PDDocumentBaseFn> g_pfnDocumentBase{nullptr};
+std::atomic<const tagPDPageLookup*> g_pPageLookup{nullptr};
+
 }  // namespace
+
+void PDInstallDocumentBase(PDDocumentBaseFn pfnBase)
+{
+    g_pfnDocumentBase.store(pfnBase, std::memory_order_release);
+}
+
+CPDDoc* PDDocumentBase(CPDDocument* pDoc)
+{
+    if (!pDoc)
+        return nullptr;
+    const PDDocumentBaseFn pfnBase = g_pfnDocumentBase.load(std::memory_order_acquire);
+    return pfnBase ? pfnBase(pDoc) : nullptr;
+}
+
+void PDInstallPageLookup(const tagPDPageLookup* pLookup)
+{
+    g_pPageLookup.store(pLookup, std::memory_order_release);
+}
+
+CPDIDObject* PDPageObjectByID(CPDWbPage* pPage, DWORD dwObjectID)
+{
+    const tagPDPageLookup* pLookup = pPage ? g_pPageLookup.load(std::memory_order_acquire) : nullptr;
+    return pLookup ? pLookup->pfnByID(pPage, dwObjectID) : nullptr;
+}
+
+CPDIDObject* PDPageObjectByIDandType(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType)
+{
+    const tagPDPageLookup* pLookup = pPage ? g_pPageLookup.load(std::memory_order_acquire) : nullptr;
+    return pLookup ? pLookup->pfnByIDandType(pPage, dwObjectID, dwObjectType) : nullptr;
+}
 
 void PDTraceError(const char* lpszText)
 {
@@ -45,9 +78,9 @@ bool CPDObject::HandleCommand(int, LPARAM)
 
 void CPDObject::Draw(PDGraphicContext*, CPDWbPage*) {}
 
-void CPDObject::Draw(CPDRendering& oRendering, CPDWbPage* pPage)
+void CPDObject::Draw(CPDRendering&, PDGraphicContext* pGC, CPDWbPage* pPage)
 {
-    Draw(oRendering.m_pGC, pPage);
+    Draw(pGC, pPage);
 }
 
 DWORD CPDObject::GetSerializeSize()
@@ -331,9 +364,11 @@ bool CPDIDObject::IsUnknownObject()
     return false;
 }
 
+void CPDIDObject::SetDrawFactors(double, double) {}
+
 CPDDoc* CPDIDObject::GetDoc() const
 {
-    return m_pPDDocument;
+    return PDDocumentBase(m_pPDDocument);
 }
 
 void CPDIDObject::SetPDDocument(CPDDocument* pDoc)

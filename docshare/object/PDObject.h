@@ -18,6 +18,7 @@ class CPDDoc;
 class CPDDocument;
 class CPDWbPage;
 class CPDRendering;
+class CPDIDObject;
 
 // No object, no extra bytes, no record in the store.
 constexpr DWORD PD_NO_OBJECT = 0xFFFFFFFF;
@@ -53,6 +54,25 @@ extern const char kPDObjectOverrunError[];
 // One error line in the module trace object.
 void PDTraceError(const char* lpszText);
 
+// The document base (CPDDoc) of a model document (CPDDocument, which
+// derives from it), for code that sees the document only as declared. The
+// model installs the conversion when it makes a document, before any
+// object can be given one; null for null.
+typedef CPDDoc* (*PDDocumentBaseFn)(CPDDocument* pDoc);
+void PDInstallDocumentBase(PDDocumentBaseFn pfnBase);
+CPDDoc* PDDocumentBase(CPDDocument* pDoc);
+
+// The objects of a model page (CPDWbPage) by id, and by id and class code,
+// for code that sees pages only as declared. The model installs the lookup
+// when it makes a page; null for a null page or an id the page lacks.
+struct tagPDPageLookup {
+    CPDIDObject* (*pfnByID)(CPDWbPage* pPage, DWORD dwObjectID);
+    CPDIDObject* (*pfnByIDandType)(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType);
+};
+void PDInstallPageLookup(const tagPDPageLookup* pLookup);
+CPDIDObject* PDPageObjectByID(CPDWbPage* pPage, DWORD dwObjectID);
+CPDIDObject* PDPageObjectByIDandType(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType);
+
 class CPDObject {
 public:
     CPDObject() = default;
@@ -63,8 +83,9 @@ public:
     virtual bool OnCommand(int nCmd, LPARAM lParam);
     virtual bool HandleCommand(int nCmd, LPARAM lParam);
     virtual void Draw(PDGraphicContext* pGC, CPDWbPage* pPage);
-    // The first Draw with the rendering's graphic context.
-    virtual void Draw(CPDRendering& oRendering, CPDWbPage* pPage);
+    // Through the drawing library's rendering of a shape, which draws on
+    // pGC; the first Draw on pGC for objects that do not use the library.
+    virtual void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage);
     // The expected record size; 0 when the object does not say.
     virtual DWORD GetSerializeSize();
     virtual void GetBound(tagPDRect& rc);
@@ -234,6 +255,9 @@ public:
     // Equal contents; never by default.
     virtual bool Compare(CPDObject* pObject);
     virtual bool IsUnknownObject();
+    // The zoom factors a drawing-object table hands its text objects before
+    // it draws them; the other objects take none.
+    virtual void SetDrawFactors(double xFactor, double yFactor);
 
     static DWORD GetObjectIndex(DWORD dwObjectID) { return dwObjectID & 0x3FFFF; }
     static DWORD GetObjectTableIndex(DWORD dwObjectID)
@@ -268,7 +292,9 @@ public:
     void SetObjectSize(uint32_t n) { m_oObjectHeader.Set_ObjectSize(n); }
     CPDObjectHeader& GetObjectHeader() { return m_oObjectHeader; }
 
-    // The factory (see PDObjectFactory.cpp). The caller owns what it gets.
+    // The factory, defined with the model's classes (docshare/model,
+    // PDObjectFactory.cpp); code below the model reaches it through
+    // CPDDoc::CreateObjectFromArchive. The caller owns what it gets.
     static CPDIDObject* CreateIDObject(CPDDocument& oDoc, uint16_t nObjectType, uint8_t nShapeType,
                                       uint8_t nAutoShapeType, CPDWbPage* pPage);
     // The object for the record at the position, which is left at the

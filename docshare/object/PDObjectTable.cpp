@@ -1,7 +1,6 @@
 #include "docshare/object/PDObjectTable.h"
 
-#include "docshare/model/PDDocument.h"
-#include "docshare/model/PDText.h"
+#include "docshare/object/PDDoc.h"
 
 #include <algorithm>
 #include <new>
@@ -10,7 +9,7 @@ const char kPDObjectTableHeaderError[] = "CPDObjectTable::SerailizeTableFromArch
 
 namespace {
 
-bool EarlyForWriting(CPDDocument& oDoc, uint8_t nPolicy)
+bool EarlyForWriting(CPDDoc& oDoc, uint8_t nPolicy)
 {
     if (nPolicy == PD_POLICY_CURRENT_AS_READ)
         return oDoc.GetVersion() < PD_CURRENT_LAYOUT_VERSION;
@@ -30,7 +29,7 @@ tagPDObjectTableItem* NewItem(DWORD dwObjectID, int32_t nOffset, CPDIDObject* pO
 
 // Moves past the record at the position by the size its header gives;
 // false when the header cannot be read or the record leaves the archive.
-bool SkipRecord(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nPolicy)
+bool SkipRecord(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nPolicy)
 {
     const int64_t nStart = arFile.Tell();
     CPDObjectHeader oHeader;
@@ -69,11 +68,11 @@ void CPDObjectTable::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
     }
 }
 
-void CPDObjectTable::Draw(CPDRendering& oRendering, CPDWbPage* pPage)
+void CPDObjectTable::Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage)
 {
     for (int i = 0; i < m_aItems.GetCount(); ++i) {
         if (CPDIDObject* pObject = m_aItems[i]->pObject)
-            pObject->Draw(oRendering, pPage);
+            pObject->Draw(oRendering, pGC, pPage);
     }
 }
 
@@ -81,12 +80,8 @@ namespace {
 
 void SetTextFactors(CPDIDObject* pObject, double xFactor, double yFactor)
 {
-    if (pObject->GetObjectType() != 5)
-        return;
-    if (CPDText* pText = dynamic_cast<CPDText*>(pObject)) {
-        pText->m_dXFactor = xFactor;
-        pText->m_dYFactor = yFactor;
-    }
+    if (pObject->GetObjectType() == 5)
+        pObject->SetDrawFactors(xFactor, yFactor);
 }
 
 }  // namespace
@@ -101,12 +96,13 @@ void CPDObjectTable::Draw(PDGraphicContext* pGC, double xFactor, double yFactor,
     }
 }
 
-void CPDObjectTable::Draw(CPDRendering& oRendering, double xFactor, double yFactor, CPDWbPage* pPage)
+void CPDObjectTable::Draw(CPDRendering& oRendering, PDGraphicContext* pGC, double xFactor, double yFactor,
+                          CPDWbPage* pPage)
 {
     for (int i = 0; i < m_aItems.GetCount(); ++i) {
         if (CPDIDObject* pObject = m_aItems[i]->pObject) {
             SetTextFactors(pObject, xFactor, yFactor);
-            pObject->Draw(oRendering, pPage);
+            pObject->Draw(oRendering, pGC, pPage);
         }
     }
 }
@@ -216,7 +212,7 @@ void CPDObjectTable::ClearAllItems()
 void CPDObjectTable::WriteHeader(CPDArchive& arFile, uint8_t nWritePolicy)
 {
     tagPDObjectTable& t = m_struPDObjectTable;
-    if (EarlyForWriting(*m_pDoc, nWritePolicy)) {
+    if (EarlyForWriting(*Doc(), nWritePolicy)) {
         CPDArchiveWriter(arFile) << t.ObjectNumber << t.Size << static_cast<uint8_t>(t.ObjectSet)
                                  << static_cast<uint8_t>(t.Flag) << t.ObjectTableID << t.NextObjectTable;
         return;
@@ -225,7 +221,7 @@ void CPDObjectTable::WriteHeader(CPDArchive& arFile, uint8_t nWritePolicy)
     CPDArchiveWriter(arFile) << t.HeaderSize << t.ObjectNumber << t.Size << t.ObjectSet << t.Flag << t.ObjectTableID
                              << t.PageNo << t.NextObjectTable;
     if (nWritePolicy != PD_POLICY_CURRENT_AS_READ || arFile.Tell() - nStart < t.HeaderSize)
-        SerializeExtraToArchive(arFile, *m_pDoc);
+        SerializeExtraToArchive(arFile, *Doc());
     const int32_t nEnd = arFile.Tell();
     if (nEnd - nStart != t.HeaderSize && nEnd - nStart <= 0xFF) {
         t.HeaderSize = static_cast<uint8_t>(nEnd - nStart);
@@ -273,7 +269,7 @@ bool CPDObjectTable::SerializeTableFromArchive(CPDArchive& arFile, uint8_t nRead
 {
     if (!m_pDoc)
         return false;
-    const bool bEarly = CPDObjectHeader::IsEarlyLayout(*m_pDoc, nReadPolicy);
+    const bool bEarly = CPDObjectHeader::IsEarlyLayout(*Doc(), nReadPolicy);
     const int64_t nStart = arFile.Tell();
     if (!ReadHeaderFields(arFile, bEarly))
         return false;
@@ -285,13 +281,13 @@ bool CPDObjectTable::SerializeTableFromArchive(CPDArchive& arFile, uint8_t nRead
         return false;
     }
     if (nRemain > 0)
-        SerializeExtraFromArchive(arFile, *m_pDoc, static_cast<DWORD>(nRemain));
+        SerializeExtraFromArchive(arFile, *Doc(), static_cast<DWORD>(nRemain));
     return true;
 }
 
 bool CPDObjectTable::ReadTableFromArchive(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nReadPolicy)
 {
-    const bool bEarly = CPDObjectHeader::IsEarlyLayout(oDoc, nReadPolicy);
+    const bool bEarly = CPDObjectHeader::IsEarlyLayout(*PDDocumentBase(&oDoc), nReadPolicy);
     const int64_t nStart = arFile.Tell();
     if (!ReadHeaderFields(arFile, bEarly))
         return false;
@@ -310,7 +306,7 @@ int CPDObjectTable::SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy)
         return 0;
     tagPDObjectTable& t = m_struPDObjectTable;
     if (t.PageNo == 0xFFFF)
-        t.PageNo = static_cast<uint16_t>(m_pDoc->GetCurrentPageNo());
+        t.PageNo = static_cast<uint16_t>(Doc()->GetCurrentPageNo());
 
     // The objects go to a scratch archive first so that the header, written
     // before them, carries the real count and size.
@@ -382,10 +378,10 @@ bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, CPDWbPage* pPage, 
     const DWORD nSize = arFile.GetArchiveSize();
     for (DWORD nTaken = 0; nTaken < nNumber && static_cast<DWORD>(arFile.Tell()) < nSize; ++nTaken) {
         const int32_t nPos = arFile.Tell();
-        CPDIDObject* pObject = CPDIDObject::CreateObject(arFile, *m_pDoc, nReadPolicy, pPage);
+        CPDIDObject* pObject = Doc()->CreateObjectFromArchive(arFile, nReadPolicy, pPage);
         if (!pObject) {
             // A record without a class is passed over whole.
-            if (!SkipRecord(arFile, *m_pDoc, nReadPolicy)) {
+            if (!SkipRecord(arFile, *Doc(), nReadPolicy)) {
                 m_bLostObjects = true;
                 break;
             }
@@ -484,7 +480,7 @@ bool CPDObjectTable::SerializeLargeObjectFromArchive(CPDArchive& arFile, uint8_t
         if (pItem->dwObjectOffset < 0 || p1 + pItem->dwObjectOffset >= nSize)
             continue;
         arFile.Seek(PDSEEK_BEGIN, static_cast<int32_t>(p1 + pItem->dwObjectOffset));
-        CPDIDObject* pObject = CPDIDObject::CreateObject(arFile, *m_pDoc, nReadPolicy, nullptr);
+        CPDIDObject* pObject = Doc()->CreateObjectFromArchive(arFile, nReadPolicy, nullptr);
         if (!pObject)
             continue;
         pObject->SerializeFromArchive(arFile, nReadPolicy, nullptr);

@@ -60,10 +60,10 @@ public:
     CPDObjectTable& operator=(const CPDObjectTable&) = delete;
 
     void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
-    void Draw(CPDRendering& oRendering, CPDWbPage* pPage) override;
+    void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
     // The same, with the factors stored in every text object first.
     void Draw(PDGraphicContext* pGC, double xFactor, double yFactor, CPDWbPage* pPage);
-    void Draw(CPDRendering& oRendering, double xFactor, double yFactor, CPDWbPage* pPage);
+    void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, double xFactor, double yFactor, CPDWbPage* pPage);
     // The sum over the objects present.
     DWORD GetSerializeSize() override;
 
@@ -145,6 +145,9 @@ protected:
 
     tagPDObjectTable m_struPDObjectTable;
     CPDObjectTableItemArray m_aItems;
+    // The document base of m_pDoc.
+    CPDDoc* Doc() const { return PDDocumentBase(m_pDoc); }
+
     CPDDocument* m_pDoc = nullptr;
     DWORD m_nObjectIndex = 0;
     // Objects this table created by reading: a table of set 32 frees these

@@ -476,3 +476,30 @@ bool CPDMediaObject<T, TYPE>::Compare(CPDObject* pObject)
 
 template class CPDMediaObject<tagPDSound, PD_OBJ_SOUND>;
 template class CPDMediaObject<tagPDVideo, PD_OBJ_VIDEO>;
+
+namespace {
+
+// The sound effect's type byte and sound id.
+constexpr DWORD kSoundEffectBytes = 5;
+
+}  // namespace
+
+CPDSoundEffect::CPDSoundEffect(tagPDSoundEffect& struSound) : m_struSoundEffect(struSound)
+{
+    SetObjectType(0);
+    SetObjectID(0);
+}
+
+bool CPDSoundEffect::ReadCoreData_Early(CPDArchive& arFile)
+{
+    if (arFile.Remaining() < kSoundEffectBytes)
+        return false;
+    CPDArchiveReader(arFile) >> m_struSoundEffect.SoundEffectType >> m_struSoundEffect.Sound;
+    return true;
+}
+
+bool CPDSoundEffect::WriteCoreData_Early(CPDArchive& arFile)
+{
+    CPDArchiveWriter(arFile) << m_struSoundEffect.SoundEffectType << m_struSoundEffect.Sound;
+    return true;
+}

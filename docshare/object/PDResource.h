@@ -277,3 +277,24 @@ bool PDReadBoundedBody(CPDArchive& arFile, DWORD nSize, F&& read)
     arFile.Seek(PDSEEK_BEGIN, nStart + nUsed);
     return bRead;
 }
+
+struct tagPDSoundEffect {
+    uint8_t SoundEffectType;
+    uint32_t Sound;
+};
+typedef tagPDSoundEffect PDSoundEffect;
+
+// The sound of a transition (or of a shape's action or animation settings):
+// five bytes in a record of its own, or bare in the early layout.
+class CPDSoundEffect : public CPDCoreObject {
+public:
+    explicit CPDSoundEffect(tagPDSoundEffect& struSound);
+    bool ReadCoreData_Early(CPDArchive& arFile) override;
+    bool WriteCoreData_Early(CPDArchive& arFile) override;
+    uint8_t GetSizeWidth() override { return 1; }
+    // The early layout has no record header.
+    bool Do_Read_Early(CPDArchive& arFile) override { return ReadCoreData_Early(arFile); }
+    bool Do_Write_Early(CPDArchive& arFile) override { return WriteCoreData_Early(arFile); }
+
+    tagPDSoundEffect& m_struSoundEffect;
+};

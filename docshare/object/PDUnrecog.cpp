@@ -6,7 +6,6 @@
 
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "imaging/DvModulePath.h"
-#include "docshare/gdi/x11/XUtil.h"
 #include "docshare/object/PDDoc.h"
 #include "docshare/object/PDTempFile.h"
 
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -239,16 +239,18 @@ void CPDUnrecogManager::CreateStreamFile()
     const std::string strDir = PDRunTempDir();
     if (strDir.empty())
         return;
-    SYSTEMTIME st;
-    GetLocalTime(&st);
+    // The date and time in UTC, as the module's date record has them.
+    const time_t now = std::time(nullptr);
+    struct tm st = {};
+    gmtime_r(&now, &st);
     char achName[kDvPathSize + 96];
     const std::string strPrefix = strDir + "/tmpfile";
     int n = std::snprintf(achName, sizeof(achName), "%s%d-%d%s", strPrefix.c_str(), static_cast<int>(m_oDoc.GetDocID()),
                           static_cast<int>(getpid()), ".tmp");
     if (n <= 0 || static_cast<size_t>(n) >= sizeof(achName))
         return;
-    std::snprintf(achName + n, sizeof(achName) - static_cast<size_t>(n), ".%d%d%d%d%d%d%d%d", st.wYear, st.wMonth,
-                  st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+    std::snprintf(achName + n, sizeof(achName) - static_cast<size_t>(n), ".%d%d%d%d%d%d%d%d", st.tm_year + 1900,
+                  st.tm_mon + 1, st.tm_wday, st.tm_mday, st.tm_hour, st.tm_min, st.tm_sec, 0);
     m_lpszTempStreamFile = Utf8ToWchar(achName);
     RemoveStreamFile();
 }

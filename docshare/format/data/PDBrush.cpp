@@ -1,7 +1,6 @@
 #include "docshare/format/data/PDBrush.h"
 
-#include "docshare/model/PDDocument.h"
-#include "docshare/model/PDWbPage.h"
+#include "docshare/object/PDDoc.h"
 
 #include <cstring>
 #include <new>
@@ -12,9 +11,10 @@ CPDIDObject* PDFindObject(CPDIDObject* pOwner, CPDWbPage* pPage, DWORD dwID, uin
 {
     if (dwID == PD_NO_OBJECT)
         return nullptr;
-    if (!pPage && pOwner && pOwner->GetPDDocument())
-        pPage = pOwner->GetPDDocument()->GetCurrentPage();
-    return pPage ? pPage->GetObjectByIDandType(dwID, nType) : nullptr;
+    CPDDoc* pDoc = pOwner ? PDDocumentBase(pOwner->GetPDDocument()) : nullptr;
+    if (!pPage && pDoc)
+        pPage = pDoc->GetCurrentPage();
+    return PDPageObjectByIDandType(pPage, dwID, nType);
 }
 
 namespace {

@@ -6,10 +6,18 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDVariant.h"
-#include "docshare/model/PDDocumentHeader.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>
+
+// The operating system a document was made on (the KDOC header keeps it).
+struct tagPDOsInfo {
+    uint8_t OSMajorType;
+    uint8_t OSMinorType;
+    uint16_t OSVersion;
+};
+typedef tagPDOsInfo PDOsInfo;
 
 struct tagPDLine {
     tagPDPoint Point[2];

@@ -1,5 +1,7 @@
 #include "docshare/format/data/PDVector.h"
 
+#include "docshare/object/PDDoc.h"
+
 #include <new>
 
 namespace {
@@ -90,7 +92,7 @@ void CPDVector::ReadBody(CPDArchive& ar, CPDDoc& oDoc)
         if (m_slots[m_bType])
             Ops(m_bType).pfnRead(m_slots[m_bType], ar, oDoc);
     } else if (m_bType == PD_VEC_TEXT) {
-        m_slots[PD_VEC_TEXT] = new (std::nothrow) CPDText;
+        m_slots[PD_VEC_TEXT] = oDoc.CreateTextObject();
     }
 }
 

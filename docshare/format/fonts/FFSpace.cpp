@@ -1,11 +1,9 @@
 // The font space's kit objects, typeface streams and font selection.
 #include "docshare/format/fonts/FFSpace.h"
 
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDWideFunc.h"
 #include "docshare/gdi/x11/XvAsce.h"
-#include "docshare/model/PDDocument.h"
-#include "docshare/model/PDApp.h"
+#include "docshare/object/PDDoc.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -591,8 +589,7 @@ int CFFSpace::FFSelectFont(FFFontDesc_t* pFontDesc)
         m_TextInfo.nStrikePos = static_cast<int32_t>(FFVertScale(fi->strikethroughPos, y));
         m_TextInfo.nStrikeThickness = static_cast<int32_t>(FFVertScale(fi->strikethroughThickness, y));
     }
-    IPDApp* pApp = PDGlobal::GetApp();
-    CPDDocument* pActive = pApp ? pApp->GetActiveDoc() : nullptr;
+    CPDDoc* pActive = PDActiveDocument();
     if (pActive && _wcscasecmp(pActive->GetOriginalDocType(), L"PPT") == 0) {
         m_TextInfo.nUnderlineThickness = m_TextInfo.nUnderlineThickness > 1 ? m_TextInfo.nUnderlineThickness / 2 : 1;
         m_TextInfo.nStrikeThickness = m_TextInfo.nStrikeThickness > 1 ? m_TextInfo.nStrikeThickness / 2 : 1;

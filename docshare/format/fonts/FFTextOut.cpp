@@ -6,14 +6,12 @@
 #include "docshare/format/fonts/FFSpace.h"
 
 #include "docshare/common/image/gembase.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/PenBrush.h"
-#include "docshare/model/PDDocument.h"
-#include "docshare/model/PDApp.h"
+#include "docshare/object/PDDoc.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -230,8 +228,7 @@ void CFFSpace::FFTextOut(int32_t x, int32_t y, const wchar_t* pCodes, int32_t nC
         return;
     info.xRef = x;
     info.yRef = y;
-    IPDApp* pApp = PDGlobal::GetApp();
-    CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
+    CPDDoc* pDoc = PDActiveDocument();
     if (!pDoc)
         return;
     const uint8_t nSourceVersion = pDoc->GetOriginalDocVersion();

@@ -5,7 +5,7 @@
 #include "docshare/common/pdcommon/PDWideFunc.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/PfrResource.h"
-#include "docshare/model/PDDocument.h"
+#include "docshare/object/PDDoc.h"
 
 #include <memory>
 #include <new>
@@ -94,10 +94,10 @@ bool CPDRuntimeFont::FFMergeFont(DWORD dwFontObjectID)
 {
     if (!m_pDoc)
         return false;
-    auto* pFont = dynamic_cast<CPDFont*>(m_pDoc->GetSharingObjectByID(dwFontObjectID));
+    auto* pFont = dynamic_cast<CPDFont*>(PDDocumentBase(m_pDoc)->GetSharingObjectByID(dwFontObjectID));
     if (!pFont)
         return false;
-    auto* pDesc = dynamic_cast<CPDFontDesc*>(m_pDoc->GetSharingObjectByID(pFont->GetPDFontStru().FontDescID));
+    auto* pDesc = dynamic_cast<CPDFontDesc*>(PDDocumentBase(m_pDoc)->GetSharingObjectByID(pFont->GetPDFontStru().FontDescID));
     if (!pDesc)
         return false;
     const uint8_t* pData = pFont->GetFontData();
@@ -130,7 +130,7 @@ bool CPDRuntimeFont::FFMergeFont(DWORD dwFontObjectID)
     if (bPresent)
         return true;
 
-    CFFSpace* pSpace = m_pDoc->GetFFSpace();
+    CFFSpace* pSpace = PDDocumentBase(m_pDoc)->GetFFSpace();
     if (!pSpace)
         return true;
     // A face starts only from bytes that read as a whole resource: a later
@@ -175,7 +175,7 @@ bool CPDRuntimeFont::FFSetupFont()
         pModule->m_Buff.Reset();
         if (!pModule->m_Buff.AppendDataFromBuffer(oOut.GetBuffer(), oOut.GetCount()))
             return false;
-        CFFSpace* pSpace = m_pDoc->GetFFSpace();
+        CFFSpace* pSpace = PDDocumentBase(m_pDoc)->GetFFSpace();
         const FFDELIVERYSPECS specs = MemorySpecs(pModule->m_Buff.GetBuffer(), pModule->m_Buff.GetCount());
         if (pModule->GetStreamPos()) {
             if (pSpace)

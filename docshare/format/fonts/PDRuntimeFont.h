@@ -7,7 +7,7 @@
 #include "docshare/format/fonts/PfrBuffer.h"
 #include "docshare/object/PDList.h"
 #include "docshare/object/PDObject.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // runs, in the current and early forms.
 #include "docshare/format/text/PDTextObjects.h"
 
-#include "docshare/model/PDBullet.h"
+#include "docshare/format/text/PDBulletFace.h"
 
 #include <algorithm>
 #include <cstring>

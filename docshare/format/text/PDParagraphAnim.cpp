@@ -152,9 +152,9 @@ std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, CPDWbPage* 
     const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
     if (dwPicture == kNoPicture)
         return nullptr;
-    if (!pPage && GetPDDocument())
-        pPage = GetPDDocument()->GetCurrentPage();
-    CPDIDObject* pObject = pPage ? pPage->GetObjectByID(dwPicture) : nullptr;
+    if (!pPage && GetDoc())
+        pPage = GetDoc()->GetCurrentPage();
+    CPDIDObject* pObject = PDPageObjectByID(pPage, dwPicture);
     auto* pPicture = pObject && pObject->GetObjectType() == kPictureType ? dynamic_cast<CPDShapePicture*>(pObject)
                                                                           : nullptr;
     CPDShapeGroup* pGroup = PDTextBoxGroup(m_pTextBox);

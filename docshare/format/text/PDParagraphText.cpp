@@ -37,11 +37,11 @@ IPDUnitText* CPDParagraph::FindText(CPDWbPage* pPage, uint32_t dwID)
 {
     if (dwID == 0 || dwID == kNoText)
         return nullptr;
-    if (!pPage && GetPDDocument())
-        pPage = GetPDDocument()->GetCurrentPage();
+    if (!pPage && GetDoc())
+        pPage = GetDoc()->GetCurrentPage();
     if (!pPage)
         return nullptr;
-    CPDIDObject* pObject = pPage->GetObjectByID(dwID);
+    CPDIDObject* pObject = PDPageObjectByID(pPage, dwID);
     if (!pObject || pObject->GetObjectType() != kTextType)
         return nullptr;
     return dynamic_cast<IPDUnitText*>(pObject);
@@ -137,8 +137,8 @@ void CPDParagraph::DrawPictureBullet(void* pGC, CPDWbPage* pPage)
         return;
     }
     if (dwPicture != kNoText) {
-        CPDWbPage* pLookup = pPage ? pPage : (GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr);
-        CPDIDObject* pPicture = pLookup ? pLookup->GetObjectByID(dwPicture) : nullptr;
+        CPDWbPage* pLookup = pPage ? pPage : (GetDoc() ? GetDoc()->GetCurrentPage() : nullptr);
+        CPDIDObject* pPicture = PDPageObjectByID(pLookup, dwPicture);
         if (pPicture && pPicture->GetObjectType() == kPictureType)
             pPicture->Draw(static_cast<PDGraphicContext*>(pGC), nullptr);
     }
@@ -339,7 +339,7 @@ int CPDParagraph::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWb
         if (!pPage)
             continue;
         // Texts the page owns are only unlisted.
-        CPDIDObject* pOwned = pPage->GetObjectByID(p->GetTextObjectID());
+        CPDIDObject* pOwned = PDPageObjectByID(pPage, p->GetTextObjectID());
         if (pOwned && dynamic_cast<IPDUnitText*>(pOwned) == p)
             continue;
         delete p;

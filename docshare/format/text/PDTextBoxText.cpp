@@ -6,8 +6,7 @@
 #include "docshare/format/text/PDTextBuild.h"
 #include "docshare/format/text/PDTextObjects.h"
 
-#include "docshare/model/PDDocument.h"
-#include "docshare/model/PDWbPage.h"
+#include "docshare/object/PDDoc.h"
 
 #include <algorithm>
 
@@ -44,14 +43,14 @@ void CPDTextBox::SetPrintingShape(IPDTextBoxShape* pShape, CPDWbPage* pPage)
 void CPDTextBox::InitializeParagraph(CPDWbPage* pPage)
 {
     m_aParagraph.clear();
-    CPDWbPage* pLookup = pPage ? pPage : (GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr);
+    CPDWbPage* pLookup = pPage ? pPage : (GetDoc() ? GetDoc()->GetCurrentPage() : nullptr);
     if (!pLookup || !m_pParagraphData)
         return;
     const DWORD nIds = std::min<DWORD>(m_struPDTextBox.ParagraphNum, m_dwParagraphDataSize / 4);
     for (DWORD i = 0; i < nIds; ++i) {
         const unsigned char* p = m_pParagraphData + 4 * i;
         const DWORD dwID = LeRead32(p);
-        CPDIDObject* pObject = pLookup->GetObjectByID(dwID);
+        CPDIDObject* pObject = PDPageObjectByID(pLookup, dwID);
         if (!pObject || pObject->GetObjectType() != kParagraphType)
             continue;
         auto* pParagraph = static_cast<CPDParagraph*>(pObject);

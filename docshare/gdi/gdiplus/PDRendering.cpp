@@ -101,6 +101,6 @@ void PDDrawTablesThroughRendering(PDGraphicContext* pGC, CPDWbPage* pPage, CPDOb
     CPDRendering oRendering(pGC, pPage);
     for (size_t i = 0; i < nTables; ++i) {
         if (ppTables[i])
-            ppTables[i]->Draw(oRendering, xFactor, yFactor, pPage);
+            ppTables[i]->Draw(oRendering, pGC, xFactor, yFactor, pPage);
     }
 }

@@ -3,7 +3,7 @@
 // nothing reads past the archive, and an object that reads writes a record
 // that reads back into the same kind of object.
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The gtest side of the model's test helpers (see PDModelDoubles.h).
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>

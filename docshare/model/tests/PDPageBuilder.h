@@ -16,7 +16,7 @@
 #include "docshare/model/PDPath.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
 

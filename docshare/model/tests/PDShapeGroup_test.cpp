@@ -3,7 +3,7 @@
 // properties and notices.
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/model/PDShape.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDTags.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"

@@ -3,7 +3,7 @@
 
 #include "base/tests/OXTestSupport.h"
 #include "docshare/model/PDTextDraw.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>

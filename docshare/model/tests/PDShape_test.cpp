@@ -5,7 +5,7 @@
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShape.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"

@@ -21,7 +21,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
 #include "docshare/object/PDObjectTable.h"
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"

@@ -195,47 +195,47 @@ TEST(PDDrawRecords, DrawOntoTheRenderer)
     vd.SetVectorID(0x41);
     vd.SetPenID(0x40);
     vd.SetTransformID(0x39); // a brush's id: no matrix
-    vd.Draw(rendering, &page);
+    vd.Draw(rendering, nullptr, &page);
     CPDVectorDraw noVector;
     noVector.SetVectorID(0x40); // a pen's id
-    noVector.Draw(rendering, &page);
+    noVector.Draw(rendering, nullptr, &page);
     CPDVectorDraw bare;
     bare.SetVectorID(0x41);
     bare.SetPenID(0x40);
-    bare.Draw(rendering, nullptr); // no page and no document: nothing found
+    bare.Draw(rendering, nullptr, nullptr); // no page and no document: nothing found
 
     CPDRegionDraw2 rd;
     rd.SetRegionID(0x42);
     rd.SetBrushID(0x39);
     rd.SetTransformID(0x50);
-    rd.Draw(rendering, &page);
+    rd.Draw(rendering, nullptr, &page);
     CPDRegionDraw2 rdAction;
     rdAction.SetRegionID(0x42);
     rdAction.SetBrushID(0x39);
     rdAction.SetAction(3);
-    rdAction.Draw(rendering, &page);
+    rdAction.Draw(rendering, nullptr, &page);
 
     CPDClipDraw clipRegion;
     clipRegion.SetAction(4);
     clipRegion.SetRegionID(0x42);
-    clipRegion.Draw(rendering, &page);
+    clipRegion.Draw(rendering, nullptr, &page);
     CPDClipDraw clipMove;
     clipMove.SetAction(7);
     clipMove.SetOffset({-30, 40});
     clipMove.SetTransformID(0x50);
-    clipMove.Draw(rendering, &page);
+    clipMove.Draw(rendering, nullptr, &page);
 
     CPDGraphicsMode smoothing;
     smoothing.SetAntiAliasMode(4);
-    smoothing.Draw(rendering, &page);
+    smoothing.Draw(rendering, nullptr, &page);
     CPDGraphicsMode origin;
     origin.SetRenderingOrigin({100, 50});
-    origin.Draw(rendering, &page);
+    origin.Draw(rendering, nullptr, &page);
     CPDGraphicsMode clear;
     clear.SetClearClolr({255, 0, 0, 128});
-    clear.Draw(rendering, &page);
+    clear.Draw(rendering, nullptr, &page);
     CPDGraphicsMode beyond(tagPDGraphicsMode{7, {}});
-    beyond.Draw(rendering, &page);
+    beyond.Draw(rendering, nullptr, &page);
 
     CPDBitmapDraw bd;
     bd.SetBitmapID(0x43);
@@ -245,9 +245,9 @@ TEST(PDDrawRecords, DrawOntoTheRenderer)
     bd.SetDstLowerLeftPosition({5, 6});
     bd.SetSrcPosition({7, 8});
     bd.SetSrcSize({9, 10});
-    bd.Draw(rendering, &page);
+    bd.Draw(rendering, nullptr, &page);
     CPDBitmapDraw noBitmap;
-    noBitmap.Draw(rendering, &page);
+    noBitmap.Draw(rendering, nullptr, &page);
 
     const std::vector<PDRenderCall>& calls = PDTestRenderCalls();
     ASSERT_EQ(calls.size(), 10u);

@@ -16,6 +16,13 @@
 
 namespace {
 
+// A document whose text runs are bare identified objects.
+class CTextRunDocument : public CPDDoc {
+public:
+    CTextRunDocument() : CPDDoc(nullptr) {}
+    CPDIDObject* CreateTextObject() override { return new CPDIDObject; }
+};
+
 std::string VectorBody(CPDVector& v)
 {
     CPDDoc doc(nullptr);
@@ -28,7 +35,7 @@ void ReadVector(CPDVector& v, const std::string& hex)
 {
     std::vector<uint8_t> bytes = OXTestUnhex(hex);
     CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-    CPDDoc doc(nullptr);
+    CTextRunDocument doc;
     v.Do_Read(ar, doc, static_cast<DWORD>(bytes.size()), nullptr);
     EXPECT_EQ(ar.Tell(), static_cast<int32_t>(bytes.size())) << hex;
 }
@@ -49,7 +56,7 @@ TEST(PDVector, LineTextAndUnknownKinds)
     EXPECT_TRUE(back.Compare(&line));
 
     CPDVector text;
-    text.SetText(new CPDText);
+    text.SetText(new CPDIDObject);
     EXPECT_EQ(VectorBody(text), "000d");
     CPDVector textBack;
     ReadVector(textBack, "000d");

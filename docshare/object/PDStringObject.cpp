@@ -1,8 +1,6 @@
-#include "docshare/model/PDStringObject.h"
+#include "docshare/object/PDStringObject.h"
 
-#include "docshare/model/PDDocument.h"
-#include "docshare/model/PDWbPage.h"
-#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/object/PDDoc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +12,7 @@ namespace {
 // The version of the object's document; the current one without a document.
 int VersionOf(const CPDIDObject& oObject)
 {
-    CPDDocument* pDoc = oObject.GetPDDocument();
+    CPDDoc* pDoc = PDDocumentBase(oObject.GetPDDocument());
     return pDoc ? pDoc->GetVersion() : PD_CURRENT_LAYOUT_VERSION;
 }
 
@@ -364,25 +362,6 @@ bool CPDFont::Compare(CPDObject* pObject)
     if (!m_pFontData || !pOther->m_pFontData)
         return !m_pFontData && !pOther->m_pFontData;
     return std::memcmp(m_pFontData, pOther->m_pFontData, m_nFontDataSize) == 0;
-}
-
-bool CPDFont::IsFontReferenced(const CPDWordArray& aSubset2, CPDWbPage* pPage)
-{
-    if (aSubset2.GetCount() == 0 || !pPage)
-        return false;
-    auto* pDesc = dynamic_cast<CPDFontDesc*>(pPage->GetObjectByIDandType(m_struPDFont.FontDescID, 38));
-    if (!pDesc || pDesc->GetSubset().GetCount() < 2)
-        return false;
-    const CPDWordArray& aSubset = pDesc->GetSubset();
-    bool bFound = false;
-    for (int i = 1; i < aSubset.GetCount() && !bFound; ++i)
-        bFound = aSubset2.GetIndex(aSubset[i]) >= 0;
-    if (!bFound)
-        return false;
-    if (CPDWbPageHeader* pHeader = pPage->GetPageHeader())
-        pHeader->AddRefSharingObjectTableID(
-            static_cast<uint16_t>(CPDIDObject::GetObjectTableIndex(pDesc->GetObjectID())));
-    return true;
 }
 
 // ---- font descriptions ----
