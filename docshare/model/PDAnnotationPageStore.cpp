@@ -69,9 +69,16 @@ bool CPDAnnotationPage::LoadFromArchive(CPDArchive& arFile, uint8_t nReadPolicy)
         int64_t nEnd = 0;
         if (ScanStoredTables(arFile, bEarly, aTables, nEnd)) {
             const DWORD nBytes = DWORD(nEnd - nStart);
-            m_aStored.resize(nBytes);
             arFile.Seek(PDSEEK_BEGIN, nStart);
-            if (arFile.Read(m_aStored.data(), nBytes) == nBytes) {
+            // Taken straight from an archive that holds them in memory.
+            const unsigned char* pHeld = arFile.Peek(nBytes);
+            if (pHeld) {
+                m_aStored.assign(pHeld, pHeld + nBytes);
+                arFile.Seek(PDSEEK_BEGIN, int32_t(nEnd));
+            } else {
+                m_aStored.resize(nBytes);
+            }
+            if (pHeld || arFile.Read(m_aStored.data(), nBytes) == nBytes) {
                 m_aStoredTables.swap(aTables);
                 m_bStoredEarly = bEarly;
                 return true;

@@ -830,6 +830,9 @@ protected:
     // anything but a save reads or changes it; false (traced, the records
     // still held) when the file refuses them.
     bool WriteHeldPages();
+    // The held page records written at nBase in one piece, when they are
+    // the layout the chain gives; false, with nothing written, otherwise.
+    bool SaveHeldPagesWhole(CPDArchive& ar, int32_t nBase, std::vector<tagPDSavedPageRecord>* pRecords);
     // One page record (header and body) from the position of one archive to
     // nTo of the other, its annotation offset cleared on request.
     bool CopyPageRecord(CPDArchive& from, CPDArchive& to, int32_t nTo, bool bNoAnnotations, CPDWbPageHeader& oHeader);
@@ -894,8 +897,18 @@ protected:
     // The page file's bytes as the load of a file of up to 16 MiB made
     // them, while the page file is not written yet (empty otherwise): a
     // save copies from here, and the first other use of the page file
-    // writes them to it.
+    // writes them to it. They start m_nHeldPagesAt bytes in: a file's own
+    // bytes become them without moving what follows its header. Empty
+    // whenever no record is held.
     std::vector<unsigned char> m_aHeldPages;
+    size_t m_nHeldPagesAt = 0;
+    unsigned char* HeldPages() { return m_aHeldPages.data() + m_nHeldPagesAt; }
+    DWORD HeldPagesSize() const { return DWORD(m_aHeldPages.size() - m_nHeldPagesAt); }
+    void ClearHeldPages()
+    {
+        m_aHeldPages.clear();
+        m_nHeldPagesAt = 0;
+    }
     CPDArrayBase<tagPDSharingObjectTableDataBlockItem*, 16> m_aSharingObjectTableDataBlockItems;
     CPDRuntimeFont m_oRuntimeFont;
     CFFSpace* m_pFFSpace = nullptr;

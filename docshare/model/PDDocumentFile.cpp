@@ -207,7 +207,9 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
                 encoded.Seek(PDSEEK_BEGIN, 0);
                 oHeader.SerializeToArchive(encoded, *this, PD_POLICY_CURRENT_AS_READ);
                 const int64_t nWritten = encoded.Tell();
-                bAsInFile = bAsInFile && nWritten == nRead &&
+                // A record before the page table has no place among the
+                // file's bytes from there.
+                bAsInFile = bAsInFile && nRel >= 0 && nWritten == nRead &&
                             std::equal(encoded.GetBuffer(), encoded.GetBuffer() + nWritten, pFile->data() + nPos);
                 nRecordEnd = nRel + nWritten + oHeader.GetPageSize();
                 aTaken.emplace_back(nRel, nRecordEnd);
@@ -287,6 +289,7 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         } else if (pHeld) {
             m_aHeldPages.assign(pHeld, pHeld + nImageEnd);
         }
+        m_nHeldPagesAt = 0;
     } else if (!bHold && !file.Flush()) {
         TraceFileError("CPDDocument: the page file cannot be written");
         return false;
@@ -399,9 +402,13 @@ void CPDDocument::TakeHeldPages(std::vector<unsigned char>& aFile, const tagPDHe
         std::fill(pRecords + nFrom, pRecords + nAt, 0);
         nFrom = nEnd;
     }
-    aFile.erase(aFile.begin(), aFile.begin() + inFile.nBase);
-    aFile.resize(size_t(inFile.nEnd));
+    // The file's header stays in front of them rather than having the
+    // records moved down over it.
+    aFile.resize(size_t(inFile.nBase + inFile.nEnd));
     m_aHeldPages.swap(aFile);
+    m_nHeldPagesAt = size_t(inFile.nBase);
+    if (inFile.nEnd == 0)
+        ClearHeldPages();
 }
 
 bool CPDDocument::OpenFile(const wchar_t* lpszPathName)
@@ -449,7 +456,7 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
         return false;
     // Records the load still holds are copied from memory.
     const bool bHeld = !m_aHeldPages.empty();
-    CPDMemArchive held(m_aHeldPages.data(), DWORD(m_aHeldPages.size()), 0);
+    CPDMemArchive held(HeldPages(), HeldPagesSize(), 0);
     CPDFileArchive file;
     if (!bHeld && !OpenTempArchive(m_strTempPgxFilename, file))
         return false;
@@ -461,6 +468,8 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
     // their annotation offsets cleared.
     if (m_nLoadedPageRecordsVersion != GetVersion())
         m_aLoadedPageRecords.clear();
+    if (bHeld && SaveHeldPagesWhole(ar, nBase, pRecords))
+        return true;
     // The page file's offsets are the archive's offsets from the page
     // table, so the chain holds as it is.
     WalkChain(pages, 0, [&](int32_t nPos, int32_t& nNext) {
@@ -491,6 +500,47 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
     });
     ar.Seek(PDSEEK_END, 0);
     return bWritten;
+}
+
+bool CPDDocument::SaveHeldPagesWhole(CPDArchive& ar, int32_t nBase, std::vector<tagPDSavedPageRecord>* pRecords)
+{
+    // The held bytes are the layout of the records the load took, with
+    // zeros between them: where the chain meets those records alone and
+    // the last of them ends the bytes, the bytes go out in one piece and
+    // only the records' annotation offsets are cleared.
+    if (m_aLoadedPageRecords.empty())
+        return false;
+    CPDMemArchive held(HeldPages(), HeldPagesSize(), 0);
+    std::vector<const tagPDLoadedPageRecord*> aMet;
+    bool bLoadedOnly = true;
+    int64_t nEnd = 0;
+    WalkChain(held, 0, [&](int32_t nPos, int32_t& nNext) {
+        const tagPDLoadedPageRecord* pLoaded = RecordAt(m_aLoadedPageRecords, nPos);
+        if (!pLoaded) {
+            bLoadedOnly = false;
+            return false;
+        }
+        aMet.push_back(pLoaded);
+        nEnd = std::max(nEnd, int64_t(nPos) + pLoaded->nHeaderSize + pLoaded->nPageSize);
+        nNext = pLoaded->nNext;
+        return true;
+    });
+    if (!bLoadedOnly || aMet.empty() || nEnd != int64_t(HeldPagesSize()))
+        return false;
+    ar.Seek(PDSEEK_BEGIN, nBase);
+    if (ar.Write(HeldPages(), HeldPagesSize()) != HeldPagesSize())
+        return false;
+    for (const tagPDLoadedPageRecord* pLoaded : aMet) {
+        const int32_t nField = nBase + pLoaded->nOffset + pLoaded->nAnnotationFieldAt;
+        ar.Seek(PDSEEK_BEGIN, nField);
+        ar << int32_t(-1);
+        if (pRecords)
+            pRecords->push_back(
+                {pLoaded->nOffset, int32_t(nBase + pLoaded->nOffset + pLoaded->nHeaderSize + pLoaded->nPageSize),
+                 nField});
+    }
+    ar.Seek(PDSEEK_END, 0);
+    return true;
 }
 
 bool CPDDocument::SaveAllShareObjectsData(CPDArchive& ar)

@@ -113,7 +113,7 @@ void CPDDocument::DeleteTempFile()
 void CPDDocument::DeleteTempPgxFile()
 {
     m_aLoadedPageRecords.clear();
-    m_aHeldPages.clear();
+    ClearHeldPages();
     if (IsTempPgxFileExist())
         unlink(m_strTempPgxFilename.c_str());
 }
@@ -128,12 +128,12 @@ bool CPDDocument::WriteHeldPages()
     if (hFile >= 0 && !bOpen)
         close(hFile);
     if (!bOpen || !pages.Truncate() ||
-        pages.Write(m_aHeldPages.data(), DWORD(m_aHeldPages.size())) != m_aHeldPages.size() || !pages.Flush()) {
+        pages.Write(HeldPages(), HeldPagesSize()) != HeldPagesSize() || !pages.Flush()) {
         // Kept: a save still has them, and the next use tries again.
         g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: the page file cannot be written");
         return false;
     }
-    m_aHeldPages.clear();
+    ClearHeldPages();
     return true;
 }
 

@@ -538,6 +538,35 @@ TEST_F(PDDocumentFileTest, ImportedPagesAreSaved)
 
 // Offsets outside the file, a page chain that loops and an annotation
 // offset past the end: the file loads as far as it holds together.
+// A page chain may run back to a record before the page table: the load
+// takes it (the pages keep their offsets relative to the table), cannot
+// hold it where it stands in the file's bytes, and the save writes what the
+// load took; its pages load again.
+TEST_F(PDDocumentFileTest, APageChainRunningBackBeforeThePageTableLoads)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    std::vector<uint8_t> b = ReadAll(slides);
+    auto put32 = [&b](size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    // The page table offset at 37, each header's next-record offset 69 bytes in.
+    const int32_t nFirst = Le32(b, 37);
+    const int32_t nSecond = nFirst + Le32(b, size_t(nFirst) + 69);
+    ASSERT_GT(nSecond, nFirst);
+    ASSERT_LT(size_t(nSecond) + 73, b.size());
+    put32(37, nSecond);
+    put32(size_t(nSecond) + 69, nFirst - nSecond);
+    const std::string path = m_home + "/back.dkx", saved = m_home + "/back-saved.dkx";
+    ASSERT_TRUE(OXTestWriteFile(path, b.data(), b.size()));
+    std::unique_ptr<CPDDocument> pDoc = Loaded(path);
+    EXPECT_LE(2, pDoc->GetPageOffsetItemCount());
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(saved).c_str()));
+    std::unique_ptr<CPDDocument> pAgain = Loaded(saved);
+    EXPECT_LE(1, pAgain->GetPageOffsetItemCount());
+}
+
 TEST_F(PDDocumentFileTest, DamagedFilesStopAtTheirDamage)
 {
     std::vector<uint8_t> b = ReadAll(m_hi);
