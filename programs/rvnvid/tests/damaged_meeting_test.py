@@ -454,17 +454,24 @@ class SharingWatch:
         self.thread = threading.Thread(target=self.watch, daemon=True)
         self.thread.start()
 
-    def find_view(self):
-        import player_test
+    def fit(self):
+        """Whether the main window is there, moved and sized for the view."""
         if not self.main:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora-"], env=self.env,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
             if not found:
-                return
+                return False
             self.main = found[0]
-            subprocess.run(["xdotool", "windowmove", self.main, "0", "0", "windowsize", self.main, "1150", "1000"],
-                           env=self.env)
-        self.wid = player_test.view_window(self.env, self.main)
+        subprocess.run(["xdotool", "windowmove", self.main, "0", "0", "windowsize", self.main, "1150", "1000"],
+                       env=self.env)
+        return True
+
+    def find_view(self):
+        import player_test
+        # Fitted again each time the view is not found: the player may still
+        # be sizing its window when the watch first fits it.
+        if self.fit():
+            self.wid = player_test.view_window(self.env, self.main)
 
     def look(self):
         import meeting_test as mt
@@ -601,9 +608,12 @@ def run_case(case, args, meetings):
         if "voice" in case.plays:
             check(wait_for(VoiceWatch(play_raw).played, case.voice_wait), "%s: the voice plays" % what)
         if watch:
-            # The dialog, read, goes beside the view rather than over it.
+            # The dialog, read, goes beside the view rather than over it;
+            # the main window, placed once the player is under way, stays
+            # where the view shows whole.
             if dialog and dialog != "gone":
                 subprocess.run(["xdotool", "windowmove", dialog, "1160", "0"], env=env)
+            watch.fit()
             best = watch.wait(90)
             for group in groups:
                 check(best[group] is not None and best[group] >= 30,
