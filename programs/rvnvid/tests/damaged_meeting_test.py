@@ -491,7 +491,8 @@ class SharingWatch:
             self.done.set()
 
     def watch(self):
-        while not self.stop.is_set() and not self.done.is_set():
+        # A tenth of a second between looks, as the other waits poll.
+        while not self.done.is_set() and not self.stop.wait(0.1):
             self.look()
 
     def wait(self, timeout):
