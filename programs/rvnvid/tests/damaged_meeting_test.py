@@ -44,6 +44,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -432,17 +433,74 @@ def make_documents_meeting(tmp, args):
 SHARING_SCREEN = "1600x1024x24"
 
 
-def sharing_shows(env, picture):
-    """Whether the sharing view shows the picture at 30 dB PSNR or more; the
-    PSNR, or None without a picture of the view."""
-    import appshare_scene as sc
-    import meeting_test as mt
-    import player_test
-    main = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora-"], env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
-    wid = player_test.view_window(env, main[0]) if main else None
-    got = player_test.shot(env, wid) if wid else None
-    return None if got is None else mt.psnr(got, sc.at_depth(picture, 24))
+class SharingWatch:
+    """Watches the sharing view for the pictures of the scene's groups (30 dB
+    PSNR or more), from the main window's coming up: a group shows only until
+    the next one is drawn, and the last one before a damaged key frame only
+    until that key frame clears the screen (2 s for the text group before the
+    key frame at 10 s), while the problem dialog comes when reading reaches
+    the damage, 8 to 9 s after the window and later on a loaded machine.
+    Looking only once the dialog is there missed the text group under load.
+    The main window is made large enough for the whole shared desktop."""
+
+    def __init__(self, env, pictures, groups):
+        import appshare_scene as sc
+        self.env = env
+        self.wanted = {group: sc.at_depth(pictures[group], 24) for group in groups}
+        self.best = {group: None for group in groups}
+        self.main = self.wid = None
+        self.done = threading.Event()
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+
+    def fit(self):
+        """Whether the main window is there, moved and sized for the view."""
+        if not self.main:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora-"], env=self.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            if not found:
+                return False
+            self.main = found[0]
+        subprocess.run(["xdotool", "windowmove", self.main, "0", "0", "windowsize", self.main, "1150", "1000"],
+                       env=self.env)
+        return True
+
+    def find_view(self):
+        import player_test
+        # Fitted again each time the view is not found: the player may still
+        # be sizing its window when the watch first fits it.
+        if self.fit():
+            self.wid = player_test.view_window(self.env, self.main)
+
+    def look(self):
+        import meeting_test as mt
+        import player_test
+        if not self.wid:
+            self.find_view()
+        got = player_test.shot(self.env, self.wid) if self.wid else None
+        if got is None:
+            # Gone or not yet shown: found again at the next look.
+            self.wid = None
+            return
+        for group, want in self.wanted.items():
+            if self.best[group] is None or self.best[group] < 30:
+                db = mt.psnr(got, want)
+                self.best[group] = db if self.best[group] is None else max(self.best[group], db)
+        if all(db is not None and db >= 30 for db in self.best.values()):
+            self.done.set()
+
+    def watch(self):
+        # A tenth of a second between looks, as the other waits poll.
+        while not self.done.is_set() and not self.stop.wait(0.1):
+            self.look()
+
+    def wait(self, timeout):
+        """The best PSNR of each group, once all are shown or at the time-out."""
+        self.done.wait(timeout)
+        self.stop.set()
+        self.thread.join()
+        return dict(self.best)
 
 
 def problem_dialog(env):
@@ -530,6 +588,7 @@ def run_case(case, args, meetings):
     log = open(os.path.join(tmp, "rvnplay.out"), "w")
     proc = subprocess.Popen(command, env=env, cwd=tmp, stdout=log, stderr=subprocess.STDOUT)
     what = case.name
+    watch = None
     try:
         # Counted from the main window: a sanitizer build on a loaded machine
         # takes seconds to come up at all.
@@ -539,6 +598,9 @@ def run_case(case, args, meetings):
                                                     stderr=subprocess.DEVNULL).stdout.strip(), 30)
             check(shown, "%s: the player's window comes up" % what)
         started = time.time()
+        groups = [p.split(":", 1)[1] for p in case.plays if p.startswith("sharing:")]
+        if groups:
+            watch = SharingWatch(env, meetings["sharing-pictures"], groups)
         dialog = wait_for(lambda: problem_dialog(env) or (proc.poll() is not None and "gone"), DIALOG_WITHIN + 5)
         print("%s: the problem dialog %.1f s after the window" % (what, time.time() - started))
         check(dialog and dialog != "gone" and time.time() - started <= DIALOG_WITHIN + 0.5,
@@ -546,27 +608,17 @@ def run_case(case, args, meetings):
               (what, DIALOG_WITHIN, dialog, time.time() - started))
         if "voice" in case.plays:
             check(wait_for(VoiceWatch(play_raw).played, case.voice_wait), "%s: the voice plays" % what)
-        groups = [p.split(":", 1)[1] for p in case.plays if p.startswith("sharing:")]
-        if groups:
-            main = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora-"],
-                                                   env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                                   text=True).stdout.split(), 30)
-            if main:
-                subprocess.run(["xdotool", "windowmove", main[0], "0", "0", "windowsize", main[0], "1150", "1000"],
-                               env=env)
-            # The dialog, read, goes beside the view rather than over it.
+        if watch:
+            # The dialog, read, goes beside the view rather than over it;
+            # the main window, placed once the player is under way, stays
+            # where the view shows whole.
             if dialog and dialog != "gone":
                 subprocess.run(["xdotool", "windowmove", dialog, "1160", "0"], env=env)
-        for group in groups:
-            best = []
-
-            def shown_at_30_db(group=group, best=best):
-                db = sharing_shows(env, meetings["sharing-pictures"][group])
-                if db is not None:
-                    best[:] = [max(best + [db])]
-                return db is not None and db >= 30
-            check(wait_for(shown_at_30_db, 90), "%s: the sharing view shows the group %s (best %s dB)" %
-                  (what, group, best))
+            watch.fit()
+            best = watch.wait(90)
+            for group in groups:
+                check(best[group] is not None and best[group] >= 30,
+                      "%s: the sharing view shows the group %s (best %s dB)" % (what, group, best[group]))
         if "video" in case.plays:
             def pictured():
                 if not os.path.exists(trace_file):
@@ -603,6 +655,8 @@ def run_case(case, args, meetings):
             check(any("connection state 3" in t for t in texts) or any("error 10" in t for t in texts),
                   "%s: the recording closes (%r)" % (what, texts[-5:]))
     finally:
+        if watch:
+            watch.wait(0)
         if proc.poll() is None:
             proc.kill()
             proc.wait()
