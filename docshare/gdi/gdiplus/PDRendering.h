@@ -11,12 +11,6 @@
 #include <cstdint>
 
 class CPDDrawing;
-class CPDVector;
-class CPDPen2;
-class CPDBrush2;
-class CPDMatrix;
-class CPDRegion2;
-class CPDBitmap2;
 class CPDObjectTable;
 
 // Deletes a back end (defined with it).
