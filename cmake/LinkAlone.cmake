@@ -20,9 +20,7 @@ set(_RVN_LINK_ALONE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # they come to link alone. (The check's own test tree sets a list of its own
 # before it includes this file.)
 if(NOT DEFINED RVN_LINK_ALONE_PENDING)
-  set(RVN_LINK_ALONE_PENDING
-    docshare_anim
-    docshare_format_data)
+  set(RVN_LINK_ALONE_PENDING "")
 endif()
 
 function(_rvn_link_alone)

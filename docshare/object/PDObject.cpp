@@ -78,7 +78,7 @@ bool CPDObject::HandleCommand(int, LPARAM)
 
 void CPDObject::Draw(PDGraphicContext*, CPDWbPage*) {}
 
-void CPDObject::Draw(CPDRendering&, PDGraphicContext* pGC, CPDWbPage* pPage)
+void CPDObject::Draw(IPDRendering&, PDGraphicContext* pGC, CPDWbPage* pPage)
 {
     Draw(pGC, pPage);
 }

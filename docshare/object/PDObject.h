@@ -17,7 +17,7 @@ typedef intptr_t LPARAM;
 class CPDDoc;
 class CPDDocument;
 class CPDWbPage;
-class CPDRendering;
+class IPDRendering;
 class CPDIDObject;
 
 // No object, no extra bytes, no record in the store.
@@ -85,7 +85,7 @@ public:
     virtual void Draw(PDGraphicContext* pGC, CPDWbPage* pPage);
     // Through the drawing library's rendering of a shape, which draws on
     // pGC; the first Draw on pGC for objects that do not use the library.
-    virtual void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage);
+    virtual void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage);
     // The expected record size; 0 when the object does not say.
     virtual DWORD GetSerializeSize();
     virtual void GetBound(tagPDRect& rc);

@@ -68,7 +68,7 @@ void CPDObjectTable::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
     }
 }
 
-void CPDObjectTable::Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage)
+void CPDObjectTable::Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage)
 {
     for (int i = 0; i < m_aItems.GetCount(); ++i) {
         if (CPDIDObject* pObject = m_aItems[i]->pObject)
@@ -96,7 +96,7 @@ void CPDObjectTable::Draw(PDGraphicContext* pGC, double xFactor, double yFactor,
     }
 }
 
-void CPDObjectTable::Draw(CPDRendering& oRendering, PDGraphicContext* pGC, double xFactor, double yFactor,
+void CPDObjectTable::Draw(IPDRendering& oRendering, PDGraphicContext* pGC, double xFactor, double yFactor,
                           CPDWbPage* pPage)
 {
     for (int i = 0; i < m_aItems.GetCount(); ++i) {

@@ -60,10 +60,10 @@ public:
     CPDObjectTable& operator=(const CPDObjectTable&) = delete;
 
     void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
-    void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
     // The same, with the factors stored in every text object first.
     void Draw(PDGraphicContext* pGC, double xFactor, double yFactor, CPDWbPage* pPage);
-    void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, double xFactor, double yFactor, CPDWbPage* pPage);
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, double xFactor, double yFactor, CPDWbPage* pPage);
     // The sum over the objects present.
     DWORD GetSerializeSize() override;
 

@@ -3,7 +3,7 @@
 #include "docshare/format/data/PDBrush.h"
 #include "docshare/format/data/PDPen.h"
 #include "docshare/format/data/PDVector.h"
-#include "docshare/gdi/gdiplus/PDRendering.h"
+#include "docshare/object/PDRenderingTarget.h"
 
 #include <cstring>
 
@@ -120,7 +120,7 @@ CPDMatrix* CPDVectorDraw::GetTransform(CPDWbPage* pPage)
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.VectorTransform, IsThereTransform(), kMatrixType);
 }
 
-void CPDVectorDraw::Draw(CPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
+void CPDVectorDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
 {
     CPDVector* pVector = GetVector(pPage);
     CPDPen2* pPen = GetPen(pPage);
@@ -202,7 +202,7 @@ CPDMatrix* CPDRegionDraw2::GetTransform(CPDWbPage* pPage)
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.RegionTransform, IsThereTransform(), kMatrixType);
 }
 
-void CPDRegionDraw2::Draw(CPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
+void CPDRegionDraw2::Draw(IPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
 {
     const uint8_t nAction = GetAction();
     CPDRegion2* pRegion = GetRegion(pPage);
@@ -271,7 +271,7 @@ CPDMatrix* CPDClipDraw::GetTransform(CPDWbPage* pPage)
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.ClipTransform, IsThereTransform(), kMatrixType);
 }
 
-void CPDClipDraw::Draw(CPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
+void CPDClipDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
 {
     const uint8_t nAction = GetAction();
     CPDRegion2* pRegion = IsThereRegion() ? GetRegion(pPage) : nullptr;
@@ -359,7 +359,7 @@ tagPDColorAlpha CPDGraphicsMode::GetClearClolr() const
     return {m_rec.ActionData[0], m_rec.ActionData[1], m_rec.ActionData[2], m_rec.ActionData[3]};
 }
 
-void CPDGraphicsMode::Draw(CPDRendering& oRendering, PDGraphicContext*, CPDWbPage*)
+void CPDGraphicsMode::Draw(IPDRendering& oRendering, PDGraphicContext*, CPDWbPage*)
 {
     if (IsThereMode()) {
         oRendering.SetDrawingMode(m_rec.Action, reinterpret_cast<void*>(static_cast<uintptr_t>(m_rec.ActionData[0])));
@@ -448,7 +448,7 @@ CPDMatrix* CPDBitmapDraw::GetTransform(CPDWbPage* pPage)
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.Transform, true, kMatrixType);
 }
 
-void CPDBitmapDraw::Draw(CPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
+void CPDBitmapDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
 {
     CPDBitmap2* pBitmap = GetBitmap(pPage);
     if (!pBitmap)

@@ -36,7 +36,7 @@ class CPDVectorDraw : public CPDDataObject {
 public:
     CPDVectorDraw();
 
-    void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
 
@@ -96,7 +96,7 @@ class CPDRegionDraw2 : public CPDDataObject {
 public:
     CPDRegionDraw2();
 
-    void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
 
@@ -151,7 +151,7 @@ class CPDClipDraw : public CPDDataObject {
 public:
     CPDClipDraw();
 
-    void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
 
@@ -207,7 +207,7 @@ public:
     CPDGraphicsMode();
     explicit CPDGraphicsMode(const tagPDGraphicsMode& rec);
 
-    void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
 
@@ -265,7 +265,7 @@ class CPDBitmapDraw : public CPDDataObject {
 public:
     CPDBitmapDraw();
 
-    void Draw(CPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
 

@@ -6,47 +6,33 @@
 #pragma once
 
 #include "docshare/object/PDObject.h"
+#include "docshare/object/PDRenderingTarget.h"
 
 #include <cstdint>
 
 class CPDDrawing;
-class CPDVector;
-class CPDPen2;
-class CPDBrush2;
-class CPDMatrix;
-class CPDRegion2;
-class CPDBitmap2;
 class CPDObjectTable;
 
 // Deletes a back end (defined with it).
 void PDDeleteDrawing(CPDDrawing* pDrawing);
 
-// The class has no out-of-line virtual function: programs that carry the
-// document model without this renderer still have its type information.
-class CPDRendering {
+class CPDRendering : public IPDRendering {
 public:
     CPDRendering(PDGraphicContext* pGC, CPDWbPage* pPage);
-    virtual ~CPDRendering() { PDDeleteDrawing(m_pDrawing); }
+    ~CPDRendering() override { PDDeleteDrawing(m_pDrawing); }
     CPDRendering(const CPDRendering&) = delete;
     CPDRendering& operator=(const CPDRendering&) = delete;
 
-    // Strokes (pen) and/or fills (brush) one vector.
     bool DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush, const CPDMatrix* pMatrix,
-                    CPDWbPage* pPage);
-    // Fills the region with the brush (action 0).
+                    CPDWbPage* pPage) override;
     bool DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
-                    const CPDMatrix* pMatrix, CPDWbPage* pPage);
-    // Actions 0 to 5 leave the clip as it is; 6 resets it, 7 moves it by
-    // the offset.
-    bool DrawClip(unsigned char uAction, const CPDRegion2* pRegion, const tagPDPoint& offset, const CPDMatrix* pMatrix);
-    // The bitmap's source rectangle onto the parallelogram of three corners.
+                    const CPDMatrix* pMatrix, CPDWbPage* pPage) override;
+    bool DrawClip(unsigned char uAction, const CPDRegion2* pRegion, const tagPDPoint& offset,
+                  const CPDMatrix* pMatrix) override;
     bool DrawImage(const CPDBitmap2* pBitmap, const CPDMatrix* pMatrix, const tagPDPoint& UpperLeftPos,
                    const tagPDPoint& UpperRightPos, const tagPDPoint& LowerLeftPos, const tagPDPoint& OrgPosition,
-                   const tagPDSize& OrgSize);
-    // Modes 0 to 4 take the value itself in pMode (its low 8 bits), mode 5
-    // the address of two signed 32-bit coordinates, mode 6 the address of
-    // red, green, blue and alpha bytes.
-    bool SetDrawingMode(unsigned char uMode, void* pMode);
+                   const tagPDSize& OrgSize) override;
+    bool SetDrawingMode(unsigned char uMode, void* pMode) override;
 
     PDGraphicContext* m_pGC;
     CPDWbPage* m_pPage;

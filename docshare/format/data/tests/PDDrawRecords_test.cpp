@@ -188,8 +188,7 @@ TEST(PDDrawRecords, DrawOntoTheRenderer)
     bitmap.SetObjectID(0x43);
     for (CPDIDObject* p : std::vector<CPDIDObject*>{&vector, &pen, &brush, &matrix, &region, &bitmap})
         PDTestPageAdd(&page, p);
-    CPDRendering rendering(nullptr, &page);
-    PDTestRenderCalls().clear();
+    CPDTestRendering rendering;
 
     CPDVectorDraw vd;
     vd.SetVectorID(0x41);
@@ -249,7 +248,7 @@ TEST(PDDrawRecords, DrawOntoTheRenderer)
     CPDBitmapDraw noBitmap;
     noBitmap.Draw(rendering, nullptr, &page);
 
-    const std::vector<PDRenderCall>& calls = PDTestRenderCalls();
+    const std::vector<PDRenderCall>& calls = rendering.calls;
     ASSERT_EQ(calls.size(), 10u);
     EXPECT_EQ(calls[0].name, "DrawVector");
     EXPECT_EQ(calls[0].pObject, &vector);

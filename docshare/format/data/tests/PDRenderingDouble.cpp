@@ -2,34 +2,17 @@
 
 #include <cstring>
 
-std::vector<PDRenderCall>& PDTestRenderCalls()
+PDRenderCall& CPDTestRendering::Record(const char* name)
 {
-    static std::vector<PDRenderCall> s_calls;
-    return s_calls;
+    calls.emplace_back();
+    calls.back().name = name;
+    return calls.back();
 }
 
-namespace {
-
-PDRenderCall& RecordRenderCall(const char* name, CPDRendering* pRendering)
-{
-    PDTestRenderCalls().emplace_back();
-    PDRenderCall& c = PDTestRenderCalls().back();
-    c.name = name;
-    c.pRendering = pRendering;
-    return c;
-}
-
-} // namespace
-
-// The double builds no back end.
-CPDRendering::CPDRendering(PDGraphicContext* pGC, CPDWbPage* pPage) : m_pGC(pGC), m_pPage(pPage) {}
-
-void PDDeleteDrawing(CPDDrawing*) {}
-
-bool CPDRendering::DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush,
+bool CPDTestRendering::DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush,
                               const CPDMatrix* pMatrix, CPDWbPage* pPage)
 {
-    PDRenderCall& c = RecordRenderCall("DrawVector", this);
+    PDRenderCall& c = Record("DrawVector");
     c.pObject = pVector;
     c.pPen = pPen;
     c.pBrush = pBrush;
@@ -38,10 +21,10 @@ bool CPDRendering::DrawVector(const CPDVector* pVector, const CPDPen2* pPen, con
     return true;
 }
 
-bool CPDRendering::DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
+bool CPDTestRendering::DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
                               const CPDMatrix* pMatrix, CPDWbPage* pPage)
 {
-    PDRenderCall& c = RecordRenderCall("DrawRegion", this);
+    PDRenderCall& c = Record("DrawRegion");
     c.action = uAction;
     c.pObject = pRegion;
     c.pBrush = pBrush;
@@ -50,10 +33,10 @@ bool CPDRendering::DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, 
     return true;
 }
 
-bool CPDRendering::DrawClip(unsigned char uAction, const CPDRegion2* pRegion, const tagPDPoint& offset,
+bool CPDTestRendering::DrawClip(unsigned char uAction, const CPDRegion2* pRegion, const tagPDPoint& offset,
                             const CPDMatrix* pMatrix)
 {
-    PDRenderCall& c = RecordRenderCall("DrawClip", this);
+    PDRenderCall& c = Record("DrawClip");
     c.action = uAction;
     c.pObject = pRegion;
     c.points[0] = offset;
@@ -61,11 +44,11 @@ bool CPDRendering::DrawClip(unsigned char uAction, const CPDRegion2* pRegion, co
     return true;
 }
 
-bool CPDRendering::DrawImage(const CPDBitmap2* pBitmap, const CPDMatrix* pMatrix, const tagPDPoint& UpperLeftPos,
+bool CPDTestRendering::DrawImage(const CPDBitmap2* pBitmap, const CPDMatrix* pMatrix, const tagPDPoint& UpperLeftPos,
                              const tagPDPoint& UpperRightPos, const tagPDPoint& LowerLeftPos,
                              const tagPDPoint& OrgPosition, const tagPDSize& OrgSize)
 {
-    PDRenderCall& c = RecordRenderCall("DrawImage", this);
+    PDRenderCall& c = Record("DrawImage");
     c.pObject = pBitmap;
     c.pMatrix = pMatrix;
     c.points[0] = UpperLeftPos;
@@ -76,9 +59,9 @@ bool CPDRendering::DrawImage(const CPDBitmap2* pBitmap, const CPDMatrix* pMatrix
     return true;
 }
 
-bool CPDRendering::SetDrawingMode(unsigned char uMode, void* pMode)
+bool CPDTestRendering::SetDrawingMode(unsigned char uMode, void* pMode)
 {
-    PDRenderCall& c = RecordRenderCall("SetDrawingMode", this);
+    PDRenderCall& c = Record("SetDrawingMode");
     c.action = uMode;
     c.bNoData = pMode == nullptr;
     if (uMode < 5) {

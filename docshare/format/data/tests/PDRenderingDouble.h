@@ -1,9 +1,8 @@
-// A recording double of the drawing-data renderer for programs that carry
-// the drawing records without the drawing library: every request is kept
-// with its arguments and answers true.
+// A recording double of the renderer that drawing records draw onto: every
+// request is kept with its arguments and answers true.
 #pragma once
 
-#include "docshare/gdi/gdiplus/PDRendering.h"
+#include "docshare/object/PDRenderingTarget.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +10,6 @@
 
 struct PDRenderCall {
     std::string name;
-    CPDRendering* pRendering = nullptr;
     const void* pObject = nullptr;   // vector, region or bitmap
     const void* pPen = nullptr;
     const void* pBrush = nullptr;
@@ -27,4 +25,21 @@ struct PDRenderCall {
     bool bNoData = false;
 };
 
-std::vector<PDRenderCall>& PDTestRenderCalls();
+class CPDTestRendering : public IPDRendering {
+public:
+    bool DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush, const CPDMatrix* pMatrix,
+                    CPDWbPage* pPage) override;
+    bool DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
+                    const CPDMatrix* pMatrix, CPDWbPage* pPage) override;
+    bool DrawClip(unsigned char uAction, const CPDRegion2* pRegion, const tagPDPoint& offset,
+                  const CPDMatrix* pMatrix) override;
+    bool DrawImage(const CPDBitmap2* pBitmap, const CPDMatrix* pMatrix, const tagPDPoint& UpperLeftPos,
+                   const tagPDPoint& UpperRightPos, const tagPDPoint& LowerLeftPos, const tagPDPoint& OrgPosition,
+                   const tagPDSize& OrgSize) override;
+    bool SetDrawingMode(unsigned char uMode, void* pMode) override;
+
+    std::vector<PDRenderCall> calls;
+
+private:
+    PDRenderCall& Record(const char* name);
+};
