@@ -1,6 +1,8 @@
 // Image scaling in integer arithmetic.
 #include "docshare/common/image/FastScale.h"
 
+#include "docshare/common/image/PDDibRows.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -55,14 +57,7 @@ Image* Get24Image(int nWidth, int nHeight, uint16_t nBitCount, const BitmapColor
                 d[2] = uint8_t((hi & 0x7C) << 1);
                 continue;
             }
-            int index;
-            if (nBitCount == 1)
-                index = (s[x / 8] >> (7 - x % 8)) & 1;
-            else if (nBitCount == 4)
-                index = (x & 1) ? (s[x / 2] & 0x0F) : (s[x / 2] >> 4);
-            else
-                index = s[x];
-            const BitmapColor& c = pColorTable[index];
+            const BitmapColor& c = pColorTable[PDDibPaletteIndex(s, static_cast<uint32_t>(x), nBitCount)];
             d[0] = c.blue;
             d[1] = c.green;
             d[2] = c.red;

@@ -77,13 +77,6 @@ void PDExpandRow24(const uint8_t* s, uint32_t nWidth, int nBitCount, const PDBgr
         break;
     }
     for (uint32_t x = 0; x < nWidth; ++x, d += 3) {
-        unsigned index;
-        if (nBitCount == 1)
-            index = (s[x / 8] >> (7 - x % 8)) & 1;
-        else if (nBitCount == 4)
-            index = (x & 1) ? (s[x / 2] & 0x0F) : (s[x / 2] >> 4);
-        else
-            index = s[x];
-        std::memcpy(d, pPalette->entry[index], 3);
+        std::memcpy(d, pPalette->entry[PDDibPaletteIndex(s, x, nBitCount)], 3);
     }
 }

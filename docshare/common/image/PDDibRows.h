@@ -25,6 +25,18 @@ void PDPaletteFromQuads(const RGBQUAD* pQuads, size_t nEntries, PDBgrPalette* pO
 // little-endian order, with no alignment asked of pData.
 BITMAPINFOHEADER PDReadDibHeader(const uint8_t* pData);
 
+// The palette index of pixel x in a row of 1, 4 or 8 bits per pixel: bit
+// 7 - x mod 8 of byte x / 8, the high nibble of byte x / 2 for even x, or
+// byte x.
+inline unsigned PDDibPaletteIndex(const uint8_t* pRow, uint32_t x, int nBitCount)
+{
+    if (nBitCount == 1)
+        return (pRow[x / 8] >> (7 - x % 8)) & 1;
+    if (nBitCount == 4)
+        return (x & 1) ? (pRow[x / 2] & 0x0F) : (pRow[x / 2] >> 4);
+    return pRow[x];
+}
+
 // True for the depths the expansion reads: 1, 4, 8, 16 (5-5-5), 24 and 32.
 bool PDIsExpandableDepth(int nBitCount);
 // Writes nWidth blue, green, red triples from one source row. Depths up to 8
