@@ -10,6 +10,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/PDApp.h"
+#include "docshare/model/PDTextAnimParts.h"
 #include "docshare/model/DvRemoteView.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ CPDDoc* ActiveDocument()
 CPDDocument::CPDDocument(IPDApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
 {
     PDInstallDocumentBase(&DocumentBase);
+    PDInstallTextModelHooks();
     PDInstallActiveDocument(&ActiveDocument);
     m_oRuntimeFont.SetDoc(this);
     InitTempFileNames();

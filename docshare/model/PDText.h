@@ -54,6 +54,7 @@ class CPDText : public CPDCoreObject, public IPDUnitText {
 public:
     using CPDCoreObject::Draw;
     CPDText();
+    CPDText* AsRun() override { return this; }
     ~CPDText() override;
     CPDText(const CPDText&) = delete;
     CPDText& operator=(const CPDText&) = delete;

@@ -8,6 +8,7 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
+#include "docshare/model/PDTextAnimParts.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDZpLayout.h"
 
@@ -67,6 +68,7 @@ const tagPDPageLookup kPageLookup = {&PageObjectByID, &PageObjectByIDandType};
 CPDWbPage::CPDWbPage(CPDDocument* pPDDocument) : m_pPDDocument(pPDDocument)
 {
     PDInstallPageLookup(&kPageLookup);
+    PDInstallTextModelHooks();
     CPDWbPageHeader* pHeader = new (std::nothrow) CPDWbPageHeader;
     if (pHeader) {
         pHeader->SetPageFrame({0, 0, PD_PAGE_DEFAULT_WIDTH, PD_PAGE_DEFAULT_HEIGHT});

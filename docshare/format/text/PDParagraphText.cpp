@@ -2,13 +2,9 @@
 // rectangle, drawing (zoom-placed when asked) and its dim and hide state.
 #include "docshare/format/text/PDTextObjects.h"
 
-#include "docshare/model/PDBullet.h"
-
+#include "docshare/format/text/PDParagraphHooks.h"
 #include "docshare/format/text/PDTextBoxShape.h"
-#include "docshare/model/PDDocument.h"
-#include "docshare/model/PDPPT.h"
-#include "docshare/model/PDShape.h"
-#include "docshare/model/PDWbPage.h"
+#include "docshare/object/PDDoc.h"
 
 namespace {
 
@@ -55,6 +51,20 @@ void CPDParagraph::SetTextBox(CPDTextBox* pTextBox, CPDWbPage* pPage)
     InitializeText(pPage);
 }
 
+void CPDParagraph::SyncOwnRuns()
+{
+    m_aOwnRuns.clear();
+    for (IPDUnitText* p : m_aStringText)
+        if (CPDText* pText = p ? p->AsRun() : nullptr)
+            m_aOwnRuns.push_back(pText);
+}
+
+bool CPDParagraph::HasBullet() const
+{
+    const uint8_t t = m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType;
+    return t >= 1 && t <= 3;
+}
+
 void CPDParagraph::InitializeText(CPDWbPage* pPage)
 {
     m_pBulletText = FindText(pPage, m_struPDParagraph.ParagraphFormat.BulletFormat.Font);
@@ -71,8 +81,9 @@ void CPDParagraph::InitializeText(CPDWbPage* pPage)
     }
     SyncOwnRuns();
     // Units may hold the bullet: it is made once.
-    if (!m_pBullet && HasBullet()) {
-        m_pBullet = CreateBullet(m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType, pPage);
+    const tagPDParagraphHooks* pHooks = PDParagraphHooks();
+    if (!m_pBullet && HasBullet() && pHooks) {
+        m_pBullet = pHooks->pfnCreateBullet(*this, m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType, pPage);
         if (m_pBullet)
             m_pBullet->SetParagraph(this);
     }
@@ -118,24 +129,9 @@ bool CPDParagraph::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPD
 void CPDParagraph::DrawPictureBullet(void* pGC, CPDWbPage* pPage)
 {
     const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
-    CPDDocument* pDoc = GetPDDocument();
-    if (pDoc && pDoc->GetOriginalDocVersion() > 99) {
-        // Imported documents place the picture where the paragraph's bound
-        // begins, turned with it about the centre of its text box's shape.
-        if (dwPicture == kNoText)
-            return;
-        CPDWbPage* pLookup = pPage ? pPage : pDoc->GetCurrentPage();
-        IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
-        auto* pPicture = pLookup ? dynamic_cast<CPDShapePicture*>(pLookup->GetObjectByID(dwPicture)) : nullptr;
-        if (!pShape || !pPicture)
-            return;
-        PDPoint ptCentre = pShape->GetShapeCentroid();
-        IPDPPT::RenderPDShapePicture(pGC, pPicture, m_struPDParagraph.BoundPosition, pPicture->GetShapeSize(), nullptr,
-                                     nullptr, nullptr, pDoc, pLookup, 0.0f,
-                                     static_cast<const CPDShapePicture*>(pPicture)->GetShapeRotation(), &ptCentre, 0,
-                                     0);
+    const tagPDParagraphHooks* pHooks = PDParagraphHooks();
+    if (pHooks && pHooks->pfnDrawImportedPictureBullet(*this, pGC, pPage))
         return;
-    }
     if (dwPicture != kNoText) {
         CPDWbPage* pLookup = pPage ? pPage : (GetDoc() ? GetDoc()->GetCurrentPage() : nullptr);
         CPDIDObject* pPicture = PDPageObjectByID(pLookup, dwPicture);

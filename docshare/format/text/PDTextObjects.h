@@ -781,7 +781,7 @@ private:
     std::unique_ptr<IPDBullet> m_pBullet;
     std::vector<CPDText*> m_aCPDText;  // cut runs in cutting order; the units own them
     std::vector<CPDText*> m_aOwnRuns;  // the run texts that are runs
-    std::vector<std::unique_ptr<CPDTextUnit>> m_aCPDTextUnit;
+    std::vector<std::unique_ptr<CPDTextAnimLevel>> m_aCPDTextUnit;  // the units
 };
 
 // No tag name marks a conference or an ITFN text in this module.

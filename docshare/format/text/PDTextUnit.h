@@ -5,8 +5,8 @@
 // animation, and how a target names a level.
 #pragma once
 
-#include "docshare/model/PDAnimSelect.h"
-#include "docshare/model/PDText.h"
+#include "docshare/format/text/PDAnimPartState.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,9 +14,13 @@
 
 class CPDParagraph;
 class CPDShape;
+class CPDText;
+class CPDWbPage;
 class CPDShapeGroup;
 class CPDTextBox;
 class IPDBullet;
+struct tagPDAnimObject;
+typedef tagPDAnimObject PDAnimObject;
 
 // How an effect animates text: as one object, by letter or by word.
 constexpr uint8_t PD_TEXT_UNIT_OBJECT = 0;
@@ -76,6 +80,9 @@ inline bool PDIsAnimOneTextUnit(const PDAnimObject* pAnimObject)
 // from the shape group's original rectangle.
 class CPDTextAnimLevel : public CPDAnimPartState {
 public:
+    // A paragraph owns its units as levels, so that the paragraph needs
+    // nothing of the unit but this.
+    virtual ~CPDTextAnimLevel();
     PDPoint m_struOrgPosition = {};
     PDSize m_struOrgSize = {};
     PDPoint m_struOrgCentroid = {};
@@ -110,8 +117,8 @@ CPDShapeGroup* PDTextBoxGroup(CPDTextBox* pTextBox);
 
 class CPDTextUnit : public CPDTextAnimLevel {
 public:
-    explicit CPDTextUnit(CPDParagraph* pParagraph) : m_pCPDParagraph(pParagraph) {}
-    virtual ~CPDTextUnit();
+    explicit CPDTextUnit(CPDParagraph* pParagraph);
+    ~CPDTextUnit() override;
     CPDTextUnit(const CPDTextUnit&) = delete;
     CPDTextUnit& operator=(const CPDTextUnit&) = delete;
 

@@ -12,6 +12,7 @@
 
 class CPDParagraph;
 class CPDWbPage;
+class CPDText;
 struct tagPDAnimObject;
 
 // What the text model needs of a run text: its string, its bound rectangle,
@@ -20,6 +21,8 @@ struct tagPDAnimObject;
 class IPDUnitText {
 public:
     virtual ~IPDUnitText() = default;
+    // The text as a run of the document model, null for any other text.
+    virtual CPDText* AsRun() { return nullptr; }
     // The text's characters (one 32-bit value each), null without a string.
     virtual const uint32_t* GetString(CPDWbPage* pPage) = 0;
     virtual DWORD GetCharCount() = 0;

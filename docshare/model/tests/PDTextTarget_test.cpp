@@ -3,7 +3,7 @@
 // reached through a shape group (geometry, state, visibility, colours and
 // fonts), over real runs, paragraphs, text boxes, shapes and groups on a page.
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/format/text/PDTextAnimParts.h"
+#include "docshare/model/PDTextAnimParts.h"
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDAnimSelect.h"
 #include "docshare/object/PDArchive.h"

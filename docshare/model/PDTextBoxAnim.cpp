@@ -1,7 +1,7 @@
 // A text box under animation: word and character numbering across its
 // paragraphs, and the target operations for all of its text or one
 // paragraph (and, through the paragraph, one unit).
-#include "docshare/format/text/PDTextAnimParts.h"
+#include "docshare/model/PDTextAnimParts.h"
 #include "docshare/format/text/PDTextObjects.h"
 
 #include "docshare/model/PDGCEngine.h"

@@ -1,6 +1,7 @@
 // What a paragraph and a unit do alike over their parts (a bullet, then text
 // runs): bounds, moves, rectangles and visibility passed to each part, and
-// how value lists are taken element by element.
+// how value lists are taken element by element; and the hooks by which a
+// paragraph reaches the model for its bullet.
 #pragma once
 
 #include "docshare/model/PDAnimGeometry.h"
@@ -168,3 +169,7 @@ uint8_t PDTextPartsVisibility(IPDBullet* pBullet, const Texts& aTexts, PDAnimObj
             return 0;
     return 1;
 }
+
+// Gives the text objects the model's bullets and picture bullet drawing;
+// every document and page installs them as it is made.
+void PDInstallTextModelHooks();

@@ -53,7 +53,7 @@ void CPDParagraph::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::
             return p->nTextUnitIndex == static_cast<int32_t>(i);
         });
         if (!bAnimating && m_aCPDTextUnit[i])
-            m_aCPDTextUnit[i]->DrawXP(pGC, bCrudeShow, nullptr, pPage);
+            static_cast<CPDTextUnit*>(m_aCPDTextUnit[i].get())->DrawXP(pGC, bCrudeShow, nullptr, pPage);
     }
 }
 

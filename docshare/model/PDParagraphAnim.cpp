@@ -1,10 +1,13 @@
 // A paragraph under animation: its word or letter units cut from its runs,
 // its bullet object, and the target operations for the whole paragraph or
 // one of its units.
-#include "docshare/format/text/PDTextAnimParts.h"
+#include "docshare/model/PDTextAnimParts.h"
 #include "docshare/format/text/PDTextObjects.h"
 
+#include "docshare/format/text/PDParagraphHooks.h"
+#include "docshare/format/text/PDTextBoxShape.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDPPT.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
@@ -27,6 +30,36 @@ uint32_t ReadableCount(const uint32_t* pChars, uint32_t nCount)
     return n;
 }
 
+// Imported documents place the picture where the paragraph's bound begins,
+// turned with it about the centre of its text box's shape.
+bool DrawImportedPictureBullet(CPDParagraph& oParagraph, void* pGC, CPDWbPage* pPage)
+{
+    const uint32_t dwPicture = oParagraph.GetPDParagraphStru().ParagraphFormat.BulletFormat.Picture;
+    CPDDocument* pDoc = oParagraph.GetPDDocument();
+    if (!pDoc || pDoc->GetOriginalDocVersion() <= 99)
+        return false;
+    if (dwPicture == kNoPicture)
+        return true;
+    CPDWbPage* pLookup = pPage ? pPage : pDoc->GetCurrentPage();
+    IPDTextBoxShape* pShape = oParagraph.GetTextBox() ? oParagraph.GetTextBox()->GetShape() : nullptr;
+    auto* pPicture = pLookup ? dynamic_cast<CPDShapePicture*>(pLookup->GetObjectByID(dwPicture)) : nullptr;
+    if (!pShape || !pPicture)
+        return true;
+    PDPoint ptCentre = pShape->GetShapeCentroid();
+    IPDPPT::RenderPDShapePicture(pGC, pPicture, oParagraph.GetPDParagraphStru().BoundPosition,
+                                 pPicture->GetShapeSize(), nullptr, nullptr, nullptr, pDoc, pLookup, 0.0f,
+                                 static_cast<const CPDShapePicture*>(pPicture)->GetShapeRotation(), &ptCentre, 0,
+                                 0);
+    return true;
+}
+
+std::unique_ptr<IPDBullet> CreateBullet(CPDParagraph& oParagraph, int32_t nType, CPDWbPage* pPage)
+{
+    return oParagraph.CreateBullet(nType, pPage);
+}
+
+const tagPDParagraphHooks kParagraphHooks = {&CreateBullet, &DrawImportedPictureBullet};
+
 }  // namespace
 
 std::vector<tagPDSplitItem> CPDParagraph::SplitItems() const
@@ -45,7 +78,7 @@ std::vector<tagPDSplitItem> CPDParagraph::SplitItems() const
 
 void CPDParagraph::ApplyCuts(const std::vector<tagPDTextCut>& aCuts)
 {
-    CPDTextUnit* pCurrent = m_aCPDTextUnit.back().get();
+    CPDTextUnit* pCurrent = static_cast<CPDTextUnit*>(m_aCPDTextUnit.back().get());
     bool bBulletGiven = false;
     for (const tagPDTextCut& c : aCuts) {
         auto* pSource = dynamic_cast<CPDText*>(m_aStringText[c.nItem]);
@@ -54,7 +87,7 @@ void CPDParagraph::ApplyCuts(const std::vector<tagPDTextCut>& aCuts)
             continue;
         if (c.bNewUnit) {
             m_aCPDTextUnit.push_back(std::make_unique<CPDTextUnit>(this));
-            pCurrent = m_aCPDTextUnit.back().get();
+            pCurrent = static_cast<CPDTextUnit*>(m_aCPDTextUnit.back().get());
         }
         if (m_pBullet && !bBulletGiven) {
             m_pBullet->SetTextUnit(pCurrent);
@@ -108,8 +141,9 @@ DWORD CPDParagraph::GetAnimUnitCount(uint8_t nMode)
 
 CPDTextUnit* CPDParagraph::GetTextUnit(int32_t nIndex) const
 {
-    return nIndex >= 0 && static_cast<size_t>(nIndex) < m_aCPDTextUnit.size() ? m_aCPDTextUnit[nIndex].get()
-                                                                                : nullptr;
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aCPDTextUnit.size())
+        return nullptr;
+    return static_cast<CPDTextUnit*>(m_aCPDTextUnit[nIndex].get());
 }
 
 CPDTextUnit* CPDParagraph::TargetUnit(const PDAnimObject* pAnimObject) const
@@ -122,23 +156,14 @@ void CPDParagraph::GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int3
     PDCharIndicesByWord(SplitItems(), nWord, nFrom, nTo);
 }
 
-void CPDParagraph::SyncOwnRuns()
-{
-    m_aOwnRuns.clear();
-    for (IPDUnitText* p : m_aStringText)
-        if (auto* pText = dynamic_cast<CPDText*>(p))
-            m_aOwnRuns.push_back(pText);
-}
-
 CPDText* CPDParagraph::BulletRun() const
 {
     return dynamic_cast<CPDText*>(m_pBulletText);
 }
 
-bool CPDParagraph::HasBullet() const
+void PDInstallTextModelHooks()
 {
-    const uint8_t t = m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType;
-    return t >= 1 && t <= 3;
+    PDInstallParagraphHooks(&kParagraphHooks);
 }
 
 std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, CPDWbPage* pPage)

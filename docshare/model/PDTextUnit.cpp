@@ -3,7 +3,7 @@
 // bullet and its cut runs.
 #include "docshare/format/text/PDTextUnit.h"
 
-#include "docshare/format/text/PDTextAnimParts.h"
+#include "docshare/model/PDTextAnimParts.h"
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDBullet.h"
@@ -222,6 +222,8 @@ PDPoint CPDTextAnimLevel::CurAnimCenter(PDPoint struOrgCenter) const
 }
 
 // ---------------------------------------------------------------- unit
+
+CPDTextUnit::CPDTextUnit(CPDParagraph* pParagraph) : m_pCPDParagraph(pParagraph) {}
 
 CPDTextUnit::~CPDTextUnit() = default;
 
