@@ -6,7 +6,7 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/tests/PDAppDouble.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -132,7 +132,7 @@ TEST_F(FontSpaceTest, MetricsFollowTheFaceAndTheDocumentType)
     // document halves the line thicknesses.
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
     pDoc->SetOriginalDocType(L"ppt");
-    CDvApp app;
+    PDAppDouble app;
     app.m_pActiveDoc = pDoc.get();
     PDGlobal::SetApp(&app);
     FFFontDesc_t big = Desc(L"Sans", -200);

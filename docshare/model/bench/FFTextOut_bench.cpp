@@ -10,7 +10,7 @@
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/viewer/DvApp.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <ft2build.h>
@@ -81,7 +81,7 @@ struct Scene {
     Display* dpy = nullptr;
     Window win = 0;
     CPDDocument doc;
-    CDvApp app;
+    PDAppDouble app;
     std::vector<uint8_t> pfr;
     CFFSpace* space = nullptr;
     HDC hdc = 0;
