@@ -3,12 +3,21 @@
 // channel 0 lands in a file, which is compared with sox's decoding of the
 // payloads. ALSA's null device takes data as fast as it comes, so the
 // packets are handed over at once rather than 20 ms apart (the engine would
-// fill the gaps with concealment).
+// fill the gaps with concealment). A device that fast would also run ahead of
+// the feed whenever the feeding thread is held up on a loaded machine, and
+// play silence into the tone: the played file is a pipe that the test starts
+// reading only once every packet is in, so the engine's writes wait until
+// then.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,23 +86,90 @@ void Sounding(const std::vector<int16_t>& aSamples, size_t& aFirst, size_t& aLas
         --aLast;
 }
 
-// Polls the played file until sound has been followed by 100 ms of silence
-// (the engine keeps playing after its last packet), or aLimit passes.
-bool WaitForPlayedOut(std::chrono::seconds aLimit)
+// The default PCM's file made a pipe with the smallest buffer: the engine's
+// writes wait once a page is unread, until Start() begins taking them.
+class PlayedPipe
 {
-    using namespace trvae_test;
-    const auto deadline = std::chrono::steady_clock::now() + aLimit;
-    for (;;) {
-        const std::vector<int16_t> got = DeviceSamples(ReadFile(PlayFile()));
-        size_t first = 0, last = 0;
-        Sounding(got, first, last);
-        if (last > first && got.size() - last >= 4800)
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+public:
+    PlayedPipe()
+    {
+        const std::string path = trvae_test::PlayFile();
+        std::remove(path.c_str());
+        if (mkfifo(path.c_str(), 0600) != 0)
+            return;
+        m_read = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        // Held open so that reads wait for data rather than see an end
+        // before the device opens the pipe, and after it closes it.
+        m_write = m_read < 0 ? -1 : open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (m_write < 0)
+            return;
+        fcntl(m_read, F_SETPIPE_SZ, 4096);
+        fcntl(m_read, F_SETFL, fcntl(m_read, F_GETFL) & ~O_NONBLOCK);
     }
-}
+    ~PlayedPipe()
+    {
+        Finish();
+        if (m_read >= 0)
+            close(m_read);
+        std::remove(trvae_test::PlayFile().c_str());
+        trvae_test::WriteFile(trvae_test::PlayFile(), "");
+    }
+    bool Ready() const { return m_write >= 0; }
+
+    void Start()
+    {
+        if (m_reader.joinable() || m_read < 0)
+            return;
+        m_reader = std::thread([this] {
+            char buf[4096];
+            ssize_t n;
+            while ((n = read(m_read, buf, sizeof(buf))) > 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_bytes.append(buf, static_cast<size_t>(n));
+            }
+        });
+    }
+    // After the device closed the pipe: ends the reader once it has taken
+    // everything.
+    void Finish()
+    {
+        if (m_write >= 0) {
+            close(m_write);
+            m_write = -1;
+        }
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+    std::vector<int16_t> Samples()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return DeviceSamples(m_bytes);
+    }
+
+    // Polls until sound has been followed by 100 ms of silence (the engine
+    // keeps playing after its last packet), or aLimit passes.
+    bool WaitForPlayedOut(std::chrono::seconds aLimit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + aLimit;
+        for (;;) {
+            const std::vector<int16_t> got = Samples();
+            size_t first = 0, last = 0;
+            Sounding(got, first, last);
+            if (last > first && got.size() - last >= 4800)
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+private:
+    int m_read = -1;
+    int m_write = -1;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::string m_bytes;
+};
 
 }  // namespace
 
@@ -115,9 +191,17 @@ TEST(TrvAudioGIPSChannelDevice, PcmuSineOnChannelZeroPlaysAsSoxDecodesIt)
     std::vector<unsigned char> unknownType = PcmuPacket(9, ulaw.substr(0, 160));
     unknownType[1] = 77;
 
-    WriteFile(PlayFile(), "");
+    PlayedPipe played;
+    ASSERT_TRUE(played.Ready()) << "a pipe for " << PlayFile();
     {
         CTrvAudioGIPSChannel driver(0);
+        // Whatever ends this scope, the pipe is read before the driver
+        // closes its device, whose last writes would wait for ever.
+        struct StartOnExit
+        {
+            PlayedPipe& pipe;
+            ~StartOnExit() { pipe.Start(); }
+        } startOnExit{played};
         driver.SetSyncThreadID(TrvAudioThreadID());
         driver.SetDevices(-1, 0x200);
         ASSERT_EQ(driver.CreatePlaybackChannel(5), 5u);
@@ -133,10 +217,12 @@ TEST(TrvAudioGIPSChannelDevice, PcmuSineOnChannelZeroPlaysAsSoxDecodesIt)
         // The engine plays as fast as the null device takes data, which on a
         // slow or loaded machine is not much faster than real time: wait until
         // the tone has played out and silence follows it.
-        ASSERT_TRUE(WaitForPlayedOut(std::chrono::seconds(30)))
-            << ReadFile(PlayFile()).size() / 2 << " samples played";
+        played.Start();
+        ASSERT_TRUE(played.WaitForPlayedOut(std::chrono::seconds(30)))
+            << played.Samples().size() << " samples played";
     }
-    const std::vector<int16_t> got = DeviceSamples(ReadFile(PlayFile()));
+    played.Finish();
+    const std::vector<int16_t> got = played.Samples();
     size_t first = 0, last = 0;
     Sounding(got, first, last);
     // The jitter buffer may skip part of the first packets of a burst; the
