@@ -502,7 +502,6 @@ void CmRealProxyTest::RunSquid(const std::string& aScheme)
     const std::string helper = "/usr/lib/squid/" + aScheme + (aScheme == "basic" ? "_ncsa_auth" : "_file_auth");
     if (program.empty() || access(helper.c_str(), X_OK) != 0)
         GTEST_SKIP() << "squid is not installed (Debian package squid)";
-    const int port = CmTestFreePort();
     // Started as root, squid works as its own user, which must reach the
     // files of this directory.
     std::filesystem::permissions(m_Dir.Path(), std::filesystem::perms::all);
@@ -510,21 +509,44 @@ void CmRealProxyTest::RunSquid(const std::string& aScheme)
         m_Dir.Write("passwd", "bob:" + CmTestRun("openssl passwd -apr1 s3cret-pw | tr -d '\\n'") + "\n");
     else
         m_Dir.Write("passwd", "bob:s3cret-pw\n");
-    m_Dir.Write("squid.conf", "http_port 127.0.0.1:" + std::to_string(port) + "\n"
-                              "auth_param " + aScheme + " program " + helper + " " + m_Dir.File("passwd") + "\n"
-                              "auth_param " + aScheme + " realm tunnel\n"
-                              "acl users proxy_auth REQUIRED\nhttp_access allow users\nhttp_access deny all\n"
-                              "cache deny all\ncache_mem 8 MB\npid_filename " + m_Dir.File("squid.pid") + "\n"
-                              "access_log " + m_Dir.File("access.log") + "\ncache_log " + m_Dir.File("cache.log") +
-                              "\ncoredump_dir " + m_Dir.Path() + "\nshutdown_lifetime 0 seconds\n");
+    // A free port may be taken by another program before squid binds it:
+    // squid then ends, and another port is tried. An open port alone could
+    // be that other program's; squid's own line says it listens there.
     CmTestPeer daemon;
-    ASSERT_TRUE(daemon.Start({program, "-N", "-f", m_Dir.File("squid.conf")}));
-    ASSERT_TRUE(CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }, 4000))
-        << "squid did not start: " << CmTestReadFile(m_Dir.File("cache.log"));
+    int port = -1;
+    bool listening = false;
+    for (int attempt = 0; attempt < 3 && !listening; ++attempt) {
+        daemon.Stop();
+        port = CmTestFreePort();
+        const std::string cacheLog = m_Dir.File("cache.log");
+        std::remove(cacheLog.c_str());
+        m_Dir.Write("squid.conf", "http_port 127.0.0.1:" + std::to_string(port) + "\n"
+                                  "auth_param " + aScheme + " program " + helper + " " + m_Dir.File("passwd") + "\n"
+                                  "auth_param " + aScheme + " realm tunnel\n"
+                                  "acl users proxy_auth REQUIRED\nhttp_access allow users\nhttp_access deny all\n"
+                                  "cache deny all\ncache_mem 8 MB\npid_filename " + m_Dir.File("squid.pid") + "\n"
+                                  "access_log " + m_Dir.File("access.log") + "\ncache_log " + cacheLog +
+                                  "\ncoredump_dir " + m_Dir.Path() + "\nshutdown_lifetime 0 seconds\n");
+        ASSERT_TRUE(daemon.Start({program, "-N", "-f", m_Dir.File("squid.conf")}));
+        const std::string line = "Accepting HTTP Socket connections at ";
+        const std::string at = "local=127.0.0.1:" + std::to_string(port) + " ";
+        ASSERT_TRUE(CmTestWaitUntil(
+            [&] {
+                const std::string log = CmTestReadFile(cacheLog);
+                const size_t found = log.find(line);
+                listening = found != std::string::npos && log.find(at, found) != std::string::npos;
+                return listening || !daemon.IsRunning();
+            },
+            8000))
+            << "squid did not start: " << CmTestReadFile(cacheLog);
+    }
+    ASSERT_TRUE(listening) << "squid did not listen: " << CmTestReadFile(m_Dir.File("cache.log"));
     UseProxies("PROXY 127.0.0.1:" + std::to_string(port));
     CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword("bob", "s3cret-pw", FALSE);
     CTestTypeConnect run;
-    ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr("127.0.0.1", m_wEcho)), CM_OK);
+    ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr("127.0.0.1", m_wEcho)), CM_OK)
+        << "squid's log:\n" << CmTestReadFile(m_Dir.File("cache.log")) << "access log:\n"
+        << CmTestReadFile(m_Dir.File("access.log"));
     EXPECT_TRUE(run.Echo("via squid", "via squid"));
     EXPECT_EQ(CmTestReadFile(m_Dir.File("access.log")).find("s3cret-pw"), std::string::npos);
 }

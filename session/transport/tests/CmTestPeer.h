@@ -181,7 +181,14 @@ public:
         }
     }
 
-    bool IsRunning() const { return m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == 0; }
+    // A child found ended is reaped here, so that Stop signals no other
+    // process that got its number since.
+    bool IsRunning()
+    {
+        if (m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == m_Pid)
+            m_Pid = -1;
+        return m_Pid > 0;
+    }
 
     // Sends aSignal to the child (SIGSTOP: a peer that stops answering).
     void Signal(int aSignal)
