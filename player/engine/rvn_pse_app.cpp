@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "platform/trvbase/TRVStream.h"
 #include "player/engine/rvn_pse_ctrl.h"
 #include "player/engine/rvn_pse_data_parser.h"
@@ -27,22 +28,39 @@ constexpr uint32_t kDownloadAhead = 100000;
 constexpr uint32_t kBufferSpan = 20000;
 constexpr uint32_t kPlayingThreshold = 600;
 
-constexpr uint32_t kAudioSession = 20;
-constexpr uint32_t kTelephonySession = 5;
-
 bool IsDynamicSession(uint32_t id)
 {
-    return id == 4 || id == 5 || id == 6 || id == 20 || id == 21 || id == 51;
+    switch (id) {
+    case APPSVR_PROTOCOLTYPE_APPSHARE:
+    case APPSVR_PROTOCOLTYPE_TELEPHONY:
+    case APPSVR_PROTOCOLTYPE_DOCSHARE:
+    case APPSVR_PROTOCOLTYPE_AUDIO:
+    case APPSVR_PROTOCOLTYPE_VIDEO:
+    case APPSVR_PROTOCOLTYPE_SECOND_VIDEO:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsStaticSession(uint32_t id)
 {
-    return id == 1 || id == 3 || id == 8 || id == 10 || id == 16 || id == 101;
+    switch (id) {
+    case APPSVR_PROTOCOLTYPE_CHAT:
+    case APPSVR_PROTOCOLTYPE_QA:
+    case APPSVR_PROTOCOLTYPE_POLLING:
+    case APPSVR_PROTOCOLTYPE_FILETRANSFER:
+    case APPSVR_PROTOCOLTYPE_NOTES:
+    case APPSVR_PROTOCOLTYPE_RVN2_USELIST:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsSyncSession(uint32_t id)
 {
-    return IsStaticSession(id) || id == 6;
+    return IsStaticSession(id) || id == APPSVR_PROTOCOLTYPE_DOCSHARE;
 }
 
 uint32_t WallClockMs()
@@ -783,8 +801,8 @@ void CRVNPSEApp::HandlePlayingStatus()
             const uint32_t t = m_pPauseMgr->ModifyTimeDuringPlay(m_dwCurPlayTime);
             if (t > m_dwCurPlayTime) {
                 m_dwCurPlayTime = t;
-                NofiySyncTime(CPSESessionBuffer::kVideoSession);
-                NofiySyncTime(kTelephonySession);
+                NofiySyncTime(APPSVR_PROTOCOLTYPE_VIDEO);
+                NofiySyncTime(APPSVR_PROTOCOLTYPE_TELEPHONY);
             }
         }
         if (m_dwCurPlayTime < m_dwConfDownloadTime)
@@ -968,7 +986,7 @@ void CRVNPSEApp::NotifyAllRequestData(uint32_t dwStart, uint32_t dwEnd, int bDow
                 start = pInfo->dwDownloadedTime + 1;
                 end = dwEnd;
             } else {
-                end = id == kAudioSession || id == kTelephonySession
+                end = id == APPSVR_PROTOCOLTYPE_AUDIO || id == APPSVR_PROTOCOLTYPE_TELEPHONY
                           ? std::min(m_dwConfDownloadTime, m_dwCurPlayTime + kAudioAhead)
                           : dwEnd;
                 start = m_nWorkStatus == RVN_PSE_STATUS_SKIPPING ? dwStart : pInfo->dwRequestedEnd + 1;
@@ -980,7 +998,7 @@ void CRVNPSEApp::NotifyAllRequestData(uint32_t dwStart, uint32_t dwEnd, int bDow
             const uint32_t dwRequestId = m_pReqMgr->AddNewRequestInfo(m_pReqMgr->GetNewRequestId(), id, start, end);
             if (dwRequestId && pInfo->pSink) {
                 uint32_t recStart = start + m_dwPlayStartTime, recEnd = end + m_dwPlayStartTime;
-                if (id == kTelephonySession && m_pParser) {
+                if (id == APPSVR_PROTOCOLTYPE_TELEPHONY && m_pParser) {
                     recStart = m_pParser->ModifyRequestTime(recStart, 1);
                     recEnd = m_pParser->ModifyRequestTime(recEnd, 1);
                 }
@@ -1052,15 +1070,15 @@ int32_t CRVNPSEApp::OnDataRequest(uint32_t dwRequestId, uint32_t dwSessionId, ui
               "CRVNPSEApp::OnDataRequest, requestid = %u, sessionid = %u,start time = %u, end time = %u, play start "
               "time = %u, dwLen = %u",
               dwRequestId, dwSessionId, dwStartTime, dwEndTime, m_dwPlayStartTime, dwLen);
-    if (dwSessionId == kTelephonySession && m_pParser) {
+    if (dwSessionId == APPSVR_PROTOCOLTYPE_TELEPHONY && m_pParser) {
         dwStartTime = m_pParser->ModifyRequestTime(dwStartTime, 0);
         dwEndTime = m_pParser->ModifyRequestTime(dwEndTime, 0);
     }
     // Times before the play start are the start of the played part.
     const uint32_t relStart = dwStartTime > m_dwPlayStartTime ? dwStartTime - m_dwPlayStartTime : 0;
     const uint32_t relEnd = dwEndTime > m_dwPlayStartTime ? dwEndTime - m_dwPlayStartTime : 0;
-    if ((dwSessionId == RVN_PSE_DOCSHARE_CACHE_SESSION || dwSessionId == RVN_PSE_DOCSHARE_SESSION ||
-         dwSessionId == 4) &&
+    if ((dwSessionId == APPSVR_PROTOCOLTYPE_RVN2_CACHE || dwSessionId == APPSVR_PROTOCOLTYPE_DOCSHARE ||
+         dwSessionId == APPSVR_PROTOCOLTYPE_APPSHARE) &&
         m_pReqMgr && !m_pReqMgr->HasRequest(dwRequestId)) {
         m_pReqMgr->AddNewRequestInfo(dwRequestId, dwSessionId, relStart, relEnd);
         RVNPseLog(1, "AddNewRequestInfo, requestid = %u, sessionid = %u", dwRequestId, dwSessionId);
@@ -1089,7 +1107,7 @@ void CRVNPSEApp::SetTeleParam(uint32_t dwCount, const TelephoneFileInfo* pInfo)
 void CRVNPSEApp::RemoveAudioSession()
 {
     if (m_pCtrl)
-        m_pCtrl->RemoveSession(kTelephonySession);
+        m_pCtrl->RemoveSession(APPSVR_PROTOCOLTYPE_TELEPHONY);
     if (m_pParser)
         m_pParser->DestroyTeleMgr();
 }
@@ -1185,7 +1203,7 @@ void CRVNPSEApp::CCRequestEndNotify(uint32_t dwSessionId, uint32_t dwSize)
 {
     if (m_nWorkStatus != RVN_PSE_STATUS_SKIPPING || !m_pBufferMgr)
         return;
-    if (dwSize && dwSessionId != RVN_PSE_DOCSHARE_CACHE_SESSION && dwSessionId != RVN_PSE_DOCSHARE_SESSION) {
+    if (dwSize && dwSessionId != APPSVR_PROTOCOLTYPE_RVN2_CACHE && dwSessionId != APPSVR_PROTOCOLTYPE_DOCSHARE) {
         RVNPseLog(1, "In skip, Set skip request end, session id = %u", dwSessionId);
         m_pBufferMgr->SetSkipReqEnd(dwSessionId);
     } else {

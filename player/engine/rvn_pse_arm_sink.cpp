@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "common/RvnSessionType.h"
 #include "player/engine/rvn_pse_app.h"
 #include "player/engine/rvn_pse_data_parser.h"
 #include "player/engine/rvn_pse_event_render.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kTelephonySession = 5;
-constexpr uint32_t kVideoSession = 21;
-constexpr uint32_t kSecondVideoSession = 51;
-constexpr uint32_t kRecordSession = 50;
 constexpr uint32_t kVersionMismatch = 1003;
 constexpr const char* kPlayControlVersion = "1.91";
 
@@ -93,7 +90,8 @@ int32_t CRVNArmDataParser::HandleSessionData(uint32_t dwSessionType, uint8_t* lp
     m_wWord = wWord;
     m_nEnd = nEnd;
     int32_t nResult = -1;
-    if (dwSessionType == 20 || dwSessionType == kVideoSession || dwSessionType == kSecondVideoSession) {
+    if (dwSessionType == APPSVR_PROTOCOLTYPE_AUDIO || dwSessionType == APPSVR_PROTOCOLTYPE_VIDEO ||
+        dwSessionType == APPSVR_PROTOCOLTYPE_SECOND_VIDEO) {
         if (m_pMms)
             m_pMms->HandleMmSessionData(dwSessionType, lpData, dwLen);
     } else if (m_pArm) {
@@ -247,7 +245,7 @@ bool CRVNArmDataParser::Check_Hybrid_Meeting(uint16_t count, GCC_Resource** reso
 
 bool CRVNArmDataParser::IsKind51(uint32_t dwChannelId) const
 {
-    auto it = m_mapSessionId.find(kSecondVideoSession);
+    auto it = m_mapSessionId.find(APPSVR_PROTOCOLTYPE_SECOND_VIDEO);
     if (it == m_mapSessionId.end())
         return false;
     for (uint32_t id : it->second)
@@ -264,7 +262,7 @@ void CRVNArmDataParser::on_session_created(GCC_Session_Key* key, uint16_t count,
     CPSESessActMgr* pSessAct = m_pParser->GetSessActMgr();
     uint32_t dwType = key->application_protocol_type;
     uint32_t dwTime = 0;
-    if (dwType == kTelephonySession) {
+    if (dwType == APPSVR_PROTOCOLTYPE_TELEPHONY) {
         uint32_t dwSeconds = 0, dwMilli = 0;
         const bool bHybrid = Check_Hybrid_Meeting(count, resources, dwSeconds, dwMilli);
         if (pApp) {
@@ -295,12 +293,12 @@ void CRVNArmDataParser::on_session_created(GCC_Session_Key* key, uint16_t count,
         if (!pApp->GetRecordStartTime() || pApp->GetRecordStartTime() > dwTime)
             pApp->SetRecordStartTime(dwTime);
     }
-    if (dwType == kVideoSession && GetSessionDataFromResource(count, resources) == 2) {
-        m_mapSessionId[kSecondVideoSession].push_back(key->session_id);
-        dwType = kSecondVideoSession;
+    if (dwType == APPSVR_PROTOCOLTYPE_VIDEO && GetSessionDataFromResource(count, resources) == 2) {
+        m_mapSessionId[APPSVR_PROTOCOLTYPE_SECOND_VIDEO].push_back(key->session_id);
+        dwType = APPSVR_PROTOCOLTYPE_SECOND_VIDEO;
     }
     RVNPseLog(1, "on_session_created, session type = %u, timestamp = %u", dwType, dwTime);
-    if (dwType != kRecordSession && pSessAct)
+    if (dwType != APPSVR_PROTOCOLTYPE_RVN2 && pSessAct)
         pSessAct->AddTmpSADataInfo(dwType, dwTime, 1);
 }
 
@@ -309,10 +307,10 @@ void CRVNArmDataParser::on_session_closed(GCC_Session_Key* key, uint16_t)
     if (!m_pParser || !key || m_nKind != RVN_ARM_KIND_CONFERENCE)
         return;
     uint32_t dwType = key->application_protocol_type;
-    if (dwType == kVideoSession && IsKind51(key->session_id))
-        dwType = kSecondVideoSession;
+    if (dwType == APPSVR_PROTOCOLTYPE_VIDEO && IsKind51(key->session_id))
+        dwType = APPSVR_PROTOCOLTYPE_SECOND_VIDEO;
     RVNPseLog(1, "on_session_closed, session type = %u, timestamp = %u", dwType, m_dwTimeStamp);
-    if (dwType == kRecordSession) {
+    if (dwType == APPSVR_PROTOCOLTYPE_RVN2) {
         if (CRVNPSEApp* pApp = m_pParser->GetPSEApp())
             pApp->SetRecordEndTime(m_dwTimeStamp);
     } else if (CPSESessActMgr* pSessAct = m_pParser->GetSessActMgr()) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "player/engine/rvn_pse_log.h"
 #include "player/engine/rvn_pse_parser.h"
 #include "player/engine/rvn_pse_pdu.h"
@@ -15,7 +16,6 @@ constexpr uint8_t kStatusLoaded = 4;
 constexpr uint8_t kStatusPlaying = 7;
 constexpr uint8_t kStatusPaused = 8;
 constexpr uint8_t kStatusSkipping = 9;
-constexpr uint32_t kAppShareSession = 4;
 constexpr uint32_t kAppShareSkipLookAhead = 600;
 
 }  // namespace
@@ -74,10 +74,10 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
     uint32_t dwLookAhead = 0;
     if (status == kStatusSkipping) {
         nCmd = RVN_PSE_CTRL_CMD_BUFFER_DATA;
-        if (m_dwSessionId == kAppShareSession) {
+        if (m_dwSessionId == APPSVR_PROTOCOLTYPE_APPSHARE) {
             if (prevStatus == kStatusPaused)
                 dwLookAhead = kAppShareSkipLookAhead;
-            if (pApp->IsPlayReady(kAppShareSession))
+            if (pApp->IsPlayReady(APPSVR_PROTOCOLTYPE_APPSHARE))
                 return;
         }
     } else {
@@ -89,7 +89,7 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
     }
     uint32_t dwWindowEnd = dwTime + dwLookAhead;
     const uint32_t dwDueEnd = dwWindowEnd;
-    const bool bBatch = status == kStatusPlaying && m_dwSessionId == kVideoSession;
+    const bool bBatch = status == kStatusPlaying && m_dwSessionId == APPSVR_PROTOCOLTYPE_VIDEO;
     if (bBatch) {
         bool bDue = false;
         while (!m_ahead.empty() && m_ahead.front() <= dwDueEnd) {

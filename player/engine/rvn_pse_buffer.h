@@ -58,7 +58,6 @@ public:
     // their pictures back to back (a decoder that waits between pictures
     // finds its caches cold), and the clock is told at each tick at which
     // one of them comes due.
-    static constexpr uint32_t kVideoSession = 21;
     static constexpr uint32_t kVideoBatchAhead = 250;
 
     CPSESessionBuffer(CRVNPSEBufferMgr* pOwner, uint32_t dwSessionId) : m_pOwner(pOwner), m_dwSessionId(dwSessionId)

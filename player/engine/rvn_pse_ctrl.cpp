@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "player/engine/rvn_pse_app.h"
 #include "player/engine/rvn_pse_log.h"
 
@@ -10,8 +11,6 @@ namespace {
 
 std::atomic<CRVNPSECtrl*> g_pPSECtrl{nullptr};
 IRVNClock* g_pClock = nullptr;
-
-constexpr uint32_t kAppShareSession = 4;
 
 }  // namespace
 
@@ -61,8 +60,9 @@ int CRVNPSECtrl::Initialize(uint32_t dwRunMode, RVNPseParserFactory pfnParser)
 
 tagPSESESSIONINFO* CRVNPSECtrl::GetSessionInfo(uint32_t dwSessionId)
 {
-    if (dwSessionId == RVN_PSE_DOCSHARE_CACHE_SESSION)
-        dwSessionId = RVN_PSE_DOCSHARE_SESSION;
+    // The document-share module registers under its session and also takes the cache.
+    if (dwSessionId == APPSVR_PROTOCOLTYPE_RVN2_CACHE)
+        dwSessionId = APPSVR_PROTOCOLTYPE_DOCSHARE;
     auto it = m_sessions.find(dwSessionId);
     return it == m_sessions.end() ? nullptr : it->second;
 }
@@ -216,7 +216,7 @@ void CRVNPSECtrl::SetTeleParam(uint32_t dwCount, TelephoneFileInfo* pInfo)
 
 void CRVNPSECtrl::NotifyDataError(uint32_t dwSessionType, uint32_t dwError, uint32_t)
 {
-    if (m_pApp && dwSessionType == kAppShareSession && dwError == RVN_CC_DATA_ERROR_VERSION_NOT_MATCH)
+    if (m_pApp && dwSessionType == APPSVR_PROTOCOLTYPE_APPSHARE && dwError == RVN_CC_DATA_ERROR_VERSION_NOT_MATCH)
         m_pApp->SetProviderStatus(1003);
 }
 

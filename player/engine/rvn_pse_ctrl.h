@@ -21,10 +21,6 @@ struct tagPSESESSIONINFO {
     IRVNCCPSESink* pSink = nullptr;
 };
 
-// The document-share module registers under 6 and also takes session 99.
-constexpr uint32_t RVN_PSE_DOCSHARE_SESSION = 6;
-constexpr uint32_t RVN_PSE_DOCSHARE_CACHE_SESSION = 99;
-
 class CRVNPSECtrl : public IRVNPlayPSECtl, public IRVNCCPSECtl {
 public:
     CRVNPSECtrl();

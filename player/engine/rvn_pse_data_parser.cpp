@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/LittleEndian.h"
+#include "common/RvnSessionType.h"
 #include "player/engine/rvn_pse_app.h"
 #include "player/engine/rvn_pse_event_render.h"
 #include "player/engine/rvn_pse_log.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr uint32_t kNoConfInfo = 4006;
-constexpr uint32_t kTelephonySession = 5;
-constexpr uint32_t kDocShareCache = 99;
 constexpr uint32_t kRecordHead = 10;
 constexpr uint32_t kIndexHead = 14;
 constexpr uint32_t kTagHead = 9;
@@ -23,7 +22,8 @@ constexpr uint32_t kTagHead = 9;
 // Sessions whose records the session data reader decodes packet by packet.
 bool IsSessionReaderData(uint32_t dwSessionType)
 {
-    return dwSessionType == 20 || dwSessionType == 21 || dwSessionType == 51;
+    return dwSessionType == APPSVR_PROTOCOLTYPE_AUDIO || dwSessionType == APPSVR_PROTOCOLTYPE_VIDEO ||
+           dwSessionType == APPSVR_PROTOCOLTYPE_SECOND_VIDEO;
 }
 
 // One item of an index or raw delivery.
@@ -178,7 +178,9 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
 // The verb that goes with RVNSessionDataName.
 static const char* Is(uint32_t dwSessionType)
 {
-    return dwSessionType == 6 || dwSessionType == kDocShareCache ? "are" : "is";
+    return dwSessionType == APPSVR_PROTOCOLTYPE_DOCSHARE || dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE
+               ? "are"
+               : "is";
 }
 
 // The error lines of the cache and conference record walks.
@@ -321,9 +323,9 @@ int CRVNDATAParser::ParseIndexData(const uint8_t* lpData, uint32_t dwLen)
         }
         if (!item.dwSize)
             return 1;
-        if (item.bySession != kDocShareCache && item.bySession != kTelephonySession)
+        if (item.bySession != APPSVR_PROTOCOLTYPE_RVN2_CACHE && item.bySession != APPSVR_PROTOCOLTYPE_TELEPHONY)
             ParseIndexRecord(item.bySession, item.lpData, item.dwSize);
-        if (item.bySession == RVN_PSE_DOCSHARE_SESSION)
+        if (item.bySession == APPSVR_PROTOCOLTYPE_DOCSHARE)
             m_bDocumentIndex = true;
         PackIndexDataPDU(item.lpData, item.bySession, item.dwSize, item.dwFileId, item.byEnd);
         if (item.byEnd == 1 && m_pSCCMgr)
@@ -350,19 +352,28 @@ int CRVNDATAParser::ParseRawData(const uint8_t* lpData, uint32_t dwLen)
         }
         const int32_t nEnd = item.byEnd;
         switch (item.bySession) {
-        case 1: case 3: case 4: case 8: case 10: case 16: case 20: case 21: case 51:
+        case APPSVR_PROTOCOLTYPE_CHAT:
+        case APPSVR_PROTOCOLTYPE_QA:
+        case APPSVR_PROTOCOLTYPE_APPSHARE:
+        case APPSVR_PROTOCOLTYPE_POLLING:
+        case APPSVR_PROTOCOLTYPE_FILETRANSFER:
+        case APPSVR_PROTOCOLTYPE_NOTES:
+        case APPSVR_PROTOCOLTYPE_AUDIO:
+        case APPSVR_PROTOCOLTYPE_VIDEO:
+        case APPSVR_PROTOCOLTYPE_SECOND_VIDEO:
             HandleSessionData(item.bySession, item.lpData, item.dwSize, nEnd);
             break;
-        case kTelephonySession:
+        case APPSVR_PROTOCOLTYPE_TELEPHONY:
             HandleTelephonyData(item.lpData, item.dwSize, nEnd);
             break;
-        case 6: case kDocShareCache:
+        case APPSVR_PROTOCOLTYPE_DOCSHARE:
+        case APPSVR_PROTOCOLTYPE_RVN2_CACHE:
             HandleCacheData(item.lpData, item.dwSize);
             break;
-        case 100:
+        case APPSVR_PROTOCOLTYPE_RVN2_CONF:
             HandleConfeData(item.lpData, item.dwSize);
             break;
-        case 102:
+        case APPSVR_PROTOCOLTYPE_RVN2_OPTION:
             HanldeOptionData(item.lpData, item.dwSize);
             break;
         default:
@@ -373,7 +384,7 @@ int CRVNDATAParser::ParseRawData(const uint8_t* lpData, uint32_t dwLen)
                 m_pSCCMgr->OnPlayRquestEndNotify(wRequestId);
             if (m_pApp) {
                 m_pApp->CCRequestEndNotify(item.bySession, item.dwSize);
-                if (item.bySession == 20 || item.bySession == kTelephonySession)
+                if (item.bySession == APPSVR_PROTOCOLTYPE_AUDIO || item.bySession == APPSVR_PROTOCOLTYPE_TELEPHONY)
                     m_pApp->NofiySyncTime(item.bySession);
             }
         }
@@ -453,13 +464,13 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
 
 int CRVNDATAParser::HandleCacheData(const uint8_t* lpData, uint32_t dwLen)
 {
-    return WalkRecords(*this, m_record, lpData, dwLen, false, kDocShareCache,
+    return WalkRecords(*this, m_record, lpData, dwLen, false, APPSVR_PROTOCOLTYPE_RVN2_CACHE,
                        [this](uint8_t* p, uint32_t n, uint32_t t) { return m_sink.HandleCacheData(p, n, t); });
 }
 
 int CRVNDATAParser::HandleConfeData(const uint8_t* lpData, uint32_t dwLen)
 {
-    return WalkRecords(*this, m_record, lpData, dwLen, true, 100,
+    return WalkRecords(*this, m_record, lpData, dwLen, true, APPSVR_PROTOCOLTYPE_RVN2_CONF,
                        [this](uint8_t* p, uint32_t n, uint32_t t) { return m_sink.HandleConfeData(p, n, t); });
 }
 
@@ -512,7 +523,7 @@ int CRVNDATAParser::ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpDa
         }
         const uint32_t T = LeRead32(lpData + 10);
         ParseTagPayload(dwSessionType, T, lpData + kIndexHead, R - kIndexHead);
-        if ((dwSessionType == 20 || dwSessionType == 21) && m_pSessActMgr)
+        if ((dwSessionType == APPSVR_PROTOCOLTYPE_AUDIO || dwSessionType == APPSVR_PROTOCOLTYPE_VIDEO) && m_pSessActMgr)
             m_pSessActMgr->CalSessionbeginTime(dwSessionType, T);
         if (T)
             CalculateMaxTimeStamp(T - 1, 0);

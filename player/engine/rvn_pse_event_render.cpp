@@ -2,12 +2,10 @@
 
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "player/framework/rvn_pause_mgr.h"
 
 namespace {
-
-constexpr uint32_t kDocShareSession = 6;
-constexpr uint32_t kConferenceSession = 100;
 
 tagRVNTOCItem MakeItem(uint32_t dwTime, uint32_t dwSessionType, uint32_t dwEventType, uint32_t dwReserved = 0)
 {
@@ -136,17 +134,17 @@ void CRVNEventRender::ClearTagEvent(uint32_t dwKey, uint32_t dwSessionType, int 
 void CRVNEventRender::RenderTagEvent()
 {
     CopyEventMap();
-    ClearTagEvent(0, kDocShareSession, 0);
+    ClearTagEvent(0, APPSVR_PROTOCOLTYPE_DOCSHARE, 0);
     if (m_pPauseMgr) {
         const uint32_t n = m_pPauseMgr->GetRecordPauseCount();
         for (uint32_t i = 0; i < n; ++i) {
             tagRECORDPAUSEINFO info;
             if (m_pPauseMgr->GetRecordPauseInfo(i, info))
-                ClearTagEvent(BaseToPlaytime(info.dwPauseTime), kDocShareSession, 0);
+                ClearTagEvent(BaseToPlaytime(info.dwPauseTime), APPSVR_PROTOCOLTYPE_DOCSHARE, 0);
         }
     }
     if (m_dwOptionEnd)
-        ClearTagEvent(m_dwOptionEnd - m_dwOptionStart - PlayPauseTotal(), kDocShareSession, 1);
+        ClearTagEvent(m_dwOptionEnd - m_dwOptionStart - PlayPauseTotal(), APPSVR_PROTOCOLTYPE_DOCSHARE, 1);
 }
 
 void CRVNEventRender::SetOption(uint32_t dwStart, uint32_t dwEnd)
@@ -190,14 +188,14 @@ int CRVNEventRender::RenderConfEvent()
                 continue;
             const uint32_t dwLength = info.dwResumeTime > info.dwPauseTime ? info.dwResumeTime - info.dwPauseTime : 0;
             const tagRVNTOCItem item =
-                MakeItem(info.dwPauseTime, kConferenceSession, RVN2_EVENT_MEETING_PAUSE, dwLength);
+                MakeItem(info.dwPauseTime, APPSVR_PROTOCOLTYPE_RVN2_CONF, RVN2_EVENT_MEETING_PAUSE, dwLength);
             AddTagItem(&item, empty);
             if (info.dwPauseTime > m_dwOptionStart && info.dwPauseTime < m_dwOptionEnd)
                 CopytoNew(&item, empty);
         }
     }
-    const tagRVNTOCItem begin = MakeItem(m_dwOptionStart, kConferenceSession, RVN2_EVENT_MEETING_BEGIN);
-    const tagRVNTOCItem end = MakeItem(m_dwOptionEnd, kConferenceSession, RVN2_EVENT_MEETING_END);
+    const tagRVNTOCItem begin = MakeItem(m_dwOptionStart, APPSVR_PROTOCOLTYPE_RVN2_CONF, RVN2_EVENT_MEETING_BEGIN);
+    const tagRVNTOCItem end = MakeItem(m_dwOptionEnd, APPSVR_PROTOCOLTYPE_RVN2_CONF, RVN2_EVENT_MEETING_END);
     CopytoNew(&begin, empty);
     CopytoNew(&end, empty);
     return 1;

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "platform/trvbase/TRVStream.h"
 #include "player/engine/rvn_pse_log.h"
 
 namespace {
 
-// The panel sessions the options can hide.
-constexpr uint32_t kPanelSessions[] = {1, 10, 16, 8, 3, 21};
+// The panel sessions the options can hide, in the order of the panel option's flags.
+constexpr uint32_t kPanelSessions[] = {APPSVR_PROTOCOLTYPE_CHAT, APPSVR_PROTOCOLTYPE_FILETRANSFER,
+                                       APPSVR_PROTOCOLTYPE_NOTES, APPSVR_PROTOCOLTYPE_POLLING,
+                                       APPSVR_PROTOCOLTYPE_QA, APPSVR_PROTOCOLTYPE_VIDEO};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/trvbase/TRVStream.h"
+#include "common/RvnSessionType.h"
 #include "player/engine/rvn_pse_app.h"
 #include "player/engine/rvn_pse_data_parser.h"
 #include "player/engine/rvn_pse_log.h"
@@ -17,14 +18,12 @@ namespace {
 
 constexpr uint8_t kInitRequest = 1;
 constexpr uint8_t kCancelRequest = 6;
-constexpr uint32_t kTelephonySession = 5;
-constexpr uint32_t kAudioSession = 20;
 constexpr uint32_t kHostNameRoom = 256;
 
 // Data requests name document sharing as 99.
 uint8_t RequestSessionByte(uint8_t bySession)
 {
-    return bySession == RVN_PSE_DOCSHARE_SESSION ? uint8_t(RVN_PSE_DOCSHARE_CACHE_SESSION) : bySession;
+    return bySession == APPSVR_PROTOCOLTYPE_DOCSHARE ? uint8_t(APPSVR_PROTOCOLTYPE_RVN2_CACHE) : bySession;
 }
 
 // The written bytes of a stream, copied out.
@@ -150,7 +149,7 @@ int CRVNDATAParser::PackIndexDataPDU(const uint8_t* lpData, uint32_t dwSessionTy
     pdu.LendDataInfo(lpData, dwLen);
     // The document-share cache's index goes to the document module.
     const uint32_t dwSession =
-        dwSessionType == RVN_PSE_DOCSHARE_CACHE_SESSION ? uint32_t(RVN_PSE_DOCSHARE_SESSION) : dwSessionType;
+        dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE ? uint32_t(APPSVR_PROTOCOLTYPE_DOCSHARE) : dwSessionType;
     return BufferPdu(dwSession, 0, RVN_PSE_SEND_CC_INDEX_DATA, 0, pdu);
 }
 
@@ -160,7 +159,7 @@ int CRVNDATAParser::PackRawDataPDU(const uint8_t* lpData, uint32_t dwSessionType
     CPSESendRawPDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetRawInfo(dwSessionType, dwTimeStamp, wDataFlag);
     pdu.LendDataInfo(lpData, dwLen);
-    if (dwSessionType == kAudioSession || dwSessionType == kTelephonySession) {
+    if (dwSessionType == APPSVR_PROTOCOLTYPE_AUDIO || dwSessionType == APPSVR_PROTOCOLTYPE_TELEPHONY) {
         DeliverPdu(dwSessionType, PlayingCommand(), RVN_PSE_SEND_CC_RAW_DATA, Serialized(pdu));
         return 1;
     }
@@ -185,7 +184,7 @@ int CRVNDATAParser::PackCacheDataPDU(const uint8_t* lpData, uint32_t dwLen, uint
     CPSESendCachePDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetCacheInfo(dwCacheHandle, dwGroupId);
     pdu.LendDataInfo(lpData, dwLen);
-    return DeliverPdu(RVN_PSE_DOCSHARE_CACHE_SESSION, PlayingCommand(), RVN_PSE_SEND_CC_CACHE_DATA, Serialized(pdu));
+    return DeliverPdu(APPSVR_PROTOCOLTYPE_RVN2_CACHE, PlayingCommand(), RVN_PSE_SEND_CC_CACHE_DATA, Serialized(pdu));
 }
 
 int CRVNDATAParser::PackCommonCacheDataPDU(const uint8_t* lpData, uint32_t dwSessionType, uint32_t dwLen,
@@ -200,7 +199,7 @@ int CRVNDATAParser::PackCommonCacheDataPDU(const uint8_t* lpData, uint32_t dwSes
 
 int CRVNDATAParser::PackSAInfoDataPDU(const uint8_t* lpInfo, uint32_t dwSessionId, uint32_t dwLen)
 {
-    if (!m_pApp || (dwSessionId != 4 && dwSessionId != kTelephonySession))
+    if (!m_pApp || (dwSessionId != APPSVR_PROTOCOLTYPE_APPSHARE && dwSessionId != APPSVR_PROTOCOLTYPE_TELEPHONY))
         return -1;
     if (!lpInfo || !dwLen)
         return 1;

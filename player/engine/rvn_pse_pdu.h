@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/RvnSessionType.h"
 #include "platform/trvbase/TRVStream.h"
 #include "platform/trvbase/TRVString.h"
 #include "player/framework/rvn_pfw_interface.h"
@@ -224,7 +225,7 @@ private:
 
 class CPSESendCachePDU : public CPSEDataPDU {
 public:
-    explicit CPSESendCachePDU(uint16_t wVer = 1) : CPSEDataPDU(wVer) { m_dwSessionId = 99; }
+    explicit CPSESendCachePDU(uint16_t wVer = 1) : CPSEDataPDU(wVer) { m_dwSessionId = APPSVR_PROTOCOLTYPE_RVN2_CACHE; }
     int SerializeTo(TRVDataStream& ds) override;
     int SerializeFrom(TRVDataStream& ds) override;
     uint32_t GetArchiveSize() override { return 22 + m_dwDataLen; }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "platform/trvbase/TRVStream.h"
 #include "player/engine/rvn_pse_app.h"
 #include "player/engine/rvn_pse_data_parser.h"
@@ -13,7 +14,8 @@ namespace {
 
 bool IsPanelSession(uint32_t t)
 {
-    return t == 1 || t == 3 || t == 8 || t == 10 || t == 16;
+    return t == APPSVR_PROTOCOLTYPE_CHAT || t == APPSVR_PROTOCOLTYPE_QA || t == APPSVR_PROTOCOLTYPE_POLLING ||
+           t == APPSVR_PROTOCOLTYPE_FILETRANSFER || t == APPSVR_PROTOCOLTYPE_NOTES;
 }
 
 size_t Intervals(const CPSESessActMgr::TimeList& v)
@@ -56,7 +58,7 @@ void CPSESessActMgr::AddTmpSADataInfo(uint32_t dwType, uint32_t dwTime, int bSta
     auto it = m_mapTmpSAInfo.find(dwType);
     if (it != m_mapTmpSAInfo.end()) {
         // A polling session keeps its first creation only.
-        if (dwType == 8)
+        if (dwType == APPSVR_PROTOCOLTYPE_POLLING)
             return;
         pList = it->second.get();
     } else {
@@ -103,7 +105,7 @@ void CPSESessActMgr::CalSessionbeginTime(uint32_t dwType, uint32_t dwTime)
         const uint32_t e = bHasEnd ? uint32_t(T[2 * i + 1]) : 0;
         if (b >= dwTime) {
             // Audio and video are active from their creation.
-            if (dwType == 20 || dwType == 21) {
+            if (dwType == APPSVR_PROTOCOLTYPE_AUDIO || dwType == APPSVR_PROTOCOLTYPE_VIDEO) {
                 F.push_back(int32_t(b));
                 if (bHasEnd && e > dwTime)
                     F.push_back(int32_t(e));
@@ -145,7 +147,7 @@ void CPSESessActMgr::CheckSADataInfoMap(uint32_t dwType)
         return;
     auto fIt = m_mapSAInfo.find(dwType);
     if (fIt == m_mapSAInfo.end() || !fIt->second) {
-        if (dwType == 5) {
+        if (dwType == APPSVR_PROTOCOLTYPE_TELEPHONY) {
             if (CRVNPauseMgr* pPause = pApp->GetPauseMgr()) {
                 TimeList& T = *tIt->second;
                 for (size_t i = 0; i < T.size(); i += 2) {
@@ -158,13 +160,14 @@ void CPSESessActMgr::CheckSADataInfoMap(uint32_t dwType)
                 }
             }
         }
-        if (dwType == 4 || dwType == 5 || dwType == 6 || dwType == 51) {
+        if (dwType == APPSVR_PROTOCOLTYPE_APPSHARE || dwType == APPSVR_PROTOCOLTYPE_TELEPHONY ||
+            dwType == APPSVR_PROTOCOLTYPE_DOCSHARE || dwType == APPSVR_PROTOCOLTYPE_SECOND_VIDEO) {
             m_mapSAInfo[dwType] = std::move(tIt->second);
             m_mapTmpSAInfo.erase(tIt);
         }
         return;
     }
-    if (IsPanelSession(dwType) || dwType == 20 || dwType == 21) {
+    if (IsPanelSession(dwType) || dwType == APPSVR_PROTOCOLTYPE_AUDIO || dwType == APPSVR_PROTOCOLTYPE_VIDEO) {
         TimeList& F = *fIt->second;
         if (F.size() % 2 == 1)
             F.push_back(int32_t(pApp->GetRecordEndTime()));
@@ -190,7 +193,7 @@ bool CPSESessActMgr::PrepareSAInfo()
         // Shared documents whose own index is missing or cut away show no
         // page (the provider has told why): no module is loaded for them,
         // and a conversion of their time has nothing to draw.
-        if (dwType == RVN_PSE_DOCSHARE_SESSION && !m_pParser->HasDocumentIndex()) {
+        if (dwType == APPSVR_PROTOCOLTYPE_DOCSHARE && !m_pParser->HasDocumentIndex()) {
             RVNPseLog(2, "Warning! Shared documents without their index, id = %u", dwType);
             m_mapSAInfo.erase(dwType);
             continue;
@@ -200,7 +203,8 @@ bool CPSESessActMgr::PrepareSAInfo()
             continue;
         }
         // A hybrid meeting's telephone audio stands for its VoIP audio.
-        if (dwType == 20 && m_bHybrid && !m_pParser->IsEmptySession(5)) {
+        if (dwType == APPSVR_PROTOCOLTYPE_AUDIO && m_bHybrid &&
+            !m_pParser->IsEmptySession(APPSVR_PROTOCOLTYPE_TELEPHONY)) {
             m_mapSAInfo.erase(dwType);
             continue;
         }
@@ -263,7 +267,8 @@ bool CPSESessActMgr::PackSAInfoDataPDU()
     if (!m_pParser)
         return false;
     for (const auto& entry : m_mapSAInfo) {
-        if ((entry.first != 4 && entry.first != 5) || !entry.second || entry.second->empty())
+        if ((entry.first != APPSVR_PROTOCOLTYPE_APPSHARE && entry.first != APPSVR_PROTOCOLTYPE_TELEPHONY) ||
+            !entry.second || entry.second->empty())
             continue;
         const std::vector<uint8_t> bytes = Words(*entry.second);
         m_pParser->PackSAInfoDataPDU(bytes.data(), entry.first, uint32_t(bytes.size()));

@@ -2,13 +2,10 @@
 
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "player/engine/rvn_pse_app.h"
 #include "player/engine/rvn_pse_data_parser.h"
 #include "player/engine/rvn_pse_log.h"
-
-namespace {
-constexpr uint32_t kTelephonySession = 5;
-}
 
 void CPSETeleMgr::SetTeleParam(uint32_t dwCount, const TelephoneFileInfo* pInfos)
 {
@@ -114,7 +111,8 @@ int CPSETeleMgr::HandleTelephonyData(const uint8_t* lpData, int32_t nLen, int32_
         }
         const uint32_t dwPiece = wSize < dwLeft ? wSize : dwLeft;
         dwLeft -= dwPiece;
-        nResult = m_pParser->PackRawDataPDU(lpData, kTelephonySession, dwPiece, dwStamp, 0, dwLeft ? 0 : nFlag);
+        nResult =
+            m_pParser->PackRawDataPDU(lpData, APPSVR_PROTOCOLTYPE_TELEPHONY, dwPiece, dwStamp, 0, dwLeft ? 0 : nFlag);
         lpData += dwPiece;
     }
     return nResult;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "common/RvnSessionType.h"
+
 typedef int32_t RVNBOOL;
 
 // Documented sizes of the records as the commands carry them.
@@ -128,14 +130,9 @@ enum {
     RVN_PFW_PSE_DATA_STATE_DOWNLOAD = 4004,
     RVN_PFW_PSE_DATA_STATE_UPDATE = 4005,
 };
-// Init-data blobs and the pseudo-session types that carry them.
+// Init-data blobs, carried under the pseudo-session types of RVNSessionType
+// (APPSVR_PROTOCOLTYPE_RVN2_CONF and APPSVR_PROTOCOLTYPE_RVN2_OPTION).
 enum {
-    APPSVR_PROTOCOLTYPE_RVN2 = 50,
-    APPSVR_PROTOCOLTYPE_RVN2_META = 98,
-    APPSVR_PROTOCOLTYPE_RVN2_CACHE = 99,
-    APPSVR_PROTOCOLTYPE_RVN2_CONF = 100,
-    APPSVR_PROTOCOLTYPE_RVN2_USELIST = 101,
-    APPSVR_PROTOCOLTYPE_RVN2_OPTION = 102,
     RVN_PFW_PSE_INIT_DATA_TYPE_BASE = 5000,
     RVN_PFW_PSE_INIT_DATA_TYPE_TOC = 5001,
     RVN_PFW_PSE_INIT_DATA_TYPE_SESSACT = 5002,

@@ -7,6 +7,7 @@
 #include <new>
 #include <set>
 
+#include "common/RvnSessionType.h"
 #include "player/provider/FileFactory.h"
 #include "player/provider/FileThreadManager.h"
 #include "toolkit/CmByteStream.h"
@@ -28,14 +29,38 @@ constexpr BYTE kRawFile = 4;
 
 // Row n describes tag 0x100 + n.
 const tagSVKTagInfo kTagTable[kTagCount] = {
-    {1, kStaticFile, 0},   {3, kStaticFile, 0},  {8, kStaticFile, 0},   {10, kStaticFile, 0},
-    {16, kStaticFile, 0},  {5, kRawFile, 0},     {21, 0, 0},            {99, 0, 0},
-    {20, 0, 0},            {4, 0, 0},            {99, kRawFile, 0},     {99, kIndexFile, 0},
-    {4, kRawFile, 0},      {4, kIndexFile, 0},   {20, kRawFile, 0},     {20, kIndexFile, 0},
-    {21, kRawFile, 0},     {21, kIndexFile, 0},  {100, kStaticFile, 100}, {6, 0, 0},
-    {6, kRawFile, 0},      {6, kIndexFile, 0},   {5, 0, 0},             {10, 0, 0},
-    {8, 0, 0},             {16, 0, 0},           {3, 0, 0},             {1, 0, 0},
-    {102, kStaticFile, 102}, {51, 0, 0},         {51, kRawFile, 0},     {51, kIndexFile, 0},
+    {APPSVR_PROTOCOLTYPE_CHAT, kStaticFile, 0},
+    {APPSVR_PROTOCOLTYPE_QA, kStaticFile, 0},
+    {APPSVR_PROTOCOLTYPE_POLLING, kStaticFile, 0},
+    {APPSVR_PROTOCOLTYPE_FILETRANSFER, kStaticFile, 0},
+    {APPSVR_PROTOCOLTYPE_NOTES, kStaticFile, 0},
+    {APPSVR_PROTOCOLTYPE_TELEPHONY, kRawFile, 0},
+    {APPSVR_PROTOCOLTYPE_VIDEO, 0, 0},
+    {APPSVR_PROTOCOLTYPE_RVN2_CACHE, 0, 0},
+    {APPSVR_PROTOCOLTYPE_AUDIO, 0, 0},
+    {APPSVR_PROTOCOLTYPE_APPSHARE, 0, 0},
+    {APPSVR_PROTOCOLTYPE_RVN2_CACHE, kRawFile, 0},
+    {APPSVR_PROTOCOLTYPE_RVN2_CACHE, kIndexFile, 0},
+    {APPSVR_PROTOCOLTYPE_APPSHARE, kRawFile, 0},
+    {APPSVR_PROTOCOLTYPE_APPSHARE, kIndexFile, 0},
+    {APPSVR_PROTOCOLTYPE_AUDIO, kRawFile, 0},
+    {APPSVR_PROTOCOLTYPE_AUDIO, kIndexFile, 0},
+    {APPSVR_PROTOCOLTYPE_VIDEO, kRawFile, 0},
+    {APPSVR_PROTOCOLTYPE_VIDEO, kIndexFile, 0},
+    {APPSVR_PROTOCOLTYPE_RVN2_CONF, kStaticFile, 100},
+    {APPSVR_PROTOCOLTYPE_DOCSHARE, 0, 0},
+    {APPSVR_PROTOCOLTYPE_DOCSHARE, kRawFile, 0},
+    {APPSVR_PROTOCOLTYPE_DOCSHARE, kIndexFile, 0},
+    {APPSVR_PROTOCOLTYPE_TELEPHONY, 0, 0},
+    {APPSVR_PROTOCOLTYPE_FILETRANSFER, 0, 0},
+    {APPSVR_PROTOCOLTYPE_POLLING, 0, 0},
+    {APPSVR_PROTOCOLTYPE_NOTES, 0, 0},
+    {APPSVR_PROTOCOLTYPE_QA, 0, 0},
+    {APPSVR_PROTOCOLTYPE_CHAT, 0, 0},
+    {APPSVR_PROTOCOLTYPE_RVN2_OPTION, kStaticFile, 102},
+    {APPSVR_PROTOCOLTYPE_SECOND_VIDEO, 0, 0},
+    {APPSVR_PROTOCOLTYPE_SECOND_VIDEO, kRawFile, 0},
+    {APPSVR_PROTOCOLTYPE_SECOND_VIDEO, kIndexFile, 0},
 };
 
 // Decodes fields from the caller's bytes in place; the record is written

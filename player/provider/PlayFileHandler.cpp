@@ -3,16 +3,10 @@
 
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "player/provider/FileFactory.h"
 #include "player/provider/FileThreadManager.h"
 #include "toolkit/CmTrace.h"
-
-namespace {
-
-// Data type whose file heads carry no callback time stamp.
-constexpr WORD kDataTypeWithoutHead = 5;
-
-}  // namespace
 
 CPlayFileHandler::CPlayFileHandler(DWORD dwRecordID, int bDownload, int bAsync)
     : m_dwRecordID(dwRecordID),
@@ -117,7 +111,8 @@ CmResult CPlayFileHandler::WriteData(const tagDataInfo& aDataInfo, const unsigne
     CM_ASSERTE_RETURN(pFile, FILEOP_ERROR_NOT_ALLOWED);
 
     const CCmString strData(reinterpret_cast<const char*>(pData), dwLength);
-    if (m_dwCBTimeStamp == 0 && dwOffset == 0 && aDataInfo.m_wDataType != kDataTypeWithoutHead) {
+    // Telephony file heads carry no callback time stamp.
+    if (m_dwCBTimeStamp == 0 && dwOffset == 0 && aDataInfo.m_wDataType != APPSVR_PROTOCOLTYPE_TELEPHONY) {
         // A head shorter than the header is not parsed; the next head at
         // offset 0 tries again.
         tagRVNFileHeader header;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "player/provider/PlayFileHandler.h"
 #include "player/provider/WriteFileHandler.h"
 #include "player/provider/rvn_pse_provider.h"
@@ -154,8 +155,8 @@ std::string CRequestManager::FileText(WORD wDataType, DWORD dwFileID, bool bInde
     const std::string where = ContainerName();
     // The documents' data file is their cache, told from their own index
     // (file 6); "the shared documents" would also take "are".
-    constexpr WORD kDocumentCache = 99;
-    const std::string what = wDataType == kDocumentCache ? "shared documents' cache" : DataName(wDataType);
+    const std::string what =
+        wDataType == APPSVR_PROTOCOLTYPE_RVN2_CACHE ? "shared documents' cache" : DataName(wDataType);
     return std::string(bIndex ? "The index of the " : "The ") + what + " (file " +
            std::to_string(dwFileID) + (where.empty() ? "" : " " + where) + ")";
 }
@@ -347,10 +348,9 @@ CReqQueue<CStreamReq>* CRequestManager::FindStreamQueue(BYTE bSession)
 
 void CRequestManager::HandleCancelQueue()
 {
-    // The engine names document sharing 6 in its cancels and 99 in its
-    // raw-data requests: a cancel of 6 reaches both.
-    constexpr BYTE kDocShareInCancels = 6;
-    constexpr BYTE kDocShareInRequests = 99;
+    // The engine names document sharing by its own session in its cancels
+    // and by the cache in its raw-data requests: a cancel of the one
+    // reaches both.
     while (CCancelReq* pCancel = m_CancelQueue.GetFirst(1)) {
         for (DWORD i = 0; pCancel->m_pReqParam && i < pCancel->m_dwReqCount; ++i) {
             const tagCancelParam& entry = pCancel->m_pReqParam[i];
@@ -358,8 +358,8 @@ void CRequestManager::HandleCancelQueue()
                 const BYTE bSession = entry.m_pSessions[s];
                 if (CReqQueue<CStreamReq>* pQueue = FindStreamQueue(bSession))
                     pQueue->Modify(entry.m_wReqNum);
-                if (bSession == kDocShareInCancels) {
-                    if (CReqQueue<CStreamReq>* pQueue = FindStreamQueue(kDocShareInRequests))
+                if (bSession == APPSVR_PROTOCOLTYPE_DOCSHARE) {
+                    if (CReqQueue<CStreamReq>* pQueue = FindStreamQueue(APPSVR_PROTOCOLTYPE_RVN2_CACHE))
                         pQueue->Modify(entry.m_wReqNum);
                 }
             }
@@ -541,7 +541,7 @@ void CRequestManager::OnDataReady(unsigned char* pData, DWORD dwLength, const ta
         }
     }
     for (auto it = m_HeadReads.begin(); it != m_HeadReads.end(); ++it) {
-        if (aDataInfo.m_wDataType == kTelephonyType && it->first == aDataInfo.m_wRequestID &&
+        if (aDataInfo.m_wDataType == APPSVR_PROTOCOLTYPE_TELEPHONY && it->first == aDataInfo.m_wRequestID &&
             it->second == aDataInfo.m_dwFileID) {
             m_HeadReads.erase(it);
             CM_INFO_TRACE_THIS("OnDataReady,handle Telephone as index data,initReqNum = " << aDataInfo.m_wRequestID);

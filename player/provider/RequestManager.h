@@ -202,8 +202,8 @@ public:
     static constexpr BYTE kFileIndex = 1;
     static constexpr BYTE kFileStatic = 2;
     static constexpr BYTE kFileRaw = 4;
-    // Telephony: raw data served as plain bytes; its file heads go with the init data.
-    static constexpr WORD kTelephonyType = 5;
+    // Telephony's raw data are served as plain bytes; its file heads, of
+    // this length, go with the init data.
     static constexpr DWORD kTelephonyHeadLen = 300;
     // Recording data files begin with this header.
     static constexpr DWORD kFileHeaderLen = 72;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "player/provider/PlayFileHandler.h"
 #include "player/provider/RequestManager.h"
 #include "toolkit/CmLittleEndian.h"
@@ -147,7 +148,7 @@ int CRequestManager::StartInitReads(bool bOnline)
 
     // Telephony heads: the first bytes of the file, its header included.
     for (const FileRef& f : files) {
-        if (f.pDescriber->m_wDataType != kTelephonyType)
+        if (f.pDescriber->m_wDataType != APPSVR_PROTOCOLTYPE_TELEPHONY)
             continue;
         const DWORD dwSize = std::min(f.pDescriber->m_dwDataSize, kTelephonyHeadLen);
         if (dwSize == 0) {
@@ -155,7 +156,7 @@ int CRequestManager::StartInitReads(bool bOnline)
             continue;
         }
         ++m_wIndexPending;
-        addRead(f, kTelephonyType, kFileRaw, 0, dwSize, &m_wIndexPending);
+        addRead(f, APPSVR_PROTOCOLTYPE_TELEPHONY, kFileRaw, 0, dwSize, &m_wIndexPending);
     }
 
     CM_INFO_TRACE_THIS(pszWho << (bOnline ? ",m_FileList info: " : ",m_FileDesc info: "));
@@ -251,8 +252,9 @@ int CRequestManager::StartInitReads(bool bOnline)
 void CRequestManager::NoteMissingIndexes(const std::vector<FileRef>& files)
 {
     // Telephony has no index: its file heads stand in for one.
-    constexpr WORD kDocuments = 6;
-    constexpr WORD kDocumentCache = 99;
+    // The documents' index of a recording's first sequence has their data
+    // type as its file id.
+    constexpr DWORD kDocumentIndexFileID = APPSVR_PROTOCOLTYPE_DOCSHARE;
     std::set<WORD> indexed;
     for (const FileRef& f : files)
         if (f.pDescriber->m_bFileType & kFileIndex)
@@ -260,8 +262,9 @@ void CRequestManager::NoteMissingIndexes(const std::vector<FileRef>& files)
     std::set<WORD> told;
     for (const FileRef& f : files) {
         const tagFileDescriber& d = *f.pDescriber;
-        if (!(d.m_bFileType & kFileRaw) || (d.m_bFileType & kFileIndex) || d.m_wDataType == kTelephonyType ||
-            indexed.count(d.m_wDataType) || !told.insert(d.m_wDataType).second)
+        if (!(d.m_bFileType & kFileRaw) || (d.m_bFileType & kFileIndex) ||
+            d.m_wDataType == APPSVR_PROTOCOLTYPE_TELEPHONY || indexed.count(d.m_wDataType) ||
+            !told.insert(d.m_wDataType).second)
             continue;
         NoteProblem(d.m_dwFileID, kFileIndex, kProblemMissing,
                     FileText(d.m_wDataType, d.m_dwFileID, true) + " is missing from the recording, so nothing of the " +
@@ -270,9 +273,9 @@ void CRequestManager::NoteMissingIndexes(const std::vector<FileRef>& files)
     // The shared documents' own index names their pages; without it their
     // cache is of no use.
     for (const FileRef& f : files) {
-        if (f.pDescriber->m_wDataType != kDocumentCache || indexed.count(kDocuments))
+        if (f.pDescriber->m_wDataType != APPSVR_PROTOCOLTYPE_RVN2_CACHE || indexed.count(APPSVR_PROTOCOLTYPE_DOCSHARE))
             continue;
-        NoteProblem(kDocuments, kFileIndex, kProblemMissing,
+        NoteProblem(kDocumentIndexFileID, kFileIndex, kProblemMissing,
                     "The index of the shared documents is missing from the recording" +
                         (m_strContainer.empty() ? std::string() : " " + ContainerName()) +
                         ", so the shared documents cannot be shown.");

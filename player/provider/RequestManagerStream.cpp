@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "player/provider/PlayFileHandler.h"
 #include "player/provider/RequestManager.h"
 #include "toolkit/CmLittleEndian.h"
@@ -291,11 +292,11 @@ void CRequestManager::OnStreamDataReady(unsigned char* pData, DWORD dwLength, co
 int CRequestManager::GetDisposeNum(BYTE bSession)
 {
     switch (bSession) {
-    case 4:
+    case APPSVR_PROTOCOLTYPE_APPSHARE:
         return 5;
-    case 6:
+    case APPSVR_PROTOCOLTYPE_DOCSHARE:
         return 100;
-    case 20:
+    case APPSVR_PROTOCOLTYPE_AUDIO:
         return 2;
     default:
         return 3;
@@ -332,8 +333,9 @@ int CRequestManager::HandleStreamReq(CStreamReq& aReq)
         return CM_OK;
     if (aReq.m_dwDataLen > 0) {
         DWORD dwConsumed = 0;
-        const int nSent = aReq.m_bSession == kTelephonyType ? SendNTelphonePacket(nMax, aReq, dwConsumed)
-                                                              : SendNValidPacket(nMax, aReq, dwConsumed);
+        const int nSent = aReq.m_bSession == APPSVR_PROTOCOLTYPE_TELEPHONY
+                              ? SendNTelphonePacket(nMax, aReq, dwConsumed)
+                              : SendNValidPacket(nMax, aReq, dwConsumed);
         aReq.m_pCur += dwConsumed;
         aReq.m_dwDataLen -= dwConsumed;
         if (nSent < nMax) {

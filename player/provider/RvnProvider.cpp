@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/RvnSessionType.h"
 #include "toolkit/CmByteStream.h"
 #include "toolkit/CmTickPolicy.h"
 #include "toolkit/CmTrace.h"
@@ -512,7 +513,7 @@ void CRVNProvider::HandleInitData(bool bIndex, CCmMessageBlock& aMb, DWORD dwLen
     for (DWORD i = 0; i < response.GetReqCount() && m_pRequestManager; ++i) {
         const tagResponseParam& p = response.GetParam()[i];
         // Telephony heads are no part of the index files.
-        if (bIndex && p.m_bSession == CRequestManager::kTelephonyType)
+        if (bIndex && p.m_bSession == APPSVR_PROTOCOLTYPE_TELEPHONY)
             continue;
         if (p.m_dwFileID != dwFileID) {
             // Of the static files only the conference file's length is known.
@@ -574,7 +575,7 @@ void CRVNProvider::HandleFileList(CCmMessageBlock& aMb)
             m_mapFileSize.emplace(n.m_Describer.m_dwFileID, n.m_Describer.m_dwDataSize);
         m_pRequestManager->WriteFileHead(CCmString(n.m_szFileName), n.m_Describer, n.m_FileHeader, n.m_wHeaderLen);
     }
-    if (list.GetFileNodeCount() == 0 || nodes[0].m_Describer.m_wDataType == CRequestManager::kTelephonyType ||
+    if (list.GetFileNodeCount() == 0 || nodes[0].m_Describer.m_wDataType == APPSVR_PROTOCOLTYPE_TELEPHONY ||
         !m_pRequestManager)
         return;
     const DWORD dwVersion = m_pRequestManager->GetFileVersion();

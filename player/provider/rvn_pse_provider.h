@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/RvnSessionType.h"
 #include "platform/trvbase/TRVString.h"
 
 class IRVNARM;
@@ -16,22 +17,22 @@ class IMmSessionReader;
 inline std::string RVNSessionDataName(uint32_t dwType)
 {
     switch (dwType) {
-    case 1:
+    case APPSVR_PROTOCOLTYPE_CHAT:
         return "chat";
-    case 4:
+    case APPSVR_PROTOCOLTYPE_APPSHARE:
         return "application sharing";
-    case 5:
+    case APPSVR_PROTOCOLTYPE_TELEPHONY:
         return "telephone audio";
-    case 6:
-    case 99:
+    case APPSVR_PROTOCOLTYPE_DOCSHARE:
+    case APPSVR_PROTOCOLTYPE_RVN2_CACHE:
         return "shared documents";
-    case 20:
+    case APPSVR_PROTOCOLTYPE_AUDIO:
         return "voice";
-    case 21:
+    case APPSVR_PROTOCOLTYPE_VIDEO:
         return "camera video";
-    case 51:
+    case APPSVR_PROTOCOLTYPE_SECOND_VIDEO:
         return "second camera video";
-    case 100:
+    case APPSVR_PROTOCOLTYPE_RVN2_CONF:
         return "conference data";
     default:
         return "session " + std::to_string(dwType) + " data";

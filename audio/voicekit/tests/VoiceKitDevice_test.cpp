@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -80,25 +82,26 @@ void ExpectTone(const std::vector<int16_t>& played)
 }
 
 // Feeds a tone packet every 20 ms of wall time from the thread that calls
-// it, and notes which threads those are.
+// it, notes which threads those are and wakes a test that waits on it.
 class TonePrepare final : public GIPS_playoutPrepare
 {
 public:
     TonePrepare(GIPSVENetwork* net, int channel) : m_net(net), m_channel(channel) {}
     void PrepareToPlay() override
     {
-        ++calls;
+        Feed();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_threads.insert(std::this_thread::get_id());
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (sent >= 50 || (sent > 0 && now - m_last < std::chrono::milliseconds(20)))
-            return;
-        m_last = now;
-        const std::vector<uint8_t> p = TonePacket(static_cast<uint16_t>(sent.load()));
-        if (m_net->GIPSVE_ReceivedRTPPacket(m_channel, p.data(), static_cast<int>(p.size())) == 0)
-            ++sent;
+        m_called.notify_all();
+    }
+    // Until done() holds at a call, or the deadline; false at the deadline.
+    template <class Done>
+    bool WaitUntil(std::chrono::steady_clock::time_point deadline, Done done)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_called.wait_until(lock, deadline, done);
     }
     std::set<std::thread::id> Threads()
     {
@@ -109,28 +112,88 @@ public:
     std::atomic<int> sent{0};
 
 private:
+    void Feed()
+    {
+        ++calls;
+        const auto now = std::chrono::steady_clock::now();
+        if (sent >= 50 || (sent > 0 && now - m_last < std::chrono::milliseconds(20)))
+            return;
+        m_last = now;
+        const std::vector<uint8_t> p = TonePacket(static_cast<uint16_t>(sent.load()));
+        if (m_net->GIPSVE_ReceivedRTPPacket(m_channel, p.data(), static_cast<int>(p.size())) == 0)
+            ++sent;
+    }
+
     GIPSVENetwork* m_net;
     int m_channel;
     std::chrono::steady_clock::time_point m_last;
     std::mutex m_mutex;
+    std::condition_variable m_called;
     std::set<std::thread::id> m_threads;
+};
+
+// A kit on the system's sound devices with its interfaces, the played file
+// removed first. A kit that an assertion left open is deleted when the test
+// ends, before the prepare it may still call.
+class VoiceKitDevice : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::remove(trvae_test::PlayFile().c_str());
+        ASSERT_NO_FATAL_FAILURE(Open(GIPSVoiceEngine::Create()));
+    }
+    void TearDown() override { Close(); }
+
+    void Open(GIPSVoiceEngine* kit)
+    {
+        ASSERT_NE(kit, nullptr);
+        engine = kit;
+        base = GIPSVEBase::GIPSVE_GetInterface(engine);
+        hw = GIPSVEHardware::GetInterface(engine);
+        net = GIPSVENetwork::GetInterface(engine);
+    }
+
+    // Releases the interfaces and deletes the kit.
+    void Close()
+    {
+        if (!engine)
+            return;
+        hw->Release();
+        net->Release();
+        base->Release();
+        EXPECT_TRUE(GIPSVoiceEngine::Delete(engine));
+        engine = nullptr;
+    }
+
+    // Init on ALSA's "default" and one channel playing, fed by the prepare
+    // when one is given.
+    void StartPlayout(GIPS_playoutPrepare* pPrepare = nullptr)
+    {
+        ASSERT_EQ(base->GIPSVE_Init(0, 0, 0, false, 1), 0);
+        EXPECT_EQ(hw->GIPSVE_SetSoundDevices(nullptr, "default"), 0);
+        ch = base->GIPSVE_CreateChannel();
+        ASSERT_GE(ch, 0);
+        if (pPrepare) {
+            ASSERT_EQ(hw->GIPSVE_SetPlayoutPrepare(pPrepare), 0);
+        }
+        ASSERT_EQ(base->GIPSVE_StartPlayout(ch), 0);
+    }
+
+    // The fixture's, so that it outlives the kit, which TearDown deletes.
+    std::unique_ptr<TonePrepare> prepare;
+    GIPSVoiceEngine* engine = nullptr;
+    GIPSVEBase* base = nullptr;
+    GIPSVEHardware* hw = nullptr;
+    GIPSVENetwork* net = nullptr;
+    int ch = -1;
 };
 
 } // namespace
 
-TEST(VoiceKitDevice, PcmuToneReachesTheAlsaOutput)
+TEST_F(VoiceKitDevice, PcmuToneReachesTheAlsaOutput)
 {
-    std::remove(trvae_test::PlayFile().c_str());
-    GIPSVoiceEngine* engine = GIPSVoiceEngine::Create();
-    ASSERT_NE(engine, nullptr);
-    GIPSVEBase* base = GIPSVEBase::GIPSVE_GetInterface(engine);
-    GIPSVEHardware* hw = GIPSVEHardware::GetInterface(engine);
-    GIPSVENetwork* net = GIPSVENetwork::GetInterface(engine);
-    ASSERT_EQ(base->GIPSVE_Init(0, 0, 0, false, 1), 0);
-    EXPECT_EQ(hw->GIPSVE_SetSoundDevices(nullptr, "default"), 0);
-    const int ch = base->GIPSVE_CreateChannel();
-    ASSERT_GE(ch, 0);
-    ASSERT_EQ(base->GIPSVE_StartPlayout(ch), 0);
+    ASSERT_NO_FATAL_FAILURE(StartPlayout());
     for (uint16_t s = 0; s < 50; ++s) {
         const std::vector<uint8_t> p = TonePacket(s);
         EXPECT_EQ(net->GIPSVE_ReceivedRTPPacket(ch, p.data(), static_cast<int>(p.size())), 0);
@@ -138,65 +201,43 @@ TEST(VoiceKitDevice, PcmuToneReachesTheAlsaOutput)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(base->GIPSVE_Terminate(), 0);
-    hw->Release();
-    net->Release();
-    base->Release();
-    EXPECT_TRUE(GIPSVoiceEngine::Delete(engine));
+    Close();
 
     ExpectTone(PlayedSamples());
 }
 
 // The owner's prepare runs on the device's playback thread, one thread
 // throughout, and what it feeds there plays; once removed it is not called.
-TEST(VoiceKitDevice, PrepareFeedsTheChannelsFromTheDevicesThread)
+TEST_F(VoiceKitDevice, PrepareFeedsTheChannelsFromTheDevicesThread)
 {
-    std::remove(trvae_test::PlayFile().c_str());
-    GIPSVoiceEngine* engine = GIPSVoiceEngine::Create();
-    ASSERT_NE(engine, nullptr);
-    GIPSVEBase* base = GIPSVEBase::GIPSVE_GetInterface(engine);
-    GIPSVEHardware* hw = GIPSVEHardware::GetInterface(engine);
-    GIPSVENetwork* net = GIPSVENetwork::GetInterface(engine);
-    TonePrepare prepare(net, 0);
-    EXPECT_EQ(hw->GIPSVE_SetPlayoutPrepare(&prepare), -1) << "before Init";
+    prepare = std::make_unique<TonePrepare>(net, 0);
+    EXPECT_EQ(hw->GIPSVE_SetPlayoutPrepare(prepare.get()), -1) << "before Init";
     EXPECT_EQ(base->GIPSVE_LastError(), VE_NOT_INITED);
-    ASSERT_EQ(base->GIPSVE_Init(0, 0, 0, false, 1), 0);
-    EXPECT_EQ(hw->GIPSVE_SetSoundDevices(nullptr, "default"), 0);
-    const int ch = base->GIPSVE_CreateChannel();
-    ASSERT_EQ(ch, 0);
-    ASSERT_EQ(hw->GIPSVE_SetPlayoutPrepare(&prepare), 0);
-    ASSERT_EQ(base->GIPSVE_StartPlayout(ch), 0);
+    ASSERT_NO_FATAL_FAILURE(StartPlayout(prepare.get()));
+    ASSERT_EQ(ch, 0) << "the channel the prepare feeds";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (prepare.sent < 50 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(prepare.sent.load(), 50);
+    EXPECT_TRUE(prepare->WaitUntil(end, [&] { return prepare->sent >= 50; }));
+    EXPECT_EQ(prepare->sent.load(), 50);
     // The last packets play out: 300 ms of blocks after them.
-    const int fedAt = prepare.calls;
+    const int fedAt = prepare->calls;
     const auto played = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - played < std::chrono::milliseconds(300) ||
-           prepare.calls < fedAt + 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(prepare->WaitUntil(played + std::chrono::seconds(20), [&] {
+        return prepare->calls >= fedAt + 10 &&
+               std::chrono::steady_clock::now() - played >= std::chrono::milliseconds(300);
+    })) << "the device stopped calling";
     ASSERT_EQ(hw->GIPSVE_SetPlayoutPrepare(nullptr), 0);
-    const int calls = prepare.calls;
+    const int calls = prepare->calls;
     EXPECT_EQ(base->GIPSVE_Terminate(), 0);
-    EXPECT_EQ(prepare.calls.load(), calls) << "called after its removal";
-    const std::set<std::thread::id> threads = prepare.Threads();
+    EXPECT_EQ(prepare->calls.load(), calls) << "called after its removal";
+    const std::set<std::thread::id> threads = prepare->Threads();
     ASSERT_EQ(threads.size(), 1u);
     EXPECT_NE(*threads.begin(), std::this_thread::get_id());
-    hw->Release();
-    net->Release();
-    base->Release();
-    EXPECT_TRUE(GIPSVoiceEngine::Delete(engine));
+    Close();
     ExpectTone(PlayedSamples());
 
     // A kit without a device has no thread to call it from.
-    GIPSVoiceEngine* pulled = GIPSVoiceEngine::CreateWithoutDevice();
-    ASSERT_NE(pulled, nullptr);
-    GIPSVEBase* pulledBase = GIPSVEBase::GIPSVE_GetInterface(pulled);
-    GIPSVEHardware* pulledHw = GIPSVEHardware::GetInterface(pulled);
-    ASSERT_EQ(pulledBase->GIPSVE_Init(0, 0, 0, false, 1), 0);
-    EXPECT_EQ(pulledHw->GIPSVE_SetPlayoutPrepare(&prepare), -1);
-    EXPECT_EQ(pulledBase->GIPSVE_LastError(), VE_NOT_SUPPORTED);
-    pulledHw->Release();
-    pulledBase->Release();
-    EXPECT_TRUE(GIPSVoiceEngine::Delete(pulled));
+    ASSERT_NO_FATAL_FAILURE(Open(GIPSVoiceEngine::CreateWithoutDevice()));
+    ASSERT_EQ(base->GIPSVE_Init(0, 0, 0, false, 1), 0);
+    EXPECT_EQ(hw->GIPSVE_SetPlayoutPrepare(prepare.get()), -1);
+    EXPECT_EQ(base->GIPSVE_LastError(), VE_NOT_SUPPORTED);
 }

@@ -1,9 +1,11 @@
 // Fixture of the X11 tests that draw a document's pages: the drawing tests'
 // private Xvfb and X layer (docshare/gdi/tests/GdiX11Fixture.h) with a
 // document, a page view of it on the output window and an application that
-// answers for that view as the viewer's does (PDViewAppDouble.h), installed
-// as the module's application; and the same with the shipped drawing
-// library loaded (PDGdipX11Fixture).
+// answers for that view, installed as the module's application; and the
+// same with the shipped drawing library loaded (PDGdipX11Fixture). The
+// application is by default one that answers as the viewer's does
+// (PDViewAppDouble.h); the viewer's tests put its own application and page
+// view in (docshare/viewer/tests/DvX11Fixture.h).
 #pragma once
 
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
@@ -20,7 +22,7 @@ public:
     using CPDView::m_pMasterDoc;
 };
 
-template <int Depth>
+template <int Depth, class View = PDFixtureView, class App = PDGdipPageViewApp>
 class PDX11FixtureT : public GdiX11FixtureT<Depth> {
 protected:
     void SetUp() override
@@ -35,8 +37,8 @@ protected:
     }
 
     CPDDocument m_doc;
-    PDFixtureView m_view;
-    PDGdipPageViewApp m_app;
+    View m_view;
+    App m_app;
 };
 
 typedef PDX11FixtureT<24> PDX11Fixture24;
