@@ -22,6 +22,7 @@
 #include <cwctype>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -175,6 +176,9 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     const bool bFromFile =
         bHold && pFile && pInFile && pFile->size() == ar.GetArchiveSize() && uint32_t(nBase) < pFile->size();
     bool bAsInFile = bFromFile;
+    // Headers of the current layout can prove from their bytes that they
+    // are already the writer's.
+    const bool bWriterForm = bFromFile && GetVersion() >= PD_CURRENT_LAYOUT_VERSION;
     CPDMemArchive encoded;
     std::vector<std::pair<int32_t, int64_t>> aTaken;
     std::vector<unsigned char> aImage(bHold && !bFromFile && uint32_t(nBase) < ar.GetArchiveSize()
@@ -196,10 +200,35 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         // The record keeps its place relative to the page table, so the
         // chain's offsets hold in the page file as they are.
         const int32_t nRel = nPos - nBase;
-        CPDWbPageHeader oHeader;
-        bool bCopied = false;
+        // What the walk takes from the header, from its bytes where they
+        // prove to be the writer's, else from the header read.
+        tagPDPageHeader h = {};
+        int32_t nAnnotationFieldAt = -1;
+        std::optional<CPDWbPageHeader> read;
+        const uint16_t* pName = nullptr;
+        std::vector<uint16_t> aName;
         int64_t nRecordEnd = 0;
-        if (bFromFile) {
+        const bool bFromBytes =
+            bWriterForm &&
+            CPDWbPageHeader::ReadWriterForm(pFile->data() + nPos, pFile->size() - size_t(nPos), h, nAnnotationFieldAt);
+        bool bCopied = false;
+        if (bFromBytes) {
+            // Written again, the header gives these bytes back: nothing
+            // to compare.
+            bCopied = true;
+            bAsInFile = bAsInFile && nRel >= 0;
+            nRecordEnd = nRel + int64_t(h.HeaderSize) + h.PageSize;
+            aTaken.emplace_back(nRel, nRecordEnd);
+            nImageEnd = std::max(nImageEnd, nRecordEnd);
+            if (h.PageNameLength) {
+                const unsigned char* pUnits = pFile->data() + nPos + h.PageNameOffset;
+                aName.resize(h.PageNameLength);
+                for (size_t u = 0; u < aName.size(); ++u)
+                    aName[u] = uint16_t(pUnits[2 * u] | pUnits[2 * u + 1] << 8);
+                pName = aName.data();
+            }
+        } else if (bFromFile) {
+            CPDWbPageHeader& oHeader = read.emplace();
             bCopied = oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT) &&
                       uint64_t(oHeader.GetPageSize()) <= ar.Remaining();
             if (bCopied) {
@@ -216,7 +245,7 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
                 nImageEnd = std::max(nImageEnd, nRecordEnd);
             }
         } else {
-            bCopied = CopyPageRecord(ar, pages, nRel, false, oHeader);
+            bCopied = CopyPageRecord(ar, pages, nRel, false, read.emplace());
             nRecordEnd = pages.Tell();
             nImageEnd = std::max<int64_t>(nImageEnd, nRecordEnd);
         }
@@ -224,38 +253,42 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
             TraceFileError("CPDDocument: a page record of the file does not read");
             return false;
         }
-        const int64_t nHeaderSize = nRecordEnd - nRel - oHeader.GetPageSize();
-        if (nHeaderSize == oHeader.GetHeaderSize())
-            aLoaded.push_back({nRel, uint32_t(nHeaderSize), oHeader.GetPageSize(), oHeader.GetNextPageOffset(),
-                               oHeader.GetAnnotationFieldAt()});
+        if (!bFromBytes) {
+            h = read->GetPDPageHeaderStru();
+            nAnnotationFieldAt = read->GetAnnotationFieldAt();
+            pName = read->GetPageName();
+        }
+        const int64_t nHeaderSize = nRecordEnd - nRel - h.PageSize;
+        if (nHeaderSize == h.HeaderSize)
+            aLoaded.push_back({nRel, uint32_t(nHeaderSize), h.PageSize, h.NextPageOffset, nAnnotationFieldAt});
         else
             bLoadedWhole = false;
-        SetDestSlideStatus(oHeader.GetPageNo(), (oHeader.GetPageTransition().AdvanceMode & kHiddenSlide) ? 0 : 1);
-        if (oHeader.GetPageNameLength() && oHeader.GetPageName()) {
-            wchar_t* pTitle = Utf16ToWchar(oHeader.GetPageName(), oHeader.GetPageNameLength(), 0);
-            if (pTitle && AddPageTitle(oHeader.GetPageNo(), pTitle))
+        SetDestSlideStatus(h.PageNo, (h.PageTransition.AdvanceMode & kHiddenSlide) ? 0 : 1);
+        if (h.PageNameLength && pName) {
+            wchar_t* pTitle = Utf16ToWchar(pName, h.PageNameLength, 0);
+            if (pTitle && AddPageTitle(h.PageNo, pTitle))
                 m_bSlideName = 1;
             PDFreeMem(pTitle);
         }
         auto* pItem = new (std::nothrow) tagPDPageOffsetItem;
         if (!pItem)
             return false;
-        pItem->nPageNo = oHeader.GetPageNo();
-        pItem->rtPageFrame = oHeader.GetPageFrame();
+        pItem->nPageNo = h.PageNo;
+        pItem->rtPageFrame = h.PageFrame;
         pItem->dwPageOffset = nRel;
         if (!AddPageOffsetItem(pItem)) {
             delete pItem;
             return false;
         }
-        if (!GetAnnotationPage(oHeader.GetPageNo())) {
-            auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, oHeader.GetPageNo());
+        if (!GetAnnotationPage(h.PageNo)) {
+            auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, h.PageNo);
             if (pAnnot && !AddAnnotationPage(pAnnot))
                 delete pAnnot;
         }
         m_nLastPageRecord = nRel;
         if (pAnnotations)
-            pAnnotations->emplace_back(oHeader.GetPageNo(), oHeader.GetAnnotationOffset());
-        nNext = oHeader.GetNextPageOffset();
+            pAnnotations->emplace_back(h.PageNo, h.AnnotationOffset);
+        nNext = h.NextPageOffset;
         return true;
     });
     if (bFromFile) {
