@@ -178,6 +178,17 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     ClearAllPageOffsetItems();
     DeleteTempPgxFile();
     m_nLastPageRecord = -1;
+    // Room for the pages at once: as many as the document header counts, no
+    // more than records of the least size could fill the bytes from the
+    // table on nor than 16-bit page numbers tell apart, whatever a damaged
+    // count says.
+    const int64_t nMostRecords = std::min<int64_t>(
+        (int64_t(ar.GetArchiveSize()) - nBase) / (PD_PAGE_HEADER_HEAD + PD_PAGE_HEADER_TAIL), 0x10000);
+    const int nExpected = int(std::min<int64_t>(GetPageCount(), std::max<int64_t>(0, nMostRecords)));
+    m_aPageOffsetItems.Reserve(nExpected);
+    m_aAnnotationPages.Reserve(m_aAnnotationPages.GetCount() + nExpected);
+    if (pAnnotations)
+        pAnnotations->reserve(size_t(nExpected));
     // The records of a file small enough stay in memory until the page file
     // is used: a save straight after the load neither writes nor reads it.
     const bool bHold = ar.GetArchiveSize() <= kHeldPagesLimit;
@@ -208,6 +219,8 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     ClearAllPageTitles();
     m_bSlideName = 0;
     std::vector<tagPDLoadedPageRecord> aLoaded;
+    aLoaded.reserve(size_t(nExpected));
+    aTaken.reserve(bFromFile ? size_t(nExpected) : 0);
     bool bLoadedWhole = true;
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
         // The record keeps its place relative to the page table, so the
@@ -305,7 +318,8 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         // Records that cover one another were written over each other in
         // the order met; the file's bytes then are not that layout.
         std::vector<std::pair<int32_t, int64_t>> aSorted(aTaken);
-        std::sort(aSorted.begin(), aSorted.end());
+        if (!std::is_sorted(aSorted.begin(), aSorted.end()))
+            std::sort(aSorted.begin(), aSorted.end());
         for (size_t i = 1; bAsInFile && i < aSorted.size(); ++i)
             bAsInFile = aSorted[i - 1].second <= aSorted[i].first;
         if (bAsInFile) {
@@ -619,8 +633,9 @@ bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const 
             if (const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i])
                 aByPage.emplace_back(pItem->nPageNo, pItem->dwPageOffset);
         }
-        std::stable_sort(aByPage.begin(), aByPage.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto byPage = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(aByPage.begin(), aByPage.end(), byPage))
+            std::stable_sort(aByPage.begin(), aByPage.end(), byPage);
     }
     std::vector<int32_t> aRecords(size_t(m_aAnnotationPages.GetCount()), -1);
     // The pages mostly come in the order of their numbers: each one's item

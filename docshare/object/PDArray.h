@@ -1,5 +1,6 @@
 // The document model's growable array of plain values, growing by N elements
-// at a time; elements are compared byte for byte.
+// at a time (or reserved for a count known ahead); elements are compared
+// byte for byte.
 #pragma once
 
 #include "base/OXTrace.h"
@@ -56,6 +57,26 @@ public:
         PDFreeMem(m_ppHead);
         m_ppHead = p;
         m_nAlloc += N;
+        return 1;
+    }
+
+    // Room for at least n elements in all, so that adding up to n grows the
+    // storage no more; 0 when it cannot be allocated.
+    int Reserve(int n)
+    {
+        if (n <= m_nAlloc)
+            return 1;
+        const uint64_t nBytes = static_cast<uint64_t>(n) * sizeof(T);
+        if (nBytes > 0x7FFFFFFF)
+            return 0;
+        T* p = static_cast<T*>(PDAllocMem0(static_cast<DWORD>(nBytes)));
+        if (!p)
+            return 0;
+        if (m_ppHead)
+            std::memcpy(p, m_ppHead, Bytes(m_nUsed));
+        PDFreeMem(m_ppHead);
+        m_ppHead = p;
+        m_nAlloc = n;
         return 1;
     }
 
