@@ -130,9 +130,11 @@ protected:
         uint32_t nBody;
         int32_t nNext;
     };
-    // Whether the stored tables at the position frame as a reader would
-    // take them whole; gives where each starts and where they end.
-    bool ScanStoredTables(CPDArchive& arFile, bool bEarly, std::vector<tagStoredTable>& aTables, int64_t& nEnd);
+    // Whether the nBytes bytes at pBytes start tables that frame as a
+    // reader would take them whole; gives where each starts and where they
+    // end. Reads the bytes alone, no object.
+    static bool ScanStoredTables(const unsigned char* pBytes, size_t nBytes, bool bEarly,
+                                 std::vector<tagStoredTable>& aTables, size_t& nEnd);
     // The stored bytes with the next-table fields the writer gives tables
     // at that position.
     bool WriteStoredTables(CPDArchive& arFile, bool bEarly);

@@ -3,57 +3,86 @@
 // so making, writing and freeing each of their objects would be work for
 // nothing. The tables are scanned at the load as the reader would walk them;
 // those that frame cleanly are held as they are, the others read at once.
+#include "common/LittleEndian.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 
-bool CPDAnnotationPage::ScanStoredTables(CPDArchive& arFile, bool bEarly, std::vector<tagStoredTable>& aTables,
-                                         int64_t& nEnd)
+bool CPDAnnotationPage::ScanStoredTables(const unsigned char* pBytes, size_t nBytes, bool bEarly,
+                                         std::vector<tagStoredTable>& aTables, size_t& nEnd)
 {
-    const uint8_t nPolicy = bEarly ? PD_POLICY_EARLY : PD_POLICY_CURRENT;
-    const int64_t nBase = arFile.Tell();
-    CPDObjectTable oTable;
-    CPDObjectHeader oHeader;
+    // The fields as the table and object readers take them: the table
+    // header (early: count, size, set and flag bytes, id, next; current:
+    // header size, count, size, set, flag, id, page, next), then each
+    // object's header (early: type and flag bytes; current: header size
+    // and flag, then the type) with the size and id at the flag's widths.
+    size_t nAt = 0;
     for (;;) {
-        const int64_t nStart = arFile.Tell();
-        if (!oTable.ReadTableFromArchive(arFile, *m_pPDDocument, nPolicy))
+        const size_t nStart = nAt;
+        const unsigned char* p = pBytes + nAt;
+        const size_t nLeft = nBytes - nAt;
+        uint32_t nNumber = 0;
+        uint32_t nSize = 0;
+        uint32_t nSet = 0;
+        int32_t nNext = -1;
+        if (bEarly) {
+            if (nLeft < PD_OBJECT_TABLE_HEADER_EARLY)
+                return false;
+            nNumber = LeRead32(p);
+            nSize = LeRead32(p + 4);
+            nSet = p[8];
+            nNext = int32_t(LeRead32(p + 12));
+            nAt += PD_OBJECT_TABLE_HEADER_EARLY;
+        } else {
+            // Held only where writing the table again gives its bytes
+            // back: no header bytes beyond the fields (the reader would keep
+            // them apart), a page number of its own (the writer would fill
+            // one in).
+            if (nLeft < PD_OBJECT_TABLE_HEADER || p[0] != PD_OBJECT_TABLE_HEADER || LeRead16(p + 17) == 0xFFFF)
+                return false;
+            nNumber = LeRead32(p + 1);
+            nSize = LeRead32(p + 5);
+            nSet = LeRead32(p + 9);
+            nNext = int32_t(LeRead32(p + 19));
+            nAt += PD_OBJECT_TABLE_HEADER;
+        }
+        if (nSet != PD_OBJSET_ANNOTATION)
             return false;
-        // Held only where writing the table again gives its bytes back:
-        // no header bytes beyond the fields (the reader would keep them
-        // apart), a page number of its own (the writer would fill one in),
-        // no size on a table of no objects (the writer gives it none).
-        if (oTable.GetObjectSet() != PD_OBJSET_ANNOTATION)
+        // No size on a table of no objects (the writer gives it none).
+        if (nNumber == 0 ? nSize != 0 : nSize > nBytes - nAt)
             return false;
-        if (!bEarly && (oTable.GetHeaderSize() != PD_OBJECT_TABLE_HEADER || oTable.GetPageNo() == 0xFFFF))
-            return false;
-        const int64_t nBody = arFile.Tell();
-        const uint32_t nNumber = oTable.GetObjectNumber();
-        const uint32_t nSize = oTable.GetObjectTableSize();
-        if (nNumber == 0 ? nSize != 0 : nSize > arFile.Remaining())
-            return false;
-        const int64_t nBodyEnd = nBody + nSize;
+        const size_t nBodyEnd = nAt + nSize;
         // The records, each an annotation kind whose size keeps it inside
         // the table, fill the table's body exactly.
         for (uint32_t n = 0; n < nNumber; ++n) {
-            const int64_t nAt = arFile.Tell();
-            const int nHeader = oHeader.ReadObjHeaderFromArchive(arFile, *m_pPDDocument, nPolicy);
-            const uint16_t nType = oHeader.Get_ObjectType();
-            const int64_t nRecordEnd = nAt + oHeader.Get_ObjectSize();
-            if (nHeader <= 0 || nType < PD_OBJ_ANNOT_LINE || nType > PD_OBJ_ANNOT_TEXT ||
-                oHeader.Get_ObjectSize() <= DWORD(nHeader) || nRecordEnd > nBodyEnd)
+            const unsigned char* q = pBytes + nAt;
+            const size_t nRoom = nBodyEnd - nAt;
+            if (nRoom < 2)
                 return false;
-            arFile.Seek(PDSEEK_BEGIN, int32_t(nRecordEnd));
+            const uint8_t nFlag = q[1];
+            const uint8_t nTypeWidth = bEarly ? 0 : CPDObjectHeader::TypeWidth(nFlag);
+            const uint8_t nSizeWidth = CPDObjectHeader::SizeWidth(nFlag);
+            const size_t nFields = 2u + nTypeWidth + nSizeWidth + CPDObjectHeader::IDWidth(nFlag);
+            if (nRoom < nFields)
+                return false;
+            const uint32_t nType = bEarly ? q[0] : CPDObjectHeader::ValueAt(q + 2, nTypeWidth);
+            const uint32_t nHeader = bEarly ? uint32_t(nFields) : q[0];
+            const uint32_t nObject = CPDObjectHeader::ValueAt(q + 2 + nTypeWidth, nSizeWidth);
+            if (nHeader < nFields || nType < PD_OBJ_ANNOT_LINE || nType > PD_OBJ_ANNOT_TEXT || nObject <= nHeader ||
+                nObject > nRoom)
+                return false;
+            nAt += nObject;
         }
-        if (arFile.Tell() != nBodyEnd)
+        if (nAt != nBodyEnd)
             return false;
-        aTables.push_back({uint32_t(nStart - nBase), uint32_t(nBody - nBase), oTable.GetNextObjectTable()});
-        if (oTable.GetNextObjectTable() == -1) {
+        aTables.push_back({uint32_t(nStart), uint32_t(nBodyEnd - nSize), nNext});
+        if (nNext == -1) {
             nEnd = nBodyEnd;
             return true;
         }
         // The reader stops at a chain that runs on past the archive's end.
-        if (arFile.Remaining() == 0)
+        if (nAt == nBytes)
             return false;
     }
 }
@@ -62,30 +91,21 @@ bool CPDAnnotationPage::LoadFromArchive(CPDArchive& arFile, uint8_t nReadPolicy)
 {
     if (!m_pPDDocument)
         return false;
-    if (m_aAnnotationTables.GetCount() == 0 && m_aStored.empty()) {
+    // Tables the archive holds in memory are taken as their bytes when they
+    // frame whole; any other is read into objects.
+    const DWORD nLeft = arFile.Remaining();
+    const unsigned char* pHeld = arFile.Peek(nLeft);
+    if (pHeld && m_aAnnotationTables.GetCount() == 0 && m_aStored.empty()) {
         const bool bEarly = CPDObjectHeader::IsEarlyLayout(*m_pPDDocument, nReadPolicy);
-        const int32_t nStart = arFile.Tell();
         std::vector<tagStoredTable> aTables;
-        int64_t nEnd = 0;
-        if (ScanStoredTables(arFile, bEarly, aTables, nEnd)) {
-            const DWORD nBytes = DWORD(nEnd - nStart);
-            arFile.Seek(PDSEEK_BEGIN, nStart);
-            // Taken straight from an archive that holds them in memory.
-            const unsigned char* pHeld = arFile.Peek(nBytes);
-            if (pHeld) {
-                m_aStored.assign(pHeld, pHeld + nBytes);
-                arFile.Seek(PDSEEK_BEGIN, int32_t(nEnd));
-            } else {
-                m_aStored.resize(nBytes);
-            }
-            if (pHeld || arFile.Read(m_aStored.data(), nBytes) == nBytes) {
-                m_aStoredTables.swap(aTables);
-                m_bStoredEarly = bEarly;
-                return true;
-            }
-            m_aStored.clear();
+        size_t nEnd = 0;
+        if (ScanStoredTables(pHeld, nLeft, bEarly, aTables, nEnd)) {
+            m_aStored.assign(pHeld, pHeld + nEnd);
+            arFile.Seek(PDSEEK_CUR, int32_t(nEnd));
+            m_aStoredTables.swap(aTables);
+            m_bStoredEarly = bEarly;
+            return true;
         }
-        arFile.Seek(PDSEEK_BEGIN, nStart);
     }
     return SerializeFromArchive(arFile, nReadPolicy);
 }

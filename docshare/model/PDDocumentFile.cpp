@@ -84,6 +84,10 @@ void WalkChain(CPDArchive& ar, int32_t nBase, F&& read)
     // Kept in order: a chain mostly runs forwards, each record appended.
     std::vector<int64_t> aSeen;
     auto firstVisit = [&aSeen](int64_t nAt) {
+        if (aSeen.empty() || nAt > aSeen.back()) {
+            aSeen.push_back(nAt);
+            return true;
+        }
         const auto it = std::lower_bound(aSeen.begin(), aSeen.end(), nAt);
         if (it != aSeen.end() && *it == nAt)
             return false;
@@ -105,15 +109,25 @@ void WalkChain(CPDArchive& ar, int32_t nBase, F&& read)
 template <typename R>
 void SortByOffset(std::vector<R>& aRecords)
 {
-    std::sort(aRecords.begin(), aRecords.end(), [](const R& a, const R& b) { return a.nOffset < b.nOffset; });
+    const auto byOffset = [](const R& a, const R& b) { return a.nOffset < b.nOffset; };
+    // Mostly met in order already, as a chain that runs forwards gives them.
+    if (!std::is_sorted(aRecords.begin(), aRecords.end(), byOffset))
+        std::sort(aRecords.begin(), aRecords.end(), byOffset);
 }
 
+// nNext, where the search starts, follows the record found: a walk in the
+// order of the offsets finds each right there.
 template <typename R>
-const R* RecordAt(const std::vector<R>& aRecords, int32_t nOffset)
+const R* RecordAt(const std::vector<R>& aRecords, int32_t nOffset, size_t& nNext)
 {
+    if (nNext < aRecords.size() && aRecords[nNext].nOffset == nOffset)
+        return &aRecords[nNext++];
     const auto it = std::lower_bound(aRecords.begin(), aRecords.end(), nOffset,
                                      [](const R& r, int32_t n) { return r.nOffset < n; });
-    return it != aRecords.end() && it->nOffset == nOffset ? &*it : nullptr;
+    if (it == aRecords.end() || it->nOffset != nOffset)
+        return nullptr;
+    nNext = size_t(it - aRecords.begin()) + 1;
+    return &*it;
 }
 
 }  // namespace
@@ -164,6 +178,17 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     ClearAllPageOffsetItems();
     DeleteTempPgxFile();
     m_nLastPageRecord = -1;
+    // Room for the pages at once: as many as the document header counts, no
+    // more than records of the least size could fill the bytes from the
+    // table on nor than 16-bit page numbers tell apart, whatever a damaged
+    // count says.
+    const int64_t nMostRecords = std::min<int64_t>(
+        (int64_t(ar.GetArchiveSize()) - nBase) / (PD_PAGE_HEADER_HEAD + PD_PAGE_HEADER_TAIL), 0x10000);
+    const int nExpected = int(std::min<int64_t>(GetPageCount(), std::max<int64_t>(0, nMostRecords)));
+    m_aPageOffsetItems.Reserve(nExpected);
+    m_aAnnotationPages.Reserve(m_aAnnotationPages.GetCount() + nExpected);
+    if (pAnnotations)
+        pAnnotations->reserve(size_t(nExpected));
     // The records of a file small enough stay in memory until the page file
     // is used: a save straight after the load neither writes nor reads it.
     const bool bHold = ar.GetArchiveSize() <= kHeldPagesLimit;
@@ -175,6 +200,9 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     const bool bFromFile =
         bHold && pFile && pInFile && pFile->size() == ar.GetArchiveSize() && uint32_t(nBase) < pFile->size();
     bool bAsInFile = bFromFile;
+    // Headers of the current layout can prove from their bytes that they
+    // are already the writer's.
+    const bool bWriterForm = bFromFile && GetVersion() >= PD_CURRENT_LAYOUT_VERSION;
     CPDMemArchive encoded;
     std::vector<std::pair<int32_t, int64_t>> aTaken;
     std::vector<unsigned char> aImage(bHold && !bFromFile && uint32_t(nBase) < ar.GetArchiveSize()
@@ -191,78 +219,107 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     ClearAllPageTitles();
     m_bSlideName = 0;
     std::vector<tagPDLoadedPageRecord> aLoaded;
+    aLoaded.reserve(size_t(nExpected));
+    aTaken.reserve(bFromFile ? size_t(nExpected) : 0);
     bool bLoadedWhole = true;
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
         // The record keeps its place relative to the page table, so the
         // chain's offsets hold in the page file as they are.
         const int32_t nRel = nPos - nBase;
-        CPDWbPageHeader oHeader;
-        bool bCopied = false;
+        // What the walk takes from the header, from its bytes where they
+        // prove to be the writer's, else from the header read (its name
+        // copied out).
+        tagPDPageHeader h;
+        int32_t nAnnotationFieldAt = -1;
+        std::vector<uint16_t> aName;
         int64_t nRecordEnd = 0;
-        if (bFromFile) {
-            bCopied = oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT) &&
-                      uint64_t(oHeader.GetPageSize()) <= ar.Remaining();
-            if (bCopied) {
-                const int64_t nRead = int64_t(ar.Tell()) - nPos;
-                encoded.Seek(PDSEEK_BEGIN, 0);
-                oHeader.SerializeToArchive(encoded, *this, PD_POLICY_CURRENT_AS_READ);
-                const int64_t nWritten = encoded.Tell();
-                // A record before the page table has no place among the
-                // file's bytes from there.
-                bAsInFile = bAsInFile && nRel >= 0 && nWritten == nRead &&
-                            std::equal(encoded.GetBuffer(), encoded.GetBuffer() + nWritten, pFile->data() + nPos);
-                nRecordEnd = nRel + nWritten + oHeader.GetPageSize();
-                aTaken.emplace_back(nRel, nRecordEnd);
-                nImageEnd = std::max(nImageEnd, nRecordEnd);
+        bool bCopied = false;
+        if (bWriterForm &&
+            CPDWbPageHeader::ReadWriterForm(pFile->data() + nPos, pFile->size() - size_t(nPos), h, nAnnotationFieldAt)) {
+            // Written again, the header gives these bytes back: nothing
+            // to compare.
+            bCopied = true;
+            bAsInFile = bAsInFile && nRel >= 0;
+            nRecordEnd = nRel + int64_t(h.HeaderSize) + h.PageSize;
+            aTaken.emplace_back(nRel, nRecordEnd);
+            nImageEnd = std::max(nImageEnd, nRecordEnd);
+            if (h.PageNameLength) {
+                const unsigned char* pUnits = pFile->data() + nPos + h.PageNameOffset;
+                aName.resize(h.PageNameLength);
+                for (size_t u = 0; u < aName.size(); ++u)
+                    aName[u] = uint16_t(pUnits[2 * u] | pUnits[2 * u + 1] << 8);
             }
         } else {
-            bCopied = CopyPageRecord(ar, pages, nRel, false, oHeader);
-            nRecordEnd = pages.Tell();
-            nImageEnd = std::max<int64_t>(nImageEnd, nRecordEnd);
+            CPDWbPageHeader oHeader;
+            if (bFromFile) {
+                bCopied = oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT) &&
+                          uint64_t(oHeader.GetPageSize()) <= ar.Remaining();
+                if (bCopied) {
+                    const int64_t nRead = int64_t(ar.Tell()) - nPos;
+                    encoded.Seek(PDSEEK_BEGIN, 0);
+                    oHeader.SerializeToArchive(encoded, *this, PD_POLICY_CURRENT_AS_READ);
+                    const int64_t nWritten = encoded.Tell();
+                    // A record before the page table has no place among
+                    // the file's bytes from there.
+                    bAsInFile = bAsInFile && nRel >= 0 && nWritten == nRead &&
+                                std::equal(encoded.GetBuffer(), encoded.GetBuffer() + nWritten, pFile->data() + nPos);
+                    nRecordEnd = nRel + nWritten + oHeader.GetPageSize();
+                    aTaken.emplace_back(nRel, nRecordEnd);
+                    nImageEnd = std::max(nImageEnd, nRecordEnd);
+                }
+            } else {
+                bCopied = CopyPageRecord(ar, pages, nRel, false, oHeader);
+                nRecordEnd = pages.Tell();
+                nImageEnd = std::max<int64_t>(nImageEnd, nRecordEnd);
+            }
+            h = oHeader.GetPDPageHeaderStru();
+            nAnnotationFieldAt = oHeader.GetAnnotationFieldAt();
+            if (const uint16_t* pName = oHeader.GetPageName())
+                aName.assign(pName, pName + h.PageNameLength);
         }
         if (!bCopied) {
             TraceFileError("CPDDocument: a page record of the file does not read");
             return false;
         }
-        const int64_t nHeaderSize = nRecordEnd - nRel - oHeader.GetPageSize();
-        if (nHeaderSize == oHeader.GetHeaderSize())
-            aLoaded.push_back({nRel, uint32_t(nHeaderSize), oHeader.GetPageSize(), oHeader.GetNextPageOffset(),
-                               oHeader.GetAnnotationFieldAt()});
+        const int64_t nHeaderSize = nRecordEnd - nRel - h.PageSize;
+        if (nHeaderSize == h.HeaderSize)
+            aLoaded.push_back({nRel, uint32_t(nHeaderSize), h.PageSize, h.NextPageOffset, nAnnotationFieldAt});
         else
             bLoadedWhole = false;
-        SetDestSlideStatus(oHeader.GetPageNo(), (oHeader.GetPageTransition().AdvanceMode & kHiddenSlide) ? 0 : 1);
-        if (oHeader.GetPageNameLength() && oHeader.GetPageName()) {
-            wchar_t* pTitle = Utf16ToWchar(oHeader.GetPageName(), oHeader.GetPageNameLength(), 0);
-            if (pTitle && AddPageTitle(oHeader.GetPageNo(), pTitle))
+        SetDestSlideStatus(h.PageNo, (h.PageTransition.AdvanceMode & kHiddenSlide) ? 0 : 1);
+        if (h.PageNameLength && !aName.empty()) {
+            wchar_t* pTitle = Utf16ToWchar(aName.data(), h.PageNameLength, 0);
+            if (pTitle && AddPageTitle(h.PageNo, pTitle))
                 m_bSlideName = 1;
             PDFreeMem(pTitle);
         }
         auto* pItem = new (std::nothrow) tagPDPageOffsetItem;
         if (!pItem)
             return false;
-        pItem->nPageNo = oHeader.GetPageNo();
-        pItem->rtPageFrame = oHeader.GetPageFrame();
+        pItem->nPageNo = h.PageNo;
+        pItem->rtPageFrame = h.PageFrame;
         pItem->dwPageOffset = nRel;
         if (!AddPageOffsetItem(pItem)) {
             delete pItem;
             return false;
         }
-        if (!GetAnnotationPage(oHeader.GetPageNo())) {
-            auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, oHeader.GetPageNo());
+        if (!GetAnnotationPage(h.PageNo)) {
+            auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, h.PageNo);
             if (pAnnot && !AddAnnotationPage(pAnnot))
                 delete pAnnot;
         }
         m_nLastPageRecord = nRel;
         if (pAnnotations)
-            pAnnotations->emplace_back(oHeader.GetPageNo(), oHeader.GetAnnotationOffset());
-        nNext = oHeader.GetNextPageOffset();
+            pAnnotations->emplace_back(h.PageNo, h.AnnotationOffset);
+        nNext = h.NextPageOffset;
         return true;
     });
     if (bFromFile) {
         // Records that cover one another were written over each other in
         // the order met; the file's bytes then are not that layout.
         std::vector<std::pair<int32_t, int64_t>> aSorted(aTaken);
-        std::sort(aSorted.begin(), aSorted.end());
+        if (!std::is_sorted(aSorted.begin(), aSorted.end()))
+            std::sort(aSorted.begin(), aSorted.end());
         for (size_t i = 1; bAsInFile && i < aSorted.size(); ++i)
             bAsInFile = aSorted[i - 1].second <= aSorted[i].first;
         if (bAsInFile) {
@@ -472,8 +529,9 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
         return true;
     // The page file's offsets are the archive's offsets from the page
     // table, so the chain holds as it is.
+    size_t nNextLoaded = 0;
     WalkChain(pages, 0, [&](int32_t nPos, int32_t& nNext) {
-        if (const tagPDLoadedPageRecord* pLoaded = RecordAt(m_aLoadedPageRecords, nPos)) {
+        if (const tagPDLoadedPageRecord* pLoaded = RecordAt(m_aLoadedPageRecords, nPos, nNextLoaded)) {
             ar.Seek(PDSEEK_BEGIN, nBase + nPos);
             if (!CopyBytes(pages, ar, pLoaded->nHeaderSize + pLoaded->nPageSize))
                 return false;
@@ -514,8 +572,9 @@ bool CPDDocument::SaveHeldPagesWhole(CPDArchive& ar, int32_t nBase, std::vector<
     std::vector<const tagPDLoadedPageRecord*> aMet;
     bool bLoadedOnly = true;
     int64_t nEnd = 0;
+    size_t nNextLoaded = 0;
     WalkChain(held, 0, [&](int32_t nPos, int32_t& nNext) {
-        const tagPDLoadedPageRecord* pLoaded = RecordAt(m_aLoadedPageRecords, nPos);
+        const tagPDLoadedPageRecord* pLoaded = RecordAt(m_aLoadedPageRecords, nPos, nNextLoaded);
         if (!pLoaded) {
             bLoadedOnly = false;
             return false;
@@ -574,10 +633,14 @@ bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const 
             if (const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i])
                 aByPage.emplace_back(pItem->nPageNo, pItem->dwPageOffset);
         }
-        std::stable_sort(aByPage.begin(), aByPage.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto byPage = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(aByPage.begin(), aByPage.end(), byPage))
+            std::stable_sort(aByPage.begin(), aByPage.end(), byPage);
     }
     std::vector<int32_t> aRecords(size_t(m_aAnnotationPages.GetCount()), -1);
+    // The pages mostly come in the order of their numbers: each one's item
+    // is then the one behind the item before.
+    size_t nNextItem = 0;
     for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
         const int nPageNo = int(m_aAnnotationPages[i]->GetPageNo());
         if (pOffsets) {
@@ -585,10 +648,14 @@ bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const 
                 aRecords[size_t(i)] = (*pOffsets)[size_t(nPageNo)];
             continue;
         }
-        const auto it = std::lower_bound(aByPage.begin(), aByPage.end(), nPageNo,
-                                         [](const auto& item, int n) { return item.first < n; });
-        if (it != aByPage.end() && it->first == nPageNo)
+        auto it = aByPage.begin() + long(std::min(nNextItem, aByPage.size()));
+        if (it == aByPage.end() || it->first != nPageNo || (it != aByPage.begin() && (it - 1)->first == nPageNo))
+            it = std::lower_bound(aByPage.begin(), aByPage.end(), nPageNo,
+                                  [](const auto& item, int n) { return item.first < n; });
+        if (it != aByPage.end() && it->first == nPageNo) {
             aRecords[size_t(i)] = it->second;
+            nNextItem = size_t(it - aByPage.begin()) + 1;
+        }
     }
     // A header this save wrote reads back as it was written, and writing it
     // again with another annotation offset changes only that field: the
@@ -601,8 +668,17 @@ bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const 
     bool bInPlace = !aSaved.empty();
     for (size_t i = 1; bInPlace && i < aSaved.size(); ++i)
         bInPlace = nPageTable + aSaved[i].nOffset >= aSaved[i - 1].nEnd;
-    for (size_t i = 0; bInPlace && i < aRecords.size(); ++i)
-        bInPlace = aRecords[i] < 0 || m_aAnnotationPages[int(i)]->IsBlankPage() || RecordAt(aSaved, aRecords[i]);
+    // Where each page's annotation offset lies when it is set in place.
+    std::vector<int32_t> aFields(bInPlace ? aRecords.size() : 0, -1);
+    size_t nNextSaved = 0;
+    for (size_t i = 0; bInPlace && i < aRecords.size(); ++i) {
+        if (aRecords[i] < 0 || m_aAnnotationPages[int(i)]->IsBlankPage())
+            continue;
+        const tagPDSavedPageRecord* pRecord = RecordAt(aSaved, aRecords[i], nNextSaved);
+        bInPlace = pRecord != nullptr;
+        if (pRecord)
+            aFields[i] = pRecord->nAnnotationFieldAt;
+    }
 
     bool bWritten = false;
     for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
@@ -612,7 +688,7 @@ bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const 
             continue;
         const int32_t nPos = ar.Seek(PDSEEK_END, 0);
         if (bInPlace) {
-            ar.Seek(PDSEEK_BEGIN, RecordAt(aSaved, nRecord)->nAnnotationFieldAt);
+            ar.Seek(PDSEEK_BEGIN, aFields[size_t(i)]);
             ar << nPos;
         } else {
             CPDWbPageHeader oHeader;

@@ -170,6 +170,19 @@ public:
     bool EncryptToArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nWritePolicy, uint8_t nEncryptionFlag);
     bool DecryptFromArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nReadPolicy, uint8_t nEncryptionFlag);
 
+    // Whether the nBytes bytes at pBytes start a header of the current
+    // layout exactly as WriteRecord writes it back after ReadRecord
+    // (PD_POLICY_CURRENT_AS_READ, plain texts): the transition and its sound
+    // as records with no bytes beyond their fields, the name, the
+    // description and the ascending ids in that order right behind the
+    // fixed fields, the header's size their end and the page body whole
+    // within the bytes. Then h holds the fixed fields (the texts and ids
+    // stay in the bytes, at the offsets h gives) and nAnnotationFieldAt
+    // where the annotation offset lies, as GetAnnotationFieldAt would after
+    // that writing. False says nothing of the bytes: ReadRecord decides.
+    static bool ReadWriterForm(const unsigned char* pBytes, size_t nBytes, tagPDPageHeader& h,
+                               int32_t& nAnnotationFieldAt);
+
 protected:
     bool WriteRecord(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nWritePolicy, const tagPDTextCipher* pCipher,
                      uint8_t nFlag);

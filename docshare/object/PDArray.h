@@ -1,5 +1,6 @@
 // The document model's growable array of plain values, growing by N elements
-// at a time; elements are compared byte for byte.
+// at a time (or reserved for a count known ahead); elements are compared
+// byte for byte.
 #pragma once
 
 #include "base/OXTrace.h"
@@ -41,23 +42,11 @@ public:
     int GetCount() const { return m_nUsed; }
 
     // Grows by N elements when full; 0 when the storage cannot be allocated.
-    int Expand()
-    {
-        if (m_nUsed < m_nAlloc)
-            return 1;
-        const uint64_t nBytes = (static_cast<uint64_t>(m_nAlloc) + N) * sizeof(T);
-        if (nBytes > 0x7FFFFFFF)
-            return 0;
-        T* p = static_cast<T*>(PDAllocMem0(static_cast<DWORD>(nBytes)));
-        if (!p)
-            return 0;
-        if (m_ppHead)
-            std::memcpy(p, m_ppHead, Bytes(m_nAlloc));
-        PDFreeMem(m_ppHead);
-        m_ppHead = p;
-        m_nAlloc += N;
-        return 1;
-    }
+    int Expand() { return m_nUsed < m_nAlloc ? 1 : Grow(static_cast<int64_t>(m_nAlloc) + N); }
+
+    // Room for at least n elements in all, so that adding up to n grows the
+    // storage no more; 0 when it cannot be allocated.
+    int Reserve(int n) { return n <= m_nAlloc ? 1 : Grow(n); }
 
     // 1 when added; 0 when the storage cannot grow or, with bCheckDuplicate,
     // an equal element is present (the storage has grown by then).
@@ -146,6 +135,24 @@ public:
 
 private:
     static size_t Bytes(int n) { return static_cast<size_t>(n) * sizeof(T); }
+
+    // Storage for nAlloc elements, the held ones copied over; 0 when it
+    // cannot be allocated (the array stays as it was).
+    int Grow(int64_t nAlloc)
+    {
+        const uint64_t nBytes = static_cast<uint64_t>(nAlloc) * sizeof(T);
+        if (nBytes > 0x7FFFFFFF)
+            return 0;
+        T* p = static_cast<T*>(PDAllocMem0(static_cast<DWORD>(nBytes)));
+        if (!p)
+            return 0;
+        if (m_ppHead)
+            std::memcpy(p, m_ppHead, Bytes(m_nUsed));
+        PDFreeMem(m_ppHead);
+        m_ppHead = p;
+        m_nAlloc = static_cast<int>(nAlloc);
+        return 1;
+    }
 };
 
 typedef CPDArrayBase<void*, 16> CPDArray;

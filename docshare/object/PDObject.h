@@ -171,6 +171,14 @@ public:
     static void WriteValue(Fields& arFile, uint32_t dwValue, uint8_t nWidth);
     template <typename Fields>
     static uint32_t ReadValue(Fields& arFile, uint8_t nWidth);
+    // The same from the bytes at p, which hold nWidth.
+    static uint32_t ValueAt(const unsigned char* p, uint8_t nWidth)
+    {
+        uint32_t n = 0;
+        for (uint8_t i = nWidth; i > 0; --i)
+            n = n << 8 | p[i - 1];
+        return n;
+    }
 
     // Count of the extra header bytes held in the store under this
     // object's own handle.

@@ -6,9 +6,9 @@
 // the iteration before are removed untimed), so neither waits on the disk
 // for a file it replaces. A run that loads or saves less than the whole
 // document, saves other bytes than it loaded, or copies nothing, times no
-// work: it says so and exits 1. Each run prints both times side by side,
-// and whether load and save stayed within kGoal times the copy (not yet
-// reached on a loaded machine, so not yet a failure). Run by hand.
+// work: it says so and exits 1; so does one whose load and save take more
+// than kGoal times the copy. Each run prints both times side by side and
+// whether the goal was met. Run by hand.
 #include "docshare/common/bench/PDBenchPair.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
@@ -179,6 +179,9 @@ void BM_LoadAndSave(benchmark::State& state)
     const double dRatio = state.counters["ratio"].value;
     std::printf("load+save %.3f ms, plain copy %.3f ms: %.2f times (goal at most %.1f: %s)\n", dRatio * dRef, dRef,
                 dRatio, kGoal, dRatio <= kGoal ? "met" : "not met");
+    std::fflush(stdout);
+    if (!(dRatio > 0) || dRatio > kGoal)
+        Fail("load and save take more than the goal's times the plain copy");
 }
 BENCHMARK(BM_LoadAndSave)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 

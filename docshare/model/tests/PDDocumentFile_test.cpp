@@ -582,6 +582,10 @@ TEST_F(PDDocumentFileTest, DamagedFilesStopAtTheirDamage)
         {"annotations outside", 45, 999999, 1},
         {"sharing objects outside", 41, 5000, 1},
         {"large objects outside", 49, 77777, 1},
+        // The load makes room for the pages the header counts, but for no
+        // more than the bytes can hold.
+        {"a page count no file could hold", 33, -1, 1},
+        {"a page count of 2^31 - 1", 33, 0x7FFFFFFF, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -278,4 +278,95 @@ TEST_F(PDWbPageHeaderTest, DamagedHeadersAreRefused)
         EXPECT_NE(trace.find(OXTestHex(text, strlen(text))), std::string::npos) << text;
 }
 
+// The load takes a header straight from its bytes only where writing it
+// back as read gives those bytes: a writer's header with every part; bytes
+// the writer would not give back (ids out of order, parts out of place,
+// bytes kept beyond the fields, records with bytes beyond their fields)
+// and damaged ones go to the reader.
+TEST_F(PDWbPageHeaderTest, WriterFormIsProvenFromTheBytes)
+{
+    CPDWbPageHeader h;
+    h.SetPageNo(7);
+    h.SetPageFrame({1, 2, 12240, 15840});
+    h.GetPageTransition() = {16, 0x01020304, 2, 0x0506, 1, {7, 0x0A0B0C0D}};
+    const uint16_t name[] = {u'T', u'i', u't', 0};
+    const uint16_t description[] = {u'd', u'e', 0};
+    h.SetPageName(name);
+    h.SetPageDescription(description);
+    h.AddRefSharingObjectTableID(2);
+    h.AddRefSharingObjectTableID(9);
+    h.SetNextPageOffset(4321);
+    h.SetAnnotationOffset(99);
+    h.SetPageSize(3);
+    HeaderBytes good = Write(h, PD_POLICY_CURRENT);
+    const size_t nHeader = good.size();
+    good.insert(good.end(), {1, 2, 3});
+    const size_t t = 24 + kTransition;
+    const size_t ids = nHeader - 4;
+    auto with = [&good](std::initializer_list<std::pair<size_t, uint8_t>> changes) {
+        HeaderBytes b(good);
+        for (const auto& [at, v] : changes)
+            b[at] = v;
+        return b;
+    };
+    HeaderBytes extra(good.begin(), good.begin() + long(nHeader));
+    extra.insert(extra.end(), {0xAB, 0xCD});
+    extra[0] = uint8_t(nHeader + 2);
+    extra.insert(extra.end(), {1, 2, 3});
+    HeaderBytes auxTransition(good.begin(), good.begin() + 24);
+    auxTransition.insert(auxTransition.end(), {6, good[25], good[26], uint8_t(good[27] + 1), good[28], 0});
+    auxTransition.insert(auxTransition.end(), good.begin() + 29, good.end());
+    const struct {
+        const char* name;
+        HeaderBytes bytes;
+        bool bProven;
+    } kCases[] = {
+        {"the writer's header", good, true},
+        {"ids out of order", with({{ids, 9}, {ids + 2, 2}}), false},
+        {"an id twice", with({{ids + 2, 2}}), false},
+        {"the name where the description is", with({{t + 6, uint8_t(t + 37 + 6)}, {t + 10, uint8_t(t + 37)}}), false},
+        {"a name length with no offset", with({{t + 6, 0xFF}, {t + 7, 0xFF}}), false},
+        {"bytes beyond the fields", extra, false},
+        {"a transition record with a header byte more", auxTransition, false},
+        {"the sound record longer", with({{24 + 5 + 9 + 3, 11}}), false},
+        {"the page body past the end", HeaderBytes(good.begin(), good.end() - 1), false},
+        {"cut inside the fixed fields", HeaderBytes(good.begin(), good.begin() + long(t) + 10), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tagPDPageHeader fields = {};
+        int32_t nFieldAt = -1;
+        const bool bProven = CPDWbPageHeader::ReadWriterForm(c.bytes.data(), c.bytes.size(), fields, nFieldAt);
+        EXPECT_EQ(bProven, c.bProven);
+        HeaderBytes copy(c.bytes);
+        CPDMemArchive in(copy.data(), DWORD(copy.size()), 0);
+        CPDWbPageHeader back;
+        const bool bRead = back.SerializeFromArchive(in, *m_pDoc, PD_POLICY_CURRENT);
+        const HeaderBytes asRead = bRead ? Write(back, PD_POLICY_CURRENT_AS_READ) : HeaderBytes();
+        const bool bGivenBack = bRead && std::equal(asRead.begin(), asRead.end(), c.bytes.begin()) &&
+                                asRead.size() == back.GetHeaderSize();
+        if (!bProven) {
+            // Each of these is a real difference, not a lost chance: the
+            // writer gives other bytes, or the reader keeps extra ones.
+            if (c.bytes.size() == good.size() && bRead) {
+                EXPECT_FALSE(bGivenBack);
+            }
+            continue;
+        }
+        ASSERT_TRUE(bGivenBack);
+        EXPECT_EQ(fields.HeaderSize, nHeader);
+        EXPECT_EQ(fields.PageSize, 3u);
+        EXPECT_EQ(fields.PageNo, 7);
+        EXPECT_EQ(fields.PageFrame.right, 12240);
+        EXPECT_EQ(fields.PageTransition.AdvanceMode, 16);
+        EXPECT_EQ(fields.PageTransition.SoundEffect.Sound, 0x0A0B0C0Du);
+        EXPECT_EQ(fields.PageNameLength, 3);
+        EXPECT_EQ(fields.PageNameOffset, back.GetPageNameOffset());
+        EXPECT_EQ(U16At(c.bytes, fields.PageNameOffset), u'T');
+        EXPECT_EQ(fields.NextPageOffset, 4321);
+        EXPECT_EQ(fields.AnnotationOffset, 99);
+        EXPECT_EQ(nFieldAt, back.GetAnnotationFieldAt());
+    }
+}
+
 }  // namespace
