@@ -43,6 +43,10 @@ constexpr size_t kEngineErrorLines = 100;
 // extension that only live senders add; a recorded stream has none, which
 // its error line reports although nothing is wrong with the recording.
 constexpr const char* kNoCongestionExtension = "Assert failed: (extdata)";
+// After a loss the decoder asks the sender for a key frame over RTCP; a
+// conversion has no sender and no RTCP transport, which the controller's
+// error line reports, though the loss itself is named on standard error.
+constexpr const char* kNoFeedbackTransport = "Assert failed: (pTransport)";
 
 bool EndsWith(const std::string& text, const char* tail)
 {
@@ -868,7 +872,7 @@ int32_t VideoConverter::Trace(uint32_t level, const char* text, int32_t length)
     std::string line(text, static_cast<size_t>(length));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    if (EndsWith(line, kNoCongestionExtension))
+    if (EndsWith(line, kNoCongestionExtension) || EndsWith(line, kNoFeedbackTransport))
         return 0;
     std::lock_guard<std::mutex> lock(m_traceLock);
     if (m_engineErrors.count(line))

@@ -461,6 +461,7 @@ struct Conversion
 {
     int status;
     std::vector<std::string> errors;
+    std::string out;
     std::map<uint32_t, std::string> pictures;
     std::string pcm;
     std::map<std::string, std::string> files;  // every output file, by name
@@ -473,7 +474,7 @@ Conversion Convert(const Recording& rec, const std::string& dir, const std::stri
     if (!rec.config.empty())
         WriteFile(dir + "/audiocfg.json", rec.config);
     const ToolRun run = RunRvntool(rec.args, dir);
-    Conversion c{run.status, ErrorLines(run.err), {}, {}, {}};
+    Conversion c{run.status, ErrorLines(run.err), run.out, {}, {}, {}};
     // The outputs, not the pictures decoded from them.
     for (const std::string& name : ListFiles(dir, "out")) {
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".yuv") != 0)
@@ -530,6 +531,9 @@ TEST_P(DamagedFileTest, KeepsWhatTheDamageMissedAndNamesWhatItCost)
     const std::string dir = NewTestDir(std::string("hit_") + c.name);
     const Conversion run = Convert(rec, dir, damaged.dat, true);
     ASSERT_EQ(run.status, 0) << "damage played around is no failure";
+    // The decoder's key-frame requests after a loss have no sender to go to
+    // in a conversion: that is no engine error to show.
+    EXPECT_EQ(run.out.find("Assert failed"), std::string::npos) << run.out;
     // Each loss once, naming the file; none repeated line by line.
     std::set<std::string> seen;
     for (const std::string& line : run.errors) {
