@@ -4,7 +4,8 @@
 //
 //   rvn_sample_recording <folder> [seconds [keep-h264] [loss=PERCENT] [<width>x<height>] [screen|room]]
 //
-// Writes <folder>/cam.idx, <folder>/cam.dat and <folder>/pause_time.txt; with
+// Makes <folder> when it is not there (its parent must be) and writes
+// <folder>/cam.idx, <folder>/cam.dat and <folder>/pause_time.txt; with
 // "keep-h264" also keeps the recorded stream as <folder>/sample.h264 (Annex B),
 // which the codec-loop benchmark decodes. "loss=1" leaves out one packet in a
 // hundred (seeded, so every run makes the same recording), as a lossy network
@@ -18,8 +19,12 @@
 // room-video recording, <folder>/rl.idx and <folder>/rl.dat: each frame in
 // one payload of MCS send-data PDUs of at most 1000 bytes. Neither takes
 // "loss=".
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +141,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "seconds must lie between 10 and 3600\n");
         return 2;
     }
+    if (dir.find('\'') != std::string::npos) {
+        std::fprintf(stderr, "%s: a folder name with a quote is not taken\n", dir.c_str());
+        return 1;
+    }
+    // The folder is made when it is not there yet (its parent must be).
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 && (errno != ENOENT || mkdir(dir.c_str(), 0755) != 0)) {
+        std::fprintf(stderr, "%s: cannot make the folder: %s\n", dir.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "%s: not a folder\n", dir.c_str());
+        return 1;
+    }
     const int frames = seconds * kFps;
     const std::string es = dir + "/sample.h264";
     // The folder name goes to the shell quoted; the other values are ours.
@@ -144,7 +163,7 @@ int main(int argc, char** argv)
                             std::to_string(frames) +
                             " -c:v libx264 -profile:v baseline -bf 0 -g " + std::to_string(kKeyFrameInterval) +
                             " -pix_fmt yuv420p -f h264 '" + es + "'";
-    if (dir.find('\'') != std::string::npos || std::system(cmd.c_str()) != 0) {
+    if (std::system(cmd.c_str()) != 0) {
         std::fprintf(stderr, "ffmpeg could not make %s\n", es.c_str());
         return 1;
     }
