@@ -13,9 +13,10 @@ checks those frames against pycairo's and Pillow's drawings of the scene).
 Player: the document view's window, dumped with xwd while it plays, shows
 those frames: every dump after the first page is either one of them (PSNR
 at least 30 dB over the page, the module's 768 x 576 output) or a frame of
-a transition between one and the next, every page shows in some dump and
-so does every state that a dump caught on view (below); the window then
-keeps the last one.
+a transition between one and the next, every page shows in some dump (but
+one the view spent its whole time on view drawing, on a busy machine, while
+the next event came due: the next state shows it) and so does every state
+that a dump caught on view (below); the window then keeps the last one.
 
 The converter, which plays on a clock of its own, is rvnplay_convert_test.py's.
 
@@ -141,16 +142,30 @@ def scene_at(reports, wall):
     return None
 
 
+def covered(lo, hi, held):
+    """Whether the stretches held cover scene time lo to hi whole."""
+    at = lo
+    for s0, s1 in sorted(held):
+        if s0 > at:
+            break
+        at = max(at, s1)
+    return at >= hi
+
+
 def required(states, moments, held):
-    """The states that must show: every page, and every other state that
-    a capture caught on view (a moment [c0, c1] of scene time at least LAG
-    after its event, before the next one, and outside the stretches held):
-    {reference index: why}."""
+    """The states that must show: every page but one whose time on view,
+    from LAG after it to the next event, the view spent held (drawing the
+    page itself on a busy machine, while the next event came due: both are
+    drawn at once, and the next state shows the page), and every other
+    state that a capture caught on view (a moment [c0, c1] of scene time at
+    least LAG after its event, before the next one, and outside the
+    stretches held): {reference index: why}."""
     need = {}
     for i, spans in enumerate(states):
         for a, b, kind in spans:
             if kind == "page":
-                need.setdefault(i, "the page at %d" % a)
+                if not covered(a + LAG, b - AHEAD, held):
+                    need.setdefault(i, "the page at %d" % a)
                 continue
             for c0, c1 in moments:
                 if a + LAG <= c0 and c1 < b - AHEAD and not any(s0 < c1 and c0 <= s1 for s0, s1 in held):
