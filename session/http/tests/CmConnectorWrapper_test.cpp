@@ -426,11 +426,14 @@ TEST_F(CmConnectorWrapperTest, CancelDuringTheLookupsLeavesNothingToTell)
 
 TEST_F(CmConnectorWrapperTest, UdpCountsOnlyTheResolversNetworkType)
 {
-    const int nPort = CmTestFreePort();
-    ASSERT_GT(nPort, 0);
     CmTestPeer socat;
-    ASSERT_TRUE(socat.Start({"socat", "UDP4-LISTEN:" + std::to_string(nPort) + ",bind=127.0.0.1", "PIPE"}));
-    ASSERT_TRUE(CmTestWaitUntil([&] { return CmTestUdpPortBound(nPort); }));
+    const int nPort = socat.StartOnFreePort(
+        [](int aPort) {
+            return std::vector<std::string>{"socat", "UDP4-LISTEN:" + std::to_string(aPort) + ",bind=127.0.0.1",
+                                            "PIPE"};
+        },
+        CmTestListen::Udp);
+    ASSERT_GT(nPort, 0);
     const CCmInetAddr peer("127.0.0.1", static_cast<WORD>(nPort));
 
     OnNetwork([] { CCmDnsManager::Instance()->set_network_type(CCmDnsManager::NET_TYPE_IPV4); });

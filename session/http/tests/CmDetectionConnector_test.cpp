@@ -252,14 +252,15 @@ TEST_F(CmDetectionConnectorTest, TheSessionPairWinsThroughTinyproxyToTheReferenc
     ASSERT_TRUE(server.Start({CmTestPython(), RLB_PEER, "tls", m_Pki.Cert("good"), m_Pki.Key("good")}));
     const int wServer = std::atoi(server.ReadLine().c_str());
     CmTestTempDir dir;
-    const int port = CmTestFreePort();
-    dir.Write("tinyproxy.conf", "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 10\nMaxClients 8\n"
-                                "Allow 127.0.0.1\nConnectPort " + std::to_string(wServer) + "\nLogFile \"" +
-                                dir.File("tinyproxy.log") + "\"\nLogLevel Info\nPidFile \"" +
-                                dir.File("tinyproxy.pid") + "\"\n");
     CmTestPeer daemon;
-    ASSERT_TRUE(daemon.Start({program, "-d", "-c", dir.File("tinyproxy.conf")}));
-    ASSERT_TRUE(CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }, 3000));
+    const int port = daemon.StartOnFreePort([&](int aPort) {
+        dir.Write("tinyproxy.conf", "Port " + std::to_string(aPort) + "\nListen 127.0.0.1\nTimeout 10\nMaxClients 8\n"
+                                    "Allow 127.0.0.1\nConnectPort " + std::to_string(wServer) + "\nLogFile \"" +
+                                    dir.File("tinyproxy.log") + "\"\nLogLevel Info\nPidFile \"" +
+                                    dir.File("tinyproxy.pid") + "\"\n");
+        return std::vector<std::string>{program, "-d", "-c", dir.File("tinyproxy.conf")};
+    });
+    ASSERT_GT(port, 0) << CmTestReadFile(dir.File("tinyproxy.log"));
     UseProxies("PROXY 127.0.0.1:" + std::to_string(port));
 
     // TCP finds nothing; TLS through the proxy, with its direct back connector.
