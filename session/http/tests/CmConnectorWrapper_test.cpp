@@ -217,9 +217,8 @@ TEST_F(CmConnectorWrapperTest, TheLiveFamilyWinsAndMovesTheHostsPriority)
 TEST_F(CmConnectorWrapperTest, BothFamiliesFailingGiveOneReportWithTheLastReason)
 {
     CmTestPeer server;
-    const WORD wPort = StartEchoServer(server);
+    const WORD wPort = StartEchoServer(server, "refuse");
     ASSERT_NE(wPort, 0);
-    server.Stop();
     ASSERT_EQ(set_net_priority("race.test", 0), 0);
 
     CAttempt attempt;
@@ -463,9 +462,8 @@ TEST_F(CmConnectorWrapperTest, TheRequesterMayReleaseTheWrapperInsideItsCallback
     const WORD wPort = StartEchoServer(server);
     ASSERT_NE(wPort, 0);
     CmTestPeer dead;
-    const WORD wDead = StartEchoServer(dead);
+    const WORD wDead = StartEchoServer(dead, "refuse");
     ASSERT_NE(wDead, 0);
-    dead.Stop();
     for (const WORD wTarget : {wPort, wDead}) {
         SCOPED_TRACE(wTarget == wPort ? "connected" : "refused");
         m_Trace.Clear();
