@@ -183,9 +183,12 @@ TEST_F(CmConnectorProxyTest, AServerErrorEndsTheChainAndARefusalMovesOn)
 
 TEST_F(CmConnectorProxyTest, ThreeDeadProxiesGiveOneNoProxyAndTheListsRewind)
 {
-    const int p1 = CmTestFreePort();
-    const int p2 = CmTestFreePort();
-    const int p3 = CmTestFreePort();
+    const CmTestRefusedPort closed1;
+    const CmTestRefusedPort closed2;
+    const CmTestRefusedPort closed3;
+    const int p1 = closed1.Port();
+    const int p2 = closed2.Port();
+    const int p3 = closed3.Port();
     UseProxies("PROXY 127.0.0.1:" + std::to_string(p1) + "; PROXY 127.0.0.1:" + std::to_string(p2) +
                "; SOCKS 127.0.0.1:" + std::to_string(p3));
     CTestTypeConnect run;
@@ -451,7 +454,8 @@ TEST_F(CmConnectorProxyTest, BothTlsPathsRaceAndEitherMayWin)
     CmTestPeer proxy;
     const WORD port = StartScriptPeer(proxy, kHttpProxy, {"tunnel", std::to_string(wTls)});
     UseProxies(Proxy("PROXY", port));
-    CCmInetAddr addr("localhost", static_cast<WORD>(CmTestFreePort()));
+    const CmTestRefusedPort closed;
+    CCmInetAddr addr("localhost", static_cast<WORD>(closed.Port()));
     addr.Lock();
     CTestTypeConnect run;
     ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_SSL, addr), CM_OK);

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -98,6 +99,58 @@ inline int CmTestFreePort()
     }
     return -1;
 }
+
+// A TCP port of 127.0.0.1 and ::1 that refuses connections while the object
+// lives: bound on both addresses (::1 where it exists), never listening. A
+// free port left closed could be taken by another program before the test
+// connects, which would then be answered.
+class CmTestRefusedPort
+{
+public:
+    CmTestRefusedPort()
+    {
+        for (int attempt = 0; attempt < 50 && m_nPort < 0; ++attempt) {
+            Close();
+            m_Fd4 = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr = {};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof(addr);
+            if (m_Fd4 < 0 || bind(m_Fd4, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+                getsockname(m_Fd4, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+                continue;
+            m_Fd6 = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in6 addr6 = {};
+            addr6.sin6_family = AF_INET6;
+            addr6.sin6_addr = in6addr_loopback;
+            addr6.sin6_port = addr.sin_port;
+            if (m_Fd6 >= 0 && bind(m_Fd6, reinterpret_cast<sockaddr*>(&addr6), sizeof(addr6)) != 0 &&
+                errno == EADDRINUSE)
+                continue;
+            m_nPort = ntohs(addr.sin_port);
+        }
+    }
+    ~CmTestRefusedPort() { Close(); }
+    CmTestRefusedPort(const CmTestRefusedPort&) = delete;
+    CmTestRefusedPort& operator=(const CmTestRefusedPort&) = delete;
+
+    // The port, or -1 when none could be had.
+    int Port() const { return m_nPort; }
+
+private:
+    void Close()
+    {
+        for (int* fd : {&m_Fd4, &m_Fd6}) {
+            if (*fd >= 0)
+                close(*fd);
+            *fd = -1;
+        }
+    }
+
+    int m_Fd4 = -1;
+    int m_Fd6 = -1;
+    int m_nPort = -1;
+};
 
 inline bool CmTestWaitUntil(const std::function<bool()>& aDone, int aTimeoutMs = 10000)
 {
