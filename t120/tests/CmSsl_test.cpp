@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,19 +36,6 @@ const TestCert& MakeCert()
         return t;
     }();
     return c;
-}
-
-uint16_t FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
 }
 
 int ConnectLoopback(uint16_t port)
@@ -85,20 +74,44 @@ bool Pump(int fd, BIO* to_net, BIO* from_net, bool want_read)
     return CCMSSL::BIO_write(from_net, buf, static_cast<int>(got)) == got;
 }
 
+// openssl s_server on a port of 127.0.0.1 that the kernel picks: it prints
+// the port it bound, so no other program can have taken it in between.
 class SServer {
 public:
-    explicit SServer(uint16_t port)
+    SServer()
     {
         const TestCert& c = MakeCert();
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
         pid_ = fork();
         if (pid_ == 0) {
-            const std::string accept = "127.0.0.1:" + std::to_string(port);
-            freopen("/dev/null", "w", stdout);
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
             freopen("/dev/null", "w", stderr);
-            execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", c.cert.c_str(), "-key",
+            execlp("openssl", "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", c.cert.c_str(), "-key",
                    c.key.c_str(), "-rev", "-naccept", "1", static_cast<char*>(nullptr));
             _exit(127);
         }
+        close(fds[1]);
+        if (pid_ < 0) {
+            close(fds[0]);
+            return;
+        }
+        // "ACCEPT 127.0.0.1:PORT" once it listens; the end of its output
+        // without that line means it did not start.
+        FILE* out = fdopen(fds[0], "r");
+        char line[256];
+        while (out && fgets(line, sizeof line, out)) {
+            if (std::strncmp(line, "ACCEPT ", 7) == 0) {
+                const char* colon = std::strrchr(line, ':');
+                port_ = colon ? static_cast<uint16_t>(std::atoi(colon + 1)) : 0;
+                break;
+            }
+        }
+        // The few lines it writes later stay in the pipe until the end.
+        out_ = out;
     }
     ~SServer()
     {
@@ -106,16 +119,23 @@ public:
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        if (out_)
+            fclose(out_);
     }
+
+    uint16_t port() const { return port_; }
 
 private:
     pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+    uint16_t port_ = 0;
 };
 
 TEST(CCMSSL, TlsSessionWithOpensslServer)
 {
-    const uint16_t port = FreePort();
-    SServer server(port);
+    SServer server;
+    const uint16_t port = server.port();
+    ASSERT_NE(0, port);
     const int fd = ConnectLoopback(port);
     ASSERT_GE(fd, 0);
 

@@ -167,13 +167,30 @@ def main():
             if got:
                 os.truncate(play_raw, 0)
             before = play_times(trace(args, home))
-            check(before and before[-1] < 20000, "playing from the start %r" % before[-3:])
-            # Rows 20 pixels high under the duration line and the header:
+            check(before, "playing from the start")
+
+            # Rows 20 pixels high under the duration line and the header.
+            def click_row(row):
+                subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + row * 20 + 4), "click",
+                                "1"], env=xenv)
+
+            # The clock runs on while the voice is checked: on a loaded
+            # machine playing can have passed "Budget.ppt" (at 30 s) by now.
+            # A click on "Slide 1" (at 5 s) brings it back first.
+            if before and before[-1] >= 25000:
+                click_row(1)
+                back = wait_for(lambda: [t for t in play_times(trace(args, home))[len(before):] if t < 8000], 10)
+                check(back, "a click on a row skips back there %r" % play_times(trace(args, home))[-3:])
+                before = play_times(trace(args, home))
+            check(before and before[-1] < 25000, "playing before the row %r" % before[-3:])
             # "Budget.ppt", at 30 s of the recording.
-            subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click", "1"],
-                           env=xenv)
-            jumped = wait_for(lambda: [t for t in play_times(trace(args, home)) if t >= 29500], 10)
-            check(jumped and jumped[0] < 32000, "a click on a row skips there %r" % (jumped or [])[:3])
+            click_row(2)
+            jumped = wait_for(lambda: [t for t in play_times(trace(args, home))[len(before):] if t >= 29500], 10)
+            # A skip, not the clock walking there: no time between.
+            after = play_times(trace(args, home))[len(before):]
+            walked = [t for t in after if before[-1] + 4000 < t < 29500] if before else []
+            check(jumped and jumped[0] < 32000 and not walked,
+                  "a click on a row skips there %r, %r" % ((jumped or [])[:3], walked[:3]))
             # Played to the end: the times stop; the process stays.
             last = None
             end = time.time() + 40

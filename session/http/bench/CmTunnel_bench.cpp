@@ -209,15 +209,18 @@ struct CPeers
         wDiscard = StartScriptPeer(discard, kDiscard, {});
         wProxy = StartScriptPeer(proxy, kHttpProxy, {"tunnel", std::to_string(wDiscard)});
         wSocks = StartScriptPeer(socks, kSocksProxy, {"grant", std::to_string(wDiscard)});
-        wTlsSink = static_cast<WORD>(CmTestFreePort());
-        tlsSink.Start({"socat", "-u", "-b", "262144", "OPENSSL-LISTEN:" + std::to_string(wTlsSink) +
-                                    ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" + pki.Cert("good") +
-                                    ",key=" + pki.Key("good"),
-                       "OPEN:/dev/null"});
-        wTcpSink = static_cast<WORD>(CmTestFreePort());
-        tcpSink.Start({"socat", "-u", "-b", "262144", "TCP-LISTEN:" + std::to_string(wTcpSink) + ",bind=127.0.0.1,reuseaddr,fork",
-                       "OPEN:/dev/null"});
-        CmTestWaitUntil([this] { return CmTestTcpPortOpen(wTlsSink) && CmTestTcpPortOpen(wTcpSink); });
+        wTlsSink = Port(tlsSink.StartOnFreePort([this](int aPort) {
+            return std::vector<std::string>{"socat", "-u", "-b", "262144",
+                                            "OPENSSL-LISTEN:" + std::to_string(aPort) +
+                                                ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" + pki.Cert("good") +
+                                                ",key=" + pki.Key("good"),
+                                            "OPEN:/dev/null"};
+        }));
+        wTcpSink = Port(tcpSink.StartOnFreePort([](int aPort) {
+            return std::vector<std::string>{"socat", "-u", "-b", "262144",
+                                            "TCP-LISTEN:" + std::to_string(aPort) + ",bind=127.0.0.1,reuseaddr,fork",
+                                            "OPEN:/dev/null"};
+        }));
         StartDaemons();
         CCmHttpProxyManager::Instance();
     }
@@ -226,27 +229,29 @@ struct CPeers
     {
         const std::string tinyproxyPath = CmTestFindProgram("tinyproxy");
         if (!tinyproxyPath.empty()) {
-            wTinyproxy = static_cast<WORD>(CmTestFreePort());
-            dir.Write("tinyproxy.conf", "Port " + std::to_string(wTinyproxy) + "\nListen 127.0.0.1\nMaxClients 64\n"
-                                        "Allow 127.0.0.1\nConnectPort " + std::to_string(wDiscard) + "\nLogFile \"" +
-                                        dir.File("tinyproxy.log") + "\"\nLogLevel Warning\nPidFile \"" +
-                                        dir.File("tinyproxy.pid") + "\"\n");
-            tinyproxy.Start({tinyproxyPath, "-d", "-c", dir.File("tinyproxy.conf")});
+            wTinyproxy = Port(tinyproxy.StartOnFreePort([&](int aPort) {
+                dir.Write("tinyproxy.conf", "Port " + std::to_string(aPort) + "\nListen 127.0.0.1\nMaxClients 64\n"
+                                            "Allow 127.0.0.1\nConnectPort " + std::to_string(wDiscard) +
+                                            "\nLogFile \"" + dir.File("tinyproxy.log") +
+                                            "\"\nLogLevel Warning\nPidFile \"" + dir.File("tinyproxy.pid") + "\"\n");
+                return std::vector<std::string>{tinyproxyPath, "-d", "-c", dir.File("tinyproxy.conf")};
+            }));
         }
         const std::string squidPath = CmTestFindProgram("squid");
         if (!squidPath.empty()) {
-            wSquid = static_cast<WORD>(CmTestFreePort());
             std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
-            dir.Write("squid.conf", "http_port 127.0.0.1:" + std::to_string(wSquid) + "\nacl all src all\n"
-                                    "http_access allow all\ncache deny all\ncache_mem 8 MB\npid_filename " +
-                                    dir.File("squid.pid") + "\naccess_log none\ncache_log " + dir.File("cache.log") +
-                                    "\ncoredump_dir " + dir.Path() + "\nshutdown_lifetime 0 seconds\n");
-            squid.Start({squidPath, "-N", "-f", dir.File("squid.conf")});
+            wSquid = Port(squid.StartOnFreePort([&](int aPort) {
+                dir.Write("squid.conf", "http_port 127.0.0.1:" + std::to_string(aPort) + "\nacl all src all\n"
+                                        "http_access allow all\ncache deny all\ncache_mem 8 MB\npid_filename " +
+                                        dir.File("squid.pid") + "\naccess_log none\ncache_log " +
+                                        dir.File("cache.log") + "\ncoredump_dir " + dir.Path() +
+                                        "\nshutdown_lifetime 0 seconds\n");
+                return std::vector<std::string>{squidPath, "-N", "-f", dir.File("squid.conf")};
+            }));
         }
-        CmTestWaitUntil([this] {
-            return (!wTinyproxy || CmTestTcpPortOpen(wTinyproxy)) && (!wSquid || CmTestTcpPortOpen(wSquid));
-        });
     }
+    // A peer that did not start has no port: its cases end with an error.
+    static WORD Port(int aPort) { return static_cast<WORD>(aPort > 0 ? aPort : 0); }
     void UseProxies(const std::string& aList)
     {
         CCmHttpProxyManager::Instance()->InitGetterArray(TRUE);
@@ -386,25 +391,25 @@ void BM_CurlSocks5(benchmark::State& aState)
 void BM_SetUpTinyproxy(benchmark::State& aState)
 {
     if (!Peers().wTinyproxy)
-        return aState.SkipWithError("tinyproxy is not installed");
+        return aState.SkipWithError("tinyproxy is not installed or did not start");
     SetUpLatency(aState, "PROXY 127.0.0.1:" + std::to_string(Peers().wTinyproxy), "127.0.0.1");
 }
 void BM_CurlTinyproxy(benchmark::State& aState)
 {
     if (!Peers().wTinyproxy)
-        return aState.SkipWithError("tinyproxy is not installed");
+        return aState.SkipWithError("tinyproxy is not installed or did not start");
     CurlLatency(aState, "-p -x http://127.0.0.1:" + std::to_string(Peers().wTinyproxy));
 }
 void BM_SetUpSquid(benchmark::State& aState)
 {
     if (!Peers().wSquid)
-        return aState.SkipWithError("squid is not installed");
+        return aState.SkipWithError("squid is not installed or did not start");
     SetUpLatency(aState, "PROXY 127.0.0.1:" + std::to_string(Peers().wSquid), "127.0.0.1");
 }
 void BM_CurlSquid(benchmark::State& aState)
 {
     if (!Peers().wSquid)
-        return aState.SkipWithError("squid is not installed");
+        return aState.SkipWithError("squid is not installed or did not start");
     CurlLatency(aState, "-p -x http://127.0.0.1:" + std::to_string(Peers().wSquid));
 }
 

@@ -284,7 +284,8 @@ TEST_F(CmChannelHttpClientTest, BytesAfterTheResponseReachTheSinkRawAndSendsGoOu
 TEST_F(CmChannelHttpClientTest, AFailedConnectionReachesTheUser)
 {
     m_Peer.Stop();
-    const int port = CmTestFreePort();
+    const CmTestRefusedPort closed;
+    const int port = closed.Port();
     OnNetwork([&] {
         CCmHttpUrl* pUrl = MakeUrl("http://127.0.0.1:" + std::to_string(port) + "/");
         m_pChannel = new CCmChannelHttpClient(pUrl, DWORD(0));

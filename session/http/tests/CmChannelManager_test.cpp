@@ -205,7 +205,8 @@ TEST_F(CmChannelManagerTest, TheSelectorGoesDirectAtOnceWhenTheProxyFails)
 {
     CmTestPeer server;
     const WORD port = StartScriptPeer(server, kHelloServer, {});
-    UseProxies("PROXY 127.0.0.1:" + std::to_string(CmTestFreePort()));
+    const CmTestRefusedPort closed;
+    UseProxies("PROXY 127.0.0.1:" + std::to_string(closed.Port()));
     ASSERT_EQ(Open("http://127.0.0.1:" + std::to_string(port) + "/page", CCmChannelManager::CFLAG_WITH_BROWER_PROXY),
               CM_OK);
     ASSERT_TRUE(m_Sink.WaitFor(2, 3000));
@@ -236,7 +237,8 @@ TEST_F(CmBrowserProxyChannelTest, ARefusingProxyIsPassedOverSilently)
 {
     CmTestPeer second;
     const WORD wSecond = StartScriptPeer(second, kHttpProxy, {"200"});
-    UseProxies("PROXY 127.0.0.1:" + std::to_string(CmTestFreePort()) + "; PROXY 127.0.0.1:" +
+    const CmTestRefusedPort closed;
+    UseProxies("PROXY 127.0.0.1:" + std::to_string(closed.Port()) + "; PROXY 127.0.0.1:" +
                std::to_string(wSecond));
     ASSERT_EQ(OpenThroughProxies("http://origin.test/page"), CM_OK);
     ASSERT_TRUE(m_Sink.WaitFor(2));

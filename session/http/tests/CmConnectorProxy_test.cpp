@@ -183,9 +183,12 @@ TEST_F(CmConnectorProxyTest, AServerErrorEndsTheChainAndARefusalMovesOn)
 
 TEST_F(CmConnectorProxyTest, ThreeDeadProxiesGiveOneNoProxyAndTheListsRewind)
 {
-    const int p1 = CmTestFreePort();
-    const int p2 = CmTestFreePort();
-    const int p3 = CmTestFreePort();
+    const CmTestRefusedPort closed1;
+    const CmTestRefusedPort closed2;
+    const CmTestRefusedPort closed3;
+    const int p1 = closed1.Port();
+    const int p2 = closed2.Port();
+    const int p3 = closed3.Port();
     UseProxies("PROXY 127.0.0.1:" + std::to_string(p1) + "; PROXY 127.0.0.1:" + std::to_string(p2) +
                "; SOCKS 127.0.0.1:" + std::to_string(p3));
     CTestTypeConnect run;
@@ -451,7 +454,8 @@ TEST_F(CmConnectorProxyTest, BothTlsPathsRaceAndEitherMayWin)
     CmTestPeer proxy;
     const WORD port = StartScriptPeer(proxy, kHttpProxy, {"tunnel", std::to_string(wTls)});
     UseProxies(Proxy("PROXY", port));
-    CCmInetAddr addr("localhost", static_cast<WORD>(CmTestFreePort()));
+    const CmTestRefusedPort closed;
+    CCmInetAddr addr("localhost", static_cast<WORD>(closed.Port()));
     addr.Lock();
     CTestTypeConnect run;
     ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_SSL, addr), CM_OK);
@@ -478,14 +482,15 @@ TEST_F(CmRealProxyTest, TinyproxyTunnelsWithBasicCredentials)
     const std::string program = Require("tinyproxy");
     if (program.empty())
         GTEST_SKIP() << "tinyproxy is not installed (Debian package tinyproxy)";
-    const int port = CmTestFreePort();
-    m_Dir.Write("tinyproxy.conf", "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 10\n"
-                                  "MaxClients 8\nAllow 127.0.0.1\nConnectPort " + std::to_string(m_wEcho) +
-                                  "\nBasicAuth bob s3cret-pw\nLogFile \"" + m_Dir.File("tinyproxy.log") +
-                                  "\"\nLogLevel Info\nPidFile \"" + m_Dir.File("tinyproxy.pid") + "\"\n");
     CmTestPeer daemon;
-    ASSERT_TRUE(daemon.Start({program, "-d", "-c", m_Dir.File("tinyproxy.conf")}));
-    ASSERT_TRUE(CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }, 3000));
+    const int port = daemon.StartOnFreePort([&](int aPort) {
+        m_Dir.Write("tinyproxy.conf", "Port " + std::to_string(aPort) + "\nListen 127.0.0.1\nTimeout 10\n"
+                                      "MaxClients 8\nAllow 127.0.0.1\nConnectPort " + std::to_string(m_wEcho) +
+                                      "\nBasicAuth bob s3cret-pw\nLogFile \"" + m_Dir.File("tinyproxy.log") +
+                                      "\"\nLogLevel Info\nPidFile \"" + m_Dir.File("tinyproxy.pid") + "\"\n");
+        return std::vector<std::string>{program, "-d", "-c", m_Dir.File("tinyproxy.conf")};
+    });
+    ASSERT_GT(port, 0) << CmTestReadFile(m_Dir.File("tinyproxy.log"));
     UseProxies("PROXY 127.0.0.1:" + std::to_string(port));
     CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword("bob", "s3cret-pw", FALSE);
     CTestTypeConnect run;
@@ -509,38 +514,22 @@ void CmRealProxyTest::RunSquid(const std::string& aScheme)
         m_Dir.Write("passwd", "bob:" + CmTestRun("openssl passwd -apr1 s3cret-pw | tr -d '\\n'") + "\n");
     else
         m_Dir.Write("passwd", "bob:s3cret-pw\n");
-    // A free port may be taken by another program before squid binds it:
-    // squid then ends, and another port is tried. An open port alone could
-    // be that other program's; squid's own line says it listens there.
     CmTestPeer daemon;
-    int port = -1;
-    bool listening = false;
-    for (int attempt = 0; attempt < 3 && !listening; ++attempt) {
-        daemon.Stop();
-        port = CmTestFreePort();
-        const std::string cacheLog = m_Dir.File("cache.log");
-        std::remove(cacheLog.c_str());
-        m_Dir.Write("squid.conf", "http_port 127.0.0.1:" + std::to_string(port) + "\n"
-                                  "auth_param " + aScheme + " program " + helper + " " + m_Dir.File("passwd") + "\n"
-                                  "auth_param " + aScheme + " realm tunnel\n"
-                                  "acl users proxy_auth REQUIRED\nhttp_access allow users\nhttp_access deny all\n"
-                                  "cache deny all\ncache_mem 8 MB\npid_filename " + m_Dir.File("squid.pid") + "\n"
-                                  "access_log " + m_Dir.File("access.log") + "\ncache_log " + cacheLog +
-                                  "\ncoredump_dir " + m_Dir.Path() + "\nshutdown_lifetime 0 seconds\n");
-        ASSERT_TRUE(daemon.Start({program, "-N", "-f", m_Dir.File("squid.conf")}));
-        const std::string line = "Accepting HTTP Socket connections at ";
-        const std::string at = "local=127.0.0.1:" + std::to_string(port) + " ";
-        ASSERT_TRUE(CmTestWaitUntil(
-            [&] {
-                const std::string log = CmTestReadFile(cacheLog);
-                const size_t found = log.find(line);
-                listening = found != std::string::npos && log.find(at, found) != std::string::npos;
-                return listening || !daemon.IsRunning();
-            },
-            8000))
-            << "squid did not start: " << CmTestReadFile(cacheLog);
-    }
-    ASSERT_TRUE(listening) << "squid did not listen: " << CmTestReadFile(m_Dir.File("cache.log"));
+    const std::string cacheLog = m_Dir.File("cache.log");
+    const int port = daemon.StartOnFreePort(
+        [&](int aPort) {
+            std::remove(cacheLog.c_str());
+            m_Dir.Write("squid.conf", "http_port 127.0.0.1:" + std::to_string(aPort) + "\n"
+                                      "auth_param " + aScheme + " program " + helper + " " + m_Dir.File("passwd") + "\n"
+                                      "auth_param " + aScheme + " realm tunnel\n"
+                                      "acl users proxy_auth REQUIRED\nhttp_access allow users\nhttp_access deny all\n"
+                                      "cache deny all\ncache_mem 8 MB\npid_filename " + m_Dir.File("squid.pid") + "\n"
+                                      "access_log " + m_Dir.File("access.log") + "\ncache_log " + cacheLog +
+                                      "\ncoredump_dir " + m_Dir.Path() + "\nshutdown_lifetime 0 seconds\n");
+            return std::vector<std::string>{program, "-N", "-f", m_Dir.File("squid.conf")};
+        },
+        CmTestListen::Tcp, 20000);
+    ASSERT_GT(port, 0) << "squid did not listen: " << CmTestReadFile(cacheLog);
     UseProxies("PROXY 127.0.0.1:" + std::to_string(port));
     CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword("bob", "s3cret-pw", FALSE);
     CTestTypeConnect run;
@@ -577,14 +566,14 @@ protected:
         EXPECT_FALSE(program.empty()) << "danted is not installed (Debian package dante-server)";
         if (program.empty())
             return 0;
-        const int port = CmTestFreePort();
-        m_Dir.Write("danted.conf", "logoutput: " + m_Dir.File("danted.log") + "\ninternal: 127.0.0.1 port = " +
-                                       std::to_string(port) + "\nexternal: " + aExternal +
-                                       "\nsocksmethod: none\nclientmethod: none\n" + aRules);
-        EXPECT_TRUE(m_Daemon.Start({program, "-f", m_Dir.File("danted.conf"), "-p", m_Dir.File("danted.pid")}));
-        EXPECT_TRUE(CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }, 3000))
-            << CmTestReadFile(m_Dir.File("danted.log"));
-        return static_cast<WORD>(port);
+        const int port = m_Daemon.StartOnFreePort([&](int aPort) {
+            m_Dir.Write("danted.conf", "logoutput: " + m_Dir.File("danted.log") + "\ninternal: 127.0.0.1 port = " +
+                                           std::to_string(aPort) + "\nexternal: " + aExternal +
+                                           "\nsocksmethod: none\nclientmethod: none\n" + aRules);
+            return std::vector<std::string>{program, "-f", m_Dir.File("danted.conf"), "-p", m_Dir.File("danted.pid")};
+        });
+        EXPECT_GT(port, 0) << CmTestReadFile(m_Dir.File("danted.log"));
+        return static_cast<WORD>(port > 0 ? port : 0);
     }
     CmTestPeer m_Daemon;
 };
@@ -635,14 +624,16 @@ TEST_F(CmRealProxyTest, MicrosocksWithCredentialsIsLeftForTheNextProxy)
     const std::string program = Require("microsocks");
     if (program.empty())
         GTEST_SKIP() << "microsocks is not installed (Debian package microsocks)";
-    const int port = CmTestFreePort();
     CmTestPeer daemon;
-    ASSERT_TRUE(daemon.Start({program, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "bob", "-P", "pw"}));
-    ASSERT_TRUE(CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }, 3000));
+    const int port = daemon.StartOnFreePort([&](int aPort) {
+        return std::vector<std::string>{program, "-i", "127.0.0.1", "-p", std::to_string(aPort), "-u", "bob", "-P", "pw"};
+    });
+    ASSERT_GT(port, 0);
     CmTestPeer open;
-    const int openPort = CmTestFreePort();
-    ASSERT_TRUE(open.Start({program, "-i", "127.0.0.1", "-p", std::to_string(openPort)}));
-    ASSERT_TRUE(CmTestWaitUntil([openPort] { return CmTestTcpPortOpen(openPort); }, 3000));
+    const int openPort = open.StartOnFreePort([&](int aPort) {
+        return std::vector<std::string>{program, "-i", "127.0.0.1", "-p", std::to_string(aPort)};
+    });
+    ASSERT_GT(openPort, 0);
     UseProxies("SOCKS 127.0.0.1:" + std::to_string(port) + "; SOCKS 127.0.0.1:" + std::to_string(openPort));
     CTestTypeConnect run;
     ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr("localhost", m_wEcho)), CM_OK);

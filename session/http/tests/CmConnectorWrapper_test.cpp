@@ -217,9 +217,8 @@ TEST_F(CmConnectorWrapperTest, TheLiveFamilyWinsAndMovesTheHostsPriority)
 TEST_F(CmConnectorWrapperTest, BothFamiliesFailingGiveOneReportWithTheLastReason)
 {
     CmTestPeer server;
-    const WORD wPort = StartEchoServer(server);
+    const WORD wPort = StartEchoServer(server, "refuse");
     ASSERT_NE(wPort, 0);
-    server.Stop();
     ASSERT_EQ(set_net_priority("race.test", 0), 0);
 
     CAttempt attempt;
@@ -426,11 +425,14 @@ TEST_F(CmConnectorWrapperTest, CancelDuringTheLookupsLeavesNothingToTell)
 
 TEST_F(CmConnectorWrapperTest, UdpCountsOnlyTheResolversNetworkType)
 {
-    const int nPort = CmTestFreePort();
-    ASSERT_GT(nPort, 0);
     CmTestPeer socat;
-    ASSERT_TRUE(socat.Start({"socat", "UDP4-LISTEN:" + std::to_string(nPort) + ",bind=127.0.0.1", "PIPE"}));
-    ASSERT_TRUE(CmTestWaitUntil([&] { return CmTestUdpPortBound(nPort); }));
+    const int nPort = socat.StartOnFreePort(
+        [](int aPort) {
+            return std::vector<std::string>{"socat", "UDP4-LISTEN:" + std::to_string(aPort) + ",bind=127.0.0.1",
+                                            "PIPE"};
+        },
+        CmTestListen::Udp);
+    ASSERT_GT(nPort, 0);
     const CCmInetAddr peer("127.0.0.1", static_cast<WORD>(nPort));
 
     OnNetwork([] { CCmDnsManager::Instance()->set_network_type(CCmDnsManager::NET_TYPE_IPV4); });
@@ -460,9 +462,8 @@ TEST_F(CmConnectorWrapperTest, TheRequesterMayReleaseTheWrapperInsideItsCallback
     const WORD wPort = StartEchoServer(server);
     ASSERT_NE(wPort, 0);
     CmTestPeer dead;
-    const WORD wDead = StartEchoServer(dead);
+    const WORD wDead = StartEchoServer(dead, "refuse");
     ASSERT_NE(wDead, 0);
-    dead.Stop();
     for (const WORD wTarget : {wPort, wDead}) {
         SCOPED_TRACE(wTarget == wPort ? "connected" : "refused");
         m_Trace.Clear();

@@ -159,8 +159,9 @@ TEST_F(CmDetectionConnectorTest, TcpWinsAtOnceBesideTls)
 
 TEST_F(CmDetectionConnectorTest, AClosedTcpPortLeavesItToTlsAfterATimerPass)
 {
+    const CmTestRefusedPort closed;
     CDetectRun run;
-    run.Add(CCmConnectionManager::CTYPE_TCP, CCmInetAddr("127.0.0.1", static_cast<WORD>(CmTestFreePort())), 5000);
+    run.Add(CCmConnectionManager::CTYPE_TCP, CCmInetAddr("127.0.0.1", static_cast<WORD>(closed.Port())), 5000);
     run.Add(CCmConnectionManager::CTYPE_SSL_DIRECT, DetectLocked("localhost", m_wTls));
     run.Start();
     ASSERT_TRUE(run.WaitIndication());
@@ -172,9 +173,11 @@ TEST_F(CmDetectionConnectorTest, AClosedTcpPortLeavesItToTlsAfterATimerPass)
 
 TEST_F(CmDetectionConnectorTest, WhenEveryCandidateFailsTheSinkHearsOnce)
 {
+    const CmTestRefusedPort closedTcp;
+    const CmTestRefusedPort closedTls;
     CDetectRun run;
-    run.Add(CCmConnectionManager::CTYPE_TCP, CCmInetAddr("127.0.0.1", static_cast<WORD>(CmTestFreePort())));
-    run.Add(CCmConnectionManager::CTYPE_SSL_DIRECT, DetectLocked("localhost", CmTestFreePort()));
+    run.Add(CCmConnectionManager::CTYPE_TCP, CCmInetAddr("127.0.0.1", static_cast<WORD>(closedTcp.Port())));
+    run.Add(CCmConnectionManager::CTYPE_SSL_DIRECT, DetectLocked("localhost", closedTls.Port()));
     run.Start();
     ASSERT_TRUE(run.WaitIndication());
     EXPECT_NE(run.m_Connect.m_nReason.load(), CM_OK);
@@ -196,8 +199,9 @@ TEST_F(CmDetectionConnectorTest, WhenEveryCandidateFailsTheSinkHearsOnce)
 
 TEST_F(CmDetectionConnectorTest, AHeldBackCandidateStartsWhenItsPredecessorFails)
 {
+    const CmTestRefusedPort closed;
     CDetectRun run;
-    run.Add(CCmConnectionManager::CTYPE_TCP, CCmInetAddr("127.0.0.1", static_cast<WORD>(CmTestFreePort())));
+    run.Add(CCmConnectionManager::CTYPE_TCP, CCmInetAddr("127.0.0.1", static_cast<WORD>(closed.Port())));
     run.Add(CCmConnectionManager::CTYPE_TCP, CCmInetAddr("127.0.0.1", m_wEcho), -3000);
     const auto start = std::chrono::steady_clock::now();
     run.Start();
@@ -252,19 +256,21 @@ TEST_F(CmDetectionConnectorTest, TheSessionPairWinsThroughTinyproxyToTheReferenc
     ASSERT_TRUE(server.Start({CmTestPython(), RLB_PEER, "tls", m_Pki.Cert("good"), m_Pki.Key("good")}));
     const int wServer = std::atoi(server.ReadLine().c_str());
     CmTestTempDir dir;
-    const int port = CmTestFreePort();
-    dir.Write("tinyproxy.conf", "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 10\nMaxClients 8\n"
-                                "Allow 127.0.0.1\nConnectPort " + std::to_string(wServer) + "\nLogFile \"" +
-                                dir.File("tinyproxy.log") + "\"\nLogLevel Info\nPidFile \"" +
-                                dir.File("tinyproxy.pid") + "\"\n");
     CmTestPeer daemon;
-    ASSERT_TRUE(daemon.Start({program, "-d", "-c", dir.File("tinyproxy.conf")}));
-    ASSERT_TRUE(CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }, 3000));
+    const int port = daemon.StartOnFreePort([&](int aPort) {
+        dir.Write("tinyproxy.conf", "Port " + std::to_string(aPort) + "\nListen 127.0.0.1\nTimeout 10\nMaxClients 8\n"
+                                    "Allow 127.0.0.1\nConnectPort " + std::to_string(wServer) + "\nLogFile \"" +
+                                    dir.File("tinyproxy.log") + "\"\nLogLevel Info\nPidFile \"" +
+                                    dir.File("tinyproxy.pid") + "\"\n");
+        return std::vector<std::string>{program, "-d", "-c", dir.File("tinyproxy.conf")};
+    });
+    ASSERT_GT(port, 0) << CmTestReadFile(dir.File("tinyproxy.log"));
     UseProxies("PROXY 127.0.0.1:" + std::to_string(port));
 
     // TCP finds nothing; TLS through the proxy, with its direct back connector.
+    const CmTestRefusedPort closed;
     CDetectRun run;
-    ASSERT_EQ(run.Add(0x74000001, CCmInetAddr("127.0.0.1", static_cast<WORD>(CmTestFreePort())), 5000), CM_OK);
+    ASSERT_EQ(run.Add(0x74000001, CCmInetAddr("127.0.0.1", static_cast<WORD>(closed.Port())), 5000), CM_OK);
     ASSERT_EQ(run.Add(0x74040008, DetectLocked("localhost", wServer)), CM_OK);
     run.Start();
     ASSERT_TRUE(run.WaitIndication(8000));

@@ -30,34 +30,34 @@ public:
     {
         if (m_Dir.Path().empty())
             return false;
-        m_Port = CmTestFreePort();
         const std::string d = m_Dir.Path();
-        m_Dir.Write("nginx.conf", "daemon off;\n"
-                                  "master_process off;\n"
-                                  "worker_processes 1;\n"
-                                  "pid " + d + "/nginx.pid;\n"
-                                  "error_log " + d + "/error.log;\n"
-                                  "events { worker_connections 16; }\n"
-                                  "http {\n"
-                                  "  access_log off;\n"
-                                  "  client_body_temp_path " + d + "/tmp/body;\n"
-                                  "  proxy_temp_path " + d + "/tmp/proxy;\n"
-                                  "  fastcgi_temp_path " + d + "/tmp/fastcgi;\n"
-                                  "  uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
-                                  "  scgi_temp_path " + d + "/tmp/scgi;\n"
-                                  "  types { text/plain txt; application/octet-stream bin; }\n"
-                                  "  server {\n"
-                                  "    listen 127.0.0.1:" + std::to_string(m_Port) + ";\n"
-                                  "    root " + Root() + ";\n"
-                                  "    chunked_transfer_encoding on;\n"
-                                  "    gzip on;\n"
-                                  "    gzip_types text/plain;\n"
-                                  "    gzip_min_length 0;\n" + aServerExtra +
-                                  "  }\n"
-                                  "}\n");
-        if (!m_Peer.Start({"nginx", "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"}))
-            return false;
-        return CmTestWaitUntil([this] { return CmTestTcpPortOpen(m_Port); });
+        m_Port = m_Peer.StartOnFreePort([&](int aPort) {
+            m_Dir.Write("nginx.conf", "daemon off;\n"
+                                      "master_process off;\n"
+                                      "worker_processes 1;\n"
+                                      "pid " + d + "/nginx.pid;\n"
+                                      "error_log " + d + "/error.log;\n"
+                                      "events { worker_connections 16; }\n"
+                                      "http {\n"
+                                      "  access_log off;\n"
+                                      "  client_body_temp_path " + d + "/tmp/body;\n"
+                                      "  proxy_temp_path " + d + "/tmp/proxy;\n"
+                                      "  fastcgi_temp_path " + d + "/tmp/fastcgi;\n"
+                                      "  uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
+                                      "  scgi_temp_path " + d + "/tmp/scgi;\n"
+                                      "  types { text/plain txt; application/octet-stream bin; }\n"
+                                      "  server {\n"
+                                      "    listen 127.0.0.1:" + std::to_string(aPort) + ";\n"
+                                      "    root " + Root() + ";\n"
+                                      "    chunked_transfer_encoding on;\n"
+                                      "    gzip on;\n"
+                                      "    gzip_types text/plain;\n"
+                                      "    gzip_min_length 0;\n" + aServerExtra +
+                                      "  }\n"
+                                      "}\n");
+            return std::vector<std::string>{"nginx", "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"};
+        });
+        return m_Port > 0;
     }
 
     std::string Root() const { return m_Dir.File("html"); }

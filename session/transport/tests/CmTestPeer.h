@@ -1,10 +1,12 @@
 // Network peers the transport and DNS tests start on 127.0.0.1 and stop
 // again: any program with its standard output readable line by line, free
-// ports, and a dnsmasq with its own configuration and query log; and the
-// temporary directories and files they work with.
+// ports and daemons started on one, and a dnsmasq with its own configuration
+// and query log; and the temporary directories and files they work with.
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,23 +25,11 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-// True once something accepts TCP connections on 127.0.0.1:aPort.
-inline bool CmTestTcpPortOpen(int aPort)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(aPort));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool open = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    close(fd);
-    return open;
-}
 
 inline std::string CmTestReadFile(const std::string& aPath)
 {
@@ -84,6 +74,201 @@ extern char** environ;
 inline std::string CmTestPython()
 {
     return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+// A port of 127.0.0.1 that is free for both UDP and TCP at the time of the call.
+inline int CmTestFreePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        int port = -1;
+        if (bind(udp, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+            getsockname(udp, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+            const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+            if (bind(tcp, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0)
+                port = ntohs(addr.sin_port);
+            close(tcp);
+        }
+        close(udp);
+        if (port > 0)
+            return port;
+    }
+    return -1;
+}
+
+// A TCP port of 127.0.0.1 and ::1 that refuses connections while the object
+// lives: bound on both addresses (::1 where it exists), never listening. A
+// free port left closed could be taken by another program before the test
+// connects, which would then be answered.
+class CmTestRefusedPort
+{
+public:
+    CmTestRefusedPort()
+    {
+        for (int attempt = 0; attempt < 50 && m_nPort < 0; ++attempt) {
+            Close();
+            m_Fd4 = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr = {};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof(addr);
+            if (m_Fd4 < 0 || bind(m_Fd4, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+                getsockname(m_Fd4, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+                continue;
+            m_Fd6 = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in6 addr6 = {};
+            addr6.sin6_family = AF_INET6;
+            addr6.sin6_addr = in6addr_loopback;
+            addr6.sin6_port = addr.sin_port;
+            if (m_Fd6 >= 0 && bind(m_Fd6, reinterpret_cast<sockaddr*>(&addr6), sizeof(addr6)) != 0 &&
+                errno == EADDRINUSE)
+                continue;
+            m_nPort = ntohs(addr.sin_port);
+        }
+    }
+    ~CmTestRefusedPort() { Close(); }
+    CmTestRefusedPort(const CmTestRefusedPort&) = delete;
+    CmTestRefusedPort& operator=(const CmTestRefusedPort&) = delete;
+
+    // The port, or -1 when none could be had.
+    int Port() const { return m_nPort; }
+
+private:
+    void Close()
+    {
+        for (int* fd : {&m_Fd4, &m_Fd6}) {
+            if (*fd >= 0)
+                close(*fd);
+            *fd = -1;
+        }
+    }
+
+    int m_Fd4 = -1;
+    int m_Fd6 = -1;
+    int m_nPort = -1;
+};
+
+inline bool CmTestWaitUntil(const std::function<bool()>& aDone, int aTimeoutMs = 10000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
+    while (!aDone()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// One socket of the kernel's tables whose local port is the one asked for.
+struct CmTestPortSocket
+{
+    unsigned long nInode;
+    // TCP: listening; UDP: always, bound being all a UDP socket does.
+    bool bListening;
+};
+
+// The sockets of any address on local port aPort, TCP (aUdp false) or UDP,
+// IPv4 and IPv6; TCP ones in TIME_WAIT hold no inode and are left out.
+inline std::vector<CmTestPortSocket> CmTestSocketsOnPort(int aPort, bool aUdp)
+{
+    std::vector<CmTestPortSocket> sockets;
+    const char* const tcp[] = {"/proc/net/tcp", "/proc/net/tcp6"};
+    const char* const udp[] = {"/proc/net/udp", "/proc/net/udp6"};
+    for (const char* table : aUdp ? udp : tcp) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+            unsigned long nInode = 0;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+                  nInode) ||
+                nInode == 0)
+                continue;
+            const size_t colon = local.rfind(':');
+            if (colon == std::string::npos || std::strtol(local.c_str() + colon + 1, nullptr, 16) != aPort)
+                continue;
+            sockets.push_back({nInode, aUdp || state == "0A"});
+        }
+    }
+    return sockets;
+}
+
+// The inodes of the sockets process aPid has open.
+inline std::set<unsigned long> CmTestSocketInodesOf(pid_t aPid)
+{
+    std::set<unsigned long> inodes;
+    const std::string dir = "/proc/" + std::to_string(aPid) + "/fd";
+    DIR* fds = opendir(dir.c_str());
+    if (!fds)
+        return inodes;
+    while (const dirent* entry = readdir(fds)) {
+        char target[64];
+        const ssize_t n = readlink((dir + "/" + entry->d_name).c_str(), target, sizeof(target) - 1);
+        unsigned long nInode = 0;
+        if (n > 0) {
+            target[n] = '\0';
+            if (std::sscanf(target, "socket:[%lu]", &nInode) == 1)
+                inodes.insert(nInode);
+        }
+    }
+    closedir(fds);
+    return inodes;
+}
+
+// The sockets a peer listens with on its port.
+enum class CmTestListen
+{
+    Tcp,
+    Udp,
+    // Both on the same port number (a DNS server).
+    TcpAndUdp,
+};
+
+// Who has local port aPort, as seen from process aPid.
+enum class CmTestPortHolder
+{
+    None,
+    // aPid listens there (TCP) or has bound it (UDP).
+    Own,
+    // Some other socket has the port, and aPid has no listener there.
+    Other,
+};
+
+inline CmTestPortHolder CmTestPortHeldBy(pid_t aPid, int aPort, bool aUdp)
+{
+    // The table first: a socket the process made before its descriptors are
+    // read is then among them.
+    const std::vector<CmTestPortSocket> sockets = CmTestSocketsOnPort(aPort, aUdp);
+    if (sockets.empty())
+        return CmTestPortHolder::None;
+    const std::set<unsigned long> own = CmTestSocketInodesOf(aPid);
+    bool bOther = false;
+    for (const CmTestPortSocket& socket : sockets) {
+        if (!own.count(socket.nInode))
+            bOther = true;
+        else if (socket.bListening)
+            return CmTestPortHolder::Own;
+    }
+    return bOther ? CmTestPortHolder::Other : CmTestPortHolder::None;
+}
+
+inline CmTestPortHolder CmTestPortHeldBy(pid_t aPid, int aPort, CmTestListen aListen)
+{
+    if (aListen == CmTestListen::Tcp)
+        return CmTestPortHeldBy(aPid, aPort, false);
+    if (aListen == CmTestListen::Udp)
+        return CmTestPortHeldBy(aPid, aPort, true);
+    const CmTestPortHolder tcp = CmTestPortHeldBy(aPid, aPort, false);
+    const CmTestPortHolder udp = CmTestPortHeldBy(aPid, aPort, true);
+    if (tcp == CmTestPortHolder::Other || udp == CmTestPortHolder::Other)
+        return CmTestPortHolder::Other;
+    return tcp == udp ? tcp : CmTestPortHolder::None;
 }
 
 // One child process; stopped (SIGTERM, then reaped) by Stop or the destructor.
@@ -165,6 +350,42 @@ public:
         return ReadLine();
     }
 
+    // Starts the program aArgv gives for a free port of 127.0.0.1 (writing
+    // the files that name the port, if any) and waits until the child's own
+    // process listens there with the sockets aListen names; the port, or -1.
+    // A free port can be taken by another program before the child binds
+    // it, and that program's open port would pass for the child's: when the
+    // child ends or finds the port taken, another port is tried.
+    int StartOnFreePort(const std::function<std::vector<std::string>(int)>& aArgv,
+                        CmTestListen aListen = CmTestListen::Tcp, int aTimeoutMs = 10000)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Stop();
+            const int port = CmTestFreePort();
+            if (port < 0 || !Start(aArgv(port)))
+                return -1;
+            CmTestPortHolder holder = CmTestPortHolder::None;
+            const bool settled = CmTestWaitUntil(
+                [&] {
+                    holder = CmTestPortHeldBy(m_Pid, port, aListen);
+                    return holder != CmTestPortHolder::None || !IsRunning();
+                },
+                aTimeoutMs);
+            if (holder == CmTestPortHolder::Own)
+                return port;
+            if (!settled)
+                return -1;
+        }
+        return -1;
+    }
+
+    // Whether the child's own process listens on port aPort of any address
+    // with the sockets aListen names.
+    bool Listens(int aPort, CmTestListen aListen = CmTestListen::Tcp) const
+    {
+        return m_Pid > 0 && CmTestPortHeldBy(m_Pid, aPort, aListen) == CmTestPortHolder::Own;
+    }
+
     void Stop()
     {
         if (m_Pid > 0) {
@@ -203,55 +424,6 @@ private:
     std::string m_Buffered;
 };
 
-// A port of 127.0.0.1 that is free for both UDP and TCP at the time of the call.
-inline int CmTestFreePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr = {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        int port = -1;
-        if (bind(udp, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-            getsockname(udp, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-            const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-            if (bind(tcp, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0)
-                port = ntohs(addr.sin_port);
-            close(tcp);
-        }
-        close(udp);
-        if (port > 0)
-            return port;
-    }
-    return -1;
-}
-
-// True once something has bound UDP port aPort of 127.0.0.1.
-inline bool CmTestUdpPortBound(int aPort)
-{
-    char needle[32];
-    std::snprintf(needle, sizeof(needle), "0100007F:%04X ", aPort);
-    std::ifstream in("/proc/net/udp");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find(needle) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-inline bool CmTestWaitUntil(const std::function<bool()>& aDone, int aTimeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
-    while (!aDone()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // Runs a shell command and returns its standard output.
 inline std::string CmTestRun(const std::string& aCommand)
 {
@@ -288,22 +460,26 @@ public:
             return false;
         m_Dir = tmpl;
         m_Log = m_Dir + "/queries.log";
-        m_Port = CmTestFreePort();
-        std::vector<std::string> argv = {"dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv",
-                                         "--no-hosts", "--no-poll", "--pid-file=", "--listen-address=127.0.0.1",
-                                         "--bind-interfaces", "--port=" + std::to_string(m_Port), "--log-queries",
-                                         "--log-facility=" + m_Log, "--local=/test/"};
-        // Run as root, dnsmasq would change to a user that cannot write the log.
-        if (getuid() == 0) {
-            if (const passwd* pw = getpwuid(getuid()))
-                argv.push_back(std::string("--user=") + pw->pw_name);
-            if (const group* gr = getgrgid(getgid()))
-                argv.push_back(std::string("--group=") + gr->gr_name);
-        }
-        argv.insert(argv.end(), aOptions.begin(), aOptions.end());
-        if (!m_Peer.Start(argv))
-            return false;
-        return CmTestWaitUntil([this] { return CmTestUdpPortBound(m_Port); });
+        m_Port = m_Peer.StartOnFreePort(
+            [&](int aPort) {
+                std::vector<std::string> argv = {"dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null",
+                                                 "--no-resolv", "--no-hosts", "--no-poll", "--pid-file=",
+                                                 "--listen-address=127.0.0.1", "--bind-interfaces",
+                                                 "--port=" + std::to_string(aPort), "--log-queries",
+                                                 "--log-facility=" + m_Log, "--local=/test/"};
+                // Run as root, dnsmasq would change to a user that cannot
+                // write the log.
+                if (getuid() == 0) {
+                    if (const passwd* pw = getpwuid(getuid()))
+                        argv.push_back(std::string("--user=") + pw->pw_name);
+                    if (const group* gr = getgrgid(getgid()))
+                        argv.push_back(std::string("--group=") + gr->gr_name);
+                }
+                argv.insert(argv.end(), aOptions.begin(), aOptions.end());
+                return argv;
+            },
+            CmTestListen::TcpAndUdp);
+        return m_Port > 0;
     }
 
     int Port() const { return m_Port; }

@@ -192,12 +192,12 @@ TEST_F(CmTransportOpenSslNoIpCheckTest, AnAddressIsAcceptedWhenTheSettingTurnsTh
 // openssl s_server that speaks TLS 1.0 only.
 WORD StartTls10Server(CmTestPeer& aPeer, const CmTestPki& aPki)
 {
-    const int port = CmTestFreePort();
-    if (!aPeer.Start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
-                      aPki.Cert("good"), "-key", aPki.Key("good"), "-tls1", "-cipher", "DEFAULT:@SECLEVEL=0",
-                      "-quiet", "-rev"}))
-        return 0;
-    return CmTestWaitUntil([port] { return CmTestTcpPortOpen(port); }) ? static_cast<WORD>(port) : 0;
+    const int port = aPeer.StartOnFreePort([&](int aPort) {
+        return std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(aPort),
+                                        "-cert", aPki.Cert("good"), "-key", aPki.Key("good"), "-tls1", "-cipher",
+                                        "DEFAULT:@SECLEVEL=0", "-quiet", "-rev"};
+    });
+    return static_cast<WORD>(port > 0 ? port : 0);
 }
 
 TEST_F(CmTransportOpenSslTest, TlsOneZeroIsRefusedWithoutTheServerGenerationFlag)

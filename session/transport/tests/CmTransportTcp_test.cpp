@@ -284,7 +284,8 @@ using CmConnectorTcpTest = CmTransportTcpTest;
 
 TEST_F(CmConnectorTcpTest, ClosedPortIsOneSocketErrorWithoutATransport)
 {
-    const int nPort = CmTestFreePort();
+    const CmTestRefusedPort closed;
+    const int nPort = closed.Port();
     ASSERT_GT(nPort, 0);
     const int nRet = Connect(CCmInetAddr("127.0.0.1", static_cast<WORD>(nPort)));
     // Refused at once (-1, nothing follows) or while connecting: then the

@@ -229,16 +229,43 @@ inline std::string ChainBytes(size_t aLength, size_t aFirst = 0)
 
 // A TCP echo server on 127.0.0.1 (or the address given second, "::1" for
 // IPv6); with "close" it closes every connection as soon as it has accepted
-// it, with "stall" it keeps every connection open and never reads. It
-// prints its port first.
+// it, with "stall" it keeps every connection open and never reads, with
+// "refuse" it never listens (a connection is refused). It also holds its
+// port on the other loopback address, bound and never listening: a
+// connection there is refused rather than taken by another program that got
+// the same port number. It prints its port first.
 constexpr const char* kEchoServer = R"PY(
-import socket, sys, threading
+import errno, signal, socket, sys, threading
 mode = sys.argv[1] if len(sys.argv) > 1 else 'echo'
 host = sys.argv[2] if len(sys.argv) > 2 else '127.0.0.1'
-s = socket.socket(socket.AF_INET6 if ':' in host else socket.AF_INET)
-s.bind((host, 0))
-s.listen(16)
+family = socket.AF_INET6 if ':' in host else socket.AF_INET
+other = (socket.AF_INET, '127.0.0.1') if family == socket.AF_INET6 else (socket.AF_INET6, '::1')
+def hold(port):
+    # The socket holding port on the other address (None without that
+    # address), or False when another program has the port there.
+    try:
+        t = socket.socket(other[0])
+    except OSError:
+        return None
+    try:
+        t.bind((other[1], port))
+        return t
+    except OSError as e:
+        t.close()
+        return False if e.errno == errno.EADDRINUSE else None
+while True:
+    s = socket.socket(family)
+    s.bind((host, 0))
+    twin = hold(s.getsockname()[1])
+    if twin is not False:
+        break
+    s.close()
+if mode != 'refuse':
+    s.listen(16)
 print(s.getsockname()[1], flush=True)
+if mode == 'refuse':
+    while True:
+        signal.pause()
 held = []
 def serve(c):
     with c:

@@ -27,12 +27,14 @@ namespace {
 
 TEST_F(CmTransportUdpTest, DatagramsThroughSocatEcho)
 {
-    const int nPort = CmTestFreePort();
-    ASSERT_GT(nPort, 0);
     CmTestPeer socat;
-    ASSERT_TRUE(socat.Start({"socat", "-b", "65536", "UDP4-LISTEN:" + std::to_string(nPort) + ",bind=127.0.0.1",
-                             "PIPE"}));
-    ASSERT_TRUE(CmTestWaitUntil([&] { return CmTestUdpPortBound(nPort); }));
+    const int nPort = socat.StartOnFreePort(
+        [](int aPort) {
+            return std::vector<std::string>{"socat", "-b", "65536",
+                                            "UDP4-LISTEN:" + std::to_string(aPort) + ",bind=127.0.0.1", "PIPE"};
+        },
+        CmTestListen::Udp);
+    ASSERT_GT(nPort, 0);
     ConnectTo(static_cast<WORD>(nPort));
 
     struct Case

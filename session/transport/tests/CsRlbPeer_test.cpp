@@ -27,21 +27,6 @@ namespace {
 ::testing::Environment* const s_pRlbPeerEnvironment =
     ::testing::AddGlobalTestEnvironment(new CmTransportTestEnvironment);
 
-// True once something listens on TCP port aPort of 127.0.0.1 (without
-// connecting: the relay takes one connection only).
-bool RlbTcpListening(int aPort)
-{
-    char needle[40];
-    std::snprintf(needle, sizeof(needle), "0100007F:%04X 00000000:0000 0A", aPort);
-    std::ifstream in("/proc/net/tcp");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find(needle) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 // One message: a 4-byte index, then bytes that depend on it.
 std::string RlbMessage(DWORD aIndex, size_t aLength)
 {
@@ -105,12 +90,11 @@ protected:
         }
     }
 
-    bool StartRelay(CmTestPeer& aRelay)
+    // The relay to the server listening on aPort; it takes one connection.
+    std::vector<std::string> Relay(int aPort) const
     {
-        const std::string listen = "TCP-LISTEN:" + std::to_string(m_nRelayPort) + ",bind=127.0.0.1,reuseaddr";
-        const std::string target = "TCP:127.0.0.1:" + std::to_string(m_wServer);
-        return aRelay.Start({"socat", listen, target}) &&
-               CmTestWaitUntil([this] { return RlbTcpListening(m_nRelayPort); }, 3000);
+        return {"socat", "TCP-LISTEN:" + std::to_string(aPort) + ",bind=127.0.0.1,reuseaddr",
+                "TCP:127.0.0.1:" + std::to_string(m_wServer)};
     }
 
     // The server over "tcp" or "tls" (with the certificate "good").
@@ -131,13 +115,13 @@ protected:
     void Run(DWORD aType, const char* aHost)
     {
         ASSERT_NE(m_wServer, 0);
-        m_nRelayPort = CmTestFreePort();
+        CmTestPeer relay;
+        m_nRelayPort = relay.StartOnFreePort([this](int aPort) { return Relay(aPort); });
+        ASSERT_GT(m_nRelayPort, 0);
         // The port kept; a name stays for the certificate check.
         CCmInetAddr addr(aHost, static_cast<WORD>(m_nRelayPort));
         addr.SetIpAddrByString("127.0.0.1");
         addr.Lock();
-        CmTestPeer relay;
-        ASSERT_TRUE(StartRelay(relay));
         m_Trace.Clear();
         OnNetwork([&] {
             ASSERT_EQ(CCmConnectionManager::Instance()->CreateConnectionClient(aType, m_pConnector.ParaOut()), CM_OK);
@@ -152,7 +136,9 @@ protected:
         ASSERT_TRUE(CmTestWaitUntil([this] { return m_nReceived.load() >= kMessages / 3; }));
         relay.Stop();
         const auto lost = std::chrono::steady_clock::now();
-        ASSERT_TRUE(StartRelay(relay));
+        // The same port again: that is where the client comes back.
+        ASSERT_TRUE(relay.Start(Relay(m_nRelayPort)));
+        ASSERT_TRUE(CmTestWaitUntil([&] { return relay.Listens(m_nRelayPort); }, 3000));
         const std::string resume = m_Server.ReadLine();
         const auto back = std::chrono::steady_clock::now();
         EXPECT_EQ(resume.rfind("resume 1 ", 0), 0u) << resume;
