@@ -58,19 +58,12 @@ bool CPDAnnotationPage::ScanStoredTables(const unsigned char* pBytes, size_t nBy
         for (uint32_t n = 0; n < nNumber; ++n) {
             const unsigned char* q = pBytes + nAt;
             const size_t nRoom = nBodyEnd - nAt;
-            if (nRoom < 2)
-                return false;
-            const uint8_t nFlag = q[1];
-            const uint8_t nTypeWidth = bEarly ? 0 : CPDObjectHeader::TypeWidth(nFlag);
-            const uint8_t nSizeWidth = CPDObjectHeader::SizeWidth(nFlag);
-            const size_t nFields = 2u + nTypeWidth + nSizeWidth + CPDObjectHeader::IDWidth(nFlag);
-            if (nRoom < nFields)
-                return false;
-            const uint32_t nType = bEarly ? q[0] : CPDObjectHeader::ValueAt(q + 2, nTypeWidth);
-            const uint32_t nHeader = bEarly ? uint32_t(nFields) : q[0];
-            const uint32_t nObject = CPDObjectHeader::ValueAt(q + 2 + nTypeWidth, nSizeWidth);
-            if (nHeader < nFields || nType < PD_OBJ_ANNOT_LINE || nType > PD_OBJ_ANNOT_TEXT || nObject <= nHeader ||
-                nObject > nRoom)
+            uint32_t nType = 0;
+            uint32_t nHeader = 0;
+            uint32_t nObject = 0;
+            const uint32_t nFields = CPDObjectHeader::FieldsAt(q, nRoom, bEarly, nType, nHeader, nObject);
+            if (nFields == 0 || nHeader < nFields || nType < PD_OBJ_ANNOT_LINE || nType > PD_OBJ_ANNOT_TEXT ||
+                nObject <= nHeader || nObject > nRoom)
                 return false;
             nAt += nObject;
         }

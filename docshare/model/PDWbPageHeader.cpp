@@ -535,16 +535,10 @@ namespace {
 // when it is not such a header.
 uint32_t PlainRecordHeader(const unsigned char* p, size_t nLeft, uint32_t& nObjectSize)
 {
-    if (nLeft < 2)
-        return 0;
-    const uint8_t nFlag = p[1];
-    const uint8_t nType = CPDObjectHeader::TypeWidth(nFlag);
-    const uint8_t nSize = CPDObjectHeader::SizeWidth(nFlag);
-    const uint32_t nFields = 2u + nType + nSize + CPDObjectHeader::IDWidth(nFlag);
-    if (p[0] != nFields || nLeft < nFields)
-        return 0;
-    nObjectSize = CPDObjectHeader::ValueAt(p + 2 + nType, nSize);
-    return nFields;
+    uint32_t nType = 0;
+    uint32_t nHeader = 0;
+    const uint32_t nFields = CPDObjectHeader::FieldsAt(p, nLeft, false, nType, nHeader, nObjectSize);
+    return nFields != 0 && nHeader == nFields ? nFields : 0;
 }
 
 void RectAt(const unsigned char* p, tagPDURect16& rc)
