@@ -1,6 +1,7 @@
 // Engine-side helpers of the playback tests.
 #include "appshare/viewer/tests/AsRvn2Fixtures.h"
 
+#include "common/LittleEndian.h"
 #include "platform/trvbase/TRVStream.h"
 
 namespace appshare {
@@ -21,14 +22,12 @@ Bytes Serialize(CRVNPduObject& pdu)
 
 void PutLE16(Bytes& b, uint16_t v)
 {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
+    LeAppend16(b, v);
 }
 
 void PutLE32(Bytes& b, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
+    LeAppend32(b, v);
 }
 
 Bytes IndexRecord(uint32_t dwFileOffset, uint32_t dwTimestamp, uint32_t dwEventType, uint32_t wParam,

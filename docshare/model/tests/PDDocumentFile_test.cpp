@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/tests/OXTestSupport.h"
+#include "common/LittleEndian.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
@@ -37,7 +38,7 @@ std::wstring Wide(const std::string& s)
 
 int32_t Le32(const std::vector<uint8_t>& b, size_t at)
 {
-    return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
+    return int32_t(LeRead32(b.data() + at));
 }
 
 class PDDocumentFileTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LittleEndian.h"
 #include "player/provider/PlayDataFile.h"
 #include "player/provider/RequestManager.h"
 #include "player/provider/tests/ProviderTestUtil.h"
@@ -21,15 +22,12 @@ namespace {
 
 uint32_t Le32(const std::string& s, size_t at)
 {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(s[at + i]);
-    return v;
+    return LeRead32(reinterpret_cast<const uint8_t*>(s.data()) + at);
 }
 
 uint16_t Le16(const std::string& s, size_t at)
 {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8));
+    return LeRead16(reinterpret_cast<const uint8_t*>(s.data()) + at);
 }
 
 struct CachedFile

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/LittleEndian.h"
 #include "player/provider/PlayDataFile.h"
 #include "player/provider/PlayFileHandler.h"
 #include "player/provider/FileThreadManager.h"
@@ -31,8 +32,7 @@ std::string Bytes(size_t n, uint32_t seed)
 
 void PutLe32(std::string& bytes, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(v >> (8 * i));
+    LeWrite32(reinterpret_cast<uint8_t*>(&bytes[at]), v);
 }
 
 // The fixture recording: a group of two data-type-20 files (raw and index

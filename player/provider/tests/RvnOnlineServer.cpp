@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/LittleEndian.h"
 #include "player/provider/RvnClientSession.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "session/client/MmClientSessionInterface.h"
@@ -14,10 +15,7 @@ namespace {
 
 uint32_t Le32(const std::string& s, size_t at)
 {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
-    return v;
+    return LeRead32(reinterpret_cast<const uint8_t*>(s.data()) + at);
 }
 
 bool HasStatus(const feeder_test::RecordingProviderSink& aSink, uint32_t aStatus, size_t aFrom = 0)

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LittleEndian.h"
 #include "tools/converter/sample/RecordingWriter.h"
 
 namespace {
@@ -106,14 +107,16 @@ void PacketiseUnit(rvn_test::RtpPacketizer& rtp, const rvn_test::PayloadCipher& 
 
 void Le16(std::string& s, uint32_t v)
 {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
+    uint8_t b[2];
+    LeWrite16(b, static_cast<uint16_t>(v));
+    s.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 
 void Le32(std::string& s, uint32_t v)
 {
-    Le16(s, v & 0xFFFF);
-    Le16(s, v >> 16);
+    uint8_t b[4];
+    LeWrite32(b, v);
+    s.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 
 // An IVF file of H.264 access units whose time stamps count milliseconds.
