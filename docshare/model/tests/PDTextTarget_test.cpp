@@ -11,6 +11,7 @@
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/tests/PDTextTestPage.h"
+#include "docshare/model/tests/PDShapeTestSupport.h"
 
 #include <gtest/gtest.h>
 

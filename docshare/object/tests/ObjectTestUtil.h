@@ -1,10 +1,10 @@
-// Helpers shared by the document-model tests.
-#ifndef DOCSHARE_MODEL_TESTS_MODELTESTUTIL_H
-#define DOCSHARE_MODEL_TESTS_MODELTESTUTIL_H
+// Helpers shared by the object core's tests.
+#ifndef DOCSHARE_OBJECT_TESTS_OBJECTTESTUTIL_H
+#define DOCSHARE_OBJECT_TESTS_OBJECTTESTUTIL_H
 
 #include <string>
 
-namespace model_test {
+namespace object_test {
 
 // The tests' paths are ASCII: widening byte by byte is enough.
 inline std::wstring WidePath(const std::string& path)
@@ -12,6 +12,6 @@ inline std::wstring WidePath(const std::string& path)
     return std::wstring(path.begin(), path.end());
 }
 
-}  // namespace model_test
+}  // namespace object_test
 
 #endif

@@ -4,15 +4,15 @@
 #include "base/tests/OXTestSupport.h"
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/object/PDArchive.h"
-#include "docshare/model/tests/ModelTestUtil.h"
-#include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/object/tests/ObjectTestUtil.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using model_test::WidePath;
+using object_test::WidePath;
 
 namespace {
 

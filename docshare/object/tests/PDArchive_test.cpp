@@ -2,7 +2,7 @@
 // growth, seek, attached-buffer, detach, file and refusal rules.
 #include "base/tests/OXTestSupport.h"
 #include "docshare/object/PDArchive.h"
-#include "docshare/model/tests/ModelTestUtil.h"
+#include "docshare/object/tests/ObjectTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-using model_test::WidePath;
+using object_test::WidePath;
 
 namespace {
 
@@ -172,7 +172,7 @@ void ReadAndCheckGoldenStream(CPDArchive& ar, const std::vector<tagPDVariantEx>&
 TEST(PDArchive, GoldenStreamFromPythonStruct)
 {
     std::string python;
-    ASSERT_EQ(OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/archive_golden.py", &python), 0)
+    ASSERT_EQ(OXTestRun("python3 " + std::string(DOCSHARE_OBJECT_TEST_DIR) + "/archive_golden.py", &python), 0)
         << "python3 is needed";
     while (!python.empty() && (python.back() == '\n' || python.back() == '\r'))
         python.pop_back();
