@@ -42,11 +42,17 @@ struct HeldPort {
     ~HeldPort() { close(fd); }
 };
 
-// A port that was free a moment ago.
-uint16_t FreePort()
+// Starts the connection listening on a port the kernel just gave out and
+// answers that port (0 when it cannot). Another program may take the port
+// between its release and the connection's bind; a few ports are tried.
+uint16_t ListenOnAFreePort(CP2PSocketConnection& server)
 {
-    HeldPort p(false);
-    return p.port;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        uint16_t port = HeldPort(false).port;
+        if (server.Listen(kLoopback, P2PNetPort(port)) == P2P_OK)
+            return port;
+    }
+    return 0;
 }
 
 int ConnectPlain(uint16_t port)
@@ -107,15 +113,16 @@ TEST(P2PSocketConnection, ListenOnAHeldPortFailsAndLeavesNothingOpen)
 TEST(P2PSocketConnection, ConnectToAClosedPortFails)
 {
     CP2PSocketConnection c;
-    EXPECT_EQ(P2P_ERR_BIND_CONNECT, c.Connect(kLoopback, P2PNetPort(FreePort())));
+    HeldPort closed(false); // bound, never listening: it refuses
+    EXPECT_EQ(P2P_ERR_BIND_CONNECT, c.Connect(kLoopback, P2PNetPort(closed.port)));
     EXPECT_FALSE(c.IsConnected());
 }
 
 TEST(P2PSocketConnection, OnePeerIsKeptASecondIsClosedAtOnce)
 {
     CP2PSocketConnection server;
-    uint16_t port = FreePort();
-    ASSERT_EQ(P2P_OK, server.Listen(kLoopback, P2PNetPort(port)));
+    uint16_t port = ListenOnAFreePort(server);
+    ASSERT_NE(0, port);
     EXPECT_TRUE(server.IsListening());
     EXPECT_EQ(-1, server.CheckIncomingConnection()); // nobody yet: does not block
 
@@ -170,8 +177,8 @@ TEST(P2PSocketConnection, OnePeerIsKeptASecondIsClosedAtOnce)
 TEST(P2PSocketConnection, EchoThroughSocat)
 {
     CP2PSocketConnection server;
-    uint16_t port = FreePort();
-    ASSERT_EQ(P2P_OK, server.Listen(kLoopback, P2PNetPort(port)));
+    uint16_t port = ListenOnAFreePort(server);
+    ASSERT_NE(0, port);
     std::string target = "TCP:127.0.0.1:" + std::to_string(port);
     pid_t pid = fork();
     if (pid == 0) {
@@ -202,8 +209,8 @@ TEST(P2PSocketConnection, EchoThroughSocat)
 TEST(P2PSocketConnection, ConnectReachesListen)
 {
     CP2PSocketConnection server, client;
-    uint16_t port = FreePort();
-    ASSERT_EQ(P2P_OK, server.Listen(kLoopback, P2PNetPort(port)));
+    uint16_t port = ListenOnAFreePort(server);
+    ASSERT_NE(0, port);
     ASSERT_EQ(P2P_OK, client.Connect(kLoopback, P2PNetPort(port)));
     EXPECT_TRUE(client.IsConnected());
     int fd = AcceptWithin(server, 10);

@@ -474,7 +474,11 @@ public:
 
 TEST(CmChannelHttpClientPaths, AnHttpsChannelStaysOnHttps)
 {
-    const std::string port = std::to_string(CmTestFreePort());
+    // Nothing answers there: the channel's connections end refused, never at
+    // another program that took a port freed a moment ago.
+    const CmTestRefusedPort closed;
+    ASSERT_GT(closed.Port(), 0);
+    const std::string port = std::to_string(closed.Port());
     struct Case
     {
         std::string location;

@@ -225,14 +225,21 @@ TEST_F(CmTransportUdpTest, ConnectorCloseAndLocalAddresses)
     FlushNetwork();
     EXPECT_EQ(quiet.m_nIndications, 0);
 
-    // Bound to a chosen local address, the datagram comes from there.
-    const int nLocalPort = CmTestFreePort();
+    // Bound to a chosen local address, the datagram comes from there. The
+    // port was free a moment ago; when another program took it since, the
+    // bind fails at once (as above) and another port is tried.
+    int nLocalPort = -1;
+    for (int attempt = 0; attempt < 5 && nLocalPort < 0; ++attempt) {
+        const int nCandidate = CmTestFreePort();
+        ASSERT_GT(nCandidate, 0);
+        CCmInetAddr local("127.0.0.1", static_cast<WORD>(nCandidate));
+        OnNetwork([&] {
+            m_pConnector.reset(new CTestConnectorUdp(NetworkReactor(), m_Upper));
+            if (m_pConnector->Connect(CCmInetAddr("127.0.0.1", peer.m_wPort), &local) == 0)
+                nLocalPort = nCandidate;
+        });
+    }
     ASSERT_GT(nLocalPort, 0);
-    CCmInetAddr local("127.0.0.1", static_cast<WORD>(nLocalPort));
-    OnNetwork([&] {
-        m_pConnector.reset(new CTestConnectorUdp(NetworkReactor(), m_Upper));
-        EXPECT_EQ(m_pConnector->Connect(CCmInetAddr("127.0.0.1", peer.m_wPort), &local), 0);
-    });
     ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
     ASSERT_EQ(Send(1, 9), CM_OK);
     EXPECT_EQ(peer.Receive(), ChainBytes(9));
