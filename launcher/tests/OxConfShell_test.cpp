@@ -1,5 +1,7 @@
 // The launcher's install folder, proxy discovery, browser command and
 // process lookup, on folders of a private temporary HOME.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+
 #include "launcher/OxConfShell.h"
 
 #include "launcher/OxConfText.h"
@@ -8,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,11 +1,11 @@
 // Host regions and the geometry lists of the extension's packets: box
 // subtraction, regions of random boxes against Xlib's own region code, the
 // list readers on exact, empty and short records.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+
 #include "appshare/host/XhRegion.h"
 
 #include <X11/Xutil.h>
-
-#include <gtest/gtest.h>
 
 #include <random>
 #include <vector>

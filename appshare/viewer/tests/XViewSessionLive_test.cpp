@@ -11,6 +11,7 @@
 #include "appshare/protocol/tshapi/TsInputPdu.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
 #include "appshare/protocol/tshapi/TsRcvRead.h"
+#include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/viewer/XViewSession.h"

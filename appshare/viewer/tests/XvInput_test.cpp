@@ -2,6 +2,8 @@
 // viewer's engine queues is decoded by a presenter's protocol engine; real
 // X events come from xdotool; the presenter's input-control answers arrive
 // through the receive entry.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+
 #include "appshare/viewer/XvInput.h"
 
 #include "appshare/protocol/tshapi/TsSendConsole.h"

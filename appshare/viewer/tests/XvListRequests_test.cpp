@@ -1,6 +1,8 @@
 // The viewer's requests about the host's applications and programs, as a
 // presenter's engine decodes them, and the host's lists arriving through
 // the receive entry into the viewer's lists, its session told.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+
 #include "appshare/viewer/XvListRequests.h"
 
 #include "appshare/protocol/stream/XhStream.h"

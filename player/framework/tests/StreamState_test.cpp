@@ -1,7 +1,7 @@
 // The progress strip: seeking by clicks and drags clamped to the downloaded
 // part, the time text, module rows, and its picture.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
 #include <gdk/gdkx.h>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

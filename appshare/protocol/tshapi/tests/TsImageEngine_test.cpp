@@ -438,7 +438,7 @@ TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
     owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(9).u8(1).u16(1).u16(0).u16(0).u16(16).u16(8)));
     const auto blit = [&owner](uint16_t w, uint16_t h, uint8_t bpp, uint8_t flag, const std::vector<uint8_t>& data) {
         Seen() = {};
-        owner.Receive(Join({Packet(kTSCacheBitmapOrder, Bytes().u32(9).u8(2).u16(w).u16(h).u8(bpp)
+        owner.Receive(appshare_test::Join({Packet(kTSCacheBitmapOrder, Bytes().u32(9).u8(2).u16(w).u16(h).u8(bpp)
                                                             .u32(uint32_t(data.size()))
                                                             .u8(3)
                                                             .u8(flag)
