@@ -34,7 +34,7 @@ public:
     void AdjustZoomRatio(float, float) override {}
     int32_t GetFontHeight() override { return 100; }
     void SetFirstCharIndex(uint16_t) override {}
-    void SetParagraph(CPDParagraph*) override {}
+    void SetParagraph(CPDParagraphRecord*) override {}
     void Dim(const tagPDColor&) override {}
     void UnDim() override {}
     void Hide() override {}
@@ -151,7 +151,7 @@ TEST(PDTextUnits, DrawingAWordDrawsItsBulletAndPieces)
 TEST(PDTextUnits, ParagraphBuildsItsUnitsOnceAndAddressesThemByIndex)
 {
     UnitTextDouble a("ab c", {0, 0, 200, 100}), b(" d", {200, 0, 300, 100});
-    CPDParagraph para;
+    CPDParagraphRecord para;
     para.AddText(&a);
     para.AddText(&b);
     EXPECT_EQ(para.GetCharacterCount(nullptr), 4u);
