@@ -17,6 +17,10 @@ class CPDShape;
 class CPDText;
 class CPDTextBox;
 
+// A paragraph under animation: its word or letter units cut from its runs,
+// its bullet object, and the target operations for the whole paragraph or
+// one of its units. Only the object factory makes paragraphs for a page, so
+// every paragraph a text box or a run is bound to is one of these.
 class CPDParagraph : public CPDParagraphRecord, public CPDTextAnimLevel {
 public:
     // The text box the paragraph is bound to, the model's.
@@ -43,10 +47,7 @@ public:
     const std::vector<CPDText*>& GetTextArray() const { return m_aCPDText.empty() ? OwnRuns() : m_aCPDText; }
     // A text bullet (types 1 and 2) over the bullet text or a picture bullet
     // (type 3) over the picture the format names; null otherwise.
-    // A text bullet (types 1 and 2) over the bullet text or a picture bullet
-    // (type 3) over the picture the format names; null otherwise.
     std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, CPDWbPage* pPage);
-
 
     // ---- the paragraph as an animation target: for the whole paragraph
     // its own state, passed to its bullet and runs where it moves or
@@ -94,7 +95,7 @@ public:
     uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
     void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
 
-
+    // ---- drawing while the page animates
     // A unit (character index 0 or more) or the whole paragraph; the rest
     // of it around the parts a list names.
     void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
@@ -123,9 +124,12 @@ private:
     std::vector<std::unique_ptr<CPDTextUnit>> m_aCPDTextUnit;
 };
 
+// A text box under animation: word and character numbering across its
+// paragraphs, and the target operations for all of its text or one
+// paragraph (and, through the paragraph, one unit).
 class CPDTextBox : public CPDTextBoxRecord, public CPDTextAnimLevel {
 public:
-    // The bound paragraphs, the model's; a range over them for loops.
+    // The bound paragraphs as the model's, one by one or as a range.
     CPDParagraph* GetBoundParagraph(size_t i) const
     {
         return static_cast<CPDParagraph*>(CPDTextBoxRecord::GetBoundParagraph(i));
@@ -161,9 +165,9 @@ public:
     // outside the paragraphs.
     CPDParagraph* TargetParagraph(const PDAnimObject* pAnimObject) const;
 
-    // ---- the text box as an animation target: for all
-    // of the text its own state, passed to every paragraph where it moves or
-    // changes the runs; otherwise the named paragraph's.
+    // ---- the text box as an animation target: for all of the text its own
+    // state, passed to every paragraph where it moves or changes the runs;
+    // otherwise the named paragraph's.
     void SaveProperties(CPDWbPage* pPage);
     void RestoreProperties() {}
     PDPoint GetOrgPosition(CPDWbPage* pPage);
@@ -230,9 +234,9 @@ public:
     void ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject);
 
 
-    // While the page animates: the part a target names in its current state
-    // (crude: the items' coarse drawing), and the rest of the text around
-    // the parts a list names (PDTextDrawXP.cpp).
+    // ---- drawing while the page animates (PDTextDrawXP.cpp): the part a
+    // target names in its current state (crude: the items' coarse drawing),
+    // and the rest of the text around the parts a list names.
     void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
     void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::vector<PDAnimObject*>& aAnimObjects,
                 CPDWbPage* pPage);

@@ -745,7 +745,8 @@ void CPDTextBoxRecord::AdjustCurWordLocation(long nParagraph, long k, uint8_t bR
     }
 }
 
-void CPDTextBoxRecord::AdjustCurCharaterLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurCharaterLocation(long nParagraph, long k, uint8_t bReverse,
+                                                 const tagPDZoomPlacement& z)
 {
     DWORD n = 0;
     if (nParagraph >= 0) {

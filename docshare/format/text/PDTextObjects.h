@@ -74,7 +74,6 @@ class CPDTextBoxRecord : public CPDIDObject {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
-    CPDTextBoxRecord() { SetObjectType(90); }
     ~CPDTextBoxRecord() override { PDFreeMem(m_pParagraphData); }
     CPDTextBoxRecord(const CPDTextBoxRecord&) = delete;
     CPDTextBoxRecord& operator=(const CPDTextBoxRecord&) = delete;
@@ -107,7 +106,10 @@ public:
     void InitializeParagraph(CPDWbPage* pPage = nullptr);
     IPDTextBoxShape* GetShape() const { return m_pShape; }
     size_t GetBoundParagraphCount() const { return m_aParagraph.size(); }
-    CPDParagraphRecord* GetBoundParagraph(size_t i) const { return i < m_aParagraph.size() ? m_aParagraph[i] : nullptr; }
+    CPDParagraphRecord* GetBoundParagraph(size_t i) const
+    {
+        return i < m_aParagraph.size() ? m_aParagraph[i] : nullptr;
+    }
 
     // Tags name nothing in a text box.
     void SetTagName(const wchar_t*, const wchar_t*, CPDDocument*) {}
@@ -199,6 +201,10 @@ public:
     tagPDRect GetCurAnimCharBoundRect(const std::vector<DWORD>& list, long k);
     DWORD GetCurAnimWordCount(const std::vector<DWORD>& list);
     DWORD GetCurAnimCharCount(const std::vector<DWORD>& list);
+
+protected:
+    // Made only as the model's text box, which the object factory creates.
+    CPDTextBoxRecord() { SetObjectType(90); }
 
 private:
     // The ids written: those the buffer holds, at most ParagraphNum.
@@ -392,7 +398,10 @@ class CPDParagraphFormat : public CPDFormatPart {
 public:
     using CPDFormatPart::Do_Read;
     using CPDFormatPart::Do_Write;
-    explicit CPDParagraphFormat(CPDParagraphRecord& oParagraph) : m_oParagraph(oParagraph), m_oBulletFormat(oParagraph) {}
+    explicit CPDParagraphFormat(CPDParagraphRecord& oParagraph)
+        : m_oParagraph(oParagraph), m_oBulletFormat(oParagraph)
+    {
+    }
     DWORD GetSerializeSize() override { return 52; }
     bool Compare(CPDObject* pObject) override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
@@ -428,7 +437,6 @@ class CPDParagraphRecord : public CPDIDObject {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
-    CPDParagraphRecord();
     ~CPDParagraphRecord() override;
     CPDParagraphRecord(const CPDParagraphRecord&) = delete;
     CPDParagraphRecord& operator=(const CPDParagraphRecord&) = delete;
@@ -553,6 +561,8 @@ public:
     bool Do_Write_Early(CPDArchive& arFile) override;
 
 protected:
+    // Made only as the model's paragraph, which the object factory creates.
+    CPDParagraphRecord();
     // The run texts that are the model's runs, as bound.
     const std::vector<CPDText*>& OwnRuns() const { return m_aOwnRuns; }
 

@@ -56,6 +56,10 @@ public:
     std::vector<std::string> m_log;
 };
 
+// The record alone, as the formats see it (only the model makes paragraphs
+// for pages).
+class ParagraphRecord : public CPDParagraphRecord {};
+
 std::string Piece(const CPDWord& w, size_t i)
 {
     auto* p = static_cast<UnitTextDouble*>(w.GetPieceText(i));
@@ -151,7 +155,7 @@ TEST(PDTextUnits, DrawingAWordDrawsItsBulletAndPieces)
 TEST(PDTextUnits, ParagraphBuildsItsUnitsOnceAndAddressesThemByIndex)
 {
     UnitTextDouble a("ab c", {0, 0, 200, 100}), b(" d", {200, 0, 300, 100});
-    CPDParagraphRecord para;
+    ParagraphRecord para;
     para.AddText(&a);
     para.AddText(&b);
     EXPECT_EQ(para.GetCharacterCount(nullptr), 4u);
