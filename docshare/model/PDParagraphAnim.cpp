@@ -32,9 +32,8 @@ uint32_t ReadableCount(const uint32_t* pChars, uint32_t nCount)
 
 // Imported documents place the picture where the paragraph's bound begins,
 // turned with it about the centre of its text box's shape.
-bool DrawImportedPictureBullet(CPDParagraphRecord& oRecord, void* pGC, CPDWbPage* pPage)
+bool DrawImportedPictureBullet(CPDParagraphRecord& oParagraph, void* pGC, CPDWbPage* pPage)
 {
-    auto& oParagraph = static_cast<CPDParagraph&>(oRecord);
     const uint32_t dwPicture = oParagraph.GetPDParagraphStru().ParagraphFormat.BulletFormat.Picture;
     CPDDocument* pDoc = oParagraph.GetPDDocument();
     if (!pDoc || pDoc->GetOriginalDocVersion() <= 99)
@@ -54,7 +53,8 @@ bool DrawImportedPictureBullet(CPDParagraphRecord& oRecord, void* pGC, CPDWbPage
     return true;
 }
 
-// Every paragraph the model makes is its own paragraph.
+// The records hand back the paragraphs of the model's pages, which only the
+// object factory makes: each is the model's paragraph.
 std::unique_ptr<IPDBullet> CreateBullet(CPDParagraphRecord& oParagraph, int32_t nType, CPDWbPage* pPage)
 {
     return static_cast<CPDParagraph&>(oParagraph).CreateBullet(nType, pPage);

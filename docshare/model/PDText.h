@@ -84,7 +84,8 @@ public:
     void SetFontDescriptor(CPDFontDescriptor* p);
     void RestoreFontDescriptor();
     CPDParagraph* GetParagraph() const { return m_pCPDParagraph; }
-    // Every paragraph the model binds runs to is its own paragraph.
+    // The paragraph binding the run is the model's (only the object factory
+    // makes paragraphs for a page).
     void SetParagraph(CPDParagraphRecord* p) override;
     void SetTextUnit(CPDTextUnit* p) { m_pCPDTextUnit = p; }
     CPDTextUnit* GetTextUnit() const { return m_pCPDTextUnit; }
