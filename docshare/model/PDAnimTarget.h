@@ -8,7 +8,7 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnimSelect.h"
 #include "docshare/object/PDObject.h"
 #include "docshare/model/PDText.h"

@@ -218,7 +218,7 @@ void CPDPictureBullet::SetTextUnit(CPDTextUnit* pUnit)
     m_Picture.SetTextUnit(pUnit);
 }
 
-void CPDPictureBullet::SetParagraph(CPDParagraph* pParagraph)
+void CPDPictureBullet::SetParagraph(CPDParagraphRecord* pParagraph)
 {
     m_Picture.SetParagraph(pParagraph);
 }

@@ -92,7 +92,7 @@ public:
     void ResetFontSize(const PDSize& sz) override { m_PDText.ResetFontSize(sz); }
     PDSize GetFontSize() override { return m_PDText.GetFontSize(); }
     void SetTextUnit(CPDTextUnit* pUnit) override { m_PDText.SetTextUnit(pUnit); }
-    void SetParagraph(CPDParagraph* p) override { m_PDText.SetParagraph(p); }
+    void SetParagraph(CPDParagraphRecord* p) override { m_PDText.SetParagraph(p); }
     PD_BULLET_TYPE BulletType() override { return PD_TEXT_BULLET; }
 
 private:
@@ -157,7 +157,7 @@ public:
     void ResetFontSize(const PDSize&) override {}
     PDSize GetFontSize() override;
     void SetTextUnit(CPDTextUnit* pUnit) override;
-    void SetParagraph(CPDParagraph* pParagraph) override;
+    void SetParagraph(CPDParagraphRecord* pParagraph) override;
     PD_BULLET_TYPE BulletType() override { return PD_PICTURE_BULLET; }
 
 private:

@@ -4,7 +4,7 @@
 // placeholders that carry their record through unchanged.
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/data/PDDataObjects.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"

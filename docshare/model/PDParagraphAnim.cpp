@@ -2,7 +2,7 @@
 // its bullet object, and the target operations for the whole paragraph or
 // one of its units.
 #include "docshare/model/PDTextAnimParts.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 
 #include "docshare/format/text/PDParagraphHooks.h"
 #include "docshare/format/text/PDTextBoxShape.h"
@@ -32,7 +32,7 @@ uint32_t ReadableCount(const uint32_t* pChars, uint32_t nCount)
 
 // Imported documents place the picture where the paragraph's bound begins,
 // turned with it about the centre of its text box's shape.
-bool DrawImportedPictureBullet(CPDParagraph& oParagraph, void* pGC, CPDWbPage* pPage)
+bool DrawImportedPictureBullet(CPDParagraphRecord& oParagraph, void* pGC, CPDWbPage* pPage)
 {
     const uint32_t dwPicture = oParagraph.GetPDParagraphStru().ParagraphFormat.BulletFormat.Picture;
     CPDDocument* pDoc = oParagraph.GetPDDocument();
@@ -53,9 +53,11 @@ bool DrawImportedPictureBullet(CPDParagraph& oParagraph, void* pGC, CPDWbPage* p
     return true;
 }
 
-std::unique_ptr<IPDBullet> CreateBullet(CPDParagraph& oParagraph, int32_t nType, CPDWbPage* pPage)
+// The records hand back the paragraphs of the model's pages, which only the
+// object factory makes: each is the model's paragraph.
+std::unique_ptr<IPDBullet> CreateBullet(CPDParagraphRecord& oParagraph, int32_t nType, CPDWbPage* pPage)
 {
-    return oParagraph.CreateBullet(nType, pPage);
+    return static_cast<CPDParagraph&>(oParagraph).CreateBullet(nType, pPage);
 }
 
 const tagPDParagraphHooks kParagraphHooks = {&CreateBullet, &DrawImportedPictureBullet};
@@ -65,8 +67,8 @@ const tagPDParagraphHooks kParagraphHooks = {&CreateBullet, &DrawImportedPicture
 std::vector<tagPDSplitItem> CPDParagraph::SplitItems() const
 {
     std::vector<tagPDSplitItem> a;
-    a.reserve(m_aStringText.size());
-    for (IPDUnitText* p : m_aStringText) {
+    a.reserve(GetStringText().size());
+    for (IPDUnitText* p : GetStringText()) {
         auto* pText = dynamic_cast<CPDText*>(p);
         const uint32_t* s = pText ? pText->GetString(nullptr) : nullptr;
         const uint32_t n = s ? ReadableCount(s, pText->GetCharCount()) : 0;
@@ -78,20 +80,20 @@ std::vector<tagPDSplitItem> CPDParagraph::SplitItems() const
 
 void CPDParagraph::ApplyCuts(const std::vector<tagPDTextCut>& aCuts)
 {
-    CPDTextUnit* pCurrent = static_cast<CPDTextUnit*>(m_aCPDTextUnit.back().get());
+    CPDTextUnit* pCurrent = m_aCPDTextUnit.back().get();
     bool bBulletGiven = false;
     for (const tagPDTextCut& c : aCuts) {
-        auto* pSource = dynamic_cast<CPDText*>(m_aStringText[c.nItem]);
+        auto* pSource = dynamic_cast<CPDText*>(GetStringText()[c.nItem]);
         std::unique_ptr<CPDText> pPiece(pSource ? pSource->Clone(c.nFrom, c.nTo) : nullptr);
         if (!pPiece)
             continue;
         if (c.bNewUnit) {
             m_aCPDTextUnit.push_back(std::make_unique<CPDTextUnit>(this));
-            pCurrent = static_cast<CPDTextUnit*>(m_aCPDTextUnit.back().get());
+            pCurrent = m_aCPDTextUnit.back().get();
         }
-        if (m_pBullet && !bBulletGiven) {
-            m_pBullet->SetTextUnit(pCurrent);
-            pCurrent->SetBullet(m_pBullet.get());
+        if (GetBullet() && !bBulletGiven) {
+            GetBullet()->SetTextUnit(pCurrent);
+            pCurrent->SetBullet(GetBullet());
             bBulletGiven = true;
         }
         m_aCPDText.push_back(pPiece.get());
@@ -143,7 +145,7 @@ CPDTextUnit* CPDParagraph::GetTextUnit(int32_t nIndex) const
 {
     if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aCPDTextUnit.size())
         return nullptr;
-    return static_cast<CPDTextUnit*>(m_aCPDTextUnit[nIndex].get());
+    return m_aCPDTextUnit[nIndex].get();
 }
 
 CPDTextUnit* CPDParagraph::TargetUnit(const PDAnimObject* pAnimObject) const
@@ -158,7 +160,7 @@ void CPDParagraph::GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int3
 
 CPDText* CPDParagraph::BulletRun() const
 {
-    return dynamic_cast<CPDText*>(m_pBulletText);
+    return dynamic_cast<CPDText*>(GetBulletText());
 }
 
 void PDInstallTextModelHooks()
@@ -174,7 +176,7 @@ std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, CPDWbPage* 
     }
     if (nType != 3)
         return nullptr;
-    const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
+    const uint32_t dwPicture = GetPDParagraphStru().ParagraphFormat.BulletFormat.Picture;
     if (dwPicture == kNoPicture)
         return nullptr;
     if (!pPage && GetDoc())
@@ -182,11 +184,11 @@ std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, CPDWbPage* 
     CPDIDObject* pObject = PDPageObjectByID(pPage, dwPicture);
     auto* pPicture = pObject && pObject->GetObjectType() == kPictureType ? dynamic_cast<CPDShapePicture*>(pObject)
                                                                           : nullptr;
-    CPDShapeGroup* pGroup = PDTextBoxGroup(m_pTextBox);
+    CPDShapeGroup* pGroup = PDTextBoxGroup(GetTextBox());
     if (!pPicture || !pGroup)
         return nullptr;
     pPicture->SetShapeGroup(pGroup);
-    pPicture->SetShapePosition(m_struPDParagraph.BoundPosition);
+    pPicture->SetShapePosition(GetPDParagraphStru().BoundPosition);
     return std::make_unique<CPDPictureBullet>(*pPicture);
 }
 
@@ -194,13 +196,13 @@ std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, CPDWbPage* 
 
 void CPDParagraph::SaveProperties()
 {
-    SaveReference(PDTextBoxGroup(m_pTextBox));
+    SaveReference(PDTextBoxGroup(GetTextBox()));
 }
 
 PDPoint CPDParagraph::GetOrgPosition(CPDWbPage* pPage)
 {
     if (m_struOrgPosition.x == 0 && m_struOrgPosition.y == 0)
-        m_struOrgPosition = PDTextPartsOrgPosition(m_pBullet.get(), GetTextArray(), pPage);
+        m_struOrgPosition = PDTextPartsOrgPosition(GetBullet(), GetTextArray(), pPage);
     return m_struOrgPosition;
 }
 
@@ -208,7 +210,7 @@ PDSize CPDParagraph::GetOrgSize()
 {
     // Measured over the paragraph's own runs, never the cut ones.
     if (m_struOrgSize.width == 0 && m_struOrgSize.height == 0)
-        m_struOrgSize = PDTextPartsOrgSize(m_pBullet.get(), m_aOwnRuns);
+        m_struOrgSize = PDTextPartsOrgSize(GetBullet(), OwnRuns());
     return m_struOrgSize;
 }
 
@@ -232,7 +234,7 @@ PDSize CPDParagraph::GetOrgSize(PDAnimObject* pAnimObject)
 PDPoint CPDParagraph::GetOrgAnimCenter()
 {
     CPDWbPage* const pNoPage = nullptr;
-    return OrgAnimCenter(GetOrgPosition(pNoPage), GetOrgSize(), PDTextBoxShape(m_pTextBox));
+    return OrgAnimCenter(GetOrgPosition(pNoPage), GetOrgSize(), PDTextBoxShape(GetTextBox()));
 }
 
 PDPoint CPDParagraph::GetCurAnimCenter()
@@ -263,7 +265,7 @@ void CPDParagraph::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAni
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.Offset(nXOffset, nYOffset, pAnimObject); }))
         return;
     OffsetReference(nXOffset, nYOffset);
-    PDTextPartsOffset(m_pBullet.get(), GetTextArray(), nXOffset, nYOffset, pAnimObject);
+    PDTextPartsOffset(GetBullet(), GetTextArray(), nXOffset, nYOffset, pAnimObject);
 }
 
 void CPDParagraph::Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
@@ -272,7 +274,7 @@ void CPDParagraph::Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObje
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.Scale(fXFactor, fYFactor, pAnimObject); }))
         return;
     ScaleReference(fXFactor, fYFactor, false);
-    PDTextPartsScale(m_pBullet.get(), GetTextArray(), fXFactor, fYFactor, pAnimObject);
+    PDTextPartsScale(GetBullet(), GetTextArray(), fXFactor, fYFactor, pAnimObject);
 }
 
 void CPDParagraph::Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject)
@@ -281,7 +283,7 @@ void CPDParagraph::Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject)
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.Rotate(nRotatedDegree, pAnimObject); }))
         return;
     RotateReference(nRotatedDegree);
-    PDTextPartsRotate(m_pBullet.get(), GetTextArray(), nRotatedDegree, pAnimObject);
+    PDTextPartsRotate(GetBullet(), GetTextArray(), nRotatedDegree, pAnimObject);
 }
 
 void CPDParagraph::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
@@ -290,7 +292,7 @@ void CPDParagraph::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* p
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontSize(fXFactor, fYFactor, pAnimObject); }))
         return;
     ScaleReference(fXFactor, fYFactor, false);
-    PDTextPartsFontSize(m_pBullet.get(), GetTextArray(), fXFactor, fYFactor, pAnimObject);
+    PDTextPartsFontSize(GetBullet(), GetTextArray(), fXFactor, fYFactor, pAnimObject);
 }
 
 // ---------------------------------------------------------------- rectangles
@@ -301,7 +303,7 @@ PDRect CPDParagraph::GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWit
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
         return pUnit ? pUnit->GetCurDrawingRectXP(pAnimObject, 0) : PDRect{};
     }
-    const PDRect r = PDTextPartsRect(m_pBullet.get(), GetTextArray(), pAnimObject, PDTextRectKind::kCurrent);
+    const PDRect r = PDTextPartsRect(GetBullet(), GetTextArray(), pAnimObject, PDTextRectKind::kCurrent);
     return bWithSkew ? RectSkewXTenths(r, m_aSkew[0]) : r;
 }
 
@@ -311,7 +313,7 @@ PDRect CPDParagraph::GetOrgDrawingRectXP(PDAnimObject* pAnimObject)
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
         return pUnit ? pUnit->GetOrgDrawingRectXP(pAnimObject) : PDRect{};
     }
-    return PDTextPartsRect(m_pBullet.get(), GetTextArray(), pAnimObject, PDTextRectKind::kOriginal);
+    return PDTextPartsRect(GetBullet(), GetTextArray(), pAnimObject, PDTextRectKind::kOriginal);
 }
 
 PDRect CPDParagraph::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject)
@@ -320,7 +322,7 @@ PDRect CPDParagraph::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject)
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
         return pUnit ? pUnit->GetCurDrawingRectWithOrgRotation(pAnimObject) : PDRect{};
     }
-    return PDTextPartsRect(m_pBullet.get(), GetTextArray(), pAnimObject, PDTextRectKind::kCurrentOrgRotation);
+    return PDTextPartsRect(GetBullet(), GetTextArray(), pAnimObject, PDTextRectKind::kCurrentOrgRotation);
 }
 
 // ---------------------------------------------------------------- visibility and state
@@ -329,7 +331,7 @@ void CPDParagraph::SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject)
 {
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.SetVisibility(bVisible, pAnimObject); }))
         return;
-    PDTextPartsSetVisibility(m_pBullet.get(), GetTextArray(), bVisible, pAnimObject);
+    PDTextPartsSetVisibility(GetBullet(), GetTextArray(), bVisible, pAnimObject);
 }
 
 uint8_t CPDParagraph::GetVisibility(PDAnimObject* pAnimObject)
@@ -338,12 +340,12 @@ uint8_t CPDParagraph::GetVisibility(PDAnimObject* pAnimObject)
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
         return pUnit ? pUnit->GetVisibility(pAnimObject) : 1;
     }
-    return PDTextPartsVisibility(m_pBullet.get(), GetTextArray(), pAnimObject);
+    return PDTextPartsVisibility(GetBullet(), GetTextArray(), pAnimObject);
 }
 
 uint8_t CPDParagraph::GetVisibleForXP()
 {
-    if (m_pBullet && m_pBullet->GetVisibility(nullptr))
+    if (GetBullet() && GetBullet()->GetVisibility(nullptr))
         return 1;
     for (CPDText* p : GetTextArray())
         if (p->m_bIsVisible)
@@ -377,9 +379,9 @@ void CPDParagraph::GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, 
 {
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.GetCurColor(aColors, nGetFor, pAnimObject); }))
         return;
-    if ((nGetFor & PD_TEXT_COLOR_BULLET) && m_pBullet) {
+    if ((nGetFor & PD_TEXT_COLOR_BULLET) && GetBullet()) {
         uint32_t n = 0;
-        aColors.push_back(m_pBullet->GetCurColor(n, nGetFor, pAnimObject));
+        aColors.push_back(GetBullet()->GetCurColor(n, nGetFor, pAnimObject));
     }
     if (nGetFor & PD_TEXT_COLOR_TEXT)
         for (CPDText* p : GetTextArray())
@@ -394,9 +396,9 @@ void CPDParagraph::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t&
         return;
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetColor(pColors, nCount, nUsed, nChangeFor, pAnimObject); }))
         return;
-    if ((nChangeFor & PD_TEXT_COLOR_BULLET) && m_pBullet)
+    if ((nChangeFor & PD_TEXT_COLOR_BULLET) && GetBullet())
         if (const PDColor* c = PDTakeValue(pColors, nCount, nUsed))
-            m_pBullet->ResetColor(*c);
+            GetBullet()->ResetColor(*c);
     if (nChangeFor & PD_TEXT_COLOR_TEXT)
         for (CPDText* p : GetTextArray())
             if (const PDColor* c = PDTakeValue(pColors, nCount, nUsed))
@@ -406,7 +408,7 @@ void CPDParagraph::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t&
 void CPDParagraph::OnGrayScale(uint8_t bRestore)
 {
     PDForTextParts(
-        m_pBullet.get(), GetTextArray(), [&](IPDBullet& b) { b.OnGrayScale(bRestore); },
+        GetBullet(), GetTextArray(), [&](IPDBullet& b) { b.OnGrayScale(bRestore); },
         [&](CPDText& t) { t.OnGrayScale(bRestore); });
 }
 

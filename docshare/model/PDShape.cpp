@@ -7,7 +7,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"

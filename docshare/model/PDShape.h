@@ -19,7 +19,7 @@ class CPDThreeDFormat;
 class CPDTextBox;
 class CPDShapeGroup;
 class CPDObjectTable;
-class CPDParagraph;
+class CPDParagraphRecord;
 class CPDTextUnit;
 struct tagDMatrix;
 struct tagPDShadowFormat;
@@ -666,7 +666,7 @@ public:
 
     const tagPDShapePicture& GetPDShapePictureStru() const { return m_struPDShapePicture; }
     void SetPDShapePictureStru(const tagPDShapePicture& rec) { m_struPDShapePicture = rec; }
-    void SetParagraph(CPDParagraph* p) { m_pParagraph = p; }
+    void SetParagraph(CPDParagraphRecord* p) { m_pParagraph = p; }
     void SetTextUnit(CPDTextUnit* p) { m_pTextUnit = p; }
     float GetCurContrast() const { return m_fCurContrast; }
     bool IsChangingContrast() const { return m_bIsChangingContrast != 0; }
@@ -688,7 +688,7 @@ private:
     tagPDShapePicture m_struPDShapePicture = {};
     uint8_t m_bIsChangingContrast = 0;
     float m_fCurContrast = 0.5f;
-    CPDParagraph* m_pParagraph = nullptr;
+    CPDParagraphRecord* m_pParagraph = nullptr;
     CPDTextUnit* m_pTextUnit = nullptr;
 };
 

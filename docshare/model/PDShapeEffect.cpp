@@ -6,7 +6,7 @@
 #include "docshare/model/PDShapeEffect.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"

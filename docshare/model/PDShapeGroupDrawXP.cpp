@@ -3,7 +3,7 @@
 // compositing steps of an animated target (reveal mask, opacity, skew),
 // each over a saved copy of the background under the target.
 #include "docshare/common/image/PDImageGeom.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"

@@ -2,7 +2,7 @@
 // target reaches, the state it keeps for a whole-group target, and the
 // rectangles its animated drawing covers.
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"

@@ -3,7 +3,7 @@
 // drawing through the renderer or, for a general shape, through its own
 // drawing-object tables.
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDDocument.h"

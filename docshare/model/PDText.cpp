@@ -10,6 +10,7 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 
@@ -208,6 +209,11 @@ const wchar_t* CPDText::GetString()
 {
     CPDStringObject* p = GetStringObject(nullptr);
     return p ? p->GetPDString() : nullptr;
+}
+
+void CPDText::SetParagraph(CPDParagraphRecord* p)
+{
+    m_pCPDParagraph = static_cast<CPDParagraph*>(p);
 }
 
 void CPDText::SetStringObject(CPDStringObject* p)

@@ -12,6 +12,7 @@
 class CPDStringObject;
 class CPDFontDescriptor;
 class CPDParagraph;
+class CPDParagraphRecord;
 class CPDTextUnit;
 class CPDShape;
 class CPDTextBox;
@@ -83,7 +84,9 @@ public:
     void SetFontDescriptor(CPDFontDescriptor* p);
     void RestoreFontDescriptor();
     CPDParagraph* GetParagraph() const { return m_pCPDParagraph; }
-    void SetParagraph(CPDParagraph* p) override { m_pCPDParagraph = p; }
+    // The paragraph binding the run is the model's (only the object factory
+    // makes paragraphs for a page).
+    void SetParagraph(CPDParagraphRecord* p) override;
     void SetTextUnit(CPDTextUnit* p) { m_pCPDTextUnit = p; }
     CPDTextUnit* GetTextUnit() const { return m_pCPDTextUnit; }
     void SetString(const wchar_t* lpString, uint32_t nCharCount);

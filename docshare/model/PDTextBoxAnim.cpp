@@ -2,7 +2,7 @@
 // paragraphs, and the target operations for all of its text or one
 // paragraph (and, through the paragraph, one unit).
 #include "docshare/model/PDTextAnimParts.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
@@ -11,7 +11,7 @@
 void CPDTextBox::InitializeTextXP(int32_t nParagraph, uint8_t nMode)
 {
     if (nParagraph < 0) {
-        for (CPDParagraph* p : m_aParagraph)
+        for (CPDParagraph* p : BoundParagraphs())
             if (p)
                 p->InitializeTextXP(nMode);
     } else if (CPDParagraph* p = GetBoundParagraph(static_cast<size_t>(nParagraph))) {
@@ -46,15 +46,16 @@ namespace {
 // The paragraph where running number n falls, n made local to it; -1 past
 // the last one.
 template <typename Count>
-int32_t LocateRunning(const std::vector<CPDParagraph*>& aParagraphs, int32_t& n, Count&& count)
+int32_t LocateRunning(const CPDTextBox& box, int32_t& n, Count&& count)
 {
     if (n < 0)
         return -1;
     int64_t nBefore = 0;
-    for (size_t i = 0; i < aParagraphs.size(); ++i) {
-        if (!aParagraphs[i])
+    for (size_t i = 0; i < box.GetBoundParagraphCount(); ++i) {
+        CPDParagraph* p = box.GetBoundParagraph(i);
+        if (!p)
             continue;
-        const int64_t nHere = count(*aParagraphs[i]);
+        const int64_t nHere = count(*p);
         if (nBefore + nHere > n) {
             n = static_cast<int32_t>(n - nBefore);
             return static_cast<int32_t>(i);
@@ -68,12 +69,12 @@ int32_t LocateRunning(const std::vector<CPDParagraph*>& aParagraphs, int32_t& n,
 
 int32_t CPDTextBox::GetParagraphIndexByWordIndex(int32_t& nWord)
 {
-    return LocateRunning(m_aParagraph, nWord, [](CPDParagraph& p) { return p.GetAnimUnitCount(PD_TEXT_UNIT_WORD); });
+    return LocateRunning(*this, nWord, [](CPDParagraph& p) { return p.GetAnimUnitCount(PD_TEXT_UNIT_WORD); });
 }
 
 int32_t CPDTextBox::GetParagraphIndexByCharIndex(int32_t& nIndex)
 {
-    return LocateRunning(m_aParagraph, nIndex, [](CPDParagraph& p) { return p.GetCharacterCount(nullptr); });
+    return LocateRunning(*this, nIndex, [](CPDParagraph& p) { return p.GetCharacterCount(nullptr); });
 }
 
 void CPDTextBox::GetCharIndexInParagraphByCharIndex(int32_t& nIndex)
@@ -85,7 +86,7 @@ void CPDTextBox::GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_
 {
     const int32_t nParagraph = GetParagraphIndexByWordIndex(nWord);
     if (nParagraph >= 0)
-        m_aParagraph[nParagraph]->GetCharIndicesByWordIndex(nWord, nFrom, nTo);
+        GetBoundParagraph(static_cast<size_t>(nParagraph))->GetCharIndicesByWordIndex(nWord, nFrom, nTo);
 }
 
 void CPDTextBox::GetCharIndicesByWordIndexInParagraph(int32_t nParagraph, int32_t nWord, int32_t& nFrom,
@@ -114,7 +115,7 @@ void CPDTextBox::SaveProperties(CPDWbPage* pPage)
     m_struOrgSize = GetOrgSize();
     m_nOrgRotation = GetOrgRotation();
     SaveReference(PDTextBoxGroup(this));
-    for (CPDParagraph* p : m_aParagraph)
+    for (CPDParagraph* p : BoundParagraphs())
         if (p)
             p->SaveProperties();
 }
@@ -123,7 +124,7 @@ PDPoint CPDTextBox::GetOrgPosition(CPDWbPage* pPage)
 {
     PDPoint r = {};
     bool bFirst = true;
-    for (CPDParagraph* p : m_aParagraph) {
+    for (CPDParagraph* p : BoundParagraphs()) {
         const PDPoint q = p ? p->GetOrgPosition(pPage) : PDPoint{};
         r = bFirst ? q : PDPoint{std::min(r.x, q.x), std::min(r.y, q.y)};
         bFirst = false;
@@ -135,7 +136,7 @@ PDSize CPDTextBox::GetOrgSize()
 {
     CPDWbPage* const pNoPage = nullptr;
     PDRect r = {};
-    for (CPDParagraph* p : m_aParagraph)
+    for (CPDParagraph* p : BoundParagraphs())
         if (p)
             PDGrowBounds(r, p->GetOrgPosition(pNoPage), p->GetOrgSize());
     return {r.right - r.left, r.bottom - r.top};
@@ -279,7 +280,7 @@ void CPDTextBox::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAn
 namespace {
 
 template <typename F>
-PDRect UnionOfParagraphs(const std::vector<CPDParagraph*>& aParagraphs, F&& rectOf)
+PDRect UnionOfParagraphs(const CPDTextBox::Paragraphs& aParagraphs, F&& rectOf)
 {
     PDRect u = {};
     for (CPDParagraph* p : aParagraphs) {
@@ -296,7 +297,7 @@ PDRect UnionOfParagraphs(const std::vector<CPDParagraph*>& aParagraphs, F&& rect
 
 PDRect CPDTextBox::GetCurDrawingRectXP(uint8_t bWithSkew)
 {
-    const PDRect r = UnionOfParagraphs(m_aParagraph, [&](CPDParagraph& p, bool bFirst) {
+    const PDRect r = UnionOfParagraphs(BoundParagraphs(), [&](CPDParagraph& p, bool bFirst) {
         return p.GetCurDrawingRectXP(nullptr, bFirst ? 0 : bWithSkew);
     });
     return bWithSkew ? RectSkewXTenths(r, m_aSkew[0]) : r;
@@ -317,12 +318,12 @@ PDRect CPDTextBox::GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithS
 
 PDRect CPDTextBox::GetOrgDrawingRectXP()
 {
-    return UnionOfParagraphs(m_aParagraph, [](CPDParagraph& p, bool) { return p.GetOrgDrawingRectXP(nullptr); });
+    return UnionOfParagraphs(BoundParagraphs(), [](CPDParagraph& p, bool) { return p.GetOrgDrawingRectXP(nullptr); });
 }
 
 PDRect CPDTextBox::GetCurDrawingRectWithOrgRotation()
 {
-    return UnionOfParagraphs(m_aParagraph,
+    return UnionOfParagraphs(BoundParagraphs(),
                              [](CPDParagraph& p, bool) { return p.GetCurDrawingRectWithOrgRotation(nullptr); });
 }
 
@@ -343,7 +344,7 @@ void CPDTextBox::SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject)
             p->SetVisibility(bVisible, pAnimObject);
         return;
     }
-    for (CPDParagraph* p : m_aParagraph)
+    for (CPDParagraph* p : BoundParagraphs())
         if (p)
             p->SetVisibility(bVisible, pAnimObject);
 }
@@ -354,7 +355,7 @@ uint8_t CPDTextBox::GetVisibility(PDAnimObject* pAnimObject)
         CPDParagraph* p = TargetParagraph(pAnimObject);
         return p ? p->GetVisibility(pAnimObject) : 1;
     }
-    for (CPDParagraph* p : m_aParagraph)
+    for (CPDParagraph* p : BoundParagraphs())
         if (p && !p->GetVisibility(pAnimObject))
             return 0;
     return 1;
@@ -362,7 +363,7 @@ uint8_t CPDTextBox::GetVisibility(PDAnimObject* pAnimObject)
 
 uint8_t CPDTextBox::GetVisibleForXP()
 {
-    for (CPDParagraph* p : m_aParagraph)
+    for (CPDParagraph* p : BoundParagraphs())
         if (p && p->GetVisibleForXP())
             return 1;
     return 0;
@@ -518,7 +519,7 @@ void CPDTextBox::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& n
 
 void CPDTextBox::OnGrayScale(uint8_t bRestore)
 {
-    for (CPDParagraph* p : m_aParagraph)
+    for (CPDParagraph* p : BoundParagraphs())
         if (p)
             p->OnGrayScale(bRestore);
 }
@@ -557,7 +558,7 @@ uint8_t CPDTextBox::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
         CPDParagraph* p = TargetParagraph(pAnimObject);
         return p ? p->GetFontStyle(nStyles, pAnimObject) : 0;
     }
-    for (CPDParagraph* p : m_aParagraph)
+    for (CPDParagraph* p : BoundParagraphs())
         if (p)
             return p->GetFontStyle(nStyles, pAnimObject);
     return 0;

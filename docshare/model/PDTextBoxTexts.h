@@ -2,7 +2,7 @@
 // its run texts; f(text, isBullet).
 #pragma once
 
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDText.h"
 
 template <typename F>

@@ -1,7 +1,7 @@
 // Text while a page animates: the part of a text box that an animated
 // target names (all of it, a paragraph or a unit) drawn in its current
 // state, and the rest of the text box drawn around the parts that animate.
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 
 #include "docshare/model/PDBullet.h"
 #include "docshare/model/PDText.h"
@@ -26,8 +26,8 @@ void CPDParagraph::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObjec
             pUnit->DrawXP(pGC, bCrudeShow, pAnimObject, pPage);
         return;
     }
-    if (m_pBullet)
-        m_pBullet->DrawXP(pGC, bCrudeShow, pAnimObject, pPage);
+    if (GetBullet())
+        GetBullet()->DrawXP(pGC, bCrudeShow, pAnimObject, pPage);
     const std::vector<CPDText*> aTexts = GetTextArray();
     for (CPDText* pText : aTexts) {
         if (pText)
@@ -53,17 +53,17 @@ void CPDParagraph::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::
             return p->nTextUnitIndex == static_cast<int32_t>(i);
         });
         if (!bAnimating && m_aCPDTextUnit[i])
-            static_cast<CPDTextUnit*>(m_aCPDTextUnit[i].get())->DrawXP(pGC, bCrudeShow, nullptr, pPage);
+            m_aCPDTextUnit[i]->DrawXP(pGC, bCrudeShow, nullptr, pPage);
     }
 }
 
 void CPDTextBox::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
     SaveProperties(pPage);
-    if (m_aParagraph.empty())
+    if (BoundParagraphs().empty())
         return;
     if (IsAnimAllParagraph(pAnimObject)) {
-        for (CPDParagraph* p : m_aParagraph) {
+        for (CPDParagraph* p : BoundParagraphs()) {
             if (p)
                 p->DrawXP(pGC, bCrudeShow, pAnimObject, pPage);
         }
@@ -77,14 +77,15 @@ void CPDTextBox::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::ve
                         CPDWbPage* pPage)
 {
     SaveProperties(nullptr);
-    for (size_t i = 0; i < m_aParagraph.size(); ++i) {
-        if (!m_aParagraph[i])
+    for (size_t i = 0; i < GetBoundParagraphCount(); ++i) {
+        CPDParagraph* pParagraph = GetBoundParagraph(i);
+        if (!pParagraph)
             continue;
         std::vector<PDAnimObject*> aOwn;
         for (PDAnimObject* p : aAnimObjects) {
             if (p && p->nParagraphIndex == static_cast<int32_t>(i))
                 aOwn.push_back(p);
         }
-        m_aParagraph[i]->DrawXP(pGC, bCrudeShow, aOwn, pPage);
+        pParagraph->DrawXP(pGC, bCrudeShow, aOwn, pPage);
     }
 }

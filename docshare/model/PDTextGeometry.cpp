@@ -3,7 +3,7 @@
 // frame of the group that holds its text box, and the rectangles to redraw.
 #include "docshare/common/image/gembase.h"
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"

@@ -5,7 +5,7 @@
 #include "docshare/common/image/gembase.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDTextDraw.h"

@@ -1,10 +1,10 @@
 // How a paragraph's runs are cut into word and letter units, the animation
 // state shared by the text levels, and a unit's own operations over its
 // bullet and its cut runs.
-#include "docshare/format/text/PDTextUnit.h"
+#include "docshare/model/PDTextUnit.h"
 
 #include "docshare/model/PDTextAnimParts.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDBullet.h"
 #include "docshare/model/PDGCEngine.h"
@@ -144,12 +144,14 @@ bool PDIsAnimAllText(const PDAnimObject* pAnimObject)
 
 // ---------------------------------------------------------------- levels
 
+CPDTextAnimLevel::~CPDTextAnimLevel() = default;
+
 CPDShape* CPDTextBox::GetOwnerShape()
 {
-    if (m_pOwnerLink != m_pShape) {
-        auto* pLink = dynamic_cast<CPDShapeTextBoxLink*>(m_pShape);
+    if (m_pOwnerLink != GetShape()) {
+        auto* pLink = dynamic_cast<CPDShapeTextBoxLink*>(GetShape());
         m_pOwnerShape = pLink ? pLink->Shape() : nullptr;
-        m_pOwnerLink = m_pShape;
+        m_pOwnerLink = GetShape();
     }
     return m_pOwnerShape;
 }

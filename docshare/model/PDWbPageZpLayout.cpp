@@ -2,7 +2,7 @@
 // layout is recorded once, then every group is centred in the rectangle,
 // and page backgrounds are stretched to it; lines and freeforms, which hold
 // page coordinates, move with their shapes.
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDText.h"

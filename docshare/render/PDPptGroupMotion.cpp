@@ -7,7 +7,7 @@
 #include "docshare/render/PDPptEntryEffect.h"
 #include "docshare/render/PDPptMath.h"
 
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/format/text/PDTextPlacement.h"
 
 #include <algorithm>

@@ -1,6 +1,5 @@
-// The per-part animation state, the reveal masks and the text levels.
+// The per-part animation state and the reveal masks.
 #include "docshare/format/text/PDAnimPartState.h"
-#include "docshare/format/text/PDTextUnit.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
 
@@ -73,5 +72,3 @@ PDColor CPDAnimPartState::KeyColor()
         m_crTransparencyColor = PD_ANIM_SENTINEL_COLOR;
     return m_crTransparencyColor;
 }
-
-CPDTextAnimLevel::~CPDTextAnimLevel() = default;

@@ -1,7 +1,6 @@
 // The state an animated part keeps (status bits, key colour, opacity,
 // skew) and the one-bit reveal mask a filter effect draws it through: the
-// same for a shape, a group and the text levels, so the text objects of the
-// formats carry it without the model.
+// same for a shape, a group and the model's text levels.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class CPDParagraph;
+class CPDParagraphRecord;
 class CPDTextUnit;
 struct tagPDAnimObject;
 typedef tagPDAnimObject PDAnimObject;
@@ -72,6 +72,6 @@ public:
     virtual void ResetFontSize(const PDSize& szSize) = 0;
     virtual PDSize GetFontSize() = 0;
     virtual void SetTextUnit(CPDTextUnit* pUnit) = 0;
-    virtual void SetParagraph(CPDParagraph* pParagraph) = 0;
+    virtual void SetParagraph(CPDParagraphRecord* pParagraph) = 0;
     virtual PD_BULLET_TYPE BulletType() = 0;
 };

@@ -161,30 +161,30 @@ bool CPDTextRun::Compare(CPDObject* pObject)
 
 // ---------------------------------------------------------------- paragraph
 
-CPDParagraph::CPDParagraph() : m_oParagraphFormat(*this)
+CPDParagraphRecord::CPDParagraphRecord() : m_oParagraphFormat(*this)
 {
     SetObjectType(92);
 }
 
-CPDParagraph::~CPDParagraph()
+CPDParagraphRecord::~CPDParagraphRecord()
 {
     FreeTextData();
 }
 
-void CPDParagraph::FreeTextData()
+void CPDParagraphRecord::FreeTextData()
 {
     PDFreeMem(m_pTextData);
     m_pTextData = nullptr;
     m_dwTextDataSize = 0;
 }
 
-void CPDParagraph::SetPDParagraphStru(const tagPDParagraph& rec)
+void CPDParagraphRecord::SetPDParagraphStru(const tagPDParagraph& rec)
 {
     m_struPDParagraph = rec;
     m_struBoundRect = {};
 }
 
-void CPDParagraph::SetExtraData(const tagPDTextRun* pRuns, DWORD nRuns, unsigned char* pData, DWORD nDataSize)
+void CPDParagraphRecord::SetExtraData(const tagPDTextRun* pRuns, DWORD nRuns, unsigned char* pData, DWORD nDataSize)
 {
     if (pRuns)
         PDSetPartItems(m_aTextRunArray, pRuns, nRuns, GetPDDocument(), &CPDTextRun::m_struTextRun);
@@ -194,12 +194,12 @@ void CPDParagraph::SetExtraData(const tagPDTextRun* pRuns, DWORD nRuns, unsigned
     m_dwTextDataSize = pData ? nDataSize : 0;
 }
 
-DWORD CPDParagraph::GetSerializeSize()
+DWORD CPDParagraphRecord::GetSerializeSize()
 {
     return 80 + 16 * static_cast<DWORD>(m_aTextRunArray.size()) + (m_pTextData ? m_dwTextDataSize : 0);
 }
 
-bool CPDParagraph::IntializeIDObject(CPDDocument& oDoc)
+bool CPDParagraphRecord::IntializeIDObject(CPDDocument& oDoc)
 {
     m_oParagraphFormat.SetPDDocument(&oDoc);
     for (auto& p : m_aTextRunArray)
@@ -207,7 +207,7 @@ bool CPDParagraph::IntializeIDObject(CPDDocument& oDoc)
     return true;
 }
 
-void CPDParagraph::WriteBody(CPDArchive& ar, bool bEarly)
+void CPDParagraphRecord::WriteBody(CPDArchive& ar, bool bEarly)
 {
     tagPDParagraph& r = m_struPDParagraph;
     // The bounds keep their low 16 bits on the stream.
@@ -233,7 +233,7 @@ void CPDParagraph::WriteBody(CPDArchive& ar, bool bEarly)
         ar.Write(m_pTextData, 2 * r.TextCount);
 }
 
-bool CPDParagraph::ReadTextData(PDBodyIn& in)
+bool CPDParagraphRecord::ReadTextData(PDBodyIn& in)
 {
     const uint64_t nSize = 2 * static_cast<uint64_t>(m_struPDParagraph.TextCount);
     if (nSize == 0) {
@@ -258,14 +258,14 @@ bool CPDParagraph::ReadTextData(PDBodyIn& in)
     return true;
 }
 
-bool CPDParagraph::Do_Write(CPDArchive& arFile, CPDDoc&)
+bool CPDParagraphRecord::Do_Write(CPDArchive& arFile, CPDDoc&)
 {
     SeekObjectHeader(arFile, 4);
     WriteBody(arFile, false);
     return true;
 }
 
-bool CPDParagraph::Do_Write_Early(CPDArchive& arFile)
+bool CPDParagraphRecord::Do_Write_Early(CPDArchive& arFile)
 {
     return WriteEarlyRecord(arFile, 4, [&] {
         WriteBody(arFile, true);
@@ -273,7 +273,7 @@ bool CPDParagraph::Do_Write_Early(CPDArchive& arFile)
     });
 }
 
-bool CPDParagraph::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDParagraphRecord::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     const tagPDParagraph old = m_struPDParagraph;
@@ -306,7 +306,7 @@ bool CPDParagraph::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWb
     return ReadTextData(in);
 }
 
-bool CPDParagraph::Do_Read_Early(CPDArchive& arFile)
+bool CPDParagraphRecord::Do_Read_Early(CPDArchive& arFile)
 {
     const int64_t nEnd = pdformat::ReadEarlyHeader(m_oObjectHeader, arFile);
     if (nEnd < 0)
@@ -330,7 +330,7 @@ bool CPDParagraph::Do_Read_Early(CPDArchive& arFile)
 
 // ---------------------------------------------------------------- units
 
-DWORD CPDParagraph::GetCharacterCount(CPDWbPage* pPage)
+DWORD CPDParagraphRecord::GetCharacterCount(CPDWbPage* pPage)
 {
     if (m_dwCharacterCount)
         return m_dwCharacterCount;
@@ -347,26 +347,26 @@ DWORD CPDParagraph::GetCharacterCount(CPDWbPage* pPage)
     return n;
 }
 
-void CPDParagraph::InitializeWordData(CPDWbPage* pPage)
+void CPDParagraphRecord::InitializeWordData(CPDWbPage* pPage)
 {
     if (m_aCPDWord.empty() && !m_aStringText.empty())
         m_aCPDWord = PDBuildWords(m_aStringText, m_pBulletText, pPage);
 }
 
-void CPDParagraph::InitializeCharacterData(CPDWbPage* pPage)
+void CPDParagraphRecord::InitializeCharacterData(CPDWbPage* pPage)
 {
     GetCharacterCount(pPage);
     if (m_aCPDCharacter.empty() && !m_aStringText.empty())
         m_aCPDCharacter = PDBuildCharacters(m_aStringText, m_pBulletText, pPage);
 }
 
-void CPDParagraph::DrawWordAt(void* pGC, long nIndex)
+void CPDParagraphRecord::DrawWordAt(void* pGC, long nIndex)
 {
     if (nIndex >= 0 && static_cast<size_t>(nIndex) < m_aCPDWord.size())
         m_aCPDWord[nIndex]->Draw(pGC);
 }
 
-void CPDParagraph::DrawCharacterAt(void* pGC, long nIndex)
+void CPDParagraphRecord::DrawCharacterAt(void* pGC, long nIndex)
 {
     if (nIndex >= 0 && static_cast<size_t>(nIndex) < m_aCPDCharacter.size())
         m_aCPDCharacter[nIndex]->Draw(pGC);

@@ -12,10 +12,10 @@
 #include <memory>
 
 struct tagPDParagraphHooks {
-    std::unique_ptr<IPDBullet> (*pfnCreateBullet)(CPDParagraph& oParagraph, int32_t nType, CPDWbPage* pPage);
+    std::unique_ptr<IPDBullet> (*pfnCreateBullet)(CPDParagraphRecord& oParagraph, int32_t nType, CPDWbPage* pPage);
     // True when the document is an imported one, whose picture bullets the
     // model draws (or leaves out); false leaves the drawing to the paragraph.
-    bool (*pfnDrawImportedPictureBullet)(CPDParagraph& oParagraph, void* pGC, CPDWbPage* pPage);
+    bool (*pfnDrawImportedPictureBullet)(CPDParagraphRecord& oParagraph, void* pGC, CPDWbPage* pPage);
 };
 void PDInstallParagraphHooks(const tagPDParagraphHooks* pHooks);
 const tagPDParagraphHooks* PDParagraphHooks();

@@ -20,7 +20,7 @@ bool IsZero(const tagPDRect& r)
 }  // namespace
 
 template <typename F>
-void CPDParagraph::ForTexts(F f)
+void CPDParagraphRecord::ForTexts(F f)
 {
     if (m_pBulletText)
         f(*m_pBulletText);
@@ -29,7 +29,7 @@ void CPDParagraph::ForTexts(F f)
             f(*p);
 }
 
-IPDUnitText* CPDParagraph::FindText(CPDWbPage* pPage, uint32_t dwID)
+IPDUnitText* CPDParagraphRecord::FindText(CPDWbPage* pPage, uint32_t dwID)
 {
     if (dwID == 0 || dwID == kNoText)
         return nullptr;
@@ -43,7 +43,7 @@ IPDUnitText* CPDParagraph::FindText(CPDWbPage* pPage, uint32_t dwID)
     return dynamic_cast<IPDUnitText*>(pObject);
 }
 
-void CPDParagraph::SetTextBox(CPDTextBox* pTextBox, CPDWbPage* pPage)
+void CPDParagraphRecord::SetTextBox(CPDTextBoxRecord* pTextBox, CPDWbPage* pPage)
 {
     if (m_pTextBox || !pTextBox)
         return;
@@ -51,7 +51,7 @@ void CPDParagraph::SetTextBox(CPDTextBox* pTextBox, CPDWbPage* pPage)
     InitializeText(pPage);
 }
 
-void CPDParagraph::SyncOwnRuns()
+void CPDParagraphRecord::SyncOwnRuns()
 {
     m_aOwnRuns.clear();
     for (IPDUnitText* p : m_aStringText)
@@ -59,13 +59,13 @@ void CPDParagraph::SyncOwnRuns()
             m_aOwnRuns.push_back(pText);
 }
 
-bool CPDParagraph::HasBullet() const
+bool CPDParagraphRecord::HasBullet() const
 {
     const uint8_t t = m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType;
     return t >= 1 && t <= 3;
 }
 
-void CPDParagraph::InitializeText(CPDWbPage* pPage)
+void CPDParagraphRecord::InitializeText(CPDWbPage* pPage)
 {
     m_pBulletText = FindText(pPage, m_struPDParagraph.ParagraphFormat.BulletFormat.Font);
     if (m_pBulletText)
@@ -97,13 +97,13 @@ void CPDParagraph::InitializeText(CPDWbPage* pPage)
         InitializeCharacterData(pPage);
 }
 
-DWORD CPDParagraph::GetWordCount()
+DWORD CPDParagraphRecord::GetWordCount()
 {
     InitializeWordData(nullptr);
     return static_cast<DWORD>(m_aCPDWord.size());
 }
 
-tagPDRect CPDParagraph::GetBoundRect()
+tagPDRect CPDParagraphRecord::GetBoundRect()
 {
     if (!IsZero(m_struBoundRect) || m_aStringText.empty())
         return m_struBoundRect;
@@ -117,7 +117,7 @@ tagPDRect CPDParagraph::GetBoundRect()
     return m_struBoundRect;
 }
 
-bool CPDParagraph::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult)
+bool CPDParagraphRecord::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult)
 {
     if (!pText || !pResult || nZoomFlag == 0)
         return false;
@@ -126,7 +126,7 @@ bool CPDParagraph::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPD
     return PDPlaceText(*pText, GetBoundRect(), z, 0, pResult);
 }
 
-void CPDParagraph::DrawPictureBullet(void* pGC, CPDWbPage* pPage)
+void CPDParagraphRecord::DrawPictureBullet(void* pGC, CPDWbPage* pPage)
 {
     const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
     const tagPDParagraphHooks* pHooks = PDParagraphHooks();
@@ -140,7 +140,7 @@ void CPDParagraph::DrawPictureBullet(void* pGC, CPDWbPage* pPage)
     }
 }
 
-void CPDParagraph::DrawText(void* pGC, IPDUnitText& text)
+void CPDParagraphRecord::DrawText(void* pGC, IPDUnitText& text)
 {
     tagPDPoint pt;
     if (m_zoom.bIsCustomDraw && GetAdjustedPosition(m_zoom.nZoomFlag, &text, &pt))
@@ -149,7 +149,7 @@ void CPDParagraph::DrawText(void* pGC, IPDUnitText& text)
         text.Draw(pGC, 0, text.GetCharCount());
 }
 
-void CPDParagraph::DrawParagraph(void* pGC, CPDWbPage* pPage)
+void CPDParagraphRecord::DrawParagraph(void* pGC, CPDWbPage* pPage)
 {
     IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
     const bool bAnimating = pShape && pShape->HasShapeGroup() && pShape->IsAnimating();
@@ -171,7 +171,7 @@ void CPDParagraph::DrawParagraph(void* pGC, CPDWbPage* pPage)
 }
 
 template <typename F>
-void CPDParagraph::SwitchTexts(bool& bState, bool bOn, F f)
+void CPDParagraphRecord::SwitchTexts(bool& bState, bool bOn, F f)
 {
     if (bState == bOn)
         return;
@@ -179,22 +179,22 @@ void CPDParagraph::SwitchTexts(bool& bState, bool bOn, F f)
     bState = bOn;
 }
 
-void CPDParagraph::Dim(const tagPDColor& color)
+void CPDParagraphRecord::Dim(const tagPDColor& color)
 {
     SwitchTexts(m_bIsDimed, true, [&](IPDUnitText& t) { t.Dim(color); });
 }
 
-void CPDParagraph::UnDim()
+void CPDParagraphRecord::UnDim()
 {
     SwitchTexts(m_bIsDimed, false, [](IPDUnitText& t) { t.UnDim(); });
 }
 
-void CPDParagraph::Hide()
+void CPDParagraphRecord::Hide()
 {
     SwitchTexts(m_bIsHidden, true, [](IPDUnitText& t) { t.Hide(); });
 }
 
-void CPDParagraph::UnHide()
+void CPDParagraphRecord::UnHide()
 {
     SwitchTexts(m_bIsHidden, false, [](IPDUnitText& t) { t.UnHide(); });
 }
@@ -215,17 +215,17 @@ void PlaceUnits(std::vector<std::unique_ptr<Unit>>& units, long nIndex, F place)
 
 }  // namespace
 
-void CPDParagraph::AdjustCurWordLocation(long nIndex, const tagPDZoomPlacement& z)
+void CPDParagraphRecord::AdjustCurWordLocation(long nIndex, const tagPDZoomPlacement& z)
 {
     PlaceUnits(m_aCPDWord, nIndex, [&](CPDWord& w) { w.AdjustWordLocation(z); });
 }
 
-void CPDParagraph::AdjustCurCharacterLocation(long nIndex, const tagPDZoomPlacement& z)
+void CPDParagraphRecord::AdjustCurCharacterLocation(long nIndex, const tagPDZoomPlacement& z)
 {
     PlaceUnits(m_aCPDCharacter, nIndex, [&](CPDCharacter& c) { c.AdjustCharacterLocation(z); });
 }
 
-void CPDParagraph::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
+void CPDParagraphRecord::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
     if (m_pBulletText)
         m_pBulletText->Shadow(pGC, pAnimObject);
@@ -235,7 +235,7 @@ void CPDParagraph::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pP
             p->Shadow(pGC, pAnimObject);
 }
 
-tagPDRect CPDParagraph::GetTextRect()
+tagPDRect CPDParagraphRecord::GetTextRect()
 {
     if (!IsZero(m_struTextRect))
         return m_struTextRect;
@@ -249,7 +249,7 @@ tagPDRect CPDParagraph::GetTextRect()
     return m_struTextRect;
 }
 
-tagPDRect CPDParagraph::GetTextAlignRect()
+tagPDRect CPDParagraphRecord::GetTextAlignRect()
 {
     IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
     if (!IsZero(m_struTextRect) || !pShape)
@@ -260,7 +260,7 @@ tagPDRect CPDParagraph::GetTextAlignRect()
     return m_struTextRect;
 }
 
-int16_t CPDParagraph::GetLineHeight()
+int16_t CPDParagraphRecord::GetLineHeight()
 {
     const tagPDParagraphFormat& f = m_struPDParagraph.ParagraphFormat;
     const double fFactor = f.LineRuleWithin ? f.SpaceWidth / 20.0 : 1.0;
@@ -271,7 +271,7 @@ int16_t CPDParagraph::GetLineHeight()
     return static_cast<int16_t>(static_cast<int32_t>(nHeight * fFactor));
 }
 
-int16_t CPDParagraph::GetSpaceBeforeText(IPDUnitText* pText)
+int16_t CPDParagraphRecord::GetSpaceBeforeText(IPDUnitText* pText)
 {
     if (!pText || m_aStringText.empty())
         return 0;
@@ -300,7 +300,7 @@ int16_t CPDParagraph::GetSpaceBeforeText(IPDUnitText* pText)
     return static_cast<int16_t>(nLeft <= nPrevRight ? nSpaces : nLeft - nPrevRight + nSpaces);
 }
 
-void CPDParagraph::AdjustPositionForReplaceText(const tagPDPoint& offset)
+void CPDParagraphRecord::AdjustPositionForReplaceText(const tagPDPoint& offset)
 {
     for (IPDUnitText* p : m_aStringText)
         if (p)
@@ -309,7 +309,7 @@ void CPDParagraph::AdjustPositionForReplaceText(const tagPDPoint& offset)
     GetBoundRect();
 }
 
-void CPDParagraph::AdjustPositionForReplaceText(IPDUnitText* pRefText, const tagPDPoint& refPoint,
+void CPDParagraphRecord::AdjustPositionForReplaceText(IPDUnitText* pRefText, const tagPDPoint& refPoint,
                                                 const tagPDPoint& offset)
 {
     if (!pRefText)
@@ -322,7 +322,7 @@ void CPDParagraph::AdjustPositionForReplaceText(IPDUnitText* pRefText, const tag
     GetBoundRect();
 }
 
-int CPDParagraph::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWbPage* pPage)
+int CPDParagraphRecord::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWbPage* pPage)
 {
     int nDeleted = 0;
     for (size_t i = 0; i < m_aStringText.size();) {
@@ -345,23 +345,23 @@ int CPDParagraph::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWb
     return nDeleted;
 }
 
-void CPDParagraph::RestoreStringText()
+void CPDParagraphRecord::RestoreStringText()
 {
     if (m_aOrgCPDText.empty())
         m_aOrgCPDText = m_aStringText;
 }
 
-void CPDParagraph::SaveTextLocation()
+void CPDParagraphRecord::SaveTextLocation()
 {
     ForTexts([](IPDUnitText& t) { t.SaveTextLocation(); });
 }
 
-void CPDParagraph::RestoreTextLocation()
+void CPDParagraphRecord::RestoreTextLocation()
 {
     ForTexts([](IPDUnitText& t) { t.RestoreTextLocation(); });
 }
 
-void CPDParagraph::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
+void CPDParagraphRecord::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
                                      const tagPDPoint* pRefPoint)
 {
     ForTexts([&](IPDUnitText& t) { t.ResetTextLocation(nXOffset, nYOffset, fXFactor, fYFactor, pRefPoint); });

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-void CPDTextBox::SetExtraData(unsigned char* pParagraphData, DWORD dwParagraphDataSize)
+void CPDTextBoxRecord::SetExtraData(unsigned char* pParagraphData, DWORD dwParagraphDataSize)
 {
     if (pParagraphData != m_pParagraphData)
         PDFreeMem(m_pParagraphData);
@@ -12,19 +12,19 @@ void CPDTextBox::SetExtraData(unsigned char* pParagraphData, DWORD dwParagraphDa
     m_dwParagraphDataSize = pParagraphData ? dwParagraphDataSize : 0;
 }
 
-uint8_t CPDTextBox::HeaderSizeWidth(DWORD nParagraphs)
+uint8_t CPDTextBoxRecord::HeaderSizeWidth(DWORD nParagraphs)
 {
     return nParagraphs <= 31 ? 1 : nParagraphs < 5000 ? 2 : 4;
 }
 
-uint16_t CPDTextBox::IdsToWrite() const
+uint16_t CPDTextBoxRecord::IdsToWrite() const
 {
     if (!m_pParagraphData)
         return 0;
     return static_cast<uint16_t>(std::min<DWORD>(m_struPDTextBox.ParagraphNum, m_dwParagraphDataSize / 4));
 }
 
-void CPDTextBox::WriteBody(CPDArchive& ar)
+void CPDTextBoxRecord::WriteBody(CPDArchive& ar)
 {
     const tagPDTextBox& r = m_struPDTextBox;
     const uint16_t n = IdsToWrite();
@@ -38,7 +38,7 @@ void CPDTextBox::WriteBody(CPDArchive& ar)
     }
 }
 
-bool CPDTextBox::ReadBody(PDBodyIn& in)
+bool CPDTextBoxRecord::ReadBody(PDBodyIn& in)
 {
     tagPDTextBox r = m_struPDTextBox;
     in >> r.Margin.left >> r.Margin.top >> r.Margin.right >> r.Margin.bottom >> r.Orientation >> r.Flag >>
@@ -65,14 +65,14 @@ bool CPDTextBox::ReadBody(PDBodyIn& in)
     return true;
 }
 
-bool CPDTextBox::Do_Write(CPDArchive& arFile, CPDDoc&)
+bool CPDTextBoxRecord::Do_Write(CPDArchive& arFile, CPDDoc&)
 {
     SeekObjectHeader(arFile, HeaderSizeWidth(IdsToWrite()));
     WriteBody(arFile);
     return true;
 }
 
-bool CPDTextBox::Do_Write_Early(CPDArchive& arFile)
+bool CPDTextBoxRecord::Do_Write_Early(CPDArchive& arFile)
 {
     return WriteEarlyRecord(arFile, HeaderSizeWidth(IdsToWrite()), [&] {
         WriteBody(arFile);
@@ -80,13 +80,13 @@ bool CPDTextBox::Do_Write_Early(CPDArchive& arFile)
     });
 }
 
-bool CPDTextBox::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDTextBoxRecord::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     return ReadBody(in);
 }
 
-bool CPDTextBox::Do_Read_Early(CPDArchive& arFile)
+bool CPDTextBoxRecord::Do_Read_Early(CPDArchive& arFile)
 {
     const int64_t nEnd = pdformat::ReadEarlyHeader(m_oObjectHeader, arFile);
     if (nEnd < 0)

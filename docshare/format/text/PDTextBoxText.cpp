@@ -24,7 +24,7 @@ bool IsZero(const tagPDRect& r)
 
 // ---------------------------------------------------------------- binding
 
-void CPDTextBox::SetShape(IPDTextBoxShape* pShape)
+void CPDTextBoxRecord::SetShape(IPDTextBoxShape* pShape)
 {
     if (m_pShape || !pShape)
         return;
@@ -32,7 +32,7 @@ void CPDTextBox::SetShape(IPDTextBoxShape* pShape)
     InitializeParagraph(nullptr);
 }
 
-void CPDTextBox::SetPrintingShape(IPDTextBoxShape* pShape, CPDWbPage* pPage)
+void CPDTextBoxRecord::SetPrintingShape(IPDTextBoxShape* pShape, CPDWbPage* pPage)
 {
     if (m_pShape || !pShape || !pPage)
         return;
@@ -40,7 +40,7 @@ void CPDTextBox::SetPrintingShape(IPDTextBoxShape* pShape, CPDWbPage* pPage)
     InitializeParagraph(pPage);
 }
 
-void CPDTextBox::InitializeParagraph(CPDWbPage* pPage)
+void CPDTextBoxRecord::InitializeParagraph(CPDWbPage* pPage)
 {
     m_aParagraph.clear();
     CPDWbPage* pLookup = pPage ? pPage : (GetDoc() ? GetDoc()->GetCurrentPage() : nullptr);
@@ -53,33 +53,33 @@ void CPDTextBox::InitializeParagraph(CPDWbPage* pPage)
         CPDIDObject* pObject = PDPageObjectByID(pLookup, dwID);
         if (!pObject || pObject->GetObjectType() != kParagraphType)
             continue;
-        auto* pParagraph = static_cast<CPDParagraph*>(pObject);
+        auto* pParagraph = static_cast<CPDParagraphRecord*>(pObject);
         pParagraph->SetTextBox(this, pPage);
         m_aParagraph.push_back(pParagraph);
     }
 }
 
-bool CPDTextBox::HasGroup() const
+bool CPDTextBoxRecord::HasGroup() const
 {
     return m_pShape && m_pShape->HasShapeGroup();
 }
 
-std::vector<uint8_t> CPDTextBox::Levels() const
+std::vector<uint8_t> CPDTextBoxRecord::Levels() const
 {
     std::vector<uint8_t> levels;
     levels.reserve(m_aParagraph.size());
-    for (CPDParagraph* p : m_aParagraph)
+    for (CPDParagraphRecord* p : m_aParagraph)
         levels.push_back(p->GetPDParagraphStru().IndentLevel);
     return levels;
 }
 
-DWORD CPDTextBox::TextStep()
+DWORD CPDTextBoxRecord::TextStep()
 {
     return PDTextStep(m_pShape->GetCurrentAnimatingStep(), m_pShape->GetPDTextAnimation(),
                       m_pShape->IsVisibleFrame());
 }
 
-CPDParagraph* CPDTextBox::ParagraphAt(long nIndex, uint8_t bReverse) const
+CPDParagraphRecord* CPDTextBoxRecord::ParagraphAt(long nIndex, uint8_t bReverse) const
 {
     if (bReverse)
         nIndex = static_cast<long>(m_struPDTextBox.ParagraphNum) - 1 - nIndex;
@@ -91,35 +91,35 @@ CPDParagraph* CPDTextBox::ParagraphAt(long nIndex, uint8_t bReverse) const
 
 // ---------------------------------------------------------------- counts
 
-DWORD CPDTextBox::GetWordCount()
+DWORD CPDTextBoxRecord::GetWordCount()
 {
     if (!m_dwWordCount)
-        for (CPDParagraph* p : m_aParagraph)
+        for (CPDParagraphRecord* p : m_aParagraph)
             m_dwWordCount += p->GetWordCount();
     return m_dwWordCount;
 }
 
-DWORD CPDTextBox::GetCharacterCount()
+DWORD CPDTextBoxRecord::GetCharacterCount()
 {
     if (!m_dwCharacterCount)
-        for (CPDParagraph* p : m_aParagraph)
+        for (CPDParagraphRecord* p : m_aParagraph)
             m_dwCharacterCount += p->GetCharacterCount(nullptr);
     return m_dwCharacterCount;
 }
 
-DWORD CPDTextBox::GetWordCountAtParagraph(long nIndex)
+DWORD CPDTextBoxRecord::GetWordCountAtParagraph(long nIndex)
 {
-    CPDParagraph* p = ParagraphAt(nIndex, 0);
+    CPDParagraphRecord* p = ParagraphAt(nIndex, 0);
     return p ? p->GetWordCount() : 0;
 }
 
-DWORD CPDTextBox::GetCharacterCountAtParagraph(long nIndex)
+DWORD CPDTextBoxRecord::GetCharacterCountAtParagraph(long nIndex)
 {
-    CPDParagraph* p = ParagraphAt(nIndex, 0);
+    CPDParagraphRecord* p = ParagraphAt(nIndex, 0);
     return p ? p->GetCharacterCount(nullptr) : 0;
 }
 
-DWORD CPDTextBox::GetCurAnimWordCount(const std::vector<DWORD>& list)
+DWORD CPDTextBoxRecord::GetCurAnimWordCount(const std::vector<DWORD>& list)
 {
     DWORD n = 0;
     for (DWORD i : list)
@@ -128,7 +128,7 @@ DWORD CPDTextBox::GetCurAnimWordCount(const std::vector<DWORD>& list)
     return n;
 }
 
-DWORD CPDTextBox::GetCurAnimCharCount(const std::vector<DWORD>& list)
+DWORD CPDTextBoxRecord::GetCurAnimCharCount(const std::vector<DWORD>& list)
 {
     DWORD n = 0;
     for (DWORD i : list)
@@ -137,9 +137,9 @@ DWORD CPDTextBox::GetCurAnimCharCount(const std::vector<DWORD>& list)
     return n;
 }
 
-CPDParagraph* CPDTextBox::FindUnit(const std::vector<DWORD>* pList, bool bWords, long k, DWORD* pUnit)
+CPDParagraphRecord* CPDTextBoxRecord::FindUnit(const std::vector<DWORD>* pList, bool bWords, long k, DWORD* pUnit)
 {
-    std::vector<CPDParagraph*> run;
+    std::vector<CPDParagraphRecord*> run;
     if (pList) {
         for (DWORD i : *pList)
             if (i < m_aParagraph.size())
@@ -148,7 +148,7 @@ CPDParagraph* CPDTextBox::FindUnit(const std::vector<DWORD>* pList, bool bWords,
         run = m_aParagraph;
     }
     std::vector<DWORD> counts;
-    for (CPDParagraph* p : run)
+    for (CPDParagraphRecord* p : run)
         counts.push_back(bWords ? p->GetWordCount() : p->GetCharacterCount(nullptr));
     size_t nAt = 0;
     if (!PDFindRunningUnit(counts, k, &nAt, pUnit))
@@ -158,7 +158,7 @@ CPDParagraph* CPDTextBox::FindUnit(const std::vector<DWORD>* pList, bool bWords,
 
 // ---------------------------------------------------------------- drawing
 
-void CPDTextBox::DrawTextBox(void* pGC, CPDWbPage* pPage)
+void CPDTextBoxRecord::DrawTextBox(void* pGC, CPDWbPage* pPage)
 {
     if (!HasGroup())
         return;
@@ -172,7 +172,7 @@ void CPDTextBox::DrawTextBox(void* pGC, CPDWbPage* pPage)
     DrawWholeTextBox(pGC, pPage);
 }
 
-void CPDTextBox::DrawWholeTextBox(void* pGC, CPDWbPage* pPage)
+void CPDTextBoxRecord::DrawWholeTextBox(void* pGC, CPDWbPage* pPage)
 {
     if (m_zoom.bIsCustomDraw) {
         DrawCustomTextBox(pGC);
@@ -184,14 +184,14 @@ void CPDTextBox::DrawWholeTextBox(void* pGC, CPDWbPage* pPage)
         m_aParagraph[i]->DrawParagraph(pGC, pPage);
 }
 
-bool CPDTextBox::DrawCustomTextBox(void* pGC)
+bool CPDTextBoxRecord::DrawCustomTextBox(void* pGC)
 {
     if (IsZero(m_struTextBoxBound))
         GetDisplayBoundRect();
     tagPDPoint anchor;
     if (!PDZoomAnchor(m_struTextBoxBound, m_zoom, &anchor))
         return false;
-    for (CPDParagraph* pParagraph : m_aParagraph) {
+    for (CPDParagraphRecord* pParagraph : m_aParagraph) {
         for (IPDUnitText* pText : pParagraph->GetStringText()) {
             if (!pText)
                 continue;
@@ -208,13 +208,13 @@ bool CPDTextBox::DrawCustomTextBox(void* pGC)
 
 // ---------------------------------------------------------------- rectangles
 
-tagPDRect CPDTextBox::GetDisplayBoundRect()
+tagPDRect CPDTextBoxRecord::GetDisplayBoundRect()
 {
     SetDisplayBoundRect();
     return m_struDisplayBoundRect;
 }
 
-void CPDTextBox::SetDisplayBoundRect()
+void CPDTextBoxRecord::SetDisplayBoundRect()
 {
     if (m_aParagraph.empty() || !IsZero(m_struDisplayBoundRect))
         return;
@@ -231,7 +231,7 @@ void CPDTextBox::SetDisplayBoundRect()
     InflateDisplayBoundRect(&m_struDisplayBoundRect);
 }
 
-void CPDTextBox::InflateDisplayBoundRect(tagPDRect* pRect)
+void CPDTextBoxRecord::InflateDisplayBoundRect(tagPDRect* pRect)
 {
     if (!m_pShape || !pRect)
         return;
@@ -241,7 +241,7 @@ void CPDTextBox::InflateDisplayBoundRect(tagPDRect* pRect)
         *pRect = PDAddShadowRect(*pRect, pShadow->ShadowType, pShadow->OffsetShadowX, pShadow->OffsetShadowY);
 }
 
-tagPDRect CPDTextBox::GetCurAnimParagraphBoundRect(const std::vector<DWORD>& list)
+tagPDRect CPDTextBoxRecord::GetCurAnimParagraphBoundRect(const std::vector<DWORD>& list)
 {
     tagPDRect r = {};
     bool bAny = false;
@@ -260,10 +260,10 @@ namespace {
 // The rectangle of the paragraph or unit find gives, widened; all zero
 // and unwidened when it gives none.
 template <typename Find, typename Rect>
-tagPDRect RunningUnitRect(CPDTextBox& box, Find find, Rect rect)
+tagPDRect RunningUnitRect(CPDTextBoxRecord& box, Find find, Rect rect)
 {
     DWORD nUnit = 0;
-    CPDParagraph* p = find(&nUnit);
+    CPDParagraphRecord* p = find(&nUnit);
     if (!p)
         return {};
     tagPDRect r = rect(*p, nUnit);
@@ -271,62 +271,62 @@ tagPDRect RunningUnitRect(CPDTextBox& box, Find find, Rect rect)
     return r;
 }
 
-tagPDRect WordRect(CPDParagraph& p, DWORD n)
+tagPDRect WordRect(CPDParagraphRecord& p, DWORD n)
 {
     return p.GetWordBoundRectAt(n);
 }
 
-tagPDRect CharRect(CPDParagraph& p, DWORD n)
+tagPDRect CharRect(CPDParagraphRecord& p, DWORD n)
 {
     return p.GetCharacterBoundRectAt(n);
 }
 
 }  // namespace
 
-tagPDRect CPDTextBox::GetParagraphBoundRectAt(long nIndex, uint8_t bReverse)
+tagPDRect CPDTextBoxRecord::GetParagraphBoundRectAt(long nIndex, uint8_t bReverse)
 {
     return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nIndex, bReverse); },
-                           [](CPDParagraph& p, DWORD) { return p.GetBoundRect(); });
+                           [](CPDParagraphRecord& p, DWORD) { return p.GetBoundRect(); });
 }
 
-tagPDRect CPDTextBox::GetWordBoundRectAtParagraph(long nParagraph, long nWord, uint8_t bReverse)
+tagPDRect CPDTextBoxRecord::GetWordBoundRectAtParagraph(long nParagraph, long nWord, uint8_t bReverse)
 {
     return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nParagraph, bReverse); },
-                           [&](CPDParagraph& p, DWORD) {
+                           [&](CPDParagraphRecord& p, DWORD) {
                                return nWord < 0 ? tagPDRect{} : p.GetWordBoundRectAt(static_cast<DWORD>(nWord));
                            });
 }
 
-tagPDRect CPDTextBox::GetCharacterBoundRectAtParagraph(long nParagraph, long nChar, uint8_t bReverse)
+tagPDRect CPDTextBoxRecord::GetCharacterBoundRectAtParagraph(long nParagraph, long nChar, uint8_t bReverse)
 {
     return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nParagraph, bReverse); },
-                           [&](CPDParagraph& p, DWORD) {
+                           [&](CPDParagraphRecord& p, DWORD) {
                                return nChar < 0 ? tagPDRect{} : p.GetCharacterBoundRectAt(static_cast<DWORD>(nChar));
                            });
 }
 
 
-tagPDRect CPDTextBox::GetWordBoundRectAt(long k)
+tagPDRect CPDTextBoxRecord::GetWordBoundRectAt(long k)
 {
     return RunningUnitRect(*this, [&](DWORD* pUnit) { return FindUnit(nullptr, true, k, pUnit); }, WordRect);
 }
 
-tagPDRect CPDTextBox::GetCharacterBoundRectAt(long k)
+tagPDRect CPDTextBoxRecord::GetCharacterBoundRectAt(long k)
 {
     return RunningUnitRect(*this, [&](DWORD* pUnit) { return FindUnit(nullptr, false, k, pUnit); }, CharRect);
 }
 
-tagPDRect CPDTextBox::GetCurAnimWordBoundRect(const std::vector<DWORD>& list, long k)
+tagPDRect CPDTextBoxRecord::GetCurAnimWordBoundRect(const std::vector<DWORD>& list, long k)
 {
     return RunningUnitRect(*this, [&](DWORD* pUnit) { return FindUnit(&list, true, k, pUnit); }, WordRect);
 }
 
-tagPDRect CPDTextBox::GetCurAnimCharBoundRect(const std::vector<DWORD>& list, long k)
+tagPDRect CPDTextBoxRecord::GetCurAnimCharBoundRect(const std::vector<DWORD>& list, long k)
 {
     return RunningUnitRect(*this, [&](DWORD* pUnit) { return FindUnit(&list, false, k, pUnit); }, CharRect);
 }
 
-tagPDRect CPDTextBox::GetCurrentDisplayBoundRect()
+tagPDRect CPDTextBoxRecord::GetCurrentDisplayBoundRect()
 {
     if (!HasGroup())
         return {};
@@ -357,21 +357,21 @@ tagPDRect CPDTextBox::GetCurrentDisplayBoundRect()
 
 // ---------------------------------------------------------------- moves
 
-void CPDTextBox::SaveTextLocation()
+void CPDTextBoxRecord::SaveTextLocation()
 {
     const size_t n = static_cast<uint16_t>(m_aParagraph.size());
     for (size_t i = 0; i < n; ++i)
         m_aParagraph[i]->SaveTextLocation();
 }
 
-void CPDTextBox::RestoreTextLocation()
+void CPDTextBoxRecord::RestoreTextLocation()
 {
     const size_t n = static_cast<uint16_t>(m_aParagraph.size());
     for (size_t i = 0; i < n; ++i)
         m_aParagraph[i]->RestoreTextLocation();
 }
 
-void CPDTextBox::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
+void CPDTextBoxRecord::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
                                    const tagPDPoint* pRefPoint)
 {
     const size_t n = static_cast<uint16_t>(m_aParagraph.size());
@@ -379,26 +379,26 @@ void CPDTextBox::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor,
         m_aParagraph[i]->ResetTextLocation(nXOffset, nYOffset, fXFactor, fYFactor, pRefPoint);
 }
 
-void CPDTextBox::AdjustPositionForReplaceText(const tagPDPoint& offset)
+void CPDTextBoxRecord::AdjustPositionForReplaceText(const tagPDPoint& offset)
 {
-    for (CPDParagraph* p : m_aParagraph)
+    for (CPDParagraphRecord* p : m_aParagraph)
         p->AdjustPositionForReplaceText(offset);
 }
 
-void CPDTextBox::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
+void CPDTextBoxRecord::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
-    for (CPDParagraph* p : m_aParagraph)
+    for (CPDParagraphRecord* p : m_aParagraph)
         p->Shadow(pGC, pAnimObject, pPage);
 }
 
 // ---------------------------------------------------------------- steps
 
-DWORD CPDTextBox::GetAnimatingSteps(const tagPDTextAnimation& anim)
+DWORD CPDTextBoxRecord::GetAnimatingSteps(const tagPDTextAnimation& anim)
 {
     return PDTextAnimatingSteps(Levels(), anim);
 }
 
-long CPDTextBox::GetCurAnimParagraphStart(uint8_t bRebuild)
+long CPDTextBoxRecord::GetCurAnimParagraphStart(uint8_t bRebuild)
 {
     if (!bRebuild) {
         if (!m_bIsBuildPragraphs || m_aCurAnimParagraphs.empty())
@@ -410,7 +410,7 @@ long CPDTextBox::GetCurAnimParagraphStart(uint8_t bRebuild)
     return PDTextStepStart(Levels(), m_pShape->GetPDTextAnimation(), TextStep());
 }
 
-long CPDTextBox::GetCurAnimParagraphEnd(uint8_t bRebuild)
+long CPDTextBoxRecord::GetCurAnimParagraphEnd(uint8_t bRebuild)
 {
     if (!bRebuild) {
         if (!m_bIsBuildPragraphs)
@@ -422,7 +422,7 @@ long CPDTextBox::GetCurAnimParagraphEnd(uint8_t bRebuild)
     return PDTextStepEnd(Levels(), m_pShape->GetPDTextAnimation(), TextStep());
 }
 
-bool CPDTextBox::BuildCurAnimObject(DWORD nStep, const tagPDTextAnimation& anim)
+bool CPDTextBoxRecord::BuildCurAnimObject(DWORD nStep, const tagPDTextAnimation& anim)
 {
     if (nStep == 0 || nStep > m_aParagraph.size())
         return false;
@@ -430,7 +430,7 @@ bool CPDTextBox::BuildCurAnimObject(DWORD nStep, const tagPDTextAnimation& anim)
     return PDTextStepParagraphs(Levels(), anim, nStep, m_aCurAnimParagraphs);
 }
 
-bool CPDTextBox::BuildAnimInfo()
+bool CPDTextBoxRecord::BuildAnimInfo()
 {
     ClearAnimInfo();
     if (!HasGroup())
@@ -443,20 +443,20 @@ bool CPDTextBox::BuildAnimInfo()
     return m_bIsBuildPragraphs;
 }
 
-const std::vector<DWORD>& CPDTextBox::GetCurAnimParagraphs()
+const std::vector<DWORD>& CPDTextBoxRecord::GetCurAnimParagraphs()
 {
     if (!m_bIsBuildPragraphs)
         BuildAnimInfo();
     return m_aCurAnimParagraphs;
 }
 
-void CPDTextBox::ClearAnimInfo()
+void CPDTextBoxRecord::ClearAnimInfo()
 {
     m_aCurAnimParagraphs.clear();
     m_bIsBuildPragraphs = false;
 }
 
-DWORD CPDTextBox::GetAnimatingChildSteps(const tagPDTextAnimation& anim)
+DWORD CPDTextBoxRecord::GetAnimatingChildSteps(const tagPDTextAnimation& anim)
 {
     if (anim.TextUnitEffect != 1 && anim.TextUnitEffect != 2)
         return 1;
@@ -466,7 +466,7 @@ DWORD CPDTextBox::GetAnimatingChildSteps(const tagPDTextAnimation& anim)
     return anim.TextUnitEffect == 1 ? GetCurAnimWordCount(list) : GetCurAnimCharCount(list);
 }
 
-long CPDTextBox::GetCurrentWordIndex()
+long CPDTextBoxRecord::GetCurrentWordIndex()
 {
     if (!HasGroup())
         return kPDNoTextStep;
@@ -474,7 +474,7 @@ long CPDTextBox::GetCurrentWordIndex()
                               m_pShape->IsVisibleFrame());
 }
 
-long CPDTextBox::GetCurAnimWordIndex()
+long CPDTextBoxRecord::GetCurAnimWordIndex()
 {
     if (!HasGroup())
         return kPDNoTextStep;
@@ -482,7 +482,7 @@ long CPDTextBox::GetCurAnimWordIndex()
                               m_pShape->GetPDTextAnimation(), m_pShape->IsVisibleFrame());
 }
 
-long CPDTextBox::GetCurrentParagraphIndex()
+long CPDTextBoxRecord::GetCurrentParagraphIndex()
 {
     if (!HasGroup())
         return kPDNoTextStep;
@@ -494,7 +494,7 @@ long CPDTextBox::GetCurrentParagraphIndex()
 
 // ---------------------------------------------------------------- step drawing
 
-void CPDTextBox::DrawCurrentAnimatingTextPart(void* pGC)
+void CPDTextBoxRecord::DrawCurrentAnimatingTextPart(void* pGC)
 {
     if (!HasGroup())
         return;
@@ -520,7 +520,7 @@ void CPDTextBox::DrawCurrentAnimatingTextPart(void* pGC)
         ClearAnimInfo();
 }
 
-void CPDTextBox::DrawVisibleTextPart(void* pGC)
+void CPDTextBoxRecord::DrawVisibleTextPart(void* pGC)
 {
     if (!HasGroup())
         return;
@@ -542,13 +542,13 @@ void CPDTextBox::DrawVisibleTextPart(void* pGC)
         m_aParagraph[i]->DrawParagraph(pGC, nullptr);
 }
 
-void CPDTextBox::DrawParagraphAt(void* pGC, long nIndex, uint8_t bReverse)
+void CPDTextBoxRecord::DrawParagraphAt(void* pGC, long nIndex, uint8_t bReverse)
 {
-    if (CPDParagraph* p = ParagraphAt(nIndex, bReverse))
+    if (CPDParagraphRecord* p = ParagraphAt(nIndex, bReverse))
         p->DrawParagraph(pGC, nullptr);
 }
 
-void CPDTextBox::DrawCurAnimParagraphs(void* pGC, const std::vector<DWORD>& list)
+void CPDTextBoxRecord::DrawCurAnimParagraphs(void* pGC, const std::vector<DWORD>& list)
 {
     if (!pGC)
         return;
@@ -557,58 +557,58 @@ void CPDTextBox::DrawCurAnimParagraphs(void* pGC, const std::vector<DWORD>& list
             m_aParagraph[i]->DrawParagraph(pGC, nullptr);
 }
 
-void CPDTextBox::DrawWordAt(void* pGC, long k)
+void CPDTextBoxRecord::DrawWordAt(void* pGC, long k)
 {
     DWORD n = 0;
-    if (CPDParagraph* p = FindUnit(nullptr, true, k, &n))
+    if (CPDParagraphRecord* p = FindUnit(nullptr, true, k, &n))
         p->DrawWordAt(pGC, static_cast<long>(n));
 }
 
-void CPDTextBox::DrawCharacterAt(void* pGC, long k)
+void CPDTextBoxRecord::DrawCharacterAt(void* pGC, long k)
 {
     DWORD n = 0;
-    if (CPDParagraph* p = FindUnit(nullptr, false, k, &n))
+    if (CPDParagraphRecord* p = FindUnit(nullptr, false, k, &n))
         p->DrawCharacterAt(pGC, static_cast<long>(n));
 }
 
-void CPDTextBox::DrawCurAnimWord(void* pGC, const std::vector<DWORD>& list, long k)
+void CPDTextBoxRecord::DrawCurAnimWord(void* pGC, const std::vector<DWORD>& list, long k)
 {
     DWORD n = 0;
-    CPDParagraph* p = pGC ? FindUnit(&list, true, k, &n) : nullptr;
+    CPDParagraphRecord* p = pGC ? FindUnit(&list, true, k, &n) : nullptr;
     if (p)
         p->DrawWordAt(pGC, static_cast<long>(n));
 }
 
-void CPDTextBox::DrawCurAnimChar(void* pGC, const std::vector<DWORD>& list, long k)
+void CPDTextBoxRecord::DrawCurAnimChar(void* pGC, const std::vector<DWORD>& list, long k)
 {
     DWORD n = 0;
-    CPDParagraph* p = pGC ? FindUnit(&list, false, k, &n) : nullptr;
+    CPDParagraphRecord* p = pGC ? FindUnit(&list, false, k, &n) : nullptr;
     if (p)
         p->DrawCharacterAt(pGC, static_cast<long>(n));
 }
 
-void CPDTextBox::DrawWordAtParagraph(void* pGC, long nParagraph, long nWord, uint8_t bReverse)
+void CPDTextBoxRecord::DrawWordAtParagraph(void* pGC, long nParagraph, long nWord, uint8_t bReverse)
 {
-    if (CPDParagraph* p = ParagraphAt(nParagraph, bReverse))
+    if (CPDParagraphRecord* p = ParagraphAt(nParagraph, bReverse))
         p->DrawWordAt(pGC, nWord);
 }
 
-void CPDTextBox::DrawCharacterAtParagraph(void* pGC, long nParagraph, long nChar, uint8_t bReverse)
+void CPDTextBoxRecord::DrawCharacterAtParagraph(void* pGC, long nParagraph, long nChar, uint8_t bReverse)
 {
-    if (CPDParagraph* p = ParagraphAt(nParagraph, bReverse))
+    if (CPDParagraphRecord* p = ParagraphAt(nParagraph, bReverse))
         p->DrawCharacterAt(pGC, nChar);
 }
 
 // ---------------------------------------------------------------- after-effects
 
-void CPDTextBox::ForRange(long nFirst, long nLast, void (CPDParagraph::*pfn)())
+void CPDTextBoxRecord::ForRange(long nFirst, long nLast, void (CPDParagraphRecord::*pfn)())
 {
     for (long i = nFirst; i <= nLast && i < static_cast<long>(m_aParagraph.size()); ++i)
         if (i >= 0)
             (m_aParagraph[i]->*pfn)();
 }
 
-bool CPDTextBox::EffectRange(bool bAllAtOnce, long* pFirst, long* pEnd, bool* pWhole)
+bool CPDTextBoxRecord::EffectRange(bool bAllAtOnce, long* pFirst, long* pEnd, bool* pWhole)
 {
     const long nLast = static_cast<long>(m_aParagraph.size()) - 1;
     *pFirst = 0;
@@ -626,7 +626,7 @@ bool CPDTextBox::EffectRange(bool bAllAtOnce, long* pFirst, long* pEnd, bool* pW
     return *pEnd >= 0 && *pEnd <= nLast;
 }
 
-void CPDTextBox::Dim(const tagPDColor& color)
+void CPDTextBoxRecord::Dim(const tagPDColor& color)
 {
     long nFirst = 0, nEnd = 0;
     bool bWhole = false;
@@ -638,7 +638,7 @@ void CPDTextBox::Dim(const tagPDColor& color)
     m_bIsDimed = bWhole;
 }
 
-void CPDTextBox::Hide()
+void CPDTextBoxRecord::Hide()
 {
     long nFirst = 0, nEnd = 0;
     bool bWhole = false;
@@ -647,7 +647,7 @@ void CPDTextBox::Hide()
     const uint8_t nLevel = m_pShape->GetPDTextAnimation().TextLevelEffect;
     if (!EffectRange(nLevel == kAllAtOnce || nLevel == 0, &nFirst, &nEnd, &bWhole))
         return;
-    ForRange(nFirst, nEnd, &CPDParagraph::Hide);
+    ForRange(nFirst, nEnd, &CPDParagraphRecord::Hide);
     m_bIsHidden = bWhole;
 }
 
@@ -656,7 +656,7 @@ namespace {
 // The paragraphs an un-dim or un-show takes back: those of the current
 // step while the text builds step by step without a timer, else all.
 // False when the step names no valid paragraphs.
-bool UndoRange(CPDTextBox& box, IPDTextBoxShape& shape, long nCount, long* pFirst, long* pLast)
+bool UndoRange(CPDTextBoxRecord& box, IPDTextBoxShape& shape, long nCount, long* pFirst, long* pLast)
 {
     *pFirst = 0;
     *pLast = nCount - 1;
@@ -669,29 +669,29 @@ bool UndoRange(CPDTextBox& box, IPDTextBoxShape& shape, long nCount, long* pFirs
 
 }  // namespace
 
-void CPDTextBox::UnDim()
+void CPDTextBoxRecord::UnDim()
 {
     long nFirst = 0, nLast = 0;
     if (!HasGroup() || !UndoRange(*this, *m_pShape, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
         return;
-    ForRange(nFirst, nLast, &CPDParagraph::UnDim);
+    ForRange(nFirst, nLast, &CPDParagraphRecord::UnDim);
     m_bIsDimed = false;
 }
 
-void CPDTextBox::UnHide()
+void CPDTextBoxRecord::UnHide()
 {
     long nFirst = 0, nLast = 0;
     // A group whose after-effect hides it once its animation ends stays hidden.
     if (!HasGroup() || m_pShape->GetAfterEffect() == 1 ||
         !UndoRange(*this, *m_pShape, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
         return;
-    ForRange(nFirst, nLast, &CPDParagraph::UnHide);
+    ForRange(nFirst, nLast, &CPDParagraphRecord::UnHide);
     m_bIsHidden = false;
 }
 
 // ---------------------------------------------------------------- placement
 
-void CPDTextBox::AdjustCurObjectLocation(const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurObjectLocation(const tagPDZoomPlacement& z)
 {
     if (!HasGroup())
         return;
@@ -717,55 +717,56 @@ void CPDTextBox::AdjustCurObjectLocation(const tagPDZoomPlacement& z)
         ClearAnimInfo();
 }
 
-void CPDTextBox::AdjustCurAnimParagraphsPos(const std::vector<DWORD>& list, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurAnimParagraphsPos(const std::vector<DWORD>& list, const tagPDZoomPlacement& z)
 {
     for (DWORD i : list)
         if (i < m_aParagraph.size())
             m_aParagraph[i]->AdjustParagraphLocation(z);
 }
 
-void CPDTextBox::AdjustCurParagraphLocation(long nIndex, uint8_t bReverse, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurParagraphLocation(long nIndex, uint8_t bReverse, const tagPDZoomPlacement& z)
 {
     if (nIndex < 0) {
-        for (CPDParagraph* p : m_aParagraph)
+        for (CPDParagraphRecord* p : m_aParagraph)
             p->AdjustParagraphLocation(z);
-    } else if (CPDParagraph* p = ParagraphAt(nIndex, bReverse)) {
+    } else if (CPDParagraphRecord* p = ParagraphAt(nIndex, bReverse)) {
         p->AdjustParagraphLocation(z);
     }
 }
 
-void CPDTextBox::AdjustCurWordLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurWordLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z)
 {
     DWORD n = 0;
     if (nParagraph >= 0) {
-        if (CPDParagraph* p = ParagraphAt(nParagraph, bReverse))
+        if (CPDParagraphRecord* p = ParagraphAt(nParagraph, bReverse))
             p->AdjustCurWordLocation(k, z);
-    } else if (CPDParagraph* p = FindUnit(nullptr, true, k, &n)) {
+    } else if (CPDParagraphRecord* p = FindUnit(nullptr, true, k, &n)) {
         p->AdjustCurWordLocation(static_cast<long>(n), z);
     }
 }
 
-void CPDTextBox::AdjustCurCharaterLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurCharaterLocation(long nParagraph, long k, uint8_t bReverse,
+                                                 const tagPDZoomPlacement& z)
 {
     DWORD n = 0;
     if (nParagraph >= 0) {
-        if (CPDParagraph* p = ParagraphAt(nParagraph, bReverse))
+        if (CPDParagraphRecord* p = ParagraphAt(nParagraph, bReverse))
             p->AdjustCurCharacterLocation(k, z);
-    } else if (CPDParagraph* p = FindUnit(nullptr, false, k, &n)) {
+    } else if (CPDParagraphRecord* p = FindUnit(nullptr, false, k, &n)) {
         p->AdjustCurCharacterLocation(static_cast<long>(n), z);
     }
 }
 
-void CPDTextBox::AdjustCurAnimWordPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurAnimWordPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z)
 {
     DWORD n = 0;
-    if (CPDParagraph* p = FindUnit(&list, true, k, &n))
+    if (CPDParagraphRecord* p = FindUnit(&list, true, k, &n))
         p->AdjustCurWordLocation(static_cast<long>(n), z);
 }
 
-void CPDTextBox::AdjustCurAnimCharPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurAnimCharPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z)
 {
     DWORD n = 0;
-    if (CPDParagraph* p = FindUnit(&list, false, k, &n))
+    if (CPDParagraphRecord* p = FindUnit(&list, false, k, &n))
         p->AdjustCurCharacterLocation(static_cast<long>(n), z);
 }

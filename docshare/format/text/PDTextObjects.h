@@ -1,12 +1,13 @@
-// Text boxes, rulers and paragraphs as the object factory creates them: their
-// bodies in both forms; a text box bound to its shape with its paragraphs,
-// drawn whole, zoom-placed or step by step as its group animates, with its
-// display rectangles and after-effects; a paragraph bound to its run texts.
+// The records of text boxes, rulers and paragraphs: their bodies in both
+// forms; a text box bound to its shape with its paragraphs, drawn whole,
+// zoom-placed or step by step as its group animates, with its display
+// rectangles and after-effects; a paragraph bound to its run texts. The
+// object factory makes the model's text box and paragraph
+// (docshare/model/PDTextObjects.h), which add their animation to these.
 #pragma once
 
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/text/PDTextBoxShape.h"
-#include "docshare/format/text/PDTextUnit.h"
 #include "docshare/format/text/PDTextUnits.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
@@ -51,7 +52,10 @@ bool PDReadPartItems(PDBodyIn& in, CPDDocument* pDoc, std::vector<std::unique_pt
     return in.Ok();
 }
 
-class CPDParagraph;
+class CPDParagraphRecord;
+class CPDText;
+class IPDBullet;
+struct tagPDAnimObject;
 struct tagPDBulletFormat;
 
 struct tagPDTextBox {
@@ -66,14 +70,13 @@ struct tagPDTextBox {
 
 // The text frame of a shape (type 90): its margins, layout bytes and the
 // ids of its paragraphs.
-class CPDTextBox : public CPDIDObject, public CPDTextAnimLevel {
+class CPDTextBoxRecord : public CPDIDObject {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
-    CPDTextBox() { SetObjectType(90); }
-    ~CPDTextBox() override { PDFreeMem(m_pParagraphData); }
-    CPDTextBox(const CPDTextBox&) = delete;
-    CPDTextBox& operator=(const CPDTextBox&) = delete;
+    ~CPDTextBoxRecord() override { PDFreeMem(m_pParagraphData); }
+    CPDTextBoxRecord(const CPDTextBoxRecord&) = delete;
+    CPDTextBoxRecord& operator=(const CPDTextBoxRecord&) = delete;
 
     const tagPDTextBox& GetPDTextBoxStru() const { return m_struPDTextBox; }
     void SetPDTextBoxStru(const tagPDTextBox& rec) { m_struPDTextBox = rec; }
@@ -102,10 +105,11 @@ public:
     // are left out.
     void InitializeParagraph(CPDWbPage* pPage = nullptr);
     IPDTextBoxShape* GetShape() const { return m_pShape; }
-    // The model's shape behind the link, found once for each link.
-    CPDShape* GetOwnerShape();
     size_t GetBoundParagraphCount() const { return m_aParagraph.size(); }
-    CPDParagraph* GetBoundParagraph(size_t i) const { return i < m_aParagraph.size() ? m_aParagraph[i] : nullptr; }
+    CPDParagraphRecord* GetBoundParagraph(size_t i) const
+    {
+        return i < m_aParagraph.size() ? m_aParagraph[i] : nullptr;
+    }
 
     // Tags name nothing in a text box.
     void SetTagName(const wchar_t*, const wchar_t*, CPDDocument*) {}
@@ -116,109 +120,10 @@ public:
     DWORD GetWordCountAtParagraph(long nIndex);
     DWORD GetCharacterCountAtParagraph(long nIndex);
 
-    // ---- animation units and their numbering (PDTextBoxAnim.cpp)
-    // Splits the paragraph of that index, or every paragraph for a negative
-    // index, by the mode (PD_TEXT_UNIT_WORD or _LETTER) unless it has units.
-    void InitializeTextXP(int32_t nParagraph, uint8_t nMode);
-    // 0 for an index outside the paragraphs.
-    DWORD GetAnimUnitCountAtParagraphEx(int32_t nParagraph, uint8_t nMode);
-    // Whether a target concerns all of the text (no target, -1 or -3).
-    static bool IsAnimAllParagraph(const PDAnimObject* pAnimObject);
-    // Whether a list leaves every paragraph alone: empty, or only shapes
-    // targets (-2).
-    static bool IsAnimAllParagraph(const std::vector<PDAnimObject*>& aAnimObjects);
-    // The paragraph holding text-box-wide word (character) number n, with n
-    // made paragraph-local; -1 with n unchanged past the last one or for a
-    // negative n. Words are the paragraphs' word units.
-    int32_t GetParagraphIndexByWordIndex(int32_t& nWord);
-    int32_t GetParagraphIndexByCharIndex(int32_t& nIndex);
-    void GetCharIndexInParagraphByCharIndex(int32_t& nIndex);
-    // The paragraph-local character indexes of a text-box-wide word; left
-    // unchanged past the text.
-    void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
-    void GetCharIndicesByWordIndexInParagraph(int32_t nParagraph, int32_t nWord, int32_t& nFrom, int32_t& nTo);
-    // The paragraph a target names; null for all of the text or an index
-    // outside the paragraphs.
-    CPDParagraph* TargetParagraph(const PDAnimObject* pAnimObject) const;
-
-    // ---- the text box as an animation target (PDTextBoxAnim.cpp): for all
-    // of the text its own state, passed to every paragraph where it moves or
-    // changes the runs; otherwise the named paragraph's.
-    void SaveProperties(CPDWbPage* pPage);
-    void RestoreProperties() {}
-    PDPoint GetOrgPosition(CPDWbPage* pPage);
-    PDSize GetOrgSize();
-    int16_t GetOrgRotation();
-    PDPoint GetOrgPosition(PDAnimObject* pAnimObject);
-    PDSize GetOrgSize(PDAnimObject* pAnimObject);
-    PDPoint GetOrgAnimCenter();
-    PDPoint GetCurAnimCenter();
-    PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject);
-    PDPoint GetCurRefPosition(PDAnimObject* pAnimObject);
-    PDSize GetOrgRefSize(PDAnimObject* pAnimObject);
-    PDSize GetCurRefSize(PDAnimObject* pAnimObject);
-    int16_t GetOrgRefRotation(PDAnimObject* pAnimObject);
-    int16_t GetCurRefRotation(PDAnimObject* pAnimObject);
-    void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
-    void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
-    void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
-    void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
-    // Where a run should turn and scale about for a target: the text box's,
-    // paragraph's or unit's centre.
-    PDPoint CalcOrgAnimCenter(PDAnimObject* pAnimObject);
-    PDPoint CalcCurAnimCenter(PDAnimObject* pAnimObject);
-
-    PDRect GetCurDrawingRectXP(uint8_t bWithSkew);
-    PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew);
-    PDRect GetOrgDrawingRectXP();
-    PDRect GetCurDrawingRectWithOrgRotation();
-    PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject);
-
-    void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
-    uint8_t GetVisibility(PDAnimObject* pAnimObject);
-    uint8_t GetVisibleForXP();
-    void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject);
-    uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject);
-    uint8_t GetAnimStatus(PDAnimObject* pAnimObject) { return GetAnimStatus(0xFF, pAnimObject); }
-    void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject);
-    float GetOpacity(PDAnimObject* pAnimObject);
-    void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
-    int16_t* GetSkew(PDAnimObject* pAnimObject);
-    void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
-    void UninitializeDrawingMask(PDAnimObject* pAnimObject);
-    void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject);
-    PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject);
-    PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
-
-    // Value lists are appended to the vectors given.
-    void GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
-    void ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
-                    PDAnimObject* pAnimObject);
-    void OnGrayScale(uint8_t bRestore);
-    void GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
-    void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
-                       PDAnimObject* pAnimObject);
-    void GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject);
-    void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed, PDAnimObject* pAnimObject);
-    uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
-    void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
-    // The bullet format of the paragraph named (the first for the whole
-    // text), and its fields set in every paragraph named as the change flags
-    // pick them (1 character, 2 number, 4 relative size, 8 numbering style,
-    // 16 type).
-    tagPDBulletFormat GetCurBulletFormat(PDAnimObject* pAnimObject);
-    void ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject);
-
     // ---- drawing
     void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override { DrawTextBox(pGC, pPage); }
     // Whole, or as far as its group's text animation has come.
     void DrawTextBox(void* pGC, CPDWbPage* pPage);
-    // While the page animates: the part a target names in its current state
-    // (crude: the items' coarse drawing), and the rest of the text around
-    // the parts a list names (PDTextDrawXP.cpp).
-    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
-    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::vector<PDAnimObject*>& aAnimObjects,
-                CPDWbPage* pPage);
     void DrawWholeTextBox(void* pGC, CPDWbPage* pPage);
     // Every run text placed about the anchor of the text's union; false,
     // drawing nothing, without a zoom anchor.
@@ -297,6 +202,10 @@ public:
     DWORD GetCurAnimWordCount(const std::vector<DWORD>& list);
     DWORD GetCurAnimCharCount(const std::vector<DWORD>& list);
 
+protected:
+    // Made only as the model's text box, which the object factory creates.
+    CPDTextBoxRecord() { SetObjectType(90); }
+
 private:
     // The ids written: those the buffer holds, at most ParagraphNum.
     uint16_t IdsToWrite() const;
@@ -308,11 +217,11 @@ private:
     DWORD TextStep();
     // The bound paragraph of index n, counted from the last with bReverse;
     // null when it is none.
-    CPDParagraph* ParagraphAt(long nIndex, uint8_t bReverse) const;
+    CPDParagraphRecord* ParagraphAt(long nIndex, uint8_t bReverse) const;
     // Where running unit k of the paragraphs (all bound ones, or those of
     // pList) falls.
-    CPDParagraph* FindUnit(const std::vector<DWORD>* pList, bool bWords, long k, DWORD* pUnit);
-    void ForRange(long nFirst, long nLast, void (CPDParagraph::*pfn)());
+    CPDParagraphRecord* FindUnit(const std::vector<DWORD>* pList, bool bWords, long k, DWORD* pUnit);
+    void ForRange(long nFirst, long nLast, void (CPDParagraphRecord::*pfn)());
     // The paragraphs a dim or hide reaches at the current step (all of them
     // with bAllAtOnce) and whether that is the whole text; false when the
     // step names no valid paragraphs.
@@ -322,9 +231,7 @@ private:
     unsigned char* m_pParagraphData = nullptr;
     DWORD m_dwParagraphDataSize = 0;
     IPDTextBoxShape* m_pShape = nullptr;
-    IPDTextBoxShape* m_pOwnerLink = nullptr;
-    CPDShape* m_pOwnerShape = nullptr;
-    std::vector<CPDParagraph*> m_aParagraph;  // owned by the page
+    std::vector<CPDParagraphRecord*> m_aParagraph;  // owned by the page
     bool m_bIsBuildPragraphs = false;
     std::vector<DWORD> m_aCurAnimParagraphs;
     tagPDRect m_struDisplayBoundRect = {};
@@ -468,12 +375,12 @@ bool operator==(const tagPDBulletFormat& a, const tagPDBulletFormat& b);
 bool operator==(const tagPDParagraphFormat& a, const tagPDParagraphFormat& b);
 bool operator==(const tagPDTextRun& a, const tagPDTextRun& b);
 
-class CPDParagraph;
+class CPDParagraphRecord;
 
 // The bullet format inside its paragraph's record.
 class CPDBulletFormat : public CPDFormatPart {
 public:
-    explicit CPDBulletFormat(CPDParagraph& oParagraph) : m_oParagraph(oParagraph) {}
+    explicit CPDBulletFormat(CPDParagraphRecord& oParagraph) : m_oParagraph(oParagraph) {}
     DWORD GetSerializeSize() override { return 32; }
     bool Compare(CPDObject* pObject) override;
     void WriteCore(CPDArchive& ar) override;
@@ -481,7 +388,7 @@ public:
     tagPDBulletFormat& GetPDBulletFormat();
 
 private:
-    CPDParagraph& m_oParagraph;
+    CPDParagraphRecord& m_oParagraph;
 };
 
 // The paragraph format inside its paragraph's record; its current body
@@ -491,7 +398,10 @@ class CPDParagraphFormat : public CPDFormatPart {
 public:
     using CPDFormatPart::Do_Read;
     using CPDFormatPart::Do_Write;
-    explicit CPDParagraphFormat(CPDParagraph& oParagraph) : m_oParagraph(oParagraph), m_oBulletFormat(oParagraph) {}
+    explicit CPDParagraphFormat(CPDParagraphRecord& oParagraph)
+        : m_oParagraph(oParagraph), m_oBulletFormat(oParagraph)
+    {
+    }
     DWORD GetSerializeSize() override { return 52; }
     bool Compare(CPDObject* pObject) override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
@@ -506,7 +416,7 @@ private:
     void WriteOwnCore(CPDArchive& ar);
     void ReadOwnCore(PDBodyIn& in);
 
-    CPDParagraph& m_oParagraph;
+    CPDParagraphRecord& m_oParagraph;
     CPDBulletFormat m_oBulletFormat;
 };
 
@@ -523,14 +433,13 @@ public:
 // One paragraph of a text box (type 92): where its text sits, its format
 // with the bullet, the runs naming the texts that draw its characters and
 // its text data.
-class CPDParagraph : public CPDIDObject, public CPDTextAnimLevel {
+class CPDParagraphRecord : public CPDIDObject {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
-    CPDParagraph();
-    ~CPDParagraph() override;
-    CPDParagraph(const CPDParagraph&) = delete;
-    CPDParagraph& operator=(const CPDParagraph&) = delete;
+    ~CPDParagraphRecord() override;
+    CPDParagraphRecord(const CPDParagraphRecord&) = delete;
+    CPDParagraphRecord& operator=(const CPDParagraphRecord&) = delete;
 
     const tagPDParagraph& GetPDParagraphStru() const { return m_struPDParagraph; }
     tagPDParagraph& PDParagraphStru() { return m_struPDParagraph; }
@@ -578,8 +487,8 @@ public:
 
     // ---- binding to the text box and the run texts
     // Only the first text box is taken; then the texts are bound.
-    void SetTextBox(CPDTextBox* pTextBox, CPDWbPage* pPage);
-    CPDTextBox* GetTextBox() const { return m_pTextBox; }
+    void SetTextBox(CPDTextBoxRecord* pTextBox, CPDWbPage* pPage);
+    CPDTextBoxRecord* GetTextBox() const { return m_pTextBox; }
     // Looks the bullet text and the run texts up (on pPage, else the
     // document's current page) and builds the units the group's text
     // animation steps through.
@@ -639,78 +548,10 @@ public:
     void RestoreTextLocation();
     void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, const tagPDPoint* pRefPoint);
 
-    // ---- animation units (PDParagraphAnim.cpp)
-    // Build the unit list; only while it is empty. Without runs the
-    // paragraph has one empty unit.
-    void SplitTextByWord();
-    void SplitTextByCharacter();
-    // Splits by the mode unless there are units: the first split decides
-    // whether the units are words or letters.
-    void InitializeTextXP(uint8_t nMode);
-    void UninitializeTextXP();
-    // The units, split by the mode first when there are none.
-    DWORD GetAnimUnitCount(uint8_t nMode);
-    size_t GetTextUnitCount() const { return m_aCPDTextUnit.size(); }
-    CPDTextUnit* GetTextUnit(int32_t nIndex) const;
-    // The unit a target names; null for the whole paragraph or an index
-    // outside the units.
-    CPDTextUnit* TargetUnit(const PDAnimObject* pAnimObject) const;
-    void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
-    // The cut runs once split, else the paragraph's own runs.
-    const std::vector<CPDText*>& GetTextArray() const { return m_aCPDText.empty() ? m_aOwnRuns : m_aCPDText; }
     // The paragraph's bullet object (owned), made from the bullet format
     // when the runs are bound.
     IPDBullet* GetBullet() const { return m_pBullet.get(); }
     bool HasBullet() const;
-    // A text bullet (types 1 and 2) over the bullet text or a picture bullet
-    // (type 3) over the picture the format names; null otherwise.
-    std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, CPDWbPage* pPage);
-
-    // ---- the paragraph as an animation target: for the whole paragraph
-    // its own state, passed to its bullet and runs where it moves or
-    // changes them; otherwise the named unit's.
-    void SaveProperties();
-    void RestoreProperties() {}
-    PDPoint GetOrgPosition(CPDWbPage* pPage);
-    PDSize GetOrgSize();
-    PDPoint GetOrgPosition(PDAnimObject* pAnimObject);
-    PDSize GetOrgSize(PDAnimObject* pAnimObject);
-    PDPoint GetOrgAnimCenter();
-    PDPoint GetCurAnimCenter();
-    PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject);
-    PDPoint GetCurRefPosition(PDAnimObject* pAnimObject);
-    PDSize GetOrgRefSize(PDAnimObject* pAnimObject);
-    PDSize GetCurRefSize(PDAnimObject* pAnimObject);
-    int16_t GetOrgRefRotation(PDAnimObject* pAnimObject);
-    int16_t GetCurRefRotation(PDAnimObject* pAnimObject);
-    void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
-    void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
-    void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
-    void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
-
-    PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew);
-    PDRect GetOrgDrawingRectXP(PDAnimObject* pAnimObject);
-    PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject);
-
-    void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
-    uint8_t GetVisibility(PDAnimObject* pAnimObject);
-    uint8_t GetVisibleForXP();
-    // The part state of the level a target names (the paragraph's own for
-    // the whole paragraph); null for a unit outside the units.
-    CPDAnimPartState* TargetState(const PDAnimObject* pAnimObject);
-    void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
-
-    void GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
-    void ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
-                    PDAnimObject* pAnimObject);
-    void OnGrayScale(uint8_t bRestore);
-    void GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
-    void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
-                       PDAnimObject* pAnimObject);
-    void GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject);
-    void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed, PDAnimObject* pAnimObject);
-    uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
-    void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
 
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDocument& oDoc) override;
@@ -719,25 +560,15 @@ public:
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
 
+protected:
+    // Made only as the model's paragraph, which the object factory creates.
+    CPDParagraphRecord();
+    // The run texts that are the model's runs, as bound.
+    const std::vector<CPDText*>& OwnRuns() const { return m_aOwnRuns; }
+
 private:
-    // A target naming one unit goes to that unit (to none when it does not
-    // exist): true then, false for the whole paragraph.
-    template <typename F>
-    bool ToUnit(const PDAnimObject* pAnimObject, F&& f)
-    {
-        if (PDIsAnimAllText(pAnimObject))
-            return false;
-        if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
-            f(*pUnit);
-        return true;
-    }
     // Keeps the run list of the run texts that are document runs.
     void SyncOwnRuns();
-    // The runs as the splitting reads them.
-    std::vector<tagPDSplitItem> SplitItems() const;
-    void ApplyCuts(const std::vector<tagPDTextCut>& aCuts);
-    // The bullet text as a run, when it is one.
-    CPDText* BulletRun() const;
     // The counts written are those of the runs and text data written.
     void WriteBody(CPDArchive& ar, bool bEarly);
     bool ReadTextData(PDBodyIn& in);
@@ -748,20 +579,13 @@ private:
     // to the renderer at the paragraph's bound; older ones draw the picture
     // object.
     void DrawPictureBullet(void* pGC, CPDWbPage* pPage);
-public:
-    // A unit (character index 0 or more) or the whole paragraph; the rest
-    // of it around the parts a list names.
-    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
-    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::vector<PDAnimObject*>& aAnimObjects,
-                CPDWbPage* pPage);
-private:
     template <typename F>
     void ForTexts(F f);
     // Passes f to every text when the state changes, then sets it.
     template <typename F>
     void SwitchTexts(bool& bState, bool bOn, F f);
 
-    CPDTextBox* m_pTextBox = nullptr;
+    CPDTextBoxRecord* m_pTextBox = nullptr;
     std::vector<IPDUnitText*> m_aOrgCPDText;
     tagPDRect m_struTextRect = {};
     bool m_bIsDimed = false;
@@ -779,9 +603,7 @@ private:
     std::vector<std::unique_ptr<CPDWord>> m_aCPDWord;
     std::vector<std::unique_ptr<CPDCharacter>> m_aCPDCharacter;
     std::unique_ptr<IPDBullet> m_pBullet;
-    std::vector<CPDText*> m_aCPDText;  // cut runs in cutting order; the units own them
     std::vector<CPDText*> m_aOwnRuns;  // the run texts that are runs
-    std::vector<std::unique_ptr<CPDTextAnimLevel>> m_aCPDTextUnit;  // the units
 };
 
 // No tag name marks a conference or an ITFN text in this module.

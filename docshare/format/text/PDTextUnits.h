@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-class CPDParagraph;
+class CPDParagraphRecord;
 class CPDWbPage;
 class CPDText;
 struct tagPDAnimObject;
@@ -42,7 +42,7 @@ public:
     virtual void SetFirstCharIndex(uint16_t nIndex) = 0;
     // The paragraph that binds the text, through which the text finds its
     // text box, shape and group.
-    virtual void SetParagraph(CPDParagraph* pParagraph) = 0;
+    virtual void SetParagraph(CPDParagraphRecord* pParagraph) = 0;
     virtual void Dim(const tagPDColor& color) = 0;
     virtual void UnDim() = 0;
     virtual void Hide() = 0;

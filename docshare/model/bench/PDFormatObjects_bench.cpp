@@ -3,7 +3,7 @@
 // runs and its text, text box in turn) through the
 // object factory, against copying the same bytes, in the same run.
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

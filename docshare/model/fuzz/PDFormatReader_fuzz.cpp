@@ -4,7 +4,7 @@
 // announces; the rest is the body. A record that reads writes one that reads
 // back and writes the same again, and nothing reads past the record.
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 

@@ -8,7 +8,7 @@
 // text, and the group's text operations over any target read nothing
 // outside.
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/tests/PDTextTestPage.h"
 
 #include <cstdint>

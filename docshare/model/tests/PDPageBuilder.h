@@ -10,7 +10,7 @@
 #include "docshare/format/data/PDDrawRecords.h"
 #include "docshare/format/data/PDPen.h"
 #include "docshare/format/data/PDVector.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDPath.h"

@@ -8,7 +8,7 @@
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDTextDraw.h"

@@ -1,7 +1,7 @@
 // The paragraph against golden records made with Python's struct module: its
 // formats and runs, the 16-bit bounds, truncated bodies and what the writer
 // announces.
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/format/tests/FormatGolden.h"

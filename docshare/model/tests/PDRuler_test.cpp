@@ -1,6 +1,6 @@
 // The ruler against golden records made with Python's struct module, its
 // truncated and oversized bodies, and the comparison of its items.
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 
 #include "base/tests/OXTestSupport.h"
 #include "docshare/model/PDDocument.h"

@@ -4,7 +4,7 @@
 // drawing of the animating and the visible part, the after-effects and
 // zoom placement.
 #include "docshare/format/text/PDTextBuild.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
@@ -41,7 +41,7 @@ public:
     void AdjustZoomRatio(float fx, float) override { m_fZoom = fx; }
     int32_t GetFontHeight() override { return 240; }
     void SetFirstCharIndex(uint16_t n) override { m_nFirst = n; }
-    void SetParagraph(CPDParagraph* p) override { m_pParagraph = p; }
+    void SetParagraph(CPDParagraphRecord* p) override { m_pParagraph = p; }
     void Dim(const tagPDColor& c) override { m_nDimRed = c.red, ++m_nDims; }
     void UnDim() override { m_nDimRed = -1; }
     void Hide() override { m_bHidden = true; }
@@ -71,7 +71,7 @@ public:
     std::vector<uint32_t> m_aAdvances;
     uint16_t m_nUsage = 0;
     int m_nFirst = -1, m_nDimRed = -1, m_nDims = 0;
-    CPDParagraph* m_pParagraph = nullptr;
+    CPDParagraphRecord* m_pParagraph = nullptr;
     bool m_bHidden = false;
 };
 

@@ -1,7 +1,7 @@
 // The text box against golden records made with Python's struct module: the
 // header's size field by paragraph count, the ruler id kept out of the body,
 // short bodies and ids that pass the body.
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/format/tests/FormatGolden.h"

@@ -5,7 +5,7 @@
 #include "base/tests/OXTestSupport.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"

@@ -4,7 +4,7 @@
 // fonts), over real runs, paragraphs, text boxes, shapes and groups on a page.
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDTextAnimParts.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnimSelect.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDShape.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"

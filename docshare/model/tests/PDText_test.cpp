@@ -2,7 +2,7 @@
 // copies of slices, measuring, font changes on a private descriptor, the
 // geometry that follows an animated frame, and the drawing layers.
 #include "docshare/format/PDFormatObjects.h"
-#include "docshare/format/text/PDTextObjects.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDText.h"

@@ -34,7 +34,7 @@ public:
     void AdjustZoomRatio(float, float) override {}
     int32_t GetFontHeight() override { return 100; }
     void SetFirstCharIndex(uint16_t) override {}
-    void SetParagraph(CPDParagraph*) override {}
+    void SetParagraph(CPDParagraphRecord*) override {}
     void Dim(const tagPDColor&) override {}
     void UnDim() override {}
     void Hide() override {}
@@ -55,6 +55,10 @@ public:
     bool m_bItalic, m_bVertical;
     std::vector<std::string> m_log;
 };
+
+// The record alone, as the formats see it (only the model makes paragraphs
+// for pages).
+class ParagraphRecord : public CPDParagraphRecord {};
 
 std::string Piece(const CPDWord& w, size_t i)
 {
@@ -151,7 +155,7 @@ TEST(PDTextUnits, DrawingAWordDrawsItsBulletAndPieces)
 TEST(PDTextUnits, ParagraphBuildsItsUnitsOnceAndAddressesThemByIndex)
 {
     UnitTextDouble a("ab c", {0, 0, 200, 100}), b(" d", {200, 0, 300, 100});
-    CPDParagraph para;
+    ParagraphRecord para;
     para.AddText(&a);
     para.AddText(&b);
     EXPECT_EQ(para.GetCharacterCount(nullptr), 4u);
