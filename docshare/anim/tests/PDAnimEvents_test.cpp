@@ -6,6 +6,7 @@
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDFrameSync.h"
 
 #include <gtest/gtest.h>

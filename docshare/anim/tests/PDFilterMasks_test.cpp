@@ -6,6 +6,7 @@
 
 #include "base/tests/OXTestSupport.h"
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 

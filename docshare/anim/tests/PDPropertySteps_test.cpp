@@ -2,12 +2,12 @@
 // and To, key points), what reaches the target, the save and restore of
 // every property code, on a recording shape group and on shape groups of
 // the document model whose page must save the same bytes afterwards.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/tests/PDPageBuilder.h"
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>

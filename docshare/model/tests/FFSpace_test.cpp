@@ -1,6 +1,8 @@
 // The font space: selection by description with its slots and eviction,
 // metrics, and measurement and layout, checked against FreeType reading the
 // same PFR directly.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/gdi/x11/GraphicContext.h"
@@ -12,8 +14,6 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_PFR_H
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,8 @@
 // in any order, the page file's chain, loading one page at a time with
 // requests for what has not arrived, rotation in the stored headers, and
 // clearing the session's copies.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+
 #include "base/tests/OXTestSupport.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/format/fonts/FFSpace.h"
@@ -16,8 +18,6 @@
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/DvRemoteView.h"
-
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,6 +3,7 @@
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/model/PDPath.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Fixtures of the shape, group, tag and text-run tests.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+
 #include "docshare/model/tests/PDShapeTestSupport.h"
 
 #include "base/tests/OXTestSupport.h"
 #include "docshare/model/PDTextDraw.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
-
-#include <gtest/gtest.h>
 
 #include <sstream>
 

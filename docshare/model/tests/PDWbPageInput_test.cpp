@@ -1,5 +1,7 @@
 // Page input: keys that step animations or change pages, mouse clicks and
 // quick-start tag events, page changes posted to the application.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
@@ -7,8 +9,6 @@
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

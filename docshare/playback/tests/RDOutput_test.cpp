@@ -1,9 +1,9 @@
 // The module's frame output without a display: copies into the frame
 // buffer clipped at negative positions and at the buffer's edges, the frames
 // they send, resizing, and the container notices of viewer changes.
-#include "docshare/playback/RDOutput.h"
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
 
-#include <gtest/gtest.h>
+#include "docshare/playback/RDOutput.h"
 
 #include <cstdlib>
 #include <cstring>

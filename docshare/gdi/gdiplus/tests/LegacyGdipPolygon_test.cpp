@@ -1,9 +1,12 @@
 // Polygon fills of the early drawing objects' paths against the drawing
 // library's own polygon fill without antialiasing, on the same X server:
 // both must colour exactly the same pixels, under either fill rule.
+#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+
 #include "docshare/gdi/gdiplus/PDGdipFlat.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/PDLegacyDraw.h"
+#include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/object/PDResource.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
