@@ -23,12 +23,15 @@
 // the last record the ticks go on for another second.
 // --no-paint starts only the timers, without a display.
 // --summary prints only the last line and the PDU count.
+// A painting run whose drawing library did not start says so on standard
+// error and replays on.
 // Exit status: 0 replayed, 2 usage or file errors (a display that cannot be
 // opened, a frame that cannot be written).
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/gdi/x11/XTimer.h"
+#include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/playback/ArmNodeController.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/common/pdcommon/OXMemory.h"
@@ -275,6 +278,11 @@ int main(int argc, char** argv)
     } else {
         app.Initialize();
         DvAnimStartUp();
+        // The viewer goes on without the drawing library, as the module does;
+        // its frames then hold texts in core fonts and slides without pictures.
+        if (!app.GetPangoText())
+            std::fprintf(stderr, "dvreplay: the drawing library %s did not start: no text layout, pictures or "
+                                 "gradients\n", PDGdipLibName());
     }
     app.RVN2_Initialize(&sink);
     if (!sink.m_pDocView) {

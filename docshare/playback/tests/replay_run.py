@@ -88,11 +88,14 @@ def fresh_dir(path):
 
 def dvreplay(exe, frames, size, blocks, rec, display):
     """dvreplay's lines (JSON) for the recording, its frames written to
-    frames at size (w, h); a failed run stops the test."""
+    frames at size (w, h); a failed run, or one that drew without the
+    drawing library, stops the test."""
     out = subprocess.run([exe, "--frames", frames, "--size", "%dx%d" % size, "--blocks", blocks, rec],
                          capture_output=True, text=True, timeout=120, env=dict(os.environ, DISPLAY=display))
     if out.returncode != 0:
         raise SystemExit("dvreplay: status %d\n%s" % (out.returncode, out.stderr))
+    if "drawing library" in out.stderr:
+        raise SystemExit("dvreplay drew without its drawing library (is it built?)\n%s" % out.stderr)
     return [json.loads(x) for x in out.stdout.splitlines()]
 
 
