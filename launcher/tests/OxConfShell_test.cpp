@@ -15,11 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -249,6 +252,20 @@ TEST_F(OxConfShellTest, ProcessLookup)
     char cByte;
     ASSERT_EQ(read(anPipe[0], &cByte, 1), 0);
     close(anPipe[0]);
+    // The pipe closes early in each exec, before the new program's arguments
+    // are in place: until then its command line reads empty.
+    for (pid_t pid : vecChildren) {
+        const std::string strPath = "/proc/" + std::to_string(pid) + "/cmdline";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string strLine;
+        while (strLine.find("31.4159") == std::string::npos && std::chrono::steady_clock::now() < end) {
+            std::ifstream in(strPath);
+            strLine.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (strLine.find("31.4159") == std::string::npos)
+                std::this_thread::yield();
+        }
+        ASSERT_NE(strLine.find("31.4159"), std::string::npos) << "child " << pid << " never showed its arguments";
+    }
     int anPid[4];
     int nNum = 0;
     const passwd* pUser = getpwuid(geteuid());
