@@ -243,6 +243,15 @@ void CPDRvnApp::OnDataDamaged(DWORD dwDocID, int nPageNo)
                       "The rest plays.");
 }
 
+void CPDRvnApp::OnDrawingLibraryMissing(const char* lpszLibrary)
+{
+    if (m_bDrawingLibraryTold)
+        return;
+    m_bDrawingLibraryTold = true;
+    ReportProblem(std::string("The drawing library ") + (lpszLibrary ? lpszLibrary : "") +
+                  " did not start: documents are drawn without text layout, gradients or pictures.");
+}
+
 void CPDRvnApp::OnNotifyInfo(uint8_t bShow)
 {
     if (!m_pPFWSink)

@@ -86,6 +86,9 @@ public:
     // Shared data that do not read: the user hears of each page once, and
     // once of the document's shared objects.
     void OnDataDamaged(DWORD dwDocID, int nPageNo) override;
+    // The drawing library lpszLibrary did not start: the viewer draws on
+    // without it, and the user hears of it once.
+    void OnDrawingLibraryMissing(const char* lpszLibrary);
 
     // IPDRvnPlayerSink: notice 1 to the framework.
     void OnNotifyInfo(uint8_t bShow) override;
@@ -167,5 +170,6 @@ private:
     // The damaged data the user was told of: document and page (-1 the
     // shared objects); and whether of blocks the cache index lacks.
     std::set<std::pair<uint32_t, int>> m_oDamagedTold;
+    bool m_bDrawingLibraryTold = false;
     bool m_bMissingBlocksTold = false;
 };

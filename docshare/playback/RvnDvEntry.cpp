@@ -3,6 +3,7 @@
 #include "docshare/playback/RvnDvEntry.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -130,7 +131,12 @@ int32_t RVNInitCCInterface(uint32_t sessionId, void* handle, IRVNCCPSECtl* engin
                 return 1;
         }
         g_pRvnPlyer->Initialize(sessionId, engineCtl, frameworkSink, sinkOut, ctlOut);
-        static_cast<CDvApp*>(handle)->RVN2_Initialize(g_pRvnPlyer);
+        auto* pApp = static_cast<CDvApp*>(handle);
+        pApp->RVN2_Initialize(g_pRvnPlyer);
+        // The viewer started without its drawing library (missing beside the
+        // module, or refused): it draws on in core fonts and without pictures.
+        if (!pApp->GetPangoText())
+            g_pRvnPlyer->OnDrawingLibraryMissing(PDGdipLibName());
     }
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNInitCCInterface End");
     return 0;

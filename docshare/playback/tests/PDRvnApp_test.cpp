@@ -153,6 +153,18 @@ TEST(PDRvnApp, MissingAndDamagedDataAreToldOnce)
     EXPECT_NE(a.framework.problems[3].find("objects the pages share"), std::string::npos);
 }
 
+// A drawing library that did not start reaches the problem dialog once, by
+// its name, however often the viewer starts over it.
+TEST(PDRvnApp, MissingDrawingLibraryIsToldOnce)
+{
+    App a;
+    a.app.OnDrawingLibraryMissing("libgdiplus.so");
+    a.app.OnDrawingLibraryMissing("libgdiplus.so");
+    ASSERT_EQ(a.framework.problems.size(), 1u);
+    EXPECT_EQ(a.framework.problems[0], "The drawing library libgdiplus.so did not start: documents are drawn "
+                                       "without text layout, gradients or pictures.");
+}
+
 TEST(PDRvnApp, ManyAreasSplitOverTheRange)
 {
     App a;

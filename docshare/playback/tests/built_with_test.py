@@ -4,9 +4,11 @@ run time and so never links, among its build inputs in Ninja's graph: an
 output built on its own (cmake --build --target dvreplay) finds the library
 beside it as it does in a full build. Without the drawing library dvreplay and
 the module start all the same and draw texts in core fonts and slides without
-pictures or gradients.
+pictures or gradients; without a helper module rvnplay plays a meeting
+without its pictures, its documents or its sharing.
 
-usage: built_with_test.py NINJA BUILD_DIR LIBRARY... -- OUTPUT..."""
+usage: built_with_test.py NINJA BUILD_DIR LIBRARY... -- OUTPUT... [+ LIBRARY... -- OUTPUT...]...
+Each group after a lone "+" names other libraries for other outputs."""
 import os
 import subprocess
 import sys
@@ -20,22 +22,36 @@ def inputs(exe, build, output):
     return set(out.stdout.splitlines())
 
 
+def groups(args, build):
+    """(libraries, outputs) of each group, paths relative to build."""
+    found, group = [], []
+    for arg in args + ["+"]:
+        if arg != "+":
+            group.append(arg)
+            continue
+        if "--" not in group or group.index("--") == 0 or group[-1] == "--":
+            raise SystemExit(__doc__)
+        cut = group.index("--")
+        found.append(([os.path.relpath(p, build) for p in group[:cut]],
+                      [os.path.relpath(p, build) for p in group[cut + 1:]]))
+        group = []
+    return found
+
+
 def main():
-    if len(sys.argv) < 6 or "--" not in sys.argv[3:]:
+    if len(sys.argv) < 6:
         raise SystemExit(__doc__)
     exe, build = sys.argv[1:3]
-    cut = sys.argv.index("--", 3)
-    libraries = [os.path.relpath(p, build) for p in sys.argv[3:cut]]
-    outputs = [os.path.relpath(p, build) for p in sys.argv[cut + 1:]]
     failed = 0
-    for output in outputs:
-        have = inputs(exe, build, output)
-        for library in libraries:
-            if library in have:
-                print("ok %s builds %s" % (output, library))
-            else:
-                print("FAIL %s is built without %s" % (output, library))
-                failed += 1
+    for libraries, outputs in groups(sys.argv[3:], build):
+        for output in outputs:
+            have = inputs(exe, build, output)
+            for library in libraries:
+                if library in have:
+                    print("ok %s builds %s" % (output, library))
+                else:
+                    print("FAIL %s is built without %s" % (output, library))
+                    failed += 1
     sys.exit(1 if failed else 0)
 
 

@@ -23,7 +23,9 @@ transition's timing (its speed's duration in steps, each step waited for
 in whole ms of the clock). The conversion runs with no DISPLAY (rvnplay
 starts an X server of its own), before the test starts one; then again on
 the test's display, and once more with eight others beside it, each with
-no DISPLAY: every pair byte for byte the first.
+no DISPLAY: every pair byte for byte the first. Over a folder of the shipped
+modules without the drawing library a short conversion still exits 0 and
+says so once on standard error.
 
 usage: rvnplay_convert_test.py --rvnplay P --out DIR --writer W --pages DVSCENEPAGES --scene SCENE
            --work DIR --dvmeeting D
@@ -251,6 +253,25 @@ def frame_times(what, pics):
           "against %r" % (what, stamps[:12], want[:12]))
 
 
+def without_drawing_library(args, tmp, svk):
+    """The shipped programs and modules in a folder of their own without the
+    drawing library: a short conversion goes on (status 0) and says once on
+    standard error that the documents are drawn without it."""
+    out = os.path.join(tmp, "out-without-gdiplus")
+    os.makedirs(out)
+    for name in os.listdir(args.out):
+        if name != "libgdiplus.so":
+            os.symlink(os.path.join(args.out, name), os.path.join(out, name))
+    short = {"H264_BEGIN_TIME": str(WINDOW[0]), "H264_END_TIME": str(WINDOW[0] + 2000)}
+    bare = argparse.Namespace(**dict(vars(args), out=out))
+    _, code, err = conversions.run(bare, None, os.path.join(tmp, "without-gdiplus"), svk, short, 300)
+    check(code == 0, "without the drawing library the conversion exits 0 (%r, %s)" % (code, err[-600:]))
+    told = [line for line in err.splitlines() if "drawing library" in line]
+    check(told == ["rvnplay: The drawing library libgdiplus.so did not start: documents are drawn without text "
+                   "layout, gradients or pictures."],
+          "without the drawing library one line says so: %r" % told)
+
+
 def main():
     ap = argparse.ArgumentParser()
     for a in ("--rvnplay", "--out", "--writer", "--pages", "--scene", "--work", "--dvmeeting"):
@@ -268,6 +289,8 @@ def main():
     # First with no DISPLAY, before the test's own X server runs.
     first, code, err = conversions.run(args, None, os.path.join(tmp, "first"), svk, window, 300)
     check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
+    check("drawing library" not in err, "the conversion draws with its drawing library (%s)" % err[-600:])
+    without_drawing_library(args, tmp, svk)
     xvfb, display = start_xvfb("1280x1024x24")
     try:
         frames = harness(args, display, tmp, scene, folder)
