@@ -590,6 +590,7 @@ endfunction()
 function(rvn_version_script target map)
   target_link_options(${target} PRIVATE -Wl,--version-script=${map})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  set_property(TARGET ${target} PROPERTY RVN_VERSION_SCRIPT ${map})
   if(RVN_BUILD_TESTS)
     add_test(NAME exports.${target}
       COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/check_exports.py $<TARGET_FILE:${target}> --map ${map})
@@ -604,3 +605,30 @@ function(rvn_export_only target)
   file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global:\n    ${names};\n  local:\n    *;\n};\n" @ONLY)
   rvn_version_script(${target} ${map})
 endfunction()
+
+# A version script given to the linker by hand would have no check: the
+# exports it names could go missing, or others come out, unseen.
+function(_rvn_version_scripts_checked)
+  rvn_tree_targets(targets)
+  foreach(target IN LISTS targets)
+    get_target_property(checked ${target} RVN_VERSION_SCRIPT)
+    if(checked)
+      continue()
+    endif()
+    foreach(property LINK_OPTIONS LINK_FLAGS)
+      get_target_property(value ${target} ${property})
+      if(value MATCHES "version-script")
+        message(FATAL_ERROR "${target} applies a version script of its own: "
+          "give it with rvn_version_script, which has CTest check the exports")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+if(RVN_BUILD_TESTS)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _rvn_version_scripts_checked)
+  # The check itself, over a small library of its own with planted lines.
+  add_test(NAME exports.check_test
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/check_exports_test.py
+      --cxx-compiler ${CMAKE_CXX_COMPILER})
+  set_tests_properties(exports.check_test PROPERTIES TIMEOUT 60 LABELS exports)
+endif()

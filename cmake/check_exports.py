@@ -6,8 +6,11 @@ arguments or as the global names of a version script (--map).
     check_exports.py LIBRARY NAME...
     check_exports.py LIBRARY --map VERSION_SCRIPT
 
-A version script's extern "C++" block gives patterns of demangled names
-(`*` any text); each must match at least one exported name.
+A version script's extern "C++" block gives demangled names, quoted ones
+exactly as they stand, unquoted ones as patterns (`*` any text), as the
+linker reads them. Every name and pattern of the global section must match
+at least one exported name, so a line the linker quietly ignores (a typo, a
+function that no longer exists, a symbol left hidden) fails the check.
 """
 import fnmatch
 import re
@@ -38,11 +41,15 @@ def demangled(names):
 
 def map_names(path):
     """The plain names of the global section of a version script, and the
-    patterns of its extern "C++" block."""
+    entries of its extern "C++" block as (text, quoted)."""
     text = re.sub(r"/\*.*?\*/", "", open(path, encoding="utf-8").read(), flags=re.S)
     patterns = []
     for block in re.findall(r'extern\s+"C\+\+"\s*\{(.*?)\}\s*;', text, flags=re.S):
-        patterns += [item.strip().strip('"') for item in block.split(";") if item.strip()]
+        for item in block.split(";"):
+            item = item.strip()
+            if item:
+                quoted = len(item) > 1 and item[0] == item[-1] == '"'
+                patterns.append((item[1:-1] if quoted else item, quoted))
     text = re.sub(r'extern\s+"C\+\+"\s*\{.*?\}\s*;', "", text, flags=re.S)
     match = re.search(r"global\s*:(.*?)(local\s*:|\})", text, flags=re.S)
     if not match:
@@ -65,13 +72,15 @@ def main(argv):
     library = argv[1]
     expected, patterns = map_names(argv[3]) if argv[2] == "--map" else (set(argv[2:]), [])
     names = defined_names(library)
+    exported = len(names)
     failures = []
     if patterns:
         plain = demangled(names - expected)
-        for pattern in patterns:
-            matched = {n for n, d in plain.items() if fnmatch.fnmatchcase(d, pattern)}
+        for pattern, quoted in patterns:
+            matched = {n for n, d in plain.items()
+                       if (d == pattern if quoted else fnmatch.fnmatchcase(d, pattern))}
             if not matched:
-                failures.append("missing: C++ names %s" % pattern)
+                failures.append("missing: C++ name%s %s" % ("" if quoted else "s", pattern))
             names -= matched
     if expected - names:
         failures.append("missing: %s" % " ".join(sorted(expected - names)))
@@ -82,7 +91,7 @@ def main(argv):
         print("%s %s" % (library, failure))
     if failures:
         return 1
-    print("ok: %s exports its %d names" % (library, len(names)))
+    print("ok: %s exports its %d names" % (library, exported))
     return 0
 
 

@@ -13,8 +13,8 @@ typedef int32_t _int32_t;
 typedef uint32_t _uint32_t;
 typedef bool _boolean_t;
 
-// Depth of a receiver's jitter buffer, packets.
-extern const int JITTER_BUFFER_SIZE;
+// Depth of a receiver's jitter buffer, packets; exported by the library.
+__attribute__((visibility("default"))) extern const int JITTER_BUFFER_SIZE;
 
 // A label for the caller; new and reset packets carry PKT_TYPE_BROKEN.
 enum _rtp_packet_type_t

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "video/platform/MvxDef.h"
+
 class CMvxRtpPacket;
 
 typedef struct tagMvxPacketParam {
@@ -32,7 +34,7 @@ protected:
     ~IMvxAudioPack() = default;
 };
 
-class CMvxAudioPack : public IMvxAudioPack
+class MVX_EXPORT CMvxAudioPack : public IMvxAudioPack
 {
 public:
     CMvxAudioPack();

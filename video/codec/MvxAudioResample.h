@@ -7,6 +7,7 @@
 
 #include "video/codec/MvxG722.h"
 #include "video/codec/MvxResample.h"
+#include "video/platform/MvxDef.h"
 
 class IMvxAudioPreprocessSink
 {
@@ -18,7 +19,7 @@ protected:
     ~IMvxAudioPreprocessSink() = default;
 };
 
-class CSamplePreProcess : public IMvxAudioPreprocessSink
+class MVX_EXPORT CSamplePreProcess : public IMvxAudioPreprocessSink
 {
 public:
     CSamplePreProcess();

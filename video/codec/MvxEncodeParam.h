@@ -123,7 +123,7 @@ class CMvxEncodeParamFactory
 public:
     // One reference for the caller, or null. The meeting generator holds its
     // levels on return; the others build them in SetSourceResolution.
-    static IMvxEncodeParamGenerator* Create(MvxSourceType eType);
+    MVX_EXPORT static IMvxEncodeParamGenerator* Create(MvxSourceType eType);
     // Deletes the generator whatever its count and clears the pointer; 0.
-    static int32_t Destroy(IMvxEncodeParamGenerator*& pParam);
+    MVX_EXPORT static int32_t Destroy(IMvxEncodeParamGenerator*& pParam);
 };

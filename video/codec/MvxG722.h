@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "video/platform/MvxDef.h"
+
 extern "C" {
 
 typedef enum G722_DECODER_MODE_t {
@@ -40,10 +42,10 @@ typedef struct g722Decoder_t {
     int32_t channels;
 } g722Decoder;
 
-void g722_reset_encoder(g722Encoder_t* pEncoder);
-void g722_reset_decoder(g722Decoder_t* pDecoder);
-int g722_encode(short* pcm, unsigned char* data, int frame_size, g722Encoder_t* encoder);
-int g722_decode(unsigned char* data, short* pcm, int mode, int enc_size, g722Decoder_t* decoder);
+MVX_EXPORT void g722_reset_encoder(g722Encoder_t* pEncoder);
+MVX_EXPORT void g722_reset_decoder(g722Decoder_t* pDecoder);
+MVX_EXPORT int g722_encode(short* pcm, unsigned char* data, int frame_size, g722Encoder_t* encoder);
+MVX_EXPORT int g722_decode(unsigned char* data, short* pcm, int mode, int enc_size, g722Decoder_t* decoder);
 
 }  // extern "C"
 
@@ -84,7 +86,7 @@ protected:
     ~IMvxAudioCodecSink() = default;
 };
 
-class CG722Codec : public IMvxAudioCodecSink
+class MVX_EXPORT CG722Codec : public IMvxAudioCodecSink
 {
 public:
     CG722Codec();

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-class CtrvResample
+// Visible for the engine's library to export (its version script decides);
+// spelled out, since this unit includes nothing of the engine.
+class __attribute__((visibility("default"))) CtrvResample
 {
 public:
     CtrvResample();

@@ -48,5 +48,5 @@ protected:
 
 // The caller owns the one reference handed out. MVX_E_FAIL when the
 // processing module cannot be loaded.
-int32_t CreateVideoProcessing(MvxVideoType videotypeoutput, IMvxVideoSampleAllocator* pVideoSampleAllocator,
-                              IMvxVideoProcessing** ppVideoProcessing);
+MVX_EXPORT int32_t CreateVideoProcessing(MvxVideoType videotypeoutput, IMvxVideoSampleAllocator* pVideoSampleAllocator,
+                                         IMvxVideoProcessing** ppVideoProcessing);

@@ -86,6 +86,14 @@ int32_t MvxUninitThreadContext()
     return MVX_S_OK;
 }
 
+int32_t MvxCreateEncodeController(IMvxEncodeController** ppEncodeController, MvxEncodeControllerType type)
+{
+    MVX_ASSERTE_RETURN(ppEncodeController, MVX_E_INVALIDARG);
+    *ppEncodeController = CreateEncodeController(type);
+    MVX_ASSERTE_RETURN((*ppEncodeController), MVX_E_OUTOFMEMORY);
+    return MVX_S_OK;
+}
+
 } // namespace mvx
 
 int32_t MvxCreateVideoCapEngine(IMvxVideoCapDevice* pVideoCapDevice, MvxVideoFormat* format,

@@ -5,6 +5,7 @@
 
 #include "video/codec/MvxEncodeParam.h"
 #include "video/codec/MvxVideoProcessing.h"
+#include "video/engine/MvxEncodeController.h"
 #include "video/engine/MvxTranscoder.h"
 #include "video/platform/MvxUnixCapPerf.h"
 #include "video/platform/MvxVideoRenderer.h"
@@ -41,6 +42,11 @@ namespace mvx {
 // No per-thread state exists; both return MVX_S_OK.
 MVX_EXPORT int32_t MvxInitThreadContext();
 MVX_EXPORT int32_t MvxUninitThreadContext();
+// An encode controller with one reference for the caller (every type yields
+// the same controller): MVX_E_INVALIDARG for a null ppEncodeController,
+// MVX_E_OUTOFMEMORY with *ppEncodeController null when none can be made.
+MVX_EXPORT int32_t MvxCreateEncodeController(IMvxEncodeController** ppEncodeController,
+                                             MvxEncodeControllerType type);
 } // namespace mvx
 
 // The library's shared sample allocator as it is now (null while the library

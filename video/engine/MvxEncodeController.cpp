@@ -56,6 +56,12 @@ extern "C" IMvxEncodeController* CreateEncodeController(MvxEncodeControllerType)
         return nullptr;
     IMvxEncodeController* pFace = pController;
     pFace->AddRef();
+    // A controller that lacks a part would fail at its first setting, far
+    // from the allocation that failed: the caller hears of it here instead.
+    if (!pController->IsComplete()) {
+        pFace->Release();
+        return nullptr;
+    }
     return pFace;
 }
 
@@ -103,6 +109,12 @@ CMvxEncodeController::~CMvxEncodeController()
     CMvxFilterStat::xDestroy(m_pSendingControlStat);
     CMvxCameraListAnalyzer::xDestroy(m_pCameraListAnalyzer);
     Uninit();
+}
+
+bool CMvxEncodeController::IsComplete() const
+{
+    return m_pSendingControlStat && m_pCameraListAnalyzer && m_pParamGenerator && m_pCMvxPassRateCalc &&
+           m_pCMvxPassRateCalc->IsComplete();
 }
 
 void CMvxEncodeController::SetClock(MvxMsClock pfnClock)

@@ -203,6 +203,7 @@ public:
 };
 
 // A controller with one reference for the caller (every type yields the
-// same controller), or null when it cannot be allocated. The object behind
-// the face is a CMvxEncodeController (video/engine/MvxEncodeControllerImp.h).
+// same controller), or null when it or one of its parts cannot be
+// allocated. The object behind the face is a CMvxEncodeController
+// (video/engine/MvxEncodeControllerImp.h).
 extern "C" MVX_EXPORT IMvxEncodeController* CreateEncodeController(MvxEncodeControllerType type);

@@ -51,6 +51,9 @@ public:
 
     int32_t Init(MvxVideoSourceInfoType* pSourceInfo);
     void Uninit();
+    // Whether every part the controller owns was made: its statistics sink,
+    // camera list, parameter generator and pass-rate calculator with its rings.
+    bool IsComplete() const;
 
     // The level of the current mode, for the owner's diagnostics.
     int GetCurrentLevel();

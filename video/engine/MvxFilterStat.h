@@ -61,6 +61,8 @@ public:
     // empty ring, MVX_E_FAIL while fewer reports than the window needs exist.
     int32_t CalcFilterPassRate(float* pCombinedRate, unsigned int dwInterval);
     int32_t ResetFilterStatistcs();
+    // Whether the ring could be allocated.
+    bool IsComplete() const { return m_cFilterInfo != nullptr; }
 
 private:
     std::unique_ptr<sFilterInfo[]> m_cFilterInfo;
@@ -90,6 +92,12 @@ public:
 
     // uplink x downlink in whole percent, rounded half up, within 0..100.
     static int xCombinePassRate(float fUplinkPassRate, float fDownlinkPassRate);
+    // Whether both rings could be allocated.
+    bool IsComplete() const
+    {
+        return m_pUplinkFilterStatistcs && m_pUplinkFilterStatistcs->IsComplete() && m_pDownlinkFilterStatistcs &&
+               m_pDownlinkFilterStatistcs->IsComplete();
+    }
 
 private:
     std::unique_ptr<CMvxFilterStatistcs> m_pUplinkFilterStatistcs;

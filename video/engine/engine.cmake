@@ -13,9 +13,7 @@ add_deliverable_shared(mvxclient OUTPUT_NAME libmvxclient
   SYSTEM_LIBS Threads::Threads ${CMAKE_DL_LIBS})
 set_property(TARGET mvxclient PROPERTY LINK_LIBRARY_OVERRIDE
   "WHOLE_ARCHIVE,video_render,video_codec,video_engine,video_rtp,video_platform")
-target_link_options(mvxclient PRIVATE
-  -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/libmvxclient.map)
-set_property(TARGET mvxclient APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/libmvxclient.map)
+rvn_version_script(mvxclient ${CMAKE_CURRENT_LIST_DIR}/libmvxclient.map)
 # The codec modules the library opens from its own folder.
 foreach(module gormdec gormvp extractor gormenc vpxenc)
   if(TARGET ${module})
@@ -54,6 +52,18 @@ if(RVN_BUILD_TESTS)
     set_tests_properties(video_engine.mvxclient_exports PROPERTIES TIMEOUT 60
       ENVIRONMENT "LD_PRELOAD=${_preload};ASAN_OPTIONS=detect_leaks=0")
   endif()
+endif()
+
+# The library as a host loads it, with nothing of the engine linked in: the
+# factories it looks up by name, and their answers when allocations fail
+# (the counter replaces the program's operator new, which the library binds).
+add_subsystem_tests(video_channels_client_load_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MvxClientLoad_test.cpp ${PROJECT_SOURCE_DIR}/testing/CmAllocationCounter.cpp)
+if(TARGET video_channels_client_load_tests)
+  target_include_directories(video_channels_client_load_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(video_channels_client_load_tests PRIVATE REAL_MODULE_DIR="${RVN_OUT_DIR}/")
+  target_link_libraries(video_channels_client_load_tests PRIVATE ${CMAKE_DL_LIBS})
+  add_dependencies(video_channels_client_load_tests mvxclient)
 endif()
 
 # The contract's defaults, and the transcoder end to end: the real decoder,

@@ -266,7 +266,9 @@ void CMvxUnixDisplay::OpenDisplay()
         g_renderDisplay = m_xDisplay;
         MVX_INFO_TRACE("CMvxUnixDisplay::OpenDisplay() display = " << static_cast<const void*>(m_xDisplay));
         // The process's standard streams stay as the host left them: the
-        // checks below report through the trace only.
+        // checks below report through the trace only. Reopening them onto
+        // files under /tmp for the checks, and closing them after, would take
+        // the host program's own output away.
         if (m_xDisplay) {
             CheckXrenderExtension();
             CheckShmExtension();

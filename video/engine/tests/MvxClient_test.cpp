@@ -47,6 +47,7 @@ TEST(MvxClient, FactoriesRefuseNullArgumentsWithTheirAssertion)
         {"(ppMvxPerformanceAuditor)", [] { return MvxCreatePerformanceAuditor(nullptr); }},
         {"(ppMvxStaticController)", [] { return MvxCreateStaticPerformanceController(nullptr); }},
         {"(ppProcessing)", [] { return MvxCreateVideoProcessing(MvxI420, nullptr, nullptr); }},
+        {"(ppEncodeController)", [] { return mvx::MvxCreateEncodeController(nullptr, EncodeController_V10); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
