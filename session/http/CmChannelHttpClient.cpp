@@ -22,9 +22,12 @@ const long kConnectTimeoutSeconds = 60;
 // Credential requests one authentication may make for refused credentials.
 const int kAuthRequestBudget = 3;
 // The bounds on an answer: settings of this section, in seconds. By default
-// five minutes each, as browsers wait: the channel's users that wait less
-// (the client session's 120 s for the meeting controller, the streaming
-// session's SSM request) end their requests first, with their own codes.
+// five minutes each, as browsers wait for silence: the whole answer, head
+// and collected body, within the first however it trickles, and no pause
+// within its body longer than the second. The channel's users that wait
+// less (the client session's 120 s for the meeting controller, the
+// streaming session's SSM request) end their requests first, with their own
+// codes.
 const char kHttpSettings[] = "Http";
 const long kAnswerWaitSeconds = 300;
 const long kBodyIdleSeconds = 300;
@@ -125,7 +128,7 @@ void CCmChannelHttpClient::Init_i()
     m_RequestHeader.SetHeader(CCmHttpAtomList::User_Agent, CCmString("torva corvex"), FALSE);
     ++m_nInstanceCount;
     m_bDisconnect = FALSE;
-    m_AnswerWait.m_tvHead = WaitSetting("AnswerWaitSeconds", kAnswerWaitSeconds);
+    m_AnswerWait.m_tvAnswer = WaitSetting("AnswerWaitSeconds", kAnswerWaitSeconds);
     m_AnswerWait.m_tvBodyIdle = WaitSetting("BodyIdleSeconds", kBodyIdleSeconds);
 }
 
@@ -137,13 +140,14 @@ void CCmChannelHttpClient::CAnswerWait::RequestSent()
         Stop();
         return;
     }
-    m_bInBody = FALSE;
-    m_Timer.Schedule(this, m_tvHead, 1);
+    m_BodyIdle.Cancel();
+    m_Answer.Schedule(this, m_tvAnswer, 1);
 }
 
 void CCmChannelHttpClient::CAnswerWait::AnswerGoesOn()
 {
-    // The head's bound counts from the request, interim answers included.
+    // The answer's bound counts from the request, interim answers included;
+    // bytes that come do not move it.
     if (!m_pChannel->m_ResponseHeader.HaveAllHeaders())
         return;
     // A body handed to the user as it comes (skip mode) is the user's to
@@ -152,23 +156,27 @@ void CCmChannelHttpClient::CAnswerWait::AnswerGoesOn()
         Stop();
         return;
     }
-    m_bInBody = TRUE;
-    m_Timer.Schedule(this, m_tvBodyIdle, 1);
+    m_BodyIdle.Schedule(this, m_tvBodyIdle, 1);
 }
 
 void CCmChannelHttpClient::CAnswerWait::Stop()
 {
-    m_bInBody = FALSE;
-    m_Timer.Cancel();
+    m_Answer.Cancel();
+    m_BodyIdle.Cancel();
 }
 
-void CCmChannelHttpClient::CAnswerWait::OnTimer(CCmTimerWrapperID* /*aId*/)
+void CCmChannelHttpClient::CAnswerWait::OnTimer(CCmTimerWrapperID* aId)
 {
-    CM_WARNING_TRACE_THIS("CCmChannelHttpClient::CAnswerWait::OnTimer, "
-                          << (m_bInBody ? "the body stalled for " : "no answer head within ")
-                          << (m_bInBody ? m_tvBodyIdle : m_tvHead).GetSec() << " s, channel="
-                          << static_cast<const void*>(m_pChannel));
-    m_bInBody = FALSE;
+    if (aId == &m_BodyIdle)
+        CM_WARNING_TRACE_THIS("CCmChannelHttpClient::CAnswerWait::OnTimer, the body stalled for "
+                              << m_tvBodyIdle.GetSec() << " s, channel=" << static_cast<const void*>(m_pChannel));
+    else
+        CM_WARNING_TRACE_THIS("CCmChannelHttpClient::CAnswerWait::OnTimer, "
+                              << (m_pChannel->m_ResponseHeader.HaveAllHeaders() ? "the answer's body"
+                                                                                 : "the answer's head")
+                              << " did not end within " << m_tvAnswer.GetSec()
+                              << " s of the request, channel=" << static_cast<const void*>(m_pChannel));
+    Stop();
     m_pChannel->OnAnswerTimeout_i();
 }
 

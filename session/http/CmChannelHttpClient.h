@@ -72,27 +72,28 @@ public:
     };
 
     // Ends the channel with CM_ERROR_NETWORK_CONNECT_TIMEOUT when the
-    // answer does not come: its status line and headers within the head
-    // bound of the request's sending, and each further piece of a body the
-    // channel collects within the idle bound of the piece before.
+    // answer does not come in time: the whole of it (status line, headers
+    // and a body the channel collects) within the answer bound of the
+    // request's sending, however slowly its bytes come, and each further
+    // piece of such a body within the idle bound of the piece before.
     class CAnswerWait : public CCmTimerWrapperIDSink
     {
     public:
         explicit CAnswerWait(CCmChannelHttpClient* aChannel) : m_pChannel(aChannel) {}
-        // The request went out: the head bound starts.
+        // The request went out: the answer bound starts.
         void RequestSent();
         // Bytes of the answer arrived and the answer goes on.
         void AnswerGoesOn();
         void Stop();
         void OnTimer(CCmTimerWrapperID* aId) override;
 
-        CCmTimeValue m_tvHead;
+        CCmTimeValue m_tvAnswer;
         CCmTimeValue m_tvBodyIdle;
 
     private:
         CCmChannelHttpClient* m_pChannel;
-        CCmTimerWrapperID m_Timer;
-        BOOL m_bInBody = FALSE;
+        CCmTimerWrapperID m_Answer;
+        CCmTimerWrapperID m_BodyIdle;
     };
 
     CCmChannelHttpClient(CCmHttpUrl* aURL, DWORD aFlag);

@@ -6,10 +6,14 @@
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <resolv.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -220,6 +224,136 @@ int QuestionFailure(int* h_errnop)
     return -1;
 }
 
+using DnsClock = std::chrono::steady_clock;
+
+// Whether aFd is ready for aEvents (or has failed, which the next call on it
+// says) before aDeadline.
+bool WaitReady(int aFd, short aEvents, DnsClock::time_point aDeadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(aDeadline - DnsClock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd pfd = {aFd, aEvents, 0};
+        const int n = poll(&pfd, 1, static_cast<int>(left.count()));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Sends (aSend) or receives exactly aLen bytes before aDeadline; false when
+// the peer closes or fails, or the deadline passes.
+bool TransferAll(int aFd, unsigned char* aBuf, size_t aLen, bool aSend, DnsClock::time_point aDeadline)
+{
+    while (aLen > 0) {
+        const ssize_t n = aSend ? send(aFd, aBuf, aLen, MSG_NOSIGNAL) : recv(aFd, aBuf, aLen, 0);
+        if (n > 0) {
+            aBuf += n;
+            aLen -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitReady(aFd, aSend ? POLLOUT : POLLIN, aDeadline))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One query over TCP to aServer: the query behind its two-byte length, then
+// the answer's length and as much of the answer as aMax holds. The answer's
+// whole length (it may be more than was read), or -1 when the server could
+// not be reached, closed, answered another query or let aDeadline pass.
+int ExchangeOverTcp(const sockaddr* aServer, socklen_t aServerLen, const unsigned char* aQuery, size_t aQueryLen,
+                    unsigned char* aAnswer, size_t aMax, DnsClock::time_point aDeadline)
+{
+    const int fd = socket(aServer->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int nLen = -1;
+    unsigned char framed[2 + CM_DNS_ANSWER_MAX];
+    framed[0] = static_cast<unsigned char>(aQueryLen >> 8);
+    framed[1] = static_cast<unsigned char>(aQueryLen);
+    memcpy(framed + 2, aQuery, aQueryLen);
+    int nError = 0;
+    socklen_t nErrorLen = sizeof(nError);
+    unsigned char length[2];
+    if ((connect(fd, aServer, aServerLen) == 0 || errno == EINPROGRESS) && WaitReady(fd, POLLOUT, aDeadline) &&
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nErrorLen) == 0 && nError == 0 &&
+        TransferAll(fd, framed, aQueryLen + 2, true, aDeadline) &&
+        TransferAll(fd, length, sizeof(length), false, aDeadline)) {
+        const size_t nWhole = Be16(length);
+        const size_t nTake = nWhole < aMax ? nWhole : aMax;
+        // The same query id, and a response.
+        if (nTake >= kHeaderSize && TransferAll(fd, aAnswer, nTake, false, aDeadline) &&
+            Be16(aAnswer) == Be16(aQuery) && (aAnswer[2] & 0x80) != 0)
+            nLen = static_cast<int>(nWhole);
+    }
+    close(fd);
+    return nLen;
+}
+
+// The resolver's server aIndex as it would address it: an IPv6 server sits
+// in the extension, its IPv4 slot left empty.
+const sockaddr* ServerAddress(int aIndex, socklen_t& aLen)
+{
+    if (_res.nsaddr_list[aIndex].sin_family == 0 && _res._u._ext.nsaddrs[aIndex]) {
+        aLen = sizeof(sockaddr_in6);
+        return reinterpret_cast<const sockaddr*>(_res._u._ext.nsaddrs[aIndex]);
+    }
+    aLen = sizeof(sockaddr_in);
+    return reinterpret_cast<const sockaddr*>(&_res.nsaddr_list[aIndex]);
+}
+
+// The query asked again over TCP after a truncated answer, as the resolver
+// itself would, but within the time the query over UDP may wait for one
+// server (the resolver's time-out times its attempts), shared by the
+// servers in the resolver's order. The length of the answer in aAnswer, or
+// -1.
+int QueryOverTcp(const char* aName, int lookfor, unsigned char* aAnswer, size_t aMax)
+{
+    unsigned char query[CM_DNS_ANSWER_MAX];
+    const int nQuery = res_mkquery(ns_o_query, aName, kClassIn, lookfor, nullptr, 0, nullptr, query, sizeof(query));
+    if (nQuery < static_cast<int>(kHeaderSize))
+        return -1;
+    const int nSeconds = (_res.retrans > 0 ? _res.retrans : 1) * (_res.retry > 0 ? _res.retry : 1);
+    const DnsClock::time_point end = DnsClock::now() + std::chrono::seconds(nSeconds);
+    const int nServers = _res.nscount < MAXNS ? _res.nscount : MAXNS;
+    for (int i = 0; i < nServers; ++i) {
+        const DnsClock::time_point now = DnsClock::now();
+        if (now >= end)
+            break;
+        const DnsClock::time_point deadline = now + (end - now) / (nServers - i);
+        socklen_t nAddrLen = 0;
+        const sockaddr* pServer = ServerAddress(i, nAddrLen);
+        const int nLen = ExchangeOverTcp(pServer, nAddrLen, query, static_cast<size_t>(nQuery), aAnswer, aMax,
+                                         deadline);
+        if (nLen >= 0)
+            return nLen;
+        CM_WARNING_TRACE("QueryOverTcp, no answer over TCP from DNS server " << i << " within its share of "
+                         << nSeconds << " s");
+    }
+    return -1;
+}
+
+// What the resolver checks of an answer before it hands it out: no error
+// code, and records in its answer section.
+bool AnswerHasRecords(const unsigned char* aAnswer)
+{
+    return (aAnswer[3] & 0x0F) == 0 && Be16(aAnswer + 6) != 0;
+}
+
+// A response whose truncation bit is set: the header is read even when the
+// resolver refused the answer (no records in it), as the buffer holds it.
+bool IsTruncated(const unsigned char* aAnswer)
+{
+    return (aAnswer[2] & 0x80) != 0 && (aAnswer[2] & 0x02) != 0;
+}
+
 }  // namespace
 
 int __dns_decodename(const unsigned char* packet, size_t offset, unsigned char* dest, size_t maxlen,
@@ -395,8 +529,34 @@ int __dns_gethostbyx_r(const char* name, hostent* result, char* buf, size_t bufl
         return -1;
     }
 
+    // The resolver's own exchange over TCP (after a truncated answer, or for
+    // a resolver told to use TCP only) waits without end for a server that
+    // takes the connection and then holds it: ours, bounded, takes its place.
     alignas(8) unsigned char aAnswer[CM_DNS_ANSWER_MAX];
-    int nLen = res_query(name, kClassIn, lookfor, aAnswer, sizeof(aAnswer));
+    int nLen = -1;
+    if ((_res.options & RES_USEVC) != 0) {
+        nLen = QueryOverTcp(name, lookfor, aAnswer, sizeof(aAnswer));
+        if (nLen >= 0 && !AnswerHasRecords(aAnswer))
+            return QuestionFailure(h_errnop);
+    } else {
+        // A truncated answer comes back as it is.
+        _res.options |= RES_IGNTC;
+        memset(aAnswer, 0, kHeaderSize);
+        nLen = res_query(name, kClassIn, lookfor, aAnswer, sizeof(aAnswer));
+        if (IsTruncated(aAnswer)) {
+            alignas(8) unsigned char aWhole[CM_DNS_ANSWER_MAX];
+            const int nWhole = QueryOverTcp(name, lookfor, aWhole, sizeof(aWhole));
+            if (nWhole >= 0) {
+                if (!AnswerHasRecords(aWhole))
+                    return QuestionFailure(h_errnop);
+                memcpy(aAnswer, aWhole, sizeof(aAnswer));
+                nLen = nWhole;
+            } else {
+                // The records the truncated answer holds, if any, are taken.
+                CM_WARNING_TRACE("__dns_gethostbyx_r, the answer was truncated and TCP brought none");
+            }
+        }
+    }
     if (nLen < 0)
         return QuestionFailure(h_errnop);
     // A cut answer reports the length it would have had.

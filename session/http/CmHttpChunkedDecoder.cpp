@@ -96,7 +96,7 @@ BOOL CCmHttpChunkedDecoder::OnLine()
                                       << m_strLineBuf);
             return FALSE;
         }
-        if (dwSize > CM_HTTP_MAX_BODY) {
+        if (dwSize > CM_HTTP_MAX_CHUNK) {
             CM_WARNING_TRACE_THIS("CCmHttpChunkedDecoder::HandleChunkedContent, chunk of " << dwSize
                                                                                           << " bytes is too large");
             return FALSE;

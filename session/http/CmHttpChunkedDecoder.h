@@ -29,7 +29,7 @@ public:
     // of the body and is left to the caller). FALSE on a malformed body: a
     // size line without hexadecimal digits, longer than
     // CM_HTTP_MAX_CHUNK_SIZE_LINE or whose size needs more than 32 bits or
-    // exceeds CM_HTTP_MAX_BODY, chunk data not followed by CR LF, or a
+    // exceeds CM_HTTP_MAX_CHUNK, chunk data not followed by CR LF, or a
     // trailer beyond the head limits.
     BOOL HandleChunkedContent(const char* aBuf, DWORD aTotalLen, CCmString& aBufOut, DWORD& aReadOut);
     // The same, each completed chunk becoming a string of its own.

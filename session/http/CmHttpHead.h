@@ -16,7 +16,13 @@ constexpr DWORD CM_HTTP_MAX_LINE = 8 * 1024;               // one head or traile
 constexpr DWORD CM_HTTP_MAX_HEAD = 64 * 1024;              // a whole head, or a whole trailer
 constexpr DWORD CM_HTTP_MAX_HEADER_LINES = 256;            // header lines of one head or trailer
 constexpr DWORD CM_HTTP_MAX_CHUNK_SIZE_LINE = 1024;        // a chunk-size line with its extensions
-constexpr DWORD CM_HTTP_MAX_BODY = 64 * 1024 * 1024;       // a body collected in memory
+constexpr DWORD CM_HTTP_MAX_CHUNK = 64 * 1024 * 1024;      // the size one chunk-size line may announce
+// A body the client channel collects in memory unless its user sets another
+// bound: the answers its users read (the meeting controller's address, an
+// SSM answer of a line or two, a proxy's 407 page of a few KiB) are all far
+// smaller, and a peer that sends without end is stopped at this, not after
+// tens of MiB per channel.
+constexpr DWORD CM_HTTP_MAX_BODY = 1024 * 1024;
 
 enum CCmHttpVersion
 {

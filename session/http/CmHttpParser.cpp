@@ -182,7 +182,7 @@ CmResult CCmHttpParserT<HeadType>::StartContent()
         if (dwLength > m_dwMaxBody && CollectsBody()) {
             CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, Content-Length " << dwLength << " is above "
                                                                                  << m_dwMaxBody);
-            return CM_ERROR_FAILURE;
+            return CM_ERROR_NETWORK_ANSWER_TOO_LARGE;
         }
         return CM_OK;
     }
@@ -214,7 +214,7 @@ CmResult CCmHttpParserT<HeadType>::HandleContent(CCmMessageBlock& aData)
             pMb->AdvanceTopLevelReadPtr(dwRead);
             if (m_strAllContent.size() > m_dwMaxBody) {
                 CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, chunked body above " << m_dwMaxBody);
-                return CM_ERROR_FAILURE;
+                return CM_ERROR_NETWORK_ANSWER_TOO_LARGE;
             }
             if (pDecoder->ReachedEOF())
                 break;
@@ -234,7 +234,7 @@ CmResult CCmHttpParserT<HeadType>::HandleContent(CCmMessageBlock& aData)
         }
         if (m_strAllContent.size() + dwTake > m_dwMaxBody) {
             CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, body above " << m_dwMaxBody);
-            return CM_ERROR_FAILURE;
+            return CM_ERROR_NETWORK_ANSWER_TOO_LARGE;
         }
         m_strAllContent.append(pMb->GetTopLevelReadPtr(), dwTake);
         pMb->AdvanceTopLevelReadPtr(dwTake);

@@ -30,9 +30,10 @@ public:
     // response; bytes after its end stay readable. CM_OK when the response
     // is complete (in skip mode also when a piece of a chunked body is
     // ready), CM_ERROR_PARTIAL_DATA when more is needed, CM_ERROR_FAILURE for
-    // a malformed or oversized head, Content-Length or chunked body, or a
-    // body beyond the bound (SetMaxBodyLength), CM_ERROR_OUT_OF_MEMORY
-    // without a decoder.
+    // a malformed or oversized head, Content-Length or chunked body,
+    // CM_ERROR_NETWORK_ANSWER_TOO_LARGE for a body (announced or received)
+    // beyond the bound (SetMaxBodyLength), CM_ERROR_OUT_OF_MEMORY without a
+    // decoder.
     CmResult Analyse(CCmMessageBlock& aData);
     // Hands the body collected so far to aSink as one block, which is valid
     // only during the call.

@@ -76,7 +76,7 @@ void CSSMConnector::OnConnect(CmResult aReason, ICmChannel* aChannelId)
         return;
     }
     // An answer is a line or two: a longer one fails where it passes the
-    // bound, not after the channel's 64 MiB.
+    // bound, not after the channel's 1 MiB.
     DWORD dwMaxAnswer = kMaxAnswer;
     m_pHttpChannel->SetOption(CM_OPT_HTTP_MAX_BODY_LEN, &dwMaxAnswer);
     m_pHttpChannel->SetRequestMethod("GET");

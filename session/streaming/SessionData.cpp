@@ -50,6 +50,8 @@ void CSession::DataBeforePlayAnswer()
     if (dwStatus == CRTSPClient::CMRGC_Play) {
         m_pRTSPClient->SwitchRTSPClientStatus();
         m_bAwaitPlayAnswer = TRUE;
+        // The data path runs from here: it must deliver within the bound.
+        m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
     }
 }
 
@@ -138,7 +140,10 @@ void CSession::OnReceiveAudioData(CCmMessageBlock* pMsgBlk)
         m_pHkvConnector->GetConnectorType(dwType);
         IndicateConnectType(dwType);
     }
-    m_pListenTimer->Cancel();
+    // Only a delivered media packet moves the listen bound on: bytes that
+    // never make one (a frame a byte at a time, frames of channels not set
+    // up) would hold the data path for good.
+    bool bDelivered = false;
     BYTE* const pBuf = m_lpBuffer.get();
 
     while (pMsgBlk->GetTopLevelLength() > 0) {
@@ -233,10 +238,11 @@ void CSession::OnReceiveAudioData(CCmMessageBlock* pMsgBlk)
             OnReceiveRTCPCmd(&rtcp);
             continue;
         }
-        OnDeliveryData(pBuf + MM_HEADER_LEN, m_wPacketLen);
+        bDelivered = OnDeliveryData(pBuf + MM_HEADER_LEN, m_wPacketLen) || bDelivered;
         ReSetReadData();
     }
-    m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
+    if (bDelivered)
+        m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
 }
 
 BOOL CSession::OnDeliveryData(BYTE* pData, DWORD dwDataLen)
@@ -295,16 +301,16 @@ void CSession::OnReceiveAudioDataUDP(CCmMessageBlock* pMsgBlk)
     CM_ASSERTE_RETURN_VOID(pMsgBlk);
     DataBeforePlayAnswer();
     IndicateConnectType(CMRGT_UDP);
-    m_pListenTimer->Cancel();
     const DWORD dwLen = pMsgBlk->GetChainedLength();
     if (dwLen > kReceiveBufferSize) {
-        // As an invalid header: the delivery is dropped.
+        // As an invalid header: the delivery is dropped, and the listen
+        // bound runs on.
         CM_ERROR_TRACE_THIS("CSession::OnRecvData, Invalid Packet: UDP, PackLen: " << dwLen);
-    } else {
-        pMsgBlk->Read(m_lpBuffer.get(), dwLen, nullptr, FALSE);
-        StreamDelivered();
-        if (m_pSink.Get())
-            m_pSink->OnDataIndication(m_lpBuffer.get(), dwLen);
+        return;
     }
     m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
+    pMsgBlk->Read(m_lpBuffer.get(), dwLen, nullptr, FALSE);
+    StreamDelivered();
+    if (m_pSink.Get())
+        m_pSink->OnDataIndication(m_lpBuffer.get(), dwLen);
 }

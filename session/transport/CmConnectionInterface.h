@@ -43,6 +43,8 @@ class ICmTransport;
 #define CM_ERROR_NETWORK_NO_PROXY (CM_ERROR_NETWORK_BASE + 21)
 // The server asks for a reconnection.
 #define CM_ERROR_NETWORK_SERVER_RECONNECT (CM_ERROR_NETWORK_BASE + 22)
+// An HTTP answer's body is larger than its channel collects.
+#define CM_ERROR_NETWORK_ANSWER_TOO_LARGE (CM_ERROR_NETWORK_BASE + 23)
 
 // Option codes of ICmTransport::SetOption and GetOption; the argument always
 // points at the value. Codes 108 to 110 and 112 have two names each.
@@ -76,8 +78,9 @@ class ICmTransport;
 #define CM_OPT_HTTP_SKIP_CONTENT_LENGTH 312
 #define CM_OPT_HTTP_APPEND_FOR_EACH 313
 #define CM_OPT_HTTP_LOCK_ADDRESS 315
-// DWORD: the largest response body an HTTP client channel collects (64 MiB
-// unless set); a longer one fails the response.
+// DWORD: the largest response body an HTTP client channel collects (1 MiB
+// unless set); a longer one fails the response with
+// CM_ERROR_NETWORK_ANSWER_TOO_LARGE.
 #define CM_OPT_HTTP_MAX_BODY_LEN 316
 
 // Passed with every send: bytes the send handed to the network, and a

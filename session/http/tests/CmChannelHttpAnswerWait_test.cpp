@@ -1,10 +1,12 @@
 // The bounds on an answer: servers on 127.0.0.1 that accept the request and
-// then stay silent, trickle the head a byte at a time, send interim answers
-// for ever, or stall inside a body end the channel with the time-out reason
-// (20006) once the head bound (counted from the request) or the body's idle
-// bound (counted from the last piece) has passed; a body that keeps coming
-// is not cut, and a request whose body has no length is not bounded. The
-// bounds are set to one second through the settings.
+// then stay silent, trickle the head or the body a byte at a time, send
+// interim answers for ever, or stall inside a body end the channel with the
+// time-out reason (20006) once the answer bound (counted from the request,
+// head and collected body together) or the body's idle bound (counted from
+// the last piece) has passed; a body without end is cut at the channel's
+// bound with 20023; a slow answer that ends within the bounds is whole, and
+// a request whose body has no length is not bounded. The bounds are set to
+// a few seconds through the settings.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "session/http/CmHttpUrl.h"
 #include "session/http/tests/CmChannelEventSink.h"
 #include "session/http/tests/CmHttpTestPeers.h"
+#include "session/transport/tests/CmTestPeakMemory.h"
 #include "session/transport/tests/CmTestSettingsHome.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 
@@ -54,6 +57,31 @@ def serve(c):
         elif path == '/bodytrickle':
             c.sendall(b'HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n')
             trickle(c, b'trickled', 0.25)
+        elif path == '/slowbody':
+            c.sendall(b'HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n')
+            trickle(c, b'ok', 1)
+        elif path == '/headbytes':
+            trickle(c, b'HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n', 1)
+        elif path == '/headthenbody':
+            c.sendall(b'HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n')
+            trickle(c, b'\r\n' + b'b' * 100000, 1)
+        elif path == '/bodybytes':
+            c.sendall(b'HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n')
+            trickle(c, b'b' * 100000, 1)
+        elif path == '/chunkbytes':
+            c.sendall(b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n')
+            while True:
+                c.sendall(b'1\r\nc\r\n'); time.sleep(1)
+        elif path == '/endless':
+            c.sendall(b'HTTP/1.1 200 OK\r\n\r\n')
+            while True:
+                c.sendall(b'e' * 65536)
+        elif path == '/endlesschunked':
+            c.sendall(b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n')
+            while True:
+                c.sendall(b'10000\r\n' + b'e' * 65536 + b'\r\n')
+        elif path == '/hugelength':
+            c.sendall(b'HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n')
     except OSError:
         pass
 while True:
@@ -62,6 +90,8 @@ while True:
 )PY";
 
 using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kTwoBounds(2000);
+
 
 class CmChannelAnswerWaitTest : public ::testing::Test
 {
@@ -118,7 +148,7 @@ TEST_F(CmChannelAnswerWaitTest, TheBoundsDefaultToFiveMinutesEach)
         CCmChannelHttpClient* pChannel = new CCmChannelHttpClient(pUrl, DWORD(0));
         pChannel->AddReference();
         pUrl->ReleaseReference();
-        EXPECT_EQ(pChannel->m_AnswerWait.m_tvHead.GetSec(), 300);
+        EXPECT_EQ(pChannel->m_AnswerWait.m_tvAnswer.GetSec(), 300);
         EXPECT_EQ(pChannel->m_AnswerWait.m_tvBodyIdle.GetSec(), 300);
         pChannel->ReleaseReference();
     });
@@ -147,8 +177,9 @@ TEST_F(CmChannelAnswerWaitTest, HostileServersEndTheChannelWithTheTimeout)
         {"/bodystall", false, {"connect 0", timeout}, true},
         {"/chunkstall", false, {"connect 0", timeout}, true},
         {"/closestall", false, {"connect 0", timeout}, true},
-        // A byte every quarter second, two seconds in all: the body's bound is.
-        {"/bodytrickle", false, {"connect 0", "receive trickled"}, false},
+        // A byte every quarter second, two seconds in all: the body never
+        // pauses for its idle bound, and the answer's bound ends it.
+        {"/bodytrickle", false, {"connect 0", timeout}, true},
         // Its answer would come once the body ended.
         {"/silent", true, {"connect 0"}, false},
     };
@@ -158,8 +189,10 @@ TEST_F(CmChannelAnswerWaitTest, HostileServersEndTheChannelWithTheTimeout)
         sinks.emplace_back(new CChannelEventSink);
         Open(cases[i].path, *sinks.back(), opened[i], cases[i].postWithoutLength);
     }
-    // The channels run side by side. The trickled body takes two seconds,
-    // twice the bound the POST would have had.
+    // The channels run side by side. The POST would have had its bound
+    // after a second: it is watched for twice as long (or until it ends).
+    CmTestWaitUntil([&] { return sinks.back()->Events().size() > 1 || Clock::now() - opened.back() > kTwoBounds; },
+                    8000);
     CmTestWaitUntil(
         [&] {
             for (size_t i = 0; i < sinks.size(); ++i)
@@ -179,6 +212,88 @@ TEST_F(CmChannelAnswerWaitTest, HostileServersEndTheChannelWithTheTimeout)
             EXPECT_LE(dSeconds, 6.0);
         }
     }
+}
+
+TEST_F(CmChannelAnswerWaitTest, TricklesEndAtTheAnswerBoundAndEndlessBodiesAtTheBodyBound)
+{
+    // A byte (or a one-byte chunk) a second never pauses for the idle bound
+    // of three seconds; the answer's bound of four ends it all the same.
+    CmTestSettingsHome home;
+    home.WriteSettings("[Http]\nAnswerWaitSeconds=4\nBodyIdleSeconds=3\n");
+    m_strPort = m_Peer.StartPython(kHostilePeer);
+    ASSERT_FALSE(m_strPort.empty());
+    constexpr double kBound = 4;
+    struct Case
+    {
+        const char* path;
+        CmResult ending;  // 0: the answer comes whole
+        int32_t status;   // the status line received, -1 for none
+    };
+    const Case cases[] = {
+        // Twenty-odd seconds of head: cut inside it.
+        {"/headbytes", CM_ERROR_NETWORK_CONNECT_TIMEOUT, -1},
+        // The head's last two bytes a second apart, then the body at that pace:
+        // one clock for both.
+        {"/headthenbody", CM_ERROR_NETWORK_CONNECT_TIMEOUT, 200},
+        {"/bodybytes", CM_ERROR_NETWORK_CONNECT_TIMEOUT, 200},
+        {"/chunkbytes", CM_ERROR_NETWORK_CONNECT_TIMEOUT, 200},
+        // Slow, but whole within the bound.
+        {"/slowbody", CM_OK, 200},
+        // Sent as fast as they go, without end: cut at 1 MiB.
+        {"/endless", CM_ERROR_NETWORK_ANSWER_TOO_LARGE, 200},
+        {"/endlesschunked", CM_ERROR_NETWORK_ANSWER_TOO_LARGE, 200},
+        // Announced beyond the bound: refused at the head.
+        {"/hugelength", CM_ERROR_NETWORK_ANSWER_TOO_LARGE, 200},
+    };
+    const size_t nCases = sizeof(cases) / sizeof(cases[0]);
+    const long lPeakBefore = CmTestPeakKiB();
+    std::vector<std::unique_ptr<CChannelEventSink>> sinks;
+    std::vector<Clock::time_point> opened(nCases);
+    for (size_t i = 0; i < nCases; ++i) {
+        sinks.emplace_back(new CChannelEventSink);
+        Open(cases[i].path, *sinks.back(), opened[i]);
+    }
+    // Ended, or (the whole answer) handed over.
+    const auto ended = [&](size_t i) {
+        const std::vector<std::string> events = sinks[i]->Events();
+        return sinks[i]->m_bDone.load() || (events.size() > 1 && events[1].compare(0, 8, "receive ") == 0);
+    };
+    CmTestWaitUntil(
+        [&] {
+            for (size_t i = 0; i < nCases; ++i)
+                if (!ended(i))
+                    return false;
+            return true;
+        },
+        static_cast<int>((kBound + 10) * 1000));
+    for (size_t i = 0; i < nCases; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.path);
+        const std::vector<std::string> events = sinks[i]->Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front(), "connect 0");
+        int32_t nStatus = -2;
+        OnNetwork([&] {
+            if (m_Channels[i]->GetResponseStatus(nStatus) != CM_OK)
+                nStatus = -1;
+        });
+        if (c.ending == CM_OK) {
+            EXPECT_EQ(events, std::vector<std::string>({"connect 0", "receive ok"}));
+            EXPECT_EQ(nStatus, c.status);
+            continue;
+        }
+        EXPECT_EQ(events, std::vector<std::string>({"connect 0", "disconnect " + std::to_string(c.ending)}));
+        const double dSeconds = std::chrono::duration<double>(sinks[i]->Ended() - opened[i]).count();
+        if (c.ending == CM_ERROR_NETWORK_CONNECT_TIMEOUT) {
+            // The status the channel read before the bound (the channel keeps
+            // its head after it closed).
+            EXPECT_EQ(nStatus, c.status);
+            EXPECT_GE(dSeconds, kBound - 0.1);
+        }
+        EXPECT_LE(dSeconds, kBound + 5);
+    }
+    // An endless body held 1 MiB per channel at most, not tens of MiB.
+    EXPECT_LT(CmTestPeakKiB() - lPeakBefore, 32 * 1024);
 }
 
 } // namespace

@@ -378,6 +378,85 @@ TEST_F(CmConnectorProxyTest, TheGuardMovesOnFromAProxyNeverReachedButWaitsForOne
     FlushNetwork();
 }
 
+// A proxy that answers a byte a second: SOCKS 4 (its reply), SOCKS 5 (its
+// method reply, then its connect reply) or HTTP (its CONNECT answer's head).
+constexpr const char* kTricklingProxy = R"PY(
+import socket, threading, time
+s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(16)
+print(s.getsockname()[1], flush=True)
+def trickle(c, data):
+    for i in range(len(data)):
+        c.sendall(data[i:i + 1]); time.sleep(1)
+def serve(c):
+    try:
+        d = c.recv(4096)
+        print(d[:1].hex(), flush=True)
+        if d[:1] == b'\x04':
+            trickle(c, b'\x00\x5a\x00\x00\x00\x00\x00\x00')
+        elif d[:1] == b'\x05':
+            trickle(c, b'\x05\x00')
+            c.recv(4096)
+            trickle(c, b'\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50')
+        else:
+            trickle(c, b'HTTP/1.1 200 Connection established\r\n\r\n')
+    except OSError:
+        pass
+while True:
+    c, _ = s.accept()
+    threading.Thread(target=serve, args=(c,), daemon=True).start()
+)PY";
+
+// Replies that come a byte at a time hold a path through a proxy no longer
+// than the connect's bound, which counts from its start: the connection
+// ends with the time-out as for a silent proxy.
+TEST_F(CmConnectorProxyTest, TricklingProxiesEndAtTheConnectBound)
+{
+    CmTestPeer trickling;
+    const WORD wTrickling = StartScriptPeer(trickling, kTricklingProxy, {});
+    ASSERT_NE(wTrickling, 0);
+    constexpr double kBound = 2;
+    struct Case
+    {
+        const char* proxy;
+        const char* host;  // a name goes to a SOCKS proxy in SOCKS 5
+        const char* firstByte;
+    } const kCases[] = {
+        {"SOCKS", "127.0.0.1", "04"},
+        {"SOCKS", "echo.test", "05"},
+        {"PROXY", "127.0.0.1", "43"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.proxy) + " to " + c.host);
+        UseProxies(Proxy(c.proxy, wTrickling));
+        CRecordingConnectSink connect;
+        CCmComAutoPtr<ICmConnector> pConnector;
+        const auto start = std::chrono::steady_clock::now();
+        OnNetwork([&] {
+            ICmConnector* pMade = nullptr;
+            ASSERT_EQ(CCmConnectionManager::Instance()->CreateConnectionClient(
+                          CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, pMade),
+                      CM_OK);
+            pConnector = pMade;
+            pMade->ReleaseReference();
+            CCmTimeValue bound(static_cast<long>(kBound), 0);
+            pConnector->AsycConnect(&connect, CCmInetAddr(c.host, m_wEcho), &bound);
+        });
+        EXPECT_TRUE(CmTestWaitUntil([&] { return connect.m_nIndications.load() > 0; },
+                                    static_cast<int>((kBound + 5) * 1000)));
+        const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(trickling.ReadLine(), c.firstByte);
+        EXPECT_EQ(connect.m_nReason.load(), CM_ERROR_NETWORK_CONNECT_TIMEOUT);
+        EXPECT_FALSE(connect.m_bHadTransport);
+        EXPECT_GE(dSeconds, kBound - 0.1);
+        EXPECT_LE(dSeconds, kBound + 5);
+        OnNetwork([&] {
+            pConnector->CancelConnect(CM_OK);
+            pConnector = nullptr;
+        });
+        FlushNetwork();
+    }
+}
+
 TEST(CmSocksReply, RepliesAreJudgedWhenComplete)
 {
     using S = CCmConnectorSocksProxy;

@@ -7,7 +7,9 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,7 @@
 #include "session/http/CmDnsManager.h"
 #include "session/http/CmDnsQuery.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
+#include "session/http/tests/CmHttpTestPeers.h"
 #include "session/transport/tests/CmTestPeer.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmResolverHook.h"
@@ -30,6 +33,9 @@
 #include "toolkit/tests/CmTestEvent.h"
 
 namespace {
+
+// Before any lookup of the program: short resolver waits.
+const int s_nManagerResolverWaits = CmTestShortResolverWaits();
 
 // Records each notice: topic, error and the thread it arrived on.
 class CRecordingObserver : public ICmObserver
@@ -493,6 +499,67 @@ TEST_F(CmDnsManagerTest, IpV6LookupOfAnIpV4OnlyNameHandsOutTheResolversCode)
     // A refresh of an IPv6 name resolves it anew into the cache.
     EXPECT_EQ(pDns6->RefreshHost("::1"), CM_ERROR_WOULD_BLOCK);
     ASSERT_TRUE(PumpUntil([&] { return pDns6->AsyncResolve(pRecord.ParaOut(), "::1") != CM_ERROR_WOULD_BLOCK; }));
+}
+
+// A truncated answer whose server then takes the TCP connection and holds
+// it: each resolver's lookup ends within the query's bound (the resolver's
+// time-out times its attempts, two seconds here) and tells its observer of
+// the failure as for a silent server; the DNS thread goes on to the next
+// name.
+TEST_F(CmDnsManagerTest, TruncatedAnswerWithAHoldingTcpServerEndsWithinTheQueryBound)
+{
+    CmTestTruncatingDns dns;
+    ASSERT_TRUE(dns.Start());
+    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
+    ASSERT_EQ(s_nManagerResolverWaits, 0);
+    constexpr double kBound = 2;
+    const auto timed = [](const std::function<void()>& aLookUp) {
+        const auto start = std::chrono::steady_clock::now();
+        aLookUp();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+
+    CCmDnsManager* pDns = CCmDnsManager::Instance();
+    CCmComAutoPtr<CCmDnsRecord> pRecord;
+    CRecordingObserver held, silent, whole;
+    const double dHeld = timed([&] {
+        ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "hold.test", &held), CM_ERROR_WOULD_BLOCK);
+        ASSERT_TRUE(PumpUntil([&] { return held.Count() == 1; }));
+    });
+    const double dSilent = timed([&] {
+        ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "silent.test", &silent), CM_ERROR_WOULD_BLOCK);
+        ASSERT_TRUE(PumpUntil([&] { return silent.Count() == 1; }));
+    });
+    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "whole.test", &whole), CM_ERROR_WOULD_BLOCK);
+    ASSERT_TRUE(PumpUntil([&] { return whole.Count() == 1; }));
+    ASSERT_EQ(held.Count(), 1u);
+    ASSERT_EQ(silent.Count(), 1u);
+    EXPECT_NE(held.m_Errors[0], 0);
+    EXPECT_EQ(held.m_Errors[0], silent.m_Errors[0]);
+    EXPECT_EQ(whole.m_Errors[0], 0);
+    for (const double dSeconds : {dHeld, dSilent}) {
+        EXPECT_GE(dSeconds, kBound - 0.1);
+        EXPECT_LE(dSeconds, kBound + 5);
+    }
+    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "whole.test", &whole), CM_OK);
+    std::vector<std::string> addresses;
+    for (CCmDnsRecord::iterator it = pRecord->begin(); it != pRecord->end(); ++it)
+        addresses.push_back(CCmInetAddr::IpAddr4BytesToString(*it).c_str());
+    EXPECT_EQ(addresses, std::vector<std::string>({"10.5.0.1", "10.5.0.2", "10.5.0.3"}));
+
+    // The IPv6 resolver takes the truncated answer as it stands: no
+    // records, and no wait on the held connection.
+    CCmDns6Manager* pDns6 = CCmDns6Manager::Instance();
+    CCmComAutoPtr<CCmDns6Record> pRecord6;
+    CRecordingObserver held6;
+    const double dHeld6 = timed([&] {
+        ASSERT_EQ(pDns6->AsyncResolve(pRecord6.ParaOut(), "hold.test", &held6), CM_ERROR_WOULD_BLOCK);
+        ASSERT_TRUE(PumpUntil([&] { return held6.Count() == 1; }));
+    });
+    ASSERT_EQ(held6.Count(), 1u);
+    EXPECT_NE(held6.m_Errors[0], 0);
+    EXPECT_LE(dHeld6, kBound + 5);
+    unsetenv(CM_DNS_SERVER_ENV);
 }
 
 }  // namespace

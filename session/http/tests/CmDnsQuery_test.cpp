@@ -5,18 +5,26 @@
 // sends hostile answers through the system resolver.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <resolv.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "session/http/CmDnsQuery.h"
+#include "session/http/tests/CmHttpTestPeers.h"
 #include "session/transport/tests/CmTestPeer.h"
 
 namespace {
+
+// Before any lookup of the program: short resolver waits.
+const int s_nQueryResolverWaits = CmTestShortResolverWaits();
 
 typedef std::vector<uint8_t> Bytes;
 
@@ -352,6 +360,9 @@ TEST_F(CmDnsLookup, AnswersAgreeWithDigAndTheHostsDatabaseComesFirst)
                                         "--host-record=target.test,10.1.0.2"};
     for (int i = 1; i <= 9; ++i)
         options.push_back("--host-record=many.test,10.2.0." + std::to_string(i));
+    // More than 512 bytes of answer: truncated over UDP, whole over TCP.
+    for (int i = 1; i <= 40; ++i)
+        options.push_back("--host-record=big.test,10.7.0." + std::to_string(i));
     ASSERT_TRUE(dns.Start(options));
     UseServer(dns.Server());
 
@@ -365,15 +376,19 @@ TEST_F(CmDnsLookup, AnswersAgreeWithDigAndTheHostsDatabaseComesFirst)
     EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), std::set<std::string>({"10.1.0.1", "10.1.0.2"}));
     EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), std::set<std::string>(dug.begin(), dug.end()));
 
-    CResult many;
-    LookUp("many.test", many);
-    ASSERT_EQ(many.m_nRet, 0);
-    const std::vector<std::string> seven = many.Addresses();
-    ASSERT_EQ(seven.size(), 7u);
-    const std::vector<std::string> all = dns.Dig("many.test");
-    EXPECT_EQ(all.size(), 9u);
-    for (const std::string& addr : seven)
-        EXPECT_NE(std::find(all.begin(), all.end(), addr), all.end()) << addr;
+    // The tables hold seven; more than 512 bytes of answer come over TCP.
+    for (const auto& named : {std::make_pair("many.test", 9u), std::make_pair("big.test", 40u)}) {
+        SCOPED_TRACE(named.first);
+        CResult many;
+        LookUp(named.first, many);
+        ASSERT_EQ(many.m_nRet, 0);
+        const std::vector<std::string> seven = many.Addresses();
+        ASSERT_EQ(seven.size(), 7u);
+        const std::vector<std::string> all = dns.Dig(named.first);
+        EXPECT_EQ(all.size(), named.second);
+        for (const std::string& addr : seven)
+            EXPECT_NE(std::find(all.begin(), all.end(), addr), all.end()) << addr;
+    }
 
     CResult missing;
     LookUp("nosuch.test", missing);
@@ -389,6 +404,7 @@ TEST_F(CmDnsLookup, AnswersAgreeWithDigAndTheHostsDatabaseComesFirst)
     EXPECT_EQ(dns.Queries("LocalHost"), 0);
     EXPECT_EQ(dns.Queries("localhost"), 0);
     EXPECT_EQ(dns.Queries("alias.test"), 2);  // ours and dig's
+    EXPECT_EQ(dns.Queries("big.test"), 3);    // ours over UDP, then TCP, and dig's
 
     // A name longer than the buffer: status ERANGE, result 1.
     CResult tooLong;
@@ -416,6 +432,85 @@ TEST_F(CmDnsLookup, HostileAnswersThroughTheResolverFailWithoutHarm)
     LookUp("slow.test", slow);
     ASSERT_EQ(slow.m_nRet, 0);
     EXPECT_EQ(slow.Addresses(), std::vector<std::string>({"10.3.0.1"}));
+}
+
+TEST_F(CmDnsLookup, TruncatedAnswersAreAskedAgainOverTcpWithinTheQueryBound)
+{
+    CmTestTruncatingDns dns;
+    ASSERT_TRUE(dns.Start());
+    UseServer(dns.Server());
+    // The resolver's time-out times its attempts bounds a query over UDP to
+    // a silent server; the exchange over TCP after a truncated answer (or
+    // for a resolver told to use TCP only) gets the same two seconds.
+    ASSERT_EQ(s_nQueryResolverWaits, 0);
+    ASSERT_EQ(res_init(), 0);
+    ASSERT_EQ(_res.retrans * _res.retry, 2) << "RES_OPTIONS was not read";
+    constexpr double kBound = 2;
+    struct Case
+    {
+        bool tcpOnly;
+        const char* name;
+        std::vector<std::string> addresses;  // empty: the lookup fails
+        bool bounded;                        // ends at the bound, not at once
+        std::vector<std::string> asked;      // what the server saw
+    };
+    const Case cases[] = {
+        {false, "plain.test", {"10.6.0.1"}, false, {"udp plain"}},
+        {false, "whole.test", {"10.5.0.1", "10.5.0.2", "10.5.0.3"}, false, {"udp whole", "tcp whole"}},
+        // TCP closes: what the truncated answer held.
+        {false, "part.test", {"10.4.0.1"}, false, {"udp part", "tcp part"}},
+        {false, "closed.test", {}, false, {"udp closed", "tcp closed"}},
+        {false, "nx.test", {}, false, {"udp nx", "tcp nx"}},
+        {false, "silent.test", {}, true, {"udp silent", "udp silent"}},
+        {false, "hold.test", {}, true, {"udp hold", "tcp hold"}},
+        // Twenty-odd seconds of answer at a byte a second.
+        {false, "trickle.test", {}, true, {"udp trickle", "tcp trickle"}},
+        {true, "whole.test", {"10.5.0.1", "10.5.0.2", "10.5.0.3"}, false, {"tcp whole"}},
+        {true, "hold.test", {}, true, {"tcp hold"}},
+    };
+    // Side by side, each on a thread (and so a resolver state) of its own.
+    const size_t nCases = sizeof(cases) / sizeof(cases[0]);
+    std::vector<CResult> results(nCases);
+    std::vector<double> seconds(nCases);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < nCases; ++i) {
+        threads.emplace_back([&, i] {
+            // The resolver keeps the options its caller set before it
+            // starts again ("use-vc" of resolv.conf).
+            res_init();
+            if (cases[i].tcpOnly)
+                _res.options |= RES_USEVC;
+            const auto start = std::chrono::steady_clock::now();
+            LookUp(cases[i].name, results[i]);
+            seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<std::string> expectedAsked;
+    for (size_t i = 0; i < nCases; ++i) {
+        const Case& c = cases[i];
+        const CResult& r = results[i];
+        SCOPED_TRACE(std::string(c.name) + (c.tcpOnly ? " over TCP only" : ""));
+        EXPECT_LE(seconds[i], kBound + 5);
+        if (c.bounded)
+            EXPECT_GE(seconds[i], kBound - 0.1);
+        else
+            EXPECT_LT(seconds[i], kBound - 0.5);
+        if (c.addresses.empty()) {
+            EXPECT_EQ(r.m_nRet, -1);
+            EXPECT_EQ(r.m_nStatus, CM_DNS_STATUS_HOST_NOT_FOUND);
+            EXPECT_EQ(r.m_pResult, nullptr);
+        } else {
+            EXPECT_EQ(r.m_nRet, 0);
+            EXPECT_EQ(r.Addresses(), c.addresses);
+        }
+        expectedAsked.insert(expectedAsked.end(), c.asked.begin(), c.asked.end());
+    }
+    std::vector<std::string> asked = dns.Queries();
+    std::sort(asked.begin(), asked.end());
+    std::sort(expectedAsked.begin(), expectedAsked.end());
+    EXPECT_EQ(asked, expectedAsked);
 }
 
 TEST(CmDnsLookupArgs, NullName)

@@ -355,6 +355,7 @@ TEST_F(CmHttpParserTest, HeadFailuresConsumeNothing)
         const char* name;
         std::string raw;
         const char* trace;
+        CmResult result = CM_ERROR_FAILURE;
     } const kCases[] = {
         {"empty first line", "\r\nHTTP/1.1 200 OK\r\n\r\n", "no first line!"},
         {"version alone", "HTTP/1.1\r\n\r\n", "no status code"},
@@ -386,6 +387,7 @@ TEST_F(CmHttpParserTest, HostileInputFailsAtOnce)
         const char* name;
         std::string raw;
         const char* trace;
+        CmResult result = CM_ERROR_FAILURE;
     } const kCases[] = {
         {"length -1", kHead200 + "Content-Length: -1\r\n\r\nabc", "Content-Length is not one decimal"},
         {"length beyond 32 bits", kHead200 + "Content-Length: 99999999999\r\n\r\nabc",
@@ -400,7 +402,7 @@ TEST_F(CmHttpParserTest, HostileInputFailsAtOnce)
         {"empty length", kHead200 + "Content-Length:\r\n\r\nabc", "Content-Length is not one decimal"},
         {"blank length", kHead200 + "Content-Length:   \r\n\r\nabc", "Content-Length is not one decimal"},
         {"length above the body bound", kHead200 + "Content-Length: 100000000\r\n\r\nabc",
-         "Content-Length 100000000 is above"},
+         "Content-Length 100000000 is above", CM_ERROR_NETWORK_ANSWER_TOO_LARGE},
         {"chunk size beyond 32 bits", kHead200 + "Transfer-Encoding: chunked\r\n\r\nffffffffff\r\n",
          "chunk size beyond 32 bits"},
         {"10 MB size line", kHead200 + "Transfer-Encoding: chunked\r\n\r\n" + std::string(10 << 20, '1'),
@@ -427,7 +429,7 @@ TEST_F(CmHttpParserTest, HostileInputFailsAtOnce)
             const auto start = std::chrono::steady_clock::now();
             const CmHttpFeedResult out = CmHttpFeed(c.raw, cuts);
             const auto elapsed = std::chrono::steady_clock::now() - start;
-            EXPECT_EQ(out.nResult, CM_ERROR_FAILURE);
+            EXPECT_EQ(out.nResult, c.result);
             EXPECT_FALSE(out.bFinished);
             EXPECT_EQ(out.nDeliveries, 0);
             EXPECT_TRUE(m_Trace.Contains(c.trace));
@@ -490,9 +492,10 @@ TEST_F(CmHttpParserTest, BodiesStayOutOfTraces)
 
 TEST_F(CmHttpParserTest, BodiesAboveTheBoundFail)
 {
-    // With a bound of 1 MiB: 1 MiB and 1 byte until close, then as a chunked
-    // body; the default bound is CM_HTTP_MAX_BODY.
-    const DWORD kBound = 1 << 20;
+    // With a bound of 64 KiB: 64 KiB and 1 byte until close, then as a
+    // chunked body; the default bound is CM_HTTP_MAX_BODY (1 MiB). Each
+    // fails with the code that names the cause.
+    const DWORD kBound = 1 << 16;
     const std::string block(4096, 'b');
     for (const bool chunked : {false, true}) {
         SCOPED_TRACE(chunked ? "chunked" : "until close");
@@ -508,25 +511,25 @@ TEST_F(CmHttpParserTest, BodiesAboveTheBoundFail)
         const std::string piece = chunked ? "1000\r\n" + block + "\r\n" : block;
         CmResult rv = CM_ERROR_PARTIAL_DATA;
         int n = 0;
-        for (; n < 300 && rv == CM_ERROR_PARTIAL_DATA; ++n) {
-            const std::string& bytes = n == 256 ? (chunked ? std::string("1\r\nb\r\n") : std::string("b")) : piece;
+        for (; n < 30 && rv == CM_ERROR_PARTIAL_DATA; ++n) {
+            const std::string& bytes = n == 16 ? (chunked ? std::string("1\r\nb\r\n") : std::string("b")) : piece;
             CCmMessageBlock mb(static_cast<DWORD>(bytes.size()), bytes.data(), CCmMessageBlock::DONT_DELETE,
                                static_cast<DWORD>(bytes.size()));
             rv = parser.Analyse(mb);
         }
-        EXPECT_EQ(rv, CM_ERROR_FAILURE);
-        EXPECT_EQ(n, 257);
-        EXPECT_TRUE(m_Trace.Contains("body above 1048576"));
+        EXPECT_EQ(rv, CM_ERROR_NETWORK_ANSWER_TOO_LARGE);
+        EXPECT_EQ(n, 17);
+        EXPECT_TRUE(m_Trace.Contains("body above 65536"));
     }
     CCmHttpResponseHead head;
     CCmHttpParserT<CCmHttpResponseHead> parser(head);
-    const std::string atBound = kHead200 + "Content-Length: 67108864\r\n\r\n";
-    const std::string aboveBound = kHead200 + "Content-Length: 67108865\r\n\r\n";
+    const std::string atBound = kHead200 + "Content-Length: 1048576\r\n\r\n";
+    const std::string aboveBound = kHead200 + "Content-Length: 1048577\r\n\r\n";
     CCmMessageBlock mb1(static_cast<DWORD>(atBound.size()), atBound.data(), CCmMessageBlock::DONT_DELETE,
                         static_cast<DWORD>(atBound.size()));
     EXPECT_EQ(parser.Analyse(mb1), CM_ERROR_PARTIAL_DATA);
     parser.Clear();
     CCmMessageBlock mb2(static_cast<DWORD>(aboveBound.size()), aboveBound.data(), CCmMessageBlock::DONT_DELETE,
                         static_cast<DWORD>(aboveBound.size()));
-    EXPECT_EQ(parser.Analyse(mb2), CM_ERROR_FAILURE);
+    EXPECT_EQ(parser.Analyse(mb2), CM_ERROR_NETWORK_ANSWER_TOO_LARGE);
 }

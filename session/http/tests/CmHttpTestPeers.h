@@ -1,6 +1,7 @@
 // HTTP servers the message tests start on 127.0.0.1 and stop again: nginx
 // from a configuration of their own in a temporary prefix, and a Python
-// http.server that streams chunked bodies. curl fetches from them.
+// http.server that streams chunked bodies. curl fetches from them. Also a
+// DNS server whose answers are truncated and whose TCP side misbehaves.
 #pragma once
 
 #include <arpa/inet.h>
@@ -8,9 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "session/transport/tests/CmTestPeer.h"
 
@@ -153,3 +156,121 @@ inline CmTestCurlCapture CmTestCurl(const std::string& aUrl, const std::string& 
     CmTestRun(common + "-o " + dir.File("body") + " '" + aUrl + "'");
     return {CmTestReadFile(dir.File("raw")), CmTestReadFile(dir.File("body"))};
 }
+
+// Short waits of the system resolver for a program's DNS tests: a query over
+// UDP waits one second twice for a silent server, and the exchange over TCP
+// after a truncated answer as long. The resolver reads RES_OPTIONS when it
+// first loads its configuration, so a program sets it before any lookup
+// (from an initialiser at namespace scope); the value, 0 when it was set.
+inline int CmTestShortResolverWaits()
+{
+    return setenv("RES_OPTIONS", "timeout:1 attempts:2", 1);
+}
+
+// A DNS server on one port of 127.0.0.1 for UDP and TCP. Over UDP it answers
+// every name with the truncation bit set (no records, or one for "part"),
+// except "plain" (a whole answer, 10.6.0.1) and "silent" (no answer at
+// all). Over TCP, by the name's first label: "whole" gets the whole answer
+// (10.5.0.1 to 10.5.0.3), "nx" a name error, "hold" nothing while the
+// connection stays open, "trickle" the whole answer a byte a second,
+// "part" and "closed" a close. Each query prints a line: the transport and
+// the label.
+class CmTestTruncatingDns
+{
+public:
+    bool Start()
+    {
+        m_Port = m_Peer.StartPython(kScript);
+        return !m_Port.empty();
+    }
+
+    std::string Server() const { return "127.0.0.1:" + m_Port; }
+
+    // The queries seen so far ("udp hold", "tcp hold"), reading what
+    // arrives within aWaitMs.
+    std::vector<std::string> Queries(int aWaitMs = 200)
+    {
+        for (std::string line = m_Peer.ReadLine(aWaitMs); !line.empty(); line = m_Peer.ReadLine(aWaitMs))
+            m_Asked.push_back(line);
+        return m_Asked;
+    }
+
+private:
+    static constexpr const char* kScript = R"PY(
+import socket, struct, sys, threading, time
+printing = threading.Lock()
+def say(text):
+    with printing:
+        sys.stdout.write(text + '\n'); sys.stdout.flush()
+while True:
+    u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    u.bind(('127.0.0.1', 0))
+    t = socket.socket()
+    try:
+        t.bind(('127.0.0.1', u.getsockname()[1]))
+        break
+    except OSError:
+        u.close(); t.close()
+t.listen(16)
+print(u.getsockname()[1], flush=True)
+def parse(q):
+    end = 12
+    while q[end] != 0:
+        end += q[end] + 1
+    return q[12:end + 5], q[13:13 + q[12]].decode()
+def response(q, tc, addrs, rcode=0):
+    question, _ = parse(q)
+    flags = 0x8180 | (0x0200 if tc else 0) | rcode
+    records = b''.join(b'\xc0\x0c' + struct.pack('>HHIH', 1, 1, 60, 4) + bytes(a) for a in addrs)
+    return q[:2] + struct.pack('>HHHHH', flags, 1, len(addrs), 0, 0) + question + records
+def udp():
+    while True:
+        q, peer = u.recvfrom(512)
+        label = parse(q)[1]
+        say('udp ' + label)
+        if label == 'silent':
+            continue
+        if label == 'plain':
+            u.sendto(response(q, False, [[10, 6, 0, 1]]), peer)
+            continue
+        u.sendto(response(q, True, [[10, 4, 0, 1]] if label == 'part' else []), peer)
+held = []
+def serve(c):
+    data = b''
+    while len(data) < 2 or len(data) < 2 + struct.unpack('>H', data[:2])[0]:
+        d = c.recv(4096)
+        if not d:
+            return
+        data += d
+    q = data[2:]
+    label = parse(q)[1]
+    say('tcp ' + label)
+    if label == 'hold':
+        held.append(c)
+        return
+    if label in ('whole', 'trickle'):
+        a = response(q, False, [[10, 5, 0, i] for i in range(1, 4)])
+    elif label == 'nx':
+        a = response(q, False, [], 3)
+    else:
+        c.close()
+        return
+    framed = struct.pack('>H', len(a)) + a
+    try:
+        if label == 'trickle':
+            for i in range(len(framed)):
+                c.sendall(framed[i:i + 1]); time.sleep(1)
+        else:
+            c.sendall(framed)
+    except OSError:
+        pass
+threading.Thread(target=udp, daemon=True).start()
+while True:
+    c, _ = t.accept()
+    threading.Thread(target=serve, args=(c,), daemon=True).start()
+)PY";
+
+    CmTestPeer m_Peer;
+    std::string m_Port;
+    std::vector<std::string> m_Asked;
+};

@@ -19,6 +19,7 @@
 
 #include "session/streaming/StreamingSessionInterface.h"
 #include "session/transport/tests/CmTestPeer.h"
+#include "session/transport/tests/CmTestPeakMemory.h"
 #include "session/transport/tests/CmTestSettingsHome.h"
 
 namespace {
@@ -26,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char kTicket[] = "VGlja2V0";
-// The settings of the run: one second for an HTTP answer's head and a
+// The settings of the run: one second for an HTTP answer (head and body) and a
 // body's idle time; rejoins after 1 s (the SSM answer's wait too, which the
 // channel's own bound, armed first, comes just before); two SSM requests
 // without a stream before the session gives up.
@@ -38,17 +39,6 @@ const char kSettings[] = "[Http]\nAnswerWaitSeconds=1\nBodyIdleSeconds=1\n"
 // answer, and its expiry is the rejoin.
 constexpr double kBoundSeconds = 2 * 1;
 
-// The peak resident size of this process, in KiB.
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "VmHWM:") == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return 0;
-}
 
 // Keeps the notices and when the join failed.
 class CHostileHost : public IStreamingSessionSink
@@ -200,7 +190,7 @@ TEST_F(MedialinkHostileServers, EachJoinEndsWithItsFailureInBoundedTimeAndMemory
                                        nullptr, 0, 0, 0, 258, nullptr, 0, 0),
                   0);
     }
-    const long lPeakBefore = PeakKiB();
+    const long lPeakBefore = CmTestPeakKiB();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("join " + std::to_string(round));
         for (size_t i = 0; i < nCases; ++i) {
@@ -235,7 +225,7 @@ TEST_F(MedialinkHostileServers, EachJoinEndsWithItsFailureInBoundedTimeAndMemory
     for (size_t i = 0; i < nCases; ++i)
         EXPECT_EQ(hosts[i]->Notes().size(), notes[i]) << kCases[i].ssm << " " << kCases[i].rtsp;
     // The 10 GB answer was given up after its first 64 KiB.
-    EXPECT_LT(PeakKiB() - lPeakBefore, 48 * 1024);
+    EXPECT_LT(CmTestPeakKiB() - lPeakBefore, 48 * 1024);
     std::ifstream traceFile(m_strTrace);
     std::stringstream trace;
     trace << traceFile.rdbuf();

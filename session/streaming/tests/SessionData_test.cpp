@@ -1,10 +1,11 @@
 // The streaming session's received data without a network: interleaved
 // frames split across reads, their checks, RTSP answers mixed in, the
-// server's RTCP commands with the timers they set, the datagrams of the
-// data connection; and the pieces of the join that need no peer: the SSM
+// server's RTCP commands with the timers they set, the listen bound that only
+// delivered media moves on, the datagrams of the data connection; and the pieces of the join that need no peer: the SSM
 // request URL, the reading of SSM answers and the announce packet.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "session/streaming/SsmAnswer.h"
 #include "session/streaming/StreamingClientUdpConnection.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTestClock.h"
 
@@ -293,6 +295,59 @@ TEST_F(StreamingData, RandomIntervalAndRebuildChecks)
     ICmTransport* pTransport = reinterpret_cast<ICmTransport*>(0x1);
     m_pSession->GetHkvConnector()->GetTransport(pTransport);
     EXPECT_EQ(pTransport, reinterpret_cast<ICmTransport*>(0x1));
+}
+
+TEST_F(StreamingData, OnlyDeliveredMediaMovesTheListenBoundOn)
+{
+    // Ten seconds of listening; a piece of data comes every three seconds
+    // after the first media packet started the data path.
+    CmTestSettingsHome home;
+    home.WriteSettings("[Streaming]\nListenSeconds=10\n");
+    CCmTestClock::Scope clock;
+    const std::string trickled = Frame(0, Rtp(200));
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(int)> piece;
+        bool holds;
+    } const kCases[] = {
+        {"a media packet each time", [](int) { return Frame(0, Rtp(16)); }, true},
+        {"a frame a byte at a time", [&](int i) { return trickled.substr(static_cast<size_t>(i), 1); }, false},
+        {"frames of a channel not set up", [](int) { return Frame(5, "xx"); }, false},
+        {"frames that are not RTP", [](int) { return Frame(0, Rtp(16, 0x11)); }, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        char name[] = "t";
+        ASSERT_EQ(m_pSession->Initialize(reinterpret_cast<LPBYTE>(name), 1, nullptr, 0, 0, 0, 1, nullptr, 0, 0), 0);
+        CRTSPClient* pClient = m_pSession->GetRTSPClient();
+        pClient->InitRTSPClientMsg("127.0.0.1", "t", 1);
+        for (int i = 0; i < 3; ++i)
+            pClient->SwitchRTSPClientStatus();
+        m_Host.Clear();
+        m_Data.clear();
+        Read(Frame(0, Rtp(16)));
+        ASSERT_EQ(m_Data.size(), 1u);
+        // The second at which the data path counted as failed (a rejoin).
+        int nFailedAt = -1;
+        for (int nSecond = 1; nSecond <= 18 && nFailedAt < 0; ++nSecond) {
+            CCmTestClock::AdvanceMs(1000);
+            HeartBeat();
+            if (!m_Host.Notes().empty())
+                nFailedAt = nSecond;
+            else if (nSecond % 3 == 0)
+                Read(c.piece(nSecond / 3));
+        }
+        if (c.holds) {
+            EXPECT_EQ(nFailedAt, -1);
+            EXPECT_EQ(m_Data.size(), 7u);
+        } else {
+            EXPECT_EQ(nFailedAt, 10);
+            EXPECT_EQ(m_Host.Notes().front(), "status 19");
+            EXPECT_EQ(m_Data.size(), 1u);
+        }
+        m_pSession->Disconnect();
+    }
 }
 
 } // namespace
