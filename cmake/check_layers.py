@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Holds every include of the tree against the libraries its file's target
-links and against the floors of the folder table in the top README.
+links and against the floors of the folder table in the top README, and
+every library's links against its includes and those floors.
 
-  cmake/check_layers.py [--build build/test] [--pairs] [--deps] [--only PREFIX]
+  cmake/check_layers.py [--build build/test] [--pairs] [--only PREFIX]
 
 See cmake/README.md for the rules, the floor column and the output.
 """
@@ -16,12 +17,26 @@ import sys
 SOURCE_SUFFIXES = ('.c', '.cc', '.cpp', '.cxx')
 CODE_SUFFIXES = SOURCE_SUFFIXES + ('.h', '.hh', '.hpp', '.inl', '.ipp')
 TEST_FOLDERS = {'tests', 'fuzz', 'bench'}
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*([<"])([^>"]+)[>"]')
+MACRO_INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s+([A-Za-z_][A-Za-z0-9_]*)')
+DEFINE = re.compile(r'^\s*#\s*(?:define|cmakedefine)\s+([A-Za-z_][A-Za-z0-9_]*)', re.M)
 NAME = re.compile(r'[A-Za-z0-9_.+-]+')
+# A CMake file as tokens: comments, quoted arguments, parentheses, the rest.
+CMAKE_TOKEN = re.compile(r'#[^\n]*|"(?:[^"\\]|\\.)*"|[()]|[^\s()"#]+')
+TEMPLATE_SUFFIXES = ('.in',)
 
 
 class InputError(Exception):
     pass
+
+
+class Violation(collections.namedtuple('Violation', 'path line what a b kinds header')):
+    """One finding: where (a file and its line, 0 for none), what it does
+    (includes X, links X, ...), from which library to which, the words that
+    say what is wrong; header is the included file of an include."""
+
+    def __new__(cls, path, line, what, a, b, kinds, header=''):
+        return super().__new__(cls, path, line, what, a, b, kinds, header)
 
 
 def read_floors(readme):
@@ -145,34 +160,94 @@ def reachable(targets):
     return reach
 
 
-def code_files(root):
+def tree_files(root, suffixes):
     for directory, subdirs, files in os.walk(root):
         here = relative(directory, root)
         subdirs[:] = sorted(d for d in subdirs
                             if not d.startswith('.') and not (here == '' and d == 'build'))
         for f in sorted(files):
-            if f.endswith(CODE_SUFFIXES):
+            if f.endswith(suffixes):
                 yield f'{here}/{f}' if here else f
+
+
+def code_files(root):
+    return tree_files(root, CODE_SUFFIXES)
 
 
 def read_includes(root, path):
     """(line, included file) for every include that names a file of the
-    tree: by its path from the root, or, quoted, beside the includer."""
-    found = []
+    tree, by its normalised path: from the root, or, quoted, beside the
+    includer; and (line, macro) for every include of a macro."""
+    found, macros = [], []
     with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
         for number, line in enumerate(f, 1):
             m = INCLUDE.match(line)
             if not m:
+                m = MACRO_INCLUDE.match(line)
+                if m:
+                    macros.append((number, m.group(1)))
                 continue
             name = m.group(2).strip()
-            candidates = [name]
+            candidates = [os.path.normpath(name)]
             if m.group(1) == '"':
                 candidates.append(os.path.normpath(os.path.join(os.path.dirname(path), name)))
             for c in candidates:
-                if not c.startswith('..') and os.path.isfile(os.path.join(root, c)):
+                if not c.startswith('..') and not os.path.isabs(c) \
+                        and os.path.isfile(os.path.join(root, c)):
                     found.append((number, c))
                     break
-    return found
+    return found, macros
+
+
+def read_cmake_commands(root):
+    """(file, line, command, [(argument, line)]) for every command of the
+    tree's CMake files, quotes taken off the arguments."""
+    commands = []
+    for path in tree_files(root, ('CMakeLists.txt', '.cmake')):
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            text = f.read()
+        line, at = 1, 0
+        command, args, depth = None, None, 0
+        previous = None
+        for m in CMAKE_TOKEN.finditer(text):
+            line += text.count('\n', at, m.start())
+            at = m.start()
+            token = m.group(0)
+            if token.startswith('#'):
+                continue
+            if args is None:
+                if token == '(' and previous and re.fullmatch(r'[A-Za-z_][A-Za-z0-9_]*', previous[0]):
+                    command, args, depth = previous, [], 1
+                previous = (token, line)
+                continue
+            if token == '(':
+                depth += 1
+            elif token == ')':
+                depth -= 1
+                if depth == 0:
+                    commands.append((path, command[1], command[0].lower(), args))
+                    args, previous = None, None
+                    continue
+            else:
+                args.append((token[1:-1] if token.startswith('"') else token, line))
+    return commands
+
+
+def tree_macros(root, names):
+    """The names among names that the tree defines: a #define in its code or
+    templates, or a compile definition with a value in its CMake files."""
+    defined = set()
+    if not names:
+        return defined
+    for path in tree_files(root, CODE_SUFFIXES + TEMPLATE_SUFFIXES):
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            defined |= set(DEFINE.findall(f.read())) & names
+    for path in tree_files(root, ('CMakeLists.txt', '.cmake')):
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            text = f.read()
+        defined |= {n for n in names
+                    if re.search(r'(?<![A-Za-z0-9_])' + n + r'\s*=', text)}
+    return defined
 
 
 class Layers:
@@ -181,7 +256,12 @@ class Layers:
         self.floors = floors
         self.reach = reachable(targets)
         self.files = list(code_files(root))
-        self.includes = {p: read_includes(root, p) for p in self.files}
+        self.includes, self.macros = {}, {}
+        for p in self.files:
+            self.includes[p], self.macros[p] = read_includes(root, p)
+        self.tree_macros = tree_macros(
+            root, {name for found in self.macros.values() for _, name in found})
+        self.commands = read_cmake_commands(root)
         self.listed = collections.defaultdict(list)
         for t in targets.values():
             for p in t.sources:
@@ -197,6 +277,7 @@ class Layers:
         self._own_sources()
         self._own_headers()
         self.contexts = {p: self._test_context(p) for p in self.test}
+        self.code_home = {n: self._code_folder(n) for n in targets}
 
     def _is_test(self, path):
         listed = self.listed.get(path, [])
@@ -217,6 +298,15 @@ class Layers:
         folders = collections.Counter(self.folder(p) for p in t.sources)
         folders.pop(None, None)
         return folders.most_common(1)[0][0] if folders else None
+
+    def _code_folder(self, name):
+        """The folder of most of the code a library owns (a library of
+        docshare/gdi/gdiplus/ may be declared in docshare/gdi/), else its
+        home."""
+        folders = collections.Counter(self.folder(p) for p in self.targets[name].sources
+                                      if name in self.owners.get(p, ()))
+        folders.pop(None, None)
+        return folders.most_common(1)[0][0] if folders else self.home[name]
 
     def _own_sources(self):
         for path in self.files:
@@ -325,33 +415,41 @@ class Layers:
         return kinds
 
     def violations(self):
-        """(file, line, header, from, to, kinds), sorted."""
+        """Every violation of the includes and the links, sorted."""
         found = []
         for path in self.files:
             if self.folder(path) is None:
-                found.append((path, 0, '', '', '', ['folder not in the table']))
+                found.append(Violation(path, 0, '', '', '', ['folder not in the table']))
                 continue
             for number, header in self.includes[path]:
                 kinds = self.judge(path, header, self.owners.get(header, ()))
                 if kinds:
-                    found.append((path, number, header, self.label(path), self.label(header), kinds))
+                    found.append(Violation(path, number, f'includes {header}', self.label(path),
+                                           self.label(header), kinds, header))
+            for number, macro in self.macros[path]:
+                if macro in self.tree_macros:
+                    found.append(Violation(path, number, f'includes {macro}', self.label(path),
+                                           'a macro of the tree', ['macro include']))
         for path, names in self.borrowers.items():
             for name in names:
                 probe = next((p for p in self.targets[name].sources
                               if name in self.owners.get(p, ())), None)
                 kinds = self.judge(probe, path, self.owners[path]) if probe else []
                 if kinds:
-                    found.append((path, 0, path, name, self.label(path), kinds))
-        return sorted(found, key=lambda v: (v[0], v[1], v[2]))
+                    found.append(Violation(path, 0, f'compiled into {name}', name,
+                                           self.label(path), kinds, path))
+        found += self.link_violations()
+        return sorted(found, key=lambda v: (v.path, v.line, v.what))
 
-    def dependency_report(self, only=''):
-        """Per library: the libraries it includes without naming them among
-        its own links, (for the static libraries, which are the layers) the
-        links it includes nothing of, and the links other folders give it. A link to a target that carries
-        others whole names those too; a header that may belong to several
-        libraries of its folder is taken as one the library names, or
-        reaches through one it names, and speaks for its folder's main
-        library."""
+    def link_violations(self):
+        """Per library (and program): the libraries it includes without
+        naming them among its own links, (for the static libraries, which
+        are the layers) the links it includes nothing of, the links other
+        folders give it, and the links to a higher floor or another folder
+        of its own floor. A link to a target that carries others whole names
+        those too; a header that may belong to several libraries of its
+        folder is taken as one the library names, or reaches through one it
+        names, and speaks for its folder's main library."""
         uses = collections.defaultdict(set)
         for path, names in self.owners.items():
             if path not in self.compiled:
@@ -362,26 +460,64 @@ class Layers:
                     if others and name not in others:
                         uses[name].add(self._used(name, others))
         owning = {o for names in self.owners.values() for o in names}
-        lines = []
+        found = []
         for name in sorted(self.targets):
             t = self.targets[name]
             if t.test or not any(name in self.owners.get(p, ()) for p in t.sources):
                 continue
-            if not (self.home[name] or '').startswith(only.rstrip('/')):
-                continue
-            named = self._named(t)
-            missing = sorted(uses[name] - named)
-            unused = []
+            folder = self.code_home[name]
+            # What it does not reach at all, its includes say (undeclared).
+            for missing in sorted(d for d in uses[name] - self._named(t) if d in self.reach[name]):
+                found.append(self._link(name, None, f'does not link {missing}', missing,
+                                        ['undeclared link']))
+            unused = set()
             if t.kind in ('STATIC_LIBRARY', 'OBJECT_LIBRARY', 'INTERFACE_LIBRARY'):
-                unused = sorted(d for d in t.links - t.carries
-                                if d in owning and not ({d} | self.targets[d].carries) & uses[name])
-            if missing or unused or t.elsewhere:
-                line = (f'{name} ({self.home[name]}): missing {" ".join(missing) or "-"}; '
-                        f'unused {" ".join(unused) or "-"}')
-                if t.elsewhere:
-                    line += f'; linked by other folders {" ".join(sorted(t.elsewhere))}'
-                lines.append(line)
-        return lines
+                unused = {d for d in t.links - t.carries
+                          if d in owning and not ({d} | self.targets[d].carries) & uses[name]}
+            for d in sorted(t.links):
+                kinds = ['unused link'] if d in unused else []
+                other = self.code_home[d]
+                if not self.targets[d].test and other != folder \
+                        and self.floors.get(folder) is not None \
+                        and self.floors.get(other) is not None:
+                    if self.floors[other] > self.floors[folder]:
+                        kinds.append('upward link')
+                    elif self.floors[other] == self.floors[folder]:
+                        kinds.append('sideways link')
+                if kinds:
+                    found.append(self._link(name, d, f'links {d}', d, kinds))
+            for d in sorted(t.elsewhere):
+                found.append(self._link(name, d, f'gives {name} a link to {d}', d,
+                                        ['link from another folder'], elsewhere=True))
+        return found
+
+    def _link(self, name, dep, what, other, kinds, elsewhere=False):
+        path, line = self._cmake_place(name, dep, elsewhere)
+        return Violation(path, line, what, name, other, kinds)
+
+    def _cmake_place(self, name, dep, elsewhere):
+        """Where a CMake file says what a target links: the argument that
+        names dep in a command on the target (one in another folder's files
+        when elsewhere), else the target's first command; the target's
+        CMakeLists when none is found."""
+        own = self.targets[name].dir
+        fallback = f'{own}/CMakeLists.txt' if own else 'CMakeLists.txt'
+
+        def mine(path):
+            directory = os.path.dirname(path)
+            return directory == own or (path.endswith('.cmake')
+                                        and (own == '' or directory.startswith(own + '/')))
+
+        on = [c for c in self.commands if c[3] and c[3][0][0] == name]
+        ranked = sorted(on, key=lambda c: mine(c[0]) == elsewhere)
+        if dep is not None:
+            for path, _, _, args in ranked:
+                for arg, line in args[1:]:
+                    if dep in NAME.findall(arg):
+                        return path, line
+        if ranked and not elsewhere:
+            return ranked[0][0], ranked[0][1]
+        return fallback, 0
 
     def _named(self, t):
         named = t.links | t.loads
@@ -403,24 +539,22 @@ class Layers:
 
 
 def describe(v):
-    path, number, header, a, b, kinds = v
-    if not header:
-        return f'{path}: {" ".join(kinds)}'
-    if number == 0:
-        return f'{path}: compiled into {a} ({a} → {b}): {" ".join(kinds)}'
-    return f'{path}:{number}: includes {header} ({a} → {b}): {" ".join(kinds)}'
+    if not v.what:
+        return f'{v.path}: {" ".join(v.kinds)}'
+    place = f'{v.path}:{v.line}' if v.line else v.path
+    return f'{place}: {v.what} ({v.a} → {v.b}): {" ".join(v.kinds)}'
 
 
 def print_pairs(layers, found):
     groups = collections.defaultdict(list)
     for v in found:
-        if v[2]:
-            groups[(v[3], v[4])].append(v)
+        if v.header:
+            groups[(v.a, v.b)].append(v)
     print('\nby library pair:')
     for (a, b), items in sorted(groups.items(), key=lambda g: (-len(g[1]), g[0])):
-        kinds = collections.Counter(' '.join(v[5]) for v in items)
-        headers = collections.Counter(v[2] for v in items)
-        folders = f'{layers.folder(items[0][0])} → {layers.folder(items[0][2])}'
+        kinds = collections.Counter(' '.join(v.kinds) for v in items)
+        headers = collections.Counter(v.header for v in items)
+        folders = f'{layers.folder(items[0].path)} → {layers.folder(items[0].header)}'
         print(f'{a} → {b} ({folders}): {len(items)}; '
               + ', '.join(f'{k} {n}' for k, n in kinds.most_common()))
         print('    ' + ', '.join(f'{h} {n}' if n > 1 else h for h, n in headers.most_common()))
@@ -428,13 +562,13 @@ def print_pairs(layers, found):
 
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description='Check that every include goes down.')
+    parser = argparse.ArgumentParser(
+        description='Check that every include and every link goes down.')
     parser.add_argument('--root', default=os.path.dirname(here), help='the source tree')
     parser.add_argument('--build', help='the configured build tree (default ROOT/build/test)')
     parser.add_argument('--readme', help='the README with the folder table (default ROOT/README.md)')
     parser.add_argument('--only', default='', help='report only files under this path')
     parser.add_argument('--pairs', action='store_true', help='group the violations by library pair')
-    parser.add_argument('--deps', action='store_true', help='list direct links to mend')
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
     build = os.path.abspath(args.build or os.path.join(root, 'build', 'test'))
@@ -445,16 +579,12 @@ def main(argv):
         print(f'check_layers: {e}', file=sys.stderr)
         return 2
     layers = Layers(root, targets, floors)
-    found = [v for v in layers.violations() if v[0].startswith(args.only)]
+    found = [v for v in layers.violations() if v.path.startswith(args.only)]
     for v in found:
         print(describe(v))
     if args.pairs:
         print_pairs(layers, found)
-    if args.deps:
-        print('\nlinks that differ from the includes:')
-        for line in layers.dependency_report(args.only):
-            print('  ' + line)
-    kinds = collections.Counter(k for v in found for k in v[5])
+    kinds = collections.Counter(k for v in found for k in v.kinds)
     summary = ', '.join(f'{n} {k}' for k, n in sorted(kinds.items())) or 'none'
     print(f'check_layers: {len(found)} violations ({summary}) in {len(layers.files)} files')
     return 1 if found else 0

@@ -634,7 +634,7 @@ std::vector<std::string> Words(const char* pch)
 
 }  // namespace
 
-void OX_TRACE(int level, const char* fmtString, ...)
+void oxconf::OX_TRACE(int level, const char* fmtString, ...)
 {
     if (level > g_traceLevel || !fmtString)
         return;

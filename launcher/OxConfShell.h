@@ -6,7 +6,12 @@
 #include <cstddef>
 
 // Messages of a level above 5 are dropped; every launcher message is level 0.
+// The audio module's trace has the same name and arguments: each stands in a
+// namespace of its own, so that the two are different symbols.
+namespace oxconf {
 void OX_TRACE(int level, const char* fmtString, ...) __attribute__((format(printf, 2, 3)));
+}
+using oxconf::OX_TRACE;
 
 // "<HOME>/<root>/<version>/" from the container's "HbtProductRoot" (".torva"
 // when absent) and "HbtProductVersion" (left out when absent), "/" for HOME

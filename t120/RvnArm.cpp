@@ -16,6 +16,7 @@
 #include <openssl/crypto.h>
 
 #include "base/OXConfig.h"
+#include "common/BigEndian.h"
 #include "t120/ArmRuntimeTrace.h"
 #include "t120/GccPdu.h"
 #include "t120/McsDataPacket.h"
@@ -873,8 +874,7 @@ uint8_t* CRVNARM::decrypt_cache_data(const uint8_t* cipher, uint32_t cipher_leng
     // there whole, and the key must hold the 32 bytes AES-256 takes.
     if (cipher_length < 4 || m_key_length < 32)
         return nullptr;
-    const uint32_t plain_len = (uint32_t{cipher[0]} << 24) | (uint32_t{cipher[1]} << 16) |
-                               (uint32_t{cipher[2]} << 8) | uint32_t{cipher[3]};
+    const uint32_t plain_len = BeRead32(cipher);
     const uint64_t padded = (uint64_t{plain_len} + 15) / 16 * 16;
     if (plain_len == 0 || padded > cipher_length - 4)
         return nullptr;

@@ -2,6 +2,7 @@
 #include "t120/TrvCrypto.h"
 
 #include "base/OXConfig.h"
+#include "common/BigEndian.h"
 #include "common/LittleEndian.h"
 #include "toolkit/CmBase64.h"
 
@@ -122,20 +123,6 @@ bool Digest(const EVP_MD* md, const unsigned char* data, int32_t length, unsigne
     return EVP_Digest(data ? data : &kEmpty, static_cast<size_t>(length), digest, nullptr, md, nullptr) == 1;
 }
 
-void PutU32(std::vector<unsigned char>& out, uint32_t v)
-{
-    out.push_back(static_cast<unsigned char>(v >> 24));
-    out.push_back(static_cast<unsigned char>(v >> 16));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-    out.push_back(static_cast<unsigned char>(v));
-}
-
-uint32_t GetU32(const unsigned char* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
 // Number record: flags, sign, words in use, words allocated, then the
 // 32-bit words least significant first, all big-endian.
 bool PutNumberRecord(std::vector<unsigned char>& out, const BIGNUM* bn)
@@ -146,13 +133,13 @@ bool PutNumberRecord(std::vector<unsigned char>& out, const BIGNUM* bn)
     if (!le.empty() && BN_bn2lebinpad(bn, le.data(), static_cast<int>(le.size())) < 0)
         return false;
     // Flag word of a number whose storage the library allocated.
-    PutU32(out, 1);
-    PutU32(out, BN_is_negative(bn) ? 1 : 0);
-    PutU32(out, words);
-    PutU32(out, words);
+    BeAppend32(out, 1);
+    BeAppend32(out, BN_is_negative(bn) ? 1 : 0);
+    BeAppend32(out, words);
+    BeAppend32(out, words);
     for (uint32_t w = 0; w < words; ++w) {
         const unsigned char* p = &le[static_cast<size_t>(w) * 4];
-        PutU32(out, LeRead32(p));
+        BeAppend32(out, LeRead32(p));
     }
     return true;
 }
@@ -163,14 +150,14 @@ bool GetNumberRecord(const unsigned char* in, size_t len, size_t* pos, BnPtr* bn
     if (len - *pos < 16)
         return false;
     const unsigned char* p = in + *pos;
-    const uint32_t sign = GetU32(p + 4);
-    const uint32_t top = GetU32(p + 8);
-    const uint32_t dmax = GetU32(p + 12);
+    const uint32_t sign = BeRead32(p + 4);
+    const uint32_t top = BeRead32(p + 8);
+    const uint32_t dmax = BeRead32(p + 12);
     if (top > dmax || dmax > kMaxBnWords || (len - *pos - 16) / 4 < dmax)
         return false;
     std::vector<unsigned char> le(static_cast<size_t>(top) * 4);
     for (uint32_t w = 0; w < top; ++w) {
-        const uint32_t v = GetU32(p + 16 + w * 4);
+        const uint32_t v = BeRead32(p + 16 + w * 4);
         for (int k = 0; k < 4; ++k)
             le[w * 4 + static_cast<uint32_t>(k)] = static_cast<unsigned char>(v >> (8 * k));
     }

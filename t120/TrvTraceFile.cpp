@@ -3,6 +3,7 @@
 
 #include "base/OXConfig.h"
 #include "base/OXTick.h"
+#include "common/BigEndian.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,27 +79,22 @@ int CreatePrivateFile(const char* path)
 
 void BSWriteUShort(uint8_t* base, uint32_t offset, uint16_t value)
 {
-    base[offset] = static_cast<uint8_t>(value >> 8);
-    base[offset + 1] = static_cast<uint8_t>(value);
+    BeWrite16(base + offset, value);
 }
 
 void BSWriteULong(uint8_t* base, uint32_t offset, uint32_t value)
 {
-    base[offset] = static_cast<uint8_t>(value >> 24);
-    base[offset + 1] = static_cast<uint8_t>(value >> 16);
-    base[offset + 2] = static_cast<uint8_t>(value >> 8);
-    base[offset + 3] = static_cast<uint8_t>(value);
+    BeWrite32(base + offset, value);
 }
 
 uint16_t BSReadUShort(const uint8_t* base, uint32_t offset)
 {
-    return static_cast<uint16_t>((base[offset] << 8) | base[offset + 1]);
+    return BeRead16(base + offset);
 }
 
 uint32_t BSReadULong(const uint8_t* base, uint32_t offset)
 {
-    return (static_cast<uint32_t>(base[offset]) << 24) | (static_cast<uint32_t>(base[offset + 1]) << 16) |
-           (static_cast<uint32_t>(base[offset + 2]) << 8) | base[offset + 3];
+    return BeRead32(base + offset);
 }
 
 // --- CTrvMapFile -------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "appshare/viewer/XAsPresenting.h"
 #include "appshare/viewer/XAsViewerEvents.h"
 #include "appshare/viewer/XAsTimer.h"
+#include "common/BigEndian.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
 #include <algorithm>
@@ -166,29 +167,20 @@ CXJpegWraper::~CXJpegWraper()
     ImgCloseModule(m_hModule);
 }
 
-namespace {
-
-uint32_t ReadBigEndian32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-}  // namespace
-
 std::vector<XAsUserListEntry> XAsReadUserList(const uint8_t* lpData, size_t size)
 {
     std::vector<XAsUserListEntry> users;
     if (!lpData || size < 4)
         return users;
-    const int32_t count = int32_t(ReadBigEndian32(lpData));
+    const int32_t count = int32_t(BeRead32(lpData));
     size_t pos = 4;
     constexpr size_t kHead = 16;
     for (int32_t i = 0; i < count && size - pos >= kHead; ++i) {
         XAsUserListEntry user;
-        user.flag = int32_t(ReadBigEndian32(lpData + pos));
-        user.nodeId = ReadBigEndian32(lpData + pos + 4);
-        user.userId = ReadBigEndian32(lpData + pos + 8);
-        const int32_t nameLength = int32_t(ReadBigEndian32(lpData + pos + 12));
+        user.flag = int32_t(BeRead32(lpData + pos));
+        user.nodeId = BeRead32(lpData + pos + 4);
+        user.userId = BeRead32(lpData + pos + 8);
+        const int32_t nameLength = int32_t(BeRead32(lpData + pos + 12));
         pos += kHead;
         if (nameLength < 0 || size_t(nameLength) > size - pos)
             break;

@@ -1,37 +1,13 @@
-// RTP packet accessor of the audio engine and its byte-order helpers.
+// RTP packet accessor of the audio engine.
 #include "audio/engine/RtpFrame.h"
 
 #include <cstring>
 #include <new>
 
 #include "audio/engine/TrvAeTrace.h"
+#include "common/BigEndian.h"
 
 namespace {
-
-uint16_t Load16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t Load32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-void Store16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
-void Store32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 bool HasFixedHeader(const uint8_t* rtp_buf, int len)
 {
@@ -166,35 +142,35 @@ void RTP_Frame::set_payload_type(uint32_t payloadType)
 
 uint16_t RTP_Frame::get_sequence_number() const
 {
-    return HasHeader() ? Load16(m_frame + 2) : 0;
+    return HasHeader() ? BeRead16(m_frame + 2) : 0;
 }
 
 void RTP_Frame::set_sequence_number(uint16_t seq)
 {
     if (HasHeader())
-        Store16(m_frame + 2, seq);
+        BeWrite16(m_frame + 2, seq);
 }
 
 uint32_t RTP_Frame::get_timestamp() const
 {
-    return HasHeader() ? Load32(m_frame + 4) : 0;
+    return HasHeader() ? BeRead32(m_frame + 4) : 0;
 }
 
 void RTP_Frame::set_timestamp(uint32_t timestamp)
 {
     if (HasHeader())
-        Store32(m_frame + 4, timestamp);
+        BeWrite32(m_frame + 4, timestamp);
 }
 
 uint32_t RTP_Frame::get_sync_source() const
 {
-    return HasHeader() ? Load32(m_frame + 8) : 0;
+    return HasHeader() ? BeRead32(m_frame + 8) : 0;
 }
 
 void RTP_Frame::set_sync_source(uint32_t ssrc)
 {
     if (HasHeader())
-        Store32(m_frame + 8, ssrc);
+        BeWrite32(m_frame + 8, ssrc);
 }
 
 uint8_t* RTP_Frame::get_payload_ptr() const
@@ -223,29 +199,29 @@ bool RTP_Frame::get_marker(const uint8_t* rtp_buf, int len)
 
 uint16_t RTP_Frame::get_sequence_number(const uint8_t* rtp_buf, int len)
 {
-    return HasFixedHeader(rtp_buf, len) ? Load16(rtp_buf + 2) : 0;
+    return HasFixedHeader(rtp_buf, len) ? BeRead16(rtp_buf + 2) : 0;
 }
 
 void RTP_Frame::set_sequence_number(uint8_t* rtp_buf, int len, uint16_t seq)
 {
     if (HasFixedHeader(rtp_buf, len))
-        Store16(rtp_buf + 2, seq);
+        BeWrite16(rtp_buf + 2, seq);
 }
 
 uint32_t RTP_Frame::get_timestamp(const uint8_t* rtp_buf, int len)
 {
-    return HasFixedHeader(rtp_buf, len) ? Load32(rtp_buf + 4) : 0;
+    return HasFixedHeader(rtp_buf, len) ? BeRead32(rtp_buf + 4) : 0;
 }
 
 void RTP_Frame::set_timestamp(uint8_t* rtp_buf, int len, uint32_t timestamp)
 {
     if (HasFixedHeader(rtp_buf, len))
-        Store32(rtp_buf + 4, timestamp);
+        BeWrite32(rtp_buf + 4, timestamp);
 }
 
 uint32_t RTP_Frame::get_ssrc(const uint8_t* rtp_buf, int len)
 {
-    return HasFixedHeader(rtp_buf, len) ? Load32(rtp_buf + 8) : 0;
+    return HasFixedHeader(rtp_buf, len) ? BeRead32(rtp_buf + 8) : 0;
 }
 
 int RTP_Frame::get_header_size(const uint8_t* rtp_buf, int len)
@@ -257,7 +233,7 @@ int RTP_Frame::get_header_size(const uint8_t* rtp_buf, int len)
         // The extension header's length field must itself be in the buffer.
         if (size + 4 > len)
             return 0;
-        size += 4 + 4 * Load16(rtp_buf + size + 2);
+        size += 4 + 4 * BeRead16(rtp_buf + size + 2);
     }
     return size <= len ? size : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "audio/engine/SafeMemLib.h"
 #include "audio/engine/TrvAeTrace.h"
+#include "common/BigEndian.h"
 
 namespace {
 
@@ -45,14 +46,12 @@ tagRedBuffer::tagRedBuffer() : dataBuffer(), dataLen(0), plType(0), currentTimes
 
 void AssignUWord24ToBuffer(unsigned char* buffer, uint32_t value)
 {
-    buffer[0] = static_cast<unsigned char>(value >> 16);
-    buffer[1] = static_cast<unsigned char>(value >> 8);
-    buffer[2] = static_cast<unsigned char>(value);
+    BeWrite24(buffer, value);
 }
 
 uint32_t BufferToUWord24(const unsigned char* buffer)
 {
-    return (static_cast<uint32_t>(buffer[0]) << 16) | (static_cast<uint32_t>(buffer[1]) << 8) | buffer[2];
+    return BeRead24(buffer);
 }
 
 void AssignUWord16ToBuffer(unsigned char* buffer, uint16_t value)

@@ -16,6 +16,7 @@
 #include "audio/codecs/TrvAeCodec.h"
 #include "audio/device/TrvAeDeviceID.h"
 #include "audio/engine/TrvAudioEngine.h"
+#include "common/BigEndian.h"
 #include "toolkit/CmTrace.h"
 
 namespace {
@@ -70,7 +71,7 @@ int RtpPayloadType(const uint8_t* p, int len)
     if ((p[0] & 0x10) != 0) {
         if (len < header + 4)
             return -1;
-        header += 4 + 4 * ((p[header + 2] << 8) | p[header + 3]);
+        header += 4 + 4 * BeRead16(p + header + 2);
     }
     int payload = len - header;
     if ((p[0] & 0x20) != 0 && payload > 0)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs cmake/check_layers.py over the four-layer tree beside this file
 (configured with the real cmake/LayerMap.cmake), clean and with one include
-planted at a time.
+or link planted at a time.
 
   check_layers_test.py [--cmake PATH] [--generator NAME] [--c-compiler PATH]
 """
@@ -19,31 +19,67 @@ CMAKE_DIR = os.path.dirname(HERE)
 SCRIPT = os.path.join(CMAKE_DIR, 'check_layers.py')
 OPTIONS = argparse.Namespace(cmake='cmake', generator=None, c_compiler=None)
 
-# name, file, the include appended to it, extra arguments, exit status, the
-# lines expected before the summary.
+# name, what is planted (file, text appended to it; a bare header stands
+# for an include of it), extra arguments, exit status, the lines expected
+# before the summary. A case that plants into a CMake file configures the
+# tree again.
 CASES = [
-    ('clean tree', None, None, [], 0, []),
-    ('upward and undeclared', 'low/Low.c', 'high/High.h', [], 1,
+    ('clean tree', [], [], 0, []),
+    ('upward and undeclared', [('low/Low.c', 'high/High.h')], [], 1,
      ['low/Low.c:3: includes high/High.h (low → high): undeclared upward']),
-    ('sideways and undeclared', 'left/Left.c', 'right/Right.h', [], 1,
+    ('sideways and undeclared', [('left/Left.c', 'right/Right.h')], [], 1,
      ['left/Left.c:3: includes right/Right.h (left → right): undeclared sideways']),
-    ('a test above its floor, linked', 'left/tests/Left_test.c', 'high/High.h', [], 1,
+    ('a test above its floor, linked', [('left/tests/Left_test.c', 'high/High.h')], [], 1,
      ['left/tests/Left_test.c:4: includes high/High.h (left_tests → high): upward']),
-    ('library code reaching into tests', 'right/Right.c', 'left/tests/LeftDouble.h', [], 1,
+    ('library code reaching into tests', [('right/Right.c', 'left/tests/LeftDouble.h')], [], 1,
      ['right/Right.c:4: includes left/tests/LeftDouble.h (right → tests of left): '
       'test code sideways']),
-    ('library code reaching a build helper', 'high/High.c', 'helpers/Paths.h', [], 1,
+    ('library code reaching a build helper', [('high/High.c', 'helpers/Paths.h')], [], 1,
      ['high/High.c:3: includes helpers/Paths.h (high → (no library)): build helper']),
-    ('reached through a link in a circle', 'left/RingA.c', 'low/Low.h', [], 0, []),
-    ('a load names only what it loads', 'high/Loader.c', 'right/Right.h', [], 1,
+    ('reached through a link in a circle: the include passes, the link is not named',
+     [('left/RingA.c', 'low/Low.h')], [], 1,
+     ['CMakeLists.txt:14: does not link low (ring_a → low): undeclared link']),
+    ('a load names only what it loads', [('high/Loader.c', 'right/Right.h')], [], 1,
      ['high/Loader.c:4: includes right/Right.h (high_loader → right): undeclared']),
-    ('reached, not named: passes, listed by --deps', 'high/High.c', 'low/Low.h', ['--deps'], 0,
-     ['', 'links that differ from the includes:',
-      '  high (high): missing low; unused -; linked by other folders right']),
-    ('--only keeps one folder', 'low/Low.c', 'high/High.h', ['--only', 'left/'], 0, []),
-    ('a program the tree does not build, held to its own links', 'low/bench/Low_bench.c',
-     'left/Left.h', [], 1,
+    ('--only keeps one folder', [('low/Low.c', 'high/High.h')], ['--only', 'left/'], 0, []),
+    ('a program the tree does not build, held to its own links',
+     [('low/bench/Low_bench.c', 'left/Left.h')], [], 1,
      ['low/bench/Low_bench.c:3: includes left/Left.h (low_bench → left): undeclared upward']),
+    # Includes judged by their normalised paths.
+    ('a path through another folder', [('low/Low.c', 'left/../high/High.h')], [], 1,
+     ['low/Low.c:3: includes high/High.h (low → high): undeclared upward']),
+    ('a path up from beside the includer', [('low/Low.c', '../high/High.h')], [], 1,
+     ['low/Low.c:3: includes high/High.h (low → high): undeclared upward']),
+    ('a path that stays in its folder', [('low/Low.c', 'low/./../low/LowTypes.h')], [], 0, []),
+    # Includes of a macro.
+    ('a macro the code defines',
+     [('low/Low.c', '#define LOW_HIGH "high/High.h"\n#include LOW_HIGH\n')], [], 1,
+     ['low/Low.c:4: includes LOW_HIGH (low → a macro of the tree): macro include']),
+    ('a macro the build defines',
+     [('CMakeLists.txt', 'target_compile_definitions(low PRIVATE LOW_HIGH="high/High.h")\n'),
+      ('low/Low.c', '#include LOW_HIGH\n')], [], 1,
+     ['low/Low.c:3: includes LOW_HIGH (low → a macro of the tree): macro include']),
+    ('a macro of a system header', [('low/Low.c', '#include <ft2build.h>\n#include FT_FREETYPE_H\n')],
+     [], 0, []),
+    # Links.
+    ('an upward link, called through a declaration',
+     [('CMakeLists.txt', 'target_link_libraries(low PUBLIC right)\n'),
+      ('low/Low.c', 'int RightValue(void);\nint LowRight(void) { return RightValue(); }\n')],
+     [], 1, ['CMakeLists.txt:31: links right (low → right): unused link upward link']),
+    ('a sideways link, used',
+     [('CMakeLists.txt', 'target_link_libraries(left PUBLIC right)\n'),
+      ('left/Left.c', 'right/Right.h')], [], 1,
+     ['CMakeLists.txt:31: links right (left → right): sideways link',
+      'left/Left.c:3: includes right/Right.h (left → right): sideways']),
+    ('a link nothing includes', [('CMakeLists.txt', 'target_link_libraries(high PUBLIC ring_a)\n')],
+     [], 1, ['CMakeLists.txt:31: links ring_a (high → ring_a): unused link']),
+    ('reached, not named', [('high/High.c', 'low/Low.h')], [], 1,
+     ['CMakeLists.txt:17: does not link low (high → low): undeclared link']),
+    ('a link given by another folder',
+     [('right/CMakeLists.txt', '# A link given to a target of another folder.\n'
+       'target_link_libraries(high PUBLIC right)\n')], [], 1,
+     ['right/CMakeLists.txt:4: gives high a link to right (high → right): '
+      'link from another folder']),
 ]
 
 
@@ -60,6 +96,14 @@ class CheckLayersTest(unittest.TestCase):
         cls.temp = tempfile.mkdtemp(prefix='check_layers_')
         cls.root = os.path.join(cls.temp, 'tree')
         shutil.copytree(os.path.join(HERE, 'layers'), cls.root)
+        try:
+            cls.configure()
+        except RuntimeError:
+            shutil.rmtree(cls.temp)
+            raise
+
+    @classmethod
+    def configure(cls):
         command = [OPTIONS.cmake, '-S', cls.root, '-B', os.path.join(cls.root, 'build'),
                    f'-DRVN_CMAKE_DIR={CMAKE_DIR}']
         if OPTIONS.generator:
@@ -68,7 +112,6 @@ class CheckLayersTest(unittest.TestCase):
             command.append(f'-DCMAKE_C_COMPILER={OPTIONS.c_compiler}')
         configured = subprocess.run(command, capture_output=True, text=True, timeout=120)
         if configured.returncode != 0:
-            shutil.rmtree(cls.temp)
             raise RuntimeError('configuring the layer tree failed:\n' + configured.stdout
                                + configured.stderr)
 
@@ -76,26 +119,32 @@ class CheckLayersTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.temp)
 
-    def test_planted_includes(self):
-        for name, path, header, args, status, lines in CASES:
+    def test_planted_includes_and_links(self):
+        for name, plants, args, status, lines in CASES:
             with self.subTest(name):
-                original = None
-                if path:
-                    full = os.path.join(self.root, path)
-                    with open(full) as f:
-                        original = f.read()
-                    with open(full, 'a') as f:
-                        f.write(f'#include "{header}"\n')
+                originals = {}
                 try:
+                    for path, text in plants:
+                        full = os.path.join(self.root, path)
+                        if full not in originals:
+                            with open(full) as f:
+                                originals[full] = f.read()
+                        with open(full, 'a') as f:
+                            f.write(text if '\n' in text else f'#include "{text}"\n')
+                    cmake = any(p.endswith('CMakeLists.txt') for p, _ in plants)
+                    if cmake:
+                        self.configure()
                     code, out, err = run(self.root, *args)
                 finally:
-                    if original is not None:
+                    for full, text in originals.items():
                         with open(full, 'w') as f:
-                            f.write(original)
+                            f.write(text)
+                    if originals and cmake:
+                        self.configure()
                 self.assertEqual(err, '')
                 self.assertEqual(code, status, '\n'.join(out))
                 self.assertEqual(out[:-1], lines)
-                self.assertTrue(out[-1].startswith(f'check_layers: {len([l for l in lines if ": includes" in l])} violations'),
+                self.assertTrue(out[-1].startswith(f'check_layers: {len(lines)} violations'),
                                 out[-1])
 
     def test_inputs_that_cannot_be_read(self):

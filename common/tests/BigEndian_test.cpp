@@ -43,6 +43,15 @@ TEST(BigEndian, ReadWriteAndAppendInNetworkOrder)
         BeAppend16(halves, high);
         EXPECT_EQ(halves, std::vector<uint8_t>({c.bytes[0], c.bytes[1], c.bytes[0], c.bytes[1]}));
 
+        // The lower three bytes as a 24-bit field; a write leaves the top
+        // byte of the value out.
+        EXPECT_EQ(BeRead24(buffer + 2), c.value & 0xFFFFFFu);
+        uint8_t three[5] = {0xAA, 0, 0, 0, 0xBB};
+        BeWrite24(three + 1, c.value);
+        EXPECT_EQ(std::vector<uint8_t>(three + 1, three + 4), std::vector<uint8_t>(c.bytes + 1, c.bytes + 4));
+        EXPECT_EQ(three[0], 0xAA);
+        EXPECT_EQ(three[4], 0xBB);
+
         std::vector<uint8_t> out = {0x55};
         BeAppend32(out, c.value);
         EXPECT_EQ(out, std::vector<uint8_t>({0x55, c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]}));

@@ -477,7 +477,7 @@ void TrvAudioTraceFileName(char* lpszBuf, unsigned int nSize)
         lpszBuf[0] = '\0';
 }
 
-int OX_TRACE(int level, const char* format, ...)
+int trvaudio::OX_TRACE(int level, const char* format, ...)
 {
     if (level > kTrvAudioTraceLevel || !format)
         return 0;

@@ -186,8 +186,12 @@ constexpr int kTrvAudioTraceLevel = 5;
 
 // printf-style trace to the day's file "trv_audio_YYYYMMDD.log" in the
 // runtime home; while that file does not exist, to the trace library when it
-// is loaded.
+// is loaded. The launcher's trace has the same name and arguments: each
+// stands in a namespace of its own, so that the two are different symbols.
+namespace trvaudio {
 int OX_TRACE(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+}
+using trvaudio::OX_TRACE;
 
 // The calling thread's identifier (the kernel's, as the trace shows it).
 uint32_t TrvAudioThreadID();

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "common/BigEndian.h"
 #include "common/RvnSessionType.h"
 #include "player/engine/rvn_pse_app.h"
 #include "player/engine/rvn_pse_data_parser.h"
@@ -28,11 +29,6 @@ std::string ParameterText(const GCC_Resource* r)
     const uint32_t n = r->u.parameter.length < 63 ? r->u.parameter.length : 63;
     std::string text(reinterpret_cast<const char*>(r->u.parameter.data), n);
     return text.substr(0, text.find('\0'));
-}
-
-uint32_t BigEndian32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 }  // namespace
@@ -216,7 +212,7 @@ uint32_t CRVNArmDataParser::GetSessionDataFromResource(uint16_t count, GCC_Resou
     for (uint16_t i = 0; resources && i < count; ++i) {
         const GCC_Resource* r = resources[i];
         if (IsId(r, "session_type") && r->u.parameter.data && r->u.parameter.length >= 4)
-            return BigEndian32(r->u.parameter.data);
+            return BeRead32(r->u.parameter.data);
     }
     return 0;
 }
@@ -231,7 +227,7 @@ bool CRVNArmDataParser::Check_Hybrid_Meeting(uint16_t count, GCC_Resource** reso
             continue;
         if (IsId(r, "session_type")) {
             if (r->u.parameter.length == 4 && r->u.parameter.data)
-                bHybrid = (BigEndian32(r->u.parameter.data) & 0x4) != 0;
+                bHybrid = (BeRead32(r->u.parameter.data) & 0x4) != 0;
         } else if (IsId(r, "timestamp_low")) {
             dwSeconds = r->u.dw_value;
             RVNPseLog(1, "Telephony session start record time (seconds) = %u", dwSeconds);

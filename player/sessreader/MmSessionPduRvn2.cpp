@@ -1,5 +1,6 @@
 #include "player/sessreader/MmSessionPduRvn2.h"
 
+#include "common/BigEndian.h"
 #include "session/pdu/MmPduStream.h"
 #include "toolkit/CmTrace.h"
 
@@ -64,7 +65,7 @@ CmResult CMmVOIPDataCombinedPDURVN2::GetPacket(CCmString& strPacket, BYTE* pcLef
     if (m_cNumOfPacket == 0 || uint64_t(m_dwIndex) + 4 > qwSize)
         return CM_ERROR_FAILURE;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(m_strBuffer.data()) + m_dwIndex;
-    const uint32_t dwLen = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    const uint32_t dwLen = BeRead32(p);
     if (uint64_t(m_dwIndex) + 4 + dwLen > qwSize)
         return CM_ERROR_FAILURE;
     strPacket.assign(m_strBuffer.data() + m_dwIndex + 4, dwLen);

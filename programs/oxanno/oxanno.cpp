@@ -7,6 +7,7 @@
 // Arguments as the module gives them: the loopback address (decimal, host
 // order) in the program name's place and the port; run by hand,
 // "oxanno ADDRESS PORT".
+#include "common/BigEndian.h"
 #include "common/LittleEndian.h"
 
 #include <X11/Xlib.h>
@@ -297,7 +298,7 @@ private:
                 points[i].x = short(int16_t(LeRead16(data + 4 * i)));
                 points[i].y = short(int16_t(LeRead16(data + 4 * i + 2)));
             }
-            SetPen(uint32_t(p[18]) << 16 | uint32_t(p[19]) << 8 | p[20], p[17] ? p[17] : 1);
+            SetPen(BeRead24(p + 18), p[17] ? p[17] : 1);
             if (count == 1)
                 XDrawPoint(m_dpy, m_window, m_gc, points[0].x, points[0].y);
             else

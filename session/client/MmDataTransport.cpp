@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/BigEndian.h"
 #include "session/client/ConSecOptBase.h"
 #include "session/pdu/MmSessionControlPDU.h"
 #include "session/transport/CmConnectionManager.h"
@@ -30,8 +31,7 @@ bool ReadPrefixed(const CCmString& aValue, size_t& aPos, CCmString& aOut)
 {
     if (aValue.size() < aPos + 2)
         return false;
-    const size_t len = (static_cast<size_t>(static_cast<BYTE>(aValue[aPos])) << 8) |
-                       static_cast<BYTE>(aValue[aPos + 1]);
+    const size_t len = BeRead16(reinterpret_cast<const uint8_t*>(aValue.data()) + aPos);
     aPos += 2;
     if (aValue.size() < aPos + len)
         return false;

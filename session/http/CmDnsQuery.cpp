@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/BigEndian.h"
 #include "toolkit/CmConfig.h"
 #include "toolkit/CmString.h"
 #include "toolkit/CmTrace.h"
@@ -42,11 +43,6 @@ std::mutex s_HostsMutex;
 size_t RoundUp(size_t aValue, size_t aTo)
 {
     return (aValue + aTo - 1) / aTo * aTo;
-}
-
-unsigned Be16(const unsigned char* aAt)
-{
-    return static_cast<unsigned>(aAt[0]) << 8 | aAt[1];
 }
 
 size_t AddressLength(int lookfor)
@@ -421,8 +417,8 @@ int CmDnsDecodeAnswer(const unsigned char* aAnswer, int aLen, hostent* result, c
         return QuestionFailure(h_errnop);
     const size_t nLen = static_cast<size_t>(aLen);
     const unsigned char* pEnd = aAnswer + nLen;
-    const unsigned nQuestions = Be16(aAnswer + 4);
-    const unsigned nAnswers = Be16(aAnswer + 6);
+    const unsigned nQuestions = BeRead16(aAnswer + 4);
+    const unsigned nAnswers = BeRead16(aAnswer + 6);
 
     // The questions are expected uncompressed: every byte up to the zero
     // is a label length.
@@ -454,9 +450,9 @@ int CmDnsDecodeAnswer(const unsigned char* aAnswer, int aLen, hostent* result, c
         nPos = static_cast<size_t>(nBehindName);
         if (nPos + kRecordFixedSize > nLen)
             break;
-        const unsigned nType = Be16(aAnswer + nPos);
-        const unsigned nClass = Be16(aAnswer + nPos + 2);
-        const size_t nDataLen = Be16(aAnswer + nPos + 8);
+        const unsigned nType = BeRead16(aAnswer + nPos);
+        const unsigned nClass = BeRead16(aAnswer + nPos + 2);
+        const size_t nDataLen = BeRead16(aAnswer + nPos + 8);
         const size_t nData = nPos + kRecordFixedSize;
         if (nData + nDataLen > nLen)
             break;

@@ -4,6 +4,7 @@
 // server's RTCP text commands and the separate data connection's datagrams.
 #include <cstring>
 
+#include "common/BigEndian.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/HKVConnector.h"
 #include "session/streaming/Session.h"
@@ -186,7 +187,7 @@ void CSession::OnReceiveAudioData(CCmMessageBlock* pMsgBlk)
             // the channel, so a frame this client does not take is passed
             // over alone and the rest of the read stays in step.
             const BYTE byChannel = pBuf[1];
-            m_wPacketLen = static_cast<WORD>((pBuf[2] << 8) | pBuf[3]);
+            m_wPacketLen = BeRead16(pBuf + 2);
             if (m_wPacketLen == 0 || byChannel > 1) {
                 CM_WARNING_TRACE_THIS("CSession::OnRecvData, Invalid Packet: " << static_cast<unsigned>(byChannel)
                                                                               << ", PackLen: " << m_wPacketLen);

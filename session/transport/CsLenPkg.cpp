@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/BigEndian.h"
 #include "session/transport/CsConnConnector.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTrace.h"
@@ -129,8 +130,7 @@ void CLenPkgConn::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTr
         if (m_dwDataLen == 0) {
             unsigned char abyLen[4];
             m_pmbRecvLocData->Peek(abyLen, 4);
-            const DWORD dwLen = (static_cast<DWORD>(abyLen[0]) << 24) | (static_cast<DWORD>(abyLen[1]) << 16) |
-                                (static_cast<DWORD>(abyLen[2]) << 8) | abyLen[3];
+            const DWORD dwLen = BeRead32(abyLen);
             if (dwLen == 0 || dwLen > kMaxMessageLen) {
                 CM_ERROR_TRACE_THIS("CLenPkgConn::OnReceive PDU length is "
                                     << dwLen << " and the connection will be abort, m_pITransport = "

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/BigEndian.h"
 #include "video/rtp/MvxRtpPacket.h"
 
 namespace {
@@ -129,10 +130,7 @@ int CMvxRTCPStack::SetReportBlock(const _ReportBlock* block, unsigned char* buf)
         return 0;
     mvx_write_be32(buf, block->ssrc);
     buf[4] = static_cast<unsigned char>(block->lost_rate);
-    uint32_t cumulant = block->lost_cumulant;
-    buf[5] = static_cast<unsigned char>(cumulant >> 16);
-    buf[6] = static_cast<unsigned char>(cumulant >> 8);
-    buf[7] = static_cast<unsigned char>(cumulant);
+    BeWrite24(buf + 5, block->lost_cumulant);
     mvx_write_be32(buf + 8, block->highest_sequence);
     mvx_write_be32(buf + 12, block->jitter);
     mvx_write_be32(buf + 16, block->lsr);
@@ -146,7 +144,7 @@ int CMvxRTCPStack::GetReportBlock(const unsigned char* buf, _ReportBlock* block)
         return 0;
     block->ssrc = mvx_read_be32(buf);
     block->lost_rate = buf[4];
-    block->lost_cumulant = (static_cast<uint32_t>(buf[5]) << 16) | (static_cast<uint32_t>(buf[6]) << 8) | buf[7];
+    block->lost_cumulant = BeRead24(buf + 5);
     block->highest_sequence = mvx_read_be32(buf + 8);
     block->jitter = mvx_read_be32(buf + 12);
     block->lsr = mvx_read_be32(buf + 16);

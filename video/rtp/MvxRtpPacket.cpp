@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/BigEndian.h"
 #include "video/platform/MvxUtil.h"
 #include "video/rtp/MvxRtpTime.h"
 #include "video/rtp/MvxRtpTrace.h"
@@ -47,28 +48,22 @@ unsigned short mvx_host_to_net_short(unsigned short v)
 
 unsigned short mvx_read_be16(const unsigned char* p)
 {
-    uint16_t w;
-    memcpy(&w, p, 2);
-    return mvx_net_to_host_short(w);
+    return BeRead16(p);
 }
 
 unsigned int mvx_read_be32(const unsigned char* p)
 {
-    uint32_t w;
-    memcpy(&w, p, 4);
-    return mvx_net_to_host_long(w);
+    return BeRead32(p);
 }
 
 void mvx_write_be16(unsigned char* p, unsigned short v)
 {
-    uint16_t w = mvx_host_to_net_short(v);
-    memcpy(p, &w, 2);
+    BeWrite16(p, v);
 }
 
 void mvx_write_be32(unsigned char* p, unsigned int v)
 {
-    uint32_t w = mvx_host_to_net_long(v);
-    memcpy(p, &w, 4);
+    BeWrite32(p, v);
 }
 
 unsigned int mvx_draw_random32(bool& seeded)

@@ -1,6 +1,8 @@
 // XOR and Reed-Solomon parity packets.
 #include "video/rtp/RtpFecPacket.h"
 
+#include "common/BigEndian.h"
+
 namespace {
 
 // XOR FEC header, offsets from packet byte 12.
@@ -146,7 +148,7 @@ unsigned int CRTPFECPacket::get_fec_mask() const
     const unsigned char* p = fec_field(kXorMask, 3);
     if (!p)
         return 0;
-    return (static_cast<unsigned int>(p[0]) << 16) | (static_cast<unsigned int>(p[1]) << 8) | p[2];
+    return BeRead24(p);
 }
 
 void CRTPFECPacket::set_fec_mask(unsigned int mask)
@@ -154,9 +156,7 @@ void CRTPFECPacket::set_fec_mask(unsigned int mask)
     unsigned char* p = fec_field(kXorMask, 3);
     if (!p)
         return;
-    p[0] = static_cast<unsigned char>(mask >> 16);
-    p[1] = static_cast<unsigned char>(mask >> 8);
-    p[2] = static_cast<unsigned char>(mask);
+    BeWrite24(p, mask);
 }
 
 unsigned int CRTPFECPacket::get_fec_recover_timestamp() const

@@ -8,6 +8,7 @@
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/xpeg/Xpeg.h"
 #include "appshare/protocol/xpeg/XpegBuffers.h"
+#include "common/BigEndian.h"
 #include "common/LittleEndian.h"
 
 #include <cstring>
@@ -68,8 +69,8 @@ Block DecodePart(const Header& h, uint8_t mode, const uint8_t* part, uint32_t si
         // picture is bounded by that (a bound of its 32-bit size dropped the
         // lossy part of every block they decode).
         const uint64_t picture24 = uint64_t(DlcLineBytes24(h.width)) * h.height;
-        if (picture24 > uncompressedSize || size < 5 || uint32_t(part[1] << 8 | part[2]) != h.width ||
-            uint32_t(part[3] << 8 | part[4]) != h.height)
+        if (picture24 > uncompressedSize || size < 5 || BeRead16(part + 1) != h.width ||
+            BeRead16(part + 3) != h.height)
             return nullptr;
         uint32_t outSize = 0;
         Block out(DLCXpegDecompress(const_cast<uint8_t*>(part), size, &outSize));

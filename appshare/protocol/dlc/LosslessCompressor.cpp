@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "common/BigEndian.h"
+
 namespace appshare {
 
 namespace {
@@ -239,8 +241,8 @@ int CLosslessCompressor::CompressColorNumber(uint32_t argNum)
     } else {
         b[n++] = 0xFF;
         b[n++] = 0xFF;
-        for (int s = 24; s >= 0; s -= 8)
-            b[n++] = uint8_t(argNum >> s);
+        BeWrite32(b + n, argNum);
+        n += 4;
     }
     return m_coder.Write(b, n);
 }
@@ -508,7 +510,7 @@ int CLosslessCompressor::StartDecompress(uint32_t argImageWidth, uint32_t argIma
             n = 4;
             if (!m_coder.Read(b + 2, &n) || n != 4)
                 return 0;
-            colors = uint32_t(b[2]) << 24 | uint32_t(b[3]) << 16 | uint32_t(b[4]) << 8 | b[5];
+            colors = BeRead32(b + 2);
         } else {
             colors = (b[0] & 63u) * 256 + b[1] + 192;
         }
@@ -518,7 +520,7 @@ int CLosslessCompressor::StartDecompress(uint32_t argImageWidth, uint32_t argIma
     n = 4;
     if (!m_coder.Read(b, &n) || n != 4)
         return 0;
-    m_coder.SetBase(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+    m_coder.SetBase(BeRead32(b));
     m_colorTreeCoder.SetTotalColors(colors);
     for (uint32_t i = 0; i < colors; ++i) {
         uint32_t c = 0;

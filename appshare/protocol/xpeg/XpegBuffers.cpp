@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/BigEndian.h"
+
 tagxpegbufs g_xpegBuffers;
 
 namespace {
@@ -246,7 +248,7 @@ int read_word(tagimginfo* img)
 {
     if (check_inbuf_len(img, 2) != 1)
         return -1;
-    int w = (img->m_pInBuf[img->m_dwInOffset] << 8) | img->m_pInBuf[img->m_dwInOffset + 1];
+    int w = BeRead16(img->m_pInBuf + img->m_dwInOffset);
     img->m_dwInOffset += 2;
     return w;
 }

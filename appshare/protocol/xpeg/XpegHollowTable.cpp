@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/BigEndian.h"
+
 namespace {
 
 constexpr unsigned kScanBudget = 1598;
@@ -301,10 +303,10 @@ int xpeght_decode(tagparameters* p, const uint8_t* record, unsigned len, unsigne
         for (; read < largeCount && at + each <= len; ++read, at += each) {
             taglargecodepair& pair = p->m_rowCodePair[read];
             if (each == 4) {
-                pair.wIndex = uint16_t(record[at] << 8 | record[at + 1]);
-                pair.wCode = uint16_t(record[at + 2] << 8 | record[at + 3]);
+                pair.wIndex = BeRead16(record + at);
+                pair.wCode = BeRead16(record + at + 2);
             } else {
-                uint16_t v = uint16_t(record[at] << 8 | record[at + 1]);
+                uint16_t v = BeRead16(record + at);
                 pair.wIndex = v >> 9;
                 pair.wCode = v & 0x1ff;
             }

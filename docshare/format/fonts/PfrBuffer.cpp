@@ -48,20 +48,22 @@ bool CEnhanceBuf::AppendByte(uint8_t n) { return AppendDataFromBuffer(&n, 1); }
 
 bool CEnhanceBuf::AppendWord(uint16_t n)
 {
-    const uint8_t b[2] = {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    uint8_t b[2];
+    BeWrite16(b, n);
     return AppendDataFromBuffer(b, 2);
 }
 
 bool CEnhanceBuf::Append3Bytes(uint32_t n)
 {
-    const uint8_t b[3] = {static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    uint8_t b[3];
+    BeWrite24(b, n);
     return AppendDataFromBuffer(b, 3);
 }
 
 bool CEnhanceBuf::AppendDWord(uint32_t n)
 {
-    const uint8_t b[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-                          static_cast<uint8_t>(n)};
+    uint8_t b[4];
+    BeWrite32(b, n);
     return AppendDataFromBuffer(b, 4);
 }
 
@@ -84,8 +86,7 @@ bool CEnhanceBuf::SetWord(uint32_t nIndex, uint16_t n)
 {
     if (nIndex >= m_nCount || m_nCount - nIndex < 2)
         return false;
-    m_pBuffer[nIndex] = static_cast<uint8_t>(n >> 8);
-    m_pBuffer[nIndex + 1] = static_cast<uint8_t>(n);
+    BeWrite16(m_pBuffer + nIndex, n);
     return true;
 }
 
@@ -93,9 +94,7 @@ bool CEnhanceBuf::Set3Bytes(uint32_t nIndex, uint32_t n)
 {
     if (nIndex >= m_nCount || m_nCount - nIndex < 3)
         return false;
-    m_pBuffer[nIndex] = static_cast<uint8_t>(n >> 16);
-    m_pBuffer[nIndex + 1] = static_cast<uint8_t>(n >> 8);
-    m_pBuffer[nIndex + 2] = static_cast<uint8_t>(n);
+    BeWrite24(m_pBuffer + nIndex, n);
     return true;
 }
 

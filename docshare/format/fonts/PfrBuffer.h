@@ -3,6 +3,7 @@
 // the byte-order readers and writers every PFR class uses.
 #pragma once
 
+#include "common/BigEndian.h"
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>
@@ -76,15 +77,9 @@ public:
 
 // Big-endian readers. The caller guarantees the bytes lie inside the data.
 inline uint8_t ReadByte(const uint8_t* p) { return p[0]; }
-inline uint16_t ReadWord(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint32_t Read3Bytes(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
-}
-inline uint32_t ReadUInt32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | Read3Bytes(p + 1);
-}
+inline uint16_t ReadWord(const uint8_t* p) { return BeRead16(p); }
+inline uint32_t Read3Bytes(const uint8_t* p) { return BeRead24(p); }
+inline uint32_t ReadUInt32(const uint8_t* p) { return BeRead32(p); }
 // The same, moving the pointer past the value.
 inline uint8_t ReadByteEx(const uint8_t*& p) { return *p++; }
 inline uint16_t ReadWordEx(const uint8_t*& p) { uint16_t n = ReadWord(p); p += 2; return n; }

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "common/BigEndian.h"
+#include "common/LittleEndian.h"
+
 namespace {
 
 enum Fmt { F555, F565, F888, F0888 };
@@ -31,39 +34,28 @@ inline uint32_t Widen6(uint32_t v)
 
 inline uint32_t Load16(const uint8_t* p, bool swap)
 {
-    return swap ? (uint32_t(p[0]) << 8 | p[1]) : (uint32_t(p[1]) << 8 | p[0]);
+    return swap ? BeRead16(p) : LeRead16(p);
 }
 
 inline uint32_t Load32(const uint8_t* p, bool swap)
 {
-    return swap ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    return swap ? BeRead32(p) : LeRead32(p);
 }
 
 inline void Store16(uint8_t* p, uint32_t v, bool swap)
 {
-    if (swap) {
-        p[0] = uint8_t(v >> 8);
-        p[1] = uint8_t(v);
-    } else {
-        p[0] = uint8_t(v);
-        p[1] = uint8_t(v >> 8);
-    }
+    if (swap)
+        BeWrite16(p, uint16_t(v));
+    else
+        LeWrite16(p, uint16_t(v));
 }
 
 inline void Store32(uint8_t* p, uint32_t v, bool swap)
 {
-    if (swap) {
-        p[0] = uint8_t(v >> 24);
-        p[1] = uint8_t(v >> 16);
-        p[2] = uint8_t(v >> 8);
-        p[3] = uint8_t(v);
-    } else {
-        p[0] = uint8_t(v);
-        p[1] = uint8_t(v >> 8);
-        p[2] = uint8_t(v >> 16);
-        p[3] = uint8_t(v >> 24);
-    }
+    if (swap)
+        BeWrite32(p, v);
+    else
+        LeWrite32(p, v);
 }
 
 template <Fmt S>

@@ -2,7 +2,7 @@
 #include "tools/converter/video/VideoEngine.h"
 
 #ifdef RVN_HAVE_VIDEO_CHANNELS
-#include RVN_VIDEO_ENGINE_HEADER
+#include "video/engine/MvxClient.h"
 #endif
 
 namespace {

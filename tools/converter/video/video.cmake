@@ -20,7 +20,7 @@ if(TARGET video_channels)
   if(_rvn_video_entry IN_LIST _rvn_channel_sources OR "MvxClient.cpp" IN_LIST _rvn_channel_sources)
     target_link_libraries(converter PUBLIC video_channels)
     set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/VideoEngine.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-      RVN_HAVE_VIDEO_CHANNELS RVN_VIDEO_ENGINE_HEADER="video/engine/MvxClient.h")
+      RVN_HAVE_VIDEO_CHANNELS)
     # The engine loads its codec and processing modules from the program's
     # own folder at run time.
     foreach(module gormdec gormenc gormvp vpxenc extractor)
