@@ -272,8 +272,7 @@ int ExchangeOverTcp(const sockaddr* aServer, socklen_t aServerLen, const unsigne
         return -1;
     int nLen = -1;
     unsigned char framed[2 + CM_DNS_ANSWER_MAX];
-    framed[0] = static_cast<unsigned char>(aQueryLen >> 8);
-    framed[1] = static_cast<unsigned char>(aQueryLen);
+    BeWrite16(framed, static_cast<uint16_t>(aQueryLen));
     memcpy(framed + 2, aQuery, aQueryLen);
     int nError = 0;
     socklen_t nErrorLen = sizeof(nError);
@@ -282,11 +281,11 @@ int ExchangeOverTcp(const sockaddr* aServer, socklen_t aServerLen, const unsigne
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nErrorLen) == 0 && nError == 0 &&
         TransferAll(fd, framed, aQueryLen + 2, true, aDeadline) &&
         TransferAll(fd, length, sizeof(length), false, aDeadline)) {
-        const size_t nWhole = Be16(length);
+        const size_t nWhole = BeRead16(length);
         const size_t nTake = nWhole < aMax ? nWhole : aMax;
         // The same query id, and a response.
         if (nTake >= kHeaderSize && TransferAll(fd, aAnswer, nTake, false, aDeadline) &&
-            Be16(aAnswer) == Be16(aQuery) && (aAnswer[2] & 0x80) != 0)
+            BeRead16(aAnswer) == BeRead16(aQuery) && (aAnswer[2] & 0x80) != 0)
             nLen = static_cast<int>(nWhole);
     }
     close(fd);
@@ -340,7 +339,7 @@ int QueryOverTcp(const char* aName, int lookfor, unsigned char* aAnswer, size_t 
 // code, and records in its answer section.
 bool AnswerHasRecords(const unsigned char* aAnswer)
 {
-    return (aAnswer[3] & 0x0F) == 0 && Be16(aAnswer + 6) != 0;
+    return (aAnswer[3] & 0x0F) == 0 && BeRead16(aAnswer + 6) != 0;
 }
 
 // A response whose truncation bit is set: the header is read even when the
