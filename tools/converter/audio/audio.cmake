@@ -29,7 +29,7 @@ if(TARGET converter_audio_tests)
   add_dependencies(converter_audio_tests rvntool)
 endif()
 
-foreach(target AudioConfig VoipWalk VoipIndex)
+foreach(target AudioConfig VoipWalk VoipIndex TelWavHeader AudioConverter)
   add_fuzz_target(${target}_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/${target}_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/../fuzz/FuzzFiles.cpp
     DEPS converter
