@@ -21,12 +21,14 @@
 
 namespace {
 
+// Empty when the PDU does not serialize (the engine sends no record without
+// data).
 std::vector<uint8_t> Serialize(CRVNPduObject& pdu)
 {
     TRVMemoryOutputStream out;
     TRVDataStream ds(out);
     if (!pdu.SerializeTo(ds))
-        std::abort();
+        return std::vector<uint8_t>();
     const TRVStreamBuffer* b = out.GetOutputStreamBuffer();
     return std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
 }
@@ -84,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             pdu.SetRawInfo(21, time, 0);
             pdu.SetDataInfo(op.data, op.size);
             bytes = Serialize(pdu);
+            if (bytes.empty())
+                break;
             panel.OnDataIndication(21, cmd, RVN_PSE_SEND_CC_RAW_DATA, uint32_t(bytes.size()), bytes.data());
             ++given;
             break;
@@ -93,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             pdu.SetInitInfo(21, 1000 + (op.kind >> 5), 1);
             pdu.SetDataInfo(op.data, op.size);
             bytes = Serialize(pdu);
+            if (bytes.empty())
+                break;
             panel.OnDataIndication(21, RVN_PSE_CTRL_CMD_INIT_DATA, RVN_PSE_SEND_CC_INDEX_DATA,
                                    uint32_t(bytes.size()), bytes.data());
             break;

@@ -35,6 +35,13 @@ foreach(target AudioConfig VoipWalk VoipIndex TelWavHeader AudioConverter)
     DEPS converter
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/${target})
 endforeach()
+# The conversion opens the trace library beside the converter's library.
+foreach(exe AudioConverter_fuzz AudioConverter_fuzz_replay)
+  if(TARGET ${exe})
+    target_compile_definitions(${exe} PRIVATE FUZZ_MODULE_DIR="${RVN_OUT_DIR}/")
+    add_dependencies(${exe} trvtrace)
+  endif()
+endforeach()
 
 # The input of the hand-run benchmark ../bench/rvntool_a_bench.sh, made with
 # the tests' recording writer and media.

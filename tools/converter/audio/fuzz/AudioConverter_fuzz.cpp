@@ -6,6 +6,8 @@
 // WAV file and the index file, each behind its little-endian 32-bit
 // length, and the data file. A conversion that starts writes one PCM file
 // of at most the recording's length.
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     rvn_fuzz::QuietStdout();
     rvn_fuzz::QuietStderr();
+    // Each converter's codec trace opens the trace library and closes it
+    // again: held open here, its coverage counters stay mapped for libFuzzer.
+    static void* const s_trace =
+        dlopen((std::string(FUZZ_MODULE_DIR) + "libtrvtrace.so").c_str(), RTLD_LAZY | RTLD_NODELETE);
+    (void)s_trace;
     const std::string& dir = rvn_fuzz::WorkDir();
     const std::vector<std::string> parts = rvn_fuzz::Parts(data + 1, size - 1, 3);
     const bool wav = data[0] & 1;
