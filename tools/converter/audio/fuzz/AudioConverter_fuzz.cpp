@@ -2,7 +2,7 @@
 // start over the recorded-audio converter): a telephone WAV file and a VoIP
 // session of any bytes. The first byte picks the sources (bit 0 the WAV,
 // bit 1 the VoIP session; neither: the session), the recording's length
-// (bits 2-4: 1 to 8 s) and the WAV's start (bit 5: 500 ms in); then the
+// (bits 2-4: 250 ms to 2 s) and the WAV's start (bit 5: 500 ms in); then the
 // WAV file and the index file, each behind its little-endian 32-bit
 // length, and the data file. A conversion that starts writes one PCM file
 // of at most the recording's length.
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<std::string> parts = rvn_fuzz::Parts(data + 1, size - 1, 3);
     const bool wav = data[0] & 1;
     const bool voip = (data[0] & 2) || !wav;
-    const int64_t lengthMs = 1000 * (1 + ((data[0] >> 2) & 7));
+    const int64_t lengthMs = 250 * (1 + ((data[0] >> 2) & 7));
 
     rvn_audio_rawdata_s config;
     config.recordingStart = 1000000;
