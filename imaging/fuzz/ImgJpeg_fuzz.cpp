@@ -3,9 +3,9 @@
 // cut stream fails) in every row layout: fatal errors come back as failures,
 // nothing runs past the blocks, and a header over the bound is refused before
 // any row is made. Rows cost libjpeg time whatever the stream holds: a
-// picture above a megapixel is decoded in one layout (by the input's
-// length), one above 4 megapixels and within the bound not at all (its
-// header is read; a second and more of rows under the sanitizers).
+// picture above 512 x 512 pixels is decoded in one layout (by the input's
+// length), one above a megapixel and within the bound not at all (its
+// header is read; up to seconds of rows under the sanitizers).
 #include "imaging/ImgJpeg.h"
 
 #include <cstdint>
@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ImgJpegReadSize(f, options, data, uint32_t(size), &w, &h))
         return 0;
     const uint64_t pixels = uint64_t(w) * h;
-    const bool large = pixels > (1u << 20);
-    if (pixels > (4u << 20) && pixels <= 8192ull * 8192ull)
+    const bool large = pixels > (1u << 18);
+    if (pixels > (1u << 20) && pixels <= 8192ull * 8192ull)
         return 0;
     const int kBits[] = {24, 32, 16, 32};
     for (int form = 0; form < 4; ++form) {

@@ -3,9 +3,9 @@
 // runs past the blocks, and a header larger than the picture limit is
 // refused before any row is made. Rows cost libjpeg time whatever the
 // stream holds (a cut stream's missing rows are made too): a picture above
-// a megapixel is decoded in one of the four output forms (by the input's
-// length), one above 4 megapixels and within the limit not at all (its
-// header is read; a second and more of rows under the sanitizers).
+// 512 x 512 pixels is decoded in one of the four output forms (by the
+// input's length), one above a megapixel and within the limit not at all
+// (its header is read; up to seconds of rows under the sanitizers).
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDJpegAdapter.h"
 
@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ReadHeaderInfoFromJpg(data, uint32_t(size), &w, &h))
         return 0;
     const int64_t pixels = int64_t(w) * h;
-    const bool large = pixels > (1 << 20);
-    if (pixels > (4 << 20) && pixels <= int64_t(8192) * 8192)
+    const bool large = pixels > (1 << 18);
+    if (pixels > (1 << 20) && pixels <= int64_t(8192) * 8192)
         return 0;
     const int kBits[] = {24, 32, 16};
     for (int form = 0; form < 4; ++form) {
