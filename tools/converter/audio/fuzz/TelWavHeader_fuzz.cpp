@@ -4,6 +4,7 @@
 // first byte. The header given is the file's own bytes up to its audio, a
 // G.711 file's duration is its audio (as far as the file holds it) over its
 // bytes per millisecond, and no read hands over more than it asked.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,32 +12,17 @@
 #include <vector>
 
 #include "tools/converter/audio/AudioConverter.h"
+#include "tools/converter/audio/fuzz/NullAudioConvert.h"
 #include "tools/converter/fuzz/FuzzFiles.h"
 
 namespace {
 
-class WavConverter : public IRVNAudioConvert
+class WavConverter : public CNullAudioConvert
 {
 public:
-    void OnInitWAVCount(int) override {}
-    bool OnInitIndexVoIP(char*, int, DWORD, tagEncrypt_key_info&) override { return false; }
     void OnInitIndexWAV(char* data, int length, DWORD) override { header.assign(data, data + length); }
-    void OnInitWAVDuration(WAVSessionInfo*, int) override {}
-    void OnInitFinished() override {}
-    bool NotifyRequestData(DWORD, DWORD, DWORD, DWORD&, DWORD&, tagReqAudioFileInfo*, int&) override { return false; }
-    void OnDataIndication(DWORD, DWORD, char* data, int length) override
-    {
-        if (!data || length <= 0)
-            std::abort();
-        delivered = static_cast<size_t>(length);
-    }
-    void OnDataFinished(DWORD, DWORD, std::vector<_time_span_t>&, bool) override {}
-    bool GetRawDataBuffer(char*&, int&) override { return false; }
-    void OnDataEnd(DWORD, std::vector<_time_span_t>&, bool) override {}
-    int GetLostSenders(tagLostSender*, int) override { return 0; }
 
     std::vector<char> header;
-    size_t delivered = 0;
 };
 
 }  // namespace
