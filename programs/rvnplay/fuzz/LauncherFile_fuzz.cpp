@@ -6,6 +6,7 @@
 // 22 texts, a saved recording (item 11 "1", a path in item 2) or an online
 // one (item 11 "0", the ticket's, random number's and options' lengths as
 // given), and only this launch's own file goes.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<bool> present;
     std::string problem;
     const std::string given = (data[0] & 2) ? folder + "/" : folder;
+    // The reader enters the folder, as the player works there; the fuzzer's
+    // own relative paths (its corpus, its artifacts) stay where they were.
+    static const int s_cwd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool read = ReadLauncherFile(file.c_str(), given.c_str(), items, present, problem);
+    if (s_cwd < 0 || fchdir(s_cwd) != 0)
+        std::abort();
     if (items.size() != kLaunchItems || present.size() != kLaunchItems)
         std::abort();
     // The launch's own file goes once read, whatever it held; another stays.
