@@ -40,6 +40,7 @@ struct ImgJpegDest {
 struct ImgJpegError {
     jpeg_error_mgr pub;
     void (*pfnOnError)();
+    void (*pfnTrace)(const char* lpszLine);
     jmp_buf jump;
 };
 
@@ -62,9 +63,24 @@ bool EncoderBound(const ImgJpegFunctions& f)
            f.jpeg_set_quality && f.jpeg_start_compress && f.jpeg_write_scanlines && f.jpeg_finish_compress;
 }
 
+// libjpeg's default writes to standard error: a damaged stream from a
+// recording would fill the player's terminal, and a batch run's log.
+void OutputMessage(j_common_ptr cinfo)
+{
+    ImgJpegError* err = reinterpret_cast<ImgJpegError*>(cinfo->err);
+    if (!err->pfnTrace || !err->pub.format_message)
+        return;
+    char line[JMSG_LENGTH_MAX];
+    err->pub.format_message(cinfo, line);
+    err->pfnTrace(line);
+}
+
 void ErrorExit(j_common_ptr cinfo)
 {
     ImgJpegError* err = reinterpret_cast<ImgJpegError*>(cinfo->err);
+    // The reason, where the caller's traces go, before the operation is
+    // abandoned.
+    err->pub.output_message(cinfo);
     if (err->pfnOnError)
         err->pfnOnError();
     longjmp(err->jump, 1);
@@ -77,7 +93,9 @@ bool SetErrorMgr(const ImgJpegFunctions& f, const ImgJpegOptions& options, ImgJp
     if (!f.jpeg_std_error(&err->pub))
         return false;
     err->pub.error_exit = ErrorExit;
+    err->pub.output_message = OutputMessage;
     err->pfnOnError = options.pfnOnError;
+    err->pfnTrace = options.pfnTrace;
     return true;
 }
 

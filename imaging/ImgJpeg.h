@@ -25,6 +25,10 @@ struct ImgJpegOptions {
     // Optional: told of a fatal libjpeg error before the operation is
     // abandoned.
     void (*pfnOnError)();
+    // Optional: where libjpeg's messages go (a corrupt stream's warning, the
+    // text of a fatal error), one line each; without it they are dropped.
+    // Never standard error.
+    void (*pfnTrace)(const char* lpszLine);
 };
 
 // How the decoder lays out its rows.

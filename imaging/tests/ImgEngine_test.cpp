@@ -76,8 +76,8 @@ protected:
 
     ImgJpegFunctions jpeg{};
     ImgZipModule zip{};
-    const ImgJpegOptions kEnds = {true, 1ull << 30, nullptr, CountError};
-    const ImgJpegOptions kFails = {false, 1ull << 30, nullptr, CountError};
+    const ImgJpegOptions kEnds = {true, 1ull << 30, nullptr, CountError, nullptr};
+    const ImgJpegOptions kFails = {false, 1ull << 30, nullptr, CountError, nullptr};
 
 private:
     void* m_jpegLib = nullptr;
@@ -108,6 +108,50 @@ TEST_F(ImgEngine, CutStreamDecodesOrFailsAsAsked)
     EXPECT_EQ(s_errors, 0);
     std::free(whole.lpRows);
     std::free(cut.lpRows);
+}
+
+// libjpeg's messages (a corrupt stream's warning, a fatal error's text)
+// reach the caller's trace, one line each, and never standard error, also
+// without a trace.
+TEST_F(ImgEngine, LibjpegMessagesGoToTheTraceOnly)
+{
+    std::vector<uint8_t> stream = Encode(48, 64);
+    // Cut inside its rows, the stream decodes with the end of image supplied,
+    // and a warning.
+    stream.resize(stream.size() * 6 / 10);
+    const std::vector<uint8_t> notJpeg = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+    static std::vector<std::string> s_lines;
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        bool decodes;
+        const char* line;
+    } const kCases[] = {
+        {"cut", &stream, true, "Corrupt JPEG data"},
+        {"no JPEG", &notJpeg, false, "Not a JPEG file"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (bool traced : {true, false}) {
+            ImgJpegOptions options = kEnds;
+            void (*const keep)(const char*) = [](const char* line) { s_lines.push_back(line); };
+            options.pfnTrace = traced ? keep : nullptr;
+            s_lines.clear();
+            ImgJpegPicture pic{};
+            testing::internal::CaptureStderr();
+            const bool decoded = ImgJpegDecode(jpeg, options, c.bytes->data(), uint32_t(c.bytes->size()),
+                                               kImgJpegDibRows, 24, &pic);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(decoded, c.decodes);
+            std::free(decoded ? pic.lpRows : nullptr);
+            if (!traced) {
+                EXPECT_TRUE(s_lines.empty());
+                continue;
+            }
+            ASSERT_EQ(s_lines.size(), 1u);
+            EXPECT_NE(s_lines[0].find(c.line), std::string::npos) << s_lines[0];
+        }
+    }
 }
 
 // A header that claims 65000 x 65000 pixels is refused by the bound before

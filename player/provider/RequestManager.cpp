@@ -300,8 +300,11 @@ int CRequestManager::AppendInitReq(DWORD dwPduLen, const BYTE* pReqPdu)
         return CM_ERROR_FAILURE;
     }
     m_wInitReqNum = m_pStaticReq->m_wReqNum;
+    // An open container is answered also when it holds no session files:
+    // the init ends at once (the engine then says nothing can be played)
+    // instead of waiting for files that never come.
     int rv = CM_OK;
-    if (m_nMode == Mode_Local && !m_FileDesc.empty())
+    if (m_nMode == Mode_Local && (m_bFileOpened || !m_FileDesc.empty()))
         rv = ReadLocalStatic();
     else if (m_nMode == Mode_Online && m_FileList && !m_FileList->empty())
         rv = ReadOnlineStatic();

@@ -1,4 +1,5 @@
-// The launcher's parameter file as rvnplay reads it (see LauncherFile.h).
+// The launcher's parameter file and the launch-text file as rvnplay reads
+// them (see LauncherFile.h).
 #include "programs/rvnplay/LauncherFile.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "launcher/OxConfText.h"
 
@@ -160,5 +162,23 @@ bool ReadLauncherFile(const char* pchFile, const char* pchFolder, std::vector<st
         aProblem = std::string("cannot enter the folder ") + pchFolder + ": " + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+bool ReadParamsFile(const char* pchFile, std::vector<std::string>& aItems, std::vector<bool>& aPresent)
+{
+    aItems.clear();
+    aPresent.assign(kLaunchItems, false);
+    std::ifstream in(pchFile);
+    if (!in)
+        return false;
+    std::string line;
+    while (static_cast<int>(aItems.size()) < kLaunchItems && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        aPresent[aItems.size()] = !line.empty();
+        aItems.push_back(line);
+    }
+    aItems.resize(kLaunchItems);
     return true;
 }

@@ -1,6 +1,7 @@
 // What the launcher hands rvnplay ("rvnplay --online FILE FOLDER"): its
 // parameter file of "name = value" lines, turned into the 22 launch texts
-// of the player framework, and the install folder the player runs in.
+// of the player framework, and the install folder the player runs in; and
+// the file of "rvnplay --params FILE", the 22 launch texts themselves.
 #pragma once
 
 #include <string>
@@ -20,3 +21,9 @@ constexpr int kLaunchItems = 22;
 // recording file nor a server, or FOLDER cannot be entered.
 bool ReadLauncherFile(const char* pchFile, const char* pchFolder, std::vector<std::string>& aItems,
                       std::vector<bool>& aPresent, std::string& aProblem);
+
+// Reads the 22 launch texts of FILE, one a line (a line's closing carriage
+// return left out): an empty line, or one missing at the end of the file,
+// is a null item (present false); lines after the 22nd are not read. False
+// when the file cannot be opened.
+bool ReadParamsFile(const char* pchFile, std::vector<std::string>& aItems, std::vector<bool>& aPresent);

@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -186,19 +185,10 @@ int main(int argc, char** argv)
         }
         params = true;
     } else if (params) {
-        std::ifstream in(file);
-        if (!in) {
+        if (!ReadParamsFile(file, items, present)) {
             std::fprintf(stderr, "rvnplay: cannot read %s\n", file);
             return 1;
         }
-        std::string line;
-        while (static_cast<int>(items.size()) < kLaunchItems && std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            present[items.size()] = !line.empty();
-            items.push_back(line);
-        }
-        items.resize(kLaunchItems);
     }
 
     Host host;

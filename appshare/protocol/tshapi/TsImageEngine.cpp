@@ -36,6 +36,7 @@ const ImgJpegOptions kJpegOptions = {
     kTsMaxBitmapBytes,  // nMaxBlockBytes
     nullptr,            // pfnPictureFits
     OnJpegError,        // pfnOnError
+    TraceZip,           // pfnTrace: the owner's trace
 };
 
 // The block inflates to exactly its size; the probe takes the middle 32 rows

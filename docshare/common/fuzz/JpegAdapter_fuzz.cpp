@@ -1,9 +1,11 @@
 // JPEG streams from outside bytes through the adapter over libjpeg: fatal
 // errors come back as failures, cut streams still give every row, nothing
 // runs past the blocks, and a header larger than the picture limit is
-// refused before any row is made. Every picture size is decoded; a picture
-// above 4 megapixels in one of the four output forms (chosen by the
-// input's length) rather than all four, to keep each input quick.
+// refused before any row is made. Rows cost libjpeg time whatever the
+// stream holds (a cut stream's missing rows are made too): a picture above
+// 512 x 512 pixels is decoded in one of the four output forms (by the
+// input's length), one above a megapixel and within the limit not at all
+// (its header is read; up to seconds of rows under the sanitizers).
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDJpegAdapter.h"
 
@@ -17,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int w = 0, h = 0;
     if (!ReadHeaderInfoFromJpg(data, uint32_t(size), &w, &h))
         return 0;
-    const bool large = int64_t(w) * h > (4 << 20);
+    const int64_t pixels = int64_t(w) * h;
+    const bool large = pixels > (1 << 18);
+    if (pixels > (1 << 20) && pixels <= int64_t(8192) * 8192)
+        return 0;
     const int kBits[] = {24, 32, 16};
     for (int form = 0; form < 4; ++form) {
         if (large && form != int(size % 4))

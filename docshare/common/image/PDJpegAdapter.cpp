@@ -6,10 +6,15 @@
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDPictureLimit.h"
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "imaging/ImgJpeg.h"
 
-
 namespace {
+
+void TraceJpeg(const char* lpszLine)
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
+}
 
 // A stream that ends early still gives every row; pictures are bounded as
 // every picture from outside is.
@@ -18,6 +23,7 @@ const ImgJpegOptions kJpegOptions = {
     kPDMaxImageBytes,  // nMaxBlockBytes
     PDPictureFits,     // pfnPictureFits
     nullptr,           // pfnOnError
+    TraceJpeg,         // pfnTrace
 };
 
 bool Loaded()

@@ -2,7 +2,8 @@
 // input as its container, the engine's init request is served through the
 // request manager (damaged index and static records repaired, private
 // records removed, whole records batched), and the engine may leave from
-// inside the answers, as it does when nothing of a recording can be played.
+// inside the answers, as it does when nothing of a recording can be played;
+// every init request of a container that opened is answered.
 // The first input byte picks where the engine leaves (bit 0: at the
 // init-finished response, bit 1: at the first index response); the rest is
 // the container.
@@ -112,12 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // The reads complete on the file thread; each pass hands their
             // results over and ticks the managers.
             CRequestManagerCtrl* ctrl = CRequestManagerCtrl::Instance();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!engine.finished && !engine.left && std::chrono::steady_clock::now() < deadline) {
                 FuzzHeartBeat();
                 ctrl->HandleReqManager();
                 std::this_thread::yield();
             }
+            // The init request of an open container is always answered.
+            if (!engine.finished && !engine.left)
+                __builtin_trap();
             void* text = nullptr;
             while (provider.GetRVNOpt(RVN_PROVIDER_OPT_PROBLEM, text) == 0 && text)
                 text = nullptr;

@@ -139,6 +139,34 @@ TEST_F(ProviderFixture, EntryPointsKeepOneProviderAndTheProxyText)
     EXPECT_EQ(sync, again);
 }
 
+// A container that opens but holds no session's files answers the engine's
+// init request at once with the end of the init data, so that the engine can
+// say that nothing plays instead of waiting for files that never come (the
+// fuzzer's container of a file of an unknown tag waited for ever).
+TEST_F(ProviderFixture, InitOfAContainerWithoutSessionFilesEndsAtOnce)
+{
+    const std::string version = FileHeader(0x10000);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, std::string>> files;
+    } const kCases[] = {
+        {"a file of a tag no session has", {{0x16E, version}}},
+        {"that and a conference file", {{0x112, version + std::string(10, 'c')}, {0x16E, version}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = provider_test::FreshDir("feeder") + "empty.svk";
+        provider_test::WriteFile(path, Container(c.files));
+        RecordingProviderSink engine;
+        CRVNProvider p(&engine);
+        if (JoinLocal(p, path) != 0u)
+            continue;  // a container the join refuses has nothing to ask
+        ASSERT_EQ(p.PlayRequest(3, reinterpret_cast<uint8_t*>(const_cast<char*>("\x01\x01\x00"))), 0u);
+        EXPECT_TRUE(PumpUntil([&] { return !engine.data.empty() && engine.data.back() == "\x01"; }));
+        EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+    }
+}
+
 TEST_F(ProviderFixture, LocalJoinChecksTheVersionAndLeavesTheContainer)
 {
     const std::string good = WriteContainer("good.svk", 0x10000);

@@ -29,11 +29,18 @@ if(TARGET converter_audio_tests)
   add_dependencies(converter_audio_tests rvntool)
 endif()
 
-foreach(target AudioConfig VoipWalk VoipIndex)
+foreach(target AudioConfig VoipWalk VoipIndex TelWavHeader AudioConverter)
   add_fuzz_target(${target}_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/${target}_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/../fuzz/FuzzFiles.cpp
     DEPS converter
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/${target})
+endforeach()
+# The conversion opens the trace library beside the converter's library.
+foreach(exe AudioConverter_fuzz AudioConverter_fuzz_replay)
+  if(TARGET ${exe})
+    target_compile_definitions(${exe} PRIVATE FUZZ_MODULE_DIR="${RVN_OUT_DIR}/")
+    add_dependencies(${exe} trvtrace)
+  endif()
 endforeach()
 
 # The input of the hand-run benchmark ../bench/rvntool_a_bench.sh, made with

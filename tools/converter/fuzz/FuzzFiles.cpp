@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,36 @@ void QuietStdout()
 {
     static const bool s_done = std::freopen("/dev/null", "w", stdout) != nullptr;
     (void)s_done;
+}
+
+void QuietStderr()
+{
+    static FILE* const s_null = std::fopen("/dev/null", "w");
+    if (s_null)
+        stderr = s_null;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
+        std::abort();
+}
+
+std::vector<std::string> Parts(const uint8_t* data, size_t size, size_t count)
+{
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    for (size_t i = 0; i + 1 < count; ++i) {
+        size_t length = 0;
+        for (size_t b = 0; b < 4 && pos < size; ++b, ++pos)
+            length |= size_t(data[pos]) << (8 * b);
+        length = std::min(length, size - pos);
+        parts.emplace_back(reinterpret_cast<const char*>(data + pos), length);
+        pos += length;
+    }
+    parts.emplace_back(reinterpret_cast<const char*>(data + pos), size - pos);
+    return parts;
 }
 
 void EmptyDir(const std::string& dir)

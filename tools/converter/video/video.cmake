@@ -53,9 +53,21 @@ if(TARGET converter_video_tests)
   add_dependencies(converter_video_tests rvntool)
 endif()
 
-foreach(target CameraRecord SvsRecord SvsSideFiles)
+foreach(target CameraRecord SvsRecord SvsSideFiles VideoConverter SvsSession)
   add_fuzz_target(${target}_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/${target}_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/../fuzz/FuzzFiles.cpp
     DEPS converter
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/${target})
+endforeach()
+# The converter and mode s over the real engine: its modules are those built
+# beside rvntool.
+foreach(exe VideoConverter_fuzz VideoConverter_fuzz_replay SvsSession_fuzz SvsSession_fuzz_replay)
+  if(TARGET ${exe})
+    target_compile_definitions(${exe} PRIVATE FUZZ_MODULE_DIR="${RVN_OUT_DIR}/")
+    foreach(module gormdec gormenc gormvp vpxenc extractor)
+      if(TARGET ${module})
+        add_dependencies(${exe} ${module})
+      endif()
+    endforeach()
+  endif()
 endforeach()
