@@ -8,9 +8,20 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "common/HelperCommandLine.h"
+
+static const char kUsage[] =
+    "usage: oxconf_rvnplay_stub --online FILE FOLDER\n"
+    "Stands in for rvnplay where the launcher starts it: writes what it was\n"
+    "started with to the file named by RVN_STUB_OUT.\n";
+
+static const char* const kOptions[] = {"--online", NULL};
 
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     /* Before this program opens anything itself. */
     char fds[256] = "";
     size_t used = 0;
