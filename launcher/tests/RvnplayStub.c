@@ -1,7 +1,8 @@
 /* Stands in for rvnplay where the launcher starts it: writes what it was
    started with (its open descriptors, arguments, process id, parent, the
    parameter file's mode and text) to the file named by RVN_STUB_OUT, then
-   "end". */
+   "end", and takes the parameter file as the player does (a regular file at
+   its name is removed once read). */
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -60,5 +61,7 @@ int main(int argc, char** argv)
     }
     fprintf(f, "end\n");
     fclose(f);
+    if (argc > 2 && lstat(argv[2], &st) == 0 && S_ISREG(st.st_mode))
+        unlink(argv[2]);
     return 0;
 }

@@ -90,16 +90,16 @@ bool ConverterRequested()
 
 std::string FrameworkPath()
 {
-    const char* path = std::getenv("RVNPLAY_FRAMEWORK");
+    const char* path = std::getenv(RVN_PFW_LIBRARY_ENV);
     if (path && *path)
         return path;
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
-        return "libplayerframe.so";
+        return RVN_PFW_LIBRARY;
     self[n] = 0;
     std::string dir(self);
-    return dir.substr(0, dir.rfind('/') + 1) + "libplayerframe.so";
+    return dir.substr(0, dir.rfind('/') + 1) + RVN_PFW_LIBRARY;
 }
 
 // True while a window of this process is on the screen.
