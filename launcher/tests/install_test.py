@@ -25,12 +25,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
+sys.path.insert(0, HERE)
+from launcher_player_test import MEETING, PID, gone  # noqa: E402
 from real_meeting_test import wait_for  # noqa: E402
 from recording_peers import playable  # noqa: E402
 
 README = os.path.join(ROOT, "launcher", "README.md")
-MEETING = os.path.join(ROOT, "player", "engine", "tests", "fixtures", "meeting.svk")
-PID = re.compile(r"PID = (\d+) TID = \d+\]->StartRvn ===> achParamFileName = .*torvaparameters\.txt(\d+)$")
 EVENT = re.compile(r"event type=(-?\d+) param=(-?\d+)")
 failed = []
 
@@ -59,14 +59,6 @@ def readme_commands():
                 lines.append(line)
         commands.append(lines)
     return commands
-
-
-def gone(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return True
 
 
 def main():
