@@ -323,7 +323,7 @@ function(add_subsystem_tests name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
   _rvn_test_code(${name} "${A_OPTIMIZED}")
-  set_target_properties(${name} PROPERTIES RVN_TEST_PROGRAM TRUE)
+  set_target_properties(${name} PROPERTIES RVN_TEST_PROGRAM TRUE RVN_PROGRAM_ROLE tests)
   _rvn_test_paths_later(${name})
   _rvn_test_batches(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RVN_TEST_DIR})
@@ -343,6 +343,7 @@ function(add_fuzz_target name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   if(RVN_FUZZ)
     add_executable(${name} ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES RVN_PROGRAM_ROLE fuzz)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
@@ -350,6 +351,7 @@ function(add_fuzz_target name)
     file(APPEND ${RVN_FUZZ_DIR}/targets.txt "${name} ${A_CORPUS}\n")
   elseif(RVN_BUILD_TESTS)
     add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
+    set_target_properties(${name}_replay PROPERTIES RVN_PROGRAM_ROLE fuzz)
     target_link_libraries(${name}_replay PRIVATE ${A_DEPS})
     target_compile_options(${name}_replay PRIVATE ${RVN_WARNING_FLAGS})
     _rvn_test_code(${name}_replay FALSE)
@@ -502,6 +504,7 @@ ${declarations}#define RVN_FUZZ_REPLAY_ENTRIES${entries}
 #include \"cmake/FuzzReplayMain.cpp\"
 " @ONLY)
     add_executable(${program} ${common_${key}} ${main} ${objects})
+    set_target_properties(${program} PROPERTIES RVN_PROGRAM_ROLE fuzz)
     foreach(property IN LISTS _RVN_REPLAY_PROPERTIES ITEMS RUNTIME_OUTPUT_DIRECTORY POSITION_INDEPENDENT_CODE)
       get_target_property(value ${first} ${property})
       if(NOT value STREQUAL "value-NOTFOUND" AND NOT property STREQUAL "MANUALLY_ADDED_DEPENDENCIES")
@@ -556,6 +559,7 @@ function(add_subsystem_benchmark name)
     return()
   endif()
   target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RVN_PROGRAM_ROLE benchmark)
   # scripts/bench lists and runs these, not the benchmarks' helpers beside
   # them (input writers, preloaded counters).
   file(APPEND ${RVN_BENCH_DIR}/benchmarks.txt "${name}\n")
@@ -632,3 +636,39 @@ if(RVN_BUILD_TESTS)
       --cxx-compiler ${CMAKE_CXX_COMPILER})
   set_tests_properties(exports.check_test PROPERTIES TIMEOUT 60 LABELS exports)
 endif()
+
+# The helper programs of the tree: every program but those whose command
+# line another framework owns (tests, fuzz targets and replays, benchmarks;
+# RVN_PROGRAM_ROLE), the link-alone programs, which never run, and the
+# deliverables, whose usage their own checks hold ("deliverable"). Each
+# links `common` for its command line (common/HelperCommandLine.h); the list
+# goes as "name<TAB>path" lines to helpers.txt of the tree for
+# scripts/tests/help_test.py, which holds each to -h, --help and an unknown
+# option.
+function(_rvn_helper_programs dir out)
+  set(lines "${${out}}")
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(role ${target} RVN_PROGRAM_ROLE)
+    if(type STREQUAL "EXECUTABLE" AND NOT role)
+      target_link_libraries(${target} PRIVATE common)
+      string(APPEND lines "${target}\t$<TARGET_FILE:${target}>\n")
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    _rvn_helper_programs("${subdirectory}" lines)
+  endforeach()
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+function(_rvn_write_helper_list)
+  set(lines "")
+  _rvn_helper_programs(${PROJECT_SOURCE_DIR} lines)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/helpers.txt CONTENT "${lines}")
+endfunction()
+
+# Once every folder is read, before the layer map is written (it records
+# the links added here).
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _rvn_write_helper_list)

@@ -5,16 +5,19 @@
 //
 // Everything a launch needs is worked out on the container's thread before
 // the first fork: the container is multi-threaded, so its children may only
-// make async-signal-safe calls (open, write, close, unlink, execv, _exit)
-// until the exec. The trace therefore formats its lines itself. The
+// make async-signal-safe calls (open, read, write, close, unlink, execv,
+// _exit) until the exec. The trace therefore formats its lines itself. The
 // children tell the container's thread through a pipe whether the player
-// started; a failure reaches the container in its exit notice and a line of
+// was executed, and the container's thread watches the player until it has
+// taken its parameter file: a player that ends before it does has not
+// started. A failure reaches the container in its exit notice and a line of
 // the runtime home's log.
 #include "launcher/OxConfShell.h"
 
 #include "base/OXConfig.h"
 #include "launcher/OxConfText.h"
 #include "launcher/oxconfapi.h"
+#include "player/framework/rvn_pfw.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -22,6 +25,7 @@
 #include <glib.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -54,8 +58,14 @@ int g_traceLevel = 5;
 constexpr int kNoticeDelayMs = 20;
 // How long the container's thread waits to hear whether the player started.
 constexpr int kStartWaitMs = 5000;
-// The player's end of the pipe that says whether it started.
+// The player's end of the pipe that says whether it started, and of the
+// one on which it waits for its go before the exec.
 constexpr int kStatusFd = 3;
+constexpr int kGoFd = 4;
+// What the children say on the status pipe, each a kind and a value: the
+// grandchild's id (before the exec), whether it wrote the parameter file,
+// and the errno of a fork or exec that failed. The exec closes the pipe.
+enum StatusKind : int { kStatusPid = 1, kStatusWritten = 2, kStatusErrno = 3 };
 // The log of launch failures, in the runtime home's log folder.
 constexpr char kFailureLogName[] = "oxconfshell.log";
 constexpr size_t kMessageSize = 512;
@@ -336,6 +346,42 @@ void AddOwnParam(LaunchPlan& plan, const char* pchName, const char* pchValue)
         OX_TRACE(0, "StartRvn ===> %s not saved: value not accepted", pchName);
 }
 
+// The player loads its framework library from beside its own file (or the
+// file RVNPLAY_FRAMEWORK names, in the environment it inherits): without it
+// the player could only say that it cannot start, and the launch would pass
+// for begun. 0 when it is there, or when the player is not (the exec names
+// that), else the errno, reported.
+int CheckPlayerFramework(const char* pchPlayer)
+{
+    char achReal[PATH_MAX];
+    if (!realpath(pchPlayer, achReal))
+        return 0;
+    std::string strFramework;
+    const char* pchSet = std::getenv(RVN_PFW_LIBRARY_ENV);
+    if (pchSet && *pchSet) {
+        strFramework = pchSet;
+    } else {
+        strFramework = achReal;
+        strFramework = strFramework.substr(0, strFramework.rfind('/') + 1) + RVN_PFW_LIBRARY;
+    }
+    struct stat st;
+    int nErrno = 0;
+    if (stat(strFramework.c_str(), &st) != 0)
+        nErrno = errno;
+    else if (!S_ISREG(st.st_mode))
+        nErrno = EINVAL;
+    else if (access(strFramework.c_str(), R_OK) != 0)
+        nErrno = errno;
+    if (nErrno != 0)
+        ReportLaunchFailure(Format("StartRvn ===> nothing started: the player's framework %s cannot be read, "
+                                   "errno = %d",
+                                   strFramework.c_str(), nErrno));
+    return nErrno;
+}
+
+// The launch's paths, parameters and messages: 0, -1 when the install
+// folder is refused or too long, else the errno of a player's framework that
+// cannot be read.
 int PrepareLaunch(LaunchPlan& plan)
 {
     char achDir[kOxPathSize];
@@ -353,6 +399,9 @@ int PrepareLaunch(LaunchPlan& plan)
     const size_t nDir = std::strlen(plan.achDirNoSlash);
     if (nDir > 1)
         plan.achDirNoSlash[nDir - 1] = '\0';
+    const int nFramework = CheckPlayerFramework(plan.achPlayer);
+    if (nFramework != 0)
+        return nFramework;
 
     char achType[kOxProxyTypeSize] = "";
     char achHttpIP[kOxProxyHostSize] = "";
@@ -427,18 +476,34 @@ void CloseFrom(int nFirst, long lMaxFd)
         close(static_cast<int>(fd));
 }
 
-// Tells the container's thread why the player did not start.
-void WriteStatus(int fd, int nErrno)
+// One word to the container's thread: a kind and its value, in one write
+// (a pipe never splits so small a one).
+void WriteStatus(int fd, int nKind, int nValue)
 {
-    const ssize_t n = write(fd, &nErrno, sizeof(nErrno));
+    const int anWord[2] = {nKind, nValue};
+    const ssize_t n = write(fd, anWord, sizeof(anWord));
     (void)n;
 }
 
-// The grandchild: becomes rvnplay. Async-signal-safe calls only. The
-// status pipe's end stands at kStatusFd, closed by the exec.
-[[noreturn]] void RunGrandchild(const LaunchPlan& plan, int nStatusFd)
+// Puts fd at nTarget (closed by the exec); false when that fails.
+bool MoveFd(int fd, int nTarget)
 {
-    if (nStatusFd != kStatusFd && dup3(nStatusFd, kStatusFd, O_CLOEXEC) < 0)
+    return fd == nTarget ? fcntl(fd, F_SETFD, FD_CLOEXEC) == 0 : dup3(fd, nTarget, O_CLOEXEC) >= 0;
+}
+
+// The grandchild: becomes rvnplay. Async-signal-safe calls only. The
+// status pipe's end stands at kStatusFd, the go pipe's at kGoFd, both
+// closed by the exec.
+[[noreturn]] void RunGrandchild(const LaunchPlan& plan, int nStatusFd, int nGoFd)
+{
+    // The go pipe first: the status pipe's end may stand at its number.
+    if (nGoFd == kStatusFd) {
+        const int nMoved = fcntl(nGoFd, F_DUPFD_CLOEXEC, kGoFd + 1);
+        if (nMoved < 0)
+            _exit(-1);
+        nGoFd = nMoved;
+    }
+    if (!MoveFd(nStatusFd, kStatusFd) || !MoveFd(nGoFd, kGoFd))
         _exit(-1);
     char achParamFile[kOxPathSize];
     CSafeText(achParamFile, sizeof(achParamFile)).Add(plan.achParamPrefix).AddInt(getpid());
@@ -460,7 +525,15 @@ void WriteStatus(int fd, int nErrno)
         close(fd);
     for (const std::string& strMessage : plan.vecMessages)
         WriteTraceLine(strMessage.c_str());
-    CloseFrom(kStatusFd + 1, plan.lMaxFd);
+    CloseFrom(kGoFd + 1, plan.lMaxFd);
+    WriteStatus(kStatusFd, kStatusPid, getpid());
+    WriteStatus(kStatusFd, kStatusWritten, bWritten ? 1 : 0);
+    // The container's thread watches this process from now on; it says go
+    // (or closes the pipe) once it does.
+    char cGo = 0;
+    while (read(kGoFd, &cGo, 1) < 0 && errno == EINTR) {
+    }
+    close(kGoFd);
 
     char achMessage[kMessageSize];
     CSafeText(achMessage, sizeof(achMessage)).Add("StartRvn ===> achFilePath = ").Add(plan.achDirNoSlash);
@@ -479,7 +552,7 @@ void WriteStatus(int fd, int nErrno)
     if (bWritten)
         unlink(achParamFile);
     TraceErrno("StartRvn ===> execl fail, errno = ", nErrno);
-    WriteStatus(kStatusFd, nErrno);
+    WriteStatus(kStatusFd, kStatusErrno, nErrno);
     _exit(-1);
 }
 
@@ -523,32 +596,154 @@ void ScheduleNotice(int nParam)
     SendExitNotice(nParam);
 }
 
-// What the children said of the start: 0 when the player runs (the pipe
-// closed by its exec), else the errno they wrote. A bounded wait: a start
-// that says nothing in time counts as begun.
-int ReadStartStatus(int fd)
+// A descriptor closed when it goes out of scope.
+class COwnedFd {
+public:
+    explicit COwnedFd(int fd) : m_fd(fd) {}
+    ~COwnedFd()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    COwnedFd(const COwnedFd&) = delete;
+    COwnedFd& operator=(const COwnedFd&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The next word of the children, within the time left: true with it; false
+// at the end of the pipe (the exec closed it, or the children ended) or when
+// the time is up (*pbTimedOut).
+bool ReadWord(int fd, Clock::time_point deadline, int anWord[2], bool* pbTimedOut)
 {
-    int nErrno = 0;
+    *pbTimedOut = false;
     size_t nGot = 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStartWaitMs);
-    while (nGot < sizeof(nErrno)) {
+    while (nGot < 2 * sizeof(int)) {
         const long lLeft = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         struct pollfd pfd = {fd, POLLIN, 0};
         const int nReady = lLeft > 0 ? poll(&pfd, 1, static_cast<int>(lLeft)) : 0;
         if (nReady < 0 && errno == EINTR)
             continue;
         if (nReady <= 0) {
-            OX_TRACE(0, "StartRvn ===> no word of the player's start within %d ms", kStartWaitMs);
-            return 0;
+            *pbTimedOut = true;
+            return false;
         }
-        const ssize_t n = read(fd, reinterpret_cast<char*>(&nErrno) + nGot, sizeof(nErrno) - nGot);
+        const ssize_t n = read(fd, reinterpret_cast<char*>(anWord) + nGot, 2 * sizeof(int) - nGot);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return 0;
+            return false;
         nGot += static_cast<size_t>(n);
     }
-    return nErrno != 0 ? nErrno : -1;
+    return true;
+}
+
+bool Exists(const char* pchPath)
+{
+    struct stat st;
+    return lstat(pchPath, &st) == 0;
+}
+
+// The file a launch wrote and its player did not take: removed, when it is
+// still a regular file of this user (nothing else stands at its name).
+void RemoveParameterFile(const char* pchPath)
+{
+    struct stat st;
+    if (lstat(pchPath, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+        unlink(pchPath);
+}
+
+// Whether the executed player starts: true once it has taken (read and
+// removed) its parameter file, false when it ends before that, which then
+// goes. The watch lasts until the deadline, after which the start counts as
+// begun; it needs the player's process descriptor and a watch on the
+// folder, made before the player was let go.
+bool PlayerTakesItsFile(const char* pchFile, int nPidFd, int nNotify, Clock::time_point deadline)
+{
+    while (Exists(pchFile)) {
+        const long lLeft = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (lLeft <= 0) {
+            OX_TRACE(0, "StartRvn ===> the player has not read its parameters within %d ms", kStartWaitMs);
+            return true;
+        }
+        struct pollfd apfd[2] = {{nPidFd, POLLIN, 0}, {nNotify, POLLIN, 0}};
+        const int nReady = poll(apfd, 2, static_cast<int>(lLeft));
+        if (nReady < 0 && errno != EINTR)
+            return true;
+        if (nReady > 0 && (apfd[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!Exists(pchFile))
+                return true;
+            RemoveParameterFile(pchFile);
+            return false;
+        }
+        if (nReady > 0 && (apfd[1].revents & POLLIN)) {
+            char achEvents[4096];
+            while (read(nNotify, achEvents, sizeof(achEvents)) > 0) {
+            }
+        }
+    }
+    return true;
+}
+
+// What became of a launch: 0 when the player runs (it took its parameter
+// file, or was executed and says nothing more within kStartWaitMs, or
+// wrote none to take), else the errno of the fork or exec that failed, or
+// ESRCH for a player that ended before it read its parameters. The go pipe
+// is closed on every way out, so that the grandchild never waits for ever.
+int AwaitStart(const LaunchPlan& plan, int nStatusFd, int nGoFd)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStartWaitMs);
+    int anWord[2];
+    bool bTimedOut = false;
+    pid_t nPid = 0;
+    bool bWritten = false;
+    bool bSaid = false;
+    while (!bSaid && ReadWord(nStatusFd, deadline, anWord, &bTimedOut)) {
+        if (anWord[0] == kStatusErrno) {
+            close(nGoFd);
+            return anWord[1] != 0 ? anWord[1] : -1;
+        }
+        if (anWord[0] == kStatusPid)
+            nPid = anWord[1];
+        if (anWord[0] == kStatusWritten) {
+            bWritten = anWord[1] != 0;
+            bSaid = true;
+        }
+    }
+    if (!bSaid) {
+        close(nGoFd);
+        if (bTimedOut) {
+            OX_TRACE(0, "StartRvn ===> no word of the player's start within %d ms", kStartWaitMs);
+            return 0;
+        }
+        // The children ended without a word.
+        return ECHILD;
+    }
+    char achFile[kOxPathSize + 16];
+    std::snprintf(achFile, sizeof(achFile), "%s%d", plan.achParamPrefix, static_cast<int>(nPid));
+    // Made while the grandchild waits for its go: it cannot have ended and
+    // its id cannot stand for another process yet.
+    COwnedFd pidFd(bWritten ? static_cast<int>(syscall(SYS_pidfd_open, nPid, 0)) : -1);
+    COwnedFd notify(pidFd.Get() >= 0 ? inotify_init1(IN_CLOEXEC | IN_NONBLOCK) : -1);
+    const bool bWatched = notify.Get() >= 0 &&
+                          inotify_add_watch(notify.Get(), plan.achDirNoSlash, IN_DELETE | IN_MOVED_FROM) >= 0;
+    if (bWritten && !bWatched)
+        OX_TRACE(0, "StartRvn ===> the player's start is not watched, errno = %d", errno);
+    const char cGo = 1;
+    const ssize_t nGo = write(nGoFd, &cGo, 1);
+    (void)nGo;
+    close(nGoFd);
+    if (ReadWord(nStatusFd, deadline, anWord, &bTimedOut) && anWord[0] == kStatusErrno)
+        return anWord[1] != 0 ? anWord[1] : -1;
+    if (bTimedOut) {
+        OX_TRACE(0, "StartRvn ===> no word of the player's start within %d ms", kStartWaitMs);
+        return 0;
+    }
+    if (bWatched && !PlayerTakesItsFile(achFile, pidFd.Get(), notify.Get(), deadline))
+        return ESRCH;
+    return 0;
 }
 
 void RemoveNotices()
@@ -792,48 +987,63 @@ void OxBrowserCommand(const char* pchExe, char* pchOut, size_t nSize, const char
 int StartRvn()
 {
     LaunchPlan plan;
-    if (PrepareLaunch(plan) != 0) {
-        ReportLaunchFailure("StartRvn ===> nothing started");
-        return -1;
+    const int nPrepared = PrepareLaunch(plan);
+    if (nPrepared != 0) {
+        // A missing framework is reported with its path.
+        if (nPrepared < 0)
+            ReportLaunchFailure("StartRvn ===> nothing started");
+        return nPrepared;
     }
     RefreshTraceContext();
     int aStatusPipe[2];
+    int aGoPipe[2];
     if (pipe2(aStatusPipe, O_CLOEXEC) != 0) {
         const int nErrno = errno;
+        ReportLaunchFailure(Format("StartRvn ===> nothing started, no pipe, errno = %d", nErrno));
+        return nErrno;
+    }
+    if (pipe2(aGoPipe, O_CLOEXEC) != 0) {
+        const int nErrno = errno;
+        close(aStatusPipe[0]);
+        close(aStatusPipe[1]);
         ReportLaunchFailure(Format("StartRvn ===> nothing started, no pipe, errno = %d", nErrno));
         return nErrno;
     }
     const pid_t nChild = fork();
     if (nChild < 0) {
         const int nErrno = errno;
-        close(aStatusPipe[0]);
-        close(aStatusPipe[1]);
+        for (int fd : {aStatusPipe[0], aStatusPipe[1], aGoPipe[0], aGoPipe[1]})
+            close(fd);
         ReportLaunchFailure(Format("StartRvn ===> fork fail 1, errno = %d", nErrno));
         return nErrno;
     }
     if (nChild == 0) {
         close(aStatusPipe[0]);
+        close(aGoPipe[1]);
         const pid_t nGrandchild = fork();
         if (nGrandchild < 0) {
             const int nErrno = errno;
             TraceErrno("StartRvn ===> fork fail 2, errno = ", nErrno);
-            WriteStatus(aStatusPipe[1], nErrno);
+            WriteStatus(aStatusPipe[1], kStatusErrno, nErrno);
             _exit(-1);
         }
         if (nGrandchild > 0) {
             WriteTraceLine("StartRvn ===> child process exit");
             _exit(0);
         }
-        RunGrandchild(plan, aStatusPipe[1]);
+        RunGrandchild(plan, aStatusPipe[1], aGoPipe[0]);
     }
     close(aStatusPipe[1]);
+    close(aGoPipe[0]);
     OX_TRACE(0, "StartRvn ===> wait for child process exit");
     int nStatus = 0;
     while (waitpid(nChild, &nStatus, 0) < 0 && errno == EINTR) {
     }
-    const int nResult = ReadStartStatus(aStatusPipe[0]);
+    const int nResult = AwaitStart(plan, aStatusPipe[0], aGoPipe[1]);
     close(aStatusPipe[0]);
-    if (nResult != 0)
+    if (nResult == ESRCH)
+        ReportLaunchFailure(Format("StartRvn ===> the player %s ended before it read its parameters", plan.achPlayer));
+    else if (nResult != 0)
         ReportLaunchFailure(Format("StartRvn ===> the player %s did not start, errno = %d", plan.achPlayer, nResult));
     return nResult;
 }

@@ -37,10 +37,13 @@ void OxBrowserCommand(const char* pchExe, char* pchOut, size_t nSize, const char
 // The browser's remote-control client beside pchExe; false when none.
 bool OxBrowserClient(const char* pchExe, char* pchOut, size_t nSize);
 
-// Starts rvnplay detached: 0 when it runs, -1 when nothing could be started
-// (the install folder, a path too long), else the errno of the fork or exec
-// that failed. A failure is traced and written to "oxconfshell.log" in the
-// runtime home's log folder (OXGetLogsDir).
+// Starts rvnplay detached and waits (at most 5 s) until it has taken its
+// parameter file: 0 when it runs, -1 when nothing could be started (the
+// install folder, a path too long), ESRCH when the player ended before it
+// read its parameters, else the errno of what failed (the player's
+// framework library that cannot be read, the fork, the exec). A failure is
+// traced and written to "oxconfshell.log" in the runtime home's log folder
+// (OXGetLogsDir).
 int StartRvn();
 
 // Ids of the running processes of a program (see the folder's README).

@@ -21,6 +21,19 @@ rvn_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${want[@]}"
 }
 
+# The running script's usage, its opening comment, on standard output.
+rvn_usage() {
+    sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+}
+
+# Refuses the command line: the cause and the usage on standard error, status
+# 2, before the script has built or made anything.
+rvn_usage_error() {
+    echo "${0##*/}: $*" >&2
+    rvn_usage >&2
+    exit 2
+}
+
 # Compile jobs: one per core; RVN_JOBS overrides (several builds sharing a
 # machine).
 rvn_jobs() {
@@ -50,19 +63,20 @@ export CCACHE_NOHASHDIR=1
 
 # Counts this run's compilations apart from whatever else uses the cache.
 rvn_ccache_log_start() {
+    rvn_ccache_log=$1
     export CCACHE_STATSLOG=$1
-    : >"$CCACHE_STATSLOG"
+    : >"$rvn_ccache_log"
 }
 
 # One line on how many of the compilations since rvn_ccache_log_start ccache
 # served.
 rvn_ccache_report() {
-    [ -n "${CCACHE_STATSLOG:-}" ] && [ -f "$CCACHE_STATSLOG" ] || return 0
+    [ -n "${rvn_ccache_log:-}" ] && [ -f "$rvn_ccache_log" ] || return 0
     awk '/^(direct|preprocessed)_cache_hit$/ { hit++ } /^cache_miss$/ { miss++ }
          END { total = hit + miss
                if (total == 0) print "ccache: no compilations"
                else printf "ccache: %d of %d compilations served from the cache (%.1f %% hits)\n", hit, total, 100 * hit / total }' \
-        "$CCACHE_STATSLOG"
+        "$rvn_ccache_log"
 }
 
 # Prints the tests that a CTest run with --repeat until-pass shows failing
@@ -93,13 +107,31 @@ rvn_second_tries() {
 # never removed.
 rvn_demo_folder() {
     local dir=$1 full
-    full=$(realpath -m "$dir")
-    if [[ "$full/" != "$RVN_ROOT/build/"?* ]] && [ -e "$dir" ] && [ ! -e "$dir/.rvn-demo" ] &&
-        [ -n "$(ls -A "$dir" 2>/dev/null)" ]; then
+    full=$(realpath -m -- "$dir")
+    if [[ "$full/" != "$RVN_ROOT/build/"?* ]] && [ -e "$full" ] && [ ! -e "$full/.rvn-demo" ] &&
+        [ -n "$(ls -A -- "$full" 2>/dev/null)" ]; then
         echo "$dir holds files that no demo made: give a new or empty folder" >&2
         return 1
     fi
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    : >"$dir/.rvn-demo"
+    rm -rf -- "$full"
+    mkdir -p -- "$full"
+    : >"$full/.rvn-demo"
+}
+
+# Sets demo_folder to a demo's folder argument (default $1) as an absolute
+# path, so that no command it reaches takes it for an option; answers -h and
+# --help, refuses other options and a second folder.
+rvn_demo_args() {
+    local default=$1 folder=""
+    shift
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            -h|--help) rvn_usage; exit 0 ;;
+            --) shift; [ $# -le 1 ] || rvn_usage_error "one folder at most"; folder=${1:-$folder}; break ;;
+            -*) rvn_usage_error "unknown option $1" ;;
+            *) [ -z "$folder" ] || rvn_usage_error "one folder at most"; folder=$1 ;;
+        esac
+        shift
+    done
+    demo_folder=$(realpath -m -- "${folder:-$default}")
 }

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include "common/HelperCommandLine.h"
 
 #define MAX_PARAMS 64
 
@@ -113,10 +114,25 @@ static void Report(const char* what, double* samples, int n)
            samples[n * 99 / 100]);
 }
 
+static const char kUsage[] =
+    "usage: oxconf_container LIBRARY [options] [name=value ...]\n"
+    "  --no-table       no function table\n"
+    "  --handler-late   set the handler only 100 ms after the launch\n"
+    "  --destroy-early  destroy and unload right after the launch\n"
+    "  --unload-early   unload right after the launch, without destroy\n"
+    "  --wait MS        how long the loop runs after the launch (150)\n"
+    "  --go-on-stdin    launch once a line comes on standard input\n"
+    "  --bench N        time N launches against N bare fork+waitpid\n";
+
+static const char* const kOptions[] = {"--no-table", "--go-on-stdin", "--handler-late", "--destroy-early", "--unload-early", "--wait", "--bench", NULL};
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     if (argc < 2) {
-        fprintf(stderr, "usage: oxconf_container LIBRARY [options] [name=value ...]\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     int table = 1, goOnStdin = 0, handlerLate = 0, destroyEarly = 0, unloadEarly = 0, waitMs = 150, bench = 0;

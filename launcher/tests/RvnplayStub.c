@@ -1,16 +1,28 @@
 /* Stands in for rvnplay where the launcher starts it: writes what it was
    started with (its open descriptors, arguments, process id, parent, the
    parameter file's mode and text) to the file named by RVN_STUB_OUT, then
-   "end". */
+   "end", and takes the parameter file as the player does (a regular file at
+   its name is removed once read). */
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "common/HelperCommandLine.h"
+
+static const char kUsage[] =
+    "usage: oxconf_rvnplay_stub --online FILE FOLDER\n"
+    "Stands in for rvnplay where the launcher starts it: writes what it was\n"
+    "started with to the file named by RVN_STUB_OUT.\n";
+
+static const char* const kOptions[] = {"--online", NULL};
 
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     /* Before this program opens anything itself. */
     char fds[256] = "";
     size_t used = 0;
@@ -49,5 +61,7 @@ int main(int argc, char** argv)
     }
     fprintf(f, "end\n");
     fclose(f);
+    if (argc > 2 && lstat(argv[2], &st) == 0 && S_ISREG(st.st_mode))
+        unlink(argv[2]);
     return 0;
 }

@@ -70,11 +70,21 @@ class LauncherTest(unittest.TestCase):
     def param_files(self):
         return sorted(f for f in os.listdir(self.inst) if f.startswith("torvaparameters.txt"))
 
-    def player(self, program):
+    def player(self, program, framework=True):
+        """The install folder's player: a link to the real rvnplay (which
+        finds its framework beside its own file), or a copy of another
+        program with a framework library beside it unless framework is
+        false (the launcher looks for it before the start)."""
         path = os.path.join(self.inst, "rvnplay")
-        if os.path.lexists(path):
-            os.unlink(path)
-        os.symlink(program, path)
+        for name in ("rvnplay", "libplayerframe.so"):
+            if os.path.lexists(os.path.join(self.inst, name)):
+                os.unlink(os.path.join(self.inst, name))
+        if program == ARGS.rvnplay:
+            os.symlink(program, path)
+            return
+        shutil.copy(program, path)
+        if framework:
+            open(os.path.join(self.inst, "libplayerframe.so"), "w").close()
 
     def browser_copy(self, folder, name, extra=()):
         """A copy of the container under a browser program's name, with
@@ -96,10 +106,12 @@ class LauncherTest(unittest.TestCase):
         with open(os.path.join(d, "prefs.js"), "w") as f:
             f.write(prefs)
 
-    def run_container(self, params, options=(), home=None, browser=None, lock=None):
+    def run_container(self, params, options=(), home=None, browser=None, lock=None, env=None):
         """Runs the container; lock(pid) is called with the container's pid
-        before it launches."""
+        before it launches; env adds to its environment."""
+        extra = env or {}
         env = dict(os.environ)
+        env.update(extra)
         env["TORVA_MS_HOME"] = self.torva
         env["RVN_STUB_OUT"] = self.stub_out
         if home is None:
@@ -243,6 +255,41 @@ class LauncherTest(unittest.TestCase):
         with open(victim) as f:
             self.assertEqual(f.read(), "recordingfile = x\n")
 
+    def test_failed_players(self):
+        # A player that cannot start is reported as failed: the notice's
+        # param and a line of the failure log, and no parameter file left.
+        ends_early = os.path.join(self.tmp, "ends-early")
+        with open(ends_early, "w") as f:
+            f.write("#!/bin/sh\nexit 127\n")
+        os.chmod(ends_early, 0o755)
+        copied = os.path.join(self.tmp, "copied-rvnplay")
+        shutil.copy(ARGS.rvnplay, copied)
+        framework = os.path.join(self.inst, "libplayerframe.so")
+        cases = [
+            ("a copied rvnplay without its framework", copied, False, {}, "2",
+             "StartRvn ===> nothing started: the player's framework %s cannot be read, errno = 2" % framework),
+            ("RVNPLAY_FRAMEWORK naming no file", ARGS.stub, True,
+             {"RVNPLAY_FRAMEWORK": os.path.join(self.tmp, "none.so")}, "2",
+             "StartRvn ===> nothing started: the player's framework %s cannot be read, errno = 2"
+             % os.path.join(self.tmp, "none.so")),
+            ("a player that ends before it reads its parameters", ends_early, True, {}, "3",
+             "StartRvn ===> the player %s/rvnplay ended before it read its parameters" % self.inst),
+        ]
+        for name, program, with_framework, env, param, line in cases:
+            with self.subTest(name):
+                self.player(program, framework=with_framework)
+                run = self.run_container(self.ROOT + [("recordingfile", "/nowhere/meeting.svk")], home=self.home,
+                                         env=env)
+                self.expect_one_notice(run, param)
+                self.assertEqual(self.failures()[-1], line)
+                self.assertEqual(self.param_files(), [])
+                self.assertIsNone(run.record)
+        # With its framework beside it the stand-in starts and takes its file.
+        self.player(ARGS.stub)
+        run = self.run_container(self.ROOT, home=self.home)
+        self.expect_one_notice(run)
+        self.assertEqual(self.param_files(), [])
+
     def test_install_folder(self):
         cases = [
             (None, [], "/.torva"),
@@ -278,7 +325,7 @@ class LauncherTest(unittest.TestCase):
                 self.assertTrue(run.traced("StartRvn ===> nothing started"))
                 self.assertEqual(self.failures()[-1], "StartRvn ===> nothing started")
                 self.assertFalse(run.traced("wait for child process exit"))
-        self.assertEqual([f for f in os.listdir(self.inst) if f != "rvnplay"], [])
+        self.assertEqual([f for f in os.listdir(self.inst) if f not in ("rvnplay", "libplayerframe.so")], [])
 
     def test_planted_links(self):
         victim = os.path.join(self.tmp, "victim")

@@ -7,6 +7,11 @@
 
 #define RVN_PFW_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The framework's library as its host finds it: the file the environment
+// variable names when it is set, else this name beside the host program.
+#define RVN_PFW_LIBRARY "libplayerframe.so"
+#define RVN_PFW_LIBRARY_ENV "RVNPLAY_FRAMEWORK"
+
 // notify is an OnCCNotifyContainer and data its data pointer; the handle,
 // also when building the player failed (the host then got notice 200).
 RVN_PFW_EXPORT void* RVNNewInstance(uintptr_t notify, uintptr_t data);

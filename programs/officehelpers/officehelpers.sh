@@ -1,6 +1,21 @@
 # Shared by the office helpers: argument checks, result files written whole,
 # and the file URL of a private office profile.
 
+# The command line before anything is read or made: -h or --help prints the
+# program's opening comment (status 0), an option it does not know is
+# refused with status 2; operands that begin with "-" go after "--", which
+# the program then drops.
+office_options() {
+    for arg in "$@"; do
+        case $arg in
+            --) return 0 ;;
+            -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+            -|-[0-9]*) ;;
+            -*) echo "${0##*/}: unknown option $arg" >&2; exit 2 ;;
+        esac
+    done
+}
+
 # Fails unless the text is a host name or address (letters, digits, ".", "-", ":").
 office_check_host() {
     case $1 in

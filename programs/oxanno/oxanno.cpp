@@ -28,6 +28,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -380,14 +381,22 @@ private:
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: oxanno ADDRESS PORT\n"
+    "The annotation helper: ADDRESS as a decimal IPv4 number (e.g. 2130706433),\n"
+    "the port of the sharing module's link.\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     // The module puts the address where the program name goes.
     const char* addressText = argc >= 3 ? argv[1] : argc == 2 ? argv[0] : nullptr;
     const char* portText = argc >= 3 ? argv[2] : argc == 2 ? argv[1] : nullptr;
     unsigned long address = 0, port = 0;
     if (!ParseNumber(addressText, 0xFFFFFFFFul, &address) || !ParseNumber(portText, 65535, &port) || port == 0) {
-        std::fprintf(stderr, "usage: oxanno ADDRESS PORT (ADDRESS as a decimal IPv4 number, e.g. 2130706433)\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (pipe(g_signalPipe) != 0)

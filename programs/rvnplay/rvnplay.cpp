@@ -21,8 +21,10 @@
 #include <gtk/gtk.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,16 +89,16 @@ bool ConverterRequested()
 
 std::string FrameworkPath()
 {
-    const char* path = std::getenv("RVNPLAY_FRAMEWORK");
+    const char* path = std::getenv(RVN_PFW_LIBRARY_ENV);
     if (path && *path)
         return path;
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
-        return "libplayerframe.so";
+        return RVN_PFW_LIBRARY;
     self[n] = 0;
     std::string dir(self);
-    return dir.substr(0, dir.rfind('/') + 1) + "libplayerframe.so";
+    return dir.substr(0, dir.rfind('/') + 1) + RVN_PFW_LIBRARY;
 }
 
 // True while a window of this process is on the screen.
@@ -159,6 +161,29 @@ void ReportStartProblem(const std::string& text, bool haveDisplay)
     gtk_widget_destroy(dialog);
 }
 
+// The saved recording the run opens (none online).
+std::string RecordingPath(bool params, const char* file, const std::vector<std::string>& items)
+{
+    if (!params)
+        return file;
+    return items.size() > 10 && items[10] == "1" ? items[1] : std::string();
+}
+
+// A saved recording that is not there, said before anything starts (a
+// display, an X server, the modules) when the run has no windows to show it
+// in: nothing else said first can mislead.
+bool RecordingMissing(const std::string& path)
+{
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+        return false;
+    std::fprintf(stderr,
+                 "rvnplay: the recording file \"%s\" cannot be opened: it does not exist, or a folder on its "
+                 "path does not exist\n",
+                 path.c_str());
+    return true;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: rvnplay FILE | rvnplay --params FILE | rvnplay --online FILE FOLDER\n");
@@ -203,6 +228,9 @@ int main(int argc, char** argv)
     // private X server, stopped when the run ends.
     const bool converter = ConverterRequested();
     const char* display = std::getenv("DISPLAY");
+    // With a display the framework's dialog says it.
+    if ((converter || !(display && *display)) && RecordingMissing(RecordingPath(params, file, items)))
+        return 1;
     CPrivateXServer xserver;
     if (converter && !(display && *display)) {
         std::string error;

@@ -37,6 +37,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -257,10 +258,17 @@ private:
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: appshare_fitview_probe OUTDIR\n"
+    "The fitted views of a live viewer on the display of DISPLAY, written to OUTDIR.\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: appshare_fitview_probe OUTDIR\n");
+        std::fputs(kUsage, stderr);
         return 1;
     }
     if (!gtk_init_check(&argc, &argv)) {

@@ -58,6 +58,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -286,11 +287,19 @@ bool DrawTexts(Display* dpy, const std::string& scene, const std::string& outDir
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--jump T]... [--at T]...\n"
+    "                            [--text SCENE] [--fast]\n";
+
+static const char* const kOptions[] = {"--skip", "--jump", "--at", "--text", "--fast", nullptr};
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     if (argc < 5) {
-        fprintf(stderr, "usage: appshare_meeting_play MODULE RVNARM PARTS OUTDIR [--skip T]... [--jump T]... "
-                        "[--at T]... [--text SCENE] [--fast]\n");
+        fputs(kUsage, stderr);
         return 1;
     }
     const std::string parts = argv[3], outDir = argv[4];

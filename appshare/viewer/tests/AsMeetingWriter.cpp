@@ -50,6 +50,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -618,8 +619,17 @@ Bytes Conference(const Scene& scene)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: appshare_meeting_writer SCENE OUT.svk [PARTS] [--packages DIR]\n"
+    "       appshare_meeting_writer --hour WIDTH HEIGHT OUT.svk [PARTS] [--packages DIR]\n";
+
+static const char* const kOptions[] = {"--packages", "--hour", nullptr};
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     Scene scene;
     const char* out = nullptr;
     const char* parts = nullptr;
@@ -645,8 +655,7 @@ int main(int argc, char** argv)
         out = argv[2];
         parts = argc > 3 ? argv[3] : nullptr;
     } else {
-        fprintf(stderr, "usage: appshare_meeting_writer SCENE OUT.svk [PARTS] [--packages DIR]\n"
-                        "       appshare_meeting_writer --hour WIDTH HEIGHT OUT.svk [PARTS] [--packages DIR]\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     Recording rec;

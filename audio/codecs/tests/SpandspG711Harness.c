@@ -4,9 +4,17 @@
 #include <stdio.h>
 
 #include <spandsp.h>
+#include "common/HelperCommandLine.h"
 
-int main(void)
+static const char kUsage[] =
+    "usage: audio_codecs_spandsp_g711 > OUT\n"
+    "Writes spandsp's A-law-to-u-law and u-law-to-A-law conversion of every code.\n";
+
+int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, NULL);
+    if (command >= 0)
+        return command;
     for (int code = 0; code < 256; code++) {
         putchar(alaw_to_ulaw((uint8_t)code));
         putchar(ulaw_to_alaw((uint8_t)code));

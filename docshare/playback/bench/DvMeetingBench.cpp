@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -64,11 +65,17 @@ void OnNotice(uint32_t code, uintptr_t value, void*)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: dvmeeting_bench INDEX CACHEINDEX CACHEFILE END WxH [REPORT...]\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     int w = 0, h = 0;
     if (argc < 6 || std::sscanf(argv[5], "%dx%d", &w, &h) != 2 || w < 16 || h < 16) {
-        fprintf(stderr, "usage: dvmeeting_bench INDEX CACHEINDEX CACHEFILE END WxH [REPORT...]\n");
+        fputs(kUsage, stderr);
         return 1;
     }
     dvdriver::MeetingDriver driver;

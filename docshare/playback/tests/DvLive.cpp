@@ -62,6 +62,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 using namespace dvreplay;
 
@@ -232,10 +233,17 @@ bool WriteFile(const std::string& strPath, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
+static const char kUsage[] =
+    "usage: dvlive OUTDIR\n"
+    "The presenter's side of a live meeting on the display of DISPLAY.\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: dvlive OUTDIR\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string strOut = argv[1];

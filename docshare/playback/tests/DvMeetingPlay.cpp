@@ -40,6 +40,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -177,11 +178,19 @@ void StepFor(CRVNSteppedClock& clock, uint32_t ms)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--stepped]\n"
+    "                 [--keep FROM:TO]... [SNAPSHOT...]\n";
+
+static const char* const kOptions[] = {"--size", "--stepped", "--keep", nullptr};
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     if (argc < 7) {
-        fprintf(stderr, "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--stepped] "
-                        "[--keep FROM:TO]... [SNAPSHOT...]\n");
+        fputs(kUsage, stderr);
         return 1;
     }
     dvdriver::MeetingDriver driver;

@@ -12,6 +12,7 @@
 
 #include "docshare/playback/tests/DvMeetingRecording.h"
 #include "player/engine/tests/PseMeetingContainer.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -24,13 +25,19 @@ bool Number(const char* s, unsigned long& v)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: rvndv_meeting_writer OUT.svk FOLDER START END [RECORDING_END (at least 60000)]\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     unsigned long start = 0, end = 0, recordingEnd = 60000;
     if ((argc != 5 && argc != 6) || !Number(argv[3], start) || !Number(argv[4], end) ||
         (argc == 6 && !Number(argv[5], recordingEnd)) || recordingEnd < 60000 || start < 1000 || end <= start ||
         end > recordingEnd) {
-        fprintf(stderr, "usage: rvndv_meeting_writer OUT.svk FOLDER START END [RECORDING_END (at least 60000)]\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     pse_meeting::DocumentSharing docs;

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 using json = nlohmann::ordered_json;
 
@@ -419,11 +420,14 @@ bool SetKey(int argc, char** argv)
     return true;
 }
 
+const char kUsage[] =
+    "usage: dvpdu decode FILE [--key HEX [--iv HEX]]\n"
+    "       dvpdu encode JSON OUT [--key HEX [--iv HEX]]\n"
+    "       dvpdu count FILE\n";
+
 int Usage()
 {
-    std::cerr << "usage: dvpdu decode FILE [--key HEX [--iv HEX]]\n"
-                 "       dvpdu encode JSON OUT [--key HEX [--iv HEX]]\n"
-                 "       dvpdu count FILE\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -478,8 +482,14 @@ int Run(int argc, char** argv)
 
 }  // namespace
 
+
+static const char* const kOptions[] = {"--key", "--iv", nullptr};
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     try {
         return Run(argc, argv);
     } catch (const std::exception& e) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <typeinfo>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -73,11 +74,17 @@ bool Rewrite(std::vector<uint8_t>& bytes, const char* pszOut)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: dvrecord index FILE [OUT] | dvrecord cache FILE\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc < 3 || (std::strcmp(argv[1], "index") != 0 && std::strcmp(argv[1], "cache") != 0) ||
         (argc > 3 && std::strcmp(argv[1], "index") != 0) || argc > 4) {
-        std::fprintf(stderr, "usage: dvrecord index FILE [OUT] | dvrecord cache FILE\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream f(argv[2], std::ios::binary);

@@ -59,6 +59,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 using json = nlohmann::ordered_json;
 using namespace dvreplay;
@@ -202,17 +203,25 @@ private:
     bool m_bFailed = false;
 };
 
+const char kUsage[] =
+    "usage: dvreplay [--no-paint] [--frames DIR] [--size WxH] [--blocks DIR] [--refuse N] [--summary] FILE\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: dvreplay [--no-paint] [--frames DIR] [--size WxH] [--blocks DIR] [--refuse N] "
-                         "[--summary] FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 } // namespace
 
+
+static const char* const kOptions[] = {"--no-paint", "--frames", "--size", "--blocks", "--refuse", "--summary", nullptr};
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     std::string strFile, strBlocks;
     int nRefuse = 0;
     bool bSummary = false;

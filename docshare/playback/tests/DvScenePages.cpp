@@ -38,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -321,10 +322,16 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: dvscenepages SCENE.json OUTDIR\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: dvscenepages SCENE.json OUTDIR\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     json scene;

@@ -15,11 +15,19 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include "common/HelperCommandLine.h"
+
+static const char kUsage[] =
+    "usage: dvfileopen HELPER_DIR FILE\n"
+    "Opens FILE as the live client's viewer does, on the display of DISPLAY.\n";
 
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: dvfileopen HELPER_DIR FILE\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     Display* dpy = XOpenDisplay(nullptr);

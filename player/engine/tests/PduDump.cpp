@@ -13,6 +13,7 @@
 
 #include "platform/trvbase/TRVStream.h"
 #include "player/engine/rvn_pse_pdu.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -50,8 +51,15 @@ std::unique_ptr<CRVNPduObject> Make(int type)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: pse_pdu_dump          one \"name hex\" line per sample record\n"
+    "       pse_pdu_dump read     \"TYPE HEX\" lines in, each record read and written back\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc == 2 && std::strcmp(argv[1], "read") == 0) {
         char line[65536];
         while (std::fgets(line, sizeof line, stdin)) {

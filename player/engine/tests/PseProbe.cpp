@@ -21,6 +21,7 @@
 #include <string>
 
 #include "player/framework/rvn_pfw_interface.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -88,10 +89,16 @@ uint32_t ElapsedTicks()
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: pse_probe FEEDER RVNPSE LOCAL TICKS [ADDRESS]\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc < 5) {
-        fprintf(stderr, "usage: pse_probe FEEDER RVNPSE LOCAL TICKS\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);

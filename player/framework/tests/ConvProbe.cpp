@@ -23,6 +23,7 @@
 #include "player/framework/h264encodeproxy.h"
 #include "player/framework/mainframe.h"
 #include "player/framework/rgbbuffer.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -41,9 +42,12 @@ void Pattern(std::vector<uint8_t>& px, uint32_t w, uint32_t h, uint32_t i)
         }
 }
 
+const char kUsage[] =
+    "usage: conv_probe pattern STEM RAW [FRAMES] | red STEM [FRAMES] | jpeg FILE QUALITY\n";
+
 int Usage()
 {
-    fprintf(stderr, "usage: conv_probe pattern STEM RAW [FRAMES] | red STEM [FRAMES] | jpeg FILE QUALITY\n");
+    fputs(kUsage, stderr);
     return 2;
 }
 
@@ -51,6 +55,9 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc < 3)
         return Usage();
     RVNReadConvWindow();

@@ -11,6 +11,7 @@
 
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "player/framework/rvn_pfw.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -25,10 +26,19 @@ void OnNotify(uint32_t code, uintptr_t param, void* data)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: pfw_host_probe LIBRARY remote PATH | LIBRARY nulls | ...\n"
+    "A minimal host of libplayerframe for the host checks.\n";
+
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
+    if (argc < 3) {
+        std::fputs(kUsage, stderr);
         return 2;
+    }
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         std::fprintf(stderr, "%s\n", dlerror());

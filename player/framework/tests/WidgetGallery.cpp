@@ -19,6 +19,7 @@
 #include "player/framework/gtkstreamstate.h"
 #include "player/framework/mainframe.h"
 #include "player/framework/rvndialogs.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -138,8 +139,17 @@ int ShowOne(const std::string& name, int ms)
 
 } // namespace
 
+static const char kUsage[] =
+    "usage: pfw_widget_gallery all|playcontrol|streamstate|toolbar|canvas|login|about [--ms N]\n"
+    "       pfw_widget_gallery --bench [COUNT]\n";
+
+static const char* const kOptions[] = {"--ms", "--bench", nullptr};
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     if (!gtk_init_check(&argc, &argv)) {
         fprintf(stderr, "no display\n");
         return 1;
@@ -147,7 +157,7 @@ int main(int argc, char** argv)
     if (argc >= 2 && strcmp(argv[1], "--bench") == 0)
         return Bench(argc >= 3 ? atoi(argv[2]) : 2000);
     if (argc < 2) {
-        fprintf(stderr, "usage: %s all|playcontrol|streamstate|toolbar|canvas|login|about [--ms N]\n", argv[0]);
+        fputs(kUsage, stderr);
         return 2;
     }
     const int ms = argc >= 4 && strcmp(argv[2], "--ms") == 0 ? atoi(argv[3]) : 0;

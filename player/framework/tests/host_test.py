@@ -59,6 +59,10 @@ class Case:
         if engine:
             shutil.copy(engine, os.path.join(self.dir, "rvnpse.so"))
         self.home = os.path.join(self.dir, "home")
+        # A saved recording's file, which rvnplay without a display looks
+        # for before it starts anything; the stub engine reads nothing of it.
+        self.recording = os.path.join(self.dir, "meeting.qmv")
+        open(self.recording, "wb").close()
         os.makedirs(os.path.join(self.home, "logs"), mode=0o700)
         os.makedirs(os.path.join(self.home, "conf"), mode=0o700)
         self.log = os.path.join(self.dir, "engine.log")
@@ -287,7 +291,7 @@ def main():
     # No engine library: notice 200 with parameter 0, the handle kept, the
     # user interface told error 257.
     case = Case(args, None)
-    rc, out, err = case.run("/rec/none.qmv")
+    rc, out, err = case.run(case.recording)
     check(rc == 1, "no engine: exit status %d" % rc)
     check("rvnplay: notice 200 0" in out, "no engine: notice 200 (%r)" % out)
     check("could not start" in err, "no engine: message (%r)" % err)
@@ -296,7 +300,7 @@ def main():
 
     # An engine without RVNSetPSEInterface: 258, and the engine is unloaded.
     case = Case(args, args.stub_nobind)
-    rc, out, err = case.run("/rec/none.qmv")
+    rc, out, err = case.run(case.recording)
     check(rc == 1 and "rvnplay: notice 200 0" in out, "no bind: exit %d, %r" % (rc, out))
     check(case.traced("error 258: The recording player installation package"), "no bind: UI told 258")
     check(case.engine_lines() == ["RVNNewInstance 0 0", "RVNDeleteInstance"],
@@ -312,7 +316,7 @@ def main():
         f.write(struct.pack("<6I", 24, 16, 0, 0, 0, 24))
     case = Case(args, args.stub_pse,
                 "conn:3002,blob:100:5001:%s,blob:100:5004:%s,data:4003:40,time:1234,conn:3003" % (toc, toc))
-    case.start("/rec/meeting.qmv")
+    case.start(case.recording)
     check(case.wait_engine("Replayed"), "file: engine asked for init data")
     out, err = case.proc.communicate(timeout=60)
     rc = case.proc.returncode
@@ -320,8 +324,8 @@ def main():
     lines = case.engine_lines()
     check(rc == 1 and "rvnplay: the recording cannot be played: loading it failed" in err,
           "file: exit status %d (%s)" % (rc, err))
-    check("RequestInitData local=1 size=44 addr=/rec/meeting.qmv port=0 enc=0 ticket= random= site=0 record=0 "
-          "option=0:" in lines, "file: request %r" % lines)
+    check("RequestInitData local=1 size=44 addr=%s port=0 enc=0 ticket= random= site=0 record=0 "
+          "option=0:" % case.recording in lines, "file: request %r" % lines)
     check("CancelInitData 0" in lines, "file: 3003 cancels the init request")
     check(lines[-1] == "RVNDeleteInstance", "file: engine deleted last %r" % lines[-1:])
     trace = case.trace()

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "player/provider/tests/FeederLibrary.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -69,11 +70,16 @@ void PutLe(std::vector<uint8_t>& out, uint32_t v, int n)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: feeder_online <libfeeder.so> <kdt port> <encryption type> <record id> <type>:<file id>...\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s <libfeeder.so> <kdt port> <encryption type> <record id> <type>:<file id>...\n",
-                     argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     FeederLibrary feeder;

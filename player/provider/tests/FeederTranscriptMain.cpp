@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "player/provider/tests/FeederLibrary.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -73,10 +74,16 @@ bool ParseHex(const std::string& text, std::vector<uint8_t>& out)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: feeder_transcript <libfeeder.so> <container> <request in hex>...\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <libfeeder.so> <container> <request in hex>...\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     FeederLibrary feeder;

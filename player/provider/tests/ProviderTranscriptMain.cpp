@@ -22,6 +22,7 @@
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "player/provider/tests/RequestTestUtil.h"
 #include "toolkit/CmString.h"
+#include "common/HelperCommandLine.h"
 
 using namespace provider_test;
 
@@ -95,12 +96,21 @@ int Save(const std::string& container, const std::string& output)
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: provider_transcript <container> <request in hex>...\n"
+    "       provider_transcript --save <container> <output>\n";
+
+static const char* const kOptions[] = {"--save", nullptr};
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     if (argc == 4 && std::string(argv[1]) == "--save")
         return Save(argv[2], argv[3]);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <container> <request in hex>... | --save <container> <output>\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::vector<std::vector<BYTE>> requests;

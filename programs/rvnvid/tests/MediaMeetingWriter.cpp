@@ -24,6 +24,7 @@
 
 #include "docshare/playback/tests/DvMeetingRecording.h"
 #include "player/engine/tests/PseMeetingContainer.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -207,8 +208,18 @@ bool WriteMeeting(const char* path, const std::string& annexB, const std::vector
 
 }  // namespace
 
+static const char kUsage[] =
+    "usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS [DOCS START STOP]]\n"
+    "                             [--sharing PARTS]\n"
+    "Writes a meeting with a camera and a voice that play (END_MS at least 60000).\n";
+
+static const char* const kOptions[] = {"--sharing", nullptr};
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (command >= 0)
+        return command;
     const char* sharingParts = nullptr;
     if (argc >= 3 && std::strcmp(argv[argc - 2], "--sharing") == 0) {
         sharingParts = argv[argc - 1];
@@ -223,8 +234,7 @@ int main(int argc, char** argv)
     if ((argc != 4 && argc != 5 && argc != 8) || (rest && *rest) || end < 60000 || end > 0x7fffffffUL ||
         (restStart && *restStart) || (restStop && *restStop) || (argc == 8 && (docStart < 1000 || docStop <= docStart ||
                                                                                   docStop > end))) {
-        fprintf(stderr, "usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS (at least 60000) "
-                        "[DOCS START STOP]] [--sharing PARTS]\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     pse_meeting::DocumentSharing docs;

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include "common/HelperCommandLine.h"
 
 typedef void* (*DecodeAudioPduFn)(uint32_t, uint8_t*, uint32_t, uint32_t);
 typedef void* (*NewMicPduFn)(uint32_t);
@@ -60,11 +61,18 @@ static void DeletePdu(void* pdu)
     ((DeleteFn)VirtualTable(pdu)[1])(pdu);
 }
 
+static const char kUsage[] =
+    "usage: medialink_host libmedialink.so\n"
+    "Calls the library's C functions as a C host does; status 0 when every check holds.\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, NULL);
+    if (command >= 0)
+        return command;
     setvbuf(stdout, NULL, _IONBF, 0);
     if (argc != 2) {
-        fprintf(stderr, "usage: %s libmedialink.so\n", argv[0]);
+        fputs(kUsage, stderr);
         return 2;
     }
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

@@ -8,9 +8,17 @@
 #include <string>
 
 #include "session/pdu/tests/MmAppPduDump.h"
+#include "common/HelperCommandLine.h"
 
-int main()
+static const char kUsage[] =
+    "usage: mm_app_pdu_dump < LINES\n"
+    "One request a line: \"<decoder> <hex>\", \"types <decoder>\" or \"build\".\n";
+
+int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "build") {

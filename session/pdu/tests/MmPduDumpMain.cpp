@@ -6,9 +6,18 @@
 
 #include "session/pdu/tests/MmPduDump.h"
 #include "session/pdu/tests/MmPduTestUtil.h"
+#include "common/HelperCommandLine.h"
 
-int main()
+static const char kUsage[] =
+    "usage: mm_pdu_dump < LINES\n"
+    "One hex-encoded server PDU a line: prints rv=<result> and its fields;\n"
+    "the line \"types\" prints the server types a class decodes.\n";
+
+int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "types") {

@@ -43,6 +43,7 @@
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTimerWrapperID.h"
 #include "toolkit/tests/CmTestEvent.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -354,12 +355,14 @@ private:
     int m_nRateSamples = 0;
 };
 
+const char kUsage[] =
+    "usage: qos_netem_driver layout\n"
+    "       qos_netem_driver send LOCAL PEER SECONDS OFFER_BYTES_PER_SECOND\n"
+    "       qos_netem_driver recv LOCAL PEER SECONDS\n";
+
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: qos_netem_driver layout\n"
-                 "       qos_netem_driver send LOCAL PEER SECONDS OFFER_BYTES_PER_SECOND\n"
-                 "       qos_netem_driver recv LOCAL PEER SECONDS\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -386,6 +389,9 @@ int Run(CEnd& end, const char* szLocal, const char* szPeer, int nSeconds)
 
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc >= 2 && std::strcmp(argv[1], "layout") == 0) {
         CCmMessageBlock* pPlain = MakeBlock(0);
         CCmMessageBlock* pResend = MakeBlock(QOS_FLAG_RETRANSMITTED);

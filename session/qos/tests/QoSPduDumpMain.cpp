@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "session/qos/QoSPdu.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -153,8 +154,16 @@ std::string Decode(const std::string& bytes)
 
 }  // namespace
 
-int main()
+static const char kUsage[] =
+    "usage: qos_pdu_dump < REQUESTS\n"
+    "One request a line: encode lost|snapshot|nettype|wifi|probe|log ... or decode HEX;\n"
+    "one answer a line.\n";
+
+int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream is(line);

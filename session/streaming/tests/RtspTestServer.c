@@ -18,6 +18,7 @@
 #include <gst/rtsp-server/rtsp-server.h>
 #include <stdio.h>
 #include <string.h>
+#include "common/HelperCommandLine.h"
 
 typedef struct
 {
@@ -47,10 +48,17 @@ static void numeric_pool_init(NumericPool* pool)
     (void)pool;
 }
 
+static const char kUsage[] =
+    "usage: rtsp_test_server CLIP.h264 /MOUNT/PATH [tcp] [mtu=N] [numeric] [audio]\n"
+    "Serves CLIP.h264 over RTSP on 127.0.0.1 and prints \"PORT <n>\".\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, NULL);
+    if (command >= 0)
+        return command;
     if (argc < 3) {
-        fprintf(stderr, "usage: %s CLIP.h264 /MOUNT/PATH [tcp] [mtu=N] [numeric] [audio]\n", argv[0]);
+        fputs(kUsage, stderr);
         return 2;
     }
     gst_init(&argc, &argv);

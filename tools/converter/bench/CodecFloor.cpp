@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/converter/bench/AccessUnits.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -120,10 +121,16 @@ ISVCEncoder* OpenEncoder(int width, int height)
 
 } // namespace
 
+static const char kUsage[] =
+    "usage: rvn_codec_floor <stream.h264> <width> <height> [output.264]\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s <stream.h264> <width> <height> [output.264]\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const int width = std::atoi(argv[2]);

@@ -19,6 +19,7 @@
 #include "platform/gormvp/MvxGormVP.h"
 #include "tools/converter/bench/AccessUnits.h"
 #include "video/codec/MvxModule.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -87,10 +88,16 @@ int64_t EncodedBytes(const FrameBSInfo& info)
 
 using rvnbench::Span;
 
+static const char kUsage[] =
+    "usage: rvn_codec_loop <stream.h264> [width height] [module folder/]\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc != 2 && argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s <stream.h264> [width height] [module folder/]\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const int32_t width = argc >= 4 ? std::atoi(argv[2]) : 640;

@@ -35,6 +35,7 @@
 
 #include "common/LittleEndian.h"
 #include "tools/converter/sample/RecordingWriter.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -148,12 +149,13 @@ bool Save(const std::string& path, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
-int Usage(const char* program)
+const char kUsage[] =
+    "usage: rvn_quality_recording <stream.h264> <folder> <fps>\n"
+    "         none|loss=<percent>[@<seed>]|lose=<frame>|pause=<from>-<to>|reorder=<packets>\n";
+
+int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: %s <stream.h264> <folder> <fps> none|loss=<percent>[@<seed>]|lose=<frame>|"
-                 "pause=<from>-<to>|reorder=<packets>\n",
-                 program);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -161,15 +163,18 @@ int Usage(const char* program)
 
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     if (argc != 5)
-        return Usage(argv[0]);
+        return Usage();
     const std::string dir = argv[2];
     const int fps = std::atoi(argv[3]);
     const std::string damage = argv[4];
     std::string stream;
     if (fps < 1 || fps > 120 || !ReadAll(argv[1], stream)) {
         std::fprintf(stderr, "cannot read %s, or the frame rate is not 1 to 120\n", argv[1]);
-        return Usage(argv[0]);
+        return Usage();
     }
 
     const rvn_test::KeyDescription key = rvn_test::MakeKey(16, 16);
@@ -220,7 +225,7 @@ int main(int argc, char** argv)
     } else if (kind == "pause") {
         unsigned from = 0, to = 0;
         if (std::sscanf(value.c_str(), "%u-%u", &from, &to) != 2 || from >= to)
-            return Usage(argv[0]);
+            return Usage();
         rvn_test::WritePauseFile(dir, {{from, to}});
     } else if (kind == "reorder") {
         const size_t late = static_cast<size_t>(std::atoi(value.c_str()));
@@ -231,7 +236,7 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < order.size(); ++i)
             arrival[i] = order[i].second;
     } else if (kind != "none") {
-        return Usage(argv[0]);
+        return Usage();
     }
 
     std::vector<rvn_test::CameraRecord> records;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "tools/converter/sample/RecordingWriter.h"
+#include "common/HelperCommandLine.h"
 
 namespace {
 
@@ -107,8 +108,17 @@ int WriteScreen(const std::string& dir, const std::string& annexB, const std::ve
 
 } // namespace
 
+static const char kUsage[] =
+    "usage: rvn_sample_recording <folder> [seconds [keep-h264] [loss=PERCENT] [<width>x<height>] [screen|room]]\n"
+    "ffmpeg's test picture as an encrypted camera recording with a pause (screen: a\n"
+    "shared-screen recording with a G.722 tone; room: a room-video recording), in\n"
+    "<folder>, which is made when missing; seconds 10 to 3600 (60).\n";
+
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     bool keepStream = false;
     int lossPercent = 0;
     int width = kDefaultWidth;
@@ -130,9 +140,7 @@ int main(int argc, char** argv)
     }
     usage = usage || (kind != "camera" && lossPercent > 0);
     if (usage) {
-        std::fprintf(stderr,
-                     "usage: %s <folder> [seconds [keep-h264] [loss=PERCENT] [<width>x<height>] [screen|room]]\n",
-                     argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string dir = argv[1];

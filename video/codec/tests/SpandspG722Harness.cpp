@@ -5,11 +5,21 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include "common/HelperCommandLine.h"
+
+static const char kUsage[] =
+    "usage: video_codec_spandsp_g722 enc IN.s16 OUT.g722 | dec IN.g722 OUT.s16\n"
+    "spandsp's G.722 at 64 kbit/s over a file.\n";
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
+    if (argc != 4) {
+        fputs(kUsage, stderr);
         return 2;
+    }
     FILE* in = fopen(argv[2], "rb");
     if (!in)
         return 2;

@@ -27,9 +27,17 @@ extern "C" __attribute__((visibility("default"))) void GdipProbeLoad(char* lpBuf
 
 #ifndef GDIP_PROBE_MODULE
 #include "platform/trvbase/TRVGtkLeaks.h"
+#include "common/HelperCommandLine.h"
+
+static const char kUsage[] =
+    "usage: gdiplus_probe [MODULE]\n"
+    "Prints the drawing library the loader binds (through MODULE's loader when given).\n";
 
 int main(int argc, char** argv)
 {
+    const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
+    if (command >= 0)
+        return command;
     char achResult[4096];
     if (argc > 1) {
         void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
