@@ -652,7 +652,13 @@ function(_rvn_helper_programs dir out)
     get_target_property(type ${target} TYPE)
     get_target_property(role ${target} RVN_PROGRAM_ROLE)
     if(type STREQUAL "EXECUTABLE" AND NOT role)
-      target_link_libraries(${target} PRIVATE common)
+      # A program of library code names the link itself (the layer check
+      # holds every folder to its own links); this serves the helpers of
+      # the tests' folders.
+      get_target_property(libs ${target} LINK_LIBRARIES)
+      if(NOT "common" IN_LIST libs)
+        target_link_libraries(${target} PRIVATE common)
+      endif()
       string(APPEND lines "${target}\t$<TARGET_FILE:${target}>\n")
     endif()
   endforeach()
