@@ -149,7 +149,7 @@ public:
     // Frames written to output pairs so far.
     DWORD getFrameCount() const { return m_dwFramesOut; }
     // Whether an output file could not be created or written.
-    bool outputFailed() const { return m_bOutputFailed; }
+    bool outputFailed() const { return m_bOutputFailed || rvntool::OutputsFailed(); }
     const VideoEncrypt& cipher() const { return m_encrypt; }
 
 private:
@@ -185,7 +185,7 @@ private:
     void printParams(int mode, int height, int width) const;
     void closeFiles();
     // Reports an output file that cannot be created or written.
-    void outputError(const char* what, const char* name);
+    void outputError(const char* what, const std::string& name);
     // Notes the frame a payload belongs to before it is fed; picture is
     // what the payload carries of a coded picture.
     void noteFrame(const BYTE* data, DWORD length, DWORD time, int picture);
