@@ -21,6 +21,9 @@ namespace {
 
 constexpr DWORD kCameraJumpMs = 10000;
 constexpr long kMaxStreamFile = 1073741824L;
+// A full stream file waits this much longer for a key frame to start the
+// next pair with (a stream without any is then cut at a frame).
+constexpr long kMaxPastFullStream = 67108864L;
 // Five seconds of the 90 kHz RTP clock.
 constexpr int64_t kSplitRtpJump = 450000;
 constexpr size_t kRtpHeader = 12;
@@ -192,7 +195,8 @@ VideoConverter::VideoConverter(int kind, const char* prefix, int height, int wid
       m_bFlagPending(true),
       m_bEngineStarted(false),
       m_dwLastLineTs(0),
-      m_bPairHasLine(false)
+      m_bPairHasLine(false),
+      m_lMaxStreamFile(kMaxStreamFile)
 {
     if (kind == VIDEO_KIND_SVS)
         std::printf("SVS output scale %dx%d\n", height, width);
@@ -581,10 +585,9 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
 
     bool idr = false;
     if (m_nMode == OUTPUT_DATA) {
-        const long size = get_file_size();
         if (m_dwCurTs > time) {
             m_dwCurTs = time;
-        } else if (m_nKind == VIDEO_KIND_CAMERA && (time - m_dwCurTs >= m_dwJumpLimit || size > kMaxStreamFile)) {
+        } else if (m_nKind == VIDEO_KIND_CAMERA && (time - m_dwCurTs >= m_dwJumpLimit || pairFull(data, length))) {
             switch_new_outfile(true);
             idr = true;
             std::printf("hopekeyframe at %d\n", static_cast<int>(time));
@@ -614,8 +617,11 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
     }
     if (m_nMode == OUTPUT_DATA) {
         noteFrame(data, length, time, picture);
-        if (m_nKind != VIDEO_KIND_RL)
+        if (m_nKind != VIDEO_KIND_RL) {
             noteSequence(data, time);
+            m_dwLastFedRtp = CMvxRtpPacket::get_timestamp(data);
+            m_bFedRtp = true;
+        }
     }
     m_bTranscoderFed = true;
     MvxVideoFormat format = {};
@@ -627,6 +633,22 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
                                                 idr ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING, refresh);
     noteDecipherFailures(failures, damaged, unitEnds, time);
     return result;
+}
+
+bool VideoConverter::pairFull(const BYTE* data, DWORD length)
+{
+    const long size = get_file_size();
+    if (size <= m_lMaxStreamFile || !RtpPacketReads(data, length))
+        return false;
+    // The new pair's transcoder must be able to decode its first frame: the
+    // pair ends before a frame, a key frame when one comes soon enough. A
+    // pair cut inside a frame or a GOP would lose the rest of that GOP.
+    const DWORD rtp = CMvxRtpPacket::get_timestamp(data);
+    if (m_bFedRtp && rtp == m_dwLastFedRtp)
+        return false;
+    const int header = CMvxRtpPacket::get_header_size(data);
+    const bool key = static_cast<DWORD>(header) < length && RtpMayStartKeyFrame(data + header, length - header);
+    return key || size > m_lMaxStreamFile + kMaxPastFullStream;
 }
 
 int VideoConverter::inputReference(BYTE* data, DWORD length)

@@ -285,20 +285,9 @@ const StopPoint kStopPoints[] = {
     {SIGTERM, 0.5}, {SIGTERM, 0.97}, {SIGHUP, 0.3}, {SIGPIPE, 0.7},
 };
 
-const char* SignalName(int sig)
+std::string SignalName(int sig)
 {
-    switch (sig) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGHUP:
-        return "SIGHUP";
-    case SIGPIPE:
-        return "SIGPIPE";
-    default:
-        return "another signal";
-    }
+    return std::string("SIG") + sigabbrev_np(sig);
 }
 
 std::string ModeName(const ::testing::TestParamInfo<Mode>& info)
@@ -319,7 +308,7 @@ TEST_P(ToolStopTest, LeavesOnlyTheInputsAndSaysWhy)
     ASSERT_GE(clean.size(), 10u) << "a clean run shows its progress";
     for (const StopPoint& point : kStopPoints) {
         const std::string name =
-            std::string(SignalName(point.signal)) + " at " + std::to_string(static_cast<int>(point.at * 100)) + "%";
+            SignalName(point.signal) + " at " + std::to_string(static_cast<int>(point.at * 100)) + "%";
         SCOPED_TRACE(name);
         const std::string dir = CaseFolder(std::string("stop_") + mode.name, mode);
         const std::map<std::string, std::string> inputs = Contents(dir + "/in");
@@ -368,7 +357,7 @@ TEST_P(ToolStopTest, LeavesOnlyTheInputsAndSaysWhy)
         for (size_t i = 0; i + 1 < records.size(); ++i)
             EXPECT_TRUE(IsProgress(records[i])) << records[i];
         const std::string& last = records.back();
-        EXPECT_EQ(last.rfind(std::string("rvntool: stopped by ") + SignalName(point.signal) + ";", 0), 0u) << last;
+        EXPECT_EQ(last.rfind("rvntool: stopped by " + SignalName(point.signal) + ";", 0), 0u) << last;
         EXPECT_EQ(last.back(), '\n') << last;
         EXPECT_EQ(Contents(dir + "/in"), inputs);
         EXPECT_EQ(FilesUnder(dir + "/out"), std::set<std::string>());
