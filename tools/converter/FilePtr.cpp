@@ -543,7 +543,8 @@ std::string OutputErrorText(int error)
     }
 }
 
-bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput)
+bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
+                       const std::vector<std::string>& unused)
 {
     const size_t slash = prefix.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : prefix.substr(0, slash);
@@ -566,16 +567,24 @@ bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const
                  "; nothing was converted.");
         return false;
     }
-    // A folder the run may write in but not list is left to the checks at
-    // each open.
+    // Names a mode may write: no link, nothing but a regular file (an
+    // earlier run's output). A folder the run may write in but not list is
+    // left to the checks at each open.
     std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
-    if (!folder)
-        return true;
-    while (const dirent* entry = readdir(folder.get())) {
+    while (const dirent* entry = folder ? readdir(folder.get()) : nullptr) {
         const std::string name = entry->d_name;
         if (!isOutput(name) || lstat((dir + "/" + name).c_str(), &info) != 0 || S_ISREG(info.st_mode))
             continue;
-        FailLine("the output name " + shown + name + " is taken by " + KindOf(info.st_mode) + ", which the run did not make and does not write through; refused before anything was written.");
+        FailLine("the output name " + shown + name + " is taken by " + KindOf(info.st_mode) +
+                 ", which the run did not make and does not write through; refused before anything was written.");
+        return false;
+    }
+    for (const std::string& name : unused) {
+        if (lstat((dir + "/" + name).c_str(), &info) != 0)
+            continue;
+        FailLine("the output name " + shown + name + " is taken by " + KindOf(info.st_mode) +
+                 ", which no finished run leaves (a pair's working name, renamed when the pair is done); refused "
+                 "before anything was written.");
         return false;
     }
     return true;

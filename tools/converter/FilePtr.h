@@ -85,11 +85,13 @@ bool OutputFailureFirst();
 std::string OutputErrorText(int error);
 
 // Before any work: the folder the outputs go to (the part of prefix before
-// its last "/", "." without one) must be a folder the run may write in, and
-// no name there that the run may write (isOutput) may be taken by a
-// symbolic link or by anything but a regular file. False, with the cause
-// noted, when either does not hold.
-bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput);
+// its last "/", "." without one) must be a folder the run may write in, no
+// name there that the run may write (isOutput) may be taken by a symbolic
+// link or by anything but a regular file, and none of the names in unused
+// (working names, which no finished run leaves) may be taken at all. False,
+// with the cause noted, when one does not hold.
+bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
+                       const std::vector<std::string>& unused = {});
 
 // A stopped run leaves nothing it made: SIGINT, SIGTERM, SIGHUP and SIGPIPE
 // remove every file the run created (by the names they have on disk, which

@@ -275,6 +275,12 @@ const OutputCase kOutputCases[] = {
      RVN_EXIT_OUTPUT, "the output folder nodir does not exist; nothing was converted.", "nodir", 0},
     {"RoomVideoIntoAFile", {"t", "cam.idx", "cam.dat", "cam.idx/rl", "getdata"}, nullptr, RVN_EXIT_OUTPUT,
      "the output folder cam.idx is a regular file, not a folder; nothing was converted.", "rl_", 0},
+    // A file at a pair's working name is no finished run's: refused before
+    // the recording is read, and left as it is.
+    {"FileAtTheWorkingName", {"v", "cam.idx", "cam.dat", "out"},
+     [](const std::string& dir) { WriteFile(dir + "/out_0.avc", "left by a run that was killed"); },
+     RVN_EXIT_OUTPUT, "the output name out_0.avc is taken by a regular file, which no finished run leaves", "out_",
+     1},
     {"DataFileCutShort", {"v", "cam.idx", "cut.dat", "out"},
      [](const std::string& dir) {
          const std::string bytes = ReadFile(dir + "/cam.dat");
