@@ -573,7 +573,10 @@ bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const
     std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
     while (const dirent* entry = folder ? readdir(folder.get()) : nullptr) {
         const std::string name = entry->d_name;
-        if (!isOutput(name) || lstat((dir + "/" + name).c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        // An input named like an output is the input: a link to a track,
+        // say (writing over it is refused when it is opened).
+        if (!isOutput(name) || lstat((dir + "/" + name).c_str(), &info) != 0 || S_ISREG(info.st_mode) ||
+            IsRunInput(shown + name))
             continue;
         FailLine("the output name " + shown + name + " is taken by " + KindOf(info.st_mode) +
                  ", which the run did not make and does not write through; refused before anything was written.");

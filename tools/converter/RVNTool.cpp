@@ -248,13 +248,13 @@ bool RVNTool::parse_args_gen(int count, char** args)
 {
     if (count != 3 || !PrefixGiven(args[2]))
         return false;
+    for (const std::string& input : {std::string(args[0]) + ".off", std::string(args[0]) + ".avc", std::string(args[1])})
+        rvntool::DeclareInput(input);
     const std::string base = PrefixBase(args[2]);
     if (!checkOutputs(args[2], [&base](const std::string& name) {
             return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off");
         }))
         return true;
-    for (const std::string& input : {std::string(args[0]) + ".off", std::string(args[0]) + ".avc", std::string(args[1])})
-        rvntool::DeclareInput(input);
     std::unique_ptr<H264Generator> generator(new H264Generator());
     generator->SetArgs(args[0], args[1], args[2]);
     handler = std::move(generator);
@@ -284,6 +284,9 @@ bool RVNTool::parse_args_audio(int count, char** args)
         rvntool::DeclareInput(voip.idxPath);
         rvntool::DeclareInput(voip.datPath);
     }
+    const std::string base = PrefixBase(args[1]);
+    if (!checkOutputs(args[1], [&base](const std::string& name) { return NumberedName(name, base, ".pcm"); }))
+        return true;
     if (has_pause && !config.voipFiles.empty()) {
         config.recordingEnd += pause.get_total_pause_time();
         if (config.recordingEnd - config.recordingStart > RVN_AUDIO_MAX_SPAN_MS) {
@@ -297,9 +300,6 @@ bool RVNTool::parse_args_audio(int count, char** args)
             return false;
         }
     }
-    const std::string base = PrefixBase(args[1]);
-    if (!checkOutputs(args[1], [&base](const std::string& name) { return NumberedName(name, base, ".pcm"); }))
-        return true;
     if (config.wavFiles.empty() && config.voipFiles.empty()) {
         const int64_t length =
             config.recordingEnd - config.recordingStart - (has_pause ? pause.get_total_pause_time() : 0);
@@ -340,11 +340,11 @@ bool RVNTool::parse_args_camera(int count, char** args)
 {
     if ((count != 3 && count != 4) || !PrefixGiven(args[2]))
         return false;
+    DeclareRecording(args);
     const std::string base = PrefixBase(args[2]);
     if (!checkOutputs(args[2], [&base](const std::string& name) { return CameraOutputName(name, base); },
                       FirstPairNames(base)))
         return true;
-    DeclareRecording(args);
     handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), -1));
     return true;
 }
@@ -353,6 +353,7 @@ bool RVNTool::parse_split_camera(int count, char** args)
 {
     if ((count != 3 && count != 4) || !PrefixGiven(args[2]))
         return false;
+    DeclareRecording(args);
     // "<prefix>.dat", then "<prefix>.dat_<n>_.dat".
     const std::string first = PrefixBase(args[2]) + ".dat";
     if (!checkOutputs(args[2], [&first](const std::string& name) {
@@ -360,7 +361,6 @@ bool RVNTool::parse_split_camera(int count, char** args)
                                      NumbersThen(name, first.size() + 1, "_.dat"));
         }))
         return true;
-    DeclareRecording(args);
     handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), RVN_READER_SPLIT));
     return true;
 }
@@ -394,13 +394,13 @@ bool RVNTool::parse_args_svs(int count, char** args)
     int height = 0;
     if (!ReadOutputSize(args[3], args[4], width, height))
         return false;
+    DeclareRecording(args);
     const std::string base = PrefixBase(args[2]);
     if (!checkOutputs(args[2], [&base](const std::string& name) {
             return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
                    NumberedName(name, base, ".pcm") || FlagFileName(name, "S_V_S");
         }, FirstPairNames(base)))
         return true;
-    DeclareRecording(args);
     handler.reset(new SVSRawHandler(args[0], args[1], args[2], height, width));
     return true;
 }
@@ -409,15 +409,18 @@ bool RVNTool::parse_args_mixer(int count, char** args)
 {
     if (count < 2 || !PrefixGiven(args[0]))
         return false;
-    const std::string base = PrefixBase(args[0]);
-    if (!checkOutputs(args[0], [&base](const std::string& name) { return NumberedName(name, base, ".pcm"); }))
-        return true;
     for (int i = 1; i < count; ++i)
         rvntool::DeclareInput(args[i]);
+    // The folder first; the mix's name is known once the tracks are.
+    if (!checkOutputs(args[0], [](const std::string&) { return false; }))
+        return true;
     std::unique_ptr<RVNAudioMixer> mixer(new RVNAudioMixer(args[0]));
     // A refused file is reported by addTracker and left out.
     for (int i = 1; i < count; ++i)
         mixer->addTracker(args[i]);
+    const std::string mix = PrefixBase(mixer->outputName());
+    if (!checkOutputs(args[0], [&mix](const std::string& name) { return name == mix; }))
+        return true;
     handler = std::move(mixer);
     return true;
 }
@@ -430,6 +433,7 @@ bool RVNTool::parse_args_rl(int count, char** args)
     int width = 1280;
     if (count == 6 && !ReadOutputSize(args[5], args[4], width, height))
         return false;
+    DeclareRecording(args);
     const std::string base = PrefixBase(args[2]);
     if (!checkOutputs(args[2], [&base](const std::string& name) {
             return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
@@ -437,7 +441,6 @@ bool RVNTool::parse_args_rl(int count, char** args)
                    (name.compare(0, 11, "resolution_") == 0 && NumbersThen(name, 11, ""));
         }, std::string(args[3]) == kRlResolutionWord ? std::vector<std::string>() : FirstPairNames(base)))
         return true;
-    DeclareRecording(args);
     handler.reset(new RlRawHandler(args[0], args[1], args[2], args[3], height, width));
     return true;
 }

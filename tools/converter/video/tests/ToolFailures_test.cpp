@@ -268,6 +268,14 @@ const OutputCase kOutputCases[] = {
          WriteFile(dir + "/b_300.pcm", "");
      },
      RVN_EXIT_OK, "b_300.pcm is left out of the mix: it is empty.", "mix_200.pcm", 1},
+    // A track given through a link named like a mix is an input, not a
+    // name the run writes.
+    {"MixOfALinkNamedLikeAMix", {"m", "mix", "a_1000.pcm", "mix_2000.pcm"},
+     [](const std::string& dir) {
+         Pcm(dir, "a_1000.pcm");
+         ASSERT_EQ(0, symlink("a_1000.pcm", (dir + "/mix_2000.pcm").c_str()));
+     },
+     RVN_EXIT_OK, nullptr, "mix_1000.pcm", 1},
     // The output folder is looked at before anything is read.
     {"MixIntoAMissingFolder", {"m", "nodir/mix", "a_200.pcm"}, [](const std::string& dir) { Pcm(dir, "a_200.pcm"); },
      RVN_EXIT_OUTPUT, "the output folder nodir does not exist; nothing was converted.", "nodir", 0},
