@@ -193,10 +193,10 @@ struct ToolExit
     std::string err;
 };
 
-// Starts the program with the arguments in dir, standard output into a file
-// there and standard error into errFd; the stop signals as a shell leaves
-// them for the programs it starts.
-pid_t Start(const std::vector<std::string>& args, const std::string& dir, int errFd)
+// Starts the program with the arguments in dir, standard output into outFd
+// (a file there when -1) and standard error into errFd; the stop signals as
+// a shell leaves them for the programs it starts.
+pid_t Start(const std::vector<std::string>& args, const std::string& dir, int errFd, int outFd = -1)
 {
     std::vector<std::string> all = {RVNTOOL_PATH};
     all.insert(all.end(), args.begin(), args.end());
@@ -207,7 +207,7 @@ pid_t Start(const std::vector<std::string>& args, const std::string& dir, int er
     const std::string outPath = dir + "/stdout.txt";
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = outFd >= 0 ? outFd : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || chdir(dir.c_str()) != 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0)
             _exit(126);
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
@@ -377,23 +377,11 @@ TEST(ToolStopPipeTest, AClosedStandardOutputStopsTheRun)
     int err[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-    std::vector<std::string> all = {RVNTOOL_PATH};
-    all.insert(all.end(), mode.args.begin(), mode.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0 || dup2(out[1], STDOUT_FILENO) < 0 || dup2(err[1], STDERR_FILENO) < 0)
-            _exit(126);
-        signal(SIGPIPE, SIG_DFL);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    // No reader from the start: the first buffer written fails.
+    close(out[0]);
+    const pid_t pid = Start(mode.args, dir, err[1], out[1]);
     close(out[1]);
     close(err[1]);
-    close(out[0]);
     const ToolExit run = Finish(pid, err[0]);
     close(err[0]);
     EXPECT_FALSE(run.exited) << "status " << run.status;
