@@ -89,8 +89,11 @@ CCmThreadManager* CCmThreadManager::Instance()
         return pManager;
 
     // Writing to a peer that has gone must end in an error code, not in the
-    // death of the process; the network code relies on it.
-    signal(SIGPIPE, SIG_IGN);
+    // death of the process; the network code relies on it. A handler the
+    // program installed itself (rvntool's, which cleans up and stops) stays.
+    struct sigaction current = {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler == SIG_DFL)
+        signal(SIGPIPE, SIG_IGN);
 
     CM_INFO_TRACE("CCmThreadManager::Instance, new CCmThreadManager.");
     CCmThreadManager* pManager = new (std::nothrow) CCmThreadManager();

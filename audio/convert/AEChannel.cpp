@@ -274,7 +274,10 @@ void CAudioAEChannel::Feed(const BYTE* lpData, DWORD dwLength, BYTE channelID, c
     slot.idleSweeps = 0;
     OX_TRACE(kDetail, "[trvaudioengine]::ReceivedRTPPacket channelid = %d,channel = %d", channelID, slot.channelId);
     ITrvAudioEngine* engine = EngineOf(channelID);
-    if (engine == nullptr)
+    // A record of one packet leaves its second block empty: the slot is
+    // started all the same, but the engine is given only what it can play
+    // (it refuses an empty block with an error line).
+    if (engine == nullptr || lpData == nullptr || dwLength == 0)
         return;
     if (pArrivalMs) {
         // A later engine's clock started when the engine was made.

@@ -1,7 +1,6 @@
 #include "audio/convert/DataTable.h"
 
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -33,13 +32,13 @@ BOOL CAudioRVNDataTable::Queue(void* data, int dataLen, DWORD type, DWORD timest
         return 0;
     std::memcpy(copy, data, static_cast<size_t>(dataLen));
     TableGuard guard(m_tableMutex);
-    // Blocks mostly come in time order: the place is looked for from the back.
-    auto at = m_buffer.end();
-    if (byTime)
-        while (at != m_buffer.begin() && std::prev(at)->timeStamp > timestamp)
-            --at;
+    // An appended block goes behind every other: the key of the last one.
+    const DWORD key = byTime || m_buffer.empty() ? timestamp : m_buffer.rbegin()->first;
     try {
-        m_buffer.insert(at, tagDataInfo{copy, dataLen, type, timestamp});
+        if (byTime)
+            m_buffer.emplace(key, tagDataInfo{copy, dataLen, type, timestamp});
+        else
+            m_buffer.emplace_hint(m_buffer.end(), key, tagDataInfo{copy, dataLen, type, timestamp});
     } catch (const std::bad_alloc&) {
         std::free(copy);
         return 0;
@@ -50,7 +49,7 @@ BOOL CAudioRVNDataTable::Queue(void* data, int dataLen, DWORD type, DWORD timest
 DataInfo* CAudioRVNDataTable::First()
 {
     TableGuard guard(m_tableMutex);
-    return m_buffer.empty() ? nullptr : &m_buffer.front();
+    return m_buffer.empty() ? nullptr : &m_buffer.begin()->second;
 }
 
 BOOL CAudioRVNDataTable::CopyFirst(std::vector<unsigned char>& data, DWORD& type, DWORD& timeStamp)
@@ -58,7 +57,7 @@ BOOL CAudioRVNDataTable::CopyFirst(std::vector<unsigned char>& data, DWORD& type
     TableGuard guard(m_tableMutex);
     if (m_buffer.empty())
         return 0;
-    const tagDataInfo& first = m_buffer.front();
+    const tagDataInfo& first = m_buffer.begin()->second;
     try {
         data.assign(first.data, first.data + first.dataLen);
     } catch (const std::bad_alloc&) {
@@ -86,15 +85,15 @@ void CAudioRVNDataTable::RemoveFirst()
     TableGuard guard(m_tableMutex);
     if (m_buffer.empty())
         return;
-    std::free(m_buffer.front().data);
-    m_buffer.pop_front();
+    std::free(m_buffer.begin()->second.data);
+    m_buffer.erase(m_buffer.begin());
 }
 
 void CAudioRVNDataTable::RemoveAll()
 {
     TableGuard guard(m_tableMutex);
     while (!m_buffer.empty()) {
-        std::free(m_buffer.front().data);
-        m_buffer.pop_front();
+        std::free(m_buffer.begin()->second.data);
+        m_buffer.erase(m_buffer.begin());
     }
 }

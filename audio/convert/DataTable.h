@@ -3,7 +3,8 @@
 // conversion loop takes them from the front.
 #pragma once
 
-#include <list>
+#include <cstdint>
+#include <map>
 #include <vector>
 
 #include "toolkit/CmDef.h"
@@ -33,7 +34,12 @@ public:
     BOOL Append(void* data, int dataLen, DWORD type) { return Append(data, dataLen, type, 0); }
     // The same, queued behind every block of its time or earlier and ahead of
     // the later ones: blocks read from several files, or out of order, still
-    // leave in time order.
+    // leave in time order. A table is filled one way or the other (a block
+    // appended counts as one of the time of the block ahead of it). Its
+    // cost grows with the logarithm of the blocks queued, not with those of
+    // a later time: the sessions of a meeting are read one after another, a
+    // window at a time, so each session's blocks go in behind the later
+    // ones of every session before it.
     BOOL InsertByTime(void* data, int dataLen, DWORD type, DWORD timestamp);
 
     // The front block, kept by the table until RemoveFirst; null when empty.
@@ -50,6 +56,9 @@ public:
 private:
     BOOL Queue(void* data, int dataLen, DWORD type, DWORD timestamp, bool byTime);
 
-    std::list<tagDataInfo> m_buffer;
+    // Ordered by the time each block was queued at; blocks of one time in
+    // the order they came (a multimap keeps equal keys so). Nodes stay where
+    // they are, so First's pointer holds until its block is removed.
+    std::multimap<DWORD, tagDataInfo> m_buffer;
     CCmMutexThreadRecursive m_tableMutex;
 };

@@ -146,6 +146,7 @@ int RVNAudioMixer::addTracker(const char* path)
     struct stat st;
     if (fstat(fileno(file.get()), &st) != 0 || st.st_size == 0) {
         std::printf("%s is empty,skipped.\n", path);
+        rvntool::Warn(std::string(path) + " is left out of the mix: it is empty.");
         return -1;
     }
     const uint64_t ms = static_cast<uint64_t>(st.st_size) / RVN_PCM_BYTES_PER_MS;
@@ -191,6 +192,14 @@ int RVNAudioMixer::addTracker(const char* path)
     m_tracks[at] = std::move(track);
     ++m_nTracks;
     std::printf("Track from %d to %d in %s is added.\n", static_cast<int>(offset), static_cast<int>(end), path);
+    // A track plays whole milliseconds: bytes past the last one are never
+    // mixed.
+    const uint64_t rest = static_cast<uint64_t>(st.st_size) % RVN_PCM_BYTES_PER_MS;
+    if (rest != 0)
+        rvntool::Warn(std::string(path) + ": its last " + std::to_string(rest) + " of " +
+                      std::to_string(static_cast<uint64_t>(st.st_size)) +
+                      " bytes are less than a millisecond of 16 kHz 16-bit PCM (32 bytes) and are left out of the "
+                      "mix.");
     if (end > m_dwLatest)
         m_dwLatest = end;
     if (offset < m_dwEarliest)
@@ -289,7 +298,7 @@ int RVNAudioMixer::start()
     const std::string name = outputName();
     m_fpOut = rvntool::OpenOutputFile(name, false);
     if (!m_fpOut) {
-        rvntool::FailLine("create output file " + name + " failed: " + std::strerror(errno));
+        rvntool::OutputFailed("creating", name, errno);
         return RVN_EXIT_OUTPUT;
     }
     // One block of output and two of sources serve every window: a window
@@ -305,12 +314,15 @@ int RVNAudioMixer::start()
         rvntool::FailLine("mix error for malloc -1");
         return -1;
     }
+    rvntool::CProgress progress;
+    const double span = static_cast<double>(m_dwLatest - m_dwEarliest);
     for (int i = 0; i + 1 < m_nPoints; ++i) {
         const DWORD p = m_points[i];
         const DWORD q = m_points[i + 1];
         int playing[RVN_MIXER_MAX_TRACKS];
         const int count = playingTracks(p, q, playing);
         for (DWORD from = p; from < q;) {
+            progress.Show(static_cast<double>(from - m_dwEarliest), span);
             const DWORD to = q - from > kBlockMs ? from + kBlockMs : q;
             const size_t size = static_cast<size_t>(to - from) * RVN_PCM_BYTES_PER_MS;
             // A track that cannot be read to its end is an input that
@@ -320,24 +332,13 @@ int RVNAudioMixer::start()
                                   std::to_string(static_cast<int>(q)) + " at chanel " + std::to_string(i));
                 return RVN_EXIT_FAILED;
             }
-            const size_t written = std::fwrite(out.get(), 1, size, m_fpOut.get());
-            if (written < size) {
-                const int saved = errno;
-                rvntool::FailLine("mix error when write output file since " +
-                                  std::to_string(static_cast<int>(written)) +
-                                  "!=" + std::to_string(static_cast<int>(size)) + ": writing " + name +
-                                  " failed: " + std::strerror(saved));
+            if (!rvntool::WriteOutput(m_fpOut.get(), out.get(), size, name))
                 return RVN_EXIT_OUTPUT;
-            }
             from = to;
         }
         for (int k = 0; k < count; ++k)
             m_tracks[playing[k]]->cursor += q - p;
     }
     // A full disk may only show when the buffer is written out.
-    if (std::fflush(m_fpOut.get()) != 0) {
-        rvntool::FailLine("write output file " + name + " failed: " + std::strerror(errno));
-        return RVN_EXIT_OUTPUT;
-    }
-    return 0;
+    return rvntool::CloseOutput(m_fpOut, name) ? 0 : RVN_EXIT_OUTPUT;
 }

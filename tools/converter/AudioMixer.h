@@ -33,6 +33,8 @@ public:
 
     // 0 when the file became a track, -1 when it was refused.
     int addTracker(const char* path);
+    // The mix's name: "<prefix>_<earliest start>.pcm".
+    std::string outputName() const;
     // Mixes [from, to) into out, (to - from) * 32 bytes; size is that count.
     bool mixBetween(DWORD from, DWORD to, BYTE* out, size_t& size);
 
@@ -54,8 +56,6 @@ private:
     void add_split_point(DWORD start, DWORD end);
     void add_split_point(DWORD point);
     bool hasPoint(DWORD point) const;
-    // "<prefix>_<earliest start>.pcm"
-    std::string outputName() const;
     // The tracks that play through the whole of [from, to), in table order,
     // into playing; returns their count.
     int playingTracks(DWORD from, DWORD to, int* playing) const;

@@ -3,12 +3,17 @@
 // record that clean-up and the end of the run go by.
 #include "tools/converter/FilePtr.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -46,12 +51,129 @@ struct CRunFiles
     std::string refusal;  // the first input refused
     bool clashed = false;
     unsigned tempCounter = 0;
+    bool outputFailed = false;
+    std::string outputFailure;  // the line said for it
 };
 
 CRunFiles& Files()
 {
     static CRunFiles s_files;
     return s_files;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+sigset_t StopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kStopSignals)
+        sigaddset(&set, sig);
+    return set;
+}
+
+// The record of the run's outputs and the disk change together while the
+// stop signals are held back in the thread that changes them: the stop
+// handler, which runs on the main thread only (others hand the signal on to
+// it), never meets a file the record does not name yet or a record half
+// changed. Outputs are made on the main thread: the transcoder hands its
+// frames out inside the calls the converter makes.
+class CHoldStops
+{
+public:
+    CHoldStops()
+    {
+        const sigset_t set = StopSignals();
+        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~CHoldStops() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    CHoldStops(const CHoldStops&) = delete;
+    CHoldStops& operator=(const CHoldStops&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+// Set once by InstallStopHandlers, before any output exists.
+CRunFiles* g_pStopFiles = nullptr;
+pid_t g_mainThread = 0;
+
+const char* StopSignalName(int sig)
+{
+    switch (sig) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGPIPE:
+        return "SIGPIPE";
+    default:
+        return "a signal";
+    }
+}
+
+// Text for the stop handler's line, which may not allocate.
+void AppendText(char* line, size_t& used, size_t room, const char* text)
+{
+    while (*text && used + 1 < room)
+        line[used++] = *text++;
+    line[used] = '\0';
+}
+
+void AppendNumber(char* line, size_t& used, size_t room, size_t value)
+{
+    char digits[24];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < sizeof(digits));
+    char text[sizeof(digits) + 1];
+    for (size_t i = 0; i < n; ++i)
+        text[i] = digits[n - 1 - i];
+    text[n] = '\0';
+    AppendText(line, used, room, text);
+}
+
+// Async-signal-safe only: unlink, write, sigaction, sigprocmask, raise.
+void OnStopSignal(int sig)
+{
+    const int saved = errno;
+    if (static_cast<pid_t>(syscall(SYS_gettid)) != g_mainThread) {
+        syscall(SYS_tgkill, static_cast<long>(getpid()), static_cast<long>(g_mainThread), static_cast<long>(sig));
+        errno = saved;
+        return;
+    }
+    size_t removed = 0;
+    if (g_pStopFiles) {
+        for (const COutput& output : g_pStopFiles->outputs)
+            removed += unlink(output.disk.c_str()) == 0 ? 1 : 0;
+    }
+    char line[160];
+    size_t used = 0;
+    AppendText(line, used, sizeof(line), "rvntool: stopped by ");
+    AppendText(line, used, sizeof(line), StopSignalName(sig));
+    if (removed == 0) {
+        AppendText(line, used, sizeof(line), "; it had written no file.\n");
+    } else {
+        AppendText(line, used, sizeof(line), "; removed the ");
+        AppendNumber(line, used, sizeof(line), removed);
+        AppendText(line, used, sizeof(line), removed == 1 ? " file it had written.\n" : " files it had written.\n");
+    }
+    ssize_t ignored = write(STDERR_FILENO, line, used);
+    (void)ignored;
+    struct sigaction plain = {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(sig, &plain, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+    _exit(128 + sig);
 }
 
 std::string Normal(const std::string& path)
@@ -80,6 +202,10 @@ void RememberInput(const std::string& path, const struct stat* info)
 
 const char* KindOf(mode_t mode)
 {
+    if (S_ISREG(mode))
+        return "a regular file";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
     if (S_ISDIR(mode))
         return "a directory";
     if (S_ISFIFO(mode))
@@ -237,6 +363,7 @@ bool OutputClashedWithInput()
 
 CFilePtr OpenOutputFile(const std::string& name, bool exclusive)
 {
+    CHoldStops hold;
     if (RefuseOverInput(name))
         return nullptr;
     std::string disk = name;
@@ -266,6 +393,7 @@ CFilePtr OpenOutputFile(const std::string& name, bool exclusive)
 
 bool MoveOutput(const std::string& from, const std::string& to)
 {
+    CHoldStops hold;
     COutput* mine = FindOutput(from);
     if (!mine) {
         errno = ENOENT;
@@ -308,6 +436,7 @@ bool MoveOutput(const std::string& from, const std::string& to)
 
 void RemoveOutput(const std::string& name)
 {
+    CHoldStops hold;
     if (const COutput* mine = FindOutput(name)) {
         std::remove(mine->disk.c_str());
         ForgetOutput(name);
@@ -316,6 +445,7 @@ void RemoveOutput(const std::string& name)
 
 std::vector<std::string> DiscardOutputs()
 {
+    CHoldStops hold;
     std::vector<std::string> removed;
     for (const COutput& output : Files().outputs) {
         if (std::remove(output.disk.c_str()) == 0)
@@ -327,6 +457,7 @@ std::vector<std::string> DiscardOutputs()
 
 std::vector<std::string> CommitOutputs()
 {
+    CHoldStops hold;
     std::vector<std::string> failed;
     for (const COutput& output : Files().outputs) {
         if (output.disk == output.name)
@@ -338,6 +469,165 @@ std::vector<std::string> CommitOutputs()
     }
     Files().outputs.clear();
     return failed;
+}
+
+bool WriteOutput(FILE* fp, const void* data, size_t size, const std::string& name)
+{
+    if (Files().outputFailed || !fp)
+        return false;
+    if (size == 0 || std::fwrite(data, 1, size, fp) == size)
+        return true;
+    OutputFailed("writing", name, errno);
+    return false;
+}
+
+bool PrintOutput(FILE* fp, const std::string& name, const char* format, ...)
+{
+    if (Files().outputFailed || !fp)
+        return false;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vfprintf(fp, format, args);
+    va_end(args);
+    if (n >= 0)
+        return true;
+    OutputFailed("writing", name, errno);
+    return false;
+}
+
+bool CloseOutput(CFilePtr& fp, const std::string& name)
+{
+    FILE* file = fp.release();
+    if (!file)
+        return !Files().outputFailed;
+    // A write that failed earlier leaves the error flag, though its errno
+    // is long gone: it was said when it failed.
+    const bool failedBefore = std::ferror(file) != 0;
+    const int rv = std::fclose(file);
+    if (rv != 0 && !failedBefore)
+        OutputFailed("writing", name, errno);
+    else if (failedBefore)
+        OutputFailed("writing", name, EIO);
+    return rv == 0 && !failedBefore && !Files().outputFailed;
+}
+
+void OutputFailed(const std::string& what, const std::string& name, int error)
+{
+    CRunFiles& files = Files();
+    if (files.outputFailed)
+        return;
+    files.outputFailed = true;
+    files.outputFailure = what + " " + name + " failed: " + OutputErrorText(error);
+    FailLine(files.outputFailure);
+}
+
+bool OutputsFailed()
+{
+    return Files().outputFailed;
+}
+
+bool OutputFailureFirst()
+{
+    return Files().outputFailed && NotedFailure() == Files().outputFailure;
+}
+
+std::string OutputErrorText(int error)
+{
+    switch (error) {
+    case ELOOP:
+        return "a symbolic link stands at its name, and outputs are not written through links";
+    case EISDIR:
+        return "a directory stands at its name";
+    default:
+        return std::strerror(error);
+    }
+}
+
+bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
+                       const std::vector<std::string>& unused)
+{
+    const size_t slash = prefix.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : prefix.substr(0, slash);
+    // Names as the run's other lines give them: the prefix's folder as given.
+    const std::string shown = slash == std::string::npos ? std::string() : prefix.substr(0, slash + 1);
+    struct stat info;
+    if (stat(dir.c_str(), &info) != 0) {
+        const int error = errno;
+        FailLine("the output folder " + dir + (error == ENOENT ? " does not exist" : " cannot be reached: " +
+                                                                           std::string(std::strerror(error))) +
+                 "; nothing was converted.");
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        FailLine("the output folder " + dir + " is " + KindOf(info.st_mode) + ", not a folder; nothing was converted.");
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        FailLine("the output folder " + dir + " cannot be written in: " + std::strerror(errno) +
+                 "; nothing was converted.");
+        return false;
+    }
+    // Names a mode may write: no link, nothing but a regular file (an
+    // earlier run's output). A folder the run may write in but not list is
+    // left to the checks at each open.
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
+    while (const dirent* entry = folder ? readdir(folder.get()) : nullptr) {
+        const std::string name = entry->d_name;
+        // An input named like an output is the input: a link to a track,
+        // say (writing over it is refused when it is opened).
+        if (!isOutput(name) || lstat((dir + "/" + name).c_str(), &info) != 0 || S_ISREG(info.st_mode) ||
+            IsRunInput(shown + name))
+            continue;
+        FailLine("the output name " + shown + name + " is taken by " + KindOf(info.st_mode) +
+                 ", which the run did not make and does not write through; refused before anything was written.");
+        return false;
+    }
+    for (const std::string& name : unused) {
+        if (lstat((dir + "/" + name).c_str(), &info) != 0)
+            continue;
+        FailLine("the output name " + shown + name + " is taken by " + KindOf(info.st_mode) +
+                 ", which no finished run leaves (a pair's working name, renamed when the pair is done); refused "
+                 "before anything was written.");
+        return false;
+    }
+    return true;
+}
+
+void ForgetRunFiles()
+{
+    CHoldStops hold;
+    Files() = CRunFiles();
+}
+
+void InstallStopHandlers()
+{
+    g_pStopFiles = &Files();
+    g_mainThread = static_cast<pid_t>(syscall(SYS_gettid));
+    struct sigaction stop = {};
+    stop.sa_handler = OnStopSignal;
+    stop.sa_mask = StopSignals();
+    stop.sa_flags = SA_RESTART;
+    for (int sig : kStopSignals) {
+        struct sigaction before = {};
+        // A signal ignored from the start (nohup's SIGHUP) stays ignored.
+        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        sigaction(sig, &stop, nullptr);
+    }
+}
+
+void EndStopHandling()
+{
+    const sigset_t set = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return;
+    for (int sig : kStopSignals) {
+        // Carried out now: the handler ends the process.
+        if (sigismember(&pending, sig))
+            pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
 }
 
 bool CFileBuffer::Attach(FILE* fp)

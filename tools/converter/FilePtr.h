@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,49 @@ std::vector<std::string> DiscardOutputs();
 // the names that could not be (each with the reason), which stay as they
 // were.
 std::vector<std::string> CommitOutputs();
+
+// Writes to an output. The first write or close that fails (a full disk)
+// is the run's failure, named with its own errno ("writing x_0.avc failed:
+// No space left on device"); from then on OutputsFailed() holds, the data
+// reader stops and the run ends with status 4 without writing more. False
+// when this write failed or an earlier one had.
+bool WriteOutput(FILE* fp, const void* data, size_t size, const std::string& name);
+bool PrintOutput(FILE* fp, const std::string& name, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Closes the output (its buffer written out first); false as above.
+bool CloseOutput(CFilePtr& fp, const std::string& name);
+// Notes that what was to be done with the output name failed with error
+// (what: "writing", "creating", ...), once for the run.
+void OutputFailed(const std::string& what, const std::string& name, int error);
+bool OutputsFailed();
+// Whether the cause the run will name is a failed output (status 4).
+bool OutputFailureFirst();
+// Why an output could not be created, written or renamed, for error.
+std::string OutputErrorText(int error);
+
+// Before any work: the folder the outputs go to (the part of prefix before
+// its last "/", "." without one) must be a folder the run may write in, no
+// name there that the run may write (isOutput) may be taken by a symbolic
+// link or by anything but a regular file, and none of the names in unused
+// (working names, which no finished run leaves) may be taken at all. False,
+// with the cause noted, when one does not hold.
+bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
+                       const std::vector<std::string>& unused = {});
+
+// A stopped run leaves nothing it made: SIGINT, SIGTERM, SIGHUP and SIGPIPE
+// remove every file the run created (by the names they have on disk, which
+// never include a file that was there before), say so in one line on
+// standard error naming the signal, and end the process by that signal (a
+// shell's status 128 + its number). Installed by main before the run.
+void InstallStopHandlers();
+// From here on a stop signal waits until the process ends (and is lost
+// with it): the run is over and its outputs are being put in place. A stop
+// that came just before is carried out first.
+void EndStopHandling();
+
+// Starts the record of the run's files afresh, for a process that runs
+// several conversions one after another (the tests): the files made so far
+// are the caller's, and an output that failed no longer stops the next.
+void ForgetRunFiles();
 
 // A large stdio buffer for a file read or written in long runs, so that it
 // takes a few large system calls instead of one per 4 KiB. The buffer must

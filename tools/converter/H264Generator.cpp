@@ -1,6 +1,8 @@
 // Mode g: reads the span list and writes a filler pair per span.
 #include "tools/converter/H264Generator.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -45,21 +47,60 @@ int H264Generator::Generate()
     if (!generator.IsLoaded())
         std::printf("filler sample %s is not usable: no filler is written.\n", m_strSample.c_str());
 
+    struct stat info;
+    const double listSize = fstat(fileno(list.get()), &info) == 0 ? static_cast<double>(info.st_size) : 0.0;
+    double listRead = 0;
+    rvntool::CProgress progress;
     char line[kSpanLineMax];
     int spans = 0;
+    int lines = 0;
+    int written = 0;  // lines that are not blank
     int failed = 0;
+    bool lineGoesOn = false;
     while (std::fgets(line, sizeof(line), list.get())) {
-        const DWORD begin = rvntool::ReadUint32(line);
+        listRead += static_cast<double>(std::strlen(line));
+        progress.Show(listRead, listSize);
+        // A line longer than the buffer comes in pieces: its first counts.
+        const bool piece = lineGoesOn;
+        lineGoesOn = std::strchr(line, '\n') == nullptr;
+        if (piece)
+            continue;
+        ++lines;
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        if (text.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        ++written;
+        const auto skip = [&](const std::string& why) {
+            rvntool::Warn("span list " + m_strConfFile + ", line " + std::to_string(lines) + " \"" + text +
+                          "\": " + why + "; skipped.");
+        };
+        bool beginRead = false;
+        const DWORD begin = rvntool::ReadUint32(line, nullptr, &beginRead);
         const char* blank = std::strchr(line, ' ');
-        if (!blank)
+        if (!beginRead || !blank) {
+            skip(!beginRead ? "no begin time (a number of milliseconds) at its start"
+                            : "no blank between its begin and end times");
             continue;
-        const DWORD end = rvntool::ReadUint32(blank + 1);
-        if (begin >= end)
+        }
+        bool endRead = false;
+        const DWORD end = rvntool::ReadUint32(blank + 1, nullptr, &endRead);
+        if (!endRead) {
+            skip("no end time (a number of milliseconds) after the blank");
             continue;
+        }
+        if (begin >= end) {
+            skip("its begin is not before its end");
+            continue;
+        }
         ++spans;
-        // The generator reported each pair it could not write.
-        if (generator.IsLoaded() && !generator.Generate(begin, end))
+        // The generator reported each pair it could not write; the run
+        // stops at the first.
+        if (generator.IsLoaded() && !generator.Generate(begin, end)) {
             ++failed;
+            break;
+        }
     }
     // Spans asked for and not written are a failure, not an empty success.
     if (spans > 0 && !generator.IsLoaded()) {
@@ -67,5 +108,8 @@ int H264Generator::Generate()
                              "): no filler is written.");
         return RVN_EXIT_FAILED;
     }
+    if (spans == 0)
+        rvntool::Warn("span list " + m_strConfFile + (written == 0 ? " holds no span" : " holds no usable span") +
+                      ": no filler written.");
     return failed > 0 ? RVN_EXIT_OUTPUT : RVN_EXIT_OK;
 }

@@ -16,6 +16,7 @@
 #include "tools/converter/audio/AudioConverter.h"
 #include "tools/converter/rl/RlRawHandler.h"
 #include "tools/converter/video/SVSRawHandler.h"
+#include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoRawHandler.h"
 
 namespace {
@@ -72,6 +73,77 @@ void printUsage()
     std::fputs(kUsage, stdout);
 }
 
+namespace {
+
+// A usage error that the usage text alone does not explain: one line on
+// standard error naming the argument (the usage text follows on standard
+// output).
+bool RefuseArgument(const std::string& why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "rvntool: %s\n", why.c_str());
+    return false;
+}
+
+bool PrefixGiven(const char* prefix)
+{
+    return prefix[0] != '\0' || RefuseArgument("the output prefix is empty: it names the outputs (folder/name).");
+}
+
+// The last part of an output prefix, which the names of its outputs begin
+// with.
+std::string PrefixBase(const std::string& prefix)
+{
+    const size_t slash = prefix.rfind('/');
+    return slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+}
+
+// Whether text from at on is one or more decimal numbers, each maybe
+// negative, joined by "_", and then tail.
+bool NumbersThen(const std::string& text, size_t at, const char* tail)
+{
+    const size_t tailLength = std::strlen(tail);
+    if (text.size() < at + tailLength || text.compare(text.size() - tailLength, tailLength, tail) != 0)
+        return false;
+    const size_t end = text.size() - tailLength;
+    bool digit = false;
+    for (size_t i = at; i < end; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '_' && digit) {
+            digit = false;
+        } else if (!(c == '-' && (i == at || text[i - 1] == '_'))) {
+            return false;
+        }
+    }
+    return digit;
+}
+
+// The pairs, PCM files and filler pairs of a prefix: "<base>_<n>[_<m>]<ext>".
+bool NumberedName(const std::string& name, const std::string& base, const char* ext)
+{
+    return name.compare(0, base.size() + 1, base + "_") == 0 && NumbersThen(name, base.size() + 1, ext);
+}
+
+// The working names of a video mode's first pair, which this run of a split
+// conversion numbers from 1000 times its run number.
+std::vector<std::string> FirstPairNames(const std::string& base)
+{
+    const int32_t run = rvntool::SpliceNum();
+    const std::string first = base + "_" + std::to_string(int64_t{1000} * (run < 0 ? 0 : run));
+    return {first + ".avc", first + ".off"};
+}
+
+// The flag files of a video mode: "<flag>-<time>".
+bool FlagFileName(const std::string& name, const char* flag)
+{
+    return name.compare(0, std::strlen(flag) + 1, std::string(flag) + "-") == 0 &&
+           NumbersThen(name, std::strlen(flag) + 1, "");
+}
+
+}  // namespace
+
 RVNTool::RVNTool(int mode) : mode(mode), cwd() {}
 
 RVNTool::~RVNTool() = default;
@@ -122,10 +194,21 @@ bool RVNTool::parse_args(int count, char** args)
     }
 }
 
+bool RVNTool::checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
+                           const std::vector<std::string>& unused)
+{
+    if (rvntool::CheckOutputFolder(prefix, isOutput, unused))
+        return true;
+    exitNow = RVN_EXIT_OUTPUT;
+    return false;
+}
+
 int RVNTool::process()
 {
     if (exitNow >= 0)
         return exitNow;
+    if (silentAudio)
+        return WriteSilentAudio(silentAudioPrefix, silentAudioMs) ? RVN_EXIT_OK : RVN_EXIT_OUTPUT;
     if (!handler) {
         std::printf("Handler is not ready!\n");
         return 1;
@@ -163,10 +246,15 @@ bool RVNTool::unifyPath(char* dst, const char* src, size_t dstSize)
 
 bool RVNTool::parse_args_gen(int count, char** args)
 {
-    if (count != 3)
+    if (count != 3 || !PrefixGiven(args[2]))
         return false;
     for (const std::string& input : {std::string(args[0]) + ".off", std::string(args[0]) + ".avc", std::string(args[1])})
         rvntool::DeclareInput(input);
+    const std::string base = PrefixBase(args[2]);
+    if (!checkOutputs(args[2], [&base](const std::string& name) {
+            return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off");
+        }))
+        return true;
     std::unique_ptr<H264Generator> generator(new H264Generator());
     generator->SetArgs(args[0], args[1], args[2]);
     handler = std::move(generator);
@@ -176,7 +264,7 @@ bool RVNTool::parse_args_gen(int count, char** args)
 // The third argument of a is taken and has no effect.
 bool RVNTool::parse_args_audio(int count, char** args)
 {
-    if (count != 2 && count != 3)
+    if ((count != 2 && count != 3) || !PrefixGiven(args[1]))
         return false;
     has_pause = pause.load_pause_ts(args[1]) == 1;
     rvn_audio_rawdata_s config;
@@ -186,7 +274,7 @@ bool RVNTool::parse_args_audio(int count, char** args)
         if (!jsonError.empty())
             std::fprintf(stderr, "bad input json! %s\n", jsonError.c_str());
         else
-            std::fprintf(stderr, "bad input json!\n: %s\n", std::strerror(saved));
+            std::fprintf(stderr, "bad input json! %s: %s\n", args[0], std::strerror(saved));
         return false;
     }
     rvntool::DeclareInput(args[0]);
@@ -196,6 +284,9 @@ bool RVNTool::parse_args_audio(int count, char** args)
         rvntool::DeclareInput(voip.idxPath);
         rvntool::DeclareInput(voip.datPath);
     }
+    const std::string base = PrefixBase(args[1]);
+    if (!checkOutputs(args[1], [&base](const std::string& name) { return NumberedName(name, base, ".pcm"); }))
+        return true;
     if (has_pause && !config.voipFiles.empty()) {
         config.recordingEnd += pause.get_total_pause_time();
         if (config.recordingEnd - config.recordingStart > RVN_AUDIO_MAX_SPAN_MS) {
@@ -214,8 +305,10 @@ bool RVNTool::parse_args_audio(int count, char** args)
             config.recordingEnd - config.recordingStart - (has_pause ? pause.get_total_pause_time() : 0);
         if (length <= 0)
             rvntool::Warn("the pauses cover the whole recording: the silent output is empty.");
-        // The run ends here; a failure is reported as any handler's is.
-        exitNow = WriteSilentAudio(args[1], length) ? RVN_EXIT_OK : RVN_EXIT_OUTPUT;
+        // Written by process, as any handler's output is.
+        silentAudio = true;
+        silentAudioPrefix = args[1];
+        silentAudioMs = length;
         return true;
     }
     handler.reset(new AudioConverter(config, args[1]));
@@ -235,20 +328,39 @@ static int CameraFlag(int count, char** args)
     return count == 4 && rvntool::ReadInt32(args[3]) == 1 ? 1 : 0;
 }
 
+// The names a camera conversion writes: pairs under working and closed names,
+// the picture size and the flag file.
+static bool CameraOutputName(const std::string& name, const std::string& base)
+{
+    return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") || name == "camera_size.txt" ||
+           FlagFileName(name, "S_V_C");
+}
+
 bool RVNTool::parse_args_camera(int count, char** args)
 {
-    if (count != 3 && count != 4)
+    if ((count != 3 && count != 4) || !PrefixGiven(args[2]))
         return false;
     DeclareRecording(args);
+    const std::string base = PrefixBase(args[2]);
+    if (!checkOutputs(args[2], [&base](const std::string& name) { return CameraOutputName(name, base); },
+                      FirstPairNames(base)))
+        return true;
     handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), -1));
     return true;
 }
 
 bool RVNTool::parse_split_camera(int count, char** args)
 {
-    if (count != 3 && count != 4)
+    if ((count != 3 && count != 4) || !PrefixGiven(args[2]))
         return false;
     DeclareRecording(args);
+    // "<prefix>.dat", then "<prefix>.dat_<n>_.dat".
+    const std::string first = PrefixBase(args[2]) + ".dat";
+    if (!checkOutputs(args[2], [&first](const std::string& name) {
+            return name == first || (name.compare(0, first.size() + 1, first + "_") == 0 &&
+                                     NumbersThen(name, first.size() + 1, "_.dat"));
+        }))
+        return true;
     handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), RVN_READER_SPLIT));
     return true;
 }
@@ -260,8 +372,10 @@ static bool ReadOutputSize(const char* widthText, const char* heightText, int& w
 {
     width = rvntool::ReadInt32(widthText);
     height = rvntool::ReadInt32(heightText);
-    if (width < 2 || height < 2)
-        return false;
+    if (width < 2)
+        return RefuseArgument(std::string("the output width \"") + widthText + "\" is no number of 2 or more.");
+    if (height < 2)
+        return RefuseArgument(std::string("the output height \"") + heightText + "\" is no number of 2 or more.");
     if (width % 2 != 0 || height % 2 != 0) {
         const std::string asked = std::to_string(width) + "x" + std::to_string(height);
         width &= ~1;
@@ -274,40 +388,59 @@ static bool ReadOutputSize(const char* widthText, const char* heightText, int& w
 
 bool RVNTool::parse_args_svs(int count, char** args)
 {
-    if (count != 5)
+    if (count != 5 || !PrefixGiven(args[2]))
         return false;
     int width = 0;
     int height = 0;
     if (!ReadOutputSize(args[3], args[4], width, height))
         return false;
     DeclareRecording(args);
+    const std::string base = PrefixBase(args[2]);
+    if (!checkOutputs(args[2], [&base](const std::string& name) {
+            return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
+                   NumberedName(name, base, ".pcm") || FlagFileName(name, "S_V_S");
+        }, FirstPairNames(base)))
+        return true;
     handler.reset(new SVSRawHandler(args[0], args[1], args[2], height, width));
     return true;
 }
 
 bool RVNTool::parse_args_mixer(int count, char** args)
 {
-    if (count < 2)
+    if (count < 2 || !PrefixGiven(args[0]))
         return false;
     for (int i = 1; i < count; ++i)
         rvntool::DeclareInput(args[i]);
+    // The folder first; the mix's name is known once the tracks are.
+    if (!checkOutputs(args[0], [](const std::string&) { return false; }))
+        return true;
     std::unique_ptr<RVNAudioMixer> mixer(new RVNAudioMixer(args[0]));
     // A refused file is reported by addTracker and left out.
     for (int i = 1; i < count; ++i)
         mixer->addTracker(args[i]);
+    const std::string mix = PrefixBase(mixer->outputName());
+    if (!checkOutputs(args[0], [&mix](const std::string& name) { return name == mix; }))
+        return true;
     handler = std::move(mixer);
     return true;
 }
 
 bool RVNTool::parse_args_rl(int count, char** args)
 {
-    if (count != 4 && count != 6)
+    if ((count != 4 && count != 6) || !PrefixGiven(args[2]))
         return false;
     int height = 720;
     int width = 1280;
     if (count == 6 && !ReadOutputSize(args[5], args[4], width, height))
         return false;
     DeclareRecording(args);
+    const std::string base = PrefixBase(args[2]);
+    if (!checkOutputs(args[2], [&base](const std::string& name) {
+            return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
+                   FlagFileName(name, "R_L") ||
+                   (name.compare(0, 11, "resolution_") == 0 && NumbersThen(name, 11, ""));
+        }, std::string(args[3]) == kRlResolutionWord ? std::vector<std::string>() : FirstPairNames(base)))
+        return true;
     handler.reset(new RlRawHandler(args[0], args[1], args[2], args[3], height, width));
     return true;
 }

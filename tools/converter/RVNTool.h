@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/converter/DataHandler.h"
 #include "tools/converter/PauseTime.h"
@@ -78,11 +81,21 @@ private:
     // Whether an input was refused as no regular file; its line is then
     // noted as the cause of the failure.
     bool refusedInput() const;
+    // The output folder and the names there the mode writes, checked before
+    // anything is read or written; false (the run ends with status 4 and
+    // the cause noted) when the run may not write there.
+    bool checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
+                      const std::vector<std::string>& unused = {});
 
     std::unique_ptr<IDataHandler> handler;
     int mode;
-    // The exit status of a mode whose parser already did all its work (the
-    // silent audio output), or -1.
+    // The exit status of a run whose parser found that it cannot go on (its
+    // outputs cannot be written), or -1.
     int exitNow = -1;
+    // The silent audio output of a configuration without sources, written
+    // instead of running a handler: its prefix and length in ms.
+    bool silentAudio = false;
+    std::string silentAudioPrefix;
+    int64_t silentAudioMs = 0;
     char cwd[RVN_PATH_MAX];
 };

@@ -55,7 +55,6 @@ RawDataReader::RawDataReader(const char* path)
       m_nMode(RVN_READER_NORMAL),
       m_nSplitCounter(1),
       m_bSplitNeedsHeader(true),
-      m_bSplitWriteFailed(false),
       m_bSplitFailed(false),
       m_nPayloadCapacity(0)
 {
@@ -93,8 +92,9 @@ void RawDataReader::setMode(int mode, const char* prefix)
         return;
     }
     m_fpSplit = rvntool::OpenOutputFile(m_strSplitName, false);
+    m_strSplitOpen = m_strSplitName;
     if (!m_fpSplit) {
-        rvntool::FailLine("cannot create split file " + m_strSplitName + ": " + std::strerror(errno));
+        rvntool::OutputFailed("creating the split file", m_strSplitName, errno);
         m_bSplitFailed = true;
     }
 }
@@ -482,44 +482,46 @@ int RawDataReader::readAll(ISessionHandler* handler)
     return read(handler, kRecordingHeaderSize, m_llSize - kRecordingHeaderSize);
 }
 
+namespace {
+
+// The header a split file starts with (the tool never reads one).
+const BYTE kZeroHeader[rvntool::kRecordingHeaderSize] = {};
+
+}  // namespace
+
 void RawDataReader::writeSplit(const void* data, size_t size)
 {
     if (m_nMode != RVN_READER_SPLIT || !m_fpSplit || size == 0)
         return;
     if (m_bSplitNeedsHeader) {
-        static const BYTE kZeroHeader[kRecordingHeaderSize] = {};
         m_bSplitNeedsHeader = false;
         writeSplit(kZeroHeader, sizeof(kZeroHeader));
     }
-    if (std::fwrite(data, 1, size, m_fpSplit.get()) != size)
-        splitWriteFailed();
-}
-
-void RawDataReader::splitWriteFailed()
-{
-    m_bSplitFailed = true;
-    if (m_bSplitWriteFailed)
-        return;
-    m_bSplitWriteFailed = true;
-    rvntool::FailLine(std::string("write to split file failed: ") + std::strerror(errno) +
-                      "; the split data is incomplete.");
+    if (!rvntool::WriteOutput(m_fpSplit.get(), data, size, m_strSplitOpen))
+        m_bSplitFailed = true;
 }
 
 bool RawDataReader::splitFailed()
 {
+    // A split file that got no record is still a data file: its header.
+    if (m_fpSplit && m_bSplitNeedsHeader && !rvntool::OutputsFailed()) {
+        m_bSplitNeedsHeader = false;
+        if (!rvntool::WriteOutput(m_fpSplit.get(), kZeroHeader, sizeof(kZeroHeader), m_strSplitOpen))
+            m_bSplitFailed = true;
+    }
     // A full disk may only show when the buffer is written out.
-    if (m_fpSplit && std::fflush(m_fpSplit.get()) != 0)
-        splitWriteFailed();
-    return m_bSplitFailed;
+    if (m_fpSplit && !rvntool::CloseOutput(m_fpSplit, m_strSplitOpen))
+        m_bSplitFailed = true;
+    return m_bSplitFailed || rvntool::OutputsFailed();
 }
 
 void RawDataReader::openNextSplit()
 {
     m_bSplitNeedsHeader = true;
-    if (m_fpSplit) {
-        if (std::fclose(m_fpSplit.release()) != 0)
-            splitWriteFailed();
-    }
+    if (m_fpSplit && !rvntool::CloseOutput(m_fpSplit, m_strSplitOpen))
+        m_bSplitFailed = true;
+    if (m_bSplitFailed)
+        return;
     if (m_strSplitName.empty())
         return;
     char name[kSplitNameMax];
@@ -532,9 +534,9 @@ void RawDataReader::openNextSplit()
         return;
     }
     m_fpSplit = rvntool::OpenOutputFile(name, false);
+    m_strSplitOpen = name;
     if (!m_fpSplit) {
-        rvntool::FailLine(std::string("cannot create split file ") + name + ": " + std::strerror(errno) +
-                          "; records are not copied until the next split.");
+        rvntool::OutputFailed("creating the split file", name, errno);
         m_bSplitFailed = true;
     }
 }
@@ -681,7 +683,9 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
             openNextSplit();
         writeSplit(head, sizeof(head));
         writeSplit(payload, got);
-        if (used == kSessionStop)
+        // The first output that cannot be written ends the run: the rest
+        // is not worth reading.
+        if (used == kSessionStop || rvntool::OutputsFailed())
             return 1;
         if (used != got) {
             std::printf("session handler consumes only %d but actually there's %d bytes data.\n",

@@ -98,14 +98,13 @@ public:
     // Whether a damaged stretch was met, and the warning of the first.
     bool damaged() const { return !m_setReported.empty(); }
     const std::string& firstDamage() const { return m_strFirstDamage; }
-    // Whether a split file could not be created or written (the open one is
-    // written out first, so that a full disk shows).
+    // Whether a split file could not be created or written; the open one is
+    // closed first, so that a full disk shows.
     bool splitFailed();
 
 private:
     void writeSplit(const void* data, size_t size);
     void openNextSplit();
-    void splitWriteFailed();
     bool reservePayload(size_t size);
     // Whether a record from pos to end (exclusive) is damaged; why names the
     // reason for the report.
@@ -185,10 +184,10 @@ private:
     int64_t m_llPos;
     int m_nMode;
     std::string m_strSplitName;
+    std::string m_strSplitOpen;  // the split file being written
     rvntool::CFilePtr m_fpSplit;
     int m_nSplitCounter;
     bool m_bSplitNeedsHeader;
-    bool m_bSplitWriteFailed;
     bool m_bSplitFailed;
     // The index's record starts, and those of them after the reading's
     // position up to just beyond the record being read.

@@ -123,15 +123,14 @@ int SVSGenerator::ParseOffset()
 
 int SVSGenerator::Generate(DWORD begin, DWORD end)
 {
-    if (begin > end || !m_bLoaded)
+    if (begin > end || !m_bLoaded || rvntool::OutputsFailed())
         return 0;
     const std::string offName = PairName(m_strPrefix, begin, end, ".off");
     const std::string avcName = PairName(m_strPrefix, begin, end, ".avc");
     rvntool::CFilePtr off = rvntool::OpenOutputFile(offName, false);
     rvntool::CFilePtr avc = off ? rvntool::OpenOutputFile(avcName, false) : nullptr;
     if (!avc) {
-        rvntool::FailLine("cannot create the filler pair file " + (off ? avcName : offName) + ": " +
-                          std::strerror(errno));
+        rvntool::OutputFailed("creating the filler pair file", off ? avcName : offName, errno);
         if (off) {
             off.reset();
             rvntool::RemoveOutput(offName);
@@ -141,19 +140,17 @@ int SVSGenerator::Generate(DWORD begin, DWORD end)
     bool ok = true;
     for (const _off_info& entry : m_vecOff) {
         const DWORD time = entry.dwTime == m_dwMaxTime ? end : begin + entry.dwTime;
-        if (std::fprintf(off.get(), "%u\t\t%u\t%u\n", time, entry.dwTimeStamp, entry.dwSize) < 0)
+        if (!rvntool::PrintOutput(off.get(), offName, "%u\t\t%u\t%u\n", time, entry.dwTimeStamp, entry.dwSize)) {
             ok = false;
+            break;
+        }
     }
-    if (std::fwrite(m_pStream.get(), 1, m_dwStreamSize, avc.get()) != m_dwStreamSize)
-        ok = false;
+    ok = ok && rvntool::WriteOutput(avc.get(), m_pStream.get(), m_dwStreamSize, avcName);
     // A full disk may only show when the buffers are written out.
-    if (std::fclose(off.release()) != 0)
-        ok = false;
-    if (std::fclose(avc.release()) != 0)
-        ok = false;
+    ok = rvntool::CloseOutput(off, offName) && ok;
+    ok = rvntool::CloseOutput(avc, avcName) && ok;
     if (!ok) {
         std::printf("fwrite failed\n");
-        rvntool::NoteFailure("writing the filler pair " + avcName + " failed");
         rvntool::RemoveOutput(offName);
         rvntool::RemoveOutput(avcName);
         return 0;

@@ -83,6 +83,11 @@ void NoteFailure(const std::string& cause)
         FailureCause() = cause;
 }
 
+const std::string& NotedFailure()
+{
+    return FailureCause();
+}
+
 void Warn(const std::string& text)
 {
     std::printf("%s\n", text.c_str());
@@ -161,7 +166,9 @@ void FailLine(const std::string& text)
 
 CProgress::~CProgress()
 {
-    flush();
+    // The loop's last figure, when it was not written yet.
+    if (m_nLast >= 0 && m_nLast != m_nWritten)
+        write(m_nLast);
 }
 
 void CProgress::Show(double done, double total)
@@ -170,22 +177,19 @@ void CProgress::Show(double done, double total)
     const int shown = static_cast<int>(std::lround(percent * 100.0));
     if (shown == m_nLast)
         return;
-    const bool wholeChanged = m_nLast < 0 || shown / 100 != m_nLast / 100;
     m_nLast = shown;
+    if (m_nWritten < 0 || shown / 100 != m_nWritten / 100)
+        write(shown);
+}
+
+void CProgress::write(int shown)
+{
+    m_nWritten = shown;
     char text[48];
     const int n = std::snprintf(text, sizeof(text), "progress %d.%02d%%\r", shown / 100, shown % 100);
     if (n > 0)
-        m_strPending.append(text, static_cast<size_t>(n) < sizeof(text) ? static_cast<size_t>(n) : sizeof(text) - 1);
-    if (wholeChanged)
-        flush();
-}
-
-void CProgress::flush()
-{
-    if (m_strPending.empty())
-        return;
-    std::fwrite(m_strPending.data(), 1, m_strPending.size(), stderr);
-    m_strPending.clear();
+        std::fwrite(text, 1, static_cast<size_t>(n) < sizeof(text) ? static_cast<size_t>(n) : sizeof(text) - 1,
+                    stderr);
 }
 
 }  // namespace rvntool

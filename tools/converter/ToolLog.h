@@ -24,6 +24,8 @@ void FailLine(const std::string& text);
 // Notes why the run fails. The first cause noted is the one said: what goes
 // wrong after a failure is most often its consequence.
 void NoteFailure(const std::string& cause);
+// The cause noted first; empty while there is none.
+const std::string& NotedFailure();
 // A warning that does not fail the run: a line on standard output now, and
 // one on standard error when the run ends well (the first 200 different
 // ones).
@@ -51,11 +53,9 @@ inline uint32_t RecordedTime(uint32_t time, uint32_t paused)
 // success a line per warning, the summed losses last.
 void ReportEnd(int status);
 
-// "progress %.2f%\r" for a loop that has done part of total. The line is
-// only rewritten when its figure changes, and the rewrites are written out
-// together at each whole per cent and when the loop ends, so that a long loop
-// makes about a hundred writes to the unbuffered standard error, not one per
-// figure.
+// "progress %.2f%\r" for a loop that has done part of total, written when
+// the whole per cent changes (and the last figure when the loop ends): about
+// a hundred lines a loop, each rewriting the one before on a terminal.
 class CProgress
 {
 public:
@@ -67,10 +67,10 @@ public:
     void Show(double done, double total);
 
 private:
-    void flush();
+    void write(int shown);
 
-    int m_nLast = -1;  // last shown value in hundredths of a per cent
-    std::string m_strPending;
+    int m_nLast = -1;     // last figure given, in hundredths of a per cent
+    int m_nWritten = -1;  // last figure written
 };
 
 }  // namespace rvntool

@@ -1,4 +1,6 @@
 // rvntool's entry: the mode letter, the tool object, the exit status.
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +14,12 @@
 
 int main(int argc, char** argv)
 {
+    // A new output pair sets up a new transcoder, whose picture buffers are
+    // large. glibc would raise its mmap threshold when the old ones go and
+    // serve the new ones from the heap, which it keeps: the memory of a
+    // long conversion would grow with every pair. A fixed threshold keeps
+    // large buffers mapped and given back.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // The modes print a line per record or frame: a full buffer writes them
     // out in a few large writes instead of one each, also to a terminal.
     static char outBuffer[1 << 16];
@@ -22,6 +30,8 @@ int main(int argc, char** argv)
     }
     // Before any object that counts references exists.
     CCmAtomicOperationT<CCmMutexThread>::init_functions();
+    // Before the first output: mode p makes one with its arguments.
+    rvntool::InstallStopHandlers();
     // The T.120 codecs report through the tool's own trace files.
     rvntool::InstallT120Trace();
 
@@ -46,6 +56,11 @@ int main(int argc, char** argv)
     // run found it.
     if (status != 0 && (rvntool::OutputClashedWithInput() || !rvntool::InputRefusal().empty()))
         status = RVN_EXIT_FAILED;
+    // An output that could not be written is the run's failure, whatever
+    // the handler made of what followed from it.
+    if (rvntool::OutputsFailed() && (status == 0 || rvntool::OutputFailureFirst()))
+        status = RVN_EXIT_OUTPUT;
+    rvntool::EndStopHandling();
     // The handler is gone, and with it every file it had open. What a failed
     // run wrote is removed, so that nothing named like a finished output is
     // left that is not one; a run that ended well puts what it wrote beside

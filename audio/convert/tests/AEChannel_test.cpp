@@ -107,6 +107,23 @@ TEST(AEChannel, OpenMakesSevenSlotsStartedOnlyByTheirFirstPacket)
     EXPECT_EQ(out, 960);
 }
 
+// A record of one packet hands the channel an empty second block: the slot
+// is started and kept awake, but the engine, which refuses an empty block
+// with an error line, is given nothing.
+TEST(AEChannel, EmptyBlocksNeverReachTheEngine)
+{
+    CAudioAEChannel channel(nullptr, kDouble);
+    ASSERT_TRUE(channel.Open());
+    const BYTE packet[20] = {0x80};
+    channel.OnRecvDataAt(packet, 0, 4, 100);
+    channel.OnRecvDataAt(nullptr, 20, 4, 100);
+    channel.OnRecvData(packet, 0, 4);
+    EXPECT_EQ(g_double->received, 0);
+    EXPECT_TRUE(channel.IsSlotStarted(4));
+    channel.OnRecvDataAt(packet, sizeof(packet), 4, 120);
+    EXPECT_EQ(g_double->received, 1);
+}
+
 TEST(AEChannel, IdleSweepStopsASlotAfterMoreThanThreeSweeps)
 {
     CAudioAEChannel channel(nullptr, kDouble);

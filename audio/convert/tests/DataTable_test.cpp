@@ -1,8 +1,11 @@
-// The recorded data queue: arrival order, refused lengths, independent
-// copies and emptying.
+// The recorded data queue: arrival order, time order, refused lengths,
+// independent copies and emptying.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <list>
+#include <random>
 #include <vector>
 
 #include "audio/convert/DataTable.h"
@@ -88,4 +91,85 @@ TEST(AudioRVNDataTable, CopyFirstCopiesTheFrontAndKeepsIt)
     table.RemoveFirst();
     ASSERT_EQ(table.CopyFirst(copy, type, time), 1);
     EXPECT_EQ(copy, (std::vector<unsigned char>{4}));
+}
+
+// Blocks queued by time leave in time order, blocks of one time in the order
+// they came, whatever the order of arrival and however removals interleave:
+// checked against the walk from the back of a plain list, over generated
+// sequences of sessions read one after another (each behind the later
+// blocks of the ones before), late blocks and removals.
+TEST(AudioRVNDataTable, InsertByTimeKeepsTimeOrderAndArrivalOrderWithinATime)
+{
+    struct Model
+    {
+        std::list<std::pair<DWORD, int>> blocks;  // time, id
+        void Insert(DWORD time, int id)
+        {
+            auto at = blocks.end();
+            while (at != blocks.begin() && std::prev(at)->first > time)
+                --at;
+            blocks.insert(at, {time, id});
+        }
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        CAudioRVNDataTable table;
+        Model model;
+        int next = 0;
+        const int sessions = 1 + round % 24;
+        DWORD windowStart = 0;
+        for (int window = 0; window < 20; ++window) {
+            for (int s = 0; s < sessions; ++s) {
+                for (DWORD t = windowStart + static_cast<DWORD>(random() % 40); t < windowStart + 1000;
+                     t += 10 + static_cast<DWORD>(random() % 50)) {
+                    // Now and then a block from long ago, or of a time already queued.
+                    const DWORD time = random() % 50 == 0 ? static_cast<DWORD>(random() % (windowStart + 1)) : t;
+                    int id = next++;
+                    ASSERT_EQ(table.InsertByTime(&id, sizeof(id), 0, time), 1);
+                    model.Insert(time, id);
+                }
+            }
+            // Part of the window is played before the next is read.
+            for (int k = static_cast<int>(random() % (model.blocks.size() + 1)); k > 0; --k) {
+                DataInfo* first = table.First();
+                ASSERT_NE(first, nullptr);
+                int id = 0;
+                std::memcpy(&id, first->data, sizeof(id));
+                ASSERT_EQ(first->timeStamp, model.blocks.front().first);
+                ASSERT_EQ(id, model.blocks.front().second);
+                table.RemoveFirst();
+                model.blocks.pop_front();
+            }
+            windowStart += 1000;
+        }
+        ASSERT_EQ(table.Size(), static_cast<int>(model.blocks.size()));
+        for (const auto& block : model.blocks) {
+            DataInfo* first = table.First();
+            ASSERT_NE(first, nullptr);
+            int id = 0;
+            std::memcpy(&id, first->data, sizeof(id));
+            EXPECT_EQ(first->timeStamp, block.first);
+            EXPECT_EQ(id, block.second);
+            table.RemoveFirst();
+        }
+        EXPECT_EQ(table.IsEmpty(), 1);
+    }
+}
+
+// The pointer First hands out stays valid while blocks come and go behind
+// it.
+TEST(AudioRVNDataTable, FirstStaysValidWhileOthersAreQueued)
+{
+    CAudioRVNDataTable table;
+    const char front = 'f';
+    ASSERT_EQ(table.InsertByTime(const_cast<char*>(&front), 1, 0, 100), 1);
+    DataInfo* first = table.First();
+    for (DWORD t = 101; t < 1000; ++t) {
+        const char other = 'o';
+        table.InsertByTime(const_cast<char*>(&other), 1, 0, t);
+    }
+    EXPECT_EQ(first, table.First());
+    EXPECT_EQ(first->data[0], 'f');
+    EXPECT_EQ(first->timeStamp, 100u);
 }

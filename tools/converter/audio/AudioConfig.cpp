@@ -170,8 +170,10 @@ bool RVNTool::parseJson(const char* path, rvn_audio_rawdata_s& record)
     rvntool::CFilePtr in = rvntool::OpenInputFile(path, &why);
     if (!in) {
         const int saved = errno;
-        if (saved == EISDIR || saved == EINVAL)
+        if (saved == EISDIR || saved == EINVAL) {
             std::printf("audio configuration %s is %s\n", path, why.c_str());
+            jsonError = std::string(path) + ": " + why;
+        }
         errno = saved;
         return false;
     }
@@ -184,6 +186,9 @@ bool RVNTool::parseJson(const char* path, rvn_audio_rawdata_s& record)
     }
     if (root.is_discarded() || !root.is_object()) {
         std::printf("audio configuration %s is not a JSON object\n", path);
+        jsonError = std::string(path) + (root.is_discarded() ? ": not JSON (it does not parse)"
+                                                             : ": a JSON " + std::string(root.type_name()) +
+                                                                   ", not the object of times and sources");
         errno = EINVAL;
         return false;
     }

@@ -51,19 +51,6 @@ DWORD Distance(DWORD a, DWORD b)
     return a > b ? a - b : b - a;
 }
 
-// Why an output could not be created or written, from errno.
-std::string OutputError()
-{
-    switch (errno) {
-    case ELOOP:
-        return "a symbolic link stands at its name, and outputs are not written through links";
-    case EISDIR:
-        return "a directory stands at its name";
-    default:
-        return std::strerror(errno);
-    }
-}
-
 }  // namespace
 
 SimpleWavReader::SimpleWavReader(IRVNAudioConvert* converter, const std::string& path, DWORD fileId)
@@ -543,10 +530,8 @@ bool AudioConverter::writeOutput()
     m_pConverter->GetRawDataBuffer(pcm, size);
     if (!pcm || size <= 0)
         return true;
-    if (std::fwrite(pcm, 1, static_cast<size_t>(size), m_out.get()) != static_cast<size_t>(size)) {
-        rvntool::FailLine("write fails on " + m_strOutName + ": " + std::strerror(errno));
+    if (!rvntool::WriteOutput(m_out.get(), pcm, static_cast<size_t>(size), m_strOutName))
         return false;
-    }
     std::printf("#### write PCM data: len=%d\n", size);
     return true;
 }
@@ -634,7 +619,7 @@ int AudioConverter::start()
             m_out = rvntool::OpenOutputFile(m_strOutName, false);
             std::printf("Preparing starting output pcm file[%s] for the conversion...\n", m_strOutName.c_str());
             if (!m_out) {
-                rvntool::FailLine("fopen fails on " + m_strOutName + ": " + OutputError());
+                rvntool::OutputFailed("creating", m_strOutName, errno);
                 return RVN_EXIT_OUTPUT;
             }
         }
@@ -656,11 +641,8 @@ int AudioConverter::start()
         return RVN_EXIT_OUTPUT;
     std::printf("progress 100%%\n");
     std::fflush(stdout);
-    FILE* fp = m_out.release();
-    if (std::fclose(fp) != 0) {
-        rvntool::FailLine("write fails on " + m_strOutName + ": " + std::strerror(errno));
+    if (!rvntool::CloseOutput(m_out, m_strOutName))
         return RVN_EXIT_OUTPUT;
-    }
     reportLostSenders();
     return RVN_EXIT_OK;
 }
@@ -670,7 +652,7 @@ bool WriteSilentAudio(const std::string& prefix, int64_t lengthMs)
     const std::string name = prefix + "_0.pcm";
     rvntool::CFilePtr out = rvntool::OpenOutputFile(name, false);
     if (!out) {
-        rvntool::FailLine("fopen fails on " + name + ": " + OutputError());
+        rvntool::OutputFailed("creating", name, errno);
         return false;
     }
     int64_t left = lengthMs > 0 ? lengthMs * kPcmBytesPerMs : 0;
@@ -681,16 +663,9 @@ bool WriteSilentAudio(const std::string& prefix, int64_t lengthMs)
     }
     while (left > 0) {
         const size_t piece = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(kSilencePiece)));
-        if (std::fwrite(zeros.get(), 1, piece, out.get()) != piece) {
-            rvntool::FailLine("write fails on " + name + ": " + std::strerror(errno));
+        if (!rvntool::WriteOutput(out.get(), zeros.get(), piece, name))
             return false;
-        }
         left -= static_cast<int64_t>(piece);
     }
-    FILE* fp = out.release();
-    if (std::fclose(fp) != 0) {
-        rvntool::FailLine("write fails on " + name + ": " + std::strerror(errno));
-        return false;
-    }
-    return true;
+    return rvntool::CloseOutput(out, name);
 }

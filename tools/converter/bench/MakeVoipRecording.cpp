@@ -5,10 +5,16 @@
 // bytes; a longer recording repeats the first minute of its media); with
 // index-seconds, an index that names only that first part of the data, as
 // an index whose writing stopped early.
-//   rvn_voip_recording <folder> sessions=<n> [seconds-each]
-// n VoIP sessions (voip_1.dat to voip_<n>.dat) one after another, each of
-// one mu-law sender with a source of its own talking for seconds-each
-// (default 3).
+//   rvn_voip_recording <folder> sessions=<n> [seconds-each] [at-once]
+// n VoIP sessions (voip_1.dat to voip_<n>.dat), each of one mu-law sender
+// with a source of its own talking for seconds-each (default 3), one after
+// another, or with at-once of them talking at any time (session k starts
+// at k * seconds-each / at-once).
+//   rvn_voip_recording <folder> senders=<n> [seconds]
+// n VoIP sessions of one sender each, in the forms and codecs of the six but
+// A-law's (whose form names no sender), in three groups: group g talks from
+// g * seconds / 4 for seconds / 2 (default 80), so that two thirds of them
+// talk at once at most.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,19 +55,45 @@ void Repeat(rvn_test::Sender& sender, int ms)
     sender.audio.reference.clear();
 }
 
-int Sessions(const std::string& dir, int count, int seconds)
+int Sessions(const std::string& dir, int count, int seconds, int atOnce)
 {
     const rvn_audio_test::Source tone{700, seconds * 1000, ""};
     const std::vector<rvn_audio_test::CodedAudio> media =
         rvn_audio_test::MakeMedia(dir, {{rvn_audio_test::Codec::MuLaw20, tone}});
     std::string entries;
+    const long long stepMs = static_cast<long long>(seconds) * 1000 / atOnce;
     for (int k = 0; k < count; ++k) {
-        const rvn_test::Sender sender{"session", 700, media[0], k * seconds * 1000, 5000 + static_cast<uint32_t>(k)};
+        const rvn_test::Sender sender{"session", 700, media[0], static_cast<int>(k * stepMs),
+                                      5000 + static_cast<uint32_t>(k)};
         const std::string name = "voip_" + std::to_string(k + 1);
         rvn_test::WriteSenderRecording(dir, rvn_test::MakeKey(16, 16), name, {sender});
         entries += (k ? "," : "") + VoipEntry(name);
     }
-    WriteConfig(dir, static_cast<long long>(count) * seconds * 1000, entries);
+    WriteConfig(dir, (count - 1) * stepMs + static_cast<long long>(seconds) * 1000, entries);
+    return 0;
+}
+
+int Senders(const std::string& dir, int count, int seconds)
+{
+    const int talkMs = seconds * 500;
+    std::vector<rvn_test::Sender> six = rvn_test::MakeSixSenders(dir, std::min(talkMs, kMediaMs));
+    if (talkMs > kMediaMs)
+        for (rvn_test::Sender& sender : six)
+            Repeat(sender, talkMs);
+    // The forms whose records name their sender (A-law's form 0xB does not).
+    const int kinds[] = {0, 2, 3, 4, 5};
+    std::string entries;
+    for (int k = 0; k < count; ++k) {
+        const int kind = kinds[k % 5];
+        rvn_test::Sender sender = six[static_cast<size_t>(kind)];
+        sender.startMs = (k % 3) * seconds * 250;
+        sender.ssrc = 7000 + static_cast<uint32_t>(k);
+        sender.kind = kind;
+        const std::string name = "voip_" + std::to_string(k + 1);
+        rvn_test::WriteSenderRecording(dir, rvn_test::MakeKey(16, 16), name, {sender});
+        entries += (k ? "," : "") + VoipEntry(name);
+    }
+    WriteConfig(dir, static_cast<long long>(seconds) * 1000, entries);
     return 0;
 }
 
@@ -71,8 +103,9 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <folder> [seconds] [index-seconds]\n"
-                             "       %s <folder> sessions=<n> [seconds-each]\n",
-                     argv[0], argv[0]);
+                             "       %s <folder> sessions=<n> [seconds-each] [at-once]\n"
+                             "       %s <folder> senders=<n> [seconds]\n",
+                     argv[0], argv[0], argv[0]);
         return 1;
     }
     const std::string dir = argv[1];
@@ -85,11 +118,22 @@ int main(int argc, char** argv)
     if (argc > 2 && std::strncmp(argv[2], "sessions=", 9) == 0) {
         const int count = std::atoi(argv[2] + 9);
         const int seconds = argc > 3 ? std::atoi(argv[3]) : 3;
-        if (count <= 0 || seconds <= 0) {
-            std::fprintf(stderr, "%s: the sessions and seconds must be whole numbers above 0\n", argv[0]);
+        const int atOnce = argc > 4 ? std::atoi(argv[4]) : 1;
+        if (count <= 0 || seconds <= 0 || atOnce <= 0) {
+            std::fprintf(stderr, "%s: the sessions, seconds and senders at once must be whole numbers above 0\n",
+                         argv[0]);
             return 1;
         }
-        return Sessions(dir, count, seconds);
+        return Sessions(dir, count, seconds, atOnce);
+    }
+    if (argc > 2 && std::strncmp(argv[2], "senders=", 8) == 0) {
+        const int count = std::atoi(argv[2] + 8);
+        const int seconds = argc > 3 ? std::atoi(argv[3]) : 80;
+        if (count <= 0 || seconds < 4) {
+            std::fprintf(stderr, "%s: the senders must be a whole number above 0, the seconds 4 or more\n", argv[0]);
+            return 1;
+        }
+        return Senders(dir, count, seconds);
     }
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 600;
     const int indexSeconds = argc > 3 ? std::atoi(argv[3]) : 0;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Run by hand: peak memory of `rvntool v` on 640x360 camera recordings of
-# 60 s, 600 s and 1800 s, clean and with 1 % of the packets lost. The peak
-# should not grow with the length of the recording nor with the loss: the
-# last line gives how far apart the peaks of each loss lie (within 10 %).
+# 60 s, 600 s, 1800 s and 7200 s, clean and with 1 % of the packets lost (the
+# two-hour recordings take some minutes to make and to convert). The peak
+# should not grow with the length of the recording: the last lines give how
+# far apart the peaks of each loss lie, and the script fails when they lie
+# more than 10 % apart.
 #   tools/converter/bench/rvntool_v_memory.sh [folder] [lengths] [cpu]
 # Each run is pinned to one core (default 1). TOOL_DIR=<folder> runs the
 # rvntool of another build (a copy of its out/ folder, with the modules
@@ -11,7 +13,7 @@ set -euo pipefail
 source "$(cd "$(dirname "$0")/../../.." && pwd)/scripts/lib.sh"
 
 out=${1:-$RVN_ROOT/build/bench-rvntool-v-memory}
-lengths=${2:-"60 600 1800"}
+lengths=${2:-"60 600 1800 7200"}
 cpu=${3:-1}
 tree="$RVN_ROOT/build/release"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,6 +62,12 @@ for seconds in $lengths; do
         highest[$loss]=$(python3 -c "print(max(float('${highest[$loss]:-$rss}'), $rss))")
     done
 done
+failed=0
 for loss in 0 1; do
-    python3 -c "print(f'$loss % loss: the highest peak lies {100 * (${highest[$loss]} / ${lowest[$loss]} - 1):.1f} % above the lowest')"
+    python3 -c "
+import sys
+above = 100 * (${highest[$loss]} / ${lowest[$loss]} - 1)
+print(f'$loss % loss: the highest peak lies {above:.1f} % above the lowest')
+sys.exit(1 if above > 10 else 0)" || failed=1
 done
+exit $failed

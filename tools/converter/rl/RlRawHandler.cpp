@@ -140,9 +140,11 @@ int RlRawHandler::start()
         rvntool::CFilePtr fp = rvntool::OpenOutputFile(path, false);
         if (!fp) {
             RVN_LOCATION();
-            rvntool::FailLine("create output file " + path + " failed: " + std::strerror(errno));
+            rvntool::OutputFailed("creating", path, errno);
             return RVN_EXIT_OUTPUT;
         }
+        if (!rvntool::CloseOutput(fp, path))
+            return RVN_EXIT_OUTPUT;
     } else {
         const int rv = session.init(OUTPUT_DATA, m_pDataReader.get());
         if (rv == 1) {

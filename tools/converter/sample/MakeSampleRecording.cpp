@@ -145,8 +145,8 @@ int main(int argc, char** argv)
     }
     const std::string dir = argv[1];
     const int seconds = argc >= 3 ? std::atoi(argv[2]) : 60;
-    if (seconds < 10 || seconds > 3600) {
-        std::fprintf(stderr, "seconds must lie between 10 and 3600\n");
+    if (seconds < 10 || seconds > 7200) {
+        std::fprintf(stderr, "seconds must lie between 10 and 7200\n");
         return 2;
     }
     if (dir.find('\'') != std::string::npos) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tools/converter/SVSGenerator.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
@@ -68,6 +69,8 @@ TEST(H264GeneratorTest, ModeGWritesAPairPerSpan)
 
 TEST(H264GeneratorTest, ModeGFailuresAreReported)
 {
+    // Every run that writes nothing says why on standard error, each line
+    // of the span list it skipped by its number and text.
     struct Case
     {
         const char* name;
@@ -75,13 +78,37 @@ TEST(H264GeneratorTest, ModeGFailuresAreReported)
         const char* spans;
         const char* prefix;
         int status;
-        const char* message;
+        const char* message;  // on standard output
+        std::vector<std::string> errors;
     } const kCases[] = {
         {"spans without a sample", false, "1000 5000\n", "filler", 1,
-         "filler sample sample is not usable: no filler is written."},
-        {"no span and no sample", false, "2000 1000\n", "filler", 0, ""},
+         "filler sample sample is not usable: no filler is written.",
+         {"rvntool: filler sample sample is not usable (filler sample index sample.off cannot be opened: No such "
+          "file or directory): no filler is written."}},
+        {"no span and no sample", false, "2000 1000\n", "filler", 0, "",
+         {"rvntool: span list spans.txt, line 1 \"2000 1000\": its begin is not before its end; skipped.",
+          "rvntool: span list spans.txt holds no usable span: no filler written."}},
+        {"an empty span list", true, "", "filler", 0, "",
+         {"rvntool: span list spans.txt holds no span: no filler written."}},
+        {"a span list of blank lines", true, "\n  \n", "filler", 0, "",
+         {"rvntool: span list spans.txt holds no span: no filler written."}},
+        {"a reversed span list", true, "5000 1000\n9000 9000\n", "filler", 0, "",
+         {"rvntool: span list spans.txt, line 1 \"5000 1000\": its begin is not before its end; skipped.",
+          "rvntool: span list spans.txt, line 2 \"9000 9000\": its begin is not before its end; skipped.",
+          "rvntool: span list spans.txt holds no usable span: no filler written."}},
+        {"a span list of garbage", true, "garbage\nx 5000\n1000 y\n1000\t5000\n", "filler", 0, "",
+         {"rvntool: span list spans.txt, line 1 \"garbage\": no begin time (a number of milliseconds) at its "
+          "start; skipped.",
+          "rvntool: span list spans.txt, line 2 \"x 5000\": no begin time (a number of milliseconds) at its "
+          "start; skipped.",
+          "rvntool: span list spans.txt, line 3 \"1000 y\": no end time (a number of milliseconds) after the "
+          "blank; skipped.",
+          "rvntool: span list spans.txt, line 4 \"1000\t5000\": no blank between its begin and end times; "
+          "skipped.",
+          "rvntool: span list spans.txt holds no usable span: no filler written."}},
         {"a pair that cannot be created", true, "1000 5000\n", "no_such_dir/filler", 4,
-         "cannot create the filler pair"},
+         "the output folder no_such_dir does not exist",
+         {"rvntool: the output folder no_such_dir does not exist; nothing was converted."}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -92,6 +119,7 @@ TEST(H264GeneratorTest, ModeGFailuresAreReported)
         const ToolRun run = RunRvntool({"g", "sample", "spans.txt", c.prefix}, dir);
         EXPECT_EQ(run.status, c.status) << run.out;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        EXPECT_EQ(ErrorLines(run.err), c.errors) << run.err;
         std::set<std::string> files = FilesIn(dir);
         files.erase("sample.avc");
         files.erase("sample.off");

@@ -20,6 +20,9 @@ constexpr const char* kNotReady = "Handler is not ready!\n";
 
 TEST(RVNToolCommandLineTest, ExitStatusTable)
 {
+    // A usage error prints the usage text; one whose cause the usage text
+    // does not show (a value) also names it on standard error.
+    constexpr const char* kEmptyPrefix = "rvntool: the output prefix is empty: it names the outputs (folder/name).\n";
     struct Case
     {
         const char* name;
@@ -27,27 +30,47 @@ TEST(RVNToolCommandLineTest, ExitStatusTable)
         int status;
         bool usage;
         bool notReady;
+        const char* err;  // standard error as it stands; null: one "rvntool: " line
     } const kCases[] = {
-        {"no mode letter", {}, 1, true, false},
-        {"a letter not in the table", {"x", "a", "b"}, 1, true, false},
-        {"an empty mode argument", {"", "a", "b", "c"}, 1, true, false},
-        {"g with two arguments", {"g", "sample", "spans"}, 1, true, false},
-        {"g with four arguments", {"g", "sample", "spans", "out", "more"}, 1, true, false},
-        {"the word audio selects a", {"audio", "cfg.json", "out"}, 1, true, false},
-        {"a with one argument", {"a", "cfg.json"}, 1, true, false},
-        {"the word video selects v", {"video", "x.idx", "x.dat", "out"}, 1, false, false},
-        {"v with two arguments", {"v", "x.idx", "x.dat"}, 1, true, false},
-        {"v with five arguments", {"v", "x.idx", "x.dat", "out", "1", "2"}, 1, true, false},
-        {"p with four arguments", {"p", "x.idx", "x.dat", "out", "1"}, 1, false, false},
-        {"s with a zero height", {"s", "x.idx", "x.dat", "out", "640", "0"}, 1, true, false},
-        {"s with a width that is no number", {"s", "x.idx", "x.dat", "out", "wide", "480"}, 1, true, false},
-        {"s with four arguments", {"s", "x.idx", "x.dat", "out", "640"}, 1, true, false},
-        {"s with its five arguments", {"screen", "x.idx", "x.dat", "out", "640", "480"}, 1, false, false},
-        {"m with only the prefix", {"m", "out"}, 1, true, false},
-        {"m whose only file is refused fails", {"mix", "out", "a_0.pcm"}, 1, false, false},
-        {"t with five arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720"}, 1, true, false},
-        {"t with six arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720", "1280"}, 1, false, false},
-        {"t with four arguments", {"t", "x.idx", "x.dat", "out", "resolution"}, 1, false, false},
+        {"no mode letter", {}, 1, true, false, ""},
+        {"a letter not in the table", {"x", "a", "b"}, 1, true, false, ""},
+        {"an empty mode argument", {"", "a", "b", "c"}, 1, true, false, ""},
+        {"g with two arguments", {"g", "sample", "spans"}, 1, true, false, ""},
+        {"g with four arguments", {"g", "sample", "spans", "out", "more"}, 1, true, false, ""},
+        {"g with an empty prefix", {"g", "sample", "spans", ""}, 1, true, false, kEmptyPrefix},
+        {"the word audio selects a", {"audio", "cfg.json", "out"}, 1, true, false,
+         "bad input json! cfg.json: No such file or directory\n"},
+        // The usage text follows the line that names the configuration.
+        {"a with a folder as its configuration", {"a", ".", "out"}, 1, false, false,
+         "bad input json! .: not a regular file (a directory)\n"},
+        {"a with one argument", {"a", "cfg.json"}, 1, true, false, ""},
+        {"a with an empty prefix", {"a", "cfg.json", ""}, 1, true, false, kEmptyPrefix},
+        {"the word video selects v", {"video", "x.idx", "x.dat", "out"}, 1, false, false, nullptr},
+        {"v with two arguments", {"v", "x.idx", "x.dat"}, 1, true, false, ""},
+        {"v with five arguments", {"v", "x.idx", "x.dat", "out", "1", "2"}, 1, true, false, ""},
+        {"v with an empty prefix", {"v", "x.idx", "x.dat", ""}, 1, true, false, kEmptyPrefix},
+        {"p with four arguments", {"p", "x.idx", "x.dat", "out", "1"}, 1, false, false, nullptr},
+        {"p with an empty prefix", {"p", "x.idx", "x.dat", ""}, 1, true, false, kEmptyPrefix},
+        {"s with a zero height", {"s", "x.idx", "x.dat", "out", "640", "0"}, 1, true, false,
+         "rvntool: the output height \"0\" is no number of 2 or more.\n"},
+        {"s with a negative width", {"s", "x.idx", "x.dat", "out", "-640", "480"}, 1, true, false,
+         "rvntool: the output width \"-640\" is no number of 2 or more.\n"},
+        {"s with a width that is no number", {"s", "x.idx", "x.dat", "out", "wide", "480"}, 1, true, false,
+         "rvntool: the output width \"wide\" is no number of 2 or more.\n"},
+        {"s with four arguments", {"s", "x.idx", "x.dat", "out", "640"}, 1, true, false, ""},
+        {"s with an empty prefix", {"s", "x.idx", "x.dat", "", "640", "480"}, 1, true, false, kEmptyPrefix},
+        {"s with its five arguments", {"screen", "x.idx", "x.dat", "out", "640", "480"}, 1, false, false, nullptr},
+        {"m with only the prefix", {"m", "out"}, 1, true, false, ""},
+        {"m with an empty prefix", {"m", "", "a_0.pcm"}, 1, true, false, kEmptyPrefix},
+        {"m whose only file is refused fails", {"mix", "out", "a_0.pcm"}, 1, false, false, nullptr},
+        {"t with five arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720"}, 1, true, false, ""},
+        {"t with a zero width", {"t", "x.idx", "x.dat", "out", "getdata", "720", "0"}, 1, true, false,
+         "rvntool: the output width \"0\" is no number of 2 or more.\n"},
+        {"t with a negative height", {"t", "x.idx", "x.dat", "out", "getdata", "-720", "1280"}, 1, true, false,
+         "rvntool: the output height \"-720\" is no number of 2 or more.\n"},
+        {"t with an empty prefix", {"t", "x.idx", "x.dat", "", "resolution"}, 1, true, false, kEmptyPrefix},
+        {"t with six arguments", {"t", "x.idx", "x.dat", "out", "getdata", "720", "1280"}, 1, false, false, nullptr},
+        {"t with four arguments", {"t", "x.idx", "x.dat", "out", "resolution"}, 1, false, false, nullptr},
     };
     const std::string dir = NewTestDir("command_line");
     for (const Case& c : kCases) {
@@ -56,12 +79,8 @@ TEST(RVNToolCommandLineTest, ExitStatusTable)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out.rfind(kUsageFirstLine, 0) == 0, c.usage) << run.out;
         EXPECT_EQ(run.out.find(kNotReady) != std::string::npos, c.notReady) << run.out;
-        // The audio mode names a configuration it cannot read on standard
-        // error; a run that fails says why there in one line.
-        if (!c.args.empty() && c.args[0] == "audio")
-            EXPECT_EQ(run.err, "bad input json!\n: No such file or directory\n");
-        else if (c.usage)
-            EXPECT_EQ(run.err, "");
+        if (c.err)
+            EXPECT_EQ(run.err, c.err);
         else
             EXPECT_TRUE(run.err.rfind("rvntool: ", 0) == 0 && run.err.find('\n') == run.err.size() - 1) << run.err;
     }
@@ -69,11 +88,13 @@ TEST(RVNToolCommandLineTest, ExitStatusTable)
 
 TEST(RVNToolCommandLineTest, HandlerResultIsTheExitStatus)
 {
-    // Mode g returns -1 for a span list that cannot be opened: status 255.
+    // Mode g returns -1 for a span list that cannot be opened: status 255,
+    // with the span list named.
     const std::string dir = NewTestDir("handler_result");
     const ToolRun run = RunRvntool({"generate", "sample", "no_such_spans.txt", "out"}, dir);
     EXPECT_EQ(run.status, 255);
     EXPECT_NE(run.out.find("span list no_such_spans.txt cannot be opened: No such file or directory."), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "rvntool: span list no_such_spans.txt cannot be opened: No such file or directory.\n");
     EXPECT_EQ(run.out.find("Usage"), std::string::npos);
 }
 

@@ -91,10 +91,10 @@ int SVSAudioConverter::inputData(DWORD time, const BYTE* rtp, DWORD length)
         m_dwFileStart = m_dwLastAdjust = time;
         char tail[32];
         std::snprintf(tail, sizeof(tail), "_%" PRId32 ".pcm", static_cast<int32_t>(m_dwFileStart));
-        const std::string name = m_szPrefix + tail;
-        m_fpPcm = rvntool::OpenOutputFile(name, false);
+        m_strPcmName = m_szPrefix + tail;
+        m_fpPcm = rvntool::OpenOutputFile(m_strPcmName, false);
         if (!m_fpPcm) {
-            rvntool::FailLine("open output file " + name + " failed: " + std::strerror(errno));
+            rvntool::OutputFailed("creating", m_strPcmName, errno);
             m_bOutputFailed = true;
             return -1;
         }
@@ -166,17 +166,10 @@ DWORD SVSAudioConverter::recorded(DWORD time) const
     return rvntool::RecordedTime(time, m_dwPausedBefore);
 }
 
-void SVSAudioConverter::writeFailed()
-{
-    if (!m_bOutputFailed)
-        std::printf("write to a PCM file of %s failed: %s\n", m_szPrefix.c_str(), std::strerror(errno));
-    m_bOutputFailed = true;
-}
-
 void SVSAudioConverter::writePcm(const void* data, DWORD size)
 {
-    if (m_fpPcm && size > 0 && std::fwrite(data, 1, size, m_fpPcm.get()) != size)
-        writeFailed();
+    if (m_fpPcm && size > 0 && !rvntool::WriteOutput(m_fpPcm.get(), data, size, m_strPcmName))
+        m_bOutputFailed = true;
     m_dwWritten += size;
 }
 
@@ -270,8 +263,8 @@ void SVSAudioConverter::flush()
     while (pop_pack(element))
         decodePack(element);
     // A full disk may only show when the buffer is written out.
-    if (m_fpPcm && std::fclose(m_fpPcm.release()) != 0)
-        writeFailed();
+    if (m_fpPcm && !rvntool::CloseOutput(m_fpPcm, m_strPcmName))
+        m_bOutputFailed = true;
     m_window.clear();
     m_nPackCount = 0;
     m_dwWritten = 0;

@@ -59,11 +59,10 @@ public:
 
     int getPackCount() const { return m_nPackCount; }
     // Whether a PCM file could not be created or written.
-    bool outputFailed() const { return m_bOutputFailed; }
+    bool outputFailed() const { return m_bOutputFailed || rvntool::OutputsFailed(); }
 
 private:
     void writePcm(const void* data, DWORD size);
-    void writeFailed();
     // A packet left out for why, at its recording time.
     void noteLoss(DWORD time, const char* why) const;
     // The recording time of a packet fed at time.
@@ -79,6 +78,7 @@ private:
     DWORD m_dwWritten;
     DWORD m_dwLastAdjust;
     rvntool::CFilePtr m_fpPcm;
+    std::string m_strPcmName;
     bool m_bFill;
     bool m_bDropNext;
     bool m_bOutputFailed = false;

@@ -221,8 +221,11 @@ void SVSSessionHandler::changePair(bool reinit)
 
 DWORD SVSSessionHandler::consume(WORD type, DWORD time, BYTE* data, DWORD length)
 {
+    ++m_dwRecords;
     if (!data || length == 0)
         return 0;
+    if (type & kMediaRecordBit)
+        ++m_dwMediaRecords;
     const DWORD used = (type & kMediaRecordBit) ? consumeMedia(time, data, length)
                                                 : consumeApplication(time, data, length);
     // An output that cannot be written ends the conversion.
@@ -251,6 +254,25 @@ int SVSSessionHandler::result() const
         RVN_LOCATION();
         rvntool::FailLine("nothing was converted: no media record reads whole, " + m_pReader->firstDamage() + ".");
         return RVN_EXIT_NO_PICTURE;
+    }
+    // Nor is a recording without media, which writes nothing at all.
+    if (m_nFailure == 0 && m_dwFed == 0 && m_dwAudioFed == 0 && m_pReader) {
+        const std::string file = m_pReader->path();
+        if (m_dwMediaRecords == 0) {
+            RVN_LOCATION();
+            const int64_t size = m_pReader->getDataSize();
+            rvntool::FailLine("nothing was converted: " + file +
+                              (size == 0                                 ? " is empty."
+                               : m_dwRecords == 0 && size <= rvntool::kRecordingHeaderSize
+                                   ? " holds no record (" + std::to_string(size) + " bytes, the file header at most)."
+                               : m_dwRecords == 0 ? " holds no record that reads."
+                                                  : " holds no video or audio record (" +
+                                                        std::to_string(m_dwRecords) + " records of sharing actions)."));
+            return RVN_EXIT_NO_PICTURE;
+        }
+        rvntool::Warn(file + ": none of its " + std::to_string(m_dwMediaRecords) +
+                      " video and audio records was converted (they lie past mp4duration.txt's duration, or in "
+                      "another run's share of a split conversion): nothing written.");
     }
     return OutputPassResult(m_nFailure, m_pConverter.get(), m_dwFed);
 }

@@ -142,6 +142,9 @@ private:
     // converter.
     DWORD m_dwFed;
     DWORD m_dwAudioFed = 0;
+    // Records given to consume, and those of them of media.
+    DWORD m_dwRecords = 0;
+    DWORD m_dwMediaRecords = 0;
     // The video and the audio stream's packets as recorded.
     CRtpLine m_videoLine;
     CRtpLine m_audioLine;

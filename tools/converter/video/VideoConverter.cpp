@@ -21,6 +21,9 @@ namespace {
 
 constexpr DWORD kCameraJumpMs = 10000;
 constexpr long kMaxStreamFile = 1073741824L;
+// A full stream file waits this much longer for a key frame to start the
+// next pair with (a stream without any is then cut at a frame).
+constexpr long kMaxPastFullStream = 67108864L;
 // Five seconds of the 90 kHz RTP clock.
 constexpr int64_t kSplitRtpJump = 450000;
 constexpr size_t kRtpHeader = 12;
@@ -192,7 +195,8 @@ VideoConverter::VideoConverter(int kind, const char* prefix, int height, int wid
       m_bFlagPending(true),
       m_bEngineStarted(false),
       m_dwLastLineTs(0),
-      m_bPairHasLine(false)
+      m_bPairHasLine(false),
+      m_lMaxStreamFile(kMaxStreamFile)
 {
     if (kind == VIDEO_KIND_SVS)
         std::printf("SVS output scale %dx%d\n", height, width);
@@ -427,20 +431,16 @@ DWORD VideoConverter::frameTime(uint32_t stamp)
 void VideoConverter::closeFiles()
 {
     // A full disk may only show when the buffers are written out.
-    for (rvntool::CFilePtr* fp : {&m_fpAvc, &m_fpOff}) {
-        if (*fp && (std::ferror(fp->get()) || std::fclose(fp->release()) != 0))
-            outputError("write to output pair", m_szAvcName.c_str());
-        fp->reset();
-    }
+    if (m_fpAvc && !rvntool::CloseOutput(m_fpAvc, m_szAvcName))
+        m_bOutputFailed = true;
+    if (m_fpOff && !rvntool::CloseOutput(m_fpOff, m_szOffName))
+        m_bOutputFailed = true;
 }
 
-void VideoConverter::outputError(const char* what, const char* name)
+void VideoConverter::outputError(const char* what, const std::string& name)
 {
-    // One line for the first failure; later ones follow from it.
-    if (!m_bOutputFailed) {
-        RVN_LOCATION();
-        rvntool::FailLine(std::string(what) + " " + name + " failed: " + std::strerror(errno));
-    }
+    // The first failure is the run's; later ones follow from it.
+    rvntool::OutputFailed(what, name, errno);
     m_bOutputFailed = true;
 }
 
@@ -585,10 +585,9 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
 
     bool idr = false;
     if (m_nMode == OUTPUT_DATA) {
-        const long size = get_file_size();
         if (m_dwCurTs > time) {
             m_dwCurTs = time;
-        } else if (m_nKind == VIDEO_KIND_CAMERA && (time - m_dwCurTs >= m_dwJumpLimit || size > kMaxStreamFile)) {
+        } else if (m_nKind == VIDEO_KIND_CAMERA && (time - m_dwCurTs >= m_dwJumpLimit || pairFull(data, length))) {
             switch_new_outfile(true);
             idr = true;
             std::printf("hopekeyframe at %d\n", static_cast<int>(time));
@@ -618,8 +617,11 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
     }
     if (m_nMode == OUTPUT_DATA) {
         noteFrame(data, length, time, picture);
-        if (m_nKind != VIDEO_KIND_RL)
+        if (m_nKind != VIDEO_KIND_RL) {
             noteSequence(data, time);
+            m_dwLastFedRtp = CMvxRtpPacket::get_timestamp(data);
+            m_bFedRtp = true;
+        }
     }
     m_bTranscoderFed = true;
     MvxVideoFormat format = {};
@@ -631,6 +633,22 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
                                                 idr ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING, refresh);
     noteDecipherFailures(failures, damaged, unitEnds, time);
     return result;
+}
+
+bool VideoConverter::pairFull(const BYTE* data, DWORD length)
+{
+    const long size = get_file_size();
+    if (size <= m_lMaxStreamFile || !RtpPacketReads(data, length))
+        return false;
+    // The new pair's transcoder must be able to decode its first frame: the
+    // pair ends before a frame, a key frame when one comes soon enough. A
+    // pair cut inside a frame or a GOP would lose the rest of that GOP.
+    const DWORD rtp = CMvxRtpPacket::get_timestamp(data);
+    if (m_bFedRtp && rtp == m_dwLastFedRtp)
+        return false;
+    const int header = CMvxRtpPacket::get_header_size(data);
+    const bool key = static_cast<DWORD>(header) < length && RtpMayStartKeyFrame(data + header, length - header);
+    return key || size > m_lMaxStreamFile + kMaxPastFullStream;
 }
 
 int VideoConverter::inputReference(BYTE* data, DWORD length)
@@ -685,12 +703,12 @@ int VideoConverter::switch_new_outfile(bool reinit)
         closeFiles();
         m_fpAvc = rvntool::OpenOutputFile(m_szAvcName, true);
         if (!m_fpAvc)
-            outputError("create output file", m_szAvcName.c_str());
+            outputError("creating", m_szAvcName);
         m_avcBuffer.Attach(m_fpAvc.get());
         if (m_fpAvc) {
             m_fpOff = rvntool::OpenOutputFile(m_szOffName, true);
             if (!m_fpOff)
-                outputError("create output file", m_szOffName.c_str());
+                outputError("creating", m_szOffName);
         }
         if (!m_fpAvc || !m_fpOff) {
             // Half a pair is no pair; only what was created here goes.
@@ -729,7 +747,8 @@ int VideoConverter::rename_file()
 {
     if (m_nMode != OUTPUT_DATA)
         return -1;
-    if (m_dwLastTs < m_dwFirstTs) {
+    // A pair without a frame, or one whose writing failed, is no pair.
+    if (m_dwLastTs < m_dwFirstTs || outputFailed()) {
         if (!m_szAvcName.empty())
             rvntool::RemoveOutput(m_szAvcName);
         if (!m_szOffName.empty())
@@ -738,18 +757,28 @@ int VideoConverter::rename_file()
     }
     if (!m_fpAvc || !m_fpOff)
         return -1;
-    // Everything written reaches the file before it takes its closed name.
-    std::fflush(m_fpAvc.get());
-    std::fflush(m_fpOff.get());
+    // Everything written reaches the file before it takes its closed name:
+    // a write that fails now fails the pair.
+    if (std::fflush(m_fpAvc.get()) != 0)
+        outputError("writing", m_szAvcName);
+    else if (std::fflush(m_fpOff.get()) != 0)
+        outputError("writing", m_szOffName);
+    if (outputFailed())
+        return rename_file();
     char times[64];
     std::snprintf(times, sizeof(times), "_%" PRIu32 "_%" PRIu32, m_dwFirstTs, m_dwLastTs);
     const std::string closedAvc = m_szPrefix + times + ".avc";
     const std::string closedOff = m_szPrefix + times + ".off";
-    if (!rvntool::MoveOutput(m_szAvcName, closedAvc))
-        return -1;
+    // A name that cannot be taken (a link planted there) fails the run: the
+    // pair is not left under its working name.
+    if (!rvntool::MoveOutput(m_szAvcName, closedAvc)) {
+        outputError(("renaming " + m_szAvcName + " to").c_str(), closedAvc);
+        return rename_file();
+    }
     if (!rvntool::MoveOutput(m_szOffName, closedOff)) {
-        rvntool::RemoveOutput(closedAvc);
-        return -1;
+        outputError(("renaming " + m_szOffName + " to").c_str(), closedOff);
+        m_szAvcName = closedAvc;
+        return rename_file();
     }
     m_szAvcName = closedAvc;
     m_szOffName = closedOff;
@@ -782,10 +811,12 @@ int VideoConverter::getScaleByStat(int& height, int& width, bool writeSizeFile)
         const std::string name = rvntool::PrefixDir(m_szPrefix.c_str()) + "/camera_size.txt";
         // Created only when absent, so an earlier run's file is never touched.
         rvntool::CFilePtr fp = rvntool::OpenOutputFile(name, true);
-        if (fp)
-            std::fprintf(fp.get(), "%d,%d\n", width, height);
-        else if (errno != EEXIST)
-            outputError("create output file", name.c_str());
+        if (fp) {
+            if (!rvntool::PrintOutput(fp.get(), name, "%d,%d\n", width, height) || !rvntool::CloseOutput(fp, name))
+                m_bOutputFailed = true;
+        } else if (errno != EEXIST) {
+            outputError("creating", name);
+        }
     }
     return 0;
 }
@@ -804,8 +835,9 @@ int VideoConverter::GenFlagFile(DWORD time)
     std::snprintf(tail, sizeof(tail), "/%s-%" PRIu32, FlagName(m_nKind), time);
     // The other runs of a split conversion wait for it.
     const std::string name = rvntool::PrefixDir(m_szPrefix.c_str()) + tail;
-    if (!rvntool::OpenOutputFile(name, false))
-        outputError("create flag file", name.c_str());
+    rvntool::CFilePtr fp = rvntool::OpenOutputFile(name, false);
+    if (!fp || !rvntool::CloseOutput(fp, name))
+        outputError("creating the flag file", name);
     return 1;
 }
 
@@ -815,8 +847,16 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
         std::printf("end\n");
         return 0;
     }
-    if (m_fpAvc)
-        m_lAvcBytes += static_cast<long>(std::fwrite(data, 1, size, m_fpAvc.get()));
+    // Nothing more is written once an output failed.
+    if (outputFailed())
+        return 0;
+    if (m_fpAvc) {
+        if (!rvntool::WriteOutput(m_fpAvc.get(), data, size, m_szAvcName)) {
+            m_bOutputFailed = true;
+            return 0;
+        }
+        m_lAvcBytes += static_cast<long>(size);
+    }
     // The encoder hands a key frame's parameter sets over on their own: they
     // go into the stream at once and into the index with the frame.
     if (!CSvcNAL::HoldsPicture(data, size)) {
@@ -838,7 +878,9 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
         if (m_bPairHasLine && frameTs < m_dwLastLineTs)
             std::printf("frame at %" PRIu32 " follows frame at %" PRIu32 ": out of time order\n", frameTs,
                         m_dwLastLineTs);
-        std::fprintf(m_fpOff.get(), "%" PRIu32 "\t\t%" PRIu32 "\t%" PRIu32 "\n", frameTs, time_stamp, size);
+        if (!rvntool::PrintOutput(m_fpOff.get(), m_szOffName, "%" PRIu32 "\t\t%" PRIu32 "\t%" PRIu32 "\n", frameTs,
+                                  time_stamp, size))
+            m_bOutputFailed = true;
         m_dwLastLineTs = frameTs;
         m_bPairHasLine = true;
     }

@@ -146,10 +146,13 @@ public:
     // of the data file do.
     void setPausedBefore(DWORD ms) { m_dwPausedBefore = ms; }
     int getMode() const { return m_nMode; }
+    // The size past which a camera pair ends, at the next key frame (1 GiB;
+    // the tests take less).
+    void setMaxStreamFile(long bytes) { m_lMaxStreamFile = bytes; }
     // Frames written to output pairs so far.
     DWORD getFrameCount() const { return m_dwFramesOut; }
     // Whether an output file could not be created or written.
-    bool outputFailed() const { return m_bOutputFailed; }
+    bool outputFailed() const { return m_bOutputFailed || rvntool::OutputsFailed(); }
     const VideoEncrypt& cipher() const { return m_encrypt; }
 
 private:
@@ -185,7 +188,7 @@ private:
     void printParams(int mode, int height, int width) const;
     void closeFiles();
     // Reports an output file that cannot be created or written.
-    void outputError(const char* what, const char* name);
+    void outputError(const char* what, const std::string& name);
     // Notes the frame a payload belongs to before it is fed; picture is
     // what the payload carries of a coded picture.
     void noteFrame(const BYTE* data, DWORD length, DWORD time, int picture);
@@ -208,6 +211,9 @@ private:
     // payload fed ended a unit, time is the recording time to name without
     // a frame held.
     void noteDecipherFailures(uint32_t failuresBefore, uint32_t damagedBefore, bool unitEnds, DWORD time);
+    // Whether the open pair's stream file is full and the RTP payload fed
+    // next may begin the next pair (Camera video).
+    bool pairFull(const BYTE* data, DWORD length);
     // Whether a payload fed at time is an RTP packet whose header reads (as
     // the engine checks it); one that does not is noted as lost.
     bool rtpReads(const BYTE* data, DWORD length, DWORD time);
@@ -293,4 +299,8 @@ private:
     std::deque<CTimeBase> m_timeBases;
     uint32_t m_dwNextTimeBase = 0;
     bool m_bNewTimeBase = true;
+    long m_lMaxStreamFile;
+    // The RTP time stamp of the payload fed last (output mode).
+    DWORD m_dwLastFedRtp = 0;
+    bool m_bFedRtp = false;
 };

@@ -51,6 +51,9 @@ int VideoRawHandler::start()
     SVCSessionHandler session(&m_keyDesc, m_szPrefix.c_str());
     if (m_nMode == SPILT_ROW_DATA) {
         const int rv = runPass(session, SPILT_ROW_DATA, "init SPILT_ROW_DATA SVCSession hanler failed");
+        if (rv == 0 && session.fed() == 0)
+            rvntool::Warn(m_pDataReader->path() + " holds no camera packet: " + m_szPrefix +
+                          ".dat is a data file without records.");
         // The reader reported each split file it could not create or write.
         return rv == 0 && m_pDataReader->splitFailed() ? RVN_EXIT_OUTPUT : rv;
     }

@@ -66,6 +66,8 @@ public:
     // file failed, RVN_EXIT_NO_PICTURE when payloads went in and no frame came
     // out.
     int result() const;
+    // Camera packets given to the converter in the pass.
+    DWORD fed() const { return m_dwFed; }
     DWORD consume(WORD type, DWORD time, BYTE* data, DWORD length) override;
     bool check_skip(DWORD t);
     // A record of the output pass left out for why, at its recording time.

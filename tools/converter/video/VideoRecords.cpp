@@ -132,6 +132,17 @@ int RtpPictureKind(const BYTE* payload, DWORD size)
     return NalPictureKind(payload, size);
 }
 
+bool RtpMayStartKeyFrame(const BYTE* payload, DWORD size)
+{
+    constexpr BYTE kNalSps = 7;
+    if (!payload || size == 0)
+        return false;
+    const BYTE type = payload[0] & 0x1F;
+    if (type == kNalSps || (type == kNalStapA && size > 3 && (payload[3] & 0x1F) == kNalSps))
+        return true;
+    return RtpPictureKind(payload, size) == RVN_PICTURE_KEY;
+}
+
 bool RtpEndsUnit(const BYTE* payload, DWORD size)
 {
     if (!payload || size == 0)

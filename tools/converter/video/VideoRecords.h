@@ -101,6 +101,9 @@ enum
 int RtpPictureKind(const BYTE* payload, DWORD size);
 // Of an Annex-B buffer (units behind start codes).
 int AnnexBPictureKind(const BYTE* data, DWORD size);
+// Whether an H.264 RTP payload can begin a key frame: a sequence parameter
+// set first (alone or in an aggregate) or a slice of a key picture.
+bool RtpMayStartKeyFrame(const BYTE* payload, DWORD size);
 // Whether an H.264 RTP payload ends the NAL units it carries (a whole unit,
 // an aggregate, or the last fragment of one), so that the receiver has the
 // unit whole with it.

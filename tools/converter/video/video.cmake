@@ -45,12 +45,14 @@ add_subsystem_tests(converter_video_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/OutputLinks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ModeInputs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ToolInputs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ToolStops_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/DamagedRecordings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
   DEPS converter recording_writer OpenSSL::Crypto)
 if(TARGET converter_video_tests)
-  target_compile_definitions(converter_video_tests PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>")
-  add_dependencies(converter_video_tests rvntool)
+  target_compile_definitions(converter_video_tests PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>"
+    RVN_SAMPLE_RECORDING_PATH="$<TARGET_FILE:rvn_sample_recording>")
+  add_dependencies(converter_video_tests rvntool rvn_sample_recording)
 endif()
 
 foreach(target CameraRecord SvsRecord SvsSideFiles VideoConverter SvsSession)

@@ -152,22 +152,22 @@ const std::vector<FailureCase>& FailureCases()
          false, RVN_EXIT_FAILED, "error file open"},
         // Outputs.
         {"OutputFolderMissing", Json(kStart + 6000, {}, {{"tel.wav", kStart}}), nullptr, "nodir/out", false,
-         RVN_EXIT_OUTPUT, "fopen fails on nodir/out_0.pcm: No such file or directory"},
+         RVN_EXIT_OUTPUT, "the output folder nodir does not exist; nothing was converted."},
         {"OutputFolderMissingForSilence", Json(kStart + 6000), nullptr, "nodir/out", false, RVN_EXIT_OUTPUT,
-         "fopen fails on nodir/out_0.pcm: No such file or directory"},
+         "the output folder nodir does not exist; nothing was converted."},
         {"LinkAtTheOutputsName", Json(kStart + 6000, {}, {{"tel.wav", kStart}}),
          [](const std::string& dir) { ASSERT_EQ(0, symlink("victim.pcm", (dir + "/out_0.pcm").c_str())); }, "out",
-         false, RVN_EXIT_OUTPUT, "a symbolic link stands at its name"},
+         false, RVN_EXIT_OUTPUT, "the output name out_0.pcm is taken by a symbolic link"},
         {"LinkAtTheVoipOutputsName", Json(kStart + 6000, {"voip_1000"}),
          [](const std::string& dir) { ASSERT_EQ(0, symlink("victim.pcm", (dir + "/out_4000.pcm").c_str())); }, "out",
-         false, RVN_EXIT_OUTPUT, "fopen fails on out_4000.pcm: a symbolic link stands at its name"},
+         false, RVN_EXIT_OUTPUT, "the output name out_4000.pcm is taken by a symbolic link"},
         {"FolderAtTheOutputsName", Json(kStart + 6000),
          [](const std::string& dir) { std::filesystem::create_directories(dir + "/out_0.pcm"); }, "out", false,
-         RVN_EXIT_OUTPUT, "it is a directory, not a file", "fopen fails on out_0.pcm: a directory stands at its name"},
+         RVN_EXIT_OUTPUT, "the output name out_0.pcm is taken by a directory"},
         {"DiskFull", Json(kStart + 6000, {}, {{"tel.wav", kStart}}), nullptr, "out", true, RVN_EXIT_OUTPUT,
-         "write fails on out_0.pcm: File too large"},
+         "writing out_0.pcm failed: File too large"},
         {"DiskFullForSilence", Json(kStart + 6000), nullptr, "out", true, RVN_EXIT_OUTPUT,
-         "write fails on out_0.pcm: File too large"},
+         "writing out_0.pcm failed: File too large"},
     };
     return cases;
 }
@@ -251,7 +251,7 @@ TEST_F(AudioFailureTest, ReadOnlyOutputFolder)
     EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.out;
     const std::vector<std::string> errors = ErrorLines(run.err);
     ASSERT_EQ(errors.size(), 1u) << run.err;
-    EXPECT_NE(errors[0].find("fopen fails on ro/out_0.pcm: Permission denied"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("the output folder ro cannot be written in: Permission denied"), std::string::npos) << errors[0];
 }
 
 }  // namespace

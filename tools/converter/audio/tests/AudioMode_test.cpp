@@ -261,7 +261,8 @@ TEST(AudioModeTest, RefusedInputsNameTheirCause)
     } const kCases[] = {
         {"a WAV before the recording", AudioConfigJson(kRecordingStart, end, {}, {{"early.wav", kRecordingStart - 1}}), 1,
          "ERROR! wav["},
-        {"a configuration that is no JSON", "{\"recording_starttime\": ", 1, "bad input json!\n: Invalid argument"},
+        {"a configuration that is no JSON", "{\"recording_starttime\": ", 1,
+         "bad input json! audiocfg.json: not JSON (it does not parse)"},
         {"a WAV that is not G.711", AudioConfigJson(kRecordingStart, end, {}, {{"linear.wav", kRecordingStart}}), 1,
          "format tag 1 is not G.711"},
         {"a WAV that does not exist", AudioConfigJson(kRecordingStart, end, {}, {{"none.wav", kRecordingStart}}), 1,
@@ -286,7 +287,7 @@ TEST(AudioModeTest, RefusedInputsNameTheirCause)
     std::filesystem::create_directories(dir + "/config.d");
     const ToolRun folder = RunRvntool({"a", "config.d", dir + "/out"}, dir);
     EXPECT_EQ(folder.status, 1);
-    EXPECT_NE(folder.err.find("bad input json!\n: Is a directory"), std::string::npos) << folder.err;
+    EXPECT_EQ(folder.err, "bad input json! config.d: not a regular file (a directory)\n");
     EXPECT_NE(folder.out.find("is not a regular file"), std::string::npos) << folder.out;
 }
 

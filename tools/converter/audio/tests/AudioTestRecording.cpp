@@ -97,7 +97,8 @@ void WriteSenderRecording(const std::string& dir, const KeyDescription& key, con
     Timed all;
     for (int k = 0; k < static_cast<int>(senders.size()); ++k) {
         const Sender& s = senders[static_cast<size_t>(k)];
-        const Timed t = SenderRecords(k, s.audio, s.startMs, s.ssrc, damage ? damage(k) : Damage());
+        const Timed t =
+            SenderRecords(s.kind >= 0 ? s.kind : k, s.audio, s.startMs, s.ssrc, damage ? damage(k) : Damage());
         all.insert(all.end(), t.begin(), t.end());
     }
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -31,13 +31,14 @@ struct Sender
     rvn_audio_test::CodedAudio audio;
     int startMs;  // recording time of its first record
     uint32_t ssrc = 0;  // 0: 3001 + its form
+    int kind = -1;      // its form, as sender k of the six is in form k; -1: its index
 };
 
 // The six senders' media, ms long each (tones of 500, 700, 900, 1100 and
 // 1300 Hz, then speech), all starting at 0.
 std::vector<Sender> MakeSixSenders(const std::string& dir, int ms);
 
-// Writes the senders (sender k in the form of kind k) as <name>.idx and
+// Writes the senders (sender k in the form of kind k, or of its own kind) as <name>.idx and
 // <name>.dat in dir; damage, when given, is asked per sender index. An index
 // cut short names the records up to indexUntilMs only.
 void WriteSenderRecording(const std::string& dir, const KeyDescription& key, const std::string& name,

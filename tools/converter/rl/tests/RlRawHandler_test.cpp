@@ -180,10 +180,11 @@ TEST_F(RoomVideoTest, FailuresEndWithTheirStatus)
          "cannot run as OUTPUT_DATA mode since cannot get height and width!"},
         {"units that give no picture", "getdata", kUnitsOfNoPicture, "out/rl", 3,
          "the transcoder was given 3 payloads and returned no frame: nothing was converted."},
+        // The output folder is looked at before the recording is read.
         {"an output folder that does not exist", "getdata", kPictures, "missing/rl", 4,
-         "create output file missing/rl_0.avc failed: No such file or directory"},
+         "the output folder missing does not exist; nothing was converted."},
         {"a marker that cannot be created", "resolution", kPictures, "missing/rl", 4,
-         "create output file missing/resolution_64_48 failed: No such file or directory"},
+         "the output folder missing does not exist; nothing was converted."},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -67,4 +67,17 @@ void FillerInputs(const std::string& dir)
     WriteFile(dir + "/spans.txt", "1000 5000\n");
 }
 
+void AudioInputs(const std::string& dir)
+{
+    VoipRecording rec(MakeKey(16, 16), DefaultIV());
+    rec.Add(1000, {RtpPacketBytes(0, 1, 160, 7, std::string(160, '\xFF'))});
+    rec.Save(dir + "/voip.idx", dir + "/voip.dat");
+    WriteFile(dir + "/tel.wav", std::string(44, '\0'));
+    const std::string times = "{\"recording_starttime\": \"1000\", \"recording_endtime\": \"3000\"";
+    WriteFile(dir + "/voip.json",
+              times + ", \"voip_files\": [{\"idx_filename\": \"voip.idx\", \"dat_filename\": \"voip.dat\"}]}");
+    WriteFile(dir + "/wav.json", times + ", \"wav_files\": [{\"filename\": \"tel.wav\", \"starttime\": \"1000\"}]}");
+    WriteFile(dir + "/silent.json", times + "}");
+}
+
 }  // namespace rvn_test

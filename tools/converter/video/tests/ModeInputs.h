@@ -30,4 +30,9 @@ void PcmInputs(const std::string& dir);
 // asking for one span, 1000 to 5000 ms.
 void FillerInputs(const std::string& dir);
 
+// voip.idx and voip.dat, one VoIP record at 1000 ms; tel.wav, a WAV header
+// without audio; voip.json and wav.json, a recording from 1000 to 3000 ms of
+// either, and silent.json, one without sources.
+void AudioInputs(const std::string& dir);
+
 }  // namespace rvn_test

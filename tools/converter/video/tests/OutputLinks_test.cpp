@@ -1,11 +1,13 @@
 // The built rvntool never writes through a symbolic link planted at the name
-// of one of its outputs: every mode refuses such an output with a line
-// naming it and status 4, and the link's target keeps its bytes.
+// of one of its outputs, nor leaves its result under a working name: every
+// mode refuses such a name before it starts (status 4, a line naming it),
+// writes nothing, and the link and its target keep their bytes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,31 +30,32 @@ struct LinkCase
     void (*prepare)(const std::string& dir);
     std::vector<std::string> args;
     const char* link;  // planted in the test folder, pointing at the victim
-    int status;
-    const char* line;  // shown when the output is refused
 };
 
 const LinkCase kLinkCases[] = {
-    {"CameraPair", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_0.avc", RVN_EXIT_OUTPUT,
-     "create output file out_0.avc failed: File exists"},
-    {"CameraIndex", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_0.off", RVN_EXIT_OUTPUT,
-     "create output file out_0.off failed: File exists"},
-    {"CameraFlag", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "S_V_C-100", RVN_EXIT_OUTPUT,
-     "create flag file ./S_V_C-100 failed: Too many levels of symbolic links"},
-    // Written only when absent: an earlier run's file, or a link, is left
-    // as it is.
-    {"CameraSize", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "camera_size.txt", 0, nullptr},
-    {"SplitFile", CameraInputs, {"p", "cam.idx", "cam.dat", "part"}, "part.dat", RVN_EXIT_OUTPUT,
-     "cannot create split file part.dat: Too many levels of symbolic links"},
-    {"SharedScreenPcm", SharedScreenInputs, {"s", "svs.idx", "svs.dat", "out", "64", "48"}, "out_1000.pcm",
-     RVN_EXIT_OUTPUT, "open output file out_1000.pcm failed: Too many levels of symbolic links"},
-    {"MixedPcm", PcmInputs, {"m", "mix", "a_1000.pcm"}, "mix_1000.pcm", RVN_EXIT_OUTPUT,
-     "create output file mix_1000.pcm failed: Too many levels of symbolic links"},
-    {"FillerPair", FillerInputs, {"g", "sample", "spans.txt", "filler"}, "filler_1000_5000.off", RVN_EXIT_OUTPUT,
-     "cannot create the filler pair file filler_1000_5000.off: Too many levels of symbolic links"},
+    {"CameraPair", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_0.avc"},
+    {"CameraIndex", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_0.off"},
+    // The closed names carry the times of the pair's frames: a link at the
+    // name the pair would take, and one at a name it would not.
+    {"CameraClosedPair", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_100_400.avc"},
+    {"CameraClosedIndex", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_100_400.off"},
+    {"CameraOtherPair", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_5_6.avc"},
+    {"CameraFlag", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "S_V_C-100"},
+    {"CameraSize", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "camera_size.txt"},
+    {"SplitFile", CameraInputs, {"p", "cam.idx", "cam.dat", "part"}, "part.dat"},
+    {"LaterSplitFile", CameraInputs, {"p", "cam.idx", "cam.dat", "part"}, "part.dat_1_.dat"},
+    {"SharedScreenPcm", SharedScreenInputs, {"s", "svs.idx", "svs.dat", "out", "64", "48"}, "out_1000.pcm"},
+    {"SharedScreenPair", SharedScreenInputs, {"s", "svs.idx", "svs.dat", "out", "64", "48"}, "out_1100_1400.avc"},
+    {"SharedScreenFlag", SharedScreenInputs, {"s", "svs.idx", "svs.dat", "out", "64", "48"}, "S_V_S-1100"},
+    {"MixedPcm", PcmInputs, {"m", "mix", "a_1000.pcm"}, "mix_1000.pcm"},
+    {"FillerPair", FillerInputs, {"g", "sample", "spans.txt", "filler"}, "filler_1000_5000.off"},
+    {"RoomVideoPair", RoomVideoInputs, {"t", "rl.idx", "rl.dat", "out/rl", "getdata", "48", "64"},
+     "out/rl_100_400.avc"},
+    {"RoomVideoFlag", RoomVideoInputs, {"t", "rl.idx", "rl.dat", "out/rl", "getdata", "48", "64"}, "out/R_L-100"},
     {"RoomVideoResolution", RoomVideoInputs, {"t", "rl.idx", "rl.dat", "out/rl", kRlResolutionWord},
-     "out/resolution_64_48", RVN_EXIT_OUTPUT,
-     "create output file out/resolution_64_48 failed: Too many levels of symbolic links"},
+     "out/resolution_64_48"},
+    {"AudioPcm", AudioInputs, {"a", "voip.json", "out"}, "out_1000.pcm"},
+    {"SilentAudioPcm", AudioInputs, {"a", "silent.json", "out"}, "out_0.pcm"},
 };
 
 class OutputLinkTest : public ::testing::TestWithParam<LinkCase>
@@ -62,7 +65,7 @@ protected:
     void SetUp() override { ASSERT_FALSE(ModeInputStream().empty()); }
 };
 
-TEST_P(OutputLinkTest, LinkIsNotFollowed)
+TEST_P(OutputLinkTest, LinkIsRefusedBeforeAnythingIsWritten)
 {
     const LinkCase& c = GetParam();
     const std::string dir = NewTestDir(std::string("links_") + c.name);
@@ -72,12 +75,15 @@ TEST_P(OutputLinkTest, LinkIsNotFollowed)
     // The victim seen from the link's own folder.
     const std::string target = std::filesystem::relative(dir + "/" + kVictim, std::filesystem::path(link).parent_path());
     ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+    const std::set<std::string> before = FilesUnder(dir);
 
     const ToolRun run = RunRvntool(c.args, dir);
-    EXPECT_EQ(run.status, c.status) << run.out;
-    if (c.line) {
-        EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
-    }
+    EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.out;
+    EXPECT_EQ(ErrorLines(run.err), std::vector<std::string>{"rvntool: the output name " + std::string(c.link) +
+                                                            " is taken by a symbolic link, which the run did not "
+                                                            "make and does not write through; refused before "
+                                                            "anything was written."});
+    EXPECT_EQ(FilesUnder(dir), before);
     EXPECT_EQ(ReadFile(dir + "/" + kVictim), kVictimBytes);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 }

@@ -16,6 +16,7 @@
 #include "tools/converter/rl/RlRawHandler.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
 #include "tools/converter/sample/RecordingWriter.h"
+#include "tools/converter/video/tests/ModeInputs.h"
 #include "tools/converter/video/tests/VideoTestRecordings.h"
 
 namespace rvn_test {
@@ -147,12 +148,13 @@ const FailureCase kFailureCases[] = {
          dat.Save(dir + "/empty.dat");
      },
      RVN_EXIT_NO_PICTURE, {"cannot run as OUTPUT_DATA mode since cannot get height and width!"}},
+    // The output folder is looked at before the recording is read.
     {"OutputFolderMissing", {"v", "cam.idx", "cam.dat", "missing/out"}, nullptr, RVN_EXIT_OUTPUT,
-     {"create output file missing/camera_size.txt failed: No such file or directory"}},
+     {"the output folder missing does not exist; nothing was converted."}},
     {"OutputFolderIsAFile", {"v", "cam.idx", "cam.dat", "cam.dat/out"}, nullptr, RVN_EXIT_OUTPUT,
-     {"create output file cam.dat/camera_size.txt failed: Not a directory"}},
+     {"the output folder cam.dat is a regular file, not a folder; nothing was converted."}},
     {"SplitFilesCannotBeCreated", {"p", "cam.idx", "cam.dat", "missing/part"}, nullptr, RVN_EXIT_OUTPUT,
-     {"cannot create split file missing/part.dat: No such file or directory"}},
+     {"the output folder missing does not exist; nothing was converted."}},
 };
 
 class ToolFailureCaseTest : public ToolFailureTest, public ::testing::WithParamInterface<FailureCase>
@@ -231,13 +233,62 @@ const OutputCase kOutputCases[] = {
      "no room-video payload in the recording", "rl_", 0},
     {"RoomVideoResolutionOfACameraRecording", {"t", "cam.idx", "cam.dat", "rl", kRlResolutionWord}, nullptr,
      RVN_EXIT_NO_PICTURE, "cannot get height and width", "resolution_", 0},
-    // The pair is written before the flag file is refused.
+    // A link at the flag file's name is refused before anything is written.
     {"CameraFlagRefused", {"v", "cam.idx", "cam.dat", "out"},
      [](const std::string& dir) { ASSERT_EQ(0, symlink("victim", (dir + "/S_V_C-100").c_str())); }, RVN_EXIT_OUTPUT,
-     "create flag file ./S_V_C-100 failed", "out_", 0},
+     "the output name S_V_C-100 is taken by a symbolic link", "out_", 0},
     {"SplitWithoutKey", {"p", "nokey.idx", "cam.dat", "part"},
      [](const std::string& dir) { IdxWriter().Point(100, 72).Save(dir + "/nokey.idx"); }, RVN_EXIT_NO_KEY,
      "get key from index file failed!", "part", 0},
+    // Runs that had nothing to write say why.
+    {"SharedScreenOfAnEmptyDataFile", {"s", "svs.idx", "empty.dat", "out", "64", "48"},
+     [](const std::string& dir) {
+         SharedScreenInputs(dir);
+         WriteFile(dir + "/empty.dat", "");
+     },
+     RVN_EXIT_NO_PICTURE, "nothing was converted: empty.dat is empty.", "out_", 0},
+    {"SharedScreenOfAHeaderOnly", {"s", "svs.idx", "head.dat", "out", "64", "48"},
+     [](const std::string& dir) {
+         SharedScreenInputs(dir);
+         WriteFile(dir + "/head.dat", ReadFile(dir + "/svs.dat").substr(0, 72));
+     },
+     RVN_EXIT_NO_PICTURE, "nothing was converted: head.dat holds no record (72 bytes, the file header at most).",
+     "out_", 0},
+    {"SplitOfAHeaderOnly", {"p", "cam.idx", "head.dat", "part"},
+     [](const std::string& dir) { WriteFile(dir + "/head.dat", ReadFile(dir + "/cam.dat").substr(0, 72)); },
+     RVN_EXIT_OK, "head.dat holds no camera packet: part.dat is a data file without records.", "part.dat", 1},
+    {"MixOfAPartOfAMillisecond", {"m", "mix", "a_200.pcm"},
+     [](const std::string& dir) { WriteFile(dir + "/a_200.pcm", std::string(1001, '\x01')); }, RVN_EXIT_OK,
+     "a_200.pcm: its last 9 of 1001 bytes are less than a millisecond of 16 kHz 16-bit PCM (32 bytes) and are "
+     "left out of the mix.",
+     "mix_200.pcm", 1},
+    {"MixOfAnEmptyFile", {"m", "mix", "a_200.pcm", "b_300.pcm"},
+     [](const std::string& dir) {
+         Pcm(dir, "a_200.pcm");
+         WriteFile(dir + "/b_300.pcm", "");
+     },
+     RVN_EXIT_OK, "b_300.pcm is left out of the mix: it is empty.", "mix_200.pcm", 1},
+    // A track given through a link named like a mix is an input, not a
+    // name the run writes.
+    {"MixOfALinkNamedLikeAMix", {"m", "mix", "a_1000.pcm", "mix_2000.pcm"},
+     [](const std::string& dir) {
+         Pcm(dir, "a_1000.pcm");
+         ASSERT_EQ(0, symlink("a_1000.pcm", (dir + "/mix_2000.pcm").c_str()));
+     },
+     RVN_EXIT_OK, nullptr, "mix_1000.pcm", 1},
+    // The output folder is looked at before anything is read.
+    {"MixIntoAMissingFolder", {"m", "nodir/mix", "a_200.pcm"}, [](const std::string& dir) { Pcm(dir, "a_200.pcm"); },
+     RVN_EXIT_OUTPUT, "the output folder nodir does not exist; nothing was converted.", "nodir", 0},
+    {"SharedScreenIntoAMissingFolder", {"s", "svs.idx", "svs.dat", "nodir/out", "64", "48"}, SharedScreenInputs,
+     RVN_EXIT_OUTPUT, "the output folder nodir does not exist; nothing was converted.", "nodir", 0},
+    {"RoomVideoIntoAFile", {"t", "cam.idx", "cam.dat", "cam.idx/rl", "getdata"}, nullptr, RVN_EXIT_OUTPUT,
+     "the output folder cam.idx is a regular file, not a folder; nothing was converted.", "rl_", 0},
+    // A file at a pair's working name is no finished run's: refused before
+    // the recording is read, and left as it is.
+    {"FileAtTheWorkingName", {"v", "cam.idx", "cam.dat", "out"},
+     [](const std::string& dir) { WriteFile(dir + "/out_0.avc", "left by a run that was killed"); },
+     RVN_EXIT_OUTPUT, "the output name out_0.avc is taken by a regular file, which no finished run leaves", "out_",
+     1},
     {"DataFileCutShort", {"v", "cam.idx", "cut.dat", "out"},
      [](const std::string& dir) {
          const std::string bytes = ReadFile(dir + "/cam.dat");
@@ -273,6 +324,23 @@ TEST_P(OutputFailureTest, OneLineOnStandardErrorAndNoFinishedNameLeft)
 INSTANTIATE_TEST_SUITE_P(Cases, OutputFailureTest, ::testing::ValuesIn(kOutputCases),
                          [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
 
+// A missing output folder is found before the recording is read: no pass
+// shows progress, no statistics are printed.
+TEST_F(ToolFailureTest, OutputFolderIsLookedAtFirst)
+{
+    const std::string dir = NewTestDir("failures_folder_first");
+    Save(dir);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"v", "cam.idx", "cam.dat", "nodir/out"},
+                                                 std::vector<std::string>{"p", "cam.idx", "cam.dat", "nodir/out"}}) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun run = RunRvntool(args, dir);
+        EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.out;
+        EXPECT_EQ(run.err, "rvntool: the output folder nodir does not exist; nothing was converted.\n");
+        EXPECT_FALSE(Contains(run.out, "StatInfo")) << run.out;
+        EXPECT_FALSE(Contains(run.out, "NEED Encrypt")) << run.out;
+    }
+}
+
 // As root, permission bits do not keep a folder from being written; the
 // read-only folder is tried where they do.
 TEST_F(ToolFailureTest, ReadOnlyOutputFolder)
@@ -286,7 +354,7 @@ TEST_F(ToolFailureTest, ReadOnlyOutputFolder)
     const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "ro/out"}, dir);
     std::filesystem::permissions(dir + "/ro", std::filesystem::perms::owner_all);
     EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.out;
-    EXPECT_TRUE(Contains(run.out, "create output file ro/camera_size.txt failed: Permission denied")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "the output folder ro cannot be written in: Permission denied")) << run.out;
 }
 
 TEST_F(ToolFailureTest, MissingModuleIsAFailure)

@@ -64,21 +64,6 @@ void FillerWithAListNamedLikeItsPair(const std::string& dir)
     WriteFile(dir + "/filler_1000_5000.off", "1000 5000\n");
 }
 
-void AudioSources(const std::string& dir)
-{
-    VoipRecording rec(MakeKey(16, 16), DefaultIV());
-    rec.Add(1000, {VoipDataPayload({RtpPacketBytes(0, 1, 160, 7, std::string(160, '\xFF'))})});
-    rec.Save(dir + "/voip.idx", dir + "/voip.dat");
-    WriteFile(dir + "/tel.wav", std::string(44, '\0'));
-    WriteFile(dir + "/voip.json",
-              "{\"recording_starttime\": \"1000\", \"recording_endtime\": \"3000\", "
-              "\"voip_files\": [{\"idx_filename\": \"voip.idx\", \"dat_filename\": "
-              "\"voip.dat\"}]}");
-    WriteFile(dir + "/wav.json",
-              "{\"recording_starttime\": \"1000\", \"recording_endtime\": \"3000\", "
-              "\"wav_files\": [{\"filename\": \"tel.wav\", \"starttime\": \"1000\"}]}");
-}
-
 struct InputCase
 {
     const char* name;
@@ -119,13 +104,14 @@ const InputCase kInputCases[] = {
     {"SharedScreenFillerSampleIsAFifo", SharedScreenWithSideFiles, kScreen, "sample.off", nullptr, RVN_EXIT_FAILED,
      "input sample.off is not a regular file (a FIFO); refused.", "out_", false},
     {"SharedScreenPcmNameIsAFolder", SharedScreenWithSideFiles, kScreen, nullptr, "out_1000.pcm", RVN_EXIT_OUTPUT,
-     "cannot write out_1000.pcm: it is a directory, not a file.", "out_1", false},
+     "the output name out_1000.pcm is taken by a directory, which the run did not make", "out_1", false},
     {"SharedScreenOddSize", SharedScreenWithSideFiles, {"s", "svs.idx", "svs.dat", "out", "65", "49"}, nullptr,
      nullptr, RVN_EXIT_OK, "the output size 65x49 has an odd side: the pictures are 64x48", "out_", true},
     {"SharedScreenSizeOfOne", SharedScreenWithSideFiles, {"s", "svs.idx", "svs.dat", "out", "1", "48"}, nullptr,
-     nullptr, RVN_EXIT_FAILED, nullptr, "out_", false},
+     nullptr, RVN_EXIT_FAILED, "rvntool: the output width \"1\" is no number of 2 or more.", "out_", false},
     {"SharedScreenNegativeSize", SharedScreenWithSideFiles, {"s", "svs.idx", "svs.dat", "out", "-64", "48"},
-     nullptr, nullptr, RVN_EXIT_FAILED, nullptr, "out_", false},
+     nullptr, nullptr, RVN_EXIT_FAILED, "rvntool: the output width \"-64\" is no number of 2 or more.", "out_",
+     false},
     {"RoomVideoIndexIsAFifo", RoomVideoInputs, kRoom, "rl.idx", nullptr, RVN_EXIT_FAILED,
      "error file input[rl.idx]: not a regular file (a FIFO).", "out/rl_", false},
     {"RoomVideoDataIsAFifo", RoomVideoInputs, kRoom, "rl.dat", nullptr, RVN_EXIT_FAILED,
@@ -133,7 +119,7 @@ const InputCase kInputCases[] = {
     {"RoomVideoOddSize", RoomVideoInputs, {"t", "rl.idx", "rl.dat", "out/rl", "getdata", "47", "63"}, nullptr,
      nullptr, RVN_EXIT_OK, "the output size 63x47 has an odd side: the pictures are 62x46", "out/rl_", true},
     {"RoomVideoZeroSize", RoomVideoInputs, {"t", "rl.idx", "rl.dat", "out/rl", "getdata", "0", "64"}, nullptr,
-     nullptr, RVN_EXIT_FAILED, nullptr, "out/rl_", false},
+     nullptr, RVN_EXIT_FAILED, "rvntool: the output height \"0\" is no number of 2 or more.", "out/rl_", false},
     {"MixOverItsInput", PcmBesideAMix, {"m", "mix", "a_1000.pcm", "mix_1000.pcm"}, nullptr, nullptr,
      RVN_EXIT_FAILED, "the output mix_1000.pcm would be written over the input mix_1000.pcm; refused.", "mix_",
      false},
@@ -155,11 +141,11 @@ const InputCase kInputCases[] = {
      nullptr, nullptr, RVN_EXIT_FAILED,
      "the output filler_1000_5000.off would be written over the input filler_1000_5000.off; refused.",
      "filler_1000_5000.avc", false},
-    {"AudioWavIsAFifo", AudioSources, {"a", "wav.json", "a_out"}, "tel.wav", nullptr, RVN_EXIT_FAILED,
+    {"AudioWavIsAFifo", AudioInputs, {"a", "wav.json", "a_out"}, "tel.wav", nullptr, RVN_EXIT_FAILED,
      "is not a regular file (a FIFO); refused.", "a_out_", false},
-    {"AudioVoipIndexIsAFifo", AudioSources, {"a", "voip.json", "a_out"}, "voip.idx", nullptr, RVN_EXIT_FAILED,
+    {"AudioVoipIndexIsAFifo", AudioInputs, {"a", "voip.json", "a_out"}, "voip.idx", nullptr, RVN_EXIT_FAILED,
      "voip.idx]: not a regular file (a FIFO).", "a_out_", false},
-    {"AudioVoipDataIsAFifo", AudioSources, {"a", "voip.json", "a_out"}, "voip.dat", nullptr, RVN_EXIT_FAILED,
+    {"AudioVoipDataIsAFifo", AudioInputs, {"a", "voip.json", "a_out"}, "voip.dat", nullptr, RVN_EXIT_FAILED,
      "voip.dat: not a regular file (a FIFO)", "a_out_", false},
 };
 

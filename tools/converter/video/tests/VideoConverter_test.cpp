@@ -306,5 +306,52 @@ TEST_F(ConverterOutputTest, FrameOutOfTimeOrderIsWrittenAndMarked)
     EXPECT_EQ(3000u, pairs[0].last);
 }
 
+// A camera pair whose stream file is full ends before the next key frame,
+// never inside a frame or a GOP: the new pair's transcoder starts with a
+// picture it can decode, and no frame is lost.
+TEST_F(ConverterOutputTest, FullCameraPairEndsBeforeAKeyFrame)
+{
+    const std::string dir = NewTestDir("converter_full_pair");
+    ScopedFakeEngine engine(m_config);
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+    // Frames of two packets each, 40 ms apart; key frames (a parameter set
+    // first) at frames 0 and 4.
+    const std::string sps("\x67\x42\x00\x1e", 4);
+    const std::string idr("\x65\x88\x80", 3);
+    const std::string slice("\x41\x9a\x00", 3);
+    CapturedOutput output;
+    output.Start();
+    {
+        VideoConverter converter(VIDEO_KIND_CAMERA, (dir + "/out").c_str(), 48, 64);
+        ASSERT_EQ(0, converter.init(&info));
+        ASSERT_EQ(0, converter.init_params(OUTPUT_DATA, 48, 64));
+        ASSERT_EQ(0, converter.switch_new_outfile(true));
+        // Full after its first frame's bytes.
+        converter.setMaxStreamFile(1);
+        for (uint32_t frame = 0; frame < 7; ++frame) {
+            const bool key = frame % 4 == 0;
+            for (const std::string& payload : {key ? sps : slice, key ? idr : slice}) {
+                std::string packet = Packet(90000 + frame * 3600, 5, payload);
+                converter.inputData(1000 + frame * 40, reinterpret_cast<BYTE*>(&packet[0]),
+                                    static_cast<DWORD>(packet.size()), false);
+            }
+        }
+        converter.flush(true);
+    }
+    output.Stop();
+    const std::vector<OutputPair> pairs = ListPairs(dir, "out");
+    ASSERT_EQ(2u, pairs.size()) << output.out();
+    EXPECT_EQ(1000u, pairs[0].first);
+    EXPECT_EQ(1120u, pairs[0].last);
+    EXPECT_EQ(1160u, pairs[1].first);
+    EXPECT_EQ(1240u, pairs[1].last);
+    EXPECT_EQ(pairs[0].lines.size() + pairs[1].lines.size(), 7u);
+    // The second pair's first payload asked for a key frame, and only it.
+    const FakeLog& log = GetFakeLog();
+    ASSERT_EQ(log.inputIdr.size(), 14u);
+    for (size_t i = 1; i < log.inputIdr.size(); ++i)
+        EXPECT_EQ(log.inputIdr[i], i == 8) << i;
+}
+
 }  // namespace
 }  // namespace rvn_test

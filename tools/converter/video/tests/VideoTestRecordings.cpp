@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/converter/FilePtr.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
 #include "tools/converter/sample/RecordingWriter.h"
 
@@ -48,6 +49,7 @@ ScopedCwd::~ScopedCwd()
 
 int RunHandler(IDataHandler& handler, std::string* out)
 {
+    rvntool::ForgetRunFiles();
     CapturedOutput output;
     output.Start();
     int rv = handler.init();
@@ -68,6 +70,14 @@ std::vector<std::string> ListFiles(const std::string& dir, const std::string& st
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::set<std::string> FilesUnder(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        names.insert(std::filesystem::relative(entry.path(), dir).string());
     return names;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ int RunHandler(IDataHandler& handler, std::string* out);
 
 // Files of dir whose names begin with start, sorted.
 std::vector<std::string> ListFiles(const std::string& dir, const std::string& start);
+// Every name under dir (links not followed), relative to it.
+std::set<std::string> FilesUnder(const std::string& dir);
 
 // The PSNR in dB of the luma planes of two I420 pictures of the given size
 // (99 when they are equal).

@@ -1,0 +1,460 @@
+// The built rvntool stopped while it works, in every mode: SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE at several points of a run leave nothing but the inputs,
+// end the process by that signal (a shell's status 128 + its number) and say
+// so in one line on standard error; a full output folder is named by its own
+// errno (a tmpfs of 64 KiB, or a file size limit where the test may not
+// mount one) and leaves nothing behind either.
+//
+// A point of a run is reached by its standard error: a pipe with room for
+// exactly the progress lines a clean run writes up to that point, so that
+// the tool blocks on the next one, and is stopped there, however loaded the
+// machine.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/converter/DataHandler.h"
+#include "tools/converter/tests/ConverterTestUtil.h"
+#include "tools/converter/sample/RecordingWriter.h"
+#include "tools/converter/video/tests/VideoTestRecordings.h"
+
+namespace rvn_test {
+namespace {
+
+constexpr std::chrono::seconds kBound(120);
+
+// What a mode reads, made once per test program when a mode first needs it.
+enum class Inputs
+{
+    Camera,
+    Screen,
+    Room,
+    Voip,
+    Pcm,
+    Filler,
+};
+
+// A mode's run: its arguments (inputs under in/, outputs under out/, both
+// below the case folder, the run's working directory) and its inputs.
+struct Mode
+{
+    const char* name;
+    std::vector<std::string> args;
+    Inputs kind;
+    // The files, relative to the shared input folder, that the run reads.
+    std::vector<std::string> inputs;
+};
+
+const Mode kModes[] = {
+    {"camera", {"v", "in/cam.idx", "in/cam.dat", "out/x"}, Inputs::Camera, {"cam.idx", "cam.dat", "pause_time.txt"}},
+    {"split", {"p", "in/cam.idx", "in/cam.dat", "out/x"}, Inputs::Camera, {"cam.idx", "cam.dat", "pause_time.txt"}},
+    {"screen", {"s", "in/svs.idx", "in/svs.dat", "out/x", "320", "240"}, Inputs::Screen, {"svs.idx", "svs.dat"}},
+    {"room", {"t", "in/rl.idx", "in/rl.dat", "out/x", "getdata", "240", "320"}, Inputs::Room, {"rl.idx", "rl.dat"}},
+    {"room_size", {"t", "in/rl.idx", "in/rl.dat", "out/x", "resolution"}, Inputs::Room, {"rl.idx", "rl.dat"}},
+    {"audio", {"a", "in/voip.json", "out/x"}, Inputs::Voip, {"voip.json", "voip.idx", "voip.dat"}},
+    {"mix", {"m", "out/x", "in/a_0.pcm", "in/b_5000.pcm", "in/c_12000.pcm"}, Inputs::Pcm,
+     {"a_0.pcm", "b_5000.pcm", "c_12000.pcm"}},
+    {"filler", {"g", "in/sample", "in/spans.txt", "out/x"}, Inputs::Filler, {"sample.avc", "sample.off", "spans.txt"}},
+};
+
+// The recordings and files the modes read: camera and shared-screen
+// recordings of 10 s and a room-video recording of 20 s from the sample
+// maker (ffmpeg's test picture), 30 s of one VoIP sender, three PCM tracks
+// and a filler sample with 400 spans.
+class StopInputs
+{
+public:
+    static std::string Dir(Inputs kind)
+    {
+        static const std::string s_dir = NewTestDir("stop_inputs");
+        static std::set<Inputs> s_made;
+        if (s_made.insert(kind).second)
+            Make(s_dir, kind);
+        return s_dir;
+    }
+
+private:
+    static void Sample(const std::string& dir, const char* seconds, const char* kind)
+    {
+        const std::string made = dir + "/made";
+        EXPECT_EQ(RunTool(std::string("'") + RVN_SAMPLE_RECORDING_PATH + "' '" + made + "' " + seconds + " 320x180" +
+                          kind),
+                  0);
+        for (const auto& entry : std::filesystem::directory_iterator(made))
+            std::filesystem::rename(entry.path(), dir + "/" + entry.path().filename().string());
+        std::filesystem::remove(made);
+    }
+
+    static void Make(const std::string& dir, Inputs kind)
+    {
+        switch (kind) {
+        case Inputs::Camera:
+            return Sample(dir, "10", "");
+        case Inputs::Screen:
+            return Sample(dir, "10", " screen");
+        case Inputs::Room:
+            // Long enough for a first buffer of standard output before its end.
+            return Sample(dir, "20", " room");
+        case Inputs::Voip: {
+            VoipRecording voip(MakeKey(16, 16), DefaultIV());
+            for (uint32_t i = 0; i < 1500; ++i) {
+                const std::string tone(160, static_cast<char>(0x80 + (i % 16)));
+                // Plain RTP records (form 0x8) of 20 ms of mu-law.
+                voip.Add(1000 + 20 * i, {RtpPacketBytes(0, static_cast<uint16_t>(i), 160 * i, 7, tone)});
+            }
+            voip.Save(dir + "/voip.idx", dir + "/voip.dat");
+            WriteFile(dir + "/voip.json", "{\"recording_starttime\": \"1000\", \"recording_endtime\": \"31000\", "
+                                          "\"voip_files\": [{\"idx_filename\": \"voip.idx\", \"dat_filename\": "
+                                          "\"voip.dat\"}]}");
+            return;
+        }
+        case Inputs::Pcm:
+            for (const char* track : {"a_0.pcm", "b_5000.pcm", "c_12000.pcm"}) {
+                std::string pcm(640000, '\0');
+                for (size_t i = 0; i < pcm.size(); ++i)
+                    pcm[i] = static_cast<char>((i * 37) ^ (i >> 9));
+                WriteFile(dir + "/" + track, pcm);
+            }
+            return;
+        case Inputs::Filler: {
+            EXPECT_TRUE(MakeH264(dir + "/sample.avc", 2)) << "ffmpeg with libx264 is needed by this test";
+            WriteFile(dir + "/sample.off", "0\t\t0\t1200\n40\t\t40\t300\n");
+            std::string spans;
+            for (int i = 0; i < 400; ++i)
+                spans += std::to_string(1000 + 100 * i) + " " + std::to_string(1050 + 100 * i) + "\n";
+            WriteFile(dir + "/spans.txt", spans);
+            return;
+        }
+        }
+    }
+};
+
+// A case folder: in/ with hard links to the mode's inputs, an empty out/.
+std::string CaseFolder(const std::string& name, const Mode& mode)
+{
+    const std::string dir = NewTestDir(name);
+    std::filesystem::create_directories(dir + "/in");
+    std::filesystem::create_directories(dir + "/out");
+    for (const std::string& input : mode.inputs)
+        std::filesystem::create_hard_link(StopInputs::Dir(mode.kind) + "/" + input, dir + "/in/" + input);
+    return dir;
+}
+
+// Every file under dir with its bytes.
+std::map<std::string, std::string> Contents(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& name : FilesUnder(dir)) {
+        const std::string path = dir + "/" + name;
+        files[name] = std::filesystem::is_regular_file(path) ? ReadFile(path) : std::string("(not a file)");
+    }
+    return files;
+}
+
+// The records of a run's standard error: progress lines end with a carriage
+// return, other lines with a newline.
+std::vector<std::string> Records(const std::string& err)
+{
+    std::vector<std::string> records;
+    size_t at = 0;
+    while (at < err.size()) {
+        const size_t end = err.find_first_of("\r\n", at);
+        const size_t stop = end == std::string::npos ? err.size() : end + 1;
+        records.push_back(err.substr(at, stop - at));
+        at = stop;
+    }
+    return records;
+}
+
+bool IsProgress(const std::string& record)
+{
+    return record.rfind("progress ", 0) == 0 && record.back() == '\r';
+}
+
+struct ToolExit
+{
+    bool exited = false;
+    int status = -1;  // the exit status, or the signal that ended it
+    std::string err;
+};
+
+// Starts the program with the arguments in dir, standard output into outFd
+// (a file there when -1) and standard error into errFd; the stop signals as
+// a shell leaves them for the programs it starts.
+pid_t Start(const std::vector<std::string>& args, const std::string& dir, int errFd, int outFd = -1)
+{
+    std::vector<std::string> all = {RVNTOOL_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const std::string outPath = dir + "/stdout.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = outFd >= 0 ? outFd : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || chdir(dir.c_str()) != 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0)
+            _exit(126);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+ToolExit Finish(pid_t pid, int errFd)
+{
+    ToolExit run;
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    char buffer[4096];
+    for (;;) {
+        pollfd p = {errFd, POLLIN, 0};
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (left <= 0 || poll(&p, 1, left) <= 0) {
+            ADD_FAILURE() << "rvntool did not end within " << kBound.count() << " s";
+            kill(pid, SIGKILL);
+            break;
+        }
+        const ssize_t n = read(errFd, buffer, sizeof(buffer));
+        if (n <= 0)
+            break;
+        run.err.append(buffer, static_cast<size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    return run;
+}
+
+// A clean run of the mode, for its standard error: the progress lines at
+// which the stopped runs are stopped.
+const std::vector<std::string>& CleanRecords(const Mode& mode)
+{
+    static std::map<std::string, std::vector<std::string>> s_records;
+    auto found = s_records.find(mode.name);
+    if (found != s_records.end())
+        return found->second;
+    const std::string dir = CaseFolder(std::string("stop_clean_") + mode.name, mode);
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = Start(mode.args, dir, fds[1]);
+    close(fds[1]);
+    const ToolExit run = Finish(pid, fds[0]);
+    close(fds[0]);
+    EXPECT_TRUE(run.exited && run.status == 0) << mode.name << ": " << run.err;
+    EXPECT_FALSE(FilesUnder(dir + "/out").empty()) << mode.name;
+    std::vector<std::string>& records = s_records[mode.name];
+    for (const std::string& record : Records(run.err))
+        if (IsProgress(record))
+            records.push_back(record);
+    return records;
+}
+
+// Where a run is stopped: by which signal, and after which share of the
+// progress lines a clean run writes (at least the first: the run is under
+// way).
+struct StopPoint
+{
+    int signal;
+    double at;
+};
+
+const StopPoint kStopPoints[] = {
+    {SIGINT, 0.0}, {SIGINT, 0.5}, {SIGINT, 0.97}, {SIGTERM, 0.0},
+    {SIGTERM, 0.5}, {SIGTERM, 0.97}, {SIGHUP, 0.3}, {SIGPIPE, 0.7},
+};
+
+std::string SignalName(int sig)
+{
+    return std::string("SIG") + sigabbrev_np(sig);
+}
+
+std::string ModeName(const ::testing::TestParamInfo<Mode>& info)
+{
+    return info.param.name;
+}
+
+class ToolStopTest : public ::testing::TestWithParam<Mode>
+{
+protected:
+    static void SetUpTestSuite() { ConfigureDefaultIV(true); }
+};
+
+TEST_P(ToolStopTest, LeavesOnlyTheInputsAndSaysWhy)
+{
+    const Mode& mode = GetParam();
+    const std::vector<std::string>& clean = CleanRecords(mode);
+    ASSERT_GE(clean.size(), 10u) << "a clean run shows its progress";
+    for (const StopPoint& point : kStopPoints) {
+        const std::string name =
+            SignalName(point.signal) + " at " + std::to_string(static_cast<int>(point.at * 100)) + "%";
+        SCOPED_TRACE(name);
+        const std::string dir = CaseFolder(std::string("stop_") + mode.name, mode);
+        const std::map<std::string, std::string> inputs = Contents(dir + "/in");
+
+        // Room for the first progress lines only: the tool blocks writing
+        // the next one, before the run can end.
+        const size_t written = std::max<size_t>(
+            1, std::min(clean.size() - 2, static_cast<size_t>(point.at * static_cast<double>(clean.size()))));
+        size_t room = 0;
+        for (size_t i = 0; i < written; ++i)
+            room += clean[i].size();
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        fcntl(fds[1], F_SETPIPE_SZ, 4096);
+        const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
+        ASSERT_GE(static_cast<size_t>(capacity), room + 1);
+        const std::string filler(static_cast<size_t>(capacity) - room, '\0');
+        ASSERT_EQ(write(fds[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+        const pid_t pid = Start(mode.args, dir, fds[1]);
+        close(fds[1]);
+
+        // The pipe full: the tool has written its lines up to the point.
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        int queued = 0;
+        bool reached = true;
+        while (ioctl(fds[0], FIONREAD, &queued) == 0 && queued < capacity) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) != 0 || std::chrono::steady_clock::now() > deadline) {
+                reached = false;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(reached) << "the run ended, or did not reach its point in time";
+        kill(pid, point.signal);
+        const ToolExit run = Finish(pid, fds[0]);
+        close(fds[0]);
+        if (!reached)
+            continue;
+
+        EXPECT_FALSE(run.exited) << "status " << run.status;
+        EXPECT_EQ(run.status, point.signal) << "ended by signal " << run.status << " (a shell shows 128 + it)";
+        ASSERT_GE(run.err.size(), filler.size());
+        const std::vector<std::string> records = Records(run.err.substr(filler.size()));
+        ASSERT_FALSE(records.empty());
+        for (size_t i = 0; i + 1 < records.size(); ++i)
+            EXPECT_TRUE(IsProgress(records[i])) << records[i];
+        const std::string& last = records.back();
+        EXPECT_EQ(last.rfind("rvntool: stopped by " + SignalName(point.signal) + ";", 0), 0u) << last;
+        EXPECT_EQ(last.back(), '\n') << last;
+        EXPECT_EQ(Contents(dir + "/in"), inputs);
+        EXPECT_EQ(FilesUnder(dir + "/out"), std::set<std::string>());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ToolStopTest, ::testing::ValuesIn(kModes), ModeName);
+
+// The reader of its standard output gone: the next write of it raises
+// SIGPIPE, which ends the run as any stop does (room video says a line a
+// record: its first buffer of 64 KiB goes out early in the run).
+TEST(ToolStopPipeTest, AClosedStandardOutputStopsTheRun)
+{
+    const Mode& mode = kModes[3];
+    const std::string dir = CaseFolder("stop_closed_stdout", mode);
+    int out[2];
+    int err[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    // No reader from the start: the first buffer written fails.
+    close(out[0]);
+    const pid_t pid = Start(mode.args, dir, err[1], out[1]);
+    close(out[1]);
+    close(err[1]);
+    const ToolExit run = Finish(pid, err[0]);
+    close(err[0]);
+    EXPECT_FALSE(run.exited) << "status " << run.status;
+    EXPECT_EQ(run.status, SIGPIPE);
+    const std::vector<std::string> lines = ErrorLines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("rvntool: stopped by SIGPIPE", 0), 0u) << lines[0];
+    EXPECT_EQ(FilesUnder(dir + "/out"), std::set<std::string>());
+}
+
+// A full output folder: the first write that fails ends the run with its
+// own errno named, status 4, and nothing of the run left.
+class ToolFullFolderTest : public ::testing::TestWithParam<Mode>
+{
+protected:
+    static void SetUpTestSuite() { ConfigureDefaultIV(true); }
+
+    // Whether this process may mount a tmpfs of its own (a mount namespace).
+    static bool MayMount()
+    {
+        static const bool s_may = RunTool("unshare --mount -- sh -c 'mount -t tmpfs -o size=65536 none /mnt' "
+                                          ">/dev/null 2>&1") == 0;
+        return s_may;
+    }
+};
+
+TEST_P(ToolFullFolderTest, NamesTheFullFolder)
+{
+    const Mode& mode = GetParam();
+    const std::string dir = CaseFolder(std::string("full_") + mode.name, mode);
+    const std::map<std::string, std::string> inputs = Contents(dir + "/in");
+    std::string cmd = "cd '" + dir + "' && ";
+    const char* cause = nullptr;
+    if (MayMount()) {
+        // out/ is a tmpfs of 64 KiB; what the run left there is listed
+        // before the mount goes with its namespace.
+        cmd += "unshare --mount -- sh -c 'mount -t tmpfs -o size=65536 none out || exit 99; \"$0\" \"$@\"; rc=$?; "
+               "ls -A out > listing.txt; exit $rc' '" + std::string(RVNTOOL_PATH) + "'";
+        cause = "failed: No space left on device";
+    } else {
+        // A file size limit of 64 KiB stands in (its signal ignored, as the
+        // shell leaves it): the write fails with EFBIG.
+        cmd += "sh -c 'trap \"\" XFSZ; ulimit -f 64; exec \"$0\" \"$@\"; ' '" + std::string(RVNTOOL_PATH) + "'";
+        cause = "failed: File too large";
+        std::printf("no tmpfs may be mounted here: a file size limit stands in for the full folder\n");
+    }
+    for (const std::string& a : mode.args)
+        cmd += " '" + a + "'";
+    std::string out;
+    const int status = RunTool(cmd + " 2>err.txt", &out);
+    EXPECT_EQ(status, RVN_EXIT_OUTPUT) << out.substr(0, 2000);
+    const std::vector<std::string> lines = ErrorLines(ReadFile(dir + "/err.txt"));
+    ASSERT_EQ(lines.size(), 1u) << ReadFile(dir + "/err.txt");
+    EXPECT_EQ(lines[0].rfind("rvntool: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(cause), std::string::npos) << lines[0];
+    EXPECT_EQ(Contents(dir + "/in"), inputs);
+    if (MayMount())
+        EXPECT_EQ(ReadFile(dir + "/listing.txt"), "");
+    else
+        EXPECT_EQ(FilesUnder(dir + "/out"), std::set<std::string>());
+}
+
+// Every mode but the picture-size run, whose one output is an empty file.
+std::vector<Mode> FullFolderModes()
+{
+    std::vector<Mode> modes;
+    for (const Mode& mode : kModes)
+        if (std::string(mode.name) != "room_size")
+            modes.push_back(mode);
+    return modes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ToolFullFolderTest, ::testing::ValuesIn(FullFolderModes()), ModeName);
+
+}  // namespace
+}  // namespace rvn_test
