@@ -458,17 +458,7 @@ TEST(PlaybackProblemTest, DamagedIndexRecordsAreToldOnce)
 
 TEST(PlaybackProblemTest, UnreadablePackagesAreToldOnce)
 {
-    class Framework : public IRVNPlayCCSink {
-    public:
-        RVNBOOL NotifyInfo(uint32_t n, const tagCCNotifyInfo* p) override
-        {
-            for (uint32_t i = 0; i < n; ++i)
-                if (p[i].dwInfoType == RVN_CC_PFW_INFO_PROBLEM)
-                    texts.emplace_back(reinterpret_cast<const char*>(p[i].lpByte), p[i].dwInfoSize);
-            return 1;
-        }
-        std::vector<std::string> texts;
-    } framework;
+    ProblemFramework framework;
     // The view session reads packages whose first byte is not 0xEE.
     class Picky : public RecordingPlayback {
     public:
