@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -72,11 +73,15 @@ void ErrorExit(j_common_ptr cinfo)
 
 // The library's error manager with the fatal exit returning to us; false
 // when the table's jpeg_std_error gave none.
+void QuietMessage(j_common_ptr) {}
+
 bool SetErrorMgr(const ImgJpegFunctions& f, const ImgJpegOptions& options, ImgJpegError* err)
 {
     if (!f.jpeg_std_error(&err->pub))
         return false;
     err->pub.error_exit = ErrorExit;
+    if (options.bQuietWarnings)
+        err->pub.output_message = QuietMessage;
     err->pfnOnError = options.pfnOnError;
     return true;
 }
@@ -350,6 +355,7 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
     std::free(line);
     line = nullptr;
     jpeg.jpeg_finish_decompress(&cinfo);
+    pic.nWarnings = uint32_t(std::min<long>(jerr.pub.num_warnings, UINT32_MAX));
     jpeg.jpeg_destroy_decompress(&cinfo);
     *pPicture = pic;
     return true;

@@ -25,6 +25,10 @@ struct ImgJpegOptions {
     // Optional: told of a fatal libjpeg error before the operation is
     // abandoned.
     void (*pfnOnError)();
+    // True keeps libjpeg's warnings (corrupt data it reads past) off
+    // standard error: the caller learns of them from the picture's
+    // nWarnings and tells its user itself.
+    bool bQuietWarnings;
 };
 
 // How the decoder lays out its rows.
@@ -42,6 +46,9 @@ struct ImgJpegPicture {
     uint32_t nWidth;
     uint32_t nHeight;
     uint64_t nStride;
+    // libjpeg's warnings while it decoded: corrupt data it read past, so
+    // that rows may be wrong.
+    uint32_t nWarnings;
 };
 
 // Decodes a grey, RGB or CMYK stream (an Adobe stream's inverted CMYK

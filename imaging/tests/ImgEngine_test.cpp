@@ -76,8 +76,8 @@ protected:
 
     ImgJpegFunctions jpeg{};
     ImgZipModule zip{};
-    const ImgJpegOptions kEnds = {true, 1ull << 30, nullptr, CountError};
-    const ImgJpegOptions kFails = {false, 1ull << 30, nullptr, CountError};
+    const ImgJpegOptions kEnds = {true, 1ull << 30, nullptr, CountError, false};
+    const ImgJpegOptions kFails = {false, 1ull << 30, nullptr, CountError, false};
 
 private:
     void* m_jpegLib = nullptr;
@@ -106,6 +106,26 @@ TEST_F(ImgEngine, CutStreamDecodesOrFailsAsAsked)
     EXPECT_EQ(0, std::memcmp(cut.lpRows + top, whole.lpRows + top, 8 * whole.nStride));
     EXPECT_EQ(std::vector<uint8_t>(cut.lpRows, cut.lpRows + w * 3), std::vector<uint8_t>(w * 3, 0x80));
     EXPECT_EQ(s_errors, 0);
+    std::free(whole.lpRows);
+    std::free(cut.lpRows);
+}
+
+// The cut stream ended with a supplied end of image decodes with libjpeg's
+// warning of data it missed, which the picture counts (a whole stream none);
+// asked for quiet, nothing reaches standard error.
+TEST_F(ImgEngine, WarningsAreCountedAndKeptQuietWhenAsked)
+{
+    const std::vector<uint8_t> stream = Encode(48, 64);
+    ImgJpegOptions quiet = kEnds;
+    quiet.bQuietWarnings = true;
+    ImgJpegPicture whole{}, cut{};
+    ASSERT_TRUE(ImgJpegDecode(jpeg, quiet, stream.data(), uint32_t(stream.size()), kImgJpegDibRows, 24, &whole));
+    EXPECT_EQ(whole.nWarnings, 0u);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ImgJpegDecode(jpeg, quiet, stream.data(), uint32_t(stream.size() * 6 / 10), kImgJpegDibRows, 24,
+                              &cut));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_GT(cut.nWarnings, 0u);
     std::free(whole.lpRows);
     std::free(cut.lpRows);
 }

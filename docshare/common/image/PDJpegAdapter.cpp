@@ -18,6 +18,7 @@ const ImgJpegOptions kJpegOptions = {
     kPDMaxImageBytes,  // nMaxBlockBytes
     PDPictureFits,     // pfnPictureFits
     nullptr,           // pfnOnError
+    false,             // bQuietWarnings
 };
 
 bool Loaded()

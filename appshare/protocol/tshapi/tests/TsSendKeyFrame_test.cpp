@@ -10,6 +10,7 @@
 #include "appshare/protocol/tshapi/TsKeyFrameList.h"
 #include "appshare/protocol/tshapi/TsKeyFramePdu.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsRcvImage.h"
 #include "appshare/protocol/tshapi/TsSendCache.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
@@ -215,6 +216,45 @@ TEST_F(TsKeyFrame, ScreenBlocksRecordedAndReplayed)
     ViewerLog().clear();
     live.Take(host);
     EXPECT_EQ(ViewerLog(), expected);
+}
+
+// A block whose coded pixels were zeroed on the way is not drawn, and the
+// count of bitmaps that could not be drawn tells the owner so; the same
+// block whole draws and counts nothing.
+TEST_F(TsKeyFrame, ABlockThatDoesNotDecodeIsCounted)
+{
+    const TSRect16 screen{0, 0, 64, 64};
+    std::vector<uint8_t> rows(TSRowBytes(64, 24) * 64);
+    for (size_t k = 0; k < rows.size(); ++k)
+        rows[k] = uint8_t(k * 7 + k / 191);
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "zeroed" : "whole");
+        Host host;
+        const std::vector<uint8_t> block = ZipBlock(rows);
+        TSAPI_NewMemoryBlt(&host.asce, 0, 8, 0, 0, 64, 64, 0xCC, 0, 0, 0, 101, 64, 64, 24, nullptr, nullptr,
+                           block.data(), 1, &screen, 1, 0, 0, 0);
+        TShareKeyFrameTimer(&host.asce, 1);
+        if (damaged) {
+            // The zip stream of the cache order: its middle zeroed.
+            for (SentBlock& b : host.sent) {
+                size_t at = 0;
+                for (const auto& p : Packets(b.data)) {
+                    if (p.first == kTSNewCacheBitmapOrder)
+                        std::fill(b.data.begin() + long(at + 5 + 21 + p.second.size() / 3),
+                                  b.data.begin() + long(at + 5 + 21 + p.second.size() / 2), uint8_t(0));
+                    at += 5 + p.second.size();
+                }
+            }
+        }
+        Viewer viewer;
+        ViewerLog().clear();
+        const uint32_t before = TShUndrawableBitmaps();
+        viewer.Take(host);
+        const bool drawn = std::any_of(ViewerLog().begin(), ViewerLog().end(),
+                                       [](const std::string& l) { return l.rfind("memblt", 0) == 0; });
+        EXPECT_EQ(drawn, !damaged);
+        EXPECT_EQ(TShUndrawableBitmaps() - before, damaged ? 1u : 0u);
+    }
 }
 
 // What a viewer's memory blit callback drew: the bitmap of each blit.
