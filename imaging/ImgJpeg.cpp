@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -368,6 +369,7 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
     std::free(line);
     line = nullptr;
     jpeg.jpeg_finish_decompress(&cinfo);
+    pic.nWarnings = uint32_t(std::min<long>(jerr.pub.num_warnings, UINT32_MAX));
     jpeg.jpeg_destroy_decompress(&cinfo);
     *pPicture = pic;
     return true;

@@ -46,6 +46,9 @@ struct ImgJpegPicture {
     uint32_t nWidth;
     uint32_t nHeight;
     uint64_t nStride;
+    // libjpeg's warnings while it decoded: corrupt data it read past, so
+    // that rows may be wrong.
+    uint32_t nWarnings;
 };
 
 // Decodes a grey, RGB or CMYK stream (an Adobe stream's inverted CMYK

@@ -356,7 +356,10 @@ int32_t CRVNARM::HandlConfeData(uint8_t* data, uint32_t length)
         GCC_Conference_Pdu pdu;
         T120_Byte_Stream s(data, 0, length);
         pdu.decode(s);
-        return handleConference(pdu);
+        const int32_t result = handleConference(pdu);
+        // A record is one PDU: bytes after it are what a damaged PDU (its
+        // lengths zeroed, say) no longer reads.
+        return result == RVNARM_OK && s.tell() < length ? RVNARM_TRAILING_BYTES : result;
     } catch (...) {
         return RVNARM_DECODE_ERROR;
     }
@@ -731,15 +734,18 @@ template <class Pdu, class Raise> int32_t CRVNARM::reassembleSendData(const Pdu&
     if (found == nullptr)
         return RVNARM_BAD_INPUT;
     T120_Ref<MCS_User_Data_Packet> pkt(found);
+    // Segments that do not add up to their whole length are a damaged
+    // package: it is dropped, and said so.
     if (!append(found, pdu)) {
         removeUsrPkt(found);
-        return RVNARM_OK;
+        return RVNARM_BAD_INPUT;
     }
     if (!(seg & kSegEnd))
         return RVNARM_SEGMENT_KEPT;
     removeUsrPkt(found);
-    if (found->offset == found->data_length)
-        raise(*found);
+    if (found->offset != found->data_length)
+        return RVNARM_BAD_INPUT;
+    raise(*found);
     return RVNARM_OK;
 }
 
@@ -790,7 +796,7 @@ int32_t CRVNARM::reassembleCache(const Pdu& pdu, CACHE_DATA* (*first)(const Pdu&
     removeCache(rec);
     std::unique_ptr<CACHE_DATA, void (*)(CACHE_DATA*)> owner(rec, freeCache);
     if (rec->data_offset != rec->data_length)
-        return RVNARM_OK;
+        return RVNARM_BAD_INPUT;
     return finish(*rec);
 }
 
@@ -845,8 +851,12 @@ int32_t CRVNARM::handleOneCacheData(uint8_t* data, uint32_t length, uint32_t& of
         return reassembleCache<MCS_Pdu_KSrq>(*pdu.get(), first, [this, sink](CACHE_DATA& rec) {
             int32_t plain_len = 0;
             std::unique_ptr<uint8_t[]> plain(decrypt_cache_data(rec.data, rec.data_length, plain_len));
-            if (!plain || plain_len <= 0)
+            if (!plain || plain_len <= 0) {
+                // Its handle is whole: the one who waits for it hears that
+                // it is lost (no data) rather than waiting for good.
+                sink->on_cache_upload(rec.cache_handle, rec.group_id, nullptr, 0);
                 return RVNARM_DECRYPT_FAILED;
+            }
             sink->on_cache_upload(rec.cache_handle, rec.group_id, plain.get(), static_cast<uint32_t>(plain_len));
             return RVNARM_OK;
         });

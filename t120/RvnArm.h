@@ -14,6 +14,9 @@ enum : int32_t {
     RVNARM_BAD_INPUT = 2,
     RVNARM_SEGMENT_KEPT = 3,
     RVNARM_DECRYPT_FAILED = 4,
+    // A conference record that holds more than its PDU: the PDU was taken
+    // as it read, but part of the record is damaged.
+    RVNARM_TRAILING_BYTES = 5,
     RVNARM_DECODE_ERROR = 200,
 };
 
@@ -62,6 +65,8 @@ public:
                                                uint32_t length, uint8_t* opt_data, uint32_t opt_length) = 0;
     virtual void on_session_roster_changed(GCC_Session_Key* key, uint16_t carried, uint16_t in_array,
                                            uint16_t added, uint16_t removed, GCC_APE_Record** records) = 0;
+    // A deciphered cache; data null and length 0 for one that arrived
+    // whole but could not be deciphered (it is lost).
     virtual void on_cache_upload(uint32_t cache_handle, uint32_t group_id, uint8_t* data, uint32_t length) = 0;
     virtual void on_cc_cache_indication(GCC_Session_Key* key, uint32_t cache_handle, uint32_t group_id,
                                         uint32_t cache_id, tagCacheAction action, uint8_t* data,

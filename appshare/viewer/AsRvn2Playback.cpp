@@ -183,19 +183,21 @@ bool CAsRvn2Playback::ParseIndexData(const uint8_t* lpData, uint32_t dwDataLen, 
     const uint32_t dwTimestamp = TSLoadDWORD(lpData + 6);
     const uint32_t dwEventType = TSLoadDWORD(lpData + 14);
     const uint32_t dwTOCSize = TSLoadDWORD(lpData + 18);
+    // A record whose sizes do not fit it, or whose time lies in no session,
+    // is damaged: what it points to is never asked for.
     if (dwDataLen - kIndexFixedSize < dwTOCSize)
-        return false;
+        return NoteDamagedIndex(0);
     const uint8_t* p = lpData + 22 + dwTOCSize;
     const uint32_t wParam = TSLoadDWORD(p);
     const uint32_t lParam = TSLoadDWORD(p + 4);
     const uint32_t dwSessionSize = TSLoadDWORD(p + 8);
     if (dwDataLen - dwTOCSize - kIndexFixedSize < dwSessionSize)
-        return false;
+        return NoteDamagedIndex(dwTimestamp);
     const uint8_t* pSession = p + 12;
 
     CAsRvn2Session* pSessionObj = GetSession(dwTimestamp);
     if (!pSessionObj)
-        return false;
+        return NoteDamagedIndex(0);
     switch (dwEventType) {
     case EVENT_AS_KEYFRAME:
         return pSessionObj->ParseKeyFrameData(dwFileID, dwFileOffset, dwTimestamp, pSession, dwSessionSize);
@@ -313,6 +315,28 @@ void CAsRvn2Playback::NoteUnreadablePackage(uint32_t dwStamp)
                            "missing until that part of the shared screen is drawn again. The rest plays.",
                            szWhen);
     RVNNotifyProblem(m_pPlayCCSink, szText, uint32_t(n > 0 ? n : 0));
+}
+
+bool CAsRvn2Playback::NoteDamagedIndex(uint32_t dwStamp)
+{
+    if (m_bDamagedIndexTold)
+        return false;
+    m_bDamagedIndexTold = true;
+    // The sessions are known before their index: a time inside one is
+    // the record's own.
+    char szWhen[48] = "";
+    const CAsRvn2Session* pSession = dwStamp ? GetSession(dwStamp) : nullptr;
+    if (pSession && dwStamp >= pSession->GetStartTime())
+        snprintf(szWhen, sizeof szWhen, " at %u:%02u of the sharing", (dwStamp - pSession->GetStartTime()) / 60000,
+                 (dwStamp - pSession->GetStartTime()) / 1000 % 60);
+    char szText[320];
+    const int n = snprintf(szText, sizeof szText,
+                           "The index of the application sharing is damaged%s: a record of it cannot be read and "
+                           "is left out, so what it points to (a key frame or a part of the shared screen) is "
+                           "missing. The rest plays.",
+                           szWhen);
+    RVNNotifyProblem(m_pPlayCCSink, szText, uint32_t(n > 0 ? n : 0));
+    return false;
 }
 
 CAsRvn2Session* CAsRvn2Playback::GetSession(uint32_t t) const

@@ -126,11 +126,15 @@ private:
     void PlayReadyAfterSkip();
     // Tells the user once that a package of time dwStamp cannot be read.
     void NoteUnreadablePackage(uint32_t dwStamp);
+    // Tells of a damaged index record once (dwStamp its time, 0 when that
+    // is damaged too); false, what the parse of the record answers.
+    bool NoteDamagedIndex(uint32_t dwStamp);
 
     bool m_bEditedFile = false;
     // The recording's start (user PDU), which the user's times count from.
     uint32_t m_dwRecordStart = 0;
     bool m_bUnreadableTold = false;
+    bool m_bDamagedIndexTold = false;
     bool m_bFirstNotifyForOnline = true;
     bool m_bVersionNotifyToPSE = false;
     uint32_t m_dwRVN2ASVersion = kAsRvn2MaxVersion;

@@ -1,6 +1,7 @@
 #include "appshare/viewer/XViewSession.h"
 
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
+#include "appshare/protocol/tshapi/TsRcvImage.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/viewer/AsTrace.h"
@@ -185,10 +186,14 @@ int CXViewSession::HandleAsPdu(unsigned char* lpData, long lSize, unsigned char*
     if (!m_pXvAsce)
         return 0;
     const int32_t nSize = int32_t(std::min<long>(lSize, INT32_MAX));
-    // What a damaged packet head cuts off is lost: the owner hears of it.
-    const int nResult = TShPacketsAreWhole(lpData, nSize) ? 0 : 1;
+    // What a damaged packet head cuts off is lost, and so is a bitmap whose
+    // coded picture does not decode: the owner hears of it.
+    int nResult = TShPacketsAreWhole(lpData, nSize) ? 0 : 1;
+    const uint32_t nUndrawable = TShUndrawableBitmaps();
     TShRcvConnectDataCallBack(&m_pXvAsce->tsAsce, lpData, nSize, lpOptData,
                               int32_t(std::max<long>(0, std::min<long>(lOptSize, INT32_MAX))));
+    if (TShUndrawableBitmaps() != nUndrawable)
+        nResult = 1;
     // What the package drew reaches the frame: plain sharing data ends no
     // group, so no create-console signal follows it.
     XvSendDrawnFrame(m_pXvAsce.get());

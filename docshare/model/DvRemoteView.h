@@ -59,6 +59,10 @@ public:
     // content (nPageNo from 0), or a block of its shared objects (-1). The
     // page shows without it.
     virtual void OnDataDamaged(DWORD /*dwDocID*/, int /*nPageNo*/) {}
+    // A page that arrived whole but could not be kept in the module's page
+    // file (its folder cannot be made or written): not the recording's
+    // fault. The page shows without it.
+    virtual void OnPageNotKept(DWORD /*dwDocID*/, int /*nPageNo*/) {}
 
     // Set while the view replays recorded data.
     bool IsReplay() const { return m_bReplay != 0; }

@@ -594,8 +594,10 @@ public:
     bool DeleteObjectByID(DWORD dwObjectID, CPDWbPage* pPage);
 
     // The page file: the block (a page record) appended to the chain, its
-    // offset kept in the page's entry; false when it is not stored.
-    bool SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo);
+    // offset kept in the page's entry; false when it is not stored, with
+    // *pbNotKept set when the block read but the page file could not take
+    // it (not the data's fault).
+    bool SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo, bool* pbNotKept = nullptr);
     // The page's stored record as a new block (next offset -1); null when
     // the page has none.
     CPDDataBlock* GetPageContentDataBlock(int nPageNo);
@@ -619,6 +621,9 @@ public:
     bool ClearAllSharingObjectTableDataBlockItems();
     bool BelongToCurrentPage(DWORD dwEntityID) const;
     bool BelongToFocusPage(DWORD dwEntityID) const;
+    // What waits for the block: the number of the page whose content it is,
+    // -1 for a sharing table (the objects the pages share), -2 nothing.
+    int WaitingForSharedDataBlock(DWORD dwEntityID) const;
     void ClearCommSharedData();
     void ClearAllCommSharedData();
     CPDRuntimeFont& GetRuntimeFont() { return m_oRuntimeFont; }

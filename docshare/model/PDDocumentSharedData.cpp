@@ -42,8 +42,10 @@ void TraceBlockError(const char* lpszText)
 
 }  // namespace
 
-bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo)
+bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo, bool* pbNotKept)
 {
+    if (pbNotKept)
+        *pbNotKept = false;
     if (!pBlock)
         return true;
     const DWORD nSize = pBlock->GetSize();
@@ -68,9 +70,12 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo)
         }
     }
 
+    // From here on a failure is the page file's.
     const int hFile = WriteHeldPages() ? OpenTempFile(m_strTempPgxFilename) : -1;
     if (hFile < 0) {
         TraceBlockError("CPDDocument: the page file cannot be opened");
+        if (pbNotKept)
+            *pbNotKept = true;
         return false;
     }
     // The page file changes: what the load wrote no longer stands alone.
@@ -83,16 +88,22 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo)
     const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
     if (nEnd < 0 || int64_t(nEnd) + nSize > INT32_MAX) {
         TraceBlockError("CPDDocument: the page file is full");
+        if (pbNotKept)
+            *pbNotKept = true;
         return false;
     }
     if (ar.Write(pBytes.get(), nSize) != nSize) {
         TraceBlockError("CPDDocument: the page record cannot be written");
+        if (pbNotKept)
+            *pbNotKept = true;
         return false;
     }
     if (m_nLastPageRecord >= 0 && !RewritePageRecordHeader(ar, m_nLastPageRecord, &nEnd, nullptr))
         TraceBlockError("CPDDocument: the previous page record cannot be linked");
     if (!ar.Flush()) {
         TraceBlockError("CPDDocument: the page record cannot be written");
+        if (pbNotKept)
+            *pbNotKept = true;
         return false;
     }
     m_nLastPageRecord = nEnd;
@@ -147,6 +158,19 @@ bool CPDDocument::IsEntityOfPage(int nPageNo, DWORD dwEntityID) const
 bool CPDDocument::BelongToCurrentPage(DWORD dwEntityID) const
 {
     return m_pCurrentPage && IsEntityOfPage(m_nCurPagePos, dwEntityID);
+}
+
+int CPDDocument::WaitingForSharedDataBlock(DWORD dwEntityID) const
+{
+    for (int i = 0; i < m_aSharingObjectTableDataBlockItems.GetCount(); ++i)
+        if (const tagPDSharingObjectTableDataBlockItem* p = m_aSharingObjectTableDataBlockItems[i])
+            if (p->dwEntityID == dwEntityID && !p->bReady)
+                return -1;
+    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i)
+        if (const tagPDPageOffsetItem* p = m_aPageOffsetItems[i])
+            if (p->dwEntityID == dwEntityID && !p->bReady)
+                return p->nPageNo;
+    return -2;
 }
 
 bool CPDDocument::BelongToFocusPage(DWORD dwEntityID) const
@@ -245,12 +269,17 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
         CPDDataBlock oBlock;
         oBlock.SetID(dwEntityID);
         oBlock.FromHandle(hMem);
-        if (!SavePageContentDataBlock(&oBlock, pItem->nPageNo)) {
+        bool bNotKept = false;
+        if (!SavePageContentDataBlock(&oBlock, pItem->nPageNo, &bNotKept)) {
             // The page stays waiting: marking it ready would load an empty
             // page for good.
             g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: an arrived page cannot be stored");
-            if (CDvRemoteView* pRemote = GetRemoteView())
-                pRemote->OnDataDamaged(GetDocID(), pItem->nPageNo);
+            if (CDvRemoteView* pRemote = GetRemoteView()) {
+                if (bNotKept)
+                    pRemote->OnPageNotKept(GetDocID(), pItem->nPageNo);
+                else
+                    pRemote->OnDataDamaged(GetDocID(), pItem->nPageNo);
+            }
             continue;
         }
         pItem->bReady = 1;

@@ -103,6 +103,10 @@ protected:
     ~IArmApeSink() = default;
 };
 
+// The result a shared-data sink hears for a block the recording lost (it
+// arrived without its data, or its data could not be deciphered).
+constexpr int16_t kDvSharedDataDamaged = 2200;
+
 class IArmSharedDataSink {
 public:
     virtual int32_t SharedDataReceived(uint32_t, uint32_t, uint32_t, int16_t) { return 0; }

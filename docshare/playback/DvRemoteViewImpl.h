@@ -302,6 +302,7 @@ public:
     // Shared data that do not read go to the player layer, which tells the
     // user.
     void OnDataDamaged(DWORD dwDocID, int nPageNo) override;
+    void OnPageNotKept(DWORD dwDocID, int nPageNo) override;
 
     // Document notifications (DvRemoteViewNotify.cpp): ignored (0) while a
     // received PDU is applied; otherwise the change's sender runs (1).

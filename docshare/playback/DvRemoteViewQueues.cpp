@@ -402,9 +402,29 @@ void CDvRemoteViewImpl::OnDataDamaged(DWORD dwDocID, int nPageNo)
         pSink->OnDataDamaged(dwDocID, nPageNo);
 }
 
+void CDvRemoteViewImpl::OnPageNotKept(DWORD dwDocID, int nPageNo)
+{
+    DvRemoteViewTrace("CDvRemoteView::OnPageNotKept, docid=%u, page=%d", dwDocID, nPageNo);
+    if (IRVNPlaySink* pSink = m_App.GetPlaySink())
+        pSink->OnPageNotKept(dwDocID, nPageNo);
+}
+
 int32_t CDvRemoteViewImpl::SharedDataReceived(uint32_t, uint32_t dwEntityID, uint32_t hMem, int16_t nResult)
 {
     DvRemoteViewTrace("CDvRemoteView::SharedDataReceived, Receive SharedData, entity_id=%u", dwEntityID);
+    if (nResult == kDvSharedDataDamaged) {
+        // The recording lost the block: the page (or the shared objects)
+        // that waits for it is named.
+        for (int i = 0; i < m_App.GetDocumentCount(); ++i) {
+            CPDDocument* pDoc = m_App.GetDocAt(i);
+            const int nWaiting = pDoc ? pDoc->WaitingForSharedDataBlock(dwEntityID) : -2;
+            if (nWaiting >= -1) {
+                OnDataDamaged(pDoc->GetDocID(), nWaiting);
+                break;
+            }
+        }
+        return 0;
+    }
     if (nResult != 0) {
         if (nResult == OXMEM_NO_MEMORY)
             DvRemoteViewTrace("Torva memory manager error, infufficient!");

@@ -5,6 +5,7 @@
 #include "docshare/playback/PDEnginePdus.h"
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "imaging/DvModulePath.h"
 
 #include <cstdlib>
 
@@ -133,7 +134,16 @@ uint32_t CPDRvnApp::OnIndexDataReady(uint32_t nLength, const uint8_t* pData)
         return OnCacheIndexDataReady(nLength, pData);
     CPDMemArchive ar(init.data.data(), uint32_t(init.data.size()), 0);
     auto op = PDMakeRvnOp<CPDPduIntp*, CPDRvnApp, &CPDRvnApp::ParserIndexCallBack>(*this, 0);
-    CPDRvnParser<CPDPduIntp*>().Parse(ar, op);
+    uint32_t nDamaged = 0;
+    CPDRvnParser<CPDPduIntp*>().Parse(ar, op, &nDamaged);
+    if (nDamaged && !m_bDamagedIndexTold) {
+        m_bDamagedIndexTold = true;
+        ReportProblem("The index of the shared documents is damaged: " +
+                      (nDamaged == 1 ? std::string("a record") : std::to_string(nDamaged) + " records") +
+                      " of it cannot be read and " + (nDamaged == 1 ? "is" : "are") +
+                      " left out, so what they did (a document or page shown, an annotation, a pointer) is "
+                      "missing. The rest plays.");
+    }
     return 0;
 }
 
@@ -218,6 +228,7 @@ void CPDRvnApp::Clear()
     m_nPduIndex = m_nStatus = m_nRecordStartTime = m_nRecordEndTime = m_nCurPlayTime = m_nLastRequestTime = 0;
     m_bSkipBlock = m_bSyncBlock = 0;
     m_oServerCacheMap.clear();
+    m_oDamagedBlocks.clear();
     m_aCacheIndex.clear();
     m_oSkipRequestSet.clear();
     m_oRequestSet.clear();
@@ -241,6 +252,19 @@ void CPDRvnApp::OnDataDamaged(DWORD dwDocID, int nPageNo)
         ReportProblem("Page " + std::to_string(nPageNo + 1) +
                       " of a shared document is damaged in the recording: it shows without what cannot be read. "
                       "The rest plays.");
+}
+
+void CPDRvnApp::OnPageNotKept(DWORD, int nPageNo)
+{
+    if (m_bPageNotKeptTold)
+        return;
+    m_bPageNotKeptTold = true;
+    char achFolder[kDvPathSize] = {};
+    GetTempPath(kDvPathSize, achFolder);
+    const std::string strFolder = achFolder[0] ? std::string(achFolder) + "tmpfile" : "its folder";
+    ReportProblem("Page " + std::to_string(nPageNo + 1) +
+                  " of a shared document (and any after it) cannot be kept on this computer: " + strFolder +
+                  " cannot be made or written. Those pages show without their content.");
 }
 
 void CPDRvnApp::OnDrawingLibraryMissing(const char* lpszLibrary)

@@ -86,6 +86,7 @@ public:
     // Shared data that do not read: the user hears of each page once, and
     // once of the document's shared objects.
     void OnDataDamaged(DWORD dwDocID, int nPageNo) override;
+    void OnPageNotKept(DWORD dwDocID, int nPageNo) override;
     // The drawing library lpszLibrary did not start: the viewer draws on
     // without it, and the user hears of it once.
     void OnDrawingLibraryMissing(const char* lpszLibrary);
@@ -139,6 +140,10 @@ private:
     void RequestOne(uint32_t nID);
     // The stored block of the id to the sink; false when it is not stored.
     bool DeliverStored(uint32_t nID, IArmSharedDataSink& sink);
+    // A block that arrived without data (lost in the recording): its sinks
+    // hear kDvSharedDataDamaged, now and when they ask again, and name
+    // what it held.
+    uint32_t OnDamagedBlock(uint32_t nID);
     // A text for the framework's problem dialog.
     void ReportProblem(const std::string& text);
 
@@ -171,5 +176,9 @@ private:
     // shared objects); and whether of blocks the cache index lacks.
     std::set<std::pair<uint32_t, int>> m_oDamagedTold;
     bool m_bDrawingLibraryTold = false;
+    bool m_bDamagedIndexTold = false;
+    bool m_bPageNotKeptTold = false;
+    bool m_bUnlistedBlockTold = false;
+    std::set<uint32_t> m_oDamagedBlocks;
     bool m_bMissingBlocksTold = false;
 };

@@ -107,6 +107,21 @@ void CPDRvnApp::RequestOne(uint32_t nID)
     RequestShareDataToServer(0xFFFFFFFF, PD_SESSION_DOCSHARE, m_nLastRequestTime, m_nLastRequestTime, {nID});
 }
 
+uint32_t CPDRvnApp::OnDamagedBlock(uint32_t nID)
+{
+    // Lost whole: whoever waits, or asks later, hears so and is not kept
+    // waiting for good.
+    m_oDamagedBlocks.insert(nID);
+    const auto range = m_oServerCacheMap.equal_range(nID);
+    for (auto it = range.first; it != range.second; ++it) {
+        IArmSharedDataSink* pSink = it->second.m_pSink;
+        it->second.m_pSink = nullptr;
+        if (pSink)
+            pSink->SharedDataReceived(0, nID, 0, kDvSharedDataDamaged);
+    }
+    return 0;
+}
+
 bool CPDRvnApp::DeliverStored(uint32_t nID, IArmSharedDataSink& sink)
 {
     CPDDataBlock block;
@@ -120,6 +135,10 @@ int32_t CPDRvnApp::ApeRequestSharedData(ArmHandle, uint32_t nID, IArmSharedDataS
 {
     if (!pSink)
         return -1;
+    if (m_oDamagedBlocks.count(nID)) {
+        pSink->SharedDataReceived(0, nID, 0, kDvSharedDataDamaged);
+        return 0;
+    }
     const auto range = m_oServerCacheMap.equal_range(nID);
     if (DeliverStored(nID, *pSink)) {
         for (auto it = range.first; it != range.second; ++it)
@@ -203,6 +222,16 @@ uint32_t CPDRvnApp::OnCacheDataReady(uint32_t nControl, uint32_t nLength, const 
             OnSkipReady();
     } else if (m_nStatus == PD_APP_SEEKING) {
         OnSkipReady();
+    }
+    if (nSize == 0)
+        return OnDamagedBlock(nID);
+    if (!m_oServerCacheMap.empty() && m_oServerCacheMap.find(nID) == m_oServerCacheMap.end() &&
+        !m_bUnlistedBlockTold) {
+        // Its id is damaged: the block it was is missing where it belongs.
+        m_bUnlistedBlockTold = true;
+        ReportProblem("Some of the shared documents' recorded data are damaged (a block names data the "
+                      "recording's cache index does not list): the page or object it holds shows without it. The "
+                      "rest plays.");
     }
     m_oShareDataMgr.Write(nID, data.data(), nSize);
     // One block wakes the first waiting sink of the id.

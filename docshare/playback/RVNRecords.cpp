@@ -2,6 +2,7 @@
 // and the parser that makes interpreters of index records.
 #include "docshare/playback/RVNRecords.h"
 
+#include "docshare/playback/PDNetworkPDU.h"
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/playback/PDPdus.h"
 
@@ -403,12 +404,29 @@ uint8_t PDNormaliseEventType(uint8_t n)
     }
 }
 
-CPDPduIntp* CreatePduIntp(CRVNIndexRecord& rec)
+// Whether a record names a PDU the document view knows, in the record's
+// fields and in the PDU's own head: a damaged record (its head, or its
+// body zeroed) names none.
+bool NamesAKnownPdu(const CRVNPayLoad& pl, uint8_t* pData, uint32_t nSize)
+{
+    if (!PDGetPduTypeName(pl.m_nType) || !pData || !nSize)
+        return false;
+    CPDMemArchive ar(pData, nSize, 0);
+    CPDNetworkPDU head;
+    head.ReadFromArchive(ar);
+    return PDGetPduTypeName(head.GetPDUType()) != nullptr;
+}
+
+CPDPduIntp* CreatePduIntp(CRVNIndexRecord& rec, bool* pbDamaged)
 {
     CRVNPayLoad& pl = rec.m_oPayLoad;
     pl.m_nEventType = PDNormaliseEventType(pl.m_nEventType);
     uint8_t* pData = pl.m_oData.GetMem();
     const uint32_t nSize = pl.m_oData.GetSize();
+    // Still replayed as the type says (the view does nothing with what it
+    // does not know), but told of.
+    if (pbDamaged)
+        *pbDamaged = !NamesAKnownPdu(pl, pData, nSize);
     CPDPduIntp* pIntp = MakeByType(pl.m_nType, pData, nSize);
     // The block is the interpreter's from here on, or nobody's.
     pl.m_oData.Attach(nullptr, 0, 0);
@@ -432,22 +450,24 @@ CPDPduIntp* CreatePduIntp(CRVNIndexRecord& rec)
     return pIntp;
 }
 
-bool CPDRvnParser<CPDPduIntp*>::Parse(CPDArchive& ar, CPDRvnOpT<CPDPduIntp*>& op)
+bool CPDRvnParser<CPDPduIntp*>::Parse(CPDArchive& ar, CPDRvnOpT<CPDPduIntp*>& op, uint32_t* pnDamaged)
 {
     ar.Seek(PDSEEK_BEGIN, 0);
     const uint32_t nSize = ar.GetArchiveSize();
     CRVNIndexRecord rec;
     while (uint32_t(ar.Tell()) < nSize) {
         const int32_t nAt = ar.Tell();
-        const bool bRead = rec.SerializeFrom(ar);
-        if (bRead) {
-            if (CPDPduIntp* pIntp = CreatePduIntp(rec)) {
+        bool bDamaged = !rec.SerializeFrom(ar);
+        if (!bDamaged) {
+            if (CPDPduIntp* pIntp = CreatePduIntp(rec, &bDamaged)) {
                 if (op.m_pObj && op.m_pFunc)
                     op.m_pFunc(op.m_pObj, pIntp, op.m_nExParam);
                 else
                     delete pIntp;
             }
         }
+        if (bDamaged && pnDamaged)
+            ++*pnDamaged;
         if (ar.Tell() <= nAt)
             break;
     }

@@ -194,8 +194,10 @@ uint8_t PDNormaliseEventType(uint8_t nEventType);
 
 // A new interpreter for the record (the caller owns it), taking the payload's
 // data block; none for the PDU types that are not replayed, and the block is
-// then freed. The record keeps the normalised event type.
-CPDPduIntp* CreatePduIntp(CRVNIndexRecord& rec);
+// then freed. The record keeps the normalised event type. *pbDamaged, when
+// given, tells whether the record names no PDU the view knows, in its type
+// or in the PDU's own head (a damaged record).
+CPDPduIntp* CreatePduIntp(CRVNIndexRecord& rec, bool* pbDamaged = nullptr);
 
 // The parser's callback: a function with the object it serves and the
 // caller's extra parameter.
@@ -226,10 +228,12 @@ public:
     bool Parse(CPDArchive& ar, CPDRvnOpT<T>& op);
 };
 
+// Records that do not read are left out; they and those that name no PDU
+// the document view knows are counted in *pnDamaged when given.
 template <>
 class CPDRvnParser<CPDPduIntp*> {
 public:
-    bool Parse(CPDArchive& ar, CPDRvnOpT<CPDPduIntp*>& op);
+    bool Parse(CPDArchive& ar, CPDRvnOpT<CPDPduIntp*>& op, uint32_t* pnDamaged = nullptr);
 };
 
 template <>

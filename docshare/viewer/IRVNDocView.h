@@ -53,4 +53,6 @@ public:
     virtual ~IRVNPlaySink() = default;
     virtual void AttachDocView(IRVNDocView& docView) = 0;
     virtual void OnDataDamaged(DWORD /*dwDocID*/, int /*nPageNo*/) {}
+    // A page that could not be kept in the module's page file.
+    virtual void OnPageNotKept(DWORD /*dwDocID*/, int /*nPageNo*/) {}
 };

@@ -154,6 +154,25 @@ TEST_F(ImgEngine, LibjpegMessagesGoToTheTraceOnly)
     }
 }
 
+// The cut stream ended with a supplied end of image decodes with libjpeg's
+// warning of data it missed, which the picture counts (a whole stream none);
+// nothing reaches standard error.
+TEST_F(ImgEngine, WarningsAreCounted)
+{
+    const std::vector<uint8_t> stream = Encode(48, 64);
+    const ImgJpegOptions quiet = kEnds;
+    ImgJpegPicture whole{}, cut{};
+    ASSERT_TRUE(ImgJpegDecode(jpeg, quiet, stream.data(), uint32_t(stream.size()), kImgJpegDibRows, 24, &whole));
+    EXPECT_EQ(whole.nWarnings, 0u);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ImgJpegDecode(jpeg, quiet, stream.data(), uint32_t(stream.size() * 6 / 10), kImgJpegDibRows, 24,
+                              &cut));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_GT(cut.nWarnings, 0u);
+    std::free(whole.lpRows);
+    std::free(cut.lpRows);
+}
+
 // A header that claims 65000 x 65000 pixels is refused by the bound before
 // anything is allocated (the sanitizer's allocator would stop the test), or
 // by the caller's own check, which hears of it.

@@ -404,7 +404,7 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
             m_record.assign(pPayload, pPayload + L);
             nResult =
                 m_sink.HandleSessionData(dwSessionType, m_record.data(), L, dwStamp, wWord, dwLeft < 1 ? nEnd : 0);
-            CheckArmParseResult(nResult, dwStamp);
+            CheckArmParseResult(nResult, dwSessionType, dwStamp);
             CalculateMaxTimeStamp(dwStamp, 0);
         },
         [&](const uint8_t* pRecord, uint32_t dwLeft) {
@@ -446,7 +446,7 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
                 RVNPseLog(1, "CRVNDATAParser::HandleCacheData, dataLen = %u", L);
             record.assign(pPayload, pPayload + L);
             nResult = handle(record.data(), L, dwStamp);
-            parser.CheckArmParseResult(nResult, dwStamp);
+            parser.CheckArmParseResult(nResult, dwSessionType, dwStamp);
             parser.CalculateMaxTimeStamp(dwStamp, 0);
         },
         [&](const uint8_t* pRecord, uint32_t dwLeft) {
@@ -641,27 +641,38 @@ void CRVNDATAParser::NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp)
     NoteDamagedRecords(dwSessionType, 0, dwStamp);
 }
 
-void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwStamp)
+void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwSessionType, uint32_t dwStamp)
 {
-    if (nResult != RVNARM_DECODE_ERROR)
+    // The reader leaves out a record it cannot decode, one whose parts do
+    // not fit together and one it cannot decipher: each is a loss.
+    if (nResult != RVNARM_DECODE_ERROR && nResult != RVNARM_BAD_INPUT && nResult != RVNARM_DECRYPT_FAILED &&
+        nResult != RVNARM_TRAILING_BYTES)
         return;
-    RVNPseLog(3, "Arm parse result error, exception catched! time stamp = %u", dwStamp);
+    RVNPseLog(3, "Arm parse result error %d, session %u, time stamp = %u", nResult, dwSessionType, dwStamp);
     // One damaged record does not stop the recording: the reader left it
     // out and the rest plays.
-    if (!m_pApp || m_bUndecodableTold)
+    if (!m_pApp || !m_undecodableSessions.insert(dwSessionType).second)
         return;
-    m_bUndecodableTold = true;
     const uint32_t dwStart = m_pApp->GetRecordStartTime();
-    char szText[256];
+    char szWhen[64] = "";
     if (dwStart && dwStamp >= dwStart && dwStamp <= StampLimit())
+        snprintf(szWhen, sizeof szWhen, " about %u:%02u into it", (dwStamp - dwStart) / 60000,
+                 (dwStamp - dwStart) / 1000 % 60);
+    const char* szWhat = dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CONF
+                             ? "an event or a participant"
+                             : dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE ? "a page or what the pages share"
+                                                                             : "what it drew";
+    char szText[384];
+    if (nResult == RVNARM_TRAILING_BYTES)
         snprintf(szText, sizeof szText,
-                 "A damaged record of the recording, %u:%02u into it, cannot be read and is left out; what it "
-                 "held (an event, a participant or shared content) is missing. The rest plays.",
-                 (dwStamp - dwStart) / 60000, (dwStamp - dwStart) / 1000 % 60);
+                 "The %s of the recording %s damaged%s: a record there is read only in part, so %s may be missing "
+                 "or wrong. The rest plays.",
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, szWhat);
     else
         snprintf(szText, sizeof szText,
-                 "A damaged record of the recording cannot be read and is left out; what it held (an event, a "
-                 "participant or shared content) is missing. The rest plays.");
+                 "The %s of the recording %s damaged%s: a record there cannot be read and is left out, so %s is "
+                 "missing. The rest plays.",
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, szWhat);
     m_pApp->ReportProblem(szText, false);
 }
 
@@ -729,7 +740,7 @@ void CRVNDATAParser::ClearConfDataInfo()
     m_hostChanges.clear();
     ClearRVNTokenTime();
     m_bAllInitData = 0;
-    m_bUndecodableTold = false;
+    m_undecodableSessions.clear();
     m_bDocumentIndex = false;
     m_dwMaxTimeStamp = 0;
     m_strRecordVersion = TRVString();

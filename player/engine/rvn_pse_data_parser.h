@@ -107,9 +107,10 @@ public:
     void SetRecordVersion(const TRVString& s) { m_strRecordVersion = s; }
     const TRVString& GetRecordVersion() const { return m_strRecordVersion; }
     TRVString GetHostNameByID(uint32_t dwNodeId) const;
-    // A record the conference reader could not decode (of the record time
-    // dwStamp) is left out and told of once per recording.
-    void CheckArmParseResult(int32_t nResult, uint32_t dwStamp);
+    // A record of the session type that the conference reader could not
+    // read (of the record time dwStamp) is left out and told of once per
+    // session type.
+    void CheckArmParseResult(int32_t nResult, uint32_t dwSessionType, uint32_t dwStamp);
     // Records of a session's data whose heads are broken (dwBytes passed
     // over after the record of time dwStamp, 0 before any) are told of once
     // per session type.
@@ -168,10 +169,11 @@ private:
     CRVNPSESCCMgr* m_pSCCMgr = nullptr;
     CRVNArmDataParser m_sink;
     int m_bAllInitData = 0;
-    bool m_bUndecodableTold = false;
     bool m_bDocumentIndex = false;
-    // Session types whose damaged records the user was told of.
+    // Session types whose damaged records the user was told of, and those
+    // whose records the reader could not read.
     std::set<uint32_t> m_damagedSessions;
+    std::set<uint32_t> m_undecodableSessions;
     std::vector<RosterEntry> m_roster;
     uint32_t m_dwMaxTimeStamp = 0;
     std::unique_ptr<CPSETeleMgr> m_pTeleMgr;

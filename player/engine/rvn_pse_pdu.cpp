@@ -295,7 +295,8 @@ int CPSESendCachePDU::SerializeTo(TRVDataStream& ds)
         return 0;
     WriteHead(ds);
     ds << m_dwSessionId << m_dwCacheHandle << m_dwGroupId << m_dwDataLen;
-    return WriteData(ds);
+    // Without data it tells the module that the recording lost the cache.
+    return HasData() ? WriteData(ds) : int(ds.IsOk());
 }
 
 int CPSESendCachePDU::SerializeFrom(TRVDataStream& ds)
@@ -305,7 +306,7 @@ int CPSESendCachePDU::SerializeFrom(TRVDataStream& ds)
     uint32_t dwLen = 0;
     ReadHead(ds);
     ds >> m_dwSessionId >> m_dwCacheHandle >> m_dwGroupId >> dwLen;
-    return ReadData(ds, dwLen, false);
+    return ReadData(ds, dwLen, true);
 }
 
 // 1007

@@ -60,9 +60,8 @@ IRVNMainFrame* RVNCreateMainFrame()
 
 bool RVNConverterMode()
 {
-    const char* end = getenv("H264_END_TIME");
-    const char* toc = getenv("TOC_FILE");
-    return (end && *end) || (toc && *toc);
+    // Set empty is set: a batch that meant to convert is refused, not played.
+    return getenv("H264_END_TIME") || getenv("TOC_FILE");
 }
 
 namespace {

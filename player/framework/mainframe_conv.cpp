@@ -70,7 +70,7 @@ constexpr uint32_t kMaxMacroblocks = 36864;
 bool CheckNumber(const char* name, uint32_t min, uint32_t max, const char* what, std::string& error)
 {
     const char* v = getenv(name);
-    if (!v || !*v)
+    if (!v)
         return true;
     char* end = nullptr;
     errno = 0;
@@ -168,6 +168,12 @@ bool RVNCheckConvSettings(std::string& error)
         error = text;
         return false;
     }
+    // A name set empty names nothing: refused like a bad number.
+    for (const char* name : {"H264_FILE", "TOC_FILE"})
+        if (const char* v = getenv(name); v && !*v) {
+            error = std::string(name) + " is set but empty: it must name a file, or be unset";
+            return false;
+        }
     const char* toc = getenv("TOC_FILE");
     if (g_dwEndTime == 0 && !(toc && *toc)) {
         error = "H264_END_TIME=0 asks for the table of contents only, but TOC_FILE is unset: nothing to write";

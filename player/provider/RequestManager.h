@@ -254,7 +254,9 @@ public:
     static WORD GetMRFDIndexTAg(WORD wDataType);
 
     // Keeps the non-private static records at the front; their total length.
-    static DWORD RemovePrivate(DWORD dwLength, BYTE* pData);
+    // *pdwMisplacedAt, when given: 1 + the offset of the first private
+    // record out of time order with its neighbours (a damaged head), or 0.
+    static DWORD RemovePrivate(DWORD dwLength, BYTE* pData, DWORD* pdwMisplacedAt = nullptr);
 
     // What RepairRecords left out: dwSkipped bytes in all, the first at
     // dwFirstAt; bTail when the last span reached the end.

@@ -330,8 +330,16 @@ void CRequestManager::OnInitDataReady(unsigned char* pData, DWORD dwLength, cons
                                       (repair.bTail ? " to its end" : "") +
                                       " do not hold whole records and are left out. The rest plays.");
     }
-    if (bStatic)
-        dwLength = RemovePrivate(dwLength, pData);
+    if (bStatic) {
+        DWORD dwMisplaced = 0;
+        dwLength = RemovePrivate(dwLength, pData, &dwMisplaced);
+        if (dwMisplaced)
+            NoteProblem(aDataInfo.m_dwFileID, bFileType, kProblemDamaged,
+                        FileText(aDataInfo.m_wDataType, aDataInfo.m_dwFileID, false) +
+                            " is damaged: the head of a record at byte " +
+                            std::to_string(kFileHeaderLen + dwMisplaced - 1) +
+                            " is out of time order and the record is left out. The rest plays.");
+    }
     pInfo->m_bSession = static_cast<BYTE>(aDataInfo.m_wDataType);
     pInfo->m_dwFileID = aDataInfo.m_dwFileID;
     pInfo->m_bFileType = bFileType;
@@ -341,22 +349,36 @@ void CRequestManager::OnInitDataReady(unsigned char* pData, DWORD dwLength, cons
     m_InitQueue.Append(pInfo);
 }
 
-DWORD CRequestManager::RemovePrivate(DWORD dwLength, BYTE* pData)
+DWORD CRequestManager::RemovePrivate(DWORD dwLength, BYTE* pData, DWORD* pdwMisplacedAt)
 {
+    if (pdwMisplacedAt)
+        *pdwMisplacedAt = 0;
     if (!pData)
         return 0;
+    auto sizeAt = [&](DWORD dwAt) -> DWORD {
+        if (dwLength - dwAt < kStaticRecordHead)
+            return 0;
+        const uint64_t llSize = uint64_t(ReadDword(pData + dwAt)) + kStaticRecordHead;
+        return llSize > dwLength - dwAt ? 0 : static_cast<DWORD>(llSize);
+    };
     DWORD dwRead = 0;
     DWORD dwKept = 0;
-    while (dwLength - dwRead >= kStaticRecordHead) {
-        const uint64_t llSize = uint64_t(ReadDword(pData + dwRead)) + kStaticRecordHead;
-        if (llSize > dwLength - dwRead)
-            break;
-        const DWORD dwSize = static_cast<DWORD>(llSize);
+    DWORD dwPrevTime = 0;
+    while (const DWORD dwSize = sizeAt(dwRead)) {
+        const DWORD dwTime = ReadDword(pData + dwRead + 4);
         if (!(ReadWord(pData + dwRead + 8) & kPrivateRecord)) {
             if (dwKept != dwRead)
                 std::memmove(pData + dwKept, pData + dwRead, dwSize);
             dwKept += dwSize;
+        } else if (pdwMisplacedAt && !*pdwMisplacedAt) {
+            // Records are written in time order: a private one out of that
+            // order is a damaged head (its type word too, perhaps), whose
+            // record may well not have been private at all.
+            const DWORD dwNext = sizeAt(dwRead + dwSize) ? dwRead + dwSize : 0;
+            if (dwTime < dwPrevTime || (dwNext && dwTime > ReadDword(pData + dwNext + 4)))
+                *pdwMisplacedAt = dwRead + 1;
         }
+        dwPrevTime = dwTime;
         dwRead += dwSize;
     }
     return dwKept;

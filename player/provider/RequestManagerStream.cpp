@@ -65,10 +65,28 @@ int CRequestManager::AppendStreamReq(DWORD dwPduLen, const BYTE* pReqPdu)
             }
         }
         if (pFile) {
-            // A range past the file stops at its end; length 0 is the rest of the file.
-            const DWORD dwAvail = pFile->m_dwDataSize > pReq->m_dwOffset ? pFile->m_dwDataSize - pReq->m_dwOffset : 0;
+            // A range past the file stops at its end; length 0 is the rest of
+            // the file. The end is what the container holds of it: an entry
+            // that claims more would have every read through the end fail.
+            DWORD dwFileSize = pFile->m_dwDataSize;
+            if (m_Filehandle) {
+                tagDataInfo info;
+                info.m_wDataType = pFile->m_wDataType;
+                info.m_dwFileID = pFile->m_dwFileID;
+                info.m_bFileType = kFileRaw;
+                info.m_dwDataSize = dwFileSize;
+                dwFileSize = std::min(dwFileSize, m_Filehandle->StoredLength(info, 0, dwFileSize));
+            }
+            const DWORD dwAvail = dwFileSize > pReq->m_dwOffset ? dwFileSize - pReq->m_dwOffset : 0;
             if (pReq->m_dwLength == 0) {
                 pReq->m_dwLeftLen = dwAvail;
+                // The rest of a file the container cut: what is there plays,
+                // and the cut is told.
+                if (dwFileSize < pFile->m_dwDataSize && pReq->m_dwOffset < pFile->m_dwDataSize) {
+                    pReq->m_bCut = 1;
+                    NoteMissingData(pReq->m_bSession, pReq->m_dwFileID, pReq->m_dwOffset,
+                                    pFile->m_dwDataSize - pReq->m_dwOffset, dwAvail);
+                }
             } else if (pReq->m_dwLength > dwAvail) {
                 CM_WARNING_TRACE_THIS("CRequestManager::AppendStreamReq(): param error,dwLeftLen="
                                       << pReq->m_dwLength << ",dwOffset=" << pReq->m_dwOffset

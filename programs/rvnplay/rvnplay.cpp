@@ -79,12 +79,52 @@ gboolean OnSignal(gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
-// A conversion: the framework converts when either is set.
+// A conversion: the framework converts when either is set, also when set
+// empty (which it then refuses as a bad setting).
 bool ConverterRequested()
 {
-    const char* end = std::getenv("H264_END_TIME");
-    const char* toc = std::getenv("TOC_FILE");
-    return (end && *end) || (toc && *toc);
+    return std::getenv("H264_END_TIME") || std::getenv("TOC_FILE");
+}
+
+// The folders a conversion keeps its files in must be there, or be made in
+// a folder that is: without them the shared documents' pages could not be
+// kept (they showed white, said to be damaged) and no X server could start.
+// False with the variable, the folder and why it matters.
+bool WorkFoldersUsable(bool bOwnXServer, std::string& error)
+{
+    struct Folder {
+        const char* var;
+        bool made;        // the run makes it when its parent is there
+        bool forXServer;  // needed only with an X server of the run's own
+        const char* why;
+    } const kFolders[] = {
+        {"HOME", false, false, "the shared documents keep the pages they read under it"},
+        {"TORVA_MS_HOME", true, false, "the player keeps its settings and logs in it"},
+        {"TMPDIR", false, true, "the conversion's private X server keeps its files in it"},
+    };
+    for (const Folder& f : kFolders) {
+        const char* v = std::getenv(f.var);
+        if (!v || !*v || (f.forXServer && !bOwnXServer))
+            continue;
+        std::string dir(v);
+        while (dir.size() > 1 && dir.back() == '/')
+            dir.pop_back();
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                continue;
+            error = std::string(f.var) + "=\"" + v + "\": not a folder, and " + f.why;
+            return false;
+        }
+        const size_t slash = dir.rfind('/');
+        const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+        if (f.made && stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        error = std::string(f.var) + "=\"" + v + "\": the folder does not exist" +
+                (f.made ? " and cannot be made (" + parent + " does not exist either)" : "") + ", and " + f.why;
+        return false;
+    }
+    return true;
 }
 
 std::string FrameworkPath()
@@ -231,6 +271,13 @@ int main(int argc, char** argv)
     // With a display the framework's dialog says it.
     if ((converter || !(display && *display)) && RecordingMissing(RecordingPath(params, file, items)))
         return 1;
+    if (converter) {
+        std::string error;
+        if (!WorkFoldersUsable(!(display && *display), error)) {
+            std::fprintf(stderr, "rvnplay: %s\n", error.c_str());
+            return RVN_PFW_STATUS_SETTINGS;
+        }
+    }
     CPrivateXServer xserver;
     if (converter && !(display && *display)) {
         std::string error;

@@ -364,6 +364,15 @@ TEST_F(RvnArmTest, ConferenceEventTable)
         {"content key class 34", conference(34, other_key), 2, nullptr},
         {"creation", creation("r1"), 0, "created 4242 weekly 0 ann"},
         {"truncated", Bytes{0, 0, 0, 7, 0}, 200, nullptr},
+        // A record holds one PDU: bytes behind it are damage (zeroed
+        // lengths leave them unread); the PDU is taken as it read.
+        {"bytes behind the PDU", [] {
+             auto* again = new GCC_Pdu_CHAin;
+             again->recipient_node_id = 11;
+             Bytes b = conference(13, again);
+             b.insert(b.end(), 40, 0);
+             return b;
+         }(), RVNARM_TRAILING_BYTES, "host 11"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -461,7 +470,9 @@ TEST_F(RvnArmTest, PendingReassembliesAreBounded)
     for (uint32_t sender = 1000; sender < 1003; ++sender)
         ASSERT_EQ(session(send_data_ex(0x80, {1}, kLarge, 9, sender)), 3);
     EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 1000)), 2);
-    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 1001)), 0);  // still pending: the length is short
+    // Still pending, but its segments fall short of the whole: a damaged
+    // package, not raised and said so.
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 1001)), 2);
     EXPECT_TRUE(sink.events.empty());
 
     // Caches are held the same way.
@@ -499,7 +510,8 @@ TEST_F(RvnArmTest, CacheDecipheredWithDerivedIV)
     EXPECT_EQ(sink.events[1], "cache 3 9");
     EXPECT_EQ(sink.payloads[1], plain);
 
-    // Two whole caches in one buffer, then one with its middle lost.
+    // Two whole caches in one buffer, then one with its middle lost, which
+    // is not raised and is said to be damaged.
     sink.events.clear();
     Bytes two = cache_segment(0xC0, cipher, whole, 4);
     const Bytes second = cache_segment(0xC0, cipher, whole, 5);
@@ -508,7 +520,7 @@ TEST_F(RvnArmTest, CacheDecipheredWithDerivedIV)
     EXPECT_EQ(sink.events, (std::vector<std::string>{"cache 4 9", "cache 5 9"}));
     sink.events.clear();
     EXPECT_EQ(cache(cache_segment(0x80, Bytes(cipher.begin(), cipher.begin() + 16), whole)), 3);
-    EXPECT_EQ(cache(cache_segment(0x40, Bytes(cipher.begin() + 32, cipher.end()), 0)), 0);
+    EXPECT_EQ(cache(cache_segment(0x40, Bytes(cipher.begin() + 32, cipher.end()), 0)), 2);
     EXPECT_TRUE(sink.events.empty());
 }
 
@@ -517,7 +529,10 @@ TEST_F(RvnArmTest, WrongKeyLengthFailsDecryption)
     ASSERT_EQ(confe(creation("seed-1")), 0);
     ASSERT_EQ(confe(content_key(Bytes(20, 7))), 0);
     EXPECT_EQ(cache(cache_segment(0xC0, Bytes(32, 1), 32)), 4);
-    EXPECT_EQ(sink.events, std::vector<std::string>{"created 4242 weekly 0 ann"});
+    // The cache is told lost, without data, to whoever waits for it.
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"created 4242 weekly 0 ann", "cache 3 9"}));
+    ASSERT_EQ(sink.payloads.size(), 2u);
+    EXPECT_TRUE(sink.payloads[1].empty());
 }
 
 TEST_F(RvnArmTest, OversizedMessageClearsKey)
@@ -579,8 +594,10 @@ TEST_F(RvnArmTest, CacheWithoutDerivedIVUsesConfiguredIV)
     Bytes short_cipher(cipher.begin(), cipher.end() - 16);
     EXPECT_EQ(cache(cache_segment(0xC0, short_cipher, whole - 16)), 4);
     unsetenv("RVNARM_AES_IV");
-    ASSERT_EQ(sink.events, std::vector<std::string>{"cache 3 9"});
+    // The one that does not decipher is told lost, without data.
+    ASSERT_EQ(sink.events, (std::vector<std::string>{"cache 3 9", "cache 3 9"}));
     EXPECT_EQ(sink.payloads[0], Bytes(plain.begin(), plain.begin() + 20));
+    EXPECT_TRUE(sink.payloads[1].empty());
 }
 
 TEST_F(RvnArmTest, UnusableIVLabelsAreReportedOnceNamingTheSetting)

@@ -6,9 +6,11 @@
 #include "appshare/host/tests/XhEngineSupport.h"
 
 #include "appshare/host/ScreenDumper.h"
+#include "appshare/protocol/tshapi/TsKeyFrameList.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "base/tests/OXTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -134,6 +136,80 @@ TEST_F(XhScreenSampleTest, DesktopAroundSharedApplications)
     ASSERT_EQ(2u, fills.size()) << ::testing::PrintToString(lines);
     EXPECT_NE(std::string::npos, fills[0].find(" 10 20 30 40 ")) << fills[0];
     EXPECT_NE(std::string::npos, fills[1].find(" 50 60 70 80 ")) << fills[1];
+}
+
+// A desktop of 1000 x 700 sampled in tiles of 160 x 128 (the last column 40
+// wide, the last row 60 high: 42 areas), some flat, then the desktop
+// cleared and covered around a shared window, tiles sent again and more of
+// the desktop cleared, each update ended with a key frame as the session
+// does: a jump past the last key frame (its PDUs, then what follows) shows
+// every area as playing straight through does.
+TEST_F(XhScreenSampleTest, AJumpPastTheLastKeyFrameShowsEveryArea)
+{
+    constexpr int kDesktopW = 1000, kDesktopH = 700, kCols = 7, kRows = 6;
+    TShPClearKeyframeAll(&open.engine.GetTsAsce());
+    std::vector<appshare_test::SentBlock> recording;
+    auto take = [&] {
+        for (appshare_test::SentBlock& b : appshare_test::TakeBlocks(open.engine.GetTsAsce()))
+            recording.push_back(std::move(b));
+    };
+    auto tile = [&](int index, int seed, bool first) {
+        const int col = index % kCols, row = index / kCols;
+        const int w = std::min(kW, kDesktopW - col * kW), h = std::min(kH, kDesktopH - row * kH);
+        const int stride = XhTileRowBytes(w);
+        const bool flat = (index + seed) % 3 == 0;
+        std::vector<uint8_t> rows(size_t(stride) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = rows.data() + size_t(y) * stride + size_t(x) * 3;
+                p[0] = uint8_t(flat ? 40 * seed : x + seed);
+                p[1] = uint8_t(flat ? index * 5 : 2 * y);
+                p[2] = uint8_t(flat ? 90 : x + y + index);
+            }
+        XImage image{};
+        image.data = reinterpret_cast<char*>(rows.data());
+        image.red_mask = first ? 0 : 1;
+        image.green_mask = unsigned(index) + 101;
+        tagXRelayPixmapInfo info;
+        info.width = uint16_t(w);
+        info.height = uint16_t(h);
+        info.bitsPerPixel = 24;
+        info.bytesPerLine = uint16_t(stride);
+        info.depth = flat ? 8 : 24;
+        open.engine.HandleScreenSamplePutImage(8, 255, info, col * kW, row * kH, 0, 0, kDesktopW, kDesktopH, &image);
+        take();
+    };
+    auto keyFrame = [&] {
+        TShareKeyFrameTimer(&open.engine.GetTsAsce(), 1);
+        take();
+    };
+    for (int i = 0; i < kCols * kRows; ++i)
+        tile(i, 1, i == 0);
+    keyFrame();
+    // A window closed: the desktop under it cleared, another one covering.
+    open.engine.HandleScreenSampleClearDesktopRect(160, 128, 480, 256);
+    open.engine.HandleScreenSampleInvisibleDesktopRect(700, 400, 300, 300);
+    open.engine.HandleScreenSampleClearDesktopRect(0, 640, 1000, 60);
+    take();
+    keyFrame();
+    tile(8, 2, true);
+    tile(16, 2, false);
+    tile(6, 2, false);
+    open.engine.HandleScreenSampleClearDesktopRect(0, 0, 320, 100);
+    take();
+    keyFrame();
+    tile(30, 3, true);
+    const std::vector<size_t> keyFrames = appshare_test::KeyFrameBlocks(recording);
+    ASSERT_EQ(keyFrames.size(), 3u);
+    appshare_test::Viewer played(kShare), jumped(kShare);
+    appshare_test::ScreenCanvas playedScreen(played, kDesktopW, kDesktopH), jumpedScreen(jumped, kDesktopW, kDesktopH);
+    for (const appshare_test::SentBlock& b : recording)
+        played.Receive(b.data, b.option);
+    for (const appshare_test::SentBlock& b : appshare_test::JumpPast(recording, keyFrames.back()))
+        jumped.Receive(b.data, b.option);
+    EXPECT_EQ(playedScreen.AreasDiffering(jumpedScreen, kW, kH), std::vector<std::string>());
+    // Everything was drawn: no area of the desktop is left without pixels.
+    EXPECT_EQ(std::count(jumpedScreen.pixels.begin(), jumpedScreen.pixels.end(), 0u), 0);
 }
 
 TEST_F(XhScreenSampleTest, CacheResetsMaskAndAnnouncements)

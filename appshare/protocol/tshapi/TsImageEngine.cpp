@@ -30,7 +30,8 @@ void TraceZip(const char* lpszLine)
     TShDebugTrace("%s", lpszLine);
 }
 
-// A stream cut short fails instead of decoding what it holds.
+// A stream cut short fails instead of decoding what it holds; corrupt data
+// read past are counted, not printed (the owner tells its user).
 const ImgJpegOptions kJpegOptions = {
     false,              // bEndCutStream
     kTsMaxBitmapBytes,  // nMaxBlockBytes
@@ -109,9 +110,11 @@ uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, in
 }
 
 uint8_t* JpegDecompressBitmap(const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, int nBitCount,
-                              uint32_t* pWidth, uint32_t* pHeight)
+                              uint32_t* pWidth, uint32_t* pHeight, bool* pbCorrupt)
 {
     ImgJpegPicture picture{};
+    if (pbCorrupt)
+        *pbCorrupt = false;
     if (!g_hJpegEngine || !ImgJpegDecode(g_jMod, kJpegOptions, lpCompressedBits, CompressedBitsSize, kImgJpegDibRows,
                                          nBitCount, &picture))
         return nullptr;
@@ -119,6 +122,8 @@ uint8_t* JpegDecompressBitmap(const uint8_t* lpCompressedBits, uint32_t Compress
         *pWidth = picture.nWidth;
     if (pHeight)
         *pHeight = picture.nHeight;
+    if (pbCorrupt)
+        *pbCorrupt = picture.nWarnings != 0;
     return picture.lpRows;
 }
 

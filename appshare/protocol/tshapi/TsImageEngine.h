@@ -59,9 +59,12 @@ uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, in
 // New bottom-up rows of nBitCount (24, 32 or 16) bits per pixel, with room
 // for 32 pixels more per row; null for another bit count, a stream that
 // fails or ends before its last row, or a picture over kTsMaxBitmapBytes.
-// The stream's own width and height go to pWidth and pHeight when given.
+// The stream's own width and height go to pWidth and pHeight when given;
+// *pbCorrupt tells whether libjpeg read past corrupt data (rows may be
+// wrong).
 uint8_t* JpegDecompressBitmap(const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, int nBitCount,
-                              uint32_t* pWidth = nullptr, uint32_t* pHeight = nullptr);
+                              uint32_t* pWidth = nullptr, uint32_t* pHeight = nullptr,
+                              bool* pbCorrupt = nullptr);
 // A gzip block no larger than the input, or null.
 uint8_t* ZipCompress(const uint8_t* lpUncompressedBits, uint32_t UncompressedBitsSize, uint32_t* pCompressedSize);
 // UncompressedBitsSize bytes inflated from a gzip block, or null when the

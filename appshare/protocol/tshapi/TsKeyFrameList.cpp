@@ -33,6 +33,61 @@ void RemoveAt(int32_t i)
     delete p;
 }
 
+bool IsDrawing(const CTShareKeyFramePduList& e)
+{
+    return e.IsSameasPduType(kTSKindGridBlock) || e.IsSameasPduType(kTSKindPatternFill) ||
+           e.IsSameasPduType(kTSKindBrushPatternFill);
+}
+
+bool IsEmpty(const TSRect16& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+TSRect16 Intersect(const TSRect16& a, const TSRect16& b)
+{
+    return TSRect16{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                    std::min(a.bottom, b.bottom)};
+}
+
+// a less b, as up to four rectangles appended to out.
+void Subtract(const TSRect16& a, const TSRect16& b, std::vector<TSRect16>& out)
+{
+    const TSRect16 c = Intersect(a, b);
+    if (IsEmpty(c)) {
+        out.push_back(a);
+        return;
+    }
+    const TSRect16 parts[] = {{a.left, a.top, a.right, c.top},
+                              {a.left, c.bottom, a.right, a.bottom},
+                              {a.left, c.top, c.left, c.bottom},
+                              {c.right, c.top, a.right, c.bottom}};
+    for (const TSRect16& p : parts)
+        if (!IsEmpty(p))
+            out.push_back(p);
+}
+
+// An entry's visible pieces are kept few: past this many they become their
+// bounding box, which may keep an entry longer than needed, never shorter.
+constexpr size_t kMaxVisiblePieces = 256;
+
+void Hide(std::vector<TSRect16>& visible, const std::vector<TSRect16>& painted)
+{
+    for (const TSRect16& p : painted) {
+        std::vector<TSRect16> left;
+        for (const TSRect16& v : visible)
+            Subtract(v, p, left);
+        visible.swap(left);
+    }
+    if (visible.size() > kMaxVisiblePieces) {
+        TSRect16 box = visible.front();
+        for (const TSRect16& v : visible)
+            box = TSRect16{std::min(box.left, v.left), std::min(box.top, v.top), std::max(box.right, v.right),
+                           std::max(box.bottom, v.bottom)};
+        visible.assign(1, box);
+    }
+}
+
 }  // namespace
 
 void TShReleaseKeyFrameEntry(void* lpv)
@@ -60,6 +115,64 @@ CTShareKeyFramePduList* TShPSet2KeyFrame(LPTsAsce, uint32_t pduId, uint16_t pdut
     }
     g_bKeyFrameUpdated = 1;
     return p;
+}
+
+CTShareKeyFramePduList* TShPSet2KeyFrameDrawing(LPTsAsce, uint32_t pduId, uint16_t pdutype, uint16_t screenpos,
+                                                uint32_t dependcachepduid, uint16_t dependcacheindex,
+                                                const TSRect16& area, int16_t numOfRect, const TSRect16* pRectList,
+                                                bool bOpaque, uint32_t regionPduId, uint32_t colorTablePduId)
+{
+    std::vector<TSRect16> painted;
+    if (pRectList && numOfRect > 0) {
+        for (int16_t i = 0; i < numOfRect; ++i) {
+            const TSRect16 r = Intersect(area, pRectList[i]);
+            if (!IsEmpty(r))
+                painted.push_back(r);
+        }
+    } else if (!IsEmpty(area)) {
+        painted.push_back(area);
+    }
+    auto* p = new (std::nothrow)
+        CTShareKeyFramePduList(pduId, pdutype, screenpos, dependcachepduid, dependcacheindex);
+    if (!p)
+        return nullptr;
+    p->SetDepends(regionPduId, colorTablePduId);
+    p->Visible() = painted;
+    if (!List().Add(p)) {
+        delete p;
+        return nullptr;
+    }
+    if (bOpaque) {
+        for (int32_t i = 0; i < List().GetCount() - 1;) {
+            CTShareKeyFramePduList* e = At(i);
+            if (e && IsDrawing(*e)) {
+                Hide(e->Visible(), painted);
+                if (e->Visible().empty()) {
+                    RemoveAt(i);
+                    continue;
+                }
+            }
+            ++i;
+        }
+    }
+    g_bKeyFrameUpdated = 1;
+    return p;
+}
+
+uint32_t TShPLatestKeyFramePduId(uint16_t pdutype)
+{
+    for (int32_t i = List().GetCount() - 1; i >= 0; --i)
+        if (const CTShareKeyFramePduList* p = At(i))
+            if (p->IsSameasPduType(pdutype))
+                return p->GetPduId();
+    return 0;
+}
+
+bool TShRopIsOpaque(uint8_t rop3)
+{
+    // Bit (4 P + 2 S + D) is the result: it ignores D when each pair of
+    // bits that differ only in D is equal.
+    return (((rop3 >> 1) ^ rop3) & 0x55) == 0;
 }
 
 int32_t TShPIsEXISTinKEYFRAME(LPTsAsce, uint16_t screenpos, uint32_t dependcachepduid, uint16_t dependcacheindex)

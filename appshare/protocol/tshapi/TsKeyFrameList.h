@@ -1,13 +1,14 @@
 // The host's key-frame list: for every kind of lasting key-frame-stream PDU
-// the latest one, and for every screen position the latest block with the
-// cache PDU that holds its pixels; group markers accumulate until the
-// key-frame check collapses them. The list is g_GlobalCtrl's and owns its
-// entries.
+// the latest one, every block and pattern fill of which some pixels still
+// show (with the cache PDU, region and colour table it is drawn from), and
+// group markers, which accumulate until the key-frame check collapses them.
+// The list is g_GlobalCtrl's and owns its entries.
 #pragma once
 
 #include "appshare/protocol/tshapi/TsAsce.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace appshare {
 
@@ -58,6 +59,17 @@ public:
     {
         return m_dwDependcachepduId == pduid && m_wDependcacheIndex == index;
     }
+    // A drawing entry: what of the screen it still shows (empty for other
+    // kinds), and the PDUs besides its cache bitmap that must be drawn
+    // before it (its clip region, its colour table; 0 for none).
+    std::vector<TSRect16>& Visible() { return m_aVisible; }
+    const uint32_t* GetDepends() const { return m_adwDepends; }
+    void SetDepends(uint32_t regionPduId, uint32_t colorTablePduId)
+    {
+        m_adwDepends[0] = regionPduId;
+        m_adwDepends[1] = colorTablePduId;
+    }
+    static constexpr int kDependCount = 2;
 
 private:
     uint32_t m_dwPduId;
@@ -65,6 +77,8 @@ private:
     uint16_t m_wScreenPos;
     uint32_t m_dwDependcachepduId;
     uint16_t m_wDependcacheIndex;
+    std::vector<TSRect16> m_aVisible;
+    uint32_t m_adwDepends[kDependCount] = {0, 0};
 };
 
 // 1 from load until a key frame is written; afterwards 1 exactly when an
@@ -79,6 +93,21 @@ void TShReleaseKeyFrameEntry(void* lpv);
 // it could not be stored.
 CTShareKeyFramePduList* TShPSet2KeyFrame(LPTsAsce pAsce, uint32_t pduId, uint16_t pdutype, uint16_t screenpos,
                                          uint32_t dependcachepduid, uint16_t dependcacheindex);
+// Enters a PDU that draws on the screen (a grid block, a pattern fill). No
+// entry is replaced by kind: a key frame must redraw every pixel as it
+// stands, and fills of other areas still show. It shows area within the
+// clip rectangles (all of area without them); when it is opaque it hides
+// what it covers of the drawing entries before it, and those of which
+// nothing shows any more go. The entry, or null when it could not be
+// stored.
+CTShareKeyFramePduList* TShPSet2KeyFrameDrawing(LPTsAsce pAsce, uint32_t pduId, uint16_t pdutype, uint16_t screenpos,
+                                                uint32_t dependcachepduid, uint16_t dependcacheindex,
+                                                const TSRect16& area, int16_t numOfRect, const TSRect16* pRectList,
+                                                bool bOpaque, uint32_t regionPduId, uint32_t colorTablePduId);
+// The PDU id of the latest entry of the kind, 0 when there is none.
+uint32_t TShPLatestKeyFramePduId(uint16_t pdutype);
+// Whether a raster operation's result does not read the screen under it.
+bool TShRopIsOpaque(uint8_t rop3);
 // 1 when the first entry at the position depends on that cache PDU.
 int32_t TShPIsEXISTinKEYFRAME(LPTsAsce pAsce, uint16_t screenpos, uint32_t dependcachepduid,
                               uint16_t dependcacheindex);

@@ -8,7 +8,28 @@
 
 namespace appshare {
 
+namespace {
+
+uint32_t g_nUndrawable = 0;
+
+}  // namespace
+
+uint32_t TShUndrawableBitmaps()
+{
+    return g_nUndrawable;
+}
+
 bool DecodedBitmap::Decode(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc)
+{
+    bool bCorrupt = false;
+    const bool bDrawable = DecodeEntry(pEntry, bAllowDlc, &bCorrupt);
+    // A JPEG read past corrupt data is drawn as it decoded, and counted.
+    if (!bDrawable || bCorrupt)
+        ++g_nUndrawable;
+    return bDrawable;
+}
+
+bool DecodedBitmap::DecodeEntry(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, bool* pbCorrupt)
 {
     Release();
     const uint64_t expected = TSRowBytes(pEntry->bitmapWidth, pEntry->bitmapBitsPerPixel) * pEntry->bitmapHeight;
@@ -23,7 +44,7 @@ bool DecodedBitmap::Decode(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc)
     case kTSBitmapJpeg: {
         uint32_t width = 0, height = 0;
         m_pOwned = JpegDecompressBitmap(pEntry->bitmapData(), pEntry->bitmapSize, pEntry->bitmapBitsPerPixel,
-                                        &width, &height);
+                                        &width, &height, pbCorrupt);
         m_bDlc = false;
         if (m_pOwned && (width != pEntry->bitmapWidth || height != pEntry->bitmapHeight))
             Release();

@@ -22,6 +22,8 @@ public:
     // False when the entry cannot be drawn: an impossible size, stored bytes
     // of another size than its rows need, a stream that does not decode to
     // the entry's picture, or a coding this order does not take (asserted).
+    // Each false counts in TShUndrawableBitmaps, as does a JPEG that decoded
+    // past corrupt data (drawn as it decoded).
     bool Decode(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc);
 
     uint8_t* Data() const { return m_pData; }
@@ -29,6 +31,7 @@ public:
     bool IsJpeg() const { return m_bJpeg; }
 
 private:
+    bool DecodeEntry(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, bool* pbCorrupt);
     void Release();
 
     uint8_t* m_pData = nullptr;
@@ -36,5 +39,12 @@ private:
     bool m_bDlc = false;
     bool m_bJpeg = false;
 };
+
+// How many cached bitmaps could not be drawn (or not whole) since the
+// process started
+// (process-wide, as the receivers' caches are used one call at a time): an
+// owner compares it before and after handing over a package to learn that
+// the package held something that cannot be shown.
+uint32_t TShUndrawableBitmaps();
 
 }  // namespace appshare

@@ -15,7 +15,9 @@
 #include "base/OXTick.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace appshare {
@@ -41,6 +43,13 @@ uint32_t (*g_pfnTick)() = nullptr;
 // The region of the current screen update, from its first block on.
 uint8_t unix_regionIndex = 0;
 
+// The screen rectangle a blit draws into.
+TSRect16 BlitRect(int16_t left, int16_t top, int16_t width, int16_t height)
+{
+    return TSRect16{left, top, int16_t(std::min<int32_t>(int32_t(left) + width, INT16_MAX)),
+                    int16_t(std::min<int32_t>(int32_t(top) + height, INT16_MAX))};
+}
+
 uint32_t Now()
 {
     return g_pfnTick ? g_pfnTick() : GetTickCount();
@@ -49,6 +58,20 @@ uint32_t Now()
 CTShareKeyFramePduList* Entry(int32_t i)
 {
     return static_cast<CTShareKeyFramePduList*>(g_GlobalCtrl.m_KeyFramePduList[i]);
+}
+
+// Removes the entries whose PDU id was cleared, keeping the others' order.
+void DropUnlisted(CTShareArray& list)
+{
+    for (int32_t i = 0; i < list.GetCount();) {
+        CTShareKeyFramePduList* p = Entry(i);
+        if (!p || p->GetPduId() == 0) {
+            list.RemoveAt(i);
+            delete p;
+        } else {
+            ++i;
+        }
+    }
 }
 
 // The DLC mode and quality of the engine's picture setting.
@@ -174,6 +197,21 @@ void TShPCheckSendKeyFramePdu(LPTsAsce pAsce, uint32_t bForceSend)
     if (!bForceSend && (!g_bKeyFrameUpdated || now - g_GlobalCtrl.s_myKeyFrameLastSendTime < g_GlobalCtrl.m_nKeyFrameTimer))
         return;
     CTShareArray& list = g_GlobalCtrl.m_KeyFramePduList;
+    // Earlier key frames stay where a block lies before them since the one
+    // before: a viewer shows a screen update's blocks at its key frame, and
+    // a jump replaying them without it would draw later fills under them.
+    bool blockBefore = false;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        CTShareKeyFramePduList* p = Entry(i);
+        if (p && p->IsSameasPduType(kTSKindGridBlock))
+            blockBefore = true;
+        if (p && p->IsSameasPduType(kTSKindKeyFrame)) {
+            if (!blockBefore)
+                p->SetPduId(0);
+            blockBefore = false;
+        }
+    }
+    DropUnlisted(list);
     // Of every run of group markers only the last keeps its id.
     bool markerAfter = false;
     for (int32_t i = list.GetCount() - 1; i >= 0; --i) {
@@ -186,17 +224,9 @@ void TShPCheckSendKeyFramePdu(LPTsAsce pAsce, uint32_t bForceSend)
             markerAfter = false;
         }
     }
-    for (int32_t i = 0; i < list.GetCount();) {
-        CTShareKeyFramePduList* p = Entry(i);
-        if (!p || p->GetPduId() == 0) {
-            list.RemoveAt(i);
-            delete p;
-        } else {
-            ++i;
-        }
-    }
-    const uint32_t n = 2 * uint32_t(list.GetCount());
-    if (n == 0 || n > 0xFFFF || TShGetFreeSendBufferSizeEx(pAsce) < (uint64_t(n) + 8) * 4)
+    DropUnlisted(list);
+    const uint32_t n = (2 + CTShareKeyFramePduList::kDependCount) * uint32_t(list.GetCount());
+    if (n == 0)
         return;
     std::vector<uint32_t> ids;
     ids.reserve(n);
@@ -204,6 +234,10 @@ void TShPCheckSendKeyFramePdu(LPTsAsce pAsce, uint32_t bForceSend)
         const CTShareKeyFramePduList* p = Entry(i);
         ids.push_back(p->GetPduId());
         ids.push_back(p->GetDependcachepduId());
+        // A block or fill drawn under an earlier region or colour table
+        // than the latest needs that one drawn before it.
+        for (int d = 0; d < CTShareKeyFramePduList::kDependCount; ++d)
+            ids.push_back(p->GetDepends()[d]);
         // The key frame refers to these pixels: keep them from eviction.
         if (p->GetDependcachepduId() && p->GetDependcachepduId() != p->GetPduId())
             CacheSetItemTime(&pAsce->g_localASCEInfo.unifiedCache, p->GetDependcacheIndex());
@@ -212,6 +246,8 @@ void TShPCheckSendKeyFramePdu(LPTsAsce pAsce, uint32_t bForceSend)
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (!ids.empty() && ids.back() == 0)
         ids.pop_back();
+    if (ids.size() > 0xFFFF || TShGetFreeSendBufferSizeEx(pAsce) < (uint64_t(ids.size()) + 8) * 4)
+        return;
     TSKeyFrameOrder order{};
     order.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     if (TShSendPdu(pAsce, TShBuf::Ex, kTSKeyFrameOrder, order))
@@ -220,7 +256,14 @@ void TShPCheckSendKeyFramePdu(LPTsAsce pAsce, uint32_t bForceSend)
     uint8_t* p = TSWriteWORD(TSWriteWORD(tail.data(), 0), uint16_t(ids.size()));
     for (uint32_t id : ids)
         p = TSWriteDWORD(p, id);
-    TShSendSpecialOption(pAsce, TShPGetUniqueGlobalPduID(), kTSKindKeyFrame, tail.data(), uint32_t(tail.size()));
+    const uint32_t keyFrameId = TShPGetUniqueGlobalPduID();
+    if (!TShSendSpecialOption(pAsce, keyFrameId, kTSKindKeyFrame, tail.data(), uint32_t(tail.size()))) {
+        // Listed by the key frames after it (without marking the list
+        // changed), where it ends the blocks of the updates before it.
+        auto* self = new (std::nothrow) CTShareKeyFramePduList(keyFrameId, kTSKindKeyFrame, 0, 0, 0);
+        if (self && !list.Add(self))
+            delete self;
+    }
     g_GlobalCtrl.s_myKeyFrameLastSendTime = now;
     g_bKeyFrameUpdated = 0;
     HandleFlushTShareBuffer(pAsce);
@@ -251,8 +294,13 @@ uint32_t TSAPI_NewPatternBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bi
     const uint32_t id = TShPGetUniqueGlobalPduID();
     const uint16_t kind = hatched ? kTSKindBrushPatternFill : kTSKindPatternFill;
     const uint8_t refcnt[2] = {0, 0};
+    // A hatched brush fills its gaps with the background colour: both kinds
+    // cover what is under them unless the operation reads it, and a
+    // highlight (extra action 1) always does.
     if (!TShSendSpecialOption(pAsce, id, kind, refcnt, sizeof(refcnt)))
-        TShPSet2KeyFrame(pAsce, id, kind, 0, 0, 0);
+        TShPSet2KeyFrameDrawing(pAsce, id, kind, 0, 0, 0, BlitRect(destLeft, destTop, destWidth, destHeight),
+                                numOfRect, pRectList, extraAction == 0 && TShRopIsOpaque(rop3),
+                                TShPLatestKeyFramePduId(hatched ? kTSKindBrushFillRegion : kTSKindFillRegion), 0);
     return 0;
 }
 
@@ -332,7 +380,10 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     uint8_t tail[12];
     TSWriteWORD(TSWriteWORD(TSWriteDWORD(TSWriteWORD(tail, 1), o.bitmapCachePduId), o.bitmapCacheIndex), screenpos);
     if (!TShSendSpecialOption(pAsce, blockId, kTSKindGridBlock, tail, sizeof(tail)))
-        TShPSet2KeyFrame(pAsce, blockId, kTSKindGridBlock, screenpos, o.bitmapCachePduId, o.bitmapCacheIndex);
+        TShPSet2KeyFrameDrawing(pAsce, blockId, kTSKindGridBlock, screenpos, o.bitmapCachePduId, o.bitmapCacheIndex,
+                                BlitRect(destLeft, destTop, destWidth, destHeight), numOfRect, pRectList,
+                                TShRopIsOpaque(rop3), TShPLatestKeyFramePduId(kTSKindBlockRegion),
+                                o.colorTableCacheIndex ? TShPLatestKeyFramePduId(kTSKindColorTable) : 0);
     return 0;
 }
 

@@ -393,19 +393,72 @@ TEST_F(PlaybackTest, RecordedDataAndSkipEnd)
 
 // Packages the view session cannot read whole are told to the framework
 // once, with the recording time of the first; readable ones tell nothing.
+// The framework's sink that keeps the problem texts.
+class ProblemFramework : public IRVNPlayCCSink {
+public:
+    RVNBOOL NotifyInfo(uint32_t n, const tagCCNotifyInfo* p) override
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            if (p[i].dwInfoType == RVN_CC_PFW_INFO_PROBLEM)
+                texts.emplace_back(reinterpret_cast<const char*>(p[i].lpByte), p[i].dwInfoSize);
+        return 1;
+    }
+    std::vector<std::string> texts;
+};
+
+// Index records whose sizes do not fit them, or whose time lies in no
+// session, point to nothing that can be asked for: the framework hears of
+// it once, with the sharing's time where the record's own is whole; whole
+// records are taken as before.
+TEST(PlaybackProblemTest, DamagedIndexRecordsAreToldOnce)
+{
+    const Bytes good = IndexRecord(0, 12000, EVENT_AS_KEYFRAME, 0, 0, {});
+    auto with = [&good](size_t at, uint32_t v) {
+        Bytes b = good;
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = uint8_t(v >> (8 * i));
+        return b;
+    };
+    // The record's length, then its table-of-contents size at 22 and its
+    // session data's size at 34.
+    const Bytes tocPast = with(22, 0xFFFFFFFF), sessionPast = with(34, 1000);
+    const struct Case {
+        const char* name;
+        Bytes record;
+        const char* says;  // null: nothing told
+    } kCases[] = {
+        {"whole", good, nullptr},
+        {"a table of contents past the record", tocPast, "The index of the application sharing is damaged: "},
+        {"session data past the record", sessionPast, "damaged at 0:02 of the sharing: a record of it"},
+        {"a time in no session", IndexRecord(0, 5000, EVENT_AS_KEYFRAME, 0, 0, {}), "sharing is damaged: "},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ProblemFramework framework;
+        RecordingPlayback playback;
+        FakeEngine engine;
+        IRVNCCPSESink* sink = nullptr;
+        IRVNPlayCCCtl* ctl = nullptr;
+        ASSERT_TRUE(playback.Initialize(kSid, &engine, &framework, &sink, &ctl));
+        const Bytes sessions = SessionActivityPdu(kSid, {{10000, 20000}});
+        sink->OnDataIndication(kSid, 0, AS_PDU_SESSION_ACTIVITY, uint32_t(sessions.size()), sessions.data());
+        Bytes all = c.record;
+        all.insert(all.end(), c.record.begin(), c.record.end());
+        const Bytes pdu = InitPdu(kSid, 1, all);
+        sink->OnDataIndication(kSid, 0, AS_PDU_INIT, uint32_t(pdu.size()), pdu.data());
+        if (!c.says) {
+            EXPECT_TRUE(framework.texts.empty());
+            continue;
+        }
+        ASSERT_EQ(framework.texts.size(), 1u);
+        EXPECT_NE(framework.texts[0].find(c.says), std::string::npos) << framework.texts[0];
+        EXPECT_NE(framework.texts[0].find("is left out"), std::string::npos) << framework.texts[0];
+    }
+}
+
 TEST(PlaybackProblemTest, UnreadablePackagesAreToldOnce)
 {
-    class Framework : public IRVNPlayCCSink {
-    public:
-        RVNBOOL NotifyInfo(uint32_t n, const tagCCNotifyInfo* p) override
-        {
-            for (uint32_t i = 0; i < n; ++i)
-                if (p[i].dwInfoType == RVN_CC_PFW_INFO_PROBLEM)
-                    texts.emplace_back(reinterpret_cast<const char*>(p[i].lpByte), p[i].dwInfoSize);
-            return 1;
-        }
-        std::vector<std::string> texts;
-    } framework;
+    ProblemFramework framework;
     // The view session reads packages whose first byte is not 0xEE.
     class Picky : public RecordingPlayback {
     public:

@@ -12,8 +12,9 @@ pointer composited exactly (not at depth 8, whose colour map hands out
 pixels of its own). Skips into either session
 after a key frame show the group reached, as playing did. A copy with cut
 and flipped records plays to the end without a crash. With --jumps, at
-depth 24 only: jumps to 20 times over both sessions, one after the other,
-each show the picture the play-through showed at that time.
+depth 24 only: jumps to 23 times over both sessions, one after the other,
+each show the picture the play-through showed at that time in every 64 x 64
+area of the desktop.
 
 usage: meeting_test.py WRITER PLAYER MODULE RVNARM SCENE WORKDIR [--jumps]"""
 import json
@@ -34,12 +35,14 @@ from host_test import start_xvfb  # noqa: E402
 # Skips, each just after a key frame, and the groups they reach.
 SKIPS = [10800, 27800]
 # Jumps over both sessions, before, between and after their key frames
-# (classic 3000 and 10000; key-frame format 24000, 25000 and 28000, the last
-# long before the session's end): at depth 24 the picture of each is the
-# picture the play-through shows at that time.
+# (classic 3000 and 10000; key-frame format 24000, 25000, 28000 and 42000,
+# the last after fills of other areas): at depth 24 the picture of each is
+# the picture the play-through shows at that time, in every 64 x 64 area of
+# the desktop.
 JUMPS = [3300, 4500, 6500, 8500, 9800, 10200, 12000, 19000, 24500, 25050, 25500, 26500, 27200, 28050, 28500,
-         29500, 32000, 35000, 40000, 45000]
+         29500, 32000, 35000, 40000, 41500, 42050, 43000, 45000]
 JUMP_DB = 30.0
+JUMP_AREA = 64
 failures = []
 
 
@@ -145,8 +148,13 @@ def check_jumps(lines, out):
             continue
         jumped, played = (np.asarray(Image.open(p).convert("RGB")) for p in paths)
         db = psnr(jumped, played)
-        print("jump to %d: %.1f dB against the play-through, %s ms" % (t, db, took.get(t)))
-        check("jump to %d shows the play-through's picture" % t, db >= JUMP_DB, "%.1f dB" % db)
+        areas = [(x, y) for y in range(0, played.shape[0], JUMP_AREA) for x in range(0, played.shape[1], JUMP_AREA)]
+        wrong = [(x, y) for x, y in areas if psnr(jumped[y:y + JUMP_AREA, x:x + JUMP_AREA],
+                                                    played[y:y + JUMP_AREA, x:x + JUMP_AREA]) < JUMP_DB]
+        print("jump to %d: %.1f dB against the play-through, %d of %d areas below %.0f dB, %s ms" %
+              (t, db, len(wrong), len(areas), JUMP_DB, took.get(t)))
+        check("jump to %d shows the play-through's picture in every area" % t, jumped.shape == played.shape and
+              not wrong, "%.1f dB, areas %r" % (db, wrong[:12]))
 
 
 def main():

@@ -84,8 +84,12 @@ inline Bytes CachePdu(uint32_t handle, const Bytes& data)
 // event, empty text, type, flag, document, page, parameters (the second
 // given), data count, data}.
 inline Bytes IndexRecord(uint32_t t, uint8_t event, uint8_t type, uint32_t doc, uint32_t page, uint32_t param1,
-                         const Bytes& data = {1, 2, 3, 4})
+                         Bytes data = {})
 {
+    // By default the head of a PDU of the type, in the early form (version,
+    // application, type, u32 size), as the view reads one.
+    if (data.empty())
+        data = {1, 0, type, 7, 0, 0, 0};
     Bytes p;
     Put32(p, 35 + uint32_t(data.size()));
     p.push_back(event);

@@ -44,6 +44,10 @@ struct FakeSharedDataSink : IArmSharedDataSink {
     int32_t SharedDataReceived(uint32_t ape, uint32_t id, uint32_t handle, int16_t result) override
     {
         EXPECT_EQ(ape, 0u);
+        if (result == kDvSharedDataDamaged) {
+            lost.push_back(id);
+            return 0;
+        }
         EXPECT_EQ(result, 0);
         CPDDataBlock block;
         block.FromHandle(handle);
@@ -53,6 +57,7 @@ struct FakeSharedDataSink : IArmSharedDataSink {
         return 0;
     }
     std::vector<std::pair<uint32_t, Bytes>> got;
+    std::vector<uint32_t> lost;
 };
 
 Bytes CacheIndex(std::initializer_list<std::pair<uint32_t, uint32_t>> offsetsAndHandles)
@@ -151,6 +156,15 @@ TEST(PDRvnApp, MissingAndDamagedDataAreToldOnce)
     EXPECT_EQ(a.framework.problems[1].rfind("Page 2 of a shared document is damaged", 0), 0u);
     EXPECT_EQ(a.framework.problems[2].rfind("Page 1 of a shared document", 0), 0u);
     EXPECT_NE(a.framework.problems[3].find("objects the pages share"), std::string::npos);
+    // A page the module could not keep is the computer's problem, not the
+    // recording's: said once, with the folder.
+    a.app.OnPageNotKept(kFakeDoc, 2);
+    a.app.OnPageNotKept(kFakeDoc, 3);
+    ASSERT_EQ(a.framework.problems.size(), 5u);
+    EXPECT_EQ(a.framework.problems[4].rfind("Page 3 of a shared document (and any after it) cannot be kept", 0), 0u)
+        << a.framework.problems[4];
+    EXPECT_NE(a.framework.problems[4].find(".torva/tmpfile cannot be made or written"), std::string::npos)
+        << a.framework.problems[4];
 }
 
 // A drawing library that did not start reaches the problem dialog once, by
@@ -261,6 +275,31 @@ TEST(PDRvnApp, BlocksReachTheSinksThatWait)
     // Asked for before, no sink on its entry: -1.
     a.app.RequestShareDataToServer(9, 6, 0, 0, {0x55});
     EXPECT_EQ(a.app.ApeRequestSharedDataFirst(0, 0x55), -1);
+}
+
+// A block the recording lost (it comes without data) is not kept: the sink
+// that waits hears so, and so does one that asks later, without a request
+// that would never be answered; a block under an id the cache index does
+// not list is told of once.
+TEST(PDRvnApp, LostBlocksAreToldToTheirSinks)
+{
+    App a;
+    a.PageOne();
+    FakeSharedDataSink waiting, later;
+    EXPECT_EQ(a.app.ApeRequestSharedData(0, 0x66, &waiting), 0);
+    const size_t asked = a.engine.requests.size();
+    a.Deliver(99, 1006, CachePdu(0x66, {}));
+    EXPECT_EQ(waiting.lost, std::vector<uint32_t>{0x66});
+    EXPECT_TRUE(waiting.got.empty());
+    EXPECT_FALSE(a.app.GetShareDataMgr().IsReady(0x66));
+    EXPECT_EQ(a.app.ApeRequestSharedData(0, 0x66, &later), 0);
+    EXPECT_EQ(later.lost, std::vector<uint32_t>{0x66});
+    EXPECT_EQ(a.engine.requests.size(), asked);
+    EXPECT_TRUE(a.framework.problems.empty());
+    a.Deliver(99, 1006, CachePdu(0x12345, {1}));
+    a.Deliver(99, 1006, CachePdu(0x12346, {1}));
+    ASSERT_EQ(a.framework.problems.size(), 1u);
+    EXPECT_NE(a.framework.problems[0].find("cache index does not list"), std::string::npos);
 }
 
 TEST(PDRvnApp, PlayCommandsAndBufferReports)

@@ -418,6 +418,44 @@ TEST(RVNRecords, EventTypesAndNames)
     EXPECT_EQ(GetPDUDescPerID(242), L"PD_PDU_TYPE_GROUP");
 }
 
+// Records a damaged head or a zeroed body leaves without a PDU the view
+// knows are counted as damaged: one whose payload size disagrees (left
+// out), one of a type without a name or whose PDU's own head names none
+// (kept, as the type says); whole records of known PDUs are not.
+TEST(RVNRecords, ParserCountsTheDamagedRecords)
+{
+    auto spec = [](uint8_t type, Bytes data, int32_t delta = 0) {
+        RecordSpec r;
+        r.nType = type;
+        r.data = std::move(data);
+        r.nSizeDelta = delta;
+        return Record(r);
+    };
+    const Bytes page = Pdu(PD_PDU_TYPE_PAGE, 8);
+    const struct Case {
+        const char* name;
+        Bytes bytes;
+        uint32_t damaged, kept;
+    } kCases[] = {
+        {"whole", Join({spec(PD_PDU_TYPE_PAGE, page), spec(PD_PDU_TYPE_PAGE, page)}), 0, 2},
+        {"a payload size that disagrees", Join({spec(PD_PDU_TYPE_PAGE, page, 5), spec(PD_PDU_TYPE_PAGE, page)}), 1,
+         1},
+        {"a type without a name", spec(0, page), 1, 1},
+        {"a zeroed PDU", spec(PD_PDU_TYPE_PAGE, Bytes(page.size(), 0)), 1, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Collector got;
+        Bytes b = c.bytes;
+        CPDMemArchive ar(b.data(), uint32_t(b.size()), 0);
+        auto op = PDMakeRvnOp<CPDPduIntp*, Collector, &Collector::OnIntp>(got, 0);
+        uint32_t damaged = 0;
+        CPDRvnParser<CPDPduIntp*>().Parse(ar, op, &damaged);
+        EXPECT_EQ(damaged, c.damaged);
+        EXPECT_EQ(got.intps.size(), c.kept);
+    }
+}
+
 TEST(RVNRecords, ParserWithoutCalleeFreesItsInterpreters)
 {
     // Run under the leak checker: nothing may stay behind.

@@ -272,6 +272,44 @@ TEST(PseSink, ReadersAndKinds)
     EXPECT_NE(std::string(text.begin(), text.end()).find("cannot be read and is left out"), std::string::npos);
 }
 
+// Every way the reader leaves a record out (or reads it only in part) is a
+// loss told once per session type, naming the session's data; records it
+// took, or keeps for their next segment, are not told of.
+TEST(PseSink, EveryRecordTheReaderCannotReadIsTold)
+{
+    const struct Case {
+        const char* name;
+        int32_t result;
+        const char* says;  // null: nothing told
+    } kCases[] = {
+        {"taken", RVNARM_OK, nullptr},
+        {"kept for its next segment", RVNARM_SEGMENT_KEPT, nullptr},
+        {"not decoded", RVNARM_DECODE_ERROR, "cannot be read and is left out"},
+        {"parts that do not fit", RVNARM_BAD_INPUT, "cannot be read and is left out"},
+        {"not deciphered", RVNARM_DECRYPT_FAILED, "cannot be read and is left out"},
+        {"bytes behind its PDU", RVNARM_TRAILING_BYTES, "is read only in part"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseIntakeEngine e;
+        e.arm.result = c.result;
+        std::vector<uint8_t> two = PseRecord(Payload(4), 5);
+        const std::vector<uint8_t> second = PseRecord(Payload(4), 6);
+        two.insert(two.end(), second.begin(), second.end());
+        EXPECT_EQ(e.Parse(PseDelivery(3, 3, {{100, 0, 0, two}})), 0);
+        e.Tick();
+        const auto& told = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM];
+        if (!c.says) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        const std::string text(told[0].begin(), told[0].end());
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_NE(text.find("The conference data of the recording is damaged"), std::string::npos) << text;
+    }
+}
+
 // Records whose heads are broken (a length that lies, zeros, bytes between
 // records, garbage to the end): the records before and after the damage
 // reach the reader, what lies between is passed over (a record whose length

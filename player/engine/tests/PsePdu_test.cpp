@@ -123,7 +123,7 @@ TEST(PseUserPdu, ClaimsBeyondTheListOrOfAnotherKindAreCut)
     RVNPseReleaseNodeList(h);
 }
 
-TEST(PsePdu, RecordsWithoutTheirDataDoNotWrite)
+TEST(PsePdu, RecordsWithoutTheirDataDoNotWriteButALostCache)
 {
     struct Case {
         const char* name;
@@ -133,7 +133,6 @@ TEST(PsePdu, RecordsWithoutTheirDataDoNotWrite)
     Case cases[] = {
         {"init", std::make_unique<CPSESendInitPDU>(), 19},
         {"raw", std::make_unique<CPSESendRawPDU>(), 20},
-        {"cache", std::make_unique<CPSESendCachePDU>(), 22},
         {"common cache", std::make_unique<CPSESendCommonCachePDU>(), 33},
         {"session info", std::make_unique<CPSESendSAInfoPDU>(), 14},
     };
@@ -143,6 +142,18 @@ TEST(PsePdu, RecordsWithoutTheirDataDoNotWrite)
         EXPECT_EQ(r, 0) << c.name;
         EXPECT_EQ(bytes.size(), c.head) << c.name;
     }
+    // A cache without data is the recording's loss of it: written whole,
+    // read back with its handle and no data.
+    CPSESendCachePDU lost;
+    lost.SetCacheInfo(0x66, 9);
+    int written = 0;
+    const std::vector<uint8_t> lostBytes = WritePdu(lost, &written);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(lostBytes.size(), 22u);
+    CPSESendCachePDU back;
+    ASSERT_EQ(ReadPdu(back, lostBytes), 1);
+    EXPECT_EQ(back.GetCacheHandle(), 0x66u);
+    EXPECT_EQ(back.GetDataLen(), 0u);
     // An ASP record writes whatever blocks it has.
     CPSESendASPPDU asp;
     int r = 0;

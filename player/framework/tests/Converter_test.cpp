@@ -527,6 +527,12 @@ TEST(ConverterSettings, WhatTheConversionCannotUseIsRefusedWithTheCause)
         {"end 0 with TOC_FILE", {{"H264_END_TIME", "0"}, {"TOC_FILE", "/tmp/x.xml"}}, "", "", 768, 576},
         {"no folder", {{"H264_FILE", "/nonexistent-pfw/dir/c"}}, "the folder /nonexistent-pfw/dir does not exist",
          "", 0, 0},
+        // Set empty is refused like a bad value (it once played the sound
+        // of the whole recording and converted nothing, status 0).
+        {"an empty end", {{"H264_END_TIME", ""}}, "H264_END_TIME=\"\": the window's end in ms must be", "", 0, 0},
+        {"an empty width", {{"H264_WIDTH", ""}}, "H264_WIDTH=\"\"", "", 0, 0},
+        {"an empty output", {{"H264_FILE", ""}}, "H264_FILE is set but empty", "", 0, 0},
+        {"an empty table of contents", {{"TOC_FILE", ""}}, "TOC_FILE is set but empty", "", 0, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

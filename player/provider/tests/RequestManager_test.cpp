@@ -352,6 +352,33 @@ TEST(InitBatchTest, RemovePrivateKeepsTheOtherRecordsInOrder)
         ASSERT_LE(kept, buf.size());
         EXPECT_EQ(buf.substr(0, kept), c.out);
     }
+    // Private records out of time order with their neighbours are damaged
+    // heads: left out all the same, and their place told; those in order
+    // are not told.
+    auto at = [](uint32_t t, uint16_t type, const std::string& payload) {
+        std::string rec = DataRecord(type, payload);
+        for (int b = 0; b < 4; ++b)
+            rec[4 + b] = static_cast<char>(t >> (8 * b));
+        return rec;
+    };
+    const struct Timed
+    {
+        const char* name;
+        std::string in;
+        DWORD misplacedAt;
+    } kTimed[] = {
+        {"in order", at(100, 0, "a") + at(200, 2, "b") + at(300, 0, "c"), 0},
+        {"later than the next", at(100, 0, "a") + at(0xFFFFFF00u, 0xFFFF, "b") + at(300, 0, "c"), 12},
+        {"older than the one before", at(100, 0, "a") + at(50, 2, "b"), 12},
+        {"out of order but not private", at(100, 0, "a") + at(5000, 0, "b") + at(300, 0, "c"), 0},
+    };
+    for (const Timed& c : kTimed) {
+        SCOPED_TRACE(c.name);
+        std::string buf = c.in;
+        DWORD misplaced = 99;
+        CRequestManager::RemovePrivate(static_cast<DWORD>(buf.size()), reinterpret_cast<BYTE*>(&buf[0]), &misplaced);
+        EXPECT_EQ(misplaced, c.misplacedAt);
+    }
     // A length field near 2^32 does not wrap into a small record.
     std::string huge = DataRecord(0, "x");
     huge[0] = huge[1] = huge[2] = huge[3] = '\xff';

@@ -204,6 +204,65 @@ TEST_F(ServingTest, MissingDataIsToldOncePerFile)
     }
 }
 
+// A container whose entry claims more of its last file than it holds: what
+// is there is served (it once served none of a range through the end, and
+// said none of its bytes were there), and the shortfall is told.
+TEST(ServingCutTest, AnEntryClaimingMoreThanTheContainerHoldsServesWhatIsThere)
+{
+    StartThreads();
+    ServedRecording rec;
+    const std::string path = rec.Save(FreshDir("claim"));
+    std::string svk = ReadFile(path);
+    const uint32_t count = uint32_t(uint8_t(svk[16])) | uint32_t(uint8_t(svk[17])) << 8;
+    for (uint32_t n = 0; n < count; ++n) {
+        const size_t at = 24 + 32 * size_t(n);
+        if (uint8_t(svk[at]) != 0x0a || uint8_t(svk[at + 1]) != 0x01)
+            continue;
+        uint32_t length = 0;
+        for (int b = 0; b < 4; ++b)
+            length |= uint32_t(uint8_t(svk[at + 8 + size_t(b)])) << (8 * b);
+        length += 1000;
+        for (int b = 0; b < 4; ++b)
+            svk[at + 8 + size_t(b)] = char(length >> (8 * b));
+    }
+    WriteFile(path, svk);
+    RecordingReqSink sink;
+    std::unique_ptr<CRequestManager> manager;
+    struct Case {
+        const char* name;
+        RawEntry entry;
+        size_t from, len;
+        const char* says;  // null: nothing is missing
+    } const kCases[] = {
+        {"a range inside", {99, 99, 100, 50}, 100, 50, nullptr},
+        {"the rest of the file", {99, 99, 72, 0}, 72, 100,
+         "is cut short: only 100 of the 1100 bytes its index points to at byte 72 are there."},
+        {"a range through its end", {99, 99, 150, 500}, 150, 22,
+         "is cut short: only 22 of the 500 bytes its index points to at byte 150 are there."},
+    };
+    WORD num = 40;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        sink.responses.clear();
+        // Each case its own file's first problem.
+        manager = OpenLocal(path, sink);
+        ASSERT_TRUE(manager);
+        ASSERT_EQ(Append(*manager, InitStatus(1)), 0);
+        ASSERT_EQ(Append(*manager, RawRequest(num++, {c.entry})), 0);
+        ASSERT_TRUE(TickUntilIdle(*manager));
+        ASSERT_EQ(sink.responses.size(), 1u);
+        EXPECT_EQ(sink.responses[0].data, rec.doc.substr(c.from, c.len));
+        std::string text;
+        EXPECT_EQ(manager->TakeProblem(text), c.says != nullptr) << text;
+        if (c.says) {
+            EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        }
+    }
+    manager.reset();
+    for (int i = 0; i < 5; ++i)
+        HeartBeat();
+}
+
 TEST_F(ServingTest, EntriesOfOneRequestAreReadInOneTickAndAnsweredInOrder)
 {
     StreamReady();

@@ -234,6 +234,19 @@ def failures(args, tmp, svk):
          r"H264_END_TIME=8000 is not after H264_BEGIN_TIME=8000"),
         ("no output folder", "demo", {"H264_FILE": os.path.join(tmp, "none", "x")}, 2,
          r"the folder %s does not exist" % re.escape(os.path.join(tmp, "none"))),
+        # Set empty is refused like a bad value: it once played the sound to
+        # the recording's end, converted nothing and ended with status 0.
+        ("an empty end", "demo", {"H264_END_TIME": ""}, 2,
+         r'H264_END_TIME="": the window\'s end in ms must be a whole number'),
+        # Folders the run keeps its files in whose parent is missing: they
+        # once gave white pages said to be damaged in the recording, status 0.
+        ("no home folder", "demo", {"HOME": os.path.join(tmp, "none", "home")}, 2,
+         r'HOME="%s": the folder does not exist' % re.escape(os.path.join(tmp, "none", "home"))),
+        ("no player home", "demo", {"TORVA_MS_HOME": os.path.join(tmp, "none", "ms")}, 2,
+         r'TORVA_MS_HOME="%s": the folder does not exist and cannot be made' %
+         re.escape(os.path.join(tmp, "none", "ms"))),
+        ("no temporary folder", "demo", {"TMPDIR": os.path.join(tmp, "none", "tmp")}, 2,
+         r'TMPDIR="%s": the folder does not exist' % re.escape(os.path.join(tmp, "none", "tmp"))),
         ("X server refused", "demo", {"RVNPLAY_XVFB": false}, 4,
          r"cannot start a private X server for the conversion: %s ended with exit status 1" % re.escape(false)),
         ("no X server program", "demo", {"RVNPLAY_XVFB": os.path.join(tmp, "no-Xvfb")}, 4,

@@ -47,6 +47,8 @@ import tempfile
 import threading
 import time
 
+import numpy as np
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
@@ -195,11 +197,11 @@ def lying_sharing_lengths(svk):
 
 
 def zeroed_sharing(svk):
-    """8 KiB of zeros a third into the sharing data, before the classic
-    session's key frame."""
+    """8 KiB of zeros in the sharing data ending 2000 bytes before the classic
+    session's key frame (about a third into the data)."""
     b = bytearray(svk)
-    offset, length = files_of(b)[SHARING]
-    start = offset + length // 3
+    offset, _ = files_of(b)[SHARING]
+    start = offset + 72 + SHARING_REDRAWN - 8192 - 2000
     b[start:start + 8192] = bytes(8192)
     return bytes(b)
 
@@ -771,6 +773,137 @@ def run_without_display(case, args, meetings, mode):
             print("%s: kept %s" % (what, tmp), file=sys.stderr)
 
 
+# The generated damage table (--modes table): in every file of the meeting's
+# container, one record of each kind (the largest of its kind, where most is
+# lost) damaged in each of four ways, and the meeting converted with no
+# DISPLAY. Each run either names a loss on standard error, in a line about
+# what the damaged file holds, or shows the undamaged meeting's pictures:
+# no case is silent. A failed run (status not 0) always names its cause.
+CAMERA, CAMERA_INDEX = 0x110, 0x111
+INDEX_FILES = {SHARING_INDEX, VOICE_INDEX, CAMERA_INDEX, DOCUMENTS_INDEX, DOCUMENTS_CACHE_INDEX}
+# What a line about each file names.
+SUBJECTS = {CONFERENCE: "conference", VOICE: "voice", VOICE_INDEX: "voice", CAMERA: "camera", CAMERA_INDEX: "camera",
+            SHARING: "application sharing", SHARING_INDEX: "application sharing", DOCUMENTS_INDEX: "document",
+            DOCUMENTS_CACHE_INDEX: "document", DOCUMENTS_CACHE: "document"}
+# An index record: its length (itself included), data offset, flag and time,
+# then its payload; a data record: its payload's length, time and type word.
+INDEX_HEAD, DATA_HEAD = 14, 10
+# Bytes at a payload's start taken as its header (the PDU's own head).
+PAYLOAD_HEAD = 16
+DAMAGES = ("header flipped", "body zeroed", "length past the end", "cut")
+# A picture is the intact one when at most this share of its pixels is more
+# than 24 levels off the undamaged conversion's (both are the same encoder's
+# output of the same drawing; a lost text line is about 0.5 %).
+INTACT_SHARE = 0.001
+
+
+def record_kind(tag, svk, at, head, size):
+    """What kind of record this is: an index record by its event type, a
+    conference record by its GCC PDU, a sharing record by its MCS PDU, a
+    document cache record by what it holds (the shared objects' table has
+    the writer's id 2000 and up, pages below), media records by their type
+    word."""
+    payload = svk[at + head:at + head + size]
+    if tag in INDEX_FILES:
+        return "event %d" % payload[4] if size > 4 else "short"
+    if tag == CONFERENCE:
+        return "GCC PDU %d" % payload[5] if size > 5 else "short"
+    if tag == SHARING:
+        return "MCS PDU %d" % payload[1] if size > 1 else "short"
+    if tag == DOCUMENTS_CACHE:
+        return "shared objects" if size >= 4 and struct.unpack_from(">I", payload)[0] >= 2000 else "page block"
+    return "type %d" % struct.unpack_from("<H", svk, at + 8)[0]
+
+
+def table_records(svk):
+    """[(tag, kind, at, head, size)]: the largest record of each kind of
+    each file."""
+    picked = {}
+    for tag, (offset, length) in sorted(files_of(svk).items()):
+        head = INDEX_HEAD if tag in INDEX_FILES else DATA_HEAD
+        at, end = offset + 72, offset + length
+        while at + head <= end:
+            n = struct.unpack_from("<I", svk, at)[0]
+            size = n - head if tag in INDEX_FILES else n
+            if size < 0 or at + head + size > end:
+                break
+            kind = record_kind(tag, svk, at, head, size)
+            if (tag, kind) not in picked or size > picked[(tag, kind)][2]:
+                picked[(tag, kind)] = (at, head, size)
+            at += head + size
+    return [(tag, kind) + place for (tag, kind), place in sorted(picked.items())]
+
+
+def damage_record(svk, tag, at, head, size, how):
+    """The container with the record damaged: its head (all but its length)
+    and its payload's head flipped; its payload after that head zeroed; its
+    length claiming 1000 bytes past its file's end; the container cut in
+    the middle of it."""
+    if how == "cut":
+        return svk[:at + head + size // 2]
+    b = bytearray(svk)
+    if how == "header flipped":
+        for i in range(at + 4, at + head + min(PAYLOAD_HEAD, size)):
+            b[i] ^= 0xFF
+    elif how == "body zeroed":
+        start = at + head + (PAYLOAD_HEAD if size > 2 * PAYLOAD_HEAD else size // 2)
+        b[start:at + head + size] = bytes(at + head + size - start)
+    else:
+        offset, length = files_of(svk)[tag]
+        past = offset + length - (at + head) + 1000
+        struct.pack_into("<I", b, at, past + (head if tag in INDEX_FILES else 0))
+    return bytes(b)
+
+
+def intact(got, want):
+    """Whether the conversion's pictures are the undamaged one's."""
+    if sorted(got) != sorted(want):
+        return False
+    for t, picture in want.items():
+        off = (np.abs(got[t].astype(np.int16) - picture.astype(np.int16)).max(axis=2) > 24).mean()
+        if off > INTACT_SHARE:
+            return False
+    return True
+
+
+def run_table_case(args, meetings, kind, tag, what, at, head, size, how):
+    """One row of the table: the damaged meeting converted."""
+    name = "%s: file 0x%x, %s record at %d (%d bytes), %s" % (kind, tag, what, at, size, how)
+    tmp = tempfile.mkdtemp(prefix="rvndmgtable")
+    svk = os.path.join(tmp, "meeting.svk")
+    with open(svk, "wb") as f:
+        f.write(damage_record(meetings[kind], tag, at, head, size, how))
+    failed = []
+
+    def expect(ok, text):
+        if not ok:
+            failed.append(text)
+        check(ok, "%s: %s" % (name, text))
+
+    try:
+        code, err, pictures = convert(args, tmp, svk, kind, lambda ok, text: None)
+        lines = [line for line in err.splitlines() if line.startswith("rvnplay: ") and " converting " not in line]
+        expect("AddressSanitizer" not in err and "runtime error" not in err, "no sanitizer report (%s)" % err[-800:])
+        expect(code is not None and code >= 0, "the run ends by itself (%r)" % code)
+        # A cut takes the files after it along; the conference data hold the
+        # others' keys and sessions, so what its damage loses may be theirs.
+        files = files_of(meetings[kind])
+        subjects = {SUBJECTS[t] for t, (o, _) in files.items()
+                    if t == tag or tag == CONFERENCE or (how == "cut" and o > files[tag][0])}
+        named = [line for line in lines if any(s in line.lower() for s in subjects)]
+        shown = code == 0 and intact(pictures, meetings[kind + "-converted"])
+        print("%s: status %r, %s\n  %s" % (name, code, "the intact pictures" if shown else "%d lines" % len(lines),
+                                          "\n  ".join(lines)))
+        expect(code == 0 or lines, "status %r names its cause" % code)
+        expect(named or shown, "a line names the loss (%s) or the pictures are the intact ones: %r" %
+               (" or ".join(sorted(subjects)), lines))
+    finally:
+        if not failed:
+            shutil.rmtree(tmp, ignore_errors=True)
+        else:
+            print("%s: kept %s" % (name, tmp), file=sys.stderr)
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("rvnplay", "out", "writer", "trace-reader"):
@@ -780,7 +913,8 @@ def main():
     parser.add_argument("--meetings", default="camera", help="comma-separated: camera, sharing, documents")
     parser.add_argument("--modes", default="view",
                         help="comma-separated: view (on a display), convert and headless (no DISPLAY; the sharing "
-                             "and document meetings)")
+                             "and document meetings), table (the generated damage table, no DISPLAY; the same "
+                             "meetings)")
     args = parser.parse_args()
     kinds = args.meetings.split(",")
     modes = args.modes.split(",")
@@ -808,7 +942,7 @@ def main():
             meetings["sharing"], meetings["sharing-pictures"] = make_sharing_meeting(tmp, args)
         if "documents" in kinds:
             meetings["documents"] = make_documents_meeting(tmp, args)
-        if "convert" in modes:
+        if "convert" in modes or "table" in modes:
             # The undamaged meetings' conversions: the pictures a damaged
             # one shows where the damage does not reach.
             for kind in CONVERSIONS:
@@ -834,6 +968,9 @@ def main():
         runs = [pool.submit(run_case, c, args, meetings) for c in picked if "view" in modes]
         runs += [pool.submit(run_without_display, c, args, meetings, mode) for mode in ("convert", "headless")
                  if mode in modes for c in picked if c.intact is not None]
+        if "table" in modes:
+            runs += [pool.submit(run_table_case, args, meetings, kind, *row, how) for kind in CONVERSIONS
+                     if kind in kinds for row in table_records(meetings[kind]) for how in DAMAGES]
         for future in runs:
             future.result()
     if FAILURES:

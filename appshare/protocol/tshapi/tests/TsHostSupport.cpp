@@ -3,6 +3,7 @@
 
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
+#include "appshare/protocol/tshapi/TsKeyFrameList.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
@@ -11,7 +12,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 using namespace appshare;
 
@@ -484,6 +488,119 @@ void Viewer::Take(Host& host)
     for (const SentBlock& b : host.sent)
         Receive(b.data, b.option);
     host.sent.clear();
+}
+
+namespace {
+
+std::map<LPTsAsce, ScreenCanvas*>& Canvases()
+{
+    static std::map<LPTsAsce, ScreenCanvas*> canvases;
+    return canvases;
+}
+
+uint32_t CanvasMemoryBlt(LPTsAsce a, uint32_t, uint16_t, uint16_t, int16_t left, int16_t top, int16_t w, int16_t h,
+                         uint8_t, int16_t sx, int16_t sy, TSColor, TSColor, int16_t bw, int16_t bh, uint8_t bpp,
+                         TSColorRGB*, int32_t, uint8_t* data, int16_t n, TSRect16* rects, TSColor)
+{
+    auto it = Canvases().find(a);
+    if (it == Canvases().end() || bpp != 24 || !data || bw <= 0 || bh <= 0)
+        return 0;
+    const uint64_t stride = TSRowBytes(uint64_t(bw), 24);
+    it->second->Paint(left, top, left + w, top + h, n, rects, [&](int x, int y) -> uint32_t {
+        const int bx = x - left + sx, by = y - top + sy;
+        if (bx < 0 || by < 0 || bx >= bw || by >= bh)
+            return 0;
+        const uint8_t* p = data + uint64_t(bh - 1 - by) * stride + 3 * uint64_t(bx);
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    });
+    return 0;
+}
+
+uint32_t CanvasPatternBlt(LPTsAsce a, uint32_t, uint16_t, uint16_t, int16_t left, int16_t top, int16_t w, int16_t h,
+                          uint8_t, TSColor bg, TSColor, TSBrush* brush, int16_t, int16_t, uint8_t, TSColorRGB*,
+                          uint8_t*, int16_t n, TSRect16* rects, uint8_t)
+{
+    auto it = Canvases().find(a);
+    if (it == Canvases().end() || !brush)
+        return 0;
+    // A hatched fill's value also tells its hatch and background colour.
+    uint32_t key = uint32_t(brush->color.red) << 16 | uint32_t(brush->color.green) << 8 | brush->color.blue;
+    if (brush->style == 2)
+        key ^= uint32_t(brush->hatch + 1) << 20 ^ (uint32_t(bg.c1) << 16 | uint32_t(bg.c2) << 8 | bg.c3) >> 1;
+    const uint32_t value = 1u << 24 | (key & 0xFFFFFFu);
+    it->second->Paint(left, top, left + w, top + h, n, rects, [value](int, int) { return value; });
+    return 0;
+}
+
+}  // namespace
+
+ScreenCanvas::ScreenCanvas(Viewer& viewer, int w, int h)
+    : width(w), height(h), pixels(size_t(w) * size_t(h), 0), m_pAsce(&viewer.asce)
+{
+    Canvases()[m_pAsce] = this;
+    viewer.asce.g_pfnRegCallBack.pfnMemoryBlt = CanvasMemoryBlt;
+    viewer.asce.g_pfnRegCallBack.pfnPatternBlt = CanvasPatternBlt;
+}
+
+ScreenCanvas::~ScreenCanvas()
+{
+    Canvases().erase(m_pAsce);
+}
+
+void ScreenCanvas::Paint(int left, int top, int right, int bottom, int16_t numOfRect, const TSRect16* rects,
+                         const std::function<uint32_t(int, int)>& colour)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, width);
+    bottom = std::min(bottom, height);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            bool inside = numOfRect <= 0 || !rects;
+            for (int16_t i = 0; !inside && i < numOfRect; ++i)
+                inside = x >= rects[i].left && x < rects[i].right && y >= rects[i].top && y < rects[i].bottom;
+            if (inside)
+                pixels[size_t(y) * size_t(width) + size_t(x)] = colour(x, y);
+        }
+}
+
+std::vector<std::string> ScreenCanvas::AreasDiffering(const ScreenCanvas& other, int cx, int cy) const
+{
+    std::vector<std::string> out;
+    for (int ay = 0; ay < height; ay += cy)
+        for (int ax = 0; ax < width; ax += cx) {
+            bool same = true;
+            for (int y = ay; same && y < std::min(ay + cy, height); ++y)
+                for (int x = ax; same && x < std::min(ax + cx, width); ++x)
+                    same = pixels[size_t(y) * size_t(width) + size_t(x)] ==
+                           other.pixels[size_t(y) * size_t(other.width) + size_t(x)];
+            if (!same)
+                out.push_back(std::to_string(ax) + "," + std::to_string(ay));
+        }
+    return out;
+}
+
+std::vector<size_t> KeyFrameBlocks(const std::vector<SentBlock>& recording)
+{
+    std::vector<size_t> out;
+    for (size_t i = 0; i < recording.size(); ++i)
+        if (recording[i].option.size() >= 10 && TSLoadWORD(recording[i].option.data() + 4) == kTSKindKeyFrame)
+            out.push_back(i);
+    return out;
+}
+
+std::vector<SentBlock> JumpPast(const std::vector<SentBlock>& recording, size_t k)
+{
+    const std::vector<uint8_t>& o = recording[k].option;
+    std::set<uint32_t> ids;
+    for (uint16_t i = 0; i < TSLoadWORD(o.data() + 8) && 10u + 4 * i + 4 <= o.size(); ++i)
+        ids.insert(TSLoadDWORD(o.data() + 10 + 4 * i));
+    std::vector<SentBlock> out;
+    for (size_t i = 0; i < k; ++i)
+        if (recording[i].option.size() >= 4 && ids.count(TSLoadDWORD(recording[i].option.data())))
+            out.push_back(recording[i]);
+    out.insert(out.end(), recording.begin() + long(k), recording.end());
+    return out;
 }
 
 std::vector<std::pair<uint8_t, std::vector<uint8_t>>> Packets(const std::vector<uint8_t>& block)

@@ -11,6 +11,7 @@
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -104,6 +105,37 @@ public:
     // Hands every block the host sent to the receive entry, then forgets them.
     void Take(Host& host);
 };
+
+// What a viewer shows, drawn by its memory blits (24-bit bitmaps) and
+// pattern fills (a value per brush), within their rectangles and clip
+// regions: for comparing what two viewers show area by area.
+class ScreenCanvas {
+public:
+    // Draws the viewer's blits and fills from now on.
+    ScreenCanvas(Viewer& viewer, int width, int height);
+    ~ScreenCanvas();
+    ScreenCanvas(const ScreenCanvas&) = delete;
+    ScreenCanvas& operator=(const ScreenCanvas&) = delete;
+    const int width, height;
+    // 0x00RRGGBB of a bitmap's pixel, or a fill's brush (style, hatch and
+    // colours folded in, with bit 24 set); 0 where nothing was drawn.
+    std::vector<uint32_t> pixels;
+    // The areas of a grid of cx x cy cells whose pixels differ from
+    // other's, as "x,y" of their top left corners.
+    std::vector<std::string> AreasDiffering(const ScreenCanvas& other, int cx, int cy) const;
+    void Paint(int left, int top, int right, int bottom, int16_t numOfRect, const ::TSRect16* rects,
+               const std::function<uint32_t(int, int)>& colour);
+
+private:
+    appshare::tagTsAsce* m_pAsce;
+};
+
+// The key-frame records a recording holds, as indexes of its blocks.
+std::vector<size_t> KeyFrameBlocks(const std::vector<SentBlock>& recording);
+// What a jump to just after the key frame at block k feeds a viewer, as the
+// player asks for it: the runs the key frame names (by the PDU ids of their
+// option records), in recording order, then everything after it.
+std::vector<SentBlock> JumpPast(const std::vector<SentBlock>& recording, size_t k);
 
 // Installs the owner's table: the test trace, the host's flush, and the
 // shipped gzip and JPEG modules (opened once), with the engines started.

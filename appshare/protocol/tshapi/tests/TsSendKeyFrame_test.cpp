@@ -10,6 +10,7 @@
 #include "appshare/protocol/tshapi/TsKeyFrameList.h"
 #include "appshare/protocol/tshapi/TsKeyFramePdu.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsRcvImage.h"
 #include "appshare/protocol/tshapi/TsSendCache.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 using namespace appshare;
@@ -70,21 +72,32 @@ TEST_F(TsKeyFrame, CheckListsTheIdsOfTheScreen)
 {
     Host host;
     g_now = 50000;
-    TShPSet2KeyFrame(&host.asce, 7, kTSKindGridBlock, 101, 3, 1);
-    TShPSet2KeyFrame(&host.asce, 9, kTSKindGridBlock, 102, 3, 1);
+    // Cache ids the process's id counter does not reach in a test run.
+    TShPSet2KeyFrame(&host.asce, 7, kTSKindGridBlock, 101, 900003, 1);
+    TShPSet2KeyFrame(&host.asce, 9, kTSKindGridBlock, 102, 900003, 1);
     TShareKeyFrameTimer(&host.asce, 1);
     TShPSet2KeyFrame(&host.asce, 8, kTSKindGroup, 0, 0, 0);
     TShareKeyFrameTimer(&host.asce, 1);
-    EXPECT_EQ(KeyFrames(host), (std::vector<std::vector<uint32_t>>{{9, 7, 3}, {9, 8, 7, 3}}));
-    // The key frame is a type-180 packet, then its record.
+    // The second lists the first too, which ends the blocks before it
+    // (its own id comes from the process's counter).
     ASSERT_EQ(host.sent.size(), 2u);
+    const uint32_t first = TSLoadDWORD(host.sent[0].option.data());
+    auto descending = [](std::vector<uint32_t> ids) {
+        std::sort(ids.rbegin(), ids.rend());
+        return ids;
+    };
+    EXPECT_EQ(KeyFrames(host),
+              (std::vector<std::vector<uint32_t>>{{900003, 9, 7}, descending({first, 9, 8, 7, 900003})}));
+    // The key frame is a type-180 packet, then its record.
     EXPECT_EQ(host.sent[0].data, Packet(kTSKeyFrameOrder, Bytes().u32(7)));
 
-    // Three markers in a row: the last one stays.
+    // Three markers in a row: the last one stays. A key frame with no
+    // block since the one before (the second) is not listed again, and the
+    // markers around it are one run.
     TShPSet2KeyFrame(&host.asce, 20, kTSKindGroup, 0, 0, 0);
     TShPSet2KeyFrame(&host.asce, 21, kTSKindGroup, 0, 0, 0);
     TShareKeyFrameTimer(&host.asce, 1);
-    EXPECT_EQ(KeyFrames(host).back(), (std::vector<uint32_t>{21, 9, 7, 3}));
+    EXPECT_EQ(KeyFrames(host).back(), descending({first, 21, 9, 7, 900003}));
 
     // Unforced: nothing within the interval or without a change; the clock
     // moves only when a key frame was written.
@@ -203,6 +216,45 @@ TEST_F(TsKeyFrame, ScreenBlocksRecordedAndReplayed)
     ViewerLog().clear();
     live.Take(host);
     EXPECT_EQ(ViewerLog(), expected);
+}
+
+// A block whose coded pixels were zeroed on the way is not drawn, and the
+// count of bitmaps that could not be drawn tells the owner so; the same
+// block whole draws and counts nothing.
+TEST_F(TsKeyFrame, ABlockThatDoesNotDecodeIsCounted)
+{
+    const TSRect16 screen{0, 0, 64, 64};
+    std::vector<uint8_t> rows(TSRowBytes(64, 24) * 64);
+    for (size_t k = 0; k < rows.size(); ++k)
+        rows[k] = uint8_t(k * 7 + k / 191);
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "zeroed" : "whole");
+        Host host;
+        const std::vector<uint8_t> block = ZipBlock(rows);
+        TSAPI_NewMemoryBlt(&host.asce, 0, 8, 0, 0, 64, 64, 0xCC, 0, 0, 0, 101, 64, 64, 24, nullptr, nullptr,
+                           block.data(), 1, &screen, 1, 0, 0, 0);
+        TShareKeyFrameTimer(&host.asce, 1);
+        if (damaged) {
+            // The zip stream of the cache order: its middle zeroed.
+            for (SentBlock& b : host.sent) {
+                size_t at = 0;
+                for (const auto& p : Packets(b.data)) {
+                    if (p.first == kTSNewCacheBitmapOrder)
+                        std::fill(b.data.begin() + long(at + 5 + 21 + p.second.size() / 3),
+                                  b.data.begin() + long(at + 5 + 21 + p.second.size() / 2), uint8_t(0));
+                    at += 5 + p.second.size();
+                }
+            }
+        }
+        Viewer viewer;
+        ViewerLog().clear();
+        const uint32_t before = TShUndrawableBitmaps();
+        viewer.Take(host);
+        const bool drawn = std::any_of(ViewerLog().begin(), ViewerLog().end(),
+                                       [](const std::string& l) { return l.rfind("memblt", 0) == 0; });
+        EXPECT_EQ(drawn, !damaged);
+        EXPECT_EQ(TShUndrawableBitmaps() - before, damaged ? 1u : 0u);
+    }
 }
 
 // What a viewer's memory blit callback drew: the bitmap of each blit.
@@ -329,6 +381,110 @@ TEST_F(TsKeyFrame, PatternFillsOfTheKeyFrameStream)
     const std::string fill = Call("patblt", 7, 0, 0, 1, 2, 3, 4, 0xF0, TSColor{1, 2, 3}, TSColor{4, 5, 6}, &brush, 0,
                                   0, 0, ColorTable{0, nullptr}, Span{nullptr, 0}, RectList{1, &clip}, 0);
     EXPECT_EQ(ViewerLog(), (std::vector<std::string>{fill, fill}));
+}
+
+// Rows of a w x h block of one colour with a mark of another in its top
+// left corner, seed choosing both.
+std::vector<uint8_t> MarkedRows(uint16_t w, uint16_t h, int seed)
+{
+    std::vector<uint8_t> rows(TSRowBytes(w, 24) * h, 0);
+    for (uint16_t y = 0; y < h; ++y)
+        for (uint16_t x = 0; x < w; ++x) {
+            uint8_t* p = rows.data() + (h - 1 - y) * TSRowBytes(w, 24) + 3 * x;
+            const bool mark = x < 8 && y < 8;
+            p[0] = uint8_t(mark ? 255 - seed * 20 : seed * 20);
+            p[1] = uint8_t(mark ? seed * 7 : 100 + seed);
+            p[2] = uint8_t(seed * 13);
+        }
+    return rows;
+}
+
+// A key frame redraws every area as it stands, whatever came after the key
+// frame before it: fills of other areas, blocks covered by fills and fills
+// covered by blocks, fills under a clip region that changed since, odd-size
+// edge blocks. A jump past the last key frame (its PDUs, then what follows)
+// shows what playing straight through shows; what nothing shows any more
+// leaves the list.
+TEST_F(TsKeyFrame, KeyFrameRedrawsEveryAreaAsItStands)
+{
+    constexpr int16_t kW = 232, kH = 100;
+    Host host;
+    const TSRect16 screen{0, 0, kW, kH};
+    bool first = true;
+    auto fill = [&](int16_t x, int16_t y, int16_t w, int16_t h, TSColorRGB c, bool hatched = false,
+                    TSRect16 clip = TSRect16{0, 0, 8192, 8192}) {
+        TSBrush brush{};
+        brush.style = hatched ? 2 : 0;
+        brush.hatch = hatched ? 5 : 0;
+        brush.color = c;
+        TSAPI_NewPatternBlt(&host.asce, 0, 0, x, y, w, h, 0xF0, TSColor{9, 9, 9}, TSColor{}, &brush, 0, 0, 0, nullptr,
+                            nullptr, 1, &clip, 0);
+    };
+    auto block = [&](int16_t x, int16_t y, int16_t w, int16_t h, int seed) {
+        const std::vector<uint8_t> coded = ZipBlock(MarkedRows(uint16_t(w), uint16_t(h), seed));
+        TSAPI_NewMemoryBlt(&host.asce, 0, 8, x, y, w, h, 0xCC, 0, 0, first ? 0 : 64,
+                           101 + (y / 64) * 100 + x / 64, w, h, 24, nullptr, nullptr, coded.data(), 1, &screen, 1, 0,
+                           0, 0);
+        first = false;
+    };
+    auto update = [&](std::function<void()> draw) {
+        first = true;
+        draw();
+        TShareKeyFrameTimer(&host.asce, 1);
+    };
+    update([&] {
+        fill(0, 0, kW, kH, {128, 128, 128});
+        block(0, 0, 64, 64, 1);
+        block(64, 0, 64, 64, 2);
+        block(128, 0, 64, 64, 3);
+        block(192, 0, 40, 64, 4);
+        block(0, 64, 64, 36, 5);
+        block(192, 64, 40, 36, 6);
+    });
+    update([&] {
+        fill(10, 70, 50, 20, {255, 0, 0});
+        fill(70, 10, 40, 40, {0, 255, 0});
+        fill(128, 64, 64, 36, {0, 0, 255}, true);
+        fill(64, 64, 64, 36, {0, 128, 128});
+    });
+    update([&] {
+        block(64, 0, 64, 64, 7);
+        fill(0, 0, 64, 64, {0, 0, 255});
+        fill(130, 0, 60, 60, {255, 255, 0}, false, TSRect16{140, 0, 232, 30});
+        block(0, 64, 64, 36, 5);
+    });
+    fill(200, 80, 20, 10, {255, 0, 255});
+    HandleFlushTShareBuffer(&host.asce);
+    const std::vector<SentBlock> recording = host.sent;
+    const std::vector<size_t> keyFrames = KeyFrameBlocks(recording);
+    ASSERT_EQ(keyFrames.size(), 3u);
+    Viewer played, jumped;
+    ScreenCanvas playedScreen(played, kW, kH), jumpedScreen(jumped, kW, kH);
+    for (const SentBlock& b : recording)
+        played.Receive(b.data, b.option);
+    for (const SentBlock& b : JumpPast(recording, keyFrames.back()))
+        jumped.Receive(b.data, b.option);
+    EXPECT_EQ(playedScreen.AreasDiffering(jumpedScreen, 8, 8), std::vector<std::string>());
+    // The picture is the drawing's: the grey background shows beside the
+    // edge blocks' rows nowhere, the first block is blue, the edge block
+    // below it its own again.
+    EXPECT_EQ(playedScreen.pixels[size_t(20) * kW + 20], jumpedScreen.pixels[size_t(20) * kW + 20]);
+    EXPECT_NE(jumpedScreen.pixels[size_t(20) * kW + 20], 0u);
+
+    // Every area drawn again: only the new blocks stay of what draws.
+    host.sent.clear();
+    update([&] {
+        for (int16_t y = 0; y < kH; y += 64)
+            for (int16_t x = 0; x < kW; x += 64)
+                block(x, y, int16_t(std::min<int>(64, kW - x)), int16_t(std::min<int>(64, kH - y)), 8 + x / 64 + y / 16);
+    });
+    int drawing = 0;
+    for (int32_t i = 0; i < g_GlobalCtrl.m_KeyFramePduList.GetCount(); ++i) {
+        const auto* e = static_cast<const CTShareKeyFramePduList*>(g_GlobalCtrl.m_KeyFramePduList[i]);
+        drawing += e->IsSameasPduType(kTSKindGridBlock) || e->IsSameasPduType(kTSKindPatternFill) ||
+                   e->IsSameasPduType(kTSKindBrushPatternFill);
+    }
+    EXPECT_EQ(drawing, 8);
 }
 
 // A bitmap of few colours, which DLC codes without loss.
