@@ -23,6 +23,8 @@
 static_assert(RVNDV_CMD_TICK == DV_MODULE_CMD_TICK && RVNDV_CMD_EXPOSE == DV_MODULE_CMD_EXPOSE &&
                   RVNDV_CMD_ORIGIN == DV_MODULE_CMD_VIEW_ORIGIN && RVNDV_CMD_OUTPUT_SIZE == DV_MODULE_CMD_OUTPUT_SIZE,
               "the entry's commands are the viewer's");
+static_assert(uint32_t(RVNDV_CMD_FRAME_DUE) == uint32_t(RVN_CC_CMD_FRAME_DUE),
+              "the framework's command of a picture due");
 
 namespace {
 
@@ -85,6 +87,7 @@ void RVNSetClock(IRVNClock* pClock)
     XAsSetTickSource(bStepped ? &ClockTick : nullptr);
     PDSetTransitionWait(bStepped ? &ClockWait : nullptr);
     PDSetFramePacing(bStepped ? 0 : kFramePacing);
+    RDHoldFrames(bStepped);
     CXPDTimer::SetWorkAtOnce(bStepped);
     PDSetAfterTick(bStepped ? &ViewerWork : nullptr);
 }
@@ -144,6 +147,10 @@ int32_t RVNInitCCInterface(uint32_t sessionId, void* handle, IRVNCCPSECtl* engin
 
 void RVNOnCommand(void* handle, uint32_t command, uintptr_t param, uint32_t param2)
 {
+    if (command == RVNDV_CMD_FRAME_DUE) {
+        RDSendHeldFrame();
+        return;
+    }
     // The viewer's module commands: its tick, its expose with the expose
     // timer's second repaint, the view origin and the checked output size.
     DvOnModuleCommand(static_cast<CDvApp*>(handle), command, param, param2);
