@@ -53,7 +53,7 @@ void ClockWait(uint32_t ms)
 }
 
 // The viewer's work that a tick's records asked for (a page to paint), in
-// that tick: the picture of the instant shows it.
+// that tick: the picture of the instant (the screen, playing) shows it.
 void ViewerWork()
 {
     CXPDTimer::RunWork();
@@ -88,8 +88,13 @@ void RVNSetClock(IRVNClock* pClock)
     PDSetTransitionWait(bStepped ? &ClockWait : nullptr);
     PDSetFramePacing(bStepped ? 0 : kFramePacing);
     RDHoldFrames(bStepped);
-    CXPDTimer::SetWorkAtOnce(bStepped);
-    PDSetAfterTick(bStepped ? &ViewerWork : nullptr);
+    // The viewer's work put off (a page's paint, the remote view's queue of
+    // what the page's data brought) is done at the tick that asked for it,
+    // playing too: a person sees a page as its record comes, not a paint
+    // delay and an idle period later (the first page of a share was white
+    // for most of a second, the page after a jump came 0.4 s late).
+    CXPDTimer::SetWorkAtOnce(true);
+    PDSetAfterTick(&ViewerWork);
 }
 
 void* RVNNewInstance(Display* display, Window window)
