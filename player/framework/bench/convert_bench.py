@@ -269,12 +269,18 @@ def profile(tree, tmp, what, svk, size, cpu, minutes):
         print("%s: no profile: perf record ended with %d: %s" % (what, r.returncode, r.stderr[-500:]))
         return None
     report = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children", "--sort", "symbol,dso",
-                             "--percent-limit", "0.5"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    rows = [line.strip() for line in report.stdout.splitlines() if line.strip() and not line.startswith("#")]
-    top = rows[:3]
+                             "-F", "overhead,sym,dso", "--field-separator", "|"], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    rows = []
+    for line in report.stdout.splitlines():
+        fields = [f.strip() for f in line.split("|")]
+        if line.startswith("#") or len(fields) < 3 or not fields[0].endswith("%"):
+            continue
+        rows.append((float(fields[0][:-1]), fields[1].replace("[.] ", "").replace("[k] ", "(kernel) "), fields[2]))
+    top = sorted(rows, reverse=True)[:3]
     print("%s: the profile's top three (%d minutes converted under perf):" % (what, minutes))
-    for row in top:
-        print("    " + row)
+    for share, symbol, dso in top:
+        print("    %5.1f %%  %s (%s)" % (share, symbol, dso))
     return top if top else None
 
 
