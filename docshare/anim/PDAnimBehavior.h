@@ -9,6 +9,7 @@
 #include "docshare/anim/PDTiming.h"
 #include "docshare/object/PDArray.h"
 #include "docshare/object/PDObject.h"
+#include "docshare/model/PDRandomDraw.h"
 #include "docshare/model/PDText.h"
 
 #include <cstdint>
@@ -276,11 +277,16 @@ private:
 
     // Per cell of a random mask: shown already in this run.
     std::vector<uint8_t> m_aFillFlag;
+    // The random masks' draws of this run, seeded as it starts by the page
+    // as the recording shows it, the effect and the run's number.
+    CPDRandom m_oRandom;
+    uint32_t m_nRuns = 0;
 
     uint8_t Ellipse(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                     float fPercent, bool bDiamond);
     // Keeps the flags of a run of nCells cells (dropped at progress 0 or
-    // another cell count); false when memory runs out.
+    // another cell count; a new run seeds its draws); false when memory
+    // runs out.
     bool PrepareFillFlags(uint32_t nCells, float fPercent);
     // Draws the shown cells, then new ones at random until nTarget are
     // shown; drops the flags at the end of the run.

@@ -6,12 +6,10 @@
 #include "docshare/anim/PDBehaviorStep.h"
 #include "docshare/anim/PDMaskBits.h"
 #include "docshare/anim/PDTimeLine.h"
-#include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -42,6 +40,11 @@ bool CPDFilterEffect::PrepareFillFlags(uint32_t nCells, float fPercent)
         } catch (const std::bad_alloc&) {
             return false;
         }
+        const CPDEffect* pEffect = m_pCPDAnimationBehavior ? m_pCPDAnimationBehavior->GetPDEffect() : nullptr;
+        const tagPDEffect effect = pEffect ? pEffect->GetPDEffectStru() : tagPDEffect{};
+        const CPDWbPage* pPage = m_pCPDAnimationBehavior ? m_pCPDAnimationBehavior->GetOwnPage() : nullptr;
+        m_oRandom.Seed(PDRandomSeed({PD_RANDOM_FILTER_MASK, PDPageRandomSeed(pPage), effect.Shape, effect.Index,
+                                     m_struRecord.Type, m_struRecord.SubType, m_nRuns++}));
     }
     return true;
 }
@@ -56,9 +59,6 @@ void CPDFilterEffect::FillRandomCells(uint32_t nTarget, float fPercent, DrawCell
             drawCell(n);
             ++nShown;
         }
-    // Reseeded from the clock's seconds on every step, as the run always
-    // was; the draws come from the page's random source.
-    std::srand(unsigned(PDGetTickCount() / 1000));
     // A source that keeps answering shown cells would never end the loop:
     // after a generous number of draws the rest are taken in order.
     uint64_t nDraws = 16 * uint64_t(nCells) + 64;
@@ -67,7 +67,7 @@ void CPDFilterEffect::FillRandomCells(uint32_t nTarget, float fPercent, DrawCell
         uint32_t n;
         if (nDraws > 0) {
             --nDraws;
-            n = uint32_t(unsigned(PDRandom()) % nCells);
+            n = uint32_t(unsigned(PDRandomFrom(m_oRandom)) % nCells);
         } else {
             while (m_aFillFlag[nNext])
                 ++nNext;

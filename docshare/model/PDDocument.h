@@ -455,8 +455,11 @@ public:
     void SynchronizeZoomFocusWithCurrent(int nPageNo);
     int HandleChangeFocusZoomCmd(int nPageNo, int nCmd);
 
-    // The shown (current) page and the presenter's (focus) page.
+    // The shown (current) page and the presenter's (focus) page. A change
+    // of the current page keeps the replay time it came at
+    // (PDRandomDraw.h), which seeds the random choices of what it shows.
     void ChangeCurrentPage(int nPageNo, uint8_t bAnimate);
+    uint32_t GetPageShownSince() const { return m_dwPageShownSince; }
     void ChangeFocusPage(int nPageNo);
     void SynchronizeFocusWithCurrent();
     void SynchronizeCurrentWithFocus();
@@ -767,6 +770,7 @@ public:
     CDvSessionCtrlContext m_dvSessionCtrlContext;
     int m_nCurPagePos = -1;
     int m_nFocusPagePos = -1;
+    uint32_t m_dwPageShownSince = 0;
     int32_t m_bSynchronize = 1;
     CDvZoomContext m_ZoomContext;
     CDvZoomContext m_SaveZoomContext;

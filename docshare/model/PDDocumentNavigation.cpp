@@ -6,6 +6,7 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/DvRemoteView.h"
+#include "docshare/model/PDRandomDraw.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -117,6 +118,7 @@ int CPDDocument::HandleChangeFocusZoomCmd(int nPageNo, int nCmd)
 
 void CPDDocument::ChangeCurrentPage(int nPageNo, uint8_t bAnimate)
 {
+    m_dwPageShownSince = PDGetReplayTime();
     NotifyViews(nullptr, 10005, nPageNo);
     m_nCurPagePos = nPageNo;
     IPDApp* pApp = GetApp();

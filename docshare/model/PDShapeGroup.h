@@ -134,6 +134,7 @@ public:
     CPDActionSettings* GetPDActionSettings();
     CPDAnimationSettings* GetPDAnimationSettings(CPDWbPage* pPage);
     uint16_t GetAnimatingEntryEffect() override;
+    uint32_t GetAnimationSeedID() override { return GetObjectID(); }
     uint32_t GetAnimationOrder() override;
     uint8_t GetAfterEffect() override;
     uint32_t GetPDTextAnimation();

@@ -2,9 +2,9 @@
 #include "docshare/model/PDShapeGroupAnimation.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDRandomDraw.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 const uint16_t aAnimationEntryEffect[PD_RANDOM_ENTRY_EFFECT_COUNT] = {
     0x0301, 0x0302, 0x0C01, 0x0C02, 0x0401, 0x0402, 0x0D0D, 0x0D0E, 0x0D0F, 0x0D10, 0x0F04,
@@ -25,15 +25,28 @@ void TraceStepIgnored(const char* lpszWhat, uint32_t nStep, uint32_t nSteps)
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
 }
 
-int SystemRandom() { return std::rand(); }
+// Draws outside every scope: fixed, so they too come out the same on every
+// run (none of the module's effects draws there).
+CPDRandom g_oUnscoped;
 
-PFN_PDRandom g_pfRandom = SystemRandom;
+PFN_PDRandom g_pfRandom = nullptr;
 
 }  // namespace
 
-void PDSetRandomSource(PFN_PDRandom pfn) { g_pfRandom = pfn ? pfn : SystemRandom; }
+void PDSetRandomSource(PFN_PDRandom pfn) { g_pfRandom = pfn; }
 
-int PDRandom() { return g_pfRandom(); }
+int PDRandom()
+{
+    if (g_pfRandom)
+        return g_pfRandom();
+    CPDRandom* pRandom = CPDRandomScope::Current();
+    return (pRandom ? *pRandom : g_oUnscoped).Next();
+}
+
+int PDRandomFrom(CPDRandom& oRandom)
+{
+    return g_pfRandom ? g_pfRandom() : oRandom.Next();
+}
 
 bool CPDShapeGroupAnimation::IsPureTextBoxAnimation()
 {
@@ -194,8 +207,13 @@ void CPDShapeGroupAnimation::Animating(PDGraphicContext* pGC, CPDWbPage* pPage, 
         return;
     }
     uint16_t nEffect = GetAnimatingEntryEffect();
+    // The step's random choices (the effect of the random code, the cells
+    // of a dissolve) depend on the page as the recording shows it, the
+    // group and the step only.
+    CPDRandomScope scope(PDRandomSeed({PD_RANDOM_ENTRY_EFFECT, PDPageRandomSeed(pPage), GetAnimationSeedID(),
+                                       m_dwCurrentAnimatingStep, nEffect}));
     if (nEffect == PD_ENTRY_EFFECT_RANDOM) {
-        const int r = g_pfRandom();
+        const int r = PDRandom();
         nEffect = aAnimationEntryEffect[(r < 0 ? -r : r) % PD_RANDOM_ENTRY_EFFECT_COUNT];
     }
     const uint32_t nChildSteps = GetAnimatingChildSteps();

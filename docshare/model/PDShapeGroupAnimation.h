@@ -18,12 +18,17 @@ constexpr uint16_t PD_ENTRY_EFFECT_RANDOM = 513;
 constexpr int PD_RANDOM_ENTRY_EFFECT_COUNT = 55;
 extern const uint16_t aAnimationEntryEffect[PD_RANDOM_ENTRY_EFFECT_COUNT];
 
-// The random source of the entry effect; rand() unless replaced (null
+// The random source of the entry effects, slide transitions and filter
+// masks: the generator of the innermost random scope (PDRandomDraw.h),
+// seeded by what the recording holds, unless replaced (for tests; null
 // restores it).
 typedef int (*PFN_PDRandom)();
 void PDSetRandomSource(PFN_PDRandom pfn);
-// The next number of that source (slide transitions draw from it too).
+// The next number of that source, 0 to 2^31 - 1.
 int PDRandom();
+class CPDRandom;
+// The next number of the generator, unless the source is replaced.
+int PDRandomFrom(CPDRandom& oRandom);
 
 // Draw flags of GetDrawFlag.
 constexpr uint8_t PD_DRAW_SHAPE = 1;
@@ -88,6 +93,9 @@ protected:
     virtual bool FirstShapeIsVisibleFrame() = 0;
     virtual tagPDTextAnimation GetTextAnimation() = 0;
     virtual uint16_t GetAnimatingEntryEffect() = 0;
+    // What tells the group from the page's others in the seed of its
+    // random choices (its object id).
+    virtual uint32_t GetAnimationSeedID() { return 0; }
     // The animated text box's counts and its per-step layout.
     virtual uint32_t TextBoxAnimatingSteps(const tagPDTextAnimation& anim) = 0;
     virtual uint32_t TextBoxAnimatingChildSteps(uint32_t nCurrentStep, const tagPDTextAnimation& anim) = 0;

@@ -61,6 +61,7 @@ void BeginOutputFrame(uint32_t uFlag)
         return;
     g_outputRGB->m_bDetectFullscreen = 0;
     g_outputRGB->m_bAutoSave = IsLastFrame(uFlag) ? 1 : 0;
+    g_outputRGB->m_bFrameOpen = 1;
 }
 
 void EndOutputFrame()
@@ -69,6 +70,7 @@ void EndOutputFrame()
     if (g_outputRGB) {
         g_outputRGB->m_bDetectFullscreen = 1;
         g_outputRGB->m_bAutoSave = 1;
+        g_outputRGB->m_bFrameOpen = 0;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "docshare/playback/PDRvnPlayer.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDRandomDraw.h"
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/viewer/IRVNDocView.h"
 
@@ -127,6 +128,7 @@ uint8_t CPDRvnPlayer::Jump(uint32_t t)
 {
     if (!m_pDocView)
         return 0;
+    PDSetReplayTime(t);
     m_nPlayTime = t;
     m_nLastPlayTime = int32_t(t);
     m_nLastIter = kScanEnd;
@@ -330,6 +332,8 @@ void CPDRvnPlayer::OnTimer()
             }
             if (t - nWindowStart >= m_nOnceTime)
                 break;
+            // What the record shows draws its random choices by its time.
+            PDSetReplayTime(t);
             if (!Synchronize(p, view))
                 p->Interpret(&target);
             nLast = int32_t(t);

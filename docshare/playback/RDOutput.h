@@ -9,6 +9,7 @@
 #include "player/framework/rvn_pfw_interface.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 // The framework's container callback: (notice, value, container).
 typedef void (*PFN_CC_NOTIFY)(uint32_t code, uintptr_t value, void* container);
@@ -28,6 +29,49 @@ typedef void (*PFN_RD_FRAME_PAGE)(tagRDFramePage& page);
 
 inline PFN_RD_FRAME_PAGE g_pfFramePage = nullptr;
 
+// Converting on a stepped clock the frames are held back: the last one,
+// with what it said of its page when it was made, leaves when a picture is
+// due (RDSendHeldFrame, the framework's command RVN_CC_CMD_FRAME_DUE), so
+// that the steps no picture shows (a slide transition's) cost no frame.
+// Whatever would change it before then sends it first (XFrameOutput.h), so
+// a picture shows what it showed when every frame was sent.
+inline bool g_bRDHoldFrames = false;
+inline bool g_bRDFrameHeld = false;
+inline rgb_t g_oRDHeldFrame = {};
+
+inline void RDSendFrame(rgb_t& frame)
+{
+    if (g_pfCCNotify)
+        g_pfCCNotify(900, reinterpret_cast<uintptr_t>(&frame), g_container);
+    else
+        std::free(frame.title);
+}
+
+inline void RDHeldFrame(int bSend)
+{
+    if (!g_bRDFrameHeld)
+        return;
+    g_bRDFrameHeld = false;
+    rgb_t frame = g_oRDHeldFrame;
+    g_oRDHeldFrame = rgb_t{};
+    if (bSend)
+        RDSendFrame(frame);
+    else
+        std::free(frame.title);
+}
+
+inline void RDSendHeldFrame()
+{
+    RDHeldFrame(1);
+}
+
+inline void RDHoldFrames(bool bHold)
+{
+    if (!bHold)
+        RDHeldFrame(1);
+    g_bRDHoldFrames = bHold;
+}
+
 // Sends a frame notice (900) with the framework's frame record: flag bit 0
 // a full frame (never for a screen-video page), bit 1 the shared screen
 // shown. No buffer: the frame that marks the end of a paced run. Nothing
@@ -46,7 +90,14 @@ inline void set_outputRGB(const uint8_t* buffer, int stride, int height, int bit
         flags |= 2;
     rgb_t frame = {const_cast<uint8_t*>(buffer), uint32_t(stride), uint32_t(height), uint32_t(bitCount), flags,
                    page.title};
-    g_pfCCNotify(900, reinterpret_cast<uintptr_t>(&frame), g_container);
+    if (g_bRDHoldFrames && buffer) {
+        // A newer frame of the buffer takes the held one's place.
+        RDHeldFrame(0);
+        g_oRDHeldFrame = frame;
+        g_bRDFrameHeld = true;
+        return;
+    }
+    RDSendFrame(frame);
 }
 
 // Notices of the viewer to the container: 770 carries a 32-bit value in a
@@ -89,4 +140,5 @@ inline void notify_ui_change(int code, int size, uint8_t* data)
 
 // The drawing layer's outputs go here in every program that carries this
 // header (set before main, or when the module is loaded).
-inline const bool g_bRDOutputInstalled = (g_pfXFrameOut = set_outputRGB, g_pfXUiNotice = notify_ui_change, true);
+inline const bool g_bRDOutputInstalled =
+    (g_pfXFrameOut = set_outputRGB, g_pfXUiNotice = notify_ui_change, g_pfXFrameHeld = RDHeldFrame, true);

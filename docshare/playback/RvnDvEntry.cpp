@@ -23,6 +23,8 @@
 static_assert(RVNDV_CMD_TICK == DV_MODULE_CMD_TICK && RVNDV_CMD_EXPOSE == DV_MODULE_CMD_EXPOSE &&
                   RVNDV_CMD_ORIGIN == DV_MODULE_CMD_VIEW_ORIGIN && RVNDV_CMD_OUTPUT_SIZE == DV_MODULE_CMD_OUTPUT_SIZE,
               "the entry's commands are the viewer's");
+static_assert(uint32_t(RVNDV_CMD_FRAME_DUE) == uint32_t(RVN_CC_CMD_FRAME_DUE),
+              "the framework's command of a picture due");
 
 namespace {
 
@@ -51,7 +53,7 @@ void ClockWait(uint32_t ms)
 }
 
 // The viewer's work that a tick's records asked for (a page to paint), in
-// that tick: the picture of the instant shows it.
+// that tick: the picture of the instant (the screen, playing) shows it.
 void ViewerWork()
 {
     CXPDTimer::RunWork();
@@ -85,8 +87,14 @@ void RVNSetClock(IRVNClock* pClock)
     XAsSetTickSource(bStepped ? &ClockTick : nullptr);
     PDSetTransitionWait(bStepped ? &ClockWait : nullptr);
     PDSetFramePacing(bStepped ? 0 : kFramePacing);
-    CXPDTimer::SetWorkAtOnce(bStepped);
-    PDSetAfterTick(bStepped ? &ViewerWork : nullptr);
+    RDHoldFrames(bStepped);
+    // The viewer's work put off (a page's paint, the remote view's queue of
+    // what the page's data brought) is done at the tick that asked for it,
+    // playing too: a person sees a page as its record comes, not a paint
+    // delay and an idle period later (the first page of a share was white
+    // for most of a second, the page after a jump came 0.4 s late).
+    CXPDTimer::SetWorkAtOnce(true);
+    PDSetAfterTick(&ViewerWork);
 }
 
 void* RVNNewInstance(Display* display, Window window)
@@ -144,6 +152,10 @@ int32_t RVNInitCCInterface(uint32_t sessionId, void* handle, IRVNCCPSECtl* engin
 
 void RVNOnCommand(void* handle, uint32_t command, uintptr_t param, uint32_t param2)
 {
+    if (command == RVNDV_CMD_FRAME_DUE) {
+        RDSendHeldFrame();
+        return;
+    }
     // The viewer's module commands: its tick, its expose with the expose
     // timer's second repaint, the view origin and the checked output size.
     DvOnModuleCommand(static_cast<CDvApp*>(handle), command, param, param2);

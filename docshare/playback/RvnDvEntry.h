@@ -20,12 +20,14 @@ typedef void (*PFN_RVNDV_NOTIFY)(uint32_t code, uintptr_t value, void* container
 
 // Commands of RVNOnCommand, the viewer's module commands
 // (docshare/viewer/DvModuleCommand.h): 23 takes the width in param and the
-// height in param2.
+// height in param2. 24 (a picture is due, on a stepped clock) sends the
+// frame held back since the last one.
 enum : uint32_t {
     RVNDV_CMD_TICK = 10,
     RVNDV_CMD_EXPOSE = 20,
     RVNDV_CMD_ORIGIN = 22,
     RVNDV_CMD_OUTPUT_SIZE = 23,
+    RVNDV_CMD_FRAME_DUE = 24,
 };
 
 // The host's clock, before the first instance: on a stepped clock the

@@ -13,6 +13,7 @@
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDGCEngine.h"
+#include "docshare/model/PDRandomDraw.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
@@ -1004,6 +1005,9 @@ int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPage
     PDRectLPtoDP(*pBackgroundGC, &rc);
     const CPDDevicePixels currentPagePixels(*pCurrentPageGC), backgroundPixels(*pBackgroundGC);
     tagPageSink sink = {pCurPage, pView};
+    // The random code's pick and the cells of a dissolve or random bars
+    // depend on the page as the recording shows it only.
+    CPDRandomScope scope(PDRandomSeed({PD_RANDOM_TRANSITION, PDPageRandomSeed(pCurPage)}));
     tagPDTransitPlay play = {};
     play.pBackgroundGC = pBackgroundGC;
     play.pCurrentPageGC = pCurrentPageGC;

@@ -62,7 +62,8 @@ constexpr int PD_TRANSITION_CIRCLE_POINTS = 393;
 void PDTransitionCircleTable(int32_t cx, int32_t cy, int32_t R, PDPoint* pPoints);
 
 // A unit of the count not drawn yet, drawn at random from the page's
-// random source and marked in the flags (a byte per unit); -1 when all are.
+// random source (PDRandom: TransitSlide seeds it from the page) and marked
+// in the flags (a byte per unit); -1 when all are.
 int64_t PDPickUndrawn(uint8_t* pFlags, uint32_t nCount);
 
 // How the transitions wait for their next step: a sleep of that many

@@ -163,6 +163,14 @@ public:
     }
     uint32_t GetPlayStartTime() const { return m_dwPlayStartTime; }
     uint32_t GetPlayEndTime() const { return m_dwPlayEndTime; }
+    // A play time as it is told: never past the recording's end (the clock
+    // itself runs past it by whatever a stalled tick took, which is how the
+    // end is seen).
+    uint32_t ClampToLength(uint32_t dwTime) const
+    {
+        const uint32_t L = m_dwPlayEndTime - m_dwPlayStartTime;
+        return L && dwTime > L ? L : dwTime;
+    }
     uint32_t GetRVNTokenTime() const { return m_dwTokenTime; }
     void SetRVNTokenTime(uint32_t t) { m_dwTokenTime = t; }
     uint32_t GetRVNTokenTimeMS() const { return m_dwTokenTimeMS; }

@@ -190,7 +190,7 @@ uint32_t CRVNPSECtrl::OnPlayReady(uint32_t dwSessionId)
 
 uint32_t CRVNPSECtrl::GetCurPlayTime()
 {
-    return m_pApp ? m_pApp->GetCurrentPlayTime(0) + m_pApp->GetPlayStartTime() : 0;
+    return m_pApp ? m_pApp->ClampToLength(m_pApp->GetCurrentPlayTime(0)) + m_pApp->GetPlayStartTime() : 0;
 }
 
 uint32_t CRVNPSECtrl::NeedWait4MoreData(uint32_t dwSessionId)
@@ -223,7 +223,7 @@ void CRVNPSECtrl::NotifyDataError(uint32_t dwSessionType, uint32_t dwError, uint
 void CRVNPSECtrl::SetPlayTime(uint32_t dwPlayTime)
 {
     if (m_pPlayPSESink && m_pApp)
-        m_pPlayPSESink->SetPlayTime(dwPlayTime + m_pApp->GetPlayStartTime());
+        m_pPlayPSESink->SetPlayTime(m_pApp->ClampToLength(dwPlayTime) + m_pApp->GetPlayStartTime());
 }
 
 void CRVNPSECtrl::SetDataStatus(uint32_t dwState, uint32_t dwValue)

@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include <libyuv/convert.h>
+
 #include "player/framework/rgbbuffer.h"
 #include "player/framework/rvnpfwlog.h"
 #include "video/engine/MvxClient.h"
@@ -281,7 +283,7 @@ int VideoConverter::Init()
     return 0;
 }
 
-int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data)
+int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, uint64_t qwPicture)
 {
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || !data || !m_bInited)
         return -1;
@@ -298,10 +300,31 @@ int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data)
         // A key frame to begin every pair.
         flag = (!m_fp && !m_ofp) ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING;
     }
-    MvxVideoFormat format = {MvxBGR24, uint32_t(w), uint32_t(h), float(m_iFramerate), ts};
+    // The engine converts the top-left even part of a picture; converted
+    // here, a picture shown again (most are: the view stands still between
+    // its changes) is not converted again.
+    const int W = w & ~1, H = h & ~1;
+    if (W < 2 || H < 2)
+        return -1;
+    const size_t luma = size_t(W) * size_t(H);
+    if (!qwPicture || qwPicture != m_qwI420Picture || W != m_iI420Width || H != m_iI420Height) {
+        m_qwI420Picture = 0;
+        try {
+            m_aI420.resize(luma * 3 / 2);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        uint8_t* y = m_aI420.data();
+        if (libyuv::RGB24ToI420(data, w * 3, y, W, y + luma, W / 2, y + luma + luma / 4, W / 2, W, H) != 0)
+            return -1;
+        m_qwI420Picture = qwPicture;
+        m_iI420Width = W;
+        m_iI420Height = H;
+    }
+    MvxVideoFormat format = {MvxI420, uint32_t(W), uint32_t(H), float(m_iFramerate), ts};
     // Encoded frames come back through OnOutputData, possibly during this
     // call: the lock is not held here.
-    return m_pTranscoder->InputData(format, data, uint32_t(w) * uint32_t(h) * 3, flag, false);
+    return m_pTranscoder->InputData(format, m_aI420.data(), uint32_t(m_aI420.size()), flag, false);
 }
 
 int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t size, uint32_t time_stamp,
@@ -519,7 +542,8 @@ int CH264EncodeProxy::Encode()
         uint32_t ts = frame->stamp ? frame->stamp : g_dwCurrTime.load(std::memory_order_relaxed);
         if (m_nLastTimeStamp >= ts)
             ts = m_nLastTimeStamp + 150;
-        if (m_pVideoEncoder->InputData(ts, int(frame->getWidth()), int(frame->getHeight()), frame->getData()) == 0)
+        if (m_pVideoEncoder->InputData(ts, int(frame->getWidth()), int(frame->getHeight()), frame->getData(),
+                                       frame->picture) == 0)
             m_pVideoEncoder->CountFrame();
         m_nLastTimeStamp = ts;
         ++m_nFrames;

@@ -85,8 +85,11 @@ public:
     // output) when a step of the set-up fails.
     int Init();
     // One BGR24 frame of w x h pixels, rows packed: -1 for a bad argument or
-    // before Init, else the transcoder's result.
-    int InputData(uint32_t ts, int w, int h, unsigned char* data);
+    // before Init, else the transcoder's result. The frame goes to the
+    // transcoder as I420 (of its top-left even part, as the engine's own
+    // conversion takes it); a frame of the same nonzero qwPicture as the
+    // last one is that picture again, whose conversion is kept.
+    int InputData(uint32_t ts, int w, int h, unsigned char* data, uint64_t qwPicture = 0);
     // Closes and renames the open pair; bCut names it with its begin twice.
     int CloseFile(bool bCut);
     // Opens the pair for the current stamp. A file that another conversion
@@ -132,6 +135,11 @@ private:
     uint32_t m_lEndTs = 0;
     // Bytes of parameter sets written ahead of the frame they belong to.
     uint32_t m_nHeldBytes = 0;
+    // The last frame as I420 and what it was (encode thread only).
+    std::vector<uint8_t> m_aI420;
+    uint64_t m_qwI420Picture = 0;
+    int m_iI420Width = 0;
+    int m_iI420Height = 0;
     char m_chFilename[4096] = {};
     MvxTranscoderParams m_Params = {};
     IMvxTranscoderEngine* m_pTransEngine = nullptr;

@@ -394,6 +394,11 @@ void CRVNMainFrame::OnCaptureTick()
     // The view of the picture's own time: the time reports that switch it
     // come only every 200 ms (the sessions' times are the meeting's clock).
     SessionActive(recorded);
+    // The document module holds its frames back until a picture is due:
+    // its last one comes now, whatever view the picture shows, so that the
+    // rows stand as they would with every frame sent.
+    if (CComponent* doc = cc.Get(6))
+        doc->OnCommand(RVN_CC_CMD_FRAME_DUE, 0, 0);
     if (m_pRgbBuffer->Capture(now)) {
         m_pEncodeProxy->FrameQueued();
         // The pictures are encoded in step: a frame or two ahead at most.

@@ -9,10 +9,11 @@ IRVNClock& RVNFrameworkClock()
     // that sets it gets the stepped clock from then on).
     if (!RVNConverterMode())
         return RVNWallClock();
-    static CRVNSteppedClock* s_pStepped = [] {
-        CRVNSteppedClock* pClock = new CRVNSteppedClock();
-        pClock->DriveOnMainLoop(true);
-        return pClock;
-    }();
-    return *s_pStepped;
+    // It goes with the library (after the engine and the modules, which
+    // the framework unloads first): held only by a static pointer, it
+    // would be memory that nothing reaches once the library is gone.
+    static CRVNSteppedClock s_stepped;
+    static const bool s_bDriven = (s_stepped.DriveOnMainLoop(true), true);
+    (void)s_bDriven;
+    return s_stepped;
 }

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <libyuv/convert_from_argb.h>
 
 #include "player/framework/component.h"
 #include "player/framework/rvnpfwlog.h"
@@ -26,6 +30,65 @@ namespace {
 
 constexpr size_t kTitleSize = 1024;
 
+// Pixel blocks given back by the pictures, for the next frames of their
+// size: a frame of a megabyte or more is freshly mapped memory otherwise,
+// whose first touch costs a page fault every 4 KiB. A few blocks are kept
+// (the row's, a queued picture's, one in the encoder's hands). The pictures
+// and rows go with the frame buffer, before the library does.
+class CPixelPool {
+public:
+    static CPixelPool& Get()
+    {
+        static CPixelPool s_pool;
+        return s_pool;
+    }
+    ~CPixelPool()
+    {
+        for (auto& block : m_free)
+            delete[] block.first;
+    }
+    RgbPixels Take(size_t bytes)
+    {
+        guint8* block = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (size_t i = 0; i < m_free.size(); ++i)
+                if (m_free[i].second == bytes) {
+                    block = m_free[i].first;
+                    m_free.erase(m_free.begin() + long(i));
+                    break;
+                }
+        }
+        if (!block)
+            block = new (std::nothrow) guint8[bytes ? bytes : 1];
+        if (!block)
+            return RgbPixels();
+        try {
+            return RgbPixels(block, [bytes](guint8* b) { CPixelPool::Get().Give(b, bytes); });
+        } catch (const std::bad_alloc&) {
+            delete[] block;
+            return RgbPixels();
+        }
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    void Give(guint8* block, size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_free.size() < kKept) {
+            m_free.emplace_back(block, bytes);
+            return;
+        }
+        // The oldest goes: sizes change when a view's does.
+        delete[] m_free.front().first;
+        m_free.erase(m_free.begin());
+        m_free.emplace_back(block, bytes);
+    }
+    std::mutex m_lock;
+    std::vector<std::pair<guint8*, size_t>> m_free;
+};
+
 // A stored frame: the header, owned, and width x height x 3 pixel bytes
 // held by pixels.
 GdkPixdata* NewPixdata(uint32_t width, uint32_t height, RgbPixels& pixels)
@@ -34,7 +97,7 @@ GdkPixdata* NewPixdata(uint32_t width, uint32_t height, RgbPixels& pixels)
     if (!p)
         return nullptr;
     const size_t bytes = size_t(width) * height * 3;
-    pixels.reset(new (std::nothrow) guint8[bytes ? bytes : 1], std::default_delete<guint8[]>());
+    pixels = CPixelPool::Get().Take(bytes);
     if (!pixels) {
         delete p;
         return nullptr;
@@ -163,7 +226,8 @@ CRgbBuffer::CRgbBuffer()
                           {10, "File Transfer"}, {8, "Polling"},           {3, "Q&A"},   {999, "MI"},
                           {4, "AS"},             {6, "PD"},                {21, "Video"}};
     for (int i = 0; i < kRowCount; ++i)
-        arrComponent[i] = ComponentData{kRows[i].type, kRows[i].name, false, nullptr, nullptr, 0, 0, 0, nullptr, nullptr};
+        arrComponent[i] =
+            ComponentData{kRows[i].type, kRows[i].name, false, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, 0};
 
     const std::string stem = RVNMp4Stem();
     memcpy(m_szName, stem.c_str(), stem.size() + 1);
@@ -319,17 +383,15 @@ void CRgbBuffer::SetData(uint32_t type, const GdkPixdata* pix_data, int flags, c
     const guint8* src = pix_data->pixel_data;
     guint8* dst = row.pix_data->pixel_data;
     if (srcStride / width == 4) {
-        for (uint32_t y = 0; y < height; ++y) {
-            const guint8* s = src + size_t(y) * srcStride;
-            guint8* d = dst + y * dstStride;
-            for (uint32_t x = 0; x < width; ++x)
-                memcpy(d + x * 3, s + x * 4, 3);
-        }
+        // The first three bytes of every four: libyuv's "ARGB" is B, G, R, A
+        // in memory and its "RGB24" B, G, R, so the bytes keep their order.
+        libyuv::ARGBToRGB24(src, int(srcStride), dst, int(dstStride), int(width), int(height));
     } else {
         // Row by row: a rowstride with padding keeps every row in place.
         for (uint32_t y = 0; y < height; ++y)
             memcpy(dst + y * dstStride, src + size_t(y) * srcStride, dstStride);
     }
+    row.picture = ++m_qwLastPicture;
     if (idx == kRowPD && m_bSaveThumbnail && (row.flags & 1))
         Sync(0, false, 0, 0);
 }
@@ -399,6 +461,7 @@ void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
         else
             Fill(row.pix_data, 0xFF, 0xFF, 0xFF);
         row.flags = 0;
+        row.picture = ++m_qwLastPicture;
     }
     if (!row.title)
         SetRowTitle(row, "");
@@ -433,6 +496,7 @@ int CRgbBuffer::DoSave(int idx, bool saveJpeg, uint32_t)
         return 1;
     }
     data->stamp = m_dwStamp;
+    data->picture = row.picture;
     if (!saveJpeg)
         saveJpeg = CheckSaveThumbnail(idx);
     if (saveJpeg && row.title)

@@ -210,6 +210,9 @@ enum {
     RVN_CC_CMD_RESIZE = 21,
     RVN_CC_CMD_ORIGIN = 22,
     RVN_CC_CMD_OUTPUT_SIZE = 23,
+    // Converting on a stepped clock, a picture is taken now: a module that
+    // holds its frames back until one is due sends the one it holds.
+    RVN_CC_CMD_FRAME_DUE = 24,
     RVN_CC_NOTIFY_START_TIMER = 100,
     RVN_CC_NOTIFY_STOP_TIMER = 101,
     RVN_CC_NOTIFY_REPAINT = 120,

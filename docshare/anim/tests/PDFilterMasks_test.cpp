@@ -7,7 +7,6 @@
 #include "base/tests/OXTestSupport.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/object/PDObjectTable.h"
-#include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 
 #include <gtest/gtest.h>
@@ -29,24 +28,18 @@ struct PDMaskCase {
     std::vector<float> aBefore = {};
 };
 
-// The clock the random masks reseed from: this many seconds.
-uint32_t g_nSeconds = 1234;
-uint32_t FixedTick()
-{
-    return g_nSeconds * 1000 + 999;
-}
+// The shape id of the effect whose masks are drawn: it seeds the random
+// masks' draws (with the page, none here, the sub-kind and the run).
+uint32_t g_nShape = 1234;
 
-// Random masks reseed the C library's generator from the page clock's
-// seconds; the clock is held still, the generator is the system's.
-class PDRandomMaskClock {
+// The random masks of an effect of this shape, from their own generator.
+class PDRandomMaskShape {
 public:
-    explicit PDRandomMaskClock(uint32_t nSeconds)
+    explicit PDRandomMaskShape(uint32_t nShape)
     {
-        g_nSeconds = nSeconds;
-        PDSetTickCountSource(FixedTick);
+        g_nShape = nShape;
         PDSetRandomSource(nullptr);
     }
-    ~PDRandomMaskClock() { PDSetTickCountSource(nullptr); }
 };
 
 // The mask of the case, H + 2 rows.
@@ -55,6 +48,7 @@ std::vector<uint8_t> Draw(const PDMaskCase& c, uint8_t* pResult = nullptr)
     CPDEffect effect;
     tagPDEffect r = {};
     r.Exit = c.bExit;
+    r.Shape = g_nShape;
     effect.SetPDEffectStru(r);
     CPDAnimationBehavior behaviour(&effect);
     CPDFilterEffect filter(&behaviour);
@@ -97,7 +91,7 @@ std::vector<std::string> ModelMasks(const std::vector<PDMaskCase>& cases)
         in << c.kind << ' ' << c.nSubType << ' ' << int(c.bExit) << ' ' << c.W << ' ' << c.H << ' ';
         for (float f : c.aBefore)
             in << f << ',';
-        in << c.f << ' ' << g_nSeconds << "\\n";
+        in << c.f << ' ' << g_nShape << "\\n";
     }
     std::string out;
     EXPECT_EQ(OXTestRun("printf '" + in.str() + "' | python3 " + std::string(DOCSHARE_ANIM_TEST_DIR) +
@@ -133,7 +127,7 @@ uint32_t CountBits(const std::vector<uint8_t>& bits)
 
 TEST(PDFilterMasks, AgainstTheModel)
 {
-    PDRandomMaskClock clock(1234);
+    PDRandomMaskShape shape(1234);
     std::vector<PDMaskCase> cases;
     const std::pair<const char*, std::vector<uint16_t>> kinds[] = {
         {"pixelate", {0}},         {"circle", {7, 8, 3}},  {"diamond", {7, 8}},      {"blinds", {5, 6, 1}},
@@ -269,7 +263,7 @@ TEST(PDFilterBackup, RevertPutsBackTheMaskOrOpacity)
 }
 
 // Runs of the random masks against the model: steps at rising progress,
-// a restart at 0, the end of a run and the next one, other seconds.
+// a restart at 0, the end of a run and the next one, another effect.
 TEST(PDRandomMasks, RunsAgainstTheModel)
 {
     std::vector<PDMaskCase> cases;
@@ -283,12 +277,12 @@ TEST(PDRandomMasks, RunsAgainstTheModel)
                 c.aBefore.assign(run.begin(), run.end() - 1);
                 cases.push_back(c);
             }
-    for (uint32_t nSeconds : {7u, 1234u}) {
-        PDRandomMaskClock clock(nSeconds);
+    for (uint32_t nShape : {7u, 1234u}) {
+        PDRandomMaskShape shape(nShape);
         const std::vector<std::string> expected = ModelMasks(cases);
         ASSERT_EQ(expected.size(), cases.size());
         for (size_t i = 0; i < cases.size(); ++i) {
-            SCOPED_TRACE(CaseName(cases[i]) + " seconds " + std::to_string(nSeconds));
+            SCOPED_TRACE(CaseName(cases[i]) + " shape " + std::to_string(nShape));
             EXPECT_EQ(Hex(Draw(cases[i])), expected[i]);
         }
     }
@@ -299,7 +293,7 @@ TEST(PDRandomMasks, RunsAgainstTheModel)
 // everything and forgets its cells; 25 whole columns of 100 at a quarter.
 TEST(PDRandomMasks, Counts)
 {
-    PDRandomMaskClock clock(99);
+    PDRandomMaskShape shape(99);
     CPDEffect effect;
     CPDAnimationBehavior behaviour(&effect);
     CPDFilterEffect filter(&behaviour);
@@ -347,7 +341,7 @@ int AlwaysZero()
 
 TEST(PDRandomMasks, StuckSourceStillEnds)
 {
-    PDRandomMaskClock clock(1);
+    PDRandomMaskShape shape(1);
     PDSetRandomSource(AlwaysZero);
     CPDFilterEffect filter;
     std::vector<uint8_t> bits(size_t(34) * 8);

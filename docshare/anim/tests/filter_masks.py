@@ -3,13 +3,15 @@
 whole object, centred ellipse and diamond (cut out of a full mask or added),
 six horizontal or vertical blinds, checkerboards, and cells or bars in
 random order. Reads cases, one a line:
-    kind subtype exit width height progress [seconds]
+    kind subtype exit width height progress [shape]
 (kind: pixelate, circle, diamond, blinds, checker, dissolve, randombar) and
 prints, one a line, the (height + 2) rows of the mask in hexadecimal. For
 the random kinds the progress may be a comma-separated list of steps of one
-run, each reseeding the C library's generator with the given seconds; the
-mask after the last step is printed."""
-import ctypes
+or more runs (a run starts at the first step, at progress 0 and after 1);
+each run draws from SplitMix64 seeded, as docshare/model/PDRandomDraw.cpp
+seeds it, by the filter mask's mark, the page (none here), the effect's
+shape id (given) and index (0), the filter's type (0) and sub-kind and
+the run's number; the mask after the last step is printed."""
 import math
 import struct
 import sys
@@ -24,28 +26,55 @@ def f32(x):
     return struct.unpack('<f', struct.pack('<f', x))[0]
 
 
-libc = ctypes.CDLL(None)
+M64 = (1 << 64) - 1
+GOLDEN = 0x9E3779B97F4A7C15
+FILTER_MASK = 3
 
 
-def random_cells(steps, n_cells, seconds, draw):
-    """The cells shown after the steps of one run; draw(rows, n) shows one."""
+def mix(z):
+    z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & M64
+    z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & M64
+    return z ^ (z >> 31)
+
+
+def seed(parts):
+    h = 0x243F6A8885A308D3
+    for p in parts:
+        h = mix((h + GOLDEN + p) & M64)
+    return h
+
+
+class Draws:
+    def __init__(self, s):
+        self.state = s
+
+    def next(self):
+        self.state = (self.state + GOLDEN) & M64
+        return mix(self.state) >> 33
+
+
+def random_cells(steps, n_cells, sub, shape, draw):
+    """The cells shown after the steps; draw(rows, n) shows one."""
     flags = None
     rows = None
+    runs = 0
+    draws = None
     for p in steps:
         rows = draw(None, None)
         if flags is not None and (p <= 0.0 or len(flags) != n_cells):
             flags = None
         if flags is None:
             flags = [0] * n_cells
+            draws = Draws(seed([FILTER_MASK, 0, shape, 0, 0, sub, runs]))
+            runs += 1
         target = min(rnd(n_cells * p), n_cells)
         shown = 0
         for n in range(n_cells):
             if flags[n]:
                 draw(rows, n)
                 shown += 1
-        libc.srand(seconds)
         while shown < target:
-            n = libc.rand() % n_cells
+            n = draws.next() % n_cells
             if not flags[n]:
                 flags[n] = 1
                 draw(rows, n)
@@ -55,7 +84,7 @@ def random_cells(steps, n_cells, seconds, draw):
     return rows
 
 
-def mask(kind, sub, ex, w, h, p, seconds=0):
+def mask(kind, sub, ex, w, h, p, shape=0):
     L = 2 * ((w + 15) // 16)
     rows = [[0] * (L * 8) for _ in range(h + 2)]
     steps = p if isinstance(p, list) else [p]
@@ -178,7 +207,7 @@ def mask(kind, sub, ex, w, h, p, seconds=0):
                 for x in range(x0, min(x0 + C, w)):
                     grid[y][x] = 1
         if CW * CH:
-            rows = random_cells(steps, CW * CH, seconds, cell)
+            rows = random_cells(steps, CW * CH, sub, shape, cell)
     elif kind == 'randombar' and sub in (5, 6):
         def bar(grid, n):
             if grid is None:
@@ -190,7 +219,7 @@ def mask(kind, sub, ex, w, h, p, seconds=0):
                     grid[y][n] = 1
         count = h if sub == 5 else w
         if count:
-            rows = random_cells(steps, count, seconds, bar)
+            rows = random_cells(steps, count, sub, shape, bar)
     out = bytearray()
     for row in rows:
         for i in range(0, L * 8, 8):
@@ -200,7 +229,7 @@ def mask(kind, sub, ex, w, h, p, seconds=0):
 
 for line in sys.stdin:
     if line.strip():
-        kind, sub, ex, w, h, p, *seconds = line.split()
+        kind, sub, ex, w, h, p, *shape = line.split()
         steps = [f32(float(x)) for x in p.split(',')]
         print(mask(kind, int(sub), int(ex), int(w), int(h), steps if len(steps) > 1 else steps[0],
-                   int(seconds[0]) if seconds else 0))
+                   int(shape[0]) if shape else 0))

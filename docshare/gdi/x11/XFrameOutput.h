@@ -22,8 +22,15 @@ typedef void (*PFN_XFrameOut)(const uint8_t* buffer, int stride, int height, int
 // A notice of the viewer: code, payload length and payload.
 typedef void (*PFN_XUiNotice)(int code, int size, uint8_t* data);
 
+// Where the frames go may hold the last one back (converting, until a
+// picture is due); this is told before the frame buffer goes or changes in
+// a way that no frame of its own follows: 1 sends the held frame as it
+// stood, 0 forgets it (the buffer goes).
+typedef void (*PFN_XFrameHeld)(int bSend);
+
 inline PFN_XFrameOut g_pfXFrameOut = nullptr;
 inline PFN_XUiNotice g_pfXUiNotice = nullptr;
+inline PFN_XFrameHeld g_pfXFrameHeld = nullptr;
 
 inline void XSendFrame(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen)
 {
@@ -41,7 +48,12 @@ inline void XNotifyUi(int code, int size, uint8_t* data)
 class COutputRGB {
 public:
     COutputRGB(int width, int height, int bitCount) : m_nBitCount(bitCount) { ResizeBuffer(width, height); }
-    ~COutputRGB() { PDFreeMem(m_pRGBBuffer); }
+    ~COutputRGB()
+    {
+        if (g_pfXFrameHeld)
+            g_pfXFrameHeld(0);
+        PDFreeMem(m_pRGBBuffer);
+    }
     COutputRGB(const COutputRGB&) = delete;
     COutputRGB& operator=(const COutputRGB&) = delete;
 
@@ -50,6 +62,9 @@ public:
     {
         if (m_pRGBBuffer && width == m_nWidth && height == m_nHeight)
             return;
+        // A frame held back of the old buffer leaves as it stood.
+        if (m_pRGBBuffer && g_pfXFrameHeld)
+            g_pfXFrameHeld(1);
         PDFreeMem(m_pRGBBuffer);
         m_pRGBBuffer = nullptr;
         m_nWidth = width > 0 ? width : 0;
@@ -92,6 +107,10 @@ public:
         const int ch = (y + h < m_nHeight ? y + h : m_nHeight) - y;
         if (cw <= 0 || ch <= 0)
             return;
+        // A copy that no frame of its own follows (auto-save off outside
+        // an open frame) changes what a held frame would show.
+        if (!m_bAutoSave && !m_bFrameOpen && g_pfXFrameHeld)
+            g_pfXFrameHeld(1);
         int n = cw * bpp;
         if (n > image->bytes_per_line)
             n = image->bytes_per_line;
@@ -114,6 +133,10 @@ public:
     // Both on from the start: every copy into the output window is a frame.
     int m_bDetectFullscreen = 1;
     int m_bAutoSave = 1;
+    // Set while a frame is drawn whose frame is sent when it ends
+    // (BeginOutputFrame to EndOutputFrame): its copies change no frame
+    // that a picture could take meanwhile.
+    int m_bFrameOpen = 0;
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nStride = 0;

@@ -99,6 +99,8 @@ public:
 
     // The container's 100 ms tick.
     void Tick() { m_e.fnCommand(m_h, RVNDV_CMD_TICK, 100, 0); }
+    // A picture is due (converter mode): the frame the module holds back.
+    void FrameDue() { m_e.fnCommand(m_h, RVNDV_CMD_FRAME_DUE, 0, 0); }
 
     // Raw-data requests answered area by area (later requests too: a block
     // may be asked for again while playing).

@@ -17,10 +17,12 @@
 // OUTDIR/SNAPSHOT.ppm. With --stepped the module goes by a stepped clock
 // (RVNSetClock, as in converter mode) that moves in the engine's 20 ms
 // steps: the engine's tick hands out each sync PDU, the container's tick
-// follows every 100 ms, and at a SNAPSHOT the clock runs on for 400 ms with
-// no sync PDU; what each step replays, the repaints the module delays and
-// the steps of a slide transition (each moves the clock on by its time and
-// sends its frame) then do not depend on the machine's speed. Every frame
+// follows every 100 ms, a picture is taken at every instant (the module
+// sends the frame it held back since), and at a SNAPSHOT the clock runs on
+// for 400 ms with no sync PDU; what each step replays, the repaints the
+// module delays and the steps of a slide transition (each moves the clock on
+// by its time; the pictures of the instants it waits through are taken
+// meanwhile) then do not depend on the machine's speed. Every frame
 // sent while the sync PDUs' time is within a --keep span (a transition's
 // frames come inside one step) is written as OUTDIR/keep-FROM-N.ppm, N
 // counting from 0. Prints a JSON line per step that sent frames ({"time",
@@ -164,6 +166,20 @@ private:
     dvdriver::MeetingDriver& m_driver;
 };
 
+// The pictures of the stepped clock, last at every instant and at every
+// instant a slide transition waits through: the module sends the frame it
+// held back, so every step of a transition that lasts a step or more is
+// seen.
+class CCaptureTick : public CRVNClockTimer {
+public:
+    CCaptureTick(IRVNClock& clock, dvdriver::MeetingDriver& driver) : CRVNClockTimer(&clock), m_driver(driver) {}
+
+private:
+    void Notify() override { m_driver.FrameDue(); }
+
+    dvdriver::MeetingDriver& m_driver;
+};
+
 // Runs the stepped clock for ms (at least one instant), the main loop after
 // each instant.
 void StepFor(CRVNSteppedClock& clock, uint32_t ms)
@@ -271,8 +287,10 @@ int main(int argc, char** argv)
 
     CEngineTick engine(clock, driver);
     CContainerTick tick(clock, driver);
+    CCaptureTick capture(clock, driver);
     if (bStepped &&
-        (!engine.Start(RVN_CLOCK_STEP_MS, RVN_CLOCK_ORDER_ENGINE) || !tick.Start(100, RVN_CLOCK_ORDER_FRAMEWORK))) {
+        (!engine.Start(RVN_CLOCK_STEP_MS, RVN_CLOCK_ORDER_ENGINE) || !tick.Start(100, RVN_CLOCK_ORDER_FRAMEWORK) ||
+         !capture.Start(RVN_CLOCK_STEP_MS, RVN_CLOCK_ORDER_CAPTURE))) {
         fprintf(stderr, "dvmeeting: no timer on the stepped clock\n");
         return 2;
     }
@@ -324,6 +342,7 @@ int main(int argc, char** argv)
     fflush(stdout);
     engine.Stop();
     tick.Stop();
+    capture.Stop();
     driver.Delete();
     if (setClock)
         setClock(nullptr);

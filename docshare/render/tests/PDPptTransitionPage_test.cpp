@@ -10,6 +10,7 @@
 #include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDPPT.h"
+#include "docshare/model/PDRandomDraw.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
@@ -18,6 +19,7 @@
 #include "docshare/render/tests/PDPptViewerStart.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -278,6 +280,61 @@ TEST_F(PDPptTransitionPage, MidTransitionFramesMatchTheModel)
     ASSERT_TRUE(WritePpm(dir.Path("new.ppm"), m_new, kW, kH));
     std::string out;
     EXPECT_EQ(0, RunFrameModel(dir, list, &out)) << out;
+}
+
+// The random transitions (dissolve, random bars and the random code's
+// pick) draw from the page as the recording shows it: the same document,
+// page and time give the same frames, whatever the process's own random
+// generator did meanwhile; another page or another time, other frames.
+TEST_F(PDPptTransitionPage, RandomChoicesFollowTheRecording)
+{
+    // The waits the transition took and the window at its sixth.
+    struct Outcome {
+        int waits = 0;
+        std::vector<uint32_t> frame;
+        bool operator==(const Outcome& o) const { return waits == o.waits && frame == o.frame; }
+    };
+    auto play = [&](uint16_t code, int pageNo, uint32_t shownAt) {
+        Outcome out;
+        m_page->SetPageNo(pageNo);
+        PDSetReplayTime(shownAt);
+        m_doc.ChangeCurrentPage(pageNo, 0);
+        g_onWait = [&](int n) {
+            if (n == 6)
+                out.frame = Pixels(m_win, 0, 0, kW, kH);
+        };
+        Switch(code);
+        g_onWait = nullptr;
+        out.waits = g_waits;
+        ExpectNewPage();
+        return out;
+    };
+    for (uint16_t code : {0x0601, 0x0901, 0x0902}) {
+        SCOPED_TRACE(code);
+        const Outcome first = play(code, 0, 5000);
+        ASSERT_FALSE(first.frame.empty());
+        std::srand(unsigned(code));
+        for (int i = 0; i < 1000; ++i)
+            (void)std::rand();
+        EXPECT_TRUE(play(code, 0, 5000) == first) << "the same page shown at the same time";
+        EXPECT_FALSE(play(code, 1, 5000) == first) << "another page";
+        EXPECT_FALSE(play(code, 0, 5020) == first) << "the page shown at another time";
+    }
+    // The random code plays one of its table's transitions: the same one
+    // for the same page and time, others for others.
+    std::vector<Outcome> picks;
+    for (int pageNo = 0; pageNo < 6; ++pageNo) {
+        SCOPED_TRACE(pageNo);
+        const Outcome a = play(0x0201, pageNo, 9000);
+        EXPECT_TRUE(play(0x0201, pageNo, 9000) == a);
+        bool seen = false;
+        for (const Outcome& o : picks)
+            seen = seen || o == a;
+        if (!seen)
+            picks.push_back(a);
+    }
+    EXPECT_GT(picks.size(), 1u) << "six pages all played the same transition";
+    PDSetReplayTime(0);
 }
 
 }  // namespace

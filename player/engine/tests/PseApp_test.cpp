@@ -177,10 +177,19 @@ TEST_F(PsePlayFixture, PlayRoundsEverySixHundredMillisecondsWithSync)
     // The next window starts after what was asked, ends 1.2 s ahead.
     EXPECT_EQ(M(21).requests[1].start, 101201u);
     EXPECT_EQ(M(21).requests[1].end, 100000u + 620u + 1200u);
-    // Sessions 1 and 6 got the play position with the round.
-    ASSERT_EQ(h.parser->syncs.size(), 2u);
-    EXPECT_EQ(h.parser->syncs[0], std::make_pair(1u, 100620u));
-    EXPECT_EQ(h.parser->syncs[1], std::make_pair(6u, 100620u));
+    // Sessions 1 and 6 got the play position with the round; the document
+    // view (6) also at every tick, which replays its records as they come
+    // due.
+    std::vector<std::pair<uint32_t, uint32_t>> round, documents;
+    for (const auto& sync : h.parser->syncs)
+        (sync.first == 6 && sync.second != 100620u ? documents : round).push_back(sync);
+    ASSERT_EQ(round.size(), 3u);
+    EXPECT_EQ(round[0], std::make_pair(1u, 100620u));
+    EXPECT_EQ(round[1], std::make_pair(6u, 100620u));
+    EXPECT_EQ(round[2], std::make_pair(6u, 100620u));
+    ASSERT_EQ(documents.size(), 30u);
+    for (size_t i = 0; i < documents.size(); ++i)
+        EXPECT_EQ(documents[i].second, 100000u + 20u * uint32_t(i + 1)) << i;
     h.Tick(29);
     EXPECT_EQ(M(21).requests.size(), 2u);
     h.Tick(1);
@@ -387,6 +396,22 @@ TEST_F(PsePlayFixture, TimerWakesEveryTickAgainAfterACommand)
     EXPECT_EQ(h.app->TicksToNextWork(), 1u);
     h.Tick();
     EXPECT_EQ(h.app->GetPSEBufferMgr()->IsEmptySession(21), 0);
+}
+
+// A stall of the machine longer than what is left to play (a tick that
+// comes 400 s late) takes the clock past the end, which ends playing; the
+// time told to the framework and the modules stays at the end.
+TEST_F(PsePlayFixture, PlayTimeToldNeverPassesTheEnd)
+{
+    h.ctrl.HandlePlayCmd(2001, 158000);
+    h.Tick(10);
+    PseEngineHarness::Clock() += 400000;
+    h.Tick(30);
+    ASSERT_FALSE(h.pfw.With("time").empty());
+    for (const std::string& e : h.pfw.With("time"))
+        EXPECT_LE(std::stoul(e.substr(5)), 160000u) << e;
+    EXPECT_EQ(h.pfw.With("time").back(), "time 160000");
+    EXPECT_EQ(h.ctrl.GetCurPlayTime(), 160000u);
 }
 
 TEST_F(PsePlayFixture, PauseResumeAndStop)
