@@ -37,13 +37,16 @@ TOLERANCE = 8  # a channel of 5 or 6 bits read back through the colour map
 
 def around(a, reduce, reach):
     """Each pixel's channel-wise minimum or maximum over the square of the
-    given reach around it."""
+    given reach around it: over the row's reach, then the column's."""
     h, w = a.shape[:2]
-    pad = np.pad(a, ((reach, reach), (reach, reach), (0, 0)), mode="edge")
-    out = a.copy()
+    pad = np.pad(a, ((0, 0), (reach, reach), (0, 0)), mode="edge")
+    rows = a.copy()
+    for dx in range(2 * reach + 1):
+        rows = reduce(rows, pad[:, dx:dx + w])
+    pad = np.pad(rows, ((reach, reach), (0, 0), (0, 0)), mode="edge")
+    out = rows.copy()
     for dy in range(2 * reach + 1):
-        for dx in range(2 * reach + 1):
-            out = reduce(out, pad[dy:dy + h, dx:dx + w])
+        out = reduce(out, pad[dy:dy + h])
     return out
 
 

@@ -82,7 +82,8 @@ def play(tools, display, folder, scene, keeps):
 
 
 def off_pixels(got, want):
-    return int((np.abs(got - want) > 32).any(axis=2).sum())
+    far = np.abs(got - want) > 32
+    return int(np.count_nonzero(far[..., 0] | far[..., 1] | far[..., 2]))
 
 
 def check_pointers(name, got, state, k):

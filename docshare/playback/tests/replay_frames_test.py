@@ -127,19 +127,15 @@ def disc(picture, x, y):
 
 
 def unmatched(a, b):
-    """Pixels of a whose colour b lacks within one pixel (either way); the
-    pictures hold a few exact colours."""
+    """Pixels of a whose colour b lacks within one pixel (either way): each
+    pixel against the nine of b around it."""
     ka = (a[..., 0] << 16) | (a[..., 1] << 8) | a[..., 2]
     kb = np.pad((b[..., 0] << 16) | (b[..., 1] << 8) | b[..., 2], 1, mode="edge")
     found = np.zeros(ka.shape, dtype=bool)
-    for colour in np.unique(ka):
-        mask = kb == colour
-        near = np.zeros(ka.shape, dtype=bool)
-        for dy in range(3):
-            for dx in range(3):
-                near |= mask[dy:dy + ka.shape[0], dx:dx + ka.shape[1]]
-        found |= (ka == colour) & near
-    return int((~found).sum())
+    for dy in range(3):
+        for dx in range(3):
+            found |= ka == kb[dy:dy + ka.shape[0], dx:dx + ka.shape[1]]
+    return int(ka.size - np.count_nonzero(found))
 
 
 def main():

@@ -105,8 +105,13 @@ def picture(frames, name):
 
 
 def off(a, b, levels=32):
-    """Pixels of a and b apart by more than levels in any channel."""
-    return int((np.abs(a - b) > levels).any(axis=2).sum())
+    """Pixels of a and b apart by more than levels in any channel (the
+    channels or-ed one by one: a reduction over the last axis of three costs
+    eight times as much)."""
+    d = a - b
+    np.abs(d, out=d)
+    far = d > levels
+    return int(np.count_nonzero(far[..., 0] | far[..., 1] | far[..., 2]))
 
 
 def view_information(lines):
