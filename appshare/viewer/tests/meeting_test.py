@@ -203,7 +203,7 @@ def main():
                     first_end = int(f.readline().split()[2])
                 bad = damaged(parts, os.path.join(work, "damaged"), first_end)
                 r, lines = play(player, module, rvnarm, bad, os.path.join(work, "d24-damaged"), display, [])
-                check("damaged: plays to the end", r.returncode == 0 and "AddressSanitizer" not in r.stderr and
+                check("damaged: plays to the end", r.returncode == 0 and "AddressSanitizer" not in r.stderr and "ThreadSanitizer" not in r.stderr and
                       "runtime error" not in r.stderr, "status %d: %s" % (r.returncode, r.stderr[-2000:]))
                 # The first group lies before any damage.
                 first = scene.groups()[0][0]

@@ -190,7 +190,7 @@ def stop_player(proc, tmp):
     tracer_fault = "LeakSanitizer has encountered a fatal error" in err and "detected memory leaks" not in err
     if not tracer_fault:
         check(proc.returncode == 0, "exit status %d (%s)" % (proc.returncode, err[-800:]))
-    check("AddressSanitizer" not in err and "runtime error" not in err, "no sanitizer report (%s)" % err[-800:])
+    check("AddressSanitizer" not in err and "ThreadSanitizer" not in err and "runtime error" not in err, "no sanitizer report (%s)" % err[-800:])
 
 
 def view(args, tmp, home, display, xenv, svk, peers):

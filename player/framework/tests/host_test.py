@@ -73,9 +73,6 @@ class Case:
             "PFW_STUB_LOG": self.log,
             "PFW_STUB_REPLAY": replay,
         })
-        # Under the thread sanitizer: pango's hand-over of fontconfig's results.
-        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tsan.supp")
-        env["TSAN_OPTIONS"] = ":".join(filter(None, [env.get("TSAN_OPTIONS", ""), "suppressions=" + supp]))
         self.env = env
         self.proc = None
 

@@ -635,7 +635,7 @@ def run_case(case, args, meetings):
         log.flush()
         with open(os.path.join(tmp, "rvnplay.out"), errors="replace") as f:
             said = f.read()
-        check("AddressSanitizer" not in said and "runtime error" not in said,
+        check("AddressSanitizer" not in said and "ThreadSanitizer" not in said and "runtime error" not in said,
               "%s: no sanitizer report (%s)" % (what, said[-800:]))
         check(proc.returncode is not None and proc.returncode >= 0, "%s: no signal ends the player (%r)" %
               (what, proc.returncode))
@@ -717,7 +717,7 @@ def run_without_display(case, args, meetings, mode):
             job, code, err = conversions.run(args, None, tmp, svk, {}, 180)
         lines = [line for line in err.splitlines() if line.startswith("rvnplay: ") and " converting " not in line]
         print("%s: status %r\n  %s" % (what, code, "\n  ".join(lines)))
-        check("AddressSanitizer" not in err and "runtime error" not in err,
+        check("AddressSanitizer" not in err and "ThreadSanitizer" not in err and "runtime error" not in err,
               "%s: no sanitizer report (%s)" % (what, err[-800:]))
         check(code is not None and code >= 0, "%s: the run ends by itself, no signal (%r)" % (what, code))
         check(len(lines) == len(set(lines)), "%s: each line once %r" % (what, lines))
