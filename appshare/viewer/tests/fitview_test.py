@@ -20,6 +20,7 @@ scaling of the unscaled output to the same size:
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -96,12 +97,17 @@ def main():
     if len(sys.argv) != 3:
         print("usage: fitview_test.py PROBE OUTDIR", file=sys.stderr)
         return 2
-    probe, outdir = sys.argv[1], sys.argv[2]
+    probe = sys.argv[1]
+    # A folder of this run's own under the one named: runs of the test at
+    # once never share one. Removed when the checks pass, kept otherwise.
+    os.makedirs(sys.argv[2], exist_ok=True)
+    outdir = tempfile.mkdtemp(prefix="run.", dir=sys.argv[2])
     for depth in (24, 16, 8):
         run_depth(probe, depth, os.path.join(outdir, str(depth)))
     if FAILURES:
-        print("%d failed" % len(FAILURES), file=sys.stderr)
+        print("%d failed; kept %s" % (len(FAILURES), outdir), file=sys.stderr)
         return 1
+    shutil.rmtree(outdir, ignore_errors=True)
     print("fitted views match Pillow's scaling at depths 24, 16 and 8")
     return 0
 

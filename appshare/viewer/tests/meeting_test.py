@@ -21,6 +21,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
 from PIL import Image
@@ -150,10 +151,13 @@ def check_jumps(lines, out):
 
 
 def main():
-    writer, player, module, rvnarm, scene_path, work = sys.argv[1:7]
+    writer, player, module, rvnarm, scene_path, root = sys.argv[1:7]
     jumps = sys.argv[7:] == ["--jumps"]
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    # A folder of this run's own under the one named: runs of the test at
+    # once never share one. Removed when the checks pass, kept otherwise.
+    global WORK
+    os.makedirs(root, exist_ok=True)
+    work = WORK = tempfile.mkdtemp(prefix="run.", dir=root)
     scene_copy = os.path.join(work, "meeting.scene")
     shutil.copy(scene_path, scene_copy)
     sc.write_jpeg(work)
@@ -217,11 +221,17 @@ def main():
     return report()
 
 
+WORK = None
+
+
 def report():
     for f in failures:
         print("FAIL", f)
     if failures:
+        print("kept %s" % WORK)
         return 1
+    if WORK:
+        shutil.rmtree(WORK, ignore_errors=True)
     print("ok")
     return 0
 

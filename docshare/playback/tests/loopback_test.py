@@ -20,7 +20,6 @@ status 2.
 usage: loopback_test.py DVLIVE DVREPLAY DVMEETING RVNDV WORKDIR"""
 import json
 import os
-import shutil
 import subprocess
 import sys
 
@@ -79,8 +78,8 @@ def answers(line):
 
 
 def main():
-    dvlive, dvreplay, dvmeeting, rvndv, work = sys.argv[1:6]
-    shutil.rmtree(work, ignore_errors=True)
+    dvlive, dvreplay, dvmeeting, rvndv = sys.argv[1:5]
+    work = check.private_work(sys.argv[5])
     out, b_frames, m_frames = (os.path.join(work, d) for d in ("a", "b", "m"))
     for d in (b_frames, m_frames):
         os.makedirs(d)

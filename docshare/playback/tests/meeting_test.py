@@ -294,7 +294,8 @@ def check_text_scene(tools, pages_tool, display, work):
 
 
 def main():
-    dvmeeting, rvndv, pages_tool, scene_path, work = sys.argv[1:6]
+    dvmeeting, rvndv, pages_tool, scene_path = sys.argv[1:5]
+    work = check.private_work(sys.argv[5])
     tools = dict(dvmeeting=dvmeeting, rvndv=rvndv)
     with open(scene_path) as f:
         scene = json.load(f)

@@ -139,7 +139,7 @@ def unmatched(a, b):
 
 
 def main():
-    dvreplay, work = sys.argv[1], sys.argv[2]
+    dvreplay, work = sys.argv[1], check.private_work(sys.argv[2])
     frames = os.path.join(work, "frames")
     os.makedirs(frames, exist_ok=True)
     for name in os.listdir(frames):

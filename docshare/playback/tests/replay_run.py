@@ -6,8 +6,10 @@ import contextlib
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
 from PIL import Image
@@ -18,6 +20,16 @@ class Checks:
 
     def __init__(self):
         self.failures = []
+        self.work = None
+
+    def private_work(self, root):
+        """A new folder of this run's own under root: two runs of one test at
+        once (side by side, or from copies of a tree) never share one.
+        report() removes it when every check passed and keeps it for a look
+        otherwise."""
+        os.makedirs(root, exist_ok=True)
+        self.work = tempfile.mkdtemp(prefix="run.", dir=root)
+        return self.work
 
     def __call__(self, what, ok, detail=""):
         if not ok:
@@ -27,7 +39,11 @@ class Checks:
         for f in self.failures:
             print("FAIL", f)
         if self.failures:
+            if self.work:
+                print("kept " + self.work)
             sys.exit(1)
+        if self.work:
+            shutil.rmtree(self.work, ignore_errors=True)
         print("ok")
         sys.exit(0)
 

@@ -37,6 +37,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
 
@@ -281,9 +282,10 @@ def main():
         if not shutil.which(tool):
             print("missing " + tool)
             return 1
-    tmp = os.path.join(args.work, "convert")
-    shutil.rmtree(tmp, ignore_errors=True)
-    os.makedirs(tmp)
+    # A folder of this run's own under the work folder: runs of the test
+    # at once (side by side, or from copies of a tree) never share one.
+    os.makedirs(args.work, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix="convert.", dir=args.work)
     scene, svk, folder = make_meeting(args, tmp)
     window = {"H264_BEGIN_TIME": str(WINDOW[0]), "H264_END_TIME": str(WINDOW[1])}
     # First with no DISPLAY, before the test's own X server runs.

@@ -42,6 +42,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -333,9 +334,10 @@ def main():
             return 1
     with open(args.scene) as f:
         scene = meeting_scene.stretched(json.load(f), STRETCH)
-    tmp = os.path.join(args.work, "player")
-    shutil.rmtree(tmp, ignore_errors=True)
-    os.makedirs(tmp)
+    # A folder of this run's own under the work folder: runs of the test
+    # at once (side by side, or from copies of a tree) never share one.
+    os.makedirs(args.work, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix="player.", dir=args.work)
     global DIAGNOSTICS
     DIAGNOSTICS = tmp
     # The harness plays from 0; the recording from START on.

@@ -27,6 +27,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -204,9 +205,10 @@ def main():
         if not shutil.which(tool):
             print("missing " + tool)
             return 1
-    tmp = os.path.join(args.work, "transitions-converter" if args.converter else "transitions")
-    shutil.rmtree(tmp, ignore_errors=True)
-    os.makedirs(tmp)
+    # A folder of this run's own under the work folder: runs of the test
+    # at once (side by side, or from copies of a tree) never share one.
+    os.makedirs(args.work, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix="transitions-converter." if args.converter else "transitions.", dir=args.work)
     recorded = os.path.join(tmp, "recorded")
     meeting_scene.write(scene(), recorded, start=START, tool=args.pages)
     svk = os.path.join(tmp, "meeting.svk")
