@@ -30,7 +30,7 @@ from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "player", "framework", "tests"))
-from host_test import FAILURES, check, start_xvfb  # noqa: E402
+from host_test import FAILURES, check, start_xvfb, stop  # noqa: E402
 
 STEPS = ("window", "window_update", "screen", "screen_grown")
 TOLERANCE = 8  # a channel of 5 or 6 bits read back through the colour map
@@ -89,8 +89,7 @@ def run_depth(probe, depth, outdir):
             check(step["depth"] == depth, "depth %d: the viewer drew at %d" % (depth, step["depth"]))
             compare(depth, step, outdir)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
 
 
 def main():

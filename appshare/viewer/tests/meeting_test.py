@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "player", "framework", "tests"))
 import appshare_scene as sc  # noqa: E402
-from host_test import start_xvfb  # noqa: E402
+from host_test import start_xvfb, stop  # noqa: E402
 
 # Skips, each just after a key frame, and the groups they reach.
 SKIPS = [10800, 27800]
@@ -216,8 +216,7 @@ def main():
                     compare("damaged, %s" % first, np.asarray(Image.open(path).convert("RGB")), pictures[first],
                             24)
         finally:
-            xvfb.terminate()
-            xvfb.wait()
+            stop(xvfb)
     return report()
 
 

@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import replay_frames_test as rf  # noqa: E402
-from replay_run import Checks  # noqa: E402
+from replay_run import Checks, stop  # noqa: E402
 
 STEP = 1000
 # A player replays no viewing PDUs (the zoom reaches attendees live only).
@@ -160,8 +160,7 @@ def main():
         check("a cut copy replays as far as the cut", cut_lines == whole[:len(cut_lines)] and
               len(cut_lines) == len(whole) - 1, "%d of %d records" % (len(cut_lines), len(whole)))
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
 
     check.report()
 

@@ -36,7 +36,7 @@ sys.path.insert(0, HERE)
 import meeting_pages as mp  # noqa: E402
 import meeting_scene  # noqa: E402
 import replay_frames_test as rf  # noqa: E402
-from replay_run import Checks  # noqa: E402
+from replay_run import Checks, stop  # noqa: E402
 
 W, H = 1024, 768
 # A snapshot is taken this long after each event (or just before the next).
@@ -329,8 +329,7 @@ def main():
                 check_transitions(scene, folder, shots)
         check_text_scene(tools, pages_tool, display, work)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
 
     check.report()
 

@@ -25,7 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "model", "tests"))
 import replay_fixture as fx  # noqa: E402
-from replay_run import Checks, start_xvfb, twips_per_pixel  # noqa: E402
+from replay_run import Checks, start_xvfb, stop, twips_per_pixel  # noqa: E402
 
 with contextlib.redirect_stdout(io.StringIO()):
     from annot_golden import current  # noqa: E402
@@ -157,8 +157,7 @@ def main():
         out = subprocess.run([dvreplay, "--frames", frames, "--size", "%dx%d" % (W, H), "--blocks", blocks, rec],
                              capture_output=True, text=True, timeout=120, env=env)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     if out.returncode != 0:
         raise SystemExit("dvreplay: status %d\n%s" % (out.returncode, out.stderr))
     lines = [json.loads(x) for x in out.stdout.splitlines()]

@@ -14,6 +14,10 @@ import tempfile
 import numpy as np
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "player", "framework",
+                                "tests"))
+from host_test import stop  # noqa: E402
+
 
 class Checks:
     """Failed checks, printed at the end; report() exits 1 if any failed."""
@@ -76,8 +80,7 @@ def xvfb():
     try:
         yield display
     finally:
-        server.terminate()
-        server.wait()
+        stop(server)
 
 
 def screen(display):

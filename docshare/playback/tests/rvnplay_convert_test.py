@@ -48,7 +48,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 import conversions  # noqa: E402
 import meeting_pages as mp  # noqa: E402
 import meeting_scene  # noqa: E402
-from host_test import FAILURES, check, start_xvfb  # noqa: E402
+from host_test import FAILURES, check, start_xvfb, stop  # noqa: E402
 
 STRETCH = 2.5
 START = 2600
@@ -302,8 +302,7 @@ def main():
             judge("the conversion", scene, frames, pics)
         conversions.check_repeatable(args, display, tmp, svk, window, first, check)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     if FAILURES:
         print("kept " + tmp, file=sys.stderr)
         print("%d failures" % len(FAILURES), file=sys.stderr)

@@ -165,11 +165,22 @@ def player_env(args, display, home):
     return env
 
 
+def stop(proc, grace=10):
+    """Ends a child of the test within a bound: SIGTERM, SIGKILL after the
+    grace (a server that hangs in its shutdown holds the test no longer),
+    then reaped."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def wind_up(xvfb, tmp, what):
     """Stops the private Xvfb, removes tmp (kept for a look when a check
     failed) and gives the test's exit status."""
-    xvfb.terminate()
-    xvfb.wait()
+    stop(xvfb)
     if not FAILURES:
         shutil.rmtree(tmp, ignore_errors=True)
         print(what + " checks passed")
@@ -267,8 +278,7 @@ def displayed(args):
         if case.proc and case.proc.poll() is None:
             case.proc.kill()
             case.proc.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
         xvfb_log.close()
         for path in files:
             os.remove(path)

@@ -54,7 +54,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "appshare", "viewer", "tests"))
 # Last: its meeting_test is not the sharing one.
 sys.path.append(os.path.join(ROOT, "docshare", "playback", "tests"))
-from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, stop  # noqa: E402
 from real_meeting_test import wait_for  # noqa: E402
 from video_panel_test import make_media, run  # noqa: E402
 
@@ -408,8 +408,7 @@ def make_sharing_meeting(tmp, args):
         check(r.returncode == 0, "the sharing scene's texts are drawn (%s)" % r.stderr[-500:])
         texts = mt.read_texts([json.loads(x) for x in r.stdout.splitlines() if x.startswith("{")], folder)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     with open(svk, "rb") as f:
         return f.read(), sc.draw(sc.Scene(scene), texts)
 
@@ -662,10 +661,8 @@ def run_case(case, args, meetings):
             proc.wait()
         log.close()
         if wm:
-            wm.terminate()
-            wm.wait()
-        xvfb.terminate()
-        xvfb.wait()
+            stop(wm)
+        stop(xvfb)
         if case.locked:
             os.chmod(os.path.dirname(path), 0o700)
         if not FAILURES:

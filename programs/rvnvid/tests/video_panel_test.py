@@ -37,7 +37,7 @@ import numpy
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
-from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, stop  # noqa: E402
 from real_meeting_test import viewable, wait_for, window  # noqa: E402
 
 sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
@@ -65,8 +65,7 @@ def start_display(log):
         if xvfb.poll() is None and subprocess.run(["xprop", "-root"], env=env, stdout=subprocess.DEVNULL,
                                                   stderr=subprocess.DEVNULL).returncode == 0:
             return xvfb, display
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     return xvfb, display
 
 
@@ -483,10 +482,8 @@ def main():
             os.remove(play_raw)
         if peers:
             peers.stop()
-        wm.terminate()
-        wm.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        stop(wm)
+        stop(xvfb)
         if not FAILURES:
             shutil.rmtree(tmp, ignore_errors=True)
         else:
