@@ -4,6 +4,9 @@
 // within a few minutes and still times real work.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,4 +14,13 @@ inline bool RvnBenchLong()
 {
     const char* pszLong = std::getenv("RVN_BENCH_LONG");
     return pszLong && *pszLong && std::strcmp(pszLong, "0") != 0;
+}
+
+// Adds the argument in the long form only:
+//   BENCHMARK(BM_Play)->Arg(10)->Apply(RvnBenchLongArg<600>);
+template <int64_t Arg>
+void RvnBenchLongArg(benchmark::internal::Benchmark* b)
+{
+    if (RvnBenchLong())
+        b->Arg(Arg);
 }

@@ -75,14 +75,6 @@ void BM_FiveChannels(benchmark::State& state)
     state.counters["played_s"] = static_cast<double>(g_frames.load()) / 48000.0;
 }
 // Ten seconds; ten minutes as well with RVN_BENCH_LONG.
-BENCHMARK(BM_FiveChannels)
-    ->Arg(10)
-    ->Apply([](benchmark::internal::Benchmark* b) {
-        if (RvnBenchLong())
-            b->Arg(600);
-    })
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_FiveChannels)->Arg(10)->Apply(RvnBenchLongArg<600>)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
