@@ -194,6 +194,80 @@ TEST_F(AudioJitterBufferTest, DryBufferGivesComfortNoiseThenSilence)
     EXPECT_EQ(Pull().first, Z);
 }
 
+// A policy that plays every packet 60 ms after it came and keeps what it
+// was told of each: whether it starts a talk spurt.
+class CSpurtRecordingPolicy : public ITrvJitterPolicy
+{
+public:
+    int32_t JitterPolicy(uint32_t, uint32_t, uint32_t receivedTime, uint32_t rtpSequence, uint32_t, BOOL bFirstRTP,
+                         uint32_t& playbackTime) override
+    {
+        starts.emplace_back(static_cast<uint16_t>(rtpSequence), bFirstRTP != FALSE);
+        playbackTime = receivedTime + 60;
+        return 0;
+    }
+    int32_t GetJitterInformation(tagTrvAEAJBStatistics&) override { return 0; }
+    int32_t SetDelay(int32_t, int32_t) override { return 0; }
+    int32_t Reset() override { return 0; }
+    int32_t GetAverageDelay() override { return 60; }
+    std::vector<std::pair<uint16_t, bool>> starts;
+};
+
+// A stream that stood still for longer than the resume window without a
+// marker (a recording's pause, which the player's clock skips but for what
+// it lost there) goes on as a new talk spurt for the policy: held against
+// the spurt before the gap, its packets read as late by what the arrival
+// clock lost there (or early by what it gained), the first played sooner
+// than the voice had played, and the policy's delay then moved by that
+// much for good. A shorter silence, with the device pulling through it,
+// keeps the spurt.
+TEST_F(AudioJitterBufferTest, AStreamAfterAGapStartsASpurtForThePolicy)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t gapMs;
+        bool starts;
+    } const kCases[] = {
+        {"a pause of five seconds", 5000, true},
+        {"just past the resume window", CAudioJitterBuffer::kResumeWindowMs + 40, true},
+        {"a silence within the window", CAudioJitterBuffer::kResumeWindowMs - 100, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CSpurtRecordingPolicy policy;
+        CAudioJitterBuffer buffer;
+        uint32_t now = 100000;
+        buffer.SetClock([](void* ctx) { return *static_cast<uint32_t*>(ctx); }, &now);
+        ASSERT_EQ(buffer.SetExternalJitterPolicy(&policy, true), 0);
+        auto step = [&](uint16_t seq, uint32_t tsShift) {
+            Packet p = G711(seq);
+            p.ts += tsShift;
+            const std::vector<BYTE> b = Rtp(p);
+            ASSERT_EQ(buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true), 0) << seq;
+        };
+        auto pull = [&] {
+            FrameType type = N;
+            delete buffer.GetOutputPacket(type);
+        };
+        for (uint16_t s = 100; s < 110; ++s, now += 20) {
+            step(s, 0);
+            pull();
+        }
+        const uint32_t gapEnd = now + c.gapMs;
+        for (; now < gapEnd; now += 20)
+            pull();
+        for (uint16_t s = 110; s < 113; ++s, now += 20) {
+            step(s, 8 * c.gapMs);
+            pull();
+        }
+        std::vector<std::pair<uint16_t, bool>> want;
+        for (uint16_t s = 100; s < 113; ++s)
+            want.emplace_back(s, s == 110 && c.starts);
+        EXPECT_EQ(policy.starts, want);
+    }
+}
+
 // Pulls one 20 ms frame each on a clock stepped by 20 ms, packets put in
 // before the pull they are listed at: after the buffer ran dry inside a
 // talk spurt, the spurt goes on at its own timestamps. A head whose
