@@ -337,7 +337,7 @@ def main():
     asan = env.get("ASAN_OPTIONS", "")
     env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "intercept_tls_get_addr=0"
     proc = None
-    stop = threading.Event()
+    ended = threading.Event()
     try:
         # Its output goes to files: a full pipe would stop the player.
         out_path = os.path.join(tmp, "rvnplay.out")
@@ -355,7 +355,7 @@ def main():
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
 
         voice = []
-        threading.Thread(target=listen, args=(play_raw, speech, voice, stop), daemon=True).start()
+        threading.Thread(target=listen, args=(play_raw, speech, voice, ended), daemon=True).start()
 
         main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 60)
         check(main_win is not None, "the main window is up")
@@ -440,7 +440,7 @@ def main():
                     # The voice checks are done before the recording is
                     # played to its end.
                     wait_for(lambda: voice, 60)
-                    second_play_through(xenv, main_win, toc, panel, refs, play_raw, stop, trace_file)
+                    second_play_through(xenv, main_win, toc, panel, refs, play_raw, ended, trace_file)
                 else:
                     check(False, "the table-of-contents window exists")
         with open(trace_file, errors="replace") as f:
@@ -477,7 +477,7 @@ def main():
         if proc and proc.poll() is None:
             proc.kill()
             proc.wait()
-        stop.set()
+        ended.set()
         if os.path.exists(play_raw):
             os.remove(play_raw)
         if peers:
