@@ -23,6 +23,7 @@
 #include "testing/TestAtScopeEnd.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -329,9 +330,10 @@ TEST_F(AppAgenda, RightsChangesWaitForTheAgendaToEnd)
     EXPECT_EQ(0, app.GetAppContext().m_bUpdateSessionCtrlInfo);
     app.GetAppContext().m_bUpdateSessionCtrlInfo = 1;
 
-    // A start without an agenda file runs the agenda without documents.
+    // A start without an agenda file runs the agenda without documents (a
+    // name nobody else makes: a file another run left would be read).
     tagAgendaSettingParam param = {};
-    std::strcpy(param.szFilePath, "/tmp/notes.txt");
+    std::snprintf(param.szFilePath, sizeof(param.szFilePath), "/tmp/dvagenda-none-%d/notes.txt", int(getpid()));
     EXPECT_EQ(1, app.StartAgenda(&param));
     EXPECT_EQ(1u, app.GetAgendaState());
     EXPECT_EQ(0, app.StartAgenda(&param)) << "once only";
