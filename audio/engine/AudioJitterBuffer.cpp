@@ -402,15 +402,7 @@ int32_t CAudioJitterBuffer::InputPrimaryPacket(const BYTE* pData, uint32_t ulLen
                 m_nMaxBufferSize = m_nMaxDelay / static_cast<int32_t>(m_ulFrameInterVal);
         }
 
-        // A packet after the stream stood still for longer than the resume
-        // window (a pause in a recording, a sender that went quiet without a
-        // marker) starts a talk spurt for the policy, as a marker does: held
-        // against the spurt before the gap, it and every packet after it
-        // would read as late by what the arrival clock lost in the gap, and
-        // the delay would go up for good by that much.
-        const bool bAfterGap = m_bFirstFrameComing && m_sampleMap.empty() &&
-                               static_cast<int32_t>(ulNow - m_ulPreRecvFrameTC) > kResumeWindowMs;
-        const BOOL bMarker = RTP_Frame::get_marker(pData, nLen) || bAfterGap ? TRUE : FALSE;
+        const BOOL bMarker = RTP_Frame::get_marker(pData, nLen) ? TRUE : FALSE;
         if (m_pExternalPolicy && m_bExternalPolicyEnabled)
             m_pExternalPolicy->JitterPolicy(ulSsrc, m_ulTimestampInterval10ms, ulNow, usSequence, ulTimestamp, bMarker,
                                             ulEst);
