@@ -136,6 +136,10 @@ protected:
     CmTestPeer m_Peer;
     std::string m_strPort;
     std::vector<CCmChannelHttpClient*> m_Channels;
+    // The channels' sinks outlive the channels: a channel's timer may still
+    // call its sink on the network thread until TearDown has disconnected
+    // it there.
+    std::vector<std::unique_ptr<CChannelEventSink>> m_Sinks;
 };
 
 TEST_F(CmChannelAnswerWaitTest, TheBoundsDefaultToFiveMinutesEach)
@@ -183,7 +187,7 @@ TEST_F(CmChannelAnswerWaitTest, HostileServersEndTheChannelWithTheTimeout)
         // Its answer would come once the body ended.
         {"/silent", true, {"connect 0"}, false},
     };
-    std::vector<std::unique_ptr<CChannelEventSink>> sinks;
+    auto& sinks = m_Sinks;
     std::vector<Clock::time_point> opened(sizeof(cases) / sizeof(cases[0]));
     for (size_t i = 0; i < opened.size(); ++i) {
         sinks.emplace_back(new CChannelEventSink);
@@ -247,7 +251,7 @@ TEST_F(CmChannelAnswerWaitTest, TricklesEndAtTheAnswerBoundAndEndlessBodiesAtThe
     };
     const size_t nCases = sizeof(cases) / sizeof(cases[0]);
     const long lPeakBefore = CmTestPeakKiB();
-    std::vector<std::unique_ptr<CChannelEventSink>> sinks;
+    auto& sinks = m_Sinks;
     std::vector<Clock::time_point> opened(nCases);
     for (size_t i = 0; i < nCases; ++i) {
         sinks.emplace_back(new CChannelEventSink);
