@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/TestChild.h"
+
 namespace mvxtest {
 
 // A BGR24 picture of one colour, given as 0xRRGGBB.
@@ -212,10 +214,7 @@ public:
 
     void Stop()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        TestStopChild(m_pid);
         m_pid = -1;
     }
 

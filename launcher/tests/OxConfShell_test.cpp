@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -232,21 +234,41 @@ TEST_F(OxConfShellTest, BrowserCommand)
     EXPECT_FALSE(OxBrowserClient((m_strDir + "/opt/web/browser-bin").c_str(), achClient, sizeof(achClient)));
 }
 
+// Ends the children a test started, also when an assertion returns early.
+class ChildGuard {
+public:
+    ~ChildGuard()
+    {
+        for (pid_t pid : m_vecPids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::vector<pid_t> m_vecPids;
+};
+
 TEST_F(OxConfShellTest, ProcessLookup)
 {
-    // Two children of ours running the same program with a mark of their own.
-    // The pipe's end closes in each child at its exec.
+    // Two children of ours running the same program with a mark of their own:
+    // the seconds carry this process's id in a fixed width, so that no other
+    // process (another copy of this test beside it) shows the same words,
+    // nor a mark that holds ours. The pipe's end closes in each child at its
+    // exec.
+    char achMark[32];
+    std::snprintf(achMark, sizeof(achMark), "%010d", static_cast<int>(getpid()));
+    const std::string strSeconds = std::string("31.4159") + achMark;
+    const std::string strOther = std::string("27.1828") + achMark;
     int anPipe[2];
     ASSERT_EQ(pipe2(anPipe, O_CLOEXEC), 0);
-    std::vector<pid_t> vecChildren;
+    ChildGuard children;
     for (int i = 0; i < 2; ++i) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            execl("/bin/sleep", "/bin/sleep", "31.4159", static_cast<char*>(nullptr));
+            execl("/bin/sleep", "/bin/sleep", strSeconds.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        vecChildren.push_back(pid);
+        children.m_vecPids.push_back(pid);
     }
     close(anPipe[1]);
     char cByte;
@@ -254,53 +276,56 @@ TEST_F(OxConfShellTest, ProcessLookup)
     close(anPipe[0]);
     // The pipe closes early in each exec, before the new program's arguments
     // are in place: until then its command line reads empty.
-    for (pid_t pid : vecChildren) {
+    for (pid_t pid : children.m_vecPids) {
         const std::string strPath = "/proc/" + std::to_string(pid) + "/cmdline";
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::string strLine;
-        while (strLine.find("31.4159") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        while (strLine.find(strSeconds) == std::string::npos && std::chrono::steady_clock::now() < end) {
             std::ifstream in(strPath);
             strLine.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (strLine.find("31.4159") == std::string::npos)
+            if (strLine.find(strSeconds) == std::string::npos)
                 std::this_thread::yield();
         }
-        ASSERT_NE(strLine.find("31.4159"), std::string::npos) << "child " << pid << " never showed its arguments";
+        ASSERT_NE(strLine.find(strSeconds), std::string::npos) << "child " << pid << " never showed its arguments";
     }
     int anPid[4];
     int nNum = 0;
     const passwd* pUser = getpwuid(geteuid());
     const char* pchUser = pUser ? pUser->pw_name : nullptr;
+    const std::string strByName = "sleep " + strSeconds;
     struct Case {
         const char* name;
-        const char* file;
+        std::string file;
         int nPPid;
         int nCapacity;
         int nExpected;
     } const kCases[] = {
-        {"by name", "sleep 31.4159", static_cast<int>(getpid()), 4, 2},
-        {"by full path", "/bin/sleep 31.4159", 0, 4, 2},
-        {"other full path", "/usr/bin/sleep 31.4159", 0, 4, 0},
-        {"other parent", "sleep 31.4159", 1, 4, 0},
-        {"other argument", "sleep 27.1828", 0, 4, 0},
-        {"other program", "sleeper 31.4159", 0, 4, 0},
-        {"capacity one", "sleep 31.4159", 0, 1, 1},
-        {"capacity none", "sleep 31.4159", 0, 0, 0},
+        {"by name", strByName, static_cast<int>(getpid()), 4, 2},
+        {"any parent", strByName, 0, 4, 2},
+        {"by full path", "/bin/" + strByName, 0, 4, 2},
+        {"other full path", "/usr/bin/" + strByName, 0, 4, 0},
+        {"other parent", strByName, 1, 4, 0},
+        {"other argument", "sleep " + strOther, 0, 4, 0},
+        {"other program", "sleeper " + strSeconds, 0, 4, 0},
+        {"capacity one", strByName, 0, 1, 1},
+        {"capacity none", strByName, 0, 0, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         nNum = c.nCapacity;
-        EXPECT_EQ(IsRunning(c.file, nullptr, c.nPPid, anPid, &nNum), c.nExpected);
+        EXPECT_EQ(IsRunning(c.file.c_str(), nullptr, c.nPPid, anPid, &nNum), c.nExpected);
         EXPECT_EQ(nNum, c.nExpected);
     }
     nNum = 4;
-    EXPECT_EQ(IsRunning("sleep 31.4159", "no-such-user-here", 0, anPid, &nNum), 0);
+    EXPECT_EQ(IsRunning(strByName.c_str(), "no-such-user-here", 0, anPid, &nNum), 0);
     ASSERT_NE(pchUser, nullptr);
     nNum = 4;
-    EXPECT_EQ(IsRunning("sleep 31.4159", pchUser, 0, anPid, &nNum), 2);
-    for (pid_t pid : vecChildren) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    EXPECT_EQ(IsRunning(strByName.c_str(), pchUser, 0, anPid, &nNum), 2);
+    std::vector<pid_t> vecFound(anPid, anPid + 2);
+    std::sort(vecFound.begin(), vecFound.end());
+    std::vector<pid_t> vecOurs = children.m_vecPids;
+    std::sort(vecOurs.begin(), vecOurs.end());
+    EXPECT_EQ(vecFound, vecOurs) << "the ids found are those of our children";
 }
 
 }  // namespace

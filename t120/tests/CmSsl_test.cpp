@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "base/tests/OXTestSupport.h"
+#include "testing/TestChild.h"
 
 namespace {
 
@@ -115,10 +116,7 @@ public:
     }
     ~SServer()
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        TestStopChild(pid_);
         if (out_)
             fclose(out_);
     }

@@ -351,6 +351,18 @@ bool IsRunInput(const std::string& name, std::string* input)
     return false;
 }
 
+// The name itself is one the run reads (by path, not through a link to an
+// input, which is a link at an output name like any other).
+bool IsNamedInput(const std::string& name)
+{
+    const std::string normal = Normal(name);
+    for (const CInput& in : Files().inputs) {
+        if (in.path == normal)
+            return true;
+    }
+    return false;
+}
+
 const std::string& InputRefusal()
 {
     return Files().refusal;
@@ -575,9 +587,16 @@ bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const
         const std::string name = entry->d_name;
         // An input named like an output is the input: a link to a track,
         // say (writing over it is refused when it is opened).
-        if (!isOutput(name) || lstat((dir + "/" + name).c_str(), &info) != 0 || S_ISREG(info.st_mode) ||
-            IsRunInput(shown + name))
+        if (!isOutput(name) || lstat((dir + "/" + name).c_str(), &info) != 0 || IsNamedInput(shown + name))
             continue;
+        // A file at an output name that is an input by another name (a hard
+        // link) fails the run before it reads anything, as it would at the
+        // open.
+        if (S_ISREG(info.st_mode)) {
+            if (RefuseOverInput(shown + name))
+                return true;
+            continue;
+        }
         FailLine("the output name " + shown + name + " is taken by " + KindOf(info.st_mode) +
                  ", which the run did not make and does not write through; refused before anything was written.");
         return false;

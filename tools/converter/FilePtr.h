@@ -34,6 +34,8 @@ void DeclareInput(const std::string& path);
 // same path, or an existing file with the same device and inode; input
 // receives the input's name.
 bool IsRunInput(const std::string& name, std::string* input = nullptr);
+// True when name, as a path, is one of the run's inputs.
+bool IsNamedInput(const std::string& name);
 // The first input that existed but was not a regular file, said as the cause
 // of a failure; empty when there was none.
 const std::string& InputRefusal();

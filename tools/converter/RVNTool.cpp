@@ -223,6 +223,10 @@ int RVNTool::process()
     if (rv != 0 || refused)
         return rv != 0 ? rv : RVN_EXIT_FAILED;
     const int result = handler->start();
+    // An output refused over an input on the way (a side file whose name is
+    // an input through a hard link) fails the run: its line says which.
+    if (result == RVN_EXIT_OK && rvntool::OutputClashedWithInput())
+        return RVN_EXIT_FAILED;
     return refusedInput() ? RVN_EXIT_FAILED : result;
 }
 

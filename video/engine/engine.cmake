@@ -33,25 +33,13 @@ if(RVN_BUILD_TESTS)
   # The engine's listen channels open the real codec modules, which are
   # built with the library.
   add_dependencies(video_channels_engine_tests mvxclient)
-  # The interpreter does not run under ThreadSanitizer's runtime; the
-  # other trees check the exports.
-  if(NOT RVN_SANITIZE MATCHES "thread")
-    add_test(NAME video_engine.mvxclient_exports
-      COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/mvxclient_exports.py $<TARGET_FILE:mvxclient>)
-    # A sanitized library loads into the interpreter only behind its runtime.
-    set(_preload "")
-    foreach(rt asan ubsan)
-      if((rt STREQUAL "asan" AND RVN_SANITIZE MATCHES "address") OR
-         (rt STREQUAL "ubsan" AND RVN_SANITIZE MATCHES "undefined"))
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${rt}.so
-                        OUTPUT_VARIABLE _rt OUTPUT_STRIP_TRAILING_WHITESPACE)
-        list(APPEND _preload ${_rt})
-      endif()
-    endforeach()
-    string(REPLACE ";" ":" _preload "${_preload}")
-    set_tests_properties(video_engine.mvxclient_exports PROPERTIES TIMEOUT 60
-      ENVIRONMENT "LD_PRELOAD=${_preload};ASAN_OPTIONS=detect_leaks=0")
-  endif()
+  # The exports as a host reaches them, in the system's Python; a sanitized
+  # library loads into the interpreter only behind its runtime.
+  add_test(NAME video_engine.mvxclient_exports
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tests/mvxclient_exports.py $<TARGET_FILE:mvxclient>)
+  rvn_sanitizer_preload(_preload)
+  set_tests_properties(video_engine.mvxclient_exports PROPERTIES TIMEOUT 60
+    ENVIRONMENT "LD_PRELOAD=${_preload};ASAN_OPTIONS=detect_leaks=0")
 endif()
 
 # The library as a host loads it, with nothing of the engine linked in: the

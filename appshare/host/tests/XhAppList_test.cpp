@@ -285,10 +285,7 @@ protected:
     void TearDown() override
     {
         OwnServer::TearDown();
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        TestStopChild(m_pid);
     }
 
     pid_t m_pid = -1;

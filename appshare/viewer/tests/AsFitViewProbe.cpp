@@ -33,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,27 +64,38 @@ std::vector<unsigned long> Pixels(Drawable d, int w, int h, const appshare::tagX
     return out;
 }
 
-// X pixels as a binary PPM through the colour map's colours.
+// X pixels as a binary PPM through the colour map's colours. The pixels
+// are looked up once per run of one value (pictures of a few colours in
+// areas), each distinct value asked of the server once.
 bool WritePpm(const std::string& path, const std::vector<unsigned long>& pixels, int w, int h, Colormap cmap)
 {
-    std::map<unsigned long, XColor> colours;
-    for (unsigned long p : pixels)
-        colours.emplace(p, XColor{});
+    std::vector<unsigned long> distinct;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (i == 0 || pixels[i] != pixels[i - 1])
+            distinct.push_back(pixels[i]);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     std::vector<XColor> ask;
-    for (auto& c : colours)
-        ask.push_back(XColor{c.first, 0, 0, 0, 0, 0});
+    ask.reserve(distinct.size());
+    for (unsigned long p : distinct)
+        ask.push_back(XColor{p, 0, 0, 0, 0, 0});
     XQueryColors(g_dpy, cmap, ask.data(), int(ask.size()));
-    for (const XColor& c : ask)
-        colours[c.pixel] = c;
+    std::vector<unsigned char> rgb(pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (i > 0 && pixels[i] == pixels[i - 1]) {
+            std::copy_n(&rgb[(i - 1) * 3], 3, &rgb[i * 3]);
+            continue;
+        }
+        const XColor& c = ask[size_t(std::lower_bound(distinct.begin(), distinct.end(), pixels[i]) - distinct.begin())];
+        rgb[i * 3] = uint8_t(c.red >> 8);
+        rgb[i * 3 + 1] = uint8_t(c.green >> 8);
+        rgb[i * 3 + 2] = uint8_t(c.blue >> 8);
+    }
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
     std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-    for (unsigned long p : pixels) {
-        const XColor& c = colours[p];
-        const unsigned char rgb[3] = {uint8_t(c.red >> 8), uint8_t(c.green >> 8), uint8_t(c.blue >> 8)};
-        std::fwrite(rgb, 1, 3, f);
-    }
+    std::fwrite(rgb.data(), 1, rgb.size(), f);
     return std::fclose(f) == 0;
 }
 

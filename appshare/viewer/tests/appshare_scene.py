@@ -312,7 +312,10 @@ def at_depth(pic, depth, shown8=None):
     pal = palette()
     eff = effective_palette(pal, shown8) if shown8 else pal
     flat = rgb.reshape(-1, 3)
-    colours, inverse = np.unique(flat, axis=0, return_inverse=True)
+    # Each colour as one number: unique over the rows of a three-column
+    # array sorts them as records, ten times slower.
+    keys, inverse = np.unique((flat[:, 0] << 16) | (flat[:, 1] << 8) | flat[:, 2], return_inverse=True)
+    colours = np.stack([keys >> 16, (keys >> 8) & 0xFF, keys & 0xFF], axis=1)
     nearest = np.empty(len(colours), np.int64)
     for k in range(0, len(colours), 4096):
         d = ((colours[k:k + 4096, None, :] - pal[None, :, :]) ** 2).sum(axis=2)

@@ -20,6 +20,7 @@ scaling of the unscaled output to the same size:
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -29,7 +30,7 @@ from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "player", "framework", "tests"))
-from host_test import FAILURES, check, start_xvfb  # noqa: E402
+from host_test import FAILURES, check, start_xvfb, stop  # noqa: E402
 
 STEPS = ("window", "window_update", "screen", "screen_grown")
 TOLERANCE = 8  # a channel of 5 or 6 bits read back through the colour map
@@ -37,13 +38,16 @@ TOLERANCE = 8  # a channel of 5 or 6 bits read back through the colour map
 
 def around(a, reduce, reach):
     """Each pixel's channel-wise minimum or maximum over the square of the
-    given reach around it."""
+    given reach around it: over the row's reach, then the column's."""
     h, w = a.shape[:2]
-    pad = np.pad(a, ((reach, reach), (reach, reach), (0, 0)), mode="edge")
-    out = a.copy()
+    pad = np.pad(a, ((0, 0), (reach, reach), (0, 0)), mode="edge")
+    rows = a.copy()
+    for dx in range(2 * reach + 1):
+        rows = reduce(rows, pad[:, dx:dx + w])
+    pad = np.pad(rows, ((reach, reach), (0, 0), (0, 0)), mode="edge")
+    out = rows.copy()
     for dy in range(2 * reach + 1):
-        for dx in range(2 * reach + 1):
-            out = reduce(out, pad[dy:dy + h, dx:dx + w])
+        out = reduce(out, pad[dy:dy + h])
     return out
 
 
@@ -85,20 +89,24 @@ def run_depth(probe, depth, outdir):
             check(step["depth"] == depth, "depth %d: the viewer drew at %d" % (depth, step["depth"]))
             compare(depth, step, outdir)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
 
 
 def main():
     if len(sys.argv) != 3:
         print("usage: fitview_test.py PROBE OUTDIR", file=sys.stderr)
         return 2
-    probe, outdir = sys.argv[1], sys.argv[2]
+    probe = sys.argv[1]
+    # A folder of this run's own under the one named: runs of the test at
+    # once never share one. Removed when the checks pass, kept otherwise.
+    os.makedirs(sys.argv[2], exist_ok=True)
+    outdir = tempfile.mkdtemp(prefix="run.", dir=sys.argv[2])
     for depth in (24, 16, 8):
         run_depth(probe, depth, os.path.join(outdir, str(depth)))
     if FAILURES:
-        print("%d failed" % len(FAILURES), file=sys.stderr)
+        print("%d failed; kept %s" % (len(FAILURES), outdir), file=sys.stderr)
         return 1
+    shutil.rmtree(outdir, ignore_errors=True)
     print("fitted views match Pillow's scaling at depths 24, 16 and 8")
     return 0
 

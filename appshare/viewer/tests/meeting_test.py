@@ -22,6 +22,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
 from PIL import Image
@@ -30,7 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "player", "framework", "tests"))
 import appshare_scene as sc  # noqa: E402
-from host_test import start_xvfb  # noqa: E402
+from host_test import start_xvfb, stop  # noqa: E402
 
 # Skips, each just after a key frame, and the groups they reach.
 SKIPS = [10800, 27800]
@@ -158,10 +159,13 @@ def check_jumps(lines, out):
 
 
 def main():
-    writer, player, module, rvnarm, scene_path, work = sys.argv[1:7]
+    writer, player, module, rvnarm, scene_path, root = sys.argv[1:7]
     jumps = sys.argv[7:] == ["--jumps"]
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    # A folder of this run's own under the one named: runs of the test at
+    # once never share one. Removed when the checks pass, kept otherwise.
+    global WORK
+    os.makedirs(root, exist_ok=True)
+    work = WORK = tempfile.mkdtemp(prefix="run.", dir=root)
     scene_copy = os.path.join(work, "meeting.scene")
     shutil.copy(scene_path, scene_copy)
     sc.write_jpeg(work)
@@ -211,7 +215,7 @@ def main():
                     first_end = int(f.readline().split()[2])
                 bad = damaged(parts, os.path.join(work, "damaged"), first_end)
                 r, lines = play(player, module, rvnarm, bad, os.path.join(work, "d24-damaged"), display, [])
-                check("damaged: plays to the end", r.returncode == 0 and "AddressSanitizer" not in r.stderr and
+                check("damaged: plays to the end", r.returncode == 0 and "AddressSanitizer" not in r.stderr and "ThreadSanitizer" not in r.stderr and
                       "runtime error" not in r.stderr, "status %d: %s" % (r.returncode, r.stderr[-2000:]))
                 # The first group lies before any damage.
                 first = scene.groups()[0][0]
@@ -220,16 +224,21 @@ def main():
                     compare("damaged, %s" % first, np.asarray(Image.open(path).convert("RGB")), pictures[first],
                             24)
         finally:
-            xvfb.terminate()
-            xvfb.wait()
+            stop(xvfb)
     return report()
+
+
+WORK = None
 
 
 def report():
     for f in failures:
         print("FAIL", f)
     if failures:
+        print("kept %s" % WORK)
         return 1
+    if WORK:
+        shutil.rmtree(WORK, ignore_errors=True)
     print("ok")
     return 0
 

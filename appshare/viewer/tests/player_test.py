@@ -52,7 +52,7 @@ sys.path.insert(0, os.path.join(ROOT, "programs", "rvnvid", "tests"))
 import appshare_scene as sc  # noqa: E402
 import conversions  # noqa: E402
 import meeting_test as mt  # noqa: E402
-from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, wind_up  # noqa: E402
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, stop, wind_up  # noqa: E402
 from real_meeting_test import play_times, viewable, wait_for, window  # noqa: E402
 from recording_peers import RecordingPeers, enter_namespace, playable  # noqa: E402
 from video_panel_test import online_params  # noqa: E402
@@ -73,8 +73,7 @@ def start_display(log):
         xvfb, display = start_xvfb("1600x1024x24", log)
         if xvfb.poll() is None and run(["xprop", "-root"], env=dict(os.environ, DISPLAY=display)).returncode == 0:
             return xvfb, display
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     return xvfb, display
 
 
@@ -190,7 +189,7 @@ def stop_player(proc, tmp):
     tracer_fault = "LeakSanitizer has encountered a fatal error" in err and "detected memory leaks" not in err
     if not tracer_fault:
         check(proc.returncode == 0, "exit status %d (%s)" % (proc.returncode, err[-800:]))
-    check("AddressSanitizer" not in err and "runtime error" not in err, "no sanitizer report (%s)" % err[-800:])
+    check("AddressSanitizer" not in err and "ThreadSanitizer" not in err and "runtime error" not in err, "no sanitizer report (%s)" % err[-800:])
 
 
 def view(args, tmp, home, display, xenv, svk, peers):
@@ -341,8 +340,7 @@ def main():
     finally:
         if peers:
             peers.stop()
-        wm.terminate()
-        wm.wait()
+        stop(wm)
         if FAILURES and LAST_SHOT:
             Image.fromarray(LAST_SHOT[0]).save(os.path.join(tmp, "last-shot.png"))
         status = wind_up(xvfb, tmp, "sharing player")

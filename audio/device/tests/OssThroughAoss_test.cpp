@@ -17,10 +17,19 @@ namespace {
 
 const TrvAEdeviceID kDsp = Identity("0x400", "/dev/dsp", "OSS");
 
+// Whether the program started with libaoss preloaded. The variable goes
+// then: the commands the tests run (sox, rm) would start with libaoss and
+// the sanitizer's runtime in them, which ThreadSanitizer's cannot run in.
+const bool g_bAossPreloaded = [] {
+    const char* preload = std::getenv("LD_PRELOAD");
+    const bool bPreloaded = preload && std::strstr(preload, "libaoss");
+    unsetenv("LD_PRELOAD");
+    return bPreloaded;
+}();
+
 void ExpectAoss()
 {
-    const char* preload = std::getenv("LD_PRELOAD");
-    ASSERT_TRUE(preload && std::strstr(preload, "libaoss")) << "run this program with libaoss preloaded (alsa-oss)";
+    ASSERT_TRUE(g_bAossPreloaded) << "run this program with libaoss preloaded (alsa-oss)";
 }
 
 }  // namespace

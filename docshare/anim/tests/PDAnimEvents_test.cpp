@@ -353,7 +353,7 @@ TEST_F(PDAnimEvents, PageHandlersReachTheTimeline)
     CPDWbPage* pPage = m_page.Page();
     EXPECT_EQ(pPage->OnTimerXP(nullptr, PD_ANIM_TIMER_ID, 0), 0) << "no timeline";
     EXPECT_EQ(pPage->OnKeyEventXP(nullptr, 39, 0, 0), 0);
-    pPage->m_pCPDTimeLine = m_pTimeLine.get();
+    const PDLentTimeLine lent(pPage, m_pTimeLine.get());
     m_pTimeLine->PrepareAnimation();
     EXPECT_EQ(pPage->OnTimerXP(nullptr, 4182, 0), 1);
     EXPECT_EQ(m_pTimeLine->GetMonitorCount(), 0u) << "another timer leaves the animation alone";
@@ -372,7 +372,6 @@ TEST_F(PDAnimEvents, PageHandlersReachTheTimeline)
     const tagPDRect rc = pPage->GetPageRect();
     EXPECT_EQ(std::vector<int>({rc.left, rc.top, rc.right, rc.bottom}),
               std::vector<int>({0, 0, pPage->GetPageWidth(), pPage->GetPageHeight()}));
-    pPage->m_pCPDTimeLine = nullptr;
 }
 
 // A received context whose click index lies past the sequence's effects
@@ -399,7 +398,7 @@ TEST_F(PDAnimEvents, FreezeDelaysThePlayingStep)
     CPDEffect* b = Effect(3);
     CPDWbPage* pPage = m_page.Page();
     EXPECT_FALSE(pPage->OnUpdateEvent(nullptr, 1, 0)) << "no timeline";
-    pPage->m_pCPDTimeLine = m_pTimeLine.get();
+    const PDLentTimeLine lent(pPage, m_pTimeLine.get());
     pPage->InitializeAnimationXP();
     EXPECT_TRUE(m_pTimeLine->IsAnimationInitialized());
     pPage->StartTimer();
@@ -420,5 +419,4 @@ TEST_F(PDAnimEvents, FreezeDelaysThePlayingStep)
     Run(90);
     EXPECT_TRUE(a->IsAnimated());
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{b}));
-    pPage->m_pCPDTimeLine = nullptr;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/anim/PDAnimObjects.h"
+#include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDAnimTarget.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
@@ -41,6 +42,22 @@ public:
 
 private:
     std::unique_ptr<CPDDocument> m_pDoc;
+    CPDWbPage* m_pPage;
+};
+
+// Lends a page a timeline the test owns for as long as the guard lives. The
+// page deletes a timeline it still holds at its end: a test that returned
+// early (a failed assertion) would leave it one the fixture or the stack
+// frees too, and the crash at the fixture's end would hide the rest of the
+// suite.
+class PDLentTimeLine {
+public:
+    PDLentTimeLine(CPDWbPage* pPage, CPDTimeLine* pTimeLine) : m_pPage(pPage) { pPage->m_pCPDTimeLine = pTimeLine; }
+    ~PDLentTimeLine() { m_pPage->m_pCPDTimeLine = nullptr; }
+    PDLentTimeLine(const PDLentTimeLine&) = delete;
+    PDLentTimeLine& operator=(const PDLentTimeLine&) = delete;
+
+private:
     CPDWbPage* m_pPage;
 };
 

@@ -180,6 +180,8 @@ protected:
     }
     void TearDown() override
     {
+        // A test that returned early may leave the document shown.
+        m_app.m_pActiveDoc = nullptr;
         m_timeline.FinishCompositing();
         m_page.Doc().RemoveView(&m_view);
         CPDTimeLine::SetAnimDisplay(nullptr);
@@ -511,7 +513,7 @@ TEST_F(PDCompose, ControlEffectDrawsOverTheAnimatingFrame)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        pPage->m_pCPDTimeLine = c.bPageTimeLine ? &m_timeline : nullptr;
+        const PDLentTimeLine lent(pPage, c.bPageTimeLine ? &m_timeline : nullptr);
         m_timeline.SetRealBackgroundBitmap(kRealBackground);
         m_timeline.SetBackgroundBitmapForZP(c.bFrame ? kWorkingBackground : 0);
         g_nNextClone = kFrame;
@@ -549,7 +551,6 @@ TEST_F(PDCompose, ControlEffectDrawsOverTheAnimatingFrame)
         m_timeline.FinishCompositing();
         g_aSelected.clear();
     }
-    pPage->m_pCPDTimeLine = nullptr;
     pPage->m_hCurrentSnapShotBitmap = 0;
 }
 
@@ -573,11 +574,13 @@ TEST_F(PDCompose, ThePageGivesItsGroupsToItsTimeline)
     EXPECT_EQ(pPage->GetShapeGroupList()[2], groups[0]);
     EXPECT_EQ(pTimeLine->GetDrawingObjectCount(), 3);
 
-    CPDTimeLine other(pPage);
-    pPage->m_pCPDTimeLine = &other;
-    m_page.Doc().m_bEnableAnimation = 0;
-    pPage->InitializeShapeGroupXP();
-    EXPECT_EQ(pPage->GetShapeGroupList().size(), 3u);
-    EXPECT_EQ(other.GetDrawingObjectCount(), 0) << "animations hidden: the timeline gets nothing";
+    {
+        CPDTimeLine other(pPage);
+        const PDLentTimeLine lent(pPage, &other);
+        m_page.Doc().m_bEnableAnimation = 0;
+        pPage->InitializeShapeGroupXP();
+        EXPECT_EQ(pPage->GetShapeGroupList().size(), 3u);
+        EXPECT_EQ(other.GetDrawingObjectCount(), 0) << "animations hidden: the timeline gets nothing";
+    }
     pPage->m_pCPDTimeLine = pTimeLine;
 }

@@ -544,14 +544,6 @@ protected:
     CPDShapeGroup* m_pReal = nullptr;
 };
 
-// Clears the page's timeline at the end of a test: the page would delete
-// one it holds.
-struct PageTimeLine {
-    PageTimeLine(CPDWbPage* pPage, CPDTimeLine* pTimeLine) : m_pPage(pPage) { pPage->m_pCPDTimeLine = pTimeLine; }
-    ~PageTimeLine() { m_pPage->m_pCPDTimeLine = nullptr; }
-    CPDWbPage* m_pPage;
-};
-
 }  // namespace
 
 // The group's own text answers the engine's word and letter numbering
@@ -691,7 +683,7 @@ TEST_F(PDEffectPlayOnShapeGroup, InteractiveSequenceTrigger)
     };
     const DWORD nOther = m_nTargetID + 1;
     EXPECT_EQ(m_pReal->IsInteractiveSequenceTrigger(m_text.Page()), nullptr) << "no timeline";
-    const PageTimeLine hold(m_text.Page(), m_pTimeLine.get());
+    const PDLentTimeLine hold(m_text.Page(), m_pTimeLine.get());
     EXPECT_EQ(m_pReal->IsInteractiveSequenceTrigger(m_text.Page()), nullptr) << "no interactive sequence";
     sequence({});
     CPDSequence* pOthers = sequence({nOther, m_nTargetID});

@@ -1,8 +1,9 @@
 // A 300-page annotated document file (five annotations a page) loaded into
 // a document and saved again, beside a plain read and write of the same
-// bytes in the same run. Counters: the copy's time (ref_ms), load and save
-// over it (ratio), the file's size (kB) and the process's peak resident
-// memory (kB). Both ways write a file that is not there yet (the outputs of
+// bytes in the same run, each in processor seconds. Counters: the copy's
+// median time (ref_ms), the median of the iterations' ratios of load and
+// save over it (ratio), the file's size (kB) and the process's peak
+// resident memory (kB). Both ways write a file that is not there yet (the outputs of
 // the iteration before are removed untimed), so neither waits on the disk
 // for a file it replaces. A run that loads or saves less than the whole
 // document, saves other bytes than it loaded, or copies nothing, times no
@@ -35,7 +36,7 @@ namespace {
 constexpr int kPages = 300;
 // Load and save together take at most this many times the plain copy.
 constexpr double kGoal = 3.0;
-// Iterations of one run: the run is judged once, on all of them.
+// Iterations of one run: the run is judged once, on the median of them.
 constexpr int kIterations = 400;
 
 long PeakKB()

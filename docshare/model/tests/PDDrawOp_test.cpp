@@ -8,6 +8,7 @@
 #include "docshare/model/PDRop.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "testing/TestAtScopeEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -193,13 +194,14 @@ TEST_F(PDDrawOpTest, PatternRegionFillAndClip)
 TEST_F(PDDrawOpTest, DrawWithoutPageUsesTheDocumentsCurrentPage)
 {
     m_pDoc->m_pCurrentPage = &m_page;
+    // The document deletes a current page it still holds.
+    const TestAtScopeEnd unset([this] { m_pDoc->m_pCurrentPage = nullptr; });
     CPDPattern pattern;
     pattern.SetPDDocument(m_pDoc.get());
     pattern.SetPDPatternStru({{0, 0}, {1, 1}, {}, {}, 0xF0, 21});
     pattern.Draw(nullptr, nullptr);
     ASSERT_EQ(PDTestDrawCalls().size(), 1u);
     EXPECT_EQ(PDTestDrawCalls()[0].pBrush, &m_brush);
-    m_pDoc->m_pCurrentPage = nullptr;
 }
 
 TEST_F(PDDrawOpTest, ShortBodiesFailToRead)

@@ -20,7 +20,6 @@ status 2.
 usage: loopback_test.py DVLIVE DVREPLAY DVMEETING RVNDV WORKDIR"""
 import json
 import os
-import shutil
 import subprocess
 import sys
 
@@ -31,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import replay_frames_test as rf  # noqa: E402
-from replay_run import Checks  # noqa: E402
+from replay_run import Checks, stop  # noqa: E402
 
 STEP = 1000
 # A player replays no viewing PDUs (the zoom reaches attendees live only).
@@ -79,8 +78,8 @@ def answers(line):
 
 
 def main():
-    dvlive, dvreplay, dvmeeting, rvndv, work = sys.argv[1:6]
-    shutil.rmtree(work, ignore_errors=True)
+    dvlive, dvreplay, dvmeeting, rvndv = sys.argv[1:5]
+    work = check.private_work(sys.argv[5])
     out, b_frames, m_frames = (os.path.join(work, d) for d in ("a", "b", "m"))
     for d in (b_frames, m_frames):
         os.makedirs(d)
@@ -161,8 +160,7 @@ def main():
         check("a cut copy replays as far as the cut", cut_lines == whole[:len(cut_lines)] and
               len(cut_lines) == len(whole) - 1, "%d of %d records" % (len(cut_lines), len(whole)))
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
 
     check.report()
 

@@ -36,7 +36,7 @@ sys.path.insert(0, HERE)
 import meeting_pages as mp  # noqa: E402
 import meeting_scene  # noqa: E402
 import replay_frames_test as rf  # noqa: E402
-from replay_run import Checks  # noqa: E402
+from replay_run import Checks, stop  # noqa: E402
 
 W, H = 1024, 768
 # A snapshot is taken this long after each event (or just before the next).
@@ -82,7 +82,8 @@ def play(tools, display, folder, scene, keeps):
 
 
 def off_pixels(got, want):
-    return int((np.abs(got - want) > 32).any(axis=2).sum())
+    far = np.abs(got - want) > 32
+    return int(np.count_nonzero(far[..., 0] | far[..., 1] | far[..., 2]))
 
 
 def check_pointers(name, got, state, k):
@@ -293,7 +294,8 @@ def check_text_scene(tools, pages_tool, display, work):
 
 
 def main():
-    dvmeeting, rvndv, pages_tool, scene_path, work = sys.argv[1:6]
+    dvmeeting, rvndv, pages_tool, scene_path = sys.argv[1:5]
+    work = check.private_work(sys.argv[5])
     tools = dict(dvmeeting=dvmeeting, rvndv=rvndv)
     with open(scene_path) as f:
         scene = json.load(f)
@@ -327,8 +329,7 @@ def main():
                 check_transitions(scene, folder, shots)
         check_text_scene(tools, pages_tool, display, work)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
 
     check.report()
 

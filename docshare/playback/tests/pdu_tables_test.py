@@ -7,8 +7,10 @@ usage: pdu_tables_test.py DVPDU WORKDIR
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pdu_tables  # noqa: E402
@@ -121,8 +123,11 @@ def enciphered(dvpdu, work):
 
 
 def main():
-    dvpdu, work = sys.argv[1], sys.argv[2]
-    os.makedirs(work, exist_ok=True)
+    dvpdu = sys.argv[1]
+    # A folder of this run's own under the one named: runs of the test at
+    # once never share one. Removed when the checks pass, kept otherwise.
+    os.makedirs(sys.argv[2], exist_ok=True)
+    work = tempfile.mkdtemp(prefix="run.", dir=sys.argv[2])
     failures = []
     made = os.path.join(work, "tables.pdu")
     data = pdu_tables.encode(CASES)
@@ -176,7 +181,11 @@ def main():
     for f in failures:
         print("FAIL:", f)
     print(f"{len(CASES)} PDUs, {len(failures)} failures")
-    return 1 if failures else 0
+    if failures:
+        print("kept " + work)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
 
 
 if __name__ == "__main__":

@@ -7,8 +7,10 @@ records.
 usage: records_test.py DVRECORD WORKDIR"""
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import replay_fixture as fx  # noqa: E402
@@ -36,8 +38,11 @@ def run(dvrecord, work, name, data, mode="index"):
 
 
 def main():
-    dvrecord, work = sys.argv[1], sys.argv[2]
-    os.makedirs(work, exist_ok=True)
+    dvrecord = sys.argv[1]
+    # A folder of this run's own under the one named: runs of the test at
+    # once never share one. Removed when the checks pass, kept otherwise.
+    os.makedirs(sys.argv[2], exist_ok=True)
+    work = tempfile.mkdtemp(prefix="run.", dir=sys.argv[2])
     doc = fx.DOC
     annotation = fx.pdu(4, Action=1, PageID=0, DocumentID=doc, AnnotationID=77, NodeID=1, Param=0, RVNRecordFlag=0)
     pointer = fx.pdu(7, Action=1, PointerID=1, DocumentID=doc, NodeID=1, Param=0)
@@ -101,7 +106,11 @@ def main():
     for f in failures:
         print("FAIL", f)
     print("%d failures" % len(failures))
-    return 1 if failures else 0
+    if failures:
+        print("kept " + work)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
 
 
 if __name__ == "__main__":

@@ -122,7 +122,7 @@ def model(kx, ky, wipe_p, fly_p):
 
 
 def main():
-    dvreplay, work = sys.argv[1], sys.argv[2]
+    dvreplay, work = sys.argv[1], check.private_work(sys.argv[2])
     out_frames = run.fresh_dir(os.path.join(work, "frames"))
     tables = page_tables()
     blocks = os.path.join(work, "blocks")

@@ -25,7 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "model", "tests"))
 import replay_fixture as fx  # noqa: E402
-from replay_run import Checks, start_xvfb, twips_per_pixel  # noqa: E402
+from replay_run import Checks, start_xvfb, stop, twips_per_pixel  # noqa: E402
 
 with contextlib.redirect_stdout(io.StringIO()):
     from annot_golden import current  # noqa: E402
@@ -127,23 +127,19 @@ def disc(picture, x, y):
 
 
 def unmatched(a, b):
-    """Pixels of a whose colour b lacks within one pixel (either way); the
-    pictures hold a few exact colours."""
+    """Pixels of a whose colour b lacks within one pixel (either way): each
+    pixel against the nine of b around it."""
     ka = (a[..., 0] << 16) | (a[..., 1] << 8) | a[..., 2]
     kb = np.pad((b[..., 0] << 16) | (b[..., 1] << 8) | b[..., 2], 1, mode="edge")
     found = np.zeros(ka.shape, dtype=bool)
-    for colour in np.unique(ka):
-        mask = kb == colour
-        near = np.zeros(ka.shape, dtype=bool)
-        for dy in range(3):
-            for dx in range(3):
-                near |= mask[dy:dy + ka.shape[0], dx:dx + ka.shape[1]]
-        found |= (ka == colour) & near
-    return int((~found).sum())
+    for dy in range(3):
+        for dx in range(3):
+            found |= ka == kb[dy:dy + ka.shape[0], dx:dx + ka.shape[1]]
+    return int(ka.size - np.count_nonzero(found))
 
 
 def main():
-    dvreplay, work = sys.argv[1], sys.argv[2]
+    dvreplay, work = sys.argv[1], check.private_work(sys.argv[2])
     frames = os.path.join(work, "frames")
     os.makedirs(frames, exist_ok=True)
     for name in os.listdir(frames):
@@ -161,8 +157,7 @@ def main():
         out = subprocess.run([dvreplay, "--frames", frames, "--size", "%dx%d" % (W, H), "--blocks", blocks, rec],
                              capture_output=True, text=True, timeout=120, env=env)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     if out.returncode != 0:
         raise SystemExit("dvreplay: status %d\n%s" % (out.returncode, out.stderr))
     lines = [json.loads(x) for x in out.stdout.splitlines()]

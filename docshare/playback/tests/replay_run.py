@@ -6,11 +6,17 @@ import contextlib
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "player", "framework",
+                                "tests"))
+from host_test import stop  # noqa: E402
 
 
 class Checks:
@@ -18,6 +24,16 @@ class Checks:
 
     def __init__(self):
         self.failures = []
+        self.work = None
+
+    def private_work(self, root):
+        """A new folder of this run's own under root: two runs of one test at
+        once (side by side, or from copies of a tree) never share one.
+        report() removes it when every check passed and keeps it for a look
+        otherwise."""
+        os.makedirs(root, exist_ok=True)
+        self.work = tempfile.mkdtemp(prefix="run.", dir=root)
+        return self.work
 
     def __call__(self, what, ok, detail=""):
         if not ok:
@@ -27,7 +43,11 @@ class Checks:
         for f in self.failures:
             print("FAIL", f)
         if self.failures:
+            if self.work:
+                print("kept " + self.work)
             sys.exit(1)
+        if self.work:
+            shutil.rmtree(self.work, ignore_errors=True)
         print("ok")
         sys.exit(0)
 
@@ -60,8 +80,7 @@ def xvfb():
     try:
         yield display
     finally:
-        server.terminate()
-        server.wait()
+        stop(server)
 
 
 def screen(display):
@@ -105,8 +124,13 @@ def picture(frames, name):
 
 
 def off(a, b, levels=32):
-    """Pixels of a and b apart by more than levels in any channel."""
-    return int((np.abs(a - b) > levels).any(axis=2).sum())
+    """Pixels of a and b apart by more than levels in any channel (the
+    channels or-ed one by one: a reduction over the last axis of three costs
+    eight times as much)."""
+    d = a - b
+    np.abs(d, out=d)
+    far = d > levels
+    return int(np.count_nonzero(far[..., 0] | far[..., 1] | far[..., 2]))
 
 
 def view_information(lines):

@@ -138,7 +138,7 @@ ROTATIONS = (90, 180, 270)
 
 
 def main():
-    dvreplay, work = sys.argv[1], sys.argv[2]
+    dvreplay, work = sys.argv[1], check.private_work(sys.argv[2])
     out_frames = run.fresh_dir(os.path.join(work, "frames"))
     picture_bytes = jpeg()
     picture = Image.open(io.BytesIO(picture_bytes)).convert("RGB")

@@ -6,9 +6,11 @@ after a refusal, and the PDUs that are refused or ignored.
 usage: replay_test.py DVREPLAY WORKDIR"""
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import replay_fixture as fx  # noqa: E402
@@ -138,8 +140,11 @@ def cut_file(dvreplay, work):
 
 
 def main():
-    dvreplay, work = sys.argv[1], sys.argv[2]
-    os.makedirs(work, exist_ok=True)
+    dvreplay = sys.argv[1]
+    # A folder of this run's own under the one named: runs of the test at
+    # once never share one. Removed when the checks pass, kept otherwise.
+    os.makedirs(sys.argv[2], exist_ok=True)
+    work = tempfile.mkdtemp(prefix="run.", dir=sys.argv[2])
     blocks = os.path.join(work, "blocks")
     fx.write_blocks(blocks)
     session(dvreplay, work, blocks)
@@ -149,7 +154,9 @@ def main():
     for f in failures:
         print("FAIL", f)
     if failures:
+        print("kept " + work)
         sys.exit(1)
+    shutil.rmtree(work, ignore_errors=True)
     print("ok")
 
 

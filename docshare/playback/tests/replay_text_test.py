@@ -82,7 +82,7 @@ def psnr(a, b):
 
 
 def main():
-    dvreplay, work = sys.argv[1], sys.argv[2]
+    dvreplay, work = sys.argv[1], check.private_work(sys.argv[2])
     out_frames = run.fresh_dir(os.path.join(work, "frames"))
     blocks = os.path.join(work, "blocks")
     fx.write_blocks(blocks)

@@ -37,6 +37,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
 
@@ -47,7 +48,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 import conversions  # noqa: E402
 import meeting_pages as mp  # noqa: E402
 import meeting_scene  # noqa: E402
-from host_test import FAILURES, check, start_xvfb  # noqa: E402
+from host_test import FAILURES, check, start_xvfb, stop  # noqa: E402
 
 STRETCH = 2.5
 START = 2600
@@ -281,9 +282,10 @@ def main():
         if not shutil.which(tool):
             print("missing " + tool)
             return 1
-    tmp = os.path.join(args.work, "convert")
-    shutil.rmtree(tmp, ignore_errors=True)
-    os.makedirs(tmp)
+    # A folder of this run's own under the work folder: runs of the test
+    # at once (side by side, or from copies of a tree) never share one.
+    os.makedirs(args.work, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix="convert.", dir=args.work)
     scene, svk, folder = make_meeting(args, tmp)
     window = {"H264_BEGIN_TIME": str(WINDOW[0]), "H264_END_TIME": str(WINDOW[1])}
     # First with no DISPLAY, before the test's own X server runs.
@@ -300,8 +302,7 @@ def main():
             judge("the conversion", scene, frames, pics)
         conversions.check_repeatable(args, display, tmp, svk, window, first, check)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     if FAILURES:
         print("kept " + tmp, file=sys.stderr)
         print("%d failures" % len(FAILURES), file=sys.stderr)

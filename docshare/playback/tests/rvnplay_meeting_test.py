@@ -42,6 +42,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -54,7 +55,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 import meeting_scene  # noqa: E402
 from converter_test import prepare  # noqa: E402
-from host_test import FAILURES, check, player_env, read_trace, start_xvfb  # noqa: E402
+from host_test import FAILURES, check, player_env, read_trace, start_xvfb, stop  # noqa: E402
 from real_meeting_test import wait_for, window  # noqa: E402
 
 STRETCH = 2.5
@@ -269,8 +270,7 @@ def play(args, display, tmp, svk, scene, folder):
         watcher.join()
         check(proc.poll() is None, "the player stays up")
     finally:
-        proc.terminate()
-        proc.wait()
+        stop(proc)
     reports = clock(read_trace(args.trace_reader, home, stamped=True))
     refs, states, last = harness_frames(args, display, tmp, scene, folder, PW, PH)
     # What the view shows before the first page (the information page)
@@ -333,9 +333,10 @@ def main():
             return 1
     with open(args.scene) as f:
         scene = meeting_scene.stretched(json.load(f), STRETCH)
-    tmp = os.path.join(args.work, "player")
-    shutil.rmtree(tmp, ignore_errors=True)
-    os.makedirs(tmp)
+    # A folder of this run's own under the work folder: runs of the test
+    # at once (side by side, or from copies of a tree) never share one.
+    os.makedirs(args.work, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix="player.", dir=args.work)
     global DIAGNOSTICS
     DIAGNOSTICS = tmp
     # The harness plays from 0; the recording from START on.
@@ -349,8 +350,7 @@ def main():
     try:
         play(args, display, tmp, svk, scene, folder)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     if FAILURES:
         print("kept " + tmp, file=sys.stderr)
         print("%d failures" % len(FAILURES), file=sys.stderr)

@@ -27,6 +27,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -39,7 +40,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 import meeting_scene  # noqa: E402
 import rvnplay_meeting_test as rm  # noqa: E402
 from converter_test import prepare  # noqa: E402
-from host_test import FAILURES, check, start_xvfb  # noqa: E402
+from host_test import FAILURES, check, start_xvfb, stop  # noqa: E402
 from real_meeting_test import wait_for, window  # noqa: E402
 
 # The recording's document session and where the scene starts in it.
@@ -182,8 +183,7 @@ def play(args, display, tmp, svk):
             time.sleep(max(0.0, INTERVAL - (time.time() - t0)))
         check(proc.poll() is None, "the player stays up")
     finally:
-        proc.terminate()
-        proc.wait()
+        stop(proc)
     pictures, last = [], None
     for data in raw:
         if data != last:
@@ -204,9 +204,10 @@ def main():
         if not shutil.which(tool):
             print("missing " + tool)
             return 1
-    tmp = os.path.join(args.work, "transitions-converter" if args.converter else "transitions")
-    shutil.rmtree(tmp, ignore_errors=True)
-    os.makedirs(tmp)
+    # A folder of this run's own under the work folder: runs of the test
+    # at once (side by side, or from copies of a tree) never share one.
+    os.makedirs(args.work, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix="transitions-converter." if args.converter else "transitions.", dir=args.work)
     recorded = os.path.join(tmp, "recorded")
     meeting_scene.write(scene(), recorded, start=START, tool=args.pages)
     svk = os.path.join(tmp, "meeting.svk")
@@ -215,8 +216,7 @@ def main():
     try:
         pictures = convert(args, display, tmp, svk) if args.converter else play(args, display, tmp, svk)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     w, h = (CW, CH) if args.converter else (PW, PH)
     area = page_area(w, h)
     # From the first page with its line on: every line is drawn before the

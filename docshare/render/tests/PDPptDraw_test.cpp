@@ -16,6 +16,7 @@
 #include "docshare/render/tests/PDPptPixmapFixture.h"
 #include "docshare/render/PDShapeDrawers.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
+#include "testing/TestAtScopeEnd.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -323,6 +324,7 @@ TEST_F(PDPptDraw, LegacyShadows)
     tagPDShapeDrawers d = {};
     d.WindowsPlayPolygon = RecordPolygon;
     PDSetShapeDrawers(&d);
+    const TestAtScopeEnd unset([] { PDSetShapeDrawers(nullptr); });
     g_copies.clear();
     const POINT box[4] = {{10, 10}, {10, 50}, {60, 50}, {60, 10}};
     tagPDPptFillFormat fill = {};
@@ -374,7 +376,6 @@ TEST_F(PDPptDraw, LegacyShadows)
     EXPECT_EQ(-2, g_copies[0].fillType);
     EXPECT_EQ(1, g_copies[0].lineDash);
     EXPECT_EQ(0x808080u, g_copies[0].lineColour);
-    PDSetShapeDrawers(nullptr);
 }
 
 TEST_F(PDPptDraw, XmlShadowsNeedAFill)

@@ -20,8 +20,10 @@
 #include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/tests/DvActionPayload.h"
 #include "docshare/viewer/tests/DvUiNoticeLog.h"
+#include "testing/TestAtScopeEnd.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -328,9 +330,10 @@ TEST_F(AppAgenda, RightsChangesWaitForTheAgendaToEnd)
     EXPECT_EQ(0, app.GetAppContext().m_bUpdateSessionCtrlInfo);
     app.GetAppContext().m_bUpdateSessionCtrlInfo = 1;
 
-    // A start without an agenda file runs the agenda without documents.
+    // A start without an agenda file runs the agenda without documents (a
+    // name nobody else makes: a file another run left would be read).
     tagAgendaSettingParam param = {};
-    std::strcpy(param.szFilePath, "/tmp/notes.txt");
+    std::snprintf(param.szFilePath, sizeof(param.szFilePath), "/tmp/dvagenda-none-%d/notes.txt", int(getpid()));
     EXPECT_EQ(1, app.StartAgenda(&param));
     EXPECT_EQ(1u, app.GetAgendaState());
     EXPECT_EQ(0, app.StartAgenda(&param)) << "once only";
@@ -794,6 +797,13 @@ TEST_F(AgendaFile, TheAgendaDocumentAndItsRights)
         g_ui.clear();
         CDvApp app(0, &MakeRemote);
         PDGlobal::SetApp(&app);
+        // The application, and what it opens, go with the case.
+        const TestAtScopeEnd unset([&app] {
+            app.ClearAllDocuments();
+            delete app.m_pDocOpening;
+            app.m_pDocOpening = nullptr;
+            PDGlobal::SetApp(nullptr);
+        });
         app.m_bPresenter = c.bPresenter;
         tagAgendaSettingParam param = {};
         param.dwFlags = c.dwFlags;
@@ -825,10 +835,6 @@ TEST_F(AgendaFile, TheAgendaDocumentAndItsRights)
         EXPECT_EQ(nullptr, pDoc->GetExcludeView());
         EXPECT_EQ(0xFFFFFFFFu, CDvSessionCtrlContext::GetPresenterFlags());
         EXPECT_EQ(0xFFFFFFFFu, CDvSessionCtrlContext::GetClientFlags());
-        app.ClearAllDocuments();
-        delete app.m_pDocOpening;
-        app.m_pDocOpening = nullptr;
-        PDGlobal::SetApp(nullptr);
     }
 }
 
@@ -857,6 +863,11 @@ TEST_F(AgendaFile, TheAgendaActionOpensAndClosesIt)
 {
     CDvApp app(0, &MakeRemote);
     PDGlobal::SetApp(&app);
+    const TestAtScopeEnd unset([&app] {
+        delete app.m_pDocOpening;
+        app.m_pDocOpening = nullptr;
+        PDGlobal::SetApp(nullptr);
+    });
     app.m_bPresenter = 1;
     CDvLiveClient client(app);
     auto agenda = [&](uint32_t nStop) {
@@ -875,9 +886,6 @@ TEST_F(AgendaFile, TheAgendaActionOpensAndClosesIt)
     agenda(2);
     EXPECT_EQ(0u, app.GetAgendaState());
     EXPECT_EQ(nullptr, app.GetDocByDocID(PD_AGENDA_DOC_ID));
-    delete app.m_pDocOpening;
-    app.m_pDocOpening = nullptr;
-    PDGlobal::SetApp(nullptr);
 }
 
 } // namespace app_agenda_test

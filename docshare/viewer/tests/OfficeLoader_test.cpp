@@ -173,7 +173,12 @@ TEST(OfficeLoaderPort, FirstFreePortFrom7000)
     probe.Disconnect();
     if (held) {
         hold.Disconnect();
-        EXPECT_EQ(7000, GetSocketPortID());
+        // 7000 again, unless another program (another checkout's run of
+        // this test) has taken it since.
+        const int again = GetSocketPortID();
+        CP2PSocketConnection check;
+        EXPECT_TRUE(again == 7000 || check.Listen(P2PNetAddr(INADDR_LOOPBACK), P2PNetPort(7000)) != P2P_OK) << again;
+        check.Disconnect();
     }
 }
 

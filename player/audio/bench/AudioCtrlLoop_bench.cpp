@@ -19,6 +19,7 @@
 #include "player/audio/AudioCtrl.h"
 #include "player/audio/bench/PacedAlsa.h"
 #include "player/engine/rvn_pse_pdu.h"
+#include "cmake/BenchLong.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ void BM_AudioCtrlFiveSpeakers(benchmark::State& state)
     state.counters["xruns"] = static_cast<double>(g_xruns.load());
     state.counters["played_s"] = static_cast<double>(g_frames.load()) / 48000.0;
 }
-BENCHMARK(BM_AudioCtrlFiveSpeakers)->Arg(10)->Arg(600)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+// Ten seconds; ten minutes as well with RVN_BENCH_LONG.
+BENCHMARK(BM_AudioCtrlFiveSpeakers)->Arg(10)->Apply(RvnBenchLongArg<600>)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

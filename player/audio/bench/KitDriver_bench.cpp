@@ -16,6 +16,7 @@
 #include "audio/codecs/G711.h"
 #include "player/audio/bench/PacedAlsa.h"
 #include "player/audio/TrvAudioGIPSChannel.h"
+#include "cmake/BenchLong.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void BM_FiveChannels(benchmark::State& state)
     state.counters["alsa_prepares"] = static_cast<double>(g_prepares.load());
     state.counters["played_s"] = static_cast<double>(g_frames.load()) / 48000.0;
 }
-BENCHMARK(BM_FiveChannels)->Arg(10)->Arg(600)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+// Ten seconds; ten minutes as well with RVN_BENCH_LONG.
+BENCHMARK(BM_FiveChannels)->Arg(10)->Apply(RvnBenchLongArg<600>)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -8,6 +8,7 @@ set -eu
 build=${1:-build/release}
 seconds=${2:-600}
 for bench in BM_FiveChannels BM_AudioCtrlFiveSpeakers; do
-    /usr/bin/time -f "$bench, $seconds s: %U s user, %S s system, %P CPU, peak RSS %M KiB" \
+    # The ten-minute runs are the benchmark's long form.
+    RVN_BENCH_LONG=1 /usr/bin/time -f "$bench, $seconds s: %U s user, %S s system, %P CPU, peak RSS %M KiB" \
         "$build/bench/player_audio_bench" --benchmark_filter="$bench/$seconds/"
 done

@@ -10,6 +10,7 @@
 
 #include "audio/device/tests/DeviceTestHome.h"
 #include "player/audio/tests/AudioCtrlTestUtil.h"
+#include "testing/TestAtScopeEnd.h"
 
 using namespace audio_ctrl_test;
 
@@ -38,6 +39,10 @@ TEST(AudioCtrlEntry, OneSharedObjectCountedByItsInstances)
     kit_double::Current() = &kit;
     const CAudioCtrlEnv env = TestEnv();
     RVNAudSetEnv(&env);
+    const TestAtScopeEnd unset([] {
+        RVNAudSetEnv(nullptr);
+        kit_double::Current() = nullptr;
+    });
 
     // Before any instance the entry points do nothing.
     IRVNCCPSESink* sink = nullptr;
@@ -78,8 +83,6 @@ TEST(AudioCtrlEntry, OneSharedObjectCountedByItsInstances)
     RVNDeleteInstance(first);
     EXPECT_EQ(RVNAudInstance(), nullptr);
     RVNDeleteInstance(first);  // one too many: nothing
-    RVNAudSetEnv(nullptr);
-    kit_double::Current() = nullptr;
 }
 
 // Without a playback device the module plays on without sound and says so

@@ -158,12 +158,16 @@ private:
     bool m_open = false;
 };
 
-// The bursts with speech the checks need at least.
-constexpr size_t kLeastSpeaking = 6;
 // A 30 ms window (at 8 kHz) of a burst, in steps of 10 ms, carries speech
 // when its energy reaches this.
 constexpr size_t kWin = 240;
 constexpr double kSpeechEnergy = 1e6;
+// The speech (ms, in 10 ms steps of windows that carry it) the checks need
+// at least: about half of what each stream records (1.2 s of G.711, 1 s of
+// Opus). How the bursts group it depends on how the kit's pulls fall
+// between the packets, which a loaded machine changes: the speech they
+// carry in all does not.
+constexpr size_t kLeastSpeechMs = 500;
 
 double Energy(const std::vector<int16_t>& burst, size_t off)
 {
@@ -173,12 +177,21 @@ double Energy(const std::vector<int16_t>& burst, size_t off)
     return xx;
 }
 
-bool Speaks(const Burst& b)
+// The 10 ms steps of the burst whose window carries speech, in ms.
+size_t SpeechMs(const Burst& b)
 {
+    size_t ms = 0;
     for (size_t off = 0; off + kWin <= b.pcm8.size(); off += 80)
-        if (Energy(b.pcm8, off) >= kSpeechEnergy)
-            return true;
-    return false;
+        ms += Energy(b.pcm8, off) >= kSpeechEnergy ? 10 : 0;
+    return ms;
+}
+
+size_t SpeechMs(const std::vector<Burst>& bursts)
+{
+    size_t ms = 0;
+    for (const Burst& b : bursts)
+        ms += SpeechMs(b);
+    return ms;
 }
 
 // The best normalised cross-correlation of a 30 ms window of a burst that
@@ -315,23 +328,22 @@ protected:
         }
         // The drain step is 30 ms a packet. A slowed run (the thread
         // sanitizer's, a loaded machine) takes longer: played at least that
-        // long, then until the bursts with speech stop coming, once there
-        // are as many as the checks need.
+        // long, then until the speech stops coming, once there is as much
+        // as the checks need.
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
         const auto drained = std::chrono::milliseconds(30 * packets + 600);
-        size_t speaking = 0;
+        size_t speechMs = 0;
         Clock::time_point changed = start;
         BurstReader reader(PlayFile());
         while (Clock::now() - start < drained * 30) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const std::vector<Burst>& bursts = reader.Update();
-            const size_t n = size_t(std::count_if(bursts.begin(), bursts.end(), Speaks));
-            if (n != speaking) {
-                speaking = n;
+            const size_t ms = SpeechMs(reader.Update());
+            if (ms != speechMs) {
+                speechMs = ms;
                 changed = Clock::now();
             }
-            if (Clock::now() - start >= drained && speaking >= kLeastSpeaking &&
+            if (Clock::now() - start >= drained && speechMs >= kLeastSpeechMs &&
                 Clock::now() - changed >= std::chrono::seconds(1))
                 break;
         }
@@ -359,8 +371,7 @@ protected:
             if (c > least)
                 lags.push_back(lag);
         }
-        // About 100 ms a burst over the second or so of speech.
-        EXPECT_GE(speaking, kLeastSpeaking);
+        EXPECT_GE(SpeechMs(bursts), kLeastSpeechMs) << "over " << speaking << " bursts";
         EXPECT_GE(lags.size(), speaking * share / 10);
         // The longest run of lags in order, not necessarily adjacent.
         std::vector<size_t> longest(lags.size(), 1);

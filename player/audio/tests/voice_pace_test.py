@@ -41,7 +41,7 @@ import numpy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "framework", "tests"))
-from host_test import FAILURES, check, player_env, start_xvfb  # noqa: E402
+from host_test import FAILURES, check, player_env, start_xvfb, stop  # noqa: E402
 from real_meeting_test import wait_for  # noqa: E402
 
 END = 100000        # the recording's end; the writer's voice stops 10 s before
@@ -192,10 +192,8 @@ def main():
         if proc and proc.poll() is None:
             proc.kill()
             proc.wait()
-        wm.terminate()
-        wm.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        stop(wm)
+        stop(xvfb)
     if not FAILURES:
         pcm = numpy.fromfile(play_raw, numpy.int16).astype(numpy.float64)
         played = pcm[:len(pcm) // 6 * 6].reshape(-1, 6).mean(axis=1)

@@ -2,8 +2,11 @@
 // its responses (a 17-byte head and the data, the delivery framing) for the
 // init request and the audio request go through the engine as deliveries,
 // with the same outcome as the writer's deliveries.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "player/engine/tests/PseMeetingContainer.h"
 #include "player/provider/tests/RequestTestUtil.h"
@@ -23,7 +26,10 @@ Bytes DeliveryOf(const provider_test::Response& r)
 
 TEST(PseProviderMeeting, ServedContainerPlaysLikeTheWritersDeliveries)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "pse_meeting_served.svk").string();
+    // A name of this process's own: another run of the test beside it
+    // writes its own container.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("pse_meeting_served." + std::to_string(getpid()) + ".svk")).string();
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);

@@ -44,6 +44,11 @@ struct CanvasHost {
         std::lock_guard<std::mutex> hold(self->lock);
         self->events.push_back({ev->type, ev->area, ev->xoffset, ev->yoffset, userdata, std::this_thread::get_id()});
     }
+    size_t Size()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return events.size();
+    }
     std::vector<CanvasEvent> Take()
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -139,7 +144,7 @@ TEST(DrawCanvas, ThreadDeliversElsewhereAndDropsQueuedOnStop)
     ASSERT_TRUE(GTK_DRAWCANVAS(host.canvas)->bthread);
     EXPECT_NE(GTK_DRAWCANVAS(host.canvas)->display, GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
     gtk_drawcanvas_add_extern_command(host.canvas, 5);
-    for (int i = 0; i < 100 && host.events.size() < 1; ++i)
+    for (int i = 0; i < 100 && host.Size() < 1; ++i)
         g_usleep(5000);
     std::vector<CanvasEvent> events = host.Take();
     ASSERT_EQ(events.size(), 1u);

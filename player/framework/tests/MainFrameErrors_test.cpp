@@ -16,6 +16,7 @@
 #include "player/framework/rvn_pause_mgr.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "player/framework/winutils.h"
+#include "testing/TestChild.h"
 
 using namespace pfwframe;
 
@@ -439,9 +440,7 @@ TEST(WindowManager, MotifHintsAndNetWmState)
     EXPECT_EQ(w, 1280);
     EXPECT_EQ(h, 1024);
     gtk_widget_destroy(window);
-    kill(wm, SIGTERM);
-    int status = 0;
-    waitpid(wm, &status, 0);
+    TestStopChild(wm);
     g_spawn_close_pid(wm);
 }
 

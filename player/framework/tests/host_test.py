@@ -77,9 +77,6 @@ class Case:
             "PFW_STUB_LOG": self.log,
             "PFW_STUB_REPLAY": replay,
         })
-        # Under the thread sanitizer: pango's hand-over of fontconfig's results.
-        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tsan.supp")
-        env["TSAN_OPTIONS"] = ":".join(filter(None, [env.get("TSAN_OPTIONS", ""), "suppressions=" + supp]))
         self.env = env
         self.proc = None
 
@@ -172,11 +169,22 @@ def player_env(args, display, home):
     return env
 
 
+def stop(proc, grace=10):
+    """Ends a child of the test within a bound: SIGTERM, SIGKILL after the
+    grace (a server that hangs in its shutdown holds the test no longer),
+    then reaped."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def wind_up(xvfb, tmp, what):
     """Stops the private Xvfb, removes tmp (kept for a look when a check
     failed) and gives the test's exit status."""
-    xvfb.terminate()
-    xvfb.wait()
+    stop(xvfb)
     if not FAILURES:
         shutil.rmtree(tmp, ignore_errors=True)
         print(what + " checks passed")
@@ -274,8 +282,7 @@ def displayed(args):
         if case.proc and case.proc.poll() is None:
             case.proc.kill()
             case.proc.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
         xvfb_log.close()
         for path in files:
             os.remove(path)

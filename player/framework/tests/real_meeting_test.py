@@ -38,6 +38,25 @@ def play_times(texts):
     return [int(t.split(mark)[1].split()[0]) for t in texts if mark in t]
 
 
+SKIP_MARK = "RVN_PLAY_CMDID_SKIP, Offset="
+
+
+def around_skip(stamped, n):
+    """The (time of day, play time) pairs the stamped trace holds after its
+    n-th skip command (from 1), with that command's time of day; None while
+    there are fewer."""
+    mark = "OnHandleCommand, play time "
+    seen, at, after = 0, None, []
+    for when, text in stamped:
+        if SKIP_MARK in text:
+            seen += 1
+            if seen == n:
+                at = when
+        elif mark in text and seen >= n:
+            after.append((when, int(text.split(mark)[1].split()[0])))
+    return (at, after) if seen >= n else None
+
+
 def wait_for(what, timeout):
     end = time.time() + timeout
     while time.time() < end:
@@ -183,14 +202,29 @@ def main():
                 check(back, "a click on a row skips back there %r" % play_times(trace(args, home))[-3:])
                 before = play_times(trace(args, home))
             check(before and before[-1] < 25000, "playing before the row %r" % before[-3:])
-            # "Budget.ppt", at 30 s of the recording.
+            # "Budget.ppt", at 30 s of the recording. The click counts once
+            # the player gives the skip command (its pick waits 300 ms, and
+            # longer on a loaded machine): the clock runs on until then.
+            # The engine takes the command at once, on the thread that
+            # gives it, and its ticks come on that thread too: the times
+            # after the command are the row's, with no time between (a
+            # skip, not the clock walking there), and they run from the
+            # row no faster than the time of day since the command.
+            skips = sum(SKIP_MARK in t for t in trace(args, home))
             click_row(2)
-            jumped = wait_for(lambda: [t for t in play_times(trace(args, home))[len(before):] if t >= 29500], 10)
-            # A skip, not the clock walking there: no time between.
-            after = play_times(trace(args, home))[len(before):]
-            walked = [t for t in after if before[-1] + 4000 < t < 29500] if before else []
-            check(jumped and jumped[0] < 32000 and not walked,
-                  "a click on a row skips there %r, %r" % ((jumped or [])[:3], walked[:3]))
+
+            def skipped():
+                got = around_skip(read_trace(args.trace_reader, home, stamped=True), skips + 1)
+                return got if got and any(t >= 29500 for _, t in got[1]) else None
+            got = wait_for(skipped, 60)
+            walked, jumped, ahead = [], [], None
+            if got:
+                at, after = got
+                walked = [t for _, t in after if t < 29500]
+                jumped = [(when, t) for when, t in after if t >= 29500]
+                ahead = (jumped[0][1] - 30000) / 1000.0 - (jumped[0][0] - at)
+            check(got and not walked and ahead < 0.5,
+                  "a click on a row skips there %r, %r" % ([t for _, t in jumped][:3], walked[:3]))
             # Played to the end: the times stop; the process stays.
             last = None
             end = time.time() + 40

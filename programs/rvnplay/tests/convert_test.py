@@ -128,7 +128,7 @@ class Player:
             except OSError:
                 pass
         check(not left, "%s: no process of the run is left %r" % (self.name, left))
-        check("AddressSanitizer" not in self.err and "runtime error" not in self.err,
+        check("AddressSanitizer" not in self.err and "ThreadSanitizer" not in self.err and "runtime error" not in self.err,
               "%s: no sanitizer report (%s)" % (self.name, self.err[-600:]))
 
 

@@ -56,7 +56,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "appshare", "viewer", "tests"))
 # Last: its meeting_test is not the sharing one.
 sys.path.append(os.path.join(ROOT, "docshare", "playback", "tests"))
-from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, stop  # noqa: E402
 from real_meeting_test import wait_for  # noqa: E402
 from video_panel_test import make_media, run  # noqa: E402
 
@@ -410,8 +410,7 @@ def make_sharing_meeting(tmp, args):
         check(r.returncode == 0, "the sharing scene's texts are drawn (%s)" % r.stderr[-500:])
         texts = mt.read_texts([json.loads(x) for x in r.stdout.splitlines() if x.startswith("{")], folder)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     with open(svk, "rb") as f:
         return f.read(), sc.draw(sc.Scene(scene), texts)
 
@@ -637,7 +636,7 @@ def run_case(case, args, meetings):
         log.flush()
         with open(os.path.join(tmp, "rvnplay.out"), errors="replace") as f:
             said = f.read()
-        check("AddressSanitizer" not in said and "runtime error" not in said,
+        check("AddressSanitizer" not in said and "ThreadSanitizer" not in said and "runtime error" not in said,
               "%s: no sanitizer report (%s)" % (what, said[-800:]))
         check(proc.returncode is not None and proc.returncode >= 0, "%s: no signal ends the player (%r)" %
               (what, proc.returncode))
@@ -664,10 +663,8 @@ def run_case(case, args, meetings):
             proc.wait()
         log.close()
         if wm:
-            wm.terminate()
-            wm.wait()
-        xvfb.terminate()
-        xvfb.wait()
+            stop(wm)
+        stop(xvfb)
         if case.locked:
             os.chmod(os.path.dirname(path), 0o700)
         if not FAILURES:
@@ -719,7 +716,7 @@ def run_without_display(case, args, meetings, mode):
             job, code, err = conversions.run(args, None, tmp, svk, {}, 180)
         lines = [line for line in err.splitlines() if line.startswith("rvnplay: ") and " converting " not in line]
         print("%s: status %r\n  %s" % (what, code, "\n  ".join(lines)))
-        check("AddressSanitizer" not in err and "runtime error" not in err,
+        check("AddressSanitizer" not in err and "ThreadSanitizer" not in err and "runtime error" not in err,
               "%s: no sanitizer report (%s)" % (what, err[-800:]))
         check(code is not None and code >= 0, "%s: the run ends by itself, no signal (%r)" % (what, code))
         check(len(lines) == len(set(lines)), "%s: each line once %r" % (what, lines))

@@ -37,7 +37,7 @@ import numpy
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
-from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb  # noqa: E402
+from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, stop  # noqa: E402
 from real_meeting_test import viewable, wait_for, window  # noqa: E402
 
 sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
@@ -65,8 +65,7 @@ def start_display(log):
         if xvfb.poll() is None and subprocess.run(["xprop", "-root"], env=env, stdout=subprocess.DEVNULL,
                                                   stderr=subprocess.DEVNULL).returncode == 0:
             return xvfb, display
-        xvfb.terminate()
-        xvfb.wait()
+        stop(xvfb)
     return xvfb, display
 
 
@@ -338,7 +337,7 @@ def main():
     asan = env.get("ASAN_OPTIONS", "")
     env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "intercept_tls_get_addr=0"
     proc = None
-    stop = threading.Event()
+    ended = threading.Event()
     try:
         # Its output goes to files: a full pipe would stop the player.
         out_path = os.path.join(tmp, "rvnplay.out")
@@ -356,7 +355,7 @@ def main():
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
 
         voice = []
-        threading.Thread(target=listen, args=(play_raw, speech, voice, stop), daemon=True).start()
+        threading.Thread(target=listen, args=(play_raw, speech, voice, ended), daemon=True).start()
 
         main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 60)
         check(main_win is not None, "the main window is up")
@@ -441,7 +440,7 @@ def main():
                     # The voice checks are done before the recording is
                     # played to its end.
                     wait_for(lambda: voice, 60)
-                    second_play_through(xenv, main_win, toc, panel, refs, play_raw, stop, trace_file)
+                    second_play_through(xenv, main_win, toc, panel, refs, play_raw, ended, trace_file)
                 else:
                     check(False, "the table-of-contents window exists")
         with open(trace_file, errors="replace") as f:
@@ -478,15 +477,13 @@ def main():
         if proc and proc.poll() is None:
             proc.kill()
             proc.wait()
-        stop.set()
+        ended.set()
         if os.path.exists(play_raw):
             os.remove(play_raw)
         if peers:
             peers.stop()
-        wm.terminate()
-        wm.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        stop(wm)
+        stop(xvfb)
         if not FAILURES:
             shutil.rmtree(tmp, ignore_errors=True)
         else:

@@ -1,10 +1,11 @@
 // Throughput and set-up cost of the proxied and TLS connections, each beside
 // a reference measured in the same run:
-// - 1 GiB through an HTTP CONNECT tunnel (a Python proxy splicing to a
-//   discarding sink) sent by our transport, beside a plain socket sending
-//   through the same proxy after its own CONNECT;
-// - 1 GiB over TLS to socat's OPENSSL-LISTEN writing to /dev/null (one way,
-//   -u), beside a plain socket to socat's TCP-LISTEN doing the same;
+// - 256 MiB (1 GiB with RVN_BENCH_LONG) through an HTTP CONNECT tunnel (a
+//   Python proxy splicing to a discarding sink) sent by our transport,
+//   beside a plain socket sending through the same proxy after its own
+//   CONNECT;
+// - as much over TLS to socat's OPENSSL-LISTEN writing to /dev/null (one
+//   way, -u), beside a plain socket to socat's TCP-LISTEN doing the same;
 // - the median of 100 set-ups through the HTTP proxy, a SOCKS4 and a SOCKS5
 //   proxy, tinyproxy and squid (those two when installed), beside curl's
 //   time_pretransfer through the same proxy.
@@ -39,10 +40,14 @@
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTimeValue.h"
 #include "toolkit/tests/CmTestEvent.h"
+#include "cmake/BenchLong.h"
 
 namespace {
 
-constexpr uint64_t kTotal = 1ull << 30;
+const uint64_t kTotal = RvnBenchLong() ? 1ull << 30 : 256ull << 20;
+// How long a run of sends may take before the benchmark stops with an error
+// instead of waiting for good.
+constexpr auto kSendBound = std::chrono::minutes(2);
 constexpr size_t kPiece = 64 * 1024;
 
 // Reads and drops everything, except that an HTTP GET gets an empty answer
@@ -111,7 +116,7 @@ public:
         m_Data.assign(kPiece, 'x');
         OnNetworkDo([this] { Pump(); });
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Cond.wait(lock, [this] { return m_nSent >= kTotal || m_bFailed; });
+        m_Cond.wait_for(lock, kSendBound, [this] { return m_nSent >= kTotal || m_bFailed; });
         if (m_nSent < kTotal) {
             std::fprintf(stderr, "the connection ended after %llu bytes (%d)\n",
                          static_cast<unsigned long long>(m_nSent), m_nFailure);
@@ -188,6 +193,10 @@ int PlainConnect(WORD aPort)
 
 void PlainSend(int aFd)
 {
+    // A peer that stops reading ends the run with an error, not a wait for
+    // good.
+    const timeval bound = {std::chrono::duration_cast<std::chrono::seconds>(kSendBound).count(), 0};
+    setsockopt(aFd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof(bound));
     std::vector<char> buf(kPiece, 'x');
     for (uint64_t put = 0; put < kTotal;) {
         const ssize_t n = write(aFd, buf.data(), buf.size());

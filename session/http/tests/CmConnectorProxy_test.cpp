@@ -604,10 +604,11 @@ void CmRealProxyTest::RunSquid(const std::string& aScheme)
                                       "acl users proxy_auth REQUIRED\nhttp_access allow users\nhttp_access deny all\n"
                                       "cache deny all\ncache_mem 8 MB\npid_filename " + m_Dir.File("squid.pid") + "\n"
                                       "access_log " + m_Dir.File("access.log") + "\ncache_log " + cacheLog +
-                                      "\ncoredump_dir " + m_Dir.Path() + "\nshutdown_lifetime 0 seconds\n");
+                                      "\ncoredump_dir " + m_Dir.Path() + "\nshutdown_lifetime 0 seconds\n"
+                                      // Its own name without a look-up.
+                                      "visible_hostname localhost\n");
             return std::vector<std::string>{program, "-N", "-f", m_Dir.File("squid.conf")};
-        },
-        CmTestListen::Tcp, 20000);
+        });
     ASSERT_GT(port, 0) << "squid did not listen: " << CmTestReadFile(cacheLog);
     UseProxies("PROXY 127.0.0.1:" + std::to_string(port));
     CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword("bob", "s3cret-pw", FALSE);

@@ -3,10 +3,11 @@
 // G.711) in reads of 1400 bytes, through OnRecvDataEx to the host's sink,
 // beside a loop that only finds and copies the frames; the heap allocations
 // per packet of the session's path; and the set-up latency from JoinSession
-// to the first packet against the scripted peer on 127.0.0.1 (UDP); by hand,
-// the resident size over a long stream.
+// to the first packet against the scripted peer on 127.0.0.1 (UDP); the
+// resident size over a stream of 30 s (longer through RVN_SOAK_SECONDS).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -220,16 +221,20 @@ long RssKb()
     return resident * 4;
 }
 
-// By hand: RVN_SOAK_SECONDS=600 streams datagrams every 2 ms for that long
-// and reports the resident size after the first minute and at the end.
+// Streams datagrams every 2 ms for 30 s (RVN_SOAK_SECONDS=600 for ten
+// minutes, say) and reports the resident size after the first third of the
+// run (a minute at most), when the session's buffers have reached their
+// size, and at its end: what grows between the two is what the stream
+// leaves behind.
 void BM_SoakMemory(benchmark::State& state)
 {
     const char* pszSeconds = std::getenv("RVN_SOAK_SECONDS");
-    if (!pszSeconds) {
-        state.SkipWithError("set RVN_SOAK_SECONDS to run");
+    const long nSeconds = pszSeconds ? std::atol(pszSeconds) : 30;
+    if (nSeconds <= 0) {
+        state.SkipWithError("RVN_SOAK_SECONDS is no number of seconds");
         return;
     }
-    const long nSeconds = std::atol(pszSeconds);
+    const long nFirstSeconds = std::min(60L, nSeconds / 3);
     CmTestPeer peer;
     const int nSsm = StartPeer(peer, "stream");
     if (!nSsm) {
@@ -246,12 +251,15 @@ void BM_SoakMemory(benchmark::State& state)
             HeartBeat();
             while (!peer.ReadLine(1).empty()) {
             }
-            if (!nFirst && std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+            if (!nFirst && std::chrono::steady_clock::now() - start > std::chrono::seconds(nFirstSeconds))
                 nFirst = RssKb();
         }
-        state.counters["rss_after_1min_kb"] = static_cast<double>(nFirst);
+        state.counters["rss_first_kb"] = static_cast<double>(nFirst);
+        state.counters["first_s"] = static_cast<double>(nFirstSeconds);
         state.counters["rss_end_kb"] = static_cast<double>(RssKb());
         state.counters["packets"] = static_cast<double>(host.m_nPackets);
+        if (host.m_nPackets == 0)
+            state.SkipWithError("no packet came: the soak timed no work");
         proxy->Destroy();
         HeartBeat();
     }

@@ -5,13 +5,24 @@
 // timers on a test clock.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,6 +71,7 @@ protected:
         m_pClock.reset();
         CHKVConnector::LadderPorts() = m_Saved;
         m_Peer.Stop();
+        m_HostilePorts.clear();
     }
 
     // Starts the peer and a session initialised with conference 258.
@@ -74,7 +86,7 @@ protected:
         ASSERT_TRUE(m_Peer.Start(argv));
         std::istringstream ports(m_Peer.ReadLine());
         std::string word;
-        ports >> word >> m_wSsm >> m_wRtsp >> m_wTunnel >> m_wUdp >> m_wTls;
+        ports >> word >> m_wSsm >> m_wRtsp >> m_wTunnel >> m_wUdp >> m_wTls >> m_wControl;
         ASSERT_EQ(word, "PORTS");
         m_pSession = MakeMainThreadSession(&m_Host, m_pProxy);
         ASSERT_EQ(m_pSession->Initialize(reinterpret_cast<LPBYTE>(const_cast<char*>(kTicket)), sizeof(kTicket) - 1,
@@ -105,6 +117,42 @@ protected:
                 CCmTestClock::Advance(aStepUs);
         }
         return aDone();
+    }
+
+    // Whether a second of the test clock may pass: nothing is under way
+    // that it would overtake. This side has done all the network thread had
+    // to do and the main thread has nothing queued, no socket of this
+    // process holds input not yet taken or a connect not yet answered, and
+    // the peer has taken all we sent and given its answer to it (what its
+    // hostile answers send for ever, and our sockets of those connections,
+    // left out). Asked of this side before and after the peer: what we sent
+    // is with the peer when it is asked, what it answered with us when we
+    // look again.
+    bool Quiet()
+    {
+        return OwnSideQuiet() && PeerQuiet() && OwnSideQuiet();
+    }
+
+    // Steps the test clock aStep seconds at a time while Quiet holds,
+    // pumping in between, until aDone holds or aMaxSeconds have passed on
+    // it; the seconds it took. A minute without a quiet moment fails.
+    int AdvanceWhileQuiet(const std::function<bool()>& aDone, int aMaxSeconds, int aStep = 1)
+    {
+        int nSeconds = 0;
+        auto quietBy = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (nSeconds < aMaxSeconds && !aDone()) {
+            const size_t nBefore = m_Lines.size() + m_Host.Notes().size();
+            Pump([] { return false; }, 15);
+            if (m_Lines.size() + m_Host.Notes().size() == nBefore && Quiet()) {
+                CCmTestClock::Advance(aStep * 1000000LL);
+                nSeconds += aStep;
+                quietBy = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            } else if (std::chrono::steady_clock::now() > quietBy) {
+                ADD_FAILURE() << "never quiet for a minute after " << nSeconds << " s of the test clock";
+                break;
+            }
+        }
+        return nSeconds;
     }
 
     size_t Count(const std::string& aPrefix)
@@ -149,13 +197,103 @@ protected:
 
     void InstallClock() { m_pClock.reset(new CCmTestClock::Scope()); }
 
+    // Two empty events through the network thread: whatever it had taken up
+    // before (a connect's end, a read handed on to the main thread) is done.
+    static bool NetworkDone()
+    {
+        ACmThread* pNetwork = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_NETWORK);
+        for (int i = 0; i < 2; ++i) {
+            auto pDone = std::make_shared<std::atomic<bool>>(false);
+            if (pNetwork->GetEventQueue()->PostEvent(new CFnEvent([pDone] {
+                    *pDone = true;
+                    return CM_OK;
+                })) != CM_OK)
+                return false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!*pDone) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        return true;
+    }
+
+    bool OwnSideQuiet()
+    {
+        if (!NetworkDone())
+            return false;
+        if (CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN)->GetEventQueue()->GetPendingEventsCount())
+            return false;
+        DIR* pFds = opendir("/proc/self/fd");
+        if (!pFds)
+            return false;
+        bool bQuiet = true;
+        while (const dirent* pEntry = readdir(pFds)) {
+            const int fd = std::atoi(pEntry->d_name);
+            struct stat st;
+            if (fd <= STDERR_FILENO || fd == dirfd(pFds) || fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+                continue;
+            sockaddr_storage addr = {};
+            socklen_t len = sizeof(addr);
+            if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
+                (addr.ss_family == AF_INET || addr.ss_family == AF_INET6)) {
+                const int port = ntohs(addr.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&addr)->sin_port
+                                                                 : reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+                if (m_HostilePorts.count(port))
+                    continue;
+            }
+            tcp_info info = {};
+            socklen_t infoLen = sizeof(info);
+            if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoLen) == 0 && info.tcpi_state == TCP_SYN_SENT)
+                bQuiet = false;
+            pollfd pfd = {fd, POLLIN, 0};
+            if (poll(&pfd, 1, 0) > 0)
+                bQuiet = false;
+        }
+        closedir(pFds);
+        return bQuiet;
+    }
+
+    // The peer's answer to "QUIET" on its control port; it names the
+    // client's ports of its hostile answers.
+    bool PeerQuiet()
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(m_wControl);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        char answer[512];
+        ssize_t n = -1;
+        pollfd pfd = {fd, POLLIN, 0};
+        if (sendto(fd, "QUIET", 5, 0, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 5 &&
+            poll(&pfd, 1, 10000) == 1)
+            n = recv(fd, answer, sizeof(answer) - 1, 0);
+        close(fd);
+        if (n <= 0)
+            return false;
+        answer[n] = '\0';
+        std::istringstream words(answer);
+        std::string word;
+        int nQuiet = 0;
+        words >> word >> nQuiet;
+        m_HostilePorts.clear();
+        for (int port = 0; words >> port;)
+            m_HostilePorts.insert(port);
+        return word == "QUIET" && nQuiet == 1;
+    }
+
     std::unique_ptr<CCmTestClock::Scope> m_pClock;
     CmTestPeer m_Peer;
     CRecordingHost m_Host;
     CSession* m_pSession = nullptr;
     CCmComAutoPtr<CABSessionThreadProxy> m_pProxy;
     std::vector<std::string> m_Lines;
-    WORD m_wSsm = 0, m_wRtsp = 0, m_wTunnel = 0, m_wUdp = 0, m_wTls = 0;
+    WORD m_wSsm = 0, m_wRtsp = 0, m_wTunnel = 0, m_wUdp = 0, m_wTls = 0, m_wControl = 0;
+    std::set<int> m_HostilePorts;
     CmTestPki m_Pki;
     CHKVConnector::Ports m_Saved;
 };
@@ -484,19 +622,13 @@ TEST_F(StreamingJoin, AnswersThatNeverComeEndTheJoin)
         ASSERT_EQ(Join(), CM_OK);
         ASSERT_TRUE(PumpFor("RTSP OPTIONS"));
         // Two keep-alive periods without progress: the next data path is
-        // tried on a new connection.
-        int nSeconds = 0;
-        for (; nSeconds < 30 && Count("RTSP OPTIONS") < 2; nSeconds += 5) {
-            Pump([] { return false; }, 20);
-            CCmTestClock::Advance(5 * 1000000LL);
-        }
+        // tried on a new connection. The clock moves only while nothing is
+        // under way on either side.
+        int nSeconds = AdvanceWhileQuiet([&] { return Count("RTSP OPTIONS") >= 2; }, 30, 5);
         EXPECT_TRUE(PumpFor("RTSP OPTIONS", 2));
         EXPECT_GE(nSeconds, 20);
         EXPECT_TRUE(HostHas("status 19"));
-        for (; nSeconds < 400 && !HostHas("status 22"); nSeconds += 5) {
-            Pump([] { return false; }, 20);
-            CCmTestClock::Advance(5 * 1000000LL);
-        }
+        nSeconds += AdvanceWhileQuiet([&] { return HostHas("status 22"); }, 400 - nSeconds, 5);
         EXPECT_TRUE(HostHas("status 22"));
         EXPECT_LE(nSeconds, 250);
         // Four data paths, twice, then nothing more.
@@ -557,17 +689,9 @@ TEST_F(StreamingJoin, HostileServersEndTheJoinInBoundedTime)
             CHKVConnector::LadderPorts().wHttp = m_wSsm;
         ASSERT_EQ(Join(), CM_OK);
         ASSERT_TRUE(PumpFor("SSM "));
-        // The test clock moves on only while neither side has anything to
-        // say, so that what real time the peers take does not count.
-        int nSeconds = 0;
-        while (nSeconds < 400 && !HostHas("status 22")) {
-            const size_t nBefore = m_Lines.size() + m_Host.Notes().size();
-            Pump([] { return false; }, 15);
-            if (m_Lines.size() + m_Host.Notes().size() == nBefore) {
-                CCmTestClock::Advance(1000000);
-                ++nSeconds;
-            }
-        }
+        // The test clock moves on only while nothing is under way on either
+        // side, so that what real time the peers take does not count.
+        const int nSeconds = AdvanceWhileQuiet([&] { return HostHas("status 22"); }, 400);
         EXPECT_TRUE(HostHas("status 22"));
         EXPECT_LE(nSeconds, c.seconds);
         EXPECT_EQ(Count("SSM "), c.requests);

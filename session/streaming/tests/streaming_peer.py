@@ -2,7 +2,12 @@
 """Scripted peers of the streaming session on 127.0.0.1: an SSM server, a
 streaming server speaking RTSP over TCP and through an HTTP tunnel, its UDP
 media and RTCP ports. What the client sends is printed line by line; the
-first line names the ports.
+first line names the ports, the last of them a UDP port that answers
+"QUIET" with whether the peer is quiet: every byte and connection the client
+sent taken and the peer's answer to it given (what the hostile answers send
+for ever does not count; the line names the client's ports of those
+connections), so that a test clock can move on only while the peer has
+nothing under way.
 
 usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
   SSM_ANSWERS  comma list, one per SSM request: 200, split200, 404, 600,
@@ -37,6 +42,7 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
                nodata     tcponly, PLAY answered, no media ever
 """
 import base64
+import select
 import socket
 import ssl
 import sys
@@ -47,6 +53,85 @@ SSM_ANSWERS = sys.argv[1].split(",")
 MODE = sys.argv[2]
 LOCK = threading.Lock()
 RTP = bytes([0x80, 0x00]) + bytes(range(2, 20))
+
+# What the peer has under way: the reactions running (each from the moment
+# its input is taken), the sockets whose input is still to be taken and the
+# connections of hostile answers, whose own sending never ends.
+STATE = threading.Lock()
+WORK = [0]
+WATCHED = set()
+HOSTILE = {}
+
+
+class Work:
+    """A reaction to the client's input, from before that input is taken
+    until the answer to it is given."""
+
+    def __enter__(self):
+        with STATE:
+            WORK[0] += 1
+
+    def __exit__(self, *exc):
+        with STATE:
+            WORK[0] -= 1
+
+
+def watch(sock):
+    with STATE:
+        WATCHED.add(sock)
+
+
+def unwatch(sock):
+    with STATE:
+        WATCHED.discard(sock)
+
+
+def readable(sock):
+    """Waits until sock has input, without taking it: until it is taken
+    inside a Work, the peer counts as busy."""
+    while True:
+        try:
+            if isinstance(sock, ssl.SSLSocket) and sock.pending():
+                return True
+            if select.select([sock], [], [])[0]:
+                return True
+        except (OSError, ValueError):
+            return False
+
+
+def later(delay, fn):
+    """fn after delay, as part of the reaction that asks for it."""
+    with STATE:
+        WORK[0] += 1
+
+    def run():
+        try:
+            fn()
+        finally:
+            with STATE:
+                WORK[0] -= 1
+    threading.Timer(delay, run).start()
+
+
+def quiet():
+    with STATE:
+        socks = [s for s in WATCHED if s not in HOSTILE and s.fileno() >= 0]
+        busy = WORK[0]
+        ports = sorted(HOSTILE.values())
+    if not busy:
+        try:
+            pending = any(isinstance(s, ssl.SSLSocket) and s.pending() for s in socks)
+            busy = pending or bool(select.select(socks, [], [], 0)[0])
+        except (OSError, ValueError):
+            busy = True
+    return "QUIET %d%s" % (0 if busy else 1, "".join(" %d" % p for p in ports))
+
+
+def control_server():
+    while True:
+        data, peer = control.recvfrom(64)
+        if data == b"QUIET":
+            control.sendto(quiet().encode(), peer)
 
 
 def say(text):
@@ -110,70 +195,85 @@ def hostile_ssm(conn, answer):
                 conn.sendall(block)
     except OSError:
         pass
+    with STATE:
+        HOSTILE.pop(conn, None)
     say("SSMCLOSE " + answer)
 
 
 def ssm_server():
     n = 0
-    while True:
-        conn, _ = ssm.accept()
-        head, _ = read_head(conn)
-        if head is None:
-            conn.close()
-            continue
-        say("SSM " + head.split("\r\n")[0])
-        answer = SSM_ANSWERS[min(n, len(SSM_ANSWERS) - 1)]
-        n += 1
-        if answer == "silent":
-            held.append(conn)
-            continue
-        if answer in ("trickle", "continue", "huge"):
-            threading.Thread(target=hostile_ssm, args=(conn, answer), daemon=True).start()
-            continue
-        body = "rtsp://127.0.0.1:%d/x" % rtsp.getsockname()[1]
-        status = "200 OK"
-        if answer == "404":
-            status, body = "404 Not Found", "no"
-        elif answer == "600":
-            status, body = "600 Elsewhere", "rtsp://127.0.0.1/"
-        elif answer == "badaddr":
-            body = "nothing here"
-        elif answer == "gw0":
-            body = "rtsp://127.0.0.1:0/&SSLGateway=127.0.0.1:%d&GLW" % tunnel.getsockname()[1]
-        elif answer.startswith("ext:"):
-            # Another streaming server: "ext:PORT/PATH".
-            body = "rtsp://127.0.0.1:%s" % answer[4:]
-        elif answer == "gwdead":
-            body = "rtsp://127.0.0.1:554/&SSLGateway=127.0.0.1:1&GLW"
-        elif answer == "gwtls":
-            body = "rtsp://10.1.2.3:554/&SSLGateway=127.0.0.1:%d&GLW" % tls.getsockname()[1]
-        elif answer == "tunnel":
-            body = "rtsp://127.0.0.1:1/x"
-        raw = body.encode()
-        if answer == "close200":
-            conn.sendall(b"HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + raw[:9])
-            time.sleep(0.2)
-            conn.sendall(raw[9:])
-        elif answer == "split200":
-            conn.sendall(("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(raw)).encode() + raw[:9])
-            time.sleep(0.3)
-            conn.sendall(raw[9:])
-        else:
-            conn.sendall(("HTTP/1.1 %s\r\nContent-Length: %d\r\n\r\n" % (status, len(raw))).encode() + raw)
-        # Closed a little later, while the next request is served.
-        threading.Timer(0.2, conn.close).start()
+    while readable(ssm):
+        with Work():
+            conn, _ = ssm.accept()
+            n = ssm_request(conn, n)
+
+
+def ssm_request(conn, n):
+    head, _ = read_head(conn)
+    if head is None:
+        conn.close()
+        return n
+    say("SSM " + head.split("\r\n")[0])
+    answer = SSM_ANSWERS[min(n, len(SSM_ANSWERS) - 1)]
+    n += 1
+    if answer == "silent":
+        held.append(conn)
+        return n
+    if answer in ("trickle", "continue", "huge"):
+        with STATE:
+            HOSTILE[conn] = conn.getpeername()[1]
+        threading.Thread(target=hostile_ssm, args=(conn, answer), daemon=True).start()
+        return n
+    ssm_answer(conn, answer)
+    return n
+
+
+def ssm_answer(conn, answer):
+    body = "rtsp://127.0.0.1:%d/x" % rtsp.getsockname()[1]
+    status = "200 OK"
+    if answer == "404":
+        status, body = "404 Not Found", "no"
+    elif answer == "600":
+        status, body = "600 Elsewhere", "rtsp://127.0.0.1/"
+    elif answer == "badaddr":
+        body = "nothing here"
+    elif answer == "gw0":
+        body = "rtsp://127.0.0.1:0/&SSLGateway=127.0.0.1:%d&GLW" % tunnel.getsockname()[1]
+    elif answer.startswith("ext:"):
+        # Another streaming server: "ext:PORT/PATH".
+        body = "rtsp://127.0.0.1:%s" % answer[4:]
+    elif answer == "gwdead":
+        body = "rtsp://127.0.0.1:554/&SSLGateway=127.0.0.1:1&GLW"
+    elif answer == "gwtls":
+        body = "rtsp://10.1.2.3:554/&SSLGateway=127.0.0.1:%d&GLW" % tls.getsockname()[1]
+    elif answer == "tunnel":
+        body = "rtsp://127.0.0.1:1/x"
+    raw = body.encode()
+    if answer == "close200":
+        conn.sendall(b"HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + raw[:9])
+        time.sleep(0.2)
+        conn.sendall(raw[9:])
+    elif answer == "split200":
+        conn.sendall(("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(raw)).encode() + raw[:9])
+        time.sleep(0.3)
+        conn.sendall(raw[9:])
+    else:
+        conn.sendall(("HTTP/1.1 %s\r\nContent-Length: %d\r\n\r\n" % (status, len(raw))).encode() + raw)
+    # Closed a little later, while the next request is served.
+    later(0.2, conn.close)
 
 
 def udp_server():
-    while True:
-        data, peer = udp.recvfrom(65536)
-        say("UDP " + data.hex())
-        say("UDPFROM %d" % peer[1])
-        if MODE == "udp" and len(data) == 9:
-            for i in range(3):
-                udp.sendto(RTP + bytes([i]), peer)
-        if MODE == "stream" and len(data) == 9:
-            threading.Thread(target=stream_to, args=(peer,), daemon=True).start()
+    while readable(udp):
+        with Work():
+            data, peer = udp.recvfrom(65536)
+            say("UDP " + data.hex())
+            say("UDPFROM %d" % peer[1])
+            if MODE == "udp" and len(data) == 9:
+                for i in range(3):
+                    udp.sendto(RTP + bytes([i]), peer)
+            if MODE == "stream" and len(data) == 9:
+                threading.Thread(target=stream_to, args=(peer,), daemon=True).start()
 
 
 def stream_to(peer):
@@ -185,9 +285,10 @@ def stream_to(peer):
 
 
 def rtcp_server():
-    while rtcp:
-        data, _ = rtcp.recvfrom(65536)
-        say("RTCP " + data.hex())
+    while rtcp and readable(rtcp):
+        with Work():
+            data, _ = rtcp.recvfrom(65536)
+            say("RTCP " + data.hex())
 
 
 def frame(channel, body):
@@ -301,27 +402,41 @@ class Rtsp:
 
 def serve_rtsp(conn):
     peer = Rtsp(conn.sendall)
-    while True:
-        try:
-            data = conn.recv(65536)
-        except OSError:
-            break
-        if not data:
-            break
-        if b"SETUP" in data and b"TCP" in data:
-            peer._tcp = True
-        try:
-            peer.feed(data)
-        except ConnectionAbortedError:
-            conn.close()
-            break
-    say("RTSPCLOSE")
+    while readable(conn):
+        with Work():
+            if not rtsp_input(conn, peer):
+                unwatch(conn)
+                say("RTSPCLOSE")
+                return
+    with Work():
+        unwatch(conn)
+        say("RTSPCLOSE")
+
+
+def rtsp_input(conn, peer):
+    """Takes and answers what the client sent; false at the connection's end."""
+    try:
+        data = conn.recv(65536)
+    except OSError:
+        return False
+    if not data:
+        return False
+    if b"SETUP" in data and b"TCP" in data:
+        peer._tcp = True
+    try:
+        peer.feed(data)
+    except ConnectionAbortedError:
+        conn.close()
+        return False
+    return True
 
 
 def rtsp_server():
-    while True:
-        conn, _ = rtsp.accept()
-        threading.Thread(target=serve_rtsp, args=(conn,), daemon=True).start()
+    while readable(rtsp):
+        with Work():
+            conn, _ = rtsp.accept()
+            watch(conn)
+            threading.Thread(target=serve_rtsp, args=(conn,), daemon=True).start()
 
 
 gets = {}
@@ -329,55 +444,70 @@ posts = {}
 
 
 def serve_tunnel(conn):
-    head, rest = read_head(conn)
-    if head is None:
-        return
-    line = head.split("\r\n")[0]
-    method, path = line.split(" ")[:2]
-    tid = path[len("/SmpDsBhgRl"):]
-    if method == "GET":
-        say("TUNNELGET %s %s" % (path, head.replace("\r\n", "|")))
-        conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: application/x-rtsp-tunnelled\r\n\r\n")
-        time.sleep(0.05)
-        conn.sendall(b"\x00\x00\x00\x00")
-        gets[tid] = conn
-        return
-    data = rest
-    while b"\r\n" not in data:
-        data += conn.recv(4096)
-    tid, data = data.split(b"\r\n", 1)
-    tid = tid.decode()
-    say("TUNNELPOST %s %s" % (tid, head.replace("\r\n", "|")))
-    for _ in range(200):
-        if tid in gets:
-            break
-        time.sleep(0.05)
-    get = gets[tid]
-    peer = Rtsp(get.sendall)
-    while True:
-        while b"\0" in data:
-            chunk, data = data.split(b"\0", 1)
-            text = base64.b64decode(chunk)
-            if b"SETUP" in text and b"TCP" in text:
-                peer._tcp = True
-            peer.feed(text)
-        part = conn.recv(65536)
-        if not part:
-            break
-        data += part
+    with Work():
+        unwatch(conn)
+        head, rest = read_head(conn)
+        if head is None:
+            return
+        line = head.split("\r\n")[0]
+        method, path = line.split(" ")[:2]
+        tid = path[len("/SmpDsBhgRl"):]
+        if method == "GET":
+            say("TUNNELGET %s %s" % (path, head.replace("\r\n", "|")))
+            conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: application/x-rtsp-tunnelled\r\n\r\n")
+            time.sleep(0.05)
+            conn.sendall(b"\x00\x00\x00\x00")
+            gets[tid] = conn
+            return
+        data = rest
+        while b"\r\n" not in data:
+            data += conn.recv(4096)
+        tid, data = data.split(b"\r\n", 1)
+        tid = tid.decode()
+        say("TUNNELPOST %s %s" % (tid, head.replace("\r\n", "|")))
+        for _ in range(200):
+            if tid in gets:
+                break
+            time.sleep(0.05)
+        get = gets[tid]
+        peer = Rtsp(get.sendall)
+        tunnel_feed(peer, data)
+        data = b""
+        watch(conn)
+    while readable(conn):
+        with Work():
+            part = conn.recv(65536)
+            if not part:
+                unwatch(conn)
+                return
+            data = tunnel_feed(peer, data + part)
+
+
+def tunnel_feed(peer, data):
+    """Answers the whole requests data holds; what is left of it."""
+    while b"\0" in data:
+        chunk, data = data.split(b"\0", 1)
+        text = base64.b64decode(chunk)
+        if b"SETUP" in text and b"TCP" in text:
+            peer._tcp = True
+        peer.feed(text)
+    return data
 
 
 def tunnel_server(listener=tunnel, context=None):
-    while True:
-        conn, _ = listener.accept()
-        if context:
-            try:
-                conn = context.wrap_socket(conn, server_side=True)
-            except (ssl.SSLError, OSError) as error:
-                say("TLSFAIL %s" % error.__class__.__name__)
-                conn.close()
-                continue
-        threading.Thread(target=serve_tunnel, args=(conn,), daemon=True).start()
+    while readable(listener):
+        with Work():
+            conn, _ = listener.accept()
+            if context:
+                try:
+                    conn = context.wrap_socket(conn, server_side=True)
+                except (ssl.SSLError, OSError) as error:
+                    say("TLSFAIL %s" % error.__class__.__name__)
+                    conn.close()
+                    continue
+            # Its head is taken in the thread's own reaction.
+            watch(conn)
+            threading.Thread(target=serve_tunnel, args=(conn,), daemon=True).start()
 
 
 tls = listen_tcp()
@@ -387,9 +517,14 @@ if len(sys.argv) > 4:
     threading.Thread(target=tunnel_server, args=(tls, context), daemon=True).start()
 
 
-for fn in (ssm_server, udp_server, rtcp_server, rtsp_server, tunnel_server):
+control = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+control.bind(("127.0.0.1", 0))
+for sock in (ssm, rtsp, tunnel, udp, rtcp, tls):
+    if sock:
+        watch(sock)
+for fn in (ssm_server, udp_server, rtcp_server, rtsp_server, tunnel_server, control_server):
     threading.Thread(target=fn, daemon=True).start()
-say("PORTS %d %d %d %d %d" % (ssm.getsockname()[1], rtsp.getsockname()[1], tunnel.getsockname()[1], udp_port,
-                             tls.getsockname()[1]))
+say("PORTS %d %d %d %d %d %d" % (ssm.getsockname()[1], rtsp.getsockname()[1], tunnel.getsockname()[1], udp_port,
+                                tls.getsockname()[1], control.getsockname()[1]))
 while True:
     time.sleep(3600)

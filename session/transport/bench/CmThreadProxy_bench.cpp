@@ -34,6 +34,9 @@ namespace {
 
 constexpr int kSends = 100000;
 constexpr DWORD kSendSize = 1024;
+// How long a connect, an accept or a run of sends may take before the
+// benchmark gives up with an error instead of waiting for good.
+constexpr auto kBound = std::chrono::minutes(1);
 
 ACmThread* Network()
 {
@@ -141,9 +144,10 @@ void SendThroughProxy(benchmark::State& state, bool aOnNetwork)
             CCmConnectionManager::Instance()->CreateConnectionClient(CCmConnectionManager::CTYPE_TCP, pConnector);
             pConnector->AsycConnect(&connect, CCmInetAddr("127.0.0.1", wPort));
         });
-        const int fd = accept(fdListen, nullptr, nullptr);
+        const int fd = CmTestAcceptWithin(fdListen, int(std::chrono::milliseconds(kBound).count()));
         close(fdListen);
-        if (connect.m_Done.get_future().get() != CM_OK) {
+        std::future<CmResult> connected = connect.m_Done.get_future();
+        if (fd < 0 || connected.wait_for(kBound) != std::future_status::ready || connected.get() != CM_OK) {
             state.SkipWithError("no connection");
             break;
         }
@@ -164,7 +168,9 @@ void SendThroughProxy(benchmark::State& state, bool aOnNetwork)
 
         const uint64_t nBefore = CmAllocationCount();
         aOnNetwork ? On(Network(), [&] { pump.Pump(); }) : On(TaskThread(), [&] { pump.Pump(); });
-        pump.m_Done.get_future().wait();
+        const bool bSent = pump.m_Done.get_future().wait_for(kBound) == std::future_status::ready;
+        if (!bSent)
+            shutdown(fd, SHUT_RDWR);
         reader.join();
         nAllocations += CmAllocationCount() - nBefore;
         nCalls += pump.m_nCalls;
@@ -179,6 +185,10 @@ void SendThroughProxy(benchmark::State& state, bool aOnNetwork)
         On(Network(), [] {});
         close(fd);
         state.ResumeTiming();
+        if (!bSent) {
+            state.SkipWithError("the sends did not end within a minute");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kSends);
     state.SetBytesProcessed(state.iterations() * kSends * kSendSize);
@@ -207,9 +217,13 @@ double ConnectOnce(WORD aPort)
         CCmConnectionManager::Instance()->CreateConnectionClient(CCmConnectionManager::CTYPE_TCP, pConnector);
         pConnector->AsycConnect(&connect, CCmInetAddr("localhost", aPort));
     });
-    const CmResult rv = connect.m_Done.get_future().get();
+    std::future<CmResult> done = connect.m_Done.get_future();
+    const bool bDone = done.wait_for(kBound) == std::future_status::ready;
+    const CmResult rv = bDone ? done.get() : CM_ERROR_FAILURE;
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     On(Network(), [&] {
+        if (!bDone)
+            pConnector->CancelConnect(CM_OK);
         connect.m_pTransport = nullptr;
         pConnector->ReleaseReference();
     });

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -32,6 +33,9 @@ namespace {
 
 constexpr uint64_t kRlbTotal = 256ull << 20;
 constexpr size_t kRlbSend = 4096;
+// How long a connect or the sends may take before the benchmark gives up
+// with an error instead of waiting for good.
+constexpr auto kRlbBound = std::chrono::minutes(1);
 
 void RlbOnNetwork(std::function<void()> aFn)
 {
@@ -42,51 +46,53 @@ void RlbOnNetwork(std::function<void()> aFn)
         }));
 }
 
-// The peer's side: reads aTotal payload bytes, plain or in data packets.
-void RlbPeer(int aFd, uint64_t aTotal, bool aReliable)
+// The peer's side: reads aTotal payload bytes, plain or in data packets;
+// false when the connection ended first or brought what it cannot read.
+bool RlbPeer(int aFd, uint64_t aTotal, bool aReliable)
 {
     std::vector<char> buf(1 << 20);
     if (!aReliable) {
         for (uint64_t got = 0; got < aTotal;) {
             const ssize_t n = read(aFd, buf.data(), buf.size());
             if (n <= 0)
-                return;
+                return false;
             got += static_cast<uint64_t>(n);
         }
-        return;
+        return true;
     }
     char req[8];
     if (!CmTestReadExactly(aFd, req, sizeof(req)))
-        return;
+        return false;
     char resp[8] = {2, 0, 0, 0, 0, 0, 1, 1};
     if (write(aFd, resp, sizeof(resp)) != sizeof(resp))
-        return;
+        return false;
     uint64_t received = 0;
     uint64_t acked = 0;
     for (uint64_t payload = 0; payload < aTotal;) {
         char head[9];
         if (!CmTestReadExactly(aFd, head, 1))
-            return;
+            return false;
         if (head[0] == 4) {
             if (!CmTestReadExactly(aFd, head + 1, 4))
-                return;
+                return false;
             continue;
         }
         if (!CmTestReadExactly(aFd, head + 1, 8))
-            return;
+            return false;
         const uint32_t len = CmTestGet32(head + 5);
-        if (!CmTestReadExactly(aFd, buf.data(), len))
-            return;
+        if (len > buf.size() || !CmTestReadExactly(aFd, buf.data(), len))
+            return false;
         payload += len;
         received += 9 + len;
         if (received - acked >= 65536) {
             char ack[5] = {4};
             CmTestPut32(ack + 1, static_cast<uint32_t>(received));
             if (write(aFd, ack, sizeof(ack)) != sizeof(ack))
-                return;
+                return false;
             acked = received;
         }
     }
+    return true;
 }
 
 // Connects through the manager and sends 4 KiB pieces, going on after each OnSend.
@@ -129,10 +135,11 @@ public:
         m_Cond.notify_all();
     }
 
-    void Wait()
+    // Whether the sends ended within the bound.
+    bool Wait()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Cond.wait(lock, [this] { return m_bDone; });
+        return m_Cond.wait_for(lock, kRlbBound, [this] { return m_bDone; });
     }
 
     CCmComAutoPtr<ICmConnector> m_pConnector;
@@ -160,10 +167,14 @@ void RunRlbBench(benchmark::State& state, DWORD aType)
             CCmConnectionManager::Instance()->CreateConnectionClient(aType, sender.m_pConnector.ParaOut());
             sender.m_pConnector->AsycConnect(&sender, CCmInetAddr("127.0.0.1", wPort));
         });
-        const int fd = accept(fdListen, nullptr, nullptr);
+        const int fd = CmTestAcceptWithin(fdListen, int(std::chrono::milliseconds(kRlbBound).count()));
         close(fdListen);
-        RlbPeer(fd, kRlbTotal, aType != CCmConnectionManager::CTYPE_TCP);
-        sender.Wait();
+        // A peer that stops reading ends the connection, so that the sender
+        // hears it instead of waiting on a full socket for good.
+        const bool bRead = fd >= 0 && RlbPeer(fd, kRlbTotal, aType != CCmConnectionManager::CTYPE_TCP);
+        if (fd >= 0 && !bRead)
+            shutdown(fd, SHUT_RDWR);
+        const bool bDone = sender.Wait();
         nAllocations += CmAllocationCount() - nBefore;
         nCalls += sender.m_nCalls;
         RlbOnNetwork([&] {
@@ -173,9 +184,15 @@ void RunRlbBench(benchmark::State& state, DWORD aType)
             sender.m_pConnector->CancelConnect(CM_OK);
             sender.m_pConnector = nullptr;
         });
-        close(fd);
+        if (fd >= 0)
+            close(fd);
         RlbOnNetwork([] {});
         RlbOnNetwork([] {});
+        if (!bRead || !bDone) {
+            state.SkipWithError(fd < 0 ? "no connection within a minute"
+                                       : "the peer did not read the whole stream, or the sends did not end");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRlbTotal));
     state.counters["allocs_per_send"] = static_cast<double>(nAllocations) / static_cast<double>(nCalls ? nCalls : 1);

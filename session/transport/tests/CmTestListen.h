@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <unistd.h>
@@ -30,6 +31,16 @@ inline int CmTestListenLoopback(uint16_t& aPort, int aRcvBuf = 0)
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     aPort = ntohs(addr.sin_port);
     return fd;
+}
+
+// The next connection on aFdListen, or -1 when none came within aTimeoutMs:
+// a client that never connects does not hold its peer for good.
+inline int CmTestAcceptWithin(int aFdListen, int aTimeoutMs)
+{
+    pollfd pfd = {aFdListen, POLLIN, 0};
+    if (poll(&pfd, 1, aTimeoutMs) != 1)
+        return -1;
+    return accept(aFdListen, nullptr, nullptr);
 }
 
 // A client socket connected to 127.0.0.1:aPort, or -1.

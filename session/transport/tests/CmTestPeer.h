@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/TestChild.h"
+
 inline std::string CmTestReadFile(const std::string& aPath)
 {
     std::ifstream in(aPath, std::ios::binary);
@@ -271,10 +273,13 @@ inline CmTestPortHolder CmTestPortHeldBy(pid_t aPid, int aPort, CmTestListen aLi
     return tcp == udp ? tcp : CmTestPortHolder::None;
 }
 
-// One child process; stopped (SIGTERM, then reaped) by Stop or the destructor.
+// One child process, the leader of a process group of its own; stopped with
+// all it started by Stop or the destructor (SIGTERM, SIGKILL after a grace).
 class CmTestPeer
 {
 public:
+    static constexpr int kStartBoundMs = 60000;
+
     CmTestPeer() = default;
     ~CmTestPeer() { Stop(); }
     CmTestPeer(const CmTestPeer&) = delete;
@@ -298,11 +303,17 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        // A group of its own: the helpers a daemon starts are stopped with it.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
         std::vector<char*> argv;
         for (const std::string& arg : command)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        const int nRet = posix_spawnp(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int nRet = posix_spawnp(&m_Pid, argv[0], &actions, &attr, argv.data(), environ);
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (nRet != 0) {
@@ -355,9 +366,12 @@ public:
     // process listens there with the sockets aListen names; the port, or -1.
     // A free port can be taken by another program before the child binds
     // it, and that program's open port would pass for the child's: when the
-    // child ends or finds the port taken, another port is tried.
+    // child ends or finds the port taken, another port is tried. The wait
+    // ends on one of those events; its bound only keeps a daemon that never
+    // listens from holding the test, so it stands far above a start on a
+    // loaded machine.
     int StartOnFreePort(const std::function<std::vector<std::string>(int)>& aArgv,
-                        CmTestListen aListen = CmTestListen::Tcp, int aTimeoutMs = 10000)
+                        CmTestListen aListen = CmTestListen::Tcp, int aTimeoutMs = kStartBoundMs)
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
             Stop();
@@ -389,11 +403,7 @@ public:
     void Stop()
     {
         if (m_Pid > 0) {
-            kill(m_Pid, SIGTERM);
-            // A peer a test stopped takes the signal once it runs again.
-            kill(m_Pid, SIGCONT);
-            int status = 0;
-            waitpid(m_Pid, &status, 0);
+            TestStopChild(m_Pid, true);
             m_Pid = -1;
         }
         if (m_FdOut >= 0) {

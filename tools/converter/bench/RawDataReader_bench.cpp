@@ -2,6 +2,8 @@
 // into a handler that does nothing.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +26,10 @@ public:
 class CDataFile
 {
 public:
-    CDataFile() : m_path((std::filesystem::temp_directory_path() / "rvn_bench_500k.dat").string())
+    // The process's id in the name: another run beside it writes its own.
+    CDataFile()
+        : m_path((std::filesystem::temp_directory_path() / ("rvn_bench_500k." + std::to_string(getpid()) + ".dat"))
+                     .string())
     {
         rvn_test::DatWriter dat;
         for (int i = 0; i < kRecords; ++i)

@@ -9,6 +9,7 @@
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/xpeg/Xpeg.h"
 #include "common/LittleEndian.h"
+#include "testing/TestAtScopeEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -405,6 +406,7 @@ TEST(DlcGzip, EngineFailuresAreHonoured)
     hooks.pfnGZipCompress = FailingGzip;
     hooks.pfnGZipDecompress = FailingGzip;
     TShareSetHooks(&hooks);
+    const TestAtScopeEnd unset([] { TShareSetHooks(nullptr); });
     ASSERT_EQ(DLCInitialize(), 1);
     Bitmap p{16, 4, std::vector<uint32_t>(64, 0x00102030)};
     uint32_t size = 0, zipped = 0;
@@ -423,7 +425,6 @@ TEST(DlcGzip, EngineFailuresAreHonoured)
     stream[14] = 8;
     EXPECT_FALSE(Out(DLCDecompress(stream.data(), 31, 16 * 4 * 4, 1, 1, 0, 0)));
     // Without an engine, nothing is zipped either.
-    TShareSetHooks(nullptr);
     EXPECT_EQ(DLCZipCompress(p.bits(), 256, &zipped), nullptr);
     DLCUninitialize();
 }

@@ -3,6 +3,7 @@
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsJpegHooks.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
+#include "testing/TestAtScopeEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ TEST(TsHooks, FilledTableReachesZlibAndLibjpeg)
     hooks.pfnGZipDecompress = ZlibDecompress;
     hooks.pJpeg = &jpeg;
     TShareSetHooks(&hooks);
+    const TestAtScopeEnd unset([] { TShareSetHooks(nullptr); });
 
     std::vector<unsigned char> text(4000);
     for (size_t i = 0; i < text.size(); ++i)
@@ -135,7 +137,6 @@ TEST(TsHooks, FilledTableReachesZlibAndLibjpeg)
     TShDebugTrace("%s", std::string(2000, 'x').c_str());
     ASSERT_EQ(g_lines.size(), 1u);
     EXPECT_EQ(g_lines[0].size(), 1023u);
-    TShareSetHooks(nullptr);
 }
 
 }  // namespace

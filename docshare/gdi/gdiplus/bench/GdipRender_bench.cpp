@@ -2,8 +2,10 @@
 // pens and brushes) and a 1024 x 768 texture fill, each drawn through the
 // renderer and, beside it, with the same library calls made directly on the
 // distribution's libgdiplus (the texture's pair in one benchmark, with the
-// ratio); on a private Xvfb of depth 24, each iteration ending with an X
-// round trip. By hand: --benchmark_repetitions=100 gives the 100 draws.
+// ratio, in this process's processor time: the X server's own work, the
+// same both ways, is not counted); on a private Xvfb of depth 24, each
+// iteration ending with an X round trip. By hand:
+// --benchmark_repetitions=100 gives the 100 draws.
 #include <benchmark/benchmark.h>
 
 #include "docshare/common/bench/PDBenchPair.h"

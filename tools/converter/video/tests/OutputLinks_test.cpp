@@ -30,6 +30,8 @@ struct LinkCase
     void (*prepare)(const std::string& dir);
     std::vector<std::string> args;
     const char* link;  // planted in the test folder, pointing at the victim
+    // Else at this input of the run: a link to an input is a link too.
+    const char* input = nullptr;
 };
 
 const LinkCase kLinkCases[] = {
@@ -42,6 +44,8 @@ const LinkCase kLinkCases[] = {
     {"CameraOtherPair", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_5_6.avc"},
     {"CameraFlag", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "S_V_C-100"},
     {"CameraSize", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "camera_size.txt"},
+    {"CameraSizeAtInput", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "camera_size.txt", "cam.dat"},
+    {"CameraPairAtInput", CameraInputs, {"v", "cam.idx", "cam.dat", "out"}, "out_0.avc", "cam.idx"},
     {"SplitFile", CameraInputs, {"p", "cam.idx", "cam.dat", "part"}, "part.dat"},
     {"LaterSplitFile", CameraInputs, {"p", "cam.idx", "cam.dat", "part"}, "part.dat_1_.dat"},
     {"SharedScreenPcm", SharedScreenInputs, {"s", "svs.idx", "svs.dat", "out", "64", "48"}, "out_1000.pcm"},
@@ -71,9 +75,11 @@ TEST_P(OutputLinkTest, LinkIsRefusedBeforeAnythingIsWritten)
     const std::string dir = NewTestDir(std::string("links_") + c.name);
     c.prepare(dir);
     WriteFile(dir + "/" + kVictim, kVictimBytes);
+    const std::string pointed = dir + "/" + (c.input ? c.input : kVictim);
+    const std::string pointedBytes = ReadFile(pointed);
     const std::string link = dir + "/" + c.link;
-    // The victim seen from the link's own folder.
-    const std::string target = std::filesystem::relative(dir + "/" + kVictim, std::filesystem::path(link).parent_path());
+    // The file pointed at, seen from the link's own folder.
+    const std::string target = std::filesystem::relative(pointed, std::filesystem::path(link).parent_path());
     ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
     const std::set<std::string> before = FilesUnder(dir);
 
@@ -84,7 +90,7 @@ TEST_P(OutputLinkTest, LinkIsRefusedBeforeAnythingIsWritten)
                                                             "make and does not write through; refused before "
                                                             "anything was written."});
     EXPECT_EQ(FilesUnder(dir), before);
-    EXPECT_EQ(ReadFile(dir + "/" + kVictim), kVictimBytes);
+    EXPECT_EQ(ReadFile(pointed), pointedBytes);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 

@@ -57,6 +57,13 @@ void PcmLinkedToTheMix(const std::string& dir)
     ASSERT_EQ(0, link((dir + "/a_1000.pcm").c_str(), (dir + "/mix_1000.pcm").c_str()));
 }
 
+// The picture size file is the camera data by another name.
+void CameraSizeLinkedToTheData(const std::string& dir)
+{
+    CameraInputs(dir);
+    ASSERT_EQ(0, link((dir + "/cam.dat").c_str(), (dir + "/camera_size.txt").c_str()));
+}
+
 // A span list named like the pair its span makes, too.
 void FillerWithAListNamedLikeItsPair(const std::string& dir)
 {
@@ -93,6 +100,9 @@ const InputCase kInputCases[] = {
     // data file it is to split.
     {"SplitPrefixNamesTheDataFile", CameraInputs, {"p", "cam.idx", "cam.dat", "cam"}, nullptr, nullptr,
      RVN_EXIT_FAILED, "the output cam.dat would be written over the input cam.dat; refused.", "cam_", false},
+    // Refused before the recording is read, not found at its end.
+    {"CameraSizeIsAHardLinkToTheData", CameraSizeLinkedToTheData, kCamera, nullptr, nullptr, RVN_EXIT_FAILED,
+     "the output camera_size.txt would be written over the input cam.dat; refused.", "out_", false},
     {"SharedScreenIndexIsAFifo", SharedScreenWithSideFiles, kScreen, "svs.idx", nullptr, RVN_EXIT_FAILED,
      "error file input[svs.idx]: not a regular file (a FIFO).", "out_", false},
     {"SharedScreenDataIsAFifo", SharedScreenWithSideFiles, kScreen, "svs.dat", nullptr, RVN_EXIT_FAILED,
