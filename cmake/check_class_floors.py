@@ -133,7 +133,44 @@ def class_head(text):
 def namespace_classes(code):
     """(name, offset) of each class that the scope code defines at namespace
     scope, and of each name that a typedef of such a definition gives."""
-    found = []
+    return namespace_names(code)[0]
+
+
+def alias_names(stmt):
+    """The names that a typedef or using statement gives to a type of the
+    file's own: none for any other statement, for a typedef of a function or
+    a function pointer, and for a name given to a type of the same name
+    (`typedef struct Name Name;` declares the other one)."""
+    words, typedef = strip_head(head_tokens(stmt))
+    if words[:1] == ['using'] and len(words) > 2 and NAME.fullmatch(words[1]) and words[2] == '=':
+        return [] if words[1] in words[3:] else [words[1]]
+    if not typedef or '(' in words:
+        return []
+    declarators, depth, current = [], 0, []
+    for w in words:
+        depth += {'<': 1, '>': -1}.get(w, 0)
+        if w == ',' and depth == 0:
+            declarators.append(current)
+            current = []
+        else:
+            current.append(w)
+    declarators.append(current)
+    names, type_words = [], None
+    for d in declarators:
+        while d and d[-1] == ']' and '[' in d:
+            d = d[:len(d) - 1 - d[::-1].index('[')]  # an array's bounds
+        if type_words is None:
+            type_words = d[:-1]  # what the first declarator's type names
+        if d and NAME.fullmatch(d[-1]) and d[-1] not in type_words:
+            names.append(d[-1])
+    return names
+
+
+def namespace_names(code):
+    """(classes, aliases): namespace_classes, and the names that the other
+    typedef and using statements at namespace scope give (a file's own
+    name for a class, whatever a higher floor calls its own)."""
+    found, aliases = [], set()
     stack = []  # each open brace: (kind, whether it opened at namespace scope)
     start = 0
     typedef_from = None  # where the names after a typedef'd class's "}" begin
@@ -162,9 +199,11 @@ def namespace_classes(code):
                 names = code[typedef_from:at]
                 for n in NAME.finditer(without_attributes(names)):
                     found.append((n.group(0), typedef_from + n.start()))
+            elif all(k == 'ns' for k, _ in stack):
+                aliases.update(alias_names(stmt))
             typedef_from = None
         start = m.end()
-    return found
+    return found, aliases
 
 
 def _name_offset(stmt, name):
@@ -196,6 +235,7 @@ class Tree:
         self.code, self.scope, self.forwards, self.newlines = {}, {}, {}, {}
         # name -> {folder: (path, line) of its first definition there}
         self.classes = collections.defaultdict(dict)
+        aliases = collections.defaultdict(set)  # name -> the folders that alias it
         for path in self.files:
             with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
                 code, scope = split_code(f.read())
@@ -205,11 +245,16 @@ class Tree:
                                    if begins_statement(scope, m.start())}
             if path.endswith(HEADER_SUFFIXES) and not in_test_folder(path):
                 folder = self.folder(path)
-                for name, offset in namespace_classes(scope):
+                classes, own = namespace_names(scope)
+                for name, offset in classes:
                     self.classes[name].setdefault(folder, (path, self.line(path, offset)))
+                for name in own:
+                    aliases[name].add(folder)
         # name -> (its lowest floor, the folders there)
         self.lowest = {}
-        for name, folders in self.classes.items():
+        for name, defined in self.classes.items():
+            # A folder that gives the name to a type of its own declares it too.
+            folders = set(defined) | aliases.get(name, set())
             low = min(self.floors[f] for f in folders)
             self.lowest[name] = (low, tuple(sorted(f for f in folders if self.floors[f] == low)))
 
@@ -244,7 +289,8 @@ class Tree:
             names = set(NAME.findall(code)) & above[floor]
             if names:
                 # A class of the file's own of the same name is not the upper one.
-                names -= {name for name, _ in namespace_classes(self.scope[path])}
+                classes, own = namespace_names(self.scope[path])
+                names -= {name for name, _ in classes} | own
             if not names:
                 continue
             pattern = re.compile(r'\b(?:' + '|'.join(map(re.escape, sorted(names))) + r')\b')
