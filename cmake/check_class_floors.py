@@ -3,7 +3,8 @@
 higher floors declare: the includes may all go down while the code still
 works in an upper floor's types, reached through a declaration of its own.
 
-  cmake/check_class_floors.py [--fail] [--pending PREFIX]... [--only PREFIX]
+  cmake/check_class_floors.py [--fail] [--pending PREFIX]... [--pending-list FILE]
+                              [--only PREFIX]
 
 The classes are those that each folder's headers (test code aside) define at
 namespace scope: class, struct and union definitions, and the names a
@@ -320,6 +321,25 @@ def describe(finding, pending):
     return text + ' (pending)' if pending else text
 
 
+def read_pending_list(path):
+    """{(file, class name): line number} of a list of findings still being
+    mended: one "file Name" a line, "#" comments and blank lines aside."""
+    entries = {}
+    try:
+        with open(path, encoding='utf-8') as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        raise InputError(f'cannot read {path}: {e.strerror}')
+    for n, text in enumerate(lines, 1):
+        words = text.split('#', 1)[0].split()
+        if not words:
+            continue
+        if len(words) != 2 or not NAME.fullmatch(words[1]):
+            raise InputError(f'{path}:{n}: expected "file ClassName", found "{text.strip()}"')
+        entries.setdefault((words[0], words[1]), n)
+    return entries
+
+
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(
@@ -329,12 +349,16 @@ def main(argv):
     parser.add_argument('--only', default='', help='report only files under this path')
     parser.add_argument('--pending', action='append', default=[], metavar='PREFIX',
                         help='findings under this path are printed but do not fail (repeatable)')
+    parser.add_argument('--pending-list', metavar='FILE',
+                        help='findings of a file and class this list names ("file Name" a line) '
+                             'are printed but do not fail; a line nothing matches fails')
     parser.add_argument('--fail', action='store_true',
-                        help='exit with status 1 when a finding lies outside the pending paths')
+                        help='exit with status 1 when a finding is not pending or a list line is stale')
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
     try:
         floors = read_floors(args.readme or os.path.join(root, 'README.md'))
+        listed = read_pending_list(args.pending_list) if args.pending_list else {}
     except InputError as e:
         print(f'check_class_floors: {e}', file=sys.stderr)
         return 2
@@ -342,17 +366,27 @@ def main(argv):
     found = [f for f in tree.findings() if f[0].startswith(args.only)]
     failing = 0
     for f in found:
-        pending = any(f[0].startswith(p) for p in args.pending)
+        pending = (f[0], f[3]) in listed or any(f[0].startswith(p) for p in args.pending)
         failing += not pending
         print(describe(f, pending))
+    # A line of the list that no finding matches any more: its mend landed.
+    matched = {(f[0], f[3]) for f in found}
+    stale = sorted((n, entry) for entry, n in listed.items()
+                   if entry not in matched and entry[0].startswith(args.only))
+    for n, (path, name) in stale:
+        print(f'{args.pending_list}:{n}: stale: {path} names no {name} of a higher floor now '
+              '(remove the line)')
     words = collections.Counter(f[2] for f in found)
     summary = ', '.join(f'{n} {w}' for w, n in sorted(words.items())) or 'none'
     files = len({f[0] for f in found})
     line = f'check_class_floors: {len(found)} findings ({summary}) in {files} of {len(tree.files)} files'
-    if args.pending:
-        line += f', {len(found) - failing} of them pending ({", ".join(args.pending)})'
+    if args.pending or listed:
+        sources = args.pending + ([args.pending_list] if args.pending_list else [])
+        line += f', {len(found) - failing} of them pending ({", ".join(sources)})'
+    if stale:
+        line += f', {len(stale)} stale lines'
     print(line)
-    return 1 if args.fail and failing else 0
+    return 1 if args.fail and (failing or stale) else 0
 
 
 if __name__ == '__main__':

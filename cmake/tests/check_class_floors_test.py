@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Runs cmake/check_class_floors.py over a small tree of three floors that
 it writes itself, clean and with one forward declaration or use planted at
-a time, and over its modes (--fail, --pending, --only) and a README without
-floors.
+a time, and over its modes (--fail, --pending, --pending-list, --only) and a
+README without floors.
 
   check_class_floors_test.py
 """
@@ -151,6 +151,51 @@ class CheckClassFloorsTest(unittest.TestCase):
                 self.assertEqual(code, status, '\n'.join(out))
                 self.assertEqual(out[:-1], lines)
                 self.assertTrue(out[-1].startswith(f'check_class_floors: {len(lines)} findings'), out[-1])
+
+    def test_a_list_of_pending_findings(self):
+        """A list names a file and a class: every finding of that class in
+        that file is pending, no other; a line nothing matches is stale and
+        fails, and a line not of the form is refused."""
+        lst = os.path.join(self.root, 'pending.txt')
+        mid = 'low/Low.h:8: forward-declares Mid (low/ 0 → mid/ 1)'
+        deep = 'low/Low.h:9: forward-declares Deep (low/ 0 → mid/deep/ 2)'
+        cases = [
+            ('the listed class pending, the other one failing', 'low/Low.h Mid  # being mended\n\n',
+             ['--fail'], 1, [mid + ' (pending)', deep], ', 1 of them pending (pending.txt)'),
+            ('both listed', '# why\nlow/Low.h Mid\nlow/Low.h Deep\n', ['--fail'], 0,
+             [mid + ' (pending)', deep + ' (pending)'], ', 2 of them pending (pending.txt)'),
+            ('a stale line fails', 'low/Low.h Mid\nlow/Low.h Deep\nside/Side.h Mid\n', ['--fail'], 1,
+             [mid + ' (pending)', deep + ' (pending)',
+              'pending.txt:3: stale: side/Side.h names no Mid of a higher floor now (remove the line)'],
+             ', 2 of them pending (pending.txt), 1 stale lines'),
+            ('a stale line outside --only is not judged', 'low/Low.h Mid\nside/Side.h Mid\n',
+             ['--fail', '--only', 'low/Low.h'], 1, [mid + ' (pending)', deep],
+             ', 1 of them pending (pending.txt)'),
+        ]
+        self.write({'low/Low.h': 'class Mid;\nclass Deep;\n'}, 'a')
+        for name, text, args, status, lines, tail in cases:
+            with self.subTest(name):
+                self.write({'pending.txt': text})
+                code, out, err = self.run_in_root('--pending-list', 'pending.txt', *args)
+                self.assertEqual((code, err), (status, ''), '\n'.join(out))
+                self.assertEqual(out[:-1], lines)
+                self.assertTrue(out[-1].endswith(tail), out[-1])
+        for text, message in [('low/Low.h\n', 'pending.txt:1: expected "file ClassName", found "low/Low.h"'),
+                              ('a b c\n', 'expected "file ClassName"'),
+                              (None, 'cannot read pending.txt')]:
+            with self.subTest(message):
+                if text is None:
+                    os.remove(lst)
+                else:
+                    self.write({'pending.txt': text})
+                code, out, err = self.run_in_root('--pending-list', 'pending.txt', '--fail')
+                self.assertEqual((code, out), (2, []))
+                self.assertIn(message, err)
+
+    def run_in_root(self, *args):
+        result = subprocess.run([sys.executable, SCRIPT, '--root', self.root, *args], cwd=self.root,
+                                capture_output=True, text=True, timeout=60)
+        return result.returncode, result.stdout.splitlines(), result.stderr
 
     def test_summary_counts_what_is_pending(self):
         self.write({'low/Low.h': 'class Mid;\n', 'side/Side.h': 'class Deep;\n'}, 'a')
