@@ -20,7 +20,7 @@ import os
 import re
 import sys
 
-from check_layers import CODE_SUFFIXES, InputError, in_test_folder, read_floors, tree_files
+from check_layers import CODE_SUFFIXES, InputError, folder_of, in_test_folder, read_floors, tree_files
 
 HEADER_SUFFIXES = ('.h', '.hh', '.hpp', '.hxx')
 CLASS_KEYS = ('class', 'struct', 'union')
@@ -260,11 +260,7 @@ class Tree:
             self.lowest[name] = (low, tuple(sorted(f for f in folders if self.floors[f] == low)))
 
     def folder(self, path):
-        best = None
-        for folder in self.floors:
-            if path.startswith(folder + '/') and (best is None or len(folder) > len(best)):
-                best = folder
-        return best
+        return folder_of(self.floors, path)
 
     def floor(self, path):
         folder = self.folder(path)
