@@ -103,4 +103,9 @@ if(RVN_BUILD_TESTS)
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/check_layers_test.py
       --cmake ${CMAKE_COMMAND} --generator ${CMAKE_GENERATOR} --c-compiler ${CMAKE_C_COMPILER})
   set_tests_properties(layers.check_test PROPERTIES TIMEOUT 60 LABELS layers)
+  # And the scan for classes of higher floors (check_class_floors.py), over
+  # a tree its test writes.
+  add_test(NAME layers.class_floors_test
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/check_class_floors_test.py)
+  set_tests_properties(layers.class_floors_test PROPERTIES TIMEOUT 60 LABELS layers)
 endif()

@@ -84,6 +84,15 @@ def relative(path, root):
     return path[len(root) + 1:] if path.startswith(root + os.sep) else None
 
 
+def folder_of(floors, path):
+    """The longest folder of the table that holds path, or None."""
+    best = None
+    for folder in floors:
+        if path.startswith(folder + '/') and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
+
+
 def in_test_folder(path):
     return any(part in TEST_FOLDERS for part in path.split('/')[:-1])
 
@@ -284,11 +293,7 @@ class Layers:
         return in_test_folder(path) or (bool(listed) and all(self.targets[n].test for n in listed))
 
     def folder(self, path):
-        best = None
-        for folder in self.floors:
-            if path.startswith(folder + '/') and (best is None or len(folder) > len(best)):
-                best = folder
-        return best
+        return folder_of(self.floors, path)
 
     def _home_folder(self, t):
         """The folder of a target's CMakeLists, else that of most of its

@@ -2,7 +2,7 @@
 // scan, the single-visual grab and the tile comparison.
 #include "appshare/host/ScrGrabImage.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xregion.h>

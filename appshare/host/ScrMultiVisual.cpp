@@ -3,7 +3,7 @@
 // window and turned into colours by that window's visual and colormap.
 #include "appshare/host/ScrGrabImage.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 
 #include <algorithm>
 

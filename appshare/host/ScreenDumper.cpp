@@ -3,7 +3,7 @@
 #include "appshare/host/ScreenDumper.h"
 
 #include "appshare/host/ScrGrabImage.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "base/OXTrace.h"
 
 #include <algorithm>

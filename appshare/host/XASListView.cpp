@@ -1,10 +1,10 @@
 // The presenter's application list.
 #include "appshare/host/XASListView.h"
 
-#include "appshare/viewer/XAsPictures.h"
-#include "appshare/viewer/XAsWidgets.h"
+#include "appshare/common/XAsPictures.h"
+#include "appshare/common/XAsWidgets.h"
 #include "appshare/host/XhSessionWindowGtk.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 
 namespace appshare {
 

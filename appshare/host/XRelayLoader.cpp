@@ -1,7 +1,7 @@
 // The extension loader, its input device and the window helpers.
 #include "appshare/host/XRelayLoader.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "base/OXTrace.h"
 
 #include <X11/Xatom.h>

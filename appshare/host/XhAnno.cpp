@@ -2,7 +2,7 @@
 #include "appshare/host/XhAnno.h"
 
 #include "appshare/protocol/tshapi/TsWire.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "base/OXTrace.h"
 #include "common/LittleEndian.h"
 

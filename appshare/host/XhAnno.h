@@ -7,8 +7,8 @@
 
 #include "appshare/host/XhConnection.h"
 #include "appshare/protocol/stream/XhStream.h"
-#include "appshare/viewer/XAsAnnoPen.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/XAsAnnoPen.h"
+#include "appshare/common/XAsSession.h"
 #include "docshare/common/net/P2PSocketConnection.h"
 
 #include <X11/Xlib.h>

@@ -5,9 +5,9 @@
 #include "appshare/host/XhAppList.h"
 
 #include "appshare/host/XhHostSession.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XAsSession.h"
-#include "appshare/viewer/XvLists.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XAsSession.h"
+#include "appshare/common/XvLists.h"
 #include "common/LittleEndian.h"
 #include "platform/trvbase/TRVHandleTable.h"
 

@@ -10,7 +10,7 @@
 #include "appshare/protocol/stream/XhStream.h"
 #include "appshare/host/XhUser.h"
 #include "appshare/protocol/tshapi/TsAsce.h"
-#include "appshare/viewer/XAsTimer.h"
+#include "appshare/common/XAsTimer.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 
 #include <X11/Xlib.h>

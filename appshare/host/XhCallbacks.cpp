@@ -5,7 +5,7 @@
 // the engine's handle.
 #include "appshare/host/XhAsce.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "base/OXTrace.h"
 #include "platform/trvbase/TRVHandleTable.h"
 

@@ -1,7 +1,7 @@
 // The extension's link.
 #include "appshare/host/XhConnection.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "base/OXTrace.h"
 
 #include <arpa/inet.h>

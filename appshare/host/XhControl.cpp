@@ -5,9 +5,9 @@
 #include "appshare/host/XhAsce.h"
 
 #include "appshare/protocol/tshapi/TsSendConsole.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XAsSession.h"
-#include "appshare/viewer/XKeyMap.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XAsSession.h"
+#include "appshare/common/XKeyMap.h"
 
 #include <X11/extensions/XTest.h>
 

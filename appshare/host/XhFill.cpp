@@ -5,7 +5,7 @@
 #include "appshare/host/XhLine.h"
 #include "appshare/host/XhPixmap.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
-#include "appshare/viewer/XGop.h"
+#include "appshare/common/XGop.h"
 
 #include <algorithm>
 #include <memory>

@@ -6,8 +6,8 @@
 #include "appshare/host/XhHostSession.h"
 
 #include "appshare/protocol/tshapi/TsSendConsole.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XAsSession.h"
 
 #include <gdk/gdkx.h>
 

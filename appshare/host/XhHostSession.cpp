@@ -8,8 +8,8 @@
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsWire.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XAsSession.h"
 #include "base/OXTrace.h"
 #include "platform/trvbase/TRVHandleTable.h"
 

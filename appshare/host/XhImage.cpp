@@ -6,7 +6,7 @@
 #include "appshare/host/XhPixmap.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 
 #include <memory>
 

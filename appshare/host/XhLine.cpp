@@ -6,7 +6,7 @@
 #include "appshare/host/XhAsce.h"
 #include "appshare/host/XhRecords.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
-#include "appshare/viewer/XGop.h"
+#include "appshare/common/XGop.h"
 #include "base/OXTrace.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "appshare/host/XhRecords.h"
 
 #include "appshare/protocol/tshapi/TsSendOrder.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 
 #include <memory>
 

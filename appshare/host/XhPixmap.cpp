@@ -1,7 +1,7 @@
 // Pixmap and colormap readers and their caches.
 #include "appshare/host/XhPixmap.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 
 #include "appshare/host/XhPixmap.h"
 #include "appshare/protocol/tshapi/TsSendConn.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 
 #include <cstring>
 

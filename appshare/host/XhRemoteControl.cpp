@@ -3,8 +3,8 @@
 // through the sharing extension's input requests.
 #include "appshare/host/XhAsce.h"
 
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XKeyMap.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XKeyMap.h"
 
 #include <X11/extensions/XTest.h>
 

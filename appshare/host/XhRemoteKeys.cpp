@@ -5,8 +5,8 @@
 // ends.
 #include "appshare/host/XhAsce.h"
 
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XKeyMap.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XKeyMap.h"
 
 #include <X11/extensions/XTest.h>
 

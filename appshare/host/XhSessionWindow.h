@@ -5,7 +5,7 @@
 // works without one (no parent widget, or a factory that makes none).
 #pragma once
 
-#include "appshare/viewer/XAsRCWindow.h"
+#include "appshare/common/XAsRCWindow.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 
 #include <X11/Xlib.h>

@@ -2,10 +2,10 @@
 #include "appshare/host/XhSessionWindowGtk.h"
 
 #include "appshare/host/XASListView.h"
-#include "appshare/viewer/XAsPictures.h"
-#include "appshare/viewer/XAsWidgets.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/XAsPictures.h"
+#include "appshare/common/XAsWidgets.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XAsSession.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>

@@ -6,9 +6,9 @@
 // to the attendees' requests through the prompt window.
 #pragma once
 
-#include "appshare/viewer/XAsMessageBox.h"
-#include "appshare/viewer/XAsRCWindow.h"
-#include "appshare/viewer/XAsSessionWindow.h"
+#include "appshare/common/XAsMessageBox.h"
+#include "appshare/common/XAsRCWindow.h"
+#include "appshare/common/XAsWidgets.h"
 #include "appshare/host/XhAppList.h"
 #include "appshare/host/XhSessionWindow.h"
 #include "appshare/host/XhUser.h"

@@ -6,8 +6,8 @@
 #include "appshare/host/XRelayClient.h"
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XAsSession.h"
 
 #include <sys/time.h>
 

@@ -1,7 +1,7 @@
 // Attendee records, their list and the screen-saver keeper.
 #include "appshare/host/XhUser.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "base/OXTrace.h"
 
 namespace appshare {

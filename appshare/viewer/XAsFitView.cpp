@@ -7,11 +7,11 @@
 // through the zoom factors this file sets.
 #include "appshare/viewer/XAsSessionWindow.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "appshare/viewer/FastResize.h"
-#include "appshare/viewer/XAsTimer.h"
+#include "appshare/common/XAsTimer.h"
 #include "appshare/viewer/XvDrawState.h"
-#include "appshare/viewer/XvImage.h"
+#include "appshare/common/XvImage.h"
 #include "base/OXTrace.h"
 
 #include <X11/Xutil.h>

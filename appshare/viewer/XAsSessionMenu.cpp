@@ -3,12 +3,11 @@
 // the annotation colours and the support edition's annotation submenu, the
 // menu lists, and the remote-control and annotation requests that run
 // through the prompt window.
-#include "appshare/viewer/XAsMessageBox.h"
 #include "appshare/viewer/XAsSessionWindow.h"
-#include "appshare/viewer/XAsWidgets.h"
+#include "appshare/common/XAsWidgets.h"
 
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XAsSession.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>
@@ -71,13 +70,6 @@ void OnMenuHighColor(GtkWidget* item, gpointer data)
 }
 
 }  // namespace
-
-void XAsOnMenuFileTransfer(GtkWidget*, gpointer)
-{
-    XmEvent evt{XmAppSharing, 0, XmConfMgr, 0, kXmeLaunchFileTransfer, 1};
-    if (CXAsSession::s_pEventDispatcher)
-        CXAsSession::s_pEventDispatcher(&evt);
-}
 
 bool CAsSessionWindow::PromptsOn() const
 {

@@ -2,11 +2,11 @@
 // operations.
 #include "appshare/viewer/XAsSessionWindow.h"
 
-#include "appshare/viewer/XAsMessageBox.h"
-#include "appshare/viewer/XAsWidgets.h"
+#include "appshare/viewer/XAsShareButton.h"
+#include "appshare/common/XAsWidgets.h"
 
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XAsSession.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>

@@ -4,8 +4,9 @@
 // the prompt window of the remote-control and annotation exchanges.
 #pragma once
 
-#include "appshare/viewer/XAsRCWindow.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/XAsRCWindow.h"
+#include "appshare/common/XAsSession.h"
+#include "appshare/common/XAsWidgets.h"
 #include "docshare/gdi/x11/XTimerBase.h"
 
 #include <gtk/gtk.h>
@@ -82,15 +83,6 @@ struct tagXvRemoteApp {
     uint32_t id;
 };
 typedef CXhArray<tagXvRemoteApp, 32> CXvRemoteAppList;
-
-// The module event that opens file transfer (the support edition's
-// annotation menu sends the module's events 1029 to 1032 of XmAsApi.h).
-constexpr XmEventType kXmeLaunchFileTransfer = 307;
-// "File Transfer" of both sharing menus: the event goes straight to the
-// conference.
-void XAsOnMenuFileTransfer(GtkWidget* item, gpointer data);
-// The annotation colours of the sharing menus.
-constexpr int kAsAnnoColors = 12;
 
 // Scale from shared-content pixels to view pixels in the fitted views,
 // shared by every window and by the session's pointer mapping.

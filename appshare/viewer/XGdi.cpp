@@ -3,7 +3,7 @@
 
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/XBltSteps.h"
-#include "appshare/viewer/XvImage.h"
+#include "appshare/common/XvImage.h"
 #include "appshare/viewer/XvPixmapCache.h"
 
 namespace appshare {

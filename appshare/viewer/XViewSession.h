@@ -8,12 +8,12 @@
 #pragma once
 
 #include "appshare/viewer/XAsSessionWindow.h"
-#include "appshare/viewer/AsArmClient.h"
+#include "appshare/common/AsArmClient.h"
 #include "appshare/viewer/AsRvn2Playback.h"
 #include "appshare/viewer/RgbDump.h"
-#include "appshare/viewer/XAsCipher.h"
-#include "appshare/viewer/XAsSession.h"
-#include "appshare/viewer/XAsTimer.h"
+#include "appshare/common/XAsCipher.h"
+#include "appshare/common/XAsSession.h"
+#include "appshare/common/XAsTimer.h"
 #include "appshare/viewer/XAsViewerEvents.h"
 #include "appshare/viewer/XvAnnotation.h"
 #include "appshare/viewer/XvDrawState.h"

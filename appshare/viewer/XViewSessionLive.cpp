@@ -6,10 +6,10 @@
 #include "appshare/viewer/XViewSession.h"
 
 #include "appshare/protocol/tshapi/TsSendConsole.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
-#include "appshare/viewer/XvLists.h"
+#include "appshare/common/XvLists.h"
 #include "base/OXTrace.h"
 
 #include <gdk/gdkkeysyms.h>

@@ -4,10 +4,10 @@
 #include "appshare/protocol/dlc/Dlc.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XAsPresenting.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XAsPresenting.h"
 #include "appshare/viewer/XAsViewerEvents.h"
-#include "appshare/viewer/XAsTimer.h"
+#include "appshare/common/XAsTimer.h"
 #include "common/BigEndian.h"
 #include "platform/trvbase/TRVHandleTable.h"
 

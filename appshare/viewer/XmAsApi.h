@@ -6,8 +6,8 @@
 // loads. Every function runs on the GTK main loop thread.
 #pragma once
 
-#include "appshare/viewer/ArmInterface.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/ArmInterface.h"
+#include "appshare/common/XAsSession.h"
 #include "imaging/ImgModules.h"
 
 #include <X11/Xlib.h>

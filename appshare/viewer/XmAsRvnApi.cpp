@@ -1,6 +1,6 @@
 #include "appshare/viewer/XmAsRvnApi.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "appshare/viewer/XViewSession.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "appshare/viewer/XAsSessionWindow.h"
 #include "appshare/protocol/tshapi/TsWire.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // again, and sent to the presenter in blocks of at most 250 points.
 #pragma once
 
-#include "appshare/viewer/XAsAnnoPen.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/XAsAnnoPen.h"
+#include "appshare/common/XAsSession.h"
 
 #include <X11/Xlib.h>
 

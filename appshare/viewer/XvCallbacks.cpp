@@ -1,6 +1,6 @@
 #include "appshare/viewer/XvCallbacks.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XGdi.h"
 #include "appshare/viewer/XvDrawState.h"

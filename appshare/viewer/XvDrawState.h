@@ -7,8 +7,8 @@
 #pragma once
 
 #include "appshare/protocol/tshapi/TsAsce.h"
-#include "appshare/viewer/XFont.h"
-#include "appshare/viewer/XvLists.h"
+#include "appshare/common/XFont.h"
+#include "appshare/common/XvLists.h"
 #include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/XvAsce.h"
 

@@ -3,9 +3,9 @@
 
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XKeyMap.h"
-#include "appshare/viewer/XvLists.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XKeyMap.h"
+#include "appshare/common/XvLists.h"
 #include "appshare/viewer/XvPointer.h"
 
 #include <cstring>

@@ -4,9 +4,9 @@
 
 #include "appshare/protocol/stream/XhStream.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "appshare/viewer/XvDrawState.h"
-#include "appshare/viewer/XvLists.h"
+#include "appshare/common/XvLists.h"
 
 namespace appshare {
 

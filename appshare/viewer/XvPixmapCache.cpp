@@ -1,7 +1,7 @@
 // The viewer's pixmap cache.
 #include "appshare/viewer/XvPixmapCache.h"
 
-#include "appshare/viewer/XvImage.h"
+#include "appshare/common/XvImage.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "appshare/viewer/XvPointer.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "appshare/viewer/RgbDump.h"
-#include "appshare/viewer/XvImage.h"
+#include "appshare/common/XvImage.h"
 #include "base/OXTrace.h"
 #include "appshare/protocol/tshapi/TsWire.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 
 #include <cstdlib>
 

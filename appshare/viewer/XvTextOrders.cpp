@@ -1,8 +1,8 @@
 #include "appshare/viewer/XvTextOrders.h"
 
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XFont.h"
-#include "appshare/viewer/XGop.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XFont.h"
+#include "appshare/common/XGop.h"
 #include "appshare/viewer/XvDrawState.h"
 #include "base/OXTrace.h"
 

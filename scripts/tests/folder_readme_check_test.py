@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Runs scripts/folder-readme-check over a small tree of its own: a top
-README with a folder table, two folders whose code reads settings, their
-READMEs in shape, and one fault planted at a time (a section missing or out
-of order, a line over 100 characters, a wrong floor, a setting the code does
-not read, one it reads that is not named, a tests section that says nothing,
-a pattern that selects no test of a configured tree).
+README with a folder table, two folders whose code reads settings, a folder
+above two table folders of different floors, their READMEs in shape, and
+one fault planted at a time (a section missing or out of order, a line over
+100 characters, a wrong floor, a floors line under a title that is missing,
+wrong, short, long or out of order, or no README to hold it, a setting the
+code does not read, one it reads that is not named, a tests section that
+says nothing, a pattern that selects no test of a configured tree).
 
   folder_readme_check_test.py [--cmake PATH]
 """
@@ -27,6 +29,8 @@ TOP = """# A tree
 | `low/` | 1 | the low library |
 | `high/` | 2 | the high library |
 | `tools/` | - | helpers |
+| `pair/top/` | 3 | a folder over both |
+| `pair/base/` | 1 | a folder under it |
 """
 
 LOW_CODE = """#include <cstdlib>
@@ -106,6 +110,29 @@ Floor - of the top README's folder table: helpers, which no code includes.
 No tests.
 """
 
+# A folder the table does not hold, above two that it does.
+PAIR_README = """# `pair/`
+
+Floors (the top README's folder table): `base/` 1,
+`top/` 3.
+
+## What it holds
+
+Two folders.
+
+## Floor and what it may include
+
+Each folder's code includes only its own folder and lower floors.
+
+## Settings
+
+It reads no settings.
+
+## Tests
+
+No tests.
+"""
+
 TOOLS_SCRIPT = """#!/usr/bin/env bash
 jobs=${TOOLS_JOBS:-2}
 echo "$jobs"
@@ -151,6 +178,24 @@ CASES = [
     ("a script's setting not named", "tools", lambda t: replaced(t, "- `TOOLS_JOBS`: how many at once.",
                                                                  "It reads no settings."), False, 1,
      ["tools/README.md:11: the code reads `TOOLS_JOBS`, which the settings section does not name"]),
+    ("no floors line", "pair", lambda t: replaced(t, "Floors (the top", "Folders (the top"), False, 1,
+     ["pair/README.md:3: the paragraph under the title does not give the floors of its folders"]),
+    ("a floors line below the first paragraph", "pair",
+     lambda t: replaced(t, "Floors (the top", "Two folders.\n\nFloors (the top"), False, 1,
+     ["pair/README.md:3: the paragraph under the title does not give the floors of its folders"]),
+    ("a wrong floor in the floors line", "pair", lambda t: replaced(t, "`top/` 3", "`top/` 2"), False, 1,
+     ["pair/README.md:3: the floors line says `top/` 2; the top README's table gives 3"]),
+    ("a folder left out of the floors line", "pair", lambda t: replaced(t, ",\n`top/` 3", ""), False, 1,
+     ["pair/README.md:3: the floors line does not give `top/` 3"]),
+    ("a folder the table does not hold", "pair", lambda t: replaced(t, "`top/` 3.", "`top/` 3, `side/` 2."), False,
+     1, ["pair/README.md:3: the floors line gives `side/`, which the top README's table does not hold under pair/"]),
+    ("the floors line out of order", "pair", lambda t: replaced(t, "`base/` 1,\n`top/` 3", "`top/` 3,\n`base/` 1"),
+     False, 1, ["pair/README.md:3: the floors line does not list its folders from the lowest floor up"]),
+    ("a floor section that disagrees", "pair",
+     lambda t: replaced(t, "lower floors.", "lower floors (`top/` 4)."), False, 1,
+     ["pair/README.md:10: says `top/` 4; the top README's table gives 3"]),
+    ("no README above folders of different floors", "pair", None, False, 1,
+     ["pair/README.md:0: missing: its folders stand on floors 1, 3, which a README must list under its title"]),
     ("tests that say nothing", "low", lambda t: replaced(t, "`scripts/test -R '^low\\.'` builds the test tree and "
                                                             "runs only these.", "Some."), False, 1,
      ["low/README.md:16: the tests section gives no `-R` pattern or `-L` label"]),
@@ -192,6 +237,9 @@ class FolderReadmeCheckTest(unittest.TestCase):
             "high/tests/fixture/README.md": "fixture\n" + "y" * 120 + "\n",
             "tools/README.md": TOOLS_README,
             "tools/run": TOOLS_SCRIPT,
+            "pair/README.md": PAIR_README,
+            "pair/top/Top.cpp": "int Top() { return 3; }\n",
+            "pair/base/Base.cpp": "int Base() { return 1; }\n",
         }
         for rel, text in files.items():
             path = os.path.join(root, rel)
@@ -207,9 +255,12 @@ class FolderReadmeCheckTest(unittest.TestCase):
                 if folder:
                     path = os.path.join(root, folder, "README.md")
                     with open(path) as f:
-                        text = change(f.read())
-                    with open(path, "w") as f:
-                        f.write(text)
+                        text = change(f.read()) if change else None
+                    if text is None:
+                        os.remove(path)
+                    else:
+                        with open(path, "w") as f:
+                            f.write(text)
                 argv = [sys.executable, CHECK, "--root", root] + (["--tree", self.tree] if with_tree else [])
                 run = subprocess.run(argv, capture_output=True, text=True, timeout=120)
                 self.assertEqual(run.returncode, status, run.stderr)
@@ -217,7 +268,7 @@ class FolderReadmeCheckTest(unittest.TestCase):
                 for line in lines:
                     self.assertTrue(any(line in fault for fault in faults), f"{line!r} in {faults}")
                 if status == 0:
-                    self.assertIn("3 folder READMEs in shape", run.stdout)
+                    self.assertIn("4 folder READMEs in shape", run.stdout)
                 else:
                     # One fault a line and the count, nothing else.
                     self.assertEqual(len(faults), len(lines) + 1, faults)

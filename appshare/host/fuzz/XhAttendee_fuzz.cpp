@@ -7,7 +7,7 @@
 #include "appshare/host/XhAsce.h"
 #include "appshare/host/tests/XhQuietSession.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
-#include "appshare/viewer/XAsSession.h"
+#include "appshare/common/XAsSession.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "appshare/host/XRelayLoader.h"
 #include "appshare/host/tests/XhPresenterFixture.h"
-#include "appshare/viewer/tests/ViewerX11.h"
+#include "appshare/common/tests/ViewerX11.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xatom.h>

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/host/XhConnection.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -8,8 +8,8 @@
 
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
-#include "appshare/viewer/XAsSession.h"
-#include "appshare/viewer/XvLists.h"
+#include "appshare/common/XAsSession.h"
+#include "appshare/common/XvLists.h"
 
 namespace appshare {
 namespace {

@@ -9,7 +9,7 @@
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
 #include "appshare/viewer/XmAsApi.h"
-#include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/common/tests/ArmDouble.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "platform/trvbase/TRVHandleTable.h"
 #include "player/framework/tests/GtkTestSupport.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/host/XhHostSession.h"
-#include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/common/tests/ArmDouble.h"
 #include "appshare/viewer/tests/AsCliPlayFixture.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "testing/MvxX11TestSupport.h"

@@ -9,7 +9,7 @@
 #include "appshare/host/tests/XhWindowDouble.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/viewer/XmAsApi.h"
-#include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/common/tests/ArmDouble.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
 #include <gtk/gtk.h>

@@ -8,7 +8,8 @@
 
 #include "appshare/host/XASListView.h"
 #include "appshare/host/XhSessionWindowGtk.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XAsSession.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "player/framework/tests/GtkTestSupport.h"
 

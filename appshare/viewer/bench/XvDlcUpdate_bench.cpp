@@ -12,7 +12,7 @@
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/TsSendKeyFrame.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvDrawState.h"
 #include "appshare/viewer/XvPointer.h"

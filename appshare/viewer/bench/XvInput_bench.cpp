@@ -5,7 +5,7 @@
 // this measures.
 #include "appshare/viewer/XViewSession.h"
 #include "appshare/viewer/XvInput.h"
-#include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/common/tests/ArmDouble.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // Xvfb of depth 24.
 #include <benchmark/benchmark.h>
 
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XvImage.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XvImage.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>

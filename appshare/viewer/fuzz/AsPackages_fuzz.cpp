@@ -12,9 +12,9 @@
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
-#include "appshare/viewer/AsArmClient.h"
+#include "appshare/common/AsArmClient.h"
 #include "appshare/viewer/fuzz/XvFuzzViewer.h"
-#include "appshare/viewer/tests/SessionDouble.h"
+#include "appshare/common/tests/SessionDouble.h"
 #include "common/LittleEndian.h"
 
 #include <cstddef>

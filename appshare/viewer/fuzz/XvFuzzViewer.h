@@ -1,7 +1,7 @@
 // The private Xvfb and the drawing state the viewer's fuzz targets draw on.
 #pragma once
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvDrawState.h"
 #include "appshare/viewer/XvPointer.h"

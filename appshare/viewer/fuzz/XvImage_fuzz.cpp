@@ -4,8 +4,8 @@
 // width, height (bytes), bit depth (signed byte), background and
 // foreground colours, then the bits (the rows the size needs are provided,
 // the input's bytes first).
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/XvImage.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/XvImage.h"
 #include "appshare/viewer/XvPixmapCache.h"
 #include "testing/MvxX11TestSupport.h"
 

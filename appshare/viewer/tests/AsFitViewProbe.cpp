@@ -19,7 +19,7 @@
 // ran, 1 when one could not.
 #include "appshare/viewer/XViewSession.h"
 #include "appshare/viewer/XmAsApi.h"
-#include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/common/tests/ArmDouble.h"
 #include "appshare/viewer/tests/LiveViewSupport.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 

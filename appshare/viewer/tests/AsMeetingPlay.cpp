@@ -36,7 +36,7 @@
 #include "appshare/viewer/tests/AsRvn2Fixtures.h"
 // clang-format off
 #include "appshare/viewer/RgbDump.h"
-#include "appshare/viewer/XFont.h"
+#include "appshare/common/XFont.h"
 #include "appshare/viewer/tests/AsScenePictures.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "player/framework/rvn_pfw_interface.h"

@@ -4,7 +4,7 @@
 
 #include "appshare/viewer/XViewSession.h"
 #include "appshare/viewer/XmAsApi.h"
-#include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/common/tests/ArmDouble.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
 
 #include <gdk/gdkx.h>

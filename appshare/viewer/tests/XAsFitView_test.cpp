@@ -14,7 +14,7 @@
 #include "appshare/viewer/XViewSession.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
-#include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/common/tests/ArmDouble.h"
 #include "appshare/viewer/tests/LiveViewSupport.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
 #include "testing/MvxX11TestSupport.h"

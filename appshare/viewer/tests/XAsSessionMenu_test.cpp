@@ -5,12 +5,13 @@
 // events, the user list, and the prompt buttons over a view session double.
 #include <gtest/gtest.h>
 
-#include "appshare/viewer/XAsMessageBox.h"
+#include "appshare/common/XAsMessageBox.h"
+#include "appshare/viewer/XAsShareButton.h"
 #include "appshare/viewer/XAsSessionWindow.h"
-#include "appshare/viewer/XAsWidgets.h"
+#include "appshare/common/XAsWidgets.h"
 #include "appshare/viewer/tests/ViewHooksLog.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/tests/SessionDouble.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/tests/SessionDouble.h"
 #include "player/framework/tests/GtkTestSupport.h"
 
 #include <functional>

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "player/framework/tests/GtkTestSupport.h"
+#include "platform/trvbase/TRVGtkLeaks.h"
 #include "appshare/viewer/XAsSessionWindow.h"
 #include "appshare/viewer/tests/ViewHooksLog.h"
-#include "appshare/viewer/AsTrace.h"
-#include "appshare/viewer/tests/SessionDouble.h"
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/tests/SessionDouble.h"
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "appshare/viewer/XGdi.h"
-#include "appshare/viewer/XvLists.h"
-#include "appshare/viewer/tests/ViewerX11.h"
+#include "appshare/common/XvLists.h"
+#include "appshare/common/tests/ViewerX11.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "appshare/viewer/XmAsApi.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "platform/trvbase/TRVHandleTable.h"
-#include "appshare/viewer/tests/ArmDouble.h"
+#include "appshare/common/tests/ArmDouble.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
 #include "testing/MvxX11TestSupport.h"
 

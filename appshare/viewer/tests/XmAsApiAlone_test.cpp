@@ -3,7 +3,7 @@
 // functions fail. The program has no run path of its own, so nothing else
 // leads the loader to them.
 #include "appshare/viewer/tests/ModuleProbe.h"
-#include "appshare/viewer/tests/ViewerTestSupport.h"
+#include "appshare/common/tests/ViewerTestSupport.h"
 
 #include <cstring>
 

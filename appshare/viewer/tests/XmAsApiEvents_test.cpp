@@ -6,8 +6,8 @@
 
 #include "appshare/viewer/XAsViewerEvents.h"
 #include "appshare/viewer/XmAsApi.h"
-#include "appshare/viewer/tests/SessionDouble.h"
-#include "appshare/viewer/tests/ViewerX11.h"
+#include "appshare/common/tests/SessionDouble.h"
+#include "appshare/common/tests/ViewerX11.h"
 
 #include "platform/trvbase/TRVHandleTable.h"
 

@@ -6,7 +6,7 @@
 // sanitizer runtime loads on the module's behalf, and the loader then does
 // not consult the module's own $ORIGIN.
 #include "appshare/viewer/tests/ModuleProbe.h"
-#include "appshare/viewer/tests/ViewerTestSupport.h"
+#include "appshare/common/tests/ViewerTestSupport.h"
 
 #include "base/tests/OXTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "appshare/viewer/tests/XvDrawFixture.h"
 
-#include "appshare/viewer/AsTrace.h"
+#include "appshare/common/AsTrace.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 

@@ -6,7 +6,7 @@
 
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/protocol/tshapi/TsSendOrder.h"
-#include "appshare/viewer/XFont.h"
+#include "appshare/common/XFont.h"
 #include "appshare/viewer/XvCallbacks.h"
 #include "appshare/viewer/XvPixmapCache.h"
 #include "appshare/viewer/XvTextOrders.h"

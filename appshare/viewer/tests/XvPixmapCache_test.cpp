@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/viewer/XvPixmapCache.h"
-#include "appshare/viewer/tests/ViewerX11.h"
+#include "appshare/common/tests/ViewerX11.h"
 
 #include <cstring>
 #include <vector>

@@ -1,0 +1,220 @@
+// The attachment of a sharing session to its conference. In playback it
+// confirms its own enrolment and unpacks each recorded sharing package
+// (flag word, optional gzip) for its session; in a live meeting it attaches
+// and enrols through the conference layer's node controller, sends and
+// receives sharing packages and keeps the other users of the session.
+#pragma once
+
+#include "appshare/common/ArmInterface.h"
+#include "appshare/common/XAsSession.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace appshare {
+
+class IXAsPresentingSession;
+
+enum XAsOsType : uint32_t {
+    XAsOsSolarisSparc = 21,
+    XAsOsJava = 100,
+    XAsOSIPhone = 102,
+};
+
+enum : uint32_t {
+    XAS_USER_PRESENTER = 2,
+    XAS_USER_VIEWER = 8,
+};
+
+// A user of a sharing session as the rosters carry it.
+class CXAsUser {
+public:
+    static constexpr int kMaxNameLen = 1024;
+    static constexpr uint16_t kRecordVersion = 256;
+    // Record length without the name.
+    static constexpr uint32_t kFixedSize = 50;
+
+    CXAsUser();
+    virtual ~CXAsUser() = default;
+    virtual void SetUserType(uint32_t v) { m_dwUserType = v; }
+    virtual uint32_t GetUserType() const { return m_dwUserType; }
+    virtual void SetNodeID(uint32_t v) { m_dwNodeId = v; }
+    virtual uint32_t GetNodeID() const { return m_dwNodeId; }
+    virtual void SetUserID(uint32_t v) { m_dwUserId = v; }
+    virtual uint32_t GetUserID() const { return m_dwUserId; }
+    virtual void SetOsType(uint32_t v) { m_osType = v; }
+    virtual uint32_t GetOsType() const { return m_osType; }
+    virtual void SetOsVersion(uint32_t v) { m_osVersion = v; }
+    virtual uint32_t GetOsVersion() const { return m_osVersion; }
+    virtual void SetDesktopResolution(int x, int y)
+    {
+        m_nDesktopXRes = x;
+        m_nDesktopYRes = y;
+    }
+    virtual int GetDesktopXResolution() const { return m_nDesktopXRes; }
+    virtual int GetDesktopYResolution() const { return m_nDesktopYRes; }
+    virtual void SetDesktopSize(int x, int y)
+    {
+        m_nDesktopXSize = x;
+        m_nDesktopYSize = y;
+    }
+    virtual int GetDesktopXSize() const { return m_nDesktopXSize; }
+    virtual int GetDesktopYSize() const { return m_nDesktopYSize; }
+    virtual void SetColorNumber(int n) { m_nColorBitCount = n; }
+    virtual int GetColorNumber() const { return m_nColorBitCount; }
+    // Lengths of 1,024 and more become 1,023.
+    virtual void SetUserNameLen(int n) { m_nUserNameLen = n >= 0 && n < kMaxNameLen ? n : kMaxNameLen - 1; }
+    virtual int GetUserNameLen() const { return m_nUserNameLen; }
+    // Copies the name length's bytes (no more than the text holds).
+    virtual void SetUserName(const char* s);
+    virtual const char* GetUserName() const { return UserName; }
+    // The record, big-endian: length (50 + name length), version 256, the
+    // ten fields, the name length and the name without terminator.
+    virtual void SerializeTo(std::vector<uint8_t>& out) const;
+    // Reads a record of length 46 (no name) or 47 and more, version 256;
+    // anything else leaves the fields (the name is cleared). The bytes the
+    // record takes, never more than given.
+    virtual uint32_t SerializeFrom(const uint8_t* p, uint32_t n);
+
+private:
+    uint32_t m_dwUserType = 0;
+    uint32_t m_dwNodeId = 0;
+    uint32_t m_dwUserId = 0;
+    uint32_t m_osType = 0;
+    uint32_t m_osVersion = 0;
+    int m_nDesktopXRes = 0;
+    int m_nDesktopYRes = 0;
+    int m_nDesktopXSize = 0;
+    int m_nDesktopYSize = 0;
+    int m_nColorBitCount = 0;
+    int m_nUserNameLen = 0;
+    char UserName[kMaxNameLen];
+};
+
+enum ASCE_STATE {
+    ASCE_IDLE = 0,
+    ASCE_PENDING = 1,
+    ASCE_CONNECTING = 2,
+    ASCE_CONNECTED = 3,
+    ASCE_CLOSING = 4,
+    ASCE_RELEASED = 5,
+};
+
+// Package head: version and type (big-endian), then the flag word.
+constexpr uint16_t kAsPackageVersion = 256;
+constexpr uint16_t kAsPackagePlain = 1;
+constexpr uint16_t kAsPackageCiphered = 2;
+constexpr uint32_t kAsPackageBatch = 0xFFFFFFFFu;
+// The client's one buffer: inflated packages and packages being built.
+constexpr uint32_t kAsGZipBufferSize = 512012;
+// Data up to this size is sent as it is; larger data is compressed.
+constexpr uint32_t kAsSendPlainLimit = 204800;
+// Buffered bytes of a user above which the session slows its sending.
+constexpr uint32_t kAsFlowControlSize = 900000;
+
+class CASArmClient : public IArmApeSink {
+public:
+    explicit CASArmClient(CXAsSession* pSession);
+    CASArmClient(const CASArmClient&) = delete;
+    CASArmClient& operator=(const CASArmClient&) = delete;
+
+    int ApeAttachConfirm(uint32_t ape_handle, int32_t result, uint32_t userId) override;
+    int ApeEnrollConfirm(uint32_t ape_handle, int32_t result, uint32_t resource_number,
+                         const tagArmResource* resource_list) override;
+    int ApeDataIndication(uint32_t ape_handle, uint32_t senderId, uint32_t channelId, uint32_t priority,
+                          const uint8_t* data, uint32_t dwLength) override;
+    int ApeBufferFullIndication(uint32_t ape_handle, uint32_t full_user_Id, uint32_t buffered_size) override;
+    int ApeTokenGrabConfirm() override { return 0; }
+    int ApeTokenInhibitConfirm() override { return 0; }
+    int ApeTokenGiveIndication() override { return 0; }
+    int ApeTokenGiveConfirm() override { return 0; }
+    int ApeTokenPleaseIndication() override { return 0; }
+    int ApeTokenReleaseConfirm() override { return 0; }
+    int ApeTokenTestConfirm() override { return 0; }
+    int ConferenceRosterConfirm() override { return 0; }
+    int ConferenceRosterChanged() override { return 0; }
+    int ApeRosterConfirm() override { return 0; }
+    int ApeRosterChanged(uint32_t ape_handle, uint32_t conf_handle, uint32_t added_roster_number,
+                         uint32_t removed_roster_number, uint32_t changed_roster_number,
+                         const tagArmApeRoster* ape_roster_list) override;
+    int ApeDetachIndication(uint32_t ape_handle, int32_t reason) override;
+    int ApeDataIndicationEx(uint32_t ape_handle, uint32_t senderId, uint32_t channelId, uint32_t priority,
+                            const uint8_t* data, uint32_t dwLength, const uint8_t* opt,
+                            uint32_t dwOptLength) override;
+    int ApeCacheActionConfirmEx() override { return 0; }
+    virtual ~CASArmClient();
+    virtual void OnDisconnected(int) {}
+
+    int SetArmEnrollUserInfo(uint32_t nUserType, int nDesktopWidth, int nDesktopHeight, int depth);
+    // 0, 1 without the buffer, 2 without a node controller, or the
+    // controller's attach error.
+    int Initialize(const char* serverAddress, const char* node_name, uint32_t node_id, uint16_t conf_handle,
+                   uint32_t session_handle);
+    void Close(int reason);
+    void Cleanup();
+    void SetState(int state);
+    int GetState() const { return m_state; }
+    uint32_t GetSessionId() const { return m_session_Id; }
+    uint32_t GetServerId() const { return m_server_user_Id; }
+    uint32_t GetUserId() const { return m_userId; }
+    uint32_t GetPresenterUserId() const { return m_presenter_user_Id; }
+
+    // Unpacks one unit from its flag word on and hands the protocol bytes to
+    // the session. False when the unit was dropped or the session could not
+    // read all of it.
+    bool HandleASPduData(const uint8_t* lpData, uint32_t dwSize, const uint8_t* lpOptData, uint32_t dwOptSize,
+                         int bCrypt);
+
+    int SendAsData(uint32_t channelID, uint32_t priority, const uint8_t* lpData, uint32_t dwSize, int bCryptFlag);
+    int SendAsDataEx(uint32_t channelID, uint32_t priority, const uint8_t* lpData, uint32_t dwSize,
+                     const uint8_t* optData, uint32_t dwOptSize, int CryptFlag);
+    int SendRawData(uint32_t channelID, uint32_t priority, const uint8_t* lpData, uint32_t dwSize);
+    int ApeSendData(uint32_t channelID, uint32_t priority, const uint8_t* lpData, uint32_t dwSize);
+    void ClearCommStackQueuedData(uint32_t priority);
+    int32_t Config(int32_t type, int32_t value);
+    int32_t GetArmBufferLength();
+
+    int FindUser(uint32_t id) const;
+    uint32_t GetNodeIdByUserId(uint32_t userId) const;
+    bool IsMobileClient(uint32_t id) const;
+    int GetUserCount() const { return int(m_ChannelUserList.size()); }
+
+    uint32_t GetReceivedBytes() const { return m_dwReceivedBytes; }
+    uint32_t GetSentBytes() const { return m_dwSentBytes; }
+
+private:
+    // The session's presenting face when it presents, else null: only a
+    // presenting session is asked to start sharing, sample or flush.
+    IXAsPresentingSession* Presenting() const;
+    // Builds the package head and body into the buffer; its size, or 0 when
+    // the data cannot go into one package.
+    uint32_t BuildPackage(uint16_t wType, const uint8_t* lpData, uint32_t dwSize, const char* lpszWho);
+    int HandleLiveData(const char* lpszWho, const uint8_t* data, uint32_t dwLength, const uint8_t* opt,
+                       uint32_t dwOptLength);
+    void AddRosterUser(const tagArmApeRecord& record);
+    void RemoveRosterUser(const tagArmApeRecord& record);
+
+    CXAsSession* m_pSession;
+    IArmNodeController* m_pArmNodeController = nullptr;
+    CXAsUser m_armEnrollUserInfo;
+    int m_state = ASCE_IDLE;
+    std::unique_ptr<char[]> m_lpServerAddr;
+    std::unique_ptr<char[]> m_lpNodeName;
+    uint32_t m_node_id = 0;
+    uint16_t m_conf_handle = 0;
+    uint32_t m_session_handle = 0;
+    uint32_t m_ape_handle = 0;
+    uint32_t m_userId = 0;
+    uint32_t m_session_Id = 0;
+    uint32_t m_server_user_Id = 0;
+    uint32_t m_presenter_user_Id = 0;
+    uint32_t m_presenter_node_Id = 0;
+    std::vector<std::unique_ptr<CXAsUser>> m_ChannelUserList;
+    int m_nReentryLock = 0;
+    std::unique_ptr<uint8_t[]> m_pGZipBuf;
+    uint32_t m_dwReceivedBytes = 0;
+    uint32_t m_dwSentBytes = 0;
+};
+
+}  // namespace appshare

@@ -1,0 +1,154 @@
+// Module paths, traces and small system helpers.
+// GoogleTest ahead of the X headers, whose None macro it would meet.
+#include <gtest/gtest.h>
+
+#include "appshare/common/AsTrace.h"
+#include "appshare/common/tests/ViewerTestSupport.h"
+
+#include "base/tests/OXTestSupport.h"
+
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace appshare {
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(AsTrace, ValidatePath)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } const kCases[] = {{"", "/"}, {"/home/u", "/home/u/"}, {"/home/u/", "/home/u/"}, {"a", "a/"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.in);
+        char buf[64];
+        std::strcpy(buf, c.in);
+        XAsValidatePath(buf);
+        EXPECT_STREQ(c.out, buf);
+    }
+    XAsValidatePath(nullptr);
+}
+
+TEST(AsTrace, ByteOrder)
+{
+    EXPECT_EQ(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? XAS_LITTLE_ENDIAN : XAS_BIG_ENDIAN,
+              XAsGetMachineByteOrder());
+    unsigned char b[4] = {1, 2, 3, 4};
+    XAsSwapByteOrder(b, 4, XAS_BIG_ENDIAN, XAS_BIG_ENDIAN);
+    EXPECT_EQ(0, std::memcmp(b, "\1\2\3\4", 4));
+    XAsSwapByteOrder(b, 4, XAS_BIG_ENDIAN, XAS_LITTLE_ENDIAN);
+    EXPECT_EQ(0, std::memcmp(b, "\4\3\2\1", 4));
+    unsigned char odd[3] = {1, 2, 3};
+    XAsSwapByteOrder(odd, 3, 1, 0);
+    EXPECT_EQ(0, std::memcmp(odd, "\3\2\1", 3));
+}
+
+// The date record is UTC whatever the machine's zone; checked against the
+// date command line.
+TEST(AsTrace, LocalTimeIsUtc)
+{
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    std::string before, after;
+    ASSERT_EQ(0, OXTestRun("date -u +%Y-%m-%d-%H", &before));
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    ASSERT_EQ(0, OXTestRun("date -u +%Y-%m-%d-%H", &after));
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    char mine[32];
+    std::snprintf(mine, sizeof(mine), "%04d-%02d-%02d-%02d\n", st.wYear, st.wMonth, st.wDay, st.wHour);
+    EXPECT_TRUE(before == mine || after == mine) << mine << " against " << before;
+    EXPECT_EQ(0, st.wMilliseconds);
+    EXPECT_LT(st.wDayOfWeek, 7);
+}
+
+// "oxascli.tra" in the runtime home: written only when it is there, never
+// through a link, each call one line with the message as it stands.
+TEST(AsTrace, DebugTraceOnlyIntoAnExistingFile)
+{
+    char name[4096];
+    XAsGetDebugTraceFile(name, sizeof(name));
+    EXPECT_EQ(OXTestHome() + "/oxascli.tra", name);
+    unlink(name);
+    XSessionDebugTrace("nothing %d", 1);
+    struct stat st;
+    EXPECT_NE(0, stat(name, &st));
+
+    // A link at the name: the file it points at stays untouched.
+    const std::string target = OXTestHome() + "/elsewhere";
+    OXTestWriteFile(target, "x", 1);
+    ASSERT_EQ(0, symlink(target.c_str(), name));
+    XSessionDebugTrace("through a link");
+    EXPECT_EQ("x", ReadAll(target));
+    unlink(name);
+
+    OXTestWriteFile(name, "", 0);
+    XSessionDebugTrace("first %s", "100%d");
+    XSessionDebugTrace("second");
+    const std::string text = ReadAll(name);
+    const std::regex line(R"(XASCLI:\d{4}/\d{1,2}/\d{1,2}/\d{1,2}:\d{1,2}:\d{1,2}:0===>first 100%d
+XASCLI:\d{4}/\d{1,2}/\d{1,2}/\d{1,2}:\d{1,2}:\d{1,2}:0===>second
+)");
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+
+    // A message longer than the line buffer is cut, not written past it.
+    const std::string longText(5000, 'a');
+    XSessionDebugTrace("%s", longText.c_str());
+    EXPECT_LT(ReadAll(name).size(), text.size() + 1200);
+    unlink(name);
+}
+
+TEST(AsTrace, ModuleTraceReachesRvn2asLog)
+{
+    const size_t from = test::ModuleTraceTexts().size();
+    XTorvaSessionTrace("Arm.SetState - ASCE change state to %d", 3);
+    const std::string longText(3000, 'b');
+    XTorvaSessionTrace("%s", longText.c_str());
+    const std::vector<std::string> texts = test::ModuleTraceTexts();
+    ASSERT_EQ(from + 2, texts.size());
+    EXPECT_EQ("Arm.SetState - ASCE change state to 3\n", texts[from]);
+    // Cut to the 511 characters of the line builder.
+    EXPECT_EQ(std::string(511, 'b'), texts[from + 1]);
+    // The module's start was recorded when the library loaded.
+    EXPECT_EQ("AsClientModule started", test::ModuleTraceTexts().front());
+}
+
+TEST(AsTrace, ModulePathName)
+{
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+    std::string dir(exe);
+    dir = dir.substr(0, dir.rfind('/') + 1);
+    char path[4096];
+    ASSERT_EQ(0, TorvaModulePathName("oxgzip.so", path, sizeof(path)));
+    EXPECT_EQ(dir + "oxgzip.so", path);
+    char small[4];
+    EXPECT_EQ(1, TorvaModulePathName("oxgzip.so", small, sizeof(small)));
+    EXPECT_STREQ("", small);
+}
+
+}  // namespace
+}  // namespace appshare

@@ -1,0 +1,173 @@
+// Arc geometry: angles at the mid-edges, arc extents by direction, the
+// points of the inscribed ellipse, which lie on it and give back their
+// angle; arcs, pies and pens drawn on a private Xvfb and read back.
+#include <gtest/gtest.h>
+
+#include "appshare/common/XGop.h"
+#include "appshare/common/tests/ViewerX11.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace appshare;
+
+TEST(XGop, AnglesOfTheMidEdges)
+{
+    struct Case {
+        int x, y, angle;
+    } cases[] = {{100, 50, 0}, {50, 0, 90}, {0, 50, 180}, {50, 100, 270}, {100, 0, 45}, {0, 100, 225}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.angle, XCalcAngle(0, 0, 100, 100, c.x, c.y)) << c.x << "," << c.y;
+    // A wide ellipse is scaled to a circle first: its corner direction is 45.
+    EXPECT_EQ(45, XCalcAngle(0, 0, 200, 100, 200, 0));
+    // Rectangles with a zero half axis give an angle, not a fault.
+    EXPECT_EQ(90, XCalcAngle(0, 50, 100, 50, 50, 10));
+    EXPECT_EQ(0, XCalcAngle(50, 0, 50, 100, 80, 50));
+    EXPECT_EQ(90, XCalcAngle(5, 5, 5, 5, 5, 5));
+}
+
+TEST(XGop, ArcExtentsFollowTheDirection)
+{
+    struct Case {
+        int x1, y1, x2, y2, dir, start, extent;
+    } cases[] = {
+        {50, 0, 100, 50, 1, 90, 270},   // start 90, end 0, counter-clockwise
+        {50, 0, 100, 50, 2, 90, -90},   // clockwise
+        {100, 50, 50, 0, 1, 0, 90},
+        {100, 50, 50, 0, 2, 0, -270},
+        {50, 0, 50, 0, 1, 90, 360},     // equal radials: a full ellipse
+        {50, 0, 50, 0, 2, 90, 360},
+    };
+    for (const Case& c : cases) {
+        int start = -1, extent = -1;
+        XCalcArcAngles(0, 0, 100, 100, c.x1, c.y1, c.x2, c.y2, c.dir, &start, &extent);
+        EXPECT_EQ(c.start, start);
+        EXPECT_EQ(c.extent, extent) << c.dir;
+    }
+}
+
+TEST(XGop, ArcPointsLieOnTheEllipseAndGiveBackTheirAngle)
+{
+    struct Rect {
+        int l, t, r, b;
+    } rects[] = {{0, 0, 200, 200}, {0, 0, 400, 200}, {-300, 10, 100, 110}};
+    for (const Rect& rc : rects) {
+        const double cx = (rc.l + rc.r) / 2, cy = (rc.t + rc.b) / 2, a = rc.r - cx, b = rc.b - cy;
+        for (int angle = -360; angle < 720; angle += 7) {
+            int x = 0, y = 0;
+            XCalculateArcPoint(rc.l, rc.t, rc.r, rc.b, angle, &x, &y);
+            const double on = std::pow((x - cx) / a, 2) + std::pow((y - cy) / b, 2);
+            // Within a pixel and a half of the curve, coordinates truncated.
+            EXPECT_NEAR(1.0, on, 3.0 * (1.0 / a + 1.0 / b)) << angle << ": " << x << "," << y;
+            const int back = XCalcAngle(rc.l, rc.t, rc.r, rc.b, x, y);
+            const int want = ((angle % 360) + 360) % 360;
+            int diff = std::abs(back - want);
+            diff = std::min(diff, 360 - diff);
+            EXPECT_LE(diff, 2) << angle << " came back as " << back;
+        }
+    }
+    int x = 7, y = 8;
+    XCalculateArcPoint(0, 0, 100, 100, -400, &x, &y);
+    EXPECT_EQ(7, x) << "below -360: untouched";
+    EXPECT_EQ(8, y);
+    XCalculateArcPoint(0, 50, 100, 50, 30, &x, &y);
+    EXPECT_EQ(50, y) << "a zero-height ellipse keeps to its centre line";
+}
+
+class ArcDrawing : public test::ViewerX24 {
+protected:
+    void SetUp() override
+    {
+        ViewerX24::SetUp();
+        if (!m_dpy)
+            return;
+        m_px = XCreatePixmap(m_dpy, DefaultRootWindow(m_dpy), 120, 120, 24);
+        m_gc = XCreateGC(m_dpy, m_px, 0, nullptr);
+        Clear();
+    }
+    void TearDown() override
+    {
+        if (m_dpy) {
+            XFreeGC(m_dpy, m_gc);
+            XFreePixmap(m_dpy, m_px);
+        }
+        ViewerX24::TearDown();
+    }
+    void Clear()
+    {
+        XSetFunction(m_dpy, m_gc, GXcopy);
+        XSetFillStyle(m_dpy, m_gc, FillSolid);
+        XSetForeground(m_dpy, m_gc, 0);
+        XFillRectangle(m_dpy, m_px, m_gc, 0, 0, 120, 120);
+    }
+    // Whether any pixel within a pixel of (x, y) is drawn.
+    bool Drawn(int x, int y)
+    {
+        XImage* img = XGetImage(m_dpy, m_px, x - 1, y - 1, 3, 3, AllPlanes, ZPixmap);
+        bool any = false;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                any = any || XGetPixel(img, i, j) != 0;
+        XDestroyImage(img);
+        return any;
+    }
+
+    Pixmap m_px = 0;
+    GC m_gc = nullptr;
+    tagXPalette m_pal = {};
+};
+
+// Rectangle (10, 10, 110, 110): mid-edges at (110, 60), (60, 10), (10, 60),
+// (60, 110); the point at 45 degrees near (95, 25).
+TEST_F(ArcDrawing, ArcsRunTheirDirectionAndANullPenDrawsNothing)
+{
+    const tagTSRect16 rc = {10, 10, 110, 110};
+    const tagTSPoint16 up = {60, 10}, right = {110, 60};
+    const tagTSPen pen = {0, 1, 0, 0, {255, 255, 255}};
+    XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, up, right, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_TRUE(Drawn(10, 60)) << "counter-clockwise from 90 to 0 passes 180";
+    EXPECT_TRUE(Drawn(60, 110));
+    EXPECT_FALSE(Drawn(95, 25)) << "and leaves out the first quadrant";
+    Clear();
+    XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, up, right, 2, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_TRUE(Drawn(95, 25)) << "clockwise: the first quadrant only";
+    EXPECT_FALSE(Drawn(10, 60));
+    Clear();
+    XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, up, up, 2, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_TRUE(Drawn(95, 25) && Drawn(10, 60) && Drawn(60, 110)) << "equal radials: the whole ellipse";
+    Clear();
+    const tagTSPen null = {5, 1, 0, 0, {255, 255, 255}};
+    XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, up, up, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &null);
+    XStrokePie(m_dpy, m_gc, m_px, &m_pal, rc, up, right, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &null);
+    const tagTSRect16 flat = {10, 60, 110, 60};
+    XStrokeChord(m_dpy, m_gc, m_px, &m_pal, flat, {10, 60}, {110, 60}, 1, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_FALSE(Drawn(60, 60) || Drawn(60, 11) || Drawn(109, 60)) << "null pens and a flat rectangle draw nothing";
+    XStrokePie(m_dpy, m_gc, m_px, &m_pal, rc, up, right, 2, {0, 0, 0}, {255, 255, 255}, 1, 13, &pen);
+    EXPECT_TRUE(Drawn(60, 35) && Drawn(85, 60)) << "the pie's radii";
+}
+
+TEST_F(ArcDrawing, PiesFillWithTheBrushAndPensTakeTheirDashes)
+{
+    const tagTSRect16 rc = {10, 10, 110, 110};
+    tagTSBrush brush = {};
+    brush.style = 0;
+    brush.color = {255, 0, 0};
+    EXPECT_EQ(0, XFillPie(m_dpy, m_gc, m_px, &m_pal, rc, {60, 10}, {110, 60}, 2, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0,
+                          0, nullptr, nullptr));
+    EXPECT_TRUE(Drawn(80, 40));
+    EXPECT_FALSE(Drawn(40, 80)) << "outside the quarter";
+    EXPECT_EQ(2, XFillPie(m_dpy, m_gc, m_px, &m_pal, rc, {60, 10}, {110, 60}, 2, {0, 0, 0}, {0, 0, 0}, nullptr, 0, 0,
+                          0, nullptr, nullptr))
+        << "no brush";
+
+    // Pen style 3 (dash-dot) with mix mode 2 (opaque) draws double dashes.
+    const tagTSPen dashDot = {3, 1, 0, 0, {255, 255, 255}};
+    XStrokeArc(m_dpy, m_gc, m_px, &m_pal, rc, {60, 10}, {60, 10}, 1, {0, 0, 0}, {255, 255, 255}, 2, 13, &dashDot);
+    XGCValues v;
+    ASSERT_TRUE(XGetGCValues(m_dpy, m_gc, GCLineStyle | GCFunction, &v));
+    EXPECT_EQ(LineDoubleDash, v.line_style);
+    EXPECT_EQ(GXcopy, v.function) << "rop2 13 is a copy of the pen";
+}
+
+}  // namespace
