@@ -16,6 +16,8 @@ public:
     CBitReader(const std::vector<uint8_t>& rbsp, size_t startByte) : m_Bytes(rbsp), m_uPos(startByte * 8) {}
 
     bool Good() const { return m_bGood; }
+    // The bit the next read starts at.
+    size_t Pos() const { return m_uPos; }
 
     uint32_t U(int bits)
     {
@@ -372,18 +374,14 @@ bool ParsePps(const uint8_t* p, size_t n, CPpsInfo& out)
     return true;
 }
 
-bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPpsInfo& pps, CSliceInfo& out)
+namespace {
+
+// Reads a slice header from its first field up to its picture order count
+// LSB, which the reader then stands before.
+bool ReadSliceStart(CBitReader& br, const uint8_t* p, const CSpsInfo& sps, const CPpsInfo& pps, CSliceInfo& s)
 {
-    CNalHeader h;
-    if (!ReadNalHeader(p, n, h) || (h.type != 1 && h.type != 5) || n < 2)
-        return false;
-    // As in ParseSlicePpsId: the fields read fit in the first 64 bytes.
-    const size_t kSliceHeaderBytes = 64;
-    const std::vector<uint8_t> rbsp = ToRbsp(p, n < kSliceHeaderBytes ? n : kSliceHeaderBytes);
-    CBitReader br(rbsp, 1);
-    CSliceInfo s{};
     s.nalRefIdc = static_cast<uint8_t>((p[0] >> 5) & 3);
-    s.idr = h.type == 5;
+    s.idr = (p[0] & 0x1F) == 5;
     s.firstMb = br.Ue();
     br.Ue(); // slice_type
     s.ppsId = br.Ue();
@@ -396,11 +394,62 @@ bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPp
         br.U(1);                      // bottom_field_flag
     if (s.idr)
         s.idrPicId = br.Ue();
+    return br.Good();
+}
+
+bool IsSlice(const uint8_t* p, size_t n)
+{
+    CNalHeader h;
+    return ReadNalHeader(p, n, h) && (h.type == 1 || h.type == 5) && n >= 2;
+}
+
+} // namespace
+
+bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPpsInfo& pps, CSliceInfo& out)
+{
+    if (!IsSlice(p, n))
+        return false;
+    // As in ParseSlicePpsId: the fields read fit in the first 64 bytes.
+    const size_t kSliceHeaderBytes = 64;
+    const std::vector<uint8_t> rbsp = ToRbsp(p, n < kSliceHeaderBytes ? n : kSliceHeaderBytes);
+    CBitReader br(rbsp, 1);
+    CSliceInfo s{};
+    if (!ReadSliceStart(br, p, sps, pps, s))
+        return false;
     if (sps.pocType == 0)
         s.pocLsb = br.U(static_cast<int>(sps.log2MaxPocLsb));
     if (!br.Good())
         return false;
     out = s;
+    return true;
+}
+
+bool SetSliceOrderCount(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPpsInfo& pps, uint32_t pocLsb,
+                        std::vector<uint8_t>& out)
+{
+    if (!IsSlice(p, n) || sps.pocType != 0)
+        return false;
+    std::vector<uint8_t> rbsp = ToRbsp(p, n);
+    size_t at;
+    {
+        CBitReader br(rbsp, 1);
+        CSliceInfo s{};
+        if (!ReadSliceStart(br, p, sps, pps, s))
+            return false;
+        at = br.Pos();
+        if (at + sps.log2MaxPocLsb > rbsp.size() * 8)
+            return false;
+    }
+    for (uint32_t i = 0; i < sps.log2MaxPocLsb; ++i, ++at) {
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (at % 8));
+        if ((pocLsb >> (sps.log2MaxPocLsb - 1 - i)) & 1u)
+            rbsp[at / 8] |= bit;
+        else
+            rbsp[at / 8] &= static_cast<uint8_t>(~bit);
+    }
+    out.clear();
+    out.reserve(n + 8);
+    FromRbsp(rbsp, out);
     return true;
 }
 

@@ -1,8 +1,9 @@
 // Parsing pieces of the bit-stream extractor and the decoder module: Annex B
 // NAL unit splitting, H.264/SVC NAL headers, SPS and subset SPS (picture
 // size with cropping, and the fields slice headers depend on), PPS, the
-// start of slice headers; and the one picture the decoder module writes, a
-// predicted picture of skipped macroblocks. Every reader checks lengths and
+// start of slice headers and the rewriting of their order count; and the
+// pictures written here, a predicted picture of skipped macroblocks and a key
+// picture of samples as they are. Every reader checks lengths and
 // leaves its outputs untouched on failure.
 #pragma once
 
@@ -90,6 +91,13 @@ struct CSliceInfo
     uint32_t pocLsb;  // of POC type 0, else 0
 };
 bool ParseSliceHeader(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPpsInfo& pps, CSliceInfo& out);
+
+// The slice (NAL type 1 or 5, header byte first, no start code) with its
+// picture order count LSB (POC type 0) set to pocLsb, in out (emulation
+// prevention bytes written anew). False for what has no such field or does
+// not read as far.
+bool SetSliceOrderCount(const uint8_t* p, size_t n, const CSpsInfo& sps, const CPpsInfo& pps, uint32_t pocLsb,
+                        std::vector<uint8_t>& out);
 
 // A reference P picture of frame number frameNum (and POC LSB pocLsb) whose
 // macroblocks are all skipped: decoded, it is a copy of the last reference

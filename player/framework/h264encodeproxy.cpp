@@ -287,6 +287,10 @@ int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, ui
 {
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || !data || !m_bInited)
         return -1;
+    const int W = w & ~1, H = h & ~1;
+    if (W < 2 || H < 2)
+        return -1;
+    const bool again = qwPicture && qwPicture == m_qwI420Picture && W == m_iI420Width && H == m_iI420Height;
     MvxFrameFlag flag;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -297,18 +301,22 @@ int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, ui
             m_Params.in_format.height = uint32_t(h);
         }
         m_lTimeStamp = ts;
-        // A key frame to begin every pair.
-        flag = (!m_fp && !m_ofp) ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING;
+        const bool open = m_fp && m_ofp;
+        // Most frames show the picture again (the view stands still between
+        // its changes): written here, they cost no encoding.
+        if (again && open && m_Repeats.SinceKey() < kKeyInterval && m_Repeats.Repeat(m_aOut)) {
+            WritePictureLocked(m_aOut.data(), uint32_t(m_aOut.size()), ts);
+            return 0;
+        }
+        // A key frame to begin every pair, and as often as the encoder
+        // would give one if it had taken every frame.
+        flag = (!open || m_Repeats.SinceKey() >= kKeyInterval) ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING;
     }
     // The engine converts the top-left even part of a picture; converted
-    // here, a picture shown again (most are: the view stands still between
-    // its changes) is not converted again.
-    const int W = w & ~1, H = h & ~1;
-    if (W < 2 || H < 2)
-        return -1;
-    const size_t luma = size_t(W) * size_t(H);
-    if (!qwPicture || qwPicture != m_qwI420Picture || W != m_iI420Width || H != m_iI420Height) {
+    // here, a picture shown again is not converted again.
+    if (!again) {
         m_qwI420Picture = 0;
+        const size_t luma = size_t(W) * size_t(H);
         try {
             m_aI420.resize(luma * 3 / 2);
         } catch (const std::bad_alloc&) {
@@ -335,6 +343,17 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     std::lock_guard<std::mutex> lock(m_lock);
     if ((!m_fp || !m_ofp) && OpenFileLocked() != 0)
         return 0;
+    // Written as it came when it does not read as the encoder's stream
+    // (nothing is repeated after it then).
+    if (m_Repeats.Take(data, size, m_aOut))
+        WritePictureLocked(m_aOut.data(), uint32_t(m_aOut.size()), time_stamp);
+    else
+        WritePictureLocked(data, size, time_stamp);
+    return 0;
+}
+
+void VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp)
+{
     if (fwrite(data, 1, size, m_fp) != size)
         FailLocked(std::string("cannot write the H.264 stream ") + m_chFilename + "_*.avc: " + strerror(errno));
     // The engine hands a key frame's parameter sets over on their own: they
@@ -342,7 +361,7 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     // that every index line is one picture.
     if (!CSvcNAL::HoldsPicture(data, size)) {
         m_nHeldBytes += size;
-        return 0;
+        return;
     }
     if (fprintf(m_ofp, "%lu\t\t%lu\t%lu\n", static_cast<unsigned long>(m_lTimeStamp),
                 static_cast<unsigned long>(time_stamp), static_cast<unsigned long>(size + m_nHeldBytes)) < 0)
@@ -350,7 +369,6 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     else if (m_pOutputs)
         m_pOutputs->AddPicture();
     m_nHeldBytes = 0;
-    return 0;
 }
 
 int VideoConverter::OpenFile()
@@ -369,6 +387,7 @@ int VideoConverter::OpenFileLocked()
         fclose(m_ofp);
     m_fp = m_ofp = nullptr;
     m_nHeldBytes = 0;
+    m_Repeats.Reset();
     m_lBeginTs = m_lTimeStamp;
     char avc[sizeof(m_chFilename) + 32];
     char off[sizeof(m_chFilename) + 32];

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "player/framework/h264repeat.h"
 #include "video/engine/MvxTranscoder.h"
 
 class CRgbBuffer;
@@ -66,6 +67,7 @@ private:
 // the size counting the parameter sets written ahead of it.
 class VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink {
 public:
+    static constexpr uint32_t kKeyInterval = 60;
     VideoConverter() = default;
     virtual ~VideoConverter();
     VideoConverter(const VideoConverter&) = delete;
@@ -88,7 +90,9 @@ public:
     // before Init, else the transcoder's result. The frame goes to the
     // transcoder as I420 (of its top-left even part, as the engine's own
     // conversion takes it); a frame of the same nonzero qwPicture as the
-    // last one is that picture again, whose conversion is kept.
+    // last one is that picture again: written as a repeat of it where the
+    // stream allows (CH264Repeats), else encoded from the conversion kept.
+    // A key picture at least every kKeyInterval pictures.
     int InputData(uint32_t ts, int w, int h, unsigned char* data, uint64_t qwPicture = 0);
     // Closes and renames the open pair; bCut names it with its begin twice.
     int CloseFile(bool bCut);
@@ -112,6 +116,8 @@ private:
     // Gives back the transcoder, the engine and the library's start.
     void Release();
     int OpenFileLocked();
+    // The stream and the index line of one picture (the lock held).
+    void WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp);
     int CloseFileLocked(bool bCut);
     // A failure of the output: the line on standard output and the record.
     void FailLocked(const std::string& cause);
@@ -135,6 +141,9 @@ private:
     uint32_t m_lEndTs = 0;
     // Bytes of parameter sets written ahead of the frame they belong to.
     uint32_t m_nHeldBytes = 0;
+    // Follows what is written, for the repeats; the lock guards it.
+    CH264Repeats m_Repeats;
+    std::vector<uint8_t> m_aOut;
     // The last frame as I420 and what it was (encode thread only).
     std::vector<uint8_t> m_aI420;
     uint64_t m_qwI420Picture = 0;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <glob.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,33 +32,7 @@ namespace {
 constexpr int kW = 96;
 constexpr int kH = 64;
 
-struct TempDir {
-    TempDir()
-    {
-        char dir[] = "/tmp/pfwconvXXXXXX";
-        path = mkdtemp(dir) ? dir : "";
-    }
-    ~TempDir() { PfwRun("rm -rf '" + path + "'"); }
-    std::vector<std::string> Glob(const std::string& pattern) const
-    {
-        std::vector<std::string> out;
-        glob_t g;
-        if (glob((path + "/" + pattern).c_str(), 0, nullptr, &g) == 0)
-            for (size_t i = 0; i < g.gl_pathc; ++i)
-                out.push_back(g.gl_pathv[i]);
-        globfree(&g);
-        return out;
-    }
-    std::string path;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using TempDir = PfwTempDir;
 
 // Whether an Annex-B stream begins its first picture with an IDR slice.
 bool FirstPictureIsIdr(const std::string& avc)
@@ -123,7 +96,7 @@ TEST(VideoConverter, PairNamesFollowTheFramesStamps)
         const std::string avc = dir.path + "/" + c.name + ".avc";
         const std::string off = dir.path + "/" + c.name + ".off";
         EXPECT_TRUE(access(avc.c_str(), F_OK) == 0 && access(off.c_str(), F_OK) == 0) << c.name;
-        const std::string index = ReadAll(off);
+        const std::string index = PfwReadAll(off);
         EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), long(c.stamps.size())) << index;
         EXPECT_EQ(index.rfind(std::to_string(c.stamps[0]) + "\t\t", 0), 0u) << index;
         unlink(avc.c_str());
@@ -147,8 +120,8 @@ TEST(VideoConverter, AfterACloseTheNextPairBeginsWithAKeyFrame)
     const std::vector<std::string> second = dir.Glob("k_3250_4000.avc");
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
-    EXPECT_TRUE(FirstPictureIsIdr(ReadAll(first[0])));
-    EXPECT_TRUE(FirstPictureIsIdr(ReadAll(second[0])));
+    EXPECT_TRUE(FirstPictureIsIdr(PfwReadAll(first[0])));
+    EXPECT_TRUE(FirstPictureIsIdr(PfwReadAll(second[0])));
     EXPECT_EQ(dir.Glob("*").size(), 4u);
 }
 
@@ -226,7 +199,7 @@ TEST(H264EncodeProxy, StampsGoForwardAndQueuedFramesAreDrained)
         proxy.GetVideoConverter()->CloseFile(false);
         const std::vector<std::string> off = dir.Glob("p_5000_5450.off");
         ASSERT_EQ(off.size(), 1u);
-        std::istringstream lines(ReadAll(off[0]));
+        std::istringstream lines(PfwReadAll(off[0]));
         std::vector<uint32_t> stamps;
         for (std::string line; std::getline(lines, line);)
             stamps.push_back(uint32_t(std::stoul(line)));
@@ -282,7 +255,7 @@ TEST(H264EncodeProxy, SteppedPicturesKeepTheirTimeAndAreEncodedInStep)
         proxy.GetVideoConverter()->CloseFile(false);
         const std::vector<std::string> off = dir.Glob("s_4000_5000.off");
         ASSERT_EQ(off.size(), 1u);
-        std::istringstream lines(ReadAll(off[0]));
+        std::istringstream lines(PfwReadAll(off[0]));
         std::vector<uint32_t> stamps;
         for (std::string line; std::getline(lines, line);)
             stamps.push_back(uint32_t(std::stoul(line)));
@@ -326,7 +299,7 @@ TEST(ConverterToc, XmlOfTheSharingExampleEqualsTheGoldenFile)
 {
     PfwEnvGuard g("MP4_FILE", "/out/rec.mp4");
     const std::vector<tagRVNTOCItem> items = {Item(12000, 4, 0), Item(33000, 4, 1)};
-    EXPECT_EQ(RVNTocXml(items, RVNMp4Stem()), ReadAll(std::string(PFW_REF_DIR) + "/toc_sharing.xml"));
+    EXPECT_EQ(RVNTocXml(items, RVNMp4Stem()), PfwReadAll(std::string(PFW_REF_DIR) + "/toc_sharing.xml"));
     // A page switch has its one snapshot; other items close at once.
     EXPECT_EQ(RVNTocXml({Item(1000, 100, 256), Item(40000, 6, 23)}, "/out/rec"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<module name=\"toc\">\n"
@@ -447,7 +420,7 @@ TEST(VideoConverter, OutputsAreRecordedAndAHeldFileIsLeftAlone)
         cv.conv.SetOutputs(&outputs);
         ASSERT_EQ(cv.conv.Init(), 0);
         EXPECT_EQ(cv.Frame(1000), 0);
-        EXPECT_EQ(ReadAll(held), "theirs");
+        EXPECT_EQ(PfwReadAll(held), "theirs");
         EXPECT_NE(outputs.GetError().find("cannot write " + held + ": another conversion is writing it"),
                   std::string::npos)
             << outputs.GetError();
@@ -472,7 +445,7 @@ TEST(VideoConverter, OutputsAreRecordedAndAHeldFileIsLeftAlone)
     std::vector<std::string> left = dir.Glob("h_*");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{dir.path + "/h_1000.avc", dir.path + "/h_500_900.avc"}));
-    EXPECT_EQ(ReadAll(dir.path + "/h_500_900.avc"), "earlier");
+    EXPECT_EQ(PfwReadAll(dir.path + "/h_500_900.avc"), "earlier");
     EXPECT_TRUE(outputs.GetFiles().empty());
 }
 
@@ -489,7 +462,7 @@ TEST(VideoConverter, AStemThroughALinkIsNotFollowed)
     cv.conv.SetOutputs(&outputs);
     ASSERT_EQ(cv.conv.Init(), 0);
     EXPECT_EQ(cv.Frame(1000), 0);
-    EXPECT_EQ(ReadAll(victim), "keep");
+    EXPECT_EQ(PfwReadAll(victim), "keep");
     EXPECT_NE(outputs.GetError().find("cannot create " + dir.path + "/l_1000.avc"), std::string::npos)
         << outputs.GetError();
 }

@@ -1,9 +1,15 @@
-// Helpers of the framework's tests: hex, running a command, stream bytes.
+// Helpers of the framework's tests: hex, running a command, a folder of a
+// test's own and its files, stream bytes.
 #pragma once
+
+#include <glob.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,43 @@ inline std::string PfwRun(const std::string& command, int* pStatus = nullptr)
     if (pStatus)
         *pStatus = rc;
     return out;
+}
+
+// A folder of its own under /tmp, removed with what it holds.
+struct PfwTempDir {
+    PfwTempDir()
+    {
+        char dir[] = "/tmp/pfwtestXXXXXX";
+        path = mkdtemp(dir) ? dir : "";
+    }
+    ~PfwTempDir()
+    {
+        if (!path.empty())
+            PfwRun("rm -rf '" + path + "'");
+    }
+    PfwTempDir(const PfwTempDir&) = delete;
+    PfwTempDir& operator=(const PfwTempDir&) = delete;
+    // The paths in it that match pattern, sorted.
+    std::vector<std::string> Glob(const std::string& pattern) const
+    {
+        std::vector<std::string> out;
+        glob_t g;
+        if (glob((path + "/" + pattern).c_str(), 0, nullptr, &g) == 0)
+            for (size_t i = 0; i < g.gl_pathc; ++i)
+                out.push_back(g.gl_pathv[i]);
+        globfree(&g);
+        return out;
+    }
+    std::string path;
+};
+
+// A file's bytes; empty when it cannot be read.
+inline std::string PfwReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
 }
 
 // The bytes written through a data stream by fn.
