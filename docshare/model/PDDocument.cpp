@@ -10,33 +10,21 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/PDApp.h"
+#include "docshare/model/PDModelContext.h"
 #include "docshare/model/PDTextAnimParts.h"
 #include "docshare/model/DvRemoteView.h"
 
 #include <cstdint>
 #include <new>
 
-namespace {
-
-CPDDoc* DocumentBase(CPDDocument* pDoc)
+CPDDocument* PDModelDoc(CPDDoc* pDoc)
 {
-    return pDoc;
+    return static_cast<CPDDocument*>(pDoc);
 }
 
-CPDDoc* ActiveDocument()
+CPDDocument::CPDDocument(IPDApp* pDvApp) : m_pDvApp(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
 {
-    IPDApp* pApp = PDGlobal::GetApp();
-    return pApp ? pApp->GetActiveDoc() : nullptr;
-}
-
-}  // namespace
-
-CPDDocument::CPDDocument(IPDApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
-{
-    PDInstallDocumentBase(&DocumentBase);
-    PDInstallTextModelHooks();
-    PDInstallActiveDocument(&ActiveDocument);
-    m_oRuntimeFont.SetDoc(this);
+    m_oRuntimeFont.SetDoc(this, this);
     InitTempFileNames();
     m_lRosterState = 0;
     SetRosterState(3);
@@ -311,6 +299,11 @@ int CPDDocument::OnSetAppType(int nType)
     if (m_pPDDocumentHeader)
         m_pPDDocumentHeader->SetDocAppType(static_cast<uint8_t>(nType));
     return 0;
+}
+
+IPDPageContext* CPDDocument::GetCurrentPageContext()
+{
+    return GetCurrentPage();
 }
 
 CPDWbPage* CPDDocument::GetCurrentPage()

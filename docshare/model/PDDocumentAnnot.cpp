@@ -4,6 +4,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/DvRemoteView.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <algorithm>
 #include <new>
@@ -313,7 +314,7 @@ bool CPDDocument::PopEntry(CPDObjStack& oStack, PDObjAction& nAction, int& nPage
         // The factory does not make pointers.
         const uint16_t nType = CPDObjectHeader::GetObjectTypeFromArchive(ar, *this, PD_POLICY_CURRENT);
         CPDIDObject* p = nType == PD_OBJ_POINTER ? new (std::nothrow) CPDPointer
-                                    : CPDIDObject::CreateObject(ar, *this, PD_POLICY_CURRENT, nullptr);
+                                    : CPDObjectFactory::CreateObject(ar, *this, PD_POLICY_CURRENT, nullptr);
         if (p) {
             p->SetPDDocument(this);
             if (p->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr)) {

@@ -23,6 +23,8 @@ class CPDAnimationSettings;
 class CPDSequence;
 class CPDTextBox;
 struct tagPDTextAnimation;
+class CPDDocument;
+class CPDWbPage;
 
 enum SliderType : uint16_t {
     Slider_None = 0,
@@ -99,11 +101,11 @@ public:
     static void SetPageActions(IPDShapeGroupPage* pActions);
 
     DWORD GetSerializeSize() override { return 12 * static_cast<DWORD>(m_struPDShapeGroup.nShapeNum) + 64; }
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     // With bForceShow the group is drawn as after its animation, shown.
     void Draw(PDGraphicContext* pGC, uint8_t bForceShow, CPDWbPage* pPage) override;
     CPDIDObject* GetPageObject() override { return this; }

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <memory>
 
+class CPDWbPage;
+
 // Colour flags that concern text: the runs' colours and the bullet's.
 constexpr uint16_t PD_TEXT_COLOR_TEXT = 0x10;
 constexpr uint16_t PD_TEXT_COLOR_BULLET = 0x20;

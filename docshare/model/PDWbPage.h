@@ -8,6 +8,7 @@
 #include "docshare/object/PDObject.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/DvPageContext.h"
+#include "docshare/model/PDModelContext.h"
 
 #include <cstdint>
 #include <string>
@@ -81,7 +82,7 @@ public:
     virtual void StopAutoAnimation() = 0;
 };
 
-class CPDWbPage : public CPDObject {
+class CPDWbPage : public CPDObject, public IPDPageContext {
 public:
     explicit CPDWbPage(CPDDocument* pPDDocument = nullptr);
     ~CPDWbPage() override;
@@ -141,8 +142,8 @@ public:
     // 1024) is destroyed and the stored one's id returned.
     DWORD AddObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal);
     DWORD CompareObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal);
-    CPDIDObject* GetObjectByID(DWORD dwObjectID);
-    CPDIDObject* GetObjectByIDandType(DWORD dwObjectID, DWORD dwObjectType);
+    CPDIDObject* GetObjectByID(DWORD dwObjectID) override;
+    CPDIDObject* GetObjectByIDandType(DWORD dwObjectID, DWORD dwObjectType) override;
     bool DeleteObjectByID(DWORD dwObjectID);
 
     // The page record (header, then the chain of tables, compressed when

@@ -9,6 +9,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDTempFile.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,7 +268,7 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
 
 void CPDWbPage::ReadEarlyTimeLine(CPDArchive& arBody)
 {
-    CPDIDObject* pObject = CPDIDObject::CreateIDObject(*m_pPDDocument, kTimeLineType, 0, 0, this);
+    CPDIDObject* pObject = CPDObjectFactory::CreateIDObject(*m_pPDDocument, kTimeLineType, 0, 0, this);
     CPDPageTimeLine* pTimeLine = dynamic_cast<CPDPageTimeLine*>(pObject);
     if (!pTimeLine) {
         delete pObject;
