@@ -117,7 +117,7 @@ CPDSequence* CPDTimeLine::GetInteractiveSequenceAt(uint8_t nIndex) const
     return nIndex < m_aInteractiveSequences.GetCount() ? m_aInteractiveSequences[nIndex] : nullptr;
 }
 
-CPDSequence* CPDTimeLine::GetSequenceTriggeredBy(DWORD nShapeID) const
+IPDInteractiveSequence* CPDTimeLine::GetSequenceTriggeredBy(DWORD nShapeID) const
 {
     for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i) {
         CPDSequence* pSequence = m_aInteractiveSequences[i];

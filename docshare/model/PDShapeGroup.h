@@ -20,7 +20,7 @@ class CPDShape;
 class CPDShapeGroup;
 class CPDActionSettings;
 class CPDAnimationSettings;
-class CPDSequence;
+class IPDInteractiveSequence;
 class CPDTextBox;
 struct tagPDTextAnimation;
 class CPDDocument;
@@ -254,7 +254,7 @@ public:
     uint8_t GetVisibleForXP();
     // The interactive sequence of the page's timeline that a click on this
     // group starts; null without page, timeline or such a sequence.
-    CPDSequence* IsInteractiveSequenceTrigger(CPDWbPage* pPage) const;
+    IPDInteractiveSequence* IsInteractiveSequenceTrigger(CPDWbPage* pPage) const;
     bool HasTransparencyFill() const override { return (m_struPDShapeGroup.Flag & PD_GROUP_FLAG_TRANSPARENCY_FILL) != 0; }
     void SetTransparencyFlag(uint8_t bHas)
     {

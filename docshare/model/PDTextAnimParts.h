@@ -171,7 +171,3 @@ uint8_t PDTextPartsVisibility(IPDBullet* pBullet, const Texts& aTexts, PDAnimObj
             return 0;
     return 1;
 }
-
-// Gives the text objects the model's bullets and picture bullet drawing;
-// every document and page installs them as it is made.
-void PDInstallTextModelHooks();

@@ -134,8 +134,7 @@ bool CPDWbPage::Do_Write(CPDArchive& arFile, bool bEarly)
         DWORD nPacked = nBody + 1024;
         std::unique_ptr<unsigned char[]> pPacked(new (std::nothrow) unsigned char[nPacked]);
         if (pPacked &&
-            PDCompress::Compress(oScratch.GetBuffer() + nHeaderEnd, pPacked.get(), nBody, &nPacked,
-                                 nullptr) != -1 &&
+            PDCompress::Compress(oScratch.GetBuffer() + nHeaderEnd, pPacked.get(), nBody, &nPacked) != -1 &&
             nPacked < nBody) {
             m_pPDPageHeader->SetCompressType(1);
             m_pPDPageHeader->SetRealPageSize(nBody);
@@ -197,7 +196,7 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
             }
             std::vector<unsigned char> aReal(nReal);
             DWORD nOut = nReal;
-            if (PDCompress::Decompress(aBody.data(), aReal.data(), nStored, &nOut, nullptr) == -1 || nOut > nReal) {
+            if (PDCompress::Decompress(aBody.data(), aReal.data(), nStored, &nOut) == -1 || nOut > nReal) {
                 TracePageError("the compressed body does not inflate");
                 return false;
             }
