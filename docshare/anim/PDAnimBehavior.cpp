@@ -7,6 +7,7 @@
 #include "docshare/anim/PDTimingHelper.h"
 #include "docshare/model/PDAnimTarget.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDModelContext.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 
@@ -75,7 +76,8 @@ CPDWbPage* CPDAnimationBehavior::GetOwnPage() const
         if (CPDWbPage* pPage = m_pCPDEffect->GetOwnPage())
             return pPage;
     }
-    return GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr;
+    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
+    return pDoc ? pDoc->GetCurrentPage() : nullptr;
 }
 
 CPDAnimationBehavior* CPDAnimationBehavior::Clone(uint32_t nUnitIndex) const
@@ -135,7 +137,7 @@ DWORD CPDAnimationBehavior::GetSerializeSize()
     return n;
 }
 
-bool CPDAnimationBehavior::IntializeIDObject(CPDDocument& oDoc)
+bool CPDAnimationBehavior::IntializeIDObject(CPDDoc& oDoc)
 {
     m_oTiming.SetPDDocument(&oDoc);
     if (m_pCPDBehaviorEffect && !m_pCPDBehaviorEffect->GetPDDocument())
@@ -143,7 +145,7 @@ bool CPDAnimationBehavior::IntializeIDObject(CPDDocument& oDoc)
     return true;
 }
 
-bool CPDAnimationBehavior::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDAnimationBehavior::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     DropBehaviorEffect();
     m_struPDAnimationBehavior.BehaviorEffectID = PD_ANIM_NO_ID;

@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+class CPDDocument;
 class CPDAnimationBehavior;
 class CPDEffect;
 class CPDFormulaParser;
@@ -49,7 +50,7 @@ public:
     virtual bool ReadBody(PDBodyIn& in, bool bEarly) = 0;
     virtual void WriteBody(CPDArchive& ar, bool bEarly) = 0;
 
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -359,7 +360,7 @@ public:
     DWORD GetPathSegmentTypeDataSize() const { return m_nPathSegmentTypeDataSize; }
 
     DWORD GetSerializeSize() override { return 38 + 5 * DWORD(m_struPDMotionEffect.Path.PointNum); }
-    bool IntializeIDObject(CPDDocument& oDoc) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
     CPDBehaviorEffect* Clone() const override;
     bool ReadBody(PDBodyIn& in, bool bEarly) override;
     void WriteBody(CPDArchive& ar, bool bEarly) override;
@@ -502,7 +503,7 @@ public:
     const CPDSavedProperty& GetSaved() const { return m_oSaved; }
 
     DWORD GetSerializeSize() override;
-    bool IntializeIDObject(CPDDocument& oDoc) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
     CPDBehaviorEffect* Clone() const override;
     bool ReadBody(PDBodyIn& in, bool bEarly) override;
     void WriteBody(CPDArchive& ar, bool bEarly) override;
@@ -600,8 +601,8 @@ public:
     bool InitializeObject(CPDDocument& oDoc);
 
     DWORD GetSerializeSize() override;
-    bool IntializeIDObject(CPDDocument& oDoc) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;

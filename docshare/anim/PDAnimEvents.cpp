@@ -209,8 +209,10 @@ bool CPDTimeLine::OnBackwardOne(tagPDRect* pRect)
     return false;
 }
 
-bool CPDTimeLine::OnShapeTrigger(tagPDRect* pRect, CPDSequence* pSequence)
+bool CPDTimeLine::OnShapeTrigger(tagPDRect* pRect, IPDInteractiveSequence* pInteractive)
 {
+    // Every interactive sequence a timeline hands out is one of its own.
+    CPDSequence* pSequence = static_cast<CPDSequence*>(pInteractive);
     if (!pSequence)
         return false;
     OnAnimEventSend(PD_ANIM_EVENT_TRIGGER, m_pAnimContext.get(), static_cast<uint32_t>(GetGlobalIDBySequence(pSequence)));

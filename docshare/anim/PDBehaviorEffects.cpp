@@ -4,6 +4,7 @@
 #include "docshare/format/PDFormulaParser.h"
 
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDModelContext.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 
@@ -50,7 +51,8 @@ CPDWbPage* CPDBehaviorEffect::GetOwnPage() const
 {
     if (m_pCPDAnimationBehavior)
         return m_pCPDAnimationBehavior->GetOwnPage();
-    return GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr;
+    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
+    return pDoc ? pDoc->GetCurrentPage() : nullptr;
 }
 
 CPDBehaviorEffect* CPDBehaviorEffect::Adopted(CPDBehaviorEffect* pClone) const
@@ -60,7 +62,7 @@ CPDBehaviorEffect* CPDBehaviorEffect::Adopted(CPDBehaviorEffect* pClone) const
     return pClone;
 }
 
-bool CPDBehaviorEffect::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDBehaviorEffect::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     return ReadBody(in, false);
@@ -270,7 +272,7 @@ void CPDMotionEffect::SetPathData(tagPDPoint16* pPoints, DWORD nPointsSize, uint
     m_fPolylineLength = 0.0f;
 }
 
-bool CPDMotionEffect::IntializeIDObject(CPDDocument& oDoc)
+bool CPDMotionEffect::IntializeIDObject(CPDDoc& oDoc)
 {
     m_oMotionPath.SetPDDocument(&oDoc);
     return true;
@@ -363,7 +365,8 @@ CPDWbPage* CPDAnimationPoint::GetOwnPage() const
 {
     if (m_pCPDPropertyEffect)
         return m_pCPDPropertyEffect->GetOwnPage();
-    return GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr;
+    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
+    return pDoc ? pDoc->GetCurrentPage() : nullptr;
 }
 
 const char* CPDAnimationPoint::GetFormula()
@@ -460,7 +463,7 @@ DWORD CPDPropertyEffect::GetSerializeSize()
     return n;
 }
 
-bool CPDPropertyEffect::IntializeIDObject(CPDDocument& oDoc)
+bool CPDPropertyEffect::IntializeIDObject(CPDDoc& oDoc)
 {
     for (int i = 0; i < m_aAnimationPoints.GetCount(); ++i) {
         if (!m_aAnimationPoints[i]->GetPDDocument())

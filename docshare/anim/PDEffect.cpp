@@ -4,6 +4,7 @@
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDAnimTarget.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDModelContext.h"
 #include "docshare/object/PDObjectTable.h"
 
 #include <algorithm>
@@ -77,7 +78,8 @@ CPDWbPage* CPDEffect::GetOwnPage() const
         if (CPDWbPage* pPage = m_pCPDSequence->GetOwnPage())
             return pPage;
     }
-    return GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr;
+    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
+    return pDoc ? pDoc->GetCurrentPage() : nullptr;
 }
 
 bool CPDEffect::IsBelongtoMainSequence() const
@@ -144,7 +146,7 @@ bool CPDEffect::InitializeObject(CPDDocument& oDoc)
     return true;
 }
 
-bool CPDEffect::IntializeIDObject(CPDDocument& oDoc)
+bool CPDEffect::IntializeIDObject(CPDDoc& oDoc)
 {
     m_oTiming.SetPDDocument(&oDoc);
     m_oEffectParameters.SetPDDocument(&oDoc);
@@ -152,7 +154,7 @@ bool CPDEffect::IntializeIDObject(CPDDocument& oDoc)
     return true;
 }
 
-bool CPDEffect::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDEffect::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     DeleteOwnedBehaviors();
     m_aBehaviorIDs.Clear();
@@ -161,7 +163,7 @@ bool CPDEffect::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPag
     m_nOneDuration = m_nTotalDuration = m_nTotalRepeatCount = PD_ANIM_NOT_COMPUTED;
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     tagPDEffect& r = m_struPDEffect;
-    CPDDocument* pDoc = GetPDDocument();
+    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
     in >> r.Shape >> r.Index;
     pdformat::ReadEmbedded(m_oTiming, pDoc, in);
     in >> r.EffectType;
@@ -181,7 +183,7 @@ bool CPDEffect::Do_Write(CPDArchive& arFile, CPDDoc&)
             m_aBehaviorIDs.SetAt(i, Register(m_aBehaviors[static_cast<int>(i)]));
         m_struPDEffect.BehaviorsNum = static_cast<uint16_t>(m_aBehaviorIDs.GetCount());
     }
-    CPDDocument* pDoc = GetPDDocument();
+    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
     const tagPDEffect& r = m_struPDEffect;
     SeekObjectHeader(arFile, 4);
     arFile << r.Shape << r.Index;

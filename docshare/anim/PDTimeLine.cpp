@@ -5,8 +5,10 @@
 
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDModelContext.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/object/PDObjectTable.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <algorithm>
 #include <new>
@@ -52,18 +54,18 @@ bool PDAnimEventCarriesContext(uint8_t nEventType)
 
 void PDAnimRegisterObjects()
 {
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_TIMELINE, &Make<CPDTimeLine>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_SEQUENCE, &Make<CPDSequence>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_EFFECT, &Make<CPDEffect>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_BEHAVIOR, &Make<CPDAnimationBehavior>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_MOTION, &Make<CPDMotionEffect>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_COLOR, &Make<CPDColorEffect>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_SCALE, &Make<CPDScaleEffect>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_ROTATION, &Make<CPDRotationEffect>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_PROPERTY, &Make<CPDPropertyEffect>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_COMMAND, &Make<CPDCommandEffect>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_FILTER, &Make<CPDFilterEffect>);
-    CPDIDObject::RegisterObjectMaker(PD_OBJ_SET, &Make<CPDSetEffect>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_TIMELINE, &Make<CPDTimeLine>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_SEQUENCE, &Make<CPDSequence>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_EFFECT, &Make<CPDEffect>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_BEHAVIOR, &Make<CPDAnimationBehavior>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_MOTION, &Make<CPDMotionEffect>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_COLOR, &Make<CPDColorEffect>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_SCALE, &Make<CPDScaleEffect>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_ROTATION, &Make<CPDRotationEffect>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_PROPERTY, &Make<CPDPropertyEffect>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_COMMAND, &Make<CPDCommandEffect>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_FILTER, &Make<CPDFilterEffect>);
+    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_SET, &Make<CPDSetEffect>);
     PDAnimInstallEffectTimeLine();
 }
 
@@ -115,7 +117,7 @@ CPDSequence* CPDTimeLine::GetInteractiveSequenceAt(uint8_t nIndex) const
     return nIndex < m_aInteractiveSequences.GetCount() ? m_aInteractiveSequences[nIndex] : nullptr;
 }
 
-CPDSequence* CPDTimeLine::GetSequenceTriggeredBy(DWORD nShapeID) const
+IPDInteractiveSequence* CPDTimeLine::GetSequenceTriggeredBy(DWORD nShapeID) const
 {
     for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i) {
         CPDSequence* pSequence = m_aInteractiveSequences[i];
@@ -139,7 +141,8 @@ CPDWbPage* CPDTimeLine::GetOwnPage() const
 {
     if (m_pCPDWbPage)
         return m_pCPDWbPage;
-    return GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr;
+    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
+    return pDoc ? pDoc->GetCurrentPage() : nullptr;
 }
 
 CPDSequence* CPDTimeLine::GetSequenceByGlobalID(uint16_t nSequenceIndex) const
@@ -261,7 +264,7 @@ DWORD CPDTimeLine::GetSerializeSize()
     return n;
 }
 
-bool CPDTimeLine::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDTimeLine::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     InitializeSerialize();
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
@@ -430,7 +433,7 @@ bool CPDTimeLine::OnAnimEventSend(uint8_t nEventType, const CPDAnimContext* pAni
 
 void CPDTimeLine::OnAnimEventClearAnimContext(int nPageNo)
 {
-    CPDDocument* pDoc = m_pCPDWbPage ? m_pCPDWbPage->GetPDDocument() : GetPDDocument();
+    CPDDocument* pDoc = m_pCPDWbPage ? m_pCPDWbPage->GetPDDocument() : PDModelDoc(GetPDDocument());
     if (pDoc)
         pDoc->SetAnimContext(nullptr, nPageNo);
 }
@@ -486,7 +489,8 @@ CPDWbPage* CPDSequence::GetOwnPage() const
         if (CPDWbPage* pPage = m_pCPDTimeLine->GetOwnPage())
             return pPage;
     }
-    return GetPDDocument() ? GetPDDocument()->GetCurrentPage() : nullptr;
+    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
+    return pDoc ? pDoc->GetCurrentPage() : nullptr;
 }
 
 bool CPDSequence::IsMainSequence() const
@@ -554,7 +558,7 @@ DWORD CPDSequence::GetSerializeSize()
     return n;
 }
 
-bool CPDSequence::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDSequence::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     DeleteOwnedEffects();
     m_aEffectIDs.Clear();

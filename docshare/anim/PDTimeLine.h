@@ -135,7 +135,7 @@ public:
     // the page.
     bool OnForwardOne(tagPDRect* pBackgroundRect) override;
     bool OnBackwardOne(tagPDRect* pBackgroundRect) override;
-    bool OnShapeTrigger(tagPDRect* pBackgroundRect, CPDSequence* pInteractiveSequence) override;
+    bool OnShapeTrigger(tagPDRect* pBackgroundRect, IPDInteractiveSequence* pInteractiveSequence) override;
     bool OnFlushAll(tagPDRect* pBackgroundRect) override;
     void StartAutoAnimation(tagPDRect* pBackgroundRect, uint32_t nAutoAdvanceDuration) override;
     // A received animation event (codes 129 to 136); always false.
@@ -222,7 +222,7 @@ public:
     void AddInteractiveSequence(CPDSequence* p);
     CPDSequence* GetInteractiveSequenceAt(uint8_t nIndex) const;
     int GetInteractiveSequenceCount() const { return m_aInteractiveSequences.GetCount(); }
-    CPDSequence* GetSequenceTriggeredBy(DWORD nShapeID) const override;
+    IPDInteractiveSequence* GetSequenceTriggeredBy(DWORD nShapeID) const override;
     void SetPDWbPage(CPDWbPage* pPage) override;
     CPDWbPage* GetPDWbPage() const { return m_pCPDWbPage; }
     // The timeline's page, else the document's current page.
@@ -237,7 +237,7 @@ public:
     bool InitializeObject(CPDDocument& oDoc) override;
 
     DWORD GetSerializeSize() override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     // The early body: no headers, sequences, effects and behaviours nested.
     bool Do_Read_Early(CPDArchive& arFile) override;
@@ -338,7 +338,7 @@ private:
     uint32_t m_nMonitorCount = 0;
 };
 
-class CPDSequence : public CPDIDObject {
+class CPDSequence : public CPDIDObject, public IPDInteractiveSequence {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
@@ -359,7 +359,7 @@ public:
     bool InitializeObject(CPDDocument& oDoc);
 
     DWORD GetSerializeSize() override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -497,8 +497,8 @@ public:
     bool InitializeObject(CPDDocument& oDoc);
 
     DWORD GetSerializeSize() override { return 75 + 4 * DWORD(m_struPDEffect.BehaviorsNum); }
-    bool IntializeIDObject(CPDDocument& oDoc) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;

@@ -517,7 +517,7 @@ bool CPDFillFormat::Do_Write(CPDArchive& arFile, CPDDoc&)
     return !pFill || pdformat::WriteEmbedded(*pFill, GetPDDocument(), arFile);
 }
 
-bool CPDFillFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDFillFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     uint8_t nType = 0;

@@ -390,9 +390,9 @@ namespace pdformat {
 void WriteColor(CPDArchive& ar, const tagPDColor& c);
 // An embedded record in the current form: given the owner's document when
 // it has none, then written as a complete object.
-bool WriteEmbedded(CPDIDObject& oPart, CPDDocument* pDoc, CPDArchive& ar);
+bool WriteEmbedded(CPDIDObject& oPart, CPDDoc* pDoc, CPDArchive& ar);
 // Reads an embedded record in the current form; it must end inside the body.
-bool ReadEmbedded(CPDIDObject& oPart, CPDDocument* pDoc, PDBodyIn& in);
+bool ReadEmbedded(CPDIDObject& oPart, CPDDoc* pDoc, PDBodyIn& in);
 // The early header of a record, its object size checked against the
 // archive; the end of the record, or -1 when the header is bad.
 int64_t ReadEarlyHeader(CPDObjectHeader& oHeader, CPDArchive& ar);
@@ -406,7 +406,7 @@ public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
     CPDFormatPart() = default;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -456,7 +456,7 @@ public:
 
     DWORD GetSerializeSize() override { return 68; }
     bool Compare(CPDObject* pObject) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -529,9 +529,9 @@ public:
     CPDStrokeLineFormat* Clone();
 
     DWORD GetSerializeSize() override;
-    bool IntializeIDObject(CPDDocument& oDoc) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
     bool Compare(CPDObject* pObject) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -568,7 +568,7 @@ public:
 
     DWORD GetSerializeSize() override { return 60; }
     bool Compare(CPDObject* pObject) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -593,7 +593,7 @@ public:
 
     DWORD GetSerializeSize() override { return 36; }
     bool Compare(CPDObject* pObject) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -610,9 +610,9 @@ private:
 class CPDActionSetting : public CPDFormatPart {
 public:
     CPDActionSetting() : m_oSoundEffect(m_struActionSetting.SoundEffect) {}
-    bool IntializeIDObject(CPDDocument& oDoc) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool operator==(const CPDActionSetting& o) const;
 
     tagPDActionSetting m_struActionSetting = {};
@@ -635,9 +635,9 @@ public:
 
     void SetPDActionSettingsStru(const tagPDActionSettings& rec);
     DWORD GetSerializeSize() override { return 68; }
-    bool IntializeIDObject(CPDDocument& oDoc) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
     bool Compare(CPDObject* pObject) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -691,9 +691,9 @@ public:
     CPDAnimationSetting* GetAnimationSetting() const { return m_pAnimationSeting; }
 
     DWORD GetSerializeSize() override { return 48; }
-    bool IntializeIDObject(CPDDocument& oDoc) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
     bool Compare(CPDObject* pObject) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;

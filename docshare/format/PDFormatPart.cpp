@@ -23,14 +23,14 @@ void WriteColor(CPDArchive& ar, const tagPDColor& c)
     ar << c.red << c.green << c.blue;
 }
 
-bool WriteEmbedded(CPDIDObject& oPart, CPDDocument* pDoc, CPDArchive& ar)
+bool WriteEmbedded(CPDIDObject& oPart, CPDDoc* pDoc, CPDArchive& ar)
 {
     if (!oPart.GetPDDocument())
         oPart.SetPDDocument(pDoc);
     return oPart.SerializeToArchive(ar, PD_POLICY_CURRENT);
 }
 
-bool ReadEmbedded(CPDIDObject& oPart, CPDDocument* pDoc, PDBodyIn& in)
+bool ReadEmbedded(CPDIDObject& oPart, CPDDoc* pDoc, PDBodyIn& in)
 {
     if (!in.Ok() || in.AtEnd())
         return false;
@@ -58,7 +58,7 @@ int64_t ReadEarlyHeader(CPDObjectHeader& oHeader, CPDArchive& ar)
 
 }  // namespace pdformat
 
-bool CPDFormatPart::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDFormatPart::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     ReadCore(in);

@@ -69,7 +69,7 @@ bool CPDLineDash::operator==(const CPDLineDash& o) const
 namespace {
 
 template <typename T>
-void ReplacePart(T*& pHeld, CPDDocument* pDoc)
+void ReplacePart(T*& pHeld, CPDDoc* pDoc)
 {
     delete pHeld;
     pHeld = new (std::nothrow) T;
@@ -143,7 +143,7 @@ CPDStrokeLineFormat* CPDStrokeLineFormat::Clone()
     return pClone;
 }
 
-bool CPDStrokeLineFormat::IntializeIDObject(CPDDocument& oDoc)
+bool CPDStrokeLineFormat::IntializeIDObject(CPDDoc& oDoc)
 {
     for (CPDIDObject* pPart : {static_cast<CPDIDObject*>(m_pLineArrowhead),
                                static_cast<CPDIDObject*>(m_pLineArrowheadEx), static_cast<CPDIDObject*>(m_pLineDash)})
@@ -249,7 +249,7 @@ bool CPDStrokeLineFormat::Do_Write(CPDArchive& arFile, CPDDoc&)
     return true;
 }
 
-bool CPDStrokeLineFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDStrokeLineFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     ReadHead(in);

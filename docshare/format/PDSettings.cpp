@@ -43,7 +43,7 @@ void CPDActionSetting::ReadCore(PDBodyIn& in)
     ReadSound(m_oSoundEffect, in);
 }
 
-bool CPDActionSetting::IntializeIDObject(CPDDocument& oDoc)
+bool CPDActionSetting::IntializeIDObject(CPDDoc& oDoc)
 {
     m_oSoundEffect.SetPDDocument(&oDoc);
     return true;
@@ -56,7 +56,7 @@ bool CPDActionSetting::Do_Write(CPDArchive& arFile, CPDDoc&)
     return pdformat::WriteEmbedded(m_oSoundEffect, GetPDDocument(), arFile);
 }
 
-bool CPDActionSetting::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDActionSetting::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     ReadFields(in);
@@ -77,7 +77,7 @@ void CPDActionSettings::SetPDActionSettingsStru(const tagPDActionSettings& rec)
     m_oMouseOverAction.m_struActionSetting = rec.ActionForMouseOver;
 }
 
-bool CPDActionSettings::IntializeIDObject(CPDDocument& oDoc)
+bool CPDActionSettings::IntializeIDObject(CPDDoc& oDoc)
 {
     m_oMouseClickAction.SetPDDocument(&oDoc);
     m_oMouseOverAction.SetPDDocument(&oDoc);
@@ -98,7 +98,7 @@ bool CPDActionSettings::Do_Write(CPDArchive& arFile, CPDDoc&)
            pdformat::WriteEmbedded(m_oMouseOverAction, GetPDDocument(), arFile);
 }
 
-bool CPDActionSettings::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDActionSettings::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     return pdformat::ReadEmbedded(m_oMouseClickAction, GetPDDocument(), in) &&
@@ -176,7 +176,7 @@ void CPDAnimationSettings::SetPDAnimationSettingsStru(const tagPDAnimationSettin
     NewTextAnimation();
 }
 
-bool CPDAnimationSettings::IntializeIDObject(CPDDocument& oDoc)
+bool CPDAnimationSettings::IntializeIDObject(CPDDoc& oDoc)
 {
     m_oSoundEffect.SetPDDocument(&oDoc);
     if (m_pAnimationSeting)
@@ -236,7 +236,7 @@ bool CPDAnimationSettings::Do_Write(CPDArchive& arFile, CPDDoc&)
     return !m_pAnimationSeting || pdformat::WriteEmbedded(*m_pAnimationSeting, GetPDDocument(), arFile);
 }
 
-bool CPDAnimationSettings::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDAnimationSettings::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     ReadLead(in);

@@ -71,7 +71,7 @@ bool CPDShadowFormat::Do_Write(CPDArchive& arFile, CPDDoc&)
     return true;
 }
 
-bool CPDShadowFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDShadowFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     ReadBase(in);
@@ -150,7 +150,7 @@ bool CPDThreeDFormat::Do_Write(CPDArchive& arFile, CPDDoc&)
     return true;
 }
 
-bool CPDThreeDFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDThreeDFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     ReadBody(in);

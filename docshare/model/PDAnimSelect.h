@@ -4,7 +4,7 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/format/text/PDAnimPartState.h"
+#include "docshare/model/PDAnimPartState.h"
 #include "docshare/model/PDText.h"
 
 #include <algorithm>

@@ -95,7 +95,7 @@ int32_t PDAnnotDeviceY(int32_t nTwips)
 
 // --- Record framing shared by every kind --------------------------------------
 
-bool CPDAnnotation::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDAnnotation::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     return PDReadBoundedBody(arFile, nObjectSize, [this](CPDArchive& body) {
         if (!ReadCoreData_Early(body))

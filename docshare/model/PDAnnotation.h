@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class CPDWbPage;
+
 constexpr uint16_t PD_OBJ_ANNOT_LINE = 64;
 constexpr uint16_t PD_OBJ_ANNOT_RECT = 65;
 constexpr uint16_t PD_OBJ_ANNOT_ELLIPSE = 66;
@@ -73,7 +75,7 @@ public:
     DWORD GetNodeID() const { return m_dwNodeID; }
     void SetNodeID(DWORD dwNodeID) { m_dwNodeID = dwNodeID; }
 
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -121,7 +123,7 @@ public:
     const tagPDAnnotLine& GetPDAnnotLineStru() const { return m_struRecord; }
     void GetBound(tagPDRect& rc) override;
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 };
 
 class CPDAnnotCheckMark : public CPDAnnotTwoPoint {
@@ -130,7 +132,7 @@ public:
     void SetPDAnnotCheckMarkStru(const tagPDAnnotCheckMark& r);
     const tagPDAnnotCheckMark& GetPDAnnotCheckMarkStru() const { return m_struRecord; }
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 };
 
 class CPDAnnotXCheckMark : public CPDAnnotTwoPoint {
@@ -139,7 +141,7 @@ public:
     void SetPDAnnotXCheckMarkStru(const tagPDAnnotXCheckMark& r);
     const tagPDAnnotXCheckMark& GetPDAnnotXCheckMarkStru() const { return m_struRecord; }
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 };
 
 // Rectangles and ellipses.
@@ -161,7 +163,7 @@ public:
     void SetPDAnnotRectStru(const tagPDAnnotRect& r);
     const tagPDAnnotRect& GetPDAnnotRectStru() const { return m_struRecord; }
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 };
 
 class CPDAnnotEllipse : public CPDAnnotBox {
@@ -170,7 +172,7 @@ public:
     void SetPDAnnotEllipseStru(const tagPDAnnotEllipse& r);
     const tagPDAnnotEllipse& GetPDAnnotEllipseStru() const { return m_struRecord; }
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 };
 
 typedef CPDArrayBase<tagPDPoint, 8> CPDPointArray;
@@ -217,7 +219,7 @@ public:
     const tagPDAnnotFreeHand* GetPDAnnotFreeHandStru() const { return &m_struRecord; }
     CPDPointArray* GetPDAnnotFreeHandData() const { return GetData(); }
 
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 protected:
     int HitTolerance() const override { return 5; }
 };
@@ -234,7 +236,7 @@ public:
     const tagPDAnnotHilight* GetPDAnnotHilightStru() const { return &m_struRecord; }
     CPDPointArray* GetPDAnnotHilightData() const { return GetData(); }
 
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 protected:
     int HitTolerance() const override { return 10; }
 };
@@ -246,7 +248,7 @@ public:
     void GetBound(tagPDRect& rc) override;
     bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
     // Segments between carriage returns, one line each (PDAnnotationDraw.cpp).
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
 
@@ -300,7 +302,7 @@ public:
 
     // Drawn as a flag-shaped label whose tip touches the position
     // (PDPointerDraw.cpp).
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     // The text's width in pixels in the X font pPtr (this module has no
     // Pango layout); *width is left alone when the text does not convert.
     void GetTextWidth(void* pPtr, BOOL bHasPangoLayout, const wchar_t* pTextWchar, int* width);

@@ -5,6 +5,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDEncryptedObject.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <new>
 
@@ -20,7 +21,7 @@ CPDAnnotation* NewAnnotation(CPDDocument& oDoc, uint16_t nType)
         return new (std::nothrow) CPDPointer;
     if (nType < PD_OBJ_ANNOT_LINE || nType > PD_OBJ_ANNOT_TEXT)
         return nullptr;
-    CPDIDObject* pObject = CPDIDObject::CreateIDObject(oDoc, nType, 0, 0, nullptr);
+    CPDIDObject* pObject = CPDObjectFactory::CreateIDObject(oDoc, nType, 0, 0, nullptr);
     auto* pAnnotation = dynamic_cast<CPDAnnotation*>(pObject);
     if (!pAnnotation)
         delete pObject;

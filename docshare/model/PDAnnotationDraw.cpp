@@ -127,7 +127,7 @@ bool BoxTarget(PDGraphicContext* pGC, const tagPDAnnotRect& r, AnnotTarget& t, i
 
 }  // namespace
 
-void CPDAnnotLine::Draw(PDGraphicContext* pGC, CPDWbPage*)
+void CPDAnnotLine::Draw(PDGraphicContext* pGC, IPDPageContext*)
 {
     AnnotTarget t;
     XPoint a, b;
@@ -141,7 +141,7 @@ void CPDAnnotLine::Draw(PDGraphicContext* pGC, CPDWbPage*)
         ArrowHead(t, b, a);
 }
 
-void CPDAnnotRect::Draw(PDGraphicContext* pGC, CPDWbPage*)
+void CPDAnnotRect::Draw(PDGraphicContext* pGC, IPDPageContext*)
 {
     AnnotTarget t;
     int x, y;
@@ -151,7 +151,7 @@ void CPDAnnotRect::Draw(PDGraphicContext* pGC, CPDWbPage*)
     XDrawRectangle(t.dpy, t.d, t.gc, x, y, w, h);
 }
 
-void CPDAnnotEllipse::Draw(PDGraphicContext* pGC, CPDWbPage*)
+void CPDAnnotEllipse::Draw(PDGraphicContext* pGC, IPDPageContext*)
 {
     AnnotTarget t;
     int x, y;
@@ -161,7 +161,7 @@ void CPDAnnotEllipse::Draw(PDGraphicContext* pGC, CPDWbPage*)
     XDrawArc(t.dpy, t.d, t.gc, x, y, w, h, 90, 23040);
 }
 
-void CPDAnnotCheckMark::Draw(PDGraphicContext* pGC, CPDWbPage*)
+void CPDAnnotCheckMark::Draw(PDGraphicContext* pGC, IPDPageContext*)
 {
     AnnotTarget t;
     XPoint a, b;
@@ -175,7 +175,7 @@ void CPDAnnotCheckMark::Draw(PDGraphicContext* pGC, CPDWbPage*)
     Line(t, {short(pts[1].x), short(pts[1].y)}, {short(pts[2].x), short(pts[2].y)});
 }
 
-void CPDAnnotXCheckMark::Draw(PDGraphicContext* pGC, CPDWbPage*)
+void CPDAnnotXCheckMark::Draw(PDGraphicContext* pGC, IPDPageContext*)
 {
     AnnotTarget t;
     XPoint a, b;
@@ -199,12 +199,12 @@ void CPDAnnotStroke::DrawStroke(PDGraphicContext* pGC, int nFunction)
     XDrawLines(t.dpy, t.d, t.gc, pts.data(), int(pts.size()), CoordModeOrigin);
 }
 
-void CPDAnnotFreeHand::Draw(PDGraphicContext* pGC, CPDWbPage*)
+void CPDAnnotFreeHand::Draw(PDGraphicContext* pGC, IPDPageContext*)
 {
     DrawStroke(pGC, GXcopy);
 }
 
-void CPDAnnotHilight::Draw(PDGraphicContext* pGC, CPDWbPage*)
+void CPDAnnotHilight::Draw(PDGraphicContext* pGC, IPDPageContext*)
 {
     CGraphicContext* pContext = pGC ? DvGetGraphicContext(*pGC) : nullptr;
     const bool bEightBit = pContext && pContext->m_struXvAsce.visualDepth == 8;
@@ -245,7 +245,7 @@ int SegmentWidth(IPDPangoText* pPango, const std::string& segment, int nCharWidt
 
 }  // namespace
 
-void CPDAnnotText::Draw(PDGraphicContext* pGC, CPDWbPage*)
+void CPDAnnotText::Draw(PDGraphicContext* pGC, IPDPageContext*)
 {
     AnnotTarget t;
     CGraphicContext* pContext = pGC ? DvGetGraphicContext(*pGC) : nullptr;

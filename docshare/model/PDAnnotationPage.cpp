@@ -4,6 +4,7 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDApp.h"
 
@@ -220,7 +221,7 @@ bool CPDAnnotationPage::ClearMine(bool bDropEmptyTables)
             m_pPDDocument->ClearRedoStack();
             m_pPDDocument->PushToUndoStack(PDActCreateObject, m_pPDDocument->m_nCurPagePos, pItem->pObject);
             tagNS_OBJDELETE rec = {int32_t(m_dwPageNo), pItem->pObject, m_pPDDocument->GetDocID()};
-            m_pPDDocument->NotifyViews(nullptr, 10012, reinterpret_cast<LPARAM>(&rec));
+            m_pPDDocument->NotifyViews(nullptr, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
             delete pItem->pObject;
             delete pItem;
             pTable->RemoveAt(i);
@@ -350,7 +351,7 @@ bool CPDAnnotationPage::DeleteLocalPointer(DWORD dwNodeID)
             continue;
         if (m_pPDDocument) {
             tagNS_OBJDELETE rec = {int32_t(m_dwPageNo), p, m_pPDDocument->GetDocID()};
-            m_pPDDocument->NotifyViews(nullptr, 10012, reinterpret_cast<LPARAM>(&rec));
+            m_pPDDocument->NotifyViews(nullptr, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
         }
         m_aPointers.RemoveAt(i);
         delete p;

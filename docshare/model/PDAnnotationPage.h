@@ -6,6 +6,7 @@
 
 #include "docshare/object/PDArray.h"
 #include "docshare/object/PDObject.h"
+#include "docshare/object/PDObjectNotice.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,19 +14,6 @@
 class CPDDocument;
 class CPDObjectTable;
 class CPDPointer;
-
-// Notice 10012 of a deleted object and 10010 of a created one.
-struct tagNS_OBJDELETE {
-    int32_t nPagePos;
-    CPDIDObject* pObject;
-    DWORD dwDocID;
-};
-struct tagNS_OBJCREATE {
-    int32_t nPagePos;
-    int32_t nPriority;
-    CPDIDObject* pObject;
-    DWORD dwDocID;
-};
 
 class CPDAnnotationPage : public CPDObject {
 public:

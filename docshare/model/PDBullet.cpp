@@ -5,6 +5,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 
 #include "docshare/model/PDShape.h"
+#include "docshare/model/PDModelContext.h"
 
 PDRect CPDPictureBullet::GetBoundRect()
 {
@@ -73,12 +74,12 @@ PDRect CPDPictureBullet::GetCurDrawingRectWithOrgRotation(PDAnimObject* p)
     return m_Picture.GetCurDrawingRectWithOrgRotation(p);
 }
 
-void CPDPictureBullet::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* p, CPDWbPage* pPage)
+void CPDPictureBullet::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* p, IPDPageContext* pPage)
 {
-    m_Picture.DrawXP(pGC, PDPoint{0, 0}, bCrudeShow, p, pPage);
+    m_Picture.DrawXP(pGC, PDPoint{0, 0}, bCrudeShow, p, PDModelPage(pPage));
 }
 
-void CPDPictureBullet::SaveProperties(CPDWbPage*, uint8_t)
+void CPDPictureBullet::SaveProperties(IPDPageContext*, uint8_t)
 {
     m_Picture.SaveProperties();
 }
@@ -103,7 +104,7 @@ void CPDPictureBullet::Offset(int32_t x, int32_t y, PDAnimObject* p)
     m_Picture.Offset(x, y, p);
 }
 
-PDPoint CPDPictureBullet::GetOrgPosition(CPDWbPage*)
+PDPoint CPDPictureBullet::GetOrgPosition(IPDPageContext*)
 {
     return m_Picture.GetOrgPosition();
 }
@@ -123,7 +124,7 @@ void CPDPictureBullet::Scale(float x, float y, PDAnimObject* p)
     m_Picture.Scale(x, y, p);
 }
 
-PDSize CPDPictureBullet::GetOrgSize(CPDWbPage*)
+PDSize CPDPictureBullet::GetOrgSize(IPDPageContext*)
 {
     return m_Picture.GetOrgSize();
 }
@@ -143,7 +144,7 @@ void CPDPictureBullet::Rotate(int16_t n, PDAnimObject* p)
     m_Picture.Rotate(n, p);
 }
 
-int16_t CPDPictureBullet::GetOrgRotation(CPDWbPage*)
+int16_t CPDPictureBullet::GetOrgRotation(IPDPageContext*)
 {
     return m_Picture.GetOrgRotation();
 }

@@ -6,12 +6,21 @@
 
 #include "docshare/format/text/PDBulletFace.h"
 #include "docshare/model/PDText.h"
+#include "docshare/model/PDModelContext.h"
 
 class CPDShapePicture;
 class CPDParagraph;
 class CPDTextUnit;
+class CPDWbPage;
 
-class CPDTextBullet : public IPDBullet {
+// The bullets of the model's paragraphs: the face animation and drawing use,
+// and the text unit that holds the bullet once the paragraph is cut.
+class IPDModelBullet : public IPDBullet {
+public:
+    virtual void SetTextUnit(CPDTextUnit* pUnit) = 0;
+};
+
+class CPDTextBullet : public IPDModelBullet {
 public:
     explicit CPDTextBullet(CPDText& oText) : m_PDText(oText) {}
     void SaveLocation() override { m_PDText.SaveTextLocation(); }
@@ -46,32 +55,32 @@ public:
     {
         return m_PDText.GetCurDrawingRectWithOrgRotation(p);
     }
-    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* p, CPDWbPage* pPage) override
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* p, IPDPageContext* pPage) override
     {
-        m_PDText.DrawXP(pGC, bCrudeShow, p, pPage);
+        m_PDText.DrawXP(pGC, bCrudeShow, p, PDModelPage(pPage));
     }
-    void DrawCrude(PDGraphicContext* pGC, PDAnimObject* p, CPDWbPage* pPage) override
+    void DrawCrude(PDGraphicContext* pGC, PDAnimObject* p, IPDPageContext* pPage) override
     {
-        m_PDText.DrawCrude(pGC, p, pPage);
+        m_PDText.DrawCrude(pGC, p, PDModelPage(pPage));
     }
-    void DrawXP(PDGraphicContext* pGC, PDAnimObject* p, CPDWbPage* pPage) override { m_PDText.DrawXP(pGC, p, pPage); }
-    void SaveProperties(CPDWbPage* pPage, uint8_t flag) override { m_PDText.SaveProperties(pPage, flag); }
+    void DrawXP(PDGraphicContext* pGC, PDAnimObject* p, IPDPageContext* pPage) override { m_PDText.DrawXP(pGC, p, PDModelPage(pPage)); }
+    void SaveProperties(IPDPageContext* pPage, uint8_t flag) override { m_PDText.SaveProperties(PDModelPage(pPage), flag); }
     void RestoreProperties() override { m_PDText.RestoreProperties(); }
     void SetVisibility(uint8_t bVisible, PDAnimObject*) override { m_PDText.m_bIsVisible = bVisible; }
     bool GetVisibility(PDAnimObject*) override { return m_PDText.m_bIsVisible != 0; }
     void Offset(int32_t x, int32_t y, PDAnimObject* p) override { m_PDText.Offset(x, y, p); }
-    PDPoint GetOrgPosition(CPDWbPage* pPage) override { return m_PDText.GetOrgPosition(pPage); }
+    PDPoint GetOrgPosition(IPDPageContext* pPage) override { return m_PDText.GetOrgPosition(PDModelPage(pPage)); }
     PDPoint GetOrgRefPosition(PDAnimObject* p) override { return m_PDText.GetOrgRefPosition(p); }
     PDPoint GetCurRefPosition(PDAnimObject* p) override { return m_PDText.GetCurRefPosition(p); }
     void Scale(float x, float y, PDAnimObject* p) override { m_PDText.Scale(x, y, p); }
-    PDSize GetOrgSize(CPDWbPage* pPage) override { return m_PDText.GetOrgSize(pPage); }
+    PDSize GetOrgSize(IPDPageContext* pPage) override { return m_PDText.GetOrgSize(PDModelPage(pPage)); }
     PDSize GetOrgRefSize(PDAnimObject* p) override { return m_PDText.GetOrgRefSize(p); }
     PDSize GetCurRefSize(PDAnimObject* p) override { return m_PDText.GetCurRefSize(p); }
     void Rotate(int16_t n, PDAnimObject* p) override { m_PDText.Rotate(n, p); }
-    int16_t GetOrgRotation(CPDWbPage* pPage) override { return m_PDText.GetOrgRotation(pPage); }
+    int16_t GetOrgRotation(IPDPageContext* pPage) override { return m_PDText.GetOrgRotation(PDModelPage(pPage)); }
     int16_t GetOrgRefRotation(PDAnimObject* p) override { return m_PDText.GetOrgRefRotation(p); }
     int16_t GetCurRefRotation(PDAnimObject* p) override { return m_PDText.GetCurRefRotation(p); }
-    int16_t GetCurRotation(CPDWbPage* pPage) override { return m_PDText.GetCurRotation(pPage); }
+    int16_t GetCurRotation(IPDPageContext* pPage) override { return m_PDText.GetCurRotation(PDModelPage(pPage)); }
     PDPoint GetOrgCentroid() override { return m_PDText.GetOrgCentroid(); }
     PDPoint GetOrgRotationCenter() override { return m_PDText.GetOrgRotationCenter(); }
     PDPoint GetCurRotationCenter() override { return m_PDText.GetCurRotationCenter(); }
@@ -99,7 +108,7 @@ private:
     CPDText& m_PDText;
 };
 
-class CPDPictureBullet : public IPDBullet {
+class CPDPictureBullet : public IPDModelBullet {
 public:
     explicit CPDPictureBullet(CPDShapePicture& oPicture) : m_Picture(oPicture) {}
     // A picture keeps no text location or zoom.
@@ -121,26 +130,26 @@ public:
     PDRect GetCurDrawingRectXP(PDAnimObject* p) override;
     PDRect GetOrgDrawingRectXP(PDAnimObject* p) override;
     PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* p) override;
-    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* p, CPDWbPage* pPage) override;
-    void DrawCrude(PDGraphicContext*, PDAnimObject*, CPDWbPage*) override {}
-    void DrawXP(PDGraphicContext*, PDAnimObject*, CPDWbPage*) override {}
-    void SaveProperties(CPDWbPage*, uint8_t) override;
+    void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* p, IPDPageContext* pPage) override;
+    void DrawCrude(PDGraphicContext*, PDAnimObject*, IPDPageContext*) override {}
+    void DrawXP(PDGraphicContext*, PDAnimObject*, IPDPageContext*) override {}
+    void SaveProperties(IPDPageContext*, uint8_t) override;
     void RestoreProperties() override;
     void SetVisibility(uint8_t bVisible, PDAnimObject* p) override;
     bool GetVisibility(PDAnimObject* p) override;
     void Offset(int32_t x, int32_t y, PDAnimObject* p) override;
-    PDPoint GetOrgPosition(CPDWbPage*) override;
+    PDPoint GetOrgPosition(IPDPageContext*) override;
     PDPoint GetOrgRefPosition(PDAnimObject* p) override;
     PDPoint GetCurRefPosition(PDAnimObject* p) override;
     void Scale(float x, float y, PDAnimObject* p) override;
-    PDSize GetOrgSize(CPDWbPage*) override;
+    PDSize GetOrgSize(IPDPageContext*) override;
     PDSize GetOrgRefSize(PDAnimObject* p) override;
     PDSize GetCurRefSize(PDAnimObject* p) override;
     void Rotate(int16_t n, PDAnimObject* p) override;
-    int16_t GetOrgRotation(CPDWbPage*) override;
+    int16_t GetOrgRotation(IPDPageContext*) override;
     int16_t GetOrgRefRotation(PDAnimObject*) override;
     int16_t GetCurRefRotation(PDAnimObject*) override;
-    int16_t GetCurRotation(CPDWbPage*) override { return 0; }
+    int16_t GetCurRotation(IPDPageContext*) override { return 0; }
     PDPoint GetOrgCentroid() override { return {0, 0}; }
     PDPoint GetOrgRotationCenter() override { return {0, 0}; }
     PDPoint GetCurRotationCenter() override { return {0, 0}; }

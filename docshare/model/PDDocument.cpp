@@ -6,37 +6,27 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/model/PDAnimContext.h"
+#include "docshare/model/PDNotices.h"
+#include "docshare/model/PDCommands.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/PDApp.h"
+#include "docshare/model/PDModelContext.h"
 #include "docshare/model/PDTextAnimParts.h"
 #include "docshare/model/DvRemoteView.h"
 
 #include <cstdint>
 #include <new>
 
-namespace {
-
-CPDDoc* DocumentBase(CPDDocument* pDoc)
+CPDDocument* PDModelDoc(CPDDoc* pDoc)
 {
-    return pDoc;
+    return static_cast<CPDDocument*>(pDoc);
 }
 
-CPDDoc* ActiveDocument()
+CPDDocument::CPDDocument(IPDApp* pDvApp) : m_pDvApp(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
 {
-    IPDApp* pApp = PDGlobal::GetApp();
-    return pApp ? pApp->GetActiveDoc() : nullptr;
-}
-
-}  // namespace
-
-CPDDocument::CPDDocument(IPDApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
-{
-    PDInstallDocumentBase(&DocumentBase);
-    PDInstallTextModelHooks();
-    PDInstallActiveDocument(&ActiveDocument);
-    m_oRuntimeFont.SetDoc(this);
+    m_oRuntimeFont.SetDoc(this, this);
     InitTempFileNames();
     m_lRosterState = 0;
     SetRosterState(3);
@@ -109,17 +99,17 @@ bool CPDDocument::ClearUpCacheData()
 bool CPDDocument::HandleCommand(int nCmd, LPARAM lParam)
 {
     switch (nCmd) {
-    case 10101:
+    case PD_CMD_NEW_DOCUMENT:
         NewDocument(static_cast<DWORD>(lParam));
         return true;
-    case 10142:
+    case PD_CMD_RESET_DOCUMENT:
         ResetDoc();
         ClearAllPointers();
         return true;
-    case 10311:
+    case PD_CMD_UNDO:
         Undo();
         return true;
-    case 10312:
+    case PD_CMD_REDO:
         Redo();
         return true;
     case 10129:
@@ -145,10 +135,10 @@ void CPDDocument::NewDocument(DWORD dwDocID)
     CDvRemoteView* pRemote = GetRemoteView();
     CPDView* pWbView = GetWbView();
     if (!pRemote || !pRemote->IsRecord() || !pWbView) {
-        NotifyViews(nullptr, 10013, static_cast<LPARAM>(dwDocID));
+        NotifyViews(nullptr, PD_NOTIFY_NEW_DOCUMENT, static_cast<LPARAM>(dwDocID));
     } else {
         // While recording, the page view hears of the document last.
-        NotifyViews(pWbView, 10013, static_cast<LPARAM>(dwDocID));
+        NotifyViews(pWbView, PD_NOTIFY_NEW_DOCUMENT, static_cast<LPARAM>(dwDocID));
         pWbView->OnDocNotify(10013, static_cast<LPARAM>(dwDocID));
     }
     if (pRemote && GetDocManager().IsAgendaDoc(1) && (dwDocID & 0xFFFF) == 0 && GetExcludeView())
@@ -165,7 +155,7 @@ void CPDDocument::SetPresenter(uint8_t bPresenter)
 
 void CPDDocument::UpdateSessionCtrlInfo()
 {
-    NotifyViews(nullptr, 10022, reinterpret_cast<LPARAM>(&m_dvSessionCtrlContext));
+    NotifyViews(nullptr, PD_NOTIFY_SESSION_CTRL, reinterpret_cast<LPARAM>(&m_dvSessionCtrlContext));
 }
 
 void CPDDocument::SetRosterState(int32_t lState)
@@ -311,6 +301,11 @@ int CPDDocument::OnSetAppType(int nType)
     if (m_pPDDocumentHeader)
         m_pPDDocumentHeader->SetDocAppType(static_cast<uint8_t>(nType));
     return 0;
+}
+
+IPDPageContext* CPDDocument::GetCurrentPageContext()
+{
+    return GetCurrentPage();
 }
 
 CPDWbPage* CPDDocument::GetCurrentPage()

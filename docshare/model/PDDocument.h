@@ -12,6 +12,7 @@
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/model/DvSessionCtrlContext.h"
+#include "docshare/model/PDModelContext.h"
 
 #include <cstdint>
 #include <string>
@@ -207,10 +208,13 @@ constexpr int PD_PAGE_INFO = 65535;
 constexpr DWORD PD_INFO_DOC_ID = 0x10000;
 constexpr DWORD PD_QUICKSTART_DOC_ID = 0xffe0000;
 
-class CPDDocument : public CPDDoc {
+class CPDDocument : public CPDDoc, public IPDFontSpaceOwner {
 public:
+    // The application that shows the document; null in a program without
+    // a viewer.
     explicit CPDDocument(IPDApp* pDvApp = nullptr);
     ~CPDDocument() override;
+    IPDApp* GetApp() const { return m_pDvApp; }
 
     uint8_t GetVersion() override { return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetVersion() : 0; }
     uint8_t GetOriginalDocVersion() override
@@ -425,7 +429,8 @@ public:
 
     // The page in memory, null when none is loaded; with none and this
     // being the application's information document, the information page.
-    CPDWbPage* GetCurrentPage() override;
+    CPDWbPage* GetCurrentPage();
+    IPDPageContext* GetCurrentPageContext() override;
     // The current page's number; -2 without a page or without its header.
     int GetCurrentPageNo() override;
     CPDWbPage* GetWorkingPage() const { return m_pWorkingPage; }
@@ -689,8 +694,8 @@ public:
     CPDIDObject* ReadSharingObject(DWORD dwObjectID, int32_t nOffset);
     CPDIDObject* GetSharingObjectByID(DWORD dwObjectID) override;
     CPDIDObject* CreateTextObject() override;
-    // Through CPDIDObject::CreateObject with this document.
-    CPDIDObject* CreateObjectFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, CPDWbPage* pPage) override;
+    // Through CPDObjectFactory::CreateObject with this document.
+    CPDIDObject* CreateObjectFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, IPDPageContext* pPage) override;
 
     bool AddLargeObjectTable(CPDObjectTable* pTable);
     uint16_t GetLargeObjectTableCount() const { return static_cast<uint16_t>(m_aLargeObjectTables.GetCount()); }
@@ -776,6 +781,7 @@ public:
     CDvZoomContext m_SaveZoomContext;
     int m_nAppType = 2;
     CPDWbPage* m_pInfoPage = nullptr;
+    IPDApp* m_pDvApp;
     CPDDocumentHeader* m_pPDDocumentHeader;
     CPDWbPage* m_pCurrentPage = nullptr;
     CPDWbPage* m_pImportingPage = nullptr;

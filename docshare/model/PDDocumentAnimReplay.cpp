@@ -3,6 +3,7 @@
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/object/PDView.h"
@@ -101,6 +102,6 @@ bool CPDDocument::PlayAllContentofNextSlide(uint8_t bNext, CPDView* pView)
     SetAnimatingItem(nPageNo, dwID, nStep, 10, 1, 0);
     SendAnimatingCommand(nPageNo, dwID, nStep, 8);
     tagPDAnimationEventPDU pdu = {10, uint32_t(nPageNo), GetDocID(), dwID, nStep, 0xFFFFFFFF};
-    NotifyViews(nullptr, 10045, reinterpret_cast<LPARAM>(&pdu));
+    NotifyViews(nullptr, PD_NOTIFY_ANIMATION_ACTION, reinterpret_cast<LPARAM>(&pdu));
     return false;
 }

@@ -7,6 +7,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDAnimContext.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/DvRemoteView.h"
@@ -285,13 +286,13 @@ void CPDDocument::OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimConte
 void CPDDocument::SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction)
 {
     tagPDAnimationEventPDU pdu = {nAction, uint32_t(nPageNo), GetDocID(), dwGroupID, nStep, 0};
-    NotifyViews(nullptr, 10045, reinterpret_cast<LPARAM>(&pdu));
+    NotifyViews(nullptr, PD_NOTIFY_ANIMATION_ACTION, reinterpret_cast<LPARAM>(&pdu));
 }
 
 void CPDDocument::OnAnimEventSend(int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext, uint32_t nParam)
 {
     tagPDAnimEventNotice notice = {nEvent, uint32_t(nPageNo), GetDocID(), nParam, 0, pContext};
-    NotifyViews(nullptr, 10046, reinterpret_cast<LPARAM>(&notice));
+    NotifyViews(nullptr, PD_NOTIFY_ANIM_EVENT, reinterpret_cast<LPARAM>(&notice));
 }
 
 void CPDDocument::SyncCurrentXPAnimationToRemote()

@@ -4,6 +4,8 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/DvRemoteView.h"
+#include "docshare/model/PDNotices.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <algorithm>
 #include <new>
@@ -145,7 +147,7 @@ int CPDDocument::AddObjectToPage(int nPageNo, CPDIDObject* pObject)
         return 0;
     }
     tagNS_OBJCREATE rec = {nPageNo, 2, pObject, GetDocID()};
-    NotifyViews(nullptr, 10010, reinterpret_cast<LPARAM>(&rec));
+    NotifyViews(nullptr, PD_NOTIFY_OBJECT_CREATE, reinterpret_cast<LPARAM>(&rec));
     if (!IsPointer(pObject))
         SetModifiedFlag(1);
     return 1;
@@ -174,7 +176,7 @@ int CPDDocument::RemoveObject(int nPageNo, CPDIDObject* pObject)
     if (!bPointer)
         SetModifiedFlag(1);
     tagNS_OBJDELETE rec = {nPageNo, pObject, GetDocID()};
-    NotifyViews(nullptr, 10012, reinterpret_cast<LPARAM>(&rec));
+    NotifyViews(nullptr, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
     const DWORD dwID = pObject->GetObjectID(), dwNode = PDAnnotationNodeOf(pObject);
     if (bPointer)
         pPage->DeletePointerObjectByID(dwID, dwNode);
@@ -182,7 +184,7 @@ int CPDDocument::RemoveObject(int nPageNo, CPDIDObject* pObject)
         pPage->DeleteAnnotationObjectByID(dwID, dwNode);
     if (CDvRemoteView* pRemote = GetRemoteView()) {
         rec.pObject = nullptr;
-        NotifyViews(pRemote, 10012, reinterpret_cast<LPARAM>(&rec));
+        NotifyViews(pRemote, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
     }
     CPDView* pSort = GetSortView();
     if (pSort && GetWbView())
@@ -215,7 +217,7 @@ void CPDDocument::ClearDrawing(int nPageNo)
     if (CPDAnnotationPage* pPage = GetAnnotationPage(DWORD(nPageNo)))
         pPage->ClearAllAnnotationTable();
     SetModifiedFlag(1);
-    NotifyViews(nullptr, 10008, static_cast<LPARAM>(nPageNo));
+    NotifyViews(nullptr, PD_NOTIFY_CLEAR_DRAWING, static_cast<LPARAM>(nPageNo));
     ClearUndoStack();
     ClearRedoStack();
 }
@@ -227,7 +229,7 @@ void CPDDocument::ClearAllDrawing()
             pPage->ClearAllAnnotationTable();
     }
     SetModifiedFlag(1);
-    NotifyViews(nullptr, 10009, 0);
+    NotifyViews(nullptr, PD_NOTIFY_CLEAR_ALL_DRAWING, 0);
     ClearUndoStack();
     ClearRedoStack();
 }
@@ -241,7 +243,7 @@ bool CPDDocument::ClearAllAnnotations(int nPageNo)
     pPage->DeleteAllPointers();
     pPage->ClearAllAnnotationTable();
     if (bHad)
-        NotifyViews(GetRemoteView(), 10008, static_cast<LPARAM>(nPageNo));
+        NotifyViews(GetRemoteView(), PD_NOTIFY_CLEAR_DRAWING, static_cast<LPARAM>(nPageNo));
     return true;
 }
 
@@ -249,7 +251,7 @@ void CPDDocument::ClearAllPointers()
 {
     for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i)
         m_aAnnotationPages[i]->DeleteAllPointers();
-    NotifyViews(nullptr, 10042, 0);
+    NotifyViews(nullptr, PD_NOTIFY_CLEAR_POINTERS, 0);
     ClearUndoStack();
     ClearRedoStack();
 }
@@ -313,7 +315,7 @@ bool CPDDocument::PopEntry(CPDObjStack& oStack, PDObjAction& nAction, int& nPage
         // The factory does not make pointers.
         const uint16_t nType = CPDObjectHeader::GetObjectTypeFromArchive(ar, *this, PD_POLICY_CURRENT);
         CPDIDObject* p = nType == PD_OBJ_POINTER ? new (std::nothrow) CPDPointer
-                                    : CPDIDObject::CreateObject(ar, *this, PD_POLICY_CURRENT, nullptr);
+                                    : CPDObjectFactory::CreateObject(ar, *this, PD_POLICY_CURRENT, nullptr);
         if (p) {
             p->SetPDDocument(this);
             if (p->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr)) {

@@ -10,6 +10,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
@@ -485,7 +486,7 @@ bool CPDDocument::OpenFile(const wchar_t* lpszPathName)
     for (DWORD n = 0; n < nPages && n != 0xFFFFFFFF; ++n) {
         MergeFontForConvert();
         DWORD aNotice[2] = {GetDocID(), n};
-        NotifyViews(nullptr, 10014, reinterpret_cast<LPARAM>(aNotice));
+        NotifyViews(nullptr, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(aNotice));
     }
     return true;
 }

@@ -6,6 +6,8 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/DvRemoteView.h"
+#include "docshare/model/PDNotices.h"
+#include "docshare/model/PDCommands.h"
 #include "docshare/model/PDRandomDraw.h"
 
 #include <algorithm>
@@ -28,7 +30,7 @@ double ClampZoom(double f) { return f < kMinZoom ? kMinZoom : (f > kMaxZoom ? kM
 
 int CPDDocument::OnDocZoomContextChanged()
 {
-    NotifyViews(nullptr, 10023, 0);
+    NotifyViews(nullptr, PD_NOTIFY_ZOOM_CONTEXT, 0);
     return 1;
 }
 
@@ -66,7 +68,7 @@ void CPDDocument::ChangeCurrentPageZoom(int nPageNo, float factor)
         SetFit(0);
         pZoom->m_zoomFactor = factor;
     }
-    NotifyViews(nullptr, 10003, reinterpret_cast<LPARAM>(pPage));
+    NotifyViews(nullptr, PD_NOTIFY_CHANGE_ZOOM, reinterpret_cast<LPARAM>(pPage));
     SynchronizeZoomFocusWithCurrent(nPageNo);
 }
 
@@ -77,7 +79,7 @@ void CPDDocument::ChangeFocusPageZoom(int nPageNo, float factor)
     if (!pPage || !pZoom || pZoom->m_zoomFactor == factor)
         return;
     pZoom->m_zoomFactor = factor;
-    NotifyViews(nullptr, 10004, reinterpret_cast<LPARAM>(pPage));
+    NotifyViews(nullptr, PD_NOTIFY_CHANGE_FOCUS_ZOOM, reinterpret_cast<LPARAM>(pPage));
     SynchronizeZoomCurrentWithFocus(nPageNo);
 }
 
@@ -119,23 +121,23 @@ int CPDDocument::HandleChangeFocusZoomCmd(int nPageNo, int nCmd)
 void CPDDocument::ChangeCurrentPage(int nPageNo, uint8_t bAnimate)
 {
     m_dwPageShownSince = PDGetReplayTime();
-    NotifyViews(nullptr, 10005, nPageNo);
+    NotifyViews(nullptr, PD_NOTIFY_PRE_CHANGE_PAGE, nPageNo);
     m_nCurPagePos = nPageNo;
     IPDApp* pApp = GetApp();
     if (pApp && pApp->IsSlideSort()) {
         if (CPDView* pSort = GetSortView())
-            pSort->HandleCommand(50010, nPageNo);
+            pSort->HandleCommand(PD_CMD_SORT_SELECT_PAGE, nPageNo);
     }
     SynchronizeZoomFocusWithCurrent(nPageNo);
     SynchronizeFocusWithCurrent();
     if (bAnimate)
         HandleAnimatingStep(nPageNo & 0xFFFF);
-    NotifyViews(IsPresenter() ? nullptr : GetRemoteView(), 10001, nPageNo);
+    NotifyViews(IsPresenter() ? nullptr : GetRemoteView(), PD_NOTIFY_CHANGE_PAGE, nPageNo);
 }
 
 void CPDDocument::ChangeFocusPage(int nPageNo)
 {
-    NotifyViews(nullptr, 10006, nPageNo);
+    NotifyViews(nullptr, PD_NOTIFY_PRE_CHANGE_FOCUS_PAGE, nPageNo);
     m_nFocusPagePos = nPageNo;
     SynchronizeCurrentWithFocus();
     SynchronizeZoomCurrentWithFocus(nPageNo);
@@ -222,7 +224,7 @@ void CPDDocument::ChangeCurrentPageInBackground(uint32_t nParam)
             DWORD dwDocID;
             int32_t nPageNo;
         } change = {GetDocID(), n};
-        NotifyViews(nullptr, 10026, reinterpret_cast<LPARAM>(&change));
+        NotifyViews(nullptr, PD_NOTIFY_CHANGE_PAGE_BACK, reinterpret_cast<LPARAM>(&change));
     }
     m_nFocusPagePos = n;
     if (m_bSynchronize)
@@ -448,7 +450,7 @@ void CPDDocument::EndImportFile()
     if (IsPresentation() && IsCanSendSlideStatus() && HasHideSlides()) {
         tagDVSlideStatusPdu record = {};
         GetAllSlideStatus(&record);
-        NotifyViews(nullptr, 10360, reinterpret_cast<LPARAM>(&record));
+        NotifyViews(nullptr, PD_NOTIFY_SLIDES_STATUS, reinterpret_cast<LPARAM>(&record));
         delete[] record.pRecordUnits;
     }
 }

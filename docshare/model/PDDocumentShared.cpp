@@ -7,6 +7,7 @@
 #include "docshare/object/PDArchive.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDTempFile.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -346,7 +347,7 @@ CPDIDObject* CPDDocument::ReadSharingObject(DWORD dwObjectID, int32_t nOffset)
     if (static_cast<DWORD>(nTable + nOffset) >= ar.GetArchiveSize())
         return nullptr;
     ar.Seek(PDSEEK_BEGIN, nTable + nOffset);
-    CPDIDObject* pObject = CPDIDObject::CreateObject(ar, *this, PD_POLICY_DOCUMENT, nullptr);
+    CPDIDObject* pObject = CPDObjectFactory::CreateObject(ar, *this, PD_POLICY_DOCUMENT, nullptr);
     if (!pObject)
         return nullptr;
     pObject->SetPDDocument(this);

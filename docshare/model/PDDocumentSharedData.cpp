@@ -5,6 +5,7 @@
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/object/PDObjectTable.h"
@@ -306,7 +307,7 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
     // 6. The focus page is complete.
     if (bFiled && BelongToFocusPage(dwEntityID) && IsFocusPageReady() && m_nFocusPagePos != m_nRefreshPage) {
         m_nRefreshPage = m_nFocusPagePos;
-        NotifyViews(nullptr, 10043, static_cast<LPARAM>(m_nFocusPagePos));
+        NotifyViews(nullptr, PD_NOTIFY_PAGE_READY, static_cast<LPARAM>(m_nFocusPagePos));
     }
     // 7. During a replay the current page is drawn again in full when what
     // arrived is part of it.

@@ -29,7 +29,7 @@ void TraceTableError(const char* lpszText)
 
 }  // namespace
 
-bool CPDFont::IsFontReferenced(const CPDWordArray& aSubset2, CPDWbPage* pPage)
+bool CPDFont::IsFontReferenced(const CPDWordArray& aSubset2, IPDPageContext* pPage)
 {
     if (aSubset2.GetCount() == 0 || !pPage)
         return false;
@@ -42,7 +42,7 @@ bool CPDFont::IsFontReferenced(const CPDWordArray& aSubset2, CPDWbPage* pPage)
         bFound = aSubset2.GetIndex(aSubset[i]) >= 0;
     if (!bFound)
         return false;
-    if (CPDWbPageHeader* pHeader = pPage->GetPageHeader())
+    if (CPDWbPageHeader* pHeader = PDModelPage(pPage)->GetPageHeader())
         pHeader->AddRefSharingObjectTableID(
             static_cast<uint16_t>(CPDIDObject::GetObjectTableIndex(pDesc->GetObjectID())));
     return true;

@@ -158,14 +158,14 @@ bool CPDBitmapBlt::WriteCoreData_Early(CPDArchive& ar)
     return true;
 }
 
-void CPDBitmapBlt::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
+void CPDBitmapBlt::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
 {
     const tagBitmapBlt& r = m_struPDBitmapBlt;
     std::unique_ptr<CPDBrush> pTemporary;
-    CPDBrush* pBrush = PDResolveBrush(r.Brush, m_pCPDBrush, pTemporary, m_pPDDocument, pPage);
+    CPDBrush* pBrush = PDResolveBrush(r.Brush, m_pCPDBrush, pTemporary, PDModelDoc(m_pPDDocument), PDModelPage(pPage));
     CPDBitmap* pBitmap = nullptr;
     if (r.Bitmap != PD_NO_OBJECT) {
-        pBitmap = FindBitmap(r.Bitmap, m_pPDDocument, pPage);
+        pBitmap = FindBitmap(r.Bitmap, PDModelDoc(m_pPDDocument), PDModelPage(pPage));
         if (!pBitmap)
             return;
     }
@@ -201,11 +201,11 @@ bool CPDAlphaBlend::WriteCoreData_Early(CPDArchive& ar)
     return true;
 }
 
-void CPDAlphaBlend::Draw(PDGraphicContext*, CPDWbPage* pPage)
+void CPDAlphaBlend::Draw(PDGraphicContext*, IPDPageContext* pPage)
 {
     std::unique_ptr<CPDBrush> pTemporary;
-    PDResolveBrush(m_struPDAlphaBlend.Brush, m_pCPDBrush, pTemporary, m_pPDDocument, pPage);
-    FindBitmap(m_struPDAlphaBlend.Bitmap, m_pPDDocument, pPage);
+    PDResolveBrush(m_struPDAlphaBlend.Brush, m_pCPDBrush, pTemporary, PDModelDoc(m_pPDDocument), PDModelPage(pPage));
+    FindBitmap(m_struPDAlphaBlend.Bitmap, PDModelDoc(m_pPDDocument), PDModelPage(pPage));
 }
 
 CPDPattern::CPDPattern()
@@ -241,11 +241,11 @@ bool CPDPattern::WriteCoreData_Early(CPDArchive& ar)
     return true;
 }
 
-void CPDPattern::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
+void CPDPattern::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
 {
     const tagPattern& r = m_struPDPattern;
     std::unique_ptr<CPDBrush> pTemporary;
-    CPDBrush* pBrush = PDResolveBrush(r.Brush, m_pCPDBrush, pTemporary, m_pPDDocument, pPage);
+    CPDBrush* pBrush = PDResolveBrush(r.Brush, m_pCPDBrush, pTemporary, PDModelDoc(m_pPDDocument), PDModelPage(pPage));
     tagPDPoint position = Widen(r.PatternPosition);
     tagPDSize size = Widen(r.PatternSize);
     DrawPattern(pGC, position, size, r.BackgroundColor, r.ForegroundColor, r.Rop3, pBrush);
@@ -282,12 +282,12 @@ bool CPDRegionDraw::WriteCoreData_Early(CPDArchive& ar)
     return true;
 }
 
-void CPDRegionDraw::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
+void CPDRegionDraw::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
 {
     const tagRegionDraw& r = m_struPDRegionDraw;
     std::unique_ptr<CPDBrush> pTemporary;
-    CPDBrush* pBrush = PDResolveBrush(r.Brush, m_pCPDBrush, pTemporary, m_pPDDocument, pPage);
-    CPDRegion* pRegion = ResolveRegion(r.Region, m_pCPDRegion, m_pPDDocument, pPage);
+    CPDBrush* pBrush = PDResolveBrush(r.Brush, m_pCPDBrush, pTemporary, PDModelDoc(m_pPDDocument), PDModelPage(pPage));
+    CPDRegion* pRegion = ResolveRegion(r.Region, m_pCPDRegion, PDModelDoc(m_pPDDocument), PDModelPage(pPage));
     DrawRegion(pGC, r.DrawMode, r.Width, r.Height, r.BackgroundColor, r.ForegroundColor, r.Rop2, pBrush, pRegion);
 }
 
@@ -316,12 +316,12 @@ bool CPDClip::WriteCoreData_Early(CPDArchive& ar)
     return true;
 }
 
-void CPDClip::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
+void CPDClip::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
 {
     CPDRegion* pRegion = nullptr;
     if (m_struPDClip.Region == PD_NO_OBJECT)
         pRegion = PDClipRemoveMarker();
     else if (m_struPDClip.Region != 0)
-        pRegion = ResolveRegion(m_struPDClip.Region, m_pCPDRegion, m_pPDDocument, pPage);
+        pRegion = ResolveRegion(m_struPDClip.Region, m_pCPDRegion, PDModelDoc(m_pPDDocument), PDModelPage(pPage));
     DrawClip(pGC, m_struPDClip.Action, pRegion);
 }

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+class CPDDocument;
+class CPDWbPage;
+
 constexpr uint16_t PD_OBJ_PATTERN = 2;
 constexpr uint16_t PD_OBJ_BITMAP_BLT = 3;
 constexpr uint16_t PD_OBJ_REGION_DRAW = 4;
@@ -97,7 +100,7 @@ public:
     DWORD GetSerializeSize() override { return 44; }
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     void SetPDBitmapBltStru(const tagBitmapBlt& stru);
     const tagBitmapBlt& GetPDBitmapBltStru() const { return m_struPDBitmapBlt; }
 
@@ -112,7 +115,7 @@ public:
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
     // Resolves its brush and bitmap; the blend itself is not drawn.
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     void SetPDAlphaBltStru(const tagAlphaBlt& stru);
     const tagAlphaBlt& GetPDAlphaBltStru() const { return m_struPDAlphaBlend; }
 
@@ -126,7 +129,7 @@ public:
     DWORD GetSerializeSize() override { return 32; }
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     void SetPDPatternStru(const tagPattern& stru);
     const tagPattern& GetPDPatternStru() const { return m_struPDPattern; }
 
@@ -140,7 +143,7 @@ public:
     DWORD GetSerializeSize() override { return 36; }
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     void SetPDRegionDrawStru(const tagRegionDraw& stru);
     const tagRegionDraw& GetPDRegionDrawStru() const { return m_struPDRegionDraw; }
 
@@ -155,7 +158,7 @@ public:
     DWORD GetSerializeSize() override { return 20; }
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     void SetPDClipStru(const tagPDClip& stru);
     const tagPDClip& GetPDClipStru() const { return m_struPDClip; }
 

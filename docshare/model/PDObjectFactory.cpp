@@ -2,6 +2,8 @@
 // code names, bound to the document; shapes are chosen by the shape type and
 // autoshape type at the start of their body. Codes without a class become
 // placeholders that carry their record through unchanged.
+#include "docshare/model/PDObjectFactory.h"
+
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/data/PDDataObjects.h"
 #include "docshare/model/PDTextObjects.h"
@@ -16,6 +18,7 @@
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDTags.h"
 #include "docshare/model/PDText.h"
+#include "docshare/model/PDModelContext.h"
 
 #include <new>
 
@@ -85,9 +88,9 @@ bool IsNoObjectCode(uint16_t nCode)
 }
 
 // Makers registered by higher layers, by class code.
-CPDIDObject::PDObjectMaker& RegisteredMaker(uint8_t nCode)
+CPDObjectFactory::PDObjectMaker& RegisteredMaker(uint8_t nCode)
 {
-    static CPDIDObject::PDObjectMaker s_aMakers[256] = {};
+    static CPDObjectFactory::PDObjectMaker s_aMakers[256] = {};
     return s_aMakers[nCode];
 }
 
@@ -147,7 +150,7 @@ CPDIDObject* NewTableObject(uint16_t nCode)
     default: break;
     }
     if (nCode <= 0xFF) {
-        if (CPDIDObject::PDObjectMaker pMaker = RegisteredMaker(static_cast<uint8_t>(nCode)))
+        if (CPDObjectFactory::PDObjectMaker pMaker = RegisteredMaker(static_cast<uint8_t>(nCode)))
             return pMaker();
     }
     return nullptr;
@@ -171,23 +174,23 @@ uint8_t PeekAutoShapeType(CPDArchive& ar, CPDDoc& oDoc, uint8_t nReadPolicy)
 
 }  // namespace
 
-void CPDIDObject::RegisterObjectMaker(uint16_t nObjectType, PDObjectMaker pMaker)
+void CPDObjectFactory::RegisterObjectMaker(uint16_t nObjectType, PDObjectMaker pMaker)
 {
     if (nObjectType <= 0xFF)
         RegisteredMaker(static_cast<uint8_t>(nObjectType)) = pMaker;
 }
 
-CPDIDObject* CPDIDObject::CreateShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType)
+CPDIDObject* CPDObjectFactory::CreateShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType)
 {
     return ShapeOrPlaceholder(nShapeType, nAutoSHapeType, true);
 }
 
-CPDIDObject* CPDIDObject::CreatePptxShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType)
+CPDIDObject* CPDObjectFactory::CreatePptxShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType)
 {
     return ShapeOrPlaceholder(nShapeType, nAutoSHapeType, false);
 }
 
-CPDIDObject* CPDIDObject::CreateIDObject(CPDDocument& oDoc, uint16_t nObjectType, uint8_t nShapeType,
+CPDIDObject* CPDObjectFactory::CreateIDObject(CPDDocument& oDoc, uint16_t nObjectType, uint8_t nShapeType,
                                          uint8_t nAutoShapeType, CPDWbPage*)
 {
     CPDIDObject* pObject = nullptr;
@@ -214,12 +217,12 @@ CPDIDObject* CPDDocument::CreateTextObject()
     return new (std::nothrow) CPDText;
 }
 
-CPDIDObject* CPDDocument::CreateObjectFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, CPDWbPage* pPage)
+CPDIDObject* CPDDocument::CreateObjectFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, IPDPageContext* pPage)
 {
-    return CPDIDObject::CreateObject(arFile, *this, nReadPolicy, pPage);
+    return CPDObjectFactory::CreateObject(arFile, *this, nReadPolicy, PDModelPage(pPage));
 }
 
-CPDIDObject* CPDIDObject::CreateObject(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nReadPolicy, CPDWbPage* pPage)
+CPDIDObject* CPDObjectFactory::CreateObject(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nReadPolicy, CPDWbPage* pPage)
 {
     const int32_t nStart = arFile.Tell();
     const uint16_t nType = CPDObjectHeader::GetObjectTypeFromArchive(arFile, oDoc, nReadPolicy);
@@ -246,7 +249,7 @@ CPDIDObject* CPDIDObject::CreateObject(CPDArchive& arFile, CPDDocument& oDoc, ui
     return CreateIDObject(oDoc, nType, nShapeType, nAutoShapeType, pPage);
 }
 
-CPDObject* CreateObject(uint8_t ObjectType, uint8_t ShapeType, uint8_t AutoShapeType)
+CPDObject* CPDObjectFactory::CreateObject(uint8_t ObjectType, uint8_t ShapeType, uint8_t AutoShapeType)
 {
     const bool bKnown = InRange(ObjectType, 1, 6) || InRange(ObjectType, 32, 38) || ObjectType == 48 ||
                         InRange(ObjectType, 64, 71) || InRange(ObjectType, 82, 92);

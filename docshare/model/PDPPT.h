@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class CPDDocument;
 class CPDWbPage;
 class CPDFillFormat;
 class CPDStrokeLineFormat;

@@ -17,6 +17,8 @@ class CPDTextBox;
 class CPDShapePicture;
 class CPDShapeMedia;
 class CPDShapeGroup;
+class CPDDocument;
+class CPDWbPage;
 
 // The renderer's back end; every result is the renderer's own.
 class IPDPPTRenderer {
@@ -71,7 +73,7 @@ using PDTextDrawFn = int (*)(HDC* pGC, const tagPDPoint& ptPosition, const tagPD
                              uint8_t bIsCustom, CPDWbPage* pPage);
 // Draws drawing-object tables through a rendering context built over the
 // graphic context and the page, each with the zoom factors.
-using PDTablesDrawFn = void (*)(PDGraphicContext* pGC, CPDWbPage* pPage, CPDObjectTable* const* ppTables,
+using PDTablesDrawFn = void (*)(PDGraphicContext* pGC, IPDPageContext* pPage, CPDObjectTable* const* ppTables,
                                 size_t nTables, double xFactor, double yFactor);
 void PDSetTextDrawer(PDTextDrawFn pfn);
 PDTextDrawFn PDGetTextDrawer();

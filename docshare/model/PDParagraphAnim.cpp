@@ -4,7 +4,6 @@
 #include "docshare/model/PDTextAnimParts.h"
 #include "docshare/model/PDTextObjects.h"
 
-#include "docshare/format/text/PDParagraphHooks.h"
 #include "docshare/format/text/PDTextBoxShape.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDPPT.h"
@@ -29,38 +28,6 @@ uint32_t ReadableCount(const uint32_t* pChars, uint32_t nCount)
         ++n;
     return n;
 }
-
-// Imported documents place the picture where the paragraph's bound begins,
-// turned with it about the centre of its text box's shape.
-bool DrawImportedPictureBullet(CPDParagraphRecord& oParagraph, void* pGC, CPDWbPage* pPage)
-{
-    const uint32_t dwPicture = oParagraph.GetPDParagraphStru().ParagraphFormat.BulletFormat.Picture;
-    CPDDocument* pDoc = oParagraph.GetPDDocument();
-    if (!pDoc || pDoc->GetOriginalDocVersion() <= 99)
-        return false;
-    if (dwPicture == kNoPicture)
-        return true;
-    CPDWbPage* pLookup = pPage ? pPage : pDoc->GetCurrentPage();
-    IPDTextBoxShape* pShape = oParagraph.GetTextBox() ? oParagraph.GetTextBox()->GetShape() : nullptr;
-    auto* pPicture = pLookup ? dynamic_cast<CPDShapePicture*>(pLookup->GetObjectByID(dwPicture)) : nullptr;
-    if (!pShape || !pPicture)
-        return true;
-    PDPoint ptCentre = pShape->GetShapeCentroid();
-    IPDPPT::RenderPDShapePicture(pGC, pPicture, oParagraph.GetPDParagraphStru().BoundPosition,
-                                 pPicture->GetShapeSize(), nullptr, nullptr, nullptr, pDoc, pLookup, 0.0f,
-                                 static_cast<const CPDShapePicture*>(pPicture)->GetShapeRotation(), &ptCentre, 0,
-                                 0);
-    return true;
-}
-
-// The records hand back the paragraphs of the model's pages, which only the
-// object factory makes: each is the model's paragraph.
-std::unique_ptr<IPDBullet> CreateBullet(CPDParagraphRecord& oParagraph, int32_t nType, CPDWbPage* pPage)
-{
-    return static_cast<CPDParagraph&>(oParagraph).CreateBullet(nType, pPage);
-}
-
-const tagPDParagraphHooks kParagraphHooks = {&CreateBullet, &DrawImportedPictureBullet};
 
 }  // namespace
 
@@ -92,7 +59,8 @@ void CPDParagraph::ApplyCuts(const std::vector<tagPDTextCut>& aCuts)
             pCurrent = m_aCPDTextUnit.back().get();
         }
         if (GetBullet() && !bBulletGiven) {
-            GetBullet()->SetTextUnit(pCurrent);
+            // The model's paragraphs make only the model's bullets.
+            static_cast<IPDModelBullet*>(GetBullet())->SetTextUnit(pCurrent);
             pCurrent->SetBullet(GetBullet());
             bBulletGiven = true;
         }
@@ -163,12 +131,35 @@ CPDText* CPDParagraph::BulletRun() const
     return dynamic_cast<CPDText*>(GetBulletText());
 }
 
-void PDInstallTextModelHooks()
+bool CPDParagraph::DrawImportedPictureBullet(void* pGC, IPDPageContext* pPage)
 {
-    PDInstallParagraphHooks(&kParagraphHooks);
+    const uint32_t dwPicture = GetPDParagraphStru().ParagraphFormat.BulletFormat.Picture;
+    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
+    if (!pDoc || pDoc->GetOriginalDocVersion() <= 99)
+        return false;
+    if (dwPicture == kNoPicture)
+        return true;
+    CPDWbPage* pLookup = pPage ? PDModelPage(pPage) : pDoc->GetCurrentPage();
+    IPDTextBoxShape* pShape = GetTextBox() ? GetTextBox()->GetShape() : nullptr;
+    auto* pPicture = pLookup ? dynamic_cast<CPDShapePicture*>(pLookup->GetObjectByID(dwPicture)) : nullptr;
+    if (!pShape || !pPicture)
+        return true;
+    PDPoint ptCentre = pShape->GetShapeCentroid();
+    IPDPPT::RenderPDShapePicture(pGC, pPicture, GetPDParagraphStru().BoundPosition, pPicture->GetShapeSize(), nullptr,
+                                 nullptr, nullptr, pDoc, pLookup, 0.0f,
+                                 static_cast<const CPDShapePicture*>(pPicture)->GetShapeRotation(), &ptCentre, 0, 0);
+    return true;
 }
 
-std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, CPDWbPage* pPage)
+void CPDParagraph::OnStringTextChanged()
+{
+    m_aOwnRuns.clear();
+    for (IPDUnitText* p : GetStringText())
+        if (auto* pText = dynamic_cast<CPDText*>(p))
+            m_aOwnRuns.push_back(pText);
+}
+
+std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, IPDPageContext* pPage)
 {
     if (nType == 1 || nType == 2) {
         CPDText* pRun = BulletRun();
@@ -180,7 +171,7 @@ std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, CPDWbPage* 
     if (dwPicture == kNoPicture)
         return nullptr;
     if (!pPage && GetDoc())
-        pPage = GetDoc()->GetCurrentPage();
+        pPage = GetDoc()->GetCurrentPageContext();
     CPDIDObject* pObject = PDPageObjectByID(pPage, dwPicture);
     auto* pPicture = pObject && pObject->GetObjectType() == kPictureType ? dynamic_cast<CPDShapePicture*>(pObject)
                                                                           : nullptr;

@@ -6,6 +6,7 @@
 #include "docshare/gdi/x11/PDLegacyDraw.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
+#include "docshare/model/PDModelContext.h"
 
 #include <cstring>
 #include <memory>
@@ -67,7 +68,7 @@ CPDControlPoint::CPDControlPoint(CPDPath& oPath) : m_oPath(oPath)
     SetObjectID(0);
 }
 
-bool CPDControlPoint::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDControlPoint::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     return PDReadBoundedBody(arFile, nObjectSize, [this](CPDArchive& body) { return ReadCoreData_Early(body); });
 }
@@ -277,7 +278,7 @@ bool CPDPath::MakePoints(DWORD n)
     return false;
 }
 
-bool CPDPath::IntializeIDObject(CPDDocument& oDoc)
+bool CPDPath::IntializeIDObject(CPDDoc& oDoc)
 {
     m_oControlPoint.SetPDDocument(&oDoc);
     return true;
@@ -355,7 +356,7 @@ void CPDPath::WriteCore(CPDArchive& ar)
         ar << r.Brush;
 }
 
-bool CPDPath::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDPath::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     return PDReadBoundedBody(arFile, nObjectSize, [this](CPDArchive& body) {
         return ReadCore(body) && m_oControlPoint.SerializeFromArchive(body, PD_POLICY_CURRENT, nullptr);
@@ -383,7 +384,7 @@ bool CPDPath::Do_Write_Early(CPDArchive& arFile)
     });
 }
 
-void CPDPath::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
+void CPDPath::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
 {
     if (!m_pControlPoint || !m_pControlPointType)
         return;
@@ -392,11 +393,11 @@ void CPDPath::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
     CPDPen* pPen = nullptr;
     if (m_struPDPath.Pen != PD_NO_OBJECT) {
         if (!m_pCPDPen)
-            m_pCPDPen = static_cast<CPDPen*>(PDFindPageObject(m_pPDDocument, pPage, m_struPDPath.Pen, PD_OBJ_PEN));
+            m_pCPDPen = static_cast<CPDPen*>(PDFindPageObject(PDModelDoc(m_pPDDocument), PDModelPage(pPage), m_struPDPath.Pen, PD_OBJ_PEN));
         pPen = m_pCPDPen;
     }
     std::unique_ptr<CPDBrush> pTemporary;
-    CPDBrush* pBrush = PDResolveBrush(m_struPDPath.Brush, m_pCPDBrush, pTemporary, m_pPDDocument, pPage);
+    CPDBrush* pBrush = PDResolveBrush(m_struPDPath.Brush, m_pCPDBrush, pTemporary, PDModelDoc(m_pPDDocument), PDModelPage(pPage));
     DrawPath(pGC, m_struPDPath.OriginalShape, m_struPDPath.PathControlPoint.PointNumber, m_pControlPointType,
              m_pControlPoint, nPathMode, nFillMode, nMixMode, m_struPDPath.BackgroundColor,
              m_struPDPath.ForegroundColor, m_struPDPath.Rop2, pPen, pBrush);

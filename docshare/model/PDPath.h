@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+class CPDDocument;
+class CPDWbPage;
+
 constexpr uint16_t PD_OBJ_PATH = 1;
 // Points held in the path itself; more go to heap arrays.
 constexpr int PD_PATH_INLINE_POINTS = 9;
@@ -41,7 +44,7 @@ public:
     using CPDIDObject::Do_Write;
     explicit CPDControlPoint(CPDPath& oPath);
 
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     // The point body alone, without a header.
     bool Do_Read_Early(CPDArchive& arFile) override;
@@ -64,12 +67,12 @@ public:
     CPDPath();
     ~CPDPath() override;
 
-    bool IntializeIDObject(CPDDocument& oDoc) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 
     void SetPDPathStru(const tagPDPath& stru);
     const tagPDPath& GetPDPathStru() const { return m_struPDPath; }

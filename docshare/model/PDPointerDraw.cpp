@@ -82,7 +82,7 @@ void CPDPointer::SetPointerCutText(void* pPtr, BOOL bHasPangoLayout)
     m_dwCutTextLength = n;
 }
 
-void CPDPointer::Draw(PDGraphicContext* pGC, CPDWbPage*)
+void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
 {
     CGraphicContext* pContext = pGC ? DvGetGraphicContext(*pGC) : nullptr;
     if (!pContext)

@@ -79,7 +79,7 @@ CPDWbPage* CPDShape::ResolvePage(CPDWbPage* pPage) const
 {
     if (pPage)
         return pPage;
-    return m_pPDDocument ? m_pPDDocument->GetCurrentPage() : nullptr;
+    return PDModelDoc(m_pPDDocument) ? PDModelDoc(m_pPDDocument)->GetCurrentPage() : nullptr;
 }
 
 template <typename T>
@@ -400,7 +400,7 @@ bool CPDShape::ReadShapeObjectFromArchive(CPDArchive& ar, CPDDoc& oDoc, uint8_t 
     return nHeader != 0 && ReadShapeCoreData_Early(ar);
 }
 
-bool CPDShape::Do_Read(CPDArchive& ar, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDShape::Do_Read(CPDArchive& ar, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     const int64_t nEnd = static_cast<int64_t>(ar.Tell()) + std::min<DWORD>(nObjectSize, ar.Remaining());
     if (!ReadShapeCoreData_Early(ar))

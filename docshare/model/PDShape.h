@@ -8,6 +8,7 @@
 #include "docshare/format/text/PDTextBoxShape.h"
 #include "docshare/model/PDAnimSelect.h"
 #include "docshare/object/PDObject.h"
+#include "docshare/model/PDModelContext.h"
 
 #include <memory>
 #include <vector>
@@ -23,6 +24,7 @@ class CPDParagraphRecord;
 class CPDTextUnit;
 struct tagDMatrix;
 struct tagPDShadowFormat;
+class CPDWbPage;
 
 // Shape types of the record's first body byte.
 constexpr uint8_t PD_SHAPE_GENERAL = 0;
@@ -118,7 +120,7 @@ public:
     ~CPDShape() override;
 
     DWORD GetSerializeSize() override { return 44; }
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -350,7 +352,7 @@ protected:
     // What an autoshape in a group draws: bit 0 the shape, bit 1 its text.
     uint8_t PartsToDraw();
     void DrawOwnTextBox(PDGraphicContext* pGC, CPDWbPage* pPage);
-    CPDDocument* Document() const { return m_pPDDocument; }
+    CPDDocument* Document() const { return PDModelDoc(m_pPDDocument); }
     CPDWbPage* ResolvePage(CPDWbPage* pPage) const;
     PDRect ShapeBox() const;
     PDPoint CurrentCentroid() const;

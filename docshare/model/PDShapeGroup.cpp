@@ -143,7 +143,7 @@ CPDActionSettings* CPDShapeGroup::GetPDActionSettings()
         return nullptr;
     if (m_pActionSettings)
         return m_pActionSettings;
-    CPDWbPage* pPage = m_pPDDocument ? m_pPDDocument->GetCurrentPage() : nullptr;
+    CPDWbPage* pPage = PDModelDoc(m_pPDDocument) ? PDModelDoc(m_pPDDocument)->GetCurrentPage() : nullptr;
     if (pPage)
         m_pActionSettings = dynamic_cast<CPDActionSettings*>(pPage->GetObjectByID(m_struPDShapeGroup.ActionSettings));
     return m_pActionSettings;
@@ -156,7 +156,7 @@ CPDAnimationSettings* CPDShapeGroup::GetPDAnimationSettings(CPDWbPage* pPage)
     if (m_pAnimationSettings)
         return m_pAnimationSettings;
     if (!pPage)
-        pPage = m_pPDDocument ? m_pPDDocument->GetCurrentPage() : nullptr;
+        pPage = PDModelDoc(m_pPDDocument) ? PDModelDoc(m_pPDDocument)->GetCurrentPage() : nullptr;
     if (pPage)
         m_pAnimationSettings = dynamic_cast<CPDAnimationSettings*>(
             pPage->GetObjectByIDandType(m_struPDShapeGroup.AnimationSettings, 85));
@@ -222,9 +222,9 @@ CPDTags* CPDShapeGroup::GetTags()
         return nullptr;
     if (m_pTags)
         return m_pTags;
-    CPDWbPage* pPage = m_pPDDocument->GetCurrentPage();
+    CPDWbPage* pPage = PDModelDoc(m_pPDDocument)->GetCurrentPage();
     if (!pPage && g_pGroupPage)
-        pPage = g_pGroupPage->GetFirstPage(m_pPDDocument);
+        pPage = g_pGroupPage->GetFirstPage(PDModelDoc(m_pPDDocument));
     if (!pPage)
         return nullptr;
     m_pTags = dynamic_cast<CPDTags*>(pPage->GetObjectByIDandType(m_struPDShapeGroup.Tags, 98));
@@ -265,7 +265,7 @@ bool CPDShapeGroup::ZpGetProperty(const wchar_t* lpName, int eOption, void* pVal
 
 bool CPDShapeGroup::Notify(unsigned long nNfc, unsigned long nCtrlID, LPARAM lParam1, LPARAM lParam2)
 {
-    CPDWbPage* pPage = m_pPDDocument ? m_pPDDocument->GetCurrentPage() : nullptr;
+    CPDWbPage* pPage = PDModelDoc(m_pPDDocument) ? PDModelDoc(m_pPDDocument)->GetCurrentPage() : nullptr;
     if (!pPage)
         return false;
     m_pCmdDistach = PDGlobal::GetApp();
@@ -622,12 +622,12 @@ PDRect CPDShapeGroup::GetDisplayBoundRect(uint8_t bAnimated)
 
 // ---------------------------------------------------------------- drawing
 
-void CPDShapeGroup::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
+void CPDShapeGroup::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
 {
     for (size_t i = 0; i < m_aShapeItems.size(); ++i) {
         PDShapeItem* pItem = m_aShapeItems[i];
         if (pItem->pShape)
-            pItem->pShape->Draw(pGC, pItem->ShapePosition, pPage);
+            pItem->pShape->Draw(pGC, pItem->ShapePosition, PDModelPage(pPage));
     }
 }
 
@@ -679,7 +679,7 @@ void CPDShapeGroup::ResolveItem(int32_t x, int32_t y, uint32_t nID, CPDWbPage* p
     if (!m_pPDDocument)
         return;
     if (!pPage)
-        pPage = m_pPDDocument->GetWorkingPage();
+        pPage = PDModelDoc(m_pPDDocument)->GetWorkingPage();
     if (!pPage || CPDIDObject::IsGlobalObject(nID))
         return;
     CPDIDObject* pObject = pPage->GetObjectByID(nID);
@@ -746,10 +746,10 @@ bool CPDShapeGroup::ReadCore(CPDArchive& ar, CPDWbPage* pPage)
     return ReadItems(ar, g.nShapeNum, pPage);
 }
 
-bool CPDShapeGroup::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage* pPage)
+bool CPDShapeGroup::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext* pPage)
 {
     const int64_t nEnd = static_cast<int64_t>(arFile.Tell()) + std::min<DWORD>(nObjectSize, arFile.Remaining());
-    if (!ReadCore(arFile, pPage))
+    if (!ReadCore(arFile, PDModelPage(pPage)))
         return false;
     // The optional fields follow one another; the first that does not fit
     // ends them.
@@ -772,7 +772,7 @@ bool CPDShapeGroup::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDW
         arFile >> nMore;
         // A count that the record cannot hold is refused before anything is read.
         if (nMore > 0 && (static_cast<uint64_t>(nMore) * 8 > RoomTo(arFile, nEnd) ||
-                          !ReadItems(arFile, static_cast<DWORD>(nMore), pPage)))
+                          !ReadItems(arFile, static_cast<DWORD>(nMore), PDModelPage(pPage))))
             return false;
         m_bMoreCountRead = 1;
         m_nMoreCountRead = nMore;

@@ -20,9 +20,11 @@ class CPDShape;
 class CPDShapeGroup;
 class CPDActionSettings;
 class CPDAnimationSettings;
-class CPDSequence;
+class IPDInteractiveSequence;
 class CPDTextBox;
 struct tagPDTextAnimation;
+class CPDDocument;
+class CPDWbPage;
 
 enum SliderType : uint16_t {
     Slider_None = 0,
@@ -99,11 +101,11 @@ public:
     static void SetPageActions(IPDShapeGroupPage* pActions);
 
     DWORD GetSerializeSize() override { return 12 * static_cast<DWORD>(m_struPDShapeGroup.nShapeNum) + 64; }
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     // With bForceShow the group is drawn as after its animation, shown.
     void Draw(PDGraphicContext* pGC, uint8_t bForceShow, CPDWbPage* pPage) override;
     CPDIDObject* GetPageObject() override { return this; }
@@ -252,7 +254,7 @@ public:
     uint8_t GetVisibleForXP();
     // The interactive sequence of the page's timeline that a click on this
     // group starts; null without page, timeline or such a sequence.
-    CPDSequence* IsInteractiveSequenceTrigger(CPDWbPage* pPage) const;
+    IPDInteractiveSequence* IsInteractiveSequenceTrigger(CPDWbPage* pPage) const;
     bool HasTransparencyFill() const override { return (m_struPDShapeGroup.Flag & PD_GROUP_FLAG_TRANSPARENCY_FILL) != 0; }
     void SetTransparencyFlag(uint8_t bHas)
     {

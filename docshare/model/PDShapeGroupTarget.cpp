@@ -103,7 +103,7 @@ uint8_t CPDShapeGroup::GetVisibleForXP()
     return 0;
 }
 
-CPDSequence* CPDShapeGroup::IsInteractiveSequenceTrigger(CPDWbPage* pPage) const
+IPDInteractiveSequence* CPDShapeGroup::IsInteractiveSequenceTrigger(CPDWbPage* pPage) const
 {
     CPDPageTimeLine* pTimeLine = pPage ? pPage->m_pCPDTimeLine : nullptr;
     return pTimeLine ? pTimeLine->GetSequenceTriggeredBy(GetObjectID()) : nullptr;

@@ -372,7 +372,7 @@ void CPDShapeAutoShape::DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, 
                                    m_struPDShape.ShapeSize, (m_struPDShape.Flag & PD_SHAPE_FLAG_HFLIP) ? 1 : 0,
                                    (m_struPDShape.Flag & PD_SHAPE_FLAG_VFLIP) ? 1 : 0, GetCPDFillFormat(pPage),
                                    GetCPDStrokeLineFormat(pPage), GetCPDShadowFormat(pPage), GetCPDThreeDFormat(pPage),
-                                   m_pPDDocument, pPage, GetCPDTextBox(pPage), &oSize);
+                                   PDModelDoc(m_pPDDocument), pPage, GetCPDTextBox(pPage), &oSize);
 }
 
 void CPDShapeAutoShape::DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage)
@@ -415,7 +415,7 @@ void CPDShapeAutoBoxedShape::DrawShape(PDGraphicContext* pGC, PDPoint ShapePosit
                                    m_struPDShape.ShapeSize, (m_struPDShape.Flag & PD_SHAPE_FLAG_HFLIP) ? 1 : 0,
                                    (m_struPDShape.Flag & PD_SHAPE_FLAG_VFLIP) ? 1 : 0, GetCPDFillFormat(pPage),
                                    GetCPDStrokeLineFormat(pPage), GetCPDShadowFormat(pPage), GetCPDThreeDFormat(pPage),
-                                   m_pPDDocument, pPage, GetCPDTextBox(pPage), nullptr);
+                                   PDModelDoc(m_pPDDocument), pPage, GetCPDTextBox(pPage), nullptr);
 }
 
 void CPDShapeAutoBoxedShape::DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage)
@@ -477,7 +477,7 @@ void CPDShapeAutoPolyline::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CP
         reinterpret_cast<PDPoint16*>(m_pPointData), static_cast<uint16_t>(m_struPDShape.Rotation), c, ShapePosition,
         m_struPDShape.ShapeSize, (m_struPDShape.Flag & PD_SHAPE_FLAG_HFLIP) ? 1 : 0,
         (m_struPDShape.Flag & PD_SHAPE_FLAG_VFLIP) ? 1 : 0, GetCPDStrokeLineFormat(nullptr),
-        GetCPDShadowFormat(nullptr), GetCPDThreeDFormat(nullptr), m_pPDDocument, nullptr);
+        GetCPDShadowFormat(nullptr), GetCPDThreeDFormat(nullptr), PDModelDoc(m_pPDDocument), nullptr);
 }
 
 // ---------------------------------------------------------------- freeform
@@ -529,7 +529,7 @@ void CPDShapeAutoFreeform::SetExtraDataEx(uint32_t nPoints, unsigned char* pPoin
 
 bool CPDShapeAutoFreeform::UsesExtendedList()
 {
-    return IsNewSourceFormat(m_pPDDocument);
+    return IsNewSourceFormat(PDModelDoc(m_pPDDocument));
 }
 
 const unsigned char* CPDShapeAutoFreeform::GetPointData()
@@ -652,7 +652,7 @@ void CPDShapeAutoFreeform::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CP
         pGC, n, reinterpret_cast<PDPoint16*>(bEx ? m_pPointDataEx : m_pPointData),
         bEx ? m_pSegmentTypeDataEx : m_pSegmentTypeData, static_cast<uint16_t>(m_struPDShape.Rotation), c,
         ShapePosition, size, (m_struPDShape.Flag & PD_SHAPE_FLAG_HFLIP) ? 1 : 0,
-        (m_struPDShape.Flag & PD_SHAPE_FLAG_VFLIP) ? 1 : 0, pFill, pLine, pShadow, p3D, m_pPDDocument, pPage, pMatrix,
+        (m_struPDShape.Flag & PD_SHAPE_FLAG_VFLIP) ? 1 : 0, pFill, pLine, pShadow, p3D, PDModelDoc(m_pPDDocument), pPage, pMatrix,
         m_struPDShapeAutoFreeform.AutoShapeType == 202 ? 0 : 1);
 }
 
@@ -692,11 +692,11 @@ void CPDShapePicture::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPa
     CPDShadowFormat* pShadow = GetCPDShadowFormat(pPage);
     if (m_pShapeGroup && m_pShapeGroup->IsDimed()) {
         IPDPPT::RenderPDShapeAutoShape(pGC, 1, 0, nullptr, 0, c, ShapePosition, m_struPDShape.ShapeSize, 0, 0, pFill,
-                                       pLine, pShadow, nullptr, m_pPDDocument, pPage, GetCPDTextBox(nullptr), nullptr);
+                                       pLine, pShadow, nullptr, PDModelDoc(m_pPDDocument), pPage, GetCPDTextBox(nullptr), nullptr);
         return;
     }
     IPDPPT::RenderPDShapePicture(pGC, this, ShapePosition, m_struPDShape.ShapeSize, pFill, pLine, pShadow,
-                                 m_pPDDocument, pPage, 0.0f, m_struPDShape.Rotation, &c,
+                                 PDModelDoc(m_pPDDocument), pPage, 0.0f, m_struPDShape.Rotation, &c,
                                  (m_struPDShape.Flag & PD_SHAPE_FLAG_HFLIP) ? 1 : 0,
                                  (m_struPDShape.Flag & PD_SHAPE_FLAG_VFLIP) ? 1 : 0);
 }
@@ -733,5 +733,5 @@ void CPDShapeMedia::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage
     if (SkipDrawing())
         return;
     IPDPPT::RenderPDShapeMedia(pGC, this, ShapePosition, m_struPDShape.ShapeSize, GetCPDFillFormat(nullptr),
-                               GetCPDStrokeLineFormat(nullptr), GetCPDShadowFormat(nullptr), m_pPDDocument, pPage);
+                               GetCPDStrokeLineFormat(nullptr), GetCPDShadowFormat(nullptr), PDModelDoc(m_pPDDocument), pPage);
 }

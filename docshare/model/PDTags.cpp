@@ -515,7 +515,7 @@ CPDTag::~CPDTag()
     delete m_pTagAction;
 }
 
-bool CPDTag::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDTag::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     return PDReadBoundedBody(arFile, nObjectSize, [this](CPDArchive& body) {
         if (body.Remaining() < 8)
@@ -534,7 +534,7 @@ bool CPDTag::Do_Write(CPDArchive& arFile, CPDDoc&)
 
 CPDStringObject* CPDTag::StringObject(uint32_t nID)
 {
-    CPDWbPage* pPage = m_pPDDocument ? m_pPDDocument->GetCurrentPage() : nullptr;
+    CPDWbPage* pPage = PDModelDoc(m_pPDDocument) ? PDModelDoc(m_pPDDocument)->GetCurrentPage() : nullptr;
     return pPage ? dynamic_cast<CPDStringObject*>(pPage->GetObjectByIDandType(nID, 48)) : nullptr;
 }
 
@@ -718,7 +718,7 @@ bool CPDTags::AddTag(CPDTag* pTag)
     return true;
 }
 
-bool CPDTags::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDTags::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     DeleteAllTags();
     return PDReadBoundedBody(arFile, nObjectSize, [this](CPDArchive& body) {

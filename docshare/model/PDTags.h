@@ -13,6 +13,7 @@
 class CPDStringObject;
 class CPDTags;
 class CPDTag;
+class CPDWbPage;
 
 enum PDZpOption : uint32_t {
     PD_ZP_OPTION_STATUS = 1,
@@ -197,7 +198,7 @@ public:
     ~CPDTag() override;
 
     DWORD GetSerializeSize() override { return 8; }
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive&) override { return false; }
     bool Do_Write_Early(CPDArchive&) override { return false; }
@@ -257,7 +258,7 @@ public:
     ~CPDTags() override;
 
     DWORD GetSerializeSize() override { return 4 + 8 * static_cast<DWORD>(m_aTag.size()); }
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive&) override { return false; }
     bool Do_Write_Early(CPDArchive&) override { return false; }

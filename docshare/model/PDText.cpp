@@ -179,7 +179,7 @@ CPDStringObject* CPDText::GetStringObject(CPDWbPage* pPage)
     if (m_pStringObject)
         return m_pStringObject;
     if (!pPage && m_pPDDocument)
-        pPage = m_pPDDocument->GetCurrentPage();
+        pPage = PDModelDoc(m_pPDDocument)->GetCurrentPage();
     if (pPage)
         m_pStringObject = dynamic_cast<CPDStringObject*>(pPage->GetObjectByIDandType(m_struPDText.String, 48));
     return m_pStringObject;
@@ -190,7 +190,7 @@ CPDFontDescriptor* CPDText::GetFontDescriptor(CPDWbPage* pPage)
     if (m_pFontDescriptor)
         return m_pFontDescriptor;
     if (!pPage && m_pPDDocument)
-        pPage = m_pPDDocument->GetCurrentPage();
+        pPage = PDModelDoc(m_pPDDocument)->GetCurrentPage();
     if (pPage) {
         m_pFontDescriptorOrg =
             dynamic_cast<CPDFontDescriptor*>(pPage->GetObjectByIDandType(m_struPDText.FontDescriptor, 36));
@@ -241,7 +241,7 @@ void CPDText::RestoreFontDescriptor()
 
 void CPDText::SetString(const wchar_t* lpString, uint32_t nCharCount)
 {
-    CPDStringObject* p = NewUTF16StringObject(lpString ? lpString : L"", lpString ? nCharCount : 0, m_pPDDocument);
+    CPDStringObject* p = NewUTF16StringObject(lpString ? lpString : L"", lpString ? nCharCount : 0, PDModelDoc(m_pPDDocument));
     if (!p)
         return;
     SetStringObject(p);
@@ -326,10 +326,10 @@ void CPDText::ResetFontName(const PDUTF16String& strName)
     // An empty name names no face: the font stays as it is.
     if (strName.empty() || !m_pPDDocument)
         return;
-    CPDWbPage* pPage = m_pPDDocument->GetCurrentPage();
+    CPDWbPage* pPage = PDModelDoc(m_pPDDocument)->GetCurrentPage();
     if (!pPage)
         return;
-    CPDStringObject* pName = NewUTF16StringObject(strName.c_str(), strName.size(), m_pPDDocument);
+    CPDStringObject* pName = NewUTF16StringObject(strName.c_str(), strName.size(), PDModelDoc(m_pPDDocument));
     if (!pName)
         return;
     const DWORD nID = pPage->AddObject(pName, 3, 0);
@@ -440,13 +440,13 @@ int32_t CPDText::GetTextExtent(const wchar_t* pString, uint32_t nCharCount, CPDW
     if (!pDesc || !pString0 || !m_pPDDocument)
         return 0;
     const tagPDFontDescriptor& d = pDesc->GetPDFontDescriptorStru();
-    CPDWbPage* pLookup = pPage ? pPage : m_pPDDocument->GetCurrentPage();
+    CPDWbPage* pLookup = pPage ? pPage : PDModelDoc(m_pPDDocument)->GetCurrentPage();
     CPDStringObject* pFace =
         pLookup ? dynamic_cast<CPDStringObject*>(pLookup->GetObjectByIDandType(d.FontName, 48)) : nullptr;
     const wchar_t* pFaceName = pFace ? pFace->GetPDString() : nullptr;
     if (!pFace)
         return 0;
-    CFFSpace* pSpace = m_pPDDocument->GetFFSpace();
+    CFFSpace* pSpace = PDModelDoc(m_pPDDocument)->GetFFSpace();
     if (!pSpace)
         return 0;
     const wchar_t* pText = pString0->GetPDString();
@@ -598,7 +598,7 @@ CPDText* CPDText::Clone(uint32_t nCharIndexFrom, uint32_t nCharIndexTo)
         p->SetPDTextExtraData(m_pDeltaBuffer + nCharIndexFrom, n * 4);
     p->m_pFontDescriptorOrg = m_pFontDescriptor;
     p->m_pFontDescriptor = m_pFontDescriptor;
-    p->SetStringObject(NewUTF16StringObject(pText + nCharIndexFrom, n, m_pPDDocument));
+    p->SetStringObject(NewUTF16StringObject(pText + nCharIndexFrom, n, PDModelDoc(m_pPDDocument)));
     p->m_pCPDParagraph = m_pCPDParagraph;
     p->m_bIsVisible = m_bIsVisible;
     const int32_t nShift =
@@ -630,16 +630,16 @@ void CPDText::InializationText()
 
 static_assert(sizeof(wchar_t) == sizeof(uint32_t), "wide characters are 32 bits");
 
-const uint32_t* CPDText::GetString(CPDWbPage* pPage)
+const uint32_t* CPDText::GetString(IPDPageContext* pPage)
 {
-    CPDStringObject* p = GetStringObject(pPage);
+    CPDStringObject* p = GetStringObject(PDModelPage(pPage));
     return p ? reinterpret_cast<const uint32_t*>(p->GetPDString()) : nullptr;
 }
 
-int32_t CPDText::GetTextExtent(DWORD n, CPDWbPage* pPage)
+int32_t CPDText::GetTextExtent(DWORD n, IPDPageContext* pPage)
 {
-    CPDStringObject* p = GetStringObject(pPage);
-    return GetTextExtent(p ? p->GetPDString() : nullptr, n, pPage);
+    CPDStringObject* p = GetStringObject(PDModelPage(pPage));
+    return GetTextExtent(p ? p->GetPDString() : nullptr, n, PDModelPage(pPage));
 }
 
 bool CPDText::IsItalic()

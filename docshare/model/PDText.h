@@ -16,6 +16,7 @@ class CPDParagraphRecord;
 class CPDTextUnit;
 class CPDShape;
 class CPDTextBox;
+class CPDWbPage;
 
 // Bits of the run's mix byte.
 constexpr uint8_t PD_TEXT_MIX_OPAQUE = 0x01;
@@ -39,23 +40,11 @@ struct tagPDText {
 };
 typedef tagPDText PDText;
 
-// What the animation engine animates: a whole group (-1), a whole text box
-// (-3), or a paragraph and, with a character index of 0 or more, a unit.
-struct tagPDAnimObject {
-    void* pShapeGroup;
-    int32_t nParagraphIndex;
-    int32_t nTextUnitIndex;
-    int32_t nCharIndexFrom;
-    int32_t nCharIndexTo;
-};
-typedef tagPDAnimObject PDAnimObject;
-
 // A run is also a text of the text model's word and character units.
 class CPDText : public CPDCoreObject, public IPDUnitText {
 public:
     using CPDCoreObject::Draw;
     CPDText();
-    CPDText* AsRun() override { return this; }
     ~CPDText() override;
     CPDText(const CPDText&) = delete;
     CPDText& operator=(const CPDText&) = delete;
@@ -175,7 +164,7 @@ public:
     bool GetVisibility() const { return m_bIsVisible != 0; }
 
     // Drawing.
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     void Draw(PDGraphicContext* pGC, const PDPoint* pTextPosition, uint32_t nStartCharIndex, uint32_t nCharCount,
               CPDWbPage* pPage);
     void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
@@ -188,9 +177,9 @@ public:
                        PDColor* pShadowColor, PDColor bkColor, CPDWbPage* pPage);
     // The unit text: characters on the page (null: the current page), the
     // advance of the first n, italic and vertical, a slice drawn in place.
-    const uint32_t* GetString(CPDWbPage* pPage) override;
+    const uint32_t* GetString(IPDPageContext* pPage) override;
     DWORD GetCharCount() override { return m_struPDText.CharCount; }
-    int32_t GetTextExtent(DWORD n, CPDWbPage* pPage) override;
+    int32_t GetTextExtent(DWORD n, IPDPageContext* pPage) override;
     bool IsItalic() override;
     bool IsVertical() override { return (m_struPDText.TextAlign & PD_TEXT_ALIGN_VERTICAL) != 0; }
     void Draw(void* pGC, DWORD nFirst, DWORD nCount) override;

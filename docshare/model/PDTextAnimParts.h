@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <memory>
 
+class CPDWbPage;
+
 // Colour flags that concern text: the runs' colours and the bullet's.
 constexpr uint16_t PD_TEXT_COLOR_TEXT = 0x10;
 constexpr uint16_t PD_TEXT_COLOR_BULLET = 0x20;
@@ -169,7 +171,3 @@ uint8_t PDTextPartsVisibility(IPDBullet* pBullet, const Texts& aTexts, PDAnimObj
             return 0;
     return 1;
 }
-
-// Gives the text objects the model's bullets and picture bullet drawing;
-// every document and page installs them as it is made.
-void PDInstallTextModelHooks();

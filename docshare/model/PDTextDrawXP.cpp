@@ -5,6 +5,7 @@
 
 #include "docshare/model/PDBullet.h"
 #include "docshare/model/PDText.h"
+#include "docshare/model/PDWbPage.h"
 
 #include <algorithm>
 

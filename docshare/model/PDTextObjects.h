@@ -16,6 +16,7 @@
 class CPDShape;
 class CPDText;
 class CPDTextBox;
+class CPDWbPage;
 
 // A paragraph under animation: its word or letter units cut from its runs,
 // its bullet object, and the target operations for the whole paragraph or
@@ -44,10 +45,12 @@ public:
     CPDTextUnit* TargetUnit(const PDAnimObject* pAnimObject) const;
     void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
     // The cut runs once split, else the paragraph's own runs.
-    const std::vector<CPDText*>& GetTextArray() const { return m_aCPDText.empty() ? OwnRuns() : m_aCPDText; }
+    const std::vector<CPDText*>& GetTextArray() const { return m_aCPDText.empty() ? m_aOwnRuns : m_aCPDText; }
+    // The run texts that are the document's runs, as bound.
+    const std::vector<CPDText*>& OwnRuns() const { return m_aOwnRuns; }
     // A text bullet (types 1 and 2) over the bullet text or a picture bullet
     // (type 3) over the picture the format names; null otherwise.
-    std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, CPDWbPage* pPage);
+    std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, IPDPageContext* pPage) override;
 
     // ---- the paragraph as an animation target: for the whole paragraph
     // its own state, passed to its bullet and runs where it moves or
@@ -102,6 +105,12 @@ public:
     void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::vector<PDAnimObject*>& aAnimObjects,
                 CPDWbPage* pPage);
 
+protected:
+    // Imported documents place the picture where the paragraph's bound
+    // begins, turned with it about the centre of its text box's shape.
+    bool DrawImportedPictureBullet(void* pGC, IPDPageContext* pPage) override;
+    void OnStringTextChanged() override;
+
 private:
     // A target naming one unit goes to that unit (to none when it does not
     // exist): true then, false for the whole paragraph.
@@ -122,6 +131,7 @@ private:
 
     std::vector<CPDText*> m_aCPDText;  // cut runs in cutting order; the units own them
     std::vector<std::unique_ptr<CPDTextUnit>> m_aCPDTextUnit;
+    std::vector<CPDText*> m_aOwnRuns;  // the run texts that are runs
 };
 
 // A text box under animation: word and character numbering across its

@@ -137,7 +137,7 @@ bool CPDText::GetFontShadowXML(PDGraphicContext*, CPDShape*, const PDPoint* pPos
     CPDFontDescriptor* pDesc = GetFontDescriptor(pPage);
     if (!pDesc || !m_pPDDocument)
         return false;
-    CPDWbPage* pLookup = pPage ? pPage : m_pPDDocument->GetCurrentPage();
+    CPDWbPage* pLookup = pPage ? pPage : PDModelDoc(m_pPDDocument)->GetCurrentPage();
     CPDShadowFormat* pShadow =
         pLookup ? dynamic_cast<CPDShadowFormat*>(pLookup->GetObjectByIDandType(
                       static_cast<uint32_t>(pDesc->GetPDFontDescriptorStru().ShadowID), 86))
@@ -260,7 +260,7 @@ bool CPDText::GetFontEmboss(PDGraphicContext* pGC, CPDShape* pShape, const PDPoi
         break;
     case 4: {
         tagPDPptFillFormat ppt = {};
-        IPDPPT::RenderPDFillFormat(pFill, m_pPDDocument, pPage, &ppt);
+        IPDPPT::RenderPDFillFormat(pFill, PDModelDoc(m_pPDDocument), pPage, &ppt);
         const tagPDPptPicture& pic = ppt.PDPptFillElement.struTextureFill.struPicture;
         // Only a decoded picture is a packed DIB.
         if (ppt.nType != PD_PPT_FILL_TEXTURE || !pic.pPictureData || pic.nPictureCompression != 0) {
@@ -289,12 +289,12 @@ bool CPDText::GetFontEmboss(PDGraphicContext* pGC, CPDShape* pShape, const PDPoi
 
 // ---------------------------------------------------------------- drawing
 
-void CPDText::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
+void CPDText::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
 {
     if (!m_pCPDParagraph) {
         // A run of a drawing: once, without effects, at the drawing's zoom.
-        CPDFontDescriptor* pDesc = GetFontDescriptor(pPage);
-        CPDStringObject* pString = GetStringObject(pPage);
+        CPDFontDescriptor* pDesc = GetFontDescriptor(PDModelPage(pPage));
+        CPDStringObject* pString = GetStringObject(PDModelPage(pPage));
         const wchar_t* pText = pString ? pString->GetPDString() : nullptr;
         if (!pDesc || !pText)
             return;
@@ -324,7 +324,7 @@ void CPDText::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
         }
         if (PDTextDrawFn pfn = PDGetTextDrawer())
             pfn(pGC, m_struPDText.Position, PDPoint{0, 0}, m_struPDText.BackgroundColor, m_struPDText.ForegroundColor,
-                param, 1, pPage);
+                param, 1, PDModelPage(pPage));
         if (bZoom) {
             pContext->m_nViewX = nViewX;
             pContext->m_nViewY = nViewY;
@@ -335,7 +335,7 @@ void CPDText::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
     }
     if (m_bIsHidden)
         return;
-    DrawLayers(pGC, nullptr, 0, m_struPDText.CharCount, pPage, kDrawWhole);
+    DrawLayers(pGC, nullptr, 0, m_struPDText.CharCount, PDModelPage(pPage), kDrawWhole);
 }
 
 void CPDText::Draw(PDGraphicContext* pGC, const PDPoint* pTextPosition, uint32_t nStartCharIndex,

@@ -5,7 +5,7 @@
 // animation, and how a target names a level.
 #pragma once
 
-#include "docshare/format/text/PDAnimPartState.h"
+#include "docshare/model/PDAnimPartState.h"
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>

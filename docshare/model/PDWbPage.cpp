@@ -2,10 +2,10 @@
 // registry.
 #include "docshare/model/PDWbPage.h"
 
-
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
+#include "docshare/model/PDModelContext.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/PDTextAnimParts.h"
@@ -51,24 +51,15 @@ DWORD CompareInTable(const CPDObjectTable* pTable, CPDIDObject* pObject)
     return 0;
 }
 
-CPDIDObject* PageObjectByID(CPDWbPage* pPage, DWORD dwObjectID)
-{
-    return pPage->GetObjectByID(dwObjectID);
-}
-
-CPDIDObject* PageObjectByIDandType(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType)
-{
-    return pPage->GetObjectByIDandType(dwObjectID, dwObjectType);
-}
-
-const tagPDPageLookup kPageLookup = {&PageObjectByID, &PageObjectByIDandType};
-
 }  // namespace
+
+CPDWbPage* PDModelPage(IPDPageContext* pPage)
+{
+    return static_cast<CPDWbPage*>(pPage);
+}
 
 CPDWbPage::CPDWbPage(CPDDocument* pPDDocument) : m_pPDDocument(pPDDocument)
 {
-    PDInstallPageLookup(&kPageLookup);
-    PDInstallTextModelHooks();
     CPDWbPageHeader* pHeader = new (std::nothrow) CPDWbPageHeader;
     if (pHeader) {
         pHeader->SetPageFrame({0, 0, PD_PAGE_DEFAULT_WIDTH, PD_PAGE_DEFAULT_HEIGHT});

@@ -8,6 +8,7 @@
 #include "docshare/object/PDObject.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/DvPageContext.h"
+#include "docshare/model/PDModelContext.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +18,6 @@ class CPDArchive;
 class CPDDocument;
 class CPDObjectTable;
 class CPDShapeEffect;
-class CPDSequence;
 class CPDAnimContext;
 struct tagCentZpPDShapeGroup;
 class IPDPageShapeGroup;
@@ -34,6 +34,13 @@ constexpr uint64_t PD_PAGE_INFLATE_RATIO = 1032;
 // What the page asks of its animation timeline. The animation engine's
 // timeline is one; the page reaches it only through these, so the model does
 // not link the engine.
+// An interactive sequence of a page's timeline (the animation engine's), as
+// the page hands it back to the timeline that gave it.
+class IPDInteractiveSequence {
+protected:
+    ~IPDInteractiveSequence() = default;
+};
+
 class CPDPageTimeLine : public CPDIDObject {
 public:
     virtual void SetPDWbPage(CPDWbPage* pPage) = 0;
@@ -42,12 +49,12 @@ public:
     virtual bool InitializeObject(CPDDocument& oDoc) = 0;
     // The first interactive sequence whose first effect is started by the
     // object of the id (its trigger shape); null when none is.
-    virtual CPDSequence* GetSequenceTriggeredBy(DWORD nShapeID) const = 0;
+    virtual IPDInteractiveSequence* GetSequenceTriggeredBy(DWORD nShapeID) const = 0;
     // What the page's event handlers drive (the animation engine's driver).
     virtual bool OnTimer(tagPDRect* pBackgroundRect) = 0;
     virtual bool OnForwardOne(tagPDRect* pBackgroundRect) = 0;
     virtual bool OnBackwardOne(tagPDRect* pBackgroundRect) = 0;
-    virtual bool OnShapeTrigger(tagPDRect* pBackgroundRect, CPDSequence* pInteractiveSequence) = 0;
+    virtual bool OnShapeTrigger(tagPDRect* pBackgroundRect, IPDInteractiveSequence* pInteractiveSequence) = 0;
     virtual bool OnFlushAll(tagPDRect* pBackgroundRect) = 0;
     virtual bool OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, tagPDRect* pBackgroundRect,
                                     uint32_t nParam) = 0;
@@ -81,7 +88,7 @@ public:
     virtual void StopAutoAnimation() = 0;
 };
 
-class CPDWbPage : public CPDObject {
+class CPDWbPage : public CPDObject, public IPDPageContext {
 public:
     explicit CPDWbPage(CPDDocument* pPDDocument = nullptr);
     ~CPDWbPage() override;
@@ -141,8 +148,8 @@ public:
     // 1024) is destroyed and the stored one's id returned.
     DWORD AddObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal);
     DWORD CompareObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal);
-    CPDIDObject* GetObjectByID(DWORD dwObjectID);
-    CPDIDObject* GetObjectByIDandType(DWORD dwObjectID, DWORD dwObjectType);
+    CPDIDObject* GetObjectByID(DWORD dwObjectID) override;
+    CPDIDObject* GetObjectByIDandType(DWORD dwObjectID, DWORD dwObjectType) override;
     bool DeleteObjectByID(DWORD dwObjectID);
 
     // The page record (header, then the chain of tables, compressed when

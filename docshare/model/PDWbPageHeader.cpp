@@ -2,6 +2,7 @@
 
 #include "common/LittleEndian.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDModelContext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,7 +34,7 @@ void FillTo(CPDArchive& arFile, int64_t nEnd)
 template <typename F>
 int WriteRecordByReadSize(CPDIDObject& oObject, CPDArchive& arFile, F&& writeBody)
 {
-    CPDDocument* pDoc = oObject.GetPDDocument();
+    CPDDocument* pDoc = PDModelDoc(oObject.GetPDDocument());
     if (!pDoc)
         return 0;
     if (pDoc->GetVersion() < PD_CURRENT_LAYOUT_VERSION)
@@ -142,7 +143,7 @@ CPDTransition::CPDTransition(CPDWbPageHeader& oHeader)
     SetObjectID(0);
 }
 
-bool CPDTransition::IntializeIDObject(CPDDocument& oDoc)
+bool CPDTransition::IntializeIDObject(CPDDoc& oDoc)
 {
     m_oSoundEffect.SetPDDocument(&oDoc);
     return true;
@@ -176,7 +177,7 @@ bool CPDTransition::Do_Write_Early(CPDArchive& arFile)
     return WriteCoreData_Early(arFile) && m_oSoundEffect.Do_Write_Early(arFile);
 }
 
-bool CPDTransition::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage* pPage)
+bool CPDTransition::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext* pPage)
 {
     return PDReadBoundedBody(arFile, nObjectSize, [&](CPDArchive& body) {
         if (!ReadCoreData_Early(body))

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class CPDWbPage;
+
 struct tagPDURect16 {
     uint16_t left;
     uint16_t top;
@@ -81,8 +83,8 @@ public:
     explicit CPDTransition(CPDWbPageHeader& oHeader);
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
-    bool IntializeIDObject(CPDDocument& oDoc) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;

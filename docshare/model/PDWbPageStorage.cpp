@@ -9,6 +9,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDTempFile.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,8 +134,7 @@ bool CPDWbPage::Do_Write(CPDArchive& arFile, bool bEarly)
         DWORD nPacked = nBody + 1024;
         std::unique_ptr<unsigned char[]> pPacked(new (std::nothrow) unsigned char[nPacked]);
         if (pPacked &&
-            PDCompress::Compress(oScratch.GetBuffer() + nHeaderEnd, pPacked.get(), nBody, &nPacked,
-                                 nullptr) != -1 &&
+            PDCompress::Compress(oScratch.GetBuffer() + nHeaderEnd, pPacked.get(), nBody, &nPacked) != -1 &&
             nPacked < nBody) {
             m_pPDPageHeader->SetCompressType(1);
             m_pPDPageHeader->SetRealPageSize(nBody);
@@ -196,7 +196,7 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
             }
             std::vector<unsigned char> aReal(nReal);
             DWORD nOut = nReal;
-            if (PDCompress::Decompress(aBody.data(), aReal.data(), nStored, &nOut, nullptr) == -1 || nOut > nReal) {
+            if (PDCompress::Decompress(aBody.data(), aReal.data(), nStored, &nOut) == -1 || nOut > nReal) {
                 TracePageError("the compressed body does not inflate");
                 return false;
             }
@@ -267,7 +267,7 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
 
 void CPDWbPage::ReadEarlyTimeLine(CPDArchive& arBody)
 {
-    CPDIDObject* pObject = CPDIDObject::CreateIDObject(*m_pPDDocument, kTimeLineType, 0, 0, this);
+    CPDIDObject* pObject = CPDObjectFactory::CreateIDObject(*m_pPDDocument, kTimeLineType, 0, 0, this);
     CPDPageTimeLine* pTimeLine = dynamic_cast<CPDPageTimeLine*>(pObject);
     if (!pTimeLine) {
         delete pObject;

@@ -181,7 +181,7 @@ uint8_t CPDWbPage::OnMouseEventXP(void* pView, uint16_t nMouseEvent, uint16_t, P
         return 1;
     }
     CPDIDObject* pObject = pShapeGroup->GetPageObject();
-    CPDSequence* pSequence = pObject ? m_pCPDTimeLine->GetSequenceTriggeredBy(pObject->GetObjectID()) : nullptr;
+    IPDInteractiveSequence* pSequence = pObject ? m_pCPDTimeLine->GetSequenceTriggeredBy(pObject->GetObjectID()) : nullptr;
     if (pSequence && IsDocShowAnimation()) {
         tagPDRect rc = GetPageRect();
         m_pCPDTimeLine->OnShapeTrigger(&rc, pSequence);

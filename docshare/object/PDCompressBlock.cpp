@@ -57,7 +57,7 @@ unsigned char* PDCompress::DecompressFromArchive(CPDArchive& ar, DWORD& dwSize)
         OXAssert("pEng", "PDCompressBlock.cpp", __LINE__);
         return nullptr;
     }
-    if (!pEng->Initialize(nullptr) || ar.GetArchiveSize() == 0)
+    if (!pEng->Initialize() || ar.GetArchiveSize() == 0)
         return nullptr;
     if (ar.Remaining() < kBlockHeaderSize) {
         TraceBlockError("block header cut", 0, 0);

@@ -6,27 +6,9 @@
 #include "docshare/object/PDUnrecog.h"
 #include "docshare/object/PDView.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <new>
-
-namespace {
-
-std::atomic<PDActiveDocumentFn> g_pfnActiveDocument{nullptr};
-
-}  // namespace
-
-void PDInstallActiveDocument(PDActiveDocumentFn pfnActive)
-{
-    g_pfnActiveDocument.store(pfnActive, std::memory_order_release);
-}
-
-CPDDoc* PDActiveDocument()
-{
-    const PDActiveDocumentFn pfnActive = g_pfnActiveDocument.load(std::memory_order_acquire);
-    return pfnActive ? pfnActive() : nullptr;
-}
 
 DWORD CPDDoc::s_dwDocIndex = 0;
 
@@ -80,7 +62,7 @@ bool CPDDocManager::IsAgendaDoc(uint8_t bNow) const
     return (m_bAgendaDoc & (bNow ? 0x02 : 0x04)) != 0;
 }
 
-CPDDoc::CPDDoc(IPDApp* pDvApp) : m_dwDocID(++s_dwDocIndex), m_pDvApp(pDvApp) {}
+CPDDoc::CPDDoc() : m_dwDocID(++s_dwDocIndex) {}
 
 CPDDoc::~CPDDoc()
 {

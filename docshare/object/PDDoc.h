@@ -5,23 +5,13 @@
 
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/object/PDArray.h"
+#include "docshare/object/PDContext.h"
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>
 
-class IPDApp;
 class CPDView;
 class CPDUnrecogManager;
-class CPDWbPage;
-class CFFSpace;
-
-// The document the application shows (IPDApp::GetActiveDoc), for the layers
-// below the model, which do not see the application; the model installs
-// the lookup when it makes a document. Null without an application or a
-// document.
-typedef CPDDoc* (*PDActiveDocumentFn)();
-void PDInstallActiveDocument(PDActiveDocumentFn pfnActive);
-CPDDoc* PDActiveDocument();
 
 // Longest tab title kept, in characters.
 constexpr size_t PD_TAB_TITLE_LENGTH = 200;
@@ -58,10 +48,10 @@ public:
     uint8_t m_bShareOwner = 0;
 };
 
-class CPDDoc : public CPDObject {
+class CPDDoc : public CPDObject, public IPDDocContext {
 public:
     // Takes the next value of the module's document counter as its id.
-    explicit CPDDoc(IPDApp* pDvApp);
+    CPDDoc();
     ~CPDDoc() override;
     CPDDoc(const CPDDoc&) = delete;
     CPDDoc& operator=(const CPDDoc&) = delete;
@@ -78,26 +68,15 @@ public:
     virtual uint8_t GetVersion();
     virtual uint8_t GetOriginalDocVersion();
 
-    // What the objects, formats and fonts ask of the model's document, which
-    // CPDDocument answers; the base has no pages, shared objects or fonts.
-    // The page in memory, null when none is loaded.
-    virtual CPDWbPage* GetCurrentPage() { return nullptr; }
-    // The current page's number; -2 without a page.
-    virtual int GetCurrentPageNo() { return -2; }
-    // The sharing object of the id, null when there is none.
-    virtual CPDIDObject* GetSharingObjectByID(DWORD /*dwObjectID*/) { return nullptr; }
-    // The type of the document the file was made from ("PPT", ...); empty
-    // when unknown.
-    virtual const wchar_t* GetOriginalDocType() const { return L""; }
-    // The document's font space, null when there is none.
-    virtual CFFSpace* GetFFSpace() { return nullptr; }
-    // A new text run (the model's CPDText), owned by the caller; null
-    // without one.
-    virtual CPDIDObject* CreateTextObject() { return nullptr; }
-    // The object for the record at the position through the model's object
-    // factory (CPDIDObject::CreateObject); null without one.
-    virtual CPDIDObject* CreateObjectFromArchive(CPDArchive& /*arFile*/, uint8_t /*nReadPolicy*/,
-                                                 CPDWbPage* /*pPage*/)
+    // The document context of a document without pages, shared objects or a
+    // factory; the model's document answers for itself.
+    IPDPageContext* GetCurrentPageContext() override { return nullptr; }
+    int GetCurrentPageNo() override { return -2; }
+    CPDIDObject* GetSharingObjectByID(DWORD /*dwObjectID*/) override { return nullptr; }
+    const wchar_t* GetOriginalDocType() const override { return L""; }
+    CPDIDObject* CreateTextObject() override { return nullptr; }
+    CPDIDObject* CreateObjectFromArchive(CPDArchive& /*arFile*/, uint8_t /*nReadPolicy*/,
+                                         IPDPageContext* /*pPage*/) override
     {
         return nullptr;
     }
@@ -131,9 +110,6 @@ public:
     // The store, created on the first call.
     CPDUnrecogManager* GetUnrecogManager();
 
-    void SetApp(IPDApp* pDvApp) { m_pDvApp = pDvApp; }
-    IPDApp* GetApp() const { return m_pDvApp; }
-
     static DWORD s_dwDocIndex;
 
 protected:
@@ -146,7 +122,6 @@ protected:
     CPDDocManager m_DocManager;
     uint8_t m_bIsCommuStatus = 0;
     CPDUnrecogManager* m_pUnregcogManager = nullptr;
-    IPDApp* m_pDvApp = nullptr;
 };
 
 // The model's error record; errors travel as results, nothing raises it.

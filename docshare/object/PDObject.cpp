@@ -7,7 +7,6 @@
 #include "docshare/object/PDUnrecog.h"
 
 #include <algorithm>
-#include <atomic>
 
 const char kPDObjectSizeError[] = "Object Size error or read object header error,must cancel the follow operation";
 const char kPDObjectReadError[] = "Object Do Read error";
@@ -26,40 +25,7 @@ uint8_t WidthCode(uint8_t nWidth)
     return static_cast<uint8_t>(nWidth - 1);
 }
 
-std::atomic<PDDocumentBaseFn> g_pfnDocumentBase{nullptr};
-std::atomic<const tagPDPageLookup*> g_pPageLookup{nullptr};
-
 }  // namespace
-
-void PDInstallDocumentBase(PDDocumentBaseFn pfnBase)
-{
-    g_pfnDocumentBase.store(pfnBase, std::memory_order_release);
-}
-
-CPDDoc* PDDocumentBase(CPDDocument* pDoc)
-{
-    if (!pDoc)
-        return nullptr;
-    const PDDocumentBaseFn pfnBase = g_pfnDocumentBase.load(std::memory_order_acquire);
-    return pfnBase ? pfnBase(pDoc) : nullptr;
-}
-
-void PDInstallPageLookup(const tagPDPageLookup* pLookup)
-{
-    g_pPageLookup.store(pLookup, std::memory_order_release);
-}
-
-CPDIDObject* PDPageObjectByID(CPDWbPage* pPage, DWORD dwObjectID)
-{
-    const tagPDPageLookup* pLookup = pPage ? g_pPageLookup.load(std::memory_order_acquire) : nullptr;
-    return pLookup ? pLookup->pfnByID(pPage, dwObjectID) : nullptr;
-}
-
-CPDIDObject* PDPageObjectByIDandType(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType)
-{
-    const tagPDPageLookup* pLookup = pPage ? g_pPageLookup.load(std::memory_order_acquire) : nullptr;
-    return pLookup ? pLookup->pfnByIDandType(pPage, dwObjectID, dwObjectType) : nullptr;
-}
 
 void PDTraceError(const char* lpszText)
 {
@@ -76,12 +42,7 @@ bool CPDObject::HandleCommand(int, LPARAM)
     return false;
 }
 
-void CPDObject::Draw(PDGraphicContext*, CPDWbPage*) {}
-
-void CPDObject::Draw(IPDRendering&, PDGraphicContext* pGC, CPDWbPage* pPage)
-{
-    Draw(pGC, pPage);
-}
+void CPDObject::Draw(PDGraphicContext*, IPDPageContext*) {}
 
 DWORD CPDObject::GetSerializeSize()
 {
@@ -301,7 +262,7 @@ bool CPDObjectHeader::WriteByReadSize(CPDArchive& arFile, CPDDoc& oDoc)
     return true;
 }
 
-bool CPDIDObject::IntializeIDObject(CPDDocument&)
+bool CPDIDObject::IntializeIDObject(CPDDoc&)
 {
     return true;
 }
@@ -316,7 +277,7 @@ bool CPDIDObject::Do_Write(CPDArchive&)
     return true;
 }
 
-bool CPDIDObject::Do_Read(CPDArchive&, CPDDoc&, DWORD, CPDWbPage*)
+bool CPDIDObject::Do_Read(CPDArchive&, CPDDoc&, DWORD, IPDPageContext*)
 {
     return true;
 }
@@ -366,12 +327,7 @@ bool CPDIDObject::IsUnknownObject()
 
 void CPDIDObject::SetDrawFactors(double, double) {}
 
-CPDDoc* CPDIDObject::GetDoc() const
-{
-    return PDDocumentBase(m_pPDDocument);
-}
-
-void CPDIDObject::SetPDDocument(CPDDocument* pDoc)
+void CPDIDObject::SetPDDocument(CPDDoc* pDoc)
 {
     m_pPDDocument = pDoc;
     if (pDoc)
@@ -445,7 +401,7 @@ bool CPDIDObject::SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy)
     return FinishRecord(arFile, nStart, false);
 }
 
-bool CPDIDObject::SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, CPDWbPage* pPage)
+bool CPDIDObject::SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, IPDPageContext* pPage)
 {
     CPDDoc* pDoc = GetDoc();
     if (!pDoc)
@@ -481,7 +437,7 @@ bool CPDIDObject::SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, 
     return true;
 }
 
-bool CPDCarriedObject::Do_Read(CPDArchive&, CPDDoc&, DWORD, CPDWbPage*)
+bool CPDCarriedObject::Do_Read(CPDArchive&, CPDDoc&, DWORD, IPDPageContext*)
 {
     return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "docshare/object/PDArchive.h"
+#include "docshare/object/PDContext.h"
 
 #include <cstdint>
 
@@ -15,9 +16,6 @@ typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 
 class CPDDoc;
-class CPDDocument;
-class CPDWbPage;
-class IPDRendering;
 class CPDIDObject;
 
 // No object, no extra bytes, no record in the store.
@@ -54,25 +52,6 @@ extern const char kPDObjectOverrunError[];
 // One error line in the module trace object.
 void PDTraceError(const char* lpszText);
 
-// The document base (CPDDoc) of a model document (CPDDocument, which
-// derives from it), for code that sees the document only as declared. The
-// model installs the conversion when it makes a document, before any
-// object can be given one; null for null.
-typedef CPDDoc* (*PDDocumentBaseFn)(CPDDocument* pDoc);
-void PDInstallDocumentBase(PDDocumentBaseFn pfnBase);
-CPDDoc* PDDocumentBase(CPDDocument* pDoc);
-
-// The objects of a model page (CPDWbPage) by id, and by id and class code,
-// for code that sees pages only as declared. The model installs the lookup
-// when it makes a page; null for a null page or an id the page lacks.
-struct tagPDPageLookup {
-    CPDIDObject* (*pfnByID)(CPDWbPage* pPage, DWORD dwObjectID);
-    CPDIDObject* (*pfnByIDandType)(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType);
-};
-void PDInstallPageLookup(const tagPDPageLookup* pLookup);
-CPDIDObject* PDPageObjectByID(CPDWbPage* pPage, DWORD dwObjectID);
-CPDIDObject* PDPageObjectByIDandType(CPDWbPage* pPage, DWORD dwObjectID, DWORD dwObjectType);
-
 class CPDObject {
 public:
     CPDObject() = default;
@@ -82,10 +61,7 @@ public:
 
     virtual bool OnCommand(int nCmd, LPARAM lParam);
     virtual bool HandleCommand(int nCmd, LPARAM lParam);
-    virtual void Draw(PDGraphicContext* pGC, CPDWbPage* pPage);
-    // Through the drawing library's rendering of a shape, which draws on
-    // pGC; the first Draw on pGC for objects that do not use the library.
-    virtual void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage);
+    virtual void Draw(PDGraphicContext* pGC, IPDPageContext* pPage);
     // The expected record size; 0 when the object does not say.
     virtual DWORD GetSerializeSize();
     virtual void GetBound(tagPDRect& rc);
@@ -267,12 +243,12 @@ public:
     CPDIDObject& operator=(const CPDIDObject&) = delete;
 
     // Called by SetPDDocument with every non-null document.
-    virtual bool IntializeIDObject(CPDDocument& oDoc);
+    virtual bool IntializeIDObject(CPDDoc& oDoc);
     // The older single-archive pair; nothing uses them.
     virtual bool Do_Read(CPDArchive& arFile, DWORD nObjectSize);
     virtual bool Do_Write(CPDArchive& arFile);
     // The body in the current layout; nObjectSize is the count of body bytes.
-    virtual bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage);
+    virtual bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage);
     // The placeholder header and the body in the current layout (a record
     // without a body by default).
     virtual bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc);
@@ -299,15 +275,15 @@ public:
     // The record at the position, in the layout of the policy. The current
     // layout checks the record against its size and the archive, and keeps
     // the bytes its body reader leaves as extra bytes.
-    bool SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, CPDWbPage* pPage);
+    bool SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, IPDPageContext* pPage);
     // The record, its size patched behind the body; a size that outgrows the
     // width chosen for it widens the header.
     bool SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy);
     // Writes a placeholder header with the size width asked; returns its length.
     int SeekObjectHeader(CPDArchive& arFile, uint8_t nByteSizeOfObjectSize);
 
-    void SetPDDocument(CPDDocument* pDoc);
-    CPDDocument* GetPDDocument() const { return m_pPDDocument; }
+    void SetPDDocument(CPDDoc* pDoc);
+    CPDDoc* GetPDDocument() const { return m_pPDDocument; }
 
     uint8_t GetObjectHeaderSize() const { return m_oObjectHeader.Get_ObjectHeaderSize(); }
     uint16_t GetObjectType() const { return m_oObjectHeader.Get_ObjectType(); }
@@ -320,23 +296,6 @@ public:
     void SetObjectFlag(uint8_t n) { m_oObjectHeader.Set_ObjectFlag(n); }
     void SetObjectSize(uint32_t n) { m_oObjectHeader.Set_ObjectSize(n); }
     CPDObjectHeader& GetObjectHeader() { return m_oObjectHeader; }
-
-    // The factory, defined with the model's classes (docshare/model,
-    // PDObjectFactory.cpp); code below the model reaches it through
-    // CPDDoc::CreateObjectFromArchive. The caller owns what it gets.
-    static CPDIDObject* CreateIDObject(CPDDocument& oDoc, uint16_t nObjectType, uint8_t nShapeType,
-                                      uint8_t nAutoShapeType, CPDWbPage* pPage);
-    // The object for the record at the position, which is left at the
-    // record's first byte; null for the codes without an object.
-    static CPDIDObject* CreateObject(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nReadPolicy, CPDWbPage* pPage);
-    static CPDIDObject* CreateShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType);
-    static CPDIDObject* CreatePptxShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType);
-    // Classes of higher layers (the animation engine's) reach the factory
-    // by registering a maker for their class code; a code without a class
-    // or maker stays a placeholder that carries its record. Registration
-    // happens at start-up, before any document is read.
-    typedef CPDIDObject* (*PDObjectMaker)();
-    static void RegisterObjectMaker(uint16_t nObjectType, PDObjectMaker pMaker);
 
 protected:
     // Patches the size of the record written from nStart to the position,
@@ -354,9 +313,9 @@ protected:
             return false;
         return FinishRecord(arFile, nStart, true);
     }
-    CPDDoc* GetDoc() const;
+    CPDDoc* GetDoc() const { return m_pPDDocument; }
 
-    CPDDocument* m_pPDDocument = nullptr;
+    CPDDoc* m_pPDDocument = nullptr;
     CPDObjectHeader m_oObjectHeader;
 };
 
@@ -368,7 +327,7 @@ class CPDCarriedObject : public CPDIDObject {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -381,6 +340,3 @@ public:
     bool IsUnknownObject() override { return true; }
 };
 
-// The older factory: one-byte codes without a document; null for every code
-// it does not know (no placeholder).
-CPDObject* CreateObject(uint8_t ObjectType, uint8_t ShapeType, uint8_t AutoShapeType);

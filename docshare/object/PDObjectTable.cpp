@@ -60,7 +60,7 @@ CPDObjectTable::~CPDObjectTable()
     ClearAllItems();
 }
 
-void CPDObjectTable::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
+void CPDObjectTable::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
 {
     for (int i = 0; i < m_aItems.GetCount(); ++i) {
         if (CPDIDObject* pObject = m_aItems[i]->pObject)
@@ -68,41 +68,18 @@ void CPDObjectTable::Draw(PDGraphicContext* pGC, CPDWbPage* pPage)
     }
 }
 
-void CPDObjectTable::Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage)
-{
-    for (int i = 0; i < m_aItems.GetCount(); ++i) {
-        if (CPDIDObject* pObject = m_aItems[i]->pObject)
-            pObject->Draw(oRendering, pGC, pPage);
-    }
-}
-
-namespace {
-
-void SetTextFactors(CPDIDObject* pObject, double xFactor, double yFactor)
+void CPDObjectTable::SetTextFactors(CPDIDObject* pObject, double xFactor, double yFactor)
 {
     if (pObject->GetObjectType() == 5)
         pObject->SetDrawFactors(xFactor, yFactor);
 }
 
-}  // namespace
-
-void CPDObjectTable::Draw(PDGraphicContext* pGC, double xFactor, double yFactor, CPDWbPage* pPage)
+void CPDObjectTable::Draw(PDGraphicContext* pGC, double xFactor, double yFactor, IPDPageContext* pPage)
 {
     for (int i = 0; i < m_aItems.GetCount(); ++i) {
         if (CPDIDObject* pObject = m_aItems[i]->pObject) {
             SetTextFactors(pObject, xFactor, yFactor);
             pObject->Draw(pGC, pPage);
-        }
-    }
-}
-
-void CPDObjectTable::Draw(IPDRendering& oRendering, PDGraphicContext* pGC, double xFactor, double yFactor,
-                          CPDWbPage* pPage)
-{
-    for (int i = 0; i < m_aItems.GetCount(); ++i) {
-        if (CPDIDObject* pObject = m_aItems[i]->pObject) {
-            SetTextFactors(pObject, xFactor, yFactor);
-            pObject->Draw(oRendering, pGC, pPage);
         }
     }
 }
@@ -285,9 +262,9 @@ bool CPDObjectTable::SerializeTableFromArchive(CPDArchive& arFile, uint8_t nRead
     return true;
 }
 
-bool CPDObjectTable::ReadTableFromArchive(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nReadPolicy)
+bool CPDObjectTable::ReadTableFromArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nReadPolicy)
 {
-    const bool bEarly = CPDObjectHeader::IsEarlyLayout(*PDDocumentBase(&oDoc), nReadPolicy);
+    const bool bEarly = CPDObjectHeader::IsEarlyLayout(*&oDoc, nReadPolicy);
     const int64_t nStart = arFile.Tell();
     if (!ReadHeaderFields(arFile, bEarly))
         return false;
@@ -362,7 +339,7 @@ int CPDObjectTable::SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy)
     return 1;
 }
 
-bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, CPDWbPage* pPage, uint8_t nReadPolicy)
+bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, IPDPageContext* pPage, uint8_t nReadPolicy)
 {
     m_bLostObjects = false;
     if (!m_pDoc || !SerializeTableFromArchive(arFile, nReadPolicy))

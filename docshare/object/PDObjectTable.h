@@ -59,11 +59,12 @@ public:
     CPDObjectTable(const CPDObjectTable&) = delete;
     CPDObjectTable& operator=(const CPDObjectTable&) = delete;
 
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override;
-    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     // The same, with the factors stored in every text object first.
-    void Draw(PDGraphicContext* pGC, double xFactor, double yFactor, CPDWbPage* pPage);
-    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, double xFactor, double yFactor, CPDWbPage* pPage);
+    void Draw(PDGraphicContext* pGC, double xFactor, double yFactor, IPDPageContext* pPage);
+    // The factors a drawing-object table hands its text objects (class code
+    // 5) before it draws them.
+    static void SetTextFactors(CPDIDObject* pObject, double xFactor, double yFactor);
     // The sum over the objects present.
     DWORD GetSerializeSize() override;
 
@@ -85,8 +86,8 @@ public:
     uint8_t GetHeaderSize() const { return m_struPDObjectTable.HeaderSize; }
     void GetPDObjectTableStru(tagPDObjectTable& stru) const;
     void SetPDObjectTableStru(const tagPDObjectTable& stru);
-    CPDDocument* GetDocument() const { return m_pDoc; }
-    void SetDocument(CPDDocument* pDoc) { m_pDoc = pDoc; }
+    CPDDoc* GetDocument() const { return m_pDoc; }
+    void SetDocument(CPDDoc* pDoc) { m_pDoc = pDoc; }
 
     // The next object index: a table read with n items continues at n + 1.
     DWORD GetObjectIndex();
@@ -114,11 +115,11 @@ public:
     bool SerializeTableFromArchive(CPDArchive& arFile, uint8_t nReadPolicy);
     // The header with the layout of the given document; extra bytes are
     // skipped, not kept.
-    bool ReadTableFromArchive(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nReadPolicy);
+    bool ReadTableFromArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nReadPolicy);
 
     // Header and objects.
     int SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy);
-    bool SerializeFromArchive(CPDArchive& arFile, CPDWbPage* pPage, uint8_t nReadPolicy);
+    bool SerializeFromArchive(CPDArchive& arFile, IPDPageContext* pPage, uint8_t nReadPolicy);
     // Set by SerializeFromArchive when objects of the table did not read
     // and were left out.
     bool HasLostObjects() const { return m_bLostObjects; }
@@ -145,10 +146,9 @@ protected:
 
     tagPDObjectTable m_struPDObjectTable;
     CPDObjectTableItemArray m_aItems;
-    // The document base of m_pDoc.
-    CPDDoc* Doc() const { return PDDocumentBase(m_pDoc); }
+    CPDDoc* Doc() const { return m_pDoc; }
 
-    CPDDocument* m_pDoc = nullptr;
+    CPDDoc* m_pDoc = nullptr;
     DWORD m_nObjectIndex = 0;
     // Objects this table created by reading: a table of set 32 frees these
     // though it does not own the objects callers add.

@@ -51,7 +51,7 @@ uint8_t& MediaFormat(tagPDVideo& v)
 
 }  // namespace
 
-bool CPDCoreObject::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDCoreObject::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     return PDReadBoundedBody(arFile, nObjectSize, [this](CPDArchive& body) { return ReadCoreData_Early(body); });
 }
@@ -78,7 +78,7 @@ CPDNullObject::CPDNullObject()
     SetObjectID(PD_NO_OBJECT);
 }
 
-bool CPDNullObject::Do_Read(CPDArchive&, CPDDoc&, DWORD, CPDWbPage*)
+bool CPDNullObject::Do_Read(CPDArchive&, CPDDoc&, DWORD, IPDPageContext*)
 {
     return true;
 }

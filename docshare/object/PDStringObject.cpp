@@ -12,7 +12,7 @@ namespace {
 // The version of the object's document; the current one without a document.
 int VersionOf(const CPDIDObject& oObject)
 {
-    CPDDoc* pDoc = PDDocumentBase(oObject.GetPDDocument());
+    CPDDoc* pDoc = oObject.GetPDDocument();
     return pDoc ? pDoc->GetVersion() : PD_CURRENT_LAYOUT_VERSION;
 }
 
@@ -231,7 +231,7 @@ bool CPDFontDescriptor::Do_Read_Early(CPDArchive& ar)
     return true;
 }
 
-bool CPDFontDescriptor::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDFontDescriptor::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     return PDReadBoundedBody(arFile, nObjectSize, [this](CPDArchive& body) {
         if (!ReadCoreData_Early(body))
@@ -438,7 +438,7 @@ bool CPDFontDesc::WriteCoreData_Early(CPDArchive& ar)
     return true;
 }
 
-bool CPDFontDesc::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDFontDesc::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     return PDReadBoundedBody(arFile, nObjectSize, [this](CPDArchive& body) {
         if (!ReadCoreData_Early(body))

@@ -79,7 +79,7 @@ public:
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
     uint8_t GetSizeWidth() override { return 1; }
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     DWORD GetSerializeSize() override { return 52; }
@@ -129,7 +129,7 @@ public:
     // (glyph 0 aside); a match ties the page to the description's table.
     // Defined with the document's tables (docshare/model), which ask it of
     // the pages they write.
-    bool IsFontReferenced(const CPDWordArray& aSubset2, CPDWbPage* pPage);
+    bool IsFontReferenced(const CPDWordArray& aSubset2, IPDPageContext* pPage);
 
 protected:
     tagPDFont m_struPDFont = {0, 0};
@@ -156,7 +156,7 @@ public:
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
     uint8_t GetSizeWidth() override { return 4ULL * m_Subset.GetCount() < 61440 ? 2 : 4; }
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     DWORD GetSerializeSize() override;
     bool Compare(CPDObject* pObject) override;

@@ -8,13 +8,12 @@
 #include "docshare/object/PDArray.h"
 #include "docshare/object/PDDoc.h"
 #include "docshare/object/PDObject.h"
+#include "docshare/object/PDObjectNotice.h"
 
 #include "base/OXTrace.h"
 
-class CDvApp;
 class CPDAnimContext;
 class CPDFrame;
-struct tagNS_OBJDELETE;
 struct tagTSRect16;
 
 // View types: the whiteboard page view, the slide sorter, the network view.
@@ -190,14 +189,13 @@ protected:
     CPDScrollContext* m_pScrollContext = nullptr;
     DWORD m_dwLockCount = 0;
     int m_nViewType;
-    CDvApp* m_pDvApp = nullptr;
 };
 
 // The frame that owns the views: its active view takes a command first, its
 // own handler decides what the view leaves.
 class CPDFrame : public CPDObject {
 public:
-    explicit CPDFrame(CDvApp* /*pDvApp*/ = nullptr) { m_nAuxObjectDataID = PD_NO_OBJECT; }
+    CPDFrame() { m_nAuxObjectDataID = PD_NO_OBJECT; }
     bool OnCommand(int nCmd, LPARAM lParam) override
     {
         if (m_pActiveView && m_pActiveView->OnCommand(nCmd, lParam))
@@ -206,12 +204,9 @@ public:
     }
     CPDView* GetActiveView() const { return m_pActiveView; }
     void SetActiveView(CPDView* pView) { m_pActiveView = pView; }
-    CDvApp* GetApp() const { return m_pDvApp; }
-    void SetApp(CDvApp* pApp) { m_pDvApp = pApp; }
 
 protected:
     CPDView* m_pActiveView = nullptr;
-    CDvApp* m_pDvApp = nullptr;
 };
 
 inline bool CPDView::FrameHandleCommand(int nCmd, LPARAM lParam)

@@ -7,6 +7,7 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDEncryptedObject.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
 
@@ -122,7 +123,7 @@ void CDvRemoteViewImpl::OnAnnotationPdu(CPDArchive& ar)
             return;
         }
         tagNS_OBJCREATE rec = {int32_t(pPage->GetPageNo()), 0, pObject, dwDocID};
-        pDoc->NotifyViews(this, 10010, reinterpret_cast<LPARAM>(&rec));
+        pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_CREATE, reinterpret_cast<LPARAM>(&rec));
         pDoc->ClearRedoStack();
         pDoc->PushToUndoStack(PDActDeleteObject, pDoc->m_nCurPagePos, pObject);
         break;
@@ -136,9 +137,9 @@ void CDvRemoteViewImpl::OnAnnotationPdu(CPDArchive& ar)
         pDoc->PushToUndoStack(PDActCreateObject, int(dwPageID), pObject);
         pDoc->ClearRedoStack();
         tagNS_OBJDELETE rec = {int32_t(dwPageID), pObject, dwDocID};
-        pDoc->NotifyViews(this, 10012, reinterpret_cast<LPARAM>(&rec));
+        pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
         pPage->DeleteAnnotationObjectByID(pdu.GetAnnotationID(), NodeOf(pObject));
-        pDoc->NotifyViews(this, 10008, 0);
+        pDoc->NotifyViews(this, PD_NOTIFY_CLEAR_DRAWING, 0);
         break;
     }
     case 3:
@@ -206,10 +207,10 @@ void CDvRemoteViewImpl::OnPointerPdu(CPDArchive& ar)
             if (!pEarlier || NodeOf(pEarlier) != NodeOf(pPointer))
                 continue;
             tagNS_OBJDELETE rec = {int32_t(pPage->GetPageNo()), pEarlier, dwDocID};
-            pDoc->NotifyViews(this, 10012, reinterpret_cast<LPARAM>(&rec));
+            pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
             pPage->DeletePointerByNodeID(NodeOf(pPointer));
             tagNS_OBJDELETE gone = {int32_t(pPage->GetPageNo()), nullptr, dwDocID};
-            pDoc->NotifyViews(this, 10012, reinterpret_cast<LPARAM>(&gone));
+            pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&gone));
             break;
         }
         if (!pPage->AddPointerObject(pPointer)) {
@@ -217,7 +218,7 @@ void CDvRemoteViewImpl::OnPointerPdu(CPDArchive& ar)
             return;
         }
         tagNS_OBJCREATE rec = {int32_t(pPage->GetPageNo()), 0, pPointer, dwDocID};
-        pDoc->NotifyViews(this, 10010, reinterpret_cast<LPARAM>(&rec));
+        pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_CREATE, reinterpret_cast<LPARAM>(&rec));
         break;
     }
     case 3: {
@@ -226,10 +227,10 @@ void CDvRemoteViewImpl::OnPointerPdu(CPDArchive& ar)
         if (!pPointer)
             return;
         tagNS_OBJDELETE rec = {int32_t(dwParam), pPointer, dwDocID};
-        pDoc->NotifyViews(this, 10012, reinterpret_cast<LPARAM>(&rec));
+        pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
         pPage->DeletePointerObjectByID(pdu.GetPointerID(), NodeOf(pPointer));
         tagNS_OBJDELETE gone = {int32_t(dwParam), nullptr, dwDocID};
-        pDoc->NotifyViews(this, 10012, reinterpret_cast<LPARAM>(&gone));
+        pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&gone));
         break;
     }
     case 4:

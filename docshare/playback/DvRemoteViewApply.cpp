@@ -5,13 +5,12 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDNotices.h"
 
 #include <cstdio>
 
 namespace {
 
-constexpr WPARAM DV_NOTIFY_POINTERS_CLEARED = 10042;
-constexpr WPARAM DV_NOTIFY_PAGE_CHANGED = 10008;
 constexpr uint16_t DV_NO_ROTATION = 65535;
 
 void TraceLine(const char* lpszLine)
@@ -29,7 +28,7 @@ void CDvRemoteViewImpl::HandleDeleteAllPointer(DWORD dwDocID)
     for (int i = 0; i < pDoc->GetAnnotationPageCount(); ++i)
         if (CPDAnnotationPage* pPage = pDoc->GetAnnotationPageAt(i))
             pPage->DeleteAllPointers();
-    pDoc->NotifyViews(this, DV_NOTIFY_POINTERS_CLEARED, 0);
+    pDoc->NotifyViews(this, PD_NOTIFY_CLEAR_POINTERS, 0);
     pDoc->ClearRedoStack();
     pDoc->ClearUndoStack();
 }
@@ -41,7 +40,7 @@ void CDvRemoteViewImpl::HandleDeleteAllAnnotation(DWORD dwPageID, DWORD dwDocID)
         return;
     if (CPDAnnotationPage* pPage = pDoc->GetAnnotationPage(dwPageID & 0xFFFF))
         pPage->ClearAllAnnotationTable();
-    pDoc->NotifyViews(this, DV_NOTIFY_PAGE_CHANGED, static_cast<LPARAM>(dwPageID));
+    pDoc->NotifyViews(this, PD_NOTIFY_CLEAR_DRAWING, static_cast<LPARAM>(dwPageID));
     pDoc->ClearRedoStack();
     pDoc->ClearUndoStack();
 }

@@ -8,6 +8,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
@@ -30,8 +31,6 @@ void TraceLine(const char* lpszLine)
 // Page titles longer than this are not taken.
 constexpr uint32_t DV_MAX_PAGE_TITLE = 9999;
 // Notifications: a page added, a page's content complete.
-constexpr int DV_NOTIFY_NEW_PAGE = 10014;
-constexpr int DV_NOTIFY_PAGE_READY = 10043;
 constexpr int DV_CMD_NEW_DOCUMENT = 10101;
 
 struct tagDocPage {
@@ -369,9 +368,9 @@ int CDvRemoteViewImpl::OnAppendPage(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArc
     }
     tagDocPage page = {dwDocID, pdu.GetPageID()};
     if (bBlank) {
-        doc.NotifyViews(this, DV_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(&page));
+        doc.NotifyViews(this, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(&page));
         StoreBlankPage(doc, pKept, nPageNo);
-        doc.NotifyViews(nullptr, DV_NOTIFY_PAGE_READY, static_cast<LPARAM>(nPageNo));
+        doc.NotifyViews(nullptr, PD_NOTIFY_PAGE_READY, static_cast<LPARAM>(nPageNo));
         doc.GetRuntimeFont().FFSetupFont();
         doc.GetRuntimeFont().DeletePfr();
         return 0;
@@ -382,7 +381,7 @@ int CDvRemoteViewImpl::OnAppendPage(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArc
         if (!IsPlayingMode())
             Crack(0);
     }
-    doc.NotifyViews(this, DV_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(&page));
+    doc.NotifyViews(this, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(&page));
     return 0;
 }
 

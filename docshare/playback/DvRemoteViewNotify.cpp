@@ -4,6 +4,7 @@
 // documents and viewport synchronisation reach the other participants (and
 // the recording); and the viewport-synchronisation handshake.
 #include "docshare/playback/DvRemoteViewImpl.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/playback/DvSendPdu.h"
 
 #include "docshare/model/PDRotate.h"
@@ -24,38 +25,6 @@
 
 namespace {
 
-// Document notification codes the remote view acts on.
-enum : unsigned {
-    NT_CHANGE_PAGE = 10001,
-    NT_CHANGE_ZOOM = 10003,
-    NT_FULL_SCREEN = 10007,
-    NT_CLEAR_DRAWING = 10008,
-    NT_CLEAR_ALL_DRAWING = 10009,
-    NT_OBJECT_CREATE = 10010,
-    NT_OBJECT_DELETE = 10012,
-    NT_NEW_DOCUMENT = 10013,
-    NT_NEW_PAGE = 10014,
-    NT_SYNC_VIEWPORT = 10017,
-    NT_EXIT_FULL_SCREEN = 10021,
-    NT_SESSION_CTRL = 10022,
-    NT_BEGIN_IMPORT = 10024,
-    NT_END_IMPORT = 10025,
-    NT_CHANGE_PAGE_BACK = 10026,
-    NT_UPDATE_SESSION_DATA = 10035,
-    NT_CLEAR_POINTERS = 10042,
-    NT_ANIMATION_ACTION = 10045,
-    NT_ANIM_EVENT = 10046,
-    NT_DOCUMENT_SETTINGS = 10047,
-    NT_SWITCH_DOCUMENT = 10300,
-    NT_CLEAR_DOCUMENT = 10301,
-    NT_RENAME_DOCUMENT = 10302,
-    NT_REORDER_DOCUMENT = 10303,
-    NT_ADVANCE_PAGE = 10304,
-    NT_SET_PRESENTER = 10305,
-    NT_NEED_SYNC_VIEWPORT = 10310,
-    NT_SLIDES_STATUS = 10360,
-};
-
 constexpr int APP_PRESENTATION = 1;
 
 // A {document id, page number} notice (10014, 10026).
@@ -72,87 +41,87 @@ int CDvRemoteViewImpl::OnDocNotify(WPARAM wCode, LPARAM lParam)
     if (GetOutputLockCount() != 0)
         return 0;
     switch (static_cast<unsigned>(wCode)) {
-    case NT_CHANGE_PAGE:
+    case PD_NOTIFY_CHANGE_PAGE:
         OnChangeCurrentPage(static_cast<long>(lParam));
         break;
-    case NT_CHANGE_ZOOM:
+    case PD_NOTIFY_CHANGE_ZOOM:
         OnChangeCurrentZoom(static_cast<int>(PageNoOf(reinterpret_cast<const void*>(lParam))));
         break;
-    case NT_FULL_SCREEN:
+    case PD_NOTIFY_FULL_SCREEN:
         OnFullScreen();
         break;
-    case NT_CLEAR_DRAWING:
+    case PD_NOTIFY_CLEAR_DRAWING:
         OnClearDrawing(static_cast<long>(lParam));
         break;
-    case NT_OBJECT_CREATE:
+    case PD_NOTIFY_OBJECT_CREATE:
         OnObjectCreate(reinterpret_cast<const tagNS_OBJCREATE*>(lParam));
         break;
-    case NT_OBJECT_DELETE:
+    case PD_NOTIFY_OBJECT_DELETE:
         OnObjectDelete(reinterpret_cast<const tagNS_OBJDELETE*>(lParam));
         break;
-    case NT_NEW_DOCUMENT:
+    case PD_NOTIFY_NEW_DOCUMENT:
         OnNewDocument(static_cast<DWORD>(lParam));
         break;
-    case NT_NEW_PAGE:
+    case PD_NOTIFY_NEW_PAGE:
         if (const auto* p = reinterpret_cast<const DWORD*>(lParam))
             OnNewPage(p[0], static_cast<int>(p[1]));
         break;
-    case NT_SYNC_VIEWPORT:
+    case PD_NOTIFY_SYNC_VIEWPORT:
         OnSyncViewport(reinterpret_cast<const tagNS_SYNCVIEWPORT*>(lParam));
         break;
-    case NT_EXIT_FULL_SCREEN:
+    case PD_NOTIFY_EXIT_FULL_SCREEN:
         OnExitFullScreen();
         break;
-    case NT_BEGIN_IMPORT:
+    case PD_NOTIFY_BEGIN_IMPORT:
         OnBeginImportFile(reinterpret_cast<const DvBeginImportNotice*>(lParam));
         break;
-    case NT_END_IMPORT:
+    case PD_NOTIFY_END_IMPORT:
         OnEndImportFile(reinterpret_cast<const DvEndImportNotice*>(lParam));
         break;
-    case NT_CHANGE_PAGE_BACK:
+    case PD_NOTIFY_CHANGE_PAGE_BACK:
         if (const auto* p = reinterpret_cast<const DocPage*>(lParam))
             OnChangeCurrentPageBack(p->dwDocID, p->nPageNo);
         break;
-    case NT_UPDATE_SESSION_DATA:
+    case PD_NOTIFY_UPDATE_SESSION_DATA:
         OnRequestUpdateSessionData(static_cast<long>(lParam));
         break;
-    case NT_CLEAR_POINTERS:
+    case PD_NOTIFY_CLEAR_POINTERS:
         OnClearAllPointers(static_cast<long>(lParam));
         break;
-    case NT_ANIMATION_ACTION:
+    case PD_NOTIFY_ANIMATION_ACTION:
         OnAnimationAction(reinterpret_cast<const tagPDAnimationEventPDU*>(lParam));
         break;
-    case NT_ANIM_EVENT:
+    case PD_NOTIFY_ANIM_EVENT:
         OnAnimEventSend(reinterpret_cast<const tagPDAnimEventNotice*>(lParam));
         break;
-    case NT_DOCUMENT_SETTINGS:
+    case PD_NOTIFY_DOCUMENT_SETTINGS:
         OnDocumentSettingsSend(reinterpret_cast<CPDDocumentSettingsPDU*>(lParam));
         break;
-    case NT_SWITCH_DOCUMENT:
+    case PD_NOTIFY_SWITCH_DOCUMENT:
         OnSwitchDocument(static_cast<long>(lParam), 1);
         break;
-    case NT_CLEAR_DOCUMENT:
+    case PD_NOTIFY_CLOSE_DOCUMENT:
         OnClearDocument(static_cast<DWORD>(lParam));
         break;
-    case NT_RENAME_DOCUMENT:
+    case PD_NOTIFY_RENAME_DOCUMENT:
         OnRenameDocument(static_cast<long>(lParam));
         break;
-    case NT_ADVANCE_PAGE:
+    case PD_NOTIFY_ADVANCE_PAGE:
         if (const auto* p = reinterpret_cast<const DvAdvancePageNotice*>(lParam))
             OnAdvancePage(*p);
         break;
-    case NT_SET_PRESENTER:
+    case PD_NOTIFY_SET_PRESENTER:
         OnSetPresenter(static_cast<long>(lParam));
         break;
-    case NT_NEED_SYNC_VIEWPORT:
+    case PD_NOTIFY_NEED_SYNC_VIEWPORT:
         OnNeedSyncViewport(reinterpret_cast<const tagNS_SYNCVIEWPORT*>(lParam));
         break;
-    case NT_SLIDES_STATUS:
+    case PD_NOTIFY_SLIDES_STATUS:
         OnSendAllSlidesStatus(reinterpret_cast<const tagDVSlideStatusPdu*>(lParam));
         break;
-    case NT_CLEAR_ALL_DRAWING:
-    case NT_SESSION_CTRL:
-    case NT_REORDER_DOCUMENT:
+    case PD_NOTIFY_CLEAR_ALL_DRAWING:
+    case PD_NOTIFY_SESSION_CTRL:
+    case PD_NOTIFY_REORDER_DOCUMENT:
     default:
         break;
     }

@@ -8,6 +8,7 @@
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/playback/PDPduIntp.h"
+#include "player/framework/rvn_pfw_interface.h"
 
 #include <cstdint>
 #include <map>
@@ -37,7 +38,7 @@ enum : uint8_t {
     PD_EVENT_DOC_SWITCH = 20,
     PD_EVENT_PAGE_NEW = 21,
     PD_EVENT_PAGE_DEL = 22,
-    PD_EVENT_PAGE_SWITCH = 23,
+    PD_EVENT_PAGE_SWITCH = RVN_TOC_EVENT_DOC_PAGE_SWITCH,
     PD_EVENT_PAGE_ROTATION = 11,
     PD_EVENT_DK_COMMAND = 44,
 };

@@ -200,20 +200,8 @@ uint8_t CPDRvnPlayer::Clear()
     return 1;
 }
 
-bool CPDRvnPlayer::OnReceivePdu(const uint8_t* pData, uint32_t nLength, int16_t nPriority, uint32_t nSender)
+bool CPDRvnPlayer::OnReceivePdu(const uint8_t*, uint32_t, int16_t, uint32_t)
 {
-    CPduEntry entry;
-    entry.m_nPriority = nPriority;
-    entry.m_nSenderId = nSender;
-    // A copy that cannot be had is queued empty.
-    if (pData && nLength) {
-        entry.m_lpData.reset(new (std::nothrow) uint8_t[nLength]);
-        if (entry.m_lpData) {
-            std::memcpy(entry.m_lpData.get(), pData, nLength);
-            entry.m_nLength = nLength;
-        }
-    }
-    m_oPduQueue.push_back(std::move(entry));
     return true;
 }
 
@@ -307,8 +295,6 @@ void CPDRvnPlayer::OnTimer()
         --CRVNAntiReenter::m_uEnterTimes;
         return;
     }
-    // What the viewer sent goes nowhere in a replay.
-    m_oPduQueue.clear();
     if (!m_bPause && m_pDocView && m_nStatus == PD_PLAYER_PLAYING) {
         IRVNDocView& view = *m_pDocView;
         CPDPduTarget target(view);

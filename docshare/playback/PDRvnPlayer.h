@@ -9,7 +9,6 @@
 #include "player/framework/rvn_clock.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -85,8 +84,8 @@ public:
     uint32_t GetLastPduTime() const { return m_oPduMgr.GetLastPduTime(); }
     void OnCaptureCmd(uint8_t bFlag) { m_oPduMgr.OnCaptureCmd(bFlag); }
 
-    // A copy of a PDU the viewer sends, dropped at the next tick (a replay
-    // sends nothing); false when the copy's entry cannot be made.
+    // A PDU the viewer sends: a replay has no peer to send it to, so it is
+    // dropped. Always true.
     bool OnReceivePdu(const uint8_t* pData, uint32_t nLength, int16_t nPriority, uint32_t nSender);
 
     // Brings the view to the state the record needs: true when the record
@@ -127,14 +126,6 @@ private:
         CPDRvnPlayer& m_oPlayer;
     };
 
-    // An owned copy of a PDU the viewer sent.
-    struct CPduEntry {
-        std::unique_ptr<uint8_t[]> m_lpData;
-        uint32_t m_nLength = 0;
-        int16_t m_nPriority = 0;
-        uint32_t m_nSenderId = 0;
-    };
-
     static constexpr size_t kScanEnd = SIZE_MAX;
 
     void ResetClock();
@@ -152,5 +143,4 @@ private:
     CPlayTimer m_oTimer;
     IRVNDocView* m_pDocView = nullptr;
     IPDRvnPlayerSink& m_oSink;
-    std::deque<CPduEntry> m_oPduQueue;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/model/PDCommands.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDApp.h"
@@ -115,13 +116,6 @@ struct CDvAppContext {
 // Commands the application takes from its views and the remote view.
 constexpr int DV_CMD_TAB_ADDED = 10200;
 constexpr int DV_CMD_QUERY_SESSION_CTRL_INFO = 10328;
-// Document notifications: a document shown, a page shown, a document
-// closed, a tab renamed.
-constexpr int DV_NOTIFY_SWITCH_DOC = 10300;
-constexpr int DV_NOTIFY_CHANGE_PAGE = 10001;
-constexpr int DV_NOTIFY_CLOSE_DOC = 10301;
-constexpr int DV_NOTIFY_RENAME_DOC = 10302;
-
 // The id of a document opened from an agenda file.
 constexpr DWORD PD_AGENDA_DOC_ID = 0xff10000;
 // Notices of the agenda, the practice session and the advance page: the
@@ -181,7 +175,7 @@ class CDvApp : public CPDFrame, public IPDApp {
 public:
     using RemoteViewMaker = IDvRemoteViewLink* (*)(CDvApp& app);
 
-    CDvApp() { SetApp(this); }
+    CDvApp() = default;
     CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView);
     // The shared documents, the built-in ones and the remote view go with
     // the application.
@@ -655,7 +649,7 @@ public:
             if (nPage == -1)
                 OnCommand(10108, 0);
             else if (m_pWbView)
-                m_pWbView->OnCommand(10201, nPage);
+                m_pWbView->OnCommand(PD_CMD_CHANGE_FOCUS_PAGE, nPage);
         }
         return 1;
     }

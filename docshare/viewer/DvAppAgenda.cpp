@@ -7,6 +7,7 @@
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvCallback.h"
@@ -19,12 +20,6 @@
 
 namespace {
 
-constexpr int kNotifySwitchDoc = 10300;
-constexpr int kNotifyAdvancePage = 10304;
-constexpr int kNotifyPresenter = 10033;
-constexpr int kNotifyFullScreenOn = 10007;
-constexpr int kNotifyFullScreenOff = 10021;
-constexpr int kNotifyPresenterSet = 10305;
 constexpr int kCmdSyncViewport = 10123;
 constexpr int kAppTypeScreenVideo = 4;
 constexpr DWORD kAllRights = 0xFFFFFFFF;
@@ -222,7 +217,7 @@ void CDvApp::SetPractiveSession(int bOn)
         return;
     if (m_pAdvanceDoc && m_pAdvancePageDlg && m_pAdvancePageDlg->GetStartAdvance())
         if (CDvRemoteView* pRemote = GetRemoteView())
-            pRemote->OnDocNotify(kNotifySwitchDoc, static_cast<LPARAM>(m_pAdvanceDoc->GetDocID()));
+            pRemote->OnDocNotify(PD_NOTIFY_SWITCH_DOCUMENT, static_cast<LPARAM>(m_pAdvanceDoc->GetDocID()));
 }
 
 int CDvApp::SetPracticeInfo(long nActiveDocID, long nPracticeValue)
@@ -308,7 +303,7 @@ void CDvApp::NotifyAdvancePage(int bOn, int nRemaining, int bPresentation)
     rec.nSpareTime = static_cast<uint16_t>(nRemaining);
     rec.dwParam = static_cast<uint8_t>(bPresentation);
     rec.dwDocID = m_pAdvanceDoc ? m_pAdvanceDoc->GetDocID() : 0;
-    pRemote->OnDocNotify(kNotifyAdvancePage, reinterpret_cast<LPARAM>(&rec));
+    pRemote->OnDocNotify(PD_NOTIFY_ADVANCE_PAGE, reinterpret_cast<LPARAM>(&rec));
 }
 
 void CDvApp::SendAdvancePageInfo(int nCode, unsigned int /*nParam*/, long nRemaining)
@@ -455,11 +450,11 @@ void CDvApp::SetPresenter(int bPresenter)
     if (m_pWbView)
         m_pWbView->FinishAnnotationText();
     if (bPresenter) {
-        pDoc->NotifyViews(nullptr, kNotifyPresenter, 0);
+        pDoc->NotifyViews(nullptr, PD_NOTIFY_PRESENTER, 0);
         if (m_bSessionAttached)
-            pDoc->NotifyViews(m_pWbView, m_bFullScreen ? kNotifyFullScreenOn : kNotifyFullScreenOff,
+            pDoc->NotifyViews(m_pWbView, m_bFullScreen ? PD_NOTIFY_FULL_SCREEN : PD_NOTIFY_EXIT_FULL_SCREEN,
                               m_bFullScreen ? 1 : 0);
-        pDoc->NotifyViews(nullptr, kNotifyPresenterSet, 0);
+        pDoc->NotifyViews(nullptr, PD_NOTIFY_SET_PRESENTER, 0);
     } else {
         m_AppContext.m_bUpdateSessionCtrlInfo = 1;
     }

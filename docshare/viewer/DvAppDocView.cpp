@@ -4,6 +4,7 @@
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDTags.h"
 #include "docshare/common/pdcommon/OXMemory.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int DV_NOTIFY_SESSION_ATTACHED = 10035;
 
 CPDDocument* AsDocument(CPDDoc* pDoc)
 {
@@ -83,7 +83,6 @@ private:
 // pid.
 CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeetingType(nMeetingType)
 {
-    SetApp(this);
     DvSetApp(this);
     m_pDocView = new (std::nothrow) CDvAppDocView(*this);
     m_pfnCleanup = [](CDvApp& app) {
@@ -210,7 +209,7 @@ void CDvApp::OnSessionAttach(long lParam)
     CDvRemoteView* pRemote = GetRemoteView();
     if (!pRemote)
         return;
-    pRemote->OnDocNotify(DV_NOTIFY_SESSION_ATTACHED, 0);
+    pRemote->OnDocNotify(PD_NOTIFY_UPDATE_SESSION_DATA, 0);
     if (m_pZpDoc) {
         CPDDocManager& manager = m_pZpDoc->GetDocManager();
         const uint8_t bAgenda = manager.m_bAgendaDoc;

@@ -4,6 +4,7 @@
 
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPage.h"
@@ -25,7 +26,6 @@ constexpr size_t kMaxLabel = 259;
 constexpr DWORD kLoaded = 4;
 constexpr DWORD kFirstPageShown = 3;
 // View notice: a page was added ({document id, page index}).
-constexpr int kNotifyPageAdded = 10014;
 constexpr int kAppTypeWhiteboard = 3;
 
 // The new importing page saved, announced to the views and focused; false
@@ -37,7 +37,7 @@ bool ShowNewPage(CPDDocument& doc)
         return false;
     doc.SaveImportingPage();
     DWORD rec[2] = {doc.GetDocID(), nCount - 1};
-    doc.NotifyViews(nullptr, kNotifyPageAdded, reinterpret_cast<LPARAM>(rec));
+    doc.NotifyViews(nullptr, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(rec));
     doc.ChangeFocusPage(int(nCount - 1));
     return true;
 }

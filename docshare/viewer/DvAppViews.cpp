@@ -8,6 +8,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/x11/XUtil.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvGlobals.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr int DV_NOTIFY_FULL_SCREEN = 10007;
-constexpr int DV_NOTIFY_EXIT_FULL_SCREEN = 10021;
-constexpr int DV_NOTIFY_PAGE_ADDED = 10014;
 constexpr int DV_CMD_SYNC_VIEWPORT = 10123;
 
 void Trace(const char* lpszLine)
@@ -103,7 +101,7 @@ int CDvApp::FullScreen(int bOn)
         pView->InvalidateSnapShot();
     if (!pDoc->IsPresenter())
         return 0;
-    pDoc->NotifyViews(m_pWbView, bOn ? DV_NOTIFY_FULL_SCREEN : DV_NOTIFY_EXIT_FULL_SCREEN, 0);
+    pDoc->NotifyViews(m_pWbView, bOn ? PD_NOTIFY_FULL_SCREEN : PD_NOTIFY_EXIT_FULL_SCREEN, 0);
     return 1;
 }
 
@@ -147,7 +145,7 @@ void CDvApp::InvalideAllPageSnapShot()
 void CDvApp::SyncDocument(DWORD dwParam)
 {
     if (m_pActiveDoc)
-        m_pActiveDoc->NotifyViews(nullptr, DV_NOTIFY_SWITCH_DOC, static_cast<LPARAM>(dwParam));
+        m_pActiveDoc->NotifyViews(nullptr, PD_NOTIFY_SWITCH_DOCUMENT, static_cast<LPARAM>(dwParam));
 }
 
 void CDvApp::SyncViewport(long lParam)
@@ -212,7 +210,7 @@ void CDvApp::AddNewDocPage()
     if (!pDoc)
         return;
     DWORD aNotice[2] = {m_pAddPageRequest->dwDocID, m_pAddPageRequest->nNext};
-    pDoc->NotifyViews(nullptr, DV_NOTIFY_PAGE_ADDED, reinterpret_cast<LPARAM>(aNotice));
+    pDoc->NotifyViews(nullptr, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(aNotice));
     if (++m_pAddPageRequest->nNext < m_pAddPageRequest->nCount)
         return;
     StopAddPageTimer();

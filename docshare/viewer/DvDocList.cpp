@@ -5,6 +5,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvWbSortView.h"
@@ -155,7 +156,7 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
             return;
         SetCurrentDocument(pDoc);
         if (bHost)
-            pDoc->NotifyViews(nullptr, DV_NOTIFY_SWITCH_DOC, static_cast<LPARAM>(dwDocID));
+            pDoc->NotifyViews(nullptr, PD_NOTIFY_SWITCH_DOCUMENT, static_cast<LPARAM>(dwDocID));
         return;
     }
     for (size_t i = 0; i < m_aDocs.size(); ++i) {
@@ -168,8 +169,8 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
         if (bHost) {
             const bool bRecording = m_pRemote && m_pRemote->IsRecording();
             if (pDoc->m_nCurPagePos < 0 || bRecording)
-                pDoc->NotifyViews(nullptr, DV_NOTIFY_SWITCH_DOC, static_cast<LPARAM>(dwDocID));
-            pDoc->NotifyViews(nullptr, DV_NOTIFY_CHANGE_PAGE, static_cast<LPARAM>(pDoc->m_nCurPagePos));
+                pDoc->NotifyViews(nullptr, PD_NOTIFY_SWITCH_DOCUMENT, static_cast<LPARAM>(dwDocID));
+            pDoc->NotifyViews(nullptr, PD_NOTIFY_CHANGE_PAGE, static_cast<LPARAM>(pDoc->m_nCurPagePos));
         } else {
             tagNS_LAYOUTPAGE layout = {dwDocID, pDoc->GetDocFitMode()};
             OnCommand(DV_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
@@ -203,7 +204,7 @@ void CDvApp::RenameTabItem(DWORD dwDocID, const wchar_t* lpszTitle, int bNotifyV
     PDFreeMem(pszUtf8);
     DvNotifyUi(DV_UI_RENAME_DOC, ar);
     if (bNotifyViews && m_pActiveDoc)
-        m_pActiveDoc->NotifyViews(nullptr, DV_NOTIFY_RENAME_DOC, static_cast<LPARAM>(dwDocID));
+        m_pActiveDoc->NotifyViews(nullptr, PD_NOTIFY_RENAME_DOCUMENT, static_cast<LPARAM>(dwDocID));
 }
 
 const wchar_t* CDvApp::GetItemTextByData(DWORD dwDocID)
@@ -236,14 +237,14 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
 
     NotifyFileInfo(0, pDoc);
     if (bNotifyViews)
-        pDoc->NotifyViews(nullptr, DV_NOTIFY_CLOSE_DOC, static_cast<LPARAM>(dwDocID));
+        pDoc->NotifyViews(nullptr, PD_NOTIFY_CLOSE_DOCUMENT, static_cast<LPARAM>(dwDocID));
     if (bActive) {
         SetActiveDoc(nullptr);
         if (pDoc->m_bImporting)
             pDoc->EndImportFile();
     }
     m_aDocs.erase(m_aDocs.begin() + nIndex);
-    pDoc->NotifyViews(nullptr, DV_NOTIFY_CLOSE_DOC, static_cast<LPARAM>(dwDocID));
+    pDoc->NotifyViews(nullptr, PD_NOTIFY_CLOSE_DOCUMENT, static_cast<LPARAM>(dwDocID));
     // The tab-removed notice, unless the view takes the command.
     OnCommand(10207, static_cast<LPARAM>(dwDocID));
     pDoc->ClearAllCommSharedData();
@@ -268,7 +269,7 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
         }
         SetCurrentDocument(m_pInfoDoc);
         if (m_pInfoDoc && m_bPresenter)
-            m_pInfoDoc->NotifyViews(nullptr, DV_NOTIFY_SWITCH_DOC, static_cast<LPARAM>(PD_INFO_DOC_ID));
+            m_pInfoDoc->NotifyViews(nullptr, PD_NOTIFY_SWITCH_DOCUMENT, static_cast<LPARAM>(PD_INFO_DOC_ID));
     }
     // The countdown ends with its document (or when none advances).
     if (m_pAdvanceDoc == pDoc || !m_pAdvanceDoc) {

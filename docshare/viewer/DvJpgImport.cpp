@@ -8,6 +8,7 @@
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
@@ -249,7 +250,7 @@ int CDvApp::AddNewPageFromJpgFile(const char* lpszJpgFile, CPDDocument* pDoc)
     pDoc->SaveImportingPage();
     const DWORD nCount = pDoc->GetPageCount();
     DWORD rec[2] = {pDoc->GetDocID(), nCount - 1};
-    pDoc->NotifyViews(nullptr, 10014, reinterpret_cast<LPARAM>(rec));
+    pDoc->NotifyViews(nullptr, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(rec));
     if (nCount == 1)
         pDoc->ChangeFocusPage(0);
     return 0;

@@ -2,6 +2,7 @@
 // application, its opening of files, the office settings and the
 // document-share cipher's key material and module.
 #include "docshare/viewer/DvLiveClient.h"
+#include "docshare/model/PDCommands.h"
 
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
@@ -156,7 +157,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         const int64_t nPage = value(0);
         const DWORD nCount = pShown ? pShown->GetPageCount() : 0;
         if (pShown && nCount != 0xFFFFFFFF && nPage >= 0 && nPage < int64_t(nCount))
-            pView->OnCommand(10201, LPARAM(nPage));
+            pView->OnCommand(PD_CMD_CHANGE_FOCUS_PAGE, LPARAM(nPage));
         break;
     }
     case KPQZ_ACTION_ADVANCE_PAGE:

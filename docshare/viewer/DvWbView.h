@@ -344,6 +344,7 @@ private:
     CXPDTimer* m_pZoomTimer = nullptr;
     CGraphicContext* m_pScreenGC = nullptr;
     CDvDrawingMgr* m_pDrawingMgr = nullptr;
+    CDvApp* m_pDvApp = nullptr;
     HDC m_hScreenDC = 0;
     RECT m_rect = {0, 0, 0, 0};
     tagTSRect16 m_ClipRect = {0, 0, 0, 0};

@@ -6,6 +6,7 @@
 #include "docshare/viewer/DvWbView.h"
 
 #include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/model/PDRotate.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
@@ -31,7 +32,6 @@ constexpr uint16_t kTypeText = 71;
 constexpr uint16_t kTypePointer = 72;
 constexpr uint32_t kRightChangePage = 0x100;
 constexpr uint32_t kRightAnnotate = 0x10000;
-constexpr int kNotifyObjectDeleted = 10012;
 // The page's mouse events: press, release, move.
 constexpr int kPageMouseDown = 2;
 constexpr int kPageMouseUp = 1;
@@ -458,7 +458,7 @@ void CDvWbPageView::OnPickObject(const NS_PICK_OBJECT* pPick)
     }
     pDoc->SetModifiedFlag(1);
     const tagNS_OBJDELETE rec = {int32_t(pDoc->GetCurrentPageNo()), pObject, pDoc->GetDocID()};
-    pDoc->NotifyViews(nullptr, kNotifyObjectDeleted, reinterpret_cast<LPARAM>(&rec));
+    pDoc->NotifyViews(nullptr, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
     pAnnotPage->DeleteAnnotationObjectByID(pObject->GetObjectID(), PDAnnotationNodeOf(pObject));
     OnObjectDelete(nullptr);
 }

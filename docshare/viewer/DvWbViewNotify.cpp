@@ -3,6 +3,7 @@
 
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/model/PDRotate.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDAnnotationPage.h"
@@ -59,63 +60,63 @@ int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
     if (!Doc())
         OXAssert("pDoc", "DvWbViewNotify.cpp", __LINE__);
     switch (code) {
-    case 10001:
+    case PD_NOTIFY_CHANGE_PAGE:
         OnCurrentPageChanged(int(data));
         return 1;
-    case 10002:
+    case PD_NOTIFY_CHANGE_FOCUS_PAGE:
         OnFocusPageChanged(int(data));
         return 1;
-    case 10004:
+    case PD_NOTIFY_CHANGE_FOCUS_ZOOM:
         OnFocusPageZoomChanged();
         return 1;
-    case 10005:
+    case PD_NOTIFY_PRE_CHANGE_PAGE:
         OnPreCurrentPageChanged();
         return 1;
-    case 10006:
+    case PD_NOTIFY_PRE_CHANGE_FOCUS_PAGE:
         OnPreFocusPageChanged();
         return 1;
-    case 10007:
+    case PD_NOTIFY_FULL_SCREEN:
         NotifyValues(kUiNotice10007, {});
         return 1;
-    case 10008:
-    case 10009:
-    case 10018:
-    case 10042:
+    case PD_NOTIFY_CLEAR_DRAWING:
+    case PD_NOTIFY_CLEAR_ALL_DRAWING:
+    case PD_NOTIFY_REPAINT:
+    case PD_NOTIFY_CLEAR_POINTERS:
         InvalidateClient(nullptr, 0);
         return 1;
-    case 10010:
+    case PD_NOTIFY_OBJECT_CREATE:
         OnObjectCreate(reinterpret_cast<const tagNS_OBJCREATE*>(data));
         return 1;
-    case 10011:
-    case 10020:
+    case PD_NOTIFY_SNAPSHOT_STALE:
+    case PD_NOTIFY_SNAPSHOT_STALE_AGAIN:
         InvalidateSnapShot();
         return 1;
-    case 10012:
+    case PD_NOTIFY_OBJECT_DELETE:
         OnObjectDelete(reinterpret_cast<tagNS_OBJDELETE*>(data));
         return 1;
-    case 10013:
+    case PD_NOTIFY_NEW_DOCUMENT:
         OnNewDocument(static_cast<unsigned long>(data));
         return 1;
-    case 10014:
+    case PD_NOTIFY_NEW_PAGE:
         OnNewPage(data);
         OnCommand(50001, data);
         return 1;
-    case 10015:
+    case PD_NOTIFY_DOCUMENT_READY:
         if (m_pDvApp)
             m_pDvApp->OnCommand(10203, reinterpret_cast<LPARAM>(Doc()));
         return 1;
-    case 10017:
+    case PD_NOTIFY_SYNC_VIEWPORT:
         OnSyncViewportNotify(reinterpret_cast<const tagNS_SYNCVIEWPORT*>(data));
         return 1;
-    case 10021:
+    case PD_NOTIFY_EXIT_FULL_SCREEN:
         NotifyValues(kUiNotice10021, {});
         return 1;
-    case 10022:
+    case PD_NOTIFY_SESSION_CTRL:
         return 1;
-    case 10023:
+    case PD_NOTIFY_ZOOM_CONTEXT:
         OnZoomContextChanged();
         return 1;
-    case 10043:
+    case PD_NOTIFY_PAGE_READY:
         OnDocUpdated(int(data));
         return 1;
     default:

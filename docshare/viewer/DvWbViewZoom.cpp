@@ -1,6 +1,8 @@
 // The page view's zoom, fit, view origin and commands.
 #include "docshare/viewer/DvWbView.h"
 
+#include "docshare/model/PDNotices.h"
+#include "docshare/model/PDCommands.h"
 #include "docshare/model/PDRotate.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
@@ -287,7 +289,7 @@ void CDvWbPageView::SyncViewport(long)
     if (!pDoc)
         return;
     tagNS_SYNCVIEWPORT rec = ViewportOf(*pDoc, GetViewPagePos());
-    pDoc->NotifyViews(this, 10017, reinterpret_cast<LPARAM>(&rec));
+    pDoc->NotifyViews(this, PD_NOTIFY_SYNC_VIEWPORT, reinterpret_cast<LPARAM>(&rec));
 }
 
 void CDvWbPageView::OnSyncViewportNotify(const tagNS_SYNCVIEWPORT* pSyncViewport)
@@ -332,10 +334,10 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
         return true;
     case 10109:
         if (lParam == 0)
-            pDoc->NotifyViews(nullptr, 10007, 0);
+            pDoc->NotifyViews(nullptr, PD_NOTIFY_FULL_SCREEN, 0);
         return true;
     case 10110:
-        pDoc->NotifyViews(nullptr, 10021, 0);
+        pDoc->NotifyViews(nullptr, PD_NOTIFY_EXIT_FULL_SCREEN, 0);
         return true;
     case 10111:
     case 10112:
@@ -363,7 +365,7 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
             SyncViewport(long(lParam));
         } else if (lParam == 0) {
             tagNS_SYNCVIEWPORT rec = ViewportOf(*pDoc, GetViewPagePos());
-            pDoc->NotifyViews(this, 10310, reinterpret_cast<LPARAM>(&rec));
+            pDoc->NotifyViews(this, PD_NOTIFY_NEED_SYNC_VIEWPORT, reinterpret_cast<LPARAM>(&rec));
         }
         return true;
     case 10138:
@@ -402,7 +404,7 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
             pDoc->OnDocZoomContextChanged();
         }
         return true;
-    case 10201:
+    case PD_CMD_CHANGE_FOCUS_PAGE:
         pDoc->ChangeFocusPage(int(lParam));
         return true;
     default:

@@ -17,13 +17,12 @@
 #include "player/framework/mainframe.h"
 #include "player/framework/rgbbuffer.h"
 #include "player/framework/rvn_pfw_command.h"
+#include "player/framework/rvn_pfw_interface.h"
 #include "player/framework/rvn_toc_info.h"
 #include "player/framework/rvnpfwlog.h"
 
 namespace {
 
-// The page-switch event of the document view.
-constexpr uint32_t E_PD_EVENT_SWITCH_PAGE = 23;
 constexpr uint32_t kSharingFileStep = 10000;
 
 // The output stem when H264_FILE is unset: "default" in the home directory.
@@ -259,7 +258,7 @@ std::string RVNTocXml(const std::vector<tagRVNTOCItem>& items, const std::string
         snprintf(line, sizeof(line), "<item timestamp=\"%d\" session=\"%d\" type=\"%d\"", int32_t(it.dwEventTime),
                  int32_t(it.dwSessionType), int32_t(it.dwEventType));
         xml += line;
-        if (it.dwSessionType == 6 && it.dwEventType == E_PD_EVENT_SWITCH_PAGE) {
+        if (it.dwSessionType == RVN_TOC_SESSION_DOCUMENT && it.dwEventType == RVN_TOC_EVENT_DOC_PAGE_SWITCH) {
             xml += ">\n";
             file(it.dwEventTime);
             xml += "</item>\n";
@@ -629,7 +628,7 @@ void CRVNMainFrame::ConvertTOC()
         const uint32_t t = it.dwEventTime;
         if (t < g_dwBeginTime || t > g_dwEndTime)
             continue;
-        if (it.dwSessionType == 6 && it.dwEventType == E_PD_EVENT_SWITCH_PAGE) {
+        if (it.dwSessionType == RVN_TOC_SESSION_DOCUMENT && it.dwEventType == RVN_TOC_EVENT_DOC_PAGE_SWITCH) {
             if (planned && t >= lastSwitch && t - lastSwitch <= 199)
                 continue;
             uint32_t e = items.back().dwEventTime;

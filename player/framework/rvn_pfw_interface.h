@@ -100,6 +100,12 @@ struct rgb_t {
 // The container callback: (code, parameter, data pointer given with it).
 typedef void (*OnCCNotifyContainer)(uint32_t code, uintptr_t param, void* data);
 
+// The table-of-contents event a document-sharing module (session type
+// RVN_TOC_SESSION_DOCUMENT) records when the page it shows changes; the
+// converter writes a file of the page at each.
+constexpr uint32_t RVN_TOC_SESSION_DOCUMENT = 6;
+constexpr uint32_t RVN_TOC_EVENT_DOC_PAGE_SWITCH = 23;
+
 // Engine play commands.
 enum {
     RVN_PFW_PSE_CMD_BASE = 2000,

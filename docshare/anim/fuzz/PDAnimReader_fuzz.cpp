@@ -14,6 +14,7 @@
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -70,7 +71,7 @@ void CurrentRecord(uint8_t nType, const std::vector<uint8_t>& body, CPDDocument&
     rec.push_back(5);
     rec.insert(rec.end(), body.begin(), body.end());
     CPDMemArchive ar(rec.data(), static_cast<DWORD>(rec.size()), 0);
-    std::unique_ptr<CPDIDObject> p(CPDIDObject::CreateObject(ar, oDoc, PD_POLICY_CURRENT, nullptr));
+    std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateObject(ar, oDoc, PD_POLICY_CURRENT, nullptr));
     if (!p || p->GetObjectType() != nType)
         abort();
     const bool bRead = p->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr);

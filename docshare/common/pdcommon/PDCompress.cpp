@@ -38,7 +38,7 @@ void CCompressEngine::SetEngFileName(const wchar_t* lpszName)
     m_lpEngFileName = strName;
 }
 
-int CCompressEngine::Initialize(CDvApp*)
+int CCompressEngine::Initialize()
 {
     if (m_pfnCompress && m_pfnDecompress)
         return 1;
@@ -59,22 +59,21 @@ int CCompressEngine::Initialize(CDvApp*)
     return 1;
 }
 
-int CCompressEngine::Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize,
-                                DWORD* pdwOutSize, CDvApp* pDvApp)
+int CCompressEngine::Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize)
 {
     if (!lpInData || dwInSize < 2 || lpInData[0] != 0x1F || lpInData[1] != 0x8B)
         return -1;
     SetEngFileName(kEngineFileName);
-    if (!Initialize(pDvApp))
+    if (!Initialize())
         return -1;
     return m_pfnDecompress(lpInData, lpOutData, dwInSize, pdwOutSize);
 }
 
 int CCompressEngine::Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize,
-                              DWORD* pdwOutSize, CDvApp* pDvApp)
+                              DWORD* pdwOutSize)
 {
     SetEngFileName(kEngineFileName);
-    if (!Initialize(pDvApp))
+    if (!Initialize())
         return -1;
     return m_pfnCompress(lpInData, lpOutData, dwInSize, pdwOutSize);
 }
@@ -90,7 +89,7 @@ void CCompressEngine::Cleanup()
 
 bool PDCompress::Initialize()
 {
-    return GetCompressEngine()->Initialize(nullptr) != 0;
+    return GetCompressEngine()->Initialize() != 0;
 }
 
 bool PDCompress::CanCompress()
@@ -103,14 +102,12 @@ void PDCompress::Cleanup()
     GetCompressEngine()->Cleanup();
 }
 
-int PDCompress::Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
-                           CDvApp* pDvApp)
+int PDCompress::Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize)
 {
-    return GetCompressEngine()->Decompress(lpInData, lpOutData, dwInSize, pdwOutSize, pDvApp);
+    return GetCompressEngine()->Decompress(lpInData, lpOutData, dwInSize, pdwOutSize);
 }
 
-int PDCompress::Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
-                         CDvApp* pDvApp)
+int PDCompress::Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize)
 {
-    return GetCompressEngine()->Compress(lpInData, lpOutData, dwInSize, pdwOutSize, pDvApp);
+    return GetCompressEngine()->Compress(lpInData, lpOutData, dwInSize, pdwOutSize);
 }

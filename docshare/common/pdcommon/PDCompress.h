@@ -5,7 +5,6 @@
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 
-class CDvApp;
 class CPDArchive;
 
 // Entry points of the compression module: input, output, input size, and the
@@ -22,14 +21,12 @@ public:
     void SetEngFileName(const wchar_t* lpszName);
     const PDUTF16String& GetEngFileName() const { return m_lpEngFileName; }
     // 1 when both entry points are bound (loading the library by its bare
-    // name when needed), else 0. The application is not used.
-    int Initialize(CDvApp* pDvApp);
+    // name when needed), else 0.
+    int Initialize();
     // -1 unless the input starts with the gzip magic bytes, or when the
     // library cannot be bound; otherwise the library's result.
-    int Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
-                   CDvApp* pDvApp);
-    int Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
-                 CDvApp* pDvApp);
+    int Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize);
+    int Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize);
     void Cleanup();
 
     bool IsLoaded() const { return m_hInstEngine != nullptr; }
@@ -55,10 +52,8 @@ public:
     static bool Initialize();
     static bool CanCompress();
     static void Cleanup();
-    static int Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
-                          CDvApp* pDvApp = nullptr);
-    static int Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
-                        CDvApp* pDvApp = nullptr);
+    static int Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize);
+    static int Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize);
 
     // Writes one block (compressed when that saves bytes on more than 2048
     // bytes) and returns 1; 0 and nothing written when the engine cannot be

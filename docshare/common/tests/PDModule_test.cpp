@@ -92,20 +92,20 @@ TEST(CCompressEngine, RoundTripThroughTheModule)
         data[i] = static_cast<unsigned char>("pattern"[i % 7]);
     std::vector<unsigned char> packed(data.size());
     DWORD dwPacked = static_cast<DWORD>(packed.size());
-    ASSERT_EQ(engine.Compress(data.data(), packed.data(), static_cast<DWORD>(data.size()), &dwPacked, nullptr), 0);
+    ASSERT_EQ(engine.Compress(data.data(), packed.data(), static_cast<DWORD>(data.size()), &dwPacked), 0);
     EXPECT_TRUE(engine.IsLoaded());
     ASSERT_LT(dwPacked, data.size());
 
     std::vector<unsigned char> back(data.size());
     DWORD dwBack = static_cast<DWORD>(back.size());
-    ASSERT_EQ(engine.Decompress(packed.data(), back.data(), dwPacked, &dwBack, nullptr), 0);
+    ASSERT_EQ(engine.Decompress(packed.data(), back.data(), dwPacked, &dwBack), 0);
     EXPECT_EQ(dwBack, data.size());
     EXPECT_EQ(back, data);
 
     // Another name releases the library; a name that does not load fails.
     engine.SetEngFileName(L"no-such-module.so");
     EXPECT_FALSE(engine.IsLoaded());
-    EXPECT_EQ(engine.Initialize(nullptr), 0);
+    EXPECT_EQ(engine.Initialize(), 0);
     engine.SetEngFileName(L"no-such-module.so");
     EXPECT_TRUE(engine.GetEngFileName() == L"no-such-module.so");
 }
@@ -116,13 +116,13 @@ TEST(CCompressEngine, DecompressWantsTheGzipMagicFirst)
     unsigned char notGzip[] = {0x1F, 0x8C, 0x08, 0x00};
     unsigned char out[16];
     DWORD dwOut = sizeof(out);
-    EXPECT_EQ(engine.Decompress(notGzip, out, sizeof(notGzip), &dwOut, nullptr), -1);
+    EXPECT_EQ(engine.Decompress(notGzip, out, sizeof(notGzip), &dwOut), -1);
     EXPECT_FALSE(engine.IsLoaded());
-    EXPECT_EQ(engine.Decompress(notGzip, out, 1, &dwOut, nullptr), -1);
+    EXPECT_EQ(engine.Decompress(notGzip, out, 1, &dwOut), -1);
 
     // The magic alone is not a stream: the module refuses it.
     unsigned char magicOnly[] = {0x1F, 0x8B};
-    EXPECT_EQ(engine.Decompress(magicOnly, out, sizeof(magicOnly), &dwOut, nullptr), -1);
+    EXPECT_EQ(engine.Decompress(magicOnly, out, sizeof(magicOnly), &dwOut), -1);
     EXPECT_TRUE(engine.IsLoaded());
     EXPECT_TRUE(PDCompress::CanCompress());
 }

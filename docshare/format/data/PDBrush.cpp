@@ -7,13 +7,13 @@
 
 const char kPDBrushWithoutPart[] = "drawing-data brush: the part of its kind is missing, the brush is not written";
 
-CPDIDObject* PDFindObject(CPDIDObject* pOwner, CPDWbPage* pPage, DWORD dwID, uint16_t nType)
+CPDIDObject* PDFindObject(CPDIDObject* pOwner, IPDPageContext* pPage, DWORD dwID, uint16_t nType)
 {
     if (dwID == PD_NO_OBJECT)
         return nullptr;
-    CPDDoc* pDoc = pOwner ? PDDocumentBase(pOwner->GetPDDocument()) : nullptr;
+    CPDDoc* pDoc = pOwner ? pOwner->GetPDDocument() : nullptr;
     if (!pPage && pDoc)
-        pPage = pDoc->GetCurrentPage();
+        pPage = pDoc->GetCurrentPageContext();
     return PDPageObjectByIDandType(pPage, dwID, nType);
 }
 
@@ -107,14 +107,14 @@ void CPDTextureBrush::SetTransformID(DWORD id)
     m_bFlag |= 1;
 }
 
-CPDBitmap2* CPDTextureBrush::GetBitmap(CPDWbPage* pPage)
+CPDBitmap2* CPDTextureBrush::GetBitmap(IPDPageContext* pPage)
 {
     if (!m_pBitmap && m_pBrush)
         m_pBitmap = static_cast<CPDBitmap2*>(PDFindObject(m_pBrush, pPage, m_dwBitmap, 43));
     return m_pBitmap;
 }
 
-CPDMatrix* CPDTextureBrush::GetTransform(CPDWbPage* pPage)
+CPDMatrix* CPDTextureBrush::GetTransform(IPDPageContext* pPage)
 {
     if (!m_pTransform && m_pBrush && IsThereTransform())
         m_pTransform = static_cast<CPDMatrix*>(PDFindObject(m_pBrush, pPage, m_dwTransform, 50));
@@ -302,7 +302,7 @@ void CPDGradientBase::SetTransformID(DWORD id)
     m_bFlag |= PD_GRAD_TRANSFORM;
 }
 
-CPDMatrix* CPDGradientBase::GetTransform(CPDWbPage* pPage)
+CPDMatrix* CPDGradientBase::GetTransform(IPDPageContext* pPage)
 {
     if (!m_pTransform && m_pBrush && IsThereTransform())
         m_pTransform = static_cast<CPDMatrix*>(PDFindObject(m_pBrush, pPage, m_dwTransform, 50));

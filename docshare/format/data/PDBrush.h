@@ -7,7 +7,7 @@
 #include "docshare/format/data/PDBitmapMatrix.h"
 
 class CPDBrush2;
-class CPDWbPage;
+class IPDPageContext;
 
 // Kinds of brush.
 constexpr uint8_t PD_BRUSH_SOLID = 0;
@@ -31,7 +31,7 @@ constexpr uint8_t PD_GRAD_SCALES = 0x02;
 
 // The object of the id and type on the page, or on the current page of the
 // owner's document when no page is given; null when there is none.
-CPDIDObject* PDFindObject(CPDIDObject* pOwner, CPDWbPage* pPage, DWORD dwID, uint16_t nType);
+CPDIDObject* PDFindObject(CPDIDObject* pOwner, IPDPageContext* pPage, DWORD dwID, uint16_t nType);
 
 struct tagPDHatchBrush {
     uint8_t Style;
@@ -70,8 +70,8 @@ public:
     void SetTransformExisting() { m_bFlag |= 1; }
     bool IsThereTransform() const { return (m_bFlag & 1) != 0; }
     // Found by id on first use and cached (they belong to the page).
-    CPDBitmap2* GetBitmap(CPDWbPage* pPage);
-    CPDMatrix* GetTransform(CPDWbPage* pPage);
+    CPDBitmap2* GetBitmap(IPDPageContext* pPage);
+    CPDMatrix* GetTransform(IPDPageContext* pPage);
 
     DWORD GetSerializeSize() override { return IsThereTransform() ? 10 : 6; }
     bool SerializeToArchive(CPDArchive& ar, CPDDoc&);
@@ -204,7 +204,7 @@ public:
     void SetTransformID(DWORD id);
     void SetTransformExisting() { m_bFlag |= PD_GRAD_TRANSFORM; }
     bool IsThereTransform() const { return (m_bFlag & PD_GRAD_TRANSFORM) != 0; }
-    CPDMatrix* GetTransform(CPDWbPage* pPage);
+    CPDMatrix* GetTransform(IPDPageContext* pPage);
 
 protected:
     void SetBlendType(uint8_t nType);

@@ -3,7 +3,8 @@
 #include "docshare/format/data/PDBrush.h"
 #include "docshare/format/data/PDPen.h"
 #include "docshare/format/data/PDVector.h"
-#include "docshare/object/PDRenderingTarget.h"
+#include "docshare/format/data/PDRenderingTarget.h"
+#include "docshare/object/PDObjectTable.h"
 
 #include <cstring>
 
@@ -12,7 +13,7 @@ namespace {
 // The object an id names, found once and kept; a failed search is repeated
 // at the next call.
 template <typename T>
-T* PDRecordLookup(CPDIDObject* pOwner, T*& pCache, CPDWbPage* pPage, uint32_t dwID, bool bPresent, uint16_t nType)
+T* PDRecordLookup(CPDIDObject* pOwner, T*& pCache, IPDPageContext* pPage, uint32_t dwID, bool bPresent, uint16_t nType)
 {
     if (!pCache && bPresent)
         pCache = dynamic_cast<T*>(PDFindObject(pOwner, pPage, dwID, nType));
@@ -66,6 +67,21 @@ constexpr uint16_t kMatrixType = 50;
 
 // --- Vector record ------------------------------------------------------------
 
+void PDDrawTableThroughRendering(CPDObjectTable& oTable, IPDRendering& oRendering, PDGraphicContext* pGC,
+                                 double xFactor, double yFactor, IPDPageContext* pPage)
+{
+    for (int i = 0; i < oTable.GetItemCount(); ++i) {
+        CPDIDObject* pObject = oTable.GetItemAt(i)->pObject;
+        if (!pObject)
+            continue;
+        CPDObjectTable::SetTextFactors(pObject, xFactor, yFactor);
+        if (auto* pData = dynamic_cast<CPDDataObject*>(pObject))
+            pData->Draw(oRendering, pGC, pPage);
+        else
+            pObject->Draw(pGC, pPage);
+    }
+}
+
 CPDVectorDraw::CPDVectorDraw() : m_rec{0, PD_NO_OBJECT, PD_NO_OBJECT, PD_NO_OBJECT, PD_NO_OBJECT}
 {
     SetObjectType(PD_OBJ_VECTOR_DRAW);
@@ -100,27 +116,27 @@ void CPDVectorDraw::SetTransformID(uint32_t id)
     SetTransformExisting();
 }
 
-CPDVector* CPDVectorDraw::GetVector(CPDWbPage* pPage)
+CPDVector* CPDVectorDraw::GetVector(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pVector, pPage, m_rec.Vector, true, kVectorType);
 }
 
-CPDPen2* CPDVectorDraw::GetPen(CPDWbPage* pPage)
+CPDPen2* CPDVectorDraw::GetPen(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pPen, pPage, m_rec.VectorPen, IsTherePen(), kPenType);
 }
 
-CPDBrush2* CPDVectorDraw::GetBrush(CPDWbPage* pPage)
+CPDBrush2* CPDVectorDraw::GetBrush(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pBrush, pPage, m_rec.VectorBrush, IsThereBrush(), kBrushType);
 }
 
-CPDMatrix* CPDVectorDraw::GetTransform(CPDWbPage* pPage)
+CPDMatrix* CPDVectorDraw::GetTransform(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.VectorTransform, IsThereTransform(), kMatrixType);
 }
 
-void CPDVectorDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
+void CPDVectorDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, IPDPageContext* pPage)
 {
     CPDVector* pVector = GetVector(pPage);
     CPDPen2* pPen = GetPen(pPage);
@@ -187,22 +203,22 @@ void CPDRegionDraw2::SetTransformID(uint32_t id)
     SetTransformExisting();
 }
 
-CPDRegion2* CPDRegionDraw2::GetRegion(CPDWbPage* pPage)
+CPDRegion2* CPDRegionDraw2::GetRegion(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pRegion, pPage, m_rec.Region, true, kRegionType);
 }
 
-CPDBrush2* CPDRegionDraw2::GetBrush(CPDWbPage* pPage)
+CPDBrush2* CPDRegionDraw2::GetBrush(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pBrush, pPage, m_rec.ActionData, IsThereBrush(), kBrushType);
 }
 
-CPDMatrix* CPDRegionDraw2::GetTransform(CPDWbPage* pPage)
+CPDMatrix* CPDRegionDraw2::GetTransform(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.RegionTransform, IsThereTransform(), kMatrixType);
 }
 
-void CPDRegionDraw2::Draw(IPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
+void CPDRegionDraw2::Draw(IPDRendering& oRendering, PDGraphicContext*, IPDPageContext* pPage)
 {
     const uint8_t nAction = GetAction();
     CPDRegion2* pRegion = GetRegion(pPage);
@@ -261,17 +277,17 @@ void CPDClipDraw::SetTransformID(uint32_t id)
     SetTransformExisting();
 }
 
-CPDRegion2* CPDClipDraw::GetRegion(CPDWbPage* pPage)
+CPDRegion2* CPDClipDraw::GetRegion(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pRegion, pPage, GetRegionID(), IsThereRegion(), kRegionType);
 }
 
-CPDMatrix* CPDClipDraw::GetTransform(CPDWbPage* pPage)
+CPDMatrix* CPDClipDraw::GetTransform(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.ClipTransform, IsThereTransform(), kMatrixType);
 }
 
-void CPDClipDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
+void CPDClipDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, IPDPageContext* pPage)
 {
     const uint8_t nAction = GetAction();
     CPDRegion2* pRegion = IsThereRegion() ? GetRegion(pPage) : nullptr;
@@ -359,7 +375,7 @@ tagPDColorAlpha CPDGraphicsMode::GetClearClolr() const
     return {m_rec.ActionData[0], m_rec.ActionData[1], m_rec.ActionData[2], m_rec.ActionData[3]};
 }
 
-void CPDGraphicsMode::Draw(IPDRendering& oRendering, PDGraphicContext*, CPDWbPage*)
+void CPDGraphicsMode::Draw(IPDRendering& oRendering, PDGraphicContext*, IPDPageContext*)
 {
     if (IsThereMode()) {
         oRendering.SetDrawingMode(m_rec.Action, reinterpret_cast<void*>(static_cast<uintptr_t>(m_rec.ActionData[0])));
@@ -433,22 +449,22 @@ void CPDBitmapDraw::SetRawBitmapID(uint32_t id)
     StoreID(m_rec.RawBitmap, id);
 }
 
-CPDBitmap2* CPDBitmapDraw::GetBitmap(CPDWbPage* pPage)
+CPDBitmap2* CPDBitmapDraw::GetBitmap(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pBitmap, pPage, m_rec.Bitmap, true, kBitmapType);
 }
 
-CPDBitmap2* CPDBitmapDraw::GetRawBitmap(CPDWbPage* pPage)
+CPDBitmap2* CPDBitmapDraw::GetRawBitmap(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pRawBitmap, pPage, m_rec.RawBitmap, true, kBitmapType);
 }
 
-CPDMatrix* CPDBitmapDraw::GetTransform(CPDWbPage* pPage)
+CPDMatrix* CPDBitmapDraw::GetTransform(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.Transform, true, kMatrixType);
 }
 
-void CPDBitmapDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, CPDWbPage* pPage)
+void CPDBitmapDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, IPDPageContext* pPage)
 {
     CPDBitmap2* pBitmap = GetBitmap(pPage);
     if (!pBitmap)

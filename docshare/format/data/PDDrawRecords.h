@@ -11,6 +11,14 @@
 class CPDVector;
 class CPDPen2;
 class CPDBrush2;
+class CPDObjectTable;
+class IPDRendering;
+
+// A drawing-object table's objects in order through the rendering of its
+// shape, each text object (class code 5) given the zoom factors first: the
+// drawing records draw onto the rendering, the other objects on pGC.
+void PDDrawTableThroughRendering(CPDObjectTable& oTable, IPDRendering& oRendering, PDGraphicContext* pGC,
+                                 double xFactor, double yFactor, IPDPageContext* pPage);
 
 // Object types of the records.
 constexpr uint16_t PD_OBJ_VECTOR_DRAW = 8;
@@ -36,7 +44,7 @@ class CPDVectorDraw : public CPDDataObject {
 public:
     CPDVectorDraw();
 
-    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
 
@@ -58,10 +66,10 @@ public:
 
     // The objects named, found on the page (or the document's current page)
     // and kept; null for none.
-    CPDVector* GetVector(CPDWbPage* pPage);
-    CPDPen2* GetPen(CPDWbPage* pPage);
-    CPDBrush2* GetBrush(CPDWbPage* pPage);
-    CPDMatrix* GetTransform(CPDWbPage* pPage);
+    CPDVector* GetVector(IPDPageContext* pPage);
+    CPDPen2* GetPen(IPDPageContext* pPage);
+    CPDBrush2* GetBrush(IPDPageContext* pPage);
+    CPDMatrix* GetTransform(IPDPageContext* pPage);
     // The objects are named by id only: these change nothing.
     void SetVector(CPDVector*) {}
     void SetPen(CPDPen2*) {}
@@ -96,7 +104,7 @@ class CPDRegionDraw2 : public CPDDataObject {
 public:
     CPDRegionDraw2();
 
-    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
 
@@ -115,9 +123,9 @@ public:
     void SetTransformExisting() { m_rec.Flag |= PD_RD_TRANSFORM; }
     bool IsThereTransform() const { return (m_rec.Flag & PD_RD_TRANSFORM) != 0; }
 
-    CPDRegion2* GetRegion(CPDWbPage* pPage);
-    CPDBrush2* GetBrush(CPDWbPage* pPage);
-    CPDMatrix* GetTransform(CPDWbPage* pPage);
+    CPDRegion2* GetRegion(IPDPageContext* pPage);
+    CPDBrush2* GetBrush(IPDPageContext* pPage);
+    CPDMatrix* GetTransform(IPDPageContext* pPage);
     void SetRegion(CPDRegion2*) {}
     void SetBrush(CPDBrush2*) {}
     void SetTransform(CPDMatrix*) {}
@@ -151,7 +159,7 @@ class CPDClipDraw : public CPDDataObject {
 public:
     CPDClipDraw();
 
-    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
 
@@ -171,8 +179,8 @@ public:
     void SetTransformExisting() { m_rec.Flag |= PD_CD_TRANSFORM; }
     bool IsThereTransform() const { return (m_rec.Flag & PD_CD_TRANSFORM) != 0; }
 
-    CPDRegion2* GetRegion(CPDWbPage* pPage);
-    CPDMatrix* GetTransform(CPDWbPage* pPage);
+    CPDRegion2* GetRegion(IPDPageContext* pPage);
+    CPDMatrix* GetTransform(IPDPageContext* pPage);
     void SetRegion(CPDRegion2*) {}
     void SetTransform(CPDMatrix*) {}
 
@@ -207,7 +215,7 @@ public:
     CPDGraphicsMode();
     explicit CPDGraphicsMode(const tagPDGraphicsMode& rec);
 
-    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
 
@@ -265,7 +273,7 @@ class CPDBitmapDraw : public CPDDataObject {
 public:
     CPDBitmapDraw();
 
-    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, CPDWbPage* pPage) override;
+    void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
 
@@ -291,9 +299,9 @@ public:
     uint32_t GetTransformID() const { return m_rec.Transform; }
     void SetTransformID(uint32_t id) { m_rec.Transform = id; }
 
-    CPDBitmap2* GetBitmap(CPDWbPage* pPage);
-    CPDBitmap2* GetRawBitmap(CPDWbPage* pPage);
-    CPDMatrix* GetTransform(CPDWbPage* pPage);
+    CPDBitmap2* GetBitmap(IPDPageContext* pPage);
+    CPDBitmap2* GetRawBitmap(IPDPageContext* pPage);
+    CPDMatrix* GetTransform(IPDPageContext* pPage);
     void SetBitmap(CPDBitmap2*) {}
 
 protected:

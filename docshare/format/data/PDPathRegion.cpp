@@ -459,9 +459,14 @@ uint8_t PDBytesForObjectSize(DWORD nEstimate)
     return nEstimate < 0xFFFFFF ? 3 : 4;
 }
 
+void CPDDataObject::Draw(IPDRendering&, PDGraphicContext* pGC, IPDPageContext* pPage)
+{
+    Draw(pGC, pPage);
+}
+
 bool CPDDataObject::Do_Write(CPDArchive& arFile)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     return Do_Write(arFile, doc);
 }
 
@@ -471,7 +476,7 @@ bool CPDDataObject::Do_Write(CPDArchive& arFile, CPDDoc& oDoc)
     return WriteBody(arFile, oDoc);
 }
 
-bool CPDDataObject::Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage*)
+bool CPDDataObject::Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext*)
 {
     return PDReadBody(arFile, nObjectSize, [&](CPDArchive& body) {
         ReadBody(body, oDoc);

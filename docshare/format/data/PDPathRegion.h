@@ -152,12 +152,19 @@ bool PDReadBody(CPDArchive& ar, DWORD nBodySize, F&& fnRead)
 // The protocol of the drawing-data objects with an id: the header's size
 // field width comes from the estimate; the body is written behind a
 // placeholder header and read from the bytes the framing gives, no further.
+class IPDRendering;
+
 class CPDDataObject : public CPDIDObject {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
+    using CPDIDObject::Draw;
+    // Through the drawing library's rendering of a shape, which draws on
+    // pGC: the drawing records draw themselves onto it; the other objects
+    // draw on pGC.
+    virtual void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage);
     bool Do_Write(CPDArchive& arFile) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     uint8_t GetBytesUsedByObjectSize() { return PDBytesForObjectSize(GetSerializeSize()); }
 

@@ -356,14 +356,14 @@ void CPDPen2::SetLineCompound(CPDCompound* p)
     m_bFlag = static_cast<uint8_t>(p ? (m_bFlag | PD_PEN_COMPOUND) : (m_bFlag & ~PD_PEN_COMPOUND));
 }
 
-CPDBrush2* CPDPen2::GetBrush(CPDWbPage* pPage)
+CPDBrush2* CPDPen2::GetBrush(IPDPageContext* pPage)
 {
     if (!m_pBrush && IsTherePenBrush())
         m_pBrush = static_cast<CPDBrush2*>(PDFindObject(this, pPage, m_dwColorOrBrush, 39));
     return m_pBrush;
 }
 
-CPDMatrix* CPDPen2::GetTransform(CPDWbPage* pPage)
+CPDMatrix* CPDPen2::GetTransform(IPDPageContext* pPage)
 {
     if (!m_pTransform && IsThereTransform())
         m_pTransform = static_cast<CPDMatrix*>(PDFindObject(this, pPage, m_dwTransform, 50));

@@ -256,8 +256,8 @@ public:
     bool IsThereCompound() const { return (m_bFlag & PD_PEN_COMPOUND) != 0; }
     bool IsThereTransform() const { return (m_bFlag & PD_PEN_TRANSFORM) != 0; }
     // Found by id on first use and cached (they belong to the page).
-    CPDBrush2* GetBrush(CPDWbPage* pPage);
-    CPDMatrix* GetTransform(CPDWbPage* pPage);
+    CPDBrush2* GetBrush(IPDPageContext* pPage);
+    CPDMatrix* GetTransform(IPDPageContext* pPage);
     void Cleanup();
 
 protected:

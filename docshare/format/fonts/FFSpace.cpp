@@ -113,7 +113,7 @@ void CFFDynamicFont::ReloadStream(FF_FM_Class* pFM, tsiMemObject* pMemHandler, c
 
 // ---- construction ----
 
-CFFSpace::CFFSpace(CPDDocument* pDoc)
+CFFSpace::CFFSpace(CPDDoc* pDoc)
 {
     FFInitialize();
     m_bIsCleared = 0;
@@ -589,8 +589,7 @@ int CFFSpace::FFSelectFont(FFFontDesc_t* pFontDesc)
         m_TextInfo.nStrikePos = static_cast<int32_t>(FFVertScale(fi->strikethroughPos, y));
         m_TextInfo.nStrikeThickness = static_cast<int32_t>(FFVertScale(fi->strikethroughThickness, y));
     }
-    CPDDoc* pActive = PDActiveDocument();
-    if (pActive && _wcscasecmp(pActive->GetOriginalDocType(), L"PPT") == 0) {
+    if (m_pDoc && _wcscasecmp(m_pDoc->GetOriginalDocType(), L"PPT") == 0) {
         m_TextInfo.nUnderlineThickness = m_TextInfo.nUnderlineThickness > 1 ? m_TextInfo.nUnderlineThickness / 2 : 1;
         m_TextInfo.nStrikeThickness = m_TextInfo.nStrikeThickness > 1 ? m_TextInfo.nStrikeThickness / 2 : 1;
     }

@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-class CPDDocument;
+class CPDDoc;
 struct tagXvAsce;
 struct tagTSColor;
 struct tagTSColorRGB;
@@ -140,7 +140,7 @@ constexpr int FF_ERR_FILE_READ = 48;
 
 class CFFSpace : public CPDObject {
 public:
-    explicit CFFSpace(CPDDocument* pDoc);
+    explicit CFFSpace(CPDDoc* pDoc);
     ~CFFSpace() override;
     CFFSpace(const CFFSpace&) = delete;
     CFFSpace& operator=(const CFFSpace&) = delete;
@@ -151,8 +151,8 @@ public:
     bool ClearUpCacheData();
     void SetClearFlag(uint8_t b) { m_bIsCleared = b; }
     uint8_t GetClearFlag() const { return m_bIsCleared; }
-    void SetDoc(CPDDocument* pDoc) { m_pDoc = pDoc; }
-    CPDDocument* GetDoc() const { return m_pDoc; }
+    void SetDoc(CPDDoc* pDoc) { m_pDoc = pDoc; }
+    CPDDoc* GetDoc() const { return m_pDoc; }
 
     // Drawing state.
     void FFSetDC(HDC hDC) { m_Platform.m_hDC = hDC; }
@@ -260,5 +260,5 @@ private:
     FFPlatformState_t m_Platform = {};
     FFLogFontInfo_t m_TextInfo = {};
     double m_fCurrentAspectRatio = 1.0;
-    CPDDocument* m_pDoc = nullptr;
+    CPDDoc* m_pDoc = nullptr;
 };

@@ -228,7 +228,7 @@ void CFFSpace::FFTextOut(int32_t x, int32_t y, const wchar_t* pCodes, int32_t nC
         return;
     info.xRef = x;
     info.yRef = y;
-    CPDDoc* pDoc = PDActiveDocument();
+    CPDDoc* pDoc = m_pDoc;
     if (!pDoc)
         return;
     const uint8_t nSourceVersion = pDoc->GetOriginalDocVersion();

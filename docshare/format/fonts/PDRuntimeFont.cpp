@@ -72,6 +72,7 @@ void CPDRuntimeFont::Reset()
     DeleteAll();
     m_pCurrentFontDesc = nullptr;
     m_pDoc = nullptr;
+    m_pSpaceOwner = nullptr;
     m_hPfr = nullptr;
 }
 
@@ -94,10 +95,10 @@ bool CPDRuntimeFont::FFMergeFont(DWORD dwFontObjectID)
 {
     if (!m_pDoc)
         return false;
-    auto* pFont = dynamic_cast<CPDFont*>(PDDocumentBase(m_pDoc)->GetSharingObjectByID(dwFontObjectID));
+    auto* pFont = dynamic_cast<CPDFont*>(m_pDoc->GetSharingObjectByID(dwFontObjectID));
     if (!pFont)
         return false;
-    auto* pDesc = dynamic_cast<CPDFontDesc*>(PDDocumentBase(m_pDoc)->GetSharingObjectByID(pFont->GetPDFontStru().FontDescID));
+    auto* pDesc = dynamic_cast<CPDFontDesc*>(m_pDoc->GetSharingObjectByID(pFont->GetPDFontStru().FontDescID));
     if (!pDesc)
         return false;
     const uint8_t* pData = pFont->GetFontData();
@@ -130,7 +131,7 @@ bool CPDRuntimeFont::FFMergeFont(DWORD dwFontObjectID)
     if (bPresent)
         return true;
 
-    CFFSpace* pSpace = PDDocumentBase(m_pDoc)->GetFFSpace();
+    CFFSpace* pSpace = m_pSpaceOwner ? m_pSpaceOwner->GetFFSpace() : nullptr;
     if (!pSpace)
         return true;
     // A face starts only from bytes that read as a whole resource: a later
@@ -175,7 +176,7 @@ bool CPDRuntimeFont::FFSetupFont()
         pModule->m_Buff.Reset();
         if (!pModule->m_Buff.AppendDataFromBuffer(oOut.GetBuffer(), oOut.GetCount()))
             return false;
-        CFFSpace* pSpace = PDDocumentBase(m_pDoc)->GetFFSpace();
+        CFFSpace* pSpace = m_pSpaceOwner ? m_pSpaceOwner->GetFFSpace() : nullptr;
         const FFDELIVERYSPECS specs = MemorySpecs(pModule->m_Buff.GetBuffer(), pModule->m_Buff.GetCount());
         if (pModule->GetStreamPos()) {
             if (pSpace)

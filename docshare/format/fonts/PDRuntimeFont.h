@@ -11,8 +11,19 @@
 
 #include <cstdint>
 
-class CPDDocument;
+class CFFSpace;
+class CPDDoc;
 class CPfr;
+
+// What the runtime fonts ask of their document besides its shared objects:
+// its font space, made on first need; null when it cannot be.
+class IPDFontSpaceOwner {
+public:
+    virtual CFFSpace* GetFFSpace() = 0;
+
+protected:
+    ~IPDFontSpaceOwner() = default;
+};
 
 // One face (name, weight, character set, glyph-index mode): the union of the
 // subsets merged so far and the face's complete PFR bytes.
@@ -40,8 +51,14 @@ public:
     CPDRuntimeFont(const CPDRuntimeFont&) = delete;
     CPDRuntimeFont& operator=(const CPDRuntimeFont&) = delete;
 
-    void SetDoc(CPDDocument* pDoc) { m_pDoc = pDoc; }
-    CPDDocument* GetDoc() const { return m_pDoc; }
+    // The document whose shared font objects are merged, and what gives its
+    // font space.
+    void SetDoc(CPDDoc* pDoc, IPDFontSpaceOwner* pSpaceOwner)
+    {
+        m_pDoc = pDoc;
+        m_pSpaceOwner = pSpaceOwner;
+    }
+    CPDDoc* GetDoc() const { return m_pDoc; }
     void SetCurrentFontDesc(CPDFontDesc* pDesc) { m_pCurrentFontDesc = pDesc; }
     CPDFontDesc* GetCurrentFontDesc() const { return m_pCurrentFontDesc; }
     void SetPfr(void* hPfr) { m_hPfr = hPfr; }
@@ -68,6 +85,7 @@ private:
     CPDObList m_ModuleList{10};
     CPDFontDesc* m_pCurrentFontDesc = nullptr;
     CPDObList m_FontDescList{10};
-    CPDDocument* m_pDoc = nullptr;
+    CPDDoc* m_pDoc = nullptr;
+    IPDFontSpaceOwner* m_pSpaceOwner = nullptr;
     void* m_hPfr = nullptr;
 };

@@ -3,14 +3,12 @@
 // small picture shape behind it.
 #pragma once
 
+#include "docshare/format/text/PDAnimObject.h"
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>
 
 class CPDParagraphRecord;
-class CPDTextUnit;
-struct tagPDAnimObject;
-typedef tagPDAnimObject PDAnimObject;
 
 enum PD_BULLET_TYPE { PD_TEXT_BULLET = 0, PD_PICTURE_BULLET = 1 };
 
@@ -36,26 +34,26 @@ public:
     virtual PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject) = 0;
     virtual PDRect GetOrgDrawingRectXP(PDAnimObject* pAnimObject) = 0;
     virtual PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject) = 0;
-    virtual void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) = 0;
-    virtual void DrawCrude(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage) = 0;
-    virtual void DrawXP(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage) = 0;
-    virtual void SaveProperties(CPDWbPage* pPage, uint8_t flag) = 0;
+    virtual void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, IPDPageContext* pPage) = 0;
+    virtual void DrawCrude(PDGraphicContext* pGC, PDAnimObject* pAnimObject, IPDPageContext* pPage) = 0;
+    virtual void DrawXP(PDGraphicContext* pGC, PDAnimObject* pAnimObject, IPDPageContext* pPage) = 0;
+    virtual void SaveProperties(IPDPageContext* pPage, uint8_t flag) = 0;
     virtual void RestoreProperties() = 0;
     virtual void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject) = 0;
     virtual bool GetVisibility(PDAnimObject* pAnimObject) = 0;
     virtual void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject) = 0;
-    virtual PDPoint GetOrgPosition(CPDWbPage* pPage) = 0;
+    virtual PDPoint GetOrgPosition(IPDPageContext* pPage) = 0;
     virtual PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject) = 0;
     virtual PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) = 0;
     virtual void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject) = 0;
-    virtual PDSize GetOrgSize(CPDWbPage* pPage) = 0;
+    virtual PDSize GetOrgSize(IPDPageContext* pPage) = 0;
     virtual PDSize GetOrgRefSize(PDAnimObject* pAnimObject) = 0;
     virtual PDSize GetCurRefSize(PDAnimObject* pAnimObject) = 0;
     virtual void Rotate(int16_t nRotatedDegree, PDAnimObject* pAnimObject) = 0;
-    virtual int16_t GetOrgRotation(CPDWbPage* pPage) = 0;
+    virtual int16_t GetOrgRotation(IPDPageContext* pPage) = 0;
     virtual int16_t GetOrgRefRotation(PDAnimObject* pAnimObject) = 0;
     virtual int16_t GetCurRefRotation(PDAnimObject* pAnimObject) = 0;
-    virtual int16_t GetCurRotation(CPDWbPage* pPage) = 0;
+    virtual int16_t GetCurRotation(IPDPageContext* pPage) = 0;
     virtual PDPoint GetOrgCentroid() = 0;
     virtual PDPoint GetOrgRotationCenter() = 0;
     virtual PDPoint GetCurRotationCenter() = 0;
@@ -71,7 +69,6 @@ public:
     virtual void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject) = 0;
     virtual void ResetFontSize(const PDSize& szSize) = 0;
     virtual PDSize GetFontSize() = 0;
-    virtual void SetTextUnit(CPDTextUnit* pUnit) = 0;
     virtual void SetParagraph(CPDParagraphRecord* pParagraph) = 0;
     virtual PD_BULLET_TYPE BulletType() = 0;
 };

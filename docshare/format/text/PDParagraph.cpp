@@ -77,7 +77,7 @@ tagPDParagraphFormat& CPDParagraphFormat::GetParagraphFormat()
     return m_oParagraph.PDParagraphStru().ParagraphFormat;
 }
 
-bool CPDParagraphFormat::IntializeIDObject(CPDDocument& oDoc)
+bool CPDParagraphFormat::IntializeIDObject(CPDDoc& oDoc)
 {
     m_oBulletFormat.SetPDDocument(&oDoc);
     return true;
@@ -122,7 +122,7 @@ bool CPDParagraphFormat::Do_Write(CPDArchive& arFile, CPDDoc&)
     return pdformat::WriteEmbedded(m_oBulletFormat, GetPDDocument(), arFile);
 }
 
-bool CPDParagraphFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDParagraphFormat::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     ReadOwnCore(in);
@@ -199,7 +199,7 @@ DWORD CPDParagraphRecord::GetSerializeSize()
     return 80 + 16 * static_cast<DWORD>(m_aTextRunArray.size()) + (m_pTextData ? m_dwTextDataSize : 0);
 }
 
-bool CPDParagraphRecord::IntializeIDObject(CPDDocument& oDoc)
+bool CPDParagraphRecord::IntializeIDObject(CPDDoc& oDoc)
 {
     m_oParagraphFormat.SetPDDocument(&oDoc);
     for (auto& p : m_aTextRunArray)
@@ -273,7 +273,7 @@ bool CPDParagraphRecord::Do_Write_Early(CPDArchive& arFile)
     });
 }
 
-bool CPDParagraphRecord::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDParagraphRecord::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     const tagPDParagraph old = m_struPDParagraph;
@@ -330,7 +330,7 @@ bool CPDParagraphRecord::Do_Read_Early(CPDArchive& arFile)
 
 // ---------------------------------------------------------------- units
 
-DWORD CPDParagraphRecord::GetCharacterCount(CPDWbPage* pPage)
+DWORD CPDParagraphRecord::GetCharacterCount(IPDPageContext* pPage)
 {
     if (m_dwCharacterCount)
         return m_dwCharacterCount;
@@ -347,13 +347,13 @@ DWORD CPDParagraphRecord::GetCharacterCount(CPDWbPage* pPage)
     return n;
 }
 
-void CPDParagraphRecord::InitializeWordData(CPDWbPage* pPage)
+void CPDParagraphRecord::InitializeWordData(IPDPageContext* pPage)
 {
     if (m_aCPDWord.empty() && !m_aStringText.empty())
         m_aCPDWord = PDBuildWords(m_aStringText, m_pBulletText, pPage);
 }
 
-void CPDParagraphRecord::InitializeCharacterData(CPDWbPage* pPage)
+void CPDParagraphRecord::InitializeCharacterData(IPDPageContext* pPage)
 {
     GetCharacterCount(pPage);
     if (m_aCPDCharacter.empty() && !m_aStringText.empty())

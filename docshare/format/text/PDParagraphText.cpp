@@ -2,7 +2,7 @@
 // rectangle, drawing (zoom-placed when asked) and its dim and hide state.
 #include "docshare/format/text/PDTextObjects.h"
 
-#include "docshare/format/text/PDParagraphHooks.h"
+#include "docshare/format/text/PDBulletFace.h"
 #include "docshare/format/text/PDTextBoxShape.h"
 #include "docshare/object/PDDoc.h"
 
@@ -29,12 +29,12 @@ void CPDParagraphRecord::ForTexts(F f)
             f(*p);
 }
 
-IPDUnitText* CPDParagraphRecord::FindText(CPDWbPage* pPage, uint32_t dwID)
+IPDUnitText* CPDParagraphRecord::FindText(IPDPageContext* pPage, uint32_t dwID)
 {
     if (dwID == 0 || dwID == kNoText)
         return nullptr;
     if (!pPage && GetDoc())
-        pPage = GetDoc()->GetCurrentPage();
+        pPage = GetDoc()->GetCurrentPageContext();
     if (!pPage)
         return nullptr;
     CPDIDObject* pObject = PDPageObjectByID(pPage, dwID);
@@ -43,7 +43,7 @@ IPDUnitText* CPDParagraphRecord::FindText(CPDWbPage* pPage, uint32_t dwID)
     return dynamic_cast<IPDUnitText*>(pObject);
 }
 
-void CPDParagraphRecord::SetTextBox(CPDTextBoxRecord* pTextBox, CPDWbPage* pPage)
+void CPDParagraphRecord::SetTextBox(CPDTextBoxRecord* pTextBox, IPDPageContext* pPage)
 {
     if (m_pTextBox || !pTextBox)
         return;
@@ -51,12 +51,14 @@ void CPDParagraphRecord::SetTextBox(CPDTextBoxRecord* pTextBox, CPDWbPage* pPage
     InitializeText(pPage);
 }
 
-void CPDParagraphRecord::SyncOwnRuns()
+std::unique_ptr<IPDBullet> CPDParagraphRecord::CreateBullet(int32_t, IPDPageContext*)
 {
-    m_aOwnRuns.clear();
-    for (IPDUnitText* p : m_aStringText)
-        if (CPDText* pText = p ? p->AsRun() : nullptr)
-            m_aOwnRuns.push_back(pText);
+    return nullptr;
+}
+
+bool CPDParagraphRecord::DrawImportedPictureBullet(void*, IPDPageContext*)
+{
+    return false;
 }
 
 bool CPDParagraphRecord::HasBullet() const
@@ -65,7 +67,7 @@ bool CPDParagraphRecord::HasBullet() const
     return t >= 1 && t <= 3;
 }
 
-void CPDParagraphRecord::InitializeText(CPDWbPage* pPage)
+void CPDParagraphRecord::InitializeText(IPDPageContext* pPage)
 {
     m_pBulletText = FindText(pPage, m_struPDParagraph.ParagraphFormat.BulletFormat.Font);
     if (m_pBulletText)
@@ -79,11 +81,10 @@ void CPDParagraphRecord::InitializeText(CPDWbPage* pPage)
         pText->SetParagraph(this);
         m_aStringText.push_back(pText);
     }
-    SyncOwnRuns();
+    OnStringTextChanged();
     // Units may hold the bullet: it is made once.
-    const tagPDParagraphHooks* pHooks = PDParagraphHooks();
-    if (!m_pBullet && HasBullet() && pHooks) {
-        m_pBullet = pHooks->pfnCreateBullet(*this, m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType, pPage);
+    if (!m_pBullet && HasBullet()) {
+        m_pBullet = CreateBullet(m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType, pPage);
         if (m_pBullet)
             m_pBullet->SetParagraph(this);
     }
@@ -126,14 +127,13 @@ bool CPDParagraphRecord::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText,
     return PDPlaceText(*pText, GetBoundRect(), z, 0, pResult);
 }
 
-void CPDParagraphRecord::DrawPictureBullet(void* pGC, CPDWbPage* pPage)
+void CPDParagraphRecord::DrawPictureBullet(void* pGC, IPDPageContext* pPage)
 {
     const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
-    const tagPDParagraphHooks* pHooks = PDParagraphHooks();
-    if (pHooks && pHooks->pfnDrawImportedPictureBullet(*this, pGC, pPage))
+    if (DrawImportedPictureBullet(pGC, pPage))
         return;
     if (dwPicture != kNoText) {
-        CPDWbPage* pLookup = pPage ? pPage : (GetDoc() ? GetDoc()->GetCurrentPage() : nullptr);
+        IPDPageContext* pLookup = pPage ? pPage : (GetDoc() ? GetDoc()->GetCurrentPageContext() : nullptr);
         CPDIDObject* pPicture = PDPageObjectByID(pLookup, dwPicture);
         if (pPicture && pPicture->GetObjectType() == kPictureType)
             pPicture->Draw(static_cast<PDGraphicContext*>(pGC), nullptr);
@@ -149,7 +149,7 @@ void CPDParagraphRecord::DrawText(void* pGC, IPDUnitText& text)
         text.Draw(pGC, 0, text.GetCharCount());
 }
 
-void CPDParagraphRecord::DrawParagraph(void* pGC, CPDWbPage* pPage)
+void CPDParagraphRecord::DrawParagraph(void* pGC, IPDPageContext* pPage)
 {
     IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
     const bool bAnimating = pShape && pShape->HasShapeGroup() && pShape->IsAnimating();
@@ -225,7 +225,7 @@ void CPDParagraphRecord::AdjustCurCharacterLocation(long nIndex, const tagPDZoom
     PlaceUnits(m_aCPDCharacter, nIndex, [&](CPDCharacter& c) { c.AdjustCharacterLocation(z); });
 }
 
-void CPDParagraphRecord::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
+void CPDParagraphRecord::Shadow(void* pGC, tagPDAnimObject* pAnimObject, IPDPageContext* pPage)
 {
     if (m_pBulletText)
         m_pBulletText->Shadow(pGC, pAnimObject);
@@ -322,7 +322,7 @@ void CPDParagraphRecord::AdjustPositionForReplaceText(IPDUnitText* pRefText, con
     GetBoundRect();
 }
 
-int CPDParagraphRecord::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWbPage* pPage)
+int CPDParagraphRecord::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, IPDPageContext* pPage)
 {
     int nDeleted = 0;
     for (size_t i = 0; i < m_aStringText.size();) {
@@ -341,7 +341,7 @@ int CPDParagraphRecord::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage,
         delete p;
         ++nDeleted;
     }
-    SyncOwnRuns();
+    OnStringTextChanged();
     return nDeleted;
 }
 

@@ -47,7 +47,7 @@ DWORD CPDRuler::GetSerializeSize()
     return 18 + 4 * (static_cast<DWORD>(m_struPDRuler.RulerLevelNum) + m_struPDRuler.TableStopNum);
 }
 
-bool CPDRuler::IntializeIDObject(CPDDocument& oDoc)
+bool CPDRuler::IntializeIDObject(CPDDoc& oDoc)
 {
     for (auto& p : m_aRulerLevel)
         p->SetPDDocument(&oDoc);
@@ -76,7 +76,7 @@ bool CPDRuler::Do_Write(CPDArchive& arFile, CPDDoc&)
     return true;
 }
 
-bool CPDRuler::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDRuler::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     tagPDRuler rec = {};

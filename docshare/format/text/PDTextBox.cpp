@@ -80,7 +80,7 @@ bool CPDTextBoxRecord::Do_Write_Early(CPDArchive& arFile)
     });
 }
 
-bool CPDTextBoxRecord::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, CPDWbPage*)
+bool CPDTextBoxRecord::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     return ReadBody(in);

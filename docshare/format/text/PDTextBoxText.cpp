@@ -32,7 +32,7 @@ void CPDTextBoxRecord::SetShape(IPDTextBoxShape* pShape)
     InitializeParagraph(nullptr);
 }
 
-void CPDTextBoxRecord::SetPrintingShape(IPDTextBoxShape* pShape, CPDWbPage* pPage)
+void CPDTextBoxRecord::SetPrintingShape(IPDTextBoxShape* pShape, IPDPageContext* pPage)
 {
     if (m_pShape || !pShape || !pPage)
         return;
@@ -40,10 +40,10 @@ void CPDTextBoxRecord::SetPrintingShape(IPDTextBoxShape* pShape, CPDWbPage* pPag
     InitializeParagraph(pPage);
 }
 
-void CPDTextBoxRecord::InitializeParagraph(CPDWbPage* pPage)
+void CPDTextBoxRecord::InitializeParagraph(IPDPageContext* pPage)
 {
     m_aParagraph.clear();
-    CPDWbPage* pLookup = pPage ? pPage : (GetDoc() ? GetDoc()->GetCurrentPage() : nullptr);
+    IPDPageContext* pLookup = pPage ? pPage : (GetDoc() ? GetDoc()->GetCurrentPageContext() : nullptr);
     if (!pLookup || !m_pParagraphData)
         return;
     const DWORD nIds = std::min<DWORD>(m_struPDTextBox.ParagraphNum, m_dwParagraphDataSize / 4);
@@ -158,7 +158,7 @@ CPDParagraphRecord* CPDTextBoxRecord::FindUnit(const std::vector<DWORD>* pList, 
 
 // ---------------------------------------------------------------- drawing
 
-void CPDTextBoxRecord::DrawTextBox(void* pGC, CPDWbPage* pPage)
+void CPDTextBoxRecord::DrawTextBox(void* pGC, IPDPageContext* pPage)
 {
     if (!HasGroup())
         return;
@@ -172,7 +172,7 @@ void CPDTextBoxRecord::DrawTextBox(void* pGC, CPDWbPage* pPage)
     DrawWholeTextBox(pGC, pPage);
 }
 
-void CPDTextBoxRecord::DrawWholeTextBox(void* pGC, CPDWbPage* pPage)
+void CPDTextBoxRecord::DrawWholeTextBox(void* pGC, IPDPageContext* pPage)
 {
     if (m_zoom.bIsCustomDraw) {
         DrawCustomTextBox(pGC);
@@ -385,7 +385,7 @@ void CPDTextBoxRecord::AdjustPositionForReplaceText(const tagPDPoint& offset)
         p->AdjustPositionForReplaceText(offset);
 }
 
-void CPDTextBoxRecord::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
+void CPDTextBoxRecord::Shadow(void* pGC, tagPDAnimObject* pAnimObject, IPDPageContext* pPage)
 {
     for (CPDParagraphRecord* p : m_aParagraph)
         p->Shadow(pGC, pAnimObject, pPage);

@@ -20,7 +20,7 @@
 // cannot be allocated is read into a temporary and dropped.
 // Replaces items with one part per record, each given the document.
 template <typename T, typename R>
-void PDSetPartItems(std::vector<std::unique_ptr<T>>& items, const R* pRecs, DWORD nRecs, CPDDocument* pDoc,
+void PDSetPartItems(std::vector<std::unique_ptr<T>>& items, const R* pRecs, DWORD nRecs, CPDDoc* pDoc,
                     R T::*pRecord)
 {
     items.clear();
@@ -35,7 +35,7 @@ void PDSetPartItems(std::vector<std::unique_ptr<T>>& items, const R* pRecs, DWOR
 }
 
 template <typename T>
-bool PDReadPartItems(PDBodyIn& in, CPDDocument* pDoc, std::vector<std::unique_ptr<T>>& items, DWORD nCount,
+bool PDReadPartItems(PDBodyIn& in, CPDDoc* pDoc, std::vector<std::unique_ptr<T>>& items, DWORD nCount,
                      bool bEarly)
 {
     items.clear();
@@ -53,9 +53,7 @@ bool PDReadPartItems(PDBodyIn& in, CPDDocument* pDoc, std::vector<std::unique_pt
 }
 
 class CPDParagraphRecord;
-class CPDText;
 class IPDBullet;
-struct tagPDAnimObject;
 struct tagPDBulletFormat;
 
 struct tagPDTextBox {
@@ -90,7 +88,7 @@ public:
     static uint8_t HeaderSizeWidth(DWORD nParagraphs);
 
     DWORD GetSerializeSize() override { return 32 + 4 * static_cast<DWORD>(m_struPDTextBox.ParagraphNum); }
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -100,10 +98,10 @@ public:
     // looked up on the document's current page.
     void SetShape(IPDTextBoxShape* pShape);
     // The same with the paragraphs looked up on pPage; nothing without a page.
-    void SetPrintingShape(IPDTextBoxShape* pShape, CPDWbPage* pPage);
+    void SetPrintingShape(IPDTextBoxShape* pShape, IPDPageContext* pPage);
     // Binds the paragraphs of the ids in order; ids that name no paragraph
     // are left out.
-    void InitializeParagraph(CPDWbPage* pPage = nullptr);
+    void InitializeParagraph(IPDPageContext* pPage = nullptr);
     IPDTextBoxShape* GetShape() const { return m_pShape; }
     size_t GetBoundParagraphCount() const { return m_aParagraph.size(); }
     CPDParagraphRecord* GetBoundParagraph(size_t i) const
@@ -112,7 +110,7 @@ public:
     }
 
     // Tags name nothing in a text box.
-    void SetTagName(const wchar_t*, const wchar_t*, CPDDocument*) {}
+    void SetTagName(const wchar_t*, const wchar_t*, CPDDoc*) {}
 
     // ---- counts, kept once counted (words; characters other than the space)
     DWORD GetWordCount();
@@ -121,10 +119,10 @@ public:
     DWORD GetCharacterCountAtParagraph(long nIndex);
 
     // ---- drawing
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override { DrawTextBox(pGC, pPage); }
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override { DrawTextBox(pGC, pPage); }
     // Whole, or as far as its group's text animation has come.
-    void DrawTextBox(void* pGC, CPDWbPage* pPage);
-    void DrawWholeTextBox(void* pGC, CPDWbPage* pPage);
+    void DrawTextBox(void* pGC, IPDPageContext* pPage);
+    void DrawWholeTextBox(void* pGC, IPDPageContext* pPage);
     // Every run text placed about the anchor of the text's union; false,
     // drawing nothing, without a zoom anchor.
     bool DrawCustomTextBox(void* pGC);
@@ -141,7 +139,7 @@ public:
     void RestoreTextLocation();
     void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, const tagPDPoint* pRefPoint);
     void AdjustPositionForReplaceText(const tagPDPoint& offset);
-    void Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage);
+    void Shadow(void* pGC, tagPDAnimObject* pAnimObject, IPDPageContext* pPage);
 
     // ---- build-up by paragraph, word or letter
     DWORD GetAnimatingSteps(const tagPDTextAnimation& anim);
@@ -309,8 +307,8 @@ public:
     const tagPDTabStop& GetTabStop(size_t i) const { return m_aTabStop[i]->m_struTabStop; }
 
     DWORD GetSerializeSize() override;
-    bool IntializeIDObject(CPDDocument& oDoc) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -404,8 +402,8 @@ public:
     }
     DWORD GetSerializeSize() override { return 52; }
     bool Compare(CPDObject* pObject) override;
-    bool IntializeIDObject(CPDDocument& oDoc) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     void WriteCore(CPDArchive& ar) override;
     void ReadCore(PDBodyIn& in) override;
@@ -458,16 +456,16 @@ public:
     void AddText(IPDUnitText* pText)
     {
         m_aStringText.push_back(pText);
-        SyncOwnRuns();
+        OnStringTextChanged();
     }
     const std::vector<IPDUnitText*>& GetStringText() const { return m_aStringText; }
     void SetBulletText(IPDUnitText* pText) { m_pBulletText = pText; }
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
     // The characters of the run texts other than the space; kept once counted.
-    DWORD GetCharacterCount(CPDWbPage* pPage);
+    DWORD GetCharacterCount(IPDPageContext* pPage);
     // Build the word or character units once, when there are run texts.
-    void InitializeWordData(CPDWbPage* pPage);
-    void InitializeCharacterData(CPDWbPage* pPage);
+    void InitializeWordData(IPDPageContext* pPage);
+    void InitializeCharacterData(IPDPageContext* pPage);
     size_t GetWordUnitCount() const { return m_aCPDWord.size(); }
     size_t GetCharacterUnitCount() const { return m_aCPDCharacter.size(); }
     // Nothing is drawn, and the rectangle is all zero, for an index past the units.
@@ -487,12 +485,12 @@ public:
 
     // ---- binding to the text box and the run texts
     // Only the first text box is taken; then the texts are bound.
-    void SetTextBox(CPDTextBoxRecord* pTextBox, CPDWbPage* pPage);
+    void SetTextBox(CPDTextBoxRecord* pTextBox, IPDPageContext* pPage);
     CPDTextBoxRecord* GetTextBox() const { return m_pTextBox; }
     // Looks the bullet text and the run texts up (on pPage, else the
     // document's current page) and builds the units the group's text
     // animation steps through.
-    void InitializeText(CPDWbPage* pPage);
+    void InitializeText(IPDPageContext* pPage);
     // The word units, built when there are none.
     DWORD GetWordCount();
     // The union of the run texts and the bullet text grown by a 32nd on
@@ -500,9 +498,9 @@ public:
     tagPDRect GetBoundRect();
 
     // ---- drawing and after-effects
-    void Draw(PDGraphicContext* pGC, CPDWbPage* pPage) override { DrawParagraph(pGC, pPage); }
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override { DrawParagraph(pGC, pPage); }
     // Hidden paragraphs are drawn only while their group animates.
-    void DrawParagraph(void* pGC, CPDWbPage* pPage);
+    void DrawParagraph(void* pGC, IPDPageContext* pPage);
     void Dim(const tagPDColor& color);
     void UnDim();
     void Hide();
@@ -514,7 +512,7 @@ public:
     // A text's point placed about the anchor of the paragraph's rectangle.
     bool GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult);
     // The bullet text, the picture bullet and the run texts' shadows.
-    void Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage);
+    void Shadow(void* pGC, tagPDAnimObject* pAnimObject, IPDPageContext* pPage);
 
     // ---- geometry and moves of the texts
     // The union of the run texts' character rectangles; kept once computed
@@ -535,10 +533,10 @@ public:
     void AdjustPositionForReplaceText(IPDUnitText* pRefText, const tagPDPoint& refPoint, const tagPDPoint& offset);
     // Unlists the run texts of a usage other than pKeep; those the page
     // does not own are deleted and counted.
-    int DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, CPDWbPage* pPage);
+    int DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage, IPDPageContext* pPage);
     // Paragraphs carry no tags: nothing is set or kept.
-    void SetTagName(const wchar_t*, const wchar_t*, CPDDocument*) {}
-    void InializeTag(CPDWbPage*) {}
+    void SetTagName(const wchar_t*, const wchar_t*, CPDDoc*) {}
+    void InializeTag(IPDPageContext*) {}
     void UnInitializeTagData() {}
     bool HasTagName() const { return false; }
     // Keeps a copy of the run-text list, once.
@@ -554,8 +552,8 @@ public:
     bool HasBullet() const;
 
     DWORD GetSerializeSize() override;
-    bool IntializeIDObject(CPDDocument& oDoc) override;
-    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, CPDWbPage* pPage) override;
+    bool IntializeIDObject(CPDDoc& oDoc) override;
+    bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
@@ -563,22 +561,26 @@ public:
 protected:
     // Made only as the model's paragraph, which the object factory creates.
     CPDParagraphRecord();
-    // The run texts that are the model's runs, as bound.
-    const std::vector<CPDText*>& OwnRuns() const { return m_aOwnRuns; }
+    // What the model's paragraph answers for: the bullet it draws (types 1
+    // and 2 its bullet run, 3 a picture of the page), null here; whether the
+    // document is an imported one, whose picture bullets it draws (or leaves
+    // out) itself, false here, which leaves the drawing to this record; and
+    // that the run texts bound changed.
+    virtual std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, IPDPageContext* pPage);
+    virtual bool DrawImportedPictureBullet(void* pGC, IPDPageContext* pPage);
+    virtual void OnStringTextChanged() {}
 
 private:
-    // Keeps the run list of the run texts that are document runs.
-    void SyncOwnRuns();
     // The counts written are those of the runs and text data written.
     void WriteBody(CPDArchive& ar, bool bEarly);
     bool ReadTextData(PDBodyIn& in);
     void FreeTextData();
-    IPDUnitText* FindText(CPDWbPage* pPage, uint32_t dwID);
+    IPDUnitText* FindText(IPDPageContext* pPage, uint32_t dwID);
     void DrawText(void* pGC, IPDUnitText& text);
     // Documents imported at original version 100 and later hand the picture
     // to the renderer at the paragraph's bound; older ones draw the picture
     // object.
-    void DrawPictureBullet(void* pGC, CPDWbPage* pPage);
+    void DrawPictureBullet(void* pGC, IPDPageContext* pPage);
     template <typename F>
     void ForTexts(F f);
     // Passes f to every text when the state changes, then sets it.
@@ -603,7 +605,6 @@ private:
     std::vector<std::unique_ptr<CPDWord>> m_aCPDWord;
     std::vector<std::unique_ptr<CPDCharacter>> m_aCPDCharacter;
     std::unique_ptr<IPDBullet> m_pBullet;
-    std::vector<CPDText*> m_aOwnRuns;  // the run texts that are runs
 };
 
 // No tag name marks a conference or an ITFN text in this module.

@@ -175,7 +175,7 @@ void CPDCharacter::Draw(void* pGC)
 }
 
 std::vector<std::unique_ptr<CPDWord>> PDBuildWords(const std::vector<IPDUnitText*>& texts, IPDUnitText* pBullet,
-                                                   CPDWbPage* pPage)
+                                                   IPDPageContext* pPage)
 {
     std::vector<std::unique_ptr<CPDWord>> words;
     CPDWord* pOpen = nullptr;
@@ -216,7 +216,7 @@ std::vector<std::unique_ptr<CPDWord>> PDBuildWords(const std::vector<IPDUnitText
 }
 
 std::vector<std::unique_ptr<CPDCharacter>> PDBuildCharacters(const std::vector<IPDUnitText*>& texts,
-                                                             IPDUnitText* pBullet, CPDWbPage* pPage)
+                                                             IPDUnitText* pBullet, IPDPageContext* pPage)
 {
     std::vector<std::unique_ptr<CPDCharacter>> chars;
     for (IPDUnitText* pText : texts) {

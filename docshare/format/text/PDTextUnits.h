@@ -4,6 +4,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/format/text/PDAnimObject.h"
 #include "docshare/format/text/PDTextPlacement.h"
 
 #include <cstdint>
@@ -11,9 +12,7 @@
 #include <vector>
 
 class CPDParagraphRecord;
-class CPDWbPage;
-class CPDText;
-struct tagPDAnimObject;
+class IPDPageContext;
 
 // What the text model needs of a run text: its string, its bound rectangle,
 // the advance of its first characters, how to draw a slice of it where it
@@ -21,14 +20,12 @@ struct tagPDAnimObject;
 class IPDUnitText {
 public:
     virtual ~IPDUnitText() = default;
-    // The text as a run of the document model, null for any other text.
-    virtual CPDText* AsRun() { return nullptr; }
     // The text's characters (one 32-bit value each), null without a string.
-    virtual const uint32_t* GetString(CPDWbPage* pPage) = 0;
+    virtual const uint32_t* GetString(IPDPageContext* pPage) = 0;
     virtual DWORD GetCharCount() = 0;
     virtual tagPDRect GetBoundRect() = 0;
     // The advance of the first n characters in the text's font, twips.
-    virtual int32_t GetTextExtent(DWORD n, CPDWbPage* pPage) = 0;
+    virtual int32_t GetTextExtent(DWORD n, IPDPageContext* pPage) = 0;
     virtual bool IsItalic() = 0;
     virtual bool IsVertical() = 0;  // text-align bit 3
     // Draws nCount characters from nFirst at the text's own position.
@@ -129,10 +126,10 @@ private:
 // Cuts the run texts into words at spaces; a word that runs on from one
 // text into the next gets a piece in each. The first word gets the bullet.
 std::vector<std::unique_ptr<CPDWord>> PDBuildWords(const std::vector<IPDUnitText*>& texts, IPDUnitText* pBullet,
-                                                   CPDWbPage* pPage);
+                                                   IPDPageContext* pPage);
 // One unit per character that is not a space; the first gets the bullet.
 std::vector<std::unique_ptr<CPDCharacter>> PDBuildCharacters(const std::vector<IPDUnitText*>& texts,
-                                                             IPDUnitText* pBullet, CPDWbPage* pPage);
+                                                             IPDUnitText* pBullet, IPDPageContext* pPage);
 // The bound rectangle of a unit at index i, grown by a 32nd on each side;
 // all zero when i is not below the unit count.
 template <typename Unit>

@@ -434,7 +434,7 @@ bool CPDDrawing::TranslateClip(const tagPDPoint& offset)
 
 // --- Regions and paths ----------------------------------------------------------
 
-bool CPDDrawing::FillRegion(const CPDRegion2* pRegion, const CPDBrush2* pBrush, CPDWbPage* pPage)
+bool CPDDrawing::FillRegion(const CPDRegion2* pRegion, const CPDBrush2* pBrush, IPDPageContext* pPage)
 {
     std::unique_ptr<PDGdipBrush> brush(CreateGdipBrush(pBrush, pPage));
     std::unique_ptr<PDGdipRegion> region(CreateGdipRegion(pRegion));
@@ -526,7 +526,7 @@ PDGdipRegion* CPDDrawing::CreateGdipRegion(const CPDRegion2* pRegionConst)
 
 // --- Brushes and pens -------------------------------------------------------------
 
-PDGdipBrush* CPDDrawing::CreateGdipBrush(const CPDBrush2* pBrushConst, CPDWbPage* pPage)
+PDGdipBrush* CPDDrawing::CreateGdipBrush(const CPDBrush2* pBrushConst, IPDPageContext* pPage)
 {
     CPDBrush2* pBrush = const_cast<CPDBrush2*>(pBrushConst);
     if (!pBrush)
@@ -601,7 +601,7 @@ void SetMatrix(Target* t, CPDMatrix* m)
 // What both gradients share, in order: wrap mode, interpolation colours,
 // blend and matrix.
 template <typename Brush>
-void SetGradientParts(Brush* b, CPDGradientBase* g, CPDWbPage* pPage, float divisor)
+void SetGradientParts(Brush* b, CPDGradientBase* g, IPDPageContext* pPage, float divisor)
 {
     b->SetWrapMode(CPDDrawing::GdipWrapMode(g->GetWrapMode()));
     SetInterpolation(b, g);
@@ -612,7 +612,7 @@ void SetGradientParts(Brush* b, CPDGradientBase* g, CPDWbPage* pPage, float divi
 
 }  // namespace
 
-PDGdipBrush* CPDDrawing::CreateGdipLinearGradientBrush(CPDBrush2* pBrush, CPDWbPage* pPage)
+PDGdipBrush* CPDDrawing::CreateGdipLinearGradientBrush(CPDBrush2* pBrush, IPDPageContext* pPage)
 {
     CPDLinearGradientBrush* g = pBrush->GetLinearGradientBrush();
     if (!g)
@@ -628,7 +628,7 @@ PDGdipBrush* CPDDrawing::CreateGdipLinearGradientBrush(CPDBrush2* pBrush, CPDWbP
     return b;
 }
 
-PDGdipBrush* CPDDrawing::CreateGdipPathGradientBrush(CPDBrush2* pBrush, CPDWbPage* pPage)
+PDGdipBrush* CPDDrawing::CreateGdipPathGradientBrush(CPDBrush2* pBrush, IPDPageContext* pPage)
 {
     CPDPathGradientBrush* g = pBrush->GetPathGradientBrush();
     if (!g)
@@ -654,7 +654,7 @@ PDGdipBrush* CPDDrawing::CreateGdipPathGradientBrush(CPDBrush2* pBrush, CPDWbPag
     return b;
 }
 
-PDGdipBrush* CPDDrawing::CreateGdipTextureBrush(CPDBrush2* pBrush, CPDWbPage* pPage)
+PDGdipBrush* CPDDrawing::CreateGdipTextureBrush(CPDBrush2* pBrush, IPDPageContext* pPage)
 {
     CPDTextureBrush* t = pBrush->GetTextureBrush();
     if (!t)
@@ -706,12 +706,12 @@ void CPDDrawing::SetCustomLineCap(PDGdipPen* pPen, CPDCustomLineCap* pCap, bool 
         pPen->SetCustomEndCap(cap->m_pGpCustomLineCap);
 }
 
-PDGdipPen* CPDDrawing::CreateGdipPen(const CPDPen2* pPenConst, CPDWbPage* pPage)
+PDGdipPen* CPDDrawing::CreateGdipPen(const CPDPen2* pPenConst, IPDPageContext* pPage)
 {
     return BuildPen(pPenConst, pPage, false);
 }
 
-PDGdipPen* CPDDrawing::BuildPen(const CPDPen2* pPenConst, CPDWbPage* pPage, bool bArrowsApart)
+PDGdipPen* CPDDrawing::BuildPen(const CPDPen2* pPenConst, IPDPageContext* pPage, bool bArrowsApart)
 {
     CPDPen2* pPen = const_cast<CPDPen2*>(pPenConst);
     if (!pPen)
@@ -844,7 +844,7 @@ bool CPDDrawing::DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, cons
 // outlined with the pen undashed) the way polygon fills are drawn, and the
 // dashes end where the arrow's middle begins. Sizes are in pen widths times
 // the cap's width scale, the tip at the line's end.
-GpStatus CPDDrawing::StrokeWithArrows(const CPDPen2* pPenData, CPDWbPage* pPage, std::vector<GpPoint> pts)
+GpStatus CPDDrawing::StrokeWithArrows(const CPDPen2* pPenData, IPDPageContext* pPage, std::vector<GpPoint> pts)
 {
     std::unique_ptr<PDGdipPen> pen(BuildPen(pPenData, pPage, true));
     if (!pen || pts.size() < 2)
@@ -912,7 +912,7 @@ GpStatus CPDDrawing::StrokeWithArrows(const CPDPen2* pPenData, CPDWbPage* pPage,
 
 // A path's figures under a pen with arrow caps: an open figure ends in its
 // arrows (StrokeWithArrows); a closed one has no ends and is outlined whole.
-GpStatus CPDDrawing::StrokePathWithArrows(const CPDPen2* pPenData, CPDWbPage* pPage, CPDGraphicsPath* pPath)
+GpStatus CPDDrawing::StrokePathWithArrows(const CPDPen2* pPenData, IPDPageContext* pPage, CPDGraphicsPath* pPath)
 {
     CPDPathData* data = pPath ? pPath->GetPathData() : nullptr;
     if (!data || !data->GetPoints() || !data->GetTypes())
@@ -939,7 +939,7 @@ GpStatus CPDDrawing::StrokePathWithArrows(const CPDPen2* pPenData, CPDWbPage* pP
 }
 
 bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const CPDBrush2* pBrushData,
-                            CPDWbPage* pPage)
+                            IPDPageContext* pPage)
 {
     const uint8_t kind = pVector->GetType();
     const bool fills = kind == PD_VEC_CLOSED_CURVE || kind == PD_VEC_ELLIPSE || kind == PD_VEC_PATH ||

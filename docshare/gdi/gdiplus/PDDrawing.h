@@ -38,16 +38,16 @@ public:
     bool SetClip(unsigned char uAction, const CPDRegion2* pRegion);
     bool ResetClip();
     bool TranslateClip(const tagPDPoint& offset);
-    bool FillRegion(const CPDRegion2* pRegion, const CPDBrush2* pBrush, CPDWbPage* pPage);
+    bool FillRegion(const CPDRegion2* pRegion, const CPDBrush2* pBrush, IPDPageContext* pPage);
 
     // One vector kind each; pens and brushes may be null.
-    bool DrawVector(CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush, CPDWbPage* pPage);
+    bool DrawVector(CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage);
     bool DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, const tagPDPoint& UR, const tagPDPoint& LL,
                    const tagPDPoint& OrgPosition, const tagPDSize& OrgSize);
 
     // Builders: a new wrapper for the caller to delete, or null.
-    PDGdipPen* CreateGdipPen(const CPDPen2* pPen, CPDWbPage* pPage);
-    PDGdipBrush* CreateGdipBrush(const CPDBrush2* pBrush, CPDWbPage* pPage);
+    PDGdipPen* CreateGdipPen(const CPDPen2* pPen, IPDPageContext* pPage);
+    PDGdipBrush* CreateGdipBrush(const CPDBrush2* pBrush, IPDPageContext* pPage);
     PDGdipPath* CreateGdipGraphicsPath(CPDGraphicsPath* pPath);
     PDGdipRegion* CreateGdipRegion(const CPDRegion2* pRegion);
     PDGdipRegion* CreateGdipRegion(CPDRegionUnit* pUnit);
@@ -80,13 +80,13 @@ public:
     int32_t m_nViewOrgY = 0;
 
 private:
-    PDGdipBrush* CreateGdipLinearGradientBrush(CPDBrush2* pBrush, CPDWbPage* pPage);
-    PDGdipBrush* CreateGdipPathGradientBrush(CPDBrush2* pBrush, CPDWbPage* pPage);
-    PDGdipBrush* CreateGdipTextureBrush(CPDBrush2* pBrush, CPDWbPage* pPage);
+    PDGdipBrush* CreateGdipLinearGradientBrush(CPDBrush2* pBrush, IPDPageContext* pPage);
+    PDGdipBrush* CreateGdipPathGradientBrush(CPDBrush2* pBrush, IPDPageContext* pPage);
+    PDGdipBrush* CreateGdipTextureBrush(CPDBrush2* pBrush, IPDPageContext* pPage);
     void SetCustomLineCap(PDGdipPen* pPen, CPDCustomLineCap* pCap, bool bStart);
     // bArrowsApart: arrow caps are left to StrokeWithArrows.
-    PDGdipPen* BuildPen(const CPDPen2* pPen, CPDWbPage* pPage, bool bArrowsApart);
-    GpStatus StrokeWithArrows(const CPDPen2* pPen, CPDWbPage* pPage, std::vector<GpPoint> pts);
-    GpStatus StrokePathWithArrows(const CPDPen2* pPen, CPDWbPage* pPage, CPDGraphicsPath* pPath);
+    PDGdipPen* BuildPen(const CPDPen2* pPen, IPDPageContext* pPage, bool bArrowsApart);
+    GpStatus StrokeWithArrows(const CPDPen2* pPen, IPDPageContext* pPage, std::vector<GpPoint> pts);
+    GpStatus StrokePathWithArrows(const CPDPen2* pPen, IPDPageContext* pPage, CPDGraphicsPath* pPath);
     static tagPDDecodedBitmap DecodeBitmap(CPDBitmap2* pBitmap);
 };

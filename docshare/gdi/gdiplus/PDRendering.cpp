@@ -2,6 +2,7 @@
 // each request of a drawing record.
 #include "docshare/gdi/gdiplus/PDRendering.h"
 
+#include "docshare/format/data/PDDrawRecords.h"
 #include "docshare/format/data/PDVector.h"
 #include "docshare/gdi/gdiplus/PDDrawing.h"
 #include "docshare/object/PDObjectTable.h"
@@ -33,7 +34,7 @@ private:
 
 }  // namespace
 
-CPDRendering::CPDRendering(PDGraphicContext* pGC, CPDWbPage* pPage)
+CPDRendering::CPDRendering(PDGraphicContext* pGC, IPDPageContext* pPage)
     : m_pGC(pGC), m_pPage(pPage), m_pDrawing(new (std::nothrow) CPDDrawing(pGC))
 {
 }
@@ -44,7 +45,7 @@ void PDDeleteDrawing(CPDDrawing* pDrawing)
 }
 
 bool CPDRendering::DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush,
-                              const CPDMatrix* pMatrix, CPDWbPage* pPage)
+                              const CPDMatrix* pMatrix, IPDPageContext* pPage)
 {
     if (!m_pDrawing || !pVector || (!pPen && !pBrush))
         return false;
@@ -53,7 +54,7 @@ bool CPDRendering::DrawVector(const CPDVector* pVector, const CPDPen2* pPen, con
 }
 
 bool CPDRendering::DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
-                              const CPDMatrix* pMatrix, CPDWbPage* pPage)
+                              const CPDMatrix* pMatrix, IPDPageContext* pPage)
 {
     if (!m_pDrawing || !pRegion)
         return false;
@@ -95,12 +96,12 @@ bool CPDRendering::SetDrawingMode(unsigned char uMode, void* pMode)
     return m_pDrawing->SetDrawingMode(uMode, pMode);
 }
 
-void PDDrawTablesThroughRendering(PDGraphicContext* pGC, CPDWbPage* pPage, CPDObjectTable* const* ppTables,
+void PDDrawTablesThroughRendering(PDGraphicContext* pGC, IPDPageContext* pPage, CPDObjectTable* const* ppTables,
                                   size_t nTables, double xFactor, double yFactor)
 {
     CPDRendering oRendering(pGC, pPage);
     for (size_t i = 0; i < nTables; ++i) {
         if (ppTables[i])
-            ppTables[i]->Draw(oRendering, pGC, xFactor, yFactor, pPage);
+            PDDrawTableThroughRendering(*ppTables[i], oRendering, pGC, xFactor, yFactor, pPage);
     }
 }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "docshare/object/PDObject.h"
-#include "docshare/object/PDRenderingTarget.h"
+#include "docshare/format/data/PDRenderingTarget.h"
 
 #include <cstdint>
 
@@ -18,15 +18,15 @@ void PDDeleteDrawing(CPDDrawing* pDrawing);
 
 class CPDRendering : public IPDRendering {
 public:
-    CPDRendering(PDGraphicContext* pGC, CPDWbPage* pPage);
+    CPDRendering(PDGraphicContext* pGC, IPDPageContext* pPage);
     ~CPDRendering() override { PDDeleteDrawing(m_pDrawing); }
     CPDRendering(const CPDRendering&) = delete;
     CPDRendering& operator=(const CPDRendering&) = delete;
 
     bool DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush, const CPDMatrix* pMatrix,
-                    CPDWbPage* pPage) override;
+                    IPDPageContext* pPage) override;
     bool DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
-                    const CPDMatrix* pMatrix, CPDWbPage* pPage) override;
+                    const CPDMatrix* pMatrix, IPDPageContext* pPage) override;
     bool DrawClip(unsigned char uAction, const CPDRegion2* pRegion, const tagPDPoint& offset,
                   const CPDMatrix* pMatrix) override;
     bool DrawImage(const CPDBitmap2* pBitmap, const CPDMatrix* pMatrix, const tagPDPoint& UpperLeftPos,
@@ -35,7 +35,7 @@ public:
     bool SetDrawingMode(unsigned char uMode, void* pMode) override;
 
     PDGraphicContext* m_pGC;
-    CPDWbPage* m_pPage;
+    IPDPageContext* m_pPage;
     CPDDrawing* m_pDrawing = nullptr;
 };
 
@@ -43,5 +43,5 @@ public:
 // rendering context over the graphic context and the page, each object with
 // the shape's zoom factors: the tables drawer that the document model's
 // general shapes call once it is installed (`PDSetTablesDrawer`).
-void PDDrawTablesThroughRendering(PDGraphicContext* pGC, CPDWbPage* pPage, CPDObjectTable* const* ppTables,
+void PDDrawTablesThroughRendering(PDGraphicContext* pGC, IPDPageContext* pPage, CPDObjectTable* const* ppTables,
                                   size_t nTables, double xFactor, double yFactor);

@@ -6,6 +6,7 @@
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +74,7 @@ void BM_ReadWriteFormats(benchmark::State& state)
         out.Reserve(static_cast<DWORD>(bytes.size()));
         int nDone = 0;
         while (in.Remaining() > 0) {
-            std::unique_ptr<CPDIDObject> p(CPDIDObject::CreateObject(in, *pDoc, PD_POLICY_CURRENT, nullptr));
+            std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateObject(in, *pDoc, PD_POLICY_CURRENT, nullptr));
             if (!p || !p->SerializeFromArchive(in, PD_POLICY_CURRENT, nullptr) ||
                 !p->SerializeToArchive(out, PD_POLICY_CURRENT))
                 break;

@@ -6,6 +6,7 @@
 #include "docshare/model/PDDrawOp.h"
 #include "docshare/object/PDUnrecog.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,7 @@ void BM_ReadRecords(benchmark::State& state)
         CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
         int nRead = 0;
         while (ar.Remaining() > 0) {
-            std::unique_ptr<CPDIDObject> p(CPDIDObject::CreateObject(ar, *pDoc, PD_POLICY_CURRENT, nullptr));
+            std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateObject(ar, *pDoc, PD_POLICY_CURRENT, nullptr));
             if (!p || !p->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr))
                 break;
             ++nRead;

@@ -7,6 +7,7 @@
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rec.insert(rec.end(), body.begin(), body.end());
 
     CPDMemArchive ar(rec.data(), static_cast<DWORD>(rec.size()), 0);
-    std::unique_ptr<CPDIDObject> p(CPDIDObject::CreateObject(ar, *pDoc, PD_POLICY_DOCUMENT, nullptr));
+    std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateObject(ar, *pDoc, PD_POLICY_DOCUMENT, nullptr));
     if (!p || p->GetObjectType() != nType)
         abort();
     const bool bRead = p->SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr);

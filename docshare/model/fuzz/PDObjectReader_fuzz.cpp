@@ -6,6 +6,7 @@
 #include "docshare/object/PDObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool bEarly = CPDObjectHeader::IsEarlyLayout(*pDoc, nPolicy);
     while (ar.Remaining() > 0 && objects.size() < 64) {
         const int32_t nStart = ar.Tell();
-        std::unique_ptr<CPDIDObject> p(CPDIDObject::CreateObject(ar, *pDoc, nPolicy, &page));
+        std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateObject(ar, *pDoc, nPolicy, &page));
         if (ar.Tell() != nStart)
             abort();
         if (!p || !p->SerializeFromArchive(ar, nPolicy, &page))
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!first.empty()) {
             std::vector<uint8_t> copy(first);
             CPDMemArchive again(copy.data(), static_cast<DWORD>(copy.size()), 0);
-            std::unique_ptr<CPDIDObject> q(CPDIDObject::CreateObject(again, *pDoc, nPolicy, &page));
+            std::unique_ptr<CPDIDObject> q(CPDObjectFactory::CreateObject(again, *pDoc, nPolicy, &page));
             if (!q || !q->SerializeFromArchive(again, nPolicy, &page) || PDTestWriteObject(*q, nPolicy) != first)
                 abort();
         }

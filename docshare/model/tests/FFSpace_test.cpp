@@ -128,13 +128,11 @@ TEST_F(FontSpaceTest, MetricsFollowTheFaceAndTheDocumentType)
     EXPECT_EQ(m.nHeight, 40);
     EXPECT_EQ(m.nInternalLeading, 0);
 
-    // A negative height adds the internal leading to the ascent; a "ppt"
-    // document halves the line thicknesses.
+    // A negative height adds the internal leading to the ascent; the space
+    // of a "ppt" document halves the line thicknesses.
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
     pDoc->SetOriginalDocType(L"ppt");
-    PDAppDouble app;
-    app.m_pActiveDoc = pDoc.get();
-    PDGlobal::SetApp(&app);
+    m_space.SetDoc(pDoc.get());
     FFFontDesc_t big = Desc(L"Sans", -200);
     ASSERT_EQ(m_space.FFSelectFont(&big), 0);
     const FFLogFontInfo_t n = m_space.GetTextInfo();

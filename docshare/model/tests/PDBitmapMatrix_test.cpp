@@ -19,7 +19,7 @@ namespace {
 // The body the object writes (without a document no header goes before it).
 std::string BodyHex(CPDDataObject& obj)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDMemArchive out;
     EXPECT_EQ(obj.GetPDDocument(), nullptr);
     EXPECT_TRUE(obj.Do_Write(out, doc));
@@ -30,7 +30,7 @@ void ReadBodyHex(CPDDataObject& obj, const std::string& hex)
 {
     std::vector<uint8_t> bytes = OXTestUnhex(hex);
     CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     EXPECT_TRUE(obj.Do_Read(ar, doc, static_cast<DWORD>(bytes.size()), nullptr));
     EXPECT_LE(ar.Tell(), static_cast<int32_t>(bytes.size()));
 }

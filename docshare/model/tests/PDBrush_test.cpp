@@ -20,7 +20,7 @@ namespace {
 
 std::string BrushBody(CPDBrush2& b, bool* pOk = nullptr)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDMemArchive out;
     const bool bOk = b.Do_Write(out, doc);
     if (pOk)
@@ -32,7 +32,7 @@ void ReadBrush(CPDBrush2& b, const std::string& hex)
 {
     std::vector<uint8_t> bytes = OXTestUnhex(hex);
     CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     b.Do_Read(ar, doc, static_cast<DWORD>(bytes.size()), nullptr);
     EXPECT_EQ(ar.Tell(), static_cast<int32_t>(bytes.size())) << hex;
 }
@@ -132,7 +132,7 @@ TEST(PDBrush, GradientFlagSetters)
     EXPECT_FALSE(linear.IsThereInterpColors());
 
     // Flag 0: flag, wrap mode, two points, two colours and nothing more.
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDLinearGradientBrush plain;
     plain.SetStartPoint({1, 1});
     plain.SetEndPoint({2, 2});
@@ -161,7 +161,7 @@ TEST(PDBrush, GradientFlagSetters)
 
 TEST(PDBrush, DamagedCountsReadEmpty)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     for (const char* hex : {"fffffffff0", "8f80808000", "0a01020304"}) {
         std::vector<uint8_t> bytes = OXTestUnhex(hex);
         CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
@@ -250,7 +250,7 @@ TEST(PDBrush, GradientsThroughTheFactory)
 
     // Three colours, no parts, no matrix: the count byte, twelve colour
     // bytes and the path follow the centre.
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDMemArchive body;
     pPathGrad->SerializeToArchive(body, doc);
     EXPECT_EQ(OXTestHex(body.GetBuffer() + 8, 13), "03" "01020304" "05060708" "090a0b0c");

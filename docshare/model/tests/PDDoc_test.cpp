@@ -36,7 +36,7 @@ public:
 // A document that records the commands its own handler gets.
 class CRecordingDoc : public CPDDoc {
 public:
-    CRecordingDoc() : CPDDoc(nullptr) {}
+    CRecordingDoc() : CPDDoc() {}
     bool HandleCommand(int nCmd, LPARAM) override
     {
         m_commands.push_back(nCmd);
@@ -48,14 +48,14 @@ public:
 TEST(PDDoc, IdsFollowTheModuleCounter)
 {
     CPDDoc::SetInitialDocNumber(40);
-    CPDDoc a(nullptr);
-    CPDDoc b(nullptr);
+    CPDDoc a;
+    CPDDoc b;
     EXPECT_EQ(a.GetDocID(), 41u);
     EXPECT_EQ(b.GetDocID(), 42u);
     CPDDoc::SetInitialDocNumber(0x80000000u);
     EXPECT_EQ(CPDDoc::s_dwDocIndex, 0u);
     CPDDoc::SetInitialDocNumber(2);
-    CPDDoc third(nullptr);
+    CPDDoc third;
     EXPECT_EQ(third.FormDocID(0x10005), 0x30005u);
     EXPECT_EQ(CPDDoc::GetDocIndex(0x30005), 3u);
     EXPECT_EQ(third.GetVersion(), 0);
@@ -64,7 +64,7 @@ TEST(PDDoc, IdsFollowTheModuleCounter)
 
 TEST(PDDoc, TabTitleKeepsTwoHundredCharacters)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     EXPECT_FALSE(doc.SetTabTitle(nullptr));
     const std::wstring longTitle(250, L'T');
     EXPECT_TRUE(doc.SetTabTitle(longTitle.c_str()));
@@ -113,7 +113,7 @@ TEST(PDDoc, ViewsNoticesAndCommands)
 
 TEST(PDDoc, SharingState)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     EXPECT_TRUE(doc.IsEnableDoc());
     EXPECT_TRUE(doc.IsVisibleDoc());
     EXPECT_FALSE(doc.EnableDoc(1));

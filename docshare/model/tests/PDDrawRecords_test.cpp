@@ -22,7 +22,7 @@ namespace {
 
 std::string RecordBody(CPDIDObject& rec)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDMemArchive out;
     EXPECT_TRUE(rec.Do_Write(out, doc));
     return OXTestHex(out.GetBuffer(), out.GetArchiveSize());

@@ -8,6 +8,7 @@
 #include "docshare/object/PDResource.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/common/pdcommon/OXMemory.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <sys/stat.h>
 
@@ -162,7 +163,7 @@ CPDIDObject* PDTestReadObject(CPDDocument& oDoc, const std::vector<uint8_t>& byt
 {
     std::vector<uint8_t> copy(bytes);
     CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
-    CPDIDObject* pObject = CPDIDObject::CreateObject(ar, oDoc, nPolicy, nullptr);
+    CPDIDObject* pObject = CPDObjectFactory::CreateObject(ar, oDoc, nPolicy, nullptr);
     if (!pObject)
         return nullptr;
     if (ar.Tell() != 0 || !pObject->SerializeFromArchive(ar, nPolicy, nullptr)) {

@@ -12,6 +12,7 @@
 
 class CPDBrush;
 class CPDBitmap;
+class CPDWbPage;
 class CPDPen;
 class CPDRegion;
 

@@ -10,6 +10,7 @@
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST_F(PDObjectFactoryTest, ClassesByCode)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.code);
-        std::unique_ptr<CPDIDObject> p(CPDIDObject::CreateIDObject(*m_pDoc, c.code, 0, 0, nullptr));
+        std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateIDObject(*m_pDoc, c.code, 0, 0, nullptr));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(typeid(*p), c.type);
         EXPECT_EQ(p->GetPDDocument(), m_pDoc.get());
@@ -79,7 +80,7 @@ TEST_F(PDObjectFactoryTest, ClassesByCode)
         EXPECT_EQ(p->IsUnknownObject(), c.type == typeid(CPDUnknownObject));
     }
     for (uint16_t code : {13, 44, 45, 46, 49, 94, 95})
-        EXPECT_EQ(CPDIDObject::CreateIDObject(*m_pDoc, code, 0, 0, nullptr), nullptr) << code;
+        EXPECT_EQ(CPDObjectFactory::CreateIDObject(*m_pDoc, code, 0, 0, nullptr), nullptr) << code;
 }
 
 // A higher layer's class reaches the factory through its maker, for codes
@@ -87,13 +88,13 @@ TEST_F(PDObjectFactoryTest, ClassesByCode)
 TEST_F(PDObjectFactoryTest, RegisteredMakersServeCodesWithoutAClass)
 {
     struct Registered : CPDCarriedObject {};
-    CPDIDObject::RegisterObjectMaker(130, []() -> CPDIDObject* { return new Registered; });
-    CPDIDObject::RegisterObjectMaker(48, []() -> CPDIDObject* { return new Registered; });
-    std::unique_ptr<CPDIDObject> pRegistered(CPDIDObject::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
-    std::unique_ptr<CPDIDObject> pString(CPDIDObject::CreateIDObject(*m_pDoc, 48, 0, 0, nullptr));
-    CPDIDObject::RegisterObjectMaker(130, nullptr);
-    CPDIDObject::RegisterObjectMaker(48, nullptr);
-    std::unique_ptr<CPDIDObject> pAfter(CPDIDObject::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
+    CPDObjectFactory::RegisterObjectMaker(130, []() -> CPDIDObject* { return new Registered; });
+    CPDObjectFactory::RegisterObjectMaker(48, []() -> CPDIDObject* { return new Registered; });
+    std::unique_ptr<CPDIDObject> pRegistered(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
+    std::unique_ptr<CPDIDObject> pString(CPDObjectFactory::CreateIDObject(*m_pDoc, 48, 0, 0, nullptr));
+    CPDObjectFactory::RegisterObjectMaker(130, nullptr);
+    CPDObjectFactory::RegisterObjectMaker(48, nullptr);
+    std::unique_ptr<CPDIDObject> pAfter(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
     EXPECT_EQ(typeid(*pRegistered), typeid(Registered));
     EXPECT_EQ(pRegistered->GetPDDocument(), m_pDoc.get());
     EXPECT_EQ(typeid(*pString), typeid(CPDStringObject));
@@ -118,7 +119,7 @@ TEST_F(PDObjectFactoryTest, ShapeClassesByShapeAndAutoshapeType)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << int(c.shape) << "/" << int(c.autoShape));
-        std::unique_ptr<CPDIDObject> p(CPDIDObject::CreateIDObject(*m_pDoc, 81, c.shape, c.autoShape, nullptr));
+        std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateIDObject(*m_pDoc, 81, c.shape, c.autoShape, nullptr));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(typeid(*p), c.type);
     }
@@ -145,7 +146,7 @@ TEST_F(PDObjectFactoryTest, AutoshapeTypeIsReadFromTheRecordInBothLayouts)
     early[2] = static_cast<uint8_t>(early.size());
     std::vector<uint8_t> copy(early);
     CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
-    std::unique_ptr<CPDIDObject> p(CPDIDObject::CreateObject(ar, *m_pDoc, PD_POLICY_EARLY, nullptr));
+    std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateObject(ar, *m_pDoc, PD_POLICY_EARLY, nullptr));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(typeid(*p), typeid(CPDShapeAutoPolyline));
     EXPECT_EQ(ar.Tell(), 0);
@@ -178,7 +179,7 @@ TEST_F(PDObjectFactoryTest, RecordsWithoutAClassOfTheirOwnRewriteByteIdentical)
         }
     }
     // Such records cannot travel in the early layout.
-    std::unique_ptr<CPDIDObject> p(CPDIDObject::CreateIDObject(*m_pDoc, 14, 0, 0, nullptr));
+    std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateIDObject(*m_pDoc, 14, 0, 0, nullptr));
     EXPECT_TRUE(PDTestWriteObject(*p, PD_POLICY_EARLY).empty());
     const Bytes early = {14, 0x00, 4, 1};
     EXPECT_EQ(PDTestReadObject(*m_pDoc, early, PD_POLICY_EARLY), nullptr);
@@ -188,23 +189,23 @@ TEST_F(PDObjectFactoryTest, CodeWithoutObjectGivesNullAndLeavesTheArchive)
 {
     Bytes bytes = Record(13, {1, 2, 3});
     CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-    EXPECT_EQ(CPDIDObject::CreateObject(ar, *m_pDoc, PD_POLICY_CURRENT, nullptr), nullptr);
+    EXPECT_EQ(CPDObjectFactory::CreateObject(ar, *m_pDoc, PD_POLICY_CURRENT, nullptr), nullptr);
     EXPECT_EQ(ar.Tell(), 0);
 }
 
 TEST_F(PDObjectFactoryTest, OlderFactoryKnowsFewerCodesAndNoPlaceholders)
 {
-    std::unique_ptr<CPDObject> pPath(CreateObject(1, 0, 0));
+    std::unique_ptr<CPDObject> pPath(CPDObjectFactory::CreateObject(1, 0, 0));
     EXPECT_NE(dynamic_cast<CPDPath*>(pPath.get()), nullptr);
-    std::unique_ptr<CPDObject> pSound(CreateObject(88, 0, 0));
+    std::unique_ptr<CPDObject> pSound(CPDObjectFactory::CreateObject(88, 0, 0));
     EXPECT_NE(dynamic_cast<CPDSound*>(pSound.get()), nullptr);
-    std::unique_ptr<CPDObject> pShape(CreateObject(81, 1, 201));
+    std::unique_ptr<CPDObject> pShape(CPDObjectFactory::CreateObject(81, 1, 201));
     EXPECT_NE(dynamic_cast<CPDShapeAutoPolyline*>(pShape.get()), nullptr);
     for (uint8_t code : {0, 7, 12, 39, 50, 98, 128, 191, 14, 49})
-        EXPECT_EQ(CreateObject(code, 0, 0), nullptr) << int(code);
-    EXPECT_EQ(CreateObject(81, 1, 225), nullptr);
-    EXPECT_EQ(CreateObject(81, 1, 150), nullptr);
-    EXPECT_EQ(CreateObject(81, 2, 0), nullptr);
+        EXPECT_EQ(CPDObjectFactory::CreateObject(code, 0, 0), nullptr) << int(code);
+    EXPECT_EQ(CPDObjectFactory::CreateObject(81, 1, 225), nullptr);
+    EXPECT_EQ(CPDObjectFactory::CreateObject(81, 1, 150), nullptr);
+    EXPECT_EQ(CPDObjectFactory::CreateObject(81, 2, 0), nullptr);
 }
 
 TEST(PDLargeObject, TypeBitsAndComparison)

@@ -150,7 +150,7 @@ TEST_F(PDObjectTest, ReadersRefuseRecordsThatDoNotFit)
 class CGreedyObject : public CPDIDObject {
 public:
     using CPDIDObject::Do_Read;
-    bool Do_Read(CPDArchive& ar, CPDDoc&, DWORD, CPDWbPage*) override
+    bool Do_Read(CPDArchive& ar, CPDDoc&, DWORD, IPDPageContext*) override
     {
         uint32_t n = 0;
         ar >> n;
@@ -172,7 +172,7 @@ TEST_F(PDObjectTest, BodyReaderThatOverrunsIsAbandonedAtTheRecordEnd)
 class CFailingObject : public CPDIDObject {
 public:
     using CPDIDObject::Do_Read;
-    bool Do_Read(CPDArchive&, CPDDoc&, DWORD, CPDWbPage*) override { return false; }
+    bool Do_Read(CPDArchive&, CPDDoc&, DWORD, IPDPageContext*) override { return false; }
 };
 
 TEST_F(PDObjectTest, FailuresAreNamedInTheModuleTrace)

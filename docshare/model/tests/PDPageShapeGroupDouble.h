@@ -25,7 +25,7 @@ public:
     uint16_t GetZOrderPosition() override { return m_zpos; }
     void Draw(PDGraphicContext* pGC, uint8_t, CPDWbPage*) override { Draw(pGC, nullptr); }
     // Fills its bounds (device pixels) with its colour when it has one.
-    void Draw(PDGraphicContext* pGC, CPDWbPage*) override
+    void Draw(PDGraphicContext* pGC, IPDPageContext*) override
     {
         ++m_draws;
         if (m_fill) {

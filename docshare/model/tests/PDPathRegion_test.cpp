@@ -19,7 +19,7 @@ namespace {
 
 std::string PathDataHex(CPDPathData& data, uint8_t nMethod)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDMemArchive ar;
     data.m_uEncodingMethod = nMethod;
     data.SerializeToArchive(ar, doc);
@@ -32,7 +32,7 @@ bool ReadPathHex(CPDPathData& data, const std::string& hex, uint8_t nMethod, int
 {
     std::vector<uint8_t> bytes = OXTestUnhex(hex);
     CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     data.m_uEncodingMethod = nMethod;
     const bool bOk = data.SerializeFromArchive(ar, doc);
     if (pUsed)
@@ -90,7 +90,7 @@ TEST(PDPathRegion, RunsCoordinatesAndFarValues)
     SetPath(big, all, std::vector<uint8_t>(all.size(), 1));
     const std::vector<uint8_t> bytes = OXTestUnhex(PathDataHex(big, PD_PATH_RLE));
     CPDPathData back;
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDMemArchive ar(const_cast<uint8_t*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0);
     back.m_uEncodingMethod = PD_PATH_RLE;
     EXPECT_TRUE(back.SerializeFromArchive(ar, doc));
@@ -215,7 +215,7 @@ TEST(PDPathRegion, PathFlagsAndCodings)
     path.SetEncodingMethod(0);
     EXPECT_EQ(path.GetEncodingMethod(), 1);
     path.SetFillMode(1);
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
 
     // Without data: an empty part, as announced.
     CPDMemArchive none;

@@ -20,7 +20,7 @@ namespace {
 template <typename T>
 std::string PartHex(T& part)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDMemArchive out;
     part.SerializeToArchive(out, doc);
     return OXTestHex(out.GetBuffer(), out.GetArchiveSize());
@@ -28,7 +28,7 @@ std::string PartHex(T& part)
 
 std::string PenBody(CPDPen2& pen)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDMemArchive out;
     EXPECT_TRUE(pen.Do_Write(out, doc));
     return OXTestHex(out.GetBuffer(), out.GetArchiveSize());
@@ -110,7 +110,7 @@ TEST(PDPen, WorkedBodies)
     EXPECT_EQ(bytes.size(), 2u + 1200u);
     EXPECT_EQ(compound.GetSerializeSize(), bytes.size());
     CPDMemArchive in(const_cast<uint8_t*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0);
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDCompound back;
     back.SerializeFromArchive(in, doc);
     EXPECT_TRUE(back.Compare(&compound));
@@ -147,7 +147,7 @@ TEST(PDPen, ComparisonRulesAndDroppedParts)
     for (const char* hex : {"fffffffff0", "8f80808000", "0a00000000"}) {
         std::vector<uint8_t> bytes = OXTestUnhex(hex);
         CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-        CPDDoc doc(nullptr);
+        CPDDoc doc;
         CPDCustomDash dash;
         dash.SerializeFromArchive(in, doc);
         EXPECT_EQ(dash.GetPatternsCount(), 0u) << hex;

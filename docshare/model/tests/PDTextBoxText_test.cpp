@@ -27,10 +27,10 @@ public:
     {
         SetObjectType(5);
     }
-    const uint32_t* GetString(CPDWbPage*) override { return m_aChars.empty() ? nullptr : m_aChars.data(); }
+    const uint32_t* GetString(IPDPageContext*) override { return m_aChars.empty() ? nullptr : m_aChars.data(); }
     DWORD GetCharCount() override { return static_cast<DWORD>(m_aChars.size()); }
     tagPDRect GetBoundRect() override { return m_rect; }
-    int32_t GetTextExtent(DWORD n, CPDWbPage*) override { return 50 * static_cast<int32_t>(n); }
+    int32_t GetTextExtent(DWORD n, IPDPageContext*) override { return 50 * static_cast<int32_t>(n); }
     bool IsItalic() override { return false; }
     bool IsVertical() override { return false; }
     void Draw(void*, DWORD nFirst, DWORD nCount) override { m_pLog->push_back(m_strText.substr(nFirst, nCount)); }

@@ -19,13 +19,13 @@ namespace {
 // A document whose text runs are bare identified objects.
 class CTextRunDocument : public CPDDoc {
 public:
-    CTextRunDocument() : CPDDoc(nullptr) {}
+    CTextRunDocument() : CPDDoc() {}
     CPDIDObject* CreateTextObject() override { return new CPDIDObject; }
 };
 
 std::string VectorBody(CPDVector& v)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDMemArchive out;
     EXPECT_TRUE(v.Do_Write(out, doc));
     return OXTestHex(out.GetBuffer(), out.GetArchiveSize());

@@ -269,7 +269,7 @@ TEST(PDRvnPlayer, ClearEmptiesTreeAndView)
     Rotations(f);
     f.player.Initialize(f.view);
     f.view.docs = {kFakeDoc};
-    // What the viewer sends is kept until the next tick only.
+    // What the viewer sends is dropped: a replay has no peer.
     const uint8_t pdu[] = {1, 2, 3};
     EXPECT_TRUE(f.player.OnReceivePdu(pdu, 3, 0, 7));
     EXPECT_TRUE(f.player.OnReceivePdu(nullptr, 0, 0, 7));

@@ -98,11 +98,11 @@ class AutoTimeLine : public CPDPageTimeLine {
 public:
     void SetPDWbPage(CPDWbPage*) override {}
     bool InitializeObject(CPDDocument&) override { return true; }
-    CPDSequence* GetSequenceTriggeredBy(DWORD) const override { return nullptr; }
+    IPDInteractiveSequence* GetSequenceTriggeredBy(DWORD) const override { return nullptr; }
     bool OnTimer(tagPDRect*) override { return true; }
     bool OnForwardOne(tagPDRect*) override { return true; }
     bool OnBackwardOne(tagPDRect*) override { return true; }
-    bool OnShapeTrigger(tagPDRect*, CPDSequence*) override { return true; }
+    bool OnShapeTrigger(tagPDRect*, IPDInteractiveSequence*) override { return true; }
     bool OnFlushAll(tagPDRect*) override { return true; }
     bool OnAnimEventReceive(uint8_t, void*, tagPDRect*, uint32_t) override { return false; }
     void RestoreAnimContext(CPDAnimContext*, tagPDRect*) override {}

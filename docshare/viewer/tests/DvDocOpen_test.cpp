@@ -3,6 +3,7 @@
 // checks, and office files converted by the shipped helpers over
 // LibreOffice into JPEG pages under a private Xvfb.
 #include <gtest/gtest.h>
+#include "docshare/model/PDNotices.h"
 #include "docshare/viewer/tests/OfficeTestHome.h"
 
 #include "docshare/common/image/PDImageEngine.h"
@@ -98,7 +99,7 @@ class CloseCountView : public CPDView {
 public:
     int OnDocNotify(WPARAM wParam, LPARAM) override
     {
-        if (wParam == DV_NOTIFY_CLOSE_DOC)
+        if (wParam == PD_NOTIFY_CLOSE_DOCUMENT)
             ++closes;
         return 0;
     }

@@ -168,7 +168,7 @@ TEST(CDvPalette, TheDefaultTable)
 class CommandDoc : public CPDDoc {
 public:
     CommandDoc(std::vector<std::string>& log, const char* name, int nTakes)
-        : CPDDoc(nullptr), m_log(log), m_name(name), m_nTakes(nTakes)
+        : CPDDoc(), m_log(log), m_name(name), m_nTakes(nTakes)
     {
     }
     bool HandleCommand(int nCmd, LPARAM) override
@@ -343,7 +343,7 @@ TEST(DvNotices, DocumentState)
 {
     DvSetUiNotify([](int code, int n, uint8_t* p) { Notices().push_back({code, Bytes(p, p + n)}); });
     Notices().clear();
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     EXPECT_TRUE(SendGlobalCallbackDocState(doc));
     doc.VisibleDoc(0);
     SendGlobalCallbackDocState(doc);

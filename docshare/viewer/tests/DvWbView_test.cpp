@@ -24,6 +24,7 @@
 #include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/tests/DvOnePageDocument.h"
 #include "docshare/viewer/tests/DvActionPayload.h"
+#include "docshare/model/PDObjectFactory.h"
 
 #include <X11/keysym.h>
 
@@ -568,7 +569,7 @@ TEST_F(DvWbViewTest, TimersGoWithTheViewAndTheAnimationTimerIsPolled)
 TEST_F(DvWbViewTest, TimelineFramesRunOnThePageViewsTimer)
 {
     DvAnimStartUp();
-    std::unique_ptr<CPDIDObject> pMade(CPDIDObject::CreateIDObject(m_doc, PD_OBJ_TIMELINE, 0, 0, m_page));
+    std::unique_ptr<CPDIDObject> pMade(CPDObjectFactory::CreateIDObject(m_doc, PD_OBJ_TIMELINE, 0, 0, m_page));
     EXPECT_NE(nullptr, dynamic_cast<CPDTimeLine*>(pMade.get()));
     pMade.reset();
 

@@ -40,7 +40,7 @@ void Write(benchmark::State& state, uint8_t nMethod)
 {
     CPDPathData& data = TracedPath();
     data.m_uEncodingMethod = nMethod;
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     DWORD nBytes = 0;
     for (auto _ : state) {
         CPDMemArchive ar;
@@ -56,7 +56,7 @@ void Read(benchmark::State& state, uint8_t nMethod)
 {
     CPDPathData& data = TracedPath();
     data.m_uEncodingMethod = nMethod;
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDMemArchive written;
     data.SerializeToArchive(written, doc);
     for (auto _ : state) {

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    static CPDDoc doc(nullptr);
+    static CPDDoc doc;
     std::vector<uint8_t> bytes(data + 1, data + size);
     CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
     switch (data[0] % 4) {

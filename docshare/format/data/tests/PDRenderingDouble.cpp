@@ -10,7 +10,7 @@ PDRenderCall& CPDTestRendering::Record(const char* name)
 }
 
 bool CPDTestRendering::DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush,
-                              const CPDMatrix* pMatrix, CPDWbPage* pPage)
+                              const CPDMatrix* pMatrix, IPDPageContext* pPage)
 {
     PDRenderCall& c = Record("DrawVector");
     c.pObject = pVector;
@@ -22,7 +22,7 @@ bool CPDTestRendering::DrawVector(const CPDVector* pVector, const CPDPen2* pPen,
 }
 
 bool CPDTestRendering::DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
-                              const CPDMatrix* pMatrix, CPDWbPage* pPage)
+                              const CPDMatrix* pMatrix, IPDPageContext* pPage)
 {
     PDRenderCall& c = Record("DrawRegion");
     c.action = uAction;

@@ -2,7 +2,7 @@
 // request is kept with its arguments and answers true.
 #pragma once
 
-#include "docshare/object/PDRenderingTarget.h"
+#include "docshare/format/data/PDRenderingTarget.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@ struct PDRenderCall {
     const void* pPen = nullptr;
     const void* pBrush = nullptr;
     const void* pMatrix = nullptr;
-    CPDWbPage* pPage = nullptr;
+    IPDPageContext* pPage = nullptr;
     uint8_t action = 0;
     tagPDPoint points[3] = {};       // image corners; the clip offset in [0]
     tagPDPoint orgPosition = {};
@@ -28,9 +28,9 @@ struct PDRenderCall {
 class CPDTestRendering : public IPDRendering {
 public:
     bool DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush, const CPDMatrix* pMatrix,
-                    CPDWbPage* pPage) override;
+                    IPDPageContext* pPage) override;
     bool DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
-                    const CPDMatrix* pMatrix, CPDWbPage* pPage) override;
+                    const CPDMatrix* pMatrix, IPDPageContext* pPage) override;
     bool DrawClip(unsigned char uAction, const CPDRegion2* pRegion, const tagPDPoint& offset,
                   const CPDMatrix* pMatrix) override;
     bool DrawImage(const CPDBitmap2* pBitmap, const CPDMatrix* pMatrix, const tagPDPoint& UpperLeftPos,

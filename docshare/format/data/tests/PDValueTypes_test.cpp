@@ -104,7 +104,7 @@ TEST(PDValueTypes, CompactSignedExamplesAndClamp)
 
 TEST(PDValueTypes, PointPolygonVariantExamples)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     tagPDPoint pt = {1000, 2000};
     EXPECT_EQ(HexOf([&](CPDArchive& ar) { CPDPoint(pt).SerializeToArchive(ar, doc); }), "87688768");
 
@@ -154,7 +154,7 @@ TEST(PDValueTypes, AgreesWithPythonCodec)
     };
     std::ostringstream cases;
     std::vector<std::string> ours;
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     for (int i = 0; i < 500; ++i) {
         const uint32_t u = any32();
         cases << "u " << u << "\n";
@@ -243,7 +243,7 @@ TEST(PDValueTypes, AgreesWithPythonCodec)
 TEST(PDValueTypes, SeededRoundTrips)
 {
     std::mt19937 rng(7500);
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     auto coord = [&]() { return static_cast<int32_t>(rng() % 200001) - 100000; };
     auto pts = [&](std::vector<tagPDPoint>& v) {
         v.resize(rng() % 20);
@@ -335,7 +335,7 @@ TEST(PDValueTypes, SeededRoundTrips)
 // both kinds of value read back whole and write the same bytes again.
 TEST(PDValueTypes, StepsBeyondTheCompactRangeAndWrapping)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     const int32_t kTop = PD_COMPACT_MAX;
     auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
     // Points from (0, 0) by n equal steps, added with 32-bit wrap.
@@ -393,7 +393,7 @@ TEST(PDValueTypes, StepsBeyondTheCompactRangeAndWrapping)
 
 TEST(PDValueTypes, ColourTableLimitsAndEquality)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     std::vector<tagPDColor> colours(256, tagPDColor{1, 2, 3});
     CPDColorTable table;
     EXPECT_FALSE(table.SetColors(256, colours.data()));
@@ -414,7 +414,7 @@ TEST(PDValueTypes, ColourTableLimitsAndEquality)
 // past the archive.
 TEST(PDValueTypes, DamagedListsReadEmpty)
 {
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     const char* damaged[] = {
         "01fffffffff0",        // 4 billion points
         "0188808080000000",    // 2^28 points, a few bytes
@@ -444,7 +444,7 @@ TEST(PDValueTypes, TypeConverterAndFlag)
     EXPECT_EQ(CPDTypeConverter::ShortToByte(0x1234), 0x34);
     EXPECT_EQ(CPDTypeConverter::ByteToShort(0x80), -128);
     EXPECT_EQ(CPDTypeConverter::ByteToShort(0x7F), 127);
-    CPDDoc doc(nullptr);
+    CPDDoc doc;
     CPDObjectFlag flag;
     flag.SetFlag(5);
     CPDMemArchive ar;

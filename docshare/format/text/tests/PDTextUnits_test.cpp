@@ -16,10 +16,10 @@ public:
         : m_aChars(s.begin(), s.end()), m_rect(rect), m_bItalic(bItalic), m_bVertical(bVertical)
     {
     }
-    const uint32_t* GetString(CPDWbPage*) override { return m_aChars.empty() ? nullptr : m_aChars.data(); }
+    const uint32_t* GetString(IPDPageContext*) override { return m_aChars.empty() ? nullptr : m_aChars.data(); }
     DWORD GetCharCount() override { return static_cast<DWORD>(m_aChars.size()); }
     tagPDRect GetBoundRect() override { return m_rect; }
-    int32_t GetTextExtent(DWORD n, CPDWbPage*) override { return 50 * static_cast<int32_t>(n); }
+    int32_t GetTextExtent(DWORD n, IPDPageContext*) override { return 50 * static_cast<int32_t>(n); }
     bool IsItalic() override { return m_bItalic; }
     bool IsVertical() override { return m_bVertical; }
     void Draw(void*, DWORD nFirst, DWORD nCount) override

@@ -1,5 +1,5 @@
 // The per-part animation state and the reveal masks.
-#include "docshare/format/text/PDAnimPartState.h"
+#include "docshare/model/PDAnimPartState.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
 

@@ -18,10 +18,10 @@ public:
 
     // Strokes (pen) and/or fills (brush) one vector.
     virtual bool DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush,
-                            const CPDMatrix* pMatrix, CPDWbPage* pPage) = 0;
+                            const CPDMatrix* pMatrix, IPDPageContext* pPage) = 0;
     // Fills the region with the brush (action 0).
     virtual bool DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
-                            const CPDMatrix* pMatrix, CPDWbPage* pPage) = 0;
+                            const CPDMatrix* pMatrix, IPDPageContext* pPage) = 0;
     // Actions 0 to 5 leave the clip as it is; 6 resets it, 7 moves it by
     // the offset.
     virtual bool DrawClip(unsigned char uAction, const CPDRegion2* pRegion, const tagPDPoint& offset,
