@@ -290,7 +290,10 @@ int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, ui
     const int W = w & ~1, H = h & ~1;
     if (W < 2 || H < 2)
         return -1;
-    const bool again = qwPicture && qwPicture == m_qwI420Picture && W == m_iI420Width && H == m_iI420Height;
+    const bool again = qwPicture && qwPicture == m_qwLastPicture && w == m_iLastWidth && h == m_iLastHeight;
+    // Set again once the frame is written or taken: a frame that is not is
+    // no picture to repeat.
+    m_qwLastPicture = 0;
     MvxFrameFlag flag;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -306,15 +309,33 @@ int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, ui
         // its changes): written here, they cost no encoding.
         if (again && open && m_Repeats.SinceKey() < kKeyInterval && m_Repeats.Repeat(m_aOut)) {
             WritePictureLocked(m_aOut.data(), uint32_t(m_aOut.size()), ts);
+            m_qwLastPicture = qwPicture;
             return 0;
         }
         // A key frame to begin every pair, and as often as the encoder
         // would give one if it had taken every frame.
         flag = (!open || m_Repeats.SinceKey() >= kKeyInterval) ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING;
     }
-    // The engine converts the top-left even part of a picture; converted
-    // here, a picture shown again is not converted again.
-    if (!again) {
+    auto taken = [&](int32_t result) {
+        if (result == 0) {
+            m_qwLastPicture = qwPicture;
+            m_iLastWidth = w;
+            m_iLastHeight = h;
+        }
+        return result;
+    };
+    // The engine takes packed rows of a multiple of 4 bytes as they are and
+    // hands its own conversion on to the encoder; converting here would add
+    // a copy of the I420 picture. Rows of another length it would copy
+    // first: those pictures are converted here, and kept for their repeats.
+    if (!again && w % 4 == 0 && h % 2 == 0) {
+        m_qwI420Picture = 0;
+        MvxVideoFormat format = {MvxBGR24, uint32_t(w), uint32_t(h), float(m_iFramerate), ts};
+        return taken(m_pTranscoder->InputData(format, data, uint32_t(size_t(w) * size_t(h) * 3), flag, false));
+    }
+    // The engine converts the top-left even part of a picture: so is the
+    // one kept.
+    if (!(again && qwPicture == m_qwI420Picture && W == m_iI420Width && H == m_iI420Height)) {
         m_qwI420Picture = 0;
         const size_t luma = size_t(W) * size_t(H);
         try {
@@ -332,7 +353,7 @@ int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, ui
     MvxVideoFormat format = {MvxI420, uint32_t(W), uint32_t(H), float(m_iFramerate), ts};
     // Encoded frames come back through OnOutputData, possibly during this
     // call: the lock is not held here.
-    return m_pTranscoder->InputData(format, m_aI420.data(), uint32_t(m_aI420.size()), flag, false);
+    return taken(m_pTranscoder->InputData(format, m_aI420.data(), uint32_t(m_aI420.size()), flag, false));
 }
 
 int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t size, uint32_t time_stamp,

@@ -87,11 +87,14 @@ public:
     // output) when a step of the set-up fails.
     int Init();
     // One BGR24 frame of w x h pixels, rows packed: -1 for a bad argument or
-    // before Init, else the transcoder's result. The frame goes to the
-    // transcoder as I420 (of its top-left even part, as the engine's own
-    // conversion takes it); a frame of the same nonzero qwPicture as the
-    // last one is that picture again: written as a repeat of it where the
-    // stream allows (CH264Repeats), else encoded from the conversion kept.
+    // before Init, else the transcoder's result. A new picture whose rows
+    // the engine reads as they are (a width of a multiple of 4) goes to it
+    // as BGR24: converted there, it reaches the encoder without a copy.
+    // Any other goes as I420 of its top-left even part (what the engine's
+    // conversion takes), and that conversion is kept. A frame of the same
+    // nonzero qwPicture as the last one is that picture again: written as a
+    // repeat of it where the stream allows (CH264Repeats), else encoded
+    // from the conversion kept, or converted now when none is.
     // A key picture at least every kKeyInterval pictures.
     int InputData(uint32_t ts, int w, int h, unsigned char* data, uint64_t qwPicture = 0);
     // Closes and renames the open pair; bCut names it with its begin twice.
@@ -144,7 +147,11 @@ private:
     // Follows what is written, for the repeats; the lock guards it.
     CH264Repeats m_Repeats;
     std::vector<uint8_t> m_aOut;
-    // The last frame as I420 and what it was (encode thread only).
+    // The last frame's picture and size, and the conversion kept with what
+    // it is of (encode thread only).
+    uint64_t m_qwLastPicture = 0;
+    int m_iLastWidth = 0;
+    int m_iLastHeight = 0;
     std::vector<uint8_t> m_aI420;
     uint64_t m_qwI420Picture = 0;
     int m_iI420Width = 0;

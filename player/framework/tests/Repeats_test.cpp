@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kW = 96;
 constexpr int kH = 64;
-constexpr size_t kFrameBytes = size_t(kW) * kH * 3;
 constexpr int kFrames = 150;
 
 // Which change frame i shows: runs of 1 to 8 frames, so that repeats follow
@@ -37,25 +36,25 @@ std::vector<int> Changes()
     return of;
 }
 
-// Change k: a gradient that moves with k and a square that walks.
-std::vector<uint8_t> Picture(int k)
+// Change k at w x kH: a gradient that moves with k and a square that walks.
+std::vector<uint8_t> Picture(int k, int w = kW)
 {
-    std::vector<uint8_t> px(kFrameBytes);
+    std::vector<uint8_t> px(size_t(w) * kH * 3);
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
+        for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c) {
                 const bool square = x / 16 == k % 6 && y / 16 == (k / 6) % 4;
-                px[(size_t(y) * kW + x) * 3 + c] = square ? uint8_t(40 * c + 20) : uint8_t(x + y + 3 * k + 50 * c);
+                px[(size_t(y) * w + x) * 3 + c] = square ? uint8_t(40 * c + 20) : uint8_t(x + y + 3 * k + 50 * c);
             }
     return px;
 }
 
 // Converts the frames of Changes() into dir: the .avc and .off read back.
-void Convert(const PfwTempDir& dir, bool numbered, std::string& avc, std::string& off)
+void Convert(const PfwTempDir& dir, bool numbered, std::string& avc, std::string& off, int w = kW)
 {
     VideoConverter conv;
     conv.SetFilename((dir.path + "/r").c_str());
-    conv.SetOutputSize(kW, kH);
+    conv.SetOutputSize(w, kH);
     conv.SetBitrate(256000);
     conv.SetFramerate(4);
     ASSERT_EQ(conv.Init(), 0);
@@ -63,8 +62,8 @@ void Convert(const PfwTempDir& dir, bool numbered, std::string& avc, std::string
     std::vector<uint8_t> px;
     for (int i = 0; i < kFrames; ++i) {
         if (i == 0 || of[i] != of[i - 1])
-            px = Picture(of[i]);
-        ASSERT_EQ(conv.InputData(1000 + 250 * uint32_t(i), kW, kH, px.data(), numbered ? uint64_t(of[i]) + 1 : 0), 0);
+            px = Picture(of[i], w);
+        ASSERT_EQ(conv.InputData(1000 + 250 * uint32_t(i), w, kH, px.data(), numbered ? uint64_t(of[i]) + 1 : 0), 0);
     }
     conv.CloseFile(false);
     const std::vector<std::string> found = dir.Glob("r_*.avc");
@@ -78,57 +77,64 @@ void Convert(const PfwTempDir& dir, bool numbered, std::string& avc, std::string
 
 TEST(VideoConverterRepeats, RepeatsDecodeAsThePictureBeforeAndEveryPictureInItsPlace)
 {
-    PfwTempDir dir;
-    std::string avc, off;
-    Convert(dir, true, avc, off);
-    ASSERT_FALSE(avc.empty());
-    const std::string file = dir.Glob("r_*.avc").at(0);
-    int status = 0;
-    const std::string errors =
-        PfwRun("ffmpeg -v error -i '" + file + "' -f rawvideo -pix_fmt bgr24 '" + dir.path + "/out.raw' 2>&1", &status);
-    if (status != 0 && errors.find("not found") != std::string::npos)
-        GTEST_SKIP() << "ffmpeg is not installed";
-    ASSERT_EQ(status, 0) << errors;
-    EXPECT_EQ(errors, "");
-    const std::string raw = PfwReadAll(dir.path + "/out.raw");
-    ASSERT_EQ(raw.size(), kFrameBytes * kFrames);
-    const std::vector<int> of = Changes();
-    int repeats = 0;
-    for (int i = 0; i < kFrames; ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i) + ", change " + std::to_string(of[i]));
-        const char* got = raw.data() + kFrameBytes * size_t(i);
-        // A repeat is the picture before, bit for bit, but where it is the
-        // key picture due, which the encoder codes anew.
-        if (i > 0 && of[i] == of[i - 1] && i % 60 != 0) {
-            ++repeats;
-            EXPECT_EQ(memcmp(got, got - kFrameBytes, kFrameBytes), 0);
+    // Rows of a multiple of 4 bytes go to the engine as they are; others
+    // are converted by the converter, which keeps the conversion for the
+    // picture's repeats that the encoder takes.
+    for (const int w : {kW, kW - 2}) {
+        SCOPED_TRACE("width " + std::to_string(w));
+        const size_t frameBytes = size_t(w) * kH * 3;
+        PfwTempDir dir;
+        std::string avc, off;
+        Convert(dir, true, avc, off, w);
+        ASSERT_FALSE(avc.empty());
+        const std::string file = dir.Glob("r_*.avc").at(0);
+        int status = 0;
+        const std::string errors = PfwRun(
+            "ffmpeg -v error -i '" + file + "' -f rawvideo -pix_fmt bgr24 '" + dir.path + "/out.raw' 2>&1", &status);
+        if (status != 0 && errors.find("not found") != std::string::npos)
+            GTEST_SKIP() << "ffmpeg is not installed";
+        ASSERT_EQ(status, 0) << errors;
+        EXPECT_EQ(errors, "");
+        const std::string raw = PfwReadAll(dir.path + "/out.raw");
+        ASSERT_EQ(raw.size(), frameBytes * kFrames);
+        const std::vector<int> of = Changes();
+        int repeats = 0;
+        for (int i = 0; i < kFrames; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i) + ", change " + std::to_string(of[i]));
+            const char* got = raw.data() + frameBytes * size_t(i);
+            // A repeat is the picture before, bit for bit, but where it is the
+            // key picture due, which the encoder codes anew.
+            if (i > 0 && of[i] == of[i - 1] && i % 60 != 0) {
+                ++repeats;
+                EXPECT_EQ(memcmp(got, got - frameBytes, frameBytes), 0);
+            }
+            // The picture due, not a neighbour's nor one drifted off.
+            const std::vector<uint8_t> want = Picture(of[i], w);
+            long diff = 0;
+            for (size_t b = 0; b < frameBytes; ++b)
+                diff += std::abs(int(uint8_t(got[b])) - int(want[b]));
+            EXPECT_LT(double(diff) / double(frameBytes), 6.0);
         }
-        // The picture due, not a neighbour's nor one drifted off.
-        const std::vector<uint8_t> want = Picture(of[i]);
-        long diff = 0;
-        for (size_t b = 0; b < kFrameBytes; ++b)
-            diff += std::abs(int(uint8_t(got[b])) - int(want[b]));
-        EXPECT_LT(double(diff) / double(kFrameBytes), 6.0);
+        EXPECT_GT(repeats, 60);
+        // One index line a picture; the repeats written as pictures of a few bytes.
+        std::istringstream lines(off);
+        std::string line;
+        int pictures = 0, small = 0;
+        while (std::getline(lines, line)) {
+            ++pictures;
+            if (std::stoul(line.substr(line.rfind('\t') + 1)) <= 16)
+                ++small;
+        }
+        EXPECT_EQ(pictures, kFrames);
+        EXPECT_GT(small, 20);
+        // Key pictures every 60 pictures, as when the encoder takes every frame.
+        const std::string keys = PfwRun("ffprobe -v error -show_frames -show_entries frame=key_frame -of csv=p=0 '" +
+                                        file + "' 2>&1");
+        std::string want;
+        for (int i = 0; i < kFrames; ++i)
+            want += i % 60 == 0 ? "1\n" : "0\n";
+        EXPECT_EQ(keys, want);
     }
-    EXPECT_GT(repeats, 60);
-    // One index line a picture; the repeats written as pictures of a few bytes.
-    std::istringstream lines(off);
-    std::string line;
-    int pictures = 0, small = 0;
-    while (std::getline(lines, line)) {
-        ++pictures;
-        if (std::stoul(line.substr(line.rfind('\t') + 1)) <= 16)
-            ++small;
-    }
-    EXPECT_EQ(pictures, kFrames);
-    EXPECT_GT(small, 20);
-    // Key pictures every 60 pictures, as when the encoder takes every frame.
-    const std::string keys = PfwRun("ffprobe -v error -show_frames -show_entries frame=key_frame -of csv=p=0 '" + file +
-                                    "' 2>&1");
-    std::string want;
-    for (int i = 0; i < kFrames; ++i)
-        want += i % 60 == 0 ? "1\n" : "0\n";
-    EXPECT_EQ(keys, want);
 }
 
 TEST(VideoConverterRepeats, ASecondRunWritesTheSameBytes)
