@@ -151,6 +151,8 @@ private:
     // known, the line says so. Nothing else changes: the block stays asked
     // for.
     uint32_t OnUnreadBlock();
+    // m_aRequestOrder without the blocks at its front that came.
+    void DropArrivedRequests();
     // A text for the framework's problem dialog.
     void ReportProblem(const std::string& text);
 

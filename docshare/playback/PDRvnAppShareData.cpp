@@ -124,10 +124,15 @@ uint32_t CPDRvnApp::OnDamagedBlock(uint32_t nID)
     return 0;
 }
 
-uint32_t CPDRvnApp::OnUnreadBlock()
+void CPDRvnApp::DropArrivedRequests()
 {
     while (!m_aRequestOrder.empty() && !m_oRequestSet.count(m_aRequestOrder.front()))
         m_aRequestOrder.pop_front();
+}
+
+uint32_t CPDRvnApp::OnUnreadBlock()
+{
+    DropArrivedRequests();
     int32_t nNamed = 0;
     if (!m_aRequestOrder.empty()) {
         const uint32_t nID = m_aRequestOrder.front();
@@ -246,6 +251,7 @@ uint32_t CPDRvnApp::OnCacheDataReady(uint32_t nControl, uint32_t nLength, const 
         return OnUnreadBlock();
     const uint32_t nSize = uint32_t(data.size());
     m_oRequestSet.erase(nID);
+    DropArrivedRequests();
     if (!m_oSkipRequestSet.empty()) {
         m_oSkipRequestSet.erase(nID);
         if (m_oSkipRequestSet.empty() && m_nStatus == PD_APP_SEEKING)
