@@ -306,14 +306,25 @@ void CAsRvn2Playback::NoteUnreadablePackage(uint32_t dwStamp)
         return;
     m_bUnreadableTold = true;
     char szWhen[48] = "";
-    if (m_dwRecordStart && dwStamp >= m_dwRecordStart)
+    char szUntil[96] = "";
+    if (m_dwRecordStart && dwStamp >= m_dwRecordStart) {
         snprintf(szWhen, sizeof szWhen, " about %u:%02u into the recording", (dwStamp - m_dwRecordStart) / 60000,
                  (dwStamp - m_dwRecordStart) / 1000 % 60);
-    char szText[320];
+        // Which part it drew went with it: the whole screen is drawn anew
+        // at the session's next key frame, and gone at its end.
+        const CAsRvn2Session* pSession = GetSession(dwStamp);
+        uint32_t dwUntil = pSession ? pSession->NextKeyFrameAfter(dwStamp) : 0;
+        if (!dwUntil && pSession && pSession->GetEndTime() > dwStamp)
+            dwUntil = pSession->GetEndTime();
+        if (dwUntil)
+            snprintf(szUntil, sizeof szUntil, ", at the latest %u:%02u (the next key frame or the sharing's end)",
+                     (dwUntil - m_dwRecordStart) / 60000, (dwUntil - m_dwRecordStart) / 1000 % 60);
+    }
+    char szText[400];
     const int n = snprintf(szText, sizeof szText,
                            "Part of the application sharing%s is damaged and cannot be read: what it drew is "
-                           "missing until that part of the shared screen is drawn again. The rest plays.",
-                           szWhen);
+                           "missing until that part of the shared screen is drawn again%s. The rest plays.",
+                           szWhen, szUntil);
     RVNNotifyProblem(m_pPlayCCSink, szText, uint32_t(n > 0 ? n : 0));
 }
 

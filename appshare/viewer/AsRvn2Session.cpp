@@ -81,6 +81,23 @@ void CAsRvn2Session::AddKeyFrame(const tagKeyFrame& kf)
     AppendOrFlag(m_vctKeyFrame, kf, KeyFrameBefore, m_bKeyFramesUnsorted);
 }
 
+uint32_t CAsRvn2Session::NextKeyFrameAfter(uint32_t t) const
+{
+    // The lists may still be unsorted: the least time after t is sought.
+    uint32_t dwNext = 0;
+    auto take = [&](uint32_t dwTime) {
+        if (dwTime > t && (!dwNext || dwTime < dwNext))
+            dwNext = dwTime;
+    };
+    for (const tagKeyFrame& kf : m_vctKeyFrame)
+        take(kf.timestamp);
+    for (const auto& list : m_vctASPKeyFramePerFile)
+        for (uint32_t n = 0; list && n < list->GetKeyFrameCount(); ++n)
+            if (const tagASPKeyFrame* kf = list->GetKeyFrameAt(n))
+                take(kf->timestamp);
+    return dwNext;
+}
+
 void CAsRvn2Session::SortTables()
 {
     SortIfFlagged(m_vctKeyFrame, KeyFrameBefore, m_bKeyFramesUnsorted);

@@ -142,6 +142,8 @@ public:
     uint32_t GetIndexDataCount() const { return uint32_t(m_ASPDataIndexMap.size()); }
     tagASPDataIndex* SearchASPDataIndex(uint32_t dwPduId) const;
     uint32_t GetKeyFrameCount() const { return uint32_t(m_vctKeyFrame.size()); }
+    // The time of the first key frame (of either format) after t, or 0.
+    uint32_t NextKeyFrameAfter(uint32_t t) const;
 
     // Record payloads (little-endian). False for a payload that is missing
     // or shorter than its counts say, and for a repeated entry.

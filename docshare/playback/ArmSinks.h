@@ -106,9 +106,14 @@ protected:
 // The result a shared-data sink hears for a block the recording lost (it
 // arrived without its data, or its data could not be deciphered).
 constexpr int16_t kDvSharedDataDamaged = 2200;
+// The handle of an upload without data for a record the recording lost
+// before its handle could be read: which block it was is not said.
+constexpr uint32_t kDvUnknownCacheHandle = 0xFFFFFFFF;
 
 class IArmSharedDataSink {
 public:
+    // With kDvSharedDataDamaged: 1 when the sink named the page or the
+    // shared objects that waited for the block, else 0.
     virtual int32_t SharedDataReceived(uint32_t, uint32_t, uint32_t, int16_t) { return 0; }
     virtual int32_t SharedDataReceivedEx(uint32_t, uint32_t, uint32_t, uint32_t, int16_t, tagCacheAction) { return 0; }
 

@@ -420,7 +420,7 @@ int32_t CDvRemoteViewImpl::SharedDataReceived(uint32_t, uint32_t dwEntityID, uin
             const int nWaiting = pDoc ? pDoc->WaitingForSharedDataBlock(dwEntityID) : -2;
             if (nWaiting >= -1) {
                 OnDataDamaged(pDoc->GetDocID(), nWaiting);
-                break;
+                return 1;
             }
         }
         return 0;

@@ -232,6 +232,8 @@ void CPDRvnApp::Clear()
     m_aCacheIndex.clear();
     m_oSkipRequestSet.clear();
     m_oRequestSet.clear();
+    m_aRequestOrder.clear();
+    m_pLastDataSink = nullptr;
     m_oShareDataMgr.Clear();
 }
 

@@ -14,6 +14,7 @@
 #include "player/framework/rvn_pfw_interface.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -144,6 +145,14 @@ private:
     // hear kDvSharedDataDamaged, now and when they ask again, and name
     // what it held.
     uint32_t OnDamagedBlock(uint32_t nID);
+    // A cache record lost with its block's handle: the block is the first
+    // one asked for that has not come (the engine reads the areas in the
+    // order asked), and the page waiting for it is named; where none is
+    // known, the line says so. Nothing else changes: the block stays asked
+    // for.
+    uint32_t OnUnreadBlock();
+    // m_aRequestOrder without the blocks at its front that came.
+    void DropArrivedRequests();
     // A text for the framework's problem dialog.
     void ReportProblem(const std::string& text);
 
@@ -168,6 +177,11 @@ private:
     std::vector<CRVNCacheIndexItem> m_aCacheIndex;
     std::set<uint32_t> m_oSkipRequestSet;
     std::set<uint32_t> m_oRequestSet;
+    // The ids of m_oRequestSet in the order they were asked for (those
+    // that came since are passed over), and the sink that asked last.
+    std::deque<uint32_t> m_aRequestOrder;
+    IArmSharedDataSink* m_pLastDataSink = nullptr;
+    bool m_bUnknownBlockTold = false;
     CPDRvnPlayer m_oPlayer;
     uint8_t m_bSkipBlock = 0;
     uint8_t m_bSyncBlock = 0;

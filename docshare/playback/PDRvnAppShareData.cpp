@@ -53,6 +53,8 @@ uint8_t CPDRvnApp::RequestShareDataToServer(uint32_t nRequestID, uint32_t nPduSe
             continue;
         m_oRequestSet.insert(nID);
         const auto range = m_oServerCacheMap.equal_range(nID);
+        if (range.first != range.second)
+            m_aRequestOrder.push_back(nID);
         if (range.first == range.second) {
             // A cache index without the block: its page or object is lost.
             // (Without any cache index, the provider names the missing
@@ -122,6 +124,36 @@ uint32_t CPDRvnApp::OnDamagedBlock(uint32_t nID)
     return 0;
 }
 
+void CPDRvnApp::DropArrivedRequests()
+{
+    while (!m_aRequestOrder.empty() && !m_oRequestSet.count(m_aRequestOrder.front()))
+        m_aRequestOrder.pop_front();
+}
+
+uint32_t CPDRvnApp::OnUnreadBlock()
+{
+    DropArrivedRequests();
+    int32_t nNamed = 0;
+    if (!m_aRequestOrder.empty()) {
+        const uint32_t nID = m_aRequestOrder.front();
+        m_aRequestOrder.pop_front();
+        const auto it = m_oServerCacheMap.find(nID);
+        IArmSharedDataSink* pSink = it != m_oServerCacheMap.end() && it->second.m_pSink ? it->second.m_pSink
+                                                                                       : m_pLastDataSink;
+        // The sink only names what waits for the block; the block itself
+        // is left as it was.
+        if (pSink)
+            nNamed = pSink->SharedDataReceived(0, nID, 0, kDvSharedDataDamaged);
+    }
+    if (!nNamed && !m_bUnknownBlockTold) {
+        m_bUnknownBlockTold = true;
+        ReportProblem("Part of the shared documents' recorded data is damaged and cannot be read so far that "
+                      "which page (or which objects the pages share) it held cannot be known: that page shows "
+                      "without it. The rest plays.");
+    }
+    return 0;
+}
+
 bool CPDRvnApp::DeliverStored(uint32_t nID, IArmSharedDataSink& sink)
 {
     CPDDataBlock block;
@@ -135,6 +167,7 @@ int32_t CPDRvnApp::ApeRequestSharedData(ArmHandle, uint32_t nID, IArmSharedDataS
 {
     if (!pSink)
         return -1;
+    m_pLastDataSink = pSink;
     if (m_oDamagedBlocks.count(nID)) {
         pSink->SharedDataReceived(0, nID, 0, kDvSharedDataDamaged);
         return 0;
@@ -214,8 +247,11 @@ uint32_t CPDRvnApp::OnCacheDataReady(uint32_t nControl, uint32_t nLength, const 
     std::vector<uint8_t> data;
     if (!PDReadEngineCache(pData, nLength, nID, data))
         return 0;
+    if (nID == kDvUnknownCacheHandle && data.empty())
+        return OnUnreadBlock();
     const uint32_t nSize = uint32_t(data.size());
     m_oRequestSet.erase(nID);
+    DropArrivedRequests();
     if (!m_oSkipRequestSet.empty()) {
         m_oSkipRequestSet.erase(nID);
         if (m_oSkipRequestSet.empty() && m_nStatus == PD_APP_SEEKING)

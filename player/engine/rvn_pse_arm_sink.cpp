@@ -75,6 +75,7 @@ int32_t CRVNArmDataParser::HandleArmRecord(int32_t nKind, int32_t (IRVNARM::*pfn
     // Only a session record clears the context after it.
     m_nKind = nKind;
     m_dwTimeStamp = dwTimeStamp;
+    m_bCacheUploaded = false;
     return (m_pArm->*pfnHandle)(lpData, dwLen);
 }
 
@@ -371,6 +372,7 @@ void CRVNArmDataParser::on_cache_upload(uint32_t cache_handle, uint32_t group_id
         data = nullptr;
         length = 0;
     }
+    m_bCacheUploaded = true;
     if (m_pParser && m_nKind == RVN_ARM_KIND_CACHE)
         m_pParser->PackCacheDataPDU(data, length, cache_handle, group_id);
 }

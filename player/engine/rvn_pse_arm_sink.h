@@ -49,6 +49,9 @@ public:
     uint32_t GetTimeStamp() const { return m_dwTimeStamp; }
     uint16_t GetWord() const { return m_wWord; }
     int32_t GetEndFlag() const { return m_nEnd; }
+    // Whether the reader named the last cache record's block (with or
+    // without its data).
+    bool CacheUploaded() const { return m_bCacheUploaded; }
 
     // IRVNARMSink
     void on_conference_created(uint32_t conference_id, const char* conference_name, const char* conference_key,
@@ -102,6 +105,7 @@ private:
     uint32_t m_dwTimeStamp = 0;
     uint16_t m_wWord = 0;
     int32_t m_nEnd = 0;
+    bool m_bCacheUploaded = false;
     std::unique_ptr<CConfInfo> m_pConfInfo;
     uint32_t m_dwFirstHostId = 0;
     std::map<uint32_t, std::vector<uint32_t>> m_mapSessionId;

@@ -175,6 +175,15 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
     }
 }
 
+// The sharing index's events after which the shared screen holds nothing
+// drawn before them: a key frame (classic or player's), a sharing's
+// beginning or end.
+static bool IsSharingRedraw(uint8_t byEvent)
+{
+    constexpr uint8_t kKeyFrame = 16, kPlayerKeyFrame = 19, kSessionBegin = 21, kSessionEnd = 22;
+    return byEvent == kKeyFrame || byEvent == kPlayerKeyFrame || byEvent == kSessionBegin || byEvent == kSessionEnd;
+}
+
 // The verb that goes with RVNSessionDataName.
 static const char* Is(uint32_t dwSessionType)
 {
@@ -523,6 +532,9 @@ int CRVNDATAParser::ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpDa
         }
         const uint32_t T = LeRead32(lpData + 10);
         ParseTagPayload(dwSessionType, T, lpData + kIndexHead, R - kIndexHead);
+        if (dwSessionType == APPSVR_PROTOCOLTYPE_APPSHARE && R > kIndexHead + 4 &&
+            IsSharingRedraw(lpData[kIndexHead + 4]))
+            m_sharingRedraws.insert(T);
         if ((dwSessionType == APPSVR_PROTOCOLTYPE_AUDIO || dwSessionType == APPSVR_PROTOCOLTYPE_VIDEO) && m_pSessActMgr)
             m_pSessActMgr->CalSessionbeginTime(dwSessionType, T);
         if (T)
@@ -596,8 +608,41 @@ uint32_t CRVNDATAParser::StampLimit() const
     return dwEnd && dwEnd < UINT32_MAX - kPastTheEnd ? dwEnd + kPastTheEnd : UINT32_MAX;
 }
 
+std::string CRVNDATAParser::SharingLossSpan(uint32_t dwSessionType, uint32_t dwStamp) const
+{
+    const uint32_t dwStart = m_pApp ? m_pApp->GetRecordStartTime() : 0;
+    if (dwSessionType != APPSVR_PROTOCOLTYPE_APPSHARE || !dwStart || dwStamp < dwStart || dwStamp > StampLimit())
+        return std::string();
+    auto clock = [dwStart](uint32_t t) {
+        char sz[24];
+        snprintf(sz, sizeof sz, "%u:%02u", (t - dwStart) / 60000, (t - dwStart) / 1000 % 60);
+        return std::string(sz);
+    };
+    // Which part of the screen the lost bytes drew is lost with them, so the
+    // span ends where the whole screen is drawn anew at the latest.
+    const auto next = m_sharingRedraws.upper_bound(dwStamp);
+    if (next == m_sharingRedraws.end() || *next > StampLimit())
+        return " from about " + clock(dwStamp) +
+               " until that part of the shared screen is drawn again (no key frame follows)";
+    return " from about " + clock(dwStamp) + " until that part of the shared screen is drawn again, at the latest " +
+           clock(*next) + " (the next key frame or the sharing's end)";
+}
+
+void CRVNDATAParser::NoteUnreadCacheBlock()
+{
+    // The block's handle went with its record: the document module, which
+    // knows which blocks it asked for and which page each one is, names the
+    // page (an upload of no data under a handle no block has).
+    constexpr uint32_t kUnknownCacheHandle = 0xFFFFFFFF;
+    PackCacheDataPDU(nullptr, 0, kUnknownCacheHandle, 0);
+}
+
 void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp)
 {
+    // Bytes passed over held no block the reader saw; a record read to
+    // where the next records begin may have named its block.
+    if (dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE && (dwBytes || !m_sink.CacheUploaded()))
+        NoteUnreadCacheBlock();
     if (dwBytes)
         RVNPseLog(3, "Error! damaged records of session %u: %u bytes passed over after time stamp %u", dwSessionType,
                   dwBytes, dwStamp);
@@ -613,17 +658,18 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
     if (dwStart && dwStamp >= dwStart && dwStamp <= StampLimit())
         snprintf(szWhen, sizeof szWhen, " about %u:%02u into it", (dwStamp - dwStart) / 60000,
                  (dwStamp - dwStart) / 1000 % 60);
-    char szText[512];
+    const std::string strSpan = SharingLossSpan(dwSessionType, dwStamp);
+    char szText[640];
     if (dwBytes)
         snprintf(szText, sizeof szText,
                  "The %s of the recording %s damaged%s: %u bytes there do not hold whole records and are left out, "
-                 "so what they held is missing. The rest plays.",
-                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, dwBytes);
+                 "so what they held is missing%s. The rest plays.",
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, dwBytes, strSpan.c_str());
     else
         snprintf(szText, sizeof szText,
                  "The %s of the recording %s damaged%s: a record there gives a wrong length and is read up to where "
-                 "the next records begin; what does not belong to it cannot be shown. The rest plays.",
-                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen);
+                 "the next records begin; what does not belong to it cannot be shown%s. The rest plays.",
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, strSpan.c_str());
     // A file cut short, the provider's problem, ends in the record cut
     // short found here: the cause is said first.
     m_pApp->ReportProviderProblems();
@@ -649,6 +695,9 @@ void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwSessionType
         nResult != RVNARM_TRAILING_BYTES)
         return;
     RVNPseLog(3, "Arm parse result error %d, session %u, time stamp = %u", nResult, dwSessionType, dwStamp);
+    if (dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE && nResult != RVNARM_TRAILING_BYTES &&
+        !m_sink.CacheUploaded())
+        NoteUnreadCacheBlock();
     // One damaged record does not stop the recording: the reader left it
     // out and the rest plays.
     if (!m_pApp || !m_undecodableSessions.insert(dwSessionType).second)
@@ -662,17 +711,18 @@ void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwSessionType
                              ? "an event or a participant"
                              : dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE ? "a page or what the pages share"
                                                                              : "what it drew";
-    char szText[384];
+    const std::string strSpan = SharingLossSpan(dwSessionType, dwStamp);
+    char szText[640];
     if (nResult == RVNARM_TRAILING_BYTES)
         snprintf(szText, sizeof szText,
                  "The %s of the recording %s damaged%s: a record there is read only in part, so %s may be missing "
-                 "or wrong. The rest plays.",
-                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, szWhat);
+                 "or wrong%s. The rest plays.",
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, szWhat, strSpan.c_str());
     else
         snprintf(szText, sizeof szText,
                  "The %s of the recording %s damaged%s: a record there cannot be read and is left out, so %s is "
-                 "missing. The rest plays.",
-                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, szWhat);
+                 "missing%s. The rest plays.",
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, szWhat, strSpan.c_str());
     m_pApp->ReportProblem(szText, false);
 }
 
@@ -741,6 +791,7 @@ void CRVNDATAParser::ClearConfDataInfo()
     ClearRVNTokenTime();
     m_bAllInitData = 0;
     m_undecodableSessions.clear();
+    m_sharingRedraws.clear();
     m_bDocumentIndex = false;
     m_dwMaxTimeStamp = 0;
     m_strRecordVersion = TRVString();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -95,6 +96,12 @@ public:
     // Recorded data, one item of a delivery each.
     int ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpData, uint32_t dwLen);
     int ParseTagPayload(uint32_t dwSessionType, uint32_t dwTime, const uint8_t* lpData, uint32_t dwLen);
+    // " from about M:SS until ..." for a loss of the application sharing at
+    // dwStamp, empty for any other session or a time not in the recording.
+    std::string SharingLossSpan(uint32_t dwSessionType, uint32_t dwStamp) const;
+    // A cache record lost before the reader named its block, told to the
+    // document module.
+    void NoteUnreadCacheBlock();
     int HandleSessionData(uint32_t dwSessionType, const uint8_t* lpData, uint32_t dwLen, int32_t nEnd);
     int HandleCacheData(const uint8_t* lpData, uint32_t dwLen);
     int HandleConfeData(const uint8_t* lpData, uint32_t dwLen);
@@ -174,6 +181,10 @@ private:
     // whose records the reader could not read.
     std::set<uint32_t> m_damagedSessions;
     std::set<uint32_t> m_undecodableSessions;
+    // Times (record clock) at which the application sharing's index says the
+    // shared screen is drawn whole again or a sharing begins or ends: what a
+    // loss took from the screen is back by the first of them after it.
+    std::set<uint32_t> m_sharingRedraws;
     std::vector<RosterEntry> m_roster;
     uint32_t m_dwMaxTimeStamp = 0;
     std::unique_ptr<CPSETeleMgr> m_pTeleMgr;

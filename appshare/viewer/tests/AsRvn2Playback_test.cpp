@@ -456,36 +456,65 @@ TEST(PlaybackProblemTest, DamagedIndexRecordsAreToldOnce)
     }
 }
 
+// A package the view session cannot read is told once, with its time and
+// the span what it drew is missing for: until that part is drawn again, at
+// the latest the session's next key frame, or its end.
 TEST(PlaybackProblemTest, UnreadablePackagesAreToldOnce)
 {
-    ProblemFramework framework;
-    // The view session reads packages whose first byte is not 0xEE.
-    class Picky : public RecordingPlayback {
-    public:
-        int HandleAsPDU(const uint8_t* p, uint32_t n, const uint8_t* opt, uint32_t nOpt, bool b) override
-        {
-            RecordingPlayback::HandleAsPDU(p, n, opt, nOpt, b);
-            return n && p[0] == 0xEE ? 1 : 0;
-        }
-    } playback;
-    FakeEngine engine;
-    IRVNCCPSESink* sink = nullptr;
-    IRVNPlayCCCtl* ctl = nullptr;
-    ASSERT_TRUE(playback.Initialize(kSid, &engine, &framework, &sink, &ctl));
-    const Bytes user = UserPdu(10000, 90000, 10000);
-    sink->OnDataIndication(kSid, 0, AS_PDU_USER, uint32_t(user.size()), user.data());
-    auto deliver = [&](Bytes package, uint32_t stamp) {
-        const Bytes pdu = RawPdu(kSid, package, stamp);
-        sink->OnDataIndication(kSid, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size()), pdu.data());
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> sessions;
+        std::vector<uint32_t> keyFrames;
+        const char* until;
+    } kCases[] = {
+        {"a key frame after it", {{60000, 90000}}, {61000, 75000, 80000},
+         "drawn again, at the latest 1:05 (the next key frame or the sharing's end). The rest plays."},
+        {"a key frame only before it", {{60000, 90000}}, {61000}, "drawn again, at the latest 1:20 (the next"},
+        {"in no session", {}, {}, "drawn again. The rest plays."},
     };
-    deliver({1, 0, 1, 0, 0, 0, 0, 0, 0xAB}, 12000);
-    EXPECT_TRUE(framework.texts.empty());
-    deliver({0xEE, 0, 1, 0}, 93000 - 30000);
-    deliver({0xEE, 0, 1, 0}, 70000);
-    ASSERT_EQ(framework.texts.size(), 1u);
-    EXPECT_NE(framework.texts[0].find("about 0:53 into the recording"), std::string::npos) << framework.texts[0];
-    EXPECT_NE(framework.texts[0].find("cannot be read"), std::string::npos) << framework.texts[0];
-    EXPECT_EQ(playback.packages.size(), 3u);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ProblemFramework framework;
+        // The view session reads packages whose first byte is not 0xEE.
+        class Picky : public RecordingPlayback {
+        public:
+            int HandleAsPDU(const uint8_t* p, uint32_t n, const uint8_t* opt, uint32_t nOpt, bool b) override
+            {
+                RecordingPlayback::HandleAsPDU(p, n, opt, nOpt, b);
+                return n && p[0] == 0xEE ? 1 : 0;
+            }
+        } playback;
+        FakeEngine engine;
+        IRVNCCPSESink* sink = nullptr;
+        IRVNPlayCCCtl* ctl = nullptr;
+        ASSERT_TRUE(playback.Initialize(kSid, &engine, &framework, &sink, &ctl));
+        const Bytes user = UserPdu(10000, 90000, 10000);
+        sink->OnDataIndication(kSid, 0, AS_PDU_USER, uint32_t(user.size()), user.data());
+        if (!c.sessions.empty()) {
+            const Bytes sessions = SessionActivityPdu(kSid, c.sessions);
+            sink->OnDataIndication(kSid, 0, AS_PDU_SESSION_ACTIVITY, uint32_t(sessions.size()), sessions.data());
+            Bytes records;
+            for (uint32_t t : c.keyFrames) {
+                const Bytes r = IndexRecord(0, t, EVENT_AS_KEYFRAME);
+                records.insert(records.end(), r.begin(), r.end());
+            }
+            const Bytes index = InitPdu(kSid, 1, records);
+            sink->OnDataIndication(kSid, 0, AS_PDU_INIT, uint32_t(index.size()), index.data());
+        }
+        auto deliver = [&](Bytes package, uint32_t stamp) {
+            const Bytes pdu = RawPdu(kSid, package, stamp);
+            sink->OnDataIndication(kSid, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size()), pdu.data());
+        };
+        deliver({1, 0, 1, 0, 0, 0, 0, 0, 0xAB}, 12000);
+        EXPECT_TRUE(framework.texts.empty());
+        deliver({0xEE, 0, 1, 0}, 93000 - 30000);
+        deliver({0xEE, 0, 1, 0}, 70000);
+        ASSERT_EQ(framework.texts.size(), 1u);
+        EXPECT_NE(framework.texts[0].find("about 0:53 into the recording"), std::string::npos) << framework.texts[0];
+        EXPECT_NE(framework.texts[0].find("cannot be read"), std::string::npos) << framework.texts[0];
+        EXPECT_NE(framework.texts[0].find(c.until), std::string::npos) << framework.texts[0];
+        EXPECT_EQ(playback.packages.size(), 3u);
+    }
 }
 
 TEST_F(PlaybackTest, IndexWalkDropsWhatDoesNotFit)

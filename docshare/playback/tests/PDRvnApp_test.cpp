@@ -46,7 +46,7 @@ struct FakeSharedDataSink : IArmSharedDataSink {
         EXPECT_EQ(ape, 0u);
         if (result == kDvSharedDataDamaged) {
             lost.push_back(id);
-            return 0;
+            return names;
         }
         EXPECT_EQ(result, 0);
         CPDDataBlock block;
@@ -58,6 +58,9 @@ struct FakeSharedDataSink : IArmSharedDataSink {
     }
     std::vector<std::pair<uint32_t, Bytes>> got;
     std::vector<uint32_t> lost;
+    // What SharedDataReceived answers for a lost block: 1, it named the
+    // page that waits.
+    int32_t names = 0;
 };
 
 Bytes CacheIndex(std::initializer_list<std::pair<uint32_t, uint32_t>> offsetsAndHandles)
@@ -300,6 +303,39 @@ TEST(PDRvnApp, LostBlocksAreToldToTheirSinks)
     a.Deliver(99, 1006, CachePdu(0x12346, {1}));
     ASSERT_EQ(a.framework.problems.size(), 1u);
     EXPECT_NE(a.framework.problems[0].find("cache index does not list"), std::string::npos);
+}
+
+// A cache record lost before its block's handle could be read (an upload
+// of no data under the unknown handle): the first block asked for that has
+// not come is the one lost, and its sink, asked to name the page that waits
+// for it, is told; the block stays asked for (it is not taken as lost). With
+// no block outstanding, or a sink that finds no page waiting, the line says
+// which page it was cannot be known, once.
+TEST(PDRvnApp, ABlockLostWithItsHandleNamesTheBlockAskedFor)
+{
+    App a;
+    a.PageOne();
+    FakeSharedDataSink sink;
+    sink.names = 1;
+    a.app.RequestShareDataToServer(9, 6, 0, 0, {0x55, 0x66});
+    EXPECT_EQ(a.app.ApeRequestSharedData(0, 0x66, &sink), 0);
+    // 0x55 came; 0x66's record was lost with its handle.
+    a.Deliver(99, 1006, CachePdu(0x55, {1}));
+    a.Deliver(99, 1006, CachePdu(kDvUnknownCacheHandle, {}));
+    EXPECT_EQ(sink.lost, std::vector<uint32_t>{0x66});
+    EXPECT_TRUE(a.framework.problems.empty());
+    // Not taken as lost: asked again, it is asked for and comes.
+    const size_t asked = a.engine.requests.size();
+    EXPECT_EQ(a.app.ApeRequestSharedData(0, 0x66, &sink), 0);
+    EXPECT_EQ(a.engine.requests.size(), asked + 1);
+    a.Deliver(99, 1006, CachePdu(0x66, {2}));
+    ASSERT_EQ(sink.got.size(), 1u);
+    // Nothing outstanding: which block cannot be known, said once.
+    a.Deliver(99, 1006, CachePdu(kDvUnknownCacheHandle, {}));
+    a.Deliver(99, 1006, CachePdu(kDvUnknownCacheHandle, {}));
+    ASSERT_EQ(a.framework.problems.size(), 1u);
+    EXPECT_NE(a.framework.problems[0].find("cannot be known"), std::string::npos) << a.framework.problems[0];
+    EXPECT_EQ(sink.lost.size(), 1u);
 }
 
 TEST(PDRvnApp, PlayCommandsAndBufferReports)

@@ -4,6 +4,7 @@
 // is read back for the framing errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "player/engine/tests/PseIntakeSupport.h"
@@ -398,6 +399,99 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
             EXPECT_NE(said.find(c.told), std::string::npos) << said;
             EXPECT_NE(said.find("The rest plays."), std::string::npos) << said;
         }
+    }
+}
+
+// What a loss of the application sharing took from the screen is named as
+// a span: from the loss until that part is drawn again, at the latest the
+// first key frame (or the sharing's beginning or end) the sharing's index
+// names after it; other index events do not end it.
+TEST(PseDelivery, ASharingLossNamesItsSpan)
+{
+    auto rec = [](uint32_t stamp, size_t n) { return PseRecord(Payload(n), stamp); };
+    std::vector<uint8_t> data;
+    for (const auto& part : {rec(1000, 8), rec(2500, 8), std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9},
+                             rec(3000, 8)})
+        data.insert(data.end(), part.begin(), part.end());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint8_t>> events;  // the sharing index: time and event
+        const char* span;
+    } const kCases[] = {
+        {"a key frame after it", {{1500, 16}, {6600, 16}, {8000, 16}},
+         "missing from about 0:02 until that part of the shared screen is drawn again, at the latest 0:06 "
+         "(the next key frame or the sharing's end)."},
+        {"a player's key frame after it", {{7600, 19}}, "at the latest 0:07 "},
+        {"the sharing's end after it", {{2000, 21}, {9000, 22}}, "at the latest 0:08 "},
+        {"a key frame only before it", {{1500, 16}}, "again (no key frame follows)."},
+        {"a data index after it", {{4000, 20}, {4100, 23}}, "again (no key frame follows)."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseIntakeEngine e;
+        e.Register({4});
+        e.app->SetRecordStartTime(500);
+        e.app->SetRecordEndTime(10000);
+        Le index;
+        for (const auto& event : c.events)
+            index.raw(PseIndexRecord(event.first, PseTag(event.second, "")));
+        EXPECT_EQ(e.Parse(PseDelivery(2, 1, {{4, 77, 1, index.b}})), 0);
+        EXPECT_EQ(e.Parse(PseDelivery(3, 2, {{4, 0, 0, data}})), 0);
+        e.Tick();
+        const auto& texts = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM];
+        ASSERT_EQ(texts.size(), 1u);
+        const std::string said(texts[0].begin(), texts[0].end());
+        EXPECT_NE(said.find("damaged about 0:02 into it: 9 bytes"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.span), std::string::npos) << said;
+    }
+}
+
+// A cache record lost before the reader named its block (passed over, or
+// not decoded) reaches the document module as an upload of no data under
+// the unknown handle, which it names the page by; a record whose block the
+// reader named (with or without data) sends nothing more.
+TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
+{
+    auto rec = [](uint32_t stamp) { return PseRecord(Payload(8), stamp); };
+    const std::vector<uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::vector<uint8_t> passedOver;
+    for (const auto& part : {rec(1000), junk, rec(3000)})
+        passedOver.insert(passedOver.end(), part.begin(), part.end());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        int32_t result;
+        bool named;       // the reader names the block, with no data
+        size_t unknowns;  // uploads under the unknown handle
+    } const kCases[] = {
+        {"bytes passed over", passedOver, RVNARM_OK, false, 1},
+        {"a record not decoded", rec(1000), RVNARM_DECODE_ERROR, false, 1},
+        {"a record not deciphered", rec(1000), RVNARM_DECRYPT_FAILED, false, 1},
+        {"a record read in part", rec(1000), RVNARM_TRAILING_BYTES, false, 0},
+        {"a block named without its data", rec(1000), RVNARM_DECRYPT_FAILED, true, 0},
+        {"whole records", rec(1000), RVNARM_OK, false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseIntakeEngine e;
+        e.Register({6});
+        e.app->SetRecordStartTime(500);
+        e.app->SetRecordEndTime(10000);
+        e.arm.result = c.result;
+        if (c.named)
+            e.arm.during = [](IRVNARMSink* s) { s->on_cache_upload(0x66, 9, nullptr, 0); };
+        EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{99, 0, 0, c.data}})), 0);
+        const std::vector<uint8_t> unknown = {0xFF, 0xFF, 0xFF, 0xFF};
+        size_t unknowns = 0, uploads = 0;
+        for (const auto& pdu : e.modules[6]->pdus) {
+            if (pdu.type != RVN_PSE_SEND_CC_CACHE_DATA)
+                continue;
+            ++uploads;
+            if (std::search(pdu.bytes.begin(), pdu.bytes.end(), unknown.begin(), unknown.end()) != pdu.bytes.end())
+                ++unknowns;
+        }
+        EXPECT_EQ(unknowns, c.unknowns);
+        EXPECT_EQ(uploads, c.unknowns + (c.named ? 1 : 0));
     }
 }
 

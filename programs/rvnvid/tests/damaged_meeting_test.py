@@ -252,6 +252,13 @@ def document_page_header_flipped(svk):
     return bytes(b)
 
 
+def page_record_head_flipped(svk):
+    """Page 2's record in the documents' cache with its head (all but its
+    length) and its cache PDU's head flipped, as the damage table does."""
+    at, size = records_of(svk, DOCUMENTS_CACHE)[2]
+    return damage_record(svk, DOCUMENTS_CACHE, at, DATA_HEAD, size, "header flipped")
+
+
 class Case:
     """meeting: "camera", "sharing" or "documents"; damage: bytes -> bytes,
     or None; without: the library taken away; path: how the recording is
@@ -330,7 +337,11 @@ CASES = [
     Case("sharing record lengths that lie", ["application sharing of the recording is damaged", "wrong length"],
          ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=lying_sharing_lengths, intact=ALL,
          unread=True),
-    Case("8 KiB of the sharing data zeroed", ["application sharing of the recording is damaged", "left out"],
+    # The span the lost picture covers: from the loss until that part is
+    # drawn again, at the latest the classic session's key frame at 10 s
+    # (0:09 of the recording).
+    Case("8 KiB of the sharing data zeroed", ["application sharing of the recording is damaged", "left out",
+                                              "missing from about 0:03", "at the latest 0:09"],
          ["sharing:afterkey", "sharing:more"], meeting="sharing", damage=zeroed_sharing,
          intact=[(0, 3900), (10000, 99999)], unread=True),
     Case("garbage over the last 40 % of the sharing data", ["application sharing of the recording is damaged"],
@@ -352,6 +363,11 @@ CASES = [
     # Page 2 shows from 11.26 s to 14.26 s.
     Case("a page record's header flipped", ["Page 2 of a shared document", "damaged"], [], meeting="documents",
          damage=document_page_header_flipped, intact=[(0, 11000), (14500, 99999)], unread=True),
+    # The head of page 2's cache record flipped (its time, its type and the
+    # PDU's head with the block's handle): the page is named by the block
+    # the player asked for and did not get.
+    Case("a page record's cache head flipped", ["Page 2 of a shared document", "damaged"], [],
+         meeting="documents", damage=page_record_head_flipped, intact=[(0, 11000), (14500, 99999)], unread=True),
     Case("the documents' cache index removed", ["index of the shared documents' cache (file 99", "missing"], [],
          meeting="documents", damage=removed(DOCUMENTS_CACHE_INDEX), intact=[(0, 3500)]),
     # Without their own index no page of the documents can be shown: the
