@@ -171,8 +171,8 @@ public:
     // master groups, drawn by the page) with every group drawn without its
     // animated parts; a frame is that background under the dirty
     // rectangles, the animated parts and the annotations, copied to the
-    // view's window under them. The contexts come from the application
-    // (PDGlobal::GetApp) for the document's page view.
+    // view's window under them. The contexts come from the application that
+    // shows the page's document, for its page view.
     static void SetBitmapOps(const PDAnimBitmapOps* pOps);
     // Makes what is missing of the six contexts and bitmaps; the off-screen
     // context (0 without view, page, document or application).

@@ -73,6 +73,7 @@ protected:
         g_nPDTestCipherRefusedLength = 0;
         m_pSaved = PDGlobal::GetApp();
         PDGlobal::SetApp(&m_app);
+        m_pDoc->AttachApp(&m_app);
         m_app.m_pActiveDoc = m_pDoc.get();
         m_pDoc->AddView(&m_remote);
         m_pDoc->AddView(&m_view);

@@ -91,6 +91,7 @@ protected:
         PDTestUseHome();
         m_pSaved = PDGlobal::GetApp();
         PDGlobal::SetApp(&m_app);
+        m_pDoc->AttachApp(&m_app);
         m_pDoc->SetPageCount(3);
         for (uint16_t n = 0; n < 3; ++n) {
             auto* p = new tagPDPageOffsetItem;

@@ -42,6 +42,7 @@ protected:
     {
         PDTestUseHome();
         PDGlobal::SetApp(&m_app);
+        m_doc.AttachApp(&m_app);
         ASSERT_TRUE(m_doc.NewDocumentHeader());
         m_doc.SetPageCount(5);
         m_page = new CPDWbPage(&m_doc);
