@@ -379,14 +379,9 @@ private:
     CPDTimeLine m_oTimeLine;
 };
 
-IPDEffectTimeLine* MakeEffectTimeLine()
-{
-    return new (std::nothrow) CPDEffectTimeLine;
-}
-
 }  // namespace
 
-void PDAnimInstallEffectTimeLine()
+IPDEffectTimeLine* PDAnimNewEffectTimeLine()
 {
-    CPDShapeEffect::SetTimeLineMaker(&MakeEffectTimeLine);
+    return new (std::nothrow) CPDEffectTimeLine;
 }

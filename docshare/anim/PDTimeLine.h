@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class IPDEffectTimeLine;
 class IPDPageShapeGroup;
 
 class CPDSequence;
@@ -619,4 +620,6 @@ private:
 // 139, and the page's quick-start effect player the engine's timeline for
 // its frames. Called once at start-up, before any document is read.
 void PDAnimRegisterObjects();
-void PDAnimInstallEffectTimeLine();
+// A timeline of the engine for a quick-start effect player, owned by the
+// caller; null when none can be had.
+IPDEffectTimeLine* PDAnimNewEffectTimeLine();
