@@ -63,7 +63,8 @@ PDGraphicContext CPDTimeLine::PrepareCompositing()
     if (m_bIsAnimationPrepared)
         return m_hOffscreenGC;
     void* pView = GetDvWbView();
-    IPDApp* pApp = PDGlobal::GetApp();
+    CPDWbPage* pPage = GetOwnPage();
+    IPDApp* pApp = pPage ? pPage->GetApp() : nullptr;
     if (!pView || !pApp)
         return m_hOffscreenGC;
     if (!m_hBackgroundGC) {
@@ -111,7 +112,8 @@ void CPDTimeLine::FinishCompositing()
         // The window's context goes back to the view that lent it; without
         // one it is left for the view to release.
         void* pView = GetDvWbView();
-        if (IPDApp* pApp = PDGlobal::GetApp(); pApp && pView)
+        CPDWbPage* pPage = GetOwnPage();
+        if (IPDApp* pApp = pPage ? pPage->GetApp() : nullptr; pApp && pView)
             pApp->ReleaseGC(pView, m_hScreenGC);
     }
     m_hScreenGC = 0;
@@ -294,7 +296,7 @@ void CPDTimeLine::DrawAnnotation()
 {
     CPDWbPage* pPage = GetOwnPage();
     void* pView = GetDvWbView();
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = pPage ? pPage->GetApp() : nullptr;
     if (m_hOffscreenGC && pPage && pView && pApp)
         pApp->DrawAnnotation(pView, m_hOffscreenGC);
 }
@@ -377,14 +379,9 @@ private:
     CPDTimeLine m_oTimeLine;
 };
 
-IPDEffectTimeLine* MakeEffectTimeLine()
-{
-    return new (std::nothrow) CPDEffectTimeLine;
-}
-
 }  // namespace
 
-void PDAnimInstallEffectTimeLine()
+IPDEffectTimeLine* PDAnimNewEffectTimeLine()
 {
-    CPDShapeEffect::SetTimeLineMaker(&MakeEffectTimeLine);
+    return new (std::nothrow) CPDEffectTimeLine;
 }

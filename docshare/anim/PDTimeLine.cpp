@@ -9,6 +9,7 @@
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDObjectFactory.h"
+#include "docshare/model/PDShapeEffect.h"
 
 #include <algorithm>
 #include <new>
@@ -66,7 +67,7 @@ void PDAnimRegisterObjects()
     CPDObjectFactory::RegisterObjectMaker(PD_OBJ_COMMAND, &Make<CPDCommandEffect>);
     CPDObjectFactory::RegisterObjectMaker(PD_OBJ_FILTER, &Make<CPDFilterEffect>);
     CPDObjectFactory::RegisterObjectMaker(PD_OBJ_SET, &Make<CPDSetEffect>);
-    PDAnimInstallEffectTimeLine();
+    CPDShapeEffect::SetTimeLineMaker(&PDAnimNewEffectTimeLine);
 }
 
 // ---------------------------------------------------------------- timeline

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class IPDEffectTimeLine;
 class IPDPageShapeGroup;
 
 class CPDSequence;
@@ -171,8 +172,8 @@ public:
     // master groups, drawn by the page) with every group drawn without its
     // animated parts; a frame is that background under the dirty
     // rectangles, the animated parts and the annotations, copied to the
-    // view's window under them. The contexts come from the application
-    // (PDGlobal::GetApp) for the document's page view.
+    // view's window under them. The contexts come from the application that
+    // shows the page's document, for its page view.
     static void SetBitmapOps(const PDAnimBitmapOps* pOps);
     // Makes what is missing of the six contexts and bitmaps; the off-screen
     // context (0 without view, page, document or application).
@@ -619,4 +620,6 @@ private:
 // 139, and the page's quick-start effect player the engine's timeline for
 // its frames. Called once at start-up, before any document is read.
 void PDAnimRegisterObjects();
-void PDAnimInstallEffectTimeLine();
+// A timeline of the engine for a quick-start effect player, owned by the
+// caller; null when none can be had.
+IPDEffectTimeLine* PDAnimNewEffectTimeLine();

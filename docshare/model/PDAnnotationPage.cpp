@@ -239,7 +239,7 @@ bool CPDAnnotationPage::ClearMyAnnotationTable()
 
 bool CPDAnnotationPage::ClearPannelistAnnotationTable()
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = m_pPDDocument ? m_pPDDocument->GetApp() : nullptr;
     if (!m_pPDDocument || !pApp)
         return false;
     return !pApp->IsPanelist() || ClearMine(false);
@@ -273,7 +273,7 @@ bool CPDAnnotationPage::IsExistAnnotation(uint8_t bPresenter, uint8_t nType, DWO
     case 2: {
         if (bPresenter)
             return !IsBlankPage();
-        IPDApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = m_pPDDocument ? m_pPDDocument->GetApp() : nullptr;
         return m_pPDDocument && pApp && pApp->IsPanelist() && OwnsAnnotation(dwNodeID);
     }
     case 3:

@@ -5,8 +5,9 @@
 // shows, its page view (the drawing contexts, snapshots and annotations it
 // forwards to the view), the page changes and commands a document hands
 // over, and the settings documents, texts and fonts read. The viewer's
-// application (CDvApp) implements it; PDGlobal::GetApp() returns the one
-// the module set, null before. Programs without a viewer have none, and
+// application (CDvApp) implements it and hands itself to every document it
+// makes: documents, their pages, shapes, timelines and renderers ask the
+// document (CPDDocument::GetApp). Programs without a viewer have none, and
 // every caller holds to that.
 #pragma once
 

@@ -180,19 +180,19 @@ void CPDDocument::NewInfoPage()
 
 bool CPDDocument::IsBackgroundMode() const
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     return pApp && pApp->IsBackgroundMode();
 }
 
 int CPDDocument::GetFit() const
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     return pApp ? pApp->GetFit() : 0;
 }
 
 void CPDDocument::SetFit(int nFit)
 {
-    if (IPDApp* pApp = PDGlobal::GetApp())
+    if (IPDApp* pApp = GetApp())
         pApp->SetFit(nFit);
 }
 
@@ -220,7 +220,7 @@ int CPDDocument::ZpSetProperty(long nPageNo, const wchar_t* lpName, int eOption,
 int CPDDocument::HandleSetAppType(int nType)
 {
     m_nAppType = nType;
-    if (IPDApp* pApp = PDGlobal::GetApp())
+    if (IPDApp* pApp = GetApp())
         pApp->OnCommand(10327, static_cast<LPARAM>(nType));
     return 0;
 }
@@ -291,7 +291,7 @@ DWORD CPDDocument::GetUserId() const
 
 bool CPDDocument::IsSlideSort() const
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     return pApp && pApp->IsSlideSort();
 }
 
@@ -311,7 +311,7 @@ IPDPageContext* CPDDocument::GetCurrentPageContext()
 CPDWbPage* CPDDocument::GetCurrentPage()
 {
     if (!m_pCurrentPage || m_nCurPagePos == -1) {
-        IPDApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = GetApp();
         if (pApp && pApp->IsInfoDoc(this))
             return m_pInfoPage;
     }
@@ -446,7 +446,7 @@ bool CPDDocument::SetFitToWindowByFirstPage(bool bUpdate)
     const int nMode = nWidth > nHeight ? 1 : 2;
     const bool bChanged = m_ZoomContext.m_lFitToWindow != nMode;
     m_ZoomContext.m_lFitToWindow = nMode;
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     if (pApp && pApp->GetActiveDoc() == this) {
         pApp->SetFit(nMode);
         if (bChanged && bUpdate)

@@ -215,6 +215,9 @@ public:
     explicit CPDDocument(IPDApp* pDvApp = nullptr);
     ~CPDDocument() override;
     IPDApp* GetApp() const { return m_pDvApp; }
+    // A document built before its application (a test's fixture) is handed
+    // it here.
+    void AttachApp(IPDApp* pDvApp) { m_pDvApp = pDvApp; }
 
     uint8_t GetVersion() override { return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetVersion() : 0; }
     uint8_t GetOriginalDocVersion() override

@@ -352,7 +352,7 @@ void CPDDocument::SendSyncCurrentPduToRemote()
 
 void CPDDocument::AdjustAdvanceRemaining(int32_t nRemaining)
 {
-    if (IPDApp* pApp = GetApp() ? GetApp() : PDGlobal::GetApp())
+    if (IPDApp* pApp = GetApp())
         pApp->AdjustAdvanceRemaining(this, nRemaining);
 }
 

@@ -413,7 +413,7 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
     }
     const tagPDDocumentHeader fixed = *m_pPDDocumentHeader->GetDocHeaderStruct();
     const bool bPresentation = IsPresentationType(GetOriginalDocType());
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     OnSetAppType(bPresentation ? 1 : 2);
     if (pApp) {
         pApp->OnCommand(10327, bPresentation ? 1 : 2);
@@ -477,7 +477,7 @@ bool CPDDocument::OpenFile(const wchar_t* lpszPathName)
     SetModifiedFlag(0);
     SetPathName(lpszPathName);
     const DWORD nPages = GetPageCount();
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     if (nPages > 50 && pApp) {
         pApp->AddNewDocPageByTimer(0, nPages, GetDocID());
         MergeFontForConvert();

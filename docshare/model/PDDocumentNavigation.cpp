@@ -397,7 +397,7 @@ int CPDDocument::GetLastActivePage()
     if (!IsPPTType())
         return int(GetPageCount()) - 1;
     if (m_nActivePageCount == 0) {
-        IPDApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = GetApp();
         return pApp && pApp->IsInfoDoc(this) ? -1 : 0;
     }
     if (m_aActivePageList.size() < size_t(m_nActivePageCount))

@@ -204,7 +204,7 @@ uint16_t CPDDocument::GetPageRotationDegreeByPageID(int nPageNo)
 
 bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     if (!pApp || nPageNo < 0 || static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1)
         return false;
     const bool bCurrent = nPageNo == GetCurrentPageNo();

@@ -284,7 +284,7 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
             continue;
         }
         pItem->bReady = 1;
-        if (IPDApp* pApp = PDGlobal::GetApp())
+        if (IPDApp* pApp = GetApp())
             pApp->OnCommand(10209, static_cast<LPARAM>(i));
         if (pItem->pPageHeader)
             SetPageRotationDegreeByPageID(pItem->nPageNo, pItem->pPageHeader->GetDocumentRotationDegree());
@@ -294,7 +294,7 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
 
     // 4. Everything the shown document's focus page needs is here: the
     // animation steps that waited for it are replayed.
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     if (pApp && pApp->GetActiveDoc() == this &&
         m_aSharingObjectTables.GetCount() == m_aSharingObjectTableDataBlockItems.GetCount() && IsFocusPageReady())
         HandleAnimatingStep(m_nFocusPagePos);

@@ -39,7 +39,7 @@ void CPDDocument::ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo)
     case PDActRotatePage: {
         const int nCurrent = PDRotate::GetCurrentPageDegree();
         const int nStored = int(pObject->GetObjectID());
-        IPDApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = GetApp();
         CDvRemoteView* pRemote = GetRemoteView();
         if (IsPresenter() && pApp && pApp->IsOnlineWorkMode() && pRemote)
             pRemote->OnPageRotation(GetDocID(), nPageNo, nStored, nCurrent);
@@ -53,7 +53,7 @@ void CPDDocument::ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo)
         if (AddObjectToPage(nPageNo, pObject)) {
             push(PDActDeleteObject, pObject);
             // The page view of the shown document draws the object again.
-            IPDApp* pApp = PDGlobal::GetApp();
+            IPDApp* pApp = GetApp();
             CPDDocument* pShown = pApp ? pApp->GetActiveDoc() : nullptr;
             if (CPDView* pView = pShown ? pShown->GetWbView() : nullptr)
                 pView->InvalidateClient(nullptr, 0);

@@ -159,7 +159,7 @@ void CPDShapeEffect::OnShapeEffect(void* pShape, PDShapeEfectType eType, LPARAM 
     default: break;
     }
     CPDDocument* pDoc = m_pPage->GetPDDocument();
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = pDoc ? pDoc->GetApp() : nullptr;
     CPDDocument* pActive = pApp ? pApp->GetActiveDoc() : nullptr;
     if (pDoc && pActive) {
         // A page of a document not shown now is drawn in full later.

@@ -268,7 +268,7 @@ bool CPDShapeGroup::Notify(unsigned long nNfc, unsigned long nCtrlID, LPARAM lPa
     CPDWbPage* pPage = PDModelDoc(m_pPDDocument) ? PDModelDoc(m_pPDDocument)->GetCurrentPage() : nullptr;
     if (!pPage)
         return false;
-    m_pCmdDistach = PDGlobal::GetApp();
+    m_pCmdDistach = PDModelDoc(m_pPDDocument)->GetApp();
     switch (nNfc) {
     case 1:
     case 2:

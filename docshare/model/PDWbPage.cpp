@@ -377,3 +377,8 @@ bool CPDWbPage::DeleteObjectByID(DWORD dwObjectID)
     }
     return true;
 }
+
+IPDApp* CPDWbPage::GetApp() const
+{
+    return m_pPDDocument ? m_pPDDocument->GetApp() : nullptr;
+}

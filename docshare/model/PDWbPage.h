@@ -16,6 +16,7 @@
 
 class CPDArchive;
 class CPDDocument;
+class IPDApp;
 class CPDObjectTable;
 class CPDShapeEffect;
 class CPDAnimContext;
@@ -113,6 +114,8 @@ public:
     void AttachWbDoc(CPDDocument* pDoc) { m_pPDDocument = pDoc; }
     CPDDocument* GetWbDoc() const { return m_pPDDocument; }
     CPDDocument* GetPDDocument() const { return m_pPDDocument; }
+    // The application that shows the page's document; null without either.
+    IPDApp* GetApp() const;
     void SetPageContext(const CDvPageContext& oContext) { m_dvPageContext = oContext; }
     const CDvPageContext& GetPageContext() const { return m_dvPageContext; }
     bool IsSlideSort() const;

@@ -301,7 +301,7 @@ void CPDWbPage::StartOneAnimating(void* pView, uint8_t bSendCommand)
         SendAnimatingCommand(pGroup, 5);
     PrepareAnimatingShapeGroup(pView, pGroup);
     pGroup->Animating(&m_hBackgroundGC, this, pView);
-    if (IPDApp* pApp = PDGlobal::GetApp()) {
+    if (IPDApp* pApp = GetApp()) {
         pApp->PrepareGC(pView, m_hCurrentGC);
         pApp->DrawAnnotation(pView, m_hCurrentGC);
     }

@@ -74,8 +74,6 @@ void EndOutputFrame()
     }
 }
 
-IPDApp* App() { return PDGlobal::GetApp(); }
-
 }  // namespace
 
 // Drawing.
@@ -94,7 +92,7 @@ void CPDWbPage::Draw(PDGraphicContext* pGC, uint8_t bShowAllShapeGroups, uint8_t
     RemoveClipRgn(pGC);
     if (GetPageNo() != PD_PAGE_INFO)
         IntersectGCClipRect(pGC, 0, 0, GetPageWidth(), GetPageHeight());
-    IPDApp* pApp = App();
+    IPDApp* pApp = GetApp();
     if (pApp && pApp->IsInfoDoc(m_pPDDocument))
         return;
     if (!m_pPDPageHeader || int32_t(m_pPDPageHeader->GetPageSize()) <= 0 || m_aShapeGroupList.empty()) {
@@ -139,7 +137,7 @@ void CPDWbPage::PaintOutsidePageBackground(void* pView, PDGraphicContext* pGC)
 {
     RemoveClipRgn(pGC);
     ExcludeGCClipRect(pGC, 0, 0, GetPageWidth(), GetPageHeight());
-    if (IPDApp* pApp = App())
+    if (IPDApp* pApp = GetApp())
         pApp->PaintOutsidePageBackground(pView, pGC ? *pGC : 0);
 }
 
@@ -159,7 +157,7 @@ void CPDWbPage::CreateSnapShot(void* pView)
 {
     DeleteGCObject(m_hCurrentSnapShotBitmap);
     m_hCurrentSnapShotBitmap = 0;
-    if (IPDApp* pApp = App())
+    if (IPDApp* pApp = GetApp())
         m_hCurrentSnapShotBitmap = pApp->CreateSnapShot(pView);
 }
 
@@ -195,7 +193,7 @@ void CPDWbPage::DrawView(void* pView, uint8_t bDrawAnnotation)
         return;
     DrawSnapShot(&m_hCurrentGC);
     if (bDrawAnnotation) {
-        if (IPDApp* pApp = App()) {
+        if (IPDApp* pApp = GetApp()) {
             pApp->PrepareGC(pView, m_hCurrentGC);
             pApp->DrawAnnotation(pView, m_hCurrentGC);
         }
@@ -207,7 +205,7 @@ void CPDWbPage::DrawView(void* pView, uint8_t bDrawAnnotation)
 
 void CPDWbPage::PrepareScreenGC(void* pView)
 {
-    IPDApp* pApp = App();
+    IPDApp* pApp = GetApp();
     if (!m_pPDDocument || !pApp)
         return;
     if (m_hCurrentGC)
@@ -217,7 +215,7 @@ void CPDWbPage::PrepareScreenGC(void* pView)
 
 void CPDWbPage::ReleaseScreenGC(void* pView)
 {
-    IPDApp* pApp = App();
+    IPDApp* pApp = GetApp();
     if (!m_pPDDocument || !m_hCurrentGC)
         return;
     if (pApp)
@@ -227,7 +225,7 @@ void CPDWbPage::ReleaseScreenGC(void* pView)
 
 void CPDWbPage::PrepareGCs(void* pView)
 {
-    IPDApp* pApp = App();
+    IPDApp* pApp = GetApp();
     if (!m_pPDDocument || !pApp)
         return;
     PrepareScreenGC(pView);

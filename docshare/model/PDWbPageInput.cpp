@@ -163,7 +163,7 @@ void CPDWbPage::UnhighlightShapeGroup(void* pView, IPDPageShapeGroup* pGroup)
 
 int CPDWbPage::AsyncNextPage()
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     if (!m_pPDDocument || !pApp)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();
@@ -172,7 +172,7 @@ int CPDWbPage::AsyncNextPage()
 
 int CPDWbPage::AsyncPreviousPage()
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     if (!m_pPDDocument || !pApp)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();
@@ -181,7 +181,7 @@ int CPDWbPage::AsyncPreviousPage()
 
 int CPDWbPage::AsyncSwitchPage(int nPage)
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     if (!m_pPDDocument || !pApp)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();
@@ -192,13 +192,13 @@ int CPDWbPage::AsyncSwitchPage(int nPage)
 
 int CPDWbPage::AsyncSwitchDoc(int nDoc, int nPage)
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     return pApp ? pApp->AsyncSwitchDoc(nDoc, nPage) : 0;
 }
 
 int CPDWbPage::AsyncEndShow()
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = GetApp();
     if (!m_pPDDocument || !pApp)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();

@@ -472,8 +472,8 @@ uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, ui
         pCPDLineFormat && pCPDLineFormat->GetPDStrokeLineFormatStru().LineStyle == PD_LINE_STYLE_ARROWHEAD_EX;
     s.hDC = *pGC;
     if (GetMapMode(s.hDC) != 8)
-        if (IPDApp* pApp = PDGlobal::GetApp())
-            pApp->PrepareGC(pDoc ? static_cast<void*>(pDoc->GetWbView()) : nullptr, s.hDC);
+        if (IPDApp* pApp = pDoc ? pDoc->GetApp() : nullptr)
+            pApp->PrepareGC(pDoc->GetWbView(), s.hDC);
     s.szSize = PDSizeLPtoDP(s.hDC, &struShapeSize);
     if (s.szSize.cx == 0 || s.szSize.cy == 0)
         return 1;

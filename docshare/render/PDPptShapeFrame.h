@@ -21,8 +21,8 @@ struct PDPptShapeFrame {
     {
         bExtended = pLine && pLine->GetPDStrokeLineFormatStru().LineStyle == PD_LINE_STYLE_ARROWHEAD_EX;
         if (GetMapMode(hDC) != 8)
-            if (IPDApp* pApp = PDGlobal::GetApp())
-                pApp->PrepareGC(pDoc ? static_cast<void*>(pDoc->GetWbView()) : nullptr, hDC);
+            if (IPDApp* pApp = pDoc ? pDoc->GetApp() : nullptr)
+                pApp->PrepareGC(pDoc->GetWbView(), hDC);
         bXml = pDoc && pDoc->GetOriginalDocVersion() > 99;
         PDPointsLPtoDP(hDC, &centroid, 1, &ptCentroid);
         PDPointsLPtoDP(hDC, &position, 1, &ptPosition);

@@ -54,6 +54,7 @@ struct Bench {
         doc.AddView(&view);
         app.m_pActiveDoc = &doc;
         PDGlobal::SetApp(&app);
+        doc.AttachApp(&app);
         page = new CPDWbPage(&doc);
         page->SetPDPageHeader(new CPDWbPageHeader, 1);
         page->GetPDPageHeader()->SetPageFrame({0, 0, kW * kTwips, kH * kTwips});

@@ -39,6 +39,7 @@ protected:
         if (HasFatalFailure())
             return;
         PDGlobal::SetApp(&m_framesApp);
+        m_doc.AttachApp(&m_framesApp);
         if (!m_doc.GetWbView())
             m_doc.AddView(&m_view);
         CPDTimeLine::SetAnimDisplay(&m_display);

@@ -173,6 +173,7 @@ protected:
         g_aSelected.clear();
         g_nNextClone = 701;
         PDGlobal::SetApp(&m_app);
+        m_page.Doc().AttachApp(&m_app);
         CPDTimeLine::SetBitmapOps(&kRecordingOps);
         CPDTimeLine::SetAnimDisplay(&m_display);
         m_page.Doc().AddView(&m_view);

@@ -36,6 +36,7 @@ struct Scene {
         XvInitialize(dpy, win);
         app.m_pActiveDoc = &doc;
         PDGlobal::SetApp(&app);
+        doc.AttachApp(&app);
         pfr = PfrLoadSeed("sans_upper");
         FFDELIVERYSPECS specs;
         specs.mem.pMem = pfr.data();

@@ -31,6 +31,7 @@ struct Bench {
         doc.NewDocumentHeader();
         app.m_pActiveDoc = &doc;
         PDGlobal::SetApp(&app);
+        doc.AttachApp(&app);
         page = new CPDWbPage(&doc);
         page->SetPDPageHeader(new CPDWbPageHeader, 1);
         page->GetPDPageHeader()->SetPageFrame({0, 0, kW * 15, kH * 15});

@@ -77,6 +77,7 @@ struct Bench {
         documentKiB = ResidentKiB() - before;
         app.m_pActiveDoc = doc.get();
         PDGlobal::SetApp(&app);
+        doc->AttachApp(&app);
         PDSetTextDrawer(&DrawPDText);
         hdc = CreateCompatibleDC(0);
         SetMapMode(hdc, 8);

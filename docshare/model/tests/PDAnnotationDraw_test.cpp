@@ -264,6 +264,7 @@ protected:
         m_memApp.m_pActiveDoc = &m_doc;
         m_memApp.m_pWbView = &m_view;
         PDGlobal::SetApp(&m_memApp);
+        m_doc.AttachApp(&m_memApp);
         ASSERT_TRUE(m_doc.NewDocumentHeader());
         m_doc.SetPageCount(1);
         auto* pPage = new CPDWbPage(&m_doc);

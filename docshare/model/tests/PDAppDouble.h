@@ -1,7 +1,9 @@
 // The application as the document model's tests meet it: what the layers
 // below the viewer ask of it (IPDApp), answered as an application without a
-// page view answers, from fields the tests set. It is the module's
-// application while it lives; tests override what they record.
+// page view answers, from fields the tests set. Tests hand it to the
+// document they build (CPDDocument::AttachApp); a test of drawing code that
+// asks the module's application makes it that too (PDGlobal::SetApp), and
+// it stops being it when it goes. Tests override what they record.
 #pragma once
 
 #include "docshare/common/pdcommon/PDGlobal.h"
@@ -10,7 +12,7 @@
 
 class PDAppDouble : public IPDApp {
 public:
-    PDAppDouble() { PDGlobal::SetApp(this); }
+    PDAppDouble() = default;
     ~PDAppDouble() override
     {
         if (PDGlobal::GetApp() == this)

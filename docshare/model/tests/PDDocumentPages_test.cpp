@@ -89,8 +89,7 @@ protected:
     void SetUp() override
     {
         PDTestUseHome();
-        m_pSaved = PDGlobal::GetApp();
-        PDGlobal::SetApp(&m_app);
+        m_pDoc->AttachApp(&m_app);
         m_pDoc->SetPageCount(3);
         for (uint16_t n = 0; n < 3; ++n) {
             auto* p = new tagPDPageOffsetItem;
@@ -107,7 +106,6 @@ protected:
         if (m_pDoc)
             m_pDoc->RemoveView(&m_view);
         m_pDoc.reset();
-        PDGlobal::SetApp(m_pSaved);
     }
 
     uint8_t Deliver(DWORD dwEntityID, const std::vector<uint8_t>& bytes)
@@ -117,7 +115,6 @@ protected:
     }
 
     ViewerAppDouble m_app;
-    IPDApp* m_pSaved = nullptr;
     SessionViewDouble m_view;
     std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
 };

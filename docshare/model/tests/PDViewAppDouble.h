@@ -99,6 +99,8 @@ public:
         this->m_pActiveDoc = pDoc;
         this->m_pWbView = pView;
         PDGlobal::SetApp(this);
+        if (pDoc)
+            pDoc->AttachApp(this);
         m_pPage = new CPDWbPage(pDoc);
         m_pPage->SetPDPageHeader(new CPDWbPageHeader, 1);
         m_pPage->SetPageNo(0);

@@ -2,7 +2,6 @@
 // quick-start tag events, page changes posted to the application.
 #include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
 
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
@@ -41,7 +40,7 @@ protected:
     void SetUp() override
     {
         PDTestUseHome();
-        PDGlobal::SetApp(&m_app);
+        m_doc.AttachApp(&m_app);
         ASSERT_TRUE(m_doc.NewDocumentHeader());
         m_doc.SetPageCount(5);
         m_page = new CPDWbPage(&m_doc);
@@ -49,7 +48,6 @@ protected:
         m_page->SetPageNo(2);
         m_doc.SetCurrentPage(m_page, 0);
     }
-    void TearDown() override { PDGlobal::SetApp(nullptr); }
 
     FakeGroup* AddGroup(DWORD id, uint32_t steps, uint16_t zpos, PDRect bounds)
     {

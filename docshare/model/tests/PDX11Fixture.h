@@ -34,6 +34,7 @@ protected:
         m_app.m_pActiveDoc = &m_doc;
         m_app.m_pWbView = &m_view;
         PDGlobal::SetApp(&m_app);
+        m_doc.AttachApp(&m_app);
     }
 
     CPDDocument m_doc;

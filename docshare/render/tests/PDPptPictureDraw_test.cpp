@@ -108,6 +108,7 @@ protected:
             return;
         m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
         PDGlobal::SetApp(&m_drawingApp);
+        m_doc.AttachApp(&m_drawingApp);
         // The viewer binds the image engine's modules when it starts.
         ASSERT_EQ(0, InitImageEngine(nullptr));
         std::string out;

@@ -87,6 +87,7 @@ void RunView(Reader& in)
     doc.m_ZoomContext.m_nOrgY = in.Get<int32_t>();
     app.m_pActiveDoc = &doc;
     PDGlobal::SetApp(&app);
+    doc.AttachApp(&app);
     {
         CDvWbPageView view;
         view.SetApp(&app);
