@@ -497,10 +497,10 @@ void CDvWbPageView::OnTabBtnClick(int nDocID)
 void CDvWbPageView::HandleLaserPointer(int x, int y)
 {
     const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate();
-    const int nDegree = PDRotate::GetCurrentPageDegree();
+    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
     if (nDegree != 0) {
         tagPDSize page = {0, 0}, client = {0, 0};
-        PDRotate::GetPageAndClientSize(&page, &client);
+        PDRotate::GetPageAndClientSize(DvGetApp(), &page, &client);
         tagPDPoint pt = {r.x + x, r.y + y};
         PDRotate::RotateOnePoint(&page, &client, &pt, PDRotate::GetReverseDegree(nDegree));
         m_nLPCurrentX = SIGNEDXToTWIP(int(pt.x), m_hScreenDC);

@@ -302,6 +302,18 @@ void DvDetachGraphicContext(HDC hDC)
     ContextTable().Remove(hDC);
 }
 
+IPDDrawApp* DvGetDrawApp(HDC hDC)
+{
+    CGraphicContext* pGC = DvGetGraphicContext(hDC);
+    return pGC && pGC->m_pDrawApp ? pGC->m_pDrawApp : PDGlobal::GetDrawApp();
+}
+
+void DvSetDrawApp(HDC hDC, IPDDrawApp* pApp)
+{
+    if (CGraphicContext* pGC = DvGetGraphicContext(hDC))
+        pGC->m_pDrawApp = pApp;
+}
+
 Region DvGetRegion(ULONG hRgn)
 {
     return RegionTable().Get(hRgn);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class IPDDrawApp;
+
 // One saved state; the entry owns its clip region.
 struct tagXHDC {
     int32_t nViewX;
@@ -185,6 +187,9 @@ public:
     BOOL m_bSlideSort;
     CDvHDCStack m_xHDCStack;
     tagXHDC m_xHDC;
+    // The application the context draws for, which its creator gives it
+    // (DvSetDrawApp, docshare/gdi/x11/PDDrawApp.h); null for none.
+    IPDDrawApp* m_pDrawApp = nullptr;
 
 private:
     void UpdateFactors();

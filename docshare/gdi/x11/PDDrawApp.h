@@ -34,6 +34,13 @@ public:
     virtual CPDIDObject* GetActiveDocObject(DWORD dwObjectID) const = 0;
 };
 
+// The application the context behind hDC draws for: the one its creator
+// gave it, else the module's; null for neither.
+IPDDrawApp* DvGetDrawApp(HDC hDC);
+// Gives the context behind hDC the application it draws for; nothing for a
+// handle that names no context.
+void DvSetDrawApp(HDC hDC, IPDDrawApp* pApp);
+
 // The shown document's zoom as the application gives it; 1 without an
 // application.
 inline double PDActiveDocZoom()
