@@ -3,7 +3,6 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 
 #include "docshare/gdi/x11/DvHandleTable.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <cstdlib>
@@ -302,10 +301,26 @@ void DvDetachGraphicContext(HDC hDC)
     ContextTable().Remove(hDC);
 }
 
+namespace {
+
+IPDDrawApp* s_pModuleDrawApp = nullptr;
+
+}  // namespace
+
+IPDDrawApp* PDModuleDrawApp()
+{
+    return s_pModuleDrawApp;
+}
+
+void PDSetModuleDrawApp(IPDDrawApp* pApp)
+{
+    s_pModuleDrawApp = pApp;
+}
+
 IPDDrawApp* DvGetDrawApp(HDC hDC)
 {
     CGraphicContext* pGC = DvGetGraphicContext(hDC);
-    return pGC && pGC->m_pDrawApp ? pGC->m_pDrawApp : PDGlobal::GetDrawApp();
+    return pGC && pGC->m_pDrawApp ? pGC->m_pDrawApp : s_pModuleDrawApp;
 }
 
 void DvSetDrawApp(HDC hDC, IPDDrawApp* pApp)
@@ -354,7 +369,7 @@ HDC CreateCompatibleDC(HDC hDC)
     } else if (g_pDvDisplay) {
         // The whiteboard view's window, or the module's output window when
         // no view is up.
-        IPDDrawApp* pApp = PDGlobal::GetDrawApp();
+        IPDDrawApp* pApp = PDModuleDrawApp();
         Window win = pApp ? pApp->GetWbViewWindow() : 0;
         if (!win)
             win = stru_XvAsce.winOutput;

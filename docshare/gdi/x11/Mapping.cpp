@@ -2,7 +2,6 @@
 #include "docshare/gdi/x11/Mapping.h"
 
 #include "docshare/gdi/x11/GraphicContext.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <cmath>
@@ -255,7 +254,7 @@ DWORD GetMapMode(HDC hDC)
 
 tagPDPoint16 PDGetCurrentXWindowRefCoordinate()
 {
-    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
+    IPDDrawApp* pApp = PDModuleDrawApp();
     long x = 0, y = 0;
     if (!pApp || !pApp->GetWbViewOrg(x, y))
         return {0, 0};

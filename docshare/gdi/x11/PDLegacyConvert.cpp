@@ -4,7 +4,6 @@
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/object/PDResource.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <algorithm>
@@ -236,7 +235,7 @@ bool PDMakeXBrushMaterial(const CPDBrush* pBrush, PDXBrushMaterial& m)
         m.brush = PDBrushtoXWindowsTSBrush(pBrush);
         return true;
     }
-    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
+    IPDDrawApp* pApp = PDModuleDrawApp();
     const CPDBitmap* pBitmap =
         pApp ? dynamic_cast<CPDBitmap*>(pApp->GetActiveDocObject(pBrush->GetPDBrushStru().BrushPattern.Bitmap))
              : nullptr;

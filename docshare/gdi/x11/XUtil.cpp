@@ -4,7 +4,6 @@
 
 #include "imaging/DvModulePath.h"
 #include "docshare/gdi/x11/XvAsce.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <fcntl.h>
@@ -209,7 +208,7 @@ XFontStruct* GetMatchFont(int, int size, int nweight, int style)
 {
     if (!g_pDvDisplay)
         return nullptr;
-    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
+    IPDDrawApp* pApp = PDModuleDrawApp();
     int nAnnoSize = 20, nAnnoWeight = 0, nAnnoStyle = 0;
     if (pApp)
         pApp->GetAnnoFont(nAnnoSize, nAnnoWeight, nAnnoStyle);
