@@ -41,7 +41,7 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
     pApp->PrepareGC(pView, hMem);
     tagXvAsce& mv = pMem->m_struXvAsce;
     const Window win = mv.winOutput ? mv.winOutput : xv.winOutput;
-    const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate(DvGetDrawApp(*pGC));
     const int x = rcDevice.left + pContext->m_nViewX - org.x;
     const int y = rcDevice.top + pContext->m_nViewY - org.y;
     bool bDrawn = false;

@@ -50,7 +50,7 @@ bool TargetOf(PDGraphicContext* pGC, AnnotTarget& t)
     t.pal = &xv.palDefault;
     t.depth = xv.visualDepth;
     if (!pContext->m_bSlideSort) {
-        const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate();
+        const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate(DvGetDrawApp(t.hDC));
         t.d = xv.winOutput;
         t.ox = org.x;
         t.oy = org.y;
@@ -270,7 +270,7 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, IPDPageContext*)
         nCharWidth = nMaxWidth;
     } else {
         XSetLineAttributes(t.dpy, gc, 0, LineSolid, CapButt, JoinMiter);
-        XFontStruct* pFont = GetMatchFont(pContext->m_bSlideSort, nSize, fd.Weight, fd.Style);
+        XFontStruct* pFont = GetMatchFont(DvGetDrawApp(t.hDC), pContext->m_bSlideSort, nSize, fd.Weight, fd.Style);
         if (!pFont) {
             XFreeGC(t.dpy, gc);
             return;

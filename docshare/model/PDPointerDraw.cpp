@@ -94,7 +94,7 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
     if (!dpy || !win)
         return;
     const HDC hDC = *pGC;
-    const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate(DvGetDrawApp(hDC));
     const int r = PDRotate::GetCurrentPageDegree(PDAppOf(hDC));
     const int px = int(SIGNEDTWIPToX(m_struPDPointer.Position.x, hDC));
     const int py = int(SIGNEDTWIPToY(m_struPDPointer.Position.y, hDC));

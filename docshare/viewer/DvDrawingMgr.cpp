@@ -69,7 +69,7 @@ int16_t DvToolWidthTwips(double dPixels)
 
 tagPDPoint16 DvToolToPage(POINT pt)
 {
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     return {int16_t(DvToolToTwipsX(int32_t(int16_t(o.x)) + pt.x)), int16_t(DvToolToTwipsY(int32_t(int16_t(o.y)) + pt.y))};
 }
 
@@ -451,7 +451,7 @@ LRESULT CDvPointerTool::OnMessage(CDvDrawingContext* pContext, unsigned uMsg, WP
 
 LRESULT CDvPointerTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY)
 {
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     tagPDPointer rec = {};
     rec.Position = {int16_t(XToTWIP(0, int16_t(o.x) + nX)), int16_t(YToTWIP(0, int16_t(o.y) + nY))};
     auto* pPointer = new (std::nothrow) CPDPointer;
@@ -503,7 +503,7 @@ LRESULT CDvPickObjectTool::OnMessage(CDvDrawingContext* pContext, unsigned uMsg,
 
 LRESULT CDvPickObjectTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY)
 {
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     NS_PICK_OBJECT pick = {DvToolRotateBack({int16_t(o.x) + nX, int16_t(o.y) + nY}), 1};
     if (pContext)
         pContext->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&pick));

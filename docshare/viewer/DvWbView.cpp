@@ -116,6 +116,9 @@ void CDvWbPageView::SetApp(CDvApp* pApp)
     if (!pApp)
         OXAssert("pApp", "DvWbView.cpp", __LINE__);
     m_pDvApp = pApp;
+    // The view's contexts draw for its application.
+    if (m_pScreenGC)
+        m_pScreenGC->m_pDrawApp = m_pDvApp;
 }
 
 void CDvWbPageView::InitView(Window hWnd)
@@ -145,6 +148,7 @@ void CDvWbPageView::InitView(Window hWnd)
     xv.dpyOutput = dpy;
     xv.screen = DefaultScreen(dpy);
     m_pScreenGC->SetMapMode(1);
+    m_pScreenGC->m_pDrawApp = m_pDvApp;
     m_hScreenDC = DvAttachGraphicContext(m_pScreenGC);
     stru_XvAsce.winOutput = hWnd;
 }
@@ -651,7 +655,7 @@ HDC CDvWbPageView::CreateViewDC()
 
 HDC CDvWbPageView::CreateMemoryGC()
 {
-    return CreateCompatibleDC(0);
+    return CreateCompatibleDC(0, m_pDvApp);
 }
 
 void CDvWbPageView::ReleaseGC(HDC hGC)

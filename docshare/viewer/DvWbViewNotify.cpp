@@ -168,7 +168,7 @@ void CDvWbPageView::GetObjectBound(CPDObject* pObject, tagPDRect* rc)
         return;
     tagPDRect b = {0, 0, 0, 0};
     pObject->GetBound(b);
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     auto shift = [](int32_t v, int16_t by) {
         return int32_t(std::clamp<int64_t>(int64_t(v) - by, INT32_MIN, INT32_MAX));
     };
@@ -191,7 +191,7 @@ void CDvWbPageView::OnObjectCreate(const tagNS_OBJCREATE* pParam)
         // The object lays itself out by drawing once, nowhere visible.
         const tagPDRect saved = g_drawrect;
         g_drawrect = {0, 0, 0, 0};
-        HDC hScratch = CreateCompatibleDC(0);
+        HDC hScratch = CreateCompatibleDC(0, m_pDvApp);
         if (hScratch) {
             PrepareDC(&hScratch);
             pObject->Draw(&hScratch, static_cast<CPDWbPage*>(nullptr));

@@ -49,8 +49,13 @@ void DvSetDrawApp(HDC hDC, IPDDrawApp* pApp);
 
 // The shown document's zoom as the application gives it; 1 without an
 // application.
-inline double PDActiveDocZoom()
+inline double PDAppDocZoom(const IPDDrawApp* pApp)
 {
-    const IPDDrawApp* pApp = PDModuleDrawApp();
     return pApp ? pApp->GetActiveDocZoom() : 1.0;
+}
+
+// The same of the application the context behind hDC draws for.
+inline double PDActiveDocZoom(HDC hDC)
+{
+    return PDAppDocZoom(DvGetDrawApp(hDC));
 }

@@ -229,13 +229,13 @@ std::vector<tagTSColorRGB> PDDibColorTable(const BITMAPINFO* pBmi)
     return table;
 }
 
-bool PDMakeXBrushMaterial(const CPDBrush* pBrush, PDXBrushMaterial& m)
+bool PDMakeXBrushMaterial(HDC hDC, const CPDBrush* pBrush, PDXBrushMaterial& m)
 {
     if (!pBrush || pBrush->GetPDBrushStru().BrushStyle != 5) {
         m.brush = PDBrushtoXWindowsTSBrush(pBrush);
         return true;
     }
-    IPDDrawApp* pApp = PDModuleDrawApp();
+    IPDDrawApp* pApp = DvGetDrawApp(hDC);
     const CPDBitmap* pBitmap =
         pApp ? dynamic_cast<CPDBitmap*>(pApp->GetActiveDocObject(pBrush->GetPDBrushStru().BrushPattern.Bitmap))
              : nullptr;
