@@ -2,7 +2,6 @@
 // are drawn, the application's text layout and the repainted area.
 #include "docshare/model/PDAnnotTurned.h"
 
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDRotate.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/GraphicContext.h"
@@ -22,7 +21,7 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
                   const std::function<void(const PDTurnedTarget&)>& fnDraw)
 {
     CGraphicContext* pContext = pGC ? DvGetGraphicContext(*pGC) : nullptr;
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = pContext ? PDAppOf(*pGC) : nullptr;
     CPDView* pView = pApp ? pApp->GetWbView() : nullptr;
     const int64_t w = int64_t(rcDevice.right) - rcDevice.left, h = int64_t(rcDevice.bottom) - rcDevice.top;
     if (!pContext || !pView || nDegree % 90 != 0 || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
@@ -42,7 +41,7 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
     pApp->PrepareGC(pView, hMem);
     tagXvAsce& mv = pMem->m_struXvAsce;
     const Window win = mv.winOutput ? mv.winOutput : xv.winOutput;
-    const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate(DvGetDrawApp(*pGC));
     const int x = rcDevice.left + pContext->m_nViewX - org.x;
     const int y = rcDevice.top + pContext->m_nViewY - org.y;
     bool bDrawn = false;
@@ -53,11 +52,11 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
         XCopyArea(dpy, out, area, gc, x, y, unsigned(w), unsigned(h), 0, 0);
         const bool bSide = (nDegree % 180) != 0;
         const int tw = int(bSide ? h : w), th = int(bSide ? w : h);
-        const Pixmap turned = PDRotate::RotateBitmap(uint32_t(area), nDegree, int(w), int(h), nullptr);
+        const Pixmap turned = PDRotate::RotateBitmap(pApp, uint32_t(area), nDegree, int(w), int(h), nullptr);
         if (turned) {
             fnDraw({dpy, turned, tw, th, &mv.palDefault});
-            const Pixmap back = PDRotate::RotateBitmap(uint32_t(turned), PDRotate::GetReverseDegree(nDegree), tw, th,
-                                                       nullptr);
+            const Pixmap back = PDRotate::RotateBitmap(pApp, uint32_t(turned), PDRotate::GetReverseDegree(nDegree),
+                                                       tw, th, nullptr);
             if (back) {
                 XCopyArea(dpy, back, out, gc, 0, 0, unsigned(w), unsigned(h), x, y);
                 XFreePixmap(dpy, back);
@@ -73,9 +72,9 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
     return bDrawn;
 }
 
-IPDPangoText* PDAppPango()
+IPDPangoText* PDAppPango(PDGraphicContext* pGC)
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = pGC ? PDAppOf(*pGC) : nullptr;
     return pApp ? pApp->GetPangoText() : nullptr;
 }
 

@@ -26,15 +26,17 @@ struct PDTurnedTarget {
 };
 
 // rcDevice is the part in device pixels, nDegree the page's turn (a
-// multiple of 90; any other draws nothing). False when nothing was drawn:
-// no whiteboard view or memory context, an empty or oversized part, or a
+// multiple of 90; any other draws nothing); the whiteboard view and its
+// memory context are those of the application the context draws for. False
+// when nothing was drawn: no whiteboard view or memory context, an empty or oversized part, or a
 // turn that yields no pixmap.
 bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
                   const std::function<void(const PDTurnedTarget&)>& fnDraw);
 
-// The application's text layout helper when the drawing library gave it a
-// layout; null otherwise, and texts are then drawn with X core fonts.
-IPDPangoText* PDAppPango();
+// The text layout helper of the application the context draws for
+// (PDAppOf) when the drawing library gave it a layout; null otherwise, and
+// texts are then drawn with X core fonts.
+IPDPangoText* PDAppPango(PDGraphicContext* pGC);
 // Where the layout puts the end of the UTF-8 text (pango units), and pango
 // units in whole pixels.
 PangoRectangle PDPangoEnd(IPDPangoText* pPango, const char* pUtf8, int nLen);

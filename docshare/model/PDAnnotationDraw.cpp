@@ -4,7 +4,6 @@
 // else X core fonts; only where the view is being repainted). Outside the slide sorter they go to the
 // view's window shifted by the view origin, inside it to the context's
 // output; turned texts always go to the output.
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/PDGraphics.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/GraphicContext.h"
@@ -51,7 +50,7 @@ bool TargetOf(PDGraphicContext* pGC, AnnotTarget& t)
     t.pal = &xv.palDefault;
     t.depth = xv.visualDepth;
     if (!pContext->m_bSlideSort) {
-        const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate();
+        const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate(DvGetDrawApp(t.hDC));
         t.d = xv.winOutput;
         t.ox = org.x;
         t.oy = org.y;
@@ -258,10 +257,10 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, IPDPageContext*)
     XCopyGC(t.dpy, t.gc, 0xFFFFFF, gc);
     XSetFunction(t.dpy, gc, GXcopy);
     const int nSize = TextFontSize(t.dpy, fd.Height);
-    IPDPangoText* pPango = PDAppPango();
+    IPDPangoText* pPango = PDAppPango(pGC);
     int nCharWidth = 0, nLine = 0;
     if (pPango) {
-        IPDApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = PDAppOf(*pGC);
         const double fZoom = pApp && pApp->GetActiveDoc() ? pApp->GetActiveDoc()->GetDocZoomFactor() : 1.0;
         pPango->SetPangoLayoutAttr(int(nSize * fZoom), PDPangoWeight(fd.Weight),
                                    fd.Style ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL, const_cast<char*>("Sans"));
@@ -271,7 +270,7 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, IPDPageContext*)
         nCharWidth = nMaxWidth;
     } else {
         XSetLineAttributes(t.dpy, gc, 0, LineSolid, CapButt, JoinMiter);
-        XFontStruct* pFont = GetMatchFont(pContext->m_bSlideSort, nSize, fd.Weight, fd.Style);
+        XFontStruct* pFont = GetMatchFont(DvGetDrawApp(t.hDC), pContext->m_bSlideSort, nSize, fd.Weight, fd.Style);
         if (!pFont) {
             XFreeGC(t.dpy, gc);
             return;

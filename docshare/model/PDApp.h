@@ -86,3 +86,12 @@ public:
     // fonts.
     virtual IPDPangoText* GetPangoText() const = 0;
 };
+
+// The application the drawing context behind hDC draws for as the model
+// sees it (DvGetDrawApp): null without one or for an application that
+// answers only the drawing layer. Drawing code with no document to ask
+// (annotations, pointers, text runs without their page) reads it.
+inline IPDApp* PDAppOf(HDC hDC)
+{
+    return dynamic_cast<IPDApp*>(DvGetDrawApp(hDC));
+}

@@ -37,9 +37,9 @@ void CPDDocument::ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo)
         break;
     }
     case PDActRotatePage: {
-        const int nCurrent = PDRotate::GetCurrentPageDegree();
-        const int nStored = int(pObject->GetObjectID());
         IPDApp* pApp = GetApp();
+        const int nCurrent = PDRotate::GetCurrentPageDegree(pApp);
+        const int nStored = int(pObject->GetObjectID());
         CDvRemoteView* pRemote = GetRemoteView();
         if (IsPresenter() && pApp && pApp->IsOnlineWorkMode() && pRemote)
             pRemote->OnPageRotation(GetDocID(), nPageNo, nStored, nCurrent);

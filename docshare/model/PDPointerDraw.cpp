@@ -11,6 +11,7 @@
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDApp.h"
 #include "docshare/gdi/x11/DvPalette.h"
 
 #include <X11/Xlib.h>
@@ -93,14 +94,14 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
     if (!dpy || !win)
         return;
     const HDC hDC = *pGC;
-    const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate();
-    const int r = PDRotate::GetCurrentPageDegree();
+    const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate(DvGetDrawApp(hDC));
+    const int r = PDRotate::GetCurrentPageDegree(PDAppOf(hDC));
     const int px = int(SIGNEDTWIPToX(m_struPDPointer.Position.x, hDC));
     const int py = int(SIGNEDTWIPToY(m_struPDPointer.Position.y, hDC));
     GC gc = XCreateGC(dpy, win, 0, nullptr);
     if (!gc)
         return;
-    IPDPangoText* pPango = PDAppPango();
+    IPDPangoText* pPango = PDAppPango(pGC);
     XFontStruct* pFont = nullptr;
     if (pPango) {
         pPango->SetPangoLayoutAttr(10, PANGO_WEIGHT_BOLD, PANGO_STYLE_NORMAL, const_cast<char*>("Courier"));

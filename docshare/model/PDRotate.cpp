@@ -1,7 +1,6 @@
 // Right-angle rotation of points, rectangles and pixmaps of a shared page.
 #include "docshare/model/PDRotate.h"
 
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/Mapping.h"
@@ -21,9 +20,8 @@ int NormalDegree(int nDegree)
     return ((nDegree % 360) + 360) % 360;
 }
 
-CPDWbPage* ActiveCurrentPage()
+CPDWbPage* ActiveCurrentPage(IPDApp* pApp)
 {
-    IPDApp* pApp = PDGlobal::GetApp();
     CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
     return pDoc ? pDoc->GetCurrentPage() : nullptr;
 }
@@ -108,21 +106,20 @@ void PDRotate::RotateOneRect(const tagPDSize* pPage, const tagPDSize*, tagPDRect
     RotateRect(pRect, w, h, nDegree, pRect);
 }
 
-int PDRotate::GetCurrentPageDegree()
+int PDRotate::GetCurrentPageDegree(IPDApp* pApp)
 {
-    CPDWbPage* pPage = ActiveCurrentPage();
+    CPDWbPage* pPage = ActiveCurrentPage(pApp);
     CPDWbPageHeader* pHeader = pPage ? pPage->GetPDPageHeader() : nullptr;
     return pHeader ? pHeader->GetDocumentRotationDegree() : 0;
 }
 
-void PDRotate::GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient)
+void PDRotate::GetPageAndClientSize(IPDApp* pApp, tagPDSize* pPage, tagPDSize* pClient)
 {
-    CPDWbPage* pCurrent = ActiveCurrentPage();
+    CPDWbPage* pCurrent = ActiveCurrentPage(pApp);
     if (pPage && pCurrent) {
         pPage->width = TWIPX(pCurrent->GetPageWidth(), 0);
         pPage->height = TWIPY(pCurrent->GetPageHeight(), 0);
     }
-    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
     RECT rc;
     if (pClient && pApp && pApp->GetWbViewClientRect(rc)) {
         pClient->width = rc.right - rc.left;
@@ -130,13 +127,13 @@ void PDRotate::GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient)
     }
 }
 
-void PDRotate::GetDelta(tagPDSize* pSize)
+void PDRotate::GetDelta(IPDApp* pApp, tagPDSize* pSize)
 {
     if (!pSize)
         return;
     tagPDSize page = {0, 0}, client = {0, 0};
-    GetPageAndClientSize(&page, &client);
-    switch (GetCurrentPageDegree()) {
+    GetPageAndClientSize(pApp, &page, &client);
+    switch (GetCurrentPageDegree(pApp)) {
     case 180:
         *pSize = {client.width - page.width, client.height - page.height};
         break;
@@ -152,7 +149,7 @@ void PDRotate::GetDelta(tagPDSize* pSize)
     }
 }
 
-uint32_t PDRotate::RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect)
+uint32_t PDRotate::RotateBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect)
 {
     Display* dpy = g_pDvDisplay;
     if (!hSrcBmp || !dpy || nAngle % 90 != 0 || nWidth <= 0 || nHeight <= 0)
@@ -213,7 +210,6 @@ uint32_t PDRotate::RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nH
         }
     }
     PDFreeMem(pSrc);
-    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
     const Window win = pApp ? pApp->GetWbViewWindow() : 0;
     Pixmap px = 0;
     if (win)

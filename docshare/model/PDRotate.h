@@ -1,9 +1,13 @@
 // Right-angle rotation of a shared page's view: points, rectangles and
 // pixmaps mapped between the unrotated page and its rotated view, with the
-// current page's rotation and sizes read from the active document.
+// current page's rotation and sizes read from the active document of the
+// application the caller hands over.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+
+class IPDApp;
+class IPDDrawApp;
 
 class PDRotate {
 public:
@@ -18,16 +22,18 @@ public:
     // 270); the client size is not used.
     static void RotateOnePoint(const tagPDSize* pPage, const tagPDSize* pClient, tagPDPoint* pPoint, int nDegree);
     static void RotateOneRect(const tagPDSize* pPage, const tagPDSize* pClient, tagPDRect* pRect, int nDegree);
-    // The rotation of the active document's current page; 0 when any of
-    // them is missing.
-    static int GetCurrentPageDegree();
-    // The current page's size in pixels and the view's client size; each is
-    // written only when asked for and known.
-    static void GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient);
+    // The rotation of the application's active document's current page; 0
+    // when any of them is missing.
+    static int GetCurrentPageDegree(IPDApp* pApp);
+    // That page's size in pixels and the application's view's client size;
+    // each is written only when asked for and known.
+    static void GetPageAndClientSize(IPDApp* pApp, tagPDSize* pPage, tagPDSize* pClient);
     // The offset between client area and page for the current rotation.
-    static void GetDelta(tagPDSize* pSize);
-    // A new pixmap (on the whiteboard view's window) of the pixmap turned by
-    // nAngle, a multiple of 90; the rectangle copied is *pRect clamped to the
-    // pixmap (written back), the whole pixmap without one. 0 on failure.
-    static uint32_t RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect);
+    static void GetDelta(IPDApp* pApp, tagPDSize* pSize);
+    // A new pixmap (on the application's whiteboard view's window) of the
+    // pixmap turned by nAngle, a multiple of 90; the rectangle copied is
+    // *pRect clamped to the pixmap (written back), the whole pixmap without
+    // one. 0 on failure.
+    static uint32_t RotateBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight,
+                                 tagPDRect* pRect);
 };

@@ -1,7 +1,6 @@
 // Document text runs on X through the document's font space.
 #include "docshare/model/PDTextDraw.h"
 
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
@@ -37,7 +36,7 @@ int DrawPDText(HDC* pGC, const tagPDPoint& ptPosition, const tagPDPoint& ptCurRo
     const tagPDFontDescriptor& fd = struTextParameter.pFontDescriptor->GetPDFontDescriptorStru();
     tagTSPoint16 ptCell = {fd.AveCharWidth, fd.Height};
     if (!pPage) {
-        IPDApp* pApp = PDGlobal::GetApp();
+        IPDApp* pApp = pGC ? PDAppOf(*pGC) : nullptr;
         CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
         pPage = pDoc ? pDoc->GetCurrentPage() : nullptr;
     }
@@ -66,7 +65,7 @@ int XWindowsDrawTextFFusion(HDC hdc, tagTSPoint16& ptPos, tagTSPoint16& pt, tagP
                             tagTSColor clrBg, tagTSColor clrFg, const wchar_t* pFontName,
                             const PDTextParameter& param, uint8_t bIsCustom)
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDAppOf(hdc);
     CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
     CFFSpace* pSpace = pDoc ? pDoc->GetFFSpace() : nullptr;
     if (!pSpace)

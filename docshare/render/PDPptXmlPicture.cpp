@@ -10,7 +10,6 @@
 #include "docshare/common/image/PDJpegAdapter.h"
 #include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/image/gembase.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipObjects.h"
@@ -37,9 +36,10 @@ constexpr int kCompressionGif = 57;
 constexpr uint32_t kFrameDelayTag = 0x5100;
 constexpr unsigned kLockRead = 1, kLockWrite = 2;
 
-bool LibraryLoaded()
+// Whether the application the context draws for loaded the drawing library.
+bool LibraryLoaded(HDC hDC)
 {
-    IPDApp* pApp = PDGlobal::GetApp();
+    IPDApp* pApp = PDAppOf(hDC);
     PDGdipLib* pLib = pApp ? pApp->GetGdipLib() : nullptr;
     return pLib && pLib->GetHandle();
 }
@@ -455,7 +455,7 @@ BOOL PictureXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize
 {
     if (!pFill)
         return 0;
-    if (LibraryLoaded()) {
+    if (LibraryLoaded(hDC)) {
         if (pPointData && nPointNum != 0) {
             GemIntPoint pos;
             GemIntSize size;

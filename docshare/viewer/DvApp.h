@@ -11,6 +11,7 @@
 #include "docshare/gdi/x11/DvPalette.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/DvRemoteView.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/IRVNDocView.h"
 #include "docshare/object/PDView.h"
 
@@ -201,8 +202,8 @@ public:
         delete m_pDocView;
         m_pDocView = nullptr;
         // The module's application is gone with it.
-        if (m_bOwnsBuiltInDocs && PDGlobal::GetApp() == this)
-            PDGlobal::SetApp(nullptr);
+        if (m_bOwnsBuiltInDocs && DvGetApp() == this)
+            DvSetApp(nullptr);
     }
     CDvApp(const CDvApp&) = delete;
     CDvApp& operator=(const CDvApp&) = delete;

@@ -69,17 +69,17 @@ int16_t DvToolWidthTwips(double dPixels)
 
 tagPDPoint16 DvToolToPage(POINT pt)
 {
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     return {int16_t(DvToolToTwipsX(int32_t(int16_t(o.x)) + pt.x)), int16_t(DvToolToTwipsY(int32_t(int16_t(o.y)) + pt.y))};
 }
 
 POINT DvToolRotateBack(POINT pt)
 {
-    const int nDegree = PDRotate::GetCurrentPageDegree();
+    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
     if (nDegree == 0)
         return pt;
     tagPDSize page = {0, 0}, client = {0, 0};
-    PDRotate::GetPageAndClientSize(&page, &client);
+    PDRotate::GetPageAndClientSize(DvGetApp(), &page, &client);
     tagPDPoint p = {pt.x, pt.y};
     PDRotate::RotateOnePoint(&page, &client, &p, PDRotate::GetReverseDegree(nDegree));
     return {p.x, p.y};
@@ -307,7 +307,7 @@ LRESULT CDv2PointDrawingTool::OnLButtonUp(CDvDrawingContext*)
     m_pt1 = DvToolRotateBack(m_pt1);
     m_pt2 = DvToolRotateBack(m_pt2);
     CPDObject* pObject = CreateObject();
-    const int nDegree = PDRotate::GetCurrentPageDegree();
+    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
     if (pObject && m_eToolType == PD_TOOL_ANNOTATION_SHAPE_CHECKMARK && nDegree != 0) {
         // The mark's orientation on the unrotated page, in quarter turns.
         if (auto* pMark = dynamic_cast<CPDAnnotCheckMark*>(pObject)) {
@@ -409,7 +409,7 @@ LRESULT CDvMultiPointDrawingTool::OnLButtonUp(CDvDrawingContext* pContext)
     if (!pObject)
         return 0;
     // The stroke's points turned back to the unrotated page.
-    if (PDRotate::GetCurrentPageDegree() != 0) {
+    if (PDRotate::GetCurrentPageDegree(DvGetApp()) != 0) {
         auto turn = [](CPDPointArray* pPoints) {
             CPDPointArray aTurned;
             for (int i = 0; pPoints && i < pPoints->GetCount(); ++i)
@@ -451,7 +451,7 @@ LRESULT CDvPointerTool::OnMessage(CDvDrawingContext* pContext, unsigned uMsg, WP
 
 LRESULT CDvPointerTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY)
 {
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     tagPDPointer rec = {};
     rec.Position = {int16_t(XToTWIP(0, int16_t(o.x) + nX)), int16_t(YToTWIP(0, int16_t(o.y) + nY))};
     auto* pPointer = new (std::nothrow) CPDPointer;
@@ -503,7 +503,7 @@ LRESULT CDvPickObjectTool::OnMessage(CDvDrawingContext* pContext, unsigned uMsg,
 
 LRESULT CDvPickObjectTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY)
 {
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     NS_PICK_OBJECT pick = {DvToolRotateBack({int16_t(o.x) + nX, int16_t(o.y) + nY}), 1};
     if (pContext)
         pContext->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&pick));

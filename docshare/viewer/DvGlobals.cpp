@@ -6,7 +6,6 @@
 #include "docshare/common/pdcommon/PDMem.h"
 
 #include "docshare/common/pdcommon/PDCompress.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -22,15 +21,21 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+CDvApp* s_pDvApp = nullptr;
+
+}  // namespace
+
 void DvSetApp(CDvApp* pDvApp)
 {
-    PDGlobal::SetApp(pDvApp);
+    s_pDvApp = pDvApp;
+    PDSetModuleDrawApp(pDvApp);
 }
 
 CDvApp* DvGetApp()
 {
-    // Only the viewer's application is ever set.
-    return static_cast<CDvApp*>(PDGlobal::GetApp());
+    return s_pDvApp;
 }
 
 CDvPalette* GetDvPalette()

@@ -143,7 +143,7 @@ tagPDAnnotRect RectRecord(CDvDrawingMgr& mgr, POINT pt1, POINT pt2)
 // Every recorded window point of a stroke in page twips.
 CPDPointArray StrokePoints(const std::vector<int32_t>& aX, const std::vector<int32_t>& aY)
 {
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     const double fx = DvToolTwipsPerPixelX(), fy = DvToolTwipsPerPixelY();
     CPDPointArray aPoints;
     for (size_t i = 0; i < aX.size() && i < aY.size(); ++i)

@@ -98,7 +98,7 @@ XFontStruct* CDvTextTool::CoreFont()
     if (m_pFont && m_pFontDisplay != Dpy())
         DropCoreFont();
     if (!m_pFont && Dpy()) {
-        m_pFont = GetMatchFont(0, 0, -1, -1);
+        m_pFont = GetMatchFont(DvGetApp(), 0, 0, -1, -1);
         m_pFontDisplay = m_pFont ? Dpy() : nullptr;
     }
     return m_pFont;
@@ -167,7 +167,7 @@ LRESULT CDvTextTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY)
     const bool bPristine = m_nCurCol == 0 && m_nCurLine == 0 && m_aLines.size() == 1 && GetLineLength(0) == 0;
     if (!bPristine && m_pDrawingContext)
         CreateObject();
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     m_nOffsetX = o.x;
     m_nOffsetY = o.y;
     m_bTextExpose = 0;
@@ -722,7 +722,7 @@ CPDObject* CDvTextTool::CreateObject()
     if (pText)
         pAnnot->SetPDAnnotTextExtraData(*pText);
     delete pText;
-    const int nDegree = PDRotate::GetCurrentPageDegree();
+    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
     if (PDRotate::GetReverseDegree(nDegree) != 0) {
         const tagPDPoint turned = DvToolRotateBackTwips({rec.StartPoint.x, rec.StartPoint.y});
         rec.StartPoint = {int16_t(turned.x), int16_t(turned.y)};

@@ -116,6 +116,9 @@ void CDvWbPageView::SetApp(CDvApp* pApp)
     if (!pApp)
         OXAssert("pApp", "DvWbView.cpp", __LINE__);
     m_pDvApp = pApp;
+    // The view's contexts draw for its application.
+    if (m_pScreenGC)
+        m_pScreenGC->m_pDrawApp = m_pDvApp;
 }
 
 void CDvWbPageView::InitView(Window hWnd)
@@ -145,6 +148,7 @@ void CDvWbPageView::InitView(Window hWnd)
     xv.dpyOutput = dpy;
     xv.screen = DefaultScreen(dpy);
     m_pScreenGC->SetMapMode(1);
+    m_pScreenGC->m_pDrawApp = m_pDvApp;
     m_hScreenDC = DvAttachGraphicContext(m_pScreenGC);
     stru_XvAsce.winOutput = hWnd;
 }
@@ -316,7 +320,7 @@ int CDvWbPageView::OnRealPaint()
         FillWhite(hPageImage, 0, pageH, W, H - pageH);
 
     const int orgX = int(GetViewOrgX()), orgY = int(GetViewOrgY());
-    const int nDegree = PDRotate::GetCurrentPageDegree();
+    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
     uint32_t hRotated = 0;
     if (nDegree != 0) {
         const bool bSwap = nDegree == 90 || nDegree == 270;
@@ -356,7 +360,7 @@ int CDvWbPageView::OnRealPaint()
             DrawAnnotation(hMem);
             EndDCUsage(&hMem);
             SelectClipRgn(m_hScreenDC, 0);
-            hRotated = PDRotate::RotateBitmap(P, nDegree, rotW, rotH, nullptr);
+            hRotated = PDRotate::RotateBitmap(DvGetApp(), P, nDegree, rotW, rotH, nullptr);
             XFreePixmap(g_pDvDisplay, P);
             SelectObject(hMem, hRotated);
         }
@@ -439,7 +443,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
     if (gc)
         XSetFunction(g_pDvDisplay, gc, GXcopy);
     const int orgX = int(GetViewOrgX()), orgY = int(GetViewOrgY());
-    const int nDegree = PDRotate::GetCurrentPageDegree();
+    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
     Pixmap T = 0;
     if (nDegree == 0) {
         g_drawrect = {orgX + x, orgY + y, orgX + x + nWidth, orgY + y + nHeight};
@@ -496,7 +500,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
         pMem->m_nViewY = orgY - R.top;
         SelectGCObject(&hMem, T);
         DrawAnnotation(hMem);
-        const uint32_t hRotated = PDRotate::RotateBitmap(T, nDegree, rotW, rotH, nullptr);
+        const uint32_t hRotated = PDRotate::RotateBitmap(DvGetApp(), T, nDegree, rotW, rotH, nullptr);
         if (hRotated) {
             SelectObject(hMem, hRotated);
             BitBlt(m_hScreenDC, orgX + x, orgY + y, nWidth, nHeight, hMem, 0, 0, SRCCOPY, 1);
@@ -513,8 +517,8 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
 void CDvWbPageView::DrawAnnotationOverImage(uint32_t hImage, int nWidth, int nHeight)
 {
     CPDWbPage* pPage = GetFocusPage();
-    if (!pPage || !hImage || !g_pDvDisplay || nWidth <= 0 || nHeight <= 0 || PDRotate::GetCurrentPageDegree() != 0 ||
-        pPage->HasDKXEmbeddedObject())
+    if (!pPage || !hImage || !g_pDvDisplay || nWidth <= 0 || nHeight <= 0 ||
+        PDRotate::GetCurrentPageDegree(DvGetApp()) != 0 || pPage->HasDKXEmbeddedObject())
         return;
     HDC hMem = CreateMemoryGC();
     CGraphicContext* pMem = DvGetGraphicContext(hMem);
@@ -651,7 +655,7 @@ HDC CDvWbPageView::CreateViewDC()
 
 HDC CDvWbPageView::CreateMemoryGC()
 {
-    return CreateCompatibleDC(0);
+    return CreateCompatibleDC(0, m_pDvApp);
 }
 
 void CDvWbPageView::ReleaseGC(HDC hGC)

@@ -242,7 +242,7 @@ BOOL CDvWbPageView::HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandl
     // Presses and moves left of or above the page (or past 32767 twips)
     // are dropped.
     if (nMsg == DV_TOOLMSG_LBUTTONDOWN || nMsg == DV_TOOLMSG_MOUSEMOVE) {
-        const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate();
+        const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate(DvGetApp());
         if (int16_t(XToTWIP(m_hScreenDC, r.x + x)) < 0 || int16_t(YToTWIP(m_hScreenDC, r.y + y)) < 0)
             return 0;
     }
@@ -435,7 +435,7 @@ void CDvWbPageView::FinishAnnotationText()
 POINT CDvWbPageView::MakeMouseLogicalPosition(LPARAM lParam)
 {
     POINT pt = {LONG(uint32_t(lParam) & 0xFFFF), LONG((uint32_t(lParam) >> 16) & 0xFFFF)};
-    HDC hDC = CreateCompatibleDC(0);
+    HDC hDC = CreateCompatibleDC(0, m_pDvApp);
     PrepareDC(&hDC);
     DPtoLP(hDC, &pt, 1);
     DeleteDC(hDC);
@@ -496,11 +496,11 @@ void CDvWbPageView::OnTabBtnClick(int nDocID)
 
 void CDvWbPageView::HandleLaserPointer(int x, int y)
 {
-    const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate();
-    const int nDegree = PDRotate::GetCurrentPageDegree();
+    const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate(DvGetApp());
+    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
     if (nDegree != 0) {
         tagPDSize page = {0, 0}, client = {0, 0};
-        PDRotate::GetPageAndClientSize(&page, &client);
+        PDRotate::GetPageAndClientSize(DvGetApp(), &page, &client);
         tagPDPoint pt = {r.x + x, r.y + y};
         PDRotate::RotateOnePoint(&page, &client, &pt, PDRotate::GetReverseDegree(nDegree));
         m_nLPCurrentX = SIGNEDXToTWIP(int(pt.x), m_hScreenDC);

@@ -8,6 +8,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbSortView.h"
 
@@ -83,7 +84,7 @@ void CDvWbPageView::PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH)
         nW = uint16_t(pItem->rtPageFrame.right - pItem->rtPageFrame.left);
         nH = uint16_t(pItem->rtPageFrame.bottom - pItem->rtPageFrame.top);
     }
-    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree()))
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(DvGetApp())))
         std::swap(nW, nH);
 }
 
@@ -125,7 +126,7 @@ bool CDvWbPageView::ClampOrigin()
     if (!Doc() || !pPage)
         return false;
     int64_t pw = TWIPX(pPage->GetPageWidth(), 0), ph = TWIPY(pPage->GetPageHeight(), 0);
-    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree())) {
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(DvGetApp()))) {
         pw = TWIPX(pPage->GetPageHeight(), 0);
         ph = TWIPY(pPage->GetPageWidth(), 0);
     }
@@ -153,7 +154,7 @@ void CDvWbPageView::NotifyViewInfoChanged()
     if (!pDoc || !pPage)
         return;
     uint32_t pw = uint32_t(TWIPX(pPage->GetPageWidth(), 0)), ph = uint32_t(TWIPY(pPage->GetPageHeight(), 0));
-    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree())) {
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(DvGetApp()))) {
         pw = uint32_t(TWIPX(pPage->GetPageHeight(), 0));
         ph = uint32_t(TWIPY(pPage->GetPageWidth(), 0));
     }

@@ -53,7 +53,7 @@ struct Bench {
         doc.NewDocumentHeader();
         doc.AddView(&view);
         app.m_pActiveDoc = &doc;
-        PDGlobal::SetApp(&app);
+        PDSetModuleDrawApp(&app);
         doc.AttachApp(&app);
         page = new CPDWbPage(&doc);
         page->SetPDPageHeader(new CPDWbPageHeader, 1);
@@ -109,7 +109,7 @@ struct Bench {
         DeleteGCObject(working);
         XFreePixmap(dpy, real);
         doc.RemoveView(&view);
-        PDGlobal::SetApp(nullptr);
+        PDSetModuleDrawApp(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
     }

@@ -172,7 +172,7 @@ protected:
         g_aLog.clear();
         g_aSelected.clear();
         g_nNextClone = 701;
-        PDGlobal::SetApp(&m_app);
+        PDSetModuleDrawApp(&m_app);
         m_page.Doc().AttachApp(&m_app);
         CPDTimeLine::SetBitmapOps(&kRecordingOps);
         CPDTimeLine::SetAnimDisplay(&m_display);
@@ -187,7 +187,7 @@ protected:
         m_page.Doc().RemoveView(&m_view);
         CPDTimeLine::SetAnimDisplay(nullptr);
         CPDTimeLine::SetBitmapOps(nullptr);
-        PDGlobal::SetApp(nullptr);
+        PDSetModuleDrawApp(nullptr);
     }
     void Backgrounds()
     {

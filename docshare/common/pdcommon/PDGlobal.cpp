@@ -1,8 +1,6 @@
 // Module globals, built when the module is loaded.
 #include "docshare/common/pdcommon/PDGlobal.h"
 
-IPDApp* g_pDvApp = nullptr;
-IPDDrawApp* g_pDvDrawApp = nullptr;
 BOOL g_bIsRemotePrinting = 0;
 int g_nInstance = 0;
 HDC g_hDCMem24 = 0;

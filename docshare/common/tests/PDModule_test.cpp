@@ -32,7 +32,6 @@ TEST(PDGlobal, ChannelIdentifiersAndCounters)
     const int n = PDGlobal::InstanceNumber();
     EXPECT_EQ(PDGlobal::IncreaseInstanceNumber(), n + 1);
     EXPECT_EQ(PDGlobal::DecreaseInstanceNumber(), n);
-    EXPECT_EQ(PDGlobal::GetApp(), nullptr);
     PDGlobal::IsRemotePrinting(1);
     EXPECT_TRUE(PDGlobal::IsRemotePrinting());
     PDGlobal::IsRemotePrinting(0);

@@ -364,7 +364,7 @@ CPDDrawing::CPDDrawing(PDGraphicContext* pGC)
             hmm = DisplayHeightMM(dpy, s);
         }
     }
-    const float zoom = float(PDActiveDocZoom());
+    const float zoom = float(PDActiveDocZoom(*pGC));
     m_fhFactor = float(w * 25.4 / (wmm * 1440) * zoom * gc->m_viewzoomXFactor);
     m_fvFactor = float(h * 25.4 / (hmm * 1440) * zoom * gc->m_viewzoomYFactor);
     m_nViewOrgX = gc->m_nViewX;

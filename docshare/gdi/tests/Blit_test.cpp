@@ -38,8 +38,8 @@ TEST_F(Blit, SourceCopyToTheWindowWithTheViewOrigin)
 {
     m_drawApp.m_nOrgX = 100;
     m_drawApp.m_nOrgY = 50;
-    ASSERT_EQ(PDGetCurrentXWindowRefCoordinate().x, 100);
-    ASSERT_EQ(PDGetCurrentXWindowRefCoordinate().y, 50);
+    ASSERT_EQ(PDGetCurrentXWindowRefCoordinate(&m_drawApp).x, 100);
+    ASSERT_EQ(PDGetCurrentXWindowRefCoordinate(&m_drawApp).y, 50);
 
     Pixmap px = 0;
     const HDC mem = MemoryContext(200, 150, &px);

@@ -132,7 +132,7 @@ TEST_F(Mapping, TwipsOnTheScreen)
     // gives it.
     m_drawApp.m_nOrgX = 96;
     m_drawApp.m_nOrgY = 48;
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(&m_drawApp);
     EXPECT_EQ(o.x, 96);
     EXPECT_EQ(o.y, 48);
 }

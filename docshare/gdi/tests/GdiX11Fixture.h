@@ -96,12 +96,12 @@ protected:
         m_drawApp.m_win = m_win;
         m_drawApp.m_nWidth = kWindowWidth;
         m_drawApp.m_nHeight = kWindowHeight;
-        PDGlobal::SetDrawApp(&m_drawApp);
+        PDSetModuleDrawApp(&m_drawApp);
     }
 
     void TearDown() override
     {
-        PDGlobal::SetApp(nullptr);
+        PDSetModuleDrawApp(nullptr);
         if (m_dpy) {
             XvUnInitialize(&stru_XvAsce);
             XDestroyWindow(m_dpy, m_win);

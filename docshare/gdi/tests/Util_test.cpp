@@ -124,10 +124,10 @@ TEST_F(GdiX11Fixture24, CoreFontOfTheViewer)
     EXPECT_STREQ(name, "-adobe-courier-bold-o-normal--18*");
     XAsMatchFontName(1, 26, 400, 0, name, sizeof(name));
     EXPECT_STREQ(name, "-adobe-courier-medium-r-normal--34*");
-    XFontStruct* font = GetMatchFont(0, 12, 700, 1);
+    XFontStruct* font = GetMatchFont(&m_drawApp, 0, 12, 700, 1);
     ASSERT_NE(font, nullptr) << "the xfonts packages are installed";
     XFreeFont(m_dpy, font);
-    font = GetMatchFont(0, 0, -1, -1);
+    font = GetMatchFont(&m_drawApp, 0, 0, -1, -1);
     ASSERT_NE(font, nullptr);
     XFreeFont(m_dpy, font);
 }

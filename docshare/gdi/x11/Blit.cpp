@@ -8,6 +8,7 @@
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/common/image/FastScale.h"
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 
@@ -72,7 +73,7 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int y
     Display* dpy = src.dpyOutput;
     const Drawable dSrc = XvGetOutput(&src);
     const Drawable dDst = XvGetOutput(&dst);
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetDrawApp(hdcDest));
     if (dst.nDrawableType == 0) {
         x -= o.x;
         y -= o.y;

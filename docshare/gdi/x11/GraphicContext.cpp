@@ -3,7 +3,6 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 
 #include "docshare/gdi/x11/DvHandleTable.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <cstdlib>
@@ -302,6 +301,34 @@ void DvDetachGraphicContext(HDC hDC)
     ContextTable().Remove(hDC);
 }
 
+namespace {
+
+IPDDrawApp* s_pModuleDrawApp = nullptr;
+
+}  // namespace
+
+IPDDrawApp* PDModuleDrawApp()
+{
+    return s_pModuleDrawApp;
+}
+
+void PDSetModuleDrawApp(IPDDrawApp* pApp)
+{
+    s_pModuleDrawApp = pApp;
+}
+
+IPDDrawApp* DvGetDrawApp(HDC hDC)
+{
+    CGraphicContext* pGC = DvGetGraphicContext(hDC);
+    return pGC && pGC->m_pDrawApp ? pGC->m_pDrawApp : s_pModuleDrawApp;
+}
+
+void DvSetDrawApp(HDC hDC, IPDDrawApp* pApp)
+{
+    if (CGraphicContext* pGC = DvGetGraphicContext(hDC))
+        pGC->m_pDrawApp = pApp;
+}
+
 Region DvGetRegion(ULONG hRgn)
 {
     return RegionTable().Get(hRgn);
@@ -319,6 +346,11 @@ bool DvIsRegionHandle(ULONG h)
 
 HDC CreateCompatibleDC(HDC hDC)
 {
+    return CreateCompatibleDC(hDC, nullptr);
+}
+
+HDC CreateCompatibleDC(HDC hDC, IPDDrawApp* pApp)
+{
     CGraphicContext* pGC = new (std::nothrow) CGraphicContext();
     if (!pGC)
         return 0;
@@ -333,6 +365,7 @@ HDC CreateCompatibleDC(HDC hDC)
     pGC->m_struXvAsce.nDrawableType = 1;
 
     CGraphicContext* pSrc = DvGetGraphicContext(hDC);
+    pGC->m_pDrawApp = pApp ? pApp : pSrc ? pSrc->m_pDrawApp : nullptr;
     if (pSrc && pSrc->m_struXvAsce.dpyOutput) {
         Display* dpy = pSrc->m_struXvAsce.dpyOutput;
         GC gc = XCreateGC(dpy, pSrc->m_struXvAsce.winOutput, 0, nullptr);
@@ -342,8 +375,8 @@ HDC CreateCompatibleDC(HDC hDC)
     } else if (g_pDvDisplay) {
         // The whiteboard view's window, or the module's output window when
         // no view is up.
-        IPDDrawApp* pApp = PDGlobal::GetDrawApp();
-        Window win = pApp ? pApp->GetWbViewWindow() : 0;
+        IPDDrawApp* pViewApp = pGC->m_pDrawApp ? pGC->m_pDrawApp : PDModuleDrawApp();
+        Window win = pViewApp ? pViewApp->GetWbViewWindow() : 0;
         if (!win)
             win = stru_XvAsce.winOutput;
         if (win)

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class IPDDrawApp;
+
 // One saved state; the entry owns its clip region.
 struct tagXHDC {
     int32_t nViewX;
@@ -185,6 +187,9 @@ public:
     BOOL m_bSlideSort;
     CDvHDCStack m_xHDCStack;
     tagXHDC m_xHDC;
+    // The application the context draws for, which its creator gives it
+    // (DvSetDrawApp, docshare/gdi/x11/PDDrawApp.h); null for none.
+    IPDDrawApp* m_pDrawApp = nullptr;
 
 private:
     void UpdateFactors();
@@ -204,6 +209,12 @@ Region DvGetRegion(ULONG hRgn);
 ULONG DvAttachRegion(Region rgn);
 bool DvIsRegionHandle(ULONG h);
 
+// A memory context on the output of hDC (its X GC copied), without one on
+// the whiteboard view's window of the application it draws for, else on
+// the module's output window. It draws for pApp; a null pApp leaves it the
+// application hDC's context was given (none: DvGetDrawApp's module
+// application).
+HDC CreateCompatibleDC(HDC hDC, IPDDrawApp* pApp);
 HDC CreateCompatibleDC(HDC hDC);
 BOOL DeleteDC(HDC hDC);
 ULONG SelectObject(HDC hDC, ULONG obj);

@@ -2,7 +2,6 @@
 #include "docshare/gdi/x11/Mapping.h"
 
 #include "docshare/gdi/x11/GraphicContext.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <cmath>
@@ -112,66 +111,66 @@ bool ConvertsLogical(HDC hDC, int n)
 float SIGNEDTWIPToX(int x, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    const float v = float(PDActiveDocZoom() * (double(x) * PixelsPerTwipX()) * view.zoomX + view.x);
+    const float v = float(PDActiveDocZoom(hDC) * (double(x) * PixelsPerTwipX()) * view.zoomX + view.x);
     return v >= 0 ? v + 0.5f : v - 0.5f;
 }
 
 float SIGNEDTWIPToY(int y, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    const float v = float(PDActiveDocZoom() * (double(y) * PixelsPerTwipY()) * view.zoomY + view.y);
+    const float v = float(PDActiveDocZoom(hDC) * (double(y) * PixelsPerTwipY()) * view.zoomY + view.y);
     return float(RoundHalfAway(v));
 }
 
 int SIGNEDXToTWIP(int x, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    const float v = float(double(x) * TwipsPerPixelX() / PDActiveDocZoom() / view.zoomX - view.x);
+    const float v = float(double(x) * TwipsPerPixelX() / PDActiveDocZoom(hDC) / view.zoomX - view.x);
     return RoundHalfAway(v);
 }
 
 int SIGNEDYToTWIP(int y, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    const float v = float(double(y) * TwipsPerPixelY() / PDActiveDocZoom() / view.zoomY - view.y);
+    const float v = float(double(y) * TwipsPerPixelY() / PDActiveDocZoom(hDC) / view.zoomY - view.y);
     return RoundHalfAway(v);
 }
 
-int TWIPX(int x, HDC)
+int TWIPX(int x, HDC hDC)
 {
-    return SaturatedInt(std::fabs(double(x)) * PixelsPerTwipX() * PDActiveDocZoom() + 0.5);
+    return SaturatedInt(std::fabs(double(x)) * PixelsPerTwipX() * PDActiveDocZoom(hDC) + 0.5);
 }
 
-int TWIPY(int y, HDC)
+int TWIPY(int y, HDC hDC)
 {
-    return SaturatedInt(std::fabs(double(y)) * PixelsPerTwipY() * PDActiveDocZoom() + 0.5);
+    return SaturatedInt(std::fabs(double(y)) * PixelsPerTwipY() * PDActiveDocZoom(hDC) + 0.5);
 }
 
 int TWIPToX(int x, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(x)) * PixelsPerTwipX() * PDActiveDocZoom() * view.zoomX + 0.5) +
+    return SaturatedInt(std::trunc(std::fabs(double(x)) * PixelsPerTwipX() * PDActiveDocZoom(hDC) * view.zoomX + 0.5) +
                         double(view.x));
 }
 
 int TWIPToY(int y, HDC hDC)
 {
     const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(y)) * PixelsPerTwipY() * PDActiveDocZoom() * view.zoomY + 0.5) +
+    return SaturatedInt(std::trunc(std::fabs(double(y)) * PixelsPerTwipY() * PDActiveDocZoom(hDC) * view.zoomY + 0.5) +
                         double(view.y));
 }
 
 int XToTWIP(HDC hDC, int x)
 {
     const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(x)) * TwipsPerPixelX() / PDActiveDocZoom() / view.zoomX + 0.5) -
+    return SaturatedInt(std::trunc(std::fabs(double(x)) * TwipsPerPixelX() / PDActiveDocZoom(hDC) / view.zoomX + 0.5) -
                         double(view.x));
 }
 
 int YToTWIP(HDC hDC, int y)
 {
     const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(y)) * TwipsPerPixelY() / PDActiveDocZoom() / view.zoomY + 0.5) -
+    return SaturatedInt(std::trunc(std::fabs(double(y)) * TwipsPerPixelY() / PDActiveDocZoom(hDC) / view.zoomY + 0.5) -
                         double(view.y));
 }
 
@@ -253,9 +252,8 @@ DWORD GetMapMode(HDC hDC)
     return pGC ? pGC->GetMapMode() : 0;
 }
 
-tagPDPoint16 PDGetCurrentXWindowRefCoordinate()
+tagPDPoint16 PDGetCurrentXWindowRefCoordinate(const IPDDrawApp* pApp)
 {
-    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
     long x = 0, y = 0;
     if (!pApp || !pApp->GetWbViewOrg(x, y))
         return {0, 0};

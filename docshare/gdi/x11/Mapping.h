@@ -1,10 +1,14 @@
 // Twips to device pixels and back: the screen's pixels per millimetre, the
-// active document's zoom, a context's view zoom and view origin; the point
+// zoom of the active document of the application a context draws for (0:
+// the module's, docshare/gdi/x11/PDDrawApp.h), a context's view zoom and
+// view origin; the point
 // list conversions and the map mode of a context.
 #pragma once
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/XvAsce.h"
+
+class IPDDrawApp;
 
 float SIGNEDTWIPToX(int x, HDC hDC);
 float SIGNEDTWIPToY(int y, HDC hDC);
@@ -31,6 +35,7 @@ tagTSPoint16* PDPointsToXPoints16(const tagPDPoint* pts, int n);
 DWORD SetMapMode(HDC hDC, ULONG mode);
 DWORD GetMapMode(HDC hDC);
 
-// The whiteboard view's origin in device pixels, each value cut to 16 bits.
-tagPDPoint16 PDGetCurrentXWindowRefCoordinate();
+// The origin of the application's whiteboard view in device pixels, each
+// value cut to 16 bits; 0, 0 without an application or view.
+tagPDPoint16 PDGetCurrentXWindowRefCoordinate(const IPDDrawApp* pApp);
 void AdjustPointData(POINT* pts, int n);

@@ -1,13 +1,13 @@
 // What the drawing layer asks of the application: the shown document's
 // zoom and its objects by id, the page view's window, client area and view
 // origin, and the annotation font. The model's application interface (IPDApp,
-// docshare/model/PDApp.h) extends it; PDGlobal::GetDrawApp() returns the
-// one the module set, null before. Programs without a viewer have none,
-// and every caller holds to that.
+// docshare/model/PDApp.h) extends it. A drawing context carries the one it
+// draws for (DvGetDrawApp); the module's (PDModuleDrawApp) stands for it
+// where a context has none. Programs without a viewer have none, and every
+// caller holds to that.
 #pragma once
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 
 #include <X11/X.h>
 
@@ -34,10 +34,28 @@ public:
     virtual CPDIDObject* GetActiveDocObject(DWORD dwObjectID) const = 0;
 };
 
+// The module's drawing application: what drawing without a context, or on a
+// context its creator gave none, asks. The viewer sets its own (DvSetApp,
+// docshare/viewer/DvGlobals.h), a test its double; null before and after.
+IPDDrawApp* PDModuleDrawApp();
+void PDSetModuleDrawApp(IPDDrawApp* pApp);
+
+// The application the context behind hDC draws for: the one its creator
+// gave it, else the module's; null for neither.
+IPDDrawApp* DvGetDrawApp(HDC hDC);
+// Gives the context behind hDC the application it draws for; nothing for a
+// handle that names no context.
+void DvSetDrawApp(HDC hDC, IPDDrawApp* pApp);
+
 // The shown document's zoom as the application gives it; 1 without an
 // application.
-inline double PDActiveDocZoom()
+inline double PDAppDocZoom(const IPDDrawApp* pApp)
 {
-    const IPDDrawApp* pApp = PDGlobal::GetDrawApp();
     return pApp ? pApp->GetActiveDocZoom() : 1.0;
+}
+
+// The same of the application the context behind hDC draws for.
+inline double PDActiveDocZoom(HDC hDC)
+{
+    return PDAppDocZoom(DvGetDrawApp(hDC));
 }

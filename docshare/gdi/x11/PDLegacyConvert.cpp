@@ -4,7 +4,6 @@
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/object/PDResource.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <algorithm>
@@ -230,13 +229,13 @@ std::vector<tagTSColorRGB> PDDibColorTable(const BITMAPINFO* pBmi)
     return table;
 }
 
-bool PDMakeXBrushMaterial(const CPDBrush* pBrush, PDXBrushMaterial& m)
+bool PDMakeXBrushMaterial(HDC hDC, const CPDBrush* pBrush, PDXBrushMaterial& m)
 {
     if (!pBrush || pBrush->GetPDBrushStru().BrushStyle != 5) {
         m.brush = PDBrushtoXWindowsTSBrush(pBrush);
         return true;
     }
-    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
+    IPDDrawApp* pApp = DvGetDrawApp(hDC);
     const CPDBitmap* pBitmap =
         pApp ? dynamic_cast<CPDBitmap*>(pApp->GetActiveDocObject(pBrush->GetPDBrushStru().BrushPattern.Bitmap))
              : nullptr;

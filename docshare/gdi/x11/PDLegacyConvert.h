@@ -78,9 +78,10 @@ struct PDXBrushMaterial {
     const tagTSColorRGB* Table() const { return colorTable.empty() ? nullptr : colorTable.data(); }
 };
 // The material of a brush: a style-5 brush looks its pattern bitmap up in
-// the active document. False when a style-5 brush yields no pattern DIB
-// (nothing is to be drawn then).
-bool PDMakeXBrushMaterial(const CPDBrush* pBrush, PDXBrushMaterial& m);
+// the active document of the application the context behind hDC draws
+// for. False when a style-5 brush yields no pattern DIB (nothing is to be
+// drawn then).
+bool PDMakeXBrushMaterial(HDC hDC, const CPDBrush* pBrush, PDXBrushMaterial& m);
 // The colour table of a DIB of up to 8 bits as 2^bitcount X-layer entries.
 std::vector<tagTSColorRGB> PDDibColorTable(const BITMAPINFO* pBmi);
 

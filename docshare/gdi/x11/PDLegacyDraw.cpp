@@ -321,7 +321,7 @@ int DrawPath(PDGraphicContext* pGC, uint8_t OriginalShape, uint16_t PointNumber,
                                          : std::unique_ptr<tagTSPen>(new (std::nothrow) tagTSPen{5, 1, 2, 1, {}});
     s.pen = pen.get();
     PDXBrushMaterial material;
-    if (!PDMakeXBrushMaterial(pBrush, material))
+    if (!PDMakeXBrushMaterial(s.t.hDC, pBrush, material))
         return 1;
     s.pMaterial = &material;
     if (s.pen)
@@ -397,7 +397,7 @@ int DrawPattern(PDGraphicContext* pGC, tagPDPoint& PatternPosition, tagPDSize& P
     PatternSize.width = std::abs(int32_t(0.5f + SIGNEDTWIPToX(PatternSize.width, t.hDC)));
     PatternSize.height = std::abs(int32_t(0.5f + SIGNEDTWIPToY(PatternSize.height, t.hDC)));
     PDXBrushMaterial m;
-    if (!PDMakeXBrushMaterial(pCPDBrush, m))
+    if (!PDMakeXBrushMaterial(t.hDC, pCPDBrush, m))
         return 1;
     XBlt(t.dpy, t.gc, t.d, t.pXv->pxTempOutput, t.pal, short(PatternPosition.x), short(PatternPosition.y),
          short(PatternSize.width), short(PatternSize.height), pdRop3, 0, 0, XColorOf(BkColor), XColorOf(ForeColor),
@@ -419,7 +419,7 @@ int DrawBitmap(PDGraphicContext* pGC, tagPDPoint pdPosition, tagPDPoint pdOrgPoi
     const int x1 = int16_t(int32_t(SIGNEDTWIPToX(add(pdPosition.x, pdSize.width), t.hDC)));
     const int y1 = int16_t(int32_t(SIGNEDTWIPToY(add(pdPosition.y, std::abs(pdSize.height)), t.hDC)));
     PDXBrushMaterial m;
-    if (!PDMakeXBrushMaterial(pCPDBrush, m))
+    if (!PDMakeXBrushMaterial(t.hDC, pCPDBrush, m))
         return 0;
     PDDibPtr pInfo;
     PDBitsPtr pBits;
@@ -448,7 +448,7 @@ int DrawRegion(PDGraphicContext* pGC, uint8_t DrawMode, int32_t Width, int32_t H
     if (!LegacyTargetOf(pGC, t))
         return 1;
     PDXBrushMaterial m;
-    if (!PDMakeXBrushMaterial(pBrush, m))
+    if (!PDMakeXBrushMaterial(t.hDC, pBrush, m))
         return 1;
     PDRegionRecord rec = PDRegiontoWindowsRegion(pRegion);
     if (!rec)

@@ -4,7 +4,6 @@
 
 #include "imaging/DvModulePath.h"
 #include "docshare/gdi/x11/XvAsce.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 
 #include <fcntl.h>
@@ -205,11 +204,10 @@ void XAsMatchFontName(int nAttempt, int px, int nweight, int style, char* buf, i
                       CourierSize(px));
 }
 
-XFontStruct* GetMatchFont(int, int size, int nweight, int style)
+XFontStruct* GetMatchFont(const IPDDrawApp* pApp, int, int size, int nweight, int style)
 {
     if (!g_pDvDisplay)
         return nullptr;
-    IPDDrawApp* pApp = PDGlobal::GetDrawApp();
     int nAnnoSize = 20, nAnnoWeight = 0, nAnnoStyle = 0;
     if (pApp)
         pApp->GetAnnoFont(nAnnoSize, nAnnoWeight, nAnnoStyle);
@@ -219,7 +217,7 @@ XFontStruct* GetMatchFont(int, int size, int nweight, int style)
         style = nAnnoStyle;
     if (size == 0)
         size = nAnnoSize;
-    const int px = int(PDActiveDocZoom() * size);
+    const int px = int(PDAppDocZoom(pApp) * size);
     char name[160];
     for (int attempt = 0; attempt < 2; ++attempt) {
         XAsMatchFontName(attempt, px, nweight, style, name, sizeof(name));

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class IPDDrawApp;
+
 // Appends one time-stamped line to the debug trace file when that file
 // already exists; never creates it.
 void XSessionDebugTrace(const char* lpFormat, ...) __attribute__((format(printf, 1, 2)));
@@ -32,9 +34,10 @@ int pd_strncat(char* dst, const char* src, int size);
 // The name tried in attempt 0 (utopia) or 1 (courier) for a pixel size,
 // weight and italic style.
 void XAsMatchFontName(int nAttempt, int px, int nweight, int style, char* buf, int size);
-// A core font for the viewer's text: utopia, else courier, else "9x15".
-// Negative weight or style and size 0 take the application's defaults.
-XFontStruct* GetMatchFont(int isSortView, int size, int nweight, int style);
+// A core font for the viewer's text: utopia, else courier, else "9x15", at
+// the zoom of the application's shown document. Negative weight or style
+// and size 0 take the application's defaults.
+XFontStruct* GetMatchFont(const IPDDrawApp* pApp, int isSortView, int size, int nweight, int style);
 
 int X_ErrorHandler(Display* dpy, XErrorEvent* ev);
 void Xt_ErrorHandler(char*);

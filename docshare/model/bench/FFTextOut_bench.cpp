@@ -35,7 +35,7 @@ struct Scene {
         XMapWindow(dpy, win);
         XvInitialize(dpy, win);
         app.m_pActiveDoc = &doc;
-        PDGlobal::SetApp(&app);
+        PDSetModuleDrawApp(&app);
         doc.AttachApp(&app);
         pfr = PfrLoadSeed("sans_upper");
         FFDELIVERYSPECS specs;
@@ -74,7 +74,7 @@ struct Scene {
         FT_Done_FreeType(lib);
         DeleteDC(hdc);
         XFreePixmap(dpy, pixmap);
-        PDGlobal::SetApp(nullptr);
+        PDSetModuleDrawApp(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
     }

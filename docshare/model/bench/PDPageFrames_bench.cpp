@@ -30,7 +30,7 @@ struct Bench {
         XvInitialize(dpy, win);
         doc.NewDocumentHeader();
         app.m_pActiveDoc = &doc;
-        PDGlobal::SetApp(&app);
+        PDSetModuleDrawApp(&app);
         doc.AttachApp(&app);
         page = new CPDWbPage(&doc);
         page->SetPDPageHeader(new CPDWbPageHeader, 1);
@@ -54,7 +54,7 @@ struct Bench {
     ~Bench()
     {
         delete page;
-        PDGlobal::SetApp(nullptr);
+        PDSetModuleDrawApp(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
     }

@@ -76,7 +76,7 @@ struct Bench {
             std::abort();
         documentKiB = ResidentKiB() - before;
         app.m_pActiveDoc = doc.get();
-        PDGlobal::SetApp(&app);
+        PDSetModuleDrawApp(&app);
         doc->AttachApp(&app);
         PDSetTextDrawer(&DrawPDText);
         hdc = CreateCompatibleDC(0);
@@ -91,7 +91,7 @@ struct Bench {
         doc.reset();
         PDSetTablesDrawer(nullptr);
         PDSetTextDrawer(nullptr);
-        PDGlobal::SetApp(nullptr);
+        PDSetModuleDrawApp(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
     }

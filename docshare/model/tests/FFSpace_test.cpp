@@ -50,7 +50,7 @@ protected:
         ASSERT_NE(m_space.FFAddFont(2, Mem(m_upper)), 0u);
         m_space.FFSetAspectRatio(1.0);
     }
-    void TearDown() override { PDGlobal::SetApp(nullptr); }
+    void TearDown() override { PDSetModuleDrawApp(nullptr); }
 
     std::vector<uint8_t> m_upper = PfrLoadSeed("sans_upper");
     CFFSpace m_space{nullptr};

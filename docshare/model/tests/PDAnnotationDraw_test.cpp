@@ -263,7 +263,7 @@ protected:
             return;
         m_memApp.m_pActiveDoc = &m_doc;
         m_memApp.m_pWbView = &m_view;
-        PDGlobal::SetApp(&m_memApp);
+        PDSetModuleDrawApp(&m_memApp);
         m_doc.AttachApp(&m_memApp);
         ASSERT_TRUE(m_doc.NewDocumentHeader());
         m_doc.SetPageCount(1);

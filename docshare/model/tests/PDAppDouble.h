@@ -2,7 +2,7 @@
 // below the viewer ask of it (IPDApp), answered as an application without a
 // page view answers, from fields the tests set. Tests hand it to the
 // document they build (CPDDocument::AttachApp); a test of drawing code that
-// asks the module's application makes it that too (PDGlobal::SetApp), and
+// asks the module's application makes it that too (PDSetModuleDrawApp), and
 // it stops being it when it goes. Tests override what they record.
 #pragma once
 
@@ -15,8 +15,8 @@ public:
     PDAppDouble() = default;
     ~PDAppDouble() override
     {
-        if (PDGlobal::GetApp() == this)
-            PDGlobal::SetApp(nullptr);
+        if (PDModuleDrawApp() == this)
+            PDSetModuleDrawApp(nullptr);
     }
     PDAppDouble(const PDAppDouble&) = delete;
     PDAppDouble& operator=(const PDAppDouble&) = delete;

@@ -49,7 +49,7 @@ TEST(PDRotate, DegreesPointsAndRects)
     EXPECT_EQ(80, p.x);
     EXPECT_EQ(10, p.y);
     // Without an application there is no page and no rotation.
-    EXPECT_EQ(0, PDRotate::GetCurrentPageDegree());
+    EXPECT_EQ(0, PDRotate::GetCurrentPageDegree(nullptr));
 }
 
 class RotateOnX : public GdiX11Fixture24 {};
@@ -63,8 +63,8 @@ TEST_F(RotateOnX, BitmapsTurnByRightAngles)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             Fill(px, x, y, 1, 1, kColours[y][x]);
-    EXPECT_EQ(0u, PDRotate::RotateBitmap(uint32_t(px), 45, 3, 2, nullptr));
-    EXPECT_EQ(0u, PDRotate::RotateBitmap(0, 90, 3, 2, nullptr));
+    EXPECT_EQ(0u, PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), 45, 3, 2, nullptr));
+    EXPECT_EQ(0u, PDRotate::RotateBitmap(&m_drawApp, 0, 90, 3, 2, nullptr));
 
     const struct {
         int angle, w, h;
@@ -79,7 +79,7 @@ TEST_F(RotateOnX, BitmapsTurnByRightAngles)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.angle);
-        const Pixmap out = Pixmap(PDRotate::RotateBitmap(uint32_t(px), c.angle, 3, 2, nullptr));
+        const Pixmap out = Pixmap(PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), c.angle, 3, 2, nullptr));
         ASSERT_NE(0u, out);
         const std::vector<uint32_t> got = Pixels(out, 0, 0, c.w, c.h);
         for (int y = 0; y < 2; ++y)
@@ -89,7 +89,7 @@ TEST_F(RotateOnX, BitmapsTurnByRightAngles)
     }
     // A rectangle reaching outside is clamped and written back.
     tagPDRect rc = {-5, 1, 9, 7};
-    const Pixmap part = Pixmap(PDRotate::RotateBitmap(uint32_t(px), 0, 3, 2, &rc));
+    const Pixmap part = Pixmap(PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), 0, 3, 2, &rc));
     EXPECT_NE(0u, part);
     EXPECT_EQ(0, rc.left);
     EXPECT_EQ(3, rc.right);

@@ -98,7 +98,7 @@ public:
     {
         this->m_pActiveDoc = pDoc;
         this->m_pWbView = pView;
-        PDGlobal::SetApp(this);
+        PDSetModuleDrawApp(this);
         if (pDoc)
             pDoc->AttachApp(this);
         m_pPage = new CPDWbPage(pDoc);

@@ -33,7 +33,7 @@ protected:
         m_view.m_pMasterDoc = &m_doc;
         m_app.m_pActiveDoc = &m_doc;
         m_app.m_pWbView = &m_view;
-        PDGlobal::SetApp(&m_app);
+        PDSetModuleDrawApp(&m_app);
         m_doc.AttachApp(&m_app);
     }
 

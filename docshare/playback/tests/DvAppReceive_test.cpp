@@ -129,7 +129,7 @@ TEST_F(App, ConstructionAndBinding)
     EXPECT_STREQ(app.GetItemTextByData(0xFFE0000), L"ZP");
     EXPECT_EQ(app.RVN_IsDocExist(0xFFE0000), 1);
     EXPECT_EQ(app.GetDocumentCount(), 0);
-    EXPECT_EQ(PDGlobal::GetApp(), &app);
+    EXPECT_EQ(DvGetApp(), &app);
     EXPECT_EQ(app.RVN2_Initialize(nullptr), 0);
     EXPECT_FALSE(Remote().IsPlayingMode());
     EXPECT_EQ(app.RVN2_Initialize(&sink), 1);

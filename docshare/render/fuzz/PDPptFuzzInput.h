@@ -37,7 +37,7 @@ inline void PDPptFuzzLoadDrawingLibrary()
     static bool loaded = false;
     if (!loaded) {
         loaded = true;
-        PDGlobal::SetApp(&app);
+        PDSetModuleDrawApp(&app);
         app.LoadDrawingLibrary();
     }
 }

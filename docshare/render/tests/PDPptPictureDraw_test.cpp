@@ -107,7 +107,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
-        PDGlobal::SetApp(&m_drawingApp);
+        PDSetModuleDrawApp(&m_drawingApp);
         m_doc.AttachApp(&m_drawingApp);
         // The viewer binds the image engine's modules when it starts.
         ASSERT_EQ(0, InitImageEngine(nullptr));

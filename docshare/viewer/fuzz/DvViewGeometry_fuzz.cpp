@@ -86,7 +86,7 @@ void RunView(Reader& in)
     doc.m_ZoomContext.m_nOrgX = in.Get<int32_t>();
     doc.m_ZoomContext.m_nOrgY = in.Get<int32_t>();
     app.m_pActiveDoc = &doc;
-    PDGlobal::SetApp(&app);
+    DvSetApp(&app);
     doc.AttachApp(&app);
     {
         CDvWbPageView view;
@@ -115,7 +115,7 @@ void RunView(Reader& in)
         g_outputRGB = nullptr;
         app.m_pWbView = nullptr;
     }
-    PDGlobal::SetApp(nullptr);
+    DvSetApp(nullptr);
 }
 
 }  // namespace

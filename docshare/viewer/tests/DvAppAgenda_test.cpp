@@ -796,13 +796,13 @@ TEST_F(AgendaFile, TheAgendaDocumentAndItsRights)
         SCOPED_TRACE(c.name);
         g_ui.clear();
         CDvApp app(0, &MakeRemote);
-        PDGlobal::SetApp(&app);
+        DvSetApp(&app);
         // The application, and what it opens, go with the case.
         const TestAtScopeEnd unset([&app] {
             app.ClearAllDocuments();
             delete app.m_pDocOpening;
             app.m_pDocOpening = nullptr;
-            PDGlobal::SetApp(nullptr);
+            DvSetApp(nullptr);
         });
         app.m_bPresenter = c.bPresenter;
         tagAgendaSettingParam param = {};
@@ -841,7 +841,7 @@ TEST_F(AgendaFile, TheAgendaDocumentAndItsRights)
 TEST_F(AgendaFile, AFileThatDoesNotOpenLeavesTheAgendaUnstarted)
 {
     CDvApp app(0, &MakeRemote);
-    PDGlobal::SetApp(&app);
+    DvSetApp(&app);
     tagAgendaSettingParam param = {};
     param.dwFlags = 1;
     param.wInterval = 9;
@@ -854,7 +854,7 @@ TEST_F(AgendaFile, AFileThatDoesNotOpenLeavesTheAgendaUnstarted)
     EXPECT_TRUE(Notices(1544).empty());
     delete app.m_pDocOpening;
     app.m_pDocOpening = nullptr;
-    PDGlobal::SetApp(nullptr);
+    DvSetApp(nullptr);
 }
 
 // The agenda action opens the agenda file through the opening as the
@@ -862,11 +862,11 @@ TEST_F(AgendaFile, AFileThatDoesNotOpenLeavesTheAgendaUnstarted)
 TEST_F(AgendaFile, TheAgendaActionOpensAndClosesIt)
 {
     CDvApp app(0, &MakeRemote);
-    PDGlobal::SetApp(&app);
+    DvSetApp(&app);
     const TestAtScopeEnd unset([&app] {
         delete app.m_pDocOpening;
         app.m_pDocOpening = nullptr;
-        PDGlobal::SetApp(nullptr);
+        DvSetApp(nullptr);
     });
     app.m_bPresenter = 1;
     CDvLiveClient client(app);

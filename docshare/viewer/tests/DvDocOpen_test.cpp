@@ -113,7 +113,7 @@ protected:
         OfficeTestHome::SetUp();
         g_notices.clear();
         DvSetUiNotify(Note);
-        PDGlobal::SetApp(&m_app);
+        DvSetApp(&m_app);
         m_opener = &CDvDocOpener::Of(m_app);
         m_opener->SetHelperDir(kShippedHelpers);
     }
@@ -122,7 +122,7 @@ protected:
         m_app.ClearAllDocuments();
         delete m_app.m_pDocOpening;
         m_app.m_pDocOpening = nullptr;
-        PDGlobal::SetApp(nullptr);
+        DvSetApp(nullptr);
         DvSetUiNotify(nullptr);
         XAsSetTickSource(nullptr);
         if (m_bLogNameSaved && m_bHadLogName)

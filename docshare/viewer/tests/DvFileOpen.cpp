@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         // The module's application: its page view takes the pages into the
         // page list.
         CDvApp app(0, nullptr);
-        PDGlobal::SetApp(&app);
+        DvSetApp(&app);
         CDvDocOpener& opener = CDvDocOpener::Of(app);
         std::string dir = argv[1];
         if (!dir.empty() && dir.back() != '/')
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         }
         delete app.m_pDocOpening;
         app.m_pDocOpening = nullptr;
-        PDGlobal::SetApp(nullptr);
+        DvSetApp(nullptr);
     }
     DestroyImageEngine();
     g_pDvDisplay = nullptr;

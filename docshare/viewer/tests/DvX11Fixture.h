@@ -1,7 +1,7 @@
 // Fixture of the X11 tests that draw through the viewer: the model tests'
 // page fixture (docshare/model/tests/PDX11Fixture.h) with the viewer's own
 // application and page view in place of the doubles, the view on the output
-// window; and the same with the shipped drawing library loaded
+// window, the application the module's viewer application (DvSetApp); and the same with the shipped drawing library loaded
 // (DvGdipX11Fixture).
 #pragma once
 
@@ -18,6 +18,15 @@ protected:
             return;
         // The viewer's application finds the page view's window through the view.
         this->m_view.m_hWnd = this->m_win;
+        // The module's viewer application, as the viewer's code reaches it.
+        DvSetApp(&this->m_app);
+    }
+
+    void TearDown() override
+    {
+        if (DvGetApp() == &this->m_app)
+            DvSetApp(nullptr);
+        PDX11FixtureT<Depth, CDvWbView, CDvApp>::TearDown();
     }
 };
 
