@@ -71,8 +71,6 @@ protected:
         PDTestUseHome();
         g_bPDTestCipherEnabled = true;
         g_nPDTestCipherRefusedLength = 0;
-        m_pSaved = PDGlobal::GetApp();
-        PDGlobal::SetApp(&m_app);
         m_pDoc->AttachApp(&m_app);
         m_app.m_pActiveDoc = m_pDoc.get();
         m_pDoc->AddView(&m_remote);
@@ -88,11 +86,9 @@ protected:
         m_pDoc->RemoveView(&m_remote);
         m_pDoc->RemoveView(&m_view);
         m_pDoc.reset();
-        PDGlobal::SetApp(m_pSaved);
     }
 
     PDAppDouble m_app;
-    IPDApp* m_pSaved = nullptr;
     AnnotationRemoteView m_remote;
     NoticeView m_view;
     std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
