@@ -12,6 +12,9 @@
 
 extern BOOL g_bIsRemotePrinting;
 extern int g_nInstance;
+// Nothing sets the memory drawing context (PDGraphics::MemoryDC() answers
+// 0) and nothing fills the retained-object list: neither holds a viewer's
+// state.
 extern HDC g_hDCMem24;
 extern std::vector<std::pair<DWORD, void*>> g_vRetainedObject;
 
