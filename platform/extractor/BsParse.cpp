@@ -472,6 +472,57 @@ void WriteOrderCount(CBitWriter& w, const CSpsInfo& sps, const CPpsInfo& pps, ui
         w.Ue(0);
 }
 
+// A picture of the SPS's size in macroblocks, with planes and strides that
+// hold it.
+bool PcmViewFits(const CSpsInfo& sps, const CPictureView& v)
+{
+    return v.planes[0] && v.planes[1] && v.planes[2] && v.width > 0 && v.height > 0 && v.strides[0] >= v.width &&
+           v.strides[1] >= (v.width + 1) / 2 && static_cast<uint32_t>(v.width + 15) / 16 == sps.widthMbs &&
+           static_cast<uint32_t>(v.height + 15) / 16 * sps.widthMbs == sps.mbCount;
+}
+
+// The samples of macroblock mb of an I_PCM macroblock, after its type:
+// the alignment, 16 x 16 luma and two 8 x 8 chroma blocks, samples beyond
+// the picture taken from its edge.
+void WritePcmSamples(CBitWriter& w, const CSpsInfo& sps, const CPictureView& v, uint32_t mb)
+{
+    const int mbX = static_cast<int>(mb % sps.widthMbs);
+    const int mbY = static_cast<int>(mb / sps.widthMbs);
+    w.Align();
+    for (int plane = 0; plane < 3; ++plane) {
+        const int size = plane == 0 ? 16 : 8;
+        const int width = v.PlaneWidth(plane);
+        const int height = v.PlaneHeight(plane);
+        for (int y = mbY * size; y < (mbY + 1) * size; ++y) {
+            const uint8_t* row = v.Row(plane, y < height ? y : height - 1);
+            for (int x = mbX * size; x < (mbX + 1) * size; ++x)
+                w.Byte(row[x < width ? x : width - 1]);
+        }
+    }
+}
+
+// The header of a P slice of a whole frame up to its first macroblock: one
+// reference, no weighting, the sliding window (a reference picture) and no
+// deblocking where the PPS lets it be turned off (skipped macroblocks and
+// samples as they are stay so).
+void WritePSliceHeader(CBitWriter& w, const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
+                       bool reference)
+{
+    w.U((reference ? 0x40 : 0) | 1, 8); // nal_ref_idc 2 or 0, a non-IDR slice
+    w.Ue(0);                             // first_mb_in_slice
+    w.Ue(5);                             // slice_type: P, and so are all slices of the picture
+    w.Ue(pps.id);
+    w.U(frameNum & ((1u << sps.log2MaxFrameNum) - 1), static_cast<int>(sps.log2MaxFrameNum));
+    WriteOrderCount(w, sps, pps, pocLsb);
+    w.U(0, 1); // num_ref_idx_active_override_flag
+    w.U(0, 1); // ref_pic_list_modification_flag_l0
+    if (reference)
+        w.U(0, 1); // adaptive_ref_pic_marking_mode_flag: sliding window
+    w.Ue(0);       // slice_qp_delta, se(v) 0
+    if (pps.deblockingControl)
+        w.Ue(1); // disable_deblocking_filter_idc
+}
+
 } // namespace
 
 bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
@@ -481,19 +532,7 @@ bool MakeSkipPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum
         pps.spsId != sps.id || sps.mbCount == 0)
         return false;
     CBitWriter w;
-    w.U((reference ? 0x40 : 0) | 1, 8); // nal_ref_idc 2 or 0, a non-IDR slice
-    w.Ue(0);          // first_mb_in_slice
-    w.Ue(5);          // slice_type: P, and so are all slices of the picture
-    w.Ue(pps.id);
-    w.U(frameNum & ((1u << sps.log2MaxFrameNum) - 1), static_cast<int>(sps.log2MaxFrameNum));
-    WriteOrderCount(w, sps, pps, pocLsb);
-    w.U(0, 1); // num_ref_idx_active_override_flag
-    w.U(0, 1); // ref_pic_list_modification_flag_l0
-    if (reference)
-        w.U(0, 1); // adaptive_ref_pic_marking_mode_flag: sliding window
-    w.Ue(0);   // slice_qp_delta, se(v) 0
-    if (pps.deblockingControl)
-        w.Ue(1); // disable_deblocking_filter_idc: nothing to filter
+    WritePSliceHeader(w, sps, pps, frameNum, pocLsb, reference);
     w.Ue(sps.mbCount); // mb_skip_run: every macroblock
     WriteNalUnit(w, out);
     return true;
@@ -503,12 +542,7 @@ bool MakePcmKeyPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t idrPic
                        const CPictureView& first, const CPictureView& rest, const std::vector<bool>& fromFirst,
                        std::vector<uint8_t>& out)
 {
-    auto usable = [&](const CPictureView& v) {
-        return v.planes[0] && v.planes[1] && v.planes[2] && v.width > 0 && v.height > 0 &&
-               v.strides[0] >= v.width && v.strides[1] >= (v.width + 1) / 2 &&
-               static_cast<uint32_t>(v.width + 15) / 16 == sps.widthMbs &&
-               static_cast<uint32_t>(v.height + 15) / 16 * sps.widthMbs == sps.mbCount;
-    };
+    auto usable = [&](const CPictureView& v) { return PcmViewFits(sps, v); };
     if (pps.cabac || pps.sliceGroups != 1 || !sps.frameMbsOnly || sps.separateColourPlanes ||
         sps.chromaFormat != 1 || sps.bitDepthLuma != 8 || sps.bitDepthChroma != 8 || pps.spsId != sps.id ||
         sps.widthMbs == 0 || sps.mbCount > kMaxPcmMbs || fromFirst.size() != sps.mbCount || !usable(first) ||
@@ -528,22 +562,36 @@ bool MakePcmKeyPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t idrPic
     if (pps.deblockingControl)
         w.Ue(1); // disable_deblocking_filter_idc: the samples stay as they are
     for (uint32_t mb = 0; mb < sps.mbCount; ++mb) {
-        const CPictureView& v = fromFirst[mb] ? first : rest;
-        const int mbX = static_cast<int>(mb % sps.widthMbs);
-        const int mbY = static_cast<int>(mb / sps.widthMbs);
         w.Ue(25); // mb_type I_PCM
-        w.Align();
-        for (int plane = 0; plane < 3; ++plane) {
-            const int size = plane == 0 ? 16 : 8;
-            const int width = v.PlaneWidth(plane);
-            const int height = v.PlaneHeight(plane);
-            for (int y = mbY * size; y < (mbY + 1) * size; ++y) {
-                const uint8_t* row = v.Row(plane, y < height ? y : height - 1);
-                for (int x = mbX * size; x < (mbX + 1) * size; ++x)
-                    w.Byte(row[x < width ? x : width - 1]);
-            }
-        }
+        WritePcmSamples(w, sps, fromFirst[mb] ? first : rest, mb);
     }
+    WriteNalUnit(w, out);
+    return true;
+}
+
+bool MakePcmPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
+                    const CPictureView& picture, const std::vector<bool>& changed, std::vector<uint8_t>& out)
+{
+    if (pps.cabac || pps.sliceGroups != 1 || pps.weightedPred || !sps.frameMbsOnly || sps.separateColourPlanes ||
+        sps.chromaFormat != 1 || sps.bitDepthLuma != 8 || sps.bitDepthChroma != 8 || pps.spsId != sps.id ||
+        sps.widthMbs == 0 || sps.mbCount > kMaxPcmMbs || changed.size() != sps.mbCount ||
+        !PcmViewFits(sps, picture))
+        return false;
+    CBitWriter w;
+    WritePSliceHeader(w, sps, pps, frameNum, pocLsb, true);
+    uint32_t skipped = 0;
+    for (uint32_t mb = 0; mb < sps.mbCount; ++mb) {
+        if (!changed[mb]) {
+            ++skipped;
+            continue;
+        }
+        w.Ue(skipped); // mb_skip_run
+        skipped = 0;
+        w.Ue(5 + 25); // mb_type I_PCM, after the five predicted types of a P slice
+        WritePcmSamples(w, sps, picture, mb);
+    }
+    if (skipped)
+        w.Ue(skipped);
     WriteNalUnit(w, out);
     return true;
 }

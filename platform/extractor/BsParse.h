@@ -2,9 +2,10 @@
 // NAL unit splitting, H.264/SVC NAL headers, SPS and subset SPS (picture
 // size with cropping, and the fields slice headers depend on), PPS, the
 // start of slice headers and the rewriting of their order count; and the
-// pictures written here, a predicted picture of skipped macroblocks and a key
-// picture of samples as they are. Every reader checks lengths and
-// leaves its outputs untouched on failure.
+// pictures written here, a predicted picture of skipped macroblocks (some of
+// them replaced by samples as they are) and a key picture of samples as
+// they are. Every reader checks lengths and leaves its outputs untouched on
+// failure.
 #pragma once
 
 #include <cstddef>
@@ -146,6 +147,15 @@ constexpr uint32_t kMaxPcmMbs = 36864;
 bool MakePcmKeyPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t idrPicId, uint32_t pocLsb,
                        const CPictureView& first, const CPictureView& rest, const std::vector<bool>& fromFirst,
                        std::vector<uint8_t>& out);
+
+// A reference P picture of frame number frameNum (and POC LSB pocLsb):
+// the macroblocks whose flag in changed is set (one a macroblock of the
+// frame) carry the picture's samples as they are (I_PCM), the others are
+// skipped. Decoded, it is the last reference picture with those
+// macroblocks replaced. One CAVLC slice behind a 4-byte start code; false
+// for what MakeSkipPicture or MakePcmKeyPicture cannot be written for.
+bool MakePcmPicture(const CSpsInfo& sps, const CPpsInfo& pps, uint32_t frameNum, uint32_t pocLsb,
+                    const CPictureView& picture, const std::vector<bool>& changed, std::vector<uint8_t>& out);
 
 // The PPS id of a slice (types 1, 5 and 20).
 bool ParseSlicePpsId(const uint8_t* p, size_t n, uint32_t& ppsId);

@@ -22,6 +22,7 @@ void CH264Repeats::Reset()
     m_bUsable = false;
     m_nSinceKey = 0;
     m_nPocShift = 0;
+    m_bDiverged = false;
     m_aLast.clear();
     m_LastSpans.clear();
 }
@@ -44,8 +45,10 @@ bool CH264Repeats::TakeUnit(const uint8_t* p, size_t n, bool& picture, bool& idr
     gormext::CSliceInfo s{};
     if (!m_bHaveSps || !m_bHavePps || m_Sps.pocType != 0 || !gormext::ParseSliceHeader(p, n, m_Sps, m_Pps, s))
         return false;
-    if (s.idr)
+    if (s.idr) {
         m_nPocShift = 0;
+        m_bDiverged = false;
+    }
     const uint32_t mask = (1u << m_Sps.log2MaxPocLsb) - 1;
     const uint32_t poc = (s.pocLsb + m_nPocShift) & mask;
     if (m_nPocShift == 0) {
@@ -146,6 +149,30 @@ bool CH264Repeats::Repeat(std::vector<uint8_t>& out)
     }
     m_nPocShift += 2;
     m_nLastPoc = poc;
+    ++m_nSinceKey;
+    return true;
+}
+
+bool CH264Repeats::Change(const gormext::CPictureView& picture, const std::vector<bool>& changed,
+                          std::vector<uint8_t>& out)
+{
+    out.clear();
+    // After a big encoded picture the encoder improves on it: the frames
+    // after it are its own (as for Repeat). A picture predicted from the
+    // one shown needs that one to be a reference picture.
+    if (!m_bUsable || m_nSinceKey == 0 || m_aLast.size() > kMaxRepeatBytes || !m_bLastRef ||
+        m_Sps.maxNumRefFrames == 0 || picture.width != m_Sps.width || picture.height != m_Sps.height)
+        return false;
+    const uint32_t poc = (m_nLastPoc + 2) & ((1u << m_Sps.log2MaxPocLsb) - 1);
+    const uint32_t frameNum = (m_nLastRefFrameNum + 1) & ((1u << m_Sps.log2MaxFrameNum) - 1);
+    if (!gormext::MakePcmPicture(m_Sps, m_Pps, frameNum, poc, picture, changed, out)) {
+        out.clear();
+        return false;
+    }
+    m_nPocShift += 2;
+    m_nLastPoc = poc;
+    m_nLastRefFrameNum = frameNum;
+    m_bDiverged = true;
     ++m_nSinceKey;
     return true;
 }

@@ -7,7 +7,11 @@
 // the references as they were, so decoding it twice gives it twice). Both
 // are non-reference pictures, so the encoder's references and frame numbers
 // stay what it thinks they are; the picture order counts of the encoder's
-// pictures behind them move on by what was put in.
+// pictures behind them move on by what was put in. A frame that changed in
+// a few macroblocks only is written here as well: a reference picture of
+// those macroblocks' samples as they are, the others skipped. The stream's
+// references are no longer the encoder's then, whose next picture is a key
+// picture.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +38,17 @@ public:
     // for, a last encoded picture bigger than kMaxRepeatBytes): the frame
     // goes to the encoder.
     bool Repeat(std::vector<uint8_t>& out);
+    // A picture that differs from the one shown last only in the
+    // macroblocks whose flags in changed are set (one a macroblock of the
+    // stream's frame): a reference picture of those macroblocks as they are
+    // in picture (I_PCM) and the others skipped, in out. False (out empty)
+    // when it cannot be written: as for Repeat, when the picture shown is
+    // not a reference one, or a picture of another size than the stream's.
+    // Once one is written the encoder's references are not the stream's:
+    // the encoder's next picture must be a key picture (Diverged).
+    bool Change(const gormext::CPictureView& picture, const std::vector<bool>& changed, std::vector<uint8_t>& out);
+    // A picture written by Change since the last key picture.
+    bool Diverged() const { return m_bDiverged; }
     // Pictures written since the last key picture, that one included (0:
     // none yet).
     uint32_t SinceKey() const { return m_nSinceKey; }
@@ -57,4 +72,5 @@ private:
     // What the encoder's order counts are moved by.
     uint32_t m_nPocShift = 0;
     uint32_t m_nSinceKey = 0;
+    bool m_bDiverged = false;
 };

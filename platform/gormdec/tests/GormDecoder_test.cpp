@@ -652,8 +652,10 @@ TEST_F(GormDecoderTest, WholeKeyPictureAfterACutIsTheStreamsOwn)
 
 // The module's own key picture of macroblocks carried as they are decodes,
 // in ffmpeg, to exactly the samples it was made of, taken from two pictures
-// macroblock by macroblock; samples past the cropped edge come from it.
-TEST_F(GormDecoderTest, PcmKeyPictureDecodesToItsSamples)
+// macroblock by macroblock; samples past the cropped edge come from it. The
+// predicted pictures after it replace the macroblocks they carry (the last
+// one or one before skipped ones) and keep the rest.
+TEST_F(GormDecoderTest, PcmPicturesDecodeToTheirSamples)
 {
     const int w = 170, h = 138; // cropped: 11 x 9 macroblocks
     CScratchDir dir;
@@ -707,20 +709,39 @@ TEST_F(GormDecoderTest, PcmKeyPictureDecodesToItsSamples)
     std::vector<uint8_t> key;
     ASSERT_TRUE(gormext::MakePcmKeyPicture(sps, pps, 3, 0, view(0), view(1), fromFirst, key));
     sets.insert(sets.end(), key.begin(), key.end());
+    // Which picture each macroblock of each decoded frame shows.
+    std::vector<std::vector<int>> from(1, std::vector<int>(sps.mbCount));
+    for (size_t mb = 0; mb < fromFirst.size(); ++mb)
+        from[0][mb] = fromFirst[mb] ? 0 : 1;
+    for (const int k : {1, 0}) {
+        std::vector<bool> changed(sps.mbCount);
+        from.push_back(from.back());
+        for (size_t mb = 0; mb < changed.size(); ++mb) {
+            changed[mb] = k == 1 ? mb % 4 == 0 : (mb % 5 == 3 || mb + 1 == changed.size());
+            if (changed[mb])
+                from.back()[mb] = k;
+        }
+        std::vector<uint8_t> picture;
+        const uint32_t frameNum = static_cast<uint32_t>(from.size() - 1);
+        ASSERT_TRUE(gormext::MakePcmPicture(sps, pps, frameNum, 2 * frameNum, view(k), changed, picture));
+        sets.insert(sets.end(), picture.begin(), picture.end());
+    }
     gormtest::WriteFile(es, sets);
     const std::string dec = "ffmpeg -y -threads 1 -i " + es + " -f rawvideo -pix_fmt yuv420p " + yuv;
     ASSERT_TRUE(gormtest::Run(dec)) << dec;
     const std::vector<uint8_t> got = gormtest::ReadFile(yuv);
-    ASSERT_EQ(got.size(), static_cast<size_t>(w) * h + 2 * static_cast<size_t>(cw) * ch);
+    ASSERT_EQ(got.size(), from.size() * (static_cast<size_t>(w) * h + 2 * static_cast<size_t>(cw) * ch));
     size_t at = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int rows = i == 0 ? h : ch, cols = i == 0 ? w : cw, stride = i == 0 ? strideY : strideC;
-        const int size = i == 0 ? 16 : 8;
-        for (int y = 0; y < rows; ++y) {
-            for (int x = 0; x < cols; ++x, ++at) {
-                const size_t mb = static_cast<size_t>(y / size) * sps.widthMbs + static_cast<size_t>(x / size);
-                const uint8_t want = planes[fromFirst[mb] ? 0 : 1][i][static_cast<size_t>(y) * stride + x];
-                ASSERT_EQ(got[at], want) << "plane " << i << " at " << x << "," << y;
+    for (size_t f = 0; f < from.size(); ++f) {
+        for (int i = 0; i < 3; ++i) {
+            const int rows = i == 0 ? h : ch, cols = i == 0 ? w : cw, stride = i == 0 ? strideY : strideC;
+            const int size = i == 0 ? 16 : 8;
+            for (int y = 0; y < rows; ++y) {
+                for (int x = 0; x < cols; ++x, ++at) {
+                    const size_t mb = static_cast<size_t>(y / size) * sps.widthMbs + static_cast<size_t>(x / size);
+                    const uint8_t want = planes[from[f][mb]][i][static_cast<size_t>(y) * stride + x];
+                    ASSERT_EQ(got[at], want) << "frame " << f << ", plane " << i << " at " << x << "," << y;
+                }
             }
         }
     }
@@ -731,8 +752,11 @@ TEST_F(GormDecoderTest, PcmKeyPictureDecodesToItsSamples)
     gormext::CPictureView small = view(0);
     small.width = 150;
     EXPECT_FALSE(gormext::MakePcmKeyPicture(sps, pps, 3, 0, small, view(1), fromFirst, key));
+    EXPECT_FALSE(gormext::MakePcmPicture(sps, cabac, 1, 2, view(0), fromFirst, key));
+    EXPECT_FALSE(gormext::MakePcmPicture(sps, pps, 1, 2, small, fromFirst, key));
     fromFirst.pop_back();
     EXPECT_FALSE(gormext::MakePcmKeyPicture(sps, pps, 3, 0, view(0), view(1), fromFirst, key));
+    EXPECT_FALSE(gormext::MakePcmPicture(sps, pps, 1, 2, view(0), fromFirst, key));
 }
 
 // The record of a group replays the parameter sets known at its start, then
