@@ -15,6 +15,7 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
+#include "docshare/model/PDCommands.h"
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>
@@ -25,9 +26,8 @@ class CPDView;
 class IPDPangoText;
 class PDGdipLib;
 
-// Command 10138 of a document to the application: a page of the document
-// is laid out anew.
-constexpr int DV_CMD_LAYOUT_PAGE = 10138;
+// What command PD_CMD_LAYOUT_PAGE of a document to the application
+// carries: a page of the document is laid out anew.
 struct tagNS_LAYOUTPAGE {
     DWORD dwDocID;
     int32_t nFitMode;

@@ -112,9 +112,9 @@ bool CPDDocument::HandleCommand(int nCmd, LPARAM lParam)
     case PD_CMD_REDO:
         Redo();
         return true;
-    case 10129:
-    case 10313:
-    case 10324:
+    case PD_CMD_IGNORED_10129:
+    case PD_CMD_IGNORED_10313:
+    case PD_CMD_IGNORED_10324:
         return true;
     default:
         return false;
@@ -139,7 +139,7 @@ void CPDDocument::NewDocument(DWORD dwDocID)
     } else {
         // While recording, the page view hears of the document last.
         NotifyViews(pWbView, PD_NOTIFY_NEW_DOCUMENT, static_cast<LPARAM>(dwDocID));
-        pWbView->OnDocNotify(10013, static_cast<LPARAM>(dwDocID));
+        pWbView->OnDocNotify(PD_NOTIFY_NEW_DOCUMENT, static_cast<LPARAM>(dwDocID));
     }
     if (pRemote && GetDocManager().IsAgendaDoc(1) && (dwDocID & 0xFFFF) == 0 && GetExcludeView())
         pRemote->OnNewDocument(dwDocID);
@@ -221,7 +221,7 @@ int CPDDocument::HandleSetAppType(int nType)
 {
     m_nAppType = nType;
     if (IPDApp* pApp = GetApp())
-        pApp->OnCommand(10327, static_cast<LPARAM>(nType));
+        pApp->OnCommand(PD_CMD_SET_CMD_SET, static_cast<LPARAM>(nType));
     return 0;
 }
 
@@ -450,7 +450,7 @@ bool CPDDocument::SetFitToWindowByFirstPage(bool bUpdate)
     if (pApp && pApp->GetActiveDoc() == this) {
         pApp->SetFit(nMode);
         if (bChanged && bUpdate)
-            pApp->OnCommand(10139, static_cast<LPARAM>(dwDocID));
+            pApp->OnCommand(PD_CMD_UPDATE_PAGE_LAYOUT, static_cast<LPARAM>(dwDocID));
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "docshare/format/fonts/PDRuntimeFont.h"
 #include "docshare/object/PDArray.h"
 #include "docshare/object/PDDoc.h"
+#include "docshare/model/PDCommands.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDObjStack.h"
 #include "docshare/model/PDWbPageHeader.h"
@@ -192,15 +193,6 @@ constexpr int PD_ANIM_EVENT_REPLAY = 133;
 constexpr int PD_ANIM_EVENT_TO_SERVER = 134;
 constexpr int PD_ANIM_EVENT_DROP = 135;
 
-// Navigation commands of the viewer and the zoom steps.
-constexpr int PD_CMD_NEXT_PAGE = 10105;
-constexpr int PD_CMD_PREV_PAGE = 10106;
-constexpr int PD_CMD_FIRST_PAGE = 10107;
-constexpr int PD_CMD_LAST_PAGE = 10108;
-constexpr int PD_CMD_GOTO_PAGE = 10151;
-constexpr int PD_CMD_ZOOM_IN = 10111;
-constexpr int PD_CMD_ZOOM_OUT = 10112;
-
 // Page numbers of the page being loaded and of the information page.
 constexpr int PD_PAGE_LOADING = 65534;
 constexpr int PD_PAGE_INFO = 65535;
@@ -230,8 +222,9 @@ public:
             m_pPDDocumentHeader->SetOriginalDocVersion(nVersion);
     }
 
-    // Commands of the viewer: 10101 new document (the parameter is its id),
-    // 10129, 10313 and 10324 taken without effect; false for the others.
+    // Commands of the viewer: a new document (the parameter is its id), the
+    // reset, undo and redo, and PD_CMD_IGNORED_10129, _10313 and _10324 taken
+    // without effect; false for the others.
     bool HandleCommand(int nCmd, LPARAM lParam) override;
     // The document starts over on page 0 under the id; the views hear of it.
     void NewDocument(DWORD dwDocID);

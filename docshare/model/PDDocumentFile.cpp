@@ -416,12 +416,12 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
     IPDApp* pApp = GetApp();
     OnSetAppType(bPresentation ? 1 : 2);
     if (pApp) {
-        pApp->OnCommand(10327, bPresentation ? 1 : 2);
+        pApp->OnCommand(PD_CMD_SET_CMD_SET, bPresentation ? 1 : 2);
         pApp->SetFit(bPresentation ? 1 : 2);
     }
     m_pPDDocumentHeader->SetPageCount(0);
     if (GetDocID() != 0xffe0000)
-        OnCommand(10101, static_cast<LPARAM>(GetDocID()));
+        OnCommand(PD_CMD_NEW_DOCUMENT, static_cast<LPARAM>(GetDocID()));
     m_pPDDocumentHeader->SetDocHeaderStruct(fixed);
 
     if (fixed.LargeObjectOffset != -1 && fixed.LargeObjectOffset >= 0 &&

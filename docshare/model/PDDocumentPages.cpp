@@ -234,7 +234,7 @@ bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
         m_ZoomContext.m_nOrgX = 0;
         m_ZoomContext.m_nOrgY = 0;
         tagNS_LAYOUTPAGE oLayout = {GetDocID(), GetDocFitMode()};
-        pApp->OnCommand(10138, reinterpret_cast<LPARAM>(&oLayout));
+        pApp->OnCommand(PD_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&oLayout));
     }
     return true;
 }

@@ -285,7 +285,7 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
         }
         pItem->bReady = 1;
         if (IPDApp* pApp = GetApp())
-            pApp->OnCommand(10209, static_cast<LPARAM>(i));
+            pApp->OnCommand(PD_CMD_PAGE_ARRIVED, static_cast<LPARAM>(i));
         if (pItem->pPageHeader)
             SetPageRotationDegreeByPageID(pItem->nPageNo, pItem->pPageHeader->GetDocumentRotationDegree());
         bFiled = true;

@@ -21,9 +21,9 @@ constexpr int PD_VIEW_WB = 1;
 constexpr int PD_VIEW_SORT = 3;
 constexpr int PD_VIEW_REMOTE = 4;
 
-// The command that a view's master document takes before its other
-// documents.
-constexpr int PD_CMD_MASTER_DOC_FIRST = 10142;
+// The command that resets a document (its pointers cleared), the one a
+// view's master document takes before its other documents.
+constexpr int PD_CMD_RESET_DOCUMENT = 10142;
 
 // Scroll bars of a view, where a platform provides them; nothing in this
 // system implements it, and views without one answer 0.
@@ -63,14 +63,14 @@ public:
 
     // The view's own command handler; true when it took the command.
     bool HandleCommand(int, LPARAM) override { return false; }
-    // Routes a command: the view itself, for command 10142 its master
+    // Routes a command: the view itself, for PD_CMD_RESET_DOCUMENT its master
     // document, then each attached document in order, then the frame's own
     // handler. True when one of them took it.
     bool OnCommand(int nCmd, LPARAM lParam) override
     {
         if (HandleCommand(nCmd, lParam))
             return true;
-        if (nCmd == PD_CMD_MASTER_DOC_FIRST) {
+        if (nCmd == PD_CMD_RESET_DOCUMENT) {
             if (!m_pMasterDoc)
                 OXAssert("pMasterDoc", "PDView.h", __LINE__);
             else if (m_pMasterDoc->HandleCommand(nCmd, lParam))

@@ -30,8 +30,6 @@ void TraceLine(const char* lpszLine)
 
 // Page titles longer than this are not taken.
 constexpr uint32_t DV_MAX_PAGE_TITLE = 9999;
-// Notifications: a page added, a page's content complete.
-constexpr int DV_CMD_NEW_DOCUMENT = 10101;
 
 struct tagDocPage {
     DWORD dwDocID;
@@ -247,7 +245,7 @@ void CDvRemoteViewImpl::OnNewDocumentReceive(CPDDocumentPDU& pdu, CPDMemArchive&
     const int nFit = pHeader && pHeader->GetDocAppType() == 1 ? 1 : 2;
     m_App.m_nFit = nFit;
     pDoc->m_ZoomContext.m_lFitToWindow = nFit;
-    pDoc->OnCommand(DV_CMD_NEW_DOCUMENT, static_cast<LPARAM>(dwDocID));
+    pDoc->OnCommand(PD_CMD_NEW_DOCUMENT, static_cast<LPARAM>(dwDocID));
 }
 
 int CDvRemoteViewImpl::OnPagePdu(CPDMemArchive& ar, uint32_t dwSenderID)
@@ -444,7 +442,7 @@ void CDvRemoteViewImpl::OnViewingPdu(CPDMemArchive& ar, uint32_t dwSenderID)
         UnlockOutput();
         if (bReply) {
             m_dwViewingParam = dwSenderID;
-            SendCommand(DV_CMD_SYNC_VIEWPORT, 1);
+            SendCommand(PD_CMD_SYNC_VIEWPORT, 1);
             m_dwViewingParam = 0;
         } else {
             OnSendSyncEnd(dwSenderID);
@@ -458,7 +456,7 @@ void CDvRemoteViewImpl::OnViewingPdu(CPDMemArchive& ar, uint32_t dwSenderID)
         const bool bExcluded = m_App.IsPracticeExcluded();
         if (pDoc != m_App.GetActiveDoc() && IsEnabledAndVisible(*pDoc) && !bExcluded) {
             m_App.SetCurrentDocumentByDocID(dwDocID);
-            SendCommand(DV_CMD_SHOW_TAB, static_cast<LPARAM>(m_App.GetDocumentPosition(pDoc) & 0xFFFF));
+            SendCommand(PD_CMD_SHOW_TAB, static_cast<LPARAM>(m_App.GetDocumentPosition(pDoc) & 0xFFFF));
             m_App.SwitchDocument(dwDocID, 0, 0);
             m_App.SetCurrentDocumentByDocID(dwDocID);
             pDoc = FindDocument(dwDocID);
@@ -482,14 +480,14 @@ void CDvRemoteViewImpl::OnViewingPdu(CPDMemArchive& ar, uint32_t dwSenderID)
     if (pDoc) {
         switch (nAction) {
         case 4:
-            m_App.HandleCommand(DV_CMD_FIT_PAGE, 0);
+            m_App.HandleCommand(PD_CMD_FIT_PAGE, 0);
             SyncRotationDegree(ar, pDoc, static_cast<uint16_t>(nPageID));
             break;
         case 5: {
             int32_t nX = 0, nY = 0;
             if (ar.Remaining() >= 8)
                 ar >> nX >> nY;
-            m_App.HandleCommand(DV_CMD_FIT_WIDTH, 0);
+            m_App.HandleCommand(PD_CMD_FIT_WIDTH, 0);
             SyncRotationDegree(ar, pDoc, static_cast<uint16_t>(nPageID));
             pDoc->m_ZoomContext.m_nOrgX = nX;
             pDoc->m_ZoomContext.m_nOrgY = nY;
@@ -503,10 +501,10 @@ void CDvRemoteViewImpl::OnViewingPdu(CPDMemArchive& ar, uint32_t dwSenderID)
             if (ar.Remaining() >= 4)
                 ar >> fZoom;
             if (pDoc != GetWbDoc()) {
-                SendCommand(DV_CMD_SHOW_TAB, static_cast<LPARAM>(m_App.GetDocumentPosition(pDoc) & 0xFFFF));
+                SendCommand(PD_CMD_SHOW_TAB, static_cast<LPARAM>(m_App.GetDocumentPosition(pDoc) & 0xFFFF));
                 m_App.SwitchDocument(dwDocID, 0, 0);
             }
-            m_App.HandleCommand(DV_CMD_FREE_ZOOM, 0);
+            m_App.HandleCommand(PD_CMD_FREE_ZOOM, 0);
             SyncRotationDegree(ar, pDoc, static_cast<uint16_t>(nPageID));
             pDoc->SynchronizeViewport(static_cast<int>(nPageID), nX, nY, fZoom);
             break;

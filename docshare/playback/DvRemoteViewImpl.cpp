@@ -361,7 +361,7 @@ int32_t CDvRemoteViewImpl::ApeEnrollConfirm(uint32_t, int16_t result, int16_t nC
         m_ArmContext.SetChannelId(pResources[0].value);
     }
     SetConnectionStatus(1);
-    SendCommand(DV_CMD_ENROLLED, static_cast<LPARAM>(m_ArmContext.GetUserId()));
+    SendCommand(PD_CMD_SESSION_ATTACH, static_cast<LPARAM>(m_ArmContext.GetUserId()));
     // A recording started before the session was enrolled gets its start
     // state now.
     m_RvnRecord.OnStartRecord(m_ArmContext.GetConferenceId(), this, &m_App);
@@ -385,7 +385,7 @@ int32_t CDvRemoteViewImpl::DetachIndication(int16_t reason)
 {
     DvRemoteViewTrace("DetachIndication reason=%x", static_cast<unsigned>(static_cast<uint16_t>(reason)));
     SetConnectionStatus(0);
-    SendCommand(DV_CMD_DETACHED, 0);
+    SendCommand(PD_CMD_SESSION_DETACH, 0);
     return 0;
 }
 
@@ -393,10 +393,10 @@ int32_t CDvRemoteViewImpl::TransportStatusIndication(int16_t type, uint32_t coun
 {
     if (type == 1) {
         m_dwBytesRead += count;
-        SendCommand(DV_CMD_BYTES_READ, 0);
+        SendCommand(PD_CMD_BYTES_READ, 0);
     } else if (type == 2) {
         m_dwBytesWritten += count;
-        SendCommand(DV_CMD_BYTES_WRITTEN, 0);
+        SendCommand(PD_CMD_BYTES_WRITTEN, 0);
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "docshare/playback/DvArmContext.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/object/PDArchive.h"
+#include "docshare/model/PDCommands.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/DvRemoteView.h"
 #include "docshare/viewer/DvAdvancePage.h"
@@ -126,21 +127,6 @@ struct CPDTransaction {
 };
 
 constexpr int DV_PRIORITIES = 4;
-// Commands of received viewing PDUs to the application: page layout to fit
-// the page, the width or a free zoom; show a list position; the viewport
-// asked for by an attendee.
-constexpr int DV_CMD_FIT_PAGE = 10144;
-constexpr int DV_CMD_FIT_WIDTH = 10148;
-constexpr int DV_CMD_FREE_ZOOM = 10145;
-constexpr int DV_CMD_SHOW_TAB = 10202;
-constexpr int DV_CMD_SYNC_VIEWPORT = 10123;
-
-// Commands the view hands to its command target.
-constexpr int DV_CMD_BYTES_READ = 10131;
-constexpr int DV_CMD_BYTES_WRITTEN = 10132;
-constexpr int DV_CMD_ENROLLED = 10307;
-constexpr int DV_CMD_DETACHED = 10308;
-
 // Conference failures, reported and otherwise without effect: the view stays
 // unconnected.
 constexpr unsigned DV_ERR_CONNECT = 11503;
@@ -150,9 +136,6 @@ constexpr unsigned DV_ERR_ENROLL = 11506;
 
 constexpr uint32_t DV_NO_SERVER_ID = 65535;
 constexpr uint32_t DV_SENDER_RECORDING = 0xFFFFFFFF;
-// The application answers whether session control applies into the 32-bit
-// flag the parameter points at.
-constexpr int DV_CMD_QUERY_SESSION_CTRL = 10328;
 // The two documents the viewer keeps for itself.
 constexpr DWORD DV_INFO_DOC_ID = 0x10000;
 constexpr DWORD DV_QUICKSTART_DOC_ID = 0xFFE0000;

@@ -166,7 +166,7 @@ void CDvRemoteViewImpl::OnPriviledgePdu(CPDArchive& ar, uint32_t dwSenderID)
     }
     uint32_t bUpdate = 1;
     if (m_pCmdTarget)
-        m_pCmdTarget->OnCommand(DV_CMD_QUERY_SESSION_CTRL, reinterpret_cast<LPARAM>(&bUpdate));
+        m_pCmdTarget->OnCommand(PD_CMD_QUERY_SESSION_CTRL, reinterpret_cast<LPARAM>(&bUpdate));
     else
         OXAssert("m_pCmdTarget", "DvRemoteViewReceive.cpp", __LINE__);
     if (!bUpdate || !pDoc->GetSessionCtrlContext())

@@ -114,9 +114,6 @@ struct CDvAppContext {
     int m_bUpdateSessionCtrlInfo = 1;
 };
 
-// Commands the application takes from its views and the remote view.
-constexpr int DV_CMD_TAB_ADDED = 10200;
-constexpr int DV_CMD_QUERY_SESSION_CTRL_INFO = 10328;
 // The id of a document opened from an agenda file.
 constexpr DWORD PD_AGENDA_DOC_ID = 0xff10000;
 // Notices of the agenda, the practice session and the advance page: the
@@ -629,7 +626,7 @@ public:
         if (!pDoc)
             return 0;
         if (ShownInPageView(pDoc))
-            OnCommand(10105, 0);
+            OnCommand(PD_CMD_NEXT_PAGE, 0);
         return 1;
     }
     int AsyncPreviousPage(CPDDoc* pDoc) override
@@ -638,7 +635,7 @@ public:
             return 0;
         if (ShownInPageView(pDoc)) {
             auto* p = static_cast<CPDDocument*>(pDoc);
-            OnCommand(10106, p->m_bSynchronize ? p->m_nCurPagePos : p->m_nFocusPagePos);
+            OnCommand(PD_CMD_PREV_PAGE, p->m_bSynchronize ? p->m_nCurPagePos : p->m_nFocusPagePos);
         }
         return 1;
     }
@@ -648,7 +645,7 @@ public:
             return 0;
         if (ShownInPageView(pDoc)) {
             if (nPage == -1)
-                OnCommand(10108, 0);
+                OnCommand(PD_CMD_LAST_PAGE, 0);
             else if (m_pWbView)
                 m_pWbView->OnCommand(PD_CMD_CHANGE_FOCUS_PAGE, nPage);
         }

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kCmdSyncViewport = 10123;
 constexpr int kAppTypeScreenVideo = 4;
 constexpr DWORD kAllRights = 0xFFFFFFFF;
 
@@ -241,7 +240,7 @@ void CDvApp::ChangeDocStateForPracticeSession()
         EnableDocsRange(0, m_nLastDocIndex - 1, 0);
         VisibleDocsRange(m_nLastDocIndex, nCount - 1, 1);
         if (!m_bPresenter)
-            OnCommand(kCmdSyncViewport, 0);
+            OnCommand(PD_CMD_SYNC_VIEWPORT, 0);
         return;
     }
     EnableDocsRange(0, m_nLastDocIndex - 1, 1);
@@ -395,7 +394,7 @@ void CDvApp::OnTimerHandleAdvancePage(int nSpareTime, int nIntervalTime, int nPa
     const uint32_t nParam = (uint32_t(nPage) & 0xFFFF) | 0x10000;
     const bool bActive = pDoc == m_pActiveDoc;
     if (bActive) {
-        OnCommand(10105, LPARAM(nParam));
+        OnCommand(PD_CMD_NEXT_PAGE, LPARAM(nParam));
     } else if (CPDDocument* pDocument = AsDocument(pDoc)) {
         pDocument->ChangeCurrentPageInBackground(nParam);
     }

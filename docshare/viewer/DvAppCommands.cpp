@@ -38,57 +38,57 @@ void Trace(const char* lpszLine)
 uint8_t CDvApp::HandleAppCommand(int nCmd, LPARAM lParam)
 {
     switch (nCmd) {
-    case 10102:
+    case PD_CMD_NEW_BLANK_PAGE:
         NewBlankPage();
         break;
-    case 10150:
+    case PD_CMD_SHARE_WHITEBOARD:
         ShareWhiteBoard();
         break;
-    case 10109:
+    case PD_CMD_FULL_SCREEN:
         FullScreen(int(lParam));
         break;
-    case 10320:
+    case PD_CMD_LEAVE_FULL_SCREEN:
         FullScreen(0);
         break;
-    case 10325:
+    case PD_CMD_USER_PAGE_UPDATED:
         OnUserPageUpdated(long(lParam));
         break;
-    case 10139:
+    case PD_CMD_UPDATE_PAGE_LAYOUT:
         OnUpdatePageLayout(DWORD(lParam));
         break;
-    case 10144:
+    case PD_CMD_FIT_PAGE:
         OnZoomFitToWindow(1);
         break;
-    case 10145:
+    case PD_CMD_FREE_ZOOM:
         OnZoomFitToWindow(0);
         break;
-    case 10148:
+    case PD_CMD_FIT_WIDTH:
         OnZoomFitToWindow(2);
         break;
-    case DV_CMD_TAB_ADDED:
+    case PD_CMD_TAB_ADDED:
         NotifyTabAdded(reinterpret_cast<CPDDocument*>(lParam));
         break;
-    case 10207:
+    case PD_CMD_TAB_REMOVED:
         NotifyTabRemoved(DWORD(lParam));
         break;
-    case 10307:
+    case PD_CMD_SESSION_ATTACH:
         OnSessionAttach(long(lParam));
         break;
-    case 10327:
+    case PD_CMD_SET_CMD_SET:
         SetCurrentCmdSet(int(lParam));
         break;
-    case DV_CMD_QUERY_SESSION_CTRL_INFO:
+    case PD_CMD_QUERY_SESSION_CTRL:
         // The caller hands the address of a 32-bit value.
         if (lParam)
             *reinterpret_cast<int32_t*>(lParam) = int32_t(m_AppContext.m_bUpdateSessionCtrlInfo);
         break;
-    case 50001:
+    case PD_CMD_ADD_PAGE_ENTRY:
         OnComboxAddPage(lParam);
         break;
-    case 50002:
+    case PD_CMD_SWITCH_DOCUMENT:
         SwitchDocument(DWORD(lParam), 1, 0);
         break;
-    case 50003:
+    case PD_CMD_CLOSE_DOCUMENT:
         ClearCurrentDocument(DWORD(lParam), 1);
         break;
     default:

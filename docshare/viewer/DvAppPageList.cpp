@@ -171,7 +171,7 @@ void CDvApp::OnUpdatePageLayout(DWORD dwDocID)
         nLayout = std::wstring(lpszType ? lpszType : L"") == L"PPT" ? 1 : 2;
     }
     tagNS_LAYOUTPAGE layout = {dwDocID, nLayout};
-    OnCommand(DV_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
+    OnCommand(PD_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
 }
 
 void CDvApp::SetDocumentStatus(DWORD dwDocID, DWORD dwStatus)
@@ -245,7 +245,7 @@ void CDvApp::ShareWhiteBoard()
     CDvRemoteView* pRemote = GetRemoteView();
     pDoc->SetDocID(pDoc->FormDocID(pRemote ? pRemote->GetLocalNodeID() : 0));
     pDoc->SetTabTitle(L"Whiteboard");
-    pDoc->OnCommand(10101, LPARAM(pDoc->GetDocID()));
+    pDoc->OnCommand(PD_CMD_NEW_DOCUMENT, LPARAM(pDoc->GetDocID()));
     if (!pDoc->NewPage()) {
         OXAssert("pImportingPage", __FILE__, __LINE__);
     } else {

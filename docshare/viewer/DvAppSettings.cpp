@@ -14,7 +14,6 @@ constexpr uint32_t DV_RIGHT_UNDO = 0x80000;
 constexpr uint32_t DV_RIGHT_WITHDRAWN = 0x200000;
 constexpr uint32_t DV_RIGHT_SHARED_DOC = 0x1000000;
 constexpr uint32_t DV_RIGHT_PAGES = 0x2000000;
-constexpr int DV_CMD_FIT_LAYOUT = 10139;
 
 bool HasPages(CPDDocument& doc)
 {
@@ -97,7 +96,7 @@ void CDvApp::OnZoomFitToWindow(int nMode)
     m_nFit = nMode;
     m_pActiveDoc->m_ZoomContext.m_lFitToWindow = nMode;
     if (nMode)
-        OnCommand(DV_CMD_FIT_LAYOUT, static_cast<LPARAM>(m_pActiveDoc->GetDocID()));
+        OnCommand(PD_CMD_UPDATE_PAGE_LAYOUT, static_cast<LPARAM>(m_pActiveDoc->GetDocID()));
 }
 
 void CDvApp::ZoomCurDocPage(long nPercent)

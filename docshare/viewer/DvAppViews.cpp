@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int DV_CMD_SYNC_VIEWPORT = 10123;
-
 void Trace(const char* lpszLine)
 {
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
@@ -151,7 +149,7 @@ void CDvApp::SyncDocument(DWORD dwParam)
 void CDvApp::SyncViewport(long lParam)
 {
     if (m_pActiveDoc && m_pActiveDoc->m_nCurPagePos >= 0)
-        OnCommand(DV_CMD_SYNC_VIEWPORT, lParam);
+        OnCommand(PD_CMD_SYNC_VIEWPORT, lParam);
 }
 
 int CDvApp::GetDocCurrentPage() const

@@ -173,7 +173,7 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
             pDoc->NotifyViews(nullptr, PD_NOTIFY_CHANGE_PAGE, static_cast<LPARAM>(pDoc->m_nCurPagePos));
         } else {
             tagNS_LAYOUTPAGE layout = {dwDocID, pDoc->GetDocFitMode()};
-            OnCommand(DV_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
+            OnCommand(PD_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
         }
         return;
     }
@@ -246,7 +246,7 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     m_aDocs.erase(m_aDocs.begin() + nIndex);
     pDoc->NotifyViews(nullptr, PD_NOTIFY_CLOSE_DOCUMENT, static_cast<LPARAM>(dwDocID));
     // The tab-removed notice, unless the view takes the command.
-    OnCommand(10207, static_cast<LPARAM>(dwDocID));
+    OnCommand(PD_CMD_TAB_REMOVED, static_cast<LPARAM>(dwDocID));
     pDoc->ClearAllCommSharedData();
     if (pDoc->GetDocManager().IsAgendaDoc(0))
         NotifyAgenda(long(dwDocID), 0);
@@ -334,7 +334,7 @@ int CDvApp::VisibleDocsRange(long nFirst, long nLast, int bVisible)
         const bool bShown = pDoc && !pDoc->IsVisibleDoc() && bVisible;
         nResult |= VisibleDoc(pDoc, bVisible);
         if (bShown)
-            OnCommand(DV_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
+            OnCommand(PD_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
     }
     return nResult;
 }

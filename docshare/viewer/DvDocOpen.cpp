@@ -11,6 +11,7 @@
 #include "docshare/object/PDArchive.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShape.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvCallback.h"
@@ -46,13 +47,11 @@ constexpr DWORD kStatusOpening = 1;
 constexpr DWORD kStatusMayOpen = 2;
 constexpr DWORD kStatusLoaded = 4;
 constexpr int kUiTabRemoved = 258;
-// The application's commands the opening gives (lParam a document id): a
-// document's page layout, a document shown, a document closed with its
-// views told. Its pages reach the page list as page notices of the
-// documents, which the page view hands to the application (50001).
-constexpr int kCmdPageLayout = 10139;
-constexpr int kCmdSwitchDocument = 50002;
-constexpr int kCmdCloseDocument = 50003;
+// The opening gives the application a document's page layout, a document
+// shown and a document closed with its views told (PD_CMD_UPDATE_PAGE_LAYOUT,
+// PD_CMD_SWITCH_DOCUMENT, PD_CMD_CLOSE_DOCUMENT, lParam a document id). Its
+// pages reach the page list as page notices of the documents, which the page
+// view hands to the application (PD_CMD_ADD_PAGE_ENTRY).
 // A path name keeps at most this many bytes.
 constexpr size_t kMaxPath = 259;
 
@@ -287,7 +286,7 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
     }
     pDoc->SetTabTitle(Wide(title).c_str());
     pDoc->SetOriginalDocType(DvIsOfficeExtension(ext) ? L"SXI" : L"DKX");
-    m_app.OnCommand(DV_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
+    m_app.OnCommand(PD_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
     // Waiting slide names become the titles of the new document's pages.
     if (!m_aSlideNames.empty()) {
         for (size_t i = 0; i < m_aSlideNames.size(); ++i)
@@ -458,7 +457,7 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
     if (bSyncRemote) {
         pDoc->SetExcludeView(nullptr);
         if (CDvRemoteView* pRemote = m_app.GetRemoteView())
-            pRemote->OnDocNotify(10013, static_cast<LPARAM>(dwKeyID));
+            pRemote->OnDocNotify(PD_NOTIFY_NEW_DOCUMENT, static_cast<LPARAM>(dwKeyID));
     }
     m_pImport.reset(new (std::nothrow) COfficeImport(path.c_str(), this));
     if (!m_pImport) {
@@ -570,7 +569,7 @@ void CDvDocOpener::EndFailedLoading(DWORD dwDocID, bool bClose)
     m_app.m_bLoading = 0;
     m_app.OnDocumentLoaded(dwDocID);
     if (bClose)
-        m_app.OnCommand(kCmdCloseDocument, LPARAM(dwDocID));
+        m_app.OnCommand(PD_CMD_CLOSE_DOCUMENT, LPARAM(dwDocID));
 }
 
 bool CDvDocOpener::OfficeImportEnsureDocument()
@@ -589,7 +588,7 @@ bool CDvDocOpener::OfficeImportEnsureDocument()
     pDoc->SetOriginalDocType(L"SXI");
     m_app.SetCurrentDocumentByDocID(pDoc->GetDocID());
     m_app.SetDocPathName(pDoc);
-    m_app.OnCommand(kCmdSwitchDocument, LPARAM(pDoc->GetDocID()));
+    m_app.OnCommand(PD_CMD_SWITCH_DOCUMENT, LPARAM(pDoc->GetDocID()));
     m_dwImportDocID = pDoc->GetDocID();
     return true;
 }
@@ -607,7 +606,7 @@ void CDvDocOpener::OfficeImportAddPage(const char* path, int)
 void CDvDocOpener::OfficeImportFirstPage()
 {
     if (DocByID(m_dwImportDocID))
-        m_app.OnCommand(kCmdPageLayout, LPARAM(m_dwImportDocID));
+        m_app.OnCommand(PD_CMD_UPDATE_PAGE_LAYOUT, LPARAM(m_dwImportDocID));
 }
 
 void CDvDocOpener::OfficeImportEnded(bool bFail, int nState)
@@ -660,7 +659,7 @@ void CDvDocOpener::OnMessageBoxClosed()
     if (bActive) {
         m_app.SetActiveDoc(nullptr);
         if (pNeighbour) {
-            m_app.OnCommand(kCmdSwitchDocument, LPARAM(pNeighbour->GetDocID()));
+            m_app.OnCommand(PD_CMD_SWITCH_DOCUMENT, LPARAM(pNeighbour->GetDocID()));
             m_app.SetCurrentDocumentByDocID(pNeighbour->GetDocID());
         }
     }

@@ -506,6 +506,6 @@ LRESULT CDvPickObjectTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, in
     const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     NS_PICK_OBJECT pick = {DvToolRotateBack({int16_t(o.x) + nX, int16_t(o.y) + nY}), 1};
     if (pContext)
-        pContext->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&pick));
+        pContext->OnCommand(PD_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&pick));
     return 0;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
+#include "docshare/model/PDCommands.h"
 #include "docshare/object/PDObject.h"
 
 #include <X11/Xlib.h>
@@ -79,9 +80,7 @@ enum : int {
     DV_TOOL_COUNT = 15,
 };
 
-// The command the pick tool sends its context: delete the annotation under
-// a page pixel point.
-constexpr int DV_CMD_PICK_OBJECT = 10141;
+// What the pick tool's command PD_CMD_PICK_OBJECT to its context carries.
 struct NS_PICK_OBJECT {
     POINT Pos;
     BOOL bDelete;

@@ -179,7 +179,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     case KPQZ_ACTION_FULL_SCREEN:
         FinishText(m_app);
-        m_app.HandleAppCommand(10109, LPARAM(int32_t(value(0))));
+        m_app.HandleAppCommand(PD_CMD_FULL_SCREEN, LPARAM(int32_t(value(0))));
         break;
     case KPQZ_ACTION_KEY:
         if (CDvWbPageView* pView = PageView(m_app))
@@ -245,7 +245,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         m_app.ShareWhiteBoard();
         break;
     case KPQZ_ACTION_NEW_PAGE:
-        m_app.HandleAppCommand(10102, 0);
+        m_app.HandleAppCommand(PD_CMD_NEW_BLANK_PAGE, 0);
         break;
     case KPQZ_ACTION_ROTATE:
         FinishText(m_app);
@@ -287,26 +287,26 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
     case 0x10601:
     case 0x10602:
         if (CDvWbView* pView = View(m_app))
-            pView->HandleCommand(10123, 0);
+            pView->HandleCommand(PD_CMD_SYNC_VIEWPORT, 0);
         break;
     case 0x10701:
-        ViewCommand(m_app, 10119, 0);
+        ViewCommand(m_app, PD_CMD_DELETE_LOCAL_POINTER, 0);
         break;
     case 0x10702:
-        ViewCommand(m_app, 10142, 0);
+        ViewCommand(m_app, PD_CMD_RESET_DOCUMENT, 0);
         break;
     case 0x10703:
-        ViewCommand(m_app, 10117, 0);
+        ViewCommand(m_app, PD_CMD_CLEAR_DRAWING, 0);
         break;
     case KPQZ_ACTION_ZOOM: // more than 400 is read as asking for nothing
-        ViewCommand(m_app, 10153, LPARAM(value(0)));
+        ViewCommand(m_app, PD_CMD_ZOOM_PERCENT, LPARAM(value(0)));
         break;
     case KPQZ_ACTION_FIT_WIDTH:
     case KPQZ_ACTION_FIT_PAGE: {
         const int nFit = nAction == KPQZ_ACTION_FIT_PAGE ? 1 : 2;
         m_app.SetFit(nFit);
         tagNS_LAYOUTPAGE layout = {pActive ? pActive->GetDocID() : 0, nFit};
-        ViewCommand(m_app, DV_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
+        ViewCommand(m_app, PD_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
         break;
     }
     case KPQZ_ACTION_OFFICE_SETTINGS: {

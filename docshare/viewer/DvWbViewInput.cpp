@@ -488,7 +488,7 @@ void CDvWbPageView::SetInputFocus()
 void CDvWbPageView::OnTabBtnClick(int nDocID)
 {
     if (m_pDvApp)
-        m_pDvApp->OnCommand(50002, LPARAM(nDocID));
+        m_pDvApp->OnCommand(PD_CMD_SWITCH_DOCUMENT, LPARAM(nDocID));
     SetInputFocus();
 }
 

@@ -99,11 +99,11 @@ int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
         return 1;
     case PD_NOTIFY_NEW_PAGE:
         OnNewPage(data);
-        OnCommand(50001, data);
+        OnCommand(PD_CMD_ADD_PAGE_ENTRY, data);
         return 1;
     case PD_NOTIFY_DOCUMENT_READY:
         if (m_pDvApp)
-            m_pDvApp->OnCommand(10203, reinterpret_cast<LPARAM>(Doc()));
+            m_pDvApp->OnCommand(PD_CMD_DOCUMENT_READY, reinterpret_cast<LPARAM>(Doc()));
         return 1;
     case PD_NOTIFY_SYNC_VIEWPORT:
         OnSyncViewportNotify(reinterpret_cast<const tagNS_SYNCVIEWPORT*>(data));
@@ -245,7 +245,7 @@ void CDvWbPageView::OnNewDocument(unsigned long dwDocID)
     CPDDocument* pDoc = m_pDvApp ? static_cast<CPDDocument*>(m_pDvApp->GetDocByDocID(DWORD(dwDocID))) : nullptr;
     if (!pDoc)
         return;
-    OnCommand(10200, reinterpret_cast<LPARAM>(pDoc));
+    OnCommand(PD_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
     CDvApp::NotifyFileInfo(1, pDoc);
 }
 
@@ -257,8 +257,8 @@ void CDvWbPageView::OnNewPage(LPARAM lParam)
     const DWORD dwDocID = pNotice[0];
     const int nPageNo = int(pNotice[1]);
     if (nPageNo == 0 && m_pDvApp)
-        m_pDvApp->OnCommand(10139, LPARAM(dwDocID));
-    OnCommand(10209, nPageNo);
+        m_pDvApp->OnCommand(PD_CMD_UPDATE_PAGE_LAYOUT, LPARAM(dwDocID));
+    OnCommand(PD_CMD_PAGE_ARRIVED, nPageNo);
     CPDDoc* pFound = nullptr;
     if (m_pDvApp)
         pFound = m_pDvApp->GetDocByDocID(dwDocID ? dwDocID : (Doc() ? Doc()->GetDocID() : 0));

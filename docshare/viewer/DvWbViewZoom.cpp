@@ -235,15 +235,15 @@ void CDvWbPageView::ZoomBack()
 void CDvWbPageView::OnToolZoom(POINT pt1, POINT pt2)
 {
     if (m_pDrawingMgr && m_pDrawingMgr->GetCurrentToolPos() == DV_TOOL_ZOOM_2) {
-        HandleCommand(10136, 0);
+        HandleCommand(PD_CMD_DOC_ZOOM_OUT, 0);
         return;
     }
     const LONG nDragWidth = pt2.x > pt1.x ? pt2.x - pt1.x : pt1.x - pt2.x;
     if (nDragWidth <= 9) {
-        HandleCommand(10135, 0);
+        HandleCommand(PD_CMD_DOC_ZOOM_IN, 0);
         return;
     }
-    OnCommand(10145, 0);
+    OnCommand(PD_CMD_FREE_ZOOM, 0);
     CPDDocument* pDoc = Doc();
     if (!pDoc)
         return;
@@ -312,56 +312,56 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
     if (!pDoc)
         return false;
     switch (nCmd) {
-    case 10104:
-    case 10116:
-    case 10120:
-    case 10126:
-    case 10127:
-    case 10143:
-    case 10146:
-    case 10147:
-    case 10313:
-    case 10504:
-    case 10314:
+    case PD_CMD_IGNORED_10104:
+    case PD_CMD_IGNORED_10116:
+    case PD_CMD_IGNORED_10120:
+    case PD_CMD_IGNORED_10126:
+    case PD_CMD_IGNORED_10127:
+    case PD_CMD_IGNORED_10143:
+    case PD_CMD_IGNORED_10146:
+    case PD_CMD_IGNORED_10147:
+    case PD_CMD_IGNORED_10313:
+    case PD_CMD_IGNORED_10504:
+    case PD_CMD_SESSION_CONTROL:
         return true;
-    case 10105:
-    case 10106:
-    case 10107:
-    case 10108:
+    case PD_CMD_NEXT_PAGE:
+    case PD_CMD_PREV_PAGE:
+    case PD_CMD_FIRST_PAGE:
+    case PD_CMD_LAST_PAGE:
         // In thumbnail mode the slide sorter hears of it first.
         if (pDoc->IsSlideSort() && m_pDvApp && m_pDvApp->GetSortView())
             m_pDvApp->GetSortView()->HandleCommand(nCmd, 0);
         pDoc->HandleChangeFocusCmd(nCmd, int(lParam & 0xFFFF));
         return true;
-    case 10109:
+    case PD_CMD_FULL_SCREEN:
         if (lParam == 0)
             pDoc->NotifyViews(nullptr, PD_NOTIFY_FULL_SCREEN, 0);
         return true;
-    case 10110:
+    case PD_CMD_EXIT_FULL_SCREEN:
         pDoc->NotifyViews(nullptr, PD_NOTIFY_EXIT_FULL_SCREEN, 0);
         return true;
-    case 10111:
-    case 10112:
+    case PD_CMD_ZOOM_IN:
+    case PD_CMD_ZOOM_OUT:
         ClearZoomStack();
         pDoc->HandleChangeFocusZoomCmd(GetViewPagePos(), nCmd);
         return true;
-    case 10113:
+    case PD_CMD_ZOOM_BACK:
         ZoomBack();
         return true;
-    case 10114:
+    case PD_CMD_SYNCHRONIZE:
         Synchronize();
         return true;
-    case 10135:
-        OnCommand(10145, 0);
+    case PD_CMD_DOC_ZOOM_IN:
+        OnCommand(PD_CMD_FREE_ZOOM, 0);
         SaveZoom();
         pDoc->HandleDocZoomIn();
         return true;
-    case 10136:
-        OnCommand(10145, 0);
+    case PD_CMD_DOC_ZOOM_OUT:
+        OnCommand(PD_CMD_FREE_ZOOM, 0);
         SaveZoom();
         pDoc->HandleDocZoomOut();
         return true;
-    case 10123:
+    case PD_CMD_SYNC_VIEWPORT:
         if (m_pDvApp && m_pDvApp->m_bPresenter) {
             SyncViewport(long(lParam));
         } else if (lParam == 0) {
@@ -369,37 +369,37 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
             pDoc->NotifyViews(this, PD_NOTIFY_NEED_SYNC_VIEWPORT, reinterpret_cast<LPARAM>(&rec));
         }
         return true;
-    case 10138:
+    case PD_CMD_LAYOUT_PAGE:
         OnLayoutPage(reinterpret_cast<const tagNS_LAYOUTPAGE*>(lParam));
         return true;
-    case 10004:
+    case PD_CMD_FOCUS_ZOOM_CHANGED:
         OnFocusPageZoomChanged();
         return true;
-    case 10117:
+    case PD_CMD_CLEAR_DRAWING:
         if (auto* pText = m_pDrawingMgr ? dynamic_cast<CDvTextTool*>(m_pDrawingMgr->GetCurrentTool(DV_TOOL_TEXT))
                                         : nullptr)
             pText->Clear();
         ResetCurrentTool();
         pDoc->ClearDrawing(GetViewPagePos());
         return true;
-    case 10118:
+    case PD_CMD_CLEAR_ALL_DRAWING:
         ResetCurrentTool();
         pDoc->ClearAllDrawing();
         return true;
-    case 10119:
+    case PD_CMD_DELETE_LOCAL_POINTER:
         ResetCurrentTool();
         pDoc->DeleteLocalPointer();
         InvalidateClient(nullptr, 0);
         return true;
-    case DV_CMD_PICK_OBJECT:
+    case PD_CMD_PICK_OBJECT:
         OnPickObject(reinterpret_cast<const NS_PICK_OBJECT*>(lParam));
         return true;
-    case 10142:
-        pDoc->HandleCommand(10142, lParam);
+    case PD_CMD_RESET_DOCUMENT:
+        pDoc->HandleCommand(PD_CMD_RESET_DOCUMENT, lParam);
         return true;
-    case 10153:
+    case PD_CMD_ZOOM_PERCENT:
         if (lParam >= 1) {
-            OnCommand(10145, 0);
+            OnCommand(PD_CMD_FREE_ZOOM, 0);
             SaveZoom();
             pDoc->SetDocZoomFactor(double(lParam) / 100.0);
             pDoc->OnDocZoomContextChanged();

@@ -372,21 +372,21 @@ TEST_F(PDAnnotationPageTest, UndoRedoAndResetCommands)
     m_pDoc->SetCurrentPage(pCurrent, 0);
     m_pDoc->m_nFocusPagePos = 0;
     const DWORD id = m_pDoc->AddAnnotationObject(NewLine(77, 10));
-    EXPECT_TRUE(m_pDoc->OnCommand(10311, 0));
+    EXPECT_TRUE(m_pDoc->OnCommand(PD_CMD_UNDO, 0));
     EXPECT_EQ(nullptr, m_pPage->GetAnnotationObjectByID(id, 77));
     EXPECT_TRUE(m_pDoc->CanRedo());
-    EXPECT_TRUE(m_pDoc->OnCommand(10312, 0));
+    EXPECT_TRUE(m_pDoc->OnCommand(PD_CMD_REDO, 0));
     EXPECT_NE(nullptr, m_pPage->GetAnnotationObjectByID(id, 77));
     EXPECT_TRUE(m_pDoc->CanUndo());
     // With nothing to undo or redo the commands are still taken.
-    EXPECT_TRUE(m_pDoc->HandleCommand(10312, 0));
+    EXPECT_TRUE(m_pDoc->HandleCommand(PD_CMD_REDO, 0));
 
     auto* pPointer = new CPDPointer;
     pPointer->SetNodeID(5);
     pPointer->SetObjectID(7);
     ASSERT_EQ(1, m_pDoc->AddObjectToPage(0, pPointer));
     m_view.notices.clear();
-    EXPECT_TRUE(m_pDoc->OnCommand(10142, 0));
+    EXPECT_TRUE(m_pDoc->OnCommand(PD_CMD_RESET_DOCUMENT, 0));
     EXPECT_EQ(1, m_view.resets);
     EXPECT_EQ(0, m_pPage->GetPointerObjectCount());
     EXPECT_NE(nullptr, m_pPage->GetAnnotationObjectByID(id, 77)) << "annotations stay";

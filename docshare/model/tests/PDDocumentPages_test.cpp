@@ -154,7 +154,7 @@ TEST_F(PDDocumentPagesTest, PagesArrivingOutOfOrderAreChainedInThePageFile)
         EXPECT_TRUE(m_pDoc->IsPageReady(n));
     }
     // Each arrival was announced to the viewer with its entry's index.
-    const std::vector<std::pair<int, long>> kArrived = {{10209, 2}, {10209, 0}, {10209, 1}};
+    const std::vector<std::pair<int, long>> kArrived = {{PD_CMD_PAGE_ARRIVED, 2}, {PD_CMD_PAGE_ARRIVED, 0}, {PD_CMD_PAGE_ARRIVED, 1}};
     EXPECT_EQ(m_app.commands, kArrived);
 
     // A page's record comes back as the block the session sent, its chain
@@ -190,7 +190,7 @@ TEST_F(PDDocumentPagesTest, PageThatCannotBeStoredStaysWaiting)
     ASSERT_EQ(rmdir(strPages.c_str()), 0);
     EXPECT_EQ(Deliver(100, record), 1);
     EXPECT_TRUE(m_pDoc->IsPageReady(0));
-    EXPECT_EQ(m_app.commands, (std::vector<std::pair<int, long>>{{10209, 0}}));
+    EXPECT_EQ(m_app.commands, (std::vector<std::pair<int, long>>{{PD_CMD_PAGE_ARRIVED, 0}}));
 
     // A sharing table written to the shared-object file.
     CPDObjectTable* pTable = PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 0, 0x80000000u, 3);
@@ -492,7 +492,7 @@ TEST_F(PDDocumentPagesTest, CommandsSessionControlAndSmallOperations)
     m_pDoc->AddView(&view);
     m_pDoc->SetPathName(L"/tmp/shared.dkx");
     m_pDoc->m_nRefreshPage = 4;
-    EXPECT_TRUE(m_pDoc->HandleCommand(10101, 0x20000));
+    EXPECT_TRUE(m_pDoc->HandleCommand(PD_CMD_NEW_DOCUMENT, 0x20000));
     EXPECT_EQ(m_pDoc->m_nCurPagePos, 0);
     EXPECT_EQ(m_pDoc->m_nFocusPagePos, 0);
     EXPECT_EQ(m_pDoc->m_nRefreshPage, -1);
@@ -502,8 +502,8 @@ TEST_F(PDDocumentPagesTest, CommandsSessionControlAndSmallOperations)
     m_view.m_bRecord = 1;
     m_pDoc->NewDocument(0x30000);
     EXPECT_EQ(view.notices.size(), 2u);
-    EXPECT_TRUE(m_pDoc->HandleCommand(10313, 0));
-    EXPECT_FALSE(m_pDoc->HandleCommand(10314, 0));
+    EXPECT_TRUE(m_pDoc->HandleCommand(PD_CMD_IGNORED_10313, 0));
+    EXPECT_FALSE(m_pDoc->HandleCommand(PD_CMD_SESSION_CONTROL, 0));
 
     // The roster state reaches the network view only when it changes.
     m_view.calls.clear();
@@ -528,7 +528,7 @@ TEST_F(PDDocumentPagesTest, CommandsSessionControlAndSmallOperations)
     m_app.commands.clear();
     m_pDoc->HandleSetAppType(1);
     EXPECT_TRUE(m_pDoc->IsPresentation());
-    EXPECT_EQ(m_app.commands, (std::vector<std::pair<int, long>>{{10327, 1}}));
+    EXPECT_EQ(m_app.commands, (std::vector<std::pair<int, long>>{{PD_CMD_SET_CMD_SET, 1}}));
     m_pDoc->SetFit(2);
     EXPECT_EQ(m_pDoc->GetFit(), 2);
     EXPECT_FALSE(m_pDoc->IsDocEmbedded());

@@ -8,6 +8,7 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
@@ -102,9 +103,16 @@ void NeedSync(CDvRemoteViewImpl& view, const uint8_t* p, size_t n)
 
 void Notify(CDvRemoteViewImpl& view, CPDDocument& doc, const uint8_t* p, size_t n)
 {
-    static const unsigned kCodes[] = {10001, 10003, 10007, 10008, 10009, 10010, 10012, 10013, 10014, 10017,
-                                      10021, 10022, 10024, 10025, 10026, 10035, 10042, 10045, 10046, 10047,
-                                      10300, 10301, 10302, 10303, 10304, 10305, 10310, 10360, 12345};
+    static const unsigned kCodes[] = {PD_NOTIFY_CHANGE_PAGE, PD_NOTIFY_CHANGE_ZOOM, PD_NOTIFY_FULL_SCREEN,
+                                      PD_NOTIFY_CLEAR_DRAWING, PD_NOTIFY_CLEAR_ALL_DRAWING, PD_NOTIFY_OBJECT_CREATE,
+                                      PD_NOTIFY_OBJECT_DELETE, PD_NOTIFY_NEW_DOCUMENT, PD_NOTIFY_NEW_PAGE,
+                                      PD_NOTIFY_SYNC_VIEWPORT, PD_NOTIFY_EXIT_FULL_SCREEN, PD_NOTIFY_SESSION_CTRL,
+                                      PD_NOTIFY_BEGIN_IMPORT, PD_NOTIFY_END_IMPORT, PD_NOTIFY_CHANGE_PAGE_BACK,
+                                      PD_NOTIFY_UPDATE_SESSION_DATA, PD_NOTIFY_CLEAR_POINTERS,
+                                      PD_NOTIFY_ANIMATION_ACTION, PD_NOTIFY_ANIM_EVENT, PD_NOTIFY_DOCUMENT_SETTINGS,
+                                      PD_NOTIFY_SWITCH_DOCUMENT, PD_NOTIFY_CLOSE_DOCUMENT, PD_NOTIFY_RENAME_DOCUMENT,
+                                      PD_NOTIFY_REORDER_DOCUMENT, PD_NOTIFY_ADVANCE_PAGE, PD_NOTIFY_SET_PRESENTER,
+                                      PD_NOTIFY_NEED_SYNC_VIEWPORT, PD_NOTIFY_SLIDES_STATUS, 12345};
     Reader r{p, n};
     const unsigned nCode = kCodes[r.u(1) % (sizeof(kCodes) / sizeof(kCodes[0]))];
     const bool bNull = (r.u(1) & 3) == 0;
@@ -135,26 +143,30 @@ void Notify(CDvRemoteViewImpl& view, CPDDocument& doc, const uint8_t* p, size_t 
     const tagPDAnimEventNotice event = {uint8_t(a), b % 8, 0x20000, c, d, nullptr};
     LPARAM l = LPARAM(a);
     switch (nCode) {
-    case 10010: l = LPARAM(&created); break;
-    case 10012: l = LPARAM(&deleted); break;
-    case 10014: l = LPARAM(page); break;
-    case 10017:
-    case 10310: l = LPARAM(&viewport); break;
-    case 10024: l = LPARAM(&begin); break;
-    case 10025: l = LPARAM(&end); break;
-    case 10026: l = LPARAM(page); break;
-    case 10045: l = LPARAM(&action); break;
-    case 10046: l = LPARAM(&event); break;
-    case 10047: l = LPARAM(&settings); break;
-    case 10304: l = LPARAM(&advance); break;
-    case 10360: l = LPARAM(&slides); break;
-    case 10003: l = 0; break;
+    case PD_NOTIFY_OBJECT_CREATE: l = LPARAM(&created); break;
+    case PD_NOTIFY_OBJECT_DELETE: l = LPARAM(&deleted); break;
+    case PD_NOTIFY_NEW_PAGE: l = LPARAM(page); break;
+    case PD_NOTIFY_SYNC_VIEWPORT:
+    case PD_NOTIFY_NEED_SYNC_VIEWPORT: l = LPARAM(&viewport); break;
+    case PD_NOTIFY_BEGIN_IMPORT: l = LPARAM(&begin); break;
+    case PD_NOTIFY_END_IMPORT: l = LPARAM(&end); break;
+    case PD_NOTIFY_CHANGE_PAGE_BACK: l = LPARAM(page); break;
+    case PD_NOTIFY_ANIMATION_ACTION: l = LPARAM(&action); break;
+    case PD_NOTIFY_ANIM_EVENT: l = LPARAM(&event); break;
+    case PD_NOTIFY_DOCUMENT_SETTINGS: l = LPARAM(&settings); break;
+    case PD_NOTIFY_ADVANCE_PAGE: l = LPARAM(&advance); break;
+    case PD_NOTIFY_SLIDES_STATUS: l = LPARAM(&slides); break;
+    case PD_NOTIFY_CHANGE_ZOOM: l = 0; break;
     default: break;
     }
     // A record that may be missing is missing for some inputs.
-    const bool bPointer = nCode == 10010 || nCode == 10012 || nCode == 10014 || nCode == 10017 || nCode == 10310 ||
-                          nCode == 10024 || nCode == 10025 || nCode == 10026 || nCode == 10045 || nCode == 10046 ||
-                          nCode == 10047 || nCode == 10304 || nCode == 10360;
+    const bool bPointer = nCode == PD_NOTIFY_OBJECT_CREATE || nCode == PD_NOTIFY_OBJECT_DELETE ||
+                          nCode == PD_NOTIFY_NEW_PAGE || nCode == PD_NOTIFY_SYNC_VIEWPORT ||
+                          nCode == PD_NOTIFY_NEED_SYNC_VIEWPORT || nCode == PD_NOTIFY_BEGIN_IMPORT ||
+                          nCode == PD_NOTIFY_END_IMPORT || nCode == PD_NOTIFY_CHANGE_PAGE_BACK ||
+                          nCode == PD_NOTIFY_ANIMATION_ACTION || nCode == PD_NOTIFY_ANIM_EVENT ||
+                          nCode == PD_NOTIFY_DOCUMENT_SETTINGS || nCode == PD_NOTIFY_ADVANCE_PAGE ||
+                          nCode == PD_NOTIFY_SLIDES_STATUS;
     if (bNull && bPointer)
         l = 0;
     view.OnDocNotify(nCode, l);

@@ -93,7 +93,7 @@ class CommandLog : public CPDObject {
 public:
     bool OnCommand(int nCmd, LPARAM lParam) override
     {
-        if (nCmd == DV_CMD_QUERY_SESSION_CTRL)
+        if (nCmd == PD_CMD_QUERY_SESSION_CTRL)
             *reinterpret_cast<uint32_t*>(lParam) = m_bSessionCtrl;
         m_cmds.push_back({nCmd, lParam});
         return true;
@@ -258,14 +258,14 @@ TEST_F(Fixture, LiveSequenceUpToEnrolment)
         EXPECT_EQ(c.dwChannel, view.GetArmContext().GetChannelId());
         EXPECT_EQ(c.dwChannel, view.GetArmContext().GetSessionId());
         ASSERT_EQ(1u, target.m_cmds.size());
-        EXPECT_EQ(DV_CMD_ENROLLED, target.m_cmds[0].first);
+        EXPECT_EQ(PD_CMD_SESSION_ATTACH, target.m_cmds[0].first);
         EXPECT_EQ(5, target.m_cmds[0].second);
 
         view.ApeDetachIndication(77, 2);
         EXPECT_FALSE(view.IsConnected());
         EXPECT_EQ(0u, view.GetArmContext().GetApeHandle());
         ASSERT_EQ(2u, target.m_cmds.size());
-        EXPECT_EQ(DV_CMD_DETACHED, target.m_cmds[1].first);
+        EXPECT_EQ(PD_CMD_SESSION_DETACH, target.m_cmds[1].first);
     }
 }
 
@@ -297,9 +297,9 @@ TEST_F(Fixture, TransportCountsAndCommands)
     EXPECT_EQ(105u, view.GetBytesRead());
     EXPECT_EQ(30u, view.GetBytesWritten());
     ASSERT_EQ(3u, target.m_cmds.size());
-    EXPECT_EQ(DV_CMD_BYTES_READ, target.m_cmds[0].first);
-    EXPECT_EQ(DV_CMD_BYTES_WRITTEN, target.m_cmds[1].first);
-    EXPECT_EQ(DV_CMD_BYTES_READ, target.m_cmds[2].first);
+    EXPECT_EQ(PD_CMD_BYTES_READ, target.m_cmds[0].first);
+    EXPECT_EQ(PD_CMD_BYTES_WRITTEN, target.m_cmds[1].first);
+    EXPECT_EQ(PD_CMD_BYTES_READ, target.m_cmds[2].first);
 }
 
 TEST_F(Fixture, SharedDataRequestsReachTheController)

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -550,7 +551,7 @@ TEST_F(AppAgenda, FinishedObjectsJoinTheShownDocument)
     pView->GetDrawingContext().OnDrawFinish(pText);
     EXPECT_EQ(pText, pAnnot->GetAnnotationObjectByID(pText->GetObjectID(), 7));
     // The context routes commands through its view.
-    EXPECT_TRUE(pView->GetDrawingContext().OnCommand(10148, 0));
+    EXPECT_TRUE(pView->GetDrawingContext().OnCommand(PD_CMD_FIT_WIDTH, 0));
     EXPECT_EQ(2, pDoc->GetDocFitMode());
 }
 
@@ -727,7 +728,8 @@ TEST_F(AppAgenda, TheSlideSorterLeavesEveryCommandToTheOthers)
     EXPECT_EQ(100, pSort->m_nViewPortWidth);
     EXPECT_EQ(75, pSort->m_nViewPortHeight);
     EXPECT_EQ(0x7FFFFFFF, pSort->m_nFirstPage);
-    for (int nCmd : {10105, 10106, 10107, 10108, 10144, 50010, 12345})
+    for (int nCmd : std::initializer_list<int>{PD_CMD_NEXT_PAGE, PD_CMD_PREV_PAGE, PD_CMD_FIRST_PAGE, PD_CMD_LAST_PAGE,
+                                               PD_CMD_FIT_PAGE, PD_CMD_SORT_SELECT_PAGE, 12345})
         EXPECT_FALSE(pSort->HandleCommand(nCmd, 0)) << nCmd;
     EXPECT_EQ(0, pSort->OnDocNotify(10001, 0));
     EXPECT_EQ(1, pSort->DrawImage(0));
@@ -744,7 +746,7 @@ TEST_F(AppAgenda, TheSlideSorterLeavesEveryCommandToTheOthers)
     EXPECT_EQ(PD_VIEW_SORT, app.m_pInfoDoc->GetView(0)->GetViewType());
     app.SwitchDocument(0x20001, 0, 0);
     EXPECT_EQ(pDoc, pSort->GetMasterDoc());
-    EXPECT_TRUE(app.OnCommand(10148, 0));
+    EXPECT_TRUE(app.OnCommand(PD_CMD_FIT_WIDTH, 0));
     EXPECT_EQ(2, pDoc->GetDocFitMode());
 }
 

@@ -6,6 +6,7 @@
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
@@ -99,7 +100,7 @@ TEST_F(AppCommands, EveryCommandIsTakenAndTheTableActs)
     const struct {
         int nCmd;
         int nFit;
-    } kFits[] = {{10144, 1}, {10145, 0}, {10148, 2}};
+    } kFits[] = {{PD_CMD_FIT_PAGE, 1}, {PD_CMD_FREE_ZOOM, 0}, {PD_CMD_FIT_WIDTH, 2}};
     for (const auto& c : kFits) {
         SCOPED_TRACE(c.nCmd);
         EXPECT_TRUE(app.OnCommand(c.nCmd, 0));
@@ -108,20 +109,20 @@ TEST_F(AppCommands, EveryCommandIsTakenAndTheTableActs)
 
     int32_t nValue = -1;
     app.GetAppContext().m_bUpdateSessionCtrlInfo = 0;
-    EXPECT_TRUE(app.OnCommand(10328, reinterpret_cast<LPARAM>(&nValue)));
+    EXPECT_TRUE(app.OnCommand(PD_CMD_QUERY_SESSION_CTRL, reinterpret_cast<LPARAM>(&nValue)));
     EXPECT_EQ(0, nValue);
     app.GetAppContext().m_bUpdateSessionCtrlInfo = 1;
-    EXPECT_TRUE(app.OnCommand(10328, reinterpret_cast<LPARAM>(&nValue)));
+    EXPECT_TRUE(app.OnCommand(PD_CMD_QUERY_SESSION_CTRL, reinterpret_cast<LPARAM>(&nValue)));
     EXPECT_EQ(1, nValue);
 
     // Command sets: 3 is the whiteboard, fit 0 by default.
-    EXPECT_TRUE(app.OnCommand(10327, 3));
+    EXPECT_TRUE(app.OnCommand(PD_CMD_SET_CMD_SET, 3));
     EXPECT_EQ(3, app.GetAppContext().m_nAppType);
 
     // Switching by id: back to the information document, then to the deck.
-    EXPECT_TRUE(app.OnCommand(50002, 0x10000));
+    EXPECT_TRUE(app.OnCommand(PD_CMD_SWITCH_DOCUMENT, 0x10000));
     EXPECT_EQ(app.m_pInfoDoc, app.GetActiveDoc());
-    EXPECT_TRUE(app.OnCommand(50002, 0x20001));
+    EXPECT_TRUE(app.OnCommand(PD_CMD_SWITCH_DOCUMENT, 0x20001));
     EXPECT_EQ(pDoc, app.GetActiveDoc());
 
     // Unknown commands are taken too, and change nothing.
@@ -132,7 +133,7 @@ TEST_F(AppCommands, EveryCommandIsTakenAndTheTableActs)
 
     // The bare frame of the document model's programs takes none.
     CDvApp bare;
-    EXPECT_FALSE(bare.OnCommand(10144, 0));
+    EXPECT_FALSE(bare.OnCommand(PD_CMD_FIT_PAGE, 0));
 }
 
 // Full screen through the application's table (the page view takes 10109
@@ -149,7 +150,10 @@ TEST_F(AppCommands, FullScreenCommands)
         LPARAM lParam;
         uint8_t bFullScreen;
         int nNotice;  // 0: none
-    } kCases[] = {{0, 10109, 1, 1, 0}, {1, 10109, 1, 1, 10007}, {1, 10320, 0, 0, 10021}, {1, 10109, 0, 0, 10021}};
+    } kCases[] = {{0, PD_CMD_FULL_SCREEN, 1, 1, 0},
+                  {1, PD_CMD_FULL_SCREEN, 1, 1, PD_NOTIFY_FULL_SCREEN},
+                  {1, PD_CMD_LEAVE_FULL_SCREEN, 0, 0, PD_NOTIFY_EXIT_FULL_SCREEN},
+                  {1, PD_CMD_FULL_SCREEN, 0, 0, PD_NOTIFY_EXIT_FULL_SCREEN}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.nCmd);
         pDoc->SetPresenter(c.bPresenter);
@@ -163,7 +167,7 @@ TEST_F(AppCommands, FullScreenCommands)
         EXPECT_EQ(c.nNotice ? std::vector<int>{c.nNotice} : std::vector<int>{}, codes);
     }
     pDoc->SetPresenter(0);
-    EXPECT_TRUE(app.HandleCommand(10325, 7)) << "a page a user updated: taken, nothing done";
+    EXPECT_TRUE(app.HandleCommand(PD_CMD_USER_PAGE_UPDATED, 7)) << "a page a user updated: taken, nothing done";
 }
 
 TEST_F(AppCommands, TabAddedNotices)
@@ -198,7 +202,7 @@ TEST_F(AppCommands, TabAddedNotices)
         doc.m_bOpenedByMe = c.bOpenedByMe;
         doc.SetOriginalDocType(c.type);
         doc.GetDocManager().SetVisible(c.bVisible);
-        EXPECT_TRUE(app.OnCommand(10200, reinterpret_cast<LPARAM>(&doc)));
+        EXPECT_TRUE(app.OnCommand(PD_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(&doc)));
         const std::vector<Bytes> got = Notices(257);
         if (c.want.empty()) {
             EXPECT_TRUE(got.empty());
@@ -208,7 +212,7 @@ TEST_F(AppCommands, TabAddedNotices)
         }
     }
     g_ui.clear();
-    EXPECT_TRUE(app.OnCommand(10200, 0));
+    EXPECT_TRUE(app.OnCommand(PD_CMD_TAB_ADDED, 0));
     EXPECT_TRUE(g_ui.empty());
 }
 
@@ -224,7 +228,7 @@ TEST_F(AppCommands, ClosingTellsTheViewsAndTheTabs)
         pDoc->m_bOpenedByMe = 0;
         // Command 50003 closes with the views flag.
         if (bViews)
-            EXPECT_TRUE(app.OnCommand(50003, 0x20002));
+            EXPECT_TRUE(app.OnCommand(PD_CMD_CLOSE_DOCUMENT, 0x20002));
         else
             EXPECT_EQ(1, app.ClearCurrentDocument(0x20002, 0));
         int nClose = 0;

@@ -49,7 +49,7 @@ class LayoutView : public CPDView {
 public:
     bool HandleCommand(int nCmd, LPARAM lParam) override
     {
-        if (nCmd != DV_CMD_LAYOUT_PAGE)
+        if (nCmd != PD_CMD_LAYOUT_PAGE)
             return false;
         const auto* p = reinterpret_cast<const tagNS_LAYOUTPAGE*>(lParam);
         layouts.push_back({p->dwDocID, p->nFitMode});
@@ -202,7 +202,7 @@ TEST(NewPages, BlankPagesAndWhiteboards)
     app.m_pInfoDoc->AddView(&pages);
 
     // With the information document shown a new page is a new whiteboard.
-    EXPECT_TRUE(app.OnCommand(10102, 0));
+    EXPECT_TRUE(app.OnCommand(PD_CMD_NEW_BLANK_PAGE, 0));
     ASSERT_EQ(1, app.GetDocumentCount());
     CPDDocument* pBoard = app.GetDocAt(0);
     EXPECT_EQ(pBoard, app.GetActiveDoc());
@@ -217,7 +217,7 @@ TEST(NewPages, BlankPagesAndWhiteboards)
     ASSERT_NE(nullptr, pBoard->GetCurrentPage());
     pBoard->GetCurrentPage()->SetPageFrame(4800, 3600);
     pBoard->SetModifiedFlag(0);
-    EXPECT_TRUE(app.OnCommand(10102, 0));
+    EXPECT_TRUE(app.OnCommand(PD_CMD_NEW_BLANK_PAGE, 0));
     EXPECT_EQ(2u, pBoard->GetPageCount());
     EXPECT_EQ((std::vector<long>{1}), pages.pages);
     EXPECT_EQ(1, pBoard->m_nFocusPagePos);

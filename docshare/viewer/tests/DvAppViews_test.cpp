@@ -202,7 +202,8 @@ TEST_F(AppViews, PageChangesToThePageView)
     EXPECT_EQ(app.AsyncSwitchPage(pDoc, 3), 1);
     EXPECT_EQ(app.AsyncSwitchPage(pDoc, -1), 1);
     EXPECT_EQ(app.AsyncNextPage(nullptr), 0);
-    const std::vector<std::pair<int, long>> want = {{10105, 0}, {10106, 1}, {10201, 3}, {10108, 0}};
+    const std::vector<std::pair<int, long>> want = {
+        {PD_CMD_NEXT_PAGE, 0}, {PD_CMD_PREV_PAGE, 1}, {PD_CMD_CHANGE_FOCUS_PAGE, 3}, {PD_CMD_LAST_PAGE, 0}};
     EXPECT_EQ(notes.m_commands, want);
     app.SetActiveView(pActive);
     app.m_pWbView = pOwn;

@@ -39,7 +39,7 @@ public:
     void OnDrawFinish(CPDObject* pObject) override { m_objects.emplace_back(pObject); }
     bool OnCommand(int nCmd, LPARAM lParam) override
     {
-        if (nCmd == DV_CMD_PICK_OBJECT)
+        if (nCmd == PD_CMD_PICK_OBJECT)
             m_picks.push_back(*reinterpret_cast<const NS_PICK_OBJECT*>(lParam));
         return true;
     }

@@ -262,7 +262,7 @@ TEST(CPDView, CommandRouting)
     } const kCases[] = {
         {"view first", 1, 1, 0, 0, 0, true, {"view"}, true},
         {"documents in order", 2, 0, 0, 2, 0, true, {"view", "master", "other"}, true},
-        {"master first for 10142", 10142, 0, 10142, 0, 0, true, {"view", "master"}, true},
+        {"master first for the reset", PD_CMD_RESET_DOCUMENT, 0, PD_CMD_RESET_DOCUMENT, 0, 0, true, {"view", "master"}, true},
         {"frame's handler last", 3, 0, 0, 0, 3, true, {"view", "master", "other", "frame"}, true},
         {"nobody", 4, 0, 0, 0, 0, true, {"view", "master", "other", "frame"}, false},
         {"no frame", 4, 0, 0, 0, 0, false, {"view", "master", "other"}, false},

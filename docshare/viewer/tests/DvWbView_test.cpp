@@ -286,12 +286,12 @@ TEST_F(DvWbViewTest, FitModeOnPaintClampsOriginAndReportsViewInfo)
 
     // A recorded fit mode 2 for the shown document; zoom back restores the
     // saved zoom of command 10153.
-    EXPECT_TRUE(m_pView->HandleCommand(10153, 200));
+    EXPECT_TRUE(m_pView->HandleCommand(PD_CMD_ZOOM_PERCENT, 200));
     EXPECT_DOUBLE_EQ(2.0, m_doc.GetDocZoomFactor());
     EXPECT_EQ(1, m_pView->GetZoomStackSize());
-    EXPECT_TRUE(m_pView->HandleCommand(10153, 0)) << "a percentage of 0 does nothing";
+    EXPECT_TRUE(m_pView->HandleCommand(PD_CMD_ZOOM_PERCENT, 0)) << "a percentage of 0 does nothing";
     EXPECT_EQ(1, m_pView->GetZoomStackSize());
-    EXPECT_TRUE(m_pView->HandleCommand(10113, 0));
+    EXPECT_TRUE(m_pView->HandleCommand(PD_CMD_ZOOM_BACK, 0));
     EXPECT_NEAR(0.5, m_doc.GetDocZoomFactor(), 0.002);
     EXPECT_EQ(0, m_pView->GetZoomStackSize());
     EXPECT_FALSE(m_pView->HandleCommand(12345, 0));
@@ -800,7 +800,7 @@ TEST_F(DvWbViewTest, ViewportSynchronisation)
         SCOPED_TRACE(std::to_string(c.bPresenter) + "/" + std::to_string(c.lParam));
         other.notes.clear();
         m_app.m_bPresenter = c.bPresenter;
-        EXPECT_TRUE(m_pView->OnCommand(10123, c.lParam));
+        EXPECT_TRUE(m_pView->OnCommand(PD_CMD_SYNC_VIEWPORT, c.lParam));
         if (!c.nCode) {
             EXPECT_TRUE(other.notes.empty());
             continue;
@@ -1122,12 +1122,12 @@ TEST_F(DvWbViewTest, PickedAnnotationsGoAndComeBackWithUndo)
 
     // Nothing under the point: nothing happens.
     NS_PICK_OBJECT miss = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(9000)}, 1};
-    EXPECT_TRUE(m_pView->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&miss)));
+    EXPECT_TRUE(m_pView->OnCommand(PD_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&miss)));
     EXPECT_EQ(1, count());
 
     m_doc.SetModifiedFlag(0);
     NS_PICK_OBJECT pick = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(1500)}, 1};
-    EXPECT_TRUE(m_pView->OnCommand(DV_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&pick)));
+    EXPECT_TRUE(m_pView->OnCommand(PD_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&pick)));
     EXPECT_EQ(0, count());
     EXPECT_TRUE(m_doc.IsModified());
     m_doc.Undo();
