@@ -11,6 +11,7 @@
 // time u32.
 #pragma once
 
+#include "docshare/object/PDAnimContextBase.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/object/PDArray.h"
 #include "docshare/object/PDObject.h"
@@ -118,7 +119,7 @@ public:
     tagSequenceStatus m_struPDSequenceStatus = {0, -1, 0};
 };
 
-class CPDAnimContext : public CPDObject {
+class CPDAnimContext : public CPDAnimContextBase {
 public:
     CPDAnimContext() = default;
     ~CPDAnimContext() override { Clear(); }

@@ -3,6 +3,7 @@
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDNotices.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDWbPage.h"

@@ -15,9 +15,6 @@
 #include <new>
 #include <string>
 
-tagTSPoint16 g_RP = {0, 0};
-FFPOINT g_CP = {0, 0};
-
 namespace {
 
 constexpr uint16_t kStringObjectType = 48;
@@ -110,12 +107,13 @@ int XWindowsDrawTextFFusion(HDC hdc, tagTSPoint16& ptPos, tagTSPoint16& pt, tagP
     }
     int32_t x = ptPos.x, y = ptPos.y;
     if (param.TextAlign & 0x80) {
-        if (ptPos.x == g_RP.x && ptPos.y == g_RP.y) {
-            x = g_CP.x;
-            y = g_CP.y;
+        FFPOINT& start = pSpace->FollowStart();
+        if (ptPos.x == start.x && ptPos.y == start.y) {
+            x = pSpace->FollowPen().x;
+            y = pSpace->FollowPen().y;
             align = 25;
         } else {
-            g_RP = ptPos;
+            start = {ptPos.x, ptPos.y};
             align += 1;
         }
     }
@@ -155,7 +153,7 @@ int XWindowsDrawTextFFusion(HDC hdc, tagTSPoint16& ptPos, tagTSPoint16& pt, tagP
     desc.escapementAngle = fd.Orientation;
     desc.fXFactor = static_cast<float>(param.xFactor);
     desc.fYFactor = static_cast<float>(param.yFactor);
-    pSpace->FFTextOut(x, y, param.pString, static_cast<int32_t>(param.CharCount), advances.get(), &g_CP, &desc,
+    pSpace->FFTextOut(x, y, param.pString, static_cast<int32_t>(param.CharCount), advances.get(), &pSpace->FollowPen(), &desc,
                       centre, bIsCustom);
     RestoreDC(hdc, -1);
     return 1;

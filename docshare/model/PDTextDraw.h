@@ -27,11 +27,6 @@ struct tagPDTextParameter {
 };
 typedef tagPDTextParameter PDTextParameter;
 
-// The reference point of the last run drawn in follow-the-current-position
-// mode, and the pen position the font space left after output.
-extern tagTSPoint16 g_RP;
-extern FFPOINT g_CP;
-
 // 0 when the record has no font descriptor, else 1 (drawn or not). Without
 // a page the face name is looked up on the current page of the active
 // document of the application the context draws for (PDAppOf,

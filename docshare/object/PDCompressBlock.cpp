@@ -1,5 +1,7 @@
 // Compressed blocks in archives: (uncompressed size, stored size, data),
 // gzip through the module's compression engine when it saves bytes.
+#include "docshare/object/PDCompressBlock.h"
+
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/object/PDArchive.h"
@@ -26,9 +28,9 @@ void TraceBlockError(const char* lpszWhat, DWORD dwRaw, DWORD dwStored)
 
 }  // namespace
 
-int PDCompress::CompressToArchive(CPDArchive& ar, unsigned char* lpData, DWORD dwSize)
+int PDCompressBlock::CompressToArchive(CPDArchive& ar, unsigned char* lpData, DWORD dwSize)
 {
-    if (!Initialize() || !lpData || dwSize == 0)
+    if (!PDCompress::Initialize() || !lpData || dwSize == 0)
         return 0;
     const int64_t nStart = ar.Tell();
     unsigned char* pCompressed = nullptr;
@@ -36,7 +38,7 @@ int PDCompress::CompressToArchive(CPDArchive& ar, unsigned char* lpData, DWORD d
     if (dwSize > kRawBlockLimit) {
         pCompressed = new (std::nothrow) unsigned char[dwSize];
         DWORD dwProduced = dwSize;
-        if (pCompressed && Compress(lpData, pCompressed, dwSize, &dwProduced) != -1 && dwProduced < dwSize)
+        if (pCompressed && PDCompress::Compress(lpData, pCompressed, dwSize, &dwProduced) != -1 && dwProduced < dwSize)
             dwStored = dwProduced;
     }
     ar << dwSize << dwStored;
@@ -50,7 +52,7 @@ int PDCompress::CompressToArchive(CPDArchive& ar, unsigned char* lpData, DWORD d
     return ar.Tell() - nStart == static_cast<int64_t>(nWritten) ? 1 : 0;
 }
 
-unsigned char* PDCompress::DecompressFromArchive(CPDArchive& ar, DWORD& dwSize)
+unsigned char* PDCompressBlock::DecompressFromArchive(CPDArchive& ar, DWORD& dwSize)
 {
     CCompressEngine* pEng = GetCompressEngine();
     if (!pEng) {
@@ -100,7 +102,7 @@ unsigned char* PDCompress::DecompressFromArchive(CPDArchive& ar, DWORD& dwSize)
         }
         ar.Read(pStream, dwStored);
         DWORD dwProduced = dwRaw;
-        const int nResult = Decompress(pStream, pData, dwStored, &dwProduced);
+        const int nResult = PDCompress::Decompress(pStream, pData, dwStored, &dwProduced);
         delete[] pStream;
         if (nResult == -1 || dwProduced != dwRaw) {
             TraceBlockError(nResult == -1 ? "stream does not inflate" : "stream inflates to another size", dwRaw,
@@ -113,7 +115,7 @@ unsigned char* PDCompress::DecompressFromArchive(CPDArchive& ar, DWORD& dwSize)
     return pData;
 }
 
-bool PDCompress::DecompressFileFromArchive(CPDArchive& ar, const wchar_t* lpPathname)
+bool PDCompressBlock::DecompressFileFromArchive(CPDArchive& ar, const wchar_t* lpPathname)
 {
     CPDFileArchive file;
     if (!file.OpenFile(lpPathname, 2, 3))
@@ -130,7 +132,7 @@ bool PDCompress::DecompressFileFromArchive(CPDArchive& ar, const wchar_t* lpPath
     return bOk && file.Flush();
 }
 
-bool PDCompress::CompressFileToArchive(CPDArchive& ar, const wchar_t* lpPathname)
+bool PDCompressBlock::CompressFileToArchive(CPDArchive& ar, const wchar_t* lpPathname)
 {
     CPDFileArchive file;
     if (!file.OpenFile(lpPathname, 3, 3))

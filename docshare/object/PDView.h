@@ -5,6 +5,8 @@
 // here, without the viewer library.
 #pragma once
 
+#include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/object/PDAnimContextBase.h"
 #include "docshare/object/PDArray.h"
 #include "docshare/object/PDDoc.h"
 #include "docshare/object/PDObject.h"
@@ -12,9 +14,7 @@
 
 #include "base/OXTrace.h"
 
-class CPDAnimContext;
 class CPDFrame;
-struct tagTSRect16;
 
 // View types: the whiteboard page view, the slide sorter, the network view.
 constexpr int PD_VIEW_WB = 1;
@@ -104,9 +104,11 @@ public:
         if (pDoc && pDoc->IsEnableDoc())
             m_pMasterDoc = pDoc;
     }
-    // An animation event for a page of the shown document (the whiteboard
-    // view plays it on its focus page); the base takes none.
-    virtual void OnAnimEventReceive(int /*nPageNo*/, int /*nEvent*/, CPDAnimContext* /*pContext*/, LPARAM /*lParam*/)
+    // An animation event for a page of the shown document, with the model's
+    // animation context (the whiteboard view plays it on its focus page);
+    // the base takes none.
+    virtual void OnAnimEventReceive(int /*nPageNo*/, int /*nEvent*/, CPDAnimContextBase* /*pContext*/,
+                                    LPARAM /*lParam*/)
     {
     }
 
@@ -115,7 +117,7 @@ public:
     virtual void ResetCurrentTool() {}
     // The whiteboard view repaints the rectangle (all of its drawing area
     // for null), at once or deferred; the other views draw nothing.
-    virtual void InvalidateClient(const tagTSRect16* /*pRect*/, BOOL /*bAtonce*/) {}
+    virtual void InvalidateClient(const tagPDRect16* /*pRect*/, BOOL /*bAtonce*/) {}
     // The slide sorter takes a deleted annotation out of its page images;
     // the other views learn of deletions through notice 10012.
     virtual void OnObjectDelete(tagNS_OBJDELETE* /*pParam*/) {}

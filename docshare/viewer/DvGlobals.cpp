@@ -5,10 +5,10 @@
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
 
-#include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/object/PDCompressBlock.h"
 #include "docshare/viewer/DvApp.h"
 #include "imaging/DvModulePath.h"
 
@@ -138,22 +138,22 @@ BOOL CalcArrowPoints(const POINT& pt1, const POINT& pt2, POINT* aPoints, double 
 
 BOOL DvCompressToArchive(CPDArchive& ar, unsigned char* lpData, DWORD dwSize)
 {
-    return PDCompress::CompressToArchive(ar, lpData, dwSize) ? 1 : 0;
+    return PDCompressBlock::CompressToArchive(ar, lpData, dwSize) ? 1 : 0;
 }
 
 unsigned char* DvDecompressFromArchive(CPDArchive& ar, DWORD& dwSize)
 {
-    return PDCompress::DecompressFromArchive(ar, dwSize);
+    return PDCompressBlock::DecompressFromArchive(ar, dwSize);
 }
 
 BOOL DvCompressFileToArchive(CPDArchive& ar, const wchar_t* lpPathname)
 {
-    return lpPathname && PDCompress::CompressFileToArchive(ar, lpPathname) ? 1 : 0;
+    return lpPathname && PDCompressBlock::CompressFileToArchive(ar, lpPathname) ? 1 : 0;
 }
 
 BOOL DvDecompressFileFromArchive(CPDArchive& ar, const wchar_t* lpPathname)
 {
-    return lpPathname && PDCompress::DecompressFileFromArchive(ar, lpPathname) ? 1 : 0;
+    return lpPathname && PDCompressBlock::DecompressFileFromArchive(ar, lpPathname) ? 1 : 0;
 }
 
 void DeleteFile(const wchar_t* wchFileName)

@@ -334,7 +334,7 @@ int CDvTextTool::LineTop(int nLine) const
 
 void CDvTextTool::Repaint(int16_t nLeft, int16_t nTop, int16_t nRight, int16_t nBottom)
 {
-    tagTSRect16 rc = {nLeft, nTop, nRight, nBottom};
+    tagPDRect16 rc = {nLeft, nTop, nRight, nBottom};
     if (CDvWbView* pView = DvToolView(m_pDrawingContext))
         pView->InvalidateClient(&rc, 1);
 }

@@ -17,7 +17,6 @@ class CGraphicContext;
 class CPDDocument;
 class CPDWbPage;
 class CXPDTimer;
-struct tagTSRect16;
 
 class CDvWbSortView : public CPDView, public IXAsTimerSink {
 public:
@@ -34,7 +33,7 @@ public:
     void EndDCUsage(PDGraphicContext* pGC) override;
     void OnTimerTick(unsigned long) override {}
     void OnObjectDelete(tagNS_OBJDELETE*) override {}
-    void InvalidateClient(const tagTSRect16*, BOOL) override {}
+    void InvalidateClient(const tagPDRect16*, BOOL) override {}
 
     long GetViewOrgX() const { return m_nHScrollPos; }
     long GetViewOrgY() const { return m_nVScrollPos; }

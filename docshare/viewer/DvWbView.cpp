@@ -6,6 +6,7 @@
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/gdi/x11/XTimer.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDGCEngine.h"
@@ -190,7 +191,7 @@ void CDvWbPageView::SetNewWindow(Window win)
         m_pScreenGC->m_struXvAsce.winOutput = win;
 }
 
-void CDvWbPageView::InvalidateClient(const tagTSRect16* pRect, BOOL bAtonce)
+void CDvWbPageView::InvalidateClient(const tagPDRect16* pRect, BOOL bAtonce)
 {
     int x = 0, y = 0, w = m_drawWidth, h = m_drawHeight;
     if (pRect) {
@@ -836,7 +837,7 @@ int CDvWbPageView::OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroup
     return pPage->OnAnimationAction(this, nAction, DWORD(dwShapeGroupID), DWORD(dwParam)) ? 1 : 0;
 }
 
-void CDvWbPageView::OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext* pContext, LPARAM lParam)
+void CDvWbPageView::OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBase* pBase, LPARAM lParam)
 {
     CPDDocument* pDoc = Doc();
     CPDWbPage* pPage = GetFocusPage();
@@ -850,6 +851,7 @@ void CDvWbPageView::OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext* 
         if (!pPage)
             return;
     }
+    CPDAnimContext* pContext = static_cast<CPDAnimContext*>(pBase);
     pPage->OnAnimEventReceive(uint8_t(nEvent), pContext, static_cast<unsigned long>(lParam));
 }
 

@@ -92,7 +92,7 @@ public:
 
     // A repaint of the rectangle (the whole drawing area for null), at once
     // or deferred.
-    void InvalidateClient(const tagTSRect16* pRect, BOOL bAtonce) override;
+    void InvalidateClient(const tagPDRect16* pRect, BOOL bAtonce) override;
     // (0, 0, 1, 1) only polls the module's timers; a rectangle is repainted
     // from the snapshot when there is one and no full paint is due, else a
     // full paint runs at once (bAtonce) or 500 ms after the last request.
@@ -161,7 +161,7 @@ public:
     // An animation event for a page of the shown document: the focus page
     // plays it; for another page the document first shows that page
     // (unless lParam is 1, which leaves the event unplayed).
-    void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext* pContext, LPARAM lParam) override;
+    void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBase* pContext, LPARAM lParam) override;
     // The drawing manager and every timer go; the destructor runs it too.
     void Cleanup();
     // The annotation tools, made with the view (InitView) and gone with it.
@@ -301,7 +301,7 @@ public:
     char* GetViewPageTitle();
     // Whether the page's drawing shows the shared screen.
     int IsSvsScreen() const { return m_bSVSScreen; }
-    const tagTSRect16& GetClipRect() const { return m_ClipRect; }
+    const tagPDRect16& GetClipRect() const { return m_ClipRect; }
 
     int GetDrawWidth() const { return m_drawWidth; }
     int GetDrawHeight() const { return m_drawHeight; }
@@ -347,7 +347,7 @@ private:
     CDvApp* m_pDvApp = nullptr;
     HDC m_hScreenDC = 0;
     RECT m_rect = {0, 0, 0, 0};
-    tagTSRect16 m_ClipRect = {0, 0, 0, 0};
+    tagPDRect16 m_ClipRect = {0, 0, 0, 0};
     unsigned m_nRealPaints = 0;
     std::vector<CDvZoomContext*> m_zoomStack;
     int m_nSectorX = -1;

@@ -137,8 +137,8 @@ void CDvWbPageView::HideLaserPointer()
     const int x = Clamp16(Trunc(SIGNEDTWIPToX(m_nLaserPointerX, m_hScreenDC)) - GetViewOrgX());
     const int y = Clamp16(Trunc(SIGNEDTWIPToY(m_nLaserPointerY, m_hScreenDC)) - GetViewOrgY());
     m_nLaserPointerX = m_nLaserPointerY = -1;
-    const tagTSRect16 rc = {int16_t(Clamp16(int64_t(x) - kHideRadius)), int16_t(Clamp16(int64_t(y) - kHideRadius)),
-                            int16_t(Clamp16(int64_t(x) + kHideRadius)), int16_t(Clamp16(int64_t(y) + kHideRadius))};
+    const tagPDRect16 rc = {int16_t(Clamp16(int64_t(x) - kHideRadius)), int16_t(Clamp16(int64_t(y) - kHideRadius)),
+                             int16_t(Clamp16(int64_t(x) + kHideRadius)), int16_t(Clamp16(int64_t(y) + kHideRadius))};
     InvalidateClient(&rc, 0);
 }
 

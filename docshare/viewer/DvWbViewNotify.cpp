@@ -208,7 +208,7 @@ void CDvWbPageView::OnObjectCreate(const tagNS_OBJCREATE* pParam)
         PDRotate::RotateRect(&rc, pw, ph, PDRotate::GetCurrentPageDegree(DvGetApp()), &turned);
         rc = turned;
     }
-    const tagTSRect16 r16 = {To16(float(rc.left)), To16(float(rc.top)), To16(float(rc.right)), To16(float(rc.bottom))};
+    const tagPDRect16 r16 = {To16(float(rc.left)), To16(float(rc.top)), To16(float(rc.right)), To16(float(rc.bottom))};
     InvalidateClient(&r16, 0);
     if (nType != kPointer)
         NotifyValues(kUiDocChanged, {pDoc->GetDocID(), 1});

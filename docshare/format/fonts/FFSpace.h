@@ -159,6 +159,12 @@ public:
     void SetYAxisDirection(int16_t nDir) { m_Platform.m_YAxisDirection = nDir < 1 ? -1 : 1; }
     void FFSetAspectRatio(double fRatio) { m_Platform.m_fAspectRatio = fRatio; }
     void FFReset() {}
+    // Text runs that follow the current position: the start (device
+    // pixels) of the last run that began afresh, and the pen where the last
+    // output left it. Each document's font space keeps its own, so that the
+    // runs of one viewer do not follow another's.
+    FFPOINT& FollowStart() { return m_ptFollowStart; }
+    FFPOINT& FollowPen() { return m_ptFollowPen; }
 
     // Typeface streams; a handle is the stream's list position, 0 for none.
     uint32_t FFAddFont(uint8_t nDeliveryType, FFDELIVERYSPECS deliverySpecs);
@@ -258,6 +264,8 @@ private:
     PDFontRefEntry m_pFontRefArray[FF_TRACKED_FONTS] = {};
     uint8_t m_bIsCleared = 0;
     FFPlatformState_t m_Platform = {};
+    FFPOINT m_ptFollowStart = {0, 0};
+    FFPOINT m_ptFollowPen = {0, 0};
     FFLogFontInfo_t m_TextInfo = {};
     double m_fCurrentAspectRatio = 1.0;
     CPDDoc* m_pDoc = nullptr;

@@ -5,6 +5,7 @@
 #include "docshare/common/bench/PDBenchPair.h"
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/object/PDArchive.h"
+#include "docshare/object/PDCompressBlock.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -108,11 +109,11 @@ void BM_CompressedBlockRoundTrip(benchmark::State& state)
         state, kCompressBytes,
         [&] {
             CPDMemArchive ar;
-            PDCompress::CompressToArchive(ar, data.data(), static_cast<DWORD>(data.size()));
+            PDCompressBlock::CompressToArchive(ar, data.data(), static_cast<DWORD>(data.size()));
             dwStored = ar.GetArchiveSize();
             ar.Seek(PDSEEK_BEGIN, 0);
             DWORD dwSize = 0;
-            unsigned char* p = PDCompress::DecompressFromArchive(ar, dwSize);
+            unsigned char* p = PDCompressBlock::DecompressFromArchive(ar, dwSize);
             if (!p || dwSize != data.size())
                 std::abort();
             delete[] p;

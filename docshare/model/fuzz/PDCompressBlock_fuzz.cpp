@@ -2,6 +2,7 @@
 // each block read has the size it claims, and the reader always moves on.
 #include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/object/PDArchive.h"
+#include "docshare/object/PDCompressBlock.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (static_cast<size_t>(ar.Tell()) < size) {
         const int32_t nBefore = ar.Tell();
         DWORD dwSize = 0xFFFFFFFF;
-        unsigned char* p = PDCompress::DecompressFromArchive(ar, dwSize);
+        unsigned char* p = PDCompressBlock::DecompressFromArchive(ar, dwSize);
         if (p) {
             // The data are what the block claims: the whole array is readable.
             volatile unsigned char sum = 0;

@@ -42,7 +42,7 @@ public:
         return 0;
     }
     void ResetCurrentTool() override { ++resets; }
-    void InvalidateClient(const tagTSRect16* pRect, BOOL) override { wholeRepaints += pRect == nullptr; }
+    void InvalidateClient(const tagPDRect16* pRect, BOOL) override { wholeRepaints += pRect == nullptr; }
     std::vector<std::pair<int, bool>> notices;
     int resets = 0;
     int wholeRepaints = 0;

@@ -16,8 +16,9 @@ namespace {
 class AnimView : public CPDView {
 public:
     AnimView() : CPDView(PD_VIEW_WB) {}
-    void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext* pContext, LPARAM lParam) override
+    void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBase* pBase, LPARAM lParam) override
     {
+        const CPDAnimContext* pContext = static_cast<CPDAnimContext*>(pBase);
         events.push_back({nPageNo, nEvent, pContext ? pContext->GetEffectStatusCount() : 99, lParam});
     }
     int OnDocNotify(WPARAM w, LPARAM l) override

@@ -425,7 +425,7 @@ TEST_F(PDDocumentPagesTest, CompleteFocusPageReplaysItsWaitingAnimation)
 {
     struct AnimView : CPDView {
         AnimView() : CPDView(PD_VIEW_WB) {}
-        void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContext*, LPARAM) override
+        void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBase*, LPARAM) override
         {
             events.push_back({nPageNo, nEvent});
         }

@@ -202,12 +202,30 @@ TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)
     m_desc.SetPDFontDescriptorStru(fd);
     p.TextAlign = 0x10 | 0x02 | 0x80;
     p.CharCount = 5;
-    g_RP = {-1, -1};
+    CFFSpace* pSpace = m_doc.GetFFSpace();
+    ASSERT_NE(pSpace, nullptr);
+    pSpace->FollowStart() = {-1, -1};
     EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
-    const FFPOINT first = g_CP;
+    const FFPOINT first = pSpace->FollowPen();
     EXPECT_GT(first.x, static_cast<int>(SIGNEDTWIPToX(900, hdc)));
+    // Another viewer's document keeps a pen of its own: its run at the same
+    // position starts afresh, and leaves this document's pen where it was.
+    {
+        CPDDocument other;
+        FFDELIVERYSPECS specs;
+        specs.mem.pMem = m_pfr.data();
+        specs.mem.nSize = static_cast<uint32_t>(m_pfr.size());
+        ASSERT_NE(other.GetFFSpace(), nullptr);
+        ASSERT_NE(other.GetFFSpace()->FFAddFont(2, specs), 0u);
+        other.GetFFSpace()->FollowStart() = {-1, -1};
+        m_app.m_pActiveDoc = &other;
+        EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
+        m_app.m_pActiveDoc = &m_doc;
+        EXPECT_EQ(other.GetFFSpace()->FollowPen().x, first.x);
+        EXPECT_EQ(pSpace->FollowPen().x, first.x);
+    }
     EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
-    EXPECT_GT(g_CP.x - first.x, (first.x - static_cast<int>(SIGNEDTWIPToX(900, hdc))) / 2);
+    EXPECT_GT(pSpace->FollowPen().x - first.x, (first.x - static_cast<int>(SIGNEDTWIPToX(900, hdc))) / 2);
     EXPECT_NE(Pixels(px, 0, 0, kW, kH), blank);
 
     PDTestPageClear(&page);

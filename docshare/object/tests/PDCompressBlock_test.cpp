@@ -2,8 +2,8 @@
 // Python's gzip module and the gzip command line read and write, raw blocks,
 // and damaged blocks, which give null and a line in the module trace.
 #include "base/tests/OXTestSupport.h"
-#include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/object/PDArchive.h"
+#include "docshare/object/PDCompressBlock.h"
 #include "docshare/object/tests/ObjectTestUtil.h"
 #include "docshare/common/tests/PDTraceTestSupport.h"
 
@@ -38,7 +38,7 @@ std::vector<unsigned char> Block(uint32_t dwRaw, uint32_t dwStored, const std::v
 std::vector<unsigned char> ReadBlock(std::vector<unsigned char> bytes, DWORD& dwSize, bool& bNull)
 {
     CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-    unsigned char* p = PDCompress::DecompressFromArchive(ar, dwSize);
+    unsigned char* p = PDCompressBlock::DecompressFromArchive(ar, dwSize);
     bNull = p == nullptr;
     std::vector<unsigned char> data;
     if (p)
@@ -51,7 +51,7 @@ TEST(PDCompressBlock, CompressibleDataBecomesAGzipStream)
 {
     std::vector<unsigned char> data = Compressible(3000);
     CPDMemArchive ar;
-    ASSERT_EQ(PDCompress::CompressToArchive(ar, data.data(), 3000), 1);
+    ASSERT_EQ(PDCompressBlock::CompressToArchive(ar, data.data(), 3000), 1);
     ar.Seek(PDSEEK_BEGIN, 0);
     uint32_t dwRaw = 0;
     uint32_t dwStored = 0;
@@ -72,7 +72,7 @@ TEST(PDCompressBlock, CompressibleDataBecomesAGzipStream)
 
     ar.Seek(PDSEEK_BEGIN, 0);
     DWORD dwSize = 0;
-    unsigned char* p = PDCompress::DecompressFromArchive(ar, dwSize);
+    unsigned char* p = PDCompressBlock::DecompressFromArchive(ar, dwSize);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::vector<unsigned char>(p, p + dwSize), data);
     delete[] p;
@@ -90,15 +90,15 @@ TEST(PDCompressBlock, SmallAndIncompressibleDataStayRaw)
     for (const auto* data : {&small, &noise}) {
         SCOPED_TRACE(data->size());
         CPDMemArchive ar;
-        ASSERT_EQ(PDCompress::CompressToArchive(ar, const_cast<unsigned char*>(data->data()),
+        ASSERT_EQ(PDCompressBlock::CompressToArchive(ar, const_cast<unsigned char*>(data->data()),
                                                 static_cast<DWORD>(data->size())),
                   1);
         EXPECT_EQ(std::vector<unsigned char>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize()),
                   Block(static_cast<uint32_t>(data->size()), 0, *data));
     }
     CPDMemArchive ar;
-    EXPECT_EQ(PDCompress::CompressToArchive(ar, nullptr, 10), 0);
-    EXPECT_EQ(PDCompress::CompressToArchive(ar, small.data(), 0), 0);
+    EXPECT_EQ(PDCompressBlock::CompressToArchive(ar, nullptr, 10), 0);
+    EXPECT_EQ(PDCompressBlock::CompressToArchive(ar, small.data(), 0), 0);
     EXPECT_EQ(ar.GetArchiveSize(), 0u);
 
     // A stored size of 1 also means raw.
@@ -128,7 +128,7 @@ TEST(PDCompressBlock, DamagedBlocksGiveNull)
 {
     std::vector<unsigned char> data = Compressible(3000);
     CPDMemArchive good;
-    ASSERT_EQ(PDCompress::CompressToArchive(good, data.data(), 3000), 1);
+    ASSERT_EQ(PDCompressBlock::CompressToArchive(good, data.data(), 3000), 1);
     std::vector<unsigned char> stream(good.GetBuffer() + 8, good.GetBuffer() + good.GetArchiveSize());
     std::vector<unsigned char> corrupt = stream;
     corrupt[stream.size() / 2] ^= 0x55;
@@ -168,7 +168,7 @@ TEST(PDCompressBlock, EmptyArchivesAndEmptyBlocks)
 {
     CPDMemArchive empty;
     DWORD dwSize = 77;
-    EXPECT_EQ(PDCompress::DecompressFromArchive(empty, dwSize), nullptr);
+    EXPECT_EQ(PDCompressBlock::DecompressFromArchive(empty, dwSize), nullptr);
     EXPECT_EQ(dwSize, 77u);
     bool bNull = false;
     ReadBlock(Block(0, 0, {}), dwSize, bNull);
@@ -187,16 +187,16 @@ TEST(PDCompressBlock, FilesThroughBlocks)
     ASSERT_TRUE(OXTestWriteFile(target, older.data(), older.size()));
 
     CPDMemArchive ar;
-    ASSERT_TRUE(PDCompress::CompressFileToArchive(ar, WidePath(source).c_str()));
+    ASSERT_TRUE(PDCompressBlock::CompressFileToArchive(ar, WidePath(source).c_str()));
     EXPECT_LT(ar.GetArchiveSize(), 9000u);
     ar.Seek(PDSEEK_BEGIN, 0);
-    ASSERT_TRUE(PDCompress::DecompressFileFromArchive(ar, WidePath(target).c_str()));
+    ASSERT_TRUE(PDCompressBlock::DecompressFileFromArchive(ar, WidePath(target).c_str()));
     EXPECT_EQ(OXTestReadFile(target), data);
 
     // Nothing more in the archive: no block read, the file stays.
-    EXPECT_FALSE(PDCompress::DecompressFileFromArchive(ar, WidePath(target).c_str()));
+    EXPECT_FALSE(PDCompressBlock::DecompressFileFromArchive(ar, WidePath(target).c_str()));
     EXPECT_EQ(OXTestReadFile(target), data);
-    EXPECT_FALSE(PDCompress::CompressFileToArchive(ar, L"/nonexistent/dir/file"));
+    EXPECT_FALSE(PDCompressBlock::CompressFileToArchive(ar, L"/nonexistent/dir/file"));
 }
 
 }  // namespace

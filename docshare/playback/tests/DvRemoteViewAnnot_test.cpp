@@ -29,7 +29,7 @@ public:
         notes.push_back(s);
         return 1;
     }
-    void InvalidateClient(const tagTSRect16*, BOOL) override { notes.push_back("repaint"); }
+    void InvalidateClient(const tagPDRect16*, BOOL) override { notes.push_back("repaint"); }
     void SetLaserPointerDocAndPage(DWORD dwDocID, DWORD dwPageID) override
     {
         notes.push_back("laser of " + std::to_string(dwDocID) + "/" + std::to_string(dwPageID));

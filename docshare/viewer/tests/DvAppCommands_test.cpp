@@ -54,7 +54,7 @@ public:
         m_notes.push_back({int(code), long(data)});
         return 1;
     }
-    void InvalidateClient(const tagTSRect16*, BOOL) override { ++m_nRepaints; }
+    void InvalidateClient(const tagPDRect16*, BOOL) override { ++m_nRepaints; }
     std::vector<std::pair<int, long>> m_notes;
     int m_nRepaints = 0;
 };

@@ -164,7 +164,7 @@ TEST_F(DvWbViewTest, RealPaintSendsOneFrameThenRepaintsComeFromTheSnapshot)
     // A damaged rectangle is copied from the snapshot: no page drawing,
     // one frame.
     XClearArea(m_dpy, m_win, 0, 0, 0, 0, False);
-    const tagTSRect16 rc = {30, 40, 50, 60};
+    const tagPDRect16 rc = {30, 40, 50, 60};
     m_pView->InvalidateClient(&rc, 0);
     EXPECT_EQ(1, g->m_draws);
     EXPECT_EQ(2u, g_frames.size());
@@ -534,7 +534,7 @@ TEST_F(DvWbViewTest, TurnedPagesShowThePictureTurned)
     EXPECT_LE(differences(half, 2), side * side / 200) << "180 degrees";
     const std::vector<uint32_t> quarter = picture(90);
     // A repaint of a turned page from its snapshot gives the same picture.
-    for (const tagTSRect16& rc : {tagTSRect16{0, 0, 240, 240}, tagTSRect16{30, 50, 200, 90}}) {
+    for (const tagPDRect16& rc : {tagPDRect16{0, 0, 240, 240}, tagPDRect16{30, 50, 200, 90}}) {
         Fill(m_win, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, 0x000000);
         m_pView->InvalidateClient(&rc, 0);
         EXPECT_EQ(quarter, Pixels(m_win, 0, 0, side, side)) << rc.left << "," << rc.top;
