@@ -1,6 +1,7 @@
 // The audio codec library's contract with the engine and its other users: the
-// codec-table row, the codec object's interface in slot order with the records
-// and enumerations that cross it, the result codes, and the exported codec
+// codec-table row (the engine's tagTrvAECodecInst, which this includes), the
+// codec object's interface in slot order with the records and enumerations
+// that cross it, the result codes, and the exported codec
 // functions of libsoundcore. Lengths at the interface are bytes, rates Hz,
 // frame intervals ms; PCM is 16-bit signed mono in host order.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 #include "audio/engine/AudioJitterBuffer.h"  // TRVAE_AUDIO_PAYLOAD_TYPE, tagTrvAEFecRecoveStruct
+#include "audio/engine/TrvAeCodecInst.h"
 #include "audio/engine/TrvAudioEngine.h"
 
 // Result codes of the codec library (32-bit signed).
@@ -135,20 +137,6 @@ enum ISAC_BANDWIDTHMODE : int32_t
     ISAC_BANDWIDTHMODE_WB = 0,
     ISAC_BANDWIDTHMODE_SWB = 1
 };
-
-// One row of the codec table, and the record in which callers name a codec.
-// The name is owned text of at most 31 characters, copied with the record.
-struct tagTrvAECodecInst
-{
-    TRVAE_AUDIO_PAYLOAD_TYPE pltype = TRVAE_AUDIO_PAYLOAD_TYPE_NONE;
-    char codecName[32] = {};
-    int32_t plfreq = 0;      // TRVAE_AUDIO_FREQUENCY, Hz
-    int32_t pacsize = 0;     // samples per packet at plfreq
-    int32_t channels = 0;
-    int32_t rate = 0;        // bit/s
-    int32_t codecIndex = 0;  // row index, 0 to MAX_SUPPORTED_CODEC_NUM - 1
-};
-typedef tagTrvAECodecInst TrvAECodecInst;
 
 // Encoder parameters, passed by value to InitializeEncode.
 struct tagTrvAEEncodePara

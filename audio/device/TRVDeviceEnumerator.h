@@ -8,51 +8,11 @@
 #include <vector>
 
 #include "audio/device/TrvAeDeviceID.h"
+#include "audio/engine/TrvAeDeviceEnumerator.h"
 #include "audio/engine/TrvAudioEngine.h"
 #include "toolkit/CmMutex.h"
 
-class ITRVVolumeControl;
 class CTrvAeVolumeControl;
-
-enum TrvAEDeviceChangeType
-{
-    TRVAE_DEVICE_ADDED = 0,
-    TRVAE_DEVICE_REMOVED = 1
-};
-
-struct TrvAEOSCapability
-{
-    int32_t nOSType;
-    DWORD dwOSVersion;
-};
-typedef TrvAEOSCapability* LPTRVAEOSCAP;
-
-class ITRVDeviceEnumeratorSink
-{
-public:
-    virtual ~ITRVDeviceEnumeratorSink() {}
-    virtual void OnDeviceChange(const TRVAEDEVICEID& deviceID, TrvAEDeviceChangeType type) = 0;
-    virtual void OnDefaultDeviceChange(TrvAEDeviceType type) = 0;
-    virtual void OnDefaultDeviceChange() = 0;
-};
-
-class ITRVDeviceEnumerator
-{
-public:
-    virtual ~ITRVDeviceEnumerator() {}
-    virtual int GetNumOfSpeakers() = 0;
-    virtual int GetNumOfMicrophones() = 0;
-    virtual int GetSpeakerByIndex(int nIndex, TRVAEDEVICEID& deviceID) = 0;
-    virtual int GetMicrophoneByIndex(int nIndex, TRVAEDEVICEID& deviceID) = 0;
-    virtual int GetWaveIDByDeviceID(const TRVAEDEVICEID& deviceID) = 0;
-    virtual int GetSysDefaultSpeaker(TRVAEDEVICEID& deviceID, int ntype) = 0;
-    virtual int GetSysDefaultMicrophone(TRVAEDEVICEID& deviceID, int ntype) = 0;
-    virtual int RegisterNotification(ITRVDeviceEnumeratorSink* pSink) = 0;
-    virtual int UnregisterNotification(ITRVDeviceEnumeratorSink* pSink) = 0;
-    virtual int CreateVolumeControl(const TRVAEDEVICEID& deviceId, ITRVVolumeControl*& pControl,
-                                    BOOL bExitRecover) = 0;
-    virtual void GetOSCapability(LPTRVAEOSCAP pOSCap) = 0;
-};
 
 class CTRVDeviceEnumerator : public ITRVDeviceEnumerator
 {

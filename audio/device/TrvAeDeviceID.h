@@ -1,28 +1,11 @@
-// The identity of one sound device as the engine, the drivers, the
-// enumerator and the volume control pass it around, and the 32-bit wave id
-// carried inside it as hexadecimal text.
+// The 32-bit wave id that a device identity (TrvAEdeviceID, declared with
+// the engine's device faces) carries as hexadecimal text.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "toolkit/CmDef.h"
-
-enum TrvAEDeviceType
-{
-    TRVAE_DEVICE_CAPTURE = 0,
-    TRVAE_DEVICE_RENDER = 1,
-    TRVAE_DEVICE_ERROR = 2
-};
-
-struct TrvAEdeviceID
-{
-    DWORD flow = TRVAE_DEVICE_CAPTURE;  // a TrvAEDeviceType value
-    std::string sFriendlyName;          // card name, "default" or "unknow"
-    std::string sCoreID;                // wave id as "0x" lower-case hexadecimal
-    std::string sInterfaceID;           // ALSA PCM name or OSS device file path
-};
-typedef TrvAEdeviceID TRVAEDEVICEID;
+#include "audio/engine/TrvAeDeviceEnumerator.h"
 
 // Wave id: bits 8 to 11 name the kind, bits 4 to 7 the card, bits 0 to 3 the
 // device. -1 names no device.

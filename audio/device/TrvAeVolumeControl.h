@@ -7,56 +7,8 @@
 #include <vector>
 
 #include "audio/device/TrvAeDeviceID.h"
+#include "audio/engine/TrvAeDeviceEnumerator.h"
 #include "toolkit/CmMutex.h"
-
-enum TrvAEVolumeCtrlType
-{
-    TRVAE_VOL_APPLICATION = 0,
-    TRVAE_VOL_SYSTEM = 1
-};
-
-struct TrvAELineInfo
-{
-    DWORD dwLineType;
-    char szFriendlyName[255];
-    DWORD dwLineID;
-};
-typedef TrvAELineInfo TRVAELINEINFO;
-
-struct TrvAEMixerInfo
-{
-    DWORD dwLineType;
-    DWORD dwLineCount;
-    unsigned int dwMixerID;
-    TrvAELineInfo lineInfo[20];
-    DWORD dwMaxLineCount;
-};
-typedef TrvAEMixerInfo TRVAEMIXERINFO;
-
-class ITRVVolumeControlSink
-{
-public:
-    virtual ~ITRVVolumeControlSink() {}
-    virtual void OnVolumeChange(const TRVAEDEVICEID& deviceID, DWORD dwVolume, TrvAEVolumeCtrlType nType) = 0;
-    virtual void OnMuteChange(const TRVAEDEVICEID& deviceID, BOOL bMute, TrvAEVolumeCtrlType nType) = 0;
-    virtual void OnLineChange(const TRVAEDEVICEID& deviceID, const TRVAEMIXERINFO& lineInfo) = 0;
-};
-
-class ITRVVolumeControl
-{
-public:
-    virtual ~ITRVVolumeControl() {}
-    virtual int SetVolume(DWORD dwVolume, TrvAEVolumeCtrlType nType) = 0;
-    virtual DWORD GetVolume(TrvAEVolumeCtrlType nType) = 0;
-    virtual void Destroy() = 0;
-    virtual int Mute(TrvAEVolumeCtrlType nType) = 0;
-    virtual int UnMute(TrvAEVolumeCtrlType nType) = 0;
-    virtual BOOL IsMute(TrvAEVolumeCtrlType nType) = 0;
-    virtual void GetLineInfo(TRVAEMIXERINFO& lineInfo) = 0;
-    virtual void GetDeviceID(TRVAEDEVICEID& deviceID) = 0;
-    virtual int RegisterNotification(ITRVVolumeControlSink* pSink) = 0;
-    virtual int UnregisterNotification(ITRVVolumeControlSink* pSink) = 0;
-};
 
 class CTRVDeviceEnumerator;
 

@@ -118,8 +118,10 @@ struct TRVAE_QOS_NETWORK_PARAM
     int32_t encodeSampleRate;
 };
 
-// Types of the neighbouring audio subsystems that cross this interface only
-// by pointer or reference.
+// Types that cross this interface only by pointer or reference: the device
+// identity and enumerator (TrvAeDeviceEnumerator.h, which the device library
+// implements), the codec record (TrvAeCodecInst.h, which the codec library
+// fills) and, of the engine's own, the performance record and the media block.
 struct TrvAEdeviceID;
 struct tagTrvAECodecInst;
 class ITRVDeviceEnumerator;

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "platform/gdiplus/GdipMatrix.h"
+
 extern "C" {
 
 typedef int GpStatus;
 typedef int PixelFormat;
 struct GpImage;
 struct GpGraphics;
-struct GpMatrix;
 struct GpBrush;
 struct GpImageAttributes;
 struct GpPoint {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <map>
 
-#include "session/qos/AVSyncInterfaces.h"
+#include "common/AVSyncInterfaces.h"
 #include "toolkit/CmDef.h"
 #include "toolkit/CmMutex.h"
 #include "toolkit/CmReferenceControl.h"

@@ -20,6 +20,8 @@ enum MvxDecodeMode : int32_t
     Mvx_DM_AUTO = 1
 };
 
+// This and MvxExtendedParam are forward-declared with the same underlying
+// type in video/rtp/MvxEngineChannels.h.
 enum MvxComponentID : int32_t
 {
     MVX_ENCODER = 0,

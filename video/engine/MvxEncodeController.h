@@ -1,7 +1,10 @@
 // The encode controller's interfaces and records: what a real-time source
 // channel tells it (subscriptions, camera capabilities, performance, uplink
 // and downlink statistics, packet pass/drop decisions) and the encoder
-// configuration it hands back. The exported factory stands at the end.
+// configuration it hands back. The exported factory stands at the end. The
+// camera capability and the uplink and filter records cross the sending
+// channel's interface too and are declared with it
+// (video/rtp/MvxEngineChannels.h).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxUnixCapPerf.h"
 #include "video/platform/MvxVideoFormat.h"
+#include "video/rtp/MvxEngineChannels.h"  // MvxCameraCapability, TUpLinkNetStat, CMvxFilterInfo
 #include "video/rtp/MvxEngineInterface.h"
 #include "video/rtp/MvxSendingControl.h"
 
@@ -47,7 +51,8 @@ enum MvxMeetingVideoQualityType : int32_t
     Meeting_Video_Quality_HD = 2
 };
 
-// The top bit marks a camera whose picture needs denoising.
+// The top bit marks a camera whose picture needs denoising. Forward-declared
+// with the same underlying type in video/rtp/MvxEngineChannels.h.
 enum MvxCameraPerformanceType : uint32_t
 {
     Camera_Performance_UNKNOWN = 0,
@@ -77,16 +82,6 @@ enum MvxEncodeControllerType : int32_t
     EncodeController_Adaptor_Based = 3
 };
 
-// One capture format a camera offers.
-struct MvxCameraCapability
-{
-    MvxVideoType type;
-    uint32_t width;
-    uint32_t height;
-    float MinFPS;
-    float MaxFPS;
-};
-
 // One receiver's wish; the controller reads width and height only.
 struct video_subscription_struct_
 {
@@ -97,27 +92,6 @@ struct video_subscription_struct_
     int32_t adaptation_mode;
 };
 typedef video_subscription_struct_ MvxVideoSubscription;
-
-struct tagUpLinkNetStat
-{
-    TNetStat NetStat;
-    uint32_t dwEvaluateBandwidth; // bit/s
-    uint32_t nCongestStatus;
-};
-typedef tagUpLinkNetStat TUpLinkNetStat;
-
-// A filter report: the sender's own every half second (or at once on a
-// dropped base-layer packet), or one built from a receiver's feedback.
-struct tagMvxFilterInfo
-{
-    uint32_t timestamp; // ms
-    uint32_t BaseLostFlag;
-    uint32_t inputBytes;
-    uint32_t outputBytes;
-    uint32_t estimatedBannwidth; // downlink: bytes per second, 0 unknown
-    uint32_t dataLossRate;       // downlink: 0 none
-};
-typedef tagMvxFilterInfo CMvxFilterInfo;
 
 // Levels the bandwidth and performance allow: up to the *_LevelUp_Max the
 // controller may climb; above the *_LevelDown_Max it must step down.

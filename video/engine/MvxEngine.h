@@ -11,16 +11,9 @@
 #include "video/platform/MvxMutex.h"
 #include "video/platform/MvxUnixCapPerf.h"
 #include "video/rtp/MvxClientRtcpController.h"
+#include "video/rtp/MvxEngineChannels.h"
 #include "video/rtp/MvxEngineInterface.h"
 #include "video/rtp/MvxRtpMonitorManager.h"
-
-
-// Set by the engine's user; the engine keeps it and makes no calls to it.
-class IMvxEngineStatusSink
-{
-protected:
-    ~IMvxEngineStatusSink() = default;
-};
 
 class CMvxEngineImp : public IMvxEngine,
                       public IMvxListenChannelHost,

@@ -8,12 +8,14 @@
 #include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxTrace.h"
 #include "video/platform/MvxVideoFormat.h"
+#include "video/rtp/MvxEngineChannels.h"  // MvxOutputParam, MVX_TRANSCODER_MAX_OUTPUTS
 
 // Every enumeration below is 32 bits wide and its values are part of the
 // contract; headers that only pass them on forward-declare them with the
 // same underlying type. The codec types and the resize methods are the
 // video format's, the caller's media cipher the codec adapters'; both come
-// with this header.
+// with this header, and so does the output record with its bounds, which the
+// engine's sending channel configuration holds too (MvxEngineChannels.h).
 enum MvxFrameFlag : int32_t
 {
     MVX_FRAME_FLAG_NOSETTING = 0,
@@ -56,40 +58,11 @@ enum
     MVX_TRANSCODER_MODE_EXTRACT = 1
 };
 
-enum
-{
-    MVX_TRANSCODER_MAX_OUTPUTS = 8,
-    MVX_TRANSCODER_RESERVED_WORDS = 16
-};
-
 // Defaults that GetDefaultTransParams writes.
 const float kMvxDefaultFrameRate = 30.0f;
 const uint32_t kMvxDefaultOutputWidth = 176;
 const uint32_t kMvxDefaultOutputHeight = 144;
 const uint32_t kMvxDefaultOutputBitrate = 64000;
-
-// One output of a transcoder.
-struct st_MvxOutputParam
-{
-    uint32_t output_id;
-    MvxVideoType type;             // MvxAVCStream for H.264 output
-    MvxVideoCodecType codec_type;
-    uint32_t width;
-    uint32_t height;
-    float frame_rate;
-    uint32_t profile;
-    uint32_t level;
-    uint32_t idr_interval;         // frames between IDR frames; 0: none
-    MvxRCMode rc_mode;
-    union
-    {
-        uint32_t qp;               // MVX_RC_MODE_FIX_QP
-        uint32_t bitrate;          // bit/s, every other mode
-    };
-    uint32_t uSSRC;
-    uint32_t reserved[MVX_TRANSCODER_RESERVED_WORDS];
-};
-typedef st_MvxOutputParam MvxOutputParam;
 
 struct st_MvxTranscoderParams
 {

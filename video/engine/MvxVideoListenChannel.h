@@ -1,14 +1,14 @@
-// The video engine's receiving channel for one video source: its interface,
-// its owner's notify sink, the engine face it reports feedback to, and the
-// channel object that reassembles RTP video into frames, decodes or extracts
-// them and delivers the result.
+// The video engine's receiving channel for one video source: the engine face
+// it reports feedback to, and the channel object that reassembles RTP video
+// into frames, decodes or extracts them and delivers the result. Its
+// interface and its owner's notify sink are declared where the engine object
+// hands them out (video/rtp/MvxEngineChannels.h).
 #pragma once
 
 #include <atomic>
 #include <list>
 #include <memory>
 
-#include "session/qos/AVSyncInterfaces.h"
 #include "video/codec/MvxDecoder.h"
 #include "video/codec/MvxEncoder.h"
 #include "video/engine/MvxChannelDef.h"
@@ -21,93 +21,11 @@
 #include "video/platform/MvxTaskThread.h"
 #include "video/platform/MvxTickClock.h"
 #include "video/platform/MvxTimer.h"
+#include "video/rtp/MvxEngineChannels.h"
 #include "video/rtp/MvxEngineInterface.h"
 #include "video/rtp/MvxRtpMonitor.h"
 #include "video/rtp/MvxRtpSession.h"
 #include "video/rtp/MvxSmoothPlayControl.h"
-
-// The channel's configuration record; kept as given.
-typedef struct st_MvxListenConfigParams
-{
-    uint32_t type;
-    uint32_t mode;
-    uint32_t aspect_x;
-    uint32_t aspect_y;
-    uint32_t dwPayloadType;
-    uint32_t dwFecPayloadType;
-} MvxListenConfigParams;
-
-// Values of IMvxVideoListenChannelNotifySink::OnListenParameterChanged.
-enum
-{
-    MVX_LISTEN_STAT_THROUGHPUT = 0,  // bytes per second over up to five seconds
-    MVX_LISTEN_STAT_JITTER = 1,
-    MVX_LISTEN_STAT_DELAY = 2,
-    MVX_LISTEN_STAT_LOSSRATE = 3,
-    MVX_LISTEN_STAT_PIC_SIZE = 4,    // width in the low 16 bits, height in the high 16
-    MVX_LISTEN_STAT_RENDER_FPS = 5
-};
-
-// Implemented by the channel's owner (the transcoder). Calls come on the
-// decoding thread (OnDecodedFrame) or on the status timer's thread (the rest).
-class IMvxVideoListenChannelNotifySink
-{
-public:
-    virtual int32_t OnKeyFrameLost(uint32_t iSrcID) = 0;
-    virtual int32_t OnRenderBlocked(uint32_t dwSrcID, bool bBlocked) = 0;
-    // One extracted bit-stream unit (bOutput true), or only its picture size
-    // (data null, dwLen 0, bOutput false); data is valid during the call.
-    virtual int32_t OnDecodedFrame(video_frame_struct_ videotype, unsigned char* data, uint32_t dwLen,
-                                   bool bOutput) = 0;
-    virtual int32_t OnListenParameterChanged(uint32_t dwSrc, uint32_t dwType, uint32_t dwValue) = 0;
-    // A synchronous transcoding channel is about to decode the frame of
-    // dwTimeStamp (ms), on the caller's thread; bKeyAfterLoss: a whole key
-    // frame after frames were lost or damaged since the key frame before.
-    // MVX_S_FALSE decodes the frame as a reference for the frames after it
-    // without delivering its picture.
-    virtual int32_t OnFrameDecoding(uint32_t /*dwTimeStamp*/, bool /*bKeyAfterLoss*/) { return MVX_S_OK; }
-
-protected:
-    ~IMvxVideoListenChannelNotifySink() = default;
-};
-
-// The receiving channel as the engine hands it out; the slot order is part of
-// the contract.
-class IMvxVideoListenChannel : public IMvxVideoProvider
-{
-public:
-    virtual int32_t SetSourceID(uint32_t id) = 0;
-    virtual uint32_t GetSourceID() = 0;
-    virtual int32_t SetConfigParams(MvxListenConfigParams* pParams) = 0;
-    virtual int32_t GetConfigParams(MvxListenConfigParams* pParams) = 0;
-    virtual int32_t StartReceive(MvxVideoType type, MvxVideoCodecType CodecType, MvxListenChannelThreadMode lctm) = 0;
-    virtual int32_t StopReceive() = 0;
-    // dwPacketType MVX_RTP (one RTP packet) or MVX_ENCODED_FRAME (one whole
-    // frame, dwRecvTime its timestamp).
-    virtual int32_t InputPacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType) = 0;
-    virtual int32_t Reset() = 0;
-    virtual int32_t Flush() = 0;
-    virtual int32_t SetListenChannelSink(IMvxVideoListenChannelNotifySink* pSink) = 0;
-    // MVX_CRYPTION: pComponent is an IMvxEncryptSink*, kept without a
-    // reference. MVX_DECODER: pComponent is an IMvxDecoder* whose reference
-    // the channel takes over.
-    virtual int32_t RegisterComponent(MvxComponentID id, void* pComponent, void* pParam) = 0;
-    virtual int32_t UnRegisterComponent(MvxComponentID id, void* pComponent) = 0;
-    virtual int32_t GetComponent(MvxComponentID id, void** ppComponent) = 0;
-    virtual int32_t SetComponentStatus(MvxComponentID id, uint32_t status) = 0;
-    virtual int32_t SetParams(MvxExtendedParam ParamId, uint32_t dwValue, void* pParam, uint32_t size) = 0;
-    virtual int32_t GetParams(MvxExtendedParam ParamId, uint32_t& dwValue, void* pParam, uint32_t size) = 0;
-    virtual uint32_t GetRenderFrameCount() = 0;
-    virtual uint32_t GetCurrentRenderFrameTimeStamp() = 0;
-    virtual uint32_t Now() = 0;
-    virtual int32_t SetMaxRtpBufferSize(uint32_t dwMaxSize) = 0;
-    virtual int32_t SetAVSyncListenController(IAVSyncListenController* pController, AV_SYNC_ID_TYPE idType) = 0;
-    virtual int32_t EnableSmoothPlay(bool bEnable) = 0;
-    virtual int32_t SetMeetingType(uint32_t dwType) = 0;
-
-protected:
-    ~IMvxVideoListenChannel() = default;
-};
 
 // A second face with only the root's operations.
 class IMvxVideoListenChannel_Internal : public IKbUnknown

@@ -9,10 +9,10 @@ target_sources(video_channels PRIVATE
 target_link_libraries(video_channels PUBLIC video_render)
 
 add_deliverable_shared(mvxclient OUTPUT_NAME libmvxclient
-  LIBS video_channels video_render video_codec video_engine video_rtp video_platform
+  LIBS video_channels video_render video_codec video_rtp video_engine video_platform
   SYSTEM_LIBS Threads::Threads ${CMAKE_DL_LIBS})
 set_property(TARGET mvxclient PROPERTY LINK_LIBRARY_OVERRIDE
-  "WHOLE_ARCHIVE,video_render,video_codec,video_engine,video_rtp,video_platform")
+  "WHOLE_ARCHIVE,video_render,video_codec,video_rtp,video_engine,video_platform")
 rvn_version_script(mvxclient ${CMAKE_CURRENT_LIST_DIR}/libmvxclient.map)
 # The codec modules the library opens from its own folder.
 foreach(module gormdec gormvp extractor gormenc vpxenc)

@@ -16,6 +16,8 @@ enum MvxFrameFlag : int32_t;
 enum MvxListenChannelThreadMode : int32_t;
 enum MvxAppType : int32_t;
 enum MvxPerformanceProfileType : int32_t;
+// The status sink and the channels the engine hands out
+// (MvxEngineChannels.h), and the video samples' allocator (video/platform/).
 class IMvxEngineStatusSink;
 class IMvxVideoListenChannel;
 class IMvxVideoSourceChannel;

@@ -1,5 +1,6 @@
 // The drawing library's interface as this module calls it: the value types
-// of the GDI+ flat interface, the process-wide table of the library's
+// of the GDI+ flat interface (the matrix is the flat interface's own, from
+// platform/gdiplus/), the process-wide table of the library's
 // functions in their fixed slot order (seven text-layout functions, then the
 // GDI+ functions), and typed access to a slot.
 #pragma once
@@ -7,6 +8,8 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+
+#include "platform/gdiplus/GdipMatrix.h"  // GpMatrix
 
 typedef int GpStatus;
 typedef float REAL;
@@ -47,10 +50,6 @@ struct GpRectF {
     REAL Y;
     REAL Width;
     REAL Height;
-};
-// xx, yx, xy, yy, x0, y0: x' = xx x + xy y + x0, y' = yx x + yy y + y0.
-struct GpMatrix {
-    double xx, yx, xy, yy, x0, y0;
 };
 struct GpColorMatrix {
     REAL m[5][5];
