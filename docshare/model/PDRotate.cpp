@@ -170,10 +170,11 @@ uint32_t PDRotate::RotateBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, 
     if (!img)
         return 0;
     uint8_t* pSrc = nullptr;
-    const int rcRead = img->width == nWidth && img->height == nHeight
-                           ? RotateCreateDIB32FromXImage(nWidth, nHeight, img->bits_per_pixel, img->bytes_per_line,
-                                                         reinterpret_cast<const uint8_t*>(img->data), &pSrc)
-                           : 1;
+    const int rcRead =
+        img->width == nWidth && img->height == nHeight
+            ? RotateCreateDIB32FromXImage(DvXBaseModule(), nWidth, nHeight, img->bits_per_pixel, img->bytes_per_line,
+                                          reinterpret_cast<const uint8_t*>(img->data), &pSrc)
+            : 1;
     XDestroyImage(img);
     if (rcRead != 0 || !pSrc)
         return 0;
