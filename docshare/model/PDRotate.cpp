@@ -117,8 +117,8 @@ void PDRotate::GetPageAndClientSize(IPDApp* pApp, tagPDSize* pPage, tagPDSize* p
 {
     CPDWbPage* pCurrent = ActiveCurrentPage(pApp);
     if (pPage && pCurrent) {
-        pPage->width = TWIPX(pCurrent->GetPageWidth(), 0);
-        pPage->height = TWIPY(pCurrent->GetPageHeight(), 0);
+        pPage->width = TWIPX(pCurrent->GetPageWidth(), pApp);
+        pPage->height = TWIPY(pCurrent->GetPageHeight(), pApp);
     }
     RECT rc;
     if (pClient && pApp && pApp->GetWbViewClientRect(rc)) {
