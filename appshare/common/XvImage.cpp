@@ -2,7 +2,6 @@
 #include "appshare/common/XvImage.h"
 
 #include "appshare/common/AsTrace.h"
-#include "docshare/gdi/x11/XBaseHooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,9 +18,14 @@ void ModuleTrace(const char* text)
     XTorvaSessionTrace("%s", text);
 }
 
-const bool kXBaseHooksSet = (XBaseSetHooks({nullptr, nullptr, ModuleTrace}), true);
+constexpr tagXBaseModule kModuleXBase = {nullptr, nullptr, ModuleTrace};
 
 }  // namespace
+
+const tagXBaseModule* AsXBaseModule()
+{
+    return &kModuleXBase;
+}
 
 void GetColorRGB(Display*, tagXPalette* pCTable, int index, XColor* pColor)
 {

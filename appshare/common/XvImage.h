@@ -11,6 +11,11 @@
 
 namespace appshare {
 
+// What the sharing module asks of the X base's conversions: its failures
+// traced into the module trace, pictures of 16-bit sides, memory from
+// malloc. The session's palette carries it (CXViewSession).
+const tagXBaseModule* AsXBaseModule();
+
 // pColor's red, green and blue set to entry index's 8-bit components (not
 // scaled to 16 bits); black for an index outside 0 to 255 or an entry X
 // refused.

@@ -5,6 +5,7 @@
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/common/AsTrace.h"
+#include "appshare/common/XvImage.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/XvListRequests.h"
 #include "appshare/viewer/XvPointer.h"
@@ -25,6 +26,8 @@ constexpr int kPromptMs = 10000;
 
 CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType) : CXAsSession(wiParent, nType, meetingType)
 {
+    // The session's conversions are the sharing module's.
+    m_palette.pModule = appshare::AsXBaseModule();
     UseCipher(CXAsCipher::kViewerTexts);
     m_pArmClient = std::make_unique<CASArmClient>(this);
     m_dpy = GetXDisplay();

@@ -93,7 +93,9 @@ int PDPangoPixels(int v)
 
 tagPDRect PDDeviceExtent(const tagPDRect& rcTwips)
 {
-    return {TWIPToX(rcTwips.left, 0), TWIPToY(rcTwips.top, 0), TWIPToX(rcTwips.right, 0), TWIPToY(rcTwips.bottom, 0)};
+    const IPDDrawApp* pApp = PDModuleDrawApp();
+    return {TWIPToX(rcTwips.left, pApp), TWIPToY(rcTwips.top, pApp), TWIPToX(rcTwips.right, pApp),
+            TWIPToY(rcTwips.bottom, pApp)};
 }
 
 bool PDInDrawRect(const tagPDRect& rcDevice)

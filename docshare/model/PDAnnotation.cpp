@@ -4,6 +4,7 @@
 #include "docshare/gdi/x11/PDGraphics.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 #include "docshare/gdi/x11/XUtil.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/model/DvCheckMark.h"
@@ -83,14 +84,16 @@ bool ReadUtf16(CPDArchive& ar, DWORD nUnits, PDUTF16String& out)
 
 }  // namespace
 
+// Annotations are hit and framed without a context: at the zoom of the
+// module's application (PDModuleDrawApp).
 int32_t PDAnnotDeviceX(int32_t nTwips)
 {
-    return int32_t(SIGNEDTWIPToX(nTwips, 0));
+    return int32_t(SIGNEDTWIPToX(nTwips, PDModuleDrawApp()));
 }
 
 int32_t PDAnnotDeviceY(int32_t nTwips)
 {
-    return int32_t(SIGNEDTWIPToY(nTwips, 0));
+    return int32_t(SIGNEDTWIPToY(nTwips, PDModuleDrawApp()));
 }
 
 // --- Record framing shared by every kind --------------------------------------
@@ -308,7 +311,7 @@ double EllipseValue(int64_t l, int64_t t, int64_t r, int64_t b, int64_t x, int64
 bool CPDAnnotEllipse::HitTest(int32_t x, int32_t y, DWORD)
 {
     const tagPDAnnotRect& rec = m_struRecord;
-    const int64_t t = int64_t(SIGNEDTWIPToX(rec.Width, 0) * 0.5f);
+    const int64_t t = int64_t(SIGNEDTWIPToX(rec.Width, PDModuleDrawApp()) * 0.5f);
     const POINT a = Device(rec.Rect.left, rec.Rect.top), b = Device(rec.Rect.right, rec.Rect.bottom);
     const int64_t L = std::min(a.x, b.x), T = std::min(a.y, b.y), R = std::max(a.x, b.x), B = std::max(a.y, b.y);
     if (x < L - t || x > R + t || y < T - t || y > B + t)

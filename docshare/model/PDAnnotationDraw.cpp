@@ -81,8 +81,9 @@ void Line(const AnnotTarget& t, XPoint a, XPoint b)
 void ArrowHead(const AnnotTarget& t, XPoint pt1, XPoint pt2)
 {
     POINT head[3];
-    if (!PDGraphics::ArrowPoints({pt1.x, pt1.y}, {pt2.x, pt2.y}, head, int32_t(SIGNEDTWIPToX(226, 0)),
-                                 int32_t(SIGNEDTWIPToX(56, 0))))
+    const IPDDrawApp* pApp = DvGetDrawApp(t.hDC);
+    if (!PDGraphics::ArrowPoints({pt1.x, pt1.y}, {pt2.x, pt2.y}, head, int32_t(SIGNEDTWIPToX(226, pApp)),
+                                 int32_t(SIGNEDTWIPToX(56, pApp))))
         return;
     XPoint poly[4];
     for (int i = 0; i < 3; ++i)
@@ -300,15 +301,18 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, IPDPageContext*)
     }
     const int32_t x = m_struPDAnnotText.StartPoint.x, y = m_struPDAnnotText.StartPoint.y;
     const int o = fd.Orientation / 10;
+    // Turned extents are lengths: the zoom of the context's application
+    // without its view.
+    const IPDDrawApp* pApp = DvGetDrawApp(t.hDC);
     const int nTall = (n + 2) * nLine;
     if (o == 0 && !pContext->m_bSlideSort)
         m_rcBound = {x, y, x + XToTWIP(t.hDC, W), y + YToTWIP(t.hDC, nTall)};
     else if (o == 90)
-        m_rcBound = {x, y - YToTWIP(0, W), x + XToTWIP(0, nTall), y};
+        m_rcBound = {x, y - YToTWIP(pApp, W), x + XToTWIP(pApp, nTall), y};
     else if (o == 180)
-        m_rcBound = {x - XToTWIP(0, W), y - YToTWIP(0, nTall), x, y};
+        m_rcBound = {x - XToTWIP(pApp, W), y - YToTWIP(pApp, nTall), x, y};
     else if (o == 270)
-        m_rcBound = {x - XToTWIP(0, nTall), y, x, y + YToTWIP(0, W)};
+        m_rcBound = {x - XToTWIP(pApp, nTall), y, x, y + YToTWIP(pApp, W)};
     const tagPDRect rcDevice = PDDeviceExtent(m_rcBound);
     if (!PDInDrawRect(rcDevice)) {
         XFreeGC(t.dpy, gc);

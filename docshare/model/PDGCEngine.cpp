@@ -8,6 +8,7 @@
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/x11/PDDrawApp.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
 #include "imaging/PDImageTone.h"
@@ -356,7 +357,8 @@ uint32_t CloneBitmap(PDGraphicContext* pGC, uint32_t hSrcBitmap)
 {
     if (!pGC || !hSrcBitmap)
         return 0;
-    HDC hTmp = CreateCompatibleDC(0);
+    // The copy's context draws for the application the target draws for.
+    HDC hTmp = CreateCompatibleDC(0, DvGetDrawApp(*pGC));
     if (!hTmp)
         return 0;
     unsigned w = 0, h = 0;

@@ -117,8 +117,8 @@ void PDRotate::GetPageAndClientSize(IPDApp* pApp, tagPDSize* pPage, tagPDSize* p
 {
     CPDWbPage* pCurrent = ActiveCurrentPage(pApp);
     if (pPage && pCurrent) {
-        pPage->width = TWIPX(pCurrent->GetPageWidth(), 0);
-        pPage->height = TWIPY(pCurrent->GetPageHeight(), 0);
+        pPage->width = TWIPX(pCurrent->GetPageWidth(), pApp);
+        pPage->height = TWIPY(pCurrent->GetPageHeight(), pApp);
     }
     RECT rc;
     if (pClient && pApp && pApp->GetWbViewClientRect(rc)) {
@@ -170,10 +170,11 @@ uint32_t PDRotate::RotateBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, 
     if (!img)
         return 0;
     uint8_t* pSrc = nullptr;
-    const int rcRead = img->width == nWidth && img->height == nHeight
-                           ? RotateCreateDIB32FromXImage(nWidth, nHeight, img->bits_per_pixel, img->bytes_per_line,
-                                                         reinterpret_cast<const uint8_t*>(img->data), &pSrc)
-                           : 1;
+    const int rcRead =
+        img->width == nWidth && img->height == nHeight
+            ? RotateCreateDIB32FromXImage(DvXBaseModule(), nWidth, nHeight, img->bits_per_pixel, img->bytes_per_line,
+                                          reinterpret_cast<const uint8_t*>(img->data), &pSrc)
+            : 1;
     XDestroyImage(img);
     if (rcRead != 0 || !pSrc)
         return 0;

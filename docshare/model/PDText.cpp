@@ -8,6 +8,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/model/PDApp.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
 #include "docshare/model/PDTextObjects.h"
@@ -455,7 +456,8 @@ int32_t CPDText::GetTextExtent(const wchar_t* pString, uint32_t nCharCount, CPDW
     // Measure no further than the run's own characters.
     const uint32_t nHave = static_cast<uint32_t>(wcslen(pText));
     nCharCount = std::min(nCharCount, nHave);
-    const HDC hDC = CreateCompatibleDC(0);
+    // The measuring context draws for the document's application.
+    const HDC hDC = CreateCompatibleDC(0, PDModelDoc(m_pPDDocument)->GetApp());
     pSpace->FFSetAspectRatio(1.0);
     pSpace->SetYAxisDirection(-1);
     pSpace->FFSetDC(hDC);

@@ -77,8 +77,11 @@ int XWindowsDrawTextFFusion(HDC hdc, tagTSPoint16& ptPos, tagTSPoint16& pt, tagP
     ptPos.y = static_cast<int16_t>(SIGNEDTWIPToY(ptPos.y, hdc));
     const tagPDPoint centre = {static_cast<int32_t>(SIGNEDTWIPToX(ptCurRotateCenter.x, hdc)),
                                static_cast<int32_t>(SIGNEDTWIPToY(ptCurRotateCenter.y, hdc))};
-    pt.x = static_cast<int16_t>(SIGNEDTWIPToX(pt.x * 100, 0));
-    pt.y = static_cast<int16_t>(SIGNEDTWIPToX(pt.y * 100, 0));
+    // The run's offset is a length: the zoom of the context's application
+    // without its view.
+    const IPDDrawApp* pDrawApp = DvGetDrawApp(hdc);
+    pt.x = static_cast<int16_t>(SIGNEDTWIPToX(pt.x * 100, pDrawApp));
+    pt.y = static_cast<int16_t>(SIGNEDTWIPToX(pt.y * 100, pDrawApp));
 
     std::unique_ptr<int32_t[]> advances;
     if (param.pDx) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/OXMemory.h"
+#include "docshare/model/DvNodeController.h"
 
 #include <cstdint>
 
@@ -25,7 +26,7 @@ class IArmSharedDataSink;
 
 // The 52 operations in their slot order; the ones with a body here return 0
 // and do nothing. The interface is released through Destroy.
-class IArmNodeController {
+class IArmNodeController : public IDvNodeController {
 public:
     virtual int32_t Destroy() = 0;
     virtual int32_t Connect(IArmNodeControllerSink* pSink, const char* node_name, const uint8_t* node_info,

@@ -93,11 +93,12 @@ void CDvRemoteViewImpl::ReleaseDvRemoteViewData()
     std::vector<std::unique_ptr<CDvUser>>().swap(m_aUsers);
 }
 
-int CDvRemoteViewImpl::RVN_InitArm(IArmNodeController* pArm)
+int CDvRemoteViewImpl::RVN_InitArm(IDvNodeController* pArm)
 {
     if (!IsReplay())
         return 0;
-    m_pArmEngine = pArm;
+    // The player layer's controllers are the only node controllers.
+    m_pArmEngine = static_cast<IArmNodeController*>(pArm);
     SetConnectionStatus(pArm ? 1 : 0);
     RegisterWithCipher();
     m_nPresenterID = UINT32_MAX;

@@ -445,16 +445,15 @@ uint8_t Dispatch(uint8_t t, Shape& s, const tagPDShapeDrawers& d)
 
 }  // namespace
 
-uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, uint8_t nAdjustmentsNum,
-                               const int32_t* pAdjustmentsData, uint16_t nRotation, tagPDPoint struCentroid,
-                               tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
-                               uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
+uint8_t RenderPDShapeAutoShape(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint8_t nAutoShapeType,
+                               uint8_t nAdjustmentsNum, const int32_t* pAdjustmentsData, uint16_t nRotation,
+                               tagPDPoint struCentroid, tagPDPoint struShapePosition, tagPDSize struShapeSize,
+                               uint8_t bHorizontalFlip, uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage, CPDTextBox*,
                                const tagPDSize* struShapeSizeOrgnl)
 {
-    if (struShapeSize.width == 0 || struShapeSize.height == 0)
-        return 1;
+    if (struShapeSize.width == 0 || struShapeSize.height == 0) return 1;
     if (!pGC)
         return 0;
     if (struShapeSize.width < 0) {
@@ -517,7 +516,7 @@ uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, ui
         SetMapMode(s.hDC, 1);
     s.rtBound = {s.ptPosition.x, s.ptPosition.y, PDPptTrunc(double(s.ptPosition.x) + s.szSize.cx),
                  PDPptTrunc(double(s.ptPosition.y) + s.szSize.cy)};
-    const uint8_t result = nAutoShapeType <= 228 ? Dispatch(nAutoShapeType, s, PDGetShapeDrawers()) : 1;
+    const uint8_t result = nAutoShapeType <= 228 ? Dispatch(nAutoShapeType, s, d) : 1;
     if (bMapModeChanged)
         RestoreDC(s.hDC, -1);
     PDFreeMem(s.pAdj);

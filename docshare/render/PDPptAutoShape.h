@@ -1,7 +1,8 @@
 // The autoshape dispatch: one preset autoshape of a page converted from
 // twips to device pixels with its render records, then drawn by the
-// geometry builder and painter of its type from the autoshape family's
-// table (docshare/render/PDShapeDrawers.h).
+// geometry builder and painter of its type from the table of builders and
+// painters each entry is given (docshare/render/PDShapeDrawers.h; the
+// renderer's own, CPDPPTRenderer).
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
@@ -18,15 +19,16 @@ class CPDDocument;
 class CPDWbPage;
 class CPDTextBox;
 struct tagDMatrix;
+struct tagPDShapeDrawers;
 
 // 1 when the shape was handled (drawn, or nothing to draw), 0 on failure
 // (no adjust array, or a geometry builder that gave no outline). The
 // context's state is restored before returning; a hatch fill's distance in
 // pixels is left in its fill format object.
-uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, uint8_t nAdjustmentsNum,
-                               const int32_t* pAdjustmentsData, uint16_t nRotation, tagPDPoint struCentroid,
-                               tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
-                               uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
+uint8_t RenderPDShapeAutoShape(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint8_t nAutoShapeType,
+                               uint8_t nAdjustmentsNum, const int32_t* pAdjustmentsData, uint16_t nRotation,
+                               tagPDPoint struCentroid, tagPDPoint struShapePosition, tagPDSize struShapeSize,
+                               uint8_t bHorizontalFlip, uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
                                CPDTextBox* pCPDTextBox, const tagPDSize* struShapeSizeOrgnl);
@@ -35,28 +37,30 @@ uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, ui
 // draw). The matrix, when given, moves the points (a copy of it converted
 // to device pixels and radians; the caller's stays as it was); the
 // context's state is restored before returning.
-uint8_t RenderPDShapeAutoFreeform(PDGraphicContext* pGC, uint16_t nPointNum, const tagPDPoint16* pPointData,
-                                  const uint8_t* pSegmentTypeData, uint16_t nRotation, tagPDPoint struCentroid,
-                                  tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
-                                  uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
+uint8_t RenderPDShapeAutoFreeform(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint16_t nPointNum,
+                                  const tagPDPoint16* pPointData, const uint8_t* pSegmentTypeData, uint16_t nRotation,
+                                  tagPDPoint struCentroid, tagPDPoint struShapePosition, tagPDSize struShapeSize,
+                                  uint8_t bHorizontalFlip, uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                   CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                   CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
                                   const tagDMatrix* pDMatrix);
 
 // A polyline: 0 for no memory, else 1. The matrix as for the freeform.
-uint8_t RenderPDShapeAutoPolyline(PDGraphicContext* pGC, uint16_t nPointNum, const tagPDPoint16* pPointData,
-                                  uint16_t nRotation, tagPDPoint struCentroid, tagPDPoint struShapePosition,
-                                  tagPDSize struShapeSize, uint8_t bHorizontalFlip, uint8_t bVerticalFlip,
-                                  CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
-                                  CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, const tagDMatrix* pDMatrix);
+uint8_t RenderPDShapeAutoPolyline(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint16_t nPointNum,
+                                  const tagPDPoint16* pPointData, uint16_t nRotation, tagPDPoint struCentroid,
+                                  tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
+                                  uint8_t bVerticalFlip, CPDStrokeLineFormat* pCPDLineFormat,
+                                  CPDShadowFormat* pCPDShadowFormat, CPDThreeDFormat* pCPDThreeDFormat,
+                                  CPDDocument* pDoc, const tagDMatrix* pDMatrix);
 
 // A picture shape: 0 when it has no picture, else 1. fTransparency is the
 // whole picture's; pCentroid may be null (the box's middle).
 class CPDShapePicture;
-uint8_t RenderPDShapePicture(PDGraphicContext* pGC, CPDShapePicture* pPicture, tagPDPoint pos, tagPDSize size,
-                             CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
-                             CPDDocument* pDoc, CPDWbPage* pPage, float fTransparency, int32_t nRotation,
-                             const tagPDPoint* pCentroid, uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
+uint8_t RenderPDShapePicture(const tagPDShapeDrawers& d, PDGraphicContext* pGC, CPDShapePicture* pPicture,
+                             tagPDPoint pos, tagPDSize size, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
+                             CPDShadowFormat* pShadow, CPDDocument* pDoc, CPDWbPage* pPage, float fTransparency,
+                             int32_t nRotation, const tagPDPoint* pCentroid, uint8_t bHorizontalFlip,
+                             uint8_t bVerticalFlip);
 
 // The animation matrix applied to points in device pixels (see the freeform).
 void PDPptApplyMatrix(HDC hDC, const tagDMatrix* pMatrix, bool bXml, POINT* pts, DWORD n, POINT* pCentroid);

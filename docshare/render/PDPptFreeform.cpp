@@ -52,16 +52,15 @@ void PDPptApplyMatrix(HDC hDC, const tagDMatrix* pMatrix, bool bXml, POINT* pts,
     DMatrixPoints(pts, LONG(n), m);
 }
 
-uint8_t RenderPDShapeAutoFreeform(PDGraphicContext* pGC, uint16_t nPointNum, const tagPDPoint16* pPointData,
-                                  const uint8_t* pSegmentTypeData, uint16_t nRotation, tagPDPoint struCentroid,
-                                  tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
-                                  uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
+uint8_t RenderPDShapeAutoFreeform(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint16_t nPointNum,
+                                  const tagPDPoint16* pPointData, const uint8_t* pSegmentTypeData, uint16_t nRotation,
+                                  tagPDPoint struCentroid, tagPDPoint struShapePosition, tagPDSize struShapeSize,
+                                  uint8_t bHorizontalFlip, uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                   CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                   CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
                                   const tagDMatrix* pDMatrix)
 {
-    if (nPointNum == 0 || !pPointData || !pSegmentTypeData || !pGC)
-        return 0;
+    if (nPointNum == 0 || !pPointData || !pSegmentTypeData || !pGC) return 0;
     PDPptShapeFrame f(*pGC, pDoc, pCPDLineFormat, ConvertPDRotationToWindowsRotation(int16_t(nRotation)),
                       struCentroid, struShapePosition, struShapeSize);
     const HDC hDC = f.hDC;
@@ -93,7 +92,6 @@ uint8_t RenderPDShapeAutoFreeform(PDGraphicContext* pGC, uint16_t nPointNum, con
     tagPDPptFillFormat fill = RenderPDFillFormat(pCPDFillFormat, pDoc, pPage);
     tagPDPptThreeDFormat threeD = RenderPDThreeDFormat(hDC, pCPDThreeDFormat, pDoc);
     f.DeviceMode();
-    const tagPDShapeDrawers& d = PDGetShapeDrawers();
     const BOOL bH = bHorizontalFlip ? 1 : 0, bV = bVerticalFlip ? 1 : 0;
     if (bExtended) {
         if (PFN_PlayFreeformEx painter = bXml ? d.WindowsPlayFreeformExV2 : d.WindowsPlayFreeformEx)

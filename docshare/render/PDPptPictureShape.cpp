@@ -18,16 +18,16 @@ constexpr uint32_t kNoBitmap = 0xFFFFFFFF;
 
 }  // namespace
 
-uint8_t RenderPDShapeAutoPolyline(PDGraphicContext* pGC, uint16_t nPointNum, const tagPDPoint16* pPointData,
-                                  uint16_t nRotation, tagPDPoint struCentroid, tagPDPoint struShapePosition,
-                                  tagPDSize struShapeSize, uint8_t bHorizontalFlip, uint8_t bVerticalFlip,
-                                  CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
-                                  CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, const tagDMatrix* pDMatrix)
+uint8_t RenderPDShapeAutoPolyline(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint16_t nPointNum,
+                                  const tagPDPoint16* pPointData, uint16_t nRotation, tagPDPoint struCentroid,
+                                  tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
+                                  uint8_t bVerticalFlip, CPDStrokeLineFormat* pCPDLineFormat,
+                                  CPDShadowFormat* pCPDShadowFormat, CPDThreeDFormat* pCPDThreeDFormat,
+                                  CPDDocument* pDoc, const tagDMatrix* pDMatrix)
 {
-    if (!pGC || (nPointNum != 0 && !pPointData))
-        return 0;
-    PDPptShapeFrame f(*pGC, pDoc, pCPDLineFormat, ConvertPDRotationToWindowsRotation(int16_t(nRotation)),
-                      struCentroid, struShapePosition, struShapeSize);
+    if (!pGC || (nPointNum != 0 && !pPointData)) return 0;
+    PDPptShapeFrame f(*pGC, pDoc, pCPDLineFormat, ConvertPDRotationToWindowsRotation(int16_t(nRotation)), struCentroid,
+                      struShapePosition, struShapeSize);
     auto* pts = static_cast<POINT*>(PDAllocMem(DWORD(nPointNum ? nPointNum : 1) * DWORD(sizeof(POINT))));
     if (!pts)
         return 0;
@@ -37,7 +37,6 @@ uint8_t RenderPDShapeAutoPolyline(PDGraphicContext* pGC, uint16_t nPointNum, con
     f.BuildRecords(nullptr, pCPDLineFormat, pCPDShadowFormat, pDoc);
     tagPDPptThreeDFormat threeD = RenderPDThreeDFormat(f.hDC, pCPDThreeDFormat, pDoc);
     f.DeviceMode();
-    const tagPDShapeDrawers& d = PDGetShapeDrawers();
     const BOOL bH = bHorizontalFlip ? 1 : 0, bV = bVerticalFlip ? 1 : 0;
     if (f.bExtended) {
         if (d.WindowsPlayPolylineEx)
@@ -51,16 +50,15 @@ uint8_t RenderPDShapeAutoPolyline(PDGraphicContext* pGC, uint16_t nPointNum, con
     return 1;
 }
 
-uint8_t RenderPDShapePicture(PDGraphicContext* pGC, CPDShapePicture* pPicture, tagPDPoint pos, tagPDSize size,
-                             CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
-                             CPDDocument* pDoc, CPDWbPage* pPage, float fTransparency, int32_t nRotation,
-                             const tagPDPoint* pCentroid, uint8_t bHorizontalFlip, uint8_t bVerticalFlip)
+uint8_t RenderPDShapePicture(const tagPDShapeDrawers& d, PDGraphicContext* pGC, CPDShapePicture* pPicture,
+                             tagPDPoint pos, tagPDSize size, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
+                             CPDShadowFormat* pShadow, CPDDocument* pDoc, CPDWbPage* pPage, float fTransparency,
+                             int32_t nRotation, const tagPDPoint* pCentroid, uint8_t bHorizontalFlip,
+                             uint8_t bVerticalFlip)
 {
-    if (!pGC || !pPicture)
-        return 0;
+    if (!pGC || !pPicture) return 0;
     const tagPDShapePicture& s = pPicture->GetPDShapePictureStru();
-    if (s.Bitmap == kNoBitmap)
-        return 0;
+    if (s.Bitmap == kNoBitmap) return 0;
     PDPptShapeFrame f(*pGC, pDoc, pLine, ConvertPDRotationToWindowsRotation(int16_t(nRotation & 0xFFFF)),
                       pCentroid ? *pCentroid : tagPDPoint{}, pos, size);
     POINT ptCentroid = f.ptCentroid;
@@ -89,7 +87,6 @@ uint8_t RenderPDShapePicture(PDGraphicContext* pGC, CPDShapePicture* pPicture, t
     f.BuildRecords(pFill, pLine, pShadow, pDoc);
     tagPDPptFillFormat fill = RenderPDFillFormat(pFill, pDoc, pPage);
     f.DeviceMode();
-    const tagPDShapeDrawers& d = PDGetShapeDrawers();
     if (f.bExtended) {
         if (d.WindowsPlayPictureEx)
             d.WindowsPlayPictureEx(f.hDC, &rec, f.ptPosition, f.szSize, &fill, &f.lineEx, &f.shadow, fTransparency,

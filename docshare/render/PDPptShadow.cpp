@@ -1,4 +1,4 @@
-// Legacy shadow outlines and their drawing through the polygon painters,
+// Legacy shadow outlines and their copies filled and outlined,
 // and XML-style outer, inner and freeform shadows painted translucent.
 #include "docshare/render/PDPptShadow.h"
 
@@ -6,11 +6,11 @@
 #include "docshare/common/image/gembase.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Region.h"
+#include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptStroke.h"
 #include "docshare/render/PDPptTransparent.h"
-#include "docshare/render/PDShapeDrawers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,12 +137,24 @@ void DoubleCopies(const tagPDPptFillFormat* pFill, const tagPDPptShadowFormat& s
     }
 }
 
-// Paints the copies through the polygon painter of the plain or the
-// extended line record.
-template <typename Line, typename Painter, typename Outline>
+// One copy as the autoshapes' polygon painter paints a shape without a
+// shadow or depth: the fill (unless none or background), then the outline
+// (unless it has none), unturned about the centre.
+template <typename Line, typename Outline>
+void PaintCopy(HDC hDC, DWORD n, POINT* pts, POINT ptCentroid, POINT ptPosition, SIZE szSize,
+               tagPDPptFillFormat* pFill, Line* pLine, Outline outline)
+{
+    if (pFill->nType != -2 && pFill->nType != 5)
+        FillWindowsPolygon(hDC, pts, n, ptPosition, szSize, pFill, 0.0f, &ptCentroid, 0, 0);
+    if (pLine->nDashStyle != -2 || pLine->nPattern != -2)
+        outline(hDC, pts, n, pLine, 0.0f, &ptCentroid);
+}
+
+// Paints the copies with the plain or the extended line record.
+template <typename Line, typename Outline>
 BOOL DrawLegacy(HDC hDC, const POINT* pts, DWORD n, POINT ptPoint, SIZE szSize, tagPDPptFillFormat* pFill,
                 const Line* pLine, tagPDPptShadowFormat* pShadow, float fRotation, const POINT* pCentroid,
-                bool bExtended, Painter painter, Outline outline)
+                bool bExtended, Outline outline)
 {
     if (!pts || !pShadow || n == 0)
         return 0;
@@ -191,9 +203,8 @@ BOOL DrawLegacy(HDC hDC, const POINT* pts, DWORD n, POINT ptPoint, SIZE szSize, 
         GemIntPoint pos = {};
         GemIntSize size = {};
         MiniBoundBox(PDGem(copy), int(n), &pos, &size);
-        if (painter)
-            painter(hDC, n, copy, 0.0f, ptPoint, POINT{pos.x, pos.y}, SIZE{size.cx, size.cy}, 0, 0,
-                    &copies[i].fill, &line, nullptr, nullptr);
+        PaintCopy(hDC, n, copy, ptPoint, POINT{pos.x, pos.y}, SIZE{size.cx, size.cy}, &copies[i].fill, &line,
+                  outline);
     }
     return 1;
 }
@@ -464,7 +475,7 @@ BOOL ShadowWindowsPolygon(HDC hDC, const POINT* pPointData, DWORD nPointNum, POI
                           float fRotation, const POINT* pCentroid)
 {
     return DrawLegacy(hDC, pPointData, nPointNum, ptPoint, szSize, pFill, pLine, pShadow, fRotation, pCentroid, false,
-                      PDGetShapeDrawers().WindowsPlayPolygon, StrokeWindowsPolygon);
+                      StrokeWindowsPolygon);
 }
 
 BOOL ShadowWindowsPolygonEx(HDC hDC, const POINT* pPointData, DWORD nPointNum, POINT ptPoint, SIZE szSize,
@@ -472,7 +483,7 @@ BOOL ShadowWindowsPolygonEx(HDC hDC, const POINT* pPointData, DWORD nPointNum, P
                             float fRotation, const POINT* pCentroid)
 {
     return DrawLegacy(hDC, pPointData, nPointNum, ptPoint, szSize, pFill, pLine, pShadow, fRotation, pCentroid, true,
-                      PDGetShapeDrawers().WindowsPlayPolygonEx, StrokeWindowsPolygonEx);
+                      StrokeWindowsPolygonEx);
 }
 
 BOOL ShadowWindowsRectangle(HDC hDC, RECT r, POINT ptPoint, SIZE szSize, tagPDPptFillFormat* pFill,

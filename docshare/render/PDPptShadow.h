@@ -1,6 +1,6 @@
 // Shadows of shapes, drawn before the shapes themselves: legacy shadows (a
-// type 1..20 with an offset) as one or two shadow polygons painted like a
-// shape through the autoshape family's polygon painter, and XML-style
+// type 1..20 with an offset) as one or two shadow polygons, each filled then
+// outlined as the autoshapes' polygon painter does a shape, and XML-style
 // outer and inner shadows as regions painted translucent. Outlines come
 // unrotated with the shape's rotation (radians) and centre, and its box.
 #pragma once

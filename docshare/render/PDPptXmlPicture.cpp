@@ -17,7 +17,7 @@
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptPackedDib.h"
-#include "docshare/render/PDShapeDrawers.h"
+#include "docshare/render/PDPptPictureFile.h"
 #include "docshare/model/PDApp.h"
 
 #include <algorithm>
@@ -483,14 +483,11 @@ BOOL PictureXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize
     shape.fCropBottom = float(pFill->srcRect.bottom);
     shape.crTransparencyColor = pFill->crTransparencyColor;
     shape.struPicture = pFill->struPicture;
-    const tagPDShapeDrawers& d = PDGetShapeDrawers();
     switch (pFill->struPicture.nPictureCompression & 0xFFFF) {
     case kCompressionShapePicture:
+        // A PNG file, which the image engine's drawing module decodes.
         shape.struPicture.nPictureCompression = 2;
-        if (d.WindowsPlayPictureEx)
-            d.WindowsPlayPictureEx(hDC, &shape, ptPoint, szSize, nullptr, nullptr, nullptr,
-                                   pFill->Transparency * 0.01f, fRotation, &ptCentroid);
-        return 1;
+        return WindowPlayPng(hDC, &shape, ptPoint, szSize, fRotation, &ptCentroid, 0, 0);
     case kCompressionJpeg: {
         const tagPDPptPictureParam param = {0, pFill->Brightness * 0.01f, pFill->Contrast * 0.01f,
                                             pFill->crTransparencyColor, pFill->Transparency * 0.01f, 0};
@@ -498,10 +495,8 @@ BOOL PictureXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize
         return FillSolidPicture(hDC, hFillRgn, ptPoint, szSize, fRotation, ptCentroid, &pFill->struPicture, &param);
     }
     case kCompressionGif:
-        if (d.WindowPlayGIF)
-            d.WindowPlayGIF(hDC, &shape, ptPoint, szSize, fRotation, &ptCentroid,
-                            LONG(PDGetTickCount() - uint32_t(pFill->reserve0)));
-        return 1;
+        return WindowPlayGIF(hDC, &shape, ptPoint, szSize, fRotation, &ptCentroid,
+                             LONG(PDGetTickCount() - uint32_t(pFill->reserve0)));
     default: {
         tagPDPptPictureFillEx ex = {};
         ex.nPictureFillType = 1;

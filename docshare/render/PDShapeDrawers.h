@@ -1,7 +1,9 @@
 // The table of autoshape geometry builders and painters that the
-// renderer's autoshape dispatch and its legacy shadows call. The autoshape
-// family installs its functions here; a slot left empty makes the renderer
-// draw nothing for the shapes that need it.
+// renderer's autoshape, freeform, polyline and picture entries call. The
+// renderer holds one (CPDPPTRenderer, PDPptRenderer.h): the viewer makes it
+// with the autoshape family's table (PDShapeFamilyDrawers,
+// docshare/shapes/PDShapeFamily.h), a test with painters of its own. A slot
+// left empty makes the renderer draw nothing for the shapes that need it.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
@@ -91,8 +93,7 @@ typedef BOOL (*PFN_PlayMeasureEx)(HDC hDC, DWORD nPointNum, POINT* pPointData, f
                                   POINT ptPosition, SIZE szSize, BOOL bHorizontalFlip, BOOL bVerticalFlip,
                                   tagPDPptLineFormatEx* pLine, tagPDPptShadowFormat* pShadow,
                                   tagPDPptThreeDFormat* p3D);
-// Pictures: the whole picture shape (background, border, picture), and
-// PNG and GIF files drawn by the image engine's drawing module.
+// Pictures: the whole picture shape (background, border, picture).
 typedef BOOL (*PFN_PlayPicture)(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize,
                                 tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
                                 float fTransparency, float fRotation, POINT* pCentroid, uint8_t bIsChangingContrast,
@@ -101,10 +102,6 @@ typedef BOOL (*PFN_PlayPictureEx)(HDC hDC, tagPDPptShapePicture* pPicture, POINT
                                   tagPDPptFillFormat* pFill, tagPDPptLineFormatEx* pLine,
                                   tagPDPptShadowFormat* pShadow, float fTransparency, float fRotation,
                                   POINT* pCentroid);
-typedef BOOL (*PFN_PlayPng)(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize, float fRotation,
-                            POINT* pCentroid, uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
-typedef BOOL (*PFN_PlayGif)(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize, float fRotation,
-                            POINT* pCentroid, LONG nTimeTick);
 
 struct tagPDShapeDrawers {
     // Geometry.
@@ -241,11 +238,4 @@ struct tagPDShapeDrawers {
     // Pictures.
     PFN_PlayPicture WindowsPlayPicture;
     PFN_PlayPictureEx WindowsPlayPictureEx;
-    PFN_PlayPng WindowPlayPng;
-    PFN_PlayGif WindowPlayGIF;
 };
-
-// The installed table: all slots empty until the autoshape family installs
-// its functions. Installing a table copies it; null empties every slot.
-const tagPDShapeDrawers& PDGetShapeDrawers();
-void PDSetShapeDrawers(const tagPDShapeDrawers* pDrawers);

@@ -366,7 +366,7 @@ BOOL WindowsPlayChordEx(HDC hDC, RECT r, POINT a, POINT b, float fRotation, POIN
                                        pShadow, 1);
 }
 
-void PDInstallShapeFamily()
+tagPDShapeDrawers PDShapeFamilyDrawers()
 {
     tagPDShapeDrawers d = {};
     d.GetAdjPolygon = GetAdjPolygon;
@@ -481,7 +481,5 @@ void PDInstallShapeFamily()
     d.WindowsPlayPolylineEx = WindowsPlayPolylineEx;
     d.WindowsPlayPicture = WindowsPlayPicture;
     d.WindowsPlayPictureEx = WindowsPlayPictureEx;
-    d.WindowPlayPng = WindowPlayPng;
-    d.WindowPlayGIF = WindowPlayGIF;
-    PDSetShapeDrawers(&d);
+    return d;
 }

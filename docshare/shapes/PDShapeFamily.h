@@ -1,16 +1,18 @@
 // The autoshape family: geometry builders (GetAdj...) that turn a shape's
 // box, adjust values and flips into outline points or corner sizes, and
 // painters (WindowsPlay...) that lay down a shape's shadow, fill and
-// outline through the presentation renderer's helpers. PDInstallShapeFamily
-// puts them into the renderer's table (PDShapeDrawers.h).
+// outline through the presentation renderer's helpers. PDShapeFamilyDrawers
+// gives them as the renderer's table (PDShapeDrawers.h), which the viewer
+// hands to the renderer it makes (CPDPPTRenderer, PDPptRenderer.h).
 #pragma once
 
+#include "docshare/render/PDPptPictureFile.h"
 #include "docshare/render/PDShapeDrawers.h"
 
 #include <cstdint>
 
-// Fills the renderer's table with every builder and painter of the family.
-void PDInstallShapeFamily();
+// The renderer's table filled with every builder and painter of the family.
+tagPDShapeDrawers PDShapeFamilyDrawers();
 
 // Half away from zero, held to 32 bits.
 int32_t PDShapeRound(double v);
@@ -250,12 +252,3 @@ BOOL WindowsPlayPicture(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPositio
 BOOL WindowsPlayPictureEx(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize,
                           tagPDPptFillFormat* pFill, tagPDPptLineFormatEx* pLine, tagPDPptShadowFormat* pShadow,
                           float fTransparency, float fRotation, POINT* pCentroid);
-// PNG and GIF files through the image engine's drawing module; 1 whatever
-// the module does.
-BOOL WindowPlayPng(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize, float fRotation,
-                   POINT* pCentroid, uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
-BOOL WindowPlayGIF(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize, float fRotation,
-                   POINT* pCentroid, LONG nTimeTick);
-// The box the drawing module gets: normalised, and for a turned picture the
-// smallest rectangle holding its corners turned about the centre.
-RECT PDShapePictureBox(POINT ptPosition, SIZE szSize, float fRotation, const POINT* pCentroid);

@@ -18,6 +18,18 @@
 
 #include <new>
 
+namespace {
+
+// The renderer every viewer of the program draws through. It holds nothing
+// of a viewer, only the autoshape family's table, so one serves them all.
+CPDPPTRenderer& ViewerRenderer()
+{
+    static CPDPPTRenderer s_renderer(PDShapeFamilyDrawers());
+    return s_renderer;
+}
+
+}  // namespace
+
 void CDvApp::LoadGDIPLUS()
 {
     if (m_pGdipLib)
@@ -50,11 +62,10 @@ int CDvApp::Initialize()
     LoadGDIPLUS();
     InitCryptoEngine();
     m_bEnginesStarted = true;
-    IPDPPT::SetRenderer(PDGetPPTRenderer());
+    IPDPPT::SetRenderer(&ViewerRenderer());
     IPDPPT::SetTransitSlide(TransitSlide);
     // Text runs draw through the document's font space.
     PDSetTextDrawer(&DrawPDText);
-    PDInstallShapeFamily();
     // The module's page view paints into the module's output window.
     if (m_pOwnWbView)
         m_pOwnWbView->InitView(stru_XvAsce.winOutput);

@@ -43,12 +43,14 @@ public:
     // The view origin of the master document in device pixels; 0 without one.
     long GetViewOrgX() const
     {
-        return GetMasterDocument() ? TWIPToX(GetMasterDocument()->m_ZoomContext.m_nOrgX, 0) : 0;
+        return GetMasterDocument() ? TWIPToX(GetMasterDocument()->m_ZoomContext.m_nOrgX, DocApp()) : 0;
     }
     long GetViewOrgY() const
     {
-        return GetMasterDocument() ? TWIPToY(GetMasterDocument()->m_ZoomContext.m_nOrgY, 0) : 0;
+        return GetMasterDocument() ? TWIPToY(GetMasterDocument()->m_ZoomContext.m_nOrgY, DocApp()) : 0;
     }
+    // The application of the shown document, whose zoom the origin is at.
+    const IPDDrawApp* DocApp() const { return GetMasterDocument()->GetApp(); }
 
     // The client area in pixels (0, 0, width, height): here the window's
     // size, empty without a window; the painting view keeps its own.

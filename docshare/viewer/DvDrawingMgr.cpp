@@ -87,9 +87,10 @@ POINT DvToolRotateBack(POINT pt)
 
 tagPDPoint DvToolRotateBackTwips(tagPDPoint pt)
 {
-    POINT px = {int32_t(SIGNEDTWIPToX(pt.x, 0)), int32_t(SIGNEDTWIPToY(pt.y, 0))};
+    const IPDDrawApp* pApp = DvGetApp();
+    POINT px = {int32_t(SIGNEDTWIPToX(pt.x, pApp)), int32_t(SIGNEDTWIPToY(pt.y, pApp))};
     px = DvToolRotateBack(px);
-    return {SIGNEDXToTWIP(px.x, 0), SIGNEDYToTWIP(px.y, 0)};
+    return {SIGNEDXToTWIP(px.x, pApp), SIGNEDYToTWIP(px.y, pApp)};
 }
 
 CDvWbView* DvToolView(CDvDrawingContext* pContext)
@@ -451,9 +452,10 @@ LRESULT CDvPointerTool::OnMessage(CDvDrawingContext* pContext, unsigned uMsg, WP
 
 LRESULT CDvPointerTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY)
 {
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
+    CDvApp* pApp = DvGetApp();
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(pApp);
     tagPDPointer rec = {};
-    rec.Position = {int16_t(XToTWIP(0, int16_t(o.x) + nX)), int16_t(YToTWIP(0, int16_t(o.y) + nY))};
+    rec.Position = {int16_t(XToTWIP(pApp, int16_t(o.x) + nX)), int16_t(YToTWIP(pApp, int16_t(o.y) + nY))};
     auto* pPointer = new (std::nothrow) CPDPointer;
     if (!pPointer)
         return 0;

@@ -75,7 +75,7 @@ void Segment(const Feedback& f, POINT a, POINT b)
 void ArrowHead(const Feedback& f, POINT pt1, POINT pt2)
 {
     POINT head[3] = {};
-    if (CalcArrowPoints(pt1, pt2, head, TWIPToX(226, 0), TWIPToX(56, 0))) {
+    if (CalcArrowPoints(pt1, pt2, head, TWIPToX(226, DvGetApp()), TWIPToX(56, DvGetApp()))) {
         Segment(f, head[0], head[1]);
         Segment(f, head[2], head[1]);
     }

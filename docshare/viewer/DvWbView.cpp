@@ -241,8 +241,8 @@ void CDvWbPageView::OnPaint(int x, int y, int nWidth, int nHeight, int nViewWidt
 
 void CDvWbPageView::PageImageSize(CPDWbPage* pPage, int& pageW, int& pageH) const
 {
-    pageW = TWIPX(pPage->GetPageWidth(), 0);
-    pageH = TWIPY(pPage->GetPageHeight(), 0);
+    pageW = TWIPX(pPage->GetPageWidth(), m_pDvApp);
+    pageH = TWIPY(pPage->GetPageHeight(), m_pDvApp);
 }
 
 void CDvWbPageView::FillWhite(Drawable d, int x, int y, int nWidth, int nHeight)

@@ -157,7 +157,7 @@ void CDvWbPageView::PanLaserPointer(int x, int y)
     const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
     if (nDegree == 90 || nDegree == 270)
         std::swap(nPageW, nPageH);
-    const int64_t pw = TWIPX(int(nPageW), 0), ph = TWIPY(int(nPageH), 0);
+    const int64_t pw = TWIPX(int(nPageW), m_pDvApp), ph = TWIPY(int(nPageH), m_pDvApp);
     if (nPageW < LPX || nPageH < LPY)
         return;
     const int64_t vw = m_rect.right - m_rect.left, vh = m_rect.bottom - m_rect.top;

@@ -51,7 +51,7 @@ void CDvWbPageView::SetViewOrgX(long nOrgX)
     CPDDocument* pDoc = Doc();
     if (!pDoc)
         return;
-    const int32_t nTwips = XToTWIP(0, int(nOrgX));
+    const int32_t nTwips = XToTWIP(m_pDvApp, int(nOrgX));
     if (pDoc->m_ZoomContext.m_nOrgX != nTwips)
         pDoc->m_ZoomContext.m_nOrgX = nTwips;
 }
@@ -61,7 +61,7 @@ void CDvWbPageView::SetViewOrgY(long nOrgY)
     CPDDocument* pDoc = Doc();
     if (!pDoc)
         return;
-    const int32_t nTwips = YToTWIP(0, int(nOrgY));
+    const int32_t nTwips = YToTWIP(m_pDvApp, int(nOrgY));
     if (pDoc->m_ZoomContext.m_nOrgY != nTwips)
         pDoc->m_ZoomContext.m_nOrgY = nTwips;
 }
@@ -125,10 +125,10 @@ bool CDvWbPageView::ClampOrigin()
     CPDWbPage* pPage = GetViewPage();
     if (!Doc() || !pPage)
         return false;
-    int64_t pw = TWIPX(pPage->GetPageWidth(), 0), ph = TWIPY(pPage->GetPageHeight(), 0);
+    int64_t pw = TWIPX(pPage->GetPageWidth(), m_pDvApp), ph = TWIPY(pPage->GetPageHeight(), m_pDvApp);
     if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(DvGetApp()))) {
-        pw = TWIPX(pPage->GetPageHeight(), 0);
-        ph = TWIPY(pPage->GetPageWidth(), 0);
+        pw = TWIPX(pPage->GetPageHeight(), m_pDvApp);
+        ph = TWIPY(pPage->GetPageWidth(), m_pDvApp);
     }
     SetViewOrgX(long(DvClampOrigin(GetViewOrgX(), pw, m_drawWidth)));
     SetViewOrgY(long(DvClampOrigin(GetViewOrgY(), ph, m_drawHeight)));
@@ -153,10 +153,11 @@ void CDvWbPageView::NotifyViewInfoChanged()
     CPDWbPage* pPage = GetFocusPage();
     if (!pDoc || !pPage)
         return;
-    uint32_t pw = uint32_t(TWIPX(pPage->GetPageWidth(), 0)), ph = uint32_t(TWIPY(pPage->GetPageHeight(), 0));
+    uint32_t pw = uint32_t(TWIPX(pPage->GetPageWidth(), m_pDvApp));
+    uint32_t ph = uint32_t(TWIPY(pPage->GetPageHeight(), m_pDvApp));
     if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(DvGetApp()))) {
-        pw = uint32_t(TWIPX(pPage->GetPageHeight(), 0));
-        ph = uint32_t(TWIPY(pPage->GetPageWidth(), 0));
+        pw = uint32_t(TWIPX(pPage->GetPageHeight(), m_pDvApp));
+        ph = uint32_t(TWIPY(pPage->GetPageWidth(), m_pDvApp));
     }
     uint8_t bytes[24];
     DvViewInfoBytes(pw, ph, pDoc->GetDocZoomFactor(), GetViewOrgX(), GetViewOrgY(), pDoc->m_ZoomContext.m_lFitToWindow,

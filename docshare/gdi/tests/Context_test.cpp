@@ -79,19 +79,19 @@ TEST_F(Mapping, TwipsOnTheScreen)
     // 96 dots per inch give 338 or 339 mm; either way an inch is 96 pixels.
     ASSERT_GE(Wmm, 338);
     ASSERT_LE(Wmm, 339);
-    EXPECT_EQ(int(SIGNEDTWIPToX(1440, 0)), 96);
-    EXPECT_EQ(TWIPX(1440, 0), 96);
-    EXPECT_EQ(SIGNEDTWIPToX(0, 0), 0.5f);
-    EXPECT_EQ(SIGNEDTWIPToY(0, 0), 0.0f);
-    EXPECT_EQ(int(SIGNEDTWIPToX(-1440, 0)), -96);
-    EXPECT_EQ(TWIPX(-1440, 0), TWIPX(1440, 0));
+    EXPECT_EQ(int(SIGNEDTWIPToX(1440, HDC(0))), 96);
+    EXPECT_EQ(TWIPX(1440, HDC(0)), 96);
+    EXPECT_EQ(SIGNEDTWIPToX(0, HDC(0)), 0.5f);
+    EXPECT_EQ(SIGNEDTWIPToY(0, HDC(0)), 0.0f);
+    EXPECT_EQ(int(SIGNEDTWIPToX(-1440, HDC(0))), -96);
+    EXPECT_EQ(TWIPX(-1440, HDC(0)), TWIPX(1440, HDC(0)));
     const double scale = double(W) * 25.4 / (double(Wmm) * 1440);
-    EXPECT_EQ(SIGNEDTWIPToX(1000, 0), float(1000 * scale) + 0.5f);
-    EXPECT_EQ(TWIPToX(1000, 0), int(1000 * scale + 0.5));
+    EXPECT_EQ(SIGNEDTWIPToX(1000, HDC(0)), float(1000 * scale) + 0.5f);
+    EXPECT_EQ(TWIPToX(1000, HDC(0)), int(1000 * scale + 0.5));
 
     m_drawApp.m_dZoom = 2.0;
-    EXPECT_EQ(TWIPX(1440, 0), 192);
-    EXPECT_EQ(XToTWIP(0, 192), int(192 / scale / 2.0 + 0.5));
+    EXPECT_EQ(TWIPX(1440, HDC(0)), 192);
+    EXPECT_EQ(XToTWIP(HDC(0), 192), int(192 / scale / 2.0 + 0.5));
     m_drawApp.m_dZoom = 1.0;
 
     CGraphicContext gc;

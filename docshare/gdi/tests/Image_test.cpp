@@ -245,7 +245,7 @@ TEST_F(GdiX11Fixture24, PackedPixelsAndClippedReads)
     // The rotation repacking carries pixel values through unchanged.
     const uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     uint8_t* cells = nullptr;
-    ASSERT_EQ(RotateCreateDIB32FromXImage(2, 1, 32, 8, pixels, &cells), 0);
+    ASSERT_EQ(RotateCreateDIB32FromXImage(nullptr, 2, 1, 32, 8, pixels, &cells), 0);
     Pixmap rotated = 0;
     EXPECT_EQ(RotateXPixmapFromDIB32(m_dpy, m_win, 2, 1, cells, &rotated), 0);
     PDFreeMem(cells);

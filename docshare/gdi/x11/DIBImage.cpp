@@ -3,7 +3,7 @@
 
 #include "base/OXTrace.h"
 #include "docshare/gdi/x11/DibConvert.h"
-#include "docshare/gdi/x11/XBaseHooks.h"
+#include "docshare/gdi/x11/XBaseModule.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,9 +28,15 @@ int64_t RowBytes(int width, int bits)
     return (int64_t(width) * bits + 7) / 8;
 }
 
-void TraceLine(const std::string& text)
+// The module that converts with the palette (none without one).
+const tagXBaseModule* ModuleOf(const tagXPalette* pal)
 {
-    XBaseTrace(text.c_str());
+    return pal ? pal->pModule : nullptr;
+}
+
+void TraceLine(const tagXPalette* pal, const std::string& text)
+{
+    XBaseTrace(ModuleOf(pal), text.c_str());
 }
 
 struct RowWalk {
@@ -214,12 +220,12 @@ int XImageFromTsDIB(Display* display, tagXPalette* pCTable, int nWidth, int nHei
         return DIB_BAD_ARGUMENT;
     *pImage = nullptr;
     if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || nBitsPerPixel < 0 ||
-        !lpTsBits || !XBasePictureFits(nWidth, nHeight, "XImageFromTsDIB"))
+        !lpTsBits || !XBasePictureFits(ModuleOf(pCTable), nWidth, nHeight, "XImageFromTsDIB"))
         return DIB_BAD_ARGUMENT;
     const int bits = nBitsPerPixel == 0 ? 1 : nBitsPerPixel;
     const bool supported = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     if (!supported) {
-        TraceLine("XImageFromTsDIB not support");
+        TraceLine(pCTable, "XImageFromTsDIB not support");
         return DIB_NOT_SUPPORTED;
     }
     if ((bits == 4 || bits == 8) && !pTsClrTable)
@@ -256,8 +262,8 @@ int XImageFromTsDIB(Display* display, tagXPalette* pCTable, int nWidth, int nHei
         } else {
             DibConvertFn fn = ConverterFor(bits, img);
             if (!fn) {
-                TraceLine("XImageFromDIB" + std::to_string(bits) + " not support for nBitsPerPixel=" +
-                          std::to_string(img->bits_per_pixel) + " depth=" + std::to_string(img->depth));
+                TraceLine(pCTable, "XImageFromDIB" + std::to_string(bits) + " not support for nBitsPerPixel=" +
+                                       std::to_string(img->bits_per_pixel) + " depth=" + std::to_string(img->depth));
                 XDestroyImage(img);
                 return DIB_NOT_SUPPORTED;
             }
@@ -276,7 +282,7 @@ int CreateDIB24FromXImage(Display* display, tagXPalette* pCTable, int nWidth, in
         return DIB_BAD_ARGUMENT;
     *pOutBits = nullptr;
     if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || !lpTsBits ||
-        !XBasePictureFits(nWidth, nHeight, "CreateDIB24FromXImage"))
+        !XBasePictureFits(ModuleOf(pCTable), nWidth, nHeight, "CreateDIB24FromXImage"))
         return DIB_BAD_ARGUMENT;
     const XVisualInfo& vi = g_xVisualInfo;
     // A 5-5-5 visual stores its pixels in 16-bit units.
@@ -299,18 +305,18 @@ int CreateDIB24FromXImage(Display* display, tagXPalette* pCTable, int nWidth, in
         fn = vi.red_mask == 0xFF0000 ? t.Convert_0888_to_888_asis : t.Convert_0888_to_888_reverse;
         break;
     default:
-        TraceLine("not support for nBitsPerPixel=" + std::to_string(nBitsPerPixel));
+        TraceLine(pCTable, "not support for nBitsPerPixel=" + std::to_string(nBitsPerPixel));
         return DIB_NOT_SUPPORTED;
     }
     if (bits != 8 && !fn) {
-        TraceLine("not support for nBitsPerPixel=" + std::to_string(nBitsPerPixel));
+        TraceLine(pCTable, "not support for nBitsPerPixel=" + std::to_string(nBitsPerPixel));
         return DIB_NOT_SUPPORTED;
     }
     const int srcPixelBits = bits == 15 ? 16 : bits;
     if (nTsBytesPerLine < RowBytes(nWidth, srcPixelBits))
         return DIB_BAD_ARGUMENT;
     const int64_t outStride = DefaultStride(nWidth, 24);
-    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(uint32_t(outStride * nHeight)));
+    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(ModuleOf(pCTable), uint32_t(outStride * nHeight)));
     if (!out)
         return DIB_NO_MEMORY;
     std::memset(out, 0, size_t(outStride * nHeight));
@@ -414,8 +420,8 @@ uint8_t XRotateByte(uint8_t src)
     return out;
 }
 
-int RotateCreateDIB32FromXImage(int nWidth, int nHeight, int nBitsPerPixel, int nTsBytesPerLine,
-                                const uint8_t* lpTsBits, uint8_t** pOutBits)
+int RotateCreateDIB32FromXImage(const tagXBaseModule* pModule, int nWidth, int nHeight, int nBitsPerPixel,
+                                int nTsBytesPerLine, const uint8_t* lpTsBits, uint8_t** pOutBits)
 {
     if (!pOutBits)
         return 1;
@@ -425,7 +431,7 @@ int RotateCreateDIB32FromXImage(int nWidth, int nHeight, int nBitsPerPixel, int 
         nTsBytesPerLine < int64_t(nWidth) * b)
         return 1;
     const size_t size = size_t(4) * size_t(nWidth) * size_t(nHeight);
-    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(uint32_t(size)));
+    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(pModule, uint32_t(size)));
     if (!out)
         return 2;
     std::memset(out, 0, size);

@@ -1,6 +1,9 @@
 // Device-independent bitmaps to X images and back, X images to pixmaps,
 // monochrome DIBs to X bitmaps, the raw 32-bit repacking of the bitmap
-// rotation, and a clipped read of a drawable.
+// rotation, and a clipped read of a drawable. The picture conversions ask
+// the module that converts with the palette they are given
+// (tagXPalette::pModule, XBaseModule.h) whether a picture fits, for the
+// memory of what they hand out and to trace their failures.
 #pragma once
 
 #include "docshare/gdi/x11/XvAsce.h"
@@ -46,8 +49,10 @@ int XCreateBitmapFromDIB(Display* display, Drawable drawable, int bitmapWidth, i
                          const uint8_t* bitmapData, Pixmap* pPixmap);
 uint8_t XRotateByte(uint8_t src);
 
-int RotateCreateDIB32FromXImage(int nWidth, int nHeight, int nBitsPerPixel, int nTsBytesPerLine,
-                                const uint8_t* lpTsBits, uint8_t** pOutBits);
+// The rows repacked into a new 32-bit block from the module's memory
+// (XBaseAlloc of pModule; the defaults for none).
+int RotateCreateDIB32FromXImage(const tagXBaseModule* pModule, int nWidth, int nHeight, int nBitsPerPixel,
+                                int nTsBytesPerLine, const uint8_t* lpTsBits, uint8_t** pOutBits);
 int RotateXPixmapFromDIB32(Display* display, Drawable drawable, int nWidth, int nHeight, const uint8_t* lpTsBits,
                            Pixmap* pPixmap);
 

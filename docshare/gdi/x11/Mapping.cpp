@@ -108,70 +108,167 @@ bool ConvertsLogical(HDC hDC, int n)
 
 }  // namespace
 
+namespace {
+
+// The conversions by the zoom of the shown document and a view.
+float SignedTwipToX(int x, double zoom, const View& view)
+{
+    const float v = float(zoom * (double(x) * PixelsPerTwipX()) * view.zoomX + view.x);
+    return v >= 0 ? v + 0.5f : v - 0.5f;
+}
+
+float SignedTwipToY(int y, double zoom, const View& view)
+{
+    const float v = float(zoom * (double(y) * PixelsPerTwipY()) * view.zoomY + view.y);
+    return float(RoundHalfAway(v));
+}
+
+int SignedXToTwip(int x, double zoom, const View& view)
+{
+    const float v = float(double(x) * TwipsPerPixelX() / zoom / view.zoomX - view.x);
+    return RoundHalfAway(v);
+}
+
+int SignedYToTwip(int y, double zoom, const View& view)
+{
+    const float v = float(double(y) * TwipsPerPixelY() / zoom / view.zoomY - view.y);
+    return RoundHalfAway(v);
+}
+
+int TwipLengthX(int x, double zoom)
+{
+    return SaturatedInt(std::fabs(double(x)) * PixelsPerTwipX() * zoom + 0.5);
+}
+
+int TwipLengthY(int y, double zoom)
+{
+    return SaturatedInt(std::fabs(double(y)) * PixelsPerTwipY() * zoom + 0.5);
+}
+
+int TwipToX(int x, double zoom, const View& view)
+{
+    return SaturatedInt(std::trunc(std::fabs(double(x)) * PixelsPerTwipX() * zoom * view.zoomX + 0.5) +
+                        double(view.x));
+}
+
+int TwipToY(int y, double zoom, const View& view)
+{
+    return SaturatedInt(std::trunc(std::fabs(double(y)) * PixelsPerTwipY() * zoom * view.zoomY + 0.5) +
+                        double(view.y));
+}
+
+int XToTwip(int x, double zoom, const View& view)
+{
+    return SaturatedInt(std::trunc(std::fabs(double(x)) * TwipsPerPixelX() / zoom / view.zoomX + 0.5) -
+                        double(view.x));
+}
+
+int YToTwip(int y, double zoom, const View& view)
+{
+    return SaturatedInt(std::trunc(std::fabs(double(y)) * TwipsPerPixelY() / zoom / view.zoomY + 0.5) -
+                        double(view.y));
+}
+
+}  // namespace
+
 float SIGNEDTWIPToX(int x, HDC hDC)
 {
-    const View view = ViewOf(hDC);
-    const float v = float(PDActiveDocZoom(hDC) * (double(x) * PixelsPerTwipX()) * view.zoomX + view.x);
-    return v >= 0 ? v + 0.5f : v - 0.5f;
+    return SignedTwipToX(x, PDActiveDocZoom(hDC), ViewOf(hDC));
 }
 
 float SIGNEDTWIPToY(int y, HDC hDC)
 {
-    const View view = ViewOf(hDC);
-    const float v = float(PDActiveDocZoom(hDC) * (double(y) * PixelsPerTwipY()) * view.zoomY + view.y);
-    return float(RoundHalfAway(v));
+    return SignedTwipToY(y, PDActiveDocZoom(hDC), ViewOf(hDC));
 }
 
 int SIGNEDXToTWIP(int x, HDC hDC)
 {
-    const View view = ViewOf(hDC);
-    const float v = float(double(x) * TwipsPerPixelX() / PDActiveDocZoom(hDC) / view.zoomX - view.x);
-    return RoundHalfAway(v);
+    return SignedXToTwip(x, PDActiveDocZoom(hDC), ViewOf(hDC));
 }
 
 int SIGNEDYToTWIP(int y, HDC hDC)
 {
-    const View view = ViewOf(hDC);
-    const float v = float(double(y) * TwipsPerPixelY() / PDActiveDocZoom(hDC) / view.zoomY - view.y);
-    return RoundHalfAway(v);
+    return SignedYToTwip(y, PDActiveDocZoom(hDC), ViewOf(hDC));
 }
 
 int TWIPX(int x, HDC hDC)
 {
-    return SaturatedInt(std::fabs(double(x)) * PixelsPerTwipX() * PDActiveDocZoom(hDC) + 0.5);
+    return TwipLengthX(x, PDActiveDocZoom(hDC));
 }
 
 int TWIPY(int y, HDC hDC)
 {
-    return SaturatedInt(std::fabs(double(y)) * PixelsPerTwipY() * PDActiveDocZoom(hDC) + 0.5);
+    return TwipLengthY(y, PDActiveDocZoom(hDC));
 }
 
 int TWIPToX(int x, HDC hDC)
 {
-    const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(x)) * PixelsPerTwipX() * PDActiveDocZoom(hDC) * view.zoomX + 0.5) +
-                        double(view.x));
+    return TwipToX(x, PDActiveDocZoom(hDC), ViewOf(hDC));
 }
 
 int TWIPToY(int y, HDC hDC)
 {
-    const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(y)) * PixelsPerTwipY() * PDActiveDocZoom(hDC) * view.zoomY + 0.5) +
-                        double(view.y));
+    return TwipToY(y, PDActiveDocZoom(hDC), ViewOf(hDC));
 }
 
 int XToTWIP(HDC hDC, int x)
 {
-    const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(x)) * TwipsPerPixelX() / PDActiveDocZoom(hDC) / view.zoomX + 0.5) -
-                        double(view.x));
+    return XToTwip(x, PDActiveDocZoom(hDC), ViewOf(hDC));
 }
 
 int YToTWIP(HDC hDC, int y)
 {
-    const View view = ViewOf(hDC);
-    return SaturatedInt(std::trunc(std::fabs(double(y)) * TwipsPerPixelY() / PDActiveDocZoom(hDC) / view.zoomY + 0.5) -
-                        double(view.y));
+    return YToTwip(y, PDActiveDocZoom(hDC), ViewOf(hDC));
+}
+
+float SIGNEDTWIPToX(int x, const IPDDrawApp* pApp)
+{
+    return SignedTwipToX(x, PDAppDocZoom(pApp), View{});
+}
+
+float SIGNEDTWIPToY(int y, const IPDDrawApp* pApp)
+{
+    return SignedTwipToY(y, PDAppDocZoom(pApp), View{});
+}
+
+int SIGNEDXToTWIP(int x, const IPDDrawApp* pApp)
+{
+    return SignedXToTwip(x, PDAppDocZoom(pApp), View{});
+}
+
+int SIGNEDYToTWIP(int y, const IPDDrawApp* pApp)
+{
+    return SignedYToTwip(y, PDAppDocZoom(pApp), View{});
+}
+
+int TWIPX(int x, const IPDDrawApp* pApp)
+{
+    return TwipLengthX(x, PDAppDocZoom(pApp));
+}
+
+int TWIPY(int y, const IPDDrawApp* pApp)
+{
+    return TwipLengthY(y, PDAppDocZoom(pApp));
+}
+
+int TWIPToX(int x, const IPDDrawApp* pApp)
+{
+    return TwipToX(x, PDAppDocZoom(pApp), View{});
+}
+
+int TWIPToY(int y, const IPDDrawApp* pApp)
+{
+    return TwipToY(y, PDAppDocZoom(pApp), View{});
+}
+
+int XToTWIP(const IPDDrawApp* pApp, int x)
+{
+    return XToTwip(x, PDAppDocZoom(pApp), View{});
+}
+
+int YToTWIP(const IPDDrawApp* pApp, int y)
+{
+    return YToTwip(y, PDAppDocZoom(pApp), View{});
 }
 
 BOOL SIGNEDLPtoDP(HDC hDC, POINT* pts, int n)

@@ -1,7 +1,7 @@
 // Twips to device pixels and back: the screen's pixels per millimetre, the
-// zoom of the active document of the application a context draws for (0:
-// the module's, docshare/gdi/x11/PDDrawApp.h), a context's view zoom and
-// view origin; the point
+// zoom of the active document of the application a context draws for (or
+// of the application given), a context's view zoom and view origin; the
+// point
 // list conversions and the map mode of a context.
 #pragma once
 
@@ -20,6 +20,19 @@ int TWIPToX(int x, HDC hDC);
 int TWIPToY(int y, HDC hDC);
 int XToTWIP(HDC hDC, int x);
 int YToTWIP(HDC hDC, int y);
+// The same for callers that hold the application rather than a context
+// they draw on: no view zoom or origin, the zoom of the document the
+// application shows (1 without one).
+float SIGNEDTWIPToX(int x, const IPDDrawApp* pApp);
+float SIGNEDTWIPToY(int y, const IPDDrawApp* pApp);
+int SIGNEDXToTWIP(int x, const IPDDrawApp* pApp);
+int SIGNEDYToTWIP(int y, const IPDDrawApp* pApp);
+int TWIPX(int x, const IPDDrawApp* pApp);
+int TWIPY(int y, const IPDDrawApp* pApp);
+int TWIPToX(int x, const IPDDrawApp* pApp);
+int TWIPToY(int y, const IPDDrawApp* pApp);
+int XToTWIP(const IPDDrawApp* pApp, int x);
+int YToTWIP(const IPDDrawApp* pApp, int y);
 
 // In place; nothing is converted in map mode 1 or for n < 1. Return 1.
 BOOL SIGNEDLPtoDP(HDC hDC, POINT* pts, int n);

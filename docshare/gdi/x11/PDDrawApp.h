@@ -34,8 +34,14 @@ public:
     virtual CPDIDObject* GetActiveDocObject(DWORD dwObjectID) const = 0;
 };
 
-// The module's drawing application: what drawing without a context, or on a
-// context its creator gave none, asks. The viewer sets its own (DvSetApp,
+// The module's drawing application: what drawing on a context its creator
+// gave none (or on handle 0) asks. It stays process-wide because the
+// module's C entry points (RVNNewInstance, docshare/playback/RvnDvEntry.cpp)
+// make one viewer application for the module and drawing code that holds
+// neither a context nor an application reaches it here: the annotations'
+// hit tests and frames (PDAnnotDeviceX, PDDeviceExtent) and the page's
+// transition steps. Callers that hold an application pass it to the
+// conversions instead (Mapping.h). The viewer sets its own (DvSetApp,
 // docshare/viewer/DvGlobals.h), a test its double; null before and after.
 IPDDrawApp* PDModuleDrawApp();
 void PDSetModuleDrawApp(IPDDrawApp* pApp);

@@ -6,18 +6,12 @@
 #include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
-#include "docshare/gdi/x11/XBaseHooks.h"
 #include "docshare/gdi/x11/XColor.h"
 #include "docshare/gdi/x11/DvPalette.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-tagXvAsce stru_XvAsce;
-Display* g_pDvDisplay = nullptr;
-CDvPalette* g_palette = nullptr;
-tagPDRect g_drawrect = {0, 0, 0, 0};
 
 namespace {
 
@@ -35,7 +29,16 @@ void DocTrace(const char* text)
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, text);
 }
 
-const bool kXBaseHooksSet = (XBaseSetHooks({PDPictureFits, DocAlloc, DocTrace}), true);
+constexpr tagXBaseModule kDocXBase = {PDPictureFits, DocAlloc, DocTrace};
+
+// The output target before XvInitialize and as it begins: empty, its
+// palette the document module's.
+constexpr tagXvAsce EmptyXvAsce()
+{
+    tagXvAsce t = {};
+    t.palDefault.pModule = &kDocXBase;
+    return t;
+}
 
 void FreeRegion(Region& rgn)
 {
@@ -46,9 +49,19 @@ void FreeRegion(Region& rgn)
 
 }  // namespace
 
+tagXvAsce stru_XvAsce = EmptyXvAsce();
+Display* g_pDvDisplay = nullptr;
+CDvPalette* g_palette = nullptr;
+tagPDRect g_drawrect = {0, 0, 0, 0};
+
+const tagXBaseModule* DvXBaseModule()
+{
+    return &kDocXBase;
+}
+
 void XvInitialize(Display* dpy, Window win)
 {
-    std::memset(&stru_XvAsce, 0, sizeof(stru_XvAsce));
+    stru_XvAsce = EmptyXvAsce();
     g_pDvDisplay = dpy;
     if (!dpy) {
         OXAssert("dpy", kUnit, __LINE__);
@@ -61,6 +74,7 @@ void XvInitialize(Display* dpy, Window win)
 
     tagXPalette palette;
     std::memset(&palette, 0, sizeof(palette));
+    palette.pModule = &kDocXBase;
     Colormap cmap = 0;
     const Window root = RootWindow(dpy, screen);
     if (stru_XvAsce.visualDepth == 8) {

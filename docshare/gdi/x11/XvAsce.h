@@ -6,6 +6,7 @@
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/TsRecords.h"
+#include "docshare/gdi/x11/XBaseModule.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -35,6 +36,9 @@ struct tagXPalette {
     int32_t map[256];
     XPaletteCache cache;
     int32_t colorCube[6][6][6];
+    // What the module converting with this palette asks of the X base's
+    // picture conversions (XBaseModule.h); null for the defaults.
+    const tagXBaseModule* pModule;
 };
 typedef tagXPalette XPalette;
 
@@ -71,7 +75,15 @@ typedef tagXvAsce* LPXvAsce;
 
 class CDvPalette;
 
-// Module-wide X state, set by XvInitialize.
+// What the document module asks of the X base's conversions: pictures
+// within the document's limit (PDPictureFits), memory from PDAllocMem,
+// failures into the document trace. The palette of the module's output
+// target (stru_XvAsce.palDefault, and so of every context's copy) carries
+// it; RotateCreateDIB32FromXImage takes it as it is.
+const tagXBaseModule* DvXBaseModule();
+
+// Module-wide X state, set by XvInitialize; its palette carries the
+// document module's DvXBaseModule from the start.
 extern tagXvAsce stru_XvAsce;
 extern Display* g_pDvDisplay;
 extern CDvPalette* g_palette;

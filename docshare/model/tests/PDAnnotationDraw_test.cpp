@@ -172,7 +172,7 @@ TEST_F(AnnotationDraw, TextLines)
     const std::vector<uint32_t> blank = Pixels(m_win, 0, 0, kWidth, 120);
     EXPECT_EQ(0, std::count(blank.begin(), blank.end(), Pixel(0, 0, 0)));
     // Touching its edge is enough.
-    g_drawrect = {TWIPToX(rc.right, 0), TWIPToY(rc.bottom, 0), 300, 200};
+    g_drawrect = {TWIPToX(rc.right, HDC(0)), TWIPToY(rc.bottom, HDC(0)), 300, 200};
     outside.Draw(&m_hdc, nullptr);
     const std::vector<uint32_t> touched = Pixels(m_win, 0, 0, kWidth, 120);
     EXPECT_GT(std::count(touched.begin(), touched.end(), Pixel(0, 0, 0)), 20);
@@ -319,9 +319,9 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
         tagPDRect rc = {};
         turned.GetBound(rc);
         const int aw = r == 180 ? w : h, ah = r == 180 ? h : w;
-        ASSERT_EQ(aw, TWIPToX(rc.right, 0) - TWIPToX(rc.left, 0));
-        ASSERT_EQ(ah, TWIPToY(rc.bottom, 0) - TWIPToY(rc.top, 0));
-        const std::vector<uint32_t> area = Pixels(m_px, TWIPToX(rc.left, 0), TWIPToY(rc.top, 0), aw, ah);
+        ASSERT_EQ(aw, TWIPToX(rc.right, HDC(0)) - TWIPToX(rc.left, HDC(0)));
+        ASSERT_EQ(ah, TWIPToY(rc.bottom, HDC(0)) - TWIPToY(rc.top, HDC(0)));
+        const std::vector<uint32_t> area = Pixels(m_px, TWIPToX(rc.left, HDC(0)), TWIPToY(rc.top, HDC(0)), aw, ah);
         EXPECT_EQ(0, Misplaced(r, label, w, h, area));
     }
 
@@ -353,10 +353,10 @@ TEST_F(TurnedDraw, TurnedTextIsTheUprightTextTurnedBack)
         turned.Draw(&m_hdc, nullptr);
         tagPDRect rc = {};
         turned.GetBound(rc);
-        const int aw = TWIPToX(rc.right, 0) - TWIPToX(rc.left, 0), ah = TWIPToY(rc.bottom, 0) - TWIPToY(rc.top, 0);
+        const int aw = TWIPToX(rc.right, HDC(0)) - TWIPToX(rc.left, HDC(0)), ah = TWIPToY(rc.bottom, HDC(0)) - TWIPToY(rc.top, HDC(0));
         ASSERT_GT(aw, 0);
         ASSERT_GT(ah, 0);
-        const std::vector<uint32_t> area = Pixels(m_px, TWIPToX(rc.left, 0), TWIPToY(rc.top, 0), aw, ah);
+        const std::vector<uint32_t> area = Pixels(m_px, TWIPToX(rc.left, HDC(0)), TWIPToY(rc.top, HDC(0)), aw, ah);
         // The upright text at the same start, in the unturned extent.
         const int w = o == 180 ? aw : ah, h = o == 180 ? ah : aw;
         rec.FontDescriptor.Orientation = 0;
@@ -451,8 +451,8 @@ TEST_F(AnnotationPango, TextLinesMatchPangoView)
     ASSERT_TRUE(Reference("World", "Sans 12", "", world, &w1, &h1));
     tagPDRect rc = {};
     text.GetBound(rc);
-    const int nWidth = TWIPToX(rc.right, 0) - TWIPToX(rc.left, 0);
-    const int nLine = (TWIPToY(rc.bottom, 0) - TWIPToY(rc.top, 0)) / 3;
+    const int nWidth = TWIPToX(rc.right, HDC(0)) - TWIPToX(rc.left, HDC(0));
+    const int nLine = (TWIPToY(rc.bottom, HDC(0)) - TWIPToY(rc.top, HDC(0))) / 3;
     EXPECT_NEAR(std::max(w0, w1), nWidth, 1);
     EXPECT_NEAR(h0, nLine, 2);
     EXPECT_GE(Psnr(m_win, 20, 30, hello, w0, h0), 30.0);
@@ -476,8 +476,8 @@ TEST_F(AnnotationPango, PointerLabelMatchesPangoView)
     ASSERT_TRUE(Reference("Bob", "Courier Bold 10", "--foreground=white --background=red", bob, &tw, &th));
     tagPDRect rc = {};
     red.GetBound(rc);
-    const int w = TWIPToX(rc.right, 0) - TWIPToX(rc.left, 0) - 13;
-    const int h = TWIPToY(rc.bottom, 0) - TWIPToY(rc.top, 0);
+    const int w = TWIPToX(rc.right, HDC(0)) - TWIPToX(rc.left, HDC(0)) - 13;
+    const int h = TWIPToY(rc.bottom, HDC(0)) - TWIPToY(rc.top, HDC(0));
     EXPECT_NEAR(tw + 30, w, 1);
     EXPECT_NEAR(th + 16, h, 2);
     // The text's top left corner: (X - w + 5, Y - th / 2 - 3) from the tip.

@@ -126,7 +126,7 @@ TEST_F(TextDrawTest, RunsMatchPillowDrawingTheSameFont)
     };
     const HDC hProbe = CreateCompatibleDC(0);
     const int x = static_cast<int>(SIGNEDTWIPToX(900, hProbe)), y = static_cast<int>(SIGNEDTWIPToY(2700, hProbe));
-    const int size = static_cast<int>(SIGNEDTWIPToX(610 * 100, 0)) / 100;
+    const int size = static_cast<int>(SIGNEDTWIPToX(610 * 100, HDC(0))) / 100;
     DeleteDC(hProbe);
     ASSERT_EQ(size, 40);
     for (const Case& c : kCases) {

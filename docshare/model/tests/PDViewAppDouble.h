@@ -45,8 +45,8 @@ public:
         if (!m_pWbView)
             return false;
         const auto* pDoc = static_cast<const CPDDocument*>(m_pWbView->GetMasterDoc());
-        x = pDoc ? TWIPToX(pDoc->m_ZoomContext.m_nOrgX, 0) : 0;
-        y = pDoc ? TWIPToY(pDoc->m_ZoomContext.m_nOrgY, 0) : 0;
+        x = pDoc ? TWIPToX(pDoc->m_ZoomContext.m_nOrgX, HDC(0)) : 0;
+        y = pDoc ? TWIPToY(pDoc->m_ZoomContext.m_nOrgY, HDC(0)) : 0;
         return true;
     }
 

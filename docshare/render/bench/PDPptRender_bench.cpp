@@ -68,7 +68,6 @@ struct Slide {
     Slide()
     {
         SetMapMode(target.hdc, 8);
-        PDPptInstallStandInPainters();
         red.reset(Solid({220, 40, 40}, 0));
         green.reset(Solid({40, 180, 40}, 0));
         blue.reset(Solid({40, 40, 220}, 0));
@@ -95,8 +94,8 @@ struct Slide {
             }
         }
     }
-    ~Slide() { PDSetShapeDrawers(nullptr); }
 
+    const tagPDShapeDrawers drawers = PDPptStandInPainters();
     GdiX11PixmapTarget target{kW, kH};
     CPDDocument doc;
     std::unique_ptr<CPDFillFormat> red, green, blue, half, none;
@@ -138,8 +137,8 @@ void BM_FiftyShapes(benchmark::State& state)
         for (const Shape& sh : s.shapes) {
             PDGraphicContext gc = s.target.hdc;
             const PDPoint c = {sh.pos.x + sh.size.width / 2, sh.pos.y + sh.size.height / 2};
-            RenderPDShapeAutoShape(&gc, sh.type, 0, nullptr, sh.rotation, c, sh.pos, sh.size, 0, 0, sh.fill, sh.line,
-                                   sh.shadow, nullptr, &s.doc, nullptr, nullptr, nullptr);
+            RenderPDShapeAutoShape(s.drawers, &gc, sh.type, 0, nullptr, sh.rotation, c, sh.pos, sh.size, 0, 0, sh.fill,
+                                   sh.line, sh.shadow, nullptr, &s.doc, nullptr, nullptr, nullptr);
         }
         XSync(s.target.dpy, False);
     }

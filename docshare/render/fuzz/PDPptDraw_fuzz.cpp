@@ -19,6 +19,7 @@
 #include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptStroke.h"
 #include "docshare/render/PDPptTransparent.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "docshare/render/fuzz/PDPptFuzzInput.h"
 
 #include <X11/Xlib.h>
@@ -89,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tagPDPptLineFormatEx rx = RenderPDLineFormatEx(hdc, &line, &doc);
     tagPDPptShadowFormat rs = RenderPDShadowFormat(hdc, &shadow, &doc);
     PDGraphicContext gc = hdc;
-    RenderPDShapeAutoShape(&gc, nType, 0, nullptr, nRotation, {0, 0}, {150, 150}, shapeSize, 0, 0, &fill, &line,
+    // The dispatch alone: no builders or painters.
+    const tagPDShapeDrawers none = {};
+    RenderPDShapeAutoShape(none, &gc, nType, 0, nullptr, nRotation, {0, 0}, {150, 150}, shapeSize, 0, 0, &fill, &line,
                            &shadow, nullptr, &doc, page, nullptr, nullptr);
     SetMapMode(hdc, 1);
 

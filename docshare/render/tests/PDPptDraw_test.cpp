@@ -1,7 +1,7 @@
 // The renderer's drawing on a private Xvfb (depth 24): translucent fills by
 // alpha and dither, strokes measured as pixel runs, arrowheads against the
 // X fill of their expected outline, compound lines, region and pattern
-// fills, legacy shadows through a recording polygon painter, and regions
+// fills, legacy shadows as their copies paint, and regions
 // handed to the shipped drawing library.
 #include <gtest/gtest.h>
 
@@ -14,9 +14,7 @@
 #include "docshare/render/PDPptStroke.h"
 #include "docshare/render/PDPptTransparent.h"
 #include "docshare/render/tests/PDPptPixmapFixture.h"
-#include "docshare/render/PDShapeDrawers.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
-#include "testing/TestAtScopeEnd.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -299,33 +297,11 @@ TEST_F(PDPptDraw, RegionAndPatternFills)
     EXPECT_EQ(0u, CreatePolygonRegion(m_hdc, pts, 1, {0, 0}, {1, 1}, &f, 0.0f, nullptr));
 }
 
-// A polygon painter that records what the legacy shadows hand it.
-struct ShadowCopy {
-    std::vector<POINT> pts;
-    uint32_t fillColour;
-    int32_t fillType;
-    int32_t lineDash;
-    uint32_t lineColour;
-};
-std::vector<ShadowCopy> g_copies;
-
-BOOL RecordPolygon(HDC, DWORD n, POINT* pts, float, POINT, POINT, SIZE, BOOL, BOOL, tagPDPptFillFormat* pFill,
-                   tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D)
-{
-    EXPECT_EQ(nullptr, pShadow);
-    EXPECT_EQ(nullptr, p3D);
-    g_copies.push_back({std::vector<POINT>(pts, pts + n), pFill->PDPptFillElement.struColorFill.crForeColor,
-                        pFill->nType, pLine->nDashStyle, pLine->crForeColor});
-    return 1;
-}
-
+// Legacy shadows: each copy filled and outlined where the shadow's offset
+// puts it, the shape itself left to its painter.
 TEST_F(PDPptDraw, LegacyShadows)
 {
-    tagPDShapeDrawers d = {};
-    d.WindowsPlayPolygon = RecordPolygon;
-    PDSetShapeDrawers(&d);
-    const TestAtScopeEnd unset([] { PDSetShapeDrawers(nullptr); });
-    g_copies.clear();
+    const uint32_t white = Pixel(255, 255, 255), grey = Pixel(128, 128, 128);
     const POINT box[4] = {{10, 10}, {10, 50}, {60, 50}, {60, 10}};
     tagPDPptFillFormat fill = {};
     fill.nType = 1;
@@ -336,23 +312,24 @@ TEST_F(PDPptDraw, LegacyShadows)
     s.fOffsetX = 3.5f;
     s.fOffsetY = -2.5f;
     s.crForeColor = 0x808080;
+    // One solid copy, moved by (4, -3): (14, 7) to (64, 47), no outline.
     EXPECT_EQ(1, ShadowWindowsPolygon(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, &line, &s, 0.0f, nullptr));
-    ASSERT_EQ(1u, g_copies.size());
-    EXPECT_EQ(14, g_copies[0].pts[0].x);
-    EXPECT_EQ(7, g_copies[0].pts[0].y);
-    EXPECT_EQ(0x808080u, g_copies[0].fillColour);
-    // A solid shadow has no outline.
-    EXPECT_EQ(-2, g_copies[0].lineDash);
+    EXPECT_EQ(grey, At(15, 8));
+    EXPECT_EQ(grey, At(62, 45));
+    EXPECT_EQ(white, At(12, 30));
+    EXPECT_EQ(white, At(40, 5));
+    EXPECT_EQ(white, At(66, 30));
 
-    // Type 13: two copies, the one twice as far first.
-    g_copies.clear();
+    // Type 13: two copies, the one twice as far (lightened) first, the
+    // other in the shadow colour over it.
     s.nType = 13;
-    EXPECT_EQ(1, ShadowWindowsPolygon(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, &line, &s, 0.0f, nullptr));
-    ASSERT_EQ(2u, g_copies.size());
-    EXPECT_EQ(18, g_copies[0].pts[0].x);
-    EXPECT_EQ(4, g_copies[0].pts[0].y);
-    EXPECT_EQ(14, g_copies[1].pts[0].x);
-    EXPECT_EQ(0x808080u, g_copies[1].fillColour);
+    const POINT right[4] = {{110, 10}, {110, 50}, {160, 50}, {160, 10}};
+    EXPECT_EQ(1, ShadowWindowsPolygon(m_hdc, right, 4, {110, 10}, {50, 40}, &fill, &line, &s, 0.0f, nullptr));
+    EXPECT_EQ(grey, At(115, 45));
+    const uint32_t far = At(166, 6);
+    EXPECT_NE(white, far);
+    EXPECT_GT(far & 0xFF, 0x80u);
+    EXPECT_EQ(grey, At(140, 30));
 
     // Type 20 mirrors about the bottom edge, then moves.
     int copies = 0;
@@ -367,15 +344,15 @@ TEST_F(PDPptDraw, LegacyShadows)
     EXPECT_EQ(nullptr, ShadowPoints(box, 4, {10, 10}, {50, 40}, &s, 0.0f, nullptr, &copies));
     EXPECT_EQ(0, ShadowWindowsPolygon(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, &line, &s, 0.0f, nullptr));
 
-    // A shape filled with "background" keeps an outline in the shadow colour.
-    g_copies.clear();
+    // A shape filled with "background" keeps an outline in the shadow
+    // colour and no fill: (14, 107) to (64, 147).
     s.nType = 2;
     fill.nType = 5;
-    EXPECT_EQ(1, ShadowWindowsPolygon(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, &line, &s, 0.0f, nullptr));
-    ASSERT_EQ(1u, g_copies.size());
-    EXPECT_EQ(-2, g_copies[0].fillType);
-    EXPECT_EQ(1, g_copies[0].lineDash);
-    EXPECT_EQ(0x808080u, g_copies[0].lineColour);
+    const POINT low[4] = {{10, 110}, {10, 150}, {60, 150}, {60, 110}};
+    EXPECT_EQ(1, ShadowWindowsPolygon(m_hdc, low, 4, {10, 110}, {50, 40}, &fill, &line, &s, 0.0f, nullptr));
+    EXPECT_EQ(grey, At(14, 127));
+    EXPECT_EQ(grey, At(40, 107));
+    EXPECT_EQ(white, At(40, 127));
 }
 
 TEST_F(PDPptDraw, XmlShadowsNeedAFill)

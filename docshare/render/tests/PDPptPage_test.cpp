@@ -31,7 +31,6 @@ protected:
     }
     void TearDown() override
     {
-        PDSetShapeDrawers(nullptr);
         IPDPPT::SetRenderer(nullptr);
         PDSetTablesDrawer(nullptr);
         PDX11Fixture24::TearDown();
@@ -43,8 +42,7 @@ protected:
         m_page = app.ShowNewPage(&m_doc, &m_view);
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
-        ASSERT_EQ(1, PDPptStartDrawing(app));
-        PDPptInstallStandInPainters();
+        ASSERT_EQ(1, PDPptStartDrawing(app, PDPptStandInPainters()));
         ASSERT_NE(nullptr, IPDPPT::GetRenderer());
     }
 

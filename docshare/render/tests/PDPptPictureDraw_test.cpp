@@ -14,7 +14,6 @@
 #include "docshare/render/PDPptFill.h"
 #include "docshare/model/tests/PDGdipAppDouble.h"
 #include "docshare/render/PDPptPictureFill.h"
-#include "docshare/render/PDShapeDrawers.h"
 
 #include <cstdio>
 #include <fstream>
@@ -30,17 +29,6 @@ uint32_t g_pictureTick = 0;
 uint32_t PictureTick()
 {
     return g_pictureTick;
-}
-
-// The autoshape table's GIF painter in the family's place: the picture's
-// bytes and the time since it started that it was given.
-const uint8_t* g_pGifData = nullptr;
-LONG g_nGifTime = -1;
-BOOL RecordGif(HDC, tagPDPptShapePicture* pPicture, POINT, SIZE, float, POINT*, LONG nTimeTick)
-{
-    g_pGifData = pPicture ? pPicture->struPicture.pPictureData : nullptr;
-    g_nGifTime = nTimeTick;
-    return 1;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
@@ -278,12 +266,8 @@ TEST_F(PDPptPictureDraw, WithoutTheLibraryTheOlderFillsDraw)
     // The record now says JPEG in the older coding.
     EXPECT_EQ(8, f.struPicture.nPictureCompression);
 
-    // A GIF goes to the autoshape table's GIF painter with the time since it
-    // started on the page clock (the family's painter draws the frame due
-    // then: docshare/shapes/tests/PDShapePicture_test.cpp).
-    tagPDShapeDrawers drawers = {};
-    drawers.WindowPlayGIF = RecordGif;
-    PDSetShapeDrawers(&drawers);
+    // A GIF goes to the image engine's drawing module with the time since it
+    // started on the page clock: 150 ms in, the second (green) frame.
     PDSetTickCountSource(PictureTick);
     std::vector<uint8_t> gif = ReadBytes(m_dir.Path("frames.gif"));
     tagPDPptXMLPicFill g = Xml(PictureOf(gif, 16, 16, 8, 57));
@@ -292,9 +276,7 @@ TEST_F(PDPptPictureDraw, WithoutTheLibraryTheOlderFillsDraw)
     rgn = CreateRectRgn(200, 100, 232, 132);
     EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {200, 100}, {32, 32}, 0.0f, {216, 116}, &g, nullptr, 0, 0, 0));
     DeleteObject(rgn);
-    PDSetShapeDrawers(nullptr);
-    EXPECT_EQ(gif.data(), g_pGifData);
-    EXPECT_EQ(150, g_nGifTime);
+    EXPECT_EQ(Pixel(0, 255, 0), At(216, 116));
     // Pixel (40, 20) of the picture: (160, 100, 148) within JPEG's error.
     const uint32_t p = At(100, 30);
     EXPECT_NEAR(160, int(p >> 16 & 0xFF), 8);

@@ -605,24 +605,17 @@ protected:
     void SetUp() override
     {
         PDPptPageFixture::SetUp();
-        const tagPDShapeDrawers d = RecordingDrawers();
-        PDSetShapeDrawers(&d);
+        m_drawers = RecordingDrawers();
         g_calls.clear();
         g_noPolygon = false;
     }
-    void TearDown() override
-    {
-        PDSetShapeDrawers(nullptr);
-        PDPptPageFixture::TearDown();
-    }
-
     // Draws a 1500 x 750 twip shape at (3000, 1500) of the type.
     uint8_t Draw(uint8_t type, std::vector<int32_t> adjust = {}, PDSize size = {1500, 750}, uint8_t hflip = 0)
     {
         PDGraphicContext gc = m_hdc;
-        return RenderPDShapeAutoShape(&gc, type, uint8_t(adjust.size()), adjust.empty() ? nullptr : adjust.data(), 0,
-                                      {3000, 1500}, {3000, 1500}, size, hflip, 0, m_pFill, m_pLine, nullptr, nullptr,
-                                      &m_doc, m_page, nullptr, nullptr);
+        return RenderPDShapeAutoShape(m_drawers, &gc, type, uint8_t(adjust.size()),
+                                      adjust.empty() ? nullptr : adjust.data(), 0, {3000, 1500}, {3000, 1500}, size,
+                                      hflip, 0, m_pFill, m_pLine, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr);
     }
     std::vector<std::string> Names()
     {
@@ -632,6 +625,8 @@ protected:
         return out;
     }
 
+    // The renderer's table: the recording painters, or none.
+    tagPDShapeDrawers m_drawers = {};
     CPDFillFormat* m_pFill = nullptr;
     CPDStrokeLineFormat* m_pLine = nullptr;
 };
@@ -747,7 +742,7 @@ TEST_F(PDPptDispatch, FailuresAndHatchDistance)
     EXPECT_EQ(20, fill.GetPDFillFormatStru().PDFillElement.Hatch.DPDistance);
 
     // Without painters nothing is drawn, and that is no failure.
-    PDSetShapeDrawers(nullptr);
+    m_drawers = {};
     g_noPolygon = false;
     EXPECT_EQ(1, Draw(4));
     EXPECT_EQ(1, Draw(28, {200000}));
@@ -765,8 +760,8 @@ TEST_F(PDPptDispatch, FreeformPaintersCodesAndMatrix)
     m_pLine = &line;
     auto draw = [&](uint16_t n, tagDMatrix* m) {
         PDGraphicContext gc = m_hdc;
-        return RenderPDShapeAutoFreeform(&gc, n, pts, seg, 0, {750, 750}, {0, 0}, {150, 150}, 0, 0, m_pFill, m_pLine,
-                                         nullptr, nullptr, &m_doc, m_page, m);
+        return RenderPDShapeAutoFreeform(m_drawers, &gc, n, pts, seg, 0, {750, 750}, {0, 0}, {150, 150}, 0, 0, m_pFill,
+                                         m_pLine, nullptr, nullptr, &m_doc, m_page, m);
     };
     struct Case {
         uint8_t version;
@@ -801,8 +796,8 @@ TEST_F(PDPptDispatch, FreeformPaintersCodesAndMatrix)
     for (const uint8_t style : {uint8_t(1), uint8_t(6)}) {
         line.GetPDStrokeLineFormatStru().LineStyle = style;
         PDGraphicContext gc = m_hdc;
-        EXPECT_EQ(1, RenderPDShapeAutoFreeform(&gc, 3, pts, seg133, 0, {750, 750}, {0, 0}, {150, 150}, 0, 0, m_pFill,
-                                               m_pLine, nullptr, nullptr, &m_doc, m_page, nullptr));
+        EXPECT_EQ(1, RenderPDShapeAutoFreeform(m_drawers, &gc, 3, pts, seg133, 0, {750, 750}, {0, 0}, {150, 150}, 0, 0,
+                                               m_pFill, m_pLine, nullptr, nullptr, &m_doc, m_page, nullptr));
         EXPECT_EQ(style == 1 ? std::vector<LONG>({2, 1, 3}) : std::vector<LONG>({1, 3, 3}), g_codes);
     }
 
@@ -847,8 +842,8 @@ TEST_F(PDPptDispatch, PolylinesOpenWithTheirMatrix)
     line.GetPDStrokeLineFormatStru().LineStyle = 1;
     auto draw = [&](const tagDMatrix* m) {
         PDGraphicContext gc = m_hdc;
-        return RenderPDShapeAutoPolyline(&gc, 3, pts, 0, {750, 750}, {0, 0}, {0, 0}, 0, 0, &line, nullptr, nullptr,
-                                         &m_doc, m);
+        return RenderPDShapeAutoPolyline(m_drawers, &gc, 3, pts, 0, {750, 750}, {0, 0}, {0, 0}, 0, 0, &line, nullptr,
+                                         nullptr, &m_doc, m);
     };
     EXPECT_EQ(1, draw(nullptr));
     ASSERT_EQ(std::vector<std::string>{"Polyline"}, Names());
@@ -872,7 +867,7 @@ TEST_F(PDPptDispatch, PolylinesOpenWithTheirMatrix)
     EXPECT_EQ(1, draw(nullptr));
     EXPECT_EQ(std::vector<std::string>{"PolylineEx"}, Names());
     // No painters: nothing drawn, no failure.
-    PDSetShapeDrawers(nullptr);
+    m_drawers = {};
     EXPECT_EQ(1, draw(nullptr));
 }
 
@@ -903,8 +898,8 @@ TEST_F(PDPptDispatch, PictureRecordsAndPainters)
     line.GetPDStrokeLineFormatStru().LineStyle = 1;
     auto draw = [&](const tagPDPoint* pCentre, uint8_t hflip = 0) {
         PDGraphicContext gc = m_hdc;
-        return RenderPDShapePicture(&gc, &picture, {150, 150}, {75, 75}, nullptr, &line, nullptr, &m_doc, m_page,
-                                    0.0f, 0, pCentre, hflip, 0);
+        return RenderPDShapePicture(m_drawers, &gc, &picture, {150, 150}, {75, 75}, nullptr, &line, nullptr, &m_doc,
+                                    m_page, 0.0f, 0, pCentre, hflip, 0);
     };
     EXPECT_EQ(1, draw(nullptr, 1));
     ASSERT_EQ(std::vector<std::string>{"Picture"}, Names());
@@ -964,7 +959,8 @@ TEST_F(PDPptDispatch, RendererEntry)
     PDGraphicContext gc = m_hdc;
     EXPECT_EQ(0, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
                                                 nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
-    IPDPPT::SetRenderer(PDGetPPTRenderer());
+    CPDPPTRenderer renderer(m_drawers);
+    IPDPPT::SetRenderer(&renderer);
     EXPECT_EQ(1, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
                                                 nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
     g_noPolygon = true;

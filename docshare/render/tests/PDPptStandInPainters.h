@@ -78,14 +78,15 @@ tagPDPoint* Diamond(uint8_t, tagPDRect r, uint8_t, float*, uint8_t, uint8_t, DWO
     return p;
 }
 
-void PDPptInstallStandInPainters()
+// The renderer's table with the stand-ins.
+tagPDShapeDrawers PDPptStandInPainters()
 {
     tagPDShapeDrawers d = {};
     d.WindowsPlayPolygon = PlayPolygon;
     d.WindowsPlayRectangle = PlayRectangle;
     d.WindowsPlayEllipse = PlayEllipse;
     d.GetAdjPolygon = Diamond;
-    PDSetShapeDrawers(&d);
+    return d;
 }
 
 }  // namespace

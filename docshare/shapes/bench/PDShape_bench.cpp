@@ -116,11 +116,8 @@ struct Slide {
     Slide()
     {
         SetMapMode(target.hdc, 8);
-        PDInstallShapeFamily();
-        tagPDShapeDrawers d = PDGetShapeDrawers();
-        g_pfnOutline = d.GetAdjPolygon;
-        d.GetAdjPolygon = CountedOutline;
-        PDSetShapeDrawers(&d);
+        g_pfnOutline = drawers.GetAdjPolygon;
+        drawers.GetAdjPolygon = CountedOutline;
         fill = std::make_unique<CPDFillFormat>();
         tagPDFillFormat f = {};
         f.FillType = PD_FILL_COLOR;
@@ -134,7 +131,6 @@ struct Slide {
         l.LineWeight = 15;
         l.PDLineFillPattern.FillColor = {{0, 0, 0}, 0};
     }
-    ~Slide() { PDSetShapeDrawers(nullptr); }
 
     // Shape i of the 500: a cell of 25 columns by 20 rows (twips at 15 to
     // the pixel), the kinds in turn.
@@ -145,11 +141,13 @@ struct Slide {
         const PDSize size = {450, 420};
         const PDPoint c = {pos.x + size.width / 2, pos.y + size.height / 2};
         PDGraphicContext gc = target.hdc;
-        RenderPDShapeAutoShape(&gc, k.type, uint8_t(k.adjust.size()), k.adjust.empty() ? nullptr : k.adjust.data(), 0,
-                               c, pos, size, 0, 0, fill.get(), line.get(), nullptr, nullptr, &doc, nullptr, nullptr,
-                               nullptr);
+        RenderPDShapeAutoShape(drawers, &gc, k.type, uint8_t(k.adjust.size()),
+                               k.adjust.empty() ? nullptr : k.adjust.data(), 0, c, pos, size, 0, 0, fill.get(),
+                               line.get(), nullptr, nullptr, &doc, nullptr, nullptr, nullptr);
     }
 
+    // The family's table, its polygon builder counted.
+    tagPDShapeDrawers drawers = PDShapeFamilyDrawers();
     GdiX11PixmapTarget target{kW, kH};
     CPDDocument doc;
     std::unique_ptr<CPDFillFormat> fill;

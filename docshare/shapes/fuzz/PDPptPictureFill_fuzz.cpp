@@ -38,7 +38,6 @@ Display* TheDisplay()
         loaded = true;
         PDPptFuzzLoadDrawingLibrary();
         InitImageEngine(nullptr);
-        PDInstallShapeFamily();
     }
     return dpy;
 }

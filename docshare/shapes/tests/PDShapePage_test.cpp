@@ -28,7 +28,6 @@ class PDShapePage : public PDX11Fixture24, public PDPageBuilder {
 protected:
     void TearDown() override
     {
-        PDSetShapeDrawers(nullptr);
         IPDPPT::SetRenderer(nullptr);
         PDSetTablesDrawer(nullptr);
         PDX11Fixture24::TearDown();
@@ -39,8 +38,7 @@ protected:
         m_page = app.ShowNewPage(&m_doc, &m_view);
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
-        ASSERT_EQ(1, PDPptStartDrawing(app));
-        PDInstallShapeFamily();
+        ASSERT_EQ(1, PDPptStartDrawing(app, PDShapeFamilyDrawers()));
         ASSERT_NE(nullptr, IPDPPT::GetRenderer());
     }
 

@@ -265,7 +265,7 @@ TEST_F(DvWbViewTest, FitModeOnPaintClampsOriginAndReportsViewInfo)
     m_doc.m_ZoomContext.m_nOrgY = 1500;
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
     // The page in pixels as the screen (339 mm for 1280 pixels) gives it.
-    const int pw = TWIPX(9600, 0), ph = TWIPY(7200, 0);
+    const int pw = TWIPX(9600, HDC(0)), ph = TWIPY(7200, HDC(0));
     ASSERT_NEAR(640, pw, 1);
     EXPECT_EQ(pw - 320, m_pView->GetViewOrgX());
     EXPECT_EQ(100, m_pView->GetViewOrgY());
@@ -302,9 +302,9 @@ TEST_F(DvWbViewTest, LaserPointerDiscIsDrawnAndItsSquareRepaintedWhenHidden)
     // A blue page fills the window; the pointer sits at 1500 twips.
     Group(0x40001, {0, 0, 320, 240}, 0x0000FF);
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
-    const int c = int(SIGNEDTWIPToX(1500, 0));
+    const int c = int(SIGNEDTWIPToX(1500, HDC(0)));
     ASSERT_NEAR(100, c, 1);
-    ASSERT_EQ(c, int(SIGNEDTWIPToY(1500, 0)));
+    ASSERT_EQ(c, int(SIGNEDTWIPToY(1500, HDC(0))));
     g_nProbeX = c - 4;
     g_nProbeY = c;
     g_frames.clear();
@@ -350,7 +350,7 @@ TEST_F(DvWbViewTest, LaserPointerFollowsItsSector)
     m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 9600, 7200};
     m_doc.m_ZoomContext.m_lFitToWindow = 0;
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
-    const int ph = TWIPY(7200, 0);
+    const int ph = TWIPY(7200, HDC(0));
     struct Move {
         const char* name;
         int orgY;  // set first (pixels), -1 to keep
@@ -505,7 +505,7 @@ TEST_F(DvWbViewTest, TurnedPagesShowThePictureTurned)
     Group(0x40001, {10, 10, 70, 40}, 0xFF0000);
     Group(0x40002, {180, 20, 230, 60}, 0x00FF00);
     Group(0x40003, {30, 170, 60, 230}, 0x0000FF);
-    const int side = TWIPX(3600, 0);
+    const int side = TWIPX(3600, HDC(0));
     ASSERT_NEAR(240, side, 1);
     auto picture = [&](int degree) {
         m_page->GetPDPageHeader()->SetDocumentRotationDegree(degree);
