@@ -40,8 +40,9 @@ struct ImgJpegDest {
 
 struct ImgJpegError {
     jpeg_error_mgr pub;
-    void (*pfnOnError)();
-    void (*pfnTrace)(const char* lpszLine);
+    void (*pfnOnError)(void* lpContext);
+    void (*pfnTrace)(void* lpContext, const char* lpszLine);
+    void* lpContext;
     jmp_buf jump;
 };
 
@@ -73,7 +74,7 @@ void OutputMessage(j_common_ptr cinfo)
         return;
     char line[JMSG_LENGTH_MAX];
     err->pub.format_message(cinfo, line);
-    err->pfnTrace(line);
+    err->pfnTrace(err->lpContext, line);
 }
 
 void ErrorExit(j_common_ptr cinfo)
@@ -83,7 +84,7 @@ void ErrorExit(j_common_ptr cinfo)
     // abandoned.
     err->pub.output_message(cinfo);
     if (err->pfnOnError)
-        err->pfnOnError();
+        err->pfnOnError(err->lpContext);
     longjmp(err->jump, 1);
 }
 
@@ -97,6 +98,7 @@ bool SetErrorMgr(const ImgJpegFunctions& f, const ImgJpegOptions& options, ImgJp
     err->pub.output_message = OutputMessage;
     err->pfnOnError = options.pfnOnError;
     err->pfnTrace = options.pfnTrace;
+    err->lpContext = options.lpContext;
     return true;
 }
 

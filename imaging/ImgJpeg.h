@@ -24,11 +24,13 @@ struct ImgJpegOptions {
     bool (*pfnPictureFits)(int64_t nWidth, int64_t nHeight, const char* lpszWhat);
     // Optional: told of a fatal libjpeg error before the operation is
     // abandoned.
-    void (*pfnOnError)();
+    void (*pfnOnError)(void* lpContext);
     // Optional: where libjpeg's messages go (a corrupt stream's warning, the
     // text of a fatal error), one line each; without it they are dropped.
     // Never standard error.
-    void (*pfnTrace)(const char* lpszLine);
+    void (*pfnTrace)(void* lpContext, const char* lpszLine);
+    // Handed to pfnOnError and pfnTrace: whose error and trace they are.
+    void* lpContext;
 };
 
 // How the decoder lays out its rows.

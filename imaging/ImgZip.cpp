@@ -59,7 +59,7 @@ uint8_t* ImgZipDecompress(const ImgZipModule& zip, const ImgZipOptions& options,
         if (options.pfnTrace) {
             const std::string line = "ZipDecompress: " + std::to_string(nSize) + " bytes cannot inflate to " +
                                      std::to_string(nUncompressedSize);
-            options.pfnTrace(line.c_str());
+            options.pfnTrace(options.lpContext, line.c_str());
         }
         return nullptr;
     }

@@ -15,8 +15,8 @@ struct ImgZipOptions {
     // Inflating: room past the expected size, so that a stream holding up to
     // that many bytes more still yields the expected ones.
     uint32_t nInflateSlack;
-    // Optional: one line on a refused inflation.
-    void (*pfnTrace)(const char* lpszLine);
+    // Optional: one line on a refused inflation, with lpContext.
+    void (*pfnTrace)(void* lpContext, const char* lpszLine);
     // The probe: heights below it are too small to test (answer 1).
     int nProbeMinHeight;
     // The probe's band of rows from the middle: false takes 32 rows; true
@@ -25,6 +25,8 @@ struct ImgZipOptions {
     bool bProbeScaledBand;
     // The probe's ratio divides by the compressed size and 1.
     bool bProbeRatioPlusOne;
+    // Handed to pfnTrace: whose trace it is.
+    void* lpContext;
 };
 
 // The block gzip-coded with its size in *pCompressedSize, or null when the

@@ -118,7 +118,7 @@ uint32_t CXAsUser::SerializeFrom(const uint8_t* p, uint32_t n)
     return dwTaken;
 }
 
-CASArmClient::CASArmClient(CXAsSession* pSession) : m_pSession(pSession)
+CASArmClient::CASArmClient(CXAsSession* pSession, const TShareHooks* pOwner) : m_pSession(pSession), m_pOwner(pOwner)
 {
     OX_ASSERT(kUnit, pSession);
 }
@@ -253,7 +253,7 @@ bool CASArmClient::HandleASPduData(const uint8_t* lpData, uint32_t dwSize, const
             m_pGZipBuf.reset(new (std::nothrow) uint8_t[kAsGZipBufferSize]);
         uint32_t dwOut = kAsGZipBufferSize;
         if (!m_pGZipBuf ||
-            TsGZipDecompress(const_cast<uint8_t*>(pBody), m_pGZipBuf.get(), dwBody, &dwOut) != 0) {
+            TShOwner(m_pOwner).GZipDecompress(const_cast<uint8_t*>(pBody), m_pGZipBuf.get(), dwBody, &dwOut) != 0) {
             XTorvaSessionTrace(
                 "Arm.HandleAsData - Decompress data failed, compress data size=%d, uncompress data size=%d",
                 int(dwBody), int(dwFlag));
@@ -500,7 +500,7 @@ uint32_t CASArmClient::BuildPackage(uint16_t wType, const uint8_t* lpData, uint3
     BeWrite16(buf + 2, wType);
     if (dwSize > kAsSendPlainLimit) {
         uint32_t dwOut = kPackageRoom;
-        if (TsGZipCompress(const_cast<uint8_t*>(lpData), buf + kPackageHead, dwSize, &dwOut) == 0 &&
+        if (TShOwner(m_pOwner).GZipCompress(const_cast<uint8_t*>(lpData), buf + kPackageHead, dwSize, &dwOut) == 0 &&
             dwOut <= kPackageRoom) {
             LeWrite32(buf + 4, dwSize);
             return kPackageHead + dwOut;

@@ -7,6 +7,7 @@
 
 #include "appshare/common/ArmInterface.h"
 #include "appshare/common/XAsSession.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
 
 #include <cstdint>
 #include <memory>
@@ -115,7 +116,10 @@ constexpr uint32_t kAsFlowControlSize = 900000;
 
 class CASArmClient : public IArmApeSink {
 public:
-    explicit CASArmClient(CXAsSession* pSession);
+    // pOwner: the table whose gzip functions code the packages (TsHooks.h;
+    // null or without them, large packages go uncompressed and compressed
+    // ones are refused). It must outlive the client.
+    CASArmClient(CXAsSession* pSession, const TShareHooks* pOwner);
     CASArmClient(const CASArmClient&) = delete;
     CASArmClient& operator=(const CASArmClient&) = delete;
 
@@ -213,6 +217,7 @@ private:
     std::vector<std::unique_ptr<CXAsUser>> m_ChannelUserList;
     int m_nReentryLock = 0;
     std::unique_ptr<uint8_t[]> m_pGZipBuf;
+    const TShareHooks* m_pOwner;
     uint32_t m_dwReceivedBytes = 0;
     uint32_t m_dwSentBytes = 0;
 };

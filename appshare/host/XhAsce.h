@@ -290,8 +290,8 @@ uint32_t XhTsTransferClipboard(LPTsAsce pAsce, uint32_t shareID, uint16_t format
 int32_t XhTsTransferBinaryData(LPTsAsce pAsce, uint32_t shareID, uint16_t binaryDataType, uint32_t param1,
                                uint32_t param2, uint32_t binaryDataLength, uint32_t thisSectionSize,
                                uint8_t* binaryData, uint16_t sectionNumber);
-// The flush of the protocol engine's buffers that the host module
-// installs in the engine's hooks: the owning engine's session sends them.
+// A flush of the protocol engine's buffers for an owner's table (TsHooks.h):
+// the owning engine's session sends them.
 void XhFlushTShareBuffers(LPTsAsce pAsce);
 class CXhAsce;
 // The engine of a protocol record, while it lives.
@@ -306,7 +306,9 @@ public:
     static constexpr uint8_t kUserIdentify = 16;
     static constexpr int kUserNameSize = 1024;
 
-    explicit CXhAsce(IXhAsceSession* pSession);
+    // pOwner: the table (TsHooks.h) the protocol engine is given when it
+    // starts (null: none); it must outlive the engine.
+    CXhAsce(IXhAsceSession* pSession, const TShareHooks* pOwner);
     CXhAsce(const CXhAsce&) = delete;
     CXhAsce& operator=(const CXhAsce&) = delete;
     virtual ~CXhAsce();
@@ -551,6 +553,7 @@ private:
     void InjectKey(uint16_t virtualKey, bool press);
 
     IXhAsceSession* m_pSession;
+    const TShareHooks* m_pOwner;
     Display* m_dpy = nullptr;
     int m_nDesktopWidth = 0;
     int m_nDesktopHeight = 0;

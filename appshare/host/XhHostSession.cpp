@@ -84,8 +84,8 @@ const char* XhGetQkAppWindowTitle()
     return m_sQKAppWindowTitle;
 }
 
-CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, Display* dpy)
-    : CXAsSession(wiParent, nType, meetingType)
+CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, Display* dpy, const TShareHooks* pOwner)
+    : CXAsSession(wiParent, nType, meetingType), m_pOwner(pOwner)
 {
     // This side presents: the attachment client and the conference
     // manager's events take it for the presenter.
@@ -94,7 +94,7 @@ CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, Display
     m_pDisplay = dpy ? dpy : CXAsSession::GetXDisplay();
     m_bAutoRCtrl = (IsOnCallSession() && (nType == XmOCApplicationSharingSession || nType == XmOCDesktopSharingSession)) ||
                    meetingType == kXmSupportMeetingType;
-    m_pArmClient = std::make_unique<CASArmClient>(this);
+    m_pArmClient = std::make_unique<CASArmClient>(this, pOwner);
     if (wiParent && m_pDisplay) {
         const int screen = DefaultScreen(m_pDisplay);
         appshare::XAsInitVisualInfo(m_pDisplay, screen);
@@ -260,7 +260,7 @@ int CXHostSession::Enroll(const char* lpszSvrAddr, const char* lpszNodeName, uin
 int CXHostSession::ArmConnected(ARMUserID userId, char* lpUserName)
 {
     XError = 0;
-    m_pXhAsce = std::make_unique<CXhAsce>(this);
+    m_pXhAsce = std::make_unique<CXhAsce>(this, m_pOwner);
     XTorvaSessionTrace("XHostSession::ArmConnected - Init T.Share user_id=%x, name=%s", userId,
                        lpUserName ? lpUserName : "");
     m_pXhAsce->Initialize(m_pDisplay, userId, lpUserName ? lpUserName : "");

@@ -94,7 +94,11 @@ class CXHostSession : public CXAsSession,
                       public IXhHostSessionUI {
 public:
     // dpy: the display that is shared (null: the default GDK display).
-    CXHostSession(void* wiParent, int nType, int meetingType, Display* dpy = nullptr);
+    // pOwner: the table (TsHooks.h) its sharing engine and attachment client
+    // are given: trace, gzip, JPEG and flush; null gives none of them. It
+    // must outlive the session.
+    CXHostSession(void* wiParent, int nType, int meetingType, Display* dpy = nullptr,
+                  const TShareHooks* pOwner = nullptr);
     ~CXHostSession() override;
 
     // The session base.
@@ -328,6 +332,8 @@ private:
     const char* UserName(uint32_t userId, char* buffer, size_t size);
 
     CXhAppList m_stuboldList;
+    // The owner's table its engine and attachment client are given.
+    const TShareHooks* m_pOwner;
     std::unique_ptr<CASArmClient> m_pArmClient;
     std::unique_ptr<IXhSessionWindow> m_pSessionWin;
     std::unique_ptr<CXAsTimer> m_pTimer, m_pXrConnTimer, m_pAppListTimer, m_pBvBrowserTimer, m_pRequestDgaImageTimer,

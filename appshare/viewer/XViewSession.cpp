@@ -6,6 +6,7 @@
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/common/AsTrace.h"
 #include "appshare/common/XvImage.h"
+#include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/XvListRequests.h"
 #include "appshare/viewer/XvPointer.h"
@@ -29,7 +30,7 @@ CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType) : CXAsS
     // The session's conversions are the sharing module's.
     m_palette.pModule = appshare::AsXBaseModule();
     UseCipher(CXAsCipher::kViewerTexts);
-    m_pArmClient = std::make_unique<CASArmClient>(this);
+    m_pArmClient = std::make_unique<CASArmClient>(this, XAsModuleHooks());
     m_dpy = GetXDisplay();
     m_rgnUpdate = XCreateRegion();
     if (!m_dpy) {
@@ -160,7 +161,7 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
     v.param = this;
     XTorvaSessionTrace("AsSess.ArmConntected - Init T.Share user_id=%x, name=%s", userId,
                        lpUserName ? lpUserName : "");
-    const int rc = XvInitialize(&v, userId, 8, lpUserName);
+    const int rc = XvInitialize(&v, XAsModuleHooks(), userId, 8, lpUserName);
     OX_ASSERT(kUnit, rc == 0);
     m_bViewerInitialized = true;
     // The presenter learns at once whether this viewer accepts control.
@@ -191,7 +192,7 @@ int CXViewSession::HandleAsPdu(unsigned char* lpData, long lSize, unsigned char*
     const int32_t nSize = int32_t(std::min<long>(lSize, INT32_MAX));
     // What a damaged packet head cuts off is lost, and so is a bitmap whose
     // coded picture does not decode: the owner hears of it.
-    int nResult = TShPacketsAreWhole(lpData, nSize) ? 0 : 1;
+    int nResult = TShPacketsAreWhole(&m_pXvAsce->tsAsce, lpData, nSize) ? 0 : 1;
     const uint32_t nUndrawable = TShUndrawableBitmaps();
     TShRcvConnectDataCallBack(&m_pXvAsce->tsAsce, lpData, nSize, lpOptData,
                               int32_t(std::max<long>(0, std::min<long>(lOptSize, INT32_MAX))));

@@ -27,6 +27,8 @@ constexpr int kCoBrowserSessionType = XmApplicationSharingCoBrowserSession;
 
 std::unique_ptr<CXGZipWraper> g_pxGZipXAsGZip;
 std::unique_ptr<CXJpegWraper> g_pxJpegXAsJpeg;
+// XAsModuleHooks (XmAsApi.h says why it is one per process).
+TShareHooks g_moduleHooks = {};
 
 // The module's own JPEG functions as the engine's table: the exported
 // forwarders, bound inside this library.
@@ -79,15 +81,14 @@ void InitModules(const char* lpszWho, bool bBesideModule)
     XTorvaSessionTrace(g_pxJpegXAsJpeg->IsLoaded() ? "%s - Initialize JPEG succeeded" : "%s - Initialize JPEG failed",
                        lpszWho);
 
-    TShareHooks hooks = {};
-    hooks.pfnTrace = DebugTrace;
-    hooks.pfnGZipCompress = ::TsGZipCompress;
-    hooks.pfnGZipDecompress = ::TsGZipDecompress;
-    hooks.pJpeg = g_pxJpegXAsJpeg->IsLoaded() ? &kJpegForwarders : nullptr;
-    TShareSetHooks(&hooks);
+    g_moduleHooks = {};
+    g_moduleHooks.pfnTrace = DebugTrace;
+    g_moduleHooks.pfnGZipCompress = ::TsGZipCompress;
+    g_moduleHooks.pfnGZipDecompress = ::TsGZipDecompress;
+    g_moduleHooks.pJpeg = g_pxJpegXAsJpeg->IsLoaded() ? &kJpegForwarders : nullptr;
     InitJpegEngine();
     InitZipEngine();
-    DLCInitialize();
+    DLCInitialize(::TsGZipCompress, ::TsGZipDecompress);
 }
 
 // The bytes behind an event parameter that stands for them, or null.
@@ -167,6 +168,11 @@ CXJpegWraper::~CXJpegWraper()
     ImgCloseModule(m_hModule);
 }
 
+const TShareHooks* XAsModuleHooks()
+{
+    return &g_moduleHooks;
+}
+
 std::vector<XAsUserListEntry> XAsReadUserList(const uint8_t* lpData, size_t size)
 {
     std::vector<XAsUserListEntry> users;
@@ -219,7 +225,7 @@ int XAsCleanupModule()
     FreeJpegEngine();
     FreeZipEngine();
     DLCUninitialize();
-    TShareSetHooks(nullptr);
+    g_moduleHooks = {};
     g_pxJpegXAsJpeg.reset();
     g_pxGZipXAsGZip.reset();
     return 0;

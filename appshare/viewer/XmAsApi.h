@@ -8,6 +8,7 @@
 
 #include "appshare/common/ArmInterface.h"
 #include "appshare/common/XAsSession.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
 #include "imaging/ImgModules.h"
 
 #include <X11/Xlib.h>
@@ -65,6 +66,14 @@ struct XAsUserListEntry {
 // entry that does not lie whole inside the data (a negative count or name
 // length reads nothing further); the entries before it are kept.
 std::vector<XAsUserListEntry> XAsReadUserList(const uint8_t* lpData, size_t size);
+
+// The module's table for the sharing engines and attachment clients of its
+// sessions: the session trace, the gzip forwarders and, with "oxjpeg.so"
+// loaded, the JPEG forwarders; no flush (the view session sends its buffers
+// on its own timer). Filled by XAsInitModule, emptied by XAsCleanupModule.
+// One per process: the modules are loaded once, by those C entry points,
+// and the exported forwarders that reach them take no context.
+const TShareHooks* XAsModuleHooks();
 
 constexpr int kAesKeySize = 32;
 constexpr int kAesIvSize = 16;

@@ -52,7 +52,8 @@ tagXvAsce* XvFromEngine(LPTsAsce pAsce)
     return static_cast<tagXvAsce*>(const_cast<void*>(p.get()));
 }
 
-int XvInitialize(tagXvAsce* pXvAsce, uint32_t shareID, uint32_t userIdentify, const char* userName)
+int XvInitialize(tagXvAsce* pXvAsce, const TShareHooks* pOwner, uint32_t shareID, uint32_t userIdentify,
+                 const char* userName)
 {
     pXvAsce->dwHandle =
         TRVHandleRegister(kXvAsceHandleKind, std::shared_ptr<const void>(pXvAsce, [](const void*) {}));
@@ -127,7 +128,7 @@ int XvInitialize(tagXvAsce* pXvAsce, uint32_t shareID, uint32_t userIdentify, co
 
     tagTShareRegistration reg = {};
     XvFillRegistration(&reg);
-    return TShareInitialize(&pXvAsce->tsAsce, &reg, pXvAsce->lpBuffer, pXvAsce->dwBuffer, pXvAsce->lpBufferP0,
+    return TShareInitialize(&pXvAsce->tsAsce, &reg, pOwner, pXvAsce->lpBuffer, pXvAsce->dwBuffer, pXvAsce->lpBufferP0,
                             pXvAsce->dwBufferP0, pXvAsce->lpBufferP1, pXvAsce->dwBufferP1, nullptr, 0, shareID,
                             uint8_t(userIdentify), pXvAsce->userName);
 }

@@ -190,8 +190,10 @@ tagXvAsce* XvFromEngine(LPTsAsce pAsce);
 
 // Sets everything up from the display fields the owner filled in; the
 // engine's result (0). The owner fills dpyOutput, screen, depth, winOutput,
-// cmap, width, height, m_nbackgroundPixel, palDefault and param first.
-int XvInitialize(tagXvAsce* pXvAsce, uint32_t shareID, uint32_t userIdentify, const char* userName);
+// cmap, width, height, m_nbackgroundPixel, palDefault and param first. The
+// engine is given the owner's table (TsHooks.h; null: none).
+int XvInitialize(tagXvAsce* pXvAsce, const TShareHooks* pOwner, uint32_t shareID, uint32_t userIdentify,
+                 const char* userName);
 int XvCleanup(tagXvAsce* pXvAsce);
 
 // 0 when new pixmaps of w x h were made (the old picture kept at the top

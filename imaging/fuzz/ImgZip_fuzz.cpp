@@ -59,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ImgZipOptions options = {
         uint64_t(1) << 31,    // nMaxBytes
         document ? 64u : 0u,  // nInflateSlack
-        nullptr, 0, document, document,
+        nullptr,
+        0,
+        document,
+        document,
+        nullptr,
     };
     const uint32_t asked = uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16;
     const uint8_t* stream = data + 4;

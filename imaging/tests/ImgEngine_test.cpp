@@ -71,13 +71,13 @@ protected:
         return out;
     }
 
-    static void CountError() { ++s_errors; }
+    static void CountError(void*) { ++s_errors; }
     static int s_errors;
 
     ImgJpegFunctions jpeg{};
     ImgZipModule zip{};
-    const ImgJpegOptions kEnds = {true, 1ull << 30, nullptr, CountError, nullptr};
-    const ImgJpegOptions kFails = {false, 1ull << 30, nullptr, CountError, nullptr};
+    const ImgJpegOptions kEnds = {true, 1ull << 30, nullptr, CountError, nullptr, nullptr};
+    const ImgJpegOptions kFails = {false, 1ull << 30, nullptr, CountError, nullptr, nullptr};
 
 private:
     void* m_jpegLib = nullptr;
@@ -134,7 +134,7 @@ TEST_F(ImgEngine, LibjpegMessagesGoToTheTraceOnly)
         SCOPED_TRACE(c.name);
         for (bool traced : {true, false}) {
             ImgJpegOptions options = kEnds;
-            void (*const keep)(const char*) = [](const char* line) { s_lines.push_back(line); };
+            void (*const keep)(void*, const char*) = [](void*, const char* line) { s_lines.push_back(line); };
             options.pfnTrace = traced ? keep : nullptr;
             s_lines.clear();
             ImgJpegPicture pic{};
@@ -257,7 +257,7 @@ TEST_F(ImgEngine, InflationSlackAndBound)
     ImgZipOptions options{};
     options.nMaxBytes = 1ull << 30;
     static std::vector<std::string> s_lines;
-    options.pfnTrace = [](const char* line) { s_lines.emplace_back(line); };
+    options.pfnTrace = [](void*, const char* line) { s_lines.emplace_back(line); };
     for (uint32_t slack : {0u, 9u, 10u, 64u}) {
         SCOPED_TRACE(slack);
         options.nInflateSlack = slack;

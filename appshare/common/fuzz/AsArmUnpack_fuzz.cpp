@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TShareHooks hooks = {};
     hooks.pfnGZipCompress = Compress;
     hooks.pfnGZipDecompress = Decompress;
-    TShareSetHooks(&hooks);
     test::RecordingSession session(XmOCApplicationViewingSession);
-    CASArmClient client(&session);
+    CASArmClient client(&session, &hooks);
     const uint8_t* p = data + 1;
     const uint32_t n = uint32_t(size - 1);
     const uint8_t opt[3] = {1, 2, 3};
@@ -44,6 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& pdu : session.pdus)
         for (char c : pdu)
             sum += uint8_t(c);
-    TShareSetHooks(nullptr);
     return int(sum & 0);
 }

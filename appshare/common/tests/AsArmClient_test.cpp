@@ -25,29 +25,28 @@ using test::ArmDouble;
 using test::RecordingSession;
 typedef std::vector<uint8_t> Bytes;
 
-// The shipped gzip module installed as the engine's gzip functions.
+// The shipped gzip module as an owner's gzip functions.
 class GzipModule {
 public:
     GzipModule()
     {
         m_h = dlopen(OXGZIP_MODULE, RTLD_NOW | RTLD_LOCAL);
-        TShareHooks hooks = {};
         if (m_h) {
-            hooks.pfnGZipCompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(m_h, "Compress"));
-            hooks.pfnGZipDecompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(m_h, "Decompress"));
+            m_hooks.pfnGZipCompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(m_h, "Compress"));
+            m_hooks.pfnGZipDecompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(m_h, "Decompress"));
         }
-        TShareSetHooks(&hooks);
     }
     ~GzipModule()
     {
-        TShareSetHooks(nullptr);
         if (m_h)
             dlclose(m_h);
     }
     bool Loaded() const { return m_h != nullptr; }
+    const TShareHooks* Hooks() const { return &m_hooks; }
 
 private:
     void* m_h = nullptr;
+    TShareHooks m_hooks = {};
 };
 
 Bytes Pattern(size_t n)
@@ -102,7 +101,7 @@ protected:
     }
     GzipModule gzip;
     RecordingSession session{XmASOfflineViewSession};
-    CASArmClient client{&session};
+    CASArmClient client{&session, gzip.Hooks()};
 };
 
 // In playback the client confirms its own enrolment: connected, session id
@@ -182,9 +181,8 @@ TEST_F(PlaybackClient, OptionalDataAndCipher)
 
 TEST(ArmClientWithoutGzip, CompressedUnitsAreDropped)
 {
-    TShareSetHooks(nullptr);
     RecordingSession session(XmASOfflineViewSession);
-    CASArmClient client(&session);
+    CASArmClient client(&session, nullptr);
     const Bytes unit = Unit(3000, Gzip(Pattern(3000)));
     EXPECT_FALSE(client.HandleASPduData(unit.data(), uint32_t(unit.size()), nullptr, 0, 0));
     EXPECT_TRUE(session.pdus.empty());
@@ -282,7 +280,7 @@ protected:
     GzipModule gzip;
     ArmDouble arm;
     RecordingSession session{XmOCApplicationViewingSession};
-    CASArmClient client{&session};
+    CASArmClient client{&session, gzip.Hooks()};
 };
 
 TEST_F(LiveClient, AttachAndEnrol)
@@ -332,7 +330,7 @@ TEST_F(LiveClient, Sending)
         EXPECT_EQ(c.flag, flag);
         // What the receiving side unpacks is the data sent.
         RecordingSession peer(XmOCApplicationViewingSession);
-        CASArmClient receiver(&peer);
+        CASArmClient receiver(&peer, gzip.Hooks());
         receiver.ApeDataIndicationEx(0, 0, 0, 0, pkg.data(), uint32_t(pkg.size()), nullptr, 0);
         ASSERT_EQ(1u, peer.pdus.size());
         EXPECT_TRUE(peer.pdus[0] == Str(c.data));
@@ -455,7 +453,7 @@ TEST_F(LiveClient, PresentersRoster)
                                      {43, 4, java.data(), uint32_t(java.size())}};
     const tagArmApeRoster rosters[] = {{0x99, 2, added}};
     test::PresentingRecordingSession presenting;
-    CASArmClient host(&presenting);
+    CASArmClient host(&presenting, gzip.Hooks());
     ASSERT_EQ(0, host.Initialize("server", "node-a", 0x22, 3, 0x99));
     host.ApeAttachConfirm(0x51, 0, 5);
     const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
@@ -483,21 +481,21 @@ TEST(LiveClientFailures, AttachAndEnrolFailuresClose)
     RecordingSession session(XmOCApplicationViewingSession);
     {
         arm.attachResult = 12;
-        CASArmClient client(&session);
+        CASArmClient client(&session, nullptr);
         EXPECT_EQ(12, client.Initialize("s", "n", 1, 1, 1));
         EXPECT_EQ(ASCE_CLOSING, client.GetState());
     }
     {
         arm.attachResult = 0;
         arm.enrollResult = 5;
-        CASArmClient client(&session);
+        CASArmClient client(&session, nullptr);
         EXPECT_EQ(0, client.Initialize("s", "n", 1, 1, 1));
         client.ApeAttachConfirm(0, 0, 2);
         EXPECT_EQ(ASCE_CLOSING, client.GetState());
     }
     test::g_armDouble = nullptr;
     {
-        CASArmClient client(&session);
+        CASArmClient client(&session, nullptr);
         EXPECT_EQ(2, client.Initialize("s", "n", 1, 1, 1));
     }
     XAsSetNodeControllerAccessor(nullptr);

@@ -259,7 +259,7 @@ public:
         return engine.HandleXRelayPdu(bytes.data(), int(bytes.size()), 3);
     }
     SessionLog session;
-    CXhAsce engine{&session};
+    CXhAsce engine{&session, &appshare_test::HostHooks()};
     appshare_test::Viewer viewer{kShare};
 };
 

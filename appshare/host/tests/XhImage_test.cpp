@@ -176,7 +176,7 @@ TEST_F(XhImageTest, ScreenSamplesGoAsBlocksOfTheKeyFrameStream)
     const auto blit = find(kTSNewMemoryBltOrder);
     ASSERT_NE(packets.end(), blit);
     TSNewMemoryBltOrder order;
-    ASSERT_TRUE(TSReadFixed(blit->second.data(), int32_t(blit->second.size()), &order));
+    ASSERT_TRUE(TSReadFixed(nullptr, blit->second.data(), int32_t(blit->second.size()), &order));
     EXPECT_EQ(8, order.bitmapID);
     EXPECT_EQ(32, order.destLeft);
     EXPECT_EQ(48, order.destTop);

@@ -141,7 +141,8 @@ protected:
     void StartSession()
     {
         m_arm.sent.clear();
-        m_session = new CXHostSession(nullptr, XmDesktopSharingSession, 0, m_dpy);
+        m_session = new CXHostSession(nullptr, XmDesktopSharingSession, 0, m_dpy,
+                                      &appshare_test::HostHooks(XhFlushTShareBuffers));
         XhSamplerOptions pace;
         pace.cycleMs = 20;
         m_session->SetSamplerOptions(pace);
@@ -191,7 +192,6 @@ TEST_F(LiveSharing, SampledScreenReachesTheShippedViewer)
     XWarpPointer(m_dpy, None, DefaultRootWindow(m_dpy), 0, 0, 0, 0, kWidth - 1, kHeight - 1);
     XSync(m_dpy, False);
 
-    appshare_test::InstallHostHooks(XhFlushTShareBuffers);
     g_armDouble = &m_arm;
     XAsSetNodeControllerAccessor(GetArmDouble);
     StartSession();

@@ -59,7 +59,7 @@ TEST(XhRemoteKeys, OnlyTheHolderTypesAndHeldKeysAreReleasedWithControl)
     XSync(watch, False);
     {
         SessionLog session;
-        CXhAsce engine(&session);
+        CXhAsce engine(&session, &appshare_test::HostHooks());
         ASSERT_EQ(0, engine.Initialize(dpy, kShare, "presenter"));
         appshare_test::Owner holder(101), other(102);
         Join(engine, {&holder, &other});
@@ -126,7 +126,7 @@ TEST(XhRemoteKeys, OnlyTheHolderTypesAndHeldKeysAreReleasedWithControl)
 TEST(XhRemoteKeys, KeyRequestsToTheExtensionWithoutADisplay)
 {
     SessionLog session;
-    CXhAsce engine(&session);
+    CXhAsce engine(&session, &appshare_test::HostHooks());
     ASSERT_EQ(0, engine.Initialize(nullptr, kShare, "presenter"));
     appshare_test::Owner holder(101);
     Join(engine, {&holder});

@@ -79,7 +79,7 @@ std::vector<std::vector<uint8_t>> Blits(const std::vector<std::string>& lines)
 
 class XhScreenSampleTest : public ::testing::Test {
 protected:
-    void SetUp() override { appshare_test::InstallHostHooks(); }
+    void SetUp() override { appshare_test::HostHooks(); }
     OpenEngine open;
 };
 

@@ -41,6 +41,9 @@ struct tagDLCZipModule {
     fnZipCompress Decompress;
 };
 typedef tagDLCZipModule DLCZipModule;
+// The gzip functions DLCInitialize was given. Process-wide: the codec's
+// exported C entry points (DLCCompressEx, DLCDecompress and the others)
+// take no context to carry them, and serve every caller in the process.
 extern DLCZipModule g_DLCZipModule;
 
 // Part modes of the stream header.
@@ -66,7 +69,9 @@ struct tCPUID_reg {
 };
 typedef tCPUID_reg CPUID_reg;
 
-DLC_EXPORT int DLCInitialize();
+// Starts the codec with the gzip functions its gzip parts go through (either
+// may be null: those parts are then neither made nor read); 1.
+DLC_EXPORT int DLCInitialize(fnZipCompress pfnCompress, fnZipCompress pfnDecompress);
 DLC_EXPORT void DLCUninitialize();
 
 // Decoders: a 24-bit picture (lines padded to 4 bytes) or, DLCDecompress2, a

@@ -153,14 +153,14 @@ void DLCFree(uint8_t* p)
     dlc_free(p);
 }
 
-int DLCInitialize()
+int DLCInitialize(fnZipCompress pfnCompress, fnZipCompress pfnDecompress)
 {
     g_cpu = dlc_cpu_detect();
     dlc_cpu_restore(g_cpu);
     g_DLCZipModule = {};
     g_DLCZipModule.hModule = 1;
-    g_DLCZipModule.Compress = appshare::TsGZipCompress;
-    g_DLCZipModule.Decompress = appshare::TsGZipDecompress;
+    g_DLCZipModule.Compress = pfnCompress;
+    g_DLCZipModule.Decompress = pfnDecompress;
     return 1;
 }
 

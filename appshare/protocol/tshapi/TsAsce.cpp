@@ -1,6 +1,7 @@
 // Start, end and cache reset of an engine record.
 #include "appshare/protocol/tshapi/TsAsce.h"
 
+#include <cstdarg>
 #include <cstring>
 
 namespace appshare {
@@ -46,13 +47,15 @@ void AttachBuffers(LPTsAsce pAsce, uint8_t* lpDataBuffer, uint32_t dataBufferSiz
 
 }  // namespace
 
-int32_t TShareInitialize(LPTsAsce pAsce, const tagTShareRegistration* pRegInfo, uint8_t* lpDataBuffer,
-                         uint32_t dataBufferSize, uint8_t* lpDataBufferP0, uint32_t dataBufferSizeP0,
-                         uint8_t* lpDataBufferP1, uint32_t dataBufferSizeP1, uint8_t* lpDataBufferEx,
-                         uint32_t dataBufferSizeEx, uint32_t shareID, uint8_t userIdentify, const char* userName)
+int32_t TShareInitialize(LPTsAsce pAsce, const tagTShareRegistration* pRegInfo, const TShareHooks* pOwner,
+                         uint8_t* lpDataBuffer, uint32_t dataBufferSize, uint8_t* lpDataBufferP0,
+                         uint32_t dataBufferSizeP0, uint8_t* lpDataBufferP1, uint32_t dataBufferSizeP1,
+                         uint8_t* lpDataBufferEx, uint32_t dataBufferSizeEx, uint32_t shareID, uint8_t userIdentify,
+                         const char* userName)
 {
     TSTestLittleEndian();
     pAsce->g_pfnRegCallBack = pRegInfo ? *pRegInfo : tagTShareRegistration{};
+    pAsce->g_owner = TShOwner(pOwner);
     StoreUserName(pAsce, userName);
     pAsce->g_userIdentify = userIdentify;
     AttachBuffers(pAsce, lpDataBuffer, dataBufferSize, lpDataBufferP0, dataBufferSizeP0, lpDataBufferP1,
@@ -95,6 +98,25 @@ uint32_t TSAPI_GetShareID(LPTsAsce pAsce)
 tagTShASCEInfo* TShGetRemoteASCEInfo(LPTsAsce pAsce, uint32_t)
 {
     return pAsce->g_remoteASCEInfo.shareID ? &pAsce->g_remoteASCEInfo : nullptr;
+}
+
+void TShDebugTrace(const tagTsAsce* pAsce, const char* lpszFormat, ...)
+{
+    if (!pAsce || !pAsce->g_owner.HasTrace())
+        return;
+    va_list args;
+    va_start(args, lpszFormat);
+    pAsce->g_owner.TraceV(lpszFormat, args);
+    va_end(args);
+}
+
+void HandleFlushTShareBuffer(tagTsAsce* pAsce)
+{
+    if (!pAsce) {
+        TSH_ASSERT("pXhAsce");
+        return;
+    }
+    pAsce->g_owner.FlushBuffers(pAsce);
 }
 
 }  // namespace appshare

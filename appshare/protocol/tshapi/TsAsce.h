@@ -1,9 +1,11 @@
 // One sharing engine instance: the record that its owner (the viewer or the
-// host) embeds, the owner's table of 59 callbacks in fixed slot order, and
+// host) embeds, the owner's table of 59 callbacks in fixed slot order, the
+// owner's table of what the engine reaches outside itself (TsHooks.h), and
 // the engine's start, end and cache reset.
 #pragma once
 
 #include "appshare/protocol/tshapi/TsGlobalCtrl.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/protocol/util/AsCacheSet.h"
 
@@ -255,15 +257,20 @@ struct tagTsAsce {
     uint8_t* g_commPacketPointerEx;
     uint8_t g_bOnSendingDataEx;
     TShReceiveState g_rcvState;
+    // The owner's trace, modules and flush, as TShareInitialize was given
+    // them: every call of this engine reaches its own owner.
+    TShOwner g_owner;
 };
 
-// Starts an engine: callbacks copied, user name (cut to 65 characters) and
-// identity stored, buffers attached empty, both sides' caches created (the
-// remote side unknown), the process-wide control object reset. Returns 0.
-int32_t TShareInitialize(LPTsAsce pAsce, const tagTShareRegistration* pRegInfo, uint8_t* lpDataBuffer,
-                         uint32_t dataBufferSize, uint8_t* lpDataBufferP0, uint32_t dataBufferSizeP0,
-                         uint8_t* lpDataBufferP1, uint32_t dataBufferSizeP1, uint8_t* lpDataBufferEx,
-                         uint32_t dataBufferSizeEx, uint32_t shareID, uint8_t userIdentify, const char* userName);
+// Starts an engine: callbacks and the owner's table copied (null: no trace,
+// modules or flush), user name (cut to 65 characters) and identity stored,
+// buffers attached empty, both sides' caches created (the remote side
+// unknown), the process-wide control object reset. Returns 0.
+int32_t TShareInitialize(LPTsAsce pAsce, const tagTShareRegistration* pRegInfo, const TShareHooks* pOwner,
+                         uint8_t* lpDataBuffer, uint32_t dataBufferSize, uint8_t* lpDataBufferP0,
+                         uint32_t dataBufferSizeP0, uint8_t* lpDataBufferP1, uint32_t dataBufferSizeP1,
+                         uint8_t* lpDataBufferEx, uint32_t dataBufferSizeEx, uint32_t shareID, uint8_t userIdentify,
+                         const char* userName);
 // Frees both sides' caches and the receive queue, resets the control object
 // and detaches the buffers (their memory stays the owner's). Returns 0.
 int32_t TShareFinalize(LPTsAsce pAsce);

@@ -1,9 +1,8 @@
-// The owner's table and the forwarders through it.
+// An owner's table as an engine holds it, and the calls through it.
 #include "appshare/protocol/tshapi/TsHooks.h"
 
 #include "appshare/protocol/tshapi/TsJpegHooks.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace appshare {
@@ -47,62 +46,57 @@ TShJpegHooks CompleteJpeg(const TShJpegHooks* pJpeg)
     return t;
 }
 
-TShareHooks g_hooks = {};
-TShJpegHooks g_jpeg = CompleteJpeg(nullptr);
-
 constexpr size_t kTraceMessageSize = 1024;
 
 }  // namespace
 
-void TShareSetHooks(const TShareHooks* pHooks)
+TShOwner::TShOwner() : TShOwner(nullptr) {}
+
+TShOwner::TShOwner(const TShareHooks* pHooks)
+    : m_hooks(pHooks ? *pHooks : TShareHooks{}), m_jpeg(CompleteJpeg(m_hooks.pJpeg))
 {
-    g_hooks = pHooks ? *pHooks : TShareHooks{};
-    g_jpeg = CompleteJpeg(g_hooks.pJpeg);
 }
 
-void TShDebugTrace(const char* lpszFormat, ...)
+void TShOwner::Trace(const char* lpszFormat, ...) const
 {
-    if (!g_hooks.pfnTrace || !lpszFormat)
-        return;
-    char achMessage[kTraceMessageSize];
     va_list args;
     va_start(args, lpszFormat);
-    std::vsnprintf(achMessage, sizeof(achMessage), lpszFormat, args);
+    TraceV(lpszFormat, args);
     va_end(args);
-    g_hooks.pfnTrace(achMessage);
 }
 
-int TsGZipCompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize)
+void TShOwner::TraceV(const char* lpszFormat, va_list args) const
 {
-    if (!g_hooks.pfnGZipCompress)
+    if (!m_hooks.pfnTrace || !lpszFormat)
+        return;
+    char achMessage[kTraceMessageSize];
+    std::vsnprintf(achMessage, sizeof(achMessage), lpszFormat, args);
+    m_hooks.pfnTrace(achMessage);
+}
+
+int TShOwner::GZipCompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize,
+                           uint32_t* pdwOutSize) const
+{
+    if (!m_hooks.pfnGZipCompress)
         return 1;
-    return g_hooks.pfnGZipCompress(lpInData, lpOutData, dwInSize, pdwOutSize);
+    return m_hooks.pfnGZipCompress(lpInData, lpOutData, dwInSize, pdwOutSize);
 }
 
-int TsGZipDecompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize)
+int TShOwner::GZipDecompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize,
+                             uint32_t* pdwOutSize) const
 {
-    if (!g_hooks.pfnGZipDecompress)
+    if (!m_hooks.pfnGZipDecompress)
         return 1;
-    return g_hooks.pfnGZipDecompress(lpInData, lpOutData, dwInSize, pdwOutSize);
+    return m_hooks.pfnGZipDecompress(lpInData, lpOutData, dwInSize, pdwOutSize);
 }
 
-const TShJpegHooks& TShJpeg()
+void TShOwner::FlushBuffers(tagTsAsce* pAsce) const
 {
-    return g_jpeg;
-}
-
-const TShJpegHooks* TShOwnerJpeg()
-{
-    return g_hooks.pJpeg;
-}
-
-void HandleFlushTShareBuffer(tagTsAsce* pAsce)
-{
-    if (!g_hooks.pfnFlushBuffers) {
+    if (!m_hooks.pfnFlushBuffers) {
         TSH_ASSERT("pXhAsce");
         return;
     }
-    g_hooks.pfnFlushBuffers(pAsce);
+    m_hooks.pfnFlushBuffers(pAsce);
 }
 
 }  // namespace appshare

@@ -1,12 +1,14 @@
 // What the sharing engine reaches outside itself, as a table its owner (the
-// viewer or the host module) fills: the debug trace, the gzip and JPEG
-// modules the owner loaded, and the flush of the send buffers. Entries the
-// owner leaves empty behave as a missing module or file would.
+// viewer or the host module) fills and hands to each engine it starts: the
+// debug trace, the gzip and JPEG modules the owner loaded, and the flush of
+// the send buffers. Entries the owner leaves empty behave as a missing
+// module or file would.
 #pragma once
 
 #include "base/OXTrace.h"
 #include "imaging/ImgModules.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 namespace appshare {
@@ -31,32 +33,57 @@ struct TShareHooks {
     PFN_TSH_GZIP pfnGZipCompress;
     PFN_TSH_GZIP pfnGZipDecompress;
     // The JPEG module's functions (TsJpegHooks.h); null or partly null when
-    // the module or some of its functions are missing.
+    // the module or some of its functions are missing. The table must live
+    // as long as the engines given it.
     const TShJpegHooks* pJpeg;
     // Sends the engine's buffers: priority 0, priority 1, main, extended.
     void (*pfnFlushBuffers)(tagTsAsce* pAsce);
 };
 
-// Installs the owner's table (copied); null empties every entry.
-void TShareSetHooks(const TShareHooks* pHooks);
+// An owner's table as one engine (or another user of the owner's modules)
+// holds it, copied when it is given.
+class TShOwner {
+public:
+    // No trace, no modules, no flush.
+    TShOwner();
+    // A copy of the table; null empties every entry.
+    explicit TShOwner(const TShareHooks* pHooks);
 
-// Formats a message and hands it to the owner's trace; nothing without one.
-void TShDebugTrace(const char* lpszFormat, ...) __attribute__((format(printf, 1, 2)));
+    // Formats a message and hands it to the owner's trace; nothing without one.
+    void Trace(const char* lpszFormat, ...) const __attribute__((format(printf, 2, 3)));
+    void TraceV(const char* lpszFormat, va_list args) const;
+    bool HasTrace() const { return m_hooks.pfnTrace != nullptr; }
 
-// The gzip module's functions: 1 (and the destination untouched) when the
-// owner loaded no module.
-int TsGZipCompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize);
-int TsGZipDecompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize);
+    // The gzip module's functions: 1 (and the destination untouched) when the
+    // owner loaded no module.
+    int GZipCompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize) const;
+    int GZipDecompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize,
+                       uint32_t* pdwOutSize) const;
+    // The gzip functions as the owner gave them (null when missing).
+    PFN_TSH_GZIP Compressor() const { return m_hooks.pfnGZipCompress; }
+    PFN_TSH_GZIP Decompressor() const { return m_hooks.pfnGZipDecompress; }
 
-// The JPEG functions, every entry callable: a missing one does nothing and
-// answers null or 0.
-const TShJpegHooks& TShJpeg();
-// The JPEG functions as the owner filled them (a missing one null); null
-// when the owner has no JPEG module.
-const TShJpegHooks* TShOwnerJpeg();
+    // The JPEG functions, every entry callable: a missing one does nothing
+    // and answers null or 0.
+    const TShJpegHooks& Jpeg() const { return m_jpeg; }
+    // The JPEG functions as the owner filled them (a missing one null); null
+    // when the owner has no JPEG module.
+    const TShJpegHooks* OwnerJpeg() const { return m_hooks.pJpeg; }
 
-// Has the owner send the buffers; asserts "pXhAsce" and does nothing when no
-// owner flush is installed.
+    // Has the owner send pAsce's buffers; asserts "pXhAsce" and does nothing
+    // when the owner gave no flush.
+    void FlushBuffers(tagTsAsce* pAsce) const;
+
+private:
+    TShareHooks m_hooks;
+    TShJpegHooks m_jpeg;
+};
+
+// Through the engine's owner (TsAsce.h: the table TShareInitialize was
+// given): its debug trace (nothing for a null engine or without a trace)
+// and its flush of the engine's buffers (asserts "pXhAsce" and does nothing
+// for a null engine or without a flush).
+void TShDebugTrace(const tagTsAsce* pAsce, const char* lpszFormat, ...) __attribute__((format(printf, 2, 3)));
 void HandleFlushTShareBuffer(tagTsAsce* pAsce);
 
 }  // namespace appshare

@@ -2,32 +2,35 @@
 // library's, with the engine's choices.
 #include "appshare/protocol/tshapi/TsImageEngine.h"
 
-#include "appshare/protocol/tshapi/TsHooks.h"
 #include "imaging/ImgJpeg.h"
 #include "imaging/ImgZip.h"
 
 namespace appshare {
 
-ImgJpegFunctions g_jMod = {};
 uint32_t g_hJpegEngine = 0;
-ImgZipModule g_ZipModule = {};
+uint32_t g_hZipEngine = 0;
 DLCModule g_DLCModule = {};
 PNGModule g_pngEngine = {};
 
 namespace {
 
-// The zip table's handle: the functions are the owner's forwarders.
-char g_achZipForwarders[] = "gzip forwarders";
+// The zip table's handle: the functions are the owner's.
+char g_achOwnerZip[] = "the owner's gzip";
 
-void OnJpegError()
+const TShOwner& OwnerOf(void* lpContext)
 {
-    TShDebugTrace("Jpeg encounters an error");
+    return *static_cast<const TShOwner*>(lpContext);
+}
+
+void OnJpegError(void* lpContext)
+{
+    OwnerOf(lpContext).Trace("Jpeg encounters an error");
     TSH_ASSERT("0");
 }
 
-void TraceZip(const char* lpszLine)
+void TraceZip(void* lpContext, const char* lpszLine)
 {
-    TShDebugTrace("%s", lpszLine);
+    OwnerOf(lpContext).Trace("%s", lpszLine);
 }
 
 // A stream cut short fails instead of decoding what it holds; corrupt data
@@ -38,6 +41,7 @@ const ImgJpegOptions kJpegOptions = {
     nullptr,            // pfnPictureFits
     OnJpegError,        // pfnOnError
     TraceZip,           // pfnTrace: the owner's trace
+    nullptr,            // lpContext: the call's owner
 };
 
 // The block inflates to exactly its size; the probe takes the middle 32 rows
@@ -49,6 +53,7 @@ const ImgZipOptions kZipOptions = {
     5,                  // nProbeMinHeight
     false,              // bProbeScaledBand
     false,              // bProbeRatioPlusOne
+    nullptr,            // lpContext: the call's owner
 };
 
 // The protocol's 24- and 32-bit bitmaps hold blue, green, red; JPEG
@@ -65,12 +70,43 @@ void RgbLineOfBgrRows(const ImgJpegSource& source, uint32_t nScanLine, uint8_t* 
     }
 }
 
+ImgJpegOptions JpegOptions(const TShOwner& owner)
+{
+    ImgJpegOptions options = kJpegOptions;
+    options.lpContext = const_cast<TShOwner*>(&owner);
+    return options;
+}
+
+ImgZipOptions ZipOptions(const TShOwner& owner)
+{
+    ImgZipOptions options = kZipOptions;
+    options.lpContext = const_cast<TShOwner*>(&owner);
+    return options;
+}
+
+// The owner's JPEG functions as it filled them; all empty without a module.
+const ImgJpegFunctions& JpegOf(const TShOwner& owner)
+{
+    static const ImgJpegFunctions kNone = {};
+    return owner.OwnerJpeg() ? *owner.OwnerJpeg() : kNone;
+}
+
+// The owner's gzip functions while the codec is started; else none.
+ImgZipModule ZipOf(const TShOwner& owner)
+{
+    ImgZipModule zip{};
+    if (g_hZipEngine) {
+        zip.hModule = g_achOwnerZip;
+        zip.Compress = owner.Compressor();
+        zip.Decompress = owner.Decompressor();
+    }
+    return zip;
+}
+
 }  // namespace
 
 void InitJpegEngine()
 {
-    const TShJpegHooks* pOwner = TShOwnerJpeg();
-    g_jMod = pOwner ? *pOwner : ImgJpegFunctions{};
     g_hJpegEngine = 1;
 }
 
@@ -81,19 +117,17 @@ void FreeJpegEngine()
 
 int InitZipEngine()
 {
-    g_ZipModule.hModule = g_achZipForwarders;
-    g_ZipModule.Compress = TsGZipCompress;
-    g_ZipModule.Decompress = TsGZipDecompress;
+    g_hZipEngine = 1;
     return 1;
 }
 
 void FreeZipEngine()
 {
-    g_ZipModule = {};
+    g_hZipEngine = 0;
 }
 
-uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, int nBitmapHeight, int nBitCount,
-                            const uint32_t*, int quality, uint32_t* uCompressedSize)
+uint8_t* JpegCompressBitmap(const TShOwner& owner, const uint8_t* lpRawBitmapBits, int nBitmapWidth, int nBitmapHeight,
+                            int nBitCount, const uint32_t*, int quality, uint32_t* uCompressedSize)
 {
     if (!g_hJpegEngine || nBitmapWidth < 1 || nBitmapHeight < 1 || nBitCount < 1 || nBitCount > 32)
         return nullptr;
@@ -106,17 +140,17 @@ uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, in
         source.pfnLine = RgbLineOfBgrRows;
         source.lpContext = &nBitCount;
     }
-    return ImgJpegEncode(g_jMod, kJpegOptions, source, quality, uCompressedSize);
+    return ImgJpegEncode(JpegOf(owner), JpegOptions(owner), source, quality, uCompressedSize);
 }
 
-uint8_t* JpegDecompressBitmap(const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, int nBitCount,
-                              uint32_t* pWidth, uint32_t* pHeight, bool* pbCorrupt)
+uint8_t* JpegDecompressBitmap(const TShOwner& owner, const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize,
+                              int nBitCount, uint32_t* pWidth, uint32_t* pHeight, bool* pbCorrupt)
 {
     ImgJpegPicture picture{};
     if (pbCorrupt)
         *pbCorrupt = false;
-    if (!g_hJpegEngine || !ImgJpegDecode(g_jMod, kJpegOptions, lpCompressedBits, CompressedBitsSize, kImgJpegDibRows,
-                                         nBitCount, &picture))
+    if (!g_hJpegEngine || !ImgJpegDecode(JpegOf(owner), JpegOptions(owner), lpCompressedBits, CompressedBitsSize,
+                                         kImgJpegDibRows, nBitCount, &picture))
         return nullptr;
     if (pWidth)
         *pWidth = picture.nWidth;
@@ -127,7 +161,8 @@ uint8_t* JpegDecompressBitmap(const uint8_t* lpCompressedBits, uint32_t Compress
     return picture.lpRows;
 }
 
-uint8_t* ZipCompress(const uint8_t* lpUncompressedBits, uint32_t UncompressedBitsSize, uint32_t* pCompressedSize)
+uint8_t* ZipCompress(const TShOwner& owner, const uint8_t* lpUncompressedBits, uint32_t UncompressedBitsSize,
+                     uint32_t* pCompressedSize)
 {
     if (!lpUncompressedBits) {
         TSH_ASSERT("lpUncompressedBits");
@@ -141,10 +176,11 @@ uint8_t* ZipCompress(const uint8_t* lpUncompressedBits, uint32_t UncompressedBit
         TSH_ASSERT("pCompressedSize");
         return nullptr;
     }
-    return ImgZipCompress(g_ZipModule, kZipOptions, lpUncompressedBits, UncompressedBitsSize, pCompressedSize);
+    return ImgZipCompress(ZipOf(owner), ZipOptions(owner), lpUncompressedBits, UncompressedBitsSize, pCompressedSize);
 }
 
-uint8_t* ZipDecompress(const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, uint32_t UncompressedBitsSize)
+uint8_t* ZipDecompress(const TShOwner& owner, const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize,
+                       uint32_t UncompressedBitsSize)
 {
     if (!lpCompressedBits) {
         TSH_ASSERT("lpCompressedBits");
@@ -158,15 +194,17 @@ uint8_t* ZipDecompress(const uint8_t* lpCompressedBits, uint32_t CompressedBitsS
         TSH_ASSERT("UncompressedBitsSize");
         return nullptr;
     }
-    return ImgZipDecompress(g_ZipModule, kZipOptions, lpCompressedBits, CompressedBitsSize, UncompressedBitsSize);
+    return ImgZipDecompress(ZipOf(owner), ZipOptions(owner), lpCompressedBits, CompressedBitsSize,
+                            UncompressedBitsSize);
 }
 
-uint32_t TestZipIsAcceptable(const uint8_t* lpBitmapBits, int bitmapWidth, int bitmapHeight, int bitmapBitsPerPixel)
+uint32_t TestZipIsAcceptable(const TShOwner& owner, const uint8_t* lpBitmapBits, int bitmapWidth, int bitmapHeight,
+                             int bitmapBitsPerPixel)
 {
-    return ImgZipProbe(g_ZipModule, kZipOptions, lpBitmapBits, bitmapWidth, bitmapHeight, bitmapBitsPerPixel);
+    return ImgZipProbe(ZipOf(owner), ZipOptions(owner), lpBitmapBits, bitmapWidth, bitmapHeight, bitmapBitsPerPixel);
 }
 
-int InitDLCEngine()
+int InitDLCEngine(const TShOwner& owner)
 {
     g_DLCModule = {};
     g_DLCModule.hModule = 1;
@@ -176,7 +214,7 @@ int InitDLCEngine()
     g_DLCModule.GetClrTable = DLCGetClrTable;
     g_DLCModule.Initialize = DLCInitialize;
     g_DLCModule.Uninitialize = DLCUninitialize;
-    g_DLCModule.Initialize();
+    g_DLCModule.Initialize(owner.Compressor(), owner.Decompressor());
     return 1;
 }
 

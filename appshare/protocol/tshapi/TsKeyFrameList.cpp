@@ -192,7 +192,7 @@ void TShPClearKeyframeAll(LPTsAsce)
 
 void TShPResetKeyframeAll(LPTsAsce) {}
 
-void TShReorganizeKeyFrameList(LPTsAsce, int16_t numOfRect, const TSRect16* pRectList, uint16_t blockwidth,
+void TShReorganizeKeyFrameList(LPTsAsce pAsce, int16_t numOfRect, const TSRect16* pRectList, uint16_t blockwidth,
                                uint16_t blockheight)
 {
     for (int32_t i = List().GetCount() - 1; i >= 0; --i) {
@@ -210,7 +210,7 @@ void TShReorganizeKeyFrameList(LPTsAsce, int16_t numOfRect, const TSRect16* pRec
                 p->Reset();
         }
     }
-    TShDebugTrace(" HandleNTFastBlt to do KeyFrame list because region changed, listcount=%d !",
+    TShDebugTrace(pAsce, " HandleNTFastBlt to do KeyFrame list because region changed, listcount=%d !",
                   int(List().GetCount()));
 }
 

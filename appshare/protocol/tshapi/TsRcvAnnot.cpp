@@ -27,11 +27,11 @@ Buffer<T> Alloc(uint64_t size)
 }
 
 // The points of a stroke at `offset`, when they lie inside the body.
-Buffer<TSPoint16> ReadPoints(const uint8_t* lpData, int32_t nDataLen, uint64_t offset, uint16_t count,
-                             const char* lpszInvalid)
+Buffer<TSPoint16> ReadPoints(const tagTsAsce* pAsce, const uint8_t* lpData, int32_t nDataLen, uint64_t offset,
+                             uint16_t count, const char* lpszInvalid)
 {
     if (offset + uint64_t(count) * TSWireSize<TSPoint16>() > uint64_t(nDataLen)) {
-        TShDebugTrace("%s", lpszInvalid);
+        TShDebugTrace(pAsce, "%s", lpszInvalid);
         return nullptr;
     }
     Buffer<TSPoint16> points = Alloc<TSPoint16>(uint64_t(count) * sizeof(TSPoint16));
@@ -49,9 +49,9 @@ template <class Pfn>
 void ReceiveStroke(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn pfn, const char* lpszInvalid)
 {
     TSFreehandAnnotationPDU pdu;
-    if (!pfn || !TSReadFixed(lpData, nDataLen, &pdu, lpszInvalid))
+    if (!pfn || !TSReadFixed(pAsce, lpData, nDataLen, &pdu, lpszInvalid))
         return;
-    Buffer<TSPoint16> points = ReadPoints(lpData, nDataLen, pdu.pduSize, pdu.pointCount, lpszInvalid);
+    Buffer<TSPoint16> points = ReadPoints(pAsce, lpData, nDataLen, pdu.pduSize, pdu.pointCount, lpszInvalid);
     if (points)
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.objectID, pdu.flag, pdu.pen, pdu.pointCount, points.get());
 }
@@ -61,7 +61,7 @@ template <class Pdu, class Pfn>
 void ReceiveShape(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn pfn, const char* lpszInvalid)
 {
     Pdu pdu;
-    if (!pfn || !TSReadFixed(lpData, nDataLen, &pdu, lpszInvalid))
+    if (!pfn || !TSReadFixed(pAsce, lpData, nDataLen, &pdu, lpszInvalid))
         return;
     pfn(pAsce, pdu.shareDataHeader.shareID, pdu.objectID, pdu.flag, pdu.pen, pdu.startX, pdu.startY, pdu.endX,
         pdu.endY);
@@ -74,10 +74,10 @@ void TShRcvHilightAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     static const char kInvalid[] = "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu";
     TSHilightAnnotationPDU pdu;
     const auto pfn = pAsce->g_pfnRegCallBack.pfnHilightAnnotation;
-    if (!TSReadFixed(lpData, nDataLen, &pdu, kInvalid))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu, kInvalid))
         return;
     Buffer<TSPoint16> points =
-        ReadPoints(lpData, nDataLen, TSHilightAnnotationPDU::GetPDUSize(), pdu.pointCount, kInvalid);
+        ReadPoints(pAsce, lpData, nDataLen, TSHilightAnnotationPDU::GetPDUSize(), pdu.pointCount, kInvalid);
     if (points && pfn)
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.objectID, pdu.pen, pdu.pointCount, points.get());
 }
@@ -127,10 +127,10 @@ void TShRcvTextAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
     static const char kInvalid[] = "TS_TEXT_ANNOTATION_PDU Invalid Pdu";
     const auto pfn = pAsce->g_pfnRegCallBack.pfnTextAnnotation;
     TSTextAnnotationPDU pdu;
-    if (!pfn || !TSReadFixed(lpData, nDataLen, &pdu, kInvalid))
+    if (!pfn || !TSReadFixed(pAsce, lpData, nDataLen, &pdu, kInvalid))
         return;
     if (!TSWhole(pdu, nDataLen)) {
-        TShDebugTrace("%s", kInvalid);
+        TShDebugTrace(pAsce, "%s", kInvalid);
         return;
     }
     Buffer<TSAnnotFontAttribute> font =
@@ -150,7 +150,7 @@ void TShRcvPointerAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnPointerAnnotation;
     TSPointerAnnotationPDU pdu;
-    if (!pfn || !TSReadFixed(lpData, nDataLen, &pdu, nullptr) ||
+    if (!pfn || !TSReadFixed(pAsce, lpData, nDataLen, &pdu, nullptr) ||
         TSPointerAnnotationPDU::GetPDUSize() + uint64_t(pdu.numOfChars) > uint64_t(nDataLen))
         return;
     Buffer<uint16_t> text = Alloc<uint16_t>(pdu.numOfChars);
@@ -165,7 +165,7 @@ void TShRcvLaserPointerAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnLaserPointerAnnotation;
     TSLaserPointerAnnotationPDU pdu;
-    if (pfn && TSReadFixed(lpData, nDataLen, &pdu, nullptr))
+    if (pfn && TSReadFixed(pAsce, lpData, nDataLen, &pdu, nullptr))
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.action, pdu.posX, pdu.posY);
 }
 
@@ -173,7 +173,7 @@ void TShRcvDelAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnDelAnnotation;
     TSDelAnnotationPDU pdu;
-    if (pfn && TSReadFixed(lpData, nDataLen, &pdu, nullptr))
+    if (pfn && TSReadFixed(pAsce, lpData, nDataLen, &pdu, nullptr))
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.action, pdu.posX, pdu.posY);
 }
 
@@ -181,7 +181,7 @@ void TShRcvReplyAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataL
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnReplyAnnotation;
     TSReplyAnnotationPDU pdu;
-    if (pfn && TSReadFixed(lpData, nDataLen, &pdu, nullptr))
+    if (pfn && TSReadFixed(pAsce, lpData, nDataLen, &pdu, nullptr))
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.nodeId, pdu.objectType, pdu.objectId, pdu.wParam, pdu.lParam);
 }
 
@@ -189,7 +189,7 @@ void TShRcvUndoRedoAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnUndoRedoAnnotation;
     TSUndoRedoAnnotationPDU pdu;
-    if (pfn && TSReadFixed(lpData, nDataLen, &pdu, nullptr))
+    if (pfn && TSReadFixed(pAsce, lpData, nDataLen, &pdu, nullptr))
         pfn(pAsce, pdu.action, pdu.state, pdu.ShareID, pdu.wParam, pdu.lParam);
 }
 

@@ -57,8 +57,8 @@ void ReceiveString(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tagC
     if (!pRemote)
         return;
     TSUpdateStringPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
-        TShDebugTrace("%s", lpszInvalid);
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
+        TShDebugTrace(pAsce, "%s", lpszInvalid);
         return;
     }
     tagCache* pTarget = &(pRemote->*pCache);
@@ -82,9 +82,9 @@ void ReceivePointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tag
     if (!pRemote)
         return;
     Pdu pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
         if (lpszInvalid)
-            TShDebugTrace("%s", lpszInvalid);
+            TShDebugTrace(pAsce, "%s", lpszInvalid);
         return;
     }
     const uint32_t dwBytes = uint32_t(pdu.GetAndSize() + pdu.GetXorSize());
@@ -107,7 +107,7 @@ void ReceiveValue(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tagCa
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     Pdu pdu;
-    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu))
+    if (!pRemote || !TSReadFixed(pAsce, lpData, nDataLen, &pdu))
         return;
     CacheSetItem(&(pRemote->*pCache), &pdu.item, pdu.cacheIndex);
 }
@@ -117,8 +117,8 @@ void ReceiveValue(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, tagCa
 void TShRcvUpdateRegionOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSUpdateRegionOrder pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
-        TShDebugTrace("TS_UPDATEREGION_ORDER_PDU Invalid Pdu");
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
+        TShDebugTrace(pAsce, "TS_UPDATEREGION_ORDER_PDU Invalid Pdu");
         return;
     }
     AdoptRemoteShare(pAsce, pdu.shareDataHeader.shareID);
@@ -141,10 +141,10 @@ void TShRcvCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSCacheBitmapOrder pdu;
-    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
+    if (!pRemote || !TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
         return;
     if (pdu.bitmapBitsPerPixel > kMaxBitsPerPixel) {
-        TShDebugTrace("TS_UPDATEBITMAP_ORDER_PDU invalid BPS");
+        TShDebugTrace(pAsce, "TS_UPDATEBITMAP_ORDER_PDU invalid BPS");
         return;
     }
     tagCache* pCache = TShBitmapCacheById(pRemote, pdu.cacheId);
@@ -189,7 +189,7 @@ void TShRcvCacheColorTableOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t n
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSCacheColorTableOrder pdu;
-    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
+    if (!pRemote || !TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
         return;
     tagTSColorTableCacheStruct* pRecord = tagTSColorTableCacheStruct::Alloc(pdu.numOfColors);
     if (!pRecord) {
@@ -217,8 +217,8 @@ void TShRcvUpdateColorPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
 void TShRcvUpdateFont(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSUpdateFontPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu)) {
-        TShDebugTrace("TS_UPDATEFONT_PDU Invalid Pdu");
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu)) {
+        TShDebugTrace(pAsce, "TS_UPDATEFONT_PDU Invalid Pdu");
         return;
     }
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID);
@@ -244,7 +244,7 @@ void TShRcvUpdateDeltaX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 {
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, 0);
     TSUpdateDeltaXPDU pdu;
-    if (!pRemote || !TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
+    if (!pRemote || !TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
         return;
     tagTSDeltaXCacheStruct* pRecord = tagTSDeltaXCacheStruct::Alloc(pdu.numOfDeltaX);
     if (!pRecord) {
@@ -259,14 +259,14 @@ void TShRcvUpdateDeltaX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 void TShRcvNewCacheBitmapOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSNewCacheBitmapOrder pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu))
         return;
     AdoptRemoteShare(pAsce, pdu.shareDataHeader.shareID);
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID);
     if (!pRemote || !TSWhole(pdu, nDataLen))
         return;
     if (pdu.bitmapBitsPerPixel > kMaxBitsPerPixel) {
-        TShDebugTrace("TS_UPDATECACHE_NEWPDU invalid BPS");
+        TShDebugTrace(pAsce, "TS_UPDATECACHE_NEWPDU invalid BPS");
         return;
     }
     tagCache* pCache = &pRemote->unifiedCache;

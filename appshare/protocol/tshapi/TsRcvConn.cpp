@@ -59,7 +59,7 @@ void ReceiveCachedPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
                           Lookup lookup, Call call)
 {
     TSMonoPointerPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !PeerKnown(pAsce))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !PeerKnown(pAsce))
         return;
     tagTSPointerCacheStruct* shape = lookup(&Remote(pAsce), pdu.cacheIndex);
     if (!shape)
@@ -78,7 +78,7 @@ void ReceiveCachedPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
 void TShRcvAsceJoin(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSAscePDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
         return;
     const uint32_t shareID = pdu.shareDataHeader.shareID;
     if (shareID == pAsce->g_localASCEInfo.shareID || (pAsce->g_userIdentify & kIgnoreJoins))
@@ -102,9 +102,9 @@ void TShRcvAsceJoin(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uin
 void TShRcvUpdateLocalInfo(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSUpdateLocalInfoPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu, "TS_UPDATELOCALINFO_PDU Invalid Pdu"))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu, "TS_UPDATELOCALINFO_PDU Invalid Pdu"))
         return;
-    TShDebugTrace("TS_UPDATELOCALINFO_PDU local info {%d, %d} and clear cache action=0!",
+    TShDebugTrace(pAsce, "TS_UPDATELOCALINFO_PDU local info {%d, %d} and clear cache action=0!",
                   int(pdu.localInfo.sizeDesktop.width), int(pdu.localInfo.sizeDesktop.height));
     AdoptOnDesktop(pAsce, pdu.shareDataHeader.shareID);
     if (PeerKnown(pAsce) && pAsce->g_pfnRegCallBack.pfnUpdateLocalInfo)
@@ -117,8 +117,8 @@ void TShRcvUpdateLocalInfoEx(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     if (!pfn)
         return;
     TSUpdateLocalInfoExPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
-        TShDebugTrace("TS_UPDATELOCALINFOEX_PDU Invalid Pdu");
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
+        TShDebugTrace(pAsce, "TS_UPDATELOCALINFOEX_PDU Invalid Pdu");
         return;
     }
     AdoptOnDesktop(pAsce, pdu.shareDataHeader.shareID);
@@ -126,7 +126,7 @@ void TShRcvUpdateLocalInfoEx(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
         return;
     std::vector<TSMonitorInfo> monitors;
     if (pdu.localInfoEx.uMonitorsCount > kMaxMonitors) {
-        TShDebugTrace(" -> TS_UPDATELOCALINFOEX_PDU monitors count ERROR! count=[%d] reset to 0!",
+        TShDebugTrace(pAsce, " -> TS_UPDATELOCALINFOEX_PDU monitors count ERROR! count=[%d] reset to 0!",
                       int(pdu.localInfoEx.uMonitorsCount));
         pdu.localInfoEx.uMonitorsCount = 0;
     }
@@ -140,7 +140,7 @@ void TShRcvUpdateLocalInfoEx(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
 void TShRcvApplication(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSApplicationPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !PeerKnown(pAsce))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !PeerKnown(pAsce))
         return;
     const uint32_t shareID = pdu.shareDataHeader.shareID;
     if (pdu.action == 0) {
@@ -155,7 +155,7 @@ void TShRcvApplication(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, 
 void TShRcvUpdateWindow(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSUpdateWindowPDU pdu;
-    if (TSReadFixed(lpData, nDataLen, &pdu) && PeerKnown(pAsce) && pAsce->g_pfnRegCallBack.pfnUpdateWindow)
+    if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && PeerKnown(pAsce) && pAsce->g_pfnRegCallBack.pfnUpdateWindow)
         pAsce->g_pfnRegCallBack.pfnUpdateWindow(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID, pdu.windowID,
                                                 pdu.windowFlag, pdu.windowRect);
 }
@@ -163,9 +163,9 @@ void TShRcvUpdateWindow(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 void TShRcvClearCache(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSClearCachePDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu))
         return;
-    TShDebugTrace("TS_CLEARCACHE_PDU -----> action=%d", int(pdu.action));
+    TShDebugTrace(pAsce, "TS_CLEARCACHE_PDU -----> action=%d", int(pdu.action));
     if (pdu.action == 0 || pdu.action == 8)
         Remote(pAsce).shareID = pdu.shareDataHeader.shareID;
     if (pAsce->g_pfnRegCallBack.pfnClearCache)
@@ -176,14 +176,14 @@ void TShRcvCapibility(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, u
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnCapibilityNegotiate;
     TSCapibilityPDU pdu;
-    if (pfn && TSReadFixed(lpData, nDataLen, &pdu) && TSWhole(pdu, nDataLen))
+    if (pfn && TSReadFixed(pAsce, lpData, nDataLen, &pdu) && TSWhole(pdu, nDataLen))
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.capibilityLength, Body(lpData, TSCapibilityPDU::GetPDUSize()));
 }
 
 void TShRcvPointerMove(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSPointerMovePDU pdu;
-    if (TSReadFixed(lpData, nDataLen, &pdu, "TS_POINTERMOVE_PDU Invalid Pdu ") &&
+    if (TSReadFixed(pAsce, lpData, nDataLen, &pdu, "TS_POINTERMOVE_PDU Invalid Pdu ") &&
         pAsce->g_pfnRegCallBack.pfnPointerMove)
         pAsce->g_pfnRegCallBack.pfnPointerMove(pAsce, pdu.shareDataHeader.shareID, pdu.PointerPosition);
 }
@@ -191,7 +191,7 @@ void TShRcvPointerMove(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, 
 void TShRcvSystemPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSSystemPointerPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !PeerKnown(pAsce))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !PeerKnown(pAsce))
         return;
     Remote(pAsce).lastUpdatedPointer = kTSPointerSystem;
     if (pAsce->g_pfnRegCallBack.pfnChangeToSystemPointer)
@@ -222,7 +222,7 @@ void TShRcvColorPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 void TShRcvPointDeviceEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSPointingDeviceEvent pdu;
-    if (TSReadFixed(lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnPointDeviceEvent)
+    if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnPointDeviceEvent)
         pAsce->g_pfnRegCallBack.pfnPointDeviceEvent(pAsce, pdu.shareDataHeader.shareID, 0, pdu.pointDeviceFlags,
                                                     pdu.pointDeviceX, pdu.pointDeviceY);
 }
@@ -230,7 +230,7 @@ void TShRcvPointDeviceEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
 void TShRcvCodePointEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSCodePointEvent pdu;
-    if (TSReadFixed(lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnCodePointEvent)
+    if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnCodePointEvent)
         pAsce->g_pfnRegCallBack.pfnCodePointEvent(pAsce, pdu.shareDataHeader.shareID, 0, pdu.keyboardFlags,
                                                   pdu.codePoint);
 }
@@ -238,7 +238,7 @@ void TShRcvCodePointEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
 void TShRcvVirtualKeyEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSVirtualKeyEvent pdu;
-    if (TSReadFixed(lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnVirtualKeyEvent)
+    if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnVirtualKeyEvent)
         pAsce->g_pfnRegCallBack.pfnVirtualKeyEvent(pAsce, pdu.shareDataHeader.shareID, 0, pdu.keyboardFlags,
                                                    pdu.virtualKey, pdu.uniChar);
 }

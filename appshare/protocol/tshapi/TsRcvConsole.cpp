@@ -18,7 +18,7 @@ template <class Pfn>
 void ReceiveConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn pfn)
 {
     TSCreateConsolePDU pdu;
-    if (TSReadFixed(lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
+    if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID);
 }
 
@@ -27,8 +27,8 @@ void ReceiveConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn
 void TShRcvSurfaceMemoryDC(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSSurfaceMemoryDCPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu)) {
-        TShDebugTrace("TS_SURFACEMEMORYDC_ORDER_PDU Invalid Pdu");
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu)) {
+        TShDebugTrace(pAsce, "TS_SURFACEMEMORYDC_ORDER_PDU Invalid Pdu");
         return;
     }
     if (TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pAsce->g_pfnRegCallBack.pfnSurfaceMemoryDC)
@@ -57,7 +57,8 @@ void TShRcvOutputToConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataL
     const auto pfn = pAsce->g_pfnRegCallBack.pfnOutputToConsole;
     // The screen is decoded into a copy of the handler's own.
     std::unique_ptr<TSOutputToConsolePDU> pdu(new TSOutputToConsolePDU);
-    if (TSReadFixed(lpData, nDataLen, pdu.get()) && TShGetRemoteASCEInfo(pAsce, pdu->shareDataHeader.shareID) && pfn)
+    if (TSReadFixed(pAsce, lpData, nDataLen, pdu.get()) && TShGetRemoteASCEInfo(pAsce, pdu->shareDataHeader.shareID) &&
+        pfn)
         pfn(pAsce, pdu->shareDataHeader.shareID, pdu->applicationID, pdu->cursorX, pdu->cursorY,
             pdu->cursorStartLine, pdu->cursorVisible, pdu->buffer);
 }
@@ -66,7 +67,7 @@ void TShRcvSetConsoleCursor(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
 {
     const auto pfn = pAsce->g_pfnRegCallBack.pfnSetConsoleCursor;
     TSSetConsoleCursorPDU pdu;
-    if (TSReadFixed(lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
+    if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pfn)
         pfn(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID, pdu.cursorX, pdu.cursorY, pdu.cursorStartLine,
             pdu.cursorVisible);
 }
@@ -74,9 +75,9 @@ void TShRcvSetConsoleCursor(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
 void TShRcvInputControl(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSInputControlPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu))
         return;
-    TShDebugTrace("TS_INPUTCONTROL_PDU, pdu->action=%d", int(pdu.action));
+    TShDebugTrace(pAsce, "TS_INPUTCONTROL_PDU, pdu->action=%d", int(pdu.action));
     if (pAsce->g_pfnRegCallBack.pfnInputControl)
         pAsce->g_pfnRegCallBack.pfnInputControl(pAsce, pdu.action);
 }
@@ -84,7 +85,7 @@ void TShRcvInputControl(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 void TShRcvControlCommand(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSControlCommandPDU pdu;
-    if (TSReadFixed(lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnControlCommand)
+    if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnControlCommand)
         pAsce->g_pfnRegCallBack.pfnControlCommand(pAsce, pdu.shareDataHeader.shareID, pdu.command, pdu.cmdParam1,
                                                   pdu.cmdParam2);
 }
@@ -92,8 +93,8 @@ void TShRcvControlCommand(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
 void TShRcvClipboard(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSClipboardPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
-        TShDebugTrace("TS_CLIPBOARD_PDU Invalid Pdu");
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
+        TShDebugTrace(pAsce, "TS_CLIPBOARD_PDU Invalid Pdu");
         return;
     }
     uint8_t* pName = const_cast<uint8_t*>(lpData) + TSClipboardPDU::GetPDUSize();
@@ -107,8 +108,8 @@ void TShRcvClipboard(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
 void TShRcvBinaryData(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSBinaryDataPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
-        TShDebugTrace("TS_BINARYDATA_PDU Invalid Pdu");
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
+        TShDebugTrace(pAsce, "TS_BINARYDATA_PDU Invalid Pdu");
         return;
     }
     if (pAsce->g_pfnRegCallBack.pfnTransferBinaryData)

@@ -108,7 +108,7 @@ int32_t TShReceiveDataCallBack(LPTsAsce pAsce, uint8_t packetNumber, const uint8
                                uint32_t dwPduID)
 {
     if (!lpData || nDataLen <= 0) {
-        TShDebugTrace("TShReceiveDataCallBack invalid argument");
+        TShDebugTrace(pAsce, "TShReceiveDataCallBack invalid argument");
         return 0;
     }
     if (PFN_TSH_RECEIVE pfnReceive = kTypeTable[packetNumber])

@@ -36,7 +36,7 @@ CTSharePendingPduList* Entry(const TShReceiveState& s, int32_t i)
 // beyond the block, is traced and ends the walk; a rest of 5 bytes or less
 // is ignored. False when fn stopped the walk.
 template <class Fn>
-bool WalkPackets(const uint8_t* lpData, int32_t nDataLen, Fn fn)
+bool WalkPackets(const tagTsAsce* pAsce, const uint8_t* lpData, int32_t nDataLen, Fn fn)
 {
     if (!lpData || nDataLen <= 0)
         return true;
@@ -47,7 +47,7 @@ bool WalkPackets(const uint8_t* lpData, int32_t nDataLen, Fn fn)
         head.SerializeFrom(p);
         if (head.packetNumber < kTSFirstPduType || head.packetNumber > kTSLastPduType ||
             head.packetSize < kTSPacketHeadSize || head.packetSize > dwLeft) {
-            TShDebugTrace("Invalid package is receieved. packet#=%d", head.packetNumber);
+            TShDebugTrace(pAsce, "Invalid package is receieved. packet#=%d", head.packetNumber);
             return true;
         }
         if (!fn(head.packetNumber, p + kTSPacketHeadSize, int32_t(head.packetSize - kTSPacketHeadSize)))
@@ -188,12 +188,12 @@ void CTSharePendingPduList::Initialize()
     m_nShowOutCounter = 0;
 }
 
-bool TShPacketsAreWhole(const uint8_t* lpData, int32_t nDataLen)
+bool TShPacketsAreWhole(const tagTsAsce* pAsce, const uint8_t* lpData, int32_t nDataLen)
 {
     if (!lpData || nDataLen <= 0)
         return true;
     uint32_t dwWalked = 0;
-    WalkPackets(lpData, nDataLen, [&](uint16_t, const uint8_t*, int32_t nBody) {
+    WalkPackets(pAsce, lpData, nDataLen, [&](uint16_t, const uint8_t*, int32_t nBody) {
         dwWalked += uint32_t(nBody) + kTSPacketHeadSize;
         return true;
     });
@@ -214,7 +214,7 @@ int32_t TShRcvConnectDataCallBack(LPTsAsce pAsce, const uint8_t* lpData, int32_t
     const uint32_t dwPduId = TSLoadDWORD(lpOptData);
     uint16_t wType = TSLoadWORD(lpOptData + 4);
     if (wType == kTSOptionCacheBackAlias) {
-        TShDebugTrace(" PduType=0xfffe received!! Changed to TS_OPTIONPDUTYPE_CACHEBACK");
+        TShDebugTrace(pAsce, " PduType=0xfffe received!! Changed to TS_OPTIONPDUTYPE_CACHEBACK");
         wType = kTSOptionCacheBack;
     }
 
@@ -222,9 +222,9 @@ int32_t TShRcvConnectDataCallBack(LPTsAsce pAsce, const uint8_t* lpData, int32_t
         if (lpData && nDataLen > 0)
             TShRcvConnectDataCallBackX(pAsce, lpData, nDataLen, dwPduId);
         else
-            TShDebugTrace("___NOT found TS_OPTIONPDUTYPE_CACHEBACK CPDUID=%d, ___", int(dwPduId));
+            TShDebugTrace(pAsce, "___NOT found TS_OPTIONPDUTYPE_CACHEBACK CPDUID=%d, ___", int(dwPduId));
         const int32_t idx = UpdateWaitingCacheRequesting(pAsce, &s, dwPduId, 0);
-        TShDebugTrace("CacheBackPID=%d", int(dwPduId));
+        TShDebugTrace(pAsce, "CacheBackPID=%d", int(dwPduId));
         UpdateShowGroupCounter(&s, 0, idx - 1, kCacheBackAging);
         return CheckShowOutGroup(pAsce);
     }
@@ -266,7 +266,7 @@ int32_t TShRcvConnectDataCallBack(LPTsAsce pAsce, const uint8_t* lpData, int32_t
 
 int32_t TShRcvConnectDataCallBackX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID)
 {
-    WalkPackets(lpData, nDataLen, [&](uint8_t type, const uint8_t* body, int32_t len) {
+    WalkPackets(pAsce, lpData, nDataLen, [&](uint8_t type, const uint8_t* body, int32_t len) {
         TShReceiveDataCallBack(pAsce, type, body, len, dwPduID);
         return true;
     });
@@ -290,7 +290,8 @@ int32_t CheckShowOutGroup(LPTsAsce pAsce)
                 break;
             }
             if (e->m_nCacheRequesting > 0 && e->m_nShowOutCounter <= kTSShowOutPatience) {
-                TShDebugTrace("___Show out pending ______[PDUID=%d] [CPDUID=%d, CIDX=%d] totalcount[%d] "
+                TShDebugTrace(pAsce,
+                              "___Show out pending ______[PDUID=%d] [CPDUID=%d, CIDX=%d] totalcount[%d] "
                               "ShowCounter[%d]_______________ ",
                               int(e->m_dwPduId), int(e->m_dwReferenceCachePduId), int(e->m_wReferenceCacheIndex),
                               int(queue.GetCount()), int(e->m_nShowOutCounter));
@@ -307,10 +308,11 @@ int32_t CheckShowOutGroup(LPTsAsce pAsce)
             queue.RemoveAt(0);
             if (e && e->m_wPduType != kTSGroupEndMarker) {
                 if (e->m_nCacheRequesting > 0) {
-                    TShDebugTrace("_!!!__ CACHE BACK LOST __[PDUID=%d] <-: [CPDUID=%d, CIDX=%d] "
+                    TShDebugTrace(pAsce,
+                                  "_!!!__ CACHE BACK LOST __[PDUID=%d] <-: [CPDUID=%d, CIDX=%d] "
                                   "ShowCounter[%d]_______________ ",
-                                  int(e->m_dwPduId), int(e->m_dwReferenceCachePduId),
-                                  int(e->m_wReferenceCacheIndex), int(e->m_nShowOutCounter));
+                                  int(e->m_dwPduId), int(e->m_dwReferenceCachePduId), int(e->m_wReferenceCacheIndex),
+                                  int(e->m_nShowOutCounter));
                 }
                 s.m_pCurrentShowPdu = e;
                 TShRcvConnectDataCallBackX(pAsce, e->m_pData, int32_t(e->m_dwLength), e->m_dwPduId);
@@ -374,8 +376,8 @@ int32_t TShareCheckCacheExist(LPTsAsce pAsce, uint32_t dwCachePduId, uint16_t wC
 {
     if (CacheGetItemPduId(&pAsce->g_remoteASCEInfo.unifiedCache, wCacheIndex) == dwCachePduId)
         return 1;
-    TShDebugTrace("______________CHECK CACHE FAILED CPDUID=%d, && CIDX=%d,________Request?_____", int(dwCachePduId),
-                  int(wCacheIndex));
+    TShDebugTrace(pAsce, "______________CHECK CACHE FAILED CPDUID=%d, && CIDX=%d,________Request?_____",
+                  int(dwCachePduId), int(wCacheIndex));
     return 0;
 }
 
@@ -406,10 +408,10 @@ uint32_t TShareGetCachePduData(LPTsAsce pAsce, uint32_t dwPduId, uint16_t wCache
     return ar.dwBufferSize;
 }
 
-int32_t TShPeekSpecialPDU(ASPeekPDUCallBack PeekPDUCallBack, intptr_t lParam, const uint8_t* lpData,
-                          int32_t nDataLen)
+int32_t TShPeekSpecialPDU(const tagTsAsce* pAsce, ASPeekPDUCallBack PeekPDUCallBack, intptr_t lParam,
+                          const uint8_t* lpData, int32_t nDataLen)
 {
-    const bool bFinished = WalkPackets(lpData, nDataLen, [&](uint8_t type, const uint8_t* body, int32_t len) {
+    const bool bFinished = WalkPackets(pAsce, lpData, nDataLen, [&](uint8_t type, const uint8_t* body, int32_t len) {
         return EnumPDU(PeekPDUCallBack, lParam, type, body, len) != -1;
     });
     return bFinished ? 0 : -1;

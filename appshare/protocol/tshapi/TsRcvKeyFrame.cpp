@@ -39,19 +39,21 @@ struct RapGeometry {
 
 // Where the block's lowest screen row starts in the bottom-up image, or
 // false when the block does not lie inside the destination on whole bytes.
-bool BlockStart(const RapGeometry& g, const TSRAPBlockCache& block, uint64_t* pOffset)
+bool BlockStart(const tagTsAsce* pAsce, const RapGeometry& g, const TSRAPBlockCache& block, uint64_t* pOffset)
 {
     const int64_t left = block.x, top = block.y;
     const int64_t right = left + block.width, bottom = top + block.height;
     const TSMemoryBltOrder& o = g.order;
     if (left < o.destLeft || right > int64_t(o.destLeft) + o.destWidth || top < o.destTop ||
         bottom > int64_t(o.destTop) + o.destHeight) {
-        TShDebugTrace("The cache data is corrupted: %d, %d, %d, %d", int(left), int(top), int(right), int(bottom));
+        TShDebugTrace(pAsce, "The cache data is corrupted: %d, %d, %d, %d", int(left), int(top), int(right),
+                      int(bottom));
         return false;
     }
     const uint64_t bitOffset = uint64_t(left - o.destLeft) * g.bitmap.bitmapBitsPerPixel;
     if (bitOffset % 8) {
-        TShDebugTrace("The cache data is corrupted: %d, %d, %d, %d", int(left), int(top), int(right), int(bottom));
+        TShDebugTrace(pAsce, "The cache data is corrupted: %d, %d, %d, %d", int(left), int(top), int(right),
+                      int(bottom));
         return false;
     }
     const uint64_t firstRow = uint64_t(int64_t(g.bitmap.bitmapHeight) + o.destTop - bottom);
@@ -60,11 +62,11 @@ bool BlockStart(const RapGeometry& g, const TSRAPBlockCache& block, uint64_t* pO
 }
 
 // State 2: the stored rows of a slot of the block's shape over the image.
-void PasteBlock(tagTShASCEInfo* pRemote, const RapGeometry& g, const TSRAPBlockCache& block, uint64_t offset,
-                uint64_t rowBytes, uint64_t blockStride)
+void PasteBlock(const tagTsAsce* pAsce, tagTShASCEInfo* pRemote, const RapGeometry& g, const TSRAPBlockCache& block,
+                uint64_t offset, uint64_t rowBytes, uint64_t blockStride)
 {
     if (block.cacheIndex >= uint32_t(pRemote->unifiedCache.numOfItems)) {
-        TShDebugTrace(" CIDX=%d NOT FOUND!!!", int(block.cacheIndex));
+        TShDebugTrace(pAsce, " CIDX=%d NOT FOUND!!!", int(block.cacheIndex));
         return;
     }
     const tagTSBitmapCacheStruct* pStored = UnifiedItem(pRemote, block.cacheIndex);
@@ -72,13 +74,13 @@ void PasteBlock(tagTShASCEInfo* pRemote, const RapGeometry& g, const TSRAPBlockC
     if (!pStored || pStored->bitmapWidth != block.width || pStored->bitmapHeight != block.height ||
         pStored->bitmapBitsPerPixel != g.bitmap.bitmapBitsPerPixel || pStored->compressedFlag != kTSBitmapRaw ||
         pStored->bitmapSize < blockStride * block.height) {
-        TShDebugTrace("  CIDX=%d NOT FOUND!!!", int(block.cacheIndex));
+        TShDebugTrace(pAsce, "  CIDX=%d NOT FOUND!!!", int(block.cacheIndex));
         return;
     }
     for (uint32_t row = 0; row < block.height; ++row) {
         const uint64_t at = offset + row * g.imageStride;
         if (at + rowBytes > g.imageSize) {
-            TShDebugTrace("  CIDX=%d NOT FOUND!!!", int(block.cacheIndex));
+            TShDebugTrace(pAsce, "  CIDX=%d NOT FOUND!!!", int(block.cacheIndex));
             return;
         }
         std::memcpy(g.image + at, pStored->bitmapData() + row * blockStride, rowBytes);
@@ -118,7 +120,7 @@ void StoreBlock(tagTShASCEInfo* pRemote, const RapGeometry& g, const TSRAPBlockC
 void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID)
 {
     TSNewMemoryBltOrder o;
-    if (!TSReadFixed(lpData, nDataLen, &o, "Invalid Pdu TS_MEMORYBLT_NEWPDU"))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &o, "Invalid Pdu TS_MEMORYBLT_NEWPDU"))
         return;
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, o.shareDataHeader.shareID);
     if (!pRemote)
@@ -127,7 +129,7 @@ void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     const bool inCache = o.bitmapCacheIndex < pRemote->unifiedCache.numOfItems;
     if (pAsce->g_rcvState.m_bIsASPPdu &&
         (!inCache || CacheGetItemPduId(&pRemote->unifiedCache, o.bitmapCacheIndex) != o.bitmapCachePduId)) {
-        TShDebugTrace("______________CACHE MISSED! PDUID=%d, depend on: CPDUID=%d, CIDX=%d ___________",
+        TShDebugTrace(pAsce, "______________CACHE MISSED! PDUID=%d, depend on: CPDUID=%d, CIDX=%d ___________",
                       int(dwPduID), int(o.bitmapCachePduId), int(o.bitmapCacheIndex));
         return;
     }
@@ -136,12 +138,12 @@ void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     tagTSBitmapCacheStruct* pBitmap = UnifiedItem(pRemote, o.bitmapCacheIndex);
     if (!pBitmap || !pRegion) {
         // The record addresses say which one is missing.
-        TShDebugTrace("TS_MEMORYBLT_NEWPDU ERROR! NOT FOUND REGION or CACHE  lpBmp=0x%08X, lpRgn=0x%08X",
+        TShDebugTrace(pAsce, "TS_MEMORYBLT_NEWPDU ERROR! NOT FOUND REGION or CACHE  lpBmp=0x%08X, lpRgn=0x%08X",
                       pBitmap ? 1u : 0u, pRegion ? 1u : 0u);
         return;
     }
     if (pBitmap->bitmapBitsPerPixel > kMaxBitsPerPixel) {
-        TShDebugTrace("TS_MEMORYBLT_NEWPDU ERROR! invalid BPS");
+        TShDebugTrace(pAsce, "TS_MEMORYBLT_NEWPDU ERROR! invalid BPS");
         return;
     }
     TSColorRGB* pTable = nullptr;
@@ -152,7 +154,7 @@ void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
             nColors = pEntry->numOfColors;
         }
     DecodedBitmap image;
-    if (!image.Decode(pBitmap, true))
+    if (!image.Decode(pAsce->g_owner, pBitmap, true))
         return;
     if (image.IsJpeg())
         pTable = nullptr;
@@ -167,14 +169,14 @@ void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
 void TShRcvNewPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSNewPatternBltOrder o;
-    if (!TSReadFixed(lpData, nDataLen, &o, "TS_PATTERNBLT_ORDER_NEWPDU Invalid Pdu"))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &o, "TS_PATTERNBLT_ORDER_NEWPDU Invalid Pdu"))
         return;
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, o.shareDataHeader.shareID);
     if (!pRemote)
         return;
     tagTSRegionCacheStruct* pRegion = TShGetRegionCacheItem(pRemote, o.regionIndex);
     if (!pRegion)
-        TShDebugTrace("__TS_PATTERNBLT_ORDER_NEWPDU___MISSED REGION CACHED index pdu->regionIndex=%d",
+        TShDebugTrace(pAsce, "__TS_PATTERNBLT_ORDER_NEWPDU___MISSED REGION CACHED index pdu->regionIndex=%d",
                       int(o.regionIndex));
     if (auto pfn = pAsce->g_pfnRegCallBack.pfnPatternBlt)
         pfn(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft, o.destTop, o.destWidth,
@@ -186,16 +188,16 @@ void TShRcvNewPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
 void TShRcvChangeColorBitsPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSChangeColorBitsPointerPDU pdu;
-    if (!TSReadFixed(lpData, nDataLen, &pdu, "TS_CHANGECOLORBITSPOINTER_PDU Invalid Pdu"))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu, "TS_CHANGECOLORBITSPOINTER_PDU Invalid Pdu"))
         return;
     if (!TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID))
         return;
     if (pdu.clrbits > kMaxBitsPerPixel) {
-        TShDebugTrace("TS_CHANGECOLORBITSPOINTER_PDU Invalid BPS");
+        TShDebugTrace(pAsce, "TS_CHANGECOLORBITSPOINTER_PDU Invalid BPS");
         return;
     }
     if (!TSWhole(pdu, nDataLen)) {
-        TShDebugTrace("TS_CHANGECOLORBITSPOINTER_PDU Invalid PDU");
+        TShDebugTrace(pAsce, "TS_CHANGECOLORBITSPOINTER_PDU Invalid PDU");
         return;
     }
     uint8_t* pAnd = const_cast<uint8_t*>(lpData) + TSChangeColorBitsPointerPDU::GetPDUSize();
@@ -207,10 +209,10 @@ void TShRcvChangeColorBitsPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t
 void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSMemoryBltOrderRAP rap;
-    if (!TSReadFixed(lpData, nDataLen, &rap, "TS_MEMORYBLT_ORDER_RAPPDU Invalid Pdu"))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &rap, "TS_MEMORYBLT_ORDER_RAPPDU Invalid Pdu"))
         return;
     if (!TSWhole(rap, nDataLen)) {
-        TShDebugTrace("Invalid package");
+        TShDebugTrace(pAsce, "Invalid package");
         return;
     }
     const TSMemoryBltOrder& o = rap.mBltOdr;
@@ -224,7 +226,7 @@ void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
         return;
     const uint8_t bits = pBitmap->bitmapBitsPerPixel;
     if (bits > kMaxBitsPerPixel) {
-        TShDebugTrace("invalid BPS");
+        TShDebugTrace(pAsce, "invalid BPS");
         return;
     }
     TSColorRGB* pTable = nullptr;
@@ -232,7 +234,7 @@ void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
         if (tagTSColorTableCacheStruct* pEntry = TShGetColorTableCacheItem(pRemote, o.colorTableCacheIndex))
             pTable = pEntry->colorTable();
     DecodedBitmap image;
-    if (!image.Decode(pBitmap, true))
+    if (!image.Decode(pAsce->g_owner, pBitmap, true))
         return;
     if (image.IsJpeg())
         pTable = nullptr;
@@ -250,16 +252,16 @@ void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
         // Rows of 15 bits per pixel do not end on the byte the blocks are
         // cut at: such blocks are neither pasted nor kept.
         if (bits == 15) {
-            TShDebugTrace("The cache data is corrupted: block %d of 15 bits per pixel dropped", int(i));
+            TShDebugTrace(pAsce, "The cache data is corrupted: block %d of 15 bits per pixel dropped", int(i));
             continue;
         }
         uint64_t offset = 0;
-        if (!BlockStart(g, block, &offset))
+        if (!BlockStart(pAsce, g, block, &offset))
             continue;
         const uint64_t rowBytes = (uint64_t(block.width) * bits + 7) / 8;
         const uint64_t blockStride = TSRowBytes(block.width, bits);
         if (block.bCached == kTSRAPBlockCached)
-            PasteBlock(pRemote, g, block, offset, rowBytes, blockStride);
+            PasteBlock(pAsce, pRemote, g, block, offset, rowBytes, blockStride);
         else
             StoreBlock(pRemote, g, block, offset, rowBytes, blockStride);
     }

@@ -60,8 +60,8 @@ struct BrushArgs {
 // False drops the order: no brush, a bitmap brush without its bitmap or with
 // a bitmap that cannot be drawn. pszInvalidBps names the order whose deep
 // brush bitmaps are traced.
-bool LookUpBrush(tagTShASCEInfo* pRemote, uint8_t brushIndex, uint8_t colorTableIndex, uint8_t bitmapCacheID,
-                 uint8_t bitmapIndex, BrushArgs* pArgs, const char* pszInvalidBps = nullptr)
+bool LookUpBrush(const tagTsAsce* pAsce, tagTShASCEInfo* pRemote, uint8_t brushIndex, uint8_t colorTableIndex,
+                 uint8_t bitmapCacheID, uint8_t bitmapIndex, BrushArgs* pArgs, const char* pszInvalidBps = nullptr)
 {
     pArgs->pBrush = TShGetBrushCacheItem(pRemote, brushIndex);
     if (!pArgs->pBrush)
@@ -73,10 +73,10 @@ bool LookUpBrush(tagTShASCEInfo* pRemote, uint8_t brushIndex, uint8_t colorTable
         return false;
     if (pEntry->bitmapBitsPerPixel > kMaxBitsPerPixel) {
         if (pszInvalidBps)
-            TShDebugTrace("%s", pszInvalidBps);
+            TShDebugTrace(pAsce, "%s", pszInvalidBps);
         return false;
     }
-    if (!pArgs->image.Decode(pEntry, false))
+    if (!pArgs->image.Decode(pAsce->g_owner, pEntry, false))
         return false;
     // The callbacks are not told the table's length: a table goes with the
     // brush only when it has a colour for every pixel value.
@@ -99,13 +99,13 @@ struct SourceArgs {
     DecodedBitmap image;
 };
 
-bool LookUpSource(tagTShASCEInfo* pRemote, uint8_t cacheID, uint8_t index, uint8_t colorTableIndex,
-                  const RegionArgs& region, bool bAllowDlc, SourceArgs* pArgs)
+bool LookUpSource(const tagTsAsce* pAsce, tagTShASCEInfo* pRemote, uint8_t cacheID, uint8_t index,
+                  uint8_t colorTableIndex, const RegionArgs& region, bool bAllowDlc, SourceArgs* pArgs)
 {
     pArgs->pEntry = TShGetBitmapCacheItem(pRemote, cacheID, index);
     if (!pArgs->pEntry || !region.found)
         return false;
-    if (!pArgs->image.Decode(pArgs->pEntry, bAllowDlc))
+    if (!pArgs->image.Decode(pAsce->g_owner, pArgs->pEntry, bAllowDlc))
         return false;
     if (pArgs->pEntry->bitmapBitsPerPixel <= 8 && !pArgs->image.IsJpeg())
         if (tagTSColorTableCacheStruct* pTable = TShGetColorTableCacheItem(pRemote, colorTableIndex)) {
@@ -165,7 +165,7 @@ tagTShASCEInfo* Begin(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, O
                       const char* lpszInvalid)
 {
     *pOrder = Order{};
-    if (!TSReadFixed(lpData, nDataLen, pOrder, lpszInvalid))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, pOrder, lpszInvalid))
         return nullptr;
     return TShGetRemoteASCEInfo(pAsce, pOrder->shareDataHeader.shareID);
 }
@@ -194,8 +194,8 @@ void TShRcvPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataL
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
-    if (!LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
-                     &brush, "TS_PATTERNBLT_ORDER_PDU invalid BPS"))
+    if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
+                     o.brushBitmapCacheIndex, &brush, "TS_PATTERNBLT_ORDER_PDU invalid BPS"))
         return;
     TSH_CALLBACK(pAsce, pfnPatternBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                        o.destTop, o.destWidth, o.destHeight, o.rop3,
@@ -225,7 +225,8 @@ void TShRcvMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     SourceArgs source;
-    if (!LookUpSource(pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, true, &source))
+    if (!LookUpSource(pAsce, pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, true,
+                      &source))
         return;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
     TSH_CALLBACK(pAsce, pfnMemoryBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
@@ -244,7 +245,8 @@ void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     SourceArgs source;
-    if (!LookUpSource(pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, false, &source))
+    if (!LookUpSource(pAsce, pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, false,
+                      &source))
         return;
     // The brush bitmap is optional here and has no colour table.
     TSBrush* pBrush = TShGetBrushCacheItem(pRemote, o.brushIndex);
@@ -254,7 +256,7 @@ void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
     DecodedBitmap brushImage;
     if (pBrush->style == kTSBrushStyleBitmap)
         pBrushEntry = TShGetBitmapCacheItem(pRemote, o.brushBitmapCacheID, o.brushBitmapCacheIndex);
-    if (pBrushEntry && !brushImage.Decode(pBrushEntry, false))
+    if (pBrushEntry && !brushImage.Decode(pAsce->g_owner, pBrushEntry, false))
         return;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
     TSH_CALLBACK(pAsce, pfnMemory3WayBlt)(
@@ -275,8 +277,8 @@ void TShRcvFrameOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, u
     const RegionArgs frame = LookUpRegion(pRemote, o.frameRegionIndex);
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
-    if (!LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
-                     &brush))
+    if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
+                     o.brushBitmapCacheIndex, &brush))
         return;
     TSH_CALLBACK(pAsce, pfnFrame)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, frame.numOfRect,
                                   frame.pRectList, o.widthVertBorder, o.heightHorizBorder, o.rop3,
@@ -293,8 +295,8 @@ void TShRcvRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
-    if (!LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
-                     &brush))
+    if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
+                     o.brushBitmapCacheIndex, &brush))
         return;
     TSH_CALLBACK(pAsce, pfnRectangle)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                       o.destLeft, o.destTop, o.destRight, o.destBottom,
@@ -410,10 +412,10 @@ void TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
 {
     static const char kInvalid[] = "TS_PATH_ORDER_PDU Invalid Pdu";
     TSPathOrder o;
-    if (!TSReadFixed(lpData, nDataLen, &o, kInvalid))
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &o, kInvalid))
         return;
     if (!TSWhole(o, nDataLen)) {
-        TShDebugTrace("%s", kInvalid);
+        TShDebugTrace(pAsce, "%s", kInvalid);
         return;
     }
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, o.shareDataHeader.shareID);
@@ -430,7 +432,7 @@ void TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
     for (uint16_t i = 0; i < o.pointCount; ++i)
         p = TSSerializeFrom(p, pPoints[i]);
     BrushArgs brush;
-    if (LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
+    if (LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
                     &brush))
         TSH_CALLBACK(pAsce, pfnPath)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                      o.drawPathMode, o.fillPathMode, ColorOf(pRemote, o.backgroundColorIndex),
@@ -450,8 +452,8 @@ void TShRcvFloodFillOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
-    if (!LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
-                     &brush))
+    if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
+                     o.brushBitmapCacheIndex, &brush))
         return;
     TSH_CALLBACK(pAsce, pfnFloodFill)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.xStart,
                                       o.yStart, ColorOf(pRemote, o.fillColorIndex), o.fillType,
@@ -469,8 +471,8 @@ void TShRcvPieOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uin
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
-    if (!LookUpBrush(pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
-                     &brush))
+    if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
+                     o.brushBitmapCacheIndex, &brush))
         return;
     TSH_CALLBACK(pAsce, pfnPie)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.drawPieStyle,
                                 o.boundRect, o.firstRadial, o.secondRadial, o.arcDirection, o.backMixMode, o.rop2,

@@ -1,6 +1,7 @@
 // What every receiver does first: read the fixed part of its record when
 // the body holds it, or say (when the record has a text for it) that it
-// does not; then whether the body holds the whole record.
+// does not (through the engine's owner); then whether the body holds the
+// whole record.
 #pragma once
 
 #include "appshare/protocol/tshapi/TsHooks.h"
@@ -10,11 +11,12 @@
 namespace appshare {
 
 template <class Pdu>
-bool TSReadFixed(const uint8_t* lpData, int32_t nDataLen, Pdu* pPdu, const char* lpszInvalid = nullptr)
+bool TSReadFixed(const tagTsAsce* pAsce, const uint8_t* lpData, int32_t nDataLen, Pdu* pPdu,
+                 const char* lpszInvalid = nullptr)
 {
     if (nDataLen < 0 || uint32_t(nDataLen) < Pdu::GetPDUSize()) {
         if (lpszInvalid)
-            TShDebugTrace("%s", lpszInvalid);
+            TShDebugTrace(pAsce, "%s", lpszInvalid);
         return false;
     }
     pPdu->SerializeFrom(lpData);

@@ -452,14 +452,15 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
     if (size >= 2 && bpp != 1) {
         uint32_t codedSize = 0;
         if (pAsce->g_pictureQuality == 9) {
-            coded.reset(ZipCompress(bitmapData, size, &codedSize));
+            coded.reset(ZipCompress(pAsce->g_owner, bitmapData, size, &codedSize));
             if (coded)
                 flag = kTSBitmapZip;
         } else {
             const MemPtr rows24 = To24BitRows(bitmapData, bitmapWidth, bitmapHeight, bpp, colorTable);
             if (bpp == 24 || rows24)
-                coded.reset(JpegCompressBitmap(rows24 ? rows24.get() : bitmapData, bitmapWidth, bitmapHeight, 24,
-                                               nullptr, JpegQuality(pAsce->g_pictureQuality, pixels), &codedSize));
+                coded.reset(JpegCompressBitmap(pAsce->g_owner, rows24 ? rows24.get() : bitmapData, bitmapWidth,
+                                               bitmapHeight, 24, nullptr, JpegQuality(pAsce->g_pictureQuality, pixels),
+                                               &codedSize));
             if (coded) {
                 flag = kTSBitmapJpeg;
                 if (bpp <= 16)
@@ -655,7 +656,7 @@ uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitma
     if (!fits() || TShSendPdu(pAsce, TShBuf::Ex, kTSNewCacheBitmapOrder, pdu, {{data, size}}) ||
         (cachableBitmap && TShSendSpecialOption(pAsce, pduId, kTSKindCacheBitmap, tail, sizeof(tail)))) {
         // The receiver never got the slot: the sender forgets it too.
-        TShDebugTrace("HandleFlushTShareBuffer FAILED! --> buffer problem, so skip this changed!!!");
+        TShDebugTrace(pAsce, "HandleFlushTShareBuffer FAILED! --> buffer problem, so skip this changed!!!");
         TSH_ASSERT("0");
         CacheClear(pCache, index);
         return 0;

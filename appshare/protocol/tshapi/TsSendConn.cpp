@@ -369,7 +369,7 @@ uint32_t TSAPI_ClearCache(LPTsAsce pAsce, uint8_t action)
     if (action == 0) {
         TShareClearLocalCache(pAsce);
         TShPClearKeyframeAll(pAsce);
-        TShDebugTrace(" key frame and local cache have been cleared, must refresh whole screen ! ");
+        TShDebugTrace(pAsce, " key frame and local cache have been cleared, must refresh whole screen ! ");
     }
     return 0;
 }

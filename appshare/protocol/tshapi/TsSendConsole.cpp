@@ -144,8 +144,8 @@ uint32_t TSAPI_SendUpdatedBitmap(LPTsAsce pAsce, uint16_t bitmapWidth, uint16_t 
                                  const uint8_t*, int16_t positionX, int16_t positionY)
 {
     uint32_t size = 0;
-    uint8_t* stream = bitmapData ? JpegCompressBitmap(bitmapData, bitmapWidth, bitmapHeight, bitmapBitsPerPixel,
-                                                      nullptr, -1, &size)
+    uint8_t* stream = bitmapData ? JpegCompressBitmap(pAsce->g_owner, bitmapData, bitmapWidth, bitmapHeight,
+                                                      bitmapBitsPerPixel, nullptr, -1, &size)
                                  : nullptr;
     if (!stream) {
         TSH_ASSERT("EncodedBitmapData");
@@ -242,7 +242,7 @@ uint32_t TSAPI_NewHilightAnnotation(LPTsAsce pAsce, uint32_t objectID, uint8_t f
                                     const TSPoint16* pointList)
 {
     if (pointCount > kTSMaxAnnotationPoints) {
-        TShDebugTrace("TSAPI_NewHilightAnnotation:annotation object canceled, to much points %d,Max=2000",
+        TShDebugTrace(pAsce, "TSAPI_NewHilightAnnotation:annotation object canceled, to much points %d,Max=2000",
                       int(pointCount));
         return 0;
     }

@@ -164,11 +164,13 @@ RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uin
     RapBitmap result = RapBitmap::Sent;
     if (!TShMainRoomForBitmap(pAsce, size) ||
         TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, order, {{sent, size}})) {
-        TShDebugTrace("  ===>BUFFER ERROR! Can't send out pdu data: commDataSize=%d, bitmapSize(pdu)=%d, "
+        TShDebugTrace(pAsce,
+                      "  ===>BUFFER ERROR! Can't send out pdu data: commDataSize=%d, bitmapSize(pdu)=%d, "
                       "commBufferSize=%d",
                       int(pAsce->g_commDataSize), int(size + kTShBitmapOrderRoom), int(pAsce->g_commBufferSize));
         CachingResetMD5(pTrueColor);
-        TShDebugTrace("  ===>              Can't send out pdu data: reset cache, reset cache list, and return (-1)");
+        TShDebugTrace(pAsce,
+                      "  ===>              Can't send out pdu data: reset cache, reset cache list, and return (-1)");
         result = RapBitmap::NoRoom;
     } else if (pAsce->g_pictureQuality == 9) {
         HandleFlushTShareBuffer(pAsce);
@@ -404,7 +406,7 @@ std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uin
     };
     if (*pBitmapID == 8) {
         uint32_t codedSize = 0;
-        if (uint8_t* zipped = ZipCompress(rows24, size, &codedSize)) {
+        if (uint8_t* zipped = ZipCompress(pAsce->g_owner, rows24, size, &codedSize)) {
             take(zipped, codedSize);
             TShFreeMem(zipped);
             return out;
@@ -453,7 +455,7 @@ int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int3
     for (int32_t x = rc.left; x + bw <= rc.right; x += bw) {
         for (int32_t y = rc.top; y + bh <= rc.bottom; y += bh) {
             if (++count > kRapMaxBlocks) {
-                TShDebugTrace("RAP Cache blocks will bigger than 700, so don't cache any more in this times");
+                TShDebugTrace(pAsce, "RAP Cache blocks will bigger than 700, so don't cache any more in this times");
                 break;
             }
             uint8_t* p = bitmapData + int64_t(destTop - (y + bh) + bitmapHeight) * stride +
@@ -476,7 +478,7 @@ int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int3
                 tagTSBitmapCacheStruct* rec = tagTSBitmapCacheStruct::Alloc(0);
                 if (!rec) {
                     TSH_ASSERT("cacheBitmap");
-                    TShDebugTrace(" TShAllocMem(sizeof(TSBitmapCacheStruct)) FAILED!");
+                    TShDebugTrace(pAsce, " TShAllocMem(sizeof(TSBitmapCacheStruct)) FAILED!");
                     ForgetNewBlocks(pAsce);
                     return 0;
                 }

@@ -167,15 +167,15 @@ int32_t CacheReInit(tagCache* pCache, int32_t numOfItems)
     const uint64_t dataBytes = SlotBytes(numOfItems, pCache->itemSize);
     const uint64_t arrayBytes = uint64_t(numOfItems) * 8;
     if (dataBytes > 0xFFFFFFFFu) {
-        TShDebugTrace("CacheReInit failed, Overflow detected 1");
+        TSH_ASSERT("CacheReInit failed, Overflow detected 1");
         return 0;
     }
     if (arrayBytes > 0xFFFFFFFFu) {
-        TShDebugTrace("CacheReInit failed, Overflow detected 2");
+        TSH_ASSERT("CacheReInit failed, Overflow detected 2");
         return 0;
     }
     if (dataBytes + arrayBytes > 0xFFFFFFFFu) {
-        TShDebugTrace("CacheReInit failed, Overflow detected 3");
+        TSH_ASSERT("CacheReInit failed, Overflow detected 3");
         return 0;
     }
     const size_t oldData = size_t(pCache->numOfItems) * size_t(pCache->itemSize);

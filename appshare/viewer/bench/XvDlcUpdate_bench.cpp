@@ -115,7 +115,7 @@ struct Screen {
         v->width = kW;
         v->height = kH;
         v->m_nbackgroundPixel = appshare::kXvBackgroundPixel24;
-        appshare::XvInitialize(v.get(), 1, 8, "bench");
+        appshare::XvInitialize(v.get(), &appshare_test::HostHooks(), 1, 8, "bench");
         v->pRGBDump->SetPFWHandler(Frame, nullptr);
         Play(v.get(), desktop);
         return v;

@@ -46,19 +46,17 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The gzip module's own code over zlib, for the gzip bodies.
-    static const bool hooked = [] {
-        appshare::TShareHooks hooks = {};
-        hooks.pfnGZipCompress = Compress;
-        hooks.pfnGZipDecompress = Decompress;
-        appshare::TShareSetHooks(&hooks);
+    static const appshare::TShareHooks hooks = [] {
+        appshare::TShareHooks h = {};
+        h.pfnGZipCompress = Compress;
+        h.pfnGZipDecompress = Decompress;
         appshare::InitZipEngine();
-        return true;
+        return h;
     }();
-    (void)hooked;
-    auto v = appshare_fuzz::NewViewer(appshare_fuzz::TheDisplay());
+    auto v = appshare_fuzz::NewViewer(appshare_fuzz::TheDisplay(), &hooks);
     {
         DrawingSession session(v.get());
-        appshare::CASArmClient client(&session);
+        appshare::CASArmClient client(&session, &hooks);
         size_t at = 0;
         while (size - at >= 8) {
             const uint32_t n = LeRead32(data + at), nOpt = LeRead32(data + at + 4);

@@ -45,8 +45,9 @@ inline void ReadFrame(uint32_t, uintptr_t param, void*)
         sink = sink ^ rgb->buffer[0] ^ rgb->buffer[n - 1];
 }
 
-// A drawing state of 64 x 48 on a window of the display, its frames read.
-inline std::unique_ptr<appshare::tagXvAsce> NewViewer(Display* dpy)
+// A drawing state of 64 x 48 on a window of the display, its frames read;
+// its engine is given the owner's table (null: none).
+inline std::unique_ptr<appshare::tagXvAsce> NewViewer(Display* dpy, const appshare::TShareHooks* pOwner = nullptr)
 {
     static Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 64, 48, 0, 0, 0x008080);
     auto v = std::make_unique<appshare::tagXvAsce>();
@@ -58,7 +59,7 @@ inline std::unique_ptr<appshare::tagXvAsce> NewViewer(Display* dpy)
     v->width = 64;
     v->height = 48;
     v->m_nbackgroundPixel = appshare::kXvBackgroundPixel24;
-    appshare::XvInitialize(v.get(), 1, 8, "fuzz");
+    appshare::XvInitialize(v.get(), pOwner, 1, 8, "fuzz");
     v->pRGBDump->SetPFWHandler(ReadFrame, nullptr);
     return v;
 }

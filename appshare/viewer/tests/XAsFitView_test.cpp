@@ -261,7 +261,7 @@ std::vector<std::string> PointerEvents(test::ArmDouble& arm, tagXvAsce* v)
             if (size < 5 || size > n - at)
                 return;
             TSPointingDeviceEvent e;
-            if (p[at] == kTSPointingDeviceEvent && TSReadFixed(p + at + 5, int32_t(size - 5), &e))
+            if (p[at] == kTSPointingDeviceEvent && TSReadFixed(nullptr, p + at + 5, int32_t(size - 5), &e))
                 out.push_back(std::to_string(e.pointDeviceFlags) + " " + std::to_string(e.pointDeviceX) + " " +
                               std::to_string(e.pointDeviceY));
             at += size;

@@ -49,21 +49,21 @@ void Decode(const uint8_t* p, uint32_t n, Lines& out)
         const int32_t len = int32_t(size - 5);
         if (type == kTSControlCommandPdu) {
             TSControlCommandPDU c;
-            if (TSReadFixed(body, len, &c))
+            if (TSReadFixed(nullptr, body, len, &c))
                 out.push_back("cmd " + std::to_string(c.command) + " " + std::to_string(c.cmdParam1) + " " +
                               std::to_string(c.cmdParam2));
         } else if (type == kTSPointingDeviceEvent) {
             TSPointingDeviceEvent e;
-            if (TSReadFixed(body, len, &e))
+            if (TSReadFixed(nullptr, body, len, &e))
                 out.push_back("pointer " + std::to_string(e.pointDeviceFlags) + " " + std::to_string(e.pointDeviceX) +
                               " " + std::to_string(e.pointDeviceY));
         } else if (type == kTSVirtualKeyEvent) {
             TSVirtualKeyEvent e;
-            if (TSReadFixed(body, len, &e))
+            if (TSReadFixed(nullptr, body, len, &e))
                 out.push_back("key " + std::to_string(e.keyboardFlags) + " " + std::to_string(e.virtualKey));
         } else if (type == kTSHilightAnnotationPdu) {
             TSHilightAnnotationPDU h;
-            if (TSReadFixed(body, len, &h))
+            if (TSReadFixed(nullptr, body, len, &h))
                 out.push_back("stroke " + std::to_string(h.pointCount));
         } else if (type == kTSInputControlPdu) {
             out.push_back("input " + std::to_string(body[len - 1]));

@@ -42,7 +42,7 @@ XvDraw::XvDraw(int depth, int width, int height) : host(7)
     v.width = width;
     v.height = height;
     v.param = &session;
-    if (XvInitialize(&v, 1, 8, "viewer") != 0) {
+    if (XvInitialize(&v, &appshare_test::HostHooks(), 1, 8, "viewer") != 0) {
         ADD_FAILURE() << "XvInitialize";
         return;
     }

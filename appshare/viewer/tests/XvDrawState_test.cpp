@@ -60,7 +60,7 @@ TEST(XvDrawState, LongUserNamesKeepTheirFirst64Characters)
     ASSERT_TRUE(v.Ok());
     XvCleanup(v.xv.get());
     const std::string name(70, 'n');
-    ASSERT_EQ(0, XvInitialize(v.xv.get(), 1, 8, name.c_str()));
+    ASSERT_EQ(0, XvInitialize(v.xv.get(), &appshare_test::HostHooks(), 1, 8, name.c_str()));
     EXPECT_EQ(std::string(64, 'n'), v.xv->userName);
     EXPECT_EQ(std::string(64, 'n'), v.xv->tsAsce.g_userName);
 }

@@ -16,7 +16,7 @@ namespace {
 
 PFN_PNGBLIT g_pfnPngBlit = nullptr;
 
-void TraceZip(const char* lpszLine)
+void TraceZip(void*, const char* lpszLine)
 {
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
 }
@@ -30,6 +30,7 @@ const ImgZipOptions kZipOptions = {
     0,                 // nProbeMinHeight
     true,              // bProbeScaledBand
     true,              // bProbeRatioPlusOne
+    nullptr,           // lpContext
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-void TraceJpeg(const char* lpszLine)
+void TraceJpeg(void*, const char* lpszLine)
 {
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
 }
@@ -24,6 +24,7 @@ const ImgJpegOptions kJpegOptions = {
     PDPictureFits,     // pfnPictureFits
     nullptr,           // pfnOnError
     TraceJpeg,         // pfnTrace
+    nullptr,           // lpContext
 };
 
 bool Loaded()

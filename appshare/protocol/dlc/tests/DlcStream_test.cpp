@@ -42,18 +42,15 @@ protected:
     {
         s_module = dlopen(DLC_OXGZIP, RTLD_NOW);
         ASSERT_NE(s_module, nullptr) << dlerror();
-        TShareHooks hooks{};
-        hooks.pfnGZipCompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(s_module, "Compress"));
-        hooks.pfnGZipDecompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(s_module, "Decompress"));
-        ASSERT_NE(hooks.pfnGZipCompress, nullptr);
-        ASSERT_NE(hooks.pfnGZipDecompress, nullptr);
-        TShareSetHooks(&hooks);
-        ASSERT_EQ(DLCInitialize(), 1);
+        const auto compress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(s_module, "Compress"));
+        const auto decompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(s_module, "Decompress"));
+        ASSERT_NE(compress, nullptr);
+        ASSERT_NE(decompress, nullptr);
+        ASSERT_EQ(DLCInitialize(compress, decompress), 1);
     }
     static void TearDownTestSuite()
     {
         DLCUninitialize();
-        TShareSetHooks(nullptr);
         dlclose(s_module);
     }
     static void* s_module;
@@ -402,12 +399,7 @@ int FailingGzip(unsigned char*, unsigned char*, uint32_t, uint32_t* pdwOutSize)
 
 TEST(DlcGzip, EngineFailuresAreHonoured)
 {
-    TShareHooks hooks{};
-    hooks.pfnGZipCompress = FailingGzip;
-    hooks.pfnGZipDecompress = FailingGzip;
-    TShareSetHooks(&hooks);
-    const TestAtScopeEnd unset([] { TShareSetHooks(nullptr); });
-    ASSERT_EQ(DLCInitialize(), 1);
+    ASSERT_EQ(DLCInitialize(FailingGzip, FailingGzip), 1);
     Bitmap p{16, 4, std::vector<uint32_t>(64, 0x00102030)};
     uint32_t size = 0, zipped = 0;
     Out s = Compress(11, p, 100, 1, 1, &size);

@@ -1,9 +1,13 @@
-// The owner's table: empty entries behave as missing modules, and a table
-// filled with zlib and libjpeg reaches them unchanged.
+// The owner's table: empty entries behave as missing modules, a table
+// filled with zlib and libjpeg reaches them unchanged, and two engines with
+// different owners in one process each reach their own.
 #include "appshare/protocol/tshapi/TsHooks.h"
+#include "appshare/protocol/tshapi/TsAsce.h"
 #include "appshare/protocol/tshapi/TsJpegHooks.h"
+#include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsRcvEntry.h"
+#include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
-#include "testing/TestAtScopeEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -42,21 +46,29 @@ int ZlibDecompress(unsigned char* in, unsigned char* out, uint32_t inSize, uint3
 
 TEST(TsHooks, EmptyTableBehavesAsMissingModules)
 {
-    TShareSetHooks(nullptr);
-    unsigned char in[4] = {1, 2, 3, 4};
-    unsigned char out[16] = {9};
-    uint32_t outSize = sizeof(out);
-    EXPECT_EQ(TsGZipCompress(in, out, sizeof(in), &outSize), 1);
-    EXPECT_EQ(TsGZipDecompress(in, out, sizeof(in), &outSize), 1);
-    EXPECT_EQ(outSize, sizeof(out));
-    EXPECT_EQ(out[0], 9);
+    const TShareHooks empty{};
+    for (const TShOwner& owner : {TShOwner(), TShOwner(nullptr), TShOwner(&empty)}) {
+        unsigned char in[4] = {1, 2, 3, 4};
+        unsigned char out[16] = {9};
+        uint32_t outSize = sizeof(out);
+        EXPECT_EQ(owner.GZipCompress(in, out, sizeof(in), &outSize), 1);
+        EXPECT_EQ(owner.GZipDecompress(in, out, sizeof(in), &outSize), 1);
+        EXPECT_EQ(outSize, sizeof(out));
+        EXPECT_EQ(out[0], 9);
+        EXPECT_EQ(owner.Compressor(), nullptr);
+        EXPECT_EQ(owner.OwnerJpeg(), nullptr);
 
-    jpeg_decompress_struct info{};
-    EXPECT_EQ(TShJpeg().jpeg_std_error(nullptr), nullptr);
-    EXPECT_EQ(TShJpeg().jpeg_read_header(&info, TRUE), 0);
-    TShJpeg().jpeg_destroy_decompress(&info);
+        jpeg_decompress_struct info{};
+        EXPECT_EQ(owner.Jpeg().jpeg_std_error(nullptr), nullptr);
+        EXPECT_EQ(owner.Jpeg().jpeg_read_header(&info, TRUE), 0);
+        owner.Jpeg().jpeg_destroy_decompress(&info);
 
-    TShDebugTrace("nobody hears %d", 1);
+        owner.Trace("nobody hears %d", 1);
+        owner.FlushBuffers(nullptr);
+        EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"pXhAsce"});
+    }
+    // Without an engine there is no owner either.
+    TShDebugTrace(nullptr, "nobody hears %d", 2);
     HandleFlushTShareBuffer(nullptr);
     EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"pXhAsce"});
 }
@@ -78,19 +90,20 @@ TEST(TsHooks, FilledTableReachesZlibAndLibjpeg)
     hooks.pfnGZipCompress = ZlibCompress;
     hooks.pfnGZipDecompress = ZlibDecompress;
     hooks.pJpeg = &jpeg;
-    TShareSetHooks(&hooks);
-    const TestAtScopeEnd unset([] { TShareSetHooks(nullptr); });
+    const TShOwner owner(&hooks);
+    // The table was copied: what the owner changes afterwards is not seen.
+    hooks = TShareHooks{};
 
     std::vector<unsigned char> text(4000);
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<unsigned char>("sharing "[i % 8]);
     std::vector<unsigned char> packed(compressBound(uLong(text.size())));
     uint32_t packedSize = uint32_t(packed.size());
-    ASSERT_EQ(TsGZipCompress(text.data(), packed.data(), uint32_t(text.size()), &packedSize), Z_OK);
+    ASSERT_EQ(owner.GZipCompress(text.data(), packed.data(), uint32_t(text.size()), &packedSize), Z_OK);
     EXPECT_LT(packedSize, 100u);
     std::vector<unsigned char> back(text.size());
     uint32_t backSize = uint32_t(back.size());
-    ASSERT_EQ(TsGZipDecompress(packed.data(), back.data(), packedSize, &backSize), Z_OK);
+    ASSERT_EQ(owner.GZipDecompress(packed.data(), back.data(), packedSize, &backSize), Z_OK);
     EXPECT_EQ(back, text);
 
     // A 16 x 8 grey ramp written through the table, read by libjpeg itself.
@@ -98,24 +111,24 @@ TEST(TsHooks, FilledTableReachesZlibAndLibjpeg)
     ASSERT_NE(file, nullptr);
     jpeg_compress_struct c{};
     jpeg_error_mgr cerr{};
-    c.err = TShJpeg().jpeg_std_error(&cerr);
-    TShJpeg().jpeg_CreateCompress(&c, JPEG_LIB_VERSION, sizeof(c));
-    TShJpeg().jpeg_stdio_dest(&c, file);
+    c.err = owner.Jpeg().jpeg_std_error(&cerr);
+    owner.Jpeg().jpeg_CreateCompress(&c, JPEG_LIB_VERSION, sizeof(c));
+    owner.Jpeg().jpeg_stdio_dest(&c, file);
     c.image_width = 16;
     c.image_height = 8;
     c.input_components = 1;
     c.in_color_space = JCS_GRAYSCALE;
-    TShJpeg().jpeg_set_defaults(&c);
-    TShJpeg().jpeg_set_quality(&c, 90, TRUE);
-    TShJpeg().jpeg_start_compress(&c, TRUE);
+    owner.Jpeg().jpeg_set_defaults(&c);
+    owner.Jpeg().jpeg_set_quality(&c, 90, TRUE);
+    owner.Jpeg().jpeg_start_compress(&c, TRUE);
     unsigned char row[16];
     for (int x = 0; x < 16; ++x)
         row[x] = static_cast<unsigned char>(x * 16);
     JSAMPROW rows[1] = {row};
     for (int y = 0; y < 8; ++y)
-        EXPECT_EQ(TShJpeg().jpeg_write_scanlines(&c, rows, 1), 1u);
-    TShJpeg().jpeg_finish_compress(&c);
-    TShJpeg().jpeg_destroy_compress(&c);
+        EXPECT_EQ(owner.Jpeg().jpeg_write_scanlines(&c, rows, 1), 1u);
+    owner.Jpeg().jpeg_finish_compress(&c);
+    owner.Jpeg().jpeg_destroy_compress(&c);
 
     std::rewind(file);
     jpeg_decompress_struct d{};
@@ -131,12 +144,70 @@ TEST(TsHooks, FilledTableReachesZlibAndLibjpeg)
 
     // The decompression entries were left empty: they answer 0.
     jpeg_decompress_struct empty{};
-    EXPECT_EQ(TShJpeg().jpeg_read_header(&empty, TRUE), 0);
+    EXPECT_EQ(owner.Jpeg().jpeg_read_header(&empty, TRUE), 0);
 
     g_lines.clear();
-    TShDebugTrace("%s", std::string(2000, 'x').c_str());
+    owner.Trace("%s", std::string(2000, 'x').c_str());
     ASSERT_EQ(g_lines.size(), 1u);
     EXPECT_EQ(g_lines[0].size(), 1023u);
+}
+
+// Two owners, each with its trace and flush, recording what reached it.
+struct OwnerLog {
+    std::vector<std::string> lines;
+    std::vector<tagTsAsce*> flushed;
+};
+OwnerLog g_first, g_second;
+
+// Two engines in one process, started with different owners' tables: each
+// one's trace and flush reach its own owner only, with the engine they came
+// from; an engine started without a table reaches neither.
+TEST(TsHooks, TwoEnginesReachTheirOwnOwners)
+{
+    TShareHooks first{};
+    first.pfnTrace = [](const char* line) { g_first.lines.emplace_back(line); };
+    first.pfnFlushBuffers = [](tagTsAsce* pAsce) { g_first.flushed.push_back(pAsce); };
+    TShareHooks second{};
+    second.pfnTrace = [](const char* line) { g_second.lines.emplace_back(line); };
+    second.pfnFlushBuffers = [](tagTsAsce* pAsce) { g_second.flushed.push_back(pAsce); };
+    g_first = {};
+    g_second = {};
+
+    struct Engine {
+        tagTsAsce asce{};
+        std::vector<uint8_t> main = std::vector<uint8_t>(4096), p0 = std::vector<uint8_t>(1024),
+                             p1 = std::vector<uint8_t>(1024);
+        Engine(const TShareHooks* pOwner, uint32_t shareID)
+        {
+            TShareInitialize(&asce, nullptr, pOwner, main.data(), uint32_t(main.size()), p0.data(), uint32_t(p0.size()),
+                             p1.data(), uint32_t(p1.size()), nullptr, 0, shareID, 16, "e");
+        }
+        ~Engine() { TShareFinalize(&asce); }
+    };
+    Engine a(&first, 1), b(&second, 2), none(nullptr, 3);
+
+    // A packet head of type 0 is traced by the receive entry, and sending
+    // the desktop size flushes before and after its PDU.
+    const std::vector<uint8_t> bad = appshare_test::Packet(0, {1});
+    TSLocalInfo info{};
+    info.sizeDesktop.width = 640;
+    info.sizeDesktop.height = 480;
+    for (Engine* e : {&b, &a, &none}) {
+        TShRcvConnectDataCallBack(&e->asce, bad.data(), int32_t(bad.size()), nullptr, 0);
+        TSAPI_UpdateLocalInfo(&e->asce, &info);
+    }
+    const std::vector<std::string> trace = {"Invalid package is receieved. packet#=0"};
+    EXPECT_EQ(g_first.lines, trace);
+    EXPECT_EQ(g_second.lines, trace);
+    EXPECT_EQ(g_first.flushed, (std::vector<tagTsAsce*>{&a.asce, &a.asce}));
+    EXPECT_EQ(g_second.flushed, (std::vector<tagTsAsce*>{&b.asce, &b.asce}));
+    EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"pXhAsce"});
+
+    // The tables were copied when the engines started.
+    first = TShareHooks{};
+    TShDebugTrace(&a.asce, "after %d", 1);
+    EXPECT_EQ(g_first.lines.back(), "after 1");
+    EXPECT_EQ(g_second.lines.size(), 1u);
 }
 
 }  // namespace

@@ -377,7 +377,7 @@ Host::Host(uint32_t shareID, uint32_t mainSize, uint32_t p0Size, uint32_t p1Size
     : Owner(shareID, mainSize, p0Size, p1Size, exSize)
 {
     g_host = this;
-    InstallHostHooks();
+    InstallHostHooks(asce);
 }
 
 Host::~Host()
@@ -440,7 +440,7 @@ std::vector<SentBlock> TakeBlocks(tagTsAsce& asce)
 
 Viewer::Viewer(uint32_t peer) : Owner(peer + 100)
 {
-    InstallHostHooks();
+    InstallHostHooks(asce);
     tagTShareRegistration& r = asce.g_pfnRegCallBack;
     r.pfnAsceJoin = OnJoin;
     r.pfnUpdateLocalInfo = OnLocalInfo;
@@ -617,34 +617,42 @@ std::vector<std::pair<uint8_t, std::vector<uint8_t>>> Packets(const std::vector<
     return packets;
 }
 
-void InstallHostHooks()
+const TShareHooks& HostHooks()
 {
-    InstallHostHooks([](tagTsAsce* pAsce) {
+    static const TShareHooks& hooks = HostHooks([](tagTsAsce* pAsce) {
         if (g_host && &g_host->asce == pAsce)
             g_host->Flush();
     });
+    return hooks;
 }
 
-void InstallHostHooks(void (*pfnFlush)(tagTsAsce*))
+const TShareHooks& HostHooks(void (*pfnFlush)(tagTsAsce*))
 {
     static void* gzip = dlopen(TSH_OXGZIP, RTLD_NOW);
     static void* jpeg = dlopen(TSH_OXJPEG, RTLD_NOW);
     static ImgJpegFunctions jpegTable{};
+    // One table per flush, alive for the process.
+    static std::map<void (*)(tagTsAsce*), TShareHooks> tables;
     ImgZipModule zip{};
     if (gzip)
         ImgBindZipCoders(gzip, &zip);
     if (jpeg)
         ImgBindJpegFunctions(jpeg, &jpegTable);
-    TShareHooks hooks{};
+    TShareHooks& hooks = tables[pfnFlush];
     hooks.pfnTrace = [](const char* line) { Traces().emplace_back(line); };
     hooks.pfnGZipCompress = zip.Compress;
     hooks.pfnGZipDecompress = zip.Decompress;
     hooks.pJpeg = jpeg ? &jpegTable : nullptr;
     hooks.pfnFlushBuffers = pfnFlush;
-    TShareSetHooks(&hooks);
     InitJpegEngine();
     InitZipEngine();
-    InitDLCEngine();
+    InitDLCEngine(TShOwner(&hooks));
+    return hooks;
+}
+
+void InstallHostHooks(tagTsAsce& asce)
+{
+    asce.g_owner = TShOwner(&HostHooks());
 }
 
 }  // namespace appshare_test

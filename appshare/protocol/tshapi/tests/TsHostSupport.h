@@ -137,11 +137,15 @@ std::vector<size_t> KeyFrameBlocks(const std::vector<SentBlock>& recording);
 // option records), in recording order, then everything after it.
 std::vector<SentBlock> JumpPast(const std::vector<SentBlock>& recording, size_t k);
 
-// Installs the owner's table: the test trace, the host's flush, and the
-// shipped gzip and JPEG modules (opened once), with the engines started.
-void InstallHostHooks();
+// An owner's table: the test trace, the flush of the test host (the Host
+// alive whose engine it is; nothing for another engine), and the shipped
+// gzip and JPEG modules (opened once), with the codecs started. The table
+// lives as long as the process.
+const appshare::TShareHooks& HostHooks();
 // The same with another owner's flush.
-void InstallHostHooks(void (*pfnFlush)(appshare::tagTsAsce*));
+const appshare::TShareHooks& HostHooks(void (*pfnFlush)(appshare::tagTsAsce*));
+// Gives the engine HostHooks() as its owner's table.
+void InstallHostHooks(appshare::tagTsAsce& asce);
 
 // The packets of a block: (type, body).
 std::vector<std::pair<uint8_t, std::vector<uint8_t>>> Packets(const std::vector<uint8_t>& block);

@@ -28,9 +28,9 @@ using namespace appshare;
 namespace {
 
 // The DLC table started, a picture both ways through it, the table freed.
-void ExpectDlcTableRoundTrips()
+void ExpectDlcTableRoundTrips(const TShOwner& owner)
 {
-    ASSERT_EQ(InitDLCEngine(), 1);
+    ASSERT_EQ(InitDLCEngine(owner), 1);
     EXPECT_EQ(g_DLCModule.hModule, 1u);
     EXPECT_EQ(g_DLCModule.Free, nullptr);
     // A picture of stripes and a flat field, 32-bit, both ways: the true
@@ -68,9 +68,7 @@ TEST(TsImageEngine, DlcTableRoundTrips)
     TShareHooks hooks{};
     hooks.pfnGZipCompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(gzip, "Compress"));
     hooks.pfnGZipDecompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(gzip, "Decompress"));
-    TShareSetHooks(&hooks);
-    ExpectDlcTableRoundTrips();
-    TShareSetHooks(nullptr);
+    ExpectDlcTableRoundTrips(TShOwner(&hooks));
     dlclose(gzip);
 }
 
@@ -95,8 +93,8 @@ protected:
         ASSERT_NE(m_jpeg, nullptr) << dlerror();
         InstallHooks();
     }
-    // The owner's table over the opened modules (again after a test owner
-    // put its own), the JPEG and zip engines started.
+    // The owner's table over the opened modules (also given to a test
+    // owner's engine), the JPEG and zip engines started.
     void InstallHooks()
     {
         ImgZipModule gzip{};
@@ -107,7 +105,7 @@ protected:
         hooks.pfnGZipCompress = gzip.Compress;
         hooks.pfnGZipDecompress = gzip.Decompress;
         hooks.pJpeg = &m_jpegTable;
-        TShareSetHooks(&hooks);
+        m_owner = TShOwner(&hooks);
         InitJpegEngine();
         ASSERT_EQ(InitZipEngine(), 1);
         appshare_test::ClearTraces();
@@ -116,7 +114,6 @@ protected:
     {
         FreeJpegEngine();
         FreeZipEngine();
-        TShareSetHooks(nullptr);
         if (m_jpeg)
             dlclose(m_jpeg);
         if (m_gzip)
@@ -136,6 +133,9 @@ protected:
         for (const std::string& f : m_files)
             std::remove(f.c_str());
     }
+
+    // The opened modules as the owner's table.
+    TShOwner m_owner;
 
 private:
     void* m_gzip = nullptr;
@@ -187,7 +187,7 @@ TEST_F(TsEngines, JpegCodesTheRowsColoursAndDecodesThemBack)
             for (int x = 0; x < w; ++x)
                 std::copy(c, c + 3, rows.begin() + y * Stride(24, w) + x * 3);
         uint32_t size = 0;
-        uint8_t* jpeg = JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 90, &size);
+        uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 90, &size);
         ASSERT_NE(jpeg, nullptr);
         const std::vector<uint8_t> stream(jpeg, jpeg + size);
         TShFreeMem(jpeg);
@@ -202,7 +202,7 @@ TEST_F(TsEngines, JpegCodesTheRowsColoursAndDecodesThemBack)
         // Decoded as DIB rows, each pixel's bytes come back as they were.
         for (int bits : {24, 32, 16}) {
             SCOPED_TRACE(bits);
-            uint8_t* dib = JpegDecompressBitmap(stream.data(), uint32_t(stream.size()), bits);
+            uint8_t* dib = JpegDecompressBitmap(m_owner, stream.data(), uint32_t(stream.size()), bits);
             ASSERT_NE(dib, nullptr);
             for (int y = 0; y < h; ++y) {
                 const uint8_t* p = dib + y * Stride(bits, w);
@@ -234,7 +234,7 @@ TEST_F(TsEngines, JpegOfShortRowsCodesZerosPastThem)
     const int w = 10, h = 8;
     std::vector<uint8_t> rows(Stride(16, w) * h, 0xC4);
     uint32_t size = 0;
-    uint8_t* jpeg = JpegCompressBitmap(rows.data(), w, h, 16, nullptr, 100, &size);
+    uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 16, nullptr, 100, &size);
     ASSERT_NE(jpeg, nullptr);
     const std::vector<uint8_t> stream(jpeg, jpeg + size);
     TShFreeMem(jpeg);
@@ -256,34 +256,33 @@ TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
     for (uint8_t& b : rows)
         b = uint8_t(rng());
     uint32_t size = 0;
-    uint8_t* jpeg = JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 75, &size);
+    uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 75, &size);
     ASSERT_NE(jpeg, nullptr);
-    uint8_t* whole = JpegDecompressBitmap(jpeg, size, 24);
+    uint8_t* whole = JpegDecompressBitmap(m_owner, jpeg, size, 24);
     EXPECT_NE(whole, nullptr);
     TShFreeMem(whole);
     for (uint32_t cut : {20u, size / 2, size - 40}) {
         SCOPED_TRACE(cut);
-        EXPECT_EQ(JpegDecompressBitmap(jpeg, cut, 24), nullptr);
+        EXPECT_EQ(JpegDecompressBitmap(m_owner, jpeg, cut, 24), nullptr);
     }
     EXPECT_TRUE(appshare_test::Traces().empty());
 
     std::vector<uint8_t> broken(jpeg, jpeg + size);
     broken[2] = 0xFF;  // an end of image right after the start: no picture
     broken[3] = 0xD9;
-    EXPECT_EQ(JpegDecompressBitmap(broken.data(), uint32_t(broken.size()), 24), nullptr);
+    EXPECT_EQ(JpegDecompressBitmap(m_owner, broken.data(), uint32_t(broken.size()), 24), nullptr);
     EXPECT_TRUE(appshare_test::Traced("Jpeg encounters an error"));
     EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"0"});
     // Bit counts the rows have no form for.
-    EXPECT_EQ(JpegDecompressBitmap(jpeg, size, 8), nullptr);
+    EXPECT_EQ(JpegDecompressBitmap(m_owner, jpeg, size, 8), nullptr);
     TShFreeMem(jpeg);
 
     // Without the engine started, or without the owner's module.
     FreeJpegEngine();
-    EXPECT_EQ(JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
-    TShareHooks none{};
-    TShareSetHooks(&none);
+    EXPECT_EQ(JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
+    const TShOwner none;
     InitJpegEngine();
-    EXPECT_EQ(JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
+    EXPECT_EQ(JpegCompressBitmap(none, rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
 }
 
 // A block Python's gzip module made inflates to its bytes; ours inflates in
@@ -298,13 +297,13 @@ TEST_F(TsEngines, ZipAgreesWithPythonAndRefusesCorruptBlocks)
     const std::vector<uint8_t> python =
         Output("python3 -c \"import gzip,sys; sys.stdout.buffer.write(gzip.compress(open('" + raw + "','rb').read()))\"");
     ASSERT_GT(python.size(), 18u);
-    uint8_t* back = ZipDecompress(python.data(), uint32_t(python.size()), uint32_t(rows.size()));
+    uint8_t* back = ZipDecompress(m_owner, python.data(), uint32_t(python.size()), uint32_t(rows.size()));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(back, back + rows.size()), rows);
     TShFreeMem(back);
 
     uint32_t zsize = 0;
-    uint8_t* z = ZipCompress(rows.data(), uint32_t(rows.size()), &zsize);
+    uint8_t* z = ZipCompress(m_owner, rows.data(), uint32_t(rows.size()), &zsize);
     ASSERT_NE(z, nullptr);
     const std::vector<uint8_t> ours(z, z + zsize);
     TShFreeMem(z);
@@ -331,7 +330,7 @@ TEST_F(TsEngines, ZipAgreesWithPythonAndRefusesCorruptBlocks)
         if (c.at)
             bad[c.at] ^= 0x5A;
         const uint32_t n = c.size ? uint32_t(c.size) : uint32_t(bad.size());
-        EXPECT_EQ(ZipDecompress(bad.data(), n, uint32_t(int64_t(rows.size()) + c.sizeDelta)), nullptr);
+        EXPECT_EQ(ZipDecompress(m_owner, bad.data(), n, uint32_t(int64_t(rows.size()) + c.sizeDelta)), nullptr);
     }
 
     // Noise that does not shrink, and arguments that are not there.
@@ -339,20 +338,19 @@ TEST_F(TsEngines, ZipAgreesWithPythonAndRefusesCorruptBlocks)
     std::mt19937 rng(3);
     for (uint8_t& b : noise)
         b = uint8_t(rng());
-    EXPECT_EQ(ZipCompress(noise.data(), uint32_t(noise.size()), &zsize), nullptr);
-    EXPECT_EQ(ZipCompress(nullptr, 10, &zsize), nullptr);
-    EXPECT_EQ(ZipCompress(rows.data(), 0, &zsize), nullptr);
-    EXPECT_EQ(ZipCompress(rows.data(), 10, nullptr), nullptr);
+    EXPECT_EQ(ZipCompress(m_owner, noise.data(), uint32_t(noise.size()), &zsize), nullptr);
+    EXPECT_EQ(ZipCompress(m_owner, nullptr, 10, &zsize), nullptr);
+    EXPECT_EQ(ZipCompress(m_owner, rows.data(), 0, &zsize), nullptr);
+    EXPECT_EQ(ZipCompress(m_owner, rows.data(), 10, nullptr), nullptr);
     EXPECT_EQ(appshare_test::LastAssertedTexts(3),
               (std::vector<std::string>{"lpUncompressedBits", "UncompressedBitsSize", "pCompressedSize"}));
-    EXPECT_EQ(ZipDecompress(ours.data(), uint32_t(ours.size()), 0), nullptr);
+    EXPECT_EQ(ZipDecompress(m_owner, ours.data(), uint32_t(ours.size()), 0), nullptr);
     EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"UncompressedBitsSize"});
 
     // Without the owner's gzip module.
-    TShareHooks none{};
-    TShareSetHooks(&none);
-    EXPECT_EQ(ZipCompress(rows.data(), uint32_t(rows.size()), &zsize), nullptr);
-    EXPECT_EQ(ZipDecompress(ours.data(), uint32_t(ours.size()), uint32_t(rows.size())), nullptr);
+    const TShOwner none;
+    EXPECT_EQ(ZipCompress(none, rows.data(), uint32_t(rows.size()), &zsize), nullptr);
+    EXPECT_EQ(ZipDecompress(none, ours.data(), uint32_t(ours.size()), uint32_t(rows.size())), nullptr);
 }
 
 // The probe: too small to test, then the ratio of the middle 32 rows (the
@@ -386,7 +384,7 @@ TEST_F(TsEngines, TestZipIsAcceptableOnTheMiddleRows)
             b = uint8_t(rng());
         for (size_t i = 0; i < bits.size(); ++i)
             bits[i] = pattern[i % pattern.size()];
-        const uint32_t got = TestZipIsAcceptable(bits.data(), c.width, c.height, c.bits);
+        const uint32_t got = TestZipIsAcceptable(m_owner, bits.data(), c.width, c.height, c.bits);
         const int rows = c.height < 32 ? c.height : 32;
         const size_t band = size_t(stride) * rows;
         if (c.height < 5 || band <= 1024) {
@@ -432,7 +430,7 @@ TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
     using appshare_test::Bytes;
     using appshare_test::Packet;
     appshare_test::Owner owner;
-    InstallHooks();
+    owner.asce.g_owner = m_owner;
     owner.KnowPeer(9);
     owner.asce.g_pfnRegCallBack.pfnMemoryBlt = RecordBlit;
     owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(9).u8(1).u16(1).u16(0).u16(0).u16(16).u16(8)));
@@ -491,7 +489,7 @@ TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
     EXPECT_EQ(blit(2, 3, 24, 2, gz).w, -1);
 
     // DLC: stripes through the codec's lossless mode, decoded as 24-bit rows.
-    ASSERT_EQ(InitDLCEngine(), 1);
+    ASSERT_EQ(InitDLCEngine(m_owner), 1);
     const int w = 40, h = 8;
     std::vector<uint32_t> px(w * h);
     for (int i = 0; i < w * h; ++i)
@@ -513,7 +511,7 @@ TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
 
 TEST_F(TsEngines, DlcTableRoundTripsBesideThem)
 {
-    ExpectDlcTableRoundTrips();
+    ExpectDlcTableRoundTrips(m_owner);
 }
 
 }  // namespace

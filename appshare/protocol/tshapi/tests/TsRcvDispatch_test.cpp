@@ -187,9 +187,11 @@ TEST(TsRcvDispatch, SplitterStopsAtTheFirstInvalidHead)
         EXPECT_EQ(static_cast<uint8_t*>(CacheGetItem(&o.asce.g_remoteASCEInfo.colorCache, 2))[0], c.second ? 1 : 0);
         EXPECT_EQ(Traces(), c.trace.empty() ? std::vector<std::string>() : std::vector<std::string>{c.trace});
         // The owner can tell beforehand that the splitter will stop short.
-        EXPECT_EQ(TShPacketsAreWhole(c.block.data(), int32_t(c.block.size())), c.trace.empty());
+        ClearTraces();
+        EXPECT_EQ(TShPacketsAreWhole(&o.asce, c.block.data(), int32_t(c.block.size())), c.trace.empty());
+        EXPECT_EQ(Traces(), c.trace.empty() ? std::vector<std::string>() : std::vector<std::string>{c.trace});
     }
-    EXPECT_TRUE(TShPacketsAreWhole(nullptr, 0));
+    EXPECT_TRUE(TShPacketsAreWhole(nullptr, nullptr, 0));
 }
 
 }  // namespace

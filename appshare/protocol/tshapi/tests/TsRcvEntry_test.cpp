@@ -263,8 +263,9 @@ TEST(TsPeekSpecialPdu, WalksJoinDesktopApplicationAndClearCache)
               Packet(kTSClearCachePdu, Bytes().u32(7).u8(8)),
               Packet(kTSUpdateLocalInfoPdu, Bytes().u32(7).u16(1).u16(1))});
     std::vector<std::vector<intptr_t>> seen;
-    EXPECT_EQ(TShPeekSpecialPDU(CollectPeek, reinterpret_cast<intptr_t>(&seen), block.data(), int32_t(block.size())),
-              -1);
+    EXPECT_EQ(
+        TShPeekSpecialPDU(nullptr, CollectPeek, reinterpret_cast<intptr_t>(&seen), block.data(), int32_t(block.size())),
+        -1);
     ASSERT_EQ(seen.size(), 4u);
     const intptr_t name = intptr_t(block.data() + 13);
     EXPECT_EQ(seen[0], (std::vector<intptr_t>{1, 7, 0x12, 2, name, 3, name + 2}));

@@ -212,14 +212,13 @@ Owner::Owner(uint32_t shareID, uint32_t mainSize, uint32_t p0Size, uint32_t p1Si
 {
     TShareHooks hooks{};
     hooks.pfnTrace = RecordTrace;
-    TShareSetHooks(&hooks);
     m_handle = TRVHandleRegister(kOwnerKind, std::shared_ptr<const void>(this, [](const void*) {}));
     asce.param = m_handle;
     tagTShareRegistration reg{};
     reg.pfnClearCache = OnClearCache;
     reg.pfnCreateConsole = OnCreateConsole;
     reg.pfnRequestCachePdu = OnRequestCachePdu;
-    TShareInitialize(&asce, &reg, main.data(), mainSize, p0.data(), p0Size, p1.data(), p1Size,
+    TShareInitialize(&asce, &reg, &hooks, main.data(), mainSize, p0.data(), p0Size, p1.data(), p1Size,
                      exSize ? ex.data() : nullptr, exSize, shareID, 16, "tester");
 }
 
