@@ -32,13 +32,18 @@ set(RVN_TEST_CODE_OPTIONS -O0 CACHE STRING
 # the libraries it exercises keep every check.
 set(RVN_TEST_CODE_UBSAN_SKIP null,alignment,vptr CACHE STRING
   "UndefinedBehaviorSanitizer checks left out of test and fuzz replay code (empty: none)")
+# With AddressSanitizer, the poisoning of every local variable at the end of
+# its scope (use after scope) costs test code a sixth of its compile time:
+# GoogleTest's assertions make a temporary of each operand. Test code leaves
+# it out; the libraries keep it.
+set(RVN_TEST_CODE_ASAN_OPTIONS -fno-sanitize-address-use-after-scope CACHE STRING
+  "AddressSanitizer options of test and fuzz replay code (empty: the libraries')")
 set(RVN_TEST_CODE_FLAGS ${RVN_TEST_CODE_OPTIONS})
-if(RVN_SANITIZE AND RVN_SANITIZE_DEBUG_INFO)
-  # Full debug information where it costs little (see CMakeLists.txt).
-  list(APPEND RVN_TEST_CODE_FLAGS -g)
-endif()
 if(RVN_SANITIZE MATCHES "undefined" AND RVN_TEST_CODE_UBSAN_SKIP)
   list(APPEND RVN_TEST_CODE_FLAGS -fno-sanitize=${RVN_TEST_CODE_UBSAN_SKIP})
+endif()
+if(RVN_SANITIZE MATCHES "address" AND RVN_TEST_CODE_ASAN_OPTIONS)
+  list(APPEND RVN_TEST_CODE_FLAGS ${RVN_TEST_CODE_ASAN_OPTIONS})
 endif()
 
 function(_rvn_test_code target optimized)
@@ -121,11 +126,13 @@ function(_rvn_test_batches target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _rvn_test_batch_files [[${target}]])")
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _rvn_batch_files [[${target}]] ${RVN_TEST_UNITY_BATCH} test)")
 endfunction()
 
-function(_rvn_test_batch_files target)
-  if(RVN_TEST_UNITY_BATCH EQUAL 1)
+# Writes the batch files of a target's sources, up to size a file (0: all in
+# one, 1: none), each headed by a comment naming what it holds.
+function(_rvn_batch_files target size what)
+  if(size EQUAL 1)
     return()
   endif()
   get_target_property(dir ${target} SOURCE_DIR)
@@ -141,7 +148,7 @@ function(_rvn_test_batch_files target)
     if(count GREATER 0)
       set(file "${bin}/${target}_batch${index}.cpp")
       string(REPLACE ";" "\n" lines "${batch}")
-      file(CONFIGURE OUTPUT "${file}" CONTENT "/* test sources compiled as one unit */\n${lines}\n" @ONLY)
+      file(CONFIGURE OUTPUT "${file}" CONTENT "/* ${what} sources compiled as one unit */\n${lines}\n" @ONLY)
       list(APPEND batches "${file}")
       math(EXPR index "${index} + 1")
       set(batch "")
@@ -158,9 +165,15 @@ function(_rvn_test_batch_files target)
         set(alone TRUE)
       endif()
       _rvn_source_has_settings("${path}" "${dir}" settings SKIP_UNITY_BUILD_INCLUDE HEADER_FILE_ONLY EXTERNAL_OBJECT)
-      if(settings)
+      if(settings OR relative IN_LIST RVN_BATCH_ALONE)
         set(alone TRUE)
       endif()
+      foreach(folder IN LISTS RVN_BATCH_ALONE)
+        string(FIND "${relative}" "${folder}" at)
+        if(folder MATCHES "/$" AND at EQUAL 0)
+          set(alone TRUE)
+        endif()
+      endforeach()
     endif()
     if(alone)
       list(APPEND kept "${source}")
@@ -168,7 +181,7 @@ function(_rvn_test_batch_files target)
     endif()
     list(APPEND batch "#include \"${relative}\"")
     math(EXPR count "${count} + 1")
-    if(RVN_TEST_UNITY_BATCH GREATER 0 AND count EQUAL RVN_TEST_UNITY_BATCH)
+    if(size GREATER 0 AND count EQUAL size)
       _rvn_flush()
     endif()
   endforeach()
@@ -264,6 +277,23 @@ function(_rvn_test_paths_later target)
     "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _rvn_test_paths [[${target}]])")
 endfunction()
 
+# In sanitizer trees a library's sources are compiled in batches too
+# (RVN_LIBRARY_UNITY_BATCH a unit): two fifths of a sanitized library's
+# compile time is reading headers. Release trees compile each source alone,
+# so what the deliverables carry is built as it always was.
+if(RVN_SANITIZE)
+  set(_rvn_library_batch 8)
+else()
+  set(_rvn_library_batch 1)
+endif()
+set(RVN_LIBRARY_UNITY_BATCH ${_rvn_library_batch} CACHE STRING
+  "Library sources per translation unit (0: all, 1: none)")
+
+# Library sources whose file-local names meet those of another source of
+# their library (a helper or constant of the same name in an anonymous
+# namespace, a macro): compiled alone rather than renamed.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/library-batch-alone.txt RVN_BATCH_ALONE REGEX "^[^#]")
+
 function(add_subsystem_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;SYSTEM_LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
@@ -271,6 +301,11 @@ function(add_subsystem_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_SYSTEM_LIBS})
   target_compile_options(${name} PRIVATE ${RVN_WARNING_FLAGS})
+  if(NOT RVN_LIBRARY_UNITY_BATCH EQUAL 1)
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _rvn_batch_files [[${name}]] ${RVN_LIBRARY_UNITY_BATCH} library)")
+  endif()
 endfunction()
 
 # CTest runs a test program once per test suite ("<program>.<Suite>", the

@@ -767,7 +767,7 @@ __attribute__((destructor)) void OxConfShellUnload()
 // The command line of a process, its arguments joined by blanks.
 bool ReadCmdline(const char* pchPid, std::string& strOut)
 {
-    char achPath[64];
+    char achPath[sizeof("/proc//cmdline") + sizeof(dirent::d_name)];
     std::snprintf(achPath, sizeof(achPath), "/proc/%s/cmdline", pchPid);
     const int fd = open(achPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -789,7 +789,7 @@ bool ReadCmdline(const char* pchPid, std::string& strOut)
 
 int ReadParentPid(const char* pchPid)
 {
-    char achPath[64];
+    char achPath[sizeof("/proc//stat") + sizeof(dirent::d_name)];
     std::snprintf(achPath, sizeof(achPath), "/proc/%s/stat", pchPid);
     const int fd = open(achPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -1084,7 +1084,7 @@ int IsRunning(const char* pchFileName, const char* pchUser, int nPPid, int* pnPi
         if (lPid == nSelf || lPid > INT_MAX)
             continue;
         if (pchUser) {
-            char achPath[64];
+            char achPath[sizeof("/proc/") + sizeof(dirent::d_name)];
             std::snprintf(achPath, sizeof(achPath), "/proc/%s", pchPid);
             struct stat st;
             if (stat(achPath, &st) != 0 || st.st_uid != nUid)

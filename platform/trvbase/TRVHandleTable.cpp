@@ -12,10 +12,13 @@ struct HandleTable {
     uint32_t next = 1;
 };
 
+// The table goes with the library: what is still registered when the player
+// unloads its modules is released then, not left behind in memory nothing
+// reaches any more.
 HandleTable& Table()
 {
-    static HandleTable* table = new HandleTable;  // lives to the process's end
-    return *table;
+    static HandleTable table;
+    return table;
 }
 
 }  // namespace

@@ -259,3 +259,21 @@ int check_inbuf_len(tagimginfo* img, int n)
         return -1;
     return 1;
 }
+
+namespace {
+
+// The buffers kept from one picture to the next go with the library, so that
+// a player unloading the sharing module leaves none behind.
+struct FreeKeptBuffers {
+    ~FreeKeptBuffers()
+    {
+        xpeg_free(g_xpegBuffers.m_pOneLargeBuf);
+        g_xpegBuffers.m_pOneLargeBuf = nullptr;
+        g_xpegBuffers.m_dwLargeBufSize = 0;
+        xpeg_free(g_xpegBuffers.m_pHollowTbl);
+        g_xpegBuffers.m_pHollowTbl = nullptr;
+        g_xpegBuffers.m_dwHollowTblLen = 0;
+    }
+} s_freeKeptBuffers;
+
+}  // namespace

@@ -132,6 +132,24 @@ int Transfer(const char* lpszName, OXMemHandle mem_handle, DWORD dwOffset, void*
     });
 }
 
+// The table goes with the library once no block is in use any more (a block
+// still held is a leak of its holder and stays visible as one); a call after
+// that finds no entry.
+struct FreeTableAtUnload {
+    ~FreeTableAtUnload()
+    {
+        std::lock_guard<std::mutex> lock(g_hMutex);
+        for (uint32_t i = 0; i < g_mem_table_max; ++i) {
+            if (g_mem_table[i].buf)
+                return;
+        }
+        std::free(g_mem_table);
+        g_mem_table = nullptr;
+        g_mem_table_max = 0;
+        g_mem_table_unused = kNoEntry;
+    }
+} s_freeTableAtUnload;
+
 }  // namespace
 
 int OXMemoryAlloc(DWORD dwSize, OXMemHandle* mem_handle)
