@@ -181,7 +181,7 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
         // A page shown turned keeps the label upright: it is drawn into the
         // turned copy of its extent on the output.
         // Only where the view is being repainted.
-        const tagPDRect rcDevice = PDDeviceExtent(m_rcBound);
+        const tagPDRect rcDevice = PDDeviceExtent(DvGetDrawApp(hDC), m_rcBound);
         if (PDInDrawRect(rcDevice))
             PDDrawTurned(pGC, rcDevice, r,
                          [&](const PDTurnedTarget& turned) { drawLabel(turned.d, turned.pal, w, hh); });

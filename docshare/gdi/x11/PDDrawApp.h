@@ -37,11 +37,13 @@ public:
 // The module's drawing application: what drawing on a context its creator
 // gave none (or on handle 0) asks. It stays process-wide because the
 // module's C entry points (RVNNewInstance, docshare/playback/RvnDvEntry.cpp)
-// make one viewer application for the module and drawing code that holds
-// neither a context nor an application reaches it here: the annotations'
-// hit tests and frames (PDAnnotDeviceX, PDDeviceExtent) and the page's
-// transition steps. Callers that hold an application pass it to the
-// conversions instead (Mapping.h). The viewer sets its own (DvSetApp,
+// make one viewer application for the module, and what still reaches it is
+// only DvGetDrawApp's fallback (below) and CreateCompatibleDC's choice of
+// the window for a context that has neither a source nor an application.
+// Everything that holds an application, a document or a context passes
+// that instead: the annotations' hit tests and frames take their
+// document's or context's (PDAnnotDeviceX, PDDeviceExtent), the page's
+// transition steps its document's. The viewer sets its own (DvSetApp,
 // docshare/viewer/DvGlobals.h), a test its double; null before and after.
 IPDDrawApp* PDModuleDrawApp();
 void PDSetModuleDrawApp(IPDDrawApp* pApp);
