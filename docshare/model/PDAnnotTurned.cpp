@@ -91,9 +91,8 @@ int PDPangoPixels(int v)
     return (v + 512) >> 10;
 }
 
-tagPDRect PDDeviceExtent(const tagPDRect& rcTwips)
+tagPDRect PDDeviceExtent(const IPDDrawApp* pApp, const tagPDRect& rcTwips)
 {
-    const IPDDrawApp* pApp = PDModuleDrawApp();
     return {TWIPToX(rcTwips.left, pApp), TWIPToY(rcTwips.top, pApp), TWIPToX(rcTwips.right, pApp),
             TWIPToY(rcTwips.bottom, pApp)};
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 struct tagXPalette;
+class IPDDrawApp;
 class IPDPangoText;
 
 // What the drawing gets: the turned pixmap, its size and the palette of the
@@ -42,8 +43,9 @@ IPDPangoText* PDAppPango(PDGraphicContext* pGC);
 PangoRectangle PDPangoEnd(IPDPangoText* pPango, const char* pUtf8, int nLen);
 int PDPangoPixels(int v);
 
-// An extent in twips in device pixels, converted without a context.
-tagPDRect PDDeviceExtent(const tagPDRect& rcTwips);
+// An extent in twips in device pixels at the zoom of the application (1
+// without one): its lengths, without a context's view origin.
+tagPDRect PDDeviceExtent(const IPDDrawApp* pApp, const tagPDRect& rcTwips);
 // Whether the device rectangle meets the area being repainted (`g_drawrect`,
 // edges included).
 bool PDInDrawRect(const tagPDRect& rcDevice);

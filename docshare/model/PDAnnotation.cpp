@@ -46,9 +46,9 @@ tagPDRect Grown(const tagPDRect& rc, int32_t n)
     return {add(rc.left, -n), add(rc.top, -n), add(rc.right, n), add(rc.bottom, n)};
 }
 
-POINT Device(int32_t x, int32_t y)
+POINT Device(const IPDDrawApp* pApp, int32_t x, int32_t y)
 {
-    return {PDAnnotDeviceX(x), PDAnnotDeviceY(y)};
+    return {PDAnnotDeviceX(pApp, x), PDAnnotDeviceY(pApp, y)};
 }
 
 // The text's UTF-16 units (no terminator).
@@ -84,16 +84,24 @@ bool ReadUtf16(CPDArchive& ar, DWORD nUnits, PDUTF16String& out)
 
 }  // namespace
 
-// Annotations are hit and framed without a context: at the zoom of the
-// module's application (PDModuleDrawApp).
-int32_t PDAnnotDeviceX(int32_t nTwips)
+int32_t PDAnnotDeviceX(const IPDDrawApp* pApp, int32_t nTwips)
 {
-    return int32_t(SIGNEDTWIPToX(nTwips, PDModuleDrawApp()));
+    return int32_t(SIGNEDTWIPToX(nTwips, pApp));
 }
 
-int32_t PDAnnotDeviceY(int32_t nTwips)
+int32_t PDAnnotDeviceY(const IPDDrawApp* pApp, int32_t nTwips)
 {
-    return int32_t(SIGNEDTWIPToY(nTwips, PDModuleDrawApp()));
+    return int32_t(SIGNEDTWIPToY(nTwips, pApp));
+}
+
+bool CPDAnnotation::HitTestOn(const IPDDrawApp*, int32_t x, int32_t y)
+{
+    return CPDIDObject::HitTest(x, y, 0);
+}
+
+bool CPDAnnotation::HitTest(int32_t x, int32_t y, DWORD)
+{
+    return HitTestOn(nullptr, x, y);
 }
 
 // --- Record framing shared by every kind --------------------------------------
@@ -201,10 +209,10 @@ void CPDAnnotLine::GetBound(tagPDRect& rc)
     rc = Grown(Ordered(r.StartPoint.x, r.StartPoint.y, r.EndPoint.x, r.EndPoint.y), 5 * int32_t(r.Width));
 }
 
-bool CPDAnnotLine::HitTest(int32_t x, int32_t y, DWORD)
+bool CPDAnnotLine::HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y)
 {
     const tagPDAnnotLine& r = m_struRecord;
-    return PDGraphics::HitTestLine(Device(r.StartPoint.x, r.StartPoint.y), Device(r.EndPoint.x, r.EndPoint.y),
+    return PDGraphics::HitTestLine(Device(pApp, r.StartPoint.x, r.StartPoint.y), Device(pApp, r.EndPoint.x, r.EndPoint.y),
                                    {x, y}, 5);
 }
 
@@ -214,10 +222,10 @@ void CPDAnnotCheckMark::SetPDAnnotCheckMarkStru(const tagPDAnnotCheckMark& r)
     SetObjectType(PD_OBJ_ANNOT_CHECKMARK);
 }
 
-bool CPDAnnotCheckMark::HitTest(int32_t x, int32_t y, DWORD)
+bool CPDAnnotCheckMark::HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y)
 {
     const tagPDAnnotLine& r = m_struRecord;
-    const POINT a = Device(r.StartPoint.x, r.StartPoint.y), b = Device(r.EndPoint.x, r.EndPoint.y);
+    const POINT a = Device(pApp, r.StartPoint.x, r.StartPoint.y), b = Device(pApp, r.EndPoint.x, r.EndPoint.y);
     // Only quarter turns 0 to 3 give a mark.
     if (r.Flag > 3)
         return false;
@@ -233,13 +241,13 @@ void CPDAnnotXCheckMark::SetPDAnnotXCheckMarkStru(const tagPDAnnotXCheckMark& r)
     SetObjectType(PD_OBJ_ANNOT_XCHECKMARK);
 }
 
-bool CPDAnnotXCheckMark::HitTest(int32_t x, int32_t y, DWORD)
+bool CPDAnnotXCheckMark::HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y)
 {
     const tagPDAnnotLine& r = m_struRecord;
     const POINT m = {x, y};
-    return PDGraphics::HitTestLine(Device(r.StartPoint.x, r.StartPoint.y), Device(r.EndPoint.x, r.EndPoint.y), m,
+    return PDGraphics::HitTestLine(Device(pApp, r.StartPoint.x, r.StartPoint.y), Device(pApp, r.EndPoint.x, r.EndPoint.y), m,
                                    5) ||
-           PDGraphics::HitTestLine(Device(r.StartPoint.x, r.EndPoint.y), Device(r.EndPoint.x, r.StartPoint.y), m, 5);
+           PDGraphics::HitTestLine(Device(pApp, r.StartPoint.x, r.EndPoint.y), Device(pApp, r.EndPoint.x, r.StartPoint.y), m, 5);
 }
 
 // --- Rectangles and ellipses -----------------------------------------------------
@@ -276,11 +284,11 @@ void CPDAnnotRect::SetPDAnnotRectStru(const tagPDAnnotRect& r)
     SetObjectType(PD_OBJ_ANNOT_RECT);
 }
 
-bool CPDAnnotRect::HitTest(int32_t x, int32_t y, DWORD)
+bool CPDAnnotRect::HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y)
 {
     const tagPDRect16& r = m_struRecord.Rect;
-    const POINT lt = Device(r.left, r.top), rt = Device(r.right, r.top), rb = Device(r.right, r.bottom),
-                lb = Device(r.left, r.bottom);
+    const POINT lt = Device(pApp, r.left, r.top), rt = Device(pApp, r.right, r.top), rb = Device(pApp, r.right, r.bottom),
+                lb = Device(pApp, r.left, r.bottom);
     const POINT m = {x, y};
     return PDGraphics::HitTestLine(lt, rt, m, 5) || PDGraphics::HitTestLine(rt, rb, m, 5) ||
            PDGraphics::HitTestLine(rb, lb, m, 5) || PDGraphics::HitTestLine(lb, lt, m, 5);
@@ -308,11 +316,11 @@ double EllipseValue(int64_t l, int64_t t, int64_t r, int64_t b, int64_t x, int64
 
 }  // namespace
 
-bool CPDAnnotEllipse::HitTest(int32_t x, int32_t y, DWORD)
+bool CPDAnnotEllipse::HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y)
 {
     const tagPDAnnotRect& rec = m_struRecord;
-    const int64_t t = int64_t(SIGNEDTWIPToX(rec.Width, PDModuleDrawApp()) * 0.5f);
-    const POINT a = Device(rec.Rect.left, rec.Rect.top), b = Device(rec.Rect.right, rec.Rect.bottom);
+    const int64_t t = int64_t(SIGNEDTWIPToX(rec.Width, pApp) * 0.5f);
+    const POINT a = Device(pApp, rec.Rect.left, rec.Rect.top), b = Device(pApp, rec.Rect.right, rec.Rect.bottom);
     const int64_t L = std::min(a.x, b.x), T = std::min(a.y, b.y), R = std::max(a.x, b.x), B = std::max(a.y, b.y);
     if (x < L - t || x > R + t || y < T - t || y > B + t)
         return false;
@@ -406,15 +414,15 @@ void CPDAnnotStroke::GetBound(tagPDRect& rc)
     rc = Grown(m_rcBound, m_struRecord.Width);
 }
 
-bool CPDAnnotStroke::HitTest(int32_t x, int32_t y, DWORD)
+bool CPDAnnotStroke::HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y)
 {
     const DWORD n = std::min<DWORD>(m_struRecord.PointCount, DWORD(m_aPointArray.GetCount()));
     if (m_struRecord.PointCount < 2 || n < 2)
         return false;
     const POINT m = {x, y};
-    POINT prev = Device(m_aPointArray[0].x, m_aPointArray[0].y);
+    POINT prev = Device(pApp, m_aPointArray[0].x, m_aPointArray[0].y);
     for (DWORD i = 1; i < n; ++i) {
-        const POINT cur = Device(m_aPointArray[int(i)].x, m_aPointArray[int(i)].y);
+        const POINT cur = Device(pApp, m_aPointArray[int(i)].x, m_aPointArray[int(i)].y);
         if (PDGraphics::HitTestLine(prev, cur, m, HitTolerance()))
             return true;
         prev = cur;
@@ -480,12 +488,12 @@ void CPDAnnotText::GetBound(tagPDRect& rc)
     rc = Ordered(m_rcBound.left, m_rcBound.top, m_rcBound.right, m_rcBound.bottom);
 }
 
-bool CPDAnnotText::HitTest(int32_t x, int32_t y, DWORD)
+bool CPDAnnotText::HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y)
 {
     tagPDRect rc;
     GetBound(rc);
-    const RECT device = {PDAnnotDeviceX(rc.left), PDAnnotDeviceY(rc.top), PDAnnotDeviceX(rc.right),
-                         PDAnnotDeviceY(rc.bottom)};
+    const RECT device = {PDAnnotDeviceX(pApp, rc.left), PDAnnotDeviceY(pApp, rc.top), PDAnnotDeviceX(pApp, rc.right),
+                         PDAnnotDeviceY(pApp, rc.bottom)};
     return PtInRect(&device, {x, y}) != 0;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CPDWbPage;
+class IPDDrawApp;
 
 constexpr uint16_t PD_OBJ_ANNOT_LINE = 64;
 constexpr uint16_t PD_OBJ_ANNOT_RECT = 65;
@@ -91,6 +92,13 @@ public:
     // record was written.
     bool EncryptToArchive(CPDArchive& arFile, unsigned char nWritePolicy);
 
+    // Whether the device point of the view the application draws hits the
+    // annotation: twips to pixels at its zoom (1 without one). Kinds without
+    // a test of their own are hit everywhere.
+    virtual bool HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y);
+    // The same without an application.
+    bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+
 protected:
     // Width of the size field of the record's header.
     virtual uint8_t GetSizeWidth() const = 0;
@@ -122,7 +130,7 @@ public:
     void SetPDAnnotLineStru(const tagPDAnnotLine& r);
     const tagPDAnnotLine& GetPDAnnotLineStru() const { return m_struRecord; }
     void GetBound(tagPDRect& rc) override;
-    bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    bool HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y) override;
     void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 };
 
@@ -131,7 +139,7 @@ public:
     CPDAnnotCheckMark() { SetObjectType(PD_OBJ_ANNOT_CHECKMARK); }
     void SetPDAnnotCheckMarkStru(const tagPDAnnotCheckMark& r);
     const tagPDAnnotCheckMark& GetPDAnnotCheckMarkStru() const { return m_struRecord; }
-    bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    bool HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y) override;
     void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 };
 
@@ -140,7 +148,7 @@ public:
     CPDAnnotXCheckMark() { SetObjectType(PD_OBJ_ANNOT_XCHECKMARK); }
     void SetPDAnnotXCheckMarkStru(const tagPDAnnotXCheckMark& r);
     const tagPDAnnotXCheckMark& GetPDAnnotXCheckMarkStru() const { return m_struRecord; }
-    bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    bool HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y) override;
     void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 };
 
@@ -162,7 +170,7 @@ public:
     CPDAnnotRect() { SetObjectType(PD_OBJ_ANNOT_RECT); }
     void SetPDAnnotRectStru(const tagPDAnnotRect& r);
     const tagPDAnnotRect& GetPDAnnotRectStru() const { return m_struRecord; }
-    bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    bool HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y) override;
     void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 };
 
@@ -171,7 +179,7 @@ public:
     CPDAnnotEllipse() { SetObjectType(PD_OBJ_ANNOT_ELLIPSE); }
     void SetPDAnnotEllipseStru(const tagPDAnnotEllipse& r);
     const tagPDAnnotEllipse& GetPDAnnotEllipseStru() const { return m_struRecord; }
-    bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    bool HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y) override;
     void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
 };
 
@@ -182,7 +190,7 @@ class CPDAnnotStroke : public CPDAnnotation {
 public:
     DWORD GetSerializeSize() override { return m_struRecord.PointCount + 24; }
     void GetBound(tagPDRect& rc) override;
-    bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    bool HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y) override;
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
     // The extent of the first PointCount points when there are two or more;
@@ -246,7 +254,7 @@ public:
     CPDAnnotText() { SetObjectType(PD_OBJ_ANNOT_TEXT); }
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect& rc) override;
-    bool HitTest(int32_t x, int32_t y, DWORD dwParam) override;
+    bool HitTestOn(const IPDDrawApp* pApp, int32_t x, int32_t y) override;
     // Segments between carriage returns, one line each (PDAnnotationDraw.cpp).
     void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     bool ReadCoreData_Early(CPDArchive& arFile) override;
@@ -278,7 +286,7 @@ public:
     ~CPDPointer() override;
     DWORD GetSerializeSize() override { return m_dwUnicodeTextLength + 22; }
     void GetBound(tagPDRect& rc) override { rc = m_rcBound; }
-    bool HitTest(int32_t, int32_t, DWORD) override { return false; }
+    bool HitTestOn(const IPDDrawApp*, int32_t, int32_t) override { return false; }
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
 
@@ -324,10 +332,10 @@ protected:
     tagPDRect m_rcBound = {};
 };
 
-// A device coordinate of the current view: twips through the signed mapping
-// without a context, truncated toward zero.
-int32_t PDAnnotDeviceX(int32_t nTwips);
-int32_t PDAnnotDeviceY(int32_t nTwips);
+// A device coordinate of the view the application draws: twips through the
+// signed mapping at its zoom (1 without one), truncated toward zero.
+int32_t PDAnnotDeviceX(const IPDDrawApp* pApp, int32_t nTwips);
+int32_t PDAnnotDeviceY(const IPDDrawApp* pApp, int32_t nTwips);
 
 // The owner node of an annotation; 0 for any other object.
 inline DWORD PDAnnotationNodeOf(CPDIDObject* pObject)

@@ -313,7 +313,7 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, IPDPageContext*)
         m_rcBound = {x - XToTWIP(pApp, W), y - YToTWIP(pApp, nTall), x, y};
     else if (o == 270)
         m_rcBound = {x - XToTWIP(pApp, nTall), y, x, y + YToTWIP(pApp, W)};
-    const tagPDRect rcDevice = PDDeviceExtent(m_rcBound);
+    const tagPDRect rcDevice = PDDeviceExtent(pApp, m_rcBound);
     if (!PDInDrawRect(rcDevice)) {
         XFreeGC(t.dpy, gc);
         return;

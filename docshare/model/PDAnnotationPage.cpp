@@ -188,11 +188,13 @@ bool CPDAnnotationPage::DeleteAnnotationObjectByID(DWORD dwObjectID, DWORD dwNod
 CPDIDObject* CPDAnnotationPage::FindObjectFromPoint(int x, int y)
 {
     Materialise();
+    const IPDDrawApp* pApp = m_pPDDocument ? m_pPDDocument->GetApp() : nullptr;
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         for (int i = 0; i < pTable->GetItemCount(); ++i) {
             CPDIDObject* pObject = pTable->GetItemAt(i)->pObject;
-            if (pObject && pObject->HitTest(x, y, 0))
+            auto* pAnnotation = dynamic_cast<CPDAnnotation*>(pObject);
+            if (pAnnotation ? pAnnotation->HitTestOn(pApp, x, y) : pObject && pObject->HitTest(x, y, 0))
                 return pObject;
         }
     }

@@ -45,7 +45,8 @@ public:
     // stay found after a table before theirs went away).
     CPDIDObject* GetAnnotationObjectByID(DWORD dwObjectID, DWORD dwNodeID);
     bool DeleteAnnotationObjectByID(DWORD dwObjectID, DWORD dwNodeID);
-    // The first object the device point hits, in table and item order.
+    // The first object the device point hits, in table and item order, at
+    // the zoom of the document's application.
     CPDIDObject* FindObjectFromPoint(int x, int y);
     bool ClearAllAnnotationTable();
     // The local user's annotations: false without a document.

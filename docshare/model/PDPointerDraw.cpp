@@ -133,19 +133,21 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
     }
     const int hh = h / 2, hu = (h + 1) / 2;
     const int32_t x = m_struPDPointer.Position.x, y = m_struPDPointer.Position.y;
-    const HDC hCtx = r == 0 ? hDC : 0;
+    // Turned, the lengths take the zoom of the context's application without
+    // its view.
+    const IPDDrawApp* pApp = DvGetDrawApp(hDC);
     switch (r) {
     case 0:
-        m_rcBound = {x - XToTWIP(hCtx, w + 13), y - YToTWIP(hCtx, hh), x, y + YToTWIP(hCtx, hh)};
+        m_rcBound = {x - XToTWIP(hDC, w + 13), y - YToTWIP(hDC, hh), x, y + YToTWIP(hDC, hh)};
         break;
     case 90:
-        m_rcBound = {x - XToTWIP(hCtx, hh), y, x + XToTWIP(hCtx, hu), y + YToTWIP(hCtx, w)};
+        m_rcBound = {x - XToTWIP(pApp, hh), y, x + XToTWIP(pApp, hu), y + YToTWIP(pApp, w)};
         break;
     case 180:
-        m_rcBound = {x, y - YToTWIP(hCtx, hh), x + XToTWIP(hCtx, w), y + YToTWIP(hCtx, hu)};
+        m_rcBound = {x, y - YToTWIP(pApp, hh), x + XToTWIP(pApp, w), y + YToTWIP(pApp, hu)};
         break;
     case 270:
-        m_rcBound = {x - XToTWIP(hCtx, hh), y - YToTWIP(hCtx, w), x + XToTWIP(hCtx, hu), y};
+        m_rcBound = {x - XToTWIP(pApp, hh), y - YToTWIP(pApp, w), x + XToTWIP(pApp, hu), y};
         break;
     default:
         break;
@@ -181,7 +183,7 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
         // A page shown turned keeps the label upright: it is drawn into the
         // turned copy of its extent on the output.
         // Only where the view is being repainted.
-        const tagPDRect rcDevice = PDDeviceExtent(m_rcBound);
+        const tagPDRect rcDevice = PDDeviceExtent(pApp, m_rcBound);
         if (PDInDrawRect(rcDevice))
             PDDrawTurned(pGC, rcDevice, r,
                          [&](const PDTurnedTarget& turned) { drawLabel(turned.d, turned.pal, w, hh); });

@@ -338,7 +338,8 @@ int CPDWbPage::OnAfterTransitingOneStepCallback(PDRect* pRect, void*, uint32_t u
     // exposed there, which the view answers with white until its next full
     // paint.
     PDRect rc = pRect ? *pRect : PDRect{};
-    const int32_t w = TWIPX(GetPageWidth(), PDModuleDrawApp()), h = TWIPY(GetPageHeight(), PDModuleDrawApp());
+    const IPDDrawApp* pApp = GetApp();
+    const int32_t w = TWIPX(GetPageWidth(), pApp), h = TWIPY(GetPageHeight(), pApp);
     if (pRect && w > 0 && h > 0) {
         rc.left = std::max(rc.left, 0);
         rc.top = std::max(rc.top, 0);

@@ -37,12 +37,17 @@ public:
 // The module's drawing application: what drawing on a context its creator
 // gave none (or on handle 0) asks. It stays process-wide because the
 // module's C entry points (RVNNewInstance, docshare/playback/RvnDvEntry.cpp)
-// make one viewer application for the module and drawing code that holds
-// neither a context nor an application reaches it here: the annotations'
-// hit tests and frames (PDAnnotDeviceX, PDDeviceExtent) and the page's
-// transition steps. Callers that hold an application pass it to the
-// conversions instead (Mapping.h). The viewer sets its own (DvSetApp,
-// docshare/viewer/DvGlobals.h), a test its double; null before and after.
+// make one viewer application for the module. Nothing names it where it
+// converts: the annotations' hit tests and frames take the application of
+// their document or context (PDAnnotDeviceX, PDDeviceExtent), the page's
+// transition steps their document's, a pointer's turned label its
+// context's. What still reaches it is DvGetDrawApp's fallback, for a
+// context made with no application and no source that has one (a view or
+// document without an application yet, and the contexts that test, bench
+// and fuzz fixtures make with CreateCompatibleDC(0), whose double they set
+// here), and CreateCompatibleDC's choice of the window for such a context.
+// The viewer sets its own (DvSetApp, docshare/viewer/DvGlobals.h), a test
+// its double; null before and after.
 IPDDrawApp* PDModuleDrawApp();
 void PDSetModuleDrawApp(IPDDrawApp* pApp);
 

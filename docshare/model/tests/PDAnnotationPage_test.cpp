@@ -144,6 +144,28 @@ TEST_F(PDAnnotationPageTest, IdsAndWhoMayAdd)
     EXPECT_EQ(nullptr, m_pPage->FindObjectFromPoint(50, 30));
 }
 
+// Hit tests take the zoom of the application of the page's document: the
+// line of 1500 twips is 100 pixels long at zoom 1, 200 at zoom 2.
+TEST_F(PDAnnotationPageTest, HitTestsAtTheZoomOfTheDocumentsApplication)
+{
+    ASSERT_EQ(1u, m_pPage->AddAnnotationObject(NewLine(77, 0)));
+    CPDIDObject* pLine = m_pPage->GetAnnotationObjectByID(1, 77);
+    ASSERT_NE(nullptr, pLine);
+    const struct {
+        double zoom;
+        int x;
+        bool hit;
+    } cases[] = {{1.0, 90, true}, {1.0, 150, false}, {2.0, 150, true}, {2.0, 190, true}, {2.0, 230, false}};
+    for (const auto& c : cases) {
+        m_pDoc->SetDocZoomFactor(c.zoom);
+        EXPECT_EQ(c.hit ? pLine : nullptr, m_pPage->FindObjectFromPoint(c.x, 0)) << c.zoom << " " << c.x;
+    }
+    m_pDoc->SetDocZoomFactor(1.0);
+    m_pDoc->AttachApp(nullptr);
+    EXPECT_EQ(pLine, m_pPage->FindObjectFromPoint(90, 0)) << "without an application, zoom 1";
+    EXPECT_EQ(nullptr, m_pPage->FindObjectFromPoint(150, 0));
+}
+
 // Tables split when their size and the next estimate pass 32767; tables
 // made in memory count their objects, so they split as well.
 TEST_F(PDAnnotationPageTest, TablesSplitByTheLimit)

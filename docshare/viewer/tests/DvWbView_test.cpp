@@ -1117,22 +1117,22 @@ TEST_F(DvWbViewTest, PickedAnnotationsGoAndComeBackWithUndo)
     CPDAnnotationPage* pAnnot = m_doc.GetCurrentAnnotationPage();
     ASSERT_NE(nullptr, pAnnot);
     const DWORD dwID = pLine->GetObjectID();
-    auto count = [&]() { return pAnnot->FindObjectFromPoint(PDAnnotDeviceX(3000), PDAnnotDeviceY(1500)) ? 1 : 0; };
+    auto count = [&]() { return pAnnot->FindObjectFromPoint(PDAnnotDeviceX(m_doc.GetApp(), 3000), PDAnnotDeviceY(m_doc.GetApp(), 1500)) ? 1 : 0; };
     ASSERT_EQ(1, count());
 
     // Nothing under the point: nothing happens.
-    NS_PICK_OBJECT miss = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(9000)}, 1};
+    NS_PICK_OBJECT miss = {{PDAnnotDeviceX(m_doc.GetApp(), 3000), PDAnnotDeviceY(m_doc.GetApp(), 9000)}, 1};
     EXPECT_TRUE(m_pView->OnCommand(PD_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&miss)));
     EXPECT_EQ(1, count());
 
     m_doc.SetModifiedFlag(0);
-    NS_PICK_OBJECT pick = {{PDAnnotDeviceX(3000), PDAnnotDeviceY(1500)}, 1};
+    NS_PICK_OBJECT pick = {{PDAnnotDeviceX(m_doc.GetApp(), 3000), PDAnnotDeviceY(m_doc.GetApp(), 1500)}, 1};
     EXPECT_TRUE(m_pView->OnCommand(PD_CMD_PICK_OBJECT, reinterpret_cast<LPARAM>(&pick)));
     EXPECT_EQ(0, count());
     EXPECT_TRUE(m_doc.IsModified());
     m_doc.Undo();
     ASSERT_EQ(1, count()) << "undo brings it back";
-    EXPECT_EQ(dwID, pAnnot->FindObjectFromPoint(PDAnnotDeviceX(3000), PDAnnotDeviceY(1500))->GetObjectID());
+    EXPECT_EQ(dwID, pAnnot->FindObjectFromPoint(PDAnnotDeviceX(m_doc.GetApp(), 3000), PDAnnotDeviceY(m_doc.GetApp(), 1500))->GetObjectID());
     m_doc.Redo();
     EXPECT_EQ(0, count()) << "redo deletes it again";
 }
