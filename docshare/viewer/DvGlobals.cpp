@@ -30,7 +30,6 @@ CDvApp* s_pDvApp = nullptr;
 void DvSetApp(CDvApp* pDvApp)
 {
     s_pDvApp = pDvApp;
-    PDSetModuleDrawApp(pDvApp);
 }
 
 CDvApp* DvGetApp()

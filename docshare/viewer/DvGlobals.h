@@ -18,10 +18,9 @@ class CDvPalette;
 // The module's viewer application (null before the instance exists and
 // after it is deleted), which the module's entry points (RVNNewInstance and
 // RVNDeleteInstance, docshare/playback/RvnDvEntry.cpp) and the viewer's own
-// code reach it by. The viewer keeps it here; setting it makes it the
-// drawing layer's module drawing application as well (PDSetModuleDrawApp,
-// docshare/gdi/x11/PDDrawApp.h). The layers below reach the application
-// through their document or the drawing context they draw on.
+// code reach it by. The viewer keeps it here; the layers below never ask
+// it, they reach the application through their document or the drawing
+// context they draw on (DvGetDrawApp, docshare/gdi/x11/PDDrawApp.h).
 void DvSetApp(CDvApp* pDvApp);
 CDvApp* DvGetApp();
 // The module's palette; null before the display layer starts.

@@ -53,7 +53,6 @@ struct Bench {
         doc.NewDocumentHeader();
         doc.AddView(&view);
         app.m_pActiveDoc = &doc;
-        PDSetModuleDrawApp(&app);
         doc.AttachApp(&app);
         page = new CPDWbPage(&doc);
         page->SetPDPageHeader(new CPDWbPageHeader, 1);
@@ -109,7 +108,6 @@ struct Bench {
         DeleteGCObject(working);
         XFreePixmap(dpy, real);
         doc.RemoveView(&view);
-        PDSetModuleDrawApp(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
     }

@@ -38,7 +38,7 @@ protected:
         PDPageShapesTest::SetUp();
         if (HasFatalFailure())
             return;
-        PDSetModuleDrawApp(&m_framesApp);
+        m_pFixtureApp = &m_framesApp;
         m_doc.AttachApp(&m_framesApp);
         if (!m_doc.GetWbView())
             m_doc.AddView(&m_view);

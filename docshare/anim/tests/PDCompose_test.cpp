@@ -172,7 +172,6 @@ protected:
         g_aLog.clear();
         g_aSelected.clear();
         g_nNextClone = 701;
-        PDSetModuleDrawApp(&m_app);
         m_page.Doc().AttachApp(&m_app);
         CPDTimeLine::SetBitmapOps(&kRecordingOps);
         CPDTimeLine::SetAnimDisplay(&m_display);
@@ -187,7 +186,6 @@ protected:
         m_page.Doc().RemoveView(&m_view);
         CPDTimeLine::SetAnimDisplay(nullptr);
         CPDTimeLine::SetBitmapOps(nullptr);
-        PDSetModuleDrawApp(nullptr);
     }
     void Backgrounds()
     {

@@ -81,7 +81,7 @@ BENCHMARK(BM_BarePutImage)->Unit(benchmark::kMillisecond);
 void BM_PageBitBlt(benchmark::State& state)
 {
     Page& p = ThePage();
-    const HDC mem = CreateCompatibleDC(0);
+    const HDC mem = CreateCompatibleDC(0, nullptr);
     const Pixmap px = XCreatePixmap(p.dpy, p.win, kW, kH, 24);
     XPutImage(p.dpy, px, p.gc, p.converted, 0, 0, 0, 0, kW, kH);
     SelectObject(mem, ULONG(px));

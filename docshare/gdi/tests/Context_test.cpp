@@ -90,8 +90,16 @@ TEST_F(Mapping, TwipsOnTheScreen)
     EXPECT_EQ(TWIPToX(1000, HDC(0)), int(1000 * scale + 0.5));
 
     m_drawApp.m_dZoom = 2.0;
-    EXPECT_EQ(TWIPX(1440, HDC(0)), 192);
-    EXPECT_EQ(XToTWIP(HDC(0), 192), int(192 / scale / 2.0 + 0.5));
+    EXPECT_EQ(TWIPX(1440, &m_drawApp), 192);
+    EXPECT_EQ(XToTWIP(&m_drawApp, 192), int(192 / scale / 2.0 + 0.5));
+    const HDC hApp = CreateCompatibleDC(0, &m_drawApp);
+    EXPECT_EQ(TWIPX(1440, hApp), 192) << "a context draws at its application's zoom";
+    EXPECT_EQ(XToTWIP(hApp, 192), int(192 / scale / 2.0 + 0.5));
+    const HDC hCopy = CreateCompatibleDC(hApp);
+    EXPECT_EQ(TWIPX(1440, hCopy), 192) << "a copy draws for its source's application";
+    EXPECT_EQ(TWIPX(1440, HDC(0)), 96) << "handle 0 draws for no application";
+    DeleteDC(hCopy);
+    DeleteDC(hApp);
     m_drawApp.m_dZoom = 1.0;
 
     CGraphicContext gc;
@@ -139,7 +147,7 @@ TEST_F(Mapping, TwipsOnTheScreen)
 
 TEST_F(GdiX11Fixture24, CreateDeleteAndSelect)
 {
-    const HDC hdc = CreateCompatibleDC(0);
+    const HDC hdc = CreateCompatibleDC(0, &m_drawApp);
     ASSERT_NE(hdc, 0u);
     CGraphicContext* pGC = DvGetGraphicContext(hdc);
     ASSERT_NE(pGC, nullptr);
@@ -173,7 +181,7 @@ XRectangle ClipBox(HDC hdc)
 
 TEST_F(GdiX11Fixture24, SaveDCTableWithClips)
 {
-    const HDC hdc = CreateCompatibleDC(0);
+    const HDC hdc = CreateCompatibleDC(0, &m_drawApp);
     CGraphicContext* pGC = DvGetGraphicContext(hdc);
     struct Step {
         int left;

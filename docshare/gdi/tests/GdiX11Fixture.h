@@ -96,12 +96,11 @@ protected:
         m_drawApp.m_win = m_win;
         m_drawApp.m_nWidth = kWindowWidth;
         m_drawApp.m_nHeight = kWindowHeight;
-        PDSetModuleDrawApp(&m_drawApp);
+        m_pFixtureApp = &m_drawApp;
     }
 
     void TearDown() override
     {
-        PDSetModuleDrawApp(nullptr);
         if (m_dpy) {
             XvUnInitialize(&stru_XvAsce);
             XDestroyWindow(m_dpy, m_win);
@@ -118,7 +117,7 @@ protected:
     // A memory context with a white pixmap of the size selected into it.
     HDC MemoryContext(int w, int h, Pixmap* pPixmap)
     {
-        const HDC hdc = CreateCompatibleDC(0);
+        const HDC hdc = CreateCompatibleDC(0, m_pFixtureApp);
         const Pixmap px = XCreatePixmap(m_dpy, m_win, unsigned(w), unsigned(h), unsigned(stru_XvAsce.visualDepth));
         Fill(px, 0, 0, w, h, 0xFFFFFF);
         SelectObject(hdc, ULONG(px));
@@ -132,6 +131,7 @@ protected:
         gc.m_struXvAsce = stru_XvAsce;
         gc.m_struXvAsce.gc = XCreateGC(m_dpy, m_win, 0, nullptr);
         gc.m_struXvAsce.nDrawableType = 0;
+        gc.m_pDrawApp = m_pFixtureApp;
         return DvAttachGraphicContext(&gc);
     }
 
@@ -172,6 +172,9 @@ protected:
     Display* m_dpy = nullptr;
     Window m_win = 0;
     GdiDrawAppDouble m_drawApp;
+    // The application the fixture's contexts draw for: the double, or the
+    // one a fixture built on this one puts in its place.
+    IPDDrawApp* m_pFixtureApp = nullptr;
 };
 
 template <int Depth>

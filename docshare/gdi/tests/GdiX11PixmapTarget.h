@@ -21,7 +21,7 @@ struct GdiX11PixmapTarget {
         win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, unsigned(w), unsigned(h), 0, 0, 0);
         XvInitialize(dpy, win);
         pixmap = XCreatePixmap(dpy, win, unsigned(w), unsigned(h), 24);
-        hdc = CreateCompatibleDC(0);
+        hdc = CreateCompatibleDC(0, nullptr);
         SelectObject(hdc, ULONG(pixmap));
     }
     ~GdiX11PixmapTarget()

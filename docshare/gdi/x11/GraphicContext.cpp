@@ -301,26 +301,10 @@ void DvDetachGraphicContext(HDC hDC)
     ContextTable().Remove(hDC);
 }
 
-namespace {
-
-IPDDrawApp* s_pModuleDrawApp = nullptr;
-
-}  // namespace
-
-IPDDrawApp* PDModuleDrawApp()
-{
-    return s_pModuleDrawApp;
-}
-
-void PDSetModuleDrawApp(IPDDrawApp* pApp)
-{
-    s_pModuleDrawApp = pApp;
-}
-
 IPDDrawApp* DvGetDrawApp(HDC hDC)
 {
     CGraphicContext* pGC = DvGetGraphicContext(hDC);
-    return pGC && pGC->m_pDrawApp ? pGC->m_pDrawApp : s_pModuleDrawApp;
+    return pGC ? pGC->m_pDrawApp : nullptr;
 }
 
 void DvSetDrawApp(HDC hDC, IPDDrawApp* pApp)
@@ -373,9 +357,9 @@ HDC CreateCompatibleDC(HDC hDC, IPDDrawApp* pApp)
             XCopyGC(dpy, pSrc->m_struXvAsce.gc, 0xF7FFFF, gc);
         pGC->m_struXvAsce.gc = gc;
     } else if (g_pDvDisplay) {
-        // The whiteboard view's window, or the module's output window when
-        // no view is up.
-        IPDDrawApp* pViewApp = pGC->m_pDrawApp ? pGC->m_pDrawApp : PDModuleDrawApp();
+        // The window of the page view the context draws for, or the
+        // module's output window when it has none.
+        IPDDrawApp* pViewApp = pGC->m_pDrawApp;
         Window win = pViewApp ? pViewApp->GetWbViewWindow() : 0;
         if (!win)
             win = stru_XvAsce.winOutput;

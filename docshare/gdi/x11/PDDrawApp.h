@@ -2,9 +2,10 @@
 // zoom and its objects by id, the page view's window, client area and view
 // origin, and the annotation font. The model's application interface (IPDApp,
 // docshare/model/PDApp.h) extends it. A drawing context carries the one it
-// draws for (DvGetDrawApp); the module's (PDModuleDrawApp) stands for it
-// where a context has none. Programs without a viewer have none, and every
-// caller holds to that.
+// draws for (DvGetDrawApp), which its creator gives it, or a memory context
+// takes from its source; a context given none draws for none, as in
+// programs without a viewer, and every caller holds to that. Nothing about
+// it is process-wide, so two viewers can draw in one process.
 #pragma once
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
@@ -34,25 +35,9 @@ public:
     virtual CPDIDObject* GetActiveDocObject(DWORD dwObjectID) const = 0;
 };
 
-// The module's drawing application: what drawing on a context its creator
-// gave none (or on handle 0) asks. It stays process-wide because the
-// module's C entry points (RVNNewInstance, docshare/playback/RvnDvEntry.cpp)
-// make one viewer application for the module. Nothing names it where it
-// converts: the annotations' hit tests and frames take the application of
-// their document or context (PDAnnotDeviceX, PDDeviceExtent), the page's
-// transition steps their document's, a pointer's turned label its
-// context's. What still reaches it is DvGetDrawApp's fallback, for a
-// context made with no application and no source that has one (a view or
-// document without an application yet, and the contexts that test, bench
-// and fuzz fixtures make with CreateCompatibleDC(0), whose double they set
-// here), and CreateCompatibleDC's choice of the window for such a context.
-// The viewer sets its own (DvSetApp, docshare/viewer/DvGlobals.h), a test
-// its double; null before and after.
-IPDDrawApp* PDModuleDrawApp();
-void PDSetModuleDrawApp(IPDDrawApp* pApp);
-
 // The application the context behind hDC draws for: the one its creator
-// gave it, else the module's; null for neither.
+// gave it (or the source it was made from); null for none or for a handle
+// that names no context.
 IPDDrawApp* DvGetDrawApp(HDC hDC);
 // Gives the context behind hDC the application it draws for; nothing for a
 // handle that names no context.

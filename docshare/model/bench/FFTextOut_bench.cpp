@@ -35,7 +35,6 @@ struct Scene {
         XMapWindow(dpy, win);
         XvInitialize(dpy, win);
         app.m_pActiveDoc = &doc;
-        PDSetModuleDrawApp(&app);
         doc.AttachApp(&app);
         pfr = PfrLoadSeed("sans_upper");
         FFDELIVERYSPECS specs;
@@ -44,7 +43,7 @@ struct Scene {
         space = doc.GetFFSpace();
         if (pfr.empty() || !space || !space->FFAddFont(2, specs))
             std::abort();
-        hdc = CreateCompatibleDC(0);
+        hdc = CreateCompatibleDC(0, &app);
         pixmap = XCreatePixmap(dpy, win, kW, kH, static_cast<unsigned>(stru_XvAsce.visualDepth));
         SelectObject(hdc, static_cast<ULONG>(pixmap));
         tagXvAsce& xv = DvGetGraphicContext(hdc)->m_struXvAsce;
@@ -74,7 +73,6 @@ struct Scene {
         FT_Done_FreeType(lib);
         DeleteDC(hdc);
         XFreePixmap(dpy, pixmap);
-        PDSetModuleDrawApp(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
     }

@@ -30,7 +30,6 @@ struct Bench {
         XvInitialize(dpy, win);
         doc.NewDocumentHeader();
         app.m_pActiveDoc = &doc;
-        PDSetModuleDrawApp(&app);
         doc.AttachApp(&app);
         page = new CPDWbPage(&doc);
         page->SetPDPageHeader(new CPDWbPageHeader, 1);
@@ -54,7 +53,6 @@ struct Bench {
     ~Bench()
     {
         delete page;
-        PDSetModuleDrawApp(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
     }
@@ -123,7 +121,7 @@ BENCHMARK(BM_AnimationStepWholeFrames)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_AlphaBlendPage(benchmark::State& state)
 {
     Bench& b = TheBench();
-    HDC hSrc = CreateCompatibleDC(0), hDst = CreateCompatibleDC(0);
+    HDC hSrc = CreateCompatibleDC(0, &b.app), hDst = CreateCompatibleDC(0, &b.app);
     SelectObject(hSrc, CreateCompatibleBitmap(hSrc, kW, kH));
     SelectObject(hDst, CreateCompatibleBitmap(hDst, kW, kH));
     PDRect rc = {0, 0, kW, kH};

@@ -76,10 +76,9 @@ struct Bench {
             std::abort();
         documentKiB = ResidentKiB() - before;
         app.m_pActiveDoc = doc.get();
-        PDSetModuleDrawApp(&app);
         doc->AttachApp(&app);
         PDSetTextDrawer(&DrawPDText);
-        hdc = CreateCompatibleDC(0);
+        hdc = CreateCompatibleDC(0, &app);
         SetMapMode(hdc, 8);
         pixmap = CreateCompatibleBitmap(hdc, kW, kH);
         SelectObject(hdc, pixmap);
@@ -91,7 +90,6 @@ struct Bench {
         doc.reset();
         PDSetTablesDrawer(nullptr);
         PDSetTextDrawer(nullptr);
-        PDSetModuleDrawApp(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
     }

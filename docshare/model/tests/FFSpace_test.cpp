@@ -50,8 +50,6 @@ protected:
         ASSERT_NE(m_space.FFAddFont(2, Mem(m_upper)), 0u);
         m_space.FFSetAspectRatio(1.0);
     }
-    void TearDown() override { PDSetModuleDrawApp(nullptr); }
-
     std::vector<uint8_t> m_upper = PfrLoadSeed("sans_upper");
     CFFSpace m_space{nullptr};
 };
@@ -290,7 +288,7 @@ TEST_F(FontSpaceTest, LayoutOfWidthsAlignmentAndFitting)
     EXPECT_EQ(m_space.FFGetUnderlineExtent(L"AB  ", 4, nullptr), m_space.FFGetTextExtent(L"AB", 2, nullptr));
     EXPECT_EQ(m_space.FFGetUnderlineExtent(L" ", 1, nullptr), m_space.FFGetTextExtent(L" ", 1, nullptr));
 
-    const HDC hdc = CreateCompatibleDC(0);
+    const HDC hdc = CreateCompatibleDC(0, nullptr);
     ASSERT_NE(hdc, 0u);
     struct Align {
         uint32_t value, flags;

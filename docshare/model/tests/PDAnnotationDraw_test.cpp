@@ -237,7 +237,7 @@ TEST_F(AnnotationDraw, PointerLabels)
 // pixmaps of turned drawings.
 class MemoryApp : public PDPageViewApp {
 public:
-    HDC CreateMemoryGC(void*) override { return CreateCompatibleDC(0); }
+    HDC CreateMemoryGC(void*) override { return CreateCompatibleDC(0, this); }
 };
 
 // Where pixel (x, y) of an upright w x h drawing lands in the area of the
@@ -263,7 +263,8 @@ protected:
             return;
         m_memApp.m_pActiveDoc = &m_doc;
         m_memApp.m_pWbView = &m_view;
-        PDSetModuleDrawApp(&m_memApp);
+        m_pFixtureApp = &m_memApp;
+        DvSetDrawApp(m_hdc, &m_memApp);
         m_doc.AttachApp(&m_memApp);
         ASSERT_TRUE(m_doc.NewDocumentHeader());
         m_doc.SetPageCount(1);

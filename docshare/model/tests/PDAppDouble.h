@@ -1,9 +1,8 @@
 // The application as the document model's tests meet it: what the layers
 // below the viewer ask of it (IPDApp), answered as an application without a
 // page view answers, from fields the tests set. Tests hand it to the
-// document they build (CPDDocument::AttachApp); a test of drawing code that
-// asks the module's application makes it that too (PDSetModuleDrawApp), and
-// it stops being it when it goes. Tests override what they record.
+// document they build (CPDDocument::AttachApp) and to the contexts it draws
+// on. Tests override what they record.
 #pragma once
 
 #include "docshare/common/pdcommon/PDGlobal.h"
@@ -13,11 +12,7 @@
 class PDAppDouble : public IPDApp {
 public:
     PDAppDouble() = default;
-    ~PDAppDouble() override
-    {
-        if (PDModuleDrawApp() == this)
-            PDSetModuleDrawApp(nullptr);
-    }
+    ~PDAppDouble() override = default;
     PDAppDouble(const PDAppDouble&) = delete;
     PDAppDouble& operator=(const PDAppDouble&) = delete;
 

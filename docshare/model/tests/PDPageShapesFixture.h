@@ -126,6 +126,7 @@ protected:
             return;
         // 320 x 240 pixels: 15 twips a pixel.
         m_page = m_viewApp.ShowNewPage(&m_doc, &m_view);
+        m_pFixtureApp = &m_viewApp;
         m_doc.SetCurrentPage(m_page, 0);
         g_textCalls = 0;
         PDSetTextDrawer(&PaintText);

@@ -14,6 +14,8 @@ class RecordingTimeLine;
 RecordingTimeLine* g_pTimeLine = nullptr;
 Display* g_pDisplay = nullptr;
 Pixmap g_screen = 0;
+// The application the test's page view draws for.
+IPDDrawApp* g_pShapeApp = nullptr;
 
 // Copies the background into its off-screen pixmap, draws the group of the
 // animation object there through the group's own drawing, and copies the
@@ -58,7 +60,7 @@ public:
     void DrawAllAnimObjects() override
     {
         Log("draw");
-        HDC hdc = CreateCompatibleDC(0);
+        HDC hdc = CreateCompatibleDC(0, g_pShapeApp);
         SelectObject(hdc, ULONG(m_off));
         static_cast<CPDShapeGroup*>(obj.pShapeGroup)->Draw(&hdc, m_pPage);
         DeleteDC(hdc);
@@ -110,6 +112,7 @@ protected:
         g_screen = XCreatePixmap(m_dpy, m_win, kW, kH, unsigned(stru_XvAsce.visualDepth));
         Fill(g_screen, 0, 0, kW, kH, 0xFFFFFF);
         CPDShapeEffect::SetTimeLineMaker(&MakeTimeLine);
+        g_pShapeApp = &m_viewApp;
     }
     void TearDown() override
     {
@@ -117,6 +120,7 @@ protected:
         if (g_screen)
             XFreePixmap(m_dpy, g_screen);
         g_screen = 0;
+        g_pShapeApp = nullptr;
         g_pDisplay = nullptr;
         PDPageShapesTest::TearDown();
     }

@@ -124,9 +124,9 @@ TEST_F(TextDrawTest, RunsMatchPillowDrawingTheSameFont)
         {"custom", 0, 1, 0, 0, 30, 1},
         {"custom escapement 900", 900, 1, 0, 0, 28, 1},
     };
-    const HDC hProbe = CreateCompatibleDC(0);
+    const HDC hProbe = CreateCompatibleDC(0, &m_app);
     const int x = static_cast<int>(SIGNEDTWIPToX(900, hProbe)), y = static_cast<int>(SIGNEDTWIPToY(2700, hProbe));
-    const int size = static_cast<int>(SIGNEDTWIPToX(610 * 100, HDC(0))) / 100;
+    const int size = static_cast<int>(SIGNEDTWIPToX(610 * 100, hProbe)) / 100;
     DeleteDC(hProbe);
     ASSERT_EQ(size, 40);
     for (const Case& c : kCases) {

@@ -65,6 +65,7 @@ public:
         m_gc.m_struXvAsce = stru_XvAsce;
         m_gc.m_struXvAsce.gc = XCreateGC(g_pDvDisplay, stru_XvAsce.winOutput, 0, nullptr);
         m_gc.m_struXvAsce.nDrawableType = 0;
+        m_gc.m_pDrawApp = this;
         return m_hWindow = DvAttachGraphicContext(&m_gc);
     }
     void ReleaseGC(void*, HDC h) override
@@ -76,10 +77,10 @@ public:
         m_gc.m_struXvAsce.gc = nullptr;
         m_hWindow = 0;
     }
-    HDC CreateMemoryGC(void*) override { return CreateCompatibleDC(0); }
+    HDC CreateMemoryGC(void*) override { return CreateCompatibleDC(0, this); }
     uint32_t CreateSnapShot(void*) override
     {
-        HDC h = CreateCompatibleDC(0);
+        HDC h = CreateCompatibleDC(0, this);
         // Prepared as the page view prepares its contexts: logical twips.
         SetMapMode(h, 8);
         const uint32_t px = CreateCompatibleBitmap(h, m_nWidth, m_nHeight);
@@ -91,14 +92,13 @@ public:
         return px;
     }
 
-    // Makes the application the module's, showing the document in the view,
+    // Makes the application the document's, showing the document in the view,
     // with a new page 0 of 4800 x 3600 twips (320 x 240 pixels at 96 dpi)
     // that the caller owns.
     CPDWbPage* ShowNewPage(CPDDocument* pDoc, CPDView* pView)
     {
         this->m_pActiveDoc = pDoc;
         this->m_pWbView = pView;
-        PDSetModuleDrawApp(this);
         if (pDoc)
             pDoc->AttachApp(this);
         m_pPage = new CPDWbPage(pDoc);

@@ -28,6 +28,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_page = m_viewApp.ShowNewPage(&m_doc, &m_view);
+        m_pFixtureApp = &m_viewApp;
         m_table = m_page->NewObjectTable(PD_OBJSET_SHAPEGROUP);
         m_page->AddObjectTable(m_table);
     }

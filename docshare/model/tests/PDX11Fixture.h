@@ -1,11 +1,11 @@
 // Fixture of the X11 tests that draw a document's pages: the drawing tests'
 // private Xvfb and X layer (docshare/gdi/tests/GdiX11Fixture.h) with a
 // document, a page view of it on the output window and an application that
-// answers for that view, installed as the module's application; and the
-// same with the shipped drawing library loaded (PDGdipX11Fixture). The
-// application is by default one that answers as the viewer's does
-// (PDViewAppDouble.h); the viewer's tests put its own application and page
-// view in (docshare/viewer/tests/DvX11Fixture.h).
+// answers for that view, which the document and the fixture's contexts
+// draw for (m_pFixtureApp); and the same with the shipped drawing library
+// loaded (PDGdipX11Fixture). The application is by default one that
+// answers as the viewer's does (PDViewAppDouble.h); the viewer's tests put
+// its own application and page view in (docshare/viewer/tests/DvX11Fixture.h).
 #pragma once
 
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
@@ -33,7 +33,7 @@ protected:
         m_view.m_pMasterDoc = &m_doc;
         m_app.m_pActiveDoc = &m_doc;
         m_app.m_pWbView = &m_view;
-        PDSetModuleDrawApp(&m_app);
+        this->m_pFixtureApp = &m_app;
         m_doc.AttachApp(&m_app);
     }
 

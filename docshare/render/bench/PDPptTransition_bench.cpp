@@ -36,7 +36,7 @@ struct Screens {
         XvInitialize(dpy, win);
         for (int i = 0; i < 3; ++i) {
             px[i] = XCreatePixmap(dpy, win, kW, kH, 24);
-            dc[i] = CreateCompatibleDC(0);
+            dc[i] = CreateCompatibleDC(0, nullptr);
             SelectObject(dc[i], ULONG(px[i]));
         }
     }

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* page = new CPDWbPage(&doc);
     page->SetPDPageHeader(new CPDWbPageHeader, 1);
     doc.SetCurrentPage(page, 0);
-    HDC hdc = CreateCompatibleDC(0);
+    HDC hdc = CreateCompatibleDC(0, nullptr);
     const Pixmap px = XCreatePixmap(dpy, DefaultRootWindow(dpy), kPDPptFuzzSide, kPDPptFuzzSide, 24);
     SelectObject(hdc, ULONG(px));
 

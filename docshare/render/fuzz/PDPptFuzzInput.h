@@ -30,14 +30,15 @@ inline Display* PDPptFuzzDisplay()
     return dpy;
 }
 
-// The drawing library loaded once, as the viewer loads it at start.
-inline void PDPptFuzzLoadDrawingLibrary()
+// The drawing library loaded once, as the viewer loads it at start; the
+// application that loaded it, for the contexts the targets draw on.
+inline IPDDrawApp* PDPptFuzzLoadDrawingLibrary()
 {
     static PDGdipAppDouble app;
     static bool loaded = false;
     if (!loaded) {
         loaded = true;
-        PDSetModuleDrawApp(&app);
         app.LoadDrawingLibrary();
     }
+    return &app;
 }

@@ -31,7 +31,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Display* dpy = PDPptFuzzDisplay();
-    PDPptFuzzLoadDrawingLibrary();
+    IPDDrawApp* pApp = PDPptFuzzLoadDrawingLibrary();
     PDPptFuzzBytes in(data, size);
     const uint8_t select = in.U8();
     // Bit 0x10 draws as without the library.
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (POINT& p : pts)
         p = {in.I16() % 200, in.I16() % 200};
 
-    HDC hdc = CreateCompatibleDC(0);
+    HDC hdc = CreateCompatibleDC(0, pApp);
     const Pixmap px = XCreatePixmap(dpy, DefaultRootWindow(dpy), kPDPptFuzzSide, kPDPptFuzzSide, 24);
     SelectObject(hdc, ULONG(px));
     SetMapMode(hdc, 1);

@@ -40,6 +40,7 @@ protected:
     void ShowPage(PDGdipViewAppDouble& app, uint16_t nWidthTwips, uint16_t nHeightTwips)
     {
         m_page = app.ShowNewPage(&m_doc, &m_view);
+        m_pFixtureApp = &app;
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
         ASSERT_EQ(1, PDPptStartDrawing(app, PDPptStandInPainters()));

@@ -94,8 +94,8 @@ protected:
         PDGdipX11Fixture::SetUp();
         if (HasFatalFailure())
             return;
+        m_pFixtureApp = &m_drawingApp;
         m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
-        PDSetModuleDrawApp(&m_drawingApp);
         m_doc.AttachApp(&m_drawingApp);
         // The viewer binds the image engine's modules when it starts.
         ASSERT_EQ(0, InitImageEngine(nullptr));

@@ -23,7 +23,7 @@ protected:
         m_page->GetPDPageHeader()->SetPageSize(100);
         // The document owns its current page.
         m_doc.SetCurrentPage(m_page, 0);
-        m_hdc = CreateCompatibleDC(0);
+        m_hdc = CreateCompatibleDC(0, nullptr);
         SetMapMode(m_hdc, 8);
     }
     void TearDown() override { DeleteDC(m_hdc); }

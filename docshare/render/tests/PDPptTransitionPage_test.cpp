@@ -83,6 +83,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_page = m_viewApp.ShowNewPage(&m_doc, &m_view);
+        m_pFixtureApp = &m_viewApp;
         ASSERT_EQ(1, PDPptStartDrawing(m_viewApp));
         PDSetTickCountSource(FakeTick);
         PDSetTransitionWait(FakeWait);

@@ -47,7 +47,7 @@ struct Target {
     Target()
     {
         dpy = TheDisplay();
-        hdc = CreateCompatibleDC(0);
+        hdc = CreateCompatibleDC(0, PDPptFuzzLoadDrawingLibrary());
         px = XCreatePixmap(dpy, DefaultRootWindow(dpy), kSide, kSide, unsigned(DefaultDepth(dpy, DefaultScreen(dpy))));
         SelectObject(hdc, ULONG(px));
     }

@@ -97,7 +97,7 @@ struct Bench {
         view = dynamic_cast<CDvWbPageView*>(app->GetWbView());
         if (!view)
             std::abort();
-        hdc = CreateCompatibleDC(0);
+        hdc = CreateCompatibleDC(0, app.get());
         SetMapMode(hdc, 8);
         pixmap = CreateCompatibleBitmap(hdc, kW, kH);
         SelectObject(hdc, pixmap);

@@ -165,7 +165,7 @@ protected:
     // A window point of a page shown turned by the degree, on the page.
     POINT Unturned(POINT pt, int nDegree) const
     {
-        const int w = TWIPX(kPageW, HDC(0)), h = TWIPY(kPageH, HDC(0));
+        const int w = TWIPX(kPageW, &m_app), h = TWIPY(kPageH, &m_app);
         switch (nDegree) {
         case 90:
             return {pt.y, h - pt.x};

@@ -38,7 +38,7 @@ struct Page {
         win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, kW, kH, 0, 0, 0);
         XvInitialize(dpy, win);
         pixmap = XCreatePixmap(dpy, win, kW, kH, 24);
-        hdc = CreateCompatibleDC(0);
+        hdc = CreateCompatibleDC(0, nullptr);
         SelectObject(hdc, ULONG(pixmap));
         lib.reset(new PDGdipLib());
         if (!lib->GetHandle() || !InitZipEngine())
