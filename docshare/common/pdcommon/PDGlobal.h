@@ -1,8 +1,8 @@
 // Module-wide state of the document-share module: the remote-printing flag,
 // the instance count, the memory drawing context and the channel
-// identifiers. The application is no part of it: the drawing layer keeps
-// the module's drawing application (docshare/gdi/x11/PDDrawApp.h), the
-// viewer its own (docshare/viewer/DvGlobals.h).
+// identifiers. The application is no part of it: each drawing context
+// carries the one it draws for (docshare/gdi/x11/PDDrawApp.h), the viewer
+// keeps its own (docshare/viewer/DvGlobals.h).
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
