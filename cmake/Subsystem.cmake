@@ -468,6 +468,49 @@ function(_rvn_replay_description target out_description out_common)
   set(${out_common} "${common}" PARENT_SCOPE)
 endfunction()
 
+# The entry points of a joined replay program are compiled in batches of up to
+# RVN_FUZZ_UNITY_BATCH fuzz targets a translation unit (0: all, 1: none), as
+# test sources are (see _rvn_test_batches): their headers are most of their
+# compile. Each target's source is included under its own entry point names
+# (#define before, #undef after); its file-local names meet those of the
+# other sources of its batch, so give them distinct names, or list the
+# source in fuzz-batch-alone.txt. The fuzzers themselves (RVN_FUZZ) and the
+# single <name>_replay programs compile each source alone.
+set(RVN_FUZZ_UNITY_BATCH 8 CACHE STRING "Fuzz replay entry sources per translation unit (0: all, 1: none)")
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/fuzz-batch-alone.txt RVN_FUZZ_BATCH_ALONE REGEX "^[^#]")
+
+# An object library of entry sources, built with what the replay program
+# "like" is built with.
+function(_rvn_replay_entry_object target like libraries)
+  add_library(${target} OBJECT EXCLUDE_FROM_ALL ${ARGN})
+  foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES INCLUDE_DIRECTORIES)
+    get_target_property(value ${like} ${property})
+    if(value)
+      set_property(TARGET ${target} PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${libraries})
+  set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# Writes the batch of entry sources in progress (_rvn_join_replays) to a
+# file of its own, which sources name from the repository root so that
+# another clone hashes the same file, and makes its object library.
+macro(_rvn_flush_entries)
+  if(count GREATER 0)
+    set(file "${bin}/${program}_entries${index}.cpp")
+    list(JOIN batch "\n" content)
+    file(CONFIGURE OUTPUT "${file}" CONTENT "/* fuzz entry sources compiled as one unit */\n${content}\n" @ONLY)
+    _rvn_replay_entry_object(${program}_entries${index} ${first} "${plain}" "${file}")
+    target_include_directories(${program}_entries${index} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${program}_entries${index} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+    list(APPEND objects "$<TARGET_OBJECTS:${program}_entries${index}>")
+    math(EXPR index "${index} + 1")
+    set(batch "")
+    set(count 0)
+  endif()
+endmacro()
+
 # Links the replay programs of a folder that are described alike as one
 # program per description: each fuzz target's entry point is compiled under
 # its own name, and the program's first argument picks one. That saves a
@@ -510,26 +553,57 @@ function(_rvn_join_replays)
     get_target_property(libraries ${first} LINK_LIBRARIES)
     # Usage requirements for the entry objects: the same libraries, plainly.
     string(REGEX REPLACE "\\$<LINK_LIBRARY:[A-Z_]+,([^>]*)>" "\\1" plain "${libraries}")
+    set(batch "")
+    set(count 0)
+    set(index 0)
     foreach(member IN LISTS members)
       get_target_property(name ${member} RVN_FUZZ_NAME)
       get_target_property(own ${member} RVN_FUZZ_OWN_SOURCES)
       string(MAKE_C_IDENTIFIER "rvn_fuzz_entry_${name}" symbol)
-      add_library(${member}_entry OBJECT EXCLUDE_FROM_ALL ${own})
-      foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES INCLUDE_DIRECTORIES)
-        get_target_property(value ${first} ${property})
-        if(value)
-          set_property(TARGET ${member}_entry PROPERTY ${property} "${value}")
+      string(MAKE_C_IDENTIFIER "rvn_fuzz_init_${name}" init)
+      set(alone FALSE)
+      if(RVN_FUZZ_UNITY_BATCH EQUAL 1)
+        set(alone TRUE)
+      endif()
+      set(lines "")
+      set(defines "LLVMFuzzerTestOneInput=${symbol}")
+      foreach(source IN LISTS own)
+        file(STRINGS "${source}" initialize REGEX "LLVMFuzzerInitialize" LIMIT_COUNT 1)
+        if(initialize)
+          set(defines "${defines};LLVMFuzzerInitialize=${init}")
         endif()
+        file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
+        if(relative MATCHES "^\\.\\./" OR IS_ABSOLUTE "${relative}" OR relative IN_LIST RVN_FUZZ_BATCH_ALONE)
+          set(alone TRUE)
+        endif()
+        list(APPEND lines "#include \"${relative}\"")
       endforeach()
-      target_compile_definitions(${member}_entry PRIVATE LLVMFuzzerTestOneInput=${symbol})
-      target_link_libraries(${member}_entry PRIVATE ${plain})
-      set_property(TARGET ${member}_entry PROPERTY POSITION_INDEPENDENT_CODE ON)
-      list(APPEND objects "$<TARGET_OBJECTS:${member}_entry>")
+      list(REMOVE_DUPLICATES defines)
+      if(alone)
+        _rvn_replay_entry_object(${member}_entry ${first} "${plain}" ${own})
+        target_compile_definitions(${member}_entry PRIVATE ${defines})
+        list(APPEND objects "$<TARGET_OBJECTS:${member}_entry>")
+      else()
+        foreach(define IN LISTS defines)
+          string(REPLACE "=" ";" define "${define}")
+          list(GET define 0 macro)
+          list(GET define 1 value)
+          list(PREPEND lines "#define ${macro} ${value}")
+          list(APPEND lines "#undef ${macro}")
+        endforeach()
+        list(JOIN lines "\n" lines)
+        list(APPEND batch "${lines}")
+        math(EXPR count "${count} + 1")
+        if(RVN_FUZZ_UNITY_BATCH GREATER 0 AND count EQUAL RVN_FUZZ_UNITY_BATCH)
+          _rvn_flush_entries()
+        endif()
+      endif()
       string(APPEND declarations "extern \"C\" int ${symbol}(const uint8_t* data, size_t size);\n")
       string(APPEND entries " \\\n    {\"${name}\", ${symbol}},")
       set_target_properties(${member} PROPERTIES EXCLUDE_FROM_ALL TRUE
         RVN_REPLAY_PROGRAM ${RVN_TEST_DIR}/${program})
     endforeach()
+    _rvn_flush_entries()
     set(main "${bin}/${program}_main.cpp")
     file(CONFIGURE OUTPUT "${main}" CONTENT
 "// Replays the seed corpora of several fuzz targets of ${folder}.

@@ -12,7 +12,7 @@
 
 namespace {
 
-void Check(bool ok)
+void CheckBuffer(bool ok)
 {
     if (!ok)
         __builtin_trap();
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 samples.push_back(p[i]);
             }
             b->AdvanceWritePtr(lenMs * kSamplesPerMs * 2);
-            Check(buf->OnInputData(b.Get(), lenMs) == 0);
+            CheckBuffer(buf->OnInputData(b.Get(), lenMs) == 0);
             const float db = energy / 100;
             const bool drop = (queued >= 60 && (!vad || zero || db <= -45)) ||
                               (queued < 60 && queued >= 50 && db <= -65);
@@ -72,15 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const bool copy = op % 5 == 3;
             const AeResult rv = copy ? buf->TakeData(out, lenMs) : buf->GetData(out, lenMs);
             if (queued < lenMs) {
-                Check(rv != 0 && !out.Get());
+                CheckBuffer(rv != 0 && !out.Get());
                 break;
             }
-            Check(rv == 0 && out.Get());
+            CheckBuffer(rv == 0 && out.Get());
             const DWORD bytes = (DWORD)lenMs * kSamplesPerMs * 2;
-            Check(out->GetLeftLength() >= bytes);
+            CheckBuffer(out->GetLeftLength() >= bytes);
             const int16_t* p = reinterpret_cast<const int16_t*>(out->GetReadPtr());
             for (int i = 0; i < lenMs * kSamplesPerMs; i++)
-                Check(p[i] == model[(size_t)i]);
+                CheckBuffer(p[i] == model[(size_t)i]);
             model.erase(model.begin(), model.begin() + lenMs * kSamplesPerMs);
             // A block handed out whole stays queued: consume what was asked.
             if (!copy && out->GetLeftLength() > bytes)
@@ -90,16 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default:
             if (arg & 1) {
                 keep = arg & 2;
-                Check(buf->EnableSaveData(keep) == 1);
+                CheckBuffer(buf->EnableSaveData(keep) == 1);
                 if (!keep)
                     model.clear();
             } else {
-                Check(buf->Clear() == 0);
+                CheckBuffer(buf->Clear() == 0);
                 model.clear();
             }
             break;
         }
-        Check(buf->GetBufferLen() == (int)model.size() / kSamplesPerMs);
+        CheckBuffer(buf->GetBufferLen() == (int)model.size() / kSamplesPerMs);
     }
     return 0;
 }

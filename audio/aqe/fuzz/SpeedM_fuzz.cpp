@@ -15,7 +15,7 @@ namespace {
 
 const float kSpeeds[] = {1.0f, 1.05f, 1.1f, 1.2f, 1.5f, 2.0f, 0.9f, 0.6f, 0.49f, 0.48f, 0.3f, -1.0f,
                          std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
-const int kRates[] = {16000, 8000, 48000, 44100, 32000, 7999, 0, 96001};
+const int kResetRates[] = {16000, 8000, 48000, 44100, 32000, 7999, 0, 96001};
 
 }  // namespace
 
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             switch (arg % 6) {
             case 0: s->Reset(); break;
             case 1:
-                if (s->ResetTSM(kRates[len % 8]) == 0)
-                    rate = kRates[len % 8];
+                if (s->ResetTSM(kResetRates[len % 8]) == 0)
+                    rate = kResetRates[len % 8];
                 break;
             case 2: s->SetInsideVAD(len & 1); break;
             case 3: s->SetInBufferLen(len * 4 - 2000); break;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const int kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
+const int kResampleRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
 
 int TakeRate(const uint8_t* data, size_t size, size_t& pos)
 {
@@ -20,7 +20,7 @@ int TakeRate(const uint8_t* data, size_t size, size_t& pos)
         return 16000;
     const uint8_t r = data[pos++];
     if (r < 240 || pos + 2 > size)
-        return kRates[r % 10];
+        return kResampleRates[r % 10];
     const int rate = 100 + (data[pos] << 8 | data[pos + 1]);
     pos += 2;
     return rate;

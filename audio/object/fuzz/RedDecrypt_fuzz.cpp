@@ -42,7 +42,7 @@ public:
     }
 };
 
-ITrvAudioEngine* Engine()
+ITrvAudioEngine* RedEngine()
 {
     static CStretchingCipher s_cipher;
     static ITrvAudioEngine* s_pEngine = []() {
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                    static_cast<uint8_t>(ts >> 24), static_cast<uint8_t>(ts >> 16),
                                    static_cast<uint8_t>(ts >> 8), static_cast<uint8_t>(ts), 0, 0, 0, 7};
     packet.insert(packet.end(), data, data + size);
-    ITrvAudioEngine* e = Engine();
+    ITrvAudioEngine* e = RedEngine();
     if (e->ReceivedRTPPacket(0, packet.data(), static_cast<unsigned int>(packet.size())) != 0)
         __builtin_trap();
     unsigned char out[960];

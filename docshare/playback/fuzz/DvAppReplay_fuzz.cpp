@@ -35,9 +35,9 @@ public:
     std::vector<uint8_t> m_answer;
 };
 
-class Sink : public IRVNPlaySink {
+class ReplaySink : public IRVNPlaySink {
 public:
-    explicit Sink(IArmNodeController& arm) : m_arm(arm) {}
+    explicit ReplaySink(IArmNodeController& arm) : m_arm(arm) {}
     void AttachDocView(IRVNDocView& view) override { view.RVN_OnInitArm(&m_arm); }
 
 private:
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const uint32_t kSenders[] = {DV_SENDER_RECORDING, DV_NO_SERVER_ID, 12};
     AnsweringController arm;
-    Sink sink(arm);
+    ReplaySink sink(arm);
     CDvApp app(0, &DvMakeRemoteView);
     app.RVN2_Initialize(&sink);
     IRVNDocView& view = *app.GetDocView();

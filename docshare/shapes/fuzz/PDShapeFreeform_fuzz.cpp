@@ -21,7 +21,7 @@
 
 namespace {
 
-volatile int64_t g_sink;
+volatile int64_t g_freeformSink;
 
 void Check(bool ok)
 {
@@ -41,7 +41,7 @@ void Flatten(int nKind, DWORD n, const POINT* pts, const LONG* codes)
     int64_t sum = 0;
     for (DWORD i = 0; i < count; ++i)
         sum += int64_t(p[i].x) + p[i].y;
-    g_sink = sum;
+    g_freeformSink = sum;
     PDFreeMem(p);
 }
 

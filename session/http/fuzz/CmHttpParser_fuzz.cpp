@@ -25,7 +25,7 @@ public:
     std::string m_strData;
 };
 
-struct Outcome
+struct ParseOutcome
 {
     CmResult result = CM_ERROR_PARTIAL_DATA;
     bool finished = false;
@@ -33,14 +33,14 @@ struct Outcome
     std::string leftover;
 };
 
-Outcome Feed(const std::string& aRaw, const uint8_t* aCuts, size_t aCutsLen, BOOL aSkip)
+ParseOutcome Feed(const std::string& aRaw, const uint8_t* aCuts, size_t aCutsLen, BOOL aSkip)
 {
     CCmHttpResponseHead head;
     CCmHttpParserT<CCmHttpResponseHead> parser(head);
     parser.m_bSkipContentLength = aSkip;
     parser.SetMaxBodyLength(1 << 16);
     CCollectingSink sink;
-    Outcome out;
+    ParseOutcome out;
     size_t pos = 0;
     size_t cut = 0;
     while (pos < aRaw.size()) {
@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const BOOL skip = data[0] & 1;
     const size_t cutsLen = std::min<size_t>(data[0] >> 1, size - 1);
     const std::string raw(reinterpret_cast<const char*>(data + 1 + cutsLen), size - 1 - cutsLen);
-    const Outcome whole = Feed(raw, nullptr, 0, skip);
-    const Outcome pieces = Feed(raw, data + 1, cutsLen, skip);
+    const ParseOutcome whole = Feed(raw, nullptr, 0, skip);
+    const ParseOutcome pieces = Feed(raw, data + 1, cutsLen, skip);
     const bool failedWhole = whole.result != CM_OK && whole.result != CM_ERROR_PARTIAL_DATA;
     const bool failedPieces = pieces.result != CM_OK && pieces.result != CM_ERROR_PARTIAL_DATA;
     if (failedWhole != failedPieces)

@@ -12,7 +12,7 @@
 
 namespace {
 
-class CDiscardSink : public IQoSFeedbackSink
+class CMonitorDiscardSink : public IQoSFeedbackSink
 {
 public:
     CmResult OnFeedback(CCmMessageBlock&, DWORD) override { return CM_OK; }
@@ -49,7 +49,7 @@ int PeekSeq(CCmMessageBlock& aData, WORD& wSeq)
     }
 }
 
-int PeekFlag(CCmMessageBlock& aData, BYTE& byFlag)
+int PeekMonitorFlag(CCmMessageBlock& aData, BYTE& byFlag)
 {
     switch (TypeOf(aData)) {
     case 80:
@@ -61,7 +61,7 @@ int PeekFlag(CCmMessageBlock& aData, BYTE& byFlag)
     }
 }
 
-int UpdateFlag(CCmMessageBlock& aData, BYTE byFlag)
+int UpdateMonitorFlag(CCmMessageBlock& aData, BYTE byFlag)
 {
     switch (TypeOf(aData)) {
     case 80:
@@ -78,11 +78,11 @@ int UpdateFlag(CCmMessageBlock& aData, BYTE byFlag)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CCmTestClock::Scope* s_pClock = new CCmTestClock::Scope(1000000000);
-    static CDiscardSink s_Sink;
+    static CMonitorDiscardSink s_Sink;
     static CNetworkMonitor* s_pGen = [] {
         CNetworkMonitor* p =
-            new CNetworkMonitor(nullptr, nullptr, TRUE, PeekTick, nullptr, PeekSeq, nullptr, PeekFlag, &s_Sink);
-        p->SetOption(QoS_UPDATE_FLAG_OPT, reinterpret_cast<void*>(UpdateFlag));
+            new CNetworkMonitor(nullptr, nullptr, TRUE, PeekTick, nullptr, PeekSeq, nullptr, PeekMonitorFlag, &s_Sink);
+        p->SetOption(QoS_UPDATE_FLAG_OPT, reinterpret_cast<void*>(UpdateMonitorFlag));
         return p;
     }();
     (void)s_pClock;
