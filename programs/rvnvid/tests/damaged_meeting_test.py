@@ -534,9 +534,8 @@ def problem_dialog(env):
 
 
 class VoiceWatch:
-    """Whether a sample above zero reached the file plugin's output. The
-    plugin writes silence as fast as it can, hundreds of megabytes a minute:
-    each look reads only what came since the last one."""
+    """Whether a sample above zero reached the file plugin's output; each
+    look reads only what came since the last one."""
 
     def __init__(self, path):
         self.path, self.seen = path, 0
@@ -982,13 +981,15 @@ def main():
         print("%d failures" % len(FAILURES), file=sys.stderr)
         return 1
     # A few players side by side: each case waits on its player far more
-    # than it computes.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+    # than it computes. A player without windows plays the recording at its
+    # own pace and computes next to nothing: more of those at once.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=5) as listeners:
         # RVN_DAMAGE_CASES picks cases by name (a regular expression).
         picked = [c for c in CASES if c.meeting in kinds and re.search(os.environ.get("RVN_DAMAGE_CASES", ""), c.name)]
         runs = [pool.submit(run_case, c, args, meetings) for c in picked if "view" in modes]
-        runs += [pool.submit(run_without_display, c, args, meetings, mode) for mode in ("convert", "headless")
-                 if mode in modes for c in picked if c.intact is not None]
+        runs += [(listeners if mode == "headless" else pool).submit(run_without_display, c, args, meetings, mode)
+                 for mode in ("convert", "headless") if mode in modes for c in picked if c.intact is not None]
         if "table" in modes:
             runs += [pool.submit(run_table_case, args, meetings, kind, *row, how) for kind in CONVERSIONS
                      if kind in kinds for row in table_records(meetings[kind]) for how in DAMAGES]
