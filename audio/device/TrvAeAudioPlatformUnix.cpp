@@ -6,7 +6,9 @@
 #include <linux/soundcard.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -38,6 +40,54 @@ const uint32_t kRoomWaitMs = 30;
 // Set on a driver thread during the silent retries of a failure streak; the
 // owner's thread never sees it.
 thread_local bool t_bQuietRecovery = false;
+// Most sound the playback thread keeps ahead of the clock on a device that
+// takes every block at once, and its longest sleep before it looks at its
+// stop flag again.
+const int64_t kPaceLeadMs = 120;
+const int64_t kPaceStepMs = 20;
+
+// The pace of a device that never makes the playback thread wait: ALSA's
+// null device or the file plugin over it take each block at once, and the
+// thread would pull from the mixer as fast as it can (a core spent, and
+// through the file plugin gigabytes of silence a minute). The thread then
+// holds what it has written to the monotonic clock, at most kPaceLeadMs
+// ahead. A device that makes it wait for room plays at its own pace, and
+// the reckoning starts again, so a card's clock is never second-guessed.
+class PlaybackPace
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit PlaybackPace(uint32_t nFramesPerSecond) : m_nRate(nFramesPerSecond), m_Due(Clock::now()) {}
+
+    // Nothing is ahead any more: the device set the pace, or there was
+    // nothing to play.
+    void Restart() { m_Due = Clock::now(); }
+
+    // The device took nFrames without a wait.
+    void Played(long nFrames)
+    {
+        if (m_nRate == 0 || nFrames <= 0)
+            return;
+        const Clock::time_point now = Clock::now();
+        if (m_Due < now)
+            m_Due = now;
+        m_Due += std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(nFrames) / m_nRate));
+    }
+
+    // How long to sleep before the next block (0: none), one step at most.
+    uint32_t WaitMs() const
+    {
+        const int64_t ahead =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_Due - Clock::now()).count() - kPaceLeadMs;
+        return ahead > 0 ? static_cast<uint32_t>(std::min(ahead, kPaceStepMs)) : 0;
+    }
+
+private:
+    const uint32_t m_nRate;
+    Clock::time_point m_Due;
+};
 
 }  // namespace
 
@@ -589,8 +639,9 @@ void* CTrvAeAudioPlaybackPlatformUnix::PlaybackThreadProc(void* pThis)
     return nullptr;
 }
 
-void CTrvAeAudioPlaybackPlatformUnix::WaitForOSSSpace(int nSize)
+bool CTrvAeAudioPlaybackPlatformUnix::WaitForOSSSpace(int nSize)
 {
+    bool bWaited = false;
     while (!StopRequested()) {
         audio_buf_info BufInfo;
         std::memset(&BufInfo, 0, sizeof(BufInfo));
@@ -602,12 +653,14 @@ void CTrvAeAudioPlaybackPlatformUnix::WaitForOSSSpace(int nSize)
             if (bFirst)
                 TRVAE_DRV_INFO("::Playback ===> SNDCTL_DSP_GETOSPACE, errno = " << errno);
             Recover(bFirst);
-            return;
+            return bWaited;
         }
         if (m_nMaxAvailableBufferSize - BufInfo.bytes < 2 * nSize && BufInfo.bytes >= nSize)
-            return;
+            return bWaited;
         Sleep(5);
+        bWaited = true;
     }
+    return bWaited;
 }
 
 bool CTrvAeAudioPlaybackPlatformUnix::WaitForRoom()
@@ -625,11 +678,13 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
     TRVAE_DRV_INFO("::Playback ===> nBlockSize = " << nBlockSize);
     std::vector<unsigned char> block(static_cast<size_t>(nBlockSize > 0 ? nBlockSize : 1));
     const bool bOSS = IsOSS();
+    PlaybackPace pace(m_wfxInput.nSamplesPerSec);
     EndFailure();
     MarkRunning();
     while (!StopRequested()) {
         ITrvAeAudioPlaybackDataSink* pSink = m_pSink.load(std::memory_order_acquire);
         if (!pSink) {
+            pace.Restart();
             Sleep(5);
             continue;
         }
@@ -644,12 +699,15 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
             // With no channel playing the mixer makes nothing: the thread
             // waits for one to start (bounded, so that a stop is seen)
             // instead of asking 200 times a second.
+            pace.Restart();
             if (!pSink->WaitWhileSilent(kSilentWaitMs))
                 Sleep(5);
             continue;
         }
-        if (bOSS)
-            WaitForOSSSpace(static_cast<int>(nSize));
+        const long nFrames = bOSS ? (nAlignSize > 0 ? nSize / nAlignSize : 0) : nSize;
+        // Whether the device made the thread wait for this block: then it
+        // keeps the pace itself.
+        bool bDevicePaced = bOSS && WaitForOSSSpace(static_cast<int>(nSize));
         // Set after a wait for room: a device that still takes nothing right
         // after one gets the 5 ms pause, so that the thread never spins.
         bool bWaited = false;
@@ -673,6 +731,7 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
                 }
             } else if (nLen == -EAGAIN) {
                 // the device buffer is full
+                bDevicePaced = true;
                 if (!bWaited && WaitForRoom()) {
                     bWaited = true;
                     continue;
@@ -688,14 +747,22 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
                 pPos += nLen * (bOSS ? 1 : nAlignSize);
                 if (nSize == 0)
                     break;
+                bDevicePaced = true;
                 if (!bOSS && WaitForRoom()) {
                     bWaited = true;
                     continue;
                 }
             }
             bWaited = false;
+            bDevicePaced = true;
             Sleep(5);
         }
+        if (bDevicePaced)
+            pace.Restart();
+        else
+            pace.Played(nFrames);
+        for (uint32_t ms = pace.WaitMs(); ms > 0 && !StopRequested(); ms = pace.WaitMs())
+            Sleep(ms);
     }
 }
 

@@ -152,8 +152,8 @@ private:
     void Run() override { Playback(); }
     void Playback();
     // Waits until the OSS device has room for nSize bytes and fewer than two
-    // blocks queued.
-    void WaitForOSSSpace(int nSize);
+    // blocks queued; true when it had to wait.
+    bool WaitForOSSSpace(int nSize);
     // ALSA: waits (at most 30 ms) until the device can take frames again;
     // false when it reports an error instead.
     bool WaitForRoom();

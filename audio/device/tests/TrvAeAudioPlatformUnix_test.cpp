@@ -780,6 +780,29 @@ TEST(TrvAeAudioPlatformAlsa, FullCardIsWaitedOnNotPolled)
     }
 }
 
+// The test home's "default" is the file plugin over ALSA's null device,
+// which takes every block at once: the driver used to pull from the mixer as
+// fast as it could, a core spent and the file growing by gigabytes a
+// minute. It now holds what it pulls to the clock, a few blocks ahead at
+// most; the underlying card-paced path is FullCardIsWaitedOnNotPolled's.
+TEST(TrvAeAudioPlatformAlsa, DeviceThatNeverWaitsIsHeldToTheClock)
+{
+    EndlessPlaybackSink sink;
+    PlaybackDriver play;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartStereoPlayback(play, &sink));
+    SleepUntil(sink.blocks, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int blocks = sink.blocks.load();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(play->StopPlayback(), 0);
+    EXPECT_EQ(play->CloseDevice(), 0);
+    // 30 ms a block: what the clock allows, the lead and the block being
+    // pulled; before, hundreds more.
+    EXPECT_GE(blocks, 10);
+    EXPECT_LE(blocks, int((ms + 120) / 30) + 2) << ms << " ms";
+}
+
 TEST(TrvAeAudioPlatformAlsa, DriverLoopsDoNotAllocate)
 {
     ASSERT_TRUE(TrvAeAllocCount::Available());

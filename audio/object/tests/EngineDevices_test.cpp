@@ -218,9 +218,9 @@ TEST_F(EngineDevices, OnlyTheSystemDeviceEngineWritesThePlaybackFile)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(e->Terminate(), 0);
     }
-    // The driver's thread over "null" is not held to real time: it writes
-    // silence between the packets as they come. The tone is in the 10 ms
-    // pieces that carry sound.
+    // Over "null" the driver's thread keeps to the clock and writes silence
+    // wherever a packet is not there yet. The tone is in the 10 ms pieces
+    // that carry sound.
     const std::vector<int16_t> played = ReadPcm16(trvae_test::PlayFile());
     std::vector<size_t> loud;
     for (size_t i = 0; i + 480 <= played.size(); i += 480)

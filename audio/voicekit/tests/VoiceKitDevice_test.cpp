@@ -71,9 +71,9 @@ std::vector<size_t> LoudPieces(const std::vector<int16_t>& played)
 
 void ExpectTone(const std::vector<int16_t>& played)
 {
-    // The engine's thread over "null" is not held to real time and writes
-    // silence between packets as they come: the tone is in the pieces that
-    // carry sound, and 1 kHz is what they carry.
+    // Over "null" the engine's thread writes silence wherever a packet is
+    // not there yet: the tone is in the pieces that carry sound, and 1 kHz
+    // is what they carry.
     const std::vector<size_t> loud = LoudPieces(played);
     EXPECT_GE(loud.size(), 30u) << "close to a second of tone";
     const double tone = PowerAt(played, loud, 1000);

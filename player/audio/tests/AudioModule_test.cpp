@@ -97,9 +97,8 @@ struct Burst
     std::vector<int16_t> pcm8;
 };
 
-// Gathers the bursts of the file ALSA's file plugin writes. Over "null" the
-// plugin writes silence as fast as it can, gigabytes a minute: each look
-// reads only what came since the last one and gives the disk back.
+// Gathers the bursts of the file ALSA's file plugin writes: each look reads
+// only what came since the last one and gives the disk back.
 class BurstReader
 {
 public:
@@ -352,9 +351,8 @@ protected:
         return reader.Update();
     }
 
-    // Over "null" the kit is not held to real time: each packet comes out
-    // as a burst of sound (the packet, then the jitter buffer's
-    // concealment) between long silences. Each burst's 30 ms that best
+    // Over "null" each packet comes out as a burst of sound (the packet,
+    // then the jitter buffer's concealment) between silences. Each burst's 30 ms that best
     // match the speech (48 kHz) must match it closely, at lags in
     // recording order: of the bursts with speech, at least `share` (in
     // tenths) must match better than `least`.

@@ -122,5 +122,7 @@ def pictures(job, width, height, check):
 
 
 def psnr(a, b):
+    if np.array_equal(a, b):
+        return 10 * np.log10(255.0 ** 2 / 1e-9)
     mse = float(((a.astype(np.float32) - b.astype(np.float32)) ** 2).mean())
     return 10 * np.log10(255.0 ** 2 / max(mse, 1e-9))

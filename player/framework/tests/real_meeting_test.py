@@ -84,25 +84,25 @@ def ncc(x, y):
 
 
 def voice_matches(path):
-    """Over "null" the voice engine is not held to real time: each packet
-    comes out at 48 kHz as a burst between silences. The first 20 ms of each
-    of the first bursts in the file, taken at 8 kHz, against the best place in the
-    tone: their correlations."""
+    """Stretches of the played voice against the tone: 20 ms windows taken
+    at 8 kHz where sound starts and then every 100 ms while it lasts (the
+    player holds the null device to the clock, so the voice comes out as one
+    stretch; a device that took it faster would give a burst a packet), each
+    against the best place in the tone; the first eight correlations."""
     pcm = array.array("h")
     with open(path, "rb") as f:
         pcm.frombytes(f.read())
     ref = tone(45)
     scores = []
     i = 0
-    while i + 480 <= len(pcm) and len(scores) < 8:
+    while i + 960 <= len(pcm) and len(scores) < 8:
         if not any(pcm[i:i + 480]):
             i += 480
             continue
-        seg = [pcm[k] for k in range(i, min(len(pcm), i + 6 * 160), 6)]
-        while i + 480 <= len(pcm) and any(pcm[i:i + 480]):
-            i += 480
-        if len(seg) == 160:
-            scores.append(max(ncc(seg, ref[o:o + 160]) for o in range(0, len(ref) - 160)))
+        seg = [pcm[k] for k in range(i, i + 6 * 160, 6)]
+        scores.append(max(ncc(seg, ref[o:o + 160]) for o in range(0, len(ref) - 160)))
+        # On 100 ms, or to the next sound after a silence.
+        i += 4800
     return scores
 
 
@@ -174,12 +174,13 @@ def main():
                 subprocess.run(["xdotool", "windowmap", toc], env=xenv)
             subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
             time.sleep(0.5)
-            # The voice, played at 3 s into the recording, reached ALSA.
-            got = wait_for(lambda: os.path.exists(play_raw) and os.path.getsize(play_raw) > 48000 * 2 * 20, 10)
-            # On a loaded machine the bursts come slower: wait for four of them.
+            # The voice, played at 3 s into the recording, reached ALSA: four
+            # windows of it, 100 ms apart (on a loaded machine the player
+            # may take longer to get there).
+            got = wait_for(lambda: os.path.exists(play_raw), 10)
             scores = []
             if got:
-                scores = wait_for(lambda: [s for s in [voice_matches(play_raw)] if len(s) >= 4], 15)
+                scores = wait_for(lambda: [s for s in [voice_matches(play_raw)] if len(s) >= 4], 25)
                 scores = scores[0] if scores else voice_matches(play_raw)
             check(len(scores) >= 4 and sorted(scores)[len(scores) // 2] > 0.8,
                   "the played voice is the recording's tone %r" % scores)
@@ -229,7 +230,7 @@ def main():
             last = None
             end = time.time() + 40
             while time.time() < end:
-                # The file plugin writes silence as fast as it can.
+                # Nothing more of the file is looked at.
                 if os.path.exists(play_raw):
                     os.truncate(play_raw, 0)
                 times = play_times(trace(args, home))

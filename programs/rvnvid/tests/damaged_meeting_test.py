@@ -534,9 +534,8 @@ def problem_dialog(env):
 
 
 class VoiceWatch:
-    """Whether a sample above zero reached the file plugin's output. The
-    plugin writes silence as fast as it can, hundreds of megabytes a minute:
-    each look reads only what came since the last one."""
+    """Whether a sample above zero reached the file plugin's output; each
+    look reads only what came since the last one."""
 
     def __init__(self, path):
         self.path, self.seen = path, 0
@@ -873,7 +872,11 @@ def intact(got, want):
     if sorted(got) != sorted(want):
         return False
     for t, picture in want.items():
-        off = (np.abs(got[t].astype(np.int16) - picture.astype(np.int16)).max(axis=2) > 24).mean()
+        mine = got[t]
+        if np.array_equal(mine, picture):
+            continue
+        # |a - b| in bytes, without widening whole pictures.
+        off = ((np.maximum(mine, picture) - np.minimum(mine, picture)).max(axis=2) > 24).mean()
         if off > INTACT_SHARE:
             return False
     return True
@@ -894,7 +897,9 @@ def run_table_case(args, meetings, kind, tag, what, at, head, size, how):
         check(ok, "%s: %s" % (name, text))
 
     try:
-        code, err, pictures = convert(args, tmp, svk, kind, lambda ok, text: None)
+        import conversions
+        variables, width, height = CONVERSIONS[kind]
+        job, code, err = conversions.run(args, None, tmp, svk, variables, 300)
         lines = [line for line in err.splitlines() if line.startswith("rvnplay: ") and " converting " not in line]
         expect("AddressSanitizer" not in err and "runtime error" not in err, "no sanitizer report (%s)" % err[-800:])
         expect(code is not None and code >= 0, "the run ends by itself (%r)" % code)
@@ -904,7 +909,9 @@ def run_table_case(args, meetings, kind, tag, what, at, head, size, how):
         subjects = {SUBJECTS[t] for t, (o, _) in files.items()
                     if t == tag or tag == CONFERENCE or (how == "cut" and o > files[tag][0])}
         named = [line for line in lines if any(s in line.lower() for s in subjects)]
-        shown = code == 0 and intact(pictures, meetings[kind + "-converted"])
+        # The pictures are the test only where no line names the loss.
+        shown = not named and code == 0 and intact(dict(conversions.pictures(job, width, height, lambda ok, text: None)),
+                                                   meetings[kind + "-converted"])
         print("%s: status %r, %s\n  %s" % (name, code, "the intact pictures" if shown else "%d lines" % len(lines),
                                           "\n  ".join(lines)))
         expect(code == 0 or lines, "status %r names its cause" % code)
@@ -974,13 +981,15 @@ def main():
         print("%d failures" % len(FAILURES), file=sys.stderr)
         return 1
     # A few players side by side: each case waits on its player far more
-    # than it computes.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+    # than it computes. A player without windows plays the recording at its
+    # own pace and computes next to nothing: more of those at once.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=5) as listeners:
         # RVN_DAMAGE_CASES picks cases by name (a regular expression).
         picked = [c for c in CASES if c.meeting in kinds and re.search(os.environ.get("RVN_DAMAGE_CASES", ""), c.name)]
         runs = [pool.submit(run_case, c, args, meetings) for c in picked if "view" in modes]
-        runs += [pool.submit(run_without_display, c, args, meetings, mode) for mode in ("convert", "headless")
-                 if mode in modes for c in picked if c.intact is not None]
+        runs += [(listeners if mode == "headless" else pool).submit(run_without_display, c, args, meetings, mode)
+                 for mode in ("convert", "headless") if mode in modes for c in picked if c.intact is not None]
         if "table" in modes:
             runs += [pool.submit(run_table_case, args, meetings, kind, *row, how) for kind in CONVERSIONS
                      if kind in kinds for row in table_records(meetings[kind]) for how in DAMAGES]

@@ -158,9 +158,9 @@ def on_screen(env, wid):
 
 
 def voice_scores(path, speech):
-    """Each voice packet comes out of "null" at 48 kHz as a burst between
-    silences: the first 20 ms of each of the first bursts, taken at 8 kHz,
-    against the best place in the speech (normalised correlation)."""
+    """The first 20 ms of each of the first stretches of sound between
+    silences in what "null" was given at 48 kHz, taken at 8 kHz, against the
+    best place in the speech (normalised correlation)."""
     pcm = numpy.fromfile(path, numpy.int16).astype(numpy.float64)
     ref = numpy.concatenate([speech, speech[:160]])
     windows_ = numpy.lib.stride_tricks.sliding_window_view(ref, 160)
@@ -200,11 +200,10 @@ def keep_empty(path, stop):
 
 def listen(play_raw, speech, scores, finished):
     """The voice checks, beside the picture checks (which must see the
-    meeting while it plays): the first bursts' scores into `scores`, then
-    the file kept empty, since the file plugin writes silence as fast as it
-    can, until `finished`."""
-    got = wait_for(lambda: os.path.exists(play_raw) and os.path.getsize(play_raw) > 48000 * 2 * 20, 30)
-    found = wait_for(lambda: [s for s in [voice_scores(play_raw, speech)] if len(s) >= 6], 30) if got else None
+    meeting while it plays): the first stretches' scores into `scores`, then
+    the file kept empty until `finished`."""
+    got = wait_for(lambda: os.path.exists(play_raw), 30)
+    found = wait_for(lambda: [s for s in [voice_scores(play_raw, speech)] if len(s) >= 6], 60) if got else None
     scores.append(found[0] if found else (voice_scores(play_raw, speech) if got else []))
     keep_empty(play_raw, finished)
 
