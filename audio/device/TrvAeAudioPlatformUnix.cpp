@@ -41,8 +41,8 @@ const uint32_t kRoomWaitMs = 30;
 // owner's thread never sees it.
 thread_local bool t_bQuietRecovery = false;
 // Most sound the playback thread keeps ahead of the clock on a device that
-// takes every block at once, and its longest sleep before it looks at its
-// stop flag again.
+// takes every block at once, beyond what the device says it buffers, and
+// its longest sleep before it looks at its stop flag again.
 const int64_t kPaceLeadMs = 120;
 const int64_t kPaceStepMs = 20;
 
@@ -50,15 +50,20 @@ const int64_t kPaceStepMs = 20;
 // null device or the file plugin over it take each block at once, and the
 // thread would pull from the mixer as fast as it can (a core spent, and
 // through the file plugin gigabytes of silence a minute). The thread then
-// holds what it has written to the monotonic clock, at most kPaceLeadMs
-// ahead. A device that makes it wait for room plays at its own pace, and
-// the reckoning starts again, so a card's clock is never second-guessed.
+// holds what it has written to the monotonic clock, at most the device's
+// own buffer and kPaceLeadMs ahead. A device that makes it wait for room
+// plays at its own pace, and the reckoning starts again: a card fills its
+// buffer before the hold would bind, so a card's clock is never
+// second-guessed.
 class PlaybackPace
 {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit PlaybackPace(uint32_t nFramesPerSecond) : m_nRate(nFramesPerSecond), m_Due(Clock::now()) {}
+    PlaybackPace(uint32_t nFramesPerSecond, int64_t nLeadMs)
+        : m_nRate(nFramesPerSecond), m_nLeadMs(nLeadMs), m_Due(Clock::now())
+    {
+    }
 
     // Nothing is ahead any more: the device set the pace, or there was
     // nothing to play.
@@ -80,12 +85,13 @@ public:
     uint32_t WaitMs() const
     {
         const int64_t ahead =
-            std::chrono::duration_cast<std::chrono::milliseconds>(m_Due - Clock::now()).count() - kPaceLeadMs;
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_Due - Clock::now()).count() - m_nLeadMs;
         return ahead > 0 ? static_cast<uint32_t>(std::min(ahead, kPaceStepMs)) : 0;
     }
 
 private:
     const uint32_t m_nRate;
+    const int64_t m_nLeadMs;
     Clock::time_point m_Due;
 };
 
@@ -435,6 +441,26 @@ long CTrvAePcmDeviceUnix::DoStop(const char* pchOperation)
     return 0;
 }
 
+int64_t CTrvAePcmDeviceUnix::BufferMs() const
+{
+    const int64_t nRate = m_wfxInput.nSamplesPerSec;
+    const int64_t nFrameBytes = m_wfxInput.nChannels * m_wfxInput.wBitsPerSample / 8;
+    if (nRate <= 0 || nFrameBytes <= 0)
+        return 0;
+    if (IsOSS())
+        return m_nMaxAvailableBufferSize > 0 ? m_nMaxAvailableBufferSize * 1000 / (nRate * nFrameBytes) : 0;
+    if (!m_pPcm)
+        return 0;
+    snd_pcm_hw_params_t* pParams = nullptr;
+    if (snd_pcm_hw_params_malloc(&pParams) < 0 || !pParams)
+        return 0;
+    snd_pcm_uframes_t nFrames = 0;
+    if (snd_pcm_hw_params_current(m_pPcm, pParams) < 0 || snd_pcm_hw_params_get_buffer_size(pParams, &nFrames) < 0)
+        nFrames = 0;
+    snd_pcm_hw_params_free(pParams);
+    return static_cast<int64_t>(nFrames) * 1000 / nRate;
+}
+
 void CTrvAePcmDeviceUnix::Sleep(uint32_t dwMilliseconds)
 {
     struct timespec req;
@@ -678,7 +704,7 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
     TRVAE_DRV_INFO("::Playback ===> nBlockSize = " << nBlockSize);
     std::vector<unsigned char> block(static_cast<size_t>(nBlockSize > 0 ? nBlockSize : 1));
     const bool bOSS = IsOSS();
-    PlaybackPace pace(m_wfxInput.nSamplesPerSec);
+    PlaybackPace pace(m_wfxInput.nSamplesPerSec, BufferMs() + kPaceLeadMs);
     EndFailure();
     MarkRunning();
     while (!StopRequested()) {

@@ -71,6 +71,8 @@ protected:
     // error (-EBADF without one).
     int WaitALSA(int nTimeoutMs);
     long TransferOSS(unsigned char* pData, long nBytes);
+    // Milliseconds of sound the open device buffers (0 when it cannot say).
+    int64_t BufferMs() const;
     void Sleep(uint32_t dwMilliseconds);
     // True on a driver thread while it retries a reopen it has traced once.
     static bool Quiet();

@@ -797,10 +797,11 @@ TEST(TrvAeAudioPlatformAlsa, DeviceThatNeverWaitsIsHeldToTheClock)
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(play->StopPlayback(), 0);
     EXPECT_EQ(play->CloseDevice(), 0);
-    // 30 ms a block: what the clock allows, the lead and the block being
-    // pulled; before, hundreds more.
+    // 30 ms a block: what the clock allows, the lead (the 60 ms buffer the
+    // driver asks for and 120 ms) and the block being pulled; before,
+    // hundreds more.
     EXPECT_GE(blocks, 10);
-    EXPECT_LE(blocks, int((ms + 120) / 30) + 2) << ms << " ms";
+    EXPECT_LE(blocks, int((ms + 60 + 120) / 30) + 2) << ms << " ms";
 }
 
 TEST(TrvAeAudioPlatformAlsa, DriverLoopsDoNotAllocate)
