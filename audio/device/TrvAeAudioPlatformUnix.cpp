@@ -447,8 +447,10 @@ int64_t CTrvAePcmDeviceUnix::BufferMs() const
     const int64_t nFrameBytes = m_wfxInput.nChannels * m_wfxInput.wBitsPerSample / 8;
     if (nRate <= 0 || nFrameBytes <= 0)
         return 0;
-    if (IsOSS())
-        return m_nMaxAvailableBufferSize > 0 ? m_nMaxAvailableBufferSize * 1000 / (nRate * nFrameBytes) : 0;
+    if (IsOSS()) {
+        const int64_t nBytes = m_nMaxAvailableBufferSize;
+        return nBytes > 0 ? nBytes * 1000 / (nRate * nFrameBytes) : 0;
+    }
     if (!m_pPcm)
         return 0;
     snd_pcm_hw_params_t* pParams = nullptr;
