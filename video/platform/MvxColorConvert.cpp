@@ -54,16 +54,36 @@ inline uint8_t Clamp255(int32_t v)
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// The engine's integer YUV formula; every table entry and every direct
-// conversion goes through here so that both agree bit for bit.
+// The engine's integer YUV formula, a luma term and the chroma terms; every
+// table entry and every direct conversion goes through these so that both
+// agree bit for bit.
+inline int32_t LumaTerm(int32_t Y)
+{
+    return ((Y - 16) * 256 / 219) * 65536;
+}
+inline int32_t ChromaTerm(int32_t C)
+{
+    return (C - 128) * 256 / 224;
+}
+inline uint8_t RedOf(int32_t y, int32_t v)
+{
+    return Clamp255((y + 91881 * v + 32768) >> 16);
+}
+inline uint8_t GreenOf(int32_t y, int32_t u, int32_t v)
+{
+    return Clamp255((y - 22544 * u - 46792 * v + 32768) >> 16);
+}
+inline uint8_t BlueOf(int32_t y, int32_t u)
+{
+    return Clamp255((y + 116129 * u + 32768) >> 16);
+}
+
 inline void YuvFormula(int32_t Y, int32_t U, int32_t V, uint8_t* pR, uint8_t* pG, uint8_t* pB)
 {
-    const int32_t y = ((Y - 16) * 256 / 219) * 65536;
-    const int32_t u = (U - 128) * 256 / 224;
-    const int32_t v = (V - 128) * 256 / 224;
-    *pR = Clamp255((y + 91881 * v + 32768) >> 16);
-    *pG = Clamp255((y - 22544 * u - 46792 * v + 32768) >> 16);
-    *pB = Clamp255((y + 116129 * u + 32768) >> 16);
+    const int32_t y = LumaTerm(Y), u = ChromaTerm(U), v = ChromaTerm(V);
+    *pR = RedOf(y, v);
+    *pG = GreenOf(y, u, v);
+    *pB = BlueOf(y, u);
 }
 
 // What a layout needs of the frame's sides beyond being in range.
@@ -735,10 +755,30 @@ int32_t Yuv420ToPacked422(int width, int height, const uint8_t* pSrc, uint8_t* p
 
 void initLUT_ICCIRYUV_RGB()
 {
+    // Row by row of 256 V values: red depends on luma and V only, so a
+    // luma's row is made once and copied under every U; blue depends on luma
+    // and U only, so its row is one value; green is made for each row. Each
+    // player start fills the 48 MB, which entry by entry took longer than
+    // opening the display.
     const LutTables& lut = Luts();
-    for (uint32_t index = 0; index < kLutSize; ++index)
-        YuvFormula(int32_t(index >> 16), int32_t((index >> 8) & 255), int32_t(index & 255), &lut.r[index],
-                   &lut.g[index], &lut.b[index]);
+    int32_t chroma[256];
+    for (int32_t c = 0; c < 256; ++c)
+        chroma[c] = ChromaTerm(c);
+    uint8_t red[256];
+    uint8_t green[256];
+    for (int32_t Y = 0; Y < 256; ++Y) {
+        const int32_t y = LumaTerm(Y);
+        for (int32_t V = 0; V < 256; ++V)
+            red[V] = RedOf(y, chroma[V]);
+        for (int32_t U = 0; U < 256; ++U) {
+            const size_t row = (size_t(Y) << 16) | (size_t(U) << 8);
+            for (int32_t V = 0; V < 256; ++V)
+                green[V] = GreenOf(y, chroma[U], chroma[V]);
+            std::memcpy(lut.r + row, red, sizeof(red));
+            std::memcpy(lut.g + row, green, sizeof(green));
+            std::memset(lut.b + row, BlueOf(y, chroma[U]), 256);
+        }
+    }
 }
 
 const uint8_t* MvxLutR()

@@ -46,6 +46,24 @@ TEST_F(MvxColorConvert, YuvFormulaVectors)
     }
 }
 
+// The tables are filled row by row from the formula's terms: every entry
+// must still be the formula's.
+TEST_F(MvxColorConvert, EveryTableEntryIsTheFormulas)
+{
+    std::vector<uint8_t> r(256), g(256), b(256);
+    int wrong = 0;
+    for (uint32_t row = 0; row < (1u << 16) && wrong < 10; ++row) {
+        for (uint32_t v = 0; v < 256; ++v)
+            YUV_to_RGB(uint8_t(row >> 8), uint8_t(row), uint8_t(v), &r[v], &g[v], &b[v]);
+        const uint32_t at = row << 8;
+        if (std::memcmp(r.data(), MvxLutR() + at, 256) != 0 || std::memcmp(g.data(), MvxLutG() + at, 256) != 0 ||
+            std::memcmp(b.data(), MvxLutB() + at, 256) != 0) {
+            ADD_FAILURE() << "Y " << (row >> 8) << ", U " << (row & 255);
+            ++wrong;
+        }
+    }
+}
+
 TEST_F(MvxColorConvert, Frames420AgreeWithTheFormulaForEveryLumaAndChroma)
 {
     // Every luma value with every value of one chroma plane (the other at a
