@@ -362,9 +362,24 @@ def main():
         check(panel is not None, "the video panel exists")
         if main_win and panel:
             # The toolbar's video button, the only one left: the table of
-            # contents shows by itself.
-            subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
+            # contents shows by itself. On a loaded machine the main window
+            # can be up before its toolbar is laid out, and a click there
+            # reaches no button: the panel then logs no command. Only then,
+            # once it has had time to log one, is the click given again.
+            def click_video():
+                subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
+
+            def panel_told():
+                with open(trace_file, errors="replace") as f:
+                    return "CRvnVidPanel::OnCommand, shown=" in f.read()
+            click_video()
             shown = wait_for(lambda: viewable(xenv, panel), 5)
+            for _ in range(2):
+                if shown or wait_for(panel_told, 10):
+                    break
+                click_video()
+                shown = wait_for(lambda: viewable(xenv, panel), 5)
+            shown = shown or wait_for(lambda: viewable(xenv, panel), 5)
             check(shown, "the toolbar's video button shows the panel")
             if not shown:
                 subprocess.run(["xdotool", "windowmap", panel], env=xenv)
