@@ -208,9 +208,14 @@ def listen(play_raw, speech, scores, finished):
     keep_empty(play_raw, finished)
 
 
-def panel_commands(trace_file, cmd):
+def trace_count(trace_file, text):
+    """How often the player's trace holds text so far."""
     with open(trace_file, errors="replace") as f:
-        return f.read().count("CRvnVidPanel::HandlePlayCmd cmd=%d," % cmd)
+        return f.read().count(text)
+
+
+def panel_commands(trace_file, cmd):
+    return trace_count(trace_file, "CRvnVidPanel::HandlePlayCmd cmd=%d," % cmd)
 
 
 def second_play_through(xenv, main_win, toc, panel, refs, play_raw, keeping_empty, trace_file):
@@ -370,8 +375,7 @@ def main():
                 subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
 
             def panel_told():
-                with open(trace_file, errors="replace") as f:
-                    return "CRvnVidPanel::OnCommand, shown=" in f.read()
+                return trace_count(trace_file, "CRvnVidPanel::OnCommand, shown=") > 0
             click_video()
             shown = wait_for(lambda: viewable(xenv, panel), 5)
             for _ in range(2):
