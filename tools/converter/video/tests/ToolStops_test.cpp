@@ -8,12 +8,16 @@
 // A point of a run is reached by its standard error: a pipe with room for
 // exactly the progress lines a clean run writes up to that point, so that
 // the tool blocks on the next one, and is stopped there, however loaded the
-// machine.
+// machine. The pipe is full as soon as the last line that fits is in; the
+// tool may still be working towards the next one (the end of one pass and
+// the set-up of the next lie between two lines), so the signal goes when its
+// main thread is seen in that write.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,6 +275,15 @@ const std::vector<std::string>& CleanRecords(const Mode& mode)
     return records;
 }
 
+// Whether the tool's main thread is in a write to its standard error (the
+// system call's number and first argument, as the kernel shows them; where
+// it shows nothing, as a yes).
+bool WritingStandardError(pid_t pid)
+{
+    const std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+    return call.empty() || call.rfind(std::to_string(SYS_write) + " 0x2 ", 0) == 0;
+}
+
 // Where a run is stopped: by which signal, and after which share of the
 // progress lines a clean run writes (at least the first: the run is under
 // way).
@@ -335,6 +348,14 @@ TEST_P(ToolStopTest, LeavesOnlyTheInputsAndSaysWhy)
         int queued = 0;
         bool reached = true;
         while (ioctl(fds[0], FIONREAD, &queued) == 0 && queued < capacity) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) != 0 || std::chrono::steady_clock::now() > deadline) {
+                reached = false;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        while (reached && !WritingStandardError(pid)) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) != 0 || std::chrono::steady_clock::now() > deadline) {
                 reached = false;
