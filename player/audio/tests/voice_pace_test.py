@@ -126,15 +126,17 @@ def clock_lag(syncs, when, t):
 
 
 def pause_loss(syncs):
-    """The time (s) the play clock lost at the pause: the wall time between
-    the last sync point before the pause and the first after it, less the
-    engine time between them beyond the pause's length."""
-    before = [p for p in syncs if p[1] < PAUSE[0]]
-    after = [p for p in syncs if p[1] >= PAUSE[1]]
+    """The time (s) the play clock lost at the pause: how much further the
+    wall clock stands past the engine's in the seconds after the pause than in
+    those before it, less the pause's length. Each sync point carries the
+    engine's time as a data indication brought it, some tens of ms either
+    way, so each side is the median of the sync points of the same seconds
+    as the voice compared there."""
+    before = [w - e / 1000.0 for w, e in syncs if PAUSE[0] - NEAR_PAUSE * 1000 <= e < PAUSE[0]]
+    after = [w - e / 1000.0 for w, e in syncs if PAUSE[1] <= e < PAUSE[1] + (NEAR_PAUSE + 1) * 1000]
     if not before or not after:
         return None
-    (w0, e0), (w1, e1) = before[-1], after[0]
-    return (w1 - w0) - (e1 - e0 - (PAUSE[1] - PAUSE[0])) / 1000.0
+    return float(numpy.median(after) - numpy.median(before)) + (PAUSE[1] - PAUSE[0]) / 1000.0
 
 
 def main():
