@@ -453,13 +453,14 @@ int64_t CTrvAePcmDeviceUnix::BufferMs() const
     }
     if (!m_pPcm)
         return 0;
+    const TrvAeSoundBackend& be = TrvAeBackend();
     snd_pcm_hw_params_t* pParams = nullptr;
-    if (snd_pcm_hw_params_malloc(&pParams) < 0 || !pParams)
+    if (be.hw_params_malloc(&pParams) < 0 || !pParams)
         return 0;
     snd_pcm_uframes_t nFrames = 0;
-    if (snd_pcm_hw_params_current(m_pPcm, pParams) < 0 || snd_pcm_hw_params_get_buffer_size(pParams, &nFrames) < 0)
+    if (be.hw_params_current(m_pPcm, pParams) < 0 || be.hw_params_get_buffer_size(pParams, &nFrames) < 0)
         nFrames = 0;
-    snd_pcm_hw_params_free(pParams);
+    be.hw_params_free(pParams);
     return static_cast<int64_t>(nFrames) * 1000 / nRate;
 }
 

@@ -134,6 +134,8 @@ const TrvAeSoundBackend kRealBackend = {
     snd_pcm_hw_params_set_buffer_size_near,
     snd_pcm_hw_params_set_period_size_near,
     snd_pcm_hw_params,
+    snd_pcm_hw_params_current,
+    snd_pcm_hw_params_get_buffer_size,
     RealCtlCardName,
     snd_mixer_open,
     snd_mixer_close,

@@ -40,6 +40,9 @@ struct TrvAeSoundBackend
     decltype(&snd_pcm_hw_params_set_buffer_size_near) hw_params_set_buffer_size_near;
     decltype(&snd_pcm_hw_params_set_period_size_near) hw_params_set_period_size_near;
     decltype(&snd_pcm_hw_params) hw_params;
+    // The open PCM's settings and its buffer's length in frames.
+    decltype(&snd_pcm_hw_params_current) hw_params_current;
+    decltype(&snd_pcm_hw_params_get_buffer_size) hw_params_get_buffer_size;
 
     // Card name through the control interface named (snd_ctl_open with
     // SND_CTL_NONBLOCK, snd_ctl_card_info, snd_ctl_close); 0 or an error.

@@ -352,10 +352,10 @@ protected:
     }
 
     // Over "null" each packet comes out as a burst of sound (the packet,
-    // then the jitter buffer's concealment) between silences. Each burst's 30 ms that best
-    // match the speech (48 kHz) must match it closely, at lags in
-    // recording order: of the bursts with speech, at least `share` (in
-    // tenths) must match better than `least`.
+    // then the jitter buffer's concealment) between silences. Each burst's
+    // 30 ms that best match the speech (48 kHz) must match it closely, at
+    // lags in recording order: of the bursts with speech, at least `share`
+    // (in tenths) must match better than `least`.
     static void ExpectBurstsOf(const std::vector<Burst>& bursts, const std::vector<int16_t>& want, double least,
                                size_t share)
     {

@@ -698,15 +698,26 @@ CONVERSIONS = {
 }
 
 
-def convert(args, folder, svk, kind, checks):
+def convert_only(args, folder, svk, kind):
     """svk converted with no DISPLAY (rvnplay starts its own X server): the
-    status, standard error and {index time: picture} as ffmpeg decodes the
-    pairs (checked as they are read)."""
+    job, the status and standard error."""
     import conversions
-    variables, width, height = CONVERSIONS[kind]
-    job, code, err = conversions.run(args, None, folder, svk, variables, 300)
-    pictures = dict(conversions.pictures(job, width, height, checks)) if code == 0 else {}
-    return code, err, pictures
+    return conversions.run(args, None, folder, svk, CONVERSIONS[kind][0], 300)
+
+
+def converted_pictures(job, kind, checks):
+    """{index time: picture} of a conversion as ffmpeg decodes its pairs
+    (checked as they are read)."""
+    import conversions
+    _, width, height = CONVERSIONS[kind]
+    return dict(conversions.pictures(job, width, height, checks))
+
+
+def convert(args, folder, svk, kind, checks):
+    """svk converted with no DISPLAY: the status, standard error and, for a
+    run that ended well, its pictures."""
+    job, code, err = convert_only(args, folder, svk, kind)
+    return code, err, converted_pictures(job, kind, checks) if code == 0 else {}
 
 
 def run_without_display(case, args, meetings, mode):
@@ -897,9 +908,7 @@ def run_table_case(args, meetings, kind, tag, what, at, head, size, how):
         check(ok, "%s: %s" % (name, text))
 
     try:
-        import conversions
-        variables, width, height = CONVERSIONS[kind]
-        job, code, err = conversions.run(args, None, tmp, svk, variables, 300)
+        job, code, err = convert_only(args, tmp, svk, kind)
         lines = [line for line in err.splitlines() if line.startswith("rvnplay: ") and " converting " not in line]
         expect("AddressSanitizer" not in err and "runtime error" not in err, "no sanitizer report (%s)" % err[-800:])
         expect(code is not None and code >= 0, "the run ends by itself (%r)" % code)
@@ -910,7 +919,7 @@ def run_table_case(args, meetings, kind, tag, what, at, head, size, how):
                     if t == tag or tag == CONFERENCE or (how == "cut" and o > files[tag][0])}
         named = [line for line in lines if any(s in line.lower() for s in subjects)]
         # The pictures are the test only where no line names the loss.
-        shown = not named and code == 0 and intact(dict(conversions.pictures(job, width, height, lambda ok, text: None)),
+        shown = not named and code == 0 and intact(converted_pictures(job, kind, lambda ok, text: None),
                                                    meetings[kind + "-converted"])
         print("%s: status %r, %s\n  %s" % (name, code, "the intact pictures" if shown else "%d lines" % len(lines),
                                           "\n  ".join(lines)))
