@@ -126,15 +126,6 @@ bool NumberedName(const std::string& name, const std::string& base, const char* 
     return name.compare(0, base.size() + 1, base + "_") == 0 && NumbersThen(name, base.size() + 1, ext);
 }
 
-// The working names of a video mode's first pair, which this run of a split
-// conversion numbers from 1000 times its run number.
-std::vector<std::string> FirstPairNames(const std::string& base)
-{
-    const int32_t run = rvntool::SpliceNum();
-    const std::string first = base + "_" + std::to_string(int64_t{1000} * (run < 0 ? 0 : run));
-    return {first + ".avc", first + ".off"};
-}
-
 // The flag files of a video mode: "<flag>-<time>".
 bool FlagFileName(const std::string& name, const char* flag)
 {
@@ -194,10 +185,9 @@ bool RVNTool::parse_args(int count, char** args)
     }
 }
 
-bool RVNTool::checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
-                           const std::vector<std::string>& unused)
+bool RVNTool::checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput)
 {
-    if (rvntool::CheckOutputFolder(prefix, isOutput, unused))
+    if (rvntool::CheckOutputFolder(prefix, isOutput))
         return true;
     exitNow = RVN_EXIT_OUTPUT;
     return false;
@@ -346,8 +336,7 @@ bool RVNTool::parse_args_camera(int count, char** args)
         return false;
     DeclareRecording(args);
     const std::string base = PrefixBase(args[2]);
-    if (!checkOutputs(args[2], [&base](const std::string& name) { return CameraOutputName(name, base); },
-                      FirstPairNames(base)))
+    if (!checkOutputs(args[2], [&base](const std::string& name) { return CameraOutputName(name, base); }))
         return true;
     handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), -1));
     return true;
@@ -403,7 +392,7 @@ bool RVNTool::parse_args_svs(int count, char** args)
     if (!checkOutputs(args[2], [&base](const std::string& name) {
             return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
                    NumberedName(name, base, ".pcm") || FlagFileName(name, "S_V_S");
-        }, FirstPairNames(base)))
+        }))
         return true;
     handler.reset(new SVSRawHandler(args[0], args[1], args[2], height, width));
     return true;
@@ -443,7 +432,7 @@ bool RVNTool::parse_args_rl(int count, char** args)
             return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
                    FlagFileName(name, "R_L") ||
                    (name.compare(0, 11, "resolution_") == 0 && NumbersThen(name, 11, ""));
-        }, std::string(args[3]) == kRlResolutionWord ? std::vector<std::string>() : FirstPairNames(base)))
+        }))
         return true;
     handler.reset(new RlRawHandler(args[0], args[1], args[2], args[3], height, width));
     return true;

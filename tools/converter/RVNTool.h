@@ -84,8 +84,7 @@ private:
     // The output folder and the names there the mode writes, checked before
     // anything is read or written; false (the run ends with status 4 and
     // the cause noted) when the run may not write there.
-    bool checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
-                      const std::vector<std::string>& unused = {});
+    bool checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput);
 
     std::unique_ptr<IDataHandler> handler;
     int mode;

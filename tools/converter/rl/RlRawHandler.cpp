@@ -137,7 +137,7 @@ int RlRawHandler::start()
         char name[64];
         std::snprintf(name, sizeof name, "/resolution_%d_%d", width, height);
         const std::string path = rvntool::PrefixDir(m_szPrefix.c_str()) + name;
-        rvntool::CFilePtr fp = rvntool::OpenOutputFile(path, false);
+        rvntool::CFilePtr fp = rvntool::OpenOutputFile(path);
         if (!fp) {
             RVN_LOCATION();
             rvntool::OutputFailed("creating", path, errno);
