@@ -89,7 +89,8 @@ SVCSessionHandler::SVCSessionHandler(const tagEncrypt_key_info* keyDesc, const c
       m_dwPausedTime(0),
       m_pReader(nullptr),
       m_nFailure(0),
-      m_dwFed(0)
+      m_dwFed(0),
+      m_dwPaused(0)
 {
     if (keyDesc)
         m_keyDesc = *keyDesc;
@@ -99,6 +100,10 @@ SVCSessionHandler::~SVCSessionHandler() = default;
 
 int SVCSessionHandler::init(int mode, RawDataReader* reader)
 {
+    // What the statistics pass saw, for why it found no picture size.
+    const DWORD statFed = m_dwFed;
+    const DWORD statPaused = m_dwPaused;
+    m_dwPaused = 0;
     m_nMode = mode;
     m_pReader = reader;
     m_splice = rvntool::CSpliceRun::FromEnv();
@@ -127,10 +132,8 @@ int SVCSessionHandler::init(int mode, RawDataReader* reader)
     // clear.
     if (KeyDeciphersNothing(*m_pConverter))
         return RVN_EXIT_NO_KEY;
-    if (m_pConverter->getScaleByStat(m_nHeight, m_nWidth, true) != 0) {
-        RVN_FAIL("cannot run as OUTPUT_DATA mode since cannot get height and width!");
-        return RVN_EXIT_NO_PICTURE;
-    }
+    if (m_pConverter->getScaleByStat(m_nHeight, m_nWidth, true) != 0)
+        return NoPictureSizeFailure(reader ? reader->path() : std::string(), "camera", statFed, statPaused);
     if (m_pConverter->init_params(OUTPUT_DATA, m_nHeight, m_nWidth) != 0)
         return 1;
     if (m_pConverter->switch_new_outfile(true) != 0)
@@ -168,8 +171,10 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
     const bool paused = m_pauseTime.is_skipped(time);
     // Paused records are left out of the output, but the frames after the
     // pause may refer to them: the output pass decodes them as references.
-    if (paused && m_nMode != OUTPUT_DATA)
+    if (paused && m_nMode != OUTPUT_DATA) {
+        ++m_dwPaused;
         return 0;
+    }
     const DWORD pausedBefore = m_dwPausedTime;
     update_paused_time(time);
     if (m_pConverter && m_dwPausedTime != pausedBefore)

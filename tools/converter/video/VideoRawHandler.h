@@ -98,4 +98,6 @@ private:
     int m_nFailure;
     // Payloads given to the converter in this pass.
     DWORD m_dwFed;
+    // Camera records of the statistics pass left out as paused.
+    DWORD m_dwPaused;
 };
