@@ -520,7 +520,7 @@ void AudioConverter::reportLostSenders()
                       std::to_string(lost[i].dwLostUserID) + " is left out from there on (sender " +
                       std::to_string(lost[i].dwUserID) + " takes its place)");
     if (count > kListed)
-        rvntool::Warn("and " + std::to_string(count - kListed) + " more VoIP senders are left out the same way");
+        rvntool::Warn("and " + std::to_string(count - kListed) + " more VoIP sender" + (count - kListed == 1 ? " is" : "s are") + " left out the same way");
 }
 
 bool AudioConverter::writeOutput()
