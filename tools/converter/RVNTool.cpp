@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "tools/converter/AudioMixer.h"
 #include "tools/converter/FilePtr.h"
@@ -255,6 +257,32 @@ bool RVNTool::parse_args_gen(int count, char** args)
     return true;
 }
 
+// A session listed more than once is read and played once for each time:
+// its voice sounds as often, which no recording means.
+static void WarnDuplicateSessions(const char* file, const rvn_audio_rawdata_s& config)
+{
+    std::map<std::pair<std::string, std::string>, size_t> seen;
+    for (const rvn_audio_voip_rawdata& voip : config.voipFiles)
+        ++seen[{voip.idxPath, voip.datPath}];
+    size_t sessions = 0;
+    size_t copies = 0;
+    const std::pair<std::string, std::string>* first = nullptr;
+    for (const auto& entry : seen) {
+        if (entry.second < 2)
+            continue;
+        if (!first)
+            first = &entry.first;
+        ++sessions;
+        copies += entry.second - 1;
+    }
+    if (!first)
+        return;
+    rvntool::Warn(std::string(file) + " lists " + std::to_string(sessions) + " VoIP session" +
+                  (sessions == 1 ? "" : "s") + " more than once (" + std::to_string(copies) + " more time" +
+                  (copies == 1 ? "" : "s") + " in all, the first " + first->first + " and " + first->second +
+                  "): each copy is read and played as a session of its own.");
+}
+
 // The third argument of a is taken and has no effect.
 bool RVNTool::parse_args_audio(int count, char** args)
 {
@@ -272,6 +300,7 @@ bool RVNTool::parse_args_audio(int count, char** args)
         return false;
     }
     rvntool::DeclareInput(args[0]);
+    WarnDuplicateSessions(args[0], config);
     for (const rvn_audio_wav_rawdata& wav : config.wavFiles)
         rvntool::DeclareInput(wav.path);
     for (const rvn_audio_voip_rawdata& voip : config.voipFiles) {

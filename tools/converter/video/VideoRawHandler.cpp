@@ -57,8 +57,15 @@ int VideoRawHandler::start()
         // The reader reported each split file it could not create or write.
         return rv == 0 && m_pDataReader->splitFailed() ? RVN_EXIT_OUTPUT : rv;
     }
-    const int rv = runPass(session, OUTPUT_STAT_INFO, "init SVCSession hanler failed");
-    return rv != 0 ? rv : runPass(session, OUTPUT_DATA, "init SVC handler failed for output data");
+    int rv = runPass(session, OUTPUT_STAT_INFO, "init SVCSession hanler failed");
+    rv = rv != 0 ? rv : runPass(session, OUTPUT_DATA, "init SVC handler failed for output data");
+    // Every frame then lands at 0 ms, one on another: the times of the
+    // recording are gone, and the pair says nothing of when its frames were.
+    if (rv == 0 && session.allTimesZero())
+        rvntool::Warn("every record of " + m_pDataReader->path() +
+                      " carries the time 0 ms: the frames have no times of their own, and the pairs are named and "
+                      "indexed at 0 ms.");
+    return rv;
 }
 
 int VideoRawHandler::runPass(SVCSessionHandler& session, int mode, const char* initFailure)
@@ -162,6 +169,8 @@ void SVCSessionHandler::update_paused_time(DWORD time)
 
 DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD length)
 {
+    ++m_dwRecordsSeen;
+    m_bTimeSeen = m_bTimeSeen || time != 0;
     if (!data || length < 1 || (data[0] != 'P' && data[0] != 'G')) {
         std::printf("error pdu type[%d] with len=%d. Skipped!\n", data && length ? data[0] : 0,
                     static_cast<int>(length));

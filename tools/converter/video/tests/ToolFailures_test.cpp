@@ -308,6 +308,19 @@ const OutputCase kOutputCases[] = {
     {"FileAtTheWorkingName", {"v", "cam.idx", "cam.dat", "out"},
      [](const std::string& dir) { WriteFile(dir + "/out_0.avc", "not the tool's"); }, RVN_EXIT_OK, nullptr, "out_",
      3},
+    // Records that all carry the time 0 convert, but not without a word.
+    {"RecordsAllAtTimeZero", {"v", "cam.idx", "zero.dat", "out"},
+     [](const std::string& dir) {
+         std::string bytes = ReadFile(dir + "/cam.dat");
+         for (size_t at = 72; at + 10 <= bytes.size();) {
+             const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])); };
+             const uint32_t length = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+             bytes.replace(at + 4, 4, std::string(4, '\0'));
+             at += 10 + length;
+         }
+         WriteFile(dir + "/zero.dat", bytes);
+     },
+     RVN_EXIT_OK, "every record of zero.dat carries the time 0 ms", "out_0_0.", 2},
     {"DataFileCutShort", {"v", "cam.idx", "cut.dat", "out"},
      [](const std::string& dir) {
          const std::string bytes = ReadFile(dir + "/cam.dat");

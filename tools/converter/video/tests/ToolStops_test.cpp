@@ -429,40 +429,53 @@ protected:
     }
 };
 
-TEST_P(ToolFullFolderTest, NamesTheFullFolder)
+// Runs the mode through cmd (given the tool and its arguments after it) with
+// standard error in err.txt: status 4, one line naming cause, the inputs as
+// they were and nothing left in out/ (its listing in listing.txt when the
+// command wrote one).
+void ExpectFailedWrite(const Mode& mode, const std::string& dir, const std::string& cmd, const char* cause)
 {
-    const Mode& mode = GetParam();
-    const std::string dir = CaseFolder(std::string("full_") + mode.name, mode);
     const std::map<std::string, std::string> inputs = Contents(dir + "/in");
-    std::string cmd = "cd '" + dir + "' && ";
-    const char* cause = nullptr;
-    if (MayMount()) {
-        // out/ is a tmpfs of 64 KiB; what the run left there is listed
-        // before the mount goes with its namespace.
-        cmd += "unshare --mount -- sh -c 'mount -t tmpfs -o size=65536 none out || exit 99; \"$0\" \"$@\"; rc=$?; "
-               "ls -A out > listing.txt; exit $rc' '" + std::string(RVNTOOL_PATH) + "'";
-        cause = "failed: No space left on device";
-    } else {
-        // A file size limit of 64 KiB stands in (its signal ignored, as the
-        // shell leaves it): the write fails with EFBIG.
-        cmd += "sh -c 'trap \"\" XFSZ; ulimit -f 64; exec \"$0\" \"$@\"; ' '" + std::string(RVNTOOL_PATH) + "'";
-        cause = "failed: File too large";
-        std::printf("no tmpfs may be mounted here: a file size limit stands in for the full folder\n");
-    }
+    std::string line = "cd '" + dir + "' && " + cmd + " '" + std::string(RVNTOOL_PATH) + "'";
     for (const std::string& a : mode.args)
-        cmd += " '" + a + "'";
+        line += " '" + a + "'";
     std::string out;
-    const int status = RunTool(cmd + " 2>err.txt", &out);
+    const int status = RunTool(line + " 2>err.txt", &out);
     EXPECT_EQ(status, RVN_EXIT_OUTPUT) << out.substr(0, 2000);
     const std::vector<std::string> lines = ErrorLines(ReadFile(dir + "/err.txt"));
     ASSERT_EQ(lines.size(), 1u) << ReadFile(dir + "/err.txt");
     EXPECT_EQ(lines[0].rfind("rvntool: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(cause), std::string::npos) << lines[0];
+    // The file it was writing is named.
+    EXPECT_NE(lines[0].find(" out/"), std::string::npos) << lines[0];
     EXPECT_EQ(Contents(dir + "/in"), inputs);
-    if (MayMount())
+    if (std::filesystem::exists(dir + "/listing.txt"))
         EXPECT_EQ(ReadFile(dir + "/listing.txt"), "");
     else
         EXPECT_EQ(FilesUnder(dir + "/out"), std::set<std::string>());
+}
+
+TEST_P(ToolFullFolderTest, NamesTheFullFolder)
+{
+    const Mode& mode = GetParam();
+    if (!MayMount())
+        GTEST_SKIP() << "no tmpfs may be mounted here (the file size limit test still runs)";
+    const std::string dir = CaseFolder(std::string("full_") + mode.name, mode);
+    // out/ is a tmpfs of 64 KiB; what the run left there is listed before
+    // the mount goes with its namespace.
+    ExpectFailedWrite(mode, dir,
+                      "unshare --mount -- sh -c 'mount -t tmpfs -o size=65536 none out || exit 99; \"$0\" \"$@\"; "
+                      "rc=$?; ls -A out > listing.txt; exit $rc'",
+                      "failed: No space left on device");
+}
+
+// A file size limit set by the user's shell, which leaves SIGXFSZ at its
+// default: the write past it fails as any failed write does.
+TEST_P(ToolFullFolderTest, FileSizeLimitIsAFailedWrite)
+{
+    const Mode& mode = GetParam();
+    const std::string dir = CaseFolder(std::string("limit_") + mode.name, mode);
+    ExpectFailedWrite(mode, dir, "sh -c 'ulimit -f 2; exec \"$0\" \"$@\"'", "failed: File too large");
 }
 
 // Every mode but the picture-size run, whose one output is an empty file.
