@@ -436,11 +436,13 @@ protected:
 void ExpectFailedWrite(const Mode& mode, const std::string& dir, const std::string& cmd, const char* cause)
 {
     const std::map<std::string, std::string> inputs = Contents(dir + "/in");
-    std::string line = "cd '" + dir + "' && " + cmd + " '" + std::string(RVNTOOL_PATH) + "'";
+    std::string line = "cd '" + dir + "' && ( " + cmd + " '" + std::string(RVNTOOL_PATH) + "'";
     for (const std::string& a : mode.args)
         line += " '" + a + "'";
+    // Standard error through a pipe, which no file size limit holds.
+    line += " 2>&1 >/dev/null; echo $? >status.txt ) | cat >err.txt; exit $(cat status.txt)";
     std::string out;
-    const int status = RunTool(line + " 2>err.txt", &out);
+    const int status = RunTool(line, &out);
     EXPECT_EQ(status, RVN_EXIT_OUTPUT) << out.substr(0, 2000);
     const std::vector<std::string> lines = ErrorLines(ReadFile(dir + "/err.txt"));
     ASSERT_EQ(lines.size(), 1u) << ReadFile(dir + "/err.txt");
@@ -475,7 +477,7 @@ TEST_P(ToolFullFolderTest, FileSizeLimitIsAFailedWrite)
 {
     const Mode& mode = GetParam();
     const std::string dir = CaseFolder(std::string("limit_") + mode.name, mode);
-    ExpectFailedWrite(mode, dir, "sh -c 'ulimit -f 2; exec \"$0\" \"$@\"'", "failed: File too large");
+    ExpectFailedWrite(mode, dir, "sh -c 'ulimit -f 1; exec \"$0\" \"$@\"'", "failed: File too large");
 }
 
 // Every mode but the picture-size run, whose one output is an empty file.
