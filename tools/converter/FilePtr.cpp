@@ -915,7 +915,8 @@ void RemoveDeadRunsFiles(const std::string& dir, const std::string& shown,
 
 }  // namespace
 
-bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput)
+bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
+                       bool removeDeadRuns)
 {
     const size_t slash = prefix.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : prefix.substr(0, slash);
@@ -960,7 +961,8 @@ bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const
                  ", which the run did not make and does not write through; refused before anything was written.");
         return false;
     }
-    RemoveDeadRunsFiles(dir, shown, isOutput);
+    if (removeDeadRuns)
+        RemoveDeadRunsFiles(dir, shown, isOutput);
     return true;
 }
 

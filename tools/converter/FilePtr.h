@@ -115,7 +115,10 @@ std::string OutputErrorText(int error);
 // its own in the folder ("rvntool-<pid>-<run>.lock") for as long as its
 // files are there, so a file whose run's lock is gone or free is a dead
 // run's, and one whose lock is held is a live run's and is left alone.
-bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput);
+// A run that looks at its folder twice (mode m, before its output's name is
+// known) removes nothing the first time (removeDeadRuns false).
+bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
+                       bool removeDeadRuns = true);
 
 // A stopped run leaves nothing it made: SIGINT, SIGTERM, SIGHUP and SIGPIPE
 // remove every file the run created (by the names they have on disk, which

@@ -187,9 +187,10 @@ bool RVNTool::parse_args(int count, char** args)
     }
 }
 
-bool RVNTool::checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput)
+bool RVNTool::checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
+                           bool removeDeadRuns)
 {
-    if (rvntool::CheckOutputFolder(prefix, isOutput))
+    if (rvntool::CheckOutputFolder(prefix, isOutput, removeDeadRuns))
         return true;
     exitNow = RVN_EXIT_OUTPUT;
     return false;
@@ -434,7 +435,7 @@ bool RVNTool::parse_args_mixer(int count, char** args)
     for (int i = 1; i < count; ++i)
         rvntool::DeclareInput(args[i]);
     // The folder first; the mix's name is known once the tracks are.
-    if (!checkOutputs(args[0], [](const std::string&) { return false; }))
+    if (!checkOutputs(args[0], [](const std::string&) { return false; }, false))
         return true;
     std::unique_ptr<RVNAudioMixer> mixer(new RVNAudioMixer(args[0]));
     // A refused file is reported by addTracker and left out.

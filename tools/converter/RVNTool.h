@@ -84,7 +84,8 @@ private:
     // The output folder and the names there the mode writes, checked before
     // anything is read or written; false (the run ends with status 4 and
     // the cause noted) when the run may not write there.
-    bool checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput);
+    bool checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
+                      bool removeDeadRuns = true);
 
     std::unique_ptr<IDataHandler> handler;
     int mode;
