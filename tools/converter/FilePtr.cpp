@@ -309,9 +309,19 @@ std::string FolderOf(const std::string& name)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
 }
 
+// Only the tool itself (InstallStopHandlers) flushes its outputs to disk:
+// a test or fuzz target that runs conversions in its own folders has no
+// power cut to outlive, and would pay a flush for every input.
+bool Durable()
+{
+    return g_pStopFiles != nullptr;
+}
+
 // A rename is on disk only once the folder that holds it is.
 void SyncFolder(const std::string& dir)
 {
+    if (!Durable())
+        return;
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -321,6 +331,8 @@ void SyncFolder(const std::string& dir)
 
 bool SyncFile(const std::string& path)
 {
+    if (!Durable())
+        return true;
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -740,7 +752,7 @@ bool CloseOutput(CFilePtr& fp, const std::string& name)
     // On disk before it takes its name: a power cut after the rename finds
     // the whole file there.
     int rv = std::fflush(file);
-    if (rv == 0 && fsync(fileno(file)) != 0 && errno != EINVAL)
+    if (rv == 0 && Durable() && fsync(fileno(file)) != 0 && errno != EINVAL)
         rv = -1;
     const int saved = errno;
     if (std::fclose(file) != 0 && rv == 0)
