@@ -687,7 +687,12 @@ std::vector<std::string> CommitOutputs()
         output.open = false;
         const std::string dir = FolderOf(output.name);
         bool ok = SyncFile(output.part);
-        if (ok && output.replaces) {
+        // Where nothing stood it takes the name as at its close; where a
+        // file stands (also one another run put there meanwhile) it takes
+        // that file's place.
+        if (ok && !output.replaces)
+            ok = Publish(output);
+        if (ok && output.replaces && !output.part.empty()) {
             ok = std::rename(output.part.c_str(), output.name.c_str()) == 0;
             if (ok) {
                 output.part.clear();
@@ -695,8 +700,6 @@ std::vector<std::string> CommitOutputs()
                 if (std::find(synced.begin(), synced.end(), dir) == synced.end())
                     synced.push_back(dir);
             }
-        } else if (ok) {
-            ok = Publish(output);
         }
         if (!ok)
             failed.push_back(output.name + " (" + std::strerror(errno) + "; its new content is in " + output.part + ")");
