@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <set>
 
 #include "tools/converter/ToolLog.h"
 
@@ -884,6 +885,9 @@ void RemoveDeadRunsFiles(const std::string& dir, const std::string& shown,
                          const std::function<bool(const std::string&)>& isOutput)
 {
     std::vector<std::pair<std::string, std::string>> found;  // tag, name
+    // Runs with files here of other modes' or prefixes' outputs: their lock
+    // stays for the run that writes those (and removes them with it).
+    std::set<std::string> others;
     std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
     const std::string own = RunTag();
     while (const dirent* entry = folder ? readdir(folder.get()) : nullptr) {
@@ -891,7 +895,9 @@ void RemoveDeadRunsFiles(const std::string& dir, const std::string& shown,
         std::string tag;
         const std::string output = PartOutput(name, tag);
         const bool part = !output.empty() && isOutput(output);
-        const bool lock = !part && ReadRunTag(name, 0, tag) != std::string::npos && name == tag + ".lock";
+        if (!output.empty() && !part)
+            others.insert(tag);
+        const bool lock = output.empty() && ReadRunTag(name, 0, tag) != std::string::npos && name == tag + ".lock";
         if ((part || lock) && tag != own)
             found.emplace_back(tag, name);
     }
@@ -907,6 +913,8 @@ void RemoveDeadRunsFiles(const std::string& dir, const std::string& shown,
         if (RunIsGone(dir, tag, lockFd)) {
             struct stat info;
             for (size_t k = i; k < end; ++k) {
+                if (others.count(tag) != 0 && found[k].second == tag + ".lock")
+                    continue;
                 const std::string path = dir + "/" + found[k].second;
                 // A regular file, or what stands there is not the tool's.
                 if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(path.c_str()) == 0)
