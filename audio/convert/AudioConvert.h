@@ -67,9 +67,10 @@ public:
     // GetRawDataBuffer hands out the rest of the output, which then ends
     // exactly at endTime.
     virtual void OnDataEnd(DWORD endTime, std::vector<_time_span_t>& pausetimevector, bool isVoip) = 0;
-    // How often a sender's slot was taken while the sender still talked;
-    // the first of them, up to room, go into lost in the order they
-    // happened.
+    // How many senders lost their slot while they still talked and had none
+    // again after it (their audio is left out from there on), each counted
+    // once by the id the recording gives it; the first of them, up to room,
+    // go into lost in the order their slot was taken.
     virtual int GetLostSenders(tagLostSender* lost, int room) = 0;
 };
 

@@ -499,17 +499,20 @@ int CAudioRVNConvertCtrl::AssignSlot(DWORD dwUserId, int skip, DWORD nowMs, bool
                 m_slotLastHeard.resize(static_cast<size_t>(added) + 1, 0);
                 chosen = added;
             } else if (chosen >= 0) {
+                const DWORD victim = RealSender(m_channelInfo[static_cast<size_t>(chosen)].dwUserID);
                 OX_TRACE(0, "more VoIP senders talk at once than %d: sender %u takes the slot of sender %u",
-                         VOIP_MAX_SENDERS, dwUserId, m_channelInfo[static_cast<size_t>(chosen)].dwUserID);
-                if (m_lostSenders.size() < static_cast<size_t>(VOIP_MAX_SENDERS))
-                    m_lostSenders.push_back(
-                        tagLostSender{m_dwBlockTime, m_channelInfo[static_cast<size_t>(chosen)].dwUserID, dwUserId});
-                ++m_nLostSenders;
+                         VOIP_MAX_SENDERS, RealSender(dwUserId), victim);
+                LostState& state = m_lostSenders[victim];
+                state.lost = tagLostSender{m_dwBlockTime, victim, RealSender(dwUserId)};
+                state.back = false;
             }
         }
     }
     if (chosen < 0)
         return -1;
+    const auto lost = m_lostSenders.find(RealSender(dwUserId));
+    if (lost != m_lostSenders.end())
+        lost->second.back = true;
     m_channelInfo[static_cast<size_t>(chosen)].bIsUsed = 1;
     m_channelInfo[static_cast<size_t>(chosen)].dwUserID = dwUserId;
     ClearSlot(chosen, nowMs);
@@ -534,9 +537,23 @@ int CAudioRVNConvertCtrl::GetChannelId(DWORD dwUserId, DWORD nowMs)
 
 int CAudioRVNConvertCtrl::GetLostSenders(tagLostSender* lost, int room)
 {
-    for (size_t i = 0; lost && i < m_lostSenders.size() && static_cast<int>(i) < room; ++i)
-        lost[i] = m_lostSenders[i];
-    return m_nLostSenders;
+    // Only the senders whose audio stops where their slot was taken, in the
+    // order that happened.
+    std::vector<tagLostSender> left;
+    for (const auto& entry : m_lostSenders) {
+        if (!entry.second.back)
+            left.push_back(entry.second.lost);
+    }
+    std::stable_sort(left.begin(), left.end(),
+                     [](const tagLostSender& a, const tagLostSender& b) { return a.dwTime < b.dwTime; });
+    for (size_t i = 0; lost && i < left.size() && static_cast<int>(i) < room; ++i)
+        lost[i] = left[i];
+    return static_cast<int>(left.size());
+}
+
+DWORD CAudioRVNConvertCtrl::RealSender(DWORD slotSender) const
+{
+    return slotSender == VOIP_PLAIN_RTP_SENDER && m_bPlainRtpSeen ? m_dwPlainRtpSsrc : slotSender;
 }
 
 int CAudioRVNConvertCtrl::RenewChannelId(DWORD dwUserId)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "audio/convert/AEChannel.h"
@@ -124,8 +125,18 @@ private:
     std::vector<ChannelInfo> m_channelInfo;
     // When each slot's sender last sent, on the output's time line.
     std::vector<DWORD> m_slotLastHeard;
-    int m_nLostSenders = 0;
-    std::vector<tagLostSender> m_lostSenders;
+    // Senders whose slot a talking newcomer took, by sender: when it was
+    // last taken and by whom, and whether the sender had a slot again after
+    // that (its audio goes on then, and it is not left out).
+    struct LostState
+    {
+        tagLostSender lost;
+        bool back;
+    };
+    std::map<DWORD, LostState> m_lostSenders;
+    // The sender a slot plays, as the recording names it (plain-RTP senders
+    // share one slot key).
+    DWORD RealSender(DWORD slotSender) const;
     CIndexManager* m_pIndexMng = nullptr;
     int m_telSessionInfoCount = 0;
     SessionInfo* m_telSessionInfo = nullptr;

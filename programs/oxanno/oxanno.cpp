@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 #include "common/HelperCommandLine.h"
+#include "common/StandardStreams.h"
 
 namespace {
 
@@ -388,6 +389,8 @@ static const char kUsage[] =
 
 int main(int argc, char** argv)
 {
+    if (rvn_open_standard_streams() != 0)
+        return 1;
     const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
     if (command >= 0)
         return command;

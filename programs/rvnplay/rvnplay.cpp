@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "common/StandardStreams.h"
 #include "programs/rvnplay/LauncherFile.h"
 #include "programs/rvnplay/PrivateXServer.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
@@ -234,6 +235,8 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    if (rvn_open_standard_streams() != 0)
+        return 1;
     bool params = argc == 3 && std::strcmp(argv[1], "--params") == 0;
     const bool online = argc == 4 && std::strcmp(argv[1], "--online") == 0;
     if (!(argc == 2 && argv[1][0] != '-') && !params && !online)

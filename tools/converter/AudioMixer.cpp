@@ -296,7 +296,7 @@ int RVNAudioMixer::start()
         return RVN_EXIT_FAILED;
     }
     const std::string name = outputName();
-    m_fpOut = rvntool::OpenOutputFile(name, false);
+    m_fpOut = rvntool::OpenOutputFile(name);
     if (!m_fpOut) {
         rvntool::OutputFailed("creating", name, errno);
         return RVN_EXIT_OUTPUT;

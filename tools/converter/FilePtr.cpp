@@ -1,16 +1,20 @@
 // The run's input and output files: inputs opened without blocking and only
-// when regular, outputs created beside what was there before and kept in a
-// record that clean-up and the end of the run go by.
+// when regular, outputs written under names of the run's own and renamed
+// when whole, kept in a record that clean-up and the end of the run go by,
+// and the lock that tells a live run's files from a dead one's.
 #include "tools/converter/FilePtr.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <set>
 
 #include "tools/converter/ToolLog.h"
 
@@ -34,12 +39,28 @@ struct CInput
     ino_t ino;
 };
 
-// An output of the run: the name it is known by, and where its bytes are
-// (the same name, or a file beside an earlier run's file of that name).
+// An output of the run: the name it is known by, and where its bytes are.
 struct COutput
 {
     std::string name;
-    std::string disk;
+    // The run's own file beside the name while the output is written (and,
+    // where an earlier run's file stands at the name, until the run ends
+    // well); empty once the bytes have the name.
+    std::string part;
+    COutputKind kind;
+    bool ownsName;  // the file at name is this run's
+    bool replaces;  // another file stands at name: it gives way at the end
+    bool open;
+};
+
+// The run's hold on a folder it writes in: a file of its own, locked for as
+// long as the process lives, that tells other runs its files there are a
+// live run's.
+struct CRunLock
+{
+    std::string dir;
+    std::string path;
+    int fd;
 };
 
 // The tool is single-threaded; a conversion opens a few files per output
@@ -48,6 +69,7 @@ struct CRunFiles
 {
     std::vector<CInput> inputs;
     std::vector<COutput> outputs;
+    std::vector<CRunLock> locks;
     std::string refusal;  // the first input refused
     bool clashed = false;
     unsigned tempCounter = 0;
@@ -97,6 +119,31 @@ private:
 // Set once by InstallStopHandlers, before any output exists.
 CRunFiles* g_pStopFiles = nullptr;
 pid_t g_mainThread = 0;
+
+// Names the run's files apart from those of every other run, also of one
+// that had this pid before, or has it on another host sharing the folder.
+const std::string& RunToken()
+{
+    static const std::string s_token = [] {
+        uint64_t value = 0;
+        if (getrandom(&value, sizeof(value), 0) != static_cast<ssize_t>(sizeof(value))) {
+            struct timespec now = {};
+            clock_gettime(CLOCK_REALTIME, &now);
+            value = (static_cast<uint64_t>(now.tv_sec) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+                    (static_cast<uint64_t>(getpid()) << 16);
+        }
+        char text[17];
+        std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(value));
+        return std::string(text);
+    }();
+    return s_token;
+}
+
+// "rvntool-<pid>-<token>": what the names of one run's files carry.
+std::string RunTag()
+{
+    return "rvntool-" + std::to_string(getpid()) + "-" + RunToken();
+}
 
 const char* StopSignalName(int sig)
 {
@@ -148,8 +195,14 @@ void OnStopSignal(int sig)
     }
     size_t removed = 0;
     if (g_pStopFiles) {
-        for (const COutput& output : g_pStopFiles->outputs)
-            removed += unlink(output.disk.c_str()) == 0 ? 1 : 0;
+        for (const COutput& output : g_pStopFiles->outputs) {
+            if (!output.part.empty())
+                removed += unlink(output.part.c_str()) == 0 ? 1 : 0;
+            if (output.ownsName)
+                removed += unlink(output.name.c_str()) == 0 ? 1 : 0;
+        }
+        for (const CRunLock& lock : g_pStopFiles->locks)
+            unlink(lock.path.c_str());
     }
     char line[160];
     size_t used = 0;
@@ -235,6 +288,159 @@ void ForgetOutput(const std::string& name)
                   outputs.end());
 }
 
+int CreateExclusive(const std::string& name)
+{
+    return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+// Deletes what the run has on disk for an output.
+bool RemoveFiles(const COutput& output)
+{
+    bool removed = false;
+    if (!output.part.empty())
+        removed = std::remove(output.part.c_str()) == 0;
+    if (output.ownsName)
+        removed = std::remove(output.name.c_str()) == 0 || removed;
+    return removed;
+}
+
+std::string FolderOf(const std::string& name)
+{
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// Only the tool itself (InstallStopHandlers) flushes its outputs to disk:
+// a test or fuzz target that runs conversions in its own folders has no
+// power cut to outlive, and would pay a flush for every input.
+bool Durable()
+{
+    return g_pStopFiles != nullptr;
+}
+
+// A rename is on disk only once the folder that holds it is.
+void SyncFolder(const std::string& dir)
+{
+    if (!Durable())
+        return;
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+bool SyncFile(const std::string& path)
+{
+    if (!Durable())
+        return true;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0 || errno == EINVAL;
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
+
+// Renames from to to unless something stands at to (EEXIST then).
+int RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without it: a hard link is made only where nothing is.
+    if (link(from.c_str(), to.c_str()) == 0)
+        return unlink(from.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+    return -1;
+}
+
+// Holds a lock on a file of the run's own in dir, once per folder, from the
+// first output there to the end of the run. Only the tool itself does
+// (InstallStopHandlers): a test that runs conversions in its own folders
+// has no other run to tell its files from.
+bool HoldFolder(const std::string& dir)
+{
+    CRunFiles& files = Files();
+    if (!g_pStopFiles)
+        return true;
+    for (const CRunLock& lock : files.locks) {
+        if (lock.dir == dir)
+            return true;
+    }
+    const std::string path = (dir == "/" ? "" : dir) + "/" + RunTag() + ".lock";
+    // A run cleaning the folder may take the new file for a dead run's in
+    // the moment before it is locked and remove it: the lock holds only on
+    // the file that has the name.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        struct stat held;
+        struct stat named;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            files.locks.push_back(CRunLock{dir, path, fd});
+            return true;
+        }
+        close(fd);
+        if (attempt < 10)
+            sched_yield();
+        else
+            usleep(5000);
+    }
+    errno = EAGAIN;
+    return false;
+}
+
+// The run's own file for the bytes of name; its name ends unlike any
+// finished output's and carries the run's tag.
+int CreatePart(const std::string& name, std::string& part)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        part = name + "." + RunTag() + "-" + std::to_string(++Files().tempCounter) + ".part";
+        const int fd = CreateExclusive(part);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Gives a whole output its name when nothing but a file of this run's
+// stands there; one that waits for the end of the run (another file at the
+// name, a working name) stays where it is. False, with errno, when the
+// rename fails.
+bool Publish(COutput& output)
+{
+    if (output.part.empty() || output.open || output.replaces || output.kind == COutputKind::Working)
+        return true;
+    const std::string dir = FolderOf(output.name);
+    int rv = 0;
+    if (output.ownsName) {
+        rv = std::rename(output.part.c_str(), output.name.c_str());
+    } else {
+        rv = RenameNoReplace(output.part, output.name);
+        if (rv != 0 && errno == EEXIST) {
+            // Another run put a file there meanwhile.
+            if (output.kind == COutputKind::OnlyWhenAbsent) {
+                std::remove(output.part.c_str());
+                output.part.clear();
+                return true;
+            }
+            output.replaces = true;
+            return true;
+        }
+    }
+    if (rv != 0)
+        return false;
+    output.part.clear();
+    output.ownsName = true;
+    SyncFolder(dir);
+    return true;
+}
+
 // Refuses an output over an input: errno EEXIST, and the cause noted.
 bool RefuseOverInput(const std::string& name)
 {
@@ -245,24 +451,6 @@ bool RefuseOverInput(const std::string& name)
     NoteFailure("the output " + name + " would be written over the input " + input + "; refused.");
     errno = EEXIST;
     return true;
-}
-
-int CreateExclusive(const std::string& name)
-{
-    return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-}
-
-// A new file beside name for bytes that take name's place at the end of the
-// run; its name ends unlike any finished output.
-int CreateBeside(const std::string& name, std::string& disk)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        disk = name + ".rvntool-" + std::to_string(getpid()) + "-" + std::to_string(++Files().tempCounter) + ".part";
-        const int fd = CreateExclusive(disk);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 // Whether an existing name may be replaced at the end of the run: a regular
@@ -373,84 +561,99 @@ bool OutputClashedWithInput()
     return Files().clashed;
 }
 
-CFilePtr OpenOutputFile(const std::string& name, bool exclusive)
+CFilePtr OpenOutputFile(const std::string& name, COutputKind kind)
 {
     CHoldStops hold;
     if (RefuseOverInput(name))
         return nullptr;
-    std::string disk = name;
-    int fd = CreateExclusive(name);
-    if (fd < 0 && errno == EEXIST && !exclusive) {
-        if (COutput* mine = FindOutput(name)) {
-            // This run's own file, opened again: it starts over.
-            disk = mine->disk;
-            fd = open(disk.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-        } else if (Replaceable(name)) {
-            fd = CreateBeside(name, disk);
-        }
-    }
-    if (fd < 0)
+    if (!HoldFolder(FolderOf(name)))
         return nullptr;
+    int fd = -1;
+    if (COutput* mine = FindOutput(name)) {
+        // This run's own output, opened again: it starts over.
+        if (!mine->part.empty())
+            fd = open(mine->part.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        else
+            fd = CreatePart(name, mine->part);
+        if (fd < 0)
+            return nullptr;
+        mine->open = true;
+    } else {
+        bool replaces = false;
+        struct stat info;
+        if (lstat(name.c_str(), &info) == 0) {
+            // Nothing is ever written at a working name: what stands there
+            // is not this run's and stays.
+            if (kind == COutputKind::OnlyWhenAbsent) {
+                errno = EEXIST;
+                return nullptr;
+            }
+            if (kind == COutputKind::Final) {
+                if (!Replaceable(name))
+                    return nullptr;
+                replaces = true;
+            }
+        } else if (errno != ENOENT) {
+            return nullptr;
+        }
+        std::string part;
+        fd = CreatePart(name, part);
+        if (fd < 0)
+            return nullptr;
+        // The file exists (and is this run's) from the open on.
+        Files().outputs.push_back(COutput{name, part, kind, false, replaces, true});
+    }
     CFilePtr fp(fdopen(fd, "wb"));
     if (!fp) {
         const int saved = errno;
         close(fd);
         errno = saved;
     }
-    // The file exists (and is this run's) from the open on.
-    if (!FindOutput(name))
-        Files().outputs.push_back(COutput{name, disk});
     return fp;
 }
 
 bool MoveOutput(const std::string& from, const std::string& to)
 {
     CHoldStops hold;
-    COutput* mine = FindOutput(from);
-    if (!mine) {
+    if (!FindOutput(from)) {
         errno = ENOENT;
         return false;
     }
     if (RefuseOverInput(to))
         return false;
-    const std::string disk = mine->disk;
+    bool ownsName = false;
+    bool replaces = false;
     if (COutput* other = FindOutput(to)) {
         // One of this run's own files gives way.
-        if (std::rename(disk.c_str(), other->disk.c_str()) != 0)
+        if (!other->part.empty())
+            std::remove(other->part.c_str());
+        ownsName = other->ownsName;
+        replaces = other->replaces;
+        ForgetOutput(to);
+    } else {
+        struct stat info;
+        if (lstat(to.c_str(), &info) == 0) {
+            if (!Replaceable(to))
+                return false;
+            // An earlier run's file: the bytes wait beside it.
+            replaces = true;
+        } else if (errno != ENOENT) {
             return false;
-        ForgetOutput(from);
-        return true;
+        }
     }
-    std::string target = to;
-    struct stat info;
-    if (lstat(to.c_str(), &info) == 0) {
-        if (!Replaceable(to))
-            return false;
-        // An earlier run's file: the bytes wait beside it.
-        const int fd = CreateBeside(to, target);
-        if (fd < 0)
-            return false;
-        close(fd);
-    } else if (errno != ENOENT) {
-        return false;
-    }
-    if (std::rename(disk.c_str(), target.c_str()) != 0) {
-        const int saved = errno;
-        if (target != to)
-            std::remove(target.c_str());
-        errno = saved;
-        return false;
-    }
+    COutput* mine = FindOutput(from);
     mine->name = to;
-    mine->disk = target;
-    return true;
+    mine->kind = COutputKind::Final;
+    mine->ownsName = ownsName;
+    mine->replaces = replaces;
+    return Publish(*mine);
 }
 
 void RemoveOutput(const std::string& name)
 {
     CHoldStops hold;
     if (const COutput* mine = FindOutput(name)) {
-        std::remove(mine->disk.c_str());
+        RemoveFiles(*mine);
         ForgetOutput(name);
     }
 }
@@ -460,7 +663,7 @@ std::vector<std::string> DiscardOutputs()
     CHoldStops hold;
     std::vector<std::string> removed;
     for (const COutput& output : Files().outputs) {
-        if (std::remove(output.disk.c_str()) == 0)
+        if (RemoveFiles(output))
             removed.push_back(output.name);
     }
     Files().outputs.clear();
@@ -471,16 +674,51 @@ std::vector<std::string> CommitOutputs()
 {
     CHoldStops hold;
     std::vector<std::string> failed;
-    for (const COutput& output : Files().outputs) {
-        if (output.disk == output.name)
+    std::vector<std::string> synced;
+    for (COutput& output : Files().outputs) {
+        if (output.part.empty())
             continue;
-        if (std::rename(output.disk.c_str(), output.name.c_str()) != 0) {
-            failed.push_back(output.name + " (" + std::strerror(errno) + "; its new content is in " + output.disk +
-                             ")");
+        // A pair never closed is no pair: nothing is left under a working
+        // name.
+        if (output.kind == COutputKind::Working) {
+            std::remove(output.part.c_str());
+            output.part.clear();
+            continue;
         }
+        output.open = false;
+        const std::string dir = FolderOf(output.name);
+        bool ok = SyncFile(output.part);
+        // Where nothing stood it takes the name as at its close; where a
+        // file stands (also one another run put there meanwhile) it takes
+        // that file's place.
+        if (ok && !output.replaces)
+            ok = Publish(output);
+        if (ok && output.replaces && !output.part.empty()) {
+            ok = std::rename(output.part.c_str(), output.name.c_str()) == 0;
+            if (ok) {
+                output.part.clear();
+                output.ownsName = true;
+                if (std::find(synced.begin(), synced.end(), dir) == synced.end())
+                    synced.push_back(dir);
+            }
+        }
+        if (!ok)
+            failed.push_back(output.name + " (" + std::strerror(errno) + "; its new content is in " + output.part + ")");
     }
+    for (const std::string& dir : synced)
+        SyncFolder(dir);
     Files().outputs.clear();
     return failed;
+}
+
+void ReleaseRunLocks()
+{
+    CHoldStops hold;
+    for (const CRunLock& lock : Files().locks) {
+        unlink(lock.path.c_str());
+        close(lock.fd);
+    }
+    Files().locks.clear();
 }
 
 bool WriteOutput(FILE* fp, const void* data, size_t size, const std::string& name)
@@ -515,12 +753,32 @@ bool CloseOutput(CFilePtr& fp, const std::string& name)
     // A write that failed earlier leaves the error flag, though its errno
     // is long gone: it was said when it failed.
     const bool failedBefore = std::ferror(file) != 0;
-    const int rv = std::fclose(file);
+    // On disk before it takes its name: a power cut after the rename finds
+    // the whole file there.
+    int rv = std::fflush(file);
+    if (rv == 0 && Durable() && fsync(fileno(file)) != 0 && errno != EINVAL)
+        rv = -1;
+    const int saved = errno;
+    if (std::fclose(file) != 0 && rv == 0)
+        rv = -1;
+    else
+        errno = saved;
     if (rv != 0 && !failedBefore)
         OutputFailed("writing", name, errno);
     else if (failedBefore)
         OutputFailed("writing", name, EIO);
-    return rv == 0 && !failedBefore && !Files().outputFailed;
+    if (rv != 0 || failedBefore || Files().outputFailed)
+        return false;
+    CHoldStops hold;
+    COutput* mine = FindOutput(name);
+    if (!mine)
+        return true;
+    mine->open = false;
+    const std::string part = mine->part;
+    if (Publish(*mine))
+        return true;
+    OutputFailed("renaming " + part + " to", name, errno);
+    return false;
 }
 
 void OutputFailed(const std::string& what, const std::string& name, int error)
@@ -555,8 +813,133 @@ std::string OutputErrorText(int error)
     }
 }
 
+namespace {
+
+// The parts of a run's tag in a name: "rvntool-<pid>-<16 hex digits>" at
+// at, followed by what follows it (returned past the tag); npos when the
+// text there is no tag.
+size_t ReadRunTag(const std::string& name, size_t at, std::string& tag)
+{
+    static const char kStart[] = "rvntool-";
+    const size_t start = sizeof(kStart) - 1;
+    if (name.compare(at, start, kStart) != 0)
+        return std::string::npos;
+    size_t i = at + start;
+    const size_t digits = i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9')
+        ++i;
+    if (i == digits || i - digits > 10 || i >= name.size() || name[i] != '-')
+        return std::string::npos;
+    ++i;
+    const size_t hex = i;
+    while (i < name.size() && i - hex < 16 && std::isxdigit(static_cast<unsigned char>(name[i])) &&
+           !std::isupper(static_cast<unsigned char>(name[i])))
+        ++i;
+    if (i - hex != 16)
+        return std::string::npos;
+    tag = name.substr(at, i - at);
+    return i;
+}
+
+// "<output>.<tag>-<n>.part": the output's name, or empty.
+std::string PartOutput(const std::string& name, std::string& tag)
+{
+    static const char kEnd[] = ".part";
+    const size_t endLength = sizeof(kEnd) - 1;
+    if (name.size() <= endLength || name.compare(name.size() - endLength, endLength, kEnd) != 0)
+        return std::string();
+    for (size_t dot = name.rfind(".rvntool-"); dot != std::string::npos && dot > 0;
+         dot = name.rfind(".rvntool-", dot - 1)) {
+        size_t i = ReadRunTag(name, dot + 1, tag);
+        if (i == std::string::npos || i >= name.size() || name[i] != '-')
+            continue;
+        const size_t number = ++i;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9')
+            ++i;
+        if (i > number && name.compare(i, std::string::npos, kEnd) == 0)
+            return name.substr(0, dot);
+    }
+    return std::string();
+}
+
+// Whether the run that tagged its files so is gone: its lock file is not
+// there, or nothing holds it. A free lock is kept locked (lockFd) until the
+// dead run's files are removed, so that two runs cleaning at once do not
+// both take it.
+bool RunIsGone(const std::string& dir, const std::string& tag, int& lockFd)
+{
+    lockFd = open((dir + "/" + tag + ".lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (lockFd < 0)
+        return errno == ENOENT;
+    if (flock(lockFd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    close(lockFd);
+    lockFd = -1;
+    return false;
+}
+
+// Removes what runs that are no longer alive left in dir: their files beside
+// outputs of this mode, and their locks; one line on standard error names
+// them. A live run's files (on this host or another) are left alone.
+void RemoveDeadRunsFiles(const std::string& dir, const std::string& shown,
+                         const std::function<bool(const std::string&)>& isOutput)
+{
+    std::vector<std::pair<std::string, std::string>> found;  // tag, name
+    // Runs with files here of other modes' or prefixes' outputs: their lock
+    // stays for the run that writes those (and removes them with it).
+    std::set<std::string> others;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
+    const std::string own = RunTag();
+    while (const dirent* entry = folder ? readdir(folder.get()) : nullptr) {
+        const std::string name = entry->d_name;
+        std::string tag;
+        const std::string output = PartOutput(name, tag);
+        const bool part = !output.empty() && isOutput(output);
+        if (!output.empty() && !part)
+            others.insert(tag);
+        const bool lock = output.empty() && ReadRunTag(name, 0, tag) != std::string::npos && name == tag + ".lock";
+        if ((part || lock) && tag != own)
+            found.emplace_back(tag, name);
+    }
+    folder.reset();
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> removed;
+    for (size_t i = 0; i < found.size();) {
+        const std::string tag = found[i].first;
+        size_t end = i;
+        while (end < found.size() && found[end].first == tag)
+            ++end;
+        int lockFd = -1;
+        if (RunIsGone(dir, tag, lockFd)) {
+            struct stat info;
+            for (size_t k = i; k < end; ++k) {
+                if (others.count(tag) != 0 && found[k].second == tag + ".lock")
+                    continue;
+                const std::string path = dir + "/" + found[k].second;
+                // A regular file, or what stands there is not the tool's.
+                if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(path.c_str()) == 0)
+                    removed.push_back(shown + found[k].second);
+            }
+            if (lockFd >= 0)
+                close(lockFd);
+        }
+        i = end;
+    }
+    if (removed.empty())
+        return;
+    std::string names;
+    for (const std::string& name : removed)
+        names += (names.empty() ? "" : ", ") + name;
+    std::printf("removed what runs that were killed left: %s\n", names.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "rvntool: removed %zu %s that a killed run left: %s\n", removed.size(),
+                 removed.size() == 1 ? "file" : "files", names.c_str());
+}
+
+}  // namespace
+
 bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
-                       const std::vector<std::string>& unused)
+                       bool removeDeadRuns)
 {
     const size_t slash = prefix.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : prefix.substr(0, slash);
@@ -601,21 +984,20 @@ bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const
                  ", which the run did not make and does not write through; refused before anything was written.");
         return false;
     }
-    for (const std::string& name : unused) {
-        if (lstat((dir + "/" + name).c_str(), &info) != 0)
-            continue;
-        FailLine("the output name " + shown + name + " is taken by " + KindOf(info.st_mode) +
-                 ", which no finished run leaves (a pair's working name, renamed when the pair is done); refused "
-                 "before anything was written.");
-        return false;
-    }
+    if (removeDeadRuns)
+        RemoveDeadRunsFiles(dir, shown, isOutput);
     return true;
 }
 
 void ForgetRunFiles()
 {
+    CommitOutputs();
     CHoldStops hold;
+    std::vector<CRunLock> locks = std::move(Files().locks);
+    const unsigned counter = Files().tempCounter;
     Files() = CRunFiles();
+    Files().locks = std::move(locks);
+    Files().tempCounter = counter;
 }
 
 void InstallStopHandlers()
@@ -633,6 +1015,13 @@ void InstallStopHandlers()
             continue;
         sigaction(sig, &stop, nullptr);
     }
+    // Past a file size limit a write then fails with EFBIG and is said as
+    // any failed write is; by default the signal would end the run at once,
+    // without a word and with the cut file left.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void EndStopHandling()

@@ -42,31 +42,50 @@ const std::string& InputRefusal();
 // Whether an output was refused because it would have written over an input.
 bool OutputClashedWithInput();
 
+// What an output's name is to the run.
+enum class COutputKind
+{
+    // A finished output's name: a file there from an earlier run takes the
+    // new bytes when the run ends well.
+    Final,
+    // Made only when nothing stands at the name (errno EEXIST then): an
+    // earlier run's file is kept.
+    OnlyWhenAbsent,
+    // A name the output is known by while it is written, never one it is
+    // left under: it takes its finished name through MoveOutput.
+    Working,
+};
+
 // Opens an output file for writing, never through a symbolic link planted
 // at its name and never over one of the run's inputs (errno EEXIST, noted as
-// the run's failure). A working name (exclusive), which is renamed when its
-// file is done, must not exist at all. Any other name that does not exist is
-// created; one that holds a regular file already (an earlier run's output)
-// is not touched: the file is written beside it and takes its place when the
-// run ends well (CommitOutputs), so that a run that fails leaves it as it
-// was. Null, with errno telling why, when it cannot be opened: the caller
-// reports it with the name.
-CFilePtr OpenOutputFile(const std::string& name, bool exclusive);
+// the run's failure). Its bytes go to a file of the run's own beside the
+// name ("<name>.rvntool-<pid>-<run>-<n>.part"), which takes the name only
+// when it is whole: when CloseOutput has written it out and flushed it to
+// disk, or, where an earlier run's file stands at the name, when the run
+// ends well (CommitOutputs), so that a run that fails or is killed leaves
+// that file as it was. Null, with errno telling why, when it cannot be
+// opened: the caller reports it with the name.
+CFilePtr OpenOutputFile(const std::string& name, COutputKind kind = COutputKind::Final);
 
 // The files OpenOutputFile created for this run are remembered under the
 // names they are known by: a run that fails removes them (DiscardOutputs),
 // so that a file named like a finished output always comes from a run that
-// finished. MoveOutput renames one (false, with errno, when the rename
-// fails or its new name is an input) and RemoveOutput deletes one; both keep
-// the record in step. Neither touches a file the run did not create.
+// finished. MoveOutput gives one its finished name (false, with errno, when
+// the name cannot be taken or is an input) and RemoveOutput deletes one;
+// both keep the record in step. Neither touches a file the run did not
+// create.
 bool MoveOutput(const std::string& from, const std::string& to);
 void RemoveOutput(const std::string& name);
 // Removes every file the run created; the names removed.
 std::vector<std::string> DiscardOutputs();
-// Puts the files written beside an earlier run's outputs in their places;
-// the names that could not be (each with the reason), which stay as they
-// were.
+// Puts every output that has not its name yet in its place (each flushed to
+// disk, renamed, its folder flushed): those that wait beside an earlier
+// run's files, and those closed without CloseOutput. The names that could
+// not be (each with the reason), which stay as they were.
 std::vector<std::string> CommitOutputs();
+// Ends the run's hold on its output folders (below): called once its
+// outputs are in place or gone.
+void ReleaseRunLocks();
 
 // Writes to an output. The first write or close that fails (a full disk)
 // is the run's failure, named with its own errno ("writing x_0.avc failed:
@@ -87,19 +106,28 @@ bool OutputFailureFirst();
 std::string OutputErrorText(int error);
 
 // Before any work: the folder the outputs go to (the part of prefix before
-// its last "/", "." without one) must be a folder the run may write in, no
-// name there that the run may write (isOutput) may be taken by a symbolic
-// link or by anything but a regular file, and none of the names in unused
-// (working names, which no finished run leaves) may be taken at all. False,
-// with the cause noted, when one does not hold.
+// its last "/", "." without one) must be a folder the run may write in, and
+// no name there that the run may write (isOutput) may be taken by a symbolic
+// link or by anything but a regular file. False, with the cause noted, when
+// one does not hold. What a run of the tool that is no longer alive left
+// there (its files beside outputs of this mode, and its lock) is removed,
+// and one line on standard error says so: a run holds a lock on a file of
+// its own in the folder ("rvntool-<pid>-<run>.lock") for as long as its
+// files are there, so a file whose run's lock is gone or free is a dead
+// run's, and one whose lock is held is a live run's and is left alone.
+// A run that looks at its folder twice (mode m, before its output's name is
+// known) removes nothing the first time (removeDeadRuns false).
 bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
-                       const std::vector<std::string>& unused = {});
+                       bool removeDeadRuns = true);
 
 // A stopped run leaves nothing it made: SIGINT, SIGTERM, SIGHUP and SIGPIPE
 // remove every file the run created (by the names they have on disk, which
 // never include a file that was there before), say so in one line on
 // standard error naming the signal, and end the process by that signal (a
-// shell's status 128 + its number). Installed by main before the run.
+// shell's status 128 + its number). A write past the file size limit fails
+// with EFBIG ("File too large") like any failed write rather than ending
+// the process by SIGXFSZ. Installed by main before the run; from then on
+// the run also holds its output folders' locks.
 void InstallStopHandlers();
 // From here on a stop signal waits until the process ends (and is lost
 // with it): the run is over and its outputs are being put in place. A stop

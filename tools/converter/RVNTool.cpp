@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "tools/converter/AudioMixer.h"
 #include "tools/converter/FilePtr.h"
@@ -126,15 +128,6 @@ bool NumberedName(const std::string& name, const std::string& base, const char* 
     return name.compare(0, base.size() + 1, base + "_") == 0 && NumbersThen(name, base.size() + 1, ext);
 }
 
-// The working names of a video mode's first pair, which this run of a split
-// conversion numbers from 1000 times its run number.
-std::vector<std::string> FirstPairNames(const std::string& base)
-{
-    const int32_t run = rvntool::SpliceNum();
-    const std::string first = base + "_" + std::to_string(int64_t{1000} * (run < 0 ? 0 : run));
-    return {first + ".avc", first + ".off"};
-}
-
 // The flag files of a video mode: "<flag>-<time>".
 bool FlagFileName(const std::string& name, const char* flag)
 {
@@ -195,9 +188,9 @@ bool RVNTool::parse_args(int count, char** args)
 }
 
 bool RVNTool::checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
-                           const std::vector<std::string>& unused)
+                           bool removeDeadRuns)
 {
-    if (rvntool::CheckOutputFolder(prefix, isOutput, unused))
+    if (rvntool::CheckOutputFolder(prefix, isOutput, removeDeadRuns))
         return true;
     exitNow = RVN_EXIT_OUTPUT;
     return false;
@@ -265,6 +258,32 @@ bool RVNTool::parse_args_gen(int count, char** args)
     return true;
 }
 
+// A session listed more than once is read and played once for each time:
+// its voice sounds as often, which no recording means.
+static void WarnDuplicateSessions(const char* file, const rvn_audio_rawdata_s& config)
+{
+    std::map<std::pair<std::string, std::string>, size_t> seen;
+    for (const rvn_audio_voip_rawdata& voip : config.voipFiles)
+        ++seen[{voip.idxPath, voip.datPath}];
+    size_t sessions = 0;
+    size_t copies = 0;
+    const std::pair<std::string, std::string>* first = nullptr;
+    for (const auto& entry : seen) {
+        if (entry.second < 2)
+            continue;
+        if (!first)
+            first = &entry.first;
+        ++sessions;
+        copies += entry.second - 1;
+    }
+    if (!first)
+        return;
+    rvntool::Warn(std::string(file) + " lists " + std::to_string(sessions) + " VoIP session" +
+                  (sessions == 1 ? "" : "s") + " more than once (" + std::to_string(copies) + " more time" +
+                  (copies == 1 ? "" : "s") + " in all, the first " + first->first + " and " + first->second +
+                  "): each copy is read and played as a session of its own.");
+}
+
 // The third argument of a is taken and has no effect.
 bool RVNTool::parse_args_audio(int count, char** args)
 {
@@ -282,6 +301,7 @@ bool RVNTool::parse_args_audio(int count, char** args)
         return false;
     }
     rvntool::DeclareInput(args[0]);
+    WarnDuplicateSessions(args[0], config);
     for (const rvn_audio_wav_rawdata& wav : config.wavFiles)
         rvntool::DeclareInput(wav.path);
     for (const rvn_audio_voip_rawdata& voip : config.voipFiles) {
@@ -346,8 +366,7 @@ bool RVNTool::parse_args_camera(int count, char** args)
         return false;
     DeclareRecording(args);
     const std::string base = PrefixBase(args[2]);
-    if (!checkOutputs(args[2], [&base](const std::string& name) { return CameraOutputName(name, base); },
-                      FirstPairNames(base)))
+    if (!checkOutputs(args[2], [&base](const std::string& name) { return CameraOutputName(name, base); }))
         return true;
     handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), -1));
     return true;
@@ -403,7 +422,7 @@ bool RVNTool::parse_args_svs(int count, char** args)
     if (!checkOutputs(args[2], [&base](const std::string& name) {
             return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
                    NumberedName(name, base, ".pcm") || FlagFileName(name, "S_V_S");
-        }, FirstPairNames(base)))
+        }))
         return true;
     handler.reset(new SVSRawHandler(args[0], args[1], args[2], height, width));
     return true;
@@ -416,7 +435,7 @@ bool RVNTool::parse_args_mixer(int count, char** args)
     for (int i = 1; i < count; ++i)
         rvntool::DeclareInput(args[i]);
     // The folder first; the mix's name is known once the tracks are.
-    if (!checkOutputs(args[0], [](const std::string&) { return false; }))
+    if (!checkOutputs(args[0], [](const std::string&) { return false; }, false))
         return true;
     std::unique_ptr<RVNAudioMixer> mixer(new RVNAudioMixer(args[0]));
     // A refused file is reported by addTracker and left out.
@@ -443,7 +462,7 @@ bool RVNTool::parse_args_rl(int count, char** args)
             return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
                    FlagFileName(name, "R_L") ||
                    (name.compare(0, 11, "resolution_") == 0 && NumbersThen(name, 11, ""));
-        }, std::string(args[3]) == kRlResolutionWord ? std::vector<std::string>() : FirstPairNames(base)))
+        }))
         return true;
     handler.reset(new RlRawHandler(args[0], args[1], args[2], args[3], height, width));
     return true;

@@ -85,7 +85,7 @@ private:
     // anything is read or written; false (the run ends with status 4 and
     // the cause noted) when the run may not write there.
     bool checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
-                      const std::vector<std::string>& unused = {});
+                      bool removeDeadRuns = true);
 
     std::unique_ptr<IDataHandler> handler;
     int mode;

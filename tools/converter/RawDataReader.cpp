@@ -91,7 +91,7 @@ void RawDataReader::setMode(int mode, const char* prefix)
         m_bSplitFailed = true;
         return;
     }
-    m_fpSplit = rvntool::OpenOutputFile(m_strSplitName, false);
+    m_fpSplit = rvntool::OpenOutputFile(m_strSplitName);
     m_strSplitOpen = m_strSplitName;
     if (!m_fpSplit) {
         rvntool::OutputFailed("creating the split file", m_strSplitName, errno);
@@ -533,7 +533,7 @@ void RawDataReader::openNextSplit()
         m_bSplitFailed = true;
         return;
     }
-    m_fpSplit = rvntool::OpenOutputFile(name, false);
+    m_fpSplit = rvntool::OpenOutputFile(name);
     m_strSplitOpen = name;
     if (!m_fpSplit) {
         rvntool::OutputFailed("creating the split file", name, errno);

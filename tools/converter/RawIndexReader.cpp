@@ -111,6 +111,7 @@ tagEncrypt_key_info* RawIndexReader::readForKey()
 {
     const BYTE* const file = m_pData.get();
     const uint64_t size = file ? m_dwSize : 0;
+    m_nUnknownCipher = -1;
     // 64-bit positions: no length read from the file can wrap them.
     uint64_t pos = kRecordingHeaderSize;
     while (pos + kIndexRecordHead <= size) {
@@ -153,6 +154,8 @@ tagEncrypt_key_info* RawIndexReader::readForKey()
             continue;
         }
         if (keyInfo.bEncryption != 2 && keyInfo.bEncryption != 6) {
+            if (keyInfo.bEncryption != 0)
+                m_nUnknownCipher = keyInfo.bEncryption;
             keyInfo.bEncryption = 0;
             std::printf("no encrypt!\n");
             return &keyInfo;

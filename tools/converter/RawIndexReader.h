@@ -43,6 +43,11 @@ public:
     // Why the last key description that decoded could not be used, when the
     // configuration is to blame; empty otherwise.
     const std::string& keyRefusal() const { return m_strKeyRefusal; }
+    // The cipher byte of the key description readForKey took as clear
+    // because it names no cipher the video modes know (neither 0 nor 2 or
+    // 6); -1 when it named none of those.
+    int unknownCipher() const { return m_nUnknownCipher; }
+    const std::string& path() const { return m_strPath; }
     // The data offsets and times the index records name, in index order, as
     // far as the records can be walked; offsets inside the header are left
     // out. They are only claims: the data reader checks each before use.
@@ -63,6 +68,7 @@ private:
     std::unique_ptr<BYTE[]> m_pData;
     DWORD m_dwSize;
     std::string m_strKeyRefusal;
+    int m_nUnknownCipher = -1;
 };
 
 // Whether a media payload cipher keyed by a key description finds its IV: the

@@ -127,8 +127,8 @@ int SVSGenerator::Generate(DWORD begin, DWORD end)
         return 0;
     const std::string offName = PairName(m_strPrefix, begin, end, ".off");
     const std::string avcName = PairName(m_strPrefix, begin, end, ".avc");
-    rvntool::CFilePtr off = rvntool::OpenOutputFile(offName, false);
-    rvntool::CFilePtr avc = off ? rvntool::OpenOutputFile(avcName, false) : nullptr;
+    rvntool::CFilePtr off = rvntool::OpenOutputFile(offName);
+    rvntool::CFilePtr avc = off ? rvntool::OpenOutputFile(avcName) : nullptr;
     if (!avc) {
         rvntool::OutputFailed("creating the filler pair file", off ? avcName : offName, errno);
         if (off) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/StandardStreams.h"
 #include "toolkit/CmAtomicOperation.h"
 #include "tools/converter/DataHandler.h"
 #include "tools/converter/FilePtr.h"
@@ -14,6 +15,10 @@
 
 int main(int argc, char** argv)
 {
+    // Before any file is opened: none may take the place of a standard
+    // stream and receive the tool's own lines.
+    if (rvn_open_standard_streams() != 0)
+        return RVN_EXIT_OUTPUT;
     // A new output pair sets up a new transcoder, whose picture buffers are
     // large. glibc would raise its mmap threshold when the old ones go and
     // serve the new ones from the heap, which it keeps: the memory of a
@@ -80,6 +85,7 @@ int main(int argc, char** argv)
             std::printf("the run failed: removed the files it wrote: %s\n", names.c_str());
         }
     }
+    rvntool::ReleaseRunLocks();
     if (ran)
         rvntool::ReportEnd(status);
     return status;

@@ -236,8 +236,18 @@ TEST(ConvertCtrl, SendersTalkingAtOnceEachKeepASlotUpToTheLimit)
     EXPECT_EQ(lost[0].dwUserID, 1000u);
     EXPECT_EQ(lost[0].dwLostUserID, 1u);  // the least recently used
     EXPECT_EQ(taken, 0);
+    // A sender that gets a slot again is heard again: only the one whose
+    // slot it took is left out, once however often its slot goes.
+    ASSERT_GE(ctrl.GetChannelId(1, 1701), 0);
+    ASSERT_EQ(ctrl.GetLostSenders(lost, 2), 1);
+    const DWORD second = lost[0].dwLostUserID;
+    EXPECT_NE(second, 1u);
+    EXPECT_EQ(lost[0].dwUserID, 1u);
+    ASSERT_GE(ctrl.GetChannelId(second, 1702), 0);
+    EXPECT_EQ(ctrl.GetLostSenders(lost, 2), 1);
+    EXPECT_NE(lost[0].dwLostUserID, second);
     // Once senders fall silent their slots serve new ones without a report.
-    EXPECT_EQ(ctrl.GetChannelId(1001, 1700 + VOIP_SENDER_IDLE_MS), 1);
+    EXPECT_GE(ctrl.GetChannelId(1001, 1800 + VOIP_SENDER_IDLE_MS), 0);
     EXPECT_EQ(ctrl.GetLostSenders(nullptr, 0), 1);
 }
 

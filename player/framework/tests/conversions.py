@@ -17,9 +17,11 @@ from host_test import player_env
 
 class Job:
     """One conversion of svk into folder/pairs/<stem>_*.avc and .off; on
-    the display, or with display None without one."""
+    the display, or with display None without one; with closed, started
+    with its standard input, output and error closed (as a daemon's child
+    may be)."""
 
-    def __init__(self, args, display, folder, svk, variables, stem="conv"):
+    def __init__(self, args, display, folder, svk, variables, stem="conv", closed=False):
         self.folder, self.stem = folder, stem
         self.home = os.path.join(folder, "home")
         self.pairs = os.path.join(folder, "pairs")
@@ -44,7 +46,10 @@ class Job:
         env["H264_FILE"] = os.path.join(self.pairs, stem)
         self.out = open(os.path.join(folder, "rvnplay.out"), "wb")
         self.err = open(os.path.join(folder, "rvnplay.err"), "wb")
-        self.proc = subprocess.Popen([args.rvnplay, svk], env=env, cwd=self.home, stdout=self.out, stderr=self.err)
+        command = [args.rvnplay, svk]
+        if closed:
+            command = ["/bin/sh", "-c", 'exec "$0" "$@" <&- >&- 2>&-'] + command
+        self.proc = subprocess.Popen(command, env=env, cwd=self.home, stdout=self.out, stderr=self.err)
 
     def wait(self, timeout):
         """The exit status (None when it had to be killed) and standard error."""

@@ -8,7 +8,8 @@ dissolve and the random bars among them), each page crossed by an
 annotation drawn before it comes; and appshare_meeting_writer's sharing
 meeting (appshare/viewer/tests/meeting.scene: a classic and a key-frame
 session). Each is converted three times side by side with no DISPLAY
-(every run starts an X server of its own) and once on a private Xvfb of
+(every run starts an X server of its own; one of them started with its
+standard input, output and error closed) and once on a private Xvfb of
 the test's: the four runs' pairs are byte for byte the same. The pairs are
 read back too: ffprobe counts one picture per index line, and the pictures
 of the documents change during the random transitions' page changes (they
@@ -108,7 +109,10 @@ def changes_in_random_transitions(pictures):
 
 def same_bytes(args, display, tmp, name, svk, variables, width, height):
     folders = [os.path.join(tmp, "%s-%d" % (name, i)) for i in range(4)]
-    jobs = [conversions.Job(args, None, folder, svk, variables) for folder in folders[:3]]
+    jobs = [conversions.Job(args, None, folder, svk, variables) for folder in folders[:2]]
+    # The third with its standard streams closed: nothing of its own text
+    # may go into a pair.
+    jobs.append(conversions.Job(args, None, folders[2], svk, variables, closed=True))
     jobs.append(conversions.Job(args, display, folders[3], svk, variables))
     results = [(job,) + job.wait(RUN_TIMEOUT) for job in jobs]
     print("%s: four conversions, %d pairs each" % (name, len(results[0][0].digests()) // 2))
@@ -118,7 +122,8 @@ def same_bytes(args, display, tmp, name, svk, variables, width, height):
     first = results[0][0].digests()
     check(first, "%s: the first run writes its pairs" % name)
     for job, _, _ in results[1:]:
-        where = "on the test's display" if job is jobs[3] else "without a display"
+        where = ("on the test's display" if job is jobs[3] else "with its standard streams closed" if job is jobs[2]
+                 else "without a display")
         check(job.digests() == first, "%s: the run %s gives the first one's bytes: %r against %r" %
               (name, where, job.digests(), first))
     return conversions.pictures(results[0][0], width, height, check)

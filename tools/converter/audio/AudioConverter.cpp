@@ -520,7 +520,7 @@ void AudioConverter::reportLostSenders()
                       std::to_string(lost[i].dwLostUserID) + " is left out from there on (sender " +
                       std::to_string(lost[i].dwUserID) + " takes its place)");
     if (count > kListed)
-        rvntool::Warn("and " + std::to_string(count - kListed) + " more VoIP senders are left out the same way");
+        rvntool::Warn("and " + std::to_string(count - kListed) + " more VoIP sender" + (count - kListed == 1 ? " is" : "s are") + " left out the same way");
 }
 
 bool AudioConverter::writeOutput()
@@ -616,7 +616,7 @@ int AudioConverter::start()
         }
         if (!m_out) {
             m_strOutName = m_strPrefix + "_" + std::to_string(static_cast<int32_t>(ws)) + ".pcm";
-            m_out = rvntool::OpenOutputFile(m_strOutName, false);
+            m_out = rvntool::OpenOutputFile(m_strOutName);
             std::printf("Preparing starting output pcm file[%s] for the conversion...\n", m_strOutName.c_str());
             if (!m_out) {
                 rvntool::OutputFailed("creating", m_strOutName, errno);
@@ -650,7 +650,7 @@ int AudioConverter::start()
 bool WriteSilentAudio(const std::string& prefix, int64_t lengthMs)
 {
     const std::string name = prefix + "_0.pcm";
-    rvntool::CFilePtr out = rvntool::OpenOutputFile(name, false);
+    rvntool::CFilePtr out = rvntool::OpenOutputFile(name);
     if (!out) {
         rvntool::OutputFailed("creating", name, errno);
         return false;

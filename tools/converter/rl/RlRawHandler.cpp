@@ -107,6 +107,7 @@ RlRawHandler::~RlRawHandler() = default;
 int RlRawHandler::init()
 {
     // Room video is never encrypted: the index file is read, its key is not.
+    ForgetReadKey();
     if (m_pIndexReader->init() != 0)
         return 1;
     if (m_pDataReader->init() != 0)
@@ -129,15 +130,13 @@ int RlRawHandler::start()
         }
         int height = 0;
         int width = 0;
-        if (session.getScaleByStat(height, width) != 0) {
-            RVN_FAIL("cannot run as OUTPUT_DATA mode since cannot get height and width!");
-            return RVN_EXIT_NO_PICTURE;
-        }
+        if (session.getScaleByStat(height, width) != 0)
+            return NoPictureSizeFailure(m_pDataReader->path(), "room-video", session.fed(), 0);
         session.finish();
         char name[64];
         std::snprintf(name, sizeof name, "/resolution_%d_%d", width, height);
         const std::string path = rvntool::PrefixDir(m_szPrefix.c_str()) + name;
-        rvntool::CFilePtr fp = rvntool::OpenOutputFile(path, false);
+        rvntool::CFilePtr fp = rvntool::OpenOutputFile(path);
         if (!fp) {
             RVN_LOCATION();
             rvntool::OutputFailed("creating", path, errno);

@@ -63,6 +63,8 @@ public:
     // be written, RVN_EXIT_NO_PICTURE when payloads went in and no frame came
     // out.
     int result() const;
+    // Room-video payloads given to the converter in the pass.
+    DWORD fed() const { return m_dwFed; }
     DWORD consume(WORD type, DWORD time, BYTE* data, DWORD length) override;
     bool check_skip(DWORD t);
     int load_split_ts();

@@ -31,6 +31,7 @@
 
 #include "tools/converter/sample/RecordingWriter.h"
 #include "common/HelperCommandLine.h"
+#include "common/StandardStreams.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ static const char kUsage[] =
 
 int main(int argc, char** argv)
 {
+    if (rvn_open_standard_streams() != 0)
+        return 1;
     const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
     if (command >= 0)
         return command;

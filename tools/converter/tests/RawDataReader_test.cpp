@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/converter/FilePtr.h"
 #include "tools/converter/RawDataReader.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
 #include "tools/converter/sample/RecordingWriter.h"
@@ -485,19 +486,27 @@ TEST_F(RawDataReaderTest, SplitFiles)
     const std::string path = dir + "/session.dat";
     dat.Save(path);
 
-    RawDataReader reader(path.c_str());
-    ASSERT_EQ(reader.init(), 0);
     const std::string prefix = dir + "/part";
-    reader.setMode(RVN_READER_SPLIT, prefix.c_str());
-    // The first split file exists from setMode on.
-    EXPECT_EQ(access((prefix + ".dat").c_str(), F_OK), 0);
-    RecordingHandler handler;
-    handler.AnswerAt(1, kSessionSplitHere);  // nothing copied yet: no empty part
-    handler.AnswerAt(2, kSessionSplitHere);  // the second delivered record is the third in the file
-    CapturedOutput output;
-    output.Start();
-    EXPECT_EQ(reader.readAll(&handler), 1);
-    output.Stop();
+    {
+        RawDataReader reader(path.c_str());
+        ASSERT_EQ(reader.init(), 0);
+        reader.setMode(RVN_READER_SPLIT, prefix.c_str());
+        // The first split file is made from setMode on, and takes its name
+        // only when it is whole.
+        EXPECT_NE(access((prefix + ".dat").c_str(), F_OK), 0);
+        RecordingHandler handler;
+        handler.AnswerAt(1, kSessionSplitHere);  // nothing copied yet: no empty part
+        handler.AnswerAt(2, kSessionSplitHere);  // the second delivered record is the third in the file
+        CapturedOutput output;
+        output.Start();
+        EXPECT_EQ(reader.readAll(&handler), 1);
+        output.Stop();
+        // The first is closed, the last still being written.
+        EXPECT_EQ(access((prefix + ".dat").c_str(), F_OK), 0);
+        EXPECT_NE(access((prefix + ".dat_1_.dat").c_str(), F_OK), 0);
+    }
+    // As the end of a run that went well puts it in place.
+    EXPECT_TRUE(rvntool::CommitOutputs().empty());
 
     // Records 1 and 2 (the empty one included) stay in the first file; record
     // 3, which asked for the cut, begins the second, after its own 72 zero

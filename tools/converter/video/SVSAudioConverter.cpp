@@ -92,7 +92,7 @@ int SVSAudioConverter::inputData(DWORD time, const BYTE* rtp, DWORD length)
         char tail[32];
         std::snprintf(tail, sizeof(tail), "_%" PRId32 ".pcm", static_cast<int32_t>(m_dwFileStart));
         m_strPcmName = m_szPrefix + tail;
-        m_fpPcm = rvntool::OpenOutputFile(m_strPcmName, false);
+        m_fpPcm = rvntool::OpenOutputFile(m_strPcmName);
         if (!m_fpPcm) {
             rvntool::OutputFailed("creating", m_strPcmName, errno);
             m_bOutputFailed = true;

@@ -698,15 +698,15 @@ int VideoConverter::switch_new_outfile(bool reinit)
         std::printf("new output %s\n", base.c_str());
         m_szAvcName = base + ".avc";
         m_szOffName = base + ".off";
-        // Working names, renamed when the pair is closed: a file already
-        // there is not this run's.
+        // Working names, renamed when the pair is closed: the pair is never
+        // on disk under them.
         closeFiles();
-        m_fpAvc = rvntool::OpenOutputFile(m_szAvcName, true);
+        m_fpAvc = rvntool::OpenOutputFile(m_szAvcName, rvntool::COutputKind::Working);
         if (!m_fpAvc)
             outputError("creating", m_szAvcName);
         m_avcBuffer.Attach(m_fpAvc.get());
         if (m_fpAvc) {
-            m_fpOff = rvntool::OpenOutputFile(m_szOffName, true);
+            m_fpOff = rvntool::OpenOutputFile(m_szOffName, rvntool::COutputKind::Working);
             if (!m_fpOff)
                 outputError("creating", m_szOffName);
         }
@@ -810,7 +810,7 @@ int VideoConverter::getScaleByStat(int& height, int& width, bool writeSizeFile)
     if (writeSizeFile && (!splice || std::strcmp(splice, "1") == 0)) {
         const std::string name = rvntool::PrefixDir(m_szPrefix.c_str()) + "/camera_size.txt";
         // Created only when absent, so an earlier run's file is never touched.
-        rvntool::CFilePtr fp = rvntool::OpenOutputFile(name, true);
+        rvntool::CFilePtr fp = rvntool::OpenOutputFile(name, rvntool::COutputKind::OnlyWhenAbsent);
         if (fp) {
             if (!rvntool::PrintOutput(fp.get(), name, "%d,%d\n", width, height) || !rvntool::CloseOutput(fp, name))
                 m_bOutputFailed = true;
@@ -835,7 +835,7 @@ int VideoConverter::GenFlagFile(DWORD time)
     std::snprintf(tail, sizeof(tail), "/%s-%" PRIu32, FlagName(m_nKind), time);
     // The other runs of a split conversion wait for it.
     const std::string name = rvntool::PrefixDir(m_szPrefix.c_str()) + tail;
-    rvntool::CFilePtr fp = rvntool::OpenOutputFile(name, false);
+    rvntool::CFilePtr fp = rvntool::OpenOutputFile(name);
     if (!fp || !rvntool::CloseOutput(fp, name))
         outputError("creating the flag file", name);
     return 1;

@@ -57,8 +57,15 @@ int VideoRawHandler::start()
         // The reader reported each split file it could not create or write.
         return rv == 0 && m_pDataReader->splitFailed() ? RVN_EXIT_OUTPUT : rv;
     }
-    const int rv = runPass(session, OUTPUT_STAT_INFO, "init SVCSession hanler failed");
-    return rv != 0 ? rv : runPass(session, OUTPUT_DATA, "init SVC handler failed for output data");
+    int rv = runPass(session, OUTPUT_STAT_INFO, "init SVCSession hanler failed");
+    rv = rv != 0 ? rv : runPass(session, OUTPUT_DATA, "init SVC handler failed for output data");
+    // Every frame then lands at 0 ms, one on another: the times of the
+    // recording are gone, and the pair says nothing of when its frames were.
+    if (rv == 0 && session.allTimesZero())
+        rvntool::Warn("every record of " + m_pDataReader->path() +
+                      " carries the time 0 ms: the frames have no times of their own, and the pairs are named and "
+                      "indexed at 0 ms.");
+    return rv;
 }
 
 int VideoRawHandler::runPass(SVCSessionHandler& session, int mode, const char* initFailure)
@@ -89,7 +96,8 @@ SVCSessionHandler::SVCSessionHandler(const tagEncrypt_key_info* keyDesc, const c
       m_dwPausedTime(0),
       m_pReader(nullptr),
       m_nFailure(0),
-      m_dwFed(0)
+      m_dwFed(0),
+      m_dwPaused(0)
 {
     if (keyDesc)
         m_keyDesc = *keyDesc;
@@ -99,6 +107,10 @@ SVCSessionHandler::~SVCSessionHandler() = default;
 
 int SVCSessionHandler::init(int mode, RawDataReader* reader)
 {
+    // What the statistics pass saw, for why it found no picture size.
+    const DWORD statFed = m_dwFed;
+    const DWORD statPaused = m_dwPaused;
+    m_dwPaused = 0;
     m_nMode = mode;
     m_pReader = reader;
     m_splice = rvntool::CSpliceRun::FromEnv();
@@ -127,10 +139,8 @@ int SVCSessionHandler::init(int mode, RawDataReader* reader)
     // clear.
     if (KeyDeciphersNothing(*m_pConverter))
         return RVN_EXIT_NO_KEY;
-    if (m_pConverter->getScaleByStat(m_nHeight, m_nWidth, true) != 0) {
-        RVN_FAIL("cannot run as OUTPUT_DATA mode since cannot get height and width!");
-        return RVN_EXIT_NO_PICTURE;
-    }
+    if (m_pConverter->getScaleByStat(m_nHeight, m_nWidth, true) != 0)
+        return NoPictureSizeFailure(reader ? reader->path() : std::string(), "camera", statFed, statPaused);
     if (m_pConverter->init_params(OUTPUT_DATA, m_nHeight, m_nWidth) != 0)
         return 1;
     if (m_pConverter->switch_new_outfile(true) != 0)
@@ -159,6 +169,8 @@ void SVCSessionHandler::update_paused_time(DWORD time)
 
 DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD length)
 {
+    ++m_dwRecordsSeen;
+    m_bTimeSeen = m_bTimeSeen || time != 0;
     if (!data || length < 1 || (data[0] != 'P' && data[0] != 'G')) {
         std::printf("error pdu type[%d] with len=%d. Skipped!\n", data && length ? data[0] : 0,
                     static_cast<int>(length));
@@ -168,8 +180,10 @@ DWORD SVCSessionHandler::consume(WORD /*type*/, DWORD time, BYTE* data, DWORD le
     const bool paused = m_pauseTime.is_skipped(time);
     // Paused records are left out of the output, but the frames after the
     // pause may refer to them: the output pass decodes them as references.
-    if (paused && m_nMode != OUTPUT_DATA)
+    if (paused && m_nMode != OUTPUT_DATA) {
+        ++m_dwPaused;
         return 0;
+    }
     const DWORD pausedBefore = m_dwPausedTime;
     update_paused_time(time);
     if (m_pConverter && m_dwPausedTime != pausedBefore)

@@ -68,6 +68,9 @@ public:
     int result() const;
     // Camera packets given to the converter in the pass.
     DWORD fed() const { return m_dwFed; }
+    // Whether the records read so far all carry the time 0 (and there were
+    // some).
+    bool allTimesZero() const { return m_dwRecordsSeen > 0 && !m_bTimeSeen; }
     DWORD consume(WORD type, DWORD time, BYTE* data, DWORD length) override;
     bool check_skip(DWORD t);
     // A record of the output pass left out for why, at its recording time.
@@ -98,4 +101,8 @@ private:
     int m_nFailure;
     // Payloads given to the converter in this pass.
     DWORD m_dwFed;
+    // Camera records of the statistics pass left out as paused.
+    DWORD m_dwPaused;
+    DWORD m_dwRecordsSeen = 0;
+    bool m_bTimeSeen = false;
 };

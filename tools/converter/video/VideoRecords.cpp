@@ -164,9 +164,29 @@ int AnnexBPictureKind(const BYTE* data, DWORD size)
     return kind;
 }
 
+namespace {
+
+// The key ReadKey read last: its index file and, when it named a cipher the
+// tool does not know, the cipher byte.
+struct CReadKey
+{
+    std::string index;
+    int unknownCipher = -1;
+};
+
+CReadKey& LastKey()
+{
+    static CReadKey s_key;
+    return s_key;
+}
+
+}  // namespace
+
 const tagEncrypt_key_info* ReadKey(RawIndexReader& reader, const char* noKeyMessage)
 {
     const tagEncrypt_key_info* key = reader.readForKey();
+    LastKey().index = reader.path();
+    LastKey().unknownCipher = key ? reader.unknownCipher() : -1;
     if (!key) {
         std::printf("%s\n", noKeyMessage);
         // The configuration may be to blame rather than the recording.
@@ -174,6 +194,43 @@ const tagEncrypt_key_info* ReadKey(RawIndexReader& reader, const char* noKeyMess
         rvntool::NoteFailure(refusal.empty() ? std::string(noKeyMessage) : noKeyMessage + (" " + refusal));
     }
     return key;
+}
+
+bool KeyNamedUnknownCipher()
+{
+    const CReadKey& key = LastKey();
+    if (key.unknownCipher < 0)
+        return false;
+    char byte[8];
+    std::snprintf(byte, sizeof(byte), "0x%02X", static_cast<unsigned>(key.unknownCipher));
+    RVN_LOCATION();
+    rvntool::FailLine("the key description of " + key.index + " names cipher " + std::to_string(key.unknownCipher) +
+                      " (" + byte + "), which the tool cannot decipher (it knows 2 and 6): its payloads, read as "
+                      "clear, gave no picture; no usable key.");
+    return true;
+}
+
+void ForgetReadKey()
+{
+    LastKey() = CReadKey();
+}
+
+int NoPictureSizeFailure(const std::string& dataFile, const char* what, DWORD fed, DWORD paused)
+{
+    // The engine's own words, for the commentary.
+    RVN_DIAG("cannot run as OUTPUT_DATA mode since cannot get height and width!");
+    if (KeyNamedUnknownCipher())
+        return RVN_EXIT_NO_KEY;
+    if (fed == 0 && paused > 0) {
+        rvntool::FailLine("the pause intervals of pause_time.txt cover all " + std::to_string(paused) + " " + what +
+                          " records of " + dataFile + ": there is no picture to convert.");
+    } else if (fed == 0) {
+        rvntool::FailLine(dataFile + " holds no " + what + " payload: there is no picture to convert.");
+    } else {
+        rvntool::FailLine("no picture size: none of the " + std::to_string(fed) + " " + what + " payloads of " +
+                          dataFile + " gave a picture the decoder could read; nothing was converted.");
+    }
+    return RVN_EXIT_NO_PICTURE;
 }
 
 bool KeyDeciphersNothing(const VideoConverter& converter)
@@ -196,6 +253,8 @@ int OutputPassResult(int failure, const VideoConverter* converter, DWORD fed)
         return RVN_EXIT_OUTPUT;
     if (!converter || fed == 0 || converter->getFrameCount() != 0)
         return 0;
+    if (KeyNamedUnknownCipher())
+        return RVN_EXIT_NO_KEY;
     RVN_LOCATION();
     rvntool::FailLine("the transcoder was given " + std::to_string(fed) +
                       " payloads and returned no frame: nothing was converted.");

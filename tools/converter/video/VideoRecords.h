@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "audio/convert/EncryptInfo.h"
 #include "toolkit/CmDef.h"
@@ -13,6 +14,21 @@ class VideoConverter;
 // The recording's key description; null, after noKeyMessage, when the index
 // file holds none that is usable.
 const tagEncrypt_key_info* ReadKey(RawIndexReader& reader, const char* noKeyMessage);
+
+// When the key ReadKey read last named a cipher the tool does not know (it
+// takes such payloads as clear): a line naming the cipher byte as the cause
+// of the failure, and true. A run that got nothing out of its payloads ends
+// then with the key's status rather than as if the pictures were at fault.
+bool KeyNamedUnknownCipher();
+// For a mode that reads no key: whatever ReadKey read before is not its.
+void ForgetReadKey();
+
+// The cause of a statistics pass that found no picture size, said in the
+// line the run ends with: the key (status RVN_EXIT_NO_KEY), pause intervals
+// that cover every one of the data file's records of what (paused of them,
+// none fed), no such record, or fed payloads that gave no picture size
+// (RVN_EXIT_NO_PICTURE). The status.
+int NoPictureSizeFailure(const std::string& dataFile, const char* what, DWORD fed, DWORD paused);
 
 // True, after a line saying so, when the converter's cipher refused more than
 // half of the payloads it was given to decipher: the key description is not

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/codecs/G711.h"
+#include "audio/convert/AudioConvert.h"
 #include "tools/converter/audio/tests/AudioTestMedia.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
 #include "tools/converter/sample/RecordingWriter.h"
@@ -446,6 +447,45 @@ TEST(AudioDamageTest, TenSendersTalkingAtOnceEachKeepEveryBurst)
     EXPECT_EQ(run.err.find("left out"), std::string::npos) << run.err;
     EXPECT_EQ(run.name, "out_1000.pcm");
     CheckBursts(c, run);
+}
+
+// Seventy senders talking at once, six more than the converter keeps apart:
+// the warning counts and names only the senders whose audio is left out, by
+// the ids they were recorded with, each once.
+TEST(AudioDamageTest, MoreSendersThanSlotsNameOnlyThoseLeftOut)
+{
+    ConfigureDefaultIV(false);
+    constexpr int kSenders = 70;
+    std::vector<Talker> talkers;
+    for (int k = 0; k < kSenders; ++k) {
+        std::vector<Burst> bursts = {{1000 + 5 * k, 1200 - 5 * k}};
+        bursts[0].gain = 0.05;
+        talkers.push_back({static_cast<uint32_t>(0x7000 + k), bursts, k % 8});
+    }
+    Case c = Make("seventy senders at once", talkers, 2400);
+    c.firstMs = 1000;
+    const std::string dir = NewTestDir("audio_many_senders");
+    const Output run = Convert(dir, c);
+    ASSERT_EQ(run.status, 0) << run.out.substr(0, 4000);
+    std::vector<std::string> named;
+    int more = 0;
+    for (const std::string& line : ErrorLines(run.err)) {
+        const size_t at = line.find("the audio of sender ");
+        if (at != std::string::npos) {
+            named.push_back(line.substr(at + 20, line.find(' ', at + 20) - at - 20));
+            continue;
+        }
+        if (line.find("more VoIP sender") != std::string::npos)
+            more = std::atoi(line.c_str() + line.find("and ") + 4);
+    }
+    ASSERT_FALSE(named.empty()) << run.err;
+    EXPECT_EQ(static_cast<int>(named.size()) + more, kSenders - VOIP_MAX_SENDERS) << run.err;
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(std::unique(named.begin(), named.end()), named.end()) << run.err;
+    for (const std::string& id : named) {
+        const long ssrc = std::atol(id.c_str());
+        EXPECT_TRUE(ssrc >= 0x7000 && ssrc < 0x7000 + kSenders) << id;
+    }
 }
 
 // A tone of 10 s from 1 s into an 11 s recording: the file holds all of it,

@@ -88,12 +88,13 @@ protected:
         return dir;
     }
 
-    // rvntool under a limit on the size of the files it writes, which then
-    // fail as on a full disk (the signal that would end it is ignored).
+    // rvntool under a limit on the size of the files it writes, started as
+    // a user's shell starts it (SIGXFSZ at its default): a write past it
+    // fails as on a full disk.
     static std::string LimitedTool(const std::string& dir)
     {
         const std::string path = dir + "/limited-rvntool";
-        WriteFile(path, std::string("#!/bin/sh\nulimit -f 32\ntrap '' XFSZ\nexec '") + RVNTOOL_PATH + "' \"$@\"\n");
+        WriteFile(path, std::string("#!/bin/sh\nulimit -f 32\nexec '") + RVNTOOL_PATH + "' \"$@\"\n");
         EXPECT_EQ(chmod(path.c_str(), 0755), 0);
         return path;
     }
@@ -170,6 +171,20 @@ const std::vector<FailureCase>& FailureCases()
          "writing out_0.pcm failed: File too large"},
     };
     return cases;
+}
+
+// A session listed twice plays twice, and the run says so.
+TEST_F(AudioFailureTest, DuplicateSessionsAreNamed)
+{
+    const std::string dir = NewCaseDir("duplicates");
+    WriteFile(dir + "/audiocfg.json", Json(kStart + 6000, {"voip_1000", "voip_1000", "voip_1000"}));
+    const ToolRun run = RunRvntool({"a", "audiocfg.json", "out"}, dir);
+    EXPECT_EQ(run.status, 0) << run.out.substr(0, 3000);
+    const std::vector<std::string> errors = ErrorLines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_NE(errors[0].find("audiocfg.json lists 1 VoIP session more than once (2 more times in all, the first "),
+              std::string::npos)
+        << errors[0];
 }
 
 TEST_F(AudioFailureTest, EachFailureSaysItsCauseAndLeavesEveryFileAsItWas)

@@ -177,7 +177,9 @@ TEST_F(RoomVideoTest, FailuresEndWithTheirStatus)
         const char* message;
     } const kCases[] = {
         {"a resolution pass without a picture", "resolution", kNoVideoPdu, "out/rl", 3,
-         "cannot run as OUTPUT_DATA mode since cannot get height and width!"},
+         "holds no room-video payload: there is no picture to convert."},
+        {"a resolution pass of units that give no picture", "resolution", kUnitsOfNoPicture, "out/rl", 3,
+         "no picture size: none of the 3 room-video payloads of rl.dat gave a picture the decoder could read"},
         {"units that give no picture", "getdata", kUnitsOfNoPicture, "out/rl", 3,
          "the transcoder was given 3 payloads and returned no frame: nothing was converted."},
         // The output folder is looked at before the recording is read.

@@ -147,7 +147,27 @@ const FailureCase kFailureCases[] = {
          dat.Record(0x40, 100, CameraPayload('P', std::string(12, '\x80')));
          dat.Save(dir + "/empty.dat");
      },
-     RVN_EXIT_NO_PICTURE, {"cannot run as OUTPUT_DATA mode since cannot get height and width!"}},
+     RVN_EXIT_NO_PICTURE, {"no picture size: none of the 1 camera payloads of empty.dat gave a picture"}},
+    // A key description that names a cipher the tool does not know: its
+    // enciphered payloads, taken as clear, give nothing, and the key is
+    // named as the cause, not the pictures.
+    {"KeyNamingAnUnknownCipher", {"v", "odd.idx", "cam.dat", "out"},
+     [](const std::string& dir) {
+         KeyDescription odd = MakeKey(16, 16);
+         odd.bEncryption = 0xFF;
+         IdxWriter().KeyRecord(0x40, 20, 100, odd.Encode()).Save(dir + "/odd.idx");
+     },
+     RVN_EXIT_NO_KEY, {"the key description of odd.idx names cipher 255 (0xFF), which the tool cannot decipher"}},
+    {"KeyNamingCipherOne", {"v", "odd.idx", "cam.dat", "out"},
+     [](const std::string& dir) {
+         KeyDescription odd = MakeKey(16, 16);
+         odd.bEncryption = 1;
+         IdxWriter().KeyRecord(0x40, 20, 100, odd.Encode()).Save(dir + "/odd.idx");
+     },
+     RVN_EXIT_NO_KEY, {"the key description of odd.idx names cipher 1 (0x01), which the tool cannot decipher"}},
+    {"PauseOverTheWholeRecording", {"v", "cam.idx", "cam.dat", "out"},
+     [](const std::string& dir) { WriteFile(dir + "/pause_time.txt", "50\t100000\n"); }, RVN_EXIT_NO_PICTURE,
+     {"the pause intervals of pause_time.txt cover all 31 camera records of cam.dat: there is no picture"}},
     // The output folder is looked at before the recording is read.
     {"OutputFolderMissing", {"v", "cam.idx", "cam.dat", "missing/out"}, nullptr, RVN_EXIT_OUTPUT,
      {"the output folder missing does not exist; nothing was converted."}},
@@ -232,7 +252,7 @@ const OutputCase kOutputCases[] = {
     {"RoomVideoOfACameraRecording", {"t", "cam.idx", "cam.dat", "rl", "getdata"}, nullptr, RVN_EXIT_NO_PICTURE,
      "no room-video payload in the recording", "rl_", 0},
     {"RoomVideoResolutionOfACameraRecording", {"t", "cam.idx", "cam.dat", "rl", kRlResolutionWord}, nullptr,
-     RVN_EXIT_NO_PICTURE, "cannot get height and width", "resolution_", 0},
+     RVN_EXIT_NO_PICTURE, "cam.dat holds no room-video payload: there is no picture to convert.", "resolution_", 0},
     // A link at the flag file's name is refused before anything is written.
     {"CameraFlagRefused", {"v", "cam.idx", "cam.dat", "out"},
      [](const std::string& dir) { ASSERT_EQ(0, symlink("victim", (dir + "/S_V_C-100").c_str())); }, RVN_EXIT_OUTPUT,
@@ -283,12 +303,24 @@ const OutputCase kOutputCases[] = {
      RVN_EXIT_OUTPUT, "the output folder nodir does not exist; nothing was converted.", "nodir", 0},
     {"RoomVideoIntoAFile", {"t", "cam.idx", "cam.dat", "cam.idx/rl", "getdata"}, nullptr, RVN_EXIT_OUTPUT,
      "the output folder cam.idx is a regular file, not a folder; nothing was converted.", "rl_", 0},
-    // A file at a pair's working name is no finished run's: refused before
-    // the recording is read, and left as it is.
+    // A file at a pair's working name is none of the tool's (a pair is never
+    // on disk under it): it is left as it is, and the run goes on.
     {"FileAtTheWorkingName", {"v", "cam.idx", "cam.dat", "out"},
-     [](const std::string& dir) { WriteFile(dir + "/out_0.avc", "left by a run that was killed"); },
-     RVN_EXIT_OUTPUT, "the output name out_0.avc is taken by a regular file, which no finished run leaves", "out_",
-     1},
+     [](const std::string& dir) { WriteFile(dir + "/out_0.avc", "not the tool's"); }, RVN_EXIT_OK, nullptr, "out_",
+     3},
+    // Records that all carry the time 0 convert, but not without a word.
+    {"RecordsAllAtTimeZero", {"v", "cam.idx", "zero.dat", "out"},
+     [](const std::string& dir) {
+         std::string bytes = ReadFile(dir + "/cam.dat");
+         for (size_t at = 72; at + 10 <= bytes.size();) {
+             const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])); };
+             const uint32_t length = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+             bytes.replace(at + 4, 4, std::string(4, '\0'));
+             at += 10 + length;
+         }
+         WriteFile(dir + "/zero.dat", bytes);
+     },
+     RVN_EXIT_OK, "every record of zero.dat carries the time 0 ms", "out_0_0.", 2},
     {"DataFileCutShort", {"v", "cam.idx", "cut.dat", "out"},
      [](const std::string& dir) {
          const std::string bytes = ReadFile(dir + "/cam.dat");

@@ -29,9 +29,9 @@ namespace {
 constexpr const char* kTimeout = "60";
 constexpr int kTimedOut = 124;
 // Run by /bin/sh with the program and its arguments after it: a disk that is
-// full after 2 KiB (a file size limit, with the signal it raises ignored, as
-// the shell leaves it for the program it starts).
-constexpr const char* kFullDisk = "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"";
+// full after 2 KiB (a file size limit, SIGXFSZ left at its default as a
+// user's shell leaves it).
+constexpr const char* kFullDisk = "ulimit -f 4; exec \"$0\" \"$@\"";
 
 // The side files and the filler sample that mode s reads when they are
 // there.

@@ -1,9 +1,10 @@
 // The built rvntool stopped while it works, in every mode: SIGINT, SIGTERM,
 // SIGHUP and SIGPIPE at several points of a run leave nothing but the inputs,
 // end the process by that signal (a shell's status 128 + its number) and say
-// so in one line on standard error; a full output folder is named by its own
-// errno (a tmpfs of 64 KiB, or a file size limit where the test may not
-// mount one) and leaves nothing behind either.
+// so in one line on standard error; SIGKILL leaves no finished-looking file
+// that is not whole, and a rerun ends well over what it left; a full output
+// folder (a tmpfs of 64 KiB) and a file size limit are named by their own
+// errno and leave nothing behind either.
 //
 // A point of a run is reached by its standard error: a pipe with room for
 // exactly the progress lines a clean run writes up to that point, so that
@@ -26,6 +27,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -251,8 +253,15 @@ ToolExit Finish(pid_t pid, int errFd)
     return run;
 }
 
+// What a clean run of each mode wrote into out/, file by file.
+std::map<std::string, std::map<std::string, std::string>>& CleanOutputsOfModes()
+{
+    static std::map<std::string, std::map<std::string, std::string>> s_outputs;
+    return s_outputs;
+}
+
 // A clean run of the mode, for its standard error: the progress lines at
-// which the stopped runs are stopped.
+// which the stopped runs are stopped (and its outputs, CleanOutputs).
 const std::vector<std::string>& CleanRecords(const Mode& mode)
 {
     static std::map<std::string, std::vector<std::string>> s_records;
@@ -268,6 +277,7 @@ const std::vector<std::string>& CleanRecords(const Mode& mode)
     close(fds[0]);
     EXPECT_TRUE(run.exited && run.status == 0) << mode.name << ": " << run.err;
     EXPECT_FALSE(FilesUnder(dir + "/out").empty()) << mode.name;
+    CleanOutputsOfModes()[mode.name] = Contents(dir + "/out");
     std::vector<std::string>& records = s_records[mode.name];
     for (const std::string& record : Records(run.err))
         if (IsProgress(record))
@@ -282,6 +292,69 @@ bool WritingStandardError(pid_t pid)
 {
     const std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
     return call.empty() || call.rfind(std::to_string(SYS_write) + " 0x2 ", 0) == 0;
+}
+
+// A run held at a point: its standard error a pipe with room for the
+// progress lines a clean run writes up to share at of them (at least the
+// first, at most all but the last two), the tool's main thread in the write
+// of the next one when reached. The caller signals pid and reads errFd
+// (filler bytes of its own first).
+struct HeldRun
+{
+    pid_t pid = -1;
+    int errFd = -1;
+    size_t filler = 0;
+    bool reached = false;
+};
+
+// Whether the child has ended; it stays to be reaped by Finish.
+bool Ended(pid_t pid)
+{
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+}
+
+HeldRun StartHeld(const Mode& mode, const std::string& dir, const std::vector<std::string>& clean, double at)
+{
+    HeldRun held;
+    // Room for the first progress lines only: the tool blocks writing the
+    // next one, before the run can end.
+    const size_t written =
+        std::max<size_t>(1, std::min(clean.size() - 2, static_cast<size_t>(at * static_cast<double>(clean.size()))));
+    size_t room = 0;
+    for (size_t i = 0; i < written; ++i)
+        room += clean[i].size();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return held;
+    }
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
+    EXPECT_GE(static_cast<size_t>(capacity), room + 1);
+    held.filler = static_cast<size_t>(capacity) - room;
+    const std::string filler(held.filler, '\0');
+    EXPECT_EQ(write(fds[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    held.pid = Start(mode.args, dir, fds[1]);
+    held.errFd = fds[0];
+    close(fds[1]);
+
+    // The pipe full: the tool has written its lines up to the point; then
+    // its main thread in the write of the next.
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            if (Ended(held.pid) || std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    held.reached = waitFor([&] {
+        int queued = 0;
+        return ioctl(fds[0], FIONREAD, &queued) != 0 || queued >= capacity;
+    }) && waitFor([&] { return WritingStandardError(held.pid); });
+    return held;
 }
 
 // Where a run is stopped: by which signal, and after which share of the
@@ -326,49 +399,14 @@ TEST_P(ToolStopTest, LeavesOnlyTheInputsAndSaysWhy)
         const std::string dir = CaseFolder(std::string("stop_") + mode.name, mode);
         const std::map<std::string, std::string> inputs = Contents(dir + "/in");
 
-        // Room for the first progress lines only: the tool blocks writing
-        // the next one, before the run can end.
-        const size_t written = std::max<size_t>(
-            1, std::min(clean.size() - 2, static_cast<size_t>(point.at * static_cast<double>(clean.size()))));
-        size_t room = 0;
-        for (size_t i = 0; i < written; ++i)
-            room += clean[i].size();
-        int fds[2];
-        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        fcntl(fds[1], F_SETPIPE_SZ, 4096);
-        const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
-        ASSERT_GE(static_cast<size_t>(capacity), room + 1);
-        const std::string filler(static_cast<size_t>(capacity) - room, '\0');
-        ASSERT_EQ(write(fds[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
-        const pid_t pid = Start(mode.args, dir, fds[1]);
-        close(fds[1]);
-
-        // The pipe full: the tool has written its lines up to the point.
-        const auto deadline = std::chrono::steady_clock::now() + kBound;
-        int queued = 0;
-        bool reached = true;
-        while (ioctl(fds[0], FIONREAD, &queued) == 0 && queued < capacity) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) != 0 || std::chrono::steady_clock::now() > deadline) {
-                reached = false;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        while (reached && !WritingStandardError(pid)) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) != 0 || std::chrono::steady_clock::now() > deadline) {
-                reached = false;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(reached) << "the run ended, or did not reach its point in time";
-        kill(pid, point.signal);
-        const ToolExit run = Finish(pid, fds[0]);
-        close(fds[0]);
-        if (!reached)
+        const HeldRun held = StartHeld(mode, dir, clean, point.at);
+        EXPECT_TRUE(held.reached) << "the run ended, or did not reach its point in time";
+        kill(held.pid, point.signal);
+        const ToolExit run = Finish(held.pid, held.errFd);
+        close(held.errFd);
+        if (!held.reached)
             continue;
+        const std::string filler(held.filler, '\0');
 
         EXPECT_FALSE(run.exited) << "status " << run.status;
         EXPECT_EQ(run.status, point.signal) << "ended by signal " << run.status << " (a shell shows 128 + it)";
@@ -386,6 +424,188 @@ TEST_P(ToolStopTest, LeavesOnlyTheInputsAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ToolStopTest, ::testing::ValuesIn(kModes), ModeName);
+
+// Whether the tool is flushing a file to disk or renaming one: putting its
+// outputs in place.
+bool PuttingInPlace(pid_t pid)
+{
+    const std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+    for (long number : {long(SYS_fsync), long(SYS_fdatasync), long(SYS_rename), long(SYS_renameat2), long(SYS_link)})
+        if (call.rfind(std::to_string(number) + " ", 0) == 0)
+            return true;
+    return false;
+}
+
+// Killed without a word at any point (SIGKILL: the OOM killer, a job
+// scheduler's hard stop), then run again into the same folder: no file under
+// a finished output's name ever differs from a clean run's, and the second
+// run ends well with the clean outputs, saying in one line what it removed
+// of the killed run's.
+class ToolKillTest : public ::testing::TestWithParam<Mode>
+{
+protected:
+    static void SetUpTestSuite() { ConfigureDefaultIV(true); }
+};
+
+TEST_P(ToolKillTest, ARerunEndsWellWithTheCleanOutputs)
+{
+    const Mode& mode = GetParam();
+    const std::vector<std::string>& clean = CleanRecords(mode);
+    ASSERT_GE(clean.size(), 10u) << "a clean run shows its progress";
+    const std::map<std::string, std::string>& outputs = CleanOutputsOfModes()[mode.name];
+    // The first progress line, half way, near the end; and, over an earlier
+    // run's outputs, while the run flushes and renames its files.
+    for (const double at : {0.0, 0.5, 0.97, -1.0}) {
+        SCOPED_TRACE(at < 0 ? std::string("putting outputs in place") : std::to_string(static_cast<int>(at * 100)) + "%");
+        const std::string dir = CaseFolder(std::string("kill_") + mode.name, mode);
+        const std::map<std::string, std::string> inputs = Contents(dir + "/in");
+        HeldRun held;
+        if (at >= 0) {
+            held = StartHeld(mode, dir, clean, at);
+        } else {
+            for (const auto& file : outputs)
+                WriteFile(dir + "/out/" + file.first, file.second);
+            int fds[2];
+            ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+            held.pid = Start(mode.args, dir, fds[1]);
+            held.errFd = fds[0];
+            close(fds[1]);
+            // Standard error is read on the side so that the run never waits.
+            std::string ignored;
+            const auto deadline = std::chrono::steady_clock::now() + kBound;
+            while (!Ended(held.pid) && std::chrono::steady_clock::now() < deadline && !PuttingInPlace(held.pid)) {
+                pollfd p = {held.errFd, POLLIN, 0};
+                char buffer[4096];
+                if (poll(&p, 1, 0) > 0 && read(held.errFd, buffer, sizeof(buffer)) <= 0)
+                    break;
+            }
+            held.reached = !Ended(held.pid);
+            if (held.reached)
+                std::printf("killed while it puts its outputs in place\n");
+        }
+        kill(held.pid, SIGKILL);
+        const ToolExit killed = Finish(held.pid, held.errFd);
+        close(held.errFd);
+        if (at >= 0) {
+            EXPECT_TRUE(held.reached) << "the run ended, or did not reach its point in time";
+        }
+        // A run that ended before it could be caught putting its files in
+        // place has nothing to show here.
+        if (!held.reached)
+            continue;
+        EXPECT_FALSE(killed.exited) << "status " << killed.status;
+
+        // What is under a finished output's name is the clean run's; the
+        // rest is the killed run's own.
+        std::set<std::string> left;
+        for (const auto& file : Contents(dir + "/out")) {
+            const auto same = outputs.find(file.first);
+            if (same == outputs.end())
+                left.insert(file.first);
+            else
+                EXPECT_EQ(file.second, same->second) << file.first << " differs from the clean run's";
+        }
+
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        const pid_t pid = Start(mode.args, dir, fds[1]);
+        close(fds[1]);
+        const ToolExit rerun = Finish(pid, fds[0]);
+        close(fds[0]);
+        EXPECT_TRUE(rerun.exited && rerun.status == 0) << rerun.status << ": " << rerun.err;
+        std::vector<std::string> lines;
+        for (const std::string& record : Records(rerun.err))
+            if (!IsProgress(record))
+                lines.push_back(record);
+        if (left.empty()) {
+            EXPECT_TRUE(lines.empty()) << rerun.err;
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << rerun.err;
+            EXPECT_EQ(lines[0].rfind("rvntool: removed " + std::to_string(left.size()) +
+                                         (left.size() == 1 ? " file" : " files") + " that a killed run left: ",
+                                     0),
+                      0u)
+                << lines[0];
+            for (const std::string& name : left)
+                EXPECT_NE(lines[0].find("out/" + name), std::string::npos) << name << " in " << lines[0];
+        }
+        EXPECT_EQ(Contents(dir + "/out"), outputs);
+        EXPECT_EQ(Contents(dir + "/in"), inputs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ToolKillTest, ::testing::ValuesIn(kModes), ModeName);
+
+// Started with standard input, output and error closed (a daemon's child, a
+// careless service manager): the run opens /dev/null on them before any
+// file, so that none of its text goes into an output, which are the clean
+// run's byte for byte.
+TEST_P(ToolKillTest, ClosedStandardStreamsLeaveTheOutputsAsTheyAre)
+{
+    const Mode& mode = GetParam();
+    CleanRecords(mode);
+    const std::map<std::string, std::string>& outputs = CleanOutputsOfModes()[mode.name];
+    const std::string dir = CaseFolder(std::string("closed_") + mode.name, mode);
+    std::vector<std::string> all = {RVNTOOL_PATH};
+    all.insert(all.end(), mode.args.begin(), mode.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        for (int fd = 0; fd <= 2; ++fd)
+            close(fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidFd, 0);
+    pollfd p = {pidFd, POLLIN, 0};
+    const bool ended = poll(&p, 1, static_cast<int>(kBound.count() * 1000)) == 1;
+    close(pidFd);
+    if (!ended)
+        kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(ended) << "rvntool did not end within " << kBound.count() << " s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Contents(dir + "/out"), outputs);
+}
+
+// Two runs on one prefix at once (a retried job while the first still
+// runs): neither takes the other's files for a dead run's, both end well, and
+// each output is one run's whole file, the clean run's bytes.
+TEST_P(ToolKillTest, TwoRunsOnOnePrefixAtOnceMixNoBytes)
+{
+    const Mode& mode = GetParam();
+    CleanRecords(mode);
+    const std::map<std::string, std::string>& outputs = CleanOutputsOfModes()[mode.name];
+    const std::string dir = CaseFolder(std::string("twice_") + mode.name, mode);
+    int first[2];
+    int second[2];
+    ASSERT_EQ(pipe2(first, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(second, O_CLOEXEC), 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t a = Start(mode.args, dir, first[1], null);
+    const pid_t b = Start(mode.args, dir, second[1], null);
+    close(null);
+    close(first[1]);
+    close(second[1]);
+    const ToolExit one = Finish(a, first[0]);
+    const ToolExit two = Finish(b, second[0]);
+    close(first[0]);
+    close(second[0]);
+    for (const ToolExit* run : {&one, &two}) {
+        EXPECT_TRUE(run->exited && run->status == 0) << run->status << ": " << run->err;
+        for (const std::string& record : Records(run->err))
+            EXPECT_TRUE(IsProgress(record)) << record;
+    }
+    EXPECT_EQ(Contents(dir + "/out"), outputs);
+}
 
 // The reader of its standard output gone: the next write of it raises
 // SIGPIPE, which ends the run as any stop does (room video says a line a
@@ -429,40 +649,55 @@ protected:
     }
 };
 
-TEST_P(ToolFullFolderTest, NamesTheFullFolder)
+// Runs the mode through cmd (given the tool and its arguments after it) with
+// standard error in err.txt: status 4, one line naming cause, the inputs as
+// they were and nothing left in out/ (its listing in listing.txt when the
+// command wrote one).
+void ExpectFailedWrite(const Mode& mode, const std::string& dir, const std::string& cmd, const char* cause)
 {
-    const Mode& mode = GetParam();
-    const std::string dir = CaseFolder(std::string("full_") + mode.name, mode);
     const std::map<std::string, std::string> inputs = Contents(dir + "/in");
-    std::string cmd = "cd '" + dir + "' && ";
-    const char* cause = nullptr;
-    if (MayMount()) {
-        // out/ is a tmpfs of 64 KiB; what the run left there is listed
-        // before the mount goes with its namespace.
-        cmd += "unshare --mount -- sh -c 'mount -t tmpfs -o size=65536 none out || exit 99; \"$0\" \"$@\"; rc=$?; "
-               "ls -A out > listing.txt; exit $rc' '" + std::string(RVNTOOL_PATH) + "'";
-        cause = "failed: No space left on device";
-    } else {
-        // A file size limit of 64 KiB stands in (its signal ignored, as the
-        // shell leaves it): the write fails with EFBIG.
-        cmd += "sh -c 'trap \"\" XFSZ; ulimit -f 64; exec \"$0\" \"$@\"; ' '" + std::string(RVNTOOL_PATH) + "'";
-        cause = "failed: File too large";
-        std::printf("no tmpfs may be mounted here: a file size limit stands in for the full folder\n");
-    }
+    std::string line = "cd '" + dir + "' && ( " + cmd + " '" + std::string(RVNTOOL_PATH) + "'";
     for (const std::string& a : mode.args)
-        cmd += " '" + a + "'";
+        line += " '" + a + "'";
+    // Standard error through a pipe, which no file size limit holds.
+    line += " 2>&1 >/dev/null; echo $? >status.txt ) | cat >err.txt; exit $(cat status.txt)";
     std::string out;
-    const int status = RunTool(cmd + " 2>err.txt", &out);
+    const int status = RunTool(line, &out);
     EXPECT_EQ(status, RVN_EXIT_OUTPUT) << out.substr(0, 2000);
     const std::vector<std::string> lines = ErrorLines(ReadFile(dir + "/err.txt"));
     ASSERT_EQ(lines.size(), 1u) << ReadFile(dir + "/err.txt");
     EXPECT_EQ(lines[0].rfind("rvntool: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(cause), std::string::npos) << lines[0];
+    // The file it was writing is named.
+    EXPECT_NE(lines[0].find(" out/"), std::string::npos) << lines[0];
     EXPECT_EQ(Contents(dir + "/in"), inputs);
-    if (MayMount())
+    if (std::filesystem::exists(dir + "/listing.txt"))
         EXPECT_EQ(ReadFile(dir + "/listing.txt"), "");
     else
         EXPECT_EQ(FilesUnder(dir + "/out"), std::set<std::string>());
+}
+
+TEST_P(ToolFullFolderTest, NamesTheFullFolder)
+{
+    const Mode& mode = GetParam();
+    if (!MayMount())
+        GTEST_SKIP() << "no tmpfs may be mounted here (the file size limit test still runs)";
+    const std::string dir = CaseFolder(std::string("full_") + mode.name, mode);
+    // out/ is a tmpfs of 64 KiB; what the run left there is listed before
+    // the mount goes with its namespace.
+    ExpectFailedWrite(mode, dir,
+                      "unshare --mount -- sh -c 'mount -t tmpfs -o size=65536 none out || exit 99; \"$0\" \"$@\"; "
+                      "rc=$?; ls -A out > listing.txt; exit $rc'",
+                      "failed: No space left on device");
+}
+
+// A file size limit set by the user's shell, which leaves SIGXFSZ at its
+// default: the write past it fails as any failed write does.
+TEST_P(ToolFullFolderTest, FileSizeLimitIsAFailedWrite)
+{
+    const Mode& mode = GetParam();
+    const std::string dir = CaseFolder(std::string("limit_") + mode.name, mode);
+    ExpectFailedWrite(mode, dir, "sh -c 'ulimit -f 1; exec \"$0\" \"$@\"'", "failed: File too large");
 }
 
 // Every mode but the picture-size run, whose one output is an empty file.
