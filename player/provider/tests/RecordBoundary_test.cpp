@@ -16,6 +16,7 @@
 #include "common/RvnSessionType.h"
 #include "player/provider/RequestManager.h"
 #include "player/provider/tests/ProviderTestUtil.h"
+#include "player/provider/tests/RecordBoundaryData.h"
 #include "player/provider/tests/RequestTestUtil.h"
 #include "tools/converter/sample/RecordingWriter.h"
 
@@ -23,7 +24,7 @@ using namespace provider_test;
 
 namespace {
 
-constexpr size_t kHead = 10;
+constexpr size_t kHead = RecordBoundaryData::kHead;
 constexpr size_t kFileHead = 72;
 
 // The payload length a record's head gives.
@@ -32,51 +33,6 @@ uint32_t PayloadAt(const std::string& s, size_t at)
     return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
            uint32_t(uint8_t(s[at + 3])) << 24;
 }
-
-// Raw data whose records fall on the piece boundaries: where a piece of the
-// given size ends, a record begins 1, 2, ... 10 bytes before it, one case a
-// boundary; then a record longer than a piece and two small ones. The next
-// piece begins at the record the last one did not hold whole (download
-// serving reads on from there) or at the boundary itself (paced serving
-// joins what it holds to the next piece).
-struct BoundaryData {
-    std::string data;
-    std::vector<size_t> starts;  // where each record begins
-
-    BoundaryData(size_t piece, bool bNextAtRecord)
-    {
-        size_t pieceStart = 0;
-        uint32_t stamp = 1000;
-        auto record = [&](size_t size) {
-            starts.push_back(data.size());
-            std::string r(size, '\0');
-            const uint32_t payload = uint32_t(size - kHead);
-            for (int b = 0; b < 4; ++b) {
-                r[b] = char(payload >> (8 * b));
-                r[4 + b] = char(stamp >> (8 * b));
-            }
-            r[8] = char(starts.size());
-            for (size_t i = kHead; i < size; ++i)
-                r[i] = char(starts.size() * 31 + i * 7);
-            data += r;
-            stamp += 40;
-        };
-        for (size_t k = 1; k <= kHead; ++k) {
-            const size_t boundary = pieceStart + piece;
-            size_t gap = boundary - k - data.size();
-            for (; gap >= 120000; gap -= 60000)
-                record(60000);
-            record(gap / 2);
-            record(gap - gap / 2);
-            const size_t at = data.size();
-            record(5000 + k);
-            pieceStart = bNextAtRecord ? at : boundary;
-        }
-        record(piece + 4321);
-        record(700);
-        record(900);
-    }
-};
 
 struct Kind {
     const char* name;
@@ -118,7 +74,7 @@ std::string WholeRecords(const std::vector<Response>& responses, unsigned sessio
     return all;
 }
 
-std::vector<RawEntry> Entries(const Kind& kind, const BoundaryData& b, bool bDense)
+std::vector<RawEntry> Entries(const Kind& kind, const RecordBoundaryData& b, bool bDense)
 {
     if (!bDense)
         return {{kind.session, kind.session, DWORD(kFileHead), 0}};
@@ -135,7 +91,7 @@ std::vector<RawEntry> Entries(const Kind& kind, const BoundaryData& b, bool bDen
 TEST(RecordBoundaryTest, DownloadPiecesHoldWholeRecords)
 {
     StartThreads();
-    const BoundaryData b(CRequestManager::kStreamPiece, true);
+    const RecordBoundaryData b(CRequestManager::kStreamPiece, true);
     const std::string dir = FreshDir("boundary");
     rvn_test::SvkWriter w;
     for (const Kind& kind : kKinds)
@@ -177,7 +133,7 @@ TEST(RecordBoundaryTest, PacedBatchesHoldWholeRecords)
 {
     StartThreads();
     OnlineHomeGuard home;
-    const BoundaryData b(CRequestManager::kPacedPiece, false);
+    const RecordBoundaryData b(CRequestManager::kPacedPiece, false);
     const std::string head = rvn_test::RecordingFileHeader(0x10000, 0);
     DWORD record = 40;
     // A manager serves six session types at most: one for each kind.
