@@ -14,7 +14,14 @@ all of it; its dense index names a key frame at every record of its own
 time, so that each request covers about a second of the session, under a
 piece. Both convert to the same bytes; the sparse one again on a display.
 
-usage: boundary_meeting_test.py --rvnplay P --out DIR --as-writer W
+The documents meeting (rvndv_meeting_writer): a page whose picture is a
+JPEG of noise, so that its cache block, one record, is longer than a piece
+(the cache index names each block by its offset and length: there is no
+sparser index). Converted, every picture while that page shows matches
+dvmeeting's frame of it, which hands the module each block whole from the
+cache file, at 30 dB PSNR or more.
+
+usage: boundary_meeting_test.py --rvnplay P --out DIR --as-writer W --dv-writer W --dv-pages P --dvmeeting D
 """
 import argparse
 import os
@@ -27,7 +34,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "docshare", "playback", "tests"))
 import conversions  # noqa: E402
+import meeting_scene  # noqa: E402
 from host_test import start_xvfb, stop  # noqa: E402
 from transcript_ref import container, files_of  # noqa: E402
 
@@ -35,6 +44,7 @@ PIECE = 1 << 20
 RECORD_HEAD = 10
 FILE_HEAD = 72
 SHARING, SHARING_INDEX = 0x10C, 0x10D
+DOCUMENTS_CACHE = 0x10A
 KEY_FRAME = 16
 # The smallest record of nothing drawn the writer makes, and the largest
 # one at a time (past it the encoding's lengths grow a byte).
@@ -127,12 +137,13 @@ def dense(svk):
 
 
 def convert(args, tmp, name, svk, window, display=None):
+    """The conversion's job, checked to end well and call nothing damaged."""
     job, code, err = conversions.run(args, display, os.path.join(tmp, name), svk, window, 600)
     said = [line for line in err.splitlines() if line.startswith("rvnplay:") and "converting" not in line]
     check(code == 0, "%s: the conversion exits 0 (%r)" % (name, code))
     check(not [line for line in said if "damaged" in line or "missing" in line or "cut" in line],
           "%s: nothing is called damaged or missing: %r" % (name, said))
-    return job.digests()
+    return job
 
 
 def sharing(args, tmp):
@@ -153,26 +164,89 @@ def sharing(args, tmp):
         f.write(dense(sparse))
     window = {"H264_BEGIN_TIME": "1500", "H264_END_TIME": str(end - 1000 + 500), "H264_WIDTH": "640",
               "H264_HEIGHT": "480", "H264_FPS": "2"}
-    first = convert(args, tmp, "sharing-sparse", svk, window)
-    check(first == convert(args, tmp, "sharing-dense", dense_svk, window),
+    first = convert(args, tmp, "sharing-sparse", svk, window).digests()
+    check(first == convert(args, tmp, "sharing-dense", dense_svk, window).digests(),
           "the sharing converts to the same bytes with its sparse and its dense index")
     return svk, window, first
 
 
+# The documents: a first page of a rectangle, then the noise's page from
+# 1500 ms of the scene on; the scene's times DOCS_START ms into the
+# recording, which starts at 1000 ms.
+DOCS_START, DOCS_END, MEETING_START = 2600, 4500, 1000
+DOCS_SCENE = {
+    "document": {"title": "Noise", "pages": [
+        {"name": "Intro", "size": [14400, 10770],
+         "shapes": [{"type": 1, "at": [1200, 1200], "size": [4800, 3000], "fill": [40, 90, 200]}]},
+        {"name": "Noise", "size": [14400, 10770],
+         "picture": {"jpeg": "picture.jpg", "at": [900, 900], "size": [12600, 8970]}}]},
+    "end": DOCS_END,
+    "events": [[0, "new_document"], [100, "append_page", 0], [200, "append_page", 1], [400, "switch_document"],
+               [500, "page", 0], [1500, "page", 1]],
+}
+NOISE_SHOWN = 1500 + 260
+W, H = 768, 576
+
+
+def noise_picture(path):
+    """A JPEG of 1600 x 1200 pixels of grey noise, 2.4 MB (grey: H.264's
+    pictures keep a quarter of the colour's detail)."""
+    import numpy as np
+    from PIL import Image
+    grey = np.random.default_rng(5).integers(0, 256, (1200, 1600), dtype=np.uint8)
+    Image.fromarray(np.stack([grey] * 3, axis=2)).save(path, quality=98)
+
+
+def documents(args, tmp, display):
+    meeting_scene.picture = noise_picture
+    folder, harness = os.path.join(tmp, "docs"), os.path.join(tmp, "docs-scene")
+    meeting_scene.write(DOCS_SCENE, folder, start=DOCS_START, tool=args.dv_pages)
+    meeting_scene.write(DOCS_SCENE, harness, tool=args.dv_pages)
+    svk = os.path.join(tmp, "docs.svk")
+    run([args.dv_writer, svk, folder, str(DOCS_START - 100), str(DOCS_START + DOCS_END)])
+    with open(svk, "rb") as f:
+        cache = next(body for tag, _, body in files_of(f.read()) if tag == DOCUMENTS_CACHE)
+    longest = max(size for _, size, _ in records(cache))
+    check(longest > PIECE, "a record of the documents' cache is longer than a piece: %d bytes" % longest)
+    # Noise needs the bits.
+    window = {"H264_BEGIN_TIME": str(DOCS_START - MEETING_START),
+              "H264_END_TIME": str(DOCS_START + DOCS_END - MEETING_START), "H264_BITRATE": "20000"}
+    job = convert(args, tmp, "documents", svk, window)
+    shots = os.path.join(tmp, "docs-shots")
+    os.makedirs(shots)
+    env = dict(os.environ, DISPLAY=display, HOME=harness)
+    r = subprocess.run([args.dvmeeting, os.path.join(args.out, "librvndv.so"), os.path.join(harness, "index.rec"),
+                        os.path.join(harness, "cache.idx"), os.path.join(harness, "cache.dat"), str(DOCS_END), shots,
+                        "--size", "%dx%d" % (W, H), str(NOISE_SHOWN)], capture_output=True, text=True, timeout=240,
+                       env=env)
+    check(r.returncode == 0, "dvmeeting plays the scene: %s" % r.stderr[-600:])
+    from PIL import Image
+    import numpy as np
+    shown = np.asarray(Image.open(os.path.join(shots, "%d.ppm" % NOISE_SHOWN)).convert("RGB"))
+    noise = [(t, pic) for t, pic in conversions.pictures(job, W, H, check)
+             if DOCS_START + NOISE_SHOWN <= t <= DOCS_START + DOCS_END - 100]
+    db = [(t, round(conversions.psnr(pic, shown), 1)) for t, pic in noise]
+    check(len(noise) >= 8 and min(d for _, d in db) >= 30,
+          "the %d pictures of the noise's page match dvmeeting's at 30 dB: %r" % (len(noise), db))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("rvnplay", "out", "as-writer"):
+    for name in ("rvnplay", "out", "as-writer", "dv-writer", "dv-pages", "dvmeeting"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
-    for name in ("rvnplay", "out", "as_writer"):
+    for name in ("rvnplay", "out", "as_writer", "dv_writer", "dv_pages", "dvmeeting"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     tmp = tempfile.mkdtemp(prefix="boundary-")
     xvfb = None
+    FAILED.append("the test did not run to its end")
     try:
         svk, window, first = sharing(args, tmp)
         xvfb, display = start_xvfb("1024x768x24")
-        check(convert(args, tmp, "sharing-display", svk, window, display) == first,
+        documents(args, tmp, display)
+        check(convert(args, tmp, "sharing-display", svk, window, display).digests() == first,
               "on a display the sparse index's meeting converts to the same bytes")
+        FAILED.remove("the test did not run to its end")
     finally:
         if xvfb:
             stop(xvfb)
