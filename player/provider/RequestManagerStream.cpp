@@ -178,7 +178,6 @@ int CRequestManager::ReadStreamData(CStreamReq& aReq)
     }
     const DWORD dwSize = std::min(aReq.m_dwLeftLen, m_bDownload ? std::max(kStreamPiece, aReq.m_dwPieceLen)
                                                                  : kPacedPiece);
-    aReq.m_dwPieceLen = 0;
     tagDataInfo info;
     info.m_wDataType = aReq.m_bSession;
     info.m_wRequestID = aReq.m_wReqNum;
@@ -192,6 +191,7 @@ int CRequestManager::ReadStreamData(CStreamReq& aReq)
                             << aReq.m_wReqNum << ",dwLeftLen=" << aReq.m_dwLeftLen);
         return CM_ERROR_FAILURE;
     }
+    aReq.m_dwPieceLen = 0;
     if (!m_Filehandle) {
         CM_ERROR_TRACE_THIS("CRequestManager::ReadStreamData():Filehandle=NULL");
         delete[] pBuffer;
