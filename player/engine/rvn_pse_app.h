@@ -176,7 +176,7 @@ public:
     uint32_t GetRVNTokenTimeMS() const { return m_dwTokenTimeMS; }
     void SetRVNTokenTimeMS(uint32_t t) { m_dwTokenTimeMS = t; }
     uint8_t GetWorkStatus() override { return m_nWorkStatus; }
-    uint8_t GetPrevWorkStatus() override { return m_nPrevWorkStatus; }
+    uint8_t GetPrevWorkStatus() const { return m_nPrevWorkStatus; }
     void SetWorkStatus(uint8_t nStatus);
     uint32_t GetConfDownloadTime() const { return m_dwConfDownloadTime; }
     uint32_t GetPlayClock() const { return m_dwCurPlayTime; }

@@ -14,9 +14,7 @@ namespace {
 
 constexpr uint8_t kStatusLoaded = 4;
 constexpr uint8_t kStatusPlaying = 7;
-constexpr uint8_t kStatusPaused = 8;
 constexpr uint8_t kStatusSkipping = 9;
-constexpr uint32_t kAppShareSkipLookAhead = 600;
 
 }  // namespace
 
@@ -67,19 +65,18 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
     if (!pApp)
         return;
     const uint8_t status = pApp->GetWorkStatus();
-    const uint8_t prevStatus = pApp->GetPrevWorkStatus();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
 
     uint32_t nCmd = 0;
     uint32_t dwLookAhead = 0;
     if (status == kStatusSkipping) {
+        // A skip hands out what is due by its time and no more, paused or
+        // not: what the sharing drew up to 600 ms after it, handed out with
+        // a skip out of a pause, showed ahead of the play time the player
+        // shows until play went on.
         nCmd = RVN_PSE_CTRL_CMD_BUFFER_DATA;
-        if (m_dwSessionId == APPSVR_PROTOCOLTYPE_APPSHARE) {
-            if (prevStatus == kStatusPaused)
-                dwLookAhead = kAppShareSkipLookAhead;
-            if (pApp->IsPlayReady(APPSVR_PROTOCOLTYPE_APPSHARE))
-                return;
-        }
+        if (m_dwSessionId == APPSVR_PROTOCOLTYPE_APPSHARE && pApp->IsPlayReady(APPSVR_PROTOCOLTYPE_APPSHARE))
+            return;
     } else {
         m_bSkipReqEnd = 0;
         if (status == kStatusPlaying) {

@@ -20,7 +20,6 @@ class IPSEBufferHost {
 public:
     virtual ~IPSEBufferHost() {}
     virtual uint8_t GetWorkStatus() = 0;
-    virtual uint8_t GetPrevWorkStatus() = 0;
     virtual int IsCCLoaded(uint32_t dwSessionId) = 0;
     virtual int IsPlayReady(uint32_t dwSessionId) = 0;
     // The empty end-of-skip notice to a session's module.

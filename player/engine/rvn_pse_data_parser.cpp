@@ -125,20 +125,22 @@ bool RecordsFollowOn(const uint8_t* p, uint32_t dwPos, uint32_t dwLen, uint32_t 
 // A record at hand in time order with the place found is taken: whole when
 // the place lies after it, else up to the place (its length lied); any other
 // is passed over with the bytes up to the place. damage(dwBytes, dwStamp)
-// tells of the bytes passed over (0 for a length that lied), dwStamp the
-// last taken record's (0 before any). No record younger than dwLimit is taken. record(payload,
-// length, stamp, type word, bytes left after it) takes each record;
-// cut(at, bytes) the front of a record cut by the end, which ends the walk.
+// tells of the bytes passed over (0 for a length that lied, right after
+// that record), dwStamp the last taken record's (before any, the stamp of
+// the record the walk goes on at, 0 without one). No record younger than
+// dwLimit is taken. record(payload, length, stamp, type word, bytes left
+// after it, whether its length lied) takes each record; cut(at, bytes) the
+// front of a record cut by the end, which ends the walk.
 template <typename Record, typename Cut, typename Damage>
 void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record record, Cut cut, Damage damage)
 {
     uint32_t dwPos = 0;
     uint32_t dwLastStamp = 0;
     uint32_t dwSteps = kResyncSteps;
-    auto take = [&](uint32_t dwSize) {
+    auto take = [&](uint32_t dwSize, bool bLied) {
         dwLastStamp = LeRead32(p + dwPos + 4);
         record(p + dwPos + kRecordHead, dwSize - kRecordHead, dwLastStamp, LeRead16(p + dwPos + 8),
-               dwLen - dwPos - dwSize);
+               dwLen - dwPos - dwSize, bLied);
         dwPos += dwSize;
     };
     while (dwPos < dwLen) {
@@ -148,7 +150,7 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
         const uint32_t dwNext = dwPos + dwSize;
         if (bInOrder && (dwNext == dwLen || CutRecordAt(p, dwNext, dwLen, dwStamp) ||
                          (WholeRecordAt(p, dwNext, dwLen) && LeRead32(p + dwNext + 4) >= dwStamp))) {
-            take(dwSize);
+            take(dwSize, false);
             continue;
         }
         if (!dwSize && CutRecordAt(p, dwPos, dwLen, dwLastStamp)) {
@@ -163,14 +165,17 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
             dwResync = dwLen;
         const bool bBefore = dwResync == dwLen || dwLen - dwResync < kRecordHead || dwStamp <= LeRead32(p + dwResync + 4);
         if (bInOrder && bBefore && dwResync >= dwNext) {
-            take(dwSize);
+            take(dwSize, false);
         } else if (bInOrder && bBefore && dwResync > dwPos + kRecordHead && dwResync < dwLen) {
             // Its length lies: the record ends where the records go on.
-            take(dwResync - dwPos);
+            take(dwResync - dwPos, true);
             damage(0, dwLastStamp);
             continue;
         }
-        damage(dwResync - dwPos, dwLastStamp);
+        // Damage at the front of the data lies about where the records go on.
+        const uint32_t dwAbout =
+            dwLastStamp || dwLen - dwResync < kRecordHead ? dwLastStamp : LeRead32(p + dwResync + 4);
+        damage(dwResync - dwPos, dwAbout);
         dwPos = dwResync;
     }
 }
@@ -409,11 +414,13 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
     int nResult = -1;
     WalkWholeRecords(
         lpData, dwLen, StampLimit(),
-        [&](const uint8_t* pPayload, uint32_t L, uint32_t dwStamp, uint16_t wWord, uint32_t dwLeft) {
+        [&](const uint8_t* pPayload, uint32_t L, uint32_t dwStamp, uint16_t wWord, uint32_t dwLeft, bool bLied) {
             m_record.assign(pPayload, pPayload + L);
             nResult =
                 m_sink.HandleSessionData(dwSessionType, m_record.data(), L, dwStamp, wWord, dwLeft < 1 ? nEnd : 0);
-            CheckArmParseResult(nResult, dwSessionType, dwStamp);
+            // The line of its wrong length tells what its reader made of it.
+            if (!bLied)
+                CheckArmParseResult(nResult, dwSessionType, dwStamp);
             CalculateMaxTimeStamp(dwStamp, 0);
         },
         [&](const uint8_t* pRecord, uint32_t dwLeft) {
@@ -432,11 +439,14 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
                                                           LeRead32(pRecord + 4), LeRead16(pRecord + 8), nEnd);
                 if (!IsSessionReaderData(dwSessionType)) {
                     nResult = nCut;
-                    NoteCutRecord(dwSessionType, LeRead32(pRecord + 4));
+                    NoteCutRecord(dwSessionType, LeRead32(pRecord + 4), ReadOutcome(dwSessionType, nCut));
                 }
             }
         },
-        [&](uint32_t dwBytes, uint32_t dwStamp) { NoteDamagedRecords(dwSessionType, dwBytes, dwStamp); });
+        [&](uint32_t dwBytes, uint32_t dwStamp) {
+            NoteDamagedRecords(dwSessionType, dwBytes, dwStamp, dwBytes ? RecordRead::kLost
+                                                                        : ReadOutcome(dwSessionType, nResult));
+        });
     return nResult;
 }
 
@@ -448,14 +458,16 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
     if (!lpData || dwLen < 1)
         return -1;
     int nResult = -1;
+    using RecordRead = CRVNDATAParser::RecordRead;
     WalkWholeRecords(
         lpData, dwLen, parser.StampLimit(),
-        [&](const uint8_t* pPayload, uint32_t L, uint32_t dwStamp, uint16_t, uint32_t) {
+        [&](const uint8_t* pPayload, uint32_t L, uint32_t dwStamp, uint16_t, uint32_t, bool bLied) {
             if (!bConf)
                 RVNPseLog(1, "CRVNDATAParser::HandleCacheData, dataLen = %u", L);
             record.assign(pPayload, pPayload + L);
             nResult = handle(record.data(), L, dwStamp);
-            parser.CheckArmParseResult(nResult, dwSessionType, dwStamp);
+            if (!bLied)
+                parser.CheckArmParseResult(nResult, dwSessionType, dwStamp);
             parser.CalculateMaxTimeStamp(dwStamp, 0);
         },
         [&](const uint8_t* pRecord, uint32_t dwLeft) {
@@ -464,10 +476,13 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
             if (dwLeft > kRecordHead) {
                 record.assign(pRecord + kRecordHead, pRecord + dwLeft);
                 nResult = handle(record.data(), dwLeft - kRecordHead, LeRead32(pRecord + 4));
-                parser.NoteCutRecord(dwSessionType, LeRead32(pRecord + 4));
+                parser.NoteCutRecord(dwSessionType, LeRead32(pRecord + 4), parser.ReadOutcome(dwSessionType, nResult));
             }
         },
-        [&](uint32_t dwBytes, uint32_t dwStamp) { parser.NoteDamagedRecords(dwSessionType, dwBytes, dwStamp); });
+        [&](uint32_t dwBytes, uint32_t dwStamp) {
+            parser.NoteDamagedRecords(dwSessionType, dwBytes, dwStamp,
+                                      dwBytes ? RecordRead::kLost : parser.ReadOutcome(dwSessionType, nResult));
+        });
     return nResult;
 }
 
@@ -637,19 +652,58 @@ void CRVNDATAParser::NoteUnreadCacheBlock()
     PackCacheDataPDU(nullptr, 0, kUnknownCacheHandle, 0);
 }
 
-void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp)
+CRVNDATAParser::RecordRead CRVNDATAParser::ReadOutcome(uint32_t dwSessionType, int32_t nResult) const
+{
+    if (IsSessionReaderData(dwSessionType))
+        return RecordRead::kUnknown;
+    switch (nResult) {
+    case RVNARM_DECODE_ERROR:
+    case RVNARM_BAD_INPUT:
+    case RVNARM_DECRYPT_FAILED:
+        return RecordRead::kLost;
+    case RVNARM_TRAILING_BYTES:
+        return RecordRead::kPart;
+    default:
+        return RecordRead::kWhole;
+    }
+}
+
+// What a record of the session type holds, as a loss names it: "what it
+// drew", or of bytes passed over, "what they drew".
+static std::string LostWhat(uint32_t dwSessionType, bool bBytes)
+{
+    switch (dwSessionType) {
+    case APPSVR_PROTOCOLTYPE_RVN2_CONF:
+        return "an event or a participant";
+    case APPSVR_PROTOCOLTYPE_RVN2_CACHE:
+        return "a page or what the pages share";
+    case APPSVR_PROTOCOLTYPE_AUDIO:
+        return bBytes ? "the voice they held" : "the voice it held";
+    case APPSVR_PROTOCOLTYPE_VIDEO:
+    case APPSVR_PROTOCOLTYPE_SECOND_VIDEO:
+        return bBytes ? "the pictures they held" : "the pictures it held";
+    default:
+        return bBytes ? "what they drew" : "what it drew";
+    }
+}
+
+void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp, RecordRead eRead,
+                                        bool bAtEnd)
 {
     // Bytes passed over held no block the reader saw; a record read to
     // where the next records begin may have named its block.
     if (dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE && (dwBytes || !m_sink.CacheUploaded()))
         NoteUnreadCacheBlock();
     if (dwBytes)
-        RVNPseLog(3, "Error! damaged records of session %u: %u bytes passed over after time stamp %u", dwSessionType,
+        RVNPseLog(3, "Error! damaged records of session %u: %u bytes passed over about time stamp %u", dwSessionType,
                   dwBytes, dwStamp);
     else
-        RVNPseLog(3, "Error! damaged records of session %u: the record of time stamp %u read to where the next "
-                     "records begin", dwSessionType, dwStamp);
-    if (!m_pApp || !m_damagedSessions.insert(dwSessionType).second)
+        RVNPseLog(3, "Error! damaged records of session %u: the record of time stamp %u read to %s", dwSessionType,
+                  dwStamp, bAtEnd ? "the end of the data" : "where the next records begin");
+    // A wrong length that lost nothing is told apart: a loss after it is
+    // still told.
+    const bool bHarmless = !dwBytes && eRead == RecordRead::kWhole;
+    if (!m_pApp || !(bHarmless ? m_wrongLengthSessions : m_damagedSessions).insert(dwSessionType).second)
         return;
     // A damaged record's own stamp may be damaged too: a time past the
     // recording is none.
@@ -658,25 +712,46 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
     if (dwStart && dwStamp >= dwStart && dwStamp <= StampLimit())
         snprintf(szWhen, sizeof szWhen, " about %u:%02u into it", (dwStamp - dwStart) / 60000,
                  (dwStamp - dwStart) / 1000 % 60);
-    const std::string strSpan = SharingLossSpan(dwSessionType, dwStamp);
-    char szText[640];
+    const std::string strSpan = bHarmless ? std::string() : SharingLossSpan(dwSessionType, dwStamp);
+    const std::string strWhat = LostWhat(dwSessionType, dwBytes != 0);
+    const char* szRecord = bAtEnd ? "a record there runs past the end of its data and is read up to that end"
+                                  : "a record there gives a wrong length and is read up to where the next records "
+                                    "begin";
+    char szOutcome[320];
+    switch (eRead) {
+    case RecordRead::kWhole:
+        snprintf(szOutcome, sizeof szOutcome, "; it reads whole, so nothing of it is lost");
+        break;
+    case RecordRead::kPart:
+        snprintf(szOutcome, sizeof szOutcome, "; it reads only in part, so %s may be missing or wrong%s",
+                 strWhat.c_str(), strSpan.c_str());
+        break;
+    case RecordRead::kLost:
+        snprintf(szOutcome, sizeof szOutcome, "; it cannot be read, so %s is missing%s", strWhat.c_str(),
+                 strSpan.c_str());
+        break;
+    case RecordRead::kUnknown:
+        snprintf(szOutcome, sizeof szOutcome, "; of %s, what it does not hold whole is missing%s", strWhat.c_str(),
+                 strSpan.c_str());
+        break;
+    }
+    char szText[960];
     if (dwBytes)
         snprintf(szText, sizeof szText,
                  "The %s of the recording %s damaged%s: %u bytes there do not hold whole records and are left out, "
-                 "so what they held is missing%s. The rest plays.",
-                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, dwBytes, strSpan.c_str());
+                 "so %s is missing%s. The rest plays.",
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, dwBytes, strWhat.c_str(),
+                 strSpan.c_str());
     else
-        snprintf(szText, sizeof szText,
-                 "The %s of the recording %s damaged%s: a record there gives a wrong length and is read up to where "
-                 "the next records begin; what does not belong to it cannot be shown%s. The rest plays.",
-                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, strSpan.c_str());
+        snprintf(szText, sizeof szText, "The %s of the recording %s damaged%s: %s%s. The rest plays.",
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen, szRecord, szOutcome);
     // A file cut short, the provider's problem, ends in the record cut
     // short found here: the cause is said first.
     m_pApp->ReportProviderProblems();
     m_pApp->ReportProblem(szText, false);
 }
 
-void CRVNDATAParser::NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp)
+void CRVNDATAParser::NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp, RecordRead eRead)
 {
     if (m_pSCCMgr && m_pSCCMgr->ProviderDataEndAtCut()) {
         RVNPseLog(2, "Warning! session %u: the record of time stamp %u is cut with its file", dwSessionType, dwStamp);
@@ -684,7 +759,7 @@ void CRVNDATAParser::NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp)
             m_pApp->ReportProviderProblems();
         return;
     }
-    NoteDamagedRecords(dwSessionType, 0, dwStamp);
+    NoteDamagedRecords(dwSessionType, 0, dwStamp, eRead, true);
 }
 
 void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwSessionType, uint32_t dwStamp)
@@ -707,10 +782,8 @@ void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwSessionType
     if (dwStart && dwStamp >= dwStart && dwStamp <= StampLimit())
         snprintf(szWhen, sizeof szWhen, " about %u:%02u into it", (dwStamp - dwStart) / 60000,
                  (dwStamp - dwStart) / 1000 % 60);
-    const char* szWhat = dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CONF
-                             ? "an event or a participant"
-                             : dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE ? "a page or what the pages share"
-                                                                             : "what it drew";
+    const std::string strWhat = LostWhat(dwSessionType, false);
+    const char* szWhat = strWhat.c_str();
     const std::string strSpan = SharingLossSpan(dwSessionType, dwStamp);
     char szText[640];
     if (nResult == RVNARM_TRAILING_BYTES)
@@ -791,6 +864,8 @@ void CRVNDATAParser::ClearConfDataInfo()
     ClearRVNTokenTime();
     m_bAllInitData = 0;
     m_undecodableSessions.clear();
+    m_damagedSessions.clear();
+    m_wrongLengthSessions.clear();
     m_sharingRedraws.clear();
     m_bDocumentIndex = false;
     m_dwMaxTimeStamp = 0;

@@ -118,14 +118,29 @@ public:
     // read (of the record time dwStamp) is left out and told of once per
     // session type.
     void CheckArmParseResult(int32_t nResult, uint32_t dwSessionType, uint32_t dwStamp);
+    // What the reader made of a record whose length was wrong, read to where
+    // the next records begin or to the end of the data: its reader's result
+    // (the conference reader's; the voice and camera reader tells nothing).
+    enum class RecordRead
+    {
+        kWhole,    // nothing of it is lost
+        kPart,     // read only in part
+        kLost,     // it could not be read
+        kUnknown,  // what its reader took is not told
+    };
+    RecordRead ReadOutcome(uint32_t dwSessionType, int32_t nResult) const;
     // Records of a session's data whose heads are broken (dwBytes passed
-    // over after the record of time dwStamp, 0 before any) are told of once
-    // per session type.
-    void NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp);
+    // over about the record time dwStamp, 0 for none; or, with dwBytes 0,
+    // one record of time dwStamp whose length was wrong and read to where
+    // the next records begin, or with bAtEnd to the end of the data) are
+    // told of once per session type: a loss, and apart from it a wrong
+    // length that lost nothing.
+    void NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp,
+                            RecordRead eRead = RecordRead::kLost, bool bAtEnd = false);
     // A record the end of the data cuts, read to that end: damaged unless
     // the data end where the container cuts their file (the provider told of
     // that cut, and the record is the one it goes through).
-    void NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp);
+    void NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp, RecordRead eRead);
     // The latest record time stamp believed: a little past the recording's
     // end once that is known.
     uint32_t StampLimit() const;
@@ -180,6 +195,8 @@ private:
     // Session types whose damaged records the user was told of, and those
     // whose records the reader could not read.
     std::set<uint32_t> m_damagedSessions;
+    // Sessions told of a wrong length that lost nothing.
+    std::set<uint32_t> m_wrongLengthSessions;
     std::set<uint32_t> m_undecodableSessions;
     // Times (record clock) at which the application sharing's index says the
     // shared screen is drawn whole again or a sharing begins or ends: what a

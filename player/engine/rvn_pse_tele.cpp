@@ -35,6 +35,7 @@ void CPSETeleMgr::RestoreTeleVarible()
     m_nTelePacketCount = 0;
     m_dwTeleTimeStamp = 0;
     m_wTeleTimeStep = 0;
+    m_frameFront.clear();
 }
 
 uint16_t CPSETeleMgr::CalculateTeleFrameSize(uint32_t dwTime)
@@ -99,14 +100,30 @@ int CPSETeleMgr::HandleTelephonyData(const uint8_t* lpData, int32_t nLen, int32_
 {
     if (!m_pParser || !lpData || nLen < 1)
         return -1;
+    std::vector<uint8_t> joined;
+    if (!m_frameFront.empty()) {
+        joined.swap(m_frameFront);
+        joined.insert(joined.end(), lpData, lpData + nLen);
+        lpData = joined.data();
+    }
     int nResult = -1;
-    uint32_t dwLeft = uint32_t(nLen);
+    uint32_t dwLeft = joined.empty() ? uint32_t(nLen) : uint32_t(joined.size());
     while (dwLeft) {
+        const uint32_t nCount = m_nTelePacketCount, dwTime = m_dwTeleTimeStamp;
+        const uint16_t wStep = m_wTeleTimeStep;
         ++m_nTelePacketCount;
         const uint32_t dwStamp = CalculateTeleTimeStamp();
         const uint16_t wSize = CalculateTeleFrameSize(dwStamp);
         if (!wSize || !m_wTeleTimeStep) {
             RVNPseLog(3, "Error! : CPSETeleMgr::HandleTelephonyData, calculate tele param error!");
+            break;
+        }
+        if (dwLeft < wSize && !nFlag) {
+            // Its frame is not sent yet: its time stays to be given.
+            m_nTelePacketCount = nCount;
+            m_dwTeleTimeStamp = dwTime;
+            m_wTeleTimeStep = wStep;
+            m_frameFront.assign(lpData, lpData + dwLeft);
             break;
         }
         const uint32_t dwPiece = wSize < dwLeft ? wSize : dwLeft;

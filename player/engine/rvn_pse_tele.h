@@ -29,7 +29,9 @@ public:
     // outside every file; sets the frame step.
     uint16_t CalculateTeleFrameSize(uint32_t dwTime);
     // Cuts a block into frames and sends each; -1 for no block, else the
-    // result of the last send (-1 when none could be sent).
+    // result of the last send (-1 when none could be sent). A frame the
+    // block ends inside goes on in the next block unless nFlag ends the
+    // request: the provider's pieces end where its bytes do, not its frames.
     int HandleTelephonyData(const uint8_t* lpData, int32_t nLen, int32_t nFlag);
     uint32_t ModifyRequestTime(uint32_t dwTime, int bSub);
     void ClearInfoVect() { m_vecTeleInfo.clear(); }
@@ -45,4 +47,6 @@ private:
     uint32_t m_dwTeleTimeStamp = 0;
     uint16_t m_wTeleTimeStep = 0;
     std::vector<std::unique_ptr<TelephoneFileInfo>> m_vecTeleInfo;
+    // The front of a frame that the last block ended inside.
+    std::vector<uint8_t> m_frameFront;
 };

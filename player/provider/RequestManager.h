@@ -69,6 +69,9 @@ public:
     BYTE m_bCut = 0;
     // Tells this entry's read completions from those of a deleted entry.
     DWORD m_dwSerial = 0;
+    // Download serving: the next read's length when the record at
+    // m_dwCurOffset is longer than a piece (0: a piece).
+    DWORD m_dwPieceLen = 0;
 };
 
 // A parsed cancel request; entries not parsed have no session types.
@@ -211,7 +214,8 @@ public:
     static constexpr DWORD kMinReqLen = 7;
 
     static constexpr BYTE kQueueNum = 6;
-    // Raw data are read and answered in pieces of at most this many bytes.
+    // Raw data are read in pieces of this many bytes (more for a record
+    // longer than that) and answered up to the last whole record of each.
     static constexpr DWORD kStreamPiece = 1u << 20;
     // Paced serving reads at most this many bytes at a time.
     static constexpr DWORD kPacedPiece = 0x80000;

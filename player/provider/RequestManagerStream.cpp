@@ -1,9 +1,10 @@
 // The request manager's stream serving: ranges of raw recorded data, checked
 // against the known files, queued per session type and answered on the tick.
-// Download serving reads each entry in pieces of at most 1 MiB and answers
-// each piece with one response, the entries of a request in their order;
-// paced serving asks an availability sink first and sends batches of whole
-// records at a rate set by the session type.
+// Download serving reads each entry in pieces of about 1 MiB and answers
+// each piece with one response, the entries of a request in their order; a
+// piece ends where a record does, as a response of the whole entry would
+// hold only whole records. Paced serving asks an availability sink first
+// and sends batches of whole records at a rate set by the session type.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -18,6 +19,9 @@ namespace {
 
 // Raw records: u32 payload length, u32 time stamp, u16 type, payload.
 constexpr DWORD kRawRecordHead = 10;
+// A head that claims more than this, or nothing, is no record's: the engine
+// believes none of them either.
+constexpr DWORD kRawRecordLimit = 0xA00000;
 // Entries of the head request that may read or hold a piece at once.
 constexpr int kEntriesAhead = 8;
 
@@ -27,6 +31,29 @@ CStreamReq* FindBySerial(CReqQueue<CStreamReq>& aQueue, DWORD dwSerial)
         if (pReq->m_dwSerial == dwSerial)
             return pReq;
     return nullptr;
+}
+
+// The length of the whole records at the front of a piece read from a
+// record's start; the record there when it is longer than the piece gives
+// 0 and dwNeed, its size. Bytes that hold no record head from the start on
+// (damage, which the engine reads past) are taken as they are.
+DWORD WholeRecordsIn(const BYTE* pData, DWORD dwLength, DWORD& dwNeed)
+{
+    dwNeed = 0;
+    DWORD dwPos = 0;
+    while (dwLength - dwPos >= kRawRecordHead) {
+        const DWORD dwPayload = ReadDword(pData + dwPos);
+        if (dwPayload == 0 || dwPayload > kRawRecordLimit)
+            return dwPos ? dwPos : dwLength;
+        const DWORD dwRecord = dwPayload + kRawRecordHead;
+        if (dwRecord > dwLength - dwPos) {
+            if (dwPos == 0)
+                dwNeed = dwRecord;
+            return dwPos;
+        }
+        dwPos += dwRecord;
+    }
+    return dwPos ? dwPos : dwLength;
 }
 
 }  // namespace
@@ -149,7 +176,8 @@ int CRequestManager::ReadStreamData(CStreamReq& aReq)
         aReq.m_dwDataLen = 0;
         return CM_OK;
     }
-    const DWORD dwSize = std::min(aReq.m_dwLeftLen, m_bDownload ? kStreamPiece : kPacedPiece);
+    const DWORD dwSize = std::min(aReq.m_dwLeftLen, m_bDownload ? std::max(kStreamPiece, aReq.m_dwPieceLen)
+                                                                 : kPacedPiece);
     tagDataInfo info;
     info.m_wDataType = aReq.m_bSession;
     info.m_wRequestID = aReq.m_wReqNum;
@@ -163,6 +191,7 @@ int CRequestManager::ReadStreamData(CStreamReq& aReq)
                             << aReq.m_wReqNum << ",dwLeftLen=" << aReq.m_dwLeftLen);
         return CM_ERROR_FAILURE;
     }
+    aReq.m_dwPieceLen = 0;
     if (!m_Filehandle) {
         CM_ERROR_TRACE_THIS("CRequestManager::ReadStreamData():Filehandle=NULL");
         delete[] pBuffer;
@@ -287,6 +316,11 @@ void CRequestManager::OnStreamDataReady(unsigned char* pData, DWORD dwLength, co
         return;
     }
     if (aDataInfo.m_dwDataSize == dwLength) {
+        // A piece that ends inside a record is answered up to that record,
+        // which the next piece reads from its start: the engine reads each
+        // response on its own. Telephony's bytes are no records.
+        if (dwLength < pReq->m_dwLeftLen && pReq->m_bSession != APPSVR_PROTOCOLTYPE_TELEPHONY)
+            dwLength = WholeRecordsIn(pData, dwLength, pReq->m_dwPieceLen);
         pReq->m_dwLeftLen -= dwLength;
         pReq->m_dwCurOffset += dwLength;
     } else {

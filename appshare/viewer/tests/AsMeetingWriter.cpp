@@ -296,6 +296,23 @@ struct Recording {
         Append(IndexRecord(offset, t, kind == kTSKindCacheBitmap ? kEventAspCache : kEventAspData, 0, payload.b));
     }
     void KeyFrame(uint32_t t) { Append(IndexRecord(Offset(), t, kEventKeyFrame, 0, {})); }
+    // A record of exactly `size` bytes that the reader passes over: extended
+    // send data with option bytes alone, no package (nothing is drawn), so
+    // that the records after it lie where a test wants them. False when no
+    // option length gives that size.
+    bool Pad(uint32_t t, uint32_t size)
+    {
+        for (uint32_t n = size > 64 ? size - 64 : 1; n < size; ++n) {
+            const Bytes record = PseRecord(SendData({}, std::vector<uint8_t>(n, 0x5A), true), t);
+            if (record.size() > size)
+                break;
+            if (record.size() == size) {
+                data.insert(data.end(), record.begin(), record.end());
+                return true;
+            }
+        }
+        return false;
+    }
     void Append(const Bytes& b) { index.insert(index.end(), b.begin(), b.end()); }
 };
 
@@ -358,6 +375,13 @@ private:
             Flush(op.t);
             m_groups.push_back({op.args.empty() ? "" : op.args[0], op.t, m_rec.Offset()});
             return true;
+        }
+        if (op.name == "pad") {
+            Flush(op.t);
+            if (m_rec.Pad(op.t, uint32_t(op.Int(0))))
+                return true;
+            fprintf(stderr, "appshare_meeting_writer: no pad of %d bytes at %u\n", op.Int(0), op.t);
+            return false;
         }
         if (op.name == "keyframe") {
             Flush(op.t);

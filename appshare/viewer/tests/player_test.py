@@ -27,8 +27,15 @@ the meeting information page; run with no DISPLAY (rvnplay starts an X
 server of its own), then again on the test's display, and with eight
 others beside it, each with no DISPLAY: the same bytes.
 
+--paused-jump: played past the classic session's fills (3.2 s), paused,
+then the table of contents' row of the first sharing (its start, 3 s):
+paused there, the view shows the sharing as it stands at that time, the
+white desktop, and not the fills drawn 100 ms later, however long it waits;
+play goes on and shows them.
+
 usage: player_test.py --rvnplay P --out DIR --writer W --player PLAY --scene S
-           --trace-reader R [--online KDT_PEER MCS_PEER RECORDING_SERVER | --damaged | --convert]
+           --trace-reader R [--online KDT_PEER MCS_PEER RECORDING_SERVER | --damaged | --convert
+           | --paused-jump]
 """
 import argparse
 import json
@@ -39,6 +46,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 import numpy as np
 from PIL import Image
@@ -229,6 +237,53 @@ def view(args, tmp, home, display, xenv, svk, peers):
         stop_player(proc, tmp)
 
 
+# In the main window of 1150 x 1000: the play and pause button, and the
+# table of contents' row of the first sharing.
+PLAY_BUTTON = (15, 955)
+FIRST_SHARING_ROW = 1
+
+
+def paused_jump(args, tmp, home, display, xenv, svk):
+    scene = sc.Scene(args.scene)
+    drawn = texts(args, display, tmp)
+    at_start, fills = sc.picture_at(scene, 3000, drawn), sc.draw(scene, drawn)["fills"]
+    proc = start_player(args, tmp, home, display, [svk])
+    try:
+        main = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 120)
+        check(main is not None, "the main window is up")
+        toc = main and wait_for(lambda: window(xenv, "Table of Contents"), 30)
+        check(bool(toc), "the table of contents exists")
+        if not toc:
+            return
+        subprocess.run(["xdotool", "windowmove", main, "0", "0", "windowsize", main, "1150", "1000"], env=xenv)
+        subprocess.run(["xdotool", "windowmove", toc, "1200", "100"], env=xenv)
+        seen = []
+        check(wait_for(lambda: shows(xenv, main, fills, seen), 90), "the view shows the fills (%s)" % seen)
+
+        def click(wid, x, y):
+            subprocess.run(["xdotool", "mousemove", "--window", wid, str(x), str(y), "click", "1"], env=xenv)
+
+        def still():
+            times = play_times(read_trace(args.trace_reader, home))
+            return len(times) >= 3 and times[-1] == times[-2] == times[-3] and times[-1]
+        click(main, *PLAY_BUTTON)
+        check(wait_for(still, 30), "the pause holds the play time")
+        click(toc, 100, 56 + FIRST_SHARING_ROW * 20 + 4)
+        check(wait_for(lambda: still() == 3000, 30), "paused, the jump holds the play time at 3 s (%r)"
+              % play_times(read_trace(args.trace_reader, home))[-3:])
+        check(wait_for(lambda: shows(xenv, main, at_start, seen), 30),
+              "paused after the jump, the view shows the white desktop of 3 s (%s)" % seen)
+        # The player's pause ticks and the module's repaints come and go:
+        # the picture stays.
+        for _ in range(6):
+            time.sleep(0.5)
+            check(shows(xenv, main, at_start, seen), "the paused picture stays the one of 3 s (%s)" % seen)
+        click(main, *PLAY_BUTTON)
+        check(wait_for(lambda: shows(xenv, main, fills, seen), 60), "play goes on to the fills (%s)" % seen)
+    finally:
+        stop_player(proc, tmp)
+
+
 def damaged(args, tmp, home, display, xenv, svk):
     with open(svk, "rb") as f:
         bad = damage(f.read())
@@ -292,6 +347,7 @@ def main():
     mode.add_argument("--online", nargs=3, metavar=("KDT_PEER", "MCS_PEER", "RECORDING_SERVER"))
     mode.add_argument("--damaged", action="store_true")
     mode.add_argument("--convert", action="store_true")
+    mode.add_argument("--paused-jump", action="store_true")
     args = parser.parse_args()
     if args.online:
         args.online = [os.path.abspath(p) for p in args.online]
@@ -335,6 +391,8 @@ def main():
             convert(args, tmp, home, display, svk)
         elif args.damaged:
             damaged(args, tmp, home, display, xenv, svk)
+        elif args.paused_jump:
+            paused_jump(args, tmp, home, display, xenv, svk)
         else:
             view(args, tmp, home, display, xenv, svk, peers)
     finally:

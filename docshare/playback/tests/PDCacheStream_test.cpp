@@ -125,6 +125,28 @@ TEST(PDCacheStream, EntriesLargerThanTheWindow)
     EXPECT_EQ(s.GetWindowBytes(), huge.size() + 4);
 }
 
+// Entries that begin 1 to 4 bytes (an entry's head) and a few more before
+// the window's end, and one that ends a byte past it: each reads back whole
+// while the window holds it and once it was saved to the file.
+TEST(PDCacheStream, EntriesAcrossTheWindowsEnd)
+{
+    for (uint32_t k : {1u, 2u, 3u, 4u, 5u, 9u}) {
+        SCOPED_TRACE(std::to_string(k) + " bytes before the window's end");
+        CountingFile file;
+        CPDCacheStream s(file);
+        const Bytes front = Pattern(CPDCacheStream::kWindowSize - k - 4, 1), across = Pattern(100 + k, 2),
+                    next = Pattern(30, 3);
+        EXPECT_EQ(Append(s, front), 0);
+        const int32_t at = Append(s, across);
+        EXPECT_EQ(at, int32_t(CPDCacheStream::kWindowSize - k));
+        EXPECT_EQ(Append(s, next), at + int32_t(4 + across.size()));
+        EXPECT_EQ(ReadBack(s, at), across);
+        EXPECT_EQ(ReadBack(s, 0), front);
+        EXPECT_EQ(ReadBack(s, at), across);
+        EXPECT_EQ(ReadBack(s, at + int32_t(4 + across.size())), next);
+    }
+}
+
 TEST(PDCacheStream, AFileThatRefusesWrites)
 {
     CountingFile file;

@@ -499,6 +499,45 @@ TEST_F(PsePlayFixture, PauseDuringSkipEndsPausedWithoutReady)
     EXPECT_TRUE(h.pfw.With("data 4002").empty());
 }
 
+// A jump while paused shows the sharing as it stands at the time jumped
+// to: what it drew after that waits until play reaches it (it went out with
+// the skip up to 600 ms early, so the paused picture was ahead of the time
+// the player showed).
+TEST(PseSkip, APausedJumpHandsTheSharingNothingAheadOfItsTime)
+{
+    PseEngineHarness h;
+    h.StartInited({1, 4}, 1);
+    PseModuleSink& sharing = *h.modules[4];
+    auto drawn = [&]() {
+        return std::count_if(sharing.pdus.begin(), sharing.pdus.end(), [](const PseModuleSink::Pdu& p) {
+            return p.len > 0;
+        });
+    };
+    h.ctrl.HandlePlayCmd(2001, 100000);
+    h.Tick(5);
+    h.ctrl.HandlePlayCmd(2002, 100100);
+    h.Tick(5);
+    ASSERT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PAUSED);
+    h.ctrl.HandlePlayCmd(2005, 120000);
+    for (uint32_t t : {119900, 120000, 120100, 120500})
+        h.Put(4, t);
+    h.app->CCRequestEndNotify(4, 4);
+    h.Tick();
+    EXPECT_EQ(drawn(), 2);
+    h.ctrl.OnPlayReady(4);
+    h.Tick(20);
+    EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_PAUSED);
+    EXPECT_EQ(drawn(), 2);
+    // Play on from there: each goes out as the clock comes to it.
+    h.ctrl.HandlePlayCmd(2001, 120000);
+    h.Tick(3);
+    EXPECT_EQ(drawn(), 2);
+    h.Tick(2);
+    EXPECT_EQ(drawn(), 3);
+    h.Tick(20);
+    EXPECT_EQ(drawn(), 4);
+}
+
 TEST_F(PsePlayFixture, TimesBeforeThePlayedPartMeanItsStart)
 {
     h.ctrl.HandlePlayCmd(2001, 100000);

@@ -10,14 +10,13 @@
 namespace {
 
 struct BufferHostDouble : IPSEBufferHost {
-    uint8_t status = 7, prev = 5;
+    uint8_t status = 7;
     std::set<uint32_t> loaded{1, 4, 6, 20}, ready;
     struct Sent {
         uint32_t session, cmd, type, stamp;
     };
     std::vector<Sent> sent;
     uint8_t GetWorkStatus() override { return status; }
-    uint8_t GetPrevWorkStatus() override { return prev; }
     int IsCCLoaded(uint32_t s) override { return loaded.count(s == 99 ? 6 : s) ? 1 : 0; }
     int IsPlayReady(uint32_t s) override { return ready.count(s) ? 1 : 0; }
     void NotifyCCBufferEnd(uint32_t s) override { sent.push_back({s, 2002, 1004, 0}); }
@@ -159,14 +158,18 @@ TEST_F(BufferFixture, EndFlagTurnsTheRestOfTheSkipWalkIntoBufferEnd)
     EXPECT_EQ(CmdStamps(), (CS{{2001, 100}, {2002, 200}, {2002, 250}}));
 }
 
-TEST_F(BufferFixture, AppShareSkipOutOfPauseLooksAheadUntilReady)
+// A skip, out of a pause too, hands the sharing what is due by the skip's
+// time: what comes after it waits for play to reach it.
+TEST_F(BufferFixture, AppShareSkipHandsOutNothingAheadUntilReady)
 {
     host.status = 9;
-    host.prev = 8;
+    Put(4, 900);
+    Put(4, 1000);
+    Put(4, 1001);
     Put(4, 1500);
-    Put(4, 1700);
     mgr.CheckBufferData(1000);
-    EXPECT_EQ(CmdStamps(), (CS{{2001, 1500}, {2002, 0}}));
+    EXPECT_EQ(CmdStamps(), (CS{{2001, 900}, {2001, 1000}, {2002, 0}}));
+    EXPECT_EQ(mgr.IsEmptySession(4), 0);
     host.sent.clear();
     host.ready.insert(4);
     mgr.CheckBufferData(2000);

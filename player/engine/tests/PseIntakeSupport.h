@@ -110,6 +110,7 @@ struct PseFakeArm : IRVNARM {
 struct PseFakeMms : IMmSessionReader {
     IMmSessionReaderSink* sink = nullptr;
     std::vector<uint32_t> sessions;
+    std::vector<uint32_t> lengths;
     int32_t Initlize(IMmSessionReaderSink* s) override
     {
         sink = s;
@@ -118,6 +119,7 @@ struct PseFakeMms : IMmSessionReader {
     int32_t HandleMmSessionData(uint32_t session, uint8_t* p, uint32_t n) override
     {
         sessions.push_back(session);
+        lengths.push_back(n);
         sink->OnReceiveData(session, p, n);
         return 0;
     }

@@ -74,14 +74,14 @@ TEST(PseDelivery, FramingTranscript)
     ASSERT_EQ(e.arm.seen.size(), 2u);
     EXPECT_EQ(e.arm.seen[0].len, 5u);
     EXPECT_EQ(e.arm.seen[1].len, 5u);
-    EXPECT_TRUE(log.Has("Error! damaged records of session 1: the record of time stamp 5 read to where the next "
-                        "records begin"));
+    EXPECT_TRUE(log.Has("Error! damaged records of session 1: the record of time stamp 5 read to the end of the "
+                        "data"));
     // A length of 0 heads no record: its bytes are passed over as damage.
-    EXPECT_TRUE(log.Has("Error! damaged records of session 1: 14 bytes passed over after time stamp 0"));
+    EXPECT_TRUE(log.Has("Error! damaged records of session 1: 14 bytes passed over about time stamp 0"));
     EXPECT_TRUE(log.Has("Error! HandleSessionData : the Actual length is bigger than total, Actual len = 6,total "
                         "len = 15, sessionid = 1"));
     EXPECT_TRUE(log.Has("Error! HandleCacheData : the Actual length is bigger than total, Actual len = 6,total len = 15"));
-    EXPECT_TRUE(log.Has("Error! damaged records of session 100: 14 bytes passed over after time stamp 0"));
+    EXPECT_TRUE(log.Has("Error! damaged records of session 100: 14 bytes passed over about time stamp 0"));
 
     // An item that claims more bytes than the delivery has ends it.
     std::vector<uint8_t> d = PseDelivery(3, 15, {{1, 0, 0, PseRecord(Payload(4), 5)}});
@@ -346,7 +346,8 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
         {"a length that lies", 4, join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8)}),
          {{1000, 8}, {2000, 20}, {3000, 40}, {4000, 8}},
          "the record of time stamp 2000 read to where the next records begin",
-         "damaged about 0:01 into it: a record there gives a wrong length"},
+         "damaged about 0:01 into it: a record there gives a wrong length and is read up to where the next records "
+         "begin; it reads whole, so nothing of it is lost."},
         // Each span is found on its own: the records between them stay.
         {"two lengths that lie", 4,
          join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8), rec(4500, 8), lying5000, rec(6000, 40),
@@ -356,24 +357,28 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
         // The last record of a range whose length lies runs past the data:
         // read to where the data end.
         {"the last record's length lies", 4, join({rec(1000, 8), lying}), {{1000, 8}, {2000, 20}},
-         "the record of time stamp 2000 read", "gives a wrong length"},
+         "the record of time stamp 2000 read to the end of the data", "runs past the end of its data"},
         // Its time stamp damaged too, far past the recording: no time is
         // given (it said "14999:59 into it").
         {"the last record's length and stamp lie", 4, join({rec(1000, 8), lyingFar}),
          {{1000, 8}, {900000000, 20}}, "the record of time stamp 900000000 read",
-         "is damaged: a record there gives a wrong length"},
+         "is damaged: a record there runs past the end of its data"},
         // A record whose time stamp is past those that follow is not the
         // recording's.
         {"a stamp out of order", 4, join({rec(1000, 8), rec(90000000, 8), rec(3000, 8), rec(4000, 8)}),
-         {{1000, 8}, {3000, 8}, {4000, 8}}, "18 bytes passed over after time stamp 1000", "18 bytes"},
+         {{1000, 8}, {3000, 8}, {4000, 8}}, "18 bytes passed over about time stamp 1000", "18 bytes"},
         {"zeros between records", 4, join({rec(1000, 8), zeros, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
-         "24 bytes passed over after time stamp 1000", "24 bytes"},
+         "24 bytes passed over about time stamp 1000", "24 bytes"},
         {"bytes between records", 4, join({rec(1000, 8), junk, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
-         "9 bytes passed over after time stamp 1000", "9 bytes"},
+         "9 bytes passed over about time stamp 1000", "9 bytes"},
+        // Damage before any record is told by the time of the records after
+        // it.
+        {"bytes before the records", 4, join({junk, rec(3000, 8), rec(4000, 8)}), {{3000, 8}, {4000, 8}},
+         "9 bytes passed over about time stamp 3000", "damaged about 0:02 into it: 9 bytes"},
         {"garbage to the end", 4, join({rec(1000, 8), rec(2000, 8), garbage}), {{1000, 8}, {2000, 8}},
-         "40 bytes passed over after time stamp 2000", "40 bytes"},
+         "40 bytes passed over about time stamp 2000", "40 bytes"},
         {"damaged conference records", 100, join({rec(1000, 8), junk, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
-         "9 bytes passed over after time stamp 1000", "The conference data of the recording is damaged"},
+         "9 bytes passed over about time stamp 1000", "The conference data of the recording is damaged"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -400,6 +405,66 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
             EXPECT_NE(said.find("The rest plays."), std::string::npos) << said;
         }
     }
+}
+
+// A record whose length lies is read to where the next records begin (or
+// to the end of the data); the line says what its reader made of it: whole,
+// nothing lost; in part; or not read, what it drew missing. A wrong length
+// that lost nothing does not keep a later loss of the session from being
+// told.
+TEST(PseDelivery, AWrongLengthSaysWhatItLost)
+{
+    auto rec = [](uint32_t stamp, size_t n) { return PseRecord(Payload(n), stamp); };
+    std::vector<uint8_t> lying = rec(2000, 20);
+    lying[0] = 20 + 30;
+    std::vector<uint8_t> lyingData = rec(1000, 8);
+    for (const auto& part : {lying, rec(3000, 40), rec(4000, 8)})
+        lyingData.insert(lyingData.end(), part.begin(), part.end());
+    std::vector<uint8_t> atEnd = rec(1000, 8);
+    atEnd.insert(atEnd.end(), lying.begin(), lying.end());
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& data;
+        int32_t result;  // the reader's for the record that lies
+        const char* says;
+    } const kCases[] = {
+        {"read whole", lyingData, RVNARM_OK, "the next records begin; it reads whole, so nothing of it is lost. The "
+                                             "rest plays."},
+        {"read in part", lyingData, RVNARM_TRAILING_BYTES,
+         "the next records begin; it reads only in part, so what it drew may be missing or wrong from about 0:01"},
+        {"not read", lyingData, RVNARM_DECODE_ERROR,
+         "the next records begin; it cannot be read, so what it drew is missing from about 0:01"},
+        {"at the end, not read", atEnd, RVNARM_BAD_INPUT,
+         "runs past the end of its data and is read up to that end; it cannot be read, so what it drew is missing"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseIntakeEngine e;
+        e.app->SetRecordStartTime(500);
+        e.app->SetRecordEndTime(10000);
+        e.arm.during = [&](IRVNARMSink*) { e.arm.result = e.arm.context->GetTimeStamp() == 2000 ? c.result : 0; };
+        EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{4, 0, 0, c.data}})), 0);
+        e.Tick();
+        const auto& texts = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM];
+        ASSERT_EQ(texts.size(), 1u);
+        const std::string said(texts[0].begin(), texts[0].end());
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        // One line for the record: the reader's failure is in it.
+        if (c.result != RVNARM_OK) {
+            EXPECT_EQ(said.find("nothing of it is lost"), std::string::npos) << said;
+        }
+    }
+    // Nothing lost first, then bytes passed over: both told.
+    PseIntakeEngine e;
+    e.app->SetRecordStartTime(500);
+    EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{4, 0, 0, lyingData}})), 0);
+    std::vector<uint8_t> junk = rec(5000, 8);
+    junk.insert(junk.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const std::vector<uint8_t> after = rec(6000, 8);
+    junk.insert(junk.end(), after.begin(), after.end());
+    EXPECT_EQ(e.Parse(PseDelivery(3, 2, {{4, 0, 0, junk}})), 0);
+    e.Tick();
+    EXPECT_EQ(e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM].size(), 2u);
 }
 
 // What a loss of the application sharing took from the screen is named as

@@ -307,6 +307,44 @@ TEST_F(TeleTest, GapsBetweenFilesAndTheEnd)
     EXPECT_EQ(e.modules[5]->pdus[0].cmd, 2001u);
 }
 
+// The provider's pieces end anywhere in a frame: the frames come out as
+// those of the uncut data, each whole with its own time, the frame a piece
+// ends inside going on in the next piece of the request.
+TEST_F(TeleTest, FramesCutByPiecesComeWhole)
+{
+    e.app->SetWorkStatus(RVN_PSE_STATUS_PLAYING);
+    for (uint16_t wFrame : {24, 33, 160}) {
+        const TelephoneFileInfo files[] = {{1000, 60000, 0, 1, 20, wFrame}};
+        e.app->SetTeleParam(1, files);
+        std::vector<uint8_t> block(size_t(wFrame) * 6);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = uint8_t(i * 7 + i / wFrame);
+        auto serve = [&](std::vector<size_t> cuts) {
+            e.parser->RestoreTeleVarible();
+            e.modules.at(5)->pdus.clear();
+            cuts.push_back(block.size());
+            size_t at = 0;
+            for (size_t cut : cuts) {
+                e.parser->HandleTelephonyData(block.data() + at, uint32_t(cut - at), cut == block.size());
+                at = cut;
+            }
+            std::vector<std::pair<uint32_t, std::vector<uint8_t>>> out;
+            for (const auto& p : e.modules.at(5)->pdus)
+                out.emplace_back(p.cmd, p.bytes);
+            return out;
+        };
+        const auto whole = serve({});
+        ASSERT_EQ(whole.size(), 6u);
+        // A piece ending 1 to a frame's size before a frame's end, and two
+        // cuts inside one frame.
+        for (size_t j = 1; j <= wFrame; ++j) {
+            SCOPED_TRACE(std::to_string(wFrame) + "-byte frames, cut " + std::to_string(j) + " before a frame's end");
+            EXPECT_TRUE(serve({3 * size_t(wFrame) - j}) == whole);
+        }
+        EXPECT_TRUE(serve({size_t(wFrame) + 1, 2 * size_t(wFrame) - 1}) == whole);
+    }
+}
+
 TEST_F(TeleTest, OverlapsSkipsAndNoFile)
 {
     const TelephoneFileInfo files[] = {{1000, 5000, 0, 1, 20, 160}, {3000, 4000, 0, 2, 10, 80}};

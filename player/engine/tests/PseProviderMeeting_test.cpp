@@ -15,15 +15,6 @@ namespace {
 
 using namespace pse_meeting;
 
-Bytes DeliveryOf(const provider_test::Response& r)
-{
-    if (r.finished)
-        return {1};
-    Bytes d = Le().u8(r.type).u16(r.num).u32(r.count).u8(r.session).u32(r.file).u8(r.end).u32(uint32_t(r.data.size())).b;
-    d.insert(d.end(), r.data.begin(), r.data.end());
-    return d;
-}
-
 TEST(PseProviderMeeting, ServedContainerPlaysLikeTheWritersDeliveries)
 {
     // A name of this process's own: another run of the test beside it
@@ -45,7 +36,7 @@ TEST(PseProviderMeeting, ServedContainerPlaysLikeTheWritersDeliveries)
         ASSERT_EQ(provider_test::Append(*m, {1, 1, 0}), 0);
         ASSERT_TRUE(provider_test::TickUntilIdle(*m));
         for (const auto& r : sink.responses)
-            init.push_back(DeliveryOf(r));
+            init.push_back(r.Wire());
         // The audio and video data files from past their headers, as the
         // modules ask.
         for (uint8_t session : {20, 21}) {
@@ -55,7 +46,7 @@ TEST(PseProviderMeeting, ServedContainerPlaysLikeTheWritersDeliveries)
                       0);
             ASSERT_TRUE(provider_test::TickUntilIdle(*m));
             ASSERT_EQ(sink.responses.size(), n + 1);
-            media.push_back(DeliveryOf(sink.responses.back()));
+            media.push_back(sink.responses.back().Wire());
         }
     }
     std::remove(path.c_str());

@@ -38,6 +38,21 @@ std::string Response::Line() const
     return line;
 }
 
+std::vector<BYTE> Response::Wire() const
+{
+    if (finished)
+        return {1};
+    std::vector<BYTE> out{BYTE(type)};
+    PutLe(out, num, 2);
+    PutLe(out, count, 4);
+    out.push_back(BYTE(session));
+    PutLe(out, file, 4);
+    out.push_back(BYTE(end));
+    PutLe(out, uint32_t(data.size()), 4);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
 int RecordingReqSink::OnDataReady(DWORD dwLength, const BYTE* pData)
 {
     ++attempts;

@@ -25,6 +25,9 @@ struct Response
 
     // "type=2 num=1 session=20 file=20 end=0 len=8000", or "finished".
     std::string Line() const;
+    // The bytes the sink was handed: the one-byte finish, or the 17-byte
+    // head and the data (the engine's delivery).
+    std::vector<BYTE> Wire() const;
 };
 
 class RecordingReqSink : public IReqManagerSink
