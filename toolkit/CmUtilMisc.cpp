@@ -287,9 +287,11 @@ double get_double_from_XML(const char* src, const char* tag, double def)
     char buf[257];
     if (!LookupText(Lookup::kFromXml, src, tag, 256, buf))
         return def;
+    // Read at single precision and widened, as callers of this reader have
+    // always had it: "0.1" gives 0.10000000149011612.
     char* end = nullptr;
-    const double v = std::strtod(buf, &end);
-    return end == buf ? def : v;
+    const float v = std::strtof(buf, &end);
+    return end == buf ? def : static_cast<double>(v);
 }
 
 char* url_string_encode(const char* src, char* dest, int max_len)

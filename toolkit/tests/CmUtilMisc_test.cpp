@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -166,7 +167,7 @@ TEST(CmXmlReaders, IntegerReadersReadThe32BitValue)
     EXPECT_EQ(get_int32_from_XML("<a>1</a>", nullptr, 3), 3);
 }
 
-TEST(CmXmlReaders, DoubleKeepsFullPrecision)
+TEST(CmXmlReaders, DoubleIsReadAtSinglePrecisionAndWidened)
 {
     const std::string longNumber = "<d>" + std::string(254, '0') + "25</d>";  // 256 characters
     const std::string tooLong = "<d>" + std::string(255, '0') + "25</d>";
@@ -178,8 +179,10 @@ TEST(CmXmlReaders, DoubleKeepsFullPrecision)
         double expected;
     } const kCases[] = {
         {"two and a half", "<d>2.5</d>", 9.0, 2.5},
-        {"one tenth", "<d>0.1</d>", 9.0, 0.1},
-        {"large", "<d>1e300</d>", 9.0, 1e300},
+        {"one tenth", "<d>0.1</d>", 9.0, 0.10000000149011612},
+        {"one third", "<d>0.333333333333</d>", 9.0, 0.3333333432674408},
+        {"past a float's digits", "<d>16777217</d>", 9.0, 16777216.0},
+        {"beyond a float's range", "<d>1e300</d>", 9.0, HUGE_VAL},
         {"missing keeps default", "", 0.1, 0.1},
         {"not a number", "<d>abc</d>", 0.3, 0.3},
         {"256 characters", longNumber.c_str(), 9.0, 25.0},

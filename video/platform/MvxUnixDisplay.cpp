@@ -267,7 +267,8 @@ void CMvxUnixDisplay::OpenDisplay()
         MVX_INFO_TRACE("CMvxUnixDisplay::OpenDisplay() display = " << static_cast<const void*>(m_xDisplay));
         // The process's standard streams stay as the host left them: the
         // checks below report through the trace only. Reopening them onto
-        // files under /tmp for the checks, and closing them after, would take
+        // fixed names under /tmp for the checks, and closing them after,
+        // would write wherever a link planted at such a name points and take
         // the host program's own output away.
         if (m_xDisplay) {
             CheckXrenderExtension();

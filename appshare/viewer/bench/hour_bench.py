@@ -7,7 +7,8 @@ appshare_meeting_play --fast on a private Xvfb of that size: the records
 handed over as fast as the module takes them. Reports the wall time of the
 play against the goal of 1/20 of the hour (180 s), and the peak resident
 size of the player process 10 minutes into the session and at its end
-(goal: within 10 % of each other).
+(goal: within 10 % of each other). Ends 1 when a goal is missed or the
+player reports no peak size at the two points.
 
 usage: hour_bench.py [--tree build/player]
 The tree holds out/librvnascli.so, out/librvnarm.so and the modules beside
@@ -61,13 +62,24 @@ def main():
         lines = [json.loads(x) for x in r.stdout.splitlines() if x.startswith("{")]
         rss = [x for x in lines if "peak_rss_kb" in x]
         print("played in %.1f s (goal 180 s, 1/20 of the hour): %.1f x real time" % (took, 3600.0 / took))
-        if len(rss) >= 2:
+        failed = []
+        if took > 180:
+            failed.append("the hour played in %.1f s, more than 180 s" % took)
+        if len(rss) >= 2 and rss[0]["peak_rss_kb"] > 0:
             ten, end = rss[0]["peak_rss_kb"], rss[-1]["peak_rss_kb"]
             print("peak RSS %.1f MB at 10 minutes, %.1f MB at the hour (%+.1f %%), %d records" %
                   (ten / 1024.0, end / 1024.0, 100.0 * (end - ten) / ten, rss[-1].get("records", 0)))
+            if end > ten * 1.10:
+                failed.append("the peak resident size grew by more than 10 %")
+            if not rss[-1].get("records", 0):
+                failed.append("the player reports no record played")
+        else:
+            failed.append("the player reported %d peak sizes, not one at 10 minutes and one at the end" % len(rss))
+        for line in failed:
+            print("FAIL: " + line)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-    return 0
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times dvreplay --no-paint over 10,000 and 100,000 recorded PDUs beside
 dvpdu decoding the same PDUs, and compares dvreplay's peak memory for the
-two lengths: a replay that keeps nothing per PDU stays within 10 %.
+two lengths: a replay that keeps nothing per PDU stays within 10 %. Fails
+when the memory grows more, or when dvreplay does not replay every PDU.
 
 The stream repeats a session of one document (new document, three appended
 pages, switch, page changes and viewing PDUs, rename, close) with its page
@@ -9,6 +10,7 @@ blocks in a folder, 10 ms apart, so the pump runs every 31 PDUs.
 
 usage: dvreplay_bench.py DVREPLAY DVPDU   (a release build: scripts/bench; GNU time)
 """
+import json
 import os
 import struct
 import subprocess
@@ -33,20 +35,33 @@ def pdu_only(b):
     return b[:struct.unpack_from("<I", b, 4)[0]]
 
 
-def run(cmd):
-    """Wall time and peak resident size (KiB) of one run. The size comes from
-    GNU time: a child forked from this script would count the script's own
-    pages until it execs."""
+def run(cmd, keep_output):
+    """Wall time, peak resident size (KiB) and standard output (when kept) of
+    one run. The size comes from GNU time: a child forked from this script
+    would count the script's own pages until it execs."""
     with tempfile.NamedTemporaryFile("r") as rss:
         start = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-o", rss.name, "-f", "%M"] + cmd, check=True, stdout=subprocess.DEVNULL)
+        out = subprocess.run(["/usr/bin/time", "-o", rss.name, "-f", "%M"] + cmd, check=True, text=True,
+                             stdout=subprocess.PIPE if keep_output else subprocess.DEVNULL).stdout
         elapsed = time.perf_counter() - start
-        return elapsed, int(rss.read().split()[-1])
+        return elapsed, int(rss.read().split()[-1]), out
 
 
-def best(cmd, runs=3):
-    results = [run(cmd) for _ in range(runs)]
+def best(cmd, runs=3, check=None):
+    results = [run(cmd, check is not None) for _ in range(runs)]
+    if check:
+        for r in results:
+            check(r[2])
     return min(r[0] for r in results), max(r[1] for r in results)
+
+
+def replayed_all(count):
+    """A check that dvreplay's summary counts every PDU of the stream."""
+    def check(out):
+        summary = json.loads(out.splitlines()[-1]) if out.strip() else {}
+        if summary.get("pdus") != count:
+            sys.exit(f"dvreplay replayed {summary.get('pdus')} of {count} PDUs")
+    return check
 
 
 def main():
@@ -64,7 +79,8 @@ def main():
             raw = os.path.join(work, f"{count}.pdu")
             with open(raw, "wb") as f:
                 f.write(b"".join(pdu_only(p) for p in pdus))
-            t_replay, rss_replay = best([dvreplay, "--no-paint", "--summary", "--blocks", blocks, rec])
+            t_replay, rss_replay = best([dvreplay, "--no-paint", "--summary", "--blocks", blocks, rec],
+                                        check=replayed_all(count))
             t_decode, rss_decode = best([dvpdu, "decode", raw])
             t_count, _ = best([dvpdu, "count", raw])
             rss[count] = rss_replay

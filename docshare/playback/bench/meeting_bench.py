@@ -7,8 +7,9 @@ lines, rectangles and strokes) and 3600 moves of a participant's pointer
 (one a second), every frame sent and counted. Prints the replay factor
 (recorded time over wall time; the target is 20), pages shown per second,
 frames, the record time the transitions took, and the peak resident size
-at 10 and at 60 minutes; fails when no transition played or the latter
-size is more than 10 % above the former.
+at 10 and at 60 minutes; fails when no frame was sent, no transition
+played, the replay factor is below its target or the latter size is more
+than 10 % above the former.
 
 usage: meeting_bench.py DVMEETING_BENCH DVSCENEPAGES [MINUTES]
 (a release tree: scripts/bench, or cmake --build build/release --target
@@ -26,6 +27,8 @@ import meeting_scene  # noqa: E402
 import replay_frames_test as rf  # noqa: E402
 
 MINUTE = 60000
+# Recorded time over wall time.
+TARGET = 20
 
 
 def hour_scene(minutes):
@@ -83,12 +86,18 @@ def main():
     recorded = scene["end"] / 1000.0
     print("%d minutes: %d pages, %d transitions, %d annotations, %d pointer moves, 1280 x 720" %
           (minutes, minutes, transitions, annots, pointers))
-    print("replayed in %.1f s: replay factor %.1f (target 20), %.2f pages/s, %d frames (%.0f frames/s)" %
-          (last["wall_s"], recorded / last["wall_s"], minutes / last["wall_s"], last["frames"],
+    print("replayed in %.1f s: replay factor %.1f (target %d), %.2f pages/s, %d frames (%.0f frames/s)" %
+          (last["wall_s"], recorded / last["wall_s"], TARGET, minutes / last["wall_s"], last["frames"],
            last["frames"] / last["wall_s"]))
     print("transitions took %.1f s of the record" % (last["transition_ms"] / 1000.0))
+    if not last["frames"]:
+        print("FAIL: no frame was sent")
+        return 1
     if transitions and not last["transition_ms"]:
         print("FAIL: the scene's transitions did not play")
+        return 1
+    if recorded / last["wall_s"] < TARGET:
+        print("FAIL: replay factor %.1f, below its target of %d" % (recorded / last["wall_s"], TARGET))
         return 1
     for x in lines:
         print("at %3d min: peak RSS %.1f MiB, %d frames, %.1f s" %

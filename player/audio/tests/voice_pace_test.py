@@ -18,11 +18,19 @@ rather than the wall clock: on a loaded machine the engine's clock may
 stand while it waits for data, and the voice waits with it as the pictures
 do; voice at a pace of its own (too slow, ahead of the clock at the start)
 strays from its place. Across the pause the voice keeps in time with the
-clock (the five seconds on each side of it): the clock stands still in the
-pause until the engine's next look at its pauses (every 30 ticks of 20 ms)
-and then goes on from the pause's end, so everything after the pause,
-pictures and voice, plays that much later; the voice's delay jumps by what
-the clock lost and not more.
+clock: the clock stands still in the pause until the engine's next look at
+its pauses (every 30 ticks of 20 ms) and then goes on from the pause's end,
+so everything after the pause, pictures and voice, plays that much later;
+the voice's delay jumps by what the clock lost and not more, its median
+place behind the clock after the pause within 0.1 s of the one before.
+
+Each sync point carries the engine's time as a data indication brought it,
+20 to 40 ms either way, and they come some 0.6 s apart with gaps of up to
+6 s: the one sync point before a second misplaces the clock by as much, and
+a few seconds' median of such places can be one sync point's error. The
+clock's place for a second is the median of the sync points nearest it on
+its side of the pause; the voice's, from the played file, is exact to a
+sample.
 
 usage: voice_pace_test.py --rvnplay P --out DIR --writer W --paced-alsa LIB [--preload LIBS]
 """
@@ -51,11 +59,11 @@ PAUSE = (20000, 25000)
 RATE = 8000
 PLAYED_RATE = 48000
 # How far (s) a second of the voice may be off its place behind the play
-# clock, and how far that place may move across the pause; the seconds on
-# each side of the pause compared.
+# clock, and how far that place may move across the pause.
 PLACE_BOUND = 0.25
 CLOCK_BOUND = 0.1
-NEAR_PAUSE = 5
+# How many sync points place the play clock for a second of the voice.
+NEAREST = 9
 
 
 def source_index(t):
@@ -115,28 +123,36 @@ def sync_points(home):
     return points
 
 
+def side_of(t):
+    """0 for record (or engine) times before the pause's end, 1 after: the
+    clock runs on into the pause at its old place until the engine skips it."""
+    return 0 if t < PAUSE[1] else 1
+
+
+def clock_place(syncs, t):
+    """Where the engine's play clock stood for record time t: how far (s) the
+    time of day stood past the engine's time, the median of the NEAREST sync
+    points (by engine time) on t's side of the pause; None without one."""
+    side = [(w, e) for w, e in syncs if side_of(e) == side_of(t)]
+    near = sorted(side, key=lambda p: abs(p[1] - t))[:NEAREST]
+    return float(numpy.median([w - e / 1000.0 for w, e in near])) if near else None
+
+
 def clock_lag(syncs, when, t):
-    """How far (s) the engine's play clock, from its last sync point, stands
-    past record time t at time of day `when`; None before the first."""
-    prior = [p for p in syncs if p[0] <= when]
-    if not prior:
-        return None
-    at, engine = prior[-1]
-    return (engine + (when - at) * 1000.0 - t) / 1000.0
+    """How far (s) the engine's play clock stands past record time t at time
+    of day `when`; None without a sync point on t's side of the pause."""
+    place = clock_place(syncs, t)
+    return None if place is None else when - t / 1000.0 - place
 
 
 def pause_loss(syncs):
     """The time (s) the play clock lost at the pause: how much further the
-    wall clock stands past the engine's in the seconds after the pause than in
-    those before it, less the pause's length. Each sync point carries the
-    engine's time as a data indication brought it, some tens of ms either
-    way, so each side is the median of the sync points of the same seconds
-    as the voice compared there."""
-    before = [w - e / 1000.0 for w, e in syncs if PAUSE[0] - NEAR_PAUSE * 1000 <= e < PAUSE[0]]
-    after = [w - e / 1000.0 for w, e in syncs if PAUSE[1] <= e < PAUSE[1] + (NEAR_PAUSE + 1) * 1000]
-    if not before or not after:
+    time of day stands past the engine's time after the pause than before it
+    (the median of each side's sync points), less the pause's length."""
+    sides = [[w - e / 1000.0 for w, e in syncs if side_of(e) == k] for k in (0, 1)]
+    if not sides[0] or not sides[1]:
         return None
-    return float(numpy.median(after) - numpy.median(before)) + (PAUSE[1] - PAUSE[0]) / 1000.0
+    return float(numpy.median(sides[1]) - numpy.median(sides[0])) + (PAUSE[1] - PAUSE[0]) / 1000.0
 
 
 def main():
@@ -223,25 +239,20 @@ def main():
                 check(max(abs(d) for d in off) <= PLACE_BOUND,
                       "the voice keeps its place behind the play clock from record time %d to %d (%.3f s; off it by "
                       "%r s)" % (part[0], part[-1], place[-1], off))
-            # The voice against the play clock next to the pause, the same
-            # before it and after it: what the clock lost there is the
-            # delay's jump.
-            near = (before[-NEAR_PAUSE:], after[:NEAR_PAUSE])
-            lag = [float(numpy.median([lags[t] for t in side])) for side in near]
-            jump = float(numpy.median([delay[t] for t in near[1]]) - numpy.median([delay[t] for t in near[0]]))
-            check(abs(lag[1] - lag[0]) <= CLOCK_BOUND,
-                  "the voice keeps in time with the play clock across the pause: %.3f s behind it before, "
-                  "%.3f s after" % (lag[0], lag[1]))
+            # The voice's place behind the play clock, the same before the
+            # pause and after it: what the clock lost there is the delay's
+            # jump.
+            jump = float(numpy.median([delay[t] for t in after]) - numpy.median([delay[t] for t in before]))
+            check(abs(place[1] - place[0]) <= CLOCK_BOUND,
+                  "the voice keeps in time with the play clock across the pause: %.3f s behind it before, %.3f s "
+                  "after (its delay jumps %.3f s, the clock lost %.3f s)" % (place[0], place[1], jump, lost))
             check(-CLOCK_BOUND <= lost <= 1.2,
                   "the engine skips the pause at its next look (the clock lost %.2f s there)" % lost)
-            check(abs(jump - lost) <= CLOCK_BOUND,
-                  "the voice's delay jumps by what the clock lost at the pause (%.2f s, %.2f s)" % (jump, lost))
             print("delay at record time %d: %.2f s, %d: %.2f s, %d: %.2f s (play %.0f s); least correlation %.2f; "
-                  "behind the play clock %.3f s before the pause, %.3f s after (%.3f s, %.3f s next to it); "
-                  "clock lost %.3f s at the pause" % (
+                  "behind the play clock %.3f s before the pause, %.3f s after; its delay %.3f s later, the clock "
+                  "lost %.3f s at the pause" % (
                       before[0], delay[before[0]], after[0], delay[after[0]], after[-1], delay[after[-1]],
-                      play_time(after[-1]) / 1000.0, min(v for _, _, v in found), place[0], place[1], lag[0], lag[1],
-                      lost))
+                      play_time(after[-1]) / 1000.0, min(v for _, _, v in found), place[0], place[1], jump, lost))
     drops = []
     for path in glob.glob(os.path.join(home, "trv_audio_*.log")):
         with open(path, errors="replace") as f:

@@ -6,9 +6,9 @@ plays it on a private Xvfb while the document view's window is dumped with
 xwd as fast as xwd goes. The framework's trace (its play-time reports, with
 their wall times) maps each dump to play time. For the first page of the
 share and each page change after it: the play time of the first dump that
-shows the page, less the time its record is due. Then a click on the table
-of contents' last row jumps there: from the click to the first dump of that
-row's page, in wall time. The goal is 0.2 s on an idle machine.
+shows the page, less the time its record is due. The goal is 0.2 s on an
+idle machine; the script ends 1 when a page is not seen, when the trace
+gives no play time for it, or when a page comes later than that.
 
 usage: page_lag.py [--tree build/release] [--pages 6]
 The tree: cmake --build build/release --target rvnplay rvndv_meeting_writer dvscenepages"""
@@ -81,6 +81,13 @@ def main():
             print("missing " + tool)
             return 1
     tmp = tempfile.mkdtemp(prefix="pagelag")
+    try:
+        return measure(a, args, tree, tmp)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def measure(a, args, tree, tmp):
     xvfb, display = start_xvfb("1280x1024x24")
     proc = None
     try:
@@ -103,6 +110,9 @@ def main():
             return 1
         subprocess.run(["xdotool", "windowsize", main_win, "1000", "900"], env=xenv)
         view = wait_for(lambda: rm.canvas(xenv, main_win), 30)
+        if not view:
+            print("the document view's window did not come up")
+            return 1
         wid, size[0], size[1] = view
         dumps = []
         deadline = time.time() + sc["end"] / 1000.0 + 20
@@ -129,20 +139,28 @@ def main():
         xvfb.wait()
     pictures = [(wall, pic_of(data)) for wall, data in dumps]
     worst = 0.0
+    failed = []
     for n in range(a.pages):
         due = SHARED if n == 0 else 1000 + STEP * n
         first = next((wall for wall, pic in pictures if shows(pic, n)), None)
-        at = play_time_at(reports, first) if first else None
+        if first is None:
+            failed.append("page %d: not seen in %d dumps" % (n + 1, len(pictures)))
+            continue
+        at = play_time_at(reports, first)
         if at is None:
-            print("page %d: not seen" % (n + 1))
+            failed.append("page %d: seen, but the trace's %d play-time reports do not span its dump" %
+                          (n + 1, len(reports)))
             continue
         lag = (at - due) / 1000.0
         worst = max(worst, lag)
         print("page %d (due at %.1f s): shown %.3f s late%s" % (n + 1, due / 1000.0, lag,
                                                                  " (the share's first page)" if n == 0 else ""))
-    shutil.rmtree(tmp, ignore_errors=True)
     print("worst %.3f s (goal %.1f s on an idle machine)" % (worst, GOAL))
-    return 0
+    if worst > GOAL:
+        failed.append("a page came %.3f s late, more than %.1f s" % (worst, GOAL))
+    for line in failed:
+        print("FAIL: " + line)
+    return 1 if failed else 0
 
 
 # The view's width and height.

@@ -28,6 +28,10 @@ header), so the voice engine is held to real time.
          60-minute recording (expected alike: the player buffers windows,
          not recordings).
 
+It ends 1 when something was not measured (no picture, no click answered,
+no play to the end, no processor time or peak size) or when the median
+ratio of processor time is above the goal of twice ffmpeg's.
+
 usage: player_bench.py [--tree build/player] [--what start,seek,cpu,rss]
                        [--cpu-seconds 60] [--cpu-runs 3] [--rss-seconds 300]
                        [--paced-reference]
@@ -52,6 +56,14 @@ from video_panel_test import on_screen, start_display, view_window  # noqa: E402
 from real_meeting_test import viewable, wait_for, window  # noqa: E402
 
 FPS = 15
+# rvnplay's processor time a second of play over ffmpeg's.
+CPU_GOAL = 2.0
+FAILED = []
+
+
+def fail(line):
+    FAILED.append(line)
+    print(line + " (FAIL)")
 
 
 def run(cmd):
@@ -374,24 +386,34 @@ def main():
                 p = Player(args, tmp, meetings[minutes], display)
                 try:
                     first = p.first("picture size")
-                    if "start" in what:
+                    if not first:
+                        fail("start %2d min: no picture" % minutes)
+                    elif "start" in what:
                         print("start %2d min: first picture %.2f s after rvnplay's start" %
-                              (minutes, first - p.started) if first else "start %2d min: no picture" % minutes)
+                              (minutes, first - p.started))
                     if "seek" in what and first:
                         main = p.show_panel()
                         time.sleep(2)
-                        clicked = p.click_budget_row(main) if main else time.time()
+                        if not main:
+                            fail("seek  %2d min: the video panel did not come up" % minutes)
+                            continue
+                        clicked = p.click_budget_row(main)
                         got = p.first("key picture at 30000", clicked, 20)
-                        print("seek  %2d min: key picture at 30 s %.0f ms after the click" %
-                              (minutes, (got - clicked) * 1000) if got else "seek  %2d min: no picture" % minutes)
-                        if minutes == 1 and main and p.play_to_end_and_again(main):
+                        if got:
+                            print("seek  %2d min: key picture at 30 s %.0f ms after the click" %
+                                  (minutes, (got - clicked) * 1000))
+                        else:
+                            fail("seek  %2d min: no picture" % minutes)
+                        if minutes == 1 and p.play_to_end_and_again(main):
                             clicked = p.click_budget_row(main)
                             got = p.first("key picture at 30000", clicked, 20)
-                            print("seek   1 min, played again after its end: key picture at 30 s %.0f ms after the "
-                                  "click" % ((got - clicked) * 1000) if got else
-                                  "seek   1 min, played again after its end: no picture")
+                            if got:
+                                print("seek   1 min, played again after its end: key picture at 30 s %.0f ms "
+                                      "after the click" % ((got - clicked) * 1000))
+                            else:
+                                fail("seek   1 min, played again after its end: no picture")
                         elif minutes == 1:
-                            print("seek   1 min: did not play to its end and again")
+                            fail("seek   1 min: did not play to its end and again")
                 finally:
                     p.close()
         if "cpu" in what:
@@ -405,8 +427,9 @@ def main():
             for _ in range(args.cpu_runs):
                 p = Player(args, tmp, meetings[10], display)
                 try:
-                    p.first("picture size")
-                    p.show_panel()
+                    if not p.first("picture size") or not p.show_panel():
+                        fail("cpu   the player showed no picture in its panel")
+                        continue
                     panel = window(xenv, "Video")
                     view = wait_for(lambda: view_window(xenv, panel), 10) if panel else None
                     if view:
@@ -421,6 +444,9 @@ def main():
                 refs.append(ffmpeg_cpu(tmp, cam, speech))
                 camera = (refs[-2][0] + refs[-1][0]) / 2
                 voice = (refs[-2][1] + refs[-1][1]) / 2
+                if player <= 0 or camera + voice <= 0:
+                    fail("cpu   no processor time measured (rvnplay %.1f, ffmpeg %.1f)" % (player, camera + voice))
+                    continue
                 runs.append((player / (camera + voice), player, camera + voice))
                 print("cpu   rvnplay %.1f | ffmpeg %.1f (camera %.1f + voice %.1f) | ratio %.2f" %
                       (player, camera + voice, camera, voice, player / (camera + voice)))
@@ -429,7 +455,11 @@ def main():
                 ratio, player, ref = sorted(runs)[len(runs) // 2]
                 print("cpu   median of %d runs: rvnplay %.1f | ffmpeg %.1f | ratio %.2f (runs %.2f to %.2f)" %
                       (len(runs), player, ref, ratio, min(runs)[0], max(runs)[0]))
-            if args.paced_reference:
+            if runs:
+                ratio = sorted(runs)[len(runs) // 2][0]
+                if ratio > CPU_GOAL:
+                    fail("cpu   ratio %.2f, above the goal of %.1f" % (ratio, CPU_GOAL))
+            if args.paced_reference and runs:
                 # Informative: ffmpeg given both at their own pace, as the
                 # player gets them; the goal is judged on the ratios above.
                 paced = ffmpeg_paced_cpu(tmp, cam, speech, min(args.cpu_seconds, 60))
@@ -439,11 +469,15 @@ def main():
             for minutes in (10, 60):
                 p = Player(args, tmp, meetings[minutes], display)
                 try:
-                    p.first("picture size")
-                    p.show_panel()
+                    if not p.first("picture size") or not p.show_panel():
+                        fail("rss   %2d min: the player showed no picture in its panel" % minutes)
+                        continue
                     time.sleep(args.rss_seconds)
-                    print("rss   %2d min: peak %d KiB after %d s of play" %
-                          (minutes, peak_rss_kib(p.proc.pid), args.rss_seconds))
+                    peak = peak_rss_kib(p.proc.pid) if p.proc.poll() is None else 0
+                    if peak:
+                        print("rss   %2d min: peak %d KiB after %d s of play" % (minutes, peak, args.rss_seconds))
+                    else:
+                        fail("rss   %2d min: no peak size: the player ended" % minutes)
                 finally:
                     p.close()
     finally:
@@ -452,7 +486,7 @@ def main():
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(tmp, ignore_errors=True)
-    return 0
+    return 1 if FAILED else 0
 
 
 if __name__ == "__main__":

@@ -10,7 +10,9 @@
 # (paired.py). The cases are "seconds size loss%" lines, by default those
 # below; CASES="60 640x360 0" picks others. TOOL_DIR=<folder> times the
 # rvntool of another build (a copy of its out/ folder, with the modules
-# beside it) against this tree's floor.
+# beside it) against this tree's floor. The script ends 1 when on a clean
+# recording the floor's stream is not the tool's: the floor would not be
+# matched.
 set -euo pipefail
 source "$(cd "$(dirname "$0")/../../.." && pwd)/scripts/lib.sh"
 
@@ -37,6 +39,7 @@ cmake --build "$tree" -j "$(rvn_jobs)" --target rvntool rvn_sample_recording rvn
 bin="$tree/out"
 tool_dir=${TOOL_DIR:-$bin}
 here=$(cd "$(dirname "$0")" && pwd)
+failed=0
 while read -r seconds size loss; do
     [ -n "$seconds" ] || continue
     dir="$out/${seconds}s-$size-loss$loss"
@@ -58,7 +61,8 @@ while read -r seconds size loss; do
         if [ "$pairs_out" = 1 ] && cmp -s "$dir"/conv/camera_*.avc "$dir/floor.264"; then
             echo "the floor's stream is the tool's .avc byte for byte"
         else
-            echo "WARNING: the floor's stream differs from the tool's .avc (${pairs_out} output pairs)"
+            echo "FAIL: the floor's stream differs from the tool's .avc (${pairs_out} output pairs)"
+            failed=1
         fi
     fi
     # The floor decodes the recorded stream whole; with loss the tool decodes
@@ -83,3 +87,4 @@ if os.environ.get("LOOP") == "1":
     print(paired.describe("rvntool v", "codec loop", r))
 PY
 done <<<"$cases"
+exit $failed

@@ -14,11 +14,11 @@ so that only what damage costs is compared. The table gives the mean and the
 10th percentile of each, and the frames rvntool leaves out although every
 packet of theirs arrived.
 
-  rvntool_v_quality.py --rvntool BIN --maker BIN --out DIR [--small] [--check]
+  rvntool_v_quality.py --rvntool BIN --maker BIN --out DIR [--small]
                        [--patterns N]
 
---small runs the short version the test suite runs; --check fails (exit 1)
-when rvntool falls below ffmpeg on either figure of a row, or leaves out a
+--small runs the short version the test suite runs. The script fails (exit
+1) when rvntool falls below ffmpeg on either figure of a row, or leaves out a
 frame whose packets all arrived. --patterns N adds, for each random-loss
 row, the same loss in N - 1 other random patterns, and the mean of rvntool's
 lead over ffmpeg on each figure over all N (these rows are not checked: the
@@ -173,7 +173,6 @@ def main():
     parser.add_argument("--maker", required=True, help="rvn_quality_recording")
     parser.add_argument("--out", required=True)
     parser.add_argument("--small", action="store_true")
-    parser.add_argument("--check", action="store_true")
     parser.add_argument("--patterns", type=int, default=1)
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -219,7 +218,7 @@ def main():
             print(f"{name + ', lead over all patterns':42} {mean[0]:+6.2f} / {mean[1]:+6.2f}")
     for line in failed:
         print("FAIL " + line)
-    return 1 if args.check and failed else 0
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace rvn_test {
 
 namespace {
@@ -36,11 +38,14 @@ std::string NewTestDir(const std::string& name)
     return dir;
 }
 
-ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir, const std::string& program)
+namespace {
+
+ToolRun RunCommand(const std::string& prefix, const std::vector<std::string>& args, const std::string& dir,
+                   const std::string& program)
 {
     static int s_count = 0;
     const std::string errPath = CmTestHome::Dir() + "/rvntool_err" + std::to_string(++s_count);
-    std::string cmd = "cd " + Quote(dir) + " && " + Quote(program);
+    std::string cmd = "cd " + Quote(dir) + " && " + prefix + Quote(program);
     for (const std::string& a : args)
         cmd += " " + Quote(a);
     cmd += " 2>" + Quote(errPath);
@@ -48,6 +53,22 @@ ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir,
     run.status = RunTool(cmd, &run.out);
     run.err = ReadFile(errPath);
     return run;
+}
+
+}  // namespace
+
+ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir, const std::string& program)
+{
+    return RunCommand("", args, dir, program);
+}
+
+ToolRun RunRvntoolUnprivileged(const std::vector<std::string>& args, const std::string& dir)
+{
+    // Root is mapped to an ordinary user of a user namespace of its own: it
+    // still owns what root owns, but holds no capability there, so the owner
+    // bits decide as they do for anyone.
+    const std::string prefix = geteuid() == 0 ? "unshare --user --map-user=65534 --map-group=65534 " : "";
+    return RunCommand(prefix, args, dir, RVNTOOL_PATH);
 }
 
 std::vector<std::string> ErrorLines(const std::string& err)

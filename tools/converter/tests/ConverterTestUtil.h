@@ -28,6 +28,9 @@ struct ToolRun
 // arguments (each quoted for the shell) in the working directory dir.
 ToolRun RunRvntool(const std::vector<std::string>& args, const std::string& dir = ".",
                    const std::string& program = RVNTOOL_PATH);
+// The same as a user whom permission bits bind, also when the tests run as
+// root (which reads and writes whatever the bits say).
+ToolRun RunRvntoolUnprivileged(const std::vector<std::string>& args, const std::string& dir);
 
 // The lines of a run's standard error, without the progress lines that a
 // carriage return overwrites.

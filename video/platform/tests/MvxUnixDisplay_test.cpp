@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "video/platform/MvxUnixDisplay.h"
@@ -44,20 +47,115 @@ TEST_F(DisplayTest, InitializeOnceUninitializeQuietly)
     EXPECT_TRUE(m_sink.Lines().empty());
 }
 
-TEST_F(DisplayTest, StandardStreamsStayOpen)
+// What the process has open, by descriptor, as the names /proc gives.
+std::set<std::string> OpenNames()
 {
-    // Opening the display leaves the process's output streams where they were.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), ec);
+        if (!ec)
+            names.insert(target.string());
+    }
+    return names;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Where a display's checks once put the process's standard error and output.
+const char* const kFixedNames[] = {"/tmp/xverror.log", "/tmp/xvinfo.log"};
+
+bool Exists(const char* name)
+{
+    struct stat st;
+    return lstat(name, &st) == 0;
+}
+
+// At the first line of the extension checks it writes a message of the
+// host's own to standard error, and notes where the standard streams and
+// the process's files were at that moment.
+class ChecksWitness : public RecordingTraceSink
+{
+public:
+    int32_t Trace(uint32_t level, const char* text, int32_t length) override
+    {
+        if (!m_bSeen && text && std::strstr(text, "CheckXrenderExtension() find Xrender extension")) {
+            m_bSeen = true;
+            std::fputs("the host's own message\n", stderr);
+            std::fflush(stderr);
+            m_outOpen = fstat(1, &m_out) == 0;
+            m_errOpen = fstat(2, &m_err) == 0;
+            m_names = OpenNames();
+            for (int i = 0; i < 2; ++i)
+                m_existed[i] = Exists(kFixedNames[i]);
+        }
+        return RecordingTraceSink::Trace(level, text, length);
+    }
+
+    bool m_bSeen = false;
+    bool m_outOpen = false;
+    bool m_errOpen = false;
+    struct stat m_out = {};
+    struct stat m_err = {};
+    std::set<std::string> m_names;
+    bool m_existed[2] = {};
+};
+
+TEST_F(DisplayTest, ChecksLeaveTheStandardStreamsToTheHost)
+{
+    // The fixture's opening of the display left both streams open.
+    ASSERT_NE(-1, fcntl(1, F_GETFD)) << "standard output was closed";
+    ASSERT_NE(-1, fcntl(2, F_GETFD)) << "standard error was closed";
     X11RenderUninitialize();
-    struct stat outBefore, errBefore, outAfter, errAfter;
+    bool existed[2];
+    for (int i = 0; i < 2; ++i)
+        existed[i] = Exists(kFixedNames[i]);
+
+    // Standard error goes into a pipe of the test's for the opening.
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe(pipeFds));
+    std::fflush(stderr);
+    const int savedErr = dup(2);
+    ASSERT_LE(0, savedErr);
+    ASSERT_EQ(2, dup2(pipeFds[1], 2));
+    close(pipeFds[1]);
+    struct stat outBefore, errBefore;
     ASSERT_EQ(0, fstat(1, &outBefore));
     ASSERT_EQ(0, fstat(2, &errBefore));
-    X11RenderInitialize();
-    ASSERT_EQ(0, fstat(1, &outAfter));
-    ASSERT_EQ(0, fstat(2, &errAfter));
-    EXPECT_EQ(outBefore.st_ino, outAfter.st_ino);
-    EXPECT_EQ(outBefore.st_dev, outAfter.st_dev);
-    EXPECT_EQ(errBefore.st_ino, errAfter.st_ino);
-    EXPECT_EQ(errBefore.st_dev, errAfter.st_dev);
+    const std::set<std::string> namesBefore = OpenNames();
+    {
+        ChecksWitness witness;
+        X11RenderInitialize();
+        std::fflush(stderr);
+        dup2(savedErr, 2);
+        close(savedErr);
+        ASSERT_TRUE(witness.m_bSeen) << "the checks wrote no line";
+        ASSERT_TRUE(witness.m_outOpen);
+        ASSERT_TRUE(witness.m_errOpen);
+        EXPECT_TRUE(SameFile(outBefore, witness.m_out)) << "standard output was moved during the checks";
+        EXPECT_TRUE(SameFile(errBefore, witness.m_err)) << "standard error was moved during the checks";
+        for (const std::string& name : witness.m_names)
+            EXPECT_TRUE(namesBefore.count(name) || name.rfind("/tmp/", 0) != 0) << name << " was opened";
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(existed[i], witness.m_existed[i]) << kFixedNames[i] << " during the checks";
+    }
+    CMvxTrace::instance()->SetTraceSink(&m_sink);
+
+    std::string said;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buf, sizeof(buf))) > 0)
+        said.append(buf, size_t(n));
+    close(pipeFds[0]);
+    EXPECT_EQ("the host's own message\n", said);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(existed[i], Exists(kFixedNames[i])) << kFixedNames[i];
+    // Both streams still take output after the opening.
+    EXPECT_NE(-1, fcntl(1, F_GETFD));
+    EXPECT_NE(-1, fcntl(2, F_GETFD));
 }
 
 TEST_F(DisplayTest, SharedMemoryPool)

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -251,17 +250,14 @@ TEST_F(AudioFailureTest, ASecondRunReplacesAnEarlierOutputOnlyWithAWholeOne)
         EXPECT_EQ(name.find(".part"), std::string::npos) << name;
 }
 
-// As root, permission bits do not keep a folder from being written; the
-// read-only folder is tried where they do.
+// A folder its user may not write in (also when the tests run as root).
 TEST_F(AudioFailureTest, ReadOnlyOutputFolder)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not bind root; the missing-folder cases cover this road";
     const std::string dir = NewCaseDir("read_only");
     WriteFile(dir + "/audiocfg.json", Json(kStart + 6000, {}, {{"tel.wav", kStart}}));
     std::filesystem::create_directories(dir + "/ro");
     std::filesystem::permissions(dir + "/ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const ToolRun run = RunRvntool({"a", "audiocfg.json", "ro/out"}, dir);
+    const ToolRun run = RunRvntoolUnprivileged({"a", "audiocfg.json", "ro/out"}, dir);
     std::filesystem::permissions(dir + "/ro", std::filesystem::perms::owner_all);
     EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.out;
     const std::vector<std::string> errors = ErrorLines(run.err);

@@ -5,7 +5,6 @@
 // damaged record lengths cost only their own frame.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -373,17 +372,14 @@ TEST_F(ToolFailureTest, OutputFolderIsLookedAtFirst)
     }
 }
 
-// As root, permission bits do not keep a folder from being written; the
-// read-only folder is tried where they do.
+// A folder its user may not write in (also when the tests run as root).
 TEST_F(ToolFailureTest, ReadOnlyOutputFolder)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not bind root; the missing-folder cases cover this road";
     const std::string dir = NewTestDir("failures_read_only");
     Save(dir);
     std::filesystem::create_directories(dir + "/ro");
     std::filesystem::permissions(dir + "/ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "ro/out"}, dir);
+    const ToolRun run = RunRvntoolUnprivileged({"v", "cam.idx", "cam.dat", "ro/out"}, dir);
     std::filesystem::permissions(dir + "/ro", std::filesystem::perms::owner_all);
     EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.out;
     EXPECT_TRUE(Contains(run.out, "the output folder ro cannot be written in: Permission denied")) << run.out;
