@@ -182,7 +182,7 @@ rvn_leftovers_start() {
     shift
     rvn_leftovers_state=$state
     mkdir -p "$state"
-    rm -f "$state/other-runs" "$state"/before.*
+    rm -rf -- "$state/other-runs" "$state"/before.* "$state/kept"
     rvn_shared_tmp=()
     for dir in "$@"; do
         dir=$(realpath -m -- "$dir")
@@ -221,17 +221,31 @@ rvn_list_entries() {
     done
 }
 
-# Lists what the tests left in their folder (kept there for a look; an
-# empty folder is removed) and what appeared in the shared folders while
-# they ran and is still there. Status 1 when the tests left anything:
-# what appeared in a shared folder counts only when no other test run was
-# at work meanwhile, since it may be that run's.
+# rvn_leftovers_report OUTPUT: lists what the tests left in their folder
+# (kept there for a look; an empty folder is removed) and what appeared in
+# the shared folders while they ran and is still there. What a failed try
+# kept for a look and named in its output (CTest's OUTPUT, a line ending in
+# "kept PATH") is moved to STATE/kept and listed apart: a test that passed
+# on its second try leaves nothing behind. Status 1 when the tests left
+# anything else: what appeared in a shared folder counts only when no other
+# test run was at work meanwhile, since it may be that run's.
 rvn_leftovers_report() {
-    local status=0 left dir new others=0 run_name
+    local status=0 left dir new others=0 run_name name kept=()
     kill "$rvn_leftovers_watcher" 2>/dev/null || true
     wait "$rvn_leftovers_watcher" 2>/dev/null || true
     if rvn_other_run_seen || [ -e "$rvn_leftovers_state/other-runs" ]; then
         others=1
+    fi
+    while read -r name; do
+        [ -n "$name" ] && [ -e "$rvn_run_tmp/$name" ] || continue
+        mkdir -p "$rvn_leftovers_state/kept"
+        rm -rf -- "${rvn_leftovers_state:?}/kept/$name"
+        mv -- "$rvn_run_tmp/$name" "$rvn_leftovers_state/kept/" && kept+=("$rvn_leftovers_state/kept/$name")
+    done < <(grep -o "kept $rvn_run_tmp/[^/[:space:]]*" "$1" | sed "s|^kept $rvn_run_tmp/||" | LC_ALL=C sort -u)
+    if [ ${#kept[@]} -gt 0 ]; then
+        echo "${0##*/}: $(rvn_entries ${#kept[@]}) that failed tries kept for a look, moved to" \
+            "$rvn_leftovers_state/kept:"
+        printf '%s\n' "${kept[@]}" | rvn_list_entries
     fi
     left=$(find "$rvn_run_tmp" -mindepth 1 -maxdepth 1 | LC_ALL=C sort)
     if [ -n "$left" ]; then

@@ -4,7 +4,8 @@ rvn_leftovers_start and rvn_leftovers_report), run by bash over a shared
 folder of the test's own: a clean run removes its folder and says nothing;
 entries left in the run's folder fail it, listed, and stay there; entries
 made in the shared folder fail it too unless another test run was at work,
-when they are listed as possibly its own. The finder of other runs sees a
+when they are listed as possibly its own; what a failed try said it kept
+is moved out of the way without failing it. The finder of other runs sees a
 ctest that the shell did not start.
 """
 import os
@@ -17,17 +18,18 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 # The run as scripts/test makes it, the tests' work given as shell commands
-# ($run is their folder, $shared the shared one); "other" makes the finder
-# of other runs say yes.
+# ($run is their folder, $shared the shared one, $out CTest's output);
+# "other" makes the finder of other runs say yes.
 SCRIPT = r"""
 source "$1/scripts/lib.sh"
-shared=$2 work=$3 other=$4
+shared=$2 work=$3 other=$4 state=$5
 if [ "$other" = 1 ]; then rvn_other_run_seen() { return 0; }; else rvn_other_run_seen() { return 1; }; fi
-rvn_leftovers_start "$shared/.state" "$shared"
-run=$rvn_run_tmp
+rvn_leftovers_start "$state" "$shared"
+run=$rvn_run_tmp out=$state.out
 echo "run=$run"
+: >"$out"
 eval "$work"
-rvn_leftovers_report
+rvn_leftovers_report "$out"
 """
 
 
@@ -43,8 +45,9 @@ class LeftoversTest(unittest.TestCase):
         before; its status, its folder, the shared folder and its lines."""
         shared = os.path.join(self.temp, name.replace(" ", "-"))
         os.makedirs(os.path.join(shared, "there-before"))
-        proc = subprocess.run(["bash", "-c", SCRIPT, "leftovers", ROOT, shared, work, "1" if other else "0"],
-                              capture_output=True, text=True, timeout=60)
+        self.state = shared + ".state"
+        proc = subprocess.run(["bash", "-c", SCRIPT, "leftovers", ROOT, shared, work, "1" if other else "0",
+                               self.state], capture_output=True, text=True, timeout=60)
         self.assertEqual(proc.stderr, "")
         lines = proc.stdout.splitlines()
         self.assertTrue(os.path.isdir(os.path.join(shared, "there-before")))
@@ -67,15 +70,24 @@ class LeftoversTest(unittest.TestCase):
                 "another test run on this machine was at work too, so they may be its own:",
                 "    maybe (regular empty file, 0 bytes)",
             ]),
+            # A try that failed and said so in CTest's output; a line that
+            # names a path elsewhere moves nothing.
+            ("kept by a failed try",
+             "mkdir -p $run/dmg.1/x; echo \"case 3: kept $run/dmg.1\" >>$out; echo \"kept /elsewhere/y\" >>$out",
+             False, 0, False, [
+                 "leftovers: 1 entry that failed tries kept for a look, moved to {state}/kept:",
+                 "    dmg.1/ (a folder holding 1 entry)",
+             ]),
         ]
         for name, work, other, status, kept, want in cases:
             with self.subTest(name):
                 got, run, shared, lines = self.run_script(name, work, other)
                 self.assertEqual(os.path.dirname(run), shared)
-                self.assertEqual(lines, [w.format(run=run, shared=shared) for w in want])
+                self.assertEqual(lines, [w.format(run=run, shared=shared, state=self.state) for w in want])
                 self.assertEqual(got, status)
                 # A folder with something in it is kept for a look.
                 self.assertEqual(os.path.isdir(run), kept)
+        self.assertTrue(os.path.isdir(os.path.join(self.state, "kept", "dmg.1", "x")))
 
     def test_other_runs(self):
         # A ctest that the asking shell did not start is another run.
