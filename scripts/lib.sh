@@ -189,6 +189,9 @@ rvn_leftovers_start() {
         [[ " ${rvn_shared_tmp[*]} " == *" $dir "* ]] || rvn_shared_tmp+=("$dir")
     done
     rvn_run_tmp=$(mktemp -d "${rvn_shared_tmp[0]}/rvn-test.XXXXXX")
+    # As /tmp is: daemons that the tests start drop to users of their own
+    # (squid to "proxy") and make their files in the tests' folders.
+    chmod 1777 "$rvn_run_tmp"
     for dir in "${rvn_shared_tmp[@]}"; do
         ls -A -- "$dir" | LC_ALL=C sort >"$state/before.$(echo "$dir" | tr / _)"
     done
