@@ -261,7 +261,8 @@ rvn_leftovers_report() {
     fi
     run_name=${rvn_run_tmp##*/}
     for dir in "${rvn_shared_tmp[@]}"; do
-        new=$(ls -A -- "$dir" | LC_ALL=C sort | LC_ALL=C comm -13 "$rvn_leftovers_state/before.$(echo "$dir" | tr / _)" - |
+        new=$(ls -A -- "$dir" | LC_ALL=C sort |
+            LC_ALL=C comm -13 "$rvn_leftovers_state/before.$(echo "$dir" | tr / _)" - |
             grep -vxF -- "$run_name" | sed "s|^|$dir/|" || true)
         [ -n "$new" ] || continue
         if [ $others -eq 0 ]; then

@@ -311,15 +311,20 @@ int UsageError(const char* what)
 int main(int argc, char** argv)
 {
     static const char* const kOptions[] = {"--params", "--online", nullptr};
-    const int given = argc;
+    // After "--" every argument is a FILE, also one that begins with "-";
+    // an option before it is one.
+    int separator = argc;
+    for (int i = 1; i < argc && separator == argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            separator = i;
+    }
     const int answered = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
     if (answered >= 0)
         return answered;
-    // After "--" every argument is a FILE, also one that begins with "-".
-    const bool operandsOnly = argc < given;
+    const bool optionFirst = separator > 1;
     const char* first = argc > 1 ? argv[1] : "";
-    bool params = !operandsOnly && std::strcmp(first, "--params") == 0;
-    const bool online = !operandsOnly && std::strcmp(first, "--online") == 0;
+    bool params = optionFirst && std::strcmp(first, "--params") == 0;
+    const bool online = optionFirst && std::strcmp(first, "--online") == 0;
     if (argc < 2)
         return UsageError("no recording given");
     if (params && argc != 3)
@@ -328,7 +333,7 @@ int main(int argc, char** argv)
         return UsageError("--online takes a FILE and a FOLDER");
     if (!params && !online && argc != 2)
         return UsageError("one recording at most");
-    if (!params && !online && !operandsOnly && std::strncmp(first, "--", 2) == 0)
+    if (!params && !online && optionFirst && std::strncmp(first, "--", 2) == 0)
         return UsageError((std::string(first) + ": the option's operands are the arguments after it").c_str());
     const char* file = argv[argc - 1];
 
