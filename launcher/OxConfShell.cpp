@@ -156,19 +156,19 @@ void CivilFromDays(long long llDays, long long* pllYear, int* pnMonth, int* pnDa
 }
 
 // Appends one trace line to pchFile, made (for the owner alone) when
-// missing only with bCreate: async-signal-safe.
-void AppendLine(const char* pchFile, bool bCreate, const char* pchMessage)
+// missing only with bCreate: async-signal-safe. Whether the line was written.
+bool AppendLine(const char* pchFile, bool bCreate, const char* pchMessage)
 {
     if (!pchFile[0])
-        return;
+        return false;
     const int fd = open(pchFile, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (bCreate ? O_CREAT : 0),
                         S_IRUSR | S_IWUSR);
     if (fd < 0)
-        return;
+        return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return;
+        return false;
     }
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -192,8 +192,8 @@ void AppendLine(const char* pchFile, bool bCreate, const char* pchMessage)
     size_t nLen = line.Length();
     achLine[nLen++] = '\n';
     const ssize_t nWritten = write(fd, achLine, nLen);
-    (void)nWritten;
     close(fd);
+    return nWritten == static_cast<ssize_t>(nLen);
 }
 
 // Appends one line to the day's log when that file exists: async-signal-safe.
@@ -221,16 +221,48 @@ std::string Format(const char* pchFormat, ...)
     return achMessage;
 }
 
+// The runtime home that TORVA_MS_HOME names, made for its owner alone when
+// it is not there yet (a fresh installation, a home named before its first
+// use): the log of launch failures goes in it. Empty when it is there or
+// made (or the variable is unset: the private folder serves), else why not.
+std::string MakeRuntimeHome()
+{
+    const char* pchHome = GetTorvaHomeDir();
+    if (!pchHome || !*pchHome)
+        return std::string();
+    struct stat st;
+    if (stat(pchHome, &st) == 0)
+        return S_ISDIR(st.st_mode) ? std::string() : std::string("it is not a folder");
+    if (errno == ENOENT && mkdir(pchHome, S_IRWXU) == 0)
+        return std::string();
+    return std::string("it cannot be made: ") + std::strerror(errno);
+}
+
 // A failed launch: traced, and a line in the log of launch failures, which
 // is made when missing (the trace is written only to a file that exists).
+// When no log can hold it, the browser's standard error says why, so that a
+// failure is never lost without a word.
 void ReportLaunchFailure(const std::string& strMessage)
 {
     OX_TRACE(0, "%s", strMessage.c_str());
+    std::string strWhy = MakeRuntimeHome();
     char achDir[kOXConfigPathSize];
-    if (!OXGetLogsDir(achDir, sizeof(achDir)))
-        return;
-    const std::string strLog = std::string(achDir) + "/" + kFailureLogName;
-    AppendLine(strLog.c_str(), true, strMessage.c_str());
+    if (strWhy.empty() && OXGetLogsDir(achDir, sizeof(achDir))) {
+        const std::string strLog = std::string(achDir) + "/" + kFailureLogName;
+        if (AppendLine(strLog.c_str(), true, strMessage.c_str()))
+            return;
+        strWhy = strLog + " cannot be written";
+    } else if (strWhy.empty()) {
+        strWhy = "its log folder cannot be made";
+    }
+    const char* pchHome = GetTorvaHomeDir();
+    std::fprintf(stderr, "oxconfshell: a launch failed (%s), and the failure log cannot hold it: ",
+                 strMessage.c_str());
+    if (pchHome && *pchHome)
+        std::fprintf(stderr, "TORVA_MS_HOME=\"%s\": %s\n", pchHome, strWhy.c_str());
+    else
+        std::fprintf(stderr, "the private folder /tmp/torva-%u: %s\n", static_cast<unsigned>(geteuid()),
+                     strWhy.c_str());
 }
 
 // A name from outside as a trace may show it: control characters replaced.

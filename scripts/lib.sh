@@ -34,6 +34,20 @@ rvn_usage_error() {
     exit 2
 }
 
+# Refuses a regular expression that bash cannot read, as a usage error.
+rvn_regex_check() {
+    local status=0
+    [[ "" =~ $1 ]] || status=$?
+    [ "$status" -ne 2 ] || rvn_usage_error "$1 is not a regular expression"
+}
+
+# Names of the script's targets matched nothing: said on standard error,
+# status 2, before anything is built.
+rvn_no_match() {
+    echo "${0##*/}: $*" >&2
+    exit 2
+}
+
 # Compile jobs: one per core; RVN_JOBS overrides (several builds sharing a
 # machine).
 rvn_jobs() {
@@ -134,4 +148,133 @@ rvn_demo_args() {
         shift
     done
     demo_folder=$(realpath -m -- "${folder:-$default}")
+}
+
+# ---- what a test run leaves in the temporary folders ----
+
+# Whether process pid descends from this shell.
+rvn_descends_from_us() {
+    local pid=$1
+    while [ -n "$pid" ] && [ "$pid" -gt 1 ]; do
+        [ "$pid" -eq $$ ] && return 0
+        pid=$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')
+    done
+    return 1
+}
+
+# Whether another test run is at work on this machine: a ctest that this
+# shell did not start.
+rvn_other_run_seen() {
+    local pid
+    for pid in $(pgrep -x ctest 2>/dev/null); do
+        rvn_descends_from_us "$pid" || return 0
+    done
+    return 1
+}
+
+# rvn_leftovers_start STATE SHARED...: makes the tests' own temporary
+# folder, rvn_run_tmp, in the first shared folder and lists the shared
+# folders as they stand before the tests; STATE is a folder of the caller's
+# own where a watcher notes, every ten seconds, whether another test run is
+# at work meanwhile.
+rvn_leftovers_start() {
+    local state=$1 dir
+    shift
+    rvn_leftovers_state=$state
+    mkdir -p "$state"
+    rm -rf -- "$state/other-runs" "$state"/before.* "$state/kept"
+    rvn_shared_tmp=()
+    for dir in "$@"; do
+        dir=$(realpath -m -- "$dir")
+        [[ " ${rvn_shared_tmp[*]} " == *" $dir "* ]] || rvn_shared_tmp+=("$dir")
+    done
+    rvn_run_tmp=$(mktemp -d "${rvn_shared_tmp[0]}/rvn-test.XXXXXX")
+    # As /tmp is: daemons that the tests start drop to users of their own
+    # (squid to "proxy") and make their files in the tests' folders.
+    chmod 1777 "$rvn_run_tmp"
+    for dir in "${rvn_shared_tmp[@]}"; do
+        ls -A -- "$dir" | LC_ALL=C sort >"$state/before.$(echo "$dir" | tr / _)"
+    done
+    (
+        while kill -0 $$ 2>/dev/null; do
+            if rvn_other_run_seen; then
+                : >"$state/other-runs"
+            fi
+            sleep 10
+        done
+    ) </dev/null >/dev/null 2>&1 &
+    rvn_leftovers_watcher=$!
+}
+
+# "1 entry", "N entries".
+rvn_entries() {
+    if [ "$1" -eq 1 ]; then echo "1 entry"; else echo "$1 entries"; fi
+}
+
+# The entries of a folder that rvn_leftovers_report names, one a line: a
+# folder with the count of what it holds.
+rvn_list_entries() {
+    local path
+    while read -r path; do
+        if [ -d "$path" ] && [ ! -L "$path" ]; then
+            echo "    ${path##*/}/ (a folder holding $(rvn_entries "$(find "$path" -mindepth 1 2>/dev/null | wc -l)"))"
+        else
+            echo "    ${path##*/} ($(stat -c '%F, %s bytes' -- "$path" 2>/dev/null))"
+        fi
+    done
+}
+
+# rvn_leftovers_report OUTPUT: lists what the tests left in their folder
+# (kept there for a look; an empty folder is removed) and what appeared in
+# the shared folders while they ran and is still there. What a failed try
+# kept for a look and named in its output (CTest's OUTPUT, a line ending in
+# "kept PATH") is moved to STATE/kept and listed apart: a test that passed
+# on its second try leaves nothing behind. Status 1 when the tests left
+# anything else: what appeared in a shared folder counts only when no other
+# test run was at work meanwhile, since it may be that run's.
+rvn_leftovers_report() {
+    local status=0 left dir new others=0 run_name name kept=()
+    kill "$rvn_leftovers_watcher" 2>/dev/null || true
+    wait "$rvn_leftovers_watcher" 2>/dev/null || true
+    if rvn_other_run_seen || [ -e "$rvn_leftovers_state/other-runs" ]; then
+        others=1
+    fi
+    while read -r name; do
+        [ -n "$name" ] && [ -e "$rvn_run_tmp/$name" ] || continue
+        mkdir -p "$rvn_leftovers_state/kept"
+        rm -rf -- "${rvn_leftovers_state:?}/kept/$name"
+        mv -- "$rvn_run_tmp/$name" "$rvn_leftovers_state/kept/" && kept+=("$rvn_leftovers_state/kept/$name")
+    done < <(grep -o "kept $rvn_run_tmp/[^/[:space:]]*" "$1" | sed "s|^kept $rvn_run_tmp/||" | LC_ALL=C sort -u)
+    if [ ${#kept[@]} -gt 0 ]; then
+        echo "${0##*/}: $(rvn_entries ${#kept[@]}) that failed tries kept for a look, moved to" \
+            "$rvn_leftovers_state/kept:"
+        printf '%s\n' "${kept[@]}" | rvn_list_entries
+    fi
+    left=$(find "$rvn_run_tmp" -mindepth 1 -maxdepth 1 | LC_ALL=C sort)
+    if [ -n "$left" ]; then
+        echo "${0##*/}: the tests left $(rvn_entries "$(wc -l <<<"$left")") in their temporary folder" \
+            "$rvn_run_tmp (kept there):"
+        rvn_list_entries <<<"$left"
+        status=1
+    else
+        rmdir -- "$rvn_run_tmp"
+    fi
+    run_name=${rvn_run_tmp##*/}
+    for dir in "${rvn_shared_tmp[@]}"; do
+        new=$(ls -A -- "$dir" | LC_ALL=C sort |
+            LC_ALL=C comm -13 "$rvn_leftovers_state/before.$(echo "$dir" | tr / _)" - |
+            grep -vxF -- "$run_name" | sed "s|^|$dir/|" || true)
+        [ -n "$new" ] || continue
+        if [ $others -eq 0 ]; then
+            echo "${0##*/}: the tests made $(rvn_entries "$(wc -l <<<"$new")") in $dir, outside their" \
+                "temporary folder:"
+            status=1
+        else
+            echo "${0##*/}: $(rvn_entries "$(wc -l <<<"$new")") appeared in $dir while the tests ran," \
+                "outside their temporary folder; another test run on this machine was at work too, so they" \
+                "may be its own:"
+        fi
+        rvn_list_entries <<<"$new"
+    done
+    return $status
 }

@@ -106,13 +106,14 @@ class LauncherTest(unittest.TestCase):
         with open(os.path.join(d, "prefs.js"), "w") as f:
             f.write(prefs)
 
-    def run_container(self, params, options=(), home=None, browser=None, lock=None, env=None):
+    def run_container(self, params, options=(), home=None, browser=None, lock=None, env=None, torva=None):
         """Runs the container; lock(pid) is called with the container's pid
-        before it launches; env adds to its environment."""
+        before it launches; env adds to its environment; torva is the
+        runtime home (the test's own by default)."""
         extra = env or {}
         env = dict(os.environ)
         env.update(extra)
-        env["TORVA_MS_HOME"] = self.torva
+        env["TORVA_MS_HOME"] = torva or self.torva
         env["RVN_STUB_OUT"] = self.stub_out
         if home is None:
             env.pop("HOME", None)
@@ -289,6 +290,36 @@ class LauncherTest(unittest.TestCase):
         run = self.run_container(self.ROOT, home=self.home)
         self.expect_one_notice(run)
         self.assertEqual(self.param_files(), [])
+
+    def test_failure_log_home(self):
+        # The log of a failed launch (no player in the install folder) goes
+        # in a runtime home made for it when it is not there yet; one that
+        # cannot be made is said on the browser's standard error.
+        new = os.path.join(self.tmp, "new-home")
+        orphan = os.path.join(self.tmp, "none", "home")
+        plain = os.path.join(self.tmp, "plain")
+        open(plain, "w").close()
+        nobody = os.path.join(self.tmp, "nobody")
+        failure = "StartRvn ===> the player %s/.torva/rvnplay did not start, errno = 2" % nobody
+        cases = [
+            ("a home not there yet", new, None),
+            ("a home in a folder that is not there", orphan, "it cannot be made: No such file or directory"),
+            ("a home that is a file", plain, "it is not a folder"),
+        ]
+        for name, torva, why in cases:
+            with self.subTest(name):
+                run = self.run_container([], home=nobody, torva=torva)
+                self.expect_one_notice(run, "2")
+                if why is None:
+                    self.assertEqual(stat.S_IMODE(os.lstat(torva).st_mode), 0o700)
+                    with open(os.path.join(torva, "logs", "oxconfshell.log")) as f:
+                        self.assertEqual([LINE.match(l).group(2) for l in f.read().splitlines()], [failure])
+                    self.assertNotIn("oxconfshell:", run.err)
+                else:
+                    self.assertIn('oxconfshell: a launch failed (%s), and the failure log cannot hold it: '
+                                  'TORVA_MS_HOME="%s": %s\n' % (failure, torva, why), run.err)
+        self.assertFalse(os.path.exists(os.path.dirname(orphan)))
+        self.assertEqual(os.path.getsize(plain), 0)
 
     def test_install_folder(self):
         cases = [

@@ -548,10 +548,11 @@ void CRVNMainFrame::UpdateProgress(uint32_t elapsed)
     else
         percent = int(std::min<uint64_t>(100, uint64_t(elapsed - begin) * 100 / (end - begin)));
     if (!isatty(STDOUT_FILENO)) {
-        // The conversion's own line for the program that runs it; on a
-        // terminal the line on standard error serves.
+        // The conversion's own line for the program that runs it, a whole
+        // line each, so that a log or a reader of the pipe sees them apart;
+        // on a terminal the line on standard error serves.
         const gchar* desc = m_wStreamState ? gtk_streamstate_get_state_description(m_wStreamState) : nullptr;
-        printf("\rVideo data conversion %d%% complete [%s]", percent, desc ? desc : "");
+        printf("Video data conversion %d%% complete [%s]\n", percent, desc ? desc : "");
         fflush(stdout);
     }
     if (percent == m_nProgressPercent)

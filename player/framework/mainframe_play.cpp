@@ -1,7 +1,5 @@
 // The main window's play state machine and the window's reaction to play
 // commands, table-of-contents picks and download progress.
-#include <unistd.h>
-
 #include <csignal>
 
 #include <algorithm>
@@ -265,10 +263,6 @@ void CRVNMainFrame::CPlayLogic::OnTimeReport(uint32_t Param)
     }
     f.UpdateProgress(total);
     f.CleanupForH264();
-    if (!isatty(STDOUT_FILENO)) {
-        fputc('\n', stdout);
-        fflush(stdout);
-    }
     f.SetTocPlayingIndex(-1);
     // The output is checked first: a failure ends the run with its status.
     if (!f.FinishConversion())

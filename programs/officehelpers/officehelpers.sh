@@ -51,3 +51,45 @@ office_profile_url() {
 office_soffice() {
     command -v soffice 2>/dev/null || true
 }
+
+# The socket by which LibreOffice keeps a profile to one instance: always in
+# /tmp (/var/tmp when that cannot be written), named after the MD5 sum of
+# the profile's URL in UTF-16, each byte in hexadecimal without a leading
+# zero.
+office_pipe() {
+    office_pipe_dir=/tmp
+    [ -w /tmp ] || office_pipe_dir=/var/tmp
+    printf '%s/OSL_PIPE_%s_SingleOfficeIPC_%s' "$office_pipe_dir" "$(id -u)" "$(printf '%s' "$1" |
+        iconv -f UTF-8 -t UTF-16LE | md5sum | cut -c1-32 | sed 's/../&\n/g' | sed 's/^0//' | tr -d '\n')"
+}
+
+# Runs SOFFICE with the private profile PROFILE and the arguments given until
+# it ends, its temporary files in the profile's "tmp" folder (emptied first);
+# its status. Stopped by a signal, soffice tidies nothing away: its
+# temporary files then stay inside the profile until the next start, and
+# the helper removes its socket, so that nothing of it is left in the shared
+# temporary folders.
+office_run() {
+    office_profile=$1 office_program=$2
+    shift 2
+    office_url=$(office_profile_url "$office_profile")
+    rm -rf "$office_profile/tmp" && mkdir -p -m 0700 "$office_profile/tmp" || return 1
+    office_socket=$(office_pipe "$office_url")
+    TMPDIR=$office_profile/tmp "$office_program" "-env:UserInstallation=$office_url" "$@" &
+    office_pid=$!
+    trap office_stopped TERM INT HUP
+    wait "$office_pid"
+    office_status=$?
+    trap - TERM INT HUP
+    return $office_status
+}
+
+office_stopped() {
+    trap - TERM INT HUP
+    kill -TERM "$office_pid" 2>/dev/null
+    if [ -S "$office_socket" ] && [ ! -L "$office_socket" ] && [ -O "$office_socket" ]; then
+        rm -f "$office_socket"
+    fi
+    wait "$office_pid"
+    exit 143
+}

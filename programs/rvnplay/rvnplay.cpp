@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HelperCommandLine.h"
 #include "common/StandardStreams.h"
 #include "programs/rvnplay/LauncherFile.h"
 #include "programs/rvnplay/PrivateXServer.h"
@@ -52,10 +53,46 @@ struct Host {
     int signal = 0;
 };
 
+// What a status of the framework's outcome notice means, as the statuses'
+// table of the usage says it.
+const char* StatusText(uintptr_t status)
+{
+    switch (status) {
+    case RVN_PFW_STATUS_OK:
+        return "success";
+    case RVN_PFW_STATUS_UNPLAYABLE:
+        return "the recording cannot be played";
+    case RVN_PFW_STATUS_SETTINGS:
+        return "a bad converter setting";
+    case RVN_PFW_STATUS_NOTHING:
+        return "nothing to convert in the window";
+    case RVN_PFW_STATUS_DISPLAY:
+        return "no display for the conversion";
+    case RVN_PFW_STATUS_ENCODER:
+        return "the encoder or its output failed";
+    default:
+        return "an outcome this host does not know";
+    }
+}
+
+// One line a notice: its code and param as numbers first, for the programs
+// that read them, then what it tells.
+void PrintNotice(uint32_t code, uintptr_t param)
+{
+    const unsigned long value = static_cast<unsigned long>(param);
+    if (code == RVN_PFW_NOTIFY_EXIT)
+        std::printf("rvnplay: notice %u %lu: the player has closed\n", code, value);
+    else if (code == RVN_PFW_NOTIFY_STATUS)
+        std::printf("rvnplay: notice %u %lu: the run's outcome is status %lu, %s\n", code, value, value,
+                    StatusText(param));
+    else
+        std::printf("rvnplay: notice %u %lu: a notice of the framework this host passes over\n", code, value);
+}
+
 void OnNotify(uint32_t code, uintptr_t param, void* data)
 {
     Host* host = static_cast<Host*>(data);
-    std::printf("rvnplay: notice %u %lu\n", code, static_cast<unsigned long>(param));
+    PrintNotice(code, param);
     std::fflush(stdout);
     if (code == RVN_PFW_NOTIFY_STATUS)
         host->status = int(param);
@@ -225,10 +262,49 @@ bool RecordingMissing(const std::string& path)
     return true;
 }
 
-int Usage()
+const char kUsage[] =
+    "usage: rvnplay FILE\n"
+    "       rvnplay --params FILE\n"
+    "       rvnplay --online FILE FOLDER\n"
+    "       rvnplay -h | --help\n"
+    "\n"
+    "Plays a saved recording (.svk) through the player framework's modules, or\n"
+    "converts its shared documents and applications to H.264.\n"
+    "  FILE                  the saved recording to play\n"
+    "  --params FILE         the recording the 22 launch texts of FILE name, one a line\n"
+    "  --online FILE FOLDER  what the launcher starts: its parameter file, its install folder\n"
+    "A FILE that begins with \"-\" goes after \"--\".\n"
+    "\n"
+    "Settings (environment):\n"
+    "  DISPLAY               the display it plays on; without one it plays the sound only\n"
+    "  H264_END_TIME         set: converts the window up to this time (ms after the\n"
+    "                        recording's start, pauses left out) instead of playing\n"
+    "  H264_BEGIN_TIME       the window's begin (0)\n"
+    "  H264_WIDTH, H264_HEIGHT, H264_FPS, H264_BITRATE\n"
+    "                        picture size (768, 576), pictures a second (4), kbit/s (1536)\n"
+    "  H264_FILE             the output stem: <stem>_<first>_<last>.avc and .off\n"
+    "  TOC_FILE, MP4_FILE    without H264_END_TIME: the table of contents as XML, the\n"
+    "                        stem of its snapshots' names\n"
+    "  RVNPLAY_FRAMEWORK     the framework library (libplayerframe.so beside rvnplay)\n"
+    "  RVNPLAY_XVFB, RVNPLAY_XAUTH, TMPDIR\n"
+    "                        a conversion without a display: its private X server, xauth\n"
+    "                        and where their folder goes\n"
+    "  TORVA_MS_HOME         the player's settings and logs (/tmp/torva-<uid>)\n"
+    "\n"
+    "Statuses:\n"
+    "  0        converted (or the table of contents written); playing: the recording's end\n"
+    "  1        the recording cannot be played, or a player library cannot load\n"
+    "  2        a bad command line or converter setting\n"
+    "  3        nothing to convert in the window\n"
+    "  4        the private X server cannot start\n"
+    "  5        the encoder cannot be set up, or an output file cannot be made or written\n"
+    "  128 + N  the conversion ended by signal N\n";
+
+// A command line that names no run: what is wrong, then the usage.
+int UsageError(const char* what)
 {
-    std::fprintf(stderr, "usage: rvnplay FILE | rvnplay --params FILE | rvnplay --online FILE FOLDER\n");
-    return 2;
+    std::fprintf(stderr, "rvnplay: %s\n%s", what, kUsage);
+    return RVN_PFW_STATUS_SETTINGS;
 }
 
 }  // namespace
@@ -237,10 +313,31 @@ int main(int argc, char** argv)
 {
     if (rvn_open_standard_streams() != 0)
         return 1;
-    bool params = argc == 3 && std::strcmp(argv[1], "--params") == 0;
-    const bool online = argc == 4 && std::strcmp(argv[1], "--online") == 0;
-    if (!(argc == 2 && argv[1][0] != '-') && !params && !online)
-        return Usage();
+    static const char* const kOptions[] = {"--params", "--online", nullptr};
+    // After "--" every argument is a FILE, also one that begins with "-";
+    // an option before it is one.
+    int separator = argc;
+    for (int i = 1; i < argc && separator == argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            separator = i;
+    }
+    const int answered = rvn_helper_command_line(&argc, argv, kUsage, kOptions);
+    if (answered >= 0)
+        return answered;
+    const bool optionFirst = separator > 1;
+    const char* first = argc > 1 ? argv[1] : "";
+    bool params = optionFirst && std::strcmp(first, "--params") == 0;
+    const bool online = optionFirst && std::strcmp(first, "--online") == 0;
+    if (argc < 2)
+        return UsageError("no recording given");
+    if (params && argc != 3)
+        return UsageError("--params takes one FILE");
+    if (online && argc != 4)
+        return UsageError("--online takes a FILE and a FOLDER");
+    if (!params && !online && argc != 2)
+        return UsageError("one recording at most");
+    if (!params && !online && optionFirst && std::strncmp(first, "--", 2) == 0)
+        return UsageError((std::string(first) + ": the option's operands are the arguments after it").c_str());
     const char* file = argv[argc - 1];
 
     std::vector<std::string> items;

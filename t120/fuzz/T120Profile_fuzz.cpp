@@ -3,13 +3,13 @@
 // value written must read back.
 #include "t120/T120Util.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "testing/TestTempFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,16 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string key = head.substr(s1 + 1, s2 - s1 - 1);
     const std::string value = head.substr(s2 + 1);
 
-    static std::string s_path;
-    if (s_path.empty()) {
-        char tmpl[] = "/tmp/t120-profile-fuzz-XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd < 0)
-            return 0;
-        close(fd);
-        s_path = tmpl;
-        std::atexit([] { std::remove(s_path.c_str()); });
-    }
+    static const CTestTempFolder s_folder("t120-profile-fuzz-");
+    static const std::string s_path = s_folder.Path() + "/profile.ini";
     FILE* f = std::fopen(s_path.c_str(), "wb");
     if (!f)
         return 0;

@@ -12,8 +12,14 @@
 class CmTestHome : public ::testing::Environment
 {
 public:
+    // A program whose sources each register one (a header's inline
+    // registration beside a file's own) has one home: the first set-up makes
+    // it, the last tear-down removes it. Each making its own left all but
+    // the last behind in the temporary folder.
     void SetUp() override
     {
+        if (Users()++ > 0)
+            return;
         std::string tmpl = (std::filesystem::temp_directory_path() / "cmtesthome.XXXXXX").string();
         ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
         Dir() = tmpl;
@@ -22,6 +28,8 @@ public:
 
     void TearDown() override
     {
+        if (Users() == 0 || --Users() > 0)
+            return;
         std::error_code ec;
         std::filesystem::remove_all(Dir(), ec);
     }
@@ -30,6 +38,12 @@ public:
     {
         static std::string s_dir;
         return s_dir;
+    }
+
+    static int& Users()
+    {
+        static int s_users = 0;
+        return s_users;
     }
 
     static std::string ConfigPath() { return Dir() + "/conf/torva.cfg"; }

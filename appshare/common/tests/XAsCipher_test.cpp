@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "testing/MvxX11TestSupport.h"
+#include "testing/TestTempFolder.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,8 +35,8 @@ std::string Hex(const unsigned char* p, size_t n)
 // openssl enc -aes-256-cbc -nopad over the bytes, one way or the other.
 Bytes OpenSsl(const Bytes& in, bool decipher, const unsigned char* iv)
 {
-    const std::string path = ::testing::TempDir() + "cipher_in.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(in.data()), long(in.size()));
+    const CTestTempFolder folder("xascipher.");
+    const std::string path = folder.NewFile(in.data(), in.size());
     std::vector<std::string> args = {"openssl", "enc", "-aes-256-cbc", "-nopad", "-K", Hex(kKey, 32),
                                      "-iv",     Hex(iv, 16), "-in", path};
     if (decipher)

@@ -3,6 +3,7 @@
 #include "imaging/DvModulePath.h"
 
 #include "base/OXConfig.h"
+#include "base/tests/OXFallbackHomeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ protected:
 TEST_F(HomeTest, HomeAndModuleDirectories)
 {
     // Without a usable HOME the paths go to the private per-user folder.
+    const COXFallbackHomeGuard fallbackGuard;
     char achFallback[kDvPathSize];
     ASSERT_TRUE(OXGetFallbackHome(achFallback, sizeof(achFallback), 1));
     const std::string fallback = std::string(achFallback) + "/";

@@ -9,15 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "testing/TestTempFolder.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    char name[] = "/tmp/cfgitem-fuzz-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd == -1)
-        abort();
-    if (size > 0 && write(fd, data, size) != ssize_t(size))
-        abort();
-    close(fd);
+    static const CTestTempFolder s_folder("cfgitem-fuzz-");
+    const std::string input = s_folder.NewFile(data, size);
+    const char* const name = input.c_str();
     CClientCfgFile file(name);
     static const char* const kKeys[] = {"StarOfficeApplication", "StarOfficeJavaClasses", "JVMLocation"};
     for (const char* key : kKeys) {

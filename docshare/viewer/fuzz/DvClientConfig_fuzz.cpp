@@ -11,25 +11,12 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-std::string TempFile(const uint8_t* data, size_t size)
-{
-    char name[] = "/tmp/dvcfg-fuzz-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd == -1)
-        abort();
-    if (size > 0 && write(fd, data, size) != ssize_t(size))
-        abort();
-    close(fd);
-    return name;
-}
-
-} // namespace
+#include "testing/TestTempFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string path = TempFile(data, size);
+    static const CTestTempFolder s_folder("dvcfg-fuzz-");
+    const std::string path = s_folder.NewFile(data, size);
     static const char* const kSections[] = {"Conf", "StarOffice", "S"};
     static const char* const kKeys[] = {"DefaultSharingMode", "Key", "JVMLocation"};
     std::string before[3][3];

@@ -6,16 +6,15 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+
+#include "testing/TestTempFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    char name[] = "/tmp/dvverify-fuzz-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd == -1)
-        abort();
-    if (size > 0 && write(fd, data, size) != ssize_t(size))
-        abort();
-    close(fd);
+    static const CTestTempFolder s_folder("dvverify-fuzz-");
+    const std::string input = s_folder.NewFile(data, size);
+    const char* const name = input.c_str();
     int dkx = VerifyDKXFile(name);
     if (dkx < 0 || dkx > 3)
         abort();

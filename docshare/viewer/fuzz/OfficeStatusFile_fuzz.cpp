@@ -11,14 +11,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "testing/TestTempFolder.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::string folder = [] {
-        char tmpl[] = "/tmp/dvstatus-fuzz-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr)
-            abort();
-        return std::string(tmpl) + "/";
-    }();
+    static const CTestTempFolder s_folder("dvstatus-fuzz-");
+    static const std::string folder = s_folder.Path() + "/";
     CParseDestConfFile status("/any/deck.odp", folder.c_str());
     FILE* f = std::fopen(status.GetConfigFilename().c_str(), "wb");
     if (f == nullptr || std::fwrite(data, 1, size, f) != size)

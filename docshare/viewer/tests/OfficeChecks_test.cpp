@@ -3,6 +3,7 @@
 // status file.
 #include <gtest/gtest.h>
 #include "docshare/viewer/tests/OfficeTestHome.h"
+#include "base/tests/OXFallbackHomeGuard.h"
 
 #include "docshare/viewer/OfficeChecks.h"
 #include "docshare/viewer/OfficeProcess.h"
@@ -141,6 +142,7 @@ TEST_F(OfficePaths, ResultFiles)
     EXPECT_EQ(0, OfficeReadResultFile(m_dir + ".none", true));
     // Without HOME the files are the base runtime's private folder's, never
     // the working directory's.
+    const COXFallbackHomeGuard fallbackGuard;
     unsetenv("HOME");
     std::string fallback = OfficeResultFilePath(".TRVRS");
     EXPECT_TRUE(fallback.empty() || fallback[0] == '/') << fallback;

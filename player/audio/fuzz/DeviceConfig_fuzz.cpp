@@ -10,17 +10,17 @@
 #include <string>
 
 #include "player/audio/TrvAudioDevice.h"
+#include "testing/TestTempFolder.h"
 
 namespace {
 
 std::string FuzzConfigPath()
 {
+    // The home the module reads its file from, removed as the run ends.
+    static const CTestTempFolder s_home("trvaudiocfgfuzz");
     static const std::string path = [] {
-        char tmpl[] = "/tmp/trvaudiocfgfuzzXXXXXX";
-        if (!mkdtemp(tmpl))
-            std::abort();
-        setenv("HOME", tmpl, 1);
-        const std::string dir = std::string(tmpl) + "/.torva";
+        setenv("HOME", s_home.Path().c_str(), 1);
+        const std::string dir = s_home.Path() + "/.torva";
         mkdir(dir.c_str(), 0700);
         return dir + "/TrvAudio.cfg";
     }();

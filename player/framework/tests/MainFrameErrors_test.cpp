@@ -463,7 +463,8 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 1000);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 2000);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.rfind("\rVideo data conversion 0% complete [", 0), 0u) << out;
+        EXPECT_EQ(out.rfind("Video data conversion 0% complete [", 0), 0u) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
         EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 30000"}));
     }
     {
@@ -471,8 +472,8 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         // from the window's begin at 4 a second) is taken on the stepped
         // clock, after the rest of its instant, stamped with the recording
         // time the engine reports then; a time that stands gives none.
-        // Past the end the pair is closed, a newline written and the
-        // player exits.
+        // Past the end the pair is closed and the player exits. Each
+        // progress text is a line of its own.
         ClockEngine engine;
         ASSERT_TRUE(RVNFrameworkClock().IsStepped());
         auto& clock = static_cast<CRVNSteppedClock&>(RVNFrameworkClock());
@@ -499,8 +500,10 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
             p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, t);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 40001);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("\rVideo data conversion 100% complete ["), std::string::npos) << out;
+        EXPECT_NE(out.find("\nVideo data conversion 100% complete ["), std::string::npos) << out;
         EXPECT_EQ(out.back(), '\n');
+        EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+        EXPECT_EQ(out.find("\n\n"), std::string::npos) << out;
         EXPECT_TRUE(p.rec.Has("301 0 0"));
         EXPECT_EQ(p.frame->GetEncodeProxy(), nullptr);
         // Closed and renamed with its first and last stamps; one index line

@@ -48,7 +48,7 @@ def run_player(args, display, home, svk, extra, timeout):
     env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
     env.update(extra)
     try:
-        # Bytes: the progress lines end in carriage returns.
+        # Bytes, decoded as text only here.
         p = subprocess.run([args.rvnplay, svk], env=env, cwd=home, stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=timeout)
         err = p.stderr.decode(errors="replace")
@@ -96,19 +96,20 @@ def main():
             "H264_BEGIN_TIME": "5000", "H264_END_TIME": "15000", "H264_WIDTH": "640", "H264_HEIGHT": "360",
             "H264_BITRATE": "2000", "H264_FILE": os.path.join(outdir, "conv")}, 90)
         check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
-        # Each progress line is rewritten in place; the host's own line on
-        # its exit notice follows the conversion's newline.
-        conv = out.split("\n")[0]
-        lines = [t for t in conv.split("\r") if t]
+        # Each progress text is a line of its own (standard output is a
+        # pipe), before the host's own lines on the framework's notices.
+        lines = out.splitlines()
+        conv = [t for t in lines if not t.startswith("rvnplay: notice ")]
         progress = [re.match(r"^Video data conversion (\d+)% complete \[\d\d:\d\d:\d\d/00:00:49\]$", t)
-                    for t in lines]
-        check(len(lines) > 5 and all(progress), "progress lines %r" % (lines[:3] + lines[-2:]))
+                    for t in conv]
+        check(len(conv) > 5 and all(progress) and "\r" not in out, "progress lines %r" % (lines[:3] + lines[-3:]))
+        check(lines[len(conv):] == [t for t in lines if t.startswith("rvnplay: notice ")] and
+              lines[-1].startswith("rvnplay: notice 200 0: "), "the notices' lines come last %r" % lines[-3:])
         percents = [int(m.group(1)) for m in progress if m]
         # The window's share, not the whole recording's: it rises to 100
         # without a jump at the end.
         check(percents and all(0 <= v <= 100 for v in percents) and percents[-1] == 100 and
               percents[-2] >= 80 and percents == sorted(percents), "the percentage ends at 100 %r" % percents[-5:])
-        check("\n" in out, "a newline ends the conversion %r" % out[-60:])
         pairs = sorted(glob.glob(os.path.join(outdir, "conv_*_*.avc")))
         check(len(pairs) >= 1, "a renamed pair %r" % os.listdir(outdir))
         check(not glob.glob(os.path.join(outdir, "conv_[0-9]*[0-9].avc")) or

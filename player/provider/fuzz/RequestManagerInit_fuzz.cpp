@@ -13,11 +13,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "player/provider/tests/RvnProviderFuzzSetup.h"
+#include "testing/TestTempFolder.h"
 #include "toolkit/CmLittleEndian.h"
 
 using namespace feeder_test;
@@ -77,15 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > (1u << 20))
         return 0;
+    // Made before the thread manager, so removed after it.
+    static const CTestTempFolder s_home("rvninitfuzz.");
     static const bool s_bReady = [] {
-        static char dir[] = "/tmp/rvninitfuzz.XXXXXX";
-        if (!mkdtemp(dir))
-            abort();
-        setenv("TORVA_VDQ_HOME", dir, 1);
-        atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        });
+        setenv("TORVA_VDQ_HOME", s_home.Path().c_str(), 1);
         CCmThreadManager::Instance();
         return true;
     }();

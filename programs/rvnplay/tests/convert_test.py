@@ -174,6 +174,14 @@ def progress_counts_the_window(p, window):
     check(len(percents) <= p.seconds + 2, "%s: %d progress lines in %.1f s" % (p.name, len(percents), p.seconds))
     check("Video data conversion 100% complete" in p.out, "%s: the conversion's line on standard output %r" %
           (p.name, p.out[-200:]))
+    # Standard output is a pipe: each of the framework's texts is a line,
+    # and the exit notice says what it is.
+    texts = [l for l in p.out.splitlines() if "Video data conversion" in l]
+    check(len(texts) > 1 and "\r" not in p.out and
+          all(re.fullmatch(r"Video data conversion \d+% complete \[[^]]*\]", l) for l in texts),
+          "%s: the conversion's texts a line each %r" % (p.name, p.out[-200:]))
+    check(p.out.endswith("rvnplay: notice 200 0: the player has closed\n"), "%s: the exit notice %r" %
+          (p.name, p.out[-200:]))
 
 
 def make_meetings(args, tmp):
@@ -262,6 +270,13 @@ def failures(args, tmp, svk):
         check(any(re.search(line, l) for l in p.lines()), "%s: a line naming the cause /%s/ in %r" %
               (name, line, p.lines()))
         check(p.outputs() == [], "%s: nothing in the output folder %r" % (name, p.outputs()))
+        # The framework's notices (none when rvnplay refused the run itself)
+        # each say what they tell; its outcome is the status.
+        notices = [l for l in p.out.splitlines() if l.startswith("rvnplay: notice ")]
+        said = r"rvnplay: notice (200 0: the player has closed|201 %d: the run's outcome is status %d, [a-z].*)"
+        check(all(re.fullmatch(said % (status, status), l) for l in notices) and
+              (status != 3 or any(l.startswith("rvnplay: notice 201 3: ") for l in notices)),
+              "%s: the notices %r" % (name, notices))
         p.check_clean()
 
 

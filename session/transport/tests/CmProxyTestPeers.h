@@ -23,26 +23,43 @@ class CmTestPki
 {
 public:
     // The files are made once per user and day and shared by every test
-    // program: the openssl command line takes seconds for all of them.
+    // program of the tree (the openssl command line takes seconds for all
+    // of them): beside the programs, not in the temporary folder, which a
+    // test run leaves as it found it.
     bool Make()
     {
-        const std::string shared =
-            (std::filesystem::temp_directory_path() / ("cmtestpki." + std::to_string(getuid()) + ".v1")).string();
+        const std::string shared = SharedDir();
         if (IsFresh(shared)) {
             m_strDir = shared;
             return true;
         }
-        const std::string d = m_Dir.Path();
-        if (d.empty() || !Generate(d))
+        // Made beside the shared folder, so that one rename puts it there whole.
+        std::string d = shared + ".new.XXXXXX";
+        if (!mkdtemp(&d[0]))
+            return false;
+        m_strOwn = d;
+        if (!Generate(d))
             return false;
         std::ofstream(d + "/ready") << "ok\n";
         std::error_code ec;
         if (!IsFresh(shared) && std::filesystem::exists(shared, ec))
             std::filesystem::remove_all(shared, ec);
         std::filesystem::rename(d, shared, ec);
+        if (!ec)
+            m_strOwn.clear();
         // Another program may have put its files there first.
         m_strDir = !ec || IsFresh(shared) ? shared : d;
         return true;
+    }
+
+    CmTestPki() = default;
+    CmTestPki(const CmTestPki&) = delete;
+    CmTestPki& operator=(const CmTestPki&) = delete;
+    ~CmTestPki()
+    {
+        std::error_code ec;
+        if (!m_strOwn.empty())
+            std::filesystem::remove_all(m_strOwn, ec);
     }
 
     std::string Ca() const { return m_strDir + "/ca.pem"; }
@@ -50,6 +67,18 @@ public:
     std::string Key(const std::string& /*aName*/) const { return m_strDir + "/server.key"; }
 
 private:
+    static std::string SharedDir()
+    {
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return (self.parent_path() / ("cmtestpki." + std::to_string(getuid()) + ".v1")).string();
+    }
+
+    static void Write(const std::string& aDir, const std::string& aName, const std::string& aContent)
+    {
+        std::ofstream(aDir + "/" + aName, std::ios::binary | std::ios::trunc) << aContent;
+    }
+
     static bool IsFresh(const std::string& aDir)
     {
         std::error_code ec;
@@ -69,13 +98,13 @@ private:
         std::string bigNames = "subjectAltName=DNS:localhost";
         for (int i = 0; i < 700; ++i)
             bigNames += ",DNS:name" + std::to_string(i) + ".padding.test";
-        m_Dir.Write("good.ext", "subjectAltName=DNS:localhost,DNS:tls.test\n");
-        m_Dir.Write("other.ext", "subjectAltName=DNS:other.test\n");
-        m_Dir.Write("big.ext", bigNames + "\n");
-        m_Dir.Write("ca.cnf", "[ca]\ndefault_ca=c\n[c]\ndatabase=index.txt\nnew_certs_dir=.\nserial=serial\n"
+        Write(d, "good.ext", "subjectAltName=DNS:localhost,DNS:tls.test\n");
+        Write(d, "other.ext", "subjectAltName=DNS:other.test\n");
+        Write(d, "big.ext", bigNames + "\n");
+        Write(d, "ca.cnf", "[ca]\ndefault_ca=c\n[c]\ndatabase=index.txt\nnew_certs_dir=.\nserial=serial\n"
                               "default_md=sha256\npolicy=p\ncopy_extensions=copy\n[p]\ncommonName=supplied\n");
-        m_Dir.Write("index.txt", "");
-        m_Dir.Write("serial", "1000\n");
+        Write(d, "index.txt", "");
+        Write(d, "serial", "1000\n");
         int serial = 0;
         for (const char* name : {"good", "other", "big"})
             script += std::string("openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -set_serial ") +
@@ -84,13 +113,14 @@ private:
                   "-extfile good.ext -out stranger.pem\n";
         script += "openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in server.csr -out expired.pem "
                   "-startdate 20200101000000Z -enddate 20200201000000Z -notext\n";
-        m_Dir.Write("make.sh", script);
+        Write(d, "make.sh", script);
         CmTestRun("sh '" + d + "/make.sh' >'" + d + "/make.log' 2>&1");
         return access((d + "/expired.pem").c_str(), R_OK) == 0 && access((d + "/big.pem").c_str(), R_OK) == 0;
     }
 
-    CmTestTempDir m_Dir;
     std::string m_strDir;
+    // A folder this object made and did not hand over to the shared place.
+    std::string m_strOwn;
 };
 
 // A TLS server over Python's ssl module with the certificate aName of aPki:

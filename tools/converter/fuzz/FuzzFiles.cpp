@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "testing/TestTempFolder.h"
+
 namespace rvn_fuzz {
 
 std::string InputFile(const uint8_t* data, size_t size)
@@ -28,13 +30,8 @@ std::string InputFile(const uint8_t* data, size_t size)
 
 const std::string& WorkDir()
 {
-    static const std::string s_dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "rvn_fuzz.XXXXXX").string();
-        if (!mkdtemp(&tmpl[0]))
-            std::abort();
-        return tmpl;
-    }();
-    return s_dir;
+    static const CTestTempFolder s_dir("rvn_fuzz.");
+    return s_dir.Path();
 }
 
 void QuietStdout()

@@ -12,7 +12,7 @@ namespace rvn_fuzz {
 
 // A name under which the bytes can be opened; valid until the next call.
 std::string InputFile(const uint8_t* data, size_t size);
-// A private directory, made once per process.
+// A private directory, made once per process and removed as it ends.
 const std::string& WorkDir();
 // Sends the readers' messages to /dev/null (once per process).
 void QuietStdout();

@@ -25,10 +25,9 @@ std::string MakeHome()
     // A child started by RunChild keeps the home its parent made for it.
     if (const char* home = std::getenv("RL_CHILD_HOME"))
         return home;
-    char dir[] = "/tmp/rl_tests_XXXXXX";
-    if (!mkdtemp(dir))
+    std::string home = (std::filesystem::temp_directory_path() / "rl_tests_XXXXXX").string();
+    if (!mkdtemp(&home[0]))
         std::abort();
-    const std::string home = dir;
     mkdir((home + "/logs").c_str(), 0700);
     mkdir((home + "/conf").c_str(), 0700);
     WriteText(home + "/conf/torva.cfg", "[Trace]\nFlushPerLines=1\n");
@@ -113,10 +112,10 @@ int RunChild(const std::string& link_name, const std::string& env, const std::st
     if (n <= 0)
         return -1;
     exe[n] = '\0';
-    char dir[] = "/tmp/rl_child_XXXXXX";
-    if (!mkdtemp(dir))
+    std::string dir = Home() + "/link_XXXXXX";
+    if (!mkdtemp(&dir[0]))
         return -1;
-    const std::string link = std::string(dir) + "/" + link_name;
+    const std::string link = dir + "/" + link_name;
     if (symlink(exe, link.c_str()) != 0)
         return -1;
     const std::string cmd = env + " " + link + " --gtest_also_run_disabled_tests --gtest_filter=" + test +

@@ -21,11 +21,11 @@ using rltest::FilesStartingWith;
 using rltest::ReadText;
 using rltest::WriteText;
 
+// Inside the program's home, which goes with it.
 std::string ChildHome(const std::string& torva2_cfg)
 {
-    char dir[] = "/tmp/rl_home_XXXXXX";
-    EXPECT_NE(nullptr, mkdtemp(dir));
-    const std::string home = dir;
+    std::string home = rltest::Home() + "/child_XXXXXX";
+    EXPECT_NE(nullptr, mkdtemp(&home[0]));
     mkdir((home + "/logs").c_str(), 0700);
     mkdir((home + "/conf").c_str(), 0700);
     // The instance reads torva-2.cfg: the plain file would switch it all off.
