@@ -108,4 +108,8 @@ if(RVN_BUILD_TESTS)
   add_test(NAME layers.class_floors_test
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/check_class_floors_test.py)
   set_tests_properties(layers.class_floors_test PROPERTIES TIMEOUT 60 LABELS layers)
+  # And the scan of process-wide state (check_process_state.py).
+  add_test(NAME layers.process_state_test
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/check_process_state_test.py)
+  set_tests_properties(layers.process_state_test PROPERTIES TIMEOUT 60 LABELS layers)
 endif()
