@@ -387,12 +387,14 @@ TEST_F(ToolFailureTest, ReadOnlyOutputFolder)
 
 TEST_F(ToolFailureTest, MissingModuleIsAFailure)
 {
-    // A copy of the program's folder (hard links) without one module.
+    // A copy of the program's folder without one module: hard links, or
+    // copies where the temporary folder is on another file system.
     const std::string programDir = std::filesystem::path(RVNTOOL_PATH).parent_path().string();
     for (const char* module : {"gormenc.so", "gormdec.so"}) {
         SCOPED_TRACE(module);
         const std::string dir = NewTestDir("failures_module");
-        ASSERT_EQ(RunTool("cp -al '" + programDir + "' '" + dir + "/bin'"), 0);
+        const std::string from = "'" + programDir + "' '" + dir + "/bin'";
+        ASSERT_EQ(RunTool("cp -al " + from + " 2>/dev/null || { rm -rf '" + dir + "/bin'; cp -a " + from + "; }"), 0);
         ASSERT_TRUE(std::filesystem::remove(dir + "/bin/" + module));
         Save(dir);
         const ToolRun run = RunRvntool({"v", "cam.idx", "cam.dat", "out"}, dir, dir + "/bin/rvntool");
