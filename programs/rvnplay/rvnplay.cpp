@@ -224,6 +224,26 @@ bool RecordingMissing(const std::string& path)
     return true;
 }
 
+// A write past the file size limit (ulimit -f) fails with EFBIG, so that the
+// framework ends the conversion as on a full disk, naming the file and
+// removing what the run made; at its default the signal would kill the
+// process at once and leave a cut output behind. A handler rather than
+// SIG_IGN: the programs the run starts (the X server, a browser) get the
+// signal's default back when they are executed.
+void NoteFileTooLarge(int) {}
+
+void WritesPastTheSizeLimitFail()
+{
+    struct sigaction old;
+    if (sigaction(SIGXFSZ, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = NoteFileTooLarge;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &sa, nullptr);
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: rvnplay FILE | rvnplay --params FILE | rvnplay --online FILE FOLDER\n");
@@ -234,6 +254,7 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    WritesPastTheSizeLimitFail();
     bool params = argc == 3 && std::strcmp(argv[1], "--params") == 0;
     const bool online = argc == 4 && std::strcmp(argv[1], "--online") == 0;
     if (!(argc == 2 && argv[1][0] != '-') && !params && !online)

@@ -15,8 +15,9 @@ application sharing (the writer's --sharing) over a window from 0 to past
 its end: the documents while they are shared, the desktop while it is. Each pair decodes with ffprobe
 -count_frames at the size asked, one picture per index line; the progress
 counts the window (0 % first, 100 % last); no sound device is opened. A
-run ended by SIGTERM exits 143 and leaves no output. After every run no private X server, authority folder
-or temporary file of it is left (the document module's files of the run
+run ended by SIGTERM exits 143 and leaves no output; one under a file size
+limit ends as on a full disk (status 5, "File too large", no output).
+After every run no private X server, authority folder or temporary file of it is left (the document module's files of the run
 lie in a folder of its own under the home, removed at the end).
 
 Playing without a display: a missing file names its cause and exits 1, a
@@ -84,11 +85,15 @@ class Player:
         self.env = env
         self.proc = None
 
-    def start(self, svk, extra):
+    def start(self, svk, extra, shell=None):
+        """shell: run by bash after these commands, as a shell starts it."""
         env = dict(self.env)
         env.update(extra)
         self.started = time.time()
-        self.proc = subprocess.Popen([self.args.rvnplay, svk], env=env, cwd=self.home, stdout=subprocess.PIPE,
+        command = [self.args.rvnplay, svk]
+        if shell:
+            command = ["bash", "-c", shell + '; exec "$0" "$@"'] + command
+        self.proc = subprocess.Popen(command, env=env, cwd=self.home, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
 
     def finish(self):
@@ -372,6 +377,22 @@ def interrupted(args, tmp, svk):
     p.check_clean()
 
 
+def size_limited(args, tmp, svk):
+    """Under a file size limit (the signal at its default, as a shell leaves
+    it) a conversion ends as on a full disk: it once died by SIGXFSZ (status
+    153), leaving a cut stream, an empty index, its own folder and the X
+    server's."""
+    p = Player(args, tmp, "size-limited")
+    p.start(svk["sharing"], {"H264_BEGIN_TIME": "2000", "H264_END_TIME": "40000"}, shell="ulimit -f 100")
+    status = p.finish()
+    print("%-20s status %r: %s" % ("size limited", status, " | ".join(p.lines())))
+    check(status == 5, "size limited: status %r, want 5 (%s)" % (status, p.err[-600:]))
+    line = r"cannot write the H\.264 stream %s_\d+\.avc: File too large$" % re.escape(os.path.join(p.outdir, "conv"))
+    check(any(re.search(line, l) for l in p.lines()), "size limited: /%s/ in %r" % (line, p.lines()))
+    check(p.outputs() == [], "size limited: the output is removed %r" % p.outputs())
+    p.check_clean()
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("rvnplay", "out", "vid-writer", "as-writer", "pages"):
@@ -391,6 +412,7 @@ def main():
         conversions(args, tmp, svk)
         both_sharings(args, tmp, svk)
         interrupted(args, tmp, svk)
+        size_limited(args, tmp, svk)
     finally:
         if FAILURES:
             print("kept " + tmp, file=sys.stderr)
