@@ -330,7 +330,16 @@ void CRVNMainFrame::SetPseSink()
     if (CComponent* plist = cc.Get(101))
         if (count < n + 1)
             bind(plist);
-    if (count > 0) {
+    // Converting a recording that shares nothing, the engine still plays:
+    // the window then says it has nothing to convert, and the table of
+    // contents is exported (its other sessions' components are not loaded
+    // when converting, their pictures being in no output).
+    bool sharing = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const tagRVNSessActItem* item = m_pSessions->GetSessActItem(i);
+        sharing = sharing || (item && CRgbBuffer::RowOfType(item->dwSessionType) >= 0);
+    }
+    if (count > 0 || (RVNConverterMode() && !sharing)) {
         UICommand(RVN_UI_PLAY_CMDTYPE_SETSINK, count, count * RVN_CC_SINKS_SIZE,
                   reinterpret_cast<uint8_t*>(records.data()));
         return;
