@@ -464,10 +464,15 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
             if (dwLeft > kRecordHead) {
                 record.assign(pRecord + kRecordHead, pRecord + dwLeft);
                 nResult = handle(record.data(), dwLeft - kRecordHead, LeRead32(pRecord + 4));
-                parser.NoteCutRecord(dwSessionType, LeRead32(pRecord + 4));
+                parser.NoteCutRecord(dwSessionType, LeRead32(pRecord + 4), CRVNDATAParser::ReadWhole(nResult));
             }
         },
-        [&](uint32_t dwBytes, uint32_t dwStamp) { parser.NoteDamagedRecords(dwSessionType, dwBytes, dwStamp); });
+        // A length that lied: the record just taken is the one read to
+        // where the next records begin.
+        [&](uint32_t dwBytes, uint32_t dwStamp) {
+            parser.NoteDamagedRecords(dwSessionType, dwBytes, dwStamp,
+                                      !dwBytes && CRVNDATAParser::ReadWhole(nResult));
+        });
     return nResult;
 }
 
@@ -637,8 +642,19 @@ void CRVNDATAParser::NoteUnreadCacheBlock()
     PackCacheDataPDU(nullptr, 0, kUnknownCacheHandle, 0);
 }
 
-void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp)
+bool CRVNDATAParser::ReadWhole(int32_t nResult)
 {
+    // The conference reader takes every byte of a cache or conference
+    // record, a conference record's bytes behind its PDU being trailing
+    // bytes and a cache record's the next cache PDU: what it took without
+    // failing was all of the record. (A sharing record's bytes behind its
+    // PDU are not looked at: such a result says nothing of them.)
+    return nResult == RVNARM_OK || nResult == RVNARM_SEGMENT_KEPT;
+}
+
+void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp, bool bWhole)
+{
+    bWhole = bWhole && !dwBytes;
     // Bytes passed over held no block the reader saw; a record read to
     // where the next records begin may have named its block.
     if (dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE && (dwBytes || !m_sink.CacheUploaded()))
@@ -648,8 +664,10 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
                   dwBytes, dwStamp);
     else
         RVNPseLog(3, "Error! damaged records of session %u: the record of time stamp %u read to where the next "
-                     "records begin", dwSessionType, dwStamp);
-    if (!m_pApp || !m_damagedSessions.insert(dwSessionType).second)
+                     "records begin%s", dwSessionType, dwStamp, bWhole ? ", whole" : "");
+    // A record read whole is told of once, and a loss of the same session
+    // still after it.
+    if (!m_pApp || !(bWhole ? m_wholeSessions : m_damagedSessions).insert(dwSessionType).second)
         return;
     // A damaged record's own stamp may be damaged too: a time past the
     // recording is none.
@@ -658,9 +676,14 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
     if (dwStart && dwStamp >= dwStart && dwStamp <= StampLimit())
         snprintf(szWhen, sizeof szWhen, " about %u:%02u into it", (dwStamp - dwStart) / 60000,
                  (dwStamp - dwStart) / 1000 % 60);
-    const std::string strSpan = SharingLossSpan(dwSessionType, dwStamp);
+    const std::string strSpan = bWhole ? std::string() : SharingLossSpan(dwSessionType, dwStamp);
     char szText[640];
-    if (dwBytes)
+    if (bWhole)
+        snprintf(szText, sizeof szText,
+                 "The %s of the recording %s damaged%s: a record there gives a wrong length; read up to where the "
+                 "next records begin, it is whole, so nothing of it is missing.",
+                 RVNSessionDataName(dwSessionType).c_str(), Is(dwSessionType), szWhen);
+    else if (dwBytes)
         snprintf(szText, sizeof szText,
                  "The %s of the recording %s damaged%s: %u bytes there do not hold whole records and are left out, "
                  "so what they held is missing%s. The rest plays.",
@@ -676,7 +699,7 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
     m_pApp->ReportProblem(szText, false);
 }
 
-void CRVNDATAParser::NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp)
+void CRVNDATAParser::NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp, bool bWhole)
 {
     if (m_pSCCMgr && m_pSCCMgr->ProviderDataEndAtCut()) {
         RVNPseLog(2, "Warning! session %u: the record of time stamp %u is cut with its file", dwSessionType, dwStamp);
@@ -684,7 +707,7 @@ void CRVNDATAParser::NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp)
             m_pApp->ReportProviderProblems();
         return;
     }
-    NoteDamagedRecords(dwSessionType, 0, dwStamp);
+    NoteDamagedRecords(dwSessionType, 0, dwStamp, bWhole);
 }
 
 void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwSessionType, uint32_t dwStamp)

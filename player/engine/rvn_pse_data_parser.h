@@ -120,12 +120,18 @@ public:
     void CheckArmParseResult(int32_t nResult, uint32_t dwSessionType, uint32_t dwStamp);
     // Records of a session's data whose heads are broken (dwBytes passed
     // over after the record of time dwStamp, 0 before any) are told of once
-    // per session type.
-    void NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp);
+    // per session type. With no bytes passed over, the record of dwStamp
+    // gave a wrong length and was read up to where the next records begin;
+    // bWhole when the reader took all of that as the record: nothing is
+    // lost then, and it is told so.
+    void NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes, uint32_t dwStamp, bool bWhole = false);
     // A record the end of the data cuts, read to that end: damaged unless
     // the data end where the container cuts their file (the provider told of
-    // that cut, and the record is the one it goes through).
-    void NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp);
+    // that cut, and the record is the one it goes through); bWhole as above.
+    void NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp, bool bWhole = false);
+    // Whether the reader's result for a cache or conference record says it
+    // took the record whole.
+    static bool ReadWhole(int32_t nResult);
     // The latest record time stamp believed: a little past the recording's
     // end once that is known.
     uint32_t StampLimit() const;
@@ -177,9 +183,11 @@ private:
     CRVNArmDataParser m_sink;
     int m_bAllInitData = 0;
     bool m_bDocumentIndex = false;
-    // Session types whose damaged records the user was told of, and those
-    // whose records the reader could not read.
+    // Session types whose damaged records the user was told of, those
+    // whose records with a wrong length were read whole, and those whose
+    // records the reader could not read.
     std::set<uint32_t> m_damagedSessions;
+    std::set<uint32_t> m_wholeSessions;
     std::set<uint32_t> m_undecodableSessions;
     // Times (record clock) at which the application sharing's index says the
     // shared screen is drawn whole again or a sharing begins or ends: what a

@@ -315,7 +315,8 @@ TEST(PseSink, EveryRecordTheReaderCannotReadIsTold)
 // records, garbage to the end): the records before and after the damage
 // reach the reader, what lies between is passed over (a record whose length
 // lies is read to where the next records begin), and the framework hears of
-// it once per session type.
+// it once per session type. A record read so that the reader takes whole
+// lost nothing, and the line says so; one it does not take whole is a loss.
 TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
 {
     PseLogCapture log;
@@ -333,53 +334,82 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
     std::vector<uint8_t> garbage(40);
     for (size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = uint8_t(0x9D * i + 0x31);
+    const char* kWhole = "gives a wrong length; read up to where the next records begin, it is whole, so nothing "
+                         "of it is missing.";
+    const char* kLost = "what does not belong to it cannot be shown";
     struct Case {
         const char* name;
         uint8_t session;
         std::vector<uint8_t> data;
         std::vector<std::pair<uint32_t, uint32_t>> records;  // stamp and length the reader gets
         const char* line;                                    // the engine's line, "" for none
-        const char* told;                                    // what the problem text says, "" for none
+        std::vector<std::string> told;                       // what the problem texts say, in turn
+        std::map<uint32_t, int32_t> results;                 // the reader's results by stamp (else OK)
     } const kCases[] = {
         {"whole records", 4, join({rec(1000, 8), rec(2000, 20), rec(3000, 8)}), {{1000, 8}, {2000, 20}, {3000, 8}},
-         "", ""},
+         "", {}, {}},
+        // A sharing record's bytes behind its PDU are not looked at: read to
+        // where the next records begin, it may hold what is lost.
         {"a length that lies", 4, join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8)}),
          {{1000, 8}, {2000, 20}, {3000, 40}, {4000, 8}},
          "the record of time stamp 2000 read to where the next records begin",
-         "damaged about 0:01 into it: a record there gives a wrong length"},
+         {std::string("damaged about 0:01 into it: a record there gives a wrong length and is read up to where the "
+                      "next records begin; ") + kLost},
+         {}},
         // Each span is found on its own: the records between them stay.
         {"two lengths that lie", 4,
          join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8), rec(4500, 8), lying5000, rec(6000, 40),
                rec(7000, 8)}),
          {{1000, 8}, {2000, 20}, {3000, 40}, {4000, 8}, {4500, 8}, {5000, 20}, {6000, 40}, {7000, 8}},
-         "the record of time stamp 2000 read", "gives a wrong length"},
+         "the record of time stamp 2000 read", {"gives a wrong length"}, {}},
         // The last record of a range whose length lies runs past the data:
         // read to where the data end.
         {"the last record's length lies", 4, join({rec(1000, 8), lying}), {{1000, 8}, {2000, 20}},
-         "the record of time stamp 2000 read", "gives a wrong length"},
+         "the record of time stamp 2000 read", {"gives a wrong length"}, {}},
         // Its time stamp damaged too, far past the recording: no time is
         // given (it said "14999:59 into it").
         {"the last record's length and stamp lie", 4, join({rec(1000, 8), lyingFar}),
          {{1000, 8}, {900000000, 20}}, "the record of time stamp 900000000 read",
-         "is damaged: a record there gives a wrong length"},
+         {"is damaged: a record there gives a wrong length"}, {}},
+        // A cache or conference record the reader takes whole, read to where
+        // the next records begin, lost nothing: the line says so. The
+        // documents' cache comes a record to a range, as the module asks for
+        // a page: the record is read to the end of its range.
+        {"a cache record's length lies", 99, lying, {{2000, 20}}, "the record of time stamp 2000 read",
+         {std::string("The shared documents of the recording are damaged about 0:01 into it: a record there ") +
+          kWhole},
+         {}},
+        {"a conference record's length lies", 100, join({rec(1000, 8), lying, rec(3000, 40)}),
+         {{1000, 8}, {2000, 20}, {3000, 40}}, "the record of time stamp 2000 read to where the next records begin, "
+                                              "whole",
+         {std::string("The conference data of the recording is damaged about 0:01 into it: a record there ") + kWhole},
+         {}},
+        // One the reader does not take whole is a loss: bytes behind the
+        // conference PDU, a cache record that does not decode.
+        {"a conference record's length lies, bytes behind its PDU", 100, join({rec(1000, 8), lying, rec(3000, 40)}),
+         {{1000, 8}, {2000, 20}, {3000, 40}}, "the record of time stamp 2000 read to where the next records begin",
+         {"a record there is read only in part", kLost}, {{2000, RVNARM_TRAILING_BYTES}}},
+        {"a cache record's length lies, not decoded", 99, lying, {{2000, 20}}, "the record of time stamp 2000 read",
+         {kLost}, {{2000, RVNARM_DECODE_ERROR}}},
         // A record whose time stamp is past those that follow is not the
         // recording's.
         {"a stamp out of order", 4, join({rec(1000, 8), rec(90000000, 8), rec(3000, 8), rec(4000, 8)}),
-         {{1000, 8}, {3000, 8}, {4000, 8}}, "18 bytes passed over after time stamp 1000", "18 bytes"},
+         {{1000, 8}, {3000, 8}, {4000, 8}}, "18 bytes passed over after time stamp 1000", {"18 bytes"}, {}},
         {"zeros between records", 4, join({rec(1000, 8), zeros, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
-         "24 bytes passed over after time stamp 1000", "24 bytes"},
+         "24 bytes passed over after time stamp 1000", {"24 bytes"}, {}},
         {"bytes between records", 4, join({rec(1000, 8), junk, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
-         "9 bytes passed over after time stamp 1000", "9 bytes"},
+         "9 bytes passed over after time stamp 1000", {"9 bytes"}, {}},
         {"garbage to the end", 4, join({rec(1000, 8), rec(2000, 8), garbage}), {{1000, 8}, {2000, 8}},
-         "40 bytes passed over after time stamp 2000", "40 bytes"},
+         "40 bytes passed over after time stamp 2000", {"40 bytes"}, {}},
         {"damaged conference records", 100, join({rec(1000, 8), junk, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
-         "9 bytes passed over after time stamp 1000", "The conference data of the recording is damaged"},
+         "9 bytes passed over after time stamp 1000", {"The conference data of the recording is damaged"}, {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         PseIntakeEngine e;
         e.app->SetRecordStartTime(500);
         e.app->SetRecordEndTime(10000);
+        e.arm.resultAt = c.results;
         EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{c.session, 0, 0, c.data}})), 0);
         std::vector<std::pair<uint32_t, uint32_t>> got;
         for (const auto& seen : e.arm.seen)
@@ -393,11 +423,10 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
         e.Parse(PseDelivery(3, 2, {{c.session, 0, 0, c.data}}));
         e.Tick();
         const auto& texts = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM];
-        ASSERT_EQ(texts.size(), *c.told ? 1u : 0u);
-        if (*c.told) {
-            const std::string said(texts[0].begin(), texts[0].end());
-            EXPECT_NE(said.find(c.told), std::string::npos) << said;
-            EXPECT_NE(said.find("The rest plays."), std::string::npos) << said;
+        ASSERT_EQ(texts.size(), c.told.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const std::string said(texts[i].begin(), texts[i].end());
+            EXPECT_NE(said.find(c.told[i]), std::string::npos) << said;
         }
     }
 }
