@@ -11,6 +11,7 @@
 #include "docshare/gdi/x11/PDDrawApp.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "imaging/PDImageTone.h"
 
 #include <X11/Xlib.h>
@@ -323,7 +324,9 @@ int DisplayBitmap(PDGraphicContext* pGC, PDGraphicContext* pMemoryGC, uint32_t h
             result = 0;
     }
     SelectObject(hMem, old);
-    if (g_pDvDisplay)
+    // Converting, nobody watches the window between the copies of a batch:
+    // their read-back, or Xlib's full buffer, sends them.
+    if (g_pDvDisplay && !(g_nRDCopyBatch && g_bXFramesHeld))
         XFlush(g_pDvDisplay);
     return result;
 }

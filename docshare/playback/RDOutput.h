@@ -54,6 +54,10 @@ inline void RDHeldFrame(int bSend)
     g_bRDFrameHeld = false;
     rgb_t frame = g_oRDHeldFrame;
     g_oRDHeldFrame = rgb_t{};
+    // The frame is the buffer as it stands now: copies into it whose
+    // read-back waits come in first.
+    if (bSend && g_outputRGB)
+        g_outputRGB->FlushCopies();
     if (bSend)
         RDSendFrame(frame);
     else
@@ -69,7 +73,7 @@ inline void RDHoldFrames(bool bHold)
 {
     if (!bHold)
         RDHeldFrame(1);
-    g_bRDHoldFrames = bHold;
+    g_bRDHoldFrames = g_bXFramesHeld = bHold;
 }
 
 // Sends a frame notice (900) with the framework's frame record: flag bit 0

@@ -664,7 +664,14 @@ CRVNDATAParser::RecordRead CRVNDATAParser::ReadOutcome(uint32_t dwSessionType, i
     case RVNARM_TRAILING_BYTES:
         return RecordRead::kPart;
     default:
-        return RecordRead::kWhole;
+        // The conference reader takes every byte of a cache or conference
+        // record (a conference record's bytes behind its PDU are trailing
+        // bytes, a cache record's the next cache PDU): what it took without
+        // failing was all of the record. A sharing record's bytes behind
+        // its PDU are not looked at, so its result says nothing of them.
+        return dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CONF || dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE
+                   ? RecordRead::kWhole
+                   : RecordRead::kUnknown;
     }
 }
 

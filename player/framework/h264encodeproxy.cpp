@@ -452,7 +452,7 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
 void VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp)
 {
     if (fwrite(data, 1, size, m_fp) != size)
-        FailLocked(std::string("cannot write the H.264 stream ") + m_chFilename + "_*.avc: " + strerror(errno));
+        FailLocked("cannot write the H.264 stream " + WrittenName("avc") + ": " + strerror(errno));
     // The engine hands a key frame's parameter sets over on their own: they
     // go into the stream at once and into the index with their frame, so
     // that every index line is one picture.
@@ -463,10 +463,15 @@ void VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size
     ++m_nWritten;
     if (fprintf(m_ofp, "%lu\t\t%lu\t%lu\n", static_cast<unsigned long>(m_lTimeStamp),
                 static_cast<unsigned long>(time_stamp), static_cast<unsigned long>(size + m_nHeldBytes)) < 0)
-        FailLocked(std::string("cannot write the frame index ") + m_chFilename + "_*.off: " + strerror(errno));
+        FailLocked("cannot write the frame index " + WrittenName("off") + ": " + strerror(errno));
     else if (m_pOutputs)
         m_pOutputs->AddPicture();
     m_nHeldBytes = 0;
+}
+
+std::string VideoConverter::WrittenName(const char* ext) const
+{
+    return std::string(m_chFilename) + "_" + std::to_string(m_lBeginTs) + "." + ext;
 }
 
 int VideoConverter::OpenFile()

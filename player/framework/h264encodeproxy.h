@@ -133,6 +133,8 @@ private:
     // The stream and the index line of one picture (the lock held).
     void WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp);
     int CloseFileLocked(bool bCut);
+    // The name of the pair's file of the extension while it is written.
+    std::string WrittenName(const char* ext) const;
     // A failure of the output: the line on standard output and the record.
     void FailLocked(const std::string& cause);
 

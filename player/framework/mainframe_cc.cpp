@@ -330,7 +330,19 @@ void CRVNMainFrame::SetPseSink()
     if (CComponent* plist = cc.Get(101))
         if (count < n + 1)
             bind(plist);
-    if (count > 0) {
+    // Converting a recording that shares nothing but holds a session the
+    // player shows (a camera, a panel), the engine still plays, as when
+    // those components were loaded for it: the window then says it has
+    // nothing to convert, and the table of contents is exported. One that
+    // holds only sound plays nothing.
+    bool sharing = false, shown = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const tagRVNSessActItem* item = m_pSessions->GetSessActItem(i);
+        const int32_t type = item ? int32_t(item->dwSessionType) : -1;
+        sharing = sharing || CRgbBuffer::RowOfType(uint32_t(type)) >= 0;
+        shown = shown || (CCInfoIndex(type) != gnccinfo && type != 5 && type != 20);
+    }
+    if (count > 0 || (RVNConverterMode() && shown && !sharing)) {
         UICommand(RVN_UI_PLAY_CMDTYPE_SETSINK, count, count * RVN_CC_SINKS_SIZE,
                   reinterpret_cast<uint8_t*>(records.data()));
         return;

@@ -13,6 +13,7 @@
 #include "player/framework/gtkrvntoolbar.h"
 #include "player/framework/gtkstreamstate.h"
 #include "player/framework/mainframe.h"
+#include "player/framework/rgbbuffer.h"
 #include "player/framework/rvn_conf_info.h"
 #include "player/framework/rvn_option.h"
 #include "player/framework/rvn_pause_mgr.h"
@@ -188,13 +189,15 @@ void CRVNMainFrame::LoadSessAct(uint32_t dwCmdSize, const uint8_t* lpCmdContent)
         if (!item)
             continue;
         const uint32_t type = item->dwSessionType;
+        // Converting loads only the components whose frames go into the
+        // pictures (application sharing, documents), so that the engine
+        // reads nothing else: the sound device would play the meeting's
+        // voice at the conversion's pace (or, on a machine without one,
+        // fill standard error with its failures), and the camera and the
+        // panels would decode and draw what no picture shows.
+        if (RVNConverterMode() && CRgbBuffer::RowOfType(type) < 0)
+            continue;
         if (type == 5 || type == 20) {
-            // Converting plays no sound: nothing of it goes into the
-            // pictures, and the sound device would play the meeting's
-            // voice at the conversion's pace (or, on a machine without
-            // one, fill standard error with its failures).
-            if (RVNConverterMode())
-                continue;
             if (CAudio* audio = static_cast<CAudio*>(LoadCComponent(int32_t(type), true)))
                 audioState = audio->GetAudioState();
             if (type == 5) {

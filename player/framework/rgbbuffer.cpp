@@ -319,26 +319,29 @@ void CRgbBuffer::SetRowTitle(ComponentData& row, const char* text)
     snprintf(row.title, kTitleSize, "%s", text);
 }
 
+int CRgbBuffer::RowOfType(uint32_t type)
+{
+    switch (type) {
+    case 6:
+        return kRowPD;
+    case 999:
+        return kRowMI;
+    case 4:
+        return kRowAS;
+    default:
+        return -1;
+    }
+}
+
 void CRgbBuffer::SetData(uint32_t type, const GdkPixdata* pix_data, int flags, const char* title)
 {
     if (!pix_data)
         return;
     RVNPFWLOG("CRgbBuffer::SetData, type=%d, pix_data=0x%x, width=%d, height=%d, rowstride=%d", int(type),
               unsigned(uintptr_t(pix_data)), int(pix_data->width), int(pix_data->height), int(pix_data->rowstride));
-    int idx;
-    switch (type) {
-    case 6:
-        idx = kRowPD;
-        break;
-    case 999:
-        idx = kRowMI;
-        break;
-    case 4:
-        idx = kRowAS;
-        break;
-    default:
+    const int idx = RowOfType(type);
+    if (idx < 0)
         return;
-    }
     const uint32_t width = pix_data->width;
     const uint32_t height = pix_data->height;
     if (!pix_data->pixel_data || width == 0 || height == 0 || width > kRgbMaxSide || height > kRgbMaxSide ||

@@ -126,6 +126,9 @@ public:
     // with no size, a side above kRgbMaxSide or a rowstride below width x 3
     // are refused.
     void SetData(uint32_t type, const GdkPixdata* pix_data, int flags, const char* title);
+    // The row that keeps the frames of a component type, -1 for a type whose
+    // frames go into no picture.
+    static int RowOfType(uint32_t type);
     void SwitchView(uint32_t state);
     void SaveThumbnail(int sw, int PD2PD, int bASHatch);
     void Sync(uint32_t param, bool saveJpeg, uint32_t jpegTimeStamp, int bASHatch);

@@ -262,6 +262,27 @@ bool RecordingMissing(const std::string& path)
     return true;
 }
 
+// A write past the file size limit (ulimit -f) fails with EFBIG, so that the
+// framework ends the conversion as on a full disk, naming the file and
+// removing what the run made; at its default the signal would kill the
+// process at once and leave a cut output behind. A handler rather than
+// SIG_IGN: the programs the run starts (the X server, a browser) get the
+// signal's default back when they are executed.
+void NoteFileTooLarge(int) {}
+
+void WritesPastTheSizeLimitFail()
+{
+    struct sigaction old;
+    if (sigaction(SIGXFSZ, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = NoteFileTooLarge;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &sa, nullptr);
+}
+
+
 const char kUsage[] =
     "usage: rvnplay FILE\n"
     "       rvnplay --params FILE\n"
@@ -313,6 +334,7 @@ int main(int argc, char** argv)
 {
     if (rvn_open_standard_streams() != 0)
         return 1;
+    WritesPastTheSizeLimitFail();
     static const char* const kOptions[] = {"--params", "--online", nullptr};
     // After "--" every argument is a FILE, also one that begins with "-";
     // an option before it is one.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // A frame: the buffer (none for the frame that marks the end of a paced
 // run), its stride, height and bits a pixel, and whether it is a full frame.
@@ -31,6 +32,10 @@ typedef void (*PFN_XFrameHeld)(int bSend);
 inline PFN_XFrameOut g_pfXFrameOut = nullptr;
 inline PFN_XUiNotice g_pfXUiNotice = nullptr;
 inline PFN_XFrameHeld g_pfXFrameHeld = nullptr;
+// Set while where the frames go holds them back and reads a frame's buffer
+// only when it sends the frame on (its g_pfXFrameHeld(1), or a frame that
+// takes the held one's place): a frame made meanwhile is not read yet.
+inline bool g_bXFramesHeld = false;
 
 inline void XSendFrame(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen)
 {
@@ -43,6 +48,9 @@ inline void XNotifyUi(int code, int size, uint8_t* data)
     if (g_pfXUiNotice)
         g_pfXUiNotice(code, size, data);
 }
+
+// Batches of copies (CRDCopyBatch) alive: their read-backs may wait.
+inline int g_nRDCopyBatch = 0;
 
 // The frame buffer of what the module draws into its output window.
 class COutputRGB {
@@ -62,6 +70,7 @@ public:
     {
         if (m_pRGBBuffer && width == m_nWidth && height == m_nHeight)
             return;
+        FlushCopies();
         // A frame held back of the old buffer leaves as it stood.
         if (m_pRGBBuffer && g_pfXFrameHeld)
             g_pfXFrameHeld(1);
@@ -89,45 +98,73 @@ public:
     // auto-save the buffer then leaves as a frame.
     void SetPDRGBData(uint8_t*, int x, int y, int width, int height, XImage* image)
     {
-        if (!image || !m_pRGBBuffer || x >= m_nWidth || y >= m_nHeight || x + width <= 0 || y + height <= 0)
-            return;
-        const int bpp = image->bits_per_pixel / 8;
-        int w = image->width, h = image->height, skipX = 0, skipY = 0;
-        if (x < 0) {
-            skipX = -x;
-            w -= skipX;
-            x = 0;
-        }
-        if (y < 0) {
-            skipY = -y;
-            h -= skipY;
-            y = 0;
-        }
-        const int cw = (x + w < m_nWidth ? x + w : m_nWidth) - x;
-        const int ch = (y + h < m_nHeight ? y + h : m_nHeight) - y;
-        if (cw <= 0 || ch <= 0)
+        FlushCopies();
+        Placement at;
+        if (!Place(x, y, width, height, image, at))
             return;
         // A copy that no frame of its own follows (auto-save off outside
         // an open frame) changes what a held frame would show.
         if (!m_bAutoSave && !m_bFrameOpen && g_pfXFrameHeld)
             g_pfXFrameHeld(1);
-        int n = cw * bpp;
-        if (n > image->bytes_per_line)
-            n = image->bytes_per_line;
-        const int room = m_nStride - x * bpp;
-        if (n > room)
-            n = room;
-        for (int r = 0; r < ch; ++r)
-            std::memcpy(m_pRGBBuffer + size_t(y + r) * m_nStride + size_t(x) * bpp,
-                        image->data + size_t(r + skipY) * image->bytes_per_line + size_t(skipX) * bpp, size_t(n));
+        CopyRows(at, image);
         // With auto-save every copy is a frame; full when detection is on
         // and the copy covered the whole buffer.
+        const bool whole = at.x == 0 && at.y == 0 && at.cw == m_nWidth && at.ch == m_nHeight;
         if (m_bAutoSave)
-            SaveData(m_bDetectFullscreen && x == 0 && y == 0 && cw == m_nWidth && ch == m_nHeight ? 1 : 0);
+            SaveData(m_bDetectFullscreen && whole ? 1 : 0);
     }
 
     // Sends the buffer as a frame, marked full when asked.
-    void SaveData(int fullscreen) { XSendFrame(m_pRGBBuffer, m_nStride, m_nHeight, m_nBitCount, fullscreen); }
+    void SaveData(int fullscreen)
+    {
+        if (!g_bXFramesHeld)
+            FlushCopies();
+        XSendFrame(m_pRGBBuffer, m_nStride, m_nHeight, m_nBitCount, fullscreen);
+    }
+
+    // Whether a copy into the output window now may wait for its read-back:
+    // inside a batch and an open frame without auto-save, where the copy
+    // neither sends a frame nor changes a held one.
+    bool MayDefer() const { return g_nRDCopyBatch > 0 && m_bFrameOpen && !m_bAutoSave && m_pRGBBuffer; }
+    // Keeps a copy's read-back for FlushCopies.
+    void Defer(Display* dpy, Drawable src, int sx, int sy, unsigned w, unsigned h, int dx, int dy)
+    {
+        m_aPending.push_back({dpy, src, {sx, sy, w, h}, dx, dy});
+    }
+    // Whether a read-back of src waits.
+    bool Pending(Drawable src) const
+    {
+        for (const PendingCopy& p : m_aPending)
+            if (p.src == src)
+                return true;
+        return false;
+    }
+    // The waiting read-backs, in one trip to the server for the copies of a
+    // source, each copied in as it would have been at its copy.
+    void FlushCopies()
+    {
+        if (m_aPending.empty())
+            return;
+        std::vector<PendingCopy> pending;
+        pending.swap(m_aPending);
+        std::vector<CRDReadBack::Rect> rects;
+        std::vector<XImage*> images;
+        for (size_t i = 0; i < pending.size();) {
+            size_t j = i;
+            rects.clear();
+            while (j < pending.size() && pending[j].dpy == pending[i].dpy && pending[j].src == pending[i].src)
+                rects.push_back(pending[j++].rect);
+            RDReadBack().GetRects(pending[i].dpy, pending[i].src, rects, images);
+            for (size_t k = 0; k < images.size(); ++k) {
+                const PendingCopy& p = pending[i + k];
+                Placement at;
+                if (Place(p.dx, p.dy, int(p.rect.w), int(p.rect.h), images[k], at))
+                    CopyRows(at, images[k]);
+                RDReadBack().Done(images[k]);
+            }
+            i = j;
+        }
+    }
 
     uint8_t* m_pRGBBuffer = nullptr;
     // Both on from the start: every copy into the output window is a frame.
@@ -141,6 +178,52 @@ public:
     int m_nHeight = 0;
     int m_nStride = 0;
     int m_nBitCount = 32;
+
+private:
+    struct PendingCopy {
+        Display* dpy;
+        Drawable src;
+        CRDReadBack::Rect rect;
+        int dx, dy;
+    };
+
+    // Where an image copied to (x, y) lands in the buffer, clipped to both:
+    // the buffer's origin, the size, and the image's part left out.
+    struct Placement {
+        int x, y, cw, ch, skipX, skipY;
+    };
+    bool Place(int x, int y, int width, int height, const XImage* image, Placement& at) const
+    {
+        if (!image || !m_pRGBBuffer || x >= m_nWidth || y >= m_nHeight || x + width <= 0 || y + height <= 0)
+            return false;
+        int w = image->width, h = image->height;
+        at.skipX = x < 0 ? -x : 0;
+        at.skipY = y < 0 ? -y : 0;
+        w -= at.skipX;
+        h -= at.skipY;
+        at.x = x + at.skipX;
+        at.y = y + at.skipY;
+        at.cw = (at.x + w < m_nWidth ? at.x + w : m_nWidth) - at.x;
+        at.ch = (at.y + h < m_nHeight ? at.y + h : m_nHeight) - at.y;
+        return at.cw > 0 && at.ch > 0;
+    }
+
+    void CopyRows(const Placement& at, const XImage* image)
+    {
+        const int bpp = image->bits_per_pixel / 8;
+        int n = at.cw * bpp;
+        if (n > image->bytes_per_line)
+            n = image->bytes_per_line;
+        const int room = m_nStride - at.x * bpp;
+        if (n > room)
+            n = room;
+        for (int r = 0; r < at.ch; ++r)
+            std::memcpy(m_pRGBBuffer + size_t(at.y + r) * m_nStride + size_t(at.x) * bpp,
+                        image->data + size_t(r + at.skipY) * image->bytes_per_line + size_t(at.skipX) * bpp,
+                        size_t(n));
+    }
+
+    std::vector<PendingCopy> m_aPending;
 };
 
 inline COutputRGB* g_outputRGB = nullptr;
@@ -149,14 +232,39 @@ inline uint32_t g_winID = 0;
 // repaints once and clears it.
 inline uint8_t g_gtk2expose_flag = 0;
 
+// While one lives (a transition's units: a dissolve's cells), the copies
+// into the output window made in an open frame without auto-save wait to
+// be read back together, in one trip to the server instead of one each:
+// when something else reaches the frame buffer, when a frame of it is read
+// (sent, or a held one sent on) and when the batch ends. Its owner draws
+// nothing into their sources meanwhile but through the frame output's calls
+// (a copy or a picture put into a source that waits reads it back first).
+class CRDCopyBatch {
+public:
+    CRDCopyBatch() { ++g_nRDCopyBatch; }
+    ~CRDCopyBatch()
+    {
+        if (--g_nRDCopyBatch == 0 && g_outputRGB)
+            g_outputRGB->FlushCopies();
+    }
+    CRDCopyBatch(const CRDCopyBatch&) = delete;
+    CRDCopyBatch& operator=(const CRDCopyBatch&) = delete;
+};
+
 // XCopyArea; a copy into the output window also reaches the frame buffer,
 // read back from the source (through shared memory where the display allows).
 inline void RD_XCopyArea(Display* dpy, Drawable src, Drawable dst, GC gc, int src_x, int src_y, unsigned w,
                          unsigned h, int dst_x, int dst_y)
 {
+    if (g_outputRGB && g_outputRGB->Pending(dst))
+        g_outputRGB->FlushCopies();
     XCopyArea(dpy, src, dst, gc, src_x, src_y, w, h, dst_x, dst_y);
     if (dst != g_winID || !g_outputRGB)
         return;
+    if (g_outputRGB->MayDefer()) {
+        g_outputRGB->Defer(dpy, src, src_x, src_y, w, h, dst_x, dst_y);
+        return;
+    }
     XImage* image = RDReadBack().Get(dpy, src, src_x, src_y, w, h);
     if (!image)
         return;
@@ -195,6 +303,8 @@ inline void RD_MirrorWindow(Display* dpy, Drawable dst, int x, int y, int w, int
 inline void RD_XPutImage(Display* dpy, Drawable d, GC gc, XImage* image, int src_x, int src_y, int dst_x, int dst_y,
                          unsigned w, unsigned h)
 {
+    if (g_outputRGB && g_outputRGB->Pending(d))
+        g_outputRGB->FlushCopies();
     XPutImage(dpy, d, gc, image, src_x, src_y, dst_x, dst_y, w, h);
     if (d != g_winID || !g_outputRGB || !image || w == 0 || h == 0)
         return;
@@ -226,6 +336,8 @@ inline void RD_XPutImage(Display* dpy, Drawable d, GC gc, XImage* image, int src
 template <typename Draw>
 inline bool RD_DrawOverOutput(Display* dpy, Window win, int x, int y, int w, int h, Draw draw, GC clipGC = nullptr)
 {
+    if (g_outputRGB)
+        g_outputRGB->FlushCopies();
     if (!dpy || !win || win != g_winID || !g_outputRGB || !g_outputRGB->m_pRGBBuffer || w <= 0 || h <= 0 ||
         g_outputRGB->m_nBitCount != 32)
         return false;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Xlib's close hook of an extension, declared by Xlib only in its internal
 // header (whose min and max macros would reach every includer).
@@ -47,51 +48,18 @@ public:
     // (negative origins move to 0 with the size kept, the far edges clipped);
     // null when nothing is left or the server refuses the read. The image
     // goes back through Done.
-    XImage* Get(Display* dpy, Drawable d, int x, int y, unsigned w, unsigned h)
-    {
-        if (!dpy || !d)
-            return nullptr;
-        if (Mode(dpy) != RD_READBACK_SHM)
-            return SafeXGetImage(dpy, d, x, y, w, h, AllPlanes, ZPixmap);
-        Window root;
-        int gx, gy;
-        unsigned dw = 0, dh = 0, border, depth = 0;
-        XSync(dpy, False);
-        XErrorHandler old = XSetErrorHandler(&CRDReadBack::OnError);
-        s_nErrors = 0;
-        const Status ok = XGetGeometry(dpy, d, &root, &gx, &gy, &dw, &dh, &border, &depth);
-        XSetErrorHandler(old);
-        if (!ok || s_nErrors)
-            return nullptr;
-        x = std::max(x, 0);
-        y = std::max(y, 0);
-        const int64_t cw = std::min<int64_t>(int64_t(x) + w, dw) - x;
-        const int64_t ch = std::min<int64_t>(int64_t(y) + h, dh) - y;
-        if (cw < 1 || ch < 1)
-            return nullptr;
-        XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, DefaultScreen(dpy)), depth, ZPixmap, nullptr, &m_info, unsigned(cw), unsigned(ch));
-        if (!image)
-            return SafeXGetImage(dpy, d, x, y, w, h, AllPlanes, ZPixmap);
-        const size_t size = size_t(image->bytes_per_line) * size_t(ch);
-        if (size > kMaxSize || !Reserve(dpy, size)) {
-            XDestroyImage(image);
-            return SafeXGetImage(dpy, d, x, y, w, h, AllPlanes, ZPixmap);
-        }
-        image->data = m_info.shmaddr;
-        image->obdata = reinterpret_cast<char*>(&m_info);
-        old = XSetErrorHandler(&CRDReadBack::OnError);
-        s_nErrors = 0;
-        const Status got = XShmGetImage(dpy, d, image, x, y, AllPlanes);
-        XSetErrorHandler(old);
-        if (got && !s_nErrors) {
-            ++m_nSharedReads;
-            return image;
-        }
-        // The server would not read this drawable into the segment (a window
-        // not wholly on screen, say); the plain read answers as it always did.
-        Done(image);
-        return SafeXGetImage(dpy, d, x, y, w, h, AllPlanes, ZPixmap);
-    }
+    XImage* Get(Display* dpy, Drawable d, int x, int y, unsigned w, unsigned h);
+
+    // A rectangle of a drawable.
+    struct Rect {
+        int x, y;
+        unsigned w, h;
+    };
+    // What Get gives for each rectangle of d, into images (null where Get
+    // gives none), the rectangles that lie inside d read in one trip to the
+    // server. Each image goes back through Done; they share the segment
+    // until the next read.
+    void GetRects(Display* dpy, Drawable d, const std::vector<Rect>& rects, std::vector<XImage*>& images);
 
     // Gives back an image from Get.
     void Done(XImage* image)
@@ -130,6 +98,19 @@ private:
     // a 4096 x 4096 picture; larger reads (rare: pictures copied mostly
     // outside the window) go by protocol.
     static constexpr size_t kMaxSize = size_t(4096) * 4096 * 4;
+
+    // A drawable's size and depth, when the server told them.
+    struct Geometry {
+        bool known = false;
+        unsigned w = 0, h = 0, depth = 0;
+    };
+    // One trip: the geometry of d and the rectangles still pending that
+    // no image holds yet, each read into the segment from at on (which
+    // moves past them), growing the segment only when mayGrow.
+    void ReadShared(Display* dpy, Drawable d, const std::vector<Rect>& rects, const std::vector<bool>& pending,
+                    std::vector<XImage*>& images, Geometry& g, size_t& at, bool mayGrow);
+    // An image of the segment's bytes from at: the server wrote them there.
+    XImage* SharedImage(Display* dpy, unsigned depth, unsigned w, unsigned h, size_t at);
 
     // A segment of at least size bytes attached on both sides; false (and the
     // display read by protocol from then on) when the server refuses it.

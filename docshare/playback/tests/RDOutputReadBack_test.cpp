@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,6 +227,100 @@ TEST_F(RDOutputReadBackTest, SharedMemoryAndProtocolFramesAreByteIdentical)
     EXPECT_EQ(1u, shm.frames[0].flags);
     EXPECT_EQ(0u, shm.frames[1].flags);
     EXPECT_EQ(1u, shm.frames[5].flags);
+}
+
+// The cells of a transition, copied into the window inside an open frame
+// without auto-save: batched, their read-backs wait and go together, and
+// the frame must be the one the copies read one by one leave, also when a
+// copy into their source comes between them and when the frames are held
+// back (converting) and the held one is sent on.
+TEST_F(RDOutputReadBackTest, BatchedCopiesLeaveTheFrameOfCopiesReadOneByOne)
+{
+    Screen local(kLocal), plain(kNoExtension);
+    ASSERT_TRUE(local.Open());
+    ASSERT_TRUE(plain.Open());
+    struct Cell {
+        int sx, sy, w, h, dx, dy;
+        // A copy from the second pixmap into the first (the cells' source).
+        bool intoSource;
+    };
+    // The whole window first (more than the first segment holds), then
+    // cells, one past the pixmap's far edges and one at a negative
+    // destination (cut and moved), and halfway a copy into their source
+    // over cells read before and after it.
+    std::vector<Cell> cells = {{0, 0, kWinW, kWinH, 0, 0, false}};
+    for (int i = 0; i < 300; ++i)
+        cells.push_back({(i * 37) % kPixW, (i * 53) % kPixH, 19, 19, (i * 41) % kWinW, (i * 29) % kWinH, false});
+    cells.push_back({kPixW - 10, kPixH - 5, 40, 30, 5, 5, false});
+    cells.push_back({10, 10, 50, 50, -20, -30, false});
+    cells.insert(cells.begin() + 150, Cell{0, 0, 400, 300, 100, 100, true});
+    cells.insert(cells.begin() + 152, Cell{100, 100, 200, 200, 300, 300, false});
+    struct Mode {
+        const char* name;
+        bool batched, held;
+    } const kModes[] = {{"one by one", false, false}, {"batched", true, false}, {"batched, held", true, true}};
+    struct Server {
+        const char* name;
+        Screen* screen;
+    } const servers[] = {{"shared memory", &local}, {"protocol", &plain}};
+    std::vector<uint8_t> want, half;
+    for (const Server& sv : servers) {
+        Screen& s = *sv.screen;
+        const Pixmap other = XCreatePixmap(s.dpy, s.win, kPixW, kPixH, 24);
+        GC gc = XCreateGC(s.dpy, s.win, 0, nullptr);
+        XSetForeground(s.dpy, gc, 0x123456);
+        XFillRectangle(s.dpy, other, gc, 0, 0, kPixW, kPixH);
+        for (const Mode& m : kModes) {
+            SCOPED_TRACE(std::string(sv.name) + ", " + m.name);
+            g_frames.clear();
+            RDHoldFrames(m.held);
+            {
+                COutputRGB out(kWinW, kWinH, 32);
+                g_outputRGB = &out;
+                g_winID = uint32_t(s.win);
+                out.m_bFrameOpen = 1;
+                out.m_bAutoSave = 0;
+                const Pixmap source = XCreatePixmap(s.dpy, s.win, kPixW, kPixH, 24);
+                RD_XCopyArea(s.dpy, s.pixmap, source, gc, 0, 0, kPixW, kPixH, 0, 0);
+                {
+                    std::unique_ptr<CRDCopyBatch> batch(m.batched ? new CRDCopyBatch : nullptr);
+                    const unsigned long reads = RDReadBack().SharedReads();
+                    for (size_t i = 0; i < cells.size(); ++i) {
+                        const Cell& c = cells[i];
+                        // Batched, the first cells' read-backs still wait.
+                        if (i == 10 && sv.screen == &local) {
+                            EXPECT_EQ(m.batched, RDReadBack().SharedReads() == reads);
+                        }
+                        RD_XCopyArea(s.dpy, c.intoSource ? other : source, c.intoSource ? source : s.win, gc, c.sx,
+                                     c.sy, unsigned(c.w), unsigned(c.h), c.dx, c.dy);
+                        // A frame made halfway: held, it is read only
+                        // when it is sent on.
+                        if (i == cells.size() / 2)
+                            out.SaveData(0);
+                    }
+                    out.SaveData(0);
+                    if (m.held)
+                        RDSendHeldFrame();
+                }
+                g_outputRGB = nullptr;
+                g_winID = 0;
+                XFreePixmap(s.dpy, source);
+            }
+            RDHoldFrames(false);
+            ASSERT_EQ(m.held ? 1u : 2u, g_frames.size());
+            if (want.empty()) {
+                half = g_frames.front().bytes;
+                want = g_frames.back().bytes;
+            }
+            EXPECT_TRUE(g_frames.back().bytes == want) << "the last frame differs";
+            if (!m.held) {
+                EXPECT_TRUE(g_frames.front().bytes == half) << "the frame made halfway differs";
+            }
+        }
+        XFreeGC(s.dpy, gc);
+        XFreePixmap(s.dpy, other);
+    }
+    g_frames.clear();
 }
 
 // A display closed and another opened (often at the same address) must not

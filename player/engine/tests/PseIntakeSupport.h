@@ -90,6 +90,8 @@ struct PseFakeArm : IRVNARM {
     std::vector<Seen> seen;
     std::function<void(IRVNARMSink*)> during;
     int32_t result = 0;
+    // The result for records of a time stamp, in place of result.
+    std::map<uint32_t, int32_t> resultAt;
     int32_t Init(IRVNARMSink* s) override
     {
         sink = s;
@@ -100,7 +102,8 @@ struct PseFakeArm : IRVNARM {
         seen.push_back({kind, n, context->GetTimeStamp(), context->GetWord(), context->GetEndFlag()});
         if (during)
             during(sink);
-        return result;
+        const auto at = resultAt.find(context->GetTimeStamp());
+        return at == resultAt.end() ? result : at->second;
     }
     int32_t HandlConfeData(uint8_t*, uint32_t n) override { return Note('c', n); }
     int32_t HandleSessionData(GCC_Session_Key&, uint8_t*, uint32_t n) override { return Note('s', n); }

@@ -315,7 +315,8 @@ TEST(PseSink, EveryRecordTheReaderCannotReadIsTold)
 // records, garbage to the end): the records before and after the damage
 // reach the reader, what lies between is passed over (a record whose length
 // lies is read to where the next records begin), and the framework hears of
-// it once per session type.
+// it once per session type. A record the reader takes whole lost nothing,
+// and the line says so; one it does not take whole is a loss.
 TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
 {
     PseLogCapture log;
@@ -340,51 +341,74 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
         std::vector<std::pair<uint32_t, uint32_t>> records;  // stamp and length the reader gets
         const char* line;                                    // the engine's line, "" for none
         const char* told;                                    // what the problem text says, "" for none
+        std::map<uint32_t, int32_t> results;                 // the reader's results by stamp (else OK)
     } const kCases[] = {
         {"whole records", 4, join({rec(1000, 8), rec(2000, 20), rec(3000, 8)}), {{1000, 8}, {2000, 20}, {3000, 8}},
-         "", ""},
+         "", "", {}},
+        // A sharing record's bytes behind its PDU are not looked at: read to
+        // where the next records begin, it may hold what is lost.
         {"a length that lies", 4, join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8)}),
          {{1000, 8}, {2000, 20}, {3000, 40}, {4000, 8}},
          "the record of time stamp 2000 read to where the next records begin",
          "damaged about 0:01 into it: a record there gives a wrong length and is read up to where the next records "
-         "begin; it reads whole, so nothing of it is lost."},
+         "begin; of what it drew, what it does not hold whole is missing", {}},
         // Each span is found on its own: the records between them stay.
         {"two lengths that lie", 4,
          join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8), rec(4500, 8), lying5000, rec(6000, 40),
                rec(7000, 8)}),
          {{1000, 8}, {2000, 20}, {3000, 40}, {4000, 8}, {4500, 8}, {5000, 20}, {6000, 40}, {7000, 8}},
-         "the record of time stamp 2000 read", "gives a wrong length"},
+         "the record of time stamp 2000 read", "gives a wrong length", {}},
         // The last record of a range whose length lies runs past the data:
         // read to where the data end.
         {"the last record's length lies", 4, join({rec(1000, 8), lying}), {{1000, 8}, {2000, 20}},
-         "the record of time stamp 2000 read to the end of the data", "runs past the end of its data"},
+         "the record of time stamp 2000 read to the end of the data", "runs past the end of its data", {}},
         // Its time stamp damaged too, far past the recording: no time is
         // given (it said "14999:59 into it").
         {"the last record's length and stamp lie", 4, join({rec(1000, 8), lyingFar}),
          {{1000, 8}, {900000000, 20}}, "the record of time stamp 900000000 read",
-         "is damaged: a record there runs past the end of its data"},
+         "is damaged: a record there runs past the end of its data", {}},
+        // A cache or conference record the reader takes whole, read to where
+        // the next records begin, lost nothing: the line says so. The
+        // documents' cache comes a record to a range, as the module asks for
+        // a page: the record is read to the end of its range.
+        {"a cache record's length lies", 99, lying, {{2000, 20}}, "the record of time stamp 2000 read",
+         "The shared documents of the recording are damaged about 0:01 into it: a record there runs past the end "
+         "of its data and is read up to that end; it reads whole, so nothing of it is lost.", {}},
+        {"a conference record's length lies", 100, join({rec(1000, 8), lying, rec(3000, 40)}),
+         {{1000, 8}, {2000, 20}, {3000, 40}}, "the record of time stamp 2000 read to where the next records begin",
+         "The conference data of the recording is damaged about 0:01 into it: a record there gives a wrong length "
+         "and is read up to where the next records begin; it reads whole, so nothing of it is lost.", {}},
+        // One the reader does not take whole is a loss: bytes behind the
+        // conference PDU, a cache record that does not decode.
+        {"a conference record's length lies, bytes behind its PDU", 100, join({rec(1000, 8), lying, rec(3000, 40)}),
+         {{1000, 8}, {2000, 20}, {3000, 40}}, "the record of time stamp 2000 read to where the next records begin",
+         "it reads only in part, so an event or a participant may be missing or wrong",
+         {{2000, RVNARM_TRAILING_BYTES}}},
+        {"a cache record's length lies, not decoded", 99, lying, {{2000, 20}}, "the record of time stamp 2000 read",
+         "it cannot be read, so a page or what the pages share is missing", {{2000, RVNARM_DECODE_ERROR}}},
         // A record whose time stamp is past those that follow is not the
         // recording's.
         {"a stamp out of order", 4, join({rec(1000, 8), rec(90000000, 8), rec(3000, 8), rec(4000, 8)}),
-         {{1000, 8}, {3000, 8}, {4000, 8}}, "18 bytes passed over about time stamp 1000", "18 bytes"},
+         {{1000, 8}, {3000, 8}, {4000, 8}}, "18 bytes passed over about time stamp 1000", "18 bytes", {}},
         {"zeros between records", 4, join({rec(1000, 8), zeros, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
-         "24 bytes passed over about time stamp 1000", "24 bytes"},
+         "24 bytes passed over about time stamp 1000", "24 bytes", {}},
         {"bytes between records", 4, join({rec(1000, 8), junk, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
-         "9 bytes passed over about time stamp 1000", "9 bytes"},
+         "9 bytes passed over about time stamp 1000", "9 bytes", {}},
         // Damage before any record is told by the time of the records after
         // it.
         {"bytes before the records", 4, join({junk, rec(3000, 8), rec(4000, 8)}), {{3000, 8}, {4000, 8}},
-         "9 bytes passed over about time stamp 3000", "damaged about 0:02 into it: 9 bytes"},
+         "9 bytes passed over about time stamp 3000", "damaged about 0:02 into it: 9 bytes", {}},
         {"garbage to the end", 4, join({rec(1000, 8), rec(2000, 8), garbage}), {{1000, 8}, {2000, 8}},
-         "40 bytes passed over about time stamp 2000", "40 bytes"},
+         "40 bytes passed over about time stamp 2000", "40 bytes", {}},
         {"damaged conference records", 100, join({rec(1000, 8), junk, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
-         "9 bytes passed over about time stamp 1000", "The conference data of the recording is damaged"},
+         "9 bytes passed over about time stamp 1000", "The conference data of the recording is damaged", {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         PseIntakeEngine e;
         e.app->SetRecordStartTime(500);
         e.app->SetRecordEndTime(10000);
+        e.arm.resultAt = c.results;
         EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{c.session, 0, 0, c.data}})), 0);
         std::vector<std::pair<uint32_t, uint32_t>> got;
         for (const auto& seen : e.arm.seen)
@@ -424,17 +448,22 @@ TEST(PseDelivery, AWrongLengthSaysWhatItLost)
     atEnd.insert(atEnd.end(), lying.begin(), lying.end());
     struct Case {
         const char* name;
+        uint8_t session;
         const std::vector<uint8_t>& data;
         int32_t result;  // the reader's for the record that lies
         const char* says;
     } const kCases[] = {
-        {"read whole", lyingData, RVNARM_OK, "the next records begin; it reads whole, so nothing of it is lost. The "
-                                             "rest plays."},
-        {"read in part", lyingData, RVNARM_TRAILING_BYTES,
+        {"conference, read whole", 100, lyingData, RVNARM_OK,
+         "the next records begin; it reads whole, so nothing of it is lost. The rest plays."},
+        // The sharing reader does not look at the bytes behind a record's
+        // package: a record it took says nothing of them.
+        {"sharing, taken", 4, lyingData, RVNARM_OK,
+         "the next records begin; of what it drew, what it does not hold whole is missing"},
+        {"read in part", 4, lyingData, RVNARM_TRAILING_BYTES,
          "the next records begin; it reads only in part, so what it drew may be missing or wrong from about 0:01"},
-        {"not read", lyingData, RVNARM_DECODE_ERROR,
+        {"not read", 4, lyingData, RVNARM_DECODE_ERROR,
          "the next records begin; it cannot be read, so what it drew is missing from about 0:01"},
-        {"at the end, not read", atEnd, RVNARM_BAD_INPUT,
+        {"at the end, not read", 4, atEnd, RVNARM_BAD_INPUT,
          "runs past the end of its data and is read up to that end; it cannot be read, so what it drew is missing"},
     };
     for (const Case& c : kCases) {
@@ -443,26 +472,26 @@ TEST(PseDelivery, AWrongLengthSaysWhatItLost)
         e.app->SetRecordStartTime(500);
         e.app->SetRecordEndTime(10000);
         e.arm.during = [&](IRVNARMSink*) { e.arm.result = e.arm.context->GetTimeStamp() == 2000 ? c.result : 0; };
-        EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{4, 0, 0, c.data}})), 0);
+        EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{c.session, 0, 0, c.data}})), 0);
         e.Tick();
         const auto& texts = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM];
         ASSERT_EQ(texts.size(), 1u);
         const std::string said(texts[0].begin(), texts[0].end());
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         // One line for the record: the reader's failure is in it.
-        if (c.result != RVNARM_OK) {
+        if (c.result != RVNARM_OK || c.session == 4) {
             EXPECT_EQ(said.find("nothing of it is lost"), std::string::npos) << said;
         }
     }
     // Nothing lost first, then bytes passed over: both told.
     PseIntakeEngine e;
     e.app->SetRecordStartTime(500);
-    EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{4, 0, 0, lyingData}})), 0);
+    EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{100, 0, 0, lyingData}})), 0);
     std::vector<uint8_t> junk = rec(5000, 8);
     junk.insert(junk.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9});
     const std::vector<uint8_t> after = rec(6000, 8);
     junk.insert(junk.end(), after.begin(), after.end());
-    EXPECT_EQ(e.Parse(PseDelivery(3, 2, {{4, 0, 0, junk}})), 0);
+    EXPECT_EQ(e.Parse(PseDelivery(3, 2, {{100, 0, 0, junk}})), 0);
     e.Tick();
     EXPECT_EQ(e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM].size(), 2u);
 }

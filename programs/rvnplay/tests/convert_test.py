@@ -10,14 +10,18 @@ error naming the cause, and leaves nothing in the output folder.
 Conversions: the demo meeting's documents (rvnvid_meeting_writer with the
 document scene of scripts/demo-meeting) and the sharing meeting of
 appshare_meeting_writer, side by side, then the documents a second time into
-the same folder; an odd size rounded to even; the demo meeting with its
+the same folder (without the camera's and the sound's modules, which
+converting does not load: the same bytes, no line naming them); an odd size
+rounded to even; the demo meeting with its
 application sharing (the writer's --sharing) over a window from 0 to past
 its end: the documents while they are shared, the desktop while it is. Each pair decodes with ffprobe
 -count_frames at the size asked, one picture per index line; the progress
 counts the window (0 % first, 100 % last); no sound device is opened. A
-run ended by SIGTERM exits 143 and leaves no output. After every run no private X server, authority folder
-or temporary file of it is left (the document module's files of the run
-lie in a folder of its own under the home, removed at the end).
+run ended by SIGTERM exits 143 and leaves no output; one under a file size
+limit ends as on a full disk (status 5, "File too large", no output).
+After every run no private X server, authority folder or temporary file of
+it is left (the document module's files of the run lie in a folder of its
+own under the home, removed at the end).
 
 Playing without a display: a missing file names its cause and exits 1, a
 meeting without sound says that nothing of it plays and exits 1, and the
@@ -84,11 +88,15 @@ class Player:
         self.env = env
         self.proc = None
 
-    def start(self, svk, extra):
+    def start(self, svk, extra, shell=None):
+        """shell: run by bash after these commands, as a shell starts it."""
         env = dict(self.env)
         env.update(extra)
         self.started = time.time()
-        self.proc = subprocess.Popen([self.args.rvnplay, svk], env=env, cwd=self.home, stdout=subprocess.PIPE,
+        command = [self.args.rvnplay, svk]
+        if shell:
+            command = ["bash", "-c", shell + '; exec "$0" "$@"'] + command
+        self.proc = subprocess.Popen(command, env=env, cwd=self.home, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
 
     def finish(self):
@@ -145,6 +153,22 @@ def convert(args, tmp, name, svk, extra):
     p.start(svk, extra)
     p.finish()
     return p
+
+
+def framework_without(args, tmp, names):
+    """A folder of the shipped libraries less the named ones (hard links,
+    else copies)."""
+    out = os.path.join(tmp, "out-without-" + "-".join(n.split(".")[0] for n in names))
+    os.makedirs(out)
+    for name in os.listdir(args.out):
+        path = os.path.join(args.out, name)
+        if name in names or not os.path.isfile(path):
+            continue
+        try:
+            os.link(path, os.path.join(out, name))
+        except OSError:
+            shutil.copy(path, out)
+    return out
 
 
 def pairs_decode(p, size):
@@ -312,13 +336,21 @@ def conversions(args, tmp, svk):
         progress_counts_the_window(p, window)
         p.check_clean()
     # A second run into the same folder: its pair beside (or, of the same
-    # times, in place of) the first's, which stays whole.
+    # times, in place of) the first's, which stays whole. It runs without
+    # the camera's and the sound's modules: converting loads neither (the
+    # camera was decoded and drawn, though no picture shows it), so nothing
+    # names them and the pictures are the same bytes.
     first = docs.outputs()
-    docs.start(svk["demo"], docs_window)
+    before = {name: open(os.path.join(docs.outdir, name), "rb").read() for name in first}
+    docs.start(svk["demo"], dict(docs_window, RVNPLAY_FRAMEWORK=os.path.join(
+        framework_without(args, tmp, ("librvnvid.so", "librvnaud.so")), "libplayerframe.so")))
     check(docs.finish() == 0, "docs again: exits 0 (%s)" % docs.err[-800:])
     pairs_decode(docs, (768, 576))
     check(set(first) <= set(docs.outputs()), "docs again: the first pair kept %r, first %r" %
           (docs.outputs(), first))
+    check(all(open(os.path.join(docs.outdir, name), "rb").read() == b for name, b in before.items()),
+          "docs again: the same bytes without the camera's and the sound's modules")
+    check(not any("librvn" in l for l in docs.lines()), "docs again: no module named %r" % docs.lines())
     docs.check_clean()
 
     # An odd size: rounded down to even, with a line.
@@ -387,6 +419,22 @@ def interrupted(args, tmp, svk):
     p.check_clean()
 
 
+def size_limited(args, tmp, svk):
+    """Under a file size limit (the signal at its default, as a shell leaves
+    it) a conversion ends as on a full disk: it once died by SIGXFSZ (status
+    153), leaving a cut stream, an empty index, its own folder and the X
+    server's."""
+    p = Player(args, tmp, "size-limited")
+    p.start(svk["sharing"], {"H264_BEGIN_TIME": "2000", "H264_END_TIME": "40000"}, shell="ulimit -f 100")
+    status = p.finish()
+    print("%-20s status %r: %s" % ("size limited", status, " | ".join(p.lines())))
+    check(status == 5, "size limited: status %r, want 5 (%s)" % (status, p.err[-600:]))
+    line = r"cannot write the H\.264 stream %s_\d+\.avc: File too large$" % re.escape(os.path.join(p.outdir, "conv"))
+    check(any(re.search(line, l) for l in p.lines()), "size limited: /%s/ in %r" % (line, p.lines()))
+    check(p.outputs() == [], "size limited: the output is removed %r" % p.outputs())
+    p.check_clean()
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("rvnplay", "out", "vid-writer", "as-writer", "pages"):
@@ -406,6 +454,7 @@ def main():
         conversions(args, tmp, svk)
         both_sharings(args, tmp, svk)
         interrupted(args, tmp, svk)
+        size_limited(args, tmp, svk)
     finally:
         if FAILURES:
             print("kept " + tmp, file=sys.stderr)

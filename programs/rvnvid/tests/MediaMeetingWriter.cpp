@@ -6,7 +6,9 @@
 // usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS [DOCS START STOP]]
 //                              [--sharing PARTS]
 //   CAMERA.h264: an Annex-B stream of 15 pictures a second (one slice each),
-//   starting with a key picture; repeated as long as the camera lasts;
+//   starting with a key picture; repeated as long as the camera lasts; an
+//   empty file: the camera session sends no picture (the same meeting
+//   without a camera, for the converter's benchmark);
 //   SPEECH.s16: 16-bit little-endian mono samples at 8 kHz;
 //   END_MS: the recording's end (at least 60000, the default; camera and
 //   voice stop 10 s before it);
@@ -211,7 +213,8 @@ bool WriteMeeting(const char* path, const std::string& annexB, const std::vector
 static const char kUsage[] =
     "usage: rvnvid_meeting_writer OUT.svk CAMERA.h264 SPEECH.s16 [END_MS [DOCS START STOP]]\n"
     "                             [--sharing PARTS]\n"
-    "Writes a meeting with a camera and a voice that play (END_MS at least 60000).\n";
+    "Writes a meeting with a camera and a voice that play (END_MS at least 60000; an empty\n"
+    "CAMERA.h264: no camera pictures).\n";
 
 static const char* const kOptions[] = {"--sharing", nullptr};
 
@@ -256,8 +259,8 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < speech.size(); ++i)
         speech[i] = int16_t(uint16_t(uint8_t(raw[2 * i])) | uint16_t(uint8_t(raw[2 * i + 1])) << 8);
     raw.clear();
-    if (annexB.empty() || speech.empty()) {
-        fprintf(stderr, "rvnvid_meeting_writer: no pictures or no speech\n");
+    if (speech.empty()) {
+        fprintf(stderr, "rvnvid_meeting_writer: no speech\n");
         return 1;
     }
     if (!WriteMeeting(argv[1], annexB, speech, uint32_t(end), argc == 8 ? &docs : nullptr, sharing)) {

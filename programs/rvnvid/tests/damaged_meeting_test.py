@@ -259,6 +259,14 @@ def page_record_head_flipped(svk):
     return damage_record(svk, DOCUMENTS_CACHE, at, DATA_HEAD, size, "header flipped")
 
 
+def page_record_length_past_the_end(svk):
+    """Page 2's record in the documents' cache with a length 1000 bytes past
+    its file's end, as the damage table does: read up to where the next
+    records begin, the page is whole."""
+    at, size = records_of(svk, DOCUMENTS_CACHE)[2]
+    return damage_record(svk, DOCUMENTS_CACHE, at, DATA_HEAD, size, "length past the end")
+
+
 class Case:
     """meeting: "camera", "sharing" or "documents"; damage: bytes -> bytes,
     or None; without: the library taken away; path: how the recording is
@@ -368,6 +376,11 @@ CASES = [
     # the player asked for and did not get.
     Case("a page record's cache head flipped", ["Page 2 of a shared document", "damaged"], [],
          meeting="documents", damage=page_record_head_flipped, intact=[(0, 11000), (14500, 99999)], unread=True),
+    # Nothing of the page is lost: it once said that what does not belong
+    # to the record cannot be shown, the pictures the intact meeting's.
+    Case("a page record's length past its file's end", ["shared documents of the recording", "wrong length",
+                                                         "nothing of it is lost"], [], meeting="documents",
+         damage=page_record_length_past_the_end, intact=ALL, unread=True, unsaid="cannot be shown"),
     Case("the documents' cache index removed", ["index of the shared documents' cache (file 99", "missing"], [],
          meeting="documents", damage=removed(DOCUMENTS_CACHE_INDEX), intact=[(0, 3500)]),
     # Without their own index no page of the documents can be shown: the
@@ -818,6 +831,8 @@ DAMAGES = ("header flipped", "body zeroed", "length past the end", "cut")
 # than 24 levels off the undamaged conversion's (both are the same encoder's
 # output of the same drawing; a lost text line is about 0.5 %).
 INTACT_SHARE = 0.001
+# What the line of a record read whole in spite of its wrong length says.
+NOTHING_LOST = "nothing of it is lost"
 
 
 def record_kind(tag, svk, at, head, size):
@@ -917,7 +932,9 @@ def run_table_case(args, meetings, kind, tag, what, at, head, size, how):
         files = files_of(meetings[kind])
         subjects = {SUBJECTS[t] for t, (o, _) in files.items()
                     if t == tag or tag == CONFERENCE or (how == "cut" and o > files[tag][0])}
-        named = [line for line in lines if any(s in line.lower() for s in subjects)]
+        # A line that says nothing of its record is lost names no loss: the
+        # pictures must then be the intact ones.
+        named = [line for line in lines if any(s in line.lower() for s in subjects) and NOTHING_LOST not in line]
         # The pictures are the test only where no line names the loss.
         shown = not named and code == 0 and intact(converted_pictures(job, kind, lambda ok, text: None),
                                                    meetings[kind + "-converted"])

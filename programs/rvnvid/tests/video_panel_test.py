@@ -69,10 +69,12 @@ def start_display(log):
     return xvfb, display
 
 
-def make_media(tmp):
+def make_media(tmp, size=(WIDTH, HEIGHT), seconds=SECONDS):
+    """The camera (ffmpeg's moving test picture, FPS a second) and 8 kHz
+    speech of espeak-ng."""
     cam = os.path.join(tmp, "camera.h264")
     run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "testsrc2=size=%dx%d:rate=%d" % (WIDTH, HEIGHT, FPS), "-t", str(SECONDS), "-c:v", "libx264",
+         "testsrc2=size=%dx%d:rate=%d" % (size[0], size[1], FPS), "-t", str(seconds), "-c:v", "libx264",
          "-profile:v", "baseline", "-g", str(FPS), "-bf", "0", "-pix_fmt", "yuv420p", "-f", "h264", cam])
     wav = os.path.join(tmp, "speech.wav")
     run(["espeak-ng", "-w", wav, "The camera shows a moving test picture while we talk about the weekly "
