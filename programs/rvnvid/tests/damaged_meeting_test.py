@@ -378,8 +378,9 @@ CASES = [
          meeting="documents", damage=page_record_head_flipped, intact=[(0, 11000), (14500, 99999)], unread=True),
     # Nothing of the page is lost: it once said that what does not belong
     # to the record cannot be shown, the pictures the intact meeting's.
-    Case("a page record's length past its file's end", ["shared documents of the recording", "wrong length",
-                                                         "nothing of it is lost"], [], meeting="documents",
+    Case("a page record's length past its file's end", ["shared documents of the recording",
+                                                         "runs past the end of its data", "nothing of it is lost"],
+         [], meeting="documents",
          damage=page_record_length_past_the_end, intact=ALL, unread=True, unsaid="cannot be shown"),
     Case("the documents' cache index removed", ["index of the shared documents' cache (file 99", "missing"], [],
          meeting="documents", damage=removed(DOCUMENTS_CACHE_INDEX), intact=[(0, 3500)]),
