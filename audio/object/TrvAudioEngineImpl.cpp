@@ -14,6 +14,10 @@
 #include "audio/object/TrvAePlaybackChannel.h"
 #include "toolkit/CmThreadManager.h"
 
+std::atomic<int32_t> g_AEInstNum{0};
+std::atomic<bool> g_bHasLoadThreadManager{false};
+std::atomic<bool> g_bNeedCallCleanup{false};
+
 namespace {
 
 const char kVersion[] = "1.1.0";
