@@ -14,11 +14,11 @@ constexpr size_t kOXConfigPathSize = 512;
 // ignored by OXInitConfig; SetTorvaHomeEnv cuts them to 511.
 OX_C_EXPORT void OXInitConfig(const char* lpszEnvName);
 OX_C_EXPORT void SetTorvaHomeEnv(const char* lpszEnvName);
-// The home variable's value, or null when it is unset.
+// The home variable's value, or null when it is unset or empty.
 OX_C_EXPORT char* GetTorvaHomeDir();
 // Writes "<home>/conf/torva.cfg" into a buffer of kOXConfigPathSize bytes; with
-// the home variable unset, "torva.cfg" in the private per-user folder under
-// /tmp. The path is empty (every lookup gives its default) when it would not
+// the home variable unset or empty, "torva.cfg" in the private per-user
+// folder under /tmp. The path is empty (every lookup gives its default) when it would not
 // fit or that folder is not ours alone.
 OX_C_EXPORT char* GetTorvaConfigFileName(char* lpszBuf);
 
@@ -45,15 +45,15 @@ OX_EXPORT int IsCommentLine(char* lpszLine);
 OX_EXPORT char* TrimString(char* lpszString);
 
 // The private folder "<base>/torva-<uid>" that stands in for the home
-// directory when the variable is unset: created 0700 when bCreate is set, and
+// directory when the variable is unset or empty: created 0700 when bCreate is set, and
 // accepted only when it is a directory (not a link) that we own and that
 // nobody else may enter. 1 and the path in the buffer, else 0 and "".
 int OXGetPrivateHome(const char* lpszBase, char* lpszBuf, size_t nSize, int bCreate);
 // The same under "/tmp".
 int OXGetFallbackHome(char* lpszBuf, size_t nSize, int bCreate);
 // Where log files go: "<home>/logs" (created 0700 when missing), or the
-// private folder (created) when the home variable is unset. 1 and the path
-// in the buffer, else 0 and "" (no safe folder, or a path too long).
+// private folder (created) when the home variable is unset or empty. 1 and
+// the path in the buffer, else 0 and "" (no safe folder, or a path too long).
 int OXGetLogsDir(char* lpszBuf, size_t nSize);
 // Opens a file for reading only when it is a regular file, so that a FIFO
 // cannot stall the caller; null otherwise.

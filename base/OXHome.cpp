@@ -33,7 +33,10 @@ void SetTorvaHomeEnv(const char* lpszEnvName)
 
 char* GetTorvaHomeDir()
 {
-    return std::getenv(g_achCurrentEnv);
+    // An empty value would put the home at the root ("/logs", "/conf"): it
+    // reads as unset, and the private fallback folder serves.
+    char* lpszHome = std::getenv(g_achCurrentEnv);
+    return lpszHome && *lpszHome ? lpszHome : nullptr;
 }
 
 int OXGetPrivateHome(const char* lpszBase, char* lpszBuf, size_t nSize, int bCreate)

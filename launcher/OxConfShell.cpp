@@ -126,7 +126,7 @@ void RefreshTraceContext()
     g_achLogFile[0] = '\0';
     char achHome[kOXConfigPathSize];
     const char* pchHome = GetTorvaHomeDir();
-    if (pchHome && *pchHome) {
+    if (pchHome) {
         const int n = std::snprintf(achHome, sizeof(achHome), "%s", pchHome);
         if (n < 0 || static_cast<size_t>(n) >= sizeof(achHome))
             return;
@@ -228,7 +228,7 @@ std::string Format(const char* pchFormat, ...)
 std::string MakeRuntimeHome()
 {
     const char* pchHome = GetTorvaHomeDir();
-    if (!pchHome || !*pchHome)
+    if (!pchHome)
         return std::string();
     struct stat st;
     if (stat(pchHome, &st) == 0)
@@ -258,7 +258,7 @@ void ReportLaunchFailure(const std::string& strMessage)
     const char* pchHome = GetTorvaHomeDir();
     std::fprintf(stderr, "oxconfshell: a launch failed (%s), and the failure log cannot hold it: ",
                  strMessage.c_str());
-    if (pchHome && *pchHome)
+    if (pchHome)
         std::fprintf(stderr, "TORVA_MS_HOME=\"%s\": %s\n", pchHome, strWhy.c_str());
     else
         std::fprintf(stderr, "the private folder /tmp/torva-%u: %s\n", static_cast<unsigned>(geteuid()),

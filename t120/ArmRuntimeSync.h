@@ -7,7 +7,7 @@
 
 namespace rvnarm {
 
-class COXProcessSemaphore : public ::COXInprocessSemaphore {
+class CArmProcessSemaphore : public ::COXInprocessSemaphore {
 public:
     // The maximum and the name are not used: nothing outside the process
     // can open an unnamed semaphore.

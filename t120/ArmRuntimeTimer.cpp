@@ -13,20 +13,20 @@ namespace {
 constexpr char kUnit[] = "armtimer";
 }
 
-COXTimerMgr::COXTimerMgr() : m_nTimerResume(0), m_nTimeOutResume(0), m_pfnTick(GetTickCount) {}
+CArmTimerMgr::CArmTimerMgr() : m_nTimerResume(0), m_nTimeOutResume(0), m_pfnTick(GetTickCount) {}
 
-COXTimerMgr::~COXTimerMgr()
+CArmTimerMgr::~CArmTimerMgr()
 {
     Cleanup();
 }
 
-void COXTimerMgr::SetTickSource(PFN_ARMTICK pfnTick)
+void CArmTimerMgr::SetTickSource(PFN_ARMTICK pfnTick)
 {
     m_pfnTick = pfnTick;
     ::COXTimerMgr::SetTickSource(pfnTick);
 }
 
-void COXTimerMgr::KillTimer(COXTimerObject* pTimerObject)
+void CArmTimerMgr::KillTimer(COXTimerObject* pTimerObject)
 {
     COXLock guard(m_lockArm);
     for (CTimerItem* pItem : m_listTimer) {
@@ -38,7 +38,7 @@ void COXTimerMgr::KillTimer(COXTimerObject* pTimerObject)
     KillTimerFromPreList(pTimerObject);
 }
 
-void COXTimerMgr::KillTimeOut(COXTimerObject* pTimerObject, uint32_t dwId)
+void CArmTimerMgr::KillTimeOut(COXTimerObject* pTimerObject, uint32_t dwId)
 {
     COXLock guard(m_lockArm);
     for (CTimerItem* pItem : m_listTimeOut) {
@@ -50,7 +50,7 @@ void COXTimerMgr::KillTimeOut(COXTimerObject* pTimerObject, uint32_t dwId)
     KillTimeOutFromPreList(pTimerObject, dwId);
 }
 
-void COXTimerMgr::KillTimeOut(COXTimerObject* pTimerObject)
+void CArmTimerMgr::KillTimeOut(COXTimerObject* pTimerObject)
 {
     COXLock guard(m_lockArm);
     for (CTimerItem* pItem : m_listTimeOut) {
@@ -60,7 +60,7 @@ void COXTimerMgr::KillTimeOut(COXTimerObject* pTimerObject)
     KillTimeOutFromPreList(pTimerObject);
 }
 
-int COXTimerMgr::WalkList(ItemList& list, int32_t& nResume, void (CTimerItem::*pfnFire)(uint32_t), uint32_t dwNow)
+int CArmTimerMgr::WalkList(ItemList& list, int32_t& nResume, void (CTimerItem::*pfnFire)(uint32_t), uint32_t dwNow)
 {
     // Only the owner's thread changes the walked lists, so the walk runs
     // without the lock while callbacks register and kill.
@@ -85,7 +85,7 @@ int COXTimerMgr::WalkList(ItemList& list, int32_t& nResume, void (CTimerItem::*p
     return nDead;
 }
 
-void COXTimerMgr::Tick()
+void CArmTimerMgr::Tick()
 {
     const uint32_t dwNow = m_pfnTick();
     {
@@ -106,7 +106,7 @@ void COXTimerMgr::Tick()
 }
 
 // Deletes the dead items of list, or all of them; each releases its object.
-void COXTimerMgr::DeleteWhere(ItemList& list, bool bAll)
+void CArmTimerMgr::DeleteWhere(ItemList& list, bool bAll)
 {
     auto it = std::stable_partition(list.begin(), list.end(),
                                     [bAll](CTimerItem* p) { return !bAll && !p->IsDead(); });
@@ -115,7 +115,7 @@ void COXTimerMgr::DeleteWhere(ItemList& list, bool bAll)
     list.erase(it, list.end());
 }
 
-void COXTimerMgr::Cleanup()
+void CArmTimerMgr::Cleanup()
 {
     {
         COXLock guard(m_lockArm);

@@ -27,7 +27,7 @@ namespace {
 CTraceRegexFilter g_filter;
 
 // Built before and destroyed after the "Log" object, which writes through it.
-CTraceFileMgr g_traceMgr;
+CArmTraceFileMgr g_traceMgr;
 
 TRACE_MAP_ENTRY g_logMap[] = {
     {0, "Log", 1}, {1, "Info", 1}, {2, "Warning", 1}, {3, "Error", 1}, {0, nullptr, 0},
@@ -35,7 +35,7 @@ TRACE_MAP_ENTRY g_logMap[] = {
 
 }  // namespace
 
-CTraceObj2 g_logObj("Log", g_logMap, "oxlog.log", 1);
+CArmTraceObj2 g_logObj("Log", g_logMap, "oxlog.log", 1);
 
 int RegexLoadPattern(const char* const* ppszPatterns, int nCount)
 {
@@ -68,7 +68,7 @@ void GetFilterHomeDir(char* lpszBuf, size_t nSize)
         lpszBuf[0] = '\0';
 }
 
-CTraceFile::CTraceFile(const char* lpszPath, long lMaxSize, int bShared)
+CArmTraceFile::CArmTraceFile(const char* lpszPath, long lMaxSize, int bShared)
     : m_lMaxSize(lMaxSize), m_bShared(bShared)
 {
     if (!lpszPath)
@@ -86,24 +86,24 @@ CTraceFile::CTraceFile(const char* lpszPath, long lMaxSize, int bShared)
     LockWhole(F_UNLCK);
 }
 
-CTraceFile::~CTraceFile()
+CArmTraceFile::~CArmTraceFile()
 {
     if (m_pFile)
         std::fclose(m_pFile);
     std::free(m_lpszPath);
 }
 
-void CTraceFile::LockWhole(short nType)
+void CArmTraceFile::LockWhole(short nType)
 {
     TraceTextLock(m_pFile, nType == F_WRLCK);
 }
 
-long CTraceFile::ReadOffset()
+long CArmTraceFile::ReadOffset()
 {
     return TraceTextReadOffset(m_pFile);
 }
 
-void CTraceFile::Write(const char* lpszModule, const char* lpszLevel, const char* lpszText)
+void CArmTraceFile::Write(const char* lpszModule, const char* lpszLevel, const char* lpszText)
 {
     if (!lpszText || !m_pFile)
         return;
@@ -147,39 +147,39 @@ void CTraceFile::Write(const char* lpszModule, const char* lpszLevel, const char
         LockWhole(F_UNLCK);
 }
 
-CTraceFileMgr::CTraceFileMgr()
+CArmTraceFileMgr::CArmTraceFileMgr()
 {
     // The filter is read once, when the library is loaded.
     InitRegFilter();
 }
 
-CTraceFileMgr::~CTraceFileMgr()
+CArmTraceFileMgr::~CArmTraceFileMgr()
 {
     while (m_pHead) {
-        CTraceFile* pNext = m_pHead->m_pNext;
+        CArmTraceFile* pNext = m_pHead->m_pNext;
         delete m_pHead;
         m_pHead = pNext;
     }
     m_nCount = 0;
 }
 
-CTraceFile* CTraceFileMgr::Open(const char* lpszPath, long lMaxSize, int bShared)
+CArmTraceFile* CArmTraceFileMgr::Open(const char* lpszPath, long lMaxSize, int bShared)
 {
     if (!lpszPath)
         return nullptr;
     COXLock guard(m_cs);
-    for (CTraceFile* p = m_pHead; p; p = p->m_pNext) {
+    for (CArmTraceFile* p = m_pHead; p; p = p->m_pNext) {
         if (p->GetPath() && std::strcmp(p->GetPath(), lpszPath) == 0)
             return p;
     }
-    CTraceFile* pFile = new CTraceFile(lpszPath, lMaxSize, bShared);
+    CArmTraceFile* pFile = new CArmTraceFile(lpszPath, lMaxSize, bShared);
     pFile->m_pNext = m_pHead;
     m_pHead = pFile;
     ++m_nCount;
     return pFile;
 }
 
-void CTraceFileMgr::InitRegFilter()
+void CArmTraceFileMgr::InitRegFilter()
 {
     char achHome[1024];
     GetFilterHomeDir(achHome, sizeof(achHome));
@@ -189,13 +189,13 @@ void CTraceFileMgr::InitRegFilter()
     g_filter.LoadFile(strPath.c_str());
 }
 
-CTraceObj2::CTraceObj2(const char* lpszModule, const TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName,
+CArmTraceObj2::CArmTraceObj2(const char* lpszModule, const TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName,
                        int bShared)
     : m_lpszModule(lpszModule), m_pMapEntries(pMapEntries), m_lpszFileName(lpszFileName), m_bShared(bShared)
 {
 }
 
-int CTraceObj2::Load()
+int CArmTraceObj2::Load()
 {
     if (m_bLoaded)
         return m_hTrace != nullptr;
@@ -213,7 +213,7 @@ int CTraceObj2::Load()
     return m_hTrace != nullptr;
 }
 
-void CTraceObj2::TraceString(uint32_t dwLevel, const char* lpszText)
+void CArmTraceObj2::TraceString(uint32_t dwLevel, const char* lpszText)
 {
     if (!Load() || !m_pMapEntries)
         return;
@@ -226,7 +226,7 @@ void CTraceObj2::TraceString(uint32_t dwLevel, const char* lpszText)
     }
 }
 
-void CTraceObj2::LogString(const char* lpszText)
+void CArmTraceObj2::LogString(const char* lpszText)
 {
     if (Load())
         OXWriteTraceDevice(m_hTrace, nullptr, nullptr, lpszText);
@@ -248,7 +248,7 @@ void* OXOpenTraceDevice(const char* lpszPath, long lMaxSize, int bShared)
 void OXWriteTraceDevice(void* hTrace, const char* lpszModule, const char* lpszLevel, const char* lpszText)
 {
     if (hTrace)
-        static_cast<CTraceFile*>(hTrace)->Write(lpszModule, lpszLevel, lpszText);
+        static_cast<CArmTraceFile*>(hTrace)->Write(lpszModule, lpszLevel, lpszText);
 }
 
 }  // namespace rvnarm

@@ -615,7 +615,7 @@ void FindFile(char* achFile)
     char home[kOXConfigPathSize];
     const char* dir = GetTorvaHomeDir();
     const char* format = "%s/logs/trvtrc.dat";
-    if (!dir || !*dir) {
+    if (!dir) {
         if (!OXGetFallbackHome(home, sizeof(home), 1))
             return;
         dir = home;

@@ -4,10 +4,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <new>
 
 #include "toolkit/CmAtomicOperation.h"
@@ -20,24 +20,6 @@
 
 std::atomic<CCmThreadManager*> CCmThreadManager::s_pThreadManagerOnlyOne{nullptr};
 BOOL CCmThreadManager::s_bThreadManagerOnlyOneByNew = FALSE;
-
-namespace {
-
-// Hooks are installed by static initialisers of the upper libraries and
-// read by the main thread; a plain mutex keeps that orderly.
-std::mutex& HooksMutex()
-{
-    static std::mutex s_mutex;
-    return s_mutex;
-}
-
-CmUpperLayerHooks& Hooks()
-{
-    static CmUpperLayerHooks s_hooks = {nullptr, nullptr, nullptr, nullptr};
-    return s_hooks;
-}
-
-}  // namespace
 
 CM_THREAD_ID CCmThreadManager::GetThreadSelfId()
 {
@@ -61,26 +43,6 @@ BOOL CCmThreadManager::IsEqualCurrentThread(int aType)
         return FALSE;
     ACmThread* pThread = pManager->GetThread(aType);
     return pThread && IsEqualCurrentThread(pThread->GetThreadId());
-}
-
-void CCmThreadManager::SetUpperLayerHooks(const CmUpperLayerHooks& aHooks)
-{
-    std::lock_guard<std::mutex> guard(HooksMutex());
-    CmUpperLayerHooks& hooks = Hooks();
-    if (aHooks.pfnStartNetwork)
-        hooks.pfnStartNetwork = aHooks.pfnStartNetwork;
-    if (aHooks.pfnForgetNetwork)
-        hooks.pfnForgetNetwork = aHooks.pfnForgetNetwork;
-    if (aHooks.pfnCloseProxyWait)
-        hooks.pfnCloseProxyWait = aHooks.pfnCloseProxyWait;
-    if (aHooks.pfnShutdownDns)
-        hooks.pfnShutdownDns = aHooks.pfnShutdownDns;
-}
-
-CmUpperLayerHooks CCmThreadManager::GetUpperLayerHooks()
-{
-    std::lock_guard<std::mutex> guard(HooksMutex());
-    return Hooks();
 }
 
 CCmThreadManager* CCmThreadManager::Instance()
@@ -145,8 +107,6 @@ CCmThreadManager::~CCmThreadManager()
     SocketCleanup();
     if (s_pThreadManagerOnlyOne.load(std::memory_order_relaxed) == this)
         s_pThreadManagerOnlyOne.store(nullptr, std::memory_order_release);
-    if (void (*pfnForget)() = GetUpperLayerHooks().pfnForgetNetwork)
-        pfnForget();
 }
 
 void CCmThreadManager::CleanupOnlyOne()
@@ -173,20 +133,22 @@ void CCmThreadManager::CleanupOnlyOne()
     if (auto* pBeat = dynamic_cast<CCmThreadHeartBeat*>(pMain))
         pBeat->FireDueTimers();
 
-    const CmUpperLayerHooks hooks = GetUpperLayerHooks();
+    // What the layers above registered ends first: the wait for the host's
+    // proxy settings is released, the IPv4 resolver's thread stopped.
     CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne reset proxy CCmHttpProxyInfoGetterByUpperLayer event");
-    if (hooks.pfnCloseProxyWait)
-        hooks.pfnCloseProxyWait();
     CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne stop dns thread");
-    if (hooks.pfnShutdownDns)
-        hooks.pfnShutdownDns();
+    std::vector<ICmThreadManagerSink*> sinks;
+    {
+        CCmMutexGuardT<CCmMutexThread> guard(*pManager->m_Mutex);
+        sinks = pManager->m_CleanupSinks;
+    }
+    for (ICmThreadManagerSink* pSink : sinks)
+        pSink->OnThreadManagerCleanup();
 
     if (s_bThreadManagerOnlyOneByNew)
         delete pManager;
 
     s_pThreadManagerOnlyOne.store(nullptr, std::memory_order_release);
-    if (hooks.pfnForgetNetwork)
-        hooks.pfnForgetNetwork();
 
     CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne close tracer");
     CCmT120Trace::instance()->Close();
@@ -216,10 +178,9 @@ CmResult CCmThreadManager::InitMainThread(int aArgc, char** /*aArgv*/)
         return rv;
     }
 
-    bool (*pfnStartNetwork)() = GetUpperLayerHooks().pfnStartNetwork;
-    if (!pfnStartNetwork || !pfnStartNetwork()) {
-        CM_WARNING_TRACE_THIS("CCmThreadManager::InitMainThread, network thread not started. hook="
-                              << (pfnStartNetwork ? 1 : 0));
+    rv = CreateNetworkThread();
+    if (rv != CM_OK) {
+        CM_WARNING_TRACE_THIS("CCmThreadManager::InitMainThread, network thread not started. rv=" << rv);
         pMain->Destory(CM_ERROR_UNEXPECTED);
         return CM_ERROR_UNEXPECTED;
     }
@@ -319,6 +280,12 @@ ICmReactor* CCmThreadManager::CreateNetworkReactor()
     return new (std::nothrow) CCmReactorSelect();
 }
 
+CmResult CCmThreadManager::CreateNetworkThread()
+{
+    ACmThread* pNetwork = nullptr;
+    return CreateReactorThread(TT_NETWORK, CreateNetworkReactor(), pNetwork);
+}
+
 CmResult CCmThreadManager::RegisterThread(ACmThread* aThread)
 {
     CM_ASSERTE_RETURN(aThread, CM_ERROR_INVALID_ARG);
@@ -348,6 +315,27 @@ CmResult CCmThreadManager::UnregisterThread(ACmThread* aThread)
         }
     }
     return CM_ERROR_NOT_FOUND;
+}
+
+CmResult CCmThreadManager::RegisterCleanupSink(ICmThreadManagerSink* aSink)
+{
+    CM_ASSERTE_RETURN(aSink, CM_ERROR_INVALID_ARG);
+    CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
+    if (std::find(m_CleanupSinks.begin(), m_CleanupSinks.end(), aSink) != m_CleanupSinks.end())
+        return CM_ERROR_FOUND;
+    m_CleanupSinks.push_back(aSink);
+    return CM_OK;
+}
+
+CmResult CCmThreadManager::UnregisterCleanupSink(ICmThreadManagerSink* aSink)
+{
+    CM_ASSERTE_RETURN(aSink, CM_ERROR_INVALID_ARG);
+    CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
+    auto it = std::find(m_CleanupSinks.begin(), m_CleanupSinks.end(), aSink);
+    if (it == m_CleanupSinks.end())
+        return CM_ERROR_NOT_FOUND;
+    m_CleanupSinks.erase(it);
+    return CM_OK;
 }
 
 std::vector<ACmThread*> CCmThreadManager::CopyThreads()

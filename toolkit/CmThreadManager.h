@@ -21,21 +21,19 @@ class CCmTimeValue;
 class CCmMutexThread;
 class CCmMutexThreadRecursive;
 
-// What the toolkit asks of the layers above it: they install these hooks
-// (see CCmThreadManager::SetUpperLayerHooks), so the toolkit never links
-// upward. An unset hook is skipped, except the network-thread starter,
-// without which the main thread cannot be set up.
-struct CmUpperLayerHooks
+// An object above the toolkit that must end something of its own before the
+// manager stops and joins its threads: a thread that StopAllThreads leaves to
+// its owner (the IPv4 resolver's, TT_DNS), a wait that holds a thread until
+// the host answers. It hands itself to the manager when it comes into being
+// (RegisterCleanupSink) and takes itself back when it goes.
+class ICmThreadManagerSink
 {
-    // Makes sure the connection manager exists and has spawned the network
-    // thread; false when it could not.
-    bool (*pfnStartNetwork)();
-    // Forgets the connection manager's network thread after the threads are gone.
-    void (*pfnForgetNetwork)();
-    // Releases a thread that waits for the host's proxy settings.
-    void (*pfnCloseProxyWait)();
-    // Stops the IPv4 resolver's thread without joining it.
-    void (*pfnShutdownDns)();
+public:
+    // In CleanupOnlyOne, on the main thread, before any thread is stopped.
+    virtual void OnThreadManagerCleanup() = 0;
+
+protected:
+    ~ICmThreadManagerSink() = default;
 };
 
 class CM_OS_EXPORT CCmThreadManager
@@ -80,11 +78,6 @@ public:
     // thread it writes a warning and does nothing.
     static void CleanupOnlyOne();
 
-    // Installed by the libraries above the toolkit, each its own members:
-    // the non-null members of aHooks replace the installed ones.
-    static void SetUpperLayerHooks(const CmUpperLayerHooks& aHooks);
-    static CmUpperLayerHooks GetUpperLayerHooks();
-
     CmResult InitMainThread(int aArgc, char** aArgv);
 
     ACmThread* GetThread(int aType);
@@ -104,6 +97,12 @@ public:
 
     CmResult RegisterThread(ACmThread* aThread);
     CmResult UnregisterThread(ACmThread* aThread);
+
+    // Told in CleanupOnlyOne, in the order registered; CM_ERROR_INVALID_ARG
+    // for null, CM_ERROR_FOUND when registered already, CM_ERROR_NOT_FOUND
+    // for a sink not registered.
+    CmResult RegisterCleanupSink(ICmThreadManagerSink* aSink);
+    CmResult UnregisterCleanupSink(ICmThreadManagerSink* aSink);
 
     CmResult StopAllThreads(CCmTimeValue* aTimeout = nullptr);
     CmResult JoinAllThreads();
@@ -127,12 +126,16 @@ private:
 
     // A snapshot of the registry, so threads are called without the lock.
     std::vector<ACmThread*> CopyThreads();
+    // The network thread (TT_NETWORK), a reactor thread over a new select
+    // reactor: the manager's own, started with the main thread.
+    CmResult CreateNetworkThread();
     // StopAllThreads and JoinAllThreads belong to the main thread.
     bool CheckCalledOnMainThread();
 
     std::unique_ptr<CCmMutexThreadRecursive> m_SingletonMutex;
     std::unique_ptr<CCmMutexThread> m_ReferenceControlMutexThread;
     std::vector<ACmThread*> m_Threads;
+    std::vector<ICmThreadManagerSink*> m_CleanupSinks;
     std::unique_ptr<CCmMutexThread> m_Mutex;
     int m_TTpyeUserThread;
 

@@ -1,8 +1,7 @@
 // The audio engine's streaming sample-rate converter: windowed-sinc
 // interpolation from a bank of fractional-delay filters, on floats and on
-// 16-bit samples. The video engine has a converter of the same class name
-// with other behaviour; this one lives in its own namespace so that one
-// program can carry both.
+// 16-bit samples. The video engine's converter (CMvxResample) behaves
+// otherwise: it gives an even count and may write past the block asked for.
 #pragma once
 
 #include <cstdint>

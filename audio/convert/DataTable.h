@@ -10,14 +10,14 @@
 #include "toolkit/CmDef.h"
 #include "toolkit/CmMutex.h"
 
-struct tagDataInfo
+struct tagAudioDataInfo
 {
     char* data;     // the table's own copy of the block
     int dataLen;    // bytes in data, at least 1
     DWORD type;     // the caller's kind of block (0 VoIP data, 1 telephone frames)
     DWORD timeStamp; // the block's time, ms
 };
-typedef tagDataInfo DataInfo;
+typedef tagAudioDataInfo DataInfo;
 
 class CAudioRVNDataTable
 {
@@ -59,6 +59,6 @@ private:
     // Ordered by the time each block was queued at; blocks of one time in
     // the order they came (a multimap keeps equal keys so). Nodes stay where
     // they are, so First's pointer holds until its block is removed.
-    std::multimap<DWORD, tagDataInfo> m_buffer;
+    std::multimap<DWORD, tagAudioDataInfo> m_buffer;
     CCmMutexThreadRecursive m_tableMutex;
 };

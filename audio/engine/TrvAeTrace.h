@@ -1,5 +1,5 @@
-// Process-wide state of the audio engine library and the trace statements
-// that honour its trace gate.
+// The audio engine library's trace gate and the trace statements that
+// honour it.
 #pragma once
 
 #include <atomic>
@@ -10,12 +10,6 @@
 // Trace gate set by SetAudioEngineTraceLevel: optional engine traces are
 // written while it is 0 or more, detail traces only above higher thresholds.
 extern std::atomic<int32_t> g_AETraceLevel;
-// Engines alive, counted by the two factory functions.
-extern std::atomic<int32_t> g_AEInstNum;
-// Set by the first engine initialisation of the process: the thread manager
-// has been looked at, and this library is the one that created it.
-extern std::atomic<bool> g_bHasLoadThreadManager;
-extern std::atomic<bool> g_bNeedCallCleanup;
 
 inline int32_t TrvAeTraceLevel()
 {

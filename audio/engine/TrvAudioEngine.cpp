@@ -1,12 +1,9 @@
-// The library's process-wide state and its trace gate.
+// The audio engine library's trace gate.
 #include "audio/engine/TrvAudioEngine.h"
 
 #include "audio/engine/TrvAeTrace.h"
 
 std::atomic<int32_t> g_AETraceLevel{0};
-std::atomic<int32_t> g_AEInstNum{0};
-std::atomic<bool> g_bHasLoadThreadManager{false};
-std::atomic<bool> g_bNeedCallCleanup{false};
 
 void SetAudioEngineTraceLevel(int level)
 {

@@ -14,20 +14,15 @@
 #include "audio/object/TrvAePlaybackChannel.h"
 #include "toolkit/CmThreadManager.h"
 
+std::atomic<int32_t> g_AEInstNum{0};
+std::atomic<bool> g_bHasLoadThreadManager{false};
+std::atomic<bool> g_bNeedCallCleanup{false};
+
 namespace {
 
 const char kVersion[] = "1.1.0";
 const unsigned int kVersionLen = 5;
 const unsigned int kMaxSpeakerScale = 300;
-
-// libsoundcore carries the toolkit without its network layer. The thread
-// manager insists on a network-thread starter; this one starts none, so that
-// the manager (and with it the record channel's encoding thread and the
-// analogue gain module's thread) can exist in this library alone.
-bool StartNoNetwork()
-{
-    return true;
-}
 
 void FillFormat(TRVWAVEFORMAT& f, uint32_t rate)
 {
@@ -175,11 +170,6 @@ int CTrvAudioEngineImpl::Init()
     if (m_bInit)
         return TRVAE_SUCCESS;
     if (!g_bHasLoadThreadManager) {
-        if (!CCmThreadManager::GetUpperLayerHooks().pfnStartNetwork) {
-            CmUpperLayerHooks hooks{};
-            hooks.pfnStartNetwork = StartNoNetwork;
-            CCmThreadManager::SetUpperLayerHooks(hooks);
-        }
         if (CCmThreadManager::HaveInstance()) {
             g_bHasLoadThreadManager = true;
             g_bNeedCallCleanup = false;

@@ -10,6 +10,13 @@
 
 #include "audio/object/TrvAeAudioChannel.h"
 
+// Engines alive, counted by the two factory functions.
+extern std::atomic<int32_t> g_AEInstNum;
+// Set by the first engine initialisation of the process: the thread manager
+// has been looked at, and this library is the one that created it.
+extern std::atomic<bool> g_bHasLoadThreadManager;
+extern std::atomic<bool> g_bNeedCallCleanup;
+
 class CTRVAE_AQE;
 class CTrvAeAudioCapture;
 class CTrvAeAudioPlayback;

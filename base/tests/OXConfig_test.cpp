@@ -1,5 +1,6 @@
 // The configuration file: INI rules, value readers and the home directory.
 #include "base/OXConfig.h"
+#include "base/tests/OXFallbackHomeGuard.h"
 #include "base/tests/OXTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,27 @@ TEST(OXConfigTest, ConfigurationPathFromTheHomeVariable)
         EXPECT_EQ(std::string(GetTorvaConfigFileName(path)), std::string(fallback) + "/torva.cfg");
     else
         EXPECT_STREQ(GetTorvaConfigFileName(path), "");
+}
+
+// An empty home variable names no home: read as a folder it was the root,
+// whose "logs" a run as root made.
+TEST(OXConfigTest, AnEmptyHomeReadsAsUnset)
+{
+    HomeGuard guard;
+    const COXFallbackHomeGuard fallbackGuard;
+    unsetenv("TORVA_MS_HOME");
+    char unsetConfig[kOXConfigPathSize];
+    char unsetLogs[kOXConfigPathSize];
+    GetTorvaConfigFileName(unsetConfig);
+    const int unsetResult = OXGetLogsDir(unsetLogs, sizeof(unsetLogs));
+
+    setenv("TORVA_MS_HOME", "", 1);
+    EXPECT_EQ(GetTorvaHomeDir(), nullptr);
+    char path[kOXConfigPathSize];
+    EXPECT_STREQ(GetTorvaConfigFileName(path), unsetConfig);
+    EXPECT_EQ(OXGetLogsDir(path, sizeof(path)), unsetResult);
+    EXPECT_STREQ(path, unsetLogs);
+    EXPECT_STRNE(path, "/logs");
 }
 
 TEST(OXConfigTest, VariableNameLimits)

@@ -441,7 +441,7 @@ CTrvUnifiedTrace& UnifiedTrace()
 bool TraceHome(char* lpszBuf, size_t nSize)
 {
     const char* lpszHome = GetTorvaHomeDir();
-    if (lpszHome && *lpszHome) {
+    if (lpszHome) {
         const int n = std::snprintf(lpszBuf, nSize, "%s", lpszHome);
         return n > 0 && static_cast<size_t>(n) < nSize;
     }

@@ -12,37 +12,37 @@ constexpr WORD kKeyVersion = 1;
 
 }  // namespace
 
-CNewMultMediaEncrypt::CNewMultMediaEncrypt() = default;
-CNewMultMediaEncrypt::~CNewMultMediaEncrypt() = default;
+CFeederNewMultMediaEncrypt::CFeederNewMultMediaEncrypt() = default;
+CFeederNewMultMediaEncrypt::~CFeederNewMultMediaEncrypt() = default;
 
-CmResult CNewMultMediaEncrypt::MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen,
+CmResult CFeederNewMultMediaEncrypt::MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen,
                                                      DWORD dwEncryOffSet)
 {
     return m_Cipher.MultiMediaDataEncrypt(pIn, dwInLen, pOut, dwOutLen, dwEncryOffSet);
 }
 
-CmResult CNewMultMediaEncrypt::MultiMediaDataDecrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen,
+CmResult CFeederNewMultMediaEncrypt::MultiMediaDataDecrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen,
                                                      DWORD dwDecryOffSet)
 {
     return m_Cipher.MultiMediaDataDecrypt(pIn, dwInLen, pOut, dwOutLen, dwDecryOffSet);
 }
 
-CmResult CNewMultMediaEncrypt::Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength)
+CmResult CFeederNewMultMediaEncrypt::Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength)
 {
     return m_Cipher.Encrypt(lpInData, dwInLength, lpOutData, dwOutLength);
 }
 
-CmResult CNewMultMediaEncrypt::Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength)
+CmResult CFeederNewMultMediaEncrypt::Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength)
 {
     return m_Cipher.Decrypt(lpInData, dwInLength, lpOutData, dwOutLength);
 }
 
-CmResult CNewMultMediaEncrypt::CheckMemSize(DWORD dwInLen, LPBYTE& lpMem, DWORD& dwMemSize)
+CmResult CFeederNewMultMediaEncrypt::CheckMemSize(DWORD dwInLen, LPBYTE& lpMem, DWORD& dwMemSize)
 {
     return m_Cipher.CheckMemSize(dwInLen, lpMem, dwMemSize);
 }
 
-CmResult CNewMultMediaEncrypt::Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN,
+CmResult CFeederNewMultMediaEncrypt::Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN,
                                           DWORD dwConfID, DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream,
                                           DWORD dwDefMemSize)
 {
@@ -50,40 +50,40 @@ CmResult CNewMultMediaEncrypt::Initialize(BYTE keyType, const char* strConfigRN,
                                dwDefMemSize, nullptr, 0, kKeyVersion);
 }
 
-CmResult CNewMultMediaEncrypt::InitialEx(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID, DWORD dwSiteID,
+CmResult CFeederNewMultMediaEncrypt::InitialEx(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID, DWORD dwSiteID,
                                          DWORD dwMeetingNumber, BOOL bStream, DWORD dwDefMemSize)
 {
     return m_Cipher.InitialEx(lpRandomNum, dwLenRandomNum, dwConfID, dwSiteID, dwMeetingNumber, bStream,
                               dwDefMemSize, nullptr, 0, kKeyVersion);
 }
 
-CmResult CNewMultMediaEncrypt::InitialForE2E(BYTE* lpKey, DWORD dwKeyLen, BOOL bStream, DWORD dwDefMemSize)
+CmResult CFeederNewMultMediaEncrypt::InitialForE2E(BYTE* lpKey, DWORD dwKeyLen, BOOL bStream, DWORD dwDefMemSize)
 {
     return m_Cipher.InitialForE2E(lpKey, dwKeyLen, bStream, dwDefMemSize, nullptr, 0);
 }
 
-CmResult IExtAesCrypto::CryptoDataEx(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
+CmResult IFeederExtAesCrypto::CryptoDataEx(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
                                      BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream)
 {
     return ::IExtAesCrypto::CryptoDataEx(lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData,
                                          iOutDataLength, bStream, nullptr, 0);
 }
 
-CmResult IExtAesCrypto::CryptoDataBlock(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
+CmResult IFeederExtAesCrypto::CryptoDataBlock(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
                                         BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength)
 {
     return ::IExtAesCrypto::CryptoDataBlock(lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData,
                                             iOutDataLength, nullptr, 0);
 }
 
-CmResult IExtAesCrypto::CryptoDataStream(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
+CmResult IFeederExtAesCrypto::CryptoDataStream(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
                                          BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength)
 {
     return ::IExtAesCrypto::CryptoDataStream(lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData,
                                              iOutDataLength, nullptr, 0);
 }
 
-CmResult CCmDataCryptoHandler::CryptoData(WORD nType, LPBYTE lpInData, int iInDataLength, LPBYTE lpKey,
+CmResult CFeederDataCryptoHandler::CryptoData(WORD nType, LPBYTE lpInData, int iInDataLength, LPBYTE lpKey,
                                           int iKeyLength, BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength,
                                           BOOL bStream)
 {
@@ -91,27 +91,27 @@ CmResult CCmDataCryptoHandler::CryptoData(WORD nType, LPBYTE lpInData, int iInDa
                                               lpOutData, iOutDataLength, bStream, nullptr, 0);
 }
 
-CMediaConfEncrypt::CMediaConfEncrypt() = default;
-CMediaConfEncrypt::~CMediaConfEncrypt() = default;
+CFeederMediaConfEncrypt::CFeederMediaConfEncrypt() = default;
+CFeederMediaConfEncrypt::~CFeederMediaConfEncrypt() = default;
 
-CmResult CMediaConfEncrypt::Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength)
+CmResult CFeederMediaConfEncrypt::Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength)
 {
     return m_Cipher.Encrypt(lpInData, dwInLength, lpOutData, dwOutLength);
 }
 
-CmResult CMediaConfEncrypt::Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength)
+CmResult CFeederMediaConfEncrypt::Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE& lpOutData, DWORD& dwOutLength)
 {
     return m_Cipher.Decrypt(lpInData, dwInLength, lpOutData, dwOutLength);
 }
 
-CmResult CMediaConfEncrypt::Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN,
+CmResult CFeederMediaConfEncrypt::Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN,
                                        DWORD dwConfID, DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream)
 {
     return m_Cipher.Initialize(keyType, strConfigRN, strHardCodeRN, dwConfID, dwSiteID, dwMeetingNumber, bStream,
                                nullptr, kKeyVersion);
 }
 
-CmResult CMediaConfEncrypt::Base64(LPBYTE lpInData, DWORD dwInLen, BOOL bEncode, LPBYTE& lpOutData,
+CmResult CFeederMediaConfEncrypt::Base64(LPBYTE lpInData, DWORD dwInLen, BOOL bEncode, LPBYTE& lpOutData,
                                    DWORD& dwOutlength)
 {
     return m_Cipher.Base64(lpInData, dwInLen, bEncode, lpOutData, dwOutlength, FALSE);

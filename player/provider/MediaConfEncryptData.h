@@ -2,7 +2,8 @@
 // libfeeder offers: SHA-1 (MD5 for the conference cipher) keys of version 1
 // and no initialisation vector anywhere, so every AES operation runs from the
 // configured default IV (RVN_CRYPTO_DEFAULT_IV). Each class keeps the older
-// signatures in front of the crypto library's own cipher.
+// signatures in front of the crypto library's own cipher, under a name of
+// this library's (CFeeder...) beside the crypto library's class it wraps.
 #pragma once
 
 #include "crypto/MediaConfEncrypt.h"
@@ -11,14 +12,14 @@
 
 namespace rvnfeeder {
 
-class CM_OS_EXPORT CNewMultMediaEncrypt
+class CM_OS_EXPORT CFeederNewMultMediaEncrypt
 {
 public:
-    CNewMultMediaEncrypt();
-    virtual ~CNewMultMediaEncrypt();
+    CFeederNewMultMediaEncrypt();
+    virtual ~CFeederNewMultMediaEncrypt();
 
-    CNewMultMediaEncrypt(const CNewMultMediaEncrypt&) = delete;
-    CNewMultMediaEncrypt& operator=(const CNewMultMediaEncrypt&) = delete;
+    CFeederNewMultMediaEncrypt(const CFeederNewMultMediaEncrypt&) = delete;
+    CFeederNewMultMediaEncrypt& operator=(const CFeederNewMultMediaEncrypt&) = delete;
 
     // Key type 1 only: the first 16 bytes of SHA-1 over the random text and
     // the meeting number, conference id and site id (big-endian). Key type 0
@@ -40,7 +41,7 @@ private:
 };
 
 // AES into the caller's buffer from the default IV.
-class CM_OS_EXPORT IExtAesCrypto
+class CM_OS_EXPORT IFeederExtAesCrypto
 {
 public:
     static CmResult CryptoDataEx(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
@@ -53,7 +54,7 @@ public:
 
 // AES into a new array (freed with IRiVirova::Free) from the default IV; algorithm
 // type 0x200 is the only one.
-class CM_OS_EXPORT CCmDataCryptoHandler
+class CM_OS_EXPORT CFeederDataCryptoHandler
 {
 public:
     static CmResult CryptoData(WORD nType, LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
@@ -61,14 +62,14 @@ public:
 };
 
 // The conference cipher with MD5 keys of version 1 and standard Base64.
-class CM_OS_EXPORT CMediaConfEncrypt
+class CM_OS_EXPORT CFeederMediaConfEncrypt
 {
 public:
-    CMediaConfEncrypt();
-    virtual ~CMediaConfEncrypt();
+    CFeederMediaConfEncrypt();
+    virtual ~CFeederMediaConfEncrypt();
 
-    CMediaConfEncrypt(const CMediaConfEncrypt&) = delete;
-    CMediaConfEncrypt& operator=(const CMediaConfEncrypt&) = delete;
+    CFeederMediaConfEncrypt(const CFeederMediaConfEncrypt&) = delete;
+    CFeederMediaConfEncrypt& operator=(const CFeederMediaConfEncrypt&) = delete;
 
     CmResult Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN, DWORD dwConfID,
                         DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream);

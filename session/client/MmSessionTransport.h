@@ -5,6 +5,7 @@
 #pragma once
 
 #include "session/transport/CmConnectionInterface.h"
+#include "session/transport/GlwDataHeader.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmReferenceControl.h"
 #include "toolkit/CmString.h"
@@ -12,13 +13,8 @@
 
 namespace _NEWCS_ {
 
-// What a gateway connection names in its preamble.
-struct GLW_DATA_HEADER
-{
-    CCmString strRedirectAddr; // MCS host and port, "host:port"
-    CCmString strLocationId;   // empty: no location line
-    WORD wRedirectOpt = 0;     // the preamble always sends option 1
-};
+// The gateway preamble's facts, shared with the streaming session.
+using ::GLW_DATA_HEADER;
 
 // Forced connection types.
 enum : DWORD

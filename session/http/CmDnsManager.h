@@ -8,6 +8,7 @@
 
 #include "session/http/CmDnsManagerT.h"
 #include "toolkit/CmSingleton.h"
+#include "toolkit/CmThreadManager.h"
 
 class CCmDnsRecord : public CCmDnsRecordT<sockaddr_in>
 {
@@ -38,7 +39,9 @@ private:
     friend class CCmDnsManager;
 };
 
-class CCmDnsManager : public CCmDnsManagerT<CCmDnsManager, CCmDnsRecord>
+// The thread manager's clean-up leaves this resolver's thread (TT_DNS) to it:
+// it registers with the manager as it is made, to be shut down then.
+class CCmDnsManager : public CCmDnsManagerT<CCmDnsManager, CCmDnsRecord>, public ICmThreadManagerSink
 {
 public:
     enum
@@ -60,6 +63,9 @@ public:
     void set_network_type(int type);
 
     ~CCmDnsManager() override;
+
+    // Shutdown, before the thread manager stops and joins its threads.
+    void OnThreadManagerCleanup() override;
 
 private:
     friend class CCmSingletonT<CCmDnsManager>;

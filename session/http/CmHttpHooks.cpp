@@ -1,6 +1,5 @@
 // What this library installs in the layers beneath it when it is loaded: the
-// toolkit's entry points to the two resolvers and its clean-up of the DNS
-// thread and of a wait for the host's proxy settings; the connectors' name
+// socket address's entry points to the two resolvers; the connectors' name
 // lookups, the IPv4 resolver's network version, their paths through the
 // host's proxies and the proxy credential prompt. Every program that links
 // the library names CmHttpHooksAnchor to the linker (the library's interface
@@ -14,12 +13,10 @@
 #include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsManager.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
-#include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectorHooks.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmResolverHook.h"
-#include "toolkit/CmThreadManager.h"
 
 namespace {
 
@@ -42,18 +39,6 @@ CmResult TryResolve4(const CCmString& aHostName)
 CmResult TryResolve6(const CCmString& aHostName)
 {
     return TryResolveWith<CCmDns6Manager, CCmDns6Record>(CCmDns6Manager::Instance(), aHostName);
-}
-
-void CloseProxyWait()
-{
-    if (CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance())
-        pGetter->Close();
-}
-
-void ShutdownDns()
-{
-    if (CCmDnsManager* pManager = CCmDnsManager::Instance())
-        pManager->Shutdown();
 }
 
 // Asks aDns for aAddr's host name: 0 with aAddr resolved from a cached
@@ -142,10 +127,6 @@ struct CCmHttpHookRegistrar
     {
         CmResolverHooks resolvers = {&TryResolve4, &TryResolve6};
         CmSetResolverHooks(resolvers);
-        CmUpperLayerHooks hooks = {};
-        hooks.pfnCloseProxyWait = &CloseProxyWait;
-        hooks.pfnShutdownDns = &ShutdownDns;
-        CCmThreadManager::SetUpperLayerHooks(hooks);
         CmConnectorHooks connectors = {};
         connectors.pfnLookUp = &LookUp;
         connectors.pfnLookUpFirst4 = &LookUpFirst4;

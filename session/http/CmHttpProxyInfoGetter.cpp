@@ -123,9 +123,20 @@ CCmHttpProxyInfoGetterByUpperLayer::CCmHttpProxyInfoGetterByUpperLayer()
       m_bPending(FALSE),
       m_pFiler(nullptr)
 {
+    if (CCmThreadManager* pManager = CCmThreadManager::Instance())
+        pManager->RegisterCleanupSink(this);
 }
 
-CCmHttpProxyInfoGetterByUpperLayer::~CCmHttpProxyInfoGetterByUpperLayer() = default;
+CCmHttpProxyInfoGetterByUpperLayer::~CCmHttpProxyInfoGetterByUpperLayer()
+{
+    if (CCmThreadManager::HaveInstance())
+        CCmThreadManager::Instance()->UnregisterCleanupSink(this);
+}
+
+void CCmHttpProxyInfoGetterByUpperLayer::OnThreadManagerCleanup()
+{
+    Close();
+}
 
 CCmHttpProxyInfoGetterByUpperLayer* CCmHttpProxyInfoGetterByUpperLayer::Instance()
 {

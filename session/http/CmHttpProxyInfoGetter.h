@@ -24,6 +24,7 @@
 #include "toolkit/CmReferenceControl.h"
 #include "toolkit/CmSingleton.h"
 #include "toolkit/CmString.h"
+#include "toolkit/CmThreadManager.h"
 
 // Every proxy-information getter.
 class ICmHttpProxyInfoGetter : public ICmReferenceControl
@@ -85,7 +86,9 @@ private:
     BOOL m_bNeedFree;
 };
 
-class CCmHttpProxyInfoGetterByUpperLayer : public ICmHttpProxyInfoGetter
+// It registers with the thread manager as it is made: the manager's clean-up
+// closes it, releasing a thread that waits for the host's answer.
+class CCmHttpProxyInfoGetterByUpperLayer : public ICmHttpProxyInfoGetter, public ICmThreadManagerSink
 {
 public:
     // Takes the host name as a C string; answers through SetProxy.
@@ -113,6 +116,8 @@ public:
 
     // Releases a thread that waits for the host, once; later calls only trace.
     void Close();
+    // Close, before the thread manager stops and joins its threads.
+    void OnThreadManagerCleanup() override;
 
     // A thread is waiting for the host.
     BOOL GetPending() const { return m_bPending.load(std::memory_order_acquire); }

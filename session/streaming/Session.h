@@ -11,6 +11,7 @@
 #include "session/streaming/AudioJitterProber.h"
 #include "session/streaming/RTSPClient.h"
 #include "session/streaming/StreamingSessionInterface.h"
+#include "session/transport/GlwDataHeader.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmString.h"
 #include "toolkit/CmTimeValue.h"
@@ -25,14 +26,6 @@ class CHKVConnector;
 class CRTCPConnector;
 class CSSMConnector;
 class ICmTransport;
-
-// Where a GLW gateway is to forward the tunnel; only the address is filled.
-struct GLW_DATA_HEADER
-{
-    CCmString strRedirectAddr;
-    CCmString strLocationId;
-    WORD wRedirectOpt = 0;
-};
 
 // Media types of the SDP offer (32-bit).
 typedef enum tagAV_SDP_MEDIA_ENUM
@@ -261,7 +254,7 @@ private:
     WORD m_wHKVPort = 0;
     WORD m_wAudioDataPort = 0;
     BYTE m_byServerType = 0;
-    GLW_DATA_HEADER m_glwHeader;
+    GLW_DATA_HEADER m_glwHeader;  // only the redirect address is filled
     CCmString m_strGatewayAddr;
     WORD m_wGatewayPort = 443;
     BOOL m_bForceToDcTag = FALSE;

@@ -1,13 +1,10 @@
-// The process-wide factory of outgoing connections; it owns the network
-// thread, on which every connector and transport runs, and spawns it on
-// first use.
+// The process-wide factory of outgoing connections. Every connector and
+// transport runs on the toolkit's network thread, which the thread manager
+// starts with its main thread.
 #pragma once
-
-#include <atomic>
 
 #include "toolkit/CmDef.h"
 
-class ACmThread;
 class ICmConnector;
 class ICmDetectionConnector;
 
@@ -55,12 +52,10 @@ public:
         UDP_SEND_MAX_LEN = 16384
     };
 
-    // The manager, after spawning the network thread if none is known; null
-    // when the spawn failed.
+    // The manager, once the toolkit's thread manager (and with it the
+    // network thread) exists, which the call makes on first use; null when
+    // it could not be made.
     static CCmConnectionManager* Instance();
-    // Forgets the network thread (the pointer only: the thread manager stops,
-    // joins and deletes it), so that a later use spawns a new one.
-    static void CleanupInstance();
 
     ~CCmConnectionManager();
 
@@ -82,15 +77,10 @@ public:
 private:
     CCmConnectionManager();
 
-    CmResult SpawnNetworkThread_i();
     // Network thread: the connector itself, never a thread proxy.
     CmResult CreateConnectionClient_i(DWORD aType, ICmConnector*& aConClient);
     // A package connection over a base connector; aType becomes the kind made.
     CmResult CreateCsConnectionClient(DWORD& aType, ICmConnector*& aConClient);
-
-    // Written on the main thread while it sets the toolkit up or cleans it
-    // up, read from any thread.
-    std::atomic<ACmThread*> m_pThreadNetwork;
 
     static CCmConnectionManager s_ConnectionManagerSingleton;
 };

@@ -400,6 +400,38 @@ TEST_F(CmThreadTest, CleanupTwiceIsHarmlessAndLeavesNoThreadBehind)
     EXPECT_NE(Manager()->GetThread(CCmThreadManager::TT_NETWORK), nullptr);
 }
 
+// What the layers above registered is told once, before any thread stops;
+// what they took back is not told.
+TEST_F(CmThreadTest, CleanupTellsTheRegisteredSinksBeforeAnyThreadStops)
+{
+    struct CSink : ICmThreadManagerSink
+    {
+        void OnThreadManagerCleanup() override
+        {
+            ++m_nTold;
+            m_bThreadRan = m_pThread->GetEventQueue()->SendEvent(new CFnEvent([] { return 3; })) == 3;
+        }
+        ACmThread* m_pThread = nullptr;
+        int m_nTold = 0;
+        bool m_bThreadRan = false;
+    };
+    CCmThreadManager* pManager = Manager();
+    CSink told;
+    CSink takenBack;
+    ASSERT_EQ(pManager->CreateUserTaskThread(told.m_pThread), CM_OK);
+    EXPECT_EQ(pManager->RegisterCleanupSink(&told), CM_OK);
+    EXPECT_EQ(pManager->RegisterCleanupSink(&told), CM_ERROR_FOUND);
+    EXPECT_EQ(pManager->RegisterCleanupSink(&takenBack), CM_OK);
+    EXPECT_EQ(pManager->UnregisterCleanupSink(&takenBack), CM_OK);
+    EXPECT_EQ(pManager->UnregisterCleanupSink(&takenBack), CM_ERROR_NOT_FOUND);
+    EXPECT_EQ(pManager->RegisterCleanupSink(nullptr), CM_ERROR_INVALID_ARG);
+
+    CCmThreadManager::CleanupOnlyOne();
+    EXPECT_EQ(told.m_nTold, 1);
+    EXPECT_TRUE(told.m_bThreadRan);
+    EXPECT_EQ(takenBack.m_nTold, 0);
+}
+
 TEST_F(CmThreadTest, CleanupOffTheMainThreadIsRefused)
 {
     CCmThreadManager* pManager = Manager();

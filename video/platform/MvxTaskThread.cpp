@@ -122,7 +122,7 @@ ComTaskThread::~ComTaskThread()
     m_pTimerQueue = nullptr;
 }
 
-int32_t ComTaskThread::Stop(CCmTimeValue*)
+int32_t ComTaskThread::Stop(CMvxTimeValue*)
 {
     MVX_INFO_TRACE("ComTaskThread::Stop");
     StopThreadEvent* pEvent = new (std::nothrow) StopThreadEvent(this);
@@ -145,10 +145,10 @@ void ComTaskThread::OnThreadRun()
 {
     MVX_INFO_TRACE("ComTaskThread::OnThreadRun, Begin.");
     while (!m_bStopFlag) {
-        CCmTimeValue remain = CCmTimeValue::s_tvMax;
+        CMvxTimeValue remain = CMvxTimeValue::s_tvMax;
         if (m_pTimerQueue)
             m_pTimerQueue->CheckExpire(&remain);
-        CCmTimeValue* limit = remain == CCmTimeValue::s_tvMax ? nullptr : &remain;
+        CMvxTimeValue* limit = remain == CMvxTimeValue::s_tvMax ? nullptr : &remain;
 
         EventsType events;
         if (m_EventQueue.PopOrWaitPendingEvents(events, limit, kMaxEventsPerPass) == MVX_S_OK)

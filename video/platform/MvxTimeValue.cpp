@@ -7,10 +7,10 @@ namespace {
 const int64_t kUsecPerSec = 1000000;
 }  // namespace
 
-const CCmTimeValue CCmTimeValue::s_tvZero;
-const CCmTimeValue CCmTimeValue::s_tvMax(INT32_MAX, 999999);
+const CMvxTimeValue CMvxTimeValue::s_tvZero;
+const CMvxTimeValue CMvxTimeValue::s_tvMax(INT32_MAX, 999999);
 
-void CCmTimeValue::Set(const timeval& aTv)
+void CMvxTimeValue::Set(const timeval& aTv)
 {
     // Seconds of the epoch fit 32 bits until 2038, as in the original.
     m_lSec = static_cast<int32_t>(aTv.tv_sec);
@@ -18,7 +18,7 @@ void CCmTimeValue::Set(const timeval& aTv)
     Normalize();
 }
 
-void CCmTimeValue::SetTotalUsec(int64_t aUsec)
+void CMvxTimeValue::SetTotalUsec(int64_t aUsec)
 {
     const int64_t kMax = s_tvMax.GetTotalUsec();
     if (aUsec > kMax)
@@ -29,34 +29,34 @@ void CCmTimeValue::SetTotalUsec(int64_t aUsec)
     m_lUsec = static_cast<int32_t>(aUsec % kUsecPerSec);
 }
 
-CCmTimeValue CCmTimeValue::GetTimeOfDay()
+CMvxTimeValue CMvxTimeValue::GetTimeOfDay()
 {
     timeval tv;
     gettimeofday(&tv, nullptr);
-    return CCmTimeValue(tv);
+    return CMvxTimeValue(tv);
 }
 
-CCmTimeValue CCmTimeValue::FromTotalUsec(int64_t aUsec)
+CMvxTimeValue CMvxTimeValue::FromTotalUsec(int64_t aUsec)
 {
-    CCmTimeValue value;
+    CMvxTimeValue value;
     value.SetTotalUsec(aUsec);
     return value;
 }
 
-CCmTimeValue& CCmTimeValue::operator+=(const CCmTimeValue& aRight)
+CMvxTimeValue& CMvxTimeValue::operator+=(const CMvxTimeValue& aRight)
 {
     SetTotalUsec(GetTotalUsec() + aRight.GetTotalUsec());
     return *this;
 }
 
-CCmTimeValue operator+(const CCmTimeValue& aLeft, const CCmTimeValue& aRight)
+CMvxTimeValue operator+(const CMvxTimeValue& aLeft, const CMvxTimeValue& aRight)
 {
-    return CCmTimeValue::FromTotalUsec(aLeft.GetTotalUsec() + aRight.GetTotalUsec());
+    return CMvxTimeValue::FromTotalUsec(aLeft.GetTotalUsec() + aRight.GetTotalUsec());
 }
 
-CCmTimeValue operator-(const CCmTimeValue& aLeft, const CCmTimeValue& aRight)
+CMvxTimeValue operator-(const CMvxTimeValue& aLeft, const CMvxTimeValue& aRight)
 {
-    return CCmTimeValue::FromTotalUsec(aLeft.GetTotalUsec() - aRight.GetTotalUsec());
+    return CMvxTimeValue::FromTotalUsec(aLeft.GetTotalUsec() - aRight.GetTotalUsec());
 }
 
 }  // namespace MVX_

@@ -7,6 +7,8 @@
 #include "audio/aqe/AnalogAGCDecide.h"
 #include "audio/aqe/TRVAnalogAGC.h"
 #include "audio/aqe/tests/AqeModuleTestTools.h"
+#include "toolkit/CmThreadManager.h"
+#include "toolkit/CmThread.h"
 
 namespace {
 
@@ -212,14 +214,21 @@ TEST(TrvAnalogAgcTest, UnusableInputGivesMinusOne)
     EXPECT_EQ(agc.SetCurtMicLev(70000), 65535ul);
 }
 
-// Without the network layer no thread manager can be had: the module
-// passes and analyses blocks but never applies a volume.
+// A module whose thread cannot be had (here: the user thread type it is
+// handed next is taken) passes and analyses blocks but never applies a
+// volume.
 TEST(TrvAnalogAgcTest, ModuleWithoutAThreadStillPassesBlocks)
 {
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
+    ASSERT_NE(pManager, nullptr);
+    ACmThread* pTaken = nullptr;
+    ASSERT_EQ(pManager->CreateUserTaskThread(pTaken, CCmThreadManager::TF_JOINABLE, TRUE,
+                                             pManager->GetAndIncreamUserType() + 1),
+              CM_OK);
     aqemod::Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
     aqemod::Held<aqemod::CRecordingModule> next;
     aqemod::CFakeCollector collector;
-    EXPECT_FALSE(m->HasThread());
+    ASSERT_FALSE(m->HasThread());
     m->SetInfoCollect(&collector);
     m->Connect(next.Get());
     m->Start();
@@ -228,6 +237,7 @@ TEST(TrvAnalogAgcTest, ModuleWithoutAThreadStillPassesBlocks)
     EXPECT_EQ(next->Count(), 3u);
     EXPECT_EQ(m->GetTargetVolume(), 30000u);
     EXPECT_EQ(collector.m_adjusts, 0);
+    CCmThreadManager::CleanupOnlyOne();
 }
 
 }  // namespace

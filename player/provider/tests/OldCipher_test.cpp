@@ -79,7 +79,7 @@ protected:
 
 TEST_F(OldCipherTest, BlockPayloadsAreAesCbcUnderTheSha1Key)
 {
-    rvnfeeder::CNewMultMediaEncrypt old;
+    rvnfeeder::CFeederNewMultMediaEncrypt old;
     ASSERT_EQ(old.Initialize(1, kRandom, nullptr, kConf, kSite, kMeeting, FALSE, 1536), 0);
     std::string payload = "HEAD" + std::string("sixteen bytes!!!") + "and some more";
     LPBYTE out = nullptr;
@@ -108,7 +108,7 @@ TEST_F(OldCipherTest, BlockPayloadsAreAesCbcUnderTheSha1Key)
 
 TEST_F(OldCipherTest, StreamPayloadsAreAesOfbAndKeepTheLength)
 {
-    rvnfeeder::CNewMultMediaEncrypt old;
+    rvnfeeder::CFeederNewMultMediaEncrypt old;
     std::string random = kRandom;
     ASSERT_EQ(old.InitialEx(Bytes(random), static_cast<DWORD>(random.size()), kConf, kSite, kMeeting, TRUE, 1536), 0);
     std::string payload = "xyz" + std::string(37, 'q');
@@ -128,7 +128,7 @@ TEST_F(OldCipherTest, StreamPayloadsAreAesOfbAndKeepTheLength)
 
 TEST_F(OldCipherTest, RefusedKeysAndBlockLengths)
 {
-    rvnfeeder::CNewMultMediaEncrypt old;
+    rvnfeeder::CFeederNewMultMediaEncrypt old;
     EXPECT_EQ(old.Initialize(0, kRandom, "hard", kConf, kSite, kMeeting, FALSE, 1536), 10001);
     EXPECT_EQ(old.Initialize(2, kRandom, nullptr, kConf, kSite, kMeeting, FALSE, 1536), 10001);
     BYTE none = 0;
@@ -138,14 +138,14 @@ TEST_F(OldCipherTest, RefusedKeysAndBlockLengths)
     std::string buf(64, '\0');
     LPBYTE p = Bytes(buf);
     int outLen = 0;
-    EXPECT_EQ(rvnfeeder::IExtAesCrypto::CryptoDataBlock(Bytes(in), 17, Bytes(key), 16, TRUE, p, outLen), 10001);
+    EXPECT_EQ(rvnfeeder::IFeederExtAesCrypto::CryptoDataBlock(Bytes(in), 17, Bytes(key), 16, TRUE, p, outLen), 10001);
     std::string five = "hello";
-    EXPECT_EQ(rvnfeeder::IExtAesCrypto::CryptoDataEx(Bytes(five), 5, Bytes(key), 16, TRUE, p, outLen, TRUE), 0);
+    EXPECT_EQ(rvnfeeder::IFeederExtAesCrypto::CryptoDataEx(Bytes(five), 5, Bytes(key), 16, TRUE, p, outLen, TRUE), 0);
     EXPECT_EQ(outLen, 5);
     EXPECT_EQ(std::string(buf.data(), 5),
               Openssl("enc -e -aes-128-ofb -nopad -K " + KeyHex() + " -iv " + kIVHex, five));
     LPBYTE fresh = nullptr;
-    EXPECT_EQ(rvnfeeder::CCmDataCryptoHandler::CryptoData(0x100, Bytes(in), 17, Bytes(key), 16, TRUE, fresh, outLen,
+    EXPECT_EQ(rvnfeeder::CFeederDataCryptoHandler::CryptoData(0x100, Bytes(in), 17, Bytes(key), 16, TRUE, fresh, outLen,
                                                           FALSE),
               10008);
 }

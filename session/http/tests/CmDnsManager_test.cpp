@@ -218,6 +218,37 @@ TEST_F(CmDnsManagerTest, ShutdownStopsTheDnsThreadAndForgetsEverything)
     EXPECT_EQ(pDnsThread->Join(), CM_OK);
 }
 
+// The IPv4 resolver registers with the thread manager as it is made: the
+// toolkit's clean-up stops its thread (which StopAllThreads leaves to it)
+// before the threads are stopped and joined. A sink registered later is told
+// later, and sees the thread stopped.
+TEST_F(CmDnsManagerTest, TheToolkitsCleanupStopsTheDnsThreadFirst)
+{
+    CCmDnsManager* pDns = CCmDnsManager::Instance();
+    CRecordingObserver observer;
+    CCmComAutoPtr<CCmDnsRecord> pRecord;
+    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "localhost", &observer), CM_ERROR_WOULD_BLOCK);
+    ASSERT_TRUE(PumpUntil([&] { return observer.Count() == 1; }));
+    struct CAfter : ICmThreadManagerSink
+    {
+        void OnThreadManagerCleanup() override
+        {
+            m_rvPost = m_pThread->GetEventQueue()->PostEvent(new CFnEvent([] { return CM_OK; }));
+            if (m_rvPost == CM_OK)
+                m_pThread->Stop(nullptr);  // so that the clean-up can join it all the same
+        }
+        ACmThread* m_pThread = nullptr;
+        CmResult m_rvPost = CM_OK;
+    } after;
+    after.m_pThread = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_DNS);
+    ASSERT_NE(after.m_pThread, nullptr);
+    ASSERT_EQ(CCmThreadManager::Instance()->RegisterCleanupSink(&after), CM_OK);
+
+    CCmThreadManager::CleanupOnlyOne();
+    EXPECT_FALSE(CCmThreadManager::HaveInstance());
+    EXPECT_EQ(after.m_rvPost, CM_ERROR_NOT_INITIALIZED);
+}
+
 TEST_F(CmDnsManagerTest, ProxyGetterCloseReleasesOnceThenOnlyTraces)
 {
     CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance();

@@ -3,6 +3,7 @@
 // its own thread, in time, late or never.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,9 @@
 
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/transport/tests/CmTestSettingsHome.h"
+#include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
+#include "toolkit/tests/CmTestEvent.h"
 
 namespace {
 
@@ -281,6 +284,36 @@ TEST_F(CmProxyListTest, CloseReleasesAWaitingLookupAndTracesASecondClose)
     closer.join();
     EXPECT_TRUE(m_Filer.Take().empty());
     EXPECT_FALSE(m_pGetter->GetPending());
+}
+
+// The getter registers with the thread manager as it is made: the toolkit's
+// clean-up releases a toolkit thread that waits for the host, which can then
+// be joined, long before the wait would end.
+TEST_F(CmProxyListTest, TheToolkitsCleanupReleasesAThreadThatWaitsForTheHost)
+{
+    WriteSettings("[Proxy]\nProxyListWaitSeconds=60\n");
+    m_pGetter->RegisterProxyRequire(PacAnswerNever);
+    ACmThread* pWaiter = nullptr;
+    ASSERT_EQ(CCmThreadManager::Instance()->CreateUserTaskThread(pWaiter), CM_OK);
+    std::atomic<bool> bReturned{false};
+    ASSERT_EQ(pWaiter->GetEventQueue()->PostEvent(new CFnEvent([this, &bReturned] {
+                  Lookup("h");
+                  bReturned = true;
+                  return CM_OK;
+              })),
+              CM_OK);
+    for (int i = 0; i < 2000 && !m_pGetter->GetPending(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(m_pGetter->GetPending());
+
+    const auto start = std::chrono::steady_clock::now();
+    CCmThreadManager::CleanupOnlyOne();
+    EXPECT_TRUE(bReturned);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(m_Filer.Take().empty());
+    // The fixture's getter went with the toolkit's singletons.
+    m_pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance();
+    ASSERT_NE(m_pGetter, nullptr);
 }
 
 TEST_F(CmProxyListTest, UnansweredCallbackEndsAfterTheSettingsWait)

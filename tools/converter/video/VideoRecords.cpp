@@ -201,7 +201,7 @@ bool KeyNamedUnknownCipher()
     const CReadKey& key = LastKey();
     if (key.unknownCipher < 0)
         return false;
-    char byte[8];
+    char byte[16];  // room for any int, though the cipher is a byte
     std::snprintf(byte, sizeof(byte), "0x%02X", static_cast<unsigned>(key.unknownCipher));
     RVN_LOCATION();
     rvntool::FailLine("the key description of " + key.index + " names cipher " + std::to_string(key.unknownCipher) +
