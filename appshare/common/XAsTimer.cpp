@@ -1,4 +1,4 @@
-// The shared sharing timer and the X error handlers.
+// The shared sharing timer and the X error trap.
 #include "appshare/common/XAsTimer.h"
 
 #include "appshare/common/AsTrace.h"
@@ -126,9 +126,6 @@ int CXAsTimer::PlayerTimerProc(void*)
     return 1;
 }
 
-int XError = 0;
-XErrorHandler DefaultErrorHandler = nullptr;
-
 int XAsErrorHandler(Display* dpy, XErrorEvent* pEvent)
 {
     if (g_nTrapDepth > 0) {
@@ -136,23 +133,6 @@ int XAsErrorHandler(Display* dpy, XErrorEvent* pEvent)
         return 0;
     }
     return g_pfnBeforeTrap ? g_pfnBeforeTrap(dpy, pEvent) : 0;
-}
-
-int XhErrorHandler(Display* dpy, XErrorEvent* pEvent)
-{
-    if (!pEvent)
-        return 0;
-    XError = pEvent->error_code;
-    switch (pEvent->error_code) {
-    case BadWindow:
-    case BadMatch:
-    case BadDrawable:
-        return pEvent->error_code;
-    default:
-        if (DefaultErrorHandler)
-            DefaultErrorHandler(dpy, pEvent);
-        return 0;
-    }
 }
 
 XAsErrorTrap::XAsErrorTrap(Display* dpy) : m_dpy(dpy), m_pfnPrevious(nullptr), m_nErrorsAtStart(g_nTrappedErrors)

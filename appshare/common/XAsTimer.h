@@ -1,7 +1,7 @@
 // The shared sharing timer: every periodic job of the module (sending,
 // repainting, pointer polling, time-outs) is a registration on one 10 ms
 // GLib timeout that all sessions share, or on a timer of the host's clock
-// when one is set; and the module's X error handlers.
+// when one is set; and the trap of the module's own X errors.
 #pragma once
 
 #include "docshare/gdi/x11/XTimerBase.h"
@@ -59,15 +59,6 @@ private:
 // XAsErrorTrap) are ignored; any other error goes to the handler that was
 // installed before.
 int XAsErrorHandler(Display* dpy, XErrorEvent* pEvent);
-// The presenting side's handler: stores the code in XError; BadWindow,
-// BadMatch and BadDrawable are swallowed (the code is returned), any other
-// error goes to DefaultErrorHandler and 0 is returned.
-int XhErrorHandler(Display* dpy, XErrorEvent* pEvent);
-
-extern int XError;
-// The handler installed before the presenting side's.
-extern XErrorHandler DefaultErrorHandler;
-
 // Installs XAsErrorHandler around the module's own X calls: the errors they
 // cause are caught (and counted) when the trap ends, which syncs with the
 // server and puts the earlier handler back.

@@ -2,6 +2,7 @@
 // the protocol engine's four buffers, its module events and the payload
 // cipher.
 #include "appshare/host/XhHostSession.h"
+#include "appshare/host/XhErrorHandler.h"
 
 #include "appshare/host/XRelayClient.h"
 #include "appshare/protocol/tshapi/TsAsce.h"

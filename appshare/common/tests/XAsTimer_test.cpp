@@ -1,5 +1,5 @@
 // The shared timer on GLib's own main loop with a clock the test turns, and
-// the X error handlers, against a private Xvfb for the trap.
+// the trap of the module's own X errors on a private Xvfb.
 #include <gtest/gtest.h>
 
 #include "appshare/common/XAsTimer.h"
@@ -136,30 +136,9 @@ int SavedHandler(Display*, XErrorEvent*)
     return 0;
 }
 
-TEST(XErrorHandlers, PresentingSideSwallowsOnlyItsThree)
-{
-    DefaultErrorHandler = SavedHandler;
-    struct Case {
-        unsigned char code;
-        int result;
-        int saved;
-    } const kCases[] = {{BadWindow, BadWindow, 0}, {BadMatch, BadMatch, 0}, {BadDrawable, BadDrawable, 0},
-                        {BadValue, 0, 1},          {BadAlloc, 0, 1}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(int(c.code));
-        g_saved = 0;
-        XErrorEvent e = {};
-        e.error_code = c.code;
-        EXPECT_EQ(c.result, XhErrorHandler(nullptr, &e));
-        EXPECT_EQ(c.saved, g_saved);
-        EXPECT_EQ(int(c.code), XError);
-    }
-    DefaultErrorHandler = nullptr;
-}
-
 // The module's own calls are trapped; a request made outside the trap still
 // reaches the handler that was there before.
-TEST(XErrorHandlers, TrapAroundTheModulesOwnCalls)
+TEST(XErrorTrap, AroundTheModulesOwnCalls)
 {
     mvxtest::XvfbServer xvfb;
     ASSERT_TRUE(xvfb.Start(24, 320, 240, 0));

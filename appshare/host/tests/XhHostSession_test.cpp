@@ -5,6 +5,7 @@
 // through XTest, what an attendee's engine decodes of the answers.
 #include <gtest/gtest.h>
 
+#include "appshare/host/XhErrorHandler.h"
 #include "appshare/host/tests/XhPresenterFixture.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
@@ -25,6 +26,34 @@ namespace {
 
 using namespace appshare;
 using namespace appshare::test;
+
+int g_saved = 0;
+int SavedHandler(Display*, XErrorEvent*)
+{
+    ++g_saved;
+    return 0;
+}
+
+TEST(XhErrorHandler, SwallowsOnlyItsThree)
+{
+    DefaultErrorHandler = SavedHandler;
+    struct Case {
+        unsigned char code;
+        int result;
+        int saved;
+    } const kCases[] = {{BadWindow, BadWindow, 0}, {BadMatch, BadMatch, 0}, {BadDrawable, BadDrawable, 0},
+                        {BadValue, 0, 1},          {BadAlloc, 0, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.code));
+        g_saved = 0;
+        XErrorEvent e = {};
+        e.error_code = c.code;
+        EXPECT_EQ(c.result, XhErrorHandler(nullptr, &e));
+        EXPECT_EQ(c.saved, g_saved);
+        EXPECT_EQ(int(c.code), XError);
+    }
+    DefaultErrorHandler = nullptr;
+}
 
 TEST_F(Presenter, FlushAddressesEachBuffer)
 {
