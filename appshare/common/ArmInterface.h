@@ -2,7 +2,8 @@
 // uses it: the node controller it attaches and sends through, and the
 // callbacks it receives. The layer itself lies outside this module; a live
 // client's conference manager hands out its node controller through the
-// accessor registered with XAsSetArmInterface.
+// accessor it gives the module (XAsSetArmInterface), which each session's
+// context carries (XAsSession.h).
 #pragma once
 
 #include <cstdint>
@@ -98,9 +99,5 @@ struct tagXAsArmInterface {
     IArmGetNodeController pfnGetNodeController;
 };
 typedef tagXAsArmInterface XAsArmInterface;
-
-// The accessor registered by the conference manager (null until then).
-void XAsSetNodeControllerAccessor(IArmGetNodeController pfn);
-IArmGetNodeController XAsGetNodeControllerAccessor();
 
 }  // namespace appshare

@@ -165,7 +165,7 @@ int CASArmClient::Initialize(const char* serverAddress, const char* node_name, u
         ApeEnrollConfirm(0, 0, 1, &resource);
         return 0;
     }
-    IArmGetNodeController pfnGet = XAsGetNodeControllerAccessor();
+    const IArmGetNodeController pfnGet = m_pSession ? m_pSession->GetNodeControllerAccessor() : nullptr;
     m_pArmNodeController = pfnGet ? pfnGet(serverAddress) : nullptr;
     if (!m_pArmNodeController) {
         XTorvaSessionTrace("Arm.Init - get node controller failed");
@@ -645,20 +645,6 @@ bool CASArmClient::IsMobileClient(uint32_t id) const
 {
     const int i = FindUser(id);
     return i >= 0 && m_ChannelUserList[size_t(i)]->GetOsType() == XAsOSIPhone;
-}
-
-namespace {
-IArmGetNodeController g_pfnGetNodeController = nullptr;
-}  // namespace
-
-void XAsSetNodeControllerAccessor(IArmGetNodeController pfn)
-{
-    g_pfnGetNodeController = pfn;
-}
-
-IArmGetNodeController XAsGetNodeControllerAccessor()
-{
-    return g_pfnGetNodeController;
 }
 
 }  // namespace appshare

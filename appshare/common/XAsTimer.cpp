@@ -19,8 +19,6 @@ gboolean TimerSource(gpointer pData)
     return CXAsTimer::PlayerTimerProc(pData) ? TRUE : FALSE;
 }
 
-IRVNClock* g_pTimerClock = nullptr;
-
 // The shared tick on the host's clock.
 struct ClockTick : IRVNClockSink {
     void OnClockTimer(uint32_t) override { CXAsTimer::TimerTick(); }
@@ -33,23 +31,20 @@ XErrorHandler g_pfnBeforeTrap = nullptr;
 
 }  // namespace
 
-void XAsSetTimerClock(IRVNClock* pClock)
-{
-    g_pTimerClock = pClock;
-}
-
 CXhArray<tagXAsTimerRec, 4> CXAsTimer::s_list;
 int CXAsTimer::s_nInstCount = 0;
 unsigned CXAsTimer::s_nTimeoutId = 0;
 uint32_t CXAsTimer::s_dwLastTimeTick = 0;
+IRVNClock* CXAsTimer::s_pTickClock = nullptr;
 uint32_t CXAsTimer::s_dwClockTimer = 0;
 
-CXAsTimer::CXAsTimer(Display* dpy) : m_dpy(dpy)
+CXAsTimer::CXAsTimer(Display* dpy, IRVNClock* pClock) : m_dpy(dpy)
 {
     XTorvaSessionTrace("Initialize Timer instCount=%d", s_nInstCount);
     if (s_nInstCount == 0) {
-        if (g_pTimerClock)
-            s_dwClockTimer = g_pTimerClock->StartTimer(kTickPeriodMs, &g_clockTick, RVN_CLOCK_ORDER_MODULE);
+        s_pTickClock = pClock;
+        if (s_pTickClock)
+            s_dwClockTimer = s_pTickClock->StartTimer(kTickPeriodMs, &g_clockTick, RVN_CLOCK_ORDER_MODULE);
         else
             s_nTimeoutId = g_timeout_add(kTickPeriodMs, TimerSource, this);
         s_dwLastTimeTick = XAsGetTick();
@@ -65,9 +60,10 @@ CXAsTimer::~CXAsTimer()
         if (s_nTimeoutId)
             g_source_remove(s_nTimeoutId);
         s_nTimeoutId = 0;
-        if (s_dwClockTimer && g_pTimerClock)
-            g_pTimerClock->StopTimer(s_dwClockTimer);
+        if (s_dwClockTimer && s_pTickClock)
+            s_pTickClock->StopTimer(s_dwClockTimer);
         s_dwClockTimer = 0;
+        s_pTickClock = nullptr;
         XTorvaSessionTrace("Cleanup timer callback success");
     }
 }

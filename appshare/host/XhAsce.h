@@ -100,6 +100,9 @@ public:
     virtual int GetShareMethod() = 0;
     virtual void GetWholeScrSmpImage() = 0;
     virtual tagXPalette* Get256ColorPalette() = 0;
+    // The clock the engine's key-frame timer goes by (CXAsTimer); null for
+    // GLib's.
+    virtual IRVNClock* GetTimerClock() = 0;
 
 protected:
     ~IXhAsceSession() = default;

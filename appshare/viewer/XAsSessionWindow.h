@@ -194,6 +194,9 @@ public:
     void OnShowFullScreen(int status);
     // The full-screen view: this window has none.
     void HandleShowView() {}
+    // "File Transfer" (support meetings): to the session's conference
+    // manager.
+    void HandleFileTransfer();
     // Shows the text in the message bar (not for recorded playback, nor in
     // meeting types 5 and 2).
     int PromptMessage(const char* lpMessage);

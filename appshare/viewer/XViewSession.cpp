@@ -25,7 +25,8 @@ constexpr int kPromptMs = 10000;
 
 }  // namespace
 
-CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType) : CXAsSession(wiParent, nType, meetingType)
+CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
+    : CXAsSession(wiParent, nType, meetingType, pContext)
 {
     // The session's conversions are the sharing module's.
     m_palette.pModule = appshare::AsXBaseModule();
@@ -175,7 +176,7 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
         m_pSessionWin->SetLastViewFlag(m_bViewScreenMode ? 4 : 2);
         m_pSessionWin->HandleViewMode();
     }
-    m_pTimer = std::make_unique<CXAsTimer>(GetTimerDisplay());
+    m_pTimer = std::make_unique<CXAsTimer>(GetTimerDisplay(), GetTimerClock());
     m_pTimer->SetTimer(kViewSendTimer, kViewSendPeriod, this);
     m_pTimer->SetTimer(kViewRepaintTimer, kViewRepaintPeriod, this);
     return 0;
@@ -602,8 +603,8 @@ int CXOfflineViewSession::HandleAsClearCacheRequest()
     return 0;
 }
 
-CXRVNViewSession::CXRVNViewSession(void* wiParent, int nType, int meetingType)
-    : CXOfflineViewSession(wiParent, nType, meetingType)
+CXRVNViewSession::CXRVNViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
+    : CXOfflineViewSession(wiParent, nType, meetingType, pContext)
 {
 }
 

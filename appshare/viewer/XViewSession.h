@@ -58,7 +58,9 @@ class CXViewSession : public CXAsSession,
                       public IXAsViewerEvents,
                       public IXAsViewHooks {
 public:
-    CXViewSession(void* wiParent, int nType, int meetingType);
+    // pContext: what the maker hands the session from above (XAsSession.h;
+    // null: nothing); it must outlive the session.
+    CXViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext);
     ~CXViewSession() override;
 
     int Enroll(const char* lpServerAddress, const char* lpNodeName, uint32_t nodeId, uint32_t confHandle,
@@ -310,7 +312,8 @@ private:
 // playback.
 class CXOfflineViewSession : public CXViewSession, public IXAsOfflineViewEvents {
 public:
-    CXOfflineViewSession(void* wiParent, int nType, int meetingType) : CXViewSession(wiParent, nType, meetingType)
+    CXOfflineViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
+        : CXViewSession(wiParent, nType, meetingType, pContext)
     {
     }
     int HandleAsPduPackage(unsigned char* lpData, long lSize) override;
@@ -326,7 +329,7 @@ protected:
 // recorded-sharing playback.
 class CXRVNViewSession : public CXOfflineViewSession, public CAsRvn2Playback {
 public:
-    CXRVNViewSession(void* wiParent, int nType, int meetingType);
+    CXRVNViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext);
     ~CXRVNViewSession() override;
 
     int HandleAsPDU(const uint8_t* lpData, uint32_t dwDataLen, const uint8_t* lpOptData, uint32_t dwOptDataLen,

@@ -461,7 +461,7 @@ void CXViewSession::StartControlTip()
 {
     if (m_pRemoteControlTimer)
         return;
-    m_pRemoteControlTimer = std::make_unique<CXAsTimer>(GetTimerDisplay());
+    m_pRemoteControlTimer = std::make_unique<CXAsTimer>(GetTimerDisplay(), GetTimerClock());
     m_pRemoteControlTimer->SetTimer(kViewControlTipTimer, kViewControlTipPeriod, this);
     m_nMsgMouseX = -1;
     m_nMsgMouseY = -1;

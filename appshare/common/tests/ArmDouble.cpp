@@ -11,6 +11,8 @@ IArmNodeController* GetArmDouble(const char*)
     return g_armDouble;
 }
 
+const XAsSessionContext kArmDoubleContext = {nullptr, GetArmDouble, nullptr};
+
 int32_t ArmDouble::ApeAttach(IArmApeSink* pSink, uint32_t, uint16_t conf_handle, uint32_t* pApeHandle)
 {
     sink = pSink;

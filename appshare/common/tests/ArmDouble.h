@@ -4,6 +4,7 @@
 #pragma once
 
 #include "appshare/common/ArmInterface.h"
+#include "appshare/common/XAsSession.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,8 @@ public:
 // The double the accessor hands out (null: no controller).
 extern ArmDouble* g_armDouble;
 IArmNodeController* GetArmDouble(const char* lpServerAddress);
+// A session context with that accessor alone.
+extern const XAsSessionContext kArmDoubleContext;
 
 }  // namespace test
 }  // namespace appshare

@@ -262,7 +262,6 @@ protected:
     {
         ASSERT_TRUE(gzip.Loaded());
         test::g_armDouble = &arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
         client.SetArmEnrollUserInfo(XAS_USER_VIEWER, 1280, 1024, 24);
         ASSERT_EQ(0, client.Initialize("server", "node-a", 0x22, 3, 0x99));
         EXPECT_EQ(ASCE_CONNECTING, client.GetState());
@@ -271,15 +270,11 @@ protected:
         client.ApeEnrollConfirm(0x51, 0, 1, &resource);
         ASSERT_EQ(ASCE_CONNECTED, client.GetState());
     }
-    void TearDown() override
-    {
-        XAsSetNodeControllerAccessor(nullptr);
-        test::g_armDouble = nullptr;
-    }
+    void TearDown() override { test::g_armDouble = nullptr; }
 
     GzipModule gzip;
     ArmDouble arm;
-    RecordingSession session{XmOCApplicationViewingSession};
+    RecordingSession session{XmOCApplicationViewingSession, 1, &test::kArmDoubleContext};
     CASArmClient client{&session, gzip.Hooks()};
 };
 
@@ -452,7 +447,7 @@ TEST_F(LiveClient, PresentersRoster)
     const tagArmApeRecord added[] = {{40, 1, presenter.data(), uint32_t(presenter.size())},
                                      {43, 4, java.data(), uint32_t(java.size())}};
     const tagArmApeRoster rosters[] = {{0x99, 2, added}};
-    test::PresentingRecordingSession presenting;
+    test::PresentingRecordingSession presenting(&test::kArmDoubleContext);
     CASArmClient host(&presenting, gzip.Hooks());
     ASSERT_EQ(0, host.Initialize("server", "node-a", 0x22, 3, 0x99));
     host.ApeAttachConfirm(0x51, 0, 5);
@@ -477,8 +472,7 @@ TEST(LiveClientFailures, AttachAndEnrolFailuresClose)
 {
     ArmDouble arm;
     test::g_armDouble = &arm;
-    XAsSetNodeControllerAccessor(test::GetArmDouble);
-    RecordingSession session(XmOCApplicationViewingSession);
+    RecordingSession session(XmOCApplicationViewingSession, 1, &test::kArmDoubleContext);
     {
         arm.attachResult = 12;
         CASArmClient client(&session, nullptr);
@@ -498,7 +492,12 @@ TEST(LiveClientFailures, AttachAndEnrolFailuresClose)
         CASArmClient client(&session, nullptr);
         EXPECT_EQ(2, client.Initialize("s", "n", 1, 1, 1));
     }
-    XAsSetNodeControllerAccessor(nullptr);
+    // A session whose maker gave it no accessor has no controller either.
+    test::g_armDouble = &arm;
+    RecordingSession alone(XmOCApplicationViewingSession);
+    CASArmClient client(&alone, nullptr);
+    EXPECT_EQ(2, client.Initialize("s", "n", 1, 1, 1));
+    test::g_armDouble = nullptr;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         for (uint32_t id : {1u, 2u, 3u, 4096u, 4097u})
-            CXAsTimer(nullptr).StopTimer(id);
+            CXAsTimer(nullptr, nullptr).StopTimer(id);
         XAsSetTickSource(nullptr);
     }
     // Waits for the 10 ms timeout to run once (the only source there is).
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(SharedTimer, PeriodFiresOnTheFirstTickPastIt)
 {
-    auto timer = std::make_unique<CXAsTimer>(nullptr);
+    auto timer = std::make_unique<CXAsTimer>(nullptr, nullptr);
     const unsigned id = CXAsTimer::GetTimeoutId();
     ASSERT_NE(0u, id);
     EXPECT_NE(nullptr, g_main_context_find_source_by_id(nullptr, id));
@@ -68,20 +68,20 @@ TEST_F(SharedTimer, PeriodFiresOnTheFirstTickPastIt)
     timer->StopTimer(4097);
 
     // A second object shares the timeout; the last one removes it.
-    auto second = std::make_unique<CXAsTimer>(nullptr);
+    auto second = std::make_unique<CXAsTimer>(nullptr, nullptr);
     EXPECT_EQ(id, CXAsTimer::GetTimeoutId());
     timer.reset();
     EXPECT_NE(nullptr, g_main_context_find_source_by_id(nullptr, id));
     second.reset();
     EXPECT_EQ(0u, CXAsTimer::GetTimeoutId());
     EXPECT_EQ(nullptr, g_main_context_find_source_by_id(nullptr, id));
-    CXAsTimer again(nullptr);
+    CXAsTimer again(nullptr, nullptr);
     EXPECT_NE(0u, CXAsTimer::GetTimeoutId());
 }
 
 TEST_F(SharedTimer, RecordsAndStopsInsideATick)
 {
-    CXAsTimer timer(nullptr);
+    CXAsTimer timer(nullptr, nullptr);
     RecordingSink a, b;
     timer.SetTimer(1, 20, &a);
     timer.SetTimer(1, 20, &b);

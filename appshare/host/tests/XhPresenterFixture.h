@@ -76,8 +76,6 @@ protected:
     void SetUp() override
     {
         test::g_armDouble = &arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
-        CXAsSession::s_pEventDispatcher = RecordEvent;
         g_events.clear();
         m_factory = XhGetSessionWindowFactory();
     }
@@ -86,7 +84,6 @@ protected:
         delete session;
         session = nullptr;
         XhSetSessionWindowFactory(m_factory);
-        CXAsSession::s_pEventDispatcher = nullptr;
         if (m_top)
             gtk_widget_destroy(m_top);
         test::g_armDouble = nullptr;
@@ -95,7 +92,7 @@ protected:
     CXHostSession& Connect(int type = XmDesktopSharingSession, int meeting = 0, void* parent = nullptr,
                            Display* dpy = nullptr)
     {
-        session = new CXHostSession(parent, type, meeting, dpy);
+        session = new CXHostSession(parent, type, meeting, &context, dpy);
         session->Enroll("server", "presenter", 0x22, 3, 0x99);
         arm.sink->ApeAttachConfirm(0x51, 0, 5);
         const tagArmResource resource = {1, "c_session_id", 1, kSessionChannel, 0};
@@ -146,6 +143,9 @@ protected:
     }
 
     ArmDouble arm;
+    // The conference manager's side the session is made with: the events
+    // recorded, the double.
+    XAsSessionContext context = {RecordEvent, test::GetArmDouble, nullptr};
     CXHostSession* session = nullptr;
 };
 

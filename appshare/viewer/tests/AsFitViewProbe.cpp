@@ -106,7 +106,6 @@ public:
     bool Run()
     {
         test::g_armDouble = &m_arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
         const int localW = DisplayWidth(g_dpy, DefaultScreen(g_dpy));
         const int localH = DisplayHeight(g_dpy, DefaultScreen(g_dpy));
         GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -140,7 +139,6 @@ public:
             return Fail("the smaller desktop was not fitted");
         m_session.reset();
         gtk_widget_destroy(top);
-        XAsSetNodeControllerAccessor(nullptr);
         return true;
     }
 

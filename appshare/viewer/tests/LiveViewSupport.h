@@ -19,11 +19,11 @@ namespace appshare {
 namespace test {
 
 // A support-edition desktop viewer in box (shown in its toplevel), enrolled
-// and attached through the double; null when no viewer came or its view
-// window was not shown.
+// and attached through the double (g_armDouble); null when no viewer came
+// or its view window was not shown.
 inline std::unique_ptr<CXViewSession> OpenLiveViewer(Display* dpy, GtkWidget* top, GtkWidget* box)
 {
-    auto session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, 5);
+    auto session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, 5, &kArmDoubleContext);
     gtk_widget_show_all(top);
     session->Enroll("server", "node", 0x22, 3, 0x99);
     session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);

@@ -53,7 +53,6 @@ protected:
     {
         ASSERT_TRUE(s_gdk) << "no Xvfb or GDK";
         test::g_armDouble = &arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
         dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         localW = DisplayWidth(dpy, DefaultScreen(dpy));
         localH = DisplayHeight(dpy, DefaultScreen(dpy));
@@ -65,7 +64,6 @@ protected:
             gtk_widget_destroy(top);
         top = nullptr;
         zoomXFactor = zoomYFactor = 1.0f;
-        XAsSetNodeControllerAccessor(nullptr);
         test::g_armDouble = nullptr;
     }
 

@@ -135,9 +135,7 @@ protected:
     {
         ASSERT_TRUE(s_gdk) << "no Xvfb or GDK";
         g_sent.clear();
-        CXAsSession::s_pEventDispatcher = Record;
         test::g_armDouble = &arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
     }
     void TearDown() override
     {
@@ -145,8 +143,6 @@ protected:
         if (top)
             gtk_widget_destroy(top);
         top = nullptr;
-        CXAsSession::s_pEventDispatcher = nullptr;
-        XAsSetNodeControllerAccessor(nullptr);
         XAsSetTickSource(nullptr);
         test::g_armDouble = nullptr;
     }
@@ -160,7 +156,7 @@ protected:
             box = gtk_vbox_new(FALSE, 0);
             gtk_container_add(GTK_CONTAINER(top), box);
         }
-        session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, meetingType);
+        session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, meetingType, &context);
         if (shown)
             gtk_widget_show_all(top);
         session->Enroll("server", "node", 0x22, 3, 0x99);
@@ -201,6 +197,8 @@ protected:
 
     static bool s_gdk;
     test::ArmDouble arm;
+    // The conference manager's side: the events recorded, the double.
+    const XAsSessionContext context = {Record, test::GetArmDouble, nullptr};
     std::unique_ptr<CXViewSession> session;
     GtkWidget* top = nullptr;
 };
