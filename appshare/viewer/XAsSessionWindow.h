@@ -17,7 +17,7 @@
 
 namespace appshare {
 
-struct tagXvAsce;
+struct tagXvDrawState;
 
 // What the window reaches of its view session beyond the session's
 // properties: the view area's events, the viewer's output that the fitted
@@ -27,7 +27,7 @@ public:
     virtual void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) = 0;
     // The viewer state whose output the fitted views scale; null before
     // the session is connected.
-    virtual tagXvAsce* GetXAsce() = 0;
+    virtual tagXvDrawState* GetXAsce() = 0;
     // Copies the scaled output into the view.
     virtual void ResizeFitAsView() = 0;
 
@@ -302,10 +302,10 @@ private:
     // Shows one of the prompt window's prompts when prompts are on; 1 when
     // shown.
     int ShowRCPrompt(void (CAsRCWindow::*prompt)());
-    tagXvAsce* Viewer() const { return m_pHooks ? m_pHooks->GetXAsce() : nullptr; }
+    tagXvDrawState* Viewer() const { return m_pHooks ? m_pHooks->GetXAsce() : nullptr; }
     // The copy of the whole output scaled to width x height, at the
     // viewer's depth; null when a conversion or X fails.
-    XImage* ScaleOutput(tagXvAsce* pXAsce, XImage* image, int width, int height);
+    XImage* ScaleOutput(tagXvDrawState* pXAsce, XImage* image, int width, int height);
 
     CXAsSession* m_pSession;
     IXAsViewHooks* m_pHooks;

@@ -143,8 +143,8 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
             prompt.resize(kPromptChars);
         PromptMessage(prompt.data(), kPromptMs);
     }
-    m_pXvAsce = std::make_unique<tagXvAsce>();
-    tagXvAsce& v = *m_pXvAsce;
+    m_pXvAsce = std::make_unique<tagXvDrawState>();
+    tagXvDrawState& v = *m_pXvAsce;
     v.dpyOutput = m_dpy;
     v.screen = DefaultScreen(m_dpy);
     v.depth = m_depth;
@@ -270,7 +270,7 @@ int CXViewSession::GetAsViewInvalidRect(XRectangle* pRC) const
 
 int CXViewSession::RepaintAsView(int)
 {
-    tagXvAsce* v = m_pXvAsce.get();
+    tagXvDrawState* v = m_pXvAsce.get();
     if (!v || !m_viewWindow)
         return 1;
     if (IsEmptyAsViewRegion())
@@ -491,7 +491,7 @@ int CXViewSession::HandleExposeEvent(const GdkEventExpose* pEvt)
 
 void CXViewSession::ResizeFitAsView()
 {
-    tagXvAsce* v = m_pXvAsce.get();
+    tagXvDrawState* v = m_pXvAsce.get();
     if (!v || !m_viewWindow)
         return;
     Pixmap source = v->resize_pxOutput;

@@ -48,7 +48,7 @@ using test::LoopUntil;
 
 // The pixels of a drawable's rectangle; at depth 8 palette indices become
 // the entries' X pixels when asked.
-std::vector<unsigned long> Pixels(Drawable d, int w, int h, const appshare::tagXvAsce* v, bool indices)
+std::vector<unsigned long> Pixels(Drawable d, int w, int h, const appshare::tagXvDrawState* v, bool indices)
 {
     std::vector<unsigned long> out;
     XImage* img = XGetImage(g_dpy, d, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
@@ -260,7 +260,7 @@ private:
     std::string m_dir;
     test::ArmDouble m_arm;
     std::unique_ptr<CXViewSession> m_session;
-    appshare::tagXvAsce* m_v = nullptr;
+    appshare::tagXvDrawState* m_v = nullptr;
     CAsSessionWindow* m_win = nullptr;
 };
 

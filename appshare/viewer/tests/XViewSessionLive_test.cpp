@@ -74,7 +74,7 @@ void Decode(const uint8_t* p, uint32_t n, Lines& out)
 
 // What the viewer's engine queued (priority 0, 1 and main), the buffers
 // emptied.
-Lines Take(tagXvAsce* v)
+Lines Take(tagXvDrawState* v)
 {
     Lines out;
     uint8_t* p = nullptr;
@@ -93,7 +93,7 @@ Lines Take(tagXvAsce* v)
 
 // What the session's own 20 ms flush sent to the conference double (plain
 // packages: an 8-byte head, then the data), then what is still queued.
-Lines TakeSent(test::ArmDouble& arm, tagXvAsce* v)
+Lines TakeSent(test::ArmDouble& arm, tagXvDrawState* v)
 {
     Lines out;
     for (const test::ArmDouble::Sent& s : arm.sent)
@@ -147,7 +147,7 @@ protected:
         test::g_armDouble = nullptr;
     }
     // A connected viewer of the meeting type, in a shown window when asked.
-    tagXvAsce* Live(int meetingType, bool shown = false)
+    tagXvDrawState* Live(int meetingType, bool shown = false)
     {
         GtkWidget* box = nullptr;
         if (shown) {
@@ -163,16 +163,16 @@ protected:
         session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
         const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
         session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
-        tagXvAsce* v = session->GetViewer();
+        tagXvDrawState* v = session->GetViewer();
         if (v)
             Take(v);
         return v;
     }
     // A connected viewer in a shown window once its view is viewable; null
     // (and a failure) when it is not.
-    tagXvAsce* LiveShown()
+    tagXvDrawState* LiveShown()
     {
-        tagXvAsce* v = Live(1, true);
+        tagXvDrawState* v = Live(1, true);
         Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         const Window view = session->GetViewWindow();
         if (v && !LoopUntil([&] {
@@ -207,7 +207,7 @@ bool LiveViewer::s_gdk = false;
 
 TEST_F(LiveViewer, ControlRequestsPromptsAndSupportEvents)
 {
-    tagXvAsce* v = Live(1);
+    tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
     const std::string own = std::to_string(v->shareID);
     session->RequestRemoteControl();
@@ -263,7 +263,7 @@ TEST_F(LiveViewer, ControlRequestsPromptsAndSupportEvents)
 
 TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
 {
-    tagXvAsce* v = LiveShown();
+    tagXvDrawState* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();
@@ -319,7 +319,7 @@ TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
 // the shared desktop's coordinates.
 TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
 {
-    tagXvAsce* v = Live(1, true);
+    tagXvDrawState* v = Live(1, true);
     ASSERT_NE(nullptr, v);
     ASSERT_EQ(0, session->OnAnnoMode(1));
     CAsAnnotationMgr* anno = session->GetAnnotationMgr();
@@ -377,7 +377,7 @@ TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
 
 TEST_F(LiveViewer, FullViewPansByTheEdgesAndFollowsThePresenter)
 {
-    tagXvAsce* v = Live(1);
+    tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
     // The local screen is 320 wide; a desktop of 400 pans by 80.
     v->width = 400;
@@ -409,7 +409,7 @@ TEST_F(LiveViewer, FullViewPansByTheEdgesAndFollowsThePresenter)
 
 TEST_F(LiveViewer, TheLastUserLeavingAfterARequestAsksAgain)
 {
-    tagXvAsce* v = Live(1);
+    tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
     session->CreateUser(0x31, 5, "Ann");
     session->RequestRemoteControl();
@@ -439,7 +439,7 @@ TEST_F(LiveViewer, TimeOutsEndOnAnyTimerTick)
 {
     g_now = 5000;
     XAsSetTickSource(Now);
-    tagXvAsce* v = Live(1);
+    tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
     session->RequestRemoteControl(10);
     session->OnTimerTick(kViewRepaintTimer);
@@ -507,7 +507,7 @@ TEST_F(LiveViewer, WindowCommandsReachTheShellAndTheMenu)
 
 TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
 {
-    tagXvAsce* v = Live(1);
+    tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
     static const unsigned char key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
@@ -562,7 +562,7 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
 // input are held.
 TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
 {
-    tagXvAsce* v = LiveShown();
+    tagXvDrawState* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();

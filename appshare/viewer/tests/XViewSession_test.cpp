@@ -103,7 +103,7 @@ TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
     ShownParent parent;
     CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1, nullptr);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
-    appshare::tagXvAsce* v = s.GetViewer();
+    appshare::tagXvDrawState* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     Display* dpy = v->dpyOutput;
     gtk_widget_show_all(parent.top);
@@ -151,7 +151,7 @@ TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
 {
     CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, &kRecordContext);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
-    appshare::tagXvAsce* v = s.GetViewer();
+    appshare::tagXvDrawState* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     CAsSessionWindow* win = s.GetSessionWindow();
     ASSERT_NE(nullptr, win);
@@ -257,7 +257,7 @@ TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
         uint32_t stride = 0, height = 0;
     } frame;
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
-    appshare::tagXvAsce* v = s.GetViewer();
+    appshare::tagXvDrawState* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     s.SetPFWHandler(
         [](uint32_t code, uintptr_t param, void* data) {
@@ -356,7 +356,7 @@ TEST_F(ViewSession, CacheRequestsAreSixteenLittleEndianBytes)
 TEST_F(ViewSession, FailedSendsKeepTheBuffers)
 {
     std::unique_ptr<CXViewSession> s = Live();
-    appshare::tagXvAsce* v = s->GetViewer();
+    appshare::tagXvDrawState* v = s->GetViewer();
     ASSERT_NE(nullptr, v);
     // The privilege answered on connecting goes first.
     s->FlushTShareBuffers();

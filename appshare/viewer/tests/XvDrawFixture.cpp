@@ -18,8 +18,8 @@ XvDraw::XvDraw(int depth, int width, int height) : host(7)
         ADD_FAILURE() << "no display or visual";
         return;
     }
-    xv = std::make_unique<appshare::tagXvAsce>();
-    appshare::tagXvAsce& v = *xv;
+    xv = std::make_unique<appshare::tagXvDrawState>();
+    appshare::tagXvDrawState& v = *xv;
     v.dpyOutput = dpy;
     v.screen = DefaultScreen(dpy);
     v.depth = depth;
