@@ -123,30 +123,20 @@ public:
     CASArmClient(const CASArmClient&) = delete;
     CASArmClient& operator=(const CASArmClient&) = delete;
 
-    int ApeAttachConfirm(uint32_t ape_handle, int32_t result, uint32_t userId) override;
-    int ApeEnrollConfirm(uint32_t ape_handle, int32_t result, uint32_t resource_number,
-                         const tagArmResource* resource_list) override;
-    int ApeDataIndication(uint32_t ape_handle, uint32_t senderId, uint32_t channelId, uint32_t priority,
-                          const uint8_t* data, uint32_t dwLength) override;
-    int ApeBufferFullIndication(uint32_t ape_handle, uint32_t full_user_Id, uint32_t buffered_size) override;
-    int ApeTokenGrabConfirm() override { return 0; }
-    int ApeTokenInhibitConfirm() override { return 0; }
-    int ApeTokenGiveIndication() override { return 0; }
-    int ApeTokenGiveConfirm() override { return 0; }
-    int ApeTokenPleaseIndication() override { return 0; }
-    int ApeTokenReleaseConfirm() override { return 0; }
-    int ApeTokenTestConfirm() override { return 0; }
-    int ConferenceRosterConfirm() override { return 0; }
-    int ConferenceRosterChanged() override { return 0; }
-    int ApeRosterConfirm() override { return 0; }
-    int ApeRosterChanged(uint32_t ape_handle, uint32_t conf_handle, uint32_t added_roster_number,
-                         uint32_t removed_roster_number, uint32_t changed_roster_number,
-                         const tagArmApeRoster* ape_roster_list) override;
-    int ApeDetachIndication(uint32_t ape_handle, int32_t reason) override;
-    int ApeDataIndicationEx(uint32_t ape_handle, uint32_t senderId, uint32_t channelId, uint32_t priority,
-                            const uint8_t* data, uint32_t dwLength, const uint8_t* opt,
-                            uint32_t dwOptLength) override;
-    int ApeCacheActionConfirmEx() override { return 0; }
+    // The conference layer's callbacks this client acts on; the others
+    // (tokens, conference rosters, cache actions) answer 0 and do nothing.
+    int32_t ApeAttachConfirm(uint32_t ape_handle, int16_t result, uint32_t userId) override;
+    int32_t ApeEnrollConfirm(uint32_t ape_handle, int16_t result, int16_t resource_number,
+                             ARMSessionResource* resource_list) override;
+    int32_t ApeDataIndication(uint32_t ape_handle, uint32_t senderId, uint32_t channelId, int16_t priority,
+                              uint8_t* data, uint32_t dwLength) override;
+    int32_t ApeBufferFullIndication(uint32_t ape_handle, uint32_t full_user_Id, uint32_t buffered_size) override;
+    int32_t ApeRosterChanged(uint32_t ape_handle, uint16_t conf_handle, int16_t added_roster_number,
+                             int16_t removed_roster_number, int16_t changed_roster_number,
+                             ARMApeRoster* ape_roster_list) override;
+    int32_t ApeDetachIndication(uint32_t ape_handle, int16_t reason) override;
+    int32_t ApeDataIndicationEx(uint32_t ape_handle, uint32_t senderId, uint32_t channelId, int16_t priority,
+                                uint8_t* data, uint32_t dwLength, uint8_t* opt, uint32_t dwOptLength) override;
     virtual ~CASArmClient();
     virtual void OnDisconnected(int) {}
 
@@ -176,7 +166,7 @@ public:
     int SendRawData(uint32_t channelID, uint32_t priority, const uint8_t* lpData, uint32_t dwSize);
     int ApeSendData(uint32_t channelID, uint32_t priority, const uint8_t* lpData, uint32_t dwSize);
     void ClearCommStackQueuedData(uint32_t priority);
-    int32_t Config(int32_t type, int32_t value);
+    int32_t Config(int32_t type, void* data);
     int32_t GetArmBufferLength();
 
     int FindUser(uint32_t id) const;
@@ -196,8 +186,8 @@ private:
     uint32_t BuildPackage(uint16_t wType, const uint8_t* lpData, uint32_t dwSize, const char* lpszWho);
     int HandleLiveData(const char* lpszWho, const uint8_t* data, uint32_t dwLength, const uint8_t* opt,
                        uint32_t dwOptLength);
-    void AddRosterUser(const tagArmApeRecord& record);
-    void RemoveRosterUser(const tagArmApeRecord& record);
+    void AddRosterUser(const ARMApeRecord& record);
+    void RemoveRosterUser(const ARMApeRecord& record);
 
     CXAsSession* m_pSession;
     IArmNodeController* m_pArmNodeController = nullptr;

@@ -147,7 +147,7 @@ protected:
         m_session->SetSamplerOptions(pace);
         m_session->Enroll("server", "presenter", 0x22, 3, 0x99);
         m_arm.sink->ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+        ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
         m_arm.sink->ApeEnrollConfirm(0x51, 0, 1, &resource);
         ASSERT_NE(nullptr, m_session->GetEngine());
     }

@@ -31,7 +31,7 @@ struct Viewer {
         session = std::make_unique<CXViewSession>(nullptr, XmDesktopSharingSession, 1, &test::kArmDoubleContext);
         session->Enroll("server", "node", 0x22, 3, 0x99);
         session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+        ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
         session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
         appshare::tagXvDrawState* v = session->GetViewer();
         if (!v)

@@ -27,7 +27,7 @@ inline std::unique_ptr<CXViewSession> OpenLiveViewer(Display* dpy, GtkWidget* to
     gtk_widget_show_all(top);
     session->Enroll("server", "node", 0x22, 3, 0x99);
     session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
-    const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+    ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
     session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
     if (!session->GetViewer() || !session->GetSessionWindow() || !LoopUntil([&] {
             XWindowAttributes a;

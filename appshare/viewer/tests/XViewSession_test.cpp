@@ -41,7 +41,7 @@ protected:
         auto s = std::make_unique<CXViewSession>(nullptr, XmDesktopSharingSession, 1, &test::kArmDoubleContext);
         s->Enroll("server", "node", 0x22, 3, 0x99);
         s->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+        ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
         s->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
         return s;
     }
