@@ -8,6 +8,7 @@
 #include "appshare/common/ArmInterface.h"
 #include "appshare/common/XAsSession.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
+#include "t120/ArmUser.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,9 @@ enum : uint32_t {
     XAS_USER_VIEWER = 8,
 };
 
-// A user of a sharing session as the rosters carry it.
-class CXAsUser {
+// A user of a sharing session as the rosters carry it: the conference's
+// record (t120/ArmUser.h) with the user's name.
+class CXAsUser : public CArmUser {
 public:
     static constexpr int kMaxNameLen = 1024;
     static constexpr uint16_t kRecordVersion = 256;
@@ -38,57 +40,21 @@ public:
 
     CXAsUser();
     virtual ~CXAsUser() = default;
-    virtual void SetUserType(uint32_t v) { m_dwUserType = v; }
-    virtual uint32_t GetUserType() const { return m_dwUserType; }
-    virtual void SetNodeID(uint32_t v) { m_dwNodeId = v; }
-    virtual uint32_t GetNodeID() const { return m_dwNodeId; }
-    virtual void SetUserID(uint32_t v) { m_dwUserId = v; }
-    virtual uint32_t GetUserID() const { return m_dwUserId; }
-    virtual void SetOsType(uint32_t v) { m_osType = v; }
-    virtual uint32_t GetOsType() const { return m_osType; }
-    virtual void SetOsVersion(uint32_t v) { m_osVersion = v; }
-    virtual uint32_t GetOsVersion() const { return m_osVersion; }
-    virtual void SetDesktopResolution(int x, int y)
-    {
-        m_nDesktopXRes = x;
-        m_nDesktopYRes = y;
-    }
-    virtual int GetDesktopXResolution() const { return m_nDesktopXRes; }
-    virtual int GetDesktopYResolution() const { return m_nDesktopYRes; }
-    virtual void SetDesktopSize(int x, int y)
-    {
-        m_nDesktopXSize = x;
-        m_nDesktopYSize = y;
-    }
-    virtual int GetDesktopXSize() const { return m_nDesktopXSize; }
-    virtual int GetDesktopYSize() const { return m_nDesktopYSize; }
-    virtual void SetColorNumber(int n) { m_nColorBitCount = n; }
-    virtual int GetColorNumber() const { return m_nColorBitCount; }
     // Lengths of 1,024 and more become 1,023.
-    virtual void SetUserNameLen(int n) { m_nUserNameLen = n >= 0 && n < kMaxNameLen ? n : kMaxNameLen - 1; }
-    virtual int GetUserNameLen() const { return m_nUserNameLen; }
+    void SetUserNameLen(int n) { m_nUserNameLen = n >= 0 && n < kMaxNameLen ? n : kMaxNameLen - 1; }
+    int GetUserNameLen() const { return m_nUserNameLen; }
     // Copies the name length's bytes (no more than the text holds).
-    virtual void SetUserName(const char* s);
-    virtual const char* GetUserName() const { return UserName; }
+    void SetUserName(const char* s);
+    const char* GetUserName() const { return UserName; }
     // The record, big-endian: length (50 + name length), version 256, the
     // ten fields, the name length and the name without terminator.
-    virtual void SerializeTo(std::vector<uint8_t>& out) const;
+    void SerializeTo(std::vector<uint8_t>& out) const;
     // Reads a record of length 46 (no name) or 47 and more, version 256;
     // anything else leaves the fields (the name is cleared). The bytes the
     // record takes, never more than given.
-    virtual uint32_t SerializeFrom(const uint8_t* p, uint32_t n);
+    uint32_t SerializeFrom(const uint8_t* p, uint32_t n);
 
 private:
-    uint32_t m_dwUserType = 0;
-    uint32_t m_dwNodeId = 0;
-    uint32_t m_dwUserId = 0;
-    uint32_t m_osType = 0;
-    uint32_t m_osVersion = 0;
-    int m_nDesktopXRes = 0;
-    int m_nDesktopYRes = 0;
-    int m_nDesktopXSize = 0;
-    int m_nDesktopYSize = 0;
-    int m_nColorBitCount = 0;
     int m_nUserNameLen = 0;
     char UserName[kMaxNameLen];
 };
