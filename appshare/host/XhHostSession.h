@@ -83,6 +83,13 @@ bool XhPacketGoesInClear(uint8_t packetNumber);
 // The presenting sessions' common title ("Share Application" at first).
 const char* XhGetQkAppWindowTitle();
 
+// The presenting session. Its members live by concern in: XhHostSession.cpp
+// (set-up, enrolment, the engine made on connecting, ticks and time-outs,
+// the flush of the four buffers, module events, the cipher, the end),
+// XhShareMethod.cpp (the sharing methods, colour modes and screen
+// sampling), XhAppList.cpp (the application list and sharing of
+// applications) and XhHostControl.cpp (remote control, annotation, pause
+// and views).
 class CXHostSession : public CXAsSession,
                       public IXAsTimerSink,
                       public IXAsTimeOutHandler,

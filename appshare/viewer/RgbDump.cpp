@@ -158,7 +158,7 @@ void CRGBDump::SetPFWHandler(RgbNotifyProc callback, void* param)
 
 void CRGBDump::HandlePFWCmd(int cmd, long lParam, unsigned wParam)
 {
-    if (cmd != kRgbViewSizeCommand) {
+    if (cmd != RVN_CC_CMD_OUTPUT_SIZE) {
         XTorvaSessionTrace("CRGBDump::HandlePFWCmd() Unknow command");
         return;
     }
@@ -355,8 +355,15 @@ int CRGBDump::BitmapDump(tagXvDrawState* pXvAsce, int flags)
         XvRefreshFrame(pXvAsce);
     OUTPUTRGB frame = {m_pBitmap, uint32_t(m_nImageWidth) * 3, uint32_t(m_nImageHeight), uint32_t(m_nDepth),
                        uint32_t(flags), nullptr};
-    m_pfnCCNotifyPFW(kRgbFrameNotice, reinterpret_cast<uintptr_t>(&frame), m_pCallbackParam);
+    m_pfnCCNotifyPFW(RVN_CC_NOTIFY_RGB, reinterpret_cast<uintptr_t>(&frame), m_pCallbackParam);
     return 0;
+}
+
+void XvSendDrawnFrame(tagXvDrawState* pXvAsce)
+{
+    if (!pXvAsce || !pXvAsce->pRGBDump || pXvAsce->rcFrameDirty.width == 0 || pXvAsce->rcFrameDirty.height == 0)
+        return;
+    pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
 }
 
 }  // namespace appshare

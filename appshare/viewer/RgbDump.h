@@ -4,6 +4,8 @@
 // leaves; the pointer is composited into the copy only.
 #pragma once
 
+#include "player/framework/rvn_pfw_interface.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -12,9 +14,8 @@ namespace appshare {
 
 struct tagXvDrawState;
 
-constexpr uint32_t kRgbFrameNotice = 900;
-// The framework's command that gives the view size.
-constexpr int kRgbViewSizeCommand = 23;
+// A frame goes to the framework as its notice RVN_CC_NOTIFY_RGB (900); its
+// command RVN_CC_CMD_OUTPUT_SIZE (23) gives the view size.
 // The colour of a frame where the picture cannot be read (teal, as the
 // empty desktop at depth 24).
 constexpr uint8_t kRgbResetBytes[3] = {128, 128, 0};
@@ -104,5 +105,9 @@ uint8_t* convert_XImage_to_RGB24(XImage* image);
 uint8_t* XvImageToRGB24(const tagXvDrawState* pXvAsce, XImage* image);
 // Milliseconds of the wall clock in 32 bits; 0 when it cannot be read.
 uint32_t timeGetTime();
+
+// A frame sent when anything was drawn since the last (after each package
+// the view session received).
+void XvSendDrawnFrame(tagXvDrawState* pXvAsce);
 
 }  // namespace appshare

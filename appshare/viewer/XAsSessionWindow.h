@@ -89,6 +89,10 @@ typedef CXhArray<tagXvRemoteApp, 32> CXvRemoteAppList;
 extern float zoomXFactor;
 extern float zoomYFactor;
 
+// The view session's window. Its members live by concern in:
+// XAsSessionWindow.cpp (the window, its view area, message bar, sizes and
+// titles), XAsSessionMenu.cpp (the sharing menu, its colours and lists, and
+// the prompts of the request flows) and XAsFitView.cpp (the fitted views).
 class CAsSessionWindow : public IAsRCWindowOwner {
 public:
     // A null session is reported and kept; null hooks leave events and

@@ -9,6 +9,7 @@
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/XvListRequests.h"
+#include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvPointer.h"
 #include "base/OXTrace.h"
 

@@ -51,6 +51,12 @@ constexpr XmEventType kXmeStopSharedUser = 1026;
 // The privilege answered to the presenter: remote control accepted.
 constexpr uint32_t kViewFullPrivilege = 15;
 
+// The attendee's view session. Its members live by concern in:
+// XViewSession.cpp (set-up, the drawing state on connecting, packages to the
+// engine and the frame after each, the view's invalid region and repaint,
+// timers, the window's and the conference manager's settings, sending the
+// buffers) and XViewSessionLive.cpp (a live viewer's input, panning, remote
+// control, annotation and the presenter's answers).
 class CXViewSession : public CXAsSession,
                       public IXvViewerSession,
                       public IXAsTimerSink,

@@ -398,11 +398,4 @@ void XvRefreshFrame(tagXvDrawState* pXvAsce)
     XFreeGC(pXvAsce->dpyOutput, gc);
 }
 
-void XvSendDrawnFrame(tagXvDrawState* pXvAsce)
-{
-    if (!pXvAsce || !pXvAsce->pRGBDump || pXvAsce->rcFrameDirty.width == 0 || pXvAsce->rcFrameDirty.height == 0)
-        return;
-    pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
-}
-
 }  // namespace appshare

@@ -47,7 +47,5 @@ int FreeCursorResource(Display* display, XAsShadowCursorInfo* pCursor);
 // frame, the pointer composited again where it lies over it (nothing is
 // sent; every frame sent does this first).
 void XvRefreshFrame(tagXvDrawState* pXvAsce);
-// A frame sent when anything was drawn since the last.
-void XvSendDrawnFrame(tagXvDrawState* pXvAsce);
 
 }  // namespace appshare

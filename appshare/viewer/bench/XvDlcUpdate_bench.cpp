@@ -37,7 +37,7 @@ uint32_t g_frames = 0;
 
 void Frame(uint32_t code, uintptr_t, void*)
 {
-    if (code == appshare::kRgbFrameNotice)
+    if (code == RVN_CC_NOTIFY_RGB)
         ++g_frames;
 }
 

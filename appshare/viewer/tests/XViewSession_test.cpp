@@ -261,7 +261,7 @@ TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
     ASSERT_NE(nullptr, v);
     s.SetPFWHandler(
         [](uint32_t code, uintptr_t param, void* data) {
-            if (code != kRgbFrameNotice)
+            if (code != RVN_CC_NOTIFY_RGB)
                 return;
             auto* f = static_cast<Frame*>(data);
             const auto* rgb = reinterpret_cast<const OUTPUTRGB*>(param);

@@ -67,7 +67,7 @@ void XvDraw::CatchFrames()
 
 void XvDraw::OnFrame(uint32_t code, uintptr_t param, void* data)
 {
-    EXPECT_EQ(kRgbFrameNotice, code);
+    EXPECT_EQ(RVN_CC_NOTIFY_RGB, code);
     const OUTPUTRGB* rgb = reinterpret_cast<const OUTPUTRGB*>(param);
     XvDraw* self = static_cast<XvDraw*>(data);
     Frame f;
