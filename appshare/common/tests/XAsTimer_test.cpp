@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/common/XAsTimer.h"
+#include "player/framework/rvn_clock.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <glib.h>
@@ -77,6 +78,30 @@ TEST_F(SharedTimer, PeriodFiresOnTheFirstTickPastIt)
     EXPECT_EQ(nullptr, g_main_context_find_source_by_id(nullptr, id));
     CXAsTimer again(nullptr, nullptr);
     EXPECT_NE(0u, CXAsTimer::GetTimeoutId());
+}
+
+// The first timer object made with a stepped clock runs the shared tick on
+// that clock (no GLib timeout); objects made later, with another clock or
+// none, join it, and the last one stops the clock's timer.
+TEST_F(SharedTimer, RunsOnTheClockOfTheFirstTimerObject)
+{
+    CRVNSteppedClock clock, other;
+    auto first = std::make_unique<CXAsTimer>(nullptr, &clock);
+    EXPECT_EQ(0u, CXAsTimer::GetTimeoutId());
+    EXPECT_EQ(1u, clock.GetTimerCount());
+    auto second = std::make_unique<CXAsTimer>(nullptr, &other);
+    EXPECT_EQ(0u, other.GetTimerCount());
+    RecordingSink sink;
+    second->SetTimer(4096, 20, &sink);
+    g_now += 21;
+    ASSERT_TRUE(clock.Step());
+    EXPECT_EQ((std::vector<uint32_t>{4096}), sink.fired);
+    second->StopTimer(4096);
+    first.reset();
+    EXPECT_EQ(1u, clock.GetTimerCount()) << "the tick runs while a timer object lives";
+    second.reset();
+    EXPECT_EQ(0u, clock.GetTimerCount());
+    EXPECT_EQ(0u, other.GetTimerCount());
 }
 
 TEST_F(SharedTimer, RecordsAndStopsInsideATick)
