@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "t120/CacheAction.h"
 #include "t120/McsPdu.h"
 
 using GCC_App_Protocol_Type = uint16_t;
@@ -101,18 +102,6 @@ struct GCC_NamedHandle {
     uint32_t _handle = 0;
 };
 
-enum tagCacheAction {
-    CACHE_SET = 0,
-    CACHE_APPEND = 1,
-    CACHE_MODIFY = 2,
-    CACHE_RESET = 3,
-    CACHE_RETRIEVE_BEGIN = 4,
-    CACHE_RETRIEVE_CONTINUE = 5,
-    CACHE_RETRIEVE_END = 6,
-    CACHE_SUBSCRIBE = 7,
-    CACHE_UNSUBSCRIBE = 8,
-};
-using CacheAction = tagCacheAction;
 
 enum tagCacheRequestType {
     CACHE_RETRIEVE_REQ_DATA = 1,

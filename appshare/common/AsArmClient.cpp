@@ -22,9 +22,10 @@ constexpr char kUnit[] = "AsArmClient.cpp";
 constexpr uint32_t kRosterOptionPresenter = 3;
 constexpr uint32_t kRosterOptionViewer = 0;
 constexpr uint32_t kEnrollKind = 4;
-// Controller configuration: the next send is not enciphered.
+// Controller configuration: the next send is not enciphered; its record is
+// the application entity's handle and this value.
 constexpr int32_t kConfigPlainSend = -212;
-constexpr int32_t kConfigPlainSendValue = 4;
+constexpr uint32_t kConfigPlainSendValue = 4;
 constexpr uint32_t kOsVersion = 0x50006;
 // The package head: version, type and flag word.
 constexpr uint32_t kPackageHead = 8;
@@ -161,17 +162,17 @@ int CASArmClient::Initialize(const char* serverAddress, const char* node_name, u
     if (m_pSession && m_pSession->GetSessionType() == XmASOfflineViewSession) {
         // Playback: no conference; the enrolment is confirmed here.
         m_userId = node_id;
-        const tagArmResource resource = {0, nullptr, 0, session_handle, 0};
+        ARMSessionResource resource = {0, nullptr, 0, session_handle, 0};
         ApeEnrollConfirm(0, 0, 1, &resource);
         return 0;
     }
-    IArmGetNodeController pfnGet = XAsGetNodeControllerAccessor();
+    const IArmGetNodeController pfnGet = m_pSession ? m_pSession->GetNodeControllerAccessor() : nullptr;
     m_pArmNodeController = pfnGet ? pfnGet(serverAddress) : nullptr;
     if (!m_pArmNodeController) {
         XTorvaSessionTrace("Arm.Init - get node controller failed");
         return 2;
     }
-    const int32_t rc = m_pArmNodeController->ApeAttach(this, 0, conf_handle, &m_ape_handle);
+    const int32_t rc = m_pArmNodeController->ApeAttach(this, nullptr, conf_handle, &m_ape_handle);
     if (rc != 0) {
         XTorvaSessionTrace("Arm.Init - ApeAttach failed %d", rc);
         Close(6);
@@ -317,13 +318,13 @@ int CASArmClient::HandleLiveData(const char* lpszWho, const uint8_t* data, uint3
     return 0;
 }
 
-int CASArmClient::ApeDataIndicationEx(uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t* data, uint32_t dwLength,
-                                      const uint8_t* opt, uint32_t dwOptLength)
+int32_t CASArmClient::ApeDataIndicationEx(uint32_t, uint32_t, uint32_t, int16_t, uint8_t* data, uint32_t dwLength,
+                                          uint8_t* opt, uint32_t dwOptLength)
 {
     return HandleLiveData("ApeDataIndicationEx", data, dwLength, opt, dwOptLength);
 }
 
-int CASArmClient::ApeDataIndication(uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t* data, uint32_t dwLength)
+int32_t CASArmClient::ApeDataIndication(uint32_t, uint32_t, uint32_t, int16_t, uint8_t* data, uint32_t dwLength)
 {
     if (!data || dwLength == 0) {
         XTorvaSessionTrace("Arm.ApeDataIndication - invalid data=%p, size=%d", static_cast<const void*>(data),
@@ -336,7 +337,7 @@ int CASArmClient::ApeDataIndication(uint32_t, uint32_t, uint32_t, uint32_t, cons
     return 0;
 }
 
-int CASArmClient::ApeBufferFullIndication(uint32_t ape_handle, uint32_t full_user_Id, uint32_t buffered_size)
+int32_t CASArmClient::ApeBufferFullIndication(uint32_t ape_handle, uint32_t full_user_Id, uint32_t buffered_size)
 {
     XTorvaSessionTrace("ARM.ApeBufferFullIndication - ape_hdl=%x, user_id=%x, buffer_size=%d", ape_handle,
                        full_user_Id, int(buffered_size));
@@ -345,7 +346,7 @@ int CASArmClient::ApeBufferFullIndication(uint32_t ape_handle, uint32_t full_use
     return 0;
 }
 
-int CASArmClient::ApeAttachConfirm(uint32_t, int32_t result, uint32_t userId)
+int32_t CASArmClient::ApeAttachConfirm(uint32_t, int16_t result, uint32_t userId)
 {
     XTorvaSessionTrace("Arm.ApeAttachConfirm - Received event ApeAttachConfirm. result=%d", result);
     if (result != 0) {
@@ -361,12 +362,13 @@ int CASArmClient::ApeAttachConfirm(uint32_t, int32_t result, uint32_t userId)
     std::vector<uint8_t> record;
     m_armEnrollUserInfo.SerializeTo(record);
     XTorvaSessionTrace("Username=%s m_armEnrollUserInfo.GetUserName=%s", lpszName, m_armEnrollUserInfo.GetUserName());
-    const tagArmResource resource = {1, "c_session_id", 1, 0, 0};
+    const ARMSessionResource resource = {ARM_RESOURCE_CHANNEL, "c_session_id", 1, 0, 0};
     const uint32_t option = m_armEnrollUserInfo.GetUserType() == XAS_USER_PRESENTER ? kRosterOptionPresenter
                                                                                     : kRosterOptionViewer;
     const int32_t rc = m_pArmNodeController
-                           ? m_pArmNodeController->ApeEnroll(m_ape_handle, kEnrollKind, m_session_handle, 0, 1,
-                                                             &resource, record.data(), uint32_t(record.size()), option)
+                           ? m_pArmNodeController->ApeEnroll(m_ape_handle, kEnrollKind, m_session_handle, nullptr,
+                                                             1, &resource, record.data(), uint32_t(record.size()),
+                                                             option)
                            : -1;
     if (rc != 0) {
         XTorvaSessionTrace("Arm.ApeAttachConfirm - enroll failed %d", rc);
@@ -375,8 +377,8 @@ int CASArmClient::ApeAttachConfirm(uint32_t, int32_t result, uint32_t userId)
     return 0;
 }
 
-int CASArmClient::ApeEnrollConfirm(uint32_t, int32_t result, uint32_t resource_number,
-                                   const tagArmResource* resource_list)
+int32_t CASArmClient::ApeEnrollConfirm(uint32_t, int16_t result, int16_t resource_number,
+                                       ARMSessionResource* resource_list)
 {
     XTorvaSessionTrace("Arm.ApeEnrollConfirm - receive event ApeEnrollConfirm, result=%d, res_num=%d", result,
                        int(resource_number));
@@ -396,21 +398,21 @@ int CASArmClient::ApeEnrollConfirm(uint32_t, int32_t result, uint32_t resource_n
     return 0;
 }
 
-int CASArmClient::ApeDetachIndication(uint32_t, int32_t reason)
+int32_t CASArmClient::ApeDetachIndication(uint32_t, int16_t reason)
 {
     XTorvaSessionTrace("Arm.ApeDetachIndication - reason=%d", reason);
     Close(10);
     return 0;
 }
 
-void CASArmClient::AddRosterUser(const tagArmApeRecord& record)
+void CASArmClient::AddRosterUser(const ARMApeRecord& record)
 {
-    if (!record.info || record.info_length == 0) {
-        OX_ASSERT(kUnit, record.info);
+    if (!record.ape_info || record.ape_info_length == 0) {
+        OX_ASSERT(kUnit, record.ape_info);
         return;
     }
     auto user = std::make_unique<CXAsUser>();
-    user->SerializeFrom(record.info, record.info_length);
+    user->SerializeFrom(record.ape_info, record.ape_info_length);
     XTorvaSessionTrace("Arm.ApeRosterChanged.Add - user_id=%x, node_id=%x, user type=%x,os type=%d name=%s",
                        user->GetUserID(), user->GetNodeID(), user->GetUserType(), int(user->GetOsType()),
                        user->GetUserName());
@@ -445,7 +447,7 @@ void CASArmClient::AddRosterUser(const tagArmApeRecord& record)
         presenting->OnSwitchToSS();
 }
 
-void CASArmClient::RemoveRosterUser(const tagArmApeRecord& record)
+void CASArmClient::RemoveRosterUser(const ARMApeRecord& record)
 {
     XTorvaSessionTrace("Arm.ApeRosterChanged.Remove - user_id=%x, node_id=%x", record.user_id, record.node_id);
     const int i = FindUser(record.user_id);
@@ -458,23 +460,26 @@ void CASArmClient::RemoveRosterUser(const tagArmApeRecord& record)
     m_ChannelUserList.erase(m_ChannelUserList.begin() + i);
 }
 
-int CASArmClient::ApeRosterChanged(uint32_t, uint32_t, uint32_t added_roster_number, uint32_t removed_roster_number,
-                                   uint32_t changed_roster_number, const tagArmApeRoster* ape_roster_list)
+int32_t CASArmClient::ApeRosterChanged(uint32_t, uint16_t, int16_t added_roster_number, int16_t removed_roster_number,
+                                       int16_t changed_roster_number, ARMApeRoster* ape_roster_list)
 {
     XTorvaSessionTrace(
         "Arm.ApeRosterChanged - added_roster_number=%d, removed_roster_number=%d, changed_roster_number=%d",
         int(added_roster_number), int(removed_roster_number), int(changed_roster_number));
     if (!ape_roster_list)
         return 0;
-    for (uint32_t r = 0; r < added_roster_number + removed_roster_number; ++r) {
-        const tagArmApeRoster& roster = ape_roster_list[r];
-        if (roster.session_handle != m_session_handle || !roster.records)
+    // A negative count names no roster.
+    const int added = std::max(0, int(added_roster_number));
+    const int rosters = added + std::max(0, int(removed_roster_number));
+    for (int r = 0; r < rosters; ++r) {
+        const ARMApeRoster& roster = ape_roster_list[r];
+        if (roster.session_handle != m_session_handle || !roster.ape_records)
             continue;
-        for (uint32_t i = 0; i < roster.record_number; ++i) {
-            if (r < added_roster_number)
-                AddRosterUser(roster.records[i]);
+        for (uint32_t i = 0; i < roster.records_number; ++i) {
+            if (r < added)
+                AddRosterUser(roster.ape_records[i]);
             else
-                RemoveRosterUser(roster.records[i]);
+                RemoveRosterUser(roster.ape_records[i]);
         }
     }
     if (m_presenter_node_Id) {
@@ -528,8 +533,10 @@ int CASArmClient::SendAsData(uint32_t channelID, uint32_t priority, const uint8_
     const uint32_t dwPackage = BuildPackage(kAsPackagePlain, lpData, dwSize, "SendAsData");
     if (dwPackage == 0)
         return -1;
-    if (m_pSession && m_pSession->GetAESFlag() > 0 && !bCryptFlag && m_pArmNodeController)
-        m_pArmNodeController->Config(kConfigPlainSend, kConfigPlainSendValue);
+    if (m_pSession && m_pSession->GetAESFlag() > 0 && !bCryptFlag && m_pArmNodeController) {
+        uint32_t record[2] = {m_ape_handle, kConfigPlainSendValue};
+        m_pArmNodeController->Config(kConfigPlainSend, record);
+    }
     return SendRawData(channelID, priority, m_pGZipBuf.get(), dwPackage);
 }
 
@@ -565,8 +572,8 @@ int CASArmClient::SendAsDataEx(uint32_t channelID, uint32_t priority, const uint
         pSend = pOut;
         dwSend = uint32_t(nOut);
     }
-    const int32_t rc = m_pArmNodeController->ApeSendDataEx(m_ape_handle, channelID, priority, pSend, dwSend, optData,
-                                                           dwOptSize, 0, 1, 1);
+    const int32_t rc = m_pArmNodeController->ApeSendDataEx(m_ape_handle, channelID, int16_t(priority), pSend, dwSend,
+                                                           optData, dwOptSize, 0, 1, 1);
     m_nReentryLock = 0;
     return rc;
 }
@@ -587,7 +594,8 @@ int CASArmClient::SendRawData(uint32_t channelID, uint32_t priority, const uint8
         return 3;
     }
     m_nReentryLock = 1;
-    const int32_t rc = m_pArmNodeController->ApeSendData(m_ape_handle, channelID, priority, lpData, dwSize, 0, 1);
+    const int32_t rc =
+        m_pArmNodeController->ApeSendData(m_ape_handle, channelID, int16_t(priority), lpData, dwSize, 0, 1);
     m_nReentryLock = 0;
     if (rc == 0)
         m_dwSentBytes += dwSize;
@@ -599,7 +607,7 @@ int CASArmClient::SendRawData(uint32_t channelID, uint32_t priority, const uint8
 int CASArmClient::ApeSendData(uint32_t channelID, uint32_t priority, const uint8_t* lpData, uint32_t dwSize)
 {
     if (m_pArmNodeController)
-        m_pArmNodeController->ApeSendData(m_ape_handle, channelID, priority, lpData, dwSize, 0, 1);
+        m_pArmNodeController->ApeSendData(m_ape_handle, channelID, int16_t(priority), lpData, dwSize, 0, 1);
     return 0;
 }
 
@@ -608,18 +616,23 @@ void CASArmClient::ClearCommStackQueuedData(uint32_t priority)
     if (m_state != ASCE_CONNECTED || !m_pArmNodeController)
         return;
     XTorvaSessionTrace("CASArmClient::ClearCommStatckQueuedData - priority=%d", int(priority));
-    if (m_pArmNodeController->ApeSendData(m_ape_handle, m_session_Id, priority, nullptr, kArmDropQueuedData, 0, 1) != 0)
+    if (m_pArmNodeController->ApeSendData(m_ape_handle, m_session_Id, int16_t(priority), nullptr, kArmDropQueuedData, 0,
+                                          1) != 0)
         XTorvaSessionTrace(">>>>>Clear communication buffered data failed<<<<<");
 }
 
-int32_t CASArmClient::Config(int32_t type, int32_t value)
+int32_t CASArmClient::Config(int32_t type, void* data)
 {
-    return m_pArmNodeController ? m_pArmNodeController->Config(type, value) : 0;
+    return m_pArmNodeController ? m_pArmNodeController->Config(type, data) : 0;
 }
 
 int32_t CASArmClient::GetArmBufferLength()
 {
-    return m_pArmNodeController ? m_pArmNodeController->ApeGetBufferedData(m_ape_handle) : 0;
+    // What is buffered on the session's channel for this attachment.
+    uint32_t dwSize = 0;
+    if (m_pArmNodeController)
+        m_pArmNodeController->ApeGetBufferedData(m_ape_handle, m_session_Id, &dwSize);
+    return int32_t(dwSize);
 }
 
 IXAsPresentingSession* CASArmClient::Presenting() const
@@ -645,20 +658,6 @@ bool CASArmClient::IsMobileClient(uint32_t id) const
 {
     const int i = FindUser(id);
     return i >= 0 && m_ChannelUserList[size_t(i)]->GetOsType() == XAsOSIPhone;
-}
-
-namespace {
-IArmGetNodeController g_pfnGetNodeController = nullptr;
-}  // namespace
-
-void XAsSetNodeControllerAccessor(IArmGetNodeController pfn)
-{
-    g_pfnGetNodeController = pfn;
-}
-
-IArmGetNodeController XAsGetNodeControllerAccessor()
-{
-    return g_pfnGetNodeController;
 }
 
 }  // namespace appshare

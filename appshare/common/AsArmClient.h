@@ -8,6 +8,7 @@
 #include "appshare/common/ArmInterface.h"
 #include "appshare/common/XAsSession.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
+#include "t120/ArmUser.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,9 @@ enum : uint32_t {
     XAS_USER_VIEWER = 8,
 };
 
-// A user of a sharing session as the rosters carry it.
-class CXAsUser {
+// A user of a sharing session as the rosters carry it: the conference's
+// record (t120/ArmUser.h) with the user's name.
+class CXAsUser : public CArmUser {
 public:
     static constexpr int kMaxNameLen = 1024;
     static constexpr uint16_t kRecordVersion = 256;
@@ -38,57 +40,21 @@ public:
 
     CXAsUser();
     virtual ~CXAsUser() = default;
-    virtual void SetUserType(uint32_t v) { m_dwUserType = v; }
-    virtual uint32_t GetUserType() const { return m_dwUserType; }
-    virtual void SetNodeID(uint32_t v) { m_dwNodeId = v; }
-    virtual uint32_t GetNodeID() const { return m_dwNodeId; }
-    virtual void SetUserID(uint32_t v) { m_dwUserId = v; }
-    virtual uint32_t GetUserID() const { return m_dwUserId; }
-    virtual void SetOsType(uint32_t v) { m_osType = v; }
-    virtual uint32_t GetOsType() const { return m_osType; }
-    virtual void SetOsVersion(uint32_t v) { m_osVersion = v; }
-    virtual uint32_t GetOsVersion() const { return m_osVersion; }
-    virtual void SetDesktopResolution(int x, int y)
-    {
-        m_nDesktopXRes = x;
-        m_nDesktopYRes = y;
-    }
-    virtual int GetDesktopXResolution() const { return m_nDesktopXRes; }
-    virtual int GetDesktopYResolution() const { return m_nDesktopYRes; }
-    virtual void SetDesktopSize(int x, int y)
-    {
-        m_nDesktopXSize = x;
-        m_nDesktopYSize = y;
-    }
-    virtual int GetDesktopXSize() const { return m_nDesktopXSize; }
-    virtual int GetDesktopYSize() const { return m_nDesktopYSize; }
-    virtual void SetColorNumber(int n) { m_nColorBitCount = n; }
-    virtual int GetColorNumber() const { return m_nColorBitCount; }
     // Lengths of 1,024 and more become 1,023.
-    virtual void SetUserNameLen(int n) { m_nUserNameLen = n >= 0 && n < kMaxNameLen ? n : kMaxNameLen - 1; }
-    virtual int GetUserNameLen() const { return m_nUserNameLen; }
+    void SetUserNameLen(int n) { m_nUserNameLen = n >= 0 && n < kMaxNameLen ? n : kMaxNameLen - 1; }
+    int GetUserNameLen() const { return m_nUserNameLen; }
     // Copies the name length's bytes (no more than the text holds).
-    virtual void SetUserName(const char* s);
-    virtual const char* GetUserName() const { return UserName; }
+    void SetUserName(const char* s);
+    const char* GetUserName() const { return UserName; }
     // The record, big-endian: length (50 + name length), version 256, the
     // ten fields, the name length and the name without terminator.
-    virtual void SerializeTo(std::vector<uint8_t>& out) const;
+    void SerializeTo(std::vector<uint8_t>& out) const;
     // Reads a record of length 46 (no name) or 47 and more, version 256;
     // anything else leaves the fields (the name is cleared). The bytes the
     // record takes, never more than given.
-    virtual uint32_t SerializeFrom(const uint8_t* p, uint32_t n);
+    uint32_t SerializeFrom(const uint8_t* p, uint32_t n);
 
 private:
-    uint32_t m_dwUserType = 0;
-    uint32_t m_dwNodeId = 0;
-    uint32_t m_dwUserId = 0;
-    uint32_t m_osType = 0;
-    uint32_t m_osVersion = 0;
-    int m_nDesktopXRes = 0;
-    int m_nDesktopYRes = 0;
-    int m_nDesktopXSize = 0;
-    int m_nDesktopYSize = 0;
-    int m_nColorBitCount = 0;
     int m_nUserNameLen = 0;
     char UserName[kMaxNameLen];
 };
@@ -123,30 +89,20 @@ public:
     CASArmClient(const CASArmClient&) = delete;
     CASArmClient& operator=(const CASArmClient&) = delete;
 
-    int ApeAttachConfirm(uint32_t ape_handle, int32_t result, uint32_t userId) override;
-    int ApeEnrollConfirm(uint32_t ape_handle, int32_t result, uint32_t resource_number,
-                         const tagArmResource* resource_list) override;
-    int ApeDataIndication(uint32_t ape_handle, uint32_t senderId, uint32_t channelId, uint32_t priority,
-                          const uint8_t* data, uint32_t dwLength) override;
-    int ApeBufferFullIndication(uint32_t ape_handle, uint32_t full_user_Id, uint32_t buffered_size) override;
-    int ApeTokenGrabConfirm() override { return 0; }
-    int ApeTokenInhibitConfirm() override { return 0; }
-    int ApeTokenGiveIndication() override { return 0; }
-    int ApeTokenGiveConfirm() override { return 0; }
-    int ApeTokenPleaseIndication() override { return 0; }
-    int ApeTokenReleaseConfirm() override { return 0; }
-    int ApeTokenTestConfirm() override { return 0; }
-    int ConferenceRosterConfirm() override { return 0; }
-    int ConferenceRosterChanged() override { return 0; }
-    int ApeRosterConfirm() override { return 0; }
-    int ApeRosterChanged(uint32_t ape_handle, uint32_t conf_handle, uint32_t added_roster_number,
-                         uint32_t removed_roster_number, uint32_t changed_roster_number,
-                         const tagArmApeRoster* ape_roster_list) override;
-    int ApeDetachIndication(uint32_t ape_handle, int32_t reason) override;
-    int ApeDataIndicationEx(uint32_t ape_handle, uint32_t senderId, uint32_t channelId, uint32_t priority,
-                            const uint8_t* data, uint32_t dwLength, const uint8_t* opt,
-                            uint32_t dwOptLength) override;
-    int ApeCacheActionConfirmEx() override { return 0; }
+    // The conference layer's callbacks this client acts on; the others
+    // (tokens, conference rosters, cache actions) answer 0 and do nothing.
+    int32_t ApeAttachConfirm(uint32_t ape_handle, int16_t result, uint32_t userId) override;
+    int32_t ApeEnrollConfirm(uint32_t ape_handle, int16_t result, int16_t resource_number,
+                             ARMSessionResource* resource_list) override;
+    int32_t ApeDataIndication(uint32_t ape_handle, uint32_t senderId, uint32_t channelId, int16_t priority,
+                              uint8_t* data, uint32_t dwLength) override;
+    int32_t ApeBufferFullIndication(uint32_t ape_handle, uint32_t full_user_Id, uint32_t buffered_size) override;
+    int32_t ApeRosterChanged(uint32_t ape_handle, uint16_t conf_handle, int16_t added_roster_number,
+                             int16_t removed_roster_number, int16_t changed_roster_number,
+                             ARMApeRoster* ape_roster_list) override;
+    int32_t ApeDetachIndication(uint32_t ape_handle, int16_t reason) override;
+    int32_t ApeDataIndicationEx(uint32_t ape_handle, uint32_t senderId, uint32_t channelId, int16_t priority,
+                                uint8_t* data, uint32_t dwLength, uint8_t* opt, uint32_t dwOptLength) override;
     virtual ~CASArmClient();
     virtual void OnDisconnected(int) {}
 
@@ -176,7 +132,7 @@ public:
     int SendRawData(uint32_t channelID, uint32_t priority, const uint8_t* lpData, uint32_t dwSize);
     int ApeSendData(uint32_t channelID, uint32_t priority, const uint8_t* lpData, uint32_t dwSize);
     void ClearCommStackQueuedData(uint32_t priority);
-    int32_t Config(int32_t type, int32_t value);
+    int32_t Config(int32_t type, void* data);
     int32_t GetArmBufferLength();
 
     int FindUser(uint32_t id) const;
@@ -196,8 +152,8 @@ private:
     uint32_t BuildPackage(uint16_t wType, const uint8_t* lpData, uint32_t dwSize, const char* lpszWho);
     int HandleLiveData(const char* lpszWho, const uint8_t* data, uint32_t dwLength, const uint8_t* opt,
                        uint32_t dwOptLength);
-    void AddRosterUser(const tagArmApeRecord& record);
-    void RemoveRosterUser(const tagArmApeRecord& record);
+    void AddRosterUser(const ARMApeRecord& record);
+    void RemoveRosterUser(const ARMApeRecord& record);
 
     CXAsSession* m_pSession;
     IArmNodeController* m_pArmNodeController = nullptr;

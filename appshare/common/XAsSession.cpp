@@ -18,10 +18,8 @@ constexpr uint32_t kSessionHandleKind = 0x58417353;
 
 }  // namespace
 
-XmEventHandler CXAsSession::s_pEventDispatcher = nullptr;
-
-CXAsSession::CXAsSession(void* wiParent, int nType, int meetingType)
-    : m_sessionType(nType), m_wiParent(wiParent), m_meetingType(meetingType)
+CXAsSession::CXAsSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
+    : m_sessionType(nType), m_wiParent(wiParent), m_meetingType(meetingType), m_pContext(pContext)
 {
     OX_ASSERT(kUnit, wiParent);
     // The table refers to the session without owning it; the destructor
@@ -56,13 +54,14 @@ XmResult CXAsSession::SendModuleEvent(XmEvent* pEvt)
 {
     if (!pEvt)
         return 0;
-    if (s_pEventDispatcher) {
+    const XmEventHandler pfnHandler = GetConfMgrEventHandler();
+    if (pfnHandler) {
         XTorvaSessionTrace("SendModuleEvent - type=0x%x, srcInst=%x, destInst=%x", unsigned(pEvt->type),
                            pEvt->srcInstance, pEvt->destInstance);
-        return s_pEventDispatcher(pEvt);
+        return pfnHandler(pEvt);
     }
     XTorvaSessionTrace("CXAsSession::SendModuleEvent - Invalid dispatcher");
-    OX_ASSERT(kUnit, s_pEventDispatcher);
+    OX_ASSERT(kUnit, pfnHandler);
     return 0;
 }
 

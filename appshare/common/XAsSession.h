@@ -1,16 +1,21 @@
 // The base of every sharing session object: the properties common to the
-// viewing and the presenting side, the path of module events towards the
-// conference manager, and the virtual operations that the attachment
-// client, the module interface and the windows reach a session through
-// (their order is the module's internal contract).
+// viewing and the presenting side, what its maker hands it from above (the
+// session context), the path of module events towards the conference
+// manager, and the virtual operations that the attachment client, the
+// module interface and the windows reach a session through (their order is
+// the module's internal contract).
 #pragma once
 
+#include "appshare/common/ArmInterface.h"
 #include "appshare/common/XAsCipher.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 #include <memory>
+
+// The host program's clock (player/framework/rvn_pfw_interface.h).
+class IRVNClock;
 
 namespace appshare {
 
@@ -130,6 +135,20 @@ enum tagXmArmSessionType : int32_t {
 
 typedef uint32_t ARMUserID;
 
+// What the maker of a session hands it from above: the conference
+// manager's event handler and node-controller accessor (a live meeting's,
+// given to the module through XAsSetConfMgrEventHandler and
+// XAsSetArmInterface) and the host program's stepped clock (converter mode:
+// the shared timer ticks on it). The maker owns it and keeps it as long as
+// its sessions, which read it at each use; a null member is a part the
+// maker does not have.
+struct tagXAsSessionContext {
+    XmEventHandler pfnEventHandler;
+    IArmGetNodeController pfnGetNodeController;
+    IRVNClock* pClock;
+};
+typedef tagXAsSessionContext XAsSessionContext;
+
 // The meeting type of the support edition: prompts stay off, control and
 // annotation go by node events, the window and full-screen view events
 // change only the stored mode.
@@ -137,7 +156,8 @@ constexpr int kXmSupportMeetingType = 5;
 
 class CXAsSession {
 public:
-    CXAsSession(void* wiParent, int nType, int meetingType);
+    // pContext: null for a session given nothing from above.
+    CXAsSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext);
     CXAsSession(const CXAsSession&) = delete;
     CXAsSession& operator=(const CXAsSession&) = delete;
 
@@ -226,7 +246,15 @@ public:
     // been enciphered goes out in clear).
     bool SendsCiphered() const { return m_pCipher && (m_pCipher->GetFlag() || m_pCipher->IsMissing()); }
 
-    static XmEventHandler s_pEventDispatcher;
+    // The session's context (null: none) and its parts, null where it has
+    // none.
+    const XAsSessionContext* GetContext() const { return m_pContext; }
+    XmEventHandler GetConfMgrEventHandler() const { return m_pContext ? m_pContext->pfnEventHandler : nullptr; }
+    IArmGetNodeController GetNodeControllerAccessor() const
+    {
+        return m_pContext ? m_pContext->pfnGetNodeController : nullptr;
+    }
+    IRVNClock* GetTimerClock() const { return m_pContext ? m_pContext->pClock : nullptr; }
 
 protected:
     // Gives the session its payload cipher (a live session's), with the
@@ -243,6 +271,7 @@ protected:
     Display* m_NetscapeDisplay = nullptr;
 
 private:
+    const XAsSessionContext* m_pContext;
     uint32_t m_dwHandle = 0;
     std::unique_ptr<CXAsCipher> m_pCipher;
 };

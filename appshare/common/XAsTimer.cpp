@@ -1,4 +1,4 @@
-// The shared sharing timer and the X error handlers.
+// The shared sharing timer and the X error trap.
 #include "appshare/common/XAsTimer.h"
 
 #include "appshare/common/AsTrace.h"
@@ -19,8 +19,6 @@ gboolean TimerSource(gpointer pData)
     return CXAsTimer::PlayerTimerProc(pData) ? TRUE : FALSE;
 }
 
-IRVNClock* g_pTimerClock = nullptr;
-
 // The shared tick on the host's clock.
 struct ClockTick : IRVNClockSink {
     void OnClockTimer(uint32_t) override { CXAsTimer::TimerTick(); }
@@ -33,23 +31,20 @@ XErrorHandler g_pfnBeforeTrap = nullptr;
 
 }  // namespace
 
-void XAsSetTimerClock(IRVNClock* pClock)
-{
-    g_pTimerClock = pClock;
-}
-
 CXhArray<tagXAsTimerRec, 4> CXAsTimer::s_list;
 int CXAsTimer::s_nInstCount = 0;
 unsigned CXAsTimer::s_nTimeoutId = 0;
 uint32_t CXAsTimer::s_dwLastTimeTick = 0;
+IRVNClock* CXAsTimer::s_pTickClock = nullptr;
 uint32_t CXAsTimer::s_dwClockTimer = 0;
 
-CXAsTimer::CXAsTimer(Display* dpy) : m_dpy(dpy)
+CXAsTimer::CXAsTimer(Display* dpy, IRVNClock* pClock) : m_dpy(dpy)
 {
     XTorvaSessionTrace("Initialize Timer instCount=%d", s_nInstCount);
     if (s_nInstCount == 0) {
-        if (g_pTimerClock)
-            s_dwClockTimer = g_pTimerClock->StartTimer(kTickPeriodMs, &g_clockTick, RVN_CLOCK_ORDER_MODULE);
+        s_pTickClock = pClock;
+        if (s_pTickClock)
+            s_dwClockTimer = s_pTickClock->StartTimer(kTickPeriodMs, &g_clockTick, RVN_CLOCK_ORDER_MODULE);
         else
             s_nTimeoutId = g_timeout_add(kTickPeriodMs, TimerSource, this);
         s_dwLastTimeTick = XAsGetTick();
@@ -65,9 +60,10 @@ CXAsTimer::~CXAsTimer()
         if (s_nTimeoutId)
             g_source_remove(s_nTimeoutId);
         s_nTimeoutId = 0;
-        if (s_dwClockTimer && g_pTimerClock)
-            g_pTimerClock->StopTimer(s_dwClockTimer);
+        if (s_dwClockTimer && s_pTickClock)
+            s_pTickClock->StopTimer(s_dwClockTimer);
         s_dwClockTimer = 0;
+        s_pTickClock = nullptr;
         XTorvaSessionTrace("Cleanup timer callback success");
     }
 }
@@ -126,9 +122,6 @@ int CXAsTimer::PlayerTimerProc(void*)
     return 1;
 }
 
-int XError = 0;
-XErrorHandler DefaultErrorHandler = nullptr;
-
 int XAsErrorHandler(Display* dpy, XErrorEvent* pEvent)
 {
     if (g_nTrapDepth > 0) {
@@ -136,23 +129,6 @@ int XAsErrorHandler(Display* dpy, XErrorEvent* pEvent)
         return 0;
     }
     return g_pfnBeforeTrap ? g_pfnBeforeTrap(dpy, pEvent) : 0;
-}
-
-int XhErrorHandler(Display* dpy, XErrorEvent* pEvent)
-{
-    if (!pEvent)
-        return 0;
-    XError = pEvent->error_code;
-    switch (pEvent->error_code) {
-    case BadWindow:
-    case BadMatch:
-    case BadDrawable:
-        return pEvent->error_code;
-    default:
-        if (DefaultErrorHandler)
-            DefaultErrorHandler(dpy, pEvent);
-        return 0;
-    }
 }
 
 XAsErrorTrap::XAsErrorTrap(Display* dpy) : m_dpy(dpy), m_pfnPrevious(nullptr), m_nErrorsAtStart(g_nTrappedErrors)

@@ -1,7 +1,8 @@
 // The shared sharing timer: every periodic job of the module (sending,
 // repainting, pointer polling, time-outs) is a registration on one 10 ms
 // GLib timeout that all sessions share, or on a timer of the host's clock
-// when one is set; and the module's X error handlers.
+// when the session that starts it has one; and the trap of the module's own
+// X errors.
 #pragma once
 
 #include "docshare/gdi/x11/XTimerBase.h"
@@ -13,16 +14,15 @@
 
 namespace appshare {
 
-// The clock whose timer ticks the shared timer from the next first timer
-// object on (null: GLib's own 10 ms timeout).
-void XAsSetTimerClock(IRVNClock* pClock);
-
 // Any number of timer objects act on the one process-wide list; the first
-// adds the 10 ms timeout, the last removes it. Registrations are stopped by
+// starts the shared tick, the last stops it. Registrations are stopped by
 // their owners, not by the destructor.
 class CXAsTimer {
 public:
-    explicit CXAsTimer(Display* dpy);
+    // pClock: the clock whose 10 ms timer ticks the shared list when this is
+    // the first timer object (its session's, XAsSession.h); null: GLib's own
+    // 10 ms timeout. Later objects join the tick that runs.
+    CXAsTimer(Display* dpy, IRVNClock* pClock);
     ~CXAsTimer();
     CXAsTimer(const CXAsTimer&) = delete;
     CXAsTimer& operator=(const CXAsTimer&) = delete;
@@ -51,7 +51,8 @@ private:
     static int s_nInstCount;
     static unsigned s_nTimeoutId;
     static uint32_t s_dwLastTimeTick;
-    // The tick's timer on the host's clock, when it has one.
+    // The tick's timer on the host's clock, when it runs on one.
+    static IRVNClock* s_pTickClock;
     static uint32_t s_dwClockTimer;
 };
 
@@ -59,15 +60,6 @@ private:
 // XAsErrorTrap) are ignored; any other error goes to the handler that was
 // installed before.
 int XAsErrorHandler(Display* dpy, XErrorEvent* pEvent);
-// The presenting side's handler: stores the code in XError; BadWindow,
-// BadMatch and BadDrawable are swallowed (the code is returned), any other
-// error goes to DefaultErrorHandler and 0 is returned.
-int XhErrorHandler(Display* dpy, XErrorEvent* pEvent);
-
-extern int XError;
-// The handler installed before the presenting side's.
-extern XErrorHandler DefaultErrorHandler;
-
 // Installs XAsErrorHandler around the module's own X calls: the errors they
 // cause are caught (and counted) when the trap ends, which syncs with the
 // server and puts the earlier handler back.

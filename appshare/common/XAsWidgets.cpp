@@ -227,11 +227,11 @@ const char* XAsReturnToMenuString(int meetingType)
     return meetingType == 1 || meetingType == 6 ? "Return to Meeting Window" : "Return to Main Window";
 }
 
-void XAsOnMenuFileTransfer(GtkWidget*, gpointer)
+void XAsLaunchFileTransfer(const XAsSessionContext* pContext)
 {
     XmEvent evt{XmAppSharing, 0, XmConfMgr, 0, kXmeLaunchFileTransfer, 1};
-    if (CXAsSession::s_pEventDispatcher)
-        CXAsSession::s_pEventDispatcher(&evt);
+    if (pContext && pContext->pfnEventHandler)
+        pContext->pfnEventHandler(&evt);
 }
 
 }  // namespace appshare

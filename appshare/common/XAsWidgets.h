@@ -7,6 +7,9 @@
 
 namespace appshare {
 
+// A session's context (XAsSession.h).
+struct tagXAsSessionContext;
+
 GtkType gtk_hmenu_get_type();
 GtkWidget* gtk_hmenu_new();
 GtkType gtk_color_label_get_type();
@@ -38,8 +41,9 @@ void XAsReleaseWidget(GtkWidget*& widget);
 // The label of a sharing menu's return item by meeting type.
 const char* XAsReturnToMenuString(int meetingType);
 // "File Transfer" of both sharing menus: the event goes straight to the
-// conference.
-void XAsOnMenuFileTransfer(GtkWidget* item, gpointer data);
+// conference manager's handler of the session's context (nothing without
+// one).
+void XAsLaunchFileTransfer(const tagXAsSessionContext* pContext);
 // The annotation colours of the sharing menus.
 constexpr int kAsAnnoColors = 12;
 

@@ -75,6 +75,10 @@ bool XhConvertPixel(const uint8_t* b, int depth, unsigned long redMask, int byte
 // quarters (from 32000 pixels), else keeps it whole; pieces in order.
 std::vector<XhBox> XhSplitGrabBox(const XhBox& box);
 
+// The sampling thread. Its members live by concern in: ScrGrabImage.cpp (the
+// thread, its pace, the window scan, the single-visual grab and the tile
+// comparison) and ScrMultiVisual.cpp (the grab window by window of a screen
+// of several visuals).
 class CXhScreenGrabber {
 public:
     // What a cycle did.

@@ -100,6 +100,9 @@ public:
     virtual int GetShareMethod() = 0;
     virtual void GetWholeScrSmpImage() = 0;
     virtual tagXPalette* Get256ColorPalette() = 0;
+    // The clock the engine's key-frame timer goes by (CXAsTimer); null for
+    // GLib's.
+    virtual IRVNClock* GetTimerClock() = 0;
 
 protected:
     ~IXhAsceSession() = default;
@@ -297,6 +300,17 @@ class CXhAsce;
 // The engine of a protocol record, while it lives.
 std::shared_ptr<CXhAsce> XhEngineOf(LPTsAsce pAsce);
 
+// The presenter's sharing engine. Its members live by concern in:
+// XhAsce.cpp (set-up, the version check and drawing gate, dispatch by
+// packet type, packets back to the extension, control announcements, the
+// lists and the 256-colour table), XhPaint.cpp (window backgrounds, borders,
+// copies, moves and the backing store), XhLine.cpp (lines and arcs),
+// XhFill.cpp (fills), XhImage.cpp (put images, area copies and the screen
+// sampler's blocks), XhText.cpp (text), XhPointer.cpp (pointer positions
+// and shapes), XhRequest.cpp (requests to the extension, desktop regions,
+// cache resets and key frames), XhControl.cpp (the attendees' control
+// commands, input control, rights and highlights), XhRemoteControl.cpp (the
+// controlling attendee's pointer events) and XhRemoteKeys.cpp (its keys).
 class CXhAsce : public IXAsTimeOutHandler, public IXAsTimerSink {
 public:
     // Buffer sizes of the protocol engine.

@@ -2,6 +2,7 @@
 // the protocol engine's four buffers, its module events and the payload
 // cipher.
 #include "appshare/host/XhHostSession.h"
+#include "appshare/host/XhErrorHandler.h"
 
 #include "appshare/host/XRelayClient.h"
 #include "appshare/protocol/tshapi/TsAsce.h"
@@ -84,8 +85,9 @@ const char* XhGetQkAppWindowTitle()
     return m_sQKAppWindowTitle;
 }
 
-CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, Display* dpy, const TShareHooks* pOwner)
-    : CXAsSession(wiParent, nType, meetingType), m_pOwner(pOwner)
+CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext,
+                             Display* dpy, const TShareHooks* pOwner)
+    : CXAsSession(wiParent, nType, meetingType, pContext), m_pOwner(pOwner)
 {
     // This side presents: the attachment client and the conference
     // manager's events take it for the presenter.
@@ -207,7 +209,7 @@ bool CXHostSession::SetSessionTimer(std::unique_ptr<CXAsTimer>& timer, uint32_t 
     if (timer)
         timer->StopTimer(id);
     else
-        timer = std::make_unique<CXAsTimer>(m_pDisplay);
+        timer = std::make_unique<CXAsTimer>(m_pDisplay, GetTimerClock());
     return timer && timer->SetTimer(id, period, this) == 0;
 }
 

@@ -83,6 +83,13 @@ bool XhPacketGoesInClear(uint8_t packetNumber);
 // The presenting sessions' common title ("Share Application" at first).
 const char* XhGetQkAppWindowTitle();
 
+// The presenting session. Its members live by concern in: XhHostSession.cpp
+// (set-up, enrolment, the engine made on connecting, ticks and time-outs,
+// the flush of the four buffers, module events, the cipher, the end),
+// XhShareMethod.cpp (the sharing methods, colour modes and screen
+// sampling), XhAppList.cpp (the application list and sharing of
+// applications) and XhHostControl.cpp (remote control, annotation, pause
+// and views).
 class CXHostSession : public CXAsSession,
                       public IXAsTimerSink,
                       public IXAsTimeOutHandler,
@@ -93,12 +100,13 @@ class CXHostSession : public CXAsSession,
                       public IXAsPresentingSession,
                       public IXhHostSessionUI {
 public:
-    // dpy: the display that is shared (null: the default GDK display).
-    // pOwner: the table (TsHooks.h) its sharing engine and attachment client
-    // are given: trace, gzip, JPEG and flush; null gives none of them. It
-    // must outlive the session.
-    CXHostSession(void* wiParent, int nType, int meetingType, Display* dpy = nullptr,
-                  const TShareHooks* pOwner = nullptr);
+    // pContext: what the maker hands the session from above (XAsSession.h;
+    // null: nothing). dpy: the display that is shared (null: the default
+    // GDK display). pOwner: the table (TsHooks.h) its sharing engine and
+    // attachment client are given: trace, gzip, JPEG and flush; null gives
+    // none of them. Both must outlive the session.
+    CXHostSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext,
+                  Display* dpy = nullptr, const TShareHooks* pOwner = nullptr);
     ~CXHostSession() override;
 
     // The session base.
@@ -184,6 +192,7 @@ public:
     // The life of the session.
     void DestroyMyself() override { m_nDestroyMyself = 1; }
     int DestroySession() override;
+    const XAsSessionContext* GetSessionContext() override { return GetContext(); }
     void UserJoinIndication(uint32_t id) override;
     void ClearTShareCacheIndication() override;
     int32_t GetArmBufferLength() override;
@@ -202,6 +211,7 @@ public:
     int GetDispWidth() const { return m_dispwidth; }
     int GetDispHeight() const { return m_dispheight; }
     tagXPalette* Get256ColorPalette() override { return &m_256ColorPalette; }
+    IRVNClock* GetTimerClock() override { return CXAsSession::GetTimerClock(); }
     void SetXServerVersion(int v) override { m_nXServerVersion = v; }
     int IsAutoRemoteControl() override { return m_bAutoRCtrl; }
     void EnableAutoRemoteControl(int b) override { m_bAutoRCtrl = b; }

@@ -251,7 +251,7 @@ void CXhAsce::CheckKeyFrameTimer()
     }
     if (m_pKeyFrameTimer)
         return;
-    m_pKeyFrameTimer = std::make_unique<CXAsTimer>(m_dpy);
+    m_pKeyFrameTimer = std::make_unique<CXAsTimer>(m_dpy, m_pSession->GetTimerClock());
     m_pKeyFrameTimer->SetTimer(kXhKeyFrameTimer, kXhKeyFramePeriod, this);
     GenerateKeyFrame();
 }

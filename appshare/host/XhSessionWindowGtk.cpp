@@ -57,6 +57,7 @@ constexpr auto OnXhMenuShareAnnoControlWithUser =
 constexpr auto OnXhMenuSelectColor = XAsOnWindowSignal<&CXhSessionWindow::HandleAnnoSelectColor>;
 constexpr auto OnXhMenuPauseSharing = XAsOnWindowSignal<&CXhSessionWindow::OnPauseSharing>;
 constexpr auto OnXhMenuShowFullView = XAsOnWindowSignal<&CXhSessionWindow::HandleShowFullView>;
+constexpr auto OnXhMenuFileTransfer = XAsOnWindowSignal<&CXhSessionWindow::HandleFileTransfer>;
 constexpr auto OnXhMenuRestoreView = XAsOnWindowSignal<&CXhSessionWindow::HandleRestoreView>;
 constexpr auto OnXhMenuReturn = XAsOnWindowSignal<&CXhSessionWindow::ReturnToMeetingWin>;
 constexpr auto OnXhMenuQuit = XAsOnWindowSignal<&CXhSessionWindow::OnDestroy>;
@@ -297,7 +298,7 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
         m_pSession->GetColorIndexFromConf(&m_iCurrentColorIndex);
     XAsMenuAppendSeparator(m_wiMenuControl);
     if (m == kXmSupportMeetingType) {
-        m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(XAsOnMenuFileTransfer), this);
+        m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
         m_wiMenuFileTransferSeparator = XAsMenuAppendSeparator(m_wiMenuControl);
     } else {
         m_wiMenuPauseSharing = XAsMenuAppendItem(m_wiMenuControl, "Pause Sharing", G_CALLBACK(OnXhMenuPauseSharing), this);
@@ -1086,6 +1087,11 @@ void CXhSessionWindow::HandleShowFullView()
 {
     if (m_pSession)
         m_pSession->OnShowFullView(1);
+}
+
+void CXhSessionWindow::HandleFileTransfer()
+{
+    XAsLaunchFileTransfer(m_pSession ? m_pSession->GetSessionContext() : nullptr);
 }
 
 void CXhSessionWindow::HandleRestoreView()

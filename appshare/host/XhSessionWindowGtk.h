@@ -8,6 +8,7 @@
 
 #include "appshare/common/XAsMessageBox.h"
 #include "appshare/common/XAsRCWindow.h"
+#include "appshare/common/XAsSession.h"
 #include "appshare/common/XAsWidgets.h"
 #include "appshare/host/XhAppList.h"
 #include "appshare/host/XhSessionWindow.h"
@@ -61,6 +62,8 @@ public:
     virtual void HideAnnoTip() = 0;
     // Ends the session, which deletes the window.
     virtual int DestroySession() = 0;
+    // What the session's maker handed it (XAsSession.h); null for none.
+    virtual const XAsSessionContext* GetSessionContext() = 0;
 
 protected:
     ~IXhHostSessionUI() = default;
@@ -167,6 +170,9 @@ public:
     void OnAnnoMode();
     void OnPauseSharing();
     void HandleShowFullView();
+    // "File Transfer" (support meetings): to the session's conference
+    // manager.
+    void HandleFileTransfer();
     void HandleRestoreView();
     void ReturnToMeetingWin();
     void XhUnshareApplication();

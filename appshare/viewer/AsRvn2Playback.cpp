@@ -94,16 +94,16 @@ void CAsRvn2Playback::Cleanup()
 RVNBOOL CAsRvn2Playback::HandlePlayCmd(uint32_t dwCmdID, uint32_t dwPlayTime)
 {
     switch (dwCmdID) {
-    case AS_PLAY_CMD_PLAY:
+    case RVN_PFW_CC_CMD_PLAY:
         m_bSkip = false;
         m_SkipTime = 0;
         OnPlay(dwPlayTime);
         break;
-    case AS_PLAY_CMD_STOP:
+    case RVN_PFW_CC_CMD_STOP:
         m_bSkip = false;
         m_SkipTime = 0;
         break;
-    case AS_PLAY_CMD_SKIP:
+    case RVN_PFW_CC_CMD_SKIP:
         OnSkip(dwPlayTime);
         break;
     default:
@@ -136,15 +136,15 @@ uint32_t CAsRvn2Playback::OnDataIndication(uint32_t dwSessionId, uint32_t nCtlCm
     if (!pDataPDU)
         nLen = 0;
     switch (nPduType) {
-    case AS_PDU_INIT:
+    case RVN_PSE_SEND_CC_INDEX_DATA:
         return HandleInitPDUBuffer(nLen, pDataPDU);
-    case AS_PDU_USER:
+    case RVN_PSE_SEND_CC_USER_DATA:
         return HandleUserDataPDUBuffer(nLen, pDataPDU);
-    case AS_PDU_RAW:
+    case RVN_PSE_SEND_CC_RAW_DATA:
         return HandleAsPDUBuffer(nCtlCmd, pDataPDU, nLen, false);
-    case AS_PDU_ASP:
+    case RVN_PSE_SEND_CC_ASP_DATA:
         return HandleAsPDUBuffer(nCtlCmd, pDataPDU, nLen, true);
-    case AS_PDU_SESSION_ACTIVITY:
+    case RVN_PSE_SEND_CC_SESSION_INFO_DATA:
         return HandleSessionActivity(nLen, pDataPDU);
     default:
         return 1;
@@ -276,7 +276,7 @@ uint32_t CAsRvn2Playback::HandleAsPDUBuffer(uint32_t nCtlCmd, const uint8_t* pDa
 {
     // The end of a skip's buffered data is told whatever the record holds
     // (the engine's own end marker carries no data at all).
-    if (nCtlCmd == AS_CTL_SKIP_BUFFERED)
+    if (nCtlCmd == RVN_PSE_CTRL_CMD_BUFFER_END_DATA)
         PlayReadyAfterSkip();
     if (dwLen == 0)
         return 0;

@@ -16,28 +16,10 @@ namespace appshare {
 
 class CAsRvn2Playback;
 
-// Engine-to-module PDU types and the controls of 1004.
-enum : uint32_t {
-    AS_PDU_INIT = 1001,
-    AS_PDU_USER = 1003,
-    AS_PDU_RAW = 1004,
-    AS_PDU_ASP = 1007,
-    AS_PDU_SESSION_ACTIVITY = 1008,
-    AS_CTL_BUFFERING = 2001,
-    AS_CTL_SKIP_BUFFERED = 2002,
-    AS_CTL_PLAYING = 2003,
-    AS_CTL_SKIP_DATA = 2005,
-};
-
-// Play commands of the framework.
-enum : uint32_t {
-    AS_PLAY_CMD_PLAY = 1,
-    AS_PLAY_CMD_PAUSE = 2,
-    AS_PLAY_CMD_RESUME = 3,
-    AS_PLAY_CMD_STOP = 4,
-    AS_PLAY_CMD_SKIP = 5,
-    AS_PLAY_CMD_CLEAR = 6,
-};
+// The engine's PDUs to the module (RVN_PSE_SEND_CC_*: 1001 index, 1003 user,
+// 1004 recorded package, 1007 package of the second format, 1008 session
+// activity), their controls (RVN_PSE_CTRL_CMD_*) and the framework's play
+// commands (RVN_PFW_CC_CMD_*) are the names of player/framework/rvn_pfw_interface.h.
 
 // The highest recorded sharing data version this module reads.
 constexpr uint32_t kAsRvn2MaxVersion = 3;

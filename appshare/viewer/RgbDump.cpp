@@ -91,7 +91,7 @@ uint8_t Channel(unsigned long pixel, unsigned long mask)
 
 }  // namespace
 
-uint8_t* XvImageToRGB24(const tagXvAsce* pXvAsce, XImage* image)
+uint8_t* XvImageToRGB24(const tagXvDrawState* pXvAsce, XImage* image)
 {
     uint8_t* out = convert_XImage_to_RGB24(image);
     // Images of pixmaps carry no masks: the module's visual has them.
@@ -158,7 +158,7 @@ void CRGBDump::SetPFWHandler(RgbNotifyProc callback, void* param)
 
 void CRGBDump::HandlePFWCmd(int cmd, long lParam, unsigned wParam)
 {
-    if (cmd != kRgbViewSizeCommand) {
+    if (cmd != RVN_CC_CMD_OUTPUT_SIZE) {
         XTorvaSessionTrace("CRGBDump::HandlePFWCmd() Unknow command");
         return;
     }
@@ -174,7 +174,7 @@ void CRGBDump::HandlePFWCmd(int cmd, long lParam, unsigned wParam)
     XTorvaSessionTrace("CRGBDump::HandlePFWCmd() nViewWidth = %d,nViewHeight = %d", m_nViewWidth, m_nViewHeight);
 }
 
-int CRGBDump::Initialize(tagXvAsce* pXvAsce, int width, int height, int depth)
+int CRGBDump::Initialize(tagXvDrawState* pXvAsce, int width, int height, int depth)
 {
     Release();
     XTorvaSessionTrace("CRGBDump::Initialize() nWidth = %d,nHeight = %d,nDepth = %d", width, height, depth);
@@ -223,7 +223,7 @@ void CRGBDump::FillReset(int x, int y, int w, int h)
     }
 }
 
-int CRGBDump::BitmapInit(tagXvAsce* pXvAsce)
+int CRGBDump::BitmapInit(tagXvDrawState* pXvAsce)
 {
     if (!m_pBitmap || m_bResize == 1)
         return 0;
@@ -235,19 +235,19 @@ int CRGBDump::BitmapInit(tagXvAsce* pXvAsce)
     return 0;
 }
 
-int CRGBDump::RegionInit(tagXvAsce* pXvAsce, int x, int y, int w, int h)
+int CRGBDump::RegionInit(tagXvDrawState* pXvAsce, int x, int y, int w, int h)
 {
     BitmapBlt(pXvAsce, x, y, w, h);
     return BitmapDump(pXvAsce, 0);
 }
 
-int CRGBDump::RegionHatch(tagXvAsce* pXvAsce, int x, int y, int w, int h)
+int CRGBDump::RegionHatch(tagXvDrawState* pXvAsce, int x, int y, int w, int h)
 {
     BitmapBlt(pXvAsce, x, y, w, h);
     return BitmapDump(pXvAsce, 1);
 }
 
-int CRGBDump::BitmapBlt(tagXvAsce* pXvAsce, int x, int y, int w, int h)
+int CRGBDump::BitmapBlt(tagXvDrawState* pXvAsce, int x, int y, int w, int h)
 {
     if (!pXvAsce || w < 1 || h < 1)
         return 0;
@@ -333,7 +333,7 @@ bool CRGBDump::Grow(int x, int y, int w, int h)
     return false;
 }
 
-int CRGBDump::BitmapDump(tagXvAsce* pXvAsce, int flags)
+int CRGBDump::BitmapDump(tagXvDrawState* pXvAsce, int flags)
 {
     if (!m_pBitmap) {
         XTorvaSessionTrace("CRGBDump::BitmapDump() m_pBitmap = NULL");
@@ -355,8 +355,15 @@ int CRGBDump::BitmapDump(tagXvAsce* pXvAsce, int flags)
         XvRefreshFrame(pXvAsce);
     OUTPUTRGB frame = {m_pBitmap, uint32_t(m_nImageWidth) * 3, uint32_t(m_nImageHeight), uint32_t(m_nDepth),
                        uint32_t(flags), nullptr};
-    m_pfnCCNotifyPFW(kRgbFrameNotice, reinterpret_cast<uintptr_t>(&frame), m_pCallbackParam);
+    m_pfnCCNotifyPFW(RVN_CC_NOTIFY_RGB, reinterpret_cast<uintptr_t>(&frame), m_pCallbackParam);
     return 0;
+}
+
+void XvSendDrawnFrame(tagXvDrawState* pXvAsce)
+{
+    if (!pXvAsce || !pXvAsce->pRGBDump || pXvAsce->rcFrameDirty.width == 0 || pXvAsce->rcFrameDirty.height == 0)
+        return;
+    pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
 }
 
 }  // namespace appshare

@@ -47,6 +47,7 @@ constexpr auto OnMenuPickupRemoteProgram = XAsOnWindowSignal<&CAsSessionWindow::
 constexpr auto OnMenuAnnoReqRCtrl = XAsOnWindowSignal<&CAsSessionWindow::HandleRequestRemoteAnnoControlWindow>;
 constexpr auto OnMenuSelectColor = XAsOnWindowSignal<&CAsSessionWindow::HandleAnnoSelectColor>;
 constexpr auto OnMenuShowView = XAsOnWindowSignal<&CAsSessionWindow::HandleShowView>;
+constexpr auto OnMenuFileTransfer = XAsOnWindowSignal<&CAsSessionWindow::HandleFileTransfer>;
 constexpr auto OnMenuReturn = XAsOnWindowSignal<&CAsSessionWindow::HandleReturnToMeetingWin>;
 constexpr auto OnMenuQuit = XAsOnWindowSignal<&CAsSessionWindow::HandleDestroy>;
 
@@ -144,7 +145,7 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
         if (m_pHooks && m_pHooks->GetSupportAnnotation() == 1)
             XAsMenuAppendSeparator(m_wiMenuControl);
         if (m == kXmSupportMeetingType) {
-            m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(XAsOnMenuFileTransfer), this);
+            m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnMenuFileTransfer), this);
             m_wiMenuFileTransferSeparator = XAsMenuAppendSeparator(m_wiMenuControl);
         } else {
             m_wiMenuShowView = XAsMenuAppendItem(m_wiMenuControl, "Show Full-Screen View", G_CALLBACK(OnMenuShowView), this);
@@ -196,6 +197,11 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
     }
     m_wiMenuQuit = XAsMenuAppendItem(m_wiMenuControl, GetQuitMenuString(), G_CALLBACK(OnMenuQuit), this);
     return 0;
+}
+
+void CAsSessionWindow::HandleFileTransfer()
+{
+    XAsLaunchFileTransfer(m_pSession ? m_pSession->GetContext() : nullptr);
 }
 
 int CAsSessionWindow::CreateRAAttendeeMenu(GtkWidget* wiParent)

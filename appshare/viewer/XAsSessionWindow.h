@@ -17,7 +17,7 @@
 
 namespace appshare {
 
-struct tagXvAsce;
+struct tagXvDrawState;
 
 // What the window reaches of its view session beyond the session's
 // properties: the view area's events, the viewer's output that the fitted
@@ -27,7 +27,7 @@ public:
     virtual void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) = 0;
     // The viewer state whose output the fitted views scale; null before
     // the session is connected.
-    virtual tagXvAsce* GetXAsce() = 0;
+    virtual tagXvDrawState* GetXAsce() = 0;
     // Copies the scaled output into the view.
     virtual void ResizeFitAsView() = 0;
 
@@ -89,6 +89,10 @@ typedef CXhArray<tagXvRemoteApp, 32> CXvRemoteAppList;
 extern float zoomXFactor;
 extern float zoomYFactor;
 
+// The view session's window. Its members live by concern in:
+// XAsSessionWindow.cpp (the window, its view area, message bar, sizes and
+// titles), XAsSessionMenu.cpp (the sharing menu, its colours and lists, and
+// the prompts of the request flows) and XAsFitView.cpp (the fitted views).
 class CAsSessionWindow : public IAsRCWindowOwner {
 public:
     // A null session is reported and kept; null hooks leave events and
@@ -194,6 +198,9 @@ public:
     void OnShowFullScreen(int status);
     // The full-screen view: this window has none.
     void HandleShowView() {}
+    // "File Transfer" (support meetings): to the session's conference
+    // manager.
+    void HandleFileTransfer();
     // Shows the text in the message bar (not for recorded playback, nor in
     // meeting types 5 and 2).
     int PromptMessage(const char* lpMessage);
@@ -299,10 +306,10 @@ private:
     // Shows one of the prompt window's prompts when prompts are on; 1 when
     // shown.
     int ShowRCPrompt(void (CAsRCWindow::*prompt)());
-    tagXvAsce* Viewer() const { return m_pHooks ? m_pHooks->GetXAsce() : nullptr; }
+    tagXvDrawState* Viewer() const { return m_pHooks ? m_pHooks->GetXAsce() : nullptr; }
     // The copy of the whole output scaled to width x height, at the
     // viewer's depth; null when a conversion or X fails.
-    XImage* ScaleOutput(tagXvAsce* pXAsce, XImage* image, int width, int height);
+    XImage* ScaleOutput(tagXvDrawState* pXAsce, XImage* image, int width, int height);
 
     CXAsSession* m_pSession;
     IXAsViewHooks* m_pHooks;

@@ -9,6 +9,7 @@
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/viewer/XvListRequests.h"
+#include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvPointer.h"
 #include "base/OXTrace.h"
 
@@ -25,7 +26,8 @@ constexpr int kPromptMs = 10000;
 
 }  // namespace
 
-CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType) : CXAsSession(wiParent, nType, meetingType)
+CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
+    : CXAsSession(wiParent, nType, meetingType, pContext)
 {
     // The session's conversions are the sharing module's.
     m_palette.pModule = appshare::AsXBaseModule();
@@ -142,8 +144,8 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
             prompt.resize(kPromptChars);
         PromptMessage(prompt.data(), kPromptMs);
     }
-    m_pXvAsce = std::make_unique<tagXvAsce>();
-    tagXvAsce& v = *m_pXvAsce;
+    m_pXvAsce = std::make_unique<tagXvDrawState>();
+    tagXvDrawState& v = *m_pXvAsce;
     v.dpyOutput = m_dpy;
     v.screen = DefaultScreen(m_dpy);
     v.depth = m_depth;
@@ -175,7 +177,7 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
         m_pSessionWin->SetLastViewFlag(m_bViewScreenMode ? 4 : 2);
         m_pSessionWin->HandleViewMode();
     }
-    m_pTimer = std::make_unique<CXAsTimer>(GetTimerDisplay());
+    m_pTimer = std::make_unique<CXAsTimer>(GetTimerDisplay(), GetTimerClock());
     m_pTimer->SetTimer(kViewSendTimer, kViewSendPeriod, this);
     m_pTimer->SetTimer(kViewRepaintTimer, kViewRepaintPeriod, this);
     return 0;
@@ -269,7 +271,7 @@ int CXViewSession::GetAsViewInvalidRect(XRectangle* pRC) const
 
 int CXViewSession::RepaintAsView(int)
 {
-    tagXvAsce* v = m_pXvAsce.get();
+    tagXvDrawState* v = m_pXvAsce.get();
     if (!v || !m_viewWindow)
         return 1;
     if (IsEmptyAsViewRegion())
@@ -490,7 +492,7 @@ int CXViewSession::HandleExposeEvent(const GdkEventExpose* pEvt)
 
 void CXViewSession::ResizeFitAsView()
 {
-    tagXvAsce* v = m_pXvAsce.get();
+    tagXvDrawState* v = m_pXvAsce.get();
     if (!v || !m_viewWindow)
         return;
     Pixmap source = v->resize_pxOutput;
@@ -602,8 +604,8 @@ int CXOfflineViewSession::HandleAsClearCacheRequest()
     return 0;
 }
 
-CXRVNViewSession::CXRVNViewSession(void* wiParent, int nType, int meetingType)
-    : CXOfflineViewSession(wiParent, nType, meetingType)
+CXRVNViewSession::CXRVNViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
+    : CXOfflineViewSession(wiParent, nType, meetingType, pContext)
 {
 }
 

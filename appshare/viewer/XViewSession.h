@@ -51,6 +51,12 @@ constexpr XmEventType kXmeStopSharedUser = 1026;
 // The privilege answered to the presenter: remote control accepted.
 constexpr uint32_t kViewFullPrivilege = 15;
 
+// The attendee's view session. Its members live by concern in:
+// XViewSession.cpp (set-up, the drawing state on connecting, packages to the
+// engine and the frame after each, the view's invalid region and repaint,
+// timers, the window's and the conference manager's settings, sending the
+// buffers) and XViewSessionLive.cpp (a live viewer's input, panning, remote
+// control, annotation and the presenter's answers).
 class CXViewSession : public CXAsSession,
                       public IXvViewerSession,
                       public IXAsTimerSink,
@@ -58,7 +64,9 @@ class CXViewSession : public CXAsSession,
                       public IXAsViewerEvents,
                       public IXAsViewHooks {
 public:
-    CXViewSession(void* wiParent, int nType, int meetingType);
+    // pContext: what the maker hands the session from above (XAsSession.h;
+    // null: nothing); it must outlive the session.
+    CXViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext);
     ~CXViewSession() override;
 
     int Enroll(const char* lpServerAddress, const char* lpNodeName, uint32_t nodeId, uint32_t confHandle,
@@ -114,7 +122,7 @@ public:
     // pointer and the keyboard reach the presenter while this viewer holds
     // control; in annotation mode they draw strokes.
     void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) override;
-    tagXvAsce* GetXAsce() override { return m_pXvAsce.get(); }
+    tagXvDrawState* GetXAsce() override { return m_pXvAsce.get(); }
     void ResizeFitAsView() override;
     int HandleExposeEvent(const GdkEventExpose* pEvt);
     int HandleMouseMoveEvent(GtkWidget* wiAsView, GdkEventMotion* pEvt);
@@ -239,14 +247,14 @@ public:
     int OnRequestCachePdu(uint32_t dwCachePduId, uint16_t wCacheIndex) override;
 
 
-    tagXvAsce* GetViewer() { return m_pXvAsce.get(); }
+    tagXvDrawState* GetViewer() { return m_pXvAsce.get(); }
     CASArmClient* GetArmClient() { return m_pArmClient.get(); }
     Window GetViewWindow() const { return m_viewWindow; }
     CAsSessionWindow* GetSessionWindow() { return m_pSessionWin.get(); }
 
 protected:
     std::unique_ptr<CASArmClient> m_pArmClient;
-    std::unique_ptr<tagXvAsce> m_pXvAsce;
+    std::unique_ptr<tagXvDrawState> m_pXvAsce;
     Display* m_dpy = nullptr;
     int m_depth = 0;
     int m_screenWidth = 0;
@@ -310,7 +318,8 @@ private:
 // playback.
 class CXOfflineViewSession : public CXViewSession, public IXAsOfflineViewEvents {
 public:
-    CXOfflineViewSession(void* wiParent, int nType, int meetingType) : CXViewSession(wiParent, nType, meetingType)
+    CXOfflineViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
+        : CXViewSession(wiParent, nType, meetingType, pContext)
     {
     }
     int HandleAsPduPackage(unsigned char* lpData, long lSize) override;
@@ -326,7 +335,7 @@ protected:
 // recorded-sharing playback.
 class CXRVNViewSession : public CXOfflineViewSession, public CAsRvn2Playback {
 public:
-    CXRVNViewSession(void* wiParent, int nType, int meetingType);
+    CXRVNViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext);
     ~CXRVNViewSession() override;
 
     int HandleAsPDU(const uint8_t* lpData, uint32_t dwDataLen, const uint8_t* lpOptData, uint32_t dwOptDataLen,

@@ -132,7 +132,7 @@ int CXViewSession::HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButt
 {
     if (wiAsView)
         gtk_widget_grab_focus(wiAsView);
-    tagXvAsce* v = m_pXvAsce.get();
+    tagXvDrawState* v = m_pXvAsce.get();
 
     if (v->rcState != RcHasControl) {
         if (!m_pSessionWin)
@@ -161,7 +161,7 @@ int CXViewSession::HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButt
 
 int CXViewSession::HandleMouseButtonReleaseEvent(GtkWidget*, GdkEventButton* pEvt)
 {
-    tagXvAsce* v = m_pXvAsce.get();
+    tagXvDrawState* v = m_pXvAsce.get();
     if (v->rcState != RcHasControl || v->inputState != IStHasControl)
         return 0;
     int x = 0, y = 0;
@@ -177,7 +177,7 @@ int CXViewSession::HandleMouseMoveEvent(GtkWidget* wiAsView, GdkEventMotion* pEv
         gdk_window_get_pointer(wiAsView->window, &px, &py, nullptr);
     if (m_pSessionWin && m_pSessionWin->GetShowFullView())
         HandleFullViewMouseMove(int(pEvt->x_root), int(pEvt->y_root));
-    tagXvAsce* v = m_pXvAsce.get();
+    tagXvDrawState* v = m_pXvAsce.get();
     if (v->rcState != RcHasControl || v->inputState != IStHasControl)
         return 0;
     int x = 0, y = 0;
@@ -232,7 +232,7 @@ void CXViewSession::SetClipOffsets(int x, int y)
 
 int CXViewSession::HandleFullViewMouseMove(int x, int y)
 {
-    tagXvAsce* v = m_pXvAsce.get();
+    tagXvDrawState* v = m_pXvAsce.get();
     if (!v || !m_pSessionWin)
         return 0;
     const int view = m_pSessionWin->GetCurrentViewFlag();
@@ -274,7 +274,7 @@ void CXViewSession::OnHostPointerMove(int x, int y)
 
 void CXViewSession::HandleHostPointerMove(int x, int y)
 {
-    tagXvAsce* v = m_pXvAsce.get();
+    tagXvDrawState* v = m_pXvAsce.get();
     if (x < 0 || y < 0 || !v || !m_pSessionWin)
         return;
     const int view = m_pSessionWin->GetCurrentViewFlag();
@@ -461,7 +461,7 @@ void CXViewSession::StartControlTip()
 {
     if (m_pRemoteControlTimer)
         return;
-    m_pRemoteControlTimer = std::make_unique<CXAsTimer>(GetTimerDisplay());
+    m_pRemoteControlTimer = std::make_unique<CXAsTimer>(GetTimerDisplay(), GetTimerClock());
     m_pRemoteControlTimer->SetTimer(kViewControlTipTimer, kViewControlTipPeriod, this);
     m_nMsgMouseX = -1;
     m_nMsgMouseY = -1;

@@ -27,8 +27,10 @@ constexpr int kCoBrowserSessionType = XmApplicationSharingCoBrowserSession;
 
 std::unique_ptr<CXGZipWraper> g_pxGZipXAsGZip;
 std::unique_ptr<CXJpegWraper> g_pxJpegXAsJpeg;
-// XAsModuleHooks (XmAsApi.h says why it is one per process).
+// XAsModuleHooks and XAsModuleContext (XmAsApi.h says why each is one per
+// process).
 TShareHooks g_moduleHooks = {};
+XAsSessionContext g_moduleContext = {};
 
 // The module's own JPEG functions as the engine's table: the exported
 // forwarders, bound inside this library.
@@ -173,6 +175,11 @@ const TShareHooks* XAsModuleHooks()
     return &g_moduleHooks;
 }
 
+XAsSessionContext& XAsModuleContext()
+{
+    return g_moduleContext;
+}
+
 std::vector<XAsUserListEntry> XAsReadUserList(const uint8_t* lpData, size_t size)
 {
     std::vector<XAsUserListEntry> users;
@@ -235,7 +242,7 @@ int XAsSetConfMgrEventHandler(XmEventHandler pHandler)
 {
     XTorvaSessionTrace("XAsSetConfMgrEventHandler - handler=%p", reinterpret_cast<void*>(pHandler));
     OX_ASSERT(kUnit, pHandler);
-    CXAsSession::s_pEventDispatcher = pHandler;
+    XAsModuleContext().pfnEventHandler = pHandler;
     return 0;
 }
 
@@ -244,7 +251,7 @@ int XAsSetArmInterface(XAsArmInterface* pArmInterface)
     XTorvaSessionTrace("XAsSetArmInterface - %p", static_cast<void*>(pArmInterface));
     OX_ASSERT(kUnit, pArmInterface);
     if (pArmInterface)
-        XAsSetNodeControllerAccessor(pArmInterface->pfnGetNodeController);
+        XAsModuleContext().pfnGetNodeController = pArmInterface->pfnGetNodeController;
     return 0;
 }
 

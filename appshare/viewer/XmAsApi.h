@@ -75,6 +75,13 @@ std::vector<XAsUserListEntry> XAsReadUserList(const uint8_t* lpData, size_t size
 // and the exported forwarders that reach them take no context.
 const TShareHooks* XAsModuleHooks();
 
+// The module's context for the sessions of its entry points: the conference
+// manager's event handler (XAsSetConfMgrEventHandler) and node-controller
+// accessor (XAsSetArmInterface), the host's stepped clock (RVNSetClock).
+// One per process: those C entry points take no session and come before
+// the sessions they serve.
+XAsSessionContext& XAsModuleContext();
+
 constexpr int kAesKeySize = 32;
 constexpr int kAesIvSize = 16;
 

@@ -41,11 +41,10 @@ using namespace appshare;
 
 namespace {
 
-IRVNClock* g_pClock = nullptr;
-
+// The X base's tick source takes no context: the module's clock it is.
 uint32_t ClockTick()
 {
-    return g_pClock->GetTickCount();
+    return XAsModuleContext().pClock->GetTickCount();
 }
 
 }  // namespace
@@ -53,9 +52,9 @@ uint32_t ClockTick()
 void RVNSetClock(IRVNClock* pClock)
 {
     // Off a stepped clock the module keeps its own timeout and tick.
-    g_pClock = pClock && pClock->IsStepped() ? pClock : nullptr;
-    XAsSetTickSource(g_pClock ? &ClockTick : nullptr);
-    XAsSetTimerClock(g_pClock);
+    IRVNClock* pStepped = pClock && pClock->IsStepped() ? pClock : nullptr;
+    XAsModuleContext().pClock = pStepped;
+    XAsSetTickSource(pStepped ? &ClockTick : nullptr);
 }
 
 void* RVNNewInstance(uintptr_t wParam, uintptr_t lParam)
@@ -69,7 +68,7 @@ void* RVNNewInstance(uintptr_t wParam, uintptr_t lParam)
     // the session keeps its window in a top-level of its own, never shown.
     void* parent = reinterpret_cast<void*>(lParam);
     CXRVNViewSession* session = new (std::nothrow) CXRVNViewSession(parent, XmASOfflineViewSession,
-                                                                    kRecordedMeetingType);
+                                                                    kRecordedMeetingType, &XAsModuleContext());
     if (!session) {
         XTorvaSessionTrace("\nRVN Enroll Oxas client failed");
         if (Instances().empty())

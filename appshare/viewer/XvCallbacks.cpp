@@ -24,12 +24,12 @@ constexpr uint8_t kRopPatternCopy = 0xF0;
 constexpr uint8_t kBrushHatched = 2;
 constexpr uint8_t kPenNull = 5;
 
-unsigned long Color(tagXvAsce* pXvAsce, TSColor c)
+unsigned long Color(tagXvDrawState* pXvAsce, TSColor c)
 {
     return ::XGetColor(pXvAsce->dpyOutput, &pXvAsce->palDefault, c.c1, c.c2, c.c3);
 }
 
-void Invalidate(tagXvAsce* pXvAsce, bool bMemoryDC, long left, long top, long right, long bottom)
+void Invalidate(tagXvDrawState* pXvAsce, bool bMemoryDC, long left, long top, long right, long bottom)
 {
     if (!bMemoryDC)
         XasInvalidateUpdateRegion(pXvAsce, left, top, right, bottom);
@@ -37,7 +37,7 @@ void Invalidate(tagXvAsce* pXvAsce, bool bMemoryDC, long left, long top, long ri
 
 // A GC on the output picture with the clip region set; null when X refuses
 // it (the region is the cache's and stays there).
-GC OwnGC(tagXvAsce* pXvAsce, Region rgn)
+GC OwnGC(tagXvDrawState* pXvAsce, Region rgn)
 {
     if (!pXvAsce->pxOutput)
         return nullptr;
@@ -49,7 +49,7 @@ GC OwnGC(tagXvAsce* pXvAsce, Region rgn)
 
 // Foreground, background, pen and function of a rectangle outline or line;
 // 0, or 4 when the pen is refused.
-int SetPenGC(tagXvAsce* pXvAsce, GC gc, uint8_t backMixMode, TSColor bg, TSColor fg, uint8_t rop2, TSPen* pen)
+int SetPenGC(tagXvDrawState* pXvAsce, GC gc, uint8_t backMixMode, TSColor bg, TSColor fg, uint8_t rop2, TSPen* pen)
 {
     Display* dpy = pXvAsce->dpyOutput;
     XSetForeground(dpy, gc, Color(pXvAsce, fg));
@@ -82,7 +82,7 @@ uint32_t XShadowDestinationBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID,
                                int16_t destLeft, int16_t destTop, int16_t destWidth, int16_t destHeight,
                                uint8_t rop3, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = nullptr;
+    tagXvDrawState* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
@@ -105,7 +105,7 @@ uint32_t XShadowPatternBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uin
                            TSColorRGB* brushColorTable, uint8_t* brushBitmapData, int16_t numOfRect,
                            TSRect16* pRectList, uint8_t extraAction)
 {
-    tagXvAsce* pXvAsce = nullptr;
+    tagXvDrawState* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
@@ -167,7 +167,7 @@ uint32_t XShadowMemoryBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                           int16_t bitmapHeight, uint8_t bitmapBitsPerPixel, TSColorRGB* colorTable,
                           int32_t ncolors, uint8_t* bitmapData, int16_t numOfRect, TSRect16* pRectList, TSColor)
 {
-    tagXvAsce* pXvAsce = nullptr;
+    tagXvDrawState* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, bitmapWidth, bitmapHeight}, applicationID, bitmapID,
@@ -212,7 +212,7 @@ uint32_t XShadowMemory3WayBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, 
                               int16_t bitmapWidth, int16_t bitmapHeight, uint8_t bitmapBitsPerPixel,
                               TSColorRGB* colorTable, uint8_t* bitmapData, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = nullptr;
+    tagXvDrawState* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, bitmapWidth, bitmapHeight}, applicationID, bitmapID,
@@ -233,7 +233,7 @@ uint32_t XShadowScreenBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                           int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3, int16_t sourceX,
                           int16_t sourceY, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = nullptr;
+    tagXvDrawState* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
@@ -262,7 +262,7 @@ uint32_t XShadowFrame(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t
                       int16_t brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, TSColorRGB* brushColorTable,
                       uint8_t* brushBitmapData, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = nullptr;
+    tagXvDrawState* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, applicationID, bitmapID, "TShadowFrame", &pXvAsce, &d, &bMemoryDC))
@@ -298,7 +298,7 @@ uint32_t XShadowRectangle(LPTsAsce pAsce, uint32_t shareID, uint16_t application
                           uint8_t brushBitmapBitsPerPixel, TSColorRGB* brushColorTable, uint8_t* brushBitmapData,
                           int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 1;
     const int penWidth = pPen ? pPen->width : 0;
@@ -337,7 +337,7 @@ uint32_t XShadowOpaqueRectangle(LPTsAsce pAsce, uint32_t, uint16_t applicationID
                                 int16_t destLeft, int16_t destTop, int16_t destWidth, int16_t destHeight,
                                 TSColor fillColor, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = nullptr;
+    tagXvDrawState* pXvAsce = nullptr;
     Drawable d = 0;
     bool bMemoryDC = false;
     if (!XvBeginOrder(pAsce, XvArea{destLeft, destTop, destWidth, destHeight}, applicationID, bitmapID,
@@ -362,7 +362,7 @@ uint32_t XShadowLine(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
                      int16_t startX, int16_t startY, int16_t endX, int16_t endY, TSColor backgroundColor,
                      TSColor foregroundColor, uint8_t rop2, TSPen* pen, int16_t numOfRect, TSRect16* pRectList)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 1;
     const int penWidth = pen ? pen->width : 0;
@@ -396,7 +396,7 @@ uint32_t XShadowIE5BitBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                           uint8_t rop3, TSColor, TSColor, int16_t numOfRect, TSRect16* pRectList,
                           uint16_t destinationBitmapID)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 1;
     Drawable src = 0;
@@ -427,7 +427,7 @@ uint32_t XShadowIE5BitBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
 
 uint32_t XShadowClearCache(LPTsAsce pAsce, uint8_t action)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     XTorvaSessionTrace("XShadowClearCache - action=%d", action);
     if (!pXvAsce)
         return 0;
@@ -450,7 +450,7 @@ uint32_t XShadowClearCache(LPTsAsce pAsce, uint8_t action)
 
 uint32_t XShadowCreateConsole(LPTsAsce pAsce, uint32_t, uint16_t)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (pXvAsce && pXvAsce->pRGBDump)
         pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
     return 0;
@@ -462,7 +462,7 @@ uint32_t XShadowFloodFill(LPTsAsce, uint32_t, uint16_t, uint16_t, int16_t, int16
     return 0;
 }
 
-void XvClearLocalCache(tagXvAsce* pXvAsce)
+void XvClearLocalCache(tagXvDrawState* pXvAsce)
 {
     XShadowClearCache(&pXvAsce->tsAsce, 0);
 }

@@ -28,7 +28,7 @@ void XvFreePixmap(Display* dpy, Pixmap& px)
     px = 0;
 }
 
-bool XvCopyOutput(const tagXvAsce* pXvAsce, Display* dpy, Drawable to)
+bool XvCopyOutput(const tagXvDrawState* pXvAsce, Display* dpy, Drawable to)
 {
     if (!pXvAsce->pxOutput || !dpy || !to)
         return true;
@@ -41,7 +41,7 @@ bool XvCopyOutput(const tagXvAsce* pXvAsce, Display* dpy, Drawable to)
     return true;
 }
 
-tagXvAsce* XvFromEngine(LPTsAsce pAsce)
+tagXvDrawState* XvFromEngine(LPTsAsce pAsce)
 {
     OX_ASSERT(kUnit, pAsce != nullptr);
     if (!pAsce)
@@ -49,10 +49,10 @@ tagXvAsce* XvFromEngine(LPTsAsce pAsce)
     std::shared_ptr<const void> p = TRVHandleLookup(pAsce->param, kXvAsceHandleKind);
     // The table refers to the record without owning it; XvCleanup releases
     // the handle before the record can go.
-    return static_cast<tagXvAsce*>(const_cast<void*>(p.get()));
+    return static_cast<tagXvDrawState*>(const_cast<void*>(p.get()));
 }
 
-int XvInitialize(tagXvAsce* pXvAsce, const TShareHooks* pOwner, uint32_t shareID, uint32_t userIdentify,
+int XvInitialize(tagXvDrawState* pXvAsce, const TShareHooks* pOwner, uint32_t shareID, uint32_t userIdentify,
                  const char* userName)
 {
     pXvAsce->dwHandle =
@@ -133,7 +133,7 @@ int XvInitialize(tagXvAsce* pXvAsce, const TShareHooks* pOwner, uint32_t shareID
                             uint8_t(userIdentify), pXvAsce->userName);
 }
 
-int XvCleanup(tagXvAsce* pXvAsce)
+int XvCleanup(tagXvDrawState* pXvAsce)
 {
     Display* dpy = pXvAsce->dpyOutput;
     TShareFinalize(&pXvAsce->tsAsce);
@@ -191,7 +191,7 @@ int XvCleanup(tagXvAsce* pXvAsce)
     return 0;
 }
 
-int XResizeOutputPixmaps(tagXvAsce* pXvAsce, Display* display, Drawable drawable, int width, int height, int depth)
+int XResizeOutputPixmaps(tagXvDrawState* pXvAsce, Display* display, Drawable drawable, int width, int height, int depth)
 {
     if (pXvAsce->nHostDesktopWidth == width && pXvAsce->nHostDesktopHeight == height)
         return 1;
@@ -246,7 +246,7 @@ int XResizeOutputPixmaps(tagXvAsce* pXvAsce, Display* display, Drawable drawable
 
 uint32_t XShadowUpdateLocalInfo(LPTsAsce pAsce, uint32_t /*shareID*/, TSLocalInfo* pLocalInfo)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce || !pLocalInfo)
         return 0;
     const int w = pLocalInfo->sizeDesktop.width;
@@ -268,7 +268,7 @@ uint32_t XShadowUpdateLocalInfo(LPTsAsce pAsce, uint32_t /*shareID*/, TSLocalInf
     return 0;
 }
 
-int XvGetOutputDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, Drawable* pDrawable)
+int XvGetOutputDrawable(tagXvDrawState* pXvAsce, uint16_t applicationID, uint16_t bitmapID, Drawable* pDrawable)
 {
     if (applicationID == 0 || bitmapID == 0) {
         *pDrawable = pXvAsce->pxOutput;
@@ -285,14 +285,14 @@ int XvGetOutputDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bit
     return 1;
 }
 
-Region XvCreateRegion(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pRectList)
+Region XvCreateRegion(tagXvDrawState* pXvAsce, short numOfRect, const tagTSRect16* pRectList)
 {
     if (numOfRect < 0 || !pRectList || !pXvAsce->pRgnMgr)
         return nullptr;
     return pXvAsce->pRgnMgr->CreateRegion(numOfRect, pRectList);
 }
 
-bool XvOrderDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
+bool XvOrderDrawable(tagXvDrawState* pXvAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
                      Drawable* pDrawable, bool* pMemoryDC)
 {
     *pMemoryDC = XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, pDrawable) != 0;
@@ -305,7 +305,7 @@ bool XvOrderDrawable(tagXvAsce* pXvAsce, uint16_t applicationID, uint16_t bitmap
 namespace {
 
 bool BeginOrder(LPTsAsce pAsce, const XvArea* pArea, uint16_t applicationID, uint16_t bitmapID, const char* name,
-                tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+                tagXvDrawState** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
 {
     *pDrawable = 0;
     *pMemoryDC = false;
@@ -320,18 +320,18 @@ bool BeginOrder(LPTsAsce pAsce, const XvArea* pArea, uint16_t applicationID, uin
 }  // namespace
 
 bool XvBeginOrder(LPTsAsce pAsce, const XvArea& area, uint16_t applicationID, uint16_t bitmapID, const char* name,
-                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+                  tagXvDrawState** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
 {
     return BeginOrder(pAsce, &area, applicationID, bitmapID, name, ppXvAsce, pDrawable, pMemoryDC);
 }
 
 bool XvBeginOrder(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
-                  tagXvAsce** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
+                  tagXvDrawState** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC)
 {
     return BeginOrder(pAsce, nullptr, applicationID, bitmapID, name, ppXvAsce, pDrawable, pMemoryDC);
 }
 
-uint32_t XvOrderGC(tagXvAsce* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC)
+uint32_t XvOrderGC(tagXvDrawState* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC)
 {
     *pGC = XCreateGC(pXvAsce->dpyOutput, drawable, 0, nullptr);
     if (!*pGC)
@@ -346,7 +346,7 @@ uint32_t XvOrderGC(tagXvAsce* pXvAsce, Drawable drawable, short numOfRect, const
     return 0;
 }
 
-uint32_t XvSharedGC(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pRectList)
+uint32_t XvSharedGC(tagXvDrawState* pXvAsce, short numOfRect, const tagTSRect16* pRectList)
 {
     Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
     if (!rgn || !pXvAsce->gc)
@@ -355,28 +355,28 @@ uint32_t XvSharedGC(tagXvAsce* pXvAsce, short numOfRect, const tagTSRect16* pRec
     return 0;
 }
 
-Pixmap XvCreateCachedHatchBitmap(tagXvAsce* pXvAsce, int style)
+Pixmap XvCreateCachedHatchBitmap(tagXvDrawState* pXvAsce, int style)
 {
     if (!pXvAsce->pHatchBmpMgr)
         return 0;
     return pXvAsce->pHatchBmpMgr->GetBitmap(pXvAsce->pxOutput, style);
 }
 
-void XvFreeMemoryPixmaps(tagXvAsce* pXvAsce)
+void XvFreeMemoryPixmaps(tagXvDrawState* pXvAsce)
 {
     for (int i = 0; i < pXvAsce->nMemPixmap; ++i)
         XvFreePixmap(pXvAsce->dpyOutput, pXvAsce->aMemPixmap[i].pixmap);
     pXvAsce->nMemPixmap = 0;
 }
 
-void XvFreeDesktopPixmaps(tagXvAsce* pXvAsce)
+void XvFreeDesktopPixmaps(tagXvDrawState* pXvAsce)
 {
     for (int i = 0; i < pXvAsce->nDesktopSave; ++i)
         XvFreePixmap(pXvAsce->dpyOutput, pXvAsce->aDesktopSave[i].pixmap);
     pXvAsce->nDesktopSave = 0;
 }
 
-void XvClearLocalScreen(tagXvAsce* pXvAsce)
+void XvClearLocalScreen(tagXvDrawState* pXvAsce)
 {
     Display* dpy = pXvAsce->dpyOutput;
     if (!dpy || !pXvAsce->winOutput)
@@ -402,7 +402,7 @@ void XvClearLocalScreen(tagXvAsce* pXvAsce)
 namespace {
 
 // The rectangle grown by (left, top, right, bottom), inside the desktop.
-void GrowInsideDesktop(const tagXvAsce* pXvAsce, XRectangle& rc, long left, long top, long right, long bottom)
+void GrowInsideDesktop(const tagXvDrawState* pXvAsce, XRectangle& rc, long left, long top, long right, long bottom)
 {
     right = std::min<long>(right, pXvAsce->width);
     bottom = std::min<long>(bottom, pXvAsce->height);
@@ -426,7 +426,7 @@ void GrowInsideDesktop(const tagXvAsce* pXvAsce, XRectangle& rc, long left, long
 
 }  // namespace
 
-int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long right, long bottom)
+int XasInvalidateUpdateRegion(tagXvDrawState* pXvAsce, long left, long top, long right, long bottom)
 {
     GrowInsideDesktop(pXvAsce, pXvAsce->rcUpdate, left, top, right, bottom);
     // The frame takes what was drawn at its next send.
@@ -434,30 +434,30 @@ int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long righ
     return 0;
 }
 
-int XasEmptyUpdateRegion(tagXvAsce* pXvAsce)
+int XasEmptyUpdateRegion(tagXvDrawState* pXvAsce)
 {
     pXvAsce->rcUpdate = XRectangle{0, 0, 0, 0};
     return 0;
 }
 
-bool XasIsEmptyUpdateRegion(const tagXvAsce* pXvAsce)
+bool XasIsEmptyUpdateRegion(const tagXvDrawState* pXvAsce)
 {
     return pXvAsce->rcUpdate.width == 0 || pXvAsce->rcUpdate.height == 0;
 }
 
-int XasGetUpdateRect(const tagXvAsce* pXvAsce, XRectangle* pRect)
+int XasGetUpdateRect(const tagXvDrawState* pXvAsce, XRectangle* pRect)
 {
     if (pRect)
         *pRect = pXvAsce->rcUpdate;
     return 0;
 }
 
-Region XasGetUpdateRegion(tagXvAsce* pXvAsce)
+Region XasGetUpdateRegion(tagXvDrawState* pXvAsce)
 {
     return pXvAsce->rgnUpdate;
 }
 
-void XvAddUpdateRegion(tagXvAsce* pXvAsce, int x, int y, int width, int height)
+void XvAddUpdateRegion(tagXvDrawState* pXvAsce, int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0 || x < 0 || y < 0)
         return;
@@ -467,7 +467,7 @@ void XvAddUpdateRegion(tagXvAsce* pXvAsce, int x, int y, int width, int height)
     pXvAsce->resize_region = new UpdateRegion{x, y, width, height, pXvAsce->resize_region};
 }
 
-void XvCleanUpdateRegion(tagXvAsce* pXvAsce)
+void XvCleanUpdateRegion(tagXvDrawState* pXvAsce)
 {
     UpdateRegion* p = pXvAsce->resize_region;
     pXvAsce->resize_region = nullptr;
@@ -478,7 +478,8 @@ void XvCleanUpdateRegion(tagXvAsce* pXvAsce)
     }
 }
 
-int XCopyAndRearrangePixmap(tagXvAsce* pXvAsce, Display* display, Pixmap from, Drawable to, const XRectangle* pRect)
+int XCopyAndRearrangePixmap(tagXvDrawState* pXvAsce, Display* display, Pixmap from, Drawable to,
+                            const XRectangle* pRect)
 {
     GC gc = XCreateGC(display, to, 0, nullptr);
     if (!gc)

@@ -31,13 +31,13 @@ constexpr uint8_t kInputGranted = 4;
 
 bool g_bNeedTabReleased = false;
 
-void SendPointer(tagXvAsce* pXvAsce, uint8_t flags, int x, int y)
+void SendPointer(tagXvDrawState* pXvAsce, uint8_t flags, int x, int y)
 {
     TSAPI_PointDeviceEvent(&pXvAsce->tsAsce, flags, int16_t(x + pXvAsce->clipXOffset),
                            int16_t(y + pXvAsce->clipYOffset));
 }
 
-void SendKey(tagXvAsce* pXvAsce, uint8_t flags, uint16_t vkey)
+void SendKey(tagXvDrawState* pXvAsce, uint8_t flags, uint16_t vkey)
 {
     TSAPI_VirtualKeyEvent(&pXvAsce->tsAsce, flags, vkey, 0);
 }
@@ -55,7 +55,7 @@ int ForEachKey(KeySym keysym, Fn fn)
     return 0;
 }
 
-int RequestRemote(tagXvAsce* pXvAsce, uint32_t id, const char* trace)
+int RequestRemote(tagXvDrawState* pXvAsce, uint32_t id, const char* trace)
 {
     XTorvaSessionTrace("%s", trace);
     pXvAsce->rcState = RcWaitControl;
@@ -64,7 +64,7 @@ int RequestRemote(tagXvAsce* pXvAsce, uint32_t id, const char* trace)
     return 0;
 }
 
-int StopRemote(tagXvAsce* pXvAsce, uint32_t id)
+int StopRemote(tagXvDrawState* pXvAsce, uint32_t id)
 {
     XTorvaSessionTrace("Stop remote control");
     pXvAsce->rcState = RcNoControl;
@@ -75,19 +75,19 @@ int StopRemote(tagXvAsce* pXvAsce, uint32_t id)
 
 }  // namespace
 
-int XRequestRemoteControl(tagXvAsce* pXvAsce)
+int XRequestRemoteControl(tagXvDrawState* pXvAsce)
 {
     return RequestRemote(pXvAsce, pXvAsce->shareID, "Request remote control");
 }
 
-int XRequestQkRemoteControl(tagXvAsce* pXvAsce, uint32_t id)
+int XRequestQkRemoteControl(tagXvDrawState* pXvAsce, uint32_t id)
 {
     return RequestRemote(pXvAsce, id, "Request remote QK control");
 }
 
-int XStopQkRemoteControl(tagXvAsce* pXvAsce, uint32_t id) { return StopRemote(pXvAsce, id); }
+int XStopQkRemoteControl(tagXvDrawState* pXvAsce, uint32_t id) { return StopRemote(pXvAsce, id); }
 
-int XStopRemoteControl(tagXvAsce* pXvAsce)
+int XStopRemoteControl(tagXvDrawState* pXvAsce)
 {
     StopRemote(pXvAsce, pXvAsce->shareID);
     if (pXvAsce->param)
@@ -95,7 +95,7 @@ int XStopRemoteControl(tagXvAsce* pXvAsce)
     return 0;
 }
 
-int XRequestInput(tagXvAsce* pXvAsce)
+int XRequestInput(tagXvDrawState* pXvAsce)
 {
     XTorvaSessionTrace("Request input control to remote host");
     pXvAsce->inputState = IStWaitControl;
@@ -103,33 +103,33 @@ int XRequestInput(tagXvAsce* pXvAsce)
     return 0;
 }
 
-int XRequestAnnoRemoteControl(tagXvAsce* pXvAsce)
+int XRequestAnnoRemoteControl(tagXvDrawState* pXvAsce)
 {
     TSAPI_ControlCommand(&pXvAsce->tsAsce, kCmdAnnotation, kCmdRequest, pXvAsce->shareID);
     return 0;
 }
 
-int XStopAnnoRemoteControl(tagXvAsce* pXvAsce)
+int XStopAnnoRemoteControl(tagXvDrawState* pXvAsce)
 {
     pXvAsce->annoRcState = 0;
     TSAPI_ControlCommand(&pXvAsce->tsAsce, kCmdAnnotation, kCmdStop, pXvAsce->shareID);
     return 0;
 }
 
-int XRespondUserPrivilege(tagXvAsce* pXvAsce, uint32_t privilege)
+int XRespondUserPrivilege(tagXvDrawState* pXvAsce, uint32_t privilege)
 {
     XTorvaSessionTrace("Respond user privilege");
     TSAPI_ControlCommand(&pXvAsce->tsAsce, kCmdPrivilege, kCmdRespond, privilege);
     return 0;
 }
 
-int XHilightAnnotation(tagXvAsce* pXvAsce, uint32_t, TSPen pen, uint16_t pointCount, const TSPoint16* pointList)
+int XHilightAnnotation(tagXvDrawState* pXvAsce, uint32_t, TSPen pen, uint16_t pointCount, const TSPoint16* pointList)
 {
     TSAPI_HilightAnnotation(&pXvAsce->tsAsce, pXvAsce->shareID, pen, pointCount, pointList);
     return 0;
 }
 
-int XHandleShadowMouseButtonEvent(tagXvAsce* pXvAsce, unsigned state, unsigned button, int x, int y)
+int XHandleShadowMouseButtonEvent(tagXvDrawState* pXvAsce, unsigned state, unsigned button, int x, int y)
 {
     uint8_t flags;
     unsigned ownBit;
@@ -163,7 +163,7 @@ int XHandleShadowMouseButtonEvent(tagXvAsce* pXvAsce, unsigned state, unsigned b
     return 0;
 }
 
-int XHandleShadowMouseMoveEvent(tagXvAsce* pXvAsce, unsigned, int x, int y)
+int XHandleShadowMouseMoveEvent(tagXvDrawState* pXvAsce, unsigned, int x, int y)
 {
     pXvAsce->curInfo.x = x;
     pXvAsce->curInfo.y = y;
@@ -172,7 +172,7 @@ int XHandleShadowMouseMoveEvent(tagXvAsce* pXvAsce, unsigned, int x, int y)
     return 0;
 }
 
-int XHandleShadowKeyPressEvent(tagXvAsce* pXvAsce, KeySym keysym, unsigned extFlag)
+int XHandleShadowKeyPressEvent(tagXvDrawState* pXvAsce, KeySym keysym, unsigned extFlag)
 {
     return ForEachKey(keysym, [&](uint16_t vkey) {
         if (vkey == kVKeyAlt)
@@ -184,7 +184,7 @@ int XHandleShadowKeyPressEvent(tagXvAsce* pXvAsce, KeySym keysym, unsigned extFl
     });
 }
 
-int XHandleShadowKeyReleaseEvent(tagXvAsce* pXvAsce, KeySym keysym, unsigned extFlag)
+int XHandleShadowKeyReleaseEvent(tagXvDrawState* pXvAsce, KeySym keysym, unsigned extFlag)
 {
     return ForEachKey(keysym, [&](uint16_t vkey) {
         if (vkey == kVKeyAlt)
@@ -196,7 +196,7 @@ int XHandleShadowKeyReleaseEvent(tagXvAsce* pXvAsce, KeySym keysym, unsigned ext
     });
 }
 
-int XHandleShadowFocusOutEvent(tagXvAsce* pXvAsce)
+int XHandleShadowFocusOutEvent(tagXvDrawState* pXvAsce)
 {
     if (g_bNeedTabReleased) {
         SendKey(pXvAsce, kTsKeyUp, kVKeyAlt);
@@ -211,7 +211,7 @@ bool XvIsAltHeld() { return g_bNeedTabReleased; }
 uint32_t XShadowInputControl(LPTsAsce pAsce, uint8_t action)
 {
     XTorvaSessionTrace("Receive input control from remote host action=%d", action);
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce || pXvAsce->rcState != RcHasControl)
         return 0;
     const XAsInputState before = pXvAsce->inputState;
@@ -229,7 +229,7 @@ uint32_t XShadowInputControl(LPTsAsce pAsce, uint8_t action)
     return 0;
 }
 
-int XvShareRemoteApplication(tagXvAsce* pXvAsce, uint32_t id)
+int XvShareRemoteApplication(tagXvDrawState* pXvAsce, uint32_t id)
 {
     CXTsApplicationList* apps = pXvAsce ? pXvAsce->pRemoteApp : nullptr;
     for (int i = 0; apps && i < apps->GetCount(); ++i) {
@@ -246,7 +246,7 @@ int XvShareRemoteApplication(tagXvAsce* pXvAsce, uint32_t id)
     return 0;
 }
 
-int XvShareRemoteProgram(tagXvAsce* pXvAsce, uint32_t id)
+int XvShareRemoteProgram(tagXvDrawState* pXvAsce, uint32_t id)
 {
     CXTsProgramList* programs = pXvAsce ? pXvAsce->pRemoteProg : nullptr;
     for (int i = 0; programs && i < programs->GetCount(); ++i) {
@@ -264,7 +264,7 @@ int XvShareRemoteProgram(tagXvAsce* pXvAsce, uint32_t id)
 
 uint32_t XShadowControlCommand(LPTsAsce pAsce, uint32_t, uint8_t command, uint8_t param1, uint32_t param2)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 0;
     const bool own = param2 == pXvAsce->shareID;
@@ -285,7 +285,7 @@ uint32_t XShadowControlCommand(LPTsAsce pAsce, uint32_t, uint8_t command, uint8_
 
 uint32_t XShadowRequestCachePdu(LPTsAsce pAsce, uint32_t cachePduId, uint16_t cacheIndex)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (pXvAsce && pXvAsce->param)
         pXvAsce->param->OnRequestCachePdu(cachePduId, cacheIndex);
     return 0;

@@ -19,7 +19,7 @@ const char kUnit[] = "XvPointer";
 // to 4 bytes, leftmost pixel in the high bit) as a pixmap of the view's
 // depth: set bits all planes set, clear bits 0, so that AND keeps and XOR
 // inverts whatever the visual; 0 when X refuses it.
-Pixmap MaskPixmap(tagXvAsce* pXvAsce, int width, int height, const uint8_t* bits, bool bottomUp = false)
+Pixmap MaskPixmap(tagXvDrawState* pXvAsce, int width, int height, const uint8_t* bits, bool bottomUp = false)
 {
     Display* dpy = pXvAsce->dpyOutput;
     if (!bits || width < 1 || height < 1)
@@ -58,7 +58,7 @@ Pixmap MaskPixmap(tagXvAsce* pXvAsce, int width, int height, const uint8_t* bits
 // The pixmaps of a new shape; false (and nothing kept) when either fails.
 // The XOR image of more than 1 bit is a picture in its colours, its rows
 // bottom-up like every protocol bitmap, and so are the AND mask's then.
-bool MakeShape(tagXvAsce* pXvAsce, int width, int height, int xorBits, const uint8_t* andMask,
+bool MakeShape(tagXvDrawState* pXvAsce, int width, int height, int xorBits, const uint8_t* andMask,
                const uint8_t* xorMask, Pixmap* pMask, Pixmap* pImage)
 {
     Display* dpy = pXvAsce->dpyOutput;
@@ -81,7 +81,7 @@ bool MakeShape(tagXvAsce* pXvAsce, int width, int height, int xorBits, const uin
 uint32_t ChangeShape(LPTsAsce pAsce, TSPoint16 hotSpot, uint16_t width, uint16_t height, int xorBits,
                      const uint8_t* andMask, const uint8_t* xorMask, const char* failure)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce || !pXvAsce->pxOutput)
         return 1;
     Display* dpy = pXvAsce->dpyOutput;
@@ -121,7 +121,7 @@ void Composite(Display* dpy, Drawable d, GC gc, const XAsShadowCursorInfo& cur, 
 
 }  // namespace
 
-int XasUpdateCursor(tagXvAsce* pXvAsce)
+int XasUpdateCursor(tagXvDrawState* pXvAsce)
 {
     OX_ASSERT(kUnit, pXvAsce != nullptr);
     if (pXvAsce)
@@ -129,13 +129,13 @@ int XasUpdateCursor(tagXvAsce* pXvAsce)
     return 0;
 }
 
-int XasIsCursorUpdated(const tagXvAsce* pXvAsce)
+int XasIsCursorUpdated(const tagXvDrawState* pXvAsce)
 {
     OX_ASSERT(kUnit, pXvAsce != nullptr);
     return pXvAsce ? pXvAsce->curInfo.nUpdated : 0;
 }
 
-int XasResetCursorUpdateFlag(tagXvAsce* pXvAsce)
+int XasResetCursorUpdateFlag(tagXvDrawState* pXvAsce)
 {
     OX_ASSERT(kUnit, pXvAsce != nullptr);
     if (pXvAsce)
@@ -145,7 +145,7 @@ int XasResetCursorUpdateFlag(tagXvAsce* pXvAsce)
 
 uint32_t XShadowPointerMove(LPTsAsce pAsce, uint32_t, TSPoint16 position)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 0;
     if (pXvAsce->param)
@@ -158,7 +158,7 @@ uint32_t XShadowPointerMove(LPTsAsce pAsce, uint32_t, TSPoint16 position)
 
 uint32_t XShadowPointDeviceEvent(LPTsAsce pAsce, uint32_t, uint32_t, uint8_t, int16_t pointX, int16_t pointY)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 0;
     pXvAsce->curInfo.x = pointX;
@@ -169,7 +169,7 @@ uint32_t XShadowPointDeviceEvent(LPTsAsce pAsce, uint32_t, uint32_t, uint8_t, in
 
 uint32_t XShadowChangeToSystemPointer(LPTsAsce pAsce, uint32_t)
 {
-    tagXvAsce* pXvAsce = XvFromEngine(pAsce);
+    tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 0;
     FreeCursorResource(pXvAsce->dpyOutput, &pXvAsce->curInfo);
@@ -204,7 +204,7 @@ int FreeCursorResource(Display* display, XAsShadowCursorInfo* pCursor)
     return 0;
 }
 
-int XShadowSaveCursorScreen(tagXvAsce*, Display* display, Drawable output, Drawable save, GC gc, XPalette*,
+int XShadowSaveCursorScreen(tagXvDrawState*, Display* display, Drawable output, Drawable save, GC gc, XPalette*,
                             XAsShadowCursorInfo* pCursor)
 {
     if (pCursor->type == 2 || pCursor->type == 3)
@@ -215,7 +215,7 @@ int XShadowSaveCursorScreen(tagXvAsce*, Display* display, Drawable output, Drawa
     return 0;
 }
 
-int XShadowRestoreCursorScreen(tagXvAsce*, Display* display, Drawable output, Drawable save, GC gc, XPalette*,
+int XShadowRestoreCursorScreen(tagXvDrawState*, Display* display, Drawable output, Drawable save, GC gc, XPalette*,
                                XAsShadowCursorInfo* pCursor)
 {
     if (pCursor->type == 2 || pCursor->type == 3)
@@ -230,7 +230,7 @@ namespace {
 
 // The pointer composited over the picture into the RGB frame, where the
 // window shows it, and the frame sent unless bSend is false.
-void CompositeIntoFrame(tagXvAsce* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur,
+void CompositeIntoFrame(tagXvDrawState* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur,
                         bool bSend = true)
 {
     const int left = cur.x - cur.xHotSpot;
@@ -270,7 +270,7 @@ bool Shaped(const XAsShadowCursorInfo* pCursor)
 
 }  // namespace
 
-int XShadowDrawCursorImage(tagXvAsce* pXvAsce, Display* display, Drawable drawable, GC gc,
+int XShadowDrawCursorImage(tagXvDrawState* pXvAsce, Display* display, Drawable drawable, GC gc,
                            XAsShadowCursorInfo* pCursor)
 {
     if (!Shaped(pCursor))
@@ -280,7 +280,7 @@ int XShadowDrawCursorImage(tagXvAsce* pXvAsce, Display* display, Drawable drawab
     return 0;
 }
 
-int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
+int XShadowDrawCursor(tagXvDrawState* pXvAsce, Display* display, int bView)
 {
     if (!pXvAsce->winOutput)
         return 1;
@@ -373,7 +373,7 @@ int XShadowDrawCursor(tagXvAsce* pXvAsce, Display* display, int bView)
     return 0;
 }
 
-void XvRefreshFrame(tagXvAsce* pXvAsce)
+void XvRefreshFrame(tagXvDrawState* pXvAsce)
 {
     XRectangle& rc = pXvAsce->rcFrameDirty;
     if (rc.width == 0 || rc.height == 0 || !pXvAsce->pRGBDump)
@@ -396,13 +396,6 @@ void XvRefreshFrame(tagXvAsce* pXvAsce)
         return;
     CompositeIntoFrame(pXvAsce, pXvAsce->dpyOutput, gc, pXvAsce->curInfo, false);
     XFreeGC(pXvAsce->dpyOutput, gc);
-}
-
-void XvSendDrawnFrame(tagXvAsce* pXvAsce)
-{
-    if (!pXvAsce || !pXvAsce->pRGBDump || pXvAsce->rcFrameDirty.width == 0 || pXvAsce->rcFrameDirty.height == 0)
-        return;
-    pXvAsce->pRGBDump->BitmapDump(pXvAsce, 0);
 }
 
 }  // namespace appshare

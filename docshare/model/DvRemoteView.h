@@ -4,8 +4,8 @@
 // interpreter implements it; the document model only calls it.
 #pragma once
 
-#include "docshare/model/DvNodeController.h"
 #include "docshare/object/PDView.h"
+#include "t120/ArmNodeController.h"
 
 #include <cstdint>
 
@@ -83,7 +83,7 @@ class IDvRemoteViewLink {
 public:
     virtual ~IDvRemoteViewLink() = default;
     virtual CDvRemoteView& View() = 0;
-    virtual int RVN_InitArm(IDvNodeController* pArm) = 0;
+    virtual int RVN_InitArm(IArmNodeController* pArm) = 0;
     virtual int DataIndication(int16_t nChannel, const uint8_t* pData, uint32_t dwSize, uint32_t dwSenderID) = 0;
     virtual void SetRvnPlayingMode(uint8_t bPlaying) = 0;
     virtual bool IsRecording() const = 0;

@@ -93,12 +93,11 @@ void CDvRemoteViewImpl::ReleaseDvRemoteViewData()
     std::vector<std::unique_ptr<CDvUser>>().swap(m_aUsers);
 }
 
-int CDvRemoteViewImpl::RVN_InitArm(IDvNodeController* pArm)
+int CDvRemoteViewImpl::RVN_InitArm(IArmNodeController* pArm)
 {
     if (!IsReplay())
         return 0;
-    // The player layer's controllers are the only node controllers.
-    m_pArmEngine = static_cast<IArmNodeController*>(pArm);
+    m_pArmEngine = pArm;
     SetConnectionStatus(pArm ? 1 : 0);
     RegisterWithCipher();
     m_nPresenterID = UINT32_MAX;
@@ -320,11 +319,9 @@ int32_t CDvRemoteViewImpl::Enroll()
     const uint8_t abSessionData[4] = {static_cast<uint8_t>(dwSessionData), static_cast<uint8_t>(dwSessionData >> 8),
                                       static_cast<uint8_t>(dwSessionData >> 16),
                                       static_cast<uint8_t>(dwSessionData >> 24)};
-    // The controller takes the session resources as its own records.
-    ARMSessionResource resource = {ARM_RESOURCE_CHANNEL, "c_session_id", 1, 0, 0};
+    const ARMSessionResource resource = {ARM_RESOURCE_CHANNEL, "c_session_id", 1, 0, 0};
     return m_pArmEngine->ApeEnroll(m_ArmContext.GetApeHandle(), static_cast<uint32_t>(m_nApeProtocolType),
-                                   m_ArmContext.GetSessionHandle(), abSessionData, 1,
-                                   reinterpret_cast<const uint32_t*>(&resource), ar.GetBuffer(),
+                                   m_ArmContext.GetSessionHandle(), abSessionData, 1, &resource, ar.GetBuffer(),
                                    ar.GetArchiveSize(), pDoc ? static_cast<uint32_t>(pDoc->GetRosterState()) : 0);
 }
 

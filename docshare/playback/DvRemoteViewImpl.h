@@ -320,7 +320,7 @@ public:
     void ReleaseDvRemoteViewData();
 
     // The playback connection: only while replaying; 1 when taken.
-    int RVN_InitArm(IDvNodeController* pArm) override;
+    int RVN_InitArm(IArmNodeController* pArm) override;
     void SetConnectionStatus(int bConnection);
     bool IsConnected() const { return m_bConnection != 0; }
     IArmNodeController* GetArmEngine() const { return m_pArmEngine; }

@@ -32,7 +32,7 @@ uint8_t CPDRvnApp::Initialize(uint32_t, IRVNCCPSECtl* pEngine, IRVNPlayCCSink* p
 void CPDRvnApp::AttachDocView(IRVNDocView& view)
 {
     m_oPlayer.Initialize(view);
-    view.RVN_OnInitArm(static_cast<IDvNodeController*>(static_cast<IArmNodeController*>(this)));
+    view.RVN_OnInitArm(static_cast<IArmNodeController*>(this));
 }
 
 RVNBOOL CPDRvnApp::HandlePlayCmd(uint32_t nCommand, uint32_t nTime)

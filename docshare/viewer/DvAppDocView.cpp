@@ -241,7 +241,7 @@ void CDvApp::SharedDataReceived(int nOffset, unsigned long dwSize, const char* p
 
 uint8_t CDvApp::RVN_OnInitArm(void* pNodeController)
 {
-    return m_pRemote ? static_cast<uint8_t>(m_pRemote->RVN_InitArm(static_cast<IDvNodeController*>(pNodeController)))
+    return m_pRemote ? static_cast<uint8_t>(m_pRemote->RVN_InitArm(static_cast<IArmNodeController*>(pNodeController)))
                      : 0;
 }
 

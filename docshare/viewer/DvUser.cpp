@@ -3,10 +3,21 @@
 
 #include <utility>
 
+CDvUser::CDvUser()
+{
+    m_nAuxObjectDataID = PD_NO_OBJECT;
+    m_dwUserType = 8;
+    m_nDesktopXRes = 800;
+    m_nDesktopYRes = 600;
+    m_nDesktopXSize = 800;
+    m_nDesktopYSize = 600;
+    m_nColorBitCount = 16;
+}
+
 bool CDvUser::SerializeToArchive(CPDArchive& ar)
 {
     ar << DV_USER_RECORD_SIZE << DV_USER_RECORD_VERSION << GetUserType() << GetNodeID() << GetUserID()
-       << uint32_t(GetOsType()) << GetOsVersion() << GetDesktopXResolution() << GetDesktopYResolution()
+       << GetOsType() << GetOsVersion() << GetDesktopXResolution() << GetDesktopYResolution()
        << GetDesktopXSize() << GetDesktopYSize() << GetColorNumber();
     return true;
 }
@@ -20,19 +31,9 @@ bool CDvUser::SerializeFromArchive(CPDArchive& ar)
     ar >> nSize >> nVersion;
     if (nSize != DV_USER_RECORD_SIZE || nVersion != DV_USER_RECORD_VERSION || ar.Remaining() < nSize - 6)
         return false;
-    uint32_t nOsType = 0;
-    ar >> m_dwUserType >> m_dwNodeId >> m_dwUserId >> nOsType >> m_osVersion >> m_nDesktopXRes >> m_nDesktopYRes >>
+    ar >> m_dwUserType >> m_dwNodeId >> m_dwUserId >> m_osType >> m_osVersion >> m_nDesktopXRes >> m_nDesktopYRes >>
         m_nDesktopXSize >> m_nDesktopYSize >> m_nColorBitCount;
-    m_osType = DvOsType(nOsType);
     return true;
-}
-
-bool CDvUser::operator==(const CDvUser& o) const
-{
-    return m_dwUserType == o.m_dwUserType && m_dwNodeId == o.m_dwNodeId && m_dwUserId == o.m_dwUserId &&
-           m_osType == o.m_osType && m_osVersion == o.m_osVersion && m_nDesktopXRes == o.m_nDesktopXRes &&
-           m_nDesktopYRes == o.m_nDesktopYRes && m_nDesktopXSize == o.m_nDesktopXSize &&
-           m_nDesktopYSize == o.m_nDesktopYSize && m_nColorBitCount == o.m_nColorBitCount;
 }
 
 void DvSwap(void* pData, int size)

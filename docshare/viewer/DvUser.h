@@ -4,6 +4,7 @@
 
 #include "docshare/object/PDArchive.h"
 #include "docshare/object/PDObject.h"
+#include "t120/ArmUser.h"
 
 #include <cstdint>
 
@@ -19,38 +20,14 @@ enum DvOsType : uint32_t {
 constexpr uint32_t DV_USER_RECORD_SIZE = 46;
 constexpr uint16_t DV_USER_RECORD_VERSION = 256;
 
-class CDvUser : public CPDObject {
+// The document share's participant: the conference's record (t120/ArmUser.h)
+// with the conference client id, as a document object.
+class CDvUser : public CPDObject, public CArmUser {
 public:
-    CDvUser() { m_nAuxObjectDataID = PD_NO_OBJECT; }
+    CDvUser();
 
-    virtual void SetUserType(uint32_t n) { m_dwUserType = n; }
-    virtual uint32_t GetUserType() const { return m_dwUserType; }
-    virtual void SetNodeID(uint32_t n) { m_dwNodeId = n; }
-    virtual uint32_t GetNodeID() const { return m_dwNodeId; }
-    virtual void SetUserID(uint32_t n) { m_dwUserId = n; }
-    virtual uint32_t GetUserID() const { return m_dwUserId; }
-    virtual void SetOsType(DvOsType n) { m_osType = n; }
-    virtual DvOsType GetOsType() const { return m_osType; }
-    virtual void SetOsVersion(uint32_t n) { m_osVersion = n; }
-    virtual uint32_t GetOsVersion() const { return m_osVersion; }
-    virtual void SetDesktopResolution(int32_t nWidth, int32_t nHeight)
-    {
-        m_nDesktopXRes = nWidth;
-        m_nDesktopYRes = nHeight;
-    }
-    virtual int32_t GetDesktopXResolution() const { return m_nDesktopXRes; }
-    virtual int32_t GetDesktopYResolution() const { return m_nDesktopYRes; }
-    virtual void SetDesktopSize(int32_t nWidth, int32_t nHeight)
-    {
-        m_nDesktopXSize = nWidth;
-        m_nDesktopYSize = nHeight;
-    }
-    virtual int32_t GetDesktopXSize() const { return m_nDesktopXSize; }
-    virtual int32_t GetDesktopYSize() const { return m_nDesktopYSize; }
-    virtual void SetColorNumber(int32_t nBitCount) { m_nColorBitCount = nBitCount; }
-    virtual int32_t GetColorNumber() const { return m_nColorBitCount; }
-    virtual void SetClientID(uint32_t n) { m_armClientID = n; }
-    virtual uint32_t GetClientID() const { return m_armClientID; }
+    void SetClientID(uint32_t n) { m_armClientID = n; }
+    uint32_t GetClientID() const { return m_armClientID; }
     // The 46-byte record through the getters; the client id is not in it.
     virtual bool SerializeToArchive(CPDArchive& ar);
     // False, after its first six bytes, for a record of another size or
@@ -58,19 +35,9 @@ public:
     // changed).
     virtual bool SerializeFromArchive(CPDArchive& ar);
 
-    bool operator==(const CDvUser& o) const;
+    bool operator==(const CDvUser& o) const { return SameRecord(o); }
 
 protected:
-    uint32_t m_dwUserType = 8;
-    uint32_t m_dwNodeId = 0;
-    uint32_t m_dwUserId = 0;
-    DvOsType m_osType = DvOsUnknown;
-    uint32_t m_osVersion = 0;
-    int32_t m_nDesktopXRes = 800;
-    int32_t m_nDesktopYRes = 600;
-    int32_t m_nDesktopXSize = 800;
-    int32_t m_nDesktopYSize = 600;
-    int32_t m_nColorBitCount = 16;
     uint32_t m_armClientID = 0;
 };
 

@@ -16,8 +16,8 @@ class IRVNDocView {
 public:
     virtual ~IRVNDocView() = default;
 
-    // The remote view attaches to the node controller (an IDvNodeController,
-    // docshare/model/DvNodeController.h, as the player layer's are).
+    // The remote view attaches to the node controller (an IArmNodeController,
+    // t120/ArmNodeController.h, as the player layer's are).
     virtual uint8_t RVN_OnInitArm(void* pNodeController) = 0;
     // One recorded or received PDU; the remote view's DataIndication result.
     virtual int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, uintptr_t dwSize, uintptr_t dwSenderID) = 0;

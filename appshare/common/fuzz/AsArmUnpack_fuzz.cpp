@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" int Compress(unsigned char*, unsigned char*, uint32_t, uint32_t*);
 extern "C" int Decompress(unsigned char*, unsigned char*, uint32_t, uint32_t*);
@@ -22,9 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     hooks.pfnGZipDecompress = Decompress;
     test::RecordingSession session(XmOCApplicationViewingSession);
     CASArmClient client(&session, &hooks);
-    const uint8_t* p = data + 1;
+    // The conference layer hands its callbacks buffers of its own.
+    std::vector<uint8_t> unit(data + 1, data + size);
+    uint8_t* p = unit.data();
     const uint32_t n = uint32_t(size - 1);
-    const uint8_t opt[3] = {1, 2, 3};
+    uint8_t opt[3] = {1, 2, 3};
     switch (data[0] % 4) {
     case 0:
         client.HandleASPduData(p, n, nullptr, 0, 0);

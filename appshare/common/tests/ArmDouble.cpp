@@ -11,7 +11,9 @@ IArmNodeController* GetArmDouble(const char*)
     return g_armDouble;
 }
 
-int32_t ArmDouble::ApeAttach(IArmApeSink* pSink, uint32_t, uint16_t conf_handle, uint32_t* pApeHandle)
+const XAsSessionContext kArmDoubleContext = {nullptr, GetArmDouble, nullptr};
+
+int32_t ArmDouble::ApeAttach(IArmApeSink* pSink, const char*, ArmHandle conf_handle, ArmHandle* pApeHandle)
 {
     sink = pSink;
     *pApeHandle = 0x51;
@@ -19,14 +21,14 @@ int32_t ArmDouble::ApeAttach(IArmApeSink* pSink, uint32_t, uint16_t conf_handle,
     return attachResult;
 }
 
-int32_t ArmDouble::ApeDetach(uint32_t ape_handle)
+int32_t ArmDouble::ApeDetach(ArmHandle ape_handle)
 {
     log.push_back("detach " + std::to_string(ape_handle));
     return 0;
 }
 
-int32_t ArmDouble::ApeEnroll(uint32_t ape_handle, uint32_t kind, uint32_t session_handle, uint32_t, uint32_t,
-                             const tagArmResource* resources, const uint8_t* info, uint32_t info_length,
+int32_t ArmDouble::ApeEnroll(ArmHandle ape_handle, uint32_t kind, ArmHandle session_handle, const uint8_t*, uint32_t,
+                             const ARMSessionResource* resources, const uint8_t* info, uint32_t info_length,
                              uint32_t roster_option)
 {
     log.push_back("enroll " + std::to_string(ape_handle) + " " + std::to_string(kind) + " " +
@@ -36,39 +38,46 @@ int32_t ArmDouble::ApeEnroll(uint32_t ape_handle, uint32_t kind, uint32_t sessio
     return enrollResult;
 }
 
-int32_t ArmDouble::ApeSendData(uint32_t, uint32_t channelId, uint32_t priority, const uint8_t* data, uint32_t size,
-                               uint32_t, uint32_t)
+int32_t ArmDouble::ApeSendData(ArmHandle, uint32_t channelId, int16_t priority, const uint8_t* data, uint32_t size,
+                               int32_t, uint32_t)
 {
     if (duringSend)
         duringSend();
-    Sent s{channelId, priority, {}, size, {}};
+    Sent s{channelId, uint32_t(priority), {}, size, {}};
     if (data)
         s.data.assign(data, data + size);
     sent.push_back(s);
     return sendResult;
 }
 
-int32_t ArmDouble::ApeSendDataEx(uint32_t, uint32_t channelId, uint32_t priority, const uint8_t* data,
-                                 uint32_t size, const uint8_t* opt, uint32_t optSize, uint32_t, uint32_t, uint32_t)
+int32_t ArmDouble::ApeSendDataEx(ArmHandle, uint32_t channelId, int16_t priority, const uint8_t* data, uint32_t size,
+                                 const uint8_t* opt, uint32_t optSize, int32_t, uint32_t, uint32_t)
 {
     if (duringSend)
         duringSend();
-    Sent s{channelId, priority, std::vector<uint8_t>(data, data + size), size, {}};
+    Sent s{channelId, uint32_t(priority), std::vector<uint8_t>(data, data + size), size, {}};
     if (opt)
         s.opt.assign(opt, opt + optSize);
     sent.push_back(s);
     return sendResult;
 }
 
-int32_t ArmDouble::ApeSetServerBufferSize(uint32_t, uint32_t size, uint32_t userId)
+int32_t ArmDouble::ApeGetBufferedData(ArmHandle, uint32_t, uint32_t* size)
+{
+    *size = bufferedData;
+    return 0;
+}
+
+int32_t ArmDouble::ApeSetServerBufferSize(ArmHandle, uint32_t size, uint32_t userId)
 {
     log.push_back("server buffer " + std::to_string(size) + " " + std::to_string(userId));
     return 0;
 }
 
-int32_t ArmDouble::Config(int32_t type, int32_t value)
+int32_t ArmDouble::Config(int32_t type, void* data)
 {
-    log.push_back("config " + std::to_string(type) + " " + std::to_string(value));
+    const uint32_t* record = static_cast<const uint32_t*>(data);
+    log.push_back("config " + std::to_string(type) + " " + (record ? std::to_string(record[1]) : "-"));
     return 0;
 }
 

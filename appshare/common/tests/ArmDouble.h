@@ -4,6 +4,7 @@
 #pragma once
 
 #include "appshare/common/ArmInterface.h"
+#include "appshare/common/XAsSession.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,7 @@
 namespace appshare {
 namespace test {
 
-class ArmDouble : public IArmNodeController {
+class ArmDouble : public CArmIdleNodeController {
 public:
     struct Sent {
         uint32_t channel;
@@ -23,20 +24,25 @@ public:
         std::vector<uint8_t> opt;
     };
 
-    int32_t ApeAttach(IArmApeSink* pSink, uint32_t, uint16_t conf_handle, uint32_t* pApeHandle) override;
-    int32_t ApeDetach(uint32_t ape_handle) override;
-    int32_t ApeEnroll(uint32_t ape_handle, uint32_t kind, uint32_t session_handle, uint32_t flags,
-                      uint32_t resource_number, const tagArmResource* resources, const uint8_t* info,
-                      uint32_t info_length, uint32_t roster_option) override;
-    int32_t ApeSendData(uint32_t ape_handle, uint32_t channelId, uint32_t priority, const uint8_t* data,
-                        uint32_t size, uint32_t flags, uint32_t uniform) override;
-    int32_t ApeSendDataEx(uint32_t ape_handle, uint32_t channelId, uint32_t priority, const uint8_t* data,
-                          uint32_t size, const uint8_t* opt, uint32_t optSize, uint32_t, uint32_t,
-                          uint32_t) override;
-    int32_t ApeGetBufferedData(uint32_t) override { return bufferedData; }
-    int32_t ApeSetServerBufferSize(uint32_t ape_handle, uint32_t size, uint32_t userId) override;
-    int32_t Config(int32_t type, int32_t value) override;
-    void Destroy() override { log.push_back("destroy"); }
+    int32_t ApeAttach(IArmApeSink* pSink, const char*, ArmHandle conf_handle, ArmHandle* pApeHandle) override;
+    int32_t ApeDetach(ArmHandle ape_handle) override;
+    int32_t ApeEnroll(ArmHandle ape_handle, uint32_t kind, ArmHandle session_handle, const uint8_t*, uint32_t,
+                      const ARMSessionResource* resources, const uint8_t* info, uint32_t info_length,
+                      uint32_t roster_option) override;
+    int32_t ApeSendData(ArmHandle ape_handle, uint32_t channelId, int16_t priority, const uint8_t* data,
+                        uint32_t size, int32_t, uint32_t) override;
+    int32_t ApeSendDataEx(ArmHandle ape_handle, uint32_t channelId, int16_t priority, const uint8_t* data,
+                          uint32_t size, const uint8_t* opt, uint32_t optSize, int32_t, uint32_t, uint32_t) override;
+    int32_t ApeGetBufferedData(ArmHandle, uint32_t, uint32_t* size) override;
+    int32_t ApeSetServerBufferSize(ArmHandle ape_handle, uint32_t size, uint32_t userId) override;
+    // Logs the type and the record's second word (the first is the
+    // application entity's handle).
+    int32_t Config(int32_t type, void* data) override;
+    int32_t Destroy() override
+    {
+        log.push_back("destroy");
+        return 0;
+    }
 
     IArmApeSink* sink = nullptr;
     std::vector<std::string> log;
@@ -46,7 +52,7 @@ public:
     int32_t attachResult = 0;
     int32_t enrollResult = 0;
     int32_t sendResult = 0;
-    int32_t bufferedData = 0;
+    uint32_t bufferedData = 0;
     // Runs inside a send (a callback that sends again).
     std::function<void()> duringSend;
 };
@@ -54,6 +60,8 @@ public:
 // The double the accessor hands out (null: no controller).
 extern ArmDouble* g_armDouble;
 IArmNodeController* GetArmDouble(const char* lpServerAddress);
+// A session context with that accessor alone.
+extern const XAsSessionContext kArmDoubleContext;
 
 }  // namespace test
 }  // namespace appshare

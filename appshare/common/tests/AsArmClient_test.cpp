@@ -262,24 +262,19 @@ protected:
     {
         ASSERT_TRUE(gzip.Loaded());
         test::g_armDouble = &arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
         client.SetArmEnrollUserInfo(XAS_USER_VIEWER, 1280, 1024, 24);
         ASSERT_EQ(0, client.Initialize("server", "node-a", 0x22, 3, 0x99));
         EXPECT_EQ(ASCE_CONNECTING, client.GetState());
         client.ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+        ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
         client.ApeEnrollConfirm(0x51, 0, 1, &resource);
         ASSERT_EQ(ASCE_CONNECTED, client.GetState());
     }
-    void TearDown() override
-    {
-        XAsSetNodeControllerAccessor(nullptr);
-        test::g_armDouble = nullptr;
-    }
+    void TearDown() override { test::g_armDouble = nullptr; }
 
     GzipModule gzip;
     ArmDouble arm;
-    RecordingSession session{XmOCApplicationViewingSession};
+    RecordingSession session{XmOCApplicationViewingSession, 1, &test::kArmDoubleContext};
     CASArmClient client{&session, gzip.Hooks()};
 };
 
@@ -331,7 +326,8 @@ TEST_F(LiveClient, Sending)
         // What the receiving side unpacks is the data sent.
         RecordingSession peer(XmOCApplicationViewingSession);
         CASArmClient receiver(&peer, gzip.Hooks());
-        receiver.ApeDataIndicationEx(0, 0, 0, 0, pkg.data(), uint32_t(pkg.size()), nullptr, 0);
+        Bytes received(pkg);
+        receiver.ApeDataIndicationEx(0, 0, 0, 0, received.data(), uint32_t(received.size()), nullptr, 0);
         ASSERT_EQ(1u, peer.pdus.size());
         EXPECT_TRUE(peer.pdus[0] == Str(c.data));
     }
@@ -398,13 +394,13 @@ TEST_F(LiveClient, ReceivingBatchesAndUnknownTypes)
     client.ApeDataIndicationEx(0, 0, 0, 0, cut.data(), uint32_t(cut.size()), nullptr, 0);
     EXPECT_TRUE(session.pdus.empty());
     // Unknown type and short packages.
-    const Bytes unknown = {1, 0, 0, 3, 0, 0, 0, 0, 'y'};
+    Bytes unknown = {1, 0, 0, 3, 0, 0, 0, 0, 'y'};
     client.ApeDataIndicationEx(0, 0, 0, 0, unknown.data(), uint32_t(unknown.size()), nullptr, 0);
-    const Bytes tiny = {1, 0, 0};
+    Bytes tiny = {1, 0, 0};
     client.ApeDataIndicationEx(0, 0, 0, 0, tiny.data(), uint32_t(tiny.size()), nullptr, 0);
     EXPECT_TRUE(session.pdus.empty());
     // Optional data alone.
-    const Bytes opt = {'o'};
+    Bytes opt = {'o'};
     client.ApeDataIndicationEx(0, 0, 0, 0, nullptr, 0, opt.data(), 1);
     EXPECT_EQ("o", session.options.back());
 }
@@ -414,11 +410,11 @@ TEST_F(LiveClient, Rosters)
     const Bytes presenter = UserRecord(53, 256, XAS_USER_PRESENTER, 40, 21, 3, "pat");
     const Bytes server = UserRecord(50, 256, 1, 41, 21, 0, "");
     const Bytes viewer = UserRecord(53, 256, XAS_USER_VIEWER, 42, XAsOSIPhone, 3, "vic");
-    const tagArmApeRecord added[] = {{40, 1, presenter.data(), uint32_t(presenter.size())},
-                                     {41, 2, server.data(), uint32_t(server.size())},
-                                     {42, 3, viewer.data(), uint32_t(viewer.size())},
-                                     {42, 3, viewer.data(), uint32_t(viewer.size())}};
-    const tagArmApeRoster rosters[] = {{0x99, 4, added}, {0x55, 1, added}};
+    const ARMApeRecord added[] = {{1, 40, presenter.data(), uint32_t(presenter.size())},
+                                  {2, 41, server.data(), uint32_t(server.size())},
+                                  {3, 42, viewer.data(), uint32_t(viewer.size())},
+                                  {3, 42, viewer.data(), uint32_t(viewer.size())}};
+    ARMApeRoster rosters[] = {{0, 0x99, nullptr, 4, 0, added}, {0, 0x55, nullptr, 1, 0, added}};
     client.ApeRosterChanged(0x51, 3, 2, 0, 0, rosters);
     EXPECT_EQ(3, client.GetUserCount());
     EXPECT_EQ(40u, client.GetPresenterUserId());
@@ -428,8 +424,8 @@ TEST_F(LiveClient, Rosters)
     EXPECT_EQ("server buffer 900000 40", arm.log.back());
     EXPECT_EQ("join 42 vic", session.log.back());
 
-    const tagArmApeRecord removed[] = {{42, 3, nullptr, 0}, {77, 9, nullptr, 0}};
-    const tagArmApeRoster gone[] = {{0x99, 2, removed}};
+    const ARMApeRecord removed[] = {{3, 42, nullptr, 0}, {9, 77, nullptr, 0}};
+    ARMApeRoster gone[] = {{0, 0x99, nullptr, 2, 0, removed}};
     client.ApeRosterChanged(0x51, 3, 0, 1, 0, gone);
     EXPECT_EQ(2, client.GetUserCount());
     EXPECT_EQ("left 42", session.log.back());
@@ -449,14 +445,14 @@ TEST_F(LiveClient, PresentersRoster)
 {
     const Bytes presenter = UserRecord(53, 256, XAS_USER_PRESENTER, 40, 21, 3, "pat");
     const Bytes java = UserRecord(53, 256, XAS_USER_VIEWER, 43, XAsOsJava, 3, "joe");
-    const tagArmApeRecord added[] = {{40, 1, presenter.data(), uint32_t(presenter.size())},
-                                     {43, 4, java.data(), uint32_t(java.size())}};
-    const tagArmApeRoster rosters[] = {{0x99, 2, added}};
-    test::PresentingRecordingSession presenting;
+    const ARMApeRecord added[] = {{1, 40, presenter.data(), uint32_t(presenter.size())},
+                                  {4, 43, java.data(), uint32_t(java.size())}};
+    ARMApeRoster rosters[] = {{0, 0x99, nullptr, 2, 0, added}};
+    test::PresentingRecordingSession presenting(&test::kArmDoubleContext);
     CASArmClient host(&presenting, gzip.Hooks());
     ASSERT_EQ(0, host.Initialize("server", "node-a", 0x22, 3, 0x99));
     host.ApeAttachConfirm(0x51, 0, 5);
-    const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+    ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
     host.ApeEnrollConfirm(0x51, 0, 1, &resource);
     ASSERT_EQ(ASCE_CONNECTED, host.GetState());
     presenting.log.clear();
@@ -477,8 +473,7 @@ TEST(LiveClientFailures, AttachAndEnrolFailuresClose)
 {
     ArmDouble arm;
     test::g_armDouble = &arm;
-    XAsSetNodeControllerAccessor(test::GetArmDouble);
-    RecordingSession session(XmOCApplicationViewingSession);
+    RecordingSession session(XmOCApplicationViewingSession, 1, &test::kArmDoubleContext);
     {
         arm.attachResult = 12;
         CASArmClient client(&session, nullptr);
@@ -498,7 +493,12 @@ TEST(LiveClientFailures, AttachAndEnrolFailuresClose)
         CASArmClient client(&session, nullptr);
         EXPECT_EQ(2, client.Initialize("s", "n", 1, 1, 1));
     }
-    XAsSetNodeControllerAccessor(nullptr);
+    // A session whose maker gave it no accessor has no controller either.
+    test::g_armDouble = &arm;
+    RecordingSession alone(XmOCApplicationViewingSession);
+    CASArmClient client(&alone, nullptr);
+    EXPECT_EQ(2, client.Initialize("s", "n", 1, 1, 1));
+    test::g_armDouble = nullptr;
 }
 
 }  // namespace

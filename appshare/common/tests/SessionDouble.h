@@ -17,7 +17,10 @@ namespace test {
 
 class RecordingSession : public CXAsSession {
 public:
-    RecordingSession(int nType, int meetingType = 1) : CXAsSession(this, nType, meetingType) {}
+    RecordingSession(int nType, int meetingType = 1, const XAsSessionContext* pContext = nullptr)
+        : CXAsSession(this, nType, meetingType, pContext)
+    {
+    }
     void ChangeViewWindowTitle(char*) override {}
     void HandleJavaClearCache() override { log.push_back("clear caches"); }
     int Enroll(const char* addr, const char* name, uint32_t nodeId, uint32_t, uint32_t) override
@@ -88,7 +91,11 @@ private:
 // display is the one given (none at first).
 class PresentingRecordingSession : public RecordingSession, public IXAsPresentingSession {
 public:
-    PresentingRecordingSession() : RecordingSession(XmOCApplicationSharingSession) { SetPresenter(1); }
+    explicit PresentingRecordingSession(const XAsSessionContext* pContext = nullptr)
+        : RecordingSession(XmOCApplicationSharingSession, 1, pContext)
+    {
+        SetPresenter(1);
+    }
     void StartSharingSession() override { log.push_back("start sharing"); }
     void OnSwitchToSS() override { log.push_back("sample the screen"); }
     void FlushTShareBuffers() override { log.push_back("flush"); }

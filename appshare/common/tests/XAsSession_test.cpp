@@ -63,14 +63,17 @@ XmResult Dispatch(XmEvent* e)
 
 TEST(XAsSession, ModuleEventsAndHandles)
 {
-    auto s = std::make_unique<RecordingSession>(88);
+    // A context without a handler, then the conference manager's handler
+    // set after the session was made.
+    XAsSessionContext context = {};
+    auto s = std::make_unique<RecordingSession>(88, 1, &context);
     XmEvent evt;
     s->FillModuleEvent(evt, 260, 9);
-    CXAsSession::s_pEventDispatcher = nullptr;
     EXPECT_EQ(0, s->SendModuleEvent(&evt));
+    EXPECT_EQ(0, RecordingSession(88).SendModuleEvent(&evt));
     EXPECT_TRUE(g_events.empty());
 
-    CXAsSession::s_pEventDispatcher = Dispatch;
+    context.pfnEventHandler = Dispatch;
     EXPECT_EQ(17, s->SendModuleEvent(&evt));
     ASSERT_EQ(1u, g_events.size());
     EXPECT_EQ(XmAppSharing, g_events[0].source);
@@ -87,7 +90,6 @@ TEST(XAsSession, ModuleEventsAndHandles)
     EXPECT_EQ(nullptr, XAsSessionFromHandle(handle + 1));
     s.reset();
     EXPECT_EQ(nullptr, XAsSessionFromHandle(handle));
-    CXAsSession::s_pEventDispatcher = nullptr;
 }
 
 }  // namespace

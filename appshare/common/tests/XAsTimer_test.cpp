@@ -1,8 +1,9 @@
 // The shared timer on GLib's own main loop with a clock the test turns, and
-// the X error handlers, against a private Xvfb for the trap.
+// the trap of the module's own X errors on a private Xvfb.
 #include <gtest/gtest.h>
 
 #include "appshare/common/XAsTimer.h"
+#include "player/framework/rvn_clock.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <glib.h>
@@ -41,7 +42,7 @@ protected:
     void TearDown() override
     {
         for (uint32_t id : {1u, 2u, 3u, 4096u, 4097u})
-            CXAsTimer(nullptr).StopTimer(id);
+            CXAsTimer(nullptr, nullptr).StopTimer(id);
         XAsSetTickSource(nullptr);
     }
     // Waits for the 10 ms timeout to run once (the only source there is).
@@ -50,7 +51,7 @@ protected:
 
 TEST_F(SharedTimer, PeriodFiresOnTheFirstTickPastIt)
 {
-    auto timer = std::make_unique<CXAsTimer>(nullptr);
+    auto timer = std::make_unique<CXAsTimer>(nullptr, nullptr);
     const unsigned id = CXAsTimer::GetTimeoutId();
     ASSERT_NE(0u, id);
     EXPECT_NE(nullptr, g_main_context_find_source_by_id(nullptr, id));
@@ -68,20 +69,44 @@ TEST_F(SharedTimer, PeriodFiresOnTheFirstTickPastIt)
     timer->StopTimer(4097);
 
     // A second object shares the timeout; the last one removes it.
-    auto second = std::make_unique<CXAsTimer>(nullptr);
+    auto second = std::make_unique<CXAsTimer>(nullptr, nullptr);
     EXPECT_EQ(id, CXAsTimer::GetTimeoutId());
     timer.reset();
     EXPECT_NE(nullptr, g_main_context_find_source_by_id(nullptr, id));
     second.reset();
     EXPECT_EQ(0u, CXAsTimer::GetTimeoutId());
     EXPECT_EQ(nullptr, g_main_context_find_source_by_id(nullptr, id));
-    CXAsTimer again(nullptr);
+    CXAsTimer again(nullptr, nullptr);
     EXPECT_NE(0u, CXAsTimer::GetTimeoutId());
+}
+
+// The first timer object made with a stepped clock runs the shared tick on
+// that clock (no GLib timeout); objects made later, with another clock or
+// none, join it, and the last one stops the clock's timer.
+TEST_F(SharedTimer, RunsOnTheClockOfTheFirstTimerObject)
+{
+    CRVNSteppedClock clock, other;
+    auto first = std::make_unique<CXAsTimer>(nullptr, &clock);
+    EXPECT_EQ(0u, CXAsTimer::GetTimeoutId());
+    EXPECT_EQ(1u, clock.GetTimerCount());
+    auto second = std::make_unique<CXAsTimer>(nullptr, &other);
+    EXPECT_EQ(0u, other.GetTimerCount());
+    RecordingSink sink;
+    second->SetTimer(4096, 20, &sink);
+    g_now += 21;
+    ASSERT_TRUE(clock.Step());
+    EXPECT_EQ((std::vector<uint32_t>{4096}), sink.fired);
+    second->StopTimer(4096);
+    first.reset();
+    EXPECT_EQ(1u, clock.GetTimerCount()) << "the tick runs while a timer object lives";
+    second.reset();
+    EXPECT_EQ(0u, clock.GetTimerCount());
+    EXPECT_EQ(0u, other.GetTimerCount());
 }
 
 TEST_F(SharedTimer, RecordsAndStopsInsideATick)
 {
-    CXAsTimer timer(nullptr);
+    CXAsTimer timer(nullptr, nullptr);
     RecordingSink a, b;
     timer.SetTimer(1, 20, &a);
     timer.SetTimer(1, 20, &b);
@@ -136,30 +161,9 @@ int SavedHandler(Display*, XErrorEvent*)
     return 0;
 }
 
-TEST(XErrorHandlers, PresentingSideSwallowsOnlyItsThree)
-{
-    DefaultErrorHandler = SavedHandler;
-    struct Case {
-        unsigned char code;
-        int result;
-        int saved;
-    } const kCases[] = {{BadWindow, BadWindow, 0}, {BadMatch, BadMatch, 0}, {BadDrawable, BadDrawable, 0},
-                        {BadValue, 0, 1},          {BadAlloc, 0, 1}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(int(c.code));
-        g_saved = 0;
-        XErrorEvent e = {};
-        e.error_code = c.code;
-        EXPECT_EQ(c.result, XhErrorHandler(nullptr, &e));
-        EXPECT_EQ(c.saved, g_saved);
-        EXPECT_EQ(int(c.code), XError);
-    }
-    DefaultErrorHandler = nullptr;
-}
-
 // The module's own calls are trapped; a request made outside the trap still
 // reaches the handler that was there before.
-TEST(XErrorHandlers, TrapAroundTheModulesOwnCalls)
+TEST(XErrorTrap, AroundTheModulesOwnCalls)
 {
     mvxtest::XvfbServer xvfb;
     ASSERT_TRUE(xvfb.Start(24, 320, 240, 0));

@@ -29,7 +29,7 @@ using namespace appshare;
 // A presenting session that writes what the link asks of it.
 class AnnoSession : public CXAsSession, public IXhAnnoPresenter {
 public:
-    AnnoSession() : CXAsSession(this, XmDesktopSharingSession, 0) {}
+    AnnoSession() : CXAsSession(this, XmDesktopSharingSession, 0, nullptr) {}
     void ChangeViewWindowTitle(char*) override {}
     void HandleJavaClearCache() override {}
     int Enroll(const char*, const char*, uint32_t, uint32_t, uint32_t) override { return 0; }

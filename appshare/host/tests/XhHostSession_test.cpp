@@ -5,6 +5,7 @@
 // through XTest, what an attendee's engine decodes of the answers.
 #include <gtest/gtest.h>
 
+#include "appshare/host/XhErrorHandler.h"
 #include "appshare/host/tests/XhPresenterFixture.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
@@ -25,6 +26,34 @@ namespace {
 
 using namespace appshare;
 using namespace appshare::test;
+
+int g_saved = 0;
+int SavedHandler(Display*, XErrorEvent*)
+{
+    ++g_saved;
+    return 0;
+}
+
+TEST(XhErrorHandler, SwallowsOnlyItsThree)
+{
+    DefaultErrorHandler = SavedHandler;
+    struct Case {
+        unsigned char code;
+        int result;
+        int saved;
+    } const kCases[] = {{BadWindow, BadWindow, 0}, {BadMatch, BadMatch, 0}, {BadDrawable, BadDrawable, 0},
+                        {BadValue, 0, 1},          {BadAlloc, 0, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.code));
+        g_saved = 0;
+        XErrorEvent e = {};
+        e.error_code = c.code;
+        EXPECT_EQ(c.result, XhErrorHandler(nullptr, &e));
+        EXPECT_EQ(c.saved, g_saved);
+        EXPECT_EQ(int(c.code), XError);
+    }
+    DefaultErrorHandler = nullptr;
+}
 
 TEST_F(Presenter, FlushAddressesEachBuffer)
 {
@@ -207,7 +236,7 @@ TEST_F(Presenter, ColourIndexComesFromTheConference)
     int index = -1;
     s.GetColorIndexFromConf(&index);
     EXPECT_EQ(-1, index) << "a conference that does not answer leaves the index";
-    CXAsSession::s_pEventDispatcher = AnswerColorIndex;
+    context.pfnEventHandler = AnswerColorIndex;
     s.GetColorIndexFromConf(&index);
     EXPECT_EQ(9, index);
     ASSERT_FALSE(g_events.empty());
@@ -246,7 +275,7 @@ TEST_F(Presenter, ScreenSamplePeriodFollowsTheTicks)
         uint32_t after;
     } const kCases[] = {{60000, 30000, 33000}, {60000, 700000, 120000}, {60000, 20000, 30000}, {60000, 66000, 60600}};
     for (const Case& c : kCases) {
-        CXHostSession fresh(nullptr, XmDesktopSharingSession, 0);
+        CXHostSession fresh(nullptr, XmDesktopSharingSession, 0, nullptr);
         fresh.SSTimerAdjust(long(c.avg));
         fresh.SSTimerAdjust(c.tick);
         EXPECT_EQ(c.after, fresh.GetAVGTime()) << c.tick;
@@ -463,11 +492,11 @@ TEST_F(Control, AnnotationAnswersGoToEveryWaitingUserInTurn)
     EXPECT_TRUE(window->Has("allow anno 42"));
     // Privileges by session type.
     EXPECT_EQ(4, s.GetRemoteControlPrivilege(6));
-    CXHostSession seven(nullptr, XmApplicationSharingSession, 0);
+    CXHostSession seven(nullptr, XmApplicationSharingSession, 0, nullptr);
     EXPECT_EQ(2, seven.GetRemoteControlPrivilege(6));
-    CXHostSession thirteen(nullptr, XmApplicationSharingBroviaSession, 0);
+    CXHostSession thirteen(nullptr, XmApplicationSharingBroviaSession, 0, nullptr);
     EXPECT_EQ(0, thirteen.GetRemoteControlPrivilege(6));
-    CXHostSession onCall(nullptr, XmOCDesktopSharingSession, 0);
+    CXHostSession onCall(nullptr, XmOCDesktopSharingSession, 0, nullptr);
     EXPECT_EQ(1, onCall.GetRemoteControlPrivilege(6));
 }
 

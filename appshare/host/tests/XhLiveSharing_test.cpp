@@ -46,7 +46,6 @@ protected:
             deleteInstance(m_instance.handle);
         if (m_dpy)
             XCloseDisplay(m_dpy);
-        XAsSetNodeControllerAccessor(nullptr);
         g_armDouble = nullptr;
     }
 
@@ -141,14 +140,14 @@ protected:
     void StartSession()
     {
         m_arm.sent.clear();
-        m_session = new CXHostSession(nullptr, XmDesktopSharingSession, 0, m_dpy,
+        m_session = new CXHostSession(nullptr, XmDesktopSharingSession, 0, &kArmDoubleContext, m_dpy,
                                       &appshare_test::HostHooks(XhFlushTShareBuffers));
         XhSamplerOptions pace;
         pace.cycleMs = 20;
         m_session->SetSamplerOptions(pace);
         m_session->Enroll("server", "presenter", 0x22, 3, 0x99);
         m_arm.sink->ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+        ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
         m_arm.sink->ApeEnrollConfirm(0x51, 0, 1, &resource);
         ASSERT_NE(nullptr, m_session->GetEngine());
     }
@@ -193,7 +192,6 @@ TEST_F(LiveSharing, SampledScreenReachesTheShippedViewer)
     XSync(m_dpy, False);
 
     g_armDouble = &m_arm;
-    XAsSetNodeControllerAccessor(GetArmDouble);
     StartSession();
     ASSERT_TRUE(Open(m_instance));
     setContainer(m_instance.handle, Frames::Notify, &m_instance.frames);

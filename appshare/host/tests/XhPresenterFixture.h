@@ -76,8 +76,6 @@ protected:
     void SetUp() override
     {
         test::g_armDouble = &arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
-        CXAsSession::s_pEventDispatcher = RecordEvent;
         g_events.clear();
         m_factory = XhGetSessionWindowFactory();
     }
@@ -86,7 +84,6 @@ protected:
         delete session;
         session = nullptr;
         XhSetSessionWindowFactory(m_factory);
-        CXAsSession::s_pEventDispatcher = nullptr;
         if (m_top)
             gtk_widget_destroy(m_top);
         test::g_armDouble = nullptr;
@@ -95,16 +92,16 @@ protected:
     CXHostSession& Connect(int type = XmDesktopSharingSession, int meeting = 0, void* parent = nullptr,
                            Display* dpy = nullptr)
     {
-        session = new CXHostSession(parent, type, meeting, dpy);
+        session = new CXHostSession(parent, type, meeting, &context, dpy);
         session->Enroll("server", "presenter", 0x22, 3, 0x99);
         arm.sink->ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, kSessionChannel, 0};
+        ARMSessionResource resource = {1, "c_session_id", 1, kSessionChannel, 0};
         arm.sink->ApeEnrollConfirm(0x51, 0, 1, &resource);
         const std::vector<uint8_t> server = UserRecord(1, kServer, "");
         const std::vector<uint8_t> viewer = UserRecord(8, kAttendee, "vic");
-        const tagArmApeRecord added[] = {{kServer, 2, server.data(), uint32_t(server.size())},
-                                         {kAttendee, 3, viewer.data(), uint32_t(viewer.size())}};
-        const tagArmApeRoster roster[] = {{0x99, 2, added}};
+        const ARMApeRecord added[] = {{2, kServer, server.data(), uint32_t(server.size())},
+                                      {3, kAttendee, viewer.data(), uint32_t(viewer.size())}};
+        ARMApeRoster roster[] = {{0, 0x99, nullptr, 2, 0, added}};
         arm.sink->ApeRosterChanged(0x51, 3, 1, 0, 0, roster);
         EXPECT_NE(nullptr, session->GetEngine());
         EXPECT_EQ(kServer, session->GetArmClient()->GetServerId());
@@ -146,6 +143,9 @@ protected:
     }
 
     ArmDouble arm;
+    // The conference manager's side the session is made with: the events
+    // recorded, the double.
+    XAsSessionContext context = {RecordEvent, test::GetArmDouble, nullptr};
     CXHostSession* session = nullptr;
 };
 

@@ -57,6 +57,7 @@ public:
     int GetShareMethod() override { return 1; }
     void GetWholeScrSmpImage() override {}
     tagXPalette* Get256ColorPalette() override { return nullptr; }
+    IRVNClock* GetTimerClock() override { return nullptr; }
 
 private:
     bool m_bOutput;

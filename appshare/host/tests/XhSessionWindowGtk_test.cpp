@@ -94,6 +94,7 @@ public:
         log.push_back("destroy session");
         return 0;
     }
+    const XAsSessionContext* GetSessionContext() override { return &context; }
 
     void Log(const char* what, uint32_t v) { log.push_back(std::string(what) + " " + std::to_string(v)); }
     CXhUser* Add(uint32_t id, const char* name)
@@ -107,6 +108,7 @@ public:
     int annotating = 0;
     int extension = 1;
     uint32_t mobile = 0;
+    XAsSessionContext context = {};
     CXhUserMgr users;
     CXhAppList apps;
     Lines log;
@@ -534,13 +536,14 @@ TEST_F(HostWindowTest, MessagesFileTransferAndTheAnnotationBar)
     // The support edition's file transfer goes straight to the conference.
     static std::vector<XmEvent> s_events;
     s_events.clear();
-    CXAsSession::s_pEventDispatcher = [](XmEvent* e) {
+    Open(8, 5);
+    gtk_menu_item_activate(GTK_MENU_ITEM(window->GetFileTransferItem()));
+    EXPECT_TRUE(s_events.empty()) << "no conference manager";
+    session->context.pfnEventHandler = [](XmEvent* e) {
         s_events.push_back(*e);
         return 0;
     };
-    Open(8, 5);
     gtk_menu_item_activate(GTK_MENU_ITEM(window->GetFileTransferItem()));
-    CXAsSession::s_pEventDispatcher = nullptr;
     ASSERT_EQ(1u, s_events.size());
     const XmEvent& e = s_events[0];
     EXPECT_EQ((std::vector<int>{1, 0, 0, 0, 307, 1}),

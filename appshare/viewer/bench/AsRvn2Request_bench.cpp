@@ -46,10 +46,10 @@ test::Bytes IndexOf(uint32_t n, uint32_t file)
 void Load(CAsRvn2Playback& playback, IRVNCCPSESink* sink, uint32_t n)
 {
     test::Bytes sa = test::SessionActivityPdu(1, {{0, 2000000}});
-    sink->OnDataIndication(1, 0, AS_PDU_SESSION_ACTIVITY, uint32_t(sa.size()), sa.data());
+    sink->OnDataIndication(1, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, uint32_t(sa.size()), sa.data());
     for (uint32_t file = 0; file < 8; ++file) {
         test::Bytes init = test::InitPdu(1, file, IndexOf(n, file));
-        sink->OnDataIndication(1, 0, AS_PDU_INIT, uint32_t(init.size()), init.data());
+        sink->OnDataIndication(1, 0, RVN_PSE_SEND_CC_INDEX_DATA, uint32_t(init.size()), init.data());
     }
     (void)playback;
 }
@@ -80,7 +80,7 @@ void BM_RequestLatency(benchmark::State& state)
     Load(playback, sink, n);
     for (auto _ : state) {
         // A skip empties the played-back caches, so each request asks them all.
-        ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, 5);
+        ctl->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 5);
         sink->NotifyRequestData(1, 1, 5, 1999999, 0);
     }
     state.counters["bytes_per_request"] = double(engine.bytes) / double(state.iterations());

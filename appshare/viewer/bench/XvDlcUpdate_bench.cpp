@@ -37,7 +37,7 @@ uint32_t g_frames = 0;
 
 void Frame(uint32_t code, uintptr_t, void*)
 {
-    if (code == appshare::kRgbFrameNotice)
+    if (code == RVN_CC_NOTIFY_RGB)
         ++g_frames;
 }
 
@@ -104,9 +104,9 @@ struct Screen {
         XFreePixmap(dpy, target);
         XCloseDisplay(dpy);
     }
-    std::unique_ptr<appshare::tagXvAsce> NewViewer()
+    std::unique_ptr<appshare::tagXvDrawState> NewViewer()
     {
-        auto v = std::make_unique<appshare::tagXvAsce>();
+        auto v = std::make_unique<appshare::tagXvDrawState>();
         v->dpyOutput = dpy;
         v->screen = DefaultScreen(dpy);
         v->depth = 24;
@@ -120,7 +120,7 @@ struct Screen {
         Play(v.get(), desktop);
         return v;
     }
-    static void Play(appshare::tagXvAsce* v, const std::vector<appshare_test::SentBlock>& blocks)
+    static void Play(appshare::tagXvDrawState* v, const std::vector<appshare_test::SentBlock>& blocks)
     {
         for (const appshare_test::SentBlock& b : blocks) {
             appshare::TShRcvConnectDataCallBack(&v->tsAsce, b.data.data(), int32_t(b.data.size()),
@@ -164,7 +164,7 @@ int ChangedBlocks(const std::vector<uint8_t>& before, const uint8_t* after)
 }
 
 // The viewer's frame as it stands, to compare the next with.
-std::vector<uint8_t> FrameOf(const appshare::tagXvAsce* v)
+std::vector<uint8_t> FrameOf(const appshare::tagXvDrawState* v)
 {
     const appshare::CRGBDump* dump = v->pRGBDump;
     if (!dump || !dump->GetBits() || dump->GetWidth() != kW || dump->GetHeight() != kH) {
@@ -184,7 +184,7 @@ Screen& TheScreen()
 void BM_FullScreenDlcUpdates(benchmark::State& state)
 {
     Screen& s = TheScreen();
-    std::unique_ptr<appshare::tagXvAsce> v = s.NewViewer();
+    std::unique_ptr<appshare::tagXvDrawState> v = s.NewViewer();
     size_t u = 0;
     const uint32_t before = g_frames;
     std::vector<uint8_t> shown = FrameOf(v.get());

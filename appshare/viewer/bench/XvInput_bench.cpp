@@ -28,13 +28,12 @@ struct Viewer {
         if (!gtk_init_check(nullptr, nullptr))
             return;
         test::g_armDouble = &arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
-        session = std::make_unique<CXViewSession>(nullptr, XmDesktopSharingSession, 1);
+        session = std::make_unique<CXViewSession>(nullptr, XmDesktopSharingSession, 1, &test::kArmDoubleContext);
         session->Enroll("server", "node", 0x22, 3, 0x99);
         session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+        ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
         session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
-        appshare::tagXvAsce* v = session->GetViewer();
+        appshare::tagXvDrawState* v = session->GetViewer();
         if (!v)
             return;
         XShadowControlCommand(&v->tsAsce, 7, 1, 1, v->shareID);

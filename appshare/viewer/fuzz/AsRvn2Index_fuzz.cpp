@@ -16,20 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IRVNPlayCCCtl* ctl = nullptr;
     playback.Initialize(1, &engine, nullptr, &sink, &ctl);
     test::Bytes sa = test::SessionActivityPdu(1, {{0, 4999}, {5000, 20000}});
-    sink->OnDataIndication(1, 0, AS_PDU_SESSION_ACTIVITY, uint32_t(sa.size()), sa.data());
+    sink->OnDataIndication(1, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, uint32_t(sa.size()), sa.data());
     // The same bytes as the index data of two files.
     test::Bytes records(data, data + size);
     for (uint32_t file = 1; file <= 2; ++file) {
         test::Bytes init = test::InitPdu(1, file, records);
-        sink->OnDataIndication(1, 0, AS_PDU_INIT, uint32_t(init.size()), init.data());
+        sink->OnDataIndication(1, 0, RVN_PSE_SEND_CC_INDEX_DATA, uint32_t(init.size()), init.data());
     }
     // The raw bytes as an engine PDU of each type.
-    for (uint32_t type : {AS_PDU_INIT, AS_PDU_USER, AS_PDU_RAW, AS_PDU_ASP, AS_PDU_SESSION_ACTIVITY})
-        sink->OnDataIndication(1, AS_CTL_SKIP_BUFFERED, type, uint32_t(size), data);
+    for (uint32_t type : {RVN_PSE_SEND_CC_INDEX_DATA, RVN_PSE_SEND_CC_USER_DATA, RVN_PSE_SEND_CC_RAW_DATA, RVN_PSE_SEND_CC_ASP_DATA, RVN_PSE_SEND_CC_SESSION_INFO_DATA})
+        sink->OnDataIndication(1, RVN_PSE_CTRL_CMD_BUFFER_END_DATA, type, uint32_t(size), data);
     const uint32_t ranges[][2] = {{0, 20000}, {100, 3000}, {4000, 6000}, {6000, 30000}};
     for (const auto& r : ranges)
         sink->NotifyRequestData(1, 1, r[0], r[1], 0);
-    ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, 2000);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 2000);
     for (const auto& r : ranges)
         sink->NotifyRequestData(1, 1, r[0], r[1], 0);
     for (const auto& r : ranges)

@@ -47,10 +47,10 @@ inline void ReadFrame(uint32_t, uintptr_t param, void*)
 
 // A drawing state of 64 x 48 on a window of the display, its frames read;
 // its engine is given the owner's table (null: none).
-inline std::unique_ptr<appshare::tagXvAsce> NewViewer(Display* dpy, const appshare::TShareHooks* pOwner = nullptr)
+inline std::unique_ptr<appshare::tagXvDrawState> NewViewer(Display* dpy, const appshare::TShareHooks* pOwner = nullptr)
 {
     static Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 64, 48, 0, 0, 0x008080);
-    auto v = std::make_unique<appshare::tagXvAsce>();
+    auto v = std::make_unique<appshare::tagXvDrawState>();
     v->dpyOutput = dpy;
     v->screen = DefaultScreen(dpy);
     v->depth = 24;
@@ -65,7 +65,7 @@ inline std::unique_ptr<appshare::tagXvAsce> NewViewer(Display* dpy, const appsha
 }
 
 // The pointer drawn as the timer draws it, then the state cleaned up.
-inline void EndViewer(appshare::tagXvAsce* v)
+inline void EndViewer(appshare::tagXvDrawState* v)
 {
     appshare::XShadowDrawCursor(v, v->dpyOutput, 0);
     Display* dpy = v->dpyOutput;

@@ -48,7 +48,7 @@ using test::LoopUntil;
 
 // The pixels of a drawable's rectangle; at depth 8 palette indices become
 // the entries' X pixels when asked.
-std::vector<unsigned long> Pixels(Drawable d, int w, int h, const appshare::tagXvAsce* v, bool indices)
+std::vector<unsigned long> Pixels(Drawable d, int w, int h, const appshare::tagXvDrawState* v, bool indices)
 {
     std::vector<unsigned long> out;
     XImage* img = XGetImage(g_dpy, d, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
@@ -106,7 +106,6 @@ public:
     bool Run()
     {
         test::g_armDouble = &m_arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
         const int localW = DisplayWidth(g_dpy, DefaultScreen(g_dpy));
         const int localH = DisplayHeight(g_dpy, DefaultScreen(g_dpy));
         GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -140,7 +139,6 @@ public:
             return Fail("the smaller desktop was not fitted");
         m_session.reset();
         gtk_widget_destroy(top);
-        XAsSetNodeControllerAccessor(nullptr);
         return true;
     }
 
@@ -262,7 +260,7 @@ private:
     std::string m_dir;
     test::ArmDouble m_arm;
     std::unique_ptr<CXViewSession> m_session;
-    appshare::tagXvAsce* m_v = nullptr;
+    appshare::tagXvDrawState* m_v = nullptr;
     CAsSessionWindow* m_win = nullptr;
 };
 

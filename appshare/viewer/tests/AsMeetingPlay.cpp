@@ -91,7 +91,7 @@ Frame g_frame;
 
 void OnNotice(uint32_t code, uintptr_t param, void*)
 {
-    if (code != appshare::kRgbFrameNotice || !param)
+    if (code != RVN_CC_NOTIFY_RGB || !param)
         return;
     const auto* f = reinterpret_cast<const appshare::OUTPUTRGB*>(param);
     if (!f->buffer || f->depth != 24 || f->stride % 3)

@@ -46,7 +46,7 @@ protected:
     void Sessions(const std::vector<std::pair<uint32_t, uint32_t>>& ranges)
     {
         Bytes pdu = SessionActivityPdu(kSid, ranges);
-        ASSERT_EQ(0u, sink->OnDataIndication(kSid, 0, AS_PDU_SESSION_ACTIVITY, uint32_t(pdu.size()), pdu.data()));
+        ASSERT_EQ(0u, sink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, uint32_t(pdu.size()), pdu.data()));
     }
     void Index(uint32_t dwFileId, const std::vector<Bytes>& records)
     {
@@ -54,7 +54,7 @@ protected:
         for (const Bytes& r : records)
             all.insert(all.end(), r.begin(), r.end());
         Bytes pdu = InitPdu(kSid, dwFileId, all);
-        sink->OnDataIndication(kSid, 0, AS_PDU_INIT, uint32_t(pdu.size()), pdu.data());
+        sink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_INDEX_DATA, uint32_t(pdu.size()), pdu.data());
     }
     const Request& Ask(uint32_t start, uint32_t end, bool online = false)
     {
@@ -105,7 +105,7 @@ TEST_F(PlaybackTest, KeyFrameRequests)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ctl->HandlePlayCmd(c.skipAt ? AS_PLAY_CMD_SKIP : AS_PLAY_CMD_PLAY, c.skipAt);
+        ctl->HandlePlayCmd(c.skipAt ? RVN_PFW_CC_CMD_SKIP : RVN_PFW_CC_CMD_PLAY, c.skipAt);
         const Request& r = Ask(c.start, c.end);
         EXPECT_TRUE(r.bRead);
         EXPECT_EQ(uint32_t(RVN_CC_REQUEST_PSE_RAW_DATA), r.dwCode);
@@ -144,7 +144,7 @@ TEST_F(PlaybackTest, KeyFramesOutOfOrder)
     Sessions({{0, 5000}});
     Index(9, {IndexRecord(900, 3000, EVENT_AS_KEYFRAME), IndexRecord(0, 1000, EVENT_AS_KEYFRAME)});
     Index(9, {IndexRecord(500, 2000, EVENT_AS_KEYFRAME)});
-    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
     EXPECT_EQ("{9,500,400}", Files(Ask(1500, 2500)));
     // A second file whose list starts earlier than the first file's.
     Sessions({{6000, 9000}});
@@ -156,7 +156,7 @@ TEST_F(PlaybackTest, KeyFramesOutOfOrder)
     // is the one before a skip to 7100 (read in arrival order, file 1's
     // would be taken, at 6500). The earlier key frame's PDU (file 1) is
     // asked for as well.
-    ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, 7100);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 7100);
     const Request& r = Ask(7100, 7600);
     EXPECT_EQ("[7000,7600]", Range(r));
     EXPECT_EQ("{1,0,30}{2,0,40}{2,40,0}", Files(r));
@@ -197,10 +197,10 @@ TEST_F(PlaybackTest, SkipAsksThePdusOfEveryEarlierKeyFrame)
         // last key frame itself and 10.
         {"after the last: every key frame's PDUs", 550, "[500,700]", "{1,0,30}{1,40,20}{1,70,20}{1,90,0}"},
     };
-    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, c.skipTo);
+        ctl->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, c.skipTo);
         const uint32_t end = c.skipTo == 550 ? 700 : 400;
         const Request& r = Ask(c.skipTo, end);
         EXPECT_EQ(c.range, Range(r));
@@ -223,10 +223,10 @@ TEST_F(PlaybackTest, RangesOutsideAndAcrossSessions)
 
     // In a skip the empty request follows the readiness.
     engine.events.clear();
-    ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, 6000);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 6000);
     Ask(6000, 7000);
     EXPECT_EQ((std::vector<std::string>{"ready 4", "request"}), engine.events);
-    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
 
     // Both sessions asked; the range runs from the first key frame to the
     // second session's end; entering the second session clears the view.
@@ -281,12 +281,12 @@ TEST_F(PlaybackTest, AspCacheAskedOnceUntilSkip)
     Index(1, {IndexRecord(50, 200, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(8, {7})),
               IndexRecord(80, 3000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(9, {7})),
               IndexRecord(120, 5000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(10, {}))});
-    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
     EXPECT_EQ("{1,50,30}{2,0,0}", Files(Ask(150, 1000)));
     EXPECT_EQ("{1,80,40}", Files(Ask(1000, 4000)));
     // A skip empties the played-back caches: the key frame's cache comes
     // again, then everything from the key frame on.
-    ctl->HandlePlayCmd(AS_PLAY_CMD_SKIP, 2500);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 2500);
     const Request& skip = Ask(2500, 4000);
     EXPECT_EQ("{1,0,120}{2,0,0}", Files(skip));
     EXPECT_EQ("[50,4000]", Range(skip));
@@ -302,7 +302,7 @@ TEST_F(PlaybackTest, AspCacheAskedAgainInANewSession)
     Index(1, {IndexRecord(50, 1100, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(8, {7})),
               IndexRecord(80, 2000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(9, {7})),
               IndexRecord(120, 3000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(10, {}))});
-    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
     const int clears = playback.clears;
     EXPECT_EQ("{1,0,80}{2,0,0}", Files(Ask(1000, 1500)));
     EXPECT_EQ(clears + 1, playback.clears);
@@ -325,7 +325,7 @@ TEST_F(PlaybackTest, AspRepeatAndCountChecks)
     EXPECT_EQ(nullptr, playback.GetSessionAt(0)->SearchASPDataIndex(11));
     EXPECT_EQ(nullptr, playback.GetSessionAt(0)->SearchASPDataIndex(12));
     EXPECT_EQ(nullptr, playback.GetSessionAt(0)->SearchASPDataIndex(13));
-    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
     EXPECT_EQ("{1,0,90}{1,90,0}", Files(Ask(40, 400)));
 }
 
@@ -335,7 +335,7 @@ TEST_F(PlaybackTest, DummyEntryClosesTheLastSessionsRange)
     Index(1, {IndexRecord(0, 10, EVENT_AS_ASPKEYFRAME, 1, 0, AspKeyFramePayload({1})),
               IndexRecord(100, 500, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(2, {})),
               IndexRecord(300, 1000, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(3, {}))});
-    ctl->HandlePlayCmd(AS_PLAY_CMD_PLAY, 0);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
     // PDU 2 ends where the next session's first PDU begins.
     EXPECT_EQ("{1,100,200}", Files(Ask(400, 999)));
     // The dummy itself is never asked for.
@@ -369,7 +369,7 @@ TEST_F(PlaybackTest, VersionAboveThreeReportedOnce)
 TEST_F(PlaybackTest, RecordedDataAndSkipEnd)
 {
     // An empty 1004 with 2002: one readiness and nothing else.
-    EXPECT_EQ(0u, sink->OnDataIndication(kSid, AS_CTL_SKIP_BUFFERED, AS_PDU_RAW, 0, nullptr));
+    EXPECT_EQ(0u, sink->OnDataIndication(kSid, RVN_PSE_CTRL_CMD_BUFFER_END_DATA, RVN_PSE_SEND_CC_RAW_DATA, 0, nullptr));
     EXPECT_EQ((std::vector<std::string>{"ready 4"}), engine.events);
     EXPECT_TRUE(playback.packages.empty());
     EXPECT_EQ((std::vector<uint32_t>{0}), playback.plays);
@@ -377,17 +377,17 @@ TEST_F(PlaybackTest, RecordedDataAndSkipEnd)
     // Data while playing is passed on as it is; no readiness.
     const Bytes package = {1, 0, 1, 0, 0, 0, 0, 0, 0xAB};
     Bytes pdu = RawPdu(kSid, package);
-    EXPECT_EQ(0u, sink->OnDataIndication(kSid, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size()), pdu.data()));
+    EXPECT_EQ(0u, sink->OnDataIndication(kSid, RVN_PSE_CTRL_CMD_DISPLAY_DATA, RVN_PSE_SEND_CC_RAW_DATA, uint32_t(pdu.size()), pdu.data()));
     ASSERT_EQ(1u, playback.packages.size());
     EXPECT_EQ(package, playback.packages[0]);
     EXPECT_EQ(1u, engine.events.size());
 
     // Other sessions and types are refused.
-    EXPECT_EQ(1u, sink->OnDataIndication(kSid + 1, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size()), pdu.data()));
+    EXPECT_EQ(1u, sink->OnDataIndication(kSid + 1, RVN_PSE_CTRL_CMD_DISPLAY_DATA, RVN_PSE_SEND_CC_RAW_DATA, uint32_t(pdu.size()), pdu.data()));
     EXPECT_EQ(1u, sink->OnDataIndication(kSid, 0, 1005, uint32_t(pdu.size()), pdu.data()));
-    EXPECT_EQ(1u, sink->OnDataIndication(kSid, 0, AS_PDU_SESSION_ACTIVITY, 0, nullptr));
+    EXPECT_EQ(1u, sink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, 0, nullptr));
     // A cut record is dropped.
-    EXPECT_EQ(0u, sink->OnDataIndication(kSid, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size() - 1), pdu.data()));
+    EXPECT_EQ(0u, sink->OnDataIndication(kSid, RVN_PSE_CTRL_CMD_DISPLAY_DATA, RVN_PSE_SEND_CC_RAW_DATA, uint32_t(pdu.size() - 1), pdu.data()));
     EXPECT_EQ(1u, playback.packages.size());
 }
 
@@ -441,11 +441,11 @@ TEST(PlaybackProblemTest, DamagedIndexRecordsAreToldOnce)
         IRVNPlayCCCtl* ctl = nullptr;
         ASSERT_TRUE(playback.Initialize(kSid, &engine, &framework, &sink, &ctl));
         const Bytes sessions = SessionActivityPdu(kSid, {{10000, 20000}});
-        sink->OnDataIndication(kSid, 0, AS_PDU_SESSION_ACTIVITY, uint32_t(sessions.size()), sessions.data());
+        sink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, uint32_t(sessions.size()), sessions.data());
         Bytes all = c.record;
         all.insert(all.end(), c.record.begin(), c.record.end());
         const Bytes pdu = InitPdu(kSid, 1, all);
-        sink->OnDataIndication(kSid, 0, AS_PDU_INIT, uint32_t(pdu.size()), pdu.data());
+        sink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_INDEX_DATA, uint32_t(pdu.size()), pdu.data());
         if (!c.says) {
             EXPECT_TRUE(framework.texts.empty());
             continue;
@@ -489,21 +489,21 @@ TEST(PlaybackProblemTest, UnreadablePackagesAreToldOnce)
         IRVNPlayCCCtl* ctl = nullptr;
         ASSERT_TRUE(playback.Initialize(kSid, &engine, &framework, &sink, &ctl));
         const Bytes user = UserPdu(10000, 90000, 10000);
-        sink->OnDataIndication(kSid, 0, AS_PDU_USER, uint32_t(user.size()), user.data());
+        sink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_USER_DATA, uint32_t(user.size()), user.data());
         if (!c.sessions.empty()) {
             const Bytes sessions = SessionActivityPdu(kSid, c.sessions);
-            sink->OnDataIndication(kSid, 0, AS_PDU_SESSION_ACTIVITY, uint32_t(sessions.size()), sessions.data());
+            sink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, uint32_t(sessions.size()), sessions.data());
             Bytes records;
             for (uint32_t t : c.keyFrames) {
                 const Bytes r = IndexRecord(0, t, EVENT_AS_KEYFRAME);
                 records.insert(records.end(), r.begin(), r.end());
             }
             const Bytes index = InitPdu(kSid, 1, records);
-            sink->OnDataIndication(kSid, 0, AS_PDU_INIT, uint32_t(index.size()), index.data());
+            sink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_INDEX_DATA, uint32_t(index.size()), index.data());
         }
         auto deliver = [&](Bytes package, uint32_t stamp) {
             const Bytes pdu = RawPdu(kSid, package, stamp);
-            sink->OnDataIndication(kSid, AS_CTL_PLAYING, AS_PDU_RAW, uint32_t(pdu.size()), pdu.data());
+            sink->OnDataIndication(kSid, RVN_PSE_CTRL_CMD_DISPLAY_DATA, RVN_PSE_SEND_CC_RAW_DATA, uint32_t(pdu.size()), pdu.data());
         };
         deliver({1, 0, 1, 0, 0, 0, 0, 0, 0xAB}, 12000);
         EXPECT_TRUE(framework.texts.empty());
@@ -534,7 +534,7 @@ TEST_F(PlaybackTest, IndexWalkDropsWhatDoesNotFit)
     // The user PDU fills an open end and tells an edited recording.
     Sessions({{6000, 0}});
     Bytes user = UserPdu(0, 8000, 10);
-    sink->OnDataIndication(kSid, 0, AS_PDU_USER, uint32_t(user.size()), user.data());
+    sink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_USER_DATA, uint32_t(user.size()), user.data());
     EXPECT_EQ(8000u, playback.GetSessionAt(1)->GetEndTime());
     EXPECT_TRUE(playback.IsEditedFile());
 }
@@ -550,7 +550,7 @@ TEST(PlaybackFaces, InitializeAndUnbound)
     // Without an engine face nothing is asked.
     EXPECT_EQ(0u, sink->NotifyRequestData(1, 1, 0, 100, 0));
     CAsRvn2PSESink unbound;
-    EXPECT_EQ(0u, unbound.OnDataIndication(1, 0, AS_PDU_RAW, 0, nullptr));
+    EXPECT_EQ(0u, unbound.OnDataIndication(1, 0, RVN_PSE_SEND_CC_RAW_DATA, 0, nullptr));
     CAsRvn2PlayCtl unboundCtl;
     EXPECT_EQ(0, unboundCtl.HandlePlayCmd(1, 0));
 }

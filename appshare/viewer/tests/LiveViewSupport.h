@@ -19,15 +19,15 @@ namespace appshare {
 namespace test {
 
 // A support-edition desktop viewer in box (shown in its toplevel), enrolled
-// and attached through the double; null when no viewer came or its view
-// window was not shown.
+// and attached through the double (g_armDouble); null when no viewer came
+// or its view window was not shown.
 inline std::unique_ptr<CXViewSession> OpenLiveViewer(Display* dpy, GtkWidget* top, GtkWidget* box)
 {
-    auto session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, 5);
+    auto session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, 5, &kArmDoubleContext);
     gtk_widget_show_all(top);
     session->Enroll("server", "node", 0x22, 3, 0x99);
     session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
-    const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+    ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
     session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
     if (!session->GetViewer() || !session->GetSessionWindow() || !LoopUntil([&] {
             XWindowAttributes a;
@@ -38,7 +38,7 @@ inline std::unique_ptr<CXViewSession> OpenLiveViewer(Display* dpy, GtkWidget* to
 }
 
 // The presenter's desktop size as its engine announces it.
-inline void AnnounceDesktop(tagXvAsce* v, int width, int height)
+inline void AnnounceDesktop(tagXvDrawState* v, int width, int height)
 {
     TSLocalInfo info{};
     info.sizeDesktop.width = int16_t(width);
@@ -49,7 +49,7 @@ inline void AnnounceDesktop(tagXvAsce* v, int width, int height)
 // A block drawn into the output as an order would, its area invalid.
 inline void FillOutput(Display* dpy, CXViewSession& session, int x, int y, int w, int h, unsigned long pixel)
 {
-    tagXvAsce* v = session.GetViewer();
+    tagXvDrawState* v = session.GetViewer();
     GC gc = XCreateGC(dpy, v->pxOutput, 0, nullptr);
     XSetForeground(dpy, gc, pixel);
     XFillRectangle(dpy, v->pxOutput, gc, x, y, unsigned(w), unsigned(h));

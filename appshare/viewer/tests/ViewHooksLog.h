@@ -14,7 +14,7 @@ namespace test {
 class ViewHooksLog : public IXAsViewHooks {
 public:
     void HandleAsViewEvent(GtkWidget*, GdkEvent* e) override { events.push_back(e->type); }
-    tagXvAsce* GetXAsce() override { return viewer; }
+    tagXvDrawState* GetXAsce() override { return viewer; }
     void ResizeFitAsView() override { ++fitShown; }
     int GetRemoteControlStatus() override { return ownControl; }
     int RequestRemoteControl() override { return Log("request control"); }
@@ -65,7 +65,7 @@ public:
     std::vector<GdkEventType> events;
     // The viewer state the fitted views scale, and how often the scaled
     // output was to be shown.
-    tagXvAsce* viewer = nullptr;
+    tagXvDrawState* viewer = nullptr;
     int fitShown = 0;
     std::vector<std::string> log;
     int ownControl = 0;

@@ -53,7 +53,6 @@ protected:
     {
         ASSERT_TRUE(s_gdk) << "no Xvfb or GDK";
         test::g_armDouble = &arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
         dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         localW = DisplayWidth(dpy, DefaultScreen(dpy));
         localH = DisplayHeight(dpy, DefaultScreen(dpy));
@@ -65,14 +64,13 @@ protected:
             gtk_widget_destroy(top);
         top = nullptr;
         zoomXFactor = zoomYFactor = 1.0f;
-        XAsSetNodeControllerAccessor(nullptr);
         test::g_armDouble = nullptr;
     }
 
     // A connected support-edition viewer in a shown window of three
     // quarters of the screen; the presenter's desktop twice the screen in
     // four coloured quarters.
-    tagXvAsce* Live()
+    tagXvDrawState* Live()
     {
         top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(top), localW * 3 / 4, localH * 3 / 4);
@@ -81,7 +79,7 @@ protected:
         session = test::OpenLiveViewer(dpy, top, box);
         if (!session)
             return nullptr;
-        tagXvAsce* v = session->GetViewer();
+        tagXvDrawState* v = session->GetViewer();
         win = session->GetSessionWindow();
         view = session->GetViewWindow();
         Desktop(v, localW * 2, localH * 2);
@@ -91,8 +89,8 @@ protected:
         Fill(v, v->width / 2, v->height / 2, v->width - v->width / 2, v->height - v->height / 2, kYellow);
         return v;
     }
-    static void Desktop(tagXvAsce* v, int width, int height) { test::AnnounceDesktop(v, width, height); }
-    void Fill(tagXvAsce*, int x, int y, int w, int h, unsigned long pixel)
+    static void Desktop(tagXvDrawState* v, int width, int height) { test::AnnounceDesktop(v, width, height); }
+    void Fill(tagXvDrawState*, int x, int y, int w, int h, unsigned long pixel)
     {
         test::FillOutput(dpy, *session, x, y, w, h, pixel);
     }
@@ -106,7 +104,7 @@ protected:
         return PixelOf(dpy, view, x, y);
     }
     // The colour of the quarter of the presenter's desktop holding (x, y).
-    static unsigned long Quarter(const tagXvAsce* v, int x, int y)
+    static unsigned long Quarter(const tagXvDrawState* v, int x, int y)
     {
         const bool right = x >= v->width / 2, bottom = y >= v->height / 2;
         return bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed);
@@ -133,7 +131,7 @@ bool FitView::s_gdk = false;
 
 TEST_F(FitView, WindowFitScalesTheWholeOutputAndFollowsTheShellAndTheDesktop)
 {
-    tagXvAsce* v = Live();
+    tagXvDrawState* v = Live();
     ASSERT_NE(nullptr, v);
     // The support edition starts in the window view.
     EXPECT_EQ(4, win->GetCurrentViewFlag());
@@ -203,7 +201,7 @@ TEST_F(FitView, WindowFitScalesTheWholeOutputAndFollowsTheShellAndTheDesktop)
 
 TEST_F(FitView, ScreenFitTargetsTheLocalScreenAndTheOtherModesGoBackUnscaled)
 {
-    tagXvAsce* v = Live();
+    tagXvDrawState* v = Live();
     ASSERT_NE(nullptr, v);
     Choose(1);
     EXPECT_EQ(1, win->GetCurrentViewFlag());
@@ -252,7 +250,7 @@ TEST_F(FitView, ScreenFitTargetsTheLocalScreenAndTheOtherModesGoBackUnscaled)
 }
 
 // The pointer packets the viewer sent or still holds: "flags x y" each.
-std::vector<std::string> PointerEvents(test::ArmDouble& arm, tagXvAsce* v)
+std::vector<std::string> PointerEvents(test::ArmDouble& arm, tagXvDrawState* v)
 {
     std::vector<std::string> out;
     auto scan = [&out](const uint8_t* p, size_t n) {
@@ -282,7 +280,7 @@ std::vector<std::string> PointerEvents(test::ArmDouble& arm, tagXvAsce* v)
 
 TEST_F(FitView, PointerPositionsGoBackThroughTheZoomFactors)
 {
-    tagXvAsce* v = Live();
+    tagXvDrawState* v = Live();
     ASSERT_NE(nullptr, v);
     // Control granted and input held.
     XShadowControlCommand(&v->tsAsce, 7, 1, 1, v->shareID);

@@ -248,6 +248,8 @@ XmResult RecordEvent(XmEvent* e)
     g_events.push_back(*e);
     return 0;
 }
+// A conference manager that records the events.
+const XAsSessionContext kRecordContext = {RecordEvent, nullptr, nullptr};
 
 class SharingMenuTest : public ::testing::Test {
 protected:
@@ -255,7 +257,7 @@ protected:
     {
         Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         ASSERT_EQ(0, XAsInitVisualInfo(dpy, DefaultScreen(dpy)));
-        m_session = std::make_unique<RecordingSession>(sessionType, meetingType);
+        m_session = std::make_unique<RecordingSession>(sessionType, meetingType, &kRecordContext);
         m_top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         m_vbox = gtk_vbox_new(FALSE, 0);
         gtk_container_add(GTK_CONTAINER(m_top), m_vbox);
@@ -265,14 +267,9 @@ protected:
         m_window->Show();
         m_hooks.log.clear();
     }
-    void SetUp() override
-    {
-        g_events.clear();
-        CXAsSession::s_pEventDispatcher = RecordEvent;
-    }
+    void SetUp() override { g_events.clear(); }
     void TearDown() override
     {
-        CXAsSession::s_pEventDispatcher = nullptr;
         m_window.reset();
         if (m_top)
             gtk_widget_destroy(m_top);

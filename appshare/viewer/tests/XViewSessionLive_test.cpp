@@ -74,7 +74,7 @@ void Decode(const uint8_t* p, uint32_t n, Lines& out)
 
 // What the viewer's engine queued (priority 0, 1 and main), the buffers
 // emptied.
-Lines Take(tagXvAsce* v)
+Lines Take(tagXvDrawState* v)
 {
     Lines out;
     uint8_t* p = nullptr;
@@ -93,7 +93,7 @@ Lines Take(tagXvAsce* v)
 
 // What the session's own 20 ms flush sent to the conference double (plain
 // packages: an 8-byte head, then the data), then what is still queued.
-Lines TakeSent(test::ArmDouble& arm, tagXvAsce* v)
+Lines TakeSent(test::ArmDouble& arm, tagXvDrawState* v)
 {
     Lines out;
     for (const test::ArmDouble::Sent& s : arm.sent)
@@ -135,9 +135,7 @@ protected:
     {
         ASSERT_TRUE(s_gdk) << "no Xvfb or GDK";
         g_sent.clear();
-        CXAsSession::s_pEventDispatcher = Record;
         test::g_armDouble = &arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
     }
     void TearDown() override
     {
@@ -145,13 +143,11 @@ protected:
         if (top)
             gtk_widget_destroy(top);
         top = nullptr;
-        CXAsSession::s_pEventDispatcher = nullptr;
-        XAsSetNodeControllerAccessor(nullptr);
         XAsSetTickSource(nullptr);
         test::g_armDouble = nullptr;
     }
     // A connected viewer of the meeting type, in a shown window when asked.
-    tagXvAsce* Live(int meetingType, bool shown = false)
+    tagXvDrawState* Live(int meetingType, bool shown = false)
     {
         GtkWidget* box = nullptr;
         if (shown) {
@@ -160,23 +156,23 @@ protected:
             box = gtk_vbox_new(FALSE, 0);
             gtk_container_add(GTK_CONTAINER(top), box);
         }
-        session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, meetingType);
+        session = std::make_unique<CXViewSession>(box, XmDesktopSharingSession, meetingType, &context);
         if (shown)
             gtk_widget_show_all(top);
         session->Enroll("server", "node", 0x22, 3, 0x99);
         session->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+        ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
         session->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
-        tagXvAsce* v = session->GetViewer();
+        tagXvDrawState* v = session->GetViewer();
         if (v)
             Take(v);
         return v;
     }
     // A connected viewer in a shown window once its view is viewable; null
     // (and a failure) when it is not.
-    tagXvAsce* LiveShown()
+    tagXvDrawState* LiveShown()
     {
-        tagXvAsce* v = Live(1, true);
+        tagXvDrawState* v = Live(1, true);
         Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         const Window view = session->GetViewWindow();
         if (v && !LoopUntil([&] {
@@ -201,6 +197,8 @@ protected:
 
     static bool s_gdk;
     test::ArmDouble arm;
+    // The conference manager's side: the events recorded, the double.
+    const XAsSessionContext context = {Record, test::GetArmDouble, nullptr};
     std::unique_ptr<CXViewSession> session;
     GtkWidget* top = nullptr;
 };
@@ -209,7 +207,7 @@ bool LiveViewer::s_gdk = false;
 
 TEST_F(LiveViewer, ControlRequestsPromptsAndSupportEvents)
 {
-    tagXvAsce* v = Live(1);
+    tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
     const std::string own = std::to_string(v->shareID);
     session->RequestRemoteControl();
@@ -265,7 +263,7 @@ TEST_F(LiveViewer, ControlRequestsPromptsAndSupportEvents)
 
 TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
 {
-    tagXvAsce* v = LiveShown();
+    tagXvDrawState* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();
@@ -321,7 +319,7 @@ TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
 // the shared desktop's coordinates.
 TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
 {
-    tagXvAsce* v = Live(1, true);
+    tagXvDrawState* v = Live(1, true);
     ASSERT_NE(nullptr, v);
     ASSERT_EQ(0, session->OnAnnoMode(1));
     CAsAnnotationMgr* anno = session->GetAnnotationMgr();
@@ -379,7 +377,7 @@ TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
 
 TEST_F(LiveViewer, FullViewPansByTheEdgesAndFollowsThePresenter)
 {
-    tagXvAsce* v = Live(1);
+    tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
     // The local screen is 320 wide; a desktop of 400 pans by 80.
     v->width = 400;
@@ -411,7 +409,7 @@ TEST_F(LiveViewer, FullViewPansByTheEdgesAndFollowsThePresenter)
 
 TEST_F(LiveViewer, TheLastUserLeavingAfterARequestAsksAgain)
 {
-    tagXvAsce* v = Live(1);
+    tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
     session->CreateUser(0x31, 5, "Ann");
     session->RequestRemoteControl();
@@ -441,7 +439,7 @@ TEST_F(LiveViewer, TimeOutsEndOnAnyTimerTick)
 {
     g_now = 5000;
     XAsSetTickSource(Now);
-    tagXvAsce* v = Live(1);
+    tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
     session->RequestRemoteControl(10);
     session->OnTimerTick(kViewRepaintTimer);
@@ -509,7 +507,7 @@ TEST_F(LiveViewer, WindowCommandsReachTheShellAndTheMenu)
 
 TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
 {
-    tagXvAsce* v = Live(1);
+    tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
     static const unsigned char key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
@@ -564,7 +562,7 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
 // input are held.
 TEST_F(LiveViewer, XdotoolInputReachesThePresenterWhileControlIsHeld)
 {
-    tagXvAsce* v = LiveShown();
+    tagXvDrawState* v = LiveShown();
     ASSERT_NE(nullptr, v);
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window view = session->GetViewWindow();

@@ -38,19 +38,14 @@ protected:
     std::unique_ptr<CXViewSession> Live()
     {
         test::g_armDouble = &arm;
-        XAsSetNodeControllerAccessor(test::GetArmDouble);
-        auto s = std::make_unique<CXViewSession>(nullptr, XmDesktopSharingSession, 1);
+        auto s = std::make_unique<CXViewSession>(nullptr, XmDesktopSharingSession, 1, &test::kArmDoubleContext);
         s->Enroll("server", "node", 0x22, 3, 0x99);
         s->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
-        const tagArmResource resource = {1, "c_session_id", 1, 0x700, 0};
+        ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
         s->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
         return s;
     }
-    void TearDown() override
-    {
-        XAsSetNodeControllerAccessor(nullptr);
-        test::g_armDouble = nullptr;
-    }
+    void TearDown() override { test::g_armDouble = nullptr; }
 
     static bool s_gdk;
     test::ArmDouble arm;
@@ -81,6 +76,8 @@ XmResult Record(XmEvent* e)
     g_sent.push_back(*e);
     return 0;
 }
+// A conference manager that records the events.
+const XAsSessionContext kRecordContext = {Record, nullptr, nullptr};
 
 uint32_t Bytes(const std::string& s)
 {
@@ -89,7 +86,7 @@ uint32_t Bytes(const std::string& s)
 
 TEST_F(ViewSession, DataBeforeTheDrawingStateIsDropped)
 {
-    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1);
+    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, nullptr);
     uint8_t data[8] = {};
     EXPECT_EQ(0, s.HandleAsPdu(data, sizeof(data), nullptr, 0));
     EXPECT_EQ(nullptr, s.GetViewer());
@@ -104,9 +101,9 @@ TEST_F(ViewSession, DataBeforeTheDrawingStateIsDropped)
 TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
 {
     ShownParent parent;
-    CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1);
+    CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1, nullptr);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
-    appshare::tagXvAsce* v = s.GetViewer();
+    appshare::tagXvDrawState* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     Display* dpy = v->dpyOutput;
     gtk_widget_show_all(parent.top);
@@ -152,14 +149,13 @@ TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
 
 TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
 {
-    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1);
+    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, &kRecordContext);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
-    appshare::tagXvAsce* v = s.GetViewer();
+    appshare::tagXvDrawState* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     CAsSessionWindow* win = s.GetSessionWindow();
     ASSERT_NE(nullptr, win);
     g_sent.clear();
-    CXAsSession::s_pEventDispatcher = Record;
     auto send = [&](int32_t type, int32_t param) {
         XmEvent e = {XmConfMgr, 0, XmAppSharing, s.GetHandle(), type, param};
         return XAsEventHandler(&e);
@@ -221,14 +217,12 @@ TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
 
     for (uint32_t h : {name, joins, leaves})
         TRVHandleRelease(h);
-    CXAsSession::s_pEventDispatcher = nullptr;
 }
 
 TEST_F(ViewSession, SupportMeetingsKeepTheViewAndTakeTheAnnotationMenu)
 {
-    CXOfflineViewSession s(nullptr, XmASOfflineViewSession, 5);
+    CXOfflineViewSession s(nullptr, XmASOfflineViewSession, 5, &kRecordContext);
     g_sent.clear();
-    CXAsSession::s_pEventDispatcher = Record;
     for (int32_t type : {310, 1027}) {
         XmEvent e = {XmConfMgr, 0, XmAppSharing, s.GetHandle(), type, 0};
         XAsEventHandler(&e);
@@ -236,7 +230,6 @@ TEST_F(ViewSession, SupportMeetingsKeepTheViewAndTakeTheAnnotationMenu)
     EXPECT_EQ(1, s.GetViewScreenMode());
     EXPECT_TRUE(g_sent.empty());
     EXPECT_EQ(1, s.GetSessionWindow()->GetAllowAnnotationCSRMenu());
-    CXAsSession::s_pEventDispatcher = nullptr;
     // The drawing state asks the session through its own face.
     IXvViewerSession* asked = &s;
     EXPECT_EQ(5, asked->GetMeetingType());
@@ -248,7 +241,7 @@ TEST_F(ViewSession, SupportMeetingsKeepTheViewAndTakeTheAnnotationMenu)
 TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
 {
     ShownParent parent;
-    CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1);
+    CXRVNViewSession s(parent.box, XmASOfflineViewSession, 1, nullptr);
     CAsSessionWindow* win = s.GetSessionWindow();
     ASSERT_NE(nullptr, win);
     // The scrolled view alone, no message bar.
@@ -264,11 +257,11 @@ TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
         uint32_t stride = 0, height = 0;
     } frame;
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
-    appshare::tagXvAsce* v = s.GetViewer();
+    appshare::tagXvDrawState* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     s.SetPFWHandler(
         [](uint32_t code, uintptr_t param, void* data) {
-            if (code != kRgbFrameNotice)
+            if (code != RVN_CC_NOTIFY_RGB)
                 return;
             auto* f = static_cast<Frame*>(data);
             const auto* rgb = reinterpret_cast<const OUTPUTRGB*>(param);
@@ -363,7 +356,7 @@ TEST_F(ViewSession, CacheRequestsAreSixteenLittleEndianBytes)
 TEST_F(ViewSession, FailedSendsKeepTheBuffers)
 {
     std::unique_ptr<CXViewSession> s = Live();
-    appshare::tagXvAsce* v = s->GetViewer();
+    appshare::tagXvDrawState* v = s->GetViewer();
     ASSERT_NE(nullptr, v);
     // The privilege answered on connecting goes first.
     s->FlushTShareBuffers();

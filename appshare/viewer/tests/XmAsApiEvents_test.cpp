@@ -365,10 +365,17 @@ TEST(XmAsApiEvents, SessionCalls)
     EXPECT_EQ(0, XAsDestroyInstance(session));
     EXPECT_EQ(nullptr, XAsSessionFromHandle(handle));
     EXPECT_EQ(1, XAsDestroyInstance(nullptr));
+    // The conference manager's handler and accessor go into the module's
+    // context, which the entry points' sessions are made with.
     XmEventHandler handler = [](XmEvent*) -> XmResult { return 1; };
     EXPECT_EQ(0, XAsSetConfMgrEventHandler(handler));
-    EXPECT_EQ(handler, CXAsSession::s_pEventDispatcher);
-    CXAsSession::s_pEventDispatcher = nullptr;
+    EXPECT_EQ(handler, XAsModuleContext().pfnEventHandler);
+    IArmGetNodeController accessor = [](const char*) -> IArmNodeController* { return nullptr; };
+    XAsArmInterface arm = {accessor};
+    EXPECT_EQ(0, XAsSetArmInterface(&arm));
+    EXPECT_EQ(0, XAsSetArmInterface(nullptr));
+    EXPECT_EQ(accessor, XAsModuleContext().pfnGetNodeController) << "null stores nothing";
+    XAsModuleContext() = {};
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(AsCliPlay, RecordedPackagesBecomeFramesAfterTheContainerIsSet)
 
     // A skip clears the picture: the frame it sends is the empty desktop.
     in.frames.list.clear();
-    in.ctl->HandlePlayCmd(appshare::AS_PLAY_CMD_SKIP, 5000);
+    in.ctl->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 5000);
     ASSERT_FALSE(in.frames.list.empty());
     EXPECT_EQ(320, in.frames.list.back().width);
     for (const auto& xy : {std::make_pair(20, 20), std::make_pair(110, 20), std::make_pair(300, 150)})
@@ -116,7 +116,7 @@ TEST_F(AsCliPlay, RequestsThroughTheEntryPoints)
     std::string lines, expected;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        in.ctl->HandlePlayCmd(c.skipAt ? AS_PLAY_CMD_SKIP : AS_PLAY_CMD_PLAY, c.skipAt);
+        in.ctl->HandlePlayCmd(c.skipAt ? RVN_PFW_CC_CMD_SKIP : RVN_PFW_CC_CMD_PLAY, c.skipAt);
         in.sink->NotifyRequestData(77, kSid, c.start, c.end, false);
         ASSERT_FALSE(in.engine.requests.empty());
         const Request& r = in.engine.requests.back();

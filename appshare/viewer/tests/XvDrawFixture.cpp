@@ -18,8 +18,8 @@ XvDraw::XvDraw(int depth, int width, int height) : host(7)
         ADD_FAILURE() << "no display or visual";
         return;
     }
-    xv = std::make_unique<appshare::tagXvAsce>();
-    appshare::tagXvAsce& v = *xv;
+    xv = std::make_unique<appshare::tagXvDrawState>();
+    appshare::tagXvDrawState& v = *xv;
     v.dpyOutput = dpy;
     v.screen = DefaultScreen(dpy);
     v.depth = depth;
@@ -67,7 +67,7 @@ void XvDraw::CatchFrames()
 
 void XvDraw::OnFrame(uint32_t code, uintptr_t param, void* data)
 {
-    EXPECT_EQ(kRgbFrameNotice, code);
+    EXPECT_EQ(RVN_CC_NOTIFY_RGB, code);
     const OUTPUTRGB* rgb = reinterpret_cast<const OUTPUTRGB*>(param);
     XvDraw* self = static_cast<XvDraw*>(data);
     Frame f;

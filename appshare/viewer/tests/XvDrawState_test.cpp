@@ -40,7 +40,7 @@ TEST(XvDrawState, SetUpGivesBackgroundPixmapsAndAnEmptyState)
 {
     XvDraw v(24);
     ASSERT_TRUE(v.Ok());
-    appshare::tagXvAsce& s = *v.xv;
+    appshare::tagXvDrawState& s = *v.xv;
     EXPECT_EQ(1024, s.nHostDesktopWidth);
     EXPECT_EQ(768, s.nHostDesktopHeight);
     EXPECT_EQ(kTealBytes, v.OutputPixel(0, 0));
@@ -69,7 +69,7 @@ TEST(XvDrawState, UpdateRectangleStaysInsideTheDesktop)
 {
     XvDraw v(24, 200, 100);
     ASSERT_TRUE(v.Ok());
-    appshare::tagXvAsce* s = v.xv.get();
+    appshare::tagXvDrawState* s = v.xv.get();
     struct Case {
         long l, t, r, b;
         XRectangle want;
@@ -505,7 +505,7 @@ TEST(XvDrawState, PointerInTheScaledViewsCopyIsTheViewsPointer)
         XvDraw v(depth, 200, 100);
         ASSERT_TRUE(v.Ok());
         SendDesktop(v, 200, 100);
-        appshare::tagXvAsce& xv = *v.xv;
+        appshare::tagXvDrawState& xv = *v.xv;
         Shape shape;
         ASSERT_EQ(0u, XShadowChangeToMonoPointer(&xv.tsAsce, 7, {0, 0}, 8, 8, shape.andMask, shape.xorMask));
         xv.curInfo.x = 20;

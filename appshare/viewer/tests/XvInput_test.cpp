@@ -131,7 +131,7 @@ TEST_F(XvInput, MovesCarryTheOffsetAndMoveTheSharedPointer)
 TEST_F(XvInput, KeysAndLocks)
 {
     using Fn = std::function<void()>;
-    XvAsce* v = d.xv.get();
+    XvDrawState* v = d.xv.get();
     const struct {
         const char* what;
         Fn act;
@@ -163,7 +163,7 @@ TEST_F(XvInput, KeysAndLocks)
 TEST_F(XvInput, RequestsAndTheirStates)
 {
     using Fn = std::function<void()>;
-    XvAsce* v = d.xv.get();
+    XvDrawState* v = d.xv.get();
     const struct {
         const char* what;
         Fn act;

@@ -42,11 +42,12 @@ public:
         return m_nAttachResult;
     }
     int32_t ApeEnroll(ArmHandle ape, uint32_t protocol, ArmHandle session, const uint8_t*, uint32_t nResources,
-                      const uint32_t* pResources, const uint8_t* pInfo, uint32_t nInfo, uint32_t option) override
+                      const ARMSessionResource* pResources, const uint8_t* pInfo, uint32_t nInfo,
+                      uint32_t option) override
     {
         Note("Enroll " + std::to_string(ape) + " " + std::to_string(protocol) + " " + std::to_string(session) + " " +
              std::to_string(nResources) + " " + std::to_string(option));
-        m_resource = *reinterpret_cast<const ARMSessionResource*>(pResources);
+        m_resource = *pResources;
         m_userBytes.assign(pInfo, pInfo + nInfo);
         return 0;
     }

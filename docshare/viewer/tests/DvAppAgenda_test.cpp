@@ -66,7 +66,7 @@ public:
     void OnSendLaserPointer(int x, int y, int bShow) override { lasers.push_back({x, y, bShow}); }
 
     CDvRemoteView& View() override { return *this; }
-    int RVN_InitArm(IDvNodeController*) override { return 1; }
+    int RVN_InitArm(IArmNodeController*) override { return 1; }
     int DataIndication(int16_t, const uint8_t*, uint32_t, uint32_t) override { return 0; }
     void SetRvnPlayingMode(uint8_t) override {}
     bool IsRecording() const override { return false; }
