@@ -172,11 +172,31 @@ rvn_other_run_seen() {
     return 1
 }
 
+# rvn_other_program_seen SINCE: whether a program this shell did not start
+# began at or after SINCE (seconds since the epoch) and still runs: a build
+# or a tool beside the tests may make its own entries in /tmp (a compiler's
+# cc*.s). Kernel threads are not programs.
+rvn_other_program_seen() {
+    local since=$1 now
+    now=$(date +%s)
+    ps -e -o pid=,ppid=,etimes= 2>/dev/null | awk -v us=$$ -v age=$((now - since)) '
+        { parent[$1] = $2; elapsed[$1] = $3 }
+        END {
+            for (pid in parent) {
+                if (elapsed[pid] > age || pid == 2 || parent[pid] == 2) continue
+                p = pid; ours = 0
+                for (n = 0; p > 1 && n < 4096; n++) { if (p == us) { ours = 1; break } p = parent[p] }
+                if (!ours) { found = 1; break }
+            }
+            exit found ? 0 : 1
+        }'
+}
+
 # rvn_leftovers_start STATE SHARED...: makes the tests' own temporary
 # folder, rvn_run_tmp, in the first shared folder and lists the shared
 # folders as they stand before the tests; STATE is a folder of the caller's
-# own where a watcher notes, every ten seconds, whether another test run is
-# at work meanwhile.
+# own where a watcher notes, every ten seconds, whether another test run or
+# a program this shell did not start is at work meanwhile.
 rvn_leftovers_start() {
     local state=$1 dir
     shift
@@ -195,9 +215,11 @@ rvn_leftovers_start() {
     for dir in "${rvn_shared_tmp[@]}"; do
         ls -A -- "$dir" | LC_ALL=C sort >"$state/before.$(echo "$dir" | tr / _)"
     done
+    local since
+    since=$(date +%s)
     (
         while kill -0 $$ 2>/dev/null; do
-            if rvn_other_run_seen; then
+            if rvn_other_run_seen || rvn_other_program_seen "$since"; then
                 : >"$state/other-runs"
             fi
             sleep 10
@@ -271,8 +293,8 @@ rvn_leftovers_report() {
             status=1
         else
             echo "${0##*/}: $(rvn_entries "$(wc -l <<<"$new")") appeared in $dir while the tests ran," \
-                "outside their temporary folder; another test run on this machine was at work too, so they" \
-                "may be its own:"
+                "outside their temporary folder; another test run or program on this machine was at work too, so" \
+                "they may be its own:"
         fi
         rvn_list_entries <<<"$new"
     done

@@ -6,12 +6,14 @@ entries left in the run's folder fail it, listed, and stay there; entries
 made in the shared folder fail it too unless another test run was at work,
 when they are listed as possibly its own; what a failed try said it kept
 is moved out of the way without failing it. The finder of other runs sees a
-ctest that the shell did not start.
+ctest that the shell did not start, and a program it did not start begun
+since the run began.
 """
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 # The clone the scripts come from.
@@ -67,7 +69,7 @@ class LeftoversTest(unittest.TestCase):
             ]),
             ("made there while another run was at work", ": >$shared/maybe", True, 0, False, [
                 "leftovers: 1 entry appeared in {shared} while the tests ran, outside their temporary folder; "
-                "another test run on this machine was at work too, so they may be its own:",
+                "another test run or program on this machine was at work too, so they may be its own:",
                 "    maybe (regular empty file, 0 bytes)",
             ]),
             # A try that failed and said so in CTest's output; a line that
@@ -98,6 +100,21 @@ class LeftoversTest(unittest.TestCase):
             proc = subprocess.run(["bash", "-c", 'source "$1/scripts/lib.sh"; rvn_other_run_seen', "finder",
                                    ROOT], capture_output=True, text=True, timeout=60)
             self.assertEqual(proc.returncode, 0, proc.stderr)
+        finally:
+            other.kill()
+            other.wait()
+
+    def test_other_programs(self):
+        # A program that the asking shell did not start, begun since the
+        # time asked about, is at work beside the tests; none begins after
+        # a time to come.
+        since = int(time.time()) - 1
+        other = subprocess.Popen(["sleep", "30"])
+        try:
+            for start, seen in ((since, 0), (since + 3600, 1)):
+                proc = subprocess.run(["bash", "-c", 'source "$1/scripts/lib.sh"; rvn_other_program_seen "$2"',
+                                       "finder", ROOT, str(start)], capture_output=True, text=True, timeout=60)
+                self.assertEqual((proc.returncode, proc.stderr), (seen, ""), start)
         finally:
             other.kill()
             other.wait()
