@@ -682,6 +682,18 @@ int main(int argc, char** argv)
         fputs(kUsage, stderr);
         return 2;
     }
+    // A recorder writes its records in time order, and the player takes a
+    // record older than the one before it for damage: a scene out of order
+    // would make a meeting no recorder makes.
+    for (size_t i = 1; i < scene.ops.size(); ++i) {
+        if (scene.ops[i].t < scene.ops[i - 1].t) {
+            fprintf(stderr,
+                    "appshare_meeting_writer: the scene's %s at %u follows its %s at %u: a recording holds its "
+                    "records in time order\n",
+                    scene.ops[i].name.c_str(), scene.ops[i].t, scene.ops[i - 1].name.c_str(), scene.ops[i - 1].t);
+            return 1;
+        }
+    }
     Recording rec;
     Writer writer(scene, rec);
     if (!writer.Run())

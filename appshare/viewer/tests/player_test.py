@@ -246,7 +246,16 @@ FIRST_SHARING_ROW = 1
 def paused_jump(args, tmp, home, display, xenv, svk):
     scene = sc.Scene(args.scene)
     drawn = texts(args, display, tmp)
-    at_start, fills = sc.picture_at(scene, 3000, drawn), sc.draw(scene, drawn)["fills"]
+    at_start = sc.picture_at(scene, 3000, drawn)
+    # The fills stand alone for 0.8 s only; each later group of the first
+    # sharing draws over them and keeps them: any of those pictures shows
+    # the fills drawn, which a loaded machine may not catch in 0.8 s.
+    groups = sc.draw(scene, drawn)
+    names = list(groups)
+    drawn_on = [groups[n] for n in names[names.index("fills"):names.index("afterkey") + 1]]
+
+    def fills_drawn(seen):
+        return any(shows(xenv, main, picture, seen) for picture in drawn_on)
     proc = start_player(args, tmp, home, display, [svk])
     try:
         main = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 120)
@@ -258,7 +267,9 @@ def paused_jump(args, tmp, home, display, xenv, svk):
         subprocess.run(["xdotool", "windowmove", main, "0", "0", "windowsize", main, "1150", "1000"], env=xenv)
         subprocess.run(["xdotool", "windowmove", toc, "1200", "100"], env=xenv)
         seen = []
-        check(wait_for(lambda: shows(xenv, main, fills, seen), 90), "the view shows the fills (%s)" % seen)
+        past = wait_for(lambda: [t for t in play_times(read_trace(args.trace_reader, home)) if t >= 3200], 90)
+        check(past, "the play passes the fills (%r)" % play_times(read_trace(args.trace_reader, home))[-3:])
+        check(wait_for(lambda: fills_drawn(seen), 90), "the view shows the fills drawn (%s)" % seen)
 
         def click(wid, x, y):
             subprocess.run(["xdotool", "mousemove", "--window", wid, str(x), str(y), "click", "1"], env=xenv)
@@ -279,7 +290,7 @@ def paused_jump(args, tmp, home, display, xenv, svk):
             time.sleep(0.5)
             check(shows(xenv, main, at_start, seen), "the paused picture stays the one of 3 s (%s)" % seen)
         click(main, *PLAY_BUTTON)
-        check(wait_for(lambda: shows(xenv, main, fills, seen), 60), "play goes on to the fills (%s)" % seen)
+        check(wait_for(lambda: fills_drawn(seen), 60), "play goes on to the fills (%s)" % seen)
     finally:
         stop_player(proc, tmp)
 

@@ -152,11 +152,18 @@ def sharing_scene(minutes, period, width=1920, height=1080):
                     lines.append("%d block %d %d 64 64 %d dlc" % (t, bx * 64, by * 64, seed))
             lines.append("%d keyframe" % (t + 300))
         else:
+            # In time order, as a recorder writes: the pointer moves at
+            # half past among the blocks.
             for u in range(0, 1000, period):
+                if u >= 500 > u - period:
+                    lines.append("%d pointermove %d %d" % (t + 500, (s * 37) % width, (s * 23) % height))
                 seed += 1
                 n = s * (1000 // period) + u // period
                 line, col = (n // 15) % rows, n % 15
                 lines.append("%d block %d %d 64 64 %d dlc" % (t + u, col * 64, line * 64, seed))
+            if period > 500:
+                lines.append("%d pointermove %d %d" % (t + 500, (s * 37) % width, (s * 23) % height))
+            continue
         lines.append("%d pointermove %d %d" % (t + 500, (s * 37) % width, (s * 23) % height))
     return "\n".join(lines) + "\n", end + 10000
 
