@@ -55,11 +55,14 @@ NOT_A_DECLARATION = {'typedef', 'using', 'template', 'friend', 'static_assert', 
                      'operator', 'extern_template', 'concept', 'requires'}
 
 
-class Statement(collections.namedtuple('Statement', 'text start mark scope')):
+class Statement(collections.namedtuple('Statement', 'text start mark scope follows',
+                                       defaults=(None,))):
     """A statement of a file's scope code: its text (before its ";" or
-    "{"), the offset where it starts, the mark that ends it and the scope it
+    "{"), the offset where it starts, the mark that ends it, the scope it
     stands in: 'ns' (namespace scope), 'anon' (inside an unnamed
-    namespace), 'class' (a class body) or 'other'."""
+    namespace), 'class' (a class body) or 'other'; and, for the statement
+    that ends right after a brace's body (`} *PNAME;`), the text that opened
+    the body (`typedef struct tagName`), else None."""
 
 
 def statements(scope_code):
@@ -70,6 +73,7 @@ def statements(scope_code):
     start = 0
     out = []
     pending = None  # a statement whose initialiser braces are open
+    closed = None  # the text that opened the body a "}" just closed
 
     def scope():
         kinds = [k for k, _ in stack]
@@ -85,17 +89,11 @@ def statements(scope_code):
                 stack.append(('init', None))
             elif mark == '}':
                 stack.pop()
-                if not any(k == 'init' for k, _ in stack):
-                    start_of, where = pending
-                    pending = (start_of, where, m.end())
-            else:
-                if not any(k == 'init' for k, _ in stack):
-                    start_of, where = pending[:2]
-                    out.append(Statement(scope_code[start_of:at], start_of, ';', where))
-                    pending = None
-                    start = m.end()
-            if pending is not None and len(pending) == 3:
-                pending = pending[:2]
+            elif not any(k == 'init' for k, _ in stack):
+                start_of, where, follows = pending
+                out.append(Statement(scope_code[start_of:at], start_of, ';', where, follows))
+                pending = None
+                start = m.end()
             continue
         if mark == '{':
             here = scope()
@@ -108,8 +106,9 @@ def statements(scope_code):
                     and class_head(text)[0]:
                 kind = 'class'
             elif here in ('ns', 'anon', 'class') and _initialiser_brace(text):
-                pending = (start, here)
+                pending = (start, here, closed)
                 stack.append(('init', None))
+                closed = None
                 continue
             else:
                 kind = 'other'
@@ -117,12 +116,13 @@ def statements(scope_code):
             stack.append((kind, text))
             start = m.end()
         elif mark == '}':
-            if stack:
-                stack.pop()
+            closed = stack.pop()[1] if stack else None
             start = m.end()
+            continue
         else:
-            out.append(Statement(text, start, ';', scope()))
+            out.append(Statement(text, start, ';', scope(), closed))
             start = m.end()
+        closed = None
     return out
 
 
@@ -157,6 +157,12 @@ def variable(stmt):
         return None
     if words[0] in CLASS_KEYS and len(words) <= 2:
         return None  # a forward declaration
+    if stmt.follows is not None:
+        if 'typedef' in tokens(stmt.follows):
+            return None  # `typedef struct {...} NAME, *PNAME;` names types
+        if words[0] not in ('=', '(', '[') and NAME.fullmatch(words[0]) or words[0] in ('*', '&'):
+            # `struct {...} g_name;`: the body is the variable's type.
+            words = ['struct'] + words
     if words[0] == 'extern' and len(words) > 1 and words[1] == '""':
         words = words[2:]
     if stmt.scope == 'class':

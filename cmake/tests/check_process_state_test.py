@@ -37,7 +37,9 @@ def folder_readme(title, listed=''):
 
 
 # The clean tree: a clock handed in through the object that uses it, state
-# that each README lists, constants, function-local statics and test code.
+# that each README lists, constants, the names a typedef gives a class body
+# (`} NAME, *PNAME;` declares types, not pointers), function-local statics
+# and test code.
 FILES = {
     'README.md': README,
     'low/README.md': folder_readme('low', '- `g_nOpened`: files opened, for the trace.\n'
@@ -58,6 +60,11 @@ FILES = {
                     'int g_nOpened = 0;\nint CLow::s_nCount = 0;\n'
                     'namespace {\nconst unsigned kTable[] = {1, 2, 3};\nstruct Cursor { int n; };\n}\n'
                     'static const int kLocal = 3;\n'),
+    'low/LowTypes.h': ('#pragma once\n'
+                       'typedef struct tagLowPair {\n    int a;\n} LowPair, *PLowPair;\n'
+                       'typedef enum { kLowA, kLowB } LowKind, *PLowKind;\n'
+                       'typedef struct {\n    struct { int n; } inner;\n} * PLowNest;\n'
+                       'const struct { int n; } kLowOrigin = {0};\n'),
     'mid/README.md': folder_readme('mid'),
     'mid/Mid.h': ('#pragma once\n#include "low/Low.h"\n'
                   'class CMid : public CLow {\npublic:\n    using CLow::CLow;\n};\n'),
@@ -125,7 +132,8 @@ CASES = [
       'top/Top.cpp:3: defines class CMid, which mid/Mid.h:3 defines too']),
     ('state of every kind that no README lists',
      [('mid/Mid.cpp', 'int g_nMidRuns;\nstatic unsigned s_dwLast = 0;\nconst char* g_pszMidName = "m";\n'
-       'namespace {\nint g_nHidden[4] = {0};\n}\nunsigned (*g_pfMidTick)() = nullptr;\n'),
+       'namespace {\nint g_nHidden[4] = {0};\n}\nunsigned (*g_pfMidTick)() = nullptr;\n'
+       'struct { int n; } g_midCursor[] = {{1}, {2}};\nstruct MidCloser {\n    ~MidCloser();\n} s_midCloser;\n'),
       ('mid/Mid.h', 'struct CMidState {\n    static inline int s_nLive = 0;\n};\n'
        'extern thread_local int g_nMidDepth;\n')], [],
      ['mid/Mid.cpp:6: keeps process-wide state g_nMidRuns, which mid/README.md does not list '
@@ -137,6 +145,10 @@ CASES = [
       'mid/Mid.cpp:10: keeps process-wide state g_nHidden, which mid/README.md does not list '
       'under "Process-wide state"',
       'mid/Mid.cpp:12: keeps process-wide state g_pfMidTick, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:13: keeps process-wide state g_midCursor, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:16: keeps process-wide state s_midCloser, which mid/README.md does not list '
       'under "Process-wide state"',
       'mid/Mid.h:8: keeps process-wide state s_nLive, which mid/README.md does not list '
       'under "Process-wide state"',
