@@ -126,8 +126,16 @@ def statements(scope_code):
     return out
 
 
+ACCESS = ('public', 'private', 'protected')
+
+
 def tokens(text):
-    return TOKEN.findall(without_attributes(text))
+    """The statement's tokens, without the access labels before it (a
+    class body's `private: static int s_n;` is one statement)."""
+    words = TOKEN.findall(without_attributes(text))
+    while len(words) >= 2 and words[0] in ACCESS and words[1] == ':':
+        words = words[2:]
+    return words
 
 
 def _initialiser_brace(text):

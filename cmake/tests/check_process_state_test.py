@@ -83,9 +83,9 @@ FILES = {
 CASES = [
     ('clean tree', [], [], []),
     ('a static setter of a function, called from a floor up',
-     [('low/Low.h', 'struct CLowHooks {\n    static void SetTickSource(PFN_TICK pfn);\n};\n'),
+     [('low/Low.h', 'class CLowHooks {\npublic:\n    static void SetTickSource(PFN_TICK pfn);\n};\n'),
       ('top/Top.cpp', 'void TopHook(PFN_TICK pfn) { CLowHooks::SetTickSource(pfn); }\n')], [],
-     ['top/Top.cpp:3: calls CLowHooks::SetTickSource (low/ 0, low/Low.h:18) from floor 2, and '
+     ['top/Top.cpp:3: calls CLowHooks::SetTickSource (low/ 0, low/Low.h:19) from floor 2, and '
       'low/README.md does not list it under "Process-wide state"']),
     ('a free setter of an interface, called from a floor up',
      [('low/Low.h', 'void LowInstallClock(ILowClock* pClock);\n'),
@@ -135,7 +135,8 @@ CASES = [
        'namespace {\nint g_nHidden[4] = {0};\n}\nunsigned (*g_pfMidTick)() = nullptr;\n'
        'struct { int n; } g_midCursor[] = {{1}, {2}};\nstruct MidCloser {\n    ~MidCloser();\n} s_midCloser;\n'),
       ('mid/Mid.h', 'struct CMidState {\n    static inline int s_nLive = 0;\n};\n'
-       'extern thread_local int g_nMidDepth;\n')], [],
+       'extern thread_local int g_nMidDepth;\n'
+       'class CMidHidden {\n    int m_n;\n\nprotected:\n    static int s_nHidden;\n};\n')], [],
      ['mid/Mid.cpp:6: keeps process-wide state g_nMidRuns, which mid/README.md does not list '
       'under "Process-wide state"',
       'mid/Mid.cpp:7: keeps process-wide state s_dwLast, which mid/README.md does not list '
@@ -153,6 +154,8 @@ CASES = [
       'mid/Mid.h:8: keeps process-wide state s_nLive, which mid/README.md does not list '
       'under "Process-wide state"',
       'mid/Mid.h:10: keeps process-wide state g_nMidDepth, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.h:15: keeps process-wide state s_nHidden, which mid/README.md does not list '
       'under "Process-wide state"']),
     ('the same state, listed',
      [('mid/Mid.cpp', 'int g_nMidRuns;\nstatic unsigned s_dwLast = 0;\n'),
