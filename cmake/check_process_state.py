@@ -61,8 +61,8 @@ class Statement(collections.namedtuple('Statement', 'text start mark scope follo
     "{"), the offset where it starts, the mark that ends it, the scope it
     stands in: 'ns' (namespace scope), 'anon' (inside an unnamed
     namespace), 'class' (a class body) or 'other'; and, for the statement
-    that ends right after a brace's body (`} *PNAME;`), the text that opened
-    the body (`typedef struct tagName`), else None."""
+    that ends right after a class's or a typedef's body (`} *PNAME;`), the
+    text that opened the body (`typedef struct tagName`), else None."""
 
 
 def statements(scope_code):
@@ -116,7 +116,9 @@ def statements(scope_code):
             stack.append((kind, text))
             start = m.end()
         elif mark == '}':
-            closed = stack.pop()[1] if stack else None
+            kind, head = stack.pop() if stack else (None, None)
+            # Only a class's or a typedef's body may have declarators after it.
+            closed = head if kind == 'class' or head and 'typedef' in tokens(head) else None
             start = m.end()
             continue
         else:
@@ -188,8 +190,12 @@ def variable(stmt):
     name = None
     for i, w in enumerate(head):
         if w == '(':
-            if i + 2 < len(head) and head[i + 1] in ('*', '&') and NAME.fullmatch(head[i + 2]):
+            if head[i + 1:i + 2] in (['*'], ['&']) and NAME.fullmatch(''.join(head[i + 2:i + 3])) \
+                    and head[i + 3:i + 4] == [')'] and head[i + 4:i + 5] in (['('], ['[']):
                 name = head[i + 2]  # a pointer to a function or an array
+                break
+            if i >= 2 and NAME.fullmatch(head[i - 1]) and _arguments(head[i + 1:]):
+                head = head[:i]  # `T name("text", 4);` constructs a variable
                 break
             return None  # a function
     if name is None:
@@ -222,6 +228,29 @@ def variable(stmt):
     else:
         linkage = 'external'
     return name, mutable, linkage, init
+
+
+def _arguments(words):
+    """Whether the words after a "(" are a constructor's arguments rather
+    than a function's parameters: a literal or an address stands among them
+    outside nested brackets, where a parameter has only its type and name
+    (a default value follows an "=")."""
+    depth = 0
+    for i, w in enumerate(words):
+        if w in ('(', '[', '<'):
+            depth += 1
+        elif w in (')', ']', '>'):
+            if depth == 0:
+                return False
+            depth -= 1
+        elif depth == 0:
+            if w == '=':
+                return False
+            if w == '"' or w in ('nullptr', 'true', 'false') or w.isdigit():
+                return True
+            if w == '&' and (i == 0 or words[i - 1] == ','):
+                return True
+    return False
 
 
 def function(stmt):
