@@ -67,7 +67,8 @@ FILES = {
                        'const struct { int n; } kLowOrigin = {0};\n'
                        'int LowCount(const char* psz, int n = 0);\n'
                        'void LowFill(int a[4], std::array<int, 2> b, CLow& low);\n'
-                       'const CLow kLowDefault(nullptr, 3);\n'),
+                       'const CLow kLowDefault(nullptr, 3);\n'
+                       'extern "C" int (*LowCloseHook(int, int (*)(int)))(int);\n'),
     'mid/README.md': folder_readme('mid'),
     'mid/Mid.h': ('#pragma once\n#include "low/Low.h"\n'
                   'class CMid : public CLow {\npublic:\n    using CLow::CLow;\n};\n'),
