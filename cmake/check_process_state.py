@@ -55,11 +55,14 @@ NOT_A_DECLARATION = {'typedef', 'using', 'template', 'friend', 'static_assert', 
                      'operator', 'extern_template', 'concept', 'requires'}
 
 
-class Statement(collections.namedtuple('Statement', 'text start mark scope')):
+class Statement(collections.namedtuple('Statement', 'text start mark scope follows',
+                                       defaults=(None,))):
     """A statement of a file's scope code: its text (before its ";" or
-    "{"), the offset where it starts, the mark that ends it and the scope it
+    "{"), the offset where it starts, the mark that ends it, the scope it
     stands in: 'ns' (namespace scope), 'anon' (inside an unnamed
-    namespace), 'class' (a class body) or 'other'."""
+    namespace), 'class' (a class body) or 'other'; and, for the statement
+    that ends right after a class's or a typedef's body (`} *PNAME;`), the
+    text that opened the body (`typedef struct tagName`), else None."""
 
 
 def statements(scope_code):
@@ -70,6 +73,7 @@ def statements(scope_code):
     start = 0
     out = []
     pending = None  # a statement whose initialiser braces are open
+    closed = None  # the text that opened the body a "}" just closed
 
     def scope():
         kinds = [k for k, _ in stack]
@@ -85,17 +89,11 @@ def statements(scope_code):
                 stack.append(('init', None))
             elif mark == '}':
                 stack.pop()
-                if not any(k == 'init' for k, _ in stack):
-                    start_of, where = pending
-                    pending = (start_of, where, m.end())
-            else:
-                if not any(k == 'init' for k, _ in stack):
-                    start_of, where = pending[:2]
-                    out.append(Statement(scope_code[start_of:at], start_of, ';', where))
-                    pending = None
-                    start = m.end()
-            if pending is not None and len(pending) == 3:
-                pending = pending[:2]
+            elif not any(k == 'init' for k, _ in stack):
+                start_of, where, follows = pending
+                out.append(Statement(scope_code[start_of:at], start_of, ';', where, follows))
+                pending = None
+                start = m.end()
             continue
         if mark == '{':
             here = scope()
@@ -108,8 +106,9 @@ def statements(scope_code):
                     and class_head(text)[0]:
                 kind = 'class'
             elif here in ('ns', 'anon', 'class') and _initialiser_brace(text):
-                pending = (start, here)
+                pending = (start, here, closed)
                 stack.append(('init', None))
+                closed = None
                 continue
             else:
                 kind = 'other'
@@ -117,17 +116,28 @@ def statements(scope_code):
             stack.append((kind, text))
             start = m.end()
         elif mark == '}':
-            if stack:
-                stack.pop()
+            kind, head = stack.pop() if stack else (None, None)
+            # Only a class's or a typedef's body may have declarators after it.
+            closed = head if kind == 'class' or head and 'typedef' in tokens(head) else None
             start = m.end()
+            continue
         else:
-            out.append(Statement(text, start, ';', scope()))
+            out.append(Statement(text, start, ';', scope(), closed))
             start = m.end()
+        closed = None
     return out
 
 
+ACCESS = ('public', 'private', 'protected')
+
+
 def tokens(text):
-    return TOKEN.findall(without_attributes(text))
+    """The statement's tokens, without the access labels before it (a
+    class body's `private: static int s_n;` is one statement)."""
+    words = TOKEN.findall(without_attributes(text))
+    while len(words) >= 2 and words[0] in ACCESS and words[1] == ':':
+        words = words[2:]
+    return words
 
 
 def _initialiser_brace(text):
@@ -157,6 +167,12 @@ def variable(stmt):
         return None
     if words[0] in CLASS_KEYS and len(words) <= 2:
         return None  # a forward declaration
+    if stmt.follows is not None:
+        if 'typedef' in tokens(stmt.follows):
+            return None  # `typedef struct {...} NAME, *PNAME;` names types
+        if words[0] not in ('=', '(', '[') and NAME.fullmatch(words[0]) or words[0] in ('*', '&'):
+            # `struct {...} g_name;`: the body is the variable's type.
+            words = ['struct'] + words
     if words[0] == 'extern' and len(words) > 1 and words[1] == '""':
         words = words[2:]
     if stmt.scope == 'class':
@@ -174,8 +190,12 @@ def variable(stmt):
     name = None
     for i, w in enumerate(head):
         if w == '(':
-            if i + 2 < len(head) and head[i + 1] in ('*', '&') and NAME.fullmatch(head[i + 2]):
+            if head[i + 1:i + 2] in (['*'], ['&']) and NAME.fullmatch(''.join(head[i + 2:i + 3])) \
+                    and head[i + 3:i + 4] == [')'] and head[i + 4:i + 5] in (['('], ['[']):
                 name = head[i + 2]  # a pointer to a function or an array
+                break
+            if i >= 2 and NAME.fullmatch(head[i - 1]) and _arguments(head[i + 1:]):
+                head = head[:i]  # `T name("text", 4);` constructs a variable
                 break
             return None  # a function
     if name is None:
@@ -208,6 +228,29 @@ def variable(stmt):
     else:
         linkage = 'external'
     return name, mutable, linkage, init
+
+
+def _arguments(words):
+    """Whether the words after a "(" are a constructor's arguments rather
+    than a function's parameters: a literal or an address stands among them
+    outside nested brackets, where a parameter has only its type and name
+    (a default value follows an "=")."""
+    depth = 0
+    for i, w in enumerate(words):
+        if w in ('(', '[', '<'):
+            depth += 1
+        elif w in (')', ']', '>'):
+            if depth == 0:
+                return False
+            depth -= 1
+        elif depth == 0:
+            if w == '=':
+                return False
+            if w == '"' or w in ('nullptr', 'true', 'false') or w.isdigit():
+                return True
+            if w == '&' and (i == 0 or words[i - 1] == ','):
+                return True
+    return False
 
 
 def function(stmt):

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "crypto/CmBioErrorTrace.h"
@@ -29,6 +30,14 @@ BIO* CRiVirova::s_pBioError = nullptr;
 DWORD CRiVirova::s_dwBioErrorRef = 0;
 
 namespace {
+
+// Guards the shared error BIO and its count of initialised objects: objects
+// of two threads start, print and end independently.
+std::mutex& BioErrorLock()
+{
+    static std::mutex* const s_pLock = new std::mutex;
+    return *s_pLock;
+}
 
 constexpr int kRsaBits = 1536;
 constexpr unsigned kRsaExponent = 65537;
@@ -105,23 +114,25 @@ DWORD CRiVirova::ReleaseReference()
 
 BIO* CRiVirova::GetBioError()
 {
+    std::lock_guard<std::mutex> lock(BioErrorLock());
     return s_pBioError;
 }
 
 void CRiVirova::PrintError(const char* aFormat, ...)
 {
-    if (!s_pBioError)
-        return;
     char text[1024];
     va_list args;
     va_start(args, aFormat);
     std::vsnprintf(text, sizeof(text), aFormat, args);
     va_end(args);
-    BIO_puts(s_pBioError, text);
+    std::lock_guard<std::mutex> lock(BioErrorLock());
+    if (s_pBioError)
+        BIO_puts(s_pBioError, text);
 }
 
 void CRiVirova::PrintErrorList()
 {
+    std::lock_guard<std::mutex> lock(BioErrorLock());
     if (s_pBioError)
         ERR_print_errors(s_pBioError);
     else
@@ -133,14 +144,21 @@ CmResult CRiVirova::PrepareOpenSsl()
     OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS |
                             OPENSSL_INIT_ADD_ALL_DIGESTS,
                         nullptr);
-    if (!s_pBioError) {
-        s_pBioError = CCmBioErrorTrace::Create();
-        if (!s_pBioError) {
-            CM_ERROR_TRACE("CRiVirova::Init, create s_pBioError fail");
-            return CM_ERROR_FAILURE;
-        }
+    {
+        std::lock_guard<std::mutex> lock(BioErrorLock());
+        if (!s_pBioError)
+            s_pBioError = CCmBioErrorTrace::Create();
+        if (s_pBioError)
+            return CM_OK;
     }
-    return CM_OK;
+    CM_ERROR_TRACE("CRiVirova::Init, create s_pBioError fail");
+    return CM_ERROR_FAILURE;
+}
+
+void CRiVirova::HoldBioError()
+{
+    std::lock_guard<std::mutex> lock(BioErrorLock());
+    ++s_dwBioErrorRef;
 }
 
 CmResult CRiVirova::Init(const char* cafile, const char* cakeyfile, const char* passwd)
@@ -170,7 +188,7 @@ CmResult CRiVirova::Init(const char* cafile, const char* cakeyfile, const char* 
     }
     m_pCaCert = cert.release();
     m_pCaKey = key.release();
-    ++s_dwBioErrorRef;
+    HoldBioError();
     m_bInitialized = TRUE;
     return CM_OK;
 }
@@ -207,7 +225,7 @@ CmResult CRiVirova::Init(const char* cacert, const char* clientCert, const char*
         Cleanse(m_strClientPasswd);
         m_strClientPasswd = passwd;
     }
-    ++s_dwBioErrorRef;
+    HoldBioError();
     m_bInitialized = TRUE;
     return CM_OK;
 }
@@ -218,10 +236,13 @@ void CRiVirova::Destroy()
         CM_ERROR_TRACE_THIS("CRiVirova::Destroy, crypto has not initialized yet");
         return;
     }
-    CM_ASSERTE_RETURN_VOID(s_dwBioErrorRef > 0);
-    if (--s_dwBioErrorRef == 0) {
-        CCmBioErrorTrace::Destory(s_pBioError);
-        s_pBioError = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(BioErrorLock());
+        CM_ASSERTE_RETURN_VOID(s_dwBioErrorRef > 0);
+        if (--s_dwBioErrorRef == 0) {
+            CCmBioErrorTrace::Destory(s_pBioError);
+            s_pBioError = nullptr;
+        }
     }
     X509_free(m_pCaCert);
     m_pCaCert = nullptr;

@@ -73,8 +73,10 @@ private:
     static EVP_PKEY* load_key(const char* file, int format, const char* pass, const char* key_descrip);
     static int mkreq(X509_REQ** req, EVP_PKEY* pkey, const char* username);
     static int add_ext(X509* cert, int nid, const char* value);
-    // Shared by both Init forms: algorithm tables and the error BIO.
+    // Shared by both Init forms: algorithm tables and the error BIO, which
+    // an initialised object holds until its Destroy.
     static CmResult PrepareOpenSsl();
+    static void HoldBioError();
 
     BOOL m_bInitialized;
     X509* m_pCaCert;

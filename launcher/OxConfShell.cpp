@@ -53,7 +53,7 @@ constexpr int kMaxNotices = 64;
 guint g_aNoticeIds[kMaxNotices];
 // The outcome each pending notice carries (its event's param).
 int g_aNoticeParams[kMaxNotices];
-int g_traceLevel = 5;
+const int g_traceLevel = 5;
 
 constexpr int kNoticeDelayMs = 20;
 // How long the container's thread waits to hear whether the player started.

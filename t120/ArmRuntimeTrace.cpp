@@ -29,7 +29,7 @@ CTraceRegexFilter g_filter;
 // Built before and destroyed after the "Log" object, which writes through it.
 CArmTraceFileMgr g_traceMgr;
 
-TRACE_MAP_ENTRY g_logMap[] = {
+const TRACE_MAP_ENTRY g_logMap[] = {
     {0, "Log", 1}, {1, "Info", 1}, {2, "Warning", 1}, {3, "Error", 1}, {0, nullptr, 0},
 };
 

@@ -11,7 +11,7 @@
 #include "toolkit/CmResolverHook.h"
 #include "toolkit/CmTrace.h"
 
-CCmInetAddr CCmInetAddr::s_InetAddrAny;
+const CCmInetAddr CCmInetAddr::s_InetAddrAny;
 
 CCmInetAddr::CCmInetAddr() : CCmInetAddr(nullptr, 0) {}
 

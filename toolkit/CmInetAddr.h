@@ -73,7 +73,7 @@ public:
     static BOOL IpAddrStringTo4Bytes(const char* aIpStr, uint32_t& aIpDword);
     static CCmString IpAddr4BytesToString(uint32_t aIpDword);
 
-    static CCmInetAddr s_InetAddrAny;
+    static const CCmInetAddr s_InetAddrAny;
 
 private:
     CmResult SetBySock(const sockaddr* aSock, int aLen, bool aTakePort);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "audio/device/TRVAeUtilUnix.h"
@@ -18,6 +19,14 @@
 namespace {
 
 CTRVDeviceEnumerator* g_pDeviceEnumerator = nullptr;
+
+// Guards g_pDeviceEnumerator: the engines of two threads may ask for the
+// enumerator for the first time together.
+std::mutex& EnumeratorLock()
+{
+    static std::mutex* const s_pLock = new std::mutex;
+    return *s_pLock;
+}
 
 snd_pcm_stream_t Stream(TrvAEDeviceType type)
 {
@@ -78,21 +87,22 @@ void PcmCardAndDevice(snd_pcm_t* pPcm, int& nCard, int& nDevice)
 
 CTRVDeviceEnumerator::CTRVDeviceEnumerator() : m_bPlaybackListed(false), m_bCaptureListed(false)
 {
-    g_pDeviceEnumerator = this;
     CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::CTRVDeviceEnumerator");
 }
 
 CTRVDeviceEnumerator::~CTRVDeviceEnumerator()
 {
     CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::~CTRVDeviceEnumerator");
+    std::lock_guard<std::mutex> guard(EnumeratorLock());
     if (g_pDeviceEnumerator == this)
         g_pDeviceEnumerator = nullptr;
 }
 
 void CTRVDeviceEnumerator::CreateInstance(CTRVDeviceEnumerator*& pEnumerator)
 {
+    std::lock_guard<std::mutex> guard(EnumeratorLock());
     if (!g_pDeviceEnumerator)
-        new (std::nothrow) CTRVDeviceEnumerator();
+        g_pDeviceEnumerator = new (std::nothrow) CTRVDeviceEnumerator();
     pEnumerator = g_pDeviceEnumerator;
 }
 

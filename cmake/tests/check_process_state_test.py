@@ -37,7 +37,9 @@ def folder_readme(title, listed=''):
 
 
 # The clean tree: a clock handed in through the object that uses it, state
-# that each README lists, constants, function-local statics and test code.
+# that each README lists, constants, the names a typedef gives a class body
+# (`} NAME, *PNAME;` declares types, not pointers), functions' declarations,
+# function-local statics and test code.
 FILES = {
     'README.md': README,
     'low/README.md': folder_readme('low', '- `g_nOpened`: files opened, for the trace.\n'
@@ -58,6 +60,15 @@ FILES = {
                     'int g_nOpened = 0;\nint CLow::s_nCount = 0;\n'
                     'namespace {\nconst unsigned kTable[] = {1, 2, 3};\nstruct Cursor { int n; };\n}\n'
                     'static const int kLocal = 3;\n'),
+    'low/LowTypes.h': ('#pragma once\n'
+                       'typedef struct tagLowPair {\n    int a;\n} LowPair, *PLowPair;\n'
+                       'typedef enum { kLowA, kLowB } LowKind, *PLowKind;\n'
+                       'typedef struct {\n    struct { int n; } inner;\n} * PLowNest;\n'
+                       'const struct { int n; } kLowOrigin = {0};\n'
+                       'int LowCount(const char* psz, int n = 0);\n'
+                       'void LowFill(int a[4], std::array<int, 2> b, CLow& low);\n'
+                       'const CLow kLowDefault(nullptr, 3);\n'
+                       'extern "C" int (*LowCloseHook(int, int (*)(int)))(int);\n'),
     'mid/README.md': folder_readme('mid'),
     'mid/Mid.h': ('#pragma once\n#include "low/Low.h"\n'
                   'class CMid : public CLow {\npublic:\n    using CLow::CLow;\n};\n'),
@@ -76,9 +87,9 @@ FILES = {
 CASES = [
     ('clean tree', [], [], []),
     ('a static setter of a function, called from a floor up',
-     [('low/Low.h', 'struct CLowHooks {\n    static void SetTickSource(PFN_TICK pfn);\n};\n'),
+     [('low/Low.h', 'class CLowHooks {\npublic:\n    static void SetTickSource(PFN_TICK pfn);\n};\n'),
       ('top/Top.cpp', 'void TopHook(PFN_TICK pfn) { CLowHooks::SetTickSource(pfn); }\n')], [],
-     ['top/Top.cpp:3: calls CLowHooks::SetTickSource (low/ 0, low/Low.h:18) from floor 2, and '
+     ['top/Top.cpp:3: calls CLowHooks::SetTickSource (low/ 0, low/Low.h:19) from floor 2, and '
       'low/README.md does not list it under "Process-wide state"']),
     ('a free setter of an interface, called from a floor up',
      [('low/Low.h', 'void LowInstallClock(ILowClock* pClock);\n'),
@@ -125,9 +136,12 @@ CASES = [
       'top/Top.cpp:3: defines class CMid, which mid/Mid.h:3 defines too']),
     ('state of every kind that no README lists',
      [('mid/Mid.cpp', 'int g_nMidRuns;\nstatic unsigned s_dwLast = 0;\nconst char* g_pszMidName = "m";\n'
-       'namespace {\nint g_nHidden[4] = {0};\n}\nunsigned (*g_pfMidTick)() = nullptr;\n'),
+       'namespace {\nint g_nHidden[4] = {0};\n}\nunsigned (*g_pfMidTick)() = nullptr;\n'
+       'struct { int n; } g_midCursor[] = {{1}, {2}};\nstruct MidCloser {\n    ~MidCloser();\n} s_midCloser;\n'
+       'CMidTrace g_midTrace("mid", 4);\nCMidLink g_midLink(&g_nMidRuns);\n'),
       ('mid/Mid.h', 'struct CMidState {\n    static inline int s_nLive = 0;\n};\n'
-       'extern thread_local int g_nMidDepth;\n')], [],
+       'extern thread_local int g_nMidDepth;\n'
+       'class CMidHidden {\n    int m_n;\n\nprotected:\n    static int s_nHidden;\n};\n')], [],
      ['mid/Mid.cpp:6: keeps process-wide state g_nMidRuns, which mid/README.md does not list '
       'under "Process-wide state"',
       'mid/Mid.cpp:7: keeps process-wide state s_dwLast, which mid/README.md does not list '
@@ -138,9 +152,19 @@ CASES = [
       'under "Process-wide state"',
       'mid/Mid.cpp:12: keeps process-wide state g_pfMidTick, which mid/README.md does not list '
       'under "Process-wide state"',
+      'mid/Mid.cpp:13: keeps process-wide state g_midCursor, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:16: keeps process-wide state s_midCloser, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:17: keeps process-wide state g_midTrace, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:18: keeps process-wide state g_midLink, which mid/README.md does not list '
+      'under "Process-wide state"',
       'mid/Mid.h:8: keeps process-wide state s_nLive, which mid/README.md does not list '
       'under "Process-wide state"',
       'mid/Mid.h:10: keeps process-wide state g_nMidDepth, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.h:15: keeps process-wide state s_nHidden, which mid/README.md does not list '
       'under "Process-wide state"']),
     ('the same state, listed',
      [('mid/Mid.cpp', 'int g_nMidRuns;\nstatic unsigned s_dwLast = 0;\n'),

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "crypto/RiVirova.h"
 #include "crypto/RiVirovaImp.h"
@@ -394,3 +395,29 @@ TEST(RiVirovaFiles, WholeFilesAreReadAndWritten)
 }
 
 }  // namespace
+
+// The error BIO is shared by every initialised object: objects that start,
+// print and end on two threads at once leave it held exactly while one of
+// them is initialised.
+TEST(RiVirovaShared, ErrorBioOfObjectsOnTwoThreads)
+{
+    auto churn = [] {
+        for (int i = 0; i < 2000; ++i) {
+            Crypto c;
+            ASSERT_EQ(c->Init(nullptr, nullptr, nullptr, nullptr), CM_OK);
+            CRiVirova::PrintError("churn %d\n", i);
+            CRiVirova::PrintErrorList();
+        }
+    };
+    std::thread a(churn);
+    std::thread b(churn);
+    a.join();
+    b.join();
+    EXPECT_EQ(CRiVirova::GetBioError(), nullptr);
+    {
+        Crypto c;
+        ASSERT_EQ(c->Init(nullptr, nullptr, nullptr, nullptr), CM_OK);
+        EXPECT_NE(CRiVirova::GetBioError(), nullptr);
+    }
+    EXPECT_EQ(CRiVirova::GetBioError(), nullptr);
+}

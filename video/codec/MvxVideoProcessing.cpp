@@ -1,6 +1,7 @@
 // Video processing: the picture pipeline of the transcoder.
 #include "video/codec/MvxVideoProcessingImpl.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -10,8 +11,9 @@
 
 namespace {
 
-// Pictures handled by every processing object, for the delivery trace only.
-int32_t num = 0;
+// Pictures handled by every processing object, for the delivery trace only;
+// objects on several threads count it.
+std::atomic<int32_t> num{0};
 
 const uint32_t kMaxSide = 16384;
 
@@ -302,7 +304,7 @@ uint32_t CMvxVideoProcessing::DeliverImage(IMvxVideoSample* pSample)
             IMvxVideoSample* pDelivered = nullptr;
             if (RunPipeline(format, pData, len, pSample, &pDelivered) == MVX_S_OK && pDelivered) {
                 uint32_t count = pDelivered->Release();
-                MVX_INFO_TRACE("delivery frame num " << num << "count = " << count
+                MVX_INFO_TRACE("delivery frame num " << num.load() << "count = " << count
                                                      << " pDeliverySample = " << (const void*)pDelivered);
                 ++num;
             }

@@ -66,12 +66,12 @@ void mvx_write_be32(unsigned char* p, unsigned int v)
     BeWrite32(p, v);
 }
 
-unsigned int mvx_draw_random32(bool& seeded)
+unsigned int mvx_draw_random32(std::atomic<bool>& seeded)
 {
-    if (!seeded) {
+    if (!seeded.load()) {
         _time_t now = _time_t::now();
         srand(now.getsecond() | now.getfraction());
-        seeded = true;
+        seeded.store(true);
     }
     unsigned int value;
     do {
@@ -82,7 +82,7 @@ unsigned int mvx_draw_random32(bool& seeded)
 
 unsigned int random32()
 {
-    static bool s_bSeeded = false;
+    static std::atomic<bool> s_bSeeded{false};
     return mvx_draw_random32(s_bSeeded);
 }
 

@@ -4,6 +4,7 @@
 // the rest of the RTP library shares.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "video/platform/MvxDef.h"
@@ -169,8 +170,9 @@ MVX_EXPORT void mvx_write_be32(unsigned char* p, unsigned int v);
 // from the NTP clock on its first call.
 MVX_EXPORT unsigned int random32();
 // The draw behind random32, seeding on the first call that finds seeded false;
-// the RTP session keeps a first-call flag of its own.
-unsigned int mvx_draw_random32(bool& seeded);
+// the RTP session keeps a first-call flag of its own. The flag is atomic:
+// sessions on several threads draw.
+unsigned int mvx_draw_random32(std::atomic<bool>& seeded);
 
 // dst[i] = a[i] ^ b[i]; dst may be a. Nothing for len <= 0.
 MVX_EXPORT void deployXorProcess(unsigned char* dst, const unsigned char* a, const unsigned char* b, int len);

@@ -13,7 +13,7 @@
 #include "video/rtp/RsFec.h"
 #include "video/rtp/RtpFecPacket.h"
 
-bool CMMRTPSessionBase::s_bRandomSeeded = false;
+std::atomic<bool> CMMRTPSessionBase::s_bRandomSeeded{false};
 
 namespace {
 

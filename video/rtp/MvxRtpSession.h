@@ -5,6 +5,7 @@
 // members are implemented in MvxRtpSessionFec.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <array>
 #include <map>
@@ -271,7 +272,7 @@ protected:
     bool m_bToldParityLayout;
 
 private:
-    static bool s_bRandomSeeded;
+    static std::atomic<bool> s_bRandomSeeded;
 };
 
 // The H.264 session (RFC 6184 single NAL unit, STAP-A and FU-A).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "audio/device/TRVDeviceEnumerator.h"
 #include "audio/device/TrvAeVolumeControl.h"
@@ -62,6 +63,19 @@ TEST(TRVDeviceEnumerator, DefaultWithoutACountCallListsFirst)
     TrvAEdeviceID mic;
     EXPECT_EQ(e->GetSysDefaultMicrophone(mic, 1), 0);
     ExpectDefault(mic, TRVAE_DEVICE_CAPTURE);
+}
+
+// The engines of two threads that ask at once share one enumerator.
+TEST(TRVDeviceEnumerator, TwoThreadsAskingTogetherGetTheSameOne)
+{
+    ITRVDeviceEnumerator* seen[2] = {};
+    std::thread a([&] { CreateDeviceEnumerator(seen[0]); });
+    std::thread b([&] { CreateDeviceEnumerator(seen[1]); });
+    a.join();
+    b.join();
+    ASSERT_NE(seen[0], nullptr);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(TheDeviceEnumerator(), seen[0]);
 }
 
 TEST(TRVDeviceEnumerator, OneDefaultIdentityPerListWithoutACard)

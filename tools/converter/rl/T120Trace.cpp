@@ -408,8 +408,9 @@ T120_Trace::~T120_Trace()
 
 T120_Trace* T120_Trace::instance()
 {
-    static T120_Trace* const s_trace = new T120_Trace("Log", g_logMapEntry, nullptr, false);
-    t120_trace = s_trace;
+    // Published once, inside the thread-safe initialisation: threads that
+    // trace at once would otherwise all write it.
+    static T120_Trace* const s_trace = t120_trace = new T120_Trace("Log", g_logMapEntry, nullptr, false);
     return s_trace;
 }
 
