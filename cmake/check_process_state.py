@@ -216,7 +216,14 @@ def variable(stmt):
     else:
         mutable = True
     if '&' in head and not any(w == '*' for w in head):
-        mutable = mutable and not head[head.index('&') - 1:head.index('&')] == ['const']
+        # A reference is never reseated: only a const before it, outside a
+        # template's arguments (`const T&`, `T const&`, `const T (&name)[N]`),
+        # says what it names cannot change.
+        depth, const_before = 0, False
+        for w in head[:head.index('&')]:
+            depth += {'<': 1, '>': -1}.get(w, 0)
+            const_before = const_before or depth == 0 and w in ('const', 'constexpr')
+        mutable = not const_before
     if stmt.scope == 'class':
         linkage = 'member'
     elif 'extern' in head:

@@ -38,8 +38,8 @@ def folder_readme(title, listed=''):
 
 # The clean tree: a clock handed in through the object that uses it, state
 # that each README lists, constants, the names a typedef gives a class body
-# (`} NAME, *PNAME;` declares types, not pointers), functions' declarations,
-# function-local statics and test code.
+# (`} NAME, *PNAME;` declares types, not pointers), references to constants,
+# functions' declarations, function-local statics and test code.
 FILES = {
     'README.md': README,
     'low/README.md': folder_readme('low', '- `g_nOpened`: files opened, for the trace.\n'
@@ -68,7 +68,9 @@ FILES = {
                        'int LowCount(const char* psz, int n = 0);\n'
                        'void LowFill(int a[4], std::array<int, 2> b, CLow& low);\n'
                        'const CLow kLowDefault(nullptr, 3);\n'
-                       'extern "C" int (*LowCloseHook(int, int (*)(int)))(int);\n'),
+                       'extern "C" int (*LowCloseHook(int, int (*)(int)))(int);\n'
+                       'extern const int (&kLowRow)[4];\n'
+                       'const CLow& kLowRef = kLowDefault;\nCLow const& kLowSame = kLowDefault;\n'),
     'mid/README.md': folder_readme('mid'),
     'mid/Mid.h': ('#pragma once\n#include "low/Low.h"\n'
                   'class CMid : public CLow {\npublic:\n    using CLow::CLow;\n};\n'),
@@ -138,7 +140,8 @@ CASES = [
      [('mid/Mid.cpp', 'int g_nMidRuns;\nstatic unsigned s_dwLast = 0;\nconst char* g_pszMidName = "m";\n'
        'namespace {\nint g_nHidden[4] = {0};\n}\nunsigned (*g_pfMidTick)() = nullptr;\n'
        'struct { int n; } g_midCursor[] = {{1}, {2}};\nstruct MidCloser {\n    ~MidCloser();\n} s_midCloser;\n'
-       'CMidTrace g_midTrace("mid", 4);\nCMidLink g_midLink(&g_nMidRuns);\n'),
+       'CMidTrace g_midTrace("mid", 4);\nCMidLink g_midLink(&g_nMidRuns);\n'
+       'int& g_rMidRuns = g_nMidRuns;\nstd::vector<const CMid>& g_midList = MidList();\n'),
       ('mid/Mid.h', 'struct CMidState {\n    static inline int s_nLive = 0;\n};\n'
        'extern thread_local int g_nMidDepth;\n'
        'class CMidHidden {\n    int m_n;\n\nprotected:\n    static int s_nHidden;\n};\n')], [],
@@ -159,6 +162,10 @@ CASES = [
       'mid/Mid.cpp:17: keeps process-wide state g_midTrace, which mid/README.md does not list '
       'under "Process-wide state"',
       'mid/Mid.cpp:18: keeps process-wide state g_midLink, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:19: keeps process-wide state g_rMidRuns, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:20: keeps process-wide state g_midList, which mid/README.md does not list '
       'under "Process-wide state"',
       'mid/Mid.h:8: keeps process-wide state s_nLive, which mid/README.md does not list '
       'under "Process-wide state"',
