@@ -237,6 +237,38 @@ def variable(stmt):
     return name, mutable, linkage, init
 
 
+def declarators(stmt):
+    """The statement as one statement per declarator: `int a, *b = 0;`
+    stands for `int a` and `int *b = 0`, each with the offset that keeps its
+    name's line; any other statement as it is."""
+    text = stmt.text
+    cuts, depth, angle = [], 0, 0
+    for i, c in enumerate(text):
+        if c in '([{':
+            depth += 1
+        elif c in ')]}':
+            depth -= 1
+        elif c == '<' and depth == 0 and '=' not in text[:i]:
+            angle += 1
+        elif c == '>' and depth == 0 and angle:
+            angle -= 1
+        elif c == ',' and depth == 0 and angle == 0:
+            cuts.append(i)
+    if not cuts:
+        return [stmt]
+    first = stmt._replace(text=text[:cuts[0]])
+    v = variable(first)
+    if not v:
+        return [stmt]
+    m = re.search(r'[*&\s]*\b' + re.escape(v[0]) + r'\b', first.text)
+    prefix = first.text[:m.start()] if m else ''
+    out = [first]
+    for at, end in zip(cuts, cuts[1:] + [len(text)]):
+        piece = text[at + 1:end]
+        out.append(stmt._replace(text=prefix + piece, start=stmt.start + at + 1 - len(prefix)))
+    return out
+
+
 def _arguments(words):
     """Whether the words after a "(" are a constructor's arguments rather
     than a function's parameters: a literal or an address stands among them
@@ -289,7 +321,7 @@ class Source:
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
             self.code, self.scope = split_code(f.read())
         self.newlines = [m.start() for m in re.finditer('\n', self.code)]
-        self.statements = statements(self.scope)
+        self.statements = [d for stmt in statements(self.scope) for d in declarators(stmt)]
 
     def line(self, offset):
         lo, hi = 0, len(self.newlines)

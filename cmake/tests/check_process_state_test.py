@@ -173,6 +173,26 @@ CASES = [
       'under "Process-wide state"',
       'mid/Mid.h:15: keeps process-wide state s_nHidden, which mid/README.md does not list '
       'under "Process-wide state"']),
+    ('several declarators in one statement, one a slot a floor up assigns',
+     [('mid/Mid.cpp', 'int g_nMidA, *g_pMidB = nullptr,\n    g_aMidC[2] = {1, 2};\n'
+       'std::map<int, int> g_midMap, g_midMap2;\nconst int kMidA = 1, kMidB = 2;\n'),
+      ('low/Low.h', 'extern int g_nLowX, g_nLowY;\n'),
+      ('low/README.md', '- `g_nLowX`: planted.\n'),
+      ('top/Top.cpp', 'void TopSet() { g_nLowY = 1; }\n')], [],
+     ['low/Low.h:17: keeps process-wide state g_nLowY, which low/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:6: keeps process-wide state g_nMidA, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:6: keeps process-wide state g_pMidB, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:7: keeps process-wide state g_aMidC, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:8: keeps process-wide state g_midMap, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'mid/Mid.cpp:8: keeps process-wide state g_midMap2, which mid/README.md does not list '
+      'under "Process-wide state"',
+      'top/Top.cpp:3: assigns g_nLowY (low/ 0, low/Low.h:17) from floor 2, and '
+      'low/README.md does not list it under "Process-wide state"']),
     ('the same state, listed',
      [('mid/Mid.cpp', 'int g_nMidRuns;\nstatic unsigned s_dwLast = 0;\n'),
       ('mid/Mid.h', 'struct CMidState {\n    static inline int s_nLive = 0;\n};\n')],
