@@ -1,6 +1,7 @@
-// Received PDUs that draw over a page or animate it: annotations, pointers,
-// the laser pointer and animation events. The page view repaints through the
-// document notifications sent here (the remote view itself is left out).
+// Received PDUs that draw over a page, one handler per action: annotations
+// and pointers added, removed and cleared, a page's annotations read again,
+// and the laser pointer. The page view repaints through the document
+// notifications sent here (the remote view itself is left out).
 #include "docshare/playback/DvRemoteViewImpl.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
@@ -17,7 +18,6 @@ namespace {
 
 // An object enciphered with the meeting's key.
 constexpr uint16_t kEncryptedObject = 253;
-constexpr DWORD kNoShapeGroup = 0xFFFFFFFF;
 
 // A new annotation object of the type; null for a type that is not one.
 CPDIDObject* NewAnnotation(uint16_t nType)
@@ -92,76 +92,89 @@ void CDvRemoteViewImpl::OnAnnotationPdu(CPDArchive& ar)
     if (!pDoc)
         return;
     pDoc->SetModifiedFlag(1);
-    const DWORD dwPageID = pdu.GetPageID(), dwDocID = pdu.GetDocumentID();
     switch (pdu.GetAction()) {
-    case 1: {
-        const uint16_t nType = PeekObjectType(ar, *pDoc);
-        CPDIDObject* pObject = nullptr;
-        if (nType == kEncryptedObject) {
-            pObject = CPDEncryptedObject::DecryptFromArchive(ar, pDoc, 1);
-            if (!pObject)
-                return;
-            pObject->SetPDDocument(pDoc);
-        } else {
-            pObject = NewAnnotation(nType);
-            if (!pObject) {
-                m_bMalformed = true;
-                return;
-            }
-            pObject->SetPDDocument(pDoc);
-            if (!pObject->SerializeFromArchive(ar, 1, nullptr)) {
-                delete pObject;
-                m_bMalformed = true;
-                return;
-            }
-        }
-        SetNode(pObject, pdu.GetNodeID());
-        CPDAnnotationPage* pPage = AnnotationPageOf(*pDoc, dwPageID);
-        if (!pPage || !pPage->AddAnnotationObject(pObject)) {
-            // Not kept: the object is not the page's.
-            delete pObject;
-            return;
-        }
-        tagNS_OBJCREATE rec = {int32_t(pPage->GetPageNo()), 0, pObject, dwDocID};
-        pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_CREATE, reinterpret_cast<LPARAM>(&rec));
-        pDoc->ClearRedoStack();
-        pDoc->PushToUndoStack(PDActDeleteObject, pDoc->m_nCurPagePos, pObject);
+    case PD_ANNOTPDU_ACTION_CREATE:
+        OnCreateAnnotationReceive(pdu, ar, *pDoc);
         break;
-    }
-    case 2: {
-        CPDAnnotationPage* pPage = pDoc->GetAnnotationPage(dwPageID);
-        CPDIDObject* pObject = pPage ? pPage->GetAnnotationObjectByID(pdu.GetAnnotationID(), pdu.GetNodeID()) : nullptr;
-        if (!pObject)
-            return;
-        // The undo entry keeps the object's record, not the object.
-        pDoc->PushToUndoStack(PDActCreateObject, int(dwPageID), pObject);
-        pDoc->ClearRedoStack();
-        tagNS_OBJDELETE rec = {int32_t(dwPageID), pObject, dwDocID};
-        pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
-        pPage->DeleteAnnotationObjectByID(pdu.GetAnnotationID(), NodeOf(pObject));
-        pDoc->NotifyViews(this, PD_NOTIFY_CLEAR_DRAWING, 0);
+    case PD_ANNOTPDU_ACTION_DELETE:
+        OnDeleteAnnotationReceive(pdu, *pDoc);
         break;
-    }
-    case 3:
-        HandleDeleteAllAnnotation(dwPageID, dwDocID);
+    case PD_ANNOTPDU_ACTION_CLEARPAGE:
+        HandleDeleteAllAnnotation(pdu.GetPageID(), pdu.GetDocumentID());
         break;
-    case 6: {
-        if (CPDAnnotationPage* pPage = pDoc->GetAnnotationPage(dwPageID & 0xFFFF)) {
-            if (pdu.IsEncrypted()) {
-                pPage->DecryptFromArchive(ar, 1);
-                pPage->DecryptPointersFromArchive(ar, 1);
-            } else {
-                pPage->SerializeFromArchive(ar, 1);
-                pPage->SerializePointersFromArchive(ar, 1);
-            }
-        }
-        if (CDvWbView* pView = GetApp().GetWbView())
-            pView->InvalidateClient(nullptr, 0);
+    case PD_ANNOTPDU_ACTION_RELOADPAGE:
+        OnReloadAnnotationsReceive(pdu, ar, *pDoc);
         break;
-    }
     default:
         break;
     }
+}
+
+void CDvRemoteViewImpl::OnCreateAnnotationReceive(const CPDAnnotationPDU& pdu, CPDArchive& ar, CPDDocument& doc)
+{
+    CPDDocument* pDoc = &doc;
+    const uint16_t nType = PeekObjectType(ar, doc);
+    CPDIDObject* pObject = nullptr;
+    if (nType == kEncryptedObject) {
+        pObject = CPDEncryptedObject::DecryptFromArchive(ar, pDoc, 1);
+        if (!pObject)
+            return;
+        pObject->SetPDDocument(pDoc);
+    } else {
+        pObject = NewAnnotation(nType);
+        if (!pObject) {
+            m_bMalformed = true;
+            return;
+        }
+        pObject->SetPDDocument(pDoc);
+        if (!pObject->SerializeFromArchive(ar, 1, nullptr)) {
+            delete pObject;
+            m_bMalformed = true;
+            return;
+        }
+    }
+    SetNode(pObject, pdu.GetNodeID());
+    CPDAnnotationPage* pPage = AnnotationPageOf(doc, pdu.GetPageID());
+    if (!pPage || !pPage->AddAnnotationObject(pObject)) {
+        // Not kept: the object is not the page's.
+        delete pObject;
+        return;
+    }
+    tagNS_OBJCREATE rec = {int32_t(pPage->GetPageNo()), 0, pObject, pdu.GetDocumentID()};
+    doc.NotifyViews(this, PD_NOTIFY_OBJECT_CREATE, reinterpret_cast<LPARAM>(&rec));
+    doc.ClearRedoStack();
+    doc.PushToUndoStack(PDActDeleteObject, doc.m_nCurPagePos, pObject);
+}
+
+void CDvRemoteViewImpl::OnDeleteAnnotationReceive(const CPDAnnotationPDU& pdu, CPDDocument& doc)
+{
+    const DWORD dwPageID = pdu.GetPageID();
+    CPDAnnotationPage* pPage = doc.GetAnnotationPage(dwPageID);
+    CPDIDObject* pObject = pPage ? pPage->GetAnnotationObjectByID(pdu.GetAnnotationID(), pdu.GetNodeID()) : nullptr;
+    if (!pObject)
+        return;
+    // The undo entry keeps the object's record, not the object.
+    doc.PushToUndoStack(PDActCreateObject, int(dwPageID), pObject);
+    doc.ClearRedoStack();
+    tagNS_OBJDELETE rec = {int32_t(dwPageID), pObject, pdu.GetDocumentID()};
+    doc.NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
+    pPage->DeleteAnnotationObjectByID(pdu.GetAnnotationID(), NodeOf(pObject));
+    doc.NotifyViews(this, PD_NOTIFY_CLEAR_DRAWING, 0);
+}
+
+void CDvRemoteViewImpl::OnReloadAnnotationsReceive(const CPDAnnotationPDU& pdu, CPDArchive& ar, CPDDocument& doc)
+{
+    if (CPDAnnotationPage* pPage = doc.GetAnnotationPage(pdu.GetPageID() & 0xFFFF)) {
+        if (pdu.IsEncrypted()) {
+            pPage->DecryptFromArchive(ar, 1);
+            pPage->DecryptPointersFromArchive(ar, 1);
+        } else {
+            pPage->SerializeFromArchive(ar, 1);
+            pPage->SerializePointersFromArchive(ar, 1);
+        }
+    }
+    if (CDvWbView* pView = GetApp().GetWbView())
+        pView->InvalidateClient(nullptr, 0);
 }
 
 void CDvRemoteViewImpl::OnPointerPdu(CPDArchive& ar)
@@ -172,73 +185,83 @@ void CDvRemoteViewImpl::OnPointerPdu(CPDArchive& ar)
     CPDDocument* pDoc = FindDocument(pdu.GetDocumentID());
     if (!pDoc)
         return;
-    const DWORD dwDocID = pdu.GetDocumentID(), dwParam = pdu.GetParam();
     switch (pdu.GetAction()) {
-    case 1: {
-        CPDIDObject* pPointer = nullptr;
-        if (PeekObjectType(ar, *pDoc) == kEncryptedObject) {
-            pPointer = CPDEncryptedObject::DecryptFromArchive(ar, pDoc, 1);
-        } else if ((pPointer = new (std::nothrow) CPDPointer) != nullptr) {
-            pPointer->SetPDDocument(pDoc);
-            if (!pPointer->SerializeFromArchive(ar, 1, nullptr)) {
-                delete pPointer;
-                m_bMalformed = true;
-                return;
-            }
-        }
-        if (!pPointer)
-            return;
-        pPointer->SetPDDocument(pDoc);
-        SetNode(pPointer, pdu.GetNodeID());
-        CPDAnnotationPage* pPage = pDoc->GetAnnotationPage(dwParam & 0xFFFF);
-        if (!pPage) {
-            pPage = AnnotationPageOf(*pDoc, dwParam);
-            if (!pPage)
-                OXAssert("pAnnotationPage", "DvRemoteViewAnnot.cpp", __LINE__);
-        }
-        if (!pPage) {
-            delete pPointer;
-            return;
-        }
-        // A node has at most one pointer on a page: the earlier one goes,
-        // and the views draw its place again (it stayed on the window).
-        for (int i = 0; i < pPage->GetPointerObjectCount(); ++i) {
-            CPDPointer* pEarlier = pPage->GetPointerAt(i);
-            if (!pEarlier || NodeOf(pEarlier) != NodeOf(pPointer))
-                continue;
-            tagNS_OBJDELETE rec = {int32_t(pPage->GetPageNo()), pEarlier, dwDocID};
-            pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
-            pPage->DeletePointerByNodeID(NodeOf(pPointer));
-            tagNS_OBJDELETE gone = {int32_t(pPage->GetPageNo()), nullptr, dwDocID};
-            pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&gone));
-            break;
-        }
-        if (!pPage->AddPointerObject(pPointer)) {
-            delete pPointer;
-            return;
-        }
-        tagNS_OBJCREATE rec = {int32_t(pPage->GetPageNo()), 0, pPointer, dwDocID};
-        pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_CREATE, reinterpret_cast<LPARAM>(&rec));
+    case PD_POINTERPDU_ACTION_CREATE:
+        OnCreatePointerReceive(pdu, ar, *pDoc);
         break;
-    }
-    case 3: {
-        CPDAnnotationPage* pPage = pDoc->GetAnnotationPage(dwParam & 0xFFFF);
-        CPDIDObject* pPointer = pPage ? pPage->GetPointerObjectByID(pdu.GetPointerID(), pdu.GetNodeID()) : nullptr;
-        if (!pPointer)
-            return;
-        tagNS_OBJDELETE rec = {int32_t(dwParam), pPointer, dwDocID};
-        pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
-        pPage->DeletePointerObjectByID(pdu.GetPointerID(), NodeOf(pPointer));
-        tagNS_OBJDELETE gone = {int32_t(dwParam), nullptr, dwDocID};
-        pDoc->NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&gone));
+    case PD_POINTERPDU_ACTION_DELETE:
+        OnDeletePointerReceive(pdu, *pDoc);
         break;
-    }
-    case 4:
-        HandleDeleteAllPointer(dwDocID);
+    case PD_POINTERPDU_ACTION_CLEARALL:
+        HandleDeleteAllPointer(pdu.GetDocumentID());
         break;
     default:
         break;
     }
+}
+
+void CDvRemoteViewImpl::OnCreatePointerReceive(const CPDPointerPDU& pdu, CPDArchive& ar, CPDDocument& doc)
+{
+    CPDDocument* pDoc = &doc;
+    const DWORD dwDocID = pdu.GetDocumentID(), dwParam = pdu.GetParam();
+    CPDIDObject* pPointer = nullptr;
+    if (PeekObjectType(ar, doc) == kEncryptedObject) {
+        pPointer = CPDEncryptedObject::DecryptFromArchive(ar, pDoc, 1);
+    } else if ((pPointer = new (std::nothrow) CPDPointer) != nullptr) {
+        pPointer->SetPDDocument(pDoc);
+        if (!pPointer->SerializeFromArchive(ar, 1, nullptr)) {
+            delete pPointer;
+            m_bMalformed = true;
+            return;
+        }
+    }
+    if (!pPointer)
+        return;
+    pPointer->SetPDDocument(pDoc);
+    SetNode(pPointer, pdu.GetNodeID());
+    CPDAnnotationPage* pPage = doc.GetAnnotationPage(dwParam & 0xFFFF);
+    if (!pPage) {
+        pPage = AnnotationPageOf(doc, dwParam);
+        if (!pPage)
+            OXAssert("pAnnotationPage", "DvRemoteViewAnnot.cpp", __LINE__);
+    }
+    if (!pPage) {
+        delete pPointer;
+        return;
+    }
+    // A node has at most one pointer on a page: the earlier one goes, and
+    // the views draw its place again (it stayed on the window).
+    for (int i = 0; i < pPage->GetPointerObjectCount(); ++i) {
+        CPDPointer* pEarlier = pPage->GetPointerAt(i);
+        if (!pEarlier || NodeOf(pEarlier) != NodeOf(pPointer))
+            continue;
+        tagNS_OBJDELETE rec = {int32_t(pPage->GetPageNo()), pEarlier, dwDocID};
+        doc.NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
+        pPage->DeletePointerByNodeID(NodeOf(pPointer));
+        tagNS_OBJDELETE gone = {int32_t(pPage->GetPageNo()), nullptr, dwDocID};
+        doc.NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&gone));
+        break;
+    }
+    if (!pPage->AddPointerObject(pPointer)) {
+        delete pPointer;
+        return;
+    }
+    tagNS_OBJCREATE rec = {int32_t(pPage->GetPageNo()), 0, pPointer, dwDocID};
+    doc.NotifyViews(this, PD_NOTIFY_OBJECT_CREATE, reinterpret_cast<LPARAM>(&rec));
+}
+
+void CDvRemoteViewImpl::OnDeletePointerReceive(const CPDPointerPDU& pdu, CPDDocument& doc)
+{
+    const DWORD dwDocID = pdu.GetDocumentID(), dwParam = pdu.GetParam();
+    CPDAnnotationPage* pPage = doc.GetAnnotationPage(dwParam & 0xFFFF);
+    CPDIDObject* pPointer = pPage ? pPage->GetPointerObjectByID(pdu.GetPointerID(), pdu.GetNodeID()) : nullptr;
+    if (!pPointer)
+        return;
+    tagNS_OBJDELETE rec = {int32_t(dwParam), pPointer, dwDocID};
+    doc.NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
+    pPage->DeletePointerObjectByID(pdu.GetPointerID(), NodeOf(pPointer));
+    tagNS_OBJDELETE gone = {int32_t(dwParam), nullptr, dwDocID};
+    doc.NotifyViews(this, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&gone));
 }
 
 void CDvRemoteViewImpl::OnLaserPointerPdu(CPDArchive& ar)
@@ -252,77 +275,33 @@ void CDvRemoteViewImpl::OnLaserPointerPdu(CPDArchive& ar)
         return;
     pView->SetLaserPointerDocAndPage(pdu.GetDocumentID(), pdu.GetPageID());
     const bool bShown = pdu.GetDocumentID() == pActive->GetDocID() && int(pdu.GetPageID()) == pActive->m_nCurPagePos;
-    if (pdu.GetAction() == 3)
+    if (pdu.GetAction() == PD_LASERPDU_ACTION_HIDE)
         pView->DrawLaserPointer(-1, -1, 0);
-    else if (pdu.GetAction() == 1 && bShown)
+    else if (pdu.GetAction() == PD_LASERPDU_ACTION_SHOW && bShown)
         pView->DrawLaserPointer(pdu.GetX(), pdu.GetY(), 1);
 }
 
-void CDvRemoteViewImpl::OnAnimationEventPdu(CPDArchive& ar, uint32_t dwSenderID)
+void CDvRemoteViewImpl::HandleDeleteAllPointer(DWORD dwDocID)
 {
-    CPDAnimationEventPDU pdu;
-    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
-        return;
-    CPDDocument* pDoc = FindDocument(pdu.GetDocumentID());
+    CPDDocument* pDoc = FindDocument(dwDocID);
     if (!pDoc)
         return;
-    const uint8_t a = pdu.GetAction();
-    const uint32_t p = pdu.GetPageID(), g = pdu.GetShapeGroupID(), q = pdu.GetParam(), q1 = pdu.GetParam1();
-    if (a == 9) {
-        pDoc->SetAnimatingStatus(int(p), g, int32_t(q));
-        pDoc->SetAnimatingItem(int(p), g, q, 10, 0, 1);
-        pDoc->DeleteAnimatingItem(int(p & 0xFFFF), 1, 0);
+    for (int i = 0; i < pDoc->GetAnnotationPageCount(); ++i)
+        if (CPDAnnotationPage* pPage = pDoc->GetAnnotationPageAt(i))
+            pPage->DeleteAllPointers();
+    pDoc->NotifyViews(this, PD_NOTIFY_CLEAR_POINTERS, 0);
+    pDoc->ClearRedoStack();
+    pDoc->ClearUndoStack();
+}
+
+void CDvRemoteViewImpl::HandleDeleteAllAnnotation(DWORD dwPageID, DWORD dwDocID)
+{
+    CPDDocument* pDoc = FindDocument(dwDocID);
+    if (!pDoc)
         return;
-    }
-    if (a == 8) {
-        ShowAllShapesOfPage(*pDoc, int(p));
-        return;
-    }
-    CPDView* pCurrent = pDoc->GetWbView();
-    if (!pCurrent)
-        return;
-    if (int(p) == pDoc->m_nCurPagePos && a != 10 && a != 11 && a != 12 && a != 13) {
-        CDvWbView* pView = CDvApp::AsWbView(pCurrent);
-        const int r = pView ? pView->OnAnimationAction(a, g, q) : 0;
-        pDoc->HandleAnimationPDU(int(p), g, q, a, r ? 1 : 0, 1);
-        return;
-    }
-    if (dwSenderID == m_nServerID && a == 10) {
-        pDoc->HandleAnimationPDU(int(p), g, q, 5, 0, 1);
-        return;
-    }
-    switch (a) {
-    case 12: {
-        if (g == kNoShapeGroup)
-            return;
-        // The document frees its items with PDFreeMem.
-        auto* pItem = static_cast<tagPDAnimatingItem*>(PDAllocMem0(sizeof(tagPDAnimatingItem)));
-        if (!pItem)
-            return;
-        pItem->bUsedFlag = 0;
-        pItem->nPageNo = p;
-        pItem->dwAnimatingShapeGroupID = g;
-        pItem->nAnimatingStep = q & 0xFF;
-        pItem->nAction = uint8_t(q1);
-        pItem->bIsClient = q1 != 12 ? 1 : 0;
-        if (!pDoc->AddAnimatingItem(pItem))
-            PDFreeMem(pItem);
-        break;
-    }
-    case 13:
-        if (q1 == 13) {
-            pDoc->SaveCurrentPageAnimatingStatus(int(p));
-            pDoc->ClearAllAnimatingItems();
-        } else if (!pDoc->IsUsedAnimationSetp(int(p))) {
-            pDoc->HandleAnimatingStep(int(p));
-        }
-        m_bViewingReceived = 0;
-        break;
-    case 10:
-    case 11:
-        pDoc->SetAnimatingItem(int(p), g, q, a, 1, 0);
-        break;
-    default:
-        break;
-    }
+    if (CPDAnnotationPage* pPage = pDoc->GetAnnotationPage(dwPageID & 0xFFFF))
+        pPage->ClearAllAnnotationTable();
+    pDoc->NotifyViews(this, PD_NOTIFY_CLEAR_DRAWING, static_cast<LPARAM>(dwPageID));
+    pDoc->ClearRedoStack();
+    pDoc->ClearUndoStack();
 }
