@@ -200,6 +200,25 @@ constexpr int PD_PAGE_INFO = 65535;
 constexpr DWORD PD_INFO_DOC_ID = 0x10000;
 constexpr DWORD PD_QUICKSTART_DOC_ID = 0xffe0000;
 
+// The shared document. Its files, one concern each (docshare/model):
+//   PDDocument.cpp              construction, commands, header fields, what
+//                               it tells and asks of its application and views
+//   PDDocumentNavigation.cpp    the current and focus page and their zooms
+//                               (ChangeCurrentPage), the navigation commands
+//   PDDocumentSlides.cpp        the slide list, shown and hidden slides
+//   PDDocumentTitles.cpp        page titles and information texts
+//   PDDocumentPages.cpp         the page-offset table, the page file's pages
+//   PDDocumentFile.cpp          document files read and written
+//   PDDocumentTempFiles.cpp     the temporary page and shared-object files
+//   PDDocumentShared.cpp        sharing and large-object tables, their objects
+//   PDDocumentTables.cpp        the tables as a whole in archives and files
+//   PDDocumentSharedData.cpp    shared-data blocks filed with pages and tables
+//   PDDocumentAnnot.cpp         annotation pages, object edits, undo stacks
+//   PDDocumentUndo.cpp          undo and redo applied
+//   PDDocumentAnimation.cpp     what it keeps of its pages' animations
+//   PDDocumentAnimReplay.cpp    animations replayed when a page is shown
+//   PDDocumentRecord.cpp        recorded and captured state for a recording
+//   PDObjectFactory.cpp         the objects it makes for records and texts
 class CPDDocument : public CPDDoc, public IPDFontSpaceOwner {
 public:
     // The application that shows the document; null in a program without

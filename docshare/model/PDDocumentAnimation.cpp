@@ -381,3 +381,18 @@ bool CPDDocument::IsShowAnimation() const
         return false;
     return m_bEnableAnimation != 0;
 }
+
+bool CPDDocument::ClearAllAnimatingItems()
+{
+    for (tagPDAnimatingItem* p : m_aAnimatingItem)
+        PDFreeMem(p);
+    m_aAnimatingItem.clear();
+    return true;
+}
+
+void CPDDocument::ClearAnimContexts()
+{
+    for (CPDAnimContext* p : m_aAnimContexts)
+        delete p;
+    m_aAnimContexts.clear();
+}
