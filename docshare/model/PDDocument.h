@@ -166,6 +166,24 @@ struct tagPDAnimatingStatus {
 };
 typedef tagPDAnimatingStatus PDAnimatingStatus;
 
+// What an animation-event PDU asks (its Action, also of the record below,
+// which the document sends as that PDU); the other actions are the page
+// view's animation actions, played as they stand.
+enum E_PD_ANIMPDU_ACTION : uint8_t {
+    PD_ANIMPDU_ACTION_SHOWALLSHAPES = 8,
+    // The page's animation back to its start.
+    PD_ANIMPDU_ACTION_RESETPAGE = 9,
+    // The group the page's next step plays, after a step.
+    PD_ANIMPDU_ACTION_NEXTGROUP = 10,
+    // A step its timer started.
+    PD_ANIMPDU_ACTION_TIMERSTEP = 11,
+    // One item of the presenter's animation state.
+    PD_ANIMPDU_ACTION_ANIMATINGITEM = 12,
+    // The page's animation steps replayed (or, with parameter 1 equal to
+    // 13, its state saved).
+    PD_ANIMPDU_ACTION_PAGESTEP = 13,
+};
+
 // What notice 10045 points at: one animation step for the views.
 struct tagPDAnimationEventPDU {
     uint8_t Action;

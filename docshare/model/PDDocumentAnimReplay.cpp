@@ -100,8 +100,8 @@ bool CPDDocument::PlayAllContentofNextSlide(uint8_t bNext, CPDView* pView)
     const DWORD dwID = pLast->GetPageObject()->GetObjectID();
     const uint32_t nStep = pLast->GetAnimatingSteps() - 1;
     SetAnimatingItem(nPageNo, dwID, nStep, 5, 1, 1);
-    SetAnimatingItem(nPageNo, dwID, nStep, 10, 1, 0);
-    SendAnimatingCommand(nPageNo, dwID, nStep, 8);
+    SetAnimatingItem(nPageNo, dwID, nStep, PD_ANIMPDU_ACTION_NEXTGROUP, 1, 0);
+    SendAnimatingCommand(nPageNo, dwID, nStep, PD_ANIMPDU_ACTION_SHOWALLSHAPES);
     tagPDAnimationEventPDU pdu = {10, uint32_t(nPageNo), GetDocID(), dwID, nStep, 0xFFFFFFFF};
     NotifyViews(nullptr, PD_NOTIFY_ANIMATION_ACTION, reinterpret_cast<LPARAM>(&pdu));
     return false;

@@ -170,7 +170,7 @@ void CPDDocument::SetAnimatingItem(int nPageNo, uint32_t dwGroupID, uint32_t nSt
                     p->nAnimatingStep = nStep - 1;
                 return;
             }
-            if (nAction == 11 || p->dwAnimatingShapeGroupID == dwGroupID) {
+            if (nAction == PD_ANIMPDU_ACTION_TIMERSTEP || p->dwAnimatingShapeGroupID == dwGroupID) {
                 p->dwAnimatingShapeGroupID = dwGroupID;
                 p->nAnimatingStep = nStep;
                 return;
@@ -317,12 +317,13 @@ void CPDDocument::SyncCurrentAnimationStausToRemote()
     for (const tagPDAnimatingItem* pItem : m_aAnimatingItem) {
         if (!pItem)
             continue;
-        const tagPDAnimationEventPDU rec = {12,
+        const tagPDAnimationEventPDU rec = {PD_ANIMPDU_ACTION_ANIMATINGITEM,
                                             pItem->nPageNo,
                                             GetDocID(),
                                             pItem->dwAnimatingShapeGroupID,
                                             pItem->nAnimatingStep,
-                                            pItem->bIsClient ? uint32_t(pItem->nAction) : 12u};
+                                            pItem->bIsClient ? uint32_t(pItem->nAction)
+                                                              : uint32_t(PD_ANIMPDU_ACTION_ANIMATINGITEM)};
         pRemote->SendAnimationEventPdu(rec);
     }
 }
@@ -334,7 +335,8 @@ void SendSyncFlag(CPDDocument& doc, uint32_t nParam1)
     CDvRemoteView* pRemote = doc.GetRemoteView();
     if (!pRemote)
         return;
-    const tagPDAnimationEventPDU rec = {13, uint32_t(doc.m_nCurPagePos), doc.GetDocID(), 0xFFFFFFFF, 0, nParam1};
+    const tagPDAnimationEventPDU rec = {PD_ANIMPDU_ACTION_PAGESTEP, uint32_t(doc.m_nCurPagePos), doc.GetDocID(),
+                                        0xFFFFFFFF, 0, nParam1};
     pRemote->SendAnimationEventPdu(rec);
 }
 
@@ -342,7 +344,7 @@ void SendSyncFlag(CPDDocument& doc, uint32_t nParam1)
 
 void CPDDocument::SendSyncFlageToServer()
 {
-    SendSyncFlag(*this, 13);
+    SendSyncFlag(*this, PD_ANIMPDU_ACTION_PAGESTEP);
 }
 
 void CPDDocument::SendSyncCurrentPduToRemote()

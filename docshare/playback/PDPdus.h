@@ -120,23 +120,6 @@ enum E_PD_LASERPDU_ACTION : uint8_t {
     PD_LASERPDU_ACTION_HIDE = 3,
 };
 
-// What an animation-event PDU asks (its Action); the other actions are
-// the page view's animation actions, played as they stand.
-enum E_PD_ANIMPDU_ACTION : uint8_t {
-    PD_ANIMPDU_ACTION_SHOWALLSHAPES = 8,
-    // The page's animation back to its start.
-    PD_ANIMPDU_ACTION_RESETPAGE = 9,
-    // The group the page's next step plays, after a step.
-    PD_ANIMPDU_ACTION_NEXTGROUP = 10,
-    // A step its timer started.
-    PD_ANIMPDU_ACTION_TIMERSTEP = 11,
-    // One item of the presenter's animation state.
-    PD_ANIMPDU_ACTION_ANIMATINGITEM = 12,
-    // The page's animation steps replayed (or, with parameter 1 equal to
-    // 13, its state saved).
-    PD_ANIMPDU_ACTION_PAGESTEP = 13,
-};
-
 // What an advance-page PDU asks (its Action).
 enum E_PD_ADVANCEPDU_ACTION : uint8_t {
     PD_ADVANCEPDU_ACTION_START = 1,
