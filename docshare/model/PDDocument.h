@@ -234,7 +234,9 @@ constexpr DWORD PD_QUICKSTART_DOC_ID = 0xffe0000;
 //   PDDocumentAnnot.cpp         annotation pages, object edits, undo stacks
 //   PDDocumentUndo.cpp          undo and redo applied
 //   PDDocumentAnimation.cpp     what it keeps of its pages' animations
-//   PDDocumentAnimReplay.cpp    animations replayed when a page is shown
+//   PDDocumentAnimReplay.cpp    animations replayed when a page is shown,
+//                               the automatic animation
+//   PDDocumentAnimSync.cpp      what it tells the others of its animations
 //   PDDocumentRecord.cpp        recorded and captured state for a recording
 //   PDObjectFactory.cpp         the objects it makes for records and texts
 class CPDDocument : public CPDDoc, public IPDFontSpaceOwner {
