@@ -1,5 +1,5 @@
-// The shared document: construction and clean-up, header delegations,
-// views, and the page-offset table.
+// The shared document: construction and clean-up, its commands, its header's
+// fields, and what it tells and asks of its application and views.
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
@@ -325,101 +325,6 @@ int CPDDocument::GetCurrentPageNo()
     return m_pCurrentPage->GetPageNo();
 }
 
-bool CPDDocument::AddPageOffsetItem(tagPDPageOffsetItem* pItem)
-{
-    m_aPageOffsetItems.Add(pItem);
-    if (pItem && pItem->nPageNo == 0)
-        SetFitToWindowByFirstPage(false);
-    return true;
-}
-
-tagPDPageOffsetItem* CPDDocument::GetPageOffsetItemAt(int nIndex) const
-{
-    return nIndex >= 0 && nIndex < m_aPageOffsetItems.GetCount() ? m_aPageOffsetItems[nIndex] : nullptr;
-}
-
-tagPDPageOffsetItem* CPDDocument::GetPageOffsetItem(int nPageNo) const
-{
-    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
-        tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
-        if (pItem && pItem->nPageNo == nPageNo)
-            return pItem;
-    }
-    return nullptr;
-}
-
-int32_t CPDDocument::GetPageOffset(int nPageNo) const
-{
-    const tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo);
-    return pItem ? pItem->dwPageOffset : -1;
-}
-
-bool CPDDocument::SetPageOffset(int nPageNo, int32_t nOffset)
-{
-    if (tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo))
-        pItem->dwPageOffset = nOffset;
-    return true;
-}
-
-bool CPDDocument::ClearAllPageOffsetItems()
-{
-    // Taken from the list whole first: removing the first item each time
-    // would move all the others up.
-    std::vector<tagPDPageOffsetItem*> aItems(size_t(m_aPageOffsetItems.GetCount()));
-    for (size_t i = 0; i < aItems.size(); ++i)
-        aItems[i] = m_aPageOffsetItems[int(i)];
-    m_aPageOffsetItems.RemoveAll();
-    for (tagPDPageOffsetItem* pItem : aItems) {
-        if (pItem) {
-            delete pItem->pPageHeader;
-            delete pItem;
-        }
-    }
-    return true;
-}
-
-bool CPDDocument::IsPageReady(int nPageNo) const
-{
-    if (nPageNo == -1)
-        return true;
-    const tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo & 0xFFFF);
-    if (!pItem)
-        return false;
-    return pItem->bReady || !pItem->pPageHeader;
-}
-
-bool CPDDocument::IsPageDataBlockReady(DWORD dwEntityID) const
-{
-    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
-        const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
-        if (pItem && pItem->dwEntityID == dwEntityID && pItem->bReady)
-            return true;
-    }
-    return false;
-}
-
-bool CPDDocument::IsPageDataBlockExist(int nPageNo, DWORD dwEntityID) const
-{
-    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
-        const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
-        if (pItem && pItem->nPageNo == nPageNo && pItem->dwEntityID == dwEntityID)
-            return true;
-    }
-    return false;
-}
-
-CPDZoomContext* CPDDocument::GetCurrentPageZoomContext(int nPageNo)
-{
-    tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo);
-    return pItem ? &pItem->m_curPageZoomContext : &cCurrentZoomContext;
-}
-
-CPDZoomContext* CPDDocument::GetFocusPageZoomContext(int nPageNo)
-{
-    tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo);
-    return pItem ? &pItem->m_focusPageZoomContext : &cFocusZoomContext;
-}
-
 bool CPDDocument::IsCurrentPageIsDKXObjectPage() const
 {
     const tagPDPageOffsetItem* pItem = GetPageOffsetItem(m_bSynchronize ? m_nCurPagePos : m_nFocusPagePos);
@@ -457,26 +362,3 @@ bool CPDDocument::SetFitToWindowByFirstPage(bool bUpdate)
 
 // What the destructor releases of the navigation and animation state, kept
 // here so that a document alone does not bring in the page code.
-
-bool CPDDocument::ClearAllPageTitles()
-{
-    for (tagPDPageTitleItem& t : m_aPageTitlesItem)
-        delete[] t.lpszPageTitle;
-    m_aPageTitlesItem.clear();
-    return true;
-}
-
-bool CPDDocument::ClearAllAnimatingItems()
-{
-    for (tagPDAnimatingItem* p : m_aAnimatingItem)
-        PDFreeMem(p);
-    m_aAnimatingItem.clear();
-    return true;
-}
-
-void CPDDocument::ClearAnimContexts()
-{
-    for (CPDAnimContext* p : m_aAnimContexts)
-        delete p;
-    m_aAnimContexts.clear();
-}

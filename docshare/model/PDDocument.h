@@ -166,6 +166,24 @@ struct tagPDAnimatingStatus {
 };
 typedef tagPDAnimatingStatus PDAnimatingStatus;
 
+// What an animation-event PDU asks (its Action, also of the record below,
+// which the document sends as that PDU); the other actions are the page
+// view's animation actions, played as they stand.
+enum E_PD_ANIMPDU_ACTION : uint8_t {
+    PD_ANIMPDU_ACTION_SHOWALLSHAPES = 8,
+    // The page's animation back to its start.
+    PD_ANIMPDU_ACTION_RESETPAGE = 9,
+    // The group the page's next step plays, after a step.
+    PD_ANIMPDU_ACTION_NEXTGROUP = 10,
+    // A step its timer started.
+    PD_ANIMPDU_ACTION_TIMERSTEP = 11,
+    // One item of the presenter's animation state.
+    PD_ANIMPDU_ACTION_ANIMATINGITEM = 12,
+    // The page's animation steps replayed (or, with parameter 1 equal to
+    // 13, its state saved).
+    PD_ANIMPDU_ACTION_PAGESTEP = 13,
+};
+
 // What notice 10045 points at: one animation step for the views.
 struct tagPDAnimationEventPDU {
     uint8_t Action;
@@ -200,6 +218,27 @@ constexpr int PD_PAGE_INFO = 65535;
 constexpr DWORD PD_INFO_DOC_ID = 0x10000;
 constexpr DWORD PD_QUICKSTART_DOC_ID = 0xffe0000;
 
+// The shared document. Its files, one concern each (docshare/model):
+//   PDDocument.cpp              construction, commands, header fields, what
+//                               it tells and asks of its application and views
+//   PDDocumentNavigation.cpp    the current and focus page and their zooms
+//                               (ChangeCurrentPage), the navigation commands
+//   PDDocumentSlides.cpp        the slide list, shown and hidden slides
+//   PDDocumentTitles.cpp        page titles and information texts
+//   PDDocumentPages.cpp         the page-offset table, the page file's pages
+//   PDDocumentFile.cpp          document files read and written
+//   PDDocumentTempFiles.cpp     the temporary page and shared-object files
+//   PDDocumentShared.cpp        sharing and large-object tables, their objects
+//   PDDocumentTables.cpp        the tables as a whole in archives and files
+//   PDDocumentSharedData.cpp    shared-data blocks filed with pages and tables
+//   PDDocumentAnnot.cpp         annotation pages, object edits, undo stacks
+//   PDDocumentUndo.cpp          undo and redo applied
+//   PDDocumentAnimation.cpp     what it keeps of its pages' animations
+//   PDDocumentAnimReplay.cpp    animations replayed when a page is shown,
+//                               the automatic animation
+//   PDDocumentAnimSync.cpp      what it tells the others of its animations
+//   PDDocumentRecord.cpp        recorded and captured state for a recording
+//   PDObjectFactory.cpp         the objects it makes for records and texts
 class CPDDocument : public CPDDoc, public IPDFontSpaceOwner {
 public:
     // The application that shows the document; null in a program without

@@ -1,9 +1,12 @@
 // The animation state of a document meeting its pages: replaying what
-// arrived for a page when it is shown, and preparing the next page's context.
+// arrived for a page when it is shown, preparing the next page's context,
+// and the focus page's automatic animation.
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/DvRemoteView.h"
 #include "docshare/model/PDAnimContext.h"
+#include "docshare/model/PDApp.h"
 #include "docshare/model/PDNotices.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
@@ -100,9 +103,41 @@ bool CPDDocument::PlayAllContentofNextSlide(uint8_t bNext, CPDView* pView)
     const DWORD dwID = pLast->GetPageObject()->GetObjectID();
     const uint32_t nStep = pLast->GetAnimatingSteps() - 1;
     SetAnimatingItem(nPageNo, dwID, nStep, 5, 1, 1);
-    SetAnimatingItem(nPageNo, dwID, nStep, 10, 1, 0);
-    SendAnimatingCommand(nPageNo, dwID, nStep, 8);
+    SetAnimatingItem(nPageNo, dwID, nStep, PD_ANIMPDU_ACTION_NEXTGROUP, 1, 0);
+    SendAnimatingCommand(nPageNo, dwID, nStep, PD_ANIMPDU_ACTION_SHOWALLSHAPES);
     tagPDAnimationEventPDU pdu = {10, uint32_t(nPageNo), GetDocID(), dwID, nStep, 0xFFFFFFFF};
     NotifyViews(nullptr, PD_NOTIFY_ANIMATION_ACTION, reinterpret_cast<LPARAM>(&pdu));
     return false;
+}
+
+void CPDDocument::AdjustAdvanceRemaining(int32_t nRemaining)
+{
+    if (IPDApp* pApp = GetApp())
+        pApp->AdjustAdvanceRemaining(this, nRemaining);
+}
+
+uint32_t CPDDocument::GetAutoAnimationDuration(uint8_t bInitial)
+{
+    CPDWbPage* pPage = GetFocusPage();
+    return pPage ? pPage->GetAutoAnimationDuration(bInitial) : 0;
+}
+
+void CPDDocument::StartAutoAnimation(void* pView, uint32_t nDuration, uint8_t bInBackground)
+{
+    if (CPDWbPage* pPage = GetFocusPage())
+        pPage->StartAutoAnimation(pView, nDuration, bInBackground);
+}
+
+void CPDDocument::StopAutoAnimation()
+{
+    if (CPDWbPage* pPage = GetFocusPage())
+        pPage->StopAutoAnimation();
+}
+
+bool CPDDocument::IsShowAnimation() const
+{
+    CDvRemoteView* pRemote = GetRemoteView();
+    if (pRemote && !pRemote->m_bAnimation)
+        return false;
+    return m_bEnableAnimation != 0;
 }

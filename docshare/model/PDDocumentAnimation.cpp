@@ -1,6 +1,6 @@
 // What a document remembers of the animations of its pages: the animating
-// items and status of each page, the animation contexts that arrived for
-// pages not in memory, and their replay when a page is shown.
+// items and status of each page, and the animation contexts that arrived
+// for pages not in memory (and the events that bring them).
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
@@ -170,7 +170,7 @@ void CPDDocument::SetAnimatingItem(int nPageNo, uint32_t dwGroupID, uint32_t nSt
                     p->nAnimatingStep = nStep - 1;
                 return;
             }
-            if (nAction == 11 || p->dwAnimatingShapeGroupID == dwGroupID) {
+            if (nAction == PD_ANIMPDU_ACTION_TIMERSTEP || p->dwAnimatingShapeGroupID == dwGroupID) {
                 p->dwAnimatingShapeGroupID = dwGroupID;
                 p->nAnimatingStep = nStep;
                 return;
@@ -283,101 +283,17 @@ void CPDDocument::OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimConte
     pView->OnAnimEventReceive(nPageNo, nEvent, const_cast<CPDAnimContext*>(pContext), lParam);
 }
 
-void CPDDocument::SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction)
+bool CPDDocument::ClearAllAnimatingItems()
 {
-    tagPDAnimationEventPDU pdu = {nAction, uint32_t(nPageNo), GetDocID(), dwGroupID, nStep, 0};
-    NotifyViews(nullptr, PD_NOTIFY_ANIMATION_ACTION, reinterpret_cast<LPARAM>(&pdu));
+    for (tagPDAnimatingItem* p : m_aAnimatingItem)
+        PDFreeMem(p);
+    m_aAnimatingItem.clear();
+    return true;
 }
 
-void CPDDocument::OnAnimEventSend(int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext, uint32_t nParam)
+void CPDDocument::ClearAnimContexts()
 {
-    tagPDAnimEventNotice notice = {nEvent, uint32_t(nPageNo), GetDocID(), nParam, 0, pContext};
-    NotifyViews(nullptr, PD_NOTIFY_ANIM_EVENT, reinterpret_cast<LPARAM>(&notice));
-}
-
-void CPDDocument::SyncCurrentXPAnimationToRemote()
-{
-    CDvRemoteView* pRemote = GetRemoteView();
-    if (!pRemote || !m_bIsSync)
-        return;
-    // Sending may store contexts; the ones there now are sent.
-    const std::vector<CPDAnimContext*> aContexts = m_aAnimContexts;
-    for (CPDAnimContext* pContext : aContexts) {
-        const int nPageNo = pContext->GetPageNo();
-        OnAnimEventSend(nPageNo, PD_ANIM_EVENT_REPLAY, pContext, 1);
-        pRemote->OnAnimEventSendToServer(GetDocID(), nPageNo, PD_ANIM_EVENT_TO_SERVER, pContext, 0);
-    }
-}
-
-void CPDDocument::SyncCurrentAnimationStausToRemote()
-{
-    CDvRemoteView* pRemote = GetRemoteView();
-    if (!pRemote || !m_bIsSync)
-        return;
-    for (const tagPDAnimatingItem* pItem : m_aAnimatingItem) {
-        if (!pItem)
-            continue;
-        const tagPDAnimationEventPDU rec = {12,
-                                            pItem->nPageNo,
-                                            GetDocID(),
-                                            pItem->dwAnimatingShapeGroupID,
-                                            pItem->nAnimatingStep,
-                                            pItem->bIsClient ? uint32_t(pItem->nAction) : 12u};
-        pRemote->SendAnimationEventPdu(rec);
-    }
-}
-
-namespace {
-
-void SendSyncFlag(CPDDocument& doc, uint32_t nParam1)
-{
-    CDvRemoteView* pRemote = doc.GetRemoteView();
-    if (!pRemote)
-        return;
-    const tagPDAnimationEventPDU rec = {13, uint32_t(doc.m_nCurPagePos), doc.GetDocID(), 0xFFFFFFFF, 0, nParam1};
-    pRemote->SendAnimationEventPdu(rec);
-}
-
-} // namespace
-
-void CPDDocument::SendSyncFlageToServer()
-{
-    SendSyncFlag(*this, 13);
-}
-
-void CPDDocument::SendSyncCurrentPduToRemote()
-{
-    SendSyncFlag(*this, 0);
-}
-
-void CPDDocument::AdjustAdvanceRemaining(int32_t nRemaining)
-{
-    if (IPDApp* pApp = GetApp())
-        pApp->AdjustAdvanceRemaining(this, nRemaining);
-}
-
-uint32_t CPDDocument::GetAutoAnimationDuration(uint8_t bInitial)
-{
-    CPDWbPage* pPage = GetFocusPage();
-    return pPage ? pPage->GetAutoAnimationDuration(bInitial) : 0;
-}
-
-void CPDDocument::StartAutoAnimation(void* pView, uint32_t nDuration, uint8_t bInBackground)
-{
-    if (CPDWbPage* pPage = GetFocusPage())
-        pPage->StartAutoAnimation(pView, nDuration, bInBackground);
-}
-
-void CPDDocument::StopAutoAnimation()
-{
-    if (CPDWbPage* pPage = GetFocusPage())
-        pPage->StopAutoAnimation();
-}
-
-bool CPDDocument::IsShowAnimation() const
-{
-    CDvRemoteView* pRemote = GetRemoteView();
-    if (pRemote && !pRemote->m_bAnimation)
-        return false;
-    return m_bEnableAnimation != 0;
+    for (CPDAnimContext* p : m_aAnimContexts)
+        delete p;
+    m_aAnimContexts.clear();
 }

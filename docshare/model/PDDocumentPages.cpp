@@ -1,6 +1,6 @@
-// The document's page file and its pages: the page records' headers,
-// loading one page into memory, the focus page, and the rotation
-// kept in the stored page headers.
+// The document's page file and its pages: the page-offset table, the page
+// records' headers, loading one page into memory, the focus page, and the
+// rotation kept in the stored page headers.
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
@@ -255,4 +255,87 @@ bool CPDDocument::DeleteObjectByID(DWORD dwObjectID, CPDWbPage* pPage)
 {
     CPDWbPage* pTarget = pPage ? pPage : m_pWorkingPage;
     return pTarget && pTarget->DeleteObjectByID(dwObjectID);
+}
+
+bool CPDDocument::AddPageOffsetItem(tagPDPageOffsetItem* pItem)
+{
+    m_aPageOffsetItems.Add(pItem);
+    if (pItem && pItem->nPageNo == 0)
+        SetFitToWindowByFirstPage(false);
+    return true;
+}
+
+tagPDPageOffsetItem* CPDDocument::GetPageOffsetItemAt(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < m_aPageOffsetItems.GetCount() ? m_aPageOffsetItems[nIndex] : nullptr;
+}
+
+tagPDPageOffsetItem* CPDDocument::GetPageOffsetItem(int nPageNo) const
+{
+    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
+        tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
+        if (pItem && pItem->nPageNo == nPageNo)
+            return pItem;
+    }
+    return nullptr;
+}
+
+int32_t CPDDocument::GetPageOffset(int nPageNo) const
+{
+    const tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo);
+    return pItem ? pItem->dwPageOffset : -1;
+}
+
+bool CPDDocument::SetPageOffset(int nPageNo, int32_t nOffset)
+{
+    if (tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo))
+        pItem->dwPageOffset = nOffset;
+    return true;
+}
+
+bool CPDDocument::ClearAllPageOffsetItems()
+{
+    // Taken from the list whole first: removing the first item each time
+    // would move all the others up.
+    std::vector<tagPDPageOffsetItem*> aItems(size_t(m_aPageOffsetItems.GetCount()));
+    for (size_t i = 0; i < aItems.size(); ++i)
+        aItems[i] = m_aPageOffsetItems[int(i)];
+    m_aPageOffsetItems.RemoveAll();
+    for (tagPDPageOffsetItem* pItem : aItems) {
+        if (pItem) {
+            delete pItem->pPageHeader;
+            delete pItem;
+        }
+    }
+    return true;
+}
+
+bool CPDDocument::IsPageReady(int nPageNo) const
+{
+    if (nPageNo == -1)
+        return true;
+    const tagPDPageOffsetItem* pItem = GetPageOffsetItem(nPageNo & 0xFFFF);
+    if (!pItem)
+        return false;
+    return pItem->bReady || !pItem->pPageHeader;
+}
+
+bool CPDDocument::IsPageDataBlockReady(DWORD dwEntityID) const
+{
+    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
+        const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
+        if (pItem && pItem->dwEntityID == dwEntityID && pItem->bReady)
+            return true;
+    }
+    return false;
+}
+
+bool CPDDocument::IsPageDataBlockExist(int nPageNo, DWORD dwEntityID) const
+{
+    for (int i = 0; i < m_aPageOffsetItems.GetCount(); ++i) {
+        const tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
+        if (pItem && pItem->nPageNo == nPageNo && pItem->dwEntityID == dwEntityID)
+            return true;
+    }
+    return false;
 }

@@ -1,6 +1,6 @@
-// The document's temporary files, its sharing tables (global objects, read
-// lazily from the shared-object file) with the entries of those still to
-// arrive, and its large-object tables.
+// The document's sharing tables (global objects, read lazily from the
+// shared-object file) with the entries of those still to arrive, and its
+// large-object tables.
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -16,127 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-
-namespace {
-
-bool StatRegular(const std::string& strPath, struct stat& st)
-{
-    return !strPath.empty() && lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Whether the file of the name is missing or empty, counting what the open
-// archives on it still hold.
-bool IsEmptyFile(const std::string& strPath)
-{
-    struct stat st;
-    if (!StatRegular(strPath, st))
-        return true;
-    if (CPDFileArchive::FlushFile(st.st_dev, st.st_ino) && !StatRegular(strPath, st))
-        return true;
-    return st.st_size == 0;
-}
-
-}  // namespace
-
-void CPDDocument::InitTempFileNames()
-{
-    const std::string strDir = PDRunTempDir();
-    if (strDir.empty())
-        return;
-    // The time stamp: UTC year, month, day of week, day, hour, minute,
-    // second and milliseconds (always 0), unpadded.
-    const time_t now = time(nullptr);
-    struct tm t = {};
-    gmtime_r(&now, &t);
-    char achStamp[96];
-    std::snprintf(achStamp, sizeof(achStamp), ".%d%d%d%d%d%d%d%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_wday,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0);
-    char achName[512];
-    // The id and the process apart: document 1 of process 234 is not
-    // document 12 of process 34.
-    std::snprintf(achName, sizeof(achName), "%s/%u-%d%s", strDir.c_str(), static_cast<unsigned>(GetDocID()),
-                  static_cast<int>(getpid()), achStamp);
-    m_strTempFilename = std::string(achName) + "tmp.dkx";
-    m_strTempPgxFilename = std::string(achName) + "tmpw.dkx";
-    // Files of these names left from before are removed.
-    DeleteTempFile();
-    DeleteTempPgxFile();
-}
-
-int CPDDocument::OpenTempFile(const std::string& strPath) const
-{
-    if (strPath.empty())
-        return -1;
-    // O_NONBLOCK: a pipe of the name must not stall the open.
-    int hFile = open(strPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (hFile < 0)
-        // Missing, or a link of the name: the name is this document's, so a
-        // stale entry is replaced by a new private file, never followed.
-        return errno == ENOENT || errno == ELOOP ? PDCreatePrivateFile(strPath) : -1;
-    struct stat st;
-    if (fstat(hFile, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        close(hFile);
-        return PDCreatePrivateFile(strPath);
-    }
-    fcntl(hFile, F_SETFL, fcntl(hFile, F_GETFL) & ~O_NONBLOCK);
-    return hFile;
-}
-
-bool CPDDocument::IsTempFileExist() const
-{
-    struct stat st;
-    return StatRegular(m_strTempFilename, st);
-}
-
-bool CPDDocument::IsTempPgxFileExist() const
-{
-    struct stat st;
-    return !m_aHeldPages.empty() || StatRegular(m_strTempPgxFilename, st);
-}
-
-bool CPDDocument::IsTempFileEmpty() const
-{
-    return IsEmptyFile(m_strTempFilename);
-}
-
-bool CPDDocument::IsTempPgxFileEmpty() const
-{
-    return m_aHeldPages.empty() && IsEmptyFile(m_strTempPgxFilename);
-}
-
-void CPDDocument::DeleteTempFile()
-{
-    if (IsTempFileExist())
-        unlink(m_strTempFilename.c_str());
-    m_aTableRecords.clear();
-}
-
-void CPDDocument::DeleteTempPgxFile()
-{
-    m_aLoadedPageRecords.clear();
-    ClearHeldPages();
-    if (IsTempPgxFileExist())
-        unlink(m_strTempPgxFilename.c_str());
-}
-
-bool CPDDocument::WriteHeldPages()
-{
-    if (m_aHeldPages.empty())
-        return true;
-    const int hFile = OpenTempFile(m_strTempPgxFilename);
-    CPDFileArchive pages;
-    const bool bOpen = hFile >= 0 && pages.AttachFile(hFile);
-    if (hFile >= 0 && !bOpen)
-        close(hFile);
-    if (!bOpen || !pages.Truncate() ||
-        pages.Write(HeldPages(), HeldPagesSize()) != HeldPagesSize() || !pages.Flush()) {
-        // Kept: a save still has them, and the next use tries again.
-        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: the page file cannot be written");
-        return false;
-    }
-    ClearHeldPages();
-    return true;
-}
 
 bool CPDDocument::AddSharingObjectTable(CPDObjectTable* pTable)
 {

@@ -1,6 +1,6 @@
 // The document's sharing and large-object tables as a whole: written into
 // and read back from archives and the shared-object file, handed to a page
-// that is sent, and the shared fonts a page's text refers to.
+// that is sent, and the tables of the shared fonts a page's text refers to.
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -28,25 +28,6 @@ void TraceTableError(const char* lpszText)
 }
 
 }  // namespace
-
-bool CPDFont::IsFontReferenced(const CPDWordArray& aSubset2, IPDPageContext* pPage)
-{
-    if (aSubset2.GetCount() == 0 || !pPage)
-        return false;
-    auto* pDesc = dynamic_cast<CPDFontDesc*>(pPage->GetObjectByIDandType(m_struPDFont.FontDescID, 38));
-    if (!pDesc || pDesc->GetSubset().GetCount() < 2)
-        return false;
-    const CPDWordArray& aSubset = pDesc->GetSubset();
-    bool bFound = false;
-    for (int i = 1; i < aSubset.GetCount() && !bFound; ++i)
-        bFound = aSubset2.GetIndex(aSubset[i]) >= 0;
-    if (!bFound)
-        return false;
-    if (CPDWbPageHeader* pHeader = PDModelPage(pPage)->GetPageHeader())
-        pHeader->AddRefSharingObjectTableID(
-            static_cast<uint16_t>(CPDIDObject::GetObjectTableIndex(pDesc->GetObjectID())));
-    return true;
-}
 
 CPDFileArchive* CPDDocument::OpenSharedObjectFile()
 {

@@ -363,6 +363,12 @@ CPDIDObject* CPDWbPage::GetObjectByIDandType(DWORD dwObjectID, DWORD dwObjectTyp
     return pObject;
 }
 
+void CPDWbPage::AddRefSharingObjectTableID(uint16_t nTableID)
+{
+    if (m_pPDPageHeader)
+        m_pPDPageHeader->AddRefSharingObjectTableID(nTableID);
+}
+
 bool CPDWbPage::DeleteObjectByID(DWORD dwObjectID)
 {
     if (CPDIDObject::IsGlobalObject(dwObjectID))

@@ -153,6 +153,7 @@ public:
     DWORD CompareObject(CPDIDObject* pObject, DWORD dwObjectSet, uint8_t bGlobal);
     CPDIDObject* GetObjectByID(DWORD dwObjectID) override;
     CPDIDObject* GetObjectByIDandType(DWORD dwObjectID, DWORD dwObjectType) override;
+    void AddRefSharingObjectTableID(uint16_t nTableID) override;
     bool DeleteObjectByID(DWORD dwObjectID);
 
     // The page record (header, then the chain of tables, compressed when

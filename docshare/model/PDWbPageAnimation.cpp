@@ -317,7 +317,7 @@ void CPDWbPage::StartOneAnimating(void* pView, uint8_t bSendCommand)
     m_dwLastAnimatingOverTime = PDGetTickCount();
     SaveCurrentAnimatingStatus();
     if (bSendCommand)
-        SendAnimatingCommand(m_pCurrentAnimatingShapeGroup, 10);
+        SendAnimatingCommand(m_pCurrentAnimatingShapeGroup, PD_ANIMPDU_ACTION_NEXTGROUP);
     FinishAnimatingShapeGroup(pView);
 }
 
@@ -328,7 +328,7 @@ bool CPDWbPage::OnTimer(void* pView, WPARAM, LPARAM)
     IPDPageShapeGroup* pGroup = m_pCurrentAnimatingShapeGroup;
     if (pGroup && !pGroup->IsAnimating() && pGroup->TimerTrigAnimation(m_dwLastAnimatingOverTime, PDGetTickCount())) {
         SendAnimatingCommand(pGroup, 5);
-        SendAnimatingCommand(pGroup, 11);
+        SendAnimatingCommand(pGroup, PD_ANIMPDU_ACTION_TIMERSTEP);
         StartOneAnimating(pView, 0);
     }
     return true;
@@ -340,7 +340,7 @@ void CPDWbPage::OnAutoAnimationTimer(void* pView, uint32_t nTickCount)
         return;
     m_bIsAutoAnimationTimerEnabled = 0;
     SendAnimatingCommand(m_pCurrentAnimatingShapeGroup, 5);
-    SendAnimatingCommand(m_pCurrentAnimatingShapeGroup, 10);
+    SendAnimatingCommand(m_pCurrentAnimatingShapeGroup, PD_ANIMPDU_ACTION_NEXTGROUP);
     StartOneAnimating(pView, 0);
 }
 
@@ -368,7 +368,7 @@ void CPDWbPage::StartAutoAnimation(void* pView, uint32_t nAutoAdvanceDuration, u
     if (!bInBackground)
         m_bIsAutoAnimationTimerEnabled = 0;
     SendAnimatingCommand(pGroup, 5);
-    SendAnimatingCommand(pGroup, 10);
+    SendAnimatingCommand(pGroup, PD_ANIMPDU_ACTION_NEXTGROUP);
     if (!bInBackground)
         StartOneAnimating(pView, 0);
 }
@@ -665,7 +665,8 @@ bool CPDWbPage::BackOneAnimating(void* pView, uint8_t bSendCommand)
                 return false;
         }
         if (bSendCommand)
-            SendAnimatingCommand(pBefore && pBefore->IsTimerTriggered() ? pBefore : m_pCurrentAnimatingShapeGroup, 10);
+            SendAnimatingCommand(pBefore && pBefore->IsTimerTriggered() ? pBefore : m_pCurrentAnimatingShapeGroup,
+                                 PD_ANIMPDU_ACTION_NEXTGROUP);
     } else {
         IPDPageShapeGroup* pLast = GetLastAnimatingShapeGroup();
         IPDPageShapeGroup* pFound =
@@ -676,7 +677,7 @@ bool CPDWbPage::BackOneAnimating(void* pView, uint8_t bSendCommand)
         pFound->GotoBeforeLastStepAnimating(this);
         if (bSendCommand) {
             SendAnimatingCommand(pFound, 7);
-            SendAnimatingCommand(pLast->IsTimerTriggered() ? pLast : pFound, 10);
+            SendAnimatingCommand(pLast->IsTimerTriggered() ? pLast : pFound, PD_ANIMPDU_ACTION_NEXTGROUP);
         }
         m_pCurrentAnimatingShapeGroup = pFound;
     }
@@ -731,7 +732,7 @@ void CPDWbPage::SendAnimatingCommand(IPDPageShapeGroup* pGroup, uint8_t nAction)
     const DWORD dwID = pGroup ? IDOf(pGroup) : 0xFFFFFFFF;
     const uint32_t nStep = pGroup ? pGroup->GetCurAnimatingStep() : 0;
     const int nPageNo = GetPageNo();
-    if (nAction == 10 || nAction == 11) {
+    if (nAction == PD_ANIMPDU_ACTION_NEXTGROUP || nAction == PD_ANIMPDU_ACTION_TIMERSTEP) {
         m_pPDDocument->SetAnimatingItem(nPageNo, dwID, nStep, nAction, 1, 0);
     } else if (!(nAction == 6 && pGroup && pGroup == GetFirstAnimatingShapeGroup() && nStep == 0 &&
                  pGroup->GetAnimatingSteps() != 0)) {

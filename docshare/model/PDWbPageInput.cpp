@@ -114,16 +114,16 @@ int CPDWbPage::OnKeyEvent(void* pView, int nVirtualKey, uint8_t bUpDown, LPARAM)
     case 40:  // down
         if (m_pCurrentAnimatingShapeGroup && IsDocShowAnimation()) {
             SendAnimatingCommand(m_pCurrentAnimatingShapeGroup, 5);
-            SendAnimatingCommand(m_pCurrentAnimatingShapeGroup, 10);
+            SendAnimatingCommand(m_pCurrentAnimatingShapeGroup, PD_ANIMPDU_ACTION_NEXTGROUP);
             StartOneAnimating(pView, 0);
         } else {
             const int nPage = GetPageNo();
             m_pPDDocument->SetAnimatingStatus(nPage, 0xFFFFFFFF, 0);
             m_pPDDocument->SetAnimatingStatus(nPage + 1, 0, 0);
             if (m_pPDDocument->IsPresenter())
-                m_pPDDocument->SendAnimatingCommand(nPage + 1, 0, 0, 9);
-            m_pPDDocument->SetAnimatingItem(nPage + 1, 0, 0, 9, 1, 1);
-            m_pPDDocument->SetAnimatingItem(nPage + 1, 0, 0, 9, 1, 0);
+                m_pPDDocument->SendAnimatingCommand(nPage + 1, 0, 0, PD_ANIMPDU_ACTION_RESETPAGE);
+            m_pPDDocument->SetAnimatingItem(nPage + 1, 0, 0, PD_ANIMPDU_ACTION_RESETPAGE, 1, 1);
+            m_pPDDocument->SetAnimatingItem(nPage + 1, 0, 0, PD_ANIMPDU_ACTION_RESETPAGE, 1, 0);
             m_pPDDocument->m_nTriggerType = 1;
             AsyncNextPage();
         }

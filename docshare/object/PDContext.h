@@ -18,6 +18,9 @@ public:
     virtual CPDIDObject* GetObjectByID(DWORD dwObjectID) = 0;
     // The same when it is of that class code as well.
     virtual CPDIDObject* GetObjectByIDandType(DWORD dwObjectID, DWORD dwObjectType) = 0;
+    // The page's header refers to the sharing table (once); nothing for a
+    // page without a header.
+    virtual void AddRefSharingObjectTableID(uint16_t nTableID) = 0;
 
 protected:
     ~IPDPageContext() = default;

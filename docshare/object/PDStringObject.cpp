@@ -351,6 +351,23 @@ void CPDFont::SetPDFontExtraData(const unsigned char* pFontData, uint32_t nSize)
     m_nFontDataSize = nSize;
 }
 
+bool CPDFont::IsFontReferenced(const CPDWordArray& aSubset2, IPDPageContext* pPage)
+{
+    if (aSubset2.GetCount() == 0 || !pPage)
+        return false;
+    auto* pDesc = dynamic_cast<CPDFontDesc*>(pPage->GetObjectByIDandType(m_struPDFont.FontDescID, 38));
+    if (!pDesc || pDesc->GetSubset().GetCount() < 2)
+        return false;
+    const CPDWordArray& aSubset = pDesc->GetSubset();
+    bool bFound = false;
+    for (int i = 1; i < aSubset.GetCount() && !bFound; ++i)
+        bFound = aSubset2.GetIndex(aSubset[i]) >= 0;
+    if (!bFound)
+        return false;
+    pPage->AddRefSharingObjectTableID(static_cast<uint16_t>(CPDIDObject::GetObjectTableIndex(pDesc->GetObjectID())));
+    return true;
+}
+
 bool CPDFont::Compare(CPDObject* pObject)
 {
     auto* pOther = dynamic_cast<CPDFont*>(pObject);

@@ -127,8 +127,6 @@ public:
     uint32_t GetFontDataSize() const { return m_nFontDataSize; }
     // Whether the font's description on the page uses a glyph of the list
     // (glyph 0 aside); a match ties the page to the description's table.
-    // Defined with the document's tables (docshare/model), which ask it of
-    // the pages they write.
     bool IsFontReferenced(const CPDWordArray& aSubset2, IPDPageContext* pPage);
 
 protected:

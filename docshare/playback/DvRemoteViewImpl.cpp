@@ -1,3 +1,6 @@
+// The remote view's life and its conference link: set-up and clean-up, the
+// playback connection, the cipher's route, the timer tick, the command
+// target, and the node controller's conference callbacks.
 #include "docshare/playback/DvRemoteViewImpl.h"
 
 #include "docshare/common/pdcommon/PDConvert.h"
@@ -20,15 +23,6 @@ void DvRemoteViewTrace(const char* lpszFormat, ...)
     va_end(args);
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
 }
-
-namespace {
-
-constexpr uint32_t DV_USER_SERVER = 1;
-constexpr uint32_t DV_USER_PRESENTER = 2;
-constexpr uint32_t DV_USER_ATTENDEE = 8;
-constexpr uint32_t DV_USER_ATTENDEE_ONLY = 16;
-
-} // namespace
 
 CDvRemoteViewImpl::CDvRemoteViewImpl(CDvApp& app) : m_App(app)
 {
@@ -136,132 +130,7 @@ void CDvRemoteViewImpl::DvReportCommError(unsigned nError)
 
 // Users
 
-int CDvRemoteViewImpl::GetUserCount() const
-{
-    return m_aUsers.empty() ? 0 : static_cast<int>(m_aUsers.size()) - 1;
-}
-
-bool CDvRemoteViewImpl::AddUser(std::unique_ptr<CDvUser> pUser)
-{
-    try {
-        m_aUsers.push_back(std::move(pUser));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-int CDvRemoteViewImpl::FindUser(uint32_t userID) const
-{
-    for (int i = static_cast<int>(m_aUsers.size()) - 1; i >= 0; --i)
-        if (m_aUsers[i] && m_aUsers[i]->GetUserID() == userID)
-            return i;
-    return -1;
-}
-
-CDvUser* CDvRemoteViewImpl::GetUserInfo(uint32_t userID) const
-{
-    const int n = FindUser(userID);
-    return n < 0 ? nullptr : m_aUsers[n].get();
-}
-
-void CDvRemoteViewImpl::BackupCurrentUserIDList()
-{
-    OX_ASSERT("DvRemoteViewImpl.cpp", m_aSyncEndUser.empty());
-    std::vector<uint32_t>().swap(m_aSyncEndUser);
-    const uint32_t dwSelf = m_ArmContext.GetUserId();
-    for (size_t i = m_aUsers.size(); i-- > 0;) {
-        const CDvUser* pUser = m_aUsers[i].get();
-        if (!pUser || pUser->GetUserID() == dwSelf)
-            continue;
-        const uint32_t dwType = pUser->GetUserType();
-        if (dwType == DV_USER_SERVER || dwType == DV_USER_ATTENDEE_ONLY)
-            continue;
-        try {
-            m_aSyncEndUser.push_back(pUser->GetUserID());
-        } catch (const std::bad_alloc&) {
-            // That user is not waited for.
-        }
-    }
-}
-
 // Shared data
-
-int CDvRemoteViewImpl::RequestSharedData(uint32_t dwEntityID)
-{
-    if (!m_pArmEngine)
-        return 1;
-    const int32_t nRet = m_pArmEngine->ApeRequestSharedData(m_ArmContext.GetApeHandle(), dwEntityID, this);
-    if (nRet == 0)
-        DvRemoteViewTrace("(Data) Data Transfer, Request succeeded id=%u, nRet=%d", dwEntityID, nRet);
-    else
-        DvRemoteViewTrace("(Data) Data Transfer, Request already sent id=%u, nRet=%d", dwEntityID, nRet);
-    return nRet;
-}
-
-int CDvRemoteViewImpl::RequestSharedDataFirst(uint32_t dwEntityID)
-{
-    if (!m_pArmEngine)
-        return 1;
-    DvRemoteViewTrace("(Data) Data Transfer, Request first id=%u", dwEntityID);
-    const int32_t nRet = m_pArmEngine->ApeRequestSharedDataFirst(m_ArmContext.GetApeHandle(), dwEntityID);
-    DvRemoteViewTrace("(Data) Data Transfer, Request first id=%u, nRet=%d", dwEntityID, nRet);
-    return 0;
-}
-
-int CDvRemoteViewImpl::SendSharedDataFirst(uint32_t dwEntityID)
-{
-    if (!m_pArmEngine)
-        return 1;
-    m_pArmEngine->ApeSendSharedDataFirst(m_ArmContext.GetApeHandle(), dwEntityID);
-    return 0;
-}
-
-void CDvRemoteViewImpl::CancelRequestSharedData(DWORD dwEntityID)
-{
-    if (m_pArmEngine)
-        m_pArmEngine->ApeCancelRequestSharedData(m_ArmContext.GetApeHandle(), dwEntityID);
-}
-
-void CDvRemoteViewImpl::CancelAllRequestsForSharedData()
-{
-    if (m_pArmEngine && m_bConnection)
-        m_pArmEngine->ApeCancelAllRequestSharedDatas(m_ArmContext.GetApeHandle(), 0);
-}
-
-void CDvRemoteViewImpl::CancelAllRequestSharedData(DWORD dwGroupID)
-{
-    CancelAllRequestSharedDatas(dwGroupID);
-}
-
-int CDvRemoteViewImpl::CancelAllRequestSharedDatas(uint32_t dwGroupID)
-{
-    if (!m_pArmEngine || !m_bConnection)
-        return 1;
-    const int32_t nReturn = m_pArmEngine->ApeCancelAllRequestSharedDatas(m_ArmContext.GetApeHandle(), dwGroupID);
-    OX_ASSERT("DvRemoteViewImpl.cpp", nReturn == 0);
-    return nReturn;
-}
-
-void CDvRemoteViewImpl::ClearCommSharedData(DWORD dwEntityID)
-{
-    if (m_pArmEngine && m_bConnection)
-        m_pArmEngine->ApeDeleteSharedData(m_ArmContext.GetApeHandle(), dwEntityID);
-}
-
-void CDvRemoteViewImpl::ClearAllCommSharedData(DWORD dwGroupID)
-{
-    ClearAllCommSharedDatas(dwGroupID);
-}
-
-int CDvRemoteViewImpl::ClearAllCommSharedDatas(uint32_t dwGroupID)
-{
-    if (!m_pArmEngine || !m_bConnection)
-        return 1;
-    const int32_t nReturn = m_pArmEngine->ApeDeleteAllSharedData(m_ArmContext.GetApeHandle(), dwGroupID);
-    OX_ASSERT("DvRemoteViewImpl.cpp", nReturn == 0);
-    return nReturn;
-}
 
 // Conference callbacks of a live meeting
 

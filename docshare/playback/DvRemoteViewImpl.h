@@ -21,10 +21,13 @@
 #include <vector>
 
 class CDvApp;
+class CPDAnnotationPDU;
+class CPDPointerPDU;
 class CPDDocumentPDU;
 class CPDDocumentSettingsPDU;
 class CPDNetworkPDU;
 class CPDPagePDU;
+class CPDViewingPDU;
 class CPDWbPageHeader;
 struct tagNS_OBJCREATE;
 struct tagNS_OBJDELETE;
@@ -134,12 +137,37 @@ constexpr unsigned DV_ERR_JOIN = 11504;
 constexpr unsigned DV_ERR_ATTACH = 11505;
 constexpr unsigned DV_ERR_ENROLL = 11506;
 
+// A user's type in the session: the server node, the presenter, an
+// attendee, an attendee who may only watch.
+constexpr uint32_t DV_USER_SERVER = 1;
+constexpr uint32_t DV_USER_PRESENTER = 2;
+constexpr uint32_t DV_USER_ATTENDEE = 8;
+constexpr uint32_t DV_USER_ATTENDEE_ONLY = 16;
 constexpr uint32_t DV_NO_SERVER_ID = 65535;
 constexpr uint32_t DV_SENDER_RECORDING = 0xFFFFFFFF;
 // The two documents the viewer keeps for itself.
 constexpr DWORD DV_INFO_DOC_ID = 0x10000;
 constexpr DWORD DV_QUICKSTART_DOC_ID = 0xFFE0000;
 
+// The remote view's files, one concern each:
+//   DvRemoteViewImpl.cpp            its life and its conference link
+//   DvRemoteViewRoster.cpp          the live session's set-up and its users
+//   DvRemoteViewReceive.cpp         the receive dispatch (DataIndication) and
+//                                   the PDUs applied in a single step
+//   DvRemoteViewDocumentPdu.cpp     the document PDU's actions
+//   DvRemoteViewPagePdu.cpp         the page PDU's actions: a page change's
+//                                   home (OnChangePageReceive)
+//   DvRemoteViewViewingPdu.cpp      the viewing PDU's actions
+//   DvRemoteViewAnnotationPdus.cpp  annotations, pointers, the laser pointer
+//   DvRemoteViewAnimationPdus.cpp   animation steps and events received
+//   DvRemoteViewNotify.cpp          document notifications, each to its sender
+//   DvRemoteViewPageSenders.cpp     the presenter's page changes and new pages
+//   DvRemoteViewViewportSync.cpp    full screen and the viewport handshake
+//   DvRemoteViewSenders.cpp         the other senders of the local changes
+//   DvRemoteViewQueues.cpp          outgoing transactions and the pump
+//   DvRemoteViewSharedData.cpp      shared-data blocks sent, asked, answered
+//   DvRemoteViewRecord.cpp          recording commands, recorded-state flags
+//   DvRemoteViewRecordState.cpp     what a recording holds of the documents
 class CDvRemoteViewImpl : public CDvRemoteView,
                           public IArmNodeControllerSink,
                           public IArmConferenceSink,
@@ -250,7 +278,7 @@ public:
     int GetWaitSyncEnd() const { return m_bWaitSyncEnd; }
 
     // Recording of a new document and its pages, asked by the document
-    // model (DvRecordState.cpp): nothing unless the view records. bTOC 0
+    // model (DvRemoteViewRecordState.cpp): nothing unless the view records. bTOC 0
     // selects the extended event types.
     void RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bTOC) override;
     bool RVN2OnNewPage(CPDDocument* pDoc, int nPageNo, uint8_t bTOC) override;
@@ -262,7 +290,7 @@ public:
     int RVN2RecordAnnotObject(const tagNS_OBJCREATE& rec);
     int RVN2OnAnnotPage(CPDDocument* pDoc, uint32_t dwPageID);
 
-    // Senders of the local user's changes (DvSenders.cpp): each builds its
+    // Senders of the local user's changes (DvRemoteViewSenders.cpp): each builds its
     // PDU, queues it for the conference and, while recording, records it.
     void OnNewDocument(DWORD dwDocID) override;
     void OnAdvancePage(const DvAdvancePageNotice& rec);
@@ -433,12 +461,24 @@ protected:
     void OnRequestUpdateSessionDataPdu(CPDArchive& ar);
     // The document of that id through the application; null when none.
     CPDDocument* FindDocument(DWORD dwDocID) const;
+    static bool IsEnabledAndVisible(const CPDDoc& doc);
+    // The page count of a document with a header; 0 without one.
+    static uint32_t PageCountOf(const CPDDocument& doc);
     void OnBeginImportFilePdu(CPDArchive& ar);
     void OnSlideStatusPdu(CPDArchive& ar);
     // Annotations, pointers, the laser pointer and animation events drawn
-    // over a page (DvRemoteViewAnnot.cpp).
+    // over a page (DvRemoteViewAnnotationPdus.cpp, DvRemoteViewAnimationPdus.cpp).
+    // Annotation PDU, one handler per action (E_PD_ANNOTPDU_ACTION).
     void OnAnnotationPdu(CPDArchive& ar);
+    void OnCreateAnnotationReceive(const CPDAnnotationPDU& pdu, CPDArchive& ar, CPDDocument& doc);
+    void OnDeleteAnnotationReceive(const CPDAnnotationPDU& pdu, CPDDocument& doc);
+    // The page's annotations and pointers read again, and the page repainted.
+    void OnReloadAnnotationsReceive(const CPDAnnotationPDU& pdu, CPDArchive& ar, CPDDocument& doc);
+    // Pointer PDU, one handler per action (E_PD_POINTERPDU_ACTION); a
+    // pointer placed replaces the one its node had on the page.
     void OnPointerPdu(CPDArchive& ar);
+    void OnCreatePointerReceive(const CPDPointerPDU& pdu, CPDArchive& ar, CPDDocument& doc);
+    void OnDeletePointerReceive(const CPDPointerPDU& pdu, CPDDocument& doc);
     void OnLaserPointerPdu(CPDArchive& ar);
     void OnAnimationEventPdu(CPDArchive& ar, uint32_t dwSenderID);
     void OnApplicationPdu(CPDArchive& ar);
@@ -446,21 +486,55 @@ protected:
     void OnEndImportFilePdu(CPDArchive& ar);
     void OnAdvancePagePdu(CPDArchive& ar);
     void OnRvnInfoPdu(CPDArchive& ar);
-    // Document PDU: true when it announced a new document (the presenter
-    // then tells the server its current document).
+    // Document PDU, one handler per action (E_PD_DOCPDU_ACTION): true when
+    // it announced a new document (the presenter then tells the server its
+    // current document).
     bool OnDocumentPdu(CPDMemArchive& ar, uint32_t dwSenderID);
     void OnNewDocumentReceive(CPDDocumentPDU& pdu, CPDMemArchive& ar, uint32_t dwSenderID);
-    // Page PDU: -1 for an appended page whose header does not read.
+    // The document shown, with the recorded state it carries.
+    void OnSwitchDocumentReceive(const CPDDocumentPDU& pdu, uint32_t dwSenderID);
+    void OnRenameDocumentReceive(const CPDDocumentPDU& pdu, CPDMemArchive& ar);
+    // Page PDU, one handler per action (E_PD_PAGEPDU_ACTION): -1 for an
+    // appended page whose header does not read.
     int OnPagePdu(CPDMemArchive& ar, uint32_t dwSenderID);
-    int OnAppendPage(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArchive& ar, uint32_t dwSenderID, bool bBlank);
-    // Viewing PDU; releases the output lock itself before it replies.
+    // A page change: the document's current page (the shown document), or
+    // its focus page in the background; with bit 31 of the page id the
+    // document is shown first.
+    void OnChangePageReceive(const CPDPagePDU& pdu, CPDDocument* pDoc, uint32_t dwSenderID);
+    // A page announced with its content block, which is then asked for.
+    int OnAppendPageReceive(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArchive& ar, uint32_t dwSenderID);
+    // A page whose header is all of it, stored as the document's page.
+    int OnAppendBlankPageReceive(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArchive& ar, uint32_t dwSenderID);
+    void OnRotatePageReceive(const CPDPagePDU& pdu, CPDDocument& doc);
+    // What both appends read and keep: the header (the page's offset item
+    // takes it, else pOwned keeps it for the call), its page number and the
+    // content block's entity id.
+    struct DvAppendedPage {
+        std::unique_ptr<CPDWbPageHeader> pOwned;
+        CPDWbPageHeader* pHeader = nullptr;
+        uint16_t nPageNo = 0;
+        uint32_t dwEntityID = 0;
+    };
+    // The header, title, page count, offset item, recorded state and
+    // annotation page of an appended page: 1, 0 when memory runs out, -1
+    // when the header does not read.
+    int ReadAppendedPage(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArchive& ar, uint32_t dwSenderID, bool bBlank,
+                         DvAppendedPage& page);
+    // Viewing PDU, one handler per action (E_PD_VIEWPDU_ACTION); each
+    // releases the output lock itself before it replies.
     void OnViewingPdu(CPDMemArchive& ar, uint32_t dwSenderID);
+    // The presenter compares an attendee's viewport with its own: the
+    // viewport to that attendee when they differ, else the sync end.
+    void OnNeedSyncReceive(const CPDViewingPDU& pdu, CPDMemArchive& ar, CPDDocument& own, uint32_t dwSenderID);
+    // The presenter's document, page, fit mode or viewport shown, then the
+    // sync end told.
+    void OnViewChangeReceive(const CPDViewingPDU& pdu, CPDMemArchive& ar, uint32_t dwSenderID);
     // The document becomes the shown one and the player layer selects it.
     void ShowDocument(DWORD dwDocID);
     // A u32 counted title behind the PDU; false when it cannot be read
     // whole (nothing is read past the PDU).
     bool ReadTitle(CPDMemArchive& ar, uint32_t nLength, std::wstring& strTitle);
-    // The page objects a blank page and a rotation need (DvRemoteViewPages.cpp).
+    // The page objects a blank page and a rotation need.
     static void StoreBlankPage(CPDDocument& doc, CPDWbPageHeader* pHeader, uint16_t nPageNo);
     // Loads the page and shows every shape of it on the document's page view.
     void ShowAllShapesOfPage(CPDDocument& doc, int nPageNo);
@@ -468,7 +542,7 @@ protected:
     // The page PDU of a page change: bFollowDocument for the shown
     // document's own change.
     void SendPageChange(CPDDocument& doc, int nPageNo, bool bFollowDocument);
-    // What a page change reads of the current page (DvRemoteViewPages.cpp).
+    // What a page change reads of the current page (DvRemoteViewPageSenders.cpp).
     struct DvPageFacts {
         bool bExists = false;
         uint16_t nWidth = 0;

@@ -1,14 +1,22 @@
-// The receive side of the remote view: every document-share PDU, recorded or
-// live, enters through DataIndication.
+// The receive dispatch of the remote view: every document-share PDU,
+// recorded or live, enters through DataIndication, which hands each type to
+// its handler (the document, page, viewing, annotation and animation PDUs
+// have files of their own) and applies here those of a single step: the
+// application, rights, shared tables, presenter, imports, advance page,
+// slide states, document settings and the recorded state.
 #include "docshare/playback/DvRemoteViewImpl.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentHeader.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvApp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -30,10 +38,19 @@ private:
     CPDView& m_view;
 };
 
-constexpr uint32_t DV_USER_PRESENTER = 2;
-constexpr uint32_t DV_USER_ATTENDEE = 8;
 
 } // namespace
+
+bool CDvRemoteViewImpl::IsEnabledAndVisible(const CPDDoc& doc)
+{
+    return doc.IsEnableDoc() && doc.IsVisibleDoc();
+}
+
+uint32_t CDvRemoteViewImpl::PageCountOf(const CPDDocument& doc)
+{
+    const DWORD n = doc.GetPageCount();
+    return n == 0xFFFFFFFF ? 0 : n;
+}
 
 int32_t CDvRemoteViewImpl::ApeDataIndication(uint32_t, uint32_t dwSender, uint32_t, int16_t nChannel, uint8_t* pData,
                                              uint32_t dwSize)
@@ -226,18 +243,6 @@ void CDvRemoteViewImpl::OnSlideStatusPdu(CPDArchive& ar)
     }
 }
 
-void CDvRemoteViewImpl::OnAnimEventReceive(CPDArchive& ar, uint8_t bFromServer)
-{
-    CPDAnimEventPDU pdu;
-    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
-        return;
-    CPDDocument* pDoc = FindDocument(pdu.GetDocumentID());
-    if (!pDoc || pdu.GetPageID() >= pDoc->GetPageCount())
-        return;
-    pDoc->OnAnimEventReceive(static_cast<int>(pdu.GetPageID()), pdu.GetAction(), pdu.GetAnimContext(),
-                             static_cast<LPARAM>(pdu.GetParam()), bFromServer);
-}
-
 void CDvRemoteViewImpl::OnDocumentSettingsReceive(CPDArchive& ar)
 {
     CPDDocumentSettingsPDU pdu;
@@ -245,4 +250,119 @@ void CDvRemoteViewImpl::OnDocumentSettingsReceive(CPDArchive& ar)
         return;
     if (CPDDocument* pDoc = FindDocument(pdu.GetDocumentID()))
         pDoc->m_bEnableAnimation = pdu.GetEnableAnimation();
+}
+
+void CDvRemoteViewImpl::OnApplicationPdu(CPDArchive& ar)
+{
+    CPDApplicationPDU pdu;
+    if (pdu.ReadFromArchive(ar) == PD_PDU_OK)
+        m_App.m_AppContext.SetAppType(pdu.GetApplicationCode());
+}
+
+void CDvRemoteViewImpl::OnObjectTablePdu(CPDArchive& ar)
+{
+    CPDObjectTablePDU pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    CPDDocument* pDoc = FindDocument(pdu.GetDocumentID());
+    if (!pDoc)
+        return;
+    std::vector<CPDDataBlock*> aBlocks;
+    for (uint16_t i = 0; i < pdu.GetObjectTableNum() && ar.Remaining() >= 6; ++i) {
+        uint16_t nTableID = 0;
+        uint32_t dwEntityID = 0;
+        ar >> nTableID >> dwEntityID;
+        if (pDoc->IsSharingObjectTableDataBlockExist(nTableID, dwEntityID))
+            continue;
+        auto* pItem = new (std::nothrow) tagPDSharingObjectTableDataBlockItem;
+        if (!pItem)
+            break;
+        pItem->nObjectTableID = nTableID;
+        pItem->dwEntityID = dwEntityID;
+        pItem->bReady = 0;
+        if (!pDoc->AddSharingObjectTableDataBlockItem(pItem)) {
+            delete pItem;
+            continue;
+        }
+        if (auto* pBlock = new (std::nothrow) CPDDataBlock) {
+            pBlock->SetID(dwEntityID);
+            aBlocks.push_back(pBlock);
+        }
+    }
+    if (aBlocks.empty())
+        return;
+    RequestDataBlocksFromRemote(aBlocks);
+    // Blocks the queue did not take (they hold data already) stay ours.
+    for (CPDDataBlock* pBlock : aBlocks)
+        delete pBlock;
+    Crack(0);
+}
+
+void CDvRemoteViewImpl::OnEndImportFilePdu(CPDArchive& ar)
+{
+    CPDEndImportFilePdu pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    CPDDocument* pDoc = FindDocument(pdu.GetDocID());
+    if (!pDoc)
+        return;
+    const CPDDocumentHeader* pHeader = pDoc->GetPDDocumentHeader();
+    // Page numbers are 16 bits: a count beyond them asks for each page once.
+    const uint32_t nCount = pHeader ? std::min<uint32_t>(pHeader->GetPageCount(), 0x10000) : 0;
+    for (uint32_t p = 0; p < nCount; ++p) {
+        if (!pDoc->IsPageOffsetItemExist(static_cast<int>(p)))
+            RequestPageDataFromServer(static_cast<uint16_t>(p), pdu.GetDocID(), GetUserId());
+    }
+    pDoc->m_bImporting = 0;
+}
+
+void CDvRemoteViewImpl::OnAdvancePagePdu(CPDArchive& ar)
+{
+    CPDAdvancePagePDU pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    CPDDocument* pDoc = FindDocument(pdu.GetDocID());
+    if (pDoc)
+        RVN2SynchoFlag(pDoc, pdu.GetRVNFlag(), 0, 0, 0);
+    // The presenter's pages turn by themselves: the attendee's countdown
+    // shows for a document it sees; anything else ends it, also a stop
+    // naming no document.
+    CPDAdvancePageDlg* pDlg = m_App.GetAdvancePageDlg();
+    if (pdu.GetAction() == PD_ADVANCEPDU_ACTION_START && pDoc && pDoc->GetDocManager().IsVisible()) {
+        // The switch to the document a practice session makes ends any
+        // countdown first: the attendee's is marked after it.
+        m_App.SetAdvanceDocByID(pdu.GetDocID());
+        if (pDlg)
+            pDlg->SetAttendeeAdvance(1);
+        m_App.SendAdvancePageInfo(DV_ADVANCE_ATTENDEE_START, pdu.GetParam(), pdu.GetSpareTime());
+        return;
+    }
+    if (pDlg)
+        pDlg->SetAttendeeAdvance(0);
+    m_App.SetAdvanceDoc(nullptr);
+    m_App.SendAdvancePageInfo(DV_ADVANCE_STOP, 0, 0);
+}
+
+void CDvRemoteViewImpl::OnRvnInfoPdu(CPDArchive& ar)
+{
+    CPDRvnInfo pdu;
+    if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
+        return;
+    const tagPDRvnInfo& info = pdu.GetPDRvnInfoStru();
+    const uint16_t nFlag = static_cast<uint16_t>(info.nFlag);
+    if (info.nType == E_RVN_INFO_TYPE_START) {
+        m_RvnRecord.m_nStartDocID = info.nDocID;
+        if (nFlag) {
+            if (info.nDocID == 0xFFFFFFFF)
+                return;
+            if (CPDDocument* pDoc = FindDocument(info.nDocID))
+                RVN2SynchoFlag(pDoc, nFlag, info.nPageID, info.nParam0, info.nParam1);
+        }
+        m_aCachedPDUs.clear();
+    } else if (info.nType == E_RVN_INFO_TYPE_RECORD || info.nType == E_RVN_INFO_TYPE_RECORD_PAFE) {
+        if (nFlag && info.nDocID != 0xFFFFFFFF) {
+            if (CPDDocument* pDoc = FindDocument(info.nDocID))
+                RVN2SynchoFlag(pDoc, nFlag, info.nPageID, info.nParam0, info.nParam1);
+        }
+    }
 }

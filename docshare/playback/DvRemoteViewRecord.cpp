@@ -1,6 +1,5 @@
-// The remote view's share of the recording: the recording commands, the
-// recorded-state flags that PDUs carry and the viewport-synchronisation
-// replies.
+// The remote view's share of the recording: the recording commands and the
+// recorded-state flags that PDUs carry.
 #include "docshare/playback/DvRemoteViewImpl.h"
 
 #include "docshare/model/PDDocument.h"
@@ -107,7 +106,7 @@ int CDvRemoteViewImpl::RVN2OnClearDrawing(CPDDocument* pDoc)
     nCount = std::min<DWORD>(nCount, 0x10000);
     for (DWORD n = 0; n < nCount; ++n) {
         CPDAnnotationPDU pdu;
-        pdu.SetAction(3);
+        pdu.SetAction(PD_ANNOTPDU_ACTION_CLEARPAGE);
         pdu.SetPageID(n);
         pdu.SetDocumentID(pDoc->GetDocID());
         CPDMemArchive ar;
@@ -123,7 +122,7 @@ int CDvRemoteViewImpl::RVN2OnDelDocument(DWORD dwDocID)
     if (!IsRecording())
         return 1;
     CPDDocumentPDU pdu;
-    pdu.SetAction(2);
+    pdu.SetAction(PD_DOCPDU_ACTION_CLOSE);
     pdu.SetDocumentID(dwDocID);
     CPDMemArchive ar;
     if (!DvEncodePdu(pdu, ar))
@@ -239,38 +238,4 @@ int CDvRemoteViewImpl::RVN2SynchoOnePageRecdInfoToAll(DWORD dwDocID, DWORD dwPag
 {
     return SendRvnInfo(*this, E_RVN_INFO_TYPE_RECORD_PAFE, E_RVN_FOR_PAGE | E_RVN_FOR_DOC_HEADER | E_RVN_RECORDED,
                        dwDocID, dwPageID, 0);
-}
-
-void CDvRemoteViewImpl::OnSendSyncEnd(uint32_t dwToUser)
-{
-    if (!m_pArmEngine)
-        return;
-    CPDViewingPDU pdu;
-    pdu.SetAction(10);
-    CPDDoc* pMaster = GetMasterDoc();
-    auto* pDoc = dynamic_cast<CPDDocument*>(pMaster);
-    pdu.SetDocumentID(pMaster ? pMaster->GetDocID() : 0);
-    pdu.SetPageID(pDoc ? static_cast<uint32_t>(pDoc->m_nCurPagePos) : 0);
-    pdu.SetParam(GetUserId());
-    CPDMemArchive ar;
-    if (!pdu.SerializeToArchive(ar, nullptr, 3))
-        return;
-    SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, dwToUser ? dwToUser : m_nPresenterID, 1);
-}
-
-void CDvRemoteViewImpl::OnReceiveSyncEnd(uint32_t dwUserID)
-{
-    CPDDocument* pDoc = m_App.GetActiveDoc();
-    if (!pDoc)
-        return;
-    if (pDoc->IsPresenter()) {
-        auto it = std::find(m_aSyncEndUser.begin(), m_aSyncEndUser.end(), dwUserID);
-        if (it != m_aSyncEndUser.end())
-            m_aSyncEndUser.erase(it);
-        if (!m_aSyncEndUser.empty())
-            return;
-    }
-    SendGlobalCallbackMessage(PD_CB_VIEW, PD_CB_VIEW_BUT_STATE, reinterpret_cast<void*>(uintptr_t(PD_BUT_SYNC)),
-                              reinterpret_cast<void*>(uintptr_t(3)));
-    m_bWaitSyncEnd = 0;
 }

@@ -1,6 +1,7 @@
-// The live session's set-up and its roster: the conference context filled,
+// The live session's set-up and its users: the conference context filled,
 // the live node controller made and connected, the node id, the document
-// reset, and the users the application-entity roster adds and removes.
+// reset, the users the view holds and those the application-entity roster
+// adds and removes.
 #include "docshare/playback/DvRemoteViewImpl.h"
 
 #include "docshare/object/PDArchive.h"
@@ -18,8 +19,6 @@ C_IArmNodeController* MakeLiveController()
 
 C_IArmNodeController* (*g_pfnMakeLiveController)() = &MakeLiveController;
 
-constexpr uint32_t DV_USER_ATTENDEE_ONLY = 16;
-constexpr uint32_t DV_USER_PRESENTER = 2;
 
 } // namespace
 
@@ -170,4 +169,53 @@ void CDvRemoteViewImpl::RecomputeRoster()
     }
     m_nJavaUserNumber = nJava;
     m_bRosterFlag = bFlag;
+}
+
+int CDvRemoteViewImpl::GetUserCount() const
+{
+    return m_aUsers.empty() ? 0 : static_cast<int>(m_aUsers.size()) - 1;
+}
+
+bool CDvRemoteViewImpl::AddUser(std::unique_ptr<CDvUser> pUser)
+{
+    try {
+        m_aUsers.push_back(std::move(pUser));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int CDvRemoteViewImpl::FindUser(uint32_t userID) const
+{
+    for (int i = static_cast<int>(m_aUsers.size()) - 1; i >= 0; --i)
+        if (m_aUsers[i] && m_aUsers[i]->GetUserID() == userID)
+            return i;
+    return -1;
+}
+
+CDvUser* CDvRemoteViewImpl::GetUserInfo(uint32_t userID) const
+{
+    const int n = FindUser(userID);
+    return n < 0 ? nullptr : m_aUsers[n].get();
+}
+
+void CDvRemoteViewImpl::BackupCurrentUserIDList()
+{
+    OX_ASSERT("DvRemoteViewImpl.cpp", m_aSyncEndUser.empty());
+    std::vector<uint32_t>().swap(m_aSyncEndUser);
+    const uint32_t dwSelf = m_ArmContext.GetUserId();
+    for (size_t i = m_aUsers.size(); i-- > 0;) {
+        const CDvUser* pUser = m_aUsers[i].get();
+        if (!pUser || pUser->GetUserID() == dwSelf)
+            continue;
+        const uint32_t dwType = pUser->GetUserType();
+        if (dwType == DV_USER_SERVER || dwType == DV_USER_ATTENDEE_ONLY)
+            continue;
+        try {
+            m_aSyncEndUser.push_back(pUser->GetUserID());
+        } catch (const std::bad_alloc&) {
+            // That user is not waited for.
+        }
+    }
 }

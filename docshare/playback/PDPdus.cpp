@@ -150,9 +150,9 @@ void CPDDocumentPDU::SetEncryption(bool bEncrypted)
 {
     if (!bEncrypted)
         return;
-    if (GetAction() == 1)
+    if (GetAction() == PD_DOCPDU_ACTION_NEW)
         SetEncryptionFlag(kBit1 | kBit2 | kBit3 | kBit4);
-    else if (GetAction() == 4)
+    else if (GetAction() == PD_DOCPDU_ACTION_RENAME)
         SetEncryptionFlag(kBit1);
 }
 
@@ -160,7 +160,8 @@ bool CPDDocumentPDU::IsEncrypted() const
 {
     const uint32_t f = GetEncryptionFlag();
     const uint32_t nAll = kBit1 | kBit2 | kBit3 | kBit4;
-    return (GetAction() == 1 && (f & nAll) == nAll) || (GetAction() == 4 && (f & kBit1));
+    return (GetAction() == PD_DOCPDU_ACTION_NEW && (f & nAll) == nAll) ||
+           (GetAction() == PD_DOCPDU_ACTION_RENAME && (f & kBit1));
 }
 
 void CPDCourseMaterialPdu::Exchange(IPDFieldIO& io, bool)
@@ -189,14 +190,15 @@ void CPDPagePDU::Exchange(IPDFieldIO& io, bool bEarly)
 
 void CPDPagePDU::SetEncryption(bool bEncrypted)
 {
-    if (bEncrypted && (GetAction() == 1 || GetAction() == 2))
+    if (bEncrypted && (GetAction() == PD_PAGEPDU_ACTION_APPEND || GetAction() == PD_PAGEPDU_ACTION_APPENDBLANK))
         SetEncryptionFlag(kBit1 | kBit2 | kBit3);
 }
 
 bool CPDPagePDU::IsEncrypted() const
 {
     const uint32_t nAll = kBit1 | kBit2 | kBit3;
-    return (GetAction() == 1 || GetAction() == 2) && (GetEncryptionFlag() & nAll) == nAll;
+    return (GetAction() == PD_PAGEPDU_ACTION_APPEND || GetAction() == PD_PAGEPDU_ACTION_APPENDBLANK) &&
+           (GetEncryptionFlag() & nAll) == nAll;
 }
 
 void CPDAnnotationPDU::Exchange(IPDFieldIO& io, bool bEarly)
@@ -214,13 +216,14 @@ void CPDAnnotationPDU::Exchange(IPDFieldIO& io, bool bEarly)
 
 void CPDAnnotationPDU::SetEncryption(bool bEncrypted)
 {
-    if (bEncrypted && (GetAction() == 1 || GetAction() == 6))
+    if (bEncrypted && (GetAction() == PD_ANNOTPDU_ACTION_CREATE || GetAction() == PD_ANNOTPDU_ACTION_RELOADPAGE))
         SetEncryptionFlag(kBit1);
 }
 
 bool CPDAnnotationPDU::IsEncrypted() const
 {
-    return (GetAction() == 1 || GetAction() == 6) && (GetEncryptionFlag() & kBit1);
+    return (GetAction() == PD_ANNOTPDU_ACTION_CREATE || GetAction() == PD_ANNOTPDU_ACTION_RELOADPAGE) &&
+           (GetEncryptionFlag() & kBit1);
 }
 
 void CPDViewingPDU::Exchange(IPDFieldIO& io, bool)
@@ -246,7 +249,7 @@ void CPDPointerPDU::Exchange(IPDFieldIO& io, bool)
     io.U32("DocumentID", r.DocumentID);
     io.U32("NodeID", r.NodeID);
     io.U32("Param", r.Param);
-    if (r.Action == 2) {
+    if (r.Action == PD_POINTERPDU_ACTION_MOVE) {
         io.I32("X", r.x);
         io.I32("Y", r.y);
     }
@@ -254,13 +257,13 @@ void CPDPointerPDU::Exchange(IPDFieldIO& io, bool)
 
 void CPDPointerPDU::SetEncryption(bool bEncrypted)
 {
-    if (bEncrypted && GetAction() == 1)
+    if (bEncrypted && GetAction() == PD_POINTERPDU_ACTION_CREATE)
         SetEncryptionFlag(kBit1);
 }
 
 bool CPDPointerPDU::IsEncrypted() const
 {
-    return GetAction() == 1 && (GetEncryptionFlag() & kBit1);
+    return GetAction() == PD_POINTERPDU_ACTION_CREATE && (GetEncryptionFlag() & kBit1);
 }
 
 void CPDJavaRequirementPDU::Exchange(IPDFieldIO& io, bool)

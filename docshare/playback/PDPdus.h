@@ -53,6 +53,79 @@ enum {
     PD_PDU_TYPE_GROUP = 242,
 };
 
+// What a document PDU asks (its Action).
+enum E_PD_DOCPDU_ACTION : uint8_t {
+    PD_DOCPDU_ACTION_NEW = 1,
+    PD_DOCPDU_ACTION_CLOSE = 2,
+    PD_DOCPDU_ACTION_SWITCH = 3,
+    PD_DOCPDU_ACTION_RENAME = 4,
+};
+
+// What a page PDU asks (its Action).
+enum E_PD_PAGEPDU_ACTION : uint8_t {
+    // A page with a content block of its own, then the block asked for.
+    PD_PAGEPDU_ACTION_APPEND = 1,
+    // A page without content: its header is the whole page.
+    PD_PAGEPDU_ACTION_APPENDBLANK = 2,
+    // The document's current page; bit 31 of the page id brings the
+    // document along.
+    PD_PAGEPDU_ACTION_CHANGEPAGE = 8,
+    // A page's content asked of the server node.
+    PD_PAGEPDU_ACTION_REQUESTDATA = 9,
+    // A page's number in the document changed.
+    PD_PAGEPDU_ACTION_UPDATEPAGENO = 10,
+    // The page turned to the degree of the parameter.
+    PD_PAGEPDU_ACTION_ROTATE = 11,
+};
+
+// What a viewing PDU asks (its Action).
+enum E_PD_VIEWPDU_ACTION : uint8_t {
+    PD_VIEWPDU_ACTION_FULLSCREEN = 1,
+    PD_VIEWPDU_ACTION_EXITFULLSCREEN = 2,
+    PD_VIEWPDU_ACTION_FITPAGE = 4,
+    PD_VIEWPDU_ACTION_FITWIDTH = 5,
+    // Origin and zoom of the presenter's viewport.
+    PD_VIEWPDU_ACTION_VIEWPORT = 7,
+    // The presenter's zoom, told and not applied.
+    PD_VIEWPDU_ACTION_ZOOM = 8,
+    // An attendee asks the presenter for the viewport.
+    PD_VIEWPDU_ACTION_NEEDSYNC = 9,
+    // The answer that a node shows the presenter's viewport.
+    PD_VIEWPDU_ACTION_SYNCEND = 10,
+};
+
+// What an annotation PDU asks (its Action).
+enum E_PD_ANNOTPDU_ACTION : uint8_t {
+    PD_ANNOTPDU_ACTION_CREATE = 1,
+    PD_ANNOTPDU_ACTION_DELETE = 2,
+    // Every annotation of the page removed.
+    PD_ANNOTPDU_ACTION_CLEARPAGE = 3,
+    // The page's annotations and pointers read again whole.
+    PD_ANNOTPDU_ACTION_RELOADPAGE = 6,
+};
+
+// What a pointer PDU asks (its Action).
+enum E_PD_POINTERPDU_ACTION : uint8_t {
+    PD_POINTERPDU_ACTION_CREATE = 1,
+    // Only this action carries the new position.
+    PD_POINTERPDU_ACTION_MOVE = 2,
+    PD_POINTERPDU_ACTION_DELETE = 3,
+    // Every pointer of the document removed.
+    PD_POINTERPDU_ACTION_CLEARALL = 4,
+};
+
+// What a laser-pointer PDU asks (its Action).
+enum E_PD_LASERPDU_ACTION : uint8_t {
+    PD_LASERPDU_ACTION_SHOW = 1,
+    PD_LASERPDU_ACTION_HIDE = 3,
+};
+
+// What an advance-page PDU asks (its Action).
+enum E_PD_ADVANCEPDU_ACTION : uint8_t {
+    PD_ADVANCEPDU_ACTION_START = 1,
+    PD_ADVANCEPDU_ACTION_STOP = 2,
+};
+
 // The trace name of a type code ("PD_PDU_TYPE_DOCUMENT"); null for a code
 // without a name.
 const char* PDGetPduTypeName(uint8_t nType);

@@ -324,27 +324,27 @@ CPDPduIntp* MakeByType(uint8_t nType, uint8_t* pData, uint32_t nSize)
     case PD_PDU_TYPE_APPLICATION: return Make<CPDApplicationPduIntp>();
     case PD_PDU_TYPE_DOCUMENT:
         switch (ActionOf<CPDDocumentPDU>(pData, nSize)) {
-        case 1: return Make<CPDDocumentNewPduIntp>();
-        case 2: return Make<CPDDocumentDeletePduIntp>();
-        case 3: return Make<CPDDocumentSwitchToPduIntp>();
-        case 4: return Make<CPDDocumentNameToPduIntp>();
+        case PD_DOCPDU_ACTION_NEW: return Make<CPDDocumentNewPduIntp>();
+        case PD_DOCPDU_ACTION_CLOSE: return Make<CPDDocumentDeletePduIntp>();
+        case PD_DOCPDU_ACTION_SWITCH: return Make<CPDDocumentSwitchToPduIntp>();
+        case PD_DOCPDU_ACTION_RENAME: return Make<CPDDocumentNameToPduIntp>();
         default: return Make<CPDUnknownPduIntp>();
         }
     case PD_PDU_TYPE_PAGE:
         switch (ActionOf<CPDPagePDU>(pData, nSize)) {
-        case 1: return Make<CPDPageAppendPduIntp>();
-        case 2: return Make<CPDPageAppendBlankPduIntp>();
-        case 8: return Make<CPDPageSwitchToPduIntp>();
-        case 10: return Make<CPDPageUpdatePageNoPduIntp>();
-        case 11: return Make<CPDPageRotationPduIntp>();
+        case PD_PAGEPDU_ACTION_APPEND: return Make<CPDPageAppendPduIntp>();
+        case PD_PAGEPDU_ACTION_APPENDBLANK: return Make<CPDPageAppendBlankPduIntp>();
+        case PD_PAGEPDU_ACTION_CHANGEPAGE: return Make<CPDPageSwitchToPduIntp>();
+        case PD_PAGEPDU_ACTION_UPDATEPAGENO: return Make<CPDPageUpdatePageNoPduIntp>();
+        case PD_PAGEPDU_ACTION_ROTATE: return Make<CPDPageRotationPduIntp>();
         default: return Make<CPDUnknownPduIntp>();
         }
     case PD_PDU_TYPE_ANNOTATION:
         switch (ActionOf<CPDAnnotationPDU>(pData, nSize)) {
-        case 1: return Make<CPDAnnotationNewPduIntp>();
-        case 2: return Make<CPDAnnotationDeletePduIntp>();
-        case 3: return Make<CPDAnnotationDeleteAllPduIntp>();
-        case 6: return Make<CPDAnnotationNewPagePduIntp>();
+        case PD_ANNOTPDU_ACTION_CREATE: return Make<CPDAnnotationNewPduIntp>();
+        case PD_ANNOTPDU_ACTION_DELETE: return Make<CPDAnnotationDeletePduIntp>();
+        case PD_ANNOTPDU_ACTION_CLEARPAGE: return Make<CPDAnnotationDeleteAllPduIntp>();
+        case PD_ANNOTPDU_ACTION_RELOADPAGE: return Make<CPDAnnotationNewPagePduIntp>();
         default: return Make<CPDUnknownPduIntp>();
         }
     case PD_PDU_TYPE_VIEW:
@@ -354,9 +354,9 @@ CPDPduIntp* MakeByType(uint8_t nType, uint8_t* pData, uint32_t nSize)
     case PD_PDU_TYPE_SLIDESTATUS: return nullptr;
     case PD_PDU_TYPE_POINTER:
         switch (ActionOf<CPDPointerPDU>(pData, nSize)) {
-        case 1: return Make<CPDPointerNewPduIntp>();
-        case 3: return Make<CPDPointerDeletePduIntp>();
-        case 4: return Make<CPDPointerDeleteAllPduIntp>();
+        case PD_POINTERPDU_ACTION_CREATE: return Make<CPDPointerNewPduIntp>();
+        case PD_POINTERPDU_ACTION_DELETE: return Make<CPDPointerDeletePduIntp>();
+        case PD_POINTERPDU_ACTION_CLEARALL: return Make<CPDPointerDeleteAllPduIntp>();
         default: return Make<CPDUnknownPduIntp>();
         }
     case PD_PDU_TYPE_OBJECTTABLE: return Make<CPDObjectTablePduIntp>();
@@ -366,8 +366,8 @@ CPDPduIntp* MakeByType(uint8_t nType, uint8_t* pData, uint32_t nSize)
     case PD_PDU_TYPE_ADVANCEPAGE: return Make<CPDAdvancePagePduIntp>();
     case PD_PDU_TYPE_LASERPOINTER:
         switch (ActionOf<CPDLaserPointerPDU>(pData, nSize)) {
-        case 1: return Make<CPDLaserPointerNewPduIntp>();
-        case 3: return Make<CPDLaserPointerDeletePduIntp>();
+        case PD_LASERPDU_ACTION_SHOW: return Make<CPDLaserPointerNewPduIntp>();
+        case PD_LASERPDU_ACTION_HIDE: return Make<CPDLaserPointerDeletePduIntp>();
         default: return Make<CPDUnknownPduIntp>();
         }
     case PD_PDU_TYPE_ANIMEVENT: return Make<CPDAnimEventPduIntp>();

@@ -171,6 +171,26 @@ public:
 // document (0x10000, active), the quick-start document (0xFFE0000), the
 // shared documents and the remote view, and answers the player layer through
 // IRVNDocView.
+//
+// Its files, one concern each (docshare/viewer; DvApp.h holds the bare
+// frame's part):
+//   DvApp.cpp              the drawing library's and renderer's start-up
+//   DvAppDocView.cpp       construction and the player layer's interface
+//   DvAppCommands.cpp      the command table and the tab notices
+//   DvAppTimers.cpp        the timers and what they run
+//   DvAppViews.cpp         the views it shows
+//   DvAppActiveDoc.cpp     what it answers about and does to the active
+//                          document
+//   DvAppUserSettings.cpp  what the live client sets
+//   DvDocList.cpp          the shared documents: made, found, switched,
+//                          renamed, closed, shown, enabled
+//   DvAppPageList.cpp      the page list and the documents' loading status
+//   DvAppAdvancePage.cpp   the automatic page advance and animation
+//   DvAppRole.cpp          the practice session and the presenter role
+//   DvAppAgenda.cpp        the agenda and the rights it narrows
+//   DvAppAgendaOpen.cpp    the agenda's start (docshare_viewer_open)
+//   DvCourseMaterials.cpp  the course materials handed over before
+//   DvJpgImport.cpp        a JPEG picture as a page (docshare_viewer_import)
 class CDvApp : public CPDFrame, public IPDApp {
 public:
     using RemoteViewMaker = IDvRemoteViewLink* (*)(CDvApp& app);
@@ -350,8 +370,9 @@ public:
     // A page change reported to the user interface: nothing in this module.
     void NotifyChangeDocPage(unsigned, LPARAM) {}
 
-    // What the live user chooses and asks (DvAppViews.cpp). The colour set
-    // (its remainder of 12) gives the tools their colour from the palette;
+    // What the live user chooses and asks (DvAppUserSettings.cpp,
+    // DvAppViews.cpp, DvAppActiveDoc.cpp). The colour set (its remainder of
+    // 12) gives the tools their colour from the palette;
     // the annotation font's size, weight and style (the name is only
     // traced: the text tool picks the family).
     void SelectColorSet(int nSet);
@@ -474,7 +495,7 @@ public:
     CDvWbSortView* GetSortView() const { return m_pSortView; }
     // The page a user updated: nothing in this module.
     void OnUserPageUpdated(long) {}
-    // The presenter role of the local user (SetPresenter, DvAppAgenda.cpp):
+    // The presenter role of the local user (SetPresenter, DvAppRole.cpp):
     // the active document and the views told, screen-video documents closed.
     void SetPresenter(int bPresenter);
 
@@ -661,7 +682,7 @@ public:
     int AsyncSwitchDoc(int /*nDoc*/, int /*nPage*/) override { return 0; }
     int AsyncEndShow(CPDDoc* /*pDoc*/) override { return 0; }
     // Announces a document's pages later, one every 120 ms (timer 4191,
-    // DvAppViews.cpp); the bare frame announces none.
+    // DvAppTimers.cpp); the bare frame announces none.
     void AddNewDocPageByTimer(int nFirst, DWORD nPageCount, DWORD dwDocID) override
     {
         if (m_pfnAddPageTimer)

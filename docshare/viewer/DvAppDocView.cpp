@@ -1,6 +1,7 @@
-// The module's viewer application: its construction with the information and
-// quick-start documents and the remote view, the binding to the player layer
-// and the document-view interface the player layer drives it through.
+// The module's viewer application as the player layer sees it: its
+// construction with the information and quick-start documents and the
+// remote view, the binding to the player layer, the document-view interface
+// the player layer drives it through, and the host's recording commands.
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -369,4 +370,9 @@ uintptr_t CDvApp::RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void*
     std::memcpy(&nParam, pParam, sizeof(nParam));
     m_pfnWritePagePdu(ar, static_cast<const uint8_t*>(pData), dwSize, nParam);
     return 1;
+}
+
+int CDvApp::RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2)
+{
+    return m_pRemote ? m_pRemote->RvnDoCommand(dwCommand, dwParam1, dwParam2) : -1;
 }

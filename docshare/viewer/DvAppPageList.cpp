@@ -26,22 +26,6 @@ constexpr size_t kMaxLabel = 259;
 constexpr DWORD kLoaded = 4;
 constexpr DWORD kFirstPageShown = 3;
 // View notice: a page was added ({document id, page index}).
-constexpr int kAppTypeWhiteboard = 3;
-
-// The new importing page saved, announced to the views and focused; false
-// when the document made none.
-bool ShowNewPage(CPDDocument& doc)
-{
-    const DWORD nCount = doc.GetPageCount();
-    if (nCount == 0 || nCount == 0xFFFFFFFF)
-        return false;
-    doc.SaveImportingPage();
-    DWORD rec[2] = {doc.GetDocID(), nCount - 1};
-    doc.NotifyViews(nullptr, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(rec));
-    doc.ChangeFocusPage(int(nCount - 1));
-    return true;
-}
-
 // "01", "02: Title", ...: the page number in the count's format, then the
 // slide title when the document has slide names.
 std::string PageLabel(CPDDocument& doc, int nIndex)
@@ -198,60 +182,4 @@ void CDvApp::OnDocumentLoaded(DWORD dwDocID)
     m_dwLoadingDocID = 0;
     if (m_pDocOpening)
         m_pDocOpening->OnDocumentLoaded(dwDocID);
-}
-
-void CDvApp::NewBlankPage()
-{
-    CPDDocument* pDoc = m_pActiveDoc;
-    if (!pDoc || IsInfoDoc(pDoc)) {
-        ShareWhiteBoard();
-        return;
-    }
-    CPDWbPage* pNew = pDoc->NewPage();
-    if (!pNew) {
-        // No page, nothing to announce or show.
-        OXAssert("pImportingPage", __FILE__, __LINE__);
-        return;
-    }
-    const DWORD nCount = pDoc->GetPageCount();
-    bool bEmbeddedFrame = false;
-    if (nCount > 1) {
-        if (pDoc->m_bSlideName)
-            pDoc->SetDestSlideStatus(int(nCount - 1), 1);
-        if (CPDWbPage* pCurrent = pDoc->GetCurrentPage()) {
-            const uint16_t w = pCurrent->GetPageWidth(), h = pCurrent->GetPageHeight();
-            // A 1 x 1 page is the frame of an embedded document: the layout
-            // decides the size.
-            if (w == 1 && h == 1)
-                bEmbeddedFrame = true;
-            else
-                pNew->SetPageFrame(w, h);
-        }
-    }
-    pDoc->SetModifiedFlag(1);
-    ShowNewPage(*pDoc);
-    if (bEmbeddedFrame)
-        OnUpdatePageLayout(pDoc->GetDocID());
-}
-
-void CDvApp::ShareWhiteBoard()
-{
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::ShareWhiteBoard");
-    SetCurrentCmdSet(2);
-    CPDDocument* pDoc = CreateDocument(0, 0);
-    if (!pDoc)
-        return;
-    pDoc->OnSetAppType(kAppTypeWhiteboard);
-    CDvRemoteView* pRemote = GetRemoteView();
-    pDoc->SetDocID(pDoc->FormDocID(pRemote ? pRemote->GetLocalNodeID() : 0));
-    pDoc->SetTabTitle(L"Whiteboard");
-    pDoc->OnCommand(PD_CMD_NEW_DOCUMENT, LPARAM(pDoc->GetDocID()));
-    if (!pDoc->NewPage()) {
-        OXAssert("pImportingPage", __FILE__, __LINE__);
-    } else {
-        ShowNewPage(*pDoc);
-        pDoc->ChangeFocusPage(int(pDoc->GetPageCount()) - 1);
-    }
-    SetCurrentDocumentByDocID(pDoc->GetDocID());
-    SwitchDocument(pDoc->GetDocID(), 0, 0);
 }

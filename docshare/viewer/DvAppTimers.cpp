@@ -1,8 +1,10 @@
-// The application's timers: the idle timer pumps the remote view's queues.
-// All three are the viewer's own work (XTimer.h): converting, they run at
-// the instant they are due.
+// The application's timers and what they run: the idle timer pumps the
+// remote view's queues, the expose timer repaints, the page timer announces
+// a long document's pages. All three are the viewer's own work (XTimer.h):
+// converting, they run at the instant they are due.
 #include "docshare/viewer/DvApp.h"
 
+#include "docshare/model/PDNotices.h"
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/gdi/x11/XTimer.h"
@@ -136,4 +138,18 @@ void CDvApp::Cleanup()
         CloseIconv();
         m_bEnginesStarted = false;
     }
+}
+
+void CDvApp::AddNewDocPage()
+{
+    if (!m_pAddPageRequest)
+        return;
+    auto* pDoc = dynamic_cast<CPDDocument*>(GetDocByDocID(m_pAddPageRequest->dwDocID));
+    if (!pDoc)
+        return;
+    DWORD aNotice[2] = {m_pAddPageRequest->dwDocID, m_pAddPageRequest->nNext};
+    pDoc->NotifyViews(nullptr, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(aNotice));
+    if (++m_pAddPageRequest->nNext < m_pAddPageRequest->nCount)
+        return;
+    StopAddPageTimer();
 }

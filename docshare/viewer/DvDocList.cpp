@@ -1,4 +1,7 @@
-// The viewer's list of shared documents and the lookup by document id.
+// The viewer's list of shared documents: the lookup by document id (or
+// job), the documents made, switched to, renamed, closed, shown, hidden,
+// enabled and disabled, the tabs, and the pages and whiteboards the user
+// adds.
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/common/pdcommon/PDConvert.h"
@@ -6,6 +9,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/model/PDNotices.h"
+#include "docshare/model/PDWbPage.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvWbSortView.h"
@@ -14,6 +18,26 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+namespace {
+
+constexpr int kAppWhiteboard = 3;
+
+// The new importing page saved, announced to the views and focused; false
+// when the document made none.
+bool ShowNewPage(CPDDocument& doc)
+{
+    const DWORD nCount = doc.GetPageCount();
+    if (nCount == 0 || nCount == 0xFFFFFFFF)
+        return false;
+    doc.SaveImportingPage();
+    DWORD rec[2] = {doc.GetDocID(), nCount - 1};
+    doc.NotifyViews(nullptr, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(rec));
+    doc.ChangeFocusPage(int(nCount - 1));
+    return true;
+}
+
+} // namespace
 
 int CDvApp::AddDocument(CPDDocument* pDoc)
 {
@@ -381,52 +405,76 @@ int CDvApp::SetCurrentTab(long nTab)
     return 1;
 }
 
-void CDvApp::SetDocPathName(CPDDocument* pDoc)
+CPDDocument* CDvApp::GetDocByJobID(DWORD dwJobID)
 {
-    if (!pDoc || m_strFilePath.empty())
+    if (auto* pInfo = dynamic_cast<CPDDocument*>(m_pInfoDoc); pInfo && pInfo->m_dwJobID == dwJobID)
+        return pInfo;
+    for (CPDDocument* pDoc : m_aDocs)
+        if (pDoc && pDoc->m_dwJobID == dwJobID)
+            return pDoc;
+    return nullptr;
+}
+
+CPDDocument* CDvApp::ResetJobID(DWORD dwJobID)
+{
+    CPDDocument* pDoc = GetDocByJobID(dwJobID);
+    if (pDoc)
+        pDoc->m_dwJobID = 0;
+    return pDoc;
+}
+
+void CDvApp::NewBlankPage()
+{
+    CPDDocument* pDoc = m_pActiveDoc;
+    if (!pDoc || IsInfoDoc(pDoc)) {
+        ShareWhiteBoard();
         return;
-    // The document keeps at most its path buffer's length.
-    pDoc->SetPathName(PDUTF16String(m_strFilePath, 65001).c_str());
-}
-
-void CDvApp::GetMeetingTitle(int nMeetingType, std::string& strTitle)
-{
-    switch (nMeetingType) {
-    case 2:
-        strTitle = "Training";
-        break;
-    case 3:
-        strTitle = "Webinar";
-        break;
-    default:
-        strTitle = "Meeting";
-        break;
     }
-}
-
-int CDvApp::SetNodeName(const char* lpszName)
-{
-    m_strNodeName = lpszName ? lpszName : "";
-    return lpszName ? 1 : 0;
-}
-
-void CDvApp::SetCurrentCmdSet(int nSet)
-{
-    switch (nSet) {
-    case 1:
-    case 5:
-        m_AppContext.SetAppType(1);
-        m_nFit = 1;
-        break;
-    case 2:
-        m_AppContext.SetAppType(2);
-        m_nFit = 2;
-        break;
-    case 3:
-        m_AppContext.SetAppType(3);
-        m_nFit = 0;
-        break;
-    default:
-        break;
+    CPDWbPage* pNew = pDoc->NewPage();
+    if (!pNew) {
+        // No page, nothing to announce or show.
+        OXAssert("pImportingPage", __FILE__, __LINE__);
+        return;
     }
+    const DWORD nCount = pDoc->GetPageCount();
+    bool bEmbeddedFrame = false;
+    if (nCount > 1) {
+        if (pDoc->m_bSlideName)
+            pDoc->SetDestSlideStatus(int(nCount - 1), 1);
+        if (CPDWbPage* pCurrent = pDoc->GetCurrentPage()) {
+            const uint16_t w = pCurrent->GetPageWidth(), h = pCurrent->GetPageHeight();
+            // A 1 x 1 page is the frame of an embedded document: the layout
+            // decides the size.
+            if (w == 1 && h == 1)
+                bEmbeddedFrame = true;
+            else
+                pNew->SetPageFrame(w, h);
+        }
+    }
+    pDoc->SetModifiedFlag(1);
+    ShowNewPage(*pDoc);
+    if (bEmbeddedFrame)
+        OnUpdatePageLayout(pDoc->GetDocID());
+}
+
+void CDvApp::ShareWhiteBoard()
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::ShareWhiteBoard");
+    SetCurrentCmdSet(2);
+    CPDDocument* pDoc = CreateDocument(0, 0);
+    if (!pDoc)
+        return;
+    pDoc->OnSetAppType(kAppWhiteboard);
+    CDvRemoteView* pRemote = GetRemoteView();
+    pDoc->SetDocID(pDoc->FormDocID(pRemote ? pRemote->GetLocalNodeID() : 0));
+    pDoc->SetTabTitle(L"Whiteboard");
+    pDoc->OnCommand(PD_CMD_NEW_DOCUMENT, LPARAM(pDoc->GetDocID()));
+    if (!pDoc->NewPage()) {
+        OXAssert("pImportingPage", __FILE__, __LINE__);
+    } else {
+        ShowNewPage(*pDoc);
+        pDoc->ChangeFocusPage(int(pDoc->GetPageCount()) - 1);
+    }
+    SetCurrentDocumentByDocID(pDoc->GetDocID());
+    SwitchDocument(pDoc->GetDocID(), 0, 0);
 }

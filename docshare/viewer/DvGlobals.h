@@ -6,6 +6,7 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/common/pdcommon/DvWinTypes.h"
+#include "docshare/gdi/x11/PDGraphics.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/DvCheckMark.h"
 
@@ -37,11 +38,6 @@ std::string DvUtf8(const wchar_t* lpszText);
 tagPDColor XWindowColorToPDColor(uint32_t XWindowColor);
 // The low 16 bits as a signed short.
 int16_t LongToShort(int32_t x);
-
-struct tagDVVECTOR2D {
-    double x;
-    double y;
-};
 
 // 0.0 (or null) for a null operand.
 double DvDotProduct(const tagDVVECTOR2D* pA, const tagDVVECTOR2D* pB);

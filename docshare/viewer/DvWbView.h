@@ -317,7 +317,7 @@ private:
     void FillWhite(Drawable d, int x, int y, int nWidth, int nHeight);
     void PageImageSize(CPDWbPage* pPage, int& pageW, int& pageH) const;
     // The page of the document at its view position, in twips, turned.
-    static void PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH);
+    void PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH) const;
     bool ClampOrigin();
     void SaveZoom();
 

@@ -242,7 +242,7 @@ BOOL CDvWbPageView::HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandl
     // Presses and moves left of or above the page (or past 32767 twips)
     // are dropped.
     if (nMsg == DV_TOOLMSG_LBUTTONDOWN || nMsg == DV_TOOLMSG_MOUSEMOVE) {
-        const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate(DvGetApp());
+        const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate(m_pDvApp);
         if (int16_t(XToTWIP(m_hScreenDC, r.x + x)) < 0 || int16_t(YToTWIP(m_hScreenDC, r.y + y)) < 0)
             return 0;
     }
@@ -496,11 +496,11 @@ void CDvWbPageView::OnTabBtnClick(int nDocID)
 
 void CDvWbPageView::HandleLaserPointer(int x, int y)
 {
-    const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate(DvGetApp());
-    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
+    const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate(m_pDvApp);
+    const int nDegree = PDRotate::GetCurrentPageDegree(m_pDvApp);
     if (nDegree != 0) {
         tagPDSize page = {0, 0}, client = {0, 0};
-        PDRotate::GetPageAndClientSize(DvGetApp(), &page, &client);
+        PDRotate::GetPageAndClientSize(m_pDvApp, &page, &client);
         tagPDPoint pt = {r.x + x, r.y + y};
         PDRotate::RotateOnePoint(&page, &client, &pt, PDRotate::GetReverseDegree(nDegree));
         m_nLPCurrentX = SIGNEDXToTWIP(int(pt.x), m_hScreenDC);

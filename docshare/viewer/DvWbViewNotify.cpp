@@ -168,7 +168,7 @@ void CDvWbPageView::GetObjectBound(CPDObject* pObject, tagPDRect* rc)
         return;
     tagPDRect b = {0, 0, 0, 0};
     pObject->GetBound(b);
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(m_pDvApp);
     auto shift = [](int32_t v, int16_t by) {
         return int32_t(std::clamp<int64_t>(int64_t(v) - by, INT32_MIN, INT32_MAX));
     };
@@ -205,7 +205,7 @@ void CDvWbPageView::OnObjectCreate(const tagNS_OBJCREATE* pParam)
         int pw = 0, ph = 0;
         PageImageSize(pPage, pw, ph);
         tagPDRect turned = rc;
-        PDRotate::RotateRect(&rc, pw, ph, PDRotate::GetCurrentPageDegree(DvGetApp()), &turned);
+        PDRotate::RotateRect(&rc, pw, ph, PDRotate::GetCurrentPageDegree(m_pDvApp), &turned);
         rc = turned;
     }
     const tagPDRect16 r16 = {To16(float(rc.left)), To16(float(rc.top)), To16(float(rc.right)), To16(float(rc.bottom))};
@@ -226,9 +226,9 @@ void CDvWbPageView::OnObjectDelete(tagNS_OBJDELETE* pParam)
     tagPDRect rc = {0, 0, 0, 0};
     GetObjectBound(pParam->pObject, &rc);
     tagPDSize page = {0, 0}, client = {0, 0};
-    PDRotate::GetPageAndClientSize(DvGetApp(), &page, &client);
+    PDRotate::GetPageAndClientSize(m_pDvApp, &page, &client);
     tagPDRect turned = rc;
-    PDRotate::RotateRect(&rc, page.width, page.height, PDRotate::GetCurrentPageDegree(DvGetApp()), &turned);
+    PDRotate::RotateRect(&rc, page.width, page.height, PDRotate::GetCurrentPageDegree(m_pDvApp), &turned);
     m_ClipRect = {To16(float(turned.left)), To16(float(turned.top)), To16(float(turned.right)),
                   To16(float(turned.bottom))};
     if (pParam->pObject->GetObjectType() == kPointer) {

@@ -75,7 +75,7 @@ float CDvWbPageView::GetViewZoomFactor() const
     return pContext ? pContext->m_zoomFactor : 1.0f;
 }
 
-void CDvWbPageView::PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH)
+void CDvWbPageView::PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH) const
 {
     nW = DV_DEFAULT_PAGE_WIDTH;
     nH = DV_DEFAULT_PAGE_HEIGHT;
@@ -84,7 +84,7 @@ void CDvWbPageView::PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH)
         nW = uint16_t(pItem->rtPageFrame.right - pItem->rtPageFrame.left);
         nH = uint16_t(pItem->rtPageFrame.bottom - pItem->rtPageFrame.top);
     }
-    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(DvGetApp())))
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(m_pDvApp)))
         std::swap(nW, nH);
 }
 
@@ -126,7 +126,7 @@ bool CDvWbPageView::ClampOrigin()
     if (!Doc() || !pPage)
         return false;
     int64_t pw = TWIPX(pPage->GetPageWidth(), m_pDvApp), ph = TWIPY(pPage->GetPageHeight(), m_pDvApp);
-    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(DvGetApp()))) {
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(m_pDvApp))) {
         pw = TWIPX(pPage->GetPageHeight(), m_pDvApp);
         ph = TWIPY(pPage->GetPageWidth(), m_pDvApp);
     }
@@ -155,7 +155,7 @@ void CDvWbPageView::NotifyViewInfoChanged()
         return;
     uint32_t pw = uint32_t(TWIPX(pPage->GetPageWidth(), m_pDvApp));
     uint32_t ph = uint32_t(TWIPY(pPage->GetPageHeight(), m_pDvApp));
-    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(DvGetApp()))) {
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(m_pDvApp))) {
         pw = uint32_t(TWIPX(pPage->GetPageHeight(), m_pDvApp));
         ph = uint32_t(TWIPY(pPage->GetPageWidth(), m_pDvApp));
     }

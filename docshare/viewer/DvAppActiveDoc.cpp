@@ -1,7 +1,12 @@
 // What the application answers about and does to its active document: the
-// session-control rights the user interface shows, saving prompts, the
-// page's zoom and fit mode, and the presenter's page rotation.
+// session-control rights the user interface shows, saving and its prompts,
+// its current page and page count, the page's zoom and fit mode, the
+// presenter's page rotation, and the document and viewport synchronised.
 #include "docshare/viewer/DvApp.h"
+
+#include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDNotices.h"
 
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
@@ -140,4 +145,66 @@ int CDvApp::SetDocumentRotate(int bClockwise)
         if (CDvRemoteView* pRemote = GetRemoteView())
             pRemote->OnPageRotation(pDoc->GetDocID(), nPage, nNew, 0);
     return 1;
+}
+
+int CDvApp::GetDocRotationStatus()
+{
+    CPDDocument* pDoc = m_pActiveDoc;
+    if (!pDoc || IsInfoDoc(pDoc) || pDoc->IsPresentation() || GetAgendaState())
+        return 0;
+    const wchar_t* lpszType = pDoc->GetOriginalDocType();
+    if (lpszType && std::wcscmp(lpszType, L"PPS") == 0)
+        return 0;
+    if (pDoc->IsCurrentPageIsDKXObjectPage())
+        return 0;
+    CPDWbPage* pPage = pDoc->GetCurrentPage();
+    return pPage && !pPage->HasDKXEmbeddedObject() ? 1 : 0;
+}
+
+void CDvApp::SyncDocument(DWORD dwParam)
+{
+    if (m_pActiveDoc)
+        m_pActiveDoc->NotifyViews(nullptr, PD_NOTIFY_SWITCH_DOCUMENT, static_cast<LPARAM>(dwParam));
+}
+
+void CDvApp::SyncViewport(long lParam)
+{
+    if (m_pActiveDoc && m_pActiveDoc->m_nCurPagePos >= 0)
+        OnCommand(PD_CMD_SYNC_VIEWPORT, lParam);
+}
+
+int CDvApp::GetDocCurrentPage() const
+{
+    return m_pActiveDoc ? m_pActiveDoc->m_nCurPagePos : -1;
+}
+
+DWORD CDvApp::GetDocPageCount() const
+{
+    return m_pActiveDoc ? m_pActiveDoc->GetPageCount() : 0;
+}
+
+void CDvApp::SwitchToDocPage(int nPagePos)
+{
+    if (m_pActiveDoc)
+        m_pActiveDoc->ChangeCurrentPage(nPagePos, 1);
+}
+
+int CDvApp::SaveAs(const char* lpszFileName, CPDDocument* pDoc)
+{
+    if (!lpszFileName) {
+        OXAssert("lpszFilename", __FILE__, __LINE__);
+        return 1;
+    }
+    if (!pDoc)
+        pDoc = m_pActiveDoc;
+    if (!pDoc) {
+        OXAssert("pDoc", __FILE__, __LINE__);
+        return 1;
+    }
+    wchar_t* lpszWide = Utf8ToWchar(lpszFileName);
+    if (!lpszWide)
+        return 1;
+    const bool bSaved = pDoc->Save(lpszWide, 0, nullptr) != 0;
+    PDFreeMem(lpszWide);
+    return bSaved ? 0 : 1;
 }

@@ -1,6 +1,7 @@
-// The senders of the local user's changes: every change to the shared
-// documents becomes a document-share PDU for the other nodes and, while the
-// meeting is recorded, a recording payload.
+// The senders of the local user's changes to documents, annotations,
+// pointers and animations (the pages and the view have files of their own):
+// every change becomes a document-share PDU for the other nodes and, while
+// the meeting is recorded, a recording payload.
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/DvSendPdu.h"
 
@@ -104,7 +105,7 @@ void CDvRemoteViewImpl::OnAdvancePage(const DvAdvancePageNotice& rec)
     if (!m_pArmEngine)
         return;
     CPDAdvancePagePDU pdu;
-    pdu.SetAction(rec.bStart ? 1 : 2);
+    pdu.SetAction(rec.bStart ? PD_ADVANCEPDU_ACTION_START : PD_ADVANCEPDU_ACTION_STOP);
     pdu.SetSpareTime(rec.nSpareTime);
     pdu.SetParam(rec.dwParam);
     pdu.SetDocID(rec.dwDocID);
@@ -154,7 +155,7 @@ void CDvRemoteViewImpl::OnSwitchDocument(long lDocID, uint8_t bFlag)
         return;
     const uint32_t dwDocID = static_cast<uint32_t>(lDocID);
     CPDDocumentPDU pdu;
-    pdu.SetAction(3);
+    pdu.SetAction(PD_DOCPDU_ACTION_SWITCH);
     pdu.SetDocumentID(dwDocID);
     auto* pOwn = dynamic_cast<CPDDocument*>(GetWbDoc());
     pdu.SetParam(pOwn && pOwn->m_nTriggerType == 0xFFFFFFFF ? 1 : 0);
@@ -184,7 +185,7 @@ void CDvRemoteViewImpl::OnClearAllPointers(long)
 {
     const uint32_t dwDocID = DocIDOf(GetWbDoc());
     CPDPointerPDU pdu;
-    pdu.SetAction(4);
+    pdu.SetAction(PD_POINTERPDU_ACTION_CLEARALL);
     pdu.SetDocumentID(dwDocID);
     const DvRecordAs as = DvRecordOf(DV_EV_PNTR_DELALL, dwDocID, 0xFFFFFFFF);
     DvSendAndRecord(*this, pdu, 2, 0, &as);
@@ -194,7 +195,7 @@ void CDvRemoteViewImpl::OnClearDrawing(long lPageID)
 {
     const uint32_t dwDocID = DocIDOf(GetWbDoc());
     CPDAnnotationPDU pdu;
-    pdu.SetAction(3);
+    pdu.SetAction(PD_ANNOTPDU_ACTION_CLEARPAGE);
     pdu.SetPageID(static_cast<uint32_t>(lPageID));
     pdu.SetDocumentID(dwDocID);
     const DvRecordAs as = DvRecordOf(DV_EV_ANNO_DELALL, dwDocID, static_cast<uint32_t>(lPageID));
@@ -205,7 +206,7 @@ void CDvRemoteViewImpl::OnChangeCurrentZoom(int nPageNo)
 {
     auto* pOwn = dynamic_cast<CPDDocument*>(GetWbDoc());
     CPDViewingPDU pdu;
-    pdu.SetAction(8);
+    pdu.SetAction(PD_VIEWPDU_ACTION_ZOOM);
     pdu.SetPageID(static_cast<uint32_t>(nPageNo));
     pdu.SetDocumentID(pOwn ? pOwn->GetDocID() : 0);
     float fZoom = 1.0f;
@@ -227,7 +228,7 @@ void CDvRemoteViewImpl::OnRenameDocument(long lDocID)
     const bool bEncrypt = CPDCrypto::IsEnabled();
     const std::vector<uint8_t> aTitle = DvTextBytes(m_App.GetItemTextByData(dwDocID), bEncrypt);
     CPDDocumentPDU pdu;
-    pdu.SetAction(4);
+    pdu.SetAction(PD_DOCPDU_ACTION_RENAME);
     pdu.SetDocumentID(dwDocID);
     pdu.SetEncryption(bEncrypt);
     pdu.SetParam(static_cast<uint32_t>(aTitle.size()));
@@ -279,13 +280,13 @@ void CDvRemoteViewImpl::OnPageRotation(DWORD dwDocID, int nPageID, int nDegree, 
     if (!m_pArmEngine)
         return;
     CPDPagePDU pdu;
-    pdu.SetAction(11);
+    pdu.SetAction(PD_PAGEPDU_ACTION_ROTATE);
     pdu.SetPageID(static_cast<uint32_t>(nPageID));
     pdu.SetDocumentID(dwDocID);
     pdu.SetParam(static_cast<uint32_t>(nDegree));
     // Recorded with the action as event type, which the player's
     // interpreters pick by PDU type and action.
-    DvRecordAs as = DvRecordOf(11, dwDocID, static_cast<uint32_t>(nPageID));
+    DvRecordAs as = DvRecordOf(PD_PAGEPDU_ACTION_ROTATE, dwDocID, static_cast<uint32_t>(nPageID));
     as.nParam0 = static_cast<uint32_t>(nDegree);
     as.nParam1 = static_cast<uint32_t>(nOldDegree);
     DvSendAndRecord(*this, pdu, 2, 0, &as);
@@ -295,7 +296,7 @@ void CDvRemoteViewImpl::OnPageRotation(DWORD dwDocID, int nPageID, int nDegree, 
     // before the page's first cached rotation.
     tagPDCachedPDUItem item;
     item.nPDUType = PD_PDU_TYPE_PAGE;
-    item.nAction = 11;
+    item.nAction = PD_PAGEPDU_ACTION_ROTATE;
     item.dwDocID = dwDocID;
     item.nPageID = static_cast<uint16_t>(nPageID);
     item.nParam = static_cast<uint16_t>(nDegree);
@@ -317,7 +318,7 @@ void CDvRemoteViewImpl::OnSendLaserPointer(int x, int y, int bShow)
     if (!m_pArmEngine || !pDoc)
         return;
     CPDLaserPointerPDU pdu;
-    pdu.SetAction(bShow ? 1 : 3);
+    pdu.SetAction(bShow ? PD_LASERPDU_ACTION_SHOW : PD_LASERPDU_ACTION_HIDE);
     pdu.SetDocumentID(pDoc->GetDocID());
     pdu.SetPageID(static_cast<uint32_t>(pDoc->m_nCurPagePos));
     pdu.SetX(bShow ? x : -1);
@@ -348,7 +349,7 @@ bool EncodeObjectCreate(const tagNS_OBJCREATE& rec, CPDMemArchive& ar, uint8_t& 
     const uint32_t dwNode = pAnnot ? pAnnot->GetNodeID() : 0;
     if (pObject->GetObjectType() == PD_OBJECT_POINTER) {
         CPDPointerPDU pdu;
-        pdu.SetAction(1);
+        pdu.SetAction(PD_POINTERPDU_ACTION_CREATE);
         pdu.SetPointerID(pObject->GetObjectID());
         pdu.SetDocumentID(rec.dwDocID);
         pdu.SetNodeID(dwNode);
@@ -359,7 +360,7 @@ bool EncodeObjectCreate(const tagNS_OBJCREATE& rec, CPDMemArchive& ar, uint8_t& 
         return DvEncodePdu(pdu, ar, writeObject);
     }
     CPDAnnotationPDU pdu;
-    pdu.SetAction(1);
+    pdu.SetAction(PD_ANNOTPDU_ACTION_CREATE);
     pdu.SetPageID(static_cast<uint32_t>(rec.nPagePos));
     pdu.SetDocumentID(rec.dwDocID);
     pdu.SetAnnotationID(pObject->GetObjectID());
@@ -410,7 +411,7 @@ void CDvRemoteViewImpl::OnObjectDelete(const tagNS_OBJDELETE* pRec)
     const uint32_t dwPage = static_cast<uint32_t>(pRec->nPagePos);
     if (pObject->GetObjectType() == PD_OBJECT_POINTER) {
         CPDPointerPDU pdu;
-        pdu.SetAction(3);
+        pdu.SetAction(PD_POINTERPDU_ACTION_DELETE);
         pdu.SetPointerID(pObject->GetObjectID());
         pdu.SetDocumentID(pRec->dwDocID);
         pdu.SetNodeID(dwNode);
@@ -420,7 +421,7 @@ void CDvRemoteViewImpl::OnObjectDelete(const tagNS_OBJDELETE* pRec)
         return;
     }
     CPDAnnotationPDU pdu;
-    pdu.SetAction(2);
+    pdu.SetAction(PD_ANNOTPDU_ACTION_DELETE);
     pdu.SetPageID(dwPage);
     pdu.SetDocumentID(pRec->dwDocID);
     pdu.SetAnnotationID(pObject->GetObjectID());
@@ -457,7 +458,7 @@ bool DvEncodeNewDocument(CDvApp& app, CPDDocument& doc, CPDMemArchive& ar, uint1
 {
     const bool bEncrypt = CPDCrypto::IsEnabled();
     CPDDocumentPDU pdu;
-    pdu.SetAction(1);
+    pdu.SetAction(PD_DOCPDU_ACTION_NEW);
     pdu.SetDocumentID(doc.GetDocID());
     pdu.SetEncryption(bEncrypt);
     const uint8_t bPanelist = app.IsOpenByPanelist();
@@ -484,4 +485,82 @@ void CDvRemoteViewImpl::OnNewDocument(DWORD dwDocID)
         return;
     const bool bAgendaToServer = pDoc->GetDocManager().IsAgendaDoc(1) && (dwDocID & 0xFFFF) == 0;
     SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, bAgendaToServer ? DV_NO_SERVER_ID : 0, 1);
+}
+
+void CDvRemoteViewImpl::OnDocumentSettingsSend(CPDDocumentSettingsPDU* pSettings)
+{
+    if (!pSettings)
+        return;
+    const DvRecordAs as = DvRecordOf(DV_EV_DOC_SETTINGS, pSettings->GetDocumentID(), 0xFFFFFFFF);
+    DvSendAndRecord(*this, *pSettings, 2, 0, &as);
+}
+
+void CDvRemoteViewImpl::OnClearDocument(DWORD dwDocID)
+{
+    CPDDocumentPDU pdu;
+    pdu.SetAction(PD_DOCPDU_ACTION_CLOSE);
+    pdu.SetDocumentID(dwDocID);
+    DvSendAndRecord(*this, pdu, 2, 0, nullptr);
+    RVN2OnDelDocument(dwDocID);
+}
+
+void CDvRemoteViewImpl::OnSendAllSlidesStatus(const tagDVSlideStatusPdu* pRec)
+{
+    if (!pRec) {
+        OXAssert("pStruct", __FILE__, __LINE__);
+        return;
+    }
+    CPDSlideStatusPdu pdu;
+    pdu.SetDocID(pRec->nDocID);
+    pdu.SetSlideCount(pRec->nSlideCount);
+    pdu.SetRecordProperty(pRec->nRecordProperty);
+    pdu.SetRecordCount(pRec->nRecordCount);
+    if (pRec->nRecordCount && pRec->pRecordUnits && !pdu.SetSlideStatus(pRec->pRecordUnits, pRec->nRecordCount)) {
+        OXAssert("pSlideStatusPduPdu", __FILE__, __LINE__);
+        return;
+    }
+    pdu.SetEncryption(CPDCrypto::IsEnabled());
+    const DvRecordAs as = DvRecordOf(DV_EV_DATA, pRec->nDocID, 0xFFFFFFFF);
+    DvSendAndRecord(*this, pdu, 1, 0, &as);
+}
+
+void CDvRemoteViewImpl::OnRequestUpdateSessionData(long)
+{
+    const uint32_t dwUser = GetUserId();
+    if (dwUser == 0) {
+        OXAssert("FALSE", __FILE__, __LINE__);
+        return;
+    }
+    CPDRequestUpdateSessionDataPdu pdu(dwUser);
+    DvSendAndRecord(*this, pdu, 2, m_nServerID, nullptr);
+}
+
+void CDvRemoteViewImpl::OnBeginImportFile(const DvBeginImportNotice* pRec)
+{
+    if (!pRec) {
+        OXAssert("pns", __FILE__, __LINE__);
+        return;
+    }
+    CPDBeginImportFilePdu pdu;
+    std::u16string strName;
+    for (const wchar_t* p = pRec->lpszFileName; p && *p; ++p)
+        strName.push_back(static_cast<char16_t>(*p));
+    pdu.SetFilename(strName.c_str());
+    pdu.SetFileSize(pRec->dwFileSize);
+    pdu.SetDocID(pRec->dwDocID);
+    DvSendAndRecord(*this, pdu, 2, 0, nullptr);
+}
+
+void CDvRemoteViewImpl::OnEndImportFile(const DvEndImportNotice* pRec)
+{
+    if (!pRec) {
+        OXAssert("pns", __FILE__, __LINE__);
+        return;
+    }
+    CPDEndImportFilePdu pdu;
+    pdu.SetPages(static_cast<int32_t>(pRec->dwPageNo));
+    pdu.SetDocID(pRec->dwDocID);
+    pdu.SetEncryption(CPDCrypto::IsEnabled());
+    const DvRecordAs as = DvRecordOf(DV_EV_DATA, pRec->dwDocID, 0xFFFFFFFF);
+    DvSendAndRecord(*this, pdu, 3, 0, &as);
 }

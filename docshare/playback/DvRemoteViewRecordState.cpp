@@ -101,7 +101,7 @@ int CDvRemoteViewImpl::RVN2OnSwitchPage(uint32_t dwDocID, uint32_t dwPageID, uin
     if (bRecordDoc && pDoc)
         pDoc->RvnRecordDocument(this, static_cast<int>(dwPageID), bNormal);
     CPDPagePDU pdu;
-    pdu.SetAction(8);
+    pdu.SetAction(PD_PAGEPDU_ACTION_CHANGEPAGE);
     pdu.SetPageID(dwPageID);
     pdu.SetDocumentID(dwDocID);
     pdu.SetParam(1);
@@ -129,7 +129,7 @@ int CDvRemoteViewImpl::RVN2OnSwitchDocument(uint32_t dwDocID, uint8_t bRecordHea
     if (bRecordHeader && pDoc)
         pDoc->RvnRecordDocHeader(dwDocID, this, bNormal);
     CPDDocumentPDU pdu;
-    pdu.SetAction(3);
+    pdu.SetAction(PD_DOCPDU_ACTION_SWITCH);
     pdu.SetDocumentID(dwDocID);
     pdu.SetParam(1);
     CPDMemArchive ar;
@@ -166,7 +166,7 @@ int CDvRemoteViewImpl::RVN2OnSwitchDocument(uint32_t dwDocID, uint8_t bRecordHea
 int CDvRemoteViewImpl::RVN2OnChangeCurrentZoom(float& fZoom)
 {
     CPDViewingPDU pdu;
-    pdu.SetAction(8);
+    pdu.SetAction(PD_VIEWPDU_ACTION_ZOOM);
     pdu.SetPageID(0xFFFFFFFF);
     pdu.SetDocumentID(0xFFFFFFFF);
     const float fValue = fZoom;
@@ -367,7 +367,7 @@ bool DvEncodePagePdu(CPDDocument& doc, uint32_t dwPageID, CPDWbPageHeader& heade
 {
     const bool bEncrypt = CPDCrypto::IsEnabled();
     CPDPagePDU page;
-    page.SetAction(header.GetLocalObjectOffset() == -1 ? 2 : 1);
+    page.SetAction(header.GetLocalObjectOffset() == -1 ? PD_PAGEPDU_ACTION_APPENDBLANK : PD_PAGEPDU_ACTION_APPEND);
     page.SetPageID(dwPageID);
     page.SetDocumentID(doc.GetDocID());
     page.SetPageWidth(header.GetPageWidth());
@@ -392,7 +392,7 @@ bool DvEncodeAnnotPage(CPDDocument& doc, uint32_t dwPageID, CPDAnnotationPage& p
 {
     const bool bEncrypt = CPDCrypto::IsEnabled();
     CPDAnnotationPDU annot;
-    annot.SetAction(6);
+    annot.SetAction(PD_ANNOTPDU_ACTION_RELOADPAGE);
     annot.SetPageID(dwPageID);
     annot.SetDocumentID(doc.GetDocID());
     annot.SetEncryption(bEncrypt);

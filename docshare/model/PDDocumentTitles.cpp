@@ -1,0 +1,64 @@
+// The page titles of a document and its information texts.
+#include "docshare/model/PDDocument.h"
+
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+bool CPDDocument::ClearAllPageTitles()
+{
+    for (tagPDPageTitleItem& t : m_aPageTitlesItem)
+        delete[] t.lpszPageTitle;
+    m_aPageTitlesItem.clear();
+    return true;
+}
+
+bool CPDDocument::AddPageTitle(int nPageNo, const wchar_t* lpszTitle)
+{
+    const size_t n = lpszTitle ? std::wcslen(lpszTitle) : 0;
+    wchar_t* pCopy = new (std::nothrow) wchar_t[n + 1];
+    if (!pCopy)
+        return false;
+    if (n)
+        std::wmemcpy(pCopy, lpszTitle, n);
+    pCopy[n] = 0;
+    if (wchar_t* pTab = std::wcsrchr(pCopy, 11))
+        *pTab = L'-';
+    m_aPageTitlesItem.push_back({pCopy, uint16_t(nPageNo)});
+    return true;
+}
+
+const wchar_t* CPDDocument::GetPageTitle(int nPageNo) const
+{
+    if (nPageNo < 0)
+        return nullptr;
+    for (const tagPDPageTitleItem& t : m_aPageTitlesItem)
+        if (t.nPageNo == nPageNo && t.lpszPageTitle)
+            return t.lpszPageTitle;
+    return nullptr;
+}
+
+bool CPDDocument::AddInfoTextItem(const tagPDInfoTextItem& item)
+{
+    m_aInfoTextItems.push_back(item);
+    return true;
+}
+
+const tagPDInfoTextItem* CPDDocument::GetInfoTextItemAt(int nIndex) const
+{
+    return nIndex >= 0 && size_t(nIndex) < m_aInfoTextItems.size() ? &m_aInfoTextItems[size_t(nIndex)] : nullptr;
+}
+
+const tagPDInfoTextItem* CPDDocument::GetInfoTextItemByIndex(uint8_t nIndex) const
+{
+    for (const tagPDInfoTextItem& t : m_aInfoTextItems)
+        if (t.nIndex == nIndex)
+            return &t;
+    return nullptr;
+}
+
+bool CPDDocument::ClearAllInfoTextItems()
+{
+    m_aInfoTextItems.clear();
+    return true;
+}
