@@ -52,11 +52,23 @@ void CASPDataIndexPerFile::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entr
         m_dwMinPduId = entry->PduId;
     else
         m_vctASPDataIndex.back()->next = entry.get();
+    if (!m_vctASPDataIndex.empty() && entry->timestamp < m_vctASPDataIndex.back()->timestamp)
+        m_bInTimeOrder = false;
     if (!bDummyIndexData)
         m_dwEndTime = entry->timestamp;
     m_dwMaxPduId = entry->PduId;
     entry->bDummy = bDummyIndexData;
     m_vctASPDataIndex.push_back(std::move(entry));
+}
+
+uint32_t CASPDataIndexPerFile::FirstAtOrAfter(uint32_t dwTime) const
+{
+    if (!m_bInTimeOrder)
+        return 0;
+    auto it = std::lower_bound(
+        m_vctASPDataIndex.begin(), m_vctASPDataIndex.end(), dwTime,
+        [](const std::unique_ptr<tagASPDataIndex>& entry, uint32_t t) { return entry->timestamp < t; });
+    return uint32_t(it - m_vctASPDataIndex.begin());
 }
 
 bool CASPKeyFramePerFile::AddASPKeyFrame(uint32_t dwTimestamp, const std::vector<uint32_t>& pduList)
@@ -563,7 +575,9 @@ void CAsRvn2Session::ForEachEntryInRange(uint32_t dwStartTime, uint32_t dwEndTim
             continue;
         if (list->GetStartTime() >= dwEndTime)
             break;
-        for (uint32_t i = 0; i < list->GetDataIndexCount(); ++i) {
+        // A busy session's lists are long: the walk starts where the range
+        // does, each request of the play, not at the list's start.
+        for (uint32_t i = list->FirstAtOrAfter(dwStartTime); i < list->GetDataIndexCount(); ++i) {
             const tagASPDataIndex& entry = *list->GetDataIndexAt(i);
             // The first entry after the range ends the whole walk.
             if (entry.timestamp > dwEndTime)

@@ -81,8 +81,14 @@ public:
     {
         return n < m_vctASPDataIndex.size() ? m_vctASPDataIndex[n].get() : nullptr;
     }
+    // Where a walk from the list's start over the entries before dwTime
+    // would pass them all over (they are in time order and earlier): the
+    // first entry at or after dwTime; 0 when they are not in time order.
+    uint32_t FirstAtOrAfter(uint32_t dwTime) const;
 
 private:
+    // Whether the entries came in time order.
+    bool m_bInTimeOrder = true;
     uint32_t m_dwMaxPduId = 0;
     uint32_t m_dwMinPduId = 0;
     std::vector<std::unique_ptr<tagASPDataIndex>> m_vctASPDataIndex;
