@@ -214,6 +214,15 @@ void CRGBDump::KeepHeld(int left, int top, int right, int bottom)
 {
     if (!m_bFrameHeld || !m_pBitmap || left >= right || top >= bottom)
         return;
+    // Inside an area kept already: putting that one back puts these bytes
+    // back too (a refresh resets its rectangle, then copies the picture's
+    // part of it over).
+    const size_t recent = std::min<size_t>(m_vKept.size(), kKeptLooked);
+    for (size_t k = m_vKept.size() - recent; k < m_vKept.size(); ++k) {
+        const KeptArea& a = m_vKept[k];
+        if (left >= a.left && top >= a.top && right <= a.left + a.width && bottom <= a.top + a.height)
+            return;
+    }
     const size_t row = size_t(right - left) * 3;
     const size_t bytes = row * size_t(bottom - top);
     // Past a frame's worth of kept bytes the held frame costs less sent.

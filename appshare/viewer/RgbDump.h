@@ -119,6 +119,8 @@ private:
         int left, top, width, height;
         std::vector<uint8_t> bytes;
     };
+    // The latest kept areas a new one is looked for inside.
+    static constexpr size_t kKeptLooked = 8;
     bool m_bHold = false;
     bool m_bFrameHeld = false;
     uint32_t m_nHeldFlags = 0;
