@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace appshare {
 
@@ -51,6 +52,8 @@ void CASPDataIndexPerFile::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entr
         m_dwMinPduId = entry->PduId;
     else
         m_vctASPDataIndex.back()->next = entry.get();
+    if (!m_vctASPDataIndex.empty() && entry->timestamp < m_vctASPDataIndex.back()->timestamp)
+        m_bInTimeOrder = false;
     if (!bDummyIndexData)
         m_dwEndTime = entry->timestamp;
     m_dwMaxPduId = entry->PduId;
@@ -58,10 +61,133 @@ void CASPDataIndexPerFile::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entr
     m_vctASPDataIndex.push_back(std::move(entry));
 }
 
-void CASPKeyFramePerFile::AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf)
+uint32_t CASPDataIndexPerFile::FirstAtOrAfter(uint32_t dwTime) const
 {
-    m_dwEndTime = kf->timestamp;
-    m_vctASPKeyFrame.push_back(std::move(kf));
+    if (!m_bInTimeOrder)
+        return 0;
+    auto it = std::lower_bound(
+        m_vctASPDataIndex.begin(), m_vctASPDataIndex.end(), dwTime,
+        [](const std::unique_ptr<tagASPDataIndex>& entry, uint32_t t) { return entry->timestamp < t; });
+    return uint32_t(it - m_vctASPDataIndex.begin());
+}
+
+bool CASPKeyFramePerFile::AddASPKeyFrame(uint32_t dwTimestamp, const std::vector<uint32_t>& pduList)
+{
+    const size_t at = m_vCoded.size();
+    const size_t frames = m_vKeyFrame.size();
+    // Positions in the coded lists and in a list are 32 bits wide.
+    if (at > UINT32_MAX - 3 * (pduList.size() + 1) || pduList.size() >= kLiteral)
+        return false;
+    try {
+        bool whole = m_vKeyFrame.empty() || m_nSinceWhole + 1 >= kWholeEvery;
+        if (!whole) {
+            m_vCoded.push_back(0);
+            uint32_t segments = 0;
+            size_t literal = 0;  // where the open literal segment's count is, 0: none
+            size_t i = 0;
+            for (size_t j = 0; j < pduList.size();) {
+                if (i < m_vLast.size() && m_vLast[i] == pduList[j]) {
+                    const size_t from = i;
+                    while (i < m_vLast.size() && j < pduList.size() && m_vLast[i] == pduList[j]) {
+                        ++i;
+                        ++j;
+                    }
+                    m_vCoded.push_back(uint32_t(from));
+                    m_vCoded.push_back(uint32_t(i - from));
+                    ++segments;
+                    literal = 0;
+                    continue;
+                }
+                size_t d = 1;
+                while (d <= kLookAhead && !(i + d < m_vLast.size() && m_vLast[i + d] == pduList[j]))
+                    ++d;
+                if (d <= kLookAhead) {
+                    i += d;
+                    continue;
+                }
+                if (!literal) {
+                    m_vCoded.push_back(kLiteral);
+                    m_vCoded.push_back(0);
+                    literal = m_vCoded.size() - 1;
+                    ++segments;
+                }
+                m_vCoded.push_back(pduList[j++]);
+                ++m_vCoded[literal];
+            }
+            m_vCoded[at] = segments;
+            // Coded longer than whole: kept whole.
+            if (m_vCoded.size() - at >= pduList.size() + 3) {
+                m_vCoded.resize(at);
+                whole = true;
+            }
+        }
+        if (whole) {
+            m_vCoded.insert(m_vCoded.end(), {1u, kLiteral, uint32_t(pduList.size())});
+            m_vCoded.insert(m_vCoded.end(), pduList.begin(), pduList.end());
+        }
+        m_vKeyFrame.push_back({m_dwFileID, dwTimestamp, uint32_t(at)});
+        m_vLast = pduList;
+        m_nSinceWhole = whole ? 0 : m_nSinceWhole + 1;
+    } catch (const std::bad_alloc&) {
+        m_vCoded.resize(at);
+        m_vKeyFrame.resize(frames);
+        // The list coded against may be lost: the next one is kept whole.
+        m_nSinceWhole = kWholeEvery;
+        return false;
+    }
+    m_dwEndTime = dwTimestamp;
+    return true;
+}
+
+bool CASPKeyFramePerFile::IsWhole(uint32_t n) const
+{
+    // No run copied from the list before.
+    const uint32_t* c = m_vCoded.data() + m_vKeyFrame[n].codedAt;
+    return c[0] == 0 || (c[0] == 1 && c[1] == kLiteral);
+}
+
+void CASPKeyFramePerFile::NextPduList(uint32_t n, std::vector<uint32_t>& list) const
+{
+    const uint32_t* c = m_vCoded.data() + m_vKeyFrame[n].codedAt;
+    std::vector<uint32_t> next;
+    size_t pos = 1;
+    for (uint32_t s = 0; s < c[0]; ++s, pos += 2) {
+        const uint32_t from = c[pos], count = c[pos + 1];
+        if (from == kLiteral) {
+            next.insert(next.end(), c + pos + 2, c + pos + 2 + count);
+            pos += count;
+        } else {
+            next.insert(next.end(), list.begin() + long(from), list.begin() + long(from + count));
+        }
+    }
+    list.swap(next);
+}
+
+std::vector<uint32_t> CASPKeyFramePerFile::PduListAt(uint32_t n) const
+{
+    std::vector<uint32_t> list;
+    if (n >= m_vKeyFrame.size())
+        return list;
+    uint32_t k = n;
+    while (k > 0 && !IsWhole(k))
+        --k;
+    for (; k <= n; ++k)
+        NextPduList(k, list);
+    return list;
+}
+
+void CASPKeyFramePerFile::AddedAt(uint32_t n, std::vector<uint32_t>& added) const
+{
+    added.clear();
+    if (n >= m_vKeyFrame.size())
+        return;
+    const uint32_t* c = m_vCoded.data() + m_vKeyFrame[n].codedAt;
+    size_t pos = 1;
+    for (uint32_t s = 0; s < c[0]; ++s, pos += 2)
+        if (c[pos] == kLiteral) {
+            added.insert(added.end(), c + pos + 2, c + pos + 2 + c[pos + 1]);
+            pos += c[pos + 1];
+        }
 }
 
 tagASPDataIndex* CAsRvn2Session::SearchASPDataIndex(uint32_t dwPduId) const
@@ -93,8 +219,7 @@ uint32_t CAsRvn2Session::NextKeyFrameAfter(uint32_t t) const
         take(kf.timestamp);
     for (const auto& list : m_vctASPKeyFramePerFile)
         for (uint32_t n = 0; list && n < list->GetKeyFrameCount(); ++n)
-            if (const tagASPKeyFrame* kf = list->GetKeyFrameAt(n))
-                take(kf->timestamp);
+            take(list->GetKeyFrameAt(n)->timestamp);
     return dwNext;
 }
 
@@ -130,14 +255,14 @@ bool CAsRvn2Session::ParseASPKeyFrameData(uint32_t dwFileID, uint32_t dwFileOffs
     own->timestamp = dwTimestamp;
     AddASPDataIndex(std::move(own), false);
 
-    auto kf = std::make_unique<tagASPKeyFrame>();
-    kf->fileid = dwFileID;
-    kf->timestamp = dwTimestamp;
-    kf->pduList.resize(wCount);
+    try {
+        m_vPduIds.resize(wCount);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (uint32_t i = 0; i < wCount; ++i)
-        kf->pduList[i] = TSLoadDWORD(lpData + 2 + 4 * i);
-    kf->resolved.assign(wCount, nullptr);
-    return AddASPKeyFrame(std::move(kf));
+        m_vPduIds[i] = TSLoadDWORD(lpData + 2 + 4 * i);
+    return AddASPKeyFrame(dwFileID, dwTimestamp, m_vPduIds);
 }
 
 bool CAsRvn2Session::ParseASPDataIndexData(uint32_t dwEventType, uint32_t dwFileID, uint32_t dwFileOffset,
@@ -162,19 +287,18 @@ bool CAsRvn2Session::ParseASPDataIndexData(uint32_t dwEventType, uint32_t dwFile
     return AddASPDataIndex(std::move(entry), bDummyIndexData);
 }
 
-bool CAsRvn2Session::AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf)
+bool CAsRvn2Session::AddASPKeyFrame(uint32_t dwFileId, uint32_t dwTimestamp, const std::vector<uint32_t>& pduList)
 {
-    auto it = m_mapKeyFrameByFile.find(kf->fileid);
+    auto it = m_mapKeyFrameByFile.find(dwFileId);
     CASPKeyFramePerFile* pList = it == m_mapKeyFrameByFile.end() ? nullptr : it->second;
     if (!pList) {
-        auto list = std::make_unique<CASPKeyFramePerFile>(kf->fileid, kf->timestamp);
+        auto list = std::make_unique<CASPKeyFramePerFile>(dwFileId, dwTimestamp);
         pList = list.get();
-        m_mapKeyFrameByFile[kf->fileid] = pList;
+        m_mapKeyFrameByFile[dwFileId] = pList;
         AppendOrFlag(m_vctASPKeyFramePerFile, std::move(list), ListStartsBefore<CASPKeyFramePerFile>,
                      m_bKeyFrameListsUnsorted);
     }
-    pList->AddASPKeyFrame(std::move(kf));
-    return true;
+    return pList->AddASPKeyFrame(dwTimestamp, pduList);
 }
 
 bool CAsRvn2Session::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, bool bDummyIndexData)
@@ -327,7 +451,7 @@ void CAsRvn2Session::NotifyRequestDataASP(uint32_t& dwStartTime, uint32_t& dwEnd
     if (m_vctASPKeyFramePerFile.empty() || m_vctASPDataIndexPerFile.empty())
         return;
     if (bSkip && dwStartTime == dwSkipTime) {
-        tagASPKeyFrame* kf = CalcPreviousKeyFrameASP(dwStartTime, dwEndTime);
+        const tagASPKeyFrame* kf = CalcPreviousKeyFrameASP(dwStartTime, dwEndTime);
         if (kf) {
             dwStartTime = kf->timestamp;
             CalcRequestedFileInfoASPByKeyFrame(kf, vctRfi, bOnlineDownload);
@@ -365,9 +489,9 @@ void CAsRvn2Session::NotifyRequestDataWithMixData(uint32_t& dwStartTime, uint32_
                          bOnlineDownloadCheckCache);
 }
 
-tagASPKeyFrame* CAsRvn2Session::CalcPreviousKeyFrameASP(uint32_t dwStartTime, uint32_t dwEndTime) const
+const tagASPKeyFrame* CAsRvn2Session::CalcPreviousKeyFrameASP(uint32_t dwStartTime, uint32_t dwEndTime) const
 {
-    tagASPKeyFrame* found = nullptr;
+    const tagASPKeyFrame* found = nullptr;
     for (size_t li = 0; li < m_vctASPKeyFramePerFile.size(); ++li) {
         const CASPKeyFramePerFile& list = *m_vctASPKeyFramePerFile[li];
         if (list.GetEndTime() < dwStartTime) {
@@ -378,7 +502,7 @@ tagASPKeyFrame* CAsRvn2Session::CalcPreviousKeyFrameASP(uint32_t dwStartTime, ui
         if (list.GetStartTime() > dwEndTime)
             break;
         for (uint32_t i = 0; i < list.GetKeyFrameCount(); ++i) {
-            tagASPKeyFrame* kf = list.GetKeyFrameAt(i);
+            const tagASPKeyFrame* kf = list.GetKeyFrameAt(i);
             if (kf->timestamp > dwStartTime)
                 return found;
             found = kf;
@@ -400,7 +524,7 @@ tagReqFileInfo CAsRvn2Session::RangeOf(const tagASPDataIndex& entry) const
     return rfi;
 }
 
-void CAsRvn2Session::CalcRequestedFileInfoASPByKeyFrame(tagASPKeyFrame* kf, ReqFileList& vctRfi,
+void CAsRvn2Session::CalcRequestedFileInfoASPByKeyFrame(const tagASPKeyFrame* kf, ReqFileList& vctRfi,
                                                         bool bOnlineDownload)
 {
     // A host's key frame keeps only the latest PDU of each kind and screen
@@ -411,19 +535,25 @@ void CAsRvn2Session::CalcRequestedFileInfoASPByKeyFrame(tagASPKeyFrame* kf, ReqF
     // drawn over again as it was in the recording.
     std::set<uint32_t> seen;
     std::vector<tagASPDataIndex*> entries;
+    std::vector<uint32_t> ids;
     for (const auto& list : m_vctASPKeyFramePerFile) {
+        // What a key frame copies of the one before, when that one was
+        // taken too, is seen already: only its own ids are looked at.
+        bool bBeforeTaken = false;
         for (uint32_t n = 0; n < list->GetKeyFrameCount(); ++n) {
-            tagASPKeyFrame* each = list->GetKeyFrameAt(n);
-            if (each != kf && each->timestamp > kf->timestamp)
-                continue;
-            if (!each->bResolved) {
-                for (size_t i = 0; i < each->pduList.size(); ++i)
-                    each->resolved[i] = SearchASPDataIndex(each->pduList[i]);
-                each->bResolved = true;
+            const tagASPKeyFrame* each = list->GetKeyFrameAt(n);
+            const bool bTaken = each == kf || each->timestamp <= kf->timestamp;
+            if (bTaken) {
+                if (bBeforeTaken)
+                    list->AddedAt(n, ids);
+                else
+                    ids = list->PduListAt(n);
+                for (uint32_t id : ids)
+                    if (tagASPDataIndex* entry = SearchASPDataIndex(id))
+                        if (seen.insert(entry->PduId).second)
+                            entries.push_back(entry);
             }
-            for (tagASPDataIndex* entry : each->resolved)
-                if (entry && seen.insert(entry->PduId).second)
-                    entries.push_back(entry);
+            bBeforeTaken = bTaken;
         }
     }
     for (tagASPDataIndex* entry : entries) {
@@ -445,7 +575,9 @@ void CAsRvn2Session::ForEachEntryInRange(uint32_t dwStartTime, uint32_t dwEndTim
             continue;
         if (list->GetStartTime() >= dwEndTime)
             break;
-        for (uint32_t i = 0; i < list->GetDataIndexCount(); ++i) {
+        // A busy session's lists are long: the walk starts where the range
+        // does, each request of the play, not at the list's start.
+        for (uint32_t i = list->FirstAtOrAfter(dwStartTime); i < list->GetDataIndexCount(); ++i) {
             const tagASPDataIndex& entry = *list->GetDataIndexAt(i);
             // The first entry after the range ends the whole walk.
             if (entry.timestamp > dwEndTime)

@@ -47,14 +47,13 @@ struct tagASPDataIndex {
     tagASPDataIndex* next = nullptr;  // the following entry of the same file
 };
 
-// A key frame of the second format: the PDUs that rebuild the picture.
+// A key frame of the second format; the PDUs that rebuild the picture are
+// kept by its file's list (CASPKeyFramePerFile).
 struct tagASPKeyFrame {
     uint32_t fileid = 0;
     uint32_t timestamp = 0;
-    std::vector<uint32_t> pduList;
-    // The entries of pduList, looked up on first use.
-    std::vector<tagASPDataIndex*> resolved;
-    bool bResolved = false;
+    // Where its PDU list is coded in its file's list.
+    uint32_t codedAt = 0;
 };
 
 class CDataPerFile {
@@ -82,25 +81,64 @@ public:
     {
         return n < m_vctASPDataIndex.size() ? m_vctASPDataIndex[n].get() : nullptr;
     }
+    // Where a walk from the list's start over the entries before dwTime
+    // would pass them all over (they are in time order and earlier): the
+    // first entry at or after dwTime; 0 when they are not in time order.
+    uint32_t FirstAtOrAfter(uint32_t dwTime) const;
 
 private:
+    // Whether the entries came in time order.
+    bool m_bInTimeOrder = true;
     uint32_t m_dwMaxPduId = 0;
     uint32_t m_dwMinPduId = 0;
     std::vector<std::unique_ptr<tagASPDataIndex>> m_vctASPDataIndex;
 };
 
+// The key frames of one file in arrival order. A host's key frame lists
+// every PDU whose pixels still show, so a busy session's key frames, one
+// for each update, each repeat most of the one before: a key frame's list
+// is kept as the runs it copies of the one before and the ids it adds
+// (whole now and then, and when that is shorter), so that the index of a
+// long session takes memory by what changes, not by the lists' lengths.
 class CASPKeyFramePerFile : public CDataPerFile {
 public:
     using CDataPerFile::CDataPerFile;
-    void AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf);
-    uint32_t GetKeyFrameCount() const { return uint32_t(m_vctASPKeyFrame.size()); }
-    tagASPKeyFrame* GetKeyFrameAt(uint32_t n) const
+    // False when memory runs out (the key frame is not kept).
+    bool AddASPKeyFrame(uint32_t dwTimestamp, const std::vector<uint32_t>& pduList);
+    uint32_t GetKeyFrameCount() const { return uint32_t(m_vKeyFrame.size()); }
+    const tagASPKeyFrame* GetKeyFrameAt(uint32_t n) const
     {
-        return n < m_vctASPKeyFrame.size() ? m_vctASPKeyFrame[n].get() : nullptr;
+        return n < m_vKeyFrame.size() ? &m_vKeyFrame[n] : nullptr;
     }
+    // Key frame n's PDU list (empty beyond the end).
+    std::vector<uint32_t> PduListAt(uint32_t n) const;
+    // The ids of key frame n's list that it does not copy from the key
+    // frame before (all of them for one kept whole), in its list's order.
+    void AddedAt(uint32_t n, std::vector<uint32_t>& added) const;
+    // The words the coded lists take, for tests.
+    size_t GetCodedSize() const { return m_vCoded.size(); }
 
 private:
-    std::vector<std::unique_ptr<tagASPKeyFrame>> m_vctASPKeyFrame;
+    // Coded lists: a segment count, then per segment (from, count), a run
+    // of the list before from its position from, or kLiteral and count
+    // ids following.
+    static constexpr uint32_t kLiteral = 0xFFFFFFFFu;
+    // A key frame at least this often is kept whole, so that no list is
+    // made from more than this many before it.
+    static constexpr uint32_t kWholeEvery = 256;
+    // How far a list's next id may lie ahead in the list before (the ids
+    // a newer PDU of their place replaced) to be copied from there.
+    static constexpr uint32_t kLookAhead = 8;
+    bool IsWhole(uint32_t n) const;
+    // Makes list, key frame n - 1's list (any for one kept whole), key
+    // frame n's.
+    void NextPduList(uint32_t n, std::vector<uint32_t>& list) const;
+    std::vector<tagASPKeyFrame> m_vKeyFrame;
+    std::vector<uint32_t> m_vCoded;
+    // The last key frame's list, which the next one is coded against, and
+    // key frames since the last one kept whole.
+    std::vector<uint32_t> m_vLast;
+    uint32_t m_nSinceWhole = 0;
 };
 
 // Ids of the caches already asked for.
@@ -166,7 +204,7 @@ private:
     void AddKeyFrame(const tagKeyFrame& kf);
     // Sorts the tables that took a record out of time order.
     void SortTables();
-    bool AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf);
+    bool AddASPKeyFrame(uint32_t dwFileId, uint32_t dwTimestamp, const std::vector<uint32_t>& pduList);
     bool AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, bool bDummyIndexData);
     CASPDataIndexPerFile* FindDataIndexList(uint32_t dwFileId) const;
 
@@ -182,8 +220,8 @@ private:
                               uint32_t dwSkipTime, bool bOnlineDownload, bool bOnlineDownloadCheckCache);
     void NotifyRequestDataWithMixData(uint32_t& dwStartTime, uint32_t& dwEndTime, ReqFileList& vctRfi, bool bSkip,
                                       uint32_t dwSkipTime, bool bOnlineDownload, bool bOnlineDownloadCheckCache);
-    tagASPKeyFrame* CalcPreviousKeyFrameASP(uint32_t dwStartTime, uint32_t dwEndTime) const;
-    void CalcRequestedFileInfoASPByKeyFrame(tagASPKeyFrame* kf, ReqFileList& vctRfi, bool bOnlineDownload);
+    const tagASPKeyFrame* CalcPreviousKeyFrameASP(uint32_t dwStartTime, uint32_t dwEndTime) const;
+    void CalcRequestedFileInfoASPByKeyFrame(const tagASPKeyFrame* kf, ReqFileList& vctRfi, bool bOnlineDownload);
     uint32_t CalcRequestedFileInfoASP(uint32_t dwStartTime, uint32_t dwEndTime, ReqFileList& vctRfi,
                                       bool bOnlineDownload);
     uint32_t CalcRequestedFileInfoASPForOnlineDownload(uint32_t dwStartTime, uint32_t dwEndTime,
@@ -216,6 +254,8 @@ private:
     uint32_t m_dwEndTime;
     uint32_t m_dwStartTime;
     bool m_bASPMode = false;
+    // The ids of the key frame being read.
+    std::vector<uint32_t> m_vPduIds;
 };
 
 }  // namespace appshare

@@ -396,6 +396,9 @@ private:
     // Converting on a stepped clock: the picture of the instant when the
     // recording's time has reached the next frame time.
     void OnCaptureTick();
+    // The frame a module of that type holds back for the next picture, if
+    // any, comes now (module command RVN_CC_CMD_FRAME_DUE).
+    void SendHeldFrame(uint32_t type);
     // A load that failed without a cause named: the run ends saying so.
     static gboolean LoadFailed(gpointer data);
     static gboolean QuitProgram(GtkWidget*, GdkEvent*, gpointer data);

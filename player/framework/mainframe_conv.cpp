@@ -322,8 +322,18 @@ void CRVNMainFrame::SetPixData(uint32_t type, GdkPixdata* pixdata, int flags, ch
     m_pRgbBuffer->SetData(type, pixdata, flags, title);
 }
 
+void CRVNMainFrame::SendHeldFrame(uint32_t type)
+{
+    if (CComponent* c = cc.Get(type))
+        c->OnCommand(RVN_CC_CMD_FRAME_DUE, 0, 0);
+}
+
 void CRVNMainFrame::SetSVSStatus(uint32_t status)
 {
+    // A sharing frame held from before a screen video's start came before
+    // it: it clears the status it then finds, not the new one.
+    if (status != 0 && m_pRgbBuffer && m_pRgbBuffer->IsStepped())
+        SendHeldFrame(4);
     if (m_nSVSStatus == 0 && status == 1 && m_pRgbBuffer) {
         const bool cut = g_dwBeginTime == 0 && m_pRgbBuffer->GetMeetingInfoOnly();
         m_pRgbBuffer->SetMeetingInfoOnly(0);
@@ -375,7 +385,7 @@ void CRVNMainFrame::OnCaptureTick()
     if (!m_pRgbBuffer || !m_pEncodeProxy || !m_pPSECtl)
         return;
     const uint32_t state = m_playlogic.GetPlayState();
-    if (!(state & RVN_PLAY_PLAYING) || (state & RVN_PLAY_SKIP_PENDING) || m_nSVSStatus != 0)
+    if (!(state & RVN_PLAY_PLAYING) || (state & RVN_PLAY_SKIP_PENDING))
         return;
     // The picture's time is play time, as the window's: a pause gives no
     // pictures (the time stands) and leaves no gap in their times.
@@ -389,15 +399,21 @@ void CRVNMainFrame::OnCaptureTick()
     // A recording time that stands (buffering, a skip) gives no picture.
     if (m_bCaptured && (now <= m_dwLastCapture || now < m_dwNextCapture))
         return;
+    // A sharing frame ends a screen video's status as it comes: the one the
+    // sharing module holds comes now.
+    if (m_nSVSStatus != 0)
+        SendHeldFrame(4);
+    if (m_nSVSStatus != 0)
+        return;
     g_dwCurrTime = now;
     // The view of the picture's own time: the time reports that switch it
     // come only every 200 ms (the sessions' times are the meeting's clock).
     SessionActive(recorded);
-    // The document module holds its frames back until a picture is due:
-    // its last one comes now, whatever view the picture shows, so that the
-    // rows stand as they would with every frame sent.
-    if (CComponent* doc = cc.Get(6))
-        doc->OnCommand(RVN_CC_CMD_FRAME_DUE, 0, 0);
+    // The document and sharing modules hold their frames back until a
+    // picture is due: their last ones come now, whatever view the picture
+    // shows, so that the rows stand as they would with every frame sent.
+    SendHeldFrame(6);
+    SendHeldFrame(4);
     if (m_pRgbBuffer->Capture(now)) {
         m_pEncodeProxy->FrameQueued();
         // The pictures are encoded in step: a frame or two ahead at most.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,95 @@ TEST_F(PlaybackTest, SkipAsksThePdusOfEveryEarlierKeyFrame)
         const Request& r = Ask(c.skipTo, end);
         EXPECT_EQ(c.range, Range(r));
         EXPECT_EQ(c.files, Files(r));
+    }
+}
+
+// A skip takes every PDU of the earlier key frames of every file; a key
+// frame whose list was kept as what it changes of the one before it, when
+// that one is later than the skip's key frame, still gives the PDUs it
+// copies of it.
+TEST_F(PlaybackTest, SkipTakesTheCopiedPdusOfAKeyFrameAfterALaterOne)
+{
+    Sessions({{0, 10000}});
+    // File 1: PDUs 1 to 4, key frames 11 at 100 {1, 2}, 12 at 900 {1, 2,
+    // 3} and 13 at 200 {1, 2, 3, 4}, in that order. File 2: PDU 5, key
+    // frame 21 at 500 {5}, PDU 6.
+    Index(1, {IndexRecord(0, 100, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(1, {})),
+              IndexRecord(10, 100, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(2, {})),
+              IndexRecord(20, 100, EVENT_AS_ASPKEYFRAME, 11, 0, AspKeyFramePayload({1, 2})),
+              IndexRecord(30, 150, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(3, {})),
+              IndexRecord(40, 900, EVENT_AS_ASPKEYFRAME, 12, 0, AspKeyFramePayload({1, 2, 3})),
+              IndexRecord(50, 180, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(4, {})),
+              IndexRecord(60, 200, EVENT_AS_ASPKEYFRAME, 13, 0, AspKeyFramePayload({1, 2, 3, 4}))});
+    Index(2, {IndexRecord(0, 450, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(5, {})),
+              IndexRecord(10, 500, EVENT_AS_ASPKEYFRAME, 21, 0, AspKeyFramePayload({5})),
+              IndexRecord(20, 600, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(6, {}))});
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 550);
+    const Request& r = Ask(550, 700);
+    EXPECT_EQ("[500,700]", Range(r));
+    // 1 and 2 (11's), 3 and 4 (13's), 5 (21's), then 21 itself and 6.
+    EXPECT_EQ("{1,0,20}{1,30,10}{1,50,10}{2,0,20}{2,20,0}", Files(r));
+}
+
+// A file's key-frame lists read back exactly as they came, from lists made
+// by the edits a host's key frames go through (PDUs added, PDUs replaced
+// near or far, lists begun anew, long runs of small changes), and a busy
+// session's lists take memory by what changes.
+TEST(KeyFrameLists, EveryListReadsBackAsItCame)
+{
+    struct Case {
+        const char* name;
+        int frames;
+        // Per key frame: ids added at the end, ids removed (at random
+        // places), whether the list is begun anew.
+        int add, remove, anewEvery;
+        size_t maxWordsPerFrame;  // 0: not checked
+    } const kCases[] = {
+        {"a block typed per update, its place's old PDU replaced", 800, 1, 1, 0, 12},
+        {"several PDUs an update, a full desktop every 300", 800, 4, 3, 300, 0},
+        {"lists growing only", 700, 2, 0, 0, 14},
+        {"many replaced at once", 400, 30, 30, 0, 0},
+        {"every list new", 50, 20, 0, 1, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(1234);
+        CASPKeyFramePerFile coded(7, 0);
+        std::vector<std::vector<uint32_t>> lists;
+        std::vector<uint32_t> list;
+        uint32_t next = 1;
+        for (int n = 0; n < c.frames; ++n) {
+            if (n == 0 || (c.anewEvery && n % c.anewEvery == 0)) {
+                list.clear();
+                for (int i = 0; i < 200; ++i)
+                    list.push_back(next++);
+            }
+            for (int i = 0; i < c.remove && !list.empty(); ++i)
+                list.erase(list.begin() + long(random() % list.size()));
+            for (int i = 0; i < c.add; ++i)
+                list.push_back(next++);
+            lists.push_back(list);
+            ASSERT_TRUE(coded.AddASPKeyFrame(uint32_t(10 * n), list));
+        }
+        ASSERT_EQ(lists.size(), coded.GetKeyFrameCount());
+        std::vector<uint32_t> added;
+        for (uint32_t n = 0; n < coded.GetKeyFrameCount(); ++n) {
+            ASSERT_EQ(lists[n], coded.PduListAt(n)) << n;
+            EXPECT_EQ(10 * n, coded.GetKeyFrameAt(n)->timestamp);
+            // What a list does not add it copies from the one before.
+            coded.AddedAt(n, added);
+            const std::set<uint32_t> own(added.begin(), added.end());
+            std::set<uint32_t> before;
+            if (n > 0)
+                before.insert(lists[n - 1].begin(), lists[n - 1].end());
+            for (uint32_t id : lists[n])
+                ASSERT_TRUE(own.count(id) || before.count(id)) << n;
+        }
+        EXPECT_TRUE(coded.PduListAt(coded.GetKeyFrameCount()).empty());
+        if (c.maxWordsPerFrame) {
+            EXPECT_LE(coded.GetCodedSize(), c.maxWordsPerFrame * size_t(c.frames));
+        }
     }
 }
 

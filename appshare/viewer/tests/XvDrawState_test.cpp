@@ -495,6 +495,132 @@ TEST(XvDrawState, PointerAtDepth8LeavesThePictureAndInvertsInTheFrame)
     EXPECT_EQ(0x008080u, v.frames[0].Pixel(21, 10));
 }
 
+// A pattern blit (hatched: a frame of flag 1).
+void SendBlit(XvDraw& x, int left, bool hatched)
+{
+    TSBrush brush{};
+    brush.style = hatched ? 2 : 0;
+    brush.hatch = 5;
+    brush.color = {255, uint8_t(hatched ? 255 : 0), 0};
+    TSAPI_PatternBlt(&x.host.asce, 0, 0, int16_t(left), 0, 16, 16, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0,
+                     nullptr, nullptr, 1, &kWholeDesk, 0);
+    x.Deliver();
+}
+
+// What the host sent, then the pointer drawn as its timer draws it.
+void DrawPointer(XvDraw& x)
+{
+    x.Deliver();
+    XShadowDrawCursor(x.xv.get(), x.dpy, 0);
+}
+
+// Held frames (converting on a stepped clock): whatever is drawn between
+// two pictures, each picture's frame, the last to reach the framework by
+// then, is the one it gets with every frame sent; between pictures no frame
+// leaves unless what is drawn would change a held one's bytes past what is
+// worth keeping.
+TEST(XvDrawState, HeldFramesLeaveWhenDueAsTheyStoodWhenMade)
+{
+    struct Step {
+        const char* what;
+        void (*act)(XvDraw&);
+        bool due;  // a picture is taken after the step
+    };
+    static const Step kSteps[] = {
+        {"a fill, no frame", [](XvDraw& x) { SendFill(x, 0, 0, 10, 10, {0, 0, 255}); x.Deliver(); }, true},
+        {"a pattern blit's frame", [](XvDraw& x) { SendBlit(x, 40, false); }, false},
+        {"a hatched blit's frame, flag 1", [](XvDraw& x) { SendBlit(x, 60, true); }, true},
+        {"the pointer drawn",
+         [](XvDraw& x) {
+             Shape shape;
+             TSAPI_ChangeToMonoPointer(&x.host.asce, {3, 2}, 8, 8, shape.andMask, shape.xorMask);
+             TSAPI_PointerMove(&x.host.asce, {50, 40});
+             DrawPointer(x);
+         },
+         false},
+        {"the pointer moved over a fill",
+         [](XvDraw& x) {
+             SendFill(x, 90, 50, 30, 30, {255, 0, 0});
+             TSAPI_PointerMove(&x.host.asce, {100, 60});
+             DrawPointer(x);
+         },
+         true},
+        {"a frame, then the system pointer erasing the shape without one",
+         [](XvDraw& x) {
+             TSAPI_CreateConsole(&x.host.asce, 3);
+             TSAPI_ChangeToSystemPointer(&x.host.asce);
+             DrawPointer(x);
+         },
+         true},
+        {"nothing new", [](XvDraw&) {}, true},
+        {"a frame, then the whole desktop read without one",
+         [](XvDraw& x) {
+             TSAPI_CreateConsole(&x.host.asce, 3);
+             x.Deliver();
+             SendFill(x, 0, 0, 300, 200, {9, 9, 9});
+             DrawPointer(x);
+             SendFill(x, 0, 0, 300, 200, {7, 7, 7});
+             DrawPointer(x);
+         },
+         true},
+        {"a frame, then a larger desktop's",
+         [](XvDraw& x) {
+             TSAPI_CreateConsole(&x.host.asce, 3);
+             x.Deliver();
+             SendDesktop(x, 320, 220);
+         },
+         true},
+        {"frames of three orders", [](XvDraw& x) {
+             for (int i = 0; i < 3; ++i) {
+                 SendFill(x, 10 * i, 150, 10, 10, {uint8_t(80 * i), 0, 0});
+                 TSAPI_CreateConsole(&x.host.asce, 3);
+                 x.Deliver();
+             }
+         }, true},
+    };
+    // The last frame the framework holds at each picture, and the frames
+    // sent in all.
+    auto play = [](bool hold, size_t& sent) {
+        std::vector<test::Frame> shown;
+        XvDraw v(24, 300, 200);
+        EXPECT_TRUE(v.Ok());
+        if (!v.Ok())
+            return shown;
+        SendDesktop(v, 300, 200);
+        v.CatchFrames();
+        v.xv->pRGBDump->HoldFrames(hold);
+        for (const Step& s : kSteps) {
+            s.act(v);
+            if (!s.due)
+                continue;
+            v.xv->pRGBDump->HandlePFWCmd(RVN_CC_CMD_FRAME_DUE, 0, 0);
+            shown.push_back(v.frames.empty() ? test::Frame() : v.frames.back());
+        }
+        sent = v.frames.size();
+        return shown;
+    };
+    size_t sentAll = 0, sentHeld = 0;
+    const std::vector<test::Frame> all = play(false, sentAll);
+    const std::vector<test::Frame> held = play(true, sentHeld);
+    ASSERT_EQ(all.size(), held.size());
+    size_t due = 0;
+    for (const Step& s : kSteps) {
+        if (!s.due)
+            continue;
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(all[due].width, held[due].width);
+        EXPECT_EQ(all[due].height, held[due].height);
+        EXPECT_EQ(all[due].flags, held[due].flags);
+        EXPECT_TRUE(all[due].bytes == held[due].bytes);
+        ++due;
+    }
+    // One frame a picture at most, and one sent early where the whole
+    // desktop was read over a held frame.
+    EXPECT_LE(sentHeld, due + 1);
+    EXPECT_LT(sentHeld, sentAll);
+}
+
+
 // In a fitted view the pointer goes into the copy the window scales, which
 // holds what the output holds (palette indices at depth 8): the same
 // pointer as the unscaled view shows, and its old place given back.
