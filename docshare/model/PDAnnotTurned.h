@@ -12,7 +12,7 @@
 
 #include <functional>
 
-struct tagXPalette;
+struct tagXvPalette;
 class IPDDrawApp;
 class IPDPangoText;
 
@@ -23,7 +23,7 @@ struct PDTurnedTarget {
     Drawable d;
     int nWidth;
     int nHeight;
-    tagXPalette* pal;
+    tagXvPalette* pal;
 };
 
 // rcDevice is the part in device pixels, nDegree the page's turn (a

@@ -31,7 +31,7 @@ struct AnnotTarget {
     Display* dpy = nullptr;
     GC gc = nullptr;
     Drawable d = 0;
-    tagXPalette* pal = nullptr;
+    tagXvPalette* pal = nullptr;
     int depth = 0;
     // Subtracted from device coordinates (the view origin on the window).
     int ox = 0;

@@ -118,7 +118,7 @@ void FillDibHeader(BITMAPINFO& bmi, int w, int h)
 // The w x h area at 0, 0 of a context's output read through a fresh pixmap
 // of a context compatible with it, as a bottom-up 24-bit DIB (PDAllocMem);
 // null on any failure.
-uint8_t* ReadArea24(HDC hSrc, Display* dpy, Drawable onto, int depth, tagXPalette* pal, int w, int h)
+uint8_t* ReadArea24(HDC hSrc, Display* dpy, Drawable onto, int depth, tagXvPalette* pal, int w, int h)
 {
     const HDC hTmp = CreateCompatibleDC(hSrc);
     if (!hTmp)
