@@ -6,6 +6,7 @@
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
@@ -56,7 +57,7 @@ int CDvApp::Initialize()
     // The compression, JPEG and image modules: pictures of JPEG pages and
     // compressed bitmaps draw only with them. Without one the application
     // works on and what needs it reports its own failure.
-    if (InitImageEngine(nullptr) != 0)
+    if (InitImageEngine(nullptr, &PDBlitArgb) != 0)
         g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "InitImageEngine Fail");
     LoadIconv();
     LoadGDIPLUS();
