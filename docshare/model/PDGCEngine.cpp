@@ -326,7 +326,7 @@ int DisplayBitmap(PDGraphicContext* pGC, PDGraphicContext* pMemoryGC, uint32_t h
     SelectObject(hMem, old);
     // Converting, nobody watches the window between the copies of a batch:
     // their read-back, or Xlib's full buffer, sends them.
-    if (g_pDvDisplay && !(g_nRDCopyBatch && g_bXFramesHeld))
+    if (g_pDvDisplay && !(g_nRDCopyBatch && XFramesHeld()))
         XFlush(g_pDvDisplay);
     return result;
 }

@@ -26,9 +26,6 @@ constexpr unsigned long kPageTimerPeriod = 300;
 constexpr unsigned long kRealPaintDelay = 500;
 // A document of this application type shows screen video.
 constexpr int kAppTypeScreenVideo = 4;
-// User-interface change to the player layer: screen video shown (the
-// length is the value; framework notice 902).
-constexpr int kUiScreenVideo = 99999999;
 
 // Whether a page image of w x h pixels may be made.
 bool ImageSizeFits(int64_t w, int64_t h)
@@ -567,11 +564,11 @@ void CDvWbPageView::DrawAnnotation(HDC hGC)
         PlayMediaNoSupport(hGC, m_drawWidth / 2, m_drawHeight / 2, &m_hMediaBmp);
         if (GetSvsFlag()) {
             m_bSVSScreen = 1;
-            XNotifyUi(kUiScreenVideo, 1, nullptr);
+            XNotifyUi(XUI_NOTICE_SCREEN_VIDEO, 1, nullptr);
             return;
         }
     }
-    XNotifyUi(kUiScreenVideo, 0, nullptr);
+    XNotifyUi(XUI_NOTICE_SCREEN_VIDEO, 0, nullptr);
 }
 
 int CDvWbPageView::GetSvsFlag()

@@ -27,7 +27,6 @@ constexpr uint16_t kTextAnnotation = 71;
 constexpr uint16_t kPointer = 72;
 // User-interface changes of the document notifications.
 constexpr int kUiDocChanged = 261;
-constexpr int kUiObjectRemoved = 769;
 constexpr int kUiNotice10007 = 1025;
 constexpr int kUiNotice10021 = 1026;
 
@@ -236,7 +235,7 @@ void CDvWbPageView::OnObjectDelete(tagNS_OBJDELETE* pParam)
         return;
     }
     NotifyValues(kUiDocChanged, {pDoc->GetDocID(), 1});
-    NotifyValues(kUiObjectRemoved, {});
+    NotifyValues(XUI_NOTICE_VIEW_CHANGED, {});
 }
 
 void CDvWbPageView::OnNewDocument(unsigned long dwDocID)

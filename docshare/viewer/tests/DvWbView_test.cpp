@@ -6,6 +6,7 @@
 #include "docshare/anim/PDAnimRecords.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/gdi/tests/XFrameSinkDouble.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
@@ -83,8 +84,6 @@ protected:
         g_viewInfo.clear();
         g_ui.clear();
         DvSetUiNotify(OnUi);
-        m_pfnSavedFrameOut = g_pfXFrameOut;
-        g_pfXFrameOut = OnFrame;
         g_winID = uint32_t(m_win);
         m_output.m_bAutoSave = 1;
         g_outputRGB = &m_output;
@@ -110,7 +109,6 @@ protected:
     {
         delete m_pView;
         g_outputRGB = nullptr;
-        g_pfXFrameOut = m_pfnSavedFrameOut;
         DvSetUiNotify(nullptr);
         g_winID = 0;
         XAsSetTickSource(nullptr);
@@ -139,7 +137,7 @@ protected:
     uint32_t WindowAt(int x, int y) { return Pixels(m_win, x, y, 1, 1).at(0); }
 
     COutputRGB m_output{kWindowWidth, kWindowHeight, 32};
-    PFN_XFrameOut m_pfnSavedFrameOut = nullptr;
+    CXFrameSinkDouble m_sink{OnFrame};
     CPDWbPage* m_page = nullptr;
     CPDObjectTable* m_table = nullptr;
     CDvWbPageView* m_pView = nullptr;
