@@ -109,8 +109,6 @@ void* RVNNewInstance(Display* display, Window window)
         return nullptr;
     DvSetApp(pApp);
     pApp->Initialize();
-    // Slide animations: their objects are read and composed on the view.
-    DvAnimStartUp();
     // A player left by an earlier instance goes with it.
     delete g_pRvnPlyer;
     g_pRvnPlyer = nullptr;

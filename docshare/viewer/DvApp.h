@@ -684,6 +684,8 @@ public:
     // The application's text layout: the loader's pango helper when the
     // library gave it a layout, else null (texts then use X core fonts).
     IPDPangoText* GetPangoText() const override { return m_pPangoText; }
+    // The animation engine's (DvAnimObjectMakers, DvAnimFrames.cpp).
+    IPDObjectMakers* GetObjectMakers() const override;
 
     // The page list of the user interface and the documents' loading status
     // (DvAppPageList.cpp). The active document's page entries (513, or a

@@ -59,8 +59,11 @@ public:
 
     PDGdipLib* GetGdipLib() const override { return nullptr; }
     IPDPangoText* GetPangoText() const override { return nullptr; }
+    IPDObjectMakers* GetObjectMakers() const override { return m_pObjectMakers; }
 
     CPDDocument* m_pActiveDoc = nullptr;
+    // The animation engine's makers the tests lend; none by default.
+    IPDObjectMakers* m_pObjectMakers = nullptr;
     int m_nFit = 0;
     uint8_t m_bBackgroundMode = 0;
     uint8_t m_bPanelist = 0;
