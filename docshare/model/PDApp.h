@@ -25,6 +25,7 @@ class CPDDoc;
 class CPDDocument;
 class CPDView;
 class IPDObjectMakers;
+struct tagPDPresentation;
 class IPDPangoText;
 class PDGdipLib;
 
@@ -91,6 +92,10 @@ public:
     // (PDObjectMakers.h) for the documents the application makes; null
     // without the engine.
     virtual IPDObjectMakers* GetObjectMakers() const = 0;
+    // The presentation renderer, its slide transitions and the GDI
+    // emulation's text and table drawers (PDPPTRender.h) the documents draw
+    // with; null: nothing drawn.
+    virtual const tagPDPresentation* GetPresentation() const = 0;
 };
 
 // The application the drawing context behind hDC draws for as the model

@@ -45,7 +45,7 @@ void CDvApp::LoadGDIPLUS()
     if (!m_pGdipLib)
         return;
     // General shapes draw their drawing records through the library.
-    PDSetTablesDrawer(&PDDrawTablesThroughRendering);
+    m_presentation.pfTablesDrawer = &PDDrawTablesThroughRendering;
     PDGdipPango* pPango = m_pGdipLib->m_pPangoModule;
     if (pPango && pPango->m_pPangoLayout)
         m_pPangoText = pPango;
@@ -63,10 +63,10 @@ int CDvApp::Initialize()
     LoadGDIPLUS();
     InitCryptoEngine();
     m_bEnginesStarted = true;
-    IPDPPT::SetRenderer(&ViewerRenderer());
-    IPDPPT::SetTransitSlide(TransitSlide);
+    m_presentation.pRenderer = &ViewerRenderer();
+    m_presentation.pfTransitSlide = TransitSlide;
     // Text runs draw through the document's font space.
-    PDSetTextDrawer(&DrawPDText);
+    m_presentation.pfTextDrawer = &DrawPDText;
     // The module's page view paints into the module's output window.
     if (m_pOwnWbView)
         m_pOwnWbView->InitView(stru_XvAsce.winOutput);

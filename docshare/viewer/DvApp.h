@@ -8,6 +8,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDApp.h"
+#include "docshare/model/PDPPTRender.h"
 #include "docshare/gdi/x11/DvPalette.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/DvRemoteView.h"
@@ -686,6 +687,10 @@ public:
     IPDPangoText* GetPangoText() const override { return m_pPangoText; }
     // The animation engine's (DvAnimObjectMakers, DvAnimFrames.cpp).
     IPDObjectMakers* GetObjectMakers() const override;
+    // The renderer, transitions and drawers its start lends (Initialize,
+    // LoadGDIPLUS); nothing before.
+    const tagPDPresentation* GetPresentation() const override { return &m_presentation; }
+    tagPDPresentation m_presentation;
 
     // The page list of the user interface and the documents' loading status
     // (DvAppPageList.cpp). The active document's page entries (513, or a

@@ -8,6 +8,12 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/tests/PDTestPresentation.h"
+
+class PDAppDouble;
+// The application the test documents that need no other lend what the tests
+// draw with (PDTestPresentation) through.
+PDAppDouble& PDTestApp();
 
 class PDAppDouble : public IPDApp {
 public:
@@ -60,10 +66,16 @@ public:
     PDGdipLib* GetGdipLib() const override { return nullptr; }
     IPDPangoText* GetPangoText() const override { return nullptr; }
     IPDObjectMakers* GetObjectMakers() const override { return m_pObjectMakers; }
+    const tagPDPresentation* GetPresentation() const override
+    {
+        return m_pPresentation ? m_pPresentation : &PDTestPresentation();
+    }
 
     CPDDocument* m_pActiveDoc = nullptr;
     // The animation engine's makers the tests lend; none by default.
     IPDObjectMakers* m_pObjectMakers = nullptr;
+    // What the application's documents draw with; null: PDTestPresentation.
+    const tagPDPresentation* m_pPresentation = nullptr;
     int m_nFit = 0;
     uint8_t m_bBackgroundMode = 0;
     uint8_t m_bPanelist = 0;
@@ -73,3 +85,9 @@ public:
     int m_nAnnoFontWeight = 0;
     int m_nAnnoFontStyle = 0;
 };
+
+inline PDAppDouble& PDTestApp()
+{
+    static PDAppDouble s_app;
+    return s_app;
+}

@@ -100,8 +100,8 @@ protected:
         PDSetTransitionWait(nullptr);
         PDSetRandomSource(nullptr);
         delete m_page;
-        IPDPPT::SetTransitSlide(nullptr);
-        IPDPPT::SetRenderer(nullptr);
+        PDTestPresentation().pfTransitSlide = nullptr;
+        PDTestPresentation().pRenderer = nullptr;
         PDX11Fixture24::TearDown();
     }
 

@@ -32,8 +32,8 @@ inline int PDPptStartDrawing(PDGdipAppDouble& app, const tagPDShapeDrawers& draw
     LoadIconv();
     app.LoadDrawingLibrary();
     PDPptTestRenderer().SetDrawers(drawers);
-    IPDPPT::SetRenderer(&PDPptTestRenderer());
-    IPDPPT::SetTransitSlide(TransitSlide);
-    PDSetTextDrawer(&DrawPDText);
+    PDTestPresentation().pRenderer = &PDPptTestRenderer();
+    PDTestPresentation().pfTransitSlide = TransitSlide;
+    PDTestPresentation().pfTextDrawer = &DrawPDText;
     return 1;
 }

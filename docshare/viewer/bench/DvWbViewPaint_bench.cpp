@@ -79,7 +79,6 @@ struct Bench {
         sink = std::make_unique<CXFrameSinkDouble>(&OnFrame);
         app = std::make_unique<CDvApp>(0, nullptr);
         app->Initialize();
-        PDSetTextDrawer(&DrawPDText);
 
         // The shared document: its pages filed in its page file, as they
         // arrive from a recording; the texts' font an embedded PFR.
@@ -111,7 +110,6 @@ struct Bench {
         app.reset();
         delete g_outputRGB;
         g_outputRGB = nullptr;
-        PDSetTextDrawer(nullptr);
         XAsSetTickSource(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);

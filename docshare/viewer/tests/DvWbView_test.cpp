@@ -635,6 +635,7 @@ protected:
         DvWbViewTest::SetUp();
         if (HasFatalFailure())
             return;
+        m_app.m_presentation.pRenderer = &m_renderer;
         PDSetTickCountSource(FakeTick);
         PDPageBuilder::m_page = DvWbViewTest::m_page;
         // Ids of the page's groups name their table.
