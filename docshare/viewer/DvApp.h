@@ -219,7 +219,7 @@ public:
     // list fires them.
     void CreateTimers();
     // Timer ticks of the application: 4178 pumps; 4190 repaints the page
-    // view once after each expose (g_gtk2expose_flag); other ids are ignored.
+    // view once after each expose (m_bExposeRepaint); other ids are ignored.
     void OnTimerTick(unsigned long dwID);
     // The expose timer restarted (the module's expose command) or stopped.
     void StartGtk2ExposeTimer();
@@ -691,6 +691,9 @@ public:
     // LoadGDIPLUS); nothing before.
     const tagPDPresentation* GetPresentation() const override { return &m_presentation; }
     tagPDPresentation m_presentation;
+    // Set by the module's expose command; the expose timer (4190) repaints
+    // once and clears it.
+    uint8_t m_bExposeRepaint = 0;
 
     // The page list of the user interface and the documents' loading status
     // (DvAppPageList.cpp). The active document's page entries (513, or a

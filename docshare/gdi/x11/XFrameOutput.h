@@ -269,9 +269,6 @@ inline void XSetFrameOutput(Window win, IXFrameSink* pSink)
     g_winID = uint32_t(win);
     g_pXFrameSink = pSink;
 }
-// Set by the module's expose command; the viewer's expose timer (4190)
-// repaints once and clears it.
-inline uint8_t g_gtk2expose_flag = 0;
 
 // While one lives (a transition's units: a dissolve's cells), the copies
 // into the output window made in an open frame without auto-save wait to
