@@ -174,8 +174,7 @@ void RVNDeleteInstance(void* handle)
     delete g_pRvnPlyer;
     g_pRvnPlyer = nullptr;
     // The frame buffer of the output window goes with the window's viewer.
-    delete g_outputRGB;
-    g_outputRGB = nullptr;
+    XFreeFrameBuffer();
     XSetFrameOutput(0, nullptr);
     // The documents and the cache are gone: so is the run's folder of
     // their temporary files.

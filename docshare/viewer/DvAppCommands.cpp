@@ -181,10 +181,7 @@ void DvOnModuleCommand(CDvApp* pApp, uint32_t nCmd, uintptr_t lParam, uintptr_t 
             int64_t(lParam) * int64_t(wParam) > DV_MAX_IMAGE_PIXELS)
             break;
         const int nWidth = int(lParam), nHeight = int(wParam);
-        if (!g_outputRGB)
-            g_outputRGB = new (std::nothrow) COutputRGB(nWidth, nHeight, 32);
-        else
-            g_outputRGB->ResizeBuffer(nWidth, nHeight);
+        XSizeFrameBuffer(nWidth, nHeight);
         pPageView->OnResize(nWidth, nHeight, Window(g_winID));
         break;
     }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 // The viewer's notices to where the frames go (the code of OnUiNotice).
@@ -268,6 +269,23 @@ inline void XSetFrameOutput(Window win, IXFrameSink* pSink)
 {
     g_winID = uint32_t(win);
     g_pXFrameSink = pSink;
+}
+
+// The output window's frame buffer at the size: made at the first size, the
+// same one resized after (its size kept when no buffer can be made).
+inline void XSizeFrameBuffer(int width, int height)
+{
+    if (!g_outputRGB)
+        g_outputRGB = new (std::nothrow) COutputRGB(width, height, 32);
+    else
+        g_outputRGB->ResizeBuffer(width, height);
+}
+
+// The frame buffer goes with the window's viewer.
+inline void XFreeFrameBuffer()
+{
+    delete g_outputRGB;
+    g_outputRGB = nullptr;
 }
 
 // While one lives (a transition's units: a dissolve's cells), the copies
