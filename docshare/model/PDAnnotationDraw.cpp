@@ -314,7 +314,7 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, IPDPageContext*)
     else if (o == 270)
         m_rcBound = {x - XToTWIP(pApp, nTall), y, x, y + YToTWIP(pApp, W)};
     const tagPDRect rcDevice = PDDeviceExtent(pApp, m_rcBound);
-    if (!PDInDrawRect(rcDevice)) {
+    if (!PDInDrawRect(pApp, rcDevice)) {
         XFreeGC(t.dpy, gc);
         return;
     }

@@ -184,7 +184,7 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
         // turned copy of its extent on the output.
         // Only where the view is being repainted.
         const tagPDRect rcDevice = PDDeviceExtent(pApp, m_rcBound);
-        if (PDInDrawRect(rcDevice))
+        if (PDInDrawRect(pApp, rcDevice))
             PDDrawTurned(pGC, rcDevice, r,
                          [&](const PDTurnedTarget& turned) { drawLabel(turned.d, turned.pal, w, hh); });
     }

@@ -39,6 +39,11 @@ class CDvWbView : public CPDView {
 public:
     CDvWbView() : CPDView(PD_VIEW_WB) {}
 
+    // The area of the view being repainted, in device pixels; the view sets
+    // it for each paint, and annotation texts and pointer labels outside it
+    // are not drawn.
+    tagPDRect m_rcDrawArea = {0, 0, 0, 0};
+
     // The shown document (a whiteboard view shows documents only).
     CPDDocument* GetMasterDocument() const { return static_cast<CPDDocument*>(m_pMasterDoc); }
     // The view origin of the master document in device pixels; 0 without one.
@@ -540,6 +545,10 @@ public:
             return false;
         m_pWbView->GetClientRect(rc);
         return true;
+    }
+    tagPDRect GetWbViewDrawArea() const override
+    {
+        return m_pWbView ? m_pWbView->m_rcDrawArea : tagPDRect{0, 0, 0, 0};
     }
     bool GetWbViewOrg(long& x, long& y) const override
     {

@@ -188,15 +188,15 @@ void CDvWbPageView::OnObjectCreate(const tagNS_OBJCREATE* pParam)
     const uint16_t nType = pObject->GetObjectType();
     if (nType == kTextAnnotation || nType == kPointer) {
         // The object lays itself out by drawing once, nowhere visible.
-        const tagPDRect saved = g_drawrect;
-        g_drawrect = {0, 0, 0, 0};
+        const tagPDRect saved = m_rcDrawArea;
+        m_rcDrawArea = {0, 0, 0, 0};
         HDC hScratch = CreateCompatibleDC(0, m_pDvApp);
         if (hScratch) {
             PrepareDC(&hScratch);
             pObject->Draw(&hScratch, static_cast<CPDWbPage*>(nullptr));
             DeleteDC(hScratch);
         }
-        g_drawrect = saved;
+        m_rcDrawArea = saved;
     }
     tagPDRect rc = {0, 0, 0, 0};
     GetObjectBound(pObject, &rc);

@@ -52,7 +52,6 @@ void FreeRegion(Region& rgn)
 tagXvAsce stru_XvAsce = EmptyXvAsce();
 Display* g_pDvDisplay = nullptr;
 CDvPalette* g_palette = nullptr;
-tagPDRect g_drawrect = {0, 0, 0, 0};
 
 const tagXBaseModule* DvXBaseModule()
 {

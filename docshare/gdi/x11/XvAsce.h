@@ -87,10 +87,6 @@ const tagXBaseModule* DvXBaseModule();
 extern tagXvAsce stru_XvAsce;
 extern Display* g_pDvDisplay;
 extern CDvPalette* g_palette;
-// The area of the view being repainted, in device pixels; the view sets it
-// for each paint, and annotation texts and pointer labels outside it are
-// not drawn.
-extern tagPDRect g_drawrect;
 extern XVisualInfo g_xVisualInfo;
 extern int rShift, rRange, gShift, gRange, bShift, bRange;
 // The default colour map's 256 colours, 0xRRGGBB.

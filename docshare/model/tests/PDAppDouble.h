@@ -29,6 +29,7 @@ public:
     CPDView* GetWbView() const override { return nullptr; }
     Window GetWbViewWindow() const override { return 0; }
     bool GetWbViewClientRect(RECT&) const override { return false; }
+    tagPDRect GetWbViewDrawArea() const override { return m_rcDrawArea; }
     bool GetWbViewOrg(long&, long&) const override { return false; }
     HDC CreateGC(void*) override { return 0; }
     HDC CreateMemoryGC(void*) override { return 0; }
@@ -72,6 +73,8 @@ public:
     }
 
     CPDDocument* m_pActiveDoc = nullptr;
+    // The area being repainted, as a page view would give it.
+    tagPDRect m_rcDrawArea = {0, 0, 0, 0};
     // The animation engine's makers the tests lend; none by default.
     IPDObjectMakers* m_pObjectMakers = nullptr;
     // What the application's documents draw with; null: PDTestPresentation.
