@@ -111,7 +111,7 @@ bool HasArea(const tagTSRect16& r)
     return r.right > r.left && r.bottom > r.top;
 }
 
-int StrokeArc(ArcKind kind, Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 rc,
+int StrokeArc(ArcKind kind, Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 rc,
               tagTSPoint16 first, tagTSPoint16 second, uint8_t arcDirection, tagTSColor bg, tagTSColor fg,
               uint8_t backMixMode, uint8_t rop2, const tagTSPen* pPen)
 {
@@ -138,7 +138,7 @@ int StrokeArc(ArcKind kind, Display* display, GC gc, Drawable drawable, tagXPale
 
 }  // namespace
 
-int XStrokeArc(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+int XStrokeArc(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 boundRect,
                tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection,
                tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t backMixMode, uint8_t rop2,
                const tagTSPen* pPen)
@@ -147,7 +147,7 @@ int XStrokeArc(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable,
                      arcDirection, backgroundColor, foregroundColor, backMixMode, rop2, pPen);
 }
 
-int XStrokePie(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+int XStrokePie(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 boundRect,
                tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection,
                tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t backMixMode, uint8_t rop2,
                const tagTSPen* pPen)
@@ -156,7 +156,7 @@ int XStrokePie(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable,
                      arcDirection, backgroundColor, foregroundColor, backMixMode, rop2, pPen);
 }
 
-int XStrokeChord(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+int XStrokeChord(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 boundRect,
                  tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection,
                  tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t backMixMode, uint8_t rop2,
                  const tagTSPen* pPen)
@@ -165,7 +165,7 @@ int XStrokeChord(Display* display, GC gc, Drawable drawable, tagXPalette* pCTabl
                      arcDirection, backgroundColor, foregroundColor, backMixMode, rop2, pPen);
 }
 
-int XFillPie(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+int XFillPie(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 boundRect,
              tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection, tagTSColor backgroundColor,
              tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth, short brushBitmapHeight,
              uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData)
@@ -217,7 +217,7 @@ std::vector<std::vector<XPoint>> Figures(unsigned short pointCount, const tagTSP
 
 }  // namespace
 
-int XStrokePath(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, uint8_t backMixMode,
+int XStrokePath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, uint8_t backMixMode,
                 tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t rop2, const tagTSPen* pPen,
                 uint8_t, unsigned short pointCount, const tagTSPoint16* pointList, const uint8_t* typeList)
 {
@@ -234,7 +234,7 @@ int XStrokePath(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable
     return 0;
 }
 
-int XFillPath(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, char fillPathMode,
+int XFillPath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, char fillPathMode,
               tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush,
               short brushBitmapWidth, short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel,
               const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData, unsigned short pointCount,

@@ -31,21 +31,21 @@ void XCalcArcAngles(int left, int top, int right, int bottom, int x1, int y1, in
 // with the pen (a null pen, style 5, draws nothing); the pie adds lines from
 // the centre to both radial points, the chord one line between them. A
 // rectangle without width or height draws nothing. 0.
-int XStrokeArc(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+int XStrokeArc(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 boundRect,
                tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection,
                tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t backMixMode, uint8_t rop2,
                const tagTSPen* pPen);
-int XStrokePie(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+int XStrokePie(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 boundRect,
                tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection,
                tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t backMixMode, uint8_t rop2,
                const tagTSPen* pPen);
-int XStrokeChord(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+int XStrokeChord(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 boundRect,
                  tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection,
                  tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t backMixMode, uint8_t rop2,
                  const tagTSPen* pPen);
 // The pie filled with the brush (the GC's arc mode); 0, or 2 when the brush
 // cannot be made.
-int XFillPie(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, tagTSRect16 boundRect,
+int XFillPie(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, tagTSRect16 boundRect,
              tagTSPoint16 firstRadial, tagTSPoint16 secondRadial, uint8_t arcDirection, tagTSColor backgroundColor,
              tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth, short brushBitmapHeight,
              uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData);
@@ -53,7 +53,7 @@ int XFillPie(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, t
 // A path's figures (move-to, line-to and Bezier points, bit 0 of a type
 // closing its figure) stroked with the pen (a null pen, style 5, draws
 // nothing). 0.
-int XStrokePath(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, uint8_t backMixMode,
+int XStrokePath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, uint8_t backMixMode,
                 tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t rop2, const tagTSPen* pPen,
                 uint8_t extPenStyle, unsigned short pointCount, const tagTSPoint16* pointList,
                 const uint8_t* typeList);
@@ -61,7 +61,7 @@ int XStrokePath(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable
 // and backgroundColor: mode 1 even-odd over all figures within clipRegion,
 // mode 2 winding; other modes nothing. 0, or 3 when the brush cannot be
 // made.
-int XFillPath(Display* display, GC gc, Drawable drawable, tagXPalette* pCTable, char fillPathMode,
+int XFillPath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, char fillPathMode,
               tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush,
               short brushBitmapWidth, short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel,
               const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData, unsigned short pointCount,

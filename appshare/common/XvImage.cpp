@@ -27,7 +27,7 @@ const tagXBaseModule* AsXBaseModule()
     return &kModuleXBase;
 }
 
-void GetColorRGB(Display*, tagXPalette* pCTable, int index, XColor* pColor)
+void GetColorRGB(Display*, tagXvPalette* pCTable, int index, XColor* pColor)
 {
     if (!pColor)
         return;
@@ -39,7 +39,7 @@ void GetColorRGB(Display*, tagXPalette* pCTable, int index, XColor* pColor)
     pColor->blue = pCTable->pe[index].peBlue;
 }
 
-long XGetColorPixel(tagXPalette* pCTable, const XColor* pColor)
+long XGetColorPixel(tagXvPalette* pCTable, const XColor* pColor)
 {
     if (!pCTable || !pColor)
         return 0;
@@ -48,7 +48,7 @@ long XGetColorPixel(tagXPalette* pCTable, const XColor* pColor)
     return long(::XDither8(pCTable, uint8_t(pColor->red), uint8_t(pColor->green), uint8_t(pColor->blue)));
 }
 
-int XImageFromTsDIB(Display* display, tagXPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
                     tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSColorRGB* pTsClrTable,
                     const uint8_t* lpTsBits, XImage** pImage)
 {
@@ -102,7 +102,7 @@ int XImageFromTsDIB(Display* display, tagXPalette* pCTable, int nWidth, int nHei
                              pTsClrTable, lpTsBits, pImage, -1, 0);
 }
 
-Pixmap XPixmapFromTsDIB(Display* display, Drawable drawable, tagXPalette* pCTable, int nWidth, int nHeight,
+Pixmap XPixmapFromTsDIB(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth, int nHeight,
                         int nBitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
                         const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits)
 {
@@ -117,7 +117,7 @@ Pixmap XPixmapFromTsDIB(Display* display, Drawable drawable, tagXPalette* pCTabl
     return result == 0 ? pixmap : 0;
 }
 
-int CreateDIB24FromXImage(Display* display, tagXPalette* pCTable, XImage* image, uint8_t** pOutBits, int bOrder,
+int CreateDIB24FromXImage(Display* display, tagXvPalette* pCTable, XImage* image, uint8_t** pOutBits, int bOrder,
                           int bRGB)
 {
     if (pOutBits)

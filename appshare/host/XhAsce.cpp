@@ -404,7 +404,7 @@ void CXhAsce::InitTShare256Colormap()
         return;
     const int screen = DefaultScreen(m_dpy);
     const bool deep = DefaultDepth(m_dpy, screen) > 8;
-    tagXPalette* palette = deep ? m_pSession->Get256ColorPalette() : nullptr;
+    tagXvPalette* palette = deep ? m_pSession->Get256ColorPalette() : nullptr;
     XColor colors[256] = {};
     for (int i = 0; i < 256; ++i) {
         colors[i].pixel = static_cast<unsigned long>(i);

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-struct tagXPalette;
+struct tagXvPalette;
 
 namespace appshare {
 
@@ -99,7 +99,7 @@ public:
     // new sample, and the palette of 256 colours of deep screens.
     virtual int GetShareMethod() = 0;
     virtual void GetWholeScrSmpImage() = 0;
-    virtual tagXPalette* Get256ColorPalette() = 0;
+    virtual tagXvPalette* Get256ColorPalette() = 0;
     // The clock the engine's key-frame timer goes by (CXAsTimer); null for
     // GLib's.
     virtual IRVNClock* GetTimerClock() = 0;

@@ -210,7 +210,7 @@ public:
     int IsMobileClient(uint32_t userId) override;
     int GetDispWidth() const { return m_dispwidth; }
     int GetDispHeight() const { return m_dispheight; }
-    tagXPalette* Get256ColorPalette() override { return &m_256ColorPalette; }
+    tagXvPalette* Get256ColorPalette() override { return &m_256ColorPalette; }
     IRVNClock* GetTimerClock() override { return CXAsSession::GetTimerClock(); }
     void SetXServerVersion(int v) override { m_nXServerVersion = v; }
     int IsAutoRemoteControl() override { return m_bAutoRCtrl; }
@@ -417,7 +417,7 @@ private:
     int m_applist_loop = 0;
     std::unique_ptr<char[]> CoWinTitle;
     Window CoWinId = 0;
-    tagXPalette m_256ColorPalette{};
+    tagXvPalette m_256ColorPalette{};
     int m_bDisppearPromptWindow = 0;
     uint32_t m_nDisppearPromptWindow = 0;
     int m_bSupportAnnotation = 1;

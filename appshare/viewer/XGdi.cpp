@@ -8,7 +8,7 @@
 
 namespace appshare {
 
-int XHatchPatternBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette*,
+int XHatchPatternBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXvPalette*,
                      short destLeft, short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX,
                      short sourceY, tagTSColor, tagTSColor, const tagTSBrush*)
 {
@@ -16,7 +16,7 @@ int XHatchPatternBlt(Display* display, GC gc, Drawable drawable, Drawable result
                        sourceY, nullptr);
 }
 
-int XHighlightBlt(Display* display, GC gc, Drawable drawable, Drawable, tagXPalette* pCTable, short destLeft,
+int XHighlightBlt(Display* display, GC gc, Drawable drawable, Drawable, tagXvPalette* pCTable, short destLeft,
                   short destTop, short destWidth, short destHeight, uint8_t, tagTSColor backgroundColor, tagTSColor,
                   const tagTSBrush* pBrush)
 {
@@ -40,7 +40,7 @@ int XHighlightBlt(Display* display, GC gc, Drawable drawable, Drawable, tagXPale
     return 0;
 }
 
-int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pCTable, short destLeft,
+int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXvPalette* pCTable, short destLeft,
          short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY,
          tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth,
          short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const uint8_t* brushBitmapData,

@@ -15,12 +15,12 @@ namespace appshare {
 // The steps of rop3 over the rectangle with whatever brush the caller set
 // in the GC (a hatch stipple); codes with source steps draw those steps
 // with no source. 0.
-int XHatchPatternBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pCTable,
+int XHatchPatternBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXvPalette* pCTable,
                      short destLeft, short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX,
                      short sourceY, tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush);
 // Every pixel of the background colour inside the rectangle of drawable
 // becomes the brush colour (no brush: nothing). 0.
-int XHighlightBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pCTable,
+int XHighlightBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXvPalette* pCTable,
                   short destLeft, short destTop, short destWidth, short destHeight, uint8_t rop3,
                   tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush);
 
@@ -30,7 +30,7 @@ class CXvPixmapCacheMgr;
 // pixmap (from the pixmap cache when one is given, in the viewer's colours:
 // 16-bit pixels are 5-5-5) and the brush set in the GC when the operation
 // reads them. A source or brush that cannot be made draws nothing. 0.
-int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pCTable, short destLeft,
+int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXvPalette* pCTable, short destLeft,
          short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY,
          tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth,
          short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const uint8_t* brushBitmapData,

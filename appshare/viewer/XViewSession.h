@@ -265,7 +265,7 @@ protected:
     GtkWidget* m_wiOwnTop = nullptr;
     Window m_viewWindow = 0;
     Colormap m_cmap = 0;
-    tagXPalette m_palette = {};
+    tagXvPalette m_palette = {};
     Region m_rgnUpdate = nullptr;
     std::unique_ptr<CXAsTimer> m_pTimer;
     bool m_bViewerInitialized = false;

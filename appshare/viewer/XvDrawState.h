@@ -133,7 +133,7 @@ struct tagXvDrawState {
     GC gc;
     int width;
     int height;
-    tagXPalette palDefault;
+    tagXvPalette palDefault;
     int clipXOffset;
     int clipYOffset;
     unsigned long m_nbackgroundPixel;

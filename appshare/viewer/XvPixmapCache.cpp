@@ -68,7 +68,7 @@ CXvPixmapMemBlockCache::~CXvPixmapMemBlockCache()
     std::free(m_tsBits);
 }
 
-Pixmap CXvPixmapMemBlockCache::Create(Display* display, Drawable drawable, tagXPalette* pCTable, int nWidth,
+Pixmap CXvPixmapMemBlockCache::Create(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth,
                                       int nHeight, int nBitsPerPixel, tagTSColor backgroundColor,
                                       tagTSColor foregroundColor, const tagTSColorRGB* pTsClrTable,
                                       const uint8_t* lpTsBits)
@@ -107,7 +107,7 @@ Pixmap CXvPixmapMemBlockCache::Create(Display* display, Drawable drawable, tagXP
     return m_px;
 }
 
-int CXvPixmapMemBlockCache::Compare(Display*, Drawable, tagXPalette*, int nWidth, int nHeight, int nBitsPerPixel,
+int CXvPixmapMemBlockCache::Compare(Display*, Drawable, tagXvPalette*, int nWidth, int nHeight, int nBitsPerPixel,
                                     tagTSColor backgroundColor, tagTSColor foregroundColor,
                                     const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits,
                                     CXvPixmapCacheContext& pcContext)
@@ -185,7 +185,7 @@ IXvPixmapCache* CXvPixmapCacheMgr::AllocPixmapCacheObject(int64_t)
     return new (std::nothrow) CXvPixmapMemBlockCache();
 }
 
-Pixmap CXvPixmapCacheMgr::CreatePixmap(Display* display, Drawable drawable, tagXPalette* pCTable, int nWidth,
+Pixmap CXvPixmapCacheMgr::CreatePixmap(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth,
                                        int nHeight, int nBitsPerPixel, tagTSColor backgroundColor,
                                        tagTSColor foregroundColor, const tagTSColorRGB* pTsClrTable,
                                        const uint8_t* lpTsBits)

@@ -34,11 +34,11 @@ public:
 
 class IXvPixmapCache {
 public:
-    virtual Pixmap Create(Display* display, Drawable drawable, tagXPalette* pCTable, int nWidth, int nHeight,
+    virtual Pixmap Create(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth, int nHeight,
                           int nBitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
                           const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits) = 0;
     // 0 when the entry shows this bitmap, 1 otherwise.
-    virtual int Compare(Display* display, Drawable drawable, tagXPalette* pCTable, int nWidth, int nHeight,
+    virtual int Compare(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth, int nHeight,
                         int nBitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
                         const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits,
                         CXvPixmapCacheContext& pcContext) = 0;
@@ -62,10 +62,10 @@ public:
 class CXvPixmapMemBlockCache : public IXvPixmapCache {
 public:
     ~CXvPixmapMemBlockCache() override;
-    Pixmap Create(Display* display, Drawable drawable, tagXPalette* pCTable, int nWidth, int nHeight,
+    Pixmap Create(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth, int nHeight,
                   int nBitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
                   const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits) override;
-    int Compare(Display* display, Drawable drawable, tagXPalette* pCTable, int nWidth, int nHeight,
+    int Compare(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth, int nHeight,
                 int nBitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
                 const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits,
                 CXvPixmapCacheContext& pcContext) override;
@@ -97,7 +97,7 @@ public:
 
     // A pixmap of the display depth showing the bitmap, owned by the cache;
     // 0 when it cannot be made.
-    Pixmap CreatePixmap(Display* display, Drawable drawable, tagXPalette* pCTable, int nWidth, int nHeight,
+    Pixmap CreatePixmap(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth, int nHeight,
                         int nBitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
                         const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits);
     void Cleanup(Display* display);

@@ -204,7 +204,7 @@ int FreeCursorResource(Display* display, XAsShadowCursorInfo* pCursor)
     return 0;
 }
 
-int XShadowSaveCursorScreen(tagXvDrawState*, Display* display, Drawable output, Drawable save, GC gc, XPalette*,
+int XShadowSaveCursorScreen(tagXvDrawState*, Display* display, Drawable output, Drawable save, GC gc, XvPalette*,
                             XAsShadowCursorInfo* pCursor)
 {
     if (pCursor->type == 2 || pCursor->type == 3)
@@ -215,7 +215,7 @@ int XShadowSaveCursorScreen(tagXvDrawState*, Display* display, Drawable output, 
     return 0;
 }
 
-int XShadowRestoreCursorScreen(tagXvDrawState*, Display* display, Drawable output, Drawable save, GC gc, XPalette*,
+int XShadowRestoreCursorScreen(tagXvDrawState*, Display* display, Drawable output, Drawable save, GC gc, XvPalette*,
                                XAsShadowCursorInfo* pCursor)
 {
     if (pCursor->type == 2 || pCursor->type == 3)

@@ -39,9 +39,9 @@ int XShadowDrawCursor(tagXvDrawState* pXvAsce, Display* display, int bView);
 int XShadowDrawCursorImage(tagXvDrawState* pXvAsce, Display* display, Drawable drawable, GC gc,
                            XAsShadowCursorInfo* pCursor);
 int XShadowSaveCursorScreen(tagXvDrawState* pXvAsce, Display* display, Drawable output, Drawable save, GC gc,
-                            XPalette* pPal, XAsShadowCursorInfo* pCursor);
+                            XvPalette* pPal, XAsShadowCursorInfo* pCursor);
 int XShadowRestoreCursorScreen(tagXvDrawState* pXvAsce, Display* display, Drawable output, Drawable save, GC gc,
-                               XPalette* pPal, XAsShadowCursorInfo* pCursor);
+                               XvPalette* pPal, XAsShadowCursorInfo* pCursor);
 int FreeCursorResource(Display* display, XAsShadowCursorInfo* pCursor);
 // What was drawn on the screen since the frame last took it read into the
 // frame, the pointer composited again where it lies over it (nothing is

@@ -269,7 +269,7 @@ uint32_t XShadowPath(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
     // The cache's region, as set on the GC: the fill clips with it and
     // leaves the GC's own clip behind, which the stroke sets back.
     Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
-    tagXPalette* pal = &pXvAsce->palDefault;
+    tagXvPalette* pal = &pXvAsce->palDefault;
     if (drawPathMode == 2 || drawPathMode == 3)
         XFillPath(dpy, gc, d, pal, fillPathMode, foregroundColor, backgroundColor, pBrush, brushBitmapWidth,
                   brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData, pointCount, pointList,
@@ -316,7 +316,7 @@ uint32_t XShadowPie(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t b
     if (rc != 0)
         return rc;
     Display* dpy = pXvAsce->dpyOutput;
-    tagXPalette* pal = &pXvAsce->palDefault;
+    tagXvPalette* pal = &pXvAsce->palDefault;
     const tagTSPen basePen = pPen ? XvBasePen(*pPen) : tagTSPen{kPenNullStyle, 0, 0, 0, {0, 0, 0}};
     const tagTSPen* pen = &basePen;
     switch (drawPieStyle) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-IPDAnimDisplay* g_pDisplay = nullptr;
-
 // The automatic step fires this long after it was armed.
 constexpr uint32_t kAutoStepDelay = 2000;
 
@@ -44,21 +42,16 @@ bool HoldsNoStatus(const CPDAnimContext& c)
 
 // ---------------------------------------------------------------- view side
 
-void CPDTimeLine::SetAnimDisplay(IPDAnimDisplay* pDisplay)
-{
-    g_pDisplay = pDisplay;
-}
-
 uint32_t CPDTimeLine::CreateTimer()
 {
-    m_nAnimateTimer = g_pDisplay ? g_pDisplay->CreateTimer(*this) : 0;
+    m_nAnimateTimer = m_pDisplay ? m_pDisplay->CreateTimer(*this) : 0;
     return m_nAnimateTimer;
 }
 
 void CPDTimeLine::DestroyTimer()
 {
-    if (g_pDisplay && m_nAnimateTimer)
-        g_pDisplay->DestroyTimer(*this);
+    if (m_pDisplay && m_nAnimateTimer)
+        m_pDisplay->DestroyTimer(*this);
     m_nAnimateTimer = 0;
 }
 
@@ -80,59 +73,59 @@ void CPDTimeLine::MeltAnimation(uint8_t bRebuildAnimationResource)
 
 void CPDTimeLine::PrepareAnimation()
 {
-    if (g_pDisplay && !m_hOffscreenGC)
-        m_hOffscreenGC = g_pDisplay->PrepareAnimation(*this);
+    if (m_pDisplay && !m_hOffscreenGC)
+        m_hOffscreenGC = m_pDisplay->PrepareAnimation(*this);
 }
 
 void CPDTimeLine::FinishAnimation()
 {
-    if (g_pDisplay)
-        g_pDisplay->FinishAnimation(*this);
+    if (m_pDisplay)
+        m_pDisplay->FinishAnimation(*this);
     m_hOffscreenGC = 0;
 }
 
 void CPDTimeLine::Animate()
 {
-    if (!g_pDisplay || m_aDirtyRects.GetCount() == 0)
+    if (!m_pDisplay || m_aDirtyRects.GetCount() == 0)
         return;
     CombineRectangles();
-    g_pDisplay->Compose(*this, PD_COMPOSE_FRAME);
+    m_pDisplay->Compose(*this, PD_COMPOSE_FRAME);
     FreeDirtyRects();
 }
 
 void CPDTimeLine::UpdateDirty()
 {
-    if (!g_pDisplay || m_aDirtyRects.GetCount() == 0)
+    if (!m_pDisplay || m_aDirtyRects.GetCount() == 0)
         return;
     if (m_aAnimObjects.GetCount() != 0) {
         // The next frame copies them.
-        g_pDisplay->Compose(*this, PD_COMPOSE_REBUILD);
+        m_pDisplay->Compose(*this, PD_COMPOSE_REBUILD);
         return;
     }
     CombineRectangles();
-    g_pDisplay->Compose(*this, PD_COMPOSE_REBUILT_FRAME);
+    m_pDisplay->Compose(*this, PD_COMPOSE_REBUILT_FRAME);
     FreeDirtyRects();
 }
 
 void CPDTimeLine::RestoreDisplay()
 {
-    if (!g_pDisplay || m_aDirtyRects.GetCount() == 0)
+    if (!m_pDisplay || m_aDirtyRects.GetCount() == 0)
         return;
     CombineRectangles();
-    g_pDisplay->Compose(*this, PD_COMPOSE_REBUILT_FRAME);
+    m_pDisplay->Compose(*this, PD_COMPOSE_REBUILT_FRAME);
     FreeDirtyRects();
 }
 
 void CPDTimeLine::RebuildBackground()
 {
-    if (g_pDisplay)
-        g_pDisplay->Compose(*this, PD_COMPOSE_REBUILD);
+    if (m_pDisplay)
+        m_pDisplay->Compose(*this, PD_COMPOSE_REBUILD);
 }
 
 void CPDTimeLine::UpdateSnapshot()
 {
-    if (g_pDisplay)
-        g_pDisplay->UpdateSnapshot(*this);
+    if (m_pDisplay)
+        m_pDisplay->UpdateSnapshot(*this);
 }
 
 // ---------------------------------------------------------------- timeline

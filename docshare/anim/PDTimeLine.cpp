@@ -53,21 +53,33 @@ bool PDAnimEventCarriesContext(uint8_t nEventType)
            nEventType == PD_ANIM_EVENT_EFFECT_STATUS || nEventType == PD_ANIM_EVENT_IGNORED;
 }
 
-void PDAnimRegisterObjects()
+CPDIDObject* CPDAnimObjectMakers::MakeObject(uint16_t nObjectType)
 {
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_TIMELINE, &Make<CPDTimeLine>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_SEQUENCE, &Make<CPDSequence>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_EFFECT, &Make<CPDEffect>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_BEHAVIOR, &Make<CPDAnimationBehavior>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_MOTION, &Make<CPDMotionEffect>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_COLOR, &Make<CPDColorEffect>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_SCALE, &Make<CPDScaleEffect>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_ROTATION, &Make<CPDRotationEffect>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_PROPERTY, &Make<CPDPropertyEffect>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_COMMAND, &Make<CPDCommandEffect>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_FILTER, &Make<CPDFilterEffect>);
-    CPDObjectFactory::RegisterObjectMaker(PD_OBJ_SET, &Make<CPDSetEffect>);
-    CPDShapeEffect::SetTimeLineMaker(&PDAnimNewEffectTimeLine);
+    switch (nObjectType) {
+    case PD_OBJ_TIMELINE: {
+        auto* pTimeLine = new (std::nothrow) CPDTimeLine;
+        if (pTimeLine)
+            pTimeLine->SetAnimDisplay(m_pDisplay);
+        return pTimeLine;
+    }
+    case PD_OBJ_SEQUENCE: return Make<CPDSequence>();
+    case PD_OBJ_EFFECT: return Make<CPDEffect>();
+    case PD_OBJ_BEHAVIOR: return Make<CPDAnimationBehavior>();
+    case PD_OBJ_MOTION: return Make<CPDMotionEffect>();
+    case PD_OBJ_COLOR: return Make<CPDColorEffect>();
+    case PD_OBJ_SCALE: return Make<CPDScaleEffect>();
+    case PD_OBJ_ROTATION: return Make<CPDRotationEffect>();
+    case PD_OBJ_PROPERTY: return Make<CPDPropertyEffect>();
+    case PD_OBJ_COMMAND: return Make<CPDCommandEffect>();
+    case PD_OBJ_FILTER: return Make<CPDFilterEffect>();
+    case PD_OBJ_SET: return Make<CPDSetEffect>();
+    default: return nullptr;
+    }
+}
+
+IPDEffectTimeLine* CPDAnimObjectMakers::MakeEffectTimeLine()
+{
+    return PDAnimNewEffectTimeLine();
 }
 
 // ---------------------------------------------------------------- timeline

@@ -12,6 +12,7 @@
 #include "docshare/anim/PDTiming.h"
 #include "docshare/anim/PDTimingHelper.h"
 #include "docshare/model/PDAnimContext.h"
+#include "docshare/model/PDObjectMakers.h"
 #include "docshare/object/PDArray.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
@@ -123,7 +124,10 @@ public:
     ~CPDTimeLine() override;
 
     static void SetAnimEventSender(IPDAnimEventSender* pSender);
-    static void SetAnimDisplay(IPDAnimDisplay* pDisplay);
+    // The view that shows the timeline's frames (null: none), given by the
+    // makers that make the timeline (CPDAnimObjectMakers).
+    void SetAnimDisplay(IPDAnimDisplay* pDisplay) { m_pDisplay = pDisplay; }
+    IPDAnimDisplay* GetAnimDisplay() const { return m_pDisplay; }
 
     // The event driver. Every 30 ms: the automatic step, starts and ends of
     // effects, one frame, the end of finished steps; true.
@@ -334,6 +338,7 @@ private:
     PDGraphicContext m_hTempGC = 0;
     uint32_t m_hTempBitmap = 0;
     uint8_t m_bIsAnimationPrepared = 0;
+    IPDAnimDisplay* m_pDisplay = nullptr;
     uint32_t m_nAnimateTimer = 0;
     uint32_t m_nFreezeTick = 0;
     uint32_t m_nMonitorCount = 0;
@@ -616,10 +621,19 @@ private:
     uint32_t m_nPreColorsCount = 0;
 };
 
-// Gives the document model the engine's classes for object types 128 to
-// 139, and the page's quick-start effect player the engine's timeline for
-// its frames. Called once at start-up, before any document is read.
-void PDAnimRegisterObjects();
+// The engine's makers the application lends the document model
+// (IPDApp::GetObjectMakers): its classes for object types 128 to 139, the
+// timelines among them shown on the display given here, and the page's
+// quick-start effect player's timeline for its frames.
+class CPDAnimObjectMakers final : public IPDObjectMakers {
+public:
+    explicit CPDAnimObjectMakers(IPDAnimDisplay* pDisplay = nullptr) : m_pDisplay(pDisplay) {}
+    CPDIDObject* MakeObject(uint16_t nObjectType) override;
+    IPDEffectTimeLine* MakeEffectTimeLine() override;
+
+private:
+    IPDAnimDisplay* m_pDisplay;
+};
 // A timeline of the engine for a quick-start effect player, owned by the
 // caller; null when none can be had.
 IPDEffectTimeLine* PDAnimNewEffectTimeLine();

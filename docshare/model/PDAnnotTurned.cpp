@@ -97,7 +97,8 @@ tagPDRect PDDeviceExtent(const IPDDrawApp* pApp, const tagPDRect& rcTwips)
             TWIPToY(rcTwips.bottom, pApp)};
 }
 
-bool PDInDrawRect(const tagPDRect& rcDevice)
+bool PDInDrawRect(const IPDDrawApp* pApp, const tagPDRect& rcDevice)
 {
-    return IsRectIntersect(rcDevice, g_drawrect) != 0;
+    const tagPDRect rcDraw = pApp ? pApp->GetWbViewDrawArea() : tagPDRect{0, 0, 0, 0};
+    return IsRectIntersect(rcDevice, rcDraw) != 0;
 }

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-struct tagXPalette;
+struct tagXvPalette;
 class IPDDrawApp;
 class IPDPangoText;
 
@@ -23,7 +23,7 @@ struct PDTurnedTarget {
     Drawable d;
     int nWidth;
     int nHeight;
-    tagXPalette* pal;
+    tagXvPalette* pal;
 };
 
 // rcDevice is the part in device pixels, nDegree the page's turn (a
@@ -46,6 +46,7 @@ int PDPangoPixels(int v);
 // An extent in twips in device pixels at the zoom of the application (1
 // without one): its lengths, without a context's view origin.
 tagPDRect PDDeviceExtent(const IPDDrawApp* pApp, const tagPDRect& rcTwips);
-// Whether the device rectangle meets the area being repainted (`g_drawrect`,
-// edges included).
-bool PDInDrawRect(const tagPDRect& rcDevice);
+// Whether the device rectangle meets the area of the application's page view
+// being repainted (GetWbViewDrawArea, edges included); never without an
+// application.
+bool PDInDrawRect(const IPDDrawApp* pApp, const tagPDRect& rcDevice);

@@ -31,7 +31,7 @@ struct AnnotTarget {
     Display* dpy = nullptr;
     GC gc = nullptr;
     Drawable d = 0;
-    tagXPalette* pal = nullptr;
+    tagXvPalette* pal = nullptr;
     int depth = 0;
     // Subtracted from device coordinates (the view origin on the window).
     int ox = 0;
@@ -314,7 +314,7 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, IPDPageContext*)
     else if (o == 270)
         m_rcBound = {x - XToTWIP(pApp, nTall), y, x, y + YToTWIP(pApp, W)};
     const tagPDRect rcDevice = PDDeviceExtent(pApp, m_rcBound);
-    if (!PDInDrawRect(rcDevice)) {
+    if (!PDInDrawRect(pApp, rcDevice)) {
         XFreeGC(t.dpy, gc);
         return;
     }

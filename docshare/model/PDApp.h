@@ -4,7 +4,8 @@
 // which this interface looks up in GetActiveDoc()), and the document it
 // shows, its page view (the drawing contexts, snapshots and annotations it
 // forwards to the view), the page changes and commands a document hands
-// over, and the settings documents, texts and fonts read. The viewer's
+// over, the settings documents, texts and fonts read, and the makers of the
+// animation engine's objects. The viewer's
 // application (CDvApp) implements it and hands itself to every document it
 // makes: documents, their pages, shapes, timelines and renderers ask the
 // document (CPDDocument::GetApp). Programs without a viewer have none, and
@@ -23,6 +24,8 @@
 class CPDDoc;
 class CPDDocument;
 class CPDView;
+class IPDObjectMakers;
+struct tagPDPresentation;
 class IPDPangoText;
 class PDGdipLib;
 
@@ -85,6 +88,14 @@ public:
     // The text layout of the drawing library; null when texts use X core
     // fonts.
     virtual IPDPangoText* GetPangoText() const = 0;
+    // The animation engine's makers of objects and effect timelines
+    // (PDObjectMakers.h) for the documents the application makes; null
+    // without the engine.
+    virtual IPDObjectMakers* GetObjectMakers() const = 0;
+    // The presentation renderer, its slide transitions and the GDI
+    // emulation's text and table drawers (PDPPTRender.h) the documents draw
+    // with; null: nothing drawn.
+    virtual const tagPDPresentation* GetPresentation() const = 0;
 };
 
 // The application the drawing context behind hDC draws for as the model

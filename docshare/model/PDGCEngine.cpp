@@ -118,7 +118,7 @@ void FillDibHeader(BITMAPINFO& bmi, int w, int h)
 // The w x h area at 0, 0 of a context's output read through a fresh pixmap
 // of a context compatible with it, as a bottom-up 24-bit DIB (PDAllocMem);
 // null on any failure.
-uint8_t* ReadArea24(HDC hSrc, Display* dpy, Drawable onto, int depth, tagXPalette* pal, int w, int h)
+uint8_t* ReadArea24(HDC hSrc, Display* dpy, Drawable onto, int depth, tagXvPalette* pal, int w, int h)
 {
     const HDC hTmp = CreateCompatibleDC(hSrc);
     if (!hTmp)
@@ -326,7 +326,7 @@ int DisplayBitmap(PDGraphicContext* pGC, PDGraphicContext* pMemoryGC, uint32_t h
     SelectObject(hMem, old);
     // Converting, nobody watches the window between the copies of a batch:
     // their read-back, or Xlib's full buffer, sends them.
-    if (g_pDvDisplay && !(g_nRDCopyBatch && g_bXFramesHeld))
+    if (g_pDvDisplay && !(g_nRDCopyBatch && XFramesHeld()))
         XFlush(g_pDvDisplay);
     return result;
 }

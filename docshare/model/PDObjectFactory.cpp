@@ -19,6 +19,8 @@
 #include "docshare/model/PDTags.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDModelContext.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/PDObjectMakers.h"
 
 #include <new>
 
@@ -87,16 +89,9 @@ bool IsNoObjectCode(uint16_t nCode)
     return nCode == 13 || InRange(nCode, 44, 46) || nCode == 49 || nCode == 94 || nCode == 95;
 }
 
-// Makers registered by higher layers, by class code.
-CPDObjectFactory::PDObjectMaker& RegisteredMaker(uint8_t nCode)
-{
-    static CPDObjectFactory::PDObjectMaker s_aMakers[256] = {};
-    return s_aMakers[nCode];
-}
-
-// The class of a code of the table other than the shapes and the group; null
-// for a code without a class.
-CPDIDObject* NewTableObject(uint16_t nCode)
+// The class of a code of the table other than the shapes and the group (the
+// animation engine's from its makers); null for a code without a class.
+CPDIDObject* NewTableObject(uint16_t nCode, IPDObjectMakers* pMakers)
 {
     switch (nCode) {
     case 0: return new (std::nothrow) CPDNullObject;
@@ -149,11 +144,7 @@ CPDIDObject* NewTableObject(uint16_t nCode)
     case PD_OBJ_LARGE: return new (std::nothrow) CPDLargeObject;
     default: break;
     }
-    if (nCode <= 0xFF) {
-        if (CPDObjectFactory::PDObjectMaker pMaker = RegisteredMaker(static_cast<uint8_t>(nCode)))
-            return pMaker();
-    }
-    return nullptr;
+    return pMakers ? pMakers->MakeObject(nCode) : nullptr;
 }
 
 // The autoshape type of a shape record at the position: the byte behind the
@@ -173,12 +164,6 @@ uint8_t PeekAutoShapeType(CPDArchive& ar, CPDDoc& oDoc, uint8_t nReadPolicy)
 }
 
 }  // namespace
-
-void CPDObjectFactory::RegisterObjectMaker(uint16_t nObjectType, PDObjectMaker pMaker)
-{
-    if (nObjectType <= 0xFF)
-        RegisteredMaker(static_cast<uint8_t>(nObjectType)) = pMaker;
-}
 
 CPDIDObject* CPDObjectFactory::CreateShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType)
 {
@@ -203,7 +188,8 @@ CPDIDObject* CPDObjectFactory::CreateIDObject(CPDDocument& oDoc, uint16_t nObjec
     } else if (IsNoObjectCode(nObjectType)) {
         return nullptr;
     } else {
-        pObject = NewTableObject(nObjectType);
+        IPDApp* pApp = oDoc.GetApp();
+        pObject = NewTableObject(nObjectType, pApp ? pApp->GetObjectMakers() : nullptr);
         if (!pObject)
             pObject = new (std::nothrow) CPDUnknownObject;
     }
@@ -258,5 +244,5 @@ CPDObject* CPDObjectFactory::CreateObject(uint8_t ObjectType, uint8_t ShapeType,
     if (ObjectType == PD_OBJ_SHAPE)
         return AutoShapeType > 203 && ShapeType == PD_SHAPE_AUTOSHAPE ? nullptr
                                                                       : NewShape(ShapeType, AutoShapeType, true);
-    return bKnown ? NewTableObject(ObjectType) : nullptr;
+    return bKnown ? NewTableObject(ObjectType, nullptr) : nullptr;
 }

@@ -19,12 +19,9 @@ public:
     static CPDIDObject* CreateObject(CPDArchive& arFile, CPDDocument& oDoc, uint8_t nReadPolicy, CPDWbPage* pPage);
     static CPDIDObject* CreateShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType);
     static CPDIDObject* CreatePptxShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType);
-    // Classes of higher layers (the animation engine's) reach the factory
-    // by registering a maker for their class code; a code without a class
-    // or maker stays a placeholder that carries its record. Registration
-    // happens at start-up, before any document is read.
-    typedef CPDIDObject* (*PDObjectMaker)();
-    static void RegisterObjectMaker(uint16_t nObjectType, PDObjectMaker pMaker);
+    // Classes of higher layers (the animation engine's) come from the makers
+    // the document's application lends (IPDApp::GetObjectMakers); a code
+    // without a class or maker stays a placeholder that carries its record.
     // The older factory: one-byte codes without a document; null for every
     // code it does not know (no placeholder).
     static CPDObject* CreateObject(uint8_t ObjectType, uint8_t ShapeType, uint8_t AutoShapeType);

@@ -1,6 +1,7 @@
-// The presentation renderer as the model reaches it: the renderer installs
-// its slide-transition player and its drawing back end (PDPPTRender.h) when
-// it starts; without them no transition runs and no shape is drawn.
+// The presentation renderer as the model reaches it: its slide-transition
+// player and its drawing back end (PDPPTRender.h) are what the document's
+// application lends (IPDApp::GetPresentation); without them no transition
+// runs and no shape is drawn.
 #pragma once
 
 #include "docshare/object/PDObject.h"
@@ -28,19 +29,13 @@ public:
     typedef int (*PFN_TransitSlide)(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
                                     uint32_t hCurrentPageSnapShot, CPDWbPage* pPage, void* pView);
 
-    static void SetTransitSlide(PFN_TransitSlide pfn) { s_pfTransitSlide = pfn; }
+    // The page application's transition player; 0 without one.
     static int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
-                            uint32_t hCurrentPageSnapShot, CPDWbPage* pPage, void* pView)
-    {
-        return s_pfTransitSlide ? s_pfTransitSlide(pBackgroundGC, pCurrentPageGC, hCurrentPageSnapShot, pPage, pView)
-                                : 0;
-    }
+                            uint32_t hCurrentPageSnapShot, CPDWbPage* pPage, void* pView);
 
-    // The drawing back end (PDPPTRender.h); each entry answers 0 and draws
-    // nothing while none is installed.
-    // Installs the back end (null: none); the caller keeps it alive.
-    static void SetRenderer(IPDPPTRenderer* pRenderer);
-    static IPDPPTRenderer* GetRenderer();
+    // The drawing back end (PDPPTRender.h) of the application of the
+    // document, else of the page, else of the context; each entry answers 0
+    // and draws nothing without one.
 
     static int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
                                       PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
@@ -67,7 +62,4 @@ public:
                                   tagPDPptFillFormat* pPptFill);
     static int AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC,
                                  CPDWbPage* pPage, void* pView);
-
-private:
-    static inline PFN_TransitSlide s_pfTransitSlide = nullptr;
 };

@@ -1,42 +1,49 @@
-// Forwarding of the renderer's entry points to the installed back end.
+// Forwarding of the renderer's entry points to the back end the
+// application lends.
 #include "docshare/model/PDPPTRender.h"
+
+#include "docshare/model/PDApp.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPage.h"
 
 namespace {
 
-IPDPPTRenderer* g_pPPTRenderer = nullptr;
-PDTextDrawFn g_pfnTextDrawer = nullptr;
-PDTablesDrawFn g_pfnTablesDrawer = nullptr;
+IPDPPTRenderer* RendererOf(CPDDocument* pDoc, CPDWbPage* pPage, const void* pGC)
+{
+    const tagPDPresentation* p = PDPresentationOf(pDoc, pPage, pGC);
+    return p ? p->pRenderer : nullptr;
+}
 
 }  // namespace
 
-void PDSetTextDrawer(PDTextDrawFn pfn)
+const tagPDPresentation* PDPresentationOf(CPDDocument* pDoc, CPDWbPage* pPage, const void* pGC)
 {
-    g_pfnTextDrawer = pfn;
+    IPDApp* pApp = pDoc ? pDoc->GetApp() : nullptr;
+    if (!pApp && pPage)
+        pApp = pPage->GetApp();
+    if (!pApp && pGC)
+        pApp = PDAppOf(*static_cast<const HDC*>(pGC));
+    return pApp ? pApp->GetPresentation() : nullptr;
 }
 
-PDTextDrawFn PDGetTextDrawer()
+PDTextDrawFn PDTextDrawerOf(CPDDocument* pDoc, CPDWbPage* pPage, const void* pGC)
 {
-    return g_pfnTextDrawer;
+    const tagPDPresentation* p = PDPresentationOf(pDoc, pPage, pGC);
+    return p ? p->pfTextDrawer : nullptr;
 }
 
-void PDSetTablesDrawer(PDTablesDrawFn pfn)
+PDTablesDrawFn PDTablesDrawerOf(CPDWbPage* pPage, const void* pGC)
 {
-    g_pfnTablesDrawer = pfn;
+    const tagPDPresentation* p = PDPresentationOf(nullptr, pPage, pGC);
+    return p ? p->pfTablesDrawer : nullptr;
 }
 
-PDTablesDrawFn PDGetTablesDrawer()
+int IPDPPT::TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
+                         uint32_t hCurrentPageSnapShot, CPDWbPage* pPage, void* pView)
 {
-    return g_pfnTablesDrawer;
-}
-
-void IPDPPT::SetRenderer(IPDPPTRenderer* pRenderer)
-{
-    g_pPPTRenderer = pRenderer;
-}
-
-IPDPPTRenderer* IPDPPT::GetRenderer()
-{
-    return g_pPPTRenderer;
+    const tagPDPresentation* p = PDPresentationOf(nullptr, pPage, nullptr);
+    return p && p->pfTransitSlide ? p->pfTransitSlide(pBackgroundGC, pCurrentPageGC, hCurrentPageSnapShot, pPage, pView)
+                                  : 0;
 }
 
 int IPDPPT::RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
@@ -45,7 +52,8 @@ int IPDPPT::RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char 
                                    CPDThreeDFormat* p3D, CPDDocument* pDoc, CPDWbPage* pPage, CPDTextBox* pTextBox,
                                    PDSize* oSize)
 {
-    return g_pPPTRenderer ? g_pPPTRenderer->RenderPDShapeAutoShape(pGC, type, n, data, rot, cent, pos, size, hflip,
+    IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, pGC);
+    return pRenderer ? pRenderer->RenderPDShapeAutoShape(pGC, type, n, data, rot, cent, pos, size, hflip,
                                                                     vflip, pFill, pLine, pShadow, p3D, pDoc, pPage,
                                                                     pTextBox, oSize)
                           : 0;
@@ -56,7 +64,8 @@ int IPDPPT::RenderPDShapeAutoPolyline(void* pGC, uint16_t n, PDPoint16* data, ui
                                       CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDThreeDFormat* p3D,
                                       CPDDocument* pDoc, void* matrix)
 {
-    return g_pPPTRenderer ? g_pPPTRenderer->RenderPDShapeAutoPolyline(pGC, n, data, rot, cent, pos, size, hflip,
+    IPDPPTRenderer* pRenderer = RendererOf(pDoc, nullptr, pGC);
+    return pRenderer ? pRenderer->RenderPDShapeAutoPolyline(pGC, n, data, rot, cent, pos, size, hflip,
                                                                        vflip, pLine, pShadow, p3D, pDoc, matrix)
                           : 0;
 }
@@ -67,7 +76,8 @@ int IPDPPT::RenderPDShapeAutoFreeform(void* pGC, uint16_t n, PDPoint16* data, un
                                       CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
                                       CPDWbPage* pPage, void* matrix, unsigned char drawFlag)
 {
-    return g_pPPTRenderer ? g_pPPTRenderer->RenderPDShapeAutoFreeform(pGC, n, data, seg, rot, cent, pos, size, hflip,
+    IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, pGC);
+    return pRenderer ? pRenderer->RenderPDShapeAutoFreeform(pGC, n, data, seg, rot, cent, pos, size, hflip,
                                                                        vflip, pFill, pLine, pShadow, p3D, pDoc,
                                                                        pPage, matrix, drawFlag)
                           : 0;
@@ -78,7 +88,8 @@ int IPDPPT::RenderPDShapePicture(void* pGC, CPDShapePicture* pPicture, PDPoint p
                                  CPDDocument* pDoc, CPDWbPage* pPage, float transp, int32_t rot, PDPoint* cent,
                                  unsigned char hflip, unsigned char vflip)
 {
-    return g_pPPTRenderer ? g_pPPTRenderer->RenderPDShapePicture(pGC, pPicture, pos, size, pFill, pLine, pShadow,
+    IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, pGC);
+    return pRenderer ? pRenderer->RenderPDShapePicture(pGC, pPicture, pos, size, pFill, pLine, pShadow,
                                                                   pDoc, pPage, transp, rot, cent, hflip, vflip)
                           : 0;
 }
@@ -87,19 +98,22 @@ int IPDPPT::RenderPDShapeMedia(void* pGC, CPDShapeMedia* pMedia, PDPoint pos, PD
                                CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument* pDoc,
                                CPDWbPage* pPage)
 {
-    return g_pPPTRenderer
-               ? g_pPPTRenderer->RenderPDShapeMedia(pGC, pMedia, pos, size, pFill, pLine, pShadow, pDoc, pPage)
+    IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, pGC);
+    return pRenderer
+               ? pRenderer->RenderPDShapeMedia(pGC, pMedia, pos, size, pFill, pLine, pShadow, pDoc, pPage)
                : 0;
 }
 
 int IPDPPT::RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
                                tagPDPptFillFormat* pPptFill)
 {
-    return g_pPPTRenderer ? g_pPPTRenderer->RenderPDFillFormat(pFill, pDoc, pPage, pPptFill) : 0;
+    IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, nullptr);
+    return pRenderer ? pRenderer->RenderPDFillFormat(pFill, pDoc, pPage, pPptFill) : 0;
 }
 
 int IPDPPT::AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC, CPDWbPage* pPage,
                               void* pView)
 {
-    return g_pPPTRenderer ? g_pPPTRenderer->AnimateShapeGroup(pGroup, nEntryEffect, pGC, pPage, pView) : 0;
+    IPDPPTRenderer* pRenderer = RendererOf(nullptr, pPage, pGC);
+    return pRenderer ? pRenderer->AnimateShapeGroup(pGroup, nEntryEffect, pGC, pPage, pView) : 0;
 }

@@ -1,8 +1,9 @@
 // The presentation renderer's entry points as the shapes and text runs call
 // them, and the two drawing services of the GDI emulation they use (text
 // output through the font space, and drawing-object tables through a
-// rendering context). These live above the document model, so they install
-// themselves behind these entries; without them nothing is drawn.
+// rendering context). These live above the document model: the application
+// lends them to its documents (tagPDPresentation, IPDApp::GetPresentation);
+// without them nothing is drawn.
 #pragma once
 
 #include "docshare/object/PDObject.h"
@@ -75,8 +76,20 @@ using PDTextDrawFn = int (*)(HDC* pGC, const tagPDPoint& ptPosition, const tagPD
 // graphic context and the page, each with the zoom factors.
 using PDTablesDrawFn = void (*)(PDGraphicContext* pGC, IPDPageContext* pPage, CPDObjectTable* const* ppTables,
                                 size_t nTables, double xFactor, double yFactor);
-void PDSetTextDrawer(PDTextDrawFn pfn);
-PDTextDrawFn PDGetTextDrawer();
-void PDSetTablesDrawer(PDTablesDrawFn pfn);
-PDTablesDrawFn PDGetTablesDrawer();
+
+// What an application lends its documents to draw with; a null entry draws
+// nothing (no shape, transition, text or drawing-object table).
+struct tagPDPresentation {
+    IPDPPTRenderer* pRenderer = nullptr;
+    IPDPPT::PFN_TransitSlide pfTransitSlide = nullptr;
+    PDTextDrawFn pfTextDrawer = nullptr;
+    PDTablesDrawFn pfTablesDrawer = nullptr;
+};
+
+// What the application of the document lends, else the page's, else the
+// one the context draws for (PDAppOf); null without an application or when
+// it lends nothing.
+const tagPDPresentation* PDPresentationOf(CPDDocument* pDoc, CPDWbPage* pPage, const void* pGC);
+PDTextDrawFn PDTextDrawerOf(CPDDocument* pDoc, CPDWbPage* pPage, const void* pGC);
+PDTablesDrawFn PDTablesDrawerOf(CPDWbPage* pPage, const void* pGC);
 

@@ -156,7 +156,7 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
     const uint32_t clr = uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16;
     const bool bBlack = g_palette && IsLightPaletteColour(g_palette->GetColorIndex(clr));
     // The flag with its tip at (X, Y) and the text in it.
-    auto drawLabel = [&](Drawable d, tagXPalette* pal, int X, int Y) {
+    auto drawLabel = [&](Drawable d, tagXvPalette* pal, int X, int Y) {
         XPoint outline[10] = {{short(X), short(Y - 2)},
                               {short(X - 13), short(Y - hh - 2)},
                               {short(X - 13), short(Y - hh - 2)},
@@ -184,7 +184,7 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
         // turned copy of its extent on the output.
         // Only where the view is being repainted.
         const tagPDRect rcDevice = PDDeviceExtent(pApp, m_rcBound);
-        if (PDInDrawRect(rcDevice))
+        if (PDInDrawRect(pApp, rcDevice))
             PDDrawTurned(pGC, rcDevice, r,
                          [&](const PDTurnedTarget& turned) { drawLabel(turned.d, turned.pal, w, hh); });
     }

@@ -14,13 +14,12 @@
 #include "docshare/model/PDTextBoxTexts.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDApp.h"
+#include "docshare/model/PDObjectMakers.h"
 
 #include <algorithm>
 #include <new>
 
 namespace {
-
-CPDShapeEffect::TimeLineMaker g_pTimeLineMaker = nullptr;
 
 void SetTextBoxVisibility(CPDTextBox* pBox, uint8_t bVisible)
 {
@@ -85,11 +84,6 @@ int PDShapeEffectTypeOfNotice(unsigned long nNfc)
     }
 }
 
-void CPDShapeEffect::SetTimeLineMaker(TimeLineMaker pMaker)
-{
-    g_pTimeLineMaker = pMaker;
-}
-
 CPDShapeEffect::~CPDShapeEffect()
 {
     Shutdown();
@@ -100,7 +94,11 @@ bool CPDShapeEffect::Startup(void* pPage)
     if (!pPage)
         return false;
     m_pPage = static_cast<CPDWbPage*>(pPage);
-    m_pTimeLine = g_pTimeLineMaker ? g_pTimeLineMaker() : nullptr;
+    // The timeline comes from the animation engine's makers, which the
+    // page's application lends.
+    IPDApp* pApp = m_pPage->GetApp();
+    IPDObjectMakers* pMakers = pApp ? pApp->GetObjectMakers() : nullptr;
+    m_pTimeLine = pMakers ? pMakers->MakeEffectTimeLine() : nullptr;
     if (!m_pTimeLine)
         return true;
     m_pTimeLine->SetPDWbPage(m_pPage);

@@ -59,10 +59,6 @@ public:
 
 class CPDShapeEffect {
 public:
-    // Makes a timeline for a new effect player; null when none can be had.
-    typedef IPDEffectTimeLine* (*TimeLineMaker)();
-    static void SetTimeLineMaker(TimeLineMaker pMaker);
-
     CPDShapeEffect() = default;
     virtual ~CPDShapeEffect();
     CPDShapeEffect(const CPDShapeEffect&) = delete;

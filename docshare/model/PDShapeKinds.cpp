@@ -281,7 +281,7 @@ void CPDShapeGeneral::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPa
             pContext->m_viewzoomYFactor = static_cast<float>(yFactor);
         }
     }
-    if (PDTablesDrawFn pfn = PDGetTablesDrawer())
+    if (PDTablesDrawFn pfn = PDTablesDrawerOf(pPage, pGC))
         pfn(pGC, pPage, m_aDrawingObjectTables.data(), m_aDrawingObjectTables.size(), xFactor, yFactor);
     if (pContext) {
         pContext->m_nViewX = nViewX;

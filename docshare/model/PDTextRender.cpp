@@ -43,9 +43,9 @@ bool IsDark(const PDColor& c)
 }
 
 void Emit(PDGraphicContext* pGC, const PDPoint& pos, const PDPoint& centre, PDColor bk, PDColor fore,
-          const PDTextParameter& param, CPDWbPage* pPage)
+          const PDTextParameter& param, CPDWbPage* pPage, CPDDoc* pDoc)
 {
-    if (PDTextDrawFn pfn = PDGetTextDrawer())
+    if (PDTextDrawFn pfn = PDTextDrawerOf(PDModelDoc(pDoc), pPage, pGC))
         pfn(pGC, pos, centre, bk, fore, param, 0, pPage);
 }
 
@@ -322,7 +322,7 @@ void CPDText::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
             pContext->m_nViewX = pt.x;
             pContext->m_nViewY = pt.y;
         }
-        if (PDTextDrawFn pfn = PDGetTextDrawer())
+        if (PDTextDrawFn pfn = PDTextDrawerOf(PDModelDoc(m_pPDDocument), PDModelPage(pPage), pGC))
             pfn(pGC, m_struPDText.Position, PDPoint{0, 0}, m_struPDText.BackgroundColor, m_struPDText.ForegroundColor,
                 param, 1, PDModelPage(pPage));
         if (bZoom) {
@@ -446,7 +446,7 @@ void CPDText::DrawLayers(PDGraphicContext* pGC, const PDPoint* pTextPosition, ui
     bool bShapeShadowDrawn = false;
     if (eVariant != kDrawAnimated && GetShapeShadow(pGC, pShape, &pos, &shadowPos, &shadowColor, pPage)) {
         param.nTransparency = 100;
-        Emit(pGC, shadowPos, centre, bk, shadowColor, param, pPage);
+        Emit(pGC, shadowPos, centre, bk, shadowColor, param, pPage, m_pPDDocument);
         param.nTransparency = 0;
         bShapeShadowDrawn = true;
     }
@@ -456,9 +456,9 @@ void CPDText::DrawLayers(PDGraphicContext* pGC, const PDPoint* pTextPosition, ui
         if (bShapeShadowDrawn && IsXMLDocument() && pDesc->GetPDFontDescriptorStru().ShadowID != -1 &&
             GetFontShadow(pGC, pShape, &pos, &fontPos, &fontColor, bk, pPage))
             Emit(pGC, {fontPos.x + shadowPos.x - pos.x, fontPos.y + shadowPos.y - pos.y}, centre, bk, shadowColor,
-                 param, pPage);
+                 param, pPage, m_pPDDocument);
     } else if (GetFontShadow(pGC, pShape, &pos, &fontPos, &fontColor, bk, pPage)) {
-        Emit(pGC, fontPos, centre, bk, fontColor, param, pPage);
+        Emit(pGC, fontPos, centre, bk, fontColor, param, pPage, m_pPDDocument);
     }
     PDPoint up = {};
     PDPoint down = {};
@@ -470,13 +470,13 @@ void CPDText::DrawLayers(PDGraphicContext* pGC, const PDPoint* pTextPosition, ui
         RGBToHSL(emboss.red, emboss.green, emboss.blue, &h, &s, &l);
         PDColor c = {};
         HSLToRGB(h, s, (l + 1) * 0.5, &c.red, &c.green, &c.blue);
-        Emit(pGC, up, centre, bk, c, param, pPage);
+        Emit(pGC, up, centre, bk, c, param, pPage, m_pPDDocument);
         HSLToRGB(h, s, 0.5 * l, &c.red, &c.green, &c.blue);
-        Emit(pGC, down, centre, bk, c, param, pPage);
+        Emit(pGC, down, centre, bk, c, param, pPage, m_pPDDocument);
         HSLToRGB(h, s, l, &c.red, &c.green, &c.blue);
-        Emit(pGC, pos, centre, bk, c, param, pPage);
+        Emit(pGC, pos, centre, bk, c, param, pPage, m_pPDDocument);
         return;
     }
     if (eVariant != kDrawShadow)
-        Emit(pGC, pos, centre, bk, m_struPDText.ForegroundColor, param, pPage);
+        Emit(pGC, pos, centre, bk, m_struPDText.ForegroundColor, param, pPage, m_pPDDocument);
 }

@@ -83,6 +83,9 @@ public:
 
     // A negative value (as a signed number) sets 0.
     static void SetInitialDocNumber(DWORD dwDocNum);
+    // The next document made is number 1 again, without a trace line (an
+    // application starting its documents afresh).
+    static void RestartDocNumbers() { s_dwDocIndex = 0; }
     static DWORD GetDocIndex(DWORD dwDocID) { return dwDocID >> 16; }
 
     const wchar_t* GetTabTitle() const { return m_strTabTitle.c_str(); }

@@ -1,7 +1,8 @@
 // Where the module's frames and the viewer's notices go: the framework's
-// container callback, with the framework's frame record. The drawing layer's
-// frame output (XFrameOutput.h) sends through these once installed, and every
-// program that carries this header has them installed from its start.
+// container callback, with the framework's frame record and notices
+// (RVN_CC_NOTIFY_*, player/framework/rvn_pfw_interface.h). The drawing
+// layer's frame output (XFrameOutput.h) sends through the sink RDFrameSink
+// once the module's entry has handed it over (XSetFrameOutput).
 #pragma once
 
 #include "docshare/gdi/x11/XFrameOutput.h"
@@ -42,7 +43,7 @@ inline rgb_t g_oRDHeldFrame = {};
 inline void RDSendFrame(rgb_t& frame)
 {
     if (g_pfCCNotify)
-        g_pfCCNotify(900, reinterpret_cast<uintptr_t>(&frame), g_container);
+        g_pfCCNotify(RVN_CC_NOTIFY_RGB, reinterpret_cast<uintptr_t>(&frame), g_container);
     else
         std::free(frame.title);
 }
@@ -73,10 +74,10 @@ inline void RDHoldFrames(bool bHold)
 {
     if (!bHold)
         RDHeldFrame(1);
-    g_bRDHoldFrames = g_bXFramesHeld = bHold;
+    g_bRDHoldFrames = bHold;
 }
 
-// Sends a frame notice (900) with the framework's frame record: flag bit 0
+// Sends a frame notice (RVN_CC_NOTIFY_RGB) with the framework's frame record: flag bit 0
 // a full frame (never for a screen-video page), bit 1 the shared screen
 // shown. No buffer: the frame that marks the end of a paced run. Nothing
 // without a callback.
@@ -104,9 +105,10 @@ inline void set_outputRGB(const uint8_t* buffer, int stride, int height, int bit
     RDSendFrame(frame);
 }
 
-// Notices of the viewer to the container: 770 carries a 32-bit value in a
-// memory archive for notice 100, 769 sends 120, 1281 two values for 121,
-// 99999999 sends 902 with the size.
+// Notices of the viewer (XUI_NOTICE_*) to the container: the tick's 32-bit
+// value in a memory archive goes as RVN_CC_NOTIFY_START_TIMER, a changed view
+// as RVN_CC_NOTIFY_REPAINT, the view's two sizes as RVN_CC_NOTIFY_VIEW_SIZE,
+// the screen video's state as RVN_CC_NOTIFY_SVS_STATUS with its value.
 inline void notify_ui_change(int code, int size, uint8_t* data)
 {
     if (!g_pfCCNotify)
@@ -121,28 +123,42 @@ inline void notify_ui_change(int code, int size, uint8_t* data)
     };
     uint32_t v[2] = {};
     switch (code) {
-    case 770:
+    case XUI_NOTICE_TICK:
         if (read(v, 1))
-            g_pfCCNotify(100, v[0], g_container);
+            g_pfCCNotify(RVN_CC_NOTIFY_START_TIMER, v[0], g_container);
         break;
-    case 769:
-        g_pfCCNotify(120, 0, g_container);
+    case XUI_NOTICE_VIEW_CHANGED:
+        g_pfCCNotify(RVN_CC_NOTIFY_REPAINT, 0, g_container);
         break;
-    case 1281:
+    case XUI_NOTICE_VIEW_SIZE:
         if (read(v, 2)) {
             uint16_t rec[2] = {uint16_t(v[0]), uint16_t(v[1])};
-            g_pfCCNotify(121, reinterpret_cast<uintptr_t>(rec), g_container);
+            g_pfCCNotify(RVN_CC_NOTIFY_VIEW_SIZE, reinterpret_cast<uintptr_t>(rec), g_container);
         }
         break;
-    case 99999999:
-        g_pfCCNotify(902, uint32_t(size), g_container);
+    case XUI_NOTICE_SCREEN_VIDEO:
+        g_pfCCNotify(RVN_CC_NOTIFY_SVS_STATUS, uint32_t(size), g_container);
         break;
     default:
         break;
     }
 }
 
-// The drawing layer's outputs go here in every program that carries this
-// header (set before main, or when the module is loaded).
-inline const bool g_bRDOutputInstalled =
-    (g_pfXFrameOut = set_outputRGB, g_pfXUiNotice = notify_ui_change, g_pfXFrameHeld = RDHeldFrame, true);
+// The drawing layer's outputs as the module's entry hands them over
+// (XSetFrameOutput): frames, notices and held frames to the container.
+class CRDFrameSink final : public IXFrameSink {
+public:
+    void OnFrame(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen) override
+    {
+        set_outputRGB(buffer, stride, height, bitCount, fullscreen);
+    }
+    void OnUiNotice(int code, int size, uint8_t* data) override { notify_ui_change(code, size, data); }
+    void OnFrameHeld(int bSend) override { RDHeldFrame(bSend); }
+    bool HoldsFrames() const override { return g_bRDHoldFrames; }
+};
+
+inline IXFrameSink* RDFrameSink()
+{
+    static CRDFrameSink sink;
+    return &sink;
+}

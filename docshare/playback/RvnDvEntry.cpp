@@ -101,15 +101,14 @@ void* RVNNewInstance(Display* display, Window window)
 {
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNNewInstance begin");
     XvInitialize(display, window);
-    g_winID = uint32_t(window);
+    // What the viewer draws into the window leaves as the container's frames.
+    XSetFrameOutput(window, RDFrameSink());
     g_pfFramePage = &FramePage;
     auto* pApp = new (std::nothrow) CDvApp(0, &DvMakeRemoteView);
     if (!pApp)
         return nullptr;
     DvSetApp(pApp);
     pApp->Initialize();
-    // Slide animations: their objects are read and composed on the view.
-    DvAnimStartUp();
     // A player left by an earlier instance goes with it.
     delete g_pRvnPlyer;
     g_pRvnPlyer = nullptr;
@@ -125,7 +124,7 @@ void RVNOnSetContainer(void*, PFN_RVNDV_NOTIFY callback, void* container)
     g_container = container;
     CPDMemArchive ar;
     ar << uint32_t(100);
-    notify_ui_change(770, int(ar.GetArchiveSize()), ar.GetBuffer());
+    notify_ui_change(XUI_NOTICE_TICK, int(ar.GetArchiveSize()), ar.GetBuffer());
 }
 
 int32_t RVNInitCCInterface(uint32_t sessionId, void* handle, IRVNCCPSECtl* engineCtl, IRVNPlayCCSink* frameworkSink,
@@ -175,8 +174,8 @@ void RVNDeleteInstance(void* handle)
     delete g_pRvnPlyer;
     g_pRvnPlyer = nullptr;
     // The frame buffer of the output window goes with the window's viewer.
-    delete g_outputRGB;
-    g_outputRGB = nullptr;
+    XFreeFrameBuffer();
+    XSetFrameOutput(0, nullptr);
     // The documents and the cache are gone: so is the run's folder of
     // their temporary files.
     PDRemoveRunTempDirs();

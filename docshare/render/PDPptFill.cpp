@@ -80,7 +80,7 @@ BOOL FillOutline(HDC hDC, GemIntPoint* poly, int n, POINT ptPoint, SIZE szSize, 
 struct Output {
     Display* dpy;
     GC gc;
-    tagXPalette* pal;
+    tagXvPalette* pal;
     Drawable d;
 };
 

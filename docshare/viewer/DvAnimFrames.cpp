@@ -5,6 +5,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvWbView.h"
 
 static_assert(DV_TIMER_ANIMATION == PD_ANIM_TIMER_ID, "the page view runs the timeline's frame timer");
@@ -33,11 +34,16 @@ public:
 
 }  // namespace
 
-void DvAnimStartUp()
+IPDObjectMakers* DvAnimObjectMakers()
 {
     static CDvAnimFrames s_frames;
-    PDAnimRegisterObjects();
-    CPDTimeLine::SetAnimDisplay(&s_frames);
+    static CPDAnimObjectMakers s_makers(&s_frames);
+    return &s_makers;
+}
+
+IPDObjectMakers* CDvApp::GetObjectMakers() const
+{
+    return DvAnimObjectMakers();
 }
 
 void CDvWbPageView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight)

@@ -6,6 +6,7 @@
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/gdiplus/PDRendering.h"
@@ -44,7 +45,7 @@ void CDvApp::LoadGDIPLUS()
     if (!m_pGdipLib)
         return;
     // General shapes draw their drawing records through the library.
-    PDSetTablesDrawer(&PDDrawTablesThroughRendering);
+    m_presentation.pfTablesDrawer = &PDDrawTablesThroughRendering;
     PDGdipPango* pPango = m_pGdipLib->m_pPangoModule;
     if (pPango && pPango->m_pPangoLayout)
         m_pPangoText = pPango;
@@ -56,16 +57,16 @@ int CDvApp::Initialize()
     // The compression, JPEG and image modules: pictures of JPEG pages and
     // compressed bitmaps draw only with them. Without one the application
     // works on and what needs it reports its own failure.
-    if (InitImageEngine(nullptr) != 0)
+    if (InitImageEngine(nullptr, &PDBlitArgb) != 0)
         g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "InitImageEngine Fail");
     LoadIconv();
     LoadGDIPLUS();
     InitCryptoEngine();
     m_bEnginesStarted = true;
-    IPDPPT::SetRenderer(&ViewerRenderer());
-    IPDPPT::SetTransitSlide(TransitSlide);
+    m_presentation.pRenderer = &ViewerRenderer();
+    m_presentation.pfTransitSlide = TransitSlide;
     // Text runs draw through the document's font space.
-    PDSetTextDrawer(&DrawPDText);
+    m_presentation.pfTextDrawer = &DrawPDText;
     // The module's page view paints into the module's output window.
     if (m_pOwnWbView)
         m_pOwnWbView->InitView(stru_XvAsce.winOutput);

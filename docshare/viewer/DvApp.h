@@ -8,6 +8,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDApp.h"
+#include "docshare/model/PDPPTRender.h"
 #include "docshare/gdi/x11/DvPalette.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/DvRemoteView.h"
@@ -37,6 +38,11 @@ struct CDvAppTimerSink;
 class CDvWbView : public CPDView {
 public:
     CDvWbView() : CPDView(PD_VIEW_WB) {}
+
+    // The area of the view being repainted, in device pixels; the view sets
+    // it for each paint, and annotation texts and pointer labels outside it
+    // are not drawn.
+    tagPDRect m_rcDrawArea = {0, 0, 0, 0};
 
     // The shown document (a whiteboard view shows documents only).
     CPDDocument* GetMasterDocument() const { return static_cast<CPDDocument*>(m_pMasterDoc); }
@@ -238,7 +244,7 @@ public:
     // list fires them.
     void CreateTimers();
     // Timer ticks of the application: 4178 pumps; 4190 repaints the page
-    // view once after each expose (g_gtk2expose_flag); other ids are ignored.
+    // view once after each expose (m_bExposeRepaint); other ids are ignored.
     void OnTimerTick(unsigned long dwID);
     // The expose timer restarted (the module's expose command) or stopped.
     void StartGtk2ExposeTimer();
@@ -561,6 +567,10 @@ public:
         m_pWbView->GetClientRect(rc);
         return true;
     }
+    tagPDRect GetWbViewDrawArea() const override
+    {
+        return m_pWbView ? m_pWbView->m_rcDrawArea : tagPDRect{0, 0, 0, 0};
+    }
     bool GetWbViewOrg(long& x, long& y) const override
     {
         if (!m_pWbView)
@@ -705,6 +715,15 @@ public:
     // The application's text layout: the loader's pango helper when the
     // library gave it a layout, else null (texts then use X core fonts).
     IPDPangoText* GetPangoText() const override { return m_pPangoText; }
+    // The animation engine's (DvAnimObjectMakers, DvAnimFrames.cpp).
+    IPDObjectMakers* GetObjectMakers() const override;
+    // The renderer, transitions and drawers its start lends (Initialize,
+    // LoadGDIPLUS); nothing before.
+    const tagPDPresentation* GetPresentation() const override { return &m_presentation; }
+    tagPDPresentation m_presentation;
+    // Set by the module's expose command; the expose timer (4190) repaints
+    // once and clears it.
+    uint8_t m_bExposeRepaint = 0;
 
     // The page list of the user interface and the documents' loading status
     // (DvAppPageList.cpp). The active document's page entries (513, or a

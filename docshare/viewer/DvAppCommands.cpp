@@ -153,7 +153,7 @@ void DvOnModuleCommand(CDvApp* pApp, uint32_t nCmd, uintptr_t lParam, uintptr_t 
         // At once, and once more from the next tick of the expose timer.
         pView->InvalidateClient(nullptr, 0);
         pApp->EndGtk2ExposeTimer();
-        g_gtk2expose_flag = 1;
+        pApp->m_bExposeRepaint = 1;
         pApp->StartGtk2ExposeTimer();
         return;
     }
@@ -181,10 +181,7 @@ void DvOnModuleCommand(CDvApp* pApp, uint32_t nCmd, uintptr_t lParam, uintptr_t 
             int64_t(lParam) * int64_t(wParam) > DV_MAX_IMAGE_PIXELS)
             break;
         const int nWidth = int(lParam), nHeight = int(wParam);
-        if (!g_outputRGB)
-            g_outputRGB = new (std::nothrow) COutputRGB(nWidth, nHeight, 32);
-        else
-            g_outputRGB->ResizeBuffer(nWidth, nHeight);
+        XSizeFrameBuffer(nWidth, nHeight);
         pPageView->OnResize(nWidth, nHeight, Window(g_winID));
         break;
     }

@@ -131,7 +131,7 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     if (pRemoteView)
         pRemoteView->SetFrame(this);
 
-    CPDDoc::s_dwDocIndex = 0;
+    CPDDoc::RestartDocNumbers();
     m_bOwnsBuiltInDocs = true;
     if (CPDDocument* pInfo = new (std::nothrow) CPDDocument(this)) {
         m_pInfoDoc = pInfo;

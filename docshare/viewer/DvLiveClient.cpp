@@ -11,6 +11,7 @@
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/DvOfficeSettings.h"
@@ -259,7 +260,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
             else
                 pView->SetViewOrgY(long(int32_t(value(0))));
             CPDMemArchive ar;
-            DvNotifyUi(DV_UI_VIEW_CHANGED, ar);
+            DvNotifyUi(XUI_NOTICE_VIEW_CHANGED, ar);
         }
         break;
     case KPQZ_ACTION_HIGHLIGHTER:

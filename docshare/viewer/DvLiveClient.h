@@ -32,8 +32,6 @@ enum : int {
 
 // Notice of the tab to select (u32 document id).
 constexpr int DV_UI_SELECT_TAB = 259;
-// Notice that the view changed (no payload; the player layer's 120).
-constexpr int DV_UI_VIEW_CHANGED = 769;
 
 class CDvLiveClient {
 public:

@@ -26,9 +26,6 @@ constexpr unsigned long kPageTimerPeriod = 300;
 constexpr unsigned long kRealPaintDelay = 500;
 // A document of this application type shows screen video.
 constexpr int kAppTypeScreenVideo = 4;
-// User-interface change to the player layer: screen video shown (the
-// length is the value; framework notice 902).
-constexpr int kUiScreenVideo = 99999999;
 
 // Whether a page image of w x h pixels may be made.
 bool ImageSizeFits(int64_t w, int64_t h)
@@ -297,7 +294,7 @@ int CDvWbPageView::OnRealPaint()
         return 0;
     }
     PrepareDC(&hMem);
-    g_drawrect = {0, 0, W, H};
+    m_rcDrawArea = {0, 0, W, H};
     XResizeOutputPixmaps(&pMem->m_struXvAsce, g_pDvDisplay, m_hWnd, W, H, stru_XvAsce.visualDepth);
     const uint32_t hPageImage = uint32_t(pMem->m_struXvAsce.pxOutput);
     if (!hPageImage) {
@@ -329,7 +326,7 @@ int CDvWbPageView::OnRealPaint()
         tagPDSize page = {pageW, pageH}, client = {m_drawWidth, m_drawHeight};
         tagPDRect rc = {orgX, orgY, W - orgX, H - orgY};
         PDRotate::RotateOneRect(&page, &client, &rc, PDRotate::GetReverseDegree(nDegree));
-        g_drawrect = rc;
+        m_rcDrawArea = rc;
         const Pixmap P = NewPixmap(m_hWnd, rotW, rotH);
         if (P) {
             FillWhite(P, 0, 0, rotW, rotH);
@@ -435,7 +432,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
     CPDWbPage* pPage = GetFocusPage();
     if (!pPage)
         return;
-    const tagPDRect saved = g_drawrect;
+    const tagPDRect saved = m_rcDrawArea;
     HDC hMem = CreateMemoryGC();
     CGraphicContext* pMem = DvGetGraphicContext(hMem);
     if (!pMem)
@@ -447,11 +444,11 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
     const int nDegree = PDRotate::GetCurrentPageDegree(m_pDvApp);
     Pixmap T = 0;
     if (nDegree == 0) {
-        g_drawrect = {orgX + x, orgY + y, orgX + x + nWidth, orgY + y + nHeight};
+        m_rcDrawArea = {orgX + x, orgY + y, orgX + x + nWidth, orgY + y + nHeight};
         T = NewPixmap(m_hWnd, nWidth, nHeight);
         if (!T) {
             DeleteDC(hMem);
-            g_drawrect = saved;
+            m_rcDrawArea = saved;
             return;
         }
         pMem->m_nViewX = -x;
@@ -473,11 +470,11 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
         const int nReverse = PDRotate::GetReverseDegree(nDegree);
         tagPDRect R = {orgX + x, orgY + y, orgX + x + nWidth, orgY + y + nHeight};
         PDRotate::RotateOneRect(&page, &client, &R, nReverse);
-        g_drawrect = R;
+        m_rcDrawArea = R;
         T = NewPixmap(m_hWnd, rotW, rotH);
         if (!T) {
             DeleteDC(hMem);
-            g_drawrect = saved;
+            m_rcDrawArea = saved;
             return;
         }
         FillWhite(T, 0, 0, rotW, rotH);
@@ -512,7 +509,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
     SelectObject(hMem, 0);
     DeleteDC(hMem);
     XFreePixmap(g_pDvDisplay, T);
-    g_drawrect = saved;
+    m_rcDrawArea = saved;
 }
 
 void CDvWbPageView::DrawAnnotationOverImage(uint32_t hImage, int nWidth, int nHeight)
@@ -525,8 +522,8 @@ void CDvWbPageView::DrawAnnotationOverImage(uint32_t hImage, int nWidth, int nHe
     CGraphicContext* pMem = DvGetGraphicContext(hMem);
     if (!pMem)
         return;
-    const tagPDRect saved = g_drawrect;
-    g_drawrect = {0, 0, nWidth, nHeight};
+    const tagPDRect saved = m_rcDrawArea;
+    m_rcDrawArea = {0, 0, nWidth, nHeight};
     if (pMem->m_struXvAsce.gc)
         XSetFunction(g_pDvDisplay, pMem->m_struXvAsce.gc, GXcopy);
     SelectGCObject(&hMem, hImage);
@@ -539,7 +536,7 @@ void CDvWbPageView::DrawAnnotationOverImage(uint32_t hImage, int nWidth, int nHe
     DrawAnnotation(hMem);
     SelectObject(hMem, 0);
     DeleteDC(hMem);
-    g_drawrect = saved;
+    m_rcDrawArea = saved;
 }
 
 void CDvWbPageView::Draw(PDGraphicContext* pGC)
@@ -567,11 +564,11 @@ void CDvWbPageView::DrawAnnotation(HDC hGC)
         PlayMediaNoSupport(hGC, m_drawWidth / 2, m_drawHeight / 2, &m_hMediaBmp);
         if (GetSvsFlag()) {
             m_bSVSScreen = 1;
-            XNotifyUi(kUiScreenVideo, 1, nullptr);
+            XNotifyUi(XUI_NOTICE_SCREEN_VIDEO, 1, nullptr);
             return;
         }
     }
-    XNotifyUi(kUiScreenVideo, 0, nullptr);
+    XNotifyUi(XUI_NOTICE_SCREEN_VIDEO, 0, nullptr);
 }
 
 int CDvWbPageView::GetSvsFlag()

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CGraphicContext;
+class IPDObjectMakers;
 struct tagNS_OBJCREATE;
 class CPDWbPage;
 class CXPDTimer;
@@ -28,12 +29,12 @@ constexpr unsigned long DV_TIMER_LASER = 4184;
 constexpr unsigned long DV_TIMER_CURSOR = 4189;
 constexpr unsigned long DV_TIMER_ANIMATION = 200001;
 
-// Slide animations in the module: the animation objects can be read, and
-// every timeline composes its frames into its document's page view, whose
-// frame timer (DV_TIMER_ANIMATION, every 30 ms) drives it. The module's
-// start-up runs it after the application's; running it again changes
-// nothing.
-void DvAnimStartUp();
+// Slide animations in the module: the animation engine's makers that the
+// application lends its documents (CDvApp::GetObjectMakers), by which the
+// animation objects are read and every timeline composes its frames into
+// its document's page view, whose frame timer (DV_TIMER_ANIMATION, every
+// 30 ms) drives it. They keep nothing: one serves every application.
+IPDObjectMakers* DvAnimObjectMakers();
 
 // Largest page image the view makes: a side above 32767 pixels does not fit
 // the X protocol's 16-bit coordinates, and more than 2^26 pixels (256 MiB at

@@ -110,7 +110,7 @@ void CDvWbPageView::ShowLaserPointer(int x, int y)
         return;
     GC gc = m_pScreenGC->m_struXvAsce.gc;
     XSetFunction(dpy, gc, GXcopy);
-    tagXPalette* pPal = &m_pScreenGC->m_struXvAsce.palDefault;
+    tagXvPalette* pPal = &m_pScreenGC->m_struXvAsce.palDefault;
     auto disc = [&](Drawable d, int dx, int dy) {
         for (int i = 0; i < 6; ++i) {
             const uint8_t v = uint8_t(255 - 51 * i);

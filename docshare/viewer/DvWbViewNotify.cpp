@@ -27,7 +27,6 @@ constexpr uint16_t kTextAnnotation = 71;
 constexpr uint16_t kPointer = 72;
 // User-interface changes of the document notifications.
 constexpr int kUiDocChanged = 261;
-constexpr int kUiObjectRemoved = 769;
 constexpr int kUiNotice10007 = 1025;
 constexpr int kUiNotice10021 = 1026;
 
@@ -189,15 +188,15 @@ void CDvWbPageView::OnObjectCreate(const tagNS_OBJCREATE* pParam)
     const uint16_t nType = pObject->GetObjectType();
     if (nType == kTextAnnotation || nType == kPointer) {
         // The object lays itself out by drawing once, nowhere visible.
-        const tagPDRect saved = g_drawrect;
-        g_drawrect = {0, 0, 0, 0};
+        const tagPDRect saved = m_rcDrawArea;
+        m_rcDrawArea = {0, 0, 0, 0};
         HDC hScratch = CreateCompatibleDC(0, m_pDvApp);
         if (hScratch) {
             PrepareDC(&hScratch);
             pObject->Draw(&hScratch, static_cast<CPDWbPage*>(nullptr));
             DeleteDC(hScratch);
         }
-        g_drawrect = saved;
+        m_rcDrawArea = saved;
     }
     tagPDRect rc = {0, 0, 0, 0};
     GetObjectBound(pObject, &rc);
@@ -236,7 +235,7 @@ void CDvWbPageView::OnObjectDelete(tagNS_OBJDELETE* pParam)
         return;
     }
     NotifyValues(kUiDocChanged, {pDoc->GetDocID(), 1});
-    NotifyValues(kUiObjectRemoved, {});
+    NotifyValues(XUI_NOTICE_VIEW_CHANGED, {});
 }
 
 void CDvWbPageView::OnNewDocument(unsigned long dwDocID)

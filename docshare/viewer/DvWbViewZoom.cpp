@@ -17,9 +17,6 @@
 
 namespace {
 
-// User-interface change: the view information (six u32).
-constexpr int kUiViewInfo = 1281;
-
 bool IsQuarterTurn(int nDegree)
 {
     return nDegree == 90 || nDegree == 270;
@@ -164,7 +161,8 @@ void CDvWbPageView::NotifyViewInfoChanged()
                     bytes);
     CPDMemArchive ar;
     ar.Write(bytes, sizeof(bytes));
-    DvNotifyUi(kUiViewInfo, ar);
+    // The view information (six u32).
+    DvNotifyUi(XUI_NOTICE_VIEW_SIZE, ar);
 }
 
 void CDvWbPageView::OnZoomContextChanged()

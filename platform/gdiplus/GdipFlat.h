@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/gdiplus/GdipMatrix.h"
+#include "platform/gdiplus/GdipPoint.h"
 
 extern "C" {
 
@@ -15,14 +16,6 @@ struct GpImage;
 struct GpGraphics;
 struct GpBrush;
 struct GpImageAttributes;
-struct GpPoint {
-    int X;
-    int Y;
-};
-struct GpPointF {
-    float X;
-    float Y;
-};
 
 constexpr PixelFormat kFormat32bppArgb = 0x26200A;
 

@@ -173,9 +173,9 @@ uint32_t CConvOutputs::GetPictures() const
     return m_nPictures;
 }
 
-// VideoConverter
+// CH264VideoConverter
 
-VideoConverter::~VideoConverter()
+CH264VideoConverter::~CH264VideoConverter()
 {
     // The pipeline down first, so that no frame arrives after the close.
     if (m_pTranscoder)
@@ -184,7 +184,7 @@ VideoConverter::~VideoConverter()
     Release();
 }
 
-void VideoConverter::Release()
+void CH264VideoConverter::Release()
 {
     if (m_pTranscoder)
         m_pTranscoder->Release();
@@ -199,36 +199,36 @@ void VideoConverter::Release()
     m_bMvxInited = false;
 }
 
-int32_t VideoConverter::OnOutputStatInfo(MvxTransStat*)
+int32_t CH264VideoConverter::OnOutputStatInfo(MvxTransStat*)
 {
     return 0;
 }
 
-int32_t VideoConverter::Trace(uint32_t, const char*, int32_t)
+int32_t CH264VideoConverter::Trace(uint32_t, const char*, int32_t)
 {
     return 0;
 }
 
-int VideoConverter::SetOutputSize(int w, int h)
+int CH264VideoConverter::SetOutputSize(int w, int h)
 {
     m_iVideoWidth = w;
     m_iVideoHeight = h;
     return 0;
 }
 
-int VideoConverter::SetBitrate(int bitrate)
+int CH264VideoConverter::SetBitrate(int bitrate)
 {
     m_iBitrate = bitrate;
     return 0;
 }
 
-int VideoConverter::SetFramerate(int fps)
+int CH264VideoConverter::SetFramerate(int fps)
 {
     m_iFramerate = fps;
     return 0;
 }
 
-int VideoConverter::SetFilename(const char* name)
+int CH264VideoConverter::SetFilename(const char* name)
 {
     if (!name || !*name)
         return -1;
@@ -237,35 +237,35 @@ int VideoConverter::SetFilename(const char* name)
     return 0;
 }
 
-void VideoConverter::SetOutputs(CConvOutputs* outputs)
+void CH264VideoConverter::SetOutputs(CConvOutputs* outputs)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_pOutputs = outputs;
 }
 
-std::string VideoConverter::GetError() const
+std::string CH264VideoConverter::GetError() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_strError;
 }
 
-void VideoConverter::CountFrame()
+void CH264VideoConverter::CountFrame()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_pOutputs)
         m_pOutputs->AddFrame();
 }
 
-void VideoConverter::FailLocked(const std::string& cause)
+void CH264VideoConverter::FailLocked(const std::string& cause)
 {
-    RVNPFWLOG("VideoConverter, %s", cause.c_str());
+    RVNPFWLOG("CH264VideoConverter, %s", cause.c_str());
     if (m_strError.empty())
         m_strError = cause;
     if (m_pOutputs)
         m_pOutputs->Fail(cause);
 }
 
-int VideoConverter::Init()
+int CH264VideoConverter::Init()
 {
     if (m_bInited)
         return 0;
@@ -318,7 +318,7 @@ int VideoConverter::Init()
     return 0;
 }
 
-int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, uint64_t qwPicture)
+int CH264VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, uint64_t qwPicture)
 {
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || !data || !m_bInited)
         return -1;
@@ -432,7 +432,7 @@ int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, ui
     return written();
 }
 
-int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t size, uint32_t time_stamp,
+int32_t CH264VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t size, uint32_t time_stamp,
                                      MvxFrameFlag)
 {
     if (!data)
@@ -449,7 +449,7 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     return 0;
 }
 
-void VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp)
+void CH264VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp)
 {
     if (fwrite(data, 1, size, m_fp) != size)
         FailLocked("cannot write the H.264 stream " + WrittenName("avc") + ": " + strerror(errno));
@@ -469,18 +469,18 @@ void VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size
     m_nHeldBytes = 0;
 }
 
-std::string VideoConverter::WrittenName(const char* ext) const
+std::string CH264VideoConverter::WrittenName(const char* ext) const
 {
     return std::string(m_chFilename) + "_" + std::to_string(m_lBeginTs) + "." + ext;
 }
 
-int VideoConverter::OpenFile()
+int CH264VideoConverter::OpenFile()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return OpenFileLocked();
 }
 
-int VideoConverter::OpenFileLocked()
+int CH264VideoConverter::OpenFileLocked()
 {
     if (!m_chFilename[0])
         return -1;
@@ -522,13 +522,13 @@ int VideoConverter::OpenFileLocked()
     return 0;
 }
 
-int VideoConverter::CloseFile(bool bCut)
+int CH264VideoConverter::CloseFile(bool bCut)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return CloseFileLocked(bCut);
 }
 
-int VideoConverter::CloseFileLocked(bool bCut)
+int CH264VideoConverter::CloseFileLocked(bool bCut)
 {
     const uint32_t b0 = m_lBeginTs;
     m_lEndTs = m_lTimeStamp;
@@ -568,7 +568,7 @@ int VideoConverter::CloseFileLocked(bool bCut)
 CH264EncodeProxy::CH264EncodeProxy(CRgbBuffer* pRgbBuffer, H264Param& param) : m_pRgbBuffer(pRgbBuffer)
 {
     RVNPFWLOG("CH264EncodeProxy::CH264EncodeProxy, pRgbBuffer=0x%x", unsigned(uintptr_t(pRgbBuffer)));
-    m_pVideoEncoder = new (std::nothrow) VideoConverter();
+    m_pVideoEncoder = new (std::nothrow) CH264VideoConverter();
     Initialize(param);
 }
 

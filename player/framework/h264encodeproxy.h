@@ -1,6 +1,6 @@
 // The converter's encoder: a thread that every 50 ms takes the frames the
 // frame buffer queued, stamps them with the playback time and hands them to
-// VideoConverter, which drives one H.264 transcoder of the video engine and
+// CH264VideoConverter, which drives one H.264 transcoder of the video engine and
 // writes what it returns into an ".avc" stream and an ".off" frame index.
 #pragma once
 
@@ -65,7 +65,7 @@ private:
 // while written, "<stem>_<first>_<last>.avc" and ".off" once closed. The
 // index has one line per picture: "<input stamp>\t\t<engine stamp>\t<size>",
 // the size counting the parameter sets written ahead of it.
-class VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink {
+class CH264VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink {
 public:
     static constexpr uint32_t kKeyInterval = 60;
     // What a macroblock of samples as they are takes in the stream (its
@@ -76,10 +76,10 @@ public:
     // them it improves on what stands still, which it cannot do once its
     // references are not the stream's.
     static constexpr uint32_t kSettlePictures = 4;
-    VideoConverter() = default;
-    virtual ~VideoConverter();
-    VideoConverter(const VideoConverter&) = delete;
-    VideoConverter& operator=(const VideoConverter&) = delete;
+    CH264VideoConverter() = default;
+    virtual ~CH264VideoConverter();
+    CH264VideoConverter(const CH264VideoConverter&) = delete;
+    CH264VideoConverter& operator=(const CH264VideoConverter&) = delete;
 
     int32_t OnOutputData(uint32_t output_id, unsigned char* data, uint32_t size, uint32_t time_stamp,
                          MvxFrameFlag dwFlag) override;
@@ -200,7 +200,7 @@ public:
     int Initialize(H264Param& param);
     void Cleanup();
     void Sync(uint32_t elapsed) { m_nRealElapsed = elapsed; }
-    VideoConverter* GetVideoConverter() const { return m_pVideoEncoder; }
+    CH264VideoConverter* GetVideoConverter() const { return m_pVideoEncoder; }
     // One pass over the queued frames: -1 when not running, else 0. A
     // frame with a stamp of its own keeps it.
     int Encode();
@@ -220,7 +220,7 @@ public:
 private:
     void EncodeThread();
 
-    VideoConverter* m_pVideoEncoder = nullptr;
+    CH264VideoConverter* m_pVideoEncoder = nullptr;
     CRgbBuffer* m_pRgbBuffer = nullptr;
     bool m_bInitialized = false;
     std::atomic<bool> m_bWorking{false};

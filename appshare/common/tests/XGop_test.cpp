@@ -115,7 +115,7 @@ protected:
 
     Pixmap m_px = 0;
     GC m_gc = nullptr;
-    tagXPalette m_pal = {};
+    tagXvPalette m_pal = {};
 };
 
 // Rectangle (10, 10, 110, 110): mid-edges at (110, 60), (60, 10), (10, 60),

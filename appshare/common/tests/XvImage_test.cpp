@@ -35,7 +35,7 @@ TEST(XvImage, PaletteEntriesAndNearestPixelsOnAnEightBitServer)
     mvxtest::XvfbServer xvfb;
     Display* dpy = test::OpenViewerDisplay(xvfb, 8);
     ASSERT_NE(nullptr, dpy);
-    static tagXPalette pal;
+    static tagXvPalette pal;
     const Colormap cmap = XCreateDefault256Colormap(dpy, 0, 0, &pal);
 
     XColor c;
@@ -97,7 +97,7 @@ TEST(XvImage, BitmapsBecomePixmapsOfTheirColours)
         mvxtest::XvfbServer xvfb;
         Display* dpy = test::OpenViewerDisplay(xvfb, depth);
         ASSERT_NE(nullptr, dpy);
-        static tagXPalette pal;
+        static tagXvPalette pal;
         const Colormap cmap = depth == 8 ? XCreateDefault256Colormap(dpy, 0, 0, &pal)
                                          : DefaultColormap(dpy, DefaultScreen(dpy));
         const Window root = DefaultRootWindow(dpy);
@@ -168,7 +168,7 @@ TEST(XvImage, XImagesBecomeTwentyFourBitBitmaps)
         mvxtest::XvfbServer xvfb;
         Display* dpy = test::OpenViewerDisplay(xvfb, depth);
         ASSERT_NE(nullptr, dpy);
-        static tagXPalette pal;
+        static tagXvPalette pal;
         if (depth == 8)
             XCreateDefault256Colormap(dpy, 0, 0, &pal);
         XImage* image = NewXImage(dpy, 1, 2);

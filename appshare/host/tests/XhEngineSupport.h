@@ -89,7 +89,7 @@ public:
     void SetRemotePointerPos(int x, int y) override { pointer.push_back({x, y}); }
     int GetShareMethod() override { return shareMethod; }
     void GetWholeScrSmpImage() override { log.push_back("whole sample"); }
-    tagXPalette* Get256ColorPalette() override { return palette; }
+    tagXvPalette* Get256ColorPalette() override { return palette; }
 
     void Log(const char* what, uint32_t id) { log.push_back(std::string(what) + " " + std::to_string(id)); }
 
@@ -105,7 +105,7 @@ public:
     uint32_t allowNode = 0;
     uint32_t privilegeMask = 4;
     int shareMethod = 1;
-    tagXPalette* palette = nullptr;
+    tagXvPalette* palette = nullptr;
     int sharing = 1;
     int onCall = 0;
     int flushes = 0;

@@ -56,7 +56,7 @@ public:
     void SetRemotePointerPos(int, int) override {}
     int GetShareMethod() override { return 1; }
     void GetWholeScrSmpImage() override {}
-    tagXPalette* Get256ColorPalette() override { return nullptr; }
+    tagXvPalette* Get256ColorPalette() override { return nullptr; }
     IRVNClock* GetTimerClock() override { return nullptr; }
 
 private:

@@ -277,7 +277,7 @@ TEST(XhScreenSampling, ColourTableOf8BitPixels)
         ASSERT_NE(nullptr, dpy);
         {
             test::SessionLog session;
-            tagXPalette palette{};
+            tagXvPalette palette{};
             XColor orange{};
             if (depth == 8) {
                 orange.red = 0xFF00;

@@ -47,7 +47,7 @@ struct Screen {
     Window root = 0;
     Pixmap target = 0;
     GC gc = nullptr;
-    tagXPalette pal = {};
+    tagXvPalette pal = {};
     std::vector<uint8_t> bits;
     std::vector<tagTSColorRGB> table;
     XImage* converted = nullptr;

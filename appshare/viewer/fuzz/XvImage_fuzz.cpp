@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<tagTSColorRGB> table(256);
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = {uint8_t(i), uint8_t(i * 3), uint8_t(i * 7)};
-    static tagXPalette pal;
+    static tagXvPalette pal;
     XImage* image = nullptr;
     if (appshare::XImageFromTsDIB(dpy, &pal, w, h, bpp, bg, fg, table.data(), pixels.data(), &image) == 0) {
         if (!image)

@@ -35,7 +35,7 @@ protected:
 
     Pixmap m_px = 0;
     GC m_gc = nullptr;
-    tagXPalette m_pal = {};
+    tagXvPalette m_pal = {};
 };
 
 TEST_F(XGdi, HatchesFillWithTheirPatternRows)

@@ -34,7 +34,7 @@ protected:
     }
 
     Window m_root = 0;
-    tagXPalette m_pal = {};
+    tagXvPalette m_pal = {};
     CXvPixmapCacheMgr m_cache;
 };
 

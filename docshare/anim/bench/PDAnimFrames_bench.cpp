@@ -157,8 +157,8 @@ public:
 void BM_AnimateTicks(benchmark::State& state)
 {
     FramesDisplay display;
-    CPDTimeLine::SetAnimDisplay(&display);
     Bench b(static_cast<int>(state.range(0)));
+    b.timeline->SetAnimDisplay(&display);
     std::vector<double> ms;
     for (auto _ : state) {
         for (int k = 0; k < kTicks; ++k) {
@@ -167,7 +167,6 @@ void BM_AnimateTicks(benchmark::State& state)
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
     }
-    CPDTimeLine::SetAnimDisplay(nullptr);
     double sum = 0;
     for (double v : ms)
         sum += v;

@@ -2,6 +2,7 @@
 // linking its timeline by id, and a round trip of an animation context of
 // 200 effect statuses, each against copying the same bytes in the same run.
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
@@ -19,8 +20,13 @@ constexpr int kBehavioursPerEffect = 5;
 std::unique_ptr<CPDDocument> Document()
 {
     PDTestUseHome();
-    PDAnimRegisterObjects();
+    // The engine's classes come from its makers, which the document's
+    // application lends.
+    static CPDAnimObjectMakers s_makers;
+    static PDAppDouble s_app;
+    s_app.m_pObjectMakers = &s_makers;
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    pDoc->AttachApp(&s_app);
     pDoc->SetPageCount(1);
     return pDoc;
 }

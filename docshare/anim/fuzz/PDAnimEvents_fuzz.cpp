@@ -6,6 +6,7 @@
 // target or none. Between events the 30 ms tick plays. The click index of
 // every sequence stays within -1 and its effect count.
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 #include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDDocument.h"
@@ -67,10 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 8 || size > 4096)
         return 0;
     static PDFuzzDisplay s_display;
+    static CPDAnimObjectMakers s_makers(&s_display);
+    static PDAppDouble s_app;
     static const bool s_bReady = [] {
-        PDAnimRegisterObjects();
+        s_app.m_pObjectMakers = &s_makers;
         PDSetTickCountSource(Tick);
-        CPDTimeLine::SetAnimDisplay(&s_display);
         return !PDTestUseHome().empty();
     }();
     (void)s_bReady;
@@ -79,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t nShape = in.Byte();
     CPDTimeLine::SetPlaybackMode(nShape & 1);
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    pDoc->AttachApp(&s_app);
     pDoc->SetPageCount(2);
     auto* pPage = new CPDWbPage(pDoc.get());
     pPage->SetPageNo(0);
@@ -86,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* pGroup = new PDAnimTestGroup;
     const DWORD nGroupID = pPage->AddObject(pGroup, PD_OBJSET_SHAPEGROUP, 0);
     CPDTimeLine t(pPage);
+    t.SetAnimDisplay(&s_display);
     t.SetPDDocument(pDoc.get());
     // Up to 3 sequences of up to 6 effects: trigger, duration, repeat,
     // after-effect, target from the input.

@@ -9,6 +9,7 @@
 // Whatever reads writes bytes that read back and write the same again, and
 // nothing reads past its input.
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
@@ -141,12 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 8192)
         return 0;
+    static CPDAnimObjectMakers s_makers;
+    static PDAppDouble s_app;
     static const bool s_bReady = [] {
-        PDAnimRegisterObjects();
+        s_app.m_pObjectMakers = &s_makers;
         return !PDTestUseHome().empty();
     }();
     (void)s_bReady;
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    pDoc->AttachApp(&s_app);
     pDoc->SetPageCount(1);
     auto* pPage = new CPDWbPage(pDoc.get());
     pPage->SetPageNo(0);

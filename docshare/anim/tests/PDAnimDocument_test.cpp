@@ -58,7 +58,7 @@ TEST(PDAnimDocument, LoadsSavesAndSavesEarly)
     const std::vector<uint8_t> original = ReadFile(path);
     ASSERT_FALSE(original.empty());
 
-    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    std::unique_ptr<CPDDocument> pDoc(PDAnimNewDocument(14));
     ASSERT_TRUE(pDoc->Load(Wide(path).c_str()));
     CPDTimeLine* pTimeLine = PageTimeLine(*pDoc);
     ASSERT_NE(pTimeLine, nullptr);
@@ -74,7 +74,7 @@ TEST(PDAnimDocument, LoadsSavesAndSavesEarly)
     const std::string again = PDTestUseHome() + "/animated-again.dkx";
     ASSERT_EQ(pDoc->SaveAs(Wide(saved).c_str()), 1);
     EXPECT_EQ(ReadFile(saved), original);
-    std::unique_ptr<CPDDocument> pBack(PDTestNewDocument(14));
+    std::unique_ptr<CPDDocument> pBack(PDAnimNewDocument(14));
     ASSERT_TRUE(pBack->Load(Wide(saved).c_str()));
     ASSERT_NE(PageTimeLine(*pBack), nullptr);
     ASSERT_EQ(pBack->SaveAs(Wide(again).c_str()), 1);
@@ -83,7 +83,7 @@ TEST(PDAnimDocument, LoadsSavesAndSavesEarly)
     // The early layout carries the timeline behind the page's tables.
     const std::string early = PDTestUseHome() + "/animated-early.dkx";
     ASSERT_EQ(pDoc->Save(Wide(early).c_str(), 1, nullptr), 1);
-    std::unique_ptr<CPDDocument> pEarly(PDTestNewDocument(13));
+    std::unique_ptr<CPDDocument> pEarly(PDAnimNewDocument(13));
     ASSERT_TRUE(pEarly->Load(Wide(early).c_str()));
     CPDTimeLine* pEarlyTimeLine = PageTimeLine(*pEarly);
     ASSERT_NE(pEarlyTimeLine, nullptr);
@@ -94,7 +94,7 @@ TEST(PDAnimDocument, CutTimelineIsRefusedWithATraceLine)
 {
     const std::string path = WriteDocument("animated-cut.dkx", "cut");
     const size_t nTraced = PDTestModuleTrace().size();
-    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    std::unique_ptr<CPDDocument> pDoc(PDAnimNewDocument(14));
     ASSERT_TRUE(pDoc->Load(Wide(path).c_str()));
     EXPECT_NE(pDoc->LoadPage(0, 0), nullptr) << "the page itself still loads";
     EXPECT_EQ(PageTimeLine(*pDoc), nullptr);

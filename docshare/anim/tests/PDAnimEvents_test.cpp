@@ -56,17 +56,16 @@ protected:
     {
         g_nClock = 50000;
         PDSetTickCountSource(Clock);
-        CPDTimeLine::SetAnimDisplay(&m_display);
         m_pGroup = new PDAnimTestGroup;
         m_nGroupID = m_page.Page()->AddObject(m_pGroup, PD_OBJSET_SHAPEGROUP, 0);
         m_pTimeLine.reset(new CPDTimeLine(m_page.Page()));
+        m_pTimeLine->SetAnimDisplay(&m_display);
         m_pTimeLine->SetPDDocument(&m_page.Doc());
         m_pMain = NewSequence(true);
     }
     void TearDown() override
     {
         m_pTimeLine.reset();
-        CPDTimeLine::SetAnimDisplay(nullptr);
         PDSetTickCountSource(nullptr);
         CPDTimeLine::SetPlaybackMode(false);
     }

@@ -42,12 +42,10 @@ protected:
         m_doc.AttachApp(&m_framesApp);
         if (!m_doc.GetWbView())
             m_doc.AddView(&m_view);
-        CPDTimeLine::SetAnimDisplay(&m_display);
         Fill(m_win, 0, 0, kW, kH, 0xFFFFFF);
     }
     void TearDown() override
     {
-        CPDTimeLine::SetAnimDisplay(nullptr);
         m_doc.RemoveView(&m_view);
         PDPageShapesTest::TearDown();
     }
@@ -71,6 +69,7 @@ TEST_F(PDAnimFramesTest, AFrameBlendsTheAnimatedGroupUnderItsDirtyRectangle)
     ASSERT_EQ(4u, m_page->GetShapeGroupList().size());
 
     CPDTimeLine t(m_page);
+    t.SetAnimDisplay(&m_display);
     t.InitializeDrawingObjects(m_page->GetShapeGroupList());
     // The real background as the page draws it.
     Pixmap pxReal = 0;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+// After gtest: the application double brings Xlib, whose None stands
+// where gtest names a type.
+#include "docshare/model/tests/PDAppDouble.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -73,9 +77,18 @@ tagPDTiming PDAnimTiming()
     return t;
 }
 
-PDAnimPage::PDAnimPage(uint8_t nVersion) : m_pDoc(PDTestNewDocument(nVersion))
+CPDDocument* PDAnimNewDocument(uint8_t nVersion)
 {
-    PDAnimRegisterObjects();
+    static CPDAnimObjectMakers s_makers;
+    static PDAppDouble s_app;
+    s_app.m_pObjectMakers = &s_makers;
+    CPDDocument* pDoc = PDTestNewDocument(nVersion);
+    pDoc->AttachApp(&s_app);
+    return pDoc;
+}
+
+PDAnimPage::PDAnimPage(uint8_t nVersion) : m_pDoc(PDAnimNewDocument(nVersion))
+{
     m_pDoc->SetPageCount(4);
     m_pPage = new CPDWbPage(m_pDoc.get());
     m_pPage->SetPageNo(0);

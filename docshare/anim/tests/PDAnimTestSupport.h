@@ -28,6 +28,10 @@ std::string PDAnimGoldenText(const std::string& name);
 std::string PDAnimPythonDump(const std::vector<uint8_t>& bytes, const char* lpszLayout);
 
 // A document with one current page (number 0) of the given page count.
+// A new document of the version (the caller owns it) whose application lends
+// the engine's makers, as the viewer's application does.
+CPDDocument* PDAnimNewDocument(uint8_t nVersion);
+
 class PDAnimPage {
 public:
     explicit PDAnimPage(uint8_t nVersion = 14);

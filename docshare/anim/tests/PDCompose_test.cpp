@@ -172,9 +172,10 @@ protected:
         g_aLog.clear();
         g_aSelected.clear();
         g_nNextClone = 701;
+        m_app.m_pObjectMakers = &m_makers;
         m_page.Doc().AttachApp(&m_app);
         CPDTimeLine::SetBitmapOps(&kRecordingOps);
-        CPDTimeLine::SetAnimDisplay(&m_display);
+        m_timeline.SetAnimDisplay(&m_display);
         m_page.Doc().AddView(&m_view);
         m_timeline.SetPDWbPage(m_page.Page());
     }
@@ -184,7 +185,6 @@ protected:
         m_app.m_pActiveDoc = nullptr;
         m_timeline.FinishCompositing();
         m_page.Doc().RemoveView(&m_view);
-        CPDTimeLine::SetAnimDisplay(nullptr);
         CPDTimeLine::SetBitmapOps(nullptr);
     }
     void Backgrounds()
@@ -198,6 +198,7 @@ protected:
     }
 
     PDComposeApp m_app;
+    CPDAnimObjectMakers m_makers;
     CPDView m_view{PD_VIEW_WB};
     PDAnimPage m_page;
     PDForwardingDisplay m_display;

@@ -14,8 +14,6 @@ tagPngModule g_PngModule;
 
 namespace {
 
-PFN_PNGBLIT g_pfnPngBlit = nullptr;
-
 void TraceZip(void*, const char* lpszLine)
 {
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
@@ -34,13 +32,6 @@ const ImgZipOptions kZipOptions = {
 };
 
 }  // namespace
-
-void PDSetImageEngineBlit(PFN_PNGBLIT pfnBlit)
-{
-    g_pfnPngBlit = pfnBlit;
-    if (g_PngModule.PngSetBlit)
-        g_PngModule.PngSetBlit(pfnBlit);
-}
 
 namespace {
 
@@ -62,7 +53,7 @@ BOOL InitJpegEngine()
     return ImgLoadJpegModule(&g_JpegModule);
 }
 
-BOOL InitPngEngine()
+BOOL InitPngEngine(PFN_PNGBLIT pfnBlit)
 {
     ImgFreeModuleRecord(&g_PngModule);
     g_PngModule.hModule = ImgOpenModule("oxpng.so");
@@ -71,8 +62,8 @@ BOOL InitPngEngine()
     Bind(g_PngModule.hModule, "Png12Draw", &g_PngModule.Png12Draw);
     Bind(g_PngModule.hModule, "GIFDraw", &g_PngModule.GIFDraw);
     Bind(g_PngModule.hModule, "PngSetBlit", &g_PngModule.PngSetBlit);
-    if (g_PngModule.PngSetBlit && g_pfnPngBlit)
-        g_PngModule.PngSetBlit(g_pfnPngBlit);
+    if (g_PngModule.PngSetBlit && pfnBlit)
+        g_PngModule.PngSetBlit(pfnBlit);
     return 1;
 }
 
@@ -91,13 +82,13 @@ void FreePngEngine()
     ImgFreeModuleRecord(&g_PngModule);
 }
 
-int InitImageEngine(void*)
+int InitImageEngine(void*, PFN_PNGBLIT pfnBlit)
 {
     if (!InitZipEngine())
         return 1;
     if (!InitJpegEngine())
         return 2;
-    if (!InitPngEngine())
+    if (!InitPngEngine(pfnBlit))
         return 3;
     return 0;
 }

@@ -30,21 +30,19 @@ struct tagPngModule {
     void (*PngSetBlit)(PFN_PNGBLIT);
 };
 
-// The drawing emulation installs its blit here (this library sits below
-// it); the drawing module gets it when it loads, or at once when loaded.
-void PDSetImageEngineBlit(PFN_PNGBLIT pfnBlit);
-
 extern tagZipModule g_ZipModule;
 extern tagJpegModule g_JpegModule;
 extern tagPngModule g_PngModule;
 
 // 0 when all three modules loaded, else 1 (gzip), 2 (JPEG) or 3 (PNG) for the
 // first that did not; those loaded before stay loaded. The instance is not used.
-int InitImageEngine(void* instance);
+// The drawing module draws through pfnBlit, the blit of the drawing emulation
+// that lies above this library (its PDBlitArgb); without one it draws nothing.
+int InitImageEngine(void* instance, PFN_PNGBLIT pfnBlit = nullptr);
 // Non-zero when the library opened; an entry point it lacks stays null.
 BOOL InitZipEngine();
 BOOL InitJpegEngine();
-BOOL InitPngEngine();
+BOOL InitPngEngine(PFN_PNGBLIT pfnBlit = nullptr);
 void FreeZipEngine();
 void FreeJpegEngine();
 void FreePngEngine();

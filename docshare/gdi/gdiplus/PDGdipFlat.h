@@ -1,7 +1,7 @@
 // The drawing library's interface as this module calls it: the value types
-// of the GDI+ flat interface (the matrix is the flat interface's own, from
-// platform/gdiplus/), the process-wide table of the library's
-// functions in their fixed slot order (seven text-layout functions, then the
+// of the GDI+ flat interface (the matrix and the points are the flat
+// interface's own, from platform/gdiplus/), the process-wide table of the
+// library's functions in their fixed slot order (seven text-layout functions, then the
 // GDI+ functions), and typed access to a slot.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/gdiplus/GdipMatrix.h"  // GpMatrix
+#include "platform/gdiplus/GdipPoint.h"   // GpPoint, GpPointF
 
 typedef int GpStatus;
 typedef float REAL;
@@ -31,14 +32,6 @@ struct GpImageAttributes;
 struct _PangoLayout;
 typedef _PangoLayout PDPangoLayout;
 
-struct GpPoint {
-    int X;
-    int Y;
-};
-struct GpPointF {
-    REAL X;
-    REAL Y;
-};
 struct GpRect {
     int X;
     int Y;

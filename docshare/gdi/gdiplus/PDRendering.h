@@ -42,6 +42,7 @@ public:
 // Draws a general shape's drawing-object tables, in order, through one
 // rendering context over the graphic context and the page, each object with
 // the shape's zoom factors: the tables drawer that the document model's
-// general shapes call once it is installed (`PDSetTablesDrawer`).
+// general shapes call once their application lends it
+// (`tagPDPresentation::pfTablesDrawer`).
 void PDDrawTablesThroughRendering(PDGraphicContext* pGC, IPDPageContext* pPage, CPDObjectTable* const* ppTables,
                                   size_t nTables, double xFactor, double yFactor);

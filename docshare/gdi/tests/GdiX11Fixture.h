@@ -44,6 +44,7 @@ public:
         y = m_nOrgY;
         return true;
     }
+    tagPDRect GetWbViewDrawArea() const override { return m_rcDrawArea; }
     void GetAnnoFont(int& nSize, int& nWeight, int& nStyle) const override
     {
         nSize = 20;
@@ -61,6 +62,7 @@ public:
     int32_t m_nHeight = 0;
     long m_nOrgX = 0;
     long m_nOrgY = 0;
+    tagPDRect m_rcDrawArea = {0, 0, 0, 0};
     double m_dZoom = 1.0;
     std::map<DWORD, CPDIDObject*> m_objects;
 };

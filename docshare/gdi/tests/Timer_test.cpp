@@ -6,6 +6,7 @@
 #include "docshare/gdi/x11/XTimer.h"
 
 #include "common/LittleEndian.h"
+#include "docshare/gdi/tests/XFrameSinkDouble.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <utility>
@@ -39,7 +40,6 @@ protected:
         XAsSetTickSource(FakeTick);
         g_now = 1000;
         g_notices.clear();
-        g_pfXUiNotice = RecordNotice;
     }
     void TearDown() override
     {
@@ -49,9 +49,10 @@ protected:
                 timers.StopTimer(CXPDTimer::s_sinkList[0].dwId);
         }
         CXPDTimer::SetWorkAtOnce(false);
-        g_pfXUiNotice = nullptr;
         XAsSetTickSource(nullptr);
     }
+
+    CXFrameSinkDouble m_sink{nullptr, RecordNotice};
 };
 
 TEST_F(Timers, FiresOnTheThirdPollOfAHundredMilliseconds)

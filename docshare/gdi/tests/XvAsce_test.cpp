@@ -92,7 +92,7 @@ TEST_F(GdiX11Fixture24, UpdateRegionTakesTheClampedRectangle)
 TEST_F(GdiX11Fixture8, DefaultPaletteAndItsCache)
 {
     EXPECT_EQ(stru_XvAsce.visualDepth, 8);
-    tagXPalette& pal = stru_XvAsce.palDefault;
+    tagXvPalette& pal = stru_XvAsce.palDefault;
     ASSERT_EQ(pal.nEntries, 256);
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(pal.pe[i].peFlags & 1, 1) << i;
@@ -110,7 +110,7 @@ TEST_F(GdiX11Fixture8, DefaultPaletteAndItsCache)
     }
 
     // A fresh palette: the cache keeps the ten most recent lookups.
-    tagXPalette p;
+    tagXvPalette p;
     std::memset(&p, 0, sizeof(p));
     p.nEntries = 3;
     p.cache.nItems = 10;

@@ -350,11 +350,3 @@ int PDBlitArgb(HDC hDC, int x, int y, int w, int h, const uint32_t* argb)
     XDestroyImage(out);
     return 0;
 }
-
-namespace {
-
-// Every program that carries the blits hands this one to the image engine's
-// drawing module.
-const bool kArgbBlitInstalled = (PDSetImageEngineBlit(PDBlitArgb), true);
-
-}  // namespace

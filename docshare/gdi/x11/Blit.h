@@ -45,7 +45,7 @@ extern const tagXRopTable g_RopTable[256];
 int PDBlitArgb(HDC hDC, int x, int y, int w, int h, const uint32_t* argb);
 
 BOOL BitBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int ySrc, DWORD dwRop, BOOL bSize);
-int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pal, short destLeft,
+int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXvPalette* pal, short destLeft,
          short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY,
          tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
          short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const uint8_t* brushBitmapData,

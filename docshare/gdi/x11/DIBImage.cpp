@@ -29,12 +29,12 @@ int64_t RowBytes(int width, int bits)
 }
 
 // The module that converts with the palette (none without one).
-const tagXBaseModule* ModuleOf(const tagXPalette* pal)
+const tagXBaseModule* ModuleOf(const tagXvPalette* pal)
 {
     return pal ? pal->pModule : nullptr;
 }
 
-void TraceLine(const tagXPalette* pal, const std::string& text)
+void TraceLine(const tagXvPalette* pal, const std::string& text)
 {
     XBaseTrace(ModuleOf(pal), text.c_str());
 }
@@ -51,13 +51,13 @@ RowWalk Rows(const uint8_t* bits, int height, int stride, bool topDown)
     return {bits + int64_t(height - 1) * stride, -stride};
 }
 
-uint32_t PixelOf(Display* dpy, tagXPalette* pal, const tagTSColorRGB& c)
+uint32_t PixelOf(Display* dpy, tagXvPalette* pal, const tagTSColorRGB& c)
 {
     return XGetColor(dpy, pal, c.red, c.green, c.blue);
 }
 
 // Per-pixel conversion of 16-, 24- and 32-bit sources to an 8-bit image.
-void ToDepth8(Display* dpy, tagXPalette* pal, int w, int h, int bits, RowWalk rows, XImage* img)
+void ToDepth8(Display* dpy, tagXvPalette* pal, int w, int h, int bits, RowWalk rows, XImage* img)
 {
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = rows.first + int64_t(y) * rows.stride;
@@ -193,7 +193,7 @@ void GetMask(int depth, unsigned long& rMask, unsigned long& gMask, unsigned lon
     }
 }
 
-int XImageFromDIB4(Display* display, tagXPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+int XImageFromDIB4(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
                    const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits, XImage* pImage, int nTsBytesPerLine,
                    int bOrder)
 {
@@ -212,7 +212,7 @@ int XImageFromDIB4(Display* display, tagXPalette* pCTable, int nWidth, int nHeig
     return 0;
 }
 
-int XImageFromTsDIB(Display* display, tagXPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
                     tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSColorRGB* pTsClrTable,
                     const uint8_t* lpTsBits, XImage** pImage, int nTsBytesPerLine, int bOrder)
 {
@@ -274,7 +274,7 @@ int XImageFromTsDIB(Display* display, tagXPalette* pCTable, int nWidth, int nHei
     return DIB_OK;
 }
 
-int CreateDIB24FromXImage(Display* display, tagXPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+int CreateDIB24FromXImage(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
                           const uint8_t* lpTsBits, uint8_t** pOutBits, int nTsBytesPerLine, int bOrder,
                           int bLbFirst)
 {

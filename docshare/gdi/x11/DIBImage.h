@@ -2,7 +2,7 @@
 // monochrome DIBs to X bitmaps, the raw 32-bit repacking of the bitmap
 // rotation, and a clipped read of a drawable. The picture conversions ask
 // the module that converts with the palette they are given
-// (tagXPalette::pModule, XBaseModule.h) whether a picture fits, for the
+// (tagXvPalette::pModule, XBaseModule.h) whether a picture fits, for the
 // memory of what they hand out and to trace their failures.
 #pragma once
 
@@ -26,17 +26,17 @@ void GetMask(int depth, unsigned long& rMask, unsigned long& gMask, unsigned lon
 // bad sizes, a negative bit count, missing bits or colour table, or a stride
 // shorter than a row; 3 when no image can be made; 1000 (and a null image)
 // for a bit count or image depth no converter serves.
-int XImageFromTsDIB(Display* display, tagXPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
                     tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSColorRGB* pTsClrTable,
                     const uint8_t* lpTsBits, XImage** pImage, int nTsBytesPerLine, int bOrder);
-int XImageFromDIB4(Display* display, tagXPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+int XImageFromDIB4(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
                    const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits, XImage* pImage, int nTsBytesPerLine,
                    int bOrder);
 
 // The pixel memory of an X image into a new 24-bit BGR DIB (PDAllocMem),
 // bottom-up unless bOrder is set. 2 when out of memory, 1000 for a pixel
 // size without converter, 1 for bad arguments.
-int CreateDIB24FromXImage(Display* display, tagXPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+int CreateDIB24FromXImage(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
                           const uint8_t* lpTsBits, uint8_t** pOutBits, int nTsBytesPerLine, int bOrder,
                           int bLbFirst);
 

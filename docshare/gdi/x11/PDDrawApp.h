@@ -9,6 +9,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
+#include "docshare/common/pdcommon/PDDef.h"
 
 #include <X11/X.h>
 
@@ -28,6 +29,10 @@ public:
     // The view origin of the shown document in device pixels (0 when it
     // shows none); false, and x and y untouched, without a view.
     virtual bool GetWbViewOrg(long& x, long& y) const = 0;
+    // The area of the page view being repainted, in device pixels
+    // (annotation texts and pointer labels outside it are not drawn); empty
+    // without a view.
+    virtual tagPDRect GetWbViewDrawArea() const = 0;
     // The annotation font: points, weight, italic when non-zero.
     virtual void GetAnnoFont(int& nSize, int& nWeight, int& nStyle) const = 0;
     // The object of the shown document with the id (as the bitmap a pattern

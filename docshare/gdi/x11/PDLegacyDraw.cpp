@@ -45,7 +45,7 @@ struct LegacyTarget {
     Display* dpy = nullptr;
     GC gc = nullptr;
     Drawable d = 0;
-    tagXPalette* pal = nullptr;
+    tagXvPalette* pal = nullptr;
 };
 
 bool LegacyTargetOf(PDGraphicContext* pGC, LegacyTarget& t)

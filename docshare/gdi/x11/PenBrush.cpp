@@ -30,12 +30,12 @@ void SetStipple(Display* dpy, GC gc, Pixmap stipple, int fillStyle, const tagTSB
     XFreePixmap(dpy, stipple);
 }
 
-unsigned long PixelOf(Display* dpy, tagXPalette* pal, tagTSColor c)
+unsigned long PixelOf(Display* dpy, tagXvPalette* pal, tagTSColor c)
 {
     return XGetColor(dpy, pal, c.c1, c.c2, c.c3);
 }
 
-unsigned long PixelOf(Display* dpy, tagXPalette* pal, tagTSColorRGB c)
+unsigned long PixelOf(Display* dpy, tagXvPalette* pal, tagTSColorRGB c)
 {
     return XGetColor(dpy, pal, c.red, c.green, c.blue);
 }
@@ -53,7 +53,7 @@ int XGetRop2(uint8_t rop2)
     return ((v & 1) << 3) | ((v & 2) << 1) | ((v & 4) >> 1) | ((v & 8) >> 3);
 }
 
-int XSetLineAttr(Display* display, GC gc, tagXPalette* pal, const tagTSPen* pen, uint8_t backMixMode)
+int XSetLineAttr(Display* display, GC gc, tagXvPalette* pal, const tagTSPen* pen, uint8_t backMixMode)
 {
     if (!pen)
         return 1;
@@ -87,7 +87,7 @@ int XSetLineAttr(Display* display, GC gc, tagXPalette* pal, const tagTSPen* pen,
     return 0;
 }
 
-int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXPalette* pal, tagTSColor backgroundColor,
+int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal, tagTSColor backgroundColor,
                    tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
                    short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable,
                    const uint8_t* brushBitmapData)

@@ -34,10 +34,10 @@ constexpr uint8_t PT_MOVETO = 0x06;
 
 int XGetRop2(uint8_t rop2);
 // 1 for styles above 6 (colour only), else 0.
-int XSetLineAttr(Display* display, GC gc, tagXPalette* pal, const tagTSPen* pen, uint8_t backMixMode);
+int XSetLineAttr(Display* display, GC gc, tagXvPalette* pal, const tagTSPen* pen, uint8_t backMixMode);
 // 0 on success; -1 null brush; 1 null-pattern stipple failed; 2 hatch above
 // 5; 3 or 4 bitmap pattern failed; 5 style above 4.
-int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXPalette* pal, tagTSColor backgroundColor,
+int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal, tagTSColor backgroundColor,
                    tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
                    short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable,
                    const uint8_t* brushBitmapData);

@@ -2,7 +2,7 @@
 // of a size may be converted (the module traces a refusal itself), the
 // memory of the bitmaps they hand out, and where their failures are traced.
 // A module hands its own to the conversions with the palette it converts
-// with (tagXPalette::pModule, XvAsce.h): the document module's
+// with (tagXvPalette::pModule, XvAsce.h): the document module's
 // (DvXBaseModule, XvAsce.h) and the sharing module's differ. A palette
 // without one, or none, keeps the defaults: pictures of 16-bit sides fit,
 // memory comes from malloc and failures are not traced.

@@ -72,7 +72,7 @@ int XBltSteps(Display* display, GC gc, Drawable drawable, Drawable resultDrawabl
     return 0;
 }
 
-int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXPalette* pal, short destLeft,
+int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXvPalette* pal, short destLeft,
          short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY,
          tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
          short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const uint8_t* brushBitmapData,

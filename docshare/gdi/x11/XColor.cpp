@@ -51,7 +51,7 @@ uint32_t ComposePixel(uint8_t red, uint8_t green, uint8_t blue)
            ((uint32_t(blue) * uint32_t(bRange)) >> 8) << bShift;
 }
 
-void CacheAppend(XPaletteCache& cache, uint8_t red, uint8_t green, uint8_t blue, int32_t pixel)
+void CacheAppend(XvPaletteCache& cache, uint8_t red, uint8_t green, uint8_t blue, int32_t pixel)
 {
     if (cache.nItems <= 0)
         return;
@@ -69,7 +69,7 @@ void CacheAppend(XPaletteCache& cache, uint8_t red, uint8_t green, uint8_t blue,
 
 // Depths whose pixels are composed from the channel masks; 15 (5-5-5) is one
 // of them, as a 5-5-5 visual's masks give its pixels exactly.
-uint32_t XColorForDepth(int depth, tagXPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue)
+uint32_t XColorForDepth(int depth, tagXvPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue)
 {
     switch (depth) {
     case 15:
@@ -176,16 +176,16 @@ int XAsCleanupVisualInfo()
     return 0;
 }
 
-uint32_t XGetColor(Display*, tagXPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue)
+uint32_t XGetColor(Display*, tagXvPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue)
 {
     return XColorForDepth(g_xVisualInfo.depth, pCTable, red, green, blue);
 }
 
-uint32_t XDither8(tagXPalette* pTable, uint8_t red, uint8_t green, uint8_t blue)
+uint32_t XDither8(tagXvPalette* pTable, uint8_t red, uint8_t green, uint8_t blue)
 {
-    XPaletteCache& cache = pTable->cache;
+    XvPaletteCache& cache = pTable->cache;
     for (int k = cache.nAvail - 1; k >= 0; --k) {
-        const PALETTEENTRY& c = cache.color[k];
+        const XvPaletteEntry& c = cache.color[k];
         if (c.peRed == red && c.peGreen == green && c.peBlue == blue) {
             const int last = cache.nAvail - 1;
             if (k != last) {
@@ -199,7 +199,7 @@ uint32_t XDither8(tagXPalette* pTable, uint8_t red, uint8_t green, uint8_t blue)
     long bestDistance = -1;
     const int n = std::min(pTable->nEntries, 256);
     for (int i = 0; i < n; ++i) {
-        const PALETTEENTRY& e = pTable->pe[i];
+        const XvPaletteEntry& e = pTable->pe[i];
         if (!(e.peFlags & 1))
             continue;
         const long dr = std::abs(int(e.peRed) - red);
@@ -218,11 +218,11 @@ uint32_t XDither8(tagXPalette* pTable, uint8_t red, uint8_t green, uint8_t blue)
     return uint32_t(pixel);
 }
 
-void XGetColorRGB(Display*, tagXPalette* pCTable, uint32_t pixel, uint8_t& red, uint8_t& green, uint8_t& blue)
+void XGetColorRGB(Display*, tagXvPalette* pCTable, uint32_t pixel, uint8_t& red, uint8_t& green, uint8_t& blue)
 {
     if (g_xVisualInfo.depth != 8 || !pCTable)
         return;
-    XPaletteCache& cache = pCTable->cache;
+    XvPaletteCache& cache = pCTable->cache;
     for (int k = cache.nAvail - 1; k >= 0; --k)
         if (uint32_t(cache.pixel[k]) == pixel) {
             red = cache.color[k].peRed;
@@ -241,7 +241,7 @@ void XGetColorRGB(Display*, tagXPalette* pCTable, uint32_t pixel, uint8_t& red, 
         }
 }
 
-Colormap XCreateDefault256Colormap(Display* display, int, Window, tagXPalette* pTable)
+Colormap XCreateDefault256Colormap(Display* display, int, Window, tagXvPalette* pTable)
 {
     const Colormap cmap = DefaultColormap(display, DefaultScreen(display));
     pTable->nEntries = 256;
@@ -249,7 +249,7 @@ Colormap XCreateDefault256Colormap(Display* display, int, Window, tagXPalette* p
     pTable->cache.nAvail = 0;
     auto allocate = [&](int i) {
         const uint32_t rgb = g_Palette256[i];
-        PALETTEENTRY& e = pTable->pe[i];
+        XvPaletteEntry& e = pTable->pe[i];
         e.peRed = uint8_t(rgb >> 16);
         e.peGreen = uint8_t(rgb >> 8);
         e.peBlue = uint8_t(rgb);

@@ -21,7 +21,7 @@ constexpr int kHalfCircle = 11520;
 constexpr int kQuarterCircle = 5760;
 constexpr int kThreeQuarters = 17280;
 
-unsigned long PixelOf(Display* dpy, tagXPalette* pal, tagTSColor c)
+unsigned long PixelOf(Display* dpy, tagXvPalette* pal, tagTSColor c)
 {
     return XGetColor(dpy, pal, c.c1, c.c2, c.c3);
 }
@@ -81,7 +81,7 @@ tagTSRect16 RectFromRecord(const RGNDATA* data, uint32_t i)
 
 }  // namespace
 
-int XStrokePath(Display* display, GC gc, Drawable d, tagXPalette* pal, uint8_t backMixMode,
+int XStrokePath(Display* display, GC gc, Drawable d, tagXvPalette* pal, uint8_t backMixMode,
                 tagTSColor backgroundColor, tagTSColor, uint8_t rop2, const tagTSPen* pen, uint8_t,
                 unsigned short pointCount, const tagTSPoint16* pointList, const uint8_t* typeList, bool bClose)
 {
@@ -107,7 +107,7 @@ int XStrokePath(Display* display, GC gc, Drawable d, tagXPalette* pal, uint8_t b
     return 0;
 }
 
-int XFillPath(Display* display, GC, Drawable d, tagXPalette* pal, char fillPathMode, tagTSColor backgroundColor,
+int XFillPath(Display* display, GC, Drawable d, tagXvPalette* pal, char fillPathMode, tagTSColor backgroundColor,
               tagTSColor foregroundColor, DV_BRUSH_ARGS, unsigned short pointCount, const tagTSPoint16* pointList,
               const uint8_t* typeList, Region clipRegion, uint8_t rop)
 {
@@ -187,7 +187,7 @@ void XRoundRect(tagXvAsce* pXvAsce, uint8_t backMixMode, char, char, tagTSColor 
         std::swap(top, bottom);
     if (left == right || top == bottom)
         return;
-    tagXPalette* pal = &pXvAsce->palDefault;
+    tagXvPalette* pal = &pXvAsce->palDefault;
     if (XCreateTsBrush(dpy, d, gc, pal, fg, bg, brush, brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel,
                        brushColorTable, brushBitmapData) != 0)
         return;
@@ -256,7 +256,7 @@ void XRoundRect(tagXvAsce* pXvAsce, uint8_t backMixMode, char, char, tagTSColor 
     }
 }
 
-int XFillRegionss(Display* display, GC gc, Drawable d, Drawable, tagXPalette* pal, short numOfRectFrame,
+int XFillRegionss(Display* display, GC gc, Drawable d, Drawable, tagXvPalette* pal, short numOfRectFrame,
                   const tagTSRect16* pRectFrameList, uint8_t rop3, tagTSColor backgroundColor,
                   tagTSColor foregroundColor, DV_BRUSH_ARGS, Region clipRegion)
 {

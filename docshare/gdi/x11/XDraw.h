@@ -23,16 +23,16 @@ int XWindowsDrawPath(tagXvAsce* pXvAsce, uint8_t backMixMode, char drawPathMode,
 void XRoundRect(tagXvAsce* pXvAsce, uint8_t backMixMode, char drawPathMode, char fillPathMode, tagTSColor bg,
                 tagTSColor fg, uint8_t rop2, const tagTSPen* pen, uint8_t extPenStyle, DV_BRUSH_ARGS, int left,
                 int top, int right, int bottom, int ell_width, int ell_height);
-int XStrokePath(Display* display, GC gc, Drawable d, tagXPalette* pal, uint8_t backMixMode,
+int XStrokePath(Display* display, GC gc, Drawable d, tagXvPalette* pal, uint8_t backMixMode,
                 tagTSColor backgroundColor, tagTSColor foregroundColor, uint8_t rop2, const tagTSPen* pen,
                 uint8_t extPenStyle, unsigned short pointCount, const tagTSPoint16* pointList,
                 const uint8_t* typeList, bool bClose);
 // 0; 1 no GC; 2 no memory; -1 empty path or no region.
-int XFillPath(Display* display, GC gc, Drawable d, tagXPalette* pal, char fillPathMode, tagTSColor backgroundColor,
+int XFillPath(Display* display, GC gc, Drawable d, tagXvPalette* pal, char fillPathMode, tagTSColor backgroundColor,
               tagTSColor foregroundColor, DV_BRUSH_ARGS, unsigned short pointCount, const tagTSPoint16* pointList,
               const uint8_t* typeList, Region clipRegion, uint8_t rop);
 // 0; 3 when the brush cannot be set up.
-int XFillRegionss(Display* display, GC gc, Drawable d, Drawable resultDrawable, tagXPalette* pal,
+int XFillRegionss(Display* display, GC gc, Drawable d, Drawable resultDrawable, tagXvPalette* pal,
                   short numOfRectFrame, const tagTSRect16* pRectFrameList, uint8_t rop3, tagTSColor backgroundColor,
                   tagTSColor foregroundColor, DV_BRUSH_ARGS, Region clipRegion);
 int XWindowsDrawFrame(tagXvAsce* pXvAsce, short numOfRectFrame, const tagTSRect16* pRectFrameList, uint8_t rop3,

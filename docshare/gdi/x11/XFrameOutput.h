@@ -1,8 +1,9 @@
 // The module's frame output as the drawing layer feeds it: the frame buffer
 // of the output window, into which copies and pictures put into that window
 // are mirrored, and the two outputs that leave the module, its frames and the
-// viewer's notices. Playback installs where they go (RDOutput.h); before
-// that nothing leaves.
+// viewer's notices. The module's entry hands the drawing layer its output
+// window and where frames and notices go (XSetFrameOutput, with playback's
+// sink, docshare/playback/RDOutput.h); before that nothing leaves.
 #pragma once
 
 #include "docshare/common/pdcommon/PDMem.h"
@@ -15,38 +16,70 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
-// A frame: the buffer (none for the frame that marks the end of a paced
-// run), its stride, height and bits a pixel, and whether it is a full frame.
-typedef void (*PFN_XFrameOut)(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen);
-// A notice of the viewer: code, payload length and payload.
-typedef void (*PFN_XUiNotice)(int code, int size, uint8_t* data);
+// The viewer's notices to where the frames go (the code of OnUiNotice).
+enum : int {
+    // A 32-bit value in a memory archive: the tick the timers ask for.
+    XUI_NOTICE_TICK = 770,
+    // The view changed (an object removed, a page drawn anew): repaint.
+    XUI_NOTICE_VIEW_CHANGED = 769,
+    // The view's information, 32-bit values in a memory archive, whose
+    // first two go on as the view's size.
+    XUI_NOTICE_VIEW_SIZE = 1281,
+    // The payload length is 1 while a screen-video page shows the shared
+    // screen, else 0 (no payload).
+    XUI_NOTICE_SCREEN_VIDEO = 99999999,
+};
 
-// Where the frames go may hold the last one back (converting, until a
-// picture is due); this is told before the frame buffer goes or changes in
-// a way that no frame of its own follows: 1 sends the held frame as it
-// stood, 0 forgets it (the buffer goes).
-typedef void (*PFN_XFrameHeld)(int bSend);
+// Where the frames and the viewer's notices leave the drawing layer.
+class IXFrameSink {
+public:
+    // A frame: the buffer (none for the frame that marks the end of a paced
+    // run), its stride, height and bits a pixel, and whether it is a full
+    // frame.
+    virtual void OnFrame(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen) = 0;
+    // A notice of the viewer (XUI_NOTICE_*): code, payload length and payload.
+    virtual void OnUiNotice(int code, int size, uint8_t* data) = 0;
+    // The sink may hold the last frame back (converting, until a picture is
+    // due); this is told before the frame buffer goes or changes in a way
+    // that no frame of its own follows: 1 sends the held frame as it stood,
+    // 0 forgets it (the buffer goes).
+    virtual void OnFrameHeld(int bSend) = 0;
+    // True while the sink holds frames back and reads a frame's buffer only
+    // when it sends the frame on (its OnFrameHeld(1), or a frame that takes
+    // the held one's place): a frame made meanwhile is not read yet.
+    virtual bool HoldsFrames() const = 0;
 
-inline PFN_XFrameOut g_pfXFrameOut = nullptr;
-inline PFN_XUiNotice g_pfXUiNotice = nullptr;
-inline PFN_XFrameHeld g_pfXFrameHeld = nullptr;
-// Set while where the frames go holds them back and reads a frame's buffer
-// only when it sends the frame on (its g_pfXFrameHeld(1), or a frame that
-// takes the held one's place): a frame made meanwhile is not read yet.
-inline bool g_bXFramesHeld = false;
+protected:
+    ~IXFrameSink() = default;
+};
+
+// Where the frames go: the module's one, from its entry (XSetFrameOutput).
+inline IXFrameSink* g_pXFrameSink = nullptr;
+
+inline bool XFramesHeld()
+{
+    return g_pXFrameSink && g_pXFrameSink->HoldsFrames();
+}
 
 inline void XSendFrame(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen)
 {
-    if (g_pfXFrameOut)
-        g_pfXFrameOut(buffer, stride, height, bitCount, fullscreen);
+    if (g_pXFrameSink)
+        g_pXFrameSink->OnFrame(buffer, stride, height, bitCount, fullscreen);
 }
 
 inline void XNotifyUi(int code, int size, uint8_t* data)
 {
-    if (g_pfXUiNotice)
-        g_pfXUiNotice(code, size, data);
+    if (g_pXFrameSink)
+        g_pXFrameSink->OnUiNotice(code, size, data);
+}
+
+inline void XFrameHeld(int bSend)
+{
+    if (g_pXFrameSink)
+        g_pXFrameSink->OnFrameHeld(bSend);
 }
 
 // Batches of copies (CRDCopyBatch) alive: their read-backs may wait.
@@ -58,8 +91,7 @@ public:
     COutputRGB(int width, int height, int bitCount) : m_nBitCount(bitCount) { ResizeBuffer(width, height); }
     ~COutputRGB()
     {
-        if (g_pfXFrameHeld)
-            g_pfXFrameHeld(0);
+        XFrameHeld(0);
         PDFreeMem(m_pRGBBuffer);
     }
     COutputRGB(const COutputRGB&) = delete;
@@ -72,8 +104,8 @@ public:
             return;
         FlushCopies();
         // A frame held back of the old buffer leaves as it stood.
-        if (m_pRGBBuffer && g_pfXFrameHeld)
-            g_pfXFrameHeld(1);
+        if (m_pRGBBuffer)
+            XFrameHeld(1);
         PDFreeMem(m_pRGBBuffer);
         m_pRGBBuffer = nullptr;
         m_nWidth = width > 0 ? width : 0;
@@ -104,8 +136,8 @@ public:
             return;
         // A copy that no frame of its own follows (auto-save off outside
         // an open frame) changes what a held frame would show.
-        if (!m_bAutoSave && !m_bFrameOpen && g_pfXFrameHeld)
-            g_pfXFrameHeld(1);
+        if (!m_bAutoSave && !m_bFrameOpen)
+            XFrameHeld(1);
         CopyRows(at, image);
         // With auto-save every copy is a frame; full when detection is on
         // and the copy covered the whole buffer.
@@ -117,7 +149,7 @@ public:
     // Sends the buffer as a frame, marked full when asked.
     void SaveData(int fullscreen)
     {
-        if (!g_bXFramesHeld)
+        if (!XFramesHeld())
             FlushCopies();
         XSendFrame(m_pRGBBuffer, m_nStride, m_nHeight, m_nBitCount, fullscreen);
     }
@@ -228,9 +260,33 @@ private:
 
 inline COutputRGB* g_outputRGB = nullptr;
 inline uint32_t g_winID = 0;
-// Set by the module's expose command; the viewer's expose timer (4190)
-// repaints once and clears it.
-inline uint8_t g_gtk2expose_flag = 0;
+
+// The module's output window, whose drawing reaches the frame buffer, and
+// where its frames and notices go (null: nowhere). The module's entry,
+// which the host hands the window without a context the drawing calls could
+// carry, gives both when it makes its viewer and takes them back at its end.
+inline void XSetFrameOutput(Window win, IXFrameSink* pSink)
+{
+    g_winID = uint32_t(win);
+    g_pXFrameSink = pSink;
+}
+
+// The output window's frame buffer at the size: made at the first size, the
+// same one resized after (its size kept when no buffer can be made).
+inline void XSizeFrameBuffer(int width, int height)
+{
+    if (!g_outputRGB)
+        g_outputRGB = new (std::nothrow) COutputRGB(width, height, 32);
+    else
+        g_outputRGB->ResizeBuffer(width, height);
+}
+
+// The frame buffer goes with the window's viewer.
+inline void XFreeFrameBuffer()
+{
+    delete g_outputRGB;
+    g_outputRGB = nullptr;
+}
 
 // While one lives (a transition's units: a dissolve's cells), the copies
 // into the output window made in an open frame without auto-save wait to

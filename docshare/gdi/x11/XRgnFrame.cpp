@@ -47,7 +47,7 @@ int XIntersectRect(const XRectangle* a, const XRectangle* b, XRectangle* out)
     return 0;
 }
 
-int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, tagXPalette* pal,
+int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, tagXvPalette* pal,
                  short numOfFrameRect, const tagTSRect16* pFrameRectList, short widthVertBorder,
                  short heightHorizBorder, uint8_t rop3, tagTSColor backgroundColor, tagTSColor foregroundColor,
                  const tagTSBrush* brush, short brushBitmapWidth, short brushBitmapHeight,

@@ -23,7 +23,7 @@ int XIntersectRect(const XRectangle* a, const XRectangle* b, XRectangle* out);
 // the border sizes, inside the clip list, filled with the brush through the
 // steps of rop3 (D the drawable, T the result drawable). 0; 1 when there
 // are no frame rectangles.
-int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, tagXPalette* pal,
+int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, tagXvPalette* pal,
                  short numOfFrameRect, const tagTSRect16* pFrameRectList, short widthVertBorder,
                  short heightHorizBorder, uint8_t rop3, tagTSColor backgroundColor, tagTSColor foregroundColor,
                  const tagTSBrush* brush, short brushBitmapWidth, short brushBitmapHeight,

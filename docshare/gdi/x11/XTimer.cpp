@@ -12,8 +12,8 @@
 namespace {
 
 constexpr char kUnit[] = "XTimer.cpp";
-// Container notice: start the framework tick every 100 ms, or stop it.
-constexpr int kNotifyTick = 770;
+// The tick notice (XUI_NOTICE_TICK) starts the framework tick every 100 ms,
+// or stops it.
 constexpr uint32_t kTickStart = 100;
 constexpr uint32_t kTickStop = 0;
 
@@ -26,7 +26,7 @@ void NotifyTick(uint32_t value)
 {
     CPDMemArchive archive;
     archive << value;
-    XNotifyUi(kNotifyTick, int(archive.Tell()), archive.GetBuffer());
+    XNotifyUi(XUI_NOTICE_TICK, int(archive.Tell()), archive.GetBuffer());
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ void FreeRegion(Region& rgn)
 tagXvAsce stru_XvAsce = EmptyXvAsce();
 Display* g_pDvDisplay = nullptr;
 CDvPalette* g_palette = nullptr;
-tagPDRect g_drawrect = {0, 0, 0, 0};
 
 const tagXBaseModule* DvXBaseModule()
 {
@@ -72,7 +71,7 @@ void XvInitialize(Display* dpy, Window win)
     stru_XvAsce.defaultDepth = XDefaultDepth(dpy, screen);
     stru_XvAsce.visualDepth = g_xVisualInfo.depth;
 
-    tagXPalette palette;
+    tagXvPalette palette;
     std::memset(&palette, 0, sizeof(palette));
     palette.pModule = &kDocXBase;
     Colormap cmap = 0;
@@ -242,7 +241,7 @@ unsigned long WinColorToXColor(COLORREF cr)
     return XGetColor(g_pDvDisplay, &stru_XvAsce.palDefault, c.c1, c.c2, c.c3);
 }
 
-uint32_t XGetDefaultColor(Display*, tagXPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue)
+uint32_t XGetDefaultColor(Display*, tagXvPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue)
 {
     return XColorForDepth(stru_XvAsce.defaultDepth, pCTable, red, green, blue);
 }

@@ -13,34 +13,34 @@
 
 #include <cstdint>
 
-struct tagPALETTEENTRY {
+struct tagXvPaletteEntry {
     uint8_t peRed;
     uint8_t peGreen;
     uint8_t peBlue;
     uint8_t peFlags;
 };
-typedef tagPALETTEENTRY PALETTEENTRY;
+typedef tagXvPaletteEntry XvPaletteEntry;
 
 // Recent colour lookups of an 8-bit palette, oldest first.
-struct tagXPaletteCache {
+struct tagXvPaletteCache {
     int32_t nItems;
     int32_t nAvail;
-    PALETTEENTRY color[10];
+    XvPaletteEntry color[10];
     int32_t pixel[10];
 };
-typedef tagXPaletteCache XPaletteCache;
+typedef tagXvPaletteCache XvPaletteCache;
 
-struct tagXPalette {
+struct tagXvPalette {
     int32_t nEntries;
-    PALETTEENTRY pe[256];
+    XvPaletteEntry pe[256];
     int32_t map[256];
-    XPaletteCache cache;
+    XvPaletteCache cache;
     int32_t colorCube[6][6][6];
     // What the module converting with this palette asks of the X base's
     // picture conversions (XBaseModule.h); null for the defaults.
     const tagXBaseModule* pModule;
 };
-typedef tagXPalette XPalette;
+typedef tagXvPalette XvPalette;
 
 struct tagXvAsce {
     Display* dpyOutput;
@@ -52,7 +52,7 @@ struct tagXvAsce {
     GC gc;
     int width;
     int height;
-    tagXPalette palDefault;
+    tagXvPalette palDefault;
     int nHostDesktopWidth;
     int nHostDesktopHeight;
     Pixmap pxOutput;
@@ -87,10 +87,6 @@ const tagXBaseModule* DvXBaseModule();
 extern tagXvAsce stru_XvAsce;
 extern Display* g_pDvDisplay;
 extern CDvPalette* g_palette;
-// The area of the view being repainted, in device pixels; the view sets it
-// for each paint, and annotation texts and pointer labels outside it are
-// not drawn.
-extern tagPDRect g_drawrect;
 extern XVisualInfo g_xVisualInfo;
 extern int rShift, rRange, gShift, gRange, bShift, bRange;
 // The default colour map's 256 colours, 0xRRGGBB.
@@ -125,12 +121,12 @@ tagTSColor WinColorToXWindowsColor(COLORREF cr);
 // The X layer's colour of a document colour.
 inline tagTSColor PDColorToXWindowsColor(const tagPDColor& c) { return {c.red, c.green, c.blue}; }
 
-uint32_t XGetColor(Display* display, tagXPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue);
-uint32_t XGetDefaultColor(Display* display, tagXPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue);
-uint32_t XDither8(tagXPalette* pTable, uint8_t red, uint8_t green, uint8_t blue);
-void XGetColorRGB(Display* display, tagXPalette* pCTable, uint32_t pixel, uint8_t& red, uint8_t& green,
+uint32_t XGetColor(Display* display, tagXvPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue);
+uint32_t XGetDefaultColor(Display* display, tagXvPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue);
+uint32_t XDither8(tagXvPalette* pTable, uint8_t red, uint8_t green, uint8_t blue);
+void XGetColorRGB(Display* display, tagXvPalette* pCTable, uint32_t pixel, uint8_t& red, uint8_t& green,
                   uint8_t& blue);
-Colormap XCreateDefault256Colormap(Display* display, int screen, Window win, tagXPalette* pTable);
+Colormap XCreateDefault256Colormap(Display* display, int screen, Window win, tagXvPalette* pTable);
 
 // A Z-format image of the chosen visual and depth with its own (uncleared)
 // pixel memory; null on failure.

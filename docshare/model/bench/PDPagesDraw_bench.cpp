@@ -77,7 +77,7 @@ struct Bench {
         documentKiB = ResidentKiB() - before;
         app.m_pActiveDoc = doc.get();
         doc->AttachApp(&app);
-        PDSetTextDrawer(&DrawPDText);
+        PDTestPresentation().pfTextDrawer = &DrawPDText;
         hdc = CreateCompatibleDC(0, &app);
         SetMapMode(hdc, 8);
         pixmap = CreateCompatibleBitmap(hdc, kW, kH);
@@ -88,8 +88,8 @@ struct Bench {
         DeleteDC(hdc);
         DeleteObject(pixmap);
         doc.reset();
-        PDSetTablesDrawer(nullptr);
-        PDSetTextDrawer(nullptr);
+        PDTestPresentation().pfTablesDrawer = nullptr;
+        PDTestPresentation().pfTextDrawer = nullptr;
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
     }

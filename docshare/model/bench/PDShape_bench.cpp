@@ -8,6 +8,7 @@
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDTestPresentation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,11 +95,11 @@ void BM_DrawPageThroughRenderer(benchmark::State& state)
 {
     Page page;
     CountingRenderer r;
-    IPDPPT::SetRenderer(&r);
+    PDTestPresentation().pRenderer = &r;
     for (auto _ : state)
         page.group.Draw(nullptr, page.pPage);
     benchmark::DoNotOptimize(r.sum);
-    IPDPPT::SetRenderer(nullptr);
+    PDTestPresentation().pRenderer = nullptr;
     state.SetItemsProcessed(state.iterations() * kShapes);
 }
 BENCHMARK(BM_DrawPageThroughRenderer);
@@ -109,9 +110,9 @@ void BM_ReplayRecordedCalls(benchmark::State& state)
     CountingRenderer r;
     std::vector<Call> calls;
     r.pRecord = &calls;
-    IPDPPT::SetRenderer(&r);
+    PDTestPresentation().pRenderer = &r;
     page.group.Draw(nullptr, page.pPage);
-    IPDPPT::SetRenderer(nullptr);
+    PDTestPresentation().pRenderer = nullptr;
     r.pRecord = nullptr;
     IPDPPTRenderer& renderer = r;
     for (auto _ : state) {

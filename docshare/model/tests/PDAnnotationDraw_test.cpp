@@ -54,11 +54,11 @@ protected:
         // The slide sorter's contexts draw on their own output.
         DvGetGraphicContext(m_hdc)->m_bSlideSort = 1;
         // As the view's paint sets it: the whole drawing area.
-        g_drawrect = {0, 0, kWindowWidth, kWindowHeight};
+        m_app.m_rcDrawArea = {0, 0, kWindowWidth, kWindowHeight};
     }
     void TearDown() override
     {
-        g_drawrect = {0, 0, 0, 0};
+        m_app.m_rcDrawArea = {0, 0, 0, 0};
         if (m_hdc) {
             DeleteDC(m_hdc);
             XFreePixmap(m_dpy, m_px);
@@ -162,7 +162,7 @@ TEST_F(AnnotationDraw, TextLines)
     // Outside the area being repainted nothing is drawn, but the extent is
     // still laid out.
     Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
-    g_drawrect = {200, 150, 300, 200};
+    m_app.m_rcDrawArea = {200, 150, 300, 200};
     CPDAnnotText outside;
     outside.SetPDAnnotTextStru(rec);
     outside.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
@@ -172,7 +172,7 @@ TEST_F(AnnotationDraw, TextLines)
     const std::vector<uint32_t> blank = Pixels(m_win, 0, 0, kWidth, 120);
     EXPECT_EQ(0, std::count(blank.begin(), blank.end(), Pixel(0, 0, 0)));
     // Touching its edge is enough.
-    g_drawrect = {TWIPToX(rc.right, HDC(0)), TWIPToY(rc.bottom, HDC(0)), 300, 200};
+    m_app.m_rcDrawArea = {TWIPToX(rc.right, HDC(0)), TWIPToY(rc.bottom, HDC(0)), 300, 200};
     outside.Draw(&m_hdc, nullptr);
     const std::vector<uint32_t> touched = Pixels(m_win, 0, 0, kWidth, 120);
     EXPECT_GT(std::count(touched.begin(), touched.end(), Pixel(0, 0, 0)), 20);
@@ -264,6 +264,7 @@ protected:
         m_memApp.m_pActiveDoc = &m_doc;
         m_memApp.m_pWbView = &m_view;
         m_pFixtureApp = &m_memApp;
+        m_memApp.m_rcDrawArea = m_app.m_rcDrawArea;
         DvSetDrawApp(m_hdc, &m_memApp);
         m_doc.AttachApp(&m_memApp);
         ASSERT_TRUE(m_doc.NewDocumentHeader());
@@ -327,7 +328,7 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
     }
 
     // A turned label outside the area being repainted is not drawn.
-    g_drawrect = {0, 0, 20, 20};
+    m_memApp.m_rcDrawArea = {0, 0, 20, 20};
     Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
     CPDPointer hidden;
     DrawPointer(hidden, m_hdc, rec, L"Bob");

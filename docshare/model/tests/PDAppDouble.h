@@ -8,6 +8,12 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/tests/PDTestPresentation.h"
+
+class PDAppDouble;
+// The application the test documents that need no other lend what the tests
+// draw with (PDTestPresentation) through.
+PDAppDouble& PDTestApp();
 
 class PDAppDouble : public IPDApp {
 public:
@@ -23,6 +29,7 @@ public:
     CPDView* GetWbView() const override { return nullptr; }
     Window GetWbViewWindow() const override { return 0; }
     bool GetWbViewClientRect(RECT&) const override { return false; }
+    tagPDRect GetWbViewDrawArea() const override { return m_rcDrawArea; }
     bool GetWbViewOrg(long&, long&) const override { return false; }
     HDC CreateGC(void*) override { return 0; }
     HDC CreateMemoryGC(void*) override { return 0; }
@@ -59,8 +66,19 @@ public:
 
     PDGdipLib* GetGdipLib() const override { return nullptr; }
     IPDPangoText* GetPangoText() const override { return nullptr; }
+    IPDObjectMakers* GetObjectMakers() const override { return m_pObjectMakers; }
+    const tagPDPresentation* GetPresentation() const override
+    {
+        return m_pPresentation ? m_pPresentation : &PDTestPresentation();
+    }
 
     CPDDocument* m_pActiveDoc = nullptr;
+    // The area being repainted, as a page view would give it.
+    tagPDRect m_rcDrawArea = {0, 0, 0, 0};
+    // The animation engine's makers the tests lend; none by default.
+    IPDObjectMakers* m_pObjectMakers = nullptr;
+    // What the application's documents draw with; null: PDTestPresentation.
+    const tagPDPresentation* m_pPresentation = nullptr;
     int m_nFit = 0;
     uint8_t m_bBackgroundMode = 0;
     uint8_t m_bPanelist = 0;
@@ -70,3 +88,9 @@ public:
     int m_nAnnoFontWeight = 0;
     int m_nAnnoFontStyle = 0;
 };
+
+inline PDAppDouble& PDTestApp()
+{
+    static PDAppDouble s_app;
+    return s_app;
+}

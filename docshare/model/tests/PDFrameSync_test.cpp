@@ -1,6 +1,7 @@
 // Frame pacing of the RGB output under a fake clock.
 #include <gtest/gtest.h>
 
+#include "docshare/gdi/tests/XFrameSinkDouble.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/model/PDFrameSync.h"
 
@@ -27,8 +28,6 @@ protected:
     void SetUp() override
     {
         PDSetTimeOfDaySource(FakeTimeOfDay);
-        m_pfnSaved = g_pfXFrameOut;
-        g_pfXFrameOut = Record;
         g_outputRGB = &m_output;
         g_sent.clear();
         g_fakeNow = {1000, 0};
@@ -39,7 +38,6 @@ protected:
     void TearDown() override
     {
         PDSetTimeOfDaySource(nullptr);
-        g_pfXFrameOut = m_pfnSaved;
         g_outputRGB = nullptr;
     }
     void At(int ms) { g_fakeNow = {1000 + ms / 1000, (ms % 1000) * 1000}; }
@@ -52,8 +50,8 @@ protected:
         return n;
     }
 
+    CXFrameSinkDouble m_sink{Record};
     COutputRGB m_output{8, 8, 32};
-    PFN_XFrameOut m_pfnSaved = nullptr;
 };
 
 TEST_F(PDFrameSyncTest, FramesAreSentAtLeast200MsApart)

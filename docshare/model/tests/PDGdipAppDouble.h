@@ -16,7 +16,7 @@ public:
     ~PDGdipAppDouble() override
     {
         if (m_pGdipLib)
-            PDSetTablesDrawer(nullptr);
+            PDTestPresentation().pfTablesDrawer = nullptr;
     }
 
     // Once; the loader stays for the application's life.
@@ -25,7 +25,7 @@ public:
         if (m_pGdipLib)
             return;
         m_pGdipLib = std::make_unique<PDGdipLib>();
-        PDSetTablesDrawer(&PDDrawTablesThroughRendering);
+        PDTestPresentation().pfTablesDrawer = &PDDrawTablesThroughRendering;
         PDGdipPango* pPango = m_pGdipLib->m_pPangoModule;
         if (pPango && pPango->m_pPangoLayout)
             m_pPangoText = pPango;

@@ -9,7 +9,9 @@
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDText.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/PDObjectMakers.h"
 #include "docshare/model/PDObjectFactory.h"
 
 #include <gtest/gtest.h>
@@ -83,18 +85,30 @@ TEST_F(PDObjectFactoryTest, ClassesByCode)
         EXPECT_EQ(CPDObjectFactory::CreateIDObject(*m_pDoc, code, 0, 0, nullptr), nullptr) << code;
 }
 
-// A higher layer's class reaches the factory through its maker, for codes
-// the model has no class for; the model's own classes stay its own.
-TEST_F(PDObjectFactoryTest, RegisteredMakersServeCodesWithoutAClass)
+// A higher layer's class reaches the factory through the makers the
+// document's application lends, for codes the model has no class for; the
+// model's own classes stay its own, and without the application's makers the
+// code is a placeholder.
+TEST_F(PDObjectFactoryTest, TheApplicationsMakersServeCodesWithoutAClass)
 {
     struct Registered : CPDCarriedObject {};
-    CPDObjectFactory::RegisterObjectMaker(130, []() -> CPDIDObject* { return new Registered; });
-    CPDObjectFactory::RegisterObjectMaker(48, []() -> CPDIDObject* { return new Registered; });
+    struct Makers : IPDObjectMakers {
+        CPDIDObject* MakeObject(uint16_t nType) override
+        {
+            return nType == 130 || nType == 48 ? new Registered : nullptr;
+        }
+        IPDEffectTimeLine* MakeEffectTimeLine() override { return nullptr; }
+    } makers;
+    PDAppDouble app;
+    app.m_pObjectMakers = &makers;
+    m_pDoc->AttachApp(&app);
     std::unique_ptr<CPDIDObject> pRegistered(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
     std::unique_ptr<CPDIDObject> pString(CPDObjectFactory::CreateIDObject(*m_pDoc, 48, 0, 0, nullptr));
-    CPDObjectFactory::RegisterObjectMaker(130, nullptr);
-    CPDObjectFactory::RegisterObjectMaker(48, nullptr);
+    app.m_pObjectMakers = nullptr;
+    std::unique_ptr<CPDIDObject> pWithout(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
+    m_pDoc->AttachApp(nullptr);
     std::unique_ptr<CPDIDObject> pAfter(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
+    EXPECT_EQ(typeid(*pWithout), typeid(CPDUnknownObject));
     EXPECT_EQ(typeid(*pRegistered), typeid(Registered));
     EXPECT_EQ(pRegistered->GetPDDocument(), m_pDoc.get());
     EXPECT_EQ(typeid(*pString), typeid(CPDStringObject));

@@ -7,6 +7,7 @@
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/model/tests/PDPageShapesFixture.h"
+#include "docshare/model/tests/PDTestPresentation.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        PDSetTablesDrawer(nullptr);
+        PDTestPresentation().pfTablesDrawer = nullptr;
         PDPageShapesTest::TearDown();
     }
 

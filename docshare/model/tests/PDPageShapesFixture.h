@@ -39,8 +39,8 @@ PDRect ToPixels(HDC hdc, PDPoint pos, PDSize size)
 // Paints autoshapes as their rectangle in the fill's colour.
 class FillingRenderer : public IPDPPTRenderer {
 public:
-    FillingRenderer() { IPDPPT::SetRenderer(this); }
-    ~FillingRenderer() override { IPDPPT::SetRenderer(nullptr); }
+    FillingRenderer() { PDTestPresentation().pRenderer = this; }
+    ~FillingRenderer() override { PDTestPresentation().pRenderer = nullptr; }
     int RenderPDShapeAutoShape(void* pGC, unsigned char, unsigned char, int32_t*, uint16_t, PDPoint, PDPoint pos,
                                PDSize size, unsigned char, unsigned char, CPDFillFormat* pFill, CPDStrokeLineFormat*,
                                CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage*, CPDTextBox* pTextBox,
@@ -129,12 +129,12 @@ protected:
         m_pFixtureApp = &m_viewApp;
         m_doc.SetCurrentPage(m_page, 0);
         g_textCalls = 0;
-        PDSetTextDrawer(&PaintText);
+        PDTestPresentation().pfTextDrawer = &PaintText;
     }
     void TearDown() override
     {
         // The document owns its current page.
-        PDSetTextDrawer(nullptr);
+        PDTestPresentation().pfTextDrawer = nullptr;
         PDX11Fixture24::TearDown();
     }
     uint32_t At(Drawable d, int x, int y) { return Pixels(d, x, y, 1, 1).at(0); }

@@ -3,6 +3,7 @@
 // effect player changes the group and redraws it over the page's snapshot
 // through a timeline double that composes real pixmaps the way the
 // animation engine's timeline does (background, group, screen).
+#include "docshare/model/PDObjectMakers.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/tests/PDPageShapesFixture.h"
 
@@ -89,10 +90,12 @@ private:
     bool m_bRegistered = false;
 };
 
-IPDEffectTimeLine* MakeTimeLine()
-{
-    return new RecordingTimeLine;
-}
+// The animation engine's makers as the effect player meets them: each
+// player's timeline a recording one.
+struct RecordingMakers : IPDObjectMakers {
+    CPDIDObject* MakeObject(uint16_t) override { return nullptr; }
+    IPDEffectTimeLine* MakeEffectTimeLine() override { return new RecordingTimeLine; }
+};
 
 bool SameBytes(const PDColor& a, const PDColor& b)
 {
@@ -111,12 +114,12 @@ protected:
         g_pDisplay = m_dpy;
         g_screen = XCreatePixmap(m_dpy, m_win, kW, kH, unsigned(stru_XvAsce.visualDepth));
         Fill(g_screen, 0, 0, kW, kH, 0xFFFFFF);
-        CPDShapeEffect::SetTimeLineMaker(&MakeTimeLine);
+        m_viewApp.m_pObjectMakers = &m_makers;
         g_pShapeApp = &m_viewApp;
     }
     void TearDown() override
     {
-        CPDShapeEffect::SetTimeLineMaker(nullptr);
+        m_viewApp.m_pObjectMakers = nullptr;
         if (g_screen)
             XFreePixmap(m_dpy, g_screen);
         g_screen = 0;
@@ -154,6 +157,8 @@ protected:
     {
         return p->Notify(nNfc, 0, l1, l2);
     }
+
+    RecordingMakers m_makers;
 };
 
 TEST_F(PDShapeEffectTest, HoveringAnImageButtonShowsItsSecondItemAndRedrawsTheGroup)
@@ -313,7 +318,7 @@ TEST_F(PDShapeEffectTest, APageOfAnotherDocumentIsInvalidatedNotDrawnAndNoTimeli
     m_viewApp.m_pActiveDoc = &m_doc;
 
     CPDShapeEffect effect;
-    CPDShapeEffect::SetTimeLineMaker(nullptr);
+    m_viewApp.m_pObjectMakers = nullptr;
     EXPECT_FALSE(effect.Startup(nullptr));
     ASSERT_TRUE(effect.Startup(m_page));
     EXPECT_EQ(nullptr, effect.GetTimeLine());

@@ -6,6 +6,7 @@
 #include "base/tests/OXTestSupport.h"
 #include "docshare/model/PDTextDraw.h"
 #include "docshare/object/PDStringObject.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <sstream>
@@ -149,6 +150,8 @@ int PDRenderRecorder::RenderPDShapeMedia(void*, CPDShapeMedia*, PDPoint pos, PDS
 
 PDShapePage::PDShapePage(uint8_t nSourceVersion) : m_pDoc(PDTestNewDocument(14, nSourceVersion))
 {
+    // What its shapes and texts draw through comes from the application.
+    m_pDoc->AttachApp(&PDTestApp());
     m_pPage = new CPDWbPage(m_pDoc.get());
     m_pDoc->SetCurrentPage(m_pPage, 0);
 }
@@ -187,5 +190,5 @@ int RecordText(HDC*, const tagPDPoint& pos, const tagPDPoint& centre, tagPDColor
 void PDTestUseTextRecorder(bool bOn)
 {
     PDTestTextCalls().clear();
-    PDSetTextDrawer(bOn ? &RecordText : nullptr);
+    PDTestPresentation().pfTextDrawer = bOn ? &RecordText : nullptr;
 }

@@ -9,6 +9,7 @@
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDTestPresentation.h"
 
 #include <map>
 #include <memory>
@@ -42,8 +43,8 @@ struct PDPPTCall {
 
 class PDRenderRecorder : public IPDPPTRenderer {
 public:
-    PDRenderRecorder() { IPDPPT::SetRenderer(this); }
-    ~PDRenderRecorder() override { IPDPPT::SetRenderer(nullptr); }
+    PDRenderRecorder() { PDTestPresentation().pRenderer = this; }
+    ~PDRenderRecorder() override { PDTestPresentation().pRenderer = nullptr; }
     int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
                                PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
                                CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,

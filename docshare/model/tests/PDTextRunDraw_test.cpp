@@ -11,6 +11,7 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDTextDraw.h"
 #include "docshare/model/PDPPTRender.h"
+#include "docshare/model/tests/PDTestPresentation.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/object/PDStringObject.h"
@@ -54,11 +55,11 @@ protected:
         ASSERT_NE(f, nullptr);
         std::fwrite(m_pfr.data(), 1, m_pfr.size(), f);
         std::fclose(f);
-        PDSetTextDrawer(&DrawPDText);
+        PDTestPresentation().pfTextDrawer = &DrawPDText;
     }
     void TearDown() override
     {
-        PDSetTextDrawer(nullptr);
+        PDTestPresentation().pfTextDrawer = nullptr;
         PDX11Fixture24::TearDown();
     }
     std::vector<uint8_t> m_pfr;
@@ -184,7 +185,7 @@ TEST_F(TextRunDrawTest, RunOfADrawingAdjustsTheViewZoomOnlyBeyondFivePercent)
     ASSERT_NE(pContext, nullptr);
     const float fZoom = pContext->m_viewzoomXFactor;
     const int32_t nViewX = pContext->m_nViewX;
-    PDSetTextDrawer(&RecordContext);
+    PDTestPresentation().pfTextDrawer = &RecordContext;
     Seen().clear();
     run.m_dXFactor = 1.04;
     run.Draw(&hdc, &page);

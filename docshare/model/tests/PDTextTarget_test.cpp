@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "docshare/model/PDModelContext.h"
+#include "docshare/model/tests/PDAppDouble.h"
+
 #include <cmath>
 #include <cwchar>
 #include <string>
@@ -42,6 +45,8 @@ public:
     explicit TextPage(const std::vector<ParagraphSpec>& aParagraphs, PDSize groupSize = {1000, 500},
                       const wchar_t* pBullet = nullptr)
     {
+        // The texts draw through what the application lends.
+        PDModelDoc(m_page.Page()->GetPDDocument())->AttachApp(&PDTestApp());
         std::vector<uint32_t> aParagraphIds;
         int32_t y = 2000;
         for (const ParagraphSpec& p : aParagraphs) {

@@ -35,7 +35,7 @@ protected:
     void TearDown() override
     {
         delete m_page;
-        IPDPPT::SetTransitSlide(nullptr);
+        PDTestPresentation().pfTransitSlide = nullptr;
         PDX11Fixture24::TearDown();
     }
     FakeGroup* Group(DWORD id, uint16_t z, PDRect rc, uint32_t fill)
@@ -141,7 +141,7 @@ int PlayOversizedFrames(PDGraphicContext* pBackgroundGC, PDGraphicContext*, uint
 TEST_F(PDWbPageDrawTest, TransitionFramesBeyondThePageShowThePageOnly)
 {
     m_page->GetPDPageHeader()->SetPageFrame({0, 0, 2400, 1800});
-    IPDPPT::SetTransitSlide(PlayOversizedFrames);
+    PDTestPresentation().pfTransitSlide = PlayOversizedFrames;
     Fill(m_win, 0, 0, kW, kH, 0x000000);
     uint32_t hPrevious = PreviousPicture(kHalfW, kHalfH, 0x0000FF);
     ASSERT_EQ(1, m_page->StartSlideTransition(hPrevious, nullptr, 0, nullptr));
@@ -156,7 +156,7 @@ TEST_F(PDWbPageDrawTest, ATransitionEndsWithItsLastFrameAsTheSnapshot)
 {
     COutputRGB output(kW, kH, 32);
     g_outputRGB = &output;
-    IPDPPT::SetTransitSlide(PlayTransition);
+    PDTestPresentation().pfTransitSlide = PlayTransition;
     uint32_t hPrevious = PreviousPicture(kW, kH, 0x0000FF);
     ASSERT_EQ(1, m_page->StartSlideTransition(hPrevious, nullptr, 0, nullptr));
     EXPECT_EQ(0u, hPrevious);  // the last frame replaced (and released) it
@@ -170,7 +170,7 @@ TEST_F(PDWbPageDrawTest, ATransitionEndsWithItsLastFrameAsTheSnapshot)
     g_outputRGB = nullptr;
 
     // Without a renderer nothing runs and the caller keeps its pixmap.
-    IPDPPT::SetTransitSlide(nullptr);
+    PDTestPresentation().pfTransitSlide = nullptr;
     Pixmap other = XCreatePixmap(m_dpy, m_win, 4, 4, unsigned(stru_XvAsce.visualDepth));
     uint32_t hOther = uint32_t(other);
     EXPECT_EQ(0, m_page->StartSlideTransition(hOther, nullptr, 0, nullptr));

@@ -267,7 +267,6 @@ int main(int argc, char** argv)
     auto pApp = std::make_unique<CDvApp>(0, &DvMakeRemoteView);
     CDvApp& app = *pApp;
     app.Initialize();
-    DvAnimStartUp();
     DvOnModuleCommand(&app, DV_MODULE_CMD_OUTPUT_SIZE, uintptr_t(kWidth), uintptr_t(kHeight));
     app.SetNodeName("Alice");
     // The local user presents (as the user-information action makes it).

@@ -286,7 +286,6 @@ int main(int argc, char** argv)
         app.CreateTimers();
     } else {
         app.Initialize();
-        DvAnimStartUp();
         // The viewer goes on without the drawing library, as the module does;
         // its frames then hold texts in core fonts and slides without pictures.
         if (!app.GetPangoText())

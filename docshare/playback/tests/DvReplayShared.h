@@ -134,7 +134,7 @@ inline Window StartModuleOutput(Display* dpy, int nWidth, int nHeight)
 {
     const Window win = MakeOutputWindow(dpy, nWidth, nHeight);
     XvInitialize(dpy, win);
-    g_winID = uint32_t(win);
+    XSetFrameOutput(win, RDFrameSink());
     g_pfCCNotify = &OnContainerNotice;
     return win;
 }
@@ -145,6 +145,7 @@ inline void EndModuleOutput(Display* dpy)
 {
     delete g_outputRGB;
     g_outputRGB = nullptr;
+    XSetFrameOutput(0, nullptr);
     if (dpy) {
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);

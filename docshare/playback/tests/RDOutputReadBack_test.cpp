@@ -176,8 +176,13 @@ protected:
     {
         ASSERT_TRUE(mvxtest::XvfbServer::Available()) << "Xvfb is not installed";
         g_pfCCNotify = &OnNotice;
+        g_pXFrameSink = RDFrameSink();
     }
-    void TearDown() override { g_pfCCNotify = nullptr; }
+    void TearDown() override
+    {
+        g_pXFrameSink = nullptr;
+        g_pfCCNotify = nullptr;
+    }
 };
 
 TEST_F(RDOutputReadBackTest, SharedMemoryAndProtocolFramesAreByteIdentical)

@@ -69,8 +69,13 @@ protected:
     {
         g_seen.clear();
         g_pfCCNotify = &Record;
+        g_pXFrameSink = RDFrameSink();
     }
-    void TearDown() override { g_pfCCNotify = nullptr; }
+    void TearDown() override
+    {
+        g_pXFrameSink = nullptr;
+        g_pfCCNotify = nullptr;
+    }
 };
 
 TEST_F(RDOutputTest, CopiesAreClippedToTheBuffer)

@@ -31,8 +31,8 @@ protected:
     }
     void TearDown() override
     {
-        IPDPPT::SetRenderer(nullptr);
-        PDSetTablesDrawer(nullptr);
+        PDTestPresentation().pRenderer = nullptr;
+        PDTestPresentation().pfTablesDrawer = nullptr;
         PDX11Fixture24::TearDown();
     }
 
@@ -44,7 +44,7 @@ protected:
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
         ASSERT_EQ(1, PDPptStartDrawing(app, PDPptStandInPainters()));
-        ASSERT_NE(nullptr, IPDPPT::GetRenderer());
+        ASSERT_NE(nullptr, PDTestPresentation().pRenderer);
     }
 
     DWORD Line(PDColor c, uint16_t nWeight)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/Region.h"
@@ -98,7 +99,7 @@ protected:
         m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
         m_doc.AttachApp(&m_drawingApp);
         // The viewer binds the image engine's modules when it starts.
-        ASSERT_EQ(0, InitImageEngine(nullptr));
+        ASSERT_EQ(0, InitImageEngine(nullptr, &PDBlitArgb));
         std::string out;
         ASSERT_EQ(0, RunPython("xml_picture_pillow.py", "make " + m_dir.Path(""), &out)) << out;
     }

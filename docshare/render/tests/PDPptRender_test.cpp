@@ -7,6 +7,8 @@
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/model/PDPPTRender.h"
+#include "docshare/model/tests/PDAppDouble.h"
+#include "docshare/model/tests/PDTestPresentation.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/render/PDPptAutoShape.h"
@@ -955,12 +957,13 @@ TEST_F(PDPptDispatch, PictureRecordsAndPainters)
 
 TEST_F(PDPptDispatch, RendererEntry)
 {
-    IPDPPT::SetRenderer(nullptr);
+    m_doc.AttachApp(&PDTestApp());
+    PDTestPresentation().pRenderer = nullptr;
     PDGraphicContext gc = m_hdc;
     EXPECT_EQ(0, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
                                                 nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
     CPDPPTRenderer renderer(m_drawers);
-    IPDPPT::SetRenderer(&renderer);
+    PDTestPresentation().pRenderer = &renderer;
     EXPECT_EQ(1, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
                                                 nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
     g_noPolygon = true;
@@ -975,7 +978,8 @@ TEST_F(PDPptDispatch, RendererEntry)
     tagPDPptFillFormat r = {};
     EXPECT_EQ(1, IPDPPT::RenderPDFillFormat(&fill, &m_doc, m_page, &r));
     EXPECT_EQ(1, r.nType);
-    IPDPPT::SetRenderer(nullptr);
+    PDTestPresentation().pRenderer = nullptr;
+    m_doc.AttachApp(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "docshare/model/PDRandomDraw.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
+#include "docshare/gdi/tests/XFrameSinkDouble.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/render/PDPptTransition.h"
 #include "docshare/render/tests/PDPptFrameModel.h"
@@ -89,12 +90,9 @@ protected:
         PDSetTransitionWait(FakeWait);
         g_outputRGB = &m_output;
         g_winID = uint32_t(m_win);
-        m_pfnSavedFrameOut = g_pfXFrameOut;
-        g_pfXFrameOut = RecordOutput;
     }
     void TearDown() override
     {
-        g_pfXFrameOut = m_pfnSavedFrameOut;
         g_winID = 0;
         g_outputRGB = nullptr;
         g_onWait = nullptr;
@@ -102,8 +100,8 @@ protected:
         PDSetTransitionWait(nullptr);
         PDSetRandomSource(nullptr);
         delete m_page;
-        IPDPPT::SetTransitSlide(nullptr);
-        IPDPPT::SetRenderer(nullptr);
+        PDTestPresentation().pfTransitSlide = nullptr;
+        PDTestPresentation().pRenderer = nullptr;
         PDX11Fixture24::TearDown();
     }
 
@@ -198,7 +196,7 @@ protected:
     TwipsViewApp m_viewApp{kW, kH};
     CPDWbPage* m_page = nullptr;
     COutputRGB m_output{kW, kH, 32};
-    PFN_XFrameOut m_pfnSavedFrameOut = nullptr;
+    CXFrameSinkDouble m_sink{RecordOutput};
     uint32_t m_start = 0;
     std::vector<uint32_t> m_old, m_new;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/gdi/x11/Blit.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/model/PDPPT.h"
 #include "docshare/model/PDPPTRender.h"
@@ -27,12 +28,12 @@ inline CPDPPTRenderer& PDPptTestRenderer()
 // application of the document model's programs.
 inline int PDPptStartDrawing(PDGdipAppDouble& app, const tagPDShapeDrawers& drawers = {})
 {
-    InitImageEngine(nullptr);
+    InitImageEngine(nullptr, &PDBlitArgb);
     LoadIconv();
     app.LoadDrawingLibrary();
     PDPptTestRenderer().SetDrawers(drawers);
-    IPDPPT::SetRenderer(&PDPptTestRenderer());
-    IPDPPT::SetTransitSlide(TransitSlide);
-    PDSetTextDrawer(&DrawPDText);
+    PDTestPresentation().pRenderer = &PDPptTestRenderer();
+    PDTestPresentation().pfTransitSlide = TransitSlide;
+    PDTestPresentation().pfTextDrawer = &DrawPDText;
     return 1;
 }

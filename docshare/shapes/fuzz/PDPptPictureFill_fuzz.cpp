@@ -7,6 +7,7 @@
 // palettes past the data, crops past 100 %, compressions 53, 54, 58, zero
 // and huge boxes must draw what they can and refuse the rest without harm.
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/gdi/x11/Blit.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Region.h"
@@ -37,7 +38,7 @@ Display* TheDisplay()
     if (!loaded) {
         loaded = true;
         PDPptFuzzLoadDrawingLibrary();
-        InitImageEngine(nullptr);
+        InitImageEngine(nullptr, &PDBlitArgb);
     }
     return dpy;
 }

@@ -11,6 +11,7 @@
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/gdi/tests/XFrameSinkDouble.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/model/PDTextDraw.h"
 #include "docshare/gdi/x11/XTimer.h"
@@ -75,10 +76,9 @@ struct Bench {
         // The module's start on its window, then its first output size.
         XvInitialize(dpy, win);
         g_winID = uint32_t(win);
-        g_pfXFrameOut = &OnFrame;
+        sink = std::make_unique<CXFrameSinkDouble>(&OnFrame);
         app = std::make_unique<CDvApp>(0, nullptr);
         app->Initialize();
-        PDSetTextDrawer(&DrawPDText);
 
         // The shared document: its pages filed in its page file, as they
         // arrive from a recording; the texts' font an embedded PFR.
@@ -106,11 +106,10 @@ struct Bench {
     {
         DeleteDC(hdc);
         DeleteObject(pixmap);
-        g_pfXFrameOut = nullptr;
+        sink.reset();
         app.reset();
         delete g_outputRGB;
         g_outputRGB = nullptr;
-        PDSetTextDrawer(nullptr);
         XAsSetTickSource(nullptr);
         XvUnInitialize(&stru_XvAsce);
         XCloseDisplay(dpy);
@@ -128,6 +127,7 @@ struct Bench {
     Display* dpy = nullptr;
     Window win = 0;
     std::string home;
+    std::unique_ptr<CXFrameSinkDouble> sink;
     std::unique_ptr<CDvApp> app;
     CPDDocument* doc = nullptr;
     CDvWbPageView* view = nullptr;

@@ -7,6 +7,7 @@
 #include "docshare/viewer/tests/OfficeTestHome.h"
 
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDDrawOp.h"
@@ -527,7 +528,7 @@ class DocOpenOffice : public DocOpen {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(0, InitImageEngine(nullptr));
+        ASSERT_EQ(0, InitImageEngine(nullptr, &PDBlitArgb));
         s_server.reset(new mvxtest::XvfbServer());
         if (!s_server->Start(24, 1280, 1024, 96))
             s_server.reset();

@@ -5,6 +5,7 @@
 // Exit status 0 when the document loaded with pages, 1 when not, 2 on wrong
 // use. The office checks read HOME and LOGNAME as the viewer does.
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/viewer/DvDocOpen.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
         return 2;
     }
     g_pDvDisplay = dpy;
-    InitImageEngine(nullptr);
+    InitImageEngine(nullptr, &PDBlitArgb);
     int result = 1;
     {
         // The module's application: its page view takes the pages into the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/gdi/x11/Blit.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
 #include "docshare/object/PDObjectTable.h"
@@ -29,7 +30,7 @@ namespace {
 
 class JpgImport : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(0, InitImageEngine(nullptr)); }
+    static void SetUpTestSuite() { ASSERT_EQ(0, InitImageEngine(nullptr, &PDBlitArgb)); }
     static void TearDownTestSuite() { DestroyImageEngine(); }
     void SetUp() override
     {

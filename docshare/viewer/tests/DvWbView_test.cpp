@@ -6,6 +6,7 @@
 #include "docshare/anim/PDAnimRecords.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/gdi/tests/XFrameSinkDouble.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
@@ -83,8 +84,6 @@ protected:
         g_viewInfo.clear();
         g_ui.clear();
         DvSetUiNotify(OnUi);
-        m_pfnSavedFrameOut = g_pfXFrameOut;
-        g_pfXFrameOut = OnFrame;
         g_winID = uint32_t(m_win);
         m_output.m_bAutoSave = 1;
         g_outputRGB = &m_output;
@@ -110,7 +109,6 @@ protected:
     {
         delete m_pView;
         g_outputRGB = nullptr;
-        g_pfXFrameOut = m_pfnSavedFrameOut;
         DvSetUiNotify(nullptr);
         g_winID = 0;
         XAsSetTickSource(nullptr);
@@ -139,7 +137,7 @@ protected:
     uint32_t WindowAt(int x, int y) { return Pixels(m_win, x, y, 1, 1).at(0); }
 
     COutputRGB m_output{kWindowWidth, kWindowHeight, 32};
-    PFN_XFrameOut m_pfnSavedFrameOut = nullptr;
+    CXFrameSinkDouble m_sink{OnFrame};
     CPDWbPage* m_page = nullptr;
     CPDObjectTable* m_table = nullptr;
     CDvWbPageView* m_pView = nullptr;
@@ -562,13 +560,21 @@ TEST_F(DvWbViewTest, TimersGoWithTheViewAndTheAnimationTimerIsPolled)
     EXPECT_EQ(before - 1, CXPDTimer::s_sinkList.GetCount()) << "the page timer and the deferred paint";
 }
 
-// Slide animations through the page view after the module's start-up: the
-// factory makes timelines, a timeline's frame timer is the view's, and on
+// Slide animations through the page view: the application's makers make the
+// timelines, a timeline's frame timer is the view's, and on
 // the view's tick 30 ms later the timeline composes its dirty rectangle
 // from its background into the window, which sends the changed frame.
+// A timeline of the module's makers (on the page views' display) on the page.
+CPDTimeLine* ModuleTimeLine(CPDWbPage* pPage)
+{
+    auto* pTimeLine = dynamic_cast<CPDTimeLine*>(DvAnimObjectMakers()->MakeObject(PD_OBJ_TIMELINE));
+    if (pTimeLine)
+        pTimeLine->SetPDWbPage(pPage);
+    return pTimeLine;
+}
+
 TEST_F(DvWbViewTest, TimelineFramesRunOnThePageViewsTimer)
 {
-    DvAnimStartUp();
     std::unique_ptr<CPDIDObject> pMade(CPDObjectFactory::CreateIDObject(m_doc, PD_OBJ_TIMELINE, 0, 0, m_page));
     EXPECT_NE(nullptr, dynamic_cast<CPDTimeLine*>(pMade.get()));
     pMade.reset();
@@ -580,7 +586,8 @@ TEST_F(DvWbViewTest, TimelineFramesRunOnThePageViewsTimer)
     ASSERT_FALSE(g_frames.empty());
     EXPECT_EQ(0xFF0000u, g_frames.back());
 
-    auto* pTimeLine = new CPDTimeLine(m_page);
+    CPDTimeLine* pTimeLine = ModuleTimeLine(m_page);
+    ASSERT_NE(nullptr, pTimeLine);
     pTimeLine->SetPDDocument(&m_doc);
     m_page->m_pCPDTimeLine = pTimeLine;
     // The timeline's background: all green.
@@ -628,8 +635,8 @@ protected:
         DvWbViewTest::SetUp();
         if (HasFatalFailure())
             return;
+        m_app.m_presentation.pRenderer = &m_renderer;
         PDSetTickCountSource(FakeTick);
-        DvAnimStartUp();
         PDPageBuilder::m_page = DvWbViewTest::m_page;
         // Ids of the page's groups name their table.
         m_table->SetObjectTableID(1);
@@ -638,7 +645,8 @@ protected:
         m_pRed = PDPageBuilder::Group({1200, 1200}, {1500, 1500}, FillFormat({255, 0, 0}), PD_NO_OBJECT, 1);
         PDPageBuilder::Group({2250, 2250}, {900, 900}, FillFormat({0, 0, 255}), PD_NO_OBJECT, 2);
 
-        auto* pTimeLine = new CPDTimeLine(DvWbViewTest::m_page);
+        CPDTimeLine* pTimeLine = ModuleTimeLine(DvWbViewTest::m_page);
+        ASSERT_NE(nullptr, pTimeLine);
         pTimeLine->SetPDDocument(&m_doc);
         auto* pMain = new CPDSequence(pTimeLine);
         pMain->SetPDDocument(&m_doc);

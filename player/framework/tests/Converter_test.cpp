@@ -61,7 +61,7 @@ struct Converter {
             px[i] = uint8_t(i + ts / 10);
         return conv.InputData(ts, kW, kH, px.data());
     }
-    VideoConverter conv;
+    CH264VideoConverter conv;
     std::vector<uint8_t> px;
 };
 
@@ -72,7 +72,7 @@ tagRVNTOCItem Item(uint32_t t, uint32_t s, uint32_t e)
 
 } // namespace
 
-TEST(VideoConverter, PairNamesFollowTheFramesStamps)
+TEST(H264VideoConverter, PairNamesFollowTheFramesStamps)
 {
     TempDir dir;
     struct Case {
@@ -104,7 +104,7 @@ TEST(VideoConverter, PairNamesFollowTheFramesStamps)
     }
 }
 
-TEST(VideoConverter, AfterACloseTheNextPairBeginsWithAKeyFrame)
+TEST(H264VideoConverter, AfterACloseTheNextPairBeginsWithAKeyFrame)
 {
     TempDir dir;
     Converter cv(dir.path + "/k");
@@ -125,7 +125,7 @@ TEST(VideoConverter, AfterACloseTheNextPairBeginsWithAKeyFrame)
     EXPECT_EQ(dir.Glob("*").size(), 4u);
 }
 
-TEST(VideoConverter, RefusedInputAndNamesWriteNothing)
+TEST(H264VideoConverter, RefusedInputAndNamesWriteNothing)
 {
     TempDir dir;
     Converter cv(dir.path + "/r");
@@ -143,7 +143,7 @@ TEST(VideoConverter, RefusedInputAndNamesWriteNothing)
     EXPECT_EQ(cv.conv.SetFilename(nullptr), -1);
     EXPECT_EQ(std::string(cv.conv.GetFilename()), dir.path + "/r");
     // Without any stem nothing can be opened.
-    VideoConverter none;
+    CH264VideoConverter none;
     EXPECT_EQ(none.OpenFile(), -1);
     // A folder that does not exist: the frame is lost with a message.
     Converter lost(dir.path + "/no/such/x");
@@ -154,7 +154,7 @@ TEST(VideoConverter, RefusedInputAndNamesWriteNothing)
     EXPECT_NE(out.find("open file failed:[" + dir.path + "/no/such/x_1000.avc]"), std::string::npos) << out;
 }
 
-TEST(VideoConverter, TranscoderParametersAsSet)
+TEST(H264VideoConverter, TranscoderParametersAsSet)
 {
     Converter cv("/tmp/unused");
     cv.conv.SetBitrate(2048000);
@@ -384,7 +384,7 @@ TEST(ConverterFrames, ModuleFramesReachTheBufferByDepth)
     g_dwConvHeight = 576;
 }
 
-TEST(VideoConverter, FramesOfAnotherSizeAreStretchedToTheOutput)
+TEST(H264VideoConverter, FramesOfAnotherSizeAreStretchedToTheOutput)
 {
     TempDir dir;
     Converter cv(dir.path + "/s");
@@ -403,7 +403,7 @@ TEST(VideoConverter, FramesOfAnotherSizeAreStretchedToTheOutput)
     EXPECT_EQ(probe, std::to_string(kW) + "," + std::to_string(kH) + ",5\n");
 }
 
-TEST(VideoConverter, OutputsAreRecordedAndAHeldFileIsLeftAlone)
+TEST(H264VideoConverter, OutputsAreRecordedAndAHeldFileIsLeftAlone)
 {
     TempDir dir;
     // Another conversion writes the pair this one would open at 1000.
@@ -449,7 +449,7 @@ TEST(VideoConverter, OutputsAreRecordedAndAHeldFileIsLeftAlone)
     EXPECT_TRUE(outputs.GetFiles().empty());
 }
 
-TEST(VideoConverter, AStemThroughALinkIsNotFollowed)
+TEST(H264VideoConverter, AStemThroughALinkIsNotFollowed)
 {
     TempDir dir;
     // A link planted where the pair would be made points at a file of

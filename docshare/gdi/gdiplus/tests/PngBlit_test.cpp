@@ -16,7 +16,7 @@ typedef GdiX11Fixture24 PngBlitTest;
 
 TEST_F(PngBlitTest, EngineDrawsPngsThroughItsBlit)
 {
-    ASSERT_EQ(0, InitImageEngine(nullptr));
+    ASSERT_EQ(0, InitImageEngine(nullptr, &PDBlitArgb));
     ASSERT_NE(nullptr, g_PngModule.PngSetBlit);
     GdipTestDir dir;
     std::string out;
