@@ -38,7 +38,7 @@ SECTION = 'Process-wide state'
 NAME = re.compile(r'[A-Za-z_]\w*')
 TOKEN = re.compile(r'[A-Za-z_]\w*|::|->|==|!=|<=|>=|&&|\|\||\+=|-=|\|=|&=|\S')
 # A name that says the function sets, registers or installs something.
-SETTER_NAME = re.compile(r'(?:^|(?<=[a-z0-9_]))(?:Set|Register|Install)(?=[A-Z_]|$)'
+SETTER_NAME = re.compile(r'(?:^|(?<=[A-Za-z0-9_]))(?:Set|Register|Install)(?=[A-Z_]|$)'
                          r'|(?:^|_)(?:set|register|install)_', re.X)
 # A parameter that carries a function, a maker, a table or an interface.
 CALLABLE_PARAM = re.compile(

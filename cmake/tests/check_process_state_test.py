@@ -98,6 +98,11 @@ CASES = [
       ('mid/Mid.cpp', 'void MidClock(ILowClock* p) { LowInstallClock(p); }\n')], [],
      ['mid/Mid.cpp:6: calls LowInstallClock (low/ 0, low/Low.h:17) from floor 1, and '
       'low/README.md does not list it under "Process-wide state"']),
+    ('a setter whose prefix ends in a capital, called from a floor up',
+     [('low/Low.h', 'void PDSetTickSource(PFN_TICK pfn);\n'),
+      ('mid/Mid.cpp', 'void MidTick(PFN_TICK p) { PDSetTickSource(p); }\n')], [],
+     ['mid/Mid.cpp:6: calls PDSetTickSource (low/ 0, low/Low.h:17) from floor 1, and '
+      'low/README.md does not list it under "Process-wide state"']),
     ('a setter a floor up, listed with its reason',
      [('low/Low.h', 'void LowInstallClock(ILowClock* pClock);\n'),
       ('mid/Mid.cpp', 'void MidClock(ILowClock* p) { LowInstallClock(p); }\n')],
