@@ -479,7 +479,14 @@ TEST_P(ToolKillTest, ARerunEndsWellWithTheCleanOutputs)
                 if (poll(&p, 1, 0) > 0 && read(held.errFd, buffer, sizeof(buffer)) <= 0)
                     break;
             }
-            held.reached = !Ended(held.pid);
+            // Stopped where it was seen, so that it cannot end between the
+            // look and the kill: a run that ended first has nothing to show.
+            if (!Ended(held.pid)) {
+                kill(held.pid, SIGSTOP);
+                siginfo_t info = {};
+                held.reached = waitid(P_PID, static_cast<id_t>(held.pid), &info, WSTOPPED | WEXITED | WNOWAIT) == 0 &&
+                               info.si_code == CLD_STOPPED;
+            }
             if (held.reached)
                 std::printf("killed while it puts its outputs in place\n");
         }
