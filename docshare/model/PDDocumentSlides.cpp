@@ -48,19 +48,14 @@ bool CPDDocument::SetDestSlideStatus(int nSlide, uint32_t nStatus)
 
 bool CPDDocument::SetAllSlideToActive(int nCount)
 {
-    if (nCount >= 0 && m_aSlideStatus.size() == size_t(nCount) && GetPageCount() == DWORD(nCount))
-        m_aSlideStatus.assign(m_aSlideStatus.size(), 1);
-    else
-        m_aSlideStatus.assign(nCount > 0 ? size_t(nCount) : 0, 1);
+    // The slide list holds the given count of slides, every one shown.
+    m_aSlideStatus.assign(nCount > 0 ? size_t(nCount) : 0, 1);
     return true;
 }
 
 bool CPDDocument::SetAllSlideToHide(int nCount)
 {
-    if (nCount >= 0 && m_aSlideStatus.size() == size_t(nCount) && GetPageCount() == DWORD(nCount))
-        m_aSlideStatus.assign(m_aSlideStatus.size(), 0);
-    else
-        m_aSlideStatus.assign(nCount > 0 ? size_t(nCount) : 0, 0);
+    m_aSlideStatus.assign(nCount > 0 ? size_t(nCount) : 0, 0);
     return true;
 }
 
