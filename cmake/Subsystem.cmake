@@ -366,7 +366,35 @@ function(add_subsystem_tests name)
     add_dependencies(${name} trvtrace_recording)
   endif()
   _rvn_test_suites(${name} ${A_TIMEOUT} "${A_LABELS}")
+  _rvn_test_sources_listed(${name} ${A_SOURCES} ${A_OPTIMIZED_SOURCES})
 endfunction()
+
+# The sources of every GoogleTest program by the prefix of its CTest entries,
+# written to tests/programs.txt once every folder is read ("<prefix> TAB
+# <source>|<source>..."): scripts/test reads their suites from them, so that
+# a pattern that matches no entry is said before anything is built.
+function(_rvn_test_sources_listed name)
+  string(REGEX REPLACE "_tests$" "" prefix "${name}")
+  set(sources "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND sources "${source}")
+  endforeach()
+  list(JOIN sources "|" sources)
+  set_property(GLOBAL APPEND PROPERTY RVN_TEST_PROGRAM_SOURCES "${prefix}\t${sources}")
+endfunction()
+
+function(_rvn_write_test_programs)
+  get_property(programs GLOBAL PROPERTY RVN_TEST_PROGRAM_SOURCES)
+  set(content "")
+  foreach(program IN LISTS programs)
+    string(APPEND content "${program}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/tests/programs.txt "${content}")
+endfunction()
+if(RVN_BUILD_TESTS)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _rvn_write_test_programs)
+endif()
 
 # A libFuzzer target. Built with clang and -DRVN_FUZZ=ON it is a real fuzzer
 # (scripts/fuzz runs it); in every other build it is a replay program over its

@@ -192,17 +192,23 @@ rvn_other_program_seen() {
         }'
 }
 
+# Tells who makes the entries of the shared folders (its text says how).
+rvn_entry_makers=$RVN_ROOT/scripts/entry-makers
+
 # rvn_leftovers_start STATE SHARED...: makes the tests' own temporary
 # folder, rvn_run_tmp, in the first shared folder and lists the shared
 # folders as they stand before the tests; STATE is a folder of the caller's
-# own where a watcher notes, every ten seconds, whether another test run or
-# a program this shell did not start is at work meanwhile.
+# own. Where the kernel tells (as root), entry-makers notes which process
+# makes each new entry of the shared folders, so the report can tell the
+# run's from another program's; elsewhere a watcher notes, every ten
+# seconds, whether another test run or a program this shell did not start
+# is at work meanwhile.
 rvn_leftovers_start() {
-    local state=$1 dir
+    local state=$1 dir line fd
     shift
     rvn_leftovers_state=$state
     mkdir -p "$state"
-    rm -rf -- "$state/other-runs" "$state"/before.* "$state/kept"
+    rm -rf -- "$state/other-runs" "$state"/before.* "$state/kept" "$state/makers" "$state/makers-unknown"
     rvn_shared_tmp=()
     for dir in "$@"; do
         dir=$(realpath -m -- "$dir")
@@ -212,6 +218,20 @@ rvn_leftovers_start() {
     # As /tmp is: daemons that the tests start drop to users of their own
     # (squid to "proxy") and make their files in the tests' folders.
     chmod 1777 "$rvn_run_tmp"
+    rvn_makers_pid=
+    : >"$state/makers"
+    exec {fd}< <(exec "$rvn_entry_makers" $$ "TMPDIR=$rvn_run_tmp" "$state/makers" \
+        "${rvn_shared_tmp[@]}" 2>&1)
+    local makers=$!
+    line=
+    read -r -t 30 -u "$fd" line || true
+    exec {fd}<&-
+    if [ "$line" = ready ]; then
+        rvn_makers_pid=$makers
+    else
+        kill "$makers" 2>/dev/null || true
+        echo "${line:-entry-makers said nothing}" >"$state/makers-unknown"
+    fi
     for dir in "${rvn_shared_tmp[@]}"; do
         ls -A -- "$dir" | LC_ALL=C sort >"$state/before.$(echo "$dir" | tr / _)"
     done
@@ -246,18 +266,40 @@ rvn_list_entries() {
     done
 }
 
+# rvn_maker FOLDER NAME: who entry-makers saw make the entry NAME of FOLDER
+# ("ours", "other" or nothing), and the program, the last time it was made.
+rvn_maker() {
+    awk -F '\t' -v dir="$1" -v name="$2" '$2 == dir && $3 == name { who = $1; what = $5 " (" $4 ")" }
+        END { if (who != "") print who "\t" what }' "$rvn_leftovers_state/makers"
+}
+
+# rvn_failed_tests OUTPUT: the tests that CTest's OUTPUT lists as failed or
+# timed out, one a line.
+rvn_failed_tests() {
+    sed -n '/^The following tests FAILED:/,/^[^[:space:]]/ s/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' "$1"
+}
+
 # rvn_leftovers_report OUTPUT: lists what the tests left in their folder
-# (kept there for a look; an empty folder is removed) and what appeared in
-# the shared folders while they ran and is still there. What a failed try
-# kept for a look and named in its output (CTest's OUTPUT, a line ending in
-# "kept PATH") is moved to STATE/kept and listed apart: a test that passed
-# on its second try leaves nothing behind. Status 1 when the tests left
-# anything else: what appeared in a shared folder counts only when no other
-# test run was at work meanwhile, since it may be that run's.
+# (kept there for a look; an empty folder is removed), with the tests that
+# failed or timed out, whose programs may have ended before they removed
+# theirs, and what appeared in the shared folders while they ran and is
+# still there. What a failed try kept for a look and named in its output
+# (CTest's OUTPUT, a line ending in "kept PATH") is moved to STATE/kept and
+# listed apart: a test that passed on its second try leaves nothing behind.
+# Status 1 when the tests left anything else. An entry of a shared folder
+# counts when entry-makers saw a process of the run make it; one it saw
+# another program make is listed as that program's; where it could not tell,
+# an entry counts only when no other test run or program was at work
+# meanwhile, since it may be theirs.
 rvn_leftovers_report() {
-    local status=0 left dir new others=0 run_name name kept=()
+    local status=0 left dir new others=0 run_name name kept=() failed path maker
+    local ours theirs unknown
     kill "$rvn_leftovers_watcher" 2>/dev/null || true
     wait "$rvn_leftovers_watcher" 2>/dev/null || true
+    if [ -n "$rvn_makers_pid" ]; then
+        kill "$rvn_makers_pid" 2>/dev/null || true
+        wait "$rvn_makers_pid" 2>/dev/null || true
+    fi
     if rvn_other_run_seen || [ -e "$rvn_leftovers_state/other-runs" ]; then
         others=1
     fi
@@ -274,8 +316,15 @@ rvn_leftovers_report() {
     fi
     left=$(find "$rvn_run_tmp" -mindepth 1 -maxdepth 1 | LC_ALL=C sort)
     if [ -n "$left" ]; then
-        echo "${0##*/}: the tests left $(rvn_entries "$(wc -l <<<"$left")") in their temporary folder" \
-            "$rvn_run_tmp (kept there):"
+        failed=$(rvn_failed_tests "$1")
+        if [ -n "$failed" ]; then
+            echo "${0##*/}: after $(wc -l <<<"$failed") failed or timed-out tests ($(paste -sd, - <<<"$failed" |
+                sed 's/,/, /g')), the tests left $(rvn_entries "$(wc -l <<<"$left")") in their temporary folder" \
+                "$rvn_run_tmp (kept there):"
+        else
+            echo "${0##*/}: the tests left $(rvn_entries "$(wc -l <<<"$left")") in their temporary folder" \
+                "$rvn_run_tmp (kept there):"
+        fi
         rvn_list_entries <<<"$left"
         status=1
     else
@@ -285,18 +334,54 @@ rvn_leftovers_report() {
     for dir in "${rvn_shared_tmp[@]}"; do
         new=$(ls -A -- "$dir" | LC_ALL=C sort |
             LC_ALL=C comm -13 "$rvn_leftovers_state/before.$(echo "$dir" | tr / _)" - |
-            grep -vxF -- "$run_name" | sed "s|^|$dir/|" || true)
+            grep -vxF -- "$run_name" || true)
         [ -n "$new" ] || continue
-        if [ $others -eq 0 ]; then
-            echo "${0##*/}: the tests made $(rvn_entries "$(wc -l <<<"$new")") in $dir, outside their" \
-                "temporary folder:"
+        ours=() theirs=() unknown=()
+        while read -r name; do
+            path=$dir/$name
+            # Gone again since the listing.
+            [ -e "$path" ] || [ -L "$path" ] || continue
+            maker=
+            [ -z "$rvn_makers_pid" ] || maker=$(rvn_maker "$dir" "$name")
+            case "$maker" in
+                ours*) ours+=("$path	${maker#*	}") ;;
+                other*) theirs+=("$path	${maker#*	}") ;;
+                *) unknown+=("$path") ;;
+            esac
+        done <<<"$new"
+        if [ $others -eq 0 ] && [ ${#unknown[@]} -gt 0 ]; then
+            ours+=("${unknown[@]}")
+            unknown=()
+        fi
+        if [ ${#ours[@]} -gt 0 ]; then
+            echo "${0##*/}: the tests made $(rvn_entries ${#ours[@]}) in $dir, outside their temporary folder:"
+            printf '%s\n' "${ours[@]}" | rvn_list_made
             status=1
-        else
-            echo "${0##*/}: $(rvn_entries "$(wc -l <<<"$new")") appeared in $dir while the tests ran," \
+        fi
+        if [ ${#theirs[@]} -gt 0 ]; then
+            echo "${0##*/}: $(rvn_entries ${#theirs[@]}) appeared in $dir while the tests ran, made by" \
+                "programs outside the run:"
+            printf '%s\n' "${theirs[@]}" | rvn_list_made
+        fi
+        if [ ${#unknown[@]} -gt 0 ]; then
+            echo "${0##*/}: $(rvn_entries ${#unknown[@]}) appeared in $dir while the tests ran," \
                 "outside their temporary folder; another test run or program on this machine was at work too, so" \
                 "they may be its own:"
+            printf '%s\n' "${unknown[@]}" | rvn_list_entries
         fi
-        rvn_list_entries <<<"$new"
     done
     return $status
+}
+
+# rvn_list_made: rvn_list_entries of "PATH[<TAB>PROGRAM (PID)]" lines, with
+# the program that made each where it is known.
+rvn_list_made() {
+    local path program
+    while IFS=$'\t' read -r path program; do
+        if [ -n "$program" ]; then
+            echo "$(rvn_list_entries <<<"$path"), made by $program"
+        else
+            rvn_list_entries <<<"$path"
+        fi
+    done
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -286,6 +288,41 @@ TEST(OXConfigTest, LogsFolderUnderTheHome)
     struct stat st;
     ASSERT_EQ(lstat((home + "/logs").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The program's test home is made under TMPDIR, so a test program that dies
+// (a crash, a sanitizer's stop, a timeout's kill) leaves it in the run's
+// temporary folder rather than in /tmp. The child is this program again,
+// running the disabled case below, with a TMPDIR of this test's own.
+TEST(OXTestHomeTest, IsMadeUnderTmpdirAndADeadProgramLeavesItThere)
+{
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    ASSERT_FALSE(ec);
+    EXPECT_EQ(std::filesystem::path(OXTestHome()).parent_path(), tmp);
+
+    std::string run = (tmp / "testhome-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&run[0]), nullptr);
+    std::string output;
+    const int status = OXTestRun("TMPDIR='" + run + "' ASAN_OPTIONS=detect_leaks=0 /proc/" +
+                                     std::to_string(getpid()) +
+                                     "/exe --gtest_also_run_disabled_tests"
+                                     " --gtest_filter=OXTestHomeTest.DISABLED_DiesInItsHome 2>/dev/null",
+                                 &output);
+    EXPECT_NE(status, 0);
+    const std::string::size_type at = output.find("home=");
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string home = output.substr(at + 5, output.find('\n', at) - at - 5);
+    EXPECT_EQ(std::filesystem::path(home).parent_path(), std::filesystem::path(run));
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/logs"));
+    std::filesystem::remove_all(run, ec);
+}
+
+TEST(OXTestHomeTest, DISABLED_DiesInItsHome)
+{
+    printf("home=%s\n", OXTestHome().c_str());
+    fflush(stdout);
+    _exit(3);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A temporary home for each test program, set up before any static object of
-// the library reads its settings, and removed at exit.
+// A temporary home for each test program under TMPDIR (else /tmp), set up
+// before any static object of the library reads its settings, and removed at
+// exit; a program that crashes leaves it in the run's temporary folder.
 #include "base/tests/OXTestSupport.h"
 
 #include <stdio.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -19,11 +22,12 @@ class TestHome {
 public:
     TestHome()
     {
-        char achTemplate[] = "/tmp/oxbase-test-XXXXXX";
-        const char* lpszDir = mkdtemp(achTemplate);
-        if (!lpszDir)
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        std::string tmpl = (base / "oxbase-test-XXXXXX").string();
+        if (ec || !mkdtemp(&tmpl[0]))
             abort();
-        m_path = lpszDir;
+        m_path = tmpl;
         mkdir((m_path + "/conf").c_str(), 0700);
         mkdir((m_path + "/logs").c_str(), 0700);
         setenv("TORVA_MS_HOME", m_path.c_str(), 1);

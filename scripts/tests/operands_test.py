@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Operands the scripts cannot use, run as a newcomer types them: a word
-that is neither a demo mode nor a folder given as one, a benchmark or fuzz
-target name that matches nothing, a pattern that is no regular expression.
+that is neither a demo mode nor a folder given as one, a benchmark, fuzz
+target or test name that matches nothing, a pattern that is no regular
+expression.
 Each ends with status 2 and a line naming it before anything is built or
 made. The scripts run from a copy of their folder in a root of their own
-whose CMakeLists.txt is a small project: it lists one benchmark and one fuzz
-target as the tree's does, and building it leaves a mark, so a script that
-went on to build shows. A name that matches builds and runs its benchmark.
+whose CMakeLists.txt is a small project: it lists one benchmark, one fuzz
+target, one CTest entry and one GoogleTest program not built yet as the
+tree's does, and building it leaves a mark, so a script that went on to
+build shows. A name that matches builds and runs its benchmark; a test
+pattern that matches the entry, or a suite of the program not built yet,
+goes on to build.
 """
 import os
 import shutil
@@ -22,11 +26,16 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PROJECT = r"""cmake_minimum_required(VERSION 3.16)
 project(operands NONE)
 # The settings the scripts hand every tree, which this one does not need.
-set(unused ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${RVN_BUILD_TESTS} ${RVN_BUILD_BENCHMARKS} ${RVN_FUZZ})
+set(unused ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${RVN_BUILD_TESTS} ${RVN_BUILD_BENCHMARKS} ${RVN_FUZZ}
+  ${RVN_SANITIZE} ${RVN_WERROR})
 file(WRITE ${CMAKE_BINARY_DIR}/bench/benchmarks.txt "toolkit_bench\n")
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "CmConfig_fuzz ${CMAKE_SOURCE_DIR}/corpus\n")
 file(WRITE ${CMAKE_BINARY_DIR}/bench/toolkit_bench "#!/bin/sh\necho toolkit_bench ran \"$@\"\n")
 file(CHMOD ${CMAKE_BINARY_DIR}/bench/toolkit_bench PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE ${CMAKE_SOURCE_DIR}/CmConfig_test.cpp "TEST(CmConfigTest, Reads)\n{\n}\n")
+file(WRITE ${CMAKE_BINARY_DIR}/tests/programs.txt "toolkit\t${CMAKE_SOURCE_DIR}/CmConfig_test.cpp\n")
+enable_testing()
+add_test(NAME plain.entry COMMAND ${CMAKE_COMMAND} -E true)
 add_custom_target(built ALL COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_SOURCE_DIR}/built)
 """
 
@@ -61,16 +70,30 @@ class OperandsTest(unittest.TestCase):
             (["fuzz", "1", "no_such_fuzz"],
              "fuzz: no fuzz target matches no_such_fuzz (the tree's fuzz/targets.txt names them)"),
             (["fuzz", "1", "+"], "fuzz: + is not a regular expression"),
+            (["test", "-R", "no_such_test"],
+             "test: no test matches no_such_test (ctest -N in {root}/build/test names them once it is built)"),
+            (["test", "-R", "CmConfig", "-E", "^toolkit"], "test: no test matches CmConfig outside ^toolkit (ctest -N"
+             " in {root}/build/test names them once it is built)"),
+            (["test", "-R", "a[("], "test: a[( is not a regular expression"),
         ]
         for argv, line in cases:
             with self.subTest(argv=argv):
                 proc = self.run_script(argv)
                 self.assertEqual(proc.returncode, 2, proc.stderr)
-                self.assertEqual(proc.stderr.splitlines()[:1], [line])
-                self.assertEqual(proc.stdout, "")
+                self.assertEqual(proc.stderr.splitlines()[:1], [line.format(root=self.root)])
+                if argv[0] != "test":
+                    # scripts/test's last lines tell the time each phase took.
+                    self.assertEqual(proc.stdout, "")
                 self.assertFalse(os.path.exists(os.path.join(self.root, "built")), "built before refusing")
                 self.assertEqual(os.listdir(self.cwd), [])
                 self.assertFalse(os.path.exists(os.path.join(self.root, "build", "demo")))
+
+    def test_test_match_builds(self):
+        for pattern in ("^plain\\.entry$", "^toolkit\\.CmConfigTest$"):
+            with self.subTest(pattern):
+                self.run_script(["test", "-R", pattern])
+                self.assertTrue(os.path.exists(os.path.join(self.root, "built")), "refused a pattern that matches")
+                os.remove(os.path.join(self.root, "built"))
 
     def test_match_builds_and_runs(self):
         proc = self.run_script(["bench", "^toolkit", "--benchmark_filter=x"])
