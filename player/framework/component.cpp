@@ -75,13 +75,13 @@ void CComponent::InitPrivateInterface()
     m_fpOnSetContainer = reinterpret_cast<RVNOnSetContainerProc>(m_Impl.GetProcessAddress("RVNOnSetContainer"));
 }
 
-bool CComponent::InsertModule(uintptr_t wParam, uintptr_t lParam)
+bool CComponent::InsertModule(uintptr_t wParam, uintptr_t lParam, const char* pszFailure)
 {
     if (m_Impl.InsertObject(wParam, lParam, GetLibPath())) {
         InitPrivateInterface();
         return true;
     }
-    RVNPFWLOG("InsertObject error %s", GetModuleName());
+    RVNPFWLOG("%s", pszFailure);
     if (m_pMainFrame) {
         TRVString text;
         text.Printf("The %s module %s %s: the recording plays without it.", GetModuleName(), GetLibPath(),
