@@ -521,6 +521,15 @@ struct RgbFrame : CRVNMainFrame {
     std::vector<uint8_t> pixels;
 };
 
+// The panel shown at 257 x 408 with every row, drawn.
+void ShowEveryRow(CTocWindow* toc)
+{
+    toc->SetShowall(true);
+    toc->Enable(true);
+    gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 257, 408);
+    pfwgtk::Pump(400);
+}
+
 } // namespace
 
 TEST(TocWindow, ConversionPictureKeepsThePanelColourBelowTheRows)
@@ -530,10 +539,7 @@ TEST(TocWindow, ConversionPictureKeepsThePanelColourBelowTheRows)
     p.LoadMeeting();
     CTocWindow* toc = p.Toc();
     ASSERT_NE(toc, nullptr);
-    toc->SetShowall(true);
-    toc->Enable(true);
-    gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 257, 408);
-    pfwgtk::Pump(400);
+    ShowEveryRow(toc);
     ASSERT_GT(rgb->count, 0);
     EXPECT_EQ(rgb->stride, 248u * 3);
     EXPECT_EQ(rgb->height, 544u);  // no video in the recording
@@ -593,10 +599,7 @@ TEST(TocWindow, HeaderInTheStylesShadesPictureWithTheBuiltInHeader)
     ASSERT_NE(header, nullptr);
     GdkColor base = {0, 0x8080, 0xa0a0, 0xc0c0};
     gtk_widget_modify_bg(header, GTK_STATE_NORMAL, &base);
-    toc->SetShowall(true);
-    toc->Enable(true);
-    gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 257, 408);
-    pfwgtk::Pump(400);
+    ShowEveryRow(toc);
     ASSERT_TRUE(header->window);
     GdkPixbuf* drawn = gdk_pixbuf_get_from_drawable(nullptr, header->window, nullptr, 0, 0, 0, 0,
                                                     header->allocation.width, HEADER_HEIGHT);
