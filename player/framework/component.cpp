@@ -12,24 +12,25 @@
 
 namespace {
 
-GdkColor Colour(uint16_t r, uint16_t g, uint16_t b)
+// The table keeps 8-bit components; GDK's are theirs times 256.
+GdkColor Colour(uint8_t r, uint8_t g, uint8_t b)
 {
-    return GdkColor{0, r, g, b};
+    return GdkColor{0, uint16_t(r * 256), uint16_t(g * 256), uint16_t(b * 256)};
 }
 
 } // namespace
 
 const CCINFO gccinfo[] = {
-    {1, 0x1300, 1, "Chat Panel", "Chat", "librvnchat.so", Colour(0xe4e4, 0x5454, 0x6e6e)},
-    {3, 0x1300, 2, "Q&A Panel", "Q&A", "librvnqa.so", Colour(0xbdbd, 0x9797, 0xf4f4)},
+    {1, 0x1300, 1, "Chat Panel", "Chat", "librvnchat.so", Colour(228, 84, 110)},
+    {3, 0x1300, 2, "Q&A Panel", "Q&A", "librvnqa.so", Colour(189, 151, 244)},
     {20, 0x1000, 0, "Audio", "Audio", "librvnaud.so", Colour(0, 0, 0)},
     {5, 0x1000, 0, "Telephony", "Telephony", "librvnaud.so", Colour(0, 0, 0)},
-    {21, 0x1702, 3, "Video Panel", "Video", "librvnvid.so", Colour(0x4a4a, 0x6969, 0xc4c4)},
-    {16, 0x1300, 4, "Notes Panel", "Notes", "librvnnotes.so", Colour(0xe7e7, 0xd7d7, 0x1717)},
-    {8, 0x1300, 5, "Polling Panel", "Polling", "librvnpoll.so", Colour(0xffff, 0xafaf, 0)},
-    {10, 0x1300, 6, "File Transfer Panel", "File Transfer", "librvnft.so", Colour(0x7f7f, 0xc8c8, 0xfefe)},
-    {101, 0x1300, 7, "Participants Panel", "Participants", "librvnuser.so", Colour(0x1717, 0xdfdf, 0x0f0f)},
-    {1101, 0x300, 8, "Tab of contents Panel", "Table of Contents", nullptr, Colour(0x5b5b, 0xc4c4, 0xc0c0)},
+    {21, 0x1702, 3, "Video Panel", "Video", "librvnvid.so", Colour(74, 105, 196)},
+    {16, 0x1300, 4, "Notes Panel", "Notes", "librvnnotes.so", Colour(231, 215, 23)},
+    {8, 0x1300, 5, "Polling Panel", "Polling", "librvnpoll.so", Colour(255, 175, 0)},
+    {10, 0x1300, 6, "File Transfer Panel", "File Transfer", "librvnft.so", Colour(127, 200, 254)},
+    {101, 0x1300, 7, "Participants Panel", "Participants", "librvnuser.so", Colour(23, 223, 15)},
+    {1101, 0x300, 8, "Tab of contents Panel", "Table of Contents", nullptr, Colour(91, 196, 192)},
     {4, 0x1403, 0, nullptr, "AS", "librvnascli.so", Colour(0, 0, 0)},
     {6, 0x1403, 0, nullptr, "DocView", "librvndv.so", Colour(0, 0, 0)},
     {1102, 0x801, 0, nullptr, "Presentation", nullptr, Colour(0, 0, 0)},
@@ -74,13 +75,13 @@ void CComponent::InitPrivateInterface()
     m_fpOnSetContainer = reinterpret_cast<RVNOnSetContainerProc>(m_Impl.GetProcessAddress("RVNOnSetContainer"));
 }
 
-bool CComponent::InsertModule(uintptr_t wParam, uintptr_t lParam)
+bool CComponent::InsertModule(uintptr_t wParam, uintptr_t lParam, const char* pszFailure)
 {
     if (m_Impl.InsertObject(wParam, lParam, GetLibPath())) {
         InitPrivateInterface();
         return true;
     }
-    RVNPFWLOG("InsertObject error %s", GetModuleName());
+    RVNPFWLOG("%s", pszFailure);
     if (m_pMainFrame) {
         TRVString text;
         text.Printf("The %s module %s %s: the recording plays without it.", GetModuleName(), GetLibPath(),

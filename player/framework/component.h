@@ -75,8 +75,9 @@ public:
 
     void InitPrivateInterface();
     // Loads the module library and makes its instance with these creation
-    // arguments; a module that cannot be used is reported to the user.
-    bool InsertModule(uintptr_t wParam, uintptr_t lParam);
+    // arguments; a module that cannot be used is traced with the kind's own
+    // failure line and reported to the user.
+    bool InsertModule(uintptr_t wParam, uintptr_t lParam, const char* pszFailure);
     // lParam is pointer-sized: commands 20 to 22 carry a record's address.
     void OnCommand(uint32_t command, intptr_t lParam, uintptr_t wParam);
     void SetContainer(bool set);

@@ -52,9 +52,12 @@ bool CComponentUIFloat::CreateObject()
         return false;
     m_pView = m_pFloatWin->GetViewWindow();
     bool result = true;
-    if (m_flag & CC_FLAG_MODULE)
-        result = kind == 2 ? InsertModule(CanvasDisplay(m_pView), CanvasXid(m_pView))
-                           : InsertModule(reinterpret_cast<uintptr_t>(m_pView), 0);
+    if (m_flag & CC_FLAG_MODULE) {
+        TRVString failure;
+        failure.Printf("InsertObject error %s", GetModuleName());
+        result = kind == 2 ? InsertModule(CanvasDisplay(m_pView), CanvasXid(m_pView), failure.c_str())
+                           : InsertModule(reinterpret_cast<uintptr_t>(m_pView), 0, failure.c_str());
+    }
     if (m_flag & CC_FLAG_FLOAT) {
         const GdkColor& colour = gccinfo[CCInfoIndex(int32_t(m_sessionid))].color;
         TRVString line;
@@ -218,7 +221,7 @@ void CListWindow::Reset()
 
 bool CAudio::CreateObject()
 {
-    return InsertModule(0, 0);
+    return InsertModule(0, 0, "InsertObject error\n");
 }
 
 bool CAudio::OnCCNotify(uint32_t code, uintptr_t param)
@@ -239,14 +242,15 @@ void CAS::Enable(bool visible)
 
 bool CAS::CreateObject()
 {
-    RVNPFWLOG("CAS::CreateObject, 0x%p, %s", static_cast<void*>(m_pView), GetLibPath() ? GetLibPath() : "(null)");
-    return InsertModule(0, reinterpret_cast<uintptr_t>(m_pView));
+    RVNPFWLOG("CAS::CreateObject, 0x%" G_GINTPTR_MODIFIER "x, %s", guintptr(m_pView),
+              GetLibPath() ? GetLibPath() : "(null)");
+    return InsertModule(0, reinterpret_cast<uintptr_t>(m_pView), "InsertObject error\n");
 }
 
 bool PDCComponentUI::CreateObject()
 {
     RVNPFWLOG("PDCComponentUI::CreateObject ()");
-    return InsertModule(CanvasDisplay(m_pView), CanvasXid(m_pView));
+    return InsertModule(CanvasDisplay(m_pView), CanvasXid(m_pView), "InsertObject error");
 }
 
 void PDCComponentUI::Enable(bool visible)

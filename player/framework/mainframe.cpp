@@ -681,11 +681,13 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
         }
         break;
     case RVN_PLAY_UI_CMDTYPE_INIT_DATA: {
+        // A line names each blob the frame takes; the ones it ignores go
+        // unsaid.
         static const char* const kNames[] = {nullptr,       "Session Active Data", "TOC Data", "Conference Information",
                                              nullptr,       nullptr,               "Play Option", "Pause Option",
                                              nullptr,       "Problem"};
-        RVNPFWLOG("CRVNMainFrame::OnHandleCommand, nCmdId=%d. %u bytes %s", int(nCmdId), dwCmdSize,
-                  nCmdId >= 1 && nCmdId <= 9 && kNames[nCmdId] ? kNames[nCmdId] : "(not used)");
+        if (nCmdId >= 1 && nCmdId <= 9 && kNames[nCmdId])
+            RVNPFWLOG("CRVNMainFrame::OnHandleCommand, nCmdId=%d. %s", int(nCmdId), kNames[nCmdId]);
         switch (nCmdId) {
         case 1:
             LoadSessAct(dwCmdSize, lpCmdContent);

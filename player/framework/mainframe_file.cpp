@@ -157,7 +157,8 @@ bool CRVNMainFrame::IsSameInfo(const CRVNSourceInfo& a, const CRVNSourceInfo& b)
 
 void CRVNMainFrame::RVNReOpenFile(RVNBOOL dwLocal)
 {
-    RVNPFWLOG("CRVNMainFrame::RVNReOpenFile, dwLocal=%d, m_pSInfo2=%p", int(dwLocal), static_cast<void*>(m_pSInfo2));
+    RVNPFWLOG("CRVNMainFrame::RVNReOpenFile, dwLocal=%d, m_pSInfo2=0x%" G_GINTPTR_MODIFIER "x", int(dwLocal),
+              guintptr(m_pSInfo2));
     if (!m_pSInfo2)
         return;
     const TRVString home = m_szHomepageURL, url1 = m_szPlaybackURL1, url2 = m_szPlaybackURL2;
@@ -438,10 +439,10 @@ uint32_t CRVNMainFrame::SetURLs(uint32_t dwLen, const uint8_t* lpBuffer)
     m_szHomepageURL = home;
     m_szClientVersion = version;
     m_szBrowserExecName = params.GetBrowserExec() ? params.GetBrowserExec() : "";
-    // Links may carry access tokens: only their lengths are traced.
-    RVNPFWLOG("CRVNMainFrame::SetURLs, Browser=%s, links of %u, %u and %u bytes, version \"%s\"",
-              m_szBrowserExecName.c_str(), unsigned(url1.Len()), unsigned(url2.Len()), unsigned(home.Len()),
-              version.c_str());
+    // The trace file is enciphered (nothing is written without its key), so
+    // the links, which may carry access tokens, are never in the clear.
+    RVNPFWLOG("CRVNMainFrame::SetURLs, Browser=%s, HomepageURL=%s, URL1=%s, URL2=%s, Version=%s",
+              m_szBrowserExecName.c_str(), home.c_str(), url1.c_str(), url2.c_str(), version.c_str());
     if (version.Len()) {
         if (FILE* f = fopen(".version", "wb")) {
             fwrite(version.c_str(), 1, version.Len(), f);

@@ -234,7 +234,9 @@ uint32_t CRVNPfwPlayCtl::OnHandleClearSink(uintptr_t dwCmdParam, uint32_t dwCmdS
             break;
         }
     }
-    if (m_pPseCtl && !engine.empty())
+    // The engine hears of every unregister command, also of one that found
+    // nothing to remove.
+    if (m_pPseCtl)
         m_pPseCtl->ClearCCPSESink(uint32_t(engine.size()), engine.data());
     return 0;
 }

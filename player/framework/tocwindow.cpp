@@ -2,6 +2,7 @@
 #include "player/framework/tocwindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "player/framework/floatwindow.h"
@@ -38,7 +39,85 @@ bool IsPauseRow(const tagListItem* item)
     return item->dwSessionType == 100 && item->dwEventType == RVN2_EVENT_MEETING_PAUSE;
 }
 
+double HlsValue(double m1, double m2, double hue)
+{
+    hue -= std::floor(hue);
+    if (hue < 1.0 / 6)
+        return m1 + (m2 - m1) * hue * 6;
+    if (hue < 0.5)
+        return m2;
+    if (hue < 2.0 / 3)
+        return m1 + (m2 - m1) * (2.0 / 3 - hue) * 6;
+    return m1;
+}
+
+uint16_t Component(double v)
+{
+    return uint16_t(std::lround(std::min(1.0, std::max(0.0, v)) * 65535.0));
+}
+
 } // namespace
+
+GdkColor TocShade(const GdkColor& colour, double k, int n)
+{
+    double r = colour.red / 65535.0, g = colour.green / 65535.0, b = colour.blue / 65535.0;
+    for (int step = 0; step < n; ++step) {
+        const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+        double l = (hi + lo) / 2, s = 0, h = 0;
+        if (hi != lo) {
+            const double span = hi - lo;
+            s = l <= 0.5 ? span / (hi + lo) : span / (2 - hi - lo);
+            if (r == hi)
+                h = (g - b) / span;
+            else if (g == hi)
+                h = 2 + (b - r) / span;
+            else
+                h = 4 + (r - g) / span;
+            h /= 6;
+        }
+        l = std::min(1.0, std::max(0.0, l * k));
+        s = std::min(1.0, std::max(0.0, s * k));
+        if (s == 0) {
+            r = g = b = l;
+            continue;
+        }
+        const double m2 = l <= 0.5 ? l * (1 + s) : l + s - l * s;
+        const double m1 = 2 * l - m2;
+        r = HlsValue(m1, m2, h + 1.0 / 3);
+        g = HlsValue(m1, m2, h);
+        b = HlsValue(m1, m2, h - 1.0 / 3);
+    }
+    return GdkColor{0, Component(r), Component(g), Component(b)};
+}
+
+void TocDrawHeader(GdkDrawable* d, PangoLayout* layout, const GdkColor& base, const GdkColor& text, int width,
+                   int column1)
+{
+    GdkGC* gc = gdk_gc_new(d);
+    auto line = [&](const GdkColor& c, int x0, int y0, int x1, int y1) {
+        gdk_gc_set_rgb_fg_color(gc, &c);
+        gdk_draw_line(d, gc, x0, y0, x1, y1);
+    };
+    const GdkColor face = TocShade(base, kTocLighter, 4);
+    const GdkColor light = TocShade(base, kTocLighter, 6);
+    const GdkColor dark = TocShade(base, kTocDarker, 6);
+    gdk_gc_set_rgb_fg_color(gc, &face);
+    gdk_draw_rectangle(d, gc, TRUE, 0, 0, width, HEADER_HEIGHT);
+    line(light, 0, 0, width, 0);
+    const int bottom = HEADER_HEIGHT - 4;
+    for (int i = 0; i < 4; ++i)
+        line(TocShade(base, kTocDarker, i + 1), 0, bottom + i, width, bottom + i);
+    line(dark, column1, 3, column1, bottom - 2);
+    line(light, column1 + 1, 3, column1 + 1, bottom - 2);
+    gdk_gc_set_rgb_fg_color(gc, &text);
+    pango_layout_set_text(layout, "Activity", -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    gdk_draw_layout(d, gc, 6, (bottom - h) / 2 + 1, layout);
+    pango_layout_set_text(layout, "Time", -1);
+    gdk_draw_layout(d, gc, column1 + 6, (bottom - h) / 2 + 1, layout);
+    g_object_unref(gc);
+}
 
 void FreeTocList(GList* list)
 {
@@ -47,8 +126,20 @@ void FreeTocList(GList* list)
 }
 
 CTocWindow::CTocWindow(uint32_t type, CRVNMainFrame* frame)
-    : CComponentUIFloat(type), m_pFrame(frame), m_nH264Height(frame && frame->HasVideo() ? 362 : 544)
+    : CComponentUIFloat(type), m_pFrame(frame), m_nH264Height(frame && frame->HasVideo() ? PIX_HEIGHT : PIX_HEIGHT2)
 {
+    GdkPixbuf* head = TocHeaderPixbuf();
+    if (!head)
+        return;
+    const int n = gdk_pixbuf_get_n_channels(head), stride = gdk_pixbuf_get_rowstride(head);
+    const int w = std::min(int(PIX_WIDTH), gdk_pixbuf_get_width(head));
+    const int h = std::min(int(PIX_HEADER_HEIGHT), gdk_pixbuf_get_height(head));
+    m_headRgb.assign(size_t(PIX_WIDTH) * PIX_HEADER_HEIGHT * 3, 0);
+    const guchar* src = gdk_pixbuf_get_pixels(head);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            memcpy(&m_headRgb[(size_t(y) * PIX_WIDTH + size_t(x)) * 3], src + size_t(y) * stride + size_t(x) * n, 3);
+    g_object_unref(head);
 }
 
 CTocWindow::~CTocWindow()
@@ -410,21 +501,10 @@ gboolean CTocWindow::OnHeaderExpose(GtkWidget* widget, GdkEventExpose*, gpointer
 {
     CTocWindow* self = static_cast<CTocWindow*>(data);
     GtkStyle* style = widget->style;
-    GdkGC* gc = gdk_gc_new(widget->window);
-    gdk_gc_set_rgb_fg_color(gc, &style->bg[GTK_STATE_NORMAL]);
-    gdk_draw_rectangle(widget->window, gc, TRUE, 0, 0, widget->allocation.width, HEADER_HEIGHT);
-    gdk_gc_set_rgb_fg_color(gc, &style->dark[GTK_STATE_NORMAL]);
-    gdk_draw_line(widget->window, gc, 0, HEADER_HEIGHT - 1, widget->allocation.width, HEADER_HEIGHT - 1);
-    gdk_draw_line(widget->window, gc, self->m_nColumn1Width, 2, self->m_nColumn1Width, HEADER_HEIGHT - 3);
-    PangoLayout* layout = gtk_widget_create_pango_layout(widget, "Activity");
-    gdk_gc_set_rgb_fg_color(gc, &style->fg[GTK_STATE_NORMAL]);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    gdk_draw_layout(widget->window, gc, 6, (HEADER_HEIGHT - h) / 2, layout);
-    pango_layout_set_text(layout, "Time", -1);
-    gdk_draw_layout(widget->window, gc, self->m_nColumn1Width + 6, (HEADER_HEIGHT - h) / 2, layout);
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, "");
+    TocDrawHeader(widget->window, layout, style->bg[GTK_STATE_NORMAL], style->fg[GTK_STATE_NORMAL],
+                  widget->allocation.width, self->m_nColumn1Width);
     g_object_unref(layout);
-    g_object_unref(gc);
     return TRUE;
 }
 
@@ -535,7 +615,7 @@ gboolean CTocWindow::OnHeaderMove(GtkWidget*, GdkEventMotion* ev, gpointer data)
 
 void CTocWindow::ShowConversionPicture(GtkWidget* list, int rows)
 {
-    const int width = 248;
+    const int width = PIX_WIDTH;
     const int height = m_nH264Height;
     const int stride = width * 3;
     m_rgb.assign(size_t(stride) * size_t(height), 0);
@@ -556,17 +636,16 @@ void CTocWindow::ShowConversionPicture(GtkWidget* list, int rows)
                 memcpy(&m_rgb[size_t(atY + y) * stride + size_t(x) * 3], src + size_t(y) * ps + size_t(x) * n, 3);
         g_object_unref(pb);
     };
-    // The header picture in the first 22 rows.
-    if (m_wHeader && m_wHeader->window)
-        copy(gdk_pixbuf_get_from_drawable(nullptr, m_wHeader->window, nullptr, 0, 1, 0, 0,
-                                          std::min(width, m_wHeader->allocation.width), 22),
-             0, 22);
-    const int listRows = std::min(height, rows * ITEM_HEIGHT) - 22;
+    // The built-in header in the first rows, whatever the panel on the
+    // screen looks like.
+    if (!m_headRgb.empty())
+        memcpy(m_rgb.data(), m_headRgb.data(), m_headRgb.size());
+    const int listRows = std::min(height, rows * ITEM_HEIGHT) - PIX_HEADER_HEIGHT;
     if (listRows > 0 && list->window)
         copy(gdk_pixbuf_get_from_drawable(nullptr, list->window, nullptr, 0, 0, 0, 0,
                                           std::min(width, list->allocation.width),
                                           std::min(listRows, list->allocation.height)),
-             22, listRows);
+             PIX_HEADER_HEIGHT, listRows);
     if (m_pFrame)
         m_pFrame->SetRgbData(1101, rgb_t{m_rgb.data(), uint32_t(stride), uint32_t(height), 24, 0, nullptr});
 }

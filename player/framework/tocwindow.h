@@ -32,6 +32,26 @@ void FreeTocList(GList* list);
 
 enum { ITEM_HEIGHT = 20, HEADER_HEIGHT = 24, MIN_COL_1_WIDTH = 150, MIN_COL_2_WIDTH = 70 };
 
+// The conversion picture's width and the rows its built-in header takes.
+enum { PIX_WIDTH = 248, PIX_HEADER_HEIGHT = 22, PIX_HEIGHT = 362, PIX_HEIGHT2 = 544 };
+
+// The header's shades: lightness and saturation (HLS) of the colour times
+// k, each kept within [0, 1], n times over.
+GdkColor TocShade(const GdkColor& colour, double k, int n);
+// One step lighter (k) and one darker.
+constexpr double kTocLighter = 1.02;
+constexpr double kTocDarker = 0.98;
+// Draws the header in the shades of base: its face 4 steps lighter, a top
+// line and the column boundary's highlight 6 steps lighter, the boundary 6
+// steps darker, its bottom four rows 1 to 4 steps darker; the titles
+// "Activity" and "Time" in text, the boundary at column1.
+void TocDrawHeader(GdkDrawable* d, PangoLayout* layout, const GdkColor& base, const GdkColor& text, int width,
+                   int column1);
+// The built-in header of the conversion picture, PIX_WIDTH x
+// PIX_HEADER_HEIGHT pixels of RGB, so that converted pictures do not change
+// with the theme or the fonts of the machine that converts.
+GdkPixbuf* TocHeaderPixbuf();
+
 class CTocWindow : public CComponentUIFloat {
 public:
     typedef void (*SelectCallback)(void* frame, int row, int col);
@@ -67,6 +87,7 @@ public:
     // A press on the list at y (pixels within the list area, left button).
     void PickAt(int y);
     GtkWidget* GetListArea() const { return m_wList; }
+    GtkWidget* GetHeaderArea() const { return m_wHeader; }
     GtkWidget* GetCheck() const { return m_wCheck; }
     int GetTopRow() const { return m_nTopIdx; }
     // The column boundary dragged in the header (x within the header).
@@ -121,6 +142,8 @@ private:
     int m_nPickRow = -1;
     guint m_pickTimer = 0;
     int m_nH264Height;
+    // The built-in header's pixels, 3 bytes each, read at construction.
+    std::vector<uint8_t> m_headRgb;
     GtkWidget* m_wBox = nullptr;
     GtkWidget* m_wLabel = nullptr;
     GtkWidget* m_wCheck = nullptr;

@@ -254,8 +254,9 @@ int LoadBrowser(const char* url)
     // Built before the fork: the child only calls what is safe there.
     const std::vector<std::string> browsers = winutils_browser_list();
     std::vector<std::string> messages;
+    // The second message ends in two spaces, as it always has.
     for (size_t i = 0; i + 1 < browsers.size(); ++i)
-        messages.push_back("load " + browsers[i] + " fail,continue loading " + browsers[i + 1] + " \n");
+        messages.push_back("load " + browsers[i] + " fail,continue loading " + browsers[i + 1] + (i == 1 ? "  \n" : " \n"));
     std::vector<std::vector<std::string>> args;
     for (const std::string& b : browsers)
         args.push_back({b, url});

@@ -162,8 +162,15 @@ int CRequestManager::StartInitReads(bool bOnline)
     CM_INFO_TRACE_THIS(pszWho << (bOnline ? ",m_FileList info: " : ",m_FileDesc info: "));
     for (const FileRef& f : files) {
         const tagFileDescriber& d = *f.pDescriber;
-        CM_INFO_TRACE_THIS("m_wDataType = " << d.m_wDataType << ",m_bFileType = " << d.m_bFileType << ",m_dwFileID = "
-                                            << d.m_dwFileID << ",m_dwDataSize = " << d.m_dwDataSize);
+        // The online list's labels are padded to one width.
+        if (bOnline)
+            CM_INFO_TRACE_THIS("m_wDataType  = " << d.m_wDataType << ",m_bFileType  = " << d.m_bFileType
+                                                 << ",m_dwFileID   = " << d.m_dwFileID
+                                                 << ",m_dwDataSize = " << d.m_dwDataSize);
+        else
+            CM_INFO_TRACE_THIS("m_wDataType = " << d.m_wDataType << ",m_bFileType = " << d.m_bFileType
+                                                << ",m_dwFileID = " << d.m_dwFileID
+                                                << ",m_dwDataSize = " << d.m_dwDataSize);
         if (d.m_bFileType & kFileIndex)
             ++m_wIndexPending;
         else if (d.m_bFileType & kFileStatic)
@@ -216,10 +223,18 @@ int CRequestManager::StartInitReads(bool bOnline)
             CM_ERROR_TRACE_THIS(pszWho << ":memory alloc failed");
             rv = CM_ERROR_FAILURE;
         } else if (!m_Filehandle) {
-            CM_ERROR_TRACE_THIS(pszWho << ":Filehandle=NULL");
+            // Online, the lines of the static and index files spell the
+            // function their own way.
+            if (bOnline && r.info.m_bFileType != kFileRaw)
+                CM_ERROR_TRACE_THIS("CRequestManager::ReadOnLineStatic():Filehandle=NULL");
+            else
+                CM_ERROR_TRACE_THIS(pszWho << ":Filehandle=NULL");
             rv = CM_ERROR_FAILURE;
         } else if (r.pName && (rv = m_Filehandle->OpenRecordFile(*r.pName, *r.pDescriber, 0)) != CM_OK) {
-            CM_ERROR_TRACE_THIS(pszWho << " OpenRecordFile failed,fileName=" << *r.pName);
+            if (r.info.m_bFileType == kFileStatic)
+                CM_ERROR_TRACE_THIS("CRequestManager::ReadOnlineStatic() OpenRecordFile failed4,fileName=" << *r.pName);
+            else
+                CM_ERROR_TRACE_THIS("CRequestManager::ReadonlineStatic():OpenRecordFile failed1,fileName=" << *r.pName);
             ReportStatus(static_cast<DWORD>(rv));
         } else {
             const bool bHead = r.info.m_bFileType == kFileRaw;

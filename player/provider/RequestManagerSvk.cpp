@@ -114,6 +114,8 @@ int CRequestManager::MoveData(DWORD hFile, const tagFileDescriber& aFile, DWORD&
             result = REQMGR_STATUS_NO_FILE_HANDLER;
             break;
         }
+        CM_WARNING_TRACE_THIS("CRequestManager::MoveData():new a buffer to read data,address="
+                              << static_cast<const void*>(pBuffer.get()));
         DWORD n = dwChunk;
         CmResult rv = m_Filehandle->SyncReadData(info, pBuffer.get(), dwReadOffset, n);
         if (rv != CM_OK) {

@@ -175,6 +175,25 @@ TEST(ComponentTable, UnknownTypeReadsAsUnknown)
     EXPECT_EQ(gnccinfo, 15);
 }
 
+// The panels' colours are 8-bit components scaled by 256 (0xe400, not
+// 0xe4e4), as the window icons and the stream-state rows take them.
+TEST(ComponentTable, PanelColoursAreEightBitTimes256)
+{
+    struct Case {
+        int32_t type;
+        uint8_t r, g, b;
+    } const kCases[] = {{1, 228, 84, 110},   {3, 189, 151, 244}, {21, 74, 105, 196}, {16, 231, 215, 23},
+                        {8, 255, 175, 0},    {10, 127, 200, 254}, {101, 23, 223, 15}, {1101, 91, 196, 192},
+                        {20, 0, 0, 0},       {-1, 0, 0, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.type);
+        const GdkColor& colour = gccinfo[CCInfoIndex(c.type)].color;
+        EXPECT_EQ(colour.red, c.r * 256);
+        EXPECT_EQ(colour.green, c.g * 256);
+        EXPECT_EQ(colour.blue, c.b * 256);
+    }
+}
+
 TEST(ComponentBinding, OutputSizesAndMissingEntries)
 {
     Probe probe;

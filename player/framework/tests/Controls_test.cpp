@@ -204,10 +204,14 @@ TEST_F(ControlsTest, RegisterAndUnregisterModules)
     tagCCSinks clear[2] = {{6, nullptr, nullptr}, {9, nullptr, nullptr}};
     EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_CLEARSINK, 0, 2, 24, clear), 0u);
     EXPECT_EQ(m_play.GetSinkCount(), 3u);
+    // None of them registered: the engine is still told, of none.
+    tagCCSinks unknown[1] = {{9, nullptr, nullptr}};
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_CLEARSINK, 0, 1, 12, unknown), 0u);
+    EXPECT_EQ(m_play.GetSinkCount(), 3u);
     // Count 0 clears every module left.
     EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_CLEARSINK, 0, 0, 0, nullptr), 0u);
     EXPECT_EQ(m_play.GetSinkCount(), 0u);
-    std::vector<std::string> want = {"engine SetCCPSESink 5 6 4 6", "engine ClearCCPSESink 6",
+    std::vector<std::string> want = {"engine SetCCPSESink 5 6 4 6", "engine ClearCCPSESink 6", "engine ClearCCPSESink",
                                      "engine ClearCCPSESink 5 4 6"};
     EXPECT_EQ(m_events, want);
 }

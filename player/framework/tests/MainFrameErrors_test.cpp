@@ -365,6 +365,17 @@ TEST(Browser, ArgumentListFallbackAndPings)
     EXPECT_NE(access("pwned", F_OK), 0);
     EXPECT_EQ(winutils_browser_list(), (std::vector<std::string>{"mozilla", "firefox", "netscape"}));
 
+    // Only the last: both fallback messages on standard error, the second
+    // with its two spaces.
+    unlink((dir.path + "/log").c_str());
+    unlink((dir.path + "/firefox").c_str());
+    dir.Script("netscape", 0);
+    testing::internal::CaptureStderr();
+    EXPECT_GT(LoadBrowser("http://x/"), 0);
+    EXPECT_TRUE(WaitFor([&] { return dir.Log().find("netscape 1") != std::string::npos; }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "load mozilla fail,continue loading firefox \nload firefox fail,continue loading netscape  \n");
+
     // The frame's link: the host's browser program; its ping fails, so it
     // is started with the link and pinged up to 20 times.
     unlink((dir.path + "/log").c_str());

@@ -521,6 +521,15 @@ struct RgbFrame : CRVNMainFrame {
     std::vector<uint8_t> pixels;
 };
 
+// The panel shown at 257 x 408 with every row, drawn.
+void ShowEveryRow(CTocWindow* toc)
+{
+    toc->SetShowall(true);
+    toc->Enable(true);
+    gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 257, 408);
+    pfwgtk::Pump(400);
+}
+
 } // namespace
 
 TEST(TocWindow, ConversionPictureKeepsThePanelColourBelowTheRows)
@@ -530,10 +539,7 @@ TEST(TocWindow, ConversionPictureKeepsThePanelColourBelowTheRows)
     p.LoadMeeting();
     CTocWindow* toc = p.Toc();
     ASSERT_NE(toc, nullptr);
-    toc->SetShowall(true);
-    toc->Enable(true);
-    gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 257, 408);
-    pfwgtk::Pump(400);
+    ShowEveryRow(toc);
     ASSERT_GT(rgb->count, 0);
     EXPECT_EQ(rgb->stride, 248u * 3);
     EXPECT_EQ(rgb->height, 544u);  // no video in the recording
@@ -547,6 +553,97 @@ TEST(TocWindow, ConversionPictureKeepsThePanelColourBelowTheRows)
     const uint8_t* row = rgb->At(10, 22 + 20 + 5);
     EXPECT_EQ(row[0], 255);
     EXPECT_EQ(row[2], 255);
+}
+
+// The header's shades: HLS lightness and saturation times 1.02 or 0.98, kept
+// within [0, 1] at each step. The expected values were computed with
+// Python's colorsys (rgb_to_hls, hls_to_rgb), rounded to 16 bits.
+TEST(TocWindow, HeaderShadesAgreeWithColorsys)
+{
+    struct Case {
+        const char* name;
+        GdkColor in;
+        double k;
+        int n;
+        GdkColor out;
+    } const kCases[] = {
+        {"default face", {0, 0xdcdc, 0xdada, 0xd5d5}, 1.02, 4, {0, 0xed4d, 0xec23, 0xe939}},
+        {"default highlight", {0, 0xdcdc, 0xdada, 0xd5d5}, 1.02, 6, {0, 0xf5eb, 0xf542, 0xf39e}},
+        {"default bottom row", {0, 0xdcdc, 0xdada, 0xd5d5}, 0.98, 1, {0, 0xd8d4, 0xd6a4, 0xd12b}},
+        {"default boundary", {0, 0xdcdc, 0xdada, 0xd5d5}, 0.98, 6, {0, 0xc5a5, 0xc2b9, 0xbb6c}},
+        {"saturation held at 1", {0, 0xffff, 0, 0}, 1.02, 6, {0, 0xffff, 0x204c, 0x204c}},
+        {"a blue darker", {0, 0x4a4a, 0x6969, 0xc4c4}, 0.98, 6, {0, 0x41ff, 0x5d78, 0xae1e}},
+        {"lightness held at 1", {0, 0xf000, 0xf000, 0xf000}, 1.02, 6, {0, 0xffff, 0xffff, 0xffff}},
+        {"black stays black", {0, 0, 0, 0}, 0.98, 3, {0, 0, 0, 0}},
+        {"no step", {0, 0x1234, 0x5678, 0x9abc}, 1.02, 0, {0, 0x1234, 0x5678, 0x9abc}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const GdkColor got = TocShade(c.in, c.k, c.n);
+        EXPECT_NEAR(got.red, c.out.red, 1);
+        EXPECT_NEAR(got.green, c.out.green, 1);
+        EXPECT_NEAR(got.blue, c.out.blue, 1);
+    }
+}
+
+// On the screen the header takes its shades from the panel's style; the
+// conversion picture always starts with the built-in header image.
+TEST(TocWindow, HeaderInTheStylesShadesPictureWithTheBuiltInHeader)
+{
+    RgbFrame* rgb = new RgbFrame();
+    Player p(rgb);
+    p.LoadMeeting();
+    CTocWindow* toc = p.Toc();
+    ASSERT_NE(toc, nullptr);
+    GtkWidget* header = toc->GetHeaderArea();
+    ASSERT_NE(header, nullptr);
+    GdkColor base = {0, 0x8080, 0xa0a0, 0xc0c0};
+    gtk_widget_modify_bg(header, GTK_STATE_NORMAL, &base);
+    ShowEveryRow(toc);
+    ASSERT_TRUE(header->window);
+    GdkPixbuf* drawn = gdk_pixbuf_get_from_drawable(nullptr, header->window, nullptr, 0, 0, 0, 0,
+                                                    header->allocation.width, HEADER_HEIGHT);
+    ASSERT_NE(drawn, nullptr);
+    const guchar* px = gdk_pixbuf_get_pixels(drawn);
+    const int stride = gdk_pixbuf_get_rowstride(drawn), channels = gdk_pixbuf_get_n_channels(drawn);
+    const int column = toc->GetColumn1Width();
+    // Colours of (8-bit) shades of the base, from colorsys as above.
+    struct Spot {
+        const char* name;
+        int x, y;
+        uint8_t r, g, b;
+    } const kSpots[] = {
+        {"top line, 6 lighter", 2, 0, 152, 180, 209},   {"face, 4 lighter", 2, 10, 143, 173, 203},
+        {"bottom row, 1 darker", 2, 20, 124, 157, 189}, {"last row, 4 darker", 2, 23, 114, 148, 181},
+        {"boundary, 6 darker", column, 10, 108, 142, 176},
+    };
+    for (const Spot& s : kSpots) {
+        SCOPED_TRACE(s.name);
+        const guchar* at = px + size_t(s.y) * stride + size_t(s.x) * channels;
+        EXPECT_NEAR(at[0], s.r, 1);
+        EXPECT_NEAR(at[1], s.g, 1);
+        EXPECT_NEAR(at[2], s.b, 1);
+    }
+    g_object_unref(drawn);
+
+    // The picture's first 22 rows are the built-in image, whatever the
+    // panel's style: its face is the default style's, 237, 236, 233.
+    ASSERT_GT(rgb->count, 0);
+    GdkPixbuf* builtIn = TocHeaderPixbuf();
+    ASSERT_NE(builtIn, nullptr);
+    ASSERT_EQ(gdk_pixbuf_get_width(builtIn), 248);
+    ASSERT_EQ(gdk_pixbuf_get_height(builtIn), 22);
+    ASSERT_EQ(gdk_pixbuf_get_n_channels(builtIn), 3);
+    const guchar* image = gdk_pixbuf_get_pixels(builtIn);
+    for (int y = 0; y < 22; ++y) {
+        SCOPED_TRACE(y);
+        ASSERT_EQ(memcmp(rgb->At(0, y), image + size_t(y) * gdk_pixbuf_get_rowstride(builtIn), 248 * 3), 0);
+    }
+    g_object_unref(builtIn);
+    const uint8_t* face = rgb->At(2, 9);
+    EXPECT_EQ(face[0], 237);
+    EXPECT_EQ(face[1], 236);
+    EXPECT_EQ(face[2], 233);
 }
 
 TEST(TocWindow, OnlineRowsEnabledAsTheDownloadPasses)

@@ -1,9 +1,10 @@
 // A playback session engine for the framework's tests, loaded as
 // "rvnpse.so": it logs every call to the file named by PFW_STUB_LOG, one
-// line each, and on RequestInitData replays what PFW_STUB_REPLAY lists
-// ("conn:S", "data:S:P", "time:T", "error:E", "blob:TYPE:CODE:FILE", comma
-// separated) to the framework's sink. Built without RVNSetPSEInterface when
-// STUB_NO_SET_INTERFACE is defined.
+// line each, and on the first RequestInitData replays what PFW_STUB_REPLAY
+// lists ("conn:S", "data:S:P", "time:T", "error:E", "blob:TYPE:CODE:FILE",
+// comma separated) to the framework's sink; an error that makes the player
+// open the recording again is not replayed again. Built without
+// RVNSetPSEInterface when STUB_NO_SET_INTERFACE is defined.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -112,11 +113,14 @@ public:
     void NotifyDataError(uint32_t, uint32_t, uint32_t) override {}
 
 private:
+    bool m_bReplayed = false;
+
     void Replay()
     {
         const char* script = std::getenv("PFW_STUB_REPLAY");
-        if (!script || !m_pSink)
+        if (!script || !m_pSink || m_bReplayed)
             return;
+        m_bReplayed = true;
         std::stringstream steps(script);
         std::string step;
         while (std::getline(steps, step, ',')) {

@@ -1,8 +1,10 @@
 // Widget gallery: shows one of the player's widgets alone in a window, for
-// looking at by hand, or times progress updates of the stream state strip.
+// looking at by hand, times progress updates of the stream state strip, or
+// writes the table of contents' header as the conversion pictures take it.
 //   pfw_widget_gallery all|WIDGET [--ms N]     playcontrol, streamstate,
 //                                             toolbar, canvas, login, about
 //   pfw_widget_gallery --bench [COUNT]        update against full redraw
+//   pfw_widget_gallery --toc-header FILE.png  the header in the default style
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -19,6 +21,7 @@
 #include "player/framework/gtkstreamstate.h"
 #include "player/framework/mainframe.h"
 #include "player/framework/rvndialogs.h"
+#include "player/framework/tocwindow.h"
 #include "common/HelperCommandLine.h"
 
 namespace {
@@ -87,6 +90,31 @@ int Bench(int count)
     return 0;
 }
 
+// The header drawn in GTK's default style, as wide as the conversion
+// picture, its boundary where a panel of 257 pixels has it: its rows from
+// the second on, as the picture holds them (the source of tocheader.cpp).
+int TocHeader(const char* path)
+{
+    GtkWidget* area = gtk_drawing_area_new();
+    g_object_ref_sink(area);
+    gtk_widget_ensure_style(area);
+    GtkStyle* style = area->style;
+    GdkPixmap* pixmap = gdk_pixmap_new(gdk_get_default_root_window(), PIX_WIDTH, HEADER_HEIGHT, -1);
+    PangoLayout* layout = gtk_widget_create_pango_layout(area, "");
+    TocDrawHeader(pixmap, layout, style->bg[GTK_STATE_NORMAL], style->fg[GTK_STATE_NORMAL], PIX_WIDTH, 257 - 70);
+    g_object_unref(layout);
+    g_object_unref(area);
+    GdkPixbuf* rows = gdk_pixbuf_get_from_drawable(nullptr, pixmap, gdk_drawable_get_colormap(pixmap), 0, 1, 0, 0,
+                                                   PIX_WIDTH, PIX_HEADER_HEIGHT);
+    g_object_unref(pixmap);
+    const gboolean saved = rows && gdk_pixbuf_save(rows, path, "png", nullptr, nullptr);
+    if (rows)
+        g_object_unref(rows);
+    if (!saved)
+        fprintf(stderr, "cannot write %s\n", path);
+    return saved ? 0 : 1;
+}
+
 int ShowOne(const std::string& name, int ms)
 {
     if (ms > 0)
@@ -141,9 +169,10 @@ int ShowOne(const std::string& name, int ms)
 
 static const char kUsage[] =
     "usage: pfw_widget_gallery all|playcontrol|streamstate|toolbar|canvas|login|about [--ms N]\n"
-    "       pfw_widget_gallery --bench [COUNT]\n";
+    "       pfw_widget_gallery --bench [COUNT]\n"
+    "       pfw_widget_gallery --toc-header FILE.png\n";
 
-static const char* const kOptions[] = {"--ms", "--bench", nullptr};
+static const char* const kOptions[] = {"--ms", "--bench", "--toc-header", nullptr};
 
 int main(int argc, char** argv)
 {
@@ -156,6 +185,8 @@ int main(int argc, char** argv)
     }
     if (argc >= 2 && strcmp(argv[1], "--bench") == 0)
         return Bench(argc >= 3 ? atoi(argv[2]) : 2000);
+    if (argc == 3 && strcmp(argv[1], "--toc-header") == 0)
+        return TocHeader(argv[2]);
     if (argc < 2) {
         fputs(kUsage, stderr);
         return 2;

@@ -11,6 +11,7 @@ enciphered trace file "rvn2.log", read with trace_reader.py).
 import argparse
 import base64
 import os
+import re
 import shutil
 import signal
 import struct
@@ -218,8 +219,11 @@ def start_xvfb(screen, stderr=subprocess.DEVNULL):
 def displayed(args):
     xvfb_log = tempfile.TemporaryFile(mode="w+")
     xvfb, display = start_xvfb("1024x768x24", xvfb_log)
-    sa_item = struct.pack("<3I", 12 + 8, 20, 0) + struct.pack("<2I", 10000, 70000)
-    sa = struct.pack("<6I", 24 + len(sa_item), 1700000000, 10000, 70000, 1, 24) + sa_item
+    # Audio, then chat, sharing and documents, whose modules are not beside
+    # the framework: each kind says so in its own line.
+    kinds = (20, 1, 4, 6)
+    sa_item = b"".join(struct.pack("<3I", 12 + 8, kind, 0) + struct.pack("<2I", 10000, 70000) for kind in kinds)
+    sa = struct.pack("<6I", 24 + len(sa_item), 1700000000, 10000, 70000, len(kinds), 24) + sa_item
     rows = [(10000, 100, 256, b"Meeting started"), (40000, 1, 0, b"Chat opened")]
     body = b"".join(struct.pack("<6I", 24 + len(t), tm, st, ev, 0, 0) + t for tm, st, ev, t in rows)
     toc = struct.pack("<6I", 24 + len(body), 16, 0, 0, len(rows), 24) + body
@@ -277,7 +281,14 @@ def displayed(args):
             check(painted, "display: the window shows something (%r)" % std)
         rc, out, err = case.stop()
         check(rc == 0, "display: exit status %d (%s)" % (rc, err[-400:]))
-        check(any("Play Duration 10000 to 70000" in t for t in case.trace()), "display: session activity loaded")
+        trace = case.trace()
+        check(any("Play Duration 10000 to 70000" in t for t in trace), "display: session activity loaded")
+        # Audio and sharing end their line, documents do not; a panel names
+        # its module.
+        failed = [t for t in trace if t.startswith("InsertObject error")]
+        check(sorted(failed) == sorted(["InsertObject error\n", "InsertObject error Chat", "InsertObject error\n",
+                                        "InsertObject error"]), "display: module lines %r" % failed)
+        check(not any("0x0x" in t for t in trace if t.startswith("CAS::CreateObject")), "display: sharing's view line")
     finally:
         if case.proc and case.proc.poll() is None:
             case.proc.kill()
@@ -336,9 +347,12 @@ def main():
     check("CancelInitData 0" in lines, "file: 3003 cancels the init request")
     check(lines[-1] == "RVNDeleteInstance", "file: engine deleted last %r" % lines[-1:])
     trace = case.trace()
-    for want in ("connection state 2", "nCmdId=2. 24 bytes", "nCmdId=4. 24 bytes", "data state 3 (40)",
+    for want in ("connection state 2", "CRVNMainFrame::OnHandleCommand, nCmdId=2. TOC Data", "data state 3 (40)",
                  "play time 1234", "connection state 3"):
         check(any(want in t for t in trace), "file: UI told %r" % want)
+    # The user list reaches the frame, which takes nothing of it and says
+    # nothing.
+    check(not any("nCmdId=4" in t for t in trace), "file: the user list is not named")
     case.close()
 
     # Launch parameters.
@@ -359,7 +373,21 @@ def main():
     check(want in lines, "params: request %r" % lines)
     check("SetProxyAddr 10.0.0.2 3128 2" in lines, "params: second proxy set")
     check(not any(l.startswith("SetProxyAddr 10.0.0.1") for l in lines), "params: first proxy with port 0 not set")
-    check(case.traced('links of 0, 11 and 12 bytes, version ""'), "params: links and empty version")
+    check("CRVNMainFrame::SetURLs, Browser=firefox, HomepageURL=http://home/, URL1=, URL2=http://two/, Version="
+          in case.trace(), "params: links and empty version")
+    case.close()
+
+    # The engine cannot get the init data (error 159): the recording is
+    # opened again, online, from the source the player remembers.
+    case = Case(args, args.stub_pse, "error:159")
+    case.start(case.recording)
+    check(case.wait_engine("RequestInitData local=0"), "159: opened again online %r" % case.engine_lines())
+    case.stop()
+    # The source's whole address, in hexadecimal after "0x" (a 64-bit heap
+    # address has more than 8 digits: nothing cut to 32 bits).
+    reopen = [t for t in case.trace() if t.startswith("CRVNMainFrame::RVNReOpenFile")]
+    check(len(reopen) == 1 and re.fullmatch(r"CRVNMainFrame::RVNReOpenFile, dwLocal=0, m_pSInfo2=0x[0-9a-f]{9,16}",
+                                              reopen[0]) is not None, "159: the line %r" % reopen)
     case.close()
 
     # An option text whose length is not a multiple of 4, and a null length.

@@ -13,6 +13,7 @@
 #include "player/provider/RequestManager.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "player/provider/tests/RequestTestUtil.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "tools/converter/sample/RecordingWriter.h"
 
 using namespace provider_test;
@@ -223,6 +224,36 @@ TEST_F(BuilderTest, ShortCachedFileIsZeroFilledAndTheNextStaysAligned)
     EXPECT_EQ(svk.substr(88 + raw.size(), 100), std::string(100, '\0'));
     EXPECT_EQ(EntryAt(svk, 1).offset, 88 + raw.size() + 100);
     EXPECT_EQ(svk.substr(88 + raw.size() + 100), idx);
+}
+
+// Each piece of 512 KiB a file is copied in is announced as a warning naming
+// the file's one copy buffer.
+TEST_F(BuilderTest, EveryCopiedPieceIsAnnounced)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
+    const std::string raw = RecordingFileHeader(0x10000, 0) + std::string(2 * 524288 + 100, 'r');
+    const std::string idx = RecordingFileHeader(0x10000, 0) + std::string(40, 'i');
+    Cache({{20, 4, 20, raw}, {20, 1, 20, idx}});
+    trace.Clear();
+    const std::string svk = Build();
+    EXPECT_EQ(svk.substr(88, raw.size()), raw);
+    const std::string kLine = "CRequestManager::MoveData():new a buffer to read data,address=";
+    std::vector<std::string> addresses;
+    for (const TrvTraceRecord& r : trace.Records("WARN")) {
+        const std::string text = r.text;
+        const size_t at = text.find(kLine);
+        if (at == std::string::npos)
+            continue;
+        const size_t end = text.find(" this=", at);
+        ASSERT_NE(end, std::string::npos) << text;
+        addresses.push_back(text.substr(at + kLine.size(), end - at - kLine.size()));
+    }
+    // Three pieces of the raw data, one of the index.
+    ASSERT_EQ(addresses.size(), 4u);
+    EXPECT_EQ(addresses[0], addresses[1]);
+    EXPECT_EQ(addresses[1], addresses[2]);
+    EXPECT_EQ(addresses[0].rfind("0x", 0), 0u) << addresses[0];
 }
 
 TEST_F(BuilderTest, EntriesCountOnlyWhatIsWritten)

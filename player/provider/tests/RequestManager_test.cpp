@@ -13,6 +13,7 @@
 #include "player/provider/RequestManager.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "player/provider/tests/RequestTestUtil.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "toolkit/CmTestClock.h"
 #include "tools/converter/sample/RecordingWriter.h"
 
@@ -454,5 +455,48 @@ TEST(InitBatchTest, RepairRecordsLeavesOutDamagedSpans)
             EXPECT_EQ(repair.dwFirstAt, k.at);
             EXPECT_EQ(repair.bTail, k.tail);
         }
+    }
+}
+
+// Online, the init reads open each listed file in the cache first; a file
+// that cannot be opened (a name that would leave the cache folder) ends them
+// with the line of its kind, after the list.
+TEST(RequestManagerInitTest, OnlineInitLinesNameTheListAndTheFileThatCannotBeOpened)
+{
+    StartThreads();
+    OnlineHomeGuard home;
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
+    struct Case
+    {
+        const char* name;
+        WORD type;
+        BYTE fileType;
+        const char* line;
+    } const kCases[] = {
+        {"../index", 20, 1, "CRequestManager::ReadonlineStatic():OpenRecordFile failed1,fileName=../index"},
+        {"../telephony", 5, 4, "CRequestManager::ReadonlineStatic():OpenRecordFile failed1,fileName=../telephony"},
+        {"../static", 1, 2, "CRequestManager::ReadOnlineStatic() OpenRecordFile failed4,fileName=../static"},
+    };
+    DWORD record = 60;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordingReqSink sink;
+        CRequestManager m(CRequestManager::Mode_Online, ++record, &sink, 1, nullptr);
+        ASSERT_EQ(Append(m, InitRequest(1)), 0);
+        RvnFileInfo1 file;
+        file.m_strFileName = c.name;
+        file.m_Describer = Describer(c.type, c.type, c.fileType);
+        file.m_Describer.m_dwDataSize = 172;
+        const std::vector<RvnFileInfo1> list = {file};
+        trace.Clear();
+        EXPECT_EQ(m.SetCommand(CRequestManager::Cmd_SetFileList, const_cast<std::vector<RvnFileInfo1>*>(&list)),
+                  10001);
+        EXPECT_TRUE(trace.Contains("CRequestManager::ReadOnlineStatic(),m_FileList info: "));
+        EXPECT_TRUE(trace.Contains("m_wDataType  = " + std::to_string(c.type) + ",m_bFileType  = "));
+        EXPECT_TRUE(trace.Contains(",m_dwFileID   = " + std::to_string(c.type) + ",m_dwDataSize = 172"));
+        EXPECT_TRUE(trace.Contains(c.line));
+        EXPECT_FALSE(trace.Contains(" OpenRecordFile failed,"));
+        EXPECT_EQ(sink.statuses, std::vector<DWORD>{4005});
     }
 }

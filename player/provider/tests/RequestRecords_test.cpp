@@ -64,7 +64,11 @@ TEST(RequestRecords, CancelTable)
         {"exactly 7 + 3 x count", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 0}, 2, false, {}},
         {"forged huge count", {6, 9, 0, 0xff, 0xff, 0xff, 0xff, 5, 0, 1, 20}, 0xffffffffu, false, {}},
         {"session count past the end", {6, 9, 0, 1, 0, 0, 0, 5, 0, 9, 20, 21}, 1, true, {{}}},
-        {"count field missing", {6, 9, 0, 1}, 0, false, {}},
+        // A PDU of 3 to 6 bytes holds no whole count: nothing is read past
+        // its end (the heap copy lets the sanitizer see it).
+        {"count field missing", {6, 9, 0}, 0, false, {}},
+        {"count field cut to 1 byte", {6, 9, 0, 1}, 0, false, {}},
+        {"count field cut to 3 bytes", {6, 9, 0, 1, 0, 0}, 0, false, {}},
         {"zero session types then one", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 1, 99}, 2, true, {{}, {99}}},
     };
     for (const CancelCase& c : cases) {
