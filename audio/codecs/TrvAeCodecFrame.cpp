@@ -163,8 +163,9 @@ void CTrvAeCodecFrame::StoreEncodePara(const tagTrvAEEncodePara& encodePara)
     m_encodePara.bFECEnabled = encodePara.bFECEnabled;
 }
 
-int32_t CTrvAeCodecFrame::CheckEncodeFormat(const tagTrvAEEncodePara& encodePara)
+int32_t CTrvAeCodecFrame::TakeEncodePara(const tagTrvAEEncodePara& encodePara)
 {
+    TraceEncodePara(encodePara);
     if (CheckSampleRateSupported(encodePara.ulInputSampleRate) != AUDIOCODEC_ERROR_OK) {
         m_bIsEncodeInitialized = false;
         return AUDIOCODEC_ERROR_FAIL;
@@ -176,6 +177,7 @@ int32_t CTrvAeCodecFrame::CheckEncodeFormat(const tagTrvAEEncodePara& encodePara
         m_bIsEncodeInitialized = false;
         return AUDIOCODEC_ERROR_FAIL;
     }
+    StoreEncodePara(encodePara);
     return AUDIOCODEC_ERROR_OK;
 }
 
@@ -224,10 +226,8 @@ int32_t CTrvAeCodecFrame::SetUpEncodeVad(const tagTrvAEEncodePara& encodePara, i
 
 int32_t CTrvAeCodecFrame::InitializeEncode(tagTrvAEEncodePara encodePara)
 {
-    TraceEncodePara(encodePara);
-    if (CheckEncodeFormat(encodePara) != AUDIOCODEC_ERROR_OK)
+    if (TakeEncodePara(encodePara) != AUDIOCODEC_ERROR_OK)
         return AUDIOCODEC_ERROR_FAIL;
-    StoreEncodePara(encodePara);
     if (SetUpEncodeResample(encodePara.ulInputSampleRate) != AUDIOCODEC_ERROR_OK) {
         m_bIsEncodeInitialized = false;
         return AUDIOCODEC_ERROR_ENCODE_NO_RESAMPLE;

@@ -100,9 +100,10 @@ protected:
     int32_t CheckEncodeCall(const unsigned char* pSrcData, uint32_t ulSrcLen, const unsigned char* pDstData,
                             uint32_t ulDstBufferSize, uint32_t ulEncodingRate, uint32_t ulLargest,
                             uint32_t ulMinDstBytes, uint32_t& n, uint32_t& target);
-    // The first steps of InitializeEncode: an accepted input rate, 16 bits,
-    // one channel; otherwise the encoder is not initialised and FAIL.
-    int32_t CheckEncodeFormat(const tagTrvAEEncodePara& encodePara);
+    // The first steps of InitializeEncode: the parameters' line, then an
+    // accepted input rate, 16 bits and one channel, whose eleven fields are
+    // kept; otherwise the encoder is not initialised and FAIL.
+    int32_t TakeEncodePara(const tagTrvAEEncodePara& encodePara);
     // Replaces the encode resampler for an input rate; ENCODE_NO_RESAMPLE,
     // after its line, when one is needed and cannot be made.
     int32_t SetUpEncodeResample(uint32_t ulInputSampleRate);

@@ -85,10 +85,8 @@ int32_t CTrvAeCodeciLBC::Reset()
 
 int32_t CTrvAeCodeciLBC::InitializeEncode(tagTrvAEEncodePara encodePara)
 {
-    TraceEncodePara(encodePara);
-    if (CheckEncodeFormat(encodePara) != AUDIOCODEC_ERROR_OK)
+    if (TakeEncodePara(encodePara) != AUDIOCODEC_ERROR_OK)
         return AUDIOCODEC_ERROR_FAIL;
-    StoreEncodePara(encodePara);
     // Each later failure's code replaces an earlier one; a missing
     // resampler does not stop the set-up.
     int32_t result = SetUpEncodeResample(encodePara.ulInputSampleRate);
