@@ -9,6 +9,7 @@
 #   add_deliverable_shared(<name> [OUTPUT_NAME n] LIBS ... [SYSTEM_LIBS ...])
 #   rvn_version_script(<target> <map file>)
 #   rvn_export_only(<target> <name>...)
+#   add_library_load_tests(<name> SOURCES ... LIBRARY <target> DEFINE <macro>)
 #
 # Every library is static and position independent so that the shared
 # deliverables can carry it; headers are included by their path from the
@@ -736,6 +737,19 @@ function(rvn_version_script target map)
     add_test(NAME exports.${target}
       COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/check_exports.py $<TARGET_FILE:${target}> --map ${map})
     set_tests_properties(exports.${target} PROPERTIES TIMEOUT 60 LABELS exports)
+  endif()
+endfunction()
+
+# Tests of a shipped library as a host loads it (dlopen): they link nothing
+# of the tree and find the library's path in the compile definition <macro>.
+function(add_library_load_tests name)
+  cmake_parse_arguments(A "" "LIBRARY;DEFINE" "SOURCES" ${ARGN})
+  add_subsystem_tests(${name} SOURCES ${A_SOURCES})
+  if(TARGET ${name})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+    target_compile_definitions(${name} PRIVATE ${A_DEFINE}="$<TARGET_FILE:${A_LIBRARY}>")
+    add_dependencies(${name} ${A_LIBRARY})
   endif()
 endfunction()
 

@@ -28,4 +28,8 @@ public:
     static CmResult CryptoData(WORD nType, LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
                                BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream, LPBYTE lpIV,
                                int iIVLength);
+    // The older form without an IV, which libfeeder exports: the configured
+    // default IV.
+    static CmResult CryptoData(WORD nType, LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
+                               BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream);
 };

@@ -23,6 +23,14 @@ public:
     // The input length must be a multiple of 16 in both directions.
     static CmResult CryptoDataBlock(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
                                     LPBYTE& lpOutData, int& iOutDataLength, LPBYTE lpIV, int iIVLength);
+    // The older forms without an IV, which libfeeder exports: the
+    // configured default IV.
+    static CmResult CryptoDataEx(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
+                                 LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream);
+    static CmResult CryptoDataStream(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
+                                     LPBYTE& lpOutData, int& iOutDataLength);
+    static CmResult CryptoDataBlock(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
+                                    LPBYTE& lpOutData, int& iOutDataLength);
 };
 
 class CM_OS_EXPORT IExtCommUtils

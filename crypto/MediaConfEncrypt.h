@@ -27,6 +27,10 @@ public:
     CmResult Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN, DWORD dwConfID,
                         DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream, const char* strBase64SharedKey,
                         WORD wKeyVersion);
+    // The older form, which libfeeder exports: MD5 keys of version 1, no
+    // shared key.
+    CmResult Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN, DWORD dwConfID,
+                        DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream);
     // A null IV or a length of 0 keeps the stored one; only a 16-byte IV is
     // used by the cipher, otherwise the configured default IV.
     void SetIV(LPBYTE pIV, int IVLength);
@@ -42,6 +46,8 @@ public:
     // stays in both alphabets.
     CmResult Base64(LPBYTE lpInData, DWORD dwInLen, BOOL bEncode, LPBYTE& lpOutData, DWORD& dwOutlength,
                     BOOL bURLSafe);
+    // The older form: the standard alphabet only.
+    CmResult Base64(LPBYTE lpInData, DWORD dwInLen, BOOL bEncode, LPBYTE& lpOutData, DWORD& dwOutlength);
 
 private:
     CmResult InitMasterKeyV2(DWORD dwConfID, const char* strBase64SharedKey);

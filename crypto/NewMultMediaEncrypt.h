@@ -32,6 +32,14 @@ public:
                        BOOL bStream, DWORD dwDefMemSize, LPBYTE lpIV, int IVLength, WORD wKeyVersion);
     // The key as given: 16, 24 or 32 bytes.
     CmResult InitialForE2E(BYTE* lpKey, DWORD dwKeyLen, BOOL bStream, DWORD dwDefMemSize, LPBYTE lpIV, int IVLength);
+    // The older forms, which libfeeder exports for the session reader and
+    // its own client session: key version 1 (SHA-1) and no IV, so every
+    // payload is ciphered from the configured default IV.
+    CmResult Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN, DWORD dwConfID,
+                        DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream, DWORD dwDefMemSize);
+    CmResult InitialEx(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID, DWORD dwSiteID, DWORD dwMeetingNumber,
+                       BOOL bStream, DWORD dwDefMemSize);
+    CmResult InitialForE2E(BYTE* lpKey, DWORD dwKeyLen, BOOL bStream, DWORD dwDefMemSize);
     // The 16-byte IV of the material (the second half of its SHA-256) into
     // pIV; a null or empty random number leaves the random part out.
     static CmResult CreateIV(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID, DWORD dwSiteID,

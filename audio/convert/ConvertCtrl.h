@@ -150,7 +150,7 @@ private:
     std::vector<char> m_resultBuffer;
     int m_convertBufferWritePtr = 0;
     int m_convertBufferReadPtr = 0;
-    CMvxResample m_resample;
+    CtrvResample m_resample;
 
     // The output's time line: the first window's start, the pauses left
     // out, what has been read back, and the arrival on the engine's clock of

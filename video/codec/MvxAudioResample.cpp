@@ -36,8 +36,8 @@ int CSamplePreProcess::SetFormat(MvxAudioSampleFormat* pFormat, MvxAudioSampleFo
     m_pInputBuf.reset();
     m_nInputBufSize = 0;
 
-    m_pResample1.reset(new (std::nothrow) CMvxResample(pFormat->nSamplerate, pOutFormat->nSamplerate));
-    m_pResample2.reset(new (std::nothrow) CMvxResample(pFormat->nSamplerate, pOutFormat->nSamplerate));
+    m_pResample1.reset(new (std::nothrow) CtrvResample(pFormat->nSamplerate, pOutFormat->nSamplerate));
+    m_pResample2.reset(new (std::nothrow) CtrvResample(pFormat->nSamplerate, pOutFormat->nSamplerate));
     if (!m_pResample1 || !m_pResample2) {
         m_pResample1.reset();
         m_pResample2.reset();

@@ -35,8 +35,8 @@ public:
 private:
     void Convert(const void* pData, int nLen);
 
-    std::unique_ptr<CMvxResample> m_pResample1;
-    std::unique_ptr<CMvxResample> m_pResample2;
+    std::unique_ptr<CtrvResample> m_pResample1;
+    std::unique_ptr<CtrvResample> m_pResample2;
     MvxAudioSampleFormat m_InputFormat;
     MvxAudioSampleFormat m_OutputFormat;
     uint32_t m_uBufSize;

@@ -90,6 +90,9 @@ struct MvxModuleGroup
     int nSlots;
     int nRefCount;
     CMvxMutex mutex;
+    // The VP8 group shows its slot once it has been filled, in a line of
+    // its own spelling; the others show theirs before.
+    bool bLineAfterCreation;
 };
 
 int InitGroup(MvxModuleGroup& group)
@@ -99,7 +102,7 @@ int InitGroup(MvxModuleGroup& group)
         MVX_INFO_TRACE("CMvxModule  Init " << group.szName << " Module g_pDecodeModule is "
                                            << (long)reinterpret_cast<intptr_t>(*group.apSlots[0])
                                            << ", g_pVPModule is " << (const void*)*group.apSlots[1]);
-    } else {
+    } else if (!group.bLineAfterCreation) {
         MVX_INFO_TRACE("CMvxModule  Init " << group.szName << " Module " << group.szSlotName << " is "
                                            << (long)reinterpret_cast<intptr_t>(*group.apSlots[0]));
     }
@@ -109,6 +112,10 @@ int InitGroup(MvxModuleGroup& group)
             *group.apSlots[i] = IMvxModule::Create(group.aszFiles[i]);
         if (!*group.apSlots[i])
             bAllSet = false;
+    }
+    if (group.bLineAfterCreation) {
+        MVX_INFO_TRACE("CMvxModule Init " << group.szName << " Module " << group.szSlotName << " is "
+                                          << (long)reinterpret_cast<intptr_t>(*group.apSlots[0]));
     }
     if (!bAllSet)
         return -1;
@@ -138,10 +145,10 @@ IMvxModule* g_pExtractorModule = nullptr;
 IMvxModule* g_pVp8EncModule = nullptr;
 
 namespace {
-MvxModuleGroup g_decodeGroup{"decode", "g_pDecodeModule", {&g_pDecodeModule, &g_pVPModule}, {H264DecoderDLL, GormVPDLL}, 2, 0, {}};
-MvxModuleGroup g_encodeGroup{"encode", "g_pEncModule", {&g_pEncModule, nullptr}, {H264EncoderDLL, nullptr}, 1, 0, {}};
-MvxModuleGroup g_extractorGroup{"extractor", "g_pExtractorModule", {&g_pExtractorModule, nullptr}, {ExtractorDLL, nullptr}, 1, 0, {}};
-MvxModuleGroup g_vp8EncodeGroup{"vp8 encode", "g_pVp8EncModule", {&g_pVp8EncModule, nullptr}, {Vp8EncoderDLL, nullptr}, 1, 0, {}};
+MvxModuleGroup g_decodeGroup{"decode", "g_pDecodeModule", {&g_pDecodeModule, &g_pVPModule}, {H264DecoderDLL, GormVPDLL}, 2, 0, {}, false};
+MvxModuleGroup g_encodeGroup{"encode", "g_pEncModule", {&g_pEncModule, nullptr}, {H264EncoderDLL, nullptr}, 1, 0, {}, false};
+MvxModuleGroup g_extractorGroup{"extractor", "g_pExtractorModule", {&g_pExtractorModule, nullptr}, {ExtractorDLL, nullptr}, 1, 0, {}, false};
+MvxModuleGroup g_vp8EncodeGroup{"vp8 encode", "g_pVp8EncModule", {&g_pVp8EncModule, nullptr}, {Vp8EncoderDLL, nullptr}, 1, 0, {}, true};
 }  // namespace
 
 IMvxModule* IMvxModule::Create(const char* name)

@@ -36,28 +36,28 @@ inline void StoreSample(short* out, float v)
 
 }  // namespace
 
-CMvxResample::CMvxResample()
+CtrvResample::CtrvResample()
     : m_nInsamplerate(8000), m_nOutsamplerate(8000), m_nFilterlen(31), m_fResample_ratio(1.0f), m_fItime(0),
       m_nBlocksize(32), m_nBpc(0), m_bOutBuffered(false), m_fOutBuffered(0), m_nChannels(1)
 {
 }
 
-CMvxResample::CMvxResample(int insamplerate, int outsamplerate) : CMvxResample()
+CtrvResample::CtrvResample(int insamplerate, int outsamplerate) : CtrvResample()
 {
     if (insamplerate >= 1 && outsamplerate >= 1)
         init(insamplerate, outsamplerate);
 }
 
-CMvxResample::~CMvxResample() = default;
+CtrvResample::~CtrvResample() = default;
 
-void CMvxResample::FreeFilters()
+void CtrvResample::FreeFilters()
 {
     m_pInput_old.reset();
     for (auto& f : m_pBlockfilt)
         f.reset();
 }
 
-int CMvxResample::SetChannels(int nChannels)
+int CtrvResample::SetChannels(int nChannels)
 {
     if (nChannels != 1 && nChannels != 2)
         return -1;
@@ -65,7 +65,7 @@ int CMvxResample::SetChannels(int nChannels)
     return 0;
 }
 
-int CMvxResample::Get_Common(int i, int j)
+int CtrvResample::Get_Common(int i, int j)
 {
     while (j != 0) {
         int r = i % j;
@@ -75,7 +75,7 @@ int CMvxResample::Get_Common(int i, int j)
     return i;
 }
 
-float CMvxResample::SinFilterInit(float x, float fcn, int l)
+float CtrvResample::SinFilterInit(float x, float fcn, int l)
 {
     double v = (double)x / l;
     if (v < 0)
@@ -89,7 +89,7 @@ float CMvxResample::SinFilterInit(float x, float fcn, int l)
     return (float)(std::sin(kPi * fcn * l * d) * w / (kPi * l * d));
 }
 
-void CMvxResample::init(int insamplerate, int outsamplerate)
+void CtrvResample::init(int insamplerate, int outsamplerate)
 {
     if (insamplerate < 1 || outsamplerate < 1)
         return;
@@ -137,7 +137,7 @@ void CMvxResample::init(int insamplerate, int outsamplerate)
 }
 
 template <typename T>
-int CMvxResample::Run(const T* inbuf, int inbuflen, T* outbuf, int outbuflen)
+int CtrvResample::Run(const T* inbuf, int inbuflen, T* outbuf, int outbuflen)
 {
     if (!IsReady() || !inbuf || !outbuf || inbuflen < 0)
         return 0;
@@ -217,12 +217,12 @@ int CMvxResample::Run(const T* inbuf, int inbuflen, T* outbuf, int outbuflen)
     return total;
 }
 
-int CMvxResample::resample(float* inbuf, int inbuflen, float* outbuf, int outbuflen)
+int CtrvResample::resample(float* inbuf, int inbuflen, float* outbuf, int outbuflen)
 {
     return Run(inbuf, inbuflen, outbuf, outbuflen);
 }
 
-int CMvxResample::resample(short* inbuf, int inbuflen, short* outbuf, int outbuflen)
+int CtrvResample::resample(short* inbuf, int inbuflen, short* outbuf, int outbuflen)
 {
     return Run(inbuf, inbuflen, outbuf, outbuflen);
 }

@@ -8,14 +8,14 @@
 
 // Visible for the engine's library to export (its version script decides);
 // spelled out, since this unit includes nothing of the engine.
-class __attribute__((visibility("default"))) CMvxResample
+class __attribute__((visibility("default"))) CtrvResample
 {
 public:
-    CMvxResample();
-    CMvxResample(int insamplerate, int outsamplerate);
-    ~CMvxResample();
-    CMvxResample(const CMvxResample&) = delete;
-    CMvxResample& operator=(const CMvxResample&) = delete;
+    CtrvResample();
+    CtrvResample(int insamplerate, int outsamplerate);
+    ~CtrvResample();
+    CtrvResample(const CtrvResample&) = delete;
+    CtrvResample& operator=(const CtrvResample&) = delete;
 
     int SetChannels(int nChannels);
     int Get_Common(int i, int j);

@@ -44,9 +44,11 @@ endif()
 
 # The library as a host loads it, with nothing of the engine linked in: the
 # factories it looks up by name, and their answers when allocations fail
-# (the counter replaces the program's operator new, which the library binds).
+# (the counter replaces the program's operator new, which the library binds);
+# every name it exports for the engine's interface, from a list of the test's.
 add_subsystem_tests(video_channels_client_load_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MvxClientLoad_test.cpp ${PROJECT_SOURCE_DIR}/testing/CmAllocationCounter.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MvxClientLoad_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/MvxClientExports_test.cpp
+    ${PROJECT_SOURCE_DIR}/testing/CmAllocationCounter.cpp)
 if(TARGET video_channels_client_load_tests)
   target_include_directories(video_channels_client_load_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(video_channels_client_load_tests PRIVATE REAL_MODULE_DIR="${RVN_OUT_DIR}/")

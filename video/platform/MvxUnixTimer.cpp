@@ -5,7 +5,7 @@
 
 #include "video/platform/MvxTrace.h"
 
-std::list<CMvxUnixTimerMgr*> g_listTimerMgr;
+std::vector<CMvxUnixTimerMgr*> g_listTimerMgr;
 CMvxMutex g_lockTimerMgr;
 
 namespace {
@@ -216,7 +216,7 @@ CMvxUnixTimerMgr* GetUnixTimerMgr(signed char bCreate)
 namespace {
 void DestroyAllManagers_l()
 {
-    std::list<CMvxUnixTimerMgr*> managers;
+    std::vector<CMvxUnixTimerMgr*> managers;
     managers.swap(g_listTimerMgr);
     for (CMvxUnixTimerMgr* mgr : managers)
         delete mgr;

@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <list>
+#include <vector>
 
 #include "video/platform/MvxDef.h"
 #include "video/platform/MvxMutex.h"
@@ -96,7 +97,9 @@ private:
 
 // Per-thread managers of the module functions, and the lock that serialises
 // every module call. The order is g_lockTimerMgr before a manager's own lock.
-extern MVX_EXPORT std::list<CMvxUnixTimerMgr*> g_listTimerMgr;
+// The library exports both by these plain names; the list is a vector, whose
+// type carries no ABI tag that would decorate the name.
+extern MVX_EXPORT std::vector<CMvxUnixTimerMgr*> g_listTimerMgr;
 extern MVX_EXPORT CMvxMutex g_lockTimerMgr;
 
 // The calling thread's manager, created when bCreate is not 0; the caller

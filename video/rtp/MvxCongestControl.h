@@ -152,6 +152,12 @@ public:
     static constexpr uint32_t MVX_HIGHER_CRI_COEFF = 3;
     static constexpr uint32_t MVX_HEV_DELAY = 500;
     static constexpr uint32_t MVX_SPI_DELAY = 1000;
+    // Declared with the others; no operation uses them.
+    static constexpr uint32_t MVX_MIN_BITRATE = 4096;
+    static constexpr uint32_t MVX_DEF_BITRATE = 409600;
+    static constexpr uint32_t MVX_MAX_BITRATE = 1536000;
+    static constexpr uint32_t MVX_INIT_BITRATE = 409600;
+    static constexpr uint32_t MVX_CRITICAL_LR = 500;
 
 private:
     void SetMinDelay(uint32_t _delay, uint32_t _jitter);

@@ -68,8 +68,7 @@ CMMRTPSessionBase::CMMRTPSessionBase(IMvxRTPSessionSink* sink, uint32_t sourceId
       m_dwRecvFecPackets(0),
       m_dwValidFecPackets(0),
       m_dwRecoveredPackets(0),
-      m_dwDeliveredBytes(0),
-      m_bToldParityLayout(false)
+      m_dwDeliveredBytes(0)
 {
     m_wMediaSeq = static_cast<uint16_t>(random32());
     m_wFecSeq = static_cast<uint16_t>(random32());
@@ -312,10 +311,8 @@ int32_t CMMRTPSessionBase::inputReceivedData(unsigned char* data, int len, uint3
         ++m_dwRecvFecPackets;
         inputReceivedFECPacket(std::move(packet));
         // A Reed-Solomon parity packet keeps the normal header layout, not
-        // the fixed 12-byte header of an XOR parity packet. Said once: this
-        // is the per-packet path.
-        if (m_dwFecType != RTP_FEC_XOR && !m_bToldParityLayout) {
-            m_bToldParityLayout = true;
+        // the fixed 12-byte header of an XOR parity packet: said for each.
+        if (m_dwFecType != RTP_FEC_XOR) {
             MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::InputReceivedData payload type is FEC, but memomy alligned "
                                 "according to DATA. pHeader->ph_pt = "
                                 << pt << ",  m_fecPayloadType  = " << m_dwFecPayloadType);

@@ -267,9 +267,6 @@ protected:
     uint32_t m_dwValidFecPackets;
     uint32_t m_dwRecoveredPackets;
     uint32_t m_dwDeliveredBytes;
-    // The note that Reed-Solomon parity keeps the data header layout is
-    // written for the session's first parity packet only.
-    bool m_bToldParityLayout;
 
 private:
     static std::atomic<bool> s_bRandomSeeded;

@@ -180,18 +180,33 @@ int32_t CMMRTPSessionBase::CreateRsFecPackets(CMvxRtpPacket* packets, int count,
     const int m = fecCount;
     int longest = 0;
     uint16_t lo = packets[0].get_sequence_number();
+    uint16_t hi = lo;
     uint32_t latest = packets[0].get_timestamp();
-    bool consecutive = true;
     for (int i = 0; i < k; ++i) {
         const CMvxRtpPacket& p = packets[i];
         if (p.get_packet_size() > longest)
             longest = p.get_packet_size();
         if (compareTS(p.get_timestamp(), latest) > 0)
             latest = p.get_timestamp();
-        // Symbol i is the packet SN base + i on the receiving side, so the
-        // packets must come in that order.
-        if (p.get_sequence_number() != static_cast<uint16_t>(lo + i))
+        if (compareSeq(p.get_sequence_number(), lo) < 0)
+            lo = p.get_sequence_number();
+        if (compareSeq(p.get_sequence_number(), hi) > 0)
+            hi = p.get_sequence_number();
+    }
+    // The packets may come in any order within one contiguous run. The
+    // receiver takes symbol i to be the packet SN base + i, so each packet
+    // is coded at its offset from the base; a number given twice leaves
+    // another one out of the run.
+    int symbolOf[kMaxRsSymbols];
+    bool consecutive = static_cast<uint16_t>(hi - lo) + 1 == k;
+    for (int i = 0; i < k && consecutive; ++i)
+        symbolOf[i] = -1;
+    for (int i = 0; i < k && consecutive; ++i) {
+        const int offset = static_cast<uint16_t>(packets[i].get_sequence_number() - lo);
+        if (offset >= k || symbolOf[offset] >= 0)
             consecutive = false;
+        else
+            symbolOf[offset] = i;
     }
     if (!consecutive) {
         MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::CreateRsFecPackets packet seq numbers are discontinuous.");
@@ -225,8 +240,9 @@ int32_t CMMRTPSessionBase::CreateRsFecPackets(CMvxRtpPacket* packets, int count,
         parityWords[j] = lengthWords[k + j];
     }
     for (int i = 0; i < k; ++i) {
-        dataSymbols[i] = packets[i].get_buffer();
-        dataSizes[i] = packets[i].get_packet_size();
+        const CMvxRtpPacket& p = packets[symbolOf[i]];
+        dataSymbols[i] = p.get_buffer();
+        dataSizes[i] = p.get_packet_size();
         WriteLengthWord(lengthWords[i], static_cast<uint32_t>(dataSizes[i]));
         dataWords[i] = lengthWords[i];
     }

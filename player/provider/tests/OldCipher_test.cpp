@@ -1,6 +1,7 @@
-// The older cipher interface of libfeeder: keys of version 1 and payloads
-// from the configured default IV, checked against the openssl command line
-// and against the crypto library's own interface.
+// The older cipher interface that libfeeder exports (the crypto library's
+// classes in their older forms): keys of version 1 and payloads from the
+// configured default IV, checked against the openssl command line and
+// against the current forms.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,8 +11,10 @@
 #include <string>
 
 #include "crypto/CmCryptoSettings.h"
+#include "crypto/CmDataCryptoHandler.h"
+#include "crypto/ExtAesCrypto.h"
+#include "crypto/MediaConfEncrypt.h"
 #include "crypto/NewMultMediaEncrypt.h"
-#include "player/provider/MediaConfEncryptData.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "player/provider/tests/RvnProviderTestUtil.h"
 
@@ -79,7 +82,7 @@ protected:
 
 TEST_F(OldCipherTest, BlockPayloadsAreAesCbcUnderTheSha1Key)
 {
-    rvnfeeder::CFeederNewMultMediaEncrypt old;
+    CNewMultMediaEncrypt old;
     ASSERT_EQ(old.Initialize(1, kRandom, nullptr, kConf, kSite, kMeeting, FALSE, 1536), 0);
     std::string payload = "HEAD" + std::string("sixteen bytes!!!") + "and some more";
     LPBYTE out = nullptr;
@@ -97,7 +100,7 @@ TEST_F(OldCipherTest, BlockPayloadsAreAesCbcUnderTheSha1Key)
 
     // The crypto library's own interface with key version 1 and no IV
     // opens it.
-    ::CNewMultMediaEncrypt current;
+    CNewMultMediaEncrypt current;
     ASSERT_EQ(current.Initialize(1, kRandom, nullptr, kConf, kSite, kMeeting, FALSE, 1536, nullptr, 0, 1), 0);
     std::string copy = sealed;
     LPBYTE back = nullptr;
@@ -108,7 +111,7 @@ TEST_F(OldCipherTest, BlockPayloadsAreAesCbcUnderTheSha1Key)
 
 TEST_F(OldCipherTest, StreamPayloadsAreAesOfbAndKeepTheLength)
 {
-    rvnfeeder::CFeederNewMultMediaEncrypt old;
+    CNewMultMediaEncrypt old;
     std::string random = kRandom;
     ASSERT_EQ(old.InitialEx(Bytes(random), static_cast<DWORD>(random.size()), kConf, kSite, kMeeting, TRUE, 1536), 0);
     std::string payload = "xyz" + std::string(37, 'q');
@@ -126,9 +129,34 @@ TEST_F(OldCipherTest, StreamPayloadsAreAesOfbAndKeepTheLength)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(back), backLen), payload);
 }
 
+// The conference cipher's older forms: the data key is MD5 over the random
+// text and the three ids, blocks are AES-CBC from the default IV, and Base64
+// takes the standard alphabet.
+TEST_F(OldCipherTest, ConferenceCipherDataKeyIsMd5AndBase64IsStandard)
+{
+    const std::string material = std::string(kRandom) + BigEndian(kMeeting) + BigEndian(kConf) + BigEndian(kSite);
+    const std::string md5 = Openssl("dgst -md5 -binary", material);
+    ASSERT_EQ(md5.size(), 16u);
+    CMediaConfEncrypt old;
+    ASSERT_EQ(old.Initialize(1, kRandom, nullptr, kConf, kSite, kMeeting, FALSE), 0);
+    std::string block = "thirty-two bytes of conference!!";
+    ASSERT_EQ(block.size(), 32u);
+    LPBYTE out = nullptr;
+    DWORD outLen = 0;
+    ASSERT_EQ(old.Encrypt(Bytes(block), static_cast<DWORD>(block.size()), out, outLen), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), outLen),
+              Openssl("enc -e -aes-128-cbc -nopad -K " + feeder_test::Hex(md5) + " -iv " + kIVHex, block));
+
+    std::string text = "\xfb\xff\xfe";
+    LPBYTE coded = nullptr;
+    DWORD codedLen = 0;
+    ASSERT_EQ(old.Base64(Bytes(text), static_cast<DWORD>(text.size()), TRUE, coded, codedLen), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(coded), codedLen), "+//+");
+}
+
 TEST_F(OldCipherTest, RefusedKeysAndBlockLengths)
 {
-    rvnfeeder::CFeederNewMultMediaEncrypt old;
+    CNewMultMediaEncrypt old;
     EXPECT_EQ(old.Initialize(0, kRandom, "hard", kConf, kSite, kMeeting, FALSE, 1536), 10001);
     EXPECT_EQ(old.Initialize(2, kRandom, nullptr, kConf, kSite, kMeeting, FALSE, 1536), 10001);
     BYTE none = 0;
@@ -138,15 +166,14 @@ TEST_F(OldCipherTest, RefusedKeysAndBlockLengths)
     std::string buf(64, '\0');
     LPBYTE p = Bytes(buf);
     int outLen = 0;
-    EXPECT_EQ(rvnfeeder::IFeederExtAesCrypto::CryptoDataBlock(Bytes(in), 17, Bytes(key), 16, TRUE, p, outLen), 10001);
+    EXPECT_EQ(IExtAesCrypto::CryptoDataBlock(Bytes(in), 17, Bytes(key), 16, TRUE, p, outLen), 10001);
     std::string five = "hello";
-    EXPECT_EQ(rvnfeeder::IFeederExtAesCrypto::CryptoDataEx(Bytes(five), 5, Bytes(key), 16, TRUE, p, outLen, TRUE), 0);
+    EXPECT_EQ(IExtAesCrypto::CryptoDataEx(Bytes(five), 5, Bytes(key), 16, TRUE, p, outLen, TRUE), 0);
     EXPECT_EQ(outLen, 5);
     EXPECT_EQ(std::string(buf.data(), 5),
               Openssl("enc -e -aes-128-ofb -nopad -K " + KeyHex() + " -iv " + kIVHex, five));
     LPBYTE fresh = nullptr;
-    EXPECT_EQ(rvnfeeder::CFeederDataCryptoHandler::CryptoData(0x100, Bytes(in), 17, Bytes(key), 16, TRUE, fresh, outLen,
-                                                          FALSE),
+    EXPECT_EQ(CCmDataCryptoHandler::CryptoData(0x100, Bytes(in), 17, Bytes(key), 16, TRUE, fresh, outLen, FALSE),
               10008);
 }
 

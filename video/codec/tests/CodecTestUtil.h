@@ -31,6 +31,16 @@ public:
                 return true;
         return false;
     }
+    // The lines that hold part, whole.
+    std::vector<std::string> Matching(const std::string& part)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<std::string> found;
+        for (const std::string& line : m_lines)
+            if (line.find(part) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
 
 private:
     std::mutex m_lock;

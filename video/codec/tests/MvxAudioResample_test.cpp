@@ -200,7 +200,7 @@ TEST(SamplePreProcess, RefusesBadFormatsAndLengths)
 
 TEST(TrvResample, FilterDesignAndEvenCounts)
 {
-    CMvxResample r;
+    CtrvResample r;
     EXPECT_EQ(100, r.Get_Common(44100, 16000));
     EXPECT_EQ(-1, r.SetChannels(3));
     EXPECT_EQ(0, r.SetChannels(2));
@@ -212,7 +212,7 @@ TEST(TrvResample, FilterDesignAndEvenCounts)
 
     // 2:1 down by an integer ratio: every call returns an even count and the
     // held sample comes out first in the next call.
-    CMvxResample down(32000, 16000);
+    CtrvResample down(32000, 16000);
     std::vector<float> src(1000);
     for (size_t i = 0; i < src.size(); i++)
         src[i] = (float)std::sin(i * 0.05);

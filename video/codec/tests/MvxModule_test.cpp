@@ -79,6 +79,44 @@ TEST(MvxModuleTest, MissingModuleCountsAReferenceButFindsNothing)
     EXPECT_TRUE(trace.Contains("handle is 0"));
 }
 
+// Each group's line on its slots: the decode group and the others show their
+// slots before filling them, the VP8 group its slot once filled, with one
+// blank after the class name where the others have two.
+TEST(MvxModuleTest, GroupInitLines)
+{
+    CModuleDirScope dir(FakeModuleDir());
+    struct Case
+    {
+        const char* name;
+        int (*init)();
+        int (*uninit)();
+        IMvxModule** slot;
+        const char* expected;  // the slot's value follows when it ends in "is "
+    } const kCases[] = {
+        {"decode", InitDecodeModule, UninitDecodeModule, &g_pDecodeModule,
+         "MVX Info: CMvxModule  Init decode Module g_pDecodeModule is 0, g_pVPModule is 0x0"},
+        {"encode", InitEncodeModule, UninitEncodeModule, &g_pEncModule,
+         "MVX Info: CMvxModule  Init encode Module g_pEncModule is 0"},
+        {"extractor", InitExtractorModule, UninitExtractorModule, &g_pExtractorModule,
+         "MVX Info: CMvxModule  Init extractor Module g_pExtractorModule is 0"},
+        {"vp8 encode", InitVp8EncodeModule, UninitVp8EncoderModule, &g_pVp8EncModule,
+         "MVX Info: CMvxModule Init vp8 encode Module g_pVp8EncModule is "},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CRecordingTraceSink trace;
+        ASSERT_EQ(nullptr, *c.slot);
+        ASSERT_EQ(0, c.init());
+        ASSERT_NE(nullptr, *c.slot);
+        std::string expected = c.expected;
+        if (expected.compare(expected.size() - 3, 3, "is ") == 0)
+            expected += std::to_string(reinterpret_cast<intptr_t>(*c.slot));
+        EXPECT_EQ(trace.Matching(std::string(" Init ") + c.name + " Module"), std::vector<std::string>{expected});
+        EXPECT_EQ(0, c.uninit());
+        EXPECT_EQ(nullptr, *c.slot);
+    }
+}
+
 TEST(MvxModuleTest, NameWithDirectoryIsRefused)
 {
     CModuleDirScope dir(FakeModuleDir());

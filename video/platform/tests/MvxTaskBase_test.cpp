@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -132,6 +134,51 @@ TEST(MvxSemaphoreTest, CountsPosts)
     std::thread poster([&] { semaphore.UnLock(); });
     EXPECT_EQ(semaphore.Lock(), MVX_S_OK);
     poster.join();
+}
+
+namespace semaphoretest {
+std::atomic<int> g_interruptions{0};
+void CountInterruption(int)
+{
+    g_interruptions.fetch_add(1);
+}
+}  // namespace semaphoretest
+
+// A signal that interrupts the wait is no failure: the wait goes on until
+// the post comes. sem_wait is never restarted after a handler, whatever the
+// handler's flags, so each signal that lands inside it returns EINTR.
+TEST(MvxSemaphoreTest, LockWaitsThroughSignals)
+{
+    using semaphoretest::g_interruptions;
+    struct sigaction action {};
+    action.sa_handler = semaphoretest::CountInterruption;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(0, sigaction(SIGUSR1, &action, &previous));
+    g_interruptions = 0;
+
+    ComSemaphore semaphore(0, nullptr, 1);
+    RecordingTraceSink sink;
+    std::atomic<bool> waiting{false};
+    std::atomic<int32_t> result{-1};
+    std::thread waiter([&] {
+        waiting = true;
+        result = semaphore.Lock();
+    });
+    while (!waiting)
+        std::this_thread::yield();
+    // Signals until many have come while the waiter is in Lock; the waiter
+    // cannot leave it before the post.
+    for (int sent = 0; g_interruptions < 50 && sent < 100000; ++sent) {
+        pthread_kill(waiter.native_handle(), SIGUSR1);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(-1, result.load()) << "back from Lock before the post";
+    EXPECT_EQ(MVX_S_OK, semaphore.UnLock());
+    waiter.join();
+    EXPECT_EQ(MVX_S_OK, result.load());
+    EXPECT_FALSE(sink.Contains("sem_wait() failed"));
+    sigaction(SIGUSR1, &previous, nullptr);
 }
 
 // An event that records its firing and its end.

@@ -543,6 +543,44 @@ TEST_F(RendererTest, ViewFollowsItsWindowsResizeEvents)
     EXPECT_EQ(120, height);
 }
 
+// A view with a visual of its choosing, to make its sample image alone.
+class CSampleImageView : public CMvxUnixRenderView
+{
+public:
+    CSampleImageView(int visualClass, unsigned int depth)
+    {
+        m_nVisualClass = visualClass;
+        m_nDepth = depth;
+    }
+    bool HasSampleImage() const { return m_pSampleImage != nullptr; }
+};
+
+// The sample image the server's pixel layout is read from: a visual class
+// the view cannot describe gives 2, an image X does not make gives 3 and no
+// image, so that no one reads the masks of a missing one.
+TEST_F(RendererTest, SampleImageThatCannotBeMadeIsReported)
+{
+    struct Case
+    {
+        const char* name;
+        int visualClass;
+        unsigned int depth;
+        int result;
+        bool image;
+    } const kCases[] = {
+        {"true colour at depth 24", TrueColor, 24, 0, true},
+        {"pseudo colour at depth 8", PseudoColor, 8, 0, true},
+        {"no depth: X makes no image", TrueColor, 0, 3, false},
+        {"static grey", StaticGray, 8, 2, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CSampleImageView view(c.visualClass, c.depth);
+        EXPECT_EQ(c.result, view.CreateImage());
+        EXPECT_EQ(c.image, view.HasSampleImage());
+    }
+}
+
 TEST_F(RendererTest, TimersAndIdleRefresh)
 {
     using Clock = std::chrono::steady_clock;

@@ -319,3 +319,36 @@ TEST(MvxCongestControl, FactoryPair)
     IMvxCongestControlManger::DestroyInstance(p);
     EXPECT_EQ(nullptr, p);
 }
+
+// The class's named constants, those its operations use and the five it
+// only declares.
+TEST(MvxCongestControl, NamedConstants)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t value, expected;
+    } const kCases[] = {
+        {"MVX_DELAY_MIN_UNIT", CMvxCongestControlEx::MVX_DELAY_MIN_UNIT, 20},
+        {"MVX_DELAY_MAX_UNIT", CMvxCongestControlEx::MVX_DELAY_MAX_UNIT, 100},
+        {"MVX_LOSSRATE_UNIT", CMvxCongestControlEx::MVX_LOSSRATE_UNIT, 1000},
+        {"MVX_DEFAULT_ACCEPT_DELAY", CMvxCongestControlEx::MVX_DEFAULT_ACCEPT_DELAY, 100},
+        {"MVX_DEFAULT_CRITICAL_DELAY", CMvxCongestControlEx::MVX_DEFAULT_CRITICAL_DELAY, 250},
+        {"MVX_CRI_RELATIVE_DELAY", CMvxCongestControlEx::MVX_CRI_RELATIVE_DELAY, 300},
+        {"MVX_CONGEST_RELATIVE_DELAY", CMvxCongestControlEx::MVX_CONGEST_RELATIVE_DELAY, 600},
+        {"MVX_INIT_ACCE_COEFF", CMvxCongestControlEx::MVX_INIT_ACCE_COEFF, 2},
+        {"MVX_INIT_CRI_COFF", CMvxCongestControlEx::MVX_INIT_CRI_COFF, 4},
+        {"MVX_HIGHER_CRI_COEFF", CMvxCongestControlEx::MVX_HIGHER_CRI_COEFF, 3},
+        {"MVX_HEV_DELAY", CMvxCongestControlEx::MVX_HEV_DELAY, 500},
+        {"MVX_SPI_DELAY", CMvxCongestControlEx::MVX_SPI_DELAY, 1000},
+        {"MVX_MIN_BITRATE", CMvxCongestControlEx::MVX_MIN_BITRATE, 4096},
+        {"MVX_DEF_BITRATE", CMvxCongestControlEx::MVX_DEF_BITRATE, 409600},
+        {"MVX_MAX_BITRATE", CMvxCongestControlEx::MVX_MAX_BITRATE, 1536000},
+        {"MVX_INIT_BITRATE", CMvxCongestControlEx::MVX_INIT_BITRATE, 409600},
+        {"MVX_CRITICAL_LR", CMvxCongestControlEx::MVX_CRITICAL_LR, 500},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.value, c.expected);
+    }
+}

@@ -344,7 +344,9 @@ const DigestCase kCases[] = {
     {"odd headers and hostile datagrams", {1000, 90000, 400, 1100, -1, true, 0}, {4, 8, 4, 1, 50, 4, false, 6}, "dce363dba1f0c629", 654},
     {"packets above the default buffer", {1000, 90000, 300, 1450, -1, false, 0}, {4, 8, 4, 0, 0, 0, false, 0}, "fe7dd6b7cab11b0d", 426},
     {"long run across the wrap", {60000, 90000, 3000, 1100, -1, false, 0}, {1, 4, 1, 1, 30, 5, false, 0}, "50ab9f48f94e077f", 5085},
-    {"Reed-Solomon parity with loss", {1000, 90000, 400, 1100, RTP_FEC_RS, false, 0}, {8, 6, 3, 1, 40, 0, false, 0}, "662a76f5fb253945", 663},
+    // The parity layout line is written for every Reed-Solomon parity
+    // packet; the units handed on are those of the tree before.
+    {"Reed-Solomon parity with loss", {1000, 90000, 400, 1100, RTP_FEC_RS, false, 0}, {8, 6, 3, 1, 40, 0, false, 0}, "dd7c7043a9b97a83", 663},
     {"XOR parity with loss", {1000, 90000, 400, 1100, RTP_FEC_XOR, false, 0}, {6, 4, 3, 0, 0, 3, false, 0}, "22258ed215b90f23", 668},
     // Replayed 33 times too fast: thousands of packets held at a time.
     {"fast replay", {30000, 90000, 3000, 1100, -1, false, 2}, {3, 8, 2, 1, 200, 5, false, 0}, "06ab71ab41d8081d", 4784},

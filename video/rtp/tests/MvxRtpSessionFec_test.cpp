@@ -353,6 +353,59 @@ TEST(MvxRtpSessionFec, RsBuilderRefusals)
     EXPECT_EQ(fecSeq, sender.NextFecSeq());
 }
 
+// The packets of a group may come in any order within their run: each is
+// coded at its offset from the run's first number, so the parity is that of
+// the ordered run and a receiver rebuilds lost packets from it.
+TEST(MvxRtpSessionFec, RsParityOverAReorderedRunIsThatOfTheOrderedRun)
+{
+    const int k = 5;
+    const int m = 2;
+    const int kOrder[k] = {3, 0, 4, 1, 2};
+    FecSession sender;
+    sender.SetNextMediaSeq(65533);  // the run wraps: 65533 to 1
+    std::mt19937 rng(7);
+    PacketArray<CMvxRtpPacket> ordered(k + m, kBufferSize);
+    MakeSingles(sender, ordered, k, 200, 37, rng);
+    PacketArray<CMvxRtpPacket> reordered(k + m, kBufferSize);
+    for (int i = 0; i < k; ++i) {
+        const Bytes b = PacketBytes(ordered[kOrder[i]]);
+        ASSERT_TRUE(reordered[i].from_buffer(b.data(), static_cast<int>(b.size())));
+    }
+    sender.SetNextFecSeq(100);
+    ASSERT_EQ(0, sender.CreateRsFecPackets(ordered.data(), k, ordered.data() + k, m));
+    sender.SetNextFecSeq(100);
+    ASSERT_EQ(0, sender.CreateRsFecPackets(reordered.data(), k, reordered.data() + k, m));
+    for (int j = 0; j < m; ++j) {
+        SCOPED_TRACE(j);
+        const Bytes parity = PacketBytes(reordered[k + j]);
+        EXPECT_EQ(PacketBytes(ordered[k + j]), parity);
+        CRTPRSPacket header(const_cast<unsigned char*>(parity.data()), static_cast<int>(parity.size()));
+        EXPECT_EQ(65533, header.get_rs_sequence_number_base());
+    }
+
+    CollectingSink sink;
+    FecSession receiver(&sink);
+    for (int i : {0, 2, 4})
+        EXPECT_EQ(0, Feed(receiver, PacketBytes(ordered[i])));
+    for (int j = 0; j < m; ++j)
+        EXPECT_EQ(0, Feed(receiver, PacketBytes(reordered[k + j])));
+    for (int i = 0; i < k; ++i) {
+        SCOPED_TRACE(i);
+        CMvxRtpPacket* held = receiver.Media(ordered[i].get_sequence_number());
+        ASSERT_NE(nullptr, held);
+        EXPECT_EQ(PacketBytes(ordered[i]), PacketBytes(*held));
+    }
+    EXPECT_EQ(2u, receiver.Recovered());
+
+    // A number given twice leaves another out of the run.
+    RecordingTraceSink recorder;
+    reordered[1].set_sequence_number(reordered[0].get_sequence_number());
+    EXPECT_EQ(-1, sender.CreateRsFecPackets(reordered.data(), k, reordered.data() + k, m));
+    EXPECT_EQ(1u, recorder.Matching("MVX Error: [MvxRtp]: CMMRTPSessionBase::CreateRsFecPackets packet seq numbers "
+                                    "are discontinuous.")
+                      .size());
+}
+
 // Malformed parity packets are refused or dropped without rebuilding
 // anything, and the session goes on working.
 TEST(MvxRtpSessionFec, MalformedRsParityIsDropped)

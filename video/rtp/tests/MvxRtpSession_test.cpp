@@ -289,14 +289,13 @@ TEST(MvxRtpReceiveTest, FecPacketWithTheDefaultSchemeIsTakenAsParity)
     RecordingTraceSink trace;
     CollectingSink sink;
     SessionPtr session = MakeSession(&sink);
-    // The note on the parity layout is written once per session, not
-    // formatted again for every parity packet.
+    // The note on the parity layout is written for every parity packet.
     for (uint16_t seq = 1; seq <= 10; ++seq)
         EXPECT_EQ(Feed(session.get(), Rtp(seq, 0, {0, 1, 0, 0, 0, 2, 255, 0, 0x55}, 111)), 0);
-    EXPECT_EQ(trace.Matching("payload type is FEC, but memomy alligned according to DATA. pHeader->ph_pt = 111,  "
-                             "m_fecPayloadType  = 111")
+    EXPECT_EQ(trace.Matching("MVX Error: [MvxRtp]: CMMRTPSessionBase::InputReceivedData payload type is FEC, but "
+                             "memomy alligned according to DATA. pHeader->ph_pt = 111,  m_fecPayloadType  = 111")
                   .size(),
-              1u);
+              10u);
     EXPECT_TRUE(sink.m_units.empty());
 }
 
