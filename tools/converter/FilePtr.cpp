@@ -453,11 +453,12 @@ int CreatePart(const std::string& name, std::string& part, unsigned& n)
 
 // Gives a whole output its name when nothing but a file of this run's
 // stands there; one that waits for the end of the run (another file at the
-// name, a working name) stays where it is. False, with errno, when the
-// rename fails.
-bool Publish(COutput& output)
+// name, a working name, a flag before the run's end) stays where it is.
+// False, with errno, when the rename fails.
+bool Publish(COutput& output, bool ending = false)
 {
-    if (output.part.empty() || output.open || output.replaces || output.kind == COutputKind::Working)
+    if (output.part.empty() || output.open || output.replaces || output.kind == COutputKind::Working ||
+        (output.kind == COutputKind::Flag && !ending))
         return true;
     const std::string dir = FolderOf(output.name);
     int rv = 0;
@@ -631,7 +632,7 @@ CFilePtr OpenOutputFile(const std::string& name, COutputKind kind)
                 errno = EEXIST;
                 return nullptr;
             }
-            if (kind == COutputKind::Final) {
+            if (kind == COutputKind::Final || kind == COutputKind::Flag) {
                 if (!Replaceable(name))
                     return nullptr;
                 replaces = true;
@@ -718,43 +719,71 @@ std::vector<std::string> DiscardOutputs()
     return removed;
 }
 
+namespace {
+
+// When an output takes its name at the end of the run (CommitOutputs):
+// indexes and side files first, the streams they index next, the flags
+// that announce them last.
+int CommitStep(const COutput& output)
+{
+    static const char kStream[] = ".avc";
+    const size_t n = sizeof(kStream) - 1;
+    if (output.kind == COutputKind::Flag)
+        return 2;
+    return output.name.size() > n && output.name.compare(output.name.size() - n, n, kStream) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
 std::vector<std::string> CommitOutputs()
 {
     CHoldStops hold;
     std::vector<std::string> failed;
-    std::vector<std::string> synced;
-    for (COutput& output : Files().outputs) {
-        if (output.part.empty())
-            continue;
-        // A pair never closed is no pair: nothing is left under a working
-        // name.
-        if (output.kind == COutputKind::Working) {
-            std::remove(output.part.c_str());
-            output.part.clear();
-            continue;
-        }
-        output.open = false;
-        const std::string dir = FolderOf(output.name);
-        bool ok = SyncFile(output.part);
-        // Where nothing stood it takes the name as at its close; where a
-        // file stands (also one another run put there meanwhile) it takes
-        // that file's place.
-        if (ok && !output.replaces)
-            ok = Publish(output);
-        if (ok && output.replaces && !output.part.empty()) {
-            ok = std::rename(output.part.c_str(), output.name.c_str()) == 0;
-            if (ok) {
+    for (int step = 0; step < 3; ++step) {
+        std::vector<std::string> synced;
+        for (COutput& output : Files().outputs) {
+            if (output.part.empty() || CommitStep(output) != step)
+                continue;
+            // A pair never closed is no pair: nothing is left under a working
+            // name.
+            if (output.kind == COutputKind::Working) {
+                std::remove(output.part.c_str());
                 output.part.clear();
-                output.ownsName = true;
-                if (std::find(synced.begin(), synced.end(), dir) == synced.end())
-                    synced.push_back(dir);
+                continue;
             }
+            output.open = false;
+            const std::string dir = FolderOf(output.name);
+            bool ok = SyncFile(output.part);
+            // Where nothing stood it takes the name as at its close; where a
+            // file stands (also one another run put there meanwhile) it takes
+            // that file's place.
+            if (ok && !output.replaces)
+                ok = Publish(output, true);
+            if (ok && output.replaces && !output.part.empty()) {
+                ok = std::rename(output.part.c_str(), output.name.c_str()) == 0;
+                if (ok) {
+                    output.part.clear();
+                    output.ownsName = true;
+                    if (std::find(synced.begin(), synced.end(), dir) == synced.end())
+                        synced.push_back(dir);
+                }
+            }
+            if (!ok)
+                failed.push_back(output.name + " (" + std::strerror(errno) + "; its new content is in " + output.part +
+                                 ")");
         }
-        if (!ok)
-            failed.push_back(output.name + " (" + std::strerror(errno) + "; its new content is in " + output.part + ")");
+        // On disk before the next step's names are.
+        for (const std::string& dir : synced)
+            SyncFolder(dir);
+        // What the failed ones would have gone with (a stream over an index
+        // that stayed the earlier run's, a flag) stays as it was.
+        if (!failed.empty()) {
+            for (COutput& output : Files().outputs)
+                if (!output.part.empty() && CommitStep(output) > step)
+                    std::remove(output.part.c_str());
+            break;
+        }
     }
-    for (const std::string& dir : synced)
-        SyncFolder(dir);
     Files().outputs.clear();
     return failed;
 }

@@ -54,6 +54,10 @@ enum class COutputKind
     // A name the output is known by while it is written, never one it is
     // left under: it takes its finished name through MoveOutput.
     Working,
+    // A file that tells that the run's other outputs are there (a flag
+    // file): as Final, but it takes its name only when the run ends well,
+    // after all of them have theirs.
+    Flag,
 };
 
 // Opens an output file for writing, never through a symbolic link planted
@@ -81,7 +85,10 @@ void RemoveOutput(const std::string& name);
 std::vector<std::string> DiscardOutputs();
 // Puts every output that has not its name yet in its place (each flushed to
 // disk, renamed, its folder flushed): those that wait beside an earlier
-// run's files, and those closed without CloseOutput. The names that could
+// run's files, those closed without CloseOutput, and the flags. They take
+// their names in an order a reader can trust, each step on disk before the
+// next: the indexes and the side files, then the streams (".avc"), then
+// the flags. The names that could
 // not be (each with the reason), which stay as they were.
 std::vector<std::string> CommitOutputs();
 // Ends the run's hold on its output folders (below): called once its

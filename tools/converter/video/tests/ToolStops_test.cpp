@@ -201,10 +201,14 @@ struct ToolExit
 
 // Starts the program with the arguments in dir, standard output into outFd
 // (a file there when -1) and standard error into errFd; the stop signals as
-// a shell leaves them for the programs it starts.
-pid_t Start(const std::vector<std::string>& args, const std::string& dir, int errFd, int outFd = -1)
+// a shell leaves them for the programs it starts. With a tracer (strace and
+// its arguments) the program runs under it, without the leak check, which
+// cannot work under a tracer.
+pid_t Start(const std::vector<std::string>& args, const std::string& dir, int errFd, int outFd = -1,
+            const std::vector<std::string>& tracer = {})
 {
-    std::vector<std::string> all = {RVNTOOL_PATH};
+    std::vector<std::string> all = tracer;
+    all.push_back(RVNTOOL_PATH);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all)
@@ -221,7 +225,13 @@ pid_t Start(const std::vector<std::string>& args, const std::string& dir, int er
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execv(argv[0], argv.data());
+        if (!tracer.empty()) {
+            const char* asan = getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+            execvp(argv[0], argv.data());
+        } else {
+            execv(argv[0], argv.data());
+        }
         _exit(127);
     }
     return pid;
@@ -436,6 +446,68 @@ bool PuttingInPlace(pid_t pid)
     return false;
 }
 
+// What a killed run left in out/ is a set a reader can trust: no file under
+// a finished output's name differs from the clean run's, no stream (.avc)
+// stands without its index (.off), and a flag file stands only with every
+// output of the clean run beside it. Then the mode run again into the folder
+// ends well with the clean outputs, saying in one line what it removed of
+// the killed run's (the rest of what was left).
+void ExpectWholeSetAndCleanRerun(const Mode& mode, const std::string& dir,
+                                 const std::map<std::string, std::string>& outputs,
+                                 const std::map<std::string, std::string>& inputs)
+{
+    const std::map<std::string, std::string> found = Contents(dir + "/out");
+    bool flag = false;
+    for (const auto& file : found) {
+        const std::string& name = file.first;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".avc") == 0) {
+            EXPECT_EQ(found.count(name.substr(0, name.size() - 4) + ".off"), 1u) << name << " without its index";
+        }
+        for (const char* prefix : {"S_V_C-", "S_V_S-", "R_L-"})
+            flag = flag || name.rfind(prefix, 0) == 0;
+    }
+    if (flag) {
+        for (const auto& file : outputs)
+            EXPECT_EQ(found.count(file.first), 1u) << file.first << " missing beside the flag file";
+    }
+    // What is under a finished output's name is the clean run's; the
+    // rest is the killed run's own.
+    std::set<std::string> left;
+    for (const auto& file : Contents(dir + "/out")) {
+        const auto same = outputs.find(file.first);
+        if (same == outputs.end())
+            left.insert(file.first);
+        else
+            EXPECT_EQ(file.second, same->second) << file.first << " differs from the clean run's";
+    }
+
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = Start(mode.args, dir, fds[1]);
+    close(fds[1]);
+    const ToolExit rerun = Finish(pid, fds[0]);
+    close(fds[0]);
+    EXPECT_TRUE(rerun.exited && rerun.status == 0) << rerun.status << ": " << rerun.err;
+    std::vector<std::string> lines;
+    for (const std::string& record : Records(rerun.err))
+        if (!IsProgress(record))
+            lines.push_back(record);
+    if (left.empty()) {
+        EXPECT_TRUE(lines.empty()) << rerun.err;
+    } else {
+        ASSERT_EQ(lines.size(), 1u) << rerun.err;
+        EXPECT_EQ(lines[0].rfind("rvntool: removed " + std::to_string(left.size()) +
+                                     (left.size() == 1 ? " file" : " files") + " that a killed run left: ",
+                                 0),
+                  0u)
+            << lines[0];
+        for (const std::string& name : left)
+            EXPECT_NE(lines[0].find("out/" + name), std::string::npos) << name << " in " << lines[0];
+    }
+    EXPECT_EQ(Contents(dir + "/out"), outputs);
+    EXPECT_EQ(Contents(dir + "/in"), inputs);
+}
+
 // Killed without a word at any point (SIGKILL: the OOM killer, a job
 // scheduler's hard stop), then run again into the same folder: no file under
 // a finished output's name ever differs from a clean run's, and the second
@@ -502,42 +574,77 @@ TEST_P(ToolKillTest, ARerunEndsWellWithTheCleanOutputs)
             continue;
         EXPECT_FALSE(killed.exited) << "status " << killed.status;
 
-        // What is under a finished output's name is the clean run's; the
-        // rest is the killed run's own.
-        std::set<std::string> left;
-        for (const auto& file : Contents(dir + "/out")) {
-            const auto same = outputs.find(file.first);
-            if (same == outputs.end())
-                left.insert(file.first);
-            else
-                EXPECT_EQ(file.second, same->second) << file.first << " differs from the clean run's";
-        }
+        ExpectWholeSetAndCleanRerun(mode, dir, outputs, inputs);
+    }
+}
 
+// strace with the arguments that log syscall alone, made by the tool or its
+// threads; with at, SIGKILL on entering the at-th call of it, before it has
+// done anything.
+std::vector<std::string> Tracer(const std::string& syscall, const std::string& log, size_t at = 0)
+{
+    std::vector<std::string> tracer = {"strace", "-f", "-qq", "-o", log, "-e", "trace=" + syscall};
+    if (at > 0) {
+        tracer.push_back("-e");
+        tracer.push_back("inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(at));
+    }
+    return tracer;
+}
+
+// A clean run of the mode into an empty folder: how often it gives a file
+// its name (renameat2, what puts a whole file where nothing stood).
+size_t CleanRenames(const Mode& mode)
+{
+    static std::map<std::string, size_t> s_counts;
+    auto found = s_counts.find(mode.name);
+    if (found != s_counts.end())
+        return found->second;
+    const std::string dir = CaseFolder(std::string("renames_") + mode.name, mode);
+    const std::string log = dir + "/strace.txt";
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = Start(mode.args, dir, fds[1], -1, Tracer("renameat2", log));
+    close(fds[1]);
+    const ToolExit run = Finish(pid, fds[0]);
+    close(fds[0]);
+    EXPECT_TRUE(run.exited && run.status == 0) << "strace is needed by this test: " << run.status << ": " << run.err;
+    size_t count = 0;
+    const std::string text = ReadFile(log);
+    for (size_t at = text.find("renameat2("); at != std::string::npos; at = text.find("renameat2(", at + 1))
+        ++count;
+    return s_counts[mode.name] = count;
+}
+
+// The kill table: the mode killed as it gives each of its files its name
+// in turn (the first, the second, half way, the last but one and the last),
+// in a folder of its own: after every kill the files it left are a whole
+// set (no stream without its index, no flag file without the outputs it
+// announces), and a rerun ends well with the clean outputs.
+TEST_P(ToolKillTest, KilledAsItPutsEachOutputInPlaceLeavesAWholeSet)
+{
+    const Mode& mode = GetParam();
+    CleanRecords(mode);
+    const std::map<std::string, std::string>& outputs = CleanOutputsOfModes()[mode.name];
+    const size_t renames = CleanRenames(mode);
+    ASSERT_GE(renames, 1u);
+    std::set<size_t> points;
+    for (size_t at : {size_t(1), size_t(2), renames / 2, renames - 1, renames})
+        if (at >= 1 && at <= renames)
+            points.insert(at);
+    for (const size_t at : points) {
+        SCOPED_TRACE("killed as it names file " + std::to_string(at) + " of " + std::to_string(renames));
+        const std::string dir = CaseFolder(std::string("kill_set_") + mode.name, mode);
+        const std::map<std::string, std::string> inputs = Contents(dir + "/in");
         int fds[2];
         ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        const pid_t pid = Start(mode.args, dir, fds[1]);
+        const pid_t pid = Start(mode.args, dir, fds[1], -1, Tracer("renameat2", dir + "/strace.txt", at));
         close(fds[1]);
-        const ToolExit rerun = Finish(pid, fds[0]);
+        const ToolExit killed = Finish(pid, fds[0]);
         close(fds[0]);
-        EXPECT_TRUE(rerun.exited && rerun.status == 0) << rerun.status << ": " << rerun.err;
-        std::vector<std::string> lines;
-        for (const std::string& record : Records(rerun.err))
-            if (!IsProgress(record))
-                lines.push_back(record);
-        if (left.empty()) {
-            EXPECT_TRUE(lines.empty()) << rerun.err;
-        } else {
-            ASSERT_EQ(lines.size(), 1u) << rerun.err;
-            EXPECT_EQ(lines[0].rfind("rvntool: removed " + std::to_string(left.size()) +
-                                         (left.size() == 1 ? " file" : " files") + " that a killed run left: ",
-                                     0),
-                      0u)
-                << lines[0];
-            for (const std::string& name : left)
-                EXPECT_NE(lines[0].find("out/" + name), std::string::npos) << name << " in " << lines[0];
-        }
-        EXPECT_EQ(Contents(dir + "/out"), outputs);
-        EXPECT_EQ(Contents(dir + "/in"), inputs);
+        // strace ends as its program did.
+        EXPECT_FALSE(killed.exited) << "status " << killed.status << ": " << killed.err;
+        EXPECT_EQ(killed.status, SIGKILL);
+        ExpectWholeSetAndCleanRerun(mode, dir, outputs, inputs);
     }
 }
 
