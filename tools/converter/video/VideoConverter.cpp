@@ -28,6 +28,8 @@ constexpr long kMaxPastFullStream = 67108864L;
 constexpr int64_t kSplitRtpJump = 450000;
 constexpr size_t kRtpHeader = 12;
 constexpr DWORD kCipherWorkBuffer = 1024;
+// The media cipher's block: an enciphered payload is whole blocks.
+constexpr int kAesBlockBytes = 16;
 constexpr int kIdrInterval = 60;
 // Frames fed and not yet out that the converter remembers: the transcoder
 // holds one or two, so this only bounds memory when frames never come out.
@@ -109,6 +111,9 @@ int32_t VideoEncrypt::Encrypt(unsigned char* data, int length, unsigned char** o
 int32_t VideoEncrypt::Decrypt(unsigned char* data, int length, unsigned char** out, int& outLength)
 {
     if (data && length > 0 && out && !m_bEncrypt) {
+        ++m_dwClearTaken;
+        if (length % kAesBlockBytes == 0)
+            ++m_dwClearInBlocks;
         *out = data;
         outLength = length;
         return 0;
