@@ -650,18 +650,13 @@ TEST_P(ToolKillTest, KilledAsItPutsEachOutputInPlaceLeavesAWholeSet)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ToolKillTest, ::testing::ValuesIn(kModes), ModeName);
 
-// Started with standard input, output and error closed (a daemon's child, a
-// careless service manager): the run opens /dev/null on them before any
-// file, so that none of its text goes into an output, which are the clean
-// run's byte for byte.
-TEST_P(ToolKillTest, ClosedStandardStreamsLeaveTheOutputsAsTheyAre)
+// Runs program with args in dir with standard input, output and error
+// closed (a daemon's child, a careless service manager): its exit status, -1
+// when it did not end within the bound.
+int RunWithClosedStreams(const std::string& program, const std::vector<std::string>& args, const std::string& dir)
 {
-    const Mode& mode = GetParam();
-    CleanRecords(mode);
-    const std::map<std::string, std::string>& outputs = CleanOutputsOfModes()[mode.name];
-    const std::string dir = CaseFolder(std::string("closed_") + mode.name, mode);
-    std::vector<std::string> all = {RVNTOOL_PATH};
-    all.insert(all.end(), mode.args.begin(), mode.args.end());
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all)
         argv.push_back(&a[0]);
@@ -675,19 +670,74 @@ TEST_P(ToolKillTest, ClosedStandardStreamsLeaveTheOutputsAsTheyAre)
         execv(argv[0], argv.data());
         _exit(127);
     }
-    ASSERT_GT(pid, 0);
+    if (pid < 0)
+        return -1;
     const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    ASSERT_GE(pidFd, 0);
     pollfd p = {pidFd, POLLIN, 0};
-    const bool ended = poll(&p, 1, static_cast<int>(kBound.count() * 1000)) == 1;
-    close(pidFd);
+    const bool ended = pidFd >= 0 && poll(&p, 1, static_cast<int>(kBound.count() * 1000)) == 1;
+    if (pidFd >= 0)
+        close(pidFd);
     if (!ended)
         kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(ended) << "rvntool did not end within " << kBound.count() << " s";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Started with its standard streams closed: the run opens /dev/null on them
+// before any file, so that none of its text goes into an output, which are
+// the clean run's byte for byte.
+TEST_P(ToolKillTest, ClosedStandardStreamsLeaveTheOutputsAsTheyAre)
+{
+    const Mode& mode = GetParam();
+    CleanRecords(mode);
+    const std::map<std::string, std::string>& outputs = CleanOutputsOfModes()[mode.name];
+    const std::string dir = CaseFolder(std::string("closed_") + mode.name, mode);
+    EXPECT_EQ(RunWithClosedStreams(RVNTOOL_PATH, mode.args, dir), 0);
     EXPECT_EQ(Contents(dir + "/out"), outputs);
+}
+
+// The maker of the picture-quality table's recordings (shipped beside the
+// tool) does the same: run under strace with its standard streams closed,
+// it opens its input and every output as a descriptor above 2, and writes
+// the bytes it writes with them open.
+TEST(ToolClosedStreamsTest, QualityRecordingOpensNoFileAsAStandardStream)
+{
+    const std::string dir = NewTestDir("closed_quality_recording");
+    ASSERT_TRUE(MakeH264(dir + "/stream.h264", 10)) << "ffmpeg with libx264 is needed by this test";
+    std::map<std::string, std::string> made[2];
+    for (int closed = 0; closed < 2; ++closed) {
+        const std::string out = dir + (closed ? "/closed" : "/open");
+        std::filesystem::create_directories(out);
+        std::vector<std::string> args = {dir + "/stream.h264", out, "10", "loss=5"};
+        if (closed) {
+            args.insert(args.begin(), {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-o", dir + "/open.log",
+                                       "-e", "trace=open,openat", RVN_QUALITY_RECORDING_PATH});
+            EXPECT_EQ(RunWithClosedStreams("/usr/bin/env", args, dir), 0) << "strace is needed by this test";
+        } else {
+            std::string command = std::string("'") + RVN_QUALITY_RECORDING_PATH + "'";
+            for (const std::string& a : args)
+                command += " '" + a + "'";
+            EXPECT_EQ(RunTool(command + " >/dev/null"), 0);
+        }
+        made[closed] = Contents(out);
+    }
+    EXPECT_FALSE(made[0].empty());
+    EXPECT_EQ(made[1], made[0]);
+    // Each open of a file of the test: "..., \"<dir>/...\", ...) = <fd>".
+    const std::string log = ReadFile(dir + "/open.log");
+    size_t opened = 0;
+    for (size_t at = log.find("\"" + dir + "/"); at != std::string::npos; at = log.find("\"" + dir + "/", at + 1)) {
+        const size_t line = log.find('\n', at);
+        const size_t equals = log.rfind("= ", line);
+        ASSERT_NE(equals, std::string::npos);
+        const std::string fd = log.substr(equals + 2, log.find_first_not_of("0123456789-", equals + 2) - equals - 2);
+        if (fd == "-1")
+            continue;
+        ++opened;
+        EXPECT_GE(std::atoi(fd.c_str()), 3) << log.substr(at, line - at);
+    }
+    EXPECT_GE(opened, 5u) << log;
 }
 
 // Two runs on one prefix at once (a retried job while the first still
