@@ -263,6 +263,22 @@ ToolExit Finish(pid_t pid, int errFd)
     return run;
 }
 
+// Runs the mode in dir to its end (under the tracer, when given), its
+// standard error read on the side.
+ToolExit RunToEnd(const Mode& mode, const std::string& dir, const std::vector<std::string>& tracer = {})
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return ToolExit();
+    }
+    const pid_t pid = Start(mode.args, dir, fds[1], -1, tracer);
+    close(fds[1]);
+    const ToolExit run = Finish(pid, fds[0]);
+    close(fds[0]);
+    return run;
+}
+
 // What a clean run of each mode wrote into out/, file by file.
 std::map<std::string, std::map<std::string, std::string>>& CleanOutputsOfModes()
 {
@@ -279,12 +295,7 @@ const std::vector<std::string>& CleanRecords(const Mode& mode)
     if (found != s_records.end())
         return found->second;
     const std::string dir = CaseFolder(std::string("stop_clean_") + mode.name, mode);
-    int fds[2];
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    const pid_t pid = Start(mode.args, dir, fds[1]);
-    close(fds[1]);
-    const ToolExit run = Finish(pid, fds[0]);
-    close(fds[0]);
+    const ToolExit run = RunToEnd(mode, dir);
     EXPECT_TRUE(run.exited && run.status == 0) << mode.name << ": " << run.err;
     EXPECT_FALSE(FilesUnder(dir + "/out").empty()) << mode.name;
     CleanOutputsOfModes()[mode.name] = Contents(dir + "/out");
@@ -481,12 +492,7 @@ void ExpectWholeSetAndCleanRerun(const Mode& mode, const std::string& dir,
             EXPECT_EQ(file.second, same->second) << file.first << " differs from the clean run's";
     }
 
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    const pid_t pid = Start(mode.args, dir, fds[1]);
-    close(fds[1]);
-    const ToolExit rerun = Finish(pid, fds[0]);
-    close(fds[0]);
+    const ToolExit rerun = RunToEnd(mode, dir);
     EXPECT_TRUE(rerun.exited && rerun.status == 0) << rerun.status << ": " << rerun.err;
     std::vector<std::string> lines;
     for (const std::string& record : Records(rerun.err))
@@ -601,12 +607,7 @@ size_t CleanRenames(const Mode& mode)
         return found->second;
     const std::string dir = CaseFolder(std::string("renames_") + mode.name, mode);
     const std::string log = dir + "/strace.txt";
-    int fds[2];
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    const pid_t pid = Start(mode.args, dir, fds[1], -1, Tracer("renameat2", log));
-    close(fds[1]);
-    const ToolExit run = Finish(pid, fds[0]);
-    close(fds[0]);
+    const ToolExit run = RunToEnd(mode, dir, Tracer("renameat2", log));
     EXPECT_TRUE(run.exited && run.status == 0) << "strace is needed by this test: " << run.status << ": " << run.err;
     size_t count = 0;
     const std::string text = ReadFile(log);
@@ -635,12 +636,7 @@ TEST_P(ToolKillTest, KilledAsItPutsEachOutputInPlaceLeavesAWholeSet)
         SCOPED_TRACE("killed as it names file " + std::to_string(at) + " of " + std::to_string(renames));
         const std::string dir = CaseFolder(std::string("kill_set_") + mode.name, mode);
         const std::map<std::string, std::string> inputs = Contents(dir + "/in");
-        int fds[2];
-        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        const pid_t pid = Start(mode.args, dir, fds[1], -1, Tracer("renameat2", dir + "/strace.txt", at));
-        close(fds[1]);
-        const ToolExit killed = Finish(pid, fds[0]);
-        close(fds[0]);
+        const ToolExit killed = RunToEnd(mode, dir, Tracer("renameat2", dir + "/strace.txt", at));
         // strace ends as its program did.
         EXPECT_FALSE(killed.exited) << "status " << killed.status << ": " << killed.err;
         EXPECT_EQ(killed.status, SIGKILL);
