@@ -502,8 +502,18 @@ int CAudioRVNConvertCtrl::AssignSlot(DWORD dwUserId, int skip, DWORD nowMs, bool
                 const DWORD victim = RealSender(m_channelInfo[static_cast<size_t>(chosen)].dwUserID);
                 OX_TRACE(0, "more VoIP senders talk at once than %d: sender %u takes the slot of sender %u",
                          VOIP_MAX_SENDERS, RealSender(dwUserId), victim);
+                // Its audio is missing from the first time its slot went,
+                // however often it took one back since, unless it kept one
+                // long enough to be heard whole in between: senders beyond
+                // the limit take each other's slots packet by packet.
+                const auto known = m_lostSenders.find(victim);
+                const bool heardSince = known != m_lostSenders.end() && known->second.back &&
+                                        nowMs - known->second.backAt >= VOIP_SENDER_IDLE_MS;
                 LostState& state = m_lostSenders[victim];
-                state.lost = tagLostSender{m_dwBlockTime, victim, RealSender(dwUserId)};
+                if (known == m_lostSenders.end() || heardSince)
+                    state.lost.dwTime = m_dwBlockTime;
+                state.lost.dwLostUserID = victim;
+                state.lost.dwUserID = RealSender(dwUserId);
                 state.back = false;
             }
         }
@@ -511,8 +521,10 @@ int CAudioRVNConvertCtrl::AssignSlot(DWORD dwUserId, int skip, DWORD nowMs, bool
     if (chosen < 0)
         return -1;
     const auto lost = m_lostSenders.find(RealSender(dwUserId));
-    if (lost != m_lostSenders.end())
+    if (lost != m_lostSenders.end() && !lost->second.back) {
         lost->second.back = true;
+        lost->second.backAt = nowMs;
+    }
     m_channelInfo[static_cast<size_t>(chosen)].bIsUsed = 1;
     m_channelInfo[static_cast<size_t>(chosen)].dwUserID = dwUserId;
     ClearSlot(chosen, nowMs);

@@ -125,13 +125,16 @@ private:
     std::vector<ChannelInfo> m_channelInfo;
     // When each slot's sender last sent, on the output's time line.
     std::vector<DWORD> m_slotLastHeard;
-    // Senders whose slot a talking newcomer took, by sender: when it was
-    // last taken and by whom, and whether the sender had a slot again after
-    // that (its audio goes on then, and it is not left out).
+    // Senders whose slot a talking newcomer took, by sender: from when its
+    // audio is missing (the first time its slot was taken since it last
+    // kept one for VOIP_SENDER_IDLE_MS) and who took it last, and whether
+    // the sender had a slot again after that (its audio goes on then, and it
+    // is not left out), from when on the output's time line.
     struct LostState
     {
         tagLostSender lost;
         bool back;
+        DWORD backAt;
     };
     std::map<DWORD, LostState> m_lostSenders;
     // The sender a slot plays, as the recording names it (plain-RTP senders

@@ -2,8 +2,10 @@
 // engine's transcoder.
 #include "player/framework/h264encodeproxy.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,9 +98,170 @@ std::string OpenFailure(const char* path, int e)
     return std::string("cannot create ") + path + ": " + strerror(e);
 }
 
+// "<folder>/" of a path ("" for none), and its last part.
+std::string FolderPart(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string LastPart(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr char kMarkStart[] = ".rvnplay-";
+constexpr char kMarkEnd[] = ".lock";
+
+// ".rvnplay-<pid>-<16 lower-case hexadecimal digits>.lock": a run's mark.
+bool IsMarkName(const std::string& name)
+{
+    const size_t start = sizeof(kMarkStart) - 1;
+    const size_t end = sizeof(kMarkEnd) - 1;
+    if (name.size() <= start + end || name.compare(0, start, kMarkStart) != 0 ||
+        name.compare(name.size() - end, end, kMarkEnd) != 0)
+        return false;
+    const std::string middle = name.substr(start, name.size() - start - end);
+    const size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || middle.size() - dash - 1 != 16)
+        return false;
+    for (size_t i = 0; i < middle.size(); ++i) {
+        const char c = middle[i];
+        const bool ok = i < dash ? (c >= '0' && c <= '9') : i == dash || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// The working files a mark names: "+ <name>" lines less "- <name>" ones (a
+// line cut by a kill names nothing).
+std::vector<std::string> MarkedFiles(const std::string& text)
+{
+    std::vector<std::string> names;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        if (end < at + 3 || text[at + 1] != ' ')
+            continue;
+        const std::string name = text.substr(at + 2, end - at - 2);
+        names.erase(std::remove(names.begin(), names.end(), name), names.end());
+        if (text[at] == '+')
+            names.push_back(name);
+    }
+    return names;
+}
+
 } // namespace
 
 // CConvOutputs
+
+CConvOutputs::~CConvOutputs()
+{
+    // The run is over: its files are whole or gone.
+    if (m_nMarkFd >= 0) {
+        unlink(m_strMark.c_str());
+        close(m_nMarkFd);
+    }
+}
+
+bool CConvOutputs::NoteLocked(char sign, const std::string& path)
+{
+    // A run cleaning the folder may take a mark just made for a dead run's
+    // and remove it in the moment before it is locked: the lock holds only
+    // on the file that has the name.
+    for (int attempt = 0; m_nMarkFd < 0 && attempt < 100; ++attempt) {
+        uint64_t value = 0;
+        if (getrandom(&value, sizeof(value), 0) != static_cast<ssize_t>(sizeof(value)))
+            value = (uint64_t(getpid()) << 32) ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        char token[17];
+        snprintf(token, sizeof(token), "%016llx", static_cast<unsigned long long>(value));
+        const std::string mark = FolderPart(path) + kMarkStart + std::to_string(getpid()) + "-" + token + kMarkEnd;
+        const int fd = open(mark.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        struct stat held;
+        struct stat named;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && stat(mark.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            m_nMarkFd = fd;
+            m_strMark = mark;
+        } else {
+            close(fd);
+        }
+    }
+    if (m_nMarkFd < 0)
+        return false;
+    const std::string line = std::string(1, sign) + " " + LastPart(path) + "\n";
+    const ssize_t written = write(m_nMarkFd, line.data(), line.size());
+    if (written == static_cast<ssize_t>(line.size()))
+        return true;
+    if (written >= 0)
+        errno = ENOSPC;
+    return false;
+}
+
+bool CConvOutputs::Creating(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return NoteLocked('+', path);
+}
+
+std::vector<std::string> CConvOutputs::RemoveKilledRuns(const std::string& stem)
+{
+    std::vector<std::string> removed;
+    const std::string folder = FolderPart(stem);
+    const std::string start = LastPart(stem) + "_";
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return removed;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsMarkName(name))
+            continue;
+        const std::string mark = folder + name;
+        const int fd = open(mark.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        // Held: a live run's (its own too).
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            continue;
+        }
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;)
+            text.append(buffer, size_t(n));
+        const std::vector<std::string> files = MarkedFiles(text);
+        bool ours = true;
+        for (const std::string& file : files)
+            ours = ours && file.compare(0, start.size(), start) == 0 && file.find('/') == std::string::npos;
+        if (!ours) {
+            close(fd);
+            continue;
+        }
+        for (const std::string& file : files) {
+            const std::string path = folder + file;
+            // Only a regular file that no live conversion writes (its lock).
+            const int working = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (working < 0)
+                continue;
+            if (fstat(working, &st) == 0 && S_ISREG(st.st_mode) && flock(working, LOCK_EX | LOCK_NB) == 0 &&
+                unlink(path.c_str()) == 0)
+                removed.push_back(path);
+            close(working);
+        }
+        if (unlink(mark.c_str()) == 0)
+            removed.push_back(mark);
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
+}
 
 void CConvOutputs::Created(const std::string& path)
 {
@@ -112,6 +275,10 @@ void CConvOutputs::Created(const std::string& path)
 void CConvOutputs::Renamed(const std::string& from, const std::string& to)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    // No longer a working file: a mark left by a kill after this names it
+    // no more (another run may write that name then).
+    if (m_nMarkFd >= 0)
+        NoteLocked('-', from);
     std::vector<std::string> kept;
     for (const std::string& f : m_files)
         if (f != to)
@@ -496,6 +663,13 @@ int CH264VideoConverter::OpenFileLocked()
     char off[sizeof(m_chFilename) + 32];
     snprintf(avc, sizeof(avc), "%s_%lu.avc", m_chFilename, static_cast<unsigned long>(m_lBeginTs));
     snprintf(off, sizeof(off), "%s_%lu.off", m_chFilename, static_cast<unsigned long>(m_lBeginTs));
+    // Named in the run's mark before they exist: a kill leaves nothing the
+    // next run of the stem cannot tell for this run's.
+    if (m_pOutputs && (!m_pOutputs->Creating(avc) || !m_pOutputs->Creating(off))) {
+        const int e = errno;
+        FailLocked(std::string("cannot write the conversion's mark in the folder of ") + avc + ": " + strerror(e));
+        return -1;
+    }
     m_fp = OpenOutput(avc, "w+b");
     if (!m_fp) {
         const int e = errno;

@@ -38,8 +38,22 @@ public:
 // current names), the frames taken and the pictures written, and the first
 // failure of the output. A run that fails removes exactly these files.
 // Shared by the encode thread and the GTK thread.
+//
+// The run also keeps a mark in the output folder, ".rvnplay-<pid>-<token>.lock",
+// locked for as long as the run lives, that names each pair it writes under
+// a working name ("+ <name>" before the file is made, "- <name>" once it has
+// its closed name): what a killed run leaves there is known by its free mark,
+// and the next run of the same stem removes it (RemoveKilledRuns).
 class CConvOutputs {
 public:
+    CConvOutputs() = default;
+    ~CConvOutputs();
+    CConvOutputs(const CConvOutputs&) = delete;
+    CConvOutputs& operator=(const CConvOutputs&) = delete;
+
+    // Names path in the run's mark before it is made (the mark is made with
+    // the first); false with errno when the mark cannot be written.
+    bool Creating(const std::string& path);
     void Created(const std::string& path);
     void Renamed(const std::string& from, const std::string& to);
     // Keeps the first failure only: later ones follow from it.
@@ -53,8 +67,19 @@ public:
     uint32_t GetFrames() const;
     uint32_t GetPictures() const;
 
+    // Removes what killed runs of the output stem left in its folder: the
+    // working files their free marks name (regular files no live run holds)
+    // and the marks. A mark of another stem, or held, is left alone. The
+    // paths removed.
+    static std::vector<std::string> RemoveKilledRuns(const std::string& stem);
+
 private:
+    // Appends a line to the mark (made on first use); the lock held.
+    bool NoteLocked(char sign, const std::string& path);
+
     mutable std::mutex m_lock;
+    int m_nMarkFd = -1;
+    std::string m_strMark;
     std::vector<std::string> m_files;
     std::string m_error;
     uint32_t m_nFrames = 0;

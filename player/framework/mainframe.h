@@ -501,6 +501,9 @@ private:
     uint32_t m_dwFramePeriod = 250;
     // The files of this run's conversion, kept when it finishes.
     CConvOutputs* m_pConvOutputs = nullptr;
+    // Whether this run has looked for what killed conversions of its stem
+    // left (once, before its first output).
+    bool m_bKilledRunsRemoved = false;
     bool m_bConvFinished = false;
     bool m_bTocSaved = false;
     bool m_bRunEnded = false;

@@ -357,6 +357,18 @@ void CRVNMainFrame::StartH264()
     if (s.file.empty()) {
         printf("no output file: H264_FILE is unset and there is no home directory\n");
         fflush(stdout);
+    } else if (!m_bKilledRunsRemoved) {
+        // What a killed conversion of this stem left (its pair under working
+        // names, and its mark) goes before anything is written, as rvntool
+        // does: it would stand beside the finished pairs for ever.
+        m_bKilledRunsRemoved = true;
+        const std::vector<std::string> removed = CConvOutputs::RemoveKilledRuns(s.file);
+        std::string names;
+        for (const std::string& f : removed)
+            names += (names.empty() ? "" : ", ") + f;
+        if (!removed.empty())
+            RVNReportLine("removed " + std::to_string(removed.size()) + (removed.size() == 1 ? " file" : " files") +
+                          " that a killed conversion left: " + names);
     }
     m_pRgbBuffer->Initialize(int(s.fps));
     H264Param param = {g_dwConvWidth, g_dwConvHeight, s.fps, s.bitrate, s.file.c_str()};

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -24,6 +25,9 @@
 #include <vector>
 
 namespace {
+
+// The lock a run holds in its private folder.
+constexpr char kLockName[] = "rvnplay.lock";
 
 // Under a loaded machine Xvfb is up in well under a second; this bounds a
 // server that hangs before taking connections.
@@ -202,6 +206,16 @@ bool CPrivateXServer::StartOnce(int width, int height, const std::function<bool(
         return false;
     }
     m_strDir = tmpl;
+    // Held until the folder goes: a later run that finds it free knows the
+    // folder for a killed run's. It takes its name locked, so that no run
+    // finds it free in between.
+    const std::string lock = m_strDir + "/" + kLockName;
+    m_nLockFd = open((lock + "-new").c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_nLockFd < 0 || flock(m_nLockFd, LOCK_EX | LOCK_NB) != 0 || rename((lock + "-new").c_str(), lock.c_str()) != 0) {
+        error = "cannot lock the private folder " + m_strDir + ": " + strerror(errno);
+        Stop();
+        return false;
+    }
     m_strAuth = m_strDir + "/Xauthority";
     m_strLog = m_strDir + "/server.log";
     unsigned char cookie[16];
@@ -358,9 +372,50 @@ void CPrivateXServer::Stop()
         }
         rmdir(m_strDir.c_str());
     }
+    if (m_nLockFd >= 0)
+        close(m_nLockFd);
+    m_nLockFd = -1;
     m_strDir.clear();
     m_strAuth.clear();
     m_strLog.clear();
     m_strCookie.clear();
     m_strDisplay.clear();
+}
+
+std::vector<std::string> CPrivateXServer::RemoveKilledRunFolders()
+{
+    std::vector<std::string> removed;
+    const char* tmp = getenv("TMPDIR");
+    const std::string parent = tmp && *tmp ? tmp : "/tmp";
+    DIR* dir = opendir(parent.c_str());
+    if (!dir)
+        return removed;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        // mkdtemp's six characters after the stem.
+        if (name.size() != 14 || name.compare(0, 8, "rvnplay-") != 0)
+            continue;
+        const std::string folder = parent + "/" + name;
+        struct stat st;
+        if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+            continue;
+        const int lock = open((folder + "/" + kLockName).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (lock < 0)
+            continue;
+        if (fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            // What a run keeps there: the authority, xauth's lock files, the
+            // server's log and the lock; no folder.
+            if (DIR* inner = opendir(folder.c_str())) {
+                while (const dirent* file = readdir(inner))
+                    if (strcmp(file->d_name, ".") != 0 && strcmp(file->d_name, "..") != 0)
+                        unlinkat(dirfd(inner), file->d_name, 0);
+                closedir(inner);
+            }
+            if (rmdir(folder.c_str()) == 0)
+                removed.push_back(folder);
+        }
+        close(lock);
+    }
+    closedir(dir);
+    return removed;
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CPrivateXServer {
 public:
@@ -28,12 +29,21 @@ public:
     void Stop();
     const std::string& GetDisplay() const { return m_strDisplay; }
 
+    // The private folders (TMPDIR's, else /tmp's "rvnplay-XXXXXX") of this
+    // user's runs that were killed: each holds the lock its run kept for as
+    // long as it lived, now free. Removed with what they hold; a live run's
+    // folder (its lock held) and any other are left alone. The folders
+    // removed.
+    static std::vector<std::string> RemoveKilledRunFolders();
+
 private:
     bool StartOnce(int width, int height, const std::function<bool()>& interrupted, std::string& error);
     bool AddCookie(const std::string& display, std::string& error);
     std::string LogTail() const;
 
     pid_t m_pid = -1;
+    // The folder's lock, held while the run lives (RemoveKilledRunFolders).
+    int m_nLockFd = -1;
     std::string m_strDir;
     std::string m_strAuth;
     std::string m_strLog;

@@ -402,6 +402,15 @@ int main(int argc, char** argv)
     }
     CPrivateXServer xserver;
     if (converter && !(display && *display)) {
+        // A killed run's folder (its server died with it) would stay for
+        // ever.
+        const std::vector<std::string> killed = CPrivateXServer::RemoveKilledRunFolders();
+        std::string names;
+        for (const std::string& folder : killed)
+            names += (names.empty() ? "" : ", ") + folder;
+        if (!killed.empty())
+            std::fprintf(stderr, "rvnplay: removed the private X server %s that a killed run left: %s\n",
+                         killed.size() == 1 ? "folder" : "folders", names.c_str());
         std::string error;
         auto interrupted = [&host]() {
             while (g_main_context_iteration(nullptr, FALSE)) {

@@ -32,8 +32,10 @@ std::unique_ptr<BYTE[]> Allocate(size_t n)
 
 }  // namespace
 
-bool ParsePcmNameOffset(const char* path, DWORD& offset)
+bool ParsePcmNameOffset(const char* path, DWORD& offset, bool* pastLimit)
 {
+    if (pastLimit)
+        *pastLimit = false;
     const char* slash = std::strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
     const char* first = std::strchr(name, '_');
@@ -41,8 +43,13 @@ bool ParsePcmNameOffset(const char* path, DWORD& offset)
         return false;
     const char* text = first + 1;
     const size_t len = std::strcspn(text, "_.");
-    if (len == 0 || text[len] == '\0' || len > kMaxOffsetDigits)
+    if (len == 0 || text[len] == '\0')
         return false;
+    if (len > kMaxOffsetDigits) {
+        if (pastLimit)
+            *pastLimit = true;
+        return false;
+    }
     DWORD value = 0;
     for (size_t i = 0; i < len && text[i] >= '0' && text[i] <= '9'; ++i)
         value = value * 10 + static_cast<DWORD>(text[i] - '0');
@@ -127,42 +134,46 @@ void RVNAudioMixer::add_split_point(DWORD point)
     ++m_nPoints;
 }
 
+int RVNAudioMixer::refuse(const std::string& path, const std::string& why)
+{
+    rvntool::Warn(path + " is left out of the mix: " + why + ".");
+    m_refusals.push_back(path + " (" + why + ")");
+    return -1;
+}
+
 int RVNAudioMixer::addTracker(const char* path)
 {
     DWORD offset = 0;
-    if (!path || !ParsePcmNameOffset(path, offset)) {
+    bool pastLimit = false;
+    if (!path || !ParsePcmNameOffset(path, offset, &pastLimit)) {
         std::printf("filename %s cannot be recognized.\n", path ? path : "(null)");
-        rvntool::Warn(std::string(path ? path : "(null)") +
-                      " is left out of the mix: its name carries no offset (name_<offset>.pcm).");
-        return -1;
+        if (pastLimit)
+            return refuse(path, "the offset in its name has more than " + std::to_string(kMaxOffsetDigits) +
+                                    " digits, past the limit of 999999999 ms that a track may start at");
+        return refuse(path ? path : "(null)", "its name carries no offset (name_<offset>.pcm)");
     }
     std::string why;
     rvntool::CFilePtr file = rvntool::OpenInputFile(path, &why);
     if (!file) {
         std::printf("filename %s cannot be read.\n", path);
-        rvntool::Warn(std::string(path) + " is left out of the mix: it cannot be read: " + why + ".");
-        return -1;
+        return refuse(path, "it cannot be read: " + why);
     }
     struct stat st;
     if (fstat(fileno(file.get()), &st) != 0 || st.st_size == 0) {
         std::printf("%s is empty,skipped.\n", path);
-        rvntool::Warn(std::string(path) + " is left out of the mix: it is empty.");
-        return -1;
+        return refuse(path, "it is empty");
     }
     const uint64_t ms = static_cast<uint64_t>(st.st_size) / RVN_PCM_BYTES_PER_MS;
     if (ms > 0xFFFFFFFFull - offset) {
         std::printf("%s is too long for the time line,skipped.\n", path);
-        rvntool::Warn(std::string(path) + " is left out of the mix: it runs past the end of the time line.");
-        return -1;
+        return refuse(path, "it runs past the end of the time line");
     }
     const DWORD end = offset + static_cast<DWORD>(ms);
     // The tables have fixed sizes: a track that would not fit is refused
     // whole rather than mixed with part of its windows.
     if (m_nTracks >= RVN_MIXER_MAX_TRACKS) {
         std::printf("%s skipped: no more than %d tracks can be mixed.\n", path, RVN_MIXER_MAX_TRACKS);
-        rvntool::Warn(std::string(path) + " is left out of the mix: no more than " +
-                      std::to_string(RVN_MIXER_MAX_TRACKS) + " tracks can be mixed.");
-        return -1;
+        return refuse(path, "no more than " + std::to_string(RVN_MIXER_MAX_TRACKS) + " tracks can be mixed");
     }
     DWORD points[kMaxPointsPerTrack];
     const int n = splitPointsOf(offset, end, points);
@@ -171,9 +182,7 @@ int RVNAudioMixer::addTracker(const char* path)
         fresh += (hasPoint(points[i]) || (i > 0 && points[i] == points[i - 1])) ? 0 : 1;
     if (m_nPoints + fresh > RVN_MIXER_MAX_POINTS) {
         std::printf("%s skipped: no more than %d split points can be kept.\n", path, RVN_MIXER_MAX_POINTS);
-        rvntool::Warn(std::string(path) + " is left out of the mix: no more than " +
-                      std::to_string(RVN_MIXER_MAX_POINTS) + " split points can be kept.");
-        return -1;
+        return refuse(path, "no more than " + std::to_string(RVN_MIXER_MAX_POINTS) + " split points can be kept");
     }
     std::unique_ptr<Track> track(new (std::nothrow) Track());
     if (!track) {
@@ -292,7 +301,15 @@ int RVNAudioMixer::start()
                 static_cast<int>(m_dwLatest));
     // Every file was refused: an empty mix would pass for a mix of nothing.
     if (m_nTracks == 0) {
-        rvntool::FailLine("no PCM file to mix: every file given was refused.");
+        // The reasons are in the one line: a run that fails says nothing
+        // else on standard error.
+        constexpr size_t kNamed = 10;
+        std::string reasons;
+        for (size_t i = 0; i < m_refusals.size() && i < kNamed; ++i)
+            reasons += (i == 0 ? ": " : ", ") + m_refusals[i];
+        if (m_refusals.size() > kNamed)
+            reasons += " and " + std::to_string(m_refusals.size() - kNamed) + " more";
+        rvntool::FailLine("no PCM file to mix: every file given was refused" + reasons + ".");
         return RVN_EXIT_FAILED;
     }
     const std::string name = outputName();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/converter/DataHandler.h"
 #include "tools/converter/FilePtr.h"
@@ -16,8 +17,9 @@ constexpr int RVN_MIXER_MAX_POINTS = 1000;
 constexpr DWORD RVN_PCM_BYTES_PER_MS = 32;
 
 // The offset in a PCM file name: the decimal text after the name's first
-// "_" up to the next "_" or "."; false when the name has none.
-bool ParsePcmNameOffset(const char* path, DWORD& offset);
+// "_" up to the next "_" or "."; false when the name has none, or when that
+// text has more than 9 characters (pastLimit then true).
+bool ParsePcmNameOffset(const char* path, DWORD& offset, bool* pastLimit = nullptr);
 
 class RVNAudioMixer : public IDataHandler
 {
@@ -51,6 +53,9 @@ private:
         rvntool::CFilePtr file;
     };
 
+    // Leaves the file at path out of the mix for why, with a warning that
+    // the run's end line names too when no file is left: -1.
+    int refuse(const std::string& path, const std::string& why);
     // The points a track from start to end needs, in ascending order.
     static int splitPointsOf(DWORD start, DWORD end, DWORD* points);
     void add_split_point(DWORD start, DWORD end);
@@ -73,4 +78,5 @@ private:
     DWORD m_dwLatest;
     std::string m_strPrefix;
     rvntool::CFilePtr m_fpOut;
+    std::vector<std::string> m_refusals;  // "<file> (<why>)"
 };

@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <set>
 
@@ -51,11 +53,14 @@ struct COutput
     bool ownsName;  // the file at name is this run's
     bool replaces;  // another file stands at name: it gives way at the end
     bool open;
+    unsigned number;  // of the part, which the folder's lock pairs with name
 };
 
 // The run's hold on a folder it writes in: a file of its own, locked for as
 // long as the process lives, that tells other runs its files there are a
-// live run's.
+// live run's. It also names the output each of the run's parts there
+// carries, a line "<n> <name>" each, so that the parts' own names can be
+// short: a part's name fits wherever its output's does.
 struct CRunLock
 {
     std::string dir;
@@ -304,6 +309,13 @@ bool RemoveFiles(const COutput& output)
     return removed;
 }
 
+// The longest name a file may have in dir, as its file system says.
+size_t NameLimit(const std::string& dir)
+{
+    const long limit = pathconf(dir.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+}
+
 std::string FolderOf(const std::string& name)
 {
     const size_t slash = name.rfind('/');
@@ -375,7 +387,7 @@ bool HoldFolder(const std::string& dir)
     // the moment before it is locked and remove it: the lock holds only on
     // the file that has the name.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
         struct stat held;
@@ -395,12 +407,43 @@ bool HoldFolder(const std::string& dir)
     return false;
 }
 
-// The run's own file for the bytes of name; its name ends unlike any
-// finished output's and carries the run's tag.
-int CreatePart(const std::string& name, std::string& part)
+// The folder's lock learns that part number n carries name: a line
+// "<n> <name>" (the name without its folder). False, with errno, when the
+// line cannot be written whole (a full disk).
+bool NotePart(const std::string& name, unsigned n)
 {
+    const std::string dir = FolderOf(name);
+    for (const CRunLock& lock : Files().locks) {
+        if (lock.dir != dir)
+            continue;
+        const size_t slash = name.rfind('/');
+        const std::string line =
+            std::to_string(n) + " " + (slash == std::string::npos ? name : name.substr(slash + 1)) + "\n";
+        const ssize_t written = write(lock.fd, line.data(), line.size());
+        if (written == static_cast<ssize_t>(line.size()))
+            return true;
+        if (written >= 0)
+            errno = ENOSPC;
+        return false;
+    }
+    return true;
+}
+
+// The run's own file for the bytes of name, beside it:
+// ".rvntool-<pid>-<token>-<n>.part", some 50 characters whatever the name,
+// which the folder's lock pairs with name. It ends unlike any finished
+// output's name and carries the run's tag.
+int CreatePart(const std::string& name, std::string& part, unsigned& n)
+{
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        part = name + "." + RunTag() + "-" + std::to_string(++Files().tempCounter) + ".part";
+        n = ++Files().tempCounter;
+        part = folder + "." + RunTag() + "-" + std::to_string(n) + ".part";
+        // Named in the lock before it exists: a kill between the two leaves
+        // a line without its part, never a part no lock names.
+        if (!NotePart(name, n))
+            return -1;
         const int fd = CreateExclusive(part);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -410,11 +453,12 @@ int CreatePart(const std::string& name, std::string& part)
 
 // Gives a whole output its name when nothing but a file of this run's
 // stands there; one that waits for the end of the run (another file at the
-// name, a working name) stays where it is. False, with errno, when the
-// rename fails.
-bool Publish(COutput& output)
+// name, a working name, a flag before the run's end) stays where it is.
+// False, with errno, when the rename fails.
+bool Publish(COutput& output, bool ending = false)
 {
-    if (output.part.empty() || output.open || output.replaces || output.kind == COutputKind::Working)
+    if (output.part.empty() || output.open || output.replaces || output.kind == COutputKind::Working ||
+        (output.kind == COutputKind::Flag && !ending))
         return true;
     const std::string dir = FolderOf(output.name);
     int rv = 0;
@@ -574,7 +618,7 @@ CFilePtr OpenOutputFile(const std::string& name, COutputKind kind)
         if (!mine->part.empty())
             fd = open(mine->part.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
         else
-            fd = CreatePart(name, mine->part);
+            fd = CreatePart(name, mine->part, mine->number);
         if (fd < 0)
             return nullptr;
         mine->open = true;
@@ -588,7 +632,7 @@ CFilePtr OpenOutputFile(const std::string& name, COutputKind kind)
                 errno = EEXIST;
                 return nullptr;
             }
-            if (kind == COutputKind::Final) {
+            if (kind == COutputKind::Final || kind == COutputKind::Flag) {
                 if (!Replaceable(name))
                     return nullptr;
                 replaces = true;
@@ -597,11 +641,12 @@ CFilePtr OpenOutputFile(const std::string& name, COutputKind kind)
             return nullptr;
         }
         std::string part;
-        fd = CreatePart(name, part);
+        unsigned number = 0;
+        fd = CreatePart(name, part, number);
         if (fd < 0)
             return nullptr;
         // The file exists (and is this run's) from the open on.
-        Files().outputs.push_back(COutput{name, part, kind, false, replaces, true});
+        Files().outputs.push_back(COutput{name, part, kind, false, replaces, true, number});
     }
     CFilePtr fp(fdopen(fd, "wb"));
     if (!fp) {
@@ -646,6 +691,10 @@ bool MoveOutput(const std::string& from, const std::string& to)
     mine->kind = COutputKind::Final;
     mine->ownsName = ownsName;
     mine->replaces = replaces;
+    // The lock names what the part now carries; the line before named an
+    // output of the same run and mode, which a cleaning run takes alike.
+    if (!mine->part.empty())
+        NotePart(to, mine->number);
     return Publish(*mine);
 }
 
@@ -670,43 +719,71 @@ std::vector<std::string> DiscardOutputs()
     return removed;
 }
 
+namespace {
+
+// When an output takes its name at the end of the run (CommitOutputs):
+// indexes and side files first, the streams they index next, the flags
+// that announce them last.
+int CommitStep(const COutput& output)
+{
+    static const char kStream[] = ".avc";
+    const size_t n = sizeof(kStream) - 1;
+    if (output.kind == COutputKind::Flag)
+        return 2;
+    return output.name.size() > n && output.name.compare(output.name.size() - n, n, kStream) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
 std::vector<std::string> CommitOutputs()
 {
     CHoldStops hold;
     std::vector<std::string> failed;
-    std::vector<std::string> synced;
-    for (COutput& output : Files().outputs) {
-        if (output.part.empty())
-            continue;
-        // A pair never closed is no pair: nothing is left under a working
-        // name.
-        if (output.kind == COutputKind::Working) {
-            std::remove(output.part.c_str());
-            output.part.clear();
-            continue;
-        }
-        output.open = false;
-        const std::string dir = FolderOf(output.name);
-        bool ok = SyncFile(output.part);
-        // Where nothing stood it takes the name as at its close; where a
-        // file stands (also one another run put there meanwhile) it takes
-        // that file's place.
-        if (ok && !output.replaces)
-            ok = Publish(output);
-        if (ok && output.replaces && !output.part.empty()) {
-            ok = std::rename(output.part.c_str(), output.name.c_str()) == 0;
-            if (ok) {
+    for (int step = 0; step < 3; ++step) {
+        std::vector<std::string> synced;
+        for (COutput& output : Files().outputs) {
+            if (output.part.empty() || CommitStep(output) != step)
+                continue;
+            // A pair never closed is no pair: nothing is left under a working
+            // name.
+            if (output.kind == COutputKind::Working) {
+                std::remove(output.part.c_str());
                 output.part.clear();
-                output.ownsName = true;
-                if (std::find(synced.begin(), synced.end(), dir) == synced.end())
-                    synced.push_back(dir);
+                continue;
             }
+            output.open = false;
+            const std::string dir = FolderOf(output.name);
+            bool ok = SyncFile(output.part);
+            // Where nothing stood it takes the name as at its close; where a
+            // file stands (also one another run put there meanwhile) it takes
+            // that file's place.
+            if (ok && !output.replaces)
+                ok = Publish(output, true);
+            if (ok && output.replaces && !output.part.empty()) {
+                ok = std::rename(output.part.c_str(), output.name.c_str()) == 0;
+                if (ok) {
+                    output.part.clear();
+                    output.ownsName = true;
+                    if (std::find(synced.begin(), synced.end(), dir) == synced.end())
+                        synced.push_back(dir);
+                }
+            }
+            if (!ok)
+                failed.push_back(output.name + " (" + std::strerror(errno) + "; its new content is in " + output.part +
+                                 ")");
         }
-        if (!ok)
-            failed.push_back(output.name + " (" + std::strerror(errno) + "; its new content is in " + output.part + ")");
+        // On disk before the next step's names are.
+        for (const std::string& dir : synced)
+            SyncFolder(dir);
+        // What the failed ones would have gone with (a stream over an index
+        // that stayed the earlier run's, a flag) stays as it was.
+        if (!failed.empty()) {
+            for (COutput& output : Files().outputs)
+                if (!output.part.empty() && CommitStep(output) > step)
+                    std::remove(output.part.c_str());
+            break;
+        }
     }
-    for (const std::string& dir : synced)
-        SyncFolder(dir);
     Files().outputs.clear();
     return failed;
 }
@@ -788,6 +865,16 @@ void OutputFailed(const std::string& what, const std::string& name, int error)
         return;
     files.outputFailed = true;
     files.outputFailure = what + " " + name + " failed: " + OutputErrorText(error);
+    // Which limit: the name's (a time longer than the shortest the run
+    // could check before it began) or the whole path's.
+    if (error == ENAMETOOLONG) {
+        const size_t slash = name.rfind('/');
+        const size_t length = slash == std::string::npos ? name.size() : name.size() - slash - 1;
+        const std::string dir = FolderOf(name);
+        files.outputFailure += " (" + std::to_string(length) + " characters; a name may have " +
+                               std::to_string(NameLimit(dir)) + " in " + dir + ", a path " +
+                               std::to_string(PATH_MAX - 1) + ")";
+    }
     FailLine(files.outputFailure);
 }
 
@@ -841,7 +928,56 @@ size_t ReadRunTag(const std::string& name, size_t at, std::string& tag)
     return i;
 }
 
-// "<output>.<tag>-<n>.part": the output's name, or empty.
+// ".<tag>-<n>.part", a part as the tool names it: the tag and the number n,
+// which the tag's lock pairs with the output's name.
+bool ShortPart(const std::string& name, std::string& tag, std::string& number)
+{
+    static const char kEnd[] = ".part";
+    if (name.empty() || name[0] != '.')
+        return false;
+    size_t i = ReadRunTag(name, 1, tag);
+    if (i == std::string::npos || i >= name.size() || name[i] != '-')
+        return false;
+    const size_t digits = ++i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9')
+        ++i;
+    if (i == digits || name.compare(i, std::string::npos, kEnd) != 0)
+        return false;
+    number = name.substr(digits, i - digits);
+    return true;
+}
+
+// The outputs that the parts of the run tagged so carry, by part number, as
+// its lock in dir names them (the last line for a number holds); empty when
+// the lock is gone.
+std::map<std::string, std::string> LockedParts(const std::string& dir, const std::string& tag)
+{
+    std::map<std::string, std::string> parts;
+    const int fd = open((dir + "/" + tag + ".lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return parts;
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        // A line cut by a kill names nothing.
+        if (end == std::string::npos)
+            break;
+        const size_t blank = text.find(' ', at);
+        if (blank != std::string::npos && blank > at && blank + 1 < end)
+            parts[text.substr(at, blank - at)] = text.substr(blank + 1, end - blank - 1);
+        at = end + 1;
+    }
+    return parts;
+}
+
+// "<output>.<tag>-<n>.part", as an earlier build of the tool named its
+// parts: the output's name, or empty.
 std::string PartOutput(const std::string& name, std::string& tag)
 {
     static const char kEnd[] = ".part";
@@ -890,9 +1026,24 @@ void RemoveDeadRunsFiles(const std::string& dir, const std::string& shown,
     std::set<std::string> others;
     std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
     const std::string own = RunTag();
+    std::map<std::string, std::map<std::string, std::string>> locked;  // by tag
     while (const dirent* entry = folder ? readdir(folder.get()) : nullptr) {
         const std::string name = entry->d_name;
         std::string tag;
+        std::string number;
+        if (ShortPart(name, tag, number)) {
+            auto names = locked.find(tag);
+            if (names == locked.end())
+                names = locked.emplace(tag, LockedParts(dir, tag)).first;
+            const auto carried = names->second.find(number);
+            // A part its lock does not name (the lock is gone) is a dead
+            // run's file of no output left to tell.
+            if (carried != names->second.end() && !isOutput(carried->second))
+                others.insert(tag);
+            else if (tag != own)
+                found.emplace_back(tag, name);
+            continue;
+        }
         const std::string output = PartOutput(name, tag);
         const bool part = !output.empty() && isOutput(output);
         if (!output.empty() && !part)
@@ -939,7 +1090,7 @@ void RemoveDeadRunsFiles(const std::string& dir, const std::string& shown,
 }  // namespace
 
 bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
-                       bool removeDeadRuns)
+                       const std::string& shortestName, bool removeDeadRuns)
 {
     const size_t slash = prefix.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : prefix.substr(0, slash);
@@ -959,6 +1110,15 @@ bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const
     }
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
         FailLine("the output folder " + dir + " cannot be written in: " + std::strerror(errno) +
+                 "; nothing was converted.");
+        return false;
+    }
+    // A name the folder's file system cannot hold would fail the run only
+    // when its output is done, after all the work.
+    const size_t limit = NameLimit(dir);
+    if (shortestName.size() > limit) {
+        FailLine("the output name " + shown + shortestName + " is " + std::to_string(shortestName.size()) +
+                 " characters long, past the " + std::to_string(limit) + " characters a name may have in " + dir +
                  "; nothing was converted.");
         return false;
     }

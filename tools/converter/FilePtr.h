@@ -54,12 +54,17 @@ enum class COutputKind
     // A name the output is known by while it is written, never one it is
     // left under: it takes its finished name through MoveOutput.
     Working,
+    // A file that tells that the run's other outputs are there (a flag
+    // file): as Final, but it takes its name only when the run ends well,
+    // after all of them have theirs.
+    Flag,
 };
 
 // Opens an output file for writing, never through a symbolic link planted
 // at its name and never over one of the run's inputs (errno EEXIST, noted as
 // the run's failure). Its bytes go to a file of the run's own beside the
-// name ("<name>.rvntool-<pid>-<run>-<n>.part"), which takes the name only
+// name (".rvntool-<pid>-<run>-<n>.part", which the folder's lock pairs with
+// the name), which takes the name only
 // when it is whole: when CloseOutput has written it out and flushed it to
 // disk, or, where an earlier run's file stands at the name, when the run
 // ends well (CommitOutputs), so that a run that fails or is killed leaves
@@ -80,7 +85,10 @@ void RemoveOutput(const std::string& name);
 std::vector<std::string> DiscardOutputs();
 // Puts every output that has not its name yet in its place (each flushed to
 // disk, renamed, its folder flushed): those that wait beside an earlier
-// run's files, and those closed without CloseOutput. The names that could
+// run's files, those closed without CloseOutput, and the flags. They take
+// their names in an order a reader can trust, each step on disk before the
+// next: the indexes and the side files, then the streams (".avc"), then
+// the flags. The names that could
 // not be (each with the reason), which stay as they were.
 std::vector<std::string> CommitOutputs();
 // Ends the run's hold on its output folders (below): called once its
@@ -117,8 +125,12 @@ std::string OutputErrorText(int error);
 // run's, and one whose lock is held is a live run's and is left alone.
 // A run that looks at its folder twice (mode m, before its output's name is
 // known) removes nothing the first time (removeDeadRuns false).
+// shortestName, the shortest name that a run of the mode that converts
+// anything writes there, must fit the folder's file system (its names'
+// limit named otherwise); the run's own working files have short names
+// (".rvntool-<pid>-<run>-<n>.part") that fit wherever the output's does.
 bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
-                       bool removeDeadRuns = true);
+                       const std::string& shortestName, bool removeDeadRuns = true);
 
 // A stopped run leaves nothing it made: SIGINT, SIGTERM, SIGHUP and SIGPIPE
 // remove every file the run created (by the names they have on disk, which

@@ -122,6 +122,10 @@ bool NumbersThen(const std::string& text, size_t at, const char* tail)
     return digit;
 }
 
+// The shortest name a pair of the video modes and of g can take after its
+// prefix: "<base>_<first>_<last>.avc" with both times one digit.
+constexpr const char kShortestPair[] = "_0_0.avc";
+
 // The pairs, PCM files and filler pairs of a prefix: "<base>_<n>[_<m>]<ext>".
 bool NumberedName(const std::string& name, const std::string& base, const char* ext)
 {
@@ -188,9 +192,9 @@ bool RVNTool::parse_args(int count, char** args)
 }
 
 bool RVNTool::checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
-                           bool removeDeadRuns)
+                           const std::string& shortestName, bool removeDeadRuns)
 {
-    if (rvntool::CheckOutputFolder(prefix, isOutput, removeDeadRuns))
+    if (rvntool::CheckOutputFolder(prefix, isOutput, shortestName, removeDeadRuns))
         return true;
     exitNow = RVN_EXIT_OUTPUT;
     return false;
@@ -248,9 +252,12 @@ bool RVNTool::parse_args_gen(int count, char** args)
     for (const std::string& input : {std::string(args[0]) + ".off", std::string(args[0]) + ".avc", std::string(args[1])})
         rvntool::DeclareInput(input);
     const std::string base = PrefixBase(args[2]);
-    if (!checkOutputs(args[2], [&base](const std::string& name) {
-            return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off");
-        }))
+    if (!checkOutputs(
+            args[2],
+            [&base](const std::string& name) {
+                return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off");
+            },
+            base + kShortestPair))
         return true;
     std::unique_ptr<H264Generator> generator(new H264Generator());
     generator->SetArgs(args[0], args[1], args[2]);
@@ -309,7 +316,8 @@ bool RVNTool::parse_args_audio(int count, char** args)
         rvntool::DeclareInput(voip.datPath);
     }
     const std::string base = PrefixBase(args[1]);
-    if (!checkOutputs(args[1], [&base](const std::string& name) { return NumberedName(name, base, ".pcm"); }))
+    if (!checkOutputs(
+            args[1], [&base](const std::string& name) { return NumberedName(name, base, ".pcm"); }, base + "_0.pcm"))
         return true;
     if (has_pause && !config.voipFiles.empty()) {
         config.recordingEnd += pause.get_total_pause_time();
@@ -366,7 +374,8 @@ bool RVNTool::parse_args_camera(int count, char** args)
         return false;
     DeclareRecording(args);
     const std::string base = PrefixBase(args[2]);
-    if (!checkOutputs(args[2], [&base](const std::string& name) { return CameraOutputName(name, base); }))
+    if (!checkOutputs(
+            args[2], [&base](const std::string& name) { return CameraOutputName(name, base); }, base + kShortestPair))
         return true;
     handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), -1));
     return true;
@@ -379,10 +388,13 @@ bool RVNTool::parse_split_camera(int count, char** args)
     DeclareRecording(args);
     // "<prefix>.dat", then "<prefix>.dat_<n>_.dat".
     const std::string first = PrefixBase(args[2]) + ".dat";
-    if (!checkOutputs(args[2], [&first](const std::string& name) {
-            return name == first || (name.compare(0, first.size() + 1, first + "_") == 0 &&
-                                     NumbersThen(name, first.size() + 1, "_.dat"));
-        }))
+    if (!checkOutputs(
+            args[2],
+            [&first](const std::string& name) {
+                return name == first || (name.compare(0, first.size() + 1, first + "_") == 0 &&
+                                         NumbersThen(name, first.size() + 1, "_.dat"));
+            },
+            first))
         return true;
     handler.reset(new VideoRawHandler(args[0], args[1], args[2], CameraFlag(count, args), RVN_READER_SPLIT));
     return true;
@@ -419,10 +431,13 @@ bool RVNTool::parse_args_svs(int count, char** args)
         return false;
     DeclareRecording(args);
     const std::string base = PrefixBase(args[2]);
-    if (!checkOutputs(args[2], [&base](const std::string& name) {
-            return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
-                   NumberedName(name, base, ".pcm") || FlagFileName(name, "S_V_S");
-        }))
+    if (!checkOutputs(
+            args[2],
+            [&base](const std::string& name) {
+                return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
+                       NumberedName(name, base, ".pcm") || FlagFileName(name, "S_V_S");
+            },
+            base + kShortestPair))
         return true;
     handler.reset(new SVSRawHandler(args[0], args[1], args[2], height, width));
     return true;
@@ -435,14 +450,14 @@ bool RVNTool::parse_args_mixer(int count, char** args)
     for (int i = 1; i < count; ++i)
         rvntool::DeclareInput(args[i]);
     // The folder first; the mix's name is known once the tracks are.
-    if (!checkOutputs(args[0], [](const std::string&) { return false; }, false))
+    if (!checkOutputs(args[0], [](const std::string&) { return false; }, std::string(), false))
         return true;
     std::unique_ptr<RVNAudioMixer> mixer(new RVNAudioMixer(args[0]));
     // A refused file is reported by addTracker and left out.
     for (int i = 1; i < count; ++i)
         mixer->addTracker(args[i]);
     const std::string mix = PrefixBase(mixer->outputName());
-    if (!checkOutputs(args[0], [&mix](const std::string& name) { return name == mix; }))
+    if (!checkOutputs(args[0], [&mix](const std::string& name) { return name == mix; }, mix))
         return true;
     handler = std::move(mixer);
     return true;
@@ -458,11 +473,17 @@ bool RVNTool::parse_args_rl(int count, char** args)
         return false;
     DeclareRecording(args);
     const std::string base = PrefixBase(args[2]);
-    if (!checkOutputs(args[2], [&base](const std::string& name) {
-            return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
-                   FlagFileName(name, "R_L") ||
-                   (name.compare(0, 11, "resolution_") == 0 && NumbersThen(name, 11, ""));
-        }))
+    // The picture-size run writes only resolution_<w>_<h>, whatever the
+    // prefix.
+    const bool sizeOnly = count == 4 && args[3] == std::string(kRlResolutionWord);
+    if (!checkOutputs(
+            args[2],
+            [&base](const std::string& name) {
+                return NumberedName(name, base, ".avc") || NumberedName(name, base, ".off") ||
+                       FlagFileName(name, "R_L") ||
+                       (name.compare(0, 11, "resolution_") == 0 && NumbersThen(name, 11, ""));
+            },
+            sizeOnly ? std::string() : base + kShortestPair))
         return true;
     handler.reset(new RlRawHandler(args[0], args[1], args[2], args[3], height, width));
     return true;

@@ -83,9 +83,11 @@ private:
     bool refusedInput() const;
     // The output folder and the names there the mode writes, checked before
     // anything is read or written; false (the run ends with status 4 and
-    // the cause noted) when the run may not write there.
+    // the cause noted) when the run may not write there, or when even the
+    // shortest name it writes there (shortestName, empty for none that the
+    // prefix names) is too long for the folder's file system.
     bool checkOutputs(const std::string& prefix, const std::function<bool(const std::string&)>& isOutput,
-                      bool removeDeadRuns = true);
+                      const std::string& shortestName, bool removeDeadRuns = true);
 
     std::unique_ptr<IDataHandler> handler;
     int mode;

@@ -449,6 +449,53 @@ TEST(H264VideoConverter, OutputsAreRecordedAndAHeldFileIsLeftAlone)
     EXPECT_TRUE(outputs.GetFiles().empty());
 }
 
+// What a killed run of the stem left, known by its free mark, goes at the
+// next run's start; nothing else does: a live run's (its mark or its file
+// held), another stem's, a file its mark no longer names (renamed, then
+// made again by someone), a link, a name cut by the kill.
+TEST(ConvOutputs, TheNextRunOfAStemRemovesWhatAKilledOneLeft)
+{
+    TempDir dir;
+    const std::string d = dir.path + "/";
+    const auto mark = [&](const char* pid, const std::string& lines) {
+        const std::string path = d + ".rvnplay-" + pid + "-0123456789abcdef.lock";
+        std::ofstream(path) << lines;
+        return path;
+    };
+    for (const char* name : {"s_1000.avc", "s_1000.off", "s_500.avc", "s_2000.avc", "t_1000.avc", "s_3000.avc",
+                             "s_5000.av", "victim"})
+        std::ofstream(d + name) << name;
+    ASSERT_EQ(symlink((d + "victim").c_str(), (d + "s_4000.avc").c_str()), 0);
+    const std::string killed =
+        mark("11", "+ s_1000.avc\n+ s_1000.off\n+ s_500.avc\n- s_500.avc\n+ s_3000.avc\n+ s_4000.avc\n+ s_5000.av");
+    const std::string held = mark("12", "+ s_2000.avc\n");
+    const std::string other = mark("13", "+ t_1000.avc\n");
+    // A live conversion writes s_3000.avc; a live run of the stem is under way.
+    const int writing = open((d + "s_3000.avc").c_str(), O_RDWR);
+    ASSERT_EQ(flock(writing, LOCK_EX), 0);
+    const int holding = open(held.c_str(), O_RDWR);
+    ASSERT_EQ(flock(holding, LOCK_EX), 0);
+    CConvOutputs live;
+    ASSERT_TRUE(live.Creating(d + "s_6000.avc"));
+    std::ofstream(d + "s_6000.avc") << "live";
+
+    std::vector<std::string> removed = CConvOutputs::RemoveKilledRuns(d + "s");
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{killed, d + "s_1000.avc", d + "s_1000.off"}));
+    for (const char* name : {"s_500.avc", "s_2000.avc", "t_1000.avc", "s_3000.avc", "s_5000.av", "victim",
+                             "s_6000.avc"})
+        EXPECT_TRUE(PfwReadAll(d + name) != "") << name;
+    EXPECT_EQ(PfwReadAll(d + "s_4000.avc"), "victim");
+    EXPECT_TRUE(PfwReadAll(held) != "");
+    EXPECT_TRUE(PfwReadAll(other) != "");
+    close(writing);
+    close(holding);
+    // The held mark's run is gone now: the next look removes what it named.
+    removed = CConvOutputs::RemoveKilledRuns(d + "s");
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{held, d + "s_2000.avc"}));
+}
+
 TEST(H264VideoConverter, AStemThroughALinkIsNotFollowed)
 {
     TempDir dir;

@@ -17,7 +17,10 @@ application sharing (the writer's --sharing) over a window from 0 to past
 its end: the documents while they are shared, the desktop while it is. Each pair decodes with ffprobe
 -count_frames at the size asked, one picture per index line; the progress
 counts the window (0 % first, 100 % last); no sound device is opened. A
-run ended by SIGTERM exits 143 and leaves no output; one under a file size
+run ended by SIGTERM exits 143 and leaves no output; one killed by SIGKILL
+leaves its working pair, its mark and its private folder, which the next run
+of the stem removes, naming them (the document module's folder of the run
+in the home stays); one under a file size
 limit ends as on a full disk (status 5, "File too large", no output).
 After every run no private X server, authority folder or temporary file of
 it is left (the document module's files of the run lie in a folder of its
@@ -117,13 +120,17 @@ class Player:
     def outputs(self):
         return sorted(os.listdir(self.outdir))
 
-    def check_clean(self):
+    def temp_files(self):
+        temp = os.path.join(self.home, ".torva", "tmpfile")
+        return sorted(os.listdir(temp)) if os.path.isdir(temp) else []
+
+    def check_clean(self, kept_temp=()):
         """Nothing of the private X server is left: its folder, its process;
-        nor a temporary file of the modules in the home."""
+        nor a temporary file of the modules in the home (but kept_temp, an
+        earlier run's)."""
         check(os.listdir(self.tmpdir) == [], "%s: the private folder is removed %r" % (self.name,
                                                                                       os.listdir(self.tmpdir)))
-        temp = os.path.join(self.home, ".torva", "tmpfile")
-        left = os.listdir(temp) if os.path.isdir(temp) else []
+        left = [f for f in self.temp_files() if f not in kept_temp]
         check(not left, "%s: no temporary file of the run is left %r" % (self.name, left))
         left = []
         for pid in os.listdir("/proc"):
@@ -419,6 +426,44 @@ def interrupted(args, tmp, svk):
     p.check_clean()
 
 
+def killed(args, tmp, svk):
+    """SIGKILL mid-conversion (the OOM killer, a job's hard stop) leaves the
+    pair under its working names, the run's mark and its private X server's
+    folder; the next run of the same stem, over another window, removes them,
+    naming the working files in one line (and the folder in one of its own),
+    and leaves only its own finished pair."""
+    p = Player(args, tmp, "killed")
+    p.start(svk["sharing"], {"H264_BEGIN_TIME": "2000", "H264_END_TIME": "40000"})
+    end = time.time() + RUN_TIMEOUT
+    while time.time() < end and not any(f.endswith(".avc") for f in p.outputs()) and p.proc.poll() is None:
+        time.sleep(0.05)
+    p.proc.kill()
+    p.finish()
+    left = p.outputs()
+    working = [f for f in left if re.search(r"^conv_\d+\.(avc|off)$", f)]
+    check(len(working) == 2 and any(f.startswith(".rvnplay-") for f in left),
+          "killed: the killed run left its working pair and its mark %r" % left)
+    folders = os.listdir(p.tmpdir)
+    check(len(folders) == 1, "killed: the killed run left its private folder %r" % folders)
+    # The document module's folder of the run in the home stays (empty here:
+    # the sharing meeting shows no document).
+    temp = p.temp_files()
+
+    p.start(svk["sharing"], {"H264_BEGIN_TIME": "4000", "H264_END_TIME": "12000"})
+    status = p.finish()
+    check(status == 0, "killed: the next run ends well: status %r (%s)" % (status, p.err[-600:]))
+    said = [l for l in p.lines() if "that a killed conversion left: " in l]
+    check(len(said) == 1, "killed: one line names what the killed run left %r" % p.lines())
+    for f in left:
+        check(said and os.path.join(p.outdir, f) in said[0], "killed: %s named in %r" % (f, said))
+    said = [l for l in p.lines() if "that a killed run left: " in l]
+    check(len(said) == 1 and os.path.join(p.tmpdir, folders[0]) in said[0],
+          "killed: one line names the killed run's private folder %r" % p.lines())
+    now = p.outputs()
+    check(now and all(FINISHED.search(f) for f in now), "killed: only the finished pair is left %r" % now)
+    p.check_clean(kept_temp=temp)
+
+
 def size_limited(args, tmp, svk):
     """Under a file size limit (the signal at its default, as a shell leaves
     it) a conversion ends as on a full disk: it once died by SIGXFSZ (status
@@ -454,6 +499,7 @@ def main():
         conversions(args, tmp, svk)
         both_sharings(args, tmp, svk)
         interrupted(args, tmp, svk)
+        killed(args, tmp, svk)
         size_limited(args, tmp, svk)
     finally:
         if FAILURES:

@@ -36,6 +36,7 @@
 #include "common/LittleEndian.h"
 #include "tools/converter/sample/RecordingWriter.h"
 #include "common/HelperCommandLine.h"
+#include "common/StandardStreams.h"
 
 namespace {
 
@@ -163,6 +164,10 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    // Before any file is opened: none may take the place of a standard
+    // stream and receive the summary line.
+    if (rvn_open_standard_streams() != 0)
+        return 1;
     const int command = rvn_helper_command_line(&argc, argv, kUsage, nullptr);
     if (command >= 0)
         return command;

@@ -131,7 +131,7 @@ int RlRawHandler::start()
         int height = 0;
         int width = 0;
         if (session.getScaleByStat(height, width) != 0)
-            return NoPictureSizeFailure(m_pDataReader->path(), "room-video", session.fed(), 0);
+            return NoPictureSizeFailure(m_pDataReader->path(), "room-video", session.fed(), 0, nullptr);
         session.finish();
         char name[64];
         std::snprintf(name, sizeof name, "/resolution_%d_%d", width, height);

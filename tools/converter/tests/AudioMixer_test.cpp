@@ -23,16 +23,26 @@ TEST(AudioMixer, NameOffsets)
         const char* path;
         bool ok;
         DWORD offset;
+        bool pastLimit;  // refused for an offset of more than 9 digits
     } const kCases[] = {
-        {"testout_1232.pcm", true, 1232},  {"out_svs_4098.pcm", true, 0},  {"a_b_c.pcm", true, 0},
-        {"/x_9/dir/p_77.pcm", true, 77},   {"abc.pcm", false, 0},          {"a_.pcm", false, 0},
-        {"a_12", false, 0},                {"a_123456789.pcm", true, 123456789},
-        {"a_1234567890.pcm", false, 0},    {"a_12x4_b", true, 12},
+        {"testout_1232.pcm", true, 1232, false},
+        {"out_svs_4098.pcm", true, 0, false},
+        {"a_b_c.pcm", true, 0, false},
+        {"/x_9/dir/p_77.pcm", true, 77, false},
+        {"abc.pcm", false, 0, false},
+        {"a_.pcm", false, 0, false},
+        {"a_12", false, 0, false},
+        {"a_123456789.pcm", true, 123456789, false},
+        {"a_1234567890.pcm", false, 0, true},
+        {"b_2147483647.pcm", false, 0, true},
+        {"a_12x4_b", true, 12, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
         DWORD offset = 0xEEEE;
-        EXPECT_EQ(ParsePcmNameOffset(c.path, offset), c.ok);
+        bool pastLimit = !c.pastLimit;
+        EXPECT_EQ(ParsePcmNameOffset(c.path, offset, &pastLimit), c.ok);
+        EXPECT_EQ(pastLimit, c.pastLimit);
         if (c.ok) {
             EXPECT_EQ(offset, c.offset);
         }
@@ -208,11 +218,17 @@ TEST(AudioMixer, FailsWithoutUsableTracks)
     rvn_test::ToolRun run = RunRvntool({"m", dir + "/mix"}, dir);
     EXPECT_EQ(run.status, 1);
     MakePcm(dir + "/abc.pcm", 10, 10, 3);
-    run = RunRvntool({"m", dir + "/mix", dir + "/abc.pcm", dir + "/gone_5.pcm"}, dir);
+    MakePcm(dir + "/b_2147483647.pcm", 10, 10, 4);
+    run = RunRvntool({"m", dir + "/mix", dir + "/abc.pcm", dir + "/gone_5.pcm", dir + "/b_2147483647.pcm"}, dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("cannot be recognized"), std::string::npos);
     EXPECT_NE(run.out.find("cannot be read"), std::string::npos);
-    EXPECT_EQ(run.err, "rvntool: no PCM file to mix: every file given was refused.\n");
+    // The one line says why each file was refused.
+    EXPECT_EQ(run.err, "rvntool: no PCM file to mix: every file given was refused: " + dir +
+                           "/abc.pcm (its name carries no offset (name_<offset>.pcm)), " + dir +
+                           "/gone_5.pcm (it cannot be read: No such file or directory), " + dir +
+                           "/b_2147483647.pcm (the offset in its name has more than 9 digits, past the limit of "
+                           "999999999 ms that a track may start at).\n");
     EXPECT_EQ(FileSize(dir + "/mix_-1.pcm"), -1);
 }
 

@@ -28,6 +28,8 @@ constexpr long kMaxPastFullStream = 67108864L;
 constexpr int64_t kSplitRtpJump = 450000;
 constexpr size_t kRtpHeader = 12;
 constexpr DWORD kCipherWorkBuffer = 1024;
+// The media cipher's block: an enciphered payload is whole blocks.
+constexpr int kAesBlockBytes = 16;
 constexpr int kIdrInterval = 60;
 // Frames fed and not yet out that the converter remembers: the transcoder
 // holds one or two, so this only bounds memory when frames never come out.
@@ -109,6 +111,9 @@ int32_t VideoEncrypt::Encrypt(unsigned char* data, int length, unsigned char** o
 int32_t VideoEncrypt::Decrypt(unsigned char* data, int length, unsigned char** out, int& outLength)
 {
     if (data && length > 0 && out && !m_bEncrypt) {
+        ++m_dwClearTaken;
+        if (length % kAesBlockBytes == 0)
+            ++m_dwClearInBlocks;
         *out = data;
         outLength = length;
         return 0;
@@ -430,10 +435,12 @@ DWORD VideoConverter::frameTime(uint32_t stamp)
 
 void VideoConverter::closeFiles()
 {
-    // A full disk may only show when the buffers are written out.
-    if (m_fpAvc && !rvntool::CloseOutput(m_fpAvc, m_szAvcName))
-        m_bOutputFailed = true;
+    // A full disk may only show when the buffers are written out. The index
+    // takes its name before the stream does: a stream found under its
+    // closed name always has its index beside it.
     if (m_fpOff && !rvntool::CloseOutput(m_fpOff, m_szOffName))
+        m_bOutputFailed = true;
+    if (m_fpAvc && !rvntool::CloseOutput(m_fpAvc, m_szAvcName))
         m_bOutputFailed = true;
 }
 
@@ -833,9 +840,13 @@ int VideoConverter::GenFlagFile(DWORD time)
     m_bFlagPending = false;
     char tail[64];
     std::snprintf(tail, sizeof(tail), "/%s-%" PRIu32, FlagName(m_nKind), time);
-    // The other runs of a split conversion wait for it.
+    // The other runs of a split conversion wait for it: there it stands from
+    // the first frame on. A run of its own tells with it that its outputs
+    // are there: it takes its name after all of them, at the run's end.
     const std::string name = rvntool::PrefixDir(m_szPrefix.c_str()) + tail;
-    rvntool::CFilePtr fp = rvntool::OpenOutputFile(name);
+    const rvntool::CSpliceRun run = rvntool::CSpliceRun::FromEnv();
+    const bool split = run.total >= 2 && run.n >= 1 && run.n <= run.total;
+    rvntool::CFilePtr fp = rvntool::OpenOutputFile(name, split ? rvntool::COutputKind::Final : rvntool::COutputKind::Flag);
     if (!fp || !rvntool::CloseOutput(fp, name))
         outputError("creating the flag file", name);
     return 1;

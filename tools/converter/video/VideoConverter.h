@@ -74,6 +74,11 @@ public:
     // way deciphers to bytes of another padding or none (damaged, though
     // deciphered).
     uint32_t decryptDamaged() const { return m_dwDecryptDamaged.load(); }
+    // With the cipher off (a key description that says clear), the payloads
+    // the engine would have deciphered, and those of them that are whole
+    // cipher blocks: enciphered payloads all are, a clear unit one in 16.
+    uint32_t clearTaken() const { return m_dwClearTaken.load(); }
+    uint32_t clearInBlocks() const { return m_dwClearInBlocks.load(); }
 
 private:
     // The whole payload through the media payload cipher, into its buffer.
@@ -84,6 +89,8 @@ private:
     std::atomic<uint32_t> m_dwDecrypted{0};
     std::atomic<uint32_t> m_dwDecryptFailed{0};
     std::atomic<uint32_t> m_dwDecryptDamaged{0};
+    std::atomic<uint32_t> m_dwClearTaken{0};
+    std::atomic<uint32_t> m_dwClearInBlocks{0};
 };
 
 class VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink
@@ -141,6 +148,7 @@ public:
     // The data file the payloads come from, which the summed losses of the
     // output pass name.
     void setSource(const std::string& file) { m_strSource = file; }
+    const std::string& source() const { return m_strSource; }
     // The pause time left out before the payload fed next: its time less
     // this. The summed losses name recording times, as the damaged stretches
     // of the data file do.

@@ -140,7 +140,8 @@ int SVCSessionHandler::init(int mode, RawDataReader* reader)
     if (KeyDeciphersNothing(*m_pConverter))
         return RVN_EXIT_NO_KEY;
     if (m_pConverter->getScaleByStat(m_nHeight, m_nWidth, true) != 0)
-        return NoPictureSizeFailure(reader ? reader->path() : std::string(), "camera", statFed, statPaused);
+        return NoPictureSizeFailure(reader ? reader->path() : std::string(), "camera", statFed, statPaused,
+                                    m_pConverter.get());
     if (m_pConverter->init_params(OUTPUT_DATA, m_nHeight, m_nWidth) != 0)
         return 1;
     if (m_pConverter->switch_new_outfile(true) != 0)

@@ -215,11 +215,33 @@ void ForgetReadKey()
     LastKey() = CReadKey();
 }
 
-int NoPictureSizeFailure(const std::string& dataFile, const char* what, DWORD fed, DWORD paused)
+bool KeySaysClearOverCipher(const VideoConverter* converter)
+{
+    const CReadKey& key = LastKey();
+    if (!converter || key.index.empty() || key.unknownCipher >= 0)
+        return false;
+    // Fewer than this many say too little; most enciphered payloads must be
+    // blocks, while one clear unit in 16 is by chance.
+    constexpr uint32_t kEnough = 8;
+    const uint32_t taken = converter->cipher().clearTaken();
+    const uint32_t blocks = converter->cipher().clearInBlocks();
+    if (taken < kEnough || blocks < taken - taken / 8)
+        return false;
+    RVN_LOCATION();
+    rvntool::FailLine("the key description of " + key.index + " says clear (cipher byte 0), but the payloads of " +
+                      converter->source() + " do not parse as H.264: " + std::to_string(blocks) + " of " +
+                      std::to_string(taken) + " are whole cipher blocks behind their first 16 bytes, as enciphered "
+                      "payloads are; the index is not this recording's, or its key description is damaged; no "
+                      "usable key.");
+    return true;
+}
+
+int NoPictureSizeFailure(const std::string& dataFile, const char* what, DWORD fed, DWORD paused,
+                         const VideoConverter* converter)
 {
     // The engine's own words, for the commentary.
     RVN_DIAG("cannot run as OUTPUT_DATA mode since cannot get height and width!");
-    if (KeyNamedUnknownCipher())
+    if (KeyNamedUnknownCipher() || KeySaysClearOverCipher(converter))
         return RVN_EXIT_NO_KEY;
     if (fed == 0 && paused > 0) {
         rvntool::FailLine("the pause intervals of pause_time.txt cover all " + std::to_string(paused) + " " + what +
@@ -253,7 +275,7 @@ int OutputPassResult(int failure, const VideoConverter* converter, DWORD fed)
         return RVN_EXIT_OUTPUT;
     if (!converter || fed == 0 || converter->getFrameCount() != 0)
         return 0;
-    if (KeyNamedUnknownCipher())
+    if (KeyNamedUnknownCipher() || KeySaysClearOverCipher(converter))
         return RVN_EXIT_NO_KEY;
     RVN_LOCATION();
     rvntool::FailLine("the transcoder was given " + std::to_string(fed) +

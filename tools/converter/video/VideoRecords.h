@@ -23,12 +23,21 @@ bool KeyNamedUnknownCipher();
 // For a mode that reads no key: whatever ReadKey read before is not its.
 void ForgetReadKey();
 
+// When the key ReadKey read last said clear (cipher byte 0) while nearly all
+// of the payloads the converter handed on as clear are whole cipher blocks
+// behind their clear first bytes, as the sender's cipher leaves them: a
+// line naming the key description and the data as what does not fit, and
+// true. A clear recording's units are blocks one time in 16.
+bool KeySaysClearOverCipher(const VideoConverter* converter);
+
 // The cause of a statistics pass that found no picture size, said in the
-// line the run ends with: the key (status RVN_EXIT_NO_KEY), pause intervals
-// that cover every one of the data file's records of what (paused of them,
-// none fed), no such record, or fed payloads that gave no picture size
-// (RVN_EXIT_NO_PICTURE). The status.
-int NoPictureSizeFailure(const std::string& dataFile, const char* what, DWORD fed, DWORD paused);
+// line the run ends with: the key (status RVN_EXIT_NO_KEY: a cipher the tool
+// does not know, or clear said over enciphered payloads of converter), pause
+// intervals that cover every one of the data file's records of what (paused
+// of them, none fed), no such record, or fed payloads that gave no picture
+// size (RVN_EXIT_NO_PICTURE). The status.
+int NoPictureSizeFailure(const std::string& dataFile, const char* what, DWORD fed, DWORD paused,
+                         const VideoConverter* converter);
 
 // True, after a line saying so, when the converter's cipher refused more than
 // half of the payloads it was given to decipher: the key description is not
@@ -37,9 +46,10 @@ bool KeyDeciphersNothing(const VideoConverter& converter);
 
 // The status of an output pass that gave fed payloads to the converter: the
 // handler's own failure when it met one (0 for none); RVN_EXIT_OUTPUT when
-// the converter could not write a pair; RVN_EXIT_NO_PICTURE, after a line
-// saying so, when the payloads gave no frame; else 0 (also for a null
-// converter, a pass without output).
+// the converter could not write a pair; when the payloads gave no frame,
+// RVN_EXIT_NO_KEY after a line naming the key that does not fit them (as
+// above), else RVN_EXIT_NO_PICTURE after a line saying so; else 0 (also for
+// a null converter, a pass without output).
 int OutputPassResult(int failure, const VideoConverter* converter, DWORD fed);
 
 // Parse results.

@@ -51,8 +51,9 @@ add_subsystem_tests(converter_video_tests
   DEPS converter recording_writer OpenSSL::Crypto)
 if(TARGET converter_video_tests)
   target_compile_definitions(converter_video_tests PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>"
-    RVN_SAMPLE_RECORDING_PATH="$<TARGET_FILE:rvn_sample_recording>")
-  add_dependencies(converter_video_tests rvntool rvn_sample_recording)
+    RVN_SAMPLE_RECORDING_PATH="$<TARGET_FILE:rvn_sample_recording>"
+    RVN_QUALITY_RECORDING_PATH="$<TARGET_FILE:rvn_quality_recording>")
+  add_dependencies(converter_video_tests rvntool rvn_sample_recording rvn_quality_recording)
 endif()
 
 foreach(target CameraRecord SvsRecord SvsSideFiles VideoConverter SvsSession)

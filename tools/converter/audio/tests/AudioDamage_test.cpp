@@ -451,7 +451,10 @@ TEST(AudioDamageTest, TenSendersTalkingAtOnceEachKeepEveryBurst)
 
 // Seventy senders talking at once, six more than the converter keeps apart:
 // the warning counts and names only the senders whose audio is left out, by
-// the ids they were recorded with, each once.
+// the ids they were recorded with, each once, and says when their audio is
+// missing from: when the 65th sender began (the senders beyond the limit
+// take each other's slots packet by packet from then on, not at the last
+// time one was taken).
 TEST(AudioDamageTest, MoreSendersThanSlotsNameOnlyThoseLeftOut)
 {
     ConfigureDefaultIV(false);
@@ -473,6 +476,11 @@ TEST(AudioDamageTest, MoreSendersThanSlotsNameOnlyThoseLeftOut)
         const size_t at = line.find("the audio of sender ");
         if (at != std::string::npos) {
             named.push_back(line.substr(at + 20, line.find(' ', at + 20) - at - 20));
+            const size_t time = line.find(" at once at ");
+            ASSERT_NE(time, std::string::npos) << line;
+            const long ms = std::atol(line.c_str() + time + 12);
+            EXPECT_GE(ms, 1000 + 5 * VOIP_MAX_SENDERS) << line;
+            EXPECT_LT(ms, 1000 + 5 * kSenders + 100) << line;
             continue;
         }
         if (line.find("more VoIP sender") != std::string::npos)

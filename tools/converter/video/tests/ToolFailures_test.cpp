@@ -164,6 +164,24 @@ const FailureCase kFailureCases[] = {
          IdxWriter().KeyRecord(0x40, 20, 100, odd.Encode()).Save(dir + "/odd.idx");
      },
      RVN_EXIT_NO_KEY, {"the key description of odd.idx names cipher 1 (0x01), which the tool cannot decipher"}},
+    // A key description that says clear over enciphered payloads: its own
+    // cipher byte set to 0, and the index of a clear recording (no key
+    // material) beside enciphered data. The key and the data are named as
+    // what does not fit, not the transcoder.
+    {"KeySayingClearOverEncipheredData", {"v", "clear.idx", "cam.dat", "out"},
+     [](const std::string& dir) {
+         KeyDescription clear = MakeKey(16, 16);
+         clear.bEncryption = 0;
+         IdxWriter().KeyRecord(0x40, 20, 100, clear.Encode()).Save(dir + "/clear.idx");
+     },
+     RVN_EXIT_NO_KEY,
+     {"the key description of clear.idx says clear (cipher byte 0), but the payloads of cam.dat do not parse as "
+      "H.264: "}},
+    {"ClearRecordingsIndexOverEncipheredData", {"v", "clear.idx", "cam.dat", "out"},
+     [](const std::string& dir) {
+         IdxWriter().KeyRecord(0x40, 18, 100, MakeKey(0, 0, 0).Encode()).Save(dir + "/clear.idx");
+     },
+     RVN_EXIT_NO_KEY, {"the key description of clear.idx says clear (cipher byte 0), but the payloads of cam.dat"}},
     {"PauseOverTheWholeRecording", {"v", "cam.idx", "cam.dat", "out"},
      [](const std::string& dir) { WriteFile(dir + "/pause_time.txt", "50\t100000\n"); }, RVN_EXIT_NO_PICTURE,
      {"the pause intervals of pause_time.txt cover all 31 camera records of cam.dat: there is no picture"}},

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -315,6 +316,103 @@ TEST_F(ToolOutputTest, SecondRunReplacesAndAFailedRunKeeps)
         EXPECT_TRUE(OutputsOf(dir, c.finished) == outputs);
         EXPECT_EQ(PendingFiles(dir), 0);
     }
+}
+
+// Every file under dir whose name holds the tool's mark: its working files
+// and its locks.
+int RunFiles(const std::string& dir)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        count += entry.path().filename().string().find("rvntool-") != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// Output names as long as the file system takes (a prefix of 230
+// characters, final names near 250): the run's working files are short
+// names of its own, so every mode ends well with the bytes a short prefix
+// gives. A prefix whose shortest output name passes the file system's limit
+// is refused before anything is read, with a line naming the limit.
+TEST_F(ToolOutputTest, LongPrefixesConvertAndTooLongOnesAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        void (*prepare)(const std::string& dir);
+        std::vector<std::string> args;  // the prefix is the argument "PREFIX"
+    } const kCases[] = {
+        {"camera", CameraInputs, {"v", "cam.idx", "cam.dat", "PREFIX"}},
+        {"split camera", CameraInputs, {"p", "cam.idx", "cam.dat", "PREFIX"}},
+        {"audio", AudioInputs, {"a", "voip.json", "PREFIX"}},
+        {"mix", PcmInputs, {"m", "PREFIX", "a_1000.pcm"}},
+        {"shared screen", SharedScreenInputs, {"s", "svs.idx", "svs.dat", "PREFIX", "64", "48"}},
+        {"room video", RoomVideoInputs, {"t", "rl.idx", "rl.dat", "PREFIX", "getdata", "48", "64"}},
+        {"filler", FillerInputs, {"g", "sample", "spans.txt", "PREFIX"}},
+    };
+    const std::string longBase(230, 'n');
+    // The shortest name of every mode passes 255 characters.
+    const std::string tooLongBase(252, 't');
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = NewTestDir(std::string("outputs_long_names_") + c.name);
+        c.prepare(dir);
+        const auto run = [&](const std::string& prefix) {
+            std::vector<std::string> args = c.args;
+            for (std::string& arg : args)
+                if (arg == "PREFIX")
+                    arg = prefix;
+            std::filesystem::create_directories(dir + "/" + prefix.substr(0, prefix.find('/')));
+            return RunWithTimeout(args, dir);
+        };
+        const ToolRun shortRun = run("short/x");
+        ASSERT_EQ(shortRun.status, 0) << shortRun.err;
+        const ToolRun longRun = run("long/" + longBase);
+        EXPECT_EQ(longRun.status, 0) << longRun.err;
+        EXPECT_TRUE(ErrorLines(longRun.err).empty()) << longRun.err;
+        std::map<std::string, std::string> expected;
+        for (const auto& file : OutputsOf(dir + "/short", "")) {
+            std::string name = file.first;
+            if (name.rfind("x", 0) == 0)
+                name = longBase + name.substr(1);
+            expected[name] = file.second;
+        }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(OutputsOf(dir + "/long", "") == expected);
+        size_t longest = 0;
+        for (const auto& file : expected)
+            longest = std::max(longest, file.first.size());
+        // Past what a working name 32 characters longer than its final name
+        // could have.
+        EXPECT_GT(longest + 32, 255u);
+        EXPECT_EQ(RunFiles(dir + "/long"), 0);
+
+        const ToolRun refused = run("refused/" + tooLongBase);
+        EXPECT_EQ(refused.status, RVN_EXIT_OUTPUT) << refused.err;
+        const std::vector<std::string> lines = ErrorLines(refused.err);
+        ASSERT_EQ(lines.size(), 1u) << refused.err;
+        EXPECT_EQ(lines[0].rfind("rvntool: the output name refused/" + tooLongBase, 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("past the 255 characters a name may have in refused; nothing was converted."),
+                  std::string::npos)
+            << lines[0];
+        // Refused before the recording was read: no progress.
+        EXPECT_EQ(refused.err.find("progress"), std::string::npos) << refused.err;
+        EXPECT_TRUE(OutputsOf(dir + "/refused", "").empty());
+    }
+
+    // A pair's name whose times make it too long, though its shortest form
+    // fits: the run fails when the pair is closed, naming the limit.
+    const std::string dir = NewTestDir("outputs_long_names_times");
+    CameraInputs(dir);
+    std::filesystem::create_directories(dir + "/out");
+    const std::string base(246, 'c');
+    const ToolRun run = RunWithTimeout({"v", "cam.idx", "cam.dat", "out/" + base}, dir);
+    EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.err;
+    const std::vector<std::string> lines = ErrorLines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find(".avc failed: File name too long (2"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" characters; a name may have 255 in out, a path 4095)"), std::string::npos) << lines[0];
+    EXPECT_TRUE(OutputsOf(dir + "/out", "").empty());
+    EXPECT_EQ(RunFiles(dir + "/out"), 0);
 }
 
 }  // namespace

@@ -201,10 +201,14 @@ struct ToolExit
 
 // Starts the program with the arguments in dir, standard output into outFd
 // (a file there when -1) and standard error into errFd; the stop signals as
-// a shell leaves them for the programs it starts.
-pid_t Start(const std::vector<std::string>& args, const std::string& dir, int errFd, int outFd = -1)
+// a shell leaves them for the programs it starts. With a tracer (strace and
+// its arguments) the program runs under it, without the leak check, which
+// cannot work under a tracer.
+pid_t Start(const std::vector<std::string>& args, const std::string& dir, int errFd, int outFd = -1,
+            const std::vector<std::string>& tracer = {})
 {
-    std::vector<std::string> all = {RVNTOOL_PATH};
+    std::vector<std::string> all = tracer;
+    all.push_back(RVNTOOL_PATH);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all)
@@ -221,7 +225,13 @@ pid_t Start(const std::vector<std::string>& args, const std::string& dir, int er
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execv(argv[0], argv.data());
+        if (!tracer.empty()) {
+            const char* asan = getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+            execvp(argv[0], argv.data());
+        } else {
+            execv(argv[0], argv.data());
+        }
         _exit(127);
     }
     return pid;
@@ -253,6 +263,22 @@ ToolExit Finish(pid_t pid, int errFd)
     return run;
 }
 
+// Runs the mode in dir to its end (under the tracer, when given), its
+// standard error read on the side.
+ToolExit RunToEnd(const Mode& mode, const std::string& dir, const std::vector<std::string>& tracer = {})
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return ToolExit();
+    }
+    const pid_t pid = Start(mode.args, dir, fds[1], -1, tracer);
+    close(fds[1]);
+    const ToolExit run = Finish(pid, fds[0]);
+    close(fds[0]);
+    return run;
+}
+
 // What a clean run of each mode wrote into out/, file by file.
 std::map<std::string, std::map<std::string, std::string>>& CleanOutputsOfModes()
 {
@@ -269,12 +295,7 @@ const std::vector<std::string>& CleanRecords(const Mode& mode)
     if (found != s_records.end())
         return found->second;
     const std::string dir = CaseFolder(std::string("stop_clean_") + mode.name, mode);
-    int fds[2];
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    const pid_t pid = Start(mode.args, dir, fds[1]);
-    close(fds[1]);
-    const ToolExit run = Finish(pid, fds[0]);
-    close(fds[0]);
+    const ToolExit run = RunToEnd(mode, dir);
     EXPECT_TRUE(run.exited && run.status == 0) << mode.name << ": " << run.err;
     EXPECT_FALSE(FilesUnder(dir + "/out").empty()) << mode.name;
     CleanOutputsOfModes()[mode.name] = Contents(dir + "/out");
@@ -436,6 +457,63 @@ bool PuttingInPlace(pid_t pid)
     return false;
 }
 
+// What a killed run left in out/ is a set a reader can trust: no file under
+// a finished output's name differs from the clean run's, no stream (.avc)
+// stands without its index (.off), and a flag file stands only with every
+// output of the clean run beside it. Then the mode run again into the folder
+// ends well with the clean outputs, saying in one line what it removed of
+// the killed run's (the rest of what was left).
+void ExpectWholeSetAndCleanRerun(const Mode& mode, const std::string& dir,
+                                 const std::map<std::string, std::string>& outputs,
+                                 const std::map<std::string, std::string>& inputs)
+{
+    const std::map<std::string, std::string> found = Contents(dir + "/out");
+    bool flag = false;
+    for (const auto& file : found) {
+        const std::string& name = file.first;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".avc") == 0) {
+            EXPECT_EQ(found.count(name.substr(0, name.size() - 4) + ".off"), 1u) << name << " without its index";
+        }
+        for (const char* prefix : {"S_V_C-", "S_V_S-", "R_L-"})
+            flag = flag || name.rfind(prefix, 0) == 0;
+    }
+    if (flag) {
+        for (const auto& file : outputs)
+            EXPECT_EQ(found.count(file.first), 1u) << file.first << " missing beside the flag file";
+    }
+    // What is under a finished output's name is the clean run's; the
+    // rest is the killed run's own.
+    std::set<std::string> left;
+    for (const auto& file : Contents(dir + "/out")) {
+        const auto same = outputs.find(file.first);
+        if (same == outputs.end())
+            left.insert(file.first);
+        else
+            EXPECT_EQ(file.second, same->second) << file.first << " differs from the clean run's";
+    }
+
+    const ToolExit rerun = RunToEnd(mode, dir);
+    EXPECT_TRUE(rerun.exited && rerun.status == 0) << rerun.status << ": " << rerun.err;
+    std::vector<std::string> lines;
+    for (const std::string& record : Records(rerun.err))
+        if (!IsProgress(record))
+            lines.push_back(record);
+    if (left.empty()) {
+        EXPECT_TRUE(lines.empty()) << rerun.err;
+    } else {
+        ASSERT_EQ(lines.size(), 1u) << rerun.err;
+        EXPECT_EQ(lines[0].rfind("rvntool: removed " + std::to_string(left.size()) +
+                                     (left.size() == 1 ? " file" : " files") + " that a killed run left: ",
+                                 0),
+                  0u)
+            << lines[0];
+        for (const std::string& name : left)
+            EXPECT_NE(lines[0].find("out/" + name), std::string::npos) << name << " in " << lines[0];
+    }
+    EXPECT_EQ(Contents(dir + "/out"), outputs);
+    EXPECT_EQ(Contents(dir + "/in"), inputs);
+}
+
 // Killed without a word at any point (SIGKILL: the OOM killer, a job
 // scheduler's hard stop), then run again into the same folder: no file under
 // a finished output's name ever differs from a clean run's, and the second
@@ -502,59 +580,79 @@ TEST_P(ToolKillTest, ARerunEndsWellWithTheCleanOutputs)
             continue;
         EXPECT_FALSE(killed.exited) << "status " << killed.status;
 
-        // What is under a finished output's name is the clean run's; the
-        // rest is the killed run's own.
-        std::set<std::string> left;
-        for (const auto& file : Contents(dir + "/out")) {
-            const auto same = outputs.find(file.first);
-            if (same == outputs.end())
-                left.insert(file.first);
-            else
-                EXPECT_EQ(file.second, same->second) << file.first << " differs from the clean run's";
-        }
+        ExpectWholeSetAndCleanRerun(mode, dir, outputs, inputs);
+    }
+}
 
-        int fds[2];
-        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        const pid_t pid = Start(mode.args, dir, fds[1]);
-        close(fds[1]);
-        const ToolExit rerun = Finish(pid, fds[0]);
-        close(fds[0]);
-        EXPECT_TRUE(rerun.exited && rerun.status == 0) << rerun.status << ": " << rerun.err;
-        std::vector<std::string> lines;
-        for (const std::string& record : Records(rerun.err))
-            if (!IsProgress(record))
-                lines.push_back(record);
-        if (left.empty()) {
-            EXPECT_TRUE(lines.empty()) << rerun.err;
-        } else {
-            ASSERT_EQ(lines.size(), 1u) << rerun.err;
-            EXPECT_EQ(lines[0].rfind("rvntool: removed " + std::to_string(left.size()) +
-                                         (left.size() == 1 ? " file" : " files") + " that a killed run left: ",
-                                     0),
-                      0u)
-                << lines[0];
-            for (const std::string& name : left)
-                EXPECT_NE(lines[0].find("out/" + name), std::string::npos) << name << " in " << lines[0];
-        }
-        EXPECT_EQ(Contents(dir + "/out"), outputs);
-        EXPECT_EQ(Contents(dir + "/in"), inputs);
+// strace with the arguments that log syscall alone, made by the tool or its
+// threads; with at, SIGKILL on entering the at-th call of it, before it has
+// done anything.
+std::vector<std::string> Tracer(const std::string& syscall, const std::string& log, size_t at = 0)
+{
+    std::vector<std::string> tracer = {"strace", "-f", "-qq", "-o", log, "-e", "trace=" + syscall};
+    if (at > 0) {
+        tracer.push_back("-e");
+        tracer.push_back("inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(at));
+    }
+    return tracer;
+}
+
+// A clean run of the mode into an empty folder: how often it gives a file
+// its name (renameat2, what puts a whole file where nothing stood).
+size_t CleanRenames(const Mode& mode)
+{
+    static std::map<std::string, size_t> s_counts;
+    auto found = s_counts.find(mode.name);
+    if (found != s_counts.end())
+        return found->second;
+    const std::string dir = CaseFolder(std::string("renames_") + mode.name, mode);
+    const std::string log = dir + "/strace.txt";
+    const ToolExit run = RunToEnd(mode, dir, Tracer("renameat2", log));
+    EXPECT_TRUE(run.exited && run.status == 0) << "strace is needed by this test: " << run.status << ": " << run.err;
+    size_t count = 0;
+    const std::string text = ReadFile(log);
+    for (size_t at = text.find("renameat2("); at != std::string::npos; at = text.find("renameat2(", at + 1))
+        ++count;
+    return s_counts[mode.name] = count;
+}
+
+// The kill table: the mode killed as it gives each of its files its name
+// in turn (the first, the second, half way, the last but one and the last),
+// in a folder of its own: after every kill the files it left are a whole
+// set (no stream without its index, no flag file without the outputs it
+// announces), and a rerun ends well with the clean outputs.
+TEST_P(ToolKillTest, KilledAsItPutsEachOutputInPlaceLeavesAWholeSet)
+{
+    const Mode& mode = GetParam();
+    CleanRecords(mode);
+    const std::map<std::string, std::string>& outputs = CleanOutputsOfModes()[mode.name];
+    const size_t renames = CleanRenames(mode);
+    ASSERT_GE(renames, 1u);
+    std::set<size_t> points;
+    for (size_t at : {size_t(1), size_t(2), renames / 2, renames - 1, renames})
+        if (at >= 1 && at <= renames)
+            points.insert(at);
+    for (const size_t at : points) {
+        SCOPED_TRACE("killed as it names file " + std::to_string(at) + " of " + std::to_string(renames));
+        const std::string dir = CaseFolder(std::string("kill_set_") + mode.name, mode);
+        const std::map<std::string, std::string> inputs = Contents(dir + "/in");
+        const ToolExit killed = RunToEnd(mode, dir, Tracer("renameat2", dir + "/strace.txt", at));
+        // strace ends as its program did.
+        EXPECT_FALSE(killed.exited) << "status " << killed.status << ": " << killed.err;
+        EXPECT_EQ(killed.status, SIGKILL);
+        ExpectWholeSetAndCleanRerun(mode, dir, outputs, inputs);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ToolKillTest, ::testing::ValuesIn(kModes), ModeName);
 
-// Started with standard input, output and error closed (a daemon's child, a
-// careless service manager): the run opens /dev/null on them before any
-// file, so that none of its text goes into an output, which are the clean
-// run's byte for byte.
-TEST_P(ToolKillTest, ClosedStandardStreamsLeaveTheOutputsAsTheyAre)
+// Runs program with args in dir with standard input, output and error
+// closed (a daemon's child, a careless service manager): its exit status, -1
+// when it did not end within the bound.
+int RunWithClosedStreams(const std::string& program, const std::vector<std::string>& args, const std::string& dir)
 {
-    const Mode& mode = GetParam();
-    CleanRecords(mode);
-    const std::map<std::string, std::string>& outputs = CleanOutputsOfModes()[mode.name];
-    const std::string dir = CaseFolder(std::string("closed_") + mode.name, mode);
-    std::vector<std::string> all = {RVNTOOL_PATH};
-    all.insert(all.end(), mode.args.begin(), mode.args.end());
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all)
         argv.push_back(&a[0]);
@@ -568,19 +666,74 @@ TEST_P(ToolKillTest, ClosedStandardStreamsLeaveTheOutputsAsTheyAre)
         execv(argv[0], argv.data());
         _exit(127);
     }
-    ASSERT_GT(pid, 0);
+    if (pid < 0)
+        return -1;
     const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    ASSERT_GE(pidFd, 0);
     pollfd p = {pidFd, POLLIN, 0};
-    const bool ended = poll(&p, 1, static_cast<int>(kBound.count() * 1000)) == 1;
-    close(pidFd);
+    const bool ended = pidFd >= 0 && poll(&p, 1, static_cast<int>(kBound.count() * 1000)) == 1;
+    if (pidFd >= 0)
+        close(pidFd);
     if (!ended)
         kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(ended) << "rvntool did not end within " << kBound.count() << " s";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Started with its standard streams closed: the run opens /dev/null on them
+// before any file, so that none of its text goes into an output, which are
+// the clean run's byte for byte.
+TEST_P(ToolKillTest, ClosedStandardStreamsLeaveTheOutputsAsTheyAre)
+{
+    const Mode& mode = GetParam();
+    CleanRecords(mode);
+    const std::map<std::string, std::string>& outputs = CleanOutputsOfModes()[mode.name];
+    const std::string dir = CaseFolder(std::string("closed_") + mode.name, mode);
+    EXPECT_EQ(RunWithClosedStreams(RVNTOOL_PATH, mode.args, dir), 0);
     EXPECT_EQ(Contents(dir + "/out"), outputs);
+}
+
+// The maker of the picture-quality table's recordings (shipped beside the
+// tool) does the same: run under strace with its standard streams closed,
+// it opens its input and every output as a descriptor above 2, and writes
+// the bytes it writes with them open.
+TEST(ToolClosedStreamsTest, QualityRecordingOpensNoFileAsAStandardStream)
+{
+    const std::string dir = NewTestDir("closed_quality_recording");
+    ASSERT_TRUE(MakeH264(dir + "/stream.h264", 10)) << "ffmpeg with libx264 is needed by this test";
+    std::map<std::string, std::string> made[2];
+    for (int closed = 0; closed < 2; ++closed) {
+        const std::string out = dir + (closed ? "/closed" : "/open");
+        std::filesystem::create_directories(out);
+        std::vector<std::string> args = {dir + "/stream.h264", out, "10", "loss=5"};
+        if (closed) {
+            args.insert(args.begin(), {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-o", dir + "/open.log",
+                                       "-e", "trace=open,openat", RVN_QUALITY_RECORDING_PATH});
+            EXPECT_EQ(RunWithClosedStreams("/usr/bin/env", args, dir), 0) << "strace is needed by this test";
+        } else {
+            std::string command = std::string("'") + RVN_QUALITY_RECORDING_PATH + "'";
+            for (const std::string& a : args)
+                command += " '" + a + "'";
+            EXPECT_EQ(RunTool(command + " >/dev/null"), 0);
+        }
+        made[closed] = Contents(out);
+    }
+    EXPECT_FALSE(made[0].empty());
+    EXPECT_EQ(made[1], made[0]);
+    // Each open of a file of the test: "..., \"<dir>/...\", ...) = <fd>".
+    const std::string log = ReadFile(dir + "/open.log");
+    size_t opened = 0;
+    for (size_t at = log.find("\"" + dir + "/"); at != std::string::npos; at = log.find("\"" + dir + "/", at + 1)) {
+        const size_t line = log.find('\n', at);
+        const size_t equals = log.rfind("= ", line);
+        ASSERT_NE(equals, std::string::npos);
+        const std::string fd = log.substr(equals + 2, log.find_first_not_of("0123456789-", equals + 2) - equals - 2);
+        if (fd == "-1")
+            continue;
+        ++opened;
+        EXPECT_GE(std::atoi(fd.c_str()), 3) << log.substr(at, line - at);
+    }
+    EXPECT_GE(opened, 5u) << log;
 }
 
 // Two runs on one prefix at once (a retried job while the first still

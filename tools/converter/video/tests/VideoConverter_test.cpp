@@ -1,5 +1,6 @@
 // The video converter on its own: the transcoder's cipher, the split test,
 // engine start-up, output names, empty pairs and out-of-order frames.
+#include "tools/converter/FilePtr.h"
 #include "tools/converter/video/VideoConverter.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,10 @@ TEST_F(ConverterOutputTest, PairsAreNumberedFromTheSpliceRunAndEmptyPairsVanish)
     // Shared-screen indexes carry recording times.
     EXPECT_EQ(4000u, pairs[0].lines[0].time);
     EXPECT_EQ((std::vector<std::string>{"out_4000_4000.avc", "out_4000_4000.off"}), ListFiles(dir, "out"));
+    // The flag file of a run that is not split takes its name at the run's
+    // end, after everything else.
+    EXPECT_TRUE(ListFiles(dir, "S_V_S").empty());
+    EXPECT_TRUE(rvntool::CommitOutputs().empty());
     EXPECT_EQ((std::vector<std::string>{"S_V_S-4000"}), ListFiles(dir, "S_V_S"));
 }
 

@@ -1,6 +1,7 @@
 // Modes v and p over synthetic camera recordings: the camera pairs checked
 // with ffprobe, gaps, pauses, splicing across three runs, and the split data
 // files of mode p from the built rvntool.
+#include "tools/converter/FilePtr.h"
 #include "tools/converter/video/VideoRawHandler.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,9 @@ TEST_F(CameraModeTest, PairsMatchTheirIndexesAndTheMajoritySizeIsChosen)
         for (size_t i = 0; i < pair.lines.size(); ++i)
             EXPECT_EQ(i * 100, pair.lines[i].time) << "camera indexes count from the pair's first frame";
         EXPECT_EQ(16, FfprobeFrameCount(pair.avc));
+        // At the run's end, after the pairs.
+        EXPECT_EQ(0u, ListFiles(dir, "S_V_C-100").size());
+        EXPECT_TRUE(rvntool::CommitOutputs().empty());
         EXPECT_EQ(1u, ListFiles(dir, "S_V_C-100").size());
     }
 }
