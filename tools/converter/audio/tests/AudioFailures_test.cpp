@@ -88,12 +88,14 @@ protected:
     }
 
     // rvntool under a limit on the size of the files it writes, started as
-    // a user's shell starts it (SIGXFSZ at its default): a write past it
-    // fails as on a full disk.
+    // a user's shell starts it (SIGXFSZ at its default, set so here: a
+    // runner that ignores it would hand that on): a write past it fails as
+    // on a full disk.
     static std::string LimitedTool(const std::string& dir)
     {
         const std::string path = dir + "/limited-rvntool";
-        WriteFile(path, std::string("#!/bin/sh\nulimit -f 32\nexec '") + RVNTOOL_PATH + "' \"$@\"\n");
+        WriteFile(path, std::string("#!/bin/sh\nulimit -f 32\nexec env --default-signal=XFSZ '") + RVNTOOL_PATH +
+                            "' \"$@\"\n");
         EXPECT_EQ(chmod(path.c_str(), 0755), 0);
         return path;
     }

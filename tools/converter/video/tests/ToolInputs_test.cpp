@@ -30,9 +30,9 @@ namespace {
 constexpr const char* kTimeout = "60";
 constexpr int kTimedOut = 124;
 // Run by /bin/sh with the program and its arguments after it: a disk that is
-// full after 2 KiB (a file size limit, SIGXFSZ left at its default as a
-// user's shell leaves it).
-constexpr const char* kFullDisk = "ulimit -f 4; exec \"$0\" \"$@\"";
+// full after 2 KiB (a file size limit, SIGXFSZ at its default as a user's
+// shell leaves it, set so here: a runner that ignores it would hand that on).
+constexpr const char* kFullDisk = "ulimit -f 4; exec env --default-signal=XFSZ \"$0\" \"$@\"";
 
 // The side files and the filler sample that mode s reads when they are
 // there.

@@ -852,12 +852,14 @@ TEST_P(ToolFullFolderTest, NamesTheFullFolder)
 }
 
 // A file size limit set by the user's shell, which leaves SIGXFSZ at its
-// default: the write past it fails as any failed write does.
+// default (set so here: a runner that ignores it would hand that on): the
+// write past it fails as any failed write does.
 TEST_P(ToolFullFolderTest, FileSizeLimitIsAFailedWrite)
 {
     const Mode& mode = GetParam();
     const std::string dir = CaseFolder(std::string("limit_") + mode.name, mode);
-    ExpectFailedWrite(mode, dir, "sh -c 'ulimit -f 1; exec \"$0\" \"$@\"'", "failed: File too large");
+    ExpectFailedWrite(mode, dir, "sh -c 'ulimit -f 1; exec env --default-signal=XFSZ \"$0\" \"$@\"'",
+                      "failed: File too large");
 }
 
 // Every mode but the picture-size run, whose one output is an empty file.
