@@ -49,6 +49,17 @@ protected:
         std::fclose(f);
     }
 
+    // The face name "Sans" as the string object of id 0x41.
+    static void SansFaceName(CPDStringObject& name)
+    {
+        name.SetObjectID(0x41);
+        tagPDStringObject st = name.GetPDStringObjectStru();
+        st.Count = 4;
+        name.SetPDStringObjectStru(st);
+        const uint16_t sans[] = {'S', 'a', 'n', 's'};
+        name.SetPDStringObjectExtraData(sans, 1, 4);
+    }
+
     PDTextParameter Param(int16_t esc, double zoom, uint8_t style, uint8_t mix)
     {
         tagPDFontDescriptor fd = m_desc.GetPDFontDescriptorStru();
@@ -164,12 +175,7 @@ TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)
 {
     CPDWbPage page(&m_doc);
     CPDStringObject name;
-    name.SetObjectID(0x41);
-    tagPDStringObject st = name.GetPDStringObjectStru();
-    st.Count = 4;
-    name.SetPDStringObjectStru(st);
-    const uint16_t sans[] = {'S', 'a', 'n', 's'};
-    name.SetPDStringObjectExtraData(sans, 1, 4);
+    SansFaceName(name);
     ASSERT_STREQ(name.GetPDString(), L"Sans");
     CPDBitmap bitmap;
     bitmap.SetObjectID(0x42);
@@ -240,12 +246,7 @@ TEST_F(TextDrawTest, EveryPageDrawStartsFollowingThePenAfresh)
 {
     CPDWbPage page(&m_doc);
     CPDStringObject name;
-    name.SetObjectID(0x41);
-    tagPDStringObject st = name.GetPDStringObjectStru();
-    st.Count = 4;
-    name.SetPDStringObjectStru(st);
-    const uint16_t sans[] = {'S', 'a', 'n', 's'};
-    name.SetPDStringObjectExtraData(sans, 1, 4);
+    SansFaceName(name);
     PDTestPageAdd(&page, &name);
     tagPDFontDescriptor fd = m_desc.GetPDFontDescriptorStru();
     fd.FontName = 0x41;

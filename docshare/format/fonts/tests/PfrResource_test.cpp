@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -252,11 +253,9 @@ TEST(PfrResource, PythonWriterAgreesWithTheBuilder)
 // bytes as the table's own operations read and write them.
 TEST(PfrResource, BitmapForwardsGoToTheBitmapSizeTable)
 {
-    // One strike at 16 ppem, format 0, two records ('A' 2 bytes at 0, 'B' 3
-    // bytes at 2), then their glyph bytes.
-    const PfrBytes item = {13, 1, 0, 0, 8, 0x00, 1, 16, 16, 0x00, 0, 8, 0, 0, 2};
-    const PfrBytes tables = {0x41, 2, 0, 0, 0x42, 3, 0, 2};
-    const PfrBytes glyphs = {0xA0, 0xA1, 0xB0, 0xB1, 0xB2};
+    const PfrBytes item(std::begin(kPfrStrikeItem), std::end(kPfrStrikeItem));
+    const PfrBytes tables(std::begin(kPfrStrikeTable), std::end(kPfrStrikeTable));
+    const PfrBytes glyphs(std::begin(kPfrStrikeGlyphs), std::end(kPfrStrikeGlyphs));
 
     CPfr bare;
     uint32_t n = 99;
