@@ -4,6 +4,7 @@
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDNotices.h"
@@ -17,6 +18,7 @@
 #include "docshare/model/DvRemoteView.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <new>
 
 CPDDocument* PDModelDoc(CPDDoc* pDoc)
@@ -47,6 +49,7 @@ void CPDDocument::Destroy()
     DeleteTempPgxFile();
     m_strTempFilename.clear();
     m_strTempPgxFilename.clear();
+    ClearAllThumbnailImageFile();
     delete m_pPDDocumentHeader;
     m_pPDDocumentHeader = nullptr;
     delete m_pInfoPage;
@@ -64,6 +67,7 @@ void CPDDocument::Destroy()
     ClearAllSharingObjectTables();
     ClearAllSharingObjectTableDataBlockItems();
     ClearAllPageOffsetItems();
+    ClearAllTempFontFiles();
     ClearAllAnnotationPages();
     ClearUndoStack();
     ClearRedoStack();
@@ -72,6 +76,93 @@ void CPDDocument::Destroy()
     m_aLoadedPageRecords.clear();
     delete m_pFFSpace;
     m_pFFSpace = nullptr;
+}
+
+void CPDDocument::ClearAllThumbnailImageFile()
+{
+    // The count is all ones without a header: no pages then either.
+    const DWORD nPages = GetPageCount();
+    if (nPages == 0 || nPages == 0xFFFFFFFF)
+        return;
+    char achLine[64];
+    std::snprintf(achLine, sizeof(achLine), "ClearAllThumbnailImageFile(), DocID = %d", int32_t(GetDocID()));
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+}
+
+CPDWbPage* CPDDocument::ExportCurrentPageToClipboard()
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "Export current page to clipboard");
+    const DWORD nPages = GetPageCount();
+    CPDWbPage* pPage = GetCurrentPage();
+    if (nPages == 0 || nPages == 0xFFFFFFFF || !pPage || pPage == m_pInfoPage || pPage->GetPageNo() == PD_PAGE_INFO)
+        return nullptr;
+    return pPage;
+}
+
+bool CPDDocument::IsThumbnailImageFileExist(wchar_t* lpszName, int)
+{
+    if (lpszName)
+        lpszName[0] = 0;
+    return false;
+}
+
+bool CPDDocument::GetLargeObjectInfo(DWORD, PDUTF16String&)
+{
+    return true;
+}
+
+bool CPDDocument::GetLargeObjectInfo(int, DWORD&, PDUTF16String&)
+{
+    return true;
+}
+
+bool CPDDocument::SetLargeObjectInfo(DWORD, const PDUTF16String&)
+{
+    return true;
+}
+
+bool CPDDocument::StealDocment(CPDDocument*)
+{
+    return true;
+}
+
+bool CPDDocument::OpenTempFileAsDoc(const wchar_t*)
+{
+    return true;
+}
+
+bool CPDDocument::OpenFileAsInfoDoc(const wchar_t*)
+{
+    return true;
+}
+
+void CPDDocument::HandleUserJoin(DWORD) {}
+
+void CPDDocument::HandleUserLeft(DWORD) {}
+
+void CPDDocument::ReplaceTagText(const wchar_t*, const wchar_t*) {}
+
+void CPDDocument::CalculateObjectRect(CPDIDObject*, tagPDRect*) {}
+
+void CPDDocument::OnWbViewChange(CPDView*) {}
+
+void CPDDocument::OnPageActive(CPDWbPage*) {}
+
+void CPDDocument::OnPageInactive(CPDWbPage*) {}
+
+void CPDDocument::ReplaceInfoItem(uint8_t nItem, const wchar_t* lpszText, uint32_t nCharCount)
+{
+    if (CPDWbPage* pPage = GetCurrentPage())
+        pPage->ReplaceInfoItem(nItem, lpszText, nCharCount, this);
+}
+
+unsigned long CPDDocument::GetCurrentViewWnd() const
+{
+    // The whiteboard view is the application's page view, whose window the
+    // application knows.
+    CPDView* pView = GetWbView();
+    IPDApp* pApp = GetApp();
+    return pView && pApp && pApp->GetWbView() == pView ? pApp->GetWbViewWindow() : 0;
 }
 
 CFFSpace* CPDDocument::GetFFSpace()

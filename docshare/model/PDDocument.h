@@ -355,6 +355,39 @@ public:
     int ZpSetProperty(long nPageNo, const wchar_t* lpName, int eOption, void* pValue);
     // Tells the application (10327) the new type.
     int HandleSetAppType(int nType);
+    // Hands the information text to the current page, when there is one.
+    void ReplaceInfoItem(uint8_t nItem, const wchar_t* lpszText, uint32_t nCharCount);
+    // Traced; nothing goes to a clipboard. The current page, null without
+    // pages or on the information page.
+    CPDWbPage* ExportCurrentPageToClipboard();
+    // A document keeps no thumbnail files of its own: traced (with pages)
+    // as a step of the clean-up, nothing removed.
+    void ClearAllThumbnailImageFile();
+    // The first character of the name (when given) cleared; false.
+    bool IsThumbnailImageFileExist(wchar_t* lpszName, int nPageNo);
+    HDC SetStdDC(HDC hDC) { return hDC; }
+    bool HasDKXEmbeddedObject() const { return false; }
+    // What this module does not do: each answers true and changes nothing.
+    bool GetLargeObjectInfo(DWORD dwObjectID, PDUTF16String& strFileName);
+    bool GetLargeObjectInfo(int nIndex, DWORD& dwObjectID, PDUTF16String& strFileName);
+    bool SetLargeObjectInfo(DWORD dwObjectID, const PDUTF16String& strFileName);
+    bool ClearAllTempFontFiles() { return true; }
+    bool IsNormalZoomCurrentPage() const { return true; }
+    bool StealDocment(CPDDocument* pFrom);
+    bool OpenTempFileAsDoc(const wchar_t* lpszPathName);
+    bool OpenFileAsInfoDoc(const wchar_t* lpszPathName);
+    // And these do nothing: users, acknowledgements and session data are
+    // the network view's, tags and rectangles the page's.
+    void HandleUserJoin(DWORD dwUserID);
+    void HandleUserLeft(DWORD dwUserID);
+    void UpdateSessionDataToRemote() {}
+    void ClearUserAckInfo() {}
+    void ReplaceTagText(const wchar_t* lpszTagName, const wchar_t* lpszText);
+    void CalculateObjectRect(CPDIDObject* pObject, tagPDRect* pRect);
+    void OnWbViewChange(CPDView* pView);
+    // The hooks around a page becoming current and leaving.
+    void OnPageActive(CPDWbPage* pPage);
+    void OnPageInactive(CPDWbPage* pPage);
 
     CPDDocumentHeader* GetPDDocumentHeader() { return m_pPDDocumentHeader; }
     // Takes ownership of the new header.
@@ -368,6 +401,12 @@ public:
     CPDView* GetWbView() const;
     CPDView* GetSortView() const;
     CDvRemoteView* GetRemoteView() const;
+    CPDView* GetCurrentView() const { return GetWbView(); }
+    // The window of the whiteboard view (the application's page view); 0
+    // without one.
+    unsigned long GetCurrentViewWnd() const;
+    // This module has no full-screen view: null.
+    CPDView* GetFullScreenView() const { return nullptr; }
     // The network view's local user, 0 without one.
     DWORD GetUserId() const;
     bool IsSlideSort() const;

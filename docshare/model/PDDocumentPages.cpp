@@ -93,6 +93,7 @@ void CPDDocument::SetCurrentPage(CPDWbPage* pPage, uint8_t /*bThumbnail*/)
     m_pWorkingPage = pPage;
     if (pOld) {
         pPage->m_bInPageInactive = 1;
+        OnPageInactive(pOld);
         delete pOld;
         pPage->m_bInPageInactive = 0;
     }
@@ -103,6 +104,9 @@ CPDWbPage* CPDDocument::LoadPage(int nPageNo, uint8_t bThumbnail)
     if (static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1 || nPageNo < 0)
         return nullptr;
     m_oRuntimeFont.FFSetupFont();
+    // The edits undone and redone were the old page's.
+    ClearUndoStack();
+    ClearRedoStack();
 
     CPDWbPage* pPage = m_pCurrentPage;
     if (pPage && pPage->GetPDPageHeader() && pPage->GetPageNo() == PD_PAGE_LOADING) {
@@ -116,8 +120,10 @@ CPDWbPage* CPDDocument::LoadPage(int nPageNo, uint8_t bThumbnail)
         m_pCurrentPage = pPage;
         m_pWorkingPage = pPage;
         if (pOld) {
-            if (!bThumbnail)
+            if (!bThumbnail) {
                 pPage->m_bInPageInactive = 1;
+                OnPageInactive(pOld);
+            }
             delete pOld;
             pPage->m_bInPageInactive = 0;
         }
@@ -145,6 +151,8 @@ CPDWbPage* CPDDocument::LoadPage(int nPageNo, uint8_t bThumbnail)
         } else if (!bThumbnail && pRemote) {
             pRemote->RequestDocDataFirst(GetDocID(), nPageNo);
         }
+        if (!bThumbnail)
+            OnPageActive(pPage);
         return pPage;
     }
     if (!bThumbnail && pRemote)
@@ -196,10 +204,20 @@ uint16_t CPDDocument::GetPageRotationDegreeByPageID(int nPageNo)
     }
     if (IsTempPgxFileEmpty())
         return 65535;
-    std::unique_ptr<CPDWbPageHeader> pHeader(LoadPageHeader(nPageNo));
-    if (!pHeader || pHeader->GetPageNo() != nPageNo)
+    // A page file that cannot be opened answers no rotation, not "no page".
+    const int hFile = WriteHeldPages() ? OpenTempFile(m_strTempPgxFilename) : -1;
+    if (hFile < 0)
+        return 0;
+    CPDFileArchive ar;
+    ar.AttachFile(hFile);
+    const int32_t nOffset = GetStoredPageOffset(nPageNo);
+    if (nOffset < 0)
         return 65535;
-    return static_cast<uint16_t>(pHeader->GetDocumentRotationDegree());
+    ar.Seek(PDSEEK_BEGIN, nOffset);
+    CPDWbPageHeader oHeader;
+    if (!oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT) || oHeader.GetPageNo() != nPageNo)
+        return 65535;
+    return static_cast<uint16_t>(oHeader.GetDocumentRotationDegree());
 }
 
 bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
@@ -235,6 +253,12 @@ bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
         m_ZoomContext.m_nOrgY = 0;
         tagNS_LAYOUTPAGE oLayout = {GetDocID(), GetDocFitMode()};
         pApp->OnCommand(PD_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&oLayout));
+        // Without a fit the layout changes no zoom, so the turned page is
+        // repainted here.
+        if (GetDocFitMode() == 0) {
+            if (CPDView* pView = pApp->GetWbView())
+                pView->InvalidateClient(nullptr, 0);
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // runs and no shape is drawn.
 #pragma once
 
+#include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/object/PDObject.h"
 
 #include <cstdint>
@@ -23,6 +24,17 @@ struct tagPDPptFillFormat;
 
 class IPDPPT {
 public:
+    // The entry has no instances: nothing is made, nothing deleted.
+    static IPDPPT* NewPDPPT() { return nullptr; }
+    static void DeletePDPPT(IPDPPT*& /*pdPPT*/, bool /*cleanup*/) {}
+
+    // A size in twips as device pixels of the context (the renderer's size
+    // conversion; nothing changes in mapping mode 1): (0, 0) for null.
+    static SIZE PDSizeLPtoDP(HDC hDC, const PDSize* lpSize);
+    static SIZE PDSize16LPtoDP(HDC hDC, const PDSize16* lpSize);
+    // The picture fills' choice of scaler (FastScale.h's DoWeUseOurSizeImage).
+    static bool DoWeUseOurSizeImage(int nSrcWidth, int nSrcHeight, int nNewWidth, int nNewHeight);
+
     // Plays the page's transition from the snapshot in the background
     // context to the new look, calling the page back once per frame; true
     // when it ran.

@@ -2,6 +2,8 @@
 // application lends.
 #include "docshare/model/PDPPTRender.h"
 
+#include "docshare/common/image/FastScale.h"
+#include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
@@ -36,6 +38,26 @@ PDTablesDrawFn PDTablesDrawerOf(CPDWbPage* pPage, const void* pGC)
 {
     const tagPDPresentation* p = PDPresentationOf(nullptr, pPage, pGC);
     return p ? p->pfTablesDrawer : nullptr;
+}
+
+SIZE IPDPPT::PDSizeLPtoDP(HDC hDC, const PDSize* lpSize)
+{
+    // A length is the difference of two converted points: the view origin
+    // drops out.
+    POINT pts[2] = {{0, 0}, {lpSize ? lpSize->width : 0, lpSize ? lpSize->height : 0}};
+    LPtoDP(hDC, pts, 2);
+    return {pts[1].x - pts[0].x, pts[1].y - pts[0].y};
+}
+
+SIZE IPDPPT::PDSize16LPtoDP(HDC hDC, const PDSize16* lpSize)
+{
+    const PDSize size = {lpSize ? lpSize->width : 0, lpSize ? lpSize->height : 0};
+    return PDSizeLPtoDP(hDC, &size);
+}
+
+bool IPDPPT::DoWeUseOurSizeImage(int nSrcWidth, int nSrcHeight, int nNewWidth, int nNewHeight)
+{
+    return ::DoWeUseOurSizeImage(nSrcWidth, nSrcHeight, nNewWidth, nNewHeight);
 }
 
 int IPDPPT::TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,

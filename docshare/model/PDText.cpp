@@ -677,3 +677,13 @@ const uint32_t* CPDText::GetAdvances()
     // low 16 bits.
     return HasDeltas() ? reinterpret_cast<const uint32_t*>(m_pDeltaBuffer) : nullptr;
 }
+
+void CPDText::SetTagName(const wchar_t*) {}
+
+void CPDText::ReplaceTagText(const wchar_t*, const wchar_t*) {}
+
+void CPDText::ReplaceText(const wchar_t*, uint32_t, int32_t, CPDWbPage*) {}
+
+void CPDText::GetTelphoneText(PDUTF16String&) {}
+
+void CPDText::CreateLinkText(const wchar_t*) {}

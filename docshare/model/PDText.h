@@ -119,6 +119,20 @@ public:
     PDRect GetTextRect() override;
     PDPoint GetOrgCentroid();
 
+    // Tags, links, telephone numbers and line breaks of a run are not kept
+    // by this module: these do nothing, and the questions answer no.
+    void SetTagName(const wchar_t* lpszTagName);
+    void ReplaceTagText(const wchar_t* lpszTagName, const wchar_t* lpszText);
+    void ReplaceText(const wchar_t* lpszText, uint32_t nCharCount, int32_t nWidth, CPDWbPage* pPage);
+    void GetTelphoneText(PDUTF16String& strText);
+    void CreateLinkText(const wchar_t* lpszLink);
+    void ResetDeltaData() {}
+    CPDStringObject* NewStringObjectOfNewLine() { return nullptr; }
+    int32_t GetLinkPositionChanged() const { return 0; }
+    bool CompareTagName(const wchar_t* /*lpszTagName*/) const { return false; }
+    bool GetAlignFlag() const { return false; }
+    bool GetNewLineFlag() const { return false; }
+
     // Copies: the caller owns the new run (null when it cannot be made).
     CPDText* Clone();
     CPDText* Clone(uint32_t nCharIndexFrom, uint32_t nCharIndexTo);

@@ -3,7 +3,10 @@
 #include "docshare/model/PDWbPage.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/format/fonts/FFSpace.h"
+#include "docshare/model/PDApp.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDText.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDModelContext.h"
 #include "docshare/object/PDObjectTable.h"
@@ -13,6 +16,7 @@
 #include "docshare/model/PDZpLayout.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -185,6 +189,34 @@ bool CPDWbPage::HasDKXEmbeddedObject() const
             return true;
     }
     return false;
+}
+
+void CPDWbPage::ReplaceInfoItem(uint8_t nItem, const wchar_t* lpszText, uint32_t nCharCount, CPDDocument* pDoc)
+{
+    const tagPDInfoTextItem* pItem = pDoc ? pDoc->GetInfoTextItemByIndex(nItem) : nullptr;
+    if (!pItem || pItem->nPageNo != GetPageNo())
+        return;
+    // Text runs are objects of type 5.
+    auto* pText = dynamic_cast<CPDText*>(GetObjectByIDandType(pItem->nTextID, 5));
+    if (!pText)
+        return;
+    const tagPDURect16 rc = GetPageFrame();
+    const int32_t nWidth = std::abs(int32_t(rc.right) - int32_t(rc.left));
+    pText->ReplaceText(lpszText, nCharCount, nWidth, this);
+}
+
+void CPDWbPage::ResetStatus()
+{
+    // The text output follows the pen of the shown document's font space
+    // (PDTextDraw.cpp); the page's own document is reset as well.
+    IPDApp* pApp = GetApp();
+    CPDDocument* aDocs[2] = {m_pPDDocument, pApp ? pApp->GetActiveDoc() : nullptr};
+    for (int i = 0; i < 2; ++i) {
+        if (!aDocs[i] || (i == 1 && aDocs[1] == aDocs[0]))
+            continue;
+        if (CFFSpace* pSpace = aDocs[i]->GetFFSpaceIfAny())
+            pSpace->ResetFollowPoints();
+    }
 }
 
 CPDObjectTable* CPDWbPage::GetObjectTableAt(int nIndex) const

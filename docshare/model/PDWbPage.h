@@ -122,6 +122,25 @@ public:
     int GetLastViewedSlideIndex() const;
     bool IsBlankPage() const { return m_aObjectTables.GetCount() == 0; }
     bool HasDKXEmbeddedObject() const;
+    // What this module does not do with a page: zoom ratios, tag texts and
+    // quick-start backgrounds change nothing, there is no printing, no
+    // notes text to recover, the snapshot base is taken as set, and shared
+    // data blocks are the document's to know.
+    void MakeZoomFactorFitWithThisRatio(double /*fRatio*/) {}
+    void ReplaceTagText(const wchar_t* /*lpszTagName*/, const wchar_t* /*lpszText*/) {}
+    void ZpSetBackground(const PDRect* /*pRect*/) {}
+    bool Print(PDGraphicContext* /*pGC*/) { return false; }
+    bool DoPrint(PDGraphicContext* /*pGC*/) { return false; }
+    bool RecoverPPTSlideNotesText() { return false; }
+    bool SetBaseBmpOfAnimSnapshot(uint32_t /*hBitmap*/) { return true; }
+    bool IsSharedDataBlockReady() const { return false; }
+    // The document's information text of the index, when it belongs to this
+    // page, handed to its text run (object type 5) with the page's width.
+    void ReplaceInfoItem(uint8_t nItem, const wchar_t* lpszText, uint32_t nCharCount, CPDDocument* pDoc);
+    // Every page draw starts the text output's follow-the-pen points afresh
+    // (reference (-1, -1), pen (0, 0)): a run that follows the pen lands
+    // where the page puts it, not where the last frame's text ended.
+    void ResetStatus();
 
     void SetSkipAnimationFlag(uint8_t bSkip) { m_bSkipAnimation = bSkip; }
     uint8_t GetSkipAnimationFlag() const { return m_bSkipAnimation; }

@@ -80,6 +80,7 @@ void EndOutputFrame()
 
 void CPDWbPage::Draw(PDGraphicContext* pGC)
 {
+    ResetStatus();
     if (IsDocShowAnimation())
         Draw(pGC, 0, 0, this);
     else

@@ -61,10 +61,14 @@ public:
         return 1;
     }
 
-    // 1 when inserted at 0 <= i <= count.
+    // 1 when inserted at 0 <= i <= count; any other place is asserted.
     int InsertAt(int i, const T& item)
     {
-        if (i < 0 || i > m_nUsed || !Expand())
+        if (i < 0 || i > m_nUsed) {
+            OXAssert("nIndex >= 0 && nIndex <= m_nUsed", "PDArray.h", __LINE__);
+            return 0;
+        }
+        if (!Expand())
             return 0;
         std::memmove(&m_ppHead[i + 1], &m_ppHead[i], Bytes(m_nUsed - i));
         std::memcpy(&m_ppHead[i], &item, sizeof(T));

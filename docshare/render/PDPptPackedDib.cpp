@@ -93,19 +93,6 @@ void PDPptDibToArgb(const tagPDPptDibView& dib, uint32_t* pArgb)
     }
 }
 
-bool DoWeUseOurSizeImage(int32_t sw, int32_t sh, int32_t dw, int32_t dh)
-{
-    // The products wrap as 32-bit values do.
-    const int32_t s = int32_t(uint32_t(sw) * uint32_t(sh));
-    const int32_t d = int32_t(uint32_t(dw) * uint32_t(dh));
-    const int32_t s3 = int32_t(uint32_t(s) * 3u), d4 = int32_t(uint32_t(d) * 4u);
-    if (d > s3)
-        return false;
-    if (s <= 307199)
-        return true;
-    return s3 > d4;
-}
-
 BITMAPINFOHEADER PDPptHeader24(uint32_t w, uint32_t h)
 {
     BITMAPINFOHEADER bmi = {};

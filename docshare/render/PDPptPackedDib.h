@@ -5,6 +5,7 @@
 // their bitmaps through it.
 #pragma once
 
+#include "docshare/common/image/FastScale.h"
 #include "docshare/common/image/PDImageGeom.h"
 #include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/model/PDPptRecords.h"
@@ -48,12 +49,6 @@ void PDPptDibPaletteTable(const tagPDPptDibView& dib, tagPaletteTable table[256]
 // bits), 24 bits as stored, 32 bits the first three bytes of each pixel and
 // opaque (the fourth byte is not an alpha in these blocks).
 void PDPptDibToArgb(const tagPDPptDibView& dib, uint32_t* pArgb);
-
-// True when the own scaler is to be used for a source of sw x sh pixels
-// drawn at dw x dh: not when enlarging more than three times; always below
-// 640 x 480 source pixels; otherwise when the destination is below three
-// quarters of the source. Products in 32 bits, as the sizes come.
-bool DoWeUseOurSizeImage(int32_t sw, int32_t sh, int32_t dw, int32_t dh);
 
 // The 40-byte header of a bottom-up 24-bit picture of w x h.
 BITMAPINFOHEADER PDPptHeader24(uint32_t w, uint32_t h);

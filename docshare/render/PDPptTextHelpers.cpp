@@ -1,4 +1,5 @@
-// The language-to-character-set table and the footer's slide-number field.
+// The language-to-character-set table, the footer's slide-number field and
+// the text-record conversions that have nothing to convert.
 #include "docshare/render/PDPptTextHelpers.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
@@ -74,4 +75,74 @@ int32_t ParserFooter(uint16_t** ppText, int32_t nLength)
     PDFreeMem(*ppText);
     *ppText = out;
     return length;
+}
+
+uint32_t GenPDTextBoxID(CPDDocument*, const tagPptTextBox*)
+{
+    return 0;
+}
+
+uint32_t GenPDParagraphID(CPDDocument*, const tagPptParagraph*)
+{
+    return 0;
+}
+
+uint32_t GenPDRulerID(CPDDocument*, const tagPptRuler*)
+{
+    return 0;
+}
+
+uint32_t GenPDStringObjectID(CPDDocument*, const tagPptTextRun*)
+{
+    return 0;
+}
+
+uint32_t GenPDFontID(CPDDocument*, const tagPptFont*)
+{
+    return 0;
+}
+
+uint32_t GenPDBulletFontID(CPDDocument*, const tagPptBullet*)
+{
+    return 0;
+}
+
+uint32_t ConvertPptLogFont(CPDDocument*, const tagPptFont*)
+{
+    return 0;
+}
+
+uint32_t ConvertPptTextRun(CPDDocument*, const tagPptTextRun*)
+{
+    return 0;
+}
+
+uint32_t ConvertPptBulletChar(CPDDocument*, const tagPptBullet*)
+{
+    return 0;
+}
+
+uint32_t ConvertPDTextRunData(CPDDocument*, const tagPptTextRun*)
+{
+    return 0;
+}
+
+CPDTextBox* ConvertPptTextBox(CPDDocument*, const tagPptTextBox*)
+{
+    return nullptr;
+}
+
+CPDRuler* ConvertPptRuler(CPDDocument*, const tagPptRuler*)
+{
+    return nullptr;
+}
+
+CPDParagraph* ConvertPptParagraph(CPDDocument*, const tagPptParagraph*)
+{
+    return nullptr;
+}
+
+uint8_t TestPptLogFont(CPDDocument*, const tagPptTextRun*, const tagPptFont*, uint32_t, uint32_t)
+{
+    return 0;
 }

@@ -102,19 +102,21 @@ BOOL PDHeightLPtoDP(HDC hDC, LONG* lpHeight)
 
 BOOL PDSizeLPtoDP(HDC hDC, SIZE* lpSize)
 {
-    if (lpSize)
-        *lpSize = Size(hDC, LPtoDP, lpSize->cx, lpSize->cy);
+    if (lpSize) {
+        const tagPDSize size = {lpSize->cx, lpSize->cy};
+        *lpSize = IPDPPT::PDSizeLPtoDP(hDC, &size);
+    }
     return 1;
 }
 
 SIZE PDSizeLPtoDP(HDC hDC, const tagPDSize* lpSize)
 {
-    return Size(hDC, LPtoDP, lpSize->width, lpSize->height);
+    return IPDPPT::PDSizeLPtoDP(hDC, lpSize);
 }
 
 SIZE PDSize16LPtoDP(HDC hDC, const tagPDSize16* lpSize)
 {
-    return Size(hDC, LPtoDP, lpSize->width, lpSize->height);
+    return IPDPPT::PDSize16LPtoDP(hDC, lpSize);
 }
 
 BOOL PDPointsDPtoLP(HDC hDC, POINT* lpPoints, int nCount)

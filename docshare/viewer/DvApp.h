@@ -156,6 +156,8 @@ public:
     virtual ~IDvDocOpening() = default;
     virtual void OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour) = 0;
     virtual void OnDocumentLoaded(DWORD dwDocID) = 0;
+    // The chosen files waiting their turn; none by default.
+    virtual size_t GetPendingCount() const { return 0; }
     // Whether an office conversion fills the document (it reports its end).
     virtual bool IsConverting(DWORD dwDocID) const = 0;
     // A document file read into a new document (a course material), not
@@ -261,8 +263,9 @@ public:
     void NotifyTabAdded(CPDDocument* pDoc);
     void NotifyTabRemoved(DWORD dwDocID);
     // The file-information notice (2049): u32 1 for a document opened, 0 for
-    // one closed, its id, the UTF-8 path name, and whether it was opened here.
-    static void NotifyFileInfo(uint32_t bOpened, CPDDocument* pDoc);
+    // one closed, its id, the UTF-8 path name, and whether it was opened here;
+    // the caller's trace line goes first.
+    static void NotifyFileInfo(uint32_t bOpened, CPDDocument* pDoc, const std::string& strTrace);
     // The module's page view (the frame's active view), made with the
     // application; the view shows the master document of the views.
     void DestroyWbView();

@@ -118,7 +118,7 @@ void CDvApp::NotifyTabAdded(CPDDocument* pDoc)
     DvNotifyUi(kUiTabAdded, ar);
 }
 
-void CDvApp::NotifyFileInfo(uint32_t bOpened, CPDDocument* pDoc)
+void CDvApp::NotifyFileInfo(uint32_t bOpened, CPDDocument* pDoc, const std::string& strTrace)
 {
     if (!pDoc)
         return;
@@ -128,9 +128,7 @@ void CDvApp::NotifyFileInfo(uint32_t bOpened, CPDDocument* pDoc)
     if (!strPath.empty())
         ar.Write(reinterpret_cast<const unsigned char*>(strPath.data()), DWORD(strPath.size()));
     ar << uint32_t(pDoc->m_bOpenedByMe ? 1 : 0);
-    const std::string strLine =
-        "KPQZ_NOTIFY_FILE_INFO, docid=" + std::to_string(pDoc->GetDocID()) + ", filename=" + strPath;
-    Trace(strLine.c_str());
+    Trace(strTrace.c_str());
     DvNotifyUi(kUiFileInfo, ar);
 }
 

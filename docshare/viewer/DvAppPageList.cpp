@@ -54,6 +54,11 @@ std::string PageLabel(CPDDocument& doc, int nIndex)
     return label;
 }
 
+void Trace(const std::string& strLine)
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, strLine.c_str());
+}
+
 void PutLabel(CPDMemArchive& ar, const std::string& label)
 {
     ar << uint32_t(label.size());
@@ -143,6 +148,7 @@ void CDvApp::OnComboxAddPage(LPARAM lParam)
 
 void CDvApp::OnUpdatePageLayout(DWORD dwDocID)
 {
+    Trace("CDvApp::OnUpdatePageLayout, dwDocID=" + std::to_string(dwDocID));
     if (dwDocID == 0)
         dwDocID = m_pActiveDoc ? m_pActiveDoc->GetDocID() : 0;
     CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID));
@@ -160,6 +166,7 @@ void CDvApp::OnUpdatePageLayout(DWORD dwDocID)
 
 void CDvApp::SetDocumentStatus(DWORD dwDocID, DWORD dwStatus)
 {
+    Trace("CDvApp::SetDocumentStatus, dwDocID=" + std::to_string(dwDocID) + ", dwStatus=" + std::to_string(dwStatus));
     if (CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID))) {
         if (!pDoc->m_bOpenedByMe || pDoc->IsWhiteBoard())
             pDoc->SetDocLoadingStatus(kLoaded);
@@ -173,6 +180,8 @@ void CDvApp::SetDocumentStatus(DWORD dwDocID, DWORD dwStatus)
 
 void CDvApp::OnDocumentLoaded(DWORD dwDocID)
 {
+    Trace("CDvApp::OnDocumentLoaded, dwDocID=" + std::to_string(dwDocID) +
+          ", pendingSize=" + std::to_string(m_pDocOpening ? m_pDocOpening->GetPendingCount() : 0));
     CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID));
     SetDocumentStatus(dwDocID, kLoaded);
     if (pDoc && (!pDoc->m_bOpenedByMe || pDoc->IsWhiteBoard()))

@@ -12,12 +12,14 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvWbSortView.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -227,8 +229,9 @@ void CDvApp::RenameTabItem(DWORD dwDocID, const wchar_t* lpszTitle, int bNotifyV
         ar.Write(reinterpret_cast<const unsigned char*>(pszUtf8), nLength);
     PDFreeMem(pszUtf8);
     DvNotifyUi(DV_UI_RENAME_DOC, ar);
+    // The page view shows no title: the others (the remote view sends it on).
     if (bNotifyViews && m_pActiveDoc)
-        m_pActiveDoc->NotifyViews(nullptr, PD_NOTIFY_RENAME_DOCUMENT, static_cast<LPARAM>(dwDocID));
+        m_pActiveDoc->NotifyViews(m_pWbView, PD_NOTIFY_RENAME_DOCUMENT, static_cast<LPARAM>(dwDocID));
 }
 
 const wchar_t* CDvApp::GetItemTextByData(DWORD dwDocID)
@@ -259,7 +262,8 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     if (nIndex < 0 || nIndex >= nCount)
         return 0;
 
-    NotifyFileInfo(0, pDoc);
+    NotifyFileInfo(0, pDoc, "KPQZ_NOTIFY_FILE_INFO, docid=" + std::to_string(dwDocID) +
+                                ", filename=" + DvUtf8(pDoc->GetPathName()));
     if (bNotifyViews)
         pDoc->NotifyViews(nullptr, PD_NOTIFY_CLOSE_DOCUMENT, static_cast<LPARAM>(dwDocID));
     if (bActive) {

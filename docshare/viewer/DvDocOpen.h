@@ -104,7 +104,7 @@ public:
     // cleans up after a failed import, 4188 watches the configuration helper.
     void OnTimerTick(unsigned long dwID) override;
 
-    size_t GetPendingCount() const { return m_dqPendingDocs.size(); }
+    size_t GetPendingCount() const override { return m_dqPendingDocs.size(); }
     bool IsWaiting() const { return m_bWaiting; }
     bool IsOfficeImporting() const { return m_bOfficeImporting; }
     const COfficeImport* GetImport() const { return m_pImport.get(); }

@@ -29,6 +29,8 @@ constexpr uint16_t kPointer = 72;
 constexpr int kUiDocChanged = 261;
 constexpr int kUiNotice10007 = 1025;
 constexpr int kUiNotice10021 = 1026;
+// The new-document trace line is cut here.
+constexpr size_t kMaxNewDocumentLine = 512;
 
 // A notice with u32 values as its payload.
 void NotifyValues(int nCode, std::initializer_list<uint32_t> values)
@@ -245,7 +247,18 @@ void CDvWbPageView::OnNewDocument(unsigned long dwDocID)
     if (!pDoc)
         return;
     OnCommand(PD_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
-    CDvApp::NotifyFileInfo(1, pDoc);
+    const int bOpenedByMe = pDoc->m_bOpenedByMe ? 1 : 0;
+    std::string strLine = "CDvWbView::OnNewDocument, KPQZ_NOTIFY_FILE_INFO, docid=" + std::to_string(pDoc->GetDocID()) +
+                          ", filename=" + DvUtf8(pDoc->GetPathName()) + ", type=" + std::to_string(pDoc->GetAppType()) +
+                          ", IsOpenedByMe=" + std::to_string(bOpenedByMe);
+    // At most 512 bytes, not cutting a character of the path.
+    if (strLine.size() > kMaxNewDocumentLine) {
+        size_t n = kMaxNewDocumentLine;
+        while (n > 0 && (uint8_t(strLine[n]) & 0xC0) == 0x80)
+            --n;
+        strLine.resize(n);
+    }
+    CDvApp::NotifyFileInfo(1, pDoc, strLine);
 }
 
 void CDvWbPageView::OnNewPage(LPARAM lParam)

@@ -55,6 +55,7 @@ COfficeImport::COfficeImport(const char* source, IOfficeImportSink* sink)
 
 COfficeImport::~COfficeImport()
 {
+    Trace("COfficeLoader::~COfficeLoader()");
     if (m_pRunJavaUNO)
         OfficeStopChild(m_pRunJavaUNO->GetPid());
     if (m_pRunOffice)
@@ -75,11 +76,13 @@ bool COfficeImport::Start(const std::string& helperDir, int nPortID, int nQualit
     m_nPageCount = 0;
     m_pRunJavaUNO.reset(new CRunJavaUNO(nQuality, helperDir.c_str(), "", "", m_strSource.c_str(), nullptr,
                                         m_strFolder.c_str()));
+    Trace("COfficeLoader::RunJavaUNO, nPortID=" + std::to_string(nPortID));
     if (m_pRunJavaUNO->Run(nPortID) == 0) {
         End(true, -1);
         return false;
     }
     m_pRunOffice.reset(new CRunOffice(helperDir.c_str(), ""));
+    Trace("COfficeLoader::RunOffice, nPortID=" + std::to_string(nPortID));
     m_pRunOffice->Run(nPortID);
     return true;
 }

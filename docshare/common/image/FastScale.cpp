@@ -166,3 +166,16 @@ uint8_t FastScaleImage(int nSrcWidth, int nSrcHeight, uint16_t nSrcBitCount, con
     return Size24BitsImage(nSrcWidth, nSrcHeight, nSrcBitCount, pSrcColorTable, pSrcBits, nScaledWidth,
                            nScaledHeight, nQuality, pScaledBitCount, ppScaledColorTable, ppScaledBits);
 }
+
+bool DoWeUseOurSizeImage(int32_t sw, int32_t sh, int32_t dw, int32_t dh)
+{
+    // The products wrap as 32-bit values do.
+    const int32_t s = int32_t(uint32_t(sw) * uint32_t(sh));
+    const int32_t d = int32_t(uint32_t(dw) * uint32_t(dh));
+    const int32_t s3 = int32_t(uint32_t(s) * 3u), d4 = int32_t(uint32_t(d) * 4u);
+    if (d > s3)
+        return false;
+    if (s <= 307199)
+        return true;
+    return s3 > d4;
+}

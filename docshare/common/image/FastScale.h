@@ -22,6 +22,13 @@ struct tagImage {
 };
 typedef tagImage Image;
 
+// True when these scalers, not the device context, are to take a source of
+// sw x sh pixels drawn at dw x dh (the picture fills' choice): not when
+// enlarging more than three times; always below 640 x 480 source pixels;
+// otherwise when the destination is below three quarters of the source.
+// Products in 32 bits, as the sizes come.
+bool DoWeUseOurSizeImage(int32_t sw, int32_t sh, int32_t dw, int32_t dh);
+
 // Results of the scaling functions.
 constexpr uint8_t SCALE_OK = 0;
 constexpr uint8_t SCALE_BAD_SOURCE = 1;

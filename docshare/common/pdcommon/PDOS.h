@@ -3,6 +3,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/common/pdcommon/PDUTF16String.h"
 
 class PDOS {
 public:
@@ -14,6 +15,11 @@ public:
     static void* ProcAddress(void* hModule, const char* lpszName);
     static void* ProcAddress(void* hModule, const wchar_t* lpszName);
     static int FreeLibrary(void* hModule);
+    // "<home>.torva/<name>.so" with the home of XAsGetHomeDirectory; the
+    // handle is not used. Empty when there is no safe home or the path
+    // would not fit in the 260 bytes of a path: a relative or cut path
+    // would name another library.
+    static PDUTF16String MakePath(void* hModule, const wchar_t* lpszName);
 
     // Screen contexts and figure drawing belong to the GDI emulation; these
     // entries do nothing and answer 0.

@@ -155,6 +155,40 @@ TEST_F(PDConvertTest, CodePageZeroFailuresReturnZero)
     EXPECT_STREQ(GetACP(), "GB18030");
 }
 
+// A code page 0 conversion that iconv does not finish answers 0 and leaves
+// the whole destination cleared: the characters converted before the fault
+// would read as the text (a cut string taken for the whole).
+TEST_F(PDConvertTest, FailedCodePageZeroConversionLeavesNothingBehind)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<wchar_t> wide;
+        int dstlen;
+    } const kCases[] = {
+        {"8-bit sequence cut after text", "ab\x81", {}, 8},
+        {"8-bit byte no sequence takes", "abc\x81\x20", {}, 8},
+        {"8-bit text with no room", "abcdef", {}, 3},
+        {"wide lone surrogate after text", "", {0x41, 0x42, 0xD800}, 16},
+        {"wide character beyond Unicode", "", {0x41, 0x110000}, 16},
+        {"wide text with no room", "", {0x4E2D, 0x6587, 0x6D4B}, 3},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.wide.empty()) {
+            std::vector<wchar_t> out(static_cast<size_t>(c.dstlen), L'X');
+            EXPECT_EQ(MultiByteToWideChar(PD_CP_ACP, 0, c.bytes.data(), int(c.bytes.size()), out.data(), c.dstlen), 0);
+            EXPECT_EQ(out, std::vector<wchar_t>(out.size(), 0));
+        } else {
+            std::vector<char> out(static_cast<size_t>(c.dstlen), 'X');
+            EXPECT_EQ(WideCharToMultiByte(PD_CP_ACP, 0, c.wide.data(), int(c.wide.size()), out.data(), c.dstlen,
+                                          nullptr, nullptr),
+                      0);
+            EXPECT_EQ(out, std::vector<char>(out.size(), 0));
+        }
+    }
+}
+
 TEST_F(PDConvertTest, AllocatingConvertersRoundTrip)
 {
     const char kUtf8[] = "h\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";

@@ -12,11 +12,53 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
+
+// HOME set for one test and put back afterwards.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string& home)
+    {
+        const char* p = std::getenv("HOME");
+        m_bHad = p != nullptr;
+        if (p)
+            m_old = p;
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (m_bHad)
+            setenv("HOME", m_old.c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+private:
+    bool m_bHad = false;
+    std::string m_old;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    char buf[256];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+        out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
 
 PDUTF16String WidePath(const std::string& path)
 {
@@ -72,6 +114,53 @@ TEST(PDOS, DynamicLoader)
     EXPECT_EQ(PDOS::CreateStdDC(), 0u);
     EXPECT_FALSE(PDLog::IsEnabled());
     PDLog::DebugInfo(L"DetachIndication reason=%x", 3);
+}
+
+// The module path is the home's ".torva/" folder with ".so" behind the name,
+// a home with or without its "/"; one that would not fit a path is none.
+TEST(PDOS, MakePathInTheHomesModuleFolder)
+{
+    struct Case {
+        const char* name;
+        std::string home;
+        std::wstring module;
+        std::wstring path;
+    } const kCases[] = {
+        {"home without a slash", "/srv/u1", L"oxgzip", L"/srv/u1/.torva/oxgzip.so"},
+        {"home with a slash", "/srv/u1/", L"oxjpeg", L"/srv/u1/.torva/oxjpeg.so"},
+        {"a name in UTF-8", "/srv/u1", L"m\u00F6d", L"/srv/u1/.torva/m\u00F6d.so"},
+        {"too long for a path", "/srv/u1", std::wstring(250, L'n'), L""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedHome home(c.home);
+        EXPECT_EQ(std::wstring(PDOS::MakePath(nullptr, c.module.c_str())), c.path);
+    }
+}
+
+// An 8-bit message goes as it stands to the end of the home's "oxpd.log",
+// made for its owner alone; a link planted in its place is not followed.
+TEST(PDLog, EightBitMessagesAppendToTheHomeLog)
+{
+    const std::string dir = OXTestHome() + "/pdlog";
+    ::mkdir(dir.c_str(), 0700);
+    ScopedHome home(dir);
+    const std::string log = dir + "/oxpd.log";
+    ::unlink(log.c_str());
+    PDLog::PDLogInfo("first %s%n line\n");
+    PDLog::PDLogInfo("second\n");
+    EXPECT_EQ(ReadAll(log), "first %s%n line\nsecond\n");
+    struct stat st;
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string victim = dir + "/victim";
+    ASSERT_TRUE(OXTestWriteFile(victim, "keep", 4));
+    ::unlink(log.c_str());
+    ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
+    PDLog::PDLogInfo("through the link\n");
+    EXPECT_EQ(ReadAll(victim), "keep");
+    ::unlink(log.c_str());
 }
 
 TEST(PDTrace, ModuleTraceObjectHasItsFile)

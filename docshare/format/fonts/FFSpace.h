@@ -165,6 +165,12 @@ public:
     // runs of one viewer do not follow another's.
     FFPOINT& FollowStart() { return m_ptFollowStart; }
     FFPOINT& FollowPen() { return m_ptFollowPen; }
+    // No text followed yet: reference (-1, -1), pen (0, 0).
+    void ResetFollowPoints()
+    {
+        m_ptFollowStart = {-1, -1};
+        m_ptFollowPen = {0, 0};
+    }
 
     // Typeface streams; a handle is the stream's list position, 0 for none.
     uint32_t FFAddFont(uint8_t nDeliveryType, FFDELIVERYSPECS deliverySpecs);

@@ -267,22 +267,18 @@ int CPfr::ReadContent(const uint8_t* p, uint32_t nAvail, uint32_t& nRead)
     if (rc)
         return rc;
     at += n;
-    if (CPhysicalSubExtraItemType1* pBct = m_PhysicalFont.GetBctIndexTable()) {
-        rc = pBct->ReadBmpCharTable(p + at, nAvail - at, n);
-        if (rc)
-            return rc;
-        at += n;
-    }
+    rc = ReadBitmapCharTable(p + at, nAvail - at, n);
+    if (rc)
+        return rc;
+    at += n;
     const uint8_t* pSection = p + at;
     // The glyph section ends where the trailer begins.
     const uint32_t nGlyphs = h.m_TotalSizeOfAllGlyphProgramString;
     if (nAvail - at < nGlyphs || nAvail - at - nGlyphs < 8)
         return PFR_ERR_OUTSIDE;
-    if (CPhysicalSubExtraItemType1* pBct = m_PhysicalFont.GetBctIndexTable()) {
-        rc = pBct->ReadBmpGlyphData(pSection, nGlyphs, n);
-        if (rc)
-            return rc;
-    }
+    rc = ReadBitmapCharGlyphProgString(pSection, nGlyphs, n);
+    if (rc)
+        return rc;
     for (auto& rec : m_PhysicalFont.m_charList) {
         rc = rec->ReadCharGlyphString(pSection, nGlyphs, n);
         if (rc)
@@ -342,15 +338,13 @@ int CPfr::AdjustGlyphOffset(CEnhanceBuf& oGlyphs, const CPfrCharArray* pArray)
 {
     const uint32_t nStart = oGlyphs.GetCount();
     uint32_t n = 0;
-    if (CPhysicalSubExtraItemType1* pBct = m_PhysicalFont.GetBctIndexTable()) {
-        int rc = pBct->WriteBmpGlyphData(oGlyphs, nStart, pArray, n);
-        if (rc)
-            return rc;
-    }
+    int rc = WriteBitmapCharGlyphProgString(oGlyphs, nStart, pArray, n);
+    if (rc)
+        return rc;
     for (auto& rec : m_PhysicalFont.m_charList) {
         if (!PfrCharSelected(pArray, rec->m_charCode))
             continue;
-        int rc = rec->WriteCharGlyphString(oGlyphs, nStart, n);
+        rc = rec->WriteCharGlyphString(oGlyphs, nStart, n);
         if (rc)
             return rc;
     }
@@ -387,11 +381,9 @@ int CPfr::WriteContent(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t&
     h.m_ExtraByteOfMaxPhysicalFontSize = static_cast<uint8_t>(S >> 16);
     h.m_MaxNumberOfCharsInAnyFont = static_cast<uint16_t>(m_PhysicalFont.m_WriteMaxNumOfCharInAnyFont);
     uint32_t T = 0;
-    if (CPhysicalSubExtraItemType1* pBct = m_PhysicalFont.GetBctIndexTable()) {
-        rc = pBct->WriteBmpCharTable(font, pArray, T);
-        if (rc)
-            return rc;
-    }
+    rc = WriteBitmapCharTable(font, pArray, T);
+    if (rc)
+        return rc;
     h.m_MaxSizeOfAnyPhysicalFont = h.m_TotalSizeOfAllPhysicalFontRecords = S + T;
     h.m_OffsetToFirstGlyphProgramString = h.m_OffsetToFirstLogicalFontRecord + m_LogicalFont.m_nLogFontSize + S + T;
     if (!font.AppendDataFromBuffer(glyphs.GetBuffer(), glyphs.GetCount()))
@@ -413,6 +405,35 @@ int CPfr::WriteContent(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t&
     oOut.Set3Bytes(oOut.GetCount() - 8, oOut.GetCount() - nStart);
     nWritten = oOut.GetCount() - nStart;
     return 0;
+}
+
+int CPfr::ReadBitmapCharTable(const uint8_t* pTables, uint32_t nAvail, uint32_t& nRead)
+{
+    nRead = 0;
+    CPhysicalSubExtraItemType1* pBct = m_PhysicalFont.GetBctIndexTable();
+    return pBct ? pBct->ReadBmpCharTable(pTables, nAvail, nRead) : 0;
+}
+
+int CPfr::WriteBitmapCharTable(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t& nWritten) const
+{
+    nWritten = 0;
+    const CPhysicalSubExtraItemType1* pBct = m_PhysicalFont.GetBctIndexTable();
+    return pBct ? pBct->WriteBmpCharTable(oOut, pArray, nWritten) : 0;
+}
+
+int CPfr::ReadBitmapCharGlyphProgString(const uint8_t* pSection, uint32_t nAvail, uint32_t& nRead)
+{
+    nRead = 0;
+    CPhysicalSubExtraItemType1* pBct = m_PhysicalFont.GetBctIndexTable();
+    return pBct ? pBct->ReadBmpGlyphData(pSection, nAvail, nRead) : 0;
+}
+
+int CPfr::WriteBitmapCharGlyphProgString(CEnhanceBuf& oOut, uint32_t nStart, const CPfrCharArray* pArray,
+                                         uint32_t& nWritten)
+{
+    nWritten = 0;
+    CPhysicalSubExtraItemType1* pBct = m_PhysicalFont.GetBctIndexTable();
+    return pBct ? pBct->WriteBmpGlyphData(oOut, nStart, pArray, nWritten) : 0;
 }
 
 int PfrFindHeader(const uint8_t* p, uint32_t nSize, uint8_t& nType, uint32_t& nAt)

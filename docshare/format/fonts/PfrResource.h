@@ -119,6 +119,15 @@ public:
     // Merges the outline characters of the extract record at p (nAvail
     // bytes) whose codes this resource lacks; nRead is the record's size.
     int MergeExtractData(const uint8_t* p, uint32_t nAvail, uint32_t& nRead);
+    // The physical font's bitmap character tables (at the start of the
+    // tables section) and bitmap glyph data (of the glyph section starting at
+    // pSection, the output's position nStart) of every strike; 0 with 0
+    // bytes when the font has no bitmap size table.
+    int ReadBitmapCharTable(const uint8_t* pTables, uint32_t nAvail, uint32_t& nRead);
+    int WriteBitmapCharTable(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t& nWritten) const;
+    int ReadBitmapCharGlyphProgString(const uint8_t* pSection, uint32_t nAvail, uint32_t& nRead);
+    int WriteBitmapCharGlyphProgString(CEnhanceBuf& oOut, uint32_t nStart, const CPfrCharArray* pArray,
+                                       uint32_t& nWritten);
     // The smallest useful selection: the first character's code, or none.
     void BuildSkelectonCharArray(CPfrCharArray& oArray) const;
 

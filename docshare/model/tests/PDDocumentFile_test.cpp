@@ -116,6 +116,9 @@ TEST_F(PDDocumentFileTest, LoadedPagesReachThePageFileWhenUsed)
 
     ASSERT_EQ(0, mkdir(pages.c_str(), 0700));
     EXPECT_EQ(nullptr, pDoc->LoadPage(1, 0));
+    // A page file that cannot be opened answers no turn, not "no page".
+    EXPECT_EQ(0, pDoc->GetPageRotationDegreeByPageID(1));
+    EXPECT_EQ(65535, pDoc->GetPageRotationDegreeByPageID(3));
     const std::string refused = m_home + "/refused.dkx";
     ASSERT_EQ(1, pDoc->SaveAs(Wide(refused).c_str()));
     EXPECT_EQ(saved, ReadAll(refused));

@@ -535,6 +535,179 @@ TEST_F(PDDocumentPagesTest, CommandsSessionControlAndSmallOperations)
     m_pDoc->RemoveView(&view);
 }
 
+// What the document does not do answers as it should and changes nothing;
+// the clipboard export and the thumbnail clean-up are traced.
+TEST_F(PDDocumentPagesTest, OperationsThisModuleDoesNotDo)
+{
+    const std::string export_line = "Export current page to clipboard";
+    const size_t nTraced = PDTestModuleTrace().size();
+    EXPECT_EQ(m_pDoc->ExportCurrentPageToClipboard(), nullptr) << "no current page";
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    CPDWbPage* pPage = m_pDoc->LoadPage(0, 0);
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(m_pDoc->ExportCurrentPageToClipboard(), pPage);
+    pPage->SetPageNo(PD_PAGE_INFO);
+    EXPECT_EQ(m_pDoc->ExportCurrentPageToClipboard(), nullptr) << "the information page";
+    pPage->SetPageNo(0);
+    const std::string trace = PDTestModuleTrace();
+    const std::string hex = OXTestHex(export_line.data(), export_line.size());
+    size_t nLines = 0;
+    for (size_t at = trace.find(hex, nTraced); at != std::string::npos; at = trace.find(hex, at + 1))
+        ++nLines;
+    EXPECT_EQ(nLines, 3u);
+
+    wchar_t name[4] = L"abc";
+    EXPECT_FALSE(m_pDoc->IsThumbnailImageFileExist(name, 0));
+    EXPECT_EQ(name[0], 0);
+    EXPECT_EQ(name[1], L'b');
+    EXPECT_FALSE(m_pDoc->IsThumbnailImageFileExist(nullptr, 0));
+    EXPECT_EQ(m_pDoc->SetStdDC(HDC(42)), HDC(42));
+    EXPECT_FALSE(m_pDoc->HasDKXEmbeddedObject());
+    EXPECT_EQ(m_pDoc->GetFullScreenView(), nullptr);
+    PDUTF16String strName = L"kept";
+    DWORD dwID = 9;
+    const bool kTrue[] = {m_pDoc->GetLargeObjectInfo(DWORD(1), strName),
+                          m_pDoc->GetLargeObjectInfo(0, dwID, strName),
+                          m_pDoc->SetLargeObjectInfo(1, strName),
+                          m_pDoc->ClearAllTempFontFiles(),
+                          m_pDoc->IsNormalZoomCurrentPage(),
+                          m_pDoc->StealDocment(nullptr),
+                          m_pDoc->OpenTempFileAsDoc(L"/nowhere.dkx"),
+                          m_pDoc->OpenFileAsInfoDoc(L"/nowhere.dkx")};
+    for (bool b : kTrue)
+        EXPECT_TRUE(b);
+    EXPECT_EQ(std::wstring(strName), L"kept");
+    EXPECT_EQ(dwID, 9u);
+    m_pDoc->HandleUserJoin(5);
+    m_pDoc->HandleUserLeft(5);
+    m_pDoc->UpdateSessionDataToRemote();
+    m_pDoc->ClearUserAckInfo();
+    m_pDoc->ReplaceTagText(L"tag", L"text");
+    tagPDRect rc = {1, 2, 3, 4};
+    m_pDoc->CalculateObjectRect(nullptr, &rc);
+    EXPECT_EQ(rc.right, 3);
+    m_pDoc->OnWbViewChange(nullptr);
+    EXPECT_EQ(m_pDoc->GetCurrentPage(), pPage);
+    EXPECT_EQ(pPage->GetObjectTableCount(), 1);
+    EXPECT_TRUE(m_view.calls.empty());
+
+    // A document with pages says so as it goes; one without says nothing.
+    m_pDoc->SetDocID(0x4D0001);
+    std::unique_ptr<CPDDocument> pEmpty(PDTestNewDocument(14));
+    pEmpty->SetDocID(0x4E0001);
+    pEmpty.reset();
+    m_pDoc->RemoveView(&m_view);
+    m_pDoc.reset();
+    const std::string after = PDTestModuleTrace();
+    for (const auto& c : {std::make_pair(std::string("ClearAllThumbnailImageFile(), DocID = 5046273"), true),
+                          std::make_pair(std::string("ClearAllThumbnailImageFile(), DocID = 5111809"), false)}) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(after.find(OXTestHex(c.first.data(), c.first.size()), nTraced) != std::string::npos, c.second);
+    }
+}
+
+// The whiteboard view's window is the application's page view window.
+TEST_F(PDDocumentPagesTest, CurrentViewWindowIsTheApplicationsPageView)
+{
+    struct PageView : CPDView {
+        PageView() : CPDView(PD_VIEW_WB) {}
+    } view, other;
+    struct WindowApp : ViewerAppDouble {
+        CPDView* GetWbView() const override { return pView; }
+        Window GetWbViewWindow() const override { return 0x2A00007; }
+        CPDView* pView = nullptr;
+    } app;
+    m_pDoc->AttachApp(&app);
+    EXPECT_EQ(m_pDoc->GetCurrentViewWnd(), 0u) << "no whiteboard view";
+    m_pDoc->AddView(&view);
+    EXPECT_EQ(m_pDoc->GetCurrentView(), &view);
+    app.pView = &other;
+    EXPECT_EQ(m_pDoc->GetCurrentViewWnd(), 0u) << "not the application's page view";
+    app.pView = &view;
+    EXPECT_EQ(m_pDoc->GetCurrentViewWnd(), 0x2A00007u);
+    m_pDoc->RemoveView(&view);
+    m_pDoc->AttachApp(&m_app);
+}
+
+// An information text goes through the current page to the text run that
+// its entry names on that page: the page looks the run up by its id, as a
+// run (type 5); an entry of another page is not looked at.
+TEST_F(PDDocumentPagesTest, InformationTextsGoToTheirPagesRun)
+{
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    CPDWbPage* pPage = m_pDoc->LoadPage(0, 0);
+    ASSERT_NE(pPage, nullptr);
+    // The page's only object is a font description (type 37), not a run.
+    const DWORD dwObject = pPage->GetObjectTableAt(0)->GetItemAt(0)->pObject->GetObjectID();
+    m_pDoc->AddInfoTextItem({3, 0, dwObject, 1});
+    m_pDoc->AddInfoTextItem({4, 0, dwObject, 0});
+    const std::string line = "GetObjectByIDandType NOT match,pObject->GetObjectType() = " +
+                             std::to_string(pPage->GetObjectTableAt(0)->GetItemAt(0)->pObject->GetObjectType()) +
+                             ",dwObjectType = 5";
+    const std::string hex = OXTestHex(line.data(), line.size());
+    const size_t nTraced = PDTestModuleTrace().size();
+    m_pDoc->ReplaceInfoItem(3, L"other page", 10);
+    m_pDoc->ReplaceInfoItem(9, L"no entry", 8);
+    EXPECT_EQ(PDTestModuleTrace().find(hex, nTraced), std::string::npos);
+    m_pDoc->ReplaceInfoItem(4, L"this page", 9);
+    EXPECT_NE(PDTestModuleTrace().find(hex, nTraced), std::string::npos);
+}
+
+// Loading another page leaves nothing to undo or redo; a turn of the shown
+// page without a fit repaints the page view, with a fit the layout does.
+TEST_F(PDDocumentPagesTest, LoadingEmptiesTheStacksAndATurnRepaintsWithoutAFit)
+{
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    ASSERT_NE(m_pDoc->LoadPage(0, 0), nullptr);
+    m_pDoc->PushPageRotationToUndoStack(0, 90);
+    m_pDoc->PushPageRotationToUndoStack(0, 180);
+    auto* pRedo = new tagPDObjStackItem;
+    pRedo->Act = PDActRotatePage;
+    pRedo->nPagePos = 0;
+    ASSERT_TRUE(m_pDoc->m_redoStack.Push(pRedo));
+    ASSERT_TRUE(m_pDoc->CanUndo());
+    ASSERT_TRUE(m_pDoc->CanRedo());
+    ASSERT_NE(m_pDoc->LoadPage(1, 0), nullptr);
+    EXPECT_FALSE(m_pDoc->CanUndo());
+    EXPECT_FALSE(m_pDoc->CanRedo());
+
+    struct PageView : CPDView {
+        PageView() : CPDView(PD_VIEW_WB) {}
+        void InvalidateClient(const tagPDRect16* pRect, BOOL bAtonce) override
+        {
+            repaints.push_back(pRect == nullptr && !bAtonce);
+        }
+        std::vector<bool> repaints;
+    } view;
+    struct ShowingApp : ViewerAppDouble {
+        CPDView* GetWbView() const override { return pView; }
+        CPDView* pView = nullptr;
+    } app;
+    app.pView = &view;
+    app.m_pActiveDoc = m_pDoc.get();
+    m_pDoc->AttachApp(&app);
+    ASSERT_NE(m_pDoc->LoadPage(0, 0), nullptr);
+    struct Case {
+        int32_t nFit;
+        size_t nRepaints;
+    } const kCases[] = {{1, 0}, {2, 0}, {0, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.nFit);
+        view.repaints.clear();
+        app.commands.clear();
+        m_pDoc->m_ZoomContext.m_lFitToWindow = c.nFit;
+        ASSERT_TRUE(m_pDoc->SetPageRotationDegreeByPageID(0, 90));
+        ASSERT_EQ(app.commands.size(), 1u);
+        EXPECT_EQ(app.commands[0].first, PD_CMD_LAYOUT_PAGE);
+        EXPECT_EQ(view.repaints, std::vector<bool>(c.nRepaints, true));
+    }
+    // A page not shown is not repainted.
+    view.repaints.clear();
+    ASSERT_TRUE(m_pDoc->SetPageRotationDegreeByPageID(1, 90));
+    EXPECT_TRUE(view.repaints.empty());
+    m_pDoc->AttachApp(&m_app);
+}
+
 TEST(PDDocumentRoster, TheNetworkViewMirrorsTheRosterState)
 {
     PDTestUseHome();

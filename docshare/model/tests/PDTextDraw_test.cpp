@@ -49,6 +49,17 @@ protected:
         std::fclose(f);
     }
 
+    // The face name "Sans" as the string object of id 0x41.
+    static void SansFaceName(CPDStringObject& name)
+    {
+        name.SetObjectID(0x41);
+        tagPDStringObject st = name.GetPDStringObjectStru();
+        st.Count = 4;
+        name.SetPDStringObjectStru(st);
+        const uint16_t sans[] = {'S', 'a', 'n', 's'};
+        name.SetPDStringObjectExtraData(sans, 1, 4);
+    }
+
     PDTextParameter Param(int16_t esc, double zoom, uint8_t style, uint8_t mix)
     {
         tagPDFontDescriptor fd = m_desc.GetPDFontDescriptorStru();
@@ -164,12 +175,7 @@ TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)
 {
     CPDWbPage page(&m_doc);
     CPDStringObject name;
-    name.SetObjectID(0x41);
-    tagPDStringObject st = name.GetPDStringObjectStru();
-    st.Count = 4;
-    name.SetPDStringObjectStru(st);
-    const uint16_t sans[] = {'S', 'a', 'n', 's'};
-    name.SetPDStringObjectExtraData(sans, 1, 4);
+    SansFaceName(name);
     ASSERT_STREQ(name.GetPDString(), L"Sans");
     CPDBitmap bitmap;
     bitmap.SetObjectID(0x42);
@@ -227,6 +233,50 @@ TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)
     EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
     EXPECT_GT(pSpace->FollowPen().x - first.x, (first.x - static_cast<int>(SIGNEDTWIPToX(900, hdc))) / 2);
     EXPECT_NE(Pixels(px, 0, 0, kW, kH), blank);
+
+    PDTestPageClear(&page);
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
+// A run that follows the pen, drawn again without a page draw between,
+// goes on where it ended; every page draw starts following afresh, so the
+// run of the next frame lands where the first one did, with the same pixels.
+TEST_F(TextDrawTest, EveryPageDrawStartsFollowingThePenAfresh)
+{
+    CPDWbPage page(&m_doc);
+    CPDStringObject name;
+    SansFaceName(name);
+    PDTestPageAdd(&page, &name);
+    tagPDFontDescriptor fd = m_desc.GetPDFontDescriptorStru();
+    fd.FontName = 0x41;
+    m_desc.SetPDFontDescriptorStru(fd);
+    PDTextParameter p = Param(0, 1, 0, 0);
+    p.TextAlign = 0x10 | 0x02 | 0x80;
+    p.CharCount = 5;
+    const tagPDPoint at = {900, 2700};
+    CFFSpace* pSpace = m_doc.GetFFSpace();
+    ASSERT_NE(pSpace, nullptr);
+
+    Pixmap px = 0;
+    HDC hdc = MemoryContext(kW, kH, &px);
+    const std::vector<uint32_t> blank = Pixels(px, 0, 0, kW, kH);
+    page.Draw(&hdc);
+    EXPECT_EQ(pSpace->FollowStart().x, -1);
+    EXPECT_EQ(pSpace->FollowPen().x, 0);
+    EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
+    const FFPOINT first = pSpace->FollowPen();
+    const std::vector<uint32_t> once = Pixels(px, 0, 0, kW, kH);
+    EXPECT_NE(once, blank);
+    EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
+    EXPECT_GT(pSpace->FollowPen().x, first.x) << "without a page draw the run goes on";
+
+    Fill(px, 0, 0, kW, kH, 0xFFFFFF);
+    page.Draw(&hdc);
+    EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
+    EXPECT_EQ(pSpace->FollowPen().x, first.x);
+    EXPECT_EQ(pSpace->FollowPen().y, first.y);
+    EXPECT_EQ(Pixels(px, 0, 0, kW, kH), once);
 
     PDTestPageClear(&page);
     DeleteDC(hdc);

@@ -2,6 +2,8 @@
 // copies of slices, measuring, font changes on a private descriptor, the
 // geometry that follows an animated frame, and the drawing layers.
 #include "docshare/format/PDFormatObjects.h"
+#include "docshare/format/fonts/FFSpace.h"
+#include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/object/PDStringObject.h"
@@ -172,6 +174,73 @@ TEST(PDText, BoundRectOfAnItalicRun)
     EXPECT_EQ(r.right, 1119);
     EXPECT_EQ(r.bottom, 500);
     EXPECT_EQ(t->GetTextRect().right, 1000);
+}
+
+// Tags, links, telephone numbers and line breaks are not kept by a run: the
+// operations change nothing and the questions answer no.
+TEST(PDText, TagLinkAndLineOperationsChangeNothing)
+{
+    PDShapePage page;
+    CPDText* t = NewRun(page, L"call 555", {10, 10, 10, 10, 10, 10, 10, 10}, {100, 200}, Descriptor(400));
+    CPDMemArchive before;
+    ASSERT_TRUE(t->SerializeToArchive(before, PD_POLICY_CURRENT));
+    t->SetTagName(L"phone");
+    t->ReplaceTagText(L"phone", L"call 666");
+    t->ReplaceText(L"other text", 10, 12240, page.Page());
+    PDUTF16String strPhone = L"none";
+    t->GetTelphoneText(strPhone);
+    t->CreateLinkText(L"http://example.invalid/");
+    t->ResetDeltaData();
+    EXPECT_EQ(std::wstring(strPhone), L"none");
+    EXPECT_EQ(t->NewStringObjectOfNewLine(), nullptr);
+    EXPECT_EQ(t->GetLinkPositionChanged(), 0);
+    EXPECT_FALSE(t->CompareTagName(L"phone"));
+    EXPECT_FALSE(t->GetAlignFlag());
+    EXPECT_FALSE(t->GetNewLineFlag());
+    EXPECT_STREQ(t->GetString(), L"call 555");
+    ASSERT_EQ(t->GetDeltaBufferSize(), 32u);
+    CPDMemArchive after;
+    ASSERT_TRUE(t->SerializeToArchive(after, PD_POLICY_CURRENT));
+    EXPECT_EQ(PDTestBytes(after), PDTestBytes(before));
+}
+
+// The face name handed to the font space is the first 31 characters of a
+// longer name, its 32nd character the terminator: a full array of 32 would
+// name a face without an end.
+TEST(PDText, MeasuringTakes31CharactersOfTheFaceName)
+{
+    PDShapePage page;
+    const std::vector<uint8_t> pfr = PfrLoadSeed("sans_upper");
+    ASSERT_FALSE(pfr.empty());
+    CFFSpace* pSpace = page.Doc().GetFFSpace();
+    ASSERT_NE(pSpace, nullptr);
+    FFDELIVERYSPECS specs;
+    specs.mem.pMem = pfr.data();
+    specs.mem.nSize = static_cast<uint32_t>(pfr.size());
+    ASSERT_NE(pSpace->FFAddFont(2, specs), 0u);
+
+    const std::wstring face = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+    auto* pName = new CPDStringObject;
+    std::vector<uint16_t> units(face.begin(), face.end());
+    pName->SetPDStringObjectStru({1, uint32_t(units.size())});
+    pName->SetPDStringObjectExtraData(units.data(), 1, uint32_t(units.size()));
+    page.Add(pName, 0x63);
+    CPDFontDescriptor* pDesc = Descriptor(400);
+    tagPDFontDescriptor d = pDesc->GetPDFontDescriptorStru();
+    d.FontName = 0x63;
+    pDesc->SetPDFontDescriptorStru(d);
+    CPDText* t = NewRun(page, L"ABC", {}, {0, 0}, pDesc);
+    EXPECT_GT(t->GetTextExtent(L"ABC", 3, page.Page()), 0);
+
+    FFFontDesc_t want = {};
+    want.width = 0;
+    want.height = 400;
+    want.weight = 400;
+    want.fXFactor = want.fYFactor = 1.0;
+    face.copy(want.faceName, 31);
+    EXPECT_NE(pSpace->FFFindFont(&want), FF_NO_FONT) << "selected with the 31 characters";
+    face.copy(want.faceName, 32);
+    EXPECT_EQ(pSpace->FFFindFont(&want), FF_NO_FONT) << "never with 32 and no end";
 }
 
 TEST(PDText, FontChangesGoToAPrivateDescriptor)

@@ -1,6 +1,7 @@
 // A page in memory: its registry of objects and tables, the page record it
 // is stored as (checked against zlib), damaged records, and the thumbnail.
 #include "base/tests/OXTestSupport.h"
+#include "docshare/format/fonts/FFSpace.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
@@ -107,6 +108,61 @@ TEST_F(PDWbPageTest, NewPageAndHeaderlessNeutralValues)
     pHeader->SetPageNo(3);
     EXPECT_EQ(pHeader->GetPageNo(), 3);
     delete pHeader;
+}
+
+// What a page of this module does not do: no printing, no notes to
+// recover, no shared blocks of its own; zoom ratios, tag texts and
+// backgrounds leave the page as it is.
+TEST_F(PDWbPageTest, OperationsWithoutEffectLeaveThePageAsItIs)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.SetPageNo(2);
+    page.AddObject(NewPageTestFont(0x41, 4), PD_OBJSET_FONTDESC, 0);
+    const std::vector<uint8_t> before = Store(page);
+    HDC hdc = 0;
+    struct Case {
+        const char* name;
+        bool result;
+        bool expected;
+    } const kCases[] = {
+        {"Print", page.Print(&hdc), false},
+        {"DoPrint", page.DoPrint(&hdc), false},
+        {"RecoverPPTSlideNotesText", page.RecoverPPTSlideNotesText(), false},
+        {"SetBaseBmpOfAnimSnapshot", page.SetBaseBmpOfAnimSnapshot(7), true},
+        {"IsSharedDataBlockReady", page.IsSharedDataBlockReady(), false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, c.expected);
+    }
+    page.MakeZoomFactorFitWithThisRatio(2.5);
+    page.ReplaceTagText(L"name", L"text");
+    const PDRect rc = {0, 0, 500, 500};
+    page.ZpSetBackground(&rc);
+    page.ReplaceInfoItem(0, L"text", 4, nullptr);
+    EXPECT_EQ(Store(page), before);
+    EXPECT_EQ(page.GetCurrentSnapShot(), 0u);
+}
+
+// A page draw starts the text output's follow-the-pen points of the
+// document's font space afresh, whatever the last text left there.
+TEST_F(PDWbPageTest, ResetStatusStartsTheFollowPointsAfresh)
+{
+    CFFSpace* pSpace = m_pDoc->GetFFSpace();
+    ASSERT_NE(pSpace, nullptr);
+    pSpace->FollowStart() = {60, 180};
+    pSpace->FollowPen() = {236, 180};
+    CPDWbPage page(m_pDoc.get());
+    page.ResetStatus();
+    EXPECT_EQ(pSpace->FollowStart().x, -1);
+    EXPECT_EQ(pSpace->FollowStart().y, -1);
+    EXPECT_EQ(pSpace->FollowPen().x, 0);
+    EXPECT_EQ(pSpace->FollowPen().y, 0);
+    // A page without a document resets nothing (and fails nothing).
+    CPDWbPage alone(nullptr);
+    pSpace->FollowPen() = {5, 5};
+    alone.ResetStatus();
+    EXPECT_EQ(pSpace->FollowPen().x, 5);
 }
 
 TEST_F(PDWbPageTest, EqualObjectsShareOneIdAndTablesFillUpTo32768Bytes)

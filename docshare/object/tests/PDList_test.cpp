@@ -2,6 +2,8 @@
 #include "docshare/object/PDArray.h"
 #include "docshare/object/PDList.h"
 
+#include "docshare/common/tests/PDTraceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -170,6 +172,36 @@ TEST(CPDArrayBase, GrowthByStepsAndDuplicates)
     EXPECT_EQ(points.GetIndex(tagPDPoint{4, -4}), 4);
     EXPECT_EQ(points.Add(tagPDPoint{4, -4}, 1), 0);
     EXPECT_EQ(points[8].y, -8);
+}
+
+// An insertion outside 0 ... count is refused with the array's assertion;
+// one at the end is not asserted.
+TEST(CPDArrayBase, InsertionOutsideTheArrayIsAsserted)
+{
+    const std::string kLine = "Assertion (nIndex >= 0 && nIndex <= m_nUsed) failed at file PDArray.h line ";
+    const std::string hex = OXTestHex(kLine.data(), kLine.size());
+    auto count = [&hex]() {
+        const std::string log = PDTestAssertionLog();
+        size_t n = 0;
+        for (size_t at = log.find(hex); at != std::string::npos; at = log.find(hex, at + 1))
+            ++n;
+        return n;
+    };
+    CPDWordArray array;
+    array.Add(7);
+    struct Case {
+        int at;
+        int result;
+        size_t asserted;
+    } const kCases[] = {{-1, 0, 1}, {2, 0, 1}, {1, 1, 0}, {0, 1, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.at);
+        const int nBefore = array.GetCount();
+        const size_t nAsserted = count();
+        EXPECT_EQ(array.InsertAt(c.at, 9), c.result);
+        EXPECT_EQ(array.GetCount(), nBefore + c.result);
+        EXPECT_EQ(count(), nAsserted + c.asserted);
+    }
 }
 
 }  // namespace

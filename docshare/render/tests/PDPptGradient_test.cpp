@@ -438,4 +438,21 @@ TEST(PDPptTextHelpers, CharsetsAndFooters)
     g_nCurrentSlide = 0;
 }
 
+// The text-record conversions have no importer behind them: every id and
+// conversion is 0 and every object null, whatever they are handed.
+TEST(PDPptTextHelpers, TextRecordConversionsGiveNothing)
+{
+    const uint32_t kIds[] = {GenPDTextBoxID(nullptr, nullptr),      GenPDParagraphID(nullptr, nullptr),
+                             GenPDRulerID(nullptr, nullptr),        GenPDStringObjectID(nullptr, nullptr),
+                             GenPDFontID(nullptr, nullptr),         GenPDBulletFontID(nullptr, nullptr),
+                             ConvertPptLogFont(nullptr, nullptr),   ConvertPptTextRun(nullptr, nullptr),
+                             ConvertPptBulletChar(nullptr, nullptr), ConvertPDTextRunData(nullptr, nullptr)};
+    for (uint32_t id : kIds)
+        EXPECT_EQ(0u, id);
+    EXPECT_EQ(nullptr, ConvertPptTextBox(nullptr, nullptr));
+    EXPECT_EQ(nullptr, ConvertPptRuler(nullptr, nullptr));
+    EXPECT_EQ(nullptr, ConvertPptParagraph(nullptr, nullptr));
+    EXPECT_EQ(0, TestPptLogFont(nullptr, nullptr, nullptr, 0xFFFFFFFF, 3));
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/model/tests/PDGdipAppDouble.h"
+#include "docshare/render/PDPptPictureColor.h"
 #include "docshare/render/PDPptPictureFill.h"
 
 #include <cstdio>
@@ -379,6 +380,60 @@ TEST_F(PDPptPictureDraw, PicturePlayerCutsItsCrop)
     rec.struPicture.nPictureDataSize -= 50;
     EXPECT_EQ(1, PlayWindowsPicture(m_hdc, rec, {10, 10}, {40, 40}));
     EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
+}
+
+// The picture transparency entries take each bit count to its blitter, and
+// the blitters and colour adjustments leave the drawable and the outputs as
+// they were: 1 for what they take, 0 for a depth without a blitter or a
+// picture that does not convert.
+TEST_F(PDPptPictureDraw, PictureTransparencyAndAdjustmentsChangeNoPixel)
+{
+    Fill(m_px, 0, 0, kSurfW, kSurfH, 0x123456);
+    const std::vector<uint32_t> before = Pixels(m_px, 0, 0, kSurfW, kSurfH);
+    tagPDColor table[256] = {};
+    table[1] = {0xFF, 0, 0};
+    std::vector<uint8_t> bits(64 * 4 * 4, 0xA5);
+    const RECT box = {10, 10, 30, 30};
+    struct Case {
+        const char* name;
+        uint8_t nBitCount;
+        const tagPDColor* pTable;
+        const uint8_t* pBits;
+        int result;
+    } const kCases[] = {
+        {"1 bit", 1, table, bits.data(), 1},         {"4 bits", 4, table, bits.data(), 1},
+        {"8 bits", 8, table, bits.data(), 1},        {"16 bits", 16, nullptr, bits.data(), 1},
+        {"24 bits", 24, nullptr, bits.data(), 1},    {"32 bits", 32, nullptr, bits.data(), 1},
+        {"1 bit without a table", 1, nullptr, bits.data(), 0},
+        {"16 bits without bits", 16, nullptr, nullptr, 0},
+        {"2 bits", 2, table, bits.data(), 0},        {"0 bits", 0, table, bits.data(), 0},
+        {"33 bits", 33, table, bits.data(), 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result,
+                  TransparencyImage(m_hdc, box, {0, 0, 8, 8}, 8, 8, c.nBitCount, 32, c.pTable, c.pBits, 0.5f, 2));
+        uint8_t* pTurned = bits.data();
+        EXPECT_EQ(c.result, TransparencyAndRotateImage(m_hdc, box, {0, 0, 8, 8}, 8, 8, c.nBitCount, 32, c.pTable,
+                                                       c.pBits, 0.5f, 1.0f, 16, 16, 1, &pTurned, 2));
+        EXPECT_EQ(bits.data(), pTurned);
+    }
+    EXPECT_EQ(1, TransparencyImage(m_hdc, box, m_hdc, {0, 0, 8, 8}, 0.5f, 2));
+    EXPECT_EQ(1, TransparencyImage24Bit(m_hdc, box, {0, 0, 8, 8}, 8, 8, 24, bits.data(), 0.5f, 2));
+    EXPECT_EQ(1, TransparencyImage32Bit(m_hdc, box, {0, 0, 8, 8}, 8, 8, 32, bits.data(), 0.5f, 2));
+
+    uint8_t nBits = 77;
+    tagPDColor* pTable = table;
+    uint8_t* pOut = bits.data();
+    EXPECT_EQ(1, GrayscaleImage(8, 8, 8, table, bits.data(), &nBits, &pTable, &pOut, 1));
+    EXPECT_EQ(1, BlackandwhiteImage(8, 8, 8, table, bits.data(), &nBits, &pTable, &pOut));
+    EXPECT_EQ(1, BrightnessImage(8, 8, 8, table, bits.data(), &nBits, &pTable, &pOut));
+    EXPECT_EQ(1, ContrastImage(8, 8, 8, table, bits.data(), &nBits, &pTable, &pOut));
+    EXPECT_EQ(77, nBits);
+    EXPECT_EQ(table, pTable);
+    EXPECT_EQ(bits.data(), pOut);
+    EXPECT_EQ(std::vector<uint8_t>(bits.size(), 0xA5), bits);
+    EXPECT_EQ(before, Pixels(m_px, 0, 0, kSurfW, kSurfH));
 }
 
 // XML tiles: the picture from the bound's corner, repeated (wrap mode 0) or

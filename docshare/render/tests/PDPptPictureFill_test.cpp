@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDPPT.h"
 #include "docshare/render/PDPptPackedDib.h"
 #include "docshare/render/PDPptPictureFill.h"
 
@@ -160,10 +161,13 @@ TEST(PDPptPictureFill, ScalerChoice)
         {1000, 1000, 900, 900, false},  // 3 000 000 < 3 240 000
         {640, 480, 100, 100, true},     // 307200: large source, strongly shrunk
         {640, 479, 640, 479, true},     // 306560: small source at its size
+        {65536, 65536, 100, 100, false},  // the source's product wraps to 0
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
         EXPECT_EQ(c.own, DoWeUseOurSizeImage(c.sw, c.sh, c.dw, c.dh));
+        // The renderer's entry answers the same.
+        EXPECT_EQ(c.own, IPDPPT::DoWeUseOurSizeImage(c.sw, c.sh, c.dw, c.dh));
     }
 }
 

@@ -87,6 +87,41 @@ TEST_F(PDPptUnits, LengthsKeepOrLoseTheirSign)
     EXPECT_EQ(45, same.cy);
 }
 
+// The renderer entry's size forms convert the magnitude as the renderer's
+// own size conversion does; null is (0, 0); the entry has no instances.
+TEST_F(PDPptUnits, EntrySizesAreTheRenderersSizes)
+{
+    struct Case {
+        int32_t cx, cy;
+        LONG px, py;
+    } const kCases[] = {{-1500, 300, 100, 20}, {1500, -300, 100, 20}, {15, 0, 1, 0}, {0, 0, 0, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.cx << " x " << c.cy);
+        const tagPDSize s = {c.cx, c.cy};
+        const SIZE wide = IPDPPT::PDSizeLPtoDP(m_hdc, &s);
+        EXPECT_EQ(c.px, wide.cx);
+        EXPECT_EQ(c.py, wide.cy);
+        const tagPDSize16 s16 = {int16_t(c.cx), int16_t(c.cy)};
+        const SIZE narrow = IPDPPT::PDSize16LPtoDP(m_hdc, &s16);
+        EXPECT_EQ(c.px, narrow.cx);
+        EXPECT_EQ(c.py, narrow.cy);
+        SIZE own = {c.cx, c.cy};
+        PDSizeLPtoDP(m_hdc, &own);
+        EXPECT_EQ(wide.cx, own.cx);
+        EXPECT_EQ(wide.cy, own.cy);
+    }
+    const SIZE none = IPDPPT::PDSizeLPtoDP(m_hdc, nullptr);
+    EXPECT_EQ(0, none.cx);
+    EXPECT_EQ(0, none.cy);
+    const SIZE none16 = IPDPPT::PDSize16LPtoDP(m_hdc, nullptr);
+    EXPECT_EQ(0, none16.cx);
+    EXPECT_EQ(0, none16.cy);
+    IPDPPT* pEntry = IPDPPT::NewPDPPT();
+    EXPECT_EQ(nullptr, pEntry);
+    IPDPPT::DeletePDPPT(pEntry, true);
+    EXPECT_EQ(nullptr, pEntry);
+}
+
 TEST_F(PDPptUnits, FillRecords)
 {
     CPDFillFormat fill;

@@ -248,6 +248,50 @@ TEST_F(AppCommands, ClosingTellsTheViewsAndTheTabs)
     EXPECT_EQ(pLoading, app.GetDocByDocID(0x20003));
 }
 
+// A new title goes to the user interface, and with the views flag to the
+// active document's views, but the page view.
+TEST_F(AppCommands, RenamingTellsTheViewsButThePageView)
+{
+    CPDDocument* pDoc = Document(0x20005);
+    app.SwitchDocument(0x20005, 0, 0);
+    ASSERT_EQ(pDoc, app.GetActiveDoc());
+    NoteView page;
+    CDvWbView* pOwn = app.m_pWbView;
+    pDoc->RemoveView(pOwn);
+    app.m_pWbView = &page;
+    pDoc->AddView(&page);
+    auto renames = [](const NoteView& v) {
+        int n = 0;
+        for (auto& note : v.m_notes)
+            n += note.first == PD_NOTIFY_RENAME_DOCUMENT && note.second == 0x20005;
+        return n;
+    };
+    struct Case {
+        const wchar_t* title;
+        int bViews;
+        int nOthers;
+        std::string utf8;
+    } const kCases[] = {{L"Budget", 1, 1, "Budget"}, {L"Q2 \u00FC", 0, 0, "Q2 \xC3\xBC"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.utf8);
+        g_ui.clear();
+        notes.m_notes.clear();
+        page.m_notes.clear();
+        app.RenameTabItem(0x20005, c.title, c.bViews);
+        EXPECT_EQ(std::wstring(c.title), app.GetItemTextByData(0x20005));
+        EXPECT_EQ((std::vector<Bytes>{Cat(U32s({0x20005, uint32_t(c.utf8.size())}), Text(c.utf8))}), Notices(260));
+        EXPECT_EQ(c.nOthers, renames(notes));
+        EXPECT_EQ(0, renames(page));
+    }
+    g_ui.clear();
+    app.RenameTabItem(0x20005, nullptr, 1);
+    app.RenameTabItem(0x20999, L"Nobody", 1);
+    EXPECT_TRUE(g_ui.empty());
+    pDoc->RemoveView(&page);
+    app.m_pWbView = pOwn;
+    pDoc->AddView(pOwn);
+}
+
 TEST_F(AppCommands, ClosingTheLastDocumentShowsAFreshInformationDocument)
 {
     CPDDocument* pDoc = Document(0x20004);

@@ -3,6 +3,7 @@
 // whiteboards.
 #include <gtest/gtest.h>
 
+#include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPage.h"
@@ -29,6 +30,12 @@ void Note(int code, int length, uint8_t* data)
 uint32_t U32(const std::vector<uint8_t>& b, size_t at)
 {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// Whether the module trace holds the line after its first nFrom bytes.
+bool Traced(size_t nFrom, const std::string& line)
+{
+    return PDTestModuleTrace().find(OXTestHex(line.data(), line.size()), nFrom) != std::string::npos;
 }
 
 // The labels of a 513 payload.
@@ -130,6 +137,7 @@ TEST_F(PageList, LabelsOfTheActiveDocument)
 
 TEST_F(PageList, ArrivingPagesAdvanceTheLoadingStatus)
 {
+    const size_t nTraced = PDTestModuleTrace().size();
     doc->SetPageCount(3);
     doc->m_bOpenedByMe = 1;
     doc->m_nAppType = 1;
@@ -165,6 +173,12 @@ TEST_F(PageList, ArrivingPagesAdvanceTheLoadingStatus)
     DWORD unknown[2] = {0x999, 0};
     app.OnComboxAddPage(reinterpret_cast<LPARAM>(unknown));
     EXPECT_TRUE(g_notices.empty());
+    for (const char* line : {"CDvApp::SetDocumentStatus, dwDocID=131073, dwStatus=3",
+                             "CDvApp::OnDocumentLoaded, dwDocID=131073, pendingSize=0",
+                             "CDvApp::SetDocumentStatus, dwDocID=131073, dwStatus=4",
+                             "CDvApp::SetDocumentStatus, dwDocID=131073, dwStatus=1",
+                             "CDvApp::SetDocumentStatus, dwDocID=1911, dwStatus=2"})
+        EXPECT_TRUE(Traced(nTraced, line)) << line;
 }
 
 TEST_F(PageList, LayoutAskedForADocument)
@@ -191,8 +205,12 @@ TEST_F(PageList, LayoutAskedForADocument)
         EXPECT_EQ(c.want, view.layouts[0].second);
     }
     view.layouts.clear();
+    const size_t nTraced = PDTestModuleTrace().size();
     app.OnUpdatePageLayout(0x999);
     EXPECT_TRUE(view.layouts.empty());
+    // The id as it was asked for, also when no document has it.
+    EXPECT_TRUE(Traced(nTraced, "CDvApp::OnUpdatePageLayout, dwDocID=2457"));
+    EXPECT_TRUE(Traced(0, "CDvApp::OnUpdatePageLayout, dwDocID=0"));
 }
 
 TEST(NewPages, BlankPagesAndWhiteboards)

@@ -3,6 +3,7 @@
 // checks, and office files converted by the shipped helpers over
 // LibreOffice into JPEG pages under a private Xvfb.
 #include <gtest/gtest.h>
+#include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/model/PDNotices.h"
 #include "docshare/viewer/tests/OfficeTestHome.h"
 
@@ -21,6 +22,7 @@
 #include "docshare/viewer/DvFileVerify.h"
 #include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/OfficeChecks.h"
+#include "docshare/viewer/OfficeImport.h"
 #include "docshare/viewer/OfficeProcess.h"
 #include "testing/MvxX11TestSupport.h"
 
@@ -265,6 +267,7 @@ TEST_F(DocOpen, SlideNamesAndPowerPointKinds)
 
 TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
 {
+    const size_t nTraced = PDTestModuleTrace().size();
     XAsSetTickSource(FakeTick);
     g_now = 10000;
     CPDDocument* first = Queue(DkxFile("first.dkx"));
@@ -297,6 +300,42 @@ TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
     At(13000);
     EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_OPEN)) << "an empty queue stops its timer";
     EXPECT_TRUE(Messages().empty());
+    // Each loaded document is traced with the files still waiting.
+    const std::string trace = PDTestModuleTrace();
+    for (const std::string& line :
+         {"CDvApp::OnDocumentLoaded, dwDocID=" + std::to_string(id1) + ", pendingSize=1",
+          "CDvApp::OnDocumentLoaded, dwDocID=" + std::to_string(id2) + ", pendingSize=0",
+          "CDvApp::SetDocumentStatus, dwDocID=" + std::to_string(id2) + ", dwStatus=2"})
+        EXPECT_NE(trace.find(OXTestHex(line.data(), line.size()), nTraced), std::string::npos) << line;
+}
+
+// Starting an import traces the exporter's and the listener's start with the
+// port, and an import that goes traces its end.
+TEST_F(DocOpen, OfficeImportStartAndEndAreTraced)
+{
+    struct NoSink : IOfficeImportSink {
+        bool OfficeImportEnsureDocument() override { return false; }
+        void OfficeImportAddPage(const char*, int) override {}
+        void OfficeImportFirstPage() override {}
+        void OfficeImportEnded(bool, int) override {}
+    } sink;
+    const std::string helpers = m_dir + "helpers/";
+    ASSERT_EQ(0, mkdir(helpers.c_str(), 0700));
+    for (const char* name : {"runexport", "runsoffice"}) {
+        std::ofstream(helpers + name) << "#!/bin/sh\nexit 0\n";
+        ASSERT_EQ(0, chmod((helpers + name).c_str(), 0700));
+    }
+    const size_t nTraced = PDTestModuleTrace().size();
+    {
+        COfficeImport import("/docs/deck.odp", &sink);
+        ASSERT_TRUE(import.Start(helpers, 7321, 80));
+        for (int i = 0; i < 500 && OfficeChildRunning(import.GetExporterPid()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string trace = PDTestModuleTrace();
+    for (const std::string line : {"COfficeLoader::RunJavaUNO, nPortID=7321", "COfficeLoader::RunOffice, nPortID=7321",
+                                   "COfficeLoader::~COfficeLoader()"})
+        EXPECT_NE(trace.find(OXTestHex(line.data(), line.size()), nTraced), std::string::npos) << line;
 }
 
 // All documents cleared under the queue (as the player layer may): the

@@ -3,6 +3,7 @@
 // deferred paints coalesced, the tick that only polls, the view origin,
 // page images too large to make, and slide animation frames on its timer.
 #include "docshare/anim/PDAnimBehavior.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/anim/PDAnimRecords.h"
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/viewer/tests/DvX11Fixture.h"
@@ -491,6 +492,52 @@ TEST_F(DvWbViewTest, RemovedAnnotationsAndNewPages)
     m_app.m_aDocs.clear();
     EXPECT_EQ(0, m_pView->OnDocNotify(10003, 0));
     EXPECT_EQ(0, m_pView->OnDocNotify(10044, 0));
+}
+
+// A new document is traced with its id, path, type and whether it was opened
+// here, the line cut at 512 bytes but never inside a character; the notice
+// 2049 carries the whole path.
+TEST_F(DvWbViewTest, NewDocumentIsTracedAndAnnounced)
+{
+    m_app.m_aDocs.push_back(&m_doc);
+    m_doc.OnSetAppType(3);
+    m_doc.m_bOpenedByMe = 0;
+    const std::string id = std::to_string(m_doc.GetDocID());
+    const std::string head = "CDvWbView::OnNewDocument, KPQZ_NOTIFY_FILE_INFO, docid=" + id + ", filename=/d/";
+    // 250 euro signs of three bytes each: the line passes 512 bytes.
+    std::string euros;
+    for (int i = 0; i < 250; ++i)
+        euros += "\xE2\x82\xAC";
+    const size_t nWhole = (512 - head.size()) / 3;
+    struct Case {
+        const char* name;
+        std::wstring path;
+        size_t nUtf8;
+        std::string line;
+        std::string past;
+    } const kCases[] = {
+        {"short path", L"/d/new.dkx", 10, head + "new.dkx, type=3, IsOpenedByMe=0", ""},
+        {"long path", L"/d/" + std::wstring(250, L'\u20AC'), 3 + euros.size(), head + euros.substr(0, 3 * nWhole),
+         head + euros.substr(0, 3 * nWhole + 1)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_doc.SetPathName(c.path.c_str());
+        g_ui.clear();
+        const size_t nTraced = PDTestModuleTrace().size();
+        EXPECT_EQ(1, m_pView->OnDocNotify(10013, LPARAM(m_doc.GetDocID())));
+        const std::string trace = PDTestModuleTrace();
+        EXPECT_NE(trace.find(OXTestHex(c.line.data(), c.line.size()), nTraced), std::string::npos);
+        if (!c.past.empty()) {
+            EXPECT_EQ(trace.find(OXTestHex(c.past.data(), c.past.size()), nTraced), std::string::npos);
+        }
+        bool bAnnounced = false;
+        for (const auto& u : g_ui)
+            bAnnounced |= u.first == 2049 && u.second.size() >= 3 && u.second[1] == m_doc.GetDocID() &&
+                          u.second[2] == c.nUtf8;
+        EXPECT_TRUE(bAnnounced);
+    }
+    m_app.m_aDocs.clear();
 }
 
 TEST_F(DvWbViewTest, TurnedPagesShowThePictureTurned)

@@ -1,7 +1,9 @@
 #include "docshare/format/fonts/PfrExtraItem.h"
+#include "docshare/format/fonts/tests/PfrTestSeed.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -157,10 +159,9 @@ TEST(PfrExtraItem, BlockItemsCountTheirBytes)
 
 TEST(PfrBitmapTable, ReadsStrikesTablesAndGlyphBytes)
 {
-    // One strike at 16 ppem with format 0: 2 records of 2+1+... bytes.
-    const ItemBytes item = {13, 1, 0, 0, 8, 0x00, 1, 16, 16, 0x00, 0, 8, 0, 0, 2};
-    const ItemBytes tables = {0x41, 2, 0, 0, 0x42, 3, 0, 2};
-    const ItemBytes glyphs = {0xA0, 0xA1, 0xB0, 0xB1, 0xB2};
+    const ItemBytes item(std::begin(kPfrStrikeItem), std::end(kPfrStrikeItem));
+    const ItemBytes tables(std::begin(kPfrStrikeTable), std::end(kPfrStrikeTable));
+    const ItemBytes glyphs(std::begin(kPfrStrikeGlyphs), std::end(kPfrStrikeGlyphs));
     CPhysicalSubExtraItemType1 t;
     uint32_t n = 0;
     ASSERT_EQ(t.ReadSubExtraItem(item.data(), static_cast<uint32_t>(item.size()), n), 0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -244,4 +246,58 @@ TEST(PfrResource, PythonWriterAgreesWithTheBuilder)
 {
     const PfrBytes seed = PfrLoadSeed("lower");
     EXPECT_EQ(seed, BuildResource(CodeRange('a', 'z')));
+}
+
+// The resource's bitmap forwards: without a bitmap size table they take and
+// give nothing and report 0 bytes; with one, its strikes' tables and glyph
+// bytes as the table's own operations read and write them.
+TEST(PfrResource, BitmapForwardsGoToTheBitmapSizeTable)
+{
+    const PfrBytes item(std::begin(kPfrStrikeItem), std::end(kPfrStrikeItem));
+    const PfrBytes tables(std::begin(kPfrStrikeTable), std::end(kPfrStrikeTable));
+    const PfrBytes glyphs(std::begin(kPfrStrikeGlyphs), std::end(kPfrStrikeGlyphs));
+
+    CPfr bare;
+    uint32_t n = 99;
+    EXPECT_EQ(bare.ReadBitmapCharTable(tables.data(), static_cast<uint32_t>(tables.size()), n), 0);
+    EXPECT_EQ(n, 0u);
+    n = 99;
+    EXPECT_EQ(bare.ReadBitmapCharGlyphProgString(glyphs.data(), static_cast<uint32_t>(glyphs.size()), n), 0);
+    EXPECT_EQ(n, 0u);
+    CEnhanceBuf none(16, 16);
+    n = 99;
+    EXPECT_EQ(bare.WriteBitmapCharTable(none, nullptr, n), 0);
+    EXPECT_EQ(n, 0u);
+    n = 99;
+    EXPECT_EQ(bare.WriteBitmapCharGlyphProgString(none, 0, nullptr, n), 0);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(none.GetCount(), 0u);
+
+    CPfr pfr;
+    auto table = std::make_unique<CPhysicalSubExtraItemType1>();
+    ASSERT_EQ(table->ReadSubExtraItem(item.data(), static_cast<uint32_t>(item.size()), n), 0);
+    pfr.m_PhysicalFont.m_pBctIndexTable = table.get();
+    pfr.m_PhysicalFont.m_physicalItems.push_back(std::move(table));
+    ASSERT_EQ(pfr.ReadBitmapCharTable(tables.data(), static_cast<uint32_t>(tables.size()), n), 0);
+    EXPECT_EQ(n, tables.size());
+    ASSERT_EQ(pfr.ReadBitmapCharGlyphProgString(glyphs.data(), static_cast<uint32_t>(glyphs.size()), n), 0);
+    EXPECT_EQ(n, glyphs.size());
+
+    // Only 'B' selected: its glyph bytes land behind what the output held,
+    // its offset counted from there, and its table has that one record.
+    CPfrCharArray pick;
+    pick.Add(0x42);
+    CEnhanceBuf out(16, 16);
+    const uint8_t lead[3] = {0xEE, 0xEE, 0xEE};
+    ASSERT_TRUE(out.AppendDataFromBuffer(lead, 3));
+    ASSERT_EQ(pfr.WriteBitmapCharGlyphProgString(out, 1, &pick, n), 0);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(PfrBytes(out.GetBuffer(), out.GetBuffer() + out.GetCount()),
+              (PfrBytes{0xEE, 0xEE, 0xEE, 0xB0, 0xB1, 0xB2}));
+    CEnhanceBuf tab(16, 16);
+    ASSERT_EQ(pfr.WriteBitmapCharTable(tab, &pick, n), 0);
+    EXPECT_EQ(PfrBytes(tab.GetBuffer(), tab.GetBuffer() + tab.GetCount()), (PfrBytes{0x42, 3, 0, 2}));
+    EXPECT_EQ(n, 4u);
+    // A table cut short is the table's error.
+    EXPECT_EQ(pfr.ReadBitmapCharTable(tables.data(), 7, n), PFR_ERR_EXTRA_ITEM);
 }
