@@ -13,12 +13,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,46 @@ TEST(OXSleepTest, SplitsTheRequestAndSleepsThroughSignals)
     interrupter.join();
     sigaction(SIGUSR1, &old, nullptr);
     EXPECT_GE(elapsed, std::chrono::milliseconds(120));
+}
+
+// A clock whose sleep calls follow a script: each step fails with its
+// errno (leaving its remaining time) or, with errno 0, succeeds.
+struct SleepStep {
+    int nErrno;
+    timespec remaining;
+};
+std::vector<SleepStep> g_sleepScript;
+std::vector<timespec> g_sleepRequests;
+std::vector<int> g_sleepFailures;
+
+int ScriptedNanosleep(const timespec* pRequest, timespec* pRemaining)
+{
+    g_sleepRequests.push_back(*pRequest);
+    const SleepStep step = g_sleepScript.at(g_sleepRequests.size() - 1);
+    if (step.nErrno == 0)
+        return 0;
+    *pRemaining = step.remaining;
+    errno = step.nErrno;
+    return -1;
+}
+
+TEST(OXSleepTest, AFailureOtherThanASignalIsReportedAndTheSameTimeAskedAgain)
+{
+    g_sleepScript = {{EINVAL, {9, 9}}, {EINTR, {0, 250000000}}, {EFAULT, {7, 7}}, {0, {0, 0}}};
+    g_sleepRequests.clear();
+    g_sleepFailures.clear();
+    OXSleep(1500, [](int nErrno) { g_sleepFailures.push_back(nErrno); }, ScriptedNanosleep);
+
+    const std::vector<int> kFailures = {EINVAL, EFAULT};
+    EXPECT_EQ(g_sleepFailures, kFailures);
+    ASSERT_EQ(g_sleepRequests.size(), 4u);
+    const long kNanos[] = {500000000, 500000000, 250000000, 250000000};
+    const time_t kSeconds[] = {1, 1, 0, 0};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_sleepRequests[i].tv_sec, kSeconds[i]);
+        EXPECT_EQ(g_sleepRequests[i].tv_nsec, kNanos[i]);
+    }
 }
 
 class OXSocketTest : public ::testing::Test {
