@@ -11,11 +11,14 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -194,6 +197,53 @@ TEST_F(OXSocketTest, NothingWaitingAndPeerClosedAreTold)
     EXPECT_EQ(SockRecv(m_fds[1], buf, sizeof(buf), 0), 0);
     // A closed pipe fails without a line; MSG_NOSIGNAL keeps SIGPIPE away.
     EXPECT_EQ(SockSend(m_fds[1], "x", 1, MSG_NOSIGNAL), -1);
+}
+
+std::atomic<int> g_nInterruptions{0};
+
+void CountInterruption(int)
+{
+    g_nInterruptions.fetch_add(1);
+}
+
+// Whether a thread of this process waits in the system call numbered nr.
+bool BlockedIn(pid_t tid, long nr)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long current = -1;
+    return static_cast<bool>(in >> current) && current == nr;
+}
+
+// A receive interrupted by a signal, more often than any fixed count of
+// tries, goes on receiving and returns the data that came at last.
+TEST_F(OXSocketTest, ReceivingGoesOnThroughEveryInterruption)
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = CountInterruption;  // no SA_RESTART: recv fails with EINTR
+    struct sigaction old;
+    ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+    g_nInterruptions = 0;
+    std::atomic<pid_t> tid{0};
+    int nReceived = 0;
+    char buf[16] = {};
+    std::thread receiver([&] {
+        tid = static_cast<pid_t>(syscall(SYS_gettid));
+        nReceived = SockRecv(m_fds[1], buf, sizeof(buf), 0);
+    });
+    ASSERT_TRUE(OXTestEventually([&] { return tid.load() != 0; }));
+    constexpr int kInterruptions = 6;
+    for (int i = 1; i <= kInterruptions; ++i) {
+        ASSERT_TRUE(OXTestEventually([&] { return BlockedIn(tid, SYS_recvfrom); })) << i;
+        pthread_kill(receiver.native_handle(), SIGUSR1);
+        ASSERT_TRUE(OXTestEventually([&] { return g_nInterruptions.load() == i; })) << i;
+    }
+    ASSERT_TRUE(OXTestEventually([&] { return BlockedIn(tid, SYS_recvfrom); }));
+    EXPECT_EQ(SockSend(m_fds[0], "hello", 5, 0), 5);
+    receiver.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(nReceived, 5);
+    EXPECT_STREQ(buf, "hello");
 }
 
 TEST_F(OXSocketTest, FailuresGiveMinusOneAndIoctlClearsTheValue)

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -266,6 +267,16 @@ TEST(MmAppPdu, BuildersAndTheCallersSyncRecords)
     std::unique_ptr<CMmSYN_MPV> built(NewSYN_MPV(9, &off));
     EXPECT_EQ(built->GetSYN_MPV_Info(), nullptr);
 }
+
+// Operations 48 and 50 take the info's length and the reserved word as the
+// 32-bit DWORD the PDU carries them in, not the platform's long: a caller's
+// value is never cut between the interface and the wire.
+static_assert(std::is_same<decltype(&IVideoPduCreator::NewSVCClientInfoCollection),
+                           CMmSVCClientInfoCollection* (IVideoPduCreator::*)(CMmSID, const char*, DWORD, DWORD)>::value,
+              "operation 48 takes DWORD lengths");
+static_assert(std::is_same<decltype(&IVideoPduCreator::NewSVCClientInfoCollection2),
+                           CCmMessageBlock* (IVideoPduCreator::*)(CMmSID, const char*, DWORD, DWORD)>::value,
+              "operation 50 takes DWORD lengths");
 
 // Once a decoder's read falls short, each later field is a failed read the
 // byte stream traces (the identifier's codec too): a life time PDU (type
