@@ -270,6 +270,18 @@ TEST(CCMSSL, MacroCallsAndPrintf)
     CCMSSL::RAND_screen();
 }
 
+// A low-level digest of its context type, fed the data in two pieces.
+template <class Ctx, int (*Init)(Ctx*), int (*Update)(Ctx*, const void*, size_t),
+          int (*Final)(unsigned char*, Ctx*)>
+void InTwoPieces(const unsigned char* d, size_t n, size_t half, unsigned char* md)
+{
+    Ctx c;
+    EXPECT_EQ(1, Init(&c));
+    EXPECT_EQ(1, Update(&c, d, half));
+    EXPECT_EQ(1, Update(&c, d + half, n - half));
+    EXPECT_EQ(1, Final(md, &c));
+}
+
 // The low-level digests OpenSSL 3 deprecated, fed in two pieces, against
 // "openssl dgst".
 TEST(CCMSSL, DeprecatedDigestsMatchOpensslDgst)
@@ -285,32 +297,12 @@ TEST(CCMSSL, DeprecatedDigestsMatchOpensslDgst)
         size_t size;
         void (*digest)(const unsigned char* d, size_t n, size_t half, unsigned char* md);
     } const kCases[] = {
-        {"MD5_Init", "-md5", 16,
-         [](const unsigned char* d, size_t n, size_t h, unsigned char* md) {
-             MD5_CTX c;
-             EXPECT_EQ(1, CCMSSL::MD5_Init(&c));
-             EXPECT_EQ(1, CCMSSL::MD5_Update(&c, d, h));
-             EXPECT_EQ(1, CCMSSL::MD5_Update(&c, d + h, n - h));
-             EXPECT_EQ(1, CCMSSL::MD5_Final(md, &c));
-         }},
+        {"MD5_Init", "-md5", 16, InTwoPieces<MD5_CTX, CCMSSL::MD5_Init, CCMSSL::MD5_Update, CCMSSL::MD5_Final>},
         {"MD5", "-md5", 16,
          [](const unsigned char* d, size_t n, size_t, unsigned char* md) { EXPECT_EQ(md, CCMSSL::MD5(d, n, md)); }},
-        {"SHA1_Init", "-sha1", 20,
-         [](const unsigned char* d, size_t n, size_t h, unsigned char* md) {
-             SHA_CTX c;
-             EXPECT_EQ(1, CCMSSL::SHA1_Init(&c));
-             EXPECT_EQ(1, CCMSSL::SHA1_Update(&c, d, h));
-             EXPECT_EQ(1, CCMSSL::SHA1_Update(&c, d + h, n - h));
-             EXPECT_EQ(1, CCMSSL::SHA1_Final(md, &c));
-         }},
+        {"SHA1_Init", "-sha1", 20, InTwoPieces<SHA_CTX, CCMSSL::SHA1_Init, CCMSSL::SHA1_Update, CCMSSL::SHA1_Final>},
         {"SHA256_Init", "-sha256", 32,
-         [](const unsigned char* d, size_t n, size_t h, unsigned char* md) {
-             SHA256_CTX c;
-             EXPECT_EQ(1, CCMSSL::SHA256_Init(&c));
-             EXPECT_EQ(1, CCMSSL::SHA256_Update(&c, d, h));
-             EXPECT_EQ(1, CCMSSL::SHA256_Update(&c, d + h, n - h));
-             EXPECT_EQ(1, CCMSSL::SHA256_Final(md, &c));
-         }},
+         InTwoPieces<SHA256_CTX, CCMSSL::SHA256_Init, CCMSSL::SHA256_Update, CCMSSL::SHA256_Final>},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

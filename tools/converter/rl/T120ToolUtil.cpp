@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "t120/T120Timer.h"
 #include "toolkit/CmBase64.h"
@@ -307,32 +308,39 @@ const char* LookUpOrDefaultText(XmlLookup lookup, const char* src, const char* t
     return lookup(src, tag, len, buf, def_text);
 }
 
+// The number of an element read with "%d" (signed) or "%u", the default
+// printed the same way standing in for a missing text; def when no number
+// is read.
 template <class T>
-T ReadSignedOr(XmlLookup lookup, const char* src, const char* tag, T def)
+T ReadNumberOr(XmlLookup lookup, const char* src, const char* tag, T def)
 {
+    constexpr bool kUnsigned = std::is_same<T, uint32_t>::value;
     char def_text[16];
-    std::snprintf(def_text, sizeof(def_text), "%d", static_cast<int>(def));
+    if (kUnsigned)
+        std::snprintf(def_text, sizeof(def_text), "%u", static_cast<unsigned>(def));
+    else
+        std::snprintf(def_text, sizeof(def_text), "%d", static_cast<int>(def));
     char buf[64];
-    int32_t v = 0;
     const char* text = LookUpOrDefaultText(lookup, src, tag, buf, sizeof(buf), def_text);
-    return text && CmReadSigned32(text, &v) ? static_cast<T>(v) : def;
+    if (!text)
+        return def;
+    uint32_t u = 0;
+    int32_t v = 0;
+    if (kUnsigned)
+        return CmReadUnsigned32(text, &u) ? static_cast<T>(u) : def;
+    return CmReadSigned32(text, &v) ? static_cast<T>(v) : def;
 }
 
 }  // namespace
 
 uint32_t get_uint32_from_XML(const char* src, const char* tag, uint32_t def)
 {
-    char def_text[16];
-    std::snprintf(def_text, sizeof(def_text), "%u", def);
-    char buf[64];
-    uint32_t v = 0;
-    const char* text = LookUpOrDefaultText(get_string_from_XML, src, tag, buf, sizeof(buf), def_text);
-    return text && CmReadUnsigned32(text, &v) ? v : def;
+    return ReadNumberOr(get_string_from_XML, src, tag, def);
 }
 
 int32_t get_int32_from_XML(const char* src, const char* tag, int32_t def)
 {
-    return ReadSignedOr(get_string_from_XML, src, tag, def);
+    return ReadNumberOr(get_string_from_XML, src, tag, def);
 }
 
 double get_double_from_XML(const char* src, const char* tag, double def)
@@ -350,27 +358,22 @@ double get_double_from_XML(const char* src, const char* tag, double def)
 
 uint32_t xml_get_uint32(const char* src, const char* tag, uint32_t def)
 {
-    char def_text[16];
-    std::snprintf(def_text, sizeof(def_text), "%u", def);
-    char buf[64];
-    uint32_t v = 0;
-    const char* text = LookUpOrDefaultText(xml_get_string, src, tag, buf, sizeof(buf), def_text);
-    return text && CmReadUnsigned32(text, &v) ? v : def;
+    return ReadNumberOr(xml_get_string, src, tag, def);
 }
 
 int32_t xml_get_int32(const char* src, const char* tag, int32_t def)
 {
-    return ReadSignedOr(xml_get_string, src, tag, def);
+    return ReadNumberOr(xml_get_string, src, tag, def);
 }
 
 uint16_t xml_get_uint16(const char* src, const char* tag, uint16_t def)
 {
-    return ReadSignedOr(xml_get_string, src, tag, def);
+    return ReadNumberOr(xml_get_string, src, tag, def);
 }
 
 int16_t xml_get_int16(const char* src, const char* tag, int16_t def)
 {
-    return ReadSignedOr(xml_get_string, src, tag, def);
+    return ReadNumberOr(xml_get_string, src, tag, def);
 }
 
 char* url_string_encode(const char* src, char* dest, int size)
