@@ -177,7 +177,7 @@ int COXCircularWindow::Copy(int bWrite, int nOffset, unsigned char* pTo, const u
     OX_ASSERT(kUnit, m_pnPutPos);
     OX_ASSERT(kUnit, m_pBuffer != NULL);
     OX_ASSERT(kUnit, m_nBufferSize > 0);
-    if (!IsBound() || nBufLen <= 0 || nOffset < 0)
+    if (!IsBound() || nOffset < 0)
         return 0;
 
     COXLock guard(*m_pLock);
@@ -188,6 +188,11 @@ int COXCircularWindow::Copy(int bWrite, int nOffset, unsigned char* pTo, const u
         return 0;
     nAvailable -= nOffset;
     const int n = nBufLen < nAvailable ? nBufLen : nAvailable;
+    // A write with nothing to write, with room for it, is a caller's slip.
+    if (bWrite && n <= 0)
+        OXAssert("nBytesToBeWritten > 0", kUnit, __LINE__);
+    if (n <= 0)
+        return 0;
 
     int* pnPos = bWrite ? m_pnPutPos : m_pnGetPos;
     const int nStart = static_cast<int>((static_cast<int64_t>(*pnPos) + nOffset) % m_nBufferSize);

@@ -66,14 +66,20 @@ timespec OXSleepRequest(uint32_t dwMilliseconds)
     return req;
 }
 
-void Sleep(uint32_t dwMilliseconds)
+void OXSleep(uint32_t dwMilliseconds, PFN_OX_SLEEP_FAILED pfnFailed, PFN_OX_NANOSLEEP pfnNanosleep)
 {
     timespec req = OXSleepRequest(dwMilliseconds);
     timespec rem;
-    while (nanosleep(&req, &rem) != 0) {
-        if (errno == EINTR)
+    while (pfnNanosleep(&req, &rem) != 0) {
+        const int nErrno = errno;
+        if (nErrno == EINTR)
             req = rem;
-        else
-            OXAssert("FALSE", kUnit, __LINE__);
+        else if (pfnFailed)
+            pfnFailed(nErrno);
     }
+}
+
+void Sleep(uint32_t dwMilliseconds)
+{
+    OXSleep(dwMilliseconds, [](int) { OXAssert("FALSE", kUnit, __LINE__); });
 }

@@ -13,8 +13,19 @@
 OX_C_EXPORT uint32_t GetTickCount();
 // later - earlier modulo 2^32, right across the wrap of the tick count.
 OX_EXPORT uint32_t CalcSequenceDistance(uint32_t dwEarlier, uint32_t dwLater);
-// Sleeps the whole time even when signals interrupt it.
+// Sleeps the whole time even when signals interrupt it; any other failure
+// asserts "FALSE" and asks for the same time again.
 OX_C_EXPORT void Sleep(uint32_t dwMilliseconds);
+
+// The clock's sleep call (nanosleep's form) and the report of a failure
+// that is no interruption, with its errno.
+typedef int (*PFN_OX_NANOSLEEP)(const timespec* pRequest, timespec* pRemaining);
+typedef void (*PFN_OX_SLEEP_FAILED)(int nErrno);
+// The sleep loop behind Sleep, for the modules that report a failed sleep
+// their own way: an interrupted sleep goes on with the time left; any other
+// failure is reported and the same request made again.
+OX_EXPORT void OXSleep(uint32_t dwMilliseconds, PFN_OX_SLEEP_FAILED pfnFailed,
+                       PFN_OX_NANOSLEEP pfnNanosleep = ::nanosleep);
 
 // The nanosleep request for a number of milliseconds.
 timespec OXSleepRequest(uint32_t dwMilliseconds);

@@ -1,7 +1,88 @@
-// The members of CCMSSL that OpenSSL spells as macros or as typed stack helpers.
+// The members of CCMSSL that OpenSSL spells as macros or as typed stack
+// helpers, and those that forward calls OpenSSL 3 deprecated.
+
+// This file alone forwards the deprecated calls: it sees their declarations
+// (the library's other files are built without them) and is quiet about
+// using them.
+#undef OPENSSL_NO_DEPRECATED
+#undef OPENSSL_API_COMPAT
+#define OPENSSL_API_COMPAT 0x00908000L
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
 #include "t120/CmSsl.h"
 
+#include <openssl/aes.h>
+#include <openssl/engine.h>
+#include <openssl/md5.h>
+#include <openssl/rsa.h>
+
 #include <cstdarg>
+
+int(CCMSSL::SSL_library_init)() { return SSL_library_init(); }
+void(CCMSSL::SSL_load_error_strings)() { SSL_load_error_strings(); }
+const SSL_METHOD* CCMSSL::TLSv1_method() { return ::TLSv1_method(); }
+void(CCMSSL::ERR_load_crypto_strings)() { ERR_load_crypto_strings(); }
+void CCMSSL::ERR_remove_state(unsigned long pid) { ::ERR_remove_state(pid); }
+void(CCMSSL::ERR_free_strings)() { ERR_free_strings(); }
+void CCMSSL::CM_OpenSSL_add_all_algorithms() { OpenSSL_add_all_algorithms(); }
+void(CCMSSL::EVP_cleanup)() { EVP_cleanup(); }
+void(CCMSSL::CRYPTO_cleanup_all_ex_data)() { CRYPTO_cleanup_all_ex_data(); }
+void(CCMSSL::ENGINE_cleanup)() { ENGINE_cleanup(); }
+
+int CCMSSL::MD5_Init(MD5state_st* c) { return ::MD5_Init(c); }
+int CCMSSL::MD5_Update(MD5state_st* c, const void* data, size_t len) { return ::MD5_Update(c, data, len); }
+int CCMSSL::MD5_Final(unsigned char* md, MD5state_st* c) { return ::MD5_Final(md, c); }
+unsigned char* CCMSSL::MD5(const unsigned char* d, size_t n, unsigned char* md) { return ::MD5(d, n, md); }
+int CCMSSL::SHA1_Init(SHAstate_st* c) { return ::SHA1_Init(c); }
+int CCMSSL::SHA1_Update(SHAstate_st* c, const void* data, size_t len) { return ::SHA1_Update(c, data, len); }
+int CCMSSL::SHA1_Final(unsigned char* md, SHAstate_st* c) { return ::SHA1_Final(md, c); }
+int CCMSSL::SHA256_Init(SHA256state_st* c) { return ::SHA256_Init(c); }
+int CCMSSL::SHA256_Update(SHA256state_st* c, const void* data, size_t len) { return ::SHA256_Update(c, data, len); }
+int CCMSSL::SHA256_Final(unsigned char* md, SHA256state_st* c) { return ::SHA256_Final(md, c); }
+
+int CCMSSL::AES_set_encrypt_key(const unsigned char* userKey, int bits, aes_key_st* key)
+{
+    return ::AES_set_encrypt_key(userKey, bits, key);
+}
+
+int CCMSSL::AES_set_decrypt_key(const unsigned char* userKey, int bits, aes_key_st* key)
+{
+    return ::AES_set_decrypt_key(userKey, bits, key);
+}
+
+void CCMSSL::AES_cbc_encrypt(const unsigned char* in, unsigned char* out, size_t length, const aes_key_st* key,
+                             unsigned char* ivec, int enc)
+{
+    ::AES_cbc_encrypt(in, out, length, key, ivec, enc);
+}
+
+void CCMSSL::AES_ofb128_encrypt(const unsigned char* in, unsigned char* out, size_t length, const aes_key_st* key,
+                                unsigned char* ivec, int* num)
+{
+    ::AES_ofb128_encrypt(in, out, length, key, ivec, num);
+}
+
+rsa_st* CCMSSL::RSA_generate_key(int bits, unsigned long e, void (*callback)(int, int, void*), void* cb_arg)
+{
+    return ::RSA_generate_key(bits, e, callback, cb_arg);
+}
+
+int CCMSSL::RSA_size(const rsa_st* rsa) { return ::RSA_size(rsa); }
+
+int CCMSSL::RSA_public_encrypt(int flen, const unsigned char* from, unsigned char* to, rsa_st* rsa, int padding)
+{
+    return ::RSA_public_encrypt(flen, from, to, rsa, padding);
+}
+
+int CCMSSL::RSA_private_decrypt(int flen, const unsigned char* from, unsigned char* to, rsa_st* rsa, int padding)
+{
+    return ::RSA_private_decrypt(flen, from, to, rsa, padding);
+}
+
+void CCMSSL::RSA_free(rsa_st* rsa) { ::RSA_free(rsa); }
+rsa_st* CCMSSL::CM_RSA_new() { return ::RSA_new(); }
+int CCMSSL::CM_EVP_PKEY_assign_RSA(EVP_PKEY* pkey, rsa_st* rsa) { return EVP_PKEY_assign_RSA(pkey, rsa); }
+rsa_st* CCMSSL::EVP_PKEY_get1_RSA(EVP_PKEY* pkey) { return ::EVP_PKEY_get1_RSA(pkey); }
 
 int CCMSSL::BIO_printf(BIO* bio, const char* format, ...)
 {

@@ -21,10 +21,19 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+// The deprecated low-level contexts, by their structure names: the code
+// built without OpenSSL's deprecated declarations still names the members
+// that take them.
+struct MD5state_st;
+struct SHAstate_st;
+struct SHA256state_st;
+struct aes_key_st;
+struct rsa_st;
+
 // Members without a prefix are the OpenSSL function of that name itself;
 // those with the prefix CM_ make a call of the OpenSSL macro (or of the
-// function that replaced the macro) of the rest of the name. Calls that
-// OpenSSL 3 removed or deprecated have no member.
+// function that replaced the macro) of the rest of the name. Calls that the
+// installed OpenSSL no longer has have no member (docs/limits.md).
 class CCMSSL {
 public:
     CCMSSL() = delete;
@@ -159,6 +168,49 @@ public:
     static constexpr auto CRYPTO_malloc = &::CRYPTO_malloc;
     static constexpr auto CRYPTO_free = &::CRYPTO_free;
     static constexpr auto CRYPTO_realloc = &::CRYPTO_realloc;
+    // Calls OpenSSL 3 deprecated, or made macros of, forwarded from
+    // CmSsl.cpp, the one place that sees their deprecated declarations.
+    // Where OpenSSL keeps a function-like macro of the member's name, the
+    // name stands in parentheses, and so must a caller's that sees the
+    // macro: (CCMSSL::SSL_library_init)().
+    static int(SSL_library_init)();
+    static void(SSL_load_error_strings)();
+    static const SSL_METHOD* TLSv1_method();
+    static void(ERR_load_crypto_strings)();
+    static void ERR_remove_state(unsigned long pid);
+    static void(ERR_free_strings)();
+    static void CM_OpenSSL_add_all_algorithms();
+    static void(EVP_cleanup)();
+    static void(CRYPTO_cleanup_all_ex_data)();
+    static void(ENGINE_cleanup)();
+
+    static int MD5_Init(MD5state_st* c);
+    static int MD5_Update(MD5state_st* c, const void* data, size_t len);
+    static int MD5_Final(unsigned char* md, MD5state_st* c);
+    static unsigned char* MD5(const unsigned char* d, size_t n, unsigned char* md);
+    static int SHA1_Init(SHAstate_st* c);
+    static int SHA1_Update(SHAstate_st* c, const void* data, size_t len);
+    static int SHA1_Final(unsigned char* md, SHAstate_st* c);
+    static int SHA256_Init(SHA256state_st* c);
+    static int SHA256_Update(SHA256state_st* c, const void* data, size_t len);
+    static int SHA256_Final(unsigned char* md, SHA256state_st* c);
+
+    static int AES_set_encrypt_key(const unsigned char* userKey, int bits, aes_key_st* key);
+    static int AES_set_decrypt_key(const unsigned char* userKey, int bits, aes_key_st* key);
+    static void AES_cbc_encrypt(const unsigned char* in, unsigned char* out, size_t length, const aes_key_st* key,
+                                unsigned char* ivec, int enc);
+    static void AES_ofb128_encrypt(const unsigned char* in, unsigned char* out, size_t length,
+                                   const aes_key_st* key, unsigned char* ivec, int* num);
+
+    static rsa_st* RSA_generate_key(int bits, unsigned long e, void (*callback)(int, int, void*), void* cb_arg);
+    static int RSA_size(const rsa_st* rsa);
+    static int RSA_public_encrypt(int flen, const unsigned char* from, unsigned char* to, rsa_st* rsa, int padding);
+    static int RSA_private_decrypt(int flen, const unsigned char* from, unsigned char* to, rsa_st* rsa, int padding);
+    static void RSA_free(rsa_st* rsa);
+    static rsa_st* CM_RSA_new();
+    static int CM_EVP_PKEY_assign_RSA(EVP_PKEY* pkey, rsa_st* rsa);
+    static rsa_st* EVP_PKEY_get1_RSA(EVP_PKEY* pkey);
+
     // Calls of what OpenSSL spells as macros, or as type-checked stack
     // helpers that a plain function cannot name.
     static int BIO_printf(BIO* bio, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -40,7 +40,8 @@ const char* OrEmpty(const char* s)
 }
 
 // The one lookup rule behind both element readers.
-const char* FindElement(const char* src, const char* tag, long max_len, char* dest, const char* def)
+const char* FindElement(const char* src, const char* tag, long max_len, char* dest, const char* def,
+                        bool bBelowLimit = false)
 {
     if (std::strlen(tag) > kMaxTagLen)
         return def;
@@ -63,16 +64,16 @@ const char* FindElement(const char* src, const char* tag, long max_len, char* de
     while (end > start && IsXmlBlank(end[-1]))
         --end;
     const long len = static_cast<long>(end - start);
-    if (len > max_len)
+    if (len > max_len || (bBelowLimit && len == max_len))
         return def;
     std::memcpy(dest, start, static_cast<size_t>(len));
     dest[len] = '\0';
     return dest;
 }
 
-// Signed numbers read like "%ld" of a 32-bit long: leading blanks and a sign
-// allowed, trailing text ignored, saturating at the 32-bit range.
-bool ReadSigned32(const char* text, int32_t* out)
+}  // namespace
+
+bool CmReadSigned32(const char* text, int32_t* out)
 {
     char* end = nullptr;
     const long long v = std::strtoll(text, &end, 10);
@@ -87,9 +88,7 @@ bool ReadSigned32(const char* text, int32_t* out)
     return true;
 }
 
-// Unsigned numbers read like "%lu" of a 32-bit long: a leading minus negates
-// modulo 2^32 and a magnitude beyond 32 bits saturates.
-bool ReadUnsigned32(const char* text, uint32_t* out)
+bool CmReadUnsigned32(const char* text, uint32_t* out)
 {
     const char* p = text;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
@@ -110,6 +109,8 @@ bool ReadUnsigned32(const char* text, uint32_t* out)
     return true;
 }
 
+namespace {
+
 // Which lookup a typed reader goes through: xml_get_string for the xml_get_
 // readers, get_string_from_XML for the _from_XML ones.
 enum class Lookup { kXmlGet, kFromXml };
@@ -125,13 +126,13 @@ bool LookupText(Lookup how, const char* src, const char* tag, unsigned short max
 bool ReadSignedElement(Lookup how, const char* src, const char* tag, int32_t* out)
 {
     char buf[65];
-    return LookupText(how, src, tag, 64, buf) && ReadSigned32(buf, out);
+    return LookupText(how, src, tag, 64, buf) && CmReadSigned32(buf, out);
 }
 
 bool ReadUnsignedElement(Lookup how, const char* src, const char* tag, uint32_t* out)
 {
     char buf[65];
-    return LookupText(how, src, tag, 64, buf) && ReadUnsigned32(buf, out);
+    return LookupText(how, src, tag, 64, buf) && CmReadUnsigned32(buf, out);
 }
 
 // First IPv4 address of `name` in dotted form into `out` (kDottedLen bytes).
@@ -160,13 +161,6 @@ bool ResolveFirstIPv4(const char* name, char* out)
     return ok;
 }
 
-bool ResolveLocalHost(char* out)
-{
-    char host[257] = {};
-    if (gethostname(host, sizeof(host) - 1) != 0)
-        return false;
-    return ResolveFirstIPv4(host, out);
-}
 
 // Copies `len` bytes of `src` into a buffer of `max_len` bytes, cut so the
 // terminator fits.
@@ -180,6 +174,57 @@ void CopyCut(char* dest, int max_len, const char* src, size_t len)
 }
 
 }  // namespace
+
+bool CmResolveLocalHost(char* out)
+{
+    char host[257] = {};
+    if (gethostname(host, sizeof(host) - 1) != 0)
+        return false;
+    return ResolveFirstIPv4(host, out);
+}
+
+const char* CmXmlElementText(const char* src, const char* tag, long limit, char* dest, const char* def,
+                             CmXmlTextRule rule)
+{
+    if (!src || !tag || !dest)
+        return def;
+    if (rule == CmXmlTextRule::kBelowLimitDefaultFirst && def) {
+        if (limit <= 0)
+            return def;
+        const size_t n = std::strlen(def);
+        const size_t take = n < static_cast<size_t>(limit - 1) ? n : static_cast<size_t>(limit - 1);
+        std::memmove(dest, def, take);
+        dest[take] = '\0';
+    }
+    return FindElement(src, tag, limit, dest, def, rule != CmXmlTextRule::kAtMostLimit);
+}
+
+char* CmUrlEncode(const char* src, char* dest, int max_len, CmUrlRoom room)
+{
+    if (!src || !dest || max_len <= 0)
+        return dest;
+    static const char kHex[] = "0123456789abcdef";
+    const size_t left = static_cast<size_t>(max_len) - 1;  // characters before the terminator
+    size_t pos = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src); *p; ++p) {
+        const unsigned char c = *p;
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        const size_t need = (room == CmUrlRoom::kEscapeAlways || !(plain || c == ' ')) ? 3 : 1;
+        if (pos + need > left)
+            break;
+        if (plain) {
+            dest[pos++] = static_cast<char>(c);
+        } else if (c == ' ') {
+            dest[pos++] = '+';
+        } else {
+            dest[pos++] = '%';
+            dest[pos++] = kHex[c >> 4];
+            dest[pos++] = kHex[c & 0x0F];
+        }
+    }
+    dest[pos] = '\0';
+    return dest;
+}
 
 bool CmSplitTransportAddress(const char* transport_address, CmTransportAddressParts* parts)
 {
@@ -298,29 +343,7 @@ char* url_string_encode(const char* src, char* dest, int max_len)
 {
     CM_ASSERTE_RETURN(src, dest);
     CM_ASSERTE_RETURN(dest, dest);
-    if (max_len <= 0)
-        return dest;
-    static const char kHex[] = "0123456789abcdef";
-    const size_t room = static_cast<size_t>(max_len) - 1;  // characters before the terminator
-    size_t pos = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src); *p; ++p) {
-        const unsigned char c = *p;
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        const size_t need = (plain || c == ' ') ? 1 : 3;
-        if (pos + need > room)
-            break;
-        if (plain) {
-            dest[pos++] = static_cast<char>(c);
-        } else if (c == ' ') {
-            dest[pos++] = '+';
-        } else {
-            dest[pos++] = '%';
-            dest[pos++] = kHex[c >> 4];
-            dest[pos++] = kHex[c & 0x0F];
-        }
-    }
-    dest[pos] = '\0';
-    return dest;
+    return CmUrlEncode(src, dest, max_len, CmUrlRoom::kThisByte);
 }
 
 unsigned char transport_address_parse(const char* transport_address, char* protocol_type, int max_protocol_len,
@@ -347,7 +370,7 @@ unsigned char transport_address_parse(const char* transport_address, char* proto
     }
 
     int32_t number = 0;
-    if (!ReadSigned32(parts.pPort, &number)) {
+    if (!CmReadSigned32(parts.pPort, &number)) {
         CM_ASSERTE(FALSE);
         return 0;
     }
@@ -365,7 +388,7 @@ char* get_local_ip()
     static char* const s_address = [] {
         static char buf[64] = "0.0.0.0";
         char resolved[kDottedLen];
-        const bool host = ResolveLocalHost(resolved);
+        const bool host = CmResolveLocalHost(resolved);
         CM_ASSERTE(host);
         if (host)
             std::memcpy(buf, resolved, std::strlen(resolved) + 1);
@@ -378,7 +401,7 @@ char* get_local_ip_address()
 {
     thread_local char t_buf[64];
     char resolved[kDottedLen];
-    const char* text = ResolveLocalHost(resolved) ? resolved : "127.0.0.1";
+    const char* text = CmResolveLocalHost(resolved) ? resolved : "127.0.0.1";
     std::memcpy(t_buf, text, std::strlen(text) + 1);
     return t_buf;
 }

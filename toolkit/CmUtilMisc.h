@@ -70,6 +70,37 @@ CM_OS_EXPORT uint32_t calculate_tick_interval(uint32_t start, uint32_t end);
 
 }  // extern "C"
 
+// The rules behind the C functions above, for a runtime that carries its own
+// lookups and encoders over them by other rules (rvntool's T.120 runtime).
+//
+// How an element's text is taken: no longer than the limit into a buffer of
+// limit + 1 bytes (xml_get_string and get_string_from_XML); or only when
+// shorter than the limit, into a buffer of limit bytes, leaving the buffer
+// as it was or first filling it with the default cut to limit - 1
+// characters.
+enum class CmXmlTextRule { kAtMostLimit, kBelowLimit, kBelowLimitDefaultFirst };
+// `def` when an argument is null or no text is taken.
+const char* CmXmlElementText(const char* src, const char* tag, long limit, char* dest, const char* def,
+                             CmXmlTextRule rule);
+
+// Where URL encoding into a buffer of max_len bytes stops: before the first
+// byte whose text would not fit (url_string_encode), or as soon as fewer
+// places than an escape and the terminator need remain, whatever the byte.
+enum class CmUrlRoom { kThisByte, kEscapeAlways };
+char* CmUrlEncode(const char* src, char* dest, int max_len, CmUrlRoom room);
+
+// Numbers at the start of a text as "%ld" and "%lu" read them into a 32-bit
+// long: leading blanks and a sign allowed, trailing text ignored; the signed
+// form saturates at the 32-bit range, the unsigned one negates a leading
+// minus modulo 2^32 and saturates a magnitude beyond 32 bits. False when no
+// number begins the text (out unchanged).
+bool CmReadSigned32(const char* text, int32_t* out);
+bool CmReadUnsigned32(const char* text, uint32_t* out);
+
+// The first IPv4 address of the local host name in dotted form into out (16
+// bytes); false when the name cannot be read or resolved.
+bool CmResolveLocalHost(char* out);
+
 // Where the parts of a transport address lie inside the text; the host is
 // not resolved, so the split can be checked without a resolver.
 struct CmTransportAddressParts

@@ -11,14 +11,19 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,6 +123,46 @@ TEST(OXSleepTest, SplitsTheRequestAndSleepsThroughSignals)
     EXPECT_GE(elapsed, std::chrono::milliseconds(120));
 }
 
+// A clock whose sleep calls follow a script: each step fails with its
+// errno (leaving its remaining time) or, with errno 0, succeeds.
+struct SleepStep {
+    int nErrno;
+    timespec remaining;
+};
+std::vector<SleepStep> g_sleepScript;
+std::vector<timespec> g_sleepRequests;
+std::vector<int> g_sleepFailures;
+
+int ScriptedNanosleep(const timespec* pRequest, timespec* pRemaining)
+{
+    g_sleepRequests.push_back(*pRequest);
+    const SleepStep step = g_sleepScript.at(g_sleepRequests.size() - 1);
+    if (step.nErrno == 0)
+        return 0;
+    *pRemaining = step.remaining;
+    errno = step.nErrno;
+    return -1;
+}
+
+TEST(OXSleepTest, AFailureOtherThanASignalIsReportedAndTheSameTimeAskedAgain)
+{
+    g_sleepScript = {{EINVAL, {9, 9}}, {EINTR, {0, 250000000}}, {EFAULT, {7, 7}}, {0, {0, 0}}};
+    g_sleepRequests.clear();
+    g_sleepFailures.clear();
+    OXSleep(1500, [](int nErrno) { g_sleepFailures.push_back(nErrno); }, ScriptedNanosleep);
+
+    const std::vector<int> kFailures = {EINVAL, EFAULT};
+    EXPECT_EQ(g_sleepFailures, kFailures);
+    ASSERT_EQ(g_sleepRequests.size(), 4u);
+    const long kNanos[] = {500000000, 500000000, 250000000, 250000000};
+    const time_t kSeconds[] = {1, 1, 0, 0};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_sleepRequests[i].tv_sec, kSeconds[i]);
+        EXPECT_EQ(g_sleepRequests[i].tv_nsec, kNanos[i]);
+    }
+}
+
 class OXSocketTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, m_fds), 0); }
@@ -152,6 +197,53 @@ TEST_F(OXSocketTest, NothingWaitingAndPeerClosedAreTold)
     EXPECT_EQ(SockRecv(m_fds[1], buf, sizeof(buf), 0), 0);
     // A closed pipe fails without a line; MSG_NOSIGNAL keeps SIGPIPE away.
     EXPECT_EQ(SockSend(m_fds[1], "x", 1, MSG_NOSIGNAL), -1);
+}
+
+std::atomic<int> g_nInterruptions{0};
+
+void CountInterruption(int)
+{
+    g_nInterruptions.fetch_add(1);
+}
+
+// Whether a thread of this process waits in the system call numbered nr.
+bool BlockedIn(pid_t tid, long nr)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long current = -1;
+    return static_cast<bool>(in >> current) && current == nr;
+}
+
+// A receive interrupted by a signal, more often than any fixed count of
+// tries, goes on receiving and returns the data that came at last.
+TEST_F(OXSocketTest, ReceivingGoesOnThroughEveryInterruption)
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = CountInterruption;  // no SA_RESTART: recv fails with EINTR
+    struct sigaction old;
+    ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+    g_nInterruptions = 0;
+    std::atomic<pid_t> tid{0};
+    int nReceived = 0;
+    char buf[16] = {};
+    std::thread receiver([&] {
+        tid = static_cast<pid_t>(syscall(SYS_gettid));
+        nReceived = SockRecv(m_fds[1], buf, sizeof(buf), 0);
+    });
+    ASSERT_TRUE(OXTestEventually([&] { return tid.load() != 0; }));
+    constexpr int kInterruptions = 6;
+    for (int i = 1; i <= kInterruptions; ++i) {
+        ASSERT_TRUE(OXTestEventually([&] { return BlockedIn(tid, SYS_recvfrom); })) << i;
+        pthread_kill(receiver.native_handle(), SIGUSR1);
+        ASSERT_TRUE(OXTestEventually([&] { return g_nInterruptions.load() == i; })) << i;
+    }
+    ASSERT_TRUE(OXTestEventually([&] { return BlockedIn(tid, SYS_recvfrom); }));
+    EXPECT_EQ(SockSend(m_fds[0], "hello", 5, 0), 5);
+    receiver.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(nReceived, 5);
+    EXPECT_STREQ(buf, "hello");
 }
 
 TEST_F(OXSocketTest, FailuresGiveMinusOneAndIoctlClearsTheValue)

@@ -161,6 +161,27 @@ TEST(OXPollAppTest, ObjectDetachedAndFreedBeforeThePassIsNotTouched)
     EXPECT_EQ(app.GetWorkListCount(), 0);
 }
 
+// A null entry of the work list is asserted and passed over, not asked for
+// its options: the objects around it are still served.
+TEST(OXPollAppTest, ANullObjectInTheWorkListIsSkipped)
+{
+    CPipe a, b;
+    CPipeObject objA(a.ReadEnd()), objB(b.ReadEnd());
+    objA.m_onEvent = [&] { a.Drain(); };
+    objB.m_onEvent = [&] { b.Drain(); };
+    CTestApp app;
+    app.Attach(&objA);
+    app.Attach(nullptr);
+    app.Attach(&objB);
+    a.Put();
+    b.Put();
+    app.m_nMaxPasses = 2;
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.GetWorkListCount(), 3);
+    EXPECT_EQ(objA.m_nEvents, 1);
+    EXPECT_EQ(objB.m_nEvents, 1);
+}
+
 TEST(OXPollAppTest, OneDetachRemovesOneOfTwoEntries)
 {
     CPipe p;

@@ -1,6 +1,8 @@
 // Trace objects and the enciphered "TRVT" trace files, checked with a Python
 // reader that deciphers each record through the openssl command line.
+#include "base/OXCircularWindow.h"
 #include "base/OXConfig.h"
+#include "base/OXLock.h"
 #include "base/OXProcess.h"
 #include "base/OXSocket.h"
 #include "base/OXTrace.h"
@@ -492,6 +494,47 @@ TEST_F(OXTraceTest, AssertionsAndSocketErrorsReachTheLogFile)
     EXPECT_EQ(records[n - 3].text, "Assertion (x > 0) failed at file oxunit line 7");
     EXPECT_EQ(records[n - 2].text, "Socket recv() returns error EBADF");
     EXPECT_EQ(records[n - 1].text, "Socket send() returns error EBADF");
+}
+
+// A write of nothing into a ring with room asserts; a read of nothing, or a
+// write into a full ring, returns 0 quietly.
+TEST_F(OXTraceTest, AZeroLengthWriteReachesTheLogFileAsAnAssertion)
+{
+    constexpr char kLine[] = "Assertion (nBytesToBeWritten > 0) failed at file oxhwin line ";
+    struct Case {
+        const char* name;
+        int fill;  // bytes written first, of the 11 the ring holds
+        int (*op)(COXCircularWindow& win);
+        bool asserts;
+    } const kCases[] = {
+        {"Write 0", 0, [](COXCircularWindow& w) { return w.Write("x", 0); }, true},
+        {"WriteAt 2, 0", 4, [](COXCircularWindow& w) { return w.WriteAt(2, "x", 0); }, true},
+        {"Write 0 into a full ring", 11, [](COXCircularWindow& w) { return w.Write("x", 0); }, false},
+        {"Read 0", 4, [](COXCircularWindow& w) { return w.Read(nullptr, 0, 0); }, false},
+        {"Write 3", 0, [](COXCircularWindow& w) { return w.Write("xyz", 3) - 3; }, false},
+    };
+    const std::string path = LogPath("oxlog.log");
+    const auto assertions = [&path, &kLine]() -> size_t {
+        std::vector<Record> records;
+        if (!ReadTrace(path, &records))
+            return 0;
+        size_t n = 0;
+        for (const Record& r : records)
+            n += r.text.rfind(kLine, 0) == 0 && r.text.size() > sizeof(kLine) - 1 ? 1 : 0;
+        return n;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        COXCriticalSection lock;
+        COXCircularWindow win;
+        ASSERT_EQ(win.SetWindow(lock, 10), 1);
+        if (c.fill > 0) {
+            ASSERT_EQ(win.Write("0123456789a", c.fill), c.fill);
+        }
+        const size_t before = assertions();
+        EXPECT_EQ(c.op(win), 0);
+        EXPECT_EQ(assertions() - before, c.asserts ? 1u : 0u);
+    }
 }
 
 TEST(OXTextFormatorTest, KeepsTheTextTerminatedAndFormatsNumbers)

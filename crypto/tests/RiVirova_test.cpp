@@ -392,6 +392,29 @@ TEST(RiVirovaFiles, WholeFilesAreReadAndWritten)
     EXPECT_EQ(IRiVirova::ReadFromFile(nullptr, read, readLen), CM_ERROR_NULL_POINTER);
     EXPECT_EQ(IRiVirova::SaveToFile(nullptr, 1, path.c_str()), CM_ERROR_NULL_POINTER);
     EXPECT_EQ(IRiVirova::SaveToFile(Bytes(data), 1, TempPath("no/such/dir").c_str()), CM_ERROR_FAILURE);
+
+    // A whole file is read, up to 64 MiB; a larger one is refused, not cut.
+    const std::string big = TempPath("big.bin");
+    const struct {
+        off_t size;
+        CmResult rv;
+    } kSizes[] = {{(off_t{1} << 20) + 1, CM_OK}, {(off_t{64} << 20) + 1, CM_ERROR_FAILURE}};
+    for (const auto& c : kSizes) {
+        SCOPED_TRACE(c.size);
+        const int fd = open(big.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, c.size), 0);
+        close(fd);
+        readLen = -1;
+        EXPECT_EQ(IRiVirova::ReadFromFile(big.c_str(), read, readLen), c.rv);
+        if (c.rv == CM_OK) {
+            EXPECT_EQ(readLen, c.size);
+            IRiVirova::Free(read);
+        } else {
+            EXPECT_EQ(read, nullptr);
+        }
+    }
+    unlink(big.c_str());
 }
 
 }  // namespace

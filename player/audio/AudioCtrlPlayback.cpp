@@ -51,7 +51,7 @@ void CAudioCtrl::CreatePlaybackThread()
     // The thread sets up the driver before it runs; the wait is bounded so
     // that a driver hanging in its set-up does not hang the host.
     for (uint32_t waited = 0; !m_bPlaybackThreadRunning && waited < kAudioThreadStartWait; waited += kStartPollMs)
-        Sleep(kStartPollMs);
+        trvaudio::Sleep(kStartPollMs);
     if (!m_bPlaybackThreadRunning)
         OX_TRACE(0, "CAudioCtrl::CreatePlaybackThread ===> not running after %u ms", kAudioThreadStartWait);
 }
@@ -95,7 +95,7 @@ void CAudioCtrl::Playback()
         // recorded table is not read) a pass would do nothing but the
         // volume poll until a command comes.
         if (m_bPlaying)
-            Sleep(DrainStepMs());
+            trvaudio::Sleep(DrainStepMs());
         else
             WaitWhileStopped(now);
     }

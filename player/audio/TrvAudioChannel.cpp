@@ -458,7 +458,7 @@ bool CTrvAudioChannel::WaitForOSSSpace(unsigned long left)
             OX_TRACE(0, "CTrvAudioChannel::Playback ===> SNDCTL_DSP_GETOSPACE timeout");
             return false;
         }
-        ::Sleep(kTryMs);
+        trvaudio::Sleep(kTryMs);
     }
 }
 
@@ -502,7 +502,7 @@ unsigned long CTrvAudioChannel::Transfer(int bPlayback, unsigned char* p, unsign
                 Close(bPlayback);
                 break;
             }
-            ::Sleep(kTryMs);
+            trvaudio::Sleep(kTryMs);
         }
         return frames * nFrameBytes + left % nFrameBytes;
     }
@@ -530,7 +530,7 @@ unsigned long CTrvAudioChannel::Transfer(int bPlayback, unsigned char* p, unsign
             Close(bPlayback);
             break;
         }
-        ::Sleep(kTryMs);
+        trvaudio::Sleep(kTryMs);
     }
     return left;
 }

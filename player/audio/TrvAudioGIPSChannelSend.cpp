@@ -260,7 +260,7 @@ void CTrvAudioGIPSChannel::StartPump(Pump& pump, void* (*entry)(void*), const ch
     // A loop that lacks what it needs ends without running: that ends the
     // wait too, and so does a start that takes longer than a second.
     for (int waited = 0; !pump.bRunning && !pump.bEnded && waited < kPumpStartWaitMs; waited += kPumpPollMs)
-        Sleep(kPumpPollMs);
+        trvaudio::Sleep(kPumpPollMs);
     OX_TRACE(0, "CTrvAudioGIPSChannel::%s ===> %s = %d", pchName, pchField, static_cast<int>(pump.dwThreadID.load()));
     if (!pump.bRunning && pump.bEnded) {
         pthread_join(pump.ThreadID, nullptr);
@@ -335,14 +335,14 @@ void CTrvAudioGIPSChannel::ExternalPlayback()
     m_PlaybackPump.bRunning = 1;
     while (m_PlaybackPump.bRunning && !m_PlaybackPump.bStop) {
         if (!m_bAnyPlaying || m_bPlaybackMute) {
-            Sleep(kPumpPollMs);
+            trvaudio::Sleep(kPumpPollMs);
             continue;
         }
         int samples = nSamples;
         if (m_pGIPSVoiceHardware->GIPSVE_NeedMorePlayData(buffer.data(), fmt.nRates, 0, 0, samples) < 0) {
             OX_TRACE(0, "CTrvAudioGIPSChannel::ExternalPlayback ===> GIPSVE_NeedMorePlayData, GIPS Error = %d",
                      m_pGIPSVoiceBase ? m_pGIPSVoiceBase->GIPSVE_LastError() : -1);
-            Sleep(kPumpPollMs);
+            trvaudio::Sleep(kPumpPollMs);
             continue;
         }
         m_pChannel->Playback(reinterpret_cast<unsigned char*>(buffer.data()), static_cast<unsigned long>(nBytes));
@@ -361,7 +361,7 @@ void CTrvAudioGIPSChannel::ExternalRecord()
     m_RecordPump.bRunning = 1;
     while (m_RecordPump.bRunning && !m_RecordPump.bStop) {
         if (!m_bRecordStarted || m_bRecordMute) {
-            Sleep(kPumpPollMs);
+            trvaudio::Sleep(kPumpPollMs);
             continue;
         }
         const long nRetVal = m_pChannel->Record(reinterpret_cast<unsigned char*>(buffer.data()),
@@ -375,6 +375,6 @@ void CTrvAudioGIPSChannel::ExternalRecord()
             continue;
         }
         OX_TRACE(0, "CTrvAudioGIPSChannel::ExternalRecord ===> nRetVal = %d", static_cast<int>(nRetVal));
-        Sleep(kPumpPollMs);
+        trvaudio::Sleep(kPumpPollMs);
     }
 }

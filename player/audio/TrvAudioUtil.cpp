@@ -477,6 +477,11 @@ void TrvAudioTraceFileName(char* lpszBuf, unsigned int nSize)
         lpszBuf[0] = '\0';
 }
 
+void trvaudio::Sleep(uint32_t dwMilliseconds, PFN_OX_NANOSLEEP pfnNanosleep)
+{
+    OXSleep(dwMilliseconds, [](int nErrno) { OX_TRACE(1, "Sleep ===> errno = %d", nErrno); }, pfnNanosleep);
+}
+
 int trvaudio::OX_TRACE(int level, const char* format, ...)
 {
     if (level > kTrvAudioTraceLevel || !format)

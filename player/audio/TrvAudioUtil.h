@@ -1,7 +1,8 @@
 // Small runtime of the audio playback module: the packet queue with its fill
 // gate, the lock family, the module trace and its binding to the optional
 // trace library, home directory, text trimming and null-tolerant string and
-// memory functions. Tick count and sleep are the base library's.
+// memory functions. The tick count is the base library's, and so is the
+// loop of the module's sleep.
 #pragma once
 
 #include <pthread.h>
@@ -190,6 +191,9 @@ constexpr int kTrvAudioTraceLevel = 5;
 // stands in a namespace of its own, so that the two are different symbols.
 namespace trvaudio {
 int OX_TRACE(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The module's sleep: interrupted sleeps go on with the time left; any other
+// failure is traced ("Sleep ===> errno = %d") and the same time asked again.
+void Sleep(uint32_t dwMilliseconds, PFN_OX_NANOSLEEP pfnNanosleep = ::nanosleep);
 }
 using trvaudio::OX_TRACE;
 

@@ -220,8 +220,11 @@ void CMmClientSession::OnMcsDownLinkReport(const MmDownLinkNetStatusForSvc& net_
 
 void CMmClientSession::OnDataConnInfoToMcs(const MmStConnInfo& conninfo, DWORD flowtype)
 {
-    if (m_pSink)
-        m_pSink->OnDataConnInfo(conninfo, flowtype);
+    if (!m_pSink) {
+        CM_ERROR_TRACE_THIS("CMmClientSession::OnDataConnInfoToMcs, sink=null");
+        return;
+    }
+    m_pSink->OnDataConnInfo(conninfo, flowtype);
 }
 
 void CMmClientSession::NotifyBadVideoData()
@@ -273,8 +276,10 @@ BOOL CMmClientSession::IsSameDataTpt(const IMmDataTptOwner* p_tpt) const
 
 CMmDataTransportProxy* CMmClientSession::GetDataTptByIt(const IMmDataTptOwner* p_tpt) const
 {
-    if (!p_tpt)
+    if (!p_tpt) {
+        CM_ERROR_TRACE_THIS("CMmClientSession::GetDataTptByIt, Null");
         return nullptr;
+    }
     for (CMmDataTransportProxy* p : m_data_tpts) {
         if (p && static_cast<const IMmDataTptOwner*>(p) == p_tpt)
             return p;

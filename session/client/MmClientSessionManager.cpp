@@ -373,6 +373,13 @@ CMmCommandTransport* CseTptManger::find_corresponding_cmd_tpt(const CMmDataTrans
     return nullptr;
 }
 
+BOOL CMmClientSessionManager::CanStopSmoothSend() const
+{
+    const DWORD dwNums = m_tpt_manger.GetAllDataTptNums();
+    CM_INFO_TRACE_THIS("CMmClientSessionManager::CanStopSmoothSend, " << dwNums);
+    return dwNums == 0 ? TRUE : FALSE;
+}
+
 DWORD CseTptManger::GetAllDataTptNums() const
 {
     DWORD n = 0;
@@ -592,6 +599,27 @@ void CMmClientSessionManager::OnMCSSessionLeave(CCmMessageBlock* pmbBlock, CMmSe
 }
 
 void CMmClientSessionManager::OnMCSChannelLeave(CCmMessageBlock* /*pmbBlock*/, CMmSessionTransport* /*pTransport*/)
+{
+}
+
+void CMmClientSessionManager::OnMCSDataReceive(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport)
+{
+    CM_ASSERTE_RETURN_VOID(pmbBlock);
+    CMmAppDataPduQ4 pdu;
+    if (pdu.Decode(*pmbBlock) != CM_OK) {
+        CM_ERROR_TRACE_THIS("CMmClientSessionManager::OnMCSDataReceive, Decode Data Error");
+        return;
+    }
+    for (CMmClientSession* pSess : m_SessionVector) {
+        if (pSess->m_SessionID == pdu.GetSessionID()) {
+            pSess->OnMCSDataReceive(&pdu, pTransport);
+            return;
+        }
+    }
+    CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnMCSDataReceive, Error");
+}
+
+void CMmClientSessionManager::OnMCSRtcpDataReceive(CCmMessageBlock* /*pmbBlock*/, CMmSessionTransport* /*pTransport*/)
 {
 }
 

@@ -162,6 +162,8 @@ public:
                                    BOOL& is_new_created, DWORD dwServerType);
     void ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport* p_cmd_tpt);
     const CseTptManger& GetTptManger() const { return m_tpt_manger; }
+    // TRUE when no data transport is left in the shared pairs.
+    BOOL CanStopSmoothSend() const;
 
     // Transport events.
     void OnConnect(CmResult cmResult, BOOL bIsCmdTransport, CMmSessionTransport* pTransport);
@@ -181,6 +183,11 @@ public:
     void OnMcsRejectUser(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
     void OnMCSBandWidthAdjust(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
     void OnMcsEncryptInfo(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    // Application data of the newer release, to the first session of its
+    // session id; no transport of this library routes it here.
+    void OnMCSDataReceive(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
+    // RTCP data handed to the manager has no effect.
+    void OnMCSRtcpDataReceive(CCmMessageBlock* pmbBlock, CMmSessionTransport* pTransport);
 
     // Data PDUs and data-link events of the data transport proxies (the
     // messages positioned after the type byte).
@@ -196,7 +203,7 @@ public:
     void OnDataConnInfoToMcs(const MmStConnInfo& conninfo, BYTE cFlowType, IMmDataTptOwner* pProxy) override;
     void OnDataConnect(CmResult aResult, IMmDataTptOwner* pProxy) override;
     void OnDataDisconnect(CmResult aReason, IMmDataTptOwner* pProxy) override;
-    void OnMCSBindDataChannel(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy, CMmDataTransport* pDataTpt) override;
+    void OnMCSBindDataChannel(CCmMessageBlock* pmb, IMmDataTptOwner* pTransport, CMmDataTransport* pDataTpt) override;
     void OnMcsBindRespNew(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy, CMmDataTransport* pDataTpt) override;
     CMmSessionTransport* FindCmdTptOf(IMmDataTptOwner* pProxy) override;
     // Rebuild results and the QoS reports of the data transports.

@@ -136,22 +136,24 @@ void CMmClientSessionManager::OnDataConnInfoToMcs(const MmStConnInfo& conninfo, 
 
 // ---- bind responses ----
 
-void CMmClientSessionManager::OnMCSBindDataChannel(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy,
+// A bind request on a command transport comes without a proxy (pTransport
+// null) and goes no further than the assertion.
+void CMmClientSessionManager::OnMCSBindDataChannel(CCmMessageBlock* pmb, IMmDataTptOwner* pTransport,
                                                    CMmDataTransport* pDataTpt)
 {
-    CM_ASSERTE_RETURN_VOID(pProxy);
+    CM_ASSERTE_RETURN_VOID(pTransport);
     CM_ASSERTE_RETURN_VOID(pmb);
     CMmBindDataChannelResponse pdu;
     const CmResult res = pdu.Decode(*pmb);
     CM_ASSERTE_RETURN_VOID(res == CM_OK);
-    const std::vector<CMmClientSession*> holders = HoldersOf(pProxy);
+    const std::vector<CMmClientSession*> holders = HoldersOf(pTransport);
     if (holders.empty()) {
         CM_ERROR_TRACE_THIS("CMmClientSessionManager::OnMCSBindDataChannel, Error");
         return;
     }
     for (CMmClientSession* pSess : holders) {
         if (IsAlive(pSess))
-            pSess->OnMCSBindDataChannel(&pdu, pSess->GetDataTptByIt(pProxy), pDataTpt);
+            pSess->OnMCSBindDataChannel(&pdu, pSess->GetDataTptByIt(pTransport), pDataTpt);
     }
 }
 

@@ -142,6 +142,13 @@ void CMmCommandTransport::OnReceive(CCmMessageBlock& Data, ICmTransport* /*pTran
     case MM_SESSION_PDU_TYPE_ROSTER_CHANGED:
         pMan->OnMCSRosterChange(&Data, this);
         break;
+    case MM_SESSION_PDU_TYPE_BIND_DATA_CHANNEL_RQST:
+        CM_INFO_TRACE_THIS("CMmCommandTransport::OnReceive(),MM_SESSION_PDU_TYPE_BIND_DATA_CHANNEL_RQST,type = "
+                           << type);
+        CM_ERROR_TRACE_THIS("CMmCommandTransport::OnReceive(),MM_SESSION_PDU_TYPE_BIND_DATA_CHANNEL_RQST,type = "
+                            << type);
+        pMan->OnMCSBindDataChannel(&Data, nullptr, nullptr);
+        break;
     case MM_SESSION_PDU_TYPE_SESSION_STATUS:
         CM_INFO_TRACE_THIS("CMmCommandTransport::OnReceive(),MM_SESSION_PDU_TYPE_SESSION_STATUS,type = " << type);
         pMan->OnMCSSessionStatus(&Data, this);

@@ -45,7 +45,7 @@ CCmString CCmConnectorHttpProxy::TunnelUrl(const CCmInetAddr& aAddr)
 
 int CCmConnectorHttpProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
 {
-    CM_INFO_TRACE_THIS("CCmConnectorHttpProxy::Connect, Host = " << aAddr.GetHostName() << " addr ="
+    CM_INFO_TRACE_THIS("CCmConnectorHttpProxyT::Connect, Host = " << aAddr.GetHostName() << " addr ="
                        << aAddr.GetIpDisplayName() << " port = " << aAddr.GetPort() << " local = "
                        << (aAddrLocal ? aAddrLocal->GetIpDisplayName() : CCmString(" default")));
     CM_ASSERTE_RETURN(m_pProxyInfo.Get(), -1);
@@ -58,7 +58,7 @@ int CCmConnectorHttpProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrL
     const CCmString strUrl = TunnelUrl(aAddr);
     CCmHttpUrl* pUrl = nullptr;
     if (CCmChannelManager::Instance()->CreateUrl(pUrl, strUrl) != CM_OK) {
-        CM_ERROR_TRACE_THIS("CCmConnectorHttpProxy::Connect, unknown URL=" << strUrl);
+        CM_ERROR_TRACE_THIS("CCmConnectorHttpProxyT::Connect, unknown URL=" << strUrl);
         return -1;
     }
     m_HttpChannel = new CCmChannelHttpClient(pUrl, m_pProxyInfo.Get());
@@ -120,7 +120,7 @@ void CCmConnectorHttpProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrp
     int32_t nStatus = -1;
     const CmResult rv = m_HttpChannel->GetResponseStatus(nStatus);
     CM_ASSERTE(CM_SUCCEEDED(rv));
-    CM_INFO_TRACE_THIS("CCmConnectorHttpProxy::OnReceive, len=" << aData.GetChainedLength() << " lState=" << nStatus);
+    CM_INFO_TRACE_THIS("CCmConnectorHttpProxyT::OnReceive, len=" << aData.GetChainedLength() << " lState=" << nStatus);
     if (nStatus == 200) {
         ICmTransport* pTrans = nullptr;
         m_HttpChannel->TransferTransport(pTrans);
@@ -135,7 +135,7 @@ void CCmConnectorHttpProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrp
         return;
     }
     if (nStatus == 401 || nStatus == 407) {
-        CM_WARNING_TRACE_THIS("CCmConnectorHttpProxy::OnReceive, do nothing");
+        CM_WARNING_TRACE_THIS("CCmConnectorHttpProxyT::OnReceive, do nothing");
         return;
     }
     OnDisconnect(nStatus >= 500 && nStatus <= 599 ? CM_ERROR_NETWORK_PROXY_SERVER_ERROR : CM_ERROR_FAILURE,
@@ -144,7 +144,7 @@ void CCmConnectorHttpProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrp
 
 void CCmConnectorHttpProxy::OnSend(ICmTransport* /*aTrptId*/, CCmTransportParameter* /*aPara*/)
 {
-    CM_ASSERTE(!"CCmConnectorHttpProxy::OnSend, it shouldn't be called!");
+    CM_ASSERTE(!"CCmConnectorHttpProxyT::OnSend, it shouldn't be called!");
 }
 
 void CCmConnectorHttpProxy::OnDisconnect(CmResult aReason, ICmTransport* /*aTrptId*/)

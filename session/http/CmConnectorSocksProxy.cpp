@@ -63,7 +63,7 @@ void CCmConnectorSocksProxy::SetProxyInfo(CCmHttpProxyInfo* aProxyInfo)
 
 int CCmConnectorSocksProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
 {
-    CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::Connect, addr =" << aAddr.GetIpDisplayName() << " port = "
+    CM_INFO_TRACE_THIS("CCmConnectorSocksProxyT::Connect, addr =" << aAddr.GetIpDisplayName() << " port = "
                        << aAddr.GetPort() << " local = "
                        << (aAddrLocal ? aAddrLocal->GetIpDisplayName() : CCmString(" default")));
     CM_ASSERTE_RETURN(m_pProxyInfo.Get(), -1);
@@ -101,7 +101,7 @@ int CCmConnectorSocksProxy::OnConnectIndication(CmResult aReason, ICmTransport* 
         if (rv == CM_OK) {
             // A name or an IPv6 address can only be given to a SOCKS5 proxy.
             if (!m_Addr.IsResolved() || m_Addr.GetType() != AF_INET) {
-                CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::OnConnectIndication, can not resolve it, try socks5!");
+                CM_INFO_TRACE_THIS("CCmConnectorSocksProxyT::OnConnectIndication, can not resolve it, try socks5!");
                 m_ProxyType = CCmHttpProxyInfo::SOCK5_PROXY;
             }
             rv = StartNewRequest();
@@ -115,7 +115,7 @@ int CCmConnectorSocksProxy::OnConnectIndication(CmResult aReason, ICmTransport* 
 CmResult CCmConnectorSocksProxy::StartNewRequest()
 {
     if (!m_pTransport.Get()) {
-        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest, transport has not built, waiting for it!");
+        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest, transport has not built, waiting for it!");
         return CM_OK;
     }
     CCmString strSend;
@@ -134,13 +134,13 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
     } else if (m_State == STATE_CONNECT_PROXY) {
         CM_ASSERTE(m_ProxyType == CCmHttpProxyInfo::SOCK5_PROXY);
         if (m_ClientMethod != 0) {
-            CM_ERROR_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest not support auth now!");
+            CM_ERROR_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest not support auth now!");
             return CM_ERROR_FAILURE;
         }
         strSend.assign("\x05\x01\x00", 3);
         const WORD wPort = htons(m_Addr.GetPort());
         if (m_Addr.IsResolved()) {
-            CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest IP = " << m_Addr.GetIpDisplayName()
+            CM_INFO_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest IP = " << m_Addr.GetIpDisplayName()
                                << " Port = " << m_Addr.GetPort());
             if (m_Addr.GetType() == AF_INET) {
                 const uint32_t dwIp = m_Addr.GetIpAddrIn4Bytes();
@@ -152,13 +152,13 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
                 strSend.append(reinterpret_cast<const char*>(&pSa6->sin6_addr), 16);
             }
         } else if (in6_addr addr6; Ipv6Literal(m_Addr.GetHostName(), addr6)) {
-            CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest IP = " << m_Addr.GetHostName()
+            CM_INFO_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest IP = " << m_Addr.GetHostName()
                                << " Port = " << m_Addr.GetPort());
             strSend.push_back(4);
             strSend.append(reinterpret_cast<const char*>(&addr6), 16);
         } else {
             const CCmString& strHost = m_Addr.GetHostName();
-            CM_INFO_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest domain = " << strHost
+            CM_INFO_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest domain = " << strHost
                                << " Port = " << m_Addr.GetPort());
             if (strHost.empty() || strHost.size() >= kMaxSocksHostLen) {
                 CM_ASSERTE(strHost.size() < kMaxSocksHostLen);
@@ -171,7 +171,7 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
         strSend.append(reinterpret_cast<const char*>(&wPort), 2);
         m_State = STATE_CONNECT_REMOTE;
     } else {
-        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest, wrong state=" << m_State);
+        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest, wrong state=" << m_State);
         CM_ASSERTE(FALSE);
         return CM_ERROR_INVALID_ARG;
     }
@@ -180,7 +180,7 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
                        static_cast<DWORD>(strSend.size()));
     const CmResult rv = m_pTransport->SendData(mb);
     if (rv != CM_OK)
-        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxy::StartNewRequest, SendData() failed! len=" << strSend.size()
+        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest, SendData() failed! len=" << strSend.size()
                               << " rv=" << rv);
     return rv;
 }
@@ -236,7 +236,7 @@ void CCmConnectorSocksProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* /*a
     if (nJudge == 0)
         return;
     if (nJudge == -2) {
-        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxy::OnReceive, not sock4, try sock5");
+        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::OnReceive, not sock4, try sock5");
         m_State = STATE_IDLE;
         m_ProxyType = CCmHttpProxyInfo::SOCK5_PROXY;
         m_pTransport->Disconnect(CM_OK);
@@ -246,9 +246,22 @@ void CCmConnectorSocksProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* /*a
         return;
     }
     if (nJudge < 0) {
-        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxy::OnReceive, fail, state=" << m_State << " len="
-                              << m_strReply.size() << " buf[0]=" << static_cast<int>(b0)
-                              << " buf[1]=" << static_cast<int>(b1));
+        // The proxy's bytes as the signed characters they were read into.
+        const int n0 = static_cast<signed char>(b0);
+        const int n1 = static_cast<signed char>(b1);
+        const char* pszWhich = m_State == STATE_CONNECT_PROXY                      ? "fail1"
+                               : m_State != STATE_CONNECT_REMOTE                   ? nullptr
+                               : m_ProxyType == CCmHttpProxyInfo::SOCK4_PROXY ? "fail2"
+                                                                                   : "fail3";
+        if (pszWhich) {
+            CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::OnReceive, " << pszWhich << ", len=" << m_strReply.size()
+                                                                         << " buf[0]=" << n0 << " buf[1]=" << n1);
+        } else {
+            CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::OnReceive, fail, state=" << m_State << " len="
+                                                                                    << m_strReply.size()
+                                                                                    << " buf[0]=" << n0
+                                                                                    << " buf[1]=" << n1);
+        }
         Fail_i(CM_ERROR_NETWORK_SOCKET_ERROR);
         return;
     }
@@ -272,7 +285,7 @@ void CCmConnectorSocksProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* /*a
 
 void CCmConnectorSocksProxy::OnSend(ICmTransport* /*aTrptId*/, CCmTransportParameter* /*aPara*/)
 {
-    CM_ASSERTE(!"CCmConnectorSocksProxy::OnSend, it shouldn't be called!");
+    CM_ASSERTE(!"CCmConnectorSocksProxyT::OnSend, it shouldn't be called!");
 }
 
 void CCmConnectorSocksProxy::OnDisconnect(CmResult aReason, ICmTransport* /*aTrptId*/)

@@ -19,8 +19,10 @@ public:
     CMmPduReaderT(const CMmPduReaderT&) = delete;
     CMmPduReaderT& operator=(const CMmPduReaderT&) = delete;
 
-    // Reads the fields in order; after a failure nothing more is read and
-    // the fields not read keep their values.
+    // Reads the fields in order. Once a read fell short, every later field
+    // is a failed read too: the stream skips it and traces it, as does the
+    // identifier codec, and the field keeps its value. After Fail() nothing
+    // more is read.
     template <class... Fields>
     CMmPduReaderT& operator()(Fields&... aFields)
     {
@@ -31,7 +33,7 @@ public:
     // aCount raw bytes; a null aData skips them.
     CMmPduReaderT& Bytes(void* aData, DWORD aCount)
     {
-        if (IsGood() && aCount != 0)
+        if (!m_bFailed && aCount != 0)
             m_is.Read(aData, aCount);
         return *this;
     }
@@ -40,7 +42,7 @@ public:
     // says the PDU cannot be whole).
     void Fail() { m_bFailed = true; }
 
-    bool IsGood() const { return !m_bFailed && m_is.IsGood(); }
+    bool IsGood() const { return !m_bFailed && !m_bIdFailed && m_is.IsGood(); }
     // The block, for a nested codec that reads with a stream of its own.
     CCmMessageBlock& Block() { return m_mb; }
     // Unread bytes of the whole chain.
@@ -50,21 +52,24 @@ public:
     bool Fits(uint64_t aCount, uint64_t aSize) const { return aCount * aSize <= Left(); }
 
 private:
+    // A short read consumes what was left, so the reads behind a failed one
+    // find the block empty.
     void Get(CMmSID& aId)
     {
-        if (IsGood() && aId.Decode(m_mb) != CM_OK)
-            m_bFailed = true;
+        if (!m_bFailed && aId.Decode(m_mb) != CM_OK)
+            m_bIdFailed = true;
     }
     template <class T>
     void Get(T& aValue)
     {
-        if (IsGood())
+        if (!m_bFailed)
             m_is >> aValue;
     }
 
     CCmMessageBlock& m_mb;
     Stream m_is;
-    bool m_bFailed = false;
+    bool m_bFailed = false;    // Fail(): a field's value ends the reading
+    bool m_bIdFailed = false;  // an identifier fell short
 };
 
 template <class Stream>

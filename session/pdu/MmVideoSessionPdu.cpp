@@ -251,11 +251,13 @@ CMmPausingVideo::~CMmPausingVideo()
     delete m_pPausingVideoInfo;
 }
 
-CMmSynMpvPdu::CMmSynMpvPdu(BYTE cType, CMmSID dwSenderId, const SYN_MPV_Info* pSYN_MPV_Info)
+CMmSynMpvPdu::CMmSynMpvPdu(BYTE cType, CMmSID dwSenderId, SYN_MPV_Info* pSYN_MPV_Info)
     : m_dwSenderId(dwSenderId)
 {
     if (!pSYN_MPV_Info)
         return;
+    if (!pSYN_MPV_Info->m_bSYN_MPV)
+        pSYN_MPV_Info->m_dwNumOfPorts = 0;
     const uint64_t qwLength = 17 + uint64_t{4} * SentUserCount(*pSYN_MPV_Info);
     BuildBlock<CMmPduWriter>(cType, qwLength, [&](CMmPduWriter& w) {
         w(m_dwSenderId);

@@ -152,8 +152,9 @@ private:
 };
 
 // Types 29 and 35, 17 + 4N bytes: sender, SYN_MPV flag, action for saler, N,
-// N user ids. Nothing is built without a record; a decoded PDU always has
-// one, and a count it cannot fill becomes 0.
+// N user ids. Nothing is built without a record; a record whose SYN_MPV flag
+// is false is sent with N = 0 and left with a count of 0. A decoded PDU
+// always has a record, and a count it cannot fill becomes 0.
 class CMmSynMpvPdu : public IStreamDataPacket
 {
 public:
@@ -161,7 +162,7 @@ public:
     const SYN_MPV_Info* GetSYN_MPV_Info() const { return m_pSYN_MPV_Info; }
 
 protected:
-    CMmSynMpvPdu(BYTE cType, CMmSID dwSenderId, const SYN_MPV_Info* pSYN_MPV_Info);
+    CMmSynMpvPdu(BYTE cType, CMmSID dwSenderId, SYN_MPV_Info* pSYN_MPV_Info);
     explicit CMmSynMpvPdu(CCmMessageBlock& aMb);
     ~CMmSynMpvPdu() override;
 
@@ -173,7 +174,7 @@ private:
 class CMmSYN_MPV : public CMmSynMpvPdu
 {
 public:
-    CMmSYN_MPV(CMmSID dwSenderId, const SYN_MPV_Info* pSYN_MPV_Info)
+    CMmSYN_MPV(CMmSID dwSenderId, SYN_MPV_Info* pSYN_MPV_Info)
         : CMmSynMpvPdu(MM_PDU_TYPE_VIDEO_SYN_MPV_INFO, dwSenderId, pSYN_MPV_Info)
     {
     }
@@ -183,7 +184,7 @@ public:
 class CMmSyncMpv4Server : public CMmSynMpvPdu
 {
 public:
-    CMmSyncMpv4Server(CMmSID dwSenderId, const SYN_MPV_Info* pSYN_MPV_Info)
+    CMmSyncMpv4Server(CMmSID dwSenderId, SYN_MPV_Info* pSYN_MPV_Info)
         : CMmSynMpvPdu(MM_PDU_TYPE_VIDEO_SYN_MPV_INFO_4SERVER, dwSenderId, pSYN_MPV_Info)
     {
     }

@@ -368,8 +368,13 @@ CmResult CFlowControl::SetPaused(IFilter* pFilter, int nPaused)
     }
     auto it = Find(pFilter);
     if (it == m_FilterList.end()) {
-        CM_WARNING_TRACE_THIS(pszWho << " pFilter = " << static_cast<const void*>(pFilter)
-                                     << " is not available in the list");
+        if (nPaused) {
+            CM_ERROR_TRACE_THIS(pszWho << " filter " << static_cast<const void*>(pFilter)
+                                       << " has no available in the list");
+        } else {
+            CM_WARNING_TRACE_THIS(pszWho << " pFilter = " << static_cast<const void*>(pFilter)
+                                         << " is not available in the list");
+        }
         return CM_ERROR_FAILURE;
     }
     if (it->m_nPaused == nPaused) {

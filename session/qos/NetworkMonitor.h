@@ -193,7 +193,9 @@ private:
     CmResult SendLostRequest(CLostDetector& slot);
     // The current bandwidth of the sink (option 7), 0 without one.
     DWORD SinkBandwidth();
-    int SendProbeControl(CQoSNetworkProbe& pdu, const char* pszWho);
+    // Encodes and sends a probe control PDU; a failure writes the line given
+    // for it (none for a send without one) and answers 10001.
+    int SendProbeControl(CQoSNetworkProbe& pdu, const char* pszEncodeFailed, const char* pszSendFailed);
     int SendProbeAnswer(CQoSNetworkProbe& pdu);
     void CountProbeSend(DWORD dwLen, DWORD dwNow);
     void ProbeAfterSend(DWORD dwNow);

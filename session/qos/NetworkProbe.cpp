@@ -64,15 +64,17 @@ int CNetworkMonitor::StartNetworkProbe(int nUseAbsoluteValue, int nBandwidthToPr
     return 0;
 }
 
-int CNetworkMonitor::SendProbeControl(CQoSNetworkProbe& pdu, const char* pszWho)
+int CNetworkMonitor::SendProbeControl(CQoSNetworkProbe& pdu, const char* pszEncodeFailed, const char* pszSendFailed)
 {
     CCmMessageBlock block(CQoSNetworkProbe::GetLength());
     if (pdu.Encode(block) != CM_OK) {
-        CM_ERROR_TRACE_THIS("CNetworkMonitor::" << pszWho << " encode NetworkProbe PDU failed");
+        CM_ERROR_TRACE_THIS(pszEncodeFailed);
         return CM_ERROR_FAILURE;
     }
     if (SendQoSData(block) != CM_OK) {
-        CM_ERROR_TRACE_THIS("CNetworkMonitor::" << pszWho << ", can not send probe control packet, stop probe");
+        if (pszSendFailed) {
+            CM_ERROR_TRACE_THIS(pszSendFailed);
+        }
         return CM_ERROR_FAILURE;
     }
     return 0;
@@ -86,7 +88,8 @@ int CNetworkMonitor::SendProbeRequest()
     const DWORD dwCurrent = SinkBandwidth();
     CQoSNetworkProbe pdu(CQoSNetworkProbe::PROBE_REQUEST, m_usProbeSequence,
                          static_cast<int>(std::min<DWORD>(dwCurrent, 0x7FFFFFFF)), m_nBandwidthToProbe);
-    return SendProbeControl(pdu, "SendProbeRequest");
+    return SendProbeControl(pdu, "CNetworkMonitor::SendProbeRequest encode NetworkProbe PDU failed",
+                            "CNetworkMonitor::SendProbeRequest, can not send probe request, stop probe");
 }
 
 int CNetworkMonitor::SendProbeFinishNotice()
@@ -99,7 +102,8 @@ int CNetworkMonitor::SendProbeFinishNotice()
             RateOver(m_nTotalSentProbePacketByte, m_dwFirstProbePacketSendingTime, m_dwLastProbePacketSendingTime);
     CQoSNetworkProbe pdu(CQoSNetworkProbe::PROBE_FINISH, m_usProbeSequence, m_nTotalSentProbePacketNum,
                          m_nProbePacketSendingRate);
-    return SendProbeControl(pdu, "SendProbeFinishNotice");
+    // A finish notice that did not go out is sent again by the probe timer.
+    return SendProbeControl(pdu, "CNetworkMonitor::SendProbeFinishNotice, encode NetworkProbe PDU failed", nullptr);
 }
 
 void CNetworkMonitor::CountProbeSend(DWORD dwLen, DWORD dwNow)

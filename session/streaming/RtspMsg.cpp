@@ -340,6 +340,13 @@ DWORD VersionNumber(const std::string& aText)
     return aText.empty() ? 0 : static_cast<DWORD>(strtoul(aText.c_str(), nullptr, 10));
 }
 
+// A header's number as the protocol's peers print their 32-bit values: a
+// signed decimal, so 2^31 and above come out negative.
+std::string SignedDecimal(DWORD aValue)
+{
+    return std::to_string(static_cast<int32_t>(aValue));
+}
+
 } // namespace
 
 DWORD RtspMsg::GetRequiredVersion()
@@ -428,7 +435,7 @@ void RtspMsg::AppendLine(const char* aName, const std::string& aValue)
 
 void RtspMsg::AppendCSeqHdr(DWORD aCSeq)
 {
-    AppendLine("CSeq", std::to_string(aCSeq));
+    AppendLine("CSeq", SignedDecimal(aCSeq));
 }
 
 void RtspMsg::AppendSessionId(const std::string& aSessionId)
@@ -438,7 +445,7 @@ void RtspMsg::AppendSessionId(const std::string& aSessionId)
 
 void RtspMsg::AppendBlocksizeHdr(DWORD aBlocksize)
 {
-    AppendLine("Blocksize", std::to_string(aBlocksize));
+    AppendLine("Blocksize", SignedDecimal(aBlocksize));
 }
 
 void RtspMsg::AppendAcceptHdr(const std::string& aAccept)
@@ -458,17 +465,17 @@ void RtspMsg::AppendDelayReportHdr(const std::string& aReport)
 
 void RtspMsg::AppendRequiredVersionHdr(DWORD aVersion)
 {
-    AppendLine("RequiredVersion", std::to_string(aVersion));
+    AppendLine("RequiredVersion", SignedDecimal(aVersion));
 }
 
 void RtspMsg::AppendClientVersionHdr(DWORD aVersion)
 {
-    AppendLine("ClientVersion", std::to_string(aVersion));
+    AppendLine("ClientVersion", SignedDecimal(aVersion));
 }
 
 void RtspMsg::AppendFeaturesHdr(DWORD aFeatures)
 {
-    AppendLine("Features", std::to_string(aFeatures));
+    AppendLine("Features", SignedDecimal(aFeatures));
 }
 
 RtspRequest::RtspRequest() : m_Method(RTSP_NULL_MTHD), m_Blocksize(0) {}

@@ -132,10 +132,19 @@ void CLenPkgConn::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTr
             m_pmbRecvLocData->Peek(abyLen, 4);
             const DWORD dwLen = BeRead32(abyLen);
             if (dwLen == 0 || dwLen > kMaxMessageLen) {
-                CM_ERROR_TRACE_THIS("CLenPkgConn::OnReceive PDU length is "
-                                    << dwLen << " and the connection will be abort, m_pITransport = "
-                                    << static_cast<void*>(m_pITransport.Get())
-                                    << " sink = " << static_cast<void*>(m_pITransportSink));
+                // A length beyond what a message may hold ends the connection
+                // as a zero one does, under its number.
+                if (dwLen == 0) {
+                    CM_ERROR_TRACE_THIS("CLenPkgConn::OnReceive PDU length is zero!!! and the connection will be "
+                                        "abort, m_pITransport = "
+                                        << static_cast<void*>(m_pITransport.Get())
+                                        << " sink = " << static_cast<void*>(m_pITransportSink));
+                } else {
+                    CM_ERROR_TRACE_THIS("CLenPkgConn::OnReceive PDU length is "
+                                        << dwLen << " and the connection will be abort, m_pITransport = "
+                                        << static_cast<void*>(m_pITransport.Get())
+                                        << " sink = " << static_cast<void*>(m_pITransportSink));
+                }
                 CsFreeChain(m_pmbRecvLocData);
                 Reset4Recv();
                 OnDisconnect(CM_ERROR_NETWORK_INVALID_PDU, m_pITransport.Get());

@@ -242,9 +242,11 @@ CmResult CCsPduData::DecodeWithOutData(CCmMessageBlock& mb, const CCsAesKey&, DW
     return StreamResult(bs);
 }
 
-CmResult CCsPduData::VerifyCRC(const CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
-                               const unsigned char* pNewIV)
+CmResult CCsPduData::ExpectedCRC(const CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
+                                 const unsigned char* pNewIV, BOOL& bCheck, WORD& wField) const
 {
+    bCheck = FALSE;
+    wField = 0;
     if ((dwMask & AMB_MASK) && m_wCRC == 0)
         return CM_OK;
     if (!(dwMask & CRC_MASK)) {
@@ -254,10 +256,20 @@ CmResult CCsPduData::VerifyCRC(const CCmMessageBlock& mb, const CCsAesKey& aKey,
     }
     if (dwMask & NEWIV_MASK)
         CM_ASSERTE_RETURN(pNewIV, CM_ERROR_FAILURE);
-    WORD wField = 0;
     if (CsCalcCrcField(&mb, m_dwDataLen, aKey, (dwMask & NEWIV_MASK) ? pNewIV : nullptr, wField) != CM_OK)
         return CM_ERROR_FAILURE;
-    if (wField != m_wCRC) {
+    bCheck = TRUE;
+    return CM_OK;
+}
+
+CmResult CCsPduData::VerifyCRC(const CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
+                               const unsigned char* pNewIV)
+{
+    BOOL bCheck = FALSE;
+    WORD wField = 0;
+    if (ExpectedCRC(mb, aKey, dwMask, pNewIV, bCheck, wField) != CM_OK)
+        return CM_ERROR_FAILURE;
+    if (bCheck && wField != m_wCRC) {
         CM_ERROR_TRACE_THIS("CCsPduData::VerifyCRC failed crc in PDU is " << m_wCRC << ", calculate is " << wField
                                                                           << ", newiv=" << (dwMask & NEWIV_MASK));
         return CM_ERROR_FAILURE;
@@ -274,8 +286,12 @@ CmResult CCsPduData::Decode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dw
     if (dwHave < m_dwDataLen)
         return CM_ERROR_FAILURE;
     // The whole decoder knows no IV of a connection: the built-in one.
-    if (VerifyCRC(mb, aKey, dwMask & ~NEWIV_MASK, nullptr) != CM_OK) {
-        CM_ERROR_TRACE_THIS("CCsPduData::Decode failed crc in PDU is " << m_wCRC);
+    BOOL bCheck = FALSE;
+    WORD wField = 0;
+    if (ExpectedCRC(mb, aKey, dwMask & ~NEWIV_MASK, nullptr, bCheck, wField) != CM_OK)
+        return CM_ERROR_FAILURE;
+    if (bCheck && wField != m_wCRC) {
+        CM_ERROR_TRACE_THIS("CCsPduData::Decode failed crc in PDU is " << m_wCRC << ", calculate is " << wField);
         return CM_ERROR_FAILURE;
     }
     if (m_pmbData)

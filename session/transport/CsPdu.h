@@ -156,6 +156,11 @@ public:
 
 private:
     CmResult EncodeHeader(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask, const unsigned char* pNewIV);
+    // The CRC field the payload at mb's read position calls for (wField),
+    // when the masks have it checked (bCheck); a failure when it cannot be
+    // computed.
+    CmResult ExpectedCRC(const CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
+                         const unsigned char* pNewIV, BOOL& bCheck, WORD& wField) const;
 };
 
 class CCsPduDisconn : public CCsPduSendItem

@@ -2,6 +2,10 @@
 // "openssl s_server" on 127.0.0.1, certificates it made, and its digests.
 #include "t120/CmSsl.h"
 
+#include <openssl/aes.h>
+#include <openssl/md5.h>
+#include <openssl/rsa.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -13,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +268,165 @@ TEST(CCMSSL, MacroCallsAndPrintf)
     EXPECT_FALSE(CCMSSL::CM_PKCS7_type_is_signedAndEnveloped(p7));
     CCMSSL::PKCS7_free(p7);
     CCMSSL::RAND_screen();
+}
+
+// A low-level digest of its context type, fed the data in two pieces.
+template <class Ctx, int (*Init)(Ctx*), int (*Update)(Ctx*, const void*, size_t),
+          int (*Final)(unsigned char*, Ctx*)>
+void InTwoPieces(const unsigned char* d, size_t n, size_t half, unsigned char* md)
+{
+    Ctx c;
+    EXPECT_EQ(1, Init(&c));
+    EXPECT_EQ(1, Update(&c, d, half));
+    EXPECT_EQ(1, Update(&c, d + half, n - half));
+    EXPECT_EQ(1, Final(md, &c));
+}
+
+// The low-level digests OpenSSL 3 deprecated, fed in two pieces, against
+// "openssl dgst".
+TEST(CCMSSL, DeprecatedDigestsMatchOpensslDgst)
+{
+    const std::string data = "recorded conference, in two pieces";
+    const std::string path = OXTestHome() + "/ssl_digest_ll.txt";
+    ASSERT_TRUE(OXTestWriteFile(path, data.data(), data.size()));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t half = data.size() / 2;
+    struct Case {
+        const char* name;
+        const char* dgst;
+        size_t size;
+        void (*digest)(const unsigned char* d, size_t n, size_t half, unsigned char* md);
+    } const kCases[] = {
+        {"MD5_Init", "-md5", 16, InTwoPieces<MD5_CTX, CCMSSL::MD5_Init, CCMSSL::MD5_Update, CCMSSL::MD5_Final>},
+        {"MD5", "-md5", 16,
+         [](const unsigned char* d, size_t n, size_t, unsigned char* md) { EXPECT_EQ(md, CCMSSL::MD5(d, n, md)); }},
+        {"SHA1_Init", "-sha1", 20, InTwoPieces<SHA_CTX, CCMSSL::SHA1_Init, CCMSSL::SHA1_Update, CCMSSL::SHA1_Final>},
+        {"SHA256_Init", "-sha256", 32,
+         InTwoPieces<SHA256_CTX, CCMSSL::SHA256_Init, CCMSSL::SHA256_Update, CCMSSL::SHA256_Final>},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        unsigned char md[32] = {};
+        c.digest(bytes, data.size(), half, md);
+        std::string out;
+        ASSERT_EQ(0, OXTestRun(std::string("openssl dgst ") + c.dgst + " -r " + path, &out));
+        EXPECT_EQ(out.substr(0, out.find(' ')), OXTestHex(md, c.size));
+    }
+}
+
+// The low-level AES calls against "openssl enc": CBC both ways with a
+// 128-bit key, OFB over a length that is no whole block with a 256-bit key.
+TEST(CCMSSL, LowLevelAesMatchesOpensslEnc)
+{
+    const std::string key = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+    const std::string iv = "f0e0d0c0b0a090807060504030201000";
+    const std::vector<uint8_t> keyBytes = OXTestUnhex(key);
+    const std::vector<uint8_t> ivBytes = OXTestUnhex(iv);
+    const std::string plain = "thirty-two bytes of meeting data, then 5 more";
+    const std::string in = OXTestHome() + "/ssl_aes_in";
+    const std::string out = OXTestHome() + "/ssl_aes_out";
+    auto enc = [&](const std::string& cipher, const std::string& hexKey, size_t n) {
+        EXPECT_TRUE(OXTestWriteFile(in, plain.data(), n));
+        EXPECT_EQ(0, OXTestRun("openssl enc -" + cipher + " -K " + hexKey + " -iv " + iv + " -nopad -in " + in +
+                                   " -out " + out,
+                               nullptr));
+        return OXTestReadFile(out);
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(plain.data());
+
+    AES_KEY ek;
+    ASSERT_EQ(0, CCMSSL::AES_set_encrypt_key(keyBytes.data(), 128, &ek));
+    std::vector<uint8_t> cbc(32);
+    std::vector<uint8_t> ivec = ivBytes;
+    CCMSSL::AES_cbc_encrypt(p, cbc.data(), 32, &ek, ivec.data(), AES_ENCRYPT);
+    EXPECT_EQ(OXTestHex(cbc.data(), cbc.size()), OXTestHex(enc("aes-128-cbc", key.substr(0, 32), 32).data(), 32));
+    AES_KEY dk;
+    ASSERT_EQ(0, CCMSSL::AES_set_decrypt_key(keyBytes.data(), 128, &dk));
+    std::vector<uint8_t> back(32);
+    ivec = ivBytes;
+    CCMSSL::AES_cbc_encrypt(cbc.data(), back.data(), 32, &dk, ivec.data(), AES_DECRYPT);
+    EXPECT_EQ(std::string(back.begin(), back.end()), plain.substr(0, 32));
+
+    ASSERT_EQ(0, CCMSSL::AES_set_encrypt_key(keyBytes.data(), 256, &ek));
+    std::vector<uint8_t> ofb(plain.size());
+    ivec = ivBytes;
+    int num = 0;
+    CCMSSL::AES_ofb128_encrypt(p, ofb.data(), plain.size(), &ek, ivec.data(), &num);
+    const std::vector<uint8_t> ref = enc("aes-256-ofb", key, plain.size());
+    EXPECT_EQ(OXTestHex(ofb.data(), ofb.size()), OXTestHex(ref.data(), ref.size()));
+    EXPECT_EQ(num, static_cast<int>(plain.size() % 16));
+}
+
+// A key made by the facade enciphers for "openssl pkeyutl" and deciphers
+// what it enciphered, both with PKCS #1 v1.5 padding.
+TEST(CCMSSL, RsaKeysWorkWithOpensslPkeyutl)
+{
+    RSA* rsa = CCMSSL::RSA_generate_key(1024, RSA_F4, nullptr, nullptr);
+    ASSERT_NE(nullptr, rsa);
+    EXPECT_EQ(128, CCMSSL::RSA_size(rsa));
+    EVP_PKEY* pkey = CCMSSL::EVP_PKEY_new();
+    ASSERT_EQ(1, CCMSSL::CM_EVP_PKEY_assign_RSA(pkey, rsa));  // the key now owns rsa
+    RSA* again = CCMSSL::EVP_PKEY_get1_RSA(pkey);
+    EXPECT_EQ(128, CCMSSL::RSA_size(again));
+    CCMSSL::RSA_free(again);
+
+    const std::string keyPath = OXTestHome() + "/ssl_rsa_key.pem";
+    BIO* file = CCMSSL::CM_BIO_new_file(keyPath.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    ASSERT_EQ(1, CCMSSL::CM_PEM_write_bio_PrivateKey(file, pkey, nullptr, nullptr, 0, nullptr, nullptr));
+    CCMSSL::BIO_free(file);
+
+    const std::string secret = "session key 0123456789";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(secret.data());
+    const std::string cipherPath = OXTestHome() + "/ssl_rsa_cipher";
+    const std::string plainPath = OXTestHome() + "/ssl_rsa_plain";
+    std::vector<uint8_t> cipher(128);
+    ASSERT_EQ(128, CCMSSL::RSA_public_encrypt(static_cast<int>(secret.size()), bytes, cipher.data(), rsa,
+                                              RSA_PKCS1_PADDING));
+    ASSERT_TRUE(OXTestWriteFile(cipherPath, cipher.data(), cipher.size()));
+    ASSERT_EQ(0, OXTestRun("openssl pkeyutl -decrypt -inkey " + keyPath + " -in " + cipherPath + " -out " + plainPath,
+                           nullptr));
+    const std::vector<uint8_t> plain = OXTestReadFile(plainPath);
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), secret);
+
+    ASSERT_TRUE(OXTestWriteFile(plainPath, secret.data(), secret.size()));
+    ASSERT_EQ(0, OXTestRun("openssl pkeyutl -encrypt -inkey " + keyPath + " -in " + plainPath + " -out " + cipherPath,
+                           nullptr));
+    const std::vector<uint8_t> theirs = OXTestReadFile(cipherPath);
+    std::vector<uint8_t> out(128);
+    const int n = CCMSSL::RSA_private_decrypt(static_cast<int>(theirs.size()), theirs.data(), out.data(), rsa,
+                                              RSA_PKCS1_PADDING);
+    ASSERT_EQ(static_cast<int>(secret.size()), n);
+    EXPECT_EQ(std::string(out.begin(), out.begin() + n), secret);
+    CCMSSL::EVP_PKEY_free(pkey);
+
+    RSA* empty = CCMSSL::CM_RSA_new();
+    EXPECT_NE(nullptr, empty);
+    CCMSSL::RSA_free(empty);
+}
+
+// The old set-up and clean-up calls are there and harmless; the names that
+// OpenSSL keeps as macros are called in parentheses.
+TEST(CCMSSL, OldSetUpAndCleanUpCallsRun)
+{
+    EXPECT_EQ(1, (CCMSSL::SSL_library_init)());
+    (CCMSSL::SSL_load_error_strings)();
+    (CCMSSL::ERR_load_crypto_strings)();
+    CCMSSL::CM_OpenSSL_add_all_algorithms();
+    EXPECT_NE(nullptr, CCMSSL::EVP_get_cipherbyname("aes-128-cbc"));
+    const SSL_METHOD* method = CCMSSL::TLSv1_method();
+    ASSERT_NE(nullptr, method);
+    SSL_CTX* ctx = CCMSSL::SSL_CTX_new(method);
+    EXPECT_NE(nullptr, ctx);
+    ::SSL_CTX_free(ctx);
+    CCMSSL::ERR_remove_state(0);
+    (CCMSSL::ERR_free_strings)();
+    (CCMSSL::EVP_cleanup)();
+    (CCMSSL::CRYPTO_cleanup_all_ex_data)();
+    (CCMSSL::ENGINE_cleanup)();
+    // OpenSSL goes on working after them.
+    unsigned char md[32];
+    EXPECT_EQ(md, CCMSSL::SHA256(reinterpret_cast<const unsigned char*>("x"), 1, md));
 }
 
 }  // namespace

@@ -219,13 +219,17 @@ TEST(GccRecords, ResourceForms)
 
 TEST(GccRecords, SizeEstimates)
 {
-    auto* rsc = new GCC_Resource;
-    rsc->rsc_key.rsc_type = 3;
-    rsc->u.parameter.length = 20000;
-    rsc->u.parameter.data = new uint8_t[20000]();
-    EXPECT_EQ(GCC_Pdu::calc_sr_encode_size(rsc), 10096u);
-    EXPECT_EQ(rsc->u.parameter.length, 10000u);
-    GCC_Pdu::delete_sr(rsc);
+    // Both parameter kinds count their bytes (cut to 10000) and free them.
+    for (const uint16_t type : {uint16_t{3}, uint16_t{7}}) {
+        SCOPED_TRACE(type);
+        auto* rsc = new GCC_Resource;
+        rsc->rsc_key.rsc_type = type;
+        rsc->u.parameter.length = 20000;
+        rsc->u.parameter.data = new uint8_t[20000]();
+        EXPECT_EQ(GCC_Pdu::calc_sr_encode_size(rsc), 10096u);
+        EXPECT_EQ(rsc->u.parameter.length, 10000u);
+        GCC_Pdu::delete_sr(rsc);
+    }
 
     GCC_Node_Record nr;
     nr.node_info_length = 100;

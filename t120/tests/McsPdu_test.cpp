@@ -277,4 +277,24 @@ TEST(McsSendData, EncoderMarksWhereTheUserDataStarts)
     EXPECT_EQ(out[sdrq.head_end], 9);
 }
 
+// Sizes are 32-bit: a send-data PDU of more than 64 KiB of user data asks
+// for all of its room (a 16-bit size would have wrapped to a few KiB) and
+// encodes into it, alone and under its domain PDU.
+TEST(McsSendData, SizesOfLargePdusDoNotWrap)
+{
+    constexpr uint32_t kLength = 70000;
+    auto* sdrq = new MCS_Pdu_SDrq;
+    sdrq->segmentation = 0x80;
+    sdrq->user_data = {kLength, new uint8_t[kLength]()};
+    EXPECT_EQ(sdrq->calc_encode_buf_size(), kLength + 26);
+    std::vector<uint8_t> out(sdrq->calc_encode_buf_size());
+    T120_Byte_Stream o(out.data(), 0, static_cast<uint32_t>(out.size()));
+    EXPECT_EQ(raised([&] { sdrq->encode(o); }), 0);
+    EXPECT_EQ(o.tell(), kLength + 24);
+
+    MCS_Pdu_Domain d;
+    d.attach_pdu(26, sdrq);
+    EXPECT_EQ(d.calc_encode_buf_size(), kLength + 28);
+}
+
 } // namespace

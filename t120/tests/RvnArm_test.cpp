@@ -385,39 +385,48 @@ TEST_F(RvnArmTest, ConferenceEventTable)
     }
 }
 
+// Both parameter kinds (3, and the extended 7) are held with their own copy
+// of the bytes, announced once and freed.
 TEST_F(RvnArmTest, TelephonySessionWaitsForItsNotice)
 {
-    auto make_created = [](uint32_t id) {
-        auto* p = new GCC_Pdu_SCRin;
-        p->session_key = {5, id};
-        p->initiator_node_id = 3;
-        p->num_of_resource = 1;
-        p->resource_list = new GCC_Resource*[1];
-        p->resource_list[0] = new GCC_Resource;
-        std::strcpy(p->resource_list[0]->rsc_key.rsc_id, "voice");
-        p->resource_list[0]->rsc_key.rsc_type = 3;
-        p->resource_list[0]->u.parameter.length = 2;
-        p->resource_list[0]->u.parameter.data = copy_of({1, 2});
-        return conference(22, p);
-    };
-    auto* closed = new GCC_Pdu_SCLin;
-    closed->session_key = {5, 1};
-    EXPECT_EQ(confe(make_created(1)), 0);
-    EXPECT_EQ(confe(conference(25, closed)), 0);
-    EXPECT_TRUE(sink.events.empty());
+    for (const uint16_t type : {uint16_t{3}, uint16_t{7}}) {
+        SCOPED_TRACE(type);
+        sink.events.clear();
+        const uint32_t base = type * 10u;
+        auto make_created = [type](uint32_t id) {
+            auto* p = new GCC_Pdu_SCRin;
+            p->session_key = {5, id};
+            p->initiator_node_id = 3;
+            p->num_of_resource = 1;
+            p->resource_list = new GCC_Resource*[1];
+            p->resource_list[0] = new GCC_Resource;
+            std::strcpy(p->resource_list[0]->rsc_key.rsc_id, "voice");
+            p->resource_list[0]->rsc_key.rsc_type = type;
+            p->resource_list[0]->u.parameter.length = 2;
+            p->resource_list[0]->u.parameter.data = copy_of({1, 2});
+            return conference(22, p);
+        };
+        const std::string created = "session_created 5/" + std::to_string(base + 2) +
+                                    " 0 timestamp_low timestamp_hight";
+        auto* closed = new GCC_Pdu_SCLin;
+        closed->session_key = {5, base + 1};
+        EXPECT_EQ(confe(make_created(base + 1)), 0);
+        EXPECT_EQ(confe(conference(25, closed)), 0);
+        EXPECT_TRUE(sink.events.empty());
 
-    auto* notice = new GCC_Pdu_SessionActionNotify;
-    notice->session_key = {5, 2};
-    EXPECT_EQ(confe(make_created(2)), 0);
-    EXPECT_EQ(confe(conference(49, notice)), 0);
-    // The closed session's resource is not announced with the second one.
-    ASSERT_EQ(sink.events.size(), 1u);
-    EXPECT_EQ(sink.events[0], "session_created 5/2 0 timestamp_low timestamp_hight voice");
-    // A second notice finds nothing held any more.
-    auto* again = new GCC_Pdu_SessionActionNotify;
-    again->session_key = {5, 2};
-    EXPECT_EQ(confe(conference(49, again)), 0);
-    EXPECT_EQ(sink.events.back(), "session_created 5/2 0 timestamp_low timestamp_hight");
+        auto* notice = new GCC_Pdu_SessionActionNotify;
+        notice->session_key = {5, base + 2};
+        EXPECT_EQ(confe(make_created(base + 2)), 0);
+        EXPECT_EQ(confe(conference(49, notice)), 0);
+        // The closed session's resource is not announced with the second one.
+        ASSERT_EQ(sink.events.size(), 1u);
+        EXPECT_EQ(sink.events[0], created + " voice");
+        // A second notice finds nothing held any more.
+        auto* again = new GCC_Pdu_SessionActionNotify;
+        again->session_key = {5, base + 2};
+        EXPECT_EQ(confe(conference(49, again)), 0);
+        EXPECT_EQ(sink.events.back(), created);
+    }
 }
 
 TEST_F(RvnArmTest, ExtendedSendDataReassembly)

@@ -11,6 +11,7 @@
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RVNTool.h"
 #include "tools/converter/ToolLog.h"
+#include "tools/converter/rl/T120ToolUtil.h"
 #include "tools/converter/rl/T120Trace.h"
 
 int main(int argc, char** argv)
@@ -37,8 +38,10 @@ int main(int argc, char** argv)
     CCmAtomicOperationT<CCmMutexThread>::init_functions();
     // Before the first output: mode p makes one with its arguments.
     rvntool::InstallStopHandlers();
-    // The T.120 codecs report through the tool's own trace files.
+    // The T.120 codecs report through the tool's own trace files, and its
+    // timers keep the tool's ring.
     rvntool::InstallT120Trace();
+    rvntool::InstallT120Timers();
 
     const int mode = RVNTool::modeFromLetter(argv[1][0]);
     if (mode == RVN_MODE_NONE) {

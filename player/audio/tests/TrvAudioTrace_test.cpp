@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -82,6 +83,33 @@ TEST_F(TrvAudioTraceTest, LibraryTakesMessagesUntilTheFileExists)
     const std::string text = ReadFile();
     EXPECT_NE(text.find("] -> to the file now\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" PID = " + std::to_string(getpid()) + " TID = "), std::string::npos);
+}
+
+// The clock refuses the first request (errno 22), is interrupted by a signal
+// on the second, and sleeps on the third.
+static int RefusingThenInterruptedNanosleep(const timespec*, timespec* pRemaining)
+{
+    static int s_nCall = 0;
+    switch (s_nCall++ % 3) {
+    case 0:
+        errno = EINVAL;
+        return -1;
+    case 1:
+        *pRemaining = {0, 1000};
+        errno = EINTR;
+        return -1;
+    default:
+        return 0;
+    }
+}
+
+TEST_F(TrvAudioTraceTest, AFailedSleepIsTracedWithItsErrno)
+{
+    { std::ofstream touch(m_file); }
+    trvaudio::Sleep(5, RefusingThenInterruptedNanosleep);
+    const std::string text = ReadFile();
+    EXPECT_NE(text.find("] -> Sleep ===> errno = 22\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("errno = 4\n"), std::string::npos) << text;
 }
 
 TEST_F(TrvAudioTraceTest, LevelAboveFiveIsDroppedAndLongMessagesAreCut)

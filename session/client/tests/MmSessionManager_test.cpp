@@ -9,6 +9,7 @@
 #include "session/client/MmClientSession.h"
 #include "session/client/MmClientSessionManager.h"
 #include "session/client/MmCommandTransport.h"
+#include "session/client/tests/MmNullSink.h"
 #include "session/client/tests/MmSessionTestHost.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "toolkit/CmMessageBlock.h"
@@ -307,6 +308,149 @@ TEST(MmSessionTransportTest, DispatchDropsWhatItCannotRoute)
         feed(std::string("\xd5\x01\x00\x00\x00\x04\x00\x02hi", 10));
         EXPECT_TRUE(trace.Contains("OnRecvQosControlPdu, app_type: 4"));
     });
+}
+
+// A bind request on the command transport is traced at two levels and goes
+// to the manager without a data transport, which stops at its assertion.
+TEST(MmSessionTransportTest, ABindRequestOnTheCommandTransportReachesTheManagerWithoutATransport)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    MmHost([&] {
+        CMmClientSessionManager man;
+        CMmCommandTransport tpt(nullptr, &man, 0);
+        const std::string bytes("\x15\x00\x00\x00\x01", 5);
+        CCmMessageBlock mb(static_cast<DWORD>(bytes.size()), bytes.data(), 0, static_cast<DWORD>(bytes.size()));
+        trace.Clear();
+        tpt.OnReceive(mb, nullptr);
+        int info = 0, error = 0;
+        for (const TrvTraceRecord& r : trace.Records()) {
+            if (std::string(r.text).find(
+                    "CMmCommandTransport::OnReceive(),MM_SESSION_PDU_TYPE_BIND_DATA_CHANNEL_RQST,type = 21 this=") ==
+                std::string::npos)
+                continue;
+            info += std::string(r.entry) == "INFO";
+            error += std::string(r.entry) == "ERROR";
+        }
+        EXPECT_EQ(1, info);
+        EXPECT_EQ(1, error);
+        EXPECT_TRUE(trace.Contains("Assert failed: pTransport"));
+        EXPECT_FALSE(trace.Contains("Unknow head type"));
+    });
+}
+
+// The newer release's application data goes to the first session of its
+// session id, whatever transport it came on; RTCP data handed to the manager
+// does nothing.
+TEST(MmSessionManagerTest, NewerApplicationDataGoesBySessionId)
+{
+    struct CDataSink : CMmNullSink {
+        void OnReceiveData(CMmSID aSource, MM_SESSION_FLOW_TYPE, MM_SEESION_PRIORITY_TYPE, WORD wIndex, DWORD dwLen,
+                           BYTE* pData) override
+        {
+            m_strGot += std::to_string(aSource.GetBuffer()) + "/" + std::to_string(wIndex) + ":" +
+                        std::string(reinterpret_cast<char*>(pData), dwLen) + " ";
+        }
+        std::string m_strGot;
+    };
+    // Body of type 71: send type, RR, source, flow, priority, index, record
+    // flag, sequence, time stamp, session id, the data as a 16-bit length
+    // and its bytes.
+    auto Body = [](uint8_t aSessionId) {
+        return std::string("\x01" "\x00\x00\x00\x02" "\x00\x00\x00\x09" "\x03" "\x04" "\x00\x06" "\x00\x00"
+                           "\x00\x01" "\x00\x00\x00\x05" "\x00\x00\x00",
+                           24) +
+               static_cast<char>(aSessionId) + std::string("\x00\x02hi", 4);
+    };
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    MmHost([&] {
+        CMmClientSessionManager man;
+        CDataSink sinkA, sinkB;
+        CMmClientSession* pA = nullptr;
+        CMmClientSession* pB = nullptr;
+        man.AddSess(4, &sinkA, pA);
+        man.AddSess(8, &sinkB, pB);
+        ASSERT_NE(pA, nullptr);
+        ASSERT_NE(pB, nullptr);
+        pA->m_SessionID = 5;
+        pB->m_SessionID = 7;
+        auto feed = [&](const std::string& aBytes) {
+            CCmMessageBlock mb(static_cast<DWORD>(aBytes.size()), aBytes.data(), 0,
+                               static_cast<DWORD>(aBytes.size()));
+            man.OnMCSDataReceive(&mb, nullptr);
+        };
+        trace.Clear();
+        feed(Body(7));
+        EXPECT_EQ(sinkA.m_strGot, "");
+        EXPECT_EQ(sinkB.m_strGot, "9/6:hi ");
+        feed(Body(8));
+        EXPECT_TRUE(trace.Contains("CMmClientSessionManager::OnMCSDataReceive, Error this="));
+        const std::string cut = Body(5).substr(0, 20);
+        feed(cut);
+        EXPECT_TRUE(trace.Contains("CMmClientSessionManager::OnMCSDataReceive, Decode Data Error this="));
+        EXPECT_EQ(sinkA.m_strGot, "");
+
+        const int before = trace.Count();
+        const std::string rtcp = Body(5);
+        CCmMessageBlock mb(static_cast<DWORD>(rtcp.size()), rtcp.data(), 0, static_cast<DWORD>(rtcp.size()));
+        man.OnMCSRtcpDataReceive(&mb, nullptr);
+        EXPECT_EQ(trace.Count(), before);
+        EXPECT_EQ(sinkA.m_strGot, "");
+        man.RemoveSess(pA);
+        man.RemoveSess(pB);
+    });
+}
+
+// What a session cannot pass on or find is traced.
+TEST(MmSessionManagerTest, ASessionTracesWhatItCannotPassOnOrFind)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    struct Case {
+        const char* line;
+        void (*call)(CMmClientSession* p);
+    } const kCases[] = {
+        {"CMmClientSession::OnDataConnInfoToMcs, sink=null this=",
+         [](CMmClientSession* p) { p->OnDataConnInfoToMcs(MmStConnInfo(), 1); }},
+        {"CMmClientSession::GetDataTptByIt, Null this=",
+         [](CMmClientSession* p) { EXPECT_EQ(p->GetDataTptByIt(nullptr), nullptr); }},
+    };
+    MmHost([&] {
+        CMmClientSessionManager man;
+        CMmClientSession* p = Add(man, 8);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.line);
+            trace.Clear();
+            c.call(p);
+            EXPECT_TRUE(trace.Contains(c.line));
+        }
+        man.RemoveSession(p, TRUE);
+    });
+}
+
+// Smooth sending may stop once the shared pairs hold no data transport.
+TEST(MmSessionManagerTest, SmoothSendingMayStopWithoutDataTransports)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    MmHost([&] {
+        CMmClientSessionManager man;
+        trace.Clear();
+        EXPECT_TRUE(man.CanStopSmoothSend());
+        EXPECT_TRUE(trace.Contains("CMmClientSessionManager::CanStopSmoothSend, 0 this="));
+        BOOL bNew = FALSE;
+        CMmCommandTransport* pCmd = man.GetCmdTpt(8, "10.0.0.1", 7000, bNew, 0);
+        ASSERT_NE(pCmd, nullptr);
+        DataTptAtContents at;
+        DWORD forced = 0;
+        ASSERT_EQ(man.GetDataTpt(8, pCmd, 9000, 1, at, forced, 0), CM_OK);
+        EXPECT_FALSE(man.CanStopSmoothSend());
+        EXPECT_TRUE(trace.Contains("CMmClientSessionManager::CanStopSmoothSend, 1 this="));
+        man.ReleaseTptPair(8, pCmd, TypeDataTpts{at.front().m_ptpt});
+        EXPECT_TRUE(man.CanStopSmoothSend());
+    });
+    CMmTestHost::Instance().Drain();
 }
 
 // Exported entry points, in the shared manager on the host thread.

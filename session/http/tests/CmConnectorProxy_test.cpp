@@ -328,6 +328,48 @@ TEST_F(CmConnectorProxyTest, RefusingSocksProxiesAreLeftForTheNext)
     }
 }
 
+// The connectors' lines carry their names; each SOCKS refusal names the
+// step it failed at, with the proxy's first two bytes as signed numbers.
+TEST_F(CmConnectorProxyTest, ProxyConnectorsTraceUnderTheirNames)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    {
+        trace.Clear();
+        CmTestPeer proxy;
+        const WORD port = StartScriptPeer(proxy, kHttpProxy, {"tunnel", std::to_string(m_wEcho)});
+        UseProxies(Proxy("PROXY", port));
+        CTestTypeConnect run;
+        ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr("127.0.0.1", m_wEcho)),
+                  CM_OK);
+        EXPECT_TRUE(trace.Contains("CCmConnectorHttpProxyT::Connect, Host =  addr =127.0.0.1 port = "));
+        EXPECT_TRUE(trace.Contains("CCmConnectorHttpProxyT::OnReceive, len=0 lState=200 this="));
+        EXPECT_FALSE(trace.Contains("CCmConnectorHttpProxy::"));
+    }
+    struct Case {
+        const char* mode;
+        const char* host;
+        const char* line;
+    } const kCases[] = {
+        {"nomethod", "echo.test", "CCmConnectorSocksProxyT::OnReceive, fail1, len=2 buf[0]=5 buf[1]=-1 this="},
+        {"reject", "127.0.0.1", "CCmConnectorSocksProxyT::OnReceive, fail2, len=8 buf[0]=0 buf[1]=91 this="},
+        {"reject", "echo.test", "CCmConnectorSocksProxyT::OnReceive, fail3, len=10 buf[0]=5 buf[1]=1 this="},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.host);
+        trace.Clear();
+        CmTestPeer socks;
+        const WORD wSocks = StartScriptPeer(socks, kSocksProxy, {c.mode, std::to_string(m_wEcho)});
+        UseProxies(Proxy("SOCKS", wSocks));
+        CTestTypeConnect run;
+        EXPECT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr(c.host, m_wEcho)),
+                  CM_ERROR_NETWORK_NO_PROXY);
+        EXPECT_TRUE(trace.Contains(c.line));
+        EXPECT_TRUE(trace.Contains("CCmConnectorSocksProxyT::Connect, addr ="));
+        EXPECT_FALSE(trace.Contains("CCmConnectorSocksProxy::"));
+    }
+}
+
 // A listener whose accept queue is full: a connect to it never completes.
 constexpr const char* kBlackhole = R"PY(
 import socket, time

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -230,22 +231,79 @@ TEST(MmAppPdu, BuildingRules)
 }
 
 // The caller's records stay as they were, also when the SYN_MPV flag is off.
-TEST(MmAppPdu, BuildersLeaveTheCallersRecordsAlone)
+// The session information builder leaves the caller's sync record alone;
+// the two SYN_MPV builders send N = 0 for a record whose SYN_MPV flag is
+// false and leave its count at 0. No built PDU keeps the caller's record.
+TEST(MmAppPdu, BuildersAndTheCallersSyncRecords)
 {
-    CMmSID ids[5] = {1, 2, 3, 4, 5};
-    SYN_MPV_Info off;
-    off.m_dwNumOfPorts = 5;
-    off.m_pUserList = ids;
-    const Built syn = Build(NewSYN_MPV(9, &off));
-    EXPECT_EQ(syn.bytes.size(), 17u);
-    EXPECT_EQ(MmToHex(syn.bytes).substr(26), "00000000");
-    const Built info = Build(Creator().NewVideoSessionInfo(1, 2, 3, 4, 5, 0, 0, 0, &off));
-    EXPECT_EQ(info.bytes.size(), 43u);
-    EXPECT_EQ(off.m_dwNumOfPorts, 5u);
-    EXPECT_EQ(off.m_pUserList, ids);
+    struct Case {
+        const char* name;
+        IStreamDataPacket* (*build)(SYN_MPV_Info* pInfo);
+        size_t size;
+        size_t countAt;  // offset of N in the PDU
+        DWORD countAfter;
+    } const kCases[] = {
+        {"23 session info",
+         [](SYN_MPV_Info* p) -> IStreamDataPacket* { return Creator().NewVideoSessionInfo(1, 2, 3, 4, 5, 0, 0, 0, p); },
+         43, 39, 5},
+        {"29 SYN_MPV", [](SYN_MPV_Info* p) -> IStreamDataPacket* { return NewSYN_MPV(9, p); }, 17, 13, 0},
+        {"35 SYN_MPV for the server",
+         [](SYN_MPV_Info* p) -> IStreamDataPacket* { return Creator().NewSyncMpv4Server(9, p); }, 17, 13, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CMmSID ids[5] = {1, 2, 3, 4, 5};
+        SYN_MPV_Info off;
+        off.m_dwNumOfPorts = 5;
+        off.m_pUserList = ids;
+        const Built built = Build(c.build(&off));
+        EXPECT_EQ(built.bytes.size(), c.size);
+        EXPECT_EQ(MmToHex(built.bytes).substr(2 * c.countAt, 8), "00000000");
+        EXPECT_EQ(off.m_dwNumOfPorts, c.countAfter);
+        EXPECT_EQ(off.m_pUserList, ids);
+    }
 
+    SYN_MPV_Info off;
     std::unique_ptr<CMmSYN_MPV> built(NewSYN_MPV(9, &off));
     EXPECT_EQ(built->GetSYN_MPV_Info(), nullptr);
+}
+
+// Operations 48 and 50 take the info's length and the reserved word as the
+// 32-bit DWORD the PDU carries them in, not the platform's long: a caller's
+// value is never cut between the interface and the wire.
+static_assert(std::is_same<decltype(&IVideoPduCreator::NewSVCClientInfoCollection),
+                           CMmSVCClientInfoCollection* (IVideoPduCreator::*)(CMmSID, const char*, DWORD, DWORD)>::value,
+              "operation 48 takes DWORD lengths");
+static_assert(std::is_same<decltype(&IVideoPduCreator::NewSVCClientInfoCollection2),
+                           CCmMessageBlock* (IVideoPduCreator::*)(CMmSID, const char*, DWORD, DWORD)>::value,
+              "operation 50 takes DWORD lengths");
+
+// Once a decoder's read falls short, each later field is a failed read the
+// byte stream traces (the identifier's codec too): a life time PDU (type
+// 41: sender, time, sequence) cut after each of its fields.
+TEST(MmAppPdu, EveryReadAfterTheDataRanOutIsTraced)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    const MmBytes whole = MmFromHex("29 00000001 00000002 00000003");
+    struct Case {
+        size_t bytes;
+        int failedReads;
+        BYTE type;
+    } const kCases[] = {{1, 3, 16}, {3, 3, 16}, {5, 2, 16}, {9, 1, 16}, {13, 0, 41}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.bytes);
+        trace.Clear();
+        MmBytes cut(whole.begin(), whole.begin() + static_cast<long>(c.bytes));
+        std::unique_ptr<IStreamDataPacket> pdu(
+            Creator().DecodeVideoPdu(static_cast<DWORD>(cut.size()), cut.data()));
+        ASSERT_NE(pdu, nullptr);
+        EXPECT_EQ(pdu->GetType(), c.type);
+        int n = 0;
+        for (const TrvTraceRecord& r : trace.Records())
+            n += std::string(r.text).find("CCmByteStreamT::Read, can't read. m_ResultRead=") != std::string::npos;
+        EXPECT_EQ(n, c.failedReads);
+    }
 }
 
 TEST(MmAppPdu, RecordingTextsAreBounded)

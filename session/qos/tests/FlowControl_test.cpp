@@ -3,6 +3,9 @@
 // options, with a real evaluator behind it.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/qos/BandwidthEvaluator.h"
 #include "session/qos/FlowControl.h"
 #include "session/qos/ReferenceFilter.h"
@@ -162,6 +165,37 @@ TEST_F(FlowControlTest, FiltersKeepPriorityOrder)
     EXPECT_EQ(f[0].m_Adjustments.back().m_dwTotal, 100000u);
     EXPECT_EQ(m_Flow->Pause(&stranger), CM_ERROR_FAILURE);
     EXPECT_EQ(m_Flow->UnPause(&f[1]), CM_OK);
+}
+
+// A filter that is not registered: pausing it is an error, unpausing it a
+// warning, each naming the filter.
+TEST_F(FlowControlTest, PausingAFilterThatIsNotThereIsTraced)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    Make(100000);
+    CTestFilter stranger;
+    std::ostringstream address;
+    address << static_cast<const void*>(&stranger);
+    struct Case {
+        const char* name;
+        CmResult (CFlowControl::*call)(IFilter*);
+        const char* entry;
+        std::string line;
+    } const kCases[] = {
+        {"Pause", &CFlowControl::Pause, "ERROR", "CFlowControl::Pause filter " + address.str() + " has no available in the list this="},
+        {"UnPause", &CFlowControl::UnPause, "WARN",
+         "CFlowControl::UnPause pFilter = " + address.str() + " is not available in the list this="},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trace.Clear();
+        EXPECT_EQ(((*m_Flow).*c.call)(&stranger), CM_ERROR_FAILURE);
+        bool found = false;
+        for (const TrvTraceRecord& r : trace.Records())
+            found |= std::string(r.entry) == c.entry && std::string(r.text).find(c.line) != std::string::npos;
+        EXPECT_TRUE(found) << c.line;
+    }
 }
 
 TEST_F(FlowControlTest, BandwidthIsSharedByPriority)

@@ -374,6 +374,21 @@ TEST_F(NetworkMonitorTest, TraceReportLinesAndPeerLogs)
     EXPECT_TRUE(bEscaped);
 }
 
+// A probe request that cannot be sent stops the probe with its own line.
+TEST_F(NetworkMonitorTest, AProbeRequestThatCannotBeSentStopsTheProbe)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CCmComAutoPtr<CRecordingMonitorSink> sink(new CRecordingMonitorSink);
+    CFakeTransport link;
+    link.m_rvSend = CM_ERROR_FAILURE;
+    CCmComAutoPtr<CNetworkMonitor> prober(new CNetworkMonitor(sink.Get(), &link, TRUE, nullptr, nullptr, nullptr,
+                                                              nullptr, nullptr, nullptr));
+    trace.Clear();
+    EXPECT_EQ(prober->StartNetworkProbe(0, 20000, 200, 32000), CM_ERROR_FAILURE);
+    EXPECT_TRUE(trace.Contains("CNetworkMonitor::SendProbeRequest, can not send probe request, stop probe this="));
+}
+
 TEST_F(NetworkMonitorTest, ProbeBetweenTwoMonitors)
 {
     CCmComAutoPtr<CRecordingMonitorSink> proberSink(new CRecordingMonitorSink);

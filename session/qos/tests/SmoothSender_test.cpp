@@ -115,6 +115,20 @@ TEST_F(SmoothSenderTest, TheAllowanceIsSpentOnce)
     EXPECT_EQ(m_Sender->GetCachedBlocks(), 1u);
 }
 
+// The allowance is rate times milliseconds, computed in 64 bits: at 100 MB/s
+// half a second earns 50 MB (a 32-bit product wraps to 2.7 MB), so a block of
+// 10 MB goes at once.
+TEST_F(SmoothSenderTest, AHighRateEarnsItsWholeAllowance)
+{
+    CFakeForward next;
+    CCmComAutoPtr<CSmoothSender> sender(new CSmoothSender(100000000, &next));
+    CCmTestClock::AdvanceMs(500);
+    CCmMessageBlock block(10000000, nullptr, 0, 10000000);
+    EXPECT_EQ(sender->ForwardData(block, QoSNowMs()), CM_OK);
+    EXPECT_EQ(next.m_dwBlocks, 1u);
+    EXPECT_EQ(sender->GetCachedBlocks(), 0u);
+}
+
 TEST_F(SmoothSenderTest, BurstsLeaveAtTheRatePlusOneBlock)
 {
     struct Case

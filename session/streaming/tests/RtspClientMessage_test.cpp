@@ -70,13 +70,13 @@ TEST(RtspClientMessage, RequestsByteForByte)
              return builder.EncodeDescribe(p, n, two, info, kOffer, nullptr, b);
          }),
          "DESCRIBE rtsp://10.1.2.3:554/tkt RTSP/1.0\r\nCSeq: 2\r\nRequiredVersion: 3\r\nClientVersion: 16909060\r\n"
-         "Features: 2147483649\r\nAccept: application/sdp\r\nContent-Type: application/sdp\r\nContent-Length: 17\r\n"
+         "Features: -2147483647\r\nAccept: application/sdp\r\nContent-Type: application/sdp\r\nContent-Length: 17\r\n"
          "\r\nv=0\r\ns=Torva_AB\r\n"},
         {"describe ilbc, empty path", EncodeInto([&](char*& p, DWORD& n, DWORD b) {
              return emptyPath.EncodeDescribe(p, n, two, info, kIlbcOffer, nullptr, b);
          }),
          "DESCRIBE rtsp://10.1.2.3:554 RTSP/1.0\r\nCSeq: 2\r\nRequiredVersion: 3\r\nClientVersion: 16909060\r\n"
-         "Features: 2147483649\r\nAccept: application/sdp\r\nContent-Type: application/sdp\r\nContent-Length: 44\r\n"
+         "Features: -2147483647\r\nAccept: application/sdp\r\nContent-Type: application/sdp\r\nContent-Length: 44\r\n"
          "\r\nv=0\r\ns=Torva_AB\r\nm=audio 49170 RTP/AVP 102\r\n"},
         {"setup udp", EncodeInto([&](char*& p, DWORD& n, DWORD b) {
              return builder.EncodeSetup(p, n, two, 2000, "192.168.0.9", nullptr, FALSE, 0, b);

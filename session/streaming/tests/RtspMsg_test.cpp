@@ -37,12 +37,43 @@ TEST(RtspMsgModel, RequestsEncodeTheirLinesOnce)
     options.SetHost("*");
     EXPECT_EQ("OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n", options.Encode());
 
-    // CSeq is unsigned: 2^31 and above stay positive. Session is the
-    // server's text.
+    // CSeq is written as a signed 32-bit decimal: 2^31 comes out negative.
+    // Session is the server's text.
     RtspTeardownMsg teardown(0x80000000u, "3nbzvGv5Jq9Tn3Ts");
     teardown.SetHost("h");
-    EXPECT_EQ("TEARDOWN rtsp://h RTSP/1.0\r\nCSeq: 2147483648\r\nSession: 3nbzvGv5Jq9Tn3Ts\r\n\r\n",
+    EXPECT_EQ("TEARDOWN rtsp://h RTSP/1.0\r\nCSeq: -2147483648\r\nSession: 3nbzvGv5Jq9Tn3Ts\r\n\r\n",
               teardown.Encode());
+}
+
+// Every numeric header line is a signed 32-bit decimal, as the peers print
+// their values: below 2^31 as it is, from 2^31 on negative.
+TEST(RtspMsgModel, NumericHeadersAreSignedDecimals)
+{
+    struct Case {
+        const char* name;
+        void (RtspMsg::*append)(DWORD);
+        const char* header;
+    } const kCases[] = {
+        {"CSeq", &RtspMsg::AppendCSeqHdr, "CSeq"},
+        {"Blocksize", &RtspMsg::AppendBlocksizeHdr, "Blocksize"},
+        {"RequiredVersion", &RtspMsg::AppendRequiredVersionHdr, "RequiredVersion"},
+        {"ClientVersion", &RtspMsg::AppendClientVersionHdr, "ClientVersion"},
+        {"Features", &RtspMsg::AppendFeaturesHdr, "Features"},
+    };
+    const struct {
+        DWORD value;
+        const char* text;
+    } kValues[] = {{0, "0"}, {2147483647u, "2147483647"}, {2147483648u, "-2147483648"}, {0xFFFFFFFFu, "-1"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RtspOptionsMsg msg(1);
+        std::string want = "CSeq: 1\r\n";
+        for (const auto& v : kValues) {
+            (msg.*c.append)(v.value);
+            want += std::string(c.header) + ": " + v.text + "\r\n";
+        }
+        EXPECT_EQ(want, msg.GetHeaders());
+    }
 }
 
 TEST(RtspMsgModel, BodyHeadersCloseTheHeaders)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/transport/CsPdu.h"
 #include "session/transport/tests/CmTestPeer.h"
 #include "session/transport/tests/CmTestSettingsHome.h"
@@ -259,6 +260,50 @@ TEST_F(CsPduTest, VerifyRules)
         EXPECT_EQ(c.rv, rx.VerifyCRC(*in, *c.key, c.mask, nullptr)) << "mask " << c.mask;
         EXPECT_EQ(50u, in->GetChainedLength()); // nothing consumed
         in->DestroyChained();
+    }
+}
+
+// A CRC that does not match is traced by the decoder that found it, with the
+// field the PDU carried and the one its payload calls for.
+TEST_F(CsPduTest, CrcMismatchLinesCarryTheComputedField)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CCsAesKey key = PduKey();
+    const EncodedPdu good = EncodeData(FALSE, 0, PduPayload(50), CRC_MASK, key, nullptr);
+    ASSERT_EQ(CM_OK, good.rv);
+    std::string tampered = good.bytes;
+    tampered[5] ^= 1;  // the first payload byte
+    const int received = static_cast<unsigned char>(good.bytes[1]) << 8 | static_cast<unsigned char>(good.bytes[2]);
+    const int calculated = std::stoi(ExpectedCrcField(tampered.substr(5), kPduBuiltInIvHex), nullptr, 16);
+    const std::string fields = "failed crc in PDU is " + std::to_string(received) + ", calculate is " +
+                               std::to_string(calculated);
+    const struct
+    {
+        const char* name;
+        bool whole;
+        std::string line;
+    } cases[] = {
+        {"whole decode", true, "CCsPduData::Decode " + fields + " this="},
+        {"receive path", false, "CCsPduData::VerifyCRC " + fields + ", newiv=0 this="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.Clear();
+        CCmMessageBlock* in = PduBlock(tampered);
+        CCsPduData rx(FALSE);
+        if (c.whole) {
+            EXPECT_EQ(CM_ERROR_FAILURE, rx.Decode(*in, key, CRC_MASK));
+        } else {
+            ASSERT_EQ(CM_OK, rx.DecodeWithOutData(*in, key, CRC_MASK));
+            EXPECT_EQ(CM_ERROR_FAILURE, rx.VerifyCRC(*in, key, CRC_MASK, nullptr));
+        }
+        in->DestroyChained();
+        EXPECT_TRUE(trace.Contains(c.line));
+        int lines = 0;
+        for (const TrvTraceRecord& r : trace.Records())
+            lines += std::string(r.text).find("failed crc") != std::string::npos;
+        EXPECT_EQ(1, lines);
     }
 }
 

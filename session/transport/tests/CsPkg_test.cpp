@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/transport/CsConnConnector.h"
 #include "session/transport/CsLenPkg.h"
 #include "session/transport/CsPdu.h"
@@ -166,13 +167,19 @@ TEST(CsLenPkgTest, ALengthOfZeroOrAboveTheLimitEndsTheConnection)
     {
         const char* name;
         DWORD length;
+        const char* line;
     } const kCases[] = {
-        {"zero", 0},
-        {"16 MiB and one byte", CLenPkgConn::kMaxMessageLen + 1},
-        {"all ones", 0xFFFFFFFF},
+        {"zero", 0, "CLenPkgConn::OnReceive PDU length is zero!!! and the connection will be abort, m_pITransport = "},
+        {"16 MiB and one byte", CLenPkgConn::kMaxMessageLen + 1,
+         "CLenPkgConn::OnReceive PDU length is 16777217 and the connection will be abort, m_pITransport = "},
+        {"all ones", 0xFFFFFFFF,
+         "CLenPkgConn::OnReceive PDU length is 4294967295 and the connection will be abort, m_pITransport = "},
     };
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        trace.Clear();
         CPkgRig<CLenPkgConn> rig;
         rig.Connect();
         // The message before the bad length is still delivered.
@@ -182,6 +189,7 @@ TEST(CsLenPkgTest, ALengthOfZeroOrAboveTheLimitEndsTheConnection)
         EXPECT_EQ(rig.m_Sink.m_nReason.load(), CM_ERROR_NETWORK_INVALID_PDU);
         ASSERT_EQ(rig.m_Link.m_vecDisconnects.size(), 1u);
         EXPECT_EQ(rig.m_Link.m_vecDisconnects[0], CM_ERROR_NETWORK_CONNECT_ERROR);
+        EXPECT_TRUE(trace.Contains(c.line));
     }
 }
 

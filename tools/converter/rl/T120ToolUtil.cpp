@@ -1,6 +1,6 @@
 // rvntool's T.120 runtime utilities beyond the toolkit's: the instance number
-// and its configuration file, the start command, address splitting and text
-// helpers.
+// and its configuration file, the start command, XML lookups, URL encoding,
+// address splitting and the local address, text helpers and the timer ring.
 #include "tools/converter/rl/T120ToolUtil.h"
 
 #include <pwd.h>
@@ -13,7 +13,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
+#include "t120/T120Timer.h"
 #include "toolkit/CmBase64.h"
 #include "toolkit/CmConfig.h"
 #include "toolkit/CmString.h"
@@ -272,6 +274,140 @@ bool transport_address_parse_hostname(const char* transport_address, char* host_
         return false;
     CopyCut(host_name, len, parts.pHost, parts.nHostLen);
     return true;
+}
+
+const char* get_string_from_XML(const char* src, const char* tag, int buf_len, char* buf, const char* def)
+{
+    T120_TOOL_ASSERT(src);
+    T120_TOOL_ASSERT(tag);
+    T120_TOOL_ASSERT(buf);
+    return CmXmlElementText(src, tag, buf_len, buf, def, CmXmlTextRule::kBelowLimitDefaultFirst);
+}
+
+const char* xml_get_string(const char* src, const char* tag, int len, char* dest, const char* def)
+{
+    T120_TOOL_ASSERT(src);
+    T120_TOOL_ASSERT(tag);
+    T120_TOOL_ASSERT(dest);
+    return CmXmlElementText(src, tag, len, dest, def, CmXmlTextRule::kBelowLimit);
+}
+
+namespace {
+
+// Which lookup a typed reader goes through.
+typedef const char* (*XmlLookup)(const char* src, const char* tag, int len, char* dest, const char* def);
+
+// The element's text, or the default printed as text, into buf.
+const char* LookUpOrDefaultText(XmlLookup lookup, const char* src, const char* tag, char* buf, int len,
+                                const char* def_text)
+{
+    T120_TOOL_ASSERT(src);
+    T120_TOOL_ASSERT(tag);
+    if (!src || !tag)
+        return nullptr;
+    return lookup(src, tag, len, buf, def_text);
+}
+
+// The number of an element read with "%d" (signed) or "%u", the default
+// printed the same way standing in for a missing text; def when no number
+// is read.
+template <class T>
+T ReadNumberOr(XmlLookup lookup, const char* src, const char* tag, T def)
+{
+    constexpr bool kUnsigned = std::is_same<T, uint32_t>::value;
+    char def_text[16];
+    if (kUnsigned)
+        std::snprintf(def_text, sizeof(def_text), "%u", static_cast<unsigned>(def));
+    else
+        std::snprintf(def_text, sizeof(def_text), "%d", static_cast<int>(def));
+    char buf[64];
+    const char* text = LookUpOrDefaultText(lookup, src, tag, buf, sizeof(buf), def_text);
+    if (!text)
+        return def;
+    uint32_t u = 0;
+    int32_t v = 0;
+    if (kUnsigned)
+        return CmReadUnsigned32(text, &u) ? static_cast<T>(u) : def;
+    return CmReadSigned32(text, &v) ? static_cast<T>(v) : def;
+}
+
+}  // namespace
+
+uint32_t get_uint32_from_XML(const char* src, const char* tag, uint32_t def)
+{
+    return ReadNumberOr(get_string_from_XML, src, tag, def);
+}
+
+int32_t get_int32_from_XML(const char* src, const char* tag, int32_t def)
+{
+    return ReadNumberOr(get_string_from_XML, src, tag, def);
+}
+
+double get_double_from_XML(const char* src, const char* tag, double def)
+{
+    char def_text[64];
+    std::snprintf(def_text, sizeof(def_text), "%f", def);
+    char buf[256];
+    const char* text = LookUpOrDefaultText(get_string_from_XML, src, tag, buf, sizeof(buf), def_text);
+    if (!text)
+        return def;
+    char* end = nullptr;
+    const float v = std::strtof(text, &end);
+    return end == text ? def : static_cast<double>(v);
+}
+
+uint32_t xml_get_uint32(const char* src, const char* tag, uint32_t def)
+{
+    return ReadNumberOr(xml_get_string, src, tag, def);
+}
+
+int32_t xml_get_int32(const char* src, const char* tag, int32_t def)
+{
+    return ReadNumberOr(xml_get_string, src, tag, def);
+}
+
+uint16_t xml_get_uint16(const char* src, const char* tag, uint16_t def)
+{
+    return ReadNumberOr(xml_get_string, src, tag, def);
+}
+
+int16_t xml_get_int16(const char* src, const char* tag, int16_t def)
+{
+    return ReadNumberOr(xml_get_string, src, tag, def);
+}
+
+char* url_string_encode(const char* src, char* dest, int size)
+{
+    T120_TOOL_ASSERT(src);
+    T120_TOOL_ASSERT(dest);
+    if (!src || !dest)
+        return nullptr;
+    return CmUrlEncode(src, dest, size, CmUrlRoom::kEscapeAlways);
+}
+
+char* T120_Local_Address::get()
+{
+    if (m_local_ip[0] != '\0' && std::strcmp(m_local_ip, "0.0.0.0") != 0)
+        return m_local_ip;
+    std::snprintf(m_local_ip, sizeof(m_local_ip), "0.0.0.0");
+    char resolved[16];
+    const bool host = m_resolve && m_resolve(resolved);
+    T120_TOOL_ASSERT(host);
+    if (host)
+        std::snprintf(m_local_ip, sizeof(m_local_ip), "%s", resolved);
+    return m_local_ip;
+}
+
+char* get_local_ip()
+{
+    static T120_Local_Address s_local_ip(CmResolveLocalHost);
+    return s_local_ip.get();
+}
+
+void InstallT120Timers()
+{
+    T120_Timer_Manager::set_max_size(4096);
+    T120_Timer_Manager::set_cleanup_final(true);
 }
 
 void get_vector_from_string(const char* text, const char* delim, std::vector<std::string>& words)

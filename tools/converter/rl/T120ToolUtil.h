@@ -1,7 +1,9 @@
 // The utility functions of rvntool's T.120 runtime that the toolkit does not
-// already provide (toolkit/CmConfig.h, toolkit/CmUtilMisc.h and
-// toolkit/CmBase64.h hold the profile readers, the home directory, the XML
-// lookups, Base64, addresses and ticks the tool shares with the libraries).
+// already provide, and those the tool has by rules of its own (the XML
+// lookups, URL encoding, the local address); toolkit/CmConfig.h,
+// toolkit/CmUtilMisc.h and toolkit/CmBase64.h hold the profile readers,
+// Base64, the other address helpers and ticks the tool shares with the
+// libraries.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,52 @@ int transport_address_parse_v6(const char* transport_address, char* protocol_typ
                                int host_len, uint16_t* port);
 // The host of "protocol://host:port", not resolved.
 bool transport_address_parse_hostname(const char* transport_address, char* host_name, int len);
+
+// The text of the first element "<tag>...</tag>" of src, trimmed of blanks,
+// tabs and line ends, taken only when shorter than the buffer (a text of
+// buf_len characters or more gives the default). get_string_from_XML first
+// copies the default into buf (cut to buf_len - 1 characters) and returns buf
+// or def; xml_get_string leaves dest alone unless a text is taken. A null
+// source, tag or buffer is asserted and gives def.
+const char* get_string_from_XML(const char* src, const char* tag, int buf_len, char* buf, const char* def);
+const char* xml_get_string(const char* src, const char* tag, int len, char* dest, const char* def);
+// Numbers of an element whose text is shorter than 64 characters (256 for
+// the double), read with "%u", "%d" or "%f" (into a float); def otherwise.
+// The 16-bit forms cut the number read to 16 bits.
+uint32_t get_uint32_from_XML(const char* src, const char* tag, uint32_t def);
+int32_t get_int32_from_XML(const char* src, const char* tag, int32_t def);
+double get_double_from_XML(const char* src, const char* tag, double def);
+uint32_t xml_get_uint32(const char* src, const char* tag, uint32_t def);
+int32_t xml_get_int32(const char* src, const char* tag, int32_t def);
+uint16_t xml_get_uint16(const char* src, const char* tag, uint16_t def);
+int16_t xml_get_int16(const char* src, const char* tag, int16_t def);
+
+// Form-encodes src into dest (size bytes): the walk stops once the text
+// holds size - 3 characters, so an escape always fits. A null source or
+// destination is asserted and gives null.
+char* url_string_encode(const char* src, char* dest, int size);
+
+// The local host's dotted IPv4 address, once one is found; until then each
+// call asks the resolver again ("0.0.0.0", and the assertion "host", when it
+// finds none).
+class T120_Local_Address
+{
+public:
+    // Writes the address into out (16 bytes); false when there is none.
+    typedef bool (*Resolver)(char* out);
+    explicit T120_Local_Address(Resolver resolve) : m_resolve(resolve) {}
+    char* get();
+
+private:
+    Resolver m_resolve;
+    char m_local_ip[64] = {};
+};
+// Over the process's one T120_Local_Address and the host's resolver.
+char* get_local_ip();
+
+// The tool's timer ring: 4096 slots to start with, and a clean-up that ends
+// a manager's service for good. Called at start-up, before the first timer.
+void InstallT120Timers();
 
 // Appends each non-empty word of text between characters of delim.
 void get_vector_from_string(const char* text, const char* delim, std::vector<std::string>& words);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "toolkit/CmUtilMisc.h"
+#include "tools/converter/rl/T120ToolUtil.h"
 #include "tools/converter/rl/T120Trace.h"
 
 namespace rvntool {
@@ -113,7 +114,7 @@ const char* get_weblog_header()
 {
     static char s_header[256];
     static char s_date[64];
-    static const std::string s_remote_host = get_local_ip();
+    static const std::string s_remote_host = rvntool::get_local_ip();
     const time_t now = time(nullptr);
     // Local standard time's distance from UTC: the UTC broken-down time
     // read back as local standard time.

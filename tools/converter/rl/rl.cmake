@@ -6,7 +6,7 @@ target_sources(converter PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/T120ToolUtil.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WebLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RlRawHandler.cpp)
-target_link_libraries(converter PUBLIC t120_pdu)
+target_link_libraries(converter PUBLIC t120_pdu t120_runtime)
 
 add_subsystem_tests(converter_rl_tests
   SOURCES

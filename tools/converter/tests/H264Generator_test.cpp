@@ -175,6 +175,19 @@ TEST(H264GeneratorTest, UnusableSamples)
         EXPECT_NE(output.out(), "");
         EXPECT_EQ(generator.Generate(0, 10), 0);
     }
+
+    // A sample stream is read whole into memory, up to 256 MiB: a larger
+    // one (here a sparse file) is refused before anything is read.
+    const std::string dir = NewTestDir("unusable");
+    WriteFile(dir + "/s.off", "0 0 10\n");
+    WriteFile(dir + "/s.avc", "");
+    std::filesystem::resize_file(dir + "/s.avc", (std::uintmax_t{256} << 20) + 1);
+    CapturedOutput output;
+    output.Start();
+    SVSGenerator generator((dir + "/s").c_str());
+    output.Stop();
+    EXPECT_FALSE(generator.IsLoaded());
+    EXPECT_NE(output.out().find("is empty or too large"), std::string::npos) << output.out();
 }
 
 }  // namespace

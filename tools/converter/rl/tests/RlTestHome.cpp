@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,18 @@ std::string InfoLog()
     const std::string name = std::string(rvntool::T120_Trace::get_process_name()) + "_info_" + Today() + "_0." +
                              std::to_string(getpid()) + ".log";
     return ReadText(Home() + "/logs/" + name);
+}
+
+std::string NewInfoLines(const std::function<void()>& f)
+{
+    const size_t before = InfoLog().size();
+    f();
+    const std::string after = InfoLog();
+    // The trace marker may stand before the first new line; a fresh file has
+    // none before it.
+    const size_t marker = std::strlen(rvntool::kTraceMarker);
+    const size_t from = before >= marker ? before - marker : 0;
+    return after.size() > before ? after.substr(from) : std::string();
 }
 
 int RunChild(const std::string& link_name, const std::string& env, const std::string& test)

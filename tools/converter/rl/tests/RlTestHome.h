@@ -2,6 +2,7 @@
 // test touches the trace, and readers of what the trace wrote.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace rltest {
 const std::string& Home();
 // The text of this process's info trace file.
 std::string InfoLog();
+// The lines the info trace file gained while f ran.
+std::string NewInfoLines(const std::function<void()>& f);
 // Files in dir whose names start with prefix, sorted.
 std::vector<std::string> FilesStartingWith(const std::string& dir, const std::string& prefix);
 std::string ReadText(const std::string& path);

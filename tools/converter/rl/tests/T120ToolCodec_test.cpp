@@ -24,19 +24,6 @@ template <class F> int Raised(F&& f)
     return 0;
 }
 
-// Lines the info file gained while f ran.
-template <class F> std::string NewLines(F&& f)
-{
-    const size_t before = rltest::InfoLog().size();
-    f();
-    const std::string after = rltest::InfoLog();
-    // The trace marker may stand before the first new line; a fresh file has
-    // none before it.
-    const size_t marker = std::strlen(rvntool::kTraceMarker);
-    const size_t from = before >= marker ? before - marker : 0;
-    return after.size() > before ? after.substr(from) : std::string();
-}
-
 // A PCR body: three values, the count, then (u16, u32) items.
 std::vector<uint8_t> PcrBytes(uint16_t count)
 {
@@ -53,7 +40,7 @@ std::vector<uint8_t> PcrBytes(uint16_t count)
 TEST(T120ToolCodec, FailedChecksAreTracedBeforeTheThrow)
 {
     uint8_t buf[10] = {};
-    const std::string lines = NewLines([&] {
+    const std::string lines = rltest::NewInfoLines([&] {
         T120_Byte_Stream s(buf, 6, sizeof buf);
         uint32_t v = 0;
         EXPECT_EQ(0, Raised([&] { s >> v; }));
@@ -80,7 +67,7 @@ TEST(T120ToolCodec, PcrLimits)
         std::vector<uint8_t> bytes = PcrBytes(c.count);
         MCS_Pdu_PCR pcr(4);
         T120_Byte_Stream s(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
-        const std::string lines = NewLines([&] { EXPECT_EQ(c.raised, Raised([&] { pcr.decode(s); })); });
+        const std::string lines = rltest::NewInfoLines([&] { EXPECT_EQ(c.raised, Raised([&] { pcr.decode(s); })); });
         EXPECT_EQ(c.cap_after, pcr.m_item_cap);
         EXPECT_LE(pcr.m_item_cnt, pcr.m_item_cap);
         if (c.raised) {
@@ -138,7 +125,7 @@ TEST(T120ToolCodec, UserDataPacketReportsWhatItRefuses)
     pkt->add_reference();
     auto* flv_pkt = new MCS_User_Data_Packet;
     flv_pkt->add_reference();
-    std::string lines = NewLines([&] {
+    std::string lines = rltest::NewInfoLines([&] {
         EXPECT_TRUE(pkt->append_sdin_h264_data(&h264));
         EXPECT_FALSE(flv_pkt->append_sdin_flv(&flv));
         h264.user_data.length = 1;
@@ -159,7 +146,7 @@ TEST(T120ToolCodec, UserDataPacketReportsWhatItRefuses)
 
     // The end of a packet shows in the function lines once "Func" is on.
     rvntool::T120_Trace::instance()->m_pMapEntries[rvntool::kT120LevelFunc].m_bEnable = 1;
-    lines = NewLines([&] {
+    lines = rltest::NewInfoLines([&] {
         pkt->release_reference();
         flv_pkt->release_reference();
     });

@@ -1,6 +1,7 @@
-// The tool's own utilities: instance number, start command, ticks, address
-// splitting, percent-escaped Base64 (checked against Python's base64) and
-// word splitting.
+// The tool's own utilities: instance number, start command, ticks, XML
+// lookups, URL encoding, address splitting and the local address,
+// percent-escaped Base64 (checked against Python's base64), word splitting
+// and the timer ring.
 #include "tools/converter/rl/T120ToolUtil.h"
 
 #include <cstdio>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "t120/T120Timer.h"
 #include "toolkit/CmConfig.h"
+#include "toolkit/CmUtilMisc.h"
 #include "tools/converter/rl/tests/RlTestHome.h"
 
 namespace {
@@ -132,6 +135,139 @@ TEST(T120ToolUtil, WordsOfAText)
     EXPECT_EQ((std::vector<std::string>{"kept", "a", "b", "c"}), words);
     rvntool::get_vector_from_string(nullptr, ",", words);
     EXPECT_EQ(4u, words.size());
+}
+
+// The tool takes an element's text only when it is shorter than the buffer;
+// get_string_from_XML first puts the default into the buffer, xml_get_string
+// leaves the buffer alone. The toolkit's own lookup, beside them, takes a
+// text as long as its limit.
+TEST(T120ToolUtil, XmlTextsShorterThanTheBuffer)
+{
+    const std::string sixty_four(64, 'x');
+    const std::string sixty_three(63, 'y');
+    struct Case {
+        const char* name;
+        std::string src;
+        int len;
+        bool taken;
+        const char* from_xml;  // the buffer of get_string_from_XML afterwards
+    } const kCases[] = {
+        {"spaces and line ends dropped", "<a> \n12 \r\n</a>", 8, true, "12"},
+        {"empty element", "<a></a>", 8, true, ""},
+        {"no closing tag", "<a>12", 8, false, "def"},
+        {"an attribute", "<a x=1>12</a>", 8, false, "def"},
+        {"as long as the buffer", "<a>" + sixty_four + "</a>", 64, false, "def"},
+        {"one shorter", "<a>" + sixty_three + "</a>", 64, true, sixty_three.c_str()},
+        {"default cut to the buffer", "<b>1</b>", 3, false, "de"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string buf(static_cast<size_t>(c.len), '?');
+        const char* r = rvntool::get_string_from_XML(c.src.c_str(), "a", c.len, &buf[0], "def");
+        EXPECT_EQ(c.taken ? buf.c_str() : "def", std::string(r));
+        EXPECT_STREQ(c.from_xml, buf.c_str());
+
+        std::string dest(static_cast<size_t>(c.len), '?');
+        r = rvntool::xml_get_string(c.src.c_str(), "a", c.len, &dest[0], "def");
+        if (c.taken) {
+            EXPECT_EQ(r, dest.c_str());
+            EXPECT_STREQ(c.from_xml, dest.c_str());
+        } else {
+            EXPECT_STREQ("def", r);
+            EXPECT_EQ(std::string(static_cast<size_t>(c.len), '?'), dest);
+        }
+    }
+    char toolkit[65];
+    const std::string src = "<a>" + sixty_four + "</a>";
+    EXPECT_EQ(toolkit, ::xml_get_string(src.c_str(), "a", 64, toolkit, "def"));
+}
+
+TEST(T120ToolUtil, XmlNumbers)
+{
+    const std::string long_number = "<n>" + std::string(63, '0') + "7</n>";
+    EXPECT_EQ(4464u, rvntool::xml_get_uint16("<n>70000</n>", "n", 5));
+    EXPECT_EQ(5u, rvntool::xml_get_uint16("<n>x</n>", "n", 5));
+    EXPECT_EQ(-3, rvntool::xml_get_int16("<n> -3 </n>", "n", 5));
+    EXPECT_EQ(4294967295u, rvntool::xml_get_uint32("<n>4294967295</n>", "n", 5));
+    EXPECT_EQ(-7, rvntool::xml_get_int32("<n>-7</n>", "n", 5));
+    EXPECT_EQ(9u, rvntool::get_uint32_from_XML("<n>abc</n>", "n", 9));
+    EXPECT_EQ(9u, rvntool::get_uint32_from_XML(long_number.c_str(), "n", 9));
+    EXPECT_EQ(9, rvntool::get_int32_from_XML(long_number.c_str(), "n", 9));
+    EXPECT_EQ(7, rvntool::get_int32_from_XML("<n>7</n>", "n", 9));
+    EXPECT_DOUBLE_EQ(static_cast<double>(0.1f), rvntool::get_double_from_XML("<d>0.1</d>", "d", 2.5));
+    EXPECT_DOUBLE_EQ(2.5, rvntool::get_double_from_XML("<e>0.1</e>", "d", 2.5));
+}
+
+// The walk stops as soon as the text holds size - 3 characters: an escape
+// always fits. The toolkit's encoder, beside it, fills its buffer.
+TEST(T120ToolUtil, UrlEncodingLeavesRoomForAnEscape)
+{
+    struct Case {
+        const char* src;
+        int size;
+        const char* out;
+    } const kCases[] = {
+        {"abc", 4, "a"},
+        {"a b&c", 16, "a+b%26c"},
+        {"\n/", 16, "%0a%2f"},
+        {"\xe9", 4, "%e9"},
+        {"abcdef", 6, "abc"},
+        {"abc", 3, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.src);
+        std::string dest(static_cast<size_t>(c.size), '?');
+        EXPECT_EQ(&dest[0], rvntool::url_string_encode(c.src, &dest[0], c.size));
+        EXPECT_STREQ(c.out, dest.c_str());
+    }
+    char toolkit[4];
+    EXPECT_STREQ("abc", ::url_string_encode("abc", toolkit, sizeof toolkit));
+    const std::string lines = rltest::NewInfoLines([] {
+        char dest[8];
+        EXPECT_EQ(nullptr, rvntool::url_string_encode(nullptr, dest, sizeof dest));
+    });
+    EXPECT_NE(std::string::npos, lines.find("T120 ASSERT src at file ")) << lines;
+}
+
+// An attempt that found no address leaves "0.0.0.0" with the assertion
+// "host", and the next call asks again; a found address is kept.
+TEST(T120ToolUtil, LocalAddressIsAskedForAgainUntilFound)
+{
+    static int s_asked = 0;
+    s_asked = 0;
+    rvntool::T120_Local_Address address([](char* out) {
+        if (++s_asked < 2)
+            return false;
+        std::strcpy(out, "10.1.2.3");
+        return true;
+    });
+    const std::string lines = rltest::NewInfoLines([&] { EXPECT_STREQ("0.0.0.0", address.get()); });
+    EXPECT_NE(std::string::npos, lines.find("T120 ASSERT host at file ")) << lines;
+    EXPECT_STREQ("10.1.2.3", address.get());
+    EXPECT_STREQ("10.1.2.3", address.get());
+    EXPECT_EQ(2, s_asked);
+
+    // The process's own over the host's resolver: what the toolkit finds.
+    char resolved[16];
+    if (CmResolveLocalHost(resolved)) {
+        EXPECT_STREQ(resolved, rvntool::get_local_ip());
+    }
+}
+
+// The tool's timers start in a ring of 4096 slots, and a manager that was
+// cleaned up takes no timer again.
+TEST(T120ToolUtil, TimerRingOfTheTool)
+{
+    rvntool::InstallT120Timers();
+    T120_Timer_Manager mgr;
+    EXPECT_EQ(4096, mgr.capacity());
+    T120_Timer_Object timer(&mgr);
+    timer.add_reference();  // the test's own, which it keeps
+    EXPECT_TRUE(timer.schedule(10));
+    mgr.cleanup();
+    EXPECT_EQ(-1, timer.get_schedule_index());
+    EXPECT_FALSE(timer.schedule(10));
+    EXPECT_EQ(0, mgr.capacity());
 }
 
 }  // namespace

@@ -208,6 +208,27 @@ TEST(T120TraceFile, BufferedLinesHeaderAndMarker)
     rvntool::T120_Refresh_Settings(0, 1);
 }
 
+// Lines collect in a buffer of 8 KiB each: the count per flush is capped at
+// 10000 (a larger one would ask for gigabytes, or wrap the buffer's size),
+// and one below 1 gives the default 100.
+TEST(T120TraceFile, FlushCountIsCapped)
+{
+    const std::string path = rltest::Home() + "/flush_cap.log";
+    rvntool::Trace_File file(path.c_str(), 0, false);
+    const struct {
+        int32_t lines;
+        int32_t kept;
+    } kCases[] = {{500, 500}, {10000, 10000}, {10001, 10000}, {0x7FFFFFFF, 10000}, {0, 100}, {-3, 100}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.lines);
+        EXPECT_EQ(1, file.refresh_settings(0, c.lines));
+        EXPECT_EQ(c.kept, file.m_nFlushFreq);
+    }
+    file.write("Log", "Info", "still writes");
+    file.flush_buffer();
+    EXPECT_NE(std::string::npos, ReadText(path).find("Info:still writes"));
+}
+
 TEST(T120TraceFile, SharedFileWrapsAtItsLimit)
 {
     const std::string path = rltest::Home() + "/shared.log";

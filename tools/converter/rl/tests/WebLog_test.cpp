@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/CmUtilMisc.h"
+#include "tools/converter/rl/T120ToolUtil.h"
 #include "tools/converter/rl/tests/RlTestHome.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST(WebLog, DateCarriesTheZoneOffset)
         const std::vector<std::string> m = Match(line);
         ASSERT_FALSE(m.empty()) << line;
         EXPECT_EQ(c.offset, m[8]);
-        EXPECT_EQ(get_local_ip(), m[1]);
+        EXPECT_EQ(rvntool::get_local_ip(), m[1]);
         // The hour is the zone's local hour.
         const time_t now = time(nullptr);
         struct tm local;
