@@ -259,6 +259,12 @@ void CDvWbPageView::OnNewDocument(unsigned long dwDocID)
         strLine.resize(n);
     }
     CDvApp::NotifyFileInfo(1, pDoc, strLine);
+    // Only a document this participant opens itself is still being loaded
+    // here; another's, a whiteboard and the agenda come whole.
+    constexpr int kAppTypeWhiteboard = 3;
+    constexpr DWORD kLoadedStatus = 4;
+    if (!(pDoc->m_bOpenedByMe && pDoc->GetAppType() != kAppTypeWhiteboard && !pDoc->GetDocManager().IsAgendaDoc(1)))
+        m_pDvApp->SetDocumentStatus(pDoc->GetDocID(), kLoadedStatus);
 }
 
 void CDvWbPageView::OnNewPage(LPARAM lParam)

@@ -537,6 +537,34 @@ TEST_F(DvWbViewTest, NewDocumentIsTracedAndAnnounced)
                           u.second[2] == c.nUtf8;
         EXPECT_TRUE(bAnnounced);
     }
+    // The document's status goes to 4 (2050) unless this participant opened
+    // it itself, it is no whiteboard and no agenda.
+    m_doc.SetPathName(L"/d/new.dkx");
+    struct StatusCase {
+        const char* name;
+        uint8_t bOpenedByMe;
+        int nAppType;
+        uint8_t bAgenda;
+        bool bLoaded;
+    } const kStatusCases[] = {
+        {"opened by another", 0, 1, 0, true},
+        {"opened here", 1, 1, 0, false},
+        {"a whiteboard opened here", 1, 3, 0, true},
+        {"the agenda, opened here", 1, 1, 1, true},
+    };
+    for (const StatusCase& c : kStatusCases) {
+        SCOPED_TRACE(c.name);
+        m_doc.m_bOpenedByMe = c.bOpenedByMe;
+        m_doc.OnSetAppType(c.nAppType);
+        m_doc.GetDocManager().SetAgendaDoc(c.bAgenda);
+        g_ui.clear();
+        EXPECT_EQ(1, m_pView->OnDocNotify(10013, LPARAM(m_doc.GetDocID())));
+        bool bStatus = false;
+        for (const auto& u : g_ui)
+            bStatus |= u.first == 2050 && u.second.size() >= 2 && u.second[0] == m_doc.GetDocID() && u.second[1] == 4;
+        EXPECT_EQ(c.bLoaded, bStatus);
+    }
+    m_doc.GetDocManager().SetAgendaDoc(0);
     m_app.m_aDocs.clear();
 }
 
