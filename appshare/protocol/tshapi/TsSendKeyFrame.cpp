@@ -98,6 +98,19 @@ void DlcSettings(LPTsAsce pAsce, int* pMode, int* pQuality)
     }
 }
 
+// The engine's DLC mode and quality for pixels of bpp bits: 8-bit pixels at
+// least the 256-colour mode, 4-bit ones the 16-colour mode.
+void DlcSettingsFor(LPTsAsce pAsce, uint8_t bpp, int* pMode, int* pQuality)
+{
+    *pMode = kDlcModeTrueColor;
+    *pQuality = int(g_GlobalCtrl.m_nDLCQuality);
+    DlcSettings(pAsce, pMode, pQuality);
+    if (bpp == 8 && *pMode <= kDlcModeTrueColor)
+        *pMode = kDlcMode256;
+    if (bpp == 4 && *pMode <= kDlcMode256)
+        *pMode = kDlcMode16;
+}
+
 // Forgets the new blocks of a RAP blit that will not go out: the receiver
 // never stores them.
 void ForgetNewBlocks(LPTsAsce pAsce)
@@ -247,12 +260,8 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     if (destWidth < 0 || destHeight < 0 || !bitmapData)
         return 0;
     const uint8_t bpp = bitmapBitsPerPixel;
-    int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
-    DlcSettings(pAsce, &mode, &quality);
-    if (bpp == 8 && mode <= kDlcModeTrueColor)
-        mode = kDlcMode256;
-    if (bpp == 4 && mode <= kDlcMode256)
-        mode = kDlcMode16;
+    int mode = 0, quality = 0;
+    DlcSettingsFor(pAsce, bpp, &mode, &quality);
     // The palette of a palette mode goes in a table of our own: the caller's
     // stays as it was.
     std::vector<TSColorRGB> palette;
@@ -401,12 +410,8 @@ uint32_t TSAPI_UpdateBitmapRAP(LPTsAsce pAsce, uint16_t, int16_t destLeft, int16
                            colorTable[i].blue;
             color.pColorTable = table.data();
         }
-        int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
-        DlcSettings(pAsce, &mode, &quality);
-        if (bpp == 8 && mode <= kDlcModeTrueColor)
-            mode = kDlcMode256;
-        if (bpp == 4 && mode <= kDlcMode256)
-            mode = kDlcMode16;
+        int mode = 0, quality = 0;
+        DlcSettingsFor(pAsce, bpp, &mode, &quality);
         // The encoder codes nothing in its 16-colour mode: 256 colours serve
         // for it, as for the screen blocks.
         if (mode == kDlcMode16)
@@ -432,15 +437,8 @@ uint32_t TSAPI_UpdateBitmapRAP(LPTsAsce pAsce, uint16_t, int16_t destLeft, int16
         *pIndex = 0;
     if (pCacheID)
         *pCacheID = kTrueColorCacheId;
-    TSCacheBitmapOrder order{};
-    order.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
-    order.cacheId = kTrueColorCacheId;
-    order.bitmapWidth = bitmapWidth;
-    order.bitmapHeight = bitmapHeight;
-    order.bitmapBitsPerPixel = sentBpp;
-    order.bitmapSize = size;
-    order.cacheIndex = 0;
-    order.compressedFlag = flag;
+    const TSCacheBitmapOrder order =
+        TShCacheBitmapOrder(pAsce, kTrueColorCacheId, bitmapWidth, bitmapHeight, sentBpp, size, 0, flag);
     uint32_t result = 0;
     if (!TShMainRoomForBitmap(pAsce, size) ||
         TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, order, {{sent, size}})) {

@@ -173,6 +173,16 @@ uint32_t Stride(int bits, int w)
     return uint32_t((w * bits + 31) / 32 * 4);
 }
 
+// 24-bit rows of noise from the seed.
+std::vector<uint8_t> NoiseRows(int w, int h, uint32_t seed)
+{
+    std::vector<uint8_t> rows(Stride(24, w) * h);
+    std::mt19937 rng(seed);
+    for (uint8_t& b : rows)
+        b = uint8_t(rng());
+    return rows;
+}
+
 // A flat picture of 10 x 6 pixels of 24 bits, its bytes b0 b1 b2 per pixel
 // (blue, green, red), the two filler bytes of each row something else.
 // Channel values sit in the middle of a 5-bit step, so that the coding's
@@ -252,10 +262,7 @@ TEST_F(TsEngines, JpegOfShortRowsCodesZerosPastThem)
 TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
 {
     const int w = 40, h = 64;
-    std::vector<uint8_t> rows(Stride(24, w) * h);
-    std::mt19937 rng(7);
-    for (uint8_t& b : rows)
-        b = uint8_t(rng());
+    const std::vector<uint8_t> rows = NoiseRows(w, h, 7);
     uint32_t size = 0;
     uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 75, &size);
     ASSERT_NE(jpeg, nullptr);
@@ -305,10 +312,7 @@ TEST_F(TsEngines, BlocksThatCannotBeHadAreAssertedByName)
 {
     // Noise coded at quality 100 outgrows the stream's first 65536 bytes.
     const int w = 200, h = 200;
-    std::vector<uint8_t> rows(Stride(24, w) * h);
-    std::mt19937 rng(134);
-    for (uint8_t& b : rows)
-        b = uint8_t(rng());
+    const std::vector<uint8_t> rows = NoiseRows(w, h, 134);
     uint32_t size = 0;
     uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 100, &size);
     ASSERT_NE(jpeg, nullptr);
