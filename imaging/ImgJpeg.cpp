@@ -35,6 +35,8 @@ struct ImgJpegDest {
     size_t capacity;
     size_t freeSpace;
     uint64_t maxBytes;
+    PFN_IMG_BLOCK pfnBlock;
+    void* lpContext;
     JOCTET work[kIoBufferSize];
 };
 
@@ -177,7 +179,7 @@ bool GrowDest(ImgJpegDest* dest, size_t by)
 {
     if (dest->capacity + by > dest->maxBytes)
         return false;
-    JOCTET* p = static_cast<JOCTET*>(std::realloc(dest->out, dest->capacity + by));
+    JOCTET* p = static_cast<JOCTET*>(ImgBlock(dest->pfnBlock, dest->lpContext, "lpMem", dest->out, dest->capacity + by));
     if (!p)
         return false;
     dest->out = p;
@@ -351,14 +353,14 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
         return fail();
     // The rows' filler bytes and the spare room are never written: the block
     // starts cleared.
-    out = static_cast<uint8_t*>(std::calloc(size_t(blockSize), 1));
+    out = static_cast<uint8_t*>(ImgBlock(options.pfnBlock, options.lpContext, "lpBitmapBits", nullptr, blockSize, true));
     if (!out || !jpeg.jpeg_start_decompress(&cinfo))
         return fail();
     pic.lpRows = out;
     const size_t lineSize = cinfo.out_color_space == JCS_CMYK
                                 ? size_t(cinfo.output_components) * cinfo.output_width
                                 : size_t((uint64_t(cinfo.output_width) * 24 + kDecodeLineSpare) / 32 * 4);
-    line = static_cast<uint8_t*>(std::malloc(lineSize));
+    line = static_cast<uint8_t*>(ImgBlock(options.pfnBlock, options.lpContext, "lpJpegScanLine", nullptr, lineSize));
     if (!line)
         return fail();
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -389,9 +391,11 @@ uint8_t* ImgJpegEncode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& optio
     uint8_t* volatile line = nullptr;
     if (!SetErrorMgr(jpeg, options, &jerr))
         return nullptr;
-    dest.out = static_cast<JOCTET*>(std::malloc(kDestStep));
+    dest.out = static_cast<JOCTET*>(ImgBlock(options.pfnBlock, options.lpContext, "lpCompressedBits", nullptr, kDestStep));
     if (!dest.out)
         return nullptr;
+    dest.pfnBlock = options.pfnBlock;
+    dest.lpContext = options.lpContext;
     dest.capacity = kDestStep;
     dest.freeSpace = kDestStep;
     dest.maxBytes = options.nMaxBlockBytes < UINT32_MAX ? options.nMaxBlockBytes : UINT32_MAX;
@@ -422,7 +426,8 @@ uint8_t* ImgJpegEncode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& optio
     uint64_t lineBytes = (uint64_t(source.nWidth) * 24 + kEncodeLineSpare) / 32 * 4;
     if (lineBytes < source.nStride)
         lineBytes = source.nStride;
-    line = static_cast<uint8_t*>(std::calloc(size_t(lineBytes), 1));
+    line = static_cast<uint8_t*>(
+        ImgBlock(options.pfnBlock, options.lpContext, "lpJpegScanLineBits", nullptr, lineBytes, true));
     if (!line) {
         std::free(dest.out);
         jpeg.jpeg_destroy_compress(&cinfo);

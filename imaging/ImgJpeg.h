@@ -29,8 +29,14 @@ struct ImgJpegOptions {
     // text of a fatal error), one line each; without it they are dropped.
     // Never standard error.
     void (*pfnTrace)(void* lpContext, const char* lpszLine);
-    // Handed to pfnOnError and pfnTrace: whose error and trace they are.
+    // Handed to pfnOnError, pfnTrace and pfnBlock: whose they are.
     void* lpContext;
+    // Optional: where the operation's blocks come from (ImgModules.h), named
+    // "lpCompressedBits" (the stream), "lpJpegScanLineBits" (the coder's
+    // line) and "lpMem" (the stream grown) coding, "lpBitmapBits" (the rows)
+    // and "lpJpegScanLine" (the decoder's line) decoding. Without it the C
+    // heap.
+    PFN_IMG_BLOCK pfnBlock;
 };
 
 // How the decoder lays out its rows.

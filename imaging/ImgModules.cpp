@@ -1,10 +1,14 @@
-// Loading of the gzip and JPEG modules into their tables.
+// Loading of the gzip and JPEG modules into their tables, and the blocks
+// of their operations.
 #include "imaging/ImgModules.h"
 
 #include "imaging/DvModulePath.h"
 
 #include <dlfcn.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include <jpeglib.h>
@@ -16,6 +20,18 @@ static_assert(std::is_same<JSAMPARRAY, unsigned char**>::value, "libjpeg's sampl
 static_assert(std::is_same<decltype(&::jpeg_read_scanlines),
                            decltype(ImgJpegFunctions::jpeg_read_scanlines)>::value,
               "the table's slots have libjpeg's signatures");
+
+void* ImgBlock(PFN_IMG_BLOCK pfnBlock, void* lpContext, const char* lpszBlock, void* lpOld, uint64_t nBytes,
+               bool bZeroed)
+{
+    if (nBytes > SIZE_MAX)
+        return nullptr;
+    void* p = pfnBlock ? pfnBlock(lpContext, lpszBlock, lpOld, nBytes)
+                       : (lpOld ? std::realloc(lpOld, size_t(nBytes)) : std::malloc(size_t(nBytes ? nBytes : 1)));
+    if (p && bZeroed && !lpOld)
+        std::memset(p, 0, size_t(nBytes));
+    return p;
+}
 
 void* ImgOpenModule(const char* lpszName)
 {

@@ -20,6 +20,16 @@ struct jpeg_error_mgr;
 typedef int (*PFN_IMG_ZIPCODER)(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize,
                                 uint32_t* pdwOutSize);
 
+// Where an operation's blocks may come from: a new block of nBytes (lpOld
+// null) or lpOld grown to nBytes keeping its bytes; null when there is none,
+// lpOld then staying as it was. lpszBlock names the block as the caller's
+// assertions name it. A block it gives is one free releases.
+typedef void* (*PFN_IMG_BLOCK)(void* lpContext, const char* lpszBlock, void* lpOld, uint64_t nBytes);
+
+// Through pfnBlock when given, else the C heap; zeroed when asked.
+void* ImgBlock(PFN_IMG_BLOCK pfnBlock, void* lpContext, const char* lpszBlock, void* lpOld, uint64_t nBytes,
+               bool bZeroed = false);
+
 struct ImgZipModule {
     // Non-null while the table is filled (the library's handle when loaded here).
     void* hModule;

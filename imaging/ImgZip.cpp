@@ -33,7 +33,7 @@ uint8_t* ImgZipCompress(const ImgZipModule& zip, const ImgZipOptions& options, c
     const uint64_t room = uint64_t(nSize) + kCompressRoom;
     if (room > options.nMaxBytes || room > UINT32_MAX)
         return nullptr;
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(size_t(room)));
+    uint8_t* out = static_cast<uint8_t*>(ImgBlock(options.pfnBlock, options.lpContext, "lpCompressedBits", nullptr, room));
     if (!out)
         return nullptr;
     *pCompressedSize = uint32_t(room);
@@ -64,7 +64,8 @@ uint8_t* ImgZipDecompress(const ImgZipModule& zip, const ImgZipOptions& options,
         return nullptr;
     }
     uint32_t dwSize = uint32_t(room);
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(size_t(room)));
+    uint8_t* out =
+        static_cast<uint8_t*>(ImgBlock(options.pfnBlock, options.lpContext, "lpUncompressedBits", nullptr, room));
     if (!out)
         return nullptr;
     // A stream that fails or comes up short would leave rows the caller reads

@@ -25,8 +25,12 @@ struct ImgZipOptions {
     bool bProbeScaledBand;
     // The probe's ratio divides by the compressed size and 1.
     bool bProbeRatioPlusOne;
-    // Handed to pfnTrace: whose trace it is.
+    // Handed to pfnTrace and pfnBlock: whose they are.
     void* lpContext;
+    // Optional: where the blocks handed out come from (ImgModules.h), named
+    // "lpCompressedBits" compressing and "lpUncompressedBits" inflating.
+    // Without it the C heap.
+    PFN_IMG_BLOCK pfnBlock;
 };
 
 // The block gzip-coded with its size in *pCompressedSize, or null when the

@@ -127,9 +127,22 @@ void XAsValidatePath(char* lpPath)
         std::strcat(lpPath, "/");
 }
 
+namespace {
+
+void* (*g_pfnXAllocMem)(int) = nullptr;
+
+}  // namespace
+
+void XAsSetAllocMem(void* (*pfnAlloc)(int))
+{
+    g_pfnXAllocMem = pfnAlloc;
+}
+
 void* XAllocMem(int nSize)
 {
-    return nSize > 0 ? std::malloc(size_t(nSize)) : nullptr;
+    if (nSize <= 0)
+        return nullptr;
+    return g_pfnXAllocMem ? g_pfnXAllocMem(nSize) : std::malloc(size_t(nSize));
 }
 
 void XFreeMem(void* lpMem)

@@ -40,8 +40,13 @@ void XAsGetDebugTraceFile(char* lpFilename, int nSize);
 // Appends "/" unless the text already ends with one; null is ignored.
 void XAsValidatePath(char* lpPath);
 
+// The module's memory (null for a size below 1), freed with XFreeMem.
 void* XAllocMem(int nSize);
 void XFreeMem(void* lpMem);
+// Where XAllocMem takes memory from: the C heap, unless a test puts a
+// function of its own in (null: the C heap again), whose blocks free
+// releases. No library code calls it.
+void XAsSetAllocMem(void* (*pfnAlloc)(int));
 
 enum { XAS_LITTLE_ENDIAN = 0, XAS_BIG_ENDIAN = 1 };
 int XAsGetMachineByteOrder();

@@ -4,8 +4,6 @@
 #include "appshare/common/AsTrace.h"
 #include "docshare/gdi/x11/Blit.h"
 
-#include <vector>
-
 #include <cmath>
 #include <climits>
 
@@ -191,28 +189,36 @@ int XFillPie(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, 
 
 namespace {
 
-// The figures of a path, each flattened (Bezier runs as 10 points, closed
-// figures with their start again); a figure without points ends the walk.
-std::vector<std::vector<XPoint>> Figures(unsigned short pointCount, const tagTSPoint16* pointList,
-                                         const uint8_t* typeList)
+// The figures of a path one by one, each flattened into a block of its own
+// (Bezier runs as 10 points, closed figures with their start again) and
+// handed to draw; a point of no known kind is told to the palette's module.
+// A figure without points ends the walk, and so does one whose block cannot
+// be had (traced under the caller's name).
+template <class Draw>
+void ForEachFigure(const char* lpszCaller, tagXvPalette* pCTable, unsigned short pointCount,
+                   const tagTSPoint16* pointList, const uint8_t* typeList, Draw draw)
 {
-    std::vector<std::vector<XPoint>> figures;
     if (!pointList || !typeList)
-        return figures;
+        return;
+    const tagXBaseModule* module = pCTable ? pCTable->pModule : nullptr;
     int index = 0;
     while (index < pointCount) {
         int probe = index;
-        const int n = ::XCalcPolygonPoints(pointCount, pointList, typeList, &probe, nullptr);
+        const int n = ::XCalcPolygonPoints(pointCount, pointList, typeList, &probe, nullptr, module);
         if (n <= 0)
             break;
-        std::vector<XPoint> figure(static_cast<size_t>(n));
+        XPoint* figure = static_cast<XPoint*>(XAllocMem(int(size_t(n) * sizeof(XPoint))));
+        if (!figure) {
+            XTorvaSessionTrace("%s - alloc memory for %d points failed", lpszCaller, n);
+            break;
+        }
         const int before = index;
-        ::XCalcPolygonPoints(pointCount, pointList, typeList, &index, figure.data());
-        figures.push_back(std::move(figure));
+        ::XCalcPolygonPoints(pointCount, pointList, typeList, &index, figure, module);
+        draw(figure, n);
+        XFreeMem(figure);
         if (index <= before)
             break;
     }
-    return figures;
 }
 
 }  // namespace
@@ -229,8 +235,8 @@ int XStrokePath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTabl
                                             backgroundColor.c3));
     ::XSetLineAttr(display, gc, pCTable, pPen, backMixMode);
     XSetFunction(display, gc, ::XGetRop2(rop2));
-    for (const std::vector<XPoint>& figure : Figures(pointCount, pointList, typeList))
-        ::XDrawPolygon(display, drawable, gc, figure.data(), int(figure.size()), false);
+    ForEachFigure("XStrokePath", pCTable, pointCount, pointList, typeList,
+                  [&](const XPoint* figure, int n) { ::XDrawPolygon(display, drawable, gc, figure, n, false); });
     return 0;
 }
 
@@ -242,15 +248,14 @@ int XFillPath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable,
 {
     if (!display || !gc || !drawable || (fillPathMode != 1 && fillPathMode != 2))
         return 0;
-    const std::vector<std::vector<XPoint>> figures = Figures(pointCount, pointList, typeList);
     if (fillPathMode == 1) {
         // Even-odd over all figures: the exclusive-or of their regions.
         Region path = XCreateRegion();
-        for (const std::vector<XPoint>& figure : figures) {
-            Region r = XPolygonRegion(const_cast<XPoint*>(figure.data()), int(figure.size()), EvenOddRule);
+        ForEachFigure("XFillPath", pCTable, pointCount, pointList, typeList, [&](XPoint* figure, int n) {
+            Region r = XPolygonRegion(figure, n, EvenOddRule);
             XXorRegion(path, r, path);
             XDestroyRegion(r);
-        }
+        });
         XRectangle box;
         XClipBox(path, &box);
         if (clipRegion)
@@ -272,9 +277,9 @@ int XFillPath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable,
     }
     XSetFunction(display, gc, GXcopy);
     XSetFillRule(display, gc, WindingRule);
-    for (const std::vector<XPoint>& figure : figures)
-        XFillPolygon(display, drawable, gc, const_cast<XPoint*>(figure.data()), int(figure.size()), Complex,
-                     CoordModeOrigin);
+    ForEachFigure("XFillPath", pCTable, pointCount, pointList, typeList, [&](XPoint* figure, int n) {
+        XFillPolygon(display, drawable, gc, figure, n, Complex, CoordModeOrigin);
+    });
     ::XDestroyTsBrush(display, gc, pBrush, brushBitmapBitsPerPixel);
     return 0;
 }

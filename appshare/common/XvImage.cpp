@@ -4,6 +4,7 @@
 #include "appshare/common/AsTrace.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -18,7 +19,59 @@ void ModuleTrace(const char* text)
     XTorvaSessionTrace("%s", text);
 }
 
-constexpr tagXBaseModule kModuleXBase = {nullptr, nullptr, ModuleTrace};
+// The X base's drawing failures in the module's words.
+void ModuleDrawFailed(XBaseDrawFailure what, int64_t a, int64_t b, const void* p)
+{
+    switch (what) {
+    case kXBaseBrushNullStipple:
+        XTorvaSessionTrace("XCreateTsBrush - create NULL brush bitmap fail");
+        break;
+    case kXBaseBrushHatch:
+        XTorvaSessionTrace("XCreateTsBrush - unknown hatch type %d", int(a));
+        break;
+    case kXBaseBrushHatchBitmap:
+        XTorvaSessionTrace("XCreateTsBrush create Hatch bitmap failed");
+        break;
+    case kXBaseBrushPatternSize:
+        XTorvaSessionTrace("XCreateTsBrush - invalid pattern size %d,%d", int(a), int(b));
+        break;
+    case kXBaseBrushPatternBitmap:
+        XTorvaSessionTrace("XCreateTsBrush create pattern bitmap failed");
+        break;
+    case kXBaseBrushBitmap:
+        XTorvaSessionTrace("XCreateTsBrush create bitmap brush failed");
+        break;
+    case kXBaseBrushPixmap:
+        XTorvaSessionTrace("XCreateTsBrush create pixmap brush failed");
+        break;
+    case kXBaseBrushStyle:
+        XTorvaSessionTrace("Unknow brush style %d", int(a));
+        break;
+    case kXBasePenStyle:
+        XTorvaSessionTrace("XSetLineAttr invalid pen style %d", int(a));
+        break;
+    case kXBaseBltSource:
+        XTorvaSessionTrace("XBlt create source pixmap from DIB failed");
+        break;
+    case kXBaseBltBrush:
+    case kXBaseFrameBrush:
+        XTorvaSessionTrace("XBlt create TS brush failed");
+        break;
+    case kXBaseFrameList:
+        // The list's address in hex, whole: a pointer is wider than %x.
+        XTorvaSessionTrace("XFrameRegion invalid parameters numOfFrameRect=%d, pFrameRectList=%" PRIxPTR, int(a),
+                           reinterpret_cast<uintptr_t>(p));
+        break;
+    case kXBaseFrameClip:
+        XTorvaSessionTrace("XFrameRegion create clip region failed");
+        break;
+    case kXBasePathPointType:
+        XTorvaSessionTrace("XCalcPolygonPoints - unknow path type %x", unsigned(a));
+        break;
+    }
+}
+
+constexpr tagXBaseModule kModuleXBase = {nullptr, nullptr, ModuleTrace, ModuleDrawFailed};
 
 }  // namespace
 

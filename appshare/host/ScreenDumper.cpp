@@ -107,14 +107,38 @@ ImageSample::ImageSample(Display* dis, int scr, int method, int sessiontype, uin
     }
     m_pGrabber = std::make_unique<CXhScreenGrabber>(*this, dis ? DisplayString(dis) : "", options.cycleMs);
     if (options.startThread && dis)
-        m_thread = std::thread([this] { m_pGrabber->Run(); });
+        StartSamplingThread();
+}
+
+void ImageSample::StartSamplingThread()
+{
+    if (pthread_attr_init(&pid_attr) != 0)
+        return;
+    size_t stack = 0;
+    pthread_attr_getstacksize(&pid_attr, &stack);
+    XTorvaSessionTrace(" the default pthread stack size is %x", unsigned(stack));
+    pthread_attr_setstacksize(&pid_attr, kXhSamplerStackSize);
+    // Linux threads contend with every thread of the system: the process
+    // scope is asked for and refused there, and the thread runs as Linux
+    // runs all of them.
+    pthread_attr_setscope(&pid_attr, PTHREAD_SCOPE_PROCESS);
+    m_bThreadStarted = pthread_create(&pid_t_, &pid_attr, &ImageSample::Window_Dump, this) == 0;
+    if (!m_bThreadStarted)
+        XTorvaSessionTrace("ImageSample - the sampling thread was not created; nothing is sampled");
+    pthread_attr_destroy(&pid_attr);
+}
+
+void* ImageSample::Window_Dump(void* lpSample)
+{
+    static_cast<ImageSample*>(lpSample)->m_pGrabber->Run();
+    return nullptr;
 }
 
 ImageSample::~ImageSample()
 {
     m_pGrabber->RequestStop();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_bThreadStarted)
+        pthread_join(pid_t_, nullptr);
     if (m_block)
         Unlock();
     if (pClearRegionBak)

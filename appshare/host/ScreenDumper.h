@@ -18,13 +18,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace appshare {
 
 // Tiles of the desktop grid and of the application layout.
 constexpr int kXhTileWidth = 160;
+// The sampling thread's stack: 1 MiB.
+constexpr size_t kXhSamplerStackSize = 0x100000;
 constexpr int kXhTileHeight = 128;
 // The session types whose whole desktop is sampled in a fixed grid.
 bool XhIsSampledDesktopType(int sessionType);
@@ -175,8 +178,18 @@ public:
     // The grab state of the thread (or of the test's own cycles).
     CXhScreenGrabber& Grabber() { return *m_pGrabber; }
     Display* GetDisplay() const { return display; }
+    // The sampling thread; false when none was started.
+    bool GetSamplingThread(pthread_t* pThread) const
+    {
+        if (m_bThreadStarted)
+            *pThread = pid_t_;
+        return m_bThreadStarted;
+    }
 
 private:
+    // The thread of Window_Dump with a 1 MiB stack in the process scope.
+    void StartSamplingThread();
+    static void* Window_Dump(void* lpSample);
     void EmptyTiles(size_t from);
     // The viewable children of a window but annowin, bottom first, each with
     // its root position and attributes.
@@ -226,7 +239,9 @@ private:
     int m_bGrabEnterAnnoMode = 0;
     int color_counts = 0;
     std::unique_ptr<CXhScreenGrabber> m_pGrabber;
-    std::thread m_thread;
+    pthread_attr_t pid_attr{};
+    pthread_t pid_t_{};
+    bool m_bThreadStarted = false;
 };
 
 class CXhScreenDumper {

@@ -69,7 +69,8 @@ void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
         return;
     }
 
-    const uint8_t* bits = CreateTsBitmapFromStream(rStream, visual, &info);
+    const uint8_t* bits = pduType == kXrPutImage ? CreateTsImageFromStream(rStream, visual, &info)
+                                                 : CreateTsBitmapFromStream(rStream, visual, &info);
     if (!bits) {
         if (pduType != kXrPutImage)
             RequestXRelayRefreshScreen();

@@ -206,9 +206,12 @@ uint8_t* XhAllocPixmapCache(int32_t pixmapCacheNo, int width, int height, int bi
 namespace {
 
 // Reads the pixel data of the record into the slot's bitmap; the record's
-// bits per pixel become the bitmap's.
+// bits per pixel become the bitmap's. lpszReader names the reader in its
+// trace; bSkipUnallocated moves past the pixel data of 16, 24 or 32 bits
+// whose bitmap could not be had.
 template <class Alloc>
-const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo& info, Alloc alloc)
+const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo& info, Alloc alloc,
+                          const char* lpszReader, bool bSkipUnallocated)
 {
     const int width = info.width, height = info.height;
     const int32_t bpl = info.bytesPerLine;
@@ -222,7 +225,7 @@ const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRel
     // Every source row must hold its pixels, and every row must be in the packet.
     const int64_t rowBytes = bits == 1 ? (width + 7) / 8 : int64_t(width) * (bits / 8);
     if (bits != 1 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        XTorvaSessionTrace("XHost.CreateTsBitmapFromStream - Unsupported format %d", bits);
+        XTorvaSessionTrace("XHost.%s - Unsupported format %d", lpszReader, bits);
         return nullptr;
     }
     const XhServerImageFormat& format = g_serverFormat;
@@ -241,8 +244,11 @@ const uint8_t* ReadPixels(CXhRStream& s, const XRelayVisualInfo& visual, tagXRel
     const int outBits = bits == 16 || bits == 32 ? 24 : bits;
     const uint32_t size = XhTsBitmapSize(width, height, outBits);
     uint8_t* out = alloc(size, outBits);
-    if (!out)
+    if (!out) {
+        if (bSkipUnallocated && bits != 1 && bits != 8)
+            s.Seek(int32_t(int64_t(bpl) * height), 1);
         return nullptr;
+    }
     const uint32_t outRow = size / uint32_t(height);
     const uint8_t* src = s.GetBuffer() + s.Tell();
     for (int r = 0; r < height; ++r) {
@@ -326,7 +332,12 @@ bool ReadPixmapHead(CXhRStream& s, tagXRelayPixmapInfo& info, int32_t& n)
 
 }  // namespace
 
-const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
+namespace {
+
+// The two cached readers: the record, its cache number, the slot's bitmap
+// on a hit, else the pixel data read into the slot.
+const uint8_t* CachedBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo,
+                                      const char* lpszReader, bool bSkipUnallocated)
 {
     tagXRelayPixmapInfo info;
     int32_t n = 0;
@@ -346,11 +357,23 @@ const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& v
                 XTorvaSessionTrace("malloc pixmap cache fail");
             return out;
         };
-        bits = n < 0 && n != INT32_MIN ? ReadPixels(s, visual, info, inSlot) : nullptr;
+        bits = n < 0 && n != INT32_MIN ? ReadPixels(s, visual, info, inSlot, lpszReader, bSkipUnallocated) : nullptr;
     }
     if (pInfo)
         *pInfo = info;
     return bits;
+}
+
+}  // namespace
+
+const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
+{
+    return CachedBitmapFromStream(s, visual, pInfo, "CreateTsBitmapFromStream", false);
+}
+
+const uint8_t* CreateTsImageFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
+{
+    return CachedBitmapFromStream(s, visual, pInfo, "CreateTsImageFromStream", true);
 }
 
 std::vector<uint8_t> CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual,
@@ -364,7 +387,7 @@ std::vector<uint8_t> CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVis
         bitmap.assign(size, 0);
         return bitmap.data();
     };
-    if (!ReadPixels(s, visual, info, own))
+    if (!ReadPixels(s, visual, info, own, "CreateTsTextBitmapFromStream", false))
         bitmap.clear();
     if (pInfo)
         *pInfo = info;

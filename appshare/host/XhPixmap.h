@@ -100,6 +100,10 @@ std::vector<uint8_t> CreateTsSubBitmap(int width, int height, int bitsPerPixel, 
 // the scanline pad is below 16, or a slot outside its class. pInfo gets
 // the record with the bitmap's depth and bits per pixel.
 const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo);
+// The same for the image of a put-image packet, which moves past the pixel
+// data of 16, 24 or 32 bits also when their bitmap cannot be had. Each
+// reader names itself in its trace of an unsupported bit count.
+const uint8_t* CreateTsImageFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo);
 
 // A glyph bitmap, tile or stipple of a text packet: the record and its data
 // (no cache number), owned by the caller; empty when the data cannot be read.

@@ -233,6 +233,20 @@ int CAsSessionWindow::HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt)
     return 0;
 }
 
+void CAsSessionWindow::OnAsWindowResizeEvent(GtkWidget*, gpointer data)
+{
+    if (data)
+        static_cast<CAsSessionWindow*>(data)->HandleAsWindowResizeEvent();
+}
+
+void CAsSessionWindow::OnDestroyMainFrameShell(GtkWidget*, gpointer data)
+{
+    if (!data)
+        return;
+    XTorvaSessionTrace("\nUser close Z.Iror session window by click WM's menu");
+    static_cast<CAsSessionWindow*>(data)->HandleDestroy();
+}
+
 gboolean CAsSessionWindow::OnAsViewEvent(GtkWidget* widget, GdkEvent* event, gpointer data)
 {
     if (data)

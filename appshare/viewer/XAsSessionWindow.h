@@ -188,7 +188,16 @@ public:
     void HandleColorModeToggled(GtkWidget* item, int depth);
     // Scrolls so that the presenter's pointer (shared coordinates) is seen.
     void HandleHostPointerMove(int x, int y);
+    // Records the shell's size (the clip width and height).
     void HandleAsWindowResizeEvent();
+    // Handlers of the shell's resize and destroy signals (GTK's
+    // "check-resize" and "destroy" take this form), the window as their
+    // data; this window connects neither. The resize records the shell's
+    // size; the destroy traces that the user closed the window through the
+    // window manager and tears the session down (HandleDestroy). Null data:
+    // nothing.
+    static void OnAsWindowResizeEvent(GtkWidget* widget, gpointer data);
+    static void OnDestroyMainFrameShell(GtkWidget* widget, gpointer data);
     int HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt);
 
     // 0 iconifies the shell, 1 shows it; other values do nothing.

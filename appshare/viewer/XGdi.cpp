@@ -1,8 +1,9 @@
-// Hatched pattern blits and highlights.
+// The orders' blits, hatched pattern blits and highlights.
 #include "appshare/viewer/XGdi.h"
 
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/XBltSteps.h"
+#include "appshare/common/AsTrace.h"
 #include "appshare/common/XvImage.h"
 #include "appshare/viewer/XvPixmapCache.h"
 
@@ -49,6 +50,10 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
 {
     if (!display || !gc)
         return 0;
+    if (g_RopTable[rop3].nRops == 0) {
+        XTorvaSessionTrace("XBlt unsupports rop3=%x", unsigned(rop3));
+        return 0;
+    }
     // The operands the operation reads: the source's bits are those where
     // S changes the result, the pattern's where P does.
     const bool readsSource = (((rop3 >> 2) ^ rop3) & 0x33) != 0;
@@ -64,14 +69,17 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
             source = own = XPixmapFromTsDIB(display, drawable, pCTable, bitmapWidth, bitmapHeight,
                                             bitmapBitsPerPixel, backgroundColor, foregroundColor, colorTable,
                                             bitmapData);
-        if (!source)
+        if (!source) {
+            XTorvaSessionTrace("XBlt create source pixmap from DIB failed");
             return 0;
+        }
     }
     bool brushSet = false;
     if (readsPattern) {
         if (::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush,
                              brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, colorTable,
                              brushBitmapData) != 0) {
+            XTorvaSessionTrace("XBlt create TS brush failed");
             if (own)
                 XFreePixmap(display, own);
             return 0;

@@ -29,7 +29,8 @@ class CXvPixmapCacheMgr;
 // The blit of the orders: the steps of rop3 with the source bitmap as a
 // pixmap (from the pixmap cache when one is given, in the viewer's colours:
 // 16-bit pixels are 5-5-5) and the brush set in the GC when the operation
-// reads them. A source or brush that cannot be made draws nothing. 0.
+// reads them. A code without steps, or a source or brush that cannot be
+// made, draws nothing and is traced in the module trace. 0.
 int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, tagXvPalette* pCTable, short destLeft,
          short destTop, short destWidth, short destHeight, uint8_t rop3, short sourceX, short sourceY,
          tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth,

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     f.jpeg_start_decompress = jpeg_start_decompress;
     f.jpeg_read_scanlines = jpeg_read_scanlines;
     f.jpeg_finish_decompress = jpeg_finish_decompress;
-    const ImgJpegOptions options = {false, 8192ull * 8192ull * 4, nullptr, nullptr, nullptr, nullptr};
+    const ImgJpegOptions options = {false, 8192ull * 8192ull * 4, nullptr, nullptr, nullptr, nullptr, nullptr};
     uint32_t w = 0, h = 0;
     if (!ImgJpegReadSize(f, options, data, uint32_t(size), &w, &h))
         return 0;

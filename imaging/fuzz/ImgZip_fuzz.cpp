@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         document,
         document,
         nullptr,
+        nullptr,
     };
     const uint32_t asked = uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16;
     const uint8_t* stream = data + 4;

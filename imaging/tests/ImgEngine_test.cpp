@@ -76,8 +76,8 @@ protected:
 
     ImgJpegFunctions jpeg{};
     ImgZipModule zip{};
-    const ImgJpegOptions kEnds = {true, 1ull << 30, nullptr, CountError, nullptr, nullptr};
-    const ImgJpegOptions kFails = {false, 1ull << 30, nullptr, CountError, nullptr, nullptr};
+    const ImgJpegOptions kEnds = {true, 1ull << 30, nullptr, CountError, nullptr, nullptr, nullptr};
+    const ImgJpegOptions kFails = {false, 1ull << 30, nullptr, CountError, nullptr, nullptr, nullptr};
 
 private:
     void* m_jpegLib = nullptr;

@@ -1,12 +1,20 @@
 // Arc geometry: angles at the mid-edges, arc extents by direction, the
 // points of the inscribed ellipse, which lie on it and give back their
-// angle; arcs, pies and pens drawn on a private Xvfb and read back.
+// angle; arcs, pies and pens drawn on a private Xvfb and read back; the
+// drawing operations' failures in the module trace.
 #include <gtest/gtest.h>
 
 #include "appshare/common/XGop.h"
+#include "appshare/common/tests/ViewerTestSupport.h"
 #include "appshare/common/tests/ViewerX11.h"
+#include "appshare/common/XvImage.h"
+#include "docshare/gdi/x11/Blit.h"
+#include "docshare/gdi/x11/XRgnFrame.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +176,148 @@ TEST_F(ArcDrawing, PiesFillWithTheBrushAndPensTakeTheirDashes)
     ASSERT_TRUE(XGetGCValues(m_dpy, m_gc, GCLineStyle | GCFunction, &v));
     EXPECT_EQ(LineDoubleDash, v.line_style);
     EXPECT_EQ(GXcopy, v.function) << "rop2 13 is a copy of the pen";
+}
+
+// The X base's drawing failures, with the module's palette, in the module
+// trace as the module words them (read back once); a palette of no module
+// tells nothing. A pen style 6 draws solid, as the X base's pens do.
+TEST_F(ArcDrawing, DrawingFailuresInTheModuleTrace)
+{
+    tagXvPalette pal = {};
+    pal.pModule = AsXBaseModule();
+    auto brushOf = [](uint8_t style, uint8_t hatch) {
+        tagTSBrush b = {};
+        b.style = style;
+        b.hatch = hatch;
+        return b;
+    };
+    const tagTSRect16 frame = {5, 5, 50, 50};
+    const tagTSPoint16 points[3] = {{5, 5}, {20, 5}, {20, 20}};
+    const uint8_t types[3] = {6, 8, 2};  // a move, a point of no known kind, a line
+    const std::vector<std::string> before = test::ModuleTraceTexts();
+
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int result;
+        std::vector<std::string> lines;
+    } const kCases[] = {
+        {"hatch above 5",
+         [&] {
+             const tagTSBrush b = brushOf(2, 6);
+             return ::XCreateTsBrush(m_dpy, m_px, m_gc, &pal, {}, {}, &b, 0, 0, 0, nullptr, nullptr);
+         },
+         2, {"XCreateTsBrush - unknown hatch type 6"}},
+        {"pattern of 4 x 4",
+         [&] {
+             const tagTSBrush b = brushOf(3, 0);
+             return ::XCreateTsBrush(m_dpy, m_px, m_gc, &pal, {}, {}, &b, 4, 4, 1, nullptr, nullptr);
+         },
+         0, {"XCreateTsBrush - invalid pattern size 4,4"}},
+        {"1-bit brush bitmap without data",
+         [&] {
+             const tagTSBrush b = brushOf(4, 0);
+             return ::XCreateTsBrush(m_dpy, m_px, m_gc, &pal, {}, {}, &b, 8, 8, 1, nullptr, nullptr);
+         },
+         3, {"XCreateTsBrush create bitmap brush failed"}},
+        {"24-bit brush bitmap without data",
+         [&] {
+             const tagTSBrush b = brushOf(4, 0);
+             return ::XCreateTsBrush(m_dpy, m_px, m_gc, &pal, {}, {}, &b, 8, 8, 24, nullptr, nullptr);
+         },
+         4, {"XCreateTsBrush create pixmap brush failed"}},
+        {"style 7",
+         [&] {
+             const tagTSBrush b = brushOf(7, 0);
+             return ::XCreateTsBrush(m_dpy, m_px, m_gc, &pal, {}, {}, &b, 0, 0, 0, nullptr, nullptr);
+         },
+         5, {"Unknow brush style 7"}},
+        {"pen style 9",
+         [&] {
+             const tagTSPen pen = {9, 1, 0, 0, {}};
+             return ::XSetLineAttr(m_dpy, m_gc, &pal, &pen, 1);
+         },
+         1, {"XSetLineAttr invalid pen style 9"}},
+        {"pen style 6 draws solid",
+         [&] {
+             const tagTSPen pen = {6, 1, 0, 0, {}};
+             return ::XSetLineAttr(m_dpy, m_gc, &pal, &pen, 1);
+         },
+         0, {}},
+        {"no frame rectangles",
+         [&] {
+             const tagTSBrush b = brushOf(0, 0);
+             return ::XFrameRegion(m_dpy, m_gc, m_px, 0, &pal, 0, nullptr, 2, 2, 0xF0, {}, {}, &b, 0, 0, 0,
+                                   nullptr, nullptr, 1, &frame);
+         },
+         1, {"XFrameRegion invalid parameters numOfFrameRect=0, pFrameRectList=0"}},
+        {"no clip list",
+         [&] {
+             const tagTSBrush b = brushOf(0, 0);
+             return ::XFrameRegion(m_dpy, m_gc, m_px, 0, &pal, 1, &frame, 2, 2, 0xF0, {}, {}, &b, 0, 0, 0, nullptr,
+                                   nullptr, -1, nullptr);
+         },
+         0, {"XFrameRegion create clip region failed"}},
+        {"frame brush refused",
+         [&] {
+             const tagTSBrush b = brushOf(7, 0);
+             return ::XFrameRegion(m_dpy, m_gc, m_px, 0, &pal, 1, &frame, 2, 2, 0xF0, {}, {}, &b, 0, 0, 0, nullptr,
+                                   nullptr, 1, &frame);
+         },
+         0, {"Unknow brush style 7", "XBlt create TS brush failed"}},
+        {"the X base's blit without its brush",
+         [&] {
+             const tagTSBrush b = brushOf(7, 0);
+             return ::XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 10, 10, 0xF0, 0, 0, {}, {}, &b, 0, 0, 0, nullptr, 0, 0,
+                           0, nullptr, nullptr);
+         },
+         0, {"Unknow brush style 7", "XBlt create TS brush failed"}},
+        {"the X base's blit without its source",
+         [&] {
+             return ::XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 10, 10, 0xCC, 0, 0, {}, {}, nullptr, 0, 0, 0, nullptr,
+                           10, 10, 24, nullptr, nullptr);
+         },
+         0, {"XBlt create source pixmap from DIB failed"}},
+        {"a path point of no known kind, counted and walked",
+         [&] {
+             const tagTSPen pen = {0, 1, 0, 0, {255, 255, 255}};
+             return XStrokePath(m_dpy, m_gc, m_px, &pal, 1, {}, {}, 13, &pen, 0, 3, points, types);
+         },
+         0, {"XCalcPolygonPoints - unknow path type 8", "XCalcPolygonPoints - unknow path type 8"}},
+        {"no palette module",
+         [&] {
+             tagXvPalette plain = {};
+             const tagTSBrush b = brushOf(2, 6);
+             return ::XCreateTsBrush(m_dpy, m_px, m_gc, &plain, {}, {}, &b, 0, 0, 0, nullptr, nullptr);
+         },
+         2, {}},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.result);
+        ::XDestroyTsBrush(m_dpy, m_gc, nullptr, 0);
+        XSetClipMask(m_dpy, m_gc, None);
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    }
+    // The figures' points when the module's memory has none to give.
+    XAsSetAllocMem([](int) -> void* { return nullptr; });
+    const tagTSPen pen = {0, 1, 0, 0, {255, 255, 255}};
+    const uint8_t lines[3] = {6, 2, 2};
+    XStrokePath(m_dpy, m_gc, m_px, &pal, 1, {}, {}, 13, &pen, 0, 3, points, lines);
+    tagTSBrush solid = brushOf(0, 0);
+    EXPECT_EQ(0, XFillPath(m_dpy, m_gc, m_px, &pal, 2, {}, {}, &solid, 0, 0, 0, nullptr, nullptr, 3, points, lines,
+                           nullptr));
+    XAsSetAllocMem(nullptr);
+    expected.push_back("XStrokePath - alloc memory for 3 points failed");
+    expected.push_back("XFillPath - alloc memory for 3 points failed");
+
+    // Each text as written, with the line end the trace gives it.
+    for (std::string& line : expected)
+        line += "\n";
+    const std::vector<std::string> after = test::ModuleTraceTexts();
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_EQ(std::vector<std::string>(after.begin() + long(before.size()), after.end()), expected);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The screen sampler on private Xvfb servers: the desktop grid, the tiles
 // of a comparison against what XGetImage reads, the application layout and
 // idle step, the thread's pace and send-buffer wait, and screens of other
-// depths and sizes. The grabber's cycles run on the test's thread.
+// depths and sizes. The grabber's cycles run on the test's thread; one test
+// starts the sampling thread itself.
 #include <gtest/gtest.h>
 
+#include "appshare/common/tests/ViewerTestSupport.h"
 #include "appshare/host/ScrGrabImage.h"
 #include "appshare/host/ScreenDumper.h"
 #include "testing/MvxX11TestSupport.h"
@@ -13,6 +15,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +228,35 @@ TEST(XhSamplerParts, PixelConversionTable)
     }
     uint8_t rgb[3];
     EXPECT_FALSE(XhConvertPixel(std::vector<uint8_t>(4).data(), 12, 0, LSBFirst, LSBFirst, rgb));
+}
+
+// The sampling thread: a stack of 1 MiB, the platform's default stack size
+// traced as it is set up.
+TEST_F(Screen, SamplingThreadRunsOnAStackOfOneMebibyte)
+{
+    ASSERT_TRUE(Open(24, 320, 256)) << "no Xvfb";
+    pthread_attr_t fresh;
+    ASSERT_EQ(0, pthread_attr_init(&fresh));
+    size_t platform = 0;
+    pthread_attr_getstacksize(&fresh, &platform);
+    pthread_attr_destroy(&fresh);
+    const std::vector<std::string> before = test::ModuleTraceTexts();
+    m_dumper = std::make_unique<CXhScreenDumper>(m_dpy, DefaultScreen(m_dpy), 8, 0x1FE00000, &m_session);
+    pthread_t thread;
+    ASSERT_TRUE(m_dumper->GetImageSample()->GetSamplingThread(&thread));
+    pthread_attr_t attr;
+    ASSERT_EQ(0, pthread_getattr_np(thread, &attr));
+    size_t stack = 0;
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(0x100000u, stack);
+    char line[64];
+    std::snprintf(line, sizeof(line), " the default pthread stack size is %x\n", unsigned(platform));
+    const std::vector<std::string> after = test::ModuleTraceTexts();
+    ASSERT_GE(after.size(), before.size());
+    const std::vector<std::string> added(after.begin() + long(before.size()), after.end());
+    EXPECT_NE(added.end(), std::find(added.begin(), added.end(), std::string(line)));
+    m_dumper.reset();
 }
 
 TEST_F(Screen, DesktopGridAndFirstBatchEqualXGetImage)

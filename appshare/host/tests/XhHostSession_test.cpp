@@ -268,6 +268,9 @@ TEST_F(Presenter, ScreenSamplePeriodFollowsTheTicks)
     s.SetSamplerOptions(options);
     ASSERT_EQ(0, s.ScreenSampleMethodInit());
     EXPECT_EQ(2, s.GetShareMethod());
+    // The sampler is always made (its thread may fail, not the object): the
+    // init has no failed sampler to answer 1 for.
+    EXPECT_NE(nullptr, s.GetScreenDumper());
     ASSERT_NE(nullptr, s.GetTimer(kXhScrDumpTimer));
     struct Case {
         uint32_t avg;

@@ -3,8 +3,10 @@
 // caches, and the records they refuse.
 #include <gtest/gtest.h>
 
+#include "appshare/common/tests/ViewerTestSupport.h"
 #include "appshare/host/XhPixmap.h"
 
+#include <string>
 #include <vector>
 
 namespace appshare {
@@ -179,6 +181,62 @@ TEST_F(XhPixmapTest, RecordsThatCannotBeReadAreRefused)
     }
     XhSetServerImageFormat(lowPad);
     EXPECT_EQ(nullptr, ReadPixmap(PixmapRecord(1, 1, 16, 4, -1, {0xFF, 0xFF, 0, 0})).bits);
+}
+
+// Each full-depth reader names itself when a bit count has no form; the
+// image reader moves past 16-, 24- and 32-bit data whose bitmap it could
+// not have (slot 100 lies outside the small class), the others stay after
+// the cache number.
+TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
+{
+    XRelayVisualInfo visual;
+    visual.redMask = 0xFF0000;
+    const std::vector<std::string> before = test::ModuleTraceTexts();
+    const std::vector<uint8_t> fourBits = PixmapRecord(2, 2, 4, 4, -1, std::vector<uint8_t>(8));
+    {
+        CXhRStream s(fourBits.data(), int32_t(fourBits.size()));
+        EXPECT_EQ(nullptr, CreateTsBitmapFromStream(s, visual, nullptr));
+    }
+    {
+        CXhRStream s(fourBits.data(), int32_t(fourBits.size()));
+        EXPECT_EQ(nullptr, CreateTsImageFromStream(s, visual, nullptr));
+    }
+    {
+        // The text reader reads no cache number: its record is 16 bytes.
+        std::vector<uint8_t> text(fourBits.begin(), fourBits.begin() + 16);
+        text.insert(text.end(), 8, 0);
+        CXhRStream s(text.data(), int32_t(text.size()));
+        EXPECT_TRUE(CreateTsTextBitmapFromStream(s, visual, nullptr).empty());
+    }
+    const std::vector<std::string> after = test::ModuleTraceTexts();
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_EQ(std::vector<std::string>(after.begin() + long(before.size()), after.end()),
+              (std::vector<std::string>{"XHost.CreateTsBitmapFromStream - Unsupported format 4\n",
+                                        "XHost.CreateTsImageFromStream - Unsupported format 4\n",
+                                        "XHost.CreateTsTextBitmapFromStream - Unsupported format 4\n"}));
+
+    struct Case {
+        const char* name;
+        uint8_t bpp;
+        int32_t bpl;
+        int32_t imageConsumed;  // the bitmap reader stays at 20
+    } const kCases[] = {
+        {"24 bits", 24, 8, 20 + 16},
+        {"32 bits", 32, 8, 20 + 16},
+        {"16 bits", 16, 4, 20 + 8},
+        {"8 bits", 8, 4, 20},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> record =
+            PixmapRecord(2, 2, c.bpp, c.bpl, -100, std::vector<uint8_t>(size_t(c.bpl) * 2, 7));
+        CXhRStream image(record.data(), int32_t(record.size()));
+        EXPECT_EQ(nullptr, CreateTsImageFromStream(image, visual, nullptr));
+        EXPECT_EQ(c.imageConsumed, image.Tell());
+        CXhRStream bitmap(record.data(), int32_t(record.size()));
+        EXPECT_EQ(nullptr, CreateTsBitmapFromStream(bitmap, visual, nullptr));
+        EXPECT_EQ(20, bitmap.Tell());
+    }
 }
 
 std::vector<uint8_t> ColormapRecord(int16_t bitsPerRGB, int32_t cacheNo, uint8_t fill = 0, bool withData = true)

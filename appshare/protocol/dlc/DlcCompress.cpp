@@ -2,7 +2,8 @@
 // layer of flat colours and a lossy layer for the rest (xpeg); palette mode
 // maps the picture to the fixed 8-bit palette and codes all of it
 // losslessly; quality 100 stores the picture through gzip.
-#include "appshare/protocol/dlc/Dlc.h"
+#include "appshare/protocol/dlc/DlcCompress.h"
+
 #include "appshare/protocol/dlc/DlcBlock.h"
 
 #include "appshare/protocol/dlc/LosslessCompressor.h"
@@ -28,32 +29,8 @@ enum : int {
     kModePalette16 = 13,
 };
 
-// Which pixels of a working picture go to the lossless layer; lines are
-// `stride` pixels apart.
-void ExtractLosslessImage(const uint32_t* src, uint32_t* dst, uint32_t width, uint32_t stride, uint32_t height,
-                          const CColorCollector& list, uint32_t special)
-{
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t* s = src + size_t(y) * stride;
-        uint32_t* d = dst + size_t(y) * stride;
-        bool edgeLine = y == 0 || y == height - 1;
-        for (uint32_t x = 0; x < width; ++x) {
-            if (x && s[x] == s[x - 1]) {
-                d[x] = d[x - 1];
-                continue;
-            }
-            bool inList = list.CompareColorWithList(s[x]);
-            if (!inList || edgeLine || x == 0 || x == width - 1 || s[x] == s[x + 1])
-                d[x] = inList ? s[x] : special;
-            else
-                d[x] = IsAlonePoint(reinterpret_cast<const uint8_t*>(s + x), stride * 4) ? special : s[x];
-        }
-    }
-}
+}  // namespace
 
-// The lossless layer of one block becomes the lossy picture: true pixels
-// where the layer has the special colour, their average elsewhere. The
-// number of lossy pixels.
 uint32_t FillLossySubImage(uint32_t* pDstData, const uint32_t* pSrcData, uint32_t dwDwordsPerLine,
                            uint32_t subImageWidth, uint32_t subImageHeight, uint32_t specialColor)
 {
@@ -78,113 +55,164 @@ uint32_t FillLossySubImage(uint32_t* pDstData, const uint32_t* pSrcData, uint32_
     return count;
 }
 
-// 8 x 8 blocks in the xpeg codec's order (top-left first; the buffer is
-// bottom-up): the hollow table byte of each is 1 when no pixel is lossy.
-bool ExtractLossyImage(const uint32_t* src, uint32_t* layer, uint32_t width, uint32_t stride, uint32_t height,
-                       uint8_t* hollow, uint32_t special)
+CDLCCompress::CDLCCompress()
+    : m_losslessSize(0),
+      m_lossySize(0),
+      m_totalCompressedSize(0),
+      m_pLosslessCompressedData(nullptr),
+      m_pLossyCompressedData(nullptr),
+      m_pCompressedData(nullptr),
+      m_losslessCompressMode(0),
+      m_lossyCompressMode(0),
+      m_specialColor(0),
+      m_nClrBits(24)
 {
-    bool empty = true;
-    for (uint32_t top = height; top > 0;) {
+}
+
+CDLCCompress::~CDLCCompress()
+{
+    if (m_losslessCompressMode == kDlcLossless)
+        delete[] m_pLosslessCompressedData;
+    else
+        dlc_free(m_pLosslessCompressedData);
+}
+
+void CDLCCompress::ExtractLosslessImage(const uint32_t* pSrcData, uint32_t* pDstData, uint32_t dwImageWidth,
+                                        uint32_t dwExWidth, uint32_t dwImageHeight,
+                                        const CColorCollector& objCollector)
+{
+    const uint32_t width = dwImageWidth, height = dwImageHeight;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t* s = pSrcData + size_t(y) * dwExWidth;
+        uint32_t* d = pDstData + size_t(y) * dwExWidth;
+        bool edgeLine = y == 0 || y == height - 1;
+        for (uint32_t x = 0; x < width; ++x) {
+            if (x && s[x] == s[x - 1]) {
+                d[x] = d[x - 1];
+                continue;
+            }
+            bool inList = objCollector.CompareColorWithList(s[x]) != nullptr;
+            if (!inList || edgeLine || x == 0 || x == width - 1 || s[x] == s[x + 1])
+                d[x] = inList ? s[x] : m_specialColor;
+            else
+                d[x] = IsAlonePoint(reinterpret_cast<const uint8_t*>(s + x), dwExWidth * 4) ? m_specialColor : s[x];
+        }
+    }
+}
+
+void CDLCCompress::ExtractLossyImage(const uint32_t* pSrcData, uint32_t* pDstData, uint32_t dwImageWidth,
+                                     uint32_t dwExWidth, uint32_t dwImageHeight, uint8_t* pHollowTable, int* pbEmpty)
+{
+    int empty = 1;
+    for (uint32_t top = dwImageHeight; top > 0;) {
         uint32_t bandHeight = top < 8 ? top : 8;
         uint32_t start = top - bandHeight;
-        for (uint32_t x = 0; x < width; x += 8) {
-            uint32_t w = width - x < 8 ? width - x : 8;
-            size_t at = size_t(start) * stride + x;
-            uint32_t lossy = FillLossySubImage(layer + at, src + at, stride, w, bandHeight, special);
-            *hollow++ = lossy ? 0 : 1;
-            empty = empty && !lossy;
+        for (uint32_t x = 0; x < dwImageWidth; x += 8) {
+            uint32_t w = dwImageWidth - x < 8 ? dwImageWidth - x : 8;
+            size_t at = size_t(start) * dwExWidth + x;
+            uint32_t lossy = FillLossySubImage(pDstData + at, pSrcData + at, dwExWidth, w, bandHeight, m_specialColor);
+            *pHollowTable++ = lossy ? 0 : 1;
+            if (lossy)
+                empty = 0;
         }
         top = start;
     }
-    return empty;
+    *pbEmpty = empty;
 }
 
-void ExtractLosslessImageFor8Bit(uint32_t* picture, uint32_t width, uint32_t height)
+void CDLCCompress::ExtractLosslessImageFor8Bit(uint32_t* pSrcData, uint32_t dwImageWidth, uint32_t dwImageHeight)
 {
-    for (uint32_t y = 1; y + 1 < height; ++y)
-        for (uint32_t x = 1; x + 1 < width; ++x) {
-            uint32_t* p = picture + size_t(y) * width + x;
+    for (uint32_t y = 1; y + 1 < dwImageHeight; ++y)
+        for (uint32_t x = 1; x + 1 < dwImageWidth; ++x) {
+            uint32_t* p = pSrcData + size_t(y) * dwImageWidth + x;
             uint32_t matched = 0;
             if (p[0] != p[1] && p[0] != p[-1] &&
-                IsAlonePointFor8Bit(reinterpret_cast<const uint8_t*>(p), width * 4, &matched))
+                IsAlonePointFor8Bit(reinterpret_cast<const uint8_t*>(p), dwImageWidth * 4, &matched))
                 *p = matched;
         }
 }
 
-// The lossless coder over a picture whose colour table is `colors`.
-struct CodedPart {
-    std::unique_ptr<uint8_t[]> bytes;
-    uint32_t size = 0;
-};
-
-bool CodeLossless(const std::vector<uint32_t>& colors, const uint32_t* picture, uint32_t width, uint32_t height,
-                  uint32_t stride, CodedPart* out)
+void CDLCCompress::FillLosslessImageMask(const uint32_t* pSrcData, uint8_t* pDstData, uint32_t dwImageWidth,
+                                         uint32_t dwImageHeight, const CColorCollector& objCollector)
 {
-    std::unique_ptr<CLosslessCompressor> coder(new (std::nothrow) CLosslessCompressor());
-    uint32_t n = uint32_t(colors.size());
-    if (!coder || !coder->StartCompress(n, width, height) || !coder->CompressVersionNumber() ||
-        !coder->CompressColorNumber(n))
-        return false;
-    for (uint32_t c : colors)
-        if (!coder->CompressOneColor(c))
-            return false;
-    if (!coder->CompressImage(width, height, picture, stride * 4) || !coder->FinishCompress())
-        return false;
-    out->size = coder->Output().GetDataLength();
-    out->bytes.reset(coder->Output().HandOverBuffer());
-    return out->bytes != nullptr;
+    const uint32_t w = dwImageWidth, h = dwImageHeight;
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t* s = pSrcData + size_t(y) * w;
+        bool inList = false;
+        for (uint32_t x = 0; x < w; ++x) {
+            bool starts = x == 0 || s[x] != s[x - 1];
+            if (starts)
+                inList = objCollector.CompareColorWithList(s[x]) != nullptr;
+            bool keep = inList && (!starts || y == 0 || y == h - 1 || x == 0 || x == w - 1 || s[x] == s[x + 1] ||
+                                   !IsAlonePoint(reinterpret_cast<const uint8_t*>(s + x), w * 4));
+            pDstData[size_t(y) * w + x] = keep ? 1 : 0;
+        }
+    }
 }
 
-struct Parts {
-    uint8_t losslessMode = 0, lossyMode = 0;
-    const uint8_t* lossless = nullptr;
-    uint32_t losslessSize = 0;
-    const uint8_t* lossy = nullptr;
-    uint32_t lossySize = 0;
-    uint32_t special = 0;
-};
-
-uint8_t* CombineAllParts(const Parts& p, uint32_t width, uint32_t height, uint32_t* pdwOutSize)
+int CDLCCompress::CodeLosslessPart(const uint32_t* pColors, uint32_t nColors, const uint32_t* pPicture,
+                                   uint32_t width, uint32_t height, uint32_t stride)
 {
-    uint32_t l = p.lossless ? p.losslessSize : 0, y = p.lossy ? p.lossySize : 0;
+    std::unique_ptr<CLosslessCompressor> coder(new (std::nothrow) CLosslessCompressor());
+    if (!coder || !coder->StartCompress(nColors, width, height) || !coder->CompressVersionNumber() ||
+        !coder->CompressColorNumber(nColors))
+        return 0;
+    for (uint32_t i = 0; i < nColors; ++i)
+        if (!coder->CompressOneColor(pColors[i]))
+            return 0;
+    if (!coder->CompressImage(width, height, pPicture, stride * 4) || !coder->FinishCompress())
+        return 0;
+    const uint32_t size = coder->Output().GetDataLength();
+    uint8_t* bytes = coder->Output().HandOverBuffer();
+    if (!bytes)
+        return 0;
+    m_losslessCompressMode = kDlcLossless;
+    m_pLosslessCompressedData = bytes;
+    m_losslessSize = size;
+    return 1;
+}
+
+int CDLCCompress::CombineAllParts(PDLCImageInfo pImageInfo, PDLCColorInfo)
+{
+    uint32_t l = m_pLosslessCompressedData ? m_losslessSize : 0;
+    uint32_t y = m_pLossyCompressedData ? m_lossySize : 0;
     uint64_t total = uint64_t(l) + y + kDlcHeaderSize;
     Block out = appshare::NewDlcBlock(total);
     if (!out)
-        return nullptr;
+        return 0;
     uint8_t* o = out.get();
     LeWrite32(o, uint32_t(total));
-    LeWrite32(o + 4, p.special);
-    LeWrite16(o + 8, uint16_t(width));
-    LeWrite16(o + 10, uint16_t(height));
+    LeWrite32(o + 4, m_specialColor);
+    LeWrite16(o + 8, uint16_t(pImageInfo->dwWidth));
+    LeWrite16(o + 10, uint16_t(pImageInfo->dwHeight));
     o[12] = 24;
-    o[13] = l ? p.losslessMode : 0;
+    o[13] = l ? m_losslessCompressMode : 0;
     LeWrite32(o + 14, l);
     if (l)
-        std::memcpy(o + 18, p.lossless, l);
-    o[18 + l] = y ? p.lossyMode : 0;
+        std::memcpy(o + 18, m_pLosslessCompressedData, l);
+    o[18 + l] = y ? m_lossyCompressMode : 0;
     LeWrite32(o + 19 + l, y);
     if (y)
-        std::memcpy(o + kDlcHeaderSize + l, p.lossy, y);
-    *pdwOutSize = uint32_t(total);
-    return out.release();
+        std::memcpy(o + kDlcHeaderSize + l, m_pLossyCompressedData, y);
+    m_totalCompressedSize = uint32_t(total);
+    m_pCompressedData = out.release();
+    return 1;
 }
 
-// Quality 100: the picture as 24-bit lines through gzip, or stored as the
-// 32-bit pixels the decoder reads from a stored part when gzip does not pay.
-uint8_t* GZipLosslessCompress(const DLCImageInfo* img, const DLCColorInfo* clr, uint8_t* pbmpBitCount,
-                              uint32_t* pdwOutSize)
+int CDLCCompress::GZipLosslessCompress(PDLCImageInfo pImageInfo, PDLCColorInfo pColorInfo)
 {
+    const DLCImageInfo* img = pImageInfo;
     uint32_t w = img->dwWidth, h = img->dwHeight;
     uint32_t line24 = DlcLineBytes24(w);
     Block lines24 = appshare::NewDlcBlock(uint64_t(line24) * h);
     Block pixels32 = appshare::NewDlcBlock(uint64_t(w) * h * 4);
     if (!lines24 || !pixels32)
-        return nullptr;
+        return 0;
     CPictureConverter converter;
-    converter.Initialize(clr, img, w * 4);
-    if (clr->dwBitDepth == 24) {
+    converter.Initialize(pColorInfo, img, w * 4);
+    if (pColorInfo->dwBitDepth == 24) {
         if (img->dwLineBytes < w * 3)
-            return nullptr;
+            return 0;
         for (uint32_t y = 0; y < h; ++y) {
             std::memcpy(lines24.get() + size_t(y) * line24, img->pImageBits + size_t(y) * img->dwLineBytes, w * 3);
             std::memset(lines24.get() + size_t(y) * line24 + w * 3, 0, line24 - w * 3);
@@ -193,69 +221,57 @@ uint8_t* GZipLosslessCompress(const DLCImageInfo* img, const DLCColorInfo* clr, 
     } else if (converter.ConvertImageFor32BitMode(img->pImageBits, pixels32.get())) {
         Convert32BitsTo24BitsColor(lines24.get(), pixels32.get(), int(w), int(h));
     } else {
-        return nullptr;
+        return 0;
     }
-    Parts parts;
-    Block zipped(DLCZipCompress(lines24.get(), line24 * h, &parts.losslessSize));
-    if (zipped) {
-        parts.losslessMode = kDlcGzip;
-        parts.lossless = zipped.get();
+    uint32_t zippedSize = 0;
+    if (uint8_t* zipped = DLCZipCompress(lines24.get(), line24 * h, &zippedSize)) {
+        m_losslessCompressMode = kDlcGzip;
+        m_pLosslessCompressedData = zipped;
+        m_losslessSize = zippedSize;
     } else {
-        parts.losslessMode = kDlcStored;
-        parts.lossless = pixels32.get();
-        parts.losslessSize = w * h * 4;
+        m_losslessCompressMode = kDlcStored;
+        m_pLosslessCompressedData = pixels32.release();
+        m_losslessSize = w * h * 4;
     }
-    uint8_t* out = CombineAllParts(parts, w, h, pdwOutSize);
-    if (out)
-        *pbmpBitCount = 24;
-    return out;
+    m_nClrBits = 24;
+    return 1;
 }
 
-uint8_t* CompressPalette(const DLCImageInfo* img, const DLCColorInfo* clr, uint8_t* pbmpBitCount,
-                         uint32_t* pdwOutSize)
+int CDLCCompress::CompressPalette(PDLCImageInfo pImageInfo, PDLCColorInfo pColorInfo)
 {
+    const DLCImageInfo* img = pImageInfo;
     uint32_t w = img->dwWidth, h = img->dwHeight;
     Block picture = appshare::NewDlcBlock(uint64_t(w) * h * 4);
     CPictureConverter converter;
-    converter.Initialize(clr, img, w * 4);
+    converter.Initialize(pColorInfo, img, w * 4);
     if (!picture || !converter.ConvertImageFor8BitMode(img->pImageBits, picture.get()))
-        return nullptr;
+        return 0;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(picture.get());
     CColorCollector collector;
     CPictureDivider divider;
     if (!collector.Initialize() || !divider.CollectAllColors(w, h, pixels, w * 4, &collector))
-        return nullptr;
+        return 0;
     ExtractLosslessImageFor8Bit(pixels, w, h);
-    CodedPart part;
-    if (!CodeLossless(collector.Colors(), pixels, w, h, w, &part))
-        return nullptr;
-    Parts parts;
-    parts.losslessMode = kDlcLossless;
-    parts.lossless = part.bytes.get();
-    parts.losslessSize = part.size;
-    uint8_t* out = CombineAllParts(parts, w, h, pdwOutSize);
-    if (out)
-        *pbmpBitCount = 24;
-    return out;
+    const std::vector<uint32_t> colors = collector.Colors();
+    return CodeLosslessPart(colors.data(), uint32_t(colors.size()), pixels, w, h, w);
 }
 
-uint8_t* CompressTrueColor(const DLCImageInfo* img, const DLCColorInfo* clr, int quality, int bShowLossless,
-                           int bShowLossy, uint8_t* pbmpBitCount, uint32_t* pdwOutSize)
+int CDLCCompress::CompressTrueColor(PDLCImageInfo pImageInfo, PDLCColorInfo pColorInfo, int nPicQuality,
+                                    int bShowLossless, int bShowLossy)
 {
+    const DLCImageInfo* img = pImageInfo;
     uint32_t w = img->dwWidth, h = img->dwHeight;
     uint32_t exWidth = (w + 15) & ~15u;
     // Always a copy: the caller's pixels stay as they are.
     Block picture = appshare::NewDlcBlock(uint64_t(h) * exWidth * 4);
     CPictureConverter converter;
-    converter.Initialize(clr, img, exWidth * 4);
+    converter.Initialize(pColorInfo, img, exWidth * 4);
     if (!picture)
-        return nullptr;
+        return 0;
     std::memset(picture.get(), 0, size_t(h) * exWidth * 4);
     if (!converter.ConvertImageFor32BitMode(img->pImageBits, picture.get()))
-        return nullptr;
+        return 0;
     const uint32_t* pixels = reinterpret_cast<const uint32_t*>(picture.get());
-    Parts parts;
-    CodedPart lossless;
     Block layerBlock;
     uint32_t* layer = nullptr;
     if (bShowLossless && bShowLossy) {
@@ -263,28 +279,25 @@ uint8_t* CompressTrueColor(const DLCImageInfo* img, const DLCColorInfo* clr, int
         CPictureDivider divider;
         if (!collector.Initialize() ||
             !divider.RetrieveColorList(w, h, pixels, exWidth * 4, &collector, img->cTransparentColor))
-            return nullptr;
-        parts.special = collector.GetColorNotFoundInList();
+            return 0;
+        m_specialColor = collector.GetColorNotFoundInList();
         layerBlock = appshare::NewDlcBlock((uint64_t(h) * exWidth + 16) * 4);
         if (!layerBlock)
-            return nullptr;
+            return 0;
         layer = reinterpret_cast<uint32_t*>(layerBlock.get() + 64);
         std::memset(layer, 0, size_t(h) * exWidth * 4);
-        ExtractLosslessImage(pixels, layer, w, exWidth, h, collector, parts.special);
+        ExtractLosslessImage(pixels, layer, w, exWidth, h, collector);
         std::vector<uint32_t> colors = collector.Colors();
-        colors.insert(colors.begin(), parts.special);
-        if (!CodeLossless(colors, layer, w, h, exWidth, &lossless))
-            return nullptr;
-        parts.losslessMode = kDlcLossless;
-        parts.lossless = lossless.bytes.get();
-        parts.losslessSize = lossless.size;
+        colors.insert(colors.begin(), m_specialColor);
+        if (!CodeLosslessPart(colors.data(), uint32_t(colors.size()), layer, w, h, exWidth))
+            return 0;
     }
     size_t hollowSize = size_t((h + 7) / 8) * ((w + 7) / 8);
     std::vector<uint8_t> hollow(hollowSize, 0);
     const uint32_t* lossyPicture = pixels;
-    bool noLossyPixel = false;
+    int noLossyPixel = 0;
     if (layer) {
-        noLossyPixel = ExtractLossyImage(pixels, layer, w, exWidth, h, hollow.data(), parts.special);
+        ExtractLossyImage(pixels, layer, w, exWidth, h, hollow.data(), &noLossyPixel);
         lossyPicture = layer;
     }
     if (bShowLossy && !noLossyPixel) {
@@ -292,25 +305,41 @@ uint8_t* CompressTrueColor(const DLCImageInfo* img, const DLCColorInfo* clr, int
         s.dwWidth = w;
         s.dwHeight = h;
         s.dwBits = 24;
-        s.dwQuality = uint32_t(quality);
+        s.dwQuality = uint32_t(nPicQuality);
         s.dwLineBytes = exWidth * 4;
         s.bHollowTable = 1;
         s.pHollowTable = hollow.data();
         uint32_t size = 0;
         uint8_t* stream = DLCXpegCompress(&s, reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(lossyPicture)), &size);
         if (stream) {
-            parts.lossyMode = kDlcXpeg;
-            parts.lossy = stream;
-            parts.lossySize = size;
+            m_lossyCompressMode = kDlcXpeg;
+            m_pLossyCompressedData = stream;
+            m_lossySize = size;
         }
     }
-    uint8_t* out = CombineAllParts(parts, w, h, pdwOutSize);
-    if (out)
-        *pbmpBitCount = 24;
-    return out;
+    return 1;
 }
 
-}  // namespace
+uint8_t* CDLCCompress::Compress(int dwCompressMode, PDLCImageInfo pImageInfo, PDLCColorInfo pColorInfo,
+                                int nPicQuality, int bShowLossless, int bShowLossy, uint8_t* pbmpBitCount,
+                                uint32_t* pdwOutSize)
+{
+    int ok = 0;
+    if (nPicQuality > 99)
+        ok = GZipLosslessCompress(pImageInfo, pColorInfo);
+    else if (dwCompressMode == kModeTrueColor)
+        ok = CompressTrueColor(pImageInfo, pColorInfo, nPicQuality, bShowLossless, bShowLossy);
+    else if (dwCompressMode == kModePalette256)
+        ok = CompressPalette(pImageInfo, pColorInfo);
+    // Mode 13: the 16-colour conversion is offered to no mode.
+    if (!ok || !CombineAllParts(pImageInfo, pColorInfo))
+        return nullptr;
+    *pdwOutSize = m_totalCompressedSize;
+    *pbmpBitCount = uint8_t(m_nClrBits);
+    uint8_t* out = m_pCompressedData;
+    m_pCompressedData = nullptr;
+    return out;
+}
 
 }  // namespace appshare
 
@@ -324,15 +353,9 @@ uint8_t* DLCCompressEx(int dwCompressMode, PDLCImageInfo pImageInfo, PDLCColorIn
         pImageInfo->dwHeight > 0xFFFF)
         return nullptr;
     try {
-        if (nPicQuality > 99)
-            return GZipLosslessCompress(pImageInfo, pColorInfo, pbmpBitCount, pdwOutSize);
-        switch (dwCompressMode) {
-        case kModeTrueColor:
-            return CompressTrueColor(pImageInfo, pColorInfo, nPicQuality, bShowLossless, bShowLossy, pbmpBitCount,
-                                     pdwOutSize);
-        case kModePalette256: return CompressPalette(pImageInfo, pColorInfo, pbmpBitCount, pdwOutSize);
-        default: return nullptr;
-        }
+        CDLCCompress codec;
+        return codec.Compress(dwCompressMode, pImageInfo, pColorInfo, nPicQuality, bShowLossless, bShowLossy,
+                              pbmpBitCount, pdwOutSize);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -377,18 +400,8 @@ int DLCGetLosslessImageMask(uint32_t* lpRawBitmapBits, int dwImageWidth, int dwI
         CPictureDivider divider;
         if (!divider.RetrieveColorList(w, h, lpRawBitmapBits, w * 4, &collector, 0))
             return 0;
-        for (uint32_t y = 0; y < h; ++y) {
-            const uint32_t* s = lpRawBitmapBits + size_t(y) * w;
-            bool inList = false;
-            for (uint32_t x = 0; x < w; ++x) {
-                bool starts = x == 0 || s[x] != s[x - 1];
-                if (starts)
-                    inList = collector.CompareColorWithList(s[x]);
-                bool keep = inList && (!starts || y == 0 || y == h - 1 || x == 0 || x == w - 1 || s[x] == s[x + 1] ||
-                                       !IsAlonePoint(reinterpret_cast<const uint8_t*>(s + x), w * 4));
-                lpLosslessImageMask[size_t(y) * w + x] = keep ? 1 : 0;
-            }
-        }
+        CDLCCompress codec;
+        codec.FillLosslessImageMask(lpRawBitmapBits, lpLosslessImageMask, w, h, collector);
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -409,10 +422,11 @@ int DLCGetFlashBmp(uint8_t* lpBmp, int nWidth, int nHeight, int nClrBits, uint32
         CPictureDivider divider;
         if (!divider.RetrieveColorList(w, h, pixels, w * 4, &collector, 0))
             return 0;
-        uint32_t special = collector.GetColorNotFoundInList();
+        CDLCCompress codec;
+        codec.m_specialColor = collector.GetColorNotFoundInList();
         std::vector<uint32_t> copy(pixels, pixels + size_t(w) * h);
-        ExtractLosslessImage(copy.data(), pixels, w, w, h, collector, special);
-        *pTransparentColor = special;
+        codec.ExtractLosslessImage(copy.data(), pixels, w, w, h, collector);
+        *pTransparentColor = codec.m_specialColor;
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -11,53 +11,215 @@ namespace appshare {
 const uint32_t g_WeightByBlockSize[17] = {0,    0,    0,    0,    0,    0,    867,  1387, 2220,
                                           2553, 2936, 3376, 3883, 4465, 5135, 5905, 6791};
 
+namespace {
+
+// Buckets of the colour index, and its entry for the sentinel.
+constexpr uint32_t kColorBuckets = 32;
+
+}  // namespace
+
+CColorObject::CColorObject() : m_next(nullptr), m_prev(nullptr), m_color(0), m_accuWeight(0) {}
+
+CColorObject::CColorObject(CColorObject* argNext, CColorObject* argPrev, uint32_t argColor)
+    : m_next(argNext), m_prev(argPrev), m_color(argColor), m_accuWeight(0)
+{
+}
+
+CColorList::~CColorList()
+{
+    DestroyColorList();
+}
+
+void CColorList::DestroyColorList()
+{
+    if (m_head) {
+        for (CColorObject* p = m_head->m_next; p && p != m_head;) {
+            CColorObject* next = p->m_next;
+            delete p;
+            p = next;
+        }
+        delete m_head;
+        m_head = nullptr;
+    }
+    m_listCount = 0;
+}
+
+CVectorDWORD::~CVectorDWORD()
+{
+    delete[] m_pStartAddr;
+}
+
+int CVectorDWORD::Realloc(uint32_t argSize)
+{
+    if (GetTotalCount() >= argSize)
+        return 1;
+    Entry* p = new (std::nothrow) Entry[argSize];
+    if (!p)
+        return 0;
+    const uint32_t valid = GetValidCount();
+    for (uint32_t i = 0; i < valid; ++i)
+        p[i] = m_pStartAddr[i];
+    delete[] m_pStartAddr;
+    m_pStartAddr = p;
+    m_pCurr = p + valid;
+    m_pTailAddr = p + argSize;
+    return 1;
+}
+
+CVectorDWORD::Entry* CVectorDWORD::FillVectorData(Entry* argPDest, uint32_t argCount, Entry argFillValue)
+{
+    for (uint32_t i = 0; i < argCount; ++i)
+        *argPDest++ = argFillValue;
+    return argPDest;
+}
+
 int CColorCollector::Initialize()
 {
-    m_colors.clear();
+    m_andOperand = kColorBuckets - 1;
+    m_colorList.DestroyColorList();
+    CColorObject* sentinel = new (std::nothrow) CColorObject();
+    if (!sentinel || !m_vector.Realloc(kColorBuckets + 1)) {
+        delete sentinel;
+        return 0;
+    }
+    sentinel->m_next = sentinel->m_prev = sentinel;
+    m_colorList.m_head = sentinel;
+    m_vector.m_pCurr = CVectorDWORD::FillVectorData(m_vector.m_pStartAddr, kColorBuckets + 1,
+                                                    CVectorDWORD::Entry(sentinel));
     return 1;
 }
 
-int CColorCollector::AddOneColor(uint32_t argPixel, uint32_t argBlockSize)
+int CColorCollector::CheckAndCreateColorObject(uint32_t argPixel, CColorObject** argPPColor, int* argPNewCreated)
 {
-    uint32_t& w = m_colors[Key(argPixel)];
+    if (!m_colorList.m_head && !Initialize())
+        return 0;
+    const uint32_t k = argPixel & m_andOperand;
+    // Backwards from the start of the next bucket: the new object goes
+    // before `cur`.
+    CColorObject* cur = BucketStart(k + 1);
+    while (cur != BucketStart(k)) {
+        CColorObject* prev = cur->m_prev;
+        if (prev->m_color == argPixel) {
+            if (argPPColor)
+                *argPPColor = prev;
+            if (argPNewCreated)
+                *argPNewCreated = 0;
+            return 1;
+        }
+        if (prev->m_color < argPixel)
+            break;
+        cur = prev;
+    }
+    CColorObject* obj = new (std::nothrow) CColorObject(cur, cur->m_prev, argPixel);
+    if (!obj)
+        return 0;
+    cur->m_prev->m_next = obj;
+    cur->m_prev = obj;
+    m_colorList.AddCount(1);
+    for (uint32_t j = k + 1; j-- > 0;)
+        if (BucketStart(j) == cur)
+            SetBucketStart(j, obj);
+    if (argPPColor)
+        *argPPColor = obj;
+    if (argPNewCreated)
+        *argPNewCreated = 1;
+    return 1;
+}
+
+int CColorCollector::AddOneColor(uint32_t argPixel, uint32_t argBlockSize, CColorObject** argPPColor)
+{
+    CColorObject* obj = nullptr;
+    int bNew = 0;
+    if (!CheckAndCreateColorObject(argPixel, &obj, &bNew))
+        return 0;
     if (argBlockSize < 16)
-        w += g_WeightByBlockSize[argBlockSize];
+        obj->m_accuWeight = (bNew ? 0 : obj->m_accuWeight) + g_WeightByBlockSize[argBlockSize];
     else
-        w = kKeepWeight;
+        obj->m_accuWeight = kKeepWeight;
+    if (argPPColor)
+        *argPPColor = obj;
     return 1;
 }
 
-bool CColorCollector::CompareColorWithList(uint32_t argPixel) const
+CColorObject* CColorCollector::CompareColorWithList(uint32_t argPixel) const
 {
-    return m_colors.count(Key(argPixel)) != 0;
+    if (!m_colorList.m_head)
+        return nullptr;
+    const uint32_t k = argPixel & m_andOperand;
+    for (CColorObject* p = BucketStart(k); p != BucketStart(k + 1); p = p->m_next)
+        if (p->m_color >= argPixel)
+            return p->m_color == argPixel ? p : nullptr;
+    return nullptr;
 }
 
 uint32_t CColorCollector::Weight(uint32_t argPixel) const
 {
-    auto it = m_colors.find(Key(argPixel));
-    return it == m_colors.end() ? 0 : it->second;
+    const CColorObject* p = CompareColorWithList(argPixel);
+    return p ? p->m_accuWeight : 0;
 }
 
 void CColorCollector::RemoveLowWeightColors()
 {
-    for (auto it = m_colors.begin(); it != m_colors.end();)
-        it = it->second < kKeepWeight ? m_colors.erase(it) : std::next(it);
+    if (!m_colorList.m_head)
+        return;
+    // From the last bucket down; `next` is where the following bucket
+    // starts once it has been corrected.
+    CColorObject* before = BucketStart(kColorBuckets);
+    CColorObject* next = before;
+    for (uint32_t k = kColorBuckets; k-- > 0;) {
+        CColorObject* start = BucketStart(k);
+        CColorObject* first = next;
+        if (start != before) {
+            for (CColorObject* p = start; p != next;) {
+                CColorObject* following = p->m_next;
+                if (p->m_accuWeight < kKeepWeight) {
+                    p->m_prev->m_next = p->m_next;
+                    p->m_next->m_prev = p->m_prev;
+                    delete p;
+                    m_colorList.AddCount(-1);
+                } else if (first == next) {
+                    first = p;
+                }
+                p = following;
+            }
+        }
+        // An empty bucket points on to the next one's corrected start, which
+        // may no longer be the object it named.
+        SetBucketStart(k, first);
+        before = start;
+        next = first;
+    }
 }
 
 uint32_t CColorCollector::GetColorNotFoundInList() const
 {
-    uint32_t v = 0;
-    while (CompareColorWithList(v))
-        ++v;
-    return v;
+    CColorObject* head = m_colorList.m_head;
+    if (!head)
+        return 0;
+    // Windows of 64 values: the colours falling into one are marked, the
+    // first value left unmarked is free.
+    for (uint64_t base = 0; base <= 0xFFFFFFFFu; base += 64) {
+        uint64_t marked = 0;
+        for (const CColorObject* p = head->m_next; p != head; p = p->m_next)
+            if (p->m_color >= base && p->m_color - base < 64)
+                marked |= uint64_t(1) << (p->m_color - base);
+        if (marked != ~uint64_t(0))
+            for (uint32_t i = 0; i < 64; ++i)
+                if (!(marked & (uint64_t(1) << i)))
+                    return uint32_t(base + i);
+    }
+    return 0;
 }
 
 std::vector<uint32_t> CColorCollector::Colors() const
 {
     std::vector<uint32_t> out;
-    out.reserve(m_colors.size());
-    for (const auto& c : m_colors)
-        out.push_back(uint32_t(c.first));
+    CColorObject* head = m_colorList.m_head;
+    if (!head)
+        return out;
+    out.reserve(m_colorList.m_listCount);
+    for (const CColorObject* p = head->m_next; p != head; p = p->m_next)
+        out.push_back(p->m_color);
     return out;
 }
 

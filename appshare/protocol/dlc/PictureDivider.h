@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace appshare {
@@ -16,24 +15,104 @@ constexpr uint32_t kColorCloseness = 10;
 constexpr uint32_t kKeepWeight = 6791;
 extern const uint32_t g_WeightByBlockSize[17];
 
-// The colours with their weights, in list order: by bucket (colour & 31),
-// then by ascending colour.
+// One colour of a collector's list with the weight gathered for it.
+class CColorObject {
+public:
+    // The list's sentinel: no links, colour and weight 0.
+    CColorObject();
+    CColorObject(CColorObject* argNext, CColorObject* argPrev, uint32_t argColor);
+
+    CColorObject* m_next;
+    CColorObject* m_prev;
+    uint32_t m_color;  // 0x00RRGGBB
+    uint32_t m_accuWeight;
+};
+
+// The collector's circular list: its sentinel (null until the collector is
+// initialised) and the number of colour objects behind it. It owns them.
+class CColorList {
+public:
+    CColorList() = default;
+    ~CColorList();
+    CColorList(const CColorList&) = delete;
+    CColorList& operator=(const CColorList&) = delete;
+
+    // Deletes every object and the sentinel; the count becomes 0.
+    void DestroyColorList();
+    void AddCount(int32_t n) { m_listCount = uint32_t(int64_t(m_listCount) + n); }
+
+    CColorObject* m_head = nullptr;
+    uint32_t m_listCount = 0;
+};
+
+// A growable array of machine words: start, end of the valid entries, end of
+// the capacity. Its entries are pointer-wide, as the bucket index it serves
+// holds the addresses of colour objects.
+class CVectorDWORD {
+public:
+    typedef uintptr_t Entry;
+
+    CVectorDWORD() = default;
+    ~CVectorDWORD();
+    CVectorDWORD(const CVectorDWORD&) = delete;
+    CVectorDWORD& operator=(const CVectorDWORD&) = delete;
+
+    // Grows the capacity to exactly argSize entries when it is smaller,
+    // keeping the valid ones; 0 when the array cannot be allocated (nothing
+    // changes then), else 1.
+    int Realloc(uint32_t argSize);
+    // Writes argCount copies of the value; the end of what it wrote.
+    static Entry* FillVectorData(Entry* argPDest, uint32_t argCount, Entry argFillValue);
+    uint32_t GetTotalCount() const { return m_pStartAddr ? uint32_t(m_pTailAddr - m_pStartAddr) : 0; }
+    uint32_t GetValidCount() const { return m_pStartAddr ? uint32_t(m_pCurr - m_pStartAddr) : 0; }
+
+    Entry* m_pStartAddr = nullptr;
+    Entry* m_pCurr = nullptr;
+    Entry* m_pTailAddr = nullptr;
+};
+
+// The colours with their weights: one circular list behind the sentinel, by
+// bucket (colour & 31), then by ascending colour, with a bucket index of 33
+// entries (entry k the first object of bucket k, or of the next bucket that
+// has one, or the sentinel; entry 32 always the sentinel).
 class CColorCollector {
 public:
+    CColorCollector() = default;
+    CColorCollector(const CColorCollector&) = delete;
+    CColorCollector& operator=(const CColorCollector&) = delete;
+
+    // Destroys a list there was and makes an empty one; 0 when an allocation
+    // fails.
     int Initialize();
-    int AddOneColor(uint32_t argPixel, uint32_t argBlockSize);
-    bool CompareColorWithList(uint32_t argPixel) const;
+    // The colour's object, inserted when missing (*argPNewCreated tells
+    // which); 0 when it cannot be allocated. A collector not yet initialised
+    // is initialised first.
+    int CheckAndCreateColorObject(uint32_t argPixel, CColorObject** argPPColor, int* argPNewCreated);
+    // Weighs the colour by a block of argBlockSize (16 or more sets the
+    // keeping weight); its object through argPPColor when given. 0 when the
+    // object cannot be allocated.
+    int AddOneColor(uint32_t argPixel, uint32_t argBlockSize, CColorObject** argPPColor = nullptr);
+    // The colour's object, or null.
+    CColorObject* CompareColorWithList(uint32_t argPixel) const;
+    // Deletes every colour lighter than the keeping weight.
     void RemoveLowWeightColors();
-    // The smallest value that is no colour of the list.
+    // The smallest value that is no colour of the list (0 without a list).
     uint32_t GetColorNotFoundInList() const;
-    uint32_t GetColorCount() const { return uint32_t(m_colors.size()); }
+    uint32_t GetColorCount() const { return m_colorList.m_listCount; }
+    // The list, for walking it in order from its sentinel.
+    const CColorList& ColorList() const { return m_colorList; }
     // The colours in list order.
     std::vector<uint32_t> Colors() const;
+    // A colour's weight (0 when it is not listed).
     uint32_t Weight(uint32_t argPixel) const;
 
 private:
-    static uint64_t Key(uint32_t c) { return uint64_t(c & 31) << 32 | c; }
-    std::map<uint64_t, uint32_t> m_colors;
+    CColorObject* BucketStart(uint32_t k) const { return reinterpret_cast<CColorObject*>(m_vector.m_pStartAddr[k]); }
+    void SetBucketStart(uint32_t k, CColorObject* p) { m_vector.m_pStartAddr[k] = CVectorDWORD::Entry(p); }
+
+    CColorList m_colorList;
+    CVectorDWORD m_vector;
+    uint32_t m_andOperand = 31;
 };
 
 struct CColorInfo {

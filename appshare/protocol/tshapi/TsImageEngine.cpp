@@ -2,6 +2,7 @@
 // library's, with the engine's choices.
 #include "appshare/protocol/tshapi/TsImageEngine.h"
 
+#include "appshare/protocol/tshapi/TsWire.h"
 #include "imaging/ImgJpeg.h"
 #include "imaging/ImgZip.h"
 
@@ -24,8 +25,20 @@ const TShOwner& OwnerOf(void* lpContext)
 
 void OnJpegError(void* lpContext)
 {
-    OwnerOf(lpContext).Trace("Jpeg encounters an error");
+    OwnerOf(lpContext).Trace("Jpeg encounters an error\r\n");
     TSH_ASSERT("0");
+}
+
+// The codecs' blocks are the engine's memory; one that cannot be had is
+// asserted by its name.
+void* EngineBlock(void*, const char* lpszBlock, void* lpOld, uint64_t nBytes)
+{
+    void* p = nullptr;
+    if (nBytes <= UINT32_MAX)
+        p = lpOld ? TShReallocMem(lpOld, uint32_t(nBytes)) : TShAllocMem(uint32_t(nBytes));
+    if (!p)
+        TSH_ASSERT(lpszBlock);
+    return p;
 }
 
 void TraceZip(void* lpContext, const char* lpszLine)
@@ -42,6 +55,7 @@ const ImgJpegOptions kJpegOptions = {
     OnJpegError,        // pfnOnError
     TraceZip,           // pfnTrace: the owner's trace
     nullptr,            // lpContext: the call's owner
+    EngineBlock,        // pfnBlock
 };
 
 // The block inflates to exactly its size; the probe takes the middle 32 rows
@@ -54,6 +68,7 @@ const ImgZipOptions kZipOptions = {
     false,              // bProbeScaledBand
     false,              // bProbeRatioPlusOne
     nullptr,            // lpContext: the call's owner
+    EngineBlock,        // pfnBlock
 };
 
 // The protocol's 24- and 32-bit bitmaps hold blue, green, red; JPEG

@@ -75,11 +75,14 @@ struct Buffer {
         return 0;
     }
 
+    // An end without an open packet asserts and still answers 0: the end
+    // has nothing to refuse, and senders learn of a packet taken back from
+    // their begin or send.
     int32_t Close()
     {
         if (!sending) {
             TSH_ASSERT(texts.lpszSending);
-            return 1;
+            return 0;
         }
         TSWriteDWORD(packet + 1, uint32_t(Tail() - packet));
         packet = nullptr;

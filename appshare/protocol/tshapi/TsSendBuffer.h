@@ -46,8 +46,8 @@ int32_t TShSendDataP1(LPTsAsce pAsce, const void* lpData, uint32_t numOfBytes);
 int32_t TShSendDataEx(LPTsAsce pAsce, const void* lpData, uint32_t numOfBytes);
 int32_t TShSendDataInt16Ex(LPTsAsce pAsce, uint16_t nData);
 int32_t TShSendDataInt32Ex(LPTsAsce pAsce, uint32_t nData);
-// Closes the open packet, writing its size: 0, or 1 (asserting) when no
-// packet is open, as after one was taken back.
+// Closes the open packet, writing its size; 0. Without an open packet (as
+// after one was taken back) it asserts and changes nothing.
 int32_t TShEndSendData(LPTsAsce pAsce);
 int32_t TShEndSendDataP0(LPTsAsce pAsce);
 int32_t TShEndSendDataP1(LPTsAsce pAsce);

@@ -269,6 +269,22 @@ bool TShMainRoomForBitmap(LPTsAsce pAsce, uint64_t size)
     return fits();
 }
 
+TSCacheBitmapOrder TShCacheBitmapOrder(LPTsAsce pAsce, uint8_t cacheId, uint16_t width, uint16_t height,
+                                       uint8_t bitsPerPixel, uint32_t size, uint8_t cacheIndex,
+                                       uint8_t compressedFlag)
+{
+    TSCacheBitmapOrder pdu{};
+    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
+    pdu.cacheId = cacheId;
+    pdu.bitmapWidth = width;
+    pdu.bitmapHeight = height;
+    pdu.bitmapBitsPerPixel = bitsPerPixel;
+    pdu.bitmapSize = size;
+    pdu.cacheIndex = cacheIndex;
+    pdu.compressedFlag = compressedFlag;
+    return pdu;
+}
+
 uint8_t TShClassicBitmapCacheId(uint8_t bitsPerPixel, uint32_t pixels)
 {
     if (bitsPerPixel > 8)
@@ -509,15 +525,8 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
         *pIndex = uint8_t(index);
     if (pCacheID)
         *pCacheID = cacheId;
-    TSCacheBitmapOrder pdu{};
-    pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
-    pdu.cacheId = cacheId;
-    pdu.bitmapWidth = bitmapWidth;
-    pdu.bitmapHeight = bitmapHeight;
-    pdu.bitmapBitsPerPixel = bpp;
-    pdu.bitmapSize = size;
-    pdu.cacheIndex = uint8_t(index);
-    pdu.compressedFlag = flag;
+    const TSCacheBitmapOrder pdu =
+        TShCacheBitmapOrder(pAsce, cacheId, bitmapWidth, bitmapHeight, bpp, size, uint8_t(index), flag);
     if (!TShMainRoomForBitmap(pAsce, size) ||
         TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, pdu, {{data, size}})) {
         if (index > 0)
@@ -542,15 +551,8 @@ int32_t TSAPI_UpdateBrushBitmap(LPTsAsce pAsce, int16_t width, int16_t height, u
         return kTShNotSent;
     constexpr uint8_t kBrushCacheId = 4;
     auto write = [&](int32_t index) {
-        TSCacheBitmapOrder pdu{};
-        pdu.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
-        pdu.cacheId = kBrushCacheId;
-        pdu.bitmapWidth = w;
-        pdu.bitmapHeight = h;
-        pdu.bitmapBitsPerPixel = bitsPerPixel;
-        pdu.bitmapSize = uint32_t(size);
-        pdu.cacheIndex = uint8_t(index);
-        pdu.compressedFlag = kTSBitmapRaw;
+        const TSCacheBitmapOrder pdu = TShCacheBitmapOrder(pAsce, kBrushCacheId, w, h, bitsPerPixel, uint32_t(size),
+                                                           uint8_t(index), kTSBitmapRaw);
         return TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, pdu, {{data, size}});
     };
     int32_t index = kTShNotSent;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "appshare/protocol/tshapi/TsAsce.h"
+#include "appshare/protocol/tshapi/TsCachePdu.h"
 #include "appshare/protocol/tshapi/TsRcvOrder.h"
 
 #include <cstdint>
@@ -74,6 +75,10 @@ uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitma
 constexpr uint32_t kTShBitmapOrderRoom = 20;
 // Room for a bitmap order of size bytes in the main buffer, flushing once.
 bool TShMainRoomForBitmap(LPTsAsce pAsce, uint64_t size);
+// The cache-bitmap order (type 31) of a bitmap of the local side.
+TSCacheBitmapOrder TShCacheBitmapOrder(LPTsAsce pAsce, uint8_t cacheId, uint16_t width, uint16_t height,
+                                       uint8_t bitsPerPixel, uint32_t size, uint8_t cacheIndex,
+                                       uint8_t compressedFlag);
 // A bitmap of 1 to 32 bits a pixel (bottom-up rows padded to 4 bytes) as
 // 32-bit rows, bottom-up: the DLC encoder's true-colour mode takes no other.
 std::vector<uint8_t> TShTo32BitRows(const uint8_t* data, uint16_t width, uint16_t height, uint8_t bpp,

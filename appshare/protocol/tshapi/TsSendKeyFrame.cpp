@@ -37,6 +37,8 @@ constexpr uint32_t kFirePlaceholder = 5000;
 // The transparent colour of a RAP blit whose screen image is kept.
 constexpr uint32_t kTransColor = 0xFF00FF;
 constexpr uint8_t kTrueColorCacheId = 2;
+// No cache id: what an out value holds until the bitmap's update writes it.
+constexpr uint8_t kCacheIdUnset = 0xFF;
 
 uint32_t (*g_pfnTick)() = nullptr;
 
@@ -96,6 +98,19 @@ void DlcSettings(LPTsAsce pAsce, int* pMode, int* pQuality)
     }
 }
 
+// The engine's DLC mode and quality for pixels of bpp bits: 8-bit pixels at
+// least the 256-colour mode, 4-bit ones the 16-colour mode.
+void DlcSettingsFor(LPTsAsce pAsce, uint8_t bpp, int* pMode, int* pQuality)
+{
+    *pMode = kDlcModeTrueColor;
+    *pQuality = int(g_GlobalCtrl.m_nDLCQuality);
+    DlcSettings(pAsce, pMode, pQuality);
+    if (bpp == 8 && *pMode <= kDlcModeTrueColor)
+        *pMode = kDlcMode256;
+    if (bpp == 4 && *pMode <= kDlcMode256)
+        *pMode = kDlcMode16;
+}
+
 // Forgets the new blocks of a RAP blit that will not go out: the receiver
 // never stores them.
 void ForgetNewBlocks(LPTsAsce pAsce)
@@ -107,77 +122,6 @@ void ForgetNewBlocks(LPTsAsce pAsce)
             CacheClear(&pAsce->g_localASCEInfo.unifiedCache, int32_t(b->cacheIndex));
     }
     g_GlobalCtrl.ResetRAPBlockCacheList();
-}
-
-enum class RapBitmap { Sent, NotCoded, NoRoom, NoBlocks };
-
-// The RAP blit's bitmap as a classic bitmap in slot 0 of the true-colour
-// cache, its blocks listed (and blanked in data) first.
-RapBitmap UpdateBitmapRAP(LPTsAsce pAsce, int16_t destLeft, int16_t destTop, uint16_t width, uint16_t height,
-                          uint8_t bpp, uint8_t* data, uint32_t cTransColor, uint8_t* pBitsSent)
-{
-    const uint64_t stride = TSRowBytes(width, bpp);
-    uint32_t size = uint32_t(stride * height);
-    g_GlobalCtrl.m_SamplingBmpSizeCompressBefore += size;
-    // Blocks blanked before a failure would lose their pixels: no blit then.
-    if (!TS_RAPBlockCache(pAsce, destLeft, destTop, width, height, data, bpp, cTransColor))
-        return RapBitmap::NoBlocks;
-    uint8_t flag = kTSBitmapRaw;
-    const uint8_t* sent = data;
-    uint8_t* coded = nullptr;
-    *pBitsSent = bpp;
-    if (uint32_t(width) * height > kRapRawPixels) {
-        DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(stride), cTransColor, data};
-        DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, bpp, nullptr};
-        if (bpp == 16) {
-            color.dwRMask = 0x7C00;
-            color.dwGMask = 0x03E0;
-            color.dwBMask = 0x001F;
-        }
-        // Palette modes are never used here: every source is true colour.
-        int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
-        DlcSettings(pAsce, &mode, &quality);
-        uint32_t codedSize = 0;
-        coded = DLCCompressEx(kDlcModeTrueColor, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
-                              int(g_GlobalCtrl.m_bShowLossy), pBitsSent, &codedSize);
-        if (!coded || !codedSize) {
-            DLCFree(coded);
-            return RapBitmap::NotCoded;
-        }
-        flag = kTSBitmapDlc;
-        sent = coded;
-        size = codedSize;
-    }
-    g_GlobalCtrl.m_SamplingBmpSizeCompressAfter += size;
-    tagCache* pTrueColor = &pAsce->g_localASCEInfo.trueColorBitmapCache;
-    CacheSetItem(pTrueColor, nullptr, 0);
-    CacheSetItemTime(pTrueColor, 0);
-    TSCacheBitmapOrder order{};
-    order.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
-    order.cacheId = kTrueColorCacheId;
-    order.bitmapWidth = width;
-    order.bitmapHeight = height;
-    order.bitmapBitsPerPixel = *pBitsSent;
-    order.bitmapSize = size;
-    order.cacheIndex = 0;
-    order.compressedFlag = flag;
-    RapBitmap result = RapBitmap::Sent;
-    if (!TShMainRoomForBitmap(pAsce, size) ||
-        TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, order, {{sent, size}})) {
-        TShDebugTrace(pAsce,
-                      "  ===>BUFFER ERROR! Can't send out pdu data: commDataSize=%d, bitmapSize(pdu)=%d, "
-                      "commBufferSize=%d",
-                      int(pAsce->g_commDataSize), int(size + kTShBitmapOrderRoom), int(pAsce->g_commBufferSize));
-        CachingResetMD5(pTrueColor);
-        TShDebugTrace(pAsce,
-                      "  ===>              Can't send out pdu data: reset cache, reset cache list, and return (-1)");
-        result = RapBitmap::NoRoom;
-    } else if (pAsce->g_pictureQuality == 9) {
-        HandleFlushTShareBuffer(pAsce);
-    }
-    if (coded)
-        DLCFree(coded);
-    return result;
 }
 
 }  // namespace
@@ -316,12 +260,8 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     if (destWidth < 0 || destHeight < 0 || !bitmapData)
         return 0;
     const uint8_t bpp = bitmapBitsPerPixel;
-    int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
-    DlcSettings(pAsce, &mode, &quality);
-    if (bpp == 8 && mode <= kDlcModeTrueColor)
-        mode = kDlcMode256;
-    if (bpp == 4 && mode <= kDlcMode256)
-        mode = kDlcMode16;
+    int mode = 0, quality = 0;
+    DlcSettingsFor(pAsce, bpp, &mode, &quality);
     // The palette of a palette mode goes in a table of our own: the caller's
     // stays as it was.
     std::vector<TSColorRGB> palette;
@@ -434,6 +374,91 @@ std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uin
     return out;
 }
 
+uint32_t TSAPI_UpdateBitmapRAP(LPTsAsce pAsce, uint16_t, int16_t destLeft, int16_t destTop, uint16_t bitmapWidth,
+                               uint16_t bitmapHeight, uint8_t bitmapBitsPerPixel, uint8_t* bitmapData,
+                               const TSColorRGB* colorTable, uint8_t* pIndex, uint8_t* pCacheID, uint8_t,
+                               uint32_t* pTotalCompressSize, uint32_t cTransColor)
+{
+    const uint8_t bpp = bitmapBitsPerPixel;
+    const uint64_t stride = TSRowBytes(bitmapWidth, bpp);
+    uint32_t size = uint32_t(stride * bitmapHeight);
+    g_GlobalCtrl.m_SamplingBmpSizeCompressBefore += size;
+    // Blocks blanked before a failure would lose their pixels: the bitmap
+    // does not go then.
+    if (!bitmapData || !TS_RAPBlockCache(pAsce, destLeft, destTop, bitmapWidth, bitmapHeight, bitmapData, bpp,
+                                         cTransColor))
+        return 0;
+    uint8_t flag = kTSBitmapRaw;
+    const uint8_t* sent = bitmapData;
+    uint8_t* coded = nullptr;
+    uint8_t sentBpp = bpp;
+    if (uint32_t(bitmapWidth) * bitmapHeight > kRapRawPixels) {
+        DLCImageInfo image{sizeof(DLCImageInfo), bitmapWidth, bitmapHeight, uint32_t(stride), cTransColor,
+                           bitmapData};
+        DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, bpp, nullptr};
+        if (bpp == 16) {
+            color.dwRMask = 0x7C00;
+            color.dwGMask = 0x03E0;
+            color.dwBMask = 0x001F;
+        }
+        // The encoder reads a table of 0x00RRGGBB entries.
+        std::vector<uint32_t> table;
+        if (colorTable && bpp >= 1 && bpp <= 8) {
+            table.resize(size_t(1) << bpp);
+            for (size_t i = 0; i < table.size(); ++i)
+                table[i] = uint32_t(colorTable[i].red) << 16 | uint32_t(colorTable[i].green) << 8 |
+                           colorTable[i].blue;
+            color.pColorTable = table.data();
+        }
+        int mode = 0, quality = 0;
+        DlcSettingsFor(pAsce, bpp, &mode, &quality);
+        // The encoder codes nothing in its 16-colour mode: 256 colours serve
+        // for it, as for the screen blocks.
+        if (mode == kDlcMode16)
+            mode = kDlcMode256;
+        uint32_t codedSize = 0;
+        coded = DLCCompressEx(mode, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
+                              int(g_GlobalCtrl.m_bShowLossy), &sentBpp, &codedSize);
+        if (!coded || !codedSize) {
+            DLCFree(coded);
+            return 0;
+        }
+        flag = kTSBitmapDlc;
+        sent = coded;
+        size = codedSize;
+    }
+    g_GlobalCtrl.m_SamplingBmpSizeCompressAfter += size;
+    if (pTotalCompressSize)
+        *pTotalCompressSize = size;
+    tagCache* pTrueColor = &pAsce->g_localASCEInfo.trueColorBitmapCache;
+    CacheSetItem(pTrueColor, nullptr, 0);
+    CacheSetItemTime(pTrueColor, 0);
+    if (pIndex)
+        *pIndex = 0;
+    if (pCacheID)
+        *pCacheID = kTrueColorCacheId;
+    const TSCacheBitmapOrder order =
+        TShCacheBitmapOrder(pAsce, kTrueColorCacheId, bitmapWidth, bitmapHeight, sentBpp, size, 0, flag);
+    uint32_t result = 0;
+    if (!TShMainRoomForBitmap(pAsce, size) ||
+        TShSendPdu(pAsce, TShBuf::Main, kTSCacheBitmapOrder, order, {{sent, size}})) {
+        TShDebugTrace(pAsce,
+                      "  ===>BUFFER ERROR! Can't send out pdu data: commDataSize=%d, bitmapSize(pdu)=%d, "
+                      "commBufferSize=%d",
+                      int(pAsce->g_commDataSize), int(size + kTShBitmapOrderRoom), int(pAsce->g_commBufferSize));
+        ForgetNewBlocks(pAsce);
+        CachingResetMD5(pTrueColor);
+        TShDebugTrace(pAsce,
+                      "  ===>              Can't send out pdu data: reset cache, reset cache list, and return (-1)");
+        result = kTShRapNotSent;
+    } else if (pAsce->g_pictureQuality == 9) {
+        HandleFlushTShareBuffer(pAsce);
+    }
+    if (coded)
+        DLCFree(coded);
+    return result;
+}
+
 int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth,
                          int32_t bitmapHeight, uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor)
 {
@@ -507,7 +532,8 @@ uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
                             int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3, int16_t sourceX,
                             int16_t sourceY, TSColor backgroundColor, TSColor foregroundColor, int16_t bitmapWidth,
                             int16_t bitmapHeight, uint8_t bitmapBitsPerPixel, const TSColorRGB* colorTable,
-                            const uint8_t* bitmapData, int16_t numOfRect, const TSRect16* pRectList, uint8_t)
+                            const uint8_t* bitmapData, int16_t numOfRect, const TSRect16* pRectList,
+                            uint8_t cachableBitmap)
 {
     const uint8_t bpp = bitmapBitsPerPixel;
     if (!bitmapData || bitmapWidth < 1 || bitmapHeight < 1 ||
@@ -527,15 +553,20 @@ uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     rap.cTransColor = g_GlobalCtrl.CanTransScreenImage(bitmap.data(), bitmapWidth, bitmapHeight, sourceBpp)
                           ? kTransColor
                           : 0;
-    uint8_t sentBpp = sourceBpp;
-    const RapBitmap sent = UpdateBitmapRAP(pAsce, destLeft, destTop, uint16_t(bitmapWidth), uint16_t(bitmapHeight),
-                                           sourceBpp, bitmap.data(), rap.cTransColor, &sentBpp);
-    if (sent != RapBitmap::Sent) {
+    // Out values the bitmap's update leaves alone when it did not go.
+    o.bitmapCacheIndex = kCacheIdUnset;
+    o.bitmapCacheID = kCacheIdUnset;
+    uint32_t totalSize = 0;
+    if (TSAPI_UpdateBitmapRAP(pAsce, bitmapID, destLeft, destTop, uint16_t(bitmapWidth), uint16_t(bitmapHeight),
+                              sourceBpp, bitmap.data(), nullptr, &o.bitmapCacheIndex, &o.bitmapCacheID,
+                              cachableBitmap, &totalSize, rap.cTransColor) == kTShRapNotSent)
+        return 0;
+    // Not coded, or its blocks not all listed: no order may name a bitmap
+    // the receiver never got.
+    if (o.bitmapCacheID != kTrueColorCacheId) {
         ForgetNewBlocks(pAsce);
         return 0;
     }
-    o.bitmapCacheIndex = 0;
-    o.bitmapCacheID = kTrueColorCacheId;
     o.destLeft = destLeft;
     o.destTop = destTop;
     o.destWidth = destWidth;

@@ -61,6 +61,26 @@ uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
                             int16_t bitmapHeight, uint8_t bitmapBitsPerPixel, const TSColorRGB* colorTable,
                             const uint8_t* bitmapData, int16_t numOfRect, const TSRect16* pRectList,
                             uint8_t cachableBitmap);
+// What TSAPI_UpdateBitmapRAP answers when its bitmap found no room.
+constexpr uint32_t kTShRapNotSent = 0xFFFFFFFF;
+// The bitmap of a RAP blit (bottom-up rows padded to 4 bytes, at
+// (destLeft, destTop) on the screen) as a classic bitmap order into slot 0
+// of the receiver's true-colour cache: its blocks are listed first
+// (TS_RAPBlockCache, which blanks the held ones in bitmapData), then it goes
+// raw (32 pixels or fewer) or DLC-coded in the engine's mode and quality
+// (8-bit pixels in the 256-colour mode, 4-bit ones and the 16-colour
+// settings too, as the encoder codes nothing in 16 colours), the bit count
+// the encoder reports being the one sent. 0 with the cache index 0, the
+// cache id 2 and the coded size written; kTShRapNotSent when the order found
+// no room even after a flush (the traces written, the new blocks forgotten,
+// the true-colour digests reset); 0 with nothing written through pIndex,
+// pCacheID and pTotalCompressSize when the bitmap did not go because it
+// could not be coded or its blocks could not all be listed. bitmapID and
+// cachableBitmap play no part.
+uint32_t TSAPI_UpdateBitmapRAP(LPTsAsce pAsce, uint16_t bitmapID, int16_t destLeft, int16_t destTop,
+                               uint16_t bitmapWidth, uint16_t bitmapHeight, uint8_t bitmapBitsPerPixel,
+                               uint8_t* bitmapData, const TSColorRGB* colorTable, uint8_t* pIndex, uint8_t* pCacheID,
+                               uint8_t cachableBitmap, uint32_t* pTotalCompressSize, uint32_t cTransColor);
 // Lists the blocks of a bitmap at (destLeft, destTop) into the control
 // object's block list (new ones stored in the local unified cache) and
 // blanks, in bitmapData, all but the first two pixels of each row of the

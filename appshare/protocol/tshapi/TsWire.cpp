@@ -78,9 +78,22 @@ const uint8_t* TSReadDWORD(const uint8_t* src, uint32_t* dst)
     return src + 4;
 }
 
+namespace {
+
+void* (*g_pfnAllocMem)(uint32_t) = nullptr;
+void* (*g_pfnReallocMem)(void*, uint32_t) = nullptr;
+
+}  // namespace
+
+void TShPSetMemoryFunctions(void* (*pfnAlloc)(uint32_t), void* (*pfnRealloc)(void*, uint32_t))
+{
+    g_pfnAllocMem = pfnAlloc;
+    g_pfnReallocMem = pfnRealloc;
+}
+
 void* TShAllocMem(uint32_t size)
 {
-    return std::malloc(size);
+    return g_pfnAllocMem ? g_pfnAllocMem(size) : std::malloc(size);
 }
 
 void TShFreeMem(void* lpMem)
@@ -90,7 +103,7 @@ void TShFreeMem(void* lpMem)
 
 void* TShReallocMem(void* lpMem, uint32_t size)
 {
-    return std::realloc(lpMem, size);
+    return g_pfnReallocMem ? g_pfnReallocMem(lpMem, size) : std::realloc(lpMem, size);
 }
 
 TSMemArchive::TSMemArchive(uint8_t* buffer, uint32_t size, uint32_t)

@@ -52,6 +52,10 @@ constexpr uint64_t TSRowBytes(uint64_t width, uint64_t bitsPerPixel)
 void* TShAllocMem(uint32_t size);
 void TShFreeMem(void* lpMem);
 void* TShReallocMem(void* lpMem, uint32_t size);
+// Where TShAllocMem and TShReallocMem take memory from: the C heap, unless a
+// test puts functions of its own in (null for both: the C heap again).
+// Their blocks must be ones free releases. No library code calls it.
+void TShPSetMemoryFunctions(void* (*pfnAlloc)(uint32_t), void* (*pfnRealloc)(void*, uint32_t));
 
 // A write cursor over caller memory; owns nothing. Once a value does not
 // fit, the archive refuses everything after it, so that no later, smaller

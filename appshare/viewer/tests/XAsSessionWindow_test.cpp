@@ -1,6 +1,7 @@
 // The view session's window on a private Xvfb: the widget tree by session
 // type, the teal view area as xwd dumps it, following the presenter's
-// pointer, sizes, the message bar, titles and tearing down.
+// pointer, sizes, the message bar, titles and tearing down, the shell's
+// resize and destroy handlers.
 #include <gtest/gtest.h>
 
 #include "player/framework/tests/GtkTestSupport.h"
@@ -9,6 +10,7 @@
 #include "appshare/viewer/tests/ViewHooksLog.h"
 #include "appshare/common/AsTrace.h"
 #include "appshare/common/tests/SessionDouble.h"
+#include "appshare/common/tests/ViewerTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -224,6 +226,32 @@ TEST_F(SessionWindowTest, DestroyTwiceIsHarmless)
     m_window->HandleHostPointerMove(5, 5);
     m_window->RefreshViewScreen();
     EXPECT_EQ(0, m_window->PromptMessage("x"));
+}
+
+// The shell's resize and destroy handlers: the resize records the shell's
+// size; the destroy traces the user's close and ends the session; neither
+// does anything without its window.
+TEST_F(SessionWindowTest, ShellResizeAndDestroyHandlers)
+{
+    Open(XmOCApplicationViewingSession, 1, 420, 310);
+    EXPECT_EQ(0, m_window->GetClipWidth());
+    CAsSessionWindow::OnAsWindowResizeEvent(m_vbox, nullptr);
+    EXPECT_EQ(0, m_window->GetClipWidth());
+    CAsSessionWindow::OnAsWindowResizeEvent(m_vbox, m_window.get());
+    EXPECT_EQ(m_vbox->allocation.width, m_window->GetClipWidth());
+    EXPECT_EQ(m_vbox->allocation.height, m_window->GetClipHeight());
+    EXPECT_GT(m_window->GetClipWidth(), 300);
+
+    const std::vector<std::string> before = test::ModuleTraceTexts();
+    CAsSessionWindow::OnDestroyMainFrameShell(m_vbox, nullptr);
+    EXPECT_TRUE(m_hooks.log.empty());
+    CAsSessionWindow::OnDestroyMainFrameShell(m_vbox, m_window.get());
+    EXPECT_EQ(std::vector<std::string>{"destroy session"}, m_hooks.log);
+    EXPECT_EQ(nullptr, m_window->GetAsViewWidget());
+    const std::vector<std::string> after = test::ModuleTraceTexts();
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_EQ(std::vector<std::string>(after.begin() + long(before.size()), after.end()),
+              std::vector<std::string>{"\nUser close Z.Iror session window by click WM's menu\n"});
 }
 
 TEST(SessionWindowTitle, TitleOfEachSessionType)

@@ -1,11 +1,17 @@
 // Hatched pattern blits and highlights on a private Xvfb: the six hatches
 // as the drawing callbacks set them up, pixel by pixel against the pattern
-// rows, and highlights recolouring only the background pixels.
+// rows, and highlights recolouring only the background pixels; the blit's
+// failures in the module trace.
 #include <gtest/gtest.h>
 
 #include "appshare/viewer/XGdi.h"
+#include "appshare/common/XvImage.h"
 #include "appshare/common/XvLists.h"
+#include "appshare/common/tests/ViewerTestSupport.h"
 #include "appshare/common/tests/ViewerX11.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +98,35 @@ TEST_F(XGdi, HighlightRecoloursOnlyTheBackground)
     EXPECT_EQ(0x123456u, Pixel(img, 7, 8)) << "outside the rectangle";
     EXPECT_EQ(0xFFFF00u, Pixel(img, 39, 0));
     EXPECT_EQ(0x123456u, Pixel(img, 34, 0));
+    XDestroyImage(img);
+}
+
+// The orders' blit tells why it drew nothing, in the module trace: a code
+// without steps (before anything is made), a source it could not make, a
+// brush it could not make (the brush's own line first). Nothing is drawn.
+TEST_F(XGdi, BlitFailuresInTheModuleTrace)
+{
+    tagXvPalette pal = {};
+    pal.pModule = AsXBaseModule();
+    tagTSBrush unknown = {};
+    unknown.style = 7;
+    const std::vector<std::string> before = test::ModuleTraceTexts();
+    EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 20, 20, 0x45, 0, 0, {}, {}, &unknown, 0, 0, 0, nullptr, 4,
+                      4, 24, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 20, 20, 0xCC, 0, 0, {}, {}, nullptr, 0, 0, 0, nullptr, 4,
+                      4, 24, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 20, 20, 0xF0, 0, 0, {}, {}, &unknown, 0, 0, 0, nullptr, 0,
+                      0, 0, nullptr, nullptr, nullptr));
+    const std::vector<std::string> after = test::ModuleTraceTexts();
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_EQ(std::vector<std::string>(after.begin() + long(before.size()), after.end()),
+              (std::vector<std::string>{"XBlt unsupports rop3=45\n", "XBlt create source pixmap from DIB failed\n",
+                                        "Unknow brush style 7\n", "XBlt create TS brush failed\n"}));
+    XImage* img = XGetImage(m_dpy, m_px, 0, 0, 40, 40, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, img);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(0x123456u, Pixel(img, x, y)) << x << "," << y;
     XDestroyImage(img);
 }
 

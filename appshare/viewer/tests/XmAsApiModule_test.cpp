@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -155,6 +156,32 @@ TEST(RvnAsCliModule, SetUpKeepsTheDirectoryAndTheString)
     EXPECT_STREQ("/usr/share/doc/x.txt", work);
     EXPECT_TRUE(appshare::test::ModuleTraceHas("XAsInitModule - Initialize GZip succeeded"));
     EXPECT_TRUE(appshare::test::ModuleTraceHas("XAsInitModule - Initialize JPEG succeeded"));
+}
+
+// Addresses in the module's lines are printed whole (64 bits here), not cut
+// to the 32 bits a %x would keep; a null one reads "(nil)".
+TEST(RvnAsCliModule, PointersAreTracedWhole)
+{
+    Module m(ASCLI_MODULE);
+    ASSERT_NE(nullptr, m.h) << dlerror();
+    // The layout of the attachment interface: one function pointer.
+    struct {
+        void* pfnGetNodeController;
+    } arm{nullptr};
+    ASSERT_GT(reinterpret_cast<uintptr_t>(&arm), uintptr_t(0xFFFFFFFFu));
+    const size_t from = appshare::test::ModuleTraceTexts().size();
+    EXPECT_EQ(0, m.Get<int (*)(void*)>("XAsSetArmInterface")(&arm));
+    EXPECT_EQ(1, m.Get<int (*)(void*)>("XAsDestroyInstance")(nullptr));
+    const std::vector<std::string> texts = appshare::test::ModuleTraceTexts();
+    ASSERT_GE(texts.size(), from);
+    const std::vector<std::string> added(texts.begin() + long(from), texts.end());
+    const std::string prefix = "XAsSetArmInterface - 0x";
+    uintptr_t traced = 0;
+    for (const std::string& t : added)
+        if (t.compare(0, prefix.size(), prefix) == 0)
+            traced = uintptr_t(std::stoull(t.substr(prefix.size()), nullptr, 16));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&arm), traced);
+    EXPECT_NE(added.end(), std::find(added.begin(), added.end(), "XAsDestroyInstance - instance=(nil)\n"));
 }
 
 TEST(RvnAsCliModule, GzipForwarders)

@@ -29,6 +29,7 @@ const ImgZipOptions kZipOptions = {
     true,              // bProbeScaledBand
     true,              // bProbeRatioPlusOne
     nullptr,           // lpContext
+    nullptr,           // pfnBlock: the C heap
 };
 
 }  // namespace

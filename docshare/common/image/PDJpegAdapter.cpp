@@ -25,6 +25,7 @@ const ImgJpegOptions kJpegOptions = {
     nullptr,           // pfnOnError
     TraceJpeg,         // pfnTrace
     nullptr,           // lpContext
+    nullptr,           // pfnBlock: the C heap
 };
 
 bool Loaded()

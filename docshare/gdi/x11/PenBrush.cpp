@@ -30,6 +30,12 @@ void SetStipple(Display* dpy, GC gc, Pixmap stipple, int fillStyle, const tagTSB
     XFreePixmap(dpy, stipple);
 }
 
+// The module whose palette the operation draws with, told of its failures.
+void Failed(const tagXvPalette* pal, XBaseDrawFailure what, int64_t a = 0, int64_t b = 0)
+{
+    XBaseDrawFailed(pal ? pal->pModule : nullptr, what, a, b);
+}
+
 unsigned long PixelOf(Display* dpy, tagXvPalette* pal, tagTSColor c)
 {
     return XGetColor(dpy, pal, c.c1, c.c2, c.c3);
@@ -81,6 +87,7 @@ int XSetLineAttr(Display* display, GC gc, tagXvPalette* pal, const tagTSPen* pen
         XSetLineAttributes(display, gc, pen->width, LineOnOffDash, CapRound, JoinRound);
         return 0;
     default:
+        Failed(pal, kXBasePenStyle, pen->style);
         return 1;
     }
     XSetLineAttributes(display, gc, pen->width, dashKind, CapRound, JoinRound);
@@ -101,19 +108,23 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
         return 0;
     case 1: {
         Pixmap stipple = MakeStipple(display, drawable, g_NullPattern.bits);
-        if (!stipple)
+        if (!stipple) {
+            Failed(pal, kXBaseBrushNullStipple);
             return 1;
+        }
         SetStipple(display, gc, stipple, FillStippled, brush);
         return 0;
     }
     case 2: {
         if (brush->hatch > 5) {
+            Failed(pal, kXBaseBrushHatch, brush->hatch);
             OXAssert("FALSE", kUnit, __LINE__);
             return 2;
         }
         Pixmap stipple = MakeStipple(display, drawable, g_HatchPattern[brush->hatch].bits);
         XSetForeground(display, gc, PixelOf(display, pal, brush->color));
         if (!stipple) {
+            Failed(pal, kXBaseBrushHatchBitmap);
             XSetFillStyle(display, gc, FillSolid);
             return 0;
         }
@@ -122,13 +133,16 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
         return 0;
     }
     case 3: {
-        if (brushBitmapWidth && brushBitmapHeight && !(brushBitmapWidth == 8 && brushBitmapHeight == 8))
+        if (brushBitmapWidth && brushBitmapHeight && !(brushBitmapWidth == 8 && brushBitmapHeight == 8)) {
+            Failed(pal, kXBaseBrushPatternSize, brushBitmapWidth, brushBitmapHeight);
             OXAssert("brushBitmapWidth==8 && brushBitmapHeight==8", kUnit, __LINE__);
+        }
         uint8_t rows[8];
         for (int i = 0; i < 8; ++i)
             rows[i] = XRotateByte(brush->pattern[i]);
         Pixmap stipple = MakeStipple(display, drawable, rows);
         if (!stipple) {
+            Failed(pal, kXBaseBrushPatternBitmap);
             XSetFillStyle(display, gc, FillSolid);
             XSetForeground(display, gc, PixelOf(display, pal, brush->color));
             return 0;
@@ -149,8 +163,10 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
             OXAssert("brushBitmapData", kUnit, __LINE__);
         if (brushBitmapBitsPerPixel <= 1) {
             Pixmap bitmap = 0;
-            if (XBitmapFromDIB(display, drawable, brushBitmapWidth, brushBitmapHeight, brushBitmapData, &bitmap))
+            if (XBitmapFromDIB(display, drawable, brushBitmapWidth, brushBitmapHeight, brushBitmapData, &bitmap)) {
+                Failed(pal, kXBaseBrushBitmap);
                 return 3;
+            }
             SetStipple(display, gc, bitmap, FillOpaqueStippled, brush);
             if (brushBitmapBitsPerPixel == 0 || !brushColorTable) {
                 XSetForeground(display, gc, PixelOf(display, pal, foregroundColor));
@@ -163,8 +179,10 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
         }
         XImage* image = nullptr;
         if (XImageFromTsDIB(display, pal, brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel,
-                            backgroundColor, foregroundColor, brushColorTable, brushBitmapData, &image, -1, 0))
+                            backgroundColor, foregroundColor, brushColorTable, brushBitmapData, &image, -1, 0)) {
+            Failed(pal, kXBaseBrushPixmap);
             return 4;
+        }
         Pixmap tile = 0;
         if (XPixmapFromImage(display, drawable, brushBitmapWidth, brushBitmapHeight, image, &tile) == 0) {
             XSetTile(display, gc, tile);
@@ -178,6 +196,7 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
         return 0;
     }
     default:
+        Failed(pal, kXBaseBrushStyle, brush->style);
         OXAssert("FALSE", kUnit, __LINE__);
         return 5;
     }
@@ -207,7 +226,7 @@ int XCalcBezierPoints(int x0, int y0, int x1, int y1, int x2, int y2, int x3, in
 }
 
 int XCalcPolygonPoints(unsigned short count, const tagTSPoint16* points, const uint8_t* types, int* index,
-                       XPoint* out)
+                       XPoint* out, const tagXBaseModule* pModule)
 {
     if (!points || !types || !index)
         return 0;
@@ -262,6 +281,7 @@ int XCalcPolygonPoints(unsigned short count, const tagTSPoint16* points, const u
             continue;
         }
         default:
+            XBaseDrawFailed(pModule, kXBasePathPointType, type);
             OXAssert("FALSE", kUnit, __LINE__);
             ++i;
             continue;

@@ -33,10 +33,12 @@ constexpr uint8_t PT_BEZIERTO = 0x04;
 constexpr uint8_t PT_MOVETO = 0x06;
 
 int XGetRop2(uint8_t rop2);
-// 1 for styles above 6 (colour only), else 0.
+// 1 for styles above 6 (colour only; told to the palette's module), else 0.
 int XSetLineAttr(Display* display, GC gc, tagXvPalette* pal, const tagTSPen* pen, uint8_t backMixMode);
 // 0 on success; -1 null brush; 1 null-pattern stipple failed; 2 hatch above
-// 5; 3 or 4 bitmap pattern failed; 5 style above 4.
+// 5; 3 or 4 bitmap pattern failed; 5 style above 4. Each failure (the
+// stipples refused for a solid brush and a pattern of another size too) is
+// told to the palette's module.
 int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal, tagTSColor backgroundColor,
                    tagTSColor foregroundColor, const tagTSBrush* brush, short brushBitmapWidth,
                    short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable,
@@ -45,8 +47,9 @@ int XDestroyTsBrush(Display* display, GC gc, const tagTSBrush* brush, uint8_t nB
 
 int XCalcBezierPoints(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, XPoint* pts, int n);
 // Flattens the figure that starts at *index; with out null it only counts.
-// Returns the number of points of the figure (0 when none is left).
+// Returns the number of points of the figure (0 when none is left). A point
+// of no known kind is told to the module given, and stepped over.
 int XCalcPolygonPoints(unsigned short count, const tagTSPoint16* points, const uint8_t* types, int* index,
-                       XPoint* out);
+                       XPoint* out, const tagXBaseModule* pModule = nullptr);
 int XReferenceFillBezier(unsigned short count, const uint8_t* types);
 int XDrawPolygon(Display* display, Drawable d, GC gc, const XPoint* pts, int n, bool bClose);

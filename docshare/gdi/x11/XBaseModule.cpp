@@ -22,3 +22,9 @@ void XBaseTrace(const tagXBaseModule* pModule, const char* text)
     if (pModule && pModule->pfnTrace && text)
         pModule->pfnTrace(text);
 }
+
+void XBaseDrawFailed(const tagXBaseModule* pModule, XBaseDrawFailure what, int64_t a, int64_t b, const void* p)
+{
+    if (pModule && pModule->pfnDrawFailed)
+        pModule->pfnDrawFailed(what, a, b, p);
+}

@@ -85,14 +85,19 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
     XImage* image = nullptr;
     bool brushSet = false;
     bool ok = true;
+    const tagXBaseModule* module = pal ? pal->pModule : nullptr;
     if (Reads(row, XROP_S)) {
         ok = XImageFromTsDIB(display, pal, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, backgroundColor,
                              foregroundColor, colorTable, bitmapData, &image, -1, 0) == DIB_OK;
+        if (!ok)
+            XBaseDrawFailed(module, kXBaseBltSource);
     }
     if (ok && Reads(row, XROP_P)) {
         ok = XCreateTsBrush(display, drawable, gc, pal, backgroundColor, foregroundColor, brush, brushBitmapWidth,
                             brushBitmapHeight, brushBitmapBitsPerPixel, colorTable, brushBitmapData) == 0;
         brushSet = ok;
+        if (!ok)
+            XBaseDrawFailed(module, kXBaseBltBrush);
     }
     if (ok)
         XBltSteps(display, gc, drawable, resultDrawable, destLeft, destTop, destWidth, destHeight, rop3, sourceX,

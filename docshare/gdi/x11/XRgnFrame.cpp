@@ -54,8 +54,10 @@ int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, t
                  uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable,
                  const uint8_t* brushBitmapData, short numOfRect, const tagTSRect16* pRectList)
 {
-    if (numOfFrameRect <= 0 || !pFrameRectList)
+    if (numOfFrameRect <= 0 || !pFrameRectList) {
+        XBaseDrawFailed(pal ? pal->pModule : nullptr, kXBaseFrameList, numOfFrameRect, 0, pFrameRectList);
         return 1;
+    }
     if (!display || !gc)
         return 0;
     Region R = XCreateRegion();
@@ -83,11 +85,16 @@ int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, t
     XClipBox(R, &box);
     int flag = 0;
     Region C = AS_MakeRgnData(numOfRect, pRectList, &flag);
+    const tagXBaseModule* module = pal ? pal->pModule : nullptr;
+    if (flag == -1 || !C)
+        XBaseDrawFailed(module, kXBaseFrameClip);
     if (flag != -1 && C) {
         XIntersectRegion(R, C, C);
         XSetRegion(display, gc, C);
         if (XCreateTsBrush(display, d, gc, pal, backgroundColor, foregroundColor, brush, brushBitmapWidth,
-                           brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData) == 0) {
+                           brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData) != 0) {
+            XBaseDrawFailed(module, kXBaseFrameBrush);
+        } else {
             const tagXRopTable& row = g_RopTable[rop3];
             for (int i = 0; i < row.nRops; ++i) {
                 const tagXRop& step = row.pRops[i];

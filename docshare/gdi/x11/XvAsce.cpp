@@ -29,7 +29,8 @@ void DocTrace(const char* text)
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, text);
 }
 
-constexpr tagXBaseModule kDocXBase = {PDPictureFits, DocAlloc, DocTrace};
+// The document module's drawing failures are not traced.
+constexpr tagXBaseModule kDocXBase = {PDPictureFits, DocAlloc, DocTrace, nullptr};
 
 // The output target before XvInitialize and as it begins: empty, its
 // palette the document module's.

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -172,6 +173,16 @@ uint32_t Stride(int bits, int w)
     return uint32_t((w * bits + 31) / 32 * 4);
 }
 
+// 24-bit rows of noise from the seed.
+std::vector<uint8_t> NoiseRows(int w, int h, uint32_t seed)
+{
+    std::vector<uint8_t> rows(Stride(24, w) * h);
+    std::mt19937 rng(seed);
+    for (uint8_t& b : rows)
+        b = uint8_t(rng());
+    return rows;
+}
+
 // A flat picture of 10 x 6 pixels of 24 bits, its bytes b0 b1 b2 per pixel
 // (blue, green, red), the two filler bytes of each row something else.
 // Channel values sit in the middle of a 5-bit step, so that the coding's
@@ -251,10 +262,7 @@ TEST_F(TsEngines, JpegOfShortRowsCodesZerosPastThem)
 TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
 {
     const int w = 40, h = 64;
-    std::vector<uint8_t> rows(Stride(24, w) * h);
-    std::mt19937 rng(7);
-    for (uint8_t& b : rows)
-        b = uint8_t(rng());
+    const std::vector<uint8_t> rows = NoiseRows(w, h, 7);
     uint32_t size = 0;
     uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 75, &size);
     ASSERT_NE(jpeg, nullptr);
@@ -271,7 +279,7 @@ TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
     broken[2] = 0xFF;  // an end of image right after the start: no picture
     broken[3] = 0xD9;
     EXPECT_EQ(JpegDecompressBitmap(m_owner, broken.data(), uint32_t(broken.size()), 24), nullptr);
-    EXPECT_TRUE(appshare_test::Traced("Jpeg encounters an error"));
+    EXPECT_TRUE(appshare_test::Traced("Jpeg encounters an error\r\n"));
     EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"0"});
     // Bit counts the rows have no form for.
     EXPECT_EQ(JpegDecompressBitmap(m_owner, jpeg, size, 8), nullptr);
@@ -283,6 +291,86 @@ TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
     const TShOwner none;
     InitJpegEngine();
     EXPECT_EQ(JpegCompressBitmap(none, rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
+}
+
+// The engine's memory failing at the n-th block it is asked for (0: never).
+int g_failAt = 0;
+int g_blocks = 0;
+void* FailingAlloc(uint32_t size)
+{
+    return ++g_blocks == g_failAt ? nullptr : std::malloc(size);
+}
+void* FailingRealloc(void* p, uint32_t size)
+{
+    return ++g_blocks == g_failAt ? nullptr : std::realloc(p, size);
+}
+
+// A block that cannot be had ends the operation with null and the assertion
+// that names it; a stream's growth failing also ends libjpeg's coding,
+// which asserts "0" after it.
+TEST_F(TsEngines, BlocksThatCannotBeHadAreAssertedByName)
+{
+    // Noise coded at quality 100 outgrows the stream's first 65536 bytes.
+    const int w = 200, h = 200;
+    const std::vector<uint8_t> rows = NoiseRows(w, h, 134);
+    uint32_t size = 0;
+    uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 100, &size);
+    ASSERT_NE(jpeg, nullptr);
+    ASSERT_GT(size, 65536u);
+    const std::vector<uint8_t> stream(jpeg, jpeg + size);
+    TShFreeMem(jpeg);
+    uint32_t zippedSize = 0;
+    const std::vector<uint8_t> flat(20000, 0x5A);
+    uint8_t* zipped = ZipCompress(m_owner, flat.data(), uint32_t(flat.size()), &zippedSize);
+    ASSERT_NE(zipped, nullptr);
+    const std::vector<uint8_t> zip(zipped, zipped + zippedSize);
+    TShFreeMem(zipped);
+
+    const std::function<uint8_t*()> code = [&] {
+        uint32_t n = 0;
+        return JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 100, &n);
+    };
+    const std::function<uint8_t*()> decode = [&] {
+        return JpegDecompressBitmap(m_owner, stream.data(), uint32_t(stream.size()), 24);
+    };
+    const std::function<uint8_t*()> compress = [&] {
+        uint32_t n = 0;
+        return ZipCompress(m_owner, flat.data(), uint32_t(flat.size()), &n);
+    };
+    const std::function<uint8_t*()> inflate = [&] {
+        return ZipDecompress(m_owner, zip.data(), uint32_t(zip.size()), uint32_t(flat.size()));
+    };
+    struct Case {
+        const char* name;
+        const std::function<uint8_t*()>* op;
+        int failAt;
+        std::vector<std::string> asserted;
+    } const kCases[] = {
+        {"the JPEG stream", &code, 1, {"lpCompressedBits"}},
+        {"the coder's line", &code, 2, {"lpJpegScanLineBits"}},
+        {"the stream grown", &code, 3, {"lpMem", "0"}},
+        {"the decoded rows", &decode, 1, {"lpBitmapBits"}},
+        {"the decoder's line", &decode, 2, {"lpJpegScanLine"}},
+        {"the zip block", &compress, 1, {"lpCompressedBits"}},
+        {"the inflated block", &inflate, 1, {"lpUncompressedBits"}},
+    };
+    TShPSetMemoryFunctions(FailingAlloc, FailingRealloc);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_blocks = 0;
+        g_failAt = c.failAt;
+        appshare_test::ClearTraces();
+        EXPECT_EQ((*c.op)(), nullptr);
+        EXPECT_EQ(appshare_test::LastAssertedTexts(c.asserted.size()), c.asserted);
+        // libjpeg's abandoned coding says why before the engine's line.
+        EXPECT_EQ(appshare_test::Traced("Jpeg encounters an error\r\n"), c.asserted.size() > 1);
+        // The same call with the memory there succeeds.
+        g_failAt = 0;
+        uint8_t* done = (*c.op)();
+        EXPECT_NE(done, nullptr);
+        TShFreeMem(done);
+    }
+    TShPSetMemoryFunctions(nullptr, nullptr);
 }
 
 // A block Python's gzip module made inflates to its bytes; ours inflates in

@@ -83,9 +83,11 @@ TEST(TsSendBuffer, NestedBeginKeepsTheFirstPacket)
         EXPECT_EQ(b.send(&o.asce, "d", 1), 0);
         EXPECT_EQ(b.end(&o.asce), 0);
         EXPECT_EQ(Filled(b, o), (std::vector<uint8_t>{20, 9, 0, 0, 0, 'a', 'b', 'c', 'd'}));
-        // Without an open packet sends and ends are refused.
+        // Without an open packet a send is refused; an end asserts, changes
+        // nothing and answers 0.
         EXPECT_EQ(b.send(&o.asce, "e", 1), 1);
-        EXPECT_EQ(b.end(&o.asce), 1);
+        EXPECT_EQ(b.end(&o.asce), 0);
+        EXPECT_EQ(Filled(b, o), (std::vector<uint8_t>{20, 9, 0, 0, 0, 'a', 'b', 'c', 'd'}));
         expected.push_back(b.notOpen);
         expected.push_back(b.notOpen);
     }
@@ -149,7 +151,7 @@ TEST(TsSendBuffer, PacketOutOfRoomIsTakenBackWhole)
         ASSERT_EQ(b.begin(&o.asce, 4), 0);
         EXPECT_EQ(b.send(&o.asce, "1234", 4), 0);
         EXPECT_EQ(b.send(&o.asce, "5678", 4), 1);
-        EXPECT_EQ(b.end(&o.asce), 1);
+        EXPECT_EQ(b.end(&o.asce), 0);
         EXPECT_EQ(Filled(b, o), (std::vector<uint8_t>{3, 5, 0, 0, 0}));
         // The room is there for the next packet.
         ASSERT_EQ(b.begin(&o.asce, 5), 0);

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using namespace appshare;
 using namespace appshare_test;
 
@@ -259,6 +262,46 @@ TEST(TsSendConn, ConnectionSendersThroughAViewer)
                                Call("systempointer", 7),
                                Call("capibility", 7, Span{cap, 3}),
                            }));
+}
+
+// The last pointer is the last one that went out: a change that found no
+// room in the main buffer is sent again by the next change to it, which
+// would otherwise be skipped as the one shown.
+TEST(TsSendConn, LastPointerIsKeptOnlyWhenItsPduWentOut)
+{
+    const uint8_t masks[2 * 4 * 2] = {0xFF, 0, 0, 0, 0x0F, 0, 0, 0, 0xF0, 0, 0, 0, 0x3C, 0, 0, 0};
+    struct Case {
+        const char* name;
+        std::function<void(LPTsAsce)> change;
+        uint8_t type;
+        uint8_t kind;
+    } const kCases[] = {
+        {"system", [](LPTsAsce a) { TSAPI_ChangeToSystemPointer(a); }, kTSSystemPointerPdu, kTSPointerSystem},
+        {"monochrome",
+         [&](LPTsAsce a) { TSAPI_ChangeToMonoPointer(a, TSPoint16{1, 1}, 8, 2, masks, masks + 8); },
+         kTSMonoPointerPdu, kTSPointerMono},
+        {"colour bits",
+         [&](LPTsAsce a) { TSAPI_ChangeToColorBitsPointer(a, TSPoint16{1, 1}, 8, 2, 1, masks, masks + 8); },
+         kTSChangeColorBitsPointerPdu, kTSPointerColor},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // A main buffer too small for the pointer's packet (9 bytes the
+        // smallest) and for a cached pointer's shape before it.
+        Host host(7, 8);
+        c.change(&host.asce);
+        EXPECT_EQ(host.asce.g_localASCEInfo.lastUpdatedPointer, kTSPointerNone);
+        std::vector<uint8_t> room(4096);
+        ASSERT_EQ(TShareSetCommBuffer(&host.asce, room.data(), uint32_t(room.size())), 0);
+        host.sent.clear();
+        c.change(&host.asce);
+        EXPECT_EQ(host.asce.g_localASCEInfo.lastUpdatedPointer, c.kind);
+        std::vector<uint8_t> types;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                types.push_back(p.first);
+        EXPECT_NE(std::find(types.begin(), types.end(), c.type), types.end());
+    }
 }
 
 TEST(TsSendConn, KeyFramePointerMoveLeavesThePointerState)

@@ -6,9 +6,12 @@
 #include "appshare/protocol/tshapi/TsPduTypes.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
+#include "appshare/protocol/tshapi/TsSendOrder.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace appshare;
 using namespace appshare_test;
@@ -41,6 +44,59 @@ TEST(TsSendConsole, ControlCommandsTakeTheirBuffer)
         EXPECT_TRUE((c.main ? p0 : main).empty());
         ASSERT_EQ(packets.size(), 1u);
         EXPECT_EQ(packets[0].second, Bytes().u32(7).u8(c.command).u8(c.param1).u32(0x01020304).get());
+    }
+}
+
+// A sender handed a count with no list behind it sends nothing (it would
+// read the count's worth from nowhere); the same count of zero sends.
+TEST(TsSendConsole, ACountWithANullListSendsNothing)
+{
+    const TSPen pen{};
+    const TSPoint16 points[3] = {{1, 1}, {2, 2}, {3, 3}};
+    const uint8_t types[3] = {6, 2, 3};
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    struct {
+        tagTSAnnotFontAttribute attr;
+        uint8_t name[2];
+    } font{{}, {'A', 0}};
+    struct Case {
+        const char* name;
+        std::function<void(LPTsAsce, uint16_t)> send;  // with the count given
+    } const kCases[] = {
+        {"highlight", [&](LPTsAsce a, uint16_t n) { TSAPI_HilightAnnotation(a, 1, pen, n, n ? nullptr : points); }},
+        {"freehand", [&](LPTsAsce a, uint16_t n) { TSAPI_FreehandAnnotation(a, 1, 0, pen, n, n ? nullptr : points); }},
+        {"new highlight",
+         [&](LPTsAsce a, uint16_t n) { TSAPI_NewHilightAnnotation(a, 1, 0, pen, n, n ? nullptr : points); }},
+        {"text annotation",
+         [&](LPTsAsce a, uint16_t n) { TSAPI_TextAnnotation(a, 2, 1, TSColor{}, 4, 5, &font.attr, 2, n, nullptr); }},
+        {"pointer annotation",
+         [&](LPTsAsce a, uint16_t n) { TSAPI_PointerAnnotation(a, 1, 2, 3, TSColor{}, 4, 5, 6, n, nullptr); }},
+        {"clipboard name",
+         [&](LPTsAsce a, uint16_t n) { TSAPI_TransferClipboard(a, 13, uint8_t(n), nullptr, 4, 4, bytes, 1); }},
+        {"clipboard content",
+         [&](LPTsAsce a, uint16_t n) { TSAPI_TransferClipboard(a, 13, 0, nullptr, n, n, nullptr, 1); }},
+        {"binary section", [&](LPTsAsce a, uint16_t n) { TSAPI_TransferBinaryData(a, 1, 2, 3, n, n, nullptr, 0); }},
+        {"path points",
+         [&](LPTsAsce a, uint16_t n) {
+             TSAPI_Path(a, 0, 0, 1, 1, 2, TSColor{}, TSColor{}, 13, &pen, 0, nullptr, 0, 0, 0, nullptr, nullptr, n,
+                        nullptr, types, 0, nullptr);
+         }},
+        {"path types",
+         [&](LPTsAsce a, uint16_t n) {
+             TSAPI_Path(a, 0, 0, 1, 1, 2, TSColor{}, TSColor{}, 13, &pen, 0, nullptr, 0, 0, 0, nullptr, nullptr, n,
+                        points, nullptr, 0, nullptr);
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Owner refused(7, 65536, 65536);
+        c.send(&refused.asce, 3);
+        EXPECT_TRUE(Waiting(refused, TShareGetBufferData).empty());
+        EXPECT_TRUE(Waiting(refused, TShareGetBufferDataP0).empty());
+        Owner empty(7, 65536, 65536);
+        c.send(&empty.asce, 0);
+        // The order, after the cache orders of its objects.
+        EXPECT_GE(Waiting(empty, TShareGetBufferData).size() + Waiting(empty, TShareGetBufferDataP0).size(), 1u);
     }
 }
 

@@ -594,6 +594,76 @@ TEST_F(TsKeyFrame, RapBlitsWithoutBlocks)
     }
 }
 
+// The RAP blit's bitmap on its own: what it answers, what it writes
+// through its out values, and the order it sends.
+TEST_F(TsKeyFrame, RapBitmapUpdateAnswersAndOutValues)
+{
+    struct Case {
+        const char* name;
+        uint16_t w, h;
+        uint8_t bpp;
+        uint32_t mainSize;
+        uint32_t result;
+        bool outsWritten;
+        int orderFlag;  // the type-31 order's compression flag, -1 for none
+    } const kCases[] = {
+        {"32 pixels go raw", 8, 4, 24, 1000000, 0, true, kTSBitmapRaw},
+        {"larger ones DLC-coded", 64, 64, 32, 1000000, 0, true, kTSBitmapDlc},
+        {"no room even after a flush", 64, 64, 32, 40, kTShRapNotSent, true, -1},
+        // 8-bit pixels ask for the 256-colour mode, which codes 32-bit
+        // pixels only.
+        {"not coded", 16, 16, 8, 1000000, 0, false, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_GlobalCtrl.Initialize();
+        Host host(7, c.mainSize);
+        std::vector<uint8_t> bitmap(TSRowBytes(c.w, c.bpp) * c.h);
+        for (size_t i = 0; i < bitmap.size(); ++i)
+            bitmap[i] = uint8_t((i / 64) % 2 ? 0xFF : 0x20);
+        std::vector<TSColorRGB> table(256, TSColorRGB{1, 2, 3});
+        uint8_t index = 0xAA, cacheId = 0xAA;
+        uint32_t total = 0xAAAAAAAA;
+        ClearTraces();
+        EXPECT_EQ(TSAPI_UpdateBitmapRAP(&host.asce, 5, 0, 0, c.w, c.h, c.bpp, bitmap.data(), table.data(), &index,
+                                        &cacheId, 1, &total, 0),
+                  c.result);
+        EXPECT_EQ(index, c.outsWritten ? 0 : 0xAA);
+        EXPECT_EQ(cacheId, c.outsWritten ? 2 : 0xAA);
+        host.Flush();
+        std::vector<std::pair<uint8_t, std::vector<uint8_t>>> packets;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                packets.push_back(p);
+        if (c.orderFlag < 0) {
+            EXPECT_TRUE(packets.empty());
+        } else {
+            ASSERT_EQ(packets.size(), 1u);
+            EXPECT_EQ(packets[0].first, kTSCacheBitmapOrder);
+            TSCacheBitmapOrder order;
+            order.SerializeFrom(packets[0].second.data());
+            EXPECT_EQ(order.compressedFlag, c.orderFlag);
+            EXPECT_EQ(order.cacheId, 2);
+            EXPECT_EQ(order.cacheIndex, 0);
+            EXPECT_EQ(order.bitmapSize, total);
+            EXPECT_EQ(packets[0].second.size(), TSCacheBitmapOrder::GetPDUSize() + total);
+        }
+        if (c.result == kTShRapNotSent) {
+            // The block it listed as new was forgotten with the list.
+            EXPECT_EQ(g_GlobalCtrl.m_RAPBlockCacheList.GetCount(), 0);
+            const tagCache& unified = host.asce.g_localASCEInfo.unifiedCache;
+            for (int32_t i = 0; i < unified.numOfItems; ++i)
+                EXPECT_EQ(TShSlotRecord<void>(CacheGetItem(&unified, i)), nullptr) << i;
+            EXPECT_EQ(Traces(),
+                      (std::vector<std::string>{
+                          "  ===>BUFFER ERROR! Can't send out pdu data: commDataSize=0, bitmapSize(pdu)=" +
+                              std::to_string(total + 20) + ", commBufferSize=40",
+                          "  ===>              Can't send out pdu data: reset cache, reset cache list, and return "
+                          "(-1)"}));
+        }
+    }
+}
+
 TEST_F(TsKeyFrame, RectSnapToGrid)
 {
     TSRect16 a{5, 5, 70, 40};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "appshare/protocol/xpeg/XpegBuffers.h"
 
@@ -43,6 +44,47 @@ TEST(XpegBuffersTest, NarrowerPassReusesLargeBufferAndFillsMainBuffers)
     ASSERT_EQ(reallocate_large_buf(&bufs, 512, 1, 1, 0, 0), 1);
     EXPECT_GT(bufs.m_dwLargeBufSize, size);
     xpeg_free(bufs.m_pOneLargeBuf);
+}
+
+std::vector<int32_t> Sizes(const tagxpegbufsize& s)
+{
+    return {s.mainbufsize,        s.mcubufsize,   s.colorbufsize, s.rangelimtblsize,    s.rgb2ycctblssize,
+            s.ycc2rgbtblsize,     s.hufcderivedtblsize, s.hufcodersize, s.huftblsize, s.hufdderivedtblsize,
+            s.arithcodertblsize,  s.arithcodersize,     s.htmarkssize};
+}
+
+// The parts of a pass are sized for this machine's records (their pointers
+// are 8 bytes: the Huffman coder takes 1024 bytes, the decoder's derived
+// tables 6144) and each is rounded up to 64 bytes, so every part starts
+// aligned for the SSE2 loads.
+TEST(XpegBuffersTest, PartSizesFitTheRecordsAndKeepTheAlignment)
+{
+    struct Case {
+        const char* name;
+        int W;
+        int compression;
+        tagxpegbufsize sizes;
+    } const kCases[] = {
+        {"compression, 64", 64, 1, {48 * 64, 1600, 6 * 64, 0, 8192, 0, 5120, 1024, 1152, 0, 0, 0, 0}},
+        {"decompression, 64", 64, 0, {96 * 64, 1600, 6 * 64, 1408, 0, 4096, 0, 1024, 1152, 6144, 0, 0, 64}},
+        {"decompression, 320", 320, 0, {96 * 320, 1600, 6 * 320, 1408, 0, 4096, 0, 1024, 1152, 6144, 0, 0, 320}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tagxpegbufs bufs{};
+        ASSERT_EQ(reallocate_large_buf(&bufs, c.W, c.compression, 1, 0, 0), 1);
+        const std::vector<int32_t> got = Sizes(bufs.m_bufsSize);
+        EXPECT_EQ(got, Sizes(c.sizes));
+        for (int32_t n : got)
+            EXPECT_EQ(n % 64, 0) << n;
+        // The set-up's parts follow the buffers, each aligned.
+        for (uint32_t n : {kXpegHufTblsSize, kXpegHufCoderSize}) {
+            uint8_t* p = xpeg_carve(&bufs, n);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+        }
+        xpeg_free(bufs.m_pOneLargeBuf);
+    }
 }
 
 TEST(XpegBuffersTest, OutputStreamGrowsBy64KiBBeyondTheNeed)

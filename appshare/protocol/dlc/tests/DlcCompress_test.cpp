@@ -1,0 +1,146 @@
+// The encoder's working object step by step: the stream it combines, the
+// lossy picture and hollow table it makes of a layer, the lossless layer and
+// the mask, and the parts it keeps for each way of coding.
+#include "appshare/protocol/dlc/DlcCompress.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace appshare;
+
+namespace {
+
+TEST(DlcCompress, EmptyPartsCombineIntoTheHeaderAlone)
+{
+    CDLCCompress codec;
+    EXPECT_EQ(codec.m_nClrBits, 24);
+    EXPECT_EQ(codec.m_specialColor, 0u);
+    EXPECT_EQ(codec.m_pLosslessCompressedData, nullptr);
+    DLCImageInfo img{sizeof(DLCImageInfo), 10, 5, 40, 0, nullptr};
+    DLCColorInfo clr{sizeof(DLCColorInfo), 0xFF0000, 0xFF00, 0xFF, 32, nullptr};
+    ASSERT_EQ(codec.CombineAllParts(&img, &clr), 1);
+    ASSERT_NE(codec.m_pCompressedData, nullptr);
+    EXPECT_EQ(codec.m_totalCompressedSize, 23u);
+    const std::vector<uint8_t> stream(codec.m_pCompressedData, codec.m_pCompressedData + 23);
+    EXPECT_EQ(stream, (std::vector<uint8_t>{0x17, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0x05, 0, 0x18, 0, 0, 0, 0, 0, 0,
+                                            0, 0, 0, 0}));
+    DLCFree(codec.m_pCompressedData);
+}
+
+TEST(DlcCompress, LossyBlockTakesTheAverageWhereTheLayerCovers)
+{
+    const uint32_t kSpecial = 0x000001;
+    // A 3 x 2 block in lines of 4: two lossy pixels (special in the layer).
+    std::vector<uint32_t> picture = {0x102030, 0x304050, 0xFFFFFF, 0, 0x000000, 0xABCDEF, 0x123456, 0};
+    std::vector<uint32_t> layer = {kSpecial, kSpecial, 0xFFFFFF, 9, 0x000000, 0xABCDEF, 0x123456, 9};
+    EXPECT_EQ(FillLossySubImage(layer.data(), picture.data(), 4, 3, 2, kSpecial), 2u);
+    const uint32_t average = 0x203040;
+    EXPECT_EQ(layer, (std::vector<uint32_t>{0x102030, 0x304050, average, 9, average, average, average, 9}));
+    std::vector<uint32_t> covered = {5, 5, 5, 5};
+    EXPECT_EQ(FillLossySubImage(covered.data(), picture.data(), 2, 2, 2, kSpecial), 0u);
+    EXPECT_EQ(covered, (std::vector<uint32_t>(4, 0)));
+}
+
+// Blocks in xpeg's order over a bottom-up buffer: the last 8 lines first,
+// left to right, then the band before, of the remaining 1 line.
+TEST(DlcCompress, HollowTableOrderOfTheLossyPicture)
+{
+    const uint32_t w = 17, h = 9, ex = 32, kSpecial = 7;
+    struct Case {
+        const char* name;
+        uint32_t x, y;  // the one lossy pixel, in memory lines
+        std::vector<uint8_t> hollow;
+        int empty;
+    } const kCases[] = {
+        {"top-left block", 0, 8, {0, 1, 1, 1, 1, 1}, 0},
+        {"last block of the top band", 16, 1, {1, 1, 0, 1, 1, 1}, 0},
+        {"bottom band", 9, 0, {1, 1, 1, 1, 0, 1}, 0},
+        {"none", w, h, {1, 1, 1, 1, 1, 1}, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> picture(h * ex, 0x112233), layer(h * ex, 0x445566);
+        if (c.x < w)
+            layer[c.y * ex + c.x] = kSpecial;
+        CDLCCompress codec;
+        codec.m_specialColor = kSpecial;
+        std::vector<uint8_t> hollow(6, 0xEE);
+        int empty = -1;
+        codec.ExtractLossyImage(picture.data(), layer.data(), w, ex, h, hollow.data(), &empty);
+        EXPECT_EQ(hollow, c.hollow);
+        EXPECT_EQ(empty, c.empty);
+    }
+}
+
+// The lossless layer and the mask of one picture agree: listed colours
+// stay, the rest is the special colour, and so is a listed pixel alone
+// inside the picture that is a little darker than its neighbours (a far
+// darker one is not alone).
+TEST(DlcCompress, LosslessLayerAndMask)
+{
+    const uint32_t w = 7, h = 5;
+    std::vector<uint32_t> px(w * h, 0xFFFFFF);
+    px[2 * w + 1] = 0x123456;  // not listed
+    px[2 * w + 3] = 0xFEFEFE;  // listed, alone: its neighbours' average is 3 above it
+    px[2 * w + 5] = 0x000000;  // listed, far darker than its neighbours: kept
+    CColorCollector list;
+    ASSERT_EQ(list.Initialize(), 1);
+    for (uint32_t c : {0xFFFFFFu, 0xFEFEFEu, 0x000000u})
+        list.AddOneColor(c, 16);
+    CDLCCompress codec;
+    codec.m_specialColor = 1;
+    std::vector<uint32_t> layer(w * h, 0xEEEEEE);
+    codec.ExtractLosslessImage(px.data(), layer.data(), w, w, h, list);
+    std::vector<uint8_t> mask(w * h, 9);
+    codec.FillLosslessImageMask(px.data(), mask.data(), w, h, list);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        SCOPED_TRACE(i);
+        const bool lossy = i == 2 * w + 1 || i == 2 * w + 3;
+        EXPECT_EQ(layer[i], lossy ? 1u : px[i]);
+        EXPECT_EQ(mask[i], lossy ? 0 : 1);
+    }
+}
+
+TEST(DlcCompress, PartsKeptForEachWayOfCoding)
+{
+    const uint32_t w = 20, h = 20;
+    std::vector<uint32_t> px(w * h, 0x336699);
+    DLCImageInfo img{sizeof(DLCImageInfo), w, h, w * 4, 0, reinterpret_cast<uint8_t*>(px.data())};
+    DLCColorInfo clr{sizeof(DLCColorInfo), 0xFF0000, 0xFF00, 0xFF, 32, nullptr};
+    // No gzip functions: the copy is stored.
+    ASSERT_EQ(DLCInitialize(nullptr, nullptr), 1);
+    struct Case {
+        const char* name;
+        int mode, quality;
+        uint8_t lossless, lossy;
+    } const kCases[] = {
+        {"quality 100", 11, 100, kDlcStored, 0},
+        {"true colour, one flat colour", 11, 30, kDlcLossless, 0},
+        {"palette", 12, 30, kDlcLossless, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CDLCCompress codec;
+        uint8_t bits = 0;
+        uint32_t size = 0;
+        uint8_t* out = codec.Compress(c.mode, &img, &clr, c.quality, 1, 1, &bits, &size);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(codec.m_losslessCompressMode, c.lossless);
+        EXPECT_EQ(codec.m_pLossyCompressedData != nullptr, c.lossy != 0);
+        EXPECT_EQ(size, 23 + codec.m_losslessSize + codec.m_lossySize);
+        EXPECT_EQ(out[13], c.lossless);
+        EXPECT_EQ(bits, 24);
+        DLCFree(out);
+    }
+    CDLCCompress sixteen;
+    uint8_t bits = 99;
+    uint32_t size = 99;
+    EXPECT_EQ(sixteen.Compress(13, &img, &clr, 30, 1, 1, &bits, &size), nullptr);
+    EXPECT_EQ(bits, 99);
+    EXPECT_EQ(size, 99u);
+    DLCUninitialize();
+}
+
+}  // namespace
