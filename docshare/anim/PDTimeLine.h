@@ -171,6 +171,14 @@ public:
     void RestoreDisplay();
     void RebuildBackground();
     void UpdateSnapshot();
+    // The timeline's own snapshot of a frame: none is kept, built or sent
+    // (the page's snapshot is the view's); each answers true.
+    bool InitializeSnapshot();
+    bool BuildSnapshot(int32_t n);
+    bool SnapshotCaptureStart();
+    bool DestroySnapshot();
+    bool SendSnapshot();
+    bool UpdateSnapshotFromOffscreen(const tagPDRect* pUpdate, int32_t nMargin);
 
     // Frames. The working background is the real one (background and
     // master groups, drawn by the page) with every group drawn without its
@@ -562,6 +570,8 @@ public:
     void DestroyExtraBehaviors();
     void InitializeTextXP();
     void InitializeVisibility(CPDTimeLine* pTimeLine);
+    // The target's position before play is its own: nothing to set.
+    void InitializePosition(CPDTimeLine* pTimeLine);
     // The target's current drawing rectangle with skew; all zero without one.
     tagPDRect GetCurDrawingRect();
     // Dim the target to the effect's colour and back; true when that changed
