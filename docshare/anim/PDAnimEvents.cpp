@@ -254,6 +254,9 @@ bool CPDTimeLine::OnFlushAll(tagPDRect* pRect)
     OnAnimEventSend(PD_ANIM_EVENT_FLUSHED, nullptr, 0);
     if (m_pMainSequence)
         m_pMainSequence->OnFlushAll(&m_hOffscreenGC, pRect, this);
+    // The effects end in their final state without a frame of their own:
+    // the page is shown as they leave it.
+    RestoreDisplay();
     OnAnimEventSend(PD_ANIM_EVENT_EFFECT_STATUS, m_pAnimContext.get(), 0);
     return true;
 }

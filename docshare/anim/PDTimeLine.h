@@ -199,7 +199,7 @@ public:
     void SetBackgroundBitmapForZP(uint32_t hBitmap) { m_hBackgroundBitmap = hBitmap; }
     // A new working background: with bZPDoc the resources are made again
     // and the background rebuilt; the first one also remakes them.
-    void SetBackgroundBitmap(uint32_t hBitmap, uint8_t bZPDoc);
+    void SetBackgroundBitmap(uint32_t hBitmap, uint8_t bZPDoc) override;
     uint32_t GetBackgroundBitmap() const { return m_hBackgroundBitmap; }
     // The page's groups in ascending z-order (the page owns them).
     void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups) override;
