@@ -258,20 +258,12 @@ BOOL WindowsPlayRoundedCaptionEx(HDC hDC, POINT* pts, DWORD* pNum, DWORD nCount,
     return PlayCallout(hDC, pts, pNum, nCount, Box::Round, true, ew, eh, PD_CALLOUT_ARGS);
 }
 
-BOOL WindowsPlayRoundCaption(HDC hDC, RECT rtlRect, DWORD nEllipseWidth, DWORD nEllipseHeight, float fRotation,
-                             POINT ptCentroid, POINT ptPosition, SIZE szSize, BOOL bHorizontalFlip,
-                             BOOL bVerticalFlip, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
-                             tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D)
+BOOL WindowsPlayRoundCaption(HDC hDC, RECT r, DWORD ew, DWORD eh, PD_CALLOUT_PARAMS(tagPDPptLineFormat))
 {
-    return PlayRoundCaption(hDC, rtlRect, nEllipseWidth, nEllipseHeight, fRotation, ptCentroid, ptPosition, szSize,
-                            bHorizontalFlip, bVerticalFlip, pFill, pLine, pShadow, p3D);
+    return PlayRoundCaption(hDC, r, ew, eh, PD_CALLOUT_ARGS);
 }
 
-BOOL WindowsPlayRoundCaptionEx(HDC hDC, RECT rtlRect, DWORD nEllipseWidth, DWORD nEllipseHeight, float fRotation,
-                               POINT ptCentroid, POINT ptPosition, SIZE szSize, BOOL bHorizontalFlip,
-                               BOOL bVerticalFlip, tagPDPptFillFormat* pFill, tagPDPptLineFormatEx* pLine,
-                               tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D)
+BOOL WindowsPlayRoundCaptionEx(HDC hDC, RECT r, DWORD ew, DWORD eh, PD_CALLOUT_PARAMS(tagPDPptLineFormatEx))
 {
-    return PlayRoundCaption(hDC, rtlRect, nEllipseWidth, nEllipseHeight, fRotation, ptCentroid, ptPosition, szSize,
-                            bHorizontalFlip, bVerticalFlip, pFill, pLine, pShadow, p3D);
+    return PlayRoundCaption(hDC, r, ew, eh, PD_CALLOUT_ARGS);
 }

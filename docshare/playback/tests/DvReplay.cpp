@@ -400,24 +400,13 @@ int main(int argc, char** argv)
                 std::cout << line.dump() << "\n";
             }
         }
-        if (nSender == kInputSender) {
-            const std::string strInput = DeliverInput(app, bytes);
-            if (bSummary)
-                continue;
-            json line = Answers(view, app, aSeen);
-            line["time"] = nTime;
-            line["input"] = strInput;
-            line["notices"] = g_notices;
-            g_notices = json::array();
-            if (!g_strFrames.empty()) {
-                line["frames"] = g_frameNames;
-                g_frameNames = json::array();
-            }
-            std::cout << line.dump() << "\n";
-            continue;
-        }
+        const bool bInput = nSender == kInputSender;
         const int nType = bytes.size() > 3 ? int(bytes[3]) : -1;
-        nResult = view.RVN_OnDataIndication(0, bytes.empty() ? nullptr : bytes.data(), bytes.size(), nSender);
+        std::string strInput;
+        if (bInput)
+            strInput = DeliverInput(app, bytes);
+        else
+            nResult = view.RVN_OnDataIndication(0, bytes.empty() ? nullptr : bytes.data(), bytes.size(), nSender);
         if (bSummary) {
             // A summary keeps nothing of each record.
             arm.TakeEvents();
@@ -426,8 +415,12 @@ int main(int argc, char** argv)
         }
         json line = Answers(view, app, aSeen);
         line["time"] = nTime;
-        line["type"] = nType;
-        line["result"] = nResult;
+        if (bInput) {
+            line["input"] = strInput;
+        } else {
+            line["type"] = nType;
+            line["result"] = nResult;
+        }
         line["controller"] = arm.TakeEvents();
         line["notices"] = g_notices;
         g_notices = json::array();
