@@ -15,6 +15,10 @@
 
 void PDRvnTraceV(uint32_t nLevel, const char* lpszFormat, va_list args)
 {
+    // A level the settings leave off costs no formatting (every record's
+    // reads ask for the function level).
+    if (nLevel <= PD_TRACE_ERROR && !g_traceMapEntryZivArirad[nLevel].m_bEnable)
+        return;
     char achLine[256];
     std::vsnprintf(achLine, sizeof(achLine), lpszFormat, args);
     g_traceObjZivArirad.TraceString(nLevel, achLine);
