@@ -3,6 +3,7 @@
 // none reads the 3-D record or the extended shadow.
 #include "docshare/shapes/PDShapeFrame.h"
 
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptShadow.h"
