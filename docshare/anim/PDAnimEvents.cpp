@@ -91,6 +91,7 @@ void CPDTimeLine::Animate()
     CombineRectangles();
     m_pDisplay->Compose(*this, PD_COMPOSE_FRAME);
     FreeDirtyRects();
+    SendSnapshot();
 }
 
 void CPDTimeLine::UpdateDirty()
@@ -105,6 +106,7 @@ void CPDTimeLine::UpdateDirty()
     CombineRectangles();
     m_pDisplay->Compose(*this, PD_COMPOSE_REBUILT_FRAME);
     FreeDirtyRects();
+    SendSnapshot();
 }
 
 void CPDTimeLine::RestoreDisplay()
@@ -126,6 +128,38 @@ void CPDTimeLine::UpdateSnapshot()
 {
     if (m_pDisplay)
         m_pDisplay->UpdateSnapshot(*this);
+}
+
+// The page's snapshot is taken by the view (UpdateSnapshot); the timeline
+// keeps, builds and sends none of its own.
+bool CPDTimeLine::InitializeSnapshot()
+{
+    return true;
+}
+
+bool CPDTimeLine::BuildSnapshot(int32_t)
+{
+    return true;
+}
+
+bool CPDTimeLine::SnapshotCaptureStart()
+{
+    return true;
+}
+
+bool CPDTimeLine::DestroySnapshot()
+{
+    return true;
+}
+
+bool CPDTimeLine::SendSnapshot()
+{
+    return true;
+}
+
+bool CPDTimeLine::UpdateSnapshotFromOffscreen(const tagPDRect*, int32_t)
+{
+    return true;
 }
 
 // ---------------------------------------------------------------- timeline
@@ -220,6 +254,9 @@ bool CPDTimeLine::OnFlushAll(tagPDRect* pRect)
     OnAnimEventSend(PD_ANIM_EVENT_FLUSHED, nullptr, 0);
     if (m_pMainSequence)
         m_pMainSequence->OnFlushAll(&m_hOffscreenGC, pRect, this);
+    // The effects end in their final state without a frame of their own:
+    // the page is shown as they leave it.
+    RestoreDisplay();
     OnAnimEventSend(PD_ANIM_EVENT_EFFECT_STATUS, m_pAnimContext.get(), 0);
     return true;
 }

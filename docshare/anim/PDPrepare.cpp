@@ -208,6 +208,11 @@ void CPDEffect::InitializeVisibility(CPDTimeLine* pTimeLine)
         if (CPDAnimationBehavior* p = CombinedAt(i))
             p->InitializeVisibility(bVisible, pTimeLine);
     }
+    InitializePosition(pTimeLine);
+}
+
+void CPDEffect::InitializePosition(CPDTimeLine*)
+{
 }
 
 tagPDRect CPDEffect::GetCurDrawingRect()

@@ -171,6 +171,14 @@ public:
     void RestoreDisplay();
     void RebuildBackground();
     void UpdateSnapshot();
+    // The timeline's own snapshot of a frame: none is kept, built or sent
+    // (the page's snapshot is the view's); each answers true.
+    bool InitializeSnapshot();
+    bool BuildSnapshot(int32_t n);
+    bool SnapshotCaptureStart();
+    bool DestroySnapshot();
+    bool SendSnapshot();
+    bool UpdateSnapshotFromOffscreen(const tagPDRect* pUpdate, int32_t nMargin);
 
     // Frames. The working background is the real one (background and
     // master groups, drawn by the page) with every group drawn without its
@@ -191,7 +199,7 @@ public:
     void SetBackgroundBitmapForZP(uint32_t hBitmap) { m_hBackgroundBitmap = hBitmap; }
     // A new working background: with bZPDoc the resources are made again
     // and the background rebuilt; the first one also remakes them.
-    void SetBackgroundBitmap(uint32_t hBitmap, uint8_t bZPDoc);
+    void SetBackgroundBitmap(uint32_t hBitmap, uint8_t bZPDoc) override;
     uint32_t GetBackgroundBitmap() const { return m_hBackgroundBitmap; }
     // The page's groups in ascending z-order (the page owns them).
     void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups) override;
@@ -562,6 +570,8 @@ public:
     void DestroyExtraBehaviors();
     void InitializeTextXP();
     void InitializeVisibility(CPDTimeLine* pTimeLine);
+    // The target's position before play is its own: nothing to set.
+    void InitializePosition(CPDTimeLine* pTimeLine);
     // The target's current drawing rectangle with skew; all zero without one.
     tagPDRect GetCurDrawingRect();
     // Dim the target to the effect's colour and back; true when that changed

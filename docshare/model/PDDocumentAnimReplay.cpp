@@ -93,8 +93,13 @@ bool CPDDocument::PlayAllContentofNextSlide(uint8_t bNext, CPDView* pView)
     if (pView)
         pView->HandleCommand(bNext ? PD_CMD_NEXT_PAGE : PD_CMD_PREV_PAGE, 0);
     CPDWbPage* pPage = GetCurrentPage();
-    if (!pPage || pPage->m_pCPDTimeLine)
+    if (!pPage)
         return false;
+    // A slide animated by its timeline completes every animation at once.
+    if (pPage->m_pCPDTimeLine) {
+        pPage->FlushAllAnimation();
+        return false;
+    }
     pPage->ShowAllShape(nullptr);
     IPDPageShapeGroup* pLast = pPage->GetLastAnimatingShapeGroup();
     if (!IsPresenter() || !pLast)

@@ -604,6 +604,10 @@ public:
     // drawn.
     void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage) override;
     void InflateByShadowFormat(PDRect* pRect) override;
+    // Documents of the newer source format also take in the extended
+    // outline turned with the shape (and 20 twips more): it can reach past
+    // the turned box.
+    void InflateByRotationXP(PDRect* pRect, int16_t nRotation, PDPoint& struCentroid) override;
 
     const tagPDShapeAutoFreeform& GetPDShapeAutoFreeformStru() const { return m_struPDShapeAutoFreeform; }
     void SetPDShapeAutoFreeformStru(const tagPDShapeAutoFreeform& rec) { m_struPDShapeAutoFreeform = rec; }

@@ -34,6 +34,43 @@ void CPDShape::InflateByRotationXP(PDRect* pRect, int16_t nRotation, PDPoint& st
         PDRotateRectBounds(pRect, nRotation, struCentroid);
 }
 
+void CPDShapeAutoFreeform::InflateByRotationXP(PDRect* pRect, int16_t nRotation, PDPoint& struCentroid)
+{
+    if (!pRect)
+        return;
+    if (!UsesExtendedList()) {
+        CPDShape::InflateByRotationXP(pRect, nRotation, struCentroid);
+        return;
+    }
+    uint32_t nPoints = 0;
+    const PDPoint16* pHeld = GetPoints(true, &nPoints);
+    // The outline as the shape stands now: moved as far as the shape moved
+    // since its properties were saved.
+    const PDPoint org = m_bIsPropertiesSaved ? m_struOrgPosition : m_struShapePosition;
+    const int32_t dx = m_struShapePosition.x - org.x, dy = m_struShapePosition.y - org.y;
+    std::vector<GemIntPoint> aMoved(nPoints);
+    for (uint32_t i = 0; i < nPoints; ++i)
+        aMoved[i] = {pHeld[i].x + dx, pHeld[i].y + dy};
+    const PDSize& sz = m_struPDShape.ShapeSize;
+    const GemIntPoint c = {m_struShapePosition.x + sz.width / 2, m_struShapePosition.y + sz.height / 2};
+    GemIntPoint* pTurned =
+        nPoints ? RotatePolygonToPolygon(aMoved.data(), int(nPoints), &c, PDRotationToWindowsRotation(nRotation))
+                : nullptr;
+    CPDShape::InflateByRotationXP(pRect, nRotation, struCentroid);
+    if (pTurned) {
+        const GemIntPoint mn = MinimumPoint(pTurned, int(nPoints)), mx = MaximumPoint(pTurned, int(nPoints));
+        pRect->left = std::min(pRect->left, mn.x);
+        pRect->top = std::min(pRect->top, mn.y);
+        pRect->right = std::max(pRect->right, mx.x);
+        pRect->bottom = std::max(pRect->bottom, mx.y);
+        free(pTurned);
+    }
+    pRect->left -= 20;
+    pRect->top -= 20;
+    pRect->right += 20;
+    pRect->bottom += 20;
+}
+
 void CPDShape::InflateByFormats(PDRect* pRect)
 {
     InflateByLineFormat(pRect);

@@ -3,6 +3,7 @@
 // state, and the rest of the text box drawn around the parts that animate.
 #include "docshare/model/PDTextObjects.h"
 
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDBullet.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
@@ -61,8 +62,10 @@ void CPDParagraph::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::
 void CPDTextBox::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
     SaveProperties(pPage);
-    if (BoundParagraphs().empty())
+    if (BoundParagraphs().empty()) {
+        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "In CPDTextBox::DrawXP, m_aParagraph.GetHead() is NULL!");
         return;
+    }
     if (IsAnimAllParagraph(pAnimObject)) {
         for (CPDParagraph* p : BoundParagraphs()) {
             if (p)

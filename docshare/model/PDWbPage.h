@@ -74,6 +74,9 @@ public:
     // background (the page's bitmap), and the parts animating now.
     virtual void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups) = 0;
     virtual void SetRealBackgroundBitmap(uint32_t hBitmap) = 0;
+    // The page's snapshot as the frames' background (0: none); a first one
+    // (or any with bZPDoc) makes the frames' resources again.
+    virtual void SetBackgroundBitmap(uint32_t hBitmap, uint8_t bZPDoc) = 0;
     virtual std::vector<tagPDAnimObject*> GetAnimObjectList() const = 0;
     // The frame the window shows while the page animates, lent out of the
     // timeline's off-screen context (0 when there is none) so that a control
@@ -241,6 +244,9 @@ public:
     // Shape-group animation of a page without timeline.
     void InitializeShapeGroup();
     void InitNotesShapeGroup();
+    // The info document's shapes: each resolves its text box and knows its
+    // group.
+    void InitializeShapeForTextBox();
     static void AscendSortShapeGroup(std::vector<IPDPageShapeGroup*>& aList, uint8_t bOrder);
     // The shape groups of the page's tables of the object set, in table order.
     std::vector<IPDPageShapeGroup*> GetShapeGroupsOfSet(uint32_t nObjectSet) const;

@@ -5,6 +5,8 @@
 // output.
 #include "docshare/model/PDWbPage.h"
 
+#include "docshare/model/PDShapeEffect.h"
+
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
@@ -154,12 +156,19 @@ void CPDWbPage::SetClientRect(PDGraphicContext*, const PDRect& rc)
 
 // Snapshots.
 
+// The snapshot is the background the timeline's frames and the control
+// effects' draw over: each new one goes to them, and none stays with them
+// once it is deleted.
 void CPDWbPage::CreateSnapShot(void* pView)
 {
     DeleteGCObject(m_hCurrentSnapShotBitmap);
     m_hCurrentSnapShotBitmap = 0;
     if (IPDApp* pApp = GetApp())
         m_hCurrentSnapShotBitmap = pApp->CreateSnapShot(pView);
+    if (m_pCPDTimeLine)
+        m_pCPDTimeLine->SetBackgroundBitmap(m_hCurrentSnapShotBitmap, 0);
+    if (m_pShapeEffect)
+        m_pShapeEffect->SetBackgroundBitmap(m_hCurrentSnapShotBitmap);
 }
 
 void CPDWbPage::InvalidSnapShot(uint8_t bDelInfo)
@@ -168,13 +177,20 @@ void CPDWbPage::InvalidSnapShot(uint8_t bDelInfo)
         return;
     DeleteGCObject(m_hCurrentSnapShotBitmap);
     m_hCurrentSnapShotBitmap = 0;
+    if (m_pCPDTimeLine)
+        m_pCPDTimeLine->SetBackgroundBitmap(0, 0);
+    if (m_pShapeEffect)
+        m_pShapeEffect->SetBackgroundBitmap(0);
+    InvalidRealBackgroundBitmap();
 }
 
-void CPDWbPage::SetCurrentSnapShot(uint32_t hSnapShot, uint8_t)
+void CPDWbPage::SetCurrentSnapShot(uint32_t hSnapShot, uint8_t bZpDoc)
 {
     if (hSnapShot != m_hCurrentSnapShotBitmap)
         DeleteGCObject(m_hCurrentSnapShotBitmap);
     m_hCurrentSnapShotBitmap = hSnapShot;
+    if (m_pCPDTimeLine)
+        m_pCPDTimeLine->SetBackgroundBitmap(hSnapShot, bZpDoc);
 }
 
 void CPDWbPage::DrawSnapShot(PDGraphicContext* pGC)

@@ -39,14 +39,21 @@ bool Contains(const PDRect& rc, PDPoint pt)
 
 }  // namespace
 
-int CPDWbPage::OnMouseEvent(void* pView, int nMouseEvent, int nMouseButton, PDPoint ptMousePos, LPARAM, IPDPageShapeGroup*)
+int CPDWbPage::OnMouseEvent(void* pView, int nMouseEvent, int nMouseButton, PDPoint ptMousePos, LPARAM lParam,
+                            IPDPageShapeGroup*)
 {
     if (m_bForgetMouseEvent)
         return 0;
-    IPDPageShapeGroup* pGroup = GetShapeGroupFromMousePosition(ptMousePos);
+    // A page animated by its timeline finds the group as the animation
+    // shows it, and leaves the event to the timeline.
+    IPDPageShapeGroup* pGroup =
+        m_pCPDTimeLine ? GetShapeGroupFromMousePosForXP(ptMousePos) : GetShapeGroupFromMousePosition(ptMousePos);
     OnMouseEventZp(pGroup, nMouseEvent, nMouseButton);
     if (!pGroup)
         return 0;
+    if (m_pCPDTimeLine)
+        return OnMouseEventXP(pView, uint16_t(nMouseEvent), uint16_t(nMouseButton), ptMousePos,
+                              static_cast<unsigned long>(lParam), pGroup);
     if (nMouseEvent != kMouseButtonDown)
         return 0;
     if (pGroup->DoesNeedMouseClick())
@@ -78,7 +85,9 @@ int CPDWbPage::OnMouseEventZp(IPDPageShapeGroup* pGroup, int nMouseEvent, int nM
     if (nMouseEvent == kMouseMove) {
         IPDPageShapeGroup* pLast = m_pLastTimeMouseInShapeGroup;
         if (pLast && pLast != pGroup && pLast->HasTags()) {
-            pLast->OnTagEvent(kTagLeave, 0, 0);
+            // The group left is one the animation hides: its tags are told.
+            const LPARAM lHidden = m_pCPDTimeLine && !IsVisibleForXP(pLast) ? 1 : 0;
+            pLast->OnTagEvent(kTagLeave, 0, lHidden);
             result = 1;
         }
         if (pGroup->HasTags()) {
@@ -107,6 +116,8 @@ int CPDWbPage::OnKeyEvent(void* pView, int nVirtualKey, uint8_t bUpDown, LPARAM)
 {
     if (bUpDown || !m_pPDDocument)
         return 0;
+    if (m_pCPDTimeLine)
+        return OnKeyEventXP(pView, uint16_t(nVirtualKey), 0, 0);
     switch (nVirtualKey) {
     case 32:  // space
     case 34:  // page down

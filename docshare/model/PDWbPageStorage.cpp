@@ -10,6 +10,10 @@
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDTempFile.h"
 #include "docshare/model/PDObjectFactory.h"
+#include "docshare/model/PDApp.h"
+#include "docshare/model/PDPageShapeGroup.h"
+#include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,13 +260,38 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
             }
         }
     }
-    // A page with a timeline leaves its animation to the engine.
-    if (m_pCPDTimeLine)
+    // A page with a timeline leaves its animation to the engine; an early
+    // timeline takes up the context the document kept for the page.
+    if (m_pCPDTimeLine) {
         InitializeShapeGroupXP();
-    else
+        if (bEarly)
+            RestoreAnimContext();
+    } else {
         InitializeShapeGroup();
+    }
     InitNotesShapeGroup();
+    IPDApp* pApp = GetApp();
+    if (pApp && pApp->IsInfoDoc(m_pPDDocument))
+        InitializeShapeForTextBox();
     return true;
+}
+
+void CPDWbPage::InitializeShapeForTextBox()
+{
+    for (IPDPageShapeGroup* p : GetShapeGroupsOfSet(PD_OBJSET_SHAPEGROUP)) {
+        auto* pGroup = dynamic_cast<CPDShapeGroup*>(p->GetPageObject());
+        if (!pGroup)
+            continue;
+        for (size_t i = 0; i < pGroup->GetShapeItemCount(); ++i) {
+            PDShapeItem* pItem = pGroup->GetShapeItemAt(i);
+            CPDShape* pShape = pItem ? pItem->pShape : nullptr;
+            if (!pShape)
+                continue;
+            if (pShape->HasTextBox())
+                pShape->GetCPDTextBox(nullptr);
+            pShape->SetShapeGroup(pGroup);
+        }
+    }
 }
 
 void CPDWbPage::ReadEarlyTimeLine(CPDArchive& arBody)

@@ -11,6 +11,7 @@
 #include "docshare/viewer/DvGlobals.h"
 
 #include <atomic>
+#include <cinttypes>
 #include <cstdio>
 
 namespace {
@@ -264,7 +265,7 @@ bool CPDRvnRecord::RecordPdu(CRVNPayLoad& oPayload, int16_t nPriority)
     }
     uint32_t aConfig[2] = {hApe, 40};
     const int32_t nConfig = pArm->Config(DV_CONFIG_RECORD, aConfig);
-    char achLine[160];
+    char achLine[192];
     if (nConfig != 0) {
         std::snprintf(achLine, sizeof(achLine), "(Rvn2) CPDRvnRecord::RecordPdu-- Config error - nConfigRet=%d\n",
                       int(nConfig));
@@ -283,6 +284,13 @@ bool CPDRvnRecord::RecordPdu(CRVNPayLoad& oPayload, int16_t nPriority)
                   aFirst[17], aFirst[18], aFirst[19]);
     TraceLine(achLine);
     const int32_t nRet = pArm->ApeSendData(hApe, dwChannel, nPriority, pBytes, nSize, 0, 1);
+    // The user id is the channel the bytes go on; the buffer's address in
+    // hexadecimal at its full width.
+    std::snprintf(achLine, sizeof(achLine),
+                  "(Rvn2) (Data) CPDRvnRecord::RecordPdu, nRet=%d, apehandle=%d, userId=%d, priority=%d, buffer=%" PRIxPTR
+                  ", size=%d",
+                  int(nRet), int(hApe), int(dwChannel), int(nPriority), reinterpret_cast<uintptr_t>(pBytes), int(nSize));
+    TraceLine(achLine);
     if (nRet != 0) {
         std::snprintf(achLine, sizeof(achLine),
                       "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - ApeSendData() is fail,nRet=%d\n", int(nRet));

@@ -8,20 +8,20 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/playback/RVNRecords.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <new>
 
 void DvRemoteViewTrace(const char* lpszFormat, ...)
 {
-    char achLine[256];
     va_list args;
     va_start(args, lpszFormat);
-    std::vsnprintf(achLine, sizeof(achLine), lpszFormat, args);
+    PDRvnTraceV(PD_TRACE_INFO, lpszFormat, args);
     va_end(args);
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
 }
 
 CDvRemoteViewImpl::CDvRemoteViewImpl(CDvApp& app) : m_App(app)
@@ -218,7 +218,9 @@ void CDvRemoteViewImpl::SetRosterState(int32_t)
 
 int32_t CDvRemoteViewImpl::ApeEnrollConfirm(uint32_t, int16_t result, int16_t nCount, ARMSessionResource* pResources)
 {
-    DvRemoteViewTrace("ApeEnrollConfirm start, result = %d,m_pCmdTarget = %p", result, static_cast<void*>(m_pCmdTarget));
+    // The command target's address in decimal, at its full width.
+    DvRemoteViewTrace("ApeEnrollConfirm start, result = %d,m_pCmdTarget = %" PRIdPTR, result,
+                      reinterpret_cast<intptr_t>(m_pCmdTarget));
     if (result != ARM_SUCCESSFUL) {
         DvReportCommError(DV_ERR_ENROLL);
         return 0;

@@ -110,8 +110,12 @@ uint32_t CDvRemoteViewImpl::GetTransactionQueueByteLength(int nPriority) const
 
 void CDvRemoteViewImpl::FlushTransactionQueue(int nPriority)
 {
-    if (nPriority >= 0 && nPriority < DV_PRIORITIES)
-        std::vector<std::unique_ptr<CPDTransaction>>().swap(m_aTransactions[nPriority]);
+    if (nPriority < 0 || nPriority >= DV_PRIORITIES)
+        return;
+    for (const std::unique_ptr<CPDTransaction>& pTransaction : m_aTransactions[nPriority])
+        if (!pTransaction)
+            OXAssert("pTransaction", __FILE__, __LINE__);
+    std::vector<std::unique_ptr<CPDTransaction>>().swap(m_aTransactions[nPriority]);
 }
 
 void CDvRemoteViewImpl::Crack(int)

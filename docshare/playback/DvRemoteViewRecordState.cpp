@@ -247,7 +247,7 @@ int CDvRemoteViewImpl::RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t
                     aList.push_back(aBlocks[i]);
                 }
                 std::vector<uint32_t> aIDs;
-                DvUploadTableBlocks(*this, *pDoc, aList, aTableIDs, aIDs, dwPageID);
+                DvUploadTableBlocks(*this, *pDoc, aList, aTableIDs, aIDs, dwPageID, true);
                 bUploaded = true;
             }
         } else {
@@ -337,7 +337,8 @@ int CDvRemoteViewImpl::RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t
 }
 
 void DvUploadTableBlocks(CDvRemoteViewImpl& view, CPDDocument& doc, std::vector<CPDDataBlock*>& aBlocks,
-                         const CPDArrayBase<uint16_t, 16>& aTableIDs, std::vector<uint32_t>& aIDs, uint32_t dwPageID)
+                         const CPDArrayBase<uint16_t, 16>& aTableIDs, std::vector<uint32_t>& aIDs, uint32_t dwPageID,
+                         bool bRecording)
 {
     // The queue takes the blocks that get an id; the others are ours.
     std::vector<CPDDataBlock*> aKept;
@@ -354,9 +355,13 @@ void DvUploadTableBlocks(CDvRemoteViewImpl& view, CPDDocument& doc, std::vector<
         pNew->nObjectTableID = aTableIDs[j];
         pNew->dwEntityID = size_t(j) < aIDs.size() ? aIDs[size_t(j)] : 0;
         pNew->bReady = 1;
-        DvRemoteViewTrace("Data Transfer, (Send) New Sharing Objects Data Block, PageID=%d, ObjectTableID=%d, "
-                          "EntityID=%d",
-                          int(dwPageID), int(pNew->nObjectTableID), int(pNew->dwEntityID));
+        if (bRecording)
+            DvRemoteViewTrace("##CDvRemoteView::RVN2OnNewPage, DocID=%d, PageNo=%d, ObjectTableID=%d, EntityID=%d",
+                              int(doc.GetDocID()), int(dwPageID), int(pNew->nObjectTableID), int(pNew->dwEntityID));
+        else
+            DvRemoteViewTrace("Data Transfer, (Send) New Sharing Objects Data Block, PageID=%d, ObjectTableID=%d, "
+                              "EntityID=%d",
+                              int(dwPageID), int(pNew->nObjectTableID), int(pNew->dwEntityID));
         if (!doc.AddSharingObjectTableDataBlockItem(pNew))
             delete pNew;
     }

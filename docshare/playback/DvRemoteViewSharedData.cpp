@@ -123,7 +123,7 @@ bool CDvRemoteViewImpl::SendDocDataFirst(DWORD dwDocID, uint16_t nPageNo)
     }
     delete pLoaded;
     for (uint32_t dwID : aIDs) {
-        DvRemoteViewTrace("Data Transfer, (Send) Start to Adjust Data Block Priority, EntityID = %u", dwID);
+        DvRemoteViewTrace("Data Transfer, (Send) Start to Adjust Data Block Priority, EntityID = %d", int(dwID));
         SendSharedDataFirst(dwID);
     }
     return true;
@@ -168,7 +168,7 @@ bool CDvRemoteViewImpl::RequestDocDataFirstPage(DWORD dwDocID, uint16_t nPageNo)
         return true;
     m_dwLastRequestDocID = dwDocID;
     m_nLastRequestPageNo = nPageNo;
-    DvRemoteViewTrace("Data Transfer, (Receive) RequestDocDataFirst, dwDocID = %u, nPageNo = %u", dwDocID, unsigned(nPageNo));
+    DvRemoteViewTrace("Data Transfer, (Receive) RequestDocDataFirst, dwDocID = %d, nPageNo = %d", int(dwDocID), int(nPageNo));
     CPDDocument* pDoc = FindDocument(dwDocID);
     if (!pDoc || static_cast<int16_t>(nPageNo) < 0 || nPageNo >= pDoc->GetPageCount())
         return false;
@@ -187,7 +187,7 @@ bool CDvRemoteViewImpl::RequestDocDataFirstPage(DWORD dwDocID, uint16_t nPageNo)
         }
     }
     for (uint32_t dwID : aIDs) {
-        DvRemoteViewTrace("Data Transfer, (Receive) Start to Adjust Data Block Priority, EntityID = %u", dwID);
+        DvRemoteViewTrace("Data Transfer, (Receive) Start to Adjust Data Block Priority, EntityID = %d", int(dwID));
         RequestSharedDataFirst(dwID);
     }
     return true;
@@ -209,7 +209,7 @@ void CDvRemoteViewImpl::OnPageNotKept(DWORD dwDocID, int nPageNo)
 
 int32_t CDvRemoteViewImpl::SharedDataReceived(uint32_t, uint32_t dwEntityID, uint32_t hMem, int16_t nResult)
 {
-    DvRemoteViewTrace("CDvRemoteView::SharedDataReceived, Receive SharedData, entity_id=%u", dwEntityID);
+    DvRemoteViewTrace("CDvRemoteView::SharedDataReceived, Receive SharedData, entity_id=%d", int(dwEntityID));
     if (nResult == kDvSharedDataDamaged) {
         // The recording lost the block: the page (or the shared objects)
         // that waits for it is named.
@@ -243,9 +243,9 @@ int CDvRemoteViewImpl::RequestSharedData(uint32_t dwEntityID)
         return 1;
     const int32_t nRet = m_pArmEngine->ApeRequestSharedData(m_ArmContext.GetApeHandle(), dwEntityID, this);
     if (nRet == 0)
-        DvRemoteViewTrace("(Data) Data Transfer, Request succeeded id=%u, nRet=%d", dwEntityID, nRet);
+        DvRemoteViewTrace("(Data) Data Transfer, Request succeeded id=%d, nRet=%d", int(dwEntityID), nRet);
     else
-        DvRemoteViewTrace("(Data) Data Transfer, Request already sent id=%u, nRet=%d", dwEntityID, nRet);
+        DvRemoteViewTrace("(Data) Data Transfer, Request already sent id=%d, nRet=%d", int(dwEntityID), nRet);
     return nRet;
 }
 

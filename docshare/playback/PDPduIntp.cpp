@@ -40,3 +40,15 @@ bool CPDPduIntp::GetPduData(CPDMemArchive& ar)
 {
     return ar.Attach(m_pData, m_nDataSize, 0);
 }
+
+bool CDKNodeCommandPduIntpEx::GetStatus(CVideoStatus& oStatus)
+{
+    oStatus = m_oStatus;
+    return true;
+}
+
+bool CDKNodeCommandPduIntpEx::SetStatus(CVideoStatus& oStatus)
+{
+    m_oStatus = oStatus;
+    return true;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "docshare/object/PDArchive.h"
+#include "docshare/playback/PDVideoStatus.h"
 
 #include <cstdint>
 
@@ -132,4 +133,65 @@ PD_INTP_CLASS(CDKNodeCommandPduIntp, CDKNodePduIntp)
 PD_INTP_CLASS(CPDDataPduIntp, CPDPduIntp)
 PD_INTP_CLASS(CPDObjectTablePduIntp, CPDDataPduIntp)
 
+// Members of the family no record of this system makes: they replay as the
+// others do.
+PD_INTP_CLASS(CPDPriviledgePduIntp, CPDConfigurationPduIntp)
+PD_INTP_CLASS(CDKNodeCreatePduIntp, CPDCreationPduIntp)
+PD_INTP_CLASS(CPDAnimationEventPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CPDSlideStatusPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CPDViewingChangeZoomFactorPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CPDViewingExitFullScreenPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CPDViewingFitInWindowPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CPDViewingFitWidthPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CPDViewingFullScreenPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CPDViewingNeedSyncPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CPDViewingSyncEndPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CPDViewingViewportPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CDKNodePubDataPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CDKNodePubDataRoomPduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CDKNodePrivatePduIntp, CPDActionPduIntp)
+PD_INTP_CLASS(CDKNodePublicDataPduIntp, CDKNodePduIntp)
+PD_INTP_CLASS(CDKXNodeFileIdsIntp, CDKNodePublicDataPduIntp)
+PD_INTP_CLASS(CDKXNodeFileInfoIntp, CDKNodePublicDataPduIntp)
+PD_INTP_CLASS(CDKXNodeShareInfoIntp, CDKNodePublicDataPduIntp)
+PD_INTP_CLASS(CDKNodePrivateDataPduIntp, CDKNodePduIntp)
+PD_INTP_CLASS(CDKNodeDKXTokenPduIntp, CDKNodePduIntp)
+PD_INTP_CLASS(CDKNodeSyncTimePduIntp, CDKNodePduIntp)
+PD_INTP_CLASS(CPDRequestUpdateSessionDataPduIntp, CPDDataPduIntp)
+
 #undef PD_INTP_CLASS
+
+// A node command that carries a video's state (stopped, at position 0 when
+// made).
+class CDKNodeCommandPduIntpEx : public CDKNodePduIntp {
+public:
+    // Copy the state out and in; both answer true.
+    virtual bool GetStatus(CVideoStatus& oStatus);
+    virtual bool SetStatus(CVideoStatus& oStatus);
+
+protected:
+    CVideoStatus m_oStatus;
+};
+
+// The node commands, made for a document, page and object.
+#define PD_NODE_COMMAND_CLASS(Name) \
+    class Name : public CDKNodeCommandPduIntpEx { \
+    public: \
+        Name(uint32_t nDocID, uint32_t nPageID, uint32_t nObjectID) \
+        { \
+            m_nDocID = nDocID; \
+            m_nPageID = nPageID; \
+            m_nObjectID = nObjectID; \
+        } \
+    };
+
+PD_NODE_COMMAND_CLASS(CDKNodePlayCommand)
+PD_NODE_COMMAND_CLASS(CDKNodeStopCommand)
+PD_NODE_COMMAND_CLASS(CDKNodePauseCommand)
+PD_NODE_COMMAND_CLASS(CDKNodeResumeCommand)
+PD_NODE_COMMAND_CLASS(CDKNodeCloseCommand)
+PD_NODE_COMMAND_CLASS(CDKNodeSkipCommand)
+PD_NODE_COMMAND_CLASS(CDKNodeNotValidCommand)
+PD_NODE_COMMAND_CLASS(CDKNodePlayPauseCommand)
+
+#undef PD_NODE_COMMAND_CLASS

@@ -2,6 +2,9 @@
 // document view to the recorded state of a time.
 #include "docshare/playback/PDPduTree.h"
 
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/playback/RVNRecords.h"
+
 #include "docshare/playback/PDPduDkx.h"
 
 #include "docshare/playback/PDPduIntp.h"
@@ -27,8 +30,9 @@ void Replay(CPDPduIntp* pIntp, IRVNDocView& view)
 }
 
 // The shared data ids of an object-table record: the PDU, then its count of
-// entries {u16, u32 id}, as far as the bytes go.
-void ObjectTableIDs(CPDPduIntp& intp, std::vector<uint32_t>& ids)
+// entries {u16, u32 id}, as far as the bytes go; each traced as a
+// document's, or with bPage as the page's.
+void ObjectTableIDs(CPDPduIntp& intp, std::vector<uint32_t>& ids, int nDocID, bool bPage = false, int nPageID = 0)
 {
     CPDMemArchive ar;
     if (!intp.GetPduData(ar) || !intp.GetPduSize())
@@ -41,6 +45,12 @@ void ObjectTableIDs(CPDPduIntp& intp, std::vector<uint32_t>& ids)
         uint32_t nID = 0;
         ar >> nUnused >> nID;
         ids.push_back(nID);
+        if (bPage)
+            PDRvnTrace(PD_TRACE_INFO, "(Rvn2) CPDPduPage::PreRequestShareData id = %d of sharetable, doc(%d) page(%d)\n",
+                       int(nID), nDocID, nPageID);
+        else
+            PDRvnTrace(PD_TRACE_INFO, "(Rvn2) CPDPduDoc::PreRequestShareData id = %d of sharetable,doc(%d)\n", int(nID),
+                       nDocID);
     }
 }
 
@@ -259,10 +269,13 @@ bool CPDPduPage::PreRequestShareData(uint32_t nFrom, uint32_t nTo, std::vector<u
     if (m_pNewPagePDU) {
         for (CPDPduIntp* p : m_aPdus) {
             if (p->GetType() == kTypeObjectTable)
-                ObjectTableIDs(*p, ids);
+                ObjectTableIDs(*p, ids, int(m_nDocID), true, int(m_nPageID));
         }
-        if (m_pNewPagePDU->GetExParam1() != PD_NO_ID)
+        if (m_pNewPagePDU->GetExParam1() != PD_NO_ID) {
             ids.push_back(m_pNewPagePDU->GetExParam1());
+            PDRvnTrace(PD_TRACE_INFO, "(Rvn2) CPDPduPage::PreRequestShareData id = %d of doc(%d) page(%d)\n",
+                       int(m_pNewPagePDU->GetExParam1()), int(m_nDocID), int(m_nPageID));
+        }
     }
     for (auto& o : m_oDkxObjMap)
         o.second->PreRequestShareData(nFrom, nTo, ids);
@@ -373,15 +386,20 @@ bool CPDPduDoc::AddPduIntp(CPDPduIntp* pIntp)
     }
     // A record before its page's page-new record makes the page.
     CPDPduPage* pPage = FindPage(pIntp->GetPageID());
-    if (!pPage)
+    if (!pPage) {
+        PDRvnTrace(PD_TRACE_INFO,
+                   "(Rvn2) CPDPduDoc::AddPduIntp, one pdu of page is prior to new page pdu, PageID=%d,DocID=%d,"
+                   "Type=%d,EventType=%d\n",
+                   int(pIntp->GetPageID()), int(GetDocID()), int(pIntp->GetType()), int(pIntp->GetEventType()));
         pPage = CreatePduPage(pIntp->GetPageID());
+    }
     return pPage->AddPduIntp(pIntp);
 }
 
 bool CPDPduDoc::PreRequestShareData(uint32_t, uint32_t, std::vector<uint32_t>& ids)
 {
     for (CPDPduIntp* p : m_aDocPdus)
-        ObjectTableIDs(*p, ids);
+        ObjectTableIDs(*p, ids, int(GetDocID()));
     return true;
 }
 

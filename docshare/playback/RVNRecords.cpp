@@ -5,12 +5,48 @@
 #include "docshare/playback/PDNetworkPDU.h"
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/common/pdcommon/PDTrace.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
+void PDRvnTraceV(uint32_t nLevel, const char* lpszFormat, va_list args)
+{
+    // A level the settings leave off costs no formatting (every record's
+    // reads ask for the function level).
+    if (nLevel <= PD_TRACE_ERROR && !g_traceMapEntryZivArirad[nLevel].m_bEnable)
+        return;
+    char achLine[256];
+    std::vsnprintf(achLine, sizeof(achLine), lpszFormat, args);
+    g_traceObjZivArirad.TraceString(nLevel, achLine);
+}
+
+void PDRvnTrace(uint32_t nLevel, const char* lpszFormat, ...)
+{
+    va_list args;
+    va_start(args, lpszFormat);
+    PDRvnTraceV(nLevel, lpszFormat, args);
+    va_end(args);
+}
+
 namespace {
+
+const char* EventName(uint8_t n);
+
+// A type's name in the record lines; its decimal number without one.
+std::string NameOf(const char* p, uint8_t n)
+{
+    return p ? std::string(p) : std::to_string(n);
+}
+
+// Addresses in the record lines: hexadecimal, at their full width.
+uintptr_t Address(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
 
 template <typename T>
 bool Get(CPDArchive& ar, T& v)
@@ -50,11 +86,11 @@ uint32_t Room(CPDArchive& ar, uint32_t nLimit)
 // A counted block: a signed 32-bit length and the bytes, in a new block
 // (none for 0). False for a negative length, one past nLimit or the
 // archive, or no memory.
-bool ReadCounted(CPDArchive& ar, uint32_t nLimit, uint8_t*& pMem, uint32_t& nLen)
+bool ReadCounted(CPDArchive& ar, uint32_t nLimit, uint8_t*& pMem, uint32_t& nLen, int32_t& n)
 {
     pMem = nullptr;
     nLen = 0;
-    int32_t n = 0;
+    n = 0;
     if (!Get(ar, n) || n < 0 || uint32_t(n) > Room(ar, nLimit >= 4 ? nLimit - 4 : 0))
         return false;
     if (n == 0)
@@ -77,8 +113,12 @@ bool CTocString::Read(CPDArchive& ar, uint32_t nLimit)
 {
     uint8_t* p = nullptr;
     uint32_t n = 0;
-    if (!ReadCounted(ar, nLimit, p, n))
+    int32_t nSize = 0;
+    if (!ReadCounted(ar, nLimit, p, n, nSize)) {
+        PDRvnTrace(PD_TRACE_ERROR, "<Rvn2>CTocString::Read,error,nSize =%d\n", nSize);
         return false;
+    }
+    PDRvnTrace(PD_TRACE_FUNCTION, "<Rvn2>CTocString::Read,nSize =%d\n", nSize);
     if (!p) {
         clear();
         return true;
@@ -92,7 +132,26 @@ bool CTocString::Write(CPDArchive& ar) const
 {
     if (!Put(ar, uint32_t(size())))
         return false;
-    return empty() || ar.Write(reinterpret_cast<const unsigned char*>(data()), uint32_t(size())) == size();
+    if (empty()) {
+        PDRvnTrace(PD_TRACE_FUNCTION, "<Rvn2>CTocString::Write,string is empty \n");
+        return true;
+    }
+    const bool bWritten = ar.Write(reinterpret_cast<const unsigned char*>(data()), uint32_t(size())) == size();
+    PDRvnTrace(PD_TRACE_FUNCTION, "<Rvn2>CTocString::Write,nSize = %d,pData=%" PRIxPTR " \n", int(size()),
+               Address(data()));
+    return bWritten;
+}
+
+template <typename CMemTrait>
+void CRvnMemPtrT<CMemTrait>::Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn)
+{
+    PDRvnTrace(PD_TRACE_FUNCTION, "<Rvn2>CRvnMemPtrT::Attach,pData = %" PRIxPTR ",nSize = %d,bOwner =%d \n",
+               Address(pMem), int(nLen), int(bOwn));
+    if (pMem != m_pMem)
+        Free();
+    m_pMem = pMem;
+    m_nMemLen = nLen;
+    m_bOwn = bOwn;
 }
 
 template <typename CMemTrait>
@@ -100,13 +159,28 @@ bool CRvnMemPtrT<CMemTrait>::SerializeFrom(CPDArchive& ar, uint32_t nLimit)
 {
     Free();
     m_bOwn = 0;
-    return ReadCounted(ar, nLimit, m_pMem, m_nMemLen);
+    int32_t nLen = 0;
+    if (!ReadCounted(ar, nLimit, m_pMem, m_nMemLen, nLen)) {
+        PDRvnTrace(PD_TRACE_ERROR, "<Rvn2>CRvnMemPtrT::SerializeFrom,error,m_nMemLen = %d,m_pMem=%" PRIxPTR " \n",
+                   nLen, Address(m_pMem));
+        return false;
+    }
+    PDRvnTrace(PD_TRACE_FUNCTION, "<Rvn2>CRvnMemPtrT::SerializeFrom,m_nMemLen = %d,m_pMem=%" PRIxPTR " \n",
+               int(m_nMemLen), Address(m_pMem));
+    return true;
 }
 
 template <typename CMemTrait>
 bool CRvnMemPtrT<CMemTrait>::SerializeTo(CPDArchive& ar) const
 {
-    if (m_nMemLen >= 0x80000000u || !Put(ar, m_nMemLen))
+    if (m_nMemLen >= 0x80000000u) {
+        PDRvnTrace(PD_TRACE_ERROR, "<Rvn2>CRvnMemPtrT::SerializeTo,error,m_nMemLen = %d,m_pMem=%" PRIxPTR " \n",
+                   int(m_nMemLen), Address(m_pMem));
+        return false;
+    }
+    PDRvnTrace(PD_TRACE_FUNCTION, "<Rvn2>CRvnMemPtrT::SerializeTo,m_nMemLen = %d,m_pMem=%" PRIxPTR " \n",
+               int(m_nMemLen), Address(m_pMem));
+    if (!Put(ar, m_nMemLen))
         return false;
     return !m_nMemLen || ar.Write(m_pMem, m_nMemLen) == m_nMemLen;
 }
@@ -131,6 +205,15 @@ CRVNPayLoad& CRVNPayLoad::operator=(CRVNPayLoad& o)
     return *this;
 }
 
+void CRVNPayLoad::TraceError(int64_t nBegin, int64_t nPos) const
+{
+    PDRvnTrace(PD_TRACE_ERROR,
+               "<Rvn2> CRVNPayLoad::SerializeFrom error,nBeginPos=%d,cur Pos=%d,m_nSize=%d,m_nType=%s,m_nEventType=%s,"
+               "m_nDocID=%d,m_nPageID=%d",
+               int(nBegin), int(nPos), int(m_nSize), NameOf(PDGetPduTypeName(m_nType), m_nType).c_str(),
+               NameOf(EventName(m_nEventType), m_nEventType).c_str(), int(m_nDocID), int(m_nPageID));
+}
+
 bool CRVNPayLoad::SerializeFrom(CPDArchive& ar, uint32_t nExpectedSize)
 {
     const int64_t nBegin = ar.Tell();
@@ -140,8 +223,10 @@ bool CRVNPayLoad::SerializeFrom(CPDArchive& ar, uint32_t nExpectedSize)
         ar.Seek(PDSEEK_BEGIN, int32_t(nBegin));
         return false;
     }
-    if (m_nSize < kMinSize)
+    if (m_nSize < kMinSize) {
+        TraceError(nBegin, ar.Tell());
         return false;
+    }
     // The text and the data are held to the payload's own bytes: a count
     // that runs past them would swallow the records that follow.
     auto left = [&] {
@@ -149,14 +234,22 @@ bool CRVNPayLoad::SerializeFrom(CPDArchive& ar, uint32_t nExpectedSize)
         return n > 0 ? uint32_t(n) : 0u;
     };
     // After the text: 22 bytes of fields and the data's length.
-    if (!Get(ar, m_nEventType) || !m_strToc.Read(ar, left() > 26 ? left() - 26 : 0))
+    if (!Get(ar, m_nEventType))
         return false;
+    if (!m_strToc.Read(ar, left() > 26 ? left() - 26 : 0)) {
+        PDRvnTrace(PD_TRACE_ERROR, "<Rvn2> CRVNPayLoad::SerializeFrom,m_strToc read error,m_nSize=%d,m_nEventType=%d",
+                   int(m_nSize), int(m_nEventType));
+        return false;
+    }
     if (!Get(ar, m_nType) || !Get(ar, m_nFlag) || !Get(ar, m_nDocID) || !Get(ar, m_nPageID) || !Get(ar, m_nParam0) ||
-        !Get(ar, m_nParam1) || !Get(ar, m_nParam2))
+        !Get(ar, m_nParam1) || !Get(ar, m_nParam2) || !m_oData.SerializeFrom(ar, left())) {
+        TraceError(nBegin, ar.Tell());
         return false;
-    if (!m_oData.SerializeFrom(ar, left()))
-        return false;
-    SkipTo(ar, nBegin + m_nSize);
+    }
+    if (ar.Tell() < nBegin + int64_t(m_nSize)) {
+        SkipTo(ar, nBegin + m_nSize);
+        TraceError(nBegin, ar.Tell());
+    }
     return true;
 }
 
@@ -166,14 +259,30 @@ bool CRVNPayLoad::SerializeTo(CPDArchive& ar)
     const bool bWritten = Put(ar, m_nSize) && Put(ar, m_nEventType) && m_strToc.Write(ar) && Put(ar, m_nType) &&
                           Put(ar, m_nFlag) && Put(ar, m_nDocID) && Put(ar, m_nPageID) && Put(ar, m_nParam0) &&
                           Put(ar, m_nParam1) && Put(ar, m_nParam2) && m_oData.SerializeTo(ar);
-    if (!bWritten)
-        return false;
     const int64_t nEnd = ar.Tell();
-    m_nSize = uint32_t(nEnd - nBegin);
-    ar.Seek(PDSEEK_BEGIN, int32_t(nBegin));
-    const bool bPatched = Put(ar, m_nSize);
-    ar.Seek(PDSEEK_BEGIN, int32_t(nEnd));
-    return bPatched;
+    bool bPatched = false;
+    if (bWritten) {
+        m_nSize = uint32_t(nEnd - nBegin);
+        ar.Seek(PDSEEK_BEGIN, int32_t(nBegin));
+        bPatched = Put(ar, m_nSize);
+        ar.Seek(PDSEEK_BEGIN, int32_t(nEnd));
+    }
+    const std::string strType = NameOf(PDGetPduTypeName(m_nType), m_nType);
+    const std::string strEvent = NameOf(EventName(m_nEventType), m_nEventType);
+    if (!bPatched) {
+        PDRvnTrace(PD_TRACE_ERROR,
+                   "<Rvn2> CRVNPayLoad::SerializeTo have a exception,nBeginPos=%d,cur Pos=%d,m_nSize=%d,m_nType=%s,"
+                   "m_nEventType=%s,m_nDocID=%d,m_nPageID=%d",
+                   int(nBegin), int(nEnd), int(m_nSize), strType.c_str(), strEvent.c_str(), int(m_nDocID),
+                   int(m_nPageID));
+        return false;
+    }
+    PDRvnTrace(PD_TRACE_FUNCTION,
+               "<Rvn2> CRVNPayLoad::SerializeTo,nBeginPos=%d, cur Pos=%d, m_nSize=%d, m_nType=%s, m_nEventType=%s, "
+               "m_nDocID=%d, m_nPageID=%d",
+               int(nBegin), int(nEnd), int(m_nSize), strType.c_str(), strEvent.c_str(), int(m_nDocID),
+               int(m_nPageID));
+    return true;
 }
 
 bool CRVNIndexRecord::SerializeFrom(CPDArchive& ar)

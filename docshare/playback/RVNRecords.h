@@ -8,10 +8,19 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/object/PDArchive.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
 class CPDPduIntp;
+
+// A line of the module's trace (PDTrace.h) at the level, formatted as printf
+// formats it (255 characters at most). The records' own lines: their reads
+// and writes at the function level, which is off unless the trace settings
+// turn it on (one line per record and field would fill the trace of a long
+// meeting), and what goes wrong at the error level.
+void PDRvnTrace(uint32_t nLevel, const char* lpszFormat, ...) __attribute__((format(printf, 2, 3)));
+void PDRvnTraceV(uint32_t nLevel, const char* lpszFormat, va_list args);
 
 // A narrow text (a table-of-contents title), read and written as a signed
 // 32-bit length and the bytes.
@@ -81,14 +90,8 @@ public:
 
     bool SerializeFrom(CPDArchive& ar, uint32_t nLimit) override;
     bool SerializeTo(CPDArchive& ar) const override;
-    void Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn) override
-    {
-        if (pMem != m_pMem)
-            Free();
-        m_pMem = pMem;
-        m_nMemLen = nLen;
-        m_bOwn = bOwn;
-    }
+    // A block attached again to the pointer it holds is not freed first.
+    void Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn) override;
     uint8_t* GetMem() const override { return m_pMem; }
     uint32_t GetSize() const override { return m_nMemLen; }
 
@@ -124,6 +127,9 @@ public:
     // Writes the fields with m_nSize made the bytes written.
     bool SerializeTo(CPDArchive& ar);
     uint32_t GetHdrSize() const { return 31 + uint32_t(m_strToc.size()); }
+    // The read error line, with where the payload began and where the read
+    // stands.
+    void TraceError(int64_t nBegin, int64_t nPos) const;
 
     uint32_t m_nSize = 0;
     uint8_t m_nEventType = 0;

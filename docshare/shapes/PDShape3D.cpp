@@ -3,6 +3,7 @@
 // none reads the 3-D record or the extended shadow.
 #include "docshare/shapes/PDShapeFrame.h"
 
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptShadow.h"
@@ -22,6 +23,27 @@ void PDShapePlace(POINT* p, size_t n, BOOL bH, BOOL bV, POINT c)
         p[i].x = PDShapeRound(double(x + c.x));
         p[i].y = PDShapeRound(double(y + c.y));
     }
+}
+
+SIZE PDShapeBoxSize(const tagPDRect& r)
+{
+    return {int32_t(int64_t(r.right) - r.left), int32_t(int64_t(r.bottom) - r.top)};
+}
+
+tagPDPoint* PDShapePlacedOutline(std::vector<POINT> pts, const tagPDRect& r, uint8_t bH, uint8_t bV,
+                                 DWORD* pPointNum)
+{
+    const POINT c = {int32_t(r.left + ((int64_t(r.right) - r.left) >> 1)),
+                     int32_t(r.top + ((int64_t(r.bottom) - r.top) >> 1))};
+    PDShapePlace(pts.data(), pts.size(), bH, bV, c);
+    auto* p = static_cast<tagPDPoint*>(PDAllocMem(DWORD(pts.size() * sizeof(tagPDPoint))));
+    if (!p)
+        return nullptr;
+    for (size_t i = 0; i < pts.size(); ++i)
+        p[i] = {pts[i].x, pts[i].y};
+    if (pPointNum)
+        *pPointNum = DWORD(pts.size());
+    return p;
 }
 
 bool PDShapeAppendArc(std::vector<POINT>& out, int32_t l, int32_t t, int32_t r, int32_t b, POINT a, POINT e,
@@ -149,15 +171,13 @@ BOOL PlayCube(HDC hDC, DWORD nWidth, DWORD nHeight, float fRotation, POINT c, PO
     return 1;
 }
 
-BOOL PlayFolded(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT ptPosition, SIZE szSize, BOOL bH,
-                BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, bool bXml)
+// The folded corner's body about the box's centre, before mirroring: the
+// box with its bottom-right corner cut, and the fold's five guide points.
+void FoldedBody(SIZE szSize, double a0, bool bXml, std::vector<POINT>& body, POINT q[5])
 {
-    if (!PDShapeHasAdjust("folded corner", nAdj, pAdj, 1))
-        return 0;
     const PDShapeFrame f(szSize);
-    const double a0 = pAdj[0], cx = szSize.cx, cy = szSize.cy;
-    std::vector<POINT> body(5);
-    POINT q[5];
+    const double cx = szSize.cx, cy = szSize.cy;
+    body.assign(5, POINT{0, 0});
     body[0] = {f.X0, f.Y0};
     body[1] = {f.X0, f.Y1};
     body[4] = {f.X1, f.Y0};
@@ -175,6 +195,16 @@ BOOL PlayFolded(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT
             q[i] = {PDShapeRound((-kQ[i][0] * (1 - a0) + 0.5) * cx), PDShapeRound((a0 - kQ[i][1]) * cy)};
     }
     q[4] = body[3];
+}
+
+BOOL PlayFolded(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT ptPosition, SIZE szSize, BOOL bH,
+                BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, bool bXml)
+{
+    if (!PDShapeHasAdjust("folded corner", nAdj, pAdj, 1))
+        return 0;
+    std::vector<POINT> body;
+    POINT q[5];
+    FoldedBody(szSize, pAdj[0], bXml, body, q);
     std::vector<POINT> fold = {body[2]};
     if (!PDShapeAppendFitted(fold, std::vector<POINT>(q, q + 5)))
         return 0;
@@ -192,6 +222,16 @@ BOOL PlayFolded(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT
 }
 
 }  // namespace
+
+tagPDPoint* GetAdjFoldedCorner(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t bH, uint8_t bV, DWORD* pPointNum)
+{
+    if (!PDShapeHasAdjust("folded corner", nAdj, pAdj, 1))
+        return nullptr;
+    std::vector<POINT> body;
+    POINT q[5];
+    FoldedBody(PDShapeBoxSize(r), pAdj[0], false, body, q);
+    return PDShapePlacedOutline(body, r, bH, bV, pPointNum);
+}
 
 void GetAdjCube(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, uint8_t, tagPDRect* pBase, int32_t* pWidth,
                 int32_t* pHeight, SIZE* pOrgnl)

@@ -106,6 +106,10 @@ BOOL PlayBent(int nType, HDC hDC, float* pAdj, float fRotation, POINT c, POINT p
 
 }  // namespace
 
+void GetAdjBentArrow(tagPDRect, uint8_t, float*, uint8_t, uint8_t)
+{
+}
+
 BOOL WindowsPlayBentArrow(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT pos, SIZE sz, BOOL bH,
                           BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
                           tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D)

@@ -16,5 +16,8 @@ bool PDBentArrowOutline(int nType, SIZE sz, const float* pAdj, std::vector<POINT
 void PDStripedArrowVertices(SIZE sz, const float* pAdj, bool bXmlDoc, POINT v[15]);
 
 BOOL WindowsPlayBentArrow(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
+// The bent arrow's builder: its painter builds the outline itself, and this
+// does nothing.
+void GetAdjBentArrow(PD_ADJ_COMMON);
 BOOL WindowsPlayUTurnArrow(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
 BOOL WindowsPlayStripedRightArrow(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON, uint8_t bXmlDoc);

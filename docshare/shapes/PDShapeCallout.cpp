@@ -164,3 +164,37 @@ void GetAdjCloudCallout(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t bH, uint
                    PDShapeRound(double(top) + PDShapeRound(f[i] * h))};
     }
 }
+
+tagPDPoint* GetAdjOvalCallout(tagPDRect, uint8_t, float* pAdj, uint8_t, uint8_t)
+{
+    if (!pAdj)
+        return nullptr;
+    // The pointer is never computed; its three points are all zero rather
+    // than whatever the heap held.
+    return static_cast<tagPDPoint*>(PDAllocMem0(3 * DWORD(sizeof(tagPDPoint))));
+}
+
+// Ids 106, 107, 108 and 137 draw nothing: the renderer does not call these.
+BOOL WindowsPlayRoundedRectangularCallout(HDC, float, POINT, POINT, SIZE, BOOL, BOOL, tagPDPptFillFormat*,
+                                          tagPDPptLineFormat*, tagPDPptShadowFormat*, tagPDPptThreeDFormat*)
+{
+    return 1;
+}
+
+BOOL WindowsPlayOvalCallout(HDC, float, POINT, POINT, SIZE, BOOL, BOOL, tagPDPptFillFormat*, tagPDPptLineFormat*,
+                            tagPDPptShadowFormat*, tagPDPptThreeDFormat*)
+{
+    return 1;
+}
+
+BOOL WindowsPlayCloudCallout(HDC, float, POINT, POINT, SIZE, BOOL, BOOL, tagPDPptFillFormat*, tagPDPptLineFormat*,
+                             tagPDPptShadowFormat*, tagPDPptThreeDFormat*)
+{
+    return 1;
+}
+
+BOOL WindowsPlayBalloon(HDC, float, POINT, POINT, SIZE, BOOL, BOOL, tagPDPptFillFormat*, tagPDPptLineFormat*,
+                        tagPDPptShadowFormat*, tagPDPptThreeDFormat*)
+{
+    return 1;
+}

@@ -127,13 +127,13 @@ BOOL WindowsPlayHeartPolygon(HDC hDC, float fRotation, POINT c, POINT pos, SIZE 
     return Polygon(k, std::move(pts));
 }
 
-BOOL WindowsPlaySun(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT pos, SIZE sz, BOOL bH, BOOL bV,
-                    tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
-                    tagPDPptThreeDFormat* p3D)
+namespace {
+
+// The sun about the box's centre, before mirroring: the disc's top, left,
+// bottom and right, then the eight rays, three corners each.
+std::vector<POINT> SunPoints(SIZE sz, float a0)
 {
-    if (!PDShapeHasAdjust("sun", nAdj, pAdj, 1))
-        return 0;
-    const double W = sz.cx, H = sz.cy, r = 0.5 - double(pAdj[0]), rW = r * W, rH = r * H;
+    const double W = sz.cx, H = sz.cy, r = 0.5 - double(a0), rW = r * W, rH = r * H;
     const double a = 0.2857, b = 0.3528, d = 0.64, e = 1.0457, f = 1.1943;
     std::vector<POINT> p = {
         {0, R(-rH)},         {R(-rW), 0},          {0, R(rH)},           {R(rW), 0},
@@ -146,6 +146,55 @@ BOOL WindowsPlaySun(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, P
         {R(0.5 * W), 0},     {R(f * rW), R(-a * rH)},  {R(f * rW), R(a * rH)},
         {R(b * W), R(-b * H)},  {R(d * rW), R(-e * rH)},  {R(e * rW), R(-d * rH)},
     };
+    return p;
+}
+
+// The block arc's ring about the box's centre, before mirroring: the inner
+// arc, then the outer one back; empty when an arc cannot be had.
+std::vector<POINT> BlockArcPoints(SIZE sz, const float* pAdj, double err)
+{
+    const double a0 = pAdj[0];
+    const int32_t ia = R(double(sz.cx) * pAdj[1]), ib = R(double(sz.cy) * pAdj[1]);
+    const int32_t oa = sz.cx >> 1, ob = sz.cy >> 1;
+    const double theta = (360.0 - a0) / 180.0 * 3.14159265358979323846;
+    const float fCos = float(std::cos(theta)), fSin = float(std::sin(theta));
+    const int32_t xi = R(ia * double(fCos)), yi = R(ib * double(fSin));
+    const int32_t xo = R(oa * double(fCos)), yo = R(ob * double(fSin));
+    std::vector<POINT> pts;
+    // A ring past half a turn whose ends meet on the vertical axis is
+    // sampled over the whole turn, so that it closes.
+    auto Arc = [&](int32_t l, int32_t t, int32_t r, int32_t b, POINT s, POINT e, bool bCw) {
+        return PDShapeAppendArc(pts, l, t, r, b, s, e, bCw, err, a0 < -90 && s.x == 0 && e.x == 0);
+    };
+    if (!Arc(-ia, -ib, ia, ib, {xi, yi}, {-xi, yi}, true) || !Arc(-oa, -ob, oa, ob, {-xo, yo}, {xo, yo}, false))
+        pts.clear();
+    return pts;
+}
+
+}  // namespace
+
+tagPDPoint* GetAdjSun(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t bH, uint8_t bV, DWORD* pPointNum)
+{
+    if (!PDShapeHasAdjust("sun", nAdj, pAdj, 1))
+        return nullptr;
+    return PDShapePlacedOutline(SunPoints(PDShapeBoxSize(r), pAdj[0]), r, bH, bV, pPointNum);
+}
+
+tagPDPoint* GetAdjBlockArc(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t bH, uint8_t bV, DWORD* pPointNum)
+{
+    if (!PDShapeHasAdjust("block arc", nAdj, pAdj, 2))
+        return nullptr;
+    std::vector<POINT> pts = BlockArcPoints(PDShapeBoxSize(r), pAdj, ArcError(nullptr));
+    return pts.empty() ? nullptr : PDShapePlacedOutline(std::move(pts), r, bH, bV, pPointNum);
+}
+
+BOOL WindowsPlaySun(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT pos, SIZE sz, BOOL bH, BOOL bV,
+                    tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
+                    tagPDPptThreeDFormat* p3D)
+{
+    if (!PDShapeHasAdjust("sun", nAdj, pAdj, 1))
+        return 0;
+    std::vector<POINT> p = SunPoints(sz, pAdj[0]);
     PDShapePlace(p.data(), p.size(), bH, bV, c);
     if (p3D && p3D->nPresetThreeDFormat)
         return 1;
@@ -244,21 +293,8 @@ BOOL WindowsPlayBlockArc(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT
 {
     if (!PDShapeHasAdjust("block arc", nAdj, pAdj, 2))
         return 0;
-    const double a0 = pAdj[0];
-    const int32_t ia = R(double(sz.cx) * pAdj[1]), ib = R(double(sz.cy) * pAdj[1]);
-    const int32_t oa = sz.cx >> 1, ob = sz.cy >> 1;
-    const double theta = (360.0 - a0) / 180.0 * 3.14159265358979323846;
-    const float fCos = float(std::cos(theta)), fSin = float(std::sin(theta));
-    const int32_t xi = R(ia * double(fCos)), yi = R(ib * double(fSin));
-    const int32_t xo = R(oa * double(fCos)), yo = R(ob * double(fSin));
-    const double err = ArcError(p3D);
-    std::vector<POINT> pts;
-    // A ring past half a turn whose ends meet on the vertical axis is
-    // sampled over the whole turn, so that it closes.
-    auto Arc = [&](int32_t l, int32_t t, int32_t r, int32_t b, POINT s, POINT e, bool bCw) {
-        return PDShapeAppendArc(pts, l, t, r, b, s, e, bCw, err, a0 < -90 && s.x == 0 && e.x == 0);
-    };
-    if (!Arc(-ia, -ib, ia, ib, {xi, yi}, {-xi, yi}, true) || !Arc(-oa, -ob, oa, ob, {-xo, yo}, {xo, yo}, false))
+    std::vector<POINT> pts = BlockArcPoints(sz, pAdj, ArcError(p3D));
+    if (pts.empty())
         return 0;
     const PDShapeCall k = {hDC, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D};
     return Polygon(k, std::move(pts));

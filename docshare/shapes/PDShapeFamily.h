@@ -38,6 +38,13 @@ tagPDPoint* GetAdjRectangularCallout(PD_ADJ_COMMON, DWORD* pPointNum);
 // bubbles (largest first); nothing draws them.
 tagPDPoint* GetAdjRoundedRectangularCallout(PD_ADJ_COMMON);
 void GetAdjCloudCallout(PD_ADJ_COMMON, tagPDRect* pBubble1, tagPDRect* pBubble2, tagPDRect* pBubble3);
+// The oval callout's pointer: three points, all zero (nothing draws it).
+tagPDPoint* GetAdjOvalCallout(PD_ADJ_COMMON);
+// The rounded, oval and cloud callouts and the balloon draw nothing.
+BOOL WindowsPlayRoundedRectangularCallout(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayOvalCallout(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayCloudCallout(HDC hDC, PD_PLAY_COMMON);
+BOOL WindowsPlayBalloon(HDC hDC, PD_PLAY_COMMON);
 tagPDPoint* GetAdjDecision(PD_ADJ_COMMON, DWORD* pPointNum);
 tagPDPoint* GetAdjData(PD_ADJ_COMMON, DWORD* pPointNum);
 tagPDPoint* GetAdjPreparation(PD_ADJ_COMMON, DWORD* pPointNum);
@@ -120,6 +127,9 @@ BOOL WindowsPlayCube(HDC hDC, RECT rtlBase, DWORD nWidth, DWORD nHeight, PD_PLAY
 BOOL WindowsPlayCubeXML(HDC hDC, RECT rtlBase, DWORD nWidth, DWORD nHeight, PD_PLAY_COMMON);
 BOOL WindowsPlayBevel(HDC hDC, DWORD nDistance, PD_PLAY_COMMON, SIZE* pOrgnl);
 BOOL WindowsPlayFoldedCorner(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
+// The folded corner's body (the box with the corner cut) as the plain
+// painter draws it; nothing draws through it.
+tagPDPoint* GetAdjFoldedCorner(PD_ADJ_COMMON, DWORD* pPointNum);
 BOOL WindowsPlayFoldedCornerXML(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
 
 // Brackets, braces and the plaque.
@@ -140,6 +150,10 @@ BOOL WindowsPlayNoBorderCalloutEx(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylin
                                   PD_PLAY_COMMON_EX);
 BOOL WindowsPlayBorderCaption(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount, PD_PLAY_COMMON);
 BOOL WindowsPlayBorderCaptionEx(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount, PD_PLAY_COMMON_EX);
+// The rounded caption's box: shadow, then fill and outline unless a 3-D
+// preset is set.
+BOOL WindowsPlayRoundCaption(HDC hDC, RECT rtlRect, DWORD nEllipseWidth, DWORD nEllipseHeight, PD_PLAY_COMMON);
+BOOL WindowsPlayRoundCaptionEx(HDC hDC, RECT rtlRect, DWORD nEllipseWidth, DWORD nEllipseHeight, PD_PLAY_COMMON_EX);
 BOOL WindowsPlayRoundedCaption(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount, DWORD nEllipseWidth,
                                DWORD nEllipseHeight, PD_PLAY_COMMON);
 BOOL WindowsPlayRoundedCaptionEx(HDC hDC, POINT* pPolyPolyline, DWORD* pPolylineNum, DWORD nCount,
@@ -191,6 +205,10 @@ BOOL WindowsPlayMoon(HDC hDC, DWORD nLength, PD_PLAY_COMMON);
 BOOL WindowsPlayHeartPolygon(HDC hDC, PD_PLAY_COMMON);
 BOOL WindowsPlaySun(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
 BOOL WindowsPlayBlockArc(HDC hDC, BYTE nAdj, float* pAdj, PD_PLAY_COMMON);
+// The sun's disc ends and rays, and the block arc's ring, as their painters
+// draw them; nothing draws through them.
+tagPDPoint* GetAdjSun(PD_ADJ_COMMON, DWORD* pPointNum);
+tagPDPoint* GetAdjBlockArc(PD_ADJ_COMMON, DWORD* pPointNum);
 void GetAdjNoSymbol(PD_ADJ_COMMON, tagPDRect* pExternal, tagPDRect* pInternal, float* pAngle);
 BOOL WindowsPlayNoSymbol(HDC hDC, RECT rtlExternal, RECT rtlInternal, float fAngle, PD_PLAY_COMMON,
                          float fAdjustRatio);

@@ -38,6 +38,13 @@ struct PDShapeCall {
 
 // Mirrors the points by the flips about the origin, then moves them to c.
 void PDShapePlace(POINT* p, size_t n, BOOL bH, BOOL bV, POINT c);
+// The size of a builder's box.
+SIZE PDShapeBoxSize(const tagPDRect& r);
+// An outline about the origin placed in the box (mirrored by the flips about
+// its integer middle) as a builder returns it: a PDAllocMem array of its
+// points, null when it cannot be had.
+tagPDPoint* PDShapePlacedOutline(std::vector<POINT> pts, const tagPDRect& r, uint8_t bH, uint8_t bV,
+                                 DWORD* pPointNum);
 
 // Appends the flattened arc of the box from a to b (the chord error, 0
 // the default; over the whole turn when asked); false when the arc cannot

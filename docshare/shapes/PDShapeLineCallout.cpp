@@ -65,6 +65,33 @@ LONG Shifted(LONG v, float d)
 
 enum class Box { Border, Fill, Round };
 
+// The rounded caption's box: its shadow, then (without a 3-D preset) its
+// fill and its outline.
+template <typename Line>
+BOOL PlayRoundCaption(HDC hDC, RECT r, DWORD ew, DWORD eh, float fRotation, POINT c, POINT pos, SIZE sz, BOOL bH,
+                      BOOL bV, tagPDPptFillFormat* pFill, Line* pLine, tagPDPptShadowFormat* pShadow,
+                      tagPDPptThreeDFormat* p3D)
+{
+    constexpr bool bEx = std::is_same_v<Line, tagPDPptLineFormatEx>;
+    if (PDShapeLegacyShadow(pShadow)) {
+        if constexpr (bEx)
+            ShadowWindowsRoundCaptionEx(hDC, r, ew, eh, pos, sz, pFill, pLine, pShadow, fRotation, &c);
+        else
+            ShadowWindowsRoundCaption(hDC, r, ew, eh, pos, sz, pFill, pLine, pShadow, fRotation, &c);
+    }
+    if (p3D && p3D->nPresetThreeDFormat)
+        return 1;
+    if (!PDShapeNoFill(pFill))
+        FillWindowsRoundRect(hDC, r, ew, eh, pos, sz, pFill, fRotation, &c, uint8_t(bH ? 1 : 0), uint8_t(bV ? 1 : 0));
+    if (!NoLine(pLine)) {
+        if constexpr (bEx)
+            StrokeWindowsRoundRectEx(hDC, r, ew, eh, pLine, fRotation, &c);
+        else
+            StrokeWindowsRoundRect(hDC, r, ew, eh, pLine, fRotation, &c);
+    }
+    return 1;
+}
+
 // The box, then the leader and the further polylines; the captions first
 // lay a copy of the leader moved by the shadow's offset in its colour.
 template <typename Line>
@@ -104,23 +131,10 @@ BOOL PlayCallout(HDC hDC, POINT* pts, DWORD* pNum, DWORD nCount, Box box, bool b
             FillWindowsRectangle(hDC, r, pos, sz, pFill, fRotation, &c, uint8_t(bH ? 1 : 0), uint8_t(bV ? 1 : 0));
         break;
     case Box::Round:
-        if (PDShapeLegacyShadow(pShadow)) {
-            if constexpr (bEx)
-                ShadowWindowsRoundCaptionEx(hDC, r, ew, eh, pos, sz, pFill, pLine, pShadow, fRotation, &c);
-            else
-                ShadowWindowsRoundCaption(hDC, r, ew, eh, pos, sz, pFill, pLine, pShadow, fRotation, &c);
-        }
-        if (p3D && p3D->nPresetThreeDFormat)
-            break;
-        if (!PDShapeNoFill(pFill))
-            FillWindowsRoundRect(hDC, r, ew, eh, pos, sz, pFill, fRotation, &c, uint8_t(bH ? 1 : 0),
-                                 uint8_t(bV ? 1 : 0));
-        if (!NoLine(pLine)) {
-            if constexpr (bEx)
-                StrokeWindowsRoundRectEx(hDC, r, ew, eh, pLine, fRotation, &c);
-            else
-                StrokeWindowsRoundRect(hDC, r, ew, eh, pLine, fRotation, &c);
-        }
+        if constexpr (bEx)
+            WindowsPlayRoundCaptionEx(hDC, r, ew, eh, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D);
+        else
+            WindowsPlayRoundCaption(hDC, r, ew, eh, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D);
         break;
     }
     DWORD at = 0;
@@ -242,4 +256,14 @@ BOOL WindowsPlayRoundedCaptionEx(HDC hDC, POINT* pts, DWORD* pNum, DWORD nCount,
                                  PD_CALLOUT_PARAMS(tagPDPptLineFormatEx))
 {
     return PlayCallout(hDC, pts, pNum, nCount, Box::Round, true, ew, eh, PD_CALLOUT_ARGS);
+}
+
+BOOL WindowsPlayRoundCaption(HDC hDC, RECT r, DWORD ew, DWORD eh, PD_CALLOUT_PARAMS(tagPDPptLineFormat))
+{
+    return PlayRoundCaption(hDC, r, ew, eh, PD_CALLOUT_ARGS);
+}
+
+BOOL WindowsPlayRoundCaptionEx(HDC hDC, RECT r, DWORD ew, DWORD eh, PD_CALLOUT_PARAMS(tagPDPptLineFormatEx))
+{
+    return PlayRoundCaption(hDC, r, ew, eh, PD_CALLOUT_ARGS);
 }

@@ -101,3 +101,37 @@ TEST(PDAnimDocument, CutTimelineIsRefusedWithATraceLine)
     EXPECT_NE(PDTestModuleTrace().find(OXTestHex(kPDObjectReadError, strlen(kPDObjectReadError)), nTraced),
               std::string::npos);
 }
+
+// An early page's timeline takes up, as the page is read, the context the
+// document kept for it; a page of the current layout is read without it
+// (its view restores it when it shows the page).
+TEST(PDAnimDocument, AnEarlyPageTakesUpItsKeptContext)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDAnimNewDocument(14));
+    ASSERT_TRUE(pDoc->Load(Wide(WriteDocument("animated-context.dkx")).c_str()));
+    ASSERT_NE(PageTimeLine(*pDoc), nullptr);
+    const std::string early = PDTestUseHome() + "/animated-context-early.dkx";
+    ASSERT_EQ(pDoc->Save(Wide(early).c_str(), 1, nullptr), 1);
+    struct Case {
+        const char* name;
+        uint8_t nVersion;
+        std::string path;
+        int32_t nIndex;
+    } const kCases[] = {
+        {"early: restored", 13, early, 1},
+        {"current: not yet", 14, PDTestUseHome() + "/animated-context.dkx", -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPDDocument> p(PDAnimNewDocument(c.nVersion));
+        ASSERT_TRUE(p->Load(Wide(c.path).c_str()));
+        CPDAnimContext kept;
+        kept.SetPageNo(0);
+        kept.AddOneSequenceStatus(new CPDSequenceStatus({0, 1, 0}));
+        p->SetAnimContext(&kept, 0);
+        CPDTimeLine* pTimeLine = PageTimeLine(*p);
+        ASSERT_NE(pTimeLine, nullptr);
+        ASSERT_NE(pTimeLine->GetMainSequence(), nullptr);
+        EXPECT_EQ(pTimeLine->GetMainSequence()->GetNextToClickEffectIndex(), c.nIndex);
+    }
+}

@@ -373,6 +373,38 @@ TEST_F(PDAnimEvents, PageHandlersReachTheTimeline)
               std::vector<int>({0, 0, pPage->GetPageWidth(), pPage->GetPageHeight()}));
 }
 
+// Everything at once from the page (as the document asks for all of a
+// slide): every effect of the main sequence ends in its final state and the
+// page is shown as they leave it, the background rebuilt under their
+// rectangles; a received flush leaves the frame to what follows it.
+TEST_F(PDAnimEvents, FlushAllFromThePageShowsTheFinalState)
+{
+    CPDEffect* a = Effect(1);
+    CPDEffect* b = Effect(1);
+    CPDWbPage* pPage = m_page.Page();
+    const PDLentTimeLine lent(pPage, m_pTimeLine.get());
+    m_pTimeLine->PrepareAnimation();
+    // What the effects' last steps change.
+    const tagPDRect changed = {100, 100, 400, 300};
+    m_pTimeLine->AddOneDirtyRect(&changed);
+    m_display.calls.clear();
+    pPage->FlushAllAnimation();
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_TRUE(b->IsAnimated());
+    EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 2);
+    EXPECT_TRUE(m_display.Saw("compose 3")) << "rebuilt and shown";
+    EXPECT_EQ(m_pTimeLine->GetDirtyRectCount(), 0);
+
+    m_pTimeLine->ResetAnimating(1);
+    m_pTimeLine->PrepareAnimation();
+    m_pTimeLine->AddOneDirtyRect(&changed);
+    m_display.calls.clear();
+    pPage->OnAnimEventReceive(136, nullptr, 0);
+    EXPECT_TRUE(a->IsAnimated());
+    EXPECT_FALSE(m_display.Saw("compose 3"));
+    EXPECT_EQ(m_pTimeLine->GetDirtyRectCount(), 1) << "left to the next frame";
+}
+
 // A received context whose click index lies past the sequence's effects
 // leaves it played through, not at an index that names nothing.
 TEST_F(PDAnimEvents, ReceivedIndexPastTheEffectsReadsAsPlayedThrough)

@@ -10,6 +10,7 @@
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDRecordingTimeLine.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,22 +47,6 @@ public:
 
 private:
     std::unique_ptr<CPDDocument> m_pDoc;
-    CPDWbPage* m_pPage;
-};
-
-// Lends a page a timeline the test owns for as long as the guard lives. The
-// page deletes a timeline it still holds at its end: a test that returned
-// early (a failed assertion) would leave it one the fixture or the stack
-// frees too, and the crash at the fixture's end would hide the rest of the
-// suite.
-class PDLentTimeLine {
-public:
-    PDLentTimeLine(CPDWbPage* pPage, CPDTimeLine* pTimeLine) : m_pPage(pPage) { pPage->m_pCPDTimeLine = pTimeLine; }
-    ~PDLentTimeLine() { m_pPage->m_pCPDTimeLine = nullptr; }
-    PDLentTimeLine(const PDLentTimeLine&) = delete;
-    PDLentTimeLine& operator=(const PDLentTimeLine&) = delete;
-
-private:
     CPDWbPage* m_pPage;
 };
 

@@ -460,6 +460,41 @@ TEST_F(PDCompose, UpdateDirtyAndRestoreDisplay)
     EXPECT_EQ(m_timeline.GetDirtyRectCount(), 0);
 }
 
+// The timeline keeps no snapshot of its own: each of its snapshot steps
+// answers true and touches neither the frames, the dirty rectangles nor the
+// page's snapshot.
+TEST_F(PDCompose, SnapshotStepsOfTheTimelineDoNothing)
+{
+    Backgrounds();
+    m_timeline.PrepareAnimation();
+    const tagPDRect r = {0, 0, 40, 40};
+    m_timeline.AddOneDirtyRect(&r);
+    g_aLog.clear();
+    g_aCopies.clear();
+    struct Case {
+        const char* name;
+        bool (*run)(CPDTimeLine&, const tagPDRect*);
+    } const kCases[] = {
+        {"InitializeSnapshot", [](CPDTimeLine& t, const tagPDRect*) { return t.InitializeSnapshot(); }},
+        {"BuildSnapshot", [](CPDTimeLine& t, const tagPDRect*) { return t.BuildSnapshot(3); }},
+        {"SnapshotCaptureStart", [](CPDTimeLine& t, const tagPDRect*) { return t.SnapshotCaptureStart(); }},
+        {"DestroySnapshot", [](CPDTimeLine& t, const tagPDRect*) { return t.DestroySnapshot(); }},
+        {"SendSnapshot", [](CPDTimeLine& t, const tagPDRect*) { return t.SendSnapshot(); }},
+        {"UpdateSnapshotFromOffscreen",
+         [](CPDTimeLine& t, const tagPDRect* p) { return t.UpdateSnapshotFromOffscreen(p, 4); }},
+        {"UpdateSnapshotFromOffscreen, every rectangle",
+         [](CPDTimeLine& t, const tagPDRect*) { return t.UpdateSnapshotFromOffscreen(nullptr, 0); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.run(m_timeline, &r));
+        EXPECT_TRUE(g_aLog.empty());
+        EXPECT_TRUE(g_aCopies.empty());
+        EXPECT_EQ(m_timeline.GetDirtyRectCount(), 1);
+        EXPECT_EQ(m_page.Page()->GetCurrentSnapShot(), 0u);
+    }
+}
+
 // The quick-start effect player gets the engine's timeline: it composes
 // through the same contexts and copies.
 TEST_F(PDCompose, EffectPlayerTimeLine)

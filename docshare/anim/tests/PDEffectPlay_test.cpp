@@ -244,6 +244,24 @@ TEST_F(PDEffectPlay, BehaviourRunState)
         EXPECT_EQ(pBack->GetRepeatIndex(), s.nIndex);
     }
 
+    // A behaviour repeating to the end of the slide has a total of
+    // 0x7FFFFFFF: its start plus that total is summed in 64 bits (in 32 it
+    // would wrap negative and end the behaviour at its first check).
+    tagPDTiming endless = Timing(1000, 500);
+    endless.RepeatCount = PD_REPEAT_UNTIL_END_OF_SLIDE;
+    CPDAnimationBehavior* pEndless = Behaviour(pEffect, PD_BEHAVIOR_SCALE, endless);
+    ASSERT_EQ(pEndless->GetTotalDuration(), 0x7FFFFFFF);
+    struct Check {
+        int32_t nTime;
+        uint8_t bEnded, bMore;
+    } const kEndless[] = {{600, 0, 0}, {1499, 0, 0}, {1500, 1, 1}, {2499, 0, 0}, {2500, 1, 1}};
+    for (const Check& c : kEndless) {
+        SCOPED_TRACE(c.nTime);
+        uint8_t bMore = 0, bReverse = 0;
+        EXPECT_EQ(pEndless->TimerEndAnimation(c.nTime, bMore, bReverse), c.bEnded);
+        EXPECT_EQ(bMore, c.bMore);
+    }
+
     // Finishing marks the group and gives back its opacity, except for the
     // effect type that keeps it.
     m_pGroup->ResetOpacity(0.5f, nullptr);

@@ -384,3 +384,34 @@ TEST(PDCheckerBoard, Patterns)
     std::vector<uint8_t> bits(12 * 2);
     EXPECT_EQ(lone.CheckerBoard(16, 10, bits.data(), 2, 0.5f), 0);
 }
+
+// A dissolve's cells come from a generator the page seeds: one page draws the
+// same cells on every run of the process (two conversions of one meeting
+// give the same pictures), another page of the document other ones.
+TEST(PDRandomMasks, ThePageSeedsTheCells)
+{
+    PDRandomMaskShape shape(77);
+    PDAnimPage page;
+    auto dissolve = [&page](int nPageNo) {
+        page.Page()->SetPageNo(nPageNo);
+        CPDTimeLine timeline(page.Page());
+        CPDSequence sequence(&timeline);
+        CPDEffect effect(&sequence);
+        tagPDEffect r = {};
+        r.Shape = 77;
+        effect.SetPDEffectStru(r);
+        CPDAnimationBehavior behaviour(&effect);
+        CPDFilterEffect filter(&behaviour);
+        EXPECT_EQ(behaviour.GetOwnPage(), page.Page());
+        const uint32_t L = LineBytes(200);
+        std::vector<uint8_t> bits(size_t(100 + 2) * L);
+        filter.Dissolve(200, 100, bits.data(), L, 0.5f);
+        return bits;
+    };
+    const std::vector<uint8_t> first = dissolve(3);
+    EXPECT_GT(CountBits(first), 0u);
+    EXPECT_EQ(dissolve(3), first) << "the same page draws the same cells";
+    EXPECT_NE(dissolve(4), first) << "another page draws other cells";
+    PDMaskCase noPage{"dissolve", 0, 0, 200, 100, 0.5f};
+    EXPECT_NE(Draw(noPage), first) << "an effect without a page draws from another seed";
+}

@@ -600,5 +600,15 @@ TEST_F(PDSchedule, VisibilityBeforePlayFollowsTheEarliestEffect)
     Effect(1, 1000, 1, s);
     s->InitializeVisibility(m_pTimeLine.get());
     EXPECT_EQ(m_pGroup->m_bVisible, 1);
+    // The position before play is the target's own: setting it moves,
+    // sizes and turns nothing.
+    m_pGroup->m_ptPos = {123, 456};
+    x->InitializePosition(m_pTimeLine.get());
+    EXPECT_EQ(m_pGroup->m_ptPos.x, 123);
+    EXPECT_EQ(m_pGroup->m_ptPos.y, 456);
+    EXPECT_TRUE(m_pGroup->m_aMoves.empty());
+    EXPECT_EQ(m_pGroup->m_szCur.width, 300);
+    EXPECT_EQ(m_pGroup->m_nCurRotation, 0);
+    EXPECT_EQ(m_pGroup->m_bVisible, 1);
     delete s;
 }

@@ -91,7 +91,11 @@ public:
     void Highlight() override { m_highlighted = true; }
     void Unhighlight() override { m_highlighted = false; }
     bool HasTags() override { return m_tags; }
-    void OnTagEvent(int nEvent, WPARAM, LPARAM) override { tagEvents.push_back(nEvent); }
+    void OnTagEvent(int nEvent, WPARAM, LPARAM lParam) override
+    {
+        tagEvents.push_back(nEvent);
+        tagParams.push_back(lParam);
+    }
     // Notes each option set with a byte value and that value.
     bool ZpSetProperty(const wchar_t*, int eOption, void* pValue) override
     {
@@ -123,5 +127,6 @@ public:
     bool m_transparent = false;
     uint16_t m_effect = 0;
     std::vector<int> tagEvents;
+    std::vector<LPARAM> tagParams;
 };
 

@@ -252,6 +252,42 @@ TEST(PDShapeGroupTarget, ShapeRectanglesGrowByMarginRotationAndSkew)
     EXPECT_TRUE(Same(s->GetCurDrawingRectXP(1), {-90, -90, 1090, 1090}));
 }
 
+// A freeform of a document of the newer source format (version 100 on)
+// grows to the union of its turned box and its turned extended outline,
+// moved as the shape moved, and 20 twips more; older ones turn the box only.
+TEST(PDShapeGroupTarget, FreeformsOfNewerDocumentsHoldTheirTurnedOutline)
+{
+    struct Case {
+        const char* name;
+        uint8_t nVersion;
+        int16_t nRotation;
+        PDPoint moveTo;
+        PDRect want;
+    } const kCases[] = {
+        {"older document: the box turned only", 99, 1800, {0, 0}, {0, 0, 2000, 1000}},
+        {"unturned: the outline reaches past the box", 100, 0, {0, 0}, {-20, -20, 3020, 1020}},
+        {"half turn: the far point turns to the left", 100, 1800, {0, 0}, {-1020, -20, 2020, 1020}},
+        {"moved: the outline goes with the shape", 101, 0, {500, 0}, {-20, -20, 3520, 1020}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PDShapePage page(c.nVersion);
+        auto* s = page.Add(new CPDShapeAutoFreeform, 1);
+        s->SetShapePosition({0, 0});
+        s->SetShapeSize({2000, 1000});
+        const PDPoint16 ex[] = {{0, 0}, {3000, 500}, {0, 1000}};
+        auto* pPoints = static_cast<unsigned char*>(PDAllocMem(sizeof(ex)));
+        std::memcpy(pPoints, ex, sizeof(ex));
+        s->SetExtraDataEx(3, pPoints, static_cast<unsigned char*>(PDAllocMem0(3)));
+        s->SaveProperties();
+        s->SetShapePosition(c.moveTo);
+        PDRect r = {0, 0, 2000, 1000};
+        PDPoint centre = {1000, 500};
+        s->InflateByRotationXP(&r, c.nRotation, centre);
+        EXPECT_TRUE(Same(r, c.want)) << r.left << " " << r.top << " " << r.right << " " << r.bottom;
+    }
+}
+
 TEST(PDShapeGroupTarget, GroupRectanglesJoinTheShapes)
 {
     GroupPage gp(2);

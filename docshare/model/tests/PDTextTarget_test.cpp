@@ -12,6 +12,7 @@
 #include "docshare/model/PDText.h"
 #include "docshare/model/tests/PDTextTestPage.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -752,4 +753,18 @@ TEST(PDTextDrawXP, RestAndNamedParts)
     EXPECT_EQ(drawn([&] { t.box->DrawXP(nullptr, 0, &whole1, t.Page()); }), (std::vector<uint32_t>{3}));
     EXPECT_EQ(drawn([&] { t.box->DrawXP(nullptr, 0, static_cast<PDAnimObject*>(nullptr), t.Page()); }),
               (std::vector<uint32_t>{5, 6, 3, 4}));
+}
+
+// A text box without paragraphs draws nothing and says so in the module's
+// trace.
+TEST(PDTextDrawXP, ATextBoxWithoutParagraphsSaysSo)
+{
+    static const char kLine[] = "In CPDTextBox::DrawXP, m_aParagraph.GetHead() is NULL!";
+    const size_t nTraced = PDTestModuleTrace().size();
+    CPDTextBox box;
+    PDTestUseTextRecorder(true);
+    box.DrawXP(nullptr, 0, static_cast<PDAnimObject*>(nullptr), nullptr);
+    EXPECT_TRUE(PDTestTextCalls().empty());
+    PDTestUseTextRecorder(false);
+    EXPECT_NE(PDTestModuleTrace().find(OXTestHex(kLine, sizeof(kLine) - 1), nTraced), std::string::npos);
 }

@@ -8,6 +8,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/model/tests/PDRecordingTimeLine.h"
 #include "docshare/model/tests/PDRemoteViewDouble.h"
 #include "docshare/model/DvRemoteView.h"
 #include "docshare/object/PDView.h"
@@ -257,6 +258,24 @@ TEST_F(PDWbPageAnimationTest, TheLastSlideMovesOnOnlyByItsSteps)
 }  // namespace
 
 namespace {
+
+// Asking for all of a slide at once on a page its timeline animates
+// completes every animation through the timeline; nothing is recorded or
+// announced for shape groups.
+TEST_F(PDWbPageAnimationTest, AllOfATimelineSlideAtOnce)
+{
+    m_doc.SetPresenter(1);
+    Groups({{1, 2, 0, 0}});
+    PDRecordingTimeLine timeline;
+    const PDLentTimeLine lent(m_page, &timeline);
+    ASSERT_TRUE(m_page->IsDocShowAnimation());
+    m_view.actions.clear();
+    EXPECT_FALSE(m_doc.PlayAllContentofNextSlide(1, &m_view));
+    EXPECT_EQ(0xFFFFFFFFu, m_doc.m_nTriggerType);
+    EXPECT_EQ((std::vector<std::string>{"flush all"}), timeline.calls);
+    EXPECT_TRUE(m_view.actions.empty());
+    EXPECT_EQ(0, m_doc.GetAnimatingItemCount(2, 1));
+}
 
 TEST_F(PDWbPageAnimationTest, AfterEffectsReachBackOverTimerStartedGroups)
 {

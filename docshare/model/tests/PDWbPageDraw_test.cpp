@@ -11,6 +11,9 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
+#include "docshare/model/tests/PDRecordingTimeLine.h"
+#include "docshare/model/PDObjectMakers.h"
+#include "docshare/model/PDShapeEffect.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 
 #include <utility>
@@ -104,6 +107,82 @@ TEST_F(PDWbPageDrawTest, SnapshotsAndTheInformationPage)
     EXPECT_NE(0u, m_page->GetCurrentSnapShot());
     m_page->InvalidSnapShot(1);
     EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
+}
+
+// The effect player's timeline: only the backgrounds it is given.
+class BackgroundEffectTimeLine : public IPDEffectTimeLine {
+public:
+    explicit BackgroundEffectTimeLine(std::vector<uint32_t>& given) : m_given(given) {}
+    void SetPDWbPage(CPDWbPage*) override {}
+    void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>&) override {}
+    void SetRealBackgroundBitmap(uint32_t) override {}
+    void SetBackgroundBitmapForZP(uint32_t h) override { m_given.push_back(h); }
+    void FinishAnimation() override {}
+    void PrepareAnimation() override {}
+    void AddOneDirtyRect(const PDRect&) override {}
+    void FreeDirtyRects() override {}
+    void AddOneAnimObject(PDAnimObject*) override {}
+    void RemoveOneAnimObject(PDAnimObject*) override {}
+    void RebuildBackground() override {}
+    void UpdateOffscreenFromBackground() override {}
+    void DrawAllAnimObjects() override {}
+    void DrawAnnotation() override {}
+    void UpdateScreenFromOffscreen() override {}
+    void UpdateBackgroundFromOffscreen() override {}
+    std::vector<PDAnimObject*> GetAnimObjectList() const override { return {}; }
+
+private:
+    std::vector<uint32_t>& m_given;
+};
+
+class EffectMakers final : public IPDObjectMakers {
+public:
+    CPDIDObject* MakeObject(uint16_t) override { return nullptr; }
+    IPDEffectTimeLine* MakeEffectTimeLine() override { return new BackgroundEffectTimeLine(given); }
+    std::vector<uint32_t> given;
+};
+
+// The page's snapshot is the background of its timeline's frames and of its
+// control effects' player: each new one goes to both, a snapshot put in its
+// place to the timeline, and an invalidated one leaves neither with it and
+// takes the real background along.
+TEST_F(PDWbPageDrawTest, SnapshotsAreTheBackgroundsOfTheAnimations)
+{
+    EffectMakers makers;
+    m_viewApp.m_pObjectMakers = &makers;
+    Group(0x40001, 1, {0, 0, 40, 40}, 0x00FF00);
+    PDRecordingTimeLine timeline;
+    const PDLentTimeLine lent(m_page, &timeline);
+    ASSERT_TRUE(m_page->OnShapeEffect(nullptr, 3, 0, 0));
+    makers.given.clear();
+
+    m_page->CreateSnapShot(nullptr);
+    const uint32_t hFirst = m_page->GetCurrentSnapShot();
+    ASSERT_NE(0u, hFirst);
+    EXPECT_EQ(hFirst, timeline.m_hBackground);
+    EXPECT_EQ((std::vector<uint32_t>{hFirst}), makers.given);
+
+    const uint32_t hGiven = PreviousPicture(kW, kH, 0x0000FF);
+    m_page->SetCurrentSnapShot(hGiven, 0);
+    EXPECT_EQ(hGiven, timeline.m_hBackground);
+    EXPECT_EQ(hGiven, m_page->GetCurrentSnapShot());
+
+    Pixmap real;
+    HDC hReal = MemoryContext(kW, kH, &real);
+    DeleteDC(hReal);
+    m_page->SetRealBackgroundBitmap(uint32_t(real));
+    ASSERT_EQ(uint32_t(real), timeline.m_hReal);
+    timeline.calls.clear();
+    makers.given.clear();
+    m_page->InvalidSnapShot(0);
+    EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
+    EXPECT_EQ((std::vector<std::string>{"background 0"}), timeline.calls);
+    EXPECT_EQ((std::vector<uint32_t>{0}), makers.given);
+    EXPECT_EQ(0u, m_page->GetRealBackgroundBitmap());
+    EXPECT_EQ(0u, timeline.m_hReal) << "the real background is released";
+    delete m_page->m_pShapeEffect;
+    m_page->m_pShapeEffect = nullptr;
+    m_viewApp.m_pObjectMakers = nullptr;
 }
 
 // The renderer's transition: two frames, the last one flagged 6.

@@ -8,6 +8,7 @@
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/model/tests/PDRecordingTimeLine.h"
 
 #include <string>
 #include <vector>
@@ -157,6 +158,58 @@ TEST_F(PDWbPageInputTest, MouseAndTagEvents)
     EXPECT_TRUE(low->m_highlighted);
     m_page->UnhighlightShapeGroup(nullptr, low);
     EXPECT_FALSE(low->m_highlighted);
+}
+
+}  // namespace
+
+namespace {
+
+// A page animated by its timeline: the group under a click is found as the
+// animation shows it and the click goes to the timeline (a trigger shape
+// starts its sequence); keys step the timeline instead of the page; a tag
+// group the animation hides is told so when the pointer leaves it.
+TEST_F(PDWbPageInputTest, ATimelinePageHandsClicksAndKeysToItsTimeline)
+{
+    FakeGroup* low = AddGroup(0x40001, 0, 1, {0, 0, 100, 100});
+    FakeGroup* high = AddGroup(0x40002, 0, 2, {50, 50, 150, 150});
+    low->m_tags = high->m_tags = true;
+    PDRecordingTimeLine timeline;
+    timeline.m_nTriggerShape = 0x40002;
+    const PDLentTimeLine lent(m_page, &timeline);
+    m_page->InitializeShapeGroupXP();
+    ASSERT_TRUE(m_page->IsDocShowAnimation());
+
+    EXPECT_EQ(1, m_page->OnMouseEvent(nullptr, 1, 1, {60, 60}, 0, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"trigger"}), timeline.calls) << "the top-most group starts its sequence";
+    timeline.calls.clear();
+    EXPECT_EQ(1, m_page->OnMouseEvent(nullptr, 1, 1, {10, 10}, 0, nullptr));
+    EXPECT_TRUE(timeline.calls.empty()) << "no sequence for this group";
+    EXPECT_EQ(0, m_page->OnMouseEvent(nullptr, 1, 1, {500, 500}, 0, nullptr)) << "no group";
+    // Hidden from the animation: the pointer finds the group below it.
+    high->m_hidden = true;
+    EXPECT_EQ(1, m_page->OnMouseEvent(nullptr, 1, 1, {60, 60}, 0, nullptr));
+    EXPECT_TRUE(timeline.calls.empty());
+
+    // Tags: entering the low group, the hidden high one is left with 1.
+    high->m_hidden = false;
+    m_page->OnMouseEvent(nullptr, 4, 1, {60, 60}, 0, nullptr);
+    high->m_hidden = true;
+    m_page->OnMouseEvent(nullptr, 4, 1, {10, 10}, 0, nullptr);
+    ASSERT_FALSE(high->tagEvents.empty());
+    EXPECT_EQ(4, high->tagEvents.back());
+    EXPECT_EQ(1, high->tagParams.back());
+    high->m_hidden = false;
+    m_page->OnMouseEvent(nullptr, 4, 1, {120, 120}, 0, nullptr);
+    m_page->OnMouseEvent(nullptr, 4, 1, {10, 10}, 0, nullptr);
+    EXPECT_EQ(4, high->tagEvents.back());
+    EXPECT_EQ(0, high->tagParams.back()) << "a shown group is left with 0";
+
+    timeline.calls.clear();
+    m_app.posted.clear();
+    EXPECT_EQ(1, m_page->OnKeyEvent(nullptr, 39, 0, 0));
+    EXPECT_EQ((std::vector<std::string>{"forward"}), timeline.calls);
+    EXPECT_TRUE(m_app.posted.empty()) << "the timeline had a step to play";
+    EXPECT_EQ(0, m_page->OnKeyEvent(nullptr, 39, 1, 0)) << "key up";
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "docshare/object/PDStringObject.h"
 #include "docshare/object/PDTempFile.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDPageBuilder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -465,4 +467,58 @@ TEST_F(PDWbPageTest, ThumbnailIsABmpOfTheImagePlus54Bytes)
     EXPECT_FALSE(page.IsThumbnailImageFileEmpty());
     page.DeleteThumbnailImageFile();
     EXPECT_FALSE(page.IsThumbnailImageFileExist());
+}
+
+namespace {
+
+class PDInfoApp : public PDAppDouble {
+public:
+    bool IsInfoDoc(CPDDoc*) override { return m_bInfo; }
+    bool m_bInfo = false;
+};
+
+}  // namespace
+
+// A page of the info document, once read, has every shape of its groups
+// bound to its text box (and to its group, as every page has); other
+// documents leave the text boxes to the page's first drawing.
+TEST_F(PDWbPageTest, AnInfoDocumentsShapesKnowTheirTextBoxesAndGroups)
+{
+    PDInfoApp app;
+    m_pDoc->AttachApp(&app);
+    std::vector<uint8_t> bytes;
+    DWORD dwBox = 0, dwShape = 0, dwGroup = 0;
+    {
+        CPDWbPage page(m_pDoc.get());
+        page.SetPDPageHeader(new CPDWbPageHeader, 1);
+        PDPageBuilder b;
+        b.m_page = &page;
+        dwBox = b.TextBox({{L"abc", {100, 100}}}, {0, 0, 0});
+        CPDShape* pShape = b.AutoShape(1, {}, {0, 0}, {1000, 500}, 1, b.FillFormat({0, 0, 255}));
+        PDShape rec = pShape->GetPDShapeStru();
+        rec.TextBox = dwBox;
+        pShape->SetPDShapeStru(rec);
+        dwShape = pShape->GetObjectID();
+        dwGroup = page.GetShapeGroupList().at(0)->GetPageObject()->GetObjectID();
+        bytes = Store(page);
+    }
+    for (bool bInfo : {false, true}) {
+        SCOPED_TRACE(bInfo);
+        app.m_bInfo = bInfo;
+        std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+        pDoc->AttachApp(&app);
+        // As the document loads a page: the page being read is its current one.
+        auto* page = new CPDWbPage(pDoc.get());
+        pDoc->SetCurrentPage(page, 0);
+        pDoc->m_nCurPagePos = 0;
+        CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        ASSERT_EQ(page->SerializeFromArchive(ar, PD_POLICY_CURRENT), 1);
+        auto* pShape = dynamic_cast<CPDShape*>(page->GetObjectByID(dwShape));
+        auto* pBox = dynamic_cast<CPDTextBox*>(page->GetObjectByIDandType(dwBox, 90));
+        ASSERT_NE(pShape, nullptr);
+        ASSERT_NE(pBox, nullptr);
+        EXPECT_EQ(pShape->GetShapeGroup(), page->GetObjectByID(dwGroup));
+        EXPECT_EQ(bInfo, pBox->GetOwnerShape() == pShape);
+    }
+    m_pDoc->AttachApp(nullptr);
 }

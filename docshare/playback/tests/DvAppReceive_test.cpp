@@ -21,6 +21,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/tests/DvUiNoticeLog.h"
 #include "docshare/model/DvSessionCtrlContext.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include <functional>
 #include <map>
@@ -535,6 +536,38 @@ TEST_F(App, FirstRequestsOfAPageOnce)
     // The invalid pair is remembered as asked.
     EXPECT_TRUE(view.RequestDocDataFirstPage(0x20001, 5));
     EXPECT_FALSE(view.RequestDocDataFirstPage(0x777, 0));
+}
+
+// The remote view's shared-data lines in the module's trace: ids as signed
+// decimals (2^31 and up below zero), the command target as a number.
+TEST_F(App, SharedDataLinesInTheTrace)
+{
+    app.RVN2_Initialize(&sink);
+    CDvRemoteViewImpl& view = Remote();
+    CPDDocument* pDoc = Document(0x80000001, 2, 2);
+    pDoc->GetPageOffsetItem(1)->dwEntityID = 0x80000009;
+    EXPECT_TRUE(view.RequestDocDataFirstPage(0x80000001, 1));
+    pDoc->GetPageOffsetItem(0)->dwEntityID = 0x8000000A;
+    pDoc->GetPageOffsetItem(0)->bReady = 1;
+    EXPECT_TRUE(view.SendDocDataFirst(0x80000001, 0));
+    arm.m_results[0x80000006] = 7;
+    EXPECT_EQ(0, view.RequestSharedData(0x80000005));
+    EXPECT_EQ(7, view.RequestSharedData(0x80000006));
+    view.SharedDataReceived(0, 0x80000007, 0, 1);
+    view.SetCmdTarget(nullptr);
+    view.ApeEnrollConfirm(0, 5, 0, nullptr);
+    const char* const kLines[] = {
+        "Data Transfer, (Receive) RequestDocDataFirst, dwDocID = -2147483647, nPageNo = 1",
+        "Data Transfer, (Receive) Start to Adjust Data Block Priority, EntityID = -2147483639",
+        "Data Transfer, (Send) Start to Adjust Data Block Priority, EntityID = -2147483638",
+        "(Data) Data Transfer, Request succeeded id=-2147483643, nRet=0",
+        "(Data) Data Transfer, Request already sent id=-2147483642, nRet=7",
+        "CDvRemoteView::SharedDataReceived, Receive SharedData, entity_id=-2147483641",
+        "ApeEnrollConfirm start, result = 5,m_pCmdTarget = 0",
+    };
+    const std::string trace = PDTestModuleTrace();
+    for (const char* line : kLines)
+        EXPECT_NE(trace.find(OXTestHex(line, strlen(line))), std::string::npos) << line;
 }
 
 // Live, the controller's pieces of shared data reach the document through

@@ -21,6 +21,12 @@
 // DIR/frame-NNNN.png from 0000 (--frames), and named in the JSON line of the
 // record (or the tick, with the notices of its paint) that made it; after
 // the last record the ticks go on for another second.
+// A record of the sender 0xFFFFFFFE is a person's input at the window in
+// place of a PDU: 'K' and a u32 key symbol (a key pressed, as the window's
+// key handler gives it to the page view), 'C' and two i32 (a left click at
+// the window's pixel: pressed and released), or 'N' (the view asks for all
+// of the next slide at once, CPDDocument::PlayAllContentofNextSlide); its
+// JSON line names the input instead of a result.
 // --no-paint starts only the timers, without a display.
 // --summary prints only the last line and the PDU count.
 // A painting run whose drawing library did not start says so on standard
@@ -203,6 +209,56 @@ private:
     bool m_bFailed = false;
 };
 
+constexpr uint32_t kInputSender = 0xFFFFFFFE;
+
+uint32_t InputWord(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4 && at + i < b.size(); ++i)
+        v |= uint32_t(b[at + i]) << (8 * i);
+    return v;
+}
+
+// A person's input at the window (kInputSender); what it was, or "" for
+// bytes that name none.
+std::string DeliverInput(CDvApp& app, const std::vector<uint8_t>& b)
+{
+    auto* pView = dynamic_cast<CDvWbPageView*>(app.GetWbView());
+    if (!pView || b.empty())
+        return "";
+    switch (b[0]) {
+    case 'K': {
+        if (b.size() < 5)
+            return "";
+        const uint32_t nKey = InputWord(b, 1);
+        pView->HandleToolbarMessage(DV_TOOLMSG_KEYDOWN, nKey & 0xFFFF, 0, 0, nullptr);
+        return "key " + std::to_string(nKey);
+    }
+    case 'C': {
+        if (b.size() < 9)
+            return "";
+        XEvent ev = {};
+        ev.xbutton.type = ButtonPress;
+        ev.xbutton.button = Button1;
+        ev.xbutton.x = int32_t(InputWord(b, 1));
+        ev.xbutton.y = int32_t(InputWord(b, 5));
+        pView->OnLButtonDown(nullptr, &ev);
+        ev.xbutton.type = ButtonRelease;
+        pView->OnLButtonUp(nullptr, &ev);
+        return "click " + std::to_string(ev.xbutton.x) + " " + std::to_string(ev.xbutton.y);
+    }
+    case 'N': {
+        CPDDocument* pDoc = app.GetActiveDoc();
+        if (!pDoc)
+            return "";
+        pDoc->PlayAllContentofNextSlide(1, pView);
+        return "next slide";
+    }
+    default:
+        return "";
+    }
+}
+
 const char kUsage[] =
     "usage: dvreplay [--no-paint] [--frames DIR] [--size WxH] [--blocks DIR] [--refuse N] [--summary] FILE\n";
 
@@ -344,8 +400,13 @@ int main(int argc, char** argv)
                 std::cout << line.dump() << "\n";
             }
         }
+        const bool bInput = nSender == kInputSender;
         const int nType = bytes.size() > 3 ? int(bytes[3]) : -1;
-        nResult = view.RVN_OnDataIndication(0, bytes.empty() ? nullptr : bytes.data(), bytes.size(), nSender);
+        std::string strInput;
+        if (bInput)
+            strInput = DeliverInput(app, bytes);
+        else
+            nResult = view.RVN_OnDataIndication(0, bytes.empty() ? nullptr : bytes.data(), bytes.size(), nSender);
         if (bSummary) {
             // A summary keeps nothing of each record.
             arm.TakeEvents();
@@ -354,8 +415,12 @@ int main(int argc, char** argv)
         }
         json line = Answers(view, app, aSeen);
         line["time"] = nTime;
-        line["type"] = nType;
-        line["result"] = nResult;
+        if (bInput) {
+            line["input"] = strInput;
+        } else {
+            line["type"] = nType;
+            line["result"] = nResult;
+        }
         line["controller"] = arm.TakeEvents();
         line["notices"] = g_notices;
         g_notices = json::array();

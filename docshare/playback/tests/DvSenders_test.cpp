@@ -19,6 +19,8 @@
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/playback/tests/RecordingArmController.h"
 #include "docshare/playback/tests/SendersFixture.h"
+#include "docshare/playback/DvSendPdu.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvWbView.h"
 
@@ -595,6 +597,53 @@ TEST(SendersWithoutController, OnlyThoseThatNeedNoneQueue)
         r.act();
         EXPECT_EQ(view.GetTransactionQueueLength(2), r.nQueued) << r.name;
     }
+}
+
+namespace {
+
+bool InTrace(const std::string& trace, const std::string& line)
+{
+    return trace.find(OXTestHex(line.data(), line.size())) != std::string::npos;
+}
+
+}  // namespace
+
+// Shared tables uploaded for a page: traced by the page's number while its
+// page is recorded, by its id when it is sent; a recorded payload's line
+// gives the node controller's answer, handle, channel, priority and size.
+TEST_F(Senders, TableUploadsAndRecordedPayloadsInTheTrace)
+{
+    Record();
+    for (bool bRecording : {true, false}) {
+        SCOPED_TRACE(bRecording);
+        std::vector<CPDDataBlock*> aBlocks = {new CPDDataBlock, new CPDDataBlock};
+        CPDArrayBase<uint16_t, 16> aTableIDs;
+        aTableIDs.Add(bRecording ? 21 : 31);
+        aTableIDs.Add(bRecording ? 22 : 32);
+        std::vector<uint32_t> aIDs;
+        DvUploadTableBlocks(View(), *doc, aBlocks, aTableIDs, aIDs, 3, bRecording);
+        ASSERT_EQ(aIDs.size(), 2u);
+        const std::string trace = PDTestModuleTrace();
+        for (int j = 0; j < 2; ++j) {
+            const std::string line =
+                bRecording ? "##CDvRemoteView::RVN2OnNewPage, DocID=" + std::to_string(kDoc) +
+                                 ", PageNo=3, ObjectTableID=" + std::to_string(21 + j) +
+                                 ", EntityID=" + std::to_string(aIDs[size_t(j)])
+                           : "Data Transfer, (Send) New Sharing Objects Data Block, PageID=3, ObjectTableID=" +
+                                 std::to_string(31 + j) + ", EntityID=" + std::to_string(aIDs[size_t(j)]);
+            EXPECT_TRUE(InTrace(trace, line)) << line;
+        }
+    }
+
+    arm.Clear();
+    EXPECT_EQ(1, View().RVN2OnSwitchPage(kDoc, 2, 0, 1));
+    ASSERT_EQ(arm.m_recorded.size(), 1u);
+    const std::string line = "(Rvn2) (Data) CPDRvnRecord::RecordPdu, nRet=0, apehandle=" +
+                             std::to_string(View().GetArmContext().GetApeHandle()) +
+                             ", userId=" + std::to_string(kSession) + ", priority=";
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(), line)) << line;
+    const std::string size = ", size=" + std::to_string(arm.m_recorded[0].aBytes.size());
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(), size)) << size;
 }
 
 }  // namespace dvsenders

@@ -6,6 +6,7 @@
 #include "docshare/playback/PDPduTree.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/tests/FakeDocView.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,21 @@ TEST(PDPduTree, SharedDataOfARange)
     std::vector<uint32_t> none;
     EXPECT_TRUE(CPDPduMgr().PreRequestShareData(0, 100, none));
     EXPECT_TRUE(none.empty());
+
+    // Each id found, and a record whose page has no page-new record yet, in
+    // the module's trace.
+    Add(mgr, {Rec(4, 6, 600, kFakeDoc, 9)});
+    const std::string d = std::to_string(int(kFakeDoc));
+    const std::string kLines[] = {
+        "(Rvn2) CPDPduPage::PreRequestShareData id = 7000 of sharetable, doc(" + d + ") page(0)\n",
+        "(Rvn2) CPDPduPage::PreRequestShareData id = 1001 of doc(" + d + ") page(1)\n",
+        "(Rvn2) CPDPduDoc::PreRequestShareData id = 8000 of sharetable,doc(" + d + ")\n",
+        "(Rvn2) CPDPduDoc::AddPduIntp, one pdu of page is prior to new page pdu, PageID=9,DocID=" + d +
+            ",Type=4,EventType=6\n",
+    };
+    const std::string trace = PDTestModuleTrace();
+    for (const std::string& line : kLines)
+        EXPECT_NE(trace.find(OXTestHex(line.data(), line.size())), std::string::npos) << line;
 }
 
 }  // namespace

@@ -6,12 +6,17 @@
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/playback/tests/FakeDocView.h"
+#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -231,6 +236,149 @@ TEST(RVNRecords, DamagedBlocksKeepEveryGoodRecord)
         if (!c.times.empty()) {
             EXPECT_EQ(col.nLastParam, 42);
         }
+    }
+}
+
+// While the function level of the module's trace is on (its settings turn it
+// on; off, the records' reads and writes write nothing there).
+class PDFunctionTrace {
+public:
+    PDFunctionTrace() : m_bWas(g_traceMapEntryZivArirad[PD_TRACE_FUNCTION].m_bEnable)
+    {
+        g_traceMapEntryZivArirad[PD_TRACE_FUNCTION].m_bEnable = 1;
+    }
+    ~PDFunctionTrace() { g_traceMapEntryZivArirad[PD_TRACE_FUNCTION].m_bEnable = m_bWas; }
+
+private:
+    int m_bWas;
+};
+
+std::string Hex(const std::string& s)
+{
+    return OXTestHex(s.data(), s.size());
+}
+
+std::string Address(const void* p)
+{
+    char ach[32];
+    std::snprintf(ach, sizeof(ach), "%" PRIxPTR, reinterpret_cast<uintptr_t>(p));
+    return ach;
+}
+
+// The lines of the records' reads and writes, and of what goes wrong in
+// them, in the module's trace as the records write them.
+TEST(RVNRecords, ReadsAndWritesAreTraced)
+{
+    std::vector<std::string> want;
+    std::vector<std::string> unwanted;
+    {
+        PDFunctionTrace on;
+        // A clean record: its text and its data.
+        RecordSpec clean = At(5);
+        clean.strToc = "abc";
+        clean.nEvent = 21;
+        clean.nType = 3;
+        clean.data = {1, 2, 3, 4};
+        const Bytes b = Record(clean);
+        CPDMemArchive in(const_cast<uint8_t*>(b.data()), uint32_t(b.size()), 0);
+        CRVNIndexRecord rec;
+        ASSERT_TRUE(rec.SerializeFrom(in));
+        want.push_back("<Rvn2>CTocString::Read,nSize =3\n");
+        want.push_back("<Rvn2>CRvnMemPtrT::SerializeFrom,m_nMemLen = 4,m_pMem=" + Address(rec.m_oPayLoad.m_oData.GetMem()) +
+                       " \n");
+        PDFreeMem(rec.m_oPayLoad.m_oData.GetMem());
+        // A record whose text count is negative.
+        RecordSpec negToc = At(6);
+        negToc.nEvent = 18;
+        negToc.bTocCount = true;
+        negToc.nTocCount = -1;
+        const Bytes bt = Record(negToc);
+        CPDMemArchive inToc(const_cast<uint8_t*>(bt.data()), uint32_t(bt.size()), 0);
+        EXPECT_FALSE(rec.SerializeFrom(inToc));
+        want.push_back("<Rvn2>CTocString::Read,error,nSize =-1\n");
+        want.push_back("<Rvn2> CRVNPayLoad::SerializeFrom,m_strToc read error,m_nSize=" +
+                       std::to_string(bt.size() - 14) + ",m_nEventType=18");
+        // A record whose data count is negative, at the block's offset 14.
+        RecordSpec negData = At(7);
+        negData.nEvent = 200;
+        negData.nType = 3;
+        negData.data.clear();
+        negData.bDataCount = true;
+        negData.nDataCount = -5;
+        const Bytes bd = Join({Record(At(1)), Record(negData)});
+        CPDMemArchive inData(const_cast<uint8_t*>(bd.data()), uint32_t(bd.size()), 0);
+        ASSERT_TRUE(rec.SerializeFrom(inData));
+        PDFreeMem(rec.m_oPayLoad.m_oData.GetMem());
+        const int nBegin = int(inData.Tell()) + 14;
+        EXPECT_FALSE(rec.SerializeFrom(inData));
+        want.push_back("<Rvn2>CRvnMemPtrT::SerializeFrom,error,m_nMemLen = -5,m_pMem=0 \n");
+        want.push_back("<Rvn2> CRVNPayLoad::SerializeFrom error,nBeginPos=" + std::to_string(nBegin) +
+                       ",cur Pos=" + std::to_string(nBegin + 35) + ",m_nSize=35,m_nType=PD_PDU_TYPE_PAGE,"
+                       "m_nEventType=200,m_nDocID=7,m_nPageID=3");
+        // Six bytes past the fields: passed over, the record kept.
+        RecordSpec tail = At(8);
+        tail.nEvent = 21;
+        tail.nType = 99;
+        tail.nTail = 6;
+        const Bytes bl = Record(tail);
+        CPDMemArchive inTail(const_cast<uint8_t*>(bl.data()), uint32_t(bl.size()), 0);
+        ASSERT_TRUE(rec.SerializeFrom(inTail));
+        PDFreeMem(rec.m_oPayLoad.m_oData.GetMem());
+        want.push_back("<Rvn2> CRVNPayLoad::SerializeFrom error,nBeginPos=14,cur Pos=" + std::to_string(bl.size()) +
+                       ",m_nSize=" + std::to_string(bl.size() - 14) +
+                       ",m_nType=99,m_nEventType=RVN_EVENTTYPE_PD_PAGE_NEW,m_nDocID=7,m_nPageID=3");
+
+        // Writing: a text, an empty text, the data and the payload.
+        CRVNIndexRecord out;
+        out.m_oPayLoad.m_nEventType = 21;
+        out.m_oPayLoad.m_strToc = CTocString("abc");
+        out.m_oPayLoad.m_nType = 3;
+        out.m_oPayLoad.m_nDocID = 0x80000001;
+        out.m_oPayLoad.m_nPageID = 2;
+        uint8_t data[10] = {};
+        out.m_oPayLoad.m_oData.Attach(data, 10, 0);
+        want.push_back("<Rvn2>CRvnMemPtrT::Attach,pData = " + Address(data) + ",nSize = 10,bOwner =0 \n");
+        CPDMemArchive ar;
+        ASSERT_TRUE(out.SerializeTo(ar));
+        want.push_back("<Rvn2>CTocString::Write,nSize = 3,pData=" + Address(out.m_oPayLoad.m_strToc.data()) + " \n");
+        want.push_back("<Rvn2>CRvnMemPtrT::SerializeTo,m_nMemLen = 10,m_pMem=" + Address(data) + " \n");
+        want.push_back("<Rvn2> CRVNPayLoad::SerializeTo,nBeginPos=14, cur Pos=62, m_nSize=48, m_nType=PD_PDU_TYPE_PAGE, "
+                       "m_nEventType=RVN_EVENTTYPE_PD_PAGE_NEW, m_nDocID=-2147483647, m_nPageID=2");
+        out.m_oPayLoad.m_strToc = CTocString("");
+        CPDMemArchive ar2;
+        ASSERT_TRUE(out.SerializeTo(ar2));
+        want.push_back("<Rvn2>CTocString::Write,string is empty \n");
+    }
+    // With the function level off only what went wrong is written.
+    CTocString toc("off");
+    CPDMemArchive ar3;
+    ASSERT_TRUE(toc.Write(ar3));
+    unwanted.push_back("<Rvn2>CTocString::Write,nSize = 3,pData=" + Address(toc.data()) + " \n");
+
+    const std::string trace = PDTestModuleTrace();
+    for (const std::string& line : want)
+        EXPECT_NE(trace.find(Hex(line)), std::string::npos) << line;
+    for (const std::string& line : unwanted)
+        EXPECT_EQ(trace.find(Hex(line)), std::string::npos) << line;
+}
+
+// A block attached again to the pointer already held stays: freeing it first
+// would leave the holder with freed memory (read below, then freed once).
+TEST(RVNRecords, AttachingTheHeldBlockAgainKeepsIt)
+{
+    auto* p = static_cast<uint8_t*>(PDAllocMem(4));
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, "\x01\x02\x03\x04", 4);
+    {
+        CRvnMemPtr m;
+        m.Attach(p, 4, 1);
+        m.Attach(p, 4, 1);
+        ASSERT_EQ(m.GetMem(), p);
+        EXPECT_EQ(m.GetMem()[3], 4);
+        // Another block frees the held one, which it owns.
+        auto* q = static_cast<uint8_t*>(PDAllocMem(2));
+        m.Attach(q, 2, 1);
+        EXPECT_EQ(m.GetMem(), q);
     }
 }
 
@@ -554,6 +702,84 @@ TEST(PDPduIntp, ReplaysAsALiveDataIndication)
     EXPECT_FALSE(none.Interpret(&target));
     EXPECT_EQ(none.GetDirty(), 0);
     EXPECT_EQ(view.data.size(), 2u);
+}
+
+// The members of the family no record makes replay as every other one; the
+// node commands keep the ids they are made for and a video state (stopped,
+// at 0) that is copied in and out.
+TEST(PDPduIntp, ClassesNoRecordMakesReplayAlike)
+{
+    const Bytes pdu = Pdu(3, 8);
+    FakeDocView view;
+    CPDPduTarget target(view);
+    CPDPriviledgePduIntp priviledge;
+    CDKNodeCreatePduIntp create;
+    CPDAnimationEventPduIntp animation;
+    CPDSlideStatusPduIntp slide;
+    CPDViewingChangeZoomFactorPduIntp zoom;
+    CPDViewingExitFullScreenPduIntp exitFull;
+    CPDViewingFitInWindowPduIntp fitWindow;
+    CPDViewingFitWidthPduIntp fitWidth;
+    CPDViewingFullScreenPduIntp full;
+    CPDViewingNeedSyncPduIntp needSync;
+    CPDViewingSyncEndPduIntp syncEnd;
+    CPDViewingViewportPduIntp viewport;
+    CDKNodePubDataPduIntp pub;
+    CDKNodePubDataRoomPduIntp pubRoom;
+    CDKNodePrivatePduIntp priv;
+    CDKNodePublicDataPduIntp publicData;
+    CDKXNodeFileIdsIntp fileIds;
+    CDKXNodeFileInfoIntp fileInfo;
+    CDKXNodeShareInfoIntp shareInfo;
+    CDKNodePrivateDataPduIntp privateData;
+    CDKNodeDKXTokenPduIntp token;
+    CDKNodeSyncTimePduIntp syncTime;
+    CPDRequestUpdateSessionDataPduIntp requestUpdate;
+    CDKNodePlayCommand play(1, 2, 3);
+    CDKNodeStopCommand stop(1, 2, 3);
+    CDKNodePauseCommand pause(1, 2, 3);
+    CDKNodeResumeCommand resume(1, 2, 3);
+    CDKNodeCloseCommand close(1, 2, 3);
+    CDKNodeSkipCommand skip(1, 2, 3);
+    CDKNodeNotValidCommand notValid(1, 2, 3);
+    CDKNodePlayPauseCommand playPause(1, 2, 3);
+    CPDPduIntp* const kAll[] = {&priviledge, &create,    &animation, &slide,    &zoom,        &exitFull,
+                                &fitWindow,  &fitWidth,  &full,      &needSync, &syncEnd,     &viewport,
+                                &pub,        &pubRoom,   &priv,      &publicData, &fileIds,   &fileInfo,
+                                &shareInfo,  &privateData, &token,   &syncTime, &requestUpdate, &play,
+                                &stop,       &pause,     &resume,    &close,    &skip,        &notValid,
+                                &playPause};
+    for (CPDPduIntp* p : kAll) {
+        SCOPED_TRACE(typeid(*p).name());
+        ASSERT_TRUE(p->SetPduData(Block(pdu), uint32_t(pdu.size())));
+        const size_t nBefore = view.data.size();
+        EXPECT_TRUE((*p)(&target));
+        EXPECT_EQ(p->GetDirty(), 0);
+        ASSERT_EQ(view.data.size(), nBefore + 1);
+        EXPECT_EQ(view.data.back(), pdu);
+        EXPECT_EQ(view.channels.back(), 0);
+        EXPECT_EQ(view.senders.back(), 0xFFFFFFFFu);
+    }
+
+    CDKNodeCommandPduIntpEx* const kCommands[] = {&play, &stop, &pause, &resume, &close, &skip, &notValid,
+                                                  &playPause};
+    for (CDKNodeCommandPduIntpEx* p : kCommands) {
+        SCOPED_TRACE(typeid(*p).name());
+        EXPECT_EQ(std::make_tuple(p->GetDocID(), p->GetPageID(), p->GetObjectID()), std::make_tuple(1u, 2u, 3u));
+        CVideoStatus s;
+        s.lStatus = 9;
+        s.Pos.m_lPos = 77;
+        ASSERT_TRUE(p->GetStatus(s));
+        EXPECT_EQ(s.lStatus, 2) << "made stopped";
+        EXPECT_EQ(s.Pos.m_lPos, 0);
+        s.lStatus = 6;
+        s.Pos.m_lPos = 1500;
+        s.FProp.nQuality = 3;
+        ASSERT_TRUE(p->SetStatus(s));
+        CVideoStatus back;
+        ASSERT_TRUE(p->GetStatus(back));
+        EXPECT_EQ(std::make_tuple(back.lStatus, back.Pos.m_lPos, back.FProp.nQuality), std::make_tuple(6, 1500, 3));
+    }
 }
 
 TEST(PDPduIntp, HoldsItsBlock)

@@ -5,6 +5,7 @@
 // painter gives back of the records it changes while it draws.
 #include <gtest/gtest.h>
 
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/shapes/PDShapeActionButtons.h"
 #include "docshare/shapes/PDShapeBentArrows.h"
@@ -41,7 +42,7 @@ tagPDPptShadowFormat Shadow(ShadowKind k)
 // The painters under test on one square (a freeform's list holds one path
 // of two sub-paths for the newer documents' forms).
 enum Painter { kPolygon, kPolygon2Ex, kPolygonEx, kRectangle, kRoundRect, kRoundRectEx, kFreeform, kFreeformEx,
-               kFreeformV2, kFreeformExV2 };
+               kFreeformV2, kFreeformExV2, kRoundCaption, kRoundCaptionEx };
 
 struct Records {
     tagPDPptFillFormat fill = {};
@@ -108,6 +109,12 @@ void Paint(Painter p, Records& r, std::vector<LONG> codes = {7, 1, 0, 1, 2, 0, 0
         WindowsPlayFreeformExV2(0, DWORD(list.size()), list.data(), g_codes.data(), 0, c, pos, size, 0, 0, &r.fill,
                                 &r.lineEx, &r.shadow, &r.threeD);
         break;
+    case kRoundCaption:
+        WindowsPlayRoundCaption(0, box, 8, 8, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD);
+        break;
+    case kRoundCaptionEx:
+        WindowsPlayRoundCaptionEx(0, box, 8, 8, 0, c, pos, size, 0, 0, &r.fill, &r.lineEx, &r.shadow, &r.threeD);
+        break;
     }
 }
 
@@ -169,6 +176,17 @@ TEST(PDShapeOrder, ShadowsAroundTheFillAndTheThreeDStop)
         {"extended multi-path, 3-D", kFreeformExV2, kLegacy, true,
          {"ShadowWindowsPolygonEx", "ShadowWindowsPolygonEx"}},
         {"extended multi-path, none", kFreeformExV2, kNone, false, {rgn, rgn, fillRgn, lineEx, lineEx}},
+        // The rounded caption's box takes the legacy shadow alone, under
+        // everything.
+        {"caption box, legacy", kRoundCaption, kLegacy, false,
+         {"ShadowWindowsRoundCaption", "FillWindowsRoundRect", "StrokeWindowsRoundRect"}},
+        {"caption box, outer: the legacy type counts, not the extended shadow", kRoundCaption, kOuter, false,
+         {"ShadowWindowsRoundCaption", "FillWindowsRoundRect", "StrokeWindowsRoundRect"}},
+        {"caption box, legacy, 3-D", kRoundCaption, kLegacy, true, {"ShadowWindowsRoundCaption"}},
+        {"caption box, none", kRoundCaption, kNone, false, {"FillWindowsRoundRect", "StrokeWindowsRoundRect"}},
+        {"extended caption box, legacy", kRoundCaptionEx, kLegacy, false,
+         {"ShadowWindowsRoundCaptionEx", "FillWindowsRoundRect", "StrokeWindowsRoundRectEx"}},
+        {"extended caption box, none, 3-D: nothing", kRoundCaptionEx, kNone, true, {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -592,4 +610,113 @@ TEST(PDShapeOrder, CurvedRibbonFaces)
         EXPECT_EQ(c.want, Calls()) << c.a1;
         EXPECT_EQ(53u, PDRenderCalls()[0].nPoints);
     }
+}
+
+// The builders no drawing path calls give the geometry their painters draw:
+// the folded corner's body, the sun's disc and rays, the block arc's ring,
+// each placed in the box about its middle and mirrored by the flips.
+TEST(PDShapeOrder, UncalledBuildersGiveWhatThePaintersDraw)
+{
+    struct Case {
+        const char* name;
+        tagPDPoint* (*build)(tagPDRect, uint8_t, float*, uint8_t, uint8_t, DWORD*);
+        BOOL (*paint)(HDC, BYTE, float*, PD_PLAY_COMMON);
+        std::vector<float> adj;
+        // The painter's polygons whose points the outline lists, in order.
+        std::vector<size_t> fills;
+    } const kCases[] = {
+        {"folded corner: the body", GetAdjFoldedCorner, WindowsPlayFoldedCorner, {0.875f}, {0}},
+        {"block arc: the ring", GetAdjBlockArc, WindowsPlayBlockArc, {135.0f, 0.25f}, {0}},
+    };
+    const tagPDRect box = {100, 200, 261, 281};
+    const POINT c = {100 + (161 >> 1), 200 + (81 >> 1)}, pos = {100, 200};
+    const SIZE size = {161, 81};
+    for (const Case& k : kCases)
+        for (uint8_t h : {0, 1})
+            for (uint8_t v : {0, 1}) {
+                SCOPED_TRACE(std::string(k.name) + " flips " + std::to_string(h) + std::to_string(v));
+                std::vector<float> adj = k.adj;
+                Records r;
+                r.shadow = Shadow(kNone);
+                PDRenderCalls().clear();
+                ASSERT_EQ(1, k.paint(0, BYTE(adj.size()), adj.data(), 0, c, pos, size, h, v, &r.fill, &r.line,
+                                     &r.shadow, &r.threeD));
+                std::vector<std::pair<int32_t, int32_t>> drawn;
+                std::vector<const tagPDRenderCall*> polygons;
+                for (const tagPDRenderCall& call : PDRenderCalls())
+                    if (call.name == "FillWindowsPolygon")
+                        polygons.push_back(&call);
+                for (size_t i : k.fills) {
+                    ASSERT_LT(i, polygons.size());
+                    for (const POINT& p : polygons[i]->pts)
+                        drawn.push_back({p.x, p.y});
+                }
+                DWORD n = 0;
+                tagPDPoint* p = k.build(box, uint8_t(adj.size()), adj.data(), h, v, &n);
+                ASSERT_NE(nullptr, p);
+                std::vector<std::pair<int32_t, int32_t>> built;
+                for (DWORD i = 0; i < n; ++i)
+                    built.push_back({p[i].x, p[i].y});
+                PDFreeMem(p);
+                EXPECT_EQ(drawn, built);
+                EXPECT_EQ(nullptr, k.build(box, 0, nullptr, h, v, &n)) << "no adjust values, no outline";
+            }
+
+    // The sun: the disc's ends (top, left, bottom, right), then the eight
+    // rays, each a polygon of three corners.
+    float a = 0.25f;
+    Records r;
+    r.shadow = Shadow(kNone);
+    PDRenderCalls().clear();
+    ASSERT_EQ(1, WindowsPlaySun(0, 1, &a, 0, c, pos, size, 1, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
+    DWORD n = 0;
+    tagPDPoint* p = GetAdjSun(box, 1, &a, 1, 0, &n);
+    ASSERT_NE(nullptr, p);
+    ASSERT_EQ(28u, n);
+    std::vector<std::pair<int32_t, int32_t>> rays, built;
+    for (const tagPDRenderCall& call : PDRenderCalls())
+        if (call.name == "FillWindowsPolygon")
+            for (const POINT& q : call.pts)
+                rays.push_back({q.x, q.y});
+    for (DWORD i = 4; i < n; ++i)
+        built.push_back({p[i].x, p[i].y});
+    EXPECT_EQ(rays, built);
+    EXPECT_EQ(p[0].x, p[2].x) << "top and bottom of the disc on one vertical";
+    EXPECT_EQ(p[1].y, p[3].y) << "left and right on one horizontal";
+    PDFreeMem(p);
+
+    // The bent arrow's builder does nothing: its painter draws from the box.
+    float bent[2] = {0.5f, 0.5f};
+    GetAdjBentArrow(box, 2, bent, 0, 0);
+    EXPECT_EQ(0.5f, bent[0]);
+}
+
+// Ids 106, 107, 108 and 137 draw nothing: their painters answer true and
+// call no helper; the oval callout's pointer is three zero points.
+TEST(PDShapeOrder, CalloutsThatDrawNothing)
+{
+    struct Case {
+        const char* name;
+        BOOL (*paint)(HDC, PD_PLAY_COMMON);
+    } const kCases[] = {
+        {"rounded rectangular callout", WindowsPlayRoundedRectangularCallout},
+        {"oval callout", WindowsPlayOvalCallout},
+        {"cloud callout", WindowsPlayCloudCallout},
+        {"balloon", WindowsPlayBalloon},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Records r;
+        r.shadow = Shadow(kLegacy);
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, k.paint(0, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
+        EXPECT_TRUE(PDRenderCalls().empty());
+    }
+    EXPECT_EQ(nullptr, GetAdjOvalCallout({0, 0, 200, 100}, 0, nullptr, 0, 0));
+    float adj[2] = {0.25f, 1.5f};
+    tagPDPoint* p = GetAdjOvalCallout({0, 0, 200, 100}, 2, adj, 0, 0);
+    ASSERT_NE(nullptr, p);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::make_pair(0, 0), std::make_pair(p[i].x, p[i].y));
+    PDFreeMem(p);
 }

@@ -115,6 +115,7 @@ public:
     void InitializeTrigger() override {}
     void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>&) override {}
     void SetRealBackgroundBitmap(uint32_t) override {}
+    void SetBackgroundBitmap(uint32_t, uint8_t) override {}
     std::vector<tagPDAnimObject*> GetAnimObjectList() const override { return {}; }
     uint32_t ExtractOffScreeBitMap() override { return 0; }
     void RestoreOffScreeBitMap(uint32_t) override {}
