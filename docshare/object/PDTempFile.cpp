@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,12 +16,25 @@
 
 namespace {
 
-// The run folders this process made.
+bool IsOwnDir(const std::string& strDir)
+{
+    struct stat st;
+    return lstat(strDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+// Marks a run folder whose process holds a lock on it: a folder with the
+// mark and no holder is a dead run's (killed, or crashed) and goes when the
+// next run makes its own. The mark is made once the lock is held, so a
+// folder being made is never taken for a dead one.
+constexpr char kHeldMark[] = ".held";
+
+// The run folders this process made, each with its locked descriptor.
 struct RunTempDirs {
     std::mutex lock;
     pid_t owner = 0;
     std::string parent, current;
     std::vector<std::string> made;
+    std::vector<int> held;
 
     ~RunTempDirs() { RemoveAll(); }
     // A forked child has folders of its own; the parent's stay the
@@ -33,6 +47,11 @@ struct RunTempDirs {
         parent.clear();
         current.clear();
         made.clear();
+        // The parent's locks stay the parent's: a child that goes on holds
+        // none of them.
+        for (int fd : held)
+            close(fd);
+        held.clear();
     }
     void RemoveAll()
     {
@@ -40,8 +59,37 @@ struct RunTempDirs {
         Adopt();
         for (const std::string& dir : made)
             RemoveRunDir(dir);
+        for (int fd : held)
+            close(fd);
         made.clear();
+        held.clear();
         current.clear();
+    }
+    // The folders of dead runs beside ours: this user's "run-" folders with
+    // the mark whose lock nobody holds.
+    static void RemoveDeadRuns(const std::string& strParent, const std::string& strOwn)
+    {
+        DIR* d = opendir(strParent.c_str());
+        if (!d)
+            return;
+        std::vector<std::string> dead;
+        while (const dirent* e = readdir(d)) {
+            if (std::strncmp(e->d_name, "run-", 4) != 0)
+                continue;
+            const std::string strDir = strParent + "/" + e->d_name;
+            if (strDir == strOwn || !IsOwnDir(strDir))
+                continue;
+            const int fd = open(strDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat st;
+            if (fstatat(fd, kHeldMark, &st, AT_SYMLINK_NOFOLLOW) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+                dead.push_back(strDir);
+            close(fd);
+        }
+        closedir(d);
+        for (const std::string& strDir : dead)
+            RemoveRunDir(strDir);
     }
     // Its entries are all the run's: each is unlinked where it lies (a link
     // is removed, not followed), then the folder.
@@ -67,12 +115,6 @@ RunTempDirs& TheRunTempDirs()
 {
     static RunTempDirs s_dirs;
     return s_dirs;
-}
-
-bool IsOwnDir(const std::string& strDir)
-{
-    struct stat st;
-    return lstat(strDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
 }  // namespace
@@ -122,9 +164,18 @@ std::string PDRunTempDir()
     std::string strTemplate = strParent + "/run-XXXXXX";
     if (!mkdtemp(&strTemplate[0]))
         return std::string();
+    const int hHeld = open(strTemplate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (hHeld >= 0 && flock(hHeld, LOCK_EX) == 0) {
+        const int hMark = openat(hHeld, kHeldMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (hMark >= 0)
+            close(hMark);
+    }
     dirs.parent = strParent;
     dirs.current = strTemplate;
     dirs.made.push_back(strTemplate);
+    if (hHeld >= 0)
+        dirs.held.push_back(hHeld);
+    RunTempDirs::RemoveDeadRuns(strParent, strTemplate);
     return strTemplate;
 }
 

@@ -17,8 +17,10 @@ std::string PDPrivateTempDir();
 std::string PDPrivateTempFileDir();
 // The run's folder in it, "run-XXXXXX" (a name no other run has, 0700), made
 // at the first call (again after the home changed or it was removed); every
-// file in it is the run's, so runs side by side never meet in a name. Empty
-// when it cannot be had.
+// file in it is the run's, so runs side by side never meet in a name. The
+// run holds a lock on it while it lives; making it removes the folders of
+// dead runs (killed or crashed: no holder) beside it. Empty when it cannot be
+// had.
 std::string PDRunTempDir();
 // Removes the run folders this process made, with the files they still
 // hold (each the run's own): at the end of the module's instance and when

@@ -17,8 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -165,7 +167,9 @@ TEST_F(PDDocumentTest, SharedObjectFileChainsItsTablesAndRefusesKnownIds)
 }
 
 // Runs side by side never meet in a temporary file: each process has a
-// folder of its own, whose files its end removes, and nothing else.
+// folder of its own, whose files its end removes, and nothing else; a run
+// that died without removing its folder leaves it to the next run made
+// beside it, never one that still lives.
 TEST(PDRunTempDir, EachRunHasAFolderOfItsOwn)
 {
     const std::string home = PDTestUseHome();
@@ -184,37 +188,66 @@ TEST(PDRunTempDir, EachRunHasAFolderOfItsOwn)
     ASSERT_EQ(pDoc->SetRefSharingObjectTable(NewSharedTable(*pDoc, 0, 3)), 1);
     EXPECT_TRUE(pDoc->IsTempFileExist());
 
-    // Another process in the same home has a folder of its own.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    // Another process in the same home has a folder of its own. The first
+    // child stays until told to go; the second dies as a killed run does,
+    // without removing its folder.
+    const auto otherRun = [](bool bStay, int* pGo) {
+        int fds[2], go[2];
+        if (pipe(fds) != 0 || pipe(go) != 0)
+            return std::pair<pid_t, std::string>(-1, "");
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            close(go[1]);
+            const std::string mine = PDRunTempDir();
+            const bool bWritten = write(fds[1], mine.data(), mine.size()) == ssize_t(mine.size());
+            close(fds[1]);
+            char c;
+            // Until the test closes its end.
+            while (bStay && read(go[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            _exit(bWritten ? 0 : 1);
+        }
+        close(fds[1]);
+        close(go[0]);
+        std::string other;
+        char buf[256];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+            other.append(buf, size_t(n));
         close(fds[0]);
-        const std::string mine = PDRunTempDir();
-        const bool bWritten = write(fds[1], mine.data(), mine.size()) == ssize_t(mine.size());
-        _exit(bWritten ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string other;
-    char buf[256];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-        other.append(buf, size_t(n));
-    close(fds[0]);
+        *pGo = go[1];
+        return std::pair<pid_t, std::string>(child, other);
+    };
+    int goLive = -1, goDead = -1;
+    const auto live = otherRun(true, &goLive);
+    const auto dead = otherRun(false, &goDead);
+    ASSERT_GT(live.first, 0);
+    ASSERT_GT(dead.first, 0);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_EQ(other.rfind(home + "/.torva/tmpfile/run-", 0), 0u) << other;
-    EXPECT_NE(other, dir);
+    ASSERT_EQ(waitpid(dead.first, &status, 0), dead.first);
+    close(goDead);
+    for (const std::string& other : {live.second, dead.second}) {
+        ASSERT_EQ(other.rfind(home + "/.torva/tmpfile/run-", 0), 0u) << other;
+        EXPECT_NE(other, dir);
+    }
 
     // The end of the run removes its folder with what it holds; the other
-    // run's stays.
+    // runs' stay.
     PDRemoveRunTempDirs();
     EXPECT_NE(lstat(dir.c_str(), &st), 0);
     EXPECT_FALSE(pDoc->IsTempFileExist());
-    EXPECT_EQ(lstat(other.c_str(), &st), 0);
-    EXPECT_EQ(rmdir(other.c_str()), 0);
-    // Asked again, the run has a new one.
+    EXPECT_EQ(lstat(live.second.c_str(), &st), 0);
+    EXPECT_EQ(lstat(dead.second.c_str(), &st), 0);
+    // Asked again, the run has a new one, and the dead run's folder goes with
+    // it; the live run's stays until its own end (which its _exit skips here).
     EXPECT_EQ(PDRunTempDir().rfind(home + "/.torva/tmpfile/run-", 0), 0u);
+    EXPECT_NE(lstat(dead.second.c_str(), &st), 0);
+    EXPECT_EQ(lstat(live.second.c_str(), &st), 0);
+    close(goLive);
+    ASSERT_EQ(waitpid(live.first, &status, 0), live.first);
+    PDRemoveRunTempDirs();
+    EXPECT_EQ(PDRunTempDir().rfind(home + "/.torva/tmpfile/run-", 0), 0u);
+    EXPECT_NE(lstat(live.second.c_str(), &st), 0);
     PDRemoveRunTempDirs();
 }
 

@@ -124,13 +124,12 @@ class Player:
         temp = os.path.join(self.home, ".torva", "tmpfile")
         return sorted(os.listdir(temp)) if os.path.isdir(temp) else []
 
-    def check_clean(self, kept_temp=()):
+    def check_clean(self):
         """Nothing of the private X server is left: its folder, its process;
-        nor a temporary file of the modules in the home (but kept_temp, an
-        earlier run's)."""
+        nor a temporary file of the modules in the home."""
         check(os.listdir(self.tmpdir) == [], "%s: the private folder is removed %r" % (self.name,
                                                                                       os.listdir(self.tmpdir)))
-        left = [f for f in self.temp_files() if f not in kept_temp]
+        left = self.temp_files()
         check(not left, "%s: no temporary file of the run is left %r" % (self.name, left))
         left = []
         for pid in os.listdir("/proc"):
@@ -428,10 +427,11 @@ def interrupted(args, tmp, svk):
 
 def killed(args, tmp, svk):
     """SIGKILL mid-conversion (the OOM killer, a job's hard stop) leaves the
-    pair under its working names, the run's mark and its private X server's
-    folder; the next run of the same stem, over another window, removes them,
-    naming the working files in one line (and the folder in one of its own),
-    and leaves only its own finished pair."""
+    pair under its working names, the run's mark, its private X server's
+    folder and the document module's run folder in the home; the next run of
+    the same stem, over another window, removes them, naming the working
+    files in one line (and the X server's folder in one of its own), and
+    leaves only its own finished pair."""
     p = Player(args, tmp, "killed")
     p.start(svk["sharing"], {"H264_BEGIN_TIME": "2000", "H264_END_TIME": "40000"})
     end = time.time() + RUN_TIMEOUT
@@ -445,9 +445,8 @@ def killed(args, tmp, svk):
           "killed: the killed run left its working pair and its mark %r" % left)
     folders = os.listdir(p.tmpdir)
     check(len(folders) == 1, "killed: the killed run left its private folder %r" % folders)
-    # The document module's folder of the run in the home stays (empty here:
-    # the sharing meeting shows no document).
     temp = p.temp_files()
+    check(len(temp) == 1 and temp[0].startswith("run-"), "killed: the module's run folder is left %r" % temp)
 
     p.start(svk["sharing"], {"H264_BEGIN_TIME": "4000", "H264_END_TIME": "12000"})
     status = p.finish()
@@ -461,7 +460,7 @@ def killed(args, tmp, svk):
           "killed: one line names the killed run's private folder %r" % p.lines())
     now = p.outputs()
     check(now and all(FINISHED.search(f) for f in now), "killed: only the finished pair is left %r" % now)
-    p.check_clean(kept_temp=temp)
+    p.check_clean()
 
 
 def size_limited(args, tmp, svk):
