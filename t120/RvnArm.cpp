@@ -20,10 +20,10 @@
 #include "t120/ArmRuntimeTrace.h"
 #include "t120/GccPdu.h"
 #include "t120/McsDataPacket.h"
+#include "t120/T120Util.h"
 #include "t120/T120Vector.h"
 #include "t120/TrvCrypto.h"
 #include "t120/TrvTraceFile.h"
-#include "toolkit/CmUtilMisc.h"
 
 namespace {
 

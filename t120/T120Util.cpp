@@ -1,4 +1,5 @@
-// Profile writing, file names and Base64 of the conference reader's library.
+// XML lookups, URL encoding, the local address, profile reading and writing,
+// file names and Base64 of the conference reader's library.
 #include "t120/T120Util.h"
 
 #include "toolkit/CmBase64.h"
@@ -9,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -103,7 +106,80 @@ bool SectionName(std::string line, std::string* name)
     return true;
 }
 
+// The number at the start of an element's text as the typed readers take
+// it: the default, printed with "%u" (unsigned 32-bit) or "%d", stands for a
+// text not taken; def when no number begins the text.
+template <class T>
+T ReadElementNumber(const char* src, const char* tag, T def)
+{
+    constexpr bool kUnsigned32 = std::is_same<T, uint32_t>::value;
+    char def_text[16];
+    if (kUnsigned32)
+        std::snprintf(def_text, sizeof(def_text), "%u", static_cast<unsigned>(def));
+    else
+        std::snprintf(def_text, sizeof(def_text), "%d", static_cast<int>(def));
+    // 64 characters and the terminator.
+    char buf[65];
+    const char* text = xml_get_string(src, tag, 64, buf, def_text);
+    if (kUnsigned32) {
+        uint32_t u = 0;
+        return CmReadUnsigned32(text, &u) ? static_cast<T>(u) : def;
+    }
+    int32_t v = 0;
+    return CmReadSigned32(text, &v) ? static_cast<T>(v) : def;
+}
+
 }  // namespace
+
+const char* xml_get_string(const char* src, const char* tag, int16_t max_len, char* dest, const char* def)
+{
+    return CmXmlElementText(src, tag, max_len, dest, def, CmXmlTextRule::kAtMostLimitDefaultFirst);
+}
+
+uint32_t xml_get_uint32(const char* src, const char* tag, uint32_t def)
+{
+    return ReadElementNumber(src, tag, def);
+}
+
+int32_t xml_get_int32(const char* src, const char* tag, int32_t def)
+{
+    return ReadElementNumber(src, tag, def);
+}
+
+uint16_t xml_get_uint16(const char* src, const char* tag, uint16_t def)
+{
+    return ReadElementNumber(src, tag, def);
+}
+
+int16_t xml_get_int16(const char* src, const char* tag, int16_t def)
+{
+    return ReadElementNumber(src, tag, def);
+}
+
+char* url_string_encode(const char* src, char* dest, int32_t max_len)
+{
+    if (!src || !dest)
+        return dest;
+    return CmUrlEncode(src, dest, max_len, CmUrlRoom::kEscapeAlways);
+}
+
+char* get_local_ip()
+{
+    static char* const s_address = [] {
+        static char buf[64] = "0.0.0.0";
+        char resolved[16];
+        if (CmResolveLocalHost(resolved))
+            std::snprintf(buf, sizeof(buf), "%s", resolved);
+        return buf;
+    }();
+    return s_address;
+}
+
+int32_t get_int_from_profile(const char* app_name, const char* key_name, int32_t default_value,
+                             const char* file_name)
+{
+    return CmProfileInt(app_name, key_name, default_value, file_name, CmProfileNumberRule::kDefaultWhenNoNumber);
+}
 
 const char* reg_get_string(const char*, int32_t, const char* def)
 {

@@ -19,6 +19,7 @@
 
 #include "toolkit/CmString.h"
 #include "toolkit/CmTrace.h"
+#include "toolkit/CmUtilMisc.h"
 
 namespace {
 
@@ -310,17 +311,6 @@ unsigned short get_uint16_param(const char* group, const char* item_key)
     return static_cast<unsigned short>(get_int_param(group, item_key));
 }
 
-int get_int_from_profile(const char* app_name, const char* key_name, int default_value, const char* file_name)
-{
-    FILE* f = OpenProfile(file_name);
-    if (!f)
-        return default_value;
-    char value[kValueLen];
-    const unsigned char found = read_init_file(f, app_name, key_name, value, sizeof(value));
-    std::fclose(f);
-    return found ? ParseInt(value) : default_value;
-}
-
 const char* get_exec_name(void)
 {
     static char s_cmd_name_buf[1025];
@@ -369,4 +359,21 @@ void ms_sleep(DWORD ms)
 void refresh_trace_config(void)
 {
     CCmT120Trace::instance()->read_config();
+}
+
+int CmProfileInt(const char* app_name, const char* key_name, int default_value, const char* file_name,
+                 CmProfileNumberRule rule)
+{
+    FILE* f = OpenProfile(file_name);
+    if (!f)
+        return default_value;
+    char value[kValueLen];
+    const unsigned char found = read_init_file(f, app_name, key_name, value, sizeof(value));
+    std::fclose(f);
+    if (!found)
+        return default_value;
+    int32_t number = 0;
+    if (CmReadSigned32(value, &number))
+        return number;
+    return rule == CmProfileNumberRule::kZeroWhenNoNumber ? 0 : default_value;
 }

@@ -42,9 +42,6 @@ CM_OS_EXPORT unsigned char get_bool_param(const char* group, const char* item_ke
 CM_OS_EXPORT int get_int_param(const char* group, const char* item_key);
 CM_OS_EXPORT DWORD get_uint32_param(const char* group, const char* item_key);
 CM_OS_EXPORT unsigned short get_uint16_param(const char* group, const char* item_key);
-// Reads file_name rather than the configuration file.
-CM_OS_EXPORT int get_int_from_profile(const char* app_name, const char* key_name, int default_value,
-                                      const char* file_name);
 CM_OS_EXPORT unsigned char is_comment_line(const char* cur_str);
 // Cuts trailing blanks in place and returns the first non-blank character.
 CM_OS_EXPORT char* trim_string(char* str);
@@ -62,3 +59,12 @@ CM_OS_EXPORT void refresh_trace_config(void);
 
 // Replaces the configuration file's name ("torva.cfg" at load).
 CM_OS_EXPORT void set_torva_config_file_name(const CCmString& file);
+
+// What an integer profile reader answers for a value that does not begin
+// with a number: 0 (the toolkit's get_int_from_profile, CmUtilExports.h) or
+// the default (the conference reader's).
+enum class CmProfileNumberRule { kZeroWhenNoNumber, kDefaultWhenNoNumber };
+// The key's value in file_name (not the configuration file) read as "%d";
+// default_value when the file cannot be opened or the key is absent.
+int CmProfileInt(const char* app_name, const char* key_name, int default_value, const char* file_name,
+                 CmProfileNumberRule rule);

@@ -1,5 +1,5 @@
-// Free helpers the toolkit exports: text search, XML element lookup, URL
-// encoding, transport addresses, IPv4 names and numbers, and ticks.
+// Free helpers the toolkit exports (text search, transport addresses, IPv4
+// names and numbers, ticks) and the rules of its XML and URL functions.
 #include "toolkit/CmUtilMisc.h"
 
 #include <arpa/inet.h>
@@ -111,30 +111,6 @@ bool CmReadUnsigned32(const char* text, uint32_t* out)
 
 namespace {
 
-// Which lookup a typed reader goes through: xml_get_string for the xml_get_
-// readers, get_string_from_XML for the _from_XML ones.
-enum class Lookup { kXmlGet, kFromXml };
-
-bool LookupText(Lookup how, const char* src, const char* tag, unsigned short max_len, char* buf)
-{
-    const char* r = how == Lookup::kXmlGet ? xml_get_string(src, tag, max_len, buf, nullptr)
-                                           : get_string_from_XML(src, tag, max_len, buf, nullptr);
-    return r == buf;
-}
-
-// The integer readers look their element up with at most 64 characters.
-bool ReadSignedElement(Lookup how, const char* src, const char* tag, int32_t* out)
-{
-    char buf[65];
-    return LookupText(how, src, tag, 64, buf) && CmReadSigned32(buf, out);
-}
-
-bool ReadUnsignedElement(Lookup how, const char* src, const char* tag, uint32_t* out)
-{
-    char buf[65];
-    return LookupText(how, src, tag, 64, buf) && CmReadUnsigned32(buf, out);
-}
-
 // First IPv4 address of `name` in dotted form into `out` (kDottedLen bytes).
 bool ResolveFirstIPv4(const char* name, char* out)
 {
@@ -188,15 +164,18 @@ const char* CmXmlElementText(const char* src, const char* tag, long limit, char*
 {
     if (!src || !tag || !dest)
         return def;
-    if (rule == CmXmlTextRule::kBelowLimitDefaultFirst && def) {
-        if (limit <= 0)
+    const bool bBelowLimit = rule == CmXmlTextRule::kBelowLimit || rule == CmXmlTextRule::kBelowLimitDefaultFirst;
+    if (def && (rule == CmXmlTextRule::kAtMostLimitDefaultFirst || rule == CmXmlTextRule::kBelowLimitDefaultFirst)) {
+        // Characters the buffer holds before its terminator.
+        const long room = bBelowLimit ? limit - 1 : limit;
+        if (room < 0)
             return def;
         const size_t n = std::strlen(def);
-        const size_t take = n < static_cast<size_t>(limit - 1) ? n : static_cast<size_t>(limit - 1);
+        const size_t take = n < static_cast<size_t>(room) ? n : static_cast<size_t>(room);
         std::memmove(dest, def, take);
         dest[take] = '\0';
     }
-    return FindElement(src, tag, limit, dest, def, rule != CmXmlTextRule::kAtMostLimit);
+    return FindElement(src, tag, limit, dest, def, bBelowLimit);
 }
 
 char* CmUrlEncode(const char* src, char* dest, int max_len, CmUrlRoom room)
@@ -264,88 +243,6 @@ const char* CM_strcaserstr(const char* big, const char* little)
     return nullptr;
 }
 
-const char* xml_get_string(const char* src, const char* tag, unsigned short max_len, char* dest, const char* def)
-{
-    CM_ASSERTE_RETURN(src, def);
-    CM_ASSERTE_RETURN(tag, def);
-    CM_ASSERTE_RETURN(dest, def);
-    return FindElement(src, tag, max_len, dest, def);
-}
-
-const char* get_string_from_XML(const char* src, const char* tag, int max_len, char* buf, const char* def)
-{
-    CM_ASSERTE_RETURN(src, def);
-    CM_ASSERTE_RETURN(tag, def);
-    CM_ASSERTE_RETURN(buf, def);
-    return FindElement(src, tag, max_len, buf, def);
-}
-
-unsigned short xml_get_int16(const char* src, const char* tag, unsigned short def)
-{
-    CM_ASSERTE_RETURN(src, def);
-    CM_ASSERTE_RETURN(tag, def);
-    int32_t v = 0;
-    if (!ReadSignedElement(Lookup::kXmlGet, src, tag, &v))
-        return def;
-    return static_cast<unsigned short>(static_cast<uint32_t>(v) & 0xFFFFu);
-}
-
-unsigned short xml_get_uint16(const char* src, const char* tag, unsigned short def)
-{
-    return xml_get_int16(src, tag, def);
-}
-
-uint32_t xml_get_int32(const char* src, const char* tag, uint32_t def)
-{
-    CM_ASSERTE_RETURN(src, def);
-    CM_ASSERTE_RETURN(tag, def);
-    int32_t v = 0;
-    return ReadSignedElement(Lookup::kXmlGet, src, tag, &v) ? static_cast<uint32_t>(v) : def;
-}
-
-uint32_t xml_get_uint32(const char* src, const char* tag, uint32_t def)
-{
-    CM_ASSERTE_RETURN(src, def);
-    CM_ASSERTE_RETURN(tag, def);
-    uint32_t v = 0;
-    return ReadUnsignedElement(Lookup::kXmlGet, src, tag, &v) ? v : def;
-}
-
-int get_int32_from_XML(const char* src, const char* tag, uint32_t def)
-{
-    int32_t v = 0;
-    return ReadSignedElement(Lookup::kFromXml, src, tag, &v) ? v : static_cast<int32_t>(def);
-}
-
-uint32_t get_uint32_from_XML(const char* src, const char* tag, uint32_t def)
-{
-    CM_ASSERTE_RETURN(src, def);
-    CM_ASSERTE_RETURN(tag, def);
-    uint32_t v = 0;
-    return ReadUnsignedElement(Lookup::kFromXml, src, tag, &v) ? v : def;
-}
-
-double get_double_from_XML(const char* src, const char* tag, double def)
-{
-    CM_ASSERTE_RETURN(src, def);
-    CM_ASSERTE_RETURN(tag, def);
-    char buf[257];
-    if (!LookupText(Lookup::kFromXml, src, tag, 256, buf))
-        return def;
-    // Read at single precision and widened, as callers of this reader have
-    // always had it: "0.1" gives 0.10000000149011612.
-    char* end = nullptr;
-    const float v = std::strtof(buf, &end);
-    return end == buf ? def : static_cast<double>(v);
-}
-
-char* url_string_encode(const char* src, char* dest, int max_len)
-{
-    CM_ASSERTE_RETURN(src, dest);
-    CM_ASSERTE_RETURN(dest, dest);
-    return CmUrlEncode(src, dest, max_len, CmUrlRoom::kThisByte);
-}
-
 unsigned char transport_address_parse(const char* transport_address, char* protocol_type, int max_protocol_len,
                                       char* host_ip, int max_host_ip_len, unsigned short* port)
 {
@@ -379,22 +276,6 @@ unsigned char transport_address_parse(const char* transport_address, char* proto
     CopyCut(host_ip, max_host_ip_len, address, std::strlen(address));
     *port = static_cast<unsigned short>(static_cast<uint32_t>(number) & 0xFFFFu);
     return 1;
-}
-
-char* get_local_ip()
-{
-    // Looked up once for the process; later calls return it unchanged even
-    // when that first attempt failed.
-    static char* const s_address = [] {
-        static char buf[64] = "0.0.0.0";
-        char resolved[kDottedLen];
-        const bool host = CmResolveLocalHost(resolved);
-        CM_ASSERTE(host);
-        if (host)
-            std::memcpy(buf, resolved, std::strlen(resolved) + 1);
-        return buf;
-    }();
-    return s_address;
 }
 
 char* get_local_ip_address()

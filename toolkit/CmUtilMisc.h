@@ -1,5 +1,7 @@
-// Free helpers the toolkit exports: reverse case-insensitive search, simple
-// XML element lookup, URL form encoding, transport addresses, IPv4 and ticks.
+// Free helpers the toolkit exports: reverse case-insensitive search,
+// transport addresses, IPv4 and ticks; and the rules of its XML element
+// lookup, URL form encoding and local address, whose C functions stand in
+// toolkit/CmUtilExports.h.
 #pragma once
 
 #include <cstddef>
@@ -13,39 +15,14 @@ extern "C" {
 // null or empty, when `little` is the longer, or when there is none.
 CM_OS_EXPORT const char* CM_strcaserstr(const char* big, const char* little);
 
-// Text of the first element "<tag>...</tag>" in `src`, trimmed of blanks,
-// tabs and line ends, copied into `dest` (which holds max_len + 1 bytes).
-// Returns `dest`, or `def` (leaving `dest` unchanged) when the element is
-// missing or its text is longer than `max_len`.
-CM_OS_EXPORT const char* xml_get_string(const char* src, const char* tag, unsigned short max_len, char* dest,
-                                        const char* def);
-CM_OS_EXPORT const char* get_string_from_XML(const char* src, const char* tag, int max_len, char* buf,
-                                             const char* def);
-
-// Number at the start of an element's text, or `def` when the element is
-// missing, longer than the reader's limit, or does not begin with a number.
-CM_OS_EXPORT unsigned short xml_get_int16(const char* src, const char* tag, unsigned short def);
-CM_OS_EXPORT unsigned short xml_get_uint16(const char* src, const char* tag, unsigned short def);
-CM_OS_EXPORT uint32_t xml_get_int32(const char* src, const char* tag, uint32_t def);
-CM_OS_EXPORT uint32_t xml_get_uint32(const char* src, const char* tag, uint32_t def);
-CM_OS_EXPORT int get_int32_from_XML(const char* src, const char* tag, uint32_t def);
-CM_OS_EXPORT uint32_t get_uint32_from_XML(const char* src, const char* tag, uint32_t def);
-CM_OS_EXPORT double get_double_from_XML(const char* src, const char* tag, double def);
-
-// Form-encodes `src` into `dest`, a buffer of `max_len` bytes including the
-// terminator; encoding stops before the first byte whose text would not fit.
-CM_OS_EXPORT char* url_string_encode(const char* src, char* dest, int max_len);
-
 // Splits "protocol://host:port" (at most 64 characters) and resolves the host
 // to a dotted IPv4 address. 1 on success; 0 leaves every output untouched.
 CM_OS_EXPORT unsigned char transport_address_parse(const char* transport_address, char* protocol_type,
                                                    int max_protocol_len, char* host_ip, int max_host_ip_len,
                                                    unsigned short* port);
 
-// Dotted IPv4 address of the local host name. get_local_ip() looks it up once
-// per process ("0.0.0.0" when that failed); get_local_ip_address() looks it up
-// on every call ("127.0.0.1" on failure) into a buffer of the calling thread.
-CM_OS_EXPORT char* get_local_ip();
+// Dotted IPv4 address of the local host name, looked up on every call into a
+// buffer of the calling thread ("127.0.0.1" on failure).
 CM_OS_EXPORT char* get_local_ip_address();
 
 // First IPv4 address of a host name in dotted form; `ip_address` must hold 16
@@ -70,15 +47,17 @@ CM_OS_EXPORT uint32_t calculate_tick_interval(uint32_t start, uint32_t end);
 
 }  // extern "C"
 
-// The rules behind the C functions above, for a runtime that carries its own
-// lookups and encoders over them by other rules (rvntool's T.120 runtime).
+// The rules behind the toolkit's XML and URL functions (CmUtilExports.h), for
+// the runtimes that carry their own lookups and encoders over them by other
+// rules (rvntool's T.120 runtime, the conference reader's library).
 //
 // How an element's text is taken: no longer than the limit into a buffer of
-// limit + 1 bytes (xml_get_string and get_string_from_XML); or only when
-// shorter than the limit, into a buffer of limit bytes, leaving the buffer
-// as it was or first filling it with the default cut to limit - 1
-// characters.
-enum class CmXmlTextRule { kAtMostLimit, kBelowLimit, kBelowLimitDefaultFirst };
+// limit + 1 bytes, leaving the buffer as it was (xml_get_string and
+// get_string_from_XML) or first filling it with the default cut to limit
+// characters; or only when shorter than the limit, into a buffer of limit
+// bytes, leaving the buffer as it was or first filling it with the default
+// cut to limit - 1 characters.
+enum class CmXmlTextRule { kAtMostLimit, kAtMostLimitDefaultFirst, kBelowLimit, kBelowLimitDefaultFirst };
 // `def` when an argument is null or no text is taken.
 const char* CmXmlElementText(const char* src, const char* tag, long limit, char* dest, const char* def,
                              CmXmlTextRule rule);

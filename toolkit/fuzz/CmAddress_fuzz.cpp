@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/CmUtilExports.h"
 #include "toolkit/CmUtilMisc.h"
 
 // Input: one byte of output sizes (low nibble protocol, high nibble host and

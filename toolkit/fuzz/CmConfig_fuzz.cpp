@@ -10,6 +10,7 @@
 #include <string>
 
 #include "toolkit/CmConfig.h"
+#include "toolkit/CmUtilExports.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/CmUtilExports.h"
 #include "toolkit/CmUtilMisc.h"
 
 // Input: one byte of max_len, then the tag up to the first newline, then the

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "toolkit/CmConfig.h"
+#include "toolkit/CmUtilExports.h"
 #include "toolkit/CmString.h"
 #include "toolkit/CmTraceFile.h"
 #include "toolkit/tests/CmTestHome.h"
@@ -155,7 +156,7 @@ TEST_F(CmConfig, TypedReaders)
 TEST_F(CmConfig, NamedFileReaders)
 {
     const std::string path = CmTestHome::Dir() + "/profile.ini";
-    std::ofstream(path) << "[App]\nN = 42\nS = hello\n";
+    std::ofstream(path) << "[App]\nN = 42\nS = hello\nW = word\n";
     char value[4];
     EXPECT_EQ(get_string_from_profile("App", "S", "dflt", value, sizeof(value), path.c_str()), 3u);
     EXPECT_STREQ(value, "hel");
@@ -165,6 +166,7 @@ TEST_F(CmConfig, NamedFileReaders)
     EXPECT_STREQ(value, "");
     EXPECT_EQ(get_int_from_profile("App", "N", -1, path.c_str()), 42);
     EXPECT_EQ(get_int_from_profile("App", "X", -1, path.c_str()), -1);
+    EXPECT_EQ(get_int_from_profile("App", "W", -1, path.c_str()), 0);  // no number: 0, not the default
     EXPECT_EQ(get_int_from_profile("App", "N", -1, "/nonexistent/x.ini"), -1);
     std::remove(path.c_str());
 }

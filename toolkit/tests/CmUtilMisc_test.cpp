@@ -1,5 +1,6 @@
 // Tests of the toolkit's text, XML, URL, address and tick helpers.
 #include "toolkit/CmUtilMisc.h"
+#include "toolkit/CmUtilExports.h"
 
 #include <gtest/gtest.h>
 #include <sys/time.h>

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Checks libsoundcore.so from the outside: its dynamic symbol table holds the
-named C entry points and nothing else, and a host loading it with ctypes gets
+named C entry points and the text formatter's members and nothing else, a
+host that binds the exported formatter builds its lines, and a host loading
+it with ctypes gets
 the bounds-checked memory functions' results, zeroing and handler messages,
 the engine entry points' answers, a play-speed object that it drives
 through the interface's slots, the codec table with G.711 codec objects
@@ -29,6 +31,20 @@ EXPECTED = {
     "search", "linear2alaw", "alaw2linear", "linear2ulaw", "ulaw2linear", "alaw2ulaw", "ulaw2alaw",
     "g722_init_encoder", "g722_init_decoder",
 }
+# The text formatter of the codec trace, by its mangled names: constructor,
+# destructors, reset, advance, every operator<<, vtable and type information.
+FORMATTER = {
+    "_ZN13CTextFormatorC1EPcj", "_ZN13CTextFormatorC2EPcj",
+    "_ZN13CTextFormatorD0Ev", "_ZN13CTextFormatorD1Ev", "_ZN13CTextFormatorD2Ev",
+    "_ZN13CTextFormator5resetEv", "_ZN13CTextFormator7advanceEPKc",
+    "_ZN13CTextFormatorlsEPKc", "_ZN13CTextFormatorlsERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
+    "_ZN13CTextFormatorlsEc", "_ZN13CTextFormatorlsEh", "_ZN13CTextFormatorlsEs", "_ZN13CTextFormatorlsEt",
+    "_ZN13CTextFormatorlsEi", "_ZN13CTextFormatorlsEj", "_ZN13CTextFormatorlsEl", "_ZN13CTextFormatorlsEm",
+    "_ZN13CTextFormatorlsEx", "_ZN13CTextFormatorlsEy", "_ZN13CTextFormatorlsEf", "_ZN13CTextFormatorlsEd",
+    "_ZN13CTextFormatorlsEPKv", "_ZN13CTextFormatorlsENS_5OrdixE",
+    "_ZTV13CTextFormator", "_ZTI13CTextFormator", "_ZTS13CTextFormator",
+}
+EXPECTED |= FORMATTER
 RSIZE_MAX = 268435455
 
 HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p, ctypes.c_int32)
@@ -70,6 +86,44 @@ def bind(lib):
     lib.CreateISpeedMInst.restype = ctypes.c_void_p
     lib.DeleteISpeedMInst.argtypes = [ctypes.c_void_p]
     lib.DeleteISpeedMInst.restype = ctypes.c_int
+
+
+def check_formatter(lib):
+    """The exported formatter over a host's buffer: appends chain, a hexadecimal
+    flag lasts one integer, and the last 64 bytes stay zero."""
+    failures = []
+    obj = (ctypes.c_uint64 * 8)()
+    size = 80
+    buf = ctypes.create_string_buffer(b"\xaa" * size, size)
+
+    def member(name, *argtypes, restype=ctypes.c_void_p):
+        fn = getattr(lib, name)
+        fn.argtypes = [ctypes.c_void_p] + list(argtypes)
+        fn.restype = restype
+        return fn
+
+    construct = member("_ZN13CTextFormatorC1EPcj", ctypes.c_void_p, ctypes.c_uint, restype=None)
+    text = member("_ZN13CTextFormatorlsEPKc", ctypes.c_char_p)
+    number = member("_ZN13CTextFormatorlsEi", ctypes.c_int)
+    ordix = member("_ZN13CTextFormatorlsENS_5OrdixE", ctypes.c_int)
+    pointer = member("_ZN13CTextFormatorlsEPKv", ctypes.c_void_p)
+    destroy = member("_ZN13CTextFormatorD1Ev", restype=None)
+
+    construct(obj, buf, size)
+    check(failures, "constructor zeroes the buffer", buf.raw, b"\0" * size)
+    addr = ctypes.addressof(obj)
+    check(failures, "appends chain", text(obj, b"abc"), addr)
+    number(obj, -5)
+    ordix(obj, 0)
+    number(obj, 255)
+    number(obj, 255)
+    pointer(obj, 0x1F)
+    text(obj, b"xyz")
+    check(failures, "formatted line, cut 64 bytes before the end", buf.raw,
+          b"abc-5ff2550x1fxy" + b"\0" * (size - 16))
+    destroy(obj)
+    check(failures, "destructor leaves the caller's buffer", buf.raw[:16], b"abc-5ff2550x1fxy")
+    return failures
 
 
 def check_memory_functions(lib):
@@ -329,6 +383,7 @@ def main(path):
     failures = check_exports(path)
     lib = ctypes.CDLL(path)
     bind(lib)
+    failures += check_formatter(lib)
     failures += check_memory_functions(lib)
     failures += check_engine_entry_points(lib)
     failures += check_play_speed(lib)

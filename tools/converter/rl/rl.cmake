@@ -15,7 +15,7 @@ add_subsystem_tests(converter_rl_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/WebLog_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/T120ToolCodec_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/RlTestHome.cpp
-  DEPS converter)
+  DEPS converter toolkit_util_exports)
 
 # Mode t end to end: recordings from the test writer through the built
 # rvntool and the video engine, the pairs checked with ffprobe.

@@ -12,6 +12,7 @@
 
 #include "t120/T120Timer.h"
 #include "toolkit/CmConfig.h"
+#include "toolkit/CmUtilExports.h"
 #include "toolkit/CmUtilMisc.h"
 #include "tools/converter/rl/tests/RlTestHome.h"
 
