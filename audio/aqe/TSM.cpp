@@ -184,6 +184,106 @@ void CTSM::Overlap()
     m_nIn_pos += m_nSa;
 }
 
+void CTSM::Overlap_end()
+{
+    const int s = m_nIn_pos + m_nKoffset + m_nWcorr - m_nWov;
+    const short* in = m_fpIn + s;
+    short* out = m_fpOut + m_nOut_pos - m_nWov;
+    const int* win = m_fpWin.data();
+    for (int i = 0; i < m_nWov; i++)
+        out[i] = (short)((in[i] * win[i] + out[i] * (kQ12 - win[i])) >> 12);
+    const int tail = std::min(m_nMaxlen - s - m_nWov, m_nMaxOutLen - m_nOut_pos);
+    if (tail > 0) {
+        std::memcpy(out + m_nWov, in + m_nWov, sizeof(short) * tail);
+        m_nOut_pos += tail;
+    }
+    m_nIn_pos = m_nMaxlen;
+}
+
+int CTSM::process()
+{
+    // The search reads the overlap before the output position: only an
+    // output that TSMinit primed has one.
+    if (m_nMaxlen <= 0 || !m_fpIn || !m_fpOut || m_nOut_pos < m_nWcorr || m_nSa <= 0)
+        return 0;
+    const int startOut = m_nOut_pos;
+    // The input position the output's end continues from: after priming,
+    // the end of the primed overlap; after a step, the end of its frame.
+    int frameEnd = m_nIn_pos + m_nWov;
+    bool stepped = false;
+    while (m_nIn_pos + m_nKmax + m_nW < m_nMaxlen && m_nOut_pos + m_nSs <= m_nMaxOutLen) {
+        Get_km();
+        frameEnd = m_nIn_pos + m_nKoffset + m_nW;
+        Overlap();
+        stepped = true;
+    }
+    // The last frame: a search that stays inside the input.
+    const int saved = m_nKoffset;
+    const int room = m_nMaxlen - m_nIn_pos - m_nWcorr;
+    bool ended = false;
+    if (room >= 0 && m_nOut_pos <= m_nMaxOutLen) {
+        const int kmax = m_nKmax;
+        m_nKmax = std::min(m_nKmax, room + 1);
+        Get_km();
+        m_nKmax = kmax;
+        if (m_nKoffset + m_nIn_pos + m_nWov < m_nMaxlen) {
+            Overlap_end();
+            ended = true;
+        }
+    }
+    if (!ended) {
+        m_nKoffset = saved;
+        if (stepped)
+            m_nIn_pos -= m_nSa;
+        const int tail = std::min(m_nMaxlen - frameEnd, m_nMaxOutLen - m_nOut_pos);
+        if (tail > 0) {
+            std::memcpy(m_fpOut + m_nOut_pos, m_fpIn + frameEnd, sizeof(short) * tail);
+            m_nOut_pos += tail;
+        }
+    }
+    const bool consumed = m_nOut_pos > startOut;
+    ResetTSM();
+    return consumed ? 1 : 0;
+}
+
+int CTSM::audio_link(short* in, short* out, int errpoint, int* out_endpoint, int* outlen)
+{
+    ResetTSM();
+    const int len = m_nFs * 30 / 1000;
+    *out_endpoint = 0;
+    *outlen = 0;
+    if (!SetBuffer(in, out, len))
+        return 0;
+    m_nMaxOutLen = len;
+    SetSpeed(1.0f);
+    SetStep(2, 2);
+    errpoint = std::max(0, std::min(errpoint, len));
+    // Offsets whose whole frame lies in the input.
+    const int kmax = std::min(m_nW, len - errpoint - m_nW + 1);
+    if (errpoint < m_nWcorr || kmax < 1) {
+        std::memcpy(out, in, sizeof(short) * len);
+        *out_endpoint = len;
+        *outlen = len;
+        return 0;
+    }
+    std::memcpy(out, in, sizeof(short) * errpoint);
+    SetKmax(kmax);
+    m_nOut_pos = errpoint;
+    int end = errpoint;
+    while (m_nOut_pos + m_nSs <= len) {
+        m_nIn_pos = errpoint;
+        Get_km();
+        end = errpoint + m_nKoffset + m_nW;
+        Overlap();
+        if (m_nOut_pos >= end)
+            break;
+    }
+    m_nIn_pos = errpoint;
+    *out_endpoint = end;
+    *outlen = m_nOut_pos;
+    return std::max(0, end - m_nOut_pos);
+}
+
 void CTSM::Overlap_PLC(int len)
 {
     const short* in = m_fpIn + m_nIn_pos + m_nKoffset + m_nWcorr - m_nWov_short;

@@ -43,6 +43,22 @@ public:
     // output. Returns the continuation point in the input, -1 when too short.
     int PLC_Link(short* in, int len, int avail, short* out, int mode);
 
+    // Time-scales the whole input given with SetBuffer (after TSMinit primed
+    // the output) at the speed set, the last frame up to the input's end;
+    // then resets the engine. 1 when input went to the output, else 0 (at
+    // once for no input, or an output not primed).
+    int process();
+    // Splices the input at errpoint onto what came before it: the errpoint
+    // samples in front of it are copied unchanged, then, at speed 1, the
+    // frame after the error point that best continues the output is
+    // overlap-added, a synthesis hop at a time, until the output has caught
+    // up with that frame's end. in and out hold 30 ms. Sets out_endpoint to
+    // that end in the input (where the output goes on from) and outlen to
+    // the output's length; returns how far the output still falls short of
+    // it (0 once caught up). Without an overlap before the error point, or a
+    // frame after it, the input is copied as it is.
+    int audio_link(short* in, short* out, int errpoint, int* out_endpoint, int* outlen);
+
     int InPos() const { return m_nIn_pos; }
     int OutPos() const { return m_nOut_pos; }
     int CorrLen() const { return m_nWcorr; }
@@ -54,6 +70,9 @@ private:
     // Cross-fades the chosen frame in behind the output and advances both positions.
     void Overlap();
     void Overlap_PLC(int len);
+    // The last frame of a whole-buffer run: cross-faded in as Overlap does,
+    // then the input up to its end (at most up to the output's capacity).
+    void Overlap_end();
 
     int m_nFs;
     short* m_fpIn;

@@ -837,31 +837,45 @@ int CTRVAE_AQE::ChangeDbToInt(float db)
     return static_cast<int>(level);
 }
 
-int CTRVAE_AQE::LevelOf(CCmComAutoPtr<CBaseModule>& held, PlaceType placeType, const char* name)
+int CTRVAE_AQE::LevelOf(CCmComAutoPtr<CBaseModule>& held, PlaceType placeType, const LevelLines& lines)
 {
     if (!m_IsAQEStarted)
         return 0;
     CCmComAutoPtr<CBaseModule> pSA(held);
-    TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "() Begin!  referNum = "
-                                                   << RefCount(pSA.Get()) << AQE_THIS);
+    TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, lines.pszBegin << AQE_THIS);
+    TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, lines.pszBeforeGetPara << RefCount(pSA.Get()) << AQE_THIS);
     void* p = nullptr;
-    if (pSA.Get())
+    if (pSA.Get()) {
         pSA->GetPara(AUDIO_LEVEL, p);
-    else
+    } else {
+        TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, lines.pszBeforeModuleInfo << AQE_THIS);
         GetModuleInfo(SA, AUDIO_LEVEL, placeType, p);
+    }
     const int result = p ? ChangeDbToInt(AqeLoad32<float>(p)) : 0;
-    TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "[AE AQE] " << name << "() End! result = " << result << AQE_THIS);
+    TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, lines.pszEnd << result << AQE_THIS);
     return result;
 }
 
 int CTRVAE_AQE::GetInputLevel()
 {
-    return LevelOf(m_pNetOutSA, PRE_PROC_AFTER_AEC, "GetInputLevel");
+    static const LevelLines kLines = {
+        "[AE AQE] GetInputLevel()! ",
+        "[AE AQE] GetInputLevel  Before m_pNetOutSA->GetPara!   referNum = ",
+        "[AE AQE] GetInputLevel   Before  GetModuleInfo()! ",
+        "[AE AQE] GetInputLevel() End! result = ",
+    };
+    return LevelOf(m_pNetOutSA, PRE_PROC_AFTER_AEC, kLines);
 }
 
 int CTRVAE_AQE::GetOutputLevel()
 {
-    return LevelOf(m_pSpkOutSA, POST_PROC_AFTER_AEC, "GetOutputLevel");
+    static const LevelLines kLines = {
+        "[AE AQE] GetOutputLevel() Begin! ",
+        "[AE AQE] GetOutputLevel  Before m_pSpkOutSA->GetPara!   referNum = ",
+        "[AE AQE] GetOutputLevel   Before  GetModuleInfo()! ",
+        "[AE AQE] GetOutputLevel() End! result = ",
+    };
+    return LevelOf(m_pSpkOutSA, POST_PROC_AFTER_AEC, kLines);
 }
 
 int CTRVAE_AQE::AecDelay(ParaType paraType)

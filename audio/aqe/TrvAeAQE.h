@@ -183,7 +183,15 @@ private:
     // Enters a block at the first module of a path; fail is the path's code.
     AeResult EnterPath(CTrvAeMediaBlock* pDataBlock, bool bCapture);
     void EnableFarEndSaving(int bEnabled);
-    int LevelOf(CCmComAutoPtr<CBaseModule>& held, PlaceType placeType, const char* name);
+    // The detail lines of a level query, in the order they are written.
+    struct LevelLines
+    {
+        const char* pszBegin;
+        const char* pszBeforeGetPara;     // then the module's reference count
+        const char* pszBeforeModuleInfo;  // when the module is not held
+        const char* pszEnd;               // then the level
+    };
+    int LevelOf(CCmComAutoPtr<CBaseModule>& held, PlaceType placeType, const LevelLines& lines);
     int AecDelay(ParaType paraType);
 
     std::list<Module_struct*> m_moduleList;

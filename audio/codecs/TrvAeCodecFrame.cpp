@@ -163,9 +163,8 @@ void CTrvAeCodecFrame::StoreEncodePara(const tagTrvAEEncodePara& encodePara)
     m_encodePara.bFECEnabled = encodePara.bFECEnabled;
 }
 
-int32_t CTrvAeCodecFrame::InitializeEncode(tagTrvAEEncodePara encodePara)
+int32_t CTrvAeCodecFrame::TakeEncodePara(const tagTrvAEEncodePara& encodePara)
 {
-    const uint32_t native = m_traits.ulNativeRate;
     TraceEncodePara(encodePara);
     if (CheckSampleRateSupported(encodePara.ulInputSampleRate) != AUDIOCODEC_ERROR_OK) {
         m_bIsEncodeInitialized = false;
@@ -178,30 +177,63 @@ int32_t CTrvAeCodecFrame::InitializeEncode(tagTrvAEEncodePara encodePara)
         m_bIsEncodeInitialized = false;
         return AUDIOCODEC_ERROR_FAIL;
     }
-
     StoreEncodePara(encodePara);
+    return AUDIOCODEC_ERROR_OK;
+}
 
+int32_t CTrvAeCodecFrame::SetUpEncodeResample(uint32_t ulInputSampleRate)
+{
+    const uint32_t native = m_traits.ulNativeRate;
     delete m_pEncodeResample;
     m_pEncodeResample = nullptr;
-    if (encodePara.ulInputSampleRate != native) {
-        m_bEncodeNeedResample = true;
-        m_pEncodeResample = new (std::nothrow)
-            trvaqe::CtrvResample(static_cast<int>(encodePara.ulInputSampleRate), static_cast<int>(native));
-        if (!m_pEncodeResample) {
-            AECODEC_FRAME_ERROR("InitializeEncode, create  encode resample failed,  m_pEncodeResample:"
-                                << (const void*)m_pEncodeResample << ", input SR:" << encodePara.ulInputSampleRate
-                                << ", out put SR: " << native);
-            m_bIsEncodeInitialized = false;
-            return AUDIOCODEC_ERROR_ENCODE_NO_RESAMPLE;
-        }
-        AECODEC_FRAME_INFO("InitializeEncode, create  encode resample m_pEncodeResample:"
-                           << (const void*)m_pEncodeResample << ", input SR:" << encodePara.ulInputSampleRate
-                           << ", out put SR: " << native);
-    } else {
+    if (ulInputSampleRate == native) {
         m_bEncodeNeedResample = false;
+        return AUDIOCODEC_ERROR_OK;
+    }
+    m_bEncodeNeedResample = true;
+    m_pEncodeResample =
+        new (std::nothrow) trvaqe::CtrvResample(static_cast<int>(ulInputSampleRate), static_cast<int>(native));
+    if (!m_pEncodeResample) {
+        AECODEC_FRAME_ERROR("InitializeEncode, create  encode resample failed,  m_pEncodeResample:"
+                            << (const void*)m_pEncodeResample << ", input SR:" << ulInputSampleRate
+                            << ", out put SR: " << native);
+        return AUDIOCODEC_ERROR_ENCODE_NO_RESAMPLE;
+    }
+    AECODEC_FRAME_INFO("InitializeEncode, create  encode resample m_pEncodeResample:"
+                       << (const void*)m_pEncodeResample << ", input SR:" << ulInputSampleRate
+                       << ", out put SR: " << native);
+    return AUDIOCODEC_ERROR_OK;
+}
+
+int32_t CTrvAeCodecFrame::SetUpEncodeVad(const tagTrvAEEncodePara& encodePara, int nFailLevel, bool bTraceCreated)
+{
+    DestroyVad();
+    if (!encodePara.bVadEnabled) {
+        m_bEncodeVadEnabled = false;
+        return AUDIOCODEC_ERROR_OK;
+    }
+    m_bEncodeVadEnabled = true;
+    m_pVadInstance = NewVad(static_cast<int>(encodePara.ulVadLevel));
+    if (!m_pVadInstance) {
+        AECODEC_FRAME_TRACE(nFailLevel, "InitializeEncode, create  encode vad failed,  m_pVadInstance:"
+                                            << (const void*)m_pVadInstance);
+        return AUDIOCODEC_ERROR_ENCODE_NO_VAD;
+    }
+    if (bTraceCreated)
+        AECODEC_FRAME_INFO("InitializeEncode, create  encode vad ,  m_pVadInstance:" << (const void*)m_pVadInstance);
+    return AUDIOCODEC_ERROR_OK;
+}
+
+int32_t CTrvAeCodecFrame::InitializeEncode(tagTrvAEEncodePara encodePara)
+{
+    if (TakeEncodePara(encodePara) != AUDIOCODEC_ERROR_OK)
+        return AUDIOCODEC_ERROR_FAIL;
+    if (SetUpEncodeResample(encodePara.ulInputSampleRate) != AUDIOCODEC_ERROR_OK) {
+        m_bIsEncodeInitialized = false;
+        return AUDIOCODEC_ERROR_ENCODE_NO_RESAMPLE;
     }
 
-    const uint64_t product = static_cast<uint64_t>(encodePara.ulEncodeFrameInterval) * native;
+    const uint64_t product = static_cast<uint64_t>(encodePara.ulEncodeFrameInterval) * m_traits.ulNativeRate;
     if (product > static_cast<uint64_t>(m_traits.ulLargestFrame) * 1000 + 999) {
         AECODEC_FRAME_ERROR(m_traits.pszEncodeIntervalError
                             << encodePara.ulEncodeFrameInterval << ", ulInputSampleRate:" << encodePara.ulInputSampleRate
@@ -214,19 +246,7 @@ int32_t CTrvAeCodecFrame::InitializeEncode(tagTrvAEEncodePara encodePara)
     AECODEC_FRAME_INFO(m_traits.pszEncodeIntervalChanged << m_ulEncodingSampleNum
                                                          << ", m_ulEncodedLen:" << m_ulEncodedLen);
 
-    int32_t result = AUDIOCODEC_ERROR_OK;
-    DestroyVad();
-    if (encodePara.bVadEnabled) {
-        m_bEncodeVadEnabled = true;
-        m_pVadInstance = NewVad(static_cast<int>(encodePara.ulVadLevel));
-        if (!m_pVadInstance) {
-            AECODEC_FRAME_INFO("InitializeEncode, create  encode vad failed,  m_pVadInstance:"
-                               << (const void*)m_pVadInstance);
-            result = AUDIOCODEC_ERROR_ENCODE_NO_VAD;
-        }
-    } else {
-        m_bEncodeVadEnabled = false;
-    }
+    const int32_t result = SetUpEncodeVad(encodePara, TRVAE_CODEC_TRACE_INFO, false);
     OnEncodeInitialized();
     m_bIsEncodeInitialized = result == AUDIOCODEC_ERROR_OK;
     return result;

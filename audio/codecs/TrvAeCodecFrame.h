@@ -100,6 +100,17 @@ protected:
     int32_t CheckEncodeCall(const unsigned char* pSrcData, uint32_t ulSrcLen, const unsigned char* pDstData,
                             uint32_t ulDstBufferSize, uint32_t ulEncodingRate, uint32_t ulLargest,
                             uint32_t ulMinDstBytes, uint32_t& n, uint32_t& target);
+    // The first steps of InitializeEncode: the parameters' line, then an
+    // accepted input rate, 16 bits and one channel, whose eleven fields are
+    // kept; otherwise the encoder is not initialised and FAIL.
+    int32_t TakeEncodePara(const tagTrvAEEncodePara& encodePara);
+    // Replaces the encode resampler for an input rate; ENCODE_NO_RESAMPLE,
+    // after its line, when one is needed and cannot be made.
+    int32_t SetUpEncodeResample(uint32_t ulInputSampleRate);
+    // Switches the detector as the parameters ask; ENCODE_NO_VAD when one is
+    // asked for and cannot be made (its line at nFailLevel), and with
+    // bTraceCreated a line naming the detector made.
+    int32_t SetUpEncodeVad(const tagTrvAEEncodePara& encodePara, int nFailLevel, bool bTraceCreated);
     // The information line listing the eleven encoder parameters.
     void TraceEncodePara(const tagTrvAEEncodePara& encodePara);
     // Keeps the eleven parameters of the frame; the Opus fields stay 0.

@@ -39,13 +39,11 @@ void PutSample(unsigned char* p, uint32_t i, int s)
 CTrvAeCodecG711::CTrvAeCodecG711(TRVAE_G711_TYPE g711Type)
     : CTrvAeCodecFrame(kG711Traits, 160, 160), m_G711Type(g711Type)
 {
-    // Ready to decode 8000 Hz payloads without InitializeDecode; encoding
-    // still waits for InitializeEncode to name an input rate.
+    // Ready to decode 8000 Hz payloads without InitializeDecode, with no
+    // output format named yet (a decoded rate of 0); encoding still waits
+    // for InitializeEncode to name an input rate.
     m_bIsEncodeInitialized = true;
     m_bIsDecodeInitialized = true;
-    m_decodePara.ulOutputChannelNumber = 1;
-    m_decodePara.ulOutputBitsPerSample = 16;
-    m_decodePara.ulOutputSampleRate = 8000;
     AECODEC_FRAME_INFO("CTrvAeCodecG711, create g711 codec!");
 }
 

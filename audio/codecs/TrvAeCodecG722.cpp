@@ -48,7 +48,7 @@ CTrvAeCodecG722::CTrvAeCodecG722(TRVAE_G722_TYPE g722Type)
 {
     g722_init_encoder(&m_Encoder, static_cast<int>(m_ulEncodingSampleNum));
     g722_init_decoder(&m_Decoder);
-    AECODEC_FRAME_INFO("CTrvAeCodecG722, create g722 codec!, mode:" << static_cast<int>(m_G722Type));
+    AECODEC_FRAME_INFO("CTrvAeCodecG722, create g722 codec!");
 }
 
 CTrvAeCodecG722::~CTrvAeCodecG722()

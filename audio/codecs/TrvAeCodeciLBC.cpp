@@ -30,6 +30,16 @@ const uint32_t kEncodedLen30ms = NO_OF_BYTES_30MS;
 
 }  // namespace
 
+void init()
+{
+    AECODEC_INFO_TRACE("[ILBC]:init(), before bIsInit:" << static_cast<int>(bIsInit.load()));
+    if (!bIsInit.load()) {
+        initILBC();
+        bIsInit.store(true);
+    }
+    AECODEC_INFO_TRACE("[ILBC]:init(), end bIsInit:" << static_cast<int>(bIsInit.load()));
+}
+
 CTrvAeCodeciLBC::CTrvAeCodeciLBC()
     : CTrvAeCodecFrame(kILBCTraits, BLOCKL_30MS, BLOCKL_30MS),
       m_pLastDecodeInstance(nullptr),
@@ -37,10 +47,7 @@ CTrvAeCodeciLBC::CTrvAeCodeciLBC()
       m_ulTotalEncodedBytes(0),
       m_ulDoEncodeTimes(0)
 {
-    if (!bIsInit.load()) {
-        initILBC();
-        bIsInit.store(true);
-    }
+    init();
     std::memset(m_fEncodeBuff, 0, sizeof(m_fEncodeBuff));
     std::memset(m_fDecodeBuff, 0, sizeof(m_fDecodeBuff));
     InitCodecs();
@@ -78,10 +85,12 @@ int32_t CTrvAeCodeciLBC::Reset()
 
 int32_t CTrvAeCodeciLBC::InitializeEncode(tagTrvAEEncodePara encodePara)
 {
-    int32_t result = CTrvAeCodecFrame::InitializeEncode(encodePara);
-    if (result == AUDIOCODEC_ERROR_FAIL)
-        return result;
-    const uint32_t samples = encodePara.ulEncodeFrameInterval * 8000 / 1000;
+    if (TakeEncodePara(encodePara) != AUDIOCODEC_ERROR_OK)
+        return AUDIOCODEC_ERROR_FAIL;
+    // Each later failure's code replaces an earlier one; a missing
+    // resampler does not stop the set-up.
+    int32_t result = SetUpEncodeResample(encodePara.ulInputSampleRate);
+    const uint32_t samples = static_cast<uint32_t>(static_cast<uint64_t>(encodePara.ulEncodeFrameInterval) * 8000 / 1000);
     if (samples != BLOCKL_20MS && samples != BLOCKL_30MS) {
         AECODEC_FRAME_ERROR("InitializeEncode, intial parameter failed, ulEncodeFrameInterval:"
                             << encodePara.ulEncodeFrameInterval << ", ulInputSampleRate:"
@@ -91,8 +100,18 @@ int32_t CTrvAeCodeciLBC::InitializeEncode(tagTrvAEEncodePara encodePara)
     } else {
         m_ulEncodingSampleNum = samples;
     }
+    const int32_t vad = SetUpEncodeVad(encodePara, TRVAE_CODEC_TRACE_ERROR, true);
+    if (vad != AUDIOCODEC_ERROR_OK)
+        result = vad;
     m_bIsEncodeInitialized = result == AUDIOCODEC_ERROR_OK;
     return result;
+}
+
+int32_t CTrvAeCodeciLBC::InitializeDecode(tagTrvAEDecodePara decodePara)
+{
+    // The frame's refusals of a format, under the iLBC decoder's own code.
+    const int32_t result = CTrvAeCodecFrame::InitializeDecode(decodePara);
+    return result == AUDIOCODEC_ERROR_FAIL ? AUDIOCODEC_ERROR_DECODE_ILBC_NOT_SUPPORTED_SAMPLERATE : result;
 }
 
 uint32_t CTrvAeCodeciLBC::EncodeSamples(int16_t* pSamples, uint32_t n, unsigned char* pDst)
@@ -242,6 +261,7 @@ int32_t CTrvAeCodeciLBC::DecodeFrame(unsigned char* pEncodedData, uint32_t ulEnc
 
 extern "C" int32_t CreateiLBCodec(ITrvAeCodec** ppCodecInstance)
 {
+    init();
     if (!ppCodecInstance)
         return AUDIOCODEC_ERROR_FAIL;
     *ppCodecInstance = new CTrvAeCodeciLBC();

@@ -6,6 +6,10 @@
 #include "audio/codecs/TrvAeCodecFrame.h"
 #include "audio/codecs/ilbc/iLBC_define.h"
 
+// The codec's one-time set-up of the process, run by the first adapter made
+// (and by CreateiLBCodec before anything else); never undone.
+void init();
+
 class CTrvAeCodeciLBC : public CTrvAeCodecFrame
 {
 public:
@@ -13,6 +17,7 @@ public:
     ~CTrvAeCodeciLBC() override;
 
     int32_t InitializeEncode(tagTrvAEEncodePara encodePara) override;
+    int32_t InitializeDecode(tagTrvAEDecodePara decodePara) override;
     int32_t EncodeFrame(unsigned char* pSrcData, uint32_t ulSrcLen, unsigned char* pDstData,
                         uint32_t ulDstBufferSize, uint32_t& ulDstLen,
                         TRVAE_AUDIO_CODEC_ENCODED_TYPE& encodedType) override;

@@ -136,16 +136,15 @@ int CTrvAeAudioPlayback::OnPlaybackData(CTrvAeMediaBlock* pMediaBlock)
     const float energy = pMediaBlock->GetProperty()->dwEnerge;
     const bool quiet = static_cast<int64_t>(delay) >= 4LL * interval && energy / 100.0 < -60.0;
     if (overflow || quiet) {
-        const unsigned long dropped = ++m_nDropped;
+        ++m_nDropped;
         if (TrvAeTraceLevel() >= 0) {
             if (overflow)
                 CM_INFO_TRACE_THIS("CTrvAeAudioPlayback::OnPlaybackData receive length =  "
-                                   << length << "droped" << "m_lDelay = " << delay << ", dropped = " << dropped);
+                                   << length << "droped" << "m_lDelay = " << delay);
             else
                 CM_INFO_TRACE_THIS("CTrvAeAudioPlayback::OnPlaybackData receive length =  "
                                    << length << "droped" << "m_lDelay = " << delay
-                                   << "pMediaBlock->GetProperty()->dwEnerge = " << energy
-                                   << ", dropped = " << dropped);
+                                   << "pMediaBlock->GetProperty()->dwEnerge = " << energy);
         }
         return 0;
     }

@@ -22,7 +22,6 @@
 
 namespace {
 
-const uint32_t kStatisticsTickMs = 1000;
 const uint32_t kNoPacketSinceReport = 5555;
 const int32_t kMinJumpLimit = 100;
 const int32_t kAdjustLimit = 200;
@@ -151,12 +150,14 @@ CAudioJitterBuffer::CAudioJitterBuffer()
         m_pInternalPolicy = nullptr;
         AJB_TRACE(CM_TRACE_LEVEL_ERROR, "can't create jitter buffer policy!");
     }
+    m_TimerForPrintInfo.Schedule(this, CCmTimeValue(1.0), 0);
     AJB_TRACE(CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::CAudioJitterBuffer,  leave!");
 }
 
 CAudioJitterBuffer::~CAudioJitterBuffer()
 {
     AJB_TRACE(CM_TRACE_LEVEL_INFO, "~CAudioJitterBuffer,  begin!");
+    m_TimerForPrintInfo.Cancel();
     delete[] m_pPayloadInfo;
     m_pPayloadInfo = nullptr;
     if (m_pInternalPolicy)
@@ -532,13 +533,6 @@ CTrvAERTPSample* CAudioJitterBuffer::GetOutputPacket(TRVAE_AJB_GET_FRAME_TYPE& t
         return nullptr;
 
     const uint32_t ulNow = GetCurrentMs();
-    if (!m_bStatisticsTickSet) {
-        m_bStatisticsTickSet = true;
-        m_ulLastStatisticsTick = ulNow;
-    } else if (ulNow - m_ulLastStatisticsTick >= kStatisticsTickMs) {
-        m_ulLastStatisticsTick = ulNow;
-        OnStatisticsTick();
-    }
     CTrvAERTPSample* pOut = nullptr;
     // A pull that finds nothing inside a talk spurt: what comes next takes
     // its place on the spurt's time line.
@@ -670,7 +664,7 @@ bool CAudioJitterBuffer::ResumeOnTimeline(uint32_t ulNow, bool& bDue)
         m_usLastPlaySeq = pLate->GetRTPSequence();
         ++m_ulLatePackets;
         AJB_TRACE_ABOVE(0, CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::GetOutputPacket, late after running dry, seq:"
-                                                    << m_usLastPlaySeq << ", late so far:" << m_ulLatePackets);
+                                                    << m_usLastPlaySeq << ", late so far:" << m_ulLatePackets.load());
         delete pLate;
     }
     m_sampleMap.begin()->second->GetRTPTimestamp(ulTimestamp);
@@ -923,20 +917,20 @@ int32_t CAudioJitterBuffer::Reset()
     return 0;
 }
 
-void CAudioJitterBuffer::OnStatisticsTick()
+void CAudioJitterBuffer::OnTimer(CCmTimerWrapperID* /*aId*/)
 {
     m_ulTotalStatisticsBufferSize.fetch_add(m_BufferSizeInfo.ulCurrentBufferSize.load());
-    const uint32_t ulTicks = m_ulStatisticsTicks.fetch_add(1) + 1;
+    const uint32_t ulTicks = m_ulTimerCount.fetch_add(1) + 1;
     if (ulTicks % 5 != 0 || m_ulLastSSRCid == 0 || m_BufferSizeInfo.ulMinBufferSize.load() == kNoPacketSinceReport)
         return;
-    AJB_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::OnStatisticsTick, BuffIno, ssrc :"
+    AJB_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::OnTimer, BuffIno, ssrc :"
                                                  << m_ulLastSSRCid.load() << ", max:" << m_BufferSizeInfo.ulMaxBufferSize.load()
                                                  << ", min:" << m_BufferSizeInfo.ulMinBufferSize.load()
                                                  << ", average:" << m_ulTotalStatisticsBufferSize.load() / ulTicks
                                                  << ", m_ulAverageDelay:" << m_ulAverageDelay.load()
-                                                 << ", late:" << m_ulLatePackets);
+                                                 << ", late:" << m_ulLatePackets.load());
     m_ulTotalStatisticsBufferSize.store(0);
-    m_ulStatisticsTicks.store(0);
+    m_ulTimerCount.store(0);
     m_BufferSizeInfo.ulMinBufferSize.store(kNoPacketSinceReport);
     m_BufferSizeInfo.ulMaxBufferSize.store(0);
     m_BufferSizeInfo.ulCurrentBufferSize.store(0);

@@ -13,6 +13,7 @@
 #include "audio/engine/TrvAJBPolicy.h"
 #include "audio/engine/TrvAeFreeList.h"
 #include "audio/engine/TrvAudioEngine.h"
+#include "toolkit/CmTimerWrapperID.h"
 
 enum TRVAE_AJB_GET_FRAME_TYPE
 {
@@ -151,7 +152,7 @@ public:
     virtual int32_t Reset() = 0;
 };
 
-class CAudioJitterBuffer : public ITrvAdaptiveJitterBuffer
+class CAudioJitterBuffer : public ITrvAdaptiveJitterBuffer, public CCmTimerWrapperIDSink
 {
 public:
     // The buffer's clock: wall-clock milliseconds, wrapping at 2^32.
@@ -176,11 +177,11 @@ public:
     int32_t GetEstimationDelay() override;
     int32_t Reset() override;
 
-    // The statistics step, once a second of playout (GetOutputPacket runs
-    // it): every fifth step reports the stored counts. The buffer is made and
-    // pulled on threads of its owner's that need not have a timer queue, so
-    // its own pull is its clock.
-    void OnStatisticsTick();
+    // The statistics timer, once a second on the timer queue of the thread
+    // that made the buffer: every fifth tick reports the stored counts. A
+    // thread without a timer queue gets no timer and no report. It touches
+    // only counters the input and output paths keep atomic.
+    void OnTimer(CCmTimerWrapperID* aId) override;
 
     // The policy's target delay in ms.
     uint32_t GetOptBufferSize() const { return m_ulAverageDelay; }
@@ -271,10 +272,9 @@ private:
     uint32_t m_ulMapLastEstPlayTime = 0;
     uint32_t m_ulLastResetTC = 0;
     uint32_t m_ulContinuePlayPLCCount = 0;
-    uint32_t m_ulLastStatisticsTick = 0;
-    bool m_bStatisticsTickSet = false;
+    CCmTimerWrapperID m_TimerForPrintInfo;
     tagBufferSizeInfo m_BufferSizeInfo;
-    std::atomic<uint32_t> m_ulStatisticsTicks{0};
+    std::atomic<uint32_t> m_ulTimerCount{0};
     std::atomic<uint32_t> m_ulTotalStatisticsBufferSize{0};
     std::atomic<uint32_t> m_ulAverageDelay{30};
     bool m_bFirstPlayed = false;
@@ -287,7 +287,8 @@ private:
     uint32_t m_ulPlayAnchorMs = 0;
     uint32_t m_ulPlayAnchorTs = 0;
     uint32_t m_ulDryPulls = 0;
-    uint32_t m_ulLatePackets = 0;
+    // Read by the statistics timer as well.
+    std::atomic<uint32_t> m_ulLatePackets{0};
     // For trace lines only.
     uint32_t m_ulLastPLCTime = 0;
     uint32_t m_ulLastNotZeroTime = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "audio/aqe/AEC_Module.h"
@@ -225,6 +226,27 @@ TEST_F(AecModuleTest, SpeakerDelayEveryTenthBlockAndStatusHolding)
     int32_t v = 1;
     EXPECT_EQ(20001, m_aec->SetPara(NOISE_LEVEL, &v));
     EXPECT_EQ(20002, m_aec->SetPara(MICDELAY, nullptr));
+}
+
+TEST_F(AecModuleTest, WithoutFarEndDataTheMicrophoneGoesOnAsItCame)
+{
+    // The two-block entry given no far-end block: nothing to cancel, and
+    // the result block holds the microphone's samples, not whatever its
+    // buffer held before.
+    std::vector<float> speech(160);
+    for (size_t i = 0; i < speech.size(); ++i)
+        speech[i] = 4000.0f * std::sin(0.2f * float(i));
+    BlockPtr mic = MicBlock(speech);
+    BlockPtr result = BlockFloat(16000, {});
+    std::vector<float> stale(160, -1234.0f);
+    std::memcpy(result->GetWritePtr(), stale.data(), stale.size() * sizeof(float));
+    ASSERT_EQ(0, m_aec->DoAECProcess(nullptr, 0, mic.Get(), 10, result.Get()));
+    EXPECT_EQ(speech, Floats(result.Get()));
+    EXPECT_EQ(0u, mic->GetLeftLength());
+
+    ASSERT_EQ(0, m_aec->OnInputData(nullptr, 0, MicBlock(speech).Get(), 10));
+    ASSERT_EQ(1u, m_next->Count());
+    EXPECT_EQ(speech, Floats(m_next->m_blocks[0].Get()));
 }
 
 TEST_F(AecModuleTest, EchoIsRemovedOnTheWay)

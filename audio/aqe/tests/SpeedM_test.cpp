@@ -1,9 +1,12 @@
 // The play-speed object: the delay of a fresh object, its result codes,
 // reading in granules, which input is time-scaled, a sox tone played 1.2
-// times as fast and measured by `sox stat`, and loss concealment.
+// times as fast and measured by `sox stat`, and loss concealment; the
+// engine's whole-buffer run and its splice at an error point.
 #include "audio/aqe/SpeedM.h"
 
 #include <gtest/gtest.h>
+
+#include "audio/aqe/TSM.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,4 +255,108 @@ TEST(SpeedM, ConcealmentRepeatsWholePitchPeriods)
     EXPECT_EQ(1, s->PLC_Mix(const_cast<short*>(&tone[8360]), 240, 1, 0));
     EXPECT_EQ(0, s->GetOutPLCLen());
     EXPECT_EQ(1, s->PLC_reset());
+}
+
+namespace {
+
+// A 200 Hz sine at 16 kHz: one period is one synthesis hop (80 samples), so
+// every frame the engine picks continues it exactly, in phase.
+short Period80(int n, int shift = 0)
+{
+    return (short)std::lround(10000.0 * std::sin(2 * M_PI * (n + shift) / 80.0));
+}
+
+const short kUnwritten = 0x7FFF;
+
+int Written(const std::vector<short>& out)
+{
+    return (int)(std::find(out.begin(), out.end(), kUnwritten) - out.begin());
+}
+
+}  // namespace
+
+TEST(TimeScaleEngine, WholeBufferRunsKeepThePitchAndEndAtTheInputsEnd)
+{
+    // Steps run while a whole search fits in the 1600 samples (analysis
+    // position + 320 + 160 below 1600); the last frame then takes the input
+    // up to its end unscaled.
+    struct Case {
+        const char* name;
+        float speed;
+        int len;  // of the output
+    } const kCases[] = {
+        {"speed 1: the input itself", 1.0f, 1600},
+        // Ten steps of 120 in, 80 out (880 written), then the last frame from 1200 on.
+        {"speed 1.5", 1.5f, 1200},
+        // Twelve steps of 96 in, 80 out (1040 written), then the last frame from
+        // 1152 + 48, the offset that keeps the phase.
+        {"speed 1.2", 1.2f, 1360},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<short> in(1600), out(2000, kUnwritten);
+        for (int i = 0; i < 1600; i++)
+            in[i] = Period80(i);
+        CTSM tsm(10.0f, 5.0f, 16000);
+        ASSERT_TRUE(tsm.TSMinit(in.data(), out.data(), 1600, 2000, c.speed));
+        EXPECT_EQ(1, tsm.process());
+        const int len = Written(out);
+        EXPECT_EQ(c.len, len);
+        for (int i = 0; i < len; i++)
+            ASSERT_EQ(Period80(i), out[i]) << i;
+        // The run reset the engine: nothing is left to run.
+        EXPECT_EQ(0, tsm.InPos());
+        EXPECT_EQ(0, tsm.OutPos());
+        EXPECT_EQ(0, tsm.process());
+        EXPECT_EQ(len, Written(out));
+    }
+    // Without priming there is no overlap to match against: nothing runs.
+    std::vector<short> in(1600, 100), out(2000, kUnwritten);
+    CTSM tsm(10.0f, 5.0f, 16000);
+    tsm.SetBuffer(in.data(), out.data(), 1600);
+    EXPECT_EQ(0, tsm.process());
+    EXPECT_EQ(0, Written(out));
+}
+
+TEST(TimeScaleEngine, AudioLinkSplicesAnErrorPointOntoWhatCameBefore)
+{
+    struct Case {
+        const char* name;
+        int errpoint, jump;  // the input after the error point is shifted by jump samples
+        int endpoint, outlen, shortfall;
+        bool copied;
+    } const kCases[] = {
+        // Undamaged: the splice is the input itself, caught up after two hops.
+        {"no jump", 200, 0, 360, 360, 0, false},
+        // The frame 44 samples on continues the sine; three hops catch up with it.
+        {"a jump of 36 samples", 200, 36, 404, 440, 0, false},
+        // The frame 40 on continues it, ending at the input's end; two hops
+        // fit in the 30 ms, 40 samples short of it.
+        {"no room to catch up", 280, 40, 480, 440, 40, false},
+        // No overlap before the point, or no frame after it: the input as it is.
+        {"too early", 40, 36, 480, 480, 0, true},
+        {"too late", 400, 36, 480, 480, 0, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<short> in(480), out(520, kUnwritten);
+        for (int i = 0; i < 480; i++)
+            in[i] = i < c.errpoint ? Period80(i) : Period80(i, c.jump);
+        CTSM tsm(10.0f, 5.0f, 16000);
+        int endpoint = -1, outlen = -1;
+        EXPECT_EQ(c.shortfall, tsm.audio_link(in.data(), out.data(), c.errpoint, &endpoint, &outlen));
+        EXPECT_EQ(c.endpoint, endpoint);
+        EXPECT_EQ(c.outlen, outlen);
+        EXPECT_EQ(outlen, Written(out));
+        if (c.copied) {
+            EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
+            continue;
+        }
+        // The output continues the sine from before the point, and the input
+        // from the endpoint on continues the output.
+        for (int i = 0; i < outlen; i++)
+            ASSERT_EQ(Period80(i), out[i]) << i;
+        for (int j = 0; endpoint + j < 480; j++)
+            ASSERT_EQ(Period80(outlen + j), in[endpoint + j]) << j;
+    }
 }

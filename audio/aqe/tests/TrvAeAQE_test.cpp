@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "audio/aqe/TrvAeAQE.h"
 #include "audio/aqe/tests/AqeModuleTestTools.h"
 #include "audio/engine/TrvAeDeviceStatus.h"
+#include "audio/engine/TrvAeTrace.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "toolkit/CmThreadManager.h"
 
 namespace {
@@ -611,6 +614,62 @@ TEST_F(AqePathTest, LevelsAndDelaysFollowTheSignal)
     EXPECT_EQ(m_aqe.GetPlaybackDelay(), FarEndMs());
     EXPECT_GT(m_aqe.GetPlaybackDelay(), 0);
     EXPECT_EQ(m_aqe.GetCaptureDelay(), 0);
+}
+
+// In a suite of its own: the graph tests' clean-up of the thread manager
+// closes the toolkit's trace for the rest of their process.
+TEST(AqeLevelLines, LevelQueriesWriteTheirDetailLinesAboveLevel29)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CTRVAE_AQE aqe;
+    CGraphCaptureSink capture;
+    CGraphPlaybackSink playback;
+    ASSERT_EQ(aqe.Initial(), 0);
+    ASSERT_EQ(aqe.SetSinkCaptureData(&capture), 0);
+    ASSERT_EQ(aqe.SetSinkPlaybackData(&playback), 0);
+    ASSERT_EQ(aqe.StartWork(), 0);
+    struct Case
+    {
+        const char* name;
+        int (CTRVAE_AQE::*query)();
+        std::vector<std::string> lines;  // each followed by " this=", N a reference count
+    } const kCases[] = {
+        {"speaker side", &CTRVAE_AQE::GetOutputLevel,
+         {"[AE AQE] GetOutputLevel() Begin! ", "[AE AQE] GetOutputLevel  Before m_pSpkOutSA->GetPara!   referNum = N",
+          "[AE AQE] GetOutputLevel() End! result = 0"}},
+        {"microphone side", &CTRVAE_AQE::GetInputLevel,
+         {"[AE AQE] GetInputLevel()! ", "[AE AQE] GetInputLevel  Before m_pNetOutSA->GetPara!   referNum = N",
+          "[AE AQE] GetInputLevel() End! result = 0"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (int level : {29, 30}) {
+            SetAudioEngineTraceLevel(level);
+            trace.Clear();
+            EXPECT_EQ((aqe.*c.query)(), 0);
+            std::vector<std::string> seen;
+            for (const TrvTraceRecord& r : trace.Records()) {
+                const std::string text = r.text;
+                if (text.find("Level") == std::string::npos)
+                    continue;
+                std::string line = text.substr(0, text.find(" this="));
+                // The module's reference count, held by the query too.
+                const size_t count = line.find("referNum = ");
+                if (count != std::string::npos) {
+                    EXPECT_GE(std::stoi(line.substr(count + 11)), 2) << line;
+                    line = line.substr(0, count + 11) + "N";
+                }
+                seen.push_back(line);
+            }
+            EXPECT_EQ(seen, level == 30 ? c.lines : std::vector<std::string>()) << level;
+        }
+    }
+    SetAudioEngineTraceLevel(0);
+    EXPECT_EQ(aqe.StopWork(), 0);
+    aqe.RemoveSinkCaptureData(&capture);
+    aqe.RemoveSinkPlaybackData(&playback);
+    EXPECT_EQ(aqe.Unload(), 0);
 }
 
 // The playback thread pulls while the engine's caller changes settings,

@@ -80,12 +80,17 @@ TEST(TrvAeCodecFrame, EncoderBuffersLengthsAndRates)
 TEST(TrvAeCodecFrame, InitialisationChecks)
 {
     CTrvAeCodecG711 codec(TRVAE_G711_TYPE_A_LAW);
-    // Ready to decode 8 kHz at once, but no input rate to encode from.
+    // Ready to decode 8 kHz at once, but no input rate to encode from; no
+    // output format is named before InitializeDecode, so none is reported.
     EXPECT_EQ(AUDIOCODEC_ERROR_ENCODE_UNITIALIZED, Encode(&codec, Tone(160, 8000), 240).result);
+    EXPECT_EQ(0u, codec.OutputSampleRate());
     Decoded d = Decode(&codec, Bytes(160, 0xD5));
     EXPECT_EQ(0, d.result);
     EXPECT_EQ(160u, d.pcm.size());
-    EXPECT_EQ(8000u, d.rate);
+    EXPECT_EQ(0u, d.rate);
+    CTrvAeCodecG711 named(TRVAE_G711_TYPE_A_LAW);
+    ASSERT_EQ(0, named.SetOutputSampleRate(8000));
+    EXPECT_EQ(8000u, Decode(&named, Bytes(160, 0xD5)).rate);
 
     EXPECT_EQ(0, codec.InitializeEncode(EncodePara(16000, 30)));
     EXPECT_EQ(240u, codec.EncodingSampleNum());

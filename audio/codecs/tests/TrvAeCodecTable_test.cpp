@@ -241,16 +241,32 @@ TEST(TrvAeCodecTrace, LevelsEntriesAndLineForm)
     ASSERT_EQ(1, trace.Count());
     EXPECT_EQ(static_cast<size_t>(TRVAE_MAX_TRACE_LEN - 64), std::strlen(trace.Records()[0].text));
 
-    // An adapter's line: tag, class, text and its address.
-    trace.Clear();
-    ITrvAeCodec* codec = nullptr;
-    ASSERT_EQ(0, CreateG711Codec(&codec, TRVAE_G711_TYPE_A_LAW));
-    const std::string self = std::string(",this=0x") + [&] {
-        char buf[32];
-        snprintf(buf, sizeof(buf), "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(codec)));
-        return std::string(buf);
-    }();
-    EXPECT_TRUE(trace.Contains("AE_CODEC Info: [G711]:CTrvAeCodecG711::CTrvAeCodecG711, create g711 codec!" + self));
-    EXPECT_EQ(0, DestroyTrvAECodecInstance(codec));
-    EXPECT_TRUE(trace.Contains("AE_CODEC Info: DestroyTrvAECodecInstance, end, pAudioCodec:0x0"));
+    // An adapter's line: tag, class, text and its address; the constructor
+    // names the adapter and nothing else.
+    struct Adapter {
+        const char* name;
+        int32_t (*create)(ITrvAeCodec**);
+        const char* line;
+    } const kAdapters[] = {
+        {"G.711", [](ITrvAeCodec** p) { return CreateG711Codec(p, TRVAE_G711_TYPE_A_LAW); },
+         "AE_CODEC Info: [G711]:CTrvAeCodecG711::CTrvAeCodecG711, create g711 codec!"},
+        {"G.722 20 ms", [](ITrvAeCodec** p) { return CreateG722Codec(p, G722_MODE_20MS); },
+         "AE_CODEC Info: [G722]:CTrvAeCodecG722::CTrvAeCodecG722, create g722 codec!"},
+        {"G.722 30 ms", [](ITrvAeCodec** p) { return CreateG722Codec(p, G722_MODE_30MS); },
+         "AE_CODEC Info: [G722]:CTrvAeCodecG722::CTrvAeCodecG722, create g722 codec!"},
+    };
+    for (const Adapter& a : kAdapters) {
+        SCOPED_TRACE(a.name);
+        trace.Clear();
+        ITrvAeCodec* codec = nullptr;
+        ASSERT_EQ(0, a.create(&codec));
+        const std::string self = std::string(",this=0x") + [&] {
+            char buf[32];
+            snprintf(buf, sizeof(buf), "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(codec)));
+            return std::string(buf);
+        }();
+        EXPECT_TRUE(trace.Contains(a.line + self));
+        EXPECT_EQ(0, DestroyTrvAECodecInstance(codec));
+        EXPECT_TRUE(trace.Contains("AE_CODEC Info: DestroyTrvAECodecInstance, end, pAudioCodec:0x0"));
+    }
 }

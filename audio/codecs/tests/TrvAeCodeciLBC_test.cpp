@@ -76,14 +76,97 @@ TEST(TrvAeCodeciLBC, BlockSizesChooseTheCodec)
 
 TEST(TrvAeCodeciLBC, FrameIntervals)
 {
+    // Only 20 and 30 ms name a frame of the codec: every other interval,
+    // longer ones too, is the iLBC encoder's own refusal.
+    struct Case {
+        const char* name;
+        tagTrvAEEncodePara para;
+        int32_t result;
+    } const kCases[] = {
+        {"20 ms", EncodePara(8000, 20), 0},
+        {"30 ms at 16 kHz", EncodePara(16000, 30), 0},
+        {"25 ms", EncodePara(8000, 25), AUDIOCODEC_ERROR_ENCODE_ILBC_NOT_SUPPORTED_SAMPLERATE},
+        {"31 ms", EncodePara(8000, 31), AUDIOCODEC_ERROR_ENCODE_ILBC_NOT_SUPPORTED_SAMPLERATE},
+        {"40 ms", EncodePara(16000, 40), AUDIOCODEC_ERROR_ENCODE_ILBC_NOT_SUPPORTED_SAMPLERATE},
+        {"60 ms", EncodePara(8000, 60), AUDIOCODEC_ERROR_ENCODE_ILBC_NOT_SUPPORTED_SAMPLERATE},
+        {"10 ms", EncodePara(8000, 10), AUDIOCODEC_ERROR_ENCODE_ILBC_NOT_SUPPORTED_SAMPLERATE},
+        {"11025 Hz", EncodePara(11025, 20), AUDIOCODEC_ERROR_FAIL},
+        {"8 bits", [] {
+             tagTrvAEEncodePara p = EncodePara(8000, 20);
+             p.ulInputBitsPerSample = 8;
+             return p;
+         }(),
+         AUDIOCODEC_ERROR_FAIL},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CTrvAeCodeciLBC codec;
+        EXPECT_EQ(c.result, codec.InitializeEncode(c.para));
+        const std::vector<int16_t> block = Ramp(c.para.ulInputSampleRate == 16000 ? 320 : 160);
+        EXPECT_EQ(c.result == 0 ? 0 : AUDIOCODEC_ERROR_ENCODE_UNITIALIZED, Encode(&codec, block).result);
+    }
     CTrvAeCodeciLBC codec;
-    EXPECT_EQ(AUDIOCODEC_ERROR_ENCODE_ILBC_NOT_SUPPORTED_SAMPLERATE, codec.InitializeEncode(EncodePara(8000, 25)));
-    EXPECT_EQ(AUDIOCODEC_ERROR_ENCODE_UNITIALIZED, Encode(&codec, Ramp(160)).result);
     for (uint32_t ms : {20u, 30u}) {
         ASSERT_EQ(0, codec.InitializeEncode(EncodePara(8000, ms)));
         EXPECT_EQ(38u, Encode(&codec, Ramp(160)).payload.size());
         EXPECT_EQ(50u, Encode(&codec, Ramp(240)).payload.size());
     }
+    // A detector made is named; with it the refused interval still refuses.
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    EXPECT_EQ(AUDIOCODEC_ERROR_ENCODE_ILBC_NOT_SUPPORTED_SAMPLERATE, codec.InitializeEncode(EncodePara(8000, 35, true)));
+    EXPECT_TRUE(trace.Contains("AE_CODEC Info: [ILBC]:CTrvAeCodeciLBC::InitializeEncode, create  encode vad ,  m_pVadInstance:0x"));
+    EXPECT_TRUE(trace.Contains("AE_CODEC Error: [ILBC]:CTrvAeCodeciLBC::InitializeEncode, intial parameter failed, "
+                               "ulEncodeFrameInterval:35, ulInputSampleRate:8000, m_ulEncodingSampleNum20ms:160, "
+                               "m_ulEncodingSampleNum30ms:240,this="));
+}
+
+TEST(TrvAeCodeciLBC, DecodeFormatsRefusedWithTheDecodersCode)
+{
+    struct Case {
+        const char* name;
+        tagTrvAEDecodePara para;
+        int32_t result;
+    } const kCases[] = {
+        {"8 kHz", DecodePara(8000), 0},
+        {"48 kHz", DecodePara(48000), 0},
+        {"11025 Hz", DecodePara(11025), AUDIOCODEC_ERROR_DECODE_ILBC_NOT_SUPPORTED_SAMPLERATE},
+        {"32 kHz", DecodePara(32000), AUDIOCODEC_ERROR_DECODE_ILBC_NOT_SUPPORTED_SAMPLERATE},
+        {"8 bits", tagTrvAEDecodePara{1, 8, 8000}, AUDIOCODEC_ERROR_DECODE_ILBC_NOT_SUPPORTED_SAMPLERATE},
+        {"stereo", tagTrvAEDecodePara{2, 16, 16000}, AUDIOCODEC_ERROR_DECODE_ILBC_NOT_SUPPORTED_SAMPLERATE},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CTrvAeCodeciLBC codec;
+        EXPECT_EQ(c.result, codec.InitializeDecode(c.para));
+        EXPECT_EQ(c.result == 0 ? 0 : AUDIOCODEC_ERROR_DECODE_UNITIALIZED, Decode(&codec, Bytes(38, 0x11)).result);
+    }
+}
+
+TEST(TrvAeCodeciLBC, OneTimeSetUpRunsBeforeTheFactorysChecks)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateiLBCodec(nullptr));
+    std::vector<std::string> lines;
+    for (const TrvTraceRecord& r : trace.Records())
+        lines.push_back(r.text);
+    ASSERT_EQ(2u, lines.size());
+    // Plain function lines: the tag, no class and no address.
+    EXPECT_EQ(0u, lines[0].find("AE_CODEC Info: [ILBC]:init(), before bIsInit:")) << lines[0];
+    EXPECT_EQ("AE_CODEC Info: [ILBC]:init(), end bIsInit:1", lines[1]);
+
+    ITrvAeCodec* pCodec = nullptr;
+    trace.Clear();
+    ASSERT_EQ(0, CreateiLBCodec(&pCodec));
+    // The factory's call, then the constructor's.
+    size_t nInit = 0;
+    for (const TrvTraceRecord& r : trace.Records())
+        nInit += std::string(r.text).find("[ILBC]:init(), end bIsInit:1") != std::string::npos;
+    EXPECT_EQ(2u, nInit);
+    EXPECT_EQ(0, DestroyiLBCCodec(pCodec));
 }
 
 TEST(TrvAeCodeciLBC, PayloadSizesChooseTheDecoder)

@@ -352,6 +352,34 @@ TEST(iLBCKernels, DownSamplingCountsAndLastTap)
     EXPECT_FLOAT_EQ(last, out[179]);
 }
 
+TEST(iLBCKernels, PitchScoresNeverDivideByANonPositiveEnergy)
+{
+    // The sliding energy of the lag search can reach 0 or below in single
+    // precision while the cross product stays positive: such a lag scores 0,
+    // not a negative or infinite value that would win or lose the search.
+    struct Case {
+        const char* name;
+        bool rest;
+        float energyBefore;
+        std::vector<float> target, regressor;  // regressor: subl + 1 samples
+        float score, energyAfter;
+    } const kCases[] = {
+        {"matching", false, 0.0f, {1, 2, 3, 4}, {1, 2, 3, 4, 0}, 30.0f, 30.0f},
+        {"against the grain", false, 0.0f, {1, 2, 3, 4}, {-1, -2, -3, -4, 0}, 0.0f, 30.0f},
+        {"slid energy", true, 4.0f, {1, 1, 1, 1}, {1, 1, 1, 1, 1}, 4.0f, 4.0f},
+        {"slid energy 0", true, 4.0f, {1, 1, 1, 1}, {0, 1, 1, 1, 2}, 0.0f, 0.0f},
+        {"slid energy below 0", true, 0.0f, {1, 1, 1, 1}, {0, 1, 1, 1, 2}, 0.0f, -4.0f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        float energy = c.energyBefore;
+        const float score = c.rest ? xCorrCoef_rest_C(&energy, c.target.data(), c.regressor.data(), 4)
+                                   : xCorrCoef_C(&energy, c.target.data(), c.regressor.data(), 4);
+        EXPECT_EQ(c.score, score);
+        EXPECT_EQ(c.energyAfter, energy);
+    }
+}
+
 TEST(iLBCKernels, ConcealmentGainsPerLostFrame)
 {
     struct Case {

@@ -159,6 +159,47 @@ TEST(TelSession, FrameSizesAndBadHeaders)
     EXPECT_EQ(len1, 0u);
 }
 
+TEST(TelSession, DataPastTheSixteenBitOffsetIsRefused)
+{
+    // The data offset is kept in 16 bits: a data chunk that a long chunk
+    // before it pushes past 65535 would be read from the wrong place.
+    struct Case
+    {
+        const char* name;
+        DWORD listSize;  // of a "LIST" chunk between the format and the data
+        BOOL taken;
+        DWORD offset;
+    } const kCases[] = {
+        {"no chunk between", 0, 1, 52},
+        {"data at 65535", 65483, 1, 65535},
+        {"data at 65536", 65484, 0, 0},
+        {"data near 4 GiB", 0xFFFFFF00u, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> wav = Header(1000);
+        std::vector<uint8_t> h(wav.begin(), wav.begin() + 36);
+        const uint8_t list[8] = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
+        h.insert(h.end(), list, list + 8);
+        WriteDword(h.data() + h.size() - 4, c.listSize);
+        // Data chunk header right after the list (inside the header given
+        // when the list fits in it).
+        const size_t dataAt = 44 + (c.listSize < 0x10000 ? c.listSize : 0);
+        h.resize(dataAt + 8 + 16, 0);
+        std::copy(wav.begin() + 36, wav.begin() + 44, h.begin() + static_cast<long>(dataAt));
+        CIndexManager m;
+        EXPECT_EQ(m.DecodeWAVFile(static_cast<DWORD>(h.size()), h.data(), 3), c.taken);
+        const TelSessionFileInfo* info = m.GetTelSessionFileInfo();
+        if (!c.taken) {
+            EXPECT_EQ(info, nullptr);
+            continue;
+        }
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->dwOffSet, c.offset);
+        EXPECT_EQ(info->dwWaveLen, 1000u);
+    }
+}
+
 TEST(TelSession, TableCapacityIsEnforced)
 {
     CIndexManager m;

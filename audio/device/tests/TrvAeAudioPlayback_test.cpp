@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/device/TrvAeAudioPlayback.h"
 #include "audio/engine/TrvAeComAutoPtr.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "testing/CmAllocationCounter.h"
 
 namespace {
@@ -114,15 +116,24 @@ TEST(PlaybackObject, QueueBoundsDropLateAndQuietBlocks)
 {
     std::vector<unsigned char> buf(2880);
     int outSize = 0;
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
     struct Case
     {
         int queued;
         float energy;
         bool kept;
-    } const cases[] = {{14400, -1000.0f, true}, {14401, -1000.0f, false}, {11520, -6100.0f, false},
-                       {11520, -6000.0f, true}};
+        const char* line;  // the drop's line, up to " this="
+    } const cases[] = {
+        {14400, -1000.0f, true, nullptr},
+        {14401, -1000.0f, false, "CTrvAeAudioPlayback::OnPlaybackData receive length =  960dropedm_lDelay = 14401"},
+        {11520, -6100.0f, false,
+         "CTrvAeAudioPlayback::OnPlaybackData receive length =  960dropedm_lDelay = 11520"
+         "pMediaBlock->GetProperty()->dwEnerge = -6100.000000"},
+        {11520, -6000.0f, true, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.queued);
+        trace.Clear();
         CTrvAeAudioPlayback fresh;
         fresh.GetPlayBackRawData(buf.data(), 2880, outSize);
         fresh.OnNeedData(buf.data(), 2880);  // nothing queued: silence, unit 2880
@@ -138,7 +149,45 @@ TEST(PlaybackObject, QueueBoundsDropLateAndQuietBlocks)
         PbBlockPtr next = PbBlock(PbRamp(480), 1, c.energy);
         EXPECT_EQ(fresh.OnPlaybackData(next.Get()), 0);
         EXPECT_EQ(fresh.DroppedBlocks() - before, c.kept ? 0u : 1u);
+        std::vector<std::string> drops;
+        for (const TrvTraceRecord& r : trace.Records()) {
+            const std::string text = r.text;
+            if (text.find("droped") != std::string::npos)
+                drops.push_back(text.substr(0, text.find(" this=")));
+        }
+        EXPECT_EQ(drops, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>());
     }
+}
+
+TEST(PlaybackObject, ANullOrEmptyPullReturnsAtOnce)
+{
+    // Neither asks the quality engine for data nor takes from the queue.
+    CTrvAeAudioPlayback pb;
+    CPbFakeAqe aqe(pb);
+    pb.SetAQE(&aqe);
+    std::vector<unsigned char> buf(960, 0xAA);
+    int outSize = 0;
+    ASSERT_TRUE(pb.GetPlayBackRawData(buf.data(), 960, outSize));
+    aqe.m_bytes = 0;
+    PbBlockPtr queued = PbBlock(PbRamp(480), 1);
+    ASSERT_EQ(pb.OnPlaybackData(queued.Get()), 0);
+    const int requests = aqe.m_requests.load();
+    struct Case
+    {
+        const char* name;
+        unsigned char* data;
+        int len;
+    } const kCases[] = {{"null buffer", nullptr, 960}, {"no bytes", buf.data(), 0}, {"negative", buf.data(), -960}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pb.OnNeedData(c.data, c.len), 0);
+        EXPECT_EQ(aqe.m_requests.load(), requests);
+        long delay = 0;
+        pb.GetPlaybackDelay(delay);
+        EXPECT_EQ(delay, 10);
+    }
+    EXPECT_EQ(buf[0], 1);  // the first pull's ramp, untouched since
+    EXPECT_EQ(pb.OnNeedData(buf.data(), 960), 960);
 }
 
 TEST(PlaybackObject, ChannelsFollowTheDevice)

@@ -1,10 +1,11 @@
 // Adaptive jitter buffer on an injected clock: when playback starts, what each
 // pull yields around losses, late and duplicate packets, wraps, stream changes,
-// trimming, redundancy and recovery copies.
+// trimming, redundancy and recovery copies; its statistics timer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/engine/AudioJitterBuffer.h"
@@ -13,6 +14,9 @@
 #include "audio/engine/tests/TrvAeRtpHeader.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "testing/CmAllocationCounter.h"
+#include "toolkit/CmTestClock.h"
+#include "toolkit/CmThread.h"
+#include "toolkit/CmThreadManager.h"
 
 namespace {
 
@@ -486,36 +490,77 @@ TEST_F(AudioJitterBufferTest, BufferedTimeAndStatistics)
     trace.Clear();
     SetAudioEngineTraceLevel(30);
     for (int i = 0; i < 5; ++i)
-        m_buffer.OnStatisticsTick();
+        m_buffer.OnTimer(nullptr);
     SetAudioEngineTraceLevel(0);
-    EXPECT_TRUE(trace.Contains("[AJB buffer]:CAudioJitterBuffer::OnStatisticsTick, BuffIno, ssrc :24301, max:5, min:1"));
+    EXPECT_TRUE(trace.Contains("[AJB buffer]:CAudioJitterBuffer::OnTimer, BuffIno, ssrc :24301, max:5, min:1"));
 }
 
-TEST_F(AudioJitterBufferTest, StatisticsFollowThePlayoutWithoutATimerQueue)
+// A buffer's statistics timer on the timer queue of the thread that made it:
+// the toolkit's main thread here, its heartbeat run by hand on the toolkit's
+// test clock. Pulls, on the buffer's own clock, do not step it.
+TEST(AudioJitterBufferTimer, ReportsEveryFifthSecondOfItsThreadsTimer)
 {
-    // Made and pulled on this test's thread, which has no timer queue: the
-    // report comes every fifth second of pulls all the same, and nothing
-    // complains of a missing queue.
     TrvTraceDoubleClient trace;
-    trace.Clear();
+    ASSERT_TRUE(trace.IsLoaded());
+    CCmTestClock::Scope clock(1000000);
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
+    ASSERT_NE(pManager, nullptr);
+    ACmThread* pMain = pManager->GetThread(CCmThreadManager::TT_MAIN);
+    ASSERT_NE(pMain, nullptr);
+    ASSERT_TRUE(CCmThreadManager::IsEqualCurrentThread(pMain->GetThreadId()));
     SetAudioEngineTraceLevel(30);
-    CAudioJitterBuffer buffer;
-    buffer.SetClock([](void* ctx) { return *static_cast<uint32_t*>(ctx); }, &m_now);
-    uint16_t seq = 100;
-    auto play = [&](int ms) {
-        for (int t = 0; t < ms; t += 20, m_now += 20) {
-            const std::vector<BYTE> b = Rtp(G711(seq++));
-            buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true);
-            TRVAE_AJB_GET_FRAME_TYPE type;
-            delete buffer.GetOutputPacket(type);
+    trace.Clear();
+    const std::string kReport = "[AJB buffer]:CAudioJitterBuffer::OnTimer, BuffIno, ssrc :24301";
+    {
+        uint32_t now = 5000;
+        CAudioJitterBuffer buffer;
+        buffer.SetClock([](void* ctx) { return *static_cast<uint32_t*>(ctx); }, &now);
+        uint16_t seq = 100;
+        auto play = [&](int ms) {
+            for (int t = 0; t < ms; t += 20, now += 20) {
+                const std::vector<BYTE> b = Rtp(G711(seq++));
+                buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true);
+                FrameType type;
+                delete buffer.GetOutputPacket(type);
+            }
+        };
+        // Ten seconds of playout on the buffer's clock, no tick of the timer's.
+        play(10000);
+        EXPECT_FALSE(trace.Contains("BuffIno"));
+        for (int second = 1; second <= 5; ++second) {
+            CCmTestClock::AdvanceMs(999);
+            pMain->OnThreadRun();
+            play(20);
+            CCmTestClock::AdvanceMs(1);
+            pMain->OnThreadRun();
+            EXPECT_EQ(trace.Contains(kReport), second == 5) << second;
         }
-    };
-    play(4900);
-    EXPECT_FALSE(trace.Contains("CAudioJitterBuffer::OnStatisticsTick, BuffIno"));
-    play(200);
+    }
+    // Gone with its buffer: later seconds report nothing.
+    trace.Clear();
+    for (int second = 0; second < 5; ++second) {
+        CCmTestClock::AdvanceMs(1000);
+        pMain->OnThreadRun();
+    }
+    EXPECT_FALSE(trace.Contains("BuffIno"));
     SetAudioEngineTraceLevel(0);
-    EXPECT_TRUE(trace.Contains("[AJB buffer]:CAudioJitterBuffer::OnStatisticsTick, BuffIno, ssrc :24301"));
-    EXPECT_FALSE(trace.Contains("TimerQueue"));
+}
+
+TEST(AudioJitterBufferTimer, AThreadWithoutATimerQueueGetsNoTimer)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    ASSERT_NE(CCmThreadManager::Instance(), nullptr);
+    trace.Clear();
+    int32_t size = -1;
+    std::thread([&size] {
+        CAudioJitterBuffer buffer;
+        const std::vector<BYTE> b = Rtp(G711(7));
+        buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true);
+        size = buffer.Size();
+    }).join();
+    EXPECT_EQ(size, 1);
+    EXPECT_TRUE(trace.Contains("CCmTimerWrapperID::Schedule, this thread doesn't suppport TimerQueue!"));
 }
 
 TEST_F(AudioJitterBufferTest, FactoriesRefuseNull)
