@@ -61,7 +61,7 @@ import appshare_scene as sc  # noqa: E402
 import conversions  # noqa: E402
 import meeting_test as mt  # noqa: E402
 from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, stop, wind_up  # noqa: E402
-from real_meeting_test import play_times, viewable, wait_for, window  # noqa: E402
+from real_meeting_test import PlayClock, Waits, play_times, viewable, wait_for, window  # noqa: E402
 from recording_peers import RecordingPeers, enter_namespace, playable  # noqa: E402
 from video_panel_test import online_params  # noqa: E402
 
@@ -304,10 +304,16 @@ def damaged(args, tmp, home, display, xenv, svk):
     # The module's debug trace is written when its file exists.
     open(os.path.join(home, "oxascli.tra"), "w").close()
     proc = start_player(args, tmp, home, display, [path])
+    # The waits go on while the player moves (its start, then its play
+    # time), all of them ending by five minutes, inside the test's limit.
+    waits = Waits(300)
+    clock = PlayClock(args.trace_reader, home)
     try:
         end = sc.Scene(args.scene).end
-        check(wait_for(lambda: window(xenv, "Lumora-Weekly review"), 120), "the main window is up")
-        played = wait_for(lambda: [t for t in play_times(read_trace(args.trace_reader, home)) if t >= end - 400], 150)
+        check(waits.wait(lambda: window(xenv, "Lumora-Weekly review"), clock.progress, stall=120),
+              "the main window is up")
+        played = waits.wait(lambda: [t for t in play_times(read_trace(args.trace_reader, home)) if t >= end - 400],
+                            clock.progress)
         check(played, "the damaged meeting plays to its end %r" % play_times(read_trace(args.trace_reader, home))[-3:])
         check(proc.poll() is None, "the player is still there at the end")
         with open(os.path.join(home, "oxascli.tra"), errors="replace") as f:

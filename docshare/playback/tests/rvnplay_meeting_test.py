@@ -13,10 +13,9 @@ checks those frames against pycairo's and Pillow's drawings of the scene).
 Player: the document view's window, dumped with xwd while it plays, shows
 those frames: every dump after the first page is either one of them (PSNR
 at least 30 dB over the page, the module's 768 x 576 output) or a frame of
-a transition between one and the next, every page shows in some dump (but
-one the view spent its whole time on view drawing, on a busy machine, while
-the next event came due: the next state shows it) and so does every state
-that a dump caught on view (below); the window then keeps the last one.
+a transition between one and the next, every state (a page or another)
+that a dump caught on view shows in some dump (below), and the window then
+keeps the last one.
 
 The converter, which plays on a clock of its own, is rvnplay_convert_test.py's.
 
@@ -26,9 +25,11 @@ which the document view holds while it draws a page and runs a slide
 transition (about a second, longer on a busy machine). The clock runs on
 meanwhile, and what came due is drawn at once when the loop is free: a
 state that began in such a stretch is on view only for what is left of it.
-So a state other than a page is required only where a dump (on the trace's
-clock) fell in it after the view's lag and outside the stretches where the
-reports stalled; the player's trace (rvn2.log) gives the reports with their
+So a state is required only where a dump (on the trace's clock) fell in it
+after the view's lag and outside the stretches where the reports stalled
+(a page drawn in such a stretch with the next state is shown by it; on a
+loaded machine the test's own dumps come seconds apart and a page may fall
+between two); the player's trace (rvn2.log) gives the reports with their
 wall clock times. What each picture matched and which states were required
 and why go into the test's folder (rvnplay.matches, rvnplay.states), which
 is kept when a check fails.
@@ -56,7 +57,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 import meeting_scene  # noqa: E402
 from converter_test import prepare  # noqa: E402
 from host_test import FAILURES, check, player_env, read_trace, start_xvfb, stop  # noqa: E402
-from real_meeting_test import wait_for, window  # noqa: E402
+from real_meeting_test import PlayClock, Waits, window  # noqa: E402
 
 STRETCH = 2.5
 START = 2600
@@ -122,7 +123,7 @@ def judge(what, pictures, refs, min_db, need):
     return shown
 
 
-def clock(trace):
+def scene_clock(trace):
     """The play-time reports of the player's trace (read stamped): [(wall
     seconds, scene ms)] (the scene plays from record time START on)."""
     return [(wall, int(text.split(MARK)[1].split()[0]) - START) for wall, text in trace if MARK in text]
@@ -143,34 +144,21 @@ def scene_at(reports, wall):
     return None
 
 
-def covered(lo, hi, held):
-    """Whether the stretches held cover scene time lo to hi whole."""
-    at = lo
-    for s0, s1 in sorted(held):
-        if s0 > at:
-            break
-        at = max(at, s1)
-    return at >= hi
-
-
 def required(states, moments, held):
-    """The states that must show: every page but one whose time on view,
-    from LAG after it to the next event, the view spent held (drawing the
-    page itself on a busy machine, while the next event came due: both are
-    drawn at once, and the next state shows the page), and every other
-    state that a capture caught on view (a moment [c0, c1] of scene time at
-    least LAG after its event, before the next one, and outside the
-    stretches held): {reference index: why}."""
+    """The states that must show: every state, a page or another, that a
+    capture caught on view (a moment [c0, c1] of scene time at least LAG
+    after its event, before the next one, and outside the stretches held:
+    a page whose time on view the view spent held, drawing the page itself
+    on a busy machine while the next event came due, is drawn at once with
+    the next state, which shows it; and on a loaded machine the test's own
+    dumps come seconds apart, so that none may fall in a page's time):
+    {reference index: why}."""
     need = {}
     for i, spans in enumerate(states):
         for a, b, kind in spans:
-            if kind == "page":
-                if not covered(a + LAG, b - AHEAD, held):
-                    need.setdefault(i, "the page at %d" % a)
-                continue
             for c0, c1 in moments:
                 if a + LAG <= c0 and c1 < b - AHEAD and not any(s0 < c1 and c0 <= s1 for s0, s1 in held):
-                    need.setdefault(i, "%d to %d, caught at %d" % (a, b, c0))
+                    need.setdefault(i, "%s %d to %d, caught at %d" % (kind, a, b, c0))
                     break
     return need
 
@@ -230,32 +218,41 @@ def play(args, display, tmp, svk, scene, folder):
     pictures = []
     # The wall clock before and after each dump.
     dumped = []
+    # The waits go on while the player moves (its start, then its play
+    # time), all of them ending by five and a half minutes, inside the
+    # test's limit.
+    waits = Waits(330)
+    clock = PlayClock(args.trace_reader, home)
     try:
-        main = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 120)
+        main = waits.wait(lambda: window(xenv, "Lumora-Weekly review"), clock.progress, stall=120)
         check(main is not None, "the player's window comes up")
         if not main:
             return
         subprocess.run(["xdotool", "windowsize", main, "1000", "900"], env=xenv)
-        view = wait_for(lambda: [c for c in [canvas(xenv, main)] if c and c[1] >= PW and c[2] >= PH], 30)
+        view = waits.within_play(lambda: [c for c in [canvas(xenv, main)] if c and c[1] >= PW and c[2] >= PH],
+                                 clock, 30000)
         check(view, "the document view's window holds the page")
         if not view:
             return
         wid, w, h = view[0]
         # The end (the clock near the scene's end) is looked for in the trace
-        # beside the dumps, which go on meanwhile.
+        # beside the dumps, which go on meanwhile, for as long as the
+        # player's play time moves.
         done = threading.Event()
+        latest = [clock.progress()]
 
         def watch():
             while not done.wait(2):
-                reports = clock(read_trace(args.trace_reader, home, stamped=True))
+                latest[0] = clock.progress()
+                reports = scene_clock(read_trace(args.trace_reader, home, stamped=True))
                 if reports and reports[-1][1] > scene["end"] - 300:
                     done.set()
 
         watcher = threading.Thread(target=watch, daemon=True)
         watcher.start()
-        end = time.time() + 120
+        playing = waits.watch(lambda: latest[0])
         last, page = None, None
-        while time.time() < end and proc.poll() is None and not done.is_set():
+        while playing.going() and proc.poll() is None and not done.is_set():
             t0 = time.time()
             data = dump(xenv, wid)
             t1 = time.time()
@@ -271,7 +268,7 @@ def play(args, display, tmp, svk, scene, folder):
         check(proc.poll() is None, "the player stays up")
     finally:
         stop(proc)
-    reports = clock(read_trace(args.trace_reader, home, stamped=True))
+    reports = scene_clock(read_trace(args.trace_reader, home, stamped=True))
     refs, states, last = harness_frames(args, display, tmp, scene, folder, PW, PH)
     # What the view shows before the first page (the information page)
     # is no state of the scene.

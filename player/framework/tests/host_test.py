@@ -31,14 +31,27 @@ def check(cond, what):
         print("FAIL: " + what, file=sys.stderr)
 
 
+_LAST_READ = {}
+
+
 def read_trace(reader, home, stamped=False):
     """The texts of the framework's trace file in home/logs; stamped, as
     (seconds since the epoch, text) pairs with the record's time."""
     path = os.path.join(home, "logs", "rvn2.log")
     if not os.path.exists(path):
         return []
-    out = subprocess.run([sys.executable, reader, path, "--key", KEY, "--iv", IV],
-                         stdout=subprocess.PIPE, check=True, text=True).stdout
+    with open(path, "rb") as f:
+        data = whole_records(f.read())
+    if not data:
+        return []
+    # The waits read the trace again and again: what has not grown since
+    # is not read through again.
+    key = (reader, path)
+    if _LAST_READ.get(key, (None,))[0] != data:
+        out = subprocess.run([sys.executable, reader, "/dev/stdin", "--key", KEY, "--iv", IV], input=data,
+                             stdout=subprocess.PIPE, check=True).stdout.decode()
+        _LAST_READ[key] = (data, out)
+    out = _LAST_READ[key][1]
     texts = []
     for line in out.splitlines():
         fields = line.split()
@@ -46,6 +59,25 @@ def read_trace(reader, home, stamped=False):
             text = bytes.fromhex(fields[6]).decode("utf-8", "replace")
             texts.append((int(fields[2]) + int(fields[3]) / 1000.0, text) if stamped else text)
     return texts
+
+
+def whole_records(data):
+    """A trace file's bytes up to its last whole record: the player writes
+    the file while a test reads it, and the header or a record written as
+    it is read is there whole at the next read. None while the header is
+    not (its length is at byte 8, each record's at its first two bytes);
+    what is malformed is kept for the reader to refuse."""
+    if len(data) < 10 or len(data) < struct.unpack_from("<H", data, 8)[0]:
+        return None
+    at = struct.unpack_from("<H", data, 8)[0]
+    while at + 2 <= len(data):
+        length = struct.unpack_from("<H", data, at)[0]
+        if length == 0:
+            return data
+        if at + length > len(data):
+            break
+        at += length
+    return data[:at]
 
 
 class Case:

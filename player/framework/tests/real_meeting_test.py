@@ -15,6 +15,7 @@ librvnsess.so, librvnaud.so and what they load.)
 """
 import array
 import math
+import operator
 import os
 import signal
 import subprocess
@@ -67,6 +68,139 @@ def wait_for(what, timeout):
     return None
 
 
+# How long the player may stand still (its play time, or the trace awaited)
+# before a wait gives up on it (s): a loaded machine holds it for seconds at
+# a time, never for this long.
+STALL = 60
+
+
+class PlayClock:
+    """The play time the player reports in its trace (rvn2.log of home, read
+    with the trace reader): what the waits on a playing player go by."""
+
+    def __init__(self, reader, home):
+        self.reader, self.home = reader, home
+
+    def reports(self):
+        """The play-time reports so far: [(time of day, play time)]."""
+        mark = "OnHandleCommand, play time "
+        return [(when, int(text.split(mark)[1].split()[0]))
+                for when, text in read_trace(self.reader, self.home, stamped=True) if mark in text]
+
+    def now(self):
+        """The last play time reported; None before the first."""
+        reports = self.reports()
+        return reports[-1][1] if reports else None
+
+    def at(self, when):
+        """The play time the player had last reported by this time of day
+        (what it showed then: it draws on the loop that reports); None
+        before its first report."""
+        before = [t for stamp, t in self.reports() if stamp <= when]
+        return before[-1] if before else None
+
+    def progress(self):
+        """What shows the player moving: its play time once it reports one,
+        before that the trace it writes as it starts."""
+        now = self.now()
+        return ("play", now) if now is not None else ("start", self.trace_size())
+
+    def trace_size(self):
+        """How much of its trace the player has written (it grows while the
+        player starts, before any play time)."""
+        path = os.path.join(self.home, "logs", "rvn2.log")
+        return os.path.getsize(path) if os.path.exists(path) else None
+
+
+def file_size(path):
+    """A trace's size, for a wait that goes on while it grows."""
+    return lambda: os.path.getsize(path) if os.path.exists(path) else None
+
+
+class Waits:
+    """The waits of one test on a player. Each lasts while what it watches
+    moves (the play time the player reports, a trace it writes) and gives up
+    once that has stood still for `stall` seconds; none goes on past the
+    test's last stop, `budget` seconds after the Waits were made (kept well
+    inside the test's CTest time limit). A slow machine makes the test
+    slower, not failing: the wall clock bounds nothing else."""
+
+    def __init__(self, budget):
+        self.end = time.time() + budget
+
+    def left(self):
+        return self.end - time.time()
+
+    def watch(self, moving, stall=STALL):
+        """A watch on moving() for a loop of the test's own: its going()
+        is False once moving() has given the same answer for `stall`
+        seconds on end, or at the last stop."""
+        return _Watch(moving, stall, self.end)
+
+    def wait(self, what, moving, stall=STALL):
+        """what()'s first true answer; None once moving() has stood still
+        for `stall` seconds, or at the last stop."""
+        watch = self.watch(moving, stall)
+        while True:
+            got = what()
+            if got:
+                return got
+            if not watch.going():
+                # What came while moving() was read counts.
+                return what() or None
+            time.sleep(0.2)
+
+    def play_on(self, clock, ms, stall=STALL):
+        """Whether the player plays `ms` on from now (steady_play()) before
+        its play time stands still for `stall` seconds or the last stop."""
+        before = len(clock.reports())
+        return bool(self.wait(lambda: steady_play([t for _, t in clock.reports()[max(before - 1, 0):]]) >= ms,
+                              clock.now, stall))
+
+    def within_play(self, what, clock, ms, looks=1, stall=STALL):
+        """what()'s first true answer if it comes within `ms` of the
+        player's steady play (steady_play()) from the wait's start, what()
+        having been asked at least `looks` times (a look that takes long on
+        a loaded machine, a picture taken, is not cut short by the play
+        going on meanwhile); None after that, once the play time stood
+        still for `stall` seconds, or at the last stop."""
+        before = len(clock.reports())
+        watch = self.watch(clock.now, stall)
+        asked = 0
+        while True:
+            got = what()
+            asked += 1
+            if got:
+                return got
+            played = steady_play([t for _, t in clock.reports()[max(before - 1, 0):]])
+            if (played >= ms and asked >= looks) or not watch.going():
+                return what() or None
+            time.sleep(0.2)
+
+
+def steady_play(times):
+    """How much the player played over these reported play times (ms): each
+    step forward counted up to 250 ms. It reports every 200 ms of play; a
+    main loop held for seconds (a loaded machine) moves the time in one
+    jump, having done nothing meanwhile, and a skip is no play."""
+    return sum(min(max(b - a, 0), 250) for a, b in zip(times, times[1:]))
+
+
+class _Watch:
+    def __init__(self, moving, stall, end):
+        self.moving, self.stall, self.end = moving, stall, end
+        self.mark, self.since = moving(), time.time()
+
+    def going(self):
+        now = time.time()
+        if now >= self.end:
+            return False
+        mark = self.moving()
+        if mark != self.mark:
+            self.mark, self.since = mark, now
+        return now - self.since < self.stall
+
+
 def tone(frames):
     """The meeting writer's voice: 20 ms frames at 8 kHz of a 400 Hz tone
     whose level rises and falls three times a second."""
@@ -77,32 +211,47 @@ def tone(frames):
     return out
 
 
-def ncc(x, y):
-    sx = math.sqrt(sum(v * v for v in x))
-    sy = math.sqrt(sum(v * v for v in y))
-    return sum(p * q for p, q in zip(x, y)) / (sx * sy) if sx and sy else 0.0
+def voice_windows(pcm):
+    """Where voice_matches() takes its windows in the played samples."""
+    at = []
+    i = 0
+    while i + 960 <= len(pcm) and len(at) < 8:
+        if not any(pcm[i:i + 480]):
+            i += 480
+            continue
+        at.append(i)
+        # On 100 ms, or to the next sound after a silence.
+        i += 4800
+    return at
 
 
-def voice_matches(path):
+def played(path):
+    pcm = array.array("h")
+    with open(path, "rb") as f:
+        pcm.frombytes(f.read())
+    return pcm
+
+
+def voice_matches(pcm):
     """Stretches of the played voice against the tone: 20 ms windows taken
     at 8 kHz where sound starts and then every 100 ms while it lasts (the
     player holds the null device to the clock, so the voice comes out as one
     stretch; a device that took it faster would give a burst a packet), each
-    against the best place in the tone; the first eight correlations."""
-    pcm = array.array("h")
-    with open(path, "rb") as f:
-        pcm.frombytes(f.read())
+    against the best place in the tone (normalised correlation); the first
+    eight correlations."""
     ref = tone(45)
+    # The energy of each 160 samples of the tone, from a running sum.
+    sums = [0.0]
+    for v in ref:
+        sums.append(sums[-1] + v * v)
+    norms = [math.sqrt(sums[o + 160] - sums[o]) for o in range(len(ref) - 160)]
     scores = []
-    i = 0
-    while i + 960 <= len(pcm) and len(scores) < 8:
-        if not any(pcm[i:i + 480]):
-            i += 480
-            continue
+    for i in voice_windows(pcm):
         seg = [pcm[k] for k in range(i, i + 6 * 160, 6)]
-        scores.append(max(ncc(seg, ref[o:o + 160]) for o in range(0, len(ref) - 160)))
-        # On 100 ms, or to the next sound after a silence.
-        i += 4800
+        energy = math.sqrt(sum(v * v for v in seg))
+        best = max(sum(map(operator.mul, seg, ref[o:o + 160])) / (energy * norms[o]) if norms[o] else 0.0
+                   for o in range(len(ref) - 160))
+        scores.append(best if energy else 0.0)
     return scores
 
 
@@ -144,12 +293,17 @@ def main():
     xenv = dict(os.environ, DISPLAY=display)
     env = player_env(args, display, home)
     proc = None
+    # Every wait below goes on while the player moves; all of them end by
+    # six minutes, inside the test's time limit.
+    waits = Waits(360)
+    clock = PlayClock(args.trace_reader, home)
     try:
         proc = subprocess.Popen([args.rvnplay, svk], env=env, cwd=tmp, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
         # The init data in: the recording's span and its table of contents.
-        # The player's start is the longest wait on a loaded machine.
-        got = wait_for(lambda: any("TOC Data" in t for t in trace(args, home)), 120)
+        # The player's start is the longest wait on a loaded machine: it
+        # writes its trace as it goes.
+        got = waits.wait(lambda: any("TOC Data" in t for t in trace(args, home)), clock.progress, stall=120)
         check(got, "the table of contents reached the player")
         texts = trace(args, home)
         check(any("Play Duration 1000 to 60000" in t for t in texts), "session activity 1000 to 60000")
@@ -164,27 +318,26 @@ def main():
         check([r[0] for r in rows] == ["00:00:00", "00:00:04", "00:00:24", "00:00:54"], "rows in play time %r" % rows)
 
         # Shown by itself, the table of contents lists the rows.
-        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 60)
+        main_win = waits.wait(lambda: window(xenv, "Lumora-Weekly review"), clock.progress)
         check(main_win is not None, "the main window is titled by the meeting's topic")
         toc = window(xenv, "Table of Contents")
         check(toc is not None, "the table-of-contents window exists")
         if main_win and toc:
-            if not wait_for(lambda: viewable(xenv, toc), 5):
+            if not waits.within_play(lambda: viewable(xenv, toc), clock, 5000):
                 check(False, "the table of contents shows by itself")
                 subprocess.run(["xdotool", "windowmap", toc], env=xenv)
             subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
             time.sleep(0.5)
             # The voice, played at 3 s into the recording, reached ALSA: four
-            # windows of it, 100 ms apart (on a loaded machine the player
-            # may take longer to get there).
-            got = wait_for(lambda: os.path.exists(play_raw), 10)
-            scores = []
+            # windows of it, 100 ms apart, within as much of the player's
+            # play as a loaded machine may take to get there. They are
+            # scored once the player has played on (on a loaded machine the
+            # scoring takes longer than the recording).
+            got = waits.within_play(lambda: os.path.exists(play_raw), clock, 10000)
+            voice = array.array("h")
             if got:
-                scores = wait_for(lambda: [s for s in [voice_matches(play_raw)] if len(s) >= 4], 25)
-                scores = scores[0] if scores else voice_matches(play_raw)
-            check(len(scores) >= 4 and sorted(scores)[len(scores) // 2] > 0.8,
-                  "the played voice is the recording's tone %r" % scores)
-            if got:
+                waits.within_play(lambda: len(voice_windows(played(play_raw))) >= 4, clock, 25000)
+                voice = played(play_raw)
                 os.truncate(play_raw, 0)
             before = play_times(trace(args, home))
             check(before, "playing from the start")
@@ -199,7 +352,8 @@ def main():
             # A click on "Slide 1" (at 5 s) brings it back first.
             if before and before[-1] >= 25000:
                 click_row(1)
-                back = wait_for(lambda: [t for t in play_times(trace(args, home))[len(before):] if t < 8000], 10)
+                back = waits.within_play(
+                    lambda: [t for t in play_times(trace(args, home))[len(before):] if t < 8000], clock, 10000)
                 check(back, "a click on a row skips back there %r" % play_times(trace(args, home))[-3:])
                 before = play_times(trace(args, home))
             check(before and before[-1] < 25000, "playing before the row %r" % before[-3:])
@@ -210,14 +364,15 @@ def main():
             # gives it, and its ticks come on that thread too: the times
             # after the command are the row's, with no time between (a
             # skip, not the clock walking there), and they run from the
-            # row no faster than the time of day since the command.
+            # row no faster than the time of day since the command (both
+            # of the trace's own stamps).
             skips = sum(SKIP_MARK in t for t in trace(args, home))
             click_row(2)
 
             def skipped():
                 got = around_skip(read_trace(args.trace_reader, home, stamped=True), skips + 1)
                 return got if got and any(t >= 29500 for _, t in got[1]) else None
-            got = wait_for(skipped, 60)
+            got = waits.within_play(skipped, clock, 20000)
             walked, jumped, ahead = [], [], None
             if got:
                 at, after = got
@@ -226,23 +381,24 @@ def main():
                 ahead = (jumped[0][1] - 30000) / 1000.0 - (jumped[0][0] - at)
             check(got and not walked and ahead < 0.5,
                   "a click on a row skips there %r, %r" % ([t for _, t in jumped][:3], walked[:3]))
-            # Played to the end: the times stop; the process stays.
-            last = None
-            end = time.time() + 40
-            while time.time() < end:
+
+            # Played to the end: the player reports its end, the session's
+            # 60000, and no time after it; the process stays.
+            def at_end():
                 # Nothing more of the file is looked at.
                 if os.path.exists(play_raw):
                     os.truncate(play_raw, 0)
                 times = play_times(trace(args, home))
-                if times and times[-1] >= 59800:
-                    time.sleep(0.5)
-                    last = len(play_times(trace(args, home)))
-                    break
-                time.sleep(0.2)
+                return len(times) if times and times[-1] == 60000 else None
+            last = waits.wait(at_end, clock.now)
             check(last is not None, "played to the end %r" % play_times(trace(args, home))[-3:])
             time.sleep(2)
-            check(len(play_times(trace(args, home))) == last, "playing stopped at the end")
+            check(len(play_times(trace(args, home))) == last, "playing stopped at the end %r"
+                  % play_times(trace(args, home))[-3:])
             check(proc.poll() is None, "the player stays after the end")
+            scores = voice_matches(voice)
+            check(len(scores) >= 4 and sorted(scores)[len(scores) // 2] > 0.8,
+                  "the played voice is the recording's tone %r" % scores)
 
         # The audio module: loaded, given the audio session and its index,
         # and the file plugin opened as its playback device.

@@ -38,7 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, stop  # noqa: E402
-from real_meeting_test import viewable, wait_for, window  # noqa: E402
+from real_meeting_test import PlayClock, Waits, around_skip, file_size, viewable, wait_for, window  # noqa: E402
 
 sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 from recording_peers import RecordingPeers, enter_namespace, playable  # noqa: E402
@@ -200,13 +200,18 @@ def keep_empty(path, stop):
             os.truncate(path, 0)
 
 
-def listen(play_raw, speech, scores, finished):
+def listen(play_raw, speech, scores, heard, finished, waits, clock):
     """The voice checks, beside the picture checks (which must see the
-    meeting while it plays): the first stretches' scores into `scores`, then
-    the file kept empty until `finished`."""
-    got = wait_for(lambda: os.path.exists(play_raw), 30)
-    found = wait_for(lambda: [s for s in [voice_scores(play_raw, speech)] if len(s) >= 6], 60) if got else None
-    scores.append(found[0] if found else (voice_scores(play_raw, speech) if got else []))
+    meeting while it plays): the first stretches' scores into `scores`
+    (within as much of the player's play as a loaded machine may take to
+    play them), `heard` set, then the file kept empty until `finished`."""
+    try:
+        got = waits.within_play(lambda: os.path.exists(play_raw), clock, 30000)
+        found = waits.within_play(lambda: [s for s in [voice_scores(play_raw, speech)] if len(s) >= 6], clock,
+                                  60000) if got else None
+        scores.append(found[0] if found else (voice_scores(play_raw, speech) if got else []))
+    finally:
+        heard.set()
     keep_empty(play_raw, finished)
 
 
@@ -216,11 +221,70 @@ def trace_count(trace_file, text):
         return f.read().count(text)
 
 
+def trace_stamps(trace_file, texts):
+    """For each text, the times of day (s) of the trace's lines holding it,
+    by the stamps the trace gives them ("YYYY-MM-DD HH:MM:SS.mmm ...")."""
+    found = [[] for _ in texts]
+    with open(trace_file, errors="replace") as f:
+        for line in f:
+            for i, text in enumerate(texts):
+                if text in line:
+                    day = time.mktime(time.strptime(line[:19], "%Y-%m-%d %H:%M:%S"))
+                    found[i].append(day + int(line[20:23]) / 1000.0)
+    return found
+
+
 def panel_commands(trace_file, cmd):
     return trace_count(trace_file, "CRvnVidPanel::HandlePlayCmd cmd=%d," % cmd)
 
 
-def second_play_through(xenv, main_win, toc, panel, refs, play_raw, keeping_empty, trace_file):
+def row_place(xenv, panel, refs, clock, skips, record, seen, before=None, view=None):
+    """A wait's look whether the panel shows the place of a row (its record
+    time) once the player has given its next skip command (the skips+1-th
+    of its trace): a picture of the stream (25 dB) from the row's on and no
+    further on than the player's own clock lets play go from there by the
+    time the picture was taken (3 s more for its way to the screen,
+    whatever the time it takes to be seen on a loaded machine). With before
+    (the picture and the play time of a shot just before the click): and
+    not where play would have gone on to from there without the click, on
+    the same clock. The panel's renderer window is looked for afresh, view
+    where there is none. Each look's picture, its PSNR and the play since
+    the skip go into seen."""
+    target = (record - FIRST_PICTURE) * FPS // 1000
+
+    def look():
+        got = around_skip(read_trace(clock.reader, clock.home, stamped=True), skips + 1)
+        # A skip starts a fresh channel, which may draw into a renderer
+        # window of its own.
+        now_view = (view_window(xenv, panel) or view) if got else None
+        if not now_view:
+            return None
+        taken = []
+        try:
+            n, p = best_match(shot(xenv, now_view, taken), refs)
+        except subprocess.CalledProcessError:
+            return None
+        at, after = got
+        shown = [t for when, t in after if when <= taken[0]]
+        if not shown:
+            # Taken before the player reported the row's place: what it
+            # shows cannot be told from the clock.
+            return None
+        played = max(0, shown[-1] - record)
+        seen.append((n, round(p, 1), played))
+        if p < 25 or not target - 5 <= n <= target + 45 + FPS * played // 1000:
+            return None
+        if before is not None:
+            was, then = before
+            gone = [t for when, t in clock.reports() if when <= at]
+            unclicked = max(0, gone[-1] - then) + played if gone else played
+            if was - 5 <= n <= was + FPS * unclicked // 1000 + 45:
+                return None
+        return n, p
+    return look
+
+
+def second_play_through(xenv, main_win, toc, panel, refs, play_raw, keeping_empty, trace_file, waits, clock):
     """Played to the end (from a click near the end of the progress bar):
     silence while stopped; played again, a row click shows the picture of
     its place."""
@@ -228,7 +292,8 @@ def second_play_through(xenv, main_win, toc, panel, refs, play_raw, keeping_empt
     # The bar runs from x 125 to 683 of the main window, at y 413.
     subprocess.run(["xdotool", "mousemove", "--window", main_win, str(125 + int(558 * 0.93)), "413", "click", "1"],
                    env=xenv)
-    check(wait_for(lambda: panel_commands(trace_file, 4) > stops, 30), "the recording plays to its end and stops")
+    check(waits.within_play(lambda: panel_commands(trace_file, 4) > stops, clock, 30000),
+          "the recording plays to its end and stops")
     # Stopped: the file plugin gets no sample above -60 dBFS (|s| > 32) for
     # 30 s.
     keeping_empty.set()
@@ -248,35 +313,28 @@ def second_play_through(xenv, main_win, toc, panel, refs, play_raw, keeping_empt
     threading.Thread(target=keep_empty, args=(play_raw, keeping_empty), daemon=True).start()
 
     plays = panel_commands(trace_file, 1)
-    # The play button, left in the play control.
+    # The play button, left in the play control. Stopped, the player has
+    # no play time to go by: the wait lasts while its trace grows.
     subprocess.run(["xdotool", "mousemove", "--window", main_win, "15", "383", "click", "1"], env=xenv)
-    check(wait_for(lambda: panel_commands(trace_file, 1) > plays, 10), "play again from the start")
-    time.sleep(2)
+    check(waits.wait(lambda: panel_commands(trace_file, 1) > plays, file_size(trace_file)), "play again from the start")
+    check(waits.play_on(clock, 2000), "played again, the play time moves on")
 
-    def keys():
-        with open(trace_file, errors="replace") as f:
-            return f.read().count("CRvnVidPanel::InputPacket, key picture at 30000")
-    before = keys()
+    key_line = "CRvnVidPanel::InputPacket, key picture at 30000"
+    keys = trace_count(trace_file, key_line)
+    skips = sum("RVN_PLAY_CMDID_SKIP, Offset=" in t for t in read_trace(clock.reader, clock.home))
     subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click", "1"], env=xenv)
-    clicked = time.time()
     # Slower under a sanitizer on a loaded machine than the player's 1.5 s
     # (bench/player_bench.py measures that on the release tree).
-    check(wait_for(lambda: keys() > before, 10), "played again, a row click reaches the key picture at 30 s")
-    print("second play-through: the key picture at 30 s %.1f s after the click" % (time.time() - clicked))
+    check(waits.within_play(lambda: trace_count(trace_file, key_line) > keys, clock, 10000),
+          "played again, a row click reaches the key picture at 30 s")
+    stamps = trace_stamps(trace_file, ("CRvnVidPanel::HandlePlayCmd cmd=5,time=30000", key_line))
+    if len(stamps[0]) and len(stamps[1]) > keys:
+        print("second play-through: the key picture at 30 s %.3f s after the skip command, by the trace's stamps"
+              % (stamps[1][-1] - stamps[0][-1]))
     target = (30000 - FIRST_PICTURE) * FPS // 1000
-
     seen = []
-
-    def at_target():
-        # The fresh channel may draw into a renderer window of its own.
-        view = view_window(xenv, panel)
-        try:
-            n, p = best_match(shot(xenv, view), refs) if view else (None, 0)
-        except subprocess.CalledProcessError:
-            return None
-        seen.append((n, round(p, 1)))
-        return (n, p) if p >= 25 and target - 5 <= n <= target + 90 else None
-    check(wait_for(at_target, 6), "played again, the panel shows the pictures from %d on (seen %r)" % (target, seen))
+    check(waits.within_play(row_place(xenv, panel, refs, clock, skips, 30000, seen), clock, 6000, looks=3),
+          "played again, the panel shows the pictures from %d on (seen %r)" % (target, seen))
 
 
 def main():
@@ -344,14 +402,20 @@ def main():
     env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "intercept_tls_get_addr=0"
     proc = None
     ended = threading.Event()
+    # Every wait below goes on while the player moves; all of them end by
+    # five and a half minutes after its start, inside the test's time limit.
+    waits = Waits(330)
+    clock = PlayClock(args.trace_reader, home)
     try:
         # Its output goes to files: a full pipe would stop the player.
         out_path = os.path.join(tmp, "rvnplay.out")
         with open(out_path, "w") as out:
             what = ["--params", online_params(tmp, peers.kdt_port, 46)] if peers else [svk]
             proc = subprocess.Popen([args.rvnplay] + what, env=env, cwd=tmp, stdout=out, stderr=subprocess.STDOUT)
-        # The player's start is the longest wait on a loaded machine.
-        got = wait_for(lambda: any("TOC Data" in t for t in read_trace(args.trace_reader, home)), 120)
+        # The player's start is the longest wait on a loaded machine: it
+        # writes its trace as it goes.
+        got = waits.wait(lambda: any("TOC Data" in t for t in read_trace(args.trace_reader, home)),
+                         clock.progress, stall=120)
         check(got, "the table of contents reached the player")
         texts = read_trace(args.trace_reader, home)
         mark = "UpdateTocUI, row "
@@ -361,9 +425,11 @@ def main():
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
 
         voice = []
-        threading.Thread(target=listen, args=(play_raw, speech, voice, ended), daemon=True).start()
+        heard = threading.Event()
+        threading.Thread(target=listen, args=(play_raw, speech, voice, heard, ended, waits, clock),
+                         daemon=True).start()
 
-        main_win = wait_for(lambda: window(xenv, "Lumora-Weekly review"), 60)
+        main_win = waits.wait(lambda: window(xenv, "Lumora-Weekly review"), clock.progress)
         check(main_win is not None, "the main window is up")
         panel = window(xenv, "Video")
         check(panel is not None, "the video panel exists")
@@ -372,24 +438,28 @@ def main():
             # contents shows by itself. On a loaded machine the main window
             # can be up before its toolbar is laid out, and a click there
             # reaches no button: the panel then logs no command. Only then,
-            # once it has had time to log one, is the click given again.
+            # once it has had time to log one (10 s of the player's play),
+            # is the click given again.
             def click_video():
                 subprocess.run(["xdotool", "mousemove", "--window", main_win, "674", "39", "click", "1"], env=xenv)
 
             def panel_told():
                 return trace_count(trace_file, "CRvnVidPanel::OnCommand, shown=") > 0
+
+            def panel_shown():
+                return waits.within_play(lambda: viewable(xenv, panel), clock, 5000)
             click_video()
-            shown = wait_for(lambda: viewable(xenv, panel), 5)
+            shown = panel_shown()
             for _ in range(2):
-                if shown or wait_for(panel_told, 10):
+                if shown or waits.within_play(panel_told, clock, 10000):
                     break
                 click_video()
-                shown = wait_for(lambda: viewable(xenv, panel), 5)
-            shown = shown or wait_for(lambda: viewable(xenv, panel), 5)
+                shown = panel_shown()
+            shown = shown or panel_shown()
             check(shown, "the toolbar's video button shows the panel")
             if not shown:
                 subprocess.run(["xdotool", "windowmap", panel], env=xenv)
-            view = wait_for(lambda: view_window(xenv, panel), 10)
+            view = waits.within_play(lambda: view_window(xenv, panel), clock, 10000)
             check(view is not None, "the panel holds the renderer's %dx%d window" % (WIDTH, HEIGHT))
 
             # The layout places panels along the right screen edge, this one
@@ -399,58 +469,49 @@ def main():
                 subprocess.run(["xdotool", "windowmove", panel, "100", "100"], env=xenv)
                 time.sleep(0.3)
                 return on_screen(xenv, view)
-            check(view and wait_for(moved, 10), "the panel moves onto the screen")
+            check(view and waits.within_play(moved, clock, 10000), "the panel moves onto the screen")
             if view:
-                time.sleep(1.0)
-                taken1 = time.time()
-                first_shot = shot(xenv, view)
-                time.sleep(1.0)
-                taken2 = time.time()
-                second_shot = shot(xenv, view)
+                # A second of the player's play apart; the pictures move on
+                # by as much of its play as its clock says lay between.
+                waits.play_on(clock, 1000)
+                taken1, taken2 = [], []
+                first_shot = shot(xenv, view, taken1)
+                waits.play_on(clock, 1000)
+                second_shot = shot(xenv, view, taken2)
                 first, psnr1 = best_match(first_shot, refs)
                 second, psnr2 = best_match(second_shot, refs)
                 check(psnr1 >= 25 and psnr2 >= 25,
                       "the panel shows pictures of the stream: %.1f dB, %.1f dB" % (psnr1, psnr2))
-                # About 15 pictures on, give or take the player's pace.
-                expected = (taken2 - taken1) * FPS
-                check(expected / 2 <= second - first <= expected * 2 + 5,
-                      "the picture moves on: %d, then %d (%.1f s later)" % (first, second, taken2 - taken1))
+                # About 15 pictures a second of play, give or take the
+                # player's pace.
+                played = (clock.at(taken2[0]) or 0) - (clock.at(taken1[0]) or 0)
+                expected = played * FPS / 1000.0
+                check(played > 0 and expected / 2 <= second - first <= expected * 2 + 5,
+                      "the picture moves on: %d, then %d (%d ms of play later)" % (first, second, played))
                 # A click on the row far from the picture shown: "Budget.ppt"
                 # (record time 30000) early in the meeting, "Slide 1" (5000)
                 # later. The picture of that place follows, play going on
-                # from there (at most at its own pace, whatever the time the
-                # pictures take to be seen on a loaded machine), and not
-                # where play would have been without the click.
+                # from there (at most at the pace of the player's clock),
+                # and not where play would have been without the click.
                 toc = window(xenv, "Table of Contents")
                 if toc:
-                    check(wait_for(lambda: viewable(xenv, toc), 5), "the table of contents shows by itself")
+                    check(waits.within_play(lambda: viewable(xenv, toc), clock, 5000),
+                          "the table of contents shows by itself")
                     subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
                     time.sleep(0.5)
-                    # Where play stands just before the click.
+                    # Where play stands just before the click, and the
+                    # player's play time then.
                     when = []
                     before, _ = best_match(shot(xenv, view, when), refs)
                     row, record = (2, 30000) if before < 150 else (1, 5000)
                     target = (record - FIRST_PICTURE) * FPS // 1000
-                    clicked = time.time()
+                    skips = sum("RVN_PLAY_CMDID_SKIP, Offset=" in t for t in read_trace(args.trace_reader, home))
                     subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + row * 20 + 4), "click",
                                     "1"], env=xenv)
                     seen = []
-
-                    def at_target():
-                        # A skip starts a fresh channel, which may draw into
-                        # a renderer window of its own.
-                        now_view = view_window(xenv, panel) or view
-                        taken = []
-                        try:
-                            n, p = best_match(shot(xenv, now_view, taken), refs)
-                        except subprocess.CalledProcessError:
-                            return None
-                        seen.append((n, round(p, 1), round(taken[0] - clicked, 1)))
-                        played = FPS * (taken[0] - clicked)
-                        unclicked = before - 5 <= n <= before + FPS * (taken[0] - when[0]) + 45
-                        return (n, p) if p >= 25 and target - 5 <= n <= target + 45 + played and not unclicked \
-                            else None
-                    jumped = wait_for(at_target, 20)
+                    place = row_place(xenv, panel, refs, clock, skips, record, seen, (before, clock.at(when[0]) or 0),
+                                      view)
+                    jumped = waits.within_play(place, clock, 20000, looks=3)
                     check(jumped, "a row click skips the picture to %d, not on from %d (seen %r)" % (
                         target, before, seen))
                     if not jumped:
@@ -459,15 +520,15 @@ def main():
                         print("the panel's commands and key pictures:\n  " + "\n  ".join(marks[-20:]))
                     # The voice checks are done before the recording is
                     # played to its end.
-                    wait_for(lambda: voice, 60)
-                    second_play_through(xenv, main_win, toc, panel, refs, play_raw, ended, trace_file)
+                    heard.wait(max(waits.left(), 0))
+                    second_play_through(xenv, main_win, toc, panel, refs, play_raw, ended, trace_file, waits, clock)
                 else:
                     check(False, "the table-of-contents window exists")
         with open(trace_file, errors="replace") as f:
             log = f.read()
         check("picture size 320x240, panel 320x240" in log, "the panel took the picture's size")
-        scores = wait_for(lambda: voice, 60)
-        scores = scores[0] if scores else []
+        heard.wait(max(waits.left(), 0))
+        scores = voice[0] if voice else []
         check(len(scores) >= 6 and sorted(scores)[len(scores) // 2] > 0.8,
               "the played voice is the recording's speech %r" % scores)
         # The audio module's jitter buffers are made on its playback thread,
