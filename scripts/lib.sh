@@ -208,7 +208,7 @@ rvn_leftovers_start() {
     shift
     rvn_leftovers_state=$state
     mkdir -p "$state"
-    rm -rf -- "$state/other-runs" "$state"/before.* "$state/kept" "$state/makers" "$state/makers-unknown"
+    rm -rf -- "$state/other-runs" "$state"/before.* "$state/kept" "$state/makers"
     rvn_shared_tmp=()
     for dir in "$@"; do
         dir=$(realpath -m -- "$dir")
@@ -230,7 +230,6 @@ rvn_leftovers_start() {
         rvn_makers_pid=$makers
     else
         kill "$makers" 2>/dev/null || true
-        echo "${line:-entry-makers said nothing}" >"$state/makers-unknown"
     fi
     for dir in "${rvn_shared_tmp[@]}"; do
         ls -A -- "$dir" | LC_ALL=C sort >"$state/before.$(echo "$dir" | tr / _)"
@@ -292,7 +291,7 @@ rvn_failed_tests() {
 # an entry counts only when no other test run or program was at work
 # meanwhile, since it may be theirs.
 rvn_leftovers_report() {
-    local status=0 left dir new others=0 run_name name kept=() failed path maker
+    local status=0 left dir new others=0 run_name name kept=() failed after= path maker
     local ours theirs unknown
     kill "$rvn_leftovers_watcher" 2>/dev/null || true
     wait "$rvn_leftovers_watcher" 2>/dev/null || true
@@ -317,14 +316,10 @@ rvn_leftovers_report() {
     left=$(find "$rvn_run_tmp" -mindepth 1 -maxdepth 1 | LC_ALL=C sort)
     if [ -n "$left" ]; then
         failed=$(rvn_failed_tests "$1")
-        if [ -n "$failed" ]; then
-            echo "${0##*/}: after $(wc -l <<<"$failed") failed or timed-out tests ($(paste -sd, - <<<"$failed" |
-                sed 's/,/, /g')), the tests left $(rvn_entries "$(wc -l <<<"$left")") in their temporary folder" \
-                "$rvn_run_tmp (kept there):"
-        else
-            echo "${0##*/}: the tests left $(rvn_entries "$(wc -l <<<"$left")") in their temporary folder" \
-                "$rvn_run_tmp (kept there):"
-        fi
+        [ -z "$failed" ] || after="after $(wc -l <<<"$failed") failed or timed-out tests ($(paste -sd, - \
+            <<<"$failed" | sed 's/,/, /g')), "
+        echo "${0##*/}: ${after}the tests left $(rvn_entries "$(wc -l <<<"$left")") in their temporary folder" \
+            "$rvn_run_tmp (kept there):"
         rvn_list_entries <<<"$left"
         status=1
     else
