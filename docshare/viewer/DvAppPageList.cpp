@@ -10,6 +10,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvGlobals.h"
 
 #include <cstdio>
 #include <string>
@@ -44,14 +45,7 @@ std::string PageLabel(CPDDocument& doc, int nIndex)
             }
         }
     }
-    if (label.size() > kMaxLabel) {
-        // Cut at a character boundary.
-        size_t n = kMaxLabel;
-        while (n > 0 && (uint8_t(label[n]) & 0xC0) == 0x80)
-            --n;
-        label.resize(n);
-    }
-    return label;
+    return DvCutUtf8(label, kMaxLabel);
 }
 
 void Trace(const std::string& strLine)

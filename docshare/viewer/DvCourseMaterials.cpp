@@ -6,6 +6,7 @@
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvGlobals.h"
 
 #include <algorithm>
 #include <new>
@@ -23,12 +24,7 @@ void Trace(const std::string& s)
 // The name's first bytes, not ending inside a UTF-8 sequence.
 std::string CutName(const uint8_t* p, size_t n)
 {
-    if (n > DV_COURSE_NAME_MAX) {
-        n = DV_COURSE_NAME_MAX;
-        while (n > 0 && (p[n] & 0xC0) == 0x80)
-            --n;
-    }
-    return std::string(reinterpret_cast<const char*>(p), n);
+    return DvCutUtf8(std::string(reinterpret_cast<const char*>(p), n), DV_COURSE_NAME_MAX);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvFileVerify.h"
 #include "docshare/viewer/DvJpgImport.h"
 #include "docshare/viewer/OfficeChecks.h"
@@ -95,16 +96,6 @@ std::wstring Wide(const std::string& utf8)
         PDFreeMem(p);
     }
     return out;
-}
-
-// At most n bytes, cut at a character boundary.
-std::string CutUtf8(const std::string& s, size_t n)
-{
-    if (s.size() <= n)
-        return s;
-    while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80)
-        --n;
-    return s.substr(0, n);
 }
 
 void NotifyCheckFailed()
@@ -261,7 +252,7 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
     if (!pDoc)
         return nullptr;
     const std::string path = lpFileFullName ? lpFileFullName : m_app.m_strFilePath;
-    pDoc->SetPathName(Wide(CutUtf8(path, kMaxPath)).c_str());
+    pDoc->SetPathName(Wide(DvCutUtf8(path, kMaxPath)).c_str());
     CDvRemoteView* pRemote = m_app.GetRemoteView();
     pDoc->SetExcludeView(bSyncRemote ? nullptr : pRemote);
     // An agenda file's document has the agenda's id; any other the

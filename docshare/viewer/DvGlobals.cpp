@@ -206,3 +206,12 @@ std::string DvUtf8(const wchar_t* lpszText)
     }
     return out;
 }
+
+std::string DvCutUtf8(const std::string& s, size_t n)
+{
+    if (s.size() <= n)
+        return s;
+    while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80)
+        --n;
+    return s.substr(0, n);
+}

@@ -248,17 +248,12 @@ void CDvWbPageView::OnNewDocument(unsigned long dwDocID)
         return;
     OnCommand(PD_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
     const int bOpenedByMe = pDoc->m_bOpenedByMe ? 1 : 0;
-    std::string strLine = "CDvWbView::OnNewDocument, KPQZ_NOTIFY_FILE_INFO, docid=" + std::to_string(pDoc->GetDocID()) +
-                          ", filename=" + DvUtf8(pDoc->GetPathName()) + ", type=" + std::to_string(pDoc->GetAppType()) +
-                          ", IsOpenedByMe=" + std::to_string(bOpenedByMe);
+    const std::string strLine =
+        "CDvWbView::OnNewDocument, KPQZ_NOTIFY_FILE_INFO, docid=" + std::to_string(pDoc->GetDocID()) +
+        ", filename=" + DvUtf8(pDoc->GetPathName()) + ", type=" + std::to_string(pDoc->GetAppType()) +
+        ", IsOpenedByMe=" + std::to_string(bOpenedByMe);
     // At most 512 bytes, not cutting a character of the path.
-    if (strLine.size() > kMaxNewDocumentLine) {
-        size_t n = kMaxNewDocumentLine;
-        while (n > 0 && (uint8_t(strLine[n]) & 0xC0) == 0x80)
-            --n;
-        strLine.resize(n);
-    }
-    CDvApp::NotifyFileInfo(1, pDoc, strLine);
+    CDvApp::NotifyFileInfo(1, pDoc, DvCutUtf8(strLine, kMaxNewDocumentLine));
     // Only a document this participant opens itself is still being loaded
     // here; another's, a whiteboard and the agenda come whole.
     constexpr int kAppTypeWhiteboard = 3;
