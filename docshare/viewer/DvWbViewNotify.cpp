@@ -256,9 +256,8 @@ void CDvWbPageView::OnNewDocument(unsigned long dwDocID)
     CDvApp::NotifyFileInfo(1, pDoc, DvCutUtf8(strLine, kMaxNewDocumentLine));
     // Only a document this participant opens itself is still being loaded
     // here; another's, a whiteboard and the agenda come whole.
-    constexpr int kAppTypeWhiteboard = 3;
     constexpr DWORD kLoadedStatus = 4;
-    if (!(pDoc->m_bOpenedByMe && pDoc->GetAppType() != kAppTypeWhiteboard && !pDoc->GetDocManager().IsAgendaDoc(1)))
+    if (!(pDoc->m_bOpenedByMe && !pDoc->IsWhiteBoard() && !pDoc->GetDocManager().IsAgendaDoc(1)))
         m_pDvApp->SetDocumentStatus(pDoc->GetDocID(), kLoadedStatus);
 }
 
