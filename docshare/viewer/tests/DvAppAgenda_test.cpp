@@ -9,6 +9,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDRecordingTimeLine.h"
 #include "docshare/model/tests/PDRemoteViewDouble.h"
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvApp.h"
@@ -94,32 +95,9 @@ IDvRemoteViewLink* MakeRemote(CDvApp&)
     return g_pRemote;
 }
 
-// A page's timeline that only answers the automatic animation.
-class AutoTimeLine : public CPDPageTimeLine {
+// A page's timeline that notes the automatic animation.
+class AutoTimeLine : public PDRecordingTimeLine {
 public:
-    void SetPDWbPage(CPDWbPage*) override {}
-    bool InitializeObject(CPDDocument&) override { return true; }
-    IPDInteractiveSequence* GetSequenceTriggeredBy(DWORD) const override { return nullptr; }
-    bool OnTimer(tagPDRect*) override { return true; }
-    bool OnForwardOne(tagPDRect*) override { return true; }
-    bool OnBackwardOne(tagPDRect*) override { return true; }
-    bool OnShapeTrigger(tagPDRect*, IPDInteractiveSequence*) override { return true; }
-    bool OnFlushAll(tagPDRect*) override { return true; }
-    bool OnAnimEventReceive(uint8_t, void*, tagPDRect*, uint32_t) override { return false; }
-    void RestoreAnimContext(CPDAnimContext*, tagPDRect*) override {}
-    void FinishAnimation() override {}
-    void FreezeAnimation(uint8_t) override {}
-    void MeltAnimation(uint8_t) override {}
-    uint32_t CreateTimer() override { return 0; }
-    void InitializeAnimation() override {}
-    void InitializeTrigger() override {}
-    void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>&) override {}
-    void SetRealBackgroundBitmap(uint32_t) override {}
-    void SetBackgroundBitmap(uint32_t, uint8_t) override {}
-    std::vector<tagPDAnimObject*> GetAnimObjectList() const override { return {}; }
-    uint32_t ExtractOffScreeBitMap() override { return 0; }
-    void RestoreOffScreeBitMap(uint32_t) override {}
-    void RebuildWorkingBackground() override {}
     int32_t GetAutoAnimationDuration(uint8_t bInitial) override
     {
         initials.push_back(bInitial);
