@@ -209,14 +209,15 @@ void CPDWbPage::ResetStatus()
 {
     // The text output follows the pen of the shown document's font space
     // (PDTextDraw.cpp); the page's own document is reset as well.
-    IPDApp* pApp = GetApp();
-    CPDDocument* aDocs[2] = {m_pPDDocument, pApp ? pApp->GetActiveDoc() : nullptr};
-    for (int i = 0; i < 2; ++i) {
-        if (!aDocs[i] || (i == 1 && aDocs[1] == aDocs[0]))
-            continue;
-        if (CFFSpace* pSpace = aDocs[i]->GetFFSpaceIfAny())
+    const auto reset = [](CPDDocument* pDoc) {
+        if (CFFSpace* pSpace = pDoc ? pDoc->GetFFSpaceIfAny() : nullptr)
             pSpace->ResetFollowPoints();
-    }
+    };
+    reset(m_pPDDocument);
+    IPDApp* pApp = GetApp();
+    CPDDocument* pActive = pApp ? pApp->GetActiveDoc() : nullptr;
+    if (pActive != m_pPDDocument)
+        reset(pActive);
 }
 
 CPDObjectTable* CPDWbPage::GetObjectTableAt(int nIndex) const
