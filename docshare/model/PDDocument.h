@@ -940,6 +940,9 @@ protected:
     // Opens the page file on the page's stored record and reads its header;
     // the record's offset, or -1 when the page has none.
     int32_t OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHeader& oHeader);
+    // Attaches the page file, the pages held back written to it first; false
+    // when it cannot be had.
+    bool OpenPageFile(CPDFileArchive& ar);
     // The shared-object file when it has content; null otherwise.
     CPDFileArchive* OpenSharedObjectFile();
     // A table with its objects read from the archive at the offset.

@@ -11,6 +11,8 @@
 #include "docshare/model/PDApp.h"
 #include "docshare/model/DvRemoteView.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -62,13 +64,24 @@ int32_t CPDDocument::OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHe
         IsTempPgxFileEmpty())
         return -1;
     const int32_t nOffset = GetStoredPageOffset(nPageNo);
-    if (nOffset < 0 || !WriteHeldPages())
-        return -1;
-    const int hFile = OpenTempFile(m_strTempPgxFilename);
-    if (hFile < 0 || !ar.AttachFile(hFile))
+    if (nOffset < 0 || !OpenPageFile(ar))
         return -1;
     ar.Seek(PDSEEK_BEGIN, nOffset);
     return oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT) ? nOffset : -1;
+}
+
+bool CPDDocument::OpenPageFile(CPDFileArchive& ar)
+{
+    if (!WriteHeldPages())
+        return false;
+    const int hFile = OpenTempFile(m_strTempPgxFilename);
+    if (hFile < 0)
+        return false;
+    if (!ar.AttachFile(hFile)) {
+        close(hFile);
+        return false;
+    }
+    return true;
 }
 
 CPDWbPageHeader* CPDDocument::LoadPageHeader(int nPageNo)
@@ -205,11 +218,9 @@ uint16_t CPDDocument::GetPageRotationDegreeByPageID(int nPageNo)
     if (IsTempPgxFileEmpty())
         return 65535;
     // A page file that cannot be opened answers no rotation, not "no page".
-    const int hFile = WriteHeldPages() ? OpenTempFile(m_strTempPgxFilename) : -1;
-    if (hFile < 0)
-        return 0;
     CPDFileArchive ar;
-    ar.AttachFile(hFile);
+    if (!OpenPageFile(ar))
+        return 0;
     const int32_t nOffset = GetStoredPageOffset(nPageNo);
     if (nOffset < 0)
         return 65535;
