@@ -49,9 +49,7 @@ struct RunTempDirs {
         made.clear();
         // The parent's locks stay the parent's: a child that goes on holds
         // none of them.
-        for (int fd : held)
-            close(fd);
-        held.clear();
+        ReleaseHeld();
     }
     void RemoveAll()
     {
@@ -59,11 +57,16 @@ struct RunTempDirs {
         Adopt();
         for (const std::string& dir : made)
             RemoveRunDir(dir);
+        ReleaseHeld();
+        made.clear();
+        current.clear();
+    }
+    // Closes the locked descriptors, which lets their locks go.
+    void ReleaseHeld()
+    {
         for (int fd : held)
             close(fd);
-        made.clear();
         held.clear();
-        current.clear();
     }
     // The folders of dead runs beside ours: this user's "run-" folders with
     // the mark whose lock nobody holds.
