@@ -48,16 +48,8 @@ private:
 
 std::string ReadAll(const std::string& path)
 {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
-    return out;
+    const std::vector<uint8_t> bytes = OXTestReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 PDUTF16String WidePath(const std::string& path)
