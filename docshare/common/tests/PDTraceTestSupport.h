@@ -25,3 +25,14 @@ inline std::string PDTestAssertionLog()
 {
     return PDTestReadLog("oxlog.log");
 }
+
+// How often the line stands in a log read above, past its first nFrom
+// bytes.
+inline size_t PDTestCountLine(const std::string& log, const std::string& line, size_t nFrom = 0)
+{
+    const std::string hex = OXTestHex(line.data(), line.size());
+    size_t n = 0;
+    for (size_t at = log.find(hex, nFrom); at != std::string::npos; at = log.find(hex, at + 1))
+        ++n;
+    return n;
+}

@@ -549,12 +549,7 @@ TEST_F(PDDocumentPagesTest, OperationsThisModuleDoesNotDo)
     pPage->SetPageNo(PD_PAGE_INFO);
     EXPECT_EQ(m_pDoc->ExportCurrentPageToClipboard(), nullptr) << "the information page";
     pPage->SetPageNo(0);
-    const std::string trace = PDTestModuleTrace();
-    const std::string hex = OXTestHex(export_line.data(), export_line.size());
-    size_t nLines = 0;
-    for (size_t at = trace.find(hex, nTraced); at != std::string::npos; at = trace.find(hex, at + 1))
-        ++nLines;
-    EXPECT_EQ(nLines, 3u);
+    EXPECT_EQ(PDTestCountLine(PDTestModuleTrace(), export_line, nTraced), 3u);
 
     wchar_t name[4] = L"abc";
     EXPECT_FALSE(m_pDoc->IsThumbnailImageFileExist(name, 0));

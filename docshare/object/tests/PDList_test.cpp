@@ -179,14 +179,7 @@ TEST(CPDArrayBase, GrowthByStepsAndDuplicates)
 TEST(CPDArrayBase, InsertionOutsideTheArrayIsAsserted)
 {
     const std::string kLine = "Assertion (nIndex >= 0 && nIndex <= m_nUsed) failed at file PDArray.h line ";
-    const std::string hex = OXTestHex(kLine.data(), kLine.size());
-    auto count = [&hex]() {
-        const std::string log = PDTestAssertionLog();
-        size_t n = 0;
-        for (size_t at = log.find(hex); at != std::string::npos; at = log.find(hex, at + 1))
-            ++n;
-        return n;
-    };
+    auto count = [&kLine]() { return PDTestCountLine(PDTestAssertionLog(), kLine); };
     CPDWordArray array;
     array.Add(7);
     struct Case {
