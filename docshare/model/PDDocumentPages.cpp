@@ -148,11 +148,9 @@ CPDWbPage* CPDDocument::LoadPage(int nPageNo, uint8_t bThumbnail)
     const int32_t nOffset = GetStoredPageOffset(nPageNo);
     if (!IsTempPgxFileEmpty()) {
         pPage->m_bThumbnailPage = bThumbnail;
-        const int hFile = WriteHeldPages() ? OpenTempFile(m_strTempPgxFilename) : -1;
-        if (hFile < 0)
-            return nullptr;
         CPDFileArchive ar;
-        ar.AttachFile(hFile);
+        if (!OpenPageFile(ar))
+            return nullptr;
         if (nOffset >= 0) {
             ar.Seek(PDSEEK_BEGIN, nOffset);
             const bool bRead = pPage->SerializeFromArchive(ar, PD_POLICY_DOCUMENT) != 0;
@@ -248,12 +246,10 @@ bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
         }
     }
     if (!IsTempPgxFileEmpty()) {
-        const int hFile = WriteHeldPages() ? OpenTempFile(m_strTempPgxFilename) : -1;
-        if (hFile < 0)
+        CPDFileArchive ar;
+        if (!OpenPageFile(ar))
             return false;
         m_aLoadedPageRecords.clear();
-        CPDFileArchive ar;
-        ar.AttachFile(hFile);
         const int32_t nOffset = GetStoredPageOffset(nPageNo);
         if (nOffset >= 0 && (!RewritePageRecordHeader(ar, nOffset, nullptr, &nDegree) || !ar.Flush()))
             TracePageFileError("CPDDocument: the stored page's rotation cannot be changed");

@@ -72,8 +72,8 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo, bo
     }
 
     // From here on a failure is the page file's.
-    const int hFile = WriteHeldPages() ? OpenTempFile(m_strTempPgxFilename) : -1;
-    if (hFile < 0) {
+    CPDFileArchive ar;
+    if (!OpenPageFile(ar)) {
         TraceBlockError("CPDDocument: the page file cannot be opened");
         if (pbNotKept)
             *pbNotKept = true;
@@ -81,8 +81,6 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo, bo
     }
     // The page file changes: what the load wrote no longer stands alone.
     m_aLoadedPageRecords.clear();
-    CPDFileArchive ar;
-    ar.AttachFile(hFile);
     // An empty file starts a new chain, whatever was remembered of it.
     if (ar.GetArchiveSize() == 0)
         m_nLastPageRecord = -1;
