@@ -26,9 +26,9 @@ namespace appshare {
 
 // Tiles of the desktop grid and of the application layout.
 constexpr int kXhTileWidth = 160;
+constexpr int kXhTileHeight = 128;
 // The sampling thread's stack: 1 MiB.
 constexpr size_t kXhSamplerStackSize = 0x100000;
-constexpr int kXhTileHeight = 128;
 // The session types whose whole desktop is sampled in a fixed grid.
 bool XhIsSampledDesktopType(int sessionType);
 

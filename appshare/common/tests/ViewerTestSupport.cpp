@@ -44,6 +44,15 @@ std::vector<std::string> ModuleTraceTexts()
     return texts;
 }
 
+std::vector<std::string> ModuleTraceTextsSince(size_t from)
+{
+    std::vector<std::string> texts = ModuleTraceTexts();
+    if (texts.size() <= from)
+        return {};
+    texts.erase(texts.begin(), texts.begin() + long(from));
+    return texts;
+}
+
 bool ModuleTraceHas(const std::string& needle, size_t from)
 {
     const std::vector<std::string> texts = ModuleTraceTexts();

@@ -10,6 +10,9 @@ namespace test {
 
 // Every text recorded in "rvn2as.log" so far.
 std::vector<std::string> ModuleTraceTexts();
+// The texts recorded after the first `from` (a count ModuleTraceTexts gave
+// earlier); none when the trace holds no more than that.
+std::vector<std::string> ModuleTraceTextsSince(size_t from);
 // Whether some text of the module trace since `from` texts contains needle.
 bool ModuleTraceHas(const std::string& needle, size_t from = 0);
 

@@ -194,7 +194,7 @@ TEST_F(ArcDrawing, DrawingFailuresInTheModuleTrace)
     const tagTSRect16 frame = {5, 5, 50, 50};
     const tagTSPoint16 points[3] = {{5, 5}, {20, 5}, {20, 20}};
     const uint8_t types[3] = {6, 8, 2};  // a move, a point of no known kind, a line
-    const std::vector<std::string> before = test::ModuleTraceTexts();
+    const size_t from = test::ModuleTraceTexts().size();
 
     struct Case {
         const char* name;
@@ -315,9 +315,7 @@ TEST_F(ArcDrawing, DrawingFailuresInTheModuleTrace)
     // Each text as written, with the line end the trace gives it.
     for (std::string& line : expected)
         line += "\n";
-    const std::vector<std::string> after = test::ModuleTraceTexts();
-    ASSERT_GE(after.size(), before.size());
-    EXPECT_EQ(std::vector<std::string>(after.begin() + long(before.size()), after.end()), expected);
+    EXPECT_EQ(test::ModuleTraceTextsSince(from), expected);
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(Screen, SamplingThreadRunsOnAStackOfOneMebibyte)
     size_t platform = 0;
     pthread_attr_getstacksize(&fresh, &platform);
     pthread_attr_destroy(&fresh);
-    const std::vector<std::string> before = test::ModuleTraceTexts();
+    const size_t from = test::ModuleTraceTexts().size();
     m_dumper = std::make_unique<CXhScreenDumper>(m_dpy, DefaultScreen(m_dpy), 8, 0x1FE00000, &m_session);
     pthread_t thread;
     ASSERT_TRUE(m_dumper->GetImageSample()->GetSamplingThread(&thread));
@@ -252,9 +252,7 @@ TEST_F(Screen, SamplingThreadRunsOnAStackOfOneMebibyte)
     EXPECT_EQ(0x100000u, stack);
     char line[64];
     std::snprintf(line, sizeof(line), " the default pthread stack size is %x\n", unsigned(platform));
-    const std::vector<std::string> after = test::ModuleTraceTexts();
-    ASSERT_GE(after.size(), before.size());
-    const std::vector<std::string> added(after.begin() + long(before.size()), after.end());
+    const std::vector<std::string> added = test::ModuleTraceTextsSince(from);
     EXPECT_NE(added.end(), std::find(added.begin(), added.end(), std::string(line)));
     m_dumper.reset();
 }

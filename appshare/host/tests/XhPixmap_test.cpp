@@ -191,7 +191,7 @@ TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
 {
     XRelayVisualInfo visual;
     visual.redMask = 0xFF0000;
-    const std::vector<std::string> before = test::ModuleTraceTexts();
+    const size_t from = test::ModuleTraceTexts().size();
     const std::vector<uint8_t> fourBits = PixmapRecord(2, 2, 4, 4, -1, std::vector<uint8_t>(8));
     {
         CXhRStream s(fourBits.data(), int32_t(fourBits.size()));
@@ -208,9 +208,7 @@ TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
         CXhRStream s(text.data(), int32_t(text.size()));
         EXPECT_TRUE(CreateTsTextBitmapFromStream(s, visual, nullptr).empty());
     }
-    const std::vector<std::string> after = test::ModuleTraceTexts();
-    ASSERT_GE(after.size(), before.size());
-    EXPECT_EQ(std::vector<std::string>(after.begin() + long(before.size()), after.end()),
+    EXPECT_EQ(test::ModuleTraceTextsSince(from),
               (std::vector<std::string>{"XHost.CreateTsBitmapFromStream - Unsupported format 4\n",
                                         "XHost.CreateTsImageFromStream - Unsupported format 4\n",
                                         "XHost.CreateTsTextBitmapFromStream - Unsupported format 4\n"}));

@@ -111,6 +111,16 @@ void DlcSettingsFor(LPTsAsce pAsce, uint8_t bpp, int* pMode, int* pQuality)
         *pMode = kDlcMode16;
 }
 
+// The mode and quality the encoder codes pixels of bpp bits in: the engine's
+// (DlcSettingsFor), with 256 colours for the 16-colour mode, in which the
+// encoder codes nothing.
+void EncoderDlcSettings(LPTsAsce pAsce, uint8_t bpp, int* pMode, int* pQuality)
+{
+    DlcSettingsFor(pAsce, bpp, pMode, pQuality);
+    if (*pMode == kDlcMode16)
+        *pMode = kDlcMode256;
+}
+
 // Forgets the new blocks of a RAP blit that will not go out: the receiver
 // never stores them.
 void ForgetNewBlocks(LPTsAsce pAsce)
@@ -359,15 +369,13 @@ std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uin
     DLCImageInfo image{sizeof(DLCImageInfo), width, height, uint32_t(width) * 4, 0, pixels32.data()};
     DLCColorInfo color{sizeof(DLCColorInfo), 0, 0, 0, 32, nullptr};
     // In the engine's mode and quality: a palette setting codes the block
-    // with the encoder's 256 colours (its 16-colour mode codes nothing, so
-    // 256 colours serve for that setting too), else true colour.
-    int mode = kDlcModeTrueColor, quality = int(g_GlobalCtrl.m_nDLCQuality);
-    DlcSettings(pAsce, &mode, &quality);
+    // with the encoder's 256 colours, else true colour.
+    int mode = 0, quality = 0;
+    EncoderDlcSettings(pAsce, 32, &mode, &quality);
     uint8_t bits = 24;
     uint32_t codedSize = 0;
-    uint8_t* coded = DLCCompressEx(mode == kDlcModeTrueColor ? kDlcModeTrueColor : kDlcMode256, &image, &color,
-                                   quality, int(g_GlobalCtrl.m_bShowLossless), int(g_GlobalCtrl.m_bShowLossy), &bits,
-                                   &codedSize);
+    uint8_t* coded = DLCCompressEx(mode, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
+                                   int(g_GlobalCtrl.m_bShowLossy), &bits, &codedSize);
     if (coded && codedSize)
         take(coded, codedSize);
     DLCFree(coded);
@@ -411,11 +419,7 @@ uint32_t TSAPI_UpdateBitmapRAP(LPTsAsce pAsce, uint16_t, int16_t destLeft, int16
             color.pColorTable = table.data();
         }
         int mode = 0, quality = 0;
-        DlcSettingsFor(pAsce, bpp, &mode, &quality);
-        // The encoder codes nothing in its 16-colour mode: 256 colours serve
-        // for it, as for the screen blocks.
-        if (mode == kDlcMode16)
-            mode = kDlcMode256;
+        EncoderDlcSettings(pAsce, bpp, &mode, &quality);
         uint32_t codedSize = 0;
         coded = DLCCompressEx(mode, &image, &color, quality, int(g_GlobalCtrl.m_bShowLossless),
                               int(g_GlobalCtrl.m_bShowLossy), &sentBpp, &codedSize);

@@ -242,15 +242,13 @@ TEST_F(SessionWindowTest, ShellResizeAndDestroyHandlers)
     EXPECT_EQ(m_vbox->allocation.height, m_window->GetClipHeight());
     EXPECT_GT(m_window->GetClipWidth(), 300);
 
-    const std::vector<std::string> before = test::ModuleTraceTexts();
+    const size_t from = test::ModuleTraceTexts().size();
     CAsSessionWindow::OnDestroyMainFrameShell(m_vbox, nullptr);
     EXPECT_TRUE(m_hooks.log.empty());
     CAsSessionWindow::OnDestroyMainFrameShell(m_vbox, m_window.get());
     EXPECT_EQ(std::vector<std::string>{"destroy session"}, m_hooks.log);
     EXPECT_EQ(nullptr, m_window->GetAsViewWidget());
-    const std::vector<std::string> after = test::ModuleTraceTexts();
-    ASSERT_GE(after.size(), before.size());
-    EXPECT_EQ(std::vector<std::string>(after.begin() + long(before.size()), after.end()),
+    EXPECT_EQ(test::ModuleTraceTextsSince(from),
               std::vector<std::string>{"\nUser close Z.Iror session window by click WM's menu\n"});
 }
 

@@ -110,16 +110,14 @@ TEST_F(XGdi, BlitFailuresInTheModuleTrace)
     pal.pModule = AsXBaseModule();
     tagTSBrush unknown = {};
     unknown.style = 7;
-    const std::vector<std::string> before = test::ModuleTraceTexts();
+    const size_t from = test::ModuleTraceTexts().size();
     EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 20, 20, 0x45, 0, 0, {}, {}, &unknown, 0, 0, 0, nullptr, 4,
                       4, 24, nullptr, nullptr, nullptr));
     EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 20, 20, 0xCC, 0, 0, {}, {}, nullptr, 0, 0, 0, nullptr, 4,
                       4, 24, nullptr, nullptr, nullptr));
     EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 20, 20, 0xF0, 0, 0, {}, {}, &unknown, 0, 0, 0, nullptr, 0,
                       0, 0, nullptr, nullptr, nullptr));
-    const std::vector<std::string> after = test::ModuleTraceTexts();
-    ASSERT_GE(after.size(), before.size());
-    EXPECT_EQ(std::vector<std::string>(after.begin() + long(before.size()), after.end()),
+    EXPECT_EQ(test::ModuleTraceTextsSince(from),
               (std::vector<std::string>{"XBlt unsupports rop3=45\n", "XBlt create source pixmap from DIB failed\n",
                                         "Unknow brush style 7\n", "XBlt create TS brush failed\n"}));
     XImage* img = XGetImage(m_dpy, m_px, 0, 0, 40, 40, AllPlanes, ZPixmap);

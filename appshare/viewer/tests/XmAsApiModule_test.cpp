@@ -172,9 +172,7 @@ TEST(RvnAsCliModule, PointersAreTracedWhole)
     const size_t from = appshare::test::ModuleTraceTexts().size();
     EXPECT_EQ(0, m.Get<int (*)(void*)>("XAsSetArmInterface")(&arm));
     EXPECT_EQ(1, m.Get<int (*)(void*)>("XAsDestroyInstance")(nullptr));
-    const std::vector<std::string> texts = appshare::test::ModuleTraceTexts();
-    ASSERT_GE(texts.size(), from);
-    const std::vector<std::string> added(texts.begin() + long(from), texts.end());
+    const std::vector<std::string> added = appshare::test::ModuleTraceTextsSince(from);
     const std::string prefix = "XAsSetArmInterface - 0x";
     uintptr_t traced = 0;
     for (const std::string& t : added)

@@ -16,9 +16,10 @@ using namespace appshare;
 namespace {
 
 // The list as the encoder walks it, each link checked both ways.
-std::vector<std::pair<uint32_t, uint32_t>> Walk(const CColorCollector& c, const CColorObject* head)
+std::vector<std::pair<uint32_t, uint32_t>> Walk(const CColorCollector& c)
 {
     std::vector<std::pair<uint32_t, uint32_t>> out;
+    const CColorObject* head = c.ColorList().m_head;
     if (!head)
         return out;
     for (const CColorObject* p = head->m_next; p != head; p = p->m_next) {
@@ -43,16 +44,10 @@ std::vector<std::pair<uint32_t, uint32_t>> InOrder(const std::map<uint64_t, uint
     return out;
 }
 
-struct Probe {
-    CColorCollector collector;
-    const CColorObject* Head() const { return collector.ColorList().m_head; }
-};
-
 TEST(DlcColorCollector, ListOrderWeightsAndLookupsFollowTheModel)
 {
     std::mt19937 rng(161);
-    Probe probe;
-    CColorCollector& c = probe.collector;
+    CColorCollector c;
     ASSERT_EQ(c.Initialize(), 1);
     std::map<uint64_t, uint32_t> model;
     std::set<uint32_t> seen;
@@ -72,14 +67,14 @@ TEST(DlcColorCollector, ListOrderWeightsAndLookupsFollowTheModel)
         EXPECT_EQ(c.CompareColorWithList(colour), obj);
         seen.insert(colour);
     }
-    EXPECT_EQ(Walk(c, probe.Head()), InOrder(model));
+    EXPECT_EQ(Walk(c), InOrder(model));
     for (uint32_t v = 0; v < 800; ++v)
         EXPECT_EQ(c.CompareColorWithList(v) != nullptr, model.count(Key(v)) != 0) << v;
 
     c.RemoveLowWeightColors();
     for (auto it = model.begin(); it != model.end();)
         it = it->second < kKeepWeight ? model.erase(it) : std::next(it);
-    EXPECT_EQ(Walk(c, probe.Head()), InOrder(model));
+    EXPECT_EQ(Walk(c), InOrder(model));
     for (uint32_t colour : seen)
         EXPECT_EQ(c.CompareColorWithList(colour) != nullptr, model.count(Key(colour)) != 0) << colour;
     uint32_t free = 0;
@@ -93,22 +88,21 @@ TEST(DlcColorCollector, ListOrderWeightsAndLookupsFollowTheModel)
         ASSERT_EQ(c.AddOneColor(colour, 16), 1);
         model[Key(colour)] = kKeepWeight;
     }
-    EXPECT_EQ(Walk(c, probe.Head()), InOrder(model));
+    EXPECT_EQ(Walk(c), InOrder(model));
 }
 
 // Dropping the first colour of a bucket that empty buckets before it point
 // to: those entries move on with it (they would name a deleted object).
 TEST(DlcColorCollector, EmptyBucketsFollowTheStartOfTheNextOne)
 {
-    Probe probe;
-    CColorCollector& c = probe.collector;
+    CColorCollector c;
     ASSERT_EQ(c.Initialize(), 1);
     c.AddOneColor(2, 6);     // bucket 2, light: goes
     c.AddOneColor(34, 16);   // bucket 2, kept
     c.AddOneColor(5, 7);     // bucket 5, light: goes
     c.AddOneColor(37, 16);   // bucket 5, kept
     c.RemoveLowWeightColors();
-    EXPECT_EQ(Walk(c, probe.Head()),
+    EXPECT_EQ(Walk(c),
               (std::vector<std::pair<uint32_t, uint32_t>>{{34, kKeepWeight}, {37, kKeepWeight}}));
     EXPECT_EQ(c.CompareColorWithList(2), nullptr);
     ASSERT_NE(c.CompareColorWithList(34), nullptr);
@@ -116,7 +110,7 @@ TEST(DlcColorCollector, EmptyBucketsFollowTheStartOfTheNextOne)
     for (uint32_t colour : {1u, 0u, 4u, 3u})
         ASSERT_EQ(c.AddOneColor(colour, 16), 1);
     std::vector<uint32_t> colours;
-    for (const auto& cw : Walk(c, probe.Head()))
+    for (const auto& cw : Walk(c))
         colours.push_back(cw.first);
     EXPECT_EQ(colours, (std::vector<uint32_t>{0, 1, 34, 3, 4, 37}));
     EXPECT_EQ(c.GetColorNotFoundInList(), 2u);
@@ -185,13 +179,13 @@ TEST(DlcColorCollector, DividerListOfAFlatPicture)
 {
     const uint32_t w = 30, h = 20;
     std::vector<uint32_t> px(w * h, 0x336699);
-    Probe probe;
+    CColorCollector c;
     CPictureDivider d;
-    ASSERT_EQ(d.RetrieveColorList(w, h, px.data(), w * 4, &probe.collector, 0x21), 1);
-    EXPECT_EQ(Walk(probe.collector, probe.Head()),
+    ASSERT_EQ(d.RetrieveColorList(w, h, px.data(), w * 4, &c, 0x21), 1);
+    EXPECT_EQ(Walk(c),
               (std::vector<std::pair<uint32_t, uint32_t>>{
                   {0, kKeepWeight}, {0x21, kKeepWeight}, {0x336699, kKeepWeight}, {0xFFFFFF, kKeepWeight}}));
-    EXPECT_EQ(probe.collector.GetColorNotFoundInList(), 1u);
+    EXPECT_EQ(c.GetColorNotFoundInList(), 1u);
 }
 
 }  // namespace
