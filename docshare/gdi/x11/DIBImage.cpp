@@ -28,15 +28,9 @@ int64_t RowBytes(int width, int bits)
     return (int64_t(width) * bits + 7) / 8;
 }
 
-// The module that converts with the palette (none without one).
-const tagXBaseModule* ModuleOf(const tagXvPalette* pal)
-{
-    return pal ? pal->pModule : nullptr;
-}
-
 void TraceLine(const tagXvPalette* pal, const std::string& text)
 {
-    XBaseTrace(ModuleOf(pal), text.c_str());
+    XBaseTrace(XvPaletteModule(pal), text.c_str());
 }
 
 struct RowWalk {
@@ -220,7 +214,7 @@ int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHe
         return DIB_BAD_ARGUMENT;
     *pImage = nullptr;
     if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || nBitsPerPixel < 0 ||
-        !lpTsBits || !XBasePictureFits(ModuleOf(pCTable), nWidth, nHeight, "XImageFromTsDIB"))
+        !lpTsBits || !XBasePictureFits(XvPaletteModule(pCTable), nWidth, nHeight, "XImageFromTsDIB"))
         return DIB_BAD_ARGUMENT;
     const int bits = nBitsPerPixel == 0 ? 1 : nBitsPerPixel;
     const bool supported = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -282,7 +276,7 @@ int CreateDIB24FromXImage(Display* display, tagXvPalette* pCTable, int nWidth, i
         return DIB_BAD_ARGUMENT;
     *pOutBits = nullptr;
     if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || !lpTsBits ||
-        !XBasePictureFits(ModuleOf(pCTable), nWidth, nHeight, "CreateDIB24FromXImage"))
+        !XBasePictureFits(XvPaletteModule(pCTable), nWidth, nHeight, "CreateDIB24FromXImage"))
         return DIB_BAD_ARGUMENT;
     const XVisualInfo& vi = g_xVisualInfo;
     // A 5-5-5 visual stores its pixels in 16-bit units.
@@ -316,7 +310,7 @@ int CreateDIB24FromXImage(Display* display, tagXvPalette* pCTable, int nWidth, i
     if (nTsBytesPerLine < RowBytes(nWidth, srcPixelBits))
         return DIB_BAD_ARGUMENT;
     const int64_t outStride = DefaultStride(nWidth, 24);
-    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(ModuleOf(pCTable), uint32_t(outStride * nHeight)));
+    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(XvPaletteModule(pCTable), uint32_t(outStride * nHeight)));
     if (!out)
         return DIB_NO_MEMORY;
     std::memset(out, 0, size_t(outStride * nHeight));

@@ -33,7 +33,7 @@ void SetStipple(Display* dpy, GC gc, Pixmap stipple, int fillStyle, const tagTSB
 // The module whose palette the operation draws with, told of its failures.
 void Failed(const tagXvPalette* pal, XBaseDrawFailure what, int64_t a = 0, int64_t b = 0)
 {
-    XBaseDrawFailed(pal ? pal->pModule : nullptr, what, a, b);
+    XBaseDrawFailed(XvPaletteModule(pal), what, a, b);
 }
 
 unsigned long PixelOf(Display* dpy, tagXvPalette* pal, tagTSColor c)

@@ -85,7 +85,7 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
     XImage* image = nullptr;
     bool brushSet = false;
     bool ok = true;
-    const tagXBaseModule* module = pal ? pal->pModule : nullptr;
+    const tagXBaseModule* module = XvPaletteModule(pal);
     if (Reads(row, XROP_S)) {
         ok = XImageFromTsDIB(display, pal, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, backgroundColor,
                              foregroundColor, colorTable, bitmapData, &image, -1, 0) == DIB_OK;

@@ -55,7 +55,7 @@ int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, t
                  const uint8_t* brushBitmapData, short numOfRect, const tagTSRect16* pRectList)
 {
     if (numOfFrameRect <= 0 || !pFrameRectList) {
-        XBaseDrawFailed(pal ? pal->pModule : nullptr, kXBaseFrameList, numOfFrameRect, 0, pFrameRectList);
+        XBaseDrawFailed(XvPaletteModule(pal), kXBaseFrameList, numOfFrameRect, 0, pFrameRectList);
         return 1;
     }
     if (!display || !gc)
@@ -85,15 +85,14 @@ int XFrameRegion(Display* display, GC gc, Drawable d, Drawable resultDrawable, t
     XClipBox(R, &box);
     int flag = 0;
     Region C = AS_MakeRgnData(numOfRect, pRectList, &flag);
-    const tagXBaseModule* module = pal ? pal->pModule : nullptr;
-    if (flag == -1 || !C)
-        XBaseDrawFailed(module, kXBaseFrameClip);
-    if (flag != -1 && C) {
+    if (flag == -1 || !C) {
+        XBaseDrawFailed(XvPaletteModule(pal), kXBaseFrameClip);
+    } else {
         XIntersectRegion(R, C, C);
         XSetRegion(display, gc, C);
         if (XCreateTsBrush(display, d, gc, pal, backgroundColor, foregroundColor, brush, brushBitmapWidth,
                            brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData) != 0) {
-            XBaseDrawFailed(module, kXBaseFrameBrush);
+            XBaseDrawFailed(XvPaletteModule(pal), kXBaseFrameBrush);
         } else {
             const tagXRopTable& row = g_RopTable[rop3];
             for (int i = 0; i < row.nRops; ++i) {

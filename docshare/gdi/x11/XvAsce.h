@@ -42,6 +42,12 @@ struct tagXvPalette {
 };
 typedef tagXvPalette XvPalette;
 
+// The module that converts and draws with the palette (none without one).
+inline const tagXBaseModule* XvPaletteModule(const tagXvPalette* pal)
+{
+    return pal ? pal->pModule : nullptr;
+}
+
 struct tagXvAsce {
     Display* dpyOutput;
     int screen;

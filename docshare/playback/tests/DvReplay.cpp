@@ -66,6 +66,7 @@
 #include <string>
 #include <vector>
 #include "common/HelperCommandLine.h"
+#include "common/LittleEndian.h"
 
 using json = nlohmann::ordered_json;
 using namespace dvreplay;
@@ -211,14 +212,6 @@ private:
 
 constexpr uint32_t kInputSender = 0xFFFFFFFE;
 
-uint32_t InputWord(const std::vector<uint8_t>& b, size_t at)
-{
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4 && at + i < b.size(); ++i)
-        v |= uint32_t(b[at + i]) << (8 * i);
-    return v;
-}
-
 // A person's input at the window (kInputSender); what it was, or "" for
 // bytes that name none.
 std::string DeliverInput(CDvApp& app, const std::vector<uint8_t>& b)
@@ -230,7 +223,7 @@ std::string DeliverInput(CDvApp& app, const std::vector<uint8_t>& b)
     case 'K': {
         if (b.size() < 5)
             return "";
-        const uint32_t nKey = InputWord(b, 1);
+        const uint32_t nKey = LeRead32(&b[1]);
         pView->HandleToolbarMessage(DV_TOOLMSG_KEYDOWN, nKey & 0xFFFF, 0, 0, nullptr);
         return "key " + std::to_string(nKey);
     }
@@ -240,8 +233,8 @@ std::string DeliverInput(CDvApp& app, const std::vector<uint8_t>& b)
         XEvent ev = {};
         ev.xbutton.type = ButtonPress;
         ev.xbutton.button = Button1;
-        ev.xbutton.x = int32_t(InputWord(b, 1));
-        ev.xbutton.y = int32_t(InputWord(b, 5));
+        ev.xbutton.x = int32_t(LeRead32(&b[1]));
+        ev.xbutton.y = int32_t(LeRead32(&b[5]));
         pView->OnLButtonDown(nullptr, &ev);
         ev.xbutton.type = ButtonRelease;
         pView->OnLButtonUp(nullptr, &ev);

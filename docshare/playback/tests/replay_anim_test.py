@@ -46,14 +46,34 @@ FLY_FROM = -5000
 ANIM = 2 << 18
 
 
-def page_tables():
-    # The slide's background first (a white rectangle of the page's size,
-    # slider type 4), then the two shapes.
+def shapes_and_groups():
+    """The slide's background first (a white rectangle of the page's size,
+    slider type 4), then the two shapes: (shapes, groups)."""
     shapes, groups = [], []
     for i, (pos, size, rgb) in enumerate((((0, 0), FRAME, (255, 255, 255)), SQUARE, BAR)):
         fill, shape = 2 * i + 1, 2 * i + 2
         shapes += [sp.colour_fill(fill, rgb), sp.autoshape(shape, 1, size[0], size[1], fill)]
         groups.append(sp.group((1 << 18) | (i + 1), shape, pos, size, i + 1, 4 if i == 0 else 1))
+    return shapes, groups
+
+
+def behaviour_records(b, t):
+    """The records of the wipe's behaviours (b[0:2]) and the fly-in's
+    (b[2:4]) with their typed parts (t): each effect shown at its start,
+    then the filter or the motion."""
+    recs = []
+    kinds = [(8, 1), (7, DURATION), (8, 1), (1, DURATION)]
+    for bid, tid, (kind, duration) in zip(b, t, kinds):
+        recs.append(ag.record(131, bid, struct.pack("<BB", 0, 0) + ag.nested(ag.timing(Duration=duration)) +
+                              struct.pack("<BI", kind, tid), 1))
+    typed = [(8, (8, (1, 1))), (7, (18, 23, 1)), (8, (8, (1, 1))), (1, (0, 0, FLY_FROM, 0, 0, 0, [], []))]
+    for tid, (kind, fields) in zip(t, typed):
+        recs.append(ag.record(131 + kind, tid, ag.typed_body(kind, fields, False), 4 if kind in (1, 5) else 1))
+    return recs
+
+
+def page_tables():
+    shapes, groups = shapes_and_groups()
     ids = iter(range(ANIM + 1, ANIM + 100))
     timeline, sequence = next(ids), next(ids)
     wipe, fly = next(ids), next(ids)
@@ -71,14 +91,7 @@ def page_tables():
 
     recs.append(effect(wipe, (1 << 18) | 2, 0, 22, b[0:2]))
     recs.append(effect(fly, (1 << 18) | 3, 1, 2, b[2:4]))
-    # Each effect: shown at its start, then the filter or the motion.
-    kinds = [(8, 1), (7, DURATION), (8, 1), (1, DURATION)]
-    for bid, tid, (kind, duration) in zip(b, t, kinds):
-        recs.append(ag.record(131, bid, struct.pack("<BB", 0, 0) + ag.nested(ag.timing(Duration=duration)) +
-                              struct.pack("<BI", kind, tid), 1))
-    typed = [(8, (8, (1, 1))), (7, (18, 23, 1)), (8, (8, (1, 1))), (1, (0, 0, FLY_FROM, 0, 0, 0, [], []))]
-    for tid, (kind, fields) in zip(t, typed):
-        recs.append(ag.record(131 + kind, tid, ag.typed_body(kind, fields, False), 4 if kind in (1, 5) else 1))
+    recs += behaviour_records(b, t)
     return sp.page_tables(NAME, shapes, groups, [(recs, 256)])
 
 

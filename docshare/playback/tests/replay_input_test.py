@@ -40,11 +40,7 @@ check = run.Checks()
 def page_tables():
     """The page of replay_anim_test.py with the fly-in moved to a sequence
     of its own that a click on the square starts."""
-    shapes, groups = [], []
-    for i, (pos, size, rgb) in enumerate((((0, 0), FRAME, (255, 255, 255)), anim.SQUARE, anim.BAR)):
-        fill, shape = 2 * i + 1, 2 * i + 2
-        shapes += [sp.colour_fill(fill, rgb), sp.autoshape(shape, 1, size[0], size[1], fill)]
-        groups.append(sp.group((1 << 18) | (i + 1), shape, pos, size, i + 1, 4 if i == 0 else 1))
+    shapes, groups = anim.shapes_and_groups()
     ids = iter(range(anim.ANIM + 1, anim.ANIM + 100))
     timeline, main, inter = next(ids), next(ids), next(ids)
     wipe, fly = next(ids), next(ids)
@@ -63,13 +59,7 @@ def page_tables():
 
     recs.append(effect(wipe, SQUARE_GROUP, 22, b[0:2], ag.NONE))
     recs.append(effect(fly, BAR_GROUP, 2, b[2:4], SQUARE_GROUP))
-    kinds = [(8, 1), (7, DURATION), (8, 1), (1, DURATION)]
-    for bid, tid, (kind, duration) in zip(b, t, kinds):
-        recs.append(ag.record(131, bid, struct.pack("<BB", 0, 0) + ag.nested(ag.timing(Duration=duration)) +
-                              struct.pack("<BI", kind, tid), 1))
-    typed = [(8, (8, (1, 1))), (7, (18, 23, 1)), (8, (8, (1, 1))), (1, (0, 0, anim.FLY_FROM, 0, 0, 0, [], []))]
-    for tid, (kind, fields) in zip(t, typed):
-        recs.append(ag.record(131 + kind, tid, ag.typed_body(kind, fields, False), 4 if kind in (1, 5) else 1))
+    recs += anim.behaviour_records(b, t)
     return sp.page_tables(NAME, shapes, groups, [(recs, 256)])
 
 
