@@ -161,6 +161,12 @@ TEST_F(OldCipherTest, RefusedKeysAndBlockLengths)
     EXPECT_EQ(old.Initialize(2, kRandom, nullptr, kConf, kSite, kMeeting, FALSE, 1536), 10001);
     BYTE none = 0;
     EXPECT_EQ(old.InitialEx(&none, 0, kConf, kSite, kMeeting, FALSE, 1536), 10001);
+    // A key as given must be one AES takes; an empty one is no key.
+    BYTE e2e[33] = {};
+    for (DWORD len : {0u, 8u, 15u, 17u, 33u})
+        EXPECT_EQ(old.InitialForE2E(len ? e2e : nullptr, len, FALSE, 1536), len ? 10008 : 10001) << len;
+    for (DWORD len : {16u, 24u, 32u})
+        EXPECT_EQ(old.InitialForE2E(e2e, len, FALSE, 1536), 0) << len;
 
     std::string in(17, 'a');
     std::string buf(64, '\0');
