@@ -39,9 +39,9 @@ const char* OrEmpty(const char* s)
     return s ? s : "";
 }
 
-// The one lookup rule behind both element readers.
-const char* FindElement(const char* src, const char* tag, long max_len, char* dest, const char* def,
-                        bool bBelowLimit = false)
+// The lookup behind every element reader: a text of at most max_len
+// characters into dest.
+const char* FindElement(const char* src, const char* tag, long max_len, char* dest, const char* def)
 {
     if (std::strlen(tag) > kMaxTagLen)
         return def;
@@ -64,7 +64,7 @@ const char* FindElement(const char* src, const char* tag, long max_len, char* de
     while (end > start && IsXmlBlank(end[-1]))
         --end;
     const long len = static_cast<long>(end - start);
-    if (len > max_len || (bBelowLimit && len == max_len))
+    if (len > max_len)
         return def;
     std::memcpy(dest, start, static_cast<size_t>(len));
     dest[len] = '\0';
@@ -137,7 +137,6 @@ bool ResolveFirstIPv4(const char* name, char* out)
     return ok;
 }
 
-
 // Copies `len` bytes of `src` into a buffer of `max_len` bytes, cut so the
 // terminator fits.
 void CopyCut(char* dest, int max_len, const char* src, size_t len)
@@ -165,9 +164,9 @@ const char* CmXmlElementText(const char* src, const char* tag, long limit, char*
     if (!src || !tag || !dest)
         return def;
     const bool bBelowLimit = rule == CmXmlTextRule::kBelowLimit || rule == CmXmlTextRule::kBelowLimitDefaultFirst;
+    // Characters the buffer holds before its terminator.
+    const long room = bBelowLimit ? limit - 1 : limit;
     if (def && (rule == CmXmlTextRule::kAtMostLimitDefaultFirst || rule == CmXmlTextRule::kBelowLimitDefaultFirst)) {
-        // Characters the buffer holds before its terminator.
-        const long room = bBelowLimit ? limit - 1 : limit;
         if (room < 0)
             return def;
         const size_t n = std::strlen(def);
@@ -175,7 +174,7 @@ const char* CmXmlElementText(const char* src, const char* tag, long limit, char*
         std::memmove(dest, def, take);
         dest[take] = '\0';
     }
-    return FindElement(src, tag, limit, dest, def, bBelowLimit);
+    return FindElement(src, tag, room, dest, def);
 }
 
 char* CmUrlEncode(const char* src, char* dest, int max_len, CmUrlRoom room)

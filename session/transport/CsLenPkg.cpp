@@ -1,10 +1,12 @@
 #include "session/transport/CsLenPkg.h"
 
 #include <new>
+#include <string>
 
 #include "common/BigEndian.h"
 #include "session/transport/CsConnConnector.h"
 #include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmString.h"
 #include "toolkit/CmTrace.h"
 
 template <>
@@ -134,17 +136,11 @@ void CLenPkgConn::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTr
             if (dwLen == 0 || dwLen > kMaxMessageLen) {
                 // A length beyond what a message may hold ends the connection
                 // as a zero one does, under its number.
-                if (dwLen == 0) {
-                    CM_ERROR_TRACE_THIS("CLenPkgConn::OnReceive PDU length is zero!!! and the connection will be "
-                                        "abort, m_pITransport = "
-                                        << static_cast<void*>(m_pITransport.Get())
-                                        << " sink = " << static_cast<void*>(m_pITransportSink));
-                } else {
-                    CM_ERROR_TRACE_THIS("CLenPkgConn::OnReceive PDU length is "
-                                        << dwLen << " and the connection will be abort, m_pITransport = "
-                                        << static_cast<void*>(m_pITransport.Get())
-                                        << " sink = " << static_cast<void*>(m_pITransportSink));
-                }
+                const CCmString strLen = dwLen == 0 ? CCmString("zero!!!") : CCmString(std::to_string(dwLen));
+                CM_ERROR_TRACE_THIS("CLenPkgConn::OnReceive PDU length is "
+                                    << strLen << " and the connection will be abort, m_pITransport = "
+                                    << static_cast<void*>(m_pITransport.Get())
+                                    << " sink = " << static_cast<void*>(m_pITransportSink));
                 CsFreeChain(m_pmbRecvLocData);
                 Reset4Recv();
                 OnDisconnect(CM_ERROR_NETWORK_INVALID_PDU, m_pITransport.Get());

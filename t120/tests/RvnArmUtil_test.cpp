@@ -43,15 +43,10 @@ public:
     template <class F>
     F get(const char* name) const
     {
-        void* symbol = m_handle ? dlsym(m_handle, name) : nullptr;
-        Dl_info info{};
-        if (!symbol || !dladdr(symbol, &info) || !info.dli_fname)
+        const CTestExports own = TestFindExports(m_path, {name});
+        if (!m_handle || !own.strLoadError.empty() || !own.missing.empty())
             return nullptr;
-        char owner[PATH_MAX];
-        char self[PATH_MAX];
-        if (!realpath(info.dli_fname, owner) || !realpath(m_path, self) || std::strcmp(owner, self) != 0)
-            return nullptr;
-        return reinterpret_cast<F>(symbol);
+        return reinterpret_cast<F>(dlsym(m_handle, name));
     }
 
 private:

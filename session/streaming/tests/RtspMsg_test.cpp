@@ -50,22 +50,21 @@ TEST(RtspMsgModel, RequestsEncodeTheirLinesOnce)
 TEST(RtspMsgModel, NumericHeadersAreSignedDecimals)
 {
     struct Case {
-        const char* name;
-        void (RtspMsg::*append)(DWORD);
         const char* header;
+        void (RtspMsg::*append)(DWORD);
     } const kCases[] = {
-        {"CSeq", &RtspMsg::AppendCSeqHdr, "CSeq"},
-        {"Blocksize", &RtspMsg::AppendBlocksizeHdr, "Blocksize"},
-        {"RequiredVersion", &RtspMsg::AppendRequiredVersionHdr, "RequiredVersion"},
-        {"ClientVersion", &RtspMsg::AppendClientVersionHdr, "ClientVersion"},
-        {"Features", &RtspMsg::AppendFeaturesHdr, "Features"},
+        {"CSeq", &RtspMsg::AppendCSeqHdr},
+        {"Blocksize", &RtspMsg::AppendBlocksizeHdr},
+        {"RequiredVersion", &RtspMsg::AppendRequiredVersionHdr},
+        {"ClientVersion", &RtspMsg::AppendClientVersionHdr},
+        {"Features", &RtspMsg::AppendFeaturesHdr},
     };
     const struct {
         DWORD value;
         const char* text;
     } kValues[] = {{0, "0"}, {2147483647u, "2147483647"}, {2147483648u, "-2147483648"}, {0xFFFFFFFFu, "-1"}};
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.header);
         RtspOptionsMsg msg(1);
         std::string want = "CSeq: 1\r\n";
         for (const auto& v : kValues) {
