@@ -210,15 +210,12 @@ int CTSM::process()
     // The input position the output's end continues from: after priming,
     // the end of the primed overlap; after a step, the end of its frame.
     int frameEnd = m_nIn_pos + m_nWov;
-    bool stepped = false;
     while (m_nIn_pos + m_nKmax + m_nW < m_nMaxlen && m_nOut_pos + m_nSs <= m_nMaxOutLen) {
         Get_km();
         frameEnd = m_nIn_pos + m_nKoffset + m_nW;
         Overlap();
-        stepped = true;
     }
     // The last frame: a search that stays inside the input.
-    const int saved = m_nKoffset;
     const int room = m_nMaxlen - m_nIn_pos - m_nWcorr;
     bool ended = false;
     if (room >= 0 && m_nOut_pos <= m_nMaxOutLen) {
@@ -232,9 +229,8 @@ int CTSM::process()
         }
     }
     if (!ended) {
-        m_nKoffset = saved;
-        if (stepped)
-            m_nIn_pos -= m_nSa;
+        // The input from the previous frame's end on, unscaled (the engine's
+        // positions are reset below).
         const int tail = std::min(m_nMaxlen - frameEnd, m_nMaxOutLen - m_nOut_pos);
         if (tail > 0) {
             std::memcpy(m_fpOut + m_nOut_pos, m_fpIn + frameEnd, sizeof(short) * tail);
