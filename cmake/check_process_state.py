@@ -13,8 +13,9 @@ It finds, in library and program code (test, fuzz and bench folders aside):
   folder's headers that a higher floor's code assigns;
 - a header with a side effect at static initialisation: a variable defined
   at namespace scope whose initialiser assigns, or calls a setter;
-- a class name that two folders define (at namespace scope, in headers or
-  outside an unnamed namespace of a source);
+- a class that two folders define by the same namespace-qualified name
+  (`aqe::CResample` and the global `CResample` are two names; at namespace
+  scope, in headers or outside an unnamed namespace of a source);
 - process-wide state that its folder's README does not list: each mutable
   variable at namespace scope (whatever its linkage) and each static data
   member must be named, as `name`, in the README's "Process-wide state"
@@ -55,74 +56,90 @@ NOT_A_DECLARATION = {'typedef', 'using', 'template', 'friend', 'static_assert', 
                      'operator', 'extern_template', 'concept', 'requires'}
 
 
-class Statement(collections.namedtuple('Statement', 'text start mark scope follows',
-                                       defaults=(None,))):
+class Statement(collections.namedtuple('Statement', 'text start mark scope follows space',
+                                       defaults=(None, ''))):
     """A statement of a file's scope code: its text (before its ";" or
     "{"), the offset where it starts, the mark that ends it, the scope it
     stands in: 'ns' (namespace scope), 'anon' (inside an unnamed
-    namespace), 'class' (a class body) or 'other'; and, for the statement
-    that ends right after a class's or a typedef's body (`} *PNAME;`), the
-    text that opened the body (`typedef struct tagName`), else None."""
+    namespace), 'class' (a class body) or 'other'; for the statement that
+    ends right after a class's or a typedef's body (`} *PNAME;`), the text
+    that opened the body (`typedef struct tagName`), else None; and the
+    named namespaces it stands in, outermost first (`a::b`, '' for the
+    global namespace)."""
+
+
+def namespace_name(head):
+    """The name a namespace's head gives (`namespace a::inline b` gives
+    `a::b`, an inline namespace its own name), '' for an unnamed namespace
+    or an `extern "C"` block."""
+    m = re.search(r'\bnamespace\b([^{]*)$', head)
+    words = NAME.findall(without_attributes(m.group(1))) if m else []
+    return '::'.join(w for w in words if w != 'inline')
 
 
 def statements(scope_code):
     """Every statement of the scope code that ends with ";" or opens a
     brace, with the scope it stands in; an initialiser's braces are the
     statement's own (`int a[] = {1, 2};` is one statement)."""
-    stack = []  # the open braces: (kind, the statement they belong to)
+    stack = []  # the open braces: (kind, the statement they belong to, the namespace inside)
     start = 0
     out = []
     pending = None  # a statement whose initialiser braces are open
     closed = None  # the text that opened the body a "}" just closed
 
     def scope():
-        kinds = [k for k, _ in stack]
+        kinds = [k for k, _, _ in stack]
         if not kinds or all(k in ('ns', 'anon') for k in kinds):
             return 'anon' if 'anon' in kinds else 'ns'
         return 'class' if kinds[-1] == 'class' else 'other'
+
+    def space():
+        return stack[-1][2] if stack else ''
 
     for m in STATEMENT_END.finditer(scope_code):
         mark, at = m.group(0), m.start()
         text = scope_code[start:at]
         if pending is not None:
             if mark == '{':
-                stack.append(('init', None))
+                stack.append(('init', None, space()))
             elif mark == '}':
                 stack.pop()
-            elif not any(k == 'init' for k, _ in stack):
-                start_of, where, follows = pending
-                out.append(Statement(scope_code[start_of:at], start_of, ';', where, follows))
+            elif not any(k == 'init' for k, _, _ in stack):
+                start_of, where, follows, outer = pending
+                out.append(Statement(scope_code[start_of:at], start_of, ';', where, follows, outer))
                 pending = None
                 start = m.end()
             continue
         if mark == '{':
-            here = scope()
+            here, outer = scope(), space()
+            inner = outer
             words = NAME.findall(text)
             if 'namespace' in words:
                 kind = 'anon' if re.search(r'\bnamespace\s*$', text) else 'ns'
+                inner = '::'.join(n for n in (outer, namespace_name(text)) if n)
             elif re.match(r'\s*extern\s*""\s*$', text):
                 kind = 'ns'
             elif here in ('ns', 'anon', 'class') and any(k in words for k in CLASS_KEYS) \
                     and class_head(text)[0]:
                 kind = 'class'
             elif here in ('ns', 'anon', 'class') and _initialiser_brace(text):
-                pending = (start, here, closed)
-                stack.append(('init', None))
+                pending = (start, here, closed, outer)
+                stack.append(('init', None, outer))
                 closed = None
                 continue
             else:
                 kind = 'other'
-            out.append(Statement(text, start, '{', here))
-            stack.append((kind, text))
+            out.append(Statement(text, start, '{', here, space=outer))
+            stack.append((kind, text, inner))
             start = m.end()
         elif mark == '}':
-            kind, head = stack.pop() if stack else (None, None)
+            kind, head, _ = stack.pop() if stack else (None, None, '')
             # Only a class's or a typedef's body may have declarators after it.
             closed = head if kind == 'class' or head and 'typedef' in tokens(head) else None
             start = m.end()
             continue
         else:
-            out.append(Statement(text, start, ';', scope(), closed))
+            out.append(Statement(text, start, ';', scope(), closed, space()))
             start = m.end()
         closed = None
     return out
@@ -490,7 +507,10 @@ class Tree:
     # -- class names that two folders define --
 
     def classes_in_two_folders(self):
-        defined = collections.defaultdict(dict)  # name -> {folder: (path, line)}
+        # The namespace-qualified name (`aqe::CResample`, or `CResample` in the
+        # global namespace) -> {folder: (path, line)}: the same name in two
+        # namespaces is two classes, which the linker keeps apart.
+        defined = collections.defaultdict(dict)
         for path, src in self.sources.items():
             for stmt in src.statements:
                 if stmt.mark != '{' or stmt.scope != 'ns':
@@ -500,7 +520,8 @@ class Tree:
                     continue
                 is_class, name, _ = class_head(stmt.text)
                 if is_class and name:
-                    defined[name].setdefault(self.folder(path), (path, src.at(stmt, name)))
+                    qualified = f'{stmt.space}::{name}' if stmt.space else name
+                    defined[qualified].setdefault(self.folder(path), (path, src.at(stmt, name)))
         found = []
         for name, folders in defined.items():
             if len(folders) < 2:

@@ -472,7 +472,7 @@ AeResult CBaseModule::Resample(CTrvAeMediaBlock* pSrcBlock, int inSampRate, CTrv
         return result;
     if (!m_resampler || m_resampler->getInputSampRate() != inSampRate ||
         m_resampler->getOutputSampRate() != outSampRate) {
-        m_resampler.reset(new (std::nothrow) trvaqe::CTrvAeResample(inSampRate, outSampRate));
+        m_resampler.reset(new (std::nothrow) trvaqe::CtrvResample(inSampRate, outSampRate));
         if (!m_resampler)
             return result;
     }

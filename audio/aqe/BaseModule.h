@@ -129,7 +129,7 @@ protected:
         m_bHookIn.store(m_pProcessIn != nullptr, std::memory_order_release);
         m_bHookOut.store(m_pProcessOut != nullptr, std::memory_order_release);
     }
-    std::unique_ptr<trvaqe::CTrvAeResample> m_resampler;
+    std::unique_ptr<trvaqe::CtrvResample> m_resampler;
     std::atomic<BOOL> m_bIsStarted;
     CCmComAutoPtr<CBaseModule> m_pNextModule;
     CCmComAutoPtr<CBaseModule> m_pExtraNextModule;

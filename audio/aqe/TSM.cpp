@@ -25,6 +25,14 @@ float Score(int corr, int energy)
     return (float)((long double)corr * corr / energy);
 }
 
+// Cross-fades n samples of out into in, window weights in Q12 (the weight
+// of in; out keeps the rest).
+void CrossFade(short* out, const short* in, const int* win, int n)
+{
+    for (int i = 0; i < n; i++)
+        out[i] = (short)((in[i] * win[i] + out[i] * (kQ12 - win[i])) >> 12);
+}
+
 }  // namespace
 
 CTSM::CTSM(float frame_ms, float overlap_ms, int Fs) : m_nFs(Fs), m_nMaxOutLen(0)
@@ -176,9 +184,7 @@ void CTSM::Overlap()
 {
     const short* in = m_fpIn + m_nIn_pos + m_nKoffset + m_nWcorr - m_nWov;
     short* out = m_fpOut + m_nOut_pos - m_nWov;
-    const int* win = m_fpWin.data();
-    for (int i = 0; i < m_nWov; i++)
-        out[i] = (short)((in[i] * win[i] + out[i] * (kQ12 - win[i])) >> 12);
+    CrossFade(out, in, m_fpWin.data(), m_nWov);
     std::memcpy(out + m_nWov, in + m_nWov, sizeof(short) * (m_nW - m_nWov));
     m_nOut_pos += m_nSs;
     m_nIn_pos += m_nSa;
@@ -189,9 +195,7 @@ void CTSM::Overlap_end()
     const int s = m_nIn_pos + m_nKoffset + m_nWcorr - m_nWov;
     const short* in = m_fpIn + s;
     short* out = m_fpOut + m_nOut_pos - m_nWov;
-    const int* win = m_fpWin.data();
-    for (int i = 0; i < m_nWov; i++)
-        out[i] = (short)((in[i] * win[i] + out[i] * (kQ12 - win[i])) >> 12);
+    CrossFade(out, in, m_fpWin.data(), m_nWov);
     const int tail = std::min(m_nMaxlen - s - m_nWov, m_nMaxOutLen - m_nOut_pos);
     if (tail > 0) {
         std::memcpy(out + m_nWov, in + m_nWov, sizeof(short) * tail);
@@ -210,15 +214,12 @@ int CTSM::process()
     // The input position the output's end continues from: after priming,
     // the end of the primed overlap; after a step, the end of its frame.
     int frameEnd = m_nIn_pos + m_nWov;
-    bool stepped = false;
     while (m_nIn_pos + m_nKmax + m_nW < m_nMaxlen && m_nOut_pos + m_nSs <= m_nMaxOutLen) {
         Get_km();
         frameEnd = m_nIn_pos + m_nKoffset + m_nW;
         Overlap();
-        stepped = true;
     }
     // The last frame: a search that stays inside the input.
-    const int saved = m_nKoffset;
     const int room = m_nMaxlen - m_nIn_pos - m_nWcorr;
     bool ended = false;
     if (room >= 0 && m_nOut_pos <= m_nMaxOutLen) {
@@ -232,9 +233,8 @@ int CTSM::process()
         }
     }
     if (!ended) {
-        m_nKoffset = saved;
-        if (stepped)
-            m_nIn_pos -= m_nSa;
+        // The input from the previous frame's end on, unscaled (the engine's
+        // positions are reset below).
         const int tail = std::min(m_nMaxlen - frameEnd, m_nMaxOutLen - m_nOut_pos);
         if (tail > 0) {
             std::memcpy(m_fpOut + m_nOut_pos, m_fpIn + frameEnd, sizeof(short) * tail);
@@ -288,11 +288,7 @@ void CTSM::Overlap_PLC(int len)
 {
     const short* in = m_fpIn + m_nIn_pos + m_nKoffset + m_nWcorr - m_nWov_short;
     short* out = m_fpOut + m_nOut_pos;
-    const int* win = m_fpWin.data() + m_nWov;
-    for (int i = 0; i < m_nWov_short; i++) {
-        short& o = out[i - m_nWov_short];
-        o = (short)((in[i] * win[i] + o * (kQ12 - win[i])) >> 12);
-    }
+    CrossFade(out - m_nWov_short, in, m_fpWin.data() + m_nWov, m_nWov_short);
     std::memcpy(out, in + m_nWov_short, sizeof(short) * len);
 }
 

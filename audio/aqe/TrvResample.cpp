@@ -42,18 +42,18 @@ bool HaveAvx()
 
 }  // namespace
 
-bool CTrvAeResample::UseVectorSteps(bool bUse)
+bool CtrvResample::UseVectorSteps(bool bUse)
 {
     return g_bVectorSteps.exchange(bUse);
 }
 
-CTrvAeResample::CTrvAeResample()
+CtrvResample::CtrvResample()
     : m_nInsamplerate(8000), m_nOutsamplerate(8000), m_nFilterlen(31), m_fResample_ratio(1.0f), m_fItime(0),
       m_nBlocksize(0), m_nBpc(0), m_nInbufLen(0), m_nOutbufLen(0)
 {
 }
 
-CTrvAeResample::CTrvAeResample(int insamplerate, int outsamplerate)
+CtrvResample::CtrvResample(int insamplerate, int outsamplerate)
     : m_nInsamplerate(0), m_nOutsamplerate(0), m_nFilterlen(0), m_fResample_ratio(0), m_fItime(0),
       m_nBlocksize(0), m_nBpc(0), m_nInbufLen(0), m_nOutbufLen(0)
 {
@@ -61,14 +61,14 @@ CTrvAeResample::CTrvAeResample(int insamplerate, int outsamplerate)
         init(insamplerate, outsamplerate);
 }
 
-CTrvAeResample::~CTrvAeResample() = default;
+CtrvResample::~CtrvResample() = default;
 
-int CTrvAeResample::Get_Common(int i, int j)
+int CtrvResample::Get_Common(int i, int j)
 {
     return std::gcd(i, j);
 }
 
-float CTrvAeResample::SinFilterInit(float x, float fcn, int l)
+float CtrvResample::SinFilterInit(float x, float fcn, int l)
 {
     float n = (float)((double)x / l);
     n = std::min(1.0f, std::max(0.0f, n));
@@ -79,7 +79,7 @@ float CTrvAeResample::SinFilterInit(float x, float fcn, int l)
     return (float)(std::sin(l * fcn * kPi * d) * w / (l * kPi * d));
 }
 
-void CTrvAeResample::init(int insamplerate, int outsamplerate)
+void CtrvResample::init(int insamplerate, int outsamplerate)
 {
     m_pInput_old.clear();
     m_pBlockfilt.clear();
@@ -113,7 +113,7 @@ void CTrvAeResample::init(int insamplerate, int outsamplerate)
     m_pInput_old.assign(B, 0.0f);
 }
 
-bool CTrvAeResample::Locate(int k, int64_t* j, int* phase) const
+bool CtrvResample::Locate(int k, int64_t* j, int* phase) const
 {
     const float t = (float)k * m_fResample_ratio - m_fItime;
     const double whole = std::floor((double)t);
@@ -127,7 +127,7 @@ bool CTrvAeResample::Locate(int k, int64_t* j, int* phase) const
     return true;
 }
 
-float CTrvAeResample::Convolve(int phase, const float* window) const
+float CtrvResample::Convolve(int phase, const float* window) const
 {
     // Eight running sums instead of one: the compiler may then use vector
     // instructions, which a single float sum (its order fixed) forbids.
@@ -184,7 +184,7 @@ __attribute__((target("avx"), always_inline)) inline void EightOutputs(const flo
 // together in Convolve's order ((0 + 4) + (1 + 5)) + ((2 + 6) + (3 + 7)).
 // Multiplies and adds stay apart (no fused steps), so every rounding is
 // Convolve's.
-__attribute__((target("avx"))) int CTrvAeResample::Steps(const float* base, int64_t minStart, int64_t endStart,
+__attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_t minStart, int64_t endStart,
                                                        int inbuflen, float* outbuf, int outbuflen, int k) const
 {
     const int L = m_nFilterlen;
@@ -242,7 +242,7 @@ bool VectorSteps()
 }
 }  // namespace
 #else
-int CTrvAeResample::Steps(const float*, int64_t, int64_t, int, float*, int, int k) const
+int CtrvResample::Steps(const float*, int64_t, int64_t, int, float*, int, int k) const
 {
     return k;
 }
@@ -255,7 +255,7 @@ bool VectorSteps()
 }  // namespace
 #endif
 
-int CTrvAeResample::resample(float* inbuf, int inbuflen, float* outbuf, int outbuflen)
+int CtrvResample::resample(float* inbuf, int inbuflen, float* outbuf, int outbuflen)
 {
     if (!IsReady() || !outbuf || outbuflen < 0 || inbuflen < 0 || (!inbuf && inbuflen > 0))
         return 0;
@@ -308,7 +308,7 @@ int CTrvAeResample::resample(float* inbuf, int inbuflen, float* outbuf, int outb
     return outbuflen;
 }
 
-int CTrvAeResample::resample(short* pInbuf, int inbuflen, short* pOutbuf, int outbuflen)
+int CtrvResample::resample(short* pInbuf, int inbuflen, short* pOutbuf, int outbuflen)
 {
     if (!pInbuf || !pOutbuf || inbuflen <= 0 || outbuflen <= 0)
         return 0;

@@ -1,9 +1,9 @@
 // The audio engine's streaming sample-rate converter: windowed-sinc
 // interpolation from a bank of fractional-delay filters, on floats and on
-// 16-bit samples. The video engine's resampler (CtrvResample, which
-// libmvxclient exports under that name) behaves otherwise: it gives an even
-// count and may write past the block asked for. Two behaviours, so two
-// classes, each of its own name.
+// 16-bit samples. The video engine's resampler (the global CtrvResample,
+// which libmvxclient exports under that name) behaves otherwise: it gives an
+// even count and may write past the block asked for. Two behaviours, so two
+// classes; this one is trvaqe::CtrvResample, which no library exports.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +12,17 @@
 
 namespace trvaqe {
 
-class CTrvAeResample
+class CtrvResample
 {
 public:
     // Rates 8000 and 8000 without a filter bank: the float entry returns 0,
     // the 16-bit entry blocks of zeros.
-    CTrvAeResample();
+    CtrvResample();
     // Builds the bank when both rates are above 0.
-    CTrvAeResample(int insamplerate, int outsamplerate);
-    virtual ~CTrvAeResample();
-    CTrvAeResample(const CTrvAeResample&) = delete;
-    CTrvAeResample& operator=(const CTrvAeResample&) = delete;
+    CtrvResample(int insamplerate, int outsamplerate);
+    virtual ~CtrvResample();
+    CtrvResample(const CtrvResample&) = delete;
+    CtrvResample& operator=(const CtrvResample&) = delete;
 
     int getInputSampRate() const { return m_nInsamplerate; }
     int getOutputSampRate() const { return m_nOutsamplerate; }

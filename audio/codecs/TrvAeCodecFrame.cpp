@@ -110,7 +110,7 @@ int32_t CTrvAeCodecFrame::SetOutputSampleRate(uint32_t ulSampleRate)
         m_bDecodeNeedResample = false;
     } else {
         m_pDecodeResample = new (std::nothrow)
-            trvaqe::CTrvAeResample(static_cast<int>(DecodingRate()), static_cast<int>(ulSampleRate));
+            trvaqe::CtrvResample(static_cast<int>(DecodingRate()), static_cast<int>(ulSampleRate));
         m_bDecodeNeedResample = true;
         if (!m_pDecodeResample) {
             AECODEC_FRAME_ERROR("SetOutputSampleRate, can't create resample for " << ulSampleRate);
@@ -192,7 +192,7 @@ int32_t CTrvAeCodecFrame::SetUpEncodeResample(uint32_t ulInputSampleRate)
     }
     m_bEncodeNeedResample = true;
     m_pEncodeResample =
-        new (std::nothrow) trvaqe::CTrvAeResample(static_cast<int>(ulInputSampleRate), static_cast<int>(native));
+        new (std::nothrow) trvaqe::CtrvResample(static_cast<int>(ulInputSampleRate), static_cast<int>(native));
     if (!m_pEncodeResample) {
         AECODEC_FRAME_ERROR("InitializeEncode, create  encode resample failed,  m_pEncodeResample:"
                             << (const void*)m_pEncodeResample << ", input SR:" << ulInputSampleRate
@@ -277,7 +277,7 @@ int32_t CTrvAeCodecFrame::InitializeDecode(tagTrvAEDecodePara decodePara)
     if (decodePara.ulOutputSampleRate != native) {
         m_bDecodeNeedResample = true;
         m_pDecodeResample = new (std::nothrow)
-            trvaqe::CTrvAeResample(static_cast<int>(native), static_cast<int>(decodePara.ulOutputSampleRate));
+            trvaqe::CtrvResample(static_cast<int>(native), static_cast<int>(decodePara.ulOutputSampleRate));
         if (m_pDecodeResample) {
             AECODEC_FRAME_INFO("InitializeDecode, create  decode resample m_pDecodeResample:"
                                << (const void*)m_pDecodeResample << ", output SR:" << decodePara.ulOutputSampleRate

@@ -141,8 +141,8 @@ protected:
     const TrvAeCodecFrameTraits& m_traits;
 
     ITorvaClientVad* m_pVadInstance;
-    trvaqe::CTrvAeResample* m_pEncodeResample;
-    trvaqe::CTrvAeResample* m_pDecodeResample;
+    trvaqe::CtrvResample* m_pEncodeResample;
+    trvaqe::CtrvResample* m_pDecodeResample;
     tagTrvAEEncodePara m_encodePara;
     bool m_bEncodeNeedResample;
     bool m_bEncodeVadEnabled;

@@ -106,7 +106,7 @@ int32_t CTrvAeCodeciSAC::InitializeEncode(tagTrvAEEncodePara encodePara)
     if (encodePara.ulInputSampleRate != internal) {
         m_bEncodeNeedResample = true;
         m_pEncodeResample = new (std::nothrow)
-            trvaqe::CTrvAeResample(static_cast<int>(encodePara.ulInputSampleRate), static_cast<int>(internal));
+            trvaqe::CtrvResample(static_cast<int>(encodePara.ulInputSampleRate), static_cast<int>(internal));
         AECODEC_FRAME_INFO("InitializeEncode, create  encode resample m_pEncodeResample:"
                            << (const void*)m_pEncodeResample << ", input SR:" << encodePara.ulInputSampleRate
                            << ", out put m_ulEncodingSampleSampleRate: " << internal);
@@ -133,7 +133,7 @@ int32_t CTrvAeCodeciSAC::InitializeEncode(tagTrvAEEncodePara encodePara)
             m_bIsVADFromOriginData = false;
             m_bNeedResampleBeforeVAD = true;
             m_pResampleForVAD =
-                new (std::nothrow) trvaqe::CTrvAeResample(static_cast<int>(internal), static_cast<int>(kVadRate));
+                new (std::nothrow) trvaqe::CtrvResample(static_cast<int>(internal), static_cast<int>(kVadRate));
         }
     } else {
         m_bEncodeVadEnabled = false;

@@ -58,7 +58,7 @@ private:
                        uint32_t& ulDecodedSampleRate);
 
     std::unique_ptr<CTrvIsacLibrary> m_pLibrary;
-    trvaqe::CTrvAeResample* m_pResampleForVAD;
+    trvaqe::CtrvResample* m_pResampleForVAD;
     bool m_bIsVADFromOriginData;
     bool m_bNeedResampleBeforeVAD;
     uint32_t m_ulEncodingSampleSampleRate;

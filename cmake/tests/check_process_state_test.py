@@ -2,7 +2,8 @@
 """Runs cmake/check_process_state.py over a small tree of three floors that
 it writes itself, clean and with one fault planted at a time: a setter or a
 slot filled from a higher floor, a header with a side effect at static
-initialisation, a class name two folders define, process-wide state that
+initialisation, a class name two folders define in one namespace (a name
+in two namespaces passes), process-wide state that
 its folder's README does not list; and the same code where the README lists
 what it must.
 
@@ -137,6 +138,18 @@ CASES = [
      [('top/Top.h', '#pragma once\nclass CLow {\n    int m;\n};\n')], [],
      ['low/Low.h:4: defines class CLow, which top/Top.h:2 defines too',
       'top/Top.h:2: defines class CLow, which low/Low.h:4 defines too']),
+    ('one class name in three namespaces',
+     [('low/Low.h', 'namespace aqe {\nclass CResample {\n    int n;\n};\n}\n'),
+      ('top/Top.h', '#pragma once\nclass CResample {\n    int m;\n};\nnamespace aqe {\n'
+                    'const int kTopRates[] = {8000, 16000};\nnamespace inner {\n'
+                    'struct CResample { int k; };\n}\n}\n')], [], []),
+    ('a class two folders define in one namespace, spelt two ways',
+     [('low/Low.h', 'namespace aqe {\nnamespace inner {\nclass CResample {\n    int n;\n};\n}\n}\n'),
+      ('top/Top.h', '#pragma once\nnamespace aqe {\nnamespace {\nstruct CResample { int m; };\n}\n'
+                    'struct CFirst { int m; };\n}\nnamespace aqe::inner {\nclass CResample {\n'
+                    '    int m;\n};\n}\n')], [],
+     ['low/Low.h:19: defines class aqe::inner::CResample, which top/Top.h:9 defines too',
+      'top/Top.h:9: defines class aqe::inner::CResample, which low/Low.h:19 defines too']),
     ('a class of a source outside an unnamed namespace',
      [('top/Top.cpp', 'struct CMid { int n; };\n')], [],
      ['mid/Mid.h:3: defines class CMid, which top/Top.cpp:3 defines too',

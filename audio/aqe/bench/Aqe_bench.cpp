@@ -45,7 +45,7 @@ void SetRealTime(benchmark::State& state, const BenchMediaTime& media, double se
 void BM_Resample(benchmark::State& state)
 {
     const int in = (int)state.range(0), out = (int)state.range(1);
-    trvaqe::CTrvAeResample rs(in, out);
+    trvaqe::CtrvResample rs(in, out);
     const std::vector<short> x = Voice(in, in / 100);
     std::vector<short> y(out / 100);
     const BenchMediaTime media;

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t pos = 0;
     const int in = TakeRate(data, size, pos);
     const int out = TakeRate(data, size, pos);
-    trvaqe::CTrvAeResample rs(in, out);
+    trvaqe::CtrvResample rs(in, out);
     while (pos + 4 <= size) {
         const int inLen = (data[pos] << 8 | data[pos + 1]) % 2001;
         const uint8_t selector = data[pos + 2];

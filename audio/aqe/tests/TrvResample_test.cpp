@@ -13,7 +13,7 @@
 
 #include "audio/aqe/tests/AqeTestTools.h"
 
-using trvaqe::CTrvAeResample;
+using trvaqe::CtrvResample;
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace {
 // each call asked for outBlock samples.
 std::vector<float> Stream(int inRate, int outRate, const std::vector<float>& x, int inBlock, int outBlock)
 {
-    CTrvAeResample rs(inRate, outRate);
+    CtrvResample rs(inRate, outRate);
     std::vector<float> y;
     std::vector<float> block(outBlock);
     for (size_t at = 0; at + inBlock <= x.size(); at += inBlock) {
@@ -42,7 +42,7 @@ std::vector<float> Noise(size_t n, unsigned seed)
 
 }  // namespace
 
-TEST(CTrvAeResample, FirstBlockIsShortByTheFilterDelayThenBlocksAreWhole)
+TEST(CtrvResample, FirstBlockIsShortByTheFilterDelayThenBlocksAreWhole)
 {
     struct Case {
         const char* name;
@@ -55,7 +55,7 @@ TEST(CTrvAeResample, FirstBlockIsShortByTheFilterDelayThenBlocksAreWhole)
     const float kGuard = 12345.0f;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CTrvAeResample rs(c.in, c.out);
+        CtrvResample rs(c.in, c.out);
         EXPECT_EQ(c.in, rs.getInputSampRate());
         EXPECT_EQ(c.out, rs.getOutputSampRate());
         std::vector<float> x(c.inLen, 1000.0f);
@@ -77,7 +77,7 @@ TEST(CTrvAeResample, FirstBlockIsShortByTheFilterDelayThenBlocksAreWhole)
     }
 }
 
-TEST(CTrvAeResample, EqualRatesDelayTheInputBySixteenSamples)
+TEST(CtrvResample, EqualRatesDelayTheInputBySixteenSamples)
 {
     const std::vector<float> x = Noise(1600, 7);
     const std::vector<float> y = Stream(16000, 16000, x, 160, 160);
@@ -90,7 +90,7 @@ TEST(CTrvAeResample, EqualRatesDelayTheInputBySixteenSamples)
 
 // Blocks shorter than the filter are served from the kept samples: the stream
 // is the same as with long blocks, and nothing past a block is read.
-TEST(CTrvAeResample, BlocksShorterThanTheFilterGiveTheSameStream)
+TEST(CtrvResample, BlocksShorterThanTheFilterGiveTheSameStream)
 {
     struct Case {
         const char* name;
@@ -117,7 +117,7 @@ TEST(CTrvAeResample, BlocksShorterThanTheFilterGiveTheSameStream)
 // registers; the stream is the one the output-at-a-time steps give, bit for
 // bit, whatever the rates and the block lengths (which decide where the
 // eight-output steps start and stop).
-TEST(CTrvAeResample, EightOutputStepsGiveTheSameStreamBitForBit)
+TEST(CtrvResample, EightOutputStepsGiveTheSameStreamBitForBit)
 {
     struct Case {
         const char* name;
@@ -132,18 +132,18 @@ TEST(CTrvAeResample, EightOutputStepsGiveTheSameStreamBitForBit)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::vector<float> x = Noise((size_t)c.inBlock * 40, 23);
-        CTrvAeResample::UseVectorSteps(false);
+        CtrvResample::UseVectorSteps(false);
         const std::vector<float> one = Stream(c.in, c.out, x, c.inBlock, c.outBlock);
-        CTrvAeResample::UseVectorSteps(true);
+        CtrvResample::UseVectorSteps(true);
         const std::vector<float> eight = Stream(c.in, c.out, x, c.inBlock, c.outBlock);
         ASSERT_EQ(one.size(), eight.size());
         EXPECT_EQ(0, std::memcmp(one.data(), eight.data(), one.size() * sizeof(float)));
     }
 }
 
-TEST(CTrvAeResample, SixteenBitCallsWhoseLengthsBreakTheRatioAreRefused)
+TEST(CtrvResample, SixteenBitCallsWhoseLengthsBreakTheRatioAreRefused)
 {
-    CTrvAeResample rs(16000, 48000);
+    CtrvResample rs(16000, 48000);
     std::vector<short> in(160, 100);
     std::vector<short> out(480, 7);
     EXPECT_EQ(0, rs.resample(in.data(), 160, out.data(), 479));
@@ -157,15 +157,15 @@ TEST(CTrvAeResample, SixteenBitCallsWhoseLengthsBreakTheRatioAreRefused)
 
 // The 16-bit entry is the float entry clipped to 16 bits and truncated toward
 // zero: 1.9 gives 1, -1.9 gives -1, sums beyond the range the rails.
-TEST(CTrvAeResample, SixteenBitResultsAreClippedAndTruncatedTowardZero)
+TEST(CtrvResample, SixteenBitResultsAreClippedAndTruncatedTowardZero)
 {
     std::vector<short> x(800);
     for (size_t i = 0; i < x.size(); i++)
         x[i] = (i / 40) % 2 ? (short)-32768 : (short)32767;
     for (size_t i = 400; i < 600; i++)
         x[i] = (short)((int)(i % 7) - 3);
-    CTrvAeResample shorts(8000, 16000);
-    CTrvAeResample floats(8000, 16000);
+    CtrvResample shorts(8000, 16000);
+    CtrvResample floats(8000, 16000);
     int high = 0, low = 0, negativeFractions = 0, positiveFractions = 0;
     for (size_t at = 0; at < x.size(); at += 80) {
         std::vector<short> y(160);
@@ -189,11 +189,11 @@ TEST(CTrvAeResample, SixteenBitResultsAreClippedAndTruncatedTowardZero)
     EXPECT_GT(positiveFractions, 0);
 }
 
-TEST(CTrvAeResample, WithoutAFilterBankTheFloatEntryGivesNothingAndTheSixteenBitEntryZeros)
+TEST(CtrvResample, WithoutAFilterBankTheFloatEntryGivesNothingAndTheSixteenBitEntryZeros)
 {
-    CTrvAeResample defaulted;
-    CTrvAeResample badRate(0, 16000);
-    for (CTrvAeResample* rs : {&defaulted, &badRate}) {
+    CtrvResample defaulted;
+    CtrvResample badRate(0, 16000);
+    for (CtrvResample* rs : {&defaulted, &badRate}) {
         std::vector<float> xf(160, 1.0f), yf(160, 5.0f);
         EXPECT_EQ(0, rs->resample(xf.data(), 160, yf.data(), 160));
         EXPECT_EQ(std::vector<float>(160, 5.0f), yf);
@@ -203,7 +203,7 @@ TEST(CTrvAeResample, WithoutAFilterBankTheFloatEntryGivesNothingAndTheSixteenBit
     EXPECT_EQ(std::vector<short>(160, 0), y);
 }
 
-TEST(CTrvAeResample, OneKilohertzDownAndUpAgainKeepsFortyDecibels)
+TEST(CtrvResample, OneKilohertzDownAndUpAgainKeepsFortyDecibels)
 {
     std::vector<float> x(48000);
     for (size_t i = 0; i < x.size(); i++)
@@ -214,7 +214,7 @@ TEST(CTrvAeResample, OneKilohertzDownAndUpAgainKeepsFortyDecibels)
     EXPECT_GE(aqetest::SnrDb(x, back, 63, 4800, 38400), 40.0);
 }
 
-TEST(CTrvAeResample, FortyFourKilohertzToSixteenFollowsSox)
+TEST(CtrvResample, FortyFourKilohertzToSixteenFollowsSox)
 {
     ASSERT_TRUE(aqetest::HaveTool("sox"));
     ASSERT_TRUE(aqetest::HaveTool("espeak-ng"));
@@ -233,7 +233,7 @@ TEST(CTrvAeResample, FortyFourKilohertzToSixteenFollowsSox)
         const std::vector<int16_t> theirs =
             aqetest::Pcm(c.make + " | sox -D " + aqetest::Raw(44100) + " - " + aqetest::Raw(16000) + " -");
         ASSERT_GT(x.size(), 44100u);
-        CTrvAeResample rs(44100, 16000);
+        CtrvResample rs(44100, 16000);
         std::vector<int16_t> ours;
         std::vector<short> block(160);
         for (size_t at = 0; at + 441 <= x.size(); at += 441) {

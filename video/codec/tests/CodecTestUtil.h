@@ -1,8 +1,8 @@
-// Helpers shared by the codec tests: a recording trace sink, a recording
-// decoder sink and the folders the fake and the real modules are built in.
+// Helpers shared by the codec tests: the video platform's recording trace
+// sink, a recording decoder sink and the folders the fake and the real
+// modules are built in.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,42 +10,7 @@
 #include "video/codec/MvxModule.h"
 #include "video/codec/tests/FakeCodecModules.h"
 #include "video/platform/MvxTrace.h"
-
-class CRecordingTraceSink : public IMvxTraceSink
-{
-public:
-    CRecordingTraceSink() { CMvxTrace::instance()->SetTraceSink(this); }
-    ~CRecordingTraceSink() { CMvxTrace::instance()->SetTraceSink(nullptr); }
-
-    int32_t Trace(uint32_t, const char* text, int32_t) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.push_back(text);
-        return 0;
-    }
-    bool Contains(const std::string& part)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const std::string& line : m_lines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-    // The lines that hold part, whole.
-    std::vector<std::string> Matching(const std::string& part)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        std::vector<std::string> found;
-        for (const std::string& line : m_lines)
-            if (line.find(part) != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-};
+#include "video/platform/tests/MvxTraceRecorder.h"
 
 struct DecodedPicture
 {

@@ -335,7 +335,7 @@ TEST(MvxEncodeParamGenerator, Desktop)
 
 TEST(MvxEncodeParamGenerator, BadArguments)
 {
-    CRecordingTraceSink trace;
+    RecordingTraceSink trace;
     GeneratorRef gen(SourceType_Video_Sharing);
     ASSERT_EQ(MVX_S_OK, gen->SetSourceResolution(640, 480, 24.0f));
     struct Case
@@ -421,7 +421,7 @@ TEST(MvxEncodeParamGenerator, DegenerateSources)
 // quickly.
 TEST(MvxEncodeParamGenerator, SourcesBeyondTheLargestPictureAreRefused)
 {
-    CRecordingTraceSink trace;
+    RecordingTraceSink trace;
     const int kHuge = std::numeric_limits<int>::max();
     struct Case
     {
@@ -464,7 +464,7 @@ TEST(MvxEncodeParamGenerator, SourcesBeyondTheLargestPictureAreRefused)
 
 TEST(MvxEncodeParamGenerator, Factory)
 {
-    CRecordingTraceSink trace;
+    RecordingTraceSink trace;
     struct Case
     {
         const char* name;

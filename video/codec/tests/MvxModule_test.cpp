@@ -65,7 +65,7 @@ TEST(MvxModuleTest, MissingModuleCountsAReferenceButFindsNothing)
 {
     char tmpl[] = "/tmp/mvxcodec_emptyXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl));
-    CRecordingTraceSink trace;
+    RecordingTraceSink trace;
     {
         CModuleDirScope dir(std::string(tmpl) + "/");
         ASSERT_EQ(0, InitDecodeModule());
@@ -104,14 +104,17 @@ TEST(MvxModuleTest, GroupInitLines)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CRecordingTraceSink trace;
+        RecordingTraceSink trace;
         ASSERT_EQ(nullptr, *c.slot);
         ASSERT_EQ(0, c.init());
         ASSERT_NE(nullptr, *c.slot);
         std::string expected = c.expected;
         if (expected.compare(expected.size() - 3, 3, "is ") == 0)
             expected += std::to_string(reinterpret_cast<intptr_t>(*c.slot));
-        EXPECT_EQ(trace.Matching(std::string(" Init ") + c.name + " Module"), std::vector<std::string>{expected});
+        std::vector<std::string> lines;
+        for (const RecordingTraceSink::Line& line : trace.Matching(std::string(" Init ") + c.name + " Module"))
+            lines.push_back(line.text);
+        EXPECT_EQ(lines, std::vector<std::string>{expected});
         EXPECT_EQ(0, c.uninit());
         EXPECT_EQ(nullptr, *c.slot);
     }

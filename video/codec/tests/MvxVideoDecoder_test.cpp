@@ -106,7 +106,7 @@ TEST_F(MvxVideoDecoderTest, PictureGeometryByOutputType)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CRecordingTraceSink trace;
+        RecordingTraceSink trace;
         m_sink.pictures.clear();
         ASSERT_EQ(MVX_S_OK, m_pFront->Init(c.type, videoCodecH264SVC, &m_sink));
         Decoder()->width = c.width;
@@ -332,7 +332,7 @@ TEST_F(MvxVideoDecoderTest, MissingModulesFailWithClearLine)
     ASSERT_NE(nullptr, mkdtemp(tmpl));
     MvxSetModuleDir((std::string(tmpl) + "/").c_str());
     {
-        CRecordingTraceSink trace;
+        RecordingTraceSink trace;
         EXPECT_EQ(MVX_E_FAIL, m_pFront->Init(MvxI420, videoCodecH264SVC, &m_sink));
         EXPECT_TRUE(trace.Contains("decoder module gormdec.so not found in"));
         EXPECT_EQ(MVX_E_POINTER, Decode());

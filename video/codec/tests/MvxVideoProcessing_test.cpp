@@ -320,7 +320,7 @@ TEST(MvxVideoColorspaceConverterTest, MissingModuleFailsCreation)
 {
     char tmpl[] = "/tmp/mvxcodec_novpXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl));
-    CRecordingTraceSink trace;
+    RecordingTraceSink trace;
     {
         CModuleDirScope dir(std::string(tmpl) + "/");
         IMvxVideoSampleAllocator* alloc = nullptr;

@@ -31,7 +31,7 @@ TEST(MvxClient, InitAndUninitCountUnderOneLock)
 
 TEST(MvxClient, FactoriesRefuseNullArgumentsWithTheirAssertion)
 {
-    CRecordingTraceSink trace;
+    RecordingTraceSink trace;
     struct Case
     {
         const char* expr;
@@ -55,7 +55,7 @@ TEST(MvxClient, FactoriesRefuseNullArgumentsWithTheirAssertion)
         EXPECT_TRUE(trace.Contains(std::string(" Assert failed: ") + c.expr));
     }
     // Both renderer arguments null: only the out pointer is reported.
-    CRecordingTraceSink renderer;
+    RecordingTraceSink renderer;
     EXPECT_EQ(MVX_E_INVALIDARG, MvxCreateVideoRenderer(nullptr, nullptr));
     EXPECT_FALSE(renderer.Contains("(hRenderWnd)"));
 }
@@ -74,8 +74,8 @@ TEST(MvxClient, ThreadContextAndTraceSink)
     EXPECT_EQ(MVX_S_OK, mvx::MvxInitThreadContext());
     EXPECT_EQ(MVX_S_OK, mvx::MvxUninitThreadContext());
 
-    CRecordingTraceSink before; // installs itself, like a host's sink
-    CRecordingTraceSink mine;
+    RecordingTraceSink before; // installs itself, like a host's sink
+    RecordingTraceSink mine;
     EXPECT_EQ(MVX_S_OK, MvxSetExternalTraceSink(&mine));
     MvxCreateEngine(nullptr);
     EXPECT_TRUE(mine.Contains("(ppEngine)"));

@@ -66,7 +66,7 @@ protected:
         return ch;
     }
 
-    CRecordingTraceSink trace;
+    RecordingTraceSink trace;
     mvxrtptest::RecordingTransport rtcp;
     mvxrtptest::RecordingTransport media;
     CMvxEngineImp* engine = nullptr;

@@ -238,7 +238,7 @@ protected:
     }
 
     mvxrtptest::TempDir dir;
-    CRecordingTraceSink trace;
+    RecordingTraceSink trace;
     IMvxTranscoderEngine* factory = nullptr;
 };
 
@@ -258,7 +258,7 @@ TEST_F(MvxTranscoderPipelineTest, InitRefusesWhatItCannotBuild)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CRecordingTraceSink lines;
+        RecordingTraceSink lines;
         CRecordingSink sink;
         IMvxTranscoder* t = NewTranscoder();
         ASSERT_NE(nullptr, t);
@@ -300,7 +300,7 @@ TEST_F(MvxTranscoderPipelineTest, InitNamesTheSideWhoseModuleIsMissing)
                                             "libgormvp.so extractor.so; do [ $m = " + c.missing +
                                             " ] || ln -sf '" + std::string(REAL_MODULE_DIR) + "'$m '" + modules + "'$m; done"));
         MvxSetModuleDir(modules.c_str());
-        CRecordingTraceSink lines;
+        RecordingTraceSink lines;
         CRecordingSink sink;
         IMvxTranscoder* t = NewTranscoder();
         MvxTranscoderParams p = StreamParams(320, 180, c.outputs);
