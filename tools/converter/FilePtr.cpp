@@ -322,6 +322,13 @@ std::string FolderOf(const std::string& name)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
 }
 
+// The name without its folder.
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Only the tool itself (InstallStopHandlers) flushes its outputs to disk:
 // a test or fuzz target that runs conversions in its own folders has no
 // power cut to outlive, and would pay a flush for every input.
@@ -416,9 +423,7 @@ bool NotePart(const std::string& name, unsigned n)
     for (const CRunLock& lock : Files().locks) {
         if (lock.dir != dir)
             continue;
-        const size_t slash = name.rfind('/');
-        const std::string line =
-            std::to_string(n) + " " + (slash == std::string::npos ? name : name.substr(slash + 1)) + "\n";
+        const std::string line = std::to_string(n) + " " + NameOf(name) + "\n";
         const ssize_t written = write(lock.fd, line.data(), line.size());
         if (written == static_cast<ssize_t>(line.size()))
             return true;
@@ -868,10 +873,8 @@ void OutputFailed(const std::string& what, const std::string& name, int error)
     // Which limit: the name's (a time longer than the shortest the run
     // could check before it began) or the whole path's.
     if (error == ENAMETOOLONG) {
-        const size_t slash = name.rfind('/');
-        const size_t length = slash == std::string::npos ? name.size() : name.size() - slash - 1;
         const std::string dir = FolderOf(name);
-        files.outputFailure += " (" + std::to_string(length) + " characters; a name may have " +
+        files.outputFailure += " (" + std::to_string(NameOf(name).size()) + " characters; a name may have " +
                                std::to_string(NameLimit(dir)) + " in " + dir + ", a path " +
                                std::to_string(PATH_MAX - 1) + ")";
     }
