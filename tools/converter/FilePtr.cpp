@@ -329,6 +329,12 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The lock file in dir of the run tagged so.
+std::string LockPath(const std::string& dir, const std::string& tag)
+{
+    return (dir == "/" ? "" : dir) + "/" + tag + ".lock";
+}
+
 // Only the tool itself (InstallStopHandlers) flushes its outputs to disk:
 // a test or fuzz target that runs conversions in its own folders has no
 // power cut to outlive, and would pay a flush for every input.
@@ -389,7 +395,7 @@ bool HoldFolder(const std::string& dir)
         if (lock.dir == dir)
             return true;
     }
-    const std::string path = (dir == "/" ? "" : dir) + "/" + RunTag() + ".lock";
+    const std::string path = LockPath(dir, RunTag());
     // A run cleaning the folder may take the new file for a dead run's in
     // the moment before it is locked and remove it: the lock holds only on
     // the file that has the name.
@@ -956,7 +962,7 @@ bool ShortPart(const std::string& name, std::string& tag, std::string& number)
 std::map<std::string, std::string> LockedParts(const std::string& dir, const std::string& tag)
 {
     std::map<std::string, std::string> parts;
-    const int fd = open((dir + "/" + tag + ".lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(LockPath(dir, tag).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return parts;
     std::string text;
@@ -1007,7 +1013,7 @@ std::string PartOutput(const std::string& name, std::string& tag)
 // both take it.
 bool RunIsGone(const std::string& dir, const std::string& tag, int& lockFd)
 {
-    lockFd = open((dir + "/" + tag + ".lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    lockFd = open(LockPath(dir, tag).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (lockFd < 0)
         return errno == ENOENT;
     if (flock(lockFd, LOCK_EX | LOCK_NB) == 0)
