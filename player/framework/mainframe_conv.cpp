@@ -43,6 +43,15 @@ std::string DefaultH264File()
     return home + "default";
 }
 
+// The files of a report line: "a, b, c".
+std::string FileList(const std::vector<std::string>& files)
+{
+    std::string names;
+    for (const std::string& f : files)
+        names += (names.empty() ? "" : ", ") + f;
+    return names;
+}
+
 // The number of snapshot lines of a sharing begin at t that ends at end.
 uint32_t SharingFiles(uint32_t t, uint32_t end)
 {
@@ -363,12 +372,9 @@ void CRVNMainFrame::StartH264()
         // does: it would stand beside the finished pairs for ever.
         m_bKilledRunsRemoved = true;
         const std::vector<std::string> removed = CConvOutputs::RemoveKilledRuns(s.file);
-        std::string names;
-        for (const std::string& f : removed)
-            names += (names.empty() ? "" : ", ") + f;
         if (!removed.empty())
             RVNReportLine("removed " + std::to_string(removed.size()) + (removed.size() == 1 ? " file" : " files") +
-                          " that a killed conversion left: " + names);
+                          " that a killed conversion left: " + FileList(removed));
     }
     m_pRgbBuffer->Initialize(int(s.fps));
     H264Param param = {g_dwConvWidth, g_dwConvHeight, s.fps, s.bitrate, s.file.c_str()};
@@ -446,10 +452,7 @@ void CRVNMainFrame::DiscardConversion()
     const std::vector<std::string> files = m_pConvOutputs->GetFiles();
     if (m_pConvOutputs->RemoveAll() == 0)
         return;
-    std::string names;
-    for (const std::string& f : files)
-        names += (names.empty() ? "" : ", ") + f;
-    RVNReportLine("the unfinished output is removed: " + names);
+    RVNReportLine("the unfinished output is removed: " + FileList(files));
 }
 
 bool CRVNMainFrame::FinishConversion()

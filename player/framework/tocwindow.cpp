@@ -56,6 +56,23 @@ uint16_t Component(double v)
     return uint16_t(std::lround(std::min(1.0, std::max(0.0, v)) * 65535.0));
 }
 
+// Copies the pixels of pb (at most width x maxRows of them) into rgb, a
+// picture of width x height at 3 bytes a pixel, from row atY on; takes pb's
+// reference.
+void CopyPixbufRows(GdkPixbuf* pb, std::vector<uint8_t>& rgb, int width, int height, int atY, int maxRows)
+{
+    if (!pb)
+        return;
+    const int n = gdk_pixbuf_get_n_channels(pb), ps = gdk_pixbuf_get_rowstride(pb);
+    const int w = std::min(width, gdk_pixbuf_get_width(pb));
+    const int h = std::min(maxRows, gdk_pixbuf_get_height(pb));
+    const guchar* src = gdk_pixbuf_get_pixels(pb);
+    for (int y = 0; y < h && atY + y < height; ++y)
+        for (int x = 0; x < w; ++x)
+            memcpy(&rgb[(size_t(atY + y) * size_t(width) + size_t(x)) * 3], src + size_t(y) * ps + size_t(x) * n, 3);
+    g_object_unref(pb);
+}
+
 } // namespace
 
 GdkColor TocShade(const GdkColor& colour, double k, int n)
@@ -131,15 +148,8 @@ CTocWindow::CTocWindow(uint32_t type, CRVNMainFrame* frame)
     GdkPixbuf* head = TocHeaderPixbuf();
     if (!head)
         return;
-    const int n = gdk_pixbuf_get_n_channels(head), stride = gdk_pixbuf_get_rowstride(head);
-    const int w = std::min(int(PIX_WIDTH), gdk_pixbuf_get_width(head));
-    const int h = std::min(int(PIX_HEADER_HEIGHT), gdk_pixbuf_get_height(head));
     m_headRgb.assign(size_t(PIX_WIDTH) * PIX_HEADER_HEIGHT * 3, 0);
-    const guchar* src = gdk_pixbuf_get_pixels(head);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            memcpy(&m_headRgb[(size_t(y) * PIX_WIDTH + size_t(x)) * 3], src + size_t(y) * stride + size_t(x) * n, 3);
-    g_object_unref(head);
+    CopyPixbufRows(head, m_headRgb, PIX_WIDTH, PIX_HEADER_HEIGHT, 0, PIX_HEADER_HEIGHT);
 }
 
 CTocWindow::~CTocWindow()
@@ -624,28 +634,16 @@ void CTocWindow::ShowConversionPicture(GtkWidget* list, int rows)
         m_rgb[i + 1] = 238;
         m_rgb[i + 2] = 250;
     }
-    auto copy = [&](GdkPixbuf* pb, int atY, int maxRows) {
-        if (!pb)
-            return;
-        const int n = gdk_pixbuf_get_n_channels(pb), ps = gdk_pixbuf_get_rowstride(pb);
-        const int w = std::min(width, gdk_pixbuf_get_width(pb));
-        const int h = std::min(maxRows, gdk_pixbuf_get_height(pb));
-        const guchar* src = gdk_pixbuf_get_pixels(pb);
-        for (int y = 0; y < h && atY + y < height; ++y)
-            for (int x = 0; x < w; ++x)
-                memcpy(&m_rgb[size_t(atY + y) * stride + size_t(x) * 3], src + size_t(y) * ps + size_t(x) * n, 3);
-        g_object_unref(pb);
-    };
     // The built-in header in the first rows, whatever the panel on the
     // screen looks like.
     if (!m_headRgb.empty())
         memcpy(m_rgb.data(), m_headRgb.data(), m_headRgb.size());
     const int listRows = std::min(height, rows * ITEM_HEIGHT) - PIX_HEADER_HEIGHT;
     if (listRows > 0 && list->window)
-        copy(gdk_pixbuf_get_from_drawable(nullptr, list->window, nullptr, 0, 0, 0, 0,
-                                          std::min(width, list->allocation.width),
-                                          std::min(listRows, list->allocation.height)),
-             PIX_HEADER_HEIGHT, listRows);
+        CopyPixbufRows(gdk_pixbuf_get_from_drawable(nullptr, list->window, nullptr, 0, 0, 0, 0,
+                                                    std::min(width, list->allocation.width),
+                                                    std::min(listRows, list->allocation.height)),
+                       m_rgb, width, height, PIX_HEADER_HEIGHT, listRows);
     if (m_pFrame)
         m_pFrame->SetRgbData(1101, rgb_t{m_rgb.data(), uint32_t(stride), uint32_t(height), 24, 0, nullptr});
 }

@@ -28,6 +28,15 @@ namespace {
 
 // The lock a run holds in its private folder.
 constexpr char kLockName[] = "rvnplay.lock";
+// A private folder's name before mkdtemp's six characters.
+constexpr char kFolderStem[] = "rvnplay-";
+
+// Where the private folders are made: TMPDIR, else /tmp.
+std::string FolderParent()
+{
+    const char* tmp = getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
 
 // Under a loaded machine Xvfb is up in well under a second; this bounds a
 // server that hangs before taking connections.
@@ -199,8 +208,7 @@ bool CPrivateXServer::StartOnce(int width, int height, const std::function<bool(
                                 std::string& error)
 {
     Stop();
-    const char* tmp = getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/rvnplay-XXXXXX";
+    std::string tmpl = FolderParent() + "/" + kFolderStem + "XXXXXX";
     if (!mkdtemp(&tmpl[0])) {
         error = "cannot make a private folder from " + tmpl + ": " + strerror(errno);
         return false;
@@ -385,15 +393,15 @@ void CPrivateXServer::Stop()
 std::vector<std::string> CPrivateXServer::RemoveKilledRunFolders()
 {
     std::vector<std::string> removed;
-    const char* tmp = getenv("TMPDIR");
-    const std::string parent = tmp && *tmp ? tmp : "/tmp";
+    const std::string parent = FolderParent();
+    const size_t stem = sizeof(kFolderStem) - 1;
     DIR* dir = opendir(parent.c_str());
     if (!dir)
         return removed;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         // mkdtemp's six characters after the stem.
-        if (name.size() != 14 || name.compare(0, 8, "rvnplay-") != 0)
+        if (name.size() != stem + 6 || name.compare(0, stem, kFolderStem) != 0)
             continue;
         const std::string folder = parent + "/" + name;
         struct stat st;

@@ -322,6 +322,19 @@ std::string FolderOf(const std::string& name)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
 }
 
+// The name without its folder.
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The lock file in dir of the run tagged so.
+std::string LockPath(const std::string& dir, const std::string& tag)
+{
+    return (dir == "/" ? "" : dir) + "/" + tag + ".lock";
+}
+
 // Only the tool itself (InstallStopHandlers) flushes its outputs to disk:
 // a test or fuzz target that runs conversions in its own folders has no
 // power cut to outlive, and would pay a flush for every input.
@@ -382,7 +395,7 @@ bool HoldFolder(const std::string& dir)
         if (lock.dir == dir)
             return true;
     }
-    const std::string path = (dir == "/" ? "" : dir) + "/" + RunTag() + ".lock";
+    const std::string path = LockPath(dir, RunTag());
     // A run cleaning the folder may take the new file for a dead run's in
     // the moment before it is locked and remove it: the lock holds only on
     // the file that has the name.
@@ -416,9 +429,7 @@ bool NotePart(const std::string& name, unsigned n)
     for (const CRunLock& lock : Files().locks) {
         if (lock.dir != dir)
             continue;
-        const size_t slash = name.rfind('/');
-        const std::string line =
-            std::to_string(n) + " " + (slash == std::string::npos ? name : name.substr(slash + 1)) + "\n";
+        const std::string line = std::to_string(n) + " " + NameOf(name) + "\n";
         const ssize_t written = write(lock.fd, line.data(), line.size());
         if (written == static_cast<ssize_t>(line.size()))
             return true;
@@ -868,10 +879,8 @@ void OutputFailed(const std::string& what, const std::string& name, int error)
     // Which limit: the name's (a time longer than the shortest the run
     // could check before it began) or the whole path's.
     if (error == ENAMETOOLONG) {
-        const size_t slash = name.rfind('/');
-        const size_t length = slash == std::string::npos ? name.size() : name.size() - slash - 1;
         const std::string dir = FolderOf(name);
-        files.outputFailure += " (" + std::to_string(length) + " characters; a name may have " +
+        files.outputFailure += " (" + std::to_string(NameOf(name).size()) + " characters; a name may have " +
                                std::to_string(NameLimit(dir)) + " in " + dir + ", a path " +
                                std::to_string(PATH_MAX - 1) + ")";
     }
@@ -953,7 +962,7 @@ bool ShortPart(const std::string& name, std::string& tag, std::string& number)
 std::map<std::string, std::string> LockedParts(const std::string& dir, const std::string& tag)
 {
     std::map<std::string, std::string> parts;
-    const int fd = open((dir + "/" + tag + ".lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(LockPath(dir, tag).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return parts;
     std::string text;
@@ -1004,7 +1013,7 @@ std::string PartOutput(const std::string& name, std::string& tag)
 // both take it.
 bool RunIsGone(const std::string& dir, const std::string& tag, int& lockFd)
 {
-    lockFd = open((dir + "/" + tag + ".lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    lockFd = open(LockPath(dir, tag).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (lockFd < 0)
         return errno == ENOENT;
     if (flock(lockFd, LOCK_EX | LOCK_NB) == 0)

@@ -108,8 +108,7 @@ class PlayClock:
     def trace_size(self):
         """How much of its trace the player has written (it grows while the
         player starts, before any play time)."""
-        path = os.path.join(self.home, "logs", "rvn2.log")
-        return os.path.getsize(path) if os.path.exists(path) else None
+        return file_size(os.path.join(self.home, "logs", "rvn2.log"))()
 
 
 def file_size(path):

@@ -152,13 +152,18 @@ TEST(H264GeneratorTest, UnusableSamples)
     struct Case
     {
         const char* name;
-        const char* index;   // null: no index file
-        const char* stream;  // null: no stream file
+        const char* index;    // null: no index file
+        const char* stream;   // null: no stream file
+        std::uintmax_t size;  // above 0: the stream's size (a sparse file)
+        const char* said;     // null: any text
     } const kCases[] = {
-        {"no index file", nullptr, "stream"},
-        {"an index without a frame", "\n", "stream"},
-        {"no stream file", "0 0 10\n", nullptr},
-        {"an empty stream file", "0 0 10\n", ""},
+        {"no index file", nullptr, "stream", 0, nullptr},
+        {"an index without a frame", "\n", "stream", 0, nullptr},
+        {"no stream file", "0 0 10\n", nullptr, 0, nullptr},
+        {"an empty stream file", "0 0 10\n", "", 0, nullptr},
+        // A sample stream is read whole into memory, up to 256 MiB: a larger
+        // one is refused before anything is read.
+        {"a stream past 256 MiB", "0 0 10\n", "", (std::uintmax_t{256} << 20) + 1, "is empty or too large"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -167,27 +172,19 @@ TEST(H264GeneratorTest, UnusableSamples)
             WriteFile(dir + "/s.off", c.index);
         if (c.stream)
             WriteFile(dir + "/s.avc", c.stream);
+        if (c.size > 0)
+            std::filesystem::resize_file(dir + "/s.avc", c.size);
         CapturedOutput output;
         output.Start();
         SVSGenerator generator((dir + "/s").c_str());
         output.Stop();
         EXPECT_FALSE(generator.IsLoaded());
         EXPECT_NE(output.out(), "");
+        if (c.said) {
+            EXPECT_NE(output.out().find(c.said), std::string::npos) << output.out();
+        }
         EXPECT_EQ(generator.Generate(0, 10), 0);
     }
-
-    // A sample stream is read whole into memory, up to 256 MiB: a larger
-    // one (here a sparse file) is refused before anything is read.
-    const std::string dir = NewTestDir("unusable");
-    WriteFile(dir + "/s.off", "0 0 10\n");
-    WriteFile(dir + "/s.avc", "");
-    std::filesystem::resize_file(dir + "/s.avc", (std::uintmax_t{256} << 20) + 1);
-    CapturedOutput output;
-    output.Start();
-    SVSGenerator generator((dir + "/s").c_str());
-    output.Stop();
-    EXPECT_FALSE(generator.IsLoaded());
-    EXPECT_NE(output.out().find("is empty or too large"), std::string::npos) << output.out();
 }
 
 }  // namespace

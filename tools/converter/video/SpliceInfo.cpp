@@ -57,7 +57,7 @@ uint32_t SplicePollMs()
 
 SpliceSlice ClassifySplice(int64_t size, int64_t pos, int32_t n, int32_t total)
 {
-    if (size < 1 || pos < 1 || total < 2 || n < 1 || n > total)
+    if (size < 1 || pos < 1 || !CSpliceRun{n, total}.Splits())
         return SpliceSlice::None;
     const int64_t part = size / total;
     if (pos < part * (n - 1))

@@ -34,6 +34,8 @@ struct CSpliceRun
     int32_t total = 0;
 
     static CSpliceRun FromEnv() { return CSpliceRun{SpliceNum(), SpliceTotal()}; }
+    // Whether this run is one of a conversion split across several runs.
+    bool Splits() const { return total >= 2 && n >= 1 && n <= total; }
 };
 
 // Milliseconds between two looks for the other runs' flag files (the

@@ -844,8 +844,7 @@ int VideoConverter::GenFlagFile(DWORD time)
     // the first frame on. A run of its own tells with it that its outputs
     // are there: it takes its name after all of them, at the run's end.
     const std::string name = rvntool::PrefixDir(m_szPrefix.c_str()) + tail;
-    const rvntool::CSpliceRun run = rvntool::CSpliceRun::FromEnv();
-    const bool split = run.total >= 2 && run.n >= 1 && run.n <= run.total;
+    const bool split = rvntool::CSpliceRun::FromEnv().Splits();
     rvntool::CFilePtr fp = rvntool::OpenOutputFile(name, split ? rvntool::COutputKind::Final : rvntool::COutputKind::Flag);
     if (!fp || !rvntool::CloseOutput(fp, name))
         outputError("creating the flag file", name);

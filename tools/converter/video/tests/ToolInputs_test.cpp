@@ -171,13 +171,18 @@ std::map<std::string, std::string> Snapshot(const std::string& dir)
     return files;
 }
 
-// Files of the run's own making that stand beside an earlier run's output
-// until the run ends.
-int PendingFiles(const std::string& dir)
+// The marks of the files of the run's own making: its working files, which
+// stand beside an earlier run's output until the run ends, and with them its
+// locks.
+constexpr const char* kWorkingFiles = ".rvntool-";
+constexpr const char* kRunFiles = "rvntool-";
+
+// Every file under dir whose name holds mark.
+int MarkedFiles(const std::string& dir, const char* mark)
 {
     int count = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-        count += entry.path().string().find(".rvntool-") != std::string::npos ? 1 : 0;
+        count += entry.path().filename().string().find(mark) != std::string::npos ? 1 : 0;
     return count;
 }
 
@@ -242,7 +247,7 @@ TEST_P(ToolInputTest, EndsWithItsStatusAndLeavesWhatWasThere)
     for (const auto& file : after)
         finished += before.count(file.first) == 0 && file.first.rfind(dir + "/" + c.finished, 0) == 0 ? 1 : 0;
     EXPECT_EQ(finished > 0, c.anyFinished) << run.out;
-    EXPECT_EQ(PendingFiles(dir), 0);
+    EXPECT_EQ(MarkedFiles(dir, kWorkingFiles), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ToolInputTest, ::testing::ValuesIn(kInputCases),
@@ -296,7 +301,7 @@ TEST_F(ToolOutputTest, SecondRunReplacesAndAFailedRunKeeps)
         EXPECT_EQ(second.status, 0) << second.out;
         EXPECT_EQ(ErrorLines(second.err).size(), 0u) << second.err;
         EXPECT_TRUE(OutputsOf(dir, c.finished) == outputs);
-        EXPECT_EQ(PendingFiles(dir), 0);
+        EXPECT_EQ(MarkedFiles(dir, kWorkingFiles), 0);
 
         // A run that fails once it has written: a side file it reads as it
         // goes that is a FIFO, or a disk that fills.
@@ -314,18 +319,8 @@ TEST_F(ToolOutputTest, SecondRunReplacesAndAFailedRunKeeps)
         EXPECT_NE(failed.status, 0) << failed.out;
         EXPECT_EQ(ErrorLines(failed.err).size(), 1u) << failed.err;
         EXPECT_TRUE(OutputsOf(dir, c.finished) == outputs);
-        EXPECT_EQ(PendingFiles(dir), 0);
+        EXPECT_EQ(MarkedFiles(dir, kWorkingFiles), 0);
     }
-}
-
-// Every file under dir whose name holds the tool's mark: its working files
-// and its locks.
-int RunFiles(const std::string& dir)
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-        count += entry.path().filename().string().find("rvntool-") != std::string::npos ? 1 : 0;
-    return count;
 }
 
 // Output names as long as the file system takes (a prefix of 230
@@ -384,7 +379,7 @@ TEST_F(ToolOutputTest, LongPrefixesConvertAndTooLongOnesAreRefused)
         // Past what a working name 32 characters longer than its final name
         // could have.
         EXPECT_GT(longest + 32, 255u);
-        EXPECT_EQ(RunFiles(dir + "/long"), 0);
+        EXPECT_EQ(MarkedFiles(dir + "/long", kRunFiles), 0);
 
         const ToolRun refused = run("refused/" + tooLongBase);
         EXPECT_EQ(refused.status, RVN_EXIT_OUTPUT) << refused.err;
@@ -412,7 +407,7 @@ TEST_F(ToolOutputTest, LongPrefixesConvertAndTooLongOnesAreRefused)
     EXPECT_NE(lines[0].find(".avc failed: File name too long (2"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" characters; a name may have 255 in out, a path 4095)"), std::string::npos) << lines[0];
     EXPECT_TRUE(OutputsOf(dir + "/out", "").empty());
-    EXPECT_EQ(RunFiles(dir + "/out"), 0);
+    EXPECT_EQ(MarkedFiles(dir + "/out", kRunFiles), 0);
 }
 
 }  // namespace

@@ -484,7 +484,7 @@ void ExpectWholeSetAndCleanRerun(const Mode& mode, const std::string& dir,
     // What is under a finished output's name is the clean run's; the
     // rest is the killed run's own.
     std::set<std::string> left;
-    for (const auto& file : Contents(dir + "/out")) {
+    for (const auto& file : found) {
         const auto same = outputs.find(file.first);
         if (same == outputs.end())
             left.insert(file.first);
