@@ -116,6 +116,9 @@ int32_t CTrvAeCodecFrame::SetOutputSampleRate(uint32_t ulSampleRate)
             AECODEC_FRAME_ERROR("SetOutputSampleRate, can't create resample for " << ulSampleRate);
             return AUDIOCODEC_ERROR_DECODE_NO_RESAMPLE;
         }
+        const int32_t made = OnDecodeResampleMade(ulSampleRate);
+        if (made != AUDIOCODEC_ERROR_OK)
+            return made;
     }
     m_decodePara.ulOutputSampleRate = ulSampleRate;
     return AUDIOCODEC_ERROR_OK;
@@ -282,6 +285,7 @@ int32_t CTrvAeCodecFrame::InitializeDecode(tagTrvAEDecodePara decodePara)
             AECODEC_FRAME_INFO("InitializeDecode, create  decode resample m_pDecodeResample:"
                                << (const void*)m_pDecodeResample << ", output SR:" << decodePara.ulOutputSampleRate
                                << ", input SR: " << native);
+            result = OnDecodeResampleMade(decodePara.ulOutputSampleRate);
         } else {
             AECODEC_FRAME_ERROR("InitializeDecode, create  decode resample failed,  m_pDecodeResample:"
                                 << (const void*)m_pDecodeResample << ", output SR:" << decodePara.ulOutputSampleRate

@@ -87,6 +87,9 @@ protected:
     virtual int32_t DecodePayload(unsigned char* pData, uint32_t ulLen) = 0;
     // Called when InitializeEncode has set up the detector.
     virtual void OnEncodeInitialized() {}
+    // Called when InitializeDecode or SetOutputSampleRate has made a decode
+    // resampler to ulOutputSampleRate; a failure code stops the call with it.
+    virtual int32_t OnDecodeResampleMade(uint32_t) { return AUDIOCODEC_ERROR_OK; }
     // The detector of a level; null when none can be made.
     virtual ITorvaClientVad* NewVad(int level);
 

@@ -44,6 +44,7 @@ CTrvAeCodeciLBC::CTrvAeCodeciLBC()
     : CTrvAeCodecFrame(kILBCTraits, BLOCKL_30MS, BLOCKL_30MS),
       m_pLastDecodeInstance(nullptr),
       m_ulLastDecodeSampleNum(BLOCKL_30MS),
+      m_ulBufferForDecResampleLen(0),
       m_ulTotalEncodedBytes(0),
       m_ulDoEncodeTimes(0)
 {
@@ -61,6 +62,8 @@ CTrvAeCodeciLBC::CTrvAeCodeciLBC()
 
 CTrvAeCodeciLBC::~CTrvAeCodeciLBC()
 {
+    m_pBufferForDecResample.reset();
+    m_ulBufferForDecResampleLen = 0;
     m_pLastDecodeInstance = nullptr;
     AECODEC_FRAME_INFO("~CTrvAeCodeciLBC, destroy iLBC codec!");
 }
@@ -112,6 +115,21 @@ int32_t CTrvAeCodeciLBC::InitializeDecode(tagTrvAEDecodePara decodePara)
     // The frame's refusals of a format, under the iLBC decoder's own code.
     const int32_t result = CTrvAeCodecFrame::InitializeDecode(decodePara);
     return result == AUDIOCODEC_ERROR_FAIL ? AUDIOCODEC_ERROR_DECODE_ILBC_NOT_SUPPORTED_SAMPLERATE : result;
+}
+
+bool CTrvAeCodeciLBC::ReplaceResampleBuffer(uint32_t ulLen)
+{
+    // The old buffer goes first: the two are never held at once.
+    m_pBufferForDecResample.reset();
+    m_pBufferForDecResample.reset(new (std::nothrow) float[ulLen]());
+    m_ulBufferForDecResampleLen = m_pBufferForDecResample ? ulLen : 0;
+    return m_pBufferForDecResample != nullptr;
+}
+
+int32_t CTrvAeCodeciLBC::OnDecodeResampleMade(uint32_t ulOutputSampleRate)
+{
+    const uint32_t len = static_cast<uint32_t>(static_cast<uint64_t>(ulOutputSampleRate) * BLOCKL_30MS / 8000);
+    return ReplaceResampleBuffer(len) ? AUDIOCODEC_ERROR_OK : AUDIOCODEC_ERROR_OUTOFMEMORY;
 }
 
 uint32_t CTrvAeCodeciLBC::EncodeSamples(int16_t* pSamples, uint32_t n, unsigned char* pDst)
@@ -194,7 +212,7 @@ int32_t CTrvAeCodeciLBC::EncodeFrame(unsigned char* pSrcData, uint32_t ulSrcLen,
     return result;
 }
 
-int32_t CTrvAeCodeciLBC::DecodePayload(unsigned char* pData, uint32_t ulLen)
+int32_t CTrvAeCodeciLBC::DecodeBlock(unsigned char* pData, uint32_t ulLen)
 {
     iLBC_Dec_Inst_t* dec;
     uint32_t samples;
@@ -222,6 +240,14 @@ int32_t CTrvAeCodeciLBC::DecodePayload(unsigned char* pData, uint32_t ulLen)
         }
         iLBC_decode(m_fDecodeBuff, pData, dec, 1);
     }
+    return static_cast<int32_t>(samples);
+}
+
+int32_t CTrvAeCodeciLBC::DecodePayload(unsigned char* pData, uint32_t ulLen)
+{
+    const int32_t samples = DecodeBlock(pData, ulLen);
+    if (samples <= 0)
+        return -1;
     if (!ChangeFloat2Short(m_fDecodeBuff, m_usDecodeBuff, static_cast<int>(samples)))
         return -1;
     return static_cast<int32_t>(samples);
@@ -243,11 +269,17 @@ int32_t CTrvAeCodeciLBC::DecodeFrame(unsigned char* pEncodedData, uint32_t ulEnc
                             << ", m_ulEncodedLen30ms:" << kEncodedLen30ms);
         return AUDIOCODEC_ERROR_INVALIDARG;
     }
-    const int32_t samples = DecodePayload(bPacketLost ? nullptr : pEncodedData, ulEncodedDataLen);
+    // Resampled, the floats go on as they are; at the native rate as 16-bit samples.
+    unsigned char* pPayload = bPacketLost ? nullptr : pEncodedData;
+    const int32_t samples = m_bDecodeNeedResample ? DecodeBlock(pPayload, ulEncodedDataLen)
+                                                  : DecodePayload(pPayload, ulEncodedDataLen);
     if (samples <= 0) {
         ulDecodedSampleRate = 0;
         return AUDIOCODEC_ERROR_DECODE_FLOAT_SHORT_CONVERT_FAILED;
     }
+    if (m_bDecodeNeedResample)
+        return DeliverResampled(static_cast<uint32_t>(samples), pDstData, ulDstBufferLen, ulDecodedDataLen,
+                                ulDecodedSampleRate);
     uint32_t written = 0;
     const int32_t result =
         DeliverDecoded(static_cast<uint32_t>(samples), pDstData, ulDstBufferLen, written, ulDecodedSampleRate);
@@ -256,6 +288,38 @@ int32_t CTrvAeCodeciLBC::DecodeFrame(unsigned char* pEncodedData, uint32_t ulEnc
         return result;
     }
     ulDecodedDataLen = written;
+    return AUDIOCODEC_ERROR_OK;
+}
+
+int32_t CTrvAeCodeciLBC::DeliverResampled(uint32_t ulSamples, unsigned char* pDstData, uint32_t ulDstBufferLen,
+                                          uint32_t& ulDecodedDataLen, uint32_t& ulDecodedSampleRate)
+{
+    ulDecodedDataLen = 0;
+    if (!m_pDecodeResample || !m_pBufferForDecResample || m_ulBufferForDecResampleLen == 0) {
+        ulDecodedSampleRate = 0;
+        return AUDIOCODEC_ERROR_DECODE_NO_RESAMPLE;
+    }
+    const uint32_t target = OutputSamples(ulSamples);
+    if (m_ulBufferForDecResampleLen < target && !ReplaceResampleBuffer(target))
+        return AUDIOCODEC_ERROR_DECODE_NEW_RESAMPLEBUFF_ERROR;
+    const int got = m_pDecodeResample->resample(m_fDecodeBuff, static_cast<int>(ulSamples),
+                                                m_pBufferForDecResample.get(), static_cast<int>(target));
+    if (got <= 0 || static_cast<uint32_t>(got) != target) {
+        AECODEC_FRAME_ERROR("DecodeFrame, resampled failed");
+        return AUDIOCODEC_ERROR_DECODE_RESAMPLE_FAILED;
+    }
+    uint32_t count = target;
+    if (count > ulDstBufferLen / 2)
+        count = ulDstBufferLen / 2;
+    // Through the frame's output block: the caller's bytes need not be
+    // aligned for samples.
+    if (count > kMaxOutputSamples)
+        count = kMaxOutputSamples;
+    if (!ChangeFloat2Short(m_pBufferForDecResample.get(), m_usOutputBuff, static_cast<int>(count)))
+        return AUDIOCODEC_ERROR_DECODE_FLOAT_SHORT_CONVERT_FAILED;
+    std::memcpy(pDstData, m_usOutputBuff, static_cast<size_t>(count) * 2);
+    ulDecodedDataLen = count * 2;
+    ulDecodedSampleRate = m_decodePara.ulOutputSampleRate;
     return AUDIOCODEC_ERROR_OK;
 }
 

@@ -1,17 +1,22 @@
 // The iLBC adapter: block and payload sizes choosing the 20 or 30 ms codec,
-// its refusals, concealment before any payload, output resampling, and our
-// frames of real speech decoded by ffmpeg's own iLBC decoder.
+// its refusals, concealment before any payload, output resampling of the
+// float frame and its buffer that cannot be had, and our frames of real
+// speech decoded by ffmpeg's own iLBC decoder.
 #include "audio/codecs/TrvAeCodeciLBC.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "audio/aqe/tests/AqeTestTools.h"
+#include "audio/codecs/TrvAECodecTrace.h"
 #include "audio/codecs/tests/CodecTestTools.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "testing/CmAllocationCounter.h"
+#include "testing/TestAtScopeEnd.h"
 
 using namespace codectest;
 
@@ -209,6 +214,156 @@ TEST(TrvAeCodeciLBC, OutputAt16k)
     EXPECT_EQ(480u, d.pcm.size());
     EXPECT_EQ(16000u, d.rate);
     EXPECT_EQ(0, codec.Reset());
+}
+
+// Three tones at 8000 Hz, well inside what the codec carries.
+std::vector<int16_t> IlbcTones(size_t n)
+{
+    std::vector<int16_t> v(n);
+    for (size_t i = 0; i < n; i++) {
+        const double t = static_cast<double>(i) / 8000.0;
+        v[i] = static_cast<int16_t>(6000 * std::sin(2 * M_PI * 300 * t) + 4000 * std::sin(2 * M_PI * 1100 * t) +
+                                    2000 * std::sin(2 * M_PI * 2300 * t));
+    }
+    return v;
+}
+
+uint64_t IlbcAllocations()
+{
+    return CmAllocationCount() + CmArrayAllocationCount();
+}
+
+TEST(TrvAeCodeciLBC, FloatFrameResampledToTheOutputRate)
+{
+    struct Case {
+        const char* name;
+        uint32_t ms;
+        uint32_t rate;
+        size_t samples;  // per frame at the output rate
+    } const kCases[] = {
+        {"20 ms to 16 kHz", 20, 16000, 320},
+        {"30 ms to 16 kHz", 30, 16000, 480},
+        {"20 ms to 48 kHz", 20, 48000, 960},
+        {"30 ms to 48 kHz", 30, 48000, 1440},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const size_t frame = c.ms * 8;
+        CTrvAeCodeciLBC encoder, resampled, native;
+        ASSERT_EQ(0, encoder.InitializeEncode(EncodePara(8000, c.ms)));
+        ASSERT_EQ(0, resampled.InitializeDecode(DecodePara(c.rate)));
+        ASSERT_EQ(0, native.InitializeDecode(DecodePara(8000)));
+        // One 30 ms frame at the output rate; none at the native rate.
+        EXPECT_EQ(c.rate * 240 / 8000, resampled.ResampleBufferLen());
+        EXPECT_EQ(0u, native.ResampleBufferLen());
+        // The 16-bit path: the native decode, resampled as 16-bit samples.
+        trvaqe::CTrvAeResample reference(8000, static_cast<int>(c.rate));
+        const std::vector<int16_t> tones = IlbcTones(frame * 25);
+        std::vector<int16_t> ours, theirs;
+        uint64_t allocations = 0;
+        for (size_t pos = 0; pos < tones.size(); pos += frame) {
+            const std::vector<int16_t> block(tones.begin() + pos, tones.begin() + pos + frame);
+            Bytes payload = Encode(&encoder, block).payload;
+            ASSERT_EQ(c.ms == 20 ? 38u : 50u, payload.size());
+            Bytes out(CTrvAeCodecFrame::kMinDecodeBufferBytes);
+            uint32_t len = 0, rate = 0;
+            const uint64_t before = IlbcAllocations();
+            ASSERT_EQ(0, resampled.DecodeFrame(payload.data(), static_cast<uint32_t>(payload.size()), out.data(),
+                                               static_cast<uint32_t>(out.size()), len, rate, false, nullptr, 0));
+            // The first 20 ms frame turns from the 30 ms decoder with a line.
+            if (pos > 0)
+                allocations += IlbcAllocations() - before;
+            ASSERT_EQ(2 * c.samples, len);
+            EXPECT_EQ(c.rate, rate);
+            const std::vector<int16_t> frameOut = ToSamples(Bytes(out.begin(), out.begin() + len));
+            ours.insert(ours.end(), frameOut.begin(), frameOut.end());
+
+            Decoded d = Decode(&native, payload);
+            ASSERT_EQ(frame, d.pcm.size());
+            std::vector<int16_t> up(c.samples);
+            ASSERT_EQ(static_cast<int>(c.samples), reference.resample(d.pcm.data(), static_cast<int>(frame), up.data(),
+                                                                      static_cast<int>(c.samples)));
+            theirs.insert(theirs.end(), up.begin(), up.end());
+        }
+        EXPECT_EQ(0u, allocations) << "decoding allocated";
+        // The two paths part only by the 16-bit rounding before resampling.
+        int worst = 0;
+        for (size_t i = 0; i < ours.size(); i++) worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+        EXPECT_LE(worst, 3);
+        EXPECT_GE(aqetest::SnrDb(theirs, ours, 0, 0, theirs.size()), 60.0);
+        EXPECT_GE(BestCorrelation(theirs, ours, 0), 0.99999);
+        // A loss is concealed at the output rate too.
+        Decoded lost = Decode(&resampled, {}, CTrvAeCodecFrame::kMinDecodeBufferBytes, true);
+        EXPECT_EQ(0, lost.result);
+        EXPECT_EQ(c.samples, lost.pcm.size());
+    }
+}
+
+TEST(TrvAeCodeciLBC, ResampleBufferThatCannotBeHad)
+{
+    // Error lines only, none of which these calls write: the trace double
+    // keeps each line in storage of its own, which would fail with the rest.
+    CTrvAECodecTrace* trace = CTrvAECodecTrace::instance();
+    const int level = trace->GetTraceLevel();
+    trace->SetTraceLevel(TRVAE_CODEC_TRACE_ERROR);
+    TestAtScopeEnd restore([&] { trace->SetTraceLevel(level); });
+
+    CTrvAeCodeciLBC encoder;
+    ASSERT_EQ(0, encoder.InitializeEncode(EncodePara(8000, 30)));
+    const Bytes payload = Encode(&encoder, IlbcTones(240)).payload;
+    ASSERT_EQ(50u, payload.size());
+    struct Case {
+        const char* name;
+        uint32_t initialRate;
+        uint32_t newRate;  // 0: the initialisation itself cannot have the buffer
+        int32_t decodeResult;
+    } const kCases[] = {
+        {"initialised at 16 kHz", 16000, 0, AUDIOCODEC_ERROR_DECODE_UNITIALIZED},
+        {"initialised at 48 kHz", 48000, 0, AUDIOCODEC_ERROR_DECODE_UNITIALIZED},
+        {"8 kHz retargeted to 16 kHz", 8000, 16000, AUDIOCODEC_ERROR_DECODE_NO_RESAMPLE},
+        {"16 kHz retargeted to 48 kHz", 16000, 48000, AUDIOCODEC_ERROR_DECODE_NO_RESAMPLE},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t rate = c.newRate ? c.newRate : c.initialRate;
+        auto call = [&](CTrvAeCodeciLBC& codec) {
+            if (!c.newRate)
+                return codec.InitializeDecode(DecodePara(c.initialRate));
+            return codec.SetParameter(SetPara(TRVAE_AUDIO_SET_PARAMETERS_DECODE_OUTPUT_SAMPLERATE, c.newRate));
+        };
+        // The buffer is the call's last allocation: a twin counts them.
+        CTrvAeCodeciLBC twin, codec;
+        if (c.newRate) {
+            ASSERT_EQ(0, twin.InitializeDecode(DecodePara(c.initialRate)));
+            ASSERT_EQ(0, codec.InitializeDecode(DecodePara(c.initialRate)));
+        }
+        const uint64_t before = IlbcAllocations();
+        ASSERT_EQ(0, call(twin));
+        const uint64_t made = IlbcAllocations() - before;
+        ASSERT_EQ(rate * 240 / 8000, twin.ResampleBufferLen());
+        ASSERT_GE(made, 2u);
+
+        int32_t result = 0;
+        const CmFailingRun run =
+            CmCallWithAllocationsFailingAfter(static_cast<int64_t>(made) - 1, [&] { result = call(codec); });
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_EQ(AUDIOCODEC_ERROR_OUTOFMEMORY, result);
+        EXPECT_EQ(0u, codec.ResampleBufferLen());
+        Decoded d = Decode(&codec, payload);
+        EXPECT_EQ(c.decodeResult, d.result);
+        EXPECT_TRUE(d.pcm.empty());
+        if (c.decodeResult == AUDIOCODEC_ERROR_DECODE_NO_RESAMPLE) {
+            EXPECT_EQ(0u, d.rate);
+        }
+        // Asked again with memory to be had, the codec resamples.
+        EXPECT_EQ(0, call(codec));
+        EXPECT_EQ(rate * 240 / 8000, codec.ResampleBufferLen());
+        Decoded again = Decode(&codec, payload);
+        EXPECT_EQ(0, again.result);
+        EXPECT_EQ(rate * 30 / 1000, again.pcm.size());
+        EXPECT_EQ(rate, again.rate);
+    }
 }
 
 TEST(TrvAeCodeciLBC, BitRateLineEvery200Frames)
