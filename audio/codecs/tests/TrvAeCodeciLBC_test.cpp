@@ -257,7 +257,7 @@ TEST(TrvAeCodeciLBC, FloatFrameResampledToTheOutputRate)
         EXPECT_EQ(c.rate * 240 / 8000, resampled.ResampleBufferLen());
         EXPECT_EQ(0u, native.ResampleBufferLen());
         // The 16-bit path: the native decode, resampled as 16-bit samples.
-        trvaqe::CTrvAeResample reference(8000, static_cast<int>(c.rate));
+        trvaqe::CtrvResample reference(8000, static_cast<int>(c.rate));
         const std::vector<int16_t> tones = IlbcTones(frame * 25);
         std::vector<int16_t> ours, theirs;
         uint64_t allocations = 0;
