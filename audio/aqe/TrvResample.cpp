@@ -97,7 +97,16 @@ void CtrvResample::init(int insamplerate, int outsamplerate)
     const float fcn = std::min(1.0f, 1.0f / m_fResample_ratio);
     const int P = m_nBpc;
     const int B = m_nBlocksize;
-    m_pBlockfilt.assign((size_t)(2 * P + 1) * B, 0.0f);
+    // A kept tail or a bank that cannot be had leaves the object without a
+    // bank, producing silence, and no exception leaves the audio library.
+    try {
+        m_pInput_old.assign(B, 0.0f);
+        m_pBlockfilt.assign((size_t)(2 * P + 1) * B, 0.0f);
+    } catch (const std::bad_alloc&) {
+        std::vector<float>().swap(m_pBlockfilt);
+        m_pInput_old.clear();
+        return;
+    }
     for (int p = 0; p <= 2 * P; p++) {
         float* h = &m_pBlockfilt[(size_t)p * B];
         const float offset = (float)(p - P) / (float)(2 * P);
@@ -110,7 +119,6 @@ void CtrvResample::init(int insamplerate, int outsamplerate)
             h[i] /= sum;
     }
     m_fItime = 0;
-    m_pInput_old.assign(B, 0.0f);
 }
 
 bool CtrvResample::Locate(int k, int64_t* j, int* phase) const

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/aqe/tests/AqeTestTools.h"
+#include "testing/CmAllocationCounter.h"
 
 using trvaqe::CtrvResample;
 
@@ -201,6 +203,28 @@ TEST(CtrvResample, WithoutAFilterBankTheFloatEntryGivesNothingAndTheSixteenBitEn
     std::vector<short> x(160, 1000), y(160, 5);
     EXPECT_EQ(160, defaulted.resample(x.data(), 160, y.data(), 160));
     EXPECT_EQ(std::vector<short>(160, 0), y);
+}
+
+// A kept tail or a filter bank that cannot be had: no exception, and the
+// object is one without a bank.
+TEST(CtrvResample, ABankThatCannotBeHadLeavesItWithoutOne)
+{
+    for (int64_t n : {0, 1}) {
+        SCOPED_TRACE(n);
+        std::optional<CtrvResample> rs;
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(n, [&] { rs.emplace(8000, 16000); });
+        EXPECT_TRUE(run.bFailed);
+        ASSERT_FALSE(run.bThrown);
+        EXPECT_FALSE(rs->IsReady());
+        std::vector<float> xf(160, 1.0f), yf(320, 5.0f);
+        EXPECT_EQ(0, rs->resample(xf.data(), 160, yf.data(), 320));
+        std::vector<short> x(160, 1000), y(320, 5);
+        EXPECT_EQ(320, rs->resample(x.data(), 160, y.data(), 320));
+        EXPECT_EQ(std::vector<short>(320, 0), y);
+    }
+    std::optional<CtrvResample> whole;
+    EXPECT_FALSE(CmCallWithAllocationsFailingAfter(2, [&] { whole.emplace(8000, 16000); }).bFailed);
+    EXPECT_TRUE(whole->IsReady());
 }
 
 TEST(CtrvResample, OneKilohertzDownAndUpAgainKeepsFortyDecibels)
