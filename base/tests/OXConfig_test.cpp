@@ -192,8 +192,10 @@ TEST(OXConfigTest, AnEmptyHomeReadsAsUnset)
     unsetenv("TORVA_MS_HOME");
     char unsetConfig[kOXConfigPathSize];
     char unsetLogs[kOXConfigPathSize];
-    GetTorvaConfigFileName(unsetConfig);
+    // The logs folder first: without a home it makes the private fallback
+    // folder, which the configuration file's name then stands in.
     const int unsetResult = OXGetLogsDir(unsetLogs, sizeof(unsetLogs));
+    GetTorvaConfigFileName(unsetConfig);
 
     setenv("TORVA_MS_HOME", "", 1);
     EXPECT_EQ(GetTorvaHomeDir(), nullptr);
