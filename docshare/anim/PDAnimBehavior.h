@@ -631,14 +631,14 @@ public:
     // The final state the effect's whole duration leaves it in.
     void Flush(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine, int32_t nEffectDuration);
     void Revert(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine);
+    // Where this behaviour starts within its effect's time.
+    int64_t StartTime();
 
 private:
     bool OwnsBehaviorEffect() const { return m_struPDAnimationBehavior.BehaviorEffectID == PD_ANIM_NO_ID; }
     void DropBehaviorEffect();
     // Registers the held typed behaviour on the page; the page then owns it.
     void RegisterBehaviorEffect();
-    // Where this behaviour starts within its effect's time.
-    int64_t StartTime();
     void SetTargetStatus(uint8_t nStatus, uint8_t bTrue);
 
     tagPDAnimationBehavior m_struPDAnimationBehavior = {};

@@ -14,6 +14,8 @@ namespace {
 
 // The automatic step fires this long after it was armed.
 constexpr uint32_t kAutoStepDelay = 2000;
+// At most this many after-previous steps caught up in one tick.
+constexpr int kCatchUpSteps = 64;
 
 bool RepeatsUntilEnd(const CPDEffect& e)
 {
@@ -174,6 +176,16 @@ bool CPDTimeLine::OnTimer(tagPDRect* pRect)
     OnAnimateTimer(pRect, nTick);
     Animate();
     Determine();
+    // A step after the previous one that was due well before this tick (a
+    // page's events played as at their times after a jump) plays up to it
+    // in this tick, and so on down its chain: the frame shows them all where
+    // they stand, not one step a tick.
+    for (int i = 0; i < kCatchUpSteps && TakeStartedBehind(); ++i) {
+        OnMonitorTimer(pRect, nTick);
+        OnAnimateTimer(pRect, nTick);
+        Animate();
+        Determine();
+    }
     return true;
 }
 
@@ -420,6 +432,24 @@ void CPDTimeLine::RestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pR
     CreateTimer();
 }
 
+void CPDTimeLine::ResetToStart(tagPDRect* pRect)
+{
+    if (m_pMainSequence)
+        m_pMainSequence->Restore(&m_hOffscreenGC, pRect, this);
+    for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i)
+        m_aInteractiveSequences[i]->Restore(&m_hOffscreenGC, pRect, this);
+    ResetAnimating(1);
+    if (m_pMainSequence)
+        m_pMainSequence->RewindToStart();
+    for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i)
+        m_aInteractiveSequences[i]->RewindToStart();
+    // The statuses the undoing recorded go with the old context.
+    m_pAnimContext.reset(new (std::nothrow) CPDAnimContext);
+    if (m_pAnimContext && m_pCPDWbPage)
+        m_pAnimContext->SetPageNo(m_pCPDWbPage->GetPageNo());
+    InitializeTrigger();
+}
+
 void CPDTimeLine::RevertEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pRect)
 {
     std::unique_ptr<CPDAnimContext> pWalk(pAnimContext ? pAnimContext->Clone() : nullptr);
@@ -476,7 +506,10 @@ uint8_t CPDSequence::OnMonitorTimer(PDGraphicContext* pGC, uint32_t nTick, tagPD
                 AfterEffect(e, 1);
                 AddOneActiveEffect(e);
                 e->SetReverse(0, 1);
-                e->SetTriggerTick(nTick);
+                // It starts on the group's time, its delay after the
+                // group's start, however late this tick comes (a group
+                // started as at its record's time after a jump).
+                e->SetTriggerTick(m_nTriggerTick + e->GetPDEffectStru().Timing.TriggerDelayTime);
             }
         } else if (bMore) {
             if (!e->IsInAnimating())

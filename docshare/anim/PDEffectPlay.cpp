@@ -176,7 +176,13 @@ uint8_t CPDEffect::OnMonitorTimer(PDGraphicContext* pGC, uint32_t nTickCount, ta
             if (p->TimerTrigAnimation(static_cast<uint32_t>(nPersistTime))) {
                 AddOneActiveBehavior(p);
                 p->SetReverse(m_bIsReversing, 1);
-                p->SetTriggerTick(nStartTick);
+                // Going forwards it starts at its own start in the effect's
+                // time, however late this tick comes (an effect started as
+                // at its record's time after a jump).
+                const int64_t nOwnStart = p->StartTime();
+                p->SetTriggerTick(!m_bIsReversing && nOwnStart >= 0 && nOwnStart <= nPersistTime
+                                      ? m_nTriggerTick + static_cast<uint32_t>(nOwnStart)
+                                      : nStartTick);
             }
         } else if (bHasMoreBehavior) {
             if (!p->IsInAnimating())

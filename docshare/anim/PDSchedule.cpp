@@ -20,6 +20,10 @@ namespace {
 
 bool g_bPlaybackMode = false;
 
+// An after-previous step that starts more than this many ms before now is
+// caught up at once.
+constexpr int32_t kStartedBehind = 100;
+
 // Automatic advance: the time a page shows after its effects, and between
 // two clicks.
 constexpr int32_t kAdvanceTail = 6000;
@@ -301,6 +305,26 @@ void CPDSequence::RestartCarriedOver()
     }
 }
 
+uint32_t CPDSequence::EndOfGroup(int nOwn)
+{
+    // Where the group's last effect ended, not later than now: a group
+    // that came after its time (its start made as at its record's time
+    // after a jump) hands the time on to the group after it.
+    const uint32_t nNow = PDGetTickCount();
+    int64_t nLength = 0;
+    for (int i = 0; i < nOwn; ++i) {
+        CPDEffect* p = m_aInTriggerEffects[i];
+        if (!p)
+            continue;
+        if (IsIndefinite(*p) || RepeatsUntilNextClickOrEnd(*p))
+            return nNow;
+        nLength = std::max<int64_t>(nLength, int64_t(p->GetPDEffectStru().Timing.TriggerDelayTime) +
+                                                 p->GetTotalDuration(0));
+    }
+    const uint32_t nEnd = m_nTriggerTick + uint32_t(std::min<int64_t>(nLength, INT32_MAX));
+    return int32_t(nNow - nEnd) < 0 ? nNow : nEnd;
+}
+
 bool CPDSequence::Determine()
 {
     const int n = m_aInTriggerEffects.GetCount();
@@ -312,13 +336,15 @@ bool CPDSequence::Determine()
     CPDEffect* pLast = LastOwnInTriggerEffect();
     CPDEffect* pNext = GetNextEffect(pLast);
     if (pNext && pNext->IsTriggeredAfterPrevious()) {
+        const uint32_t nStart = bStartNext ? PDGetTickCount() : EndOfGroup(n - r);
         RemoveAnimObjects(0);
         BuildInTriggerEffects(pNext);
         RepeatUntilEndOfSlide(0, IndexOf(pNext) - 1, m_pCPDTimeLine);
         if (m_aInTriggerEffects.GetCount() == 0)
             return true;
         AddAnimObjects(1);
-        m_nTriggerTick = PDGetTickCount();
+        m_nTriggerTick = nStart;
+        m_bStartedBehind = int32_t(PDGetTickCount() - nStart) > kStartedBehind ? 1 : 0;
         RestartCarriedOver();
         return true;
     }
@@ -431,6 +457,14 @@ void CPDTimeLine::Determine()
         m_pMainSequence->Determine();
     for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i)
         m_aInteractiveSequences[i]->Determine();
+}
+
+bool CPDTimeLine::TakeStartedBehind()
+{
+    bool b = m_pMainSequence && m_pMainSequence->TakeStartedBehind();
+    for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i)
+        b = m_aInteractiveSequences[i]->TakeStartedBehind() || b;
+    return b;
 }
 
 void CPDTimeLine::DelayTriggerTick(uint32_t nDelayDuration)

@@ -298,12 +298,18 @@ public:
     // Scheduling over every sequence: the main one first.
     void InitializeTrigger() override;
     void Determine();
+    // Whether a sequence's last Determine started a step well before now.
+    bool TakeStartedBehind();
     void DelayTriggerTick(uint32_t nDelayDuration);
     void FinishAnimating(uint8_t bFinishChild);
     void ResetAnimating(uint8_t bResetChild);
     bool IsMainSequenceAnimating() const;
     bool IsInteractiveSequenceAnimating() const;
     void StopAutoAnimation() override;
+    bool IsReadyForEvents() const override { return m_hOffscreenGC != 0; }
+    // Every sequence restored (its effects undone, last first), the
+    // scheduling reset, an empty context and the triggers armed again.
+    void ResetToStart(tagPDRect* pBackgroundRect) override;
     int32_t GetAutoAnimationDuration(uint8_t bInitial) override;
     int32_t GetAutoAdvanceDuration() const { return m_nAutoAdvanceDuration; }
     // The page shortens what is left of its automatic advance.
@@ -407,12 +413,25 @@ public:
     uint16_t GetRepeatingEffectsCount() const { return m_nRepeatingEffectsCount; }
     void FinishAnimating(uint8_t bFinishChild);
     void ResetAnimating(uint8_t bResetChild);
+    // Back before its first effect: the next click plays the first group.
+    void RewindToStart() { m_nNextToClickEffectIndex = -1; }
+    // Whether the last Determine started an after-previous step more than a
+    // frame or two before now (a step caught up as at its time); read once.
+    bool TakeStartedBehind()
+    {
+        const bool b = m_bStartedBehind != 0;
+        m_bStartedBehind = 0;
+        return b;
+    }
     void FinishAllAnimating();
     // Whether an after-previous effect may start before the step is over.
     bool StartAfterPreviousEffect();
     // Ends a step whose effects are over and starts what follows; whether
     // it acted.
     bool Determine();
+    // The tick at which the group's first nOwn effects (all finished) ended;
+    // now for a group without end, or one whose end is not yet.
+    uint32_t EndOfGroup(int nOwn);
     void InitializeTrigger(CPDTimeLine* pTimeLine, uint8_t bMainSequence);
     // Carries the unfinished effects that repeat until the end of the slide
     // among the indices into the step.
@@ -480,6 +499,8 @@ private:
     uint8_t m_bIsInAnimating = 0;
     uint32_t m_nTriggerTick = 0;
     int32_t m_nNextToClickEffectIndex = -1;
+    // The last Determine started an after-previous step well before now.
+    uint8_t m_bStartedBehind = 0;
     uint8_t m_bAutoAnimationState = 0;
     uint8_t m_bIsAutoAnimationTimerEnabled = 0;
     uint32_t m_nAutoAnimationTriggerTick = 0;

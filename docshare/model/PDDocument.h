@@ -14,8 +14,11 @@
 #include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/model/PDModelContext.h"
+#include "docshare/model/PDAnimContext.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -613,6 +616,22 @@ public:
     void OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimContext* pContext, LPARAM lParam,
                             uint8_t bFromServer);
     bool IsNotPlayedPage(int nPageNo) const;
+    // The animation events a page's timeline took since the page was last
+    // shown, each with its record's time: a timeline made later (the page
+    // read once its content came, or read again) plays them first, each as
+    // at its time (CPDWbPage::PlayAnimEvents). Null when there are none.
+    struct tagPDAnimEventRecord {
+        int nEvent = 0;
+        std::unique_ptr<CPDAnimContext> pContext;
+        LPARAM lParam = 0;
+        uint32_t dwTime = 0;
+    };
+    const std::vector<tagPDAnimEventRecord>* GetAnimEvents(int nPageNo) const;
+    // The page's animation starts over: its events are forgotten and its
+    // timeline, when the page is loaded, goes back to before any effect
+    // played; as when the page is shown anew, or its animations are
+    // cleared in the view.
+    void RestartPageAnimation(int nPageNo);
 
     // Plays the rest of the current slide out at once and asks the view for
     // the next (or previous) page; false.
@@ -880,6 +899,7 @@ public:
     tagPDAnimatingItem mCurrentPageAnimatingStatus = {};
     std::vector<CPDAnimContext*> m_aAnimContexts;
     std::vector<int> m_aNoPlayedPageNo;
+    std::map<int, std::vector<tagPDAnimEventRecord>> m_aAnimEvents;
     uint8_t m_bIsSync = 0;
     uint32_t m_nTriggerType = 0;
     // The job (a print or conversion the host runs) the document belongs to.

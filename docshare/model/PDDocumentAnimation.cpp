@@ -8,6 +8,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDNotices.h"
+#include "docshare/model/PDRandomDraw.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/DvRemoteView.h"
@@ -280,7 +281,37 @@ void CPDDocument::OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimConte
     if (nPageNo == m_nCurPagePos)
         m_aNoPlayedPageNo.erase(std::remove(m_aNoPlayedPageNo.begin(), m_aNoPlayedPageNo.end(), nPageNo),
                                 m_aNoPlayedPageNo.end());
+    // The page the event is for is shown before the event is kept (a page
+    // shown anew starts its animation over), unless the event is a replay
+    // (1), which the view plays only on the page it shows.
+    if (nPageNo != (m_bSynchronize ? m_nCurPagePos : m_nFocusPagePos)) {
+        if (lParam == 1)
+            return;
+        ChangeCurrentPage(nPageNo, 1);
+    }
+    // Kept with its record's time: the page's timeline plays it as at that
+    // time as soon as it can take events, at once on a page shown and
+    // ready, else when the page is read and its animation starts.
+    tagPDAnimEventRecord record;
+    record.nEvent = nEvent;
+    record.lParam = lParam;
+    record.dwTime = PDGetReplayTime();
+    if (!pContext || (record.pContext.reset(pContext->Clone()), record.pContext))
+        m_aAnimEvents[nPageNo].push_back(std::move(record));
     pView->OnAnimEventReceive(nPageNo, nEvent, const_cast<CPDAnimContext*>(pContext), lParam);
+}
+
+const std::vector<CPDDocument::tagPDAnimEventRecord>* CPDDocument::GetAnimEvents(int nPageNo) const
+{
+    const auto it = m_aAnimEvents.find(nPageNo);
+    return it == m_aAnimEvents.end() ? nullptr : &it->second;
+}
+
+void CPDDocument::RestartPageAnimation(int nPageNo)
+{
+    m_aAnimEvents.erase(nPageNo);
+    if (m_pCurrentPage && m_pCurrentPage->GetPageNo() == nPageNo)
+        m_pCurrentPage->RestartAnimationXP();
 }
 
 bool CPDDocument::ClearAllAnimatingItems()

@@ -121,6 +121,9 @@ int CPDDocument::HandleChangeFocusZoomCmd(int nPageNo, int nCmd)
 void CPDDocument::ChangeCurrentPage(int nPageNo, uint8_t bAnimate)
 {
     m_dwPageShownSince = PDGetReplayTime();
+    // A page shown anew is read anew: its animation starts over.
+    if (nPageNo != m_nCurPagePos)
+        RestartPageAnimation(nPageNo);
     NotifyViews(nullptr, PD_NOTIFY_PRE_CHANGE_PAGE, nPageNo);
     m_nCurPagePos = nPageNo;
     IPDApp* pApp = GetApp();

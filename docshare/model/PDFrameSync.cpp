@@ -23,13 +23,22 @@ uint32_t SystemTickCount()
 
 PFN_PDTickCount g_pfTickCount = SystemTickCount;
 
+uint32_t g_dwPlayTime = 0;
+uint32_t g_dwTickLag = 0;
+
 uint32_t g_dwFramePacing = 200;
 
 }  // namespace
 
 void PDSetTickCountSource(PFN_PDTickCount pfn) { g_pfTickCount = pfn ? pfn : SystemTickCount; }
 
-uint32_t PDGetTickCount() { return g_pfTickCount(); }
+uint32_t PDGetTickCount() { return g_pfTickCount() - g_dwTickLag; }
+
+void PDSetPlayTime(uint32_t dwTime) { g_dwPlayTime = dwTime; }
+
+uint32_t PDGetPlayTime() { return g_dwPlayTime; }
+
+void PDSetTickLag(uint32_t dwMilliseconds) { g_dwTickLag = dwMilliseconds; }
 
 void PDSetTimeOfDaySource(PFN_PDTimeOfDay pfn) { g_pfTimeOfDay = pfn ? pfn : SystemTimeOfDay; }
 

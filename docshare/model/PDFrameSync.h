@@ -14,6 +14,16 @@ typedef uint32_t (*PFN_PDTickCount)();
 void PDSetTickCountSource(PFN_PDTickCount pfn);
 uint32_t PDGetTickCount();
 
+// The recording's play clock, ms of record time, as the player sets it
+// while it plays and jumps (0 when nothing plays a recording).
+void PDSetPlayTime(uint32_t dwTime);
+uint32_t PDGetPlayTime();
+
+// While set, the page timers' tick count reads that many ms back: an
+// animation event applied after its time (a jump replaying a page's
+// records, a page whose content came later) is applied as at its time.
+void PDSetTickLag(uint32_t dwMilliseconds);
+
 // The time of the last paced frame.
 extern struct timeval g_last_sync_time;
 

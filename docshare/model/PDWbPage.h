@@ -90,6 +90,11 @@ public:
     virtual int32_t GetAutoAnimationDuration(uint8_t bInitial) = 0;
     virtual void StartAutoAnimation(tagPDRect* pBackgroundRect, uint32_t nAutoAdvanceDuration) = 0;
     virtual void StopAutoAnimation() = 0;
+    // Whether received events can play: the frames' resources are made.
+    virtual bool IsReadyForEvents() const = 0;
+    // Every effect undone and every sequence back to its start, the context
+    // empty: the timeline as the page was read.
+    virtual void ResetToStart(tagPDRect* pBackgroundRect) = 0;
 };
 
 class CPDWbPage : public CPDObject, public IPDPageContext {
@@ -300,6 +305,16 @@ public:
     void FlushAllAnimation();
     void RestoreAnimContext();
     void OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam);
+    // Plays on the timeline the events the document kept for the page that
+    // it has not played yet, each as at its record's time (the tick reads
+    // back by the play clock's lead over it), once the timeline can take
+    // them: its frames are made (the page view started its animation).
+    void PlayAnimEvents();
+    // Whether the document kept events for the page that it has not played.
+    bool HasAnimEventsToPlay() const;
+    // The timeline back to before any effect played, and no kept event
+    // played on it.
+    void RestartAnimationXP();
     // 0, 0, page width, page height (twips).
     tagPDRect GetPageRect() const;
     // Index in the group list of the first group the real background (the
@@ -403,6 +418,9 @@ public:
     // Shape-group animation.
     IPDPageShapeGroup* m_pCurrentAnimatingShapeGroup = nullptr;
     uint32_t m_dwLastAnimatingOverTime = 0;
+    // How many of the document's kept animation events of the page this
+    // page (one reading of it) has played.
+    size_t m_nAnimEventsPlayed = 0;
     uint8_t m_bAutoAnimationState = 0;
     uint8_t m_bIsAutoAnimationTimerEnabled = 0;
 

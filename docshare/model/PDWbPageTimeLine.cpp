@@ -6,11 +6,14 @@
 
 #include "docshare/model/PDAnimDrawing.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/PDShapeGroup.h"
+
+#include <memory>
 
 namespace {
 
@@ -214,6 +217,44 @@ void CPDWbPage::OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsig
         return;
     tagPDRect rc = GetPageRect();
     m_pCPDTimeLine->OnAnimEventReceive(nEventType, pAnimContext, &rc, static_cast<uint32_t>(nParam));
+}
+
+void CPDWbPage::PlayAnimEvents()
+{
+    if (!m_pCPDTimeLine || !m_pPDDocument || !m_pCPDTimeLine->IsReadyForEvents())
+        return;
+    const uint32_t dwNow = PDGetPlayTime();
+    // Read again at each event: playing one may keep more.
+    for (;;) {
+        const auto* pEvents = m_pPDDocument->GetAnimEvents(GetPageNo());
+        if (!pEvents || m_nAnimEventsPlayed >= pEvents->size())
+            break;
+        const CPDDocument::tagPDAnimEventRecord& e = (*pEvents)[m_nAnimEventsPlayed++];
+        // A copy of its own: playing it may drop what the document kept.
+        std::unique_ptr<CPDAnimContext> pContext(e.pContext ? e.pContext->Clone() : nullptr);
+        if (e.pContext && !pContext)
+            continue;
+        const int nEvent = e.nEvent;
+        const unsigned long nParam = static_cast<unsigned long>(e.lParam);
+        PDSetTickLag(dwNow > e.dwTime ? dwNow - e.dwTime : 0);
+        OnAnimEventReceive(uint8_t(nEvent), pContext.get(), nParam);
+        PDSetTickLag(0);
+    }
+}
+
+bool CPDWbPage::HasAnimEventsToPlay() const
+{
+    const auto* pEvents = m_pPDDocument ? m_pPDDocument->GetAnimEvents(GetPageNo()) : nullptr;
+    return pEvents && m_nAnimEventsPlayed < pEvents->size();
+}
+
+void CPDWbPage::RestartAnimationXP()
+{
+    m_nAnimEventsPlayed = 0;
+    if (!m_pCPDTimeLine)
+        return;
+    tagPDRect rc = GetPageRect();
+    m_pCPDTimeLine->ResetToStart(&rc);
 }
 
 void CPDWbPage::InitializeAnimationXP()

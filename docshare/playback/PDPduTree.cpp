@@ -3,6 +3,7 @@
 #include "docshare/playback/PDPduTree.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/model/PDRandomDraw.h"
 #include "docshare/playback/RVNRecords.h"
 
 #include "docshare/playback/PDPduDkx.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr uint8_t kTypeDocument = 2;
 constexpr uint8_t kTypePage = 3;
 constexpr uint8_t kTypeObjectTable = 9;
+constexpr uint8_t kTypeAnimEvent = 24;
 constexpr uint8_t kTypeNodeCommand = 34;
 constexpr uint8_t kTypeDkxForRvn = 80;
 
@@ -153,6 +155,26 @@ void CPDPduPage::EnsureInView(IRVNDocView& view)
         return;
     Replay(m_pNewPagePDU, view);
     OnInitPage();
+    // Every record plays again: so do the timeline's events, from its start.
+    if (HasTimelineEvents())
+        view.RVN_ClearAllAnimatingItems(m_nDocID, int32_t(m_nPageID));
+}
+
+bool CPDPduPage::HasTimelineEvents() const
+{
+    return std::any_of(m_aPdus.begin(), m_aPdus.end(),
+                       [](const CPDPduIntp* p) { return p->GetType() == kTypeAnimEvent; });
+}
+
+void CPDPduPage::RestartAnimationIfShownAnew(uint32_t t, IRVNDocView& view)
+{
+    if (m_oDoc.GetPageShownTime(m_nPageID, t) <= m_nLastTime || !HasTimelineEvents())
+        return;
+    view.RVN_ClearAllAnimatingItems(m_nDocID, int32_t(m_nPageID));
+    for (CPDPduIntp* p : m_aPdus) {
+        if (p->GetType() == kTypeAnimEvent)
+            p->SetDirty(1);
+    }
 }
 
 void CPDPduPage::ClearInView(IRVNDocView& view)
@@ -172,9 +194,21 @@ void CPDPduPage::RestartIfBack(uint32_t t, IRVNDocView& view)
 void CPDPduPage::ReplayTo(uint32_t t, IRVNDocView& view)
 {
     CPDPduTarget target(view);
+    const uint32_t nShown = m_oDoc.GetPageShownTime(m_nPageID, t);
+    const uint32_t nReplayTime = PDGetReplayTime();
     for (CPDPduIntp* p : m_aPdus) {
-        if (p->GetDirty() && p->GetTime() <= t)
-            p->Interpret(&target);
+        if (!p->GetDirty() || p->GetTime() > t)
+            continue;
+        if (p->GetType() == kTypeAnimEvent) {
+            if (p->GetTime() < nShown) {
+                p->SetDirty(0);
+                continue;
+            }
+            // The timeline plays the event as at its record's time.
+            PDSetReplayTime(p->GetTime());
+        }
+        p->Interpret(&target);
+        PDSetReplayTime(nReplayTime);
     }
 }
 
@@ -193,6 +227,7 @@ bool CPDPduPage::JumpTo(uint32_t t, IRVNDocView& view, bool bBeforeCreate, bool 
         view.RVN_ChangeCurrentPage(m_nDocID, int32_t(m_nPageID), 0);
     }
     RestartIfBack(t, view);
+    RestartAnimationIfShownAnew(t, view);
     ReplayTo(t, view);
     for (auto& o : m_oDkxObjMap) {
         if (bEx)
@@ -476,6 +511,19 @@ void CPDPduDoc::SynchronizeCreatedPages(uint32_t t, IRVNDocView& view)
         if (p->GetCreateTime() <= t)
             p->Synchronize(p->GetCreateTime(), view, 0);
     }
+}
+
+uint32_t CPDPduDoc::GetPageShownTime(uint32_t nPageID, uint32_t t) const
+{
+    uint32_t nShownPage = PD_NO_ID, nShown = 0;
+    for (const CPDPduIntp* p : m_aKeyPdus) {
+        if (p->GetEventType() != PD_EVENT_PAGE_SWITCH || p->GetTime() > t)
+            continue;
+        if (p->GetPageID() == nPageID && nShownPage != nPageID)
+            nShown = p->GetTime();
+        nShownPage = p->GetPageID();
+    }
+    return nShown;
 }
 
 bool CPDPduDoc::JumpKeyPage(uint32_t t, IRVNDocView& view)

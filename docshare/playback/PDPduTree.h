@@ -114,8 +114,14 @@ private:
     void ClearInView(IRVNDocView& view);
     // Going back: the page is cleared and its records wait again.
     void RestartIfBack(uint32_t t, IRVNDocView& view);
-    // The waiting records up to t, in order.
+    // The waiting records up to t, in order; the timeline's events of before
+    // the page was last shown by t are passed over (they played on a
+    // reading of the page that went when it was left).
     void ReplayTo(uint32_t t, IRVNDocView& view);
+    // Jumping ahead over the page's leaving and coming back: its animation
+    // starts over and its timeline's events wait again.
+    void RestartAnimationIfShownAnew(uint32_t t, IRVNDocView& view);
+    bool HasTimelineEvents() const;
     // bEx: the embedded objects' JumpEx rather than Jump.
     bool JumpTo(uint32_t t, IRVNDocView& view, bool bBeforeCreate, bool bEx);
 
@@ -145,6 +151,9 @@ public:
     CPDPduPage* FindPage(uint32_t nPageID) const;
     // The page of the latest page switch at or before t; none: 0xFFFFFFFF.
     uint32_t FindKeyPage(uint32_t t) const;
+    // When the page was last shown by t: the time of the latest page switch
+    // to it from another page; 0 when none is that early.
+    uint32_t GetPageShownTime(uint32_t nPageID, uint32_t t) const;
     CPDPduPage* CreatePduPage(CPDPduIntp* pIntp);
     CPDPduPage* CreatePduPage(uint32_t nPageID);
     void SetNewDocPdu(CPDPduIntp* pIntp);

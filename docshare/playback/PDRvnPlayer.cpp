@@ -5,6 +5,7 @@
 #include "docshare/model/PDRandomDraw.h"
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/viewer/IRVNDocView.h"
+#include "docshare/model/PDFrameSync.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,12 +24,18 @@ constexpr uint8_t kTypeDkxForRvn = 80;
 constexpr uint32_t kStateOnly = 0xFFFFFFFE;
 
 PFN_PDAfterTick g_pfnAfterTick = nullptr;
+PFN_PDClockRebased g_pfnClockRebased = nullptr;
 
 }  // namespace
 
 void PDSetAfterTick(PFN_PDAfterTick pfn)
 {
     g_pfnAfterTick = pfn;
+}
+
+void PDSetClockRebased(PFN_PDClockRebased pfn)
+{
+    g_pfnClockRebased = pfn;
 }
 
 CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oSink(sink)
@@ -48,6 +55,8 @@ void CPDRvnPlayer::ResetClock()
     m_nPlayTime = 0;
     m_nLastPlayTime = -1;
     m_nOnceTime = 20;
+    m_bJumped = false;
+    PDSetPlayTime(0);
 }
 
 void CPDRvnPlayer::ShowInformation()
@@ -85,6 +94,12 @@ uint8_t CPDRvnPlayer::Play(uint32_t t)
     const int64_t nAhead = int64_t(int32_t(m_nPlayTime)) - m_nLastPlayTime;
     m_nOnceTime = nAhead > 3000 ? 40 : 20;
     m_nPlayTime = t;
+    PDSetPlayTime(t);
+    if (m_bJumped) {
+        m_bJumped = false;
+        if (t != m_nJumpTime + (PDGetTickCount() - m_nJumpTick) && g_pfnClockRebased)
+            g_pfnClockRebased();
+    }
     return 1;
 }
 
@@ -128,8 +143,17 @@ uint8_t CPDRvnPlayer::Jump(uint32_t t)
 {
     if (!m_pDocView)
         return 0;
-    PDSetReplayTime(t);
     m_nPlayTime = t;
+    PDSetPlayTime(t);
+    m_bJumped = true;
+    m_nJumpTime = t;
+    m_nJumpTick = PDGetTickCount();
+    return JumpView(t);
+}
+
+uint8_t CPDRvnPlayer::JumpView(uint32_t t)
+{
+    PDSetReplayTime(t);
     m_nLastPlayTime = int32_t(t);
     m_nLastIter = kScanEnd;
     const uint32_t nKey = m_oPduMgr.FindKeyDoc(t);
@@ -275,10 +299,8 @@ uint8_t CPDRvnPlayer::Synchronize(CPDPduIntp* pIntp, IRVNDocView& view)
         return 0;
     if (nDoc == PD_NO_ID) {
         // The view follows the record's time; the clock stays.
-        const uint32_t nPlay = m_nPlayTime;
         const int32_t nLast = m_nLastPlayTime;
-        Jump(intp.GetTime());
-        m_nPlayTime = nPlay;
+        JumpView(intp.GetTime());
         m_nLastPlayTime = nLast;
         return 0;
     }

@@ -20,6 +20,14 @@ class IRVNDocView;
 typedef void (*PFN_PDAfterTick)();
 void PDSetAfterTick(PFN_PDAfterTick pfn);
 
+// What runs when the clock after a seek does not go on from the time the
+// seek took at the tick it took it (the engine's first time after a seek
+// may come a tick early or late): the shown page's animation events played
+// at the seek are played again against the clock as it runs (the viewer's
+// when converting); none unless set, null removes it.
+typedef void (*PFN_PDClockRebased)();
+void PDSetClockRebased(PFN_PDClockRebased pfn);
+
 // What the player tells its owner: show (1) or hide (0) the meeting
 // information in place of a shared document; that playback waits for an
 // embedded object's shared data (Block) and may go on (UnBlock).
@@ -130,6 +138,8 @@ private:
 
     void ResetClock();
     void ShowInformation();
+    // The seek's work on the view at t; the play clock stays.
+    uint8_t JumpView(uint32_t t);
     uint8_t SynchronizeDocRecord(CPDPduIntp& intp, IRVNDocView& view);
 
     uint8_t m_bPause = 0;
@@ -137,6 +147,10 @@ private:
     uint32_t m_nPlayTime = 0;
     int32_t m_nLastPlayTime = -1;
     uint32_t m_nOnceTime = 20;
+    // The last seek's time and tick, until the clock's next time.
+    bool m_bJumped = false;
+    uint32_t m_nJumpTime = 0;
+    uint32_t m_nJumpTick = 0;
     // Position of the scan in the tree's time list; kScanEnd stops it.
     size_t m_nLastIter = kScanEnd;
     CPDPduMgr m_oPduMgr;

@@ -59,6 +59,11 @@ void ViewerWork()
     CXPDTimer::RunWork();
 }
 
+void ReplayAnimation()
+{
+    DvReplayAnimation(DvGetApp());
+}
+
 CDvWbPageView* PageView(void* handle)
 {
     auto* pApp = static_cast<CDvApp*>(handle);
@@ -95,6 +100,7 @@ void RVNSetClock(IRVNClock* pClock)
     // for most of a second, the page after a jump came 0.4 s late).
     CXPDTimer::SetWorkAtOnce(true);
     PDSetAfterTick(&ViewerWork);
+    PDSetClockRebased(&ReplayAnimation);
 }
 
 void* RVNNewInstance(Display* display, Window window)
@@ -152,6 +158,7 @@ int32_t RVNInitCCInterface(uint32_t sessionId, void* handle, IRVNCCPSECtl* engin
 void RVNOnCommand(void* handle, uint32_t command, uintptr_t param, uint32_t param2)
 {
     if (command == RVNDV_CMD_FRAME_DUE) {
+        DvAnimateForPicture(static_cast<CDvApp*>(handle));
         RDSendHeldFrame();
         return;
     }

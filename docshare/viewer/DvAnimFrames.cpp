@@ -6,6 +6,7 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvApp.h"
+#include "docshare/viewer/DvModuleCommand.h"
 #include "docshare/viewer/DvWbView.h"
 
 static_assert(DV_TIMER_ANIMATION == PD_ANIM_TIMER_ID, "the page view runs the timeline's frame timer");
@@ -86,6 +87,46 @@ void CDvWbPageView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight
     pTimeLine->SetBackgroundBitmap(m_hAnimWorkingBackground, 0);
     pTimeLine->RebuildWorkingBackground();
     pPage->StartTimer();
+    // What the page's events did before it could show them (it was read
+    // later, or read again) plays now, each as at its time.
+    pPage->PlayAnimEvents();
+}
+
+void CDvWbPageView::AnimateForPicture()
+{
+    if (m_pXpAnimationTimer && m_pAnimPage && GetFocusPage() == m_pAnimPage)
+        OnTimerTick(DV_TIMER_ANIMATION);
+}
+
+void CDvWbPageView::ReplayAnimation()
+{
+    CPDWbPage* pPage = GetFocusPage();
+    if (!m_pXpAnimationTimer || !pPage || pPage != m_pAnimPage)
+        return;
+    pPage->RestartAnimationXP();
+    pPage->PlayAnimEvents();
+    OnTimerTick(DV_TIMER_ANIMATION);
+}
+
+namespace {
+
+CDvWbPageView* PageViewOf(CDvApp* pApp)
+{
+    return pApp ? dynamic_cast<CDvWbPageView*>(pApp->GetWbView()) : nullptr;
+}
+
+}  // namespace
+
+void DvAnimateForPicture(CDvApp* pApp)
+{
+    if (CDvWbPageView* pView = PageViewOf(pApp))
+        pView->AnimateForPicture();
+}
+
+void DvReplayAnimation(CDvApp* pApp)
+{
+    if (CDvWbPageView* pView = PageViewOf(pApp))
+        pView->ReplayAnimation();
 }
 
 void CDvWbPageView::StopPageAnimation()

@@ -323,7 +323,11 @@ uintptr_t CDvApp::RVN_EnableZephra(uint8_t bEnable)
 uint8_t CDvApp::RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos)
 {
     CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
-    return pDoc && pDoc->ClearAllAnimatingItems(nPagePos) ? 1 : 0;
+    if (!pDoc)
+        return 0;
+    // The page's timeline, too, goes back to its start.
+    pDoc->RestartPageAnimation(nPagePos);
+    return pDoc->ClearAllAnimatingItems(nPagePos) ? 1 : 0;
 }
 
 uint8_t CDvApp::RVN_ClearAllAnnotations(DWORD dwDocID, int32_t nPagePos)

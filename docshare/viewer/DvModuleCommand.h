@@ -18,3 +18,10 @@ constexpr uint32_t DV_MODULE_CMD_OUTPUT_SIZE = 23;
 // Runs one module command on the application's page view; nothing without
 // an application or view, or for another command.
 void DvOnModuleCommand(CDvApp* pApp, uint32_t nCmd, uintptr_t lParam, uintptr_t wParam);
+
+// Before a picture is taken (converting): a frame of the shown page's
+// running slide animation at the instant (DvAnimFrames.cpp).
+void DvAnimateForPicture(CDvApp* pApp);
+// The shown page's animation played again from its events (see
+// CDvWbPageView::ReplayAnimation).
+void DvReplayAnimation(CDvApp* pApp);

@@ -848,6 +848,13 @@ void CDvWbPageView::OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBa
         if (!pPage)
             return;
     }
+    // An event the document kept plays from what it kept, as at its time,
+    // once the page can take events; any other (a context replayed) as it
+    // comes.
+    if (pPage->HasAnimEventsToPlay()) {
+        pPage->PlayAnimEvents();
+        return;
+    }
     CPDAnimContext* pContext = static_cast<CPDAnimContext*>(pBase);
     pPage->OnAnimEventReceive(uint8_t(nEvent), pContext, static_cast<unsigned long>(lParam));
 }

@@ -152,6 +152,14 @@ public:
     // timeline's compositing resources and both pictures released.
     void StopPageAnimation();
     CPDWbPage* GetAnimatedPage() const { return m_pAnimPage; }
+    // A frame of the shown page's running animation for a picture due now:
+    // it then shows the effects as they stand at its instant, not as at
+    // the timer's last frame.
+    void AnimateForPicture();
+    // The shown page's animation from its start again, its events played
+    // against the clock as it now runs (after a seek the clock did not go
+    // on from), and a frame of it.
+    void ReplayAnimation();
 
     // The animation frame timer (200001) of the page's timeline; returns
     // the id, 0 when no timer could be made.

@@ -6,6 +6,8 @@
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/object/PDView.h"
 
+#include "docshare/model/PDRandomDraw.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -152,11 +154,27 @@ TEST_F(PDDocumentAnimationTest, ContextsPerPageAndTheirReplay)
     EXPECT_TRUE(view.events.empty());
     // Locally for the current page: played at once.
     m_doc.m_nCurPagePos = 3;
+    PDSetReplayTime(4321);
     m_doc.OnAnimEventReceive(3, 21, &first, 5, 0);
+    PDSetReplayTime(0);
     EXPECT_FALSE(m_doc.IsNotPlayedPage(3));
     ASSERT_EQ(1u, view.events.size());
     EXPECT_EQ(21, view.events[0].nEvent);
     EXPECT_EQ(5, view.events[0].lParam);
+    // The document keeps it with its record's time and a context of its
+    // own, for the page's timeline to play as at that time; the page's
+    // animation starting over forgets it.
+    const auto* pKept = m_doc.GetAnimEvents(3);
+    ASSERT_NE(nullptr, pKept);
+    ASSERT_EQ(1u, pKept->size()) << "the server's event is not kept";
+    EXPECT_EQ(21, (*pKept)[0].nEvent);
+    EXPECT_EQ(5, (*pKept)[0].lParam);
+    EXPECT_EQ(4321u, (*pKept)[0].dwTime);
+    ASSERT_NE(nullptr, (*pKept)[0].pContext);
+    EXPECT_NE(&first, (*pKept)[0].pContext.get());
+    EXPECT_EQ(1u, (*pKept)[0].pContext->GetEffectStatusCount());
+    m_doc.RestartPageAnimation(3);
+    EXPECT_EQ(nullptr, m_doc.GetAnimEvents(3));
     // Event 135 drops the page's context.
     m_doc.OnAnimEventReceive(3, PD_ANIM_EVENT_DROP, nullptr, 0, 0);
     EXPECT_FALSE(m_doc.IsThisPageExistForAnim(3));

@@ -2,7 +2,11 @@
 // in any order, the page file's chain, loading one page at a time with
 // requests for what has not arrived, rotation in the stored headers, and
 // clearing the session's copies.
-#include <gtest/gtest.h>  // ahead of X11, whose None macro would break it
+#include "docshare/model/PDNotices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>  // ahead of X11, whose None macro would break it
 
 #include "base/tests/OXTestSupport.h"
 #include "docshare/common/pdcommon/PDConvert.h"
@@ -394,10 +398,21 @@ TEST_F(PDDocumentPagesTest, FocusPageArrivalNotifiesTheViewsOnce)
     m_pDoc->RemoveView(&view);
 }
 
-// During a replay a block of the current page has its snapshot dropped, so
-// the page is drawn again in full; other pages' blocks leave it.
+// During a replay a block of the current page has its snapshot dropped and
+// the views are asked to repaint (a running animation's frames have nothing
+// to draw over until the page is drawn again); other pages' blocks leave it.
 TEST_F(PDDocumentPagesTest, ReplayedArrivalRedrawsTheCurrentPage)
 {
+    struct NoticeView : CPDView {
+        NoticeView() : CPDView(PD_VIEW_WB) {}
+        int OnDocNotify(WPARAM w, LPARAM) override
+        {
+            notices.push_back(static_cast<int>(w));
+            return 0;
+        }
+        std::vector<int> notices;
+    } view;
+    m_pDoc->AddView(&view);
     auto* pPage = new CPDWbPage(m_pDoc.get());
     pPage->SetPageNo(1);
     m_pDoc->SetCurrentPage(pPage, 0);
@@ -412,11 +427,14 @@ TEST_F(PDDocumentPagesTest, ReplayedArrivalRedrawsTheCurrentPage)
     EXPECT_EQ(pPage->GetCurrentSnapShot(), 77u) << "nothing filed";
     ASSERT_EQ(Deliver(102, PageRecord(*m_pDoc, 2)), 1);
     EXPECT_EQ(pPage->GetCurrentSnapShot(), 77u);
+    EXPECT_EQ(std::count(view.notices.begin(), view.notices.end(), int(PD_NOTIFY_REPAINT)), 0);
     // A page block of the current page, once more under a new entity.
     m_pDoc->GetPageOffsetItem(1)->dwEntityID = 201;
     m_pDoc->GetPageOffsetItem(1)->bReady = 0;
     ASSERT_EQ(Deliver(201, PageRecord(*m_pDoc, 1)), 1);
     EXPECT_EQ(pPage->GetCurrentSnapShot(), 0u);
+    EXPECT_EQ(std::count(view.notices.begin(), view.notices.end(), int(PD_NOTIFY_REPAINT)), 1);
+    m_pDoc->RemoveView(&view);
 }
 
 // Once the shown document's focus page is complete, the animation that

@@ -42,6 +42,8 @@ public:
     int32_t GetAutoAnimationDuration(uint8_t) override { return 0; }
     void StartAutoAnimation(tagPDRect*, uint32_t) override {}
     void StopAutoAnimation() override {}
+    bool IsReadyForEvents() const override { return m_bReady; }
+    void ResetToStart(tagPDRect*) override { Note("reset", false); }
 
     bool Note(const std::string& s, bool bResult)
     {
@@ -53,6 +55,7 @@ public:
     DWORD m_nTriggerShape = 0xFFFFFFFF;
     uint32_t m_hReal = 0;
     uint32_t m_hBackground = 0;
+    bool m_bReady = true;
 };
 
 // Lends a page a timeline the test owns for as long as the guard lives. The

@@ -97,6 +97,22 @@ public:
             Tick();
     }
 
+    // A seek to t as the framework and the engine make it: the module told
+    // to seek, the engine's sync PDU of t while it seeks, then to play.
+    void Seek(uint32_t t)
+    {
+        m_ctl->HandlePlayCmd(5, t);
+        Deliver(6, 1005, enginefakes::SyncPdu(t));
+        m_ctl->HandlePlayCmd(1, t);
+    }
+    // Playing again from the start after a stop (the play button at the
+    // end).
+    void PlayAgain()
+    {
+        m_ctl->HandlePlayCmd(4, 0);
+        m_ctl->HandlePlayCmd(1, 0);
+    }
+
     // The container's 100 ms tick.
     void Tick() { m_e.fnCommand(m_h, RVNDV_CMD_TICK, 100, 0); }
     // A picture is due (converter mode): the frame the module holds back.

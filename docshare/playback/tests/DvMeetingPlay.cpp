@@ -1,7 +1,8 @@
 // dvmeeting: plays a meeting's document sharing through librvndv.so as the
 // framework and the playback engine drive it, on the display of $DISPLAY.
 //
-//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--stepped] [--keep FROM:TO]... [SNAPSHOT...]
+//   dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--stepped] [--keep FROM:TO]...
+//             [--seek AT:TO]... [--every MS] [SNAPSHOT...]
 //
 // INDEX holds the session's index records (session 6, file 1), CACHEINDEX
 // the cache index records of CACHEFILE (session 99, file 9). The module is
@@ -27,6 +28,12 @@
 // frames come inside one step) is written as OUTDIR/keep-FROM-N.ppm, N
 // counting from 0. Prints a JSON line per step that sent frames ({"time",
 // "frames"}) and a last line {"end", "frames", "requests"}.
+// --seek AT:TO seeks to TO once the clock reaches AT, as the framework and
+// the engine seek (TO 0 after a stop: playing again from the start, as the
+// play button at the end does), the clock going on from TO; END still ends
+// the play. --every MS writes the picture of every instant at a multiple
+// of MS (no hold) as OUTDIR/every-K-TIME.ppm, K counting the seeks made
+// before it.
 // Exit 0 when the module played to END, 1 on bad arguments or files, 2 when
 // the module could not be loaded or bound.
 #include "docshare/playback/tests/DvMeetingDriver.h"
@@ -63,6 +70,11 @@ struct Keep {
     uint32_t from, to, count;
 };
 std::vector<Keep> g_keeps;
+// The seeks asked for, in the order given.
+struct Seek {
+    uint32_t at, to;
+};
+std::vector<Seek> g_seeks;
 uint32_t g_clock = 0;
 std::string g_outDir;
 
@@ -196,9 +208,9 @@ void StepFor(CRVNSteppedClock& clock, uint32_t ms)
 
 static const char kUsage[] =
     "usage: dvmeeting RVNDV INDEX CACHEINDEX CACHEFILE END OUTDIR [--size WxH] [--stepped]\n"
-    "                 [--keep FROM:TO]... [SNAPSHOT...]\n";
+    "                 [--keep FROM:TO]... [--seek AT:TO]... [--every MS] [SNAPSHOT...]\n";
 
-static const char* const kOptions[] = {"--size", "--stepped", "--keep", nullptr};
+static const char* const kOptions[] = {"--size", "--stepped", "--keep", "--seek", "--every", nullptr};
 
 int main(int argc, char** argv)
 {
@@ -218,6 +230,7 @@ int main(int argc, char** argv)
     const std::string outDir = argv[6];
     g_outDir = outDir;
     std::vector<uint32_t> snapshots;
+    uint32_t every = 0;
     bool bStepped = false;
     for (int i = 7; i < argc; ++i) {
         if (std::strcmp(argv[i], "--stepped") == 0) {
@@ -240,6 +253,20 @@ int main(int argc, char** argv)
                 return 1;
             }
             g_keeps.push_back({from, uint32_t(strtoul(rest + 1, nullptr, 10)), 0});
+            continue;
+        }
+        if (std::strcmp(argv[i], "--seek") == 0 && i + 1 < argc) {
+            char* rest = nullptr;
+            const uint32_t at = uint32_t(strtoul(argv[++i], &rest, 10));
+            if (!rest || *rest != ':') {
+                fprintf(stderr, "dvmeeting: --seek AT:TO\n");
+                return 1;
+            }
+            g_seeks.push_back({at, uint32_t(strtoul(rest + 1, nullptr, 10))});
+            continue;
+        }
+        if (std::strcmp(argv[i], "--every") == 0 && i + 1 < argc) {
+            every = uint32_t(strtoul(argv[++i], nullptr, 10));
             continue;
         }
         snapshots.push_back(uint32_t(strtoul(argv[i], nullptr, 10)));
@@ -317,10 +344,24 @@ int main(int argc, char** argv)
     size_t nextSnapshot = 0;
     uint32_t framesBefore = g_frame.count;
     bool ok = true;
+    size_t nextSeek = 0;
     for (uint32_t t = 0; t <= end; t += 20) {
+        if (nextSeek < g_seeks.size() && g_seeks[nextSeek].at <= t) {
+            t = g_seeks[nextSeek++].to;
+            if (t == 0)
+                driver.PlayAgain();
+            else
+                driver.Seek(t);
+            driver.Answer();
+            // Snapshots are taken once, at their first instant.
+            while (nextSnapshot < snapshots.size() && snapshots[nextSnapshot] <= t)
+                ++nextSnapshot;
+        }
         g_clock = t;
         play(t);
         driver.Answer();
+        if (every && t % every == 0)
+            ok = WritePpm(outDir + "/every-" + std::to_string(nextSeek) + "-" + std::to_string(t) + ".ppm") && ok;
         if (g_frame.count != framesBefore) {
             printf("{\"time\": %u, \"frames\": %u}\n", t, g_frame.count - framesBefore);
             framesBefore = g_frame.count;

@@ -145,6 +145,43 @@ TEST(PDPduTree, PageJumpsForwardBackAndBeforeItsCreation)
     EXPECT_EQ(page->GetLastPlayTime(), 110u);
 }
 
+// Page 0 of the session with animation events (type 24) at 200 and 300,
+// shown again at 600 after page 1, and an event at 700 on that showing.
+TEST(PDPduTree, AnimationEventsReplayFromThePagesLastShowing)
+{
+    CPDPduMgr mgr;
+    Session(mgr);
+    Add(mgr, {Rec(24, 129, 210, kFakeDoc, 0), Rec(24, 129, 310, kFakeDoc, 0), Rec(3, 23, 600, kFakeDoc, 0),
+              Rec(24, 129, 700, kFakeDoc, 0)});
+    CPDPduDoc* doc = mgr.FindDoc(kFakeDoc);
+    const struct {
+        uint32_t page, t, shown;
+    } kShown[] = {{0, 100, 0}, {0, 130, 130}, {0, 599, 130}, {0, 600, 600}, {0, 900, 600}, {1, 450, 400},
+                  {1, 900, 400}};
+    for (const auto& c : kShown)
+        EXPECT_EQ(c.shown, doc->GetPageShownTime(c.page, c.t)) << c.page << " at " << c.t;
+
+    FakeDocView view;
+    CPDPduPage* page = doc->FindPage(0);
+    // Within the first showing: its events (in the order filed), the page's
+    // animations cleared as the page is made and as it is shown.
+    EXPECT_TRUE(page->Jump(350, view));
+    EXPECT_EQ(view.Take(), (Log{"pdu 110", "clear animations 131077 0", "page 131077 0", "clear animations 131077 0",
+                                "pdu 200", "pdu 300", "pdu 210", "pdu 310"}));
+    // On over the page's leaving and coming back: its animation starts
+    // over, and only the new showing's event plays.
+    EXPECT_TRUE(page->Jump(750, view));
+    EXPECT_EQ(view.Take(), (Log{"clear animations 131077 0", "pdu 500", "pdu 700"}));
+    // Straight to the second showing from before the page was made: the
+    // first showing's events are passed over.
+    page->Unitialize(view);
+    view.Take();
+    view.pages.clear();
+    EXPECT_TRUE(page->Jump(750, view));
+    EXPECT_EQ(view.Take(), (Log{"pdu 110", "clear animations 131077 0", "clear animations 131077 0", "pdu 200",
+                                "pdu 300", "pdu 500", "pdu 700"}));
+}
+
 TEST(PDPduTree, PageSynchronizeOffTheCurrentPage)
 {
     CPDPduMgr mgr;

@@ -3,6 +3,7 @@
 // documents, page rotations undone once per page, stop and clear, a tick
 // inside a tick, and the 20 ms timer on the GLib main loop or on a stepped
 // clock.
+#include "docshare/model/PDFrameSync.h"
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/playback/PDRvnPlayer.h"
 #include "docshare/playback/tests/FakeDocView.h"
@@ -323,3 +324,54 @@ TEST(PDRvnPlayer, TheTimerTicksOnTheClockGiven)
 }
 
 }  // namespace
+
+// The clock's tick and how often the seek's clock was found not to go on.
+uint32_t g_nRebaseTick = 0;
+int g_nRebased = 0;
+uint32_t RebaseTick()
+{
+    return g_nRebaseTick;
+}
+void Rebased()
+{
+    ++g_nRebased;
+}
+
+// A seek plays the shown page's events against the clock it takes; the
+// engine's first time after it may come a step early or late: the hook runs
+// once, on that first time, when it does not go on from the seek's time at
+// the seek's tick, and never for a clock that does or for later times.
+TEST(PDRvnPlayer, TheClockAfterASeekIsCheckedOnce)
+{
+    Fixture f;
+    f.Add({Plain(10)});
+    f.player.Initialize(f.view);
+    PDSetTickCountSource(&RebaseTick);
+    PDSetClockRebased(&Rebased);
+    const struct {
+        uint32_t nSeekTick, nPlayTick, nPlay;
+        int nRebased;
+    } kCases[] = {
+        {1000, 1020, 5020, 0},  // on from the seek's time
+        {1000, 1020, 5000, 1},  // a step behind
+        {1000, 1040, 5020, 1},  // a step ahead
+        {1000, 1000, 5000, 0},  // at the same tick and time
+    };
+    for (const auto& c : kCases) {
+        g_nRebased = 0;
+        g_nRebaseTick = c.nSeekTick;
+        f.player.Jump(5000);
+        g_nRebaseTick = c.nPlayTick;
+        f.player.Play(c.nPlay);
+        g_nRebaseTick += 20;
+        f.player.Play(c.nPlay + 40);
+        EXPECT_EQ(c.nRebased, g_nRebased) << c.nPlayTick << " " << c.nPlay;
+    }
+    // Without a seek the clock is not checked.
+    g_nRebased = 0;
+    g_nRebaseTick = 9000;
+    f.player.Play(7000);
+    EXPECT_EQ(0, g_nRebased);
+    PDSetClockRebased(nullptr);
+    PDSetTickCountSource(nullptr);
+}

@@ -78,28 +78,28 @@ def group(obj_id, shape_id, pos, size, z, slider=1):
     return record(80, obj_id, body + struct.pack("<IH", NONE, slider))
 
 
-def page_tables(name, shapes, groups, more=()):
+def page_tables(name, shapes, groups, more=(), page_no=0):
     """The page's tables in order (shapes, groups, then any more), each
     naming where the next one starts in the page record."""
     tables = [(shapes, SHAPES), (groups, GROUPS)] + list(more)
     out = b""
     at = kdoc.head_size(name)
     for i, (recs, code) in enumerate(tables):
-        size = len(ag.table(recs, code, i))
+        size = len(ag.table(recs, code, i, page_no))
         nxt = -1 if i == len(tables) - 1 else at + size
-        out += ag.table(recs, code, i, next_table=nxt)
+        out += ag.table(recs, code, i, page_no, next_table=nxt)
         at += size
     return out
 
 
-def page_record(name, tables, frame):
-    return kdoc.page(0, name, 0, -1, tables, frame)
+def page_record(name, tables, frame, page_no=0):
+    return kdoc.page(page_no, name, 0, -1, tables, frame)
 
 
-def append_page(name, tables, frame, entity=1000):
-    head = page_record(name, tables, frame)[:kdoc.head_size(name)]
-    return (fx.pdu(3, Action=1, PageID=0, DocumentID=fx.DOC, PageWidth=frame[0], PageHeight=frame[1], Param=0) +
-            head + fx.text(name) + struct.pack("<I", entity))
+def append_page(name, tables, frame, entity=1000, page_no=0):
+    head = page_record(name, tables, frame, page_no)[:kdoc.head_size(name)]
+    return (fx.pdu(3, Action=1, PageID=page_no, DocumentID=fx.DOC, PageWidth=frame[0], PageHeight=frame[1],
+                   Param=0) + head + fx.text(name) + struct.pack("<I", entity))
 
 
 def write_block(folder, name, tables, frame, entity=1000):

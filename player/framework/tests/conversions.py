@@ -112,13 +112,15 @@ def pictures(job, width, height, check):
     for avc in pairs:
         with open(avc[:-4] + ".off") as f:
             stamps = [int(line.split()[0]) for line in f if line.strip()]
-        probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+        # Read as raw H.264: a short stream has too few pictures for
+        # ffprobe to tell its kind by looking.
+        probe = subprocess.run(["ffprobe", "-v", "error", "-f", "h264", "-count_frames", "-show_entries",
                                 "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avc],
                                stdout=subprocess.PIPE, text=True).stdout.strip()
         check(probe == "h264,%d,%d,%d" % (width, height, len(stamps)) and stamps,
               "%s: ffprobe reads %d pictures at %dx%d: %r" % (os.path.basename(avc), len(stamps), width, height, probe))
-        raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", avc, "-f", "rawvideo", "-pix_fmt", "rgb24",
-                              "-"], stdout=subprocess.PIPE, check=True).stdout
+        raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "h264", "-i", avc, "-f", "rawvideo",
+                              "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE, check=True).stdout
         decoded = np.frombuffer(raw, np.uint8).reshape(-1, height, width, 3)
         check(len(decoded) == len(stamps), "%s: ffmpeg decodes %d pictures for %d index lines"
               % (os.path.basename(avc), len(decoded), len(stamps)))
