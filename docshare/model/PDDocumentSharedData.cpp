@@ -308,15 +308,16 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
         NotifyViews(nullptr, PD_NOTIFY_PAGE_READY, static_cast<LPARAM>(m_nFocusPagePos));
     }
     // 7. During a replay the current page is drawn again in full when what
-    // arrived is part of it: its snapshot goes, and so the backgrounds of
-    // its running animation, which the views' repaint makes again (the
-    // animation's frames had nothing to draw over until something else
-    // repainted the page).
+    // arrived is part of it: its snapshot goes, and on a page with a
+    // timeline so do the backgrounds of its animation, which the views'
+    // repaint makes again (the animation's frames had nothing to draw over
+    // until something else repainted the page).
     CDvRemoteView* pRemote = GetRemoteView();
     if (pRemote && pRemote->IsReplay() && m_pCurrentPage) {
         if ((bFiled && BelongToCurrentPage(dwEntityID)) || nTablePageNo == m_pCurrentPage->GetPageNo()) {
             m_pCurrentPage->InvalidSnapShot(0);
-            NotifyViews(nullptr, PD_NOTIFY_REPAINT, 0);
+            if (m_pCurrentPage->m_pCPDTimeLine)
+                NotifyViews(nullptr, PD_NOTIFY_REPAINT, 0);
         }
     }
     return bFiled ? 1 : 0;

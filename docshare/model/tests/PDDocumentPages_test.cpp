@@ -21,6 +21,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDRecordingTimeLine.h"
 #include "docshare/model/DvRemoteView.h"
 
 #include <sys/stat.h>
@@ -398,9 +399,10 @@ TEST_F(PDDocumentPagesTest, FocusPageArrivalNotifiesTheViewsOnce)
     m_pDoc->RemoveView(&view);
 }
 
-// During a replay a block of the current page has its snapshot dropped and
-// the views are asked to repaint (a running animation's frames have nothing
-// to draw over until the page is drawn again); other pages' blocks leave it.
+// During a replay a block of the current page has its snapshot dropped, and
+// for a timeline page the views are asked to repaint (its animation's frames
+// have nothing to draw over until the page is drawn again); other pages'
+// blocks leave it.
 TEST_F(PDDocumentPagesTest, ReplayedArrivalRedrawsTheCurrentPage)
 {
     struct NoticeView : CPDView {
@@ -433,6 +435,14 @@ TEST_F(PDDocumentPagesTest, ReplayedArrivalRedrawsTheCurrentPage)
     m_pDoc->GetPageOffsetItem(1)->bReady = 0;
     ASSERT_EQ(Deliver(201, PageRecord(*m_pDoc, 1)), 1);
     EXPECT_EQ(pPage->GetCurrentSnapShot(), 0u);
+    EXPECT_EQ(std::count(view.notices.begin(), view.notices.end(), int(PD_NOTIFY_REPAINT)), 0)
+        << "a page without a timeline is drawn again when it is next painted";
+    // A timeline page has the views repaint it.
+    PDRecordingTimeLine timeline;
+    const PDLentTimeLine lent(pPage, &timeline);
+    m_pDoc->GetPageOffsetItem(1)->dwEntityID = 202;
+    m_pDoc->GetPageOffsetItem(1)->bReady = 0;
+    ASSERT_EQ(Deliver(202, PageRecord(*m_pDoc, 1)), 1);
     EXPECT_EQ(std::count(view.notices.begin(), view.notices.end(), int(PD_NOTIFY_REPAINT)), 1);
     m_pDoc->RemoveView(&view);
 }
