@@ -434,15 +434,16 @@ void CPDTimeLine::RestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pR
 
 void CPDTimeLine::ResetToStart(tagPDRect* pRect)
 {
+    auto reset = [&](CPDSequence* pSeq) {
+        pSeq->Restore(&m_hOffscreenGC, pRect, this);
+        pSeq->ResetAnimating(1);
+        pSeq->RewindToStart();
+    };
     if (m_pMainSequence)
-        m_pMainSequence->Restore(&m_hOffscreenGC, pRect, this);
+        reset(m_pMainSequence);
     for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i)
-        m_aInteractiveSequences[i]->Restore(&m_hOffscreenGC, pRect, this);
-    ResetAnimating(1);
-    if (m_pMainSequence)
-        m_pMainSequence->RewindToStart();
-    for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i)
-        m_aInteractiveSequences[i]->RewindToStart();
+        reset(m_aInteractiveSequences[i]);
+    ResetAnimating(0);
     // The statuses the undoing recorded go with the old context.
     m_pAnimContext.reset(new (std::nothrow) CPDAnimContext);
     if (m_pAnimContext && m_pCPDWbPage)

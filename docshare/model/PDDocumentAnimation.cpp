@@ -296,7 +296,11 @@ void CPDDocument::OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimConte
     record.nEvent = nEvent;
     record.lParam = lParam;
     record.dwTime = PDGetReplayTime();
-    if (!pContext || (record.pContext.reset(pContext->Clone()), record.pContext))
+    if (pContext)
+        record.pContext.reset(pContext->Clone());
+    // A context that could not be copied: the event is not kept, and the
+    // view plays it as it comes.
+    if (!pContext || record.pContext)
         m_aAnimEvents[nPageNo].push_back(std::move(record));
     pView->OnAnimEventReceive(nPageNo, nEvent, const_cast<CPDAnimContext*>(pContext), lParam);
 }

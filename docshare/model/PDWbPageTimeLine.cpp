@@ -225,11 +225,8 @@ void CPDWbPage::PlayAnimEvents()
         return;
     const uint32_t dwNow = PDGetPlayTime();
     // Read again at each event: playing one may keep more.
-    for (;;) {
-        const auto* pEvents = m_pPDDocument->GetAnimEvents(GetPageNo());
-        if (!pEvents || m_nAnimEventsPlayed >= pEvents->size())
-            break;
-        const CPDDocument::tagPDAnimEventRecord& e = (*pEvents)[m_nAnimEventsPlayed++];
+    while (HasAnimEventsToPlay()) {
+        const CPDDocument::tagPDAnimEventRecord& e = (*m_pPDDocument->GetAnimEvents(GetPageNo()))[m_nAnimEventsPlayed++];
         // A copy of its own: playing it may drop what the document kept.
         std::unique_ptr<CPDAnimContext> pContext(e.pContext ? e.pContext->Clone() : nullptr);
         if (e.pContext && !pContext)
