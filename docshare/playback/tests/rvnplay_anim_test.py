@@ -18,7 +18,8 @@ Checks:
 - every picture of a window is the whole conversion's picture of the same
   time (PSNR against it), in flight too: a converter window, like a seek,
   starts each page from the state its records give at that time;
-- a window converted twice gives the same bytes.
+- a window converted twice (the second time with its standard streams
+  closed) gives the same bytes.
 
 Seeks and a second play go through dvmeeting, which plays a meeting's
 document sharing through librvndv.so on a stepped clock as the framework
@@ -287,7 +288,9 @@ def main():
     # Two at a time: each conversion keeps a core busy.
     results = {}
     for i in range(0, len(jobs), 2):
-        batch = [(j, conversions.Job(args, None, j[5], j[3], variables(j[2], j[4]))) for j in jobs[i:i + 2]]
+        # The run again starts with its standard streams closed.
+        batch = [(j, conversions.Job(args, None, j[5], j[3], variables(j[2], j[4]),
+                                     closed=os.path.basename(j[5]) == "again")) for j in jobs[i:i + 2]]
         for j, job in batch:
             code, err = job.wait(300)
             check(code == 0, "%s from %d ms: the conversion exits 0 (%r, %s)" % (j[0], j[2], code, err[-600:]))

@@ -5,7 +5,8 @@ on a private Xvfb of its own, ALSA's "default" the file plugin over "null".
 The meetings: the meeting writer's (camera and speech), the sharing
 meeting of appshare_meeting_writer (a classic and a key-frame session) and
 the document-sharing meeting of rvndv_meeting_writer; --meetings picks
-them.
+them ("animated", a document of slides animated by their timelines,
+anim_meeting.py's, is a meeting of the damage table).
 
 For every case, within 10 s of its window the player shows its problem
 dialog (a viewable window of role "rvn-problem" in the X tree) whose text
@@ -445,6 +446,18 @@ def make_sharing_meeting(tmp, args):
         return f.read(), sc.draw(sc.Scene(scene), texts)
 
 
+def make_animated_meeting(tmp, args):
+    """The slide of the animation replay played with clicks, away to a plain
+    page and back (anim_meeting.py's), from 9 s on."""
+    import anim_meeting
+    folder = os.path.join(tmp, "animated")
+    anim_meeting.write(anim_meeting.issue_meeting(), folder, 9000)
+    svk = os.path.join(tmp, "animated.svk")
+    run([args.dv_writer, svk, folder, "8500", "20000"])
+    with open(svk, "rb") as f:
+        return f.read()
+
+
 def make_documents_meeting(tmp, args):
     """The document sharing of the documents scene (2.5 times slower, from
     2.6 s on), as rvnplay_meeting_test.py writes it."""
@@ -709,6 +722,8 @@ CONVERSIONS = {
     "sharing": ({"H264_BEGIN_TIME": "2000", "H264_END_TIME": "40000", "H264_WIDTH": "1024", "H264_HEIGHT": "768"},
                 1024, 768),
     "documents": ({"H264_BEGIN_TIME": "1500", "H264_END_TIME": "18000"}, 768, 576),
+    "animated": ({"H264_BEGIN_TIME": "7500", "H264_END_TIME": "19000", "H264_WIDTH": "320", "H264_HEIGHT": "240",
+                  "H264_FPS": "10"}, 320, 240),
 }
 
 
@@ -957,7 +972,8 @@ def main():
         parser.add_argument("--" + name, required=True)
     for name in ("as-writer", "as-player", "as-scene", "dv-writer", "dv-pages", "dv-scene"):
         parser.add_argument("--" + name)
-    parser.add_argument("--meetings", default="camera", help="comma-separated: camera, sharing, documents")
+    parser.add_argument("--meetings", default="camera",
+                        help="comma-separated: camera, sharing, documents, animated")
     parser.add_argument("--modes", default="view",
                         help="comma-separated: view (on a display), convert and headless (no DISPLAY; the sharing "
                              "and document meetings), table (the generated damage table, no DISPLAY; the same "
@@ -969,7 +985,8 @@ def main():
                  "dv_pages", "dv_scene"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
-    needed = {"sharing": ("as_writer", "as_player", "as_scene"), "documents": ("dv_writer", "dv_pages", "dv_scene")}
+    needed = {"sharing": ("as_writer", "as_player", "as_scene"), "documents": ("dv_writer", "dv_pages", "dv_scene"),
+              "animated": ("dv_writer",)}
     for kind in kinds:
         for name in needed.get(kind, ()):
             if not getattr(args, name):
@@ -989,6 +1006,8 @@ def main():
             meetings["sharing"], meetings["sharing-pictures"] = make_sharing_meeting(tmp, args)
         if "documents" in kinds:
             meetings["documents"] = make_documents_meeting(tmp, args)
+        if "animated" in kinds:
+            meetings["animated"] = make_animated_meeting(tmp, args)
         if "convert" in modes or "table" in modes:
             # The undamaged meetings' conversions: the pictures a damaged
             # one shows where the damage does not reach.
