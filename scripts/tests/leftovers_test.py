@@ -136,6 +136,9 @@ class LeftoversTest(unittest.TestCase):
         status, run, _, lines = self.run_script("makers", work, other=True, makers=True)
         helper.join(60)
         lines = [re.sub(r"\(\d+\)$", "(PID)", line) for line in lines]
+        # mkdir may end before its name can be read; it is still the run's.
+        lines = [line.replace("made by a program that ended (PID)", "made by mkdir (PID)") if "ours.d/" in line
+                 else line for line in lines]
         if not available:
             self.assertEqual(status, 0)
             self.assertEqual(lines[0], f"leftovers: 2 entries appeared in {shared} while the tests ran, outside their "
