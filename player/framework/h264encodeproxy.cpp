@@ -19,6 +19,7 @@
 
 #include <libyuv/convert.h>
 
+#include "common/NameLine.h"
 #include "player/framework/rgbbuffer.h"
 #include "player/framework/rvnpfwlog.h"
 #include "video/engine/MvxClient.h"
@@ -136,7 +137,8 @@ bool IsMarkName(const std::string& name)
 }
 
 // The working files a mark names: "+ <name>" lines less "- <name>" ones (a
-// line cut by a kill names nothing).
+// line cut by a kill names nothing; a name's line feed is written as
+// NameLineEncode writes it).
 std::vector<std::string> MarkedFiles(const std::string& text)
 {
     std::vector<std::string> names;
@@ -144,7 +146,7 @@ std::vector<std::string> MarkedFiles(const std::string& text)
     for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
         if (end < at + 3 || text[at + 1] != ' ')
             continue;
-        const std::string name = text.substr(at + 2, end - at - 2);
+        const std::string name = NameLineDecode(text.substr(at + 2, end - at - 2));
         names.erase(std::remove(names.begin(), names.end(), name), names.end());
         if (text[at] == '+')
             names.push_back(name);
@@ -195,7 +197,7 @@ bool CConvOutputs::NoteLocked(char sign, const std::string& path)
     }
     if (m_nMarkFd < 0)
         return false;
-    const std::string line = std::string(1, sign) + " " + LastPart(path) + "\n";
+    const std::string line = std::string(1, sign) + " " + NameLineEncode(LastPart(path)) + "\n";
     const ssize_t written = write(m_nMarkFd, line.data(), line.size());
     if (written == static_cast<ssize_t>(line.size()))
         return true;
@@ -618,8 +620,10 @@ int32_t CH264VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_
 
 void CH264VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp)
 {
-    if (fwrite(data, 1, size, m_fp) != size)
+    if (fwrite(data, 1, size, m_fp) != size) {
         FailLocked("cannot write the H.264 stream " + WrittenName("avc") + ": " + strerror(errno));
+        m_bPairFailed = true;
+    }
     // The engine hands a key frame's parameter sets over on their own: they
     // go into the stream at once and into the index with their frame, so
     // that every index line is one picture.
@@ -629,9 +633,10 @@ void CH264VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t
     }
     ++m_nWritten;
     if (fprintf(m_ofp, "%lu\t\t%lu\t%lu\n", static_cast<unsigned long>(m_lTimeStamp),
-                static_cast<unsigned long>(time_stamp), static_cast<unsigned long>(size + m_nHeldBytes)) < 0)
+                static_cast<unsigned long>(time_stamp), static_cast<unsigned long>(size + m_nHeldBytes)) < 0) {
         FailLocked("cannot write the frame index " + WrittenName("off") + ": " + strerror(errno));
-    else if (m_pOutputs)
+        m_bPairFailed = true;
+    } else if (m_pOutputs)
         m_pOutputs->AddPicture();
     m_nHeldBytes = 0;
 }
@@ -657,6 +662,7 @@ int CH264VideoConverter::OpenFileLocked()
         fclose(m_ofp);
     m_fp = m_ofp = nullptr;
     m_nHeldBytes = 0;
+    m_bPairFailed = false;
     m_Repeats.Reset();
     m_lBeginTs = m_lTimeStamp;
     char avc[sizeof(m_chFilename) + 32];
@@ -722,9 +728,26 @@ int CH264VideoConverter::CloseFileLocked(bool bCut)
         // The buffered rest reaches the file here: a full disk shows now.
         const bool written = fflush(fp) == 0 && !ferror(fp);
         const int e = errno;
-        if (fclose(fp) != 0 || !written)
+        if (fclose(fp) != 0 || !written) {
             FailLocked(std::string("cannot write ") + from + ": " + strerror(written ? errno : e));
+            m_bPairFailed = true;
+        }
         fp = nullptr;
+        // A pair whose writing failed keeps its working name, which the
+        // failure's line gives and under which the run removes it.
+        if (m_bPairFailed)
+            return;
+        // An earlier run's index at the pair's closed name goes before the
+        // stream takes its own: the new stream never stands beside it.
+        if (strcmp(ext, "avc") == 0) {
+            char earlier[sizeof(m_chFilename) + 48];
+            snprintf(earlier, sizeof(earlier), "%s_%lu_%lu.off", m_chFilename, first, last);
+            struct stat st;
+            if (m_ofp && lstat(earlier, &st) == 0 && S_ISREG(st.st_mode) && unlink(earlier) != 0) {
+                FailLocked(std::string("cannot remove the earlier index ") + earlier + ": " + strerror(errno));
+                return;
+            }
+        }
         if (rename(from, to) != 0) {
             FailLocked(std::string("cannot rename ") + from + " to " + to + ": " + strerror(errno));
             return;

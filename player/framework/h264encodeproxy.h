@@ -167,6 +167,8 @@ private:
     // frames and the GTK thread's CloseFile.
     mutable std::mutex m_lock;
     std::string m_strError;
+    // A write of the open pair failed: it keeps its working names.
+    bool m_bPairFailed = false;
     FILE* m_fp = nullptr;
     FILE* m_ofp = nullptr;
     bool m_bInited = false;

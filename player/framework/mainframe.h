@@ -94,6 +94,11 @@ std::string RVNClockText(uint32_t ms);
 // error, for a value the conversion cannot use; an odd picture size (which
 // the encoder cannot take) is rounded down to even, with a line saying so.
 bool RVNCheckConvSettings(std::string& error);
+// Whether the shortest closed name of the conversion's pairs
+// ("<stem>_<first>_<last>.avc", both times at least the window's begin)
+// fits its folder's file system, and its path the system's limit: false,
+// with a line naming the name, its length and the limit in bytes, when not.
+bool RVNCheckConvNames(std::string& error);
 // The host's offset in whole hours from HOST_TIMEZONE: 0 when unset; false
 // (offset 0) for a value that is not a whole number from -24 to 24.
 bool RVNHostTimezone(int& hours);

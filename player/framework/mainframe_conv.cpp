@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +209,36 @@ bool RVNCheckConvSettings(std::string& error)
                      side.first == std::string("H264_WIDTH") ? "pixels wide" : "pixels high");
             RVNReportLine(text);
         }
+    return true;
+}
+
+bool RVNCheckConvNames(std::string& error)
+{
+    if (g_dwEndTime == 0)
+        return true;
+    const tagConvSettings s = RVNConvSettings();
+    if (s.file.empty())
+        return true;
+    const size_t slash = s.file.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : s.file.substr(0, slash);
+    // Every picture's time is at least the window's begin.
+    const std::string begin = std::to_string(g_dwBeginTime);
+    const std::string shortest = s.file + "_" + begin + "_" + begin + ".avc";
+    const std::string name = shortest.substr(slash == std::string::npos ? 0 : slash + 1);
+    const long max = pathconf(dir.c_str(), _PC_NAME_MAX);
+    const size_t limit = max > 0 ? size_t(max) : NAME_MAX;
+    if (name.size() > limit) {
+        error = "H264_FILE=\"" + s.file + "\": the output name " + name + " is " + std::to_string(name.size()) +
+                " bytes long, past the " + std::to_string(limit) + " bytes a name may have in " + dir +
+                "; nothing was converted";
+        return false;
+    }
+    if (shortest.size() > PATH_MAX - 1) {
+        error = "H264_FILE=\"" + s.file + "\": the output path " + shortest + " is " +
+                std::to_string(shortest.size()) + " bytes long, past the " + std::to_string(PATH_MAX - 1) +
+                " bytes a path may have; nothing was converted";
+        return false;
+    }
     return true;
 }
 

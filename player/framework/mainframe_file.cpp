@@ -104,6 +104,12 @@ void CRVNMainFrame::RVNOpenFile(RVNBOOL dwLocal, const tagRVNPSESessionInfo* lpI
             FailConversion(RVN_PFW_STATUS_SETTINGS, error);
             return;
         }
+        // Names the pairs could not take would fail the run only once the
+        // first pair is whole.
+        if (!RVNCheckConvNames(error)) {
+            FailConversion(RVN_PFW_STATUS_ENCODER, error);
+            return;
+        }
     }
     RVNPFWLOG("CRVNMainFrame::RVNOpenFile, %s, %s", dwLocal ? "Offline" : "Online", lpInfo->pszAddr);
     if ((m_dwState & RVN_FRAME_OPEN) && m_pSInfo) {

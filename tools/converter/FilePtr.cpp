@@ -26,6 +26,7 @@
 #include <new>
 #include <set>
 
+#include "common/NameLine.h"
 #include "tools/converter/ToolLog.h"
 
 namespace rvntool {
@@ -60,7 +61,8 @@ struct COutput
 // long as the process lives, that tells other runs its files there are a
 // live run's. It also names the output each of the run's parts there
 // carries, a line "<n> <name>" each, so that the parts' own names can be
-// short: a part's name fits wherever its output's does.
+// short: a part's name fits wherever its output's does. Any name fits a
+// line (NameLineEncode).
 struct CRunLock
 {
     std::string dir;
@@ -382,6 +384,16 @@ int RenameNoReplace(const std::string& from, const std::string& to)
     return -1;
 }
 
+// Renames from over to, whatever stands there: the same system call as a
+// rename where nothing stands (glibc's renameat2 makes a plain rename of
+// one without flags).
+int RenameOver(const std::string& from, const std::string& to)
+{
+    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0)
+        return 0;
+    return errno == ENOSYS ? std::rename(from.c_str(), to.c_str()) : -1;
+}
+
 // Holds a lock on a file of the run's own in dir, once per folder, from the
 // first output there to the end of the run. Only the tool itself does
 // (InstallStopHandlers): a test that runs conversions in its own folders
@@ -421,7 +433,8 @@ bool HoldFolder(const std::string& dir)
 }
 
 // The folder's lock learns that part number n carries name: a line
-// "<n> <name>" (the name without its folder). False, with errno, when the
+// "<n> <name>" (the name without its folder, a line feed or per cent sign
+// in it written as NameLineEncode writes it). False, with errno, when the
 // line cannot be written whole (a full disk).
 bool NotePart(const std::string& name, unsigned n)
 {
@@ -429,7 +442,7 @@ bool NotePart(const std::string& name, unsigned n)
     for (const CRunLock& lock : Files().locks) {
         if (lock.dir != dir)
             continue;
-        const std::string line = std::to_string(n) + " " + NameOf(name) + "\n";
+        const std::string line = std::to_string(n) + " " + NameLineEncode(NameOf(name)) + "\n";
         const ssize_t written = write(lock.fd, line.data(), line.size());
         if (written == static_cast<ssize_t>(line.size()))
             return true;
@@ -462,14 +475,37 @@ int CreatePart(const std::string& name, std::string& part, unsigned& n)
     return -1;
 }
 
+// The stream a pair's index goes with ("<base>.avc" for "<base>.off"), or
+// empty.
+std::string StreamOfIndex(const std::string& name)
+{
+    static const char kIndex[] = ".off";
+    const size_t n = sizeof(kIndex) - 1;
+    if (name.size() <= n || name.compare(name.size() - n, n, kIndex) != 0)
+        return std::string();
+    return name.substr(0, name.size() - n) + ".avc";
+}
+
+// An index whose stream replaces an earlier run's file waits for the end of
+// the run with it: beside that file it would index bytes it did not write.
+bool IndexWaitsForItsStream(const COutput& output)
+{
+    const std::string stream = StreamOfIndex(output.name);
+    if (stream.empty())
+        return false;
+    const COutput* pair = FindOutput(stream);
+    return pair && pair->replaces && !pair->part.empty();
+}
+
 // Gives a whole output its name when nothing but a file of this run's
 // stands there; one that waits for the end of the run (another file at the
-// name, a working name, a flag before the run's end) stays where it is.
-// False, with errno, when the rename fails.
+// name, a working name, a flag before the run's end, an index whose stream
+// replaces an earlier run's) stays where it is. False, with errno, when the
+// rename fails.
 bool Publish(COutput& output, bool ending = false)
 {
     if (output.part.empty() || output.open || output.replaces || output.kind == COutputKind::Working ||
-        (output.kind == COutputKind::Flag && !ending))
+        (output.kind == COutputKind::Flag && !ending) || (!ending && IndexWaitsForItsStream(output)))
         return true;
     const std::string dir = FolderOf(output.name);
     int rv = 0;
@@ -744,13 +780,70 @@ int CommitStep(const COutput& output)
     return output.name.size() > n && output.name.compare(output.name.size() - n, n, kStream) == 0 ? 1 : 0;
 }
 
+// An earlier run's file that a stream or flag of this run replaces, moved
+// out of the way before any output of the run takes its name.
+struct CAside
+{
+    std::string name;
+    std::string path;
+};
+
+// Moves the earlier runs' files at the names of the run's flags, then of its
+// streams, aside under names of the run's own (parts, which its lock names,
+// so that a kill leaves nothing the next run cannot remove): from then on no
+// finished name shows another run's flag beside a pair it did not announce,
+// or its stream beside an index of this run's. The output whose file could
+// not be moved when one cannot.
+const COutput* MoveEarlierFilesAside(std::vector<CAside>& aside)
+{
+    std::vector<std::string> dirs;
+    for (int step = 2; step >= 1; --step) {
+        for (COutput& output : Files().outputs) {
+            if (output.part.empty() || !output.replaces || output.kind == COutputKind::Working ||
+                CommitStep(output) != step)
+                continue;
+            const std::string dir = FolderOf(output.name);
+            const size_t slash = output.name.rfind('/');
+            const unsigned n = ++Files().tempCounter;
+            const std::string path = (slash == std::string::npos ? std::string() : output.name.substr(0, slash + 1)) +
+                                     "." + RunTag() + "-" + std::to_string(n) + ".part";
+            if (!NotePart(output.name, n))
+                return &output;
+            if (RenameNoReplace(output.name, path) != 0) {
+                // Gone meanwhile: there is nothing to move.
+                if (errno == ENOENT)
+                    continue;
+                return &output;
+            }
+            aside.push_back(CAside{output.name, path});
+            if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
+                dirs.push_back(dir);
+        }
+    }
+    // Out of the way on disk before any new name is.
+    for (const std::string& dir : dirs)
+        SyncFolder(dir);
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<std::string> CommitOutputs()
 {
     CHoldStops hold;
     std::vector<std::string> failed;
-    for (int step = 0; step < 3; ++step) {
+    std::vector<CAside> aside;
+    // Whether an output of the run has taken an earlier run's place: the
+    // files moved aside go with what it replaced and cannot come back.
+    bool replacedAny = false;
+    if (const COutput* stuck = MoveEarlierFilesAside(aside)) {
+        failed.push_back(stuck->name + " (" + std::strerror(errno) + "; the earlier file could not be moved aside; "
+                         "its new content is in " + stuck->part + ")");
+        for (COutput& output : Files().outputs)
+            if (!output.part.empty() && &output != stuck)
+                std::remove(output.part.c_str());
+    }
+    for (int step = 0; step < 3 && failed.empty(); ++step) {
         std::vector<std::string> synced;
         for (COutput& output : Files().outputs) {
             if (output.part.empty() || CommitStep(output) != step)
@@ -771,8 +864,9 @@ std::vector<std::string> CommitOutputs()
             if (ok && !output.replaces)
                 ok = Publish(output, true);
             if (ok && output.replaces && !output.part.empty()) {
-                ok = std::rename(output.part.c_str(), output.name.c_str()) == 0;
+                ok = RenameOver(output.part, output.name) == 0;
                 if (ok) {
+                    replacedAny = true;
                     output.part.clear();
                     output.ownsName = true;
                     if (std::find(synced.begin(), synced.end(), dir) == synced.end())
@@ -795,6 +889,20 @@ std::vector<std::string> CommitOutputs()
             break;
         }
     }
+    // The earlier files moved aside: gone once the run's outputs have their
+    // names; back where they were when nothing of the run took an earlier
+    // file's place.
+    std::vector<std::string> dirs;
+    for (const CAside& file : aside) {
+        if (!failed.empty() && !replacedAny && RenameNoReplace(file.path, file.name) == 0)
+            continue;
+        std::remove(file.path.c_str());
+        const std::string dir = FolderOf(file.name);
+        if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
+            dirs.push_back(dir);
+    }
+    for (const std::string& dir : dirs)
+        SyncFolder(dir);
     Files().outputs.clear();
     return failed;
 }
@@ -869,6 +977,20 @@ bool CloseOutput(CFilePtr& fp, const std::string& name)
     return false;
 }
 
+std::string NameTooLong(const std::string& path)
+{
+    const std::string dir = FolderOf(path);
+    const std::string name = NameOf(path);
+    const size_t limit = NameLimit(dir);
+    if (name.size() > limit)
+        return "name " + path + " is " + std::to_string(name.size()) + " bytes long, past the " +
+               std::to_string(limit) + " bytes a name may have in " + dir;
+    if (path.size() > PATH_MAX - 1)
+        return "path " + path + " is " + std::to_string(path.size()) + " bytes long, past the " +
+               std::to_string(PATH_MAX - 1) + " bytes a path may have";
+    return std::string();
+}
+
 void OutputFailed(const std::string& what, const std::string& name, int error)
 {
     CRunFiles& files = Files();
@@ -877,14 +999,26 @@ void OutputFailed(const std::string& what, const std::string& name, int error)
     files.outputFailed = true;
     files.outputFailure = what + " " + name + " failed: " + OutputErrorText(error);
     // Which limit: the name's (a time longer than the shortest the run
-    // could check before it began) or the whole path's.
+    // could check before it began) or the whole path's, in bytes.
     if (error == ENAMETOOLONG) {
-        const std::string dir = FolderOf(name);
-        files.outputFailure += " (" + std::to_string(NameOf(name).size()) + " characters; a name may have " +
-                               std::to_string(NameLimit(dir)) + " in " + dir + ", a path " +
-                               std::to_string(PATH_MAX - 1) + ")";
+        const std::string why = NameTooLong(name);
+        files.outputFailure += " (" + (why.empty() ? "a name may have " + std::to_string(NameLimit(FolderOf(name))) +
+                                                         " bytes in " + FolderOf(name) + ", a path " +
+                                                         std::to_string(PATH_MAX - 1)
+                                                   : "the " + why) +
+                               ")";
     }
     FailLine(files.outputFailure);
+}
+
+void OutputRefused(const std::string& line)
+{
+    CRunFiles& files = Files();
+    if (files.outputFailed)
+        return;
+    files.outputFailed = true;
+    files.outputFailure = line;
+    FailLine(line);
 }
 
 bool OutputsFailed()
@@ -979,7 +1113,7 @@ std::map<std::string, std::string> LockedParts(const std::string& dir, const std
             break;
         const size_t blank = text.find(' ', at);
         if (blank != std::string::npos && blank > at && blank + 1 < end)
-            parts[text.substr(at, blank - at)] = text.substr(blank + 1, end - blank - 1);
+            parts[text.substr(at, blank - at)] = NameLineDecode(text.substr(blank + 1, end - blank - 1));
         at = end + 1;
     }
     return parts;
@@ -1122,13 +1256,12 @@ bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const
                  "; nothing was converted.");
         return false;
     }
-    // A name the folder's file system cannot hold would fail the run only
-    // when its output is done, after all the work.
-    const size_t limit = NameLimit(dir);
-    if (shortestName.size() > limit) {
-        FailLine("the output name " + shown + shortestName + " is " + std::to_string(shortestName.size()) +
-                 " characters long, past the " + std::to_string(limit) + " characters a name may have in " + dir +
-                 "; nothing was converted.");
+    // A name the folder's file system cannot hold, or a path past the
+    // system's limit, would fail the run only when its output is done, after
+    // all the work.
+    const std::string tooLong = NameTooLong(shown + shortestName);
+    if (!tooLong.empty()) {
+        FailLine("the output " + tooLong + "; nothing was converted.");
         return false;
     }
     // Names a mode may write: no link, nothing but a regular file (an

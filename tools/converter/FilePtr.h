@@ -107,6 +107,13 @@ bool CloseOutput(CFilePtr& fp, const std::string& name);
 // Notes that what was to be done with the output name failed with error
 // (what: "writing", "creating", ...), once for the run.
 void OutputFailed(const std::string& what, const std::string& name, int error);
+// An output the run cannot write, said in line as it stands: the run's
+// outputs have failed, as with OutputFailed.
+void OutputRefused(const std::string& line);
+// Why path cannot be made when it is too long, in bytes: "name <path> is
+// ..." past the limit of its folder's file system, or "path <path> is ..."
+// past the system's; empty when both fit.
+std::string NameTooLong(const std::string& path);
 bool OutputsFailed();
 // Whether the cause the run will name is a failed output (status 4).
 bool OutputFailureFirst();

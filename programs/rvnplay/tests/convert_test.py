@@ -91,12 +91,13 @@ class Player:
         self.env = env
         self.proc = None
 
-    def start(self, svk, extra, shell=None):
-        """shell: run by bash after these commands, as a shell starts it."""
+    def start(self, svk, extra, shell=None, tracer=()):
+        """shell: run by bash after these commands, as a shell starts it;
+        tracer: the command that runs the player (strace and its options)."""
         env = dict(self.env)
         env.update(extra)
         self.started = time.time()
-        command = [self.args.rvnplay, svk]
+        command = list(tracer) + [self.args.rvnplay, svk]
         if shell:
             command = ["bash", "-c", shell + '; exec "$0" "$@"'] + command
         self.proc = subprocess.Popen(command, env=env, cwd=self.home, stdout=subprocess.PIPE,
@@ -285,6 +286,11 @@ def failures(args, tmp, svk):
          re.escape(os.path.join(tmp, "none", "ms"))),
         ("no temporary folder", "demo", {"TMPDIR": os.path.join(tmp, "none", "tmp")}, 2,
          r'TMPDIR="%s": the folder does not exist' % re.escape(os.path.join(tmp, "none", "tmp"))),
+        # A stem whose names pass the folder's limit: refused before it
+        # converts, the name and the limit named.
+        ("a stem too long", "demo", {"H264_FILE": os.path.join(tmp, "out-a-stem-too-long", "s" * 260)}, 5,
+         r"the output name s{260}_3000_3000\.avc is 274 bytes long, past the 255 bytes a name may have in "
+         r".*; nothing was converted$"),
         ("X server refused", "demo", {"RVNPLAY_XVFB": false}, 4,
          r"cannot start a private X server for the conversion: %s ended with exit status 1" % re.escape(false)),
         ("no X server program", "demo", {"RVNPLAY_XVFB": os.path.join(tmp, "no-Xvfb")}, 4,
@@ -357,6 +363,30 @@ def conversions(args, tmp, svk):
     check(all(open(os.path.join(docs.outdir, name), "rb").read() == b for name, b in before.items()),
           "docs again: the same bytes without the camera's and the sound's modules")
     check(not any("librvn" in l for l in docs.lines()), "docs again: no module named %r" % docs.lines())
+    docs.check_clean()
+    # Over an earlier run's pair of the same names (another recording with
+    # the same times): its index is gone before the new stream takes its
+    # name, so that no stream ever stands beside another run's index; the
+    # new bytes take both names.
+    for name, b in before.items():
+        with open(os.path.join(docs.outdir, name), "wb") as f:
+            f.write(b + b"an earlier run's")
+    trace = os.path.join(tmp, "docs-replace.strace")
+    docs.start(svk["demo"], docs_window, tracer=("strace", "-f", "-qq", "-o", trace, "-e",
+                                                 "trace=rename,renameat,renameat2,unlink,unlinkat"))
+    check(docs.finish() == 0, "docs over an earlier run's: exits 0 (%s)" % docs.err[-800:])
+    check(all(open(os.path.join(docs.outdir, name), "rb").read() == b for name, b in before.items()),
+          "docs over an earlier run's: the new bytes under both names")
+    with open(trace) as f:
+        calls = [line for line in f if docs.outdir in line]
+    for stream in (name for name in before if name.endswith(".avc")):
+        index = os.path.join(docs.outdir, stream[:-4] + ".off")
+        gone = [i for i, line in enumerate(calls) if "unlink" in line and '"%s"' % index in line]
+        named = [i for i, line in enumerate(calls) if "rename" in line and
+                 line.rstrip().split(", ")[-1].startswith('"%s"' % os.path.join(docs.outdir, stream))]
+        check(gone and named and gone[0] < named[0],
+              "docs over an earlier run's: the earlier %s removed before %s takes its name %r" %
+              (index, stream, calls))
     docs.check_clean()
 
     # An odd size: rounded down to even, with a line.
@@ -473,8 +503,13 @@ def size_limited(args, tmp, svk):
     status = p.finish()
     print("%-20s status %r: %s" % ("size limited", status, " | ".join(p.lines())))
     check(status == 5, "size limited: status %r, want 5 (%s)" % (status, p.err[-600:]))
-    line = r"cannot write the H\.264 stream %s_\d+\.avc: File too large$" % re.escape(os.path.join(p.outdir, "conv"))
-    check(any(re.search(line, l) for l in p.lines()), "size limited: /%s/ in %r" % (line, p.lines()))
+    line = r"cannot write the H\.264 stream (%s_\d+\.avc): File too large$" % re.escape(os.path.join(p.outdir, "conv"))
+    said = [m.group(1) for m in (re.search(line, l) for l in p.lines()) if m]
+    check(said, "size limited: /%s/ in %r" % (line, p.lines()))
+    # The file it names is the one it made and removes.
+    removed = [l for l in p.lines() if "the unfinished output is removed: " in l]
+    check(said and removed and said[0] in removed[0].split(": ", 2)[-1].split(", "),
+          "size limited: the removed file is the one named %r" % p.lines())
     check(p.outputs() == [], "size limited: the output is removed %r" % p.outputs())
     p.check_clean()
 

@@ -750,6 +750,20 @@ void VideoConverter::flush(bool withTranscoder)
     }
 }
 
+bool VideoConverter::closedNameFits(DWORD first)
+{
+    char times[64];
+    std::snprintf(times, sizeof(times), "_%" PRIu32 "_%" PRIu32, first, first);
+    const std::string shortest = m_szPrefix + times + ".avc";
+    const std::string why = rvntool::NameTooLong(shortest);
+    if (why.empty())
+        return true;
+    rvntool::OutputRefused("the pair that begins at " + std::to_string(first) + " ms cannot take its name: its " +
+                           why + " (the shortest its times allow); refused.");
+    m_bOutputFailed = true;
+    return false;
+}
+
 int VideoConverter::rename_file()
 {
     if (m_nMode != OUTPUT_DATA)
@@ -876,6 +890,8 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     size += m_dwHeldBytes;
     m_dwHeldBytes = 0;
     const DWORD ts = frameTime(time_stamp);
+    if (m_dwFirstTs == 0xFFFFFFFF && !closedNameFits(ts))
+        return 0;
     GenFlagFile(ts);
     if (ts < m_dwFirstTs)
         m_dwFirstTs = ts;

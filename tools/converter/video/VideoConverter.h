@@ -126,6 +126,11 @@ public:
     void drain();
     // Moves the open pair to its closed names: 0 or -1.
     int rename_file();
+    // The pair's closed name holds its first and last times, at least the
+    // time of the frame it begins with: one that its folder or the system
+    // cannot take fails the run at that frame, not once the whole pair is
+    // written (reported; outputFailed() then stays true).
+    bool closedNameFits(DWORD first);
     // The most frequent decoded picture size: 0, or VIDEO_E_NO_PICTURE when
     // none was seen.
     int getScaleByStat(int& height, int& width, bool writeSizeFile);

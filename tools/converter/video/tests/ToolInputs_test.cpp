@@ -386,7 +386,7 @@ TEST_F(ToolOutputTest, LongPrefixesConvertAndTooLongOnesAreRefused)
         const std::vector<std::string> lines = ErrorLines(refused.err);
         ASSERT_EQ(lines.size(), 1u) << refused.err;
         EXPECT_EQ(lines[0].rfind("rvntool: the output name refused/" + tooLongBase, 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find("past the 255 characters a name may have in refused; nothing was converted."),
+        EXPECT_NE(lines[0].find("past the 255 bytes a name may have in refused; nothing was converted."),
                   std::string::npos)
             << lines[0];
         // Refused before the recording was read: no progress.
@@ -395,19 +395,62 @@ TEST_F(ToolOutputTest, LongPrefixesConvertAndTooLongOnesAreRefused)
     }
 
     // A pair's name whose times make it too long, though its shortest form
-    // fits: the run fails when the pair is closed, naming the limit.
-    const std::string dir = NewTestDir("outputs_long_names_times");
-    CameraInputs(dir);
-    std::filesystem::create_directories(dir + "/out");
+    // fits: the run fails at the pair's first frame, not after the whole
+    // conversion, naming the name and the limit in bytes, and leaves nothing.
+    const struct
+    {
+        const char* name;
+        void (*prepare)(const std::string& dir);
+        std::vector<std::string> args;
+    } kTimed[] = {
+        {"camera", CameraInputs, {"v", "cam.idx", "cam.dat", "PREFIX"}},
+        {"shared screen", SharedScreenInputs, {"s", "svs.idx", "svs.dat", "PREFIX", "64", "48"}},
+        {"room video", RoomVideoInputs, {"t", "rl.idx", "rl.dat", "PREFIX", "getdata", "48", "64"}},
+    };
     const std::string base(246, 'c');
-    const ToolRun run = RunWithTimeout({"v", "cam.idx", "cam.dat", "out/" + base}, dir);
-    EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.err;
-    const std::vector<std::string> lines = ErrorLines(run.err);
-    ASSERT_EQ(lines.size(), 1u) << run.err;
-    EXPECT_NE(lines[0].find(".avc failed: File name too long (2"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find(" characters; a name may have 255 in out, a path 4095)"), std::string::npos) << lines[0];
-    EXPECT_TRUE(OutputsOf(dir + "/out", "").empty());
-    EXPECT_EQ(MarkedFiles(dir + "/out", kRunFiles), 0);
+    for (const auto& c : kTimed) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = NewTestDir(std::string("outputs_long_names_times_") + c.name);
+        c.prepare(dir);
+        std::filesystem::create_directories(dir + "/out");
+        std::vector<std::string> args = c.args;
+        for (std::string& arg : args)
+            if (arg == "PREFIX")
+                arg = "out/" + base;
+        const ToolRun run = RunWithTimeout(args, dir);
+        EXPECT_EQ(run.status, RVN_EXIT_OUTPUT) << run.err;
+        const std::vector<std::string> lines = ErrorLines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0].rfind("rvntool: the pair that begins at ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(" ms cannot take its name: its name out/" + base + "_"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(" bytes long, past the 255 bytes a name may have in out (the shortest its times "
+                                "allow); refused."),
+                  std::string::npos)
+            << lines[0];
+        // Refused at the first frame: the run goes no further.
+        EXPECT_EQ(run.err.find("progress", run.err.find("rvntool: the pair")), std::string::npos) << run.err;
+        EXPECT_TRUE(OutputsOf(dir + "/out", "").empty());
+        EXPECT_EQ(MarkedFiles(dir + "/out", kRunFiles), 0);
+    }
+
+    // A path past the system's limit, though each name fits: refused before
+    // anything is read, with the path's length and the limit in bytes.
+    const std::string deepDir = NewTestDir("outputs_long_path");
+    CameraInputs(deepDir);
+    std::string deep = "out";
+    while (deep.size() < 4000)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deepDir + "/" + deep);
+    const ToolRun deepRun = RunWithTimeout({"v", "cam.idx", "cam.dat", deep + "/" + std::string(100, 'p')}, deepDir);
+    EXPECT_EQ(deepRun.status, RVN_EXIT_OUTPUT) << deepRun.err;
+    const std::vector<std::string> deepLines = ErrorLines(deepRun.err);
+    ASSERT_EQ(deepLines.size(), 1u) << deepRun.err;
+    EXPECT_EQ(deepLines[0].rfind("rvntool: the output path " + deep + "/", 0), 0u) << deepLines[0];
+    const size_t path = deep.size() + 1 + 100 + std::string("_0_0.avc").size();
+    EXPECT_NE(deepLines[0].find(" is " + std::to_string(path) +
+                                " bytes long, past the 4095 bytes a path may have; nothing was converted."),
+              std::string::npos)
+        << deepLines[0];
 }
 
 }  // namespace

@@ -463,6 +463,9 @@ bool PuttingInPlace(pid_t pid)
 // output of the clean run beside it. Then the mode run again into the folder
 // ends well with the clean outputs, saying in one line what it removed of
 // the killed run's (the rest of what was left).
+void ExpectCleanRerun(const Mode& mode, const std::string& dir, const std::map<std::string, std::string>& outputs,
+                      const std::map<std::string, std::string>& inputs, const std::set<std::string>& left);
+
 void ExpectWholeSetAndCleanRerun(const Mode& mode, const std::string& dir,
                                  const std::map<std::string, std::string>& outputs,
                                  const std::map<std::string, std::string>& inputs)
@@ -491,7 +494,12 @@ void ExpectWholeSetAndCleanRerun(const Mode& mode, const std::string& dir,
         else
             EXPECT_EQ(file.second, same->second) << file.first << " differs from the clean run's";
     }
+    ExpectCleanRerun(mode, dir, outputs, inputs, left);
+}
 
+void ExpectCleanRerun(const Mode& mode, const std::string& dir, const std::map<std::string, std::string>& outputs,
+                      const std::map<std::string, std::string>& inputs, const std::set<std::string>& left)
+{
     const ToolExit rerun = RunToEnd(mode, dir);
     EXPECT_TRUE(rerun.exited && rerun.status == 0) << rerun.status << ": " << rerun.err;
     std::vector<std::string> lines;
@@ -644,7 +652,139 @@ TEST_P(ToolKillTest, KilledAsItPutsEachOutputInPlaceLeavesAWholeSet)
     }
 }
 
+// What an earlier run of another recording with the same times left: the
+// clean run's outputs, each with bytes of its own after them; the picture
+// size file, which a run makes only where none stands, is not among them.
+const char kEarlier[] = "an earlier run's";
+const char kMadeWhenAbsent[] = "camera_size.txt";
+
+// The kill table over an earlier run's outputs of the same names: the mode
+// killed at each rename of a run that replaces them. After every kill each
+// pair's stream stands beside its own run's index, a flag file beside the
+// outputs of the run that wrote it, every file under an output's name is
+// one run's or the other's whole, and a rerun ends well with the clean
+// outputs.
+TEST_P(ToolKillTest, KilledAsItReplacesAnEarlierRunsOutputsLeavesEachRunsSetWhole)
+{
+    const Mode& mode = GetParam();
+    CleanRecords(mode);
+    const std::map<std::string, std::string>& outputs = CleanOutputsOfModes()[mode.name];
+    auto earlier = [&](const std::string& dir) {
+        for (const auto& file : outputs)
+            if (file.first != kMadeWhenAbsent)
+                WriteFile(dir + "/out/" + file.first, file.second + kEarlier);
+    };
+    size_t renames = 0;
+    {
+        const std::string dir = CaseFolder(std::string("replace_renames_") + mode.name, mode);
+        earlier(dir);
+        const std::string log = dir + "/strace.txt";
+        const ToolExit run = RunToEnd(mode, dir, Tracer("rename,renameat,renameat2", log));
+        ASSERT_TRUE(run.exited && run.status == 0) << run.status << ": " << run.err;
+        EXPECT_EQ(Contents(dir + "/out"), outputs);
+        const std::string text = ReadFile(log);
+        size_t calls = 0;
+        for (size_t at = text.find("rename"); at != std::string::npos; at = text.find("rename", at + 1))
+            ++calls;
+        for (size_t at = text.find("renameat2("); at != std::string::npos; at = text.find("renameat2(", at + 1))
+            ++renames;
+        // Every rename is a renameat2: the table below kills at each.
+        EXPECT_EQ(renames, calls) << text;
+    }
+    ASSERT_GE(renames, 1u);
+    // Each rename where a mode has a few outputs; where it has hundreds
+    // (the filler mode's pairs), the first and last six, where the earlier
+    // files move aside and the flag and streams take their names, and one
+    // between.
+    std::set<size_t> points;
+    for (size_t at = 1; at <= renames; ++at)
+        if (renames <= 24 || at <= 6 || at + 6 > renames || at == renames / 2)
+            points.insert(at);
+    for (const size_t at : points) {
+        SCOPED_TRACE("killed as it renames " + std::to_string(at) + " of " + std::to_string(renames));
+        const std::string dir = CaseFolder(std::string("replace_kill_") + mode.name, mode);
+        const std::map<std::string, std::string> inputs = Contents(dir + "/in");
+        earlier(dir);
+        const ToolExit killed = RunToEnd(mode, dir, Tracer("renameat2", dir + "/strace.txt", at));
+        EXPECT_FALSE(killed.exited) << "status " << killed.status << ": " << killed.err;
+        const std::map<std::string, std::string> found = Contents(dir + "/out");
+        // Whose each file at an output's name is: 'c' the clean run's, 'e'
+        // the earlier one's.
+        std::map<std::string, char> whose;
+        std::set<std::string> left;
+        for (const auto& file : found) {
+            const auto clean = outputs.find(file.first);
+            if (clean == outputs.end()) {
+                left.insert(file.first);
+                continue;
+            }
+            const bool isClean = file.second == clean->second;
+            EXPECT_TRUE(isClean || file.second == clean->second + kEarlier) << file.first << " is no run's whole file";
+            whose[file.first] = isClean ? 'c' : 'e';
+        }
+        for (const auto& file : whose) {
+            const std::string& name = file.first;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".avc") == 0) {
+                const auto index = whose.find(name.substr(0, name.size() - 4) + ".off");
+                EXPECT_TRUE(index != whose.end() && index->second == file.second)
+                    << name << " (" << file.second << ") beside "
+                    << (index == whose.end() ? std::string("no index") : std::string("the index of run ") + index->second);
+            }
+            bool flag = false;
+            for (const char* prefix : {"S_V_C-", "S_V_S-", "R_L-"})
+                flag = flag || name.rfind(prefix, 0) == 0;
+            if (!flag)
+                continue;
+            for (const auto& output : outputs) {
+                if (output.first == kMadeWhenAbsent)
+                    continue;
+                const auto other = whose.find(output.first);
+                EXPECT_TRUE(other != whose.end() && other->second == file.second)
+                    << "the flag " << name << " (" << file.second << ") beside "
+                    << (other == whose.end() ? std::string("no ") : std::string("run ") + other->second + "'s ")
+                    << output.first;
+            }
+        }
+        ExpectCleanRerun(mode, dir, outputs, inputs, left);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ToolKillTest, ::testing::ValuesIn(kModes), ModeName);
+
+class ToolKillNameTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ConfigureDefaultIV(true); }
+};
+
+// A prefix with a line feed in it, a name like any other: a camera run
+// killed as it gives its pair's index its name leaves files that its lock
+// names, and the rerun removes every one of them, naming each, and ends with
+// the clean outputs.
+TEST_F(ToolKillNameTest, ARerunRemovesAllThatARunWithALineFeedInItsPrefixLeft)
+{
+    Mode mode = kModes[0];
+    ASSERT_EQ(mode.args[0], "v");
+    mode.args.back() = "out/two\nlines";
+    const std::string cleanDir = CaseFolder("line_feed_clean", mode);
+    const ToolExit clean = RunToEnd(mode, cleanDir);
+    ASSERT_TRUE(clean.exited && clean.status == 0) << clean.status << ": " << clean.err;
+    const std::map<std::string, std::string> outputs = Contents(cleanDir + "/out");
+    ASSERT_EQ(outputs.count("two\nlines_1000_10933.avc"), 1u) << outputs.size();
+
+    const std::string dir = CaseFolder("line_feed_kill", mode);
+    const std::map<std::string, std::string> inputs = Contents(dir + "/in");
+    // The first rename is the size file's, the second the pair's index.
+    const ToolExit killed = RunToEnd(mode, dir, Tracer("renameat2", dir + "/strace.txt", 2));
+    EXPECT_FALSE(killed.exited) << killed.status << ": " << killed.err;
+    std::set<std::string> left;
+    for (const auto& file : Contents(dir + "/out"))
+        if (outputs.count(file.first) == 0)
+            left.insert(file.first);
+    // The pair's and the flag's working files, and the lock.
+    EXPECT_EQ(left.size(), 4u);
+    ExpectCleanRerun(mode, dir, outputs, inputs, left);
+}
 
 // Runs program with args in dir with standard input, output and error
 // closed (a daemon's child, a careless service manager): its exit status, -1
