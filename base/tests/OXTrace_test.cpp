@@ -9,6 +9,7 @@
 #include "base/OXTraceCipher.h"
 #include "base/OXTraceFile.h"
 #include "base/tests/OXTestSupport.h"
+#include "testing/TestCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -311,16 +312,16 @@ TEST_F(OXTraceTest, TracingLeftOffGoesUnsaidAFaultySettingIsSaidOnce)
     OXTraceCipherForget();
     unsetenv("TORVA_TRACE_KEY");
     unsetenv("TORVA_TRACE_IV");
-    testing::internal::CaptureStderr();
+    TestCaptureStderr();
     EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
     EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(TestGetCapturedStderr(), "");
 
     setenv("TORVA_TRACE_KEY", "00112233", 1);
-    testing::internal::CaptureStderr();
+    TestCaptureStderr();
     EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
     EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = TestGetCapturedStderr();
     for (const auto& v : {std::make_pair("TORVA_TRACE_KEY", savedKey), std::make_pair("TORVA_TRACE_IV", savedIv)}) {
         if (v.second.empty())
             unsetenv(v.first);

@@ -5,6 +5,7 @@
 // the probe's band and ratio.
 #include "imaging/ImgJpeg.h"
 #include "imaging/ImgZip.h"
+#include "testing/TestCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -138,10 +139,10 @@ TEST_F(ImgEngine, LibjpegMessagesGoToTheTraceOnly)
             options.pfnTrace = traced ? keep : nullptr;
             s_lines.clear();
             ImgJpegPicture pic{};
-            testing::internal::CaptureStderr();
+            TestCaptureStderr();
             const bool decoded = ImgJpegDecode(jpeg, options, c.bytes->data(), uint32_t(c.bytes->size()),
                                                kImgJpegDibRows, 24, &pic);
-            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(TestGetCapturedStderr(), "");
             EXPECT_EQ(decoded, c.decodes);
             std::free(decoded ? pic.lpRows : nullptr);
             if (!traced) {
@@ -164,10 +165,10 @@ TEST_F(ImgEngine, WarningsAreCounted)
     ImgJpegPicture whole{}, cut{};
     ASSERT_TRUE(ImgJpegDecode(jpeg, quiet, stream.data(), uint32_t(stream.size()), kImgJpegDibRows, 24, &whole));
     EXPECT_EQ(whole.nWarnings, 0u);
-    testing::internal::CaptureStderr();
+    TestCaptureStderr();
     ASSERT_TRUE(ImgJpegDecode(jpeg, quiet, stream.data(), uint32_t(stream.size() * 6 / 10), kImgJpegDibRows, 24,
                               &cut));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(TestGetCapturedStderr(), "");
     EXPECT_GT(cut.nWarnings, 0u);
     std::free(whole.lpRows);
     std::free(cut.lpRows);

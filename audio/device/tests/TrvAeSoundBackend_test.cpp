@@ -8,6 +8,7 @@
 #include "audio/device/TrvAeSoundBackend.h"
 #include "audio/device/tests/DeviceTestHome.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "testing/TestCapture.h"
 
 namespace {
 
@@ -47,18 +48,18 @@ TEST(TrvAeSoundBackend, AlsaComplaintsGoToTheTraceNotToStandardError)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         trace.Clear();
-        testing::internal::CaptureStderr();
+        TestCaptureStderr();
         EXPECT_LT(c.call(be, c.device), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(TestGetCapturedStderr(), "");
         EXPECT_TRUE(trace.Contains("ALSA ")) << "nothing of ALSA's in the trace";
         EXPECT_TRUE(trace.Contains(c.device)) << "the device is not named in the trace";
     }
     // Outside the calls ALSA's own handling stands as it was: the same open
     // made directly is complained of on standard error.
-    testing::internal::CaptureStderr();
+    TestCaptureStderr();
     snd_pcm_t* pcm = nullptr;
     EXPECT_LT(snd_pcm_open(&pcm, "rvn_no_such_pcm", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("rvn_no_such_pcm"), std::string::npos);
+    EXPECT_NE(TestGetCapturedStderr().find("rvn_no_such_pcm"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "audio/device/tests/DeviceTestHome.h"
 #include "player/audio/tests/AudioCtrlTestUtil.h"
 #include "testing/TestAtScopeEnd.h"
+#include "testing/TestCapture.h"
 
 using namespace audio_ctrl_test;
 
@@ -89,12 +90,12 @@ TEST(AudioCtrlEntry, OneSharedObjectCountedByItsInstances)
 // once a process, in one line (its own suite: a process of its own).
 TEST(AudioCtrlNoDevice, IsSaidOnceAProcessInOneLine)
 {
-    testing::internal::CaptureStderr();
+    TestCaptureStderr();
     {
         Fixture withDevice;
         EXPECT_TRUE(withDevice.ctrl.IsDeviceReady());
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(TestGetCapturedStderr(), "");
 
     trvae_test::ScopedBackend be;
     be->access = [](const char*, int) { return errno = ENOENT, -1; };
@@ -103,12 +104,12 @@ TEST(AudioCtrlNoDevice, IsSaidOnceAProcessInOneLine)
     be.Install();
     mkdir((trvae_test::TestHome() + ".torva").c_str(), 0775);
     trvae_test::WriteFile(trvae_test::TestHome() + ".torva/TrvAudio.cfg", "");
-    testing::internal::CaptureStderr();
+    TestCaptureStderr();
     for (int i = 0; i < 2; ++i) {
         Fixture withoutDevice;
         EXPECT_FALSE(withoutDevice.ctrl.IsDeviceReady());
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no sound device: the sound is not played\n");
+    EXPECT_EQ(TestGetCapturedStderr(), "no sound device: the sound is not played\n");
 }
 
 TEST(AudioCtrl, PlayCommandsSetTheStateAndStoreThePlayTime)

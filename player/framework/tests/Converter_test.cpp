@@ -26,6 +26,7 @@
 #include "player/framework/rgbbuffer.h"
 #include "player/framework/rvn_toc_info.h"
 #include "player/framework/tests/PfwTestSupport.h"
+#include "testing/TestCapture.h"
 
 namespace {
 
@@ -148,9 +149,9 @@ TEST(H264VideoConverter, RefusedInputAndNamesWriteNothing)
     // A folder that does not exist: the frame is lost with a message.
     Converter lost(dir.path + "/no/such/x");
     ASSERT_EQ(lost.conv.Init(), 0);
-    testing::internal::CaptureStdout();
+    TestCaptureStdout();
     lost.Frame(1000);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = TestGetCapturedStdout();
     EXPECT_NE(out.find("open file failed:[" + dir.path + "/no/such/x_1000.avc]"), std::string::npos) << out;
 }
 
@@ -565,9 +566,9 @@ TEST(ConverterSettings, WhatTheConversionCannotUseIsRefusedWithTheCause)
             guards.emplace_back(new PfwEnvGuard(v.first, v.second));
         RVNReadConvWindow();
         std::string error;
-        testing::internal::CaptureStderr();
+        TestCaptureStderr();
         const bool ok = RVNCheckConvSettings(error);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = TestGetCapturedStderr();
         if (*c.error) {
             EXPECT_FALSE(ok);
             EXPECT_NE(error.find(c.error), std::string::npos) << error;

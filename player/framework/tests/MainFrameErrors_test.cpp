@@ -11,11 +11,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "player/framework/tests/MainFrameSupport.h"
 #include "player/framework/rgbbuffer.h"
 #include "player/framework/rvn_pause_mgr.h"
+#include "player/framework/tests/MainFrameSupport.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "player/framework/winutils.h"
+#include "testing/TestCapture.h"
 #include "testing/TestChild.h"
 
 using namespace pfwframe;
@@ -130,11 +131,11 @@ TEST(MainFrameErrors, ConverterModeLinesAndExit)
         Player p;
         p.LoadMeeting();
         p.rec.cmds.clear();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        TestCaptureStdout();
+        TestCaptureStderr();
         p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, c.id, 0);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        const std::string err = TestGetCapturedStderr();
+        EXPECT_EQ(TestGetCapturedStdout(), c.line);
         EXPECT_NE(err.find(c.cause), std::string::npos) << err;
         // One line, naming the program.
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -155,12 +156,12 @@ TEST(MainFrameErrors, ConverterModeLinesAndExit)
         // The same id again closes but says nothing new, and the run ends
         // once.
         p.rec.cmds.clear();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        TestCaptureStdout();
+        TestCaptureStderr();
         if (c.id != 513)
             p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, c.id, 0);
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        TestGetCapturedStdout();
+        EXPECT_EQ(TestGetCapturedStderr(), "");
         EXPECT_FALSE(p.rec.Has("301 1 0"));
     }
 }
@@ -185,9 +186,9 @@ TEST(MainFrameErrors, PlayingShowsTheMessageAndStays)
 {
     Player p;
     p.LoadMeeting();
-    testing::internal::CaptureStdout();
+    TestCaptureStdout();
     p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, 101, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(TestGetCapturedStdout(), "");
     pfwgtk::Pump(100);
     EXPECT_FALSE(p.rec.Has("301 0 0"));
     ASSERT_NE(p.frame->GetErrorDialog(), nullptr);
@@ -370,10 +371,10 @@ TEST(Browser, ArgumentListFallbackAndPings)
     unlink((dir.path + "/log").c_str());
     unlink((dir.path + "/firefox").c_str());
     dir.Script("netscape", 0);
-    testing::internal::CaptureStderr();
+    TestCaptureStderr();
     EXPECT_GT(LoadBrowser("http://x/"), 0);
     EXPECT_TRUE(WaitFor([&] { return dir.Log().find("netscape 1") != std::string::npos; }));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(TestGetCapturedStderr(),
               "load mozilla fail,continue loading firefox \nload firefox fail,continue loading netscape  \n");
 
     // The frame's link: the host's browser program; its ping fails, so it
@@ -470,10 +471,10 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
         ASSERT_NE(p.frame->GetEncodeProxy(), nullptr);
         p.rec.cmds.clear();
-        testing::internal::CaptureStdout();
+        TestCaptureStdout();
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 1000);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 2000);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = TestGetCapturedStdout();
         EXPECT_EQ(out.rfind("Video data conversion 0% complete [", 0), 0u) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
         EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 30000"}));
@@ -499,7 +500,7 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, RVN_UI_CTLS_SIZE,
                                  reinterpret_cast<uint8_t*>(&ctls), handled);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
-        testing::internal::CaptureStdout();
+        TestCaptureStdout();
         std::vector<uint32_t> stamps;
         // Times reached at the clock's steps: before the window, frame
         // times hit and passed, a time that stands, the window's end.
@@ -510,7 +511,7 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         for (uint32_t t = 45000; t <= 46000; t += 250)
             p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, t);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 40001);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = TestGetCapturedStdout();
         EXPECT_NE(out.find("\nVideo data conversion 100% complete ["), std::string::npos) << out;
         EXPECT_EQ(out.back(), '\n');
         EXPECT_EQ(out.find('\r'), std::string::npos) << out;
@@ -563,7 +564,7 @@ TEST(MainFrameConverter, WindowAndPictureTimesLeaveThePausesOut)
                              reinterpret_cast<uint8_t*>(&ctls), handled);
     p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
     p.rec.cmds.clear();
-    testing::internal::CaptureStdout();
+    TestCaptureStdout();
     // A report before the window skips to its begin on the meeting's clock.
     p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 12000);
     EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 45000"}));
@@ -581,7 +582,7 @@ TEST(MainFrameConverter, WindowAndPictureTimesLeaveThePausesOut)
         clock.Step();
     }
     p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 58020);
-    testing::internal::GetCapturedStdout();
+    TestGetCapturedStdout();
     EXPECT_TRUE(p.rec.Has("301 0 0"));
     // Each frame time's picture at the first step at or after it.
     std::vector<uint32_t> want;
@@ -633,10 +634,10 @@ TEST(MainFrameConverter, WhatCannotBeConvertedEndsTheRunWithItsStatus)
         for (const auto& v : c.env)
             guards.emplace_back(new EnvGuard(v.first, v.second));
         Player p;
-        testing::internal::CaptureStderr();
+        TestCaptureStderr();
         p.LoadMeeting();
         p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = TestGetCapturedStderr();
         const bool opened = std::any_of(p.rec.cmds.begin(), p.rec.cmds.end(),
                                         [](const std::string& cmd) { return cmd.rfind("200 ", 0) == 0; });
         EXPECT_EQ(opened, c.opened);

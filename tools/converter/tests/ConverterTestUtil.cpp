@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "testing/TestCapture.h"
+
 namespace rvn_test {
 
 namespace {
@@ -94,16 +96,16 @@ void CapturedOutput::Start()
 {
     std::fflush(stdout);
     std::fflush(stderr);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    TestCaptureStdout();
+    TestCaptureStderr();
 }
 
 void CapturedOutput::Stop()
 {
     std::fflush(stdout);
     std::fflush(stderr);
-    m_out = ::testing::internal::GetCapturedStdout();
-    m_err = ::testing::internal::GetCapturedStderr();
+    m_out = TestGetCapturedStdout();
+    m_err = TestGetCapturedStderr();
 }
 
 std::string DefaultIV()

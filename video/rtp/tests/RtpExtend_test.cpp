@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/TestCapture.h"
 #include "video/platform/tests/MvxTraceRecorder.h"
 #include "video/rtp/MvxRtpPacket.h"
 #include "video/rtp/RtpExtend.h"
@@ -223,9 +224,9 @@ TEST(RtpFecExtendTest, RecordFieldsAndBadSlots)
 
 TEST(RtpFecExtendTest, SelfCheckPrintsEveryRoundAndNoMismatch)
 {
-    testing::internal::CaptureStdout();
+    TestCaptureStdout();
     CRtpFecExtend::Test();
-    std::vector<std::string> lines = mvxrtptest::Lines(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines = mvxrtptest::Lines(TestGetCapturedStdout());
     ASSERT_EQ(lines.size(), 10000u);
     EXPECT_EQ(lines[0], "     0|       0|  0  1  2  3|  0");
     // Round 16: slots wrapped back to 0-3, level 16 mod 9, time 16 x 33.
