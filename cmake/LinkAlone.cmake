@@ -82,7 +82,10 @@ function(_rvn_link_alone)
       RULE_LAUNCH_LINK "python3 ${_RVN_LINK_ALONE_DIR}/link_alone.py link ${dir}/${library}.txt --")
     add_test(NAME layers.link_alone.${library}
       COMMAND python3 ${_RVN_LINK_ALONE_DIR}/link_alone.py check ${dir}/${library}.txt ${library})
-    set_tests_properties(layers.link_alone.${library} PROPERTIES TIMEOUT 60 LABELS layers)
+    # The record is the program's link's: scripts/test-targets builds the
+    # program for the entry.
+    set_tests_properties(layers.link_alone.${library} PROPERTIES TIMEOUT 60 LABELS layers
+      REQUIRED_FILES ${dir}/${program})
     if(library IN_LIST RVN_LINK_ALONE_PENDING)
       set_tests_properties(layers.link_alone.${library} PROPERTIES DISABLED TRUE)
     endif()

@@ -9,8 +9,8 @@ whose CMakeLists.txt is a small project: it lists one benchmark, one fuzz
 target, one CTest entry and one GoogleTest program not built yet as the
 tree's does, and building it leaves a mark, so a script that went on to
 build shows. A name that matches builds and runs its benchmark; a test
-pattern that matches the entry, or a suite of the program not built yet,
-goes on to build.
+pattern that matches the entry (which builds the file it runs), or a suite
+of the program not built yet (the whole tree), goes on to build.
 """
 import os
 import shutil
@@ -35,7 +35,12 @@ file(CHMOD ${CMAKE_BINARY_DIR}/bench/toolkit_bench PERMISSIONS OWNER_READ OWNER_
 file(WRITE ${CMAKE_SOURCE_DIR}/CmConfig_test.cpp "TEST(CmConfigTest, Reads)\n{\n}\n")
 file(WRITE ${CMAKE_BINARY_DIR}/tests/programs.txt "toolkit\t${CMAKE_SOURCE_DIR}/CmConfig_test.cpp\n")
 enable_testing()
-add_test(NAME plain.entry COMMAND ${CMAKE_COMMAND} -E true)
+# The entry runs a file the build makes, as the tree's entries run its
+# programs: scripts/test builds it for the entry.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/entry COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_SOURCE_DIR}/built
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/entry)
+add_custom_target(entry_program ALL DEPENDS ${CMAKE_BINARY_DIR}/entry)
+add_test(NAME plain.entry COMMAND ${CMAKE_COMMAND} -E true ${CMAKE_BINARY_DIR}/entry)
 add_custom_target(built ALL COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_SOURCE_DIR}/built)
 """
 
