@@ -57,6 +57,9 @@ CCmThreadManager* CCmThreadManager::Instance()
     if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler == SIG_DFL)
         signal(SIGPIPE, SIG_IGN);
 
+    // The clean-up of an earlier manager closed the trace: it opens again
+    // with the new one.
+    CCmT120Trace::instance()->Open();
     CM_INFO_TRACE("CCmThreadManager::Instance, new CCmThreadManager.");
     CCmThreadManager* pManager = new (std::nothrow) CCmThreadManager();
     if (!pManager)

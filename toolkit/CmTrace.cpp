@@ -176,17 +176,30 @@ CCmT120Trace::CCmT120Trace(const char* lpszModule, CCmT120TraceMapEntry* mapEntr
         m_iCurrInfoMonth = local.tm_mon + 1;
     }
 
+    Open();
+}
+
+void CCmT120Trace::Open()
+{
+    if (__atomic_load_n(&m_hTraceHandle, __ATOMIC_ACQUIRE))
+        return;
     const std::string dir = OwnDirectory();
     if (dir.empty())
         return;
     const std::string lib = dir + "libtrvtrace.so";
-    m_hTraceHandle = dlopen(lib.c_str(), RTLD_LAZY);
-    if (!m_hTraceHandle)
+    void* handle = dlopen(lib.c_str(), RTLD_LAZY);
+    if (!handle)
         return;
-    m_fpDebugTrace = reinterpret_cast<CmTraceOutputFn>(dlsym(m_hTraceHandle, "TRVDEBUG2"));
-    m_fpInfoTrace = reinterpret_cast<CmTraceOutputFn>(dlsym(m_hTraceHandle, "TRVINFO2"));
-    m_fpWarnTrace = reinterpret_cast<CmTraceOutputFn>(dlsym(m_hTraceHandle, "TRVWARN2"));
-    m_fpErrorTrace = reinterpret_cast<CmTraceOutputFn>(dlsym(m_hTraceHandle, "TRVERROR2"));
+    void* none = nullptr;
+    // Another thread opened it meanwhile: its handle stands.
+    if (!__atomic_compare_exchange_n(&m_hTraceHandle, &none, handle, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        dlclose(handle);
+        return;
+    }
+    StoreRelaxed(m_fpDebugTrace, reinterpret_cast<CmTraceOutputFn>(dlsym(handle, "TRVDEBUG2")));
+    StoreRelaxed(m_fpInfoTrace, reinterpret_cast<CmTraceOutputFn>(dlsym(handle, "TRVINFO2")));
+    StoreRelaxed(m_fpWarnTrace, reinterpret_cast<CmTraceOutputFn>(dlsym(handle, "TRVWARN2")));
+    StoreRelaxed(m_fpErrorTrace, reinterpret_cast<CmTraceOutputFn>(dlsym(handle, "TRVERROR2")));
 }
 
 CCmT120Trace::~CCmT120Trace()

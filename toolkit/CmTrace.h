@@ -82,6 +82,9 @@ public:
     void read_config();
     const char* get_trace_dir();
     const char* get_process_name();
+    // Loads the trace library and looks its output functions up, once until
+    // Close: the toolkit's start after a clean-up opens it again.
+    void Open();
     void Close();
 
 protected:

@@ -3,12 +3,16 @@
 // non-blocking device and the owner's sink, recovering from device errors.
 #include "audio/device/TrvAeAudioPlatformUnix.h"
 
+#include <fcntl.h>
 #include <linux/soundcard.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -45,6 +49,62 @@ thread_local bool t_bQuietRecovery = false;
 // its longest sleep before it looks at its stop flag again.
 const int64_t kPaceLeadMs = 120;
 const int64_t kPaceStepMs = 20;
+
+// The playback thread's own record of what it handed the device and when:
+// with TRVAE_PLAYOUT_LOG naming a file, the stream's format once
+// ("open <rate> <channels> <frame bytes> at <s.us>") and a line for each
+// block ("play <first frame> <frames> at <s.us>", the time of day as the
+// block's first write began, the frames the device took). Tests judge by
+// it what the player played and when, whatever the machine's load made of
+// the wall clock: a block handed late shows as late.
+class PlayoutLog
+{
+public:
+    PlayoutLog()
+    {
+        const char* path = getenv("TRVAE_PLAYOUT_LOG");
+        if (path && *path)
+            m_fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+    ~PlayoutLog()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    PlayoutLog(const PlayoutLog&) = delete;
+    PlayoutLog& operator=(const PlayoutLog&) = delete;
+
+    static double Now()
+    {
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    }
+
+    void Open(unsigned rate, unsigned channels, unsigned frameBytes)
+    {
+        Line("open %u %u %u at %.6f\n", rate, channels, frameBytes, Now());
+    }
+
+    // frames of the stream from first on, handed over from at on.
+    void Played(long long first, long frames, double at) { Line("play %lld %ld at %.6f\n", first, frames, at); }
+
+private:
+    template <typename... Args>
+    void Line(const char* format, Args... args)
+    {
+        if (m_fd < 0)
+            return;
+        char line[128];
+        const int n = snprintf(line, sizeof(line), format, args...);
+        if (n > 0 && size_t(n) < sizeof(line)) {
+            const ssize_t written = write(m_fd, line, size_t(n));
+            (void)written;
+        }
+    }
+
+    int m_fd = -1;
+};
 
 // The pace of a device that never makes the playback thread wait: ALSA's
 // null device or the file plugin over it take each block at once, and the
@@ -708,6 +768,9 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
     std::vector<unsigned char> block(static_cast<size_t>(nBlockSize > 0 ? nBlockSize : 1));
     const bool bOSS = IsOSS();
     PlaybackPace pace(m_wfxInput.nSamplesPerSec, BufferMs() + kPaceLeadMs);
+    PlayoutLog playout;
+    playout.Open(m_wfxInput.nSamplesPerSec, m_wfxInput.nChannels, static_cast<unsigned>(nAlignSize));
+    long long nPlayed = 0;
     EndFailure();
     MarkRunning();
     while (!StopRequested()) {
@@ -734,6 +797,7 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
             continue;
         }
         const long nFrames = bOSS ? (nAlignSize > 0 ? nSize / nAlignSize : 0) : nSize;
+        const double handed = PlayoutLog::Now();
         // Whether the device made the thread wait for this block: then it
         // keeps the pace itself.
         bool bDevicePaced = bOSS && WaitForOSSSpace(static_cast<int>(nSize));
@@ -786,6 +850,11 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
             bDevicePaced = true;
             Sleep(5);
         }
+        // What the device took of the block (all of it but after a stop).
+        const long nTaken = nFrames - (bOSS ? (nAlignSize > 0 ? nSize / nAlignSize : 0) : nSize);
+        if (nTaken > 0)
+            playout.Played(nPlayed, nTaken, handed);
+        nPlayed += nTaken;
         if (bDevicePaced)
             pace.Restart();
         else

@@ -357,6 +357,11 @@ TEST_F(CmOwnTrace, CloseDropsEveryLine)
     EXPECT_EQ(Calls(*trace, CM_TRACE_LEVEL_ERROR), 0);
     EXPECT_EQ(Calls(*trace, CM_TRACE_LEVEL_INFO), 0);
     trace->Close();
+    // Opened again (the toolkit started after a clean-up), lines go out.
+    trace->Open();
+    trace->Open();
+    EXPECT_EQ(Calls(*trace, CM_TRACE_LEVEL_ERROR), 1);
+    trace->Close();
 }
 
 TEST(CmServerType, OnlyOneIsKaven)

@@ -616,8 +616,6 @@ TEST_F(AqePathTest, LevelsAndDelaysFollowTheSignal)
     EXPECT_EQ(m_aqe.GetCaptureDelay(), 0);
 }
 
-// In a suite of its own: the graph tests' clean-up of the thread manager
-// closes the toolkit's trace for the rest of their process.
 TEST(AqeLevelLines, LevelQueriesWriteTheirDetailLinesAboveLevel29)
 {
     TrvTraceDoubleClient trace;

@@ -9,15 +9,20 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/device/TrvAeAudioPlatformUnix.h"
 #include "audio/device/tests/DeviceTestHome.h"
 #include "audio/device/tests/DriverTestUtil.h"
 #include "audio/engine/tests/TrvAeAllocCount.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "testing/TestTempFolder.h"
 
 using namespace trvae_test;
 
@@ -502,6 +507,66 @@ TEST(TrvAeAudioPlatformAlsa, PlaybackWritesWholeFramesAndRecoversFromUnderrun)
     EXPECT_EQ(g_script.asked[2], 279);
     EXPECT_EQ(g_script.asked[3], 480);  // a 16 kHz block is 960 bytes
     EXPECT_EQ(g_script.written, Counting(959, 1).substr(0, 958) + Counting(960, 2));
+}
+
+// With TRVAE_PLAYOUT_LOG set, the thread notes the stream's format and each
+// block the device took: its first frame, its frames and when it was handed
+// over, in order; a block the device took in parts (an underrun between)
+// is one line.
+TEST(TrvAeAudioPlatformAlsa, PlayoutLogNotesEachBlockTheDeviceTook)
+{
+    CTestTempFolder folder("playout_log_");
+    const std::string log = folder.Path() + "/playout.txt";
+    setenv("TRVAE_PLAYOUT_LOG", log.c_str(), 1);
+    ScopedBackend be;
+    InstallScript(be);
+    g_script.Reset({-EPIPE, 200, kFull, kFull});
+    PatternSink sink({Counting(960, 1), Counting(960, 2)});
+    PlaybackDriver play;
+    play->SetSink(&sink);
+    play->SetDevice(&kDefault);
+    const TRVWAVEFORMAT f = Pcm16(16000, 1);
+    ASSERT_EQ(play->OpenDevice(&f), 0);
+    ASSERT_EQ(play->StartPlayback(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() > 0; }));
+    play->StopPlayback();
+    unsetenv("TRVAE_PLAYOUT_LOG");
+    std::ifstream in(log);
+    std::vector<std::string> kinds;
+    std::vector<long long> firsts, frames;
+    std::vector<double> times;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind, at;
+        words >> kind;
+        kinds.push_back(kind);
+        if (kind == "open") {
+            unsigned rate = 0, channels = 0, bytes = 0;
+            words >> rate >> channels >> bytes;
+            EXPECT_EQ(rate, 16000u);
+            EXPECT_EQ(channels, 1u);
+            EXPECT_EQ(bytes, 2u);
+            continue;
+        }
+        long long first = 0, n = 0;
+        double time = 0;
+        words >> first >> n >> at >> time;
+        EXPECT_EQ(at, "at") << line;
+        firsts.push_back(first);
+        frames.push_back(n);
+        times.push_back(time);
+    }
+    ASSERT_GE(kinds.size(), 3u);
+    EXPECT_EQ(kinds[0], "open");
+    EXPECT_EQ(kinds[1], "play");
+    ASSERT_GE(firsts.size(), 2u);
+    EXPECT_EQ(firsts[0], 0);
+    EXPECT_EQ(frames[0], 480);
+    EXPECT_EQ(firsts[1], 480);
+    EXPECT_EQ(frames[1], 480);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_LE(times[i - 1], times[i]);
+    EXPECT_GT(times[0], 1.7e9);
 }
 
 // ---------------------------------------------------------------------------

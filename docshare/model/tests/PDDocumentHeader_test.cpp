@@ -48,6 +48,13 @@ protected:
         g_bCipherEnabled = true;
         g_nRefusedLength = 0;
     }
+    // The cipher double is the program's: the suites after this one find it
+    // as it was.
+    void TearDown() override
+    {
+        g_bCipherEnabled = true;
+        g_nRefusedLength = 0;
+    }
 
     Bytes Write(CPDDocumentHeader& h, uint8_t nPolicy = PD_POLICY_CURRENT)
     {

@@ -83,6 +83,9 @@ protected:
         PDX11Fixture24::SetUp();
         if (HasFatalFailure())
             return;
+        // The random code's pick follows the document: the fixture's has
+        // one identity whatever documents the program made before.
+        m_doc.SetDocID(1);
         m_page = m_viewApp.ShowNewPage(&m_doc, &m_view);
         m_pFixtureApp = &m_viewApp;
         ASSERT_EQ(1, PDPptStartDrawing(m_viewApp));

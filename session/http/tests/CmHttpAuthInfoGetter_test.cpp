@@ -289,14 +289,31 @@ TEST_F(CmAuthInfoGetterTest, AnUnansweredRequestIsCancelledAfterTheSettingsWait)
 // beside the test program kept them.
 namespace {
 
+// The recording trace library the toolkit loaded, or null (dlclose it).
+void* RecordingTrace()
+{
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void*>(&RecordingTrace), &info) || !info.dli_fname)
+        return nullptr;
+    const std::string dir = std::filesystem::path(info.dli_fname).parent_path().string();
+    return dlopen((dir + "/libtrvtrace.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+}
+
+// Forgets the lines earlier tests of the program left in it.
+void ClearAuthTrace()
+{
+    void* handle = RecordingTrace();
+    if (!handle)
+        return;
+    if (auto clear = reinterpret_cast<void (*)()>(dlsym(handle, "TrvTraceDouble_Clear")))
+        clear();
+    dlclose(handle);
+}
+
 std::vector<std::string> AuthTraceLines()
 {
     std::vector<std::string> lines;
-    Dl_info info;
-    if (!dladdr(reinterpret_cast<void*>(&AuthTraceLines), &info) || !info.dli_fname)
-        return lines;
-    const std::string dir = std::filesystem::path(info.dli_fname).parent_path().string();
-    void* handle = dlopen((dir + "/libtrvtrace.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* handle = RecordingTrace();
     if (!handle)
         return lines;
     auto count = reinterpret_cast<int (*)()>(dlsym(handle, "TrvTraceDouble_Count"));
@@ -314,6 +331,8 @@ std::vector<std::string> AuthTraceLines()
 
 TEST_F(CmAuthInfoGetterTest, TracesNeverCarryTheUserNameOrPassword)
 {
+    // Only this test's own lines are looked at.
+    ClearAuthTrace();
     m_pGetter->RegisterNotifaction(&m_Host);
     m_Host.m_bAnswerInside = true;
     m_Host.m_strUser = "traceuser";

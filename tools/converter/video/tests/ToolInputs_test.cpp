@@ -7,6 +7,8 @@
 // output when it fails, and every file that was there before keeps its bytes.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -323,11 +325,40 @@ TEST_F(ToolOutputTest, SecondRunReplacesAndAFailedRunKeeps)
     }
 }
 
+// Removes the folder name of the folder at, and all it holds, by
+// descriptors: its path from / may be past the system's limit.
+bool RemoveFolderAt(int at, const std::string& name)
+{
+    const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string inner = entry->d_name;
+        if (inner == "." || inner == "..")
+            continue;
+        struct stat info;
+        if (fstatat(fd, inner.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
+            ok = RemoveFolderAt(fd, inner) && ok;
+        else
+            ok = unlinkat(fd, inner.c_str(), 0) == 0 && ok;
+    }
+    closedir(dir);
+    return unlinkat(at, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+}
+
 // Output names as long as the file system takes (a prefix of 230
 // characters, final names near 250): the run's working files are short
 // names of its own, so every mode ends well with the bytes a short prefix
 // gives. A prefix whose shortest output name passes the file system's limit
-// is refused before anything is read, with a line naming the limit.
+// is refused before anything is read, with a line naming the limit; so is
+// one whose pair names pass it by their times, at the pair's first frame,
+// and a path past the system's limit.
 TEST_F(ToolOutputTest, LongPrefixesConvertAndTooLongOnesAreRefused)
 {
     struct Case
@@ -437,10 +468,22 @@ TEST_F(ToolOutputTest, LongPrefixesConvertAndTooLongOnesAreRefused)
     // anything is read, with the path's length and the limit in bytes.
     const std::string deepDir = NewTestDir("outputs_long_path");
     CameraInputs(deepDir);
+    // Made one folder at a time from the test's own, so that the whole path
+    // from / may pass the limit too, however long TMPDIR is.
     std::string deep = "out";
-    while (deep.size() < 4000)
-        deep += "/" + std::string(200, 'd');
-    std::filesystem::create_directories(deepDir + "/" + deep);
+    int at = open(deepDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::string name = "out"; at >= 0; name = std::string(200, 'd')) {
+        if (name != "out")
+            deep += "/" + name;
+        ASSERT_EQ(mkdirat(at, name.c_str(), 0755), 0) << deep;
+        const int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(at);
+        at = next;
+        if (deep.size() >= 4000)
+            break;
+    }
+    ASSERT_GE(at, 0);
+    close(at);
     const ToolRun deepRun = RunWithTimeout({"v", "cam.idx", "cam.dat", deep + "/" + std::string(100, 'p')}, deepDir);
     EXPECT_EQ(deepRun.status, RVN_EXIT_OUTPUT) << deepRun.err;
     const std::vector<std::string> deepLines = ErrorLines(deepRun.err);
@@ -451,6 +494,11 @@ TEST_F(ToolOutputTest, LongPrefixesConvertAndTooLongOnesAreRefused)
                                 " bytes long, past the 4095 bytes a path may have; nothing was converted."),
               std::string::npos)
         << deepLines[0];
+    // Removed a folder at a time too: a path from / past the limit cannot be.
+    const int top = open(deepDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    EXPECT_TRUE(RemoveFolderAt(top, "out"));
+    close(top);
 }
 
 }  // namespace
