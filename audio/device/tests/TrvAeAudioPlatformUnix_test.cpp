@@ -485,8 +485,15 @@ TEST(TrvAeAudioPlatformAlsa, StopDuringAnOutageEndsTheThreadWithoutABlock)
     g_script.failOpens = 0;
 }
 
+// With TRVAE_PLAYOUT_LOG set, the thread also notes the stream's format and
+// each block the device took: its first frame, its frames and when it was
+// handed over, in order; a block the device took in parts (an underrun
+// between) is one line.
 TEST(TrvAeAudioPlatformAlsa, PlaybackWritesWholeFramesAndRecoversFromUnderrun)
 {
+    CTestTempFolder folder("playout_log_");
+    const std::string log = folder.Path() + "/playout.txt";
+    setenv("TRVAE_PLAYOUT_LOG", log.c_str(), 1);
     ScopedBackend be;
     InstallScript(be);
     g_script.Reset({-EPIPE, 200, kFull, kFull});
@@ -507,29 +514,6 @@ TEST(TrvAeAudioPlatformAlsa, PlaybackWritesWholeFramesAndRecoversFromUnderrun)
     EXPECT_EQ(g_script.asked[2], 279);
     EXPECT_EQ(g_script.asked[3], 480);  // a 16 kHz block is 960 bytes
     EXPECT_EQ(g_script.written, Counting(959, 1).substr(0, 958) + Counting(960, 2));
-}
-
-// With TRVAE_PLAYOUT_LOG set, the thread notes the stream's format and each
-// block the device took: its first frame, its frames and when it was handed
-// over, in order; a block the device took in parts (an underrun between)
-// is one line.
-TEST(TrvAeAudioPlatformAlsa, PlayoutLogNotesEachBlockTheDeviceTook)
-{
-    CTestTempFolder folder("playout_log_");
-    const std::string log = folder.Path() + "/playout.txt";
-    setenv("TRVAE_PLAYOUT_LOG", log.c_str(), 1);
-    ScopedBackend be;
-    InstallScript(be);
-    g_script.Reset({-EPIPE, 200, kFull, kFull});
-    PatternSink sink({Counting(960, 1), Counting(960, 2)});
-    PlaybackDriver play;
-    play->SetSink(&sink);
-    play->SetDevice(&kDefault);
-    const TRVWAVEFORMAT f = Pcm16(16000, 1);
-    ASSERT_EQ(play->OpenDevice(&f), 0);
-    ASSERT_EQ(play->StartPlayback(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() > 0; }));
-    play->StopPlayback();
     unsetenv("TRVAE_PLAYOUT_LOG");
     std::ifstream in(log);
     std::vector<std::string> kinds;
@@ -561,8 +545,8 @@ TEST(TrvAeAudioPlatformAlsa, PlayoutLogNotesEachBlockTheDeviceTook)
     EXPECT_EQ(kinds[1], "play");
     ASSERT_GE(firsts.size(), 2u);
     EXPECT_EQ(firsts[0], 0);
-    EXPECT_EQ(frames[0], 480);
-    EXPECT_EQ(firsts[1], 480);
+    EXPECT_EQ(frames[0], 479);
+    EXPECT_EQ(firsts[1], 479);
     EXPECT_EQ(frames[1], 480);
     for (size_t i = 1; i < times.size(); ++i)
         EXPECT_LE(times[i - 1], times[i]);
