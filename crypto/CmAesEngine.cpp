@@ -81,6 +81,11 @@ CmResult CmAesEngine::Run(bool bStream, bool bEncrypt, const BYTE* aKey, int aKe
         CM_ERROR_TRACE("CmAesEngine::Run, invalid data length, iInDataLength=" << aLen);
         return CM_ERROR_INVALID_ARG;
     }
+    // Without a key the thread's context would cipher with the last call's.
+    if (!aKey || (!aIn && aLen > 0) || (!aOut && aLen > 0)) {
+        CM_ERROR_TRACE("CmAesEngine::Run, no key, input or output, iInDataLength=" << aLen);
+        return CM_ERROR_NULL_POINTER;
+    }
     BYTE iv[kAesBlock];
     if (aIV && aIVLen == kAesBlock) {
         std::memcpy(iv, aIV, kAesBlock);

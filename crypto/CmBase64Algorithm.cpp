@@ -17,6 +17,16 @@ LPBYTE NewZeroed(DWORD aSize)
     return p;
 }
 
+// No input where some is said to be: refused rather than read from nowhere.
+bool NoInput(const void* lpInData, DWORD dwInLen, LPBYTE& lpOutData, const char* function)
+{
+    if (lpInData || dwInLen == 0)
+        return false;
+    lpOutData = nullptr;
+    CM_ERROR_TRACE("CCmBase64Algorithm::" << function << ", no input data for dwInLen=" << dwInLen);
+    return true;
+}
+
 }  // namespace
 
 void CCmBase64Algorithm::InitDecodeTable()
@@ -26,6 +36,8 @@ void CCmBase64Algorithm::InitDecodeTable()
 
 CmResult CCmBase64Algorithm::Encode(LPBYTE lpInData, DWORD dwInLen, LPBYTE& lpOutData, DWORD& dwOutLen)
 {
+    if (NoInput(lpInData, dwInLen, lpOutData, "Encode"))
+        return CM_ERROR_NULL_POINTER;
     const DWORD dwBufSize = GetEncodeBufSize(dwInLen);
     lpOutData = NewZeroed(dwBufSize + 1);
     CM_ASSERTE_RETURN(lpOutData, CM_ERROR_OUT_OF_MEMORY);
@@ -37,6 +49,8 @@ CmResult CCmBase64Algorithm::Encode(LPBYTE lpInData, DWORD dwInLen, LPBYTE& lpOu
 
 CmResult CCmBase64Algorithm::Decode(LPBYTE lpInData, DWORD dwInLen, LPBYTE& lpOutData, DWORD& dwOutLen)
 {
+    if (NoInput(lpInData, dwInLen, lpOutData, "Decode"))
+        return CM_ERROR_NULL_POINTER;
     if (dwInLen % 4 != 0) {
         lpOutData = nullptr;
         CM_ERROR_TRACE("CCmBase64Algorithm::Decode, input data length should be multiple of 4, dwInLen=" << dwInLen);

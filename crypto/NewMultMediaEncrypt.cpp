@@ -155,6 +155,11 @@ CmResult CNewMultMediaEncrypt::Initialize(BYTE keyType, const char* strConfigRN,
                                           DWORD dwConfID, DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream,
                                           DWORD dwDefMemSize, LPBYTE lpIV, int IVLength, WORD wKeyVersion)
 {
+    // The working buffers and the line come first, whatever the key.
+    CmResult rv = PrepareBuffers(bStream, dwDefMemSize);
+    if (rv != CM_OK)
+        return rv;
+    CM_INFO_TRACE_THIS("CNewMultMediaEncrypt::Initialize IVLength = " << IVLength << " wKeyVersion = " << wKeyVersion);
     if (keyType == 0) {
         CM_ERROR_TRACE_THIS("CNewMultMediaEncrypt::Initialize, MasterKey, Not Supported");
         return CM_ERROR_FAILURE;
@@ -168,10 +173,6 @@ CmResult CNewMultMediaEncrypt::Initialize(BYTE keyType, const char* strConfigRN,
         return CM_ERROR_FAILURE;
     }
     CM_ASSERTE_RETURN(strConfigRN, CM_ERROR_NULL_POINTER);
-    CmResult rv = PrepareBuffers(bStream, dwDefMemSize);
-    if (rv != CM_OK)
-        return rv;
-    CM_INFO_TRACE_THIS("CNewMultMediaEncrypt::Initialize IVLength = " << IVLength << " wKeyVersion = " << wKeyVersion);
     const size_t len = std::strlen(strConfigRN);
     rv = DeriveKey(reinterpret_cast<const BYTE*>(strConfigRN), len > UINT32_MAX ? UINT32_MAX : static_cast<DWORD>(len),
                    dwConfID, dwSiteID, dwMeetingNumber, wKeyVersion, "CNewMultMediaEncrypt::Initialize, SHA1 Error");

@@ -96,6 +96,26 @@ TEST(CmBase64Algorithm, RefusesNullInputThroughTheWrapper)
     EXPECT_EQ(out, nullptr);
 }
 
+// No input where some is said to be is refused, not read from nowhere and
+// given back as a success; none of none is the empty text.
+TEST(CmBase64Algorithm, RefusesNullInputOfALength)
+{
+    for (const DWORD n : {1u, 2u, 4u, 8u, 4096u}) {
+        LPBYTE out = reinterpret_cast<LPBYTE>(1);
+        DWORD len = 7;
+        EXPECT_EQ(CCmBase64Algorithm::Encode(nullptr, n, out, len), CM_ERROR_NULL_POINTER) << n;
+        EXPECT_EQ(out, nullptr);
+        out = reinterpret_cast<LPBYTE>(1);
+        EXPECT_EQ(CCmBase64Algorithm::Decode(nullptr, n, out, len), CM_ERROR_NULL_POINTER) << n;
+        EXPECT_EQ(out, nullptr);
+    }
+    LPBYTE out = nullptr;
+    DWORD len = 7;
+    ASSERT_EQ(CCmBase64Algorithm::Encode(nullptr, 0, out, len), CM_OK);
+    EXPECT_EQ(len, 0u);
+    IRiVirova::Free(out);
+}
+
 typedef CryptoTest CmBioErrorTraceTest;
 
 TEST_F(CmBioErrorTraceTest, EveryWriteBecomesOneErrorLine)

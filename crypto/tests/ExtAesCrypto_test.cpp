@@ -159,6 +159,30 @@ TEST_F(AesTest, LengthsAreChecked)
               CM_ERROR_FAILURE);
 }
 
+// A call without a key, after one with a key on the same thread, is
+// refused: the thread's cipher context would otherwise cipher with the
+// earlier call's key and report success.
+TEST_F(AesTest, ANullKeyIsRefusedNotTheLastCallsKeyReused)
+{
+    const std::string key = Pattern(16, 3);
+    const std::string iv = Pattern(16, 4);
+    const std::string data = Pattern(32, 5);
+    for (const bool stream : {true, false}) {
+        SCOPED_TRACE(stream ? "stream" : "block");
+        std::string out;
+        ASSERT_EQ(ExtCipher(key, true, stream, data, out, Bytes(iv), 16), CM_OK);
+        LPBYTE result = nullptr;
+        int n = 0;
+        const CmResult rv = stream ? CCmDataCrypto_AES::CryptoDataStream(Bytes(data), 32, nullptr, 16, TRUE, result, n,
+                                                                          Bytes(iv), 16)
+                                   : CCmDataCrypto_AES::CryptoDataBlock(Bytes(data), 32, nullptr, 16, TRUE, result, n,
+                                                                         Bytes(iv), 16);
+        EXPECT_NE(rv, CM_OK);
+        EXPECT_EQ(result, nullptr);
+        IRiVirova::Free(result);
+    }
+}
+
 TEST_F(AesTest, AllocatingBlockModeZeroPadsAndKeepsThePadding)
 {
     const std::string key = Pattern(16, 2);

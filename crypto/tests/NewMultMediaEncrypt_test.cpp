@@ -226,12 +226,27 @@ TEST_F(NewMultMediaEncryptTest, UnknownKeyVersionOrTypeFails)
     EXPECT_EQ(c.InitialEx(nullptr, 8, 1, 2, 3, FALSE, 256, nullptr, 0, 1), CM_ERROR_FAILURE);
     EXPECT_EQ(c.InitialForE2E(Bytes(random), 8, FALSE, 256, nullptr, 0), CM_ERROR_INVALID_ARG);
 
-    // Still not initialised.
+    // Still no key (Initialize prepared the buffers).
     LPBYTE out = nullptr;
     DWORD len = 0;
-    EXPECT_EQ(c.MultiMediaDataDecrypt(Bytes(random), 8, out, len, 0), CM_ERROR_NULL_POINTER);
+    EXPECT_EQ(c.MultiMediaDataDecrypt(Bytes(random), 8, out, len, 0), CM_ERROR_FAILURE);
     EXPECT_EQ(c.MultiMediaDataEncrypt(Bytes(random), 8, out, len, 0), CM_ERROR_FAILURE);
     EXPECT_EQ(out, nullptr);
+}
+
+// Initialize prepares its buffers and says so before it looks at the key:
+// the master key it does not take fails it, and a cipher call after finds
+// the buffers and no key.
+TEST_F(NewMultMediaEncryptTest, InitializePreparesItsBuffersBeforeItRefusesTheMasterKey)
+{
+    CNewMultMediaEncrypt c;
+    EXPECT_EQ(c.Initialize(0, "rn", nullptr, 1, 2, 3, FALSE, 256, nullptr, 0, 1), CM_ERROR_FAILURE);
+    EXPECT_TRUE(m_trace.Contains("CNewMultMediaEncrypt::Initialize IVLength = 0 wKeyVersion = 1"));
+    EXPECT_TRUE(m_trace.Contains("CNewMultMediaEncrypt::Initialize, MasterKey, Not Supported"));
+    const std::string payload = Pattern(32, 62);
+    LPBYTE out = nullptr;
+    DWORD len = 0;
+    EXPECT_EQ(c.MultiMediaDataDecrypt(Bytes(payload), 32, out, len, 0), CM_ERROR_FAILURE);
 }
 
 TEST_F(NewMultMediaEncryptTest, InitializeDerivesFromTheRandomNumberText)

@@ -76,9 +76,11 @@ NEAREST = 9
 # quarter seconds the voice is looked for in.
 MUTE_MS = 50000
 QUARTER = RATE // 4
-# How far (samples at 8 kHz) a quarter may be from where its second puts it:
-# the jitter buffer slips the voice by a 10 ms block now and then.
-SLIP = 240
+# How far (samples at 8 kHz) a quarter may be from where the quarter before
+# it puts it: the jitter buffer slips the voice by a 10 ms block now and
+# then, and plays it up to a tenth faster while it shortens its delay (100 ms
+# over a second).
+SLIP = 800
 # The play clock (record time) at which the voice has all been played, and
 # how long the clock and the stream may stand still, and the run last,
 # before the test gives up.
@@ -225,19 +227,23 @@ def missing_quarters(played, voice, found):
         k = expected_place(located, t)
         if k is None:
             continue
+        # Each quarter is looked for where the one before it was found.
+        at = k
         for j in range(4):
             s = voice[source_index(t) + j * QUARTER:source_index(t) + (j + 1) * QUARTER]
-            at = k + j * QUARTER
             lo, hi = max(0, at - SLIP), min(len(played) - QUARTER, at + SLIP)
-            best = 0.0
+            best, where = 0.0, at
             if hi > lo and len(s) == QUARTER:
                 window = played[lo:hi + QUARTER]
                 corr = numpy.correlate(window, s, mode="valid")
                 energy = numpy.concatenate([[0], numpy.cumsum(window ** 2)])
                 norm = numpy.sqrt(numpy.maximum(energy[QUARTER:] - energy[:-QUARTER], 1e-9))
-                best = float((corr / (norm * numpy.sqrt((s ** 2).sum()))).max())
+                ncc = corr / (norm * numpy.sqrt((s ** 2).sum()))
+                best, where = float(ncc.max()), lo + int(ncc.argmax())
             if best < 0.4:
                 gaps.append((t, j, round(at / RATE, 2)))
+                where = at
+            at = where + QUARTER
     return gaps
 
 
