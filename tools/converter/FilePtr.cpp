@@ -453,17 +453,23 @@ bool NotePart(const std::string& name, unsigned n)
     return true;
 }
 
+// ".rvntool-<pid>-<token>-<n>.part" in name's folder.
+std::string PartName(const std::string& name, unsigned n)
+{
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    return folder + "." + RunTag() + "-" + std::to_string(n) + ".part";
+}
+
 // The run's own file for the bytes of name, beside it:
 // ".rvntool-<pid>-<token>-<n>.part", some 50 characters whatever the name,
 // which the folder's lock pairs with name. It ends unlike any finished
 // output's name and carries the run's tag.
 int CreatePart(const std::string& name, std::string& part, unsigned& n)
 {
-    const size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         n = ++Files().tempCounter;
-        part = folder + "." + RunTag() + "-" + std::to_string(n) + ".part";
+        part = PartName(name, n);
         // Named in the lock before it exists: a kill between the two leaves
         // a line without its part, never a part no lock names.
         if (!NotePart(name, n))
@@ -803,10 +809,8 @@ const COutput* MoveEarlierFilesAside(std::vector<CAside>& aside)
                 CommitStep(output) != step)
                 continue;
             const std::string dir = FolderOf(output.name);
-            const size_t slash = output.name.rfind('/');
             const unsigned n = ++Files().tempCounter;
-            const std::string path = (slash == std::string::npos ? std::string() : output.name.substr(0, slash + 1)) +
-                                     "." + RunTag() + "-" + std::to_string(n) + ".part";
+            const std::string path = PartName(output.name, n);
             if (!NotePart(output.name, n))
                 return &output;
             if (RenameNoReplace(output.name, path) != 0) {

@@ -204,6 +204,17 @@ void StepFor(CRVNSteppedClock& clock, uint32_t ms)
     } while (clock.Now() < until);
 }
 
+// "A:B" as two numbers; false when there is no colon after the first.
+bool ReadPair(const char* text, uint32_t& a, uint32_t& b)
+{
+    char* rest = nullptr;
+    a = uint32_t(strtoul(text, &rest, 10));
+    if (!rest || *rest != ':')
+        return false;
+    b = uint32_t(strtoul(rest + 1, nullptr, 10));
+    return true;
+}
+
 }  // namespace
 
 static const char kUsage[] =
@@ -246,23 +257,21 @@ int main(int argc, char** argv)
             continue;
         }
         if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
-            char* rest = nullptr;
-            const uint32_t from = uint32_t(strtoul(argv[++i], &rest, 10));
-            if (!rest || *rest != ':') {
+            uint32_t from = 0, to = 0;
+            if (!ReadPair(argv[++i], from, to)) {
                 fprintf(stderr, "dvmeeting: --keep FROM:TO\n");
                 return 1;
             }
-            g_keeps.push_back({from, uint32_t(strtoul(rest + 1, nullptr, 10)), 0});
+            g_keeps.push_back({from, to, 0});
             continue;
         }
         if (std::strcmp(argv[i], "--seek") == 0 && i + 1 < argc) {
-            char* rest = nullptr;
-            const uint32_t at = uint32_t(strtoul(argv[++i], &rest, 10));
-            if (!rest || *rest != ':') {
+            uint32_t at = 0, to = 0;
+            if (!ReadPair(argv[++i], at, to)) {
                 fprintf(stderr, "dvmeeting: --seek AT:TO\n");
                 return 1;
             }
-            g_seeks.push_back({at, uint32_t(strtoul(rest + 1, nullptr, 10))});
+            g_seeks.push_back({at, to});
             continue;
         }
         if (std::strcmp(argv[i], "--every") == 0 && i + 1 < argc) {

@@ -466,6 +466,15 @@ bool PuttingInPlace(pid_t pid)
 void ExpectCleanRerun(const Mode& mode, const std::string& dir, const std::map<std::string, std::string>& outputs,
                       const std::map<std::string, std::string>& inputs, const std::set<std::string>& left);
 
+// A video mode's flag file: "S_V_C-<t>", "S_V_S-<t>", "R_L-<t>".
+bool IsFlagFile(const std::string& name)
+{
+    for (const char* prefix : {"S_V_C-", "S_V_S-", "R_L-"})
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 void ExpectWholeSetAndCleanRerun(const Mode& mode, const std::string& dir,
                                  const std::map<std::string, std::string>& outputs,
                                  const std::map<std::string, std::string>& inputs)
@@ -477,8 +486,7 @@ void ExpectWholeSetAndCleanRerun(const Mode& mode, const std::string& dir,
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".avc") == 0) {
             EXPECT_EQ(found.count(name.substr(0, name.size() - 4) + ".off"), 1u) << name << " without its index";
         }
-        for (const char* prefix : {"S_V_C-", "S_V_S-", "R_L-"})
-            flag = flag || name.rfind(prefix, 0) == 0;
+        flag = flag || IsFlagFile(name);
     }
     if (flag) {
         for (const auto& file : outputs)
@@ -730,10 +738,7 @@ TEST_P(ToolKillTest, KilledAsItReplacesAnEarlierRunsOutputsLeavesEachRunsSetWhol
                     << name << " (" << file.second << ") beside "
                     << (index == whose.end() ? std::string("no index") : std::string("the index of run ") + index->second);
             }
-            bool flag = false;
-            for (const char* prefix : {"S_V_C-", "S_V_S-", "R_L-"})
-                flag = flag || name.rfind(prefix, 0) == 0;
-            if (!flag)
+            if (!IsFlagFile(name))
                 continue;
             for (const auto& output : outputs) {
                 if (output.first == kMadeWhenAbsent)
