@@ -7,6 +7,7 @@
 #include <openssl/rsa.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -57,6 +58,12 @@ CmResult RsaOaep(bool bEncrypt, EVP_PKEY* aKey, const BYTE* aIn, int aInLen, LPB
     aOut = out.release();
     return CM_OK;
 }
+
+// Frees a recipient list with its certificates.
+struct RecipientsFree
+{
+    void operator()(STACK_OF(X509) * aList) const { sk_X509_pop_free(aList, X509_free); }
+};
 
 }  // namespace
 
@@ -124,6 +131,13 @@ CmResult CCmKeyExchange_PKCS7::EncryptSessionKey(CRiVirova* pCrypto, LPBYTE lpKe
     CmX509Ptr recipient(CRiVirova::load_cert_mem(strRecvCert));
     if (!recipient)
         return CM_ERROR_FAILURE;
+    std::unique_ptr<STACK_OF(X509), RecipientsFree> recipients(sk_X509_new_null());
+    if (!recipients || sk_X509_push(recipients.get(), recipient.get()) <= 0) {
+        CM_ERROR_TRACE("CCmKeyExchange_PKCS7::EncryptSessionKey, no recipients");
+        CRiVirova::PrintError("No recipients\n");
+        return CM_ERROR_FAILURE;
+    }
+    recipient.release();
 
     CmPkcs7Ptr p7(PKCS7_new());
     CmPkeyPtr ownKey(CRiVirova::load_key_mem(pCrypto->GetClientPriKey().c_str(), pCrypto->GetClientPasswd().c_str()));
@@ -147,11 +161,13 @@ CmResult CCmKeyExchange_PKCS7::EncryptSessionKey(CRiVirova* pCrypto, LPBYTE lpKe
         CM_ERROR_TRACE("CCmKeyExchange_PKCS7::EncryptSessionKey, PKCS7_set_cipher fail");
         return CM_ERROR_FAILURE;
     }
-    if (!PKCS7_add_recipient(p7.get(), recipient.get())) {
-        CM_ERROR_TRACE("CCmKeyExchange_PKCS7::EncryptSessionKey, PKCS7_add_recipient fail");
-        return CM_ERROR_FAILURE;
+    for (int i = 0; i < sk_X509_num(recipients.get()); ++i) {
+        if (!PKCS7_add_recipient(p7.get(), sk_X509_value(recipients.get(), i))) {
+            CM_ERROR_TRACE("CCmKeyExchange_PKCS7::EncryptSessionKey, PKCS7_add_recipient fail");
+            return CM_ERROR_FAILURE;
+        }
     }
-    recipient.reset();
+    recipients.reset();
 
     CmBioPtr p7bio(PKCS7_dataInit(p7.get(), nullptr));
     if (!p7bio) {
@@ -232,12 +248,7 @@ CmResult CCmKeyExchange_PKCS7::DecryptSessionKey(CRiVirova* pCrypto, LPBYTE lpEK
     X509_STORE_set_verify_cb(store.get(), CRiVirova::verify_callback);
     ERR_clear_error();
 
-    // Only the enveloped forms carry a key for us; anything else is not a
-    // wrapped session key.
-    const int type = OBJ_obj2nid(p7->type);
-    CmBioPtr p7bio(type == NID_pkcs7_signedAndEnveloped || type == NID_pkcs7_enveloped
-                       ? PKCS7_dataDecode(p7.get(), ownKey.get(), nullptr, ownCert.get())
-                       : nullptr);
+    CmBioPtr p7bio(PKCS7_dataDecode(p7.get(), ownKey.get(), nullptr, ownCert.get()));
     if (!p7bio) {
         CM_ERROR_TRACE("CCmKeyExchange_PKCS7::DecryptSessionKey, PKCS7_dataDecode() failed");
         CRiVirova::PrintError("problems decoding PKCS7_dataDecode() failed.\n");

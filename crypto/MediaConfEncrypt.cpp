@@ -80,12 +80,14 @@ CmResult CMediaConfEncrypt::Initialize(BYTE keyType, const char* strConfigRN, co
                                                                   << " MeetingNumber=" << dwMeetingNumber
                                                                   << " bStream=" << bStream << " ConfId=" << dwConfID
                                                                   << " wKeyVersion=" << wKeyVersion);
-    if (keyType != 0 && keyType != 1) {
-        CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() unknown key type:" << keyType << " ConfId=" << dwConfID);
-        return CM_ERROR_FAILURE;
-    }
+    // A version or key type this cipher does not know derives no key, and
+    // says so: a caller told success would cipher with no key or an old one.
     if (wKeyVersion != 1 && wKeyVersion != 2) {
         CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() invaliable key version:" << wKeyVersion);
+        return CM_ERROR_FAILURE;
+    }
+    if (keyType != 0 && keyType != 1) {
+        CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() unknown key type:" << keyType << " ConfId=" << dwConfID);
         return CM_ERROR_FAILURE;
     }
     ReleaseSecret(m_pEncryptkey, m_dwKeyLen);
@@ -121,17 +123,9 @@ CmResult CMediaConfEncrypt::InitMasterKeyV2(DWORD dwConfID, const char* strBase6
         CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize, Error to Base64 decode for mast key ConfId=" << dwConfID);
         return CM_ERROR_FAILURE;
     }
-    // The decoded key is needed only here; it does not stay in the result buffer.
-    std::unique_ptr<BYTE[]> shared(m_pBase64Buffer);
-    const DWORD dwSharedBuf = dwShared;
-    m_pBase64Buffer = nullptr;
-    struct Wipe
-    {
-        BYTE* p;
-        DWORD n;
-        ~Wipe() { std::memset(p, 0, n); }
-    } wipe{shared.get(), dwSharedBuf};
-
+    // The decoded key stays in the Base64 result buffer until the next
+    // Base64 call or the end of the object.
+    const LPBYTE lpSharedKey = lpShared;
     if (dwShared != kSharedKeyLen) {
         CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize, SharedKey length is not 32 bytes");
         return CM_ERROR_FAILURE;
@@ -139,7 +133,7 @@ CmResult CMediaConfEncrypt::InitMasterKeyV2(DWORD dwConfID, const char* strBase6
     BYTE one = '1';
     LPBYTE lpT1 = nullptr;
     int iMacLen = 0;
-    if (IRiVirova::HMacSha256(&one, 1, shared.get(), kSharedKeyLen, lpT1, iMacLen) != CM_OK) {
+    if (IRiVirova::HMacSha256(&one, 1, lpSharedKey, kSharedKeyLen, lpT1, iMacLen) != CM_OK) {
         CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() Error to allocate encryptkey ConfId=" << dwConfID);
         return CM_ERROR_OUT_OF_MEMORY;
     }
@@ -157,7 +151,7 @@ CmResult CMediaConfEncrypt::InitMasterKeyV2(DWORD dwConfID, const char* strBase6
     t1Two[kMacLen] = '2';
     std::memset(t1.get(), 0, kMacLen);
     LPBYTE lpMacKey = nullptr;
-    const CmResult rv = IRiVirova::HMacSha256(t1Two, sizeof(t1Two), shared.get(), kSharedKeyLen, lpMacKey, iMacLen);
+    const CmResult rv = IRiVirova::HMacSha256(t1Two, sizeof(t1Two), lpSharedKey, kSharedKeyLen, lpMacKey, iMacLen);
     std::memset(t1Two, 0, sizeof(t1Two));
     if (rv != CM_OK) {
         CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() Error to allocate pHMACkey ConfId=" << dwConfID);
@@ -226,8 +220,15 @@ CmResult CMediaConfEncrypt::InitDataKey(DWORD dwConfID, DWORD dwSiteID, DWORD dw
         }
         m_dwKeyLen = kMd5Len;
     }
-    // The digest helpers hand out arrays of exactly the key's size.
-    m_pEncryptkey = lpDigest;
+    std::unique_ptr<BYTE[]> digest(lpDigest);
+    m_pEncryptkey = CopyOf(digest.get(), m_dwKeyLen);
+    std::memset(digest.get(), 0, m_dwKeyLen);
+    if (!m_pEncryptkey) {
+        m_dwKeyLen = 0;
+        CM_ASSERTE(m_pEncryptkey);
+        CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() Error to allocate m_pEncryptkey ConfId=" << dwConfID);
+        return CM_ERROR_OUT_OF_MEMORY;
+    }
     return CM_OK;
 }
 

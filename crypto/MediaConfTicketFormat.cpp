@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <vector>
 
 #include "crypto/CmCryptoSettings.h"
 #include "crypto/MediaConfEncrypt.h"
@@ -178,13 +179,20 @@ CmResult CMediaConfTicketFormat::WriteAttributes(PAUTHTICKETATTRIB pAttrib, std:
     }
     const uint64_t len64 = static_cast<uint64_t>(kFixedAttributes) + a.m_dwMeetingPassLen + a.m_dwLiceseInfoLen +
                            a.m_dwKDTUrlLen + a.m_dwRandomLen;
+    // No ticket carries more; the digest and the seal take less still.
     if (len64 > kMaxEncrypted) {
         CM_ERROR_TRACE("CMediaConfTicketFormat::WriteAttributes, attributes too long, length="
                        << static_cast<DWORD>(len64 > UINT32_MAX ? UINT32_MAX : len64));
-        return CM_ERROR_INVALID_ARG;
+        return CM_ERROR_FAILURE;
     }
     const DWORD dwLen = static_cast<DWORD>(len64);
     const size_t start = aOut.size();
+    // Room for the digest and the padding too, so nothing after allocates.
+    try {
+        aOut.reserve(start + dwLen + kDigestLen + kAesBlock);
+    } catch (const std::bad_alloc&) {
+        return CM_ERROR_OUT_OF_MEMORY;
+    }
     aOut.resize(start + dwLen);
     CCmMessageBlock mb(dwLen, reinterpret_cast<const char*>(aOut.data() + start));
     CCmByteStreamNetwork os(mb);
@@ -231,6 +239,7 @@ CmResult CMediaConfTicketFormat::Encrypt(BYTE byVersion, DWORD dwPrinterNameID, 
                                          PAUTHTICKETATTRIB pAttrib, LPBYTE& lpTicket, DWORD& dwTicketLen,
                                          LPBYTE lpIV, int iIVLength)
 {
+    CCmT120FuncTracer tracer("CMediaConfTicketFormat::Encrypt");
     if (byVersion == 2)
         return EncryptV2(byVersion, dwPrinterNameID, dwServiceID, pAttrib, lpTicket, dwTicketLen, lpIV, iIVLength,
                          kV2KeyVersion);
@@ -248,6 +257,11 @@ CmResult CMediaConfTicketFormat::EncryptV1(BYTE byVersion, DWORD dwPrinterNameID
     }
     std::vector<BYTE> plain;
     CmResult rv = WriteAttributes(pAttrib, plain);
+    if (rv == CM_ERROR_OUT_OF_MEMORY) {
+        CM_ERROR_TRACE_THIS("CMediaConfTicketFormat::EncryptV1() too low memory to duplicatechained mbattribute UserId="
+                            << pAttrib->m_dwUserID << " ConfId=" << pAttrib->m_dwConfID);
+        return rv;
+    }
     if (rv != CM_OK)
         return rv;
     LPBYTE lpDigest = nullptr;
@@ -346,6 +360,8 @@ DWORD CMediaConfTicketFormat::GetTicketTrimLen(const char* strTicket, DWORD dwTi
     CCmT120FuncTracer tracer("CMediaConfTicketFormat::GetTicketTrimLen");
     if (!strTicket)
         return dwTicketLen;
+    // The suffix is looked for within the given length: a caller's buffer
+    // need not hold a NUL after the ticket.
     const char* end = strTicket + dwTicketLen;
     if (dwTicketLen >= 4 && (std::memcmp(end - 4, ".wav", 4) == 0 || std::memcmp(end - 4, ".smi", 4) == 0))
         return dwTicketLen - 4;

@@ -95,6 +95,11 @@ CmResult CNewMultMediaEncrypt::DeriveKey(const BYTE* lpRandom, DWORD dwRandomLen
                                          DWORD dwMeetingNumber, WORD wKeyVersion, const char* lpszSha1Error)
 {
     CMeetingKeyMaterial material(lpRandom, dwRandomLen, dwMeetingNumber, dwConfID, dwSiteID);
+    // The derived key's length applies from here on; a longer direct key
+    // left in the storage is wiped beyond it.
+    if (m_pEncryptkey && m_dwKeyLen > kDerivedKeyLen)
+        std::memset(m_pEncryptkey + kDerivedKeyLen, 0, m_dwKeyLen - kDerivedKeyLen);
+    m_dwKeyLen = kDerivedKeyLen;
     // Zeroed and larger than either digest, as the digest helpers expect.
     BYTE digest[64] = {};
     const unsigned char* md = nullptr;
@@ -109,19 +114,18 @@ CmResult CNewMultMediaEncrypt::DeriveKey(const BYTE* lpRandom, DWORD dwRandomLen
             CM_ERROR_TRACE_THIS(lpszSha1Error);
         return CM_ERROR_FAILURE;
     }
-    if (!m_pEncryptkey || m_dwKeyLen < kDerivedKeyLen) {
-        LPBYTE key = new (std::nothrow) BYTE[kDerivedKeyLen];
-        if (!key) {
+    // The key storage is present only with a key of 16 bytes or more, so a
+    // derived key overwrites it.
+    if (!m_pEncryptkey) {
+        m_pEncryptkey = new (std::nothrow) BYTE[kDerivedKeyLen];
+        if (!m_pEncryptkey) {
             std::memset(digest, 0, sizeof(digest));
             CM_ASSERTE(m_pEncryptkey);
             return CM_ERROR_OUT_OF_MEMORY;
         }
-        FreeBuffer(m_pEncryptkey);
-        m_pEncryptkey = key;
     }
     std::memcpy(m_pEncryptkey, digest, kDerivedKeyLen);
     std::memset(digest, 0, sizeof(digest));
-    m_dwKeyLen = kDerivedKeyLen;
     return CM_OK;
 }
 
@@ -133,15 +137,17 @@ CmResult CNewMultMediaEncrypt::InitialEx(BYTE* lpRandomNum, DWORD dwLenRandomNum
         CM_ERROR_TRACE_THIS("CNewMultMediaEncrypt::InitEx, RandomNum: Null, " << dwLenRandomNum);
         return CM_ERROR_FAILURE;
     }
-    if (wKeyVersion != 1 && wKeyVersion != 2) {
-        CM_ERROR_TRACE_THIS("CNewMultMediaEncrypt::Initialize() invaliable key version:" << wKeyVersion);
-        return CM_ERROR_FAILURE;
-    }
     CmResult rv = PrepareBuffers(bStream, dwDefMemSize);
     if (rv != CM_OK)
         return rv;
     CM_INFO_TRACE_THIS("CNewMultMediaEncrypt::InitEx, bStream = " << bStream << " IVLength = " << IVLength
                                                                   << " wKeyVersion = " << wKeyVersion);
+    // A version this cipher does not know derives no key; saying so keeps a
+    // caller from taking the old key, or none, for the new one.
+    if (wKeyVersion != 1 && wKeyVersion != 2) {
+        CM_ERROR_TRACE_THIS("CNewMultMediaEncrypt::Initialize() invaliable key version:" << wKeyVersion);
+        return CM_ERROR_FAILURE;
+    }
     rv = DeriveKey(lpRandomNum, dwLenRandomNum, dwConfID, dwSiteID, dwMeetingNumber, wKeyVersion,
                    "CNewMultMediaEncrypt::InitEx, SHA1 Error");
     if (rv != CM_OK)
@@ -190,25 +196,25 @@ CmResult CNewMultMediaEncrypt::InitialForE2E(BYTE* lpKey, DWORD dwKeyLen, BOOL b
         CM_ERROR_TRACE_THIS("CNewMultMediaEncrypt::InitialForE2E, Null, " << static_cast<const void*>(lpKey));
         return CM_ERROR_FAILURE;
     }
-    if (dwKeyLen != 16 && dwKeyLen != 24 && dwKeyLen != 32) {
-        CM_ERROR_TRACE_THIS("CNewMultMediaEncrypt::InitialForE2E, invalid key length, dwKeyLen=" << dwKeyLen);
-        return CM_ERROR_INVALID_ARG;
-    }
     CmResult rv = PrepareBuffers(bStream, dwDefMemSize);
     if (rv != CM_OK)
         return rv;
     CM_INFO_TRACE_THIS("CNewMultMediaEncrypt::InitialForE2E, " << bStream << " IVLength=" << IVLength);
-    LPBYTE key = new (std::nothrow) BYTE[dwKeyLen];
-    if (!key) {
-        CM_ASSERTE(m_pEncryptkey);
-        return CM_ERROR_OUT_OF_MEMORY;
+    // AES takes 128, 192 or 256 bits; any other length would be taken now
+    // and fail every payload later.
+    if (dwKeyLen != 16 && dwKeyLen != 24 && dwKeyLen != 32) {
+        CM_ERROR_TRACE_THIS("CNewMultMediaEncrypt::InitialForE2E, invalid key length, dwKeyLen=" << dwKeyLen);
+        return CM_ERROR_INVALID_ARG;
     }
-    std::memcpy(key, lpKey, dwKeyLen);
+    // The old key goes first: a copy that cannot be made leaves no key, so
+    // no later payload is ciphered with the old one.
     if (m_pEncryptkey)
         std::memset(m_pEncryptkey, 0, m_dwKeyLen);
     FreeBuffer(m_pEncryptkey);
-    m_pEncryptkey = key;
     m_dwKeyLen = dwKeyLen;
+    m_pEncryptkey = new (std::nothrow) BYTE[dwKeyLen];
+    CM_ASSERTE_RETURN(m_pEncryptkey, CM_ERROR_OUT_OF_MEMORY);
+    std::memcpy(m_pEncryptkey, lpKey, dwKeyLen);
     SetIV(lpIV, IVLength);
     m_bStream = bStream;
     return CM_OK;
@@ -340,7 +346,7 @@ CmResult CNewMultMediaEncrypt::Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE
         return rv;
     CM_ASSERTE_RETURN(rv == CM_OK, CM_ERROR_FAILURE);
     const DWORD _tlen = static_cast<DWORD>(outLen);
-    CM_ASSERTE_RETURN(_tlen >= kAesBlock && (_tlen % kAesBlock) == 0, CM_ERROR_FAILURE);
+    CM_ASSERTE_RETURN((_tlen % kAesBlock) == 0, CM_ERROR_FAILURE);
     const DWORD _pad = m_pDecryptBuffer[0];
     CM_ASSERTE_RETURN(_pad < kAesBlock, CM_ERROR_FAILURE);
     const DWORD _t = _pad + 1;

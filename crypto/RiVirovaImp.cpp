@@ -83,6 +83,13 @@ bool RandomDigest(BYTE* aOut)
     return ok;
 }
 
+// OpenSSL's key-generation callback, handing its stage and count on.
+int KeygenProgress(EVP_PKEY_CTX* aCtx)
+{
+    CRiVirova::callback(EVP_PKEY_CTX_get_keygen_info(aCtx, 0), EVP_PKEY_CTX_get_keygen_info(aCtx, 1), nullptr);
+    return 1;
+}
+
 }  // namespace
 
 CRiVirova::CRiVirova()
@@ -128,6 +135,16 @@ void CRiVirova::PrintError(const char* aFormat, ...)
     std::lock_guard<std::mutex> lock(BioErrorLock());
     if (s_pBioError)
         BIO_puts(s_pBioError, text);
+}
+
+void CRiVirova::PrintTime(const char* aLabel, const ASN1_TIME* aTime)
+{
+    std::lock_guard<std::mutex> lock(BioErrorLock());
+    if (!s_pBioError)
+        return;
+    BIO_puts(s_pBioError, aLabel);
+    ASN1_TIME_print(s_pBioError, aTime);
+    BIO_puts(s_pBioError, "\n");
 }
 
 void CRiVirova::PrintErrorList()
@@ -379,6 +396,7 @@ CmResult CRiVirova::CreateReqPrivatePair(const char* username, const char* passw
     BIGNUM* e = BN_new();
     const bool eSet = e && BN_set_word(e, kRsaExponent) == 1 && EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e) == 1;
     BN_free(e);
+    EVP_PKEY_CTX_set_cb(ctx.get(), KeygenProgress);
     if (!eSet || EVP_PKEY_keygen(ctx.get(), &raw) != 1) {
         CM_ERROR_TRACE_THIS("CRiVirova::CreateReqPrivatePair, RSA key generation fail");
         PrintErrorList();
@@ -594,6 +612,21 @@ int CRiVirova::password_callback(char* buf, int bufsiz, int /*verify*/, void* cb
     return static_cast<int>(len);
 }
 
+void CRiVirova::callback(int p, int /*n*/, void* /*arg*/)
+{
+    char c = 'B';
+    if (p == 0)
+        c = '.';
+    else if (p == 1)
+        c = '+';
+    else if (p == 2)
+        c = '*';
+    else if (p == 3)
+        c = '\n';
+    std::fputc(c, stderr);
+    std::fflush(stderr);
+}
+
 int CRiVirova::verify_callback(int ok, X509_STORE_CTX* ctx)
 {
     X509* current = X509_STORE_CTX_get_current_cert(ctx);
@@ -616,19 +649,13 @@ int CRiVirova::verify_callback(int ok, X509_STORE_CTX* ctx)
         break;
     case X509_V_ERR_CERT_NOT_YET_VALID:
     case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
-        if (current && s_pBioError) {
-            BIO_puts(s_pBioError, "notBefore=");
-            ASN1_TIME_print(s_pBioError, X509_get0_notBefore(current));
-            BIO_puts(s_pBioError, "\n");
-        }
+        if (current)
+            PrintTime("notBefore=", X509_get0_notBefore(current));
         break;
     case X509_V_ERR_CERT_HAS_EXPIRED:
     case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
-        if (current && s_pBioError) {
-            BIO_puts(s_pBioError, "notAfter=");
-            ASN1_TIME_print(s_pBioError, X509_get0_notAfter(current));
-            BIO_puts(s_pBioError, "\n");
-        }
+        if (current)
+            PrintTime("notAfter=", X509_get0_notAfter(current));
         break;
     default:
         break;

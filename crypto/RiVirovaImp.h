@@ -51,15 +51,18 @@ public:
     static void PrintError(const char* aFormat, ...) __attribute__((format(printf, 1, 2)));
     // OpenSSL's error list of this thread to the error BIO, which also empties it.
     static void PrintErrorList();
+    // aLabel, the time and a line break to the error BIO.
+    static void PrintTime(const char* aLabel, const ASN1_TIME* aTime);
 
     // A certificate or private key from PEM text; null on failure.
     static X509* load_cert_mem(const char* aPem);
     static EVP_PKEY* load_key_mem(const char* aPem, const char* aPasswd);
 
-    // OpenSSL callbacks: PEM pass phrase, chain verification. Key generation
-    // reports no progress: a library does not write to its host's streams.
+    // OpenSSL callbacks: PEM pass phrase, chain verification, and the
+    // progress of an RSA key generation, one character to standard error.
     static int password_callback(char* buf, int bufsiz, int verify, void* cb_data);
     static int verify_callback(int ok, X509_STORE_CTX* ctx);
+    static void callback(int p, int n, void* arg);
 
 private:
     // The only format the loaders take.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "crypto/CmBase64Algorithm.h"
@@ -407,6 +408,13 @@ TEST_F(TicketTest, MediaFileSuffixesAreTrimmed)
                   c.trimmed);
     }
     EXPECT_EQ(Decode(ticket + ".wav"), CM_OK);
+
+    // A buffer that holds the ticket and its suffix and nothing after: the
+    // suffix is found without a read past it.
+    const std::string bare = ticket + ".wav";
+    std::unique_ptr<char[]> exact(new char[bare.size()]);
+    std::memcpy(exact.get(), bare.data(), bare.size());
+    EXPECT_EQ(CMediaConfTicketFormat::GetTicketTrimLen(exact.get(), static_cast<DWORD>(bare.size())), ticket.size());
 }
 
 TEST_F(TicketTest, TextLimitsAndRepeatedDecodes)
@@ -498,7 +506,20 @@ TEST_F(TicketTest, EncoderRefusesWhatNoDecoderReads)
     EXPECT_EQ(m_format.Encrypt(2, 1, 2, &a.attrib, text, len, Bytes(m_iv), 8), CM_ERROR_INVALID_ARG);
     EXPECT_EQ(m_format.Encrypt(2, 1, 2, nullptr, text, len, Bytes(m_iv), 16), CM_ERROR_NOT_INITIALIZED);
     a.attrib.m_pRandomNum = nullptr;
-    EXPECT_NE(m_format.Encrypt(2, 1, 2, &a.attrib, text, len, Bytes(m_iv), 16), CM_OK);
+    EXPECT_EQ(m_format.Encrypt(2, 1, 2, &a.attrib, text, len, Bytes(m_iv), 16), CM_ERROR_NULL_POINTER);
+
+    // Attribute blocks longer than a digest or seal takes fail as the digest
+    // and the seal do, in both versions, up to lengths that wrap 32 bits.
+    Attributes big;
+    const std::string random(8192, 'r');
+    big.attrib.m_pRandomNum = Bytes(random);
+    for (const DWORD randomLen : {2048u, 8192u, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(randomLen);
+        big.attrib.m_dwRandomLen = randomLen;
+        for (const BYTE version : {BYTE{1}, BYTE{2}})
+            EXPECT_EQ(m_format.Encrypt(version, 1, 2, &big.attrib, text, len, Bytes(m_iv), 16), CM_ERROR_FAILURE)
+                << int(version);
+    }
 }
 
 }  // namespace

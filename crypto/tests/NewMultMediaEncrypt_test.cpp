@@ -249,6 +249,42 @@ TEST_F(NewMultMediaEncryptTest, InitializePreparesItsBuffersBeforeItRefusesTheMa
     EXPECT_EQ(c.MultiMediaDataDecrypt(Bytes(payload), 32, out, len, 0), CM_ERROR_FAILURE);
 }
 
+// What the cipher cannot read is refused or left alone: a missing text, a
+// negative IV length, a direct key AES does not take.
+TEST_F(NewMultMediaEncryptTest, RefusesWhatItCannotReadAndKeepsWhatItHas)
+{
+    const std::string random = Pattern(16, 63);
+    const std::string iv = Pattern(16, 64);
+    const std::string payload = Pattern(48, 65);
+    CNewMultMediaEncrypt c;
+    EXPECT_EQ(c.Initialize(1, nullptr, nullptr, 1, 2, 3, FALSE, 256, nullptr, 0, 1), CM_ERROR_NULL_POINTER);
+
+    ASSERT_EQ(c.InitialEx(Bytes(random), 16, 1, 2, 3, FALSE, 256, Bytes(iv), 16, 2), CM_OK);
+    const std::string sealed = Encrypt(c, payload, 0);
+    // A negative IV length keeps the stored IV.
+    ASSERT_EQ(c.InitialEx(Bytes(random), 16, 1, 2, 3, FALSE, 256, Bytes(iv), -1, 2), CM_OK);
+    EXPECT_EQ(Encrypt(c, payload, 0), sealed);
+
+    // A 20-byte direct key is refused after the buffers, and the key stays.
+    m_trace.Clear();
+    const std::string key20 = Pattern(20, 66);
+    EXPECT_EQ(c.InitialForE2E(Bytes(key20), 20, FALSE, 256, nullptr, 0), CM_ERROR_INVALID_ARG);
+    EXPECT_TRUE(m_trace.Contains("CNewMultMediaEncrypt::InitialForE2E, 0 IVLength=0"));
+    EXPECT_EQ(Encrypt(c, payload, 0), sealed);
+
+    // 24- and 32-byte keys are AES-192 and AES-256, as openssl has them; a
+    // derived key after them is 16 bytes again.
+    for (const int bits : {192, 256}) {
+        const std::string key = Pattern(bits / 8, 67);
+        ASSERT_EQ(c.InitialForE2E(Bytes(key), bits / 8, TRUE, 256, Bytes(iv), 16), CM_OK);
+        EXPECT_EQ(Encrypt(c, payload, 0),
+                  OpensslEnc("-aes-" + std::to_string(bits) + "-ofb -K " + Hex(key) + " -iv " + Hex(iv), payload))
+            << bits;
+    }
+    ASSERT_EQ(c.InitialEx(Bytes(random), 16, 1, 2, 3, FALSE, 256, Bytes(iv), 16, 2), CM_OK);
+    EXPECT_EQ(Encrypt(c, payload, 0), sealed);
+}
+
 TEST_F(NewMultMediaEncryptTest, InitializeDerivesFromTheRandomNumberText)
 {
     const char* text = "configured-random-number";

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -270,7 +272,8 @@ TEST_F(RiVirovaTest, ModesAndSessionKeys)
     {
         int len;
         CmResult rv;
-    } const kCases[] = {{16, CM_OK}, {32, CM_OK}, {24, CM_ERROR_INVALID_ARG}, {0, CM_ERROR_INVALID_ARG}};
+    } const kCases[] = {{16, CM_OK}, {32, CM_OK}, {24, CM_ERROR_INVALID_ARG}, {0, CM_ERROR_INVALID_ARG},
+                        {-16, CM_ERROR_INVALID_ARG}};
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.len);
         LPBYTE key = reinterpret_cast<LPBYTE>(0x1);
@@ -342,9 +345,9 @@ TEST_F(RiVirovaTest, PrivateKeyCheckAndLifecycle)
     IRiVirova::Free(key);
 }
 
-TEST_F(RiVirovaTest, KeyGenerationWritesNothingToStandardError)
+TEST_F(RiVirovaTest, KeyGenerationWritesItsProgressToStandardError)
 {
-    // A library has no business on its host's standard error.
+    // One character a step: candidates, primes found, a line break after each.
     const std::string path = TempPath("stderr.txt");
     const int saved = dup(2);
     ASSERT_GE(saved, 0);
@@ -360,7 +363,11 @@ TEST_F(RiVirovaTest, KeyGenerationWritesNothingToStandardError)
     IRiVirova::Free(req);
     IRiVirova::Free(key);
     EXPECT_EQ(rv, CM_OK);
-    EXPECT_EQ(ReadFile(path), "");
+    const std::string progress = ReadFile(path);
+    EXPECT_NE(progress.find('.'), std::string::npos) << progress;
+    EXPECT_NE(progress.find('+'), std::string::npos) << progress;
+    EXPECT_NE(progress.find('\n'), std::string::npos) << progress;
+    EXPECT_EQ(progress.find_first_not_of(".+*\nB"), std::string::npos) << progress;
 }
 
 TEST(RiVirovaFiles, WholeFilesAreReadAndWritten)
@@ -392,6 +399,18 @@ TEST(RiVirovaFiles, WholeFilesAreReadAndWritten)
     EXPECT_EQ(IRiVirova::ReadFromFile(nullptr, read, readLen), CM_ERROR_NULL_POINTER);
     EXPECT_EQ(IRiVirova::SaveToFile(nullptr, 1, path.c_str()), CM_ERROR_NULL_POINTER);
     EXPECT_EQ(IRiVirova::SaveToFile(Bytes(data), 1, TempPath("no/such/dir").c_str()), CM_ERROR_FAILURE);
+    // A write cut short by the file size limit is a failure, not a success.
+    const auto saveUnderLimit = [&data] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const CmResult rv =
+            IRiVirova::SaveToFile(Bytes(data), static_cast<int>(data.size()), TempPath("cut.bin").c_str());
+        _exit(rv == CM_ERROR_FAILURE ? 0 : 1);
+    };
+    EXPECT_EXIT(saveUnderLimit(), testing::ExitedWithCode(0), "");
+    unlink(TempPath("cut.bin").c_str());
 
     // A whole file is read, up to 64 MiB; a larger one is refused, not cut.
     const std::string big = TempPath("big.bin");
