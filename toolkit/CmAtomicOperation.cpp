@@ -5,10 +5,8 @@
 
 namespace {
 
-// On one processor no other processor can observe the counter between the
-// read and the write, so no ordering with other memory is needed; on several
-// the routines are locked read-modify-writes with a full barrier.
-constexpr int kSingle = __ATOMIC_RELAXED;
+// On several processors the routines are locked read-modify-writes with a
+// full barrier.
 constexpr int kMulti = __ATOMIC_SEQ_CST;
 
 template <int Order>
@@ -35,6 +33,36 @@ int32_t AtomicExchangeAdd(volatile int32_t* aValue, int32_t aOperand)
     return __atomic_fetch_add(aValue, aOperand, Order);
 }
 
+// One processor: no other processor can see the word between the read and
+// the write, so the instruction needs no bus lock. Elsewhere than on x86-64
+// the compiler's relaxed routine stands in for the plain instruction.
+int32_t SingleExchangeAdd(volatile int32_t* aValue, int32_t aOperand)
+{
+#if defined(__x86_64__)
+    int32_t v = aOperand;
+    asm volatile("xaddl %0, %1" : "+r"(v), "+m"(*aValue) : : "memory", "cc");
+    return v;
+#else
+    return __atomic_fetch_add(aValue, aOperand, __ATOMIC_RELAXED);
+#endif
+}
+
+int32_t SingleIncrement(volatile int32_t* aValue)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(SingleExchangeAdd(aValue, 1)) + 1u);
+}
+
+int32_t SingleDecrement(volatile int32_t* aValue)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(SingleExchangeAdd(aValue, -1)) - 1u);
+}
+
+// An exchange with memory is locked by the processor whatever is asked.
+int32_t SingleExchange(volatile int32_t* aValue, int32_t aOperand)
+{
+    return __atomic_exchange_n(aValue, aOperand, __ATOMIC_RELAXED);
+}
+
 }  // namespace
 
 typedef CCmAtomicOperationT<CCmMutexThread> CCmAtomicThread;
@@ -51,11 +79,16 @@ long CCmAtomicThread::num_processors()
 
 void CCmAtomicThread::init_functions()
 {
-    const bool single = num_processors() == 1;
-    increment_fn_.store(single ? AtomicIncrement<kSingle> : AtomicIncrement<kMulti>, std::memory_order_relaxed);
-    decrement_fn_.store(single ? AtomicDecrement<kSingle> : AtomicDecrement<kMulti>, std::memory_order_relaxed);
-    exchange_fn_.store(single ? AtomicExchange<kSingle> : AtomicExchange<kMulti>, std::memory_order_relaxed);
-    exchange_add_fn_.store(single ? AtomicExchangeAdd<kSingle> : AtomicExchangeAdd<kMulti>, std::memory_order_relaxed);
+    choose_functions(num_processors() == 1);
+}
+
+void CCmAtomicThread::choose_functions(bool aSingleProcessor)
+{
+    const bool single = aSingleProcessor;
+    increment_fn_.store(single ? SingleIncrement : AtomicIncrement<kMulti>, std::memory_order_relaxed);
+    decrement_fn_.store(single ? SingleDecrement : AtomicDecrement<kMulti>, std::memory_order_relaxed);
+    exchange_fn_.store(single ? SingleExchange : AtomicExchange<kMulti>, std::memory_order_relaxed);
+    exchange_add_fn_.store(single ? SingleExchangeAdd : AtomicExchangeAdd<kMulti>, std::memory_order_relaxed);
 }
 
 namespace {

@@ -191,7 +191,10 @@ public:
         return WriteCounted<unsigned short>(aStr, ll);
     }
 
-    // A length of 0 leaves aStr as it was; so does a failed read.
+    // A length of 0 leaves aStr as it was, and so does a length that cannot
+    // be read. Any other length empties aStr, sizes it to the length and
+    // reads into it: a length past the data leaves the bytes there were
+    // followed by zeros, with the short read latched.
     CCmByteStreamT& operator>>(CCmString& aStr)
     {
         unsigned short len = 0;
@@ -203,7 +206,11 @@ public:
             m_ResultRead = CM_ERROR_UNEXPECTED;
             return *this;
         }
-        return ReadStringBody(aStr, len);
+        if (len == 0)
+            return *this;
+        aStr.clear();
+        aStr.resize(len);
+        return Read(&aStr[0], len);
     }
 
     // A 32-bit length and the bytes, for texts beyond the 16-bit form.
@@ -289,9 +296,9 @@ private:
         return *this;
     }
 
-    // The bytes of a string whose length field was read; a length longer
-    // than the chain consumes what is there and latches the short read
-    // without allocating for the claimed length.
+    // The bytes of a string whose 32-bit length field was read; a length
+    // longer than the chain consumes what is there and latches the short
+    // read without allocating for the claimed length, which may be 4 GiB.
     CCmByteStreamT& ReadStringBody(CCmString& aStr, uint32_t aLen)
     {
         if (aLen == 0)

@@ -2,6 +2,7 @@
 #include "toolkit/CmCrc16.h"
 
 #include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmSingleton.h"
 #include "toolkit/CmTrace.h"
 
 BYTE CRC16_H_TABLE[256];
@@ -27,10 +28,9 @@ void GenerateCRCTable()
 WORD CalcCRC16(WORD& wResult, const unsigned char* pData, DWORD dwLen)
 {
     CM_ASSERTE_RETURN(pData, 0);
-    // The tables are plain data, so building them once under the language's
-    // thread-safe static initialisation is enough; nothing needs tearing down.
-    static const CRCTAbleInit s_TableInit;
-    (void)s_TableInit;
+    // Built once under the singleton lock, and built again after a clean-up
+    // has destroyed the singletons.
+    CCmSingletonT<CRCTAbleInit>::Instance();
 
     BYTE lo = static_cast<BYTE>(wResult & 0xFF);
     BYTE hi = static_cast<BYTE>(wResult >> 8);

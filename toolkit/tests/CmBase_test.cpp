@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -321,6 +322,26 @@ TEST(CmAtomicOperation, OperationsReturnTheDocumentedValues)
     s = 3;
     EXPECT_EQ(s.GetValue(), 3);
     EXPECT_TRUE(s > 2);
+}
+
+// The routines of a one-processor machine take no bus lock, so they count
+// right only where nothing counts at the same time: checked in a child
+// process that has no other thread.
+TEST(CmAtomicOperation, SingleProcessorRoutinesReturnTheSameValues)
+{
+    typedef CCmAtomicOperationT<CCmMutexThread> Counter;
+    EXPECT_EXIT(
+        {
+            Counter::choose_functions(true);
+            Counter c(5);
+            bool ok = ++c == 6 && --c == 5 && c++ == 5 && c-- == 6;
+            ok = ok && (c += 10) == 15 && (c -= 20) == -5;
+            c = INT32_MAX;
+            ok = ok && c.GetValue() == INT32_MAX && ++c == INT32_MIN && --c == INT32_MAX;
+            ok = ok && c++ == INT32_MAX && c.GetValue() == INT32_MIN;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CmAtomicOperation, WorksBeforeTheRoutinesAreChosen)

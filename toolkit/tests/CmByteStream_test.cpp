@@ -142,12 +142,13 @@ TEST(CmByteStream, CorruptStringLengths)
         std::vector<uint8_t> input;
         CmResult result;
         DWORD left;  // readable bytes after the read
+        std::string after;
     } const kCases[] = {
         // FF FF is no length: only the length is consumed.
-        {"length 65535", {0xFF, 0xFF, 'a', 'b'}, CM_ERROR_UNEXPECTED, 2},
-        // A length beyond the data consumes what is there.
-        {"length past the end", {0x00, 0x05, 'a', 'b'}, CM_ERROR_PARTIAL_DATA, 0},
-        {"half a length", {0x00}, CM_ERROR_PARTIAL_DATA, 0},
+        {"length 65535", {0xFF, 0xFF, 'a', 'b'}, CM_ERROR_UNEXPECTED, 2, "untouched"},
+        // A length beyond the data sizes the string to it and reads what is there.
+        {"length past the end", {0x00, 0x05, 'a', 'b'}, CM_ERROR_PARTIAL_DATA, 0, std::string("ab\0\0\0", 5)},
+        {"half a length", {0x00}, CM_ERROR_PARTIAL_DATA, 0, "untouched"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +159,7 @@ TEST(CmByteStream, CorruptStringLengths)
         is >> str;
         EXPECT_FALSE(is.IsGood());
         EXPECT_EQ(is.GetReadResult(), c.result);
-        EXPECT_EQ(str, "untouched");
+        EXPECT_EQ(str, c.after);
         EXPECT_EQ(mb.GetChainedLength(), c.left);
     }
 
