@@ -51,15 +51,9 @@ CCmThreadManager* CCmThreadManager::Instance()
         return pManager;
 
     // Writing to a peer that has gone must end in an error code, not in the
-    // death of the process; the network code relies on it. A handler the
-    // program installed itself (rvntool's, which cleans up and stops) stays.
-    struct sigaction current = {};
-    if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler == SIG_DFL)
-        signal(SIGPIPE, SIG_IGN);
+    // death of the process; the network code relies on it.
+    signal(SIGPIPE, SIG_IGN);
 
-    // The clean-up of an earlier manager closed the trace: it opens again
-    // with the new one.
-    CCmT120Trace::instance()->Open();
     CM_INFO_TRACE("CCmThreadManager::Instance, new CCmThreadManager.");
     CCmThreadManager* pManager = new (std::nothrow) CCmThreadManager();
     if (!pManager)
@@ -137,16 +131,18 @@ void CCmThreadManager::CleanupOnlyOne()
         pBeat->FireDueTimers();
 
     // What the layers above registered ends first: the wait for the host's
-    // proxy settings is released, the IPv4 resolver's thread stopped.
-    CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne reset proxy CCmHttpProxyInfoGetterByUpperLayer event");
-    CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne stop dns thread");
-    std::vector<ICmThreadManagerSink*> sinks;
+    // proxy settings is released, then the IPv4 resolver's thread stopped,
+    // then whatever else registered.
+    std::vector<CleanupSink> sinks;
     {
         CCmMutexGuardT<CCmMutexThread> guard(*pManager->m_Mutex);
         sinks = pManager->m_CleanupSinks;
     }
-    for (ICmThreadManagerSink* pSink : sinks)
-        pSink->OnThreadManagerCleanup();
+    CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne reset proxy CCmHttpProxyInfoGetterByUpperLayer event");
+    TellCleanupSinks(sinks, CO_PROXY);
+    CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne stop dns thread");
+    TellCleanupSinks(sinks, CO_DNS);
+    TellCleanupSinks(sinks, CO_OTHER);
 
     if (s_bThreadManagerOnlyOneByNew)
         delete pManager;
@@ -183,7 +179,6 @@ CmResult CCmThreadManager::InitMainThread(int aArgc, char** /*aArgv*/)
 
     rv = CreateNetworkThread();
     if (rv != CM_OK) {
-        CM_WARNING_TRACE_THIS("CCmThreadManager::InitMainThread, network thread not started. rv=" << rv);
         pMain->Destory(CM_ERROR_UNEXPECTED);
         return CM_ERROR_UNEXPECTED;
     }
@@ -320,13 +315,13 @@ CmResult CCmThreadManager::UnregisterThread(ACmThread* aThread)
     return CM_ERROR_NOT_FOUND;
 }
 
-CmResult CCmThreadManager::RegisterCleanupSink(ICmThreadManagerSink* aSink)
+CmResult CCmThreadManager::RegisterCleanupSink(ICmThreadManagerSink* aSink, TCleanupOrder aOrder)
 {
     CM_ASSERTE_RETURN(aSink, CM_ERROR_INVALID_ARG);
     CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
-    if (std::find(m_CleanupSinks.begin(), m_CleanupSinks.end(), aSink) != m_CleanupSinks.end())
+    if (FindCleanupSink_l(aSink) != m_CleanupSinks.end())
         return CM_ERROR_FOUND;
-    m_CleanupSinks.push_back(aSink);
+    m_CleanupSinks.push_back(CleanupSink{aSink, aOrder});
     return CM_OK;
 }
 
@@ -334,11 +329,25 @@ CmResult CCmThreadManager::UnregisterCleanupSink(ICmThreadManagerSink* aSink)
 {
     CM_ASSERTE_RETURN(aSink, CM_ERROR_INVALID_ARG);
     CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
-    auto it = std::find(m_CleanupSinks.begin(), m_CleanupSinks.end(), aSink);
+    auto it = FindCleanupSink_l(aSink);
     if (it == m_CleanupSinks.end())
         return CM_ERROR_NOT_FOUND;
     m_CleanupSinks.erase(it);
     return CM_OK;
+}
+
+std::vector<CCmThreadManager::CleanupSink>::iterator CCmThreadManager::FindCleanupSink_l(ICmThreadManagerSink* aSink)
+{
+    return std::find_if(m_CleanupSinks.begin(), m_CleanupSinks.end(),
+                        [aSink](const CleanupSink& aEntry) { return aEntry.pSink == aSink; });
+}
+
+void CCmThreadManager::TellCleanupSinks(const std::vector<CleanupSink>& aSinks, TCleanupOrder aOrder)
+{
+    for (const CleanupSink& entry : aSinks) {
+        if (entry.order == aOrder)
+            entry.pSink->OnThreadManagerCleanup();
+    }
 }
 
 std::vector<ACmThread*> CCmThreadManager::CopyThreads()
@@ -477,7 +486,8 @@ CmResult CCmSignalStop::Launch(int /*aSig*/)
 
 CmResult CCmSignalStop::OnEventFire()
 {
-    printf("CCmSignalStop::OnEventFire. tid=%lu.\n", static_cast<unsigned long>(CCmThreadManager::GetThreadSelfId()));
+    // The low 32 bits of the thread id.
+    printf("CCmSignalStop::OnEventFire. tid=%d.\n", static_cast<int>(CCmThreadManager::GetThreadSelfId()));
     CCmThreadManager* pManager = CCmThreadManager::HaveInstance() ? CCmThreadManager::Instance() : nullptr;
     ACmThread* pMain = pManager ? pManager->GetThread(CCmThreadManager::TT_MAIN) : nullptr;
     if (!pMain)

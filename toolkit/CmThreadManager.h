@@ -98,10 +98,19 @@ public:
     CmResult RegisterThread(ACmThread* aThread);
     CmResult UnregisterThread(ACmThread* aThread);
 
-    // Told in CleanupOnlyOne, in the order registered; CM_ERROR_INVALID_ARG
-    // for null, CM_ERROR_FOUND when registered already, CM_ERROR_NOT_FOUND
-    // for a sink not registered.
-    CmResult RegisterCleanupSink(ICmThreadManagerSink* aSink);
+    // When a registered sink is told in CleanupOnlyOne: the proxy getter's
+    // first, then the IPv4 resolver's, then the others; sinks of one order
+    // in the order registered.
+    enum TCleanupOrder
+    {
+        CO_PROXY = 0,
+        CO_DNS = 1,
+        CO_OTHER = 2,
+    };
+
+    // CM_ERROR_INVALID_ARG for null, CM_ERROR_FOUND when registered already,
+    // CM_ERROR_NOT_FOUND for a sink not registered.
+    CmResult RegisterCleanupSink(ICmThreadManagerSink* aSink, TCleanupOrder aOrder = CO_OTHER);
     CmResult UnregisterCleanupSink(ICmThreadManagerSink* aSink);
 
     CmResult StopAllThreads(CCmTimeValue* aTimeout = nullptr);
@@ -135,7 +144,15 @@ private:
     std::unique_ptr<CCmMutexThreadRecursive> m_SingletonMutex;
     std::unique_ptr<CCmMutexThread> m_ReferenceControlMutexThread;
     std::vector<ACmThread*> m_Threads;
-    std::vector<ICmThreadManagerSink*> m_CleanupSinks;
+    struct CleanupSink
+    {
+        ICmThreadManagerSink* pSink;
+        TCleanupOrder order;
+    };
+    std::vector<CleanupSink>::iterator FindCleanupSink_l(ICmThreadManagerSink* aSink);
+    static void TellCleanupSinks(const std::vector<CleanupSink>& aSinks, TCleanupOrder aOrder);
+
+    std::vector<CleanupSink> m_CleanupSinks;
     std::unique_ptr<CCmMutexThread> m_Mutex;
     int m_TTpyeUserThread;
 

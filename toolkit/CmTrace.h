@@ -83,7 +83,8 @@ public:
     const char* get_trace_dir();
     const char* get_process_name();
     // Loads the trace library and looks its output functions up, once until
-    // Close: the toolkit's start after a clean-up opens it again.
+    // Close. After the thread manager's clean-up has closed it, every line is
+    // dropped until the process ends, unless the program opens it again.
     void Open();
     void Close();
 

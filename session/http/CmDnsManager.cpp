@@ -80,7 +80,7 @@ CCmDnsRecord::iterator CCmDnsRecord::end()
 CCmDnsManager::CCmDnsManager() : m_network_type(NET_TYPE_IPV6)
 {
     if (CCmThreadManager* pManager = CCmThreadManager::Instance())
-        pManager->RegisterCleanupSink(this);
+        pManager->RegisterCleanupSink(this, CCmThreadManager::CO_DNS);
 }
 
 CCmDnsManager::~CCmDnsManager()

@@ -124,7 +124,7 @@ CCmHttpProxyInfoGetterByUpperLayer::CCmHttpProxyInfoGetterByUpperLayer()
       m_pFiler(nullptr)
 {
     if (CCmThreadManager* pManager = CCmThreadManager::Instance())
-        pManager->RegisterCleanupSink(this);
+        pManager->RegisterCleanupSink(this, CCmThreadManager::CO_PROXY);
 }
 
 CCmHttpProxyInfoGetterByUpperLayer::~CCmHttpProxyInfoGetterByUpperLayer()

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "toolkit/CmReactorInterface.h"
 #include "toolkit/CmSingleton.h"
 #include "toolkit/CmThread.h"
@@ -19,6 +20,7 @@
 #include "toolkit/CmThreadTask.h"
 #include "toolkit/CmTickPolicy.h"
 #include "toolkit/CmTimerWrapperID.h"
+#include "toolkit/CmTrace.h"
 #include "toolkit/tests/CmTestEvent.h"
 
 namespace {
@@ -430,6 +432,45 @@ TEST_F(CmThreadTest, CleanupTellsTheRegisteredSinksBeforeAnyThreadStops)
     EXPECT_EQ(told.m_nTold, 1);
     EXPECT_TRUE(told.m_bThreadRan);
     EXPECT_EQ(takenBack.m_nTold, 0);
+}
+
+// The proxy getter's wait is released before the resolver's thread stops,
+// whichever registered first, and each step's line comes just before it.
+TEST_F(CmThreadTest, CleanupTellsTheProxyGetterThenTheResolverThenTheOthers)
+{
+    // The clean-up before this test closed the trace.
+    CCmT120Trace::instance()->Open();
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    std::vector<std::string> told;
+    struct CSink : ICmThreadManagerSink
+    {
+        CSink(const char* aName, std::vector<std::string>& aTold, TrvTraceDoubleClient& aTrace)
+            : m_pName(aName), m_Told(aTold), m_Trace(aTrace)
+        {
+        }
+        void OnThreadManagerCleanup() override
+        {
+            const bool proxyLine = m_Trace.Contains("CleanupOnlyOne reset proxy");
+            const bool dnsLine = m_Trace.Contains("CleanupOnlyOne stop dns thread");
+            m_Told.push_back(std::string(m_pName) + (proxyLine ? " +proxy" : "") + (dnsLine ? " +dns" : ""));
+        }
+        const char* m_pName;
+        std::vector<std::string>& m_Told;
+        TrvTraceDoubleClient& m_Trace;
+    };
+    CSink other("other", told, trace);
+    CSink dns("dns", told, trace);
+    CSink proxy("proxy", told, trace);
+    CCmThreadManager* pManager = Manager();
+    ASSERT_EQ(pManager->RegisterCleanupSink(&other), CM_OK);
+    ASSERT_EQ(pManager->RegisterCleanupSink(&dns, CCmThreadManager::CO_DNS), CM_OK);
+    ASSERT_EQ(pManager->RegisterCleanupSink(&proxy, CCmThreadManager::CO_PROXY), CM_OK);
+
+    trace.Clear();
+    CCmThreadManager::CleanupOnlyOne();
+    const std::vector<std::string> expected = {"proxy +proxy", "dns +proxy +dns", "other +proxy +dns"};
+    EXPECT_EQ(told, expected);
 }
 
 TEST_F(CmThreadTest, CleanupOffTheMainThreadIsRefused)

@@ -126,6 +126,10 @@ private:
 // Set once by InstallStopHandlers, before any output exists.
 CRunFiles* g_pStopFiles = nullptr;
 pid_t g_mainThread = 0;
+// The stop signals InstallStopHandlers gave the handler (not those ignored
+// from the start), for ReinstallStopHandlers.
+sigset_t g_handledStops;
+bool g_stopsInstalled = false;
 
 // Names the run's files apart from those of every other run, also of one
 // that had this pid before, or has it on another host sharing the folder.
@@ -1306,21 +1310,30 @@ void ForgetRunFiles()
     Files().tempCounter = counter;
 }
 
-void InstallStopHandlers()
+struct sigaction StopAction()
 {
-    g_pStopFiles = &Files();
-    g_mainThread = static_cast<pid_t>(syscall(SYS_gettid));
     struct sigaction stop = {};
     stop.sa_handler = OnStopSignal;
     stop.sa_mask = StopSignals();
     stop.sa_flags = SA_RESTART;
+    return stop;
+}
+
+void InstallStopHandlers()
+{
+    g_pStopFiles = &Files();
+    g_mainThread = static_cast<pid_t>(syscall(SYS_gettid));
+    const struct sigaction stop = StopAction();
+    sigemptyset(&g_handledStops);
     for (int sig : kStopSignals) {
         struct sigaction before = {};
         // A signal ignored from the start (nohup's SIGHUP) stays ignored.
         if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
             continue;
         sigaction(sig, &stop, nullptr);
+        sigaddset(&g_handledStops, sig);
     }
+    g_stopsInstalled = true;
     // Past a file size limit a write then fails with EFBIG and is said as
     // any failed write is; by default the signal would end the run at once,
     // without a word and with the cut file left.
@@ -1328,6 +1341,17 @@ void InstallStopHandlers()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void ReinstallStopHandlers()
+{
+    if (!g_stopsInstalled)
+        return;
+    const struct sigaction stop = StopAction();
+    for (int sig : kStopSignals) {
+        if (sigismember(&g_handledStops, sig) == 1)
+            sigaction(sig, &stop, nullptr);
+    }
 }
 
 void EndStopHandling()

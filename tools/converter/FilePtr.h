@@ -148,6 +148,11 @@ bool CheckOutputFolder(const std::string& prefix, const std::function<bool(const
 // the process by SIGXFSZ. Installed by main before the run; from then on
 // the run also holds its output folders' locks.
 void InstallStopHandlers();
+// The audio converter brings the toolkit up, whose thread manager sets
+// SIGPIPE ignored for the whole process as it is made: called right after,
+// this puts the handler back on every stop signal InstallStopHandlers gave
+// it (a SIGPIPE in between is lost). Nothing before InstallStopHandlers.
+void ReinstallStopHandlers();
 // From here on a stop signal waits until the process ends (and is lost
 // with it): the run is over and its outputs are being put in place. A stop
 // that came just before is carried out first.

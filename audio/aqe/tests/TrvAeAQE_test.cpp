@@ -19,6 +19,7 @@
 #include "audio/engine/TrvAeTrace.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "toolkit/CmThreadManager.h"
+#include "toolkit/CmTrace.h"
 
 namespace {
 
@@ -618,6 +619,9 @@ TEST_F(AqePathTest, LevelsAndDelaysFollowTheSignal)
 
 TEST(AqeLevelLines, LevelQueriesWriteTheirDetailLinesAboveLevel29)
 {
+    // The toolkit's clean-up in an earlier test of the program closed the
+    // trace, which stays closed until opened.
+    CCmT120Trace::instance()->Open();
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
     CTRVAE_AQE aqe;

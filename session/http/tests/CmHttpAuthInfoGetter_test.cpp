@@ -20,6 +20,7 @@
 #include "session/transport/tests/CmTestSettingsHome.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
+#include "toolkit/CmTrace.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ protected:
     void SetUp() override
     {
         CCmThreadManager::CleanupOnlyOne();
+        // The clean-up closed the trace, which stays closed until opened.
+        CCmT120Trace::instance()->Open();
         ASSERT_NE(CCmThreadManager::Instance(), nullptr);
         m_pGetter = CCmHttpAuthInfoGetterByUpperLayer::Instance();
     }

@@ -294,7 +294,10 @@ AudioConverter::~AudioConverter()
 int AudioConverter::init()
 {
     m_pause.load_pause_ts(m_strPrefix.c_str());
-    if (MMCreateAudioConvert(m_pConverter) != 1 || !m_pConverter) {
+    const bool made = MMCreateAudioConvert(m_pConverter) == 1 && m_pConverter;
+    // Its engine has started the toolkit, which ignores SIGPIPE from then on.
+    rvntool::ReinstallStopHandlers();
+    if (!made) {
         RVN_FAIL("the audio converter cannot be created.");
         return RVN_EXIT_FAILED;
     }
