@@ -184,13 +184,13 @@ CmResult CCmInetAddr::TryResolve()
 {
     CM_ASSERTE_RETURN(!IsResolved(), CM_OK);
 
+    // Both lookups start; the IPv6 one's result is the answer, and without
+    // an IPv6 resolver none could be started.
     const CmResolverHooks hooks = CmGetResolverHooks();
-    if (!hooks.pfnTryResolve6) {
-        CM_WARNING_TRACE_THIS("CCmInetAddr::TryResolve, no resolver installed. host=" << m_strHostName);
-        return CM_ERROR_NOT_AVAILABLE;
-    }
     if (hooks.pfnTryResolve4)
         hooks.pfnTryResolve4(m_strHostName);
+    if (!hooks.pfnTryResolve6)
+        return CM_ERROR_FAILURE;
     return hooks.pfnTryResolve6(m_strHostName);
 }
 

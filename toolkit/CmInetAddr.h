@@ -46,7 +46,8 @@ public:
 
     // Asks the IPv4 and then the IPv6 resolver to start a lookup of the host
     // name (their caches serve a connector later) and returns the IPv6
-    // resolver's answer; CM_ERROR_NOT_AVAILABLE when no resolver is installed.
+    // resolver's answer; CM_ERROR_FAILURE when no IPv6 resolver is installed
+    // (the IPv4 one is asked all the same).
     CmResult TryResolve();
 
     WORD GetPort() const { return m_port; }

@@ -217,6 +217,13 @@ CCmT120Trace* CCmT120Trace::instance()
 
 unsigned char CCmT120Trace::load(void* hTrace)
 {
+    // The warning and error records would be opened the same way, but their
+    // names are always empty: only the main record is.
+    return LoadMainRecord(hTrace);
+}
+
+unsigned char CCmT120Trace::LoadMainRecord(void* hTrace)
+{
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_mutex);
     if (!hTrace && m_hTrace)
         return 1;
@@ -341,6 +348,11 @@ CCmT120Trace2::CCmT120Trace2(const char* lpszModule, CCmT120TraceMapEntry* mapEn
 }
 
 CCmT120Trace2::~CCmT120Trace2() = default;
+
+unsigned char CCmT120Trace2::load(void* hTrace)
+{
+    return LoadMainRecord(hTrace);
+}
 
 CCmT120Trace2* CCmT120Trace2::instance()
 {

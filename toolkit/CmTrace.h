@@ -89,6 +89,12 @@ public:
     void Close();
 
 protected:
+    // load for the main record, under m_mutex: once only for a null hTrace;
+    // makes the trace directory, reads the size limit and the switch, closes
+    // hTrace when given, opens the record when hTrace is null or the main
+    // one, and reads the level settings. Returns 1.
+    unsigned char LoadMainRecord(void* hTrace);
+
     const char* m_lpszModule;
     DWORD m_nMapEntries;
     CCmT120TraceMapEntry* m_pMapEntries;
@@ -125,6 +131,9 @@ public:
     ~CCmT120Trace2() override;
 
     static CCmT120Trace2* instance();
+
+    // The main record only.
+    unsigned char load(void* hTrace) override;
 
 protected:
     static CCmT120Trace2* t120_trace;

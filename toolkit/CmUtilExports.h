@@ -31,8 +31,10 @@ CM_OS_EXPORT int get_int32_from_XML(const char* src, const char* tag, uint32_t d
 CM_OS_EXPORT uint32_t get_uint32_from_XML(const char* src, const char* tag, uint32_t def);
 CM_OS_EXPORT double get_double_from_XML(const char* src, const char* tag, double def);
 
-// Form-encodes `src` into `dest`, a buffer of `max_len` bytes including the
-// terminator; encoding stops before the first byte whose text would not fit.
+// Form-encodes `src` into `dest`; encoding stops before the first byte met
+// once `dest` holds `max_len` or more characters. An escape begun below
+// `max_len` is completed, so `dest` must hold `max_len` + 3 bytes. A negative
+// `max_len` leaves `dest` untouched.
 CM_OS_EXPORT char* url_string_encode(const char* src, char* dest, int max_len);
 
 // Dotted IPv4 address of the local host name, looked up once per process

@@ -179,17 +179,22 @@ const char* CmXmlElementText(const char* src, const char* tag, long limit, char*
 
 char* CmUrlEncode(const char* src, char* dest, int max_len, CmUrlRoom room)
 {
-    if (!src || !dest || max_len <= 0)
+    if (!src || !dest || max_len < 0 || (max_len == 0 && room == CmUrlRoom::kEscapeAlways))
         return dest;
     static const char kHex[] = "0123456789abcdef";
-    const size_t left = static_cast<size_t>(max_len) - 1;  // characters before the terminator
+    const size_t limit = static_cast<size_t>(max_len);
     size_t pos = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src); *p; ++p) {
         const unsigned char c = *p;
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        const size_t need = (room == CmUrlRoom::kEscapeAlways || !(plain || c == ' ')) ? 3 : 1;
-        if (pos + need > left)
+        if (room == CmUrlRoom::kThisByte) {
+            // Only a full text stops the encoding; an escape begun below
+            // the limit is written whole.
+            if (pos >= limit)
+                break;
+        } else if (pos + 3 > limit - 1) {
             break;
+        }
         if (plain) {
             dest[pos++] = static_cast<char>(c);
         } else if (c == ' ') {
@@ -250,6 +255,15 @@ unsigned char transport_address_parse(const char* transport_address, char* proto
     CM_ASSERTE_RETURN(host_ip, 0);
     CM_ASSERTE_RETURN(port, 0);
 
+    // Each output is written as soon as it is known: a later failure
+    // leaves what was written.
+    if (std::strlen(transport_address) > kMaxTransportAddress)
+        return 0;
+    const char* sep = std::strstr(transport_address, "://");
+    if (!sep)
+        return 0;
+    CopyCut(protocol_type, max_protocol_len, transport_address, static_cast<size_t>(sep - transport_address));
+
     CmTransportAddressParts parts;
     if (!CmSplitTransportAddress(transport_address, &parts))
         return 0;
@@ -264,15 +278,13 @@ unsigned char transport_address_parse(const char* transport_address, char* proto
         if (address[0] == '\0')
             return 0;
     }
+    CopyCut(host_ip, max_host_ip_len, address, std::strlen(address));
 
     int32_t number = 0;
     if (!CmReadSigned32(parts.pPort, &number)) {
         CM_ASSERTE(FALSE);
         return 0;
     }
-
-    CopyCut(protocol_type, max_protocol_len, parts.pProtocol, parts.nProtocolLen);
-    CopyCut(host_ip, max_host_ip_len, address, std::strlen(address));
     *port = static_cast<unsigned short>(static_cast<uint32_t>(number) & 0xFFFFu);
     return 1;
 }
@@ -312,8 +324,6 @@ unsigned char is_ip_address(const char* lpsz)
         CM_ERROR_TRACE("is_ip_address: ip string is null");
         return 0;
     }
-    if (*lpsz == '\0')
-        return 0;
     for (const char* p = lpsz; *p; ++p) {
         const char c = *p;
         if (!((c >= '0' && c <= '9') || c == '.' || c == ' ' || c == '\t'))

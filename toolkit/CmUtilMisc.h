@@ -16,7 +16,9 @@ extern "C" {
 CM_OS_EXPORT const char* CM_strcaserstr(const char* big, const char* little);
 
 // Splits "protocol://host:port" (at most 64 characters) and resolves the host
-// to a dotted IPv4 address. 1 on success; 0 leaves every output untouched.
+// to a dotted IPv4 address. 1 on success. On failure the outputs written
+// before it keep what was written: the protocol once "://" is found, the
+// host address once it is known (an empty host is taken as an address).
 CM_OS_EXPORT unsigned char transport_address_parse(const char* transport_address, char* protocol_type,
                                                    int max_protocol_len, char* host_ip, int max_host_ip_len,
                                                    unsigned short* port);
@@ -31,7 +33,8 @@ CM_OS_EXPORT char* get_local_ip_address();
 CM_OS_EXPORT void resolve_to_ip(const char* lpszHostName, char* lpszIPAddress);
 CM_OS_EXPORT void resolve_2_ip(const char* host_name, char* ip_address);
 
-// True for a non-empty text of digits, dots, blanks and tabs only.
+// True for a text of digits, dots, blanks and tabs only, so also for the
+// empty text; no structure is checked.
 CM_OS_EXPORT unsigned char is_ip_address(const char* lpsz);
 
 // Dotted IPv4 text (or a host name, resolved) to a number, first part most
@@ -62,9 +65,11 @@ enum class CmXmlTextRule { kAtMostLimit, kAtMostLimitDefaultFirst, kBelowLimit, 
 const char* CmXmlElementText(const char* src, const char* tag, long limit, char* dest, const char* def,
                              CmXmlTextRule rule);
 
-// Where URL encoding into a buffer of max_len bytes stops: before the first
-// byte whose text would not fit (url_string_encode), or as soon as fewer
-// places than an escape and the terminator need remain, whatever the byte.
+// Where URL encoding stops: before the first byte met once the text holds
+// max_len or more characters, the last text written whole, so that the
+// buffer needs max_len + 3 bytes (url_string_encode; a max_len of 0 gives the
+// empty text); or, in a buffer of max_len bytes, as soon as fewer places than
+// an escape and the terminator need remain, whatever the byte.
 enum class CmUrlRoom { kThisByte, kEscapeAlways };
 char* CmUrlEncode(const char* src, char* dest, int max_len, CmUrlRoom room);
 

@@ -173,7 +173,8 @@ TEST_F(RvnArmUtilTest, XmlNumbers)
 }
 
 // The reader stops once the text holds max_len - 3 characters, whatever
-// comes next; the toolkit stops only before a byte whose text would not fit.
+// comes next; the toolkit stops only once its text holds max_len characters,
+// and completes an escape begun below that.
 TEST_F(RvnArmUtilTest, UrlEncodingBesideTheToolkits)
 {
     const auto reader = Reader().get<UrlEncode>("url_string_encode");
@@ -191,7 +192,8 @@ TEST_F(RvnArmUtilTest, UrlEncodingBesideTheToolkits)
         {"room for every escape", "a b/\nZ9", 32, "a+b%2f%0aZ9", "a+b%2f%0aZ9"},
         {"four places: one byte", "abc", 4, "a", "abc"},
         {"an escape then a letter", "a/b", 6, "a%2f", "a%2fb"},
-        {"three places: nothing", "abc", 3, "", "ab"},
+        {"three places: nothing", "abc", 3, "", "abc"},
+        {"an escape begun below the limit", "a/", 2, "", "a%2f"},
         {"high byte", "\xe9", 8, "%e9", "%e9"},
     };
     for (const Case& c : kCases) {

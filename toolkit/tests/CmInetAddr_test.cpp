@@ -71,10 +71,10 @@ TEST(CmInetAddr, SetFromHostAndPortText)
         {"port not a number", "127.0.0.1:http", CM_OK, true, 0, "127.0.0.1"},
         {"second colon is part of the port", "1.2.3.4:5:6", CM_OK, true, 5, "1.2.3.4"},
         // No resolver is installed here, so a name stays unresolved.
-        {"host name", "example.invalid:443", CM_ERROR_NOT_AVAILABLE, false, 443, "example.invalid"},
+        {"host name", "example.invalid:443", CM_ERROR_FAILURE, false, 443, "example.invalid"},
         // IPv6 literals cannot be given in this form: the host is "[".
-        {"bracketed IPv6", "[::1]:80", CM_ERROR_NOT_AVAILABLE, false, 0, "["},
-        {"dotted but not IPv4", "1.2.3:80", CM_ERROR_NOT_AVAILABLE, false, 80, "1.2.3"},
+        {"bracketed IPv6", "[::1]:80", CM_ERROR_FAILURE, false, 0, "["},
+        {"dotted but not IPv4", "1.2.3:80", CM_ERROR_FAILURE, false, 80, "1.2.3"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +104,7 @@ TEST(CmInetAddr, SetTextEdges)
 
     EXPECT_EQ(addr.Set(nullptr), CM_ERROR_INVALID_ARG);
     EXPECT_EQ(addr.Set((std::string(256, 'h') + ":1").c_str()), CM_ERROR_NOT_AVAILABLE);
-    EXPECT_EQ(addr.Set((std::string(255, 'h') + ":1").c_str()), CM_ERROR_NOT_AVAILABLE);  // tried as a name
+    EXPECT_EQ(addr.Set((std::string(255, 'h') + ":1").c_str()), CM_ERROR_FAILURE);  // tried as a name
     EXPECT_EQ(addr.GetHostName().size(), 255u);
 }
 
@@ -143,6 +143,14 @@ TEST(CmInetAddr, HostNameStartsBothResolvers)
     EXPECT_TRUE(FakeResolvers::s_Calls.empty());
     EXPECT_EQ(addr.TryResolve(), CM_OK);  // already resolved: nothing to do
     EXPECT_TRUE(FakeResolvers::s_Calls.empty());
+
+    // Without the IPv6 resolver the IPv4 one still starts, but no lookup
+    // counts as started.
+    CmSetResolverHooks(CmResolverHooks{&FakeResolvers::Resolve4, nullptr});
+    EXPECT_EQ(addr.Set("v4only.invalid", 1), CM_ERROR_FAILURE);
+    EXPECT_FALSE(addr.IsResolved());
+    const std::vector<std::string> kFour = {"v4 v4only.invalid"};
+    EXPECT_EQ(FakeResolvers::s_Calls, kFour);
 }
 
 TEST(CmInetAddr, NumericConversions)

@@ -209,24 +209,26 @@ TEST(CmUrlEncode, EncodesAndNeverPassesTheLimit)
         {"high byte", "\xe9", 64, "%e9"},
         {"unreserved are escaped too", "-._~", 64, "%2d%2e%5f%7e"},
         {"letters and digits", "AZaz09", 64, "AZaz09"},
-        {"exact fit", "abc", 4, "abc"},
-        {"cut before last letter", "abc", 3, "ab"},
-        {"escape not begun", "a&", 4, "a"},
-        {"escape fits whole", "a&", 5, "a%26"},
-        {"plain after an escape that does not fit is not written", "&a", 3, ""},
-        {"room for terminator only", "abc", 1, ""},
+        {"stops at the limit", "abcd", 3, "abc"},
+        {"limit past the text", "abc", 4, "abc"},
+        {"escape begun below the limit is completed", "a&", 2, "a%26"},
+        {"escape begun at the last place", "abc&", 4, "abc%26"},
+        {"nothing after an escape that reached the limit", "&a", 2, "%26"},
+        {"limit one", "abc", 1, "a"},
+        {"limit zero", "abc", 0, ""},
         {"empty source", "", 8, ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        // An exact-size heap buffer, so a write past the limit trips ASan.
-        std::unique_ptr<char[]> dest(new char[static_cast<size_t>(c.max_len)]);
+        // An exact-size heap buffer of max_len + 3 bytes, so a write past
+        // the room the caller must give trips ASan.
+        std::unique_ptr<char[]> dest(new char[static_cast<size_t>(c.max_len) + 3]);
         EXPECT_EQ(url_string_encode(c.src, dest.get(), c.max_len), dest.get());
         EXPECT_STREQ(dest.get(), c.expected);
     }
 
     char untouched[4] = "xyz";
-    EXPECT_EQ(url_string_encode("abc", untouched, 0), untouched);
+    EXPECT_EQ(url_string_encode("abc", untouched, -1), untouched);
     EXPECT_STREQ(untouched, "xyz");
     EXPECT_EQ(url_string_encode(nullptr, untouched, 4), untouched);
     EXPECT_STREQ(untouched, "xyz");
@@ -275,7 +277,7 @@ TEST(CmUrlEncode, RoundTripsThroughPythonUnquotePlus)
     EXPECT_EQ(lines, expectedHex);
 }
 
-TEST(CmTransportAddress, ParsesAndLeavesOutputsAloneOnFailure)
+TEST(CmTransportAddress, ParsesAndKeepsWhatItWroteBeforeAFailure)
 {
     const std::string len64 = "tcp://10.1.2.3:" + std::string(64 - 15, '1');
     const std::string len65 = len64 + "1";
@@ -296,12 +298,14 @@ TEST(CmTransportAddress, ParsesAndLeavesOutputsAloneOnFailure)
         {"trailing text after port", "tcp://1.2.3.4:80/path", 16, 32, 1, "tcp", "1.2.3.4", 80},
         {"outputs cut to their sizes", "https://192.168.100.200:1", 3, 8, 1, "ht", "192.168", 1},
         {"64 characters, port saturates", len64.c_str(), 16, 32, 1, "tcp", "10.1.2.3", 0xFFFF},
-        {"65 characters", len65.c_str(), 16, 32, 0, nullptr, nullptr, 0},
-        {"no port", "tcp://10.1.2.3", 16, 32, 0, nullptr, nullptr, 0},
-        {"no scheme separator", "tcp:10.1.2.3:443", 16, 32, 0, nullptr, nullptr, 0},
-        {"empty port", "tcp://10.1.2.3:", 16, 32, 0, nullptr, nullptr, 0},
-        {"port not a number", "tcp://10.1.2.3:http", 16, 32, 0, nullptr, nullptr, 0},
-        {"empty host", "tcp://:80", 16, 32, 0, nullptr, nullptr, 0},
+        // The empty host passes as an address.
+        {"empty host", "tcp://:80", 16, 32, 1, "tcp", "", 80},
+        // A failure keeps what was written before it.
+        {"65 characters", len65.c_str(), 16, 32, 0, "keep", "keep", 7},
+        {"no scheme separator", "tcp:10.1.2.3:443", 16, 32, 0, "keep", "keep", 7},
+        {"no port", "tcp://10.1.2.3", 16, 32, 0, "tcp", "keep", 7},
+        {"empty port", "tcp://10.1.2.3:", 16, 32, 0, "tcp", "10.1.2.3", 7},
+        {"port not a number", "tcp://10.1.2.3:http", 16, 32, 0, "tcp", "10.1.2.3", 7},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -310,15 +314,9 @@ TEST(CmTransportAddress, ParsesAndLeavesOutputsAloneOnFailure)
         unsigned short port = 7;
         const unsigned char r = transport_address_parse(c.address, protocol, c.max_protocol, host, c.max_host, &port);
         EXPECT_EQ(r, c.ok);
-        if (c.ok) {
-            EXPECT_STREQ(protocol, c.protocol);
-            EXPECT_STREQ(host, c.host);
-            EXPECT_EQ(port, c.port);
-        } else {
-            EXPECT_STREQ(protocol, "keep");
-            EXPECT_STREQ(host, "keep");
-            EXPECT_EQ(port, 7);
-        }
+        EXPECT_STREQ(protocol, c.protocol);
+        EXPECT_STREQ(host, c.host);
+        EXPECT_EQ(port, c.port);
     }
 }
 
@@ -330,7 +328,7 @@ TEST(CmAddress, IsIpAddress)
         const char* text;
         unsigned char expected;
     } const kCases[] = {
-        {"empty", "", 0},
+        {"empty", "", 1},
         {"null", nullptr, 0},
         {"address with blank", "10.1.2.3 ", 1},
         {"tab and dots only", "\t..", 1},

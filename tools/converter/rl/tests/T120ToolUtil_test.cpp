@@ -221,8 +221,10 @@ TEST(T120ToolUtil, UrlEncodingLeavesRoomForAnEscape)
         EXPECT_EQ(&dest[0], rvntool::url_string_encode(c.src, &dest[0], c.size));
         EXPECT_STREQ(c.out, dest.c_str());
     }
-    char toolkit[4];
-    EXPECT_STREQ("abc", ::url_string_encode("abc", toolkit, sizeof toolkit));
+    // The toolkit's stops only once its limit is reached, in a buffer of
+    // three more bytes.
+    char toolkit[3 + 3];
+    EXPECT_STREQ("abc", ::url_string_encode("abcd", toolkit, 3));
     const std::string lines = rltest::NewInfoLines([] {
         char dest[8];
         EXPECT_EQ(nullptr, rvntool::url_string_encode(nullptr, dest, sizeof dest));
