@@ -206,7 +206,7 @@ void CMvxVideoListenChannel::StartStatusTimer()
     if (m_pTimer || !m_bTimerAllowed || !m_pNotifySink.load(std::memory_order_acquire))
         return;
     m_pTimer.reset(new (std::nothrow) CMvxTimer());
-    if (m_pTimer && m_pTimer->Schedule(this, MVX_::CMvxTimeValue(0, kStatusTimerUsec), 0) != MVX_S_OK)
+    if (m_pTimer && m_pTimer->Schedule(this, MVX_::CCmTimeValue(0, kStatusTimerUsec), 0) != MVX_S_OK)
         m_pTimer.reset();
 }
 

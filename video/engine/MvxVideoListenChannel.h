@@ -148,7 +148,7 @@ public:
     int32_t OnLTRMarking(void* sLTR_Marking_Feedback) override;
 
     // The 15 ms data-pump timer: decode, render, purge stale frames.
-    void OnTimeout(const MVX_::CMvxTimeValue& aCurTime, void* aArg) override;
+    void OnTimeout(const MVX_::CCmTimeValue& aCurTime, void* aArg) override;
     // The 30 ms status timer: reports to the notify sink; it runs once a
     // sink has been set on an initialised channel.
     void OnTimer(CMvxTimer* aTimer) override;

@@ -428,7 +428,7 @@ void CMvxVideoListenChannel::ClearTooOldFrame()
     NoteFrameCount();
 }
 
-void CMvxVideoListenChannel::OnTimeout(const MVX_::CMvxTimeValue&, void*)
+void CMvxVideoListenChannel::OnTimeout(const MVX_::CCmTimeValue&, void*)
 {
     CMvxMutexGuardT<CMvxMutex> guard(m_Lock);
     DecodeAndRender(false);

@@ -371,7 +371,7 @@ int32_t CMvxVideoListenChannel::DataPump_Thread_Func()
     if (!m_bTimerScheduled) {
         MVX_::ITimerQueue* pTimers = m_pDataPumpThread ? m_pDataPumpThread->GetTimerQueue() : nullptr;
         if (pTimers) {
-            pTimers->ScheduleTimer(this, nullptr, MVX_::CMvxTimeValue(0, kDataPumpTimerUsec), 0);
+            pTimers->ScheduleTimer(this, nullptr, MVX_::CCmTimeValue(0, kDataPumpTimerUsec), 0);
             m_bTimerScheduled = true;
         }
     }

@@ -203,7 +203,7 @@ int32_t CMvxVideoSourceChannel::Initialize(MvxAppType dwAppType)
             MvxTraceAssertion(__FILE__, __LINE__, "m_pTimer");
             break;
         }
-        m_pTimer->Schedule(this, MVX_::CMvxTimeValue(0, kTimerIntervalUsec), 0);
+        m_pTimer->Schedule(this, MVX_::CCmTimeValue(0, kTimerIntervalUsec), 0);
 
         memset(&m_EncodeParam, 0, sizeof(m_EncodeParam));
         m_dwAppType = dwAppType;

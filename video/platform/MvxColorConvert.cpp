@@ -809,10 +809,13 @@ uint8_t limitx(double value)
     return uint8_t(std::lround(value));
 }
 
+// The offsets taken off Y, Cb and Cr, and the matrix that turns the
+// differences into R, G and B (one row each), for 219-step luma.
+const int y_cb_cr_offset[3] = {16, 128, 128};
+const float ycc2rgb219[3][3] = {{1.0f, 0.0f, 1.371f}, {1.0f, -0.336f, -0.698f}, {1.0f, 1.732f, 0.0f}};
+
 void YCbCr_to_RGB(int Y, int Cb, int Cr, uint8_t* pR, uint8_t* pG, uint8_t* pB)
 {
-    static const int y_cb_cr_offset[3] = {16, 128, 128};
-    static const float ycc2rgb219[3][3] = {{1.0f, 0.0f, 1.371f}, {1.0f, -0.336f, -0.698f}, {1.0f, 1.732f, 0.0f}};
     if (!pR || !pG || !pB)
         return;
     const long double d[3] = {static_cast<long double>(Y - y_cb_cr_offset[0]),

@@ -193,7 +193,7 @@ int32_t EventQueueUsingConditionVariable::PostLastEventAndStop(IEvent* aEvent)
     return Post(aEvent, true);
 }
 
-int32_t EventQueueUsingConditionVariable::PopOrWaitPendingEvents(EventsType& aEvents, CMvxTimeValue* aTimeout,
+int32_t EventQueueUsingConditionVariable::PopOrWaitPendingEvents(EventsType& aEvents, CCmTimeValue* aTimeout,
                                                                  DWORD aMaxCount)
 {
     CMvxMutexGuardT<CMvxMutex> guard(m_Mutex);
@@ -211,14 +211,14 @@ TimerQueueBase::TimerQueueBase(IObserver* aObserver) : m_pObserver(aObserver) {}
 
 TimerQueueBase::~TimerQueueBase() = default;
 
-int32_t TimerQueueBase::ScheduleTimer(ITimerHandler* aEh, void* aToken, const CMvxTimeValue& aInterval, DWORD aCount)
+int32_t TimerQueueBase::ScheduleTimer(ITimerHandler* aEh, void* aToken, const CCmTimeValue& aInterval, DWORD aCount)
 {
     MVX_ASSERTE_RETURN(aEh, MVX_E_FAIL);
-    MVX_ASSERTE_RETURN(aInterval > CMvxTimeValue::s_tvZero || aCount == 1, MVX_E_FAIL);
+    MVX_ASSERTE_RETURN(aInterval > CCmTimeValue::s_tvZero || aCount == 1, MVX_E_FAIL);
 
     bool wasEmpty = false;
     if (m_pObserver) {
-        CMvxTimeValue earliest;
+        CCmTimeValue earliest;
         wasEmpty = GetEarliestTime_l(earliest) != 0;
     }
 
@@ -226,7 +226,7 @@ int32_t TimerQueueBase::ScheduleTimer(ITimerHandler* aEh, void* aToken, const CM
     node.m_pEh = aEh;
     node.m_pToken = aToken;
     node.m_tvInterval = aInterval;
-    node.m_tvExpired = CMvxTimeValue::GetTimeOfDay() + aInterval;
+    node.m_tvExpired = CCmTimeValue::GetTimeOfDay() + aInterval;
     node.m_dwCount = aCount == 0 ? kCountWithoutEnd : aCount;
     int pushed = PushNode_l(node);
 
@@ -241,15 +241,15 @@ int32_t TimerQueueBase::CancelTimer(ITimerHandler* aEh)
     return EraseNode_l(aEh) == 0 ? MVX_S_OK : MVX_E_FAIL;
 }
 
-int TimerQueueBase::CheckExpire(CMvxTimeValue* aRemainTime)
+int TimerQueueBase::CheckExpire(CCmTimeValue* aRemainTime)
 {
-    const CMvxTimeValue now = CMvxTimeValue::GetTimeOfDay();
+    const CCmTimeValue now = CCmTimeValue::GetTimeOfDay();
     int fired = 0;
     for (;;) {
-        CMvxTimeValue earliest;
+        CCmTimeValue earliest;
         if (GetEarliestTime_l(earliest) != 0) {
             if (aRemainTime)
-                *aRemainTime = CMvxTimeValue::s_tvMax;
+                *aRemainTime = CCmTimeValue::s_tvMax;
             return fired;
         }
         if (earliest > now) {
@@ -264,13 +264,13 @@ int TimerQueueBase::CheckExpire(CMvxTimeValue* aRemainTime)
         if (node.m_dwCount != kCountWithoutEnd)
             --node.m_dwCount;
 
-        if (node.m_dwCount != 0 && node.m_tvInterval > CMvxTimeValue::s_tvZero) {
+        if (node.m_dwCount != 0 && node.m_tvInterval > CCmTimeValue::s_tvZero) {
             // The first period boundary after now: periods missed while the
             // thread was busy are skipped, not made up.
             int64_t interval = node.m_tvInterval.GetTotalUsec();
             int64_t behind = now.GetTotalUsec() - node.m_tvExpired.GetTotalUsec();
             int64_t periods = behind / interval + 1;
-            node.m_tvExpired = CMvxTimeValue::FromTotalUsec(node.m_tvExpired.GetTotalUsec() + periods * interval);
+            node.m_tvExpired = CCmTimeValue::FromTotalUsec(node.m_tvExpired.GetTotalUsec() + periods * interval);
             RePushNode_l(node);
         }
 
@@ -281,11 +281,11 @@ int TimerQueueBase::CheckExpire(CMvxTimeValue* aRemainTime)
     }
 }
 
-CMvxTimeValue TimerQueueBase::GetEarliestTime()
+CCmTimeValue TimerQueueBase::GetEarliestTime()
 {
-    CMvxTimeValue earliest;
+    CCmTimeValue earliest;
     if (GetEarliestTime_l(earliest) != 0)
-        return CMvxTimeValue::s_tvMax;
+        return CCmTimeValue::s_tvMax;
     return earliest;
 }
 
@@ -348,7 +348,7 @@ int TimerQueueOrderedList::PopFirstNode_l(CNode& aNode)
     return 0;
 }
 
-int TimerQueueOrderedList::GetEarliestTime_l(CMvxTimeValue& aEarliest)
+int TimerQueueOrderedList::GetEarliestTime_l(CCmTimeValue& aEarliest)
 {
     if (m_Nodes.empty())
         return -1;

@@ -106,7 +106,7 @@ public:
     // Waits once, up to aTimeout (null: no limit), when the queue is empty,
     // then takes up to aMaxCount events; MVX_E_FAIL and no events when the
     // queue is still empty (time-out or early wake-up).
-    int32_t PopOrWaitPendingEvents(EventsType& aEvents, CMvxTimeValue* aTimeout, DWORD aMaxCount);
+    int32_t PopOrWaitPendingEvents(EventsType& aEvents, CCmTimeValue* aTimeout, DWORD aMaxCount);
 
 private:
     int32_t Post(IEvent* aEvent, bool aStopAfter);
@@ -118,7 +118,7 @@ private:
 class MVX_EXPORT ITimerHandler
 {
 public:
-    virtual void OnTimeout(const CMvxTimeValue& aCurTime, void* aArg) = 0;
+    virtual void OnTimeout(const CCmTimeValue& aCurTime, void* aArg) = 0;
     virtual ~ITimerHandler() = default;
 };
 
@@ -129,7 +129,7 @@ public:
     // MVX_E_FAIL for a null handler, for an interval that is not positive
     // with a count other than 1, and when the handler was already scheduled
     // (its registration is replaced all the same).
-    virtual int32_t ScheduleTimer(ITimerHandler* aEh, void* aToken, const CMvxTimeValue& aInterval, DWORD aCount) = 0;
+    virtual int32_t ScheduleTimer(ITimerHandler* aEh, void* aToken, const CCmTimeValue& aInterval, DWORD aCount) = 0;
     // MVX_E_FAIL for a null handler or one that is not scheduled.
     virtual int32_t CancelTimer(ITimerHandler* aEh) = 0;
     virtual ~ITimerQueue() = default;
@@ -150,15 +150,15 @@ public:
     {
         ITimerHandler* m_pEh = nullptr;
         void* m_pToken = nullptr;
-        CMvxTimeValue m_tvExpired;
-        CMvxTimeValue m_tvInterval;
+        CCmTimeValue m_tvExpired;
+        CCmTimeValue m_tvInterval;
         // Firings left; 0xFFFFFFFF means without end.
         DWORD m_dwCount = 0;
     };
 
     explicit TimerQueueBase(IObserver* aObserver);
 
-    int32_t ScheduleTimer(ITimerHandler* aEh, void* aToken, const CMvxTimeValue& aInterval, DWORD aCount) override;
+    int32_t ScheduleTimer(ITimerHandler* aEh, void* aToken, const CCmTimeValue& aInterval, DWORD aCount) override;
     int32_t CancelTimer(ITimerHandler* aEh) override;
     ~TimerQueueBase() override;
 
@@ -167,9 +167,9 @@ public:
     // cancel any timer of this queue, itself included. Missed periods are
     // skipped. Stores the time to the next expiry (s_tvMax when none) and
     // returns the number of handlers called.
-    int CheckExpire(CMvxTimeValue* aRemainTime);
+    int CheckExpire(CCmTimeValue* aRemainTime);
     // The earliest expiry, or s_tvMax when the queue is empty.
-    CMvxTimeValue GetEarliestTime();
+    CCmTimeValue GetEarliestTime();
 
 protected:
     // 1 when an old node of the same handler was replaced, else 0.
@@ -180,7 +180,7 @@ protected:
     // 0 with the first node taken out, -1 when empty.
     virtual int PopFirstNode_l(CNode& aNode) = 0;
     // 0 with the first node's expiry, -1 when empty.
-    virtual int GetEarliestTime_l(CMvxTimeValue& aEarliest) = 0;
+    virtual int GetEarliestTime_l(CCmTimeValue& aEarliest) = 0;
 
     IObserver* m_pObserver;
 };
@@ -198,7 +198,7 @@ protected:
     int EraseNode_l(ITimerHandler* aEh) override;
     int RePushNode_l(const CNode& aNode) override;
     int PopFirstNode_l(CNode& aNode) override;
-    int GetEarliestTime_l(CMvxTimeValue& aEarliest) override;
+    int GetEarliestTime_l(CCmTimeValue& aEarliest) override;
 
 private:
     std::list<CNode> m_Nodes;

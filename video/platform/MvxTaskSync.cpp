@@ -23,7 +23,7 @@ ComConditionVariable::~ComConditionVariable()
         MVX_WARNING_TRACE("ComConditionVariable::~ComConditionVariable, pthread_cond_destroy() failed! err=" << err);
 }
 
-int32_t ComConditionVariable::Wait(CMvxTimeValue* aTimeout)
+int32_t ComConditionVariable::Wait(CCmTimeValue* aTimeout)
 {
     pthread_mutex_t& mutex = m_MutexExternal.GetMutexType();
     if (!aTimeout) {
@@ -35,7 +35,7 @@ int32_t ComConditionVariable::Wait(CMvxTimeValue* aTimeout)
         return MVX_S_OK;
     }
 
-    CMvxTimeValue deadline = CMvxTimeValue::GetTimeOfDay() + *aTimeout;
+    CCmTimeValue deadline = CCmTimeValue::GetTimeOfDay() + *aTimeout;
     timespec ts;
     ts.tv_sec = deadline.GetSec();
     ts.tv_nsec = static_cast<long>(deadline.GetUsec()) * 1000;
@@ -96,7 +96,7 @@ bool ComEvent::Release_l()
     return true;
 }
 
-int32_t ComEvent::Wait(CMvxTimeValue* aTimeout)
+int32_t ComEvent::Wait(CCmTimeValue* aTimeout)
 {
     int32_t rv = lock_.Lock();
     MVX_ASSERTE_RETURN((MVX_S_OK == rv), rv);
@@ -108,9 +108,9 @@ int32_t ComEvent::Wait(CMvxTimeValue* aTimeout)
         return MVX_S_OK;
     }
 
-    CMvxTimeValue deadline;
+    CCmTimeValue deadline;
     if (aTimeout)
-        deadline = CMvxTimeValue::GetTimeOfDay() + *aTimeout;
+        deadline = CCmTimeValue::GetTimeOfDay() + *aTimeout;
     const uint32_t generation = generation_;
     ++waiting_threads_;
     int32_t result = MVX_S_OK;
@@ -127,9 +127,9 @@ int32_t ComEvent::Wait(CMvxTimeValue* aTimeout)
             break;
         }
         if (aTimeout) {
-            CMvxTimeValue remain = deadline - CMvxTimeValue::GetTimeOfDay();
-            if (remain <= CMvxTimeValue::s_tvZero)
-                remain = CMvxTimeValue::s_tvZero;
+            CCmTimeValue remain = deadline - CCmTimeValue::GetTimeOfDay();
+            if (remain <= CCmTimeValue::s_tvZero)
+                remain = CCmTimeValue::s_tvZero;
             rv = condition_.Wait(&remain);
         } else {
             rv = condition_.Wait(nullptr);

@@ -28,7 +28,7 @@ public:
     // aTimeout is relative; null waits without limit. MVX_S_OK when woken
     // (an interrupted timed wait counts as woken), MVX_TASK_WAIT_TIMEOUT, or
     // MVX_E_FAIL.
-    int32_t Wait(CMvxTimeValue* aTimeout);
+    int32_t Wait(CCmTimeValue* aTimeout);
     int32_t Signal();
     int32_t Broadcast();
 
@@ -50,7 +50,7 @@ public:
     ComEvent& operator=(const ComEvent&) = delete;
 
     // aTimeout is relative; null waits without limit.
-    int32_t Wait(CMvxTimeValue* aTimeout = nullptr);
+    int32_t Wait(CCmTimeValue* aTimeout = nullptr);
     int32_t Signal();
     // Releases the present waiters (all, or one for automatic reset) and
     // leaves the event unsignalled.

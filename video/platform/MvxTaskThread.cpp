@@ -32,9 +32,11 @@ int32_t BaseThread::Create(DWORD aType, DWORD aFlag)
     if (!m_pEvent4Start)
         return MVX_E_OUTOFMEMORY;
 
-    int32_t rv = StartThread();
-    if (rv == 0)
-        m_pEvent4Start->Wait(nullptr);
+    // A thread that did not start leaves its start event to the destructor.
+    const int32_t rv = StartThread();
+    if (rv != 0)
+        return rv;
+    m_pEvent4Start->Wait(nullptr);
     delete m_pEvent4Start;
     m_pEvent4Start = nullptr;
     return rv;
@@ -122,7 +124,7 @@ ComTaskThread::~ComTaskThread()
     m_pTimerQueue = nullptr;
 }
 
-int32_t ComTaskThread::Stop(CMvxTimeValue*)
+int32_t ComTaskThread::Stop(CCmTimeValue*)
 {
     MVX_INFO_TRACE("ComTaskThread::Stop");
     StopThreadEvent* pEvent = new (std::nothrow) StopThreadEvent(this);
@@ -145,10 +147,10 @@ void ComTaskThread::OnThreadRun()
 {
     MVX_INFO_TRACE("ComTaskThread::OnThreadRun, Begin.");
     while (!m_bStopFlag) {
-        CMvxTimeValue remain = CMvxTimeValue::s_tvMax;
+        CCmTimeValue remain = CCmTimeValue::s_tvMax;
         if (m_pTimerQueue)
             m_pTimerQueue->CheckExpire(&remain);
-        CMvxTimeValue* limit = remain == CMvxTimeValue::s_tvMax ? nullptr : &remain;
+        CCmTimeValue* limit = remain == CCmTimeValue::s_tvMax ? nullptr : &remain;
 
         EventsType events;
         if (m_EventQueue.PopOrWaitPendingEvents(events, limit, kMaxEventsPerPass) == MVX_S_OK)

@@ -23,7 +23,7 @@ public:
     // flag other than TF_JOINABLE or TF_DETACHED, MVX_E_FAIL when a POSIX call
     // fails. The type is only stored.
     virtual int32_t Create(DWORD aType, DWORD aFlag);
-    virtual int32_t Stop(CMvxTimeValue* aTimeout) = 0;
+    virtual int32_t Stop(CCmTimeValue* aTimeout) = 0;
     // Runs on the new thread before Create returns; must not wait for the
     // creating thread.
     virtual void OnThreadInit();
@@ -72,7 +72,7 @@ public:
     // Posts the stop event behind the events already queued and stops the
     // queue; later posts are refused. Does not wait: the owner calls Join()
     // and then Destory(). 0, or -1 when the stop event cannot be allocated.
-    int32_t Stop(CMvxTimeValue* aTimeout = nullptr) override;
+    int32_t Stop(CCmTimeValue* aTimeout = nullptr) override;
     void OnThreadInit() override;
     void OnThreadRun() override;
     IEventQueue* GetEventQueue() override;

@@ -7,10 +7,10 @@ namespace {
 const int64_t kUsecPerSec = 1000000;
 }  // namespace
 
-const CMvxTimeValue CMvxTimeValue::s_tvZero;
-const CMvxTimeValue CMvxTimeValue::s_tvMax(INT32_MAX, 999999);
+const CCmTimeValue CCmTimeValue::s_tvZero;
+const CCmTimeValue CCmTimeValue::s_tvMax(INT32_MAX, 999999);
 
-void CMvxTimeValue::Set(const timeval& aTv)
+void CCmTimeValue::Set(const timeval& aTv)
 {
     // Seconds of the epoch fit 32 bits until 2038, as in the original.
     m_lSec = static_cast<int32_t>(aTv.tv_sec);
@@ -18,7 +18,7 @@ void CMvxTimeValue::Set(const timeval& aTv)
     Normalize();
 }
 
-void CMvxTimeValue::SetTotalUsec(int64_t aUsec)
+void CCmTimeValue::SetTotalUsec(int64_t aUsec)
 {
     const int64_t kMax = s_tvMax.GetTotalUsec();
     if (aUsec > kMax)
@@ -29,34 +29,34 @@ void CMvxTimeValue::SetTotalUsec(int64_t aUsec)
     m_lUsec = static_cast<int32_t>(aUsec % kUsecPerSec);
 }
 
-CMvxTimeValue CMvxTimeValue::GetTimeOfDay()
+CCmTimeValue CCmTimeValue::GetTimeOfDay()
 {
     timeval tv;
     gettimeofday(&tv, nullptr);
-    return CMvxTimeValue(tv);
+    return CCmTimeValue(tv);
 }
 
-CMvxTimeValue CMvxTimeValue::FromTotalUsec(int64_t aUsec)
+CCmTimeValue CCmTimeValue::FromTotalUsec(int64_t aUsec)
 {
-    CMvxTimeValue value;
+    CCmTimeValue value;
     value.SetTotalUsec(aUsec);
     return value;
 }
 
-CMvxTimeValue& CMvxTimeValue::operator+=(const CMvxTimeValue& aRight)
+CCmTimeValue& CCmTimeValue::operator+=(const CCmTimeValue& aRight)
 {
     SetTotalUsec(GetTotalUsec() + aRight.GetTotalUsec());
     return *this;
 }
 
-CMvxTimeValue operator+(const CMvxTimeValue& aLeft, const CMvxTimeValue& aRight)
+CCmTimeValue operator+(const CCmTimeValue& aLeft, const CCmTimeValue& aRight)
 {
-    return CMvxTimeValue::FromTotalUsec(aLeft.GetTotalUsec() + aRight.GetTotalUsec());
+    return CCmTimeValue::FromTotalUsec(aLeft.GetTotalUsec() + aRight.GetTotalUsec());
 }
 
-CMvxTimeValue operator-(const CMvxTimeValue& aLeft, const CMvxTimeValue& aRight)
+CCmTimeValue operator-(const CCmTimeValue& aLeft, const CCmTimeValue& aRight)
 {
-    return CMvxTimeValue::FromTotalUsec(aLeft.GetTotalUsec() - aRight.GetTotalUsec());
+    return CCmTimeValue::FromTotalUsec(aLeft.GetTotalUsec() - aRight.GetTotalUsec());
 }
 
 }  // namespace MVX_

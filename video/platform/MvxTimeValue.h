@@ -11,14 +11,14 @@ namespace MVX_ {
 // Kept normalised: the microseconds lie within +-999,999 and carry the sign
 // of the seconds. Arithmetic that would leave the 32-bit range of seconds
 // saturates at s_tvMax or its negative.
-class MVX_EXPORT CMvxTimeValue
+class MVX_EXPORT CCmTimeValue
 {
 public:
     // constexpr so that the statics are ready before any constructor of the
     // library runs.
-    constexpr CMvxTimeValue() : m_lSec(0), m_lUsec(0) {}
-    constexpr CMvxTimeValue(int32_t aSec, int32_t aUsec) : m_lSec(aSec), m_lUsec(aUsec) { Normalize(); }
-    explicit CMvxTimeValue(const timeval& aTv) { Set(aTv); }
+    constexpr CCmTimeValue() : m_lSec(0), m_lUsec(0) {}
+    constexpr CCmTimeValue(int32_t aSec, int32_t aUsec) : m_lSec(aSec), m_lUsec(aUsec) { Normalize(); }
+    explicit CCmTimeValue(const timeval& aTv) { Set(aTv); }
 
     constexpr void Set(int32_t aSec, int32_t aUsec)
     {
@@ -32,13 +32,13 @@ public:
     int32_t GetUsec() const { return m_lUsec; }
     int64_t GetTotalUsec() const { return static_cast<int64_t>(m_lSec) * 1000000 + m_lUsec; }
 
-    static CMvxTimeValue GetTimeOfDay();
-    static CMvxTimeValue FromTotalUsec(int64_t aUsec);
+    static CCmTimeValue GetTimeOfDay();
+    static CCmTimeValue FromTotalUsec(int64_t aUsec);
 
-    CMvxTimeValue& operator+=(const CMvxTimeValue& aRight);
+    CCmTimeValue& operator+=(const CCmTimeValue& aRight);
 
-    static const CMvxTimeValue s_tvZero;
-    static const CMvxTimeValue s_tvMax;
+    static const CCmTimeValue s_tvZero;
+    static const CCmTimeValue s_tvMax;
 
 private:
     // Whole seconds out of the microseconds, then one sign for both parts;
@@ -70,35 +70,35 @@ private:
     int32_t m_lUsec;
 };
 
-MVX_EXPORT CMvxTimeValue operator+(const CMvxTimeValue& aLeft, const CMvxTimeValue& aRight);
-MVX_EXPORT CMvxTimeValue operator-(const CMvxTimeValue& aLeft, const CMvxTimeValue& aRight);
+MVX_EXPORT CCmTimeValue operator+(const CCmTimeValue& aLeft, const CCmTimeValue& aRight);
+MVX_EXPORT CCmTimeValue operator-(const CCmTimeValue& aLeft, const CCmTimeValue& aRight);
 
-inline bool operator>(const CMvxTimeValue& a, const CMvxTimeValue& b)
+inline bool operator>(const CCmTimeValue& a, const CCmTimeValue& b)
 {
     return a.GetSec() > b.GetSec() || (a.GetSec() == b.GetSec() && a.GetUsec() > b.GetUsec());
 }
 
-inline bool operator>=(const CMvxTimeValue& a, const CMvxTimeValue& b)
+inline bool operator>=(const CCmTimeValue& a, const CCmTimeValue& b)
 {
     return a.GetSec() > b.GetSec() || (a.GetSec() == b.GetSec() && a.GetUsec() >= b.GetUsec());
 }
 
-inline bool operator<(const CMvxTimeValue& a, const CMvxTimeValue& b)
+inline bool operator<(const CCmTimeValue& a, const CCmTimeValue& b)
 {
     return b > a;
 }
 
-inline bool operator<=(const CMvxTimeValue& a, const CMvxTimeValue& b)
+inline bool operator<=(const CCmTimeValue& a, const CCmTimeValue& b)
 {
     return b >= a;
 }
 
-inline bool operator==(const CMvxTimeValue& a, const CMvxTimeValue& b)
+inline bool operator==(const CCmTimeValue& a, const CCmTimeValue& b)
 {
     return a.GetSec() == b.GetSec() && a.GetUsec() == b.GetUsec();
 }
 
-inline bool operator!=(const CMvxTimeValue& a, const CMvxTimeValue& b)
+inline bool operator!=(const CCmTimeValue& a, const CCmTimeValue& b)
 {
     return !(a == b);
 }

@@ -10,7 +10,7 @@ namespace {
 class StartTimerEvent : public MVX_::IEvent
 {
 public:
-    StartTimerEvent(CMvxTimer* aTimer, CMvxTimerSink* aSink, const MVX_::CMvxTimeValue& aInterval, DWORD aCount)
+    StartTimerEvent(CMvxTimer* aTimer, CMvxTimerSink* aSink, const MVX_::CCmTimeValue& aInterval, DWORD aCount)
         : IEvent(0), m_pTimer(aTimer), m_pSink(aSink), m_Interval(aInterval), m_Count(aCount)
     {
     }
@@ -24,7 +24,7 @@ public:
 private:
     CMvxTimer* m_pTimer;
     CMvxTimerSink* m_pSink;
-    MVX_::CMvxTimeValue m_Interval;
+    MVX_::CCmTimeValue m_Interval;
     DWORD m_Count;
 };
 
@@ -61,13 +61,13 @@ CMvxTimer::~CMvxTimer()
     MVX_INFO_TRACE("CMvxTimer::~CMvxTimer(),lref=" << count << ",this=" << this);
 }
 
-int32_t CMvxTimer::Schedule(CMvxTimerSink* aSink, const MVX_::CMvxTimeValue& aInterval, DWORD aCount)
+int32_t CMvxTimer::Schedule(CMvxTimerSink* aSink, const MVX_::CCmTimeValue& aInterval, DWORD aCount)
 {
     CMvxTimerSink* pSink = aSink;
     MVX_ASSERTE_RETURN(pSink, MVX_E_POINTER);
     // The timer queue would refuse this on the timer thread, where nobody
     // hears of it; refuse it here instead.
-    MVX_ASSERTE_RETURN(aInterval > MVX_::CMvxTimeValue::s_tvZero || aCount == 1, MVX_E_INVALIDARG);
+    MVX_ASSERTE_RETURN(aInterval > MVX_::CCmTimeValue::s_tvZero || aCount == 1, MVX_E_INVALIDARG);
 
     m_pSink = aSink;
     if (!m_pThread) {
@@ -123,7 +123,7 @@ int32_t CMvxTimer::Cancel()
     return MVX_S_OK;
 }
 
-void CMvxTimer::DoSchedule(CMvxTimerSink* aSink, const MVX_::CMvxTimeValue& aInterval, DWORD aCount)
+void CMvxTimer::DoSchedule(CMvxTimerSink* aSink, const MVX_::CCmTimeValue& aInterval, DWORD aCount)
 {
     CMvxTimerSink* pSink = aSink;
     MVX_ASSERTE_RETURN_VOID(pSink);
@@ -139,7 +139,7 @@ void CMvxTimer::DoUnSchedule()
     pQueue->CancelTimer(this);
 }
 
-void CMvxTimer::OnTimeout(const MVX_::CMvxTimeValue&, void* aArg)
+void CMvxTimer::OnTimeout(const MVX_::CCmTimeValue&, void* aArg)
 {
     void* pArg = aArg;
     MVX_ASSERTE_RETURN_VOID(pArg);

@@ -39,17 +39,17 @@ public:
     // MVX_E_POINTER for a null sink, MVX_E_INVALIDARG for an interval that is
     // not positive with a count other than 1 (both change nothing),
     // MVX_E_OUTOFMEMORY or MVX_E_FAIL when the thread cannot be had.
-    int32_t Schedule(CMvxTimerSink* aSink, const MVX_::CMvxTimeValue& aInterval, DWORD aCount);
+    int32_t Schedule(CMvxTimerSink* aSink, const MVX_::CCmTimeValue& aInterval, DWORD aCount);
     // After Cancel returns on another thread no OnTimer runs any more. From
     // inside OnTimer it unschedules at once and lets the timer thread end and
     // free itself after the pass it is in.
     int32_t Cancel();
 
     // Called on the timer's own thread by the events Schedule and Cancel post.
-    void DoSchedule(CMvxTimerSink* aSink, const MVX_::CMvxTimeValue& aInterval, DWORD aCount);
+    void DoSchedule(CMvxTimerSink* aSink, const MVX_::CCmTimeValue& aInterval, DWORD aCount);
     void DoUnSchedule();
 
-    void OnTimeout(const MVX_::CMvxTimeValue& aCurTime, void* aArg) override;
+    void OnTimeout(const MVX_::CCmTimeValue& aCurTime, void* aArg) override;
 
 private:
     MVX_::ITimerQueue* GetQueue();

@@ -196,16 +196,26 @@ int32_t xtoa_trv<long long>(long long value, char* buf, int size)
 
 } // namespace mvxtrace
 
+std::atomic<CMvxTrace*> CMvxTrace::s_ptrace{nullptr};
+CMvxMutex CMvxTrace::s_Mutex;
+
 CMvxTrace* CMvxTrace::instance()
 {
-    // A function-local static is built once, under the compiler's own guard,
-    // and published only after construction has finished. It lives in the
-    // library's own storage, not on the heap, and is never destroyed: a
-    // module that carries the engine and is unloaded takes it along instead
-    // of leaving an unreachable block behind.
-    alignas(CMvxTrace) static unsigned char s_storage[sizeof(CMvxTrace)];
-    static CMvxTrace* const s_ptrace = new (s_storage) CMvxTrace();
-    return s_ptrace;
+    // Checked without the lock first, then again under it; the object is
+    // published only once it is built. It lives in the library's own
+    // storage, not on the heap, and is never destroyed: a module that
+    // carries the engine and is unloaded takes it along instead of leaving an
+    // unreachable block behind.
+    if (CMvxTrace* p = s_ptrace.load(std::memory_order_acquire))
+        return p;
+    CMvxMutexGuardT<CMvxMutex> guard(s_Mutex);
+    CMvxTrace* p = s_ptrace.load(std::memory_order_relaxed);
+    if (!p) {
+        alignas(CMvxTrace) static unsigned char s_storage[sizeof(CMvxTrace)];
+        p = new (s_storage) CMvxTrace();
+        s_ptrace.store(p, std::memory_order_release);
+    }
+    return p;
 }
 
 CMvxTrace::CMvxTrace()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "video/platform/MvxDef.h"
+#include "video/platform/MvxMutex.h"
 
 enum {
     MVX_TRACE_LEVEL_NOTRACE = -1,
@@ -128,6 +129,11 @@ private:
     typedef int (*TraceEntry)(const char* module, const char* format, ...);
 
     CMvxTrace();
+
+    // The instance, null until the first instance() call, and the lock its
+    // creation takes (built as the library loads).
+    static std::atomic<CMvxTrace*> s_ptrace;
+    static CMvxMutex s_Mutex;
 
     std::string m_pszDir;
     void* m_hTraceHandle;

@@ -504,7 +504,7 @@ void* CMvxUnixDisplay::AttachXShm(int nSize, XShmSegmentInfo* pInfo)
             return LendXShm(pShm, nSize, 0, pInfo);
         }
     }
-    if (nSize <= 0 || !m_xDisplay)
+    if (!m_xDisplay)
         return nullptr;
 
     auto* pShm = new tagXShmInfo();
@@ -536,10 +536,9 @@ void* CMvxUnixDisplay::AttachXShm(int nSize, XShmSegmentInfo* pInfo)
 
     Lock();
     XSync(m_xDisplay, False);
-    // Each attach stands on its own: an earlier refusal (another view, a
-    // server that was short of segments) must not turn shared memory off
-    // for every later view of the process.
-    g_shmError = 0;
+    // The flag is never cleared: after one refusal every attach that needs a
+    // new segment fails in the same way, and the views draw without shared
+    // memory; the segments already in the pool are still lent.
     XErrorHandler previous = XSetErrorHandler(XErrorShm);
     pShm->xshmInfo.readOnly = True;
     if (!XShmAttach(m_xDisplay, &pShm->xshmInfo))

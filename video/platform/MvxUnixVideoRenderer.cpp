@@ -2,6 +2,8 @@
 // the routing of X events and timer ticks to its view.
 #include "video/platform/MvxUnixVideoRenderer.h"
 
+#include <unistd.h>
+
 #include <new>
 
 #include "video/platform/MvxImageUtil.h"
@@ -115,17 +117,16 @@ CMvxUnixVideoRenderer::~CMvxUnixVideoRenderer()
         CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
         m_bStartRender = 0;
     }
-    // Once the display has let go of the renderer (it holds its own lock
-    // while it calls a renderer), no other thread reaches it: what follows
-    // takes no renderer lock, which would otherwise come before the
-    // display's locks that the views take.
-    CMvxUnixDisplay* display = GetRenderDisplay();
-    if (display)
+    // Puts still outstanding get up to 200 ms to finish before the display
+    // lets go of the renderer.
+    if (CMvxUnixDisplay* display = GetRenderDisplay()) {
+        for (int i = 0; i < 10 && m_pRenderView && m_pRenderView->GetShmStatus() >= 1; ++i)
+            usleep(20000);
         display->RemoveRenderView(this);
-    // After a round trip the server has finished every put, so the view's
-    // shared memory can go.
-    if (display && m_pRenderView && m_pRenderView->GetShmStatus() >= 1)
-        m_pRenderView->WaitShmIdle();
+    }
+    // The render lock comes before the display's locks that the view takes
+    // as it goes.
+    CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
     delete m_pRenderView;
     m_pRenderView = nullptr;
     delete m_pRenderTimer;

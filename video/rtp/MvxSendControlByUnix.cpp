@@ -10,7 +10,7 @@
 namespace {
 
 enum { kSenderThreadType = 1, kSenderTimerId = 10 };
-const MVX_::CMvxTimeValue kPacingPeriod(0, 10000);
+const MVX_::CCmTimeValue kPacingPeriod(0, 10000);
 
 // OnOutputData of both drivers: the verdict stays with the status sink.
 void MvxQueueFrame(IMvxSendingControl& controller, CMvxEncoderOutput& output)
@@ -102,7 +102,7 @@ void MvxSendControlByUnix::UnInitalize()
     m_pSink = nullptr;
 }
 
-void MvxSendControlByUnix::OnTimeout(const MVX_::CMvxTimeValue& /*aCurTime*/, void* /*aArg*/)
+void MvxSendControlByUnix::OnTimeout(const MVX_::CCmTimeValue& /*aCurTime*/, void* /*aArg*/)
 {
     DeliveryData();
 }

@@ -23,7 +23,7 @@ public:
     // Clears the buffers and stops the timer on the sender thread, then stops
     // and joins it.
     void UnInitalize() override;
-    void OnTimeout(const MVX_::CMvxTimeValue& aCurTime, void* aArg) override;
+    void OnTimeout(const MVX_::CCmTimeValue& aCurTime, void* aArg) override;
 
     // On the sender thread: arms the timer the first time after a start, then
     // runs a pacing pass. The arguments are not used.

@@ -53,7 +53,7 @@ void BM_TimerPeriod30ms(benchmark::State& state)
     for (auto _ : state) {
         TickRecorder recorder(kTicks);
         CMvxTimer timer;
-        timer.Schedule(&recorder, MVX_::CMvxTimeValue(0, 30000), 0);
+        timer.Schedule(&recorder, MVX_::CCmTimeValue(0, 30000), 0);
         while (!recorder.Done())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         timer.Cancel();

@@ -31,7 +31,7 @@ TEST(MvxTimeValueTest, NormalisesToOneSign)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.sec) + "s " + std::to_string(c.usec) + "us");
-        CMvxTimeValue tv(c.sec, c.usec);
+        CCmTimeValue tv(c.sec, c.usec);
         EXPECT_EQ(tv.GetSec(), c.expectSec);
         EXPECT_EQ(tv.GetUsec(), c.expectUsec);
     }
@@ -39,30 +39,30 @@ TEST(MvxTimeValueTest, NormalisesToOneSign)
 
 TEST(MvxTimeValueTest, ArithmeticAndComparisons)
 {
-    CMvxTimeValue diff = CMvxTimeValue(5, 100) - CMvxTimeValue(2, 200);
-    EXPECT_EQ(diff, CMvxTimeValue(2, 999900));
-    CMvxTimeValue sum = CMvxTimeValue(0, 600000) + CMvxTimeValue(0, 700000);
-    EXPECT_EQ(sum, CMvxTimeValue(1, 300000));
-    sum += CMvxTimeValue(-2, 0);
-    EXPECT_EQ(sum, CMvxTimeValue(0, -700000));
+    CCmTimeValue diff = CCmTimeValue(5, 100) - CCmTimeValue(2, 200);
+    EXPECT_EQ(diff, CCmTimeValue(2, 999900));
+    CCmTimeValue sum = CCmTimeValue(0, 600000) + CCmTimeValue(0, 700000);
+    EXPECT_EQ(sum, CCmTimeValue(1, 300000));
+    sum += CCmTimeValue(-2, 0);
+    EXPECT_EQ(sum, CCmTimeValue(0, -700000));
 
-    EXPECT_TRUE(CMvxTimeValue(1, 1) > CMvxTimeValue(1, 0));
-    EXPECT_FALSE(CMvxTimeValue(1, 0) > CMvxTimeValue(1, 0));
-    EXPECT_TRUE(CMvxTimeValue(1, 0) >= CMvxTimeValue(1, 0));
-    EXPECT_TRUE(CMvxTimeValue(0, 5) <= CMvxTimeValue(0, 5));
-    EXPECT_TRUE(CMvxTimeValue(-1, 0) < CMvxTimeValue::s_tvZero);
+    EXPECT_TRUE(CCmTimeValue(1, 1) > CCmTimeValue(1, 0));
+    EXPECT_FALSE(CCmTimeValue(1, 0) > CCmTimeValue(1, 0));
+    EXPECT_TRUE(CCmTimeValue(1, 0) >= CCmTimeValue(1, 0));
+    EXPECT_TRUE(CCmTimeValue(0, 5) <= CCmTimeValue(0, 5));
+    EXPECT_TRUE(CCmTimeValue(-1, 0) < CCmTimeValue::s_tvZero);
 
     // Sums past the 32-bit seconds saturate instead of overflowing.
-    EXPECT_EQ(CMvxTimeValue::s_tvMax + CMvxTimeValue(10, 0), CMvxTimeValue::s_tvMax);
-    EXPECT_EQ(CMvxTimeValue::s_tvMax.GetSec(), 2147483647);
-    EXPECT_EQ(CMvxTimeValue::s_tvMax.GetUsec(), 999999);
+    EXPECT_EQ(CCmTimeValue::s_tvMax + CCmTimeValue(10, 0), CCmTimeValue::s_tvMax);
+    EXPECT_EQ(CCmTimeValue::s_tvMax.GetSec(), 2147483647);
+    EXPECT_EQ(CCmTimeValue::s_tvMax.GetUsec(), 999999);
 }
 
 TEST(MvxConditionVariableTest, ZeroTimeOutReturnsAtOnce)
 {
     CMvxMutex mutex;
     ComConditionVariable condition(mutex);
-    CMvxTimeValue zero;
+    CCmTimeValue zero;
     CMvxMutexGuardT<CMvxMutex> guard(mutex);
     EXPECT_EQ(condition.Wait(&zero), MVX_TASK_WAIT_TIMEOUT);
 }
@@ -70,7 +70,7 @@ TEST(MvxConditionVariableTest, ZeroTimeOutReturnsAtOnce)
 TEST(MvxComEventTest, AutomaticResetLetsOneWaiterThrough)
 {
     ComEvent event(FALSE, FALSE, nullptr);
-    CMvxTimeValue zero;
+    CCmTimeValue zero;
     EXPECT_EQ(event.Wait(&zero), MVX_TASK_WAIT_TIMEOUT);
     EXPECT_EQ(event.Signal(), MVX_S_OK);
     EXPECT_EQ(event.Wait(&zero), MVX_S_OK);
@@ -96,7 +96,7 @@ TEST(MvxComEventTest, ManualResetReleasesEveryWaiter)
     for (std::thread& waiter : waiters)
         waiter.join();
     EXPECT_EQ(released.load(), 3);
-    CMvxTimeValue zero;
+    CCmTimeValue zero;
     EXPECT_EQ(event.Wait(&zero), MVX_S_OK) << "a manual-reset event stays signalled";
 }
 
@@ -107,7 +107,7 @@ TEST(MvxComEventTest, SignalWakesOneBlockedWaiter)
     std::vector<std::thread> waiters;
     for (int i = 0; i < 2; ++i) {
         waiters.emplace_back([&] {
-            CMvxTimeValue limit(0, 300000);
+            CCmTimeValue limit(0, 300000);
             if (event.Wait(&limit) == MVX_S_OK)
                 ++released;
         });
@@ -217,7 +217,7 @@ TEST(MvxEventQueueTest, PopsOldestFirstUpToTheMaximum)
     EXPECT_EQ(queue.GetPendingEventsCount(), 7u);
 
     EventsType batch;
-    CMvxTimeValue zero;
+    CCmTimeValue zero;
     ASSERT_EQ(queue.PopOrWaitPendingEvents(batch, &zero, 5), MVX_S_OK);
     EXPECT_EQ(batch.size(), 5u);
     EXPECT_EQ(queue.GetPendingEventsCount(), 2u);
@@ -283,7 +283,7 @@ TEST(MvxEventQueueTest, PostWakesAWaitingConsumer)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         queue.PostEvent(new LoggedEvent(log, 1));
     });
-    CMvxTimeValue limit(5, 0);
+    CCmTimeValue limit(5, 0);
     auto start = std::chrono::steady_clock::now();
     int32_t rv = MVX_E_FAIL;
     // A wake-up may be early; the consumer asks again as the task thread does.
@@ -305,7 +305,7 @@ public:
     {
     }
 
-    void OnTimeout(const CMvxTimeValue&, void* aArg) override
+    void OnTimeout(const CCmTimeValue&, void* aArg) override
     {
         ++m_nCalls;
         m_pLastArg = aArg;
@@ -315,7 +315,7 @@ public:
             m_pQueue->CancelTimer(this);
         if (m_bRescheduleSelf) {
             m_bRescheduleSelf = false;
-            m_pQueue->ScheduleTimer(this, aArg, CMvxTimeValue(100, 0), 0);
+            m_pQueue->ScheduleTimer(this, aArg, CCmTimeValue(100, 0), 0);
         }
     }
 
@@ -352,14 +352,14 @@ TEST(MvxTimerQueueTest, CountedTimerFiresExactlyThatOftenThenIsGone)
     TimerQueueOrderedList queue(nullptr);
     RecordingHandler handler;
     int token = 0;
-    ASSERT_EQ(queue.ScheduleTimer(&handler, &token, CMvxTimeValue(0, 10000), 3), MVX_S_OK);
+    ASSERT_EQ(queue.ScheduleTimer(&handler, &token, CCmTimeValue(0, 10000), 3), MVX_S_OK);
     PollUntil(queue, [&] { return handler.m_nCalls >= 3; });
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     queue.CheckExpire(nullptr);
     EXPECT_EQ(handler.m_nCalls, 3);
     EXPECT_EQ(handler.m_pLastArg, &token);
     EXPECT_EQ(queue.CancelTimer(&handler), MVX_E_FAIL);
-    EXPECT_EQ(queue.GetEarliestTime(), CMvxTimeValue::s_tvMax);
+    EXPECT_EQ(queue.GetEarliestTime(), CCmTimeValue::s_tvMax);
 }
 
 TEST(MvxTimerQueueTest, RefusesMisuse)
@@ -367,16 +367,16 @@ TEST(MvxTimerQueueTest, RefusesMisuse)
     RecordingTraceSink sink;
     TimerQueueOrderedList queue(nullptr);
     RecordingHandler handler;
-    EXPECT_EQ(queue.ScheduleTimer(nullptr, nullptr, CMvxTimeValue(1, 0), 0), MVX_E_FAIL);
+    EXPECT_EQ(queue.ScheduleTimer(nullptr, nullptr, CCmTimeValue(1, 0), 0), MVX_E_FAIL);
     EXPECT_TRUE(sink.Contains("Assert failed: (aEh)"));
-    EXPECT_EQ(queue.ScheduleTimer(&handler, nullptr, CMvxTimeValue(), 2), MVX_E_FAIL);
-    EXPECT_EQ(queue.ScheduleTimer(&handler, nullptr, CMvxTimeValue(0, -5), 0), MVX_E_FAIL);
-    EXPECT_TRUE(sink.Contains("Assert failed: (aInterval > CMvxTimeValue::s_tvZero || aCount == 1)"));
+    EXPECT_EQ(queue.ScheduleTimer(&handler, nullptr, CCmTimeValue(), 2), MVX_E_FAIL);
+    EXPECT_EQ(queue.ScheduleTimer(&handler, nullptr, CCmTimeValue(0, -5), 0), MVX_E_FAIL);
+    EXPECT_TRUE(sink.Contains("Assert failed: (aInterval > CCmTimeValue::s_tvZero || aCount == 1)"));
     EXPECT_EQ(queue.CancelTimer(nullptr), MVX_E_FAIL);
     EXPECT_EQ(queue.CancelTimer(&handler), MVX_E_FAIL);
 
     // Count 1 with interval 0: one call at the next check.
-    ASSERT_EQ(queue.ScheduleTimer(&handler, nullptr, CMvxTimeValue(), 1), MVX_S_OK);
+    ASSERT_EQ(queue.ScheduleTimer(&handler, nullptr, CCmTimeValue(), 1), MVX_S_OK);
     EXPECT_EQ(queue.CheckExpire(nullptr), 1);
     EXPECT_EQ(queue.CheckExpire(nullptr), 0);
 }
@@ -385,8 +385,8 @@ TEST(MvxTimerQueueTest, SchedulingAgainReplacesTheNode)
 {
     TimerQueueOrderedList queue(nullptr);
     RecordingHandler handler;
-    ASSERT_EQ(queue.ScheduleTimer(&handler, nullptr, CMvxTimeValue(0, 1000), 0), MVX_S_OK);
-    EXPECT_EQ(queue.ScheduleTimer(&handler, nullptr, CMvxTimeValue(50, 0), 0), MVX_E_FAIL);
+    ASSERT_EQ(queue.ScheduleTimer(&handler, nullptr, CCmTimeValue(0, 1000), 0), MVX_S_OK);
+    EXPECT_EQ(queue.ScheduleTimer(&handler, nullptr, CCmTimeValue(50, 0), 0), MVX_E_FAIL);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(queue.CheckExpire(nullptr), 0) << "only the 50 s registration is left";
     EXPECT_EQ(queue.CancelTimer(&handler), MVX_S_OK);
@@ -398,18 +398,18 @@ TEST(MvxTimerQueueTest, DueHandlersRunEarliestFirstAndLaterPushedFirstOnTies)
     TestTimerQueue queue;
     std::vector<std::string> order;
     RecordingHandler a(&order, "a"), b(&order, "b"), c(&order, "c");
-    CMvxTimeValue now = CMvxTimeValue::GetTimeOfDay();
-    auto node = [](ITimerHandler* h, const CMvxTimeValue& expiry) {
+    CCmTimeValue now = CCmTimeValue::GetTimeOfDay();
+    auto node = [](ITimerHandler* h, const CCmTimeValue& expiry) {
         TimerQueueBase::CNode n;
         n.m_pEh = h;
         n.m_tvExpired = expiry;
-        n.m_tvInterval = CMvxTimeValue(0, 0);
+        n.m_tvInterval = CCmTimeValue(0, 0);
         n.m_dwCount = 1;
         return n;
     };
-    queue.PushNode_l(node(&a, now - CMvxTimeValue(1, 0)));
-    queue.PushNode_l(node(&b, now - CMvxTimeValue(1, 0)));
-    queue.PushNode_l(node(&c, now - CMvxTimeValue(2, 0)));
+    queue.PushNode_l(node(&a, now - CCmTimeValue(1, 0)));
+    queue.PushNode_l(node(&b, now - CCmTimeValue(1, 0)));
+    queue.PushNode_l(node(&c, now - CCmTimeValue(2, 0)));
     EXPECT_EQ(queue.CheckExpire(nullptr), 3);
     EXPECT_EQ(order, (std::vector<std::string>{"c", "b", "a"}));
 }
@@ -418,12 +418,12 @@ TEST(MvxTimerQueueTest, MissedPeriodsAreSkipped)
 {
     TimerQueueOrderedList queue(nullptr);
     RecordingHandler handler;
-    ASSERT_EQ(queue.ScheduleTimer(&handler, nullptr, CMvxTimeValue(0, 30000), 0), MVX_S_OK);
+    ASSERT_EQ(queue.ScheduleTimer(&handler, nullptr, CCmTimeValue(0, 30000), 0), MVX_S_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    CMvxTimeValue remain;
+    CCmTimeValue remain;
     EXPECT_EQ(queue.CheckExpire(&remain), 1) << "once, not once per missed period";
-    EXPECT_GT(remain, CMvxTimeValue::s_tvZero);
-    EXPECT_LE(remain, CMvxTimeValue(0, 30000)) << "the next expiry is the next period boundary";
+    EXPECT_GT(remain, CCmTimeValue::s_tvZero);
+    EXPECT_LE(remain, CCmTimeValue(0, 30000)) << "the next expiry is the next period boundary";
 }
 
 TEST(MvxTimerQueueTest, HandlerMayCancelOrRescheduleItself)
@@ -432,7 +432,7 @@ TEST(MvxTimerQueueTest, HandlerMayCancelOrRescheduleItself)
     RecordingHandler cancelling;
     cancelling.m_pQueue = &queue;
     cancelling.m_bCancelSelf = true;
-    ASSERT_EQ(queue.ScheduleTimer(&cancelling, nullptr, CMvxTimeValue(0, 1000), 0), MVX_S_OK);
+    ASSERT_EQ(queue.ScheduleTimer(&cancelling, nullptr, CCmTimeValue(0, 1000), 0), MVX_S_OK);
     PollUntil(queue, [&] { return cancelling.m_nCalls >= 1; });
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     queue.CheckExpire(nullptr);
@@ -442,12 +442,12 @@ TEST(MvxTimerQueueTest, HandlerMayCancelOrRescheduleItself)
     RecordingHandler rescheduling;
     rescheduling.m_pQueue = &queue;
     rescheduling.m_bRescheduleSelf = true;
-    ASSERT_EQ(queue.ScheduleTimer(&rescheduling, nullptr, CMvxTimeValue(0, 1000), 0), MVX_S_OK);
+    ASSERT_EQ(queue.ScheduleTimer(&rescheduling, nullptr, CCmTimeValue(0, 1000), 0), MVX_S_OK);
     PollUntil(queue, [&] { return rescheduling.m_nCalls >= 1; });
-    CMvxTimeValue remain;
+    CCmTimeValue remain;
     queue.CheckExpire(&remain);
     EXPECT_EQ(rescheduling.m_nCalls, 1);
-    EXPECT_GT(remain, CMvxTimeValue(99, 0)) << "the new 100 s schedule is in force";
+    EXPECT_GT(remain, CCmTimeValue(99, 0)) << "the new 100 s schedule is in force";
 }
 
 class RecordingObserver : public IObserver
@@ -462,8 +462,8 @@ TEST(MvxTimerQueueTest, ObserverHearsWhenAnEmptyQueueGetsATimer)
     RecordingObserver observer;
     TimerQueueOrderedList queue(&observer);
     RecordingHandler first, second;
-    queue.ScheduleTimer(&first, nullptr, CMvxTimeValue(10, 0), 0);
-    queue.ScheduleTimer(&second, nullptr, CMvxTimeValue(10, 0), 0);
+    queue.ScheduleTimer(&first, nullptr, CCmTimeValue(10, 0), 0);
+    queue.ScheduleTimer(&second, nullptr, CCmTimeValue(10, 0), 0);
     EXPECT_EQ(observer.topics, (std::vector<std::string>{"TimerQueue"}));
 }
 

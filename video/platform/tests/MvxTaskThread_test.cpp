@@ -77,7 +77,7 @@ class PassMarker : public ITimerHandler
 {
 public:
     explicit PassMarker(RunLog& log) : m_log(log) {}
-    void OnTimeout(const CMvxTimeValue&, void*) override { m_log.Add("|"); }
+    void OnTimeout(const CCmTimeValue&, void*) override { m_log.Add("|"); }
 
 private:
     RunLog& m_log;
@@ -127,7 +127,7 @@ TEST(MvxTaskThreadTest, EventsRunFirstInFirstOutInPassesOfFive)
     // all wait in the queue together.
     ITimerQueue* timers = thread->GetTimerQueue();
     ASSERT_EQ(thread->GetEventQueue()->PostEvent(new GateEvent(gate, [&] {
-        timers->ScheduleTimer(&marker, nullptr, CMvxTimeValue(0, 1), 0);
+        timers->ScheduleTimer(&marker, nullptr, CCmTimeValue(0, 1), 0);
         entered.Signal();
     })), MVX_S_OK);
     entered.Wait(nullptr);
@@ -206,7 +206,7 @@ TEST(MvxTaskThreadTest, StopRunsWhatCameBeforeAndRefusesWhatComesAfter)
 class CountingHandler : public ITimerHandler
 {
 public:
-    void OnTimeout(const CMvxTimeValue&, void*) override { ++calls; }
+    void OnTimeout(const CCmTimeValue&, void*) override { ++calls; }
     std::atomic<int> calls{0};
 };
 
@@ -218,7 +218,7 @@ TEST(MvxTaskThreadTest, TimersFireOnTheThread)
     ITimerQueue* timers = thread->GetTimerQueue();
     ComEvent gate(FALSE, FALSE, nullptr);
     thread->GetEventQueue()->PostEvent(new GateEvent(gate, [&] {
-        timers->ScheduleTimer(&handler, nullptr, CMvxTimeValue(0, 10000), 3);
+        timers->ScheduleTimer(&handler, nullptr, CCmTimeValue(0, 10000), 3);
     }));
     gate.Signal();
     auto start = std::chrono::steady_clock::now();

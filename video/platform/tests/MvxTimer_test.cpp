@@ -82,7 +82,7 @@ TEST(MvxTimerTest, PeriodicTimerTicksUntilCancelled)
 {
     CountingSink sink;
     CMvxTimer timer;
-    ASSERT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(0, 30000), 0), MVX_S_OK);
+    ASSERT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(0, 30000), 0), MVX_S_OK);
     std::this_thread::sleep_for(milliseconds(100));
     ASSERT_EQ(timer.Cancel(), MVX_S_OK);
     int calls = sink.m_nCalls.load();
@@ -100,7 +100,7 @@ TEST(MvxTimerTest, CountedTimerStopsByItself)
 {
     CountingSink sink;
     CMvxTimer timer;
-    ASSERT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(0, 5000), 2), MVX_S_OK);
+    ASSERT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(0, 5000), 2), MVX_S_OK);
     ASSERT_TRUE(WaitFor([&] { return sink.m_nCalls.load() >= 2; }));
     std::this_thread::sleep_for(milliseconds(30));
     EXPECT_EQ(sink.m_nCalls.load(), 2);
@@ -115,10 +115,10 @@ TEST(MvxTimerTest, RefusedSchedulesChangeNothing)
     {
         CMvxTimer timer;
         EXPECT_EQ(timer.Cancel(), MVX_S_OK) << "never scheduled";
-        EXPECT_EQ(timer.Schedule(nullptr, MVX_::CMvxTimeValue(0, 30000), 0), MVX_E_POINTER);
+        EXPECT_EQ(timer.Schedule(nullptr, MVX_::CCmTimeValue(0, 30000), 0), MVX_E_POINTER);
         EXPECT_TRUE(trace.Contains("Assert failed: (pSink)"));
-        EXPECT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(), 0), MVX_E_INVALIDARG);
-        EXPECT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(0, -1), 3), MVX_E_INVALIDARG);
+        EXPECT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(), 0), MVX_E_INVALIDARG);
+        EXPECT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(0, -1), 3), MVX_E_INVALIDARG);
         EXPECT_EQ(ThreadCount(), threadsBefore) << "no thread was started";
         EXPECT_EQ(timer.Cancel(), MVX_S_OK);
     }
@@ -130,7 +130,7 @@ TEST(MvxTimerTest, OneShotWithZeroIntervalFiresOnce)
 {
     CountingSink sink;
     CMvxTimer timer;
-    ASSERT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(), 1), MVX_S_OK);
+    ASSERT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(), 1), MVX_S_OK);
     ASSERT_TRUE(WaitFor([&] { return sink.m_nCalls.load() == 1; }));
     std::this_thread::sleep_for(milliseconds(20));
     EXPECT_EQ(sink.m_nCalls.load(), 1);
@@ -140,11 +140,11 @@ TEST(MvxTimerTest, ScheduleAgainAfterCancelStartsANewThread)
 {
     CountingSink sink;
     CMvxTimer timer;
-    ASSERT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(0, 5000), 0), MVX_S_OK);
+    ASSERT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(0, 5000), 0), MVX_S_OK);
     ASSERT_TRUE(WaitFor([&] { return sink.m_nCalls.load() >= 1; }));
     ASSERT_EQ(timer.Cancel(), MVX_S_OK);
     int calls = sink.m_nCalls.load();
-    ASSERT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(0, 5000), 0), MVX_S_OK);
+    ASSERT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(0, 5000), 0), MVX_S_OK);
     EXPECT_TRUE(WaitFor([&] { return sink.m_nCalls.load() >= calls + 2; }));
 }
 
@@ -152,9 +152,9 @@ TEST(MvxTimerTest, SchedulingAgainReplacesThePeriod)
 {
     CountingSink sink;
     CMvxTimer timer;
-    ASSERT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(0, 5000), 0), MVX_S_OK);
+    ASSERT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(0, 5000), 0), MVX_S_OK);
     ASSERT_TRUE(WaitFor([&] { return sink.m_nCalls.load() >= 2; }));
-    ASSERT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(10, 0), 0), MVX_S_OK);
+    ASSERT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(10, 0), 0), MVX_S_OK);
     // At most one 5 ms tick can still come before the thread takes the new
     // schedule.
     std::this_thread::sleep_for(milliseconds(10));
@@ -170,7 +170,7 @@ TEST(MvxTimerTest, CancelInsideTheCallbackEndsTheThreadWithoutLeaking)
     CountingSink sink;
     CMvxTimer timer;
     sink.m_onTimer = [](CMvxTimer* aTimer) { EXPECT_EQ(aTimer->Cancel(), MVX_S_OK); };
-    ASSERT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(0, 2000), 0), MVX_S_OK);
+    ASSERT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(0, 2000), 0), MVX_S_OK);
     ASSERT_TRUE(WaitFor([&] { return sink.m_nCalls.load() >= 1; }));
     // The timer thread ends and frees itself; AddressSanitizer's leak check
     // at exit would report the thread object otherwise.
@@ -181,7 +181,7 @@ TEST(MvxTimerTest, CancelInsideTheCallbackEndsTheThreadWithoutLeaking)
 
     // The timer can be scheduled again afterwards.
     CountingSink plain;
-    ASSERT_EQ(timer.Schedule(&plain, MVX_::CMvxTimeValue(0, 2000), 0), MVX_S_OK);
+    ASSERT_EQ(timer.Schedule(&plain, MVX_::CCmTimeValue(0, 2000), 0), MVX_S_OK);
     EXPECT_TRUE(WaitFor([&] { return plain.m_nCalls.load() >= 2; }));
     EXPECT_EQ(timer.Cancel(), MVX_S_OK);
 }
@@ -192,7 +192,7 @@ TEST(MvxTimerTest, DeletingTheTimerInsideItsCallbackIsSafe)
     CountingSink sink;
     CMvxTimer* timer = new CMvxTimer();
     sink.m_onTimer = [](CMvxTimer* aTimer) { delete aTimer; };
-    ASSERT_EQ(timer->Schedule(&sink, MVX_::CMvxTimeValue(0, 2000), 0), MVX_S_OK);
+    ASSERT_EQ(timer->Schedule(&sink, MVX_::CCmTimeValue(0, 2000), 0), MVX_S_OK);
     ASSERT_TRUE(WaitFor([&] { return sink.m_nCalls.load() >= 1; }));
     pid_t tid = sink.m_callbackTid.load();
     EXPECT_TRUE(WaitFor([&] { return ThreadGone(tid); }));
@@ -205,9 +205,9 @@ TEST(MvxTimerTest, CallbackMayChangeItsOwnPeriod)
     CMvxTimer timer;
     sink.m_onTimer = [&sink](CMvxTimer* aTimer) {
         if (sink.m_nCalls.load() == 0)
-            aTimer->Schedule(&sink, MVX_::CMvxTimeValue(0, 3000), 0);
+            aTimer->Schedule(&sink, MVX_::CCmTimeValue(0, 3000), 0);
     };
-    ASSERT_EQ(timer.Schedule(&sink, MVX_::CMvxTimeValue(0, 1000), 1), MVX_S_OK);
+    ASSERT_EQ(timer.Schedule(&sink, MVX_::CCmTimeValue(0, 1000), 1), MVX_S_OK);
     EXPECT_TRUE(WaitFor([&] { return sink.m_nCalls.load() >= 4; })) << "the one-shot became periodic";
     EXPECT_EQ(timer.Cancel(), MVX_S_OK);
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -225,24 +226,39 @@ TEST_F(DisplayTest, SharedMemoryPool)
     EXPECT_EQ(before, OwnSegments().size());
 }
 
-TEST_F(DisplayTest, OneFailedAttachLeavesSharedMemoryOnForLaterViews)
+// One refused attach turns new segments off for the rest of the process;
+// the segments already in the pool are still lent. The flag is never
+// cleared, so the refusal runs in a process of its own.
+TEST_F(DisplayTest, OneFailedAttachRefusesEveryLaterNewSegment)
 {
-    CMvxUnixDisplay* display = GetRenderDisplay();
-    // The server refuses one attach: the X library calls the handler that
-    // the attach installed.
-    XErrorEvent refused = {};
-    refused.display = display->GetDisplay();
-    refused.error_code = BadAccess;
-    XErrorShm(display->GetDisplay(), &refused);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CMvxUnixDisplay* display = GetRenderDisplay();
+            XShmSegmentInfo pooled = {};
+            if (!display->AttachXShm(4096, &pooled))
+                std::_Exit(2);
+            const int pooledId = pooled.shmid;
+            display->DetachXShm(&pooled);
 
-    // The next view's attach is tried afresh and succeeds.
-    XShmSegmentInfo info = {};
-    void* mapped = display->AttachXShm(4096, &info);
-    ASSERT_NE(nullptr, mapped);
-    EXPECT_NE(-1, info.shmid);
-    display->DetachXShm(&info);
-    display->ReleaseXShm();
-    EXPECT_EQ(0, display->ShmPoolSize());
+            // The server refuses an attach: the X library calls the handler
+            // that the attach installed.
+            XErrorEvent refused = {};
+            refused.display = display->GetDisplay();
+            refused.error_code = BadAccess;
+            XErrorShm(display->GetDisplay(), &refused);
+
+            XShmSegmentInfo lent = {};
+            if (!display->AttachXShm(4096, &lent) || lent.shmid != pooledId)
+                std::_Exit(3);
+            XShmSegmentInfo fresh = {};
+            if (display->AttachXShm(4096, &fresh))
+                std::_Exit(4);
+            display->DetachXShm(&lent);
+            display->ReleaseXShm();
+            std::_Exit(display->ShmPoolSize() == 0 ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DisplayTest, ResourcesHeldAtCloseAreReported)

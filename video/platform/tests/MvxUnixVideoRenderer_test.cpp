@@ -702,8 +702,8 @@ TEST_F(RendererTest, NoSegmentLeftAfterUninitialize)
     const auto start = std::chrono::steady_clock::now();
     m_renderer->Release();
     m_renderer = nullptr;
-    // The view's outstanding puts are settled with one round trip.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    // The view's outstanding puts get at most ten looks 20 ms apart.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
     X11RenderUninitialize();
     EXPECT_EQ(0u, mvxtest::OwnSegments().size());
 }
