@@ -427,7 +427,10 @@ bool CMvxRtpPacket::add_onebyte_extension_element(unsigned char id, unsigned cha
 bool CMvxRtpPacket::add_onebyte_extension_elements(unsigned char* /*ids*/, unsigned char** elements, int* sizes,
                                                    int count)
 {
-    if (!elements || !sizes || count < 1)
+    // No element to add still opens an empty block, or repacks the one there.
+    if (count < 0)
+        count = 0;
+    if (count > 0 && (!elements || !sizes))
         return false;
     int total = 0;
     for (int i = 0; i < count; ++i) {

@@ -109,7 +109,8 @@ public:
     bool get_onebyte_extension_element(unsigned char id, unsigned char*& element, int& size) const;
     // Elements are complete (id/length byte first, 1 to 17 bytes); the id
     // arguments are not consulted. False, packet unchanged, on a bad element,
-    // a foreign extension, more than the scratch area holds, or no room.
+    // a foreign extension, more than the scratch area holds, or no room. A
+    // count of 0 opens an empty block, or repacks the existing one.
     bool add_onebyte_extension_element(unsigned char id, unsigned char* element, int size);
     bool add_onebyte_extension_elements(unsigned char* ids, unsigned char** elements, int* sizes, int count);
 

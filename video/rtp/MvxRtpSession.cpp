@@ -198,10 +198,13 @@ int32_t CMMRTPSessionBase::CreateStapaPacket(uint32_t ts, int count, int* nalLen
         return -1;
     }
     // The whole aggregate must fit: one header byte, then a 16-bit size and
-    // the bytes of every unit.
+    // the bytes of every unit. A missing unit is left to the payload writer,
+    // which refuses it after the header.
     long total = 1;
     for (int i = 0; i < count; ++i) {
-        if (!nalBuf[i] || nalLen[i] < 1 || nalLen[i] > 0xFFFF)
+        if (!nalBuf[i])
+            continue;
+        if (nalLen[i] < 1 || nalLen[i] > 0xFFFF)
             return -1;
         total += 2 + nalLen[i];
     }
@@ -231,12 +234,12 @@ int32_t CMMRTPSessionBase::CreateFuaPackets(uint32_t ts, int nalLen, unsigned ch
         return -1;
     int f = static_cast<int>((static_cast<long>(nalLen) + packetCount - 1) / packetCount);
     // Every fragment must keep at least one byte and fit its packet (two FU
-    // bytes in front of a full chunk).
+    // bytes in front of a full chunk); a single packet is a plain NAL unit.
     if (nalLen - static_cast<long>(f) * (packetCount - 1) < 1)
         return -1;
     for (int i = 0; i < packetCount; ++i) {
         int room = packets[i].get_buffer_size() - MVX_RTP_FIXED_HEADER_SIZE;
-        if (f + 2 > room)
+        if ((packetCount == 1 ? nalLen : f + 2) > room)
             return -1;
     }
 
@@ -592,16 +595,22 @@ int32_t CMMRTPSessionBase::ForceHandover(uint32_t ts)
     if (!entry)
         return MVX_S_FALSE;
     // Starts are collected first: a hand-over marks infos delivered while
-    // the map is walked.
+    // the map is walked, and the sink may change the lists (or force this
+    // timestamp again) during a delivery. Each start is looked up again
+    // before its hand-over and skipped once gone or delivered.
     std::vector<uint16_t> pending;
     for (const auto& item : entry->mapDataInfo) {
         if (!item.second.bDelivered)
             pending.push_back(item.first);
     }
     for (uint16_t start : pending) {
-        CMvxRtpPacket* packet = getMediaPacketBySeq(start);
-        if (packet)
-            forceHandoverPacket(packet);
+        stMvxRtpTSInfo* now = findTSInfo(ts);
+        if (!now)
+            break;
+        auto info = now->mapDataInfo.find(start);
+        if (info == now->mapDataInfo.end() || info->second.bDelivered)
+            continue;
+        forceHandoverPacket(getMediaPacketBySeq(start));
     }
     return pending.empty() ? MVX_S_FALSE : MVX_S_OK;
 }

@@ -160,10 +160,15 @@ int32_t CMMRTPSessionBase::CreateXorFecPackets(CMvxRtpPacket* packets, int count
 int32_t CMMRTPSessionBase::CreateRsFecPackets(CMvxRtpPacket* packets, int count, CMvxRtpPacket* fecPackets,
                                               int fecCount)
 {
-    if (!packets || !fecPackets || count < 1 || fecCount < 0) {
+    if (!packets || !fecPackets) {
         MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::CreateRsFecPackets invalid parameter: pPacket = "
-                            << static_cast<void*>(packets) << ", pFecPacket = " << static_cast<void*>(fecPackets)
-                            << ", count = " << count << ", fecCount = " << fecCount);
+                            << static_cast<void*>(packets) << ", pFecPacket = " << static_cast<void*>(fecPackets));
+        return -1;
+    }
+    // A negative parity count would index the parity arrays backwards. An
+    // empty run is left to the run check below.
+    if (fecCount < 0) {
+        MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::CreateRsFecPackets invalid parameter: fecCount = " << fecCount);
         return -1;
     }
     if (count + fecCount > kMaxRsSymbols) {
@@ -179,9 +184,9 @@ int32_t CMMRTPSessionBase::CreateRsFecPackets(CMvxRtpPacket* packets, int count,
     const int k = count;
     const int m = fecCount;
     int longest = 0;
-    uint16_t lo = packets[0].get_sequence_number();
+    uint16_t lo = k > 0 ? packets[0].get_sequence_number() : 0;
     uint16_t hi = lo;
-    uint32_t latest = packets[0].get_timestamp();
+    uint32_t latest = k > 0 ? packets[0].get_timestamp() : 0;
     for (int i = 0; i < k; ++i) {
         const CMvxRtpPacket& p = packets[i];
         if (p.get_packet_size() > longest)
@@ -198,7 +203,7 @@ int32_t CMMRTPSessionBase::CreateRsFecPackets(CMvxRtpPacket* packets, int count,
     // is coded at its offset from the base; a number given twice leaves
     // another one out of the run.
     int symbolOf[kMaxRsSymbols];
-    bool consecutive = static_cast<uint16_t>(hi - lo) + 1 == k;
+    bool consecutive = k > 0 && static_cast<uint16_t>(hi - lo) + 1 == k;
     for (int i = 0; i < k && consecutive; ++i)
         symbolOf[i] = -1;
     for (int i = 0; i < k && consecutive; ++i) {

@@ -19,6 +19,7 @@ const int kFieldBits = 8;
 const int kFieldSize = 1 << kFieldBits; // 256 elements
 const int kGroupOrder = kFieldSize - 1; // 255 non-zero elements
 const int kMaxSymbols = kFieldSize;     // n never exceeds the number of points
+const size_t kStackWorkCells = 8192;   // work matrices up to this many bytes stay on the stack
 
 struct GfTables
 {
@@ -358,15 +359,23 @@ rs_param_* CRsFec::CreateRsModel(int k, int n)
     p->n = n;
     const size_t cells = static_cast<size_t>(n) * k;
     p->enc_matrix.reset(new (std::nothrow) uint8_t[cells]);
-    std::unique_ptr<unsigned char[]> work(new (std::nothrow) unsigned char[cells]());
-    if (!p->enc_matrix || !work) {
+    // The work matrix lives on the stack up to kStackWorkCells, else on the heap.
+    unsigned char local[kStackWorkCells];
+    std::unique_ptr<unsigned char[]> work;
+    unsigned char* tmp = local;
+    if (cells <= kStackWorkCells) {
+        memset(local, 0, cells);
+    } else {
+        work.reset(new (std::nothrow) unsigned char[cells]());
+        tmp = work.get();
+    }
+    if (!p->enc_matrix || !tmp) {
         delete p;
         return nullptr;
     }
 
     // Row r >= 1 is (1, x_r, x_r^2, ...) with x_r = alpha^(r-1); row 0 stays
     // zero and stands for the point 0.
-    unsigned char* tmp = work.get();
     for (int r = 1; r < n; ++r) {
         for (int c = 0; c < k; ++c)
             tmp[r * k + c] = g_tables.gf_exp[((r - 1) * c) % kGroupOrder];

@@ -329,8 +329,18 @@ TEST(MvxRtpSessionFec, RsBuilderRefusals)
     EXPECT_EQ(1u, recorder.Matching("MVX Error: [MvxRtp]: CMMRTPSessionBase::CreateRsFecPackets total number of "
                                           "packet and fec is over 256.")
                           .size());
+    recorder.Clear();
     EXPECT_EQ(-1, sender.CreateRsFecPackets(nullptr, 3, packets.data() + 3, 1));
     EXPECT_EQ(-1, sender.CreateRsFecPackets(packets.data(), 3, nullptr, 1));
+    std::vector<RecordingTraceSink::Line> nullLines =
+        recorder.Matching("MVX Error: [MvxRtp]: CMMRTPSessionBase::CreateRsFecPackets invalid parameter: pPacket = ");
+    ASSERT_EQ(2u, nullLines.size());
+    EXPECT_EQ(std::string::npos, nullLines[0].text.find("count"));
+    EXPECT_NE(std::string::npos, nullLines[1].text.find(", pFecPacket = 0"));
+    // An empty run is a run that does not cover its packets.
+    EXPECT_EQ(-1, sender.CreateRsFecPackets(packets.data(), 0, packets.data() + 3, 1));
+    EXPECT_EQ(1u, recorder.Matching("CMMRTPSessionBase::CreateRsFecPackets packet seq numbers are discontinuous.")
+                      .size());
 
     CMvxRtpPacket small(100);
     EXPECT_EQ(-1, sender.CreateRsFecPackets(packets.data(), 3, &small, 1)) << "parity would not fit";

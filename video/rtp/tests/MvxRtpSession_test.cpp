@@ -234,6 +234,37 @@ TEST(MvxRtpPacketiseTest, RefusesWhatCannotBeWrittenWithoutSpendingASequenceNumb
     EXPECT_EQ(packet.get_sequence_number(), next);
 }
 
+TEST(MvxRtpPacketiseTest, MissingAggregateUnitFailsAfterTheHeader)
+{
+    RecordingTraceSink trace;
+    SessionPtr session = MakeSession(nullptr);
+    unsigned char first[] = {0x67, 0x42};
+    int lens[] = {2, 3};
+    unsigned char* bufs[] = {first, nullptr};
+    CMvxRtpPacket packet(1300);
+    EXPECT_EQ(session->CreateStapaPacket(500, 2, lens, bufs, &packet), -1);
+    EXPECT_EQ(packet.get_timestamp(), 500u);
+    EXPECT_EQ(trace.Matching("CMMRTPSession4SVC::setAUPayload invalid parameter: packet = ").size(), 1u);
+    EXPECT_EQ(trace.Matching("CMMRTPSessionBase::CreateStapaPacket ret = -1, nal_index = 2").size(), 1u);
+    // The header took its sequence number.
+    uint16_t taken = packet.get_sequence_number();
+    CMvxRtpPacket next(1300);
+    ASSERT_EQ(session->CreateSinglePacket(0, 2, first, &next), 0);
+    EXPECT_EQ(next.get_sequence_number(), static_cast<uint16_t>(taken + 1));
+}
+
+TEST(MvxRtpPacketiseTest, OneFuaPacketIsAPlainUnitThatMayFillThePacket)
+{
+    SessionPtr session = MakeSession(nullptr);
+    Bytes nal(1288, 0x11);
+    nal[0] = 0x65;
+    CMvxRtpPacket packet(1300);
+    ASSERT_EQ(session->CreateFuaPackets(0, 1288, nal.data(), 1, &packet), 0);
+    EXPECT_EQ(Payload(packet), nal);
+    EXPECT_TRUE(packet.get_marker_flag());
+    EXPECT_LT(session->CreateFuaPackets(0, 1289, nal.data(), 1, &packet), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Receive side
 
@@ -332,6 +363,38 @@ TEST(MvxRtpReceiveTest, ForcedHandOverDeliversWhatIsPresentOnce)
     EXPECT_EQ(sink.m_units[0].type, PKT_TYPE_BROKEN);
     EXPECT_EQ(sink.m_units[0].seq, 50);
     EXPECT_EQ(session->ForceHandover(1234), MVX_S_FALSE);
+}
+
+// A sink that forces the same timestamp again from inside a delivery: the
+// outer hand-over must not give it the units the inner one delivered.
+TEST(MvxRtpReceiveTest, ForcedHandOverFromInsideADeliveryGivesEachUnitOnce)
+{
+    struct ReenteringSink : CollectingSink
+    {
+        IMvxRTPSession* session = nullptr;
+        int inner = -1;
+        void OnRTPReceivedIndication(CMvxRtpPacket& packet) override
+        {
+            CollectingSink::OnRTPReceivedIndication(packet);
+            if (inner < 0)
+                inner = session->ForceHandover(packet.get_timestamp());
+        }
+    } sink;
+    SessionPtr session = MakeSession(&sink);
+    sink.session = session.get();
+    Feed(session.get(), Rtp(50, 77, {0x7C, 0x85, 0x01}));
+    Feed(session.get(), Rtp(51, 77, {0x7C, 0x05, 0x02}));
+    Feed(session.get(), Rtp(60, 77, {0x7C, 0x81, 0x03}));
+    Feed(session.get(), Rtp(70, 77, {0x7C, 0x81, 0x04}));
+    ASSERT_TRUE(sink.m_units.empty());
+    EXPECT_EQ(session->ForceHandover(77), MVX_S_OK);
+    EXPECT_EQ(sink.inner, MVX_S_OK);
+    ASSERT_EQ(sink.m_units.size(), 3u);
+    EXPECT_EQ(sink.m_units[0].seq, 50);
+    EXPECT_EQ(sink.m_units[1].seq, 60);
+    EXPECT_EQ(sink.m_units[2].seq, 70);
+    EXPECT_EQ(sink.m_units[2].payload, Bytes({0, 0, 0, 1, 0x61, 0x04}));
+    EXPECT_EQ(session->ForceHandover(77), MVX_S_FALSE);
 }
 
 TEST(MvxRtpReceiveTest, StatisticsAtDestruction)

@@ -248,7 +248,9 @@ TEST(RsFecModel, AgreesWithIndependentReference)
     struct Case
     {
         int k, n;
-    } const kCases[] = {{2, 3}, {4, 6}, {7, 10}, {16, 20}, {20, 32}};
+    } const kCases[] = {{2, 3}, {4, 6}, {7, 10}, {16, 20}, {20, 32},
+                        // the largest work matrix on the stack, the smallest on the heap
+                        {64, 128}, {64, 129}};
     std::mt19937 rng(1234);
     std::vector<ReferenceJob> jobs;
     for (const Case& c : kCases)
