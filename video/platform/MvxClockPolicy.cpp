@@ -22,57 +22,11 @@ int64_t mvx_tick_policy::ticks_to_usec(int32_t ticks, uint32_t tickLengthMs)
     return static_cast<int64_t>(ticks) * tickLengthMs * 1000;
 }
 
-namespace {
-
-// Clock ticks of the monotonic clock, which the C library reads without a
-// system call.
-int64_t MonotonicTicks(long ticksPerSecond)
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * ticksPerSecond +
-           static_cast<int64_t>(ts.tv_nsec) / (1000000000L / ticksPerSecond);
-}
-
-// The process-times tick count less the monotonic clock's ticks, taken once
-// between two reads of the monotonic clock that agree: the media clock is
-// read several times per packet, and times() is a system call each time.
-struct CTickOffset
-{
-    long perSecond;
-    int64_t offset;
-
-    CTickOffset() : perSecond(sysconf(_SC_CLK_TCK)), offset(0)
-    {
-        if (perSecond <= 0 || perSecond > 1000000000L) {
-            perSecond = 0;
-            return;
-        }
-        for (int i = 0; i < 8; ++i) {
-            tms buf;
-            const int64_t before = MonotonicTicks(perSecond);
-            const int64_t ticks = static_cast<int64_t>(times(&buf));
-            offset = ticks - before;
-            if (MonotonicTicks(perSecond) == before)
-                break;
-        }
-    }
-};
-
-}  // namespace
-
 int64_t mvx_tick_policy::now()
 {
-    static const CTickOffset s_offset;
-    int64_t ticks64;
-    if (s_offset.perSecond > 0) {
-        ticks64 = MonotonicTicks(s_offset.perSecond) + s_offset.offset;
-    } else {
-        tms buf;
-        ticks64 = static_cast<int64_t>(times(&buf));
-    }
+    tms buf;
     // The 32-bit original saw the low word of the tick count.
-    const int32_t ticks = static_cast<int32_t>(static_cast<uint32_t>(ticks64));
+    const int32_t ticks = static_cast<int32_t>(static_cast<uint32_t>(times(&buf)));
     return ticks_to_usec(ticks, MvxPretInitialationTimer::Instance()->m_InitialValue);
 }
 

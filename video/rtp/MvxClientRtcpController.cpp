@@ -169,14 +169,15 @@ bool CMvxClientRtcpController::ReadFeedback(const char* kind, unsigned char* dat
 
 long CMvxClientRtcpController::OnTransportFeedback(unsigned char* data, int len)
 {
+    unsigned char fmt = m_pRtcpStack->GetRTPFBSubType(data, len);
+    if (fmt != RTCP_RTPFB_FMT_GCCFB) {
+        MVX_RTP_WARNING_TRACE("received a unexpected message, sub_type=" << fmt);
+        return 0;
+    }
     FeedbackView fb;
     if (!ReadFeedback("RTPFB", data, len, fb))
         return -1;
-    unsigned char fmt = m_pRtcpStack->GetRTPFBSubType(data, len);
-    if (fmt == RTCP_RTPFB_FMT_GCCFB)
-        return OnCongestionFeedback(fb.fci, fb.fciLen, fb.sender, fb.media);
-    MVX_RTP_WARNING_TRACE("received a unexpected message, sub_type=" << fmt);
-    return 0;
+    return OnCongestionFeedback(fb.fci, fb.fciLen, fb.sender, fb.media);
 }
 
 long CMvxClientRtcpController::OnCongestionFeedback(const unsigned char* fci, int fciLen, uint32_t senderSsrc,
@@ -317,8 +318,8 @@ int32_t CMvxClientRtcpController::SendSdesPacket(uint32_t ulUserID, char* pszUse
     MVX_ASSERTE_RETURN(m_pRtcpStack, MVX_E_POINTER);
     MVX_ASSERTE_RETURN(m_pEngine, MVX_E_POINTER);
     MVX_ASSERTE_RETURN(pszUser, MVX_E_POINTER);
-    // The name ends at its zero, but never past the length the caller gave.
-    size_t userLen = iUserLen > 0 ? strnlen(pszUser, static_cast<size_t>(iUserLen)) : 0;
+    // The name ends at its zero, and never past a length the caller gave.
+    size_t userLen = iUserLen > 0 ? strnlen(pszUser, static_cast<size_t>(iUserLen)) : strlen(pszUser);
     char id[16];
     snprintf(id, sizeof(id), "%u", ulUserID);
     std::string cname = "user_name=";

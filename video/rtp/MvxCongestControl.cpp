@@ -462,6 +462,11 @@ void CMvxCongestControlEx::DecAccLossRate()
     CorrCaled(true, step, rcs, 0);
 }
 
+void CMvxCongestControlEx::IncAccLossRate()
+{
+    CorrCaled(false, 0.1, 0.85, 0);
+}
+
 void CMvxCongestControlEx::CriticalSave(uint32_t dwCurrDelay, uint32_t dwAcceptDelay, uint32_t dwCritiDelay)
 {
     if (m_delay_nums.GetNums() > 1 || dwCurrDelay <= NearCongestDelay(dwAcceptDelay) ||

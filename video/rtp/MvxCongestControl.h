@@ -171,6 +171,8 @@ private:
     bool CompCongestDelay(uint32_t dwCurrDelay, uint32_t dwCritiDelay, uint32_t& dwRate);
     bool DownCriticalSection(double& step, uint32_t dwRate);
     void DecAccLossRate();
+    // The loss-driven increase: step 0.1, factor 0.85. No decision calls it.
+    void IncAccLossRate();
     void CriticalSave(uint32_t dwCurrDelay, uint32_t dwAcceptDelay, uint32_t dwCritiDelay);
     void AdjustCriticalRate(bool bInc);
     bool IsLossAcceptable() const;

@@ -172,11 +172,6 @@ int32_t CMvxRtpMonitor::DealRtpPacket(unsigned char* data, int len, uint32_t rec
     unsigned char* extdata = CMvxRtpPacket::get_extension(MVX_RTP_ONEBYTE_EXTENSION_PROFILE, data, len);
     if (extdata && CMvxRtpPacket::get_header_size(data) > len)
         extdata = nullptr;
-    // A stream without the congestion extension (a recorded one) lacks it
-    // in every packet: it is reported once, not a trace line a packet.
-    if (!extdata && m_bToldNoExtension)
-        return MVX_S_FALSE;
-    m_bToldNoExtension = m_bToldNoExtension || !extdata;
     MVX_ASSERTE_RETURN(extdata, MVX_S_FALSE);
 
     unsigned char* gccbuf = nullptr;

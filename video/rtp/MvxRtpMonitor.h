@@ -125,6 +125,4 @@ private:
     uint32_t m_dwRtt;
     IMvxRtpMonitorNotifier* m_pNotifier;
     MvxMsClock m_pfnTickClock;
-    // Whether a packet without a header extension has been reported.
-    bool m_bToldNoExtension = false;
 };

@@ -62,12 +62,8 @@ CMvxRtpMonitorManager::CMvxRtpMonitorManager(IMvxRtpMonitorManagerSink* pSink)
 {
 }
 
-// The destroy function has run UnInitialize already; running it again does
-// nothing, and spares a caller that deletes the manager directly a leak.
-CMvxRtpMonitorManager::~CMvxRtpMonitorManager()
-{
-    UnInitialize();
-}
+// The destroy function runs UnInitialize before it deletes the manager.
+CMvxRtpMonitorManager::~CMvxRtpMonitorManager() {}
 
 int32_t CMvxRtpMonitorManager::Initialize()
 {

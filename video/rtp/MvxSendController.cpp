@@ -185,20 +185,22 @@ int32_t CMmMvxSendControllerBase::AddDataToDataBuffer(const CMvxEncoderOutput& o
     m_PaddingDataBuff.DropAllPackets();
     const bool bPadding = m_bPadding != FALSE;
     for (int i = 0; i < output.nCPacketCount; ++i) {
+        BYTE* _p = m_DataBuff.AllocMemBlock();
+        if (!_p) {
+            MvxTraceAssertion(__FILE__, __LINE__, "(_p)");
+            return MVX_E_OUTOFMEMORY;
+        }
         const CMvxRtpPacket& packet = output.pCPacket[i];
         const int nLen = packet.get_packet_size();
         const BYTE* data = packet.get_buffer();
         if (nLen < 0 || nLen > EMM_MEMSIZE || (nLen > 0 && !data)) {
+            m_DataBuff.FreeMemBlock(_p);
             MvxTraceAssertion(__FILE__, __LINE__, "(dwLen<=EMM_MEMSIZE)");
             return MVX_E_FAIL;
         }
         const DWORD dwLen = static_cast<DWORD>(nLen);
+        std::memcpy(_p, data, dwLen);
         int32_t rv = MVX_S_OK;
-        BYTE* _p = CopyPacket(m_DataBuff, data, dwLen, rv);
-        if (!_p) {
-            MvxTraceAssertion(__FILE__, __LINE__, "(_p)");
-            return rv;
-        }
         m_dwAccSendedRate += dwLen * 8;
         CMmMvxDataBuff::DataItem item;
         item.m_wDataLen = static_cast<uint16_t>(dwLen);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "video/rtp/MvxRtpTrace.h"
+#include "video/platform/MvxTrace.h"
 
 namespace {
 
@@ -82,9 +82,9 @@ long CMvxSmoothPlayControl::CalcPlayTime(uint32_t dwTxTime, uint32_t dwRxTime, u
 
     dwDelay = GetDelay(dwTxTime, dwRxTime);
     if (IsDelayTooLong(dwDelay)) {
-        MVX_RTP_WARNING_TRACE("CSmoothPlayControl::CalcPlayTime,dwDelay="
-                              << dwDelay << ",dwRxTime=" << dwRxTime << ",m_dwRxBaseTime=" << m_dwRxBaseTime
-                              << ",dwTxTime=" << dwTxTime << ",m_dwTxBaseTime=" << m_dwTxBaseTime << ".");
+        MVX_WARNING_TRACE("CSmoothPlayControl::CalcPlayTime,dwDelay="
+                          << dwDelay << ",dwRxTime=" << dwRxTime << ",m_dwRxBaseTime=" << m_dwRxBaseTime
+                          << ",dwTxTime=" << dwTxTime << ",m_dwTxBaseTime=" << m_dwTxBaseTime << ".");
         return 0;
     }
 

@@ -33,17 +33,16 @@ TEST(MvxClockPolicyTest, TickLengthAndTickClock)
     EXPECT_EQ(holder, MvxPretInitialationTimer::Instance());
     EXPECT_EQ(holder->m_InitialValue, MvxPretInitialationTimer::TickLengthFor(sysconf(_SC_CLK_TCK)));
 
-    // The tick clock is times() in microseconds, one tick fine. It is read
-    // from the monotonic clock set to times() once, so where the two clocks
-    // change tick at slightly different moments it may be one tick off.
+    // The tick clock is times() in microseconds, one tick fine, read on
+    // every call: it lies between two reads of times() around it.
     const int64_t tick = holder->m_InitialValue * 1000;
     for (int i = 0; i < 200; ++i) {
         tms buf;
         int64_t before = mvx_tick_policy::ticks_to_usec(static_cast<int32_t>(times(&buf)), holder->m_InitialValue);
         int64_t now = mvx_timer_fact<mvx_tick_policy>::now();
         int64_t after = mvx_tick_policy::ticks_to_usec(static_cast<int32_t>(times(&buf)), holder->m_InitialValue);
-        EXPECT_GE(now, before - tick);
-        EXPECT_LE(now, after + tick);
+        EXPECT_GE(now, before);
+        EXPECT_LE(now, after);
         EXPECT_EQ(now % tick, 0);
         usleep(500);
     }

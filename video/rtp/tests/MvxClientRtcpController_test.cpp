@@ -200,6 +200,7 @@ TEST_F(ClientRtcpControllerTest, PacketsThatOnlyTraceOrAreRefused)
          "GCCFB message of a wrong size"},
         {"PSFB cut after the sender", {0x81, 0xCE, 0x00, 0x02, 0, 0, 0, 1}, -1, "PSFB packet too short"},
         {"RTPFB of its header only", {0x82, 0xCD, 0x00, 0x01}, -1, "RTPFB packet too short"},
+        {"generic NACK of its header only", {0x81, 0xCD, 0x00, 0x01}, 0, "received a unexpected message, sub_type=1"},
         {"version 0", {0x01, 0xCE, 0x00, 0x03, 0, 0, 0, 1, 0, 0, 0, 2}, 0, "rtcp type=0"},
     };
     for (const Case& c : kCases) {
@@ -273,9 +274,13 @@ TEST_F(ClientRtcpControllerTest, SdesUserNameIsBounded)
     // A name that does not fit one item is cut at 255 bytes of text.
     std::string longName(400, 'n');
     EXPECT_EQ(m_controller.SendSdesPacket(1, &longName[0], static_cast<int>(longName.size())), 0);
+    // Without a length the name ends at its zero.
+    EXPECT_EQ(m_controller.SendSdesPacket(2, const_cast<char*>("dave"), 0), 0);
 
     const std::vector<Bytes>& sent = m_engine.transport.packets;
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(std::string(sent[2].begin() + 10, sent[2].begin() + 10 + sent[2][9]),
+              "user_name=dave@ssrc_id=2:media_type=VIDEO_CAMERA");
     EXPECT_EQ(std::string(sent[0].begin() + 10, sent[0].begin() + 10 + sent[0][9]),
               "user_name=bob@ssrc_id=1:media_type=VIDEO_CAMERA");
     ASSERT_EQ(sent[1].size(), 4u + 264u);

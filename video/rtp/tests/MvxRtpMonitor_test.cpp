@@ -347,7 +347,7 @@ TEST_F(MonitorTest, PacketsWithoutTheCongestionElement)
     }
 }
 
-TEST_F(MonitorTest, AStreamWithoutExtensionsIsReportedOnce)
+TEST_F(MonitorTest, EveryPacketWithoutExtensionIsReported)
 {
     PacketSpec noGcc;
     noGcc.hasGcc = false;
@@ -358,7 +358,7 @@ TEST_F(MonitorTest, AStreamWithoutExtensionsIsReportedOnce)
         Bytes b = plain;
         EXPECT_EQ(0, m_monitor->InputReceivedRtpData(b.data(), static_cast<int>(b.size()), 1000 + i));
     }
-    EXPECT_EQ(1u, trace.Matching("Assert failed: (extdata)").size());
+    EXPECT_EQ(5u, trace.Matching("Assert failed: (extdata)").size());
     EXPECT_EQ(5u, m_manager.m_calls.size());
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "video/platform/MvxUnixTimer.h"
+#include "video/platform/tests/MvxTraceRecorder.h"
 #include "video/rtp/MvxSendControlByUnix.h"
 #include "video/rtp/tests/MvxSendTestTools.h"
 
@@ -246,9 +247,27 @@ TEST_F(SendControllerTest, PoolExhaustionAndOversizedPackets)
     for (BYTE* p : taken)
         controller.GetDataBuff().FreeMemBlock(p);
 
+    RecordingTraceSink trace;
+    const size_t freeBefore = controller.GetDataBuff().GetFreeBlockCount();
     Frame oversized(1040, 0, {200, 1537, 200});
     EXPECT_EQ(MVX_E_FAIL, controller.Add(oversized.output));
     EXPECT_EQ(4u, controller.GetDataBuff().GetItemCount());
+    EXPECT_EQ(1u, trace.Matching("(dwLen<=EMM_MEMSIZE)").size());
+    // The oversized packet's block went back to the pool.
+    EXPECT_EQ(freeBefore - 1, controller.GetDataBuff().GetFreeBlockCount());
+
+    // The block is taken before the length is looked at.
+    trace.Clear();
+    taken.clear();
+    while (controller.GetDataBuff().GetFreeBlockCount() > 0)
+        taken.push_back(controller.GetDataBuff().AllocMemBlock());
+    Frame oversizedWithoutBlocks(1060, 0, {1537});
+    EXPECT_EQ(MVX_E_OUTOFMEMORY, controller.Add(oversizedWithoutBlocks.output));
+    EXPECT_EQ(1u, trace.Matching("(_p)").size());
+    EXPECT_TRUE(trace.Matching("(dwLen<=EMM_MEMSIZE)").empty());
+    for (BYTE* p : taken)
+        controller.GetDataBuff().FreeMemBlock(p);
+
     Frame largest(1080, 0, {1536});
     EXPECT_EQ(0, controller.Add(largest.output));
 }

@@ -84,7 +84,7 @@ TEST(MvxSmoothPlayControlTest, TooLongDelayIsTraced)
     ASSERT_EQ(sink.Lines().size(), 1u);
     EXPECT_EQ(sink.Lines()[0].level, 1u);
     EXPECT_EQ(sink.Lines()[0].text,
-              "MVX Warning: [MvxRtp]: CSmoothPlayControl::CalcPlayTime,dwDelay=3960,dwRxTime=104000,"
+              "MVX Warning: CSmoothPlayControl::CalcPlayTime,dwDelay=3960,dwRxTime=104000,"
               "m_dwRxBaseTime=100000,dwTxTime=5040,m_dwTxBaseTime=5000.");
 }
 
