@@ -174,23 +174,11 @@ struct SVCEncodingParam
     SpatialLayerConfig spatial_layers[MAX_SPATIAL_LAYER_NUM]; // lowest first
 };
 
-#pragma pack(pop)
-
-static_assert(sizeof(SliceConfig) == 152, "slice configuration layout");
-static_assert(sizeof(SpatialLayerConfig) == 168, "spatial layer layout");
-static_assert(sizeof(SVCEncodingParam) == 723, "encoding parameter layout");
-static_assert(offsetof(SVCEncodingParam, temporal_layer_num) == 12, "read by offset");
-static_assert(offsetof(SVCEncodingParam, spatial_layer_num) == 16, "read by offset");
-static_assert(offsetof(SVCEncodingParam, frame_rate) == 24, "read by offset");
-static_assert(offsetof(SVCEncodingParam, ltr_mark_period) == 47, "read by offset");
-static_assert(offsetof(SVCEncodingParam, spatial_layers) == 51, "read by offset");
-static_assert(offsetof(SpatialLayerConfig, frame_rate) == 8, "read by offset");
-
 enum { MAX_NAL_UNITS_IN_LAYER = 128, MAX_LAYER_NUM_OF_FRAME = 128 };
 
 // One layer of an encoded frame; its NAL units lie back to back in bs_buf,
-// each with a 4-byte start code counted in its length. Native layout: it
-// only ever passes between the module and the engine inside one process.
+// each with a 4-byte start code counted in its length. Byte-packed like the
+// other records exchanged with the module.
 struct LayerBSInfo
 {
     uint8_t temporal_id;
@@ -210,6 +198,24 @@ struct FrameBSInfo
     int32_t layer_num;
     LayerBSInfo layer_info[MAX_LAYER_NUM_OF_FRAME];
 };
+
+#pragma pack(pop)
+
+static_assert(sizeof(SliceConfig) == 152, "slice configuration layout");
+static_assert(sizeof(SpatialLayerConfig) == 168, "spatial layer layout");
+static_assert(sizeof(SVCEncodingParam) == 723, "encoding parameter layout");
+static_assert(offsetof(SVCEncodingParam, temporal_layer_num) == 12, "read by offset");
+static_assert(offsetof(SVCEncodingParam, spatial_layer_num) == 16, "read by offset");
+static_assert(offsetof(SVCEncodingParam, frame_rate) == 24, "read by offset");
+static_assert(offsetof(SVCEncodingParam, ltr_mark_period) == 47, "read by offset");
+static_assert(offsetof(SVCEncodingParam, spatial_layers) == 51, "read by offset");
+static_assert(offsetof(SpatialLayerConfig, frame_rate) == 8, "read by offset");
+static_assert(offsetof(LayerBSInfo, nal_count) == 5, "read by offset");
+static_assert(offsetof(LayerBSInfo, nal_length_in_byte) == 9, "read by offset");
+static_assert(offsetof(LayerBSInfo, bs_buf) == 521, "read by offset");
+// 525 and 67209 bytes with 4-byte pointers.
+static_assert(sizeof(LayerBSInfo) == 521 + sizeof(uint8_t*), "layer record layout");
+static_assert(sizeof(FrameBSInfo) == 9 + MAX_LAYER_NUM_OF_FRAME * sizeof(LayerBSInfo), "frame record layout");
 
 // Called by the module with each finished frame of an encoder created with a
 // sink; no destructor slot.

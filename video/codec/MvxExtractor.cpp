@@ -48,9 +48,6 @@ int32_t CMvxExtractor::Init(MvxVideoType, MvxVideoCodecType, IMvxVideoDecoderSin
             reinterpret_cast<LPCreateBsExtractor>(g_pExtractorModule->QueryMethod(szCreateBsExtractor));
         m_lpDestroyExtractor =
             reinterpret_cast<LPDestroyBsExtractor>(g_pExtractorModule->QueryMethod(szDestroyBsExtractor));
-        if (!m_lpCreateExtractor || !m_lpDestroyExtractor)
-            MVX_ERROR_TRACE("CMvxExtractor::Init, extractor module " << ExtractorDLL << " not found in "
-                                                                     << MvxGetModuleDir());
         MVX_ASSERTE_RETURN(m_lpCreateExtractor, MVX_E_FAIL);
         MVX_ASSERTE_RETURN(m_lpDestroyExtractor, MVX_E_FAIL);
     }

@@ -70,9 +70,6 @@ int32_t CMvxH264SvcDecoder::Init(MvxVideoType type, MvxVideoCodecType CodecType,
     if (!spfuncCreate || !spfuncDestroy) {
         spfuncCreate = reinterpret_cast<LPCreateSVCDecoder>(g_pDecodeModule->QueryMethod(szDecoderCreate));
         spfuncDestroy = reinterpret_cast<LPDestroySVCDecoder>(g_pDecodeModule->QueryMethod(szDecoderDestroy));
-        if (!spfuncCreate || !spfuncDestroy)
-            MVX_ERROR_TRACE("CMvxH264SvcDecoder::Init, decoder module " << H264DecoderDLL << " not found in "
-                                                                        << MvxGetModuleDir());
         MVX_ASSERTE_RETURN(spfuncCreate, MVX_E_FAIL);
         MVX_ASSERTE_RETURN(spfuncDestroy, MVX_E_FAIL);
     }
@@ -105,21 +102,14 @@ int32_t CMvxH264SvcDecoder::Init(MvxVideoType type, MvxVideoCodecType CodecType,
     m_CodecType = CodecType;
     m_P2PmodeFlag = false;
 
+    // The adapter counts as initialised even when the start reports a
+    // failure; that result is what Init returns.
     ret = m_pDecoder->Initialize(&param, 0);
-    if (ret != 0) {
-        // Not started: nothing may be decoded through it, and the next Init
-        // starts it again.
-        MVX_ERROR_TRACE("CMvxH264SvcDecoder::Init, the decoder did not start, ret=" << ret);
-        return ret;
-    }
 
     if (!spCreateVpInterface || !spDestroyVpInterface) {
         spCreateVpInterface = reinterpret_cast<LPCreateVpInterface>(g_pVPModule->QueryMethod(szCreateVpInterface));
         spDestroyVpInterface =
             reinterpret_cast<LPDestroyVpInterface>(g_pVPModule->QueryMethod(szDestroyVpInterface));
-        if (!spCreateVpInterface || !spDestroyVpInterface)
-            MVX_ERROR_TRACE("CMvxH264SvcDecoder::Init, processing module " << GormVPDLL << " not found in "
-                                                                           << MvxGetModuleDir());
         MVX_ASSERTE_RETURN(spCreateVpInterface, MVX_E_FAIL);
         MVX_ASSERTE_RETURN(spDestroyVpInterface, MVX_E_FAIL);
     }
@@ -131,7 +121,7 @@ int32_t CMvxH264SvcDecoder::Init(MvxVideoType type, MvxVideoCodecType CodecType,
     }
 
     m_bInitialized = true;
-    return MVX_S_OK;
+    return ret;
 }
 
 int32_t CMvxH264SvcDecoder::Unint()

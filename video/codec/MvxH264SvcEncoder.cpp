@@ -307,17 +307,35 @@ int32_t CMvxH264SvcEncoder::UpdateEncodeParam()
                        << C.frame_rate);
         MVX_INFO_TRACE("CMvxH264SvcEncoder::UpdateEncodeParam() input encode param: mode_num="
                        << R->mode_num << ", rc mode=" << R->rc_mode << ", padding=" << R->padding);
+        for (int i = 0; i < modes; ++i) {
+            MVX_INFO_TRACE("CMvxH264SvcEncoder::UpdateEncodeParam(): spatial "
+                           << i << ": width=" << R->encode_width[i] << ", height=" << R->encode_height[i]
+                           << ", frame_rate=" << R->encode_frame_rate[i] << ", bit_rate=" << R->max_target_bitrate[i]);
+        }
         MVX_INFO_TRACE("CMvxH264SvcEncoder::UpdateEncodeParam() actual encode param: spatial_num = "
                        << P->spatial_layer_num << ", t_layer_num = " << P->temporal_layer_num
                        << ", frame_rate = " << P->frame_rate << ", bit_rate = " << P->target_bitrate
-                       << ", ltr_ref_num = " << P->ltr_ref_num << ",this=" << (const void*)this);
+                       << ", denoise =" << static_cast<int>(P->enable_denoise)
+                       << ", background_detection = " << static_cast<int>(P->enable_background_detection)
+                       << ", adaptive_quant = " << static_cast<int>(P->enable_adaptive_quant)
+                       << ", enable_long_term_reference = " << static_cast<int>(P->enable_long_term_reference)
+                       << ", ltr_mark_period = " << P->ltr_mark_period << ", ltr_ref_num = " << P->ltr_ref_num
+                       << ", enable_multiple_slice = " << static_cast<int>(R->enable_multiple_slice));
+        for (int i = 0; i < P->spatial_layer_num; ++i) {
+            const SpatialLayerConfig& l = P->spatial_layers[i];
+            MVX_INFO_TRACE("CMvxH264SvcEncoder::UpdateEncodeParam():spatial "
+                           << i << ": width=" << l.video_width << ", height=" << l.video_height
+                           << ", frame_rate=" << l.frame_rate << ", bit_rate=" << l.spatial_bitrate);
+        }
+        MVX_INFO_TRACE("padding = " << static_cast<int>(P->padding_flag) << " rc_mode = "
+                                    << static_cast<int>(P->rc_mode) << "m_SourceType = " << m_SourceInfo.nType
+                                    << ",this=" << (const void*)this);
     }
 
-    int32_t ret;
-    {
-        CMvxMutexGuardT<CMvxMutex> guard(m_Mutex);
-        ret = m_pEncoder ? xReconfigureEncoder() : xCreateEncoder();
-    }
+    // The module, the priority generator and the sink are told under the
+    // lock (it is recursive: SetOption reaches here holding it).
+    CMvxMutexGuardT<CMvxMutex> guard(m_Mutex);
+    const int32_t ret = m_pEncoder ? xReconfigureEncoder() : xCreateEncoder();
     if (ret != MVX_S_OK)
         return ret;
     m_bConfigured = true;
@@ -350,7 +368,7 @@ int32_t CMvxH264SvcEncoder::xCreateEncoder()
         m_FpsMonitor->SetInitFps(m_InputVideoFormat.frame_rate);
     if (r != 0) {
         MVX_ERROR_TRACE("CMvxH264SvcEncoder::UpdateEncodeParam, Initialize m_pEncoder failed m_pSvcEncodingParam="
-                        << (const void*)P << ", result " << r);
+                        << (const void*)P);
         return -1;
     }
     return MVX_S_OK;
@@ -449,7 +467,8 @@ int32_t CMvxH264SvcEncoder::Uninit()
     }
     CMvxMutexGuardT<CMvxMutex> guard(m_Mutex);
     MVX_INFO_TRACE("CMvxH264SvcEncoder::UnInit start,this=" << (const void*)this << ",m_pEncoder="
-                                                            << (const void*)m_pEncoder);
+                                                            << (const void*)m_pEncoder << ",spfuncDestroy="
+                                                            << reinterpret_cast<const void*>(spfuncDestroy));
     xDropEncoder();
     m_pFrameBSInfo.reset();
     m_pPauseFrameBSInfo.reset();
@@ -558,7 +577,7 @@ int32_t CMvxH264SvcEncoder::OnFrameEncoded(FrameBSInfo* pFrameBSInfo, VIDEO_FRAM
     m_eFrameIdc = eFrameIdc;
     if (!pFrameBSInfo)
         return 0;
-    const int layers = std::min(pFrameBSInfo->layer_num, static_cast<int32_t>(MAX_LAYER_NUM_OF_FRAME));
+    const int layers = std::min<int32_t>(int32_t{pFrameBSInfo->layer_num}, MAX_LAYER_NUM_OF_FRAME);
     for (int i = 0; i < layers; ++i) {
         LayerBSInfo& layer = pFrameBSInfo->layer_info[i];
         if (!layer.bs_buf) {
@@ -618,11 +637,11 @@ unsigned int CMvxH264SvcEncoder::GetFrameLen(FrameBSInfo& pFrameBsInfo)
 {
     MVX_ASSERTE_RETURN(pFrameBsInfo.layer_num > 0, 0);
     unsigned int n = 0;
-    const int layers = std::min(pFrameBsInfo.layer_num, static_cast<int32_t>(MAX_LAYER_NUM_OF_FRAME));
+    const int layers = std::min<int32_t>(int32_t{pFrameBsInfo.layer_num}, MAX_LAYER_NUM_OF_FRAME);
     for (int i = 0; i < layers; ++i) {
         const LayerBSInfo& l = pFrameBsInfo.layer_info[i];
         for (int k = 0; k < l.nal_count && k < MAX_NAL_UNITS_IN_LAYER; ++k)
-            n += static_cast<unsigned int>(std::max(l.nal_length_in_byte[k], 0));
+            n += static_cast<unsigned int>(std::max<int32_t>(int32_t{l.nal_length_in_byte[k]}, 0));
     }
     return n;
 }
@@ -673,12 +692,12 @@ int32_t CMvxH264SvcEncoder::GetPauseFrame(MvxVideoFormat& format, unsigned char*
     // The picture is the layers copied, back to back: a layer left out
     // leaves no room, and nothing of an earlier picture follows them.
     unsigned int at = 0;
-    const int layers = std::min(info.layer_num, static_cast<int32_t>(MAX_LAYER_NUM_OF_FRAME));
+    const int layers = std::min<int32_t>(int32_t{info.layer_num}, MAX_LAYER_NUM_OF_FRAME);
     for (int i = 0; i < layers; ++i) {
         const LayerBSInfo& l = info.layer_info[i];
         int64_t L = 0;
         for (int k = 0; k < l.nal_count && k < MAX_NAL_UNITS_IN_LAYER; ++k)
-            L += std::max(l.nal_length_in_byte[k], 0);
+            L += std::max<int32_t>(int32_t{l.nal_length_in_byte[k]}, 0);
         if (L <= 0) {
             MVX_ERROR_TRACE("CMvxH264SvcEncoder::GetPauseFrame failed,iLayerLen=" << L << ",i=" << i);
             continue;

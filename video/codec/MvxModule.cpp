@@ -55,11 +55,8 @@ private:
             MVX_ERROR_TRACE("CMvxModule::LoadModule path too long: " << path);
             return;
         }
+        // A module that is missing or cannot be loaded shows handle 0.
         m_hModule = dlopen(path.c_str(), kMvxModuleOpenFlags);
-        if (!m_hModule) {
-            const char* why = dlerror();
-            MVX_ERROR_TRACE("CMvxModule::LoadModule cannot open " << path << ": " << (why ? why : ""));
-        }
         MVX_INFO_TRACE("CMvxModule::LoadModule " << path << ", handle is "
                                                   << (unsigned long)reinterpret_cast<uintptr_t>(m_hModule));
     }
@@ -88,8 +85,8 @@ struct MvxModuleGroup
     IMvxModule** apSlots[2];
     const char* aszFiles[2];
     int nSlots;
-    int nRefCount;
-    CMvxMutex mutex;
+    int& nRefCount;
+    CMvxMutex& mutex;
     // The VP8 group shows its slot once it has been filled, in a line of
     // its own spelling; the others show theirs before.
     bool bLineAfterCreation;
@@ -145,10 +142,14 @@ IMvxModule* g_pExtractorModule = nullptr;
 IMvxModule* g_pVp8EncModule = nullptr;
 
 namespace {
-MvxModuleGroup g_decodeGroup{"decode", "g_pDecodeModule", {&g_pDecodeModule, &g_pVPModule}, {H264DecoderDLL, GormVPDLL}, 2, 0, {}, false};
-MvxModuleGroup g_encodeGroup{"encode", "g_pEncModule", {&g_pEncModule, nullptr}, {H264EncoderDLL, nullptr}, 1, 0, {}, false};
-MvxModuleGroup g_extractorGroup{"extractor", "g_pExtractorModule", {&g_pExtractorModule, nullptr}, {ExtractorDLL, nullptr}, 1, 0, {}, false};
-MvxModuleGroup g_vp8EncodeGroup{"vp8 encode", "g_pVp8EncModule", {&g_pVp8EncModule, nullptr}, {Vp8EncoderDLL, nullptr}, 1, 0, {}, true};
+// Each group's reference count and the lock over its count and slots.
+int g_moduleRefCount = 0, g_EncModuleRefCount = 0, g_ExtModuleRefCount = 0, g_Vp8EncModuleRefCount = 0;
+CMvxMutex g_moduleMutex, g_EncModuleMutex, g_ExtModuleMutex, g_Vp8EncModuleMutex;
+
+MvxModuleGroup g_decodeGroup{"decode", "g_pDecodeModule", {&g_pDecodeModule, &g_pVPModule}, {H264DecoderDLL, GormVPDLL}, 2, g_moduleRefCount, g_moduleMutex, false};
+MvxModuleGroup g_encodeGroup{"encode", "g_pEncModule", {&g_pEncModule, nullptr}, {H264EncoderDLL, nullptr}, 1, g_EncModuleRefCount, g_EncModuleMutex, false};
+MvxModuleGroup g_extractorGroup{"extractor", "g_pExtractorModule", {&g_pExtractorModule, nullptr}, {ExtractorDLL, nullptr}, 1, g_ExtModuleRefCount, g_ExtModuleMutex, false};
+MvxModuleGroup g_vp8EncodeGroup{"vp8 encode", "g_pVp8EncModule", {&g_pVp8EncModule, nullptr}, {Vp8EncoderDLL, nullptr}, 1, g_Vp8EncModuleRefCount, g_Vp8EncModuleMutex, true};
 }  // namespace
 
 IMvxModule* IMvxModule::Create(const char* name)
@@ -185,14 +186,14 @@ int UninitVp8EncoderModule() { return UninitGroup(g_vp8EncodeGroup); }
 
 int MvxDecodeModuleRefCount()
 {
-    CMvxMutexGuardT<CMvxMutex> guard(g_decodeGroup.mutex);
-    return g_decodeGroup.nRefCount;
+    CMvxMutexGuardT<CMvxMutex> guard(g_moduleMutex);
+    return g_moduleRefCount;
 }
 
 int MvxExtractorModuleRefCount()
 {
-    CMvxMutexGuardT<CMvxMutex> guard(g_extractorGroup.mutex);
-    return g_extractorGroup.nRefCount;
+    CMvxMutexGuardT<CMvxMutex> guard(g_ExtModuleMutex);
+    return g_ExtModuleRefCount;
 }
 
 int GetColorSpace(MvxVideoType type)

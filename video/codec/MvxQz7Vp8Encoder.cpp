@@ -337,21 +337,21 @@ int32_t CMvxQz7Vp8Encoder::EncodeFrame(MvxVideoFormat& format, unsigned char* da
     m_bGetKeyFrame = false;
     MVX_ASSERTE_RETURN(m_pEncoder, MVX_E_FAIL);
 
+    // The frame is encoded, filled in and delivered under the lock, as the
+    // H.264 adapter delivers (the lock is recursive: the sink may call back).
     CMvxEncoderOutput output;
-    {
-        CGuard guard(m_Mutex);
-        int got_data = 0;
-        const qz7_vpx_encoder_err_t err = m_pEncoder->encode(data, &got_data);
-        if (err != vpx_encoder_err_none) {
-            MVX_ERROR_TRACE("CMvxQz7Vp8Encoder::EncodeFrame failed. err: " << Qz7errTypeToChar(err));
-            return MVX_E_FAIL;
-        }
-        // Without a new frame the sink still holds the last frame's buffer,
-        // which the module may have freed or reused since.
-        if (!got_data)
-            return MVX_S_OK;
-        FillOutput(output, timeStamp);
+    CGuard guard(m_Mutex);
+    int got_data = 0;
+    const qz7_vpx_encoder_err_t err = m_pEncoder->encode(data, &got_data);
+    if (err != vpx_encoder_err_none) {
+        MVX_ERROR_TRACE("CMvxQz7Vp8Encoder::EncodeFrame failed. err: " << Qz7errTypeToChar(err));
+        return MVX_E_FAIL;
     }
+    // Without a new frame the sink still holds the last frame's buffer,
+    // which the module may have freed or reused since.
+    if (!got_data)
+        return MVX_S_OK;
+    FillOutput(output, timeStamp);
     if (m_pDataSink && output.pDataStream && output.nTotalLen > 0)
         m_pDataSink->OnOutputData(output);
     return MVX_S_OK;

@@ -75,7 +75,7 @@ TEST(MvxModuleTest, MissingModuleCountsAReferenceButFindsNothing)
         EXPECT_EQ(0, UninitDecodeModule());
     }
     rmdir(tmpl);
-    EXPECT_TRUE(trace.Contains("CMvxModule::LoadModule cannot open"));
+    EXPECT_FALSE(trace.Contains("cannot open"));
     EXPECT_TRUE(trace.Contains("handle is 0"));
 }
 

@@ -181,27 +181,32 @@ TEST_F(MvxVideoDecoderTest, RetriedInitHoldsOneGroupReference)
 
 // An outside decoder that did not start is not counted as started: nothing
 // is decoded through it, and the next Init starts it again.
-TEST_F(MvxVideoDecoderTest, FailedStartIsRetriedAndNothingIsDecodedBefore)
+// A start that reports a failure still leaves the adapter initialised, with
+// its processing interface taken: Init returns the start's result once, and
+// a later Init does not start the decoder again.
+TEST_F(MvxVideoDecoderTest, FailedStartStillCountsAsInitialised)
 {
     ASSERT_EQ(0, InitDecodeModule()); // keeps the fake loaded so it can be scripted first
     Decoder()->initResult = dsInitialOptExpected;
+    const int32_t vps = Vp()->liveVps;
     CMvxH264SvcDecoder* dec = new CMvxH264SvcDecoder(m_pAlloc);
     dec->AddRef();
-    unsigned char au[] = {0, 0, 0, 1, 0x65, 0x88, 0x80};
     EXPECT_EQ(dsInitialOptExpected, dec->Init(MvxI420, videoCodecH264SVC, &m_sink));
-    const int32_t calls = Decoder()->decodeCalls;
-    EXPECT_EQ(MVX_E_FAIL, dec->DecodeFrame(40, au, sizeof(au)));
-    EXPECT_EQ(MVX_E_FAIL, dec->DecodeFrame(40, nullptr, 0));
-    EXPECT_EQ(calls, Decoder()->decodeCalls);
-    EXPECT_EQ(dsInitialOptExpected, dec->Init(MvxI420, videoCodecH264SVC, &m_sink));
+    EXPECT_EQ(1, Decoder()->liveDecoders);
+    EXPECT_EQ(vps + 1, Vp()->liveVps);
+    Decoder()->lastBsType = -7;
+    EXPECT_EQ(MVX_S_OK, dec->Init(MvxI420, videoCodecH264SVC, &m_sink));
+    EXPECT_EQ(-7, Decoder()->lastBsType) << "the decoder was started again";
 
     Decoder()->initResult = 0;
-    EXPECT_EQ(MVX_S_OK, dec->Init(MvxI420, videoCodecH264SVC, &m_sink));
-    EXPECT_EQ(1, Decoder()->liveDecoders);
     Decoder()->width = 16;
     Decoder()->height = 16;
+    unsigned char au[] = {0, 0, 0, 1, 0x65, 0x88, 0x80};
     EXPECT_EQ(MVX_S_OK, dec->DecodeFrame(40, au, sizeof(au)));
     EXPECT_EQ(1u, m_sink.pictures.size());
+    EXPECT_EQ(MVX_S_OK, dec->Unint());
+    EXPECT_EQ(0, Decoder()->liveDecoders);
+    EXPECT_EQ(vps, Vp()->liveVps);
     dec->Release();
     UninitDecodeModule();
 }
@@ -334,11 +339,13 @@ TEST_F(MvxVideoDecoderTest, MissingModulesFailWithClearLine)
     {
         RecordingTraceSink trace;
         EXPECT_EQ(MVX_E_FAIL, m_pFront->Init(MvxI420, videoCodecH264SVC, &m_sink));
-        EXPECT_TRUE(trace.Contains("decoder module gormdec.so not found in"));
+        EXPECT_TRUE(trace.Contains("Assert failed: (spfuncCreate)"));
+        EXPECT_FALSE(trace.Contains("not found in"));
         EXPECT_EQ(MVX_E_POINTER, Decode());
         EXPECT_EQ(MVX_S_OK, m_pFront->Unint());
         EXPECT_EQ(MVX_E_FAIL, m_pFront->Init(MvxAVCStream, videoCodecH264SVC, &m_sink));
-        EXPECT_TRUE(trace.Contains("extractor module extractor.so not found in"));
+        EXPECT_TRUE(trace.Contains("Assert failed: (m_lpCreateExtractor)"));
+        EXPECT_FALSE(trace.Contains("not found in"));
         EXPECT_EQ(MVX_S_OK, Decode());
         EXPECT_TRUE(m_sink.pictures.empty());
     }

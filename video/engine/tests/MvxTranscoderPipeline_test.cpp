@@ -276,7 +276,7 @@ TEST_F(MvxTranscoderPipelineTest, InitRefusesWhatItCannotBuild)
 }
 
 // A module that is not there makes Init fail with a result that names the
-// side that cannot start, and the engine's error line names the file.
+// side that cannot start, and the loader's line shows the file with handle 0.
 TEST_F(MvxTranscoderPipelineTest, InitNamesTheSideWhoseModuleIsMissing)
 {
     struct Case
@@ -306,7 +306,7 @@ TEST_F(MvxTranscoderPipelineTest, InitNamesTheSideWhoseModuleIsMissing)
         MvxTranscoderParams p = StreamParams(320, 180, c.outputs);
         EXPECT_EQ(c.result, t->Init(&p, &sink));
         if (c.result != MVX_S_OK) {
-            EXPECT_TRUE(lines.Contains(std::string("cannot open ") + modules + c.missing));
+            EXPECT_TRUE(lines.Contains("CMvxModule::LoadModule " + modules + c.missing + ", handle is 0"));
         }
         EXPECT_EQ(MVX_S_OK, t->Uninit());
         EXPECT_EQ(0u, t->Release());

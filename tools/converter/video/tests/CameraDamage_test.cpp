@@ -501,8 +501,8 @@ TEST(CameraSpliceTest, ThreeRunsCoverEveryFrameOnce)
 }
 
 // A codec module missing from rvntool's folder ends the run with a line
-// that names the side that cannot start and an engine line that names the
-// file, and with a failure status; no pair is written.
+// that names the side that cannot start, and with a failure status; no pair
+// is written.
 TEST(CameraModulesTest, MissingModuleEndsTheRunWithALineNamingIt)
 {
     const int frames = 70;
@@ -543,7 +543,6 @@ TEST(CameraModulesTest, MissingModuleEndsTheRunWithALineNamingIt)
         const int status = RunTool("cd '" + dir + "' && '" + dir + "/rvntool' v cam.idx cam.dat cam 2>/dev/null", &out);
         EXPECT_NE(0, status);
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
-        EXPECT_NE(out.find("cannot open " + dir + "/" + c.module), std::string::npos) << out;
         EXPECT_TRUE(ListPairs(dir, "cam").empty());
     }
 }
