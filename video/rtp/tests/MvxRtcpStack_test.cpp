@@ -287,6 +287,11 @@ TEST_F(RtcpStackTest, BuildersRefuseWithoutWriting)
     _SenderInfo info = {};
     unsigned char buf[1024];
     memset(buf, 0x5A, sizeof(buf));
+    unsigned char name[4] = {'t', 'e', 's', 't'};
+    unsigned char part[8] = {0x80, 0xCA, 0, 1, 0, 0, 0, 1};
+    unsigned char* parts[1] = {part};
+    std::vector<unsigned char> big(0x10010, 0x5A);
+    std::vector<unsigned char> payload(0xFFF4, 1);
     struct Case
     {
         const char* name;
@@ -310,6 +315,39 @@ TEST_F(RtcpStackTest, BuildersRefuseWithoutWriting)
          [&](int& len) { return m_stack->CreateAppPacket(1, 0, nullptr, buf, 4, buf, len); }, -1},
         {"RTPFB too small",
          [&](int& len) { return m_stack->CreateRTPFBPacket(1, 2, 1, nullptr, 8, buf, len); }, 20},
+        // Lengths that would reach memcpy negative, wrap the 16-bit length
+        // field, or parts that are not there.
+        {"APP of negative length", [&](int& len) { return m_stack->CreateAppPacket(1, 0, name, part, -1, buf, len); },
+         -1},
+        {"APP past the length field",
+         [&](int& len) {
+             len = static_cast<int>(big.size());
+             return m_stack->CreateAppPacket(1, 0, name, payload.data(), 0xFFF4, big.data(), len);
+         },
+         -1},
+        {"RTPFB of negative FCI length",
+         [&](int& len) { return m_stack->CreateRTPFBPacket(1, 2, 1, part, -4, buf, len); }, -1},
+        {"PSFB past the length field",
+         [&](int& len) {
+             len = static_cast<int>(big.size());
+             return m_stack->CreatePSFBPacket(1, 2, 1, payload.data(), 0xFFF4, big.data(), len);
+         },
+         -1},
+        {"compound without lengths",
+         [&](int& len) { return m_stack->CreateCompoundPacket(parts, nullptr, 1, buf, len); }, -1},
+        {"compound with a missing part",
+         [&](int& len) {
+             unsigned char* none[1] = {nullptr};
+             int lengths[1] = {4};
+             return m_stack->CreateCompoundPacket(none, lengths, 1, buf, len);
+         },
+         -1},
+        {"compound part of negative length",
+         [&](int& len) {
+             int lengths[1] = {-4};
+             return m_stack->CreateCompoundPacket(parts, lengths, 1, buf, len);
+         },
+         -1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -320,7 +358,11 @@ TEST_F(RtcpStackTest, BuildersRefuseWithoutWriting)
         }
         for (unsigned char b : buf)
             ASSERT_EQ(b, 0x5A);
+        for (unsigned char b : big)
+            ASSERT_EQ(b, 0x5A);
     }
+    // Nothing to store a new stack into.
+    CreateMvxRTCPStack(nullptr);
 }
 
 TEST_F(RtcpStackTest, GettersReadOnlyWithinThePacket)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -398,6 +400,59 @@ TEST(MvxRtpHelpersTest, Random32IsNeverZero)
         seen.insert(v);
     }
     EXPECT_GT(seen.size(), 9000u);
+}
+
+// Sizes asked of a packet never take its reads or writes past its buffer:
+// each case fails when its guard is taken out.
+TEST(MvxRtpPacketTest, SizesStayInsideTheBuffer)
+{
+    struct SizeCase
+    {
+        int size;
+    } const kSmall[] = {{-5}, {0}, {5}, {11}};
+    for (const SizeCase& c : kSmall) {
+        SCOPED_TRACE(c.size);
+        CMvxRtpPacket packet(c.size);
+        EXPECT_GE(packet.get_buffer_size(), 12);
+        EXPECT_EQ(packet.get_version(), 2u);
+        packet.set_sequence_number(7);
+        packet.set_sync_source(9);
+        EXPECT_EQ(packet.get_sync_source(), 9u);
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool(CMvxRtpPacket&)> change;
+    } const kCases[] = {
+        {"negative payload size", [](CMvxRtpPacket& p) { return p.set_payload_size(-1); }},
+        {"payload one byte past the buffer", [](CMvxRtpPacket& p) { return p.set_payload_size(20 - 12 + 1); }},
+        {"CSRC that would push the payload past the buffer",
+         [](CMvxRtpPacket& p) { return p.set_contrib_source(0, 0x11223344); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CMvxRtpPacket packet(20);
+        ASSERT_TRUE(packet.set_payload_size(8));
+        memset(packet.get_payload_ptr(), 0x77, 8);
+        Bytes before = PacketBytes(packet);
+        EXPECT_FALSE(c.change(packet));
+        EXPECT_EQ(PacketBytes(packet), before);
+        EXPECT_EQ(packet.get_payload_size(), 8);
+    }
+
+    // A length word that claims more than the packet holds: only the bytes
+    // up to the packet's end are copied; a header that is not there at all
+    // gives nothing.
+    CMvxRtpPacket longWord = FromBytes({0x90, 0x62, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0x00, 0x00, 0x10, 1, 2, 3, 4});
+    unsigned char out[128];
+    int len = sizeof(out);
+    ASSERT_TRUE(longWord.get_extension(0x1000, out, &len));
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(Bytes(out, out + len), Bytes({1, 2, 3, 4}));
+    CMvxRtpPacket noHeader = FromBytes({0x90, 0x62, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1});
+    len = sizeof(out);
+    EXPECT_FALSE(noHeader.get_extension(0x0000, out, &len));
 }
 
 }  // namespace

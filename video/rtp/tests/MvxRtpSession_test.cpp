@@ -397,6 +397,22 @@ TEST(MvxRtpReceiveTest, ForcedHandOverFromInsideADeliveryGivesEachUnitOnce)
     EXPECT_EQ(session->ForceHandover(77), MVX_S_FALSE);
 }
 
+// Arguments the session cannot use change nothing: no write through a null
+// factory output, and a negative length adds nothing to the byte count.
+TEST(MvxRtpReceiveTest, UnusableArgumentsChangeNothing)
+{
+    CreateMvxRTPSession(nullptr, nullptr, 1, 2);
+    RecordingTraceSink trace;
+    {
+        CollectingSink sink;
+        SessionPtr session = MakeSession(&sink);
+        Bytes packet = Rtp(1, 0, {0x65, 0x01, 0x02});
+        Feed(session.get(), packet, 100);
+        EXPECT_NE(session->InputReceivedData(packet.data(), -2000000, 200), 0);
+    }
+    EXPECT_TRUE(trace.Contains("ReceivedPacketBytes = 15,"));
+}
+
 TEST(MvxRtpReceiveTest, StatisticsAtDestruction)
 {
     RecordingTraceSink trace;

@@ -129,6 +129,27 @@ TEST(CMvxDelayCalTest, ConstantDifferenceThenStep)
     EXPECT_EQ((std::vector<DWORD>{25, 48, 70, 90}), delays);
 }
 
+// Values the 32-bit forms cannot carry: a zero interval divides nothing, and
+// a sender clock that jumps by half the clock's range keeps the smoothed
+// delay within its 32 bits (the sanitizer build traps a signed overflow).
+TEST(CMvxRtpStatEdgesTest, ZeroIntervalAndClockJumps)
+{
+    RecordingTraceSink trace;
+    CMvxRtpThruputStat zero(0);
+    EXPECT_TRUE(trace.Contains("dwIntevl != 0"));
+    EXPECT_FALSE(zero.OnTraffIn(100, 1000, FALSE, 0.0));
+    EXPECT_FALSE(zero.OnTraffIn(100, 1000, FALSE, 0.0));
+    EXPECT_TRUE(zero.OnTraffIn(100, 1001, FALSE, 0.0));
+
+    CMvxDelayCal cal;
+    DWORD send = 100000;
+    FeedDelay(cal, send, 0x80000001u, 1);
+    std::vector<DWORD> delays;
+    FeedDelay(cal, send, 0x7FFFFFFFu, 200, &delays);
+    for (DWORD d : delays)
+        EXPECT_LE(d, static_cast<DWORD>(INT32_MAX));
+}
+
 TEST(CMvxDelayCalTest, ReferenceFollowsANewMinimum)
 {
     CMvxDelayCal cal;

@@ -212,6 +212,12 @@ TEST_F(FrozenClockTest, BucketDrainsAtTheRate)
     CMvxEncoderOutput c = MakeOutput(10, 0, 73);
     adaptor.adaptFrame(c);
     EXPECT_EQ(100, adaptor.GetOccupancy());
+    // Six hours at 100 bytes per ms is more than 32 bits of bytes: the
+    // bucket still empties.
+    FakeUs() += 6LL * 3600 * 1000 * 1000;
+    CMvxEncoderOutput d = MakeOutput(15, 15, 10);
+    adaptor.adaptFrame(d);
+    EXPECT_EQ(0, adaptor.GetOccupancy());
 }
 
 TEST(MvxSendAdaptor, CongestStatusCapsOccupancyOnTcpOnly)
