@@ -211,6 +211,33 @@ TEST_F(MvxVideoDecoderTest, FailedStartStillCountsAsInitialised)
     UninitDecodeModule();
 }
 
+// A picture the decoder reports with a side outside 1..16384 is refused
+// before any size is computed from it.
+TEST_F(MvxVideoDecoderTest, PicturesOfImpossibleSizesAreRefused)
+{
+    struct Case
+    {
+        int32_t width, height;
+    } const kCases[] = {{16385, 16}, {16, 16385}};
+    ASSERT_EQ(0, InitDecodeModule());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        RecordingTraceSink trace;
+        CMvxH264SvcDecoder* dec = new CMvxH264SvcDecoder(m_pAlloc);
+        dec->AddRef();
+        Decoder()->initResult = 0;
+        ASSERT_EQ(MVX_S_OK, dec->Init(MvxI420, videoCodecH264SVC, &m_sink));
+        Decoder()->width = c.width;
+        Decoder()->height = c.height;
+        unsigned char au[] = {0, 0, 0, 1, 0x65, 0x88, 0x80};
+        EXPECT_EQ(MVX_E_FAIL, dec->DecodeFrame(40, au, sizeof(au)));
+        EXPECT_TRUE(trace.Contains("bad picture from decoder"));
+        EXPECT_TRUE(m_sink.pictures.empty());
+        dec->Release();
+    }
+    UninitDecodeModule();
+}
+
 TEST_F(MvxVideoDecoderTest, RecoveryDecisions)
 {
     struct Case
