@@ -9,6 +9,7 @@
 
 namespace {
 const int kSdesUserLength = 512;
+const int32_t kTimerIntervalUsec = 30000;
 } // namespace
 
 CMvxEngineImp::CMvxEngineImp()
@@ -52,6 +53,10 @@ int32_t CMvxEngineImp::Initialize()
         MVX_ERROR_TRACE("CMvxVideoSession::Initialize,MvxCreateRtpMonitorManager failed" << ",this=" << (void*)this);
     }
 
+    m_pTimer = new (std::nothrow) CMvxTimer();
+    if (m_pTimer)
+        m_pTimer->Schedule(this, MVX_::CCmTimeValue(0, kTimerIntervalUsec), 0);
+
     m_bInitialized = true;
     return MVX_S_OK;
 }
@@ -61,6 +66,11 @@ void CMvxEngineImp::Uninitialize()
     if (!m_bInitialized)
         return;
     MVX_INFO_TRACE("CMvxEngineImp::Uninitialize begin.");
+    if (m_pTimer) {
+        m_pTimer->Cancel();
+        delete m_pTimer;
+        m_pTimer = nullptr;
+    }
     DelAllChannels();
     if (m_pRtcpController) {
         m_pRtcpController->Release();
@@ -156,6 +166,7 @@ int32_t CMvxEngineImp::CreateVideoListenChannel(uint32_t dwSSRC, MvxListenChanne
     lret = pListenChannel->StartReceive(type, CodecType, lctm);
     if (lret != MVX_S_OK) {
         pListenChannel->Release();
+        *ppListenChannel = nullptr;
         // The line names the start's own result, not the monitor removal's.
         if (m_pRtpMonitorMnanger->RemoveRtpMonitor(dwSSRC) != MVX_S_OK)
             MvxTraceAssertion(__FILE__, __LINE__, "MVX_SUCCEEDED(lret)");

@@ -9,6 +9,7 @@
 #include "video/engine/MvxTranscoder.h"
 #include "video/engine/MvxVideoListenChannel.h"
 #include "video/platform/MvxMutex.h"
+#include "video/platform/MvxTimer.h"
 #include "video/platform/MvxUnixCapPerf.h"
 #include "video/rtp/MvxClientRtcpController.h"
 #include "video/rtp/MvxEngineChannels.h"
@@ -18,6 +19,7 @@
 class CMvxEngineImp : public IMvxEngine,
                       public IMvxListenChannelHost,
                       public IMvxRtpMonitorManagerSink,
+                      public CMvxTimerSink,
                       public CKbUnknown
 {
 public:
@@ -64,6 +66,9 @@ public:
     int32_t SendSdesPacket(uint32_t ulTimeStamp, uint32_t ulSrcID);
     int32_t SendByePacket(uint32_t ulSrcID);
 
+    // The engine's 30 ms timer has no work of its own.
+    void OnTimer(CMvxTimer*) override {}
+
     int32_t Initialize();
     void Uninitialize();
 
@@ -79,6 +84,7 @@ private:
     CMvxMutex m_ListenChMutex;
     IMvxClientRtcpController* m_pRtcpController = nullptr;
     IMvxRtpMonitorManager* m_pRtpMonitorMnanger = nullptr;
+    CMvxTimer* m_pTimer = nullptr;
     IMvxTransportSink* m_pRTCPTransportSink = nullptr;
     IMvxEngineStatusSink* m_pStatusSink = nullptr;
     bool m_bInitialized = false;

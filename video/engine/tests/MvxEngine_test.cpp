@@ -125,6 +125,7 @@ TEST_F(MvxEngineTest, ChannelThatCannotStartIsNotKept)
     IMvxVideoListenChannel* ch = reinterpret_cast<IMvxVideoListenChannel*>(0x1);
     EXPECT_EQ(MVX_E_FAIL, engine->CreateVideoListenChannel(5, Mvx_LCTM_Sync, MvxI420, videoCodecH264SVC,
                                                            MVX_TRANSCODING_APP, nullptr, &ch));
+    EXPECT_EQ(nullptr, ch) << "the caller's pointer does not keep the channel that went";
     EXPECT_TRUE(trace.Contains("CMvxEngineImp::CreateVideoListenChannel,pListenChannel->Initialize failed"));
     EXPECT_FALSE(trace.Contains("MVX_SUCCEEDED(lret)")) << "its monitor was there to be removed";
 
