@@ -194,20 +194,7 @@ int32_t CMvxVideoListenChannel::SetListenChannelSink(IMvxVideoListenChannelNotif
                                                                    << GetSourceID() << ",pSink="
                                                                    << static_cast<void*>(pSink));
     m_pNotifySink.store(pSink, std::memory_order_release);
-    StartStatusTimer();
     return MVX_S_OK;
-}
-
-void CMvxVideoListenChannel::StartStatusTimer()
-{
-    // Everything the status timer finds out goes to the notify sink: without
-    // one it would only wake its thread some 33 times a second for nothing.
-    CMvxMutexGuardT<CMvxMutex> guard(m_lockTimer);
-    if (m_pTimer || !m_bTimerAllowed || !m_pNotifySink.load(std::memory_order_acquire))
-        return;
-    m_pTimer.reset(new (std::nothrow) CMvxTimer());
-    if (m_pTimer && m_pTimer->Schedule(this, MVX_::CCmTimeValue(0, kStatusTimerUsec), 0) != MVX_S_OK)
-        m_pTimer.reset();
 }
 
 int32_t CMvxVideoListenChannel::RegisterComponent(MvxComponentID id, void* pComponent, void* /*pParam*/)
@@ -456,6 +443,12 @@ int32_t CMvxVideoListenChannel::Initialize(MvxVideoType type, MvxVideoCodecType 
         m_pDataPumpThread = nullptr;
     }
 
+    // The status timer runs whether or not a sink listens yet; it reports
+    // nothing without one.
+    m_pTimer.reset(new (std::nothrow) CMvxTimer());
+    if (m_pTimer)
+        m_pTimer->Schedule(this, MVX_::CCmTimeValue(0, kStatusTimerUsec), 0);
+
     m_pDecrytBuffer.reset(new (std::nothrow) unsigned char[kDecryptBufferSize]);
     m_dwDecrytBufferLen = m_pDecrytBuffer ? kDecryptBufferSize : 0;
     {
@@ -485,11 +478,6 @@ int32_t CMvxVideoListenChannel::Initialize(MvxVideoType type, MvxVideoCodecType 
     m_ulLastThruput = 0;
 
     m_bInitialized = true;
-    {
-        CMvxMutexGuardT<CMvxMutex> guard(m_lockTimer);
-        m_bTimerAllowed = true;
-    }
-    StartStatusTimer();
     MVX_INFO_TRACE("CMvxVideoListenChannel::Initialize() end,ssrc_id=" << GetSourceID()
                                                                        << ",this=" << static_cast<void*>(this));
     return MVX_S_OK;
@@ -509,20 +497,10 @@ int32_t CMvxVideoListenChannel::Uninitialize()
         m_pDataPumpThread->Destory();
         m_pDataPumpThread = nullptr;
     }
-    std::unique_ptr<CMvxTimer> timer;
-    {
-        // A sink's callback on the timer thread may set a sink again: the
-        // timer is cancelled outside the lock that call takes.
-        CMvxMutexGuardT<CMvxMutex> guard(m_lockTimer);
-        m_bTimerAllowed = false;
-        timer = std::move(m_pTimer);
+    if (m_pTimer) {
+        m_pTimer->Cancel();
+        m_pTimer.reset();
     }
-    if (timer) {
-        timer->Cancel();
-        timer.reset();
-    }
-    if (m_pRtpMonitor)
-        m_pRtpMonitor->SetNotifier(nullptr);
 
     m_pDecrytBuffer.reset();
     m_dwDecrytBufferLen = 0;

@@ -152,7 +152,6 @@ public:
     // The 30 ms status timer: reports to the notify sink; it runs once a
     // sink has been set on an initialised channel.
     void OnTimer(CMvxTimer* aTimer) override;
-    void StartStatusTimer();
     // IMvxRtpMonitorNotifier.
     int32_t OnParameterChanged(uint32_t dwType, uint32_t dwValue) override;
 
@@ -297,10 +296,6 @@ private:
     std::atomic<bool> m_bExitThread;
     bool m_bTimerScheduled;
     std::unique_ptr<CMvxTimer> m_pTimer;
-    // Guards m_pTimer and m_bTimerAllowed (true between Initialize and
-    // Uninitialize).
-    CMvxMutex m_lockTimer;
-    bool m_bTimerAllowed = false;
     CMvxMutex m_Lock;
     CMvxMutex m_AvSyncLock;
     CMvxMutex m_lockLastRenderTime;

@@ -62,8 +62,7 @@ void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
                           << ", time_stamp=" << packet.get_timestamp() / 90);
         return;
     }
-    // Per-unit lines stay above the default level: one comparison each.
-    MVX_STATE_TRACE("CMvxVideoListenChannel::OnRTPReceivedIndication Nal type = " << nalType);
+    MVX_INFO_TRACE("CMvxVideoListenChannel::OnRTPReceivedIndication Nal type = " << nalType);
 
     bool bT1 = m_bBufConDataDropT1Enable.load(std::memory_order_relaxed);
     bool bT2 = m_bBufConDataDropT2Enable.load(std::memory_order_relaxed);
@@ -78,7 +77,7 @@ void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
         }
     }
     if (nalType == 6)
-        MVX_STATE_TRACE("received a SSEI layer, time_stamp=" << packet.get_timestamp());
+        MVX_INFO_TRACE("received a SSEI layer, time_stamp=" << packet.get_timestamp());
 
     unsigned char* unit = payload;
     uint32_t unitLen = static_cast<uint32_t>(size);

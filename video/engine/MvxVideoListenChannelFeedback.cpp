@@ -205,10 +205,19 @@ void CMvxVideoListenChannel::ReportStatistics(IMvxVideoListenChannelNotifySink* 
         {MVX_LISTEN_STAT_LOSSRATE, m_dwReportLossRate, m_dwLastReportLossRate},
         {MVX_LISTEN_STAT_DELAY, m_dwReportDelay, m_dwLastReportDelay},
     };
-    for (const auto& stat : kStats) {
-        // A silent window zeroes the statistics, reported once.
-        if (thruput == 0)
+    if (thruput == 0) {
+        // A silent window zeroes the statistics and reports the zeros on
+        // every step it lasts: jitter, loss rate, delay.
+        const uint32_t kZeroOrder[] = {MVX_LISTEN_STAT_JITTER, MVX_LISTEN_STAT_LOSSRATE, MVX_LISTEN_STAT_DELAY};
+        for (const auto& stat : kStats) {
             stat.value = 0;
+            stat.last = 0;
+        }
+        for (uint32_t type : kZeroOrder)
+            pSink->OnListenParameterChanged(GetSourceID(), type, 0);
+        return;
+    }
+    for (const auto& stat : kStats) {
         uint32_t value = stat.value.load(std::memory_order_relaxed);
         if (value != stat.last) {
             pSink->OnListenParameterChanged(GetSourceID(), stat.type, value);

@@ -75,9 +75,8 @@ int32_t CMvxVideoListenChannel::TakePacket(unsigned char* data, int len, uint32_
                 return MVX_E_FAIL;
             }
         } else {
-            // Once per packet: above the default level, so it costs one comparison.
-            MVX_STATE_TRACE("CMvxVideoListenChannel::InputPacket, MVX_TRANSCODING_APP, m_uSourceId="
-                            << uSourceId << ", ulSSRC=" << ulSSRC);
+            MVX_INFO_TRACE("CMvxVideoListenChannel::InputPacket, MVX_TRANSCODING_APP, m_uSourceId="
+                           << uSourceId << ", ulSSRC=" << ulSSRC);
             if (uSourceId == 0) {
                 SetSourceID(ulSSRC);
             } else if (uSourceId != ulSSRC) {
@@ -111,8 +110,6 @@ int32_t CMvxVideoListenChannel::TakePacket(unsigned char* data, int len, uint32_
             MVX_WARNING_TRACE("CMvxVideoListenChannel::InputPacket,DeliverToBuffer fail,ret="
                               << rv << ",dwPacketType=" << dwPacketType << ",dwRecvTime=" << dwRecvTime
                               << ",m_lctm=" << static_cast<int>(m_lctm) << ",this=" << static_cast<void*>(this));
-        if (rv == MVX_E_INVALIDARG)
-            return rv;
     }
     return MVX_S_OK;
 }

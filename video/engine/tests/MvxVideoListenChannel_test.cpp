@@ -511,9 +511,9 @@ TEST_F(ListenChannelTest, DecodedPicturesAndExtractedUnitsGoOut)
     EXPECT_EQ(80u, sink.formats[1].time_stamp);
 }
 
-// A started channel's status timer runs once a sink listens: a lost key
-// frame reaches a sink set after the start from the timer's own thread.
-TEST_F(ListenChannelTest, TheStatusTimerRunsOnceASinkListens)
+// A started channel's status timer runs from the start: a lost key frame
+// reaches a sink set after the start from the timer's own thread.
+TEST_F(ListenChannelTest, TheStatusTimerReachesASinkSetAfterTheStart)
 {
     Start();
     struct CountingSink : RecordingNotifySink
@@ -624,13 +624,22 @@ TEST_F(ListenChannelTest, StatisticsOverFiveOneSecondSlots)
     // 1000 bytes over 2, 3, 4 and 5 seconds, then a silent window.
     std::vector<uint32_t> expected = {1000, 500, 333, 250, 200, 0};
     EXPECT_EQ(expected, throughputs());
-    size_t zeros = std::count_if(sink.stats.begin(), sink.stats.end(),
-                                 [](const RecordingNotifySink::Stat& s) { return s.type != 0 && s.value == 0; });
-    EXPECT_EQ(3u, zeros);  // jitter, loss rate and delay once each
+    // The silent window reports jitter, loss rate and delay as 0, in that
+    // order, and again on every step the silence lasts.
+    auto lastThree = [&] {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (size_t i = sink.stats.size() - 3; i < sink.stats.size(); ++i)
+            out.emplace_back(sink.stats[i].type, sink.stats[i].value);
+        return out;
+    };
+    const std::vector<std::pair<uint32_t, uint32_t>> zeros = {{1, 0}, {3, 0}, {2, 0}};
+    ASSERT_GE(sink.stats.size(), 3u);
+    EXPECT_EQ(zeros, lastThree());
     g_now = 9000;
     size_t before = sink.stats.size();
     channel->OnTimer(nullptr);
-    EXPECT_EQ(before, sink.stats.size());
+    ASSERT_EQ(before + 3, sink.stats.size()) << "no throughput line: it is still 0";
+    EXPECT_EQ(zeros, lastThree());
 }
 
 TEST_F(ListenChannelTest, SplitModeDecodesOnThePumpThread)
@@ -659,13 +668,16 @@ TEST_F(ListenChannelTest, SplitModeRefusesInputLongerThanARingCarries)
 {
     RecordingTraceSink trace;
     Start(Mvx_LCTM_Split);
-    EXPECT_EQ(MVX_E_INVALIDARG, Feed(0, 9000, MakeNal(0x41, 65536 - 12, 1)));
+    // The refusal is traced; the packet counts as taken, as any the buffer drops.
+    EXPECT_EQ(MVX_S_OK, Feed(0, 9000, MakeNal(0x41, 65536 - 12, 1)));
     EXPECT_EQ(1600u, channel->GetRtpRing()->GetBlockSize());
     EXPECT_TRUE(trace.Contains("DeliverToBuffer " + std::to_string(kSsrc) + ", input of 65536 bytes refused"));
+    EXPECT_TRUE(trace.Contains("CMvxVideoListenChannel::InputPacket,DeliverToBuffer fail,ret="
+                               + std::to_string(MVX_E_INVALIDARG)));
     std::vector<unsigned char> frame(CEncodedFrame::kMaxLength + 1, 0);
     frame[3] = 1;
-    EXPECT_EQ(MVX_E_INVALIDARG, channel->InputPacket(frame.data(), static_cast<int>(frame.size()), 0,
-                                                     MVX_ENCODED_FRAME));
+    EXPECT_EQ(MVX_S_OK, channel->InputPacket(frame.data(), static_cast<int>(frame.size()), 0, MVX_ENCODED_FRAME));
+    EXPECT_EQ(2u, trace.Matching("CMvxVideoListenChannel::InputPacket,DeliverToBuffer fail,ret=").size());
 
     std::vector<unsigned char> largest = MakeNal(0x65, 65535 - 12, 2);
     EXPECT_EQ(MVX_S_OK, Feed(1, 18000, largest));
