@@ -512,12 +512,12 @@ int32_t CMvxEncodeController::EnablePeriodicIntraCoding(uint32_t nFlag)
 {
     const bool bEnable = nFlag != 0;
     CMvxMutexGuardT<CMvxMutex> guard(m_cMutexParam);
-    if (bEnable == m_CMvxEncodeParam.enable_periodic_intra)
-        return MVX_S_OK;
-    m_CMvxEncodeParam.enable_periodic_intra = bEnable;
     MVX_INFO_TRACE("[Encode Control] CMvxEncodeController::SetOption()"
                    << ", ENCODECONTROL_PERIOD_IDR" << ", SourceType = " << static_cast<int>(m_eSourceType)
                    << ", enable_periodic_IDR = " << static_cast<int>(bEnable));
+    if (bEnable == m_CMvxEncodeParam.enable_periodic_intra)
+        return MVX_S_OK;
+    m_CMvxEncodeParam.enable_periodic_intra = bEnable;
     m_nDeltaLevel = 0;
     xUpdateEncoderParam(false);
     return MVX_S_OK;

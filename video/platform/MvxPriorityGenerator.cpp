@@ -101,9 +101,7 @@ int32_t CMvxPriorityGeneratorSVC::GetNalPrioirty(uint8_t did, uint8_t tid, uint8
     if (did >= kMaxDependencyIds)
         return m_nMaxPriority + 1;
     uint8_t nMaxTid = m_MaxTemporalID[did];
-    // Asked for every encoded layer: above the default level it costs one
-    // comparison.
-    MVX_STATE_TRACE("CMvxPriorityGeneratorSVC:: GetNalPrioirty() tid = " << tid << " did = " << did
+    MVX_INFO_TRACE("CMvxPriorityGeneratorSVC:: GetNalPrioirty() tid = " << tid << " did = " << did
                    << " m_MaxTemporalID[" << did << "] = " << nMaxTid);
     if (tid > nMaxTid)
         return m_nMaxPriority + 1;

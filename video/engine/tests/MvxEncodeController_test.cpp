@@ -301,6 +301,8 @@ TEST(MvxEncodeController, SettersReturnEarlyWhenNothingChanges)
     EXPECT_TRUE(Config(*c).enable_periodic_intra);
     EXPECT_EQ(MVX_S_OK, c->EnablePeriodicIntraCoding(7));
     EXPECT_EQ(1, sink.count);
+    // The input line is written for the unchanged setting too.
+    EXPECT_EQ(2u, trace.Count("ENCODECONTROL_PERIOD_IDR, SourceType = "));
 
     // An uplink evaluation equal to the stored one does nothing at all.
     const int nLevel = c->GetCurrentLevel();

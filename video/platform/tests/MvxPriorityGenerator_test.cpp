@@ -55,14 +55,18 @@ TEST(CMvxPriorityGenerator, UnconfiguredGenerator)
     EXPECT_EQ(0, g->GetNalPrioirty(0, 0, 0));
 }
 
-TEST(CMvxPriorityGenerator, PerLayerLineOnlyAtStateLevel)
+TEST(CMvxPriorityGenerator, PerLayerLineIsAnInfoLine)
 {
-    // Asked for every encoded layer: at the default level no line is built.
+    // Asked for every encoded layer; written at the default level.
     Generator g;
     RecordingTraceSink recorder;
     ASSERT_EQ(MVX_TRACE_LEVEL_INFO, CMvxTrace::instance()->GetTraceLevel());
     g->GetNalPrioirty(0, 1, 0);
-    EXPECT_FALSE(recorder.Contains("GetNalPrioirty()"));
+    std::vector<RecordingTraceSink::Line> lines =
+        recorder.Matching("CMvxPriorityGeneratorSVC:: GetNalPrioirty() tid = ");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(static_cast<uint32_t>(MVX_TRACE_LEVEL_INFO), lines[0].level);
+    EXPECT_EQ(0u, lines[0].text.find("MVX Info: "));
 }
 
 TEST(CMvxPriorityGenerator, FrameKinds)
