@@ -46,17 +46,13 @@ CTrvAudioEngineImpl::CTrvAudioEngineImpl(int deviceMode) : m_deviceMode(deviceMo
     FillFormat(m_waveFormat_CaptureDevice, 48000);
     FillFormat(m_waveFormat_PLayDevice, 48000);
     CreateDeviceEnumerator(m_pDeviceEnum);
-    TRVAE_ENGINE_TRACE("CTrvAudioEngineImpl::CTrvAudioEngineImpl, version = " << kVersion << ", device mode = "
-                                                                              << deviceMode);
+    TRVAE_ENGINE_TRACE("CTrvAudioEngineImpl::CTrvAudioEngineImpl, version = " << kVersion);
     TRVAE_ENGINE_TRACE("CTrvAudioEngineImpl::CTrvAudioEngineImpl, end ");
 }
 
 CTrvAudioEngineImpl::~CTrvAudioEngineImpl()
 {
-    TRVAE_ENGINE_TRACE("CTrvAudioEngineImpl::CTrvAudioEngineImpl, ~CTrvAudioEngineImpl begin!m_pAQE:"
-                       << (const void*)m_pAQE << ", m_pCaptureEng:" << (const void*)m_pCaptureEng
-                       << ",m_pPlaybackEng :" << (const void*)m_pPlaybackEng << ", m_pVoiceMixer:"
-                       << (const void*)m_pVoiceMixer);
+    TraceMembers("CTrvAudioEngineImpl::CTrvAudioEngineImpl, ~CTrvAudioEngineImpl begin!m_pAQE:");
     {
         CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_ErrorMutex);
         m_pQosSink = nullptr;
@@ -82,8 +78,19 @@ CTrvAudioEngineImpl::~CTrvAudioEngineImpl()
     }
     DestroyDeviceEnumerator(m_pDeviceEnum);
     m_pDeviceEnum = nullptr;
-    TRVAE_ENGINE_TRACE("CTrvAudioEngineImpl::CTrvAudioEngineImpl, ~CTrvAudioEngineImpl end! m_pAQE:"
-                       << (const void*)m_pAQE);
+    TraceMembers("CTrvAudioEngineImpl::CTrvAudioEngineImpl, ~CTrvAudioEngineImpl end! m_pAQE:");
+}
+
+void CTrvAudioEngineImpl::TraceMembers(const char* head)
+{
+    TRVAE_ENGINE_TRACE(head << (const void*)m_pAQE << ", m_pCaptureEng:" << (const void*)m_pCaptureEng
+                            << ",m_pPlaybackEng :" << (const void*)m_pPlaybackEng
+                            << ", m_pDeviceEnum:" << (const void*)m_pDeviceEnum
+                            << ", m_pMicVolumeCtrl:" << (const void*)m_pMicVolumeCtrl
+                            << ", m_pSpeakerVolumeCtrl:" << (const void*)m_pSpeakerVolumeCtrl
+                            << ", m_pVoiceMixer:" << (const void*)m_pVoiceMixer
+                            << ", m_pQosSink:" << (const void*)m_pQosSink
+                            << ", m_pAESink:" << (const void*)m_pAESink);
 }
 
 // ---- identifiers ----
@@ -1184,9 +1191,10 @@ int CTrvAudioEngineImpl::GetVersion(char* version, unsigned int& length)
 
 // ---- entry points ----
 
-int CreateAudioEngineInstEx(ITrvAudioEngine** audioEngine, int deviceMode)
+namespace {
+
+int NewEngine(ITrvAudioEngine** audioEngine, int deviceMode)
 {
-    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "create an AudioEngine, device mode " << deviceMode);
     CM_ASSERTE_RETURN(audioEngine, TRVAE_ERROR_MISSING);
     *audioEngine = nullptr;
     if (deviceMode != TRVAE_DEVICE_MODE_SYSTEM && deviceMode != TRVAE_DEVICE_MODE_NONE)
@@ -1197,9 +1205,19 @@ int CreateAudioEngineInstEx(ITrvAudioEngine** audioEngine, int deviceMode)
     return TRVAE_SUCCESS;
 }
 
+}  // namespace
+
+int CreateAudioEngineInstEx(ITrvAudioEngine** audioEngine, int deviceMode)
+{
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "create an AudioEngine");
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CreateAudioEngineInstEx, device mode " << deviceMode);
+    return NewEngine(audioEngine, deviceMode);
+}
+
 int CreateAudioEngineInst(ITrvAudioEngine** audioEngine)
 {
-    return CreateAudioEngineInstEx(audioEngine, TRVAE_DEVICE_MODE_SYSTEM);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "create an AudioEngine");
+    return NewEngine(audioEngine, TRVAE_DEVICE_MODE_SYSTEM);
 }
 
 int DeleteAudioEngineInst(ITrvAudioEngine* audioEngine)

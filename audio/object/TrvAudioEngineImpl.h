@@ -123,6 +123,8 @@ private:
     // Undoes every part Init built, in the order Terminate takes them down.
     void TearDown();
     void CleanAllChannel();
+    // One line naming the nine member pointers, after head.
+    void TraceMembers(const char* head);
     void ClearPlaybackBufferData();
     int ReportBadChannel(int code, int channelID, const char* expr);
     void SetModuleValue(int type, int para, int place, int32_t value);

@@ -3,6 +3,9 @@
 // module in a library that has no network layer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "audio/aqe/AnalogAGCDecide.h"
 #include "audio/aqe/TrvAeAQE.h"
 #include "audio/device/TrvAeAudioCapture.h"
@@ -52,6 +55,59 @@ TEST_F(TrvAudioEngineFactory, CountsEnginesAndRefusesUnknownModes)
     EXPECT_TRUE(m_trace.Contains("create an AudioEngine"));
     EXPECT_EQ(DeleteAudioEngineInst(pEngine), 0);
     EXPECT_EQ(g_AEInstNum.load(), m_nSavedCount);
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The factory's line is the same for both entry points; the version line ends
+// after the version; the destructor names its nine members, in this order,
+// before and after the work.
+TEST_F(TrvAudioEngineFactory, FactoryAndLifetimeLines)
+{
+    ITrvAudioEngine* pEngine = nullptr;
+    ASSERT_EQ(CreateAudioEngineInstEx(&pEngine, TRVAE_DEVICE_MODE_NONE), 0);
+    EXPECT_EQ(DeleteAudioEngineInst(pEngine), 0);
+    int factoryLines = 0;
+    int versionLines = 0;
+    int memberLines = 0;
+    const char* const kMembers[] = {"m_pAQE:",           ", m_pCaptureEng:",        ",m_pPlaybackEng :",
+                                    ", m_pDeviceEnum:",  ", m_pMicVolumeCtrl:",     ", m_pSpeakerVolumeCtrl:",
+                                    ", m_pVoiceMixer:",  ", m_pQosSink:",           ", m_pAESink:"};
+    for (const TrvTraceRecord& r : m_trace.Records()) {
+        const std::string text(r.text);
+        if (text.find("create an AudioEngine") != std::string::npos) {
+            EXPECT_TRUE(EndsWith(text, "create an AudioEngine")) << text;
+            ++factoryLines;
+        }
+        if (text.find("CTrvAudioEngineImpl, version = ") != std::string::npos) {
+            // The engine's lines end with the object's address.
+            EXPECT_TRUE(EndsWith(text.substr(0, text.rfind(" this=")), "version = 1.1.0")) << text;
+            ++versionLines;
+        }
+        if (text.find("~CTrvAudioEngineImpl begin!") != std::string::npos ||
+            text.find("~CTrvAudioEngineImpl end! ") != std::string::npos) {
+            ++memberLines;
+            size_t at = 0;
+            for (const char* member : kMembers) {
+                size_t found = text.find(member, at);
+                ASSERT_NE(std::string::npos, found) << member << " in " << text;
+                at = found + strlen(member);
+            }
+        }
+    }
+    EXPECT_EQ(1, factoryLines);
+    EXPECT_EQ(1, versionLines);
+    EXPECT_EQ(2, memberLines);
+    EXPECT_TRUE(m_trace.Contains("CreateAudioEngineInstEx, device mode 1"));
+
+    m_trace.Clear();
+    EXPECT_EQ(CreateAudioEngineInst(nullptr), TRVAE_ERROR_MISSING);
+    ASSERT_FALSE(m_trace.Records().empty());
+    EXPECT_TRUE(EndsWith(m_trace.Records()[0].text, "create an AudioEngine"));
+    EXPECT_FALSE(m_trace.Contains("device mode"));
 }
 
 TEST_F(TrvAudioEngineFactory, TraceLevelGatesTheOptionalLines)
