@@ -137,6 +137,7 @@ AeResult PharseRedStreaming(const BYTE* pStreaming, int streamingLen, tagTrvAERe
                            << streamingLen << ", header cut short this=" << pOwner);
             return Refuse(redStruct);
         }
+        redStruct->fragmentationPlType[1] = pStreaming[0] & 0x7F;
         const uint32_t dwField = BufferToUWord24(pStreaming + 1);
         const uint16_t wRedLen = static_cast<uint16_t>(dwField & 0x3FF);
         if (pStreaming[kRedBlockHeader] & 0x80) {
@@ -144,8 +145,9 @@ AeResult PharseRedStreaming(const BYTE* pStreaming, int streamingLen, tagTrvAERe
                            << (const void*)pStreaming << ", streaminglen:" << streamingLen << " this=" << pOwner);
             return Refuse(redStruct);
         }
-        redStruct->fragmentationPlType[1] = pStreaming[0] & 0x7F;
         redStruct->fragmentationTimeDiff[1] = static_cast<uint16_t>(dwField >> 10);
+        redStruct->fragmentationDataLength[1] = wRedLen;
+        redStruct->fragmentationBePrimary[1] = false;
         redStruct->fragmentationPlType[0] = pStreaming[kRedBlockHeader] & 0x7F;
         const int nHeader = kRedBlockHeader + 1;
         // The redundant block must lie inside the payload.
@@ -154,15 +156,16 @@ AeResult PharseRedStreaming(const BYTE* pStreaming, int streamingLen, tagTrvAERe
                            << streamingLen << ", redundant length:" << wRedLen << " this=" << pOwner);
             return Refuse(redStruct);
         }
+        if (wRedLen)
+            mem_prim_move(redStruct->fragmentatonData[1], pStreaming + nHeader, wRedLen);
         const int nPrimaryLen = streamingLen - nHeader - wRedLen;
         if (nPrimaryLen < 1 || nPrimaryLen > TRVAE_RED_BLOCK_SIZE) {
             CM_ERROR_TRACE("CTrvAePlaybackChannel::PharseRedStreaming, two rtp, streaminglen:"
                            << streamingLen << ", primary length:" << nPrimaryLen << " this=" << pOwner);
-            return Refuse(redStruct);
+            // The redundant block read so far stays in the record.
+            redStruct->fragmentationDataLength[0] = 0;
+            return TRVAE_ERROR_RED_PAYLOAD;
         }
-        redStruct->fragmentationDataLength[1] = wRedLen;
-        if (wRedLen)
-            mem_prim_move(redStruct->fragmentatonData[1], pStreaming + nHeader, wRedLen);
         redStruct->fragmentationDataLength[0] = static_cast<uint16_t>(nPrimaryLen);
         redStruct->fragmentationBePrimary[0] = true;
         mem_prim_move(redStruct->fragmentatonData[0], pStreaming + nHeader + wRedLen,
@@ -170,12 +173,12 @@ AeResult PharseRedStreaming(const BYTE* pStreaming, int streamingLen, tagTrvAERe
     } else {
         const int nPrimaryLen = streamingLen - 1;
         redStruct->fragmentationPlType[0] = pStreaming[0] & 0x7F;
+        redStruct->fragmentationBePrimary[0] = true;
         if (nPrimaryLen > TRVAE_RED_BLOCK_SIZE) {
             CM_ERROR_TRACE("CTrvAePlaybackChannel::PharseRedStreaming, Single RTP, streaminglen:"
                            << streamingLen << " this=" << pOwner);
             return Refuse(redStruct);
         }
-        redStruct->fragmentationBePrimary[0] = true;
         redStruct->fragmentationDataLength[0] = static_cast<uint16_t>(nPrimaryLen);
         if (nPrimaryLen)
             mem_prim_move(redStruct->fragmentatonData[0], pStreaming + 1, static_cast<uint32_t>(nPrimaryLen));

@@ -57,7 +57,7 @@ public:
     explicit CRChannelCapEndEvent(CTrvAeRecordChannel* pChannel) : ICmEvent(kCapEndEventType), m_pRchannel(pChannel) {}
     CmResult OnEventFire() override
     {
-        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CRChannelCapEndEvent::OnEventFire channel=" << (const void*)m_pRchannel);
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CRChannelCapEndEvent::OnEventFire");
         return 0;
     }
 
@@ -431,26 +431,31 @@ AeResult CTrvAeRecordChannel::BufferAndEncode(CTrvAeMediaBlock* pBlock)
         m_MBlist.PushBack(pBlock);
         pBlock->Release();
     }
-    AeResult rv = TRVAE_SUCCESS;
-    while (m_dwFrameSize != 0 && m_MBlist.GetDataLen() >= m_dwFrameSize) {
-        const BYTE* pFrame = nullptr;
-        CTrvAeMediaBlock* pFrameBlock = nullptr;
-        m_MBlist.GetDataPtr(pFrame, m_dwFrameSize, pFrameBlock);
-        if (!pFrame) {
-            if (pFrameBlock)
-                pFrameBlock->Release();
-            break;
-        }
-        rv = EncodeOneFrame(pFrame);
-        pFrameBlock->Release();
+    // One frame per block: what is left waits for the next block.
+    m_dwEncodeLen = 0;
+    if (m_dwFrameSize == 0 || m_MBlist.GetDataLen() < m_dwFrameSize)
+        return TRVAE_SUCCESS;
+    const BYTE* pFrame = nullptr;
+    CTrvAeMediaBlock* pFrameBlock = nullptr;
+    m_MBlist.GetDataPtr(pFrame, m_dwFrameSize, pFrameBlock);
+    if (!pFrame) {
+        if (pFrameBlock)
+            pFrameBlock->Release();
+        return TRVAE_SUCCESS;
     }
+    const AeResult rv = EncodeOneFrame(pFrame);
+    pFrameBlock->Release();
     return rv;
 }
 
 AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
 {
     m_dwEncodeLen = 0;
-    const AeResult rvEncode = DoEnccode(pFrame, m_dwFrameSize, m_pEncodeBuf, kEncodeBufSize, m_dwEncodeLen);
+    // Without a cipher the frame is encoded behind the header's room; the
+    // cipher's block is copied to the start.
+    m_pEncoded = m_pEncryptor ? m_pEncodeBuf : m_pEncodeBuf + RTP_Frame::kHeaderSize;
+    const DWORD dwCapacity = m_pEncryptor ? kEncodeBufSize : kEncodeBufSize - RTP_Frame::kHeaderSize;
+    const AeResult rvEncode = DoEnccode(pFrame, m_dwFrameSize, m_pEncoded, dwCapacity, m_dwEncodeLen);
 
     if (m_bEnableDrop && m_iStartPacket < m_nDropPacketCount) {
         ++m_iStartPacket;
@@ -484,14 +489,14 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     // The frame is enciphered once: sent alone, or as a block of a redundant
     // packet (now and as the next packet's redundant block), so that a
     // receiver deciphers every block on its own.
-    if (m_pEncryptor && !EncipherInPlace(m_pEncodeBuf, m_dwEncodeLen, kEncodeBufSize))
+    if (m_pEncryptor && !EncipherInPlace(m_pEncoded, m_dwEncodeLen, kEncodeBufSize))
         return TRVAE_SUCCESS;
     if (!m_bRedFeatureEnabled) {
         if (m_bFirstSpeechFrame) {
             m_bFirstSpeechFrame = FALSE;
             m_bSpeechSessionStartFlag = TRUE;
         }
-        SendRtp(m_pEncodeBuf, m_dwEncodeLen);
+        SendRtp(m_pEncoded, m_dwEncodeLen);
         return TRVAE_SUCCESS;
     }
 
@@ -501,7 +506,7 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
         return TRVAE_ERROR_BUFFER_TOO_SMALL;
     }
     TrvAERedStruct& red = *m_redStructure;
-    std::memcpy(red.fragmentatonData[0], m_pEncodeBuf, m_dwEncodeLen);
+    std::memcpy(red.fragmentatonData[0], m_pEncoded, m_dwEncodeLen);
     red.fragmentationDataLength[0] = static_cast<uint16_t>(m_dwEncodeLen);
     red.fragmentationTimeDiff[0] = 0;
     red.fragmentationPlType[0] = static_cast<uint8_t>(m_CodecType.pltype);
@@ -536,6 +541,12 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     return TRVAE_SUCCESS;
 }
 
+AeResult CTrvAeRecordChannel::BuildRedStream(TrvAERedStruct redStruct, BOOL bSpeechStart, BYTE*& pStreaming,
+                                             DWORD& dwStreamingLen)
+{
+    return ::BuildRedStream(redStruct, bSpeechStart, pStreaming, dwStreamingLen);
+}
+
 void CTrvAeRecordChannel::SaveRedFrame()
 {
     if (!m_pAudioCodec)
@@ -547,7 +558,7 @@ void CTrvAeRecordChannel::SaveRedFrame()
                                           EncipherInPlace(m_redBuffer->dataBuffer, dwLen, TRVAE_RED_BLOCK_SIZE))) {
         m_redBuffer->dataLen = dwLen;
     } else {
-        std::memcpy(m_redBuffer->dataBuffer, m_pEncodeBuf, m_dwEncodeLen);
+        std::memcpy(m_redBuffer->dataBuffer, m_pEncoded, m_dwEncodeLen);
         m_redBuffer->dataLen = m_dwEncodeLen;
     }
     m_redBuffer->plType = static_cast<uint8_t>(m_CodecType.pltype);
@@ -590,7 +601,9 @@ void CTrvAeRecordChannel::SendRtp(const BYTE* pPayload, DWORD dwPayloadLen)
     if (TrvAeTraceLevel() >= 20 && m_CodecType.pacsize > 0) {
         const uint32_t pac = static_cast<uint32_t>(m_CodecType.pacsize);
         const int64_t byTs = static_cast<int64_t>((m_dwRTPTimeStamp - m_dwResetTC) / pac * m_dwPacketInterval);
-        CM_INFO_TRACE("BuildRTP, m_dwRTPSSRC:" << m_dwRTPSSRC << ", seq:" << static_cast<uint32_t>(m_wRTPSequence + 1)
+        const uint16_t wNewSeq = static_cast<uint16_t>(m_wRTPSequence + 1);
+        CM_INFO_TRACE("BuildRTP, m_dwRTPSSRC:" << m_dwRTPSSRC << ", seq:" << wNewSeq
+                                               << ", step:" << static_cast<uint16_t>(wNewSeq - m_wRTPSequence)
                                                << ", ts:" << m_dwRTPTimeStamp << ", since last by ts:"
                                                << (m_dwRTPTimeStamp - m_dwLastSendOutTS) / pac * m_dwPacketInterval
                                                << ", by clock:" << (now - m_dwLastBuildRTPTC)

@@ -112,6 +112,9 @@ private:
     void IncreaseTimeStamp();
     void ResetRTPParam();
     void SaveRedFrame();
+    // The redundant packet of redStruct behind 12 bytes of header room
+    // (array new, the caller's to delete[]).
+    AeResult BuildRedStream(TrvAERedStruct redStruct, BOOL bSpeechStart, BYTE*& pStreaming, DWORD& dwStreamingLen);
     static uint32_t GetClientCurrentTime();
     AeResult CreateEncodethread();
     AeResult DestroyEncodeThread();
@@ -121,6 +124,8 @@ private:
     CCmMutexThreadRecursive m_CodecMutex;
     DWORD m_dwFrameSize = 20;
     BYTE m_pEncodeBuf[kEncodeBufSize] = {};
+    // Where the current frame's encoding starts in m_pEncodeBuf.
+    BYTE* m_pEncoded = m_pEncodeBuf;
     DWORD m_dwEncodeLen = 0;
     uint16_t m_wRTPSequence = 0;
     uint32_t m_dwRTPTimeStamp = 0;

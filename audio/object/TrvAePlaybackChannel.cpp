@@ -86,6 +86,12 @@ bool CTrvAePlaybackChannel::StoreDecrypted(const BYTE* pBlock, DWORD dwLen, uint
     return bGot;
 }
 
+AeResult CTrvAePlaybackChannel::PharseRedStreaming(const BYTE* pStreaming, int streamingLen,
+                                                   tagTrvAERedStruct* redStruct)
+{
+    return ::PharseRedStreaming(pStreaming, streamingLen, redStruct, this);
+}
+
 AeResult CTrvAePlaybackChannel::InputRtpData(const void* pData, unsigned int length)
 {
     const BYTE* pPacket = static_cast<const BYTE*>(pData);
@@ -115,7 +121,7 @@ AeResult CTrvAePlaybackChannel::InputRtpData(const void* pData, unsigned int len
     }
 
     tagTrvAERedStruct& red = *m_receiveRedStruct;
-    if (PharseRedStreaming(pPayload, static_cast<int>(dwPayloadLen), &red, this) != TRVAE_SUCCESS)
+    if (PharseRedStreaming(pPayload, static_cast<int>(dwPayloadLen), &red) != TRVAE_SUCCESS)
         return TRVAE_SUCCESS;
     for (int i = 0; i < 2; ++i) {
         const DWORD dwBlockLen = red.fragmentationDataLength[i];
@@ -307,19 +313,17 @@ AeResult CTrvAePlaybackChannel::GetRawData(BYTE*& pData, unsigned int requiredLe
         std::memset(pBlock->GetWritePtr() + nHeld * 2, 0, (nWanted - nHeld) * 2);
         m_nTimedRead += nHeld;
         pBlock->AdvanceWritePtr(requiredLength);
-        pData = const_cast<BYTE*>(pBlock->GetReadPtr());
-        pMediaBlock = pBlock;
-        return TRVAE_SUCCESS;
+    } else {
+        const int ms = m_waveFormat.nSamplesPerSec ? static_cast<int>(static_cast<uint64_t>(requiredLength / 2) *
+                                                                      1000u / m_waveFormat.nSamplesPerSec)
+                                                   : 10;
+        const int samples = m_pSpeedTSM->GetData(reinterpret_cast<short*>(pBlock->GetWritePtr()), ms);
+        if (samples < 0 || static_cast<unsigned int>(samples) * 2u != requiredLength) {
+            pBlock->Release();
+            return TRVAE_SUCCESS;
+        }
+        pBlock->AdvanceWritePtr(requiredLength);
     }
-    const int ms = m_waveFormat.nSamplesPerSec
-                       ? static_cast<int>(static_cast<uint64_t>(requiredLength / 2) * 1000u / m_waveFormat.nSamplesPerSec)
-                       : 10;
-    const int samples = m_pSpeedTSM->GetData(reinterpret_cast<short*>(pBlock->GetWritePtr()), ms);
-    if (samples < 0 || static_cast<unsigned int>(samples) * 2u != requiredLength) {
-        pBlock->Release();
-        return TRVAE_SUCCESS;
-    }
-    pBlock->AdvanceWritePtr(requiredLength);
     pData = const_cast<BYTE*>(pBlock->GetReadPtr());
     pMediaBlock = pBlock;
     if (m_bEnableMediaProc && m_pTrvMediaProcess)
@@ -483,6 +487,10 @@ float CTrvAePlaybackChannel::PlaySpeedCal(unsigned int curBufferSize, unsigned i
     TRVAE_TRACE_ABOVE(29, CM_TRACE_LEVEL_INFO, "CTrvAePlaybackChannel::PlaySpeedCal, playSpeed: "
                                                    << speed << ",optBufferSize: " << optBufferSize << ",ThresholdUp: "
                                                    << threshold << ",AverageBufferSize: " << m_dwAverageBufferSize
+                                                   << ",size in jitter buffer: "
+                                                   << (m_pJitterBuffer ? m_pJitterBuffer->Size() * m_ulFrameInterval : 0)
+                                                   << ",size in TSM buffer: "
+                                                   << (m_pSpeedTSM ? m_pSpeedTSM->GetOutDataLen() : 0)
                                                    << ",curBufferSize: " << curBufferSize << " this=" << (const void*)this);
     return speed;
 }

@@ -33,6 +33,9 @@ public:
     void SetMediaProcess(BOOL bEnable, ITrvMediaProcess* pProcess);
 
     AeResult SetCodecByPayload(DWORD dwPayloadType);
+    // Splits a redundant payload (the bytes after the RTP header) into
+    // redStruct; 10004 for missing input, 10028 for one the engine cannot take.
+    AeResult PharseRedStreaming(const BYTE* pStreaming, int streamingLen, tagTrvAERedStruct* redStruct);
     float PlaySpeedCal(unsigned int curBufferSize, unsigned int optBufferSize);
     DWORD GetAverageBufferSize() const { return m_dwAverageBufferSize; }
     CAudioJitterBuffer* GetJitterBuffer() { return m_pJitterBuffer; }

@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TrvAERedStruct parsed;
     const AeResult rv = PharseRedStreaming(data, static_cast<int>(size), &parsed);
     if (rv != 0) {
-        if (parsed.fragmentationDataLength[0] || parsed.fragmentationDataLength[1])
+        // A refusal keeps no primary block; a redundant block read before it
+        // lies inside the payload.
+        if (parsed.fragmentationDataLength[0] || parsed.fragmentationDataLength[1] + 5u > size)
             __builtin_trap();
         return 0;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -234,30 +235,43 @@ TEST(TrvAeRedStream, IndependentPayloadsParseAndRoundTrip)
     }
 }
 
-TEST(TrvAeRedStream, RefusalsClearTheBlocks)
+// A refused payload leaves in the record what was read before the refusal:
+// the redundant type before a second header, the redundant block before an
+// empty primary one; both lengths are 0 after the other refusals.
+TEST(TrvAeRedStream, RefusalsLeaveWhatWasReadBeforeThem)
 {
     const std::vector<BYTE> twoRed = Unhex(Answers().twoRedundant);
     ASSERT_EQ(twoRed.size(), 16u);
+    ASSERT_TRUE(twoRed[0] & 0x80);
+    const int twoRedType = twoRed[0] & 0x7F;
 
-    TrvAERedStruct r = ToStruct({9, Bytes(50, 1), 9, 160, Bytes(20, 2)});
+    TrvAERedStruct r;
     struct Case
     {
         const char* name;
         std::vector<BYTE> payload;
-        int32_t rv;
+        int len0, len1, pt0, pt1, offset1;
     } const kCases[] = {
-        {"second redundant header", twoRed, TRVAE_ERROR_RED_PAYLOAD},
-        {"redundant header cut short", {0x8F, 0x00, 0x28}, TRVAE_ERROR_RED_PAYLOAD},
-        {"redundant block past the payload", {0xE5, 0x0F, 0x00, 0x28, 0x65, 1, 2, 3}, TRVAE_ERROR_RED_PAYLOAD},
-        {"empty primary behind a redundant block", {0xE5, 0x00, 0x00, 0x02, 0x65, 1, 2}, TRVAE_ERROR_RED_PAYLOAD},
-        {"single block over 1024 bytes", std::vector<BYTE>(1026, 0x65), TRVAE_ERROR_RED_PAYLOAD},
+        {"second redundant header", twoRed, 0, 0, 255, twoRedType, 0},
+        {"redundant header cut short", {0x8F, 0x00, 0x28}, 0, 0, 255, 255, 0},
+        {"redundant block past the payload", {0xE5, 0x0F, 0x00, 0x28, 0x65, 1, 2, 3}, 0, 0, 101, 101, 960},
+        {"empty primary behind a redundant block", {0xE5, 0x00, 0x04, 0x02, 0x65, 1, 2}, 0, 2, 101, 101, 1},
+        {"single block over 1024 bytes", std::vector<BYTE>(1026, 0x65), 0, 0, 101, 255, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         r = ToStruct({9, Bytes(50, 1), 9, 160, Bytes(20, 2)});
-        EXPECT_EQ(PharseRedStreaming(c.payload.data(), static_cast<int>(c.payload.size()), &r), c.rv);
-        EXPECT_EQ(r.fragmentationDataLength[0], 0);
-        EXPECT_EQ(r.fragmentationDataLength[1], 0);
+        EXPECT_EQ(PharseRedStreaming(c.payload.data(), static_cast<int>(c.payload.size()), &r),
+                  TRVAE_ERROR_RED_PAYLOAD);
+        EXPECT_EQ(r.fragmentationDataLength[0], c.len0);
+        EXPECT_EQ(r.fragmentationDataLength[1], c.len1);
+        EXPECT_EQ(r.fragmentationPlType[0], c.pt0);
+        EXPECT_EQ(r.fragmentationPlType[1], c.pt1);
+        EXPECT_EQ(r.fragmentationTimeDiff[1], c.offset1);
+        if (c.len1) {
+            EXPECT_FALSE(r.fragmentationBePrimary[1]);
+            EXPECT_EQ(0, std::memcmp(r.fragmentatonData[1], &c.payload[5], static_cast<size_t>(c.len1)));
+        }
     }
 
     const BYTE kOne[] = {0x65};

@@ -176,6 +176,24 @@ TEST_F(PlaybackEngine, HooksSeeOneChannelAndTheMix)
     EXPECT_EQ(m_pEngine->GetCurrentPlaybackDelay(1, delay), TRVAE_ERROR_CHANNEL_STATE);
 }
 
+// A channel playing on the pull clock's time line hands every frame it
+// delivers to its hook as well, silence between the packets included.
+TEST_F(PlaybackEngine, TimedChannelHookSeesEveryFrame)
+{
+    CCountingHook perChannel;
+    ASSERT_EQ(m_pEngine->CreatePlaybackChannel(), 0);
+    ASSERT_EQ(m_pEngine->SetExternalMediaProcessing(TRVAE_PLAYBACK_PER_CHANNEL, 0, true, &perChannel), 0);
+    ASSERT_EQ(m_pEngine->StartPlayback(0), 0);
+    for (uint16_t seq = 1; seq <= 5; ++seq) {
+        const std::vector<BYTE> p = UlawPacket(seq);
+        ASSERT_EQ(m_pEngine->ReceivedRTPPacketAt(0, p.data(), static_cast<unsigned int>(p.size()), 20u * seq), 0);
+    }
+    Pull(30);
+    EXPECT_EQ(perChannel.m_channels, std::vector<int>(30, 0));
+    EXPECT_EQ(perChannel.m_lastLength, 320);
+    EXPECT_EQ(perChannel.m_lastRate, 16000u);
+}
+
 // Timed packets play on the pull clock's time line: a spurt from its first
 // packet's arrival, on by RTP time through arrival jitter, the next spurt
 // from its own arrival; silence between.

@@ -231,6 +231,41 @@ TEST_F(RecordChannel, DropSecondsLeaveOutTheFirstFrames)
     EXPECT_EQ(dropped.back().ts() - dropped.front().ts(), 960u * 149);
 }
 
+// A block is encoded one frame at a time: a 60 ms block gives one 20 ms
+// frame, and the rest goes out with the blocks that follow it.
+TEST_F(RecordChannel, EachBlockEncodesAtMostOneFrame)
+{
+    struct Case
+    {
+        int blockMs;
+        int blocks;
+        size_t packets;
+    } const kCases[] = {{60, 1, 1}, {60, 2, 2}, {10, 4, 2}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.blockMs * 100 + c.blocks);
+        CRecordingTransport transport;
+        {
+            CTrvAeRecordChannel ch(10, EngineFormat(), 0x55667788);
+            ch.SetTranport(&transport);
+            EXPECT_EQ(ch.Start(), 0);
+            int n = 0;
+            for (int b = 0; b < c.blocks; ++b) {
+                const int samples = c.blockMs * 16;
+                CTrvAeMediaBlock* pBlock = new CTrvAeMediaBlock(static_cast<DWORD>(samples * 2));
+                pBlock->AddRef();
+                *pBlock->GetWaveFormat() = EngineFormat();
+                int16_t* p = reinterpret_cast<int16_t*>(pBlock->GetWritePtr());
+                for (int i = 0; i < samples; ++i, ++n)
+                    p[i] = Voice(n);
+                pBlock->AdvanceWritePtr(static_cast<DWORD>(samples * 2));
+                EXPECT_EQ(ch.OnCaptureData(0, pBlock), 0);
+                pBlock->Release();
+            }
+        }
+        EXPECT_EQ(c.packets, transport.m_packets.size());
+    }
+}
+
 TEST_F(RecordChannel, CipheredPacketsPlayBackThroughTheEngine)
 {
     CTaggedXor cipher;
