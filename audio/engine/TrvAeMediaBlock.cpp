@@ -28,19 +28,25 @@ CTrvAeFreeList& BlockObjects()
 
 CTrvMemPool CTrvAeMediaBlock::m_MemPool(kPoolBufferSize, kPoolInitialBuffers);
 
-// The count is atomic rather than guarded by a lock of each block's own: a
-// block changes hands a dozen times on its way through the speaker path.
 uint32_t CMyReference::AddRef()
 {
-    return m_uRef.fetch_add(1, std::memory_order_relaxed) + 1;
+    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
+    return ++m_uRef;
 }
 
 uint32_t CMyReference::Release()
 {
-    const uint32_t uRef = m_uRef.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    uint32_t uRef;
+    {
+        CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
+        uRef = --m_uRef;
+    }
     if (uRef == 0) {
         // A release from inside the destruction must not delete a second time.
-        m_uRef.store(1, std::memory_order_relaxed);
+        {
+            CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
+            m_uRef = 1;
+        }
         delete this;
         return 0;
     }

@@ -34,7 +34,9 @@ public:
     CMyReference& operator=(const CMyReference&) = delete;
 
 private:
-    std::atomic<uint32_t> m_uRef{0};
+    uint32_t m_uRef = 0;
+    // Guards m_uRef.
+    CCmMutexThreadRecursive m_Mutex;
 };
 
 enum TRVAE_DATA_TYPE

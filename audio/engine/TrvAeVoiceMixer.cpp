@@ -99,7 +99,8 @@ AeResult CTrvAeVoiceMixer::Start()
 
 AeResult CTrvAeVoiceMixer::Destroy()
 {
-    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CTrvAeVoiceMixer::Destroy(), m_pThread 0 this=" << (const void*)this);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CTrvAeVoiceMixer::Destroy(), m_pThread " << (const void*)m_pThread
+                                                                                   << " this=" << (const void*)this);
     return TRVAE_SUCCESS;
 }
 

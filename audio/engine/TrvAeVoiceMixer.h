@@ -10,6 +10,8 @@
 #include "toolkit/CmMutex.h"
 #include "toolkit/CmTimerWrapperID.h"
 
+class ACmThread;
+
 // The summing limiter. Each mixer keeps its own state: how many samples the
 // limiter stays on after the last loud sum.
 class CTrvAeSoftLimiter
@@ -57,10 +59,17 @@ private:
     ITrvMediaProcess* m_pTrvMediaProcess = nullptr;
     IPlaybackReceiver* m_pReceiver = nullptr;
     CCmTimerWrapperID m_timer;
+    // Kept for the engine's layout: no operation reads them, and the mixer
+    // never gets a thread of its own (the quality engine's timer drives it).
+    DWORD m_dwInterval = 0;
+    ACmThread* m_pThread = nullptr;
     IMixerSource* m_pMixerSource;
     BYTE* m_pMixBuf[MAX_PLAYBACK_CHANNEL_NUM] = {};
     CTrvAeMediaBlock* m_pMeidaBlock[MAX_PLAYBACK_CHANNEL_NUM] = {};
     DWORD m_dwFrameSize = 0;
     TRVWAVEFORMAT m_waveFormat{};
+    CCmMutexThreadRecursive m_ReceiverMutex;
+    uint32_t m_ulMultiMediaTimer = 0;
+    uint32_t m_uResolution = 1;
     CTrvAeSoftLimiter m_limiter;
 };

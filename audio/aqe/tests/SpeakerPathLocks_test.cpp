@@ -48,9 +48,10 @@ TEST(SpeakerPathLocks, ABlockTakesTheSharedLocksOnly)
     EXPECT_GT(peak, 3000);
     // The block pools (four locks for each block made and freed), the far-end
     // buffer, the output module's receiver, the playback object's queue and
-    // its pull: 20 a block; a lock for every module's hooks and a second one
-    // for the path's entry made 26.
-    EXPECT_LE(locks, 100u * 20) << static_cast<double>(locks) / 100 << " locks a block";
+    // its pull: 20 a block; each block's reference count, guarded by a lock
+    // of the block's own, adds 41 (one a hand-over); a lock for every
+    // module's hooks and a second one for the path's entry would add 6.
+    EXPECT_LE(locks, 100u * 61) << static_cast<double>(locks) / 100 << " locks a block";
     aqe.StopWork();
     aqe.RemoveSinkPlaybackData(&playback);
     aqe.Unload();
