@@ -78,11 +78,8 @@ CMvxTranscoder::CMvxTranscoder(IMvxEngine* pEngine) : m_pEngine(pEngine), m_dwAp
 
 CMvxTranscoder::~CMvxTranscoder()
 {
-    // A user that never called Uninit still gets everything taken down; a
-    // transcoder already taken down leaves the engine's channels alone, as the
-    // next transcoder of the same engine may own them by now.
-    if (m_pSrcChannel || m_pListenChannel || m_pProcessingProvider || m_pProcessing)
-        Uninit();
+    // A user that never called Uninit still gets everything taken down.
+    Uninit();
     m_InfoList.clear();
     FreeFormatInfo();
 }
@@ -299,19 +296,17 @@ int32_t CMvxTranscoder::Uninit()
         m_pListenChannel->UnRegisterComponent(MVX_CRYPTION, m_pEncryption);
 
     // The engine hands every caller a reference of its own, given back here
-    // before the engine drops the map's. Both identifiers go to the engine
-    // whether or not this transcoder got a channel; the engine traces one it
-    // does not hold.
+    // before the engine drops the map's.
     if (m_pSrcChannel) {
         m_pSrcChannel->Release();
         m_pSrcChannel = nullptr;
+        m_pEngine->DestroyVideoSourceChannel(kSourceChannelId);
     }
     if (m_pListenChannel) {
         m_pListenChannel->Release();
         m_pListenChannel = nullptr;
+        m_pEngine->DestroyVideoListenChannel(kListenChannelId);
     }
-    m_pEngine->DestroyVideoSourceChannel(kSourceChannelId);
-    m_pEngine->DestroyVideoListenChannel(kListenChannelId);
     if (m_pProcessingProvider) {
         m_pProcessingProvider->Release();
         m_pProcessingProvider = nullptr;

@@ -322,9 +322,6 @@ TEST_F(MvxTranscoderPipelineTest, OptionsVersionAndUninitWithoutInit)
 
     IMvxTranscoder* idle = NewTranscoder();
     EXPECT_EQ(MVX_S_OK, idle->Uninit()) << "nothing was built";
-    // Both identifiers still go to the engine, which reports each missing one.
-    EXPECT_TRUE(trace.Contains("(iter != m_mapSrcChannels.end())"));
-    EXPECT_TRUE(trace.Contains("DestroyVideoListenChannel,no listen channel exist,dwSSRC=0"));
     EXPECT_EQ(0u, idle->Release());
 
     // Options 0 and 7 are ignored: a mode of 1 given through them leaves the
