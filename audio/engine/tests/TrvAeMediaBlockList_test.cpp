@@ -142,3 +142,24 @@ TEST(TrvAeMediaBlockList, AlignFirstDropsTheRestOfAReadHead)
     EXPECT_EQ(list.GetDataLen(), 0u);
     EXPECT_EQ(blocks[1]->Release(), 0u);
 }
+
+// A null block is refused and leaves the list as it was: the stream before
+// and after it reads on unbroken.
+TEST(TrvAeMediaBlockList, NullBlockIsRefusedAndChangesNothing)
+{
+    CTrvAeMediaBlockList list;
+    std::vector<CTrvAeMediaBlock*> blocks = PushAll(list, {4});
+    EXPECT_EQ(list.PushBack(nullptr), TRVAE_ERROR_MISSING);
+    EXPECT_EQ(list.GetDataLen(), 4u);
+    CTrvAeMediaBlock* p = Filled(4, 4);
+    EXPECT_EQ(list.PushBack(p), TRVAE_SUCCESS);
+    blocks.push_back(p);
+    const BYTE* pSrc = nullptr;
+    CTrvAeMediaBlock* pBlock = nullptr;
+    ASSERT_EQ(list.GetDataPtr(pSrc, 8, pBlock), TRVAE_SUCCESS);
+    ASSERT_NE(pSrc, nullptr);
+    EXPECT_TRUE(CountsFrom(pSrc, 8, 0));
+    pBlock->Release();
+    for (CTrvAeMediaBlock* b : blocks)
+        b->Release();
+}

@@ -25,12 +25,20 @@ public:
             pBlock->AdvanceWritePtr(dwLen);
             pSrc[dwChannelNum] = const_cast<BYTE*>(pBlock->GetReadPtr());
             pMediaBlock[dwChannelNum++] = pBlock;
+            if (m_bKeep) {
+                pBlock->AddRef();
+                m_kept.push_back(pBlock);
+            }
         }
-        return 0;
+        return m_result;
     }
     DWORD GetFrameInterval() override { return 20; }
     AeResult AlignSourceList() override { return 0; }
     std::vector<int16_t> m_values;
+    AeResult m_result = 0;
+    // Keeps a reference of its own on every block it hands out.
+    bool m_bKeep = false;
+    std::vector<CTrvAeMediaBlock*> m_kept;
 };
 
 class CKeepingReceiver : public IPlaybackReceiver
@@ -156,4 +164,32 @@ TEST(TrvAeVoiceMixer, TickDeliversMixedFrames)
     mixer.RemoveReceiver(&receiver);
     mixer.OnUnifiedTimer();
     EXPECT_EQ(receiver.m_frames.size(), 2u);
+}
+
+// A source that fails after handing out blocks gets every one of them back,
+// and nothing of that tick is mixed into the next one.
+TEST(TrvAeVoiceMixer, FailingSourceGetsItsBlocksBack)
+{
+    CFakeMixerSource source;
+    CKeepingReceiver receiver;
+    CTrvAeVoiceMixer mixer(&source, Format16k());
+    mixer.AddReceiver(&receiver);
+    mixer.SetTimerInterval(10);
+    source.m_values = {5000, 7000};
+    source.m_result = TRVAE_ERROR_MISSING;
+    source.m_bKeep = true;
+    mixer.OnUnifiedTimer();
+    EXPECT_TRUE(receiver.m_frames.empty());
+    ASSERT_EQ(source.m_kept.size(), 2u);
+    for (CTrvAeMediaBlock* pBlock : source.m_kept)
+        EXPECT_EQ(pBlock->Release(), 0u) << "the mixer still held a reference";
+    source.m_kept.clear();
+
+    source.m_values = {1000};
+    source.m_result = 0;
+    source.m_bKeep = false;
+    mixer.OnUnifiedTimer();
+    ASSERT_EQ(receiver.m_frames.size(), 1u);
+    EXPECT_EQ(receiver.m_frames[0][0], 1000);
+    mixer.RemoveReceiver(&receiver);
 }

@@ -266,6 +266,34 @@ TEST_F(RecordChannel, EachBlockEncodesAtMostOneFrame)
     }
 }
 
+// What the channel cannot use is refused before it is read: a missing
+// capture block, and a codec row whose rate or packet size would give no
+// frame length (the frame interval divides by the rate).
+TEST_F(RecordChannel, RefusesBlocksAndRowsItCannotUse)
+{
+    CRecordingTransport transport;
+    CTrvAeRecordChannel ch(10, EngineFormat(), 0x55667788);
+    ch.SetTranport(&transport);
+    tagTrvAECodecInst row{};
+    ASSERT_EQ(EnumerateTrvAECodec(row, 0), 0);
+    struct Case
+    {
+        const char* name;
+        int plfreq;
+        int pacsize;
+    } const kCases[] = {{"no rate", 0, 960}, {"negative rate", -16000, 960}, {"no packet size", 48000, 0},
+                        {"negative packet size", 48000, -960}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tagTrvAECodecInst bad = row;
+        bad.plfreq = c.plfreq;
+        bad.pacsize = c.pacsize;
+        EXPECT_EQ(ch.SetSendCodec(bad), TRVAE_ERROR_OUT_OF_RANGE);
+    }
+    EXPECT_EQ(ch.Start(), 0);
+    EXPECT_EQ(ch.OnCaptureData(0, nullptr), TRVAE_ERROR_OUT_OF_RANGE);
+}
+
 TEST_F(RecordChannel, CipheredPacketsPlayBackThroughTheEngine)
 {
     CTaggedXor cipher;
