@@ -168,13 +168,25 @@ TEST(TrvAeVoiceMixer, TickDeliversMixedFrames)
 
 // A source that fails after handing out blocks gets every one of them back,
 // and nothing of that tick is mixed into the next one.
-TEST(TrvAeVoiceMixer, FailingSourceGetsItsBlocksBack)
+struct CMixerRig
 {
+    CMixerRig() : mixer(&source, Format16k())
+    {
+        mixer.AddReceiver(&receiver);
+        mixer.SetTimerInterval(10);
+    }
+    ~CMixerRig() { mixer.RemoveReceiver(&receiver); }
     CFakeMixerSource source;
     CKeepingReceiver receiver;
-    CTrvAeVoiceMixer mixer(&source, Format16k());
-    mixer.AddReceiver(&receiver);
-    mixer.SetTimerInterval(10);
+    CTrvAeVoiceMixer mixer;
+};
+
+TEST(TrvAeVoiceMixer, FailingSourceGetsItsBlocksBack)
+{
+    CMixerRig rig;
+    CFakeMixerSource& source = rig.source;
+    CKeepingReceiver& receiver = rig.receiver;
+    CTrvAeVoiceMixer& mixer = rig.mixer;
     source.m_values = {5000, 7000};
     source.m_result = TRVAE_ERROR_MISSING;
     source.m_bKeep = true;
@@ -191,5 +203,4 @@ TEST(TrvAeVoiceMixer, FailingSourceGetsItsBlocksBack)
     mixer.OnUnifiedTimer();
     ASSERT_EQ(receiver.m_frames.size(), 1u);
     EXPECT_EQ(receiver.m_frames[0][0], 1000);
-    mixer.RemoveReceiver(&receiver);
 }
