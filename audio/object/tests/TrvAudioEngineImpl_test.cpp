@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/engine/TrvAeCodecInst.h"
 #include "audio/object/tests/EngineHost.h"
 
 namespace {
@@ -261,4 +262,37 @@ TEST_F(EngineHost, InitDeletesTheChannelsItEmpties)
     unsigned char buf[960];
     int got = 0;
     EXPECT_EQ(e->GetPlayBackRawData(buf, 960, got), 0);
+}
+
+TEST_F(EngineHost, ChannelAndDeviceRefusalsReachTheCaller)
+{
+    // Before Init a device engine has no capture object to hand the device to.
+    CHostEngine sys(TRVAE_DEVICE_MODE_SYSTEM);
+    ASSERT_EQ(sys.CreateResult(), 0);
+    TrvAEdeviceID* pAny = reinterpret_cast<TrvAEdeviceID*>(&sys);  // refused before it is read
+    EXPECT_EQ(sys->SetRecordDevice(pAny), 10026);
+
+    CHostEngine e(TRVAE_DEVICE_MODE_NONE);
+    ASSERT_EQ(e->Init(), 0);
+    ASSERT_EQ(e->CreateRecordChannel(0), 10);
+    tagTrvAECodecInst good;
+    ASSERT_EQ(e->GetCodec(0, good), 0);
+    tagTrvAECodecInst noPacket = good;
+    noPacket.pacsize = 0;
+    tagTrvAECodecInst noRate = good;
+    noRate.plfreq = 0;
+    const struct
+    {
+        const char* name;
+        const tagTrvAECodecInst& row;
+        int rv;
+    } kRows[] = {
+        {"packet size 0", noPacket, 10004},
+        {"rate 0", noRate, 10004},
+        {"table row", good, 0},
+    };
+    for (const auto& c : kRows) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(e->SetSendCodec(10, c.row), c.rv);
+    }
 }
