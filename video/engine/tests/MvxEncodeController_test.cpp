@@ -432,6 +432,42 @@ TEST(MvxEncodeController, CameraMovesTo720pWhenEverythingAllowsIt)
     EXPECT_EQ(640u, Config(*c).encode_width[0]);
 }
 
+
+// Bandwidth reports at the top of the 32-bit range saturate instead of
+// wrapping to a few bits per second: the camera still moves to 720p.
+TEST(MvxEncodeController, ExtremeBandwidthReportsSaturate)
+{
+    struct Case {
+        const char* name;
+        uint32_t uplink;
+        uint32_t downlinkBytes; // 0: no downlink report
+    } const kCases[] = {
+        {"uplink of 0xFFFFFFFF bit/s", 0xFFFFFFFFu, 0},
+        {"downlink of 0x20000001 byte/s", 3000000, 0x20000001u},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        ControllerPtr c = MakeController();
+        CRecordingCaptureSink capture;
+        c->SetEncodeControllerSink(&capture);
+        MvxCameraCapability list[] = {{MvxYUY2, 1280, 720, 5.0f, 30.0f}, {MvxI420, 640, 360, 5.0f, 30.0f}};
+        const auto perf = static_cast<MvxCameraPerformanceType>(Camera_Performance_720P_AVAILABLE_HIGH_FPS);
+        ASSERT_EQ(MVX_S_OK, c->SetCaptureCameraCapability(2, list, perf));
+        MvxVideoSubscription hd = {videoCodecH264SVC, 1280, 720, 24.0f, 0};
+        c->SetStaticPerformanceProfile(Performance_Profile_High);
+        c->SetMeetingVideoQuality(Meeting_Video_Quality_HD);
+        c->SetSubscription(1, &hd);
+        c->SetPerformanceStatus(0);
+        if (k.downlinkBytes) {
+            CMvxFilterInfo report = {1000, 0, 1000, 1000, k.downlinkBytes, 0};
+            ASSERT_EQ(MVX_S_OK, c->UpdateFilterInfo(0, &report));
+        }
+        ASSERT_EQ(MVX_S_OK, SetUplink(*c, k.uplink));
+        ASSERT_FALSE(capture.seen.empty());
+        EXPECT_EQ(1280u, capture.seen.back().width);
+    }
+}
+
 TEST(MvxEncodeController, SharingSourcesAndFilterReportIds)
 {
     ControllerPtr c = MakeController();
