@@ -112,6 +112,48 @@ TEST(MvxDataBuff, PaddingCopiesGoOutInRotation)
     EXPECT_TRUE(controller.firstBytes.empty());
 }
 
+
+// Empties the buffer from inside the first delivery, as a sink that flushes
+// on a send error does.
+class FlushingController : public FakeController
+{
+public:
+    void SmoothDelivery(DWORD time_stamp, BYTE* data, DWORD len) override
+    {
+        FakeController::SmoothDelivery(time_stamp, data, len);
+        if (m_pBuff)
+            m_pBuff->DropAllPackets();
+    }
+    CMmMvxDataBuff* m_pBuff = nullptr;
+};
+
+TEST(MvxDataBuff, DeliveryWithoutControllerOrWithAFlushingOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool flushing;
+        DWORD returned;
+    } const kCases[] = {
+        {"no controller: packets are consumed", false, 3081},
+        {"controller flushing inside delivery: no block freed twice", true, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FlushingController controller;
+        CMmMvxDataBuff buff(1536, 8, c.flushing ? &controller : nullptr);
+        controller.m_pBuff = &buff;
+        buff.BuildBuff();
+        Fill(buff, {1000, 1000, 1000}, {});
+        DWORD excess = 0xDEAD;
+        EXPECT_EQ(c.returned, buff.DeliveryPackets(excess, 5000, 1));
+        EXPECT_EQ(0u, excess);
+        EXPECT_EQ(0u, buff.GetItemCount());
+        EXPECT_EQ(8u, buff.GetFreeBlockCount());
+        EXPECT_EQ(c.flushing ? 1u : 0u, controller.lengths.size());
+    }
+}
+
 TEST(MvxDataBuff, DropSomePacketsTable)
 {
     struct Case
