@@ -111,6 +111,31 @@ TEST(AudioPack, RoundTripsAndKeepsFieldsWithoutExtension)
     EXPECT_EQ(-2, packer.DoUnPack(bad.data(), (int)bad.size(), &out, &payload, payloadLen));
 }
 
+TEST(AudioPack, NegativeLengthAndEmptyExtension)
+{
+    // A negative length packs the header alone.
+    CMvxAudioPack packer;
+    CMvxPacketParam param{16000, 1, 0, 9, 1, 0, false};
+    unsigned char one = 0;
+    void* out = nullptr;
+    int outLen = -1;
+    ASSERT_EQ(0, packer.DoPack(&one, -1, &param, &out, outLen));
+    EXPECT_EQ(20, outLen);
+
+    // A profile-1 extension without its 4 bytes leaves channels and rate alone.
+    constexpr uint8_t kNoWords[] = {0x90, 0x09, 0x00, 0x07, 0, 0, 0, 0xA0, 0, 0, 0, 2, 0x00, 0x01, 0x00, 0x00, 0xAB};
+    Bytes pkt(kNoWords, kNoWords + sizeof(kNoWords));
+    CMvxPacketParam got{};
+    got.nChannels = 5;
+    got.nSampleRate = 1234;
+    void* payload = nullptr;
+    int payloadLen = 0;
+    ASSERT_EQ(0, packer.DoUnPack(pkt.data(), (int)pkt.size(), &got, &payload, payloadLen));
+    EXPECT_EQ(5, got.nChannels);
+    EXPECT_EQ(1234, got.nSampleRate);
+    EXPECT_EQ(1, payloadLen);
+}
+
 TEST(AudioPack, TsharkReadsOurPackets)
 {
     ASSERT_TRUE(mvxrtptest::HaveTool("tshark")) << "tshark is missing";

@@ -198,6 +198,32 @@ TEST(SamplePreProcess, RefusesBadFormatsAndLengths)
     EXPECT_EQ(-2, pre.DoProcess(pcm, 16, &outData, outLen));
 }
 
+// Different rates without a ready resampler, and a block whose output would
+// not fit in the buffer's 32-bit size, are refused before anything is read.
+TEST(SamplePreProcess, RefusesUnreadyResamplersAndHugeBlocks)
+{
+    struct Case {
+        const char* name;
+        MvxAudioSampleFormat out;
+        int frames;
+        int result;
+    } const kCases[] = {
+        {"output rate 0: no resampler ready", {1, 0, 1, 16}, 16, -2},
+        {"0x20000000 frames to 48 kHz", {1, 48000, 1, 16}, 0x20000000, -201},
+        {"a block that fits", {1, 48000, 1, 16}, 16, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CSamplePreProcess pre;
+        MvxAudioSampleFormat in{1, 16000, 1, 16}, out = c.out;
+        ASSERT_EQ(0, pre.SetFormat(&in, &out));
+        short pcm[16] = {0};
+        void* outData = nullptr;
+        int outLen = 0;
+        EXPECT_EQ(c.result, pre.DoProcess(pcm, c.frames, &outData, outLen));
+    }
+}
+
 TEST(TrvResample, FilterDesignAndEvenCounts)
 {
     CtrvResample r;

@@ -4,6 +4,7 @@
 // missing module.
 #include "video/codec/MvxVideoDecoder.h"
 
+#include "video/codec/MvxExtractor.h"
 #include "video/codec/MvxH264SvcDecoder.h"
 
 #include <gtest/gtest.h>
@@ -356,6 +357,46 @@ TEST_F(MvxVideoDecoderTest, ExtractorDeliversExtractedUnitsAndSizes)
     EXPECT_EQ(288, m_sink.pictures[2].height);
     EXPECT_EQ(160u, m_sink.pictures[2].timeStamp);
     EXPECT_TRUE(m_sink.pictures[2].data.empty());
+}
+
+
+// A second Init keeps the decoder held; each extractor gives back only the
+// module reference it holds; bad unit arguments never reach the module.
+TEST_F(MvxVideoDecoderTest, ExtractorReferencesAndUnitArguments)
+{
+    ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxAVCStream, videoCodecH264SVC, &m_sink));
+    EXPECT_EQ(MVX_E_FAIL, m_pFront->Init(MvxAVCStream, videoCodecH264SVC, &m_sink));
+    EXPECT_EQ(1, Extractor()->liveExtractors);
+    EXPECT_EQ(1, MvxExtractorModuleRefCount());
+
+    CMvxExtractor* other = new CMvxExtractor(m_pAlloc);
+    other->AddRef();
+    ASSERT_EQ(MVX_S_OK, other->Init(MvxAVCStream, videoCodecH264SVC, &m_sink));
+    EXPECT_EQ(2, MvxExtractorModuleRefCount());
+    EXPECT_EQ(MVX_S_OK, other->Unint());
+    EXPECT_EQ(MVX_S_OK, other->Unint());
+    other->Release();
+    EXPECT_EQ(1, MvxExtractorModuleRefCount());
+
+    unsigned char au[] = {0, 0, 0, 1, 0x67, 0x42};
+    Extractor()->extractKeep = 4;
+    const struct
+    {
+        const char* name;
+        unsigned char* src;
+        int len;
+        int32_t rv;
+    } kUnits[] = {
+        {"null unit", nullptr, 6, MVX_S_OK},
+        {"length 0", au, 0, MVX_E_INVALIDARG},
+        {"negative length", au, -1, MVX_E_INVALIDARG},
+        {"the unit", au, 6, MVX_S_OK},
+    };
+    for (const auto& c : kUnits) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.rv, m_pFront->DecodeFrame(40, c.src, c.len));
+    }
+    EXPECT_EQ(1u, m_sink.pictures.size());
 }
 
 TEST_F(MvxVideoDecoderTest, MissingModulesFailWithClearLine)

@@ -241,6 +241,8 @@ TEST_F(EncoderTest, BadInputIsRefused)
         EXPECT_EQ(front->Init(&bad, &sink, 1), MVX_E_INVALID_PARAMS);
         EXPECT_EQ(front->GetCodecNum(), 0);
     }
+    EXPECT_EQ(front->Init(nullptr, &sink, 1), MVX_E_POINTER);
+    EXPECT_EQ(front->SetEncodeParam(nullptr, 1), MVX_E_POINTER);
     front->Release();
 }
 

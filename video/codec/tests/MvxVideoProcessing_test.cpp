@@ -188,6 +188,13 @@ TEST_F(MvxVideoProcessingTest, SameSizeIsCopiedOrHandedOnAndWrongOutputTypeFails
     f.video_type = MvxRGB24;
     EXPECT_EQ(static_cast<uint32_t>(MVX_E_INVALIDARG),
               m_pProc->Process(f, shortBuf.data(), static_cast<unsigned int>(shortBuf.size()), f, nullptr, 0));
+    EXPECT_EQ(static_cast<uint32_t>(MVX_E_INVALIDARG), m_pProc->SetProcessParams(nullptr));
+
+    // An odd size is copied with its rounded-up chroma planes.
+    SetParams(FIT_METHORD, 63, 47);
+    ASSERT_EQ(static_cast<uint32_t>(MVX_S_OK), Feed(63, 47));
+    ASSERT_EQ(2u, m_sink.pictures.size());
+    EXPECT_EQ(std::vector<unsigned char>(63 * 47 + 2 * 32 * 24, 0x40), m_sink.pictures[1].data);
 }
 
 TEST_F(MvxVideoProcessingTest, DeliverImageCropsSamples)
@@ -294,6 +301,33 @@ TEST(MvxVideoCropperTest, BufferFormCropsIntoItsOwnBuffer)
     EXPECT_EQ(0, memcmp(out, kWindow, sizeof(kWindow)));
     MvxVideoFormat big = {MvxYUY2, 400, 300, 0.0f, 0};
     EXPECT_EQ(MVX_E_INVALIDARG, cropper.Crop(yuy2.data(), static_cast<int>(yuy2.size()), big, out, len));
+}
+
+// Odd sizes keep the last chroma row and column: a 3x3 window of a 5x5 I420
+// picture takes 2x2 chroma from 3x3 planes.
+TEST(MvxVideoCropperTest, OddSizedI420KeepsRoundedUpChroma)
+{
+    CMvxVideoCropper cropper;
+    cropper.SetCropBase(3, 3);
+    std::vector<unsigned char> pic(25 + 2 * 9);
+    for (size_t i = 0; i < pic.size(); ++i)
+        pic[i] = static_cast<unsigned char>(i);
+    std::vector<unsigned char> want;
+    for (int r = 1; r < 4; ++r)
+        for (int c = 1; c < 4; ++c)
+            want.push_back(pic[r * 5 + c]);
+    for (int plane = 0; plane < 2; ++plane)
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                want.push_back(pic[25 + plane * 9 + r * 3 + c]);
+    MvxVideoFormat f = {MvxI420, 5, 5, 0.0f, 0};
+    unsigned char* out = nullptr;
+    unsigned int len = 0;
+    ASSERT_EQ(MVX_S_OK, cropper.Crop(pic.data(), static_cast<int>(pic.size()), f, out, len));
+    EXPECT_EQ(3u, f.width);
+    EXPECT_EQ(3u, f.height);
+    ASSERT_EQ(want.size(), len);
+    EXPECT_EQ(want, std::vector<unsigned char>(out, out + len));
 }
 
 TEST(MvxVideoColorspaceConverterTest, LoadsOnlyForPackedOutputTypes)
