@@ -229,6 +229,27 @@ TEST(CmPipe, OpenCapsBuffersAndCarriesBytes)
     EXPECT_EQ(max.GetWriteHandle(), CM_INVALID_HANDLE);
 }
 
+// Descriptors the process has open.
+int OpenDescriptors()
+{
+    int n = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        n += ::fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
+TEST(CmPipe, OpenAgainReplacesThePair)
+{
+    const int before = OpenDescriptors();
+    CCmPipe pipe;
+    ASSERT_EQ(pipe.Open(4096), 0);
+    EXPECT_EQ(OpenDescriptors(), before + 2);
+    ASSERT_EQ(pipe.Open(4096), 0);
+    EXPECT_EQ(OpenDescriptors(), before + 2);
+    EXPECT_EQ(pipe.Close(), 0);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST(CmIpProbe, ProbesOnceAndRemembers)
 {
     std::atomic<int> unknown{-1};

@@ -188,6 +188,21 @@ TEST(CmEvent, TimedWaitOfZeroOnAClearEventTimesOut)
     EXPECT_EQ(initiallySet.Wait(&CCmTimeValue::s_tvZero), CM_ERROR_TIMEOUT);
 }
 
+// The longest time-out does not wrap into the past: the wait lasts until
+// the signal ~50 ms later.
+TEST(CmEvent, WaitWithTheLongestTimeOutReturnsOnTheSignal)
+{
+    CCmEventThread event;
+    auto start = std::chrono::steady_clock::now();
+    std::thread signaller([&] {
+        std::this_thread::sleep_for(milliseconds(50));
+        event.Signal();
+    });
+    EXPECT_EQ(event.Wait(&CCmTimeValue::s_tvMax), CM_OK);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(45));
+    signaller.join();
+}
+
 TEST(CmEvent, AutoResetSignalledTwiceWithNobodyWaitingLetsOneThrough)
 {
     CCmEventThread event(FALSE, FALSE);

@@ -205,6 +205,11 @@ TEST_F(CmThreadTest, DetachedThreadIsDeletedByTheSecondOfItsEndAndDestory)
     EXPECT_EQ(pTask->Destory(CM_OK), CM_OK);
     EXPECT_TRUE(WaitFor([&] { return deleted == 1; }));
     EXPECT_TRUE(WaitFor([&] { return CountProcessThreads() == nThreadsBefore; }));
+
+    // A thread never started has no end of its own: Destory deletes it.
+    CCountedTask* pNever = new CCountedTask(&deleted);
+    EXPECT_EQ(pNever->Destory(CM_OK), CM_OK);
+    EXPECT_EQ(deleted, 2);
 }
 
 TEST_F(CmThreadTest, StopAndJoinAllBelongToTheMainThread)

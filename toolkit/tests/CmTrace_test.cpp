@@ -335,6 +335,15 @@ TEST_F(CmOwnTrace, OnlyTrueSwitchesOn)
     }
 }
 
+TEST_F(CmOwnTrace, NullTextWritesNothing)
+{
+    std::unique_ptr<CCmT120Trace> trace = Make("");
+    m_double.Clear();
+    trace->trace_string(CM_TRACE_LEVEL_ERROR, nullptr);
+    EXPECT_EQ(m_double.Count(), 0);
+    EXPECT_EQ(Calls(*trace, CM_TRACE_LEVEL_ERROR), 1);
+}
+
 TEST_F(CmOwnTrace, NaKeySwitchesAllThirteenNaRows)
 {
     const std::string process = get_process_name();
