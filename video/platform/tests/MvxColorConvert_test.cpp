@@ -154,6 +154,13 @@ TEST_F(MvxColorConvert, ScalarHelpers)
     EXPECT_EQ(219, r); // 65 + 1.371 * 112 = 218.55
     EXPECT_EQ(0, g);
     EXPECT_EQ(0, b);
+
+    // A missing out pointer leaves the others unwritten.
+    r = g = b = 7;
+    YCbCr_to_RGB(235, 128, 128, &r, &g, nullptr);
+    YUV_to_RGB(235, 128, 128, nullptr, &g, &b);
+    RGB_to_GRAY(255, 255, 255, nullptr);
+    EXPECT_EQ(7 * 3, r + g + b);
 }
 
 // One pixel (R 0xF8, G 0x84, B 0x18) through every packed converter.

@@ -67,6 +67,8 @@ TEST(MvxPalette, DefaultTables)
             }
     EXPECT_EQ(249, g_sz666ColorCube[5]);   // red
     EXPECT_EQ(252, g_sz666ColorCube[180]); // blue
+    // Without a display there is no colormap to make.
+    EXPECT_EQ(0ul, CreateDefault256Colormap(nullptr, 0, 0, nullptr));
 }
 
 class MvxDither : public ::testing::Test

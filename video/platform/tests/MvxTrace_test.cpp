@@ -187,6 +187,10 @@ TEST(MvxTraceTest, WithoutSinkTheTraceLibraryReceivesTheLine)
         EXPECT_STREQ(records[0].text, c.text);
     }
     EXPECT_FALSE(library.Contains("dropped"));
+
+    library.Clear();
+    CMvxTrace::instance()->trace_string(MVX_TRACE_LEVEL_ERROR, nullptr);
+    EXPECT_TRUE(library.Records("ERROR", "Engine").empty());
 }
 
 TEST(MvxTraceTest, AssertionLineNamesSourceLineAndExpression)

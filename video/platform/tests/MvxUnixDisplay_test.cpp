@@ -296,6 +296,10 @@ TEST(DisplayWithoutServer, RendererWorksWithoutDrawing)
         ASSERT_NE(nullptr, GetRenderDisplay());
         EXPECT_EQ(nullptr, GetRenderDisplay()->GetDisplay());
         EXPECT_TRUE(sink.Contains("CMvxUnixDisplay::OpenDisplay() Open display failed"));
+        // No segment and no format check without a display.
+        XShmSegmentInfo info = {};
+        EXPECT_EQ(nullptr, GetRenderDisplay()->AttachXShm(4096, &info));
+        EXPECT_EQ(2, GetRenderDisplay()->CheckXvFormat(0, 0x32595559));
         X11RenderHeartBeat();
 
         tagViewInfo record = {};

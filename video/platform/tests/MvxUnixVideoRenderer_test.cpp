@@ -622,6 +622,7 @@ TEST_F(RendererTest, PictureOverlayAndBackground)
     EXPECT_EQ(uint32_t(MVX_E_FAIL), m_renderer->GetRenderPictureDesc(1, &desc));
 
     uint32_t black = 0;
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->SetBKColor(nullptr));
     EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->SetBKColor(&black));
     FakeSample& narrow = Sample(MvxBGR24, 640, 480, SolidBGR(640, 480, 0x0000FF));
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&narrow));
