@@ -729,4 +729,25 @@ TEST_F(RendererTest, FactoryArguments)
     EXPECT_EQ(0u, hidden->Release());
 }
 
+// A padded image row: each converted row starts at the pitch and the
+// padding is left alone.
+TEST(MvxConvertToPitchTest, RowsLandAtThePitch)
+{
+    const int W = 3, H = 2, kPitch = W * 4 + 4;
+    std::vector<uint8_t> src(W * H * 3);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = static_cast<uint8_t>(i * 11 + 1);
+    std::vector<uint8_t> packed(W * H * 4, 0);
+    MvxConvertToPitch(RGB24_to_RGB32, W, H, src.data(), packed.data(), 4, W * 4);
+    std::vector<uint8_t> padded(kPitch * H, 0xEE);
+    MvxConvertToPitch(RGB24_to_RGB32, W, H, src.data(), padded.data(), 4, kPitch);
+    for (int row = 0; row < H; ++row) {
+        SCOPED_TRACE(row);
+        const uint8_t* got = padded.data() + row * kPitch;
+        EXPECT_EQ(std::vector<uint8_t>(packed.begin() + row * W * 4, packed.begin() + (row + 1) * W * 4),
+                  std::vector<uint8_t>(got, got + W * 4));
+        EXPECT_EQ(std::vector<uint8_t>(4, 0xEE), std::vector<uint8_t>(got + W * 4, got + kPitch));
+    }
+}
+
 }  // namespace
