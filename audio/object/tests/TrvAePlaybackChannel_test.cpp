@@ -246,6 +246,35 @@ TEST_F(PlaybackEngine, TimedPacketsPlayAtTheirPlaceOnThePullClock)
 // Memory that runs out at any allocation the engine makes while it takes one
 // of a playing channel's first packets costs that packet at most: no
 // exception leaves the engine, and the packets after it are heard.
+// A pull for everything stops after its frame cap; a request of nothing
+// hands out no block.
+TEST(TrvAePlaybackChannel, PullsAreBounded)
+{
+    CTrvAePlaybackChannel ch(0, PlaybackFormat());
+    for (uint16_t seq = 1; seq <= 5; ++seq) {
+        const std::vector<BYTE> p = UlawPacket(seq);
+        ASSERT_EQ(ch.InputRtpData(p.data(), static_cast<unsigned int>(p.size())), 0);
+    }
+    EXPECT_EQ(ch.PrepareRawData(0xFFFFFFFFu), 0);
+    const struct
+    {
+        unsigned int length;
+        bool block;
+    } kPulls[] = {{0, false}, {640, true}};
+    for (const auto& c : kPulls) {
+        SCOPED_TRACE(c.length);
+        BYTE* pData = nullptr;
+        CTrvAeMediaBlock* pBlock = nullptr;
+        EXPECT_EQ(ch.GetRawData(pData, c.length, pBlock), 0);
+        EXPECT_EQ(c.block, pBlock != nullptr);
+        EXPECT_EQ(c.block, pData != nullptr);
+        if (pBlock) {
+            EXPECT_EQ(c.length, pBlock->GetLeftLength());
+            pBlock->Release();
+        }
+    }
+}
+
 TEST(TrvAePlaybackChannel, MemoryRunningOutCostsAPacketAtMost)
 {
     for (uint16_t at : {uint16_t(1), uint16_t(2), uint16_t(3)}) {
