@@ -163,3 +163,27 @@ TEST(TrvAeMediaBlockList, NullBlockIsRefusedAndChangesNothing)
     for (CTrvAeMediaBlock* b : blocks)
         b->Release();
 }
+
+// A block read elsewhere after it was queued leaves the total promising more
+// than the blocks hold: the join fails cleanly and the list works on.
+TEST(TrvAeMediaBlockList, JoinRunningOutOfBlocksHandsOutNothing)
+{
+    CTrvAeMediaBlockList list;
+    std::vector<CTrvAeMediaBlock*> blocks = PushAll(list, {100, 100});
+    blocks[1]->AdvanceReadPtr(50);
+    const BYTE* pSrc = reinterpret_cast<const BYTE*>(1);
+    CTrvAeMediaBlock* pBlock = reinterpret_cast<CTrvAeMediaBlock*>(1);
+    EXPECT_EQ(list.GetDataPtr(pSrc, 200, pBlock), 10003);
+    EXPECT_EQ(pSrc, nullptr);
+    EXPECT_EQ(pBlock, nullptr);
+    EXPECT_EQ(list.GetDataLen(), 0u);
+
+    CTrvAeMediaBlock* pNext = Filled(100, 7);
+    list.PushBack(pNext);
+    ASSERT_EQ(list.GetDataPtr(pSrc, 100, pBlock), 0);
+    EXPECT_TRUE(CountsFrom(pSrc, 100, 7));
+    pBlock->Release();
+    pNext->Release();
+    for (CTrvAeMediaBlock* p : blocks)
+        p->Release();
+}
