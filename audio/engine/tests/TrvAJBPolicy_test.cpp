@@ -191,3 +191,18 @@ TEST(TrvAJBPolicy, FactoriesRefuseNull)
     EXPECT_EQ(p->GetAverageDelay(), 60);
     EXPECT_EQ(DestoryITrvJitterPolicy(p), 0);
 }
+
+// Hours of spike leave the offset near the top of 32 bits: the sums
+// saturate instead of overflowing, the estimate stays within the limit.
+TEST(TrvAJBPolicy, SpikeSumsSaturate)
+{
+    PolicyProbe policy;
+    uint32_t est = 0;
+    ASSERT_EQ(policy.SetDelay(60, 5000), 0);
+    ASSERT_EQ(OnTime(policy, 0, 0, est), 0);
+    policy.SetState(60, 3000, 3000, 2147483000);
+    ASSERT_EQ(OnTime(policy, 1, 0, est), 0);
+    EXPECT_EQ(policy.Mode(), AJB_MODE_SPIKE);
+    EXPECT_GE(est, 20u);
+    EXPECT_LE(est, 20u + 5000u);
+}
