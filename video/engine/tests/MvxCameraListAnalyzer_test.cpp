@@ -79,6 +79,8 @@ TEST(MvxCameraListAnalyzer, RefusesEmptyOrMissingLists)
     EXPECT_EQ(MVX_E_INVALIDARG, analyzer.SetCameraList(-1, list, bSame));
     EXPECT_EQ(MVX_E_INVALIDARG, analyzer.SetCameraList(1, nullptr, bSame));
     EXPECT_EQ(MVX_E_INVALIDARG, analyzer.GetDenoiseType(bSame, nullptr));
+    // A missing capture record leaves the one in use.
+    EXPECT_EQ(MVX_S_OK, analyzer.SetCurrentCaptureParam(nullptr, 1, list));
 }
 
 TEST(MvxCameraListAnalyzer, StoredListAndFormatInUse)

@@ -182,6 +182,12 @@ TEST(MvxFilterStatistcs, TooLittleHistoryLeavesTheRateAtOne)
     EXPECT_EQ(MVX_E_POINTER, ring.UpdateFilterInfo(nullptr));
     ring.ResetFilterStatistcs();
     EXPECT_EQ(MVX_E_POINTER, ring.CalcFilterPassRate(&fRate, 500));
+    EXPECT_EQ(MVX_E_POINTER, ring.CalcFilterPassRate(nullptr, 500));
+
+    // A report interval of 0 asks for no history instead of dividing by it.
+    CMvxFilterStatistcs noInterval(4, 0, 0.8f);
+    noInterval.UpdateFilterInfo(&info);
+    EXPECT_EQ(MVX_S_OK, noInterval.CalcFilterPassRate(&fRate, 500));
 }
 
 TEST(MvxPassRateCalc, CombinedPercentage)
