@@ -51,6 +51,25 @@ TEST(MvxImageUtil, ItoaAndSwap)
     swap(&a, &b);
     EXPECT_EQ(2, a);
     EXPECT_EQ(1, b);
+    // A missing pointer writes nothing.
+    itoa(7, nullptr);
+    swap(&a, nullptr);
+    swap(nullptr, &b);
+    EXPECT_EQ(2, a);
+    EXPECT_EQ(1, b);
+}
+
+TEST(MvxImageUtil, CopyAndAppendWithNullPointers)
+{
+    char text[8] = "x";
+    EXPECT_EQ(3u, lstrcpy_n(nullptr, "abc", 4));
+    EXPECT_EQ(2u, lstrcat_n(nullptr, "ab", 4));
+    EXPECT_EQ(1u, lstrcat_n(text, nullptr, sizeof(text)));
+    EXPECT_STREQ("x", text);
+    EXPECT_EQ(0u, lstrcpy_n(text, nullptr, sizeof(text)));
+    EXPECT_STREQ("", text);
+    const char* noFormat = nullptr;
+    XTrace(0, noFormat, 0);
 }
 
 TEST(MvxImageUtil, TickIsEpochMillisecondsModulo32Bits)
