@@ -298,6 +298,27 @@ TEST_F(RtpPackerTest, LayerWithAnOutOfRangeNalCountIsRefused)
     EXPECT_TRUE(m_sink.m_Layers.empty());
 }
 
+// A unit of negative length is skipped where it stands: the next unit starts
+// at the layer's first byte, not before it.
+TEST_F(RtpPackerTest, NegativeUnitLengthDoesNotMoveTheNextUnit)
+{
+    m_packer.SetFecLevel(-1);
+    CLayer l = MakeLayer({504, 504});
+    l.out.nLen[0] = -5;
+    std::vector<Bytes> packets = Pack(l);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(Bytes(packets[0].begin() + 32, packets[0].end()), Bytes(l.bytes.begin() + 4, l.bytes.begin() + 504));
+}
+
+TEST(RtpPackerWithoutSink, PacksAndHandsNothingOn)
+{
+    CMvxRtpPacker packer(kSsrc);
+    packer.SetFecLevel(-1);
+    CLayer l = MakeLayer({504});
+    EXPECT_EQ(packer.OnOutputData(l.out), MVX_S_OK);
+    EXPECT_EQ(l.out.nCPacketCount, 1);
+}
+
 // 13 units of 10 packets each: the array grows once to exactly 130 and the
 // next layers reuse it.
 TEST_F(RtpPackerTest, PacketArrayGrowsToExactlyTheLayerSize)
