@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (rv != 0) {
         // A refusal keeps no primary block; a redundant block read before it
         // lies inside the payload.
-        if (parsed.fragmentationDataLength[0] || parsed.fragmentationDataLength[1] + 5u > size)
+        if (parsed.fragmentationDataLength[0] ||
+            (parsed.fragmentationDataLength[1] && parsed.fragmentationDataLength[1] + 5u > size))
             __builtin_trap();
         return 0;
     }

@@ -562,8 +562,8 @@ TEST_F(AudioJitterBufferTest, SteadyInputAndPullAllocateNothing)
     };
     for (int i = 0; i < 500; ++i)
         frame();
-    const uint64_t before = TrvAeAllocCount::Count();
+    const uint64_t before = TrvAeAllocCount::CountOnThisThread();
     for (int i = 0; i < 2000; ++i)
         frame();
-    EXPECT_EQ(TrvAeAllocCount::Count() - before, 0u);
+    EXPECT_EQ(TrvAeAllocCount::CountOnThisThread() - before, 0u);
 }

@@ -40,6 +40,18 @@ public:
 #endif
     }
 
+    // Allocations made by the calling thread so far, where the hooks count
+    // them (else those of the whole process): a thread of an earlier test
+    // still ending cannot show up in it.
+    static uint64_t CountOnThisThread()
+    {
+#ifdef TRVAE_ALLOC_COUNT_HOOKS
+        return ThreadCounter();
+#else
+        return Count();
+#endif
+    }
+
 private:
 #ifdef TRVAE_ALLOC_COUNT_HOOKS
     static std::atomic<uint64_t>& Counter()
@@ -47,7 +59,16 @@ private:
         static std::atomic<uint64_t> s_count{0};
         return s_count;
     }
-    static void OnMalloc(const volatile void*, size_t) { Counter().fetch_add(1, std::memory_order_relaxed); }
+    static uint64_t& ThreadCounter()
+    {
+        static thread_local uint64_t t_count = 0;
+        return t_count;
+    }
+    static void OnMalloc(const volatile void*, size_t)
+    {
+        Counter().fetch_add(1, std::memory_order_relaxed);
+        ++ThreadCounter();
+    }
     static void OnFree(const volatile void*) {}
 #else
     typedef unsigned long (*CountFn)(void);
