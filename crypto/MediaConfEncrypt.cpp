@@ -125,7 +125,6 @@ CmResult CMediaConfEncrypt::InitMasterKeyV2(DWORD dwConfID, const char* strBase6
     }
     // The decoded key stays in the Base64 result buffer until the next
     // Base64 call or the end of the object.
-    const LPBYTE lpSharedKey = lpShared;
     if (dwShared != kSharedKeyLen) {
         CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize, SharedKey length is not 32 bytes");
         return CM_ERROR_FAILURE;
@@ -133,7 +132,7 @@ CmResult CMediaConfEncrypt::InitMasterKeyV2(DWORD dwConfID, const char* strBase6
     BYTE one = '1';
     LPBYTE lpT1 = nullptr;
     int iMacLen = 0;
-    if (IRiVirova::HMacSha256(&one, 1, lpSharedKey, kSharedKeyLen, lpT1, iMacLen) != CM_OK) {
+    if (IRiVirova::HMacSha256(&one, 1, lpShared, kSharedKeyLen, lpT1, iMacLen) != CM_OK) {
         CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() Error to allocate encryptkey ConfId=" << dwConfID);
         return CM_ERROR_OUT_OF_MEMORY;
     }
@@ -151,7 +150,7 @@ CmResult CMediaConfEncrypt::InitMasterKeyV2(DWORD dwConfID, const char* strBase6
     t1Two[kMacLen] = '2';
     std::memset(t1.get(), 0, kMacLen);
     LPBYTE lpMacKey = nullptr;
-    const CmResult rv = IRiVirova::HMacSha256(t1Two, sizeof(t1Two), lpSharedKey, kSharedKeyLen, lpMacKey, iMacLen);
+    const CmResult rv = IRiVirova::HMacSha256(t1Two, sizeof(t1Two), lpShared, kSharedKeyLen, lpMacKey, iMacLen);
     std::memset(t1Two, 0, sizeof(t1Two));
     if (rv != CM_OK) {
         CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() Error to allocate pHMACkey ConfId=" << dwConfID);

@@ -40,13 +40,11 @@ uint32_t CMyReference::Release()
     {
         CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
         uRef = --m_uRef;
+        // A release from inside the destruction must not delete a second time.
+        if (uRef == 0)
+            m_uRef = 1;
     }
     if (uRef == 0) {
-        // A release from inside the destruction must not delete a second time.
-        {
-            CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
-            m_uRef = 1;
-        }
         delete this;
         return 0;
     }

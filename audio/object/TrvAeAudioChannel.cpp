@@ -541,7 +541,7 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     return TRVAE_SUCCESS;
 }
 
-AeResult CTrvAeRecordChannel::BuildRedStream(TrvAERedStruct redStruct, BOOL bSpeechStart, BYTE*& pStreaming,
+AeResult CTrvAeRecordChannel::BuildRedStream(const TrvAERedStruct& redStruct, BOOL bSpeechStart, BYTE*& pStreaming,
                                              DWORD& dwStreamingLen)
 {
     return ::BuildRedStream(redStruct, bSpeechStart, pStreaming, dwStreamingLen);

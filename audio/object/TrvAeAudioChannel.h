@@ -114,7 +114,7 @@ private:
     void SaveRedFrame();
     // The redundant packet of redStruct behind 12 bytes of header room
     // (array new, the caller's to delete[]).
-    AeResult BuildRedStream(TrvAERedStruct redStruct, BOOL bSpeechStart, BYTE*& pStreaming, DWORD& dwStreamingLen);
+    AeResult BuildRedStream(const TrvAERedStruct& redStruct, BOOL bSpeechStart, BYTE*& pStreaming, DWORD& dwStreamingLen);
     static uint32_t GetClientCurrentTime();
     AeResult CreateEncodethread();
     AeResult DestroyEncodeThread();

@@ -129,7 +129,6 @@ pid_t g_mainThread = 0;
 // The stop signals InstallStopHandlers gave the handler (not those ignored
 // from the start), for ReinstallStopHandlers.
 sigset_t g_handledStops;
-bool g_stopsInstalled = false;
 
 // Names the run's files apart from those of every other run, also of one
 // that had this pid before, or has it on another host sharing the folder.
@@ -1333,7 +1332,6 @@ void InstallStopHandlers()
         sigaction(sig, &stop, nullptr);
         sigaddset(&g_handledStops, sig);
     }
-    g_stopsInstalled = true;
     // Past a file size limit a write then fails with EFBIG and is said as
     // any failed write is; by default the signal would end the run at once,
     // without a word and with the cut file left.
@@ -1345,7 +1343,7 @@ void InstallStopHandlers()
 
 void ReinstallStopHandlers()
 {
-    if (!g_stopsInstalled)
+    if (!g_pStopFiles)
         return;
     const struct sigaction stop = StopAction();
     for (int sig : kStopSignals) {

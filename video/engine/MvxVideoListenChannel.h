@@ -149,8 +149,8 @@ public:
 
     // The 15 ms data-pump timer: decode, render, purge stale frames.
     void OnTimeout(const MVX_::CCmTimeValue& aCurTime, void* aArg) override;
-    // The 30 ms status timer: reports to the notify sink; it runs once a
-    // sink has been set on an initialised channel.
+    // The 30 ms status timer, from Initialize to Uninitialize: reports to
+    // the notify sink when one is set.
     void OnTimer(CMvxTimer* aTimer) override;
     // IMvxRtpMonitorNotifier.
     int32_t OnParameterChanged(uint32_t dwType, uint32_t dwValue) override;

@@ -208,13 +208,12 @@ void CMvxVideoListenChannel::ReportStatistics(IMvxVideoListenChannelNotifySink* 
     if (thruput == 0) {
         // A silent window zeroes the statistics and reports the zeros on
         // every step it lasts: jitter, loss rate, delay.
-        const uint32_t kZeroOrder[] = {MVX_LISTEN_STAT_JITTER, MVX_LISTEN_STAT_LOSSRATE, MVX_LISTEN_STAT_DELAY};
         for (const auto& stat : kStats) {
             stat.value = 0;
             stat.last = 0;
         }
-        for (uint32_t type : kZeroOrder)
-            pSink->OnListenParameterChanged(GetSourceID(), type, 0);
+        for (const auto& stat : kStats)
+            pSink->OnListenParameterChanged(GetSourceID(), stat.type, 0);
         return;
     }
     for (const auto& stat : kStats) {
