@@ -4,9 +4,11 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -443,6 +445,8 @@ int32_t CAudioJitterBuffer::InputPrimaryPacket(const BYTE* pData, uint32_t ulLen
     const int32_t nBehind = static_cast<int16_t>(static_cast<uint16_t>(usSequence - m_usLastPlaySeq));
     const bool bBehind = !m_bTimeline && m_bHasPlayed && nBehind >= -9 && nBehind <= -1;
     if (m_sampleMap.count(ulKey) || bBehind) {
+        if (bBehind && !m_sampleMap.count(ulKey))
+            ++m_ulLatePackets;
         AJB_TRACE(CM_TRACE_LEVEL_WARNING, "not input this packet, rtpSequence:"
                                               << usSequence << ", key:" << ulKey << ", last play seq:" << m_usLastPlaySeq);
     } else {
@@ -530,21 +534,39 @@ CTrvAERTPSample* CAudioJitterBuffer::GetOutputPacket(TRVAE_AJB_GET_FRAME_TYPE& t
 
     const uint32_t ulNow = GetCurrentMs();
     CTrvAERTPSample* pOut = nullptr;
+    // A pull that finds nothing inside a talk spurt: what comes next takes
+    // its place on the spurt's time line.
+    if (m_sampleMap.empty() && m_bPlayAnchored)
+        m_bResuming = true;
     if (!m_sampleMap.empty()) {
         CTrvAERTPSample* pHead = m_sampleMap.begin()->second;
-        const int32_t nRtpDiff = static_cast<int16_t>(static_cast<uint16_t>(pHead->GetRTPSequence() - m_usLastPlaySeq));
-        const int32_t nTimeDiff =
-            static_cast<int32_t>(ulNow + static_cast<uint32_t>(m_nAdjustPlayTime) - pHead->GetEstimatedPlaybackTime());
         if (pHead->GetRTPHeadFlag() && RTP_Frame::get_marker(pHead->GetDataPtr(), AsLength(pHead->GetDataLen()))) {
             m_bHasPlayed = false;
             m_bFirstPlayed = false;
+            ForgetTimeline();
             AJB_TRACE_ABOVE(0, CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::GetOutputPacket, receive a speech start, seq:"
                                                         << pHead->GetRTPSequence());
         }
-        if (nTimeDiff >= 0)
+        bool bResumeDue = false;
+        const bool bResume = m_bResuming && ResumeOnTimeline(ulNow, bResumeDue);
+        pHead = m_sampleMap.begin()->second;
+        const int32_t nRtpDiff = static_cast<int16_t>(static_cast<uint16_t>(pHead->GetRTPSequence() - m_usLastPlaySeq));
+        const int32_t nTimeDiff =
+            static_cast<int32_t>(ulNow + static_cast<uint32_t>(m_nAdjustPlayTime) - pHead->GetEstimatedPlaybackTime());
+        if (bResume) {
+            // Due on the time line, the head plays whatever its sequence
+            // distance (what is missing before it had its time meanwhile);
+            // not yet due, it waits as a head that is not due does.
+            if (bResumeDue)
+                m_bHasPlayed = true;
+        } else if (nTimeDiff >= 0) {
             m_bHasPlayed = true;
-        if (m_bHasPlayed) {
-            if (nRtpDiff > 1 && m_bFirstPlayed) {
+        }
+        if (bResume && !bResumeDue) {
+            type = TRVAE_AJB_GET_FRAME_TYPE_ZERO;
+            ++m_ulContinuePlayPLCCount;
+        } else if (m_bHasPlayed) {
+            if (nRtpDiff > 1 && m_bFirstPlayed && !bResume) {
                 // A frame is missing ahead of the head: conceal it.
                 type = TRVAE_AJB_GET_FRAME_TYPE_PLC;
                 ++m_usLastPlaySeq;
@@ -559,6 +581,18 @@ CTrvAERTPSample* CAudioJitterBuffer::GetOutputPacket(TRVAE_AJB_GET_FRAME_TYPE& t
                 m_sampleMap.erase(m_sampleMap.begin());
                 pOut = pHead;
                 m_ulContinuePlayPLCCount = 0;
+                m_bResuming = false;
+                // Several frames may be taken in one pull: a packet starts
+                // playing when the one before it ends, at most a frame after
+                // now, and not before now.
+                uint32_t ulTimestamp = 0;
+                pHead->GetRTPTimestamp(ulTimestamp);
+                int32_t nStart = 0;
+                if (m_bPlayAnchored && pHead->GetRTPHeadFlag())
+                    nStart = std::clamp(SlotOffset(ulTimestamp, ulNow), 0, static_cast<int32_t>(m_ulFrameInterVal));
+                m_bPlayAnchored = pHead->GetRTPHeadFlag() && m_ulTimestampInterval10ms != 0;
+                m_ulPlayAnchorMs = ulNow + static_cast<uint32_t>(nStart);
+                m_ulPlayAnchorTs = ulTimestamp;
             }
         } else {
             type = TRVAE_AJB_GET_FRAME_TYPE_ZERO;
@@ -577,6 +611,10 @@ CTrvAERTPSample* CAudioJitterBuffer::GetOutputPacket(TRVAE_AJB_GET_FRAME_TYPE& t
     }
     if (type != TRVAE_AJB_GET_FRAME_TYPE_ZERO)
         m_ulLastNotZeroTime = ulNow;
+    if (pOut)
+        m_ulDryPulls = 0;
+    else if (m_bResuming)
+        ++m_ulDryPulls;
     AJB_TRACE_ABOVE(0, CM_TRACE_LEVEL_INFO, " CAudioJitterBuffer::GetOutputPacket , *ssrc:"
                                                 << m_ulLastSSRCid.load() << ", rType(0:N, 1: P, 2: Z,3 :C):" << (int)type
                                                 << ", last play seq:" << m_usLastPlaySeq << ", size:"
@@ -585,6 +623,61 @@ CTrvAERTPSample* CAudioJitterBuffer::GetOutputPacket(TRVAE_AJB_GET_FRAME_TYPE& t
                                                 << m_ulLastNotZeroTime << ", max est:" << m_ulMaxEstPlayTime
                                                 << ", last played est:" << m_ulLastPlayedEstTime);
     return pOut;
+}
+
+int32_t CAudioJitterBuffer::SlotOffset(uint32_t ulTimestamp, uint32_t ulNow) const
+{
+    const int64_t nTicks = static_cast<int32_t>(ulTimestamp - m_ulPlayAnchorTs);
+    const int64_t nSlot = nTicks * 10 / static_cast<int64_t>(m_ulTimestampInterval10ms);
+    // Milliseconds from now to the slot, negative once it has passed.
+    return static_cast<int32_t>(nSlot - static_cast<int32_t>(ulNow - m_ulPlayAnchorMs));
+}
+
+bool CAudioJitterBuffer::ResumeOnTimeline(uint32_t ulNow, bool& bDue)
+{
+    bDue = false;
+    const CTrvAERTPSample* pHead = m_sampleMap.begin()->second;
+    uint32_t ulTimestamp = 0;
+    pHead->GetRTPTimestamp(ulTimestamp);
+    const int32_t nHeadOffset = m_bPlayAnchored && pHead->GetRTPHeadFlag() ? SlotOffset(ulTimestamp, ulNow) : 0;
+    // The window counts in frames pulled too: a consumer that pulls faster
+    // than the frames play (a device not held to real time) is no listener
+    // who heard the gap go by.
+    const uint32_t ulWindowFrames = static_cast<uint32_t>(kResumeWindowMs) / (m_ulFrameInterVal ? m_ulFrameInterVal : 1);
+    if (!m_bPlayAnchored || !pHead->GetRTPHeadFlag() || nHeadOffset > kResumeWindowMs ||
+        nHeadOffset < -kResumeWindowMs || m_ulDryPulls > ulWindowFrames) {
+        // Dry too long, or the stream moved on: playout starts over.
+        ForgetTimeline();
+        return false;
+    }
+    // A head whose follower is due already had its time: it goes, counted
+    // late, and the spurt goes on with the packet whose time it is.
+    for (auto second = std::next(m_sampleMap.begin()); second != m_sampleMap.end();
+         second = std::next(m_sampleMap.begin())) {
+        if (!second->second->GetRTPHeadFlag())
+            break;
+        second->second->GetRTPTimestamp(ulTimestamp);
+        if (SlotOffset(ulTimestamp, ulNow) > 0)
+            break;
+        CTrvAERTPSample* pLate = m_sampleMap.begin()->second;
+        m_sampleMap.erase(m_sampleMap.begin());
+        m_usLastPlaySeq = pLate->GetRTPSequence();
+        ++m_ulLatePackets;
+        AJB_TRACE_ABOVE(0, CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::GetOutputPacket, late after running dry, seq:"
+                                                    << m_usLastPlaySeq << ", late so far:" << m_ulLatePackets.load());
+        delete pLate;
+    }
+    m_sampleMap.begin()->second->GetRTPTimestamp(ulTimestamp);
+    bDue = SlotOffset(ulTimestamp, ulNow) <= 0;
+    NoteBufferSize();
+    return true;
+}
+
+void CAudioJitterBuffer::ForgetTimeline()
+{
+    m_bPlayAnchored = false;
+    m_bResuming = false;
+    m_ulDryPulls = 0;
 }
 
 void CAudioJitterBuffer::SetArrivalTime(uint32_t arrivalMs)
@@ -766,6 +859,8 @@ int32_t CAudioJitterBuffer::Empty()
     for (auto& entry : m_sampleMap)
         delete entry.second;
     m_sampleMap.clear();
+    // What played before a flush is no time line for what comes after it.
+    ForgetTimeline();
     AJB_TRACE(CM_TRACE_LEVEL_INFO, "Empty, end bs:" << (uint32_t)m_sampleMap.size());
     return 0;
 }
@@ -817,6 +912,7 @@ int32_t CAudioJitterBuffer::Reset()
     m_bFirstFrameComing = false;
     m_nAdjustPlayTime = 0;
     m_bFirstPlayed = false;
+    ForgetTimeline();
     AJB_TRACE(CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::Reset end!");
     return 0;
 }
@@ -831,7 +927,8 @@ void CAudioJitterBuffer::OnTimer(CCmTimerWrapperID* /*aId*/)
                                                  << m_ulLastSSRCid.load() << ", max:" << m_BufferSizeInfo.ulMaxBufferSize.load()
                                                  << ", min:" << m_BufferSizeInfo.ulMinBufferSize.load()
                                                  << ", average:" << m_ulTotalStatisticsBufferSize.load() / ulTicks
-                                                 << ", m_ulAverageDelay:" << m_ulAverageDelay.load());
+                                                 << ", m_ulAverageDelay:" << m_ulAverageDelay.load()
+                                                 << ", late:" << m_ulLatePackets.load());
     m_ulTotalStatisticsBufferSize.store(0);
     m_ulTimerCount.store(0);
     m_BufferSizeInfo.ulMinBufferSize.store(kNoPacketSinceReport);

@@ -206,6 +206,14 @@ public:
     uint16_t GetLastPlayedSeq() const { return m_usLastPlaySeq; }
     // The frame length of the stream in ms.
     uint32_t GetFrameInterval() const { return m_ulFrameInterVal; }
+    // Packets dropped because their play time had passed: refused on input
+    // as behind the playout, or skipped when a talk spurt resumed after the
+    // buffer ran dry.
+    uint32_t GetLatePackets() const { return m_ulLatePackets; }
+    // How long a talk spurt whose buffer ran dry keeps its time line: a head
+    // further off it than this, or more dry pulls than frames in it, starts
+    // playout over as a new spurt would.
+    static const int32_t kResumeWindowMs = 500;
 
     CAudioJitterBuffer(const CAudioJitterBuffer&) = delete;
     CAudioJitterBuffer& operator=(const CAudioJitterBuffer&) = delete;
@@ -228,6 +236,14 @@ private:
                      bool bHaveRtpHeader, uint32_t ulNow, uint32_t ulEst, uint64_t ulKey, bool bPrimary);
     void NoteBufferSize();
     void InformPoliciesOfDelay();
+    // Where the stream's RTP clock puts a timestamp on the playout's time
+    // line: one frame after the last packet played for the next one.
+    int32_t SlotOffset(uint32_t ulTimestamp, uint32_t ulNow) const;
+    // After the buffer ran dry in a talk spurt: drops the stored packets
+    // whose place on the time line has passed and says whether the head is
+    // due now; false with m_bResuming cleared when the time line is lost.
+    bool ResumeOnTimeline(uint32_t ulNow, bool& bDue);
+    void ForgetTimeline();
 
     ITrvJitterPolicy* m_pInternalPolicy = nullptr;
     bool m_bExternalPolicyEnabled = false;
@@ -263,6 +279,16 @@ private:
     std::atomic<uint32_t> m_ulAverageDelay{30};
     bool m_bFirstPlayed = false;
     bool m_bRedEnabled = false;
+    // The playout's time line: when the last packet played and its RTP
+    // timestamp. Kept while the buffer runs dry inside a talk spurt
+    // (m_bResuming), so that the spurt goes on at its own timestamps.
+    bool m_bPlayAnchored = false;
+    bool m_bResuming = false;
+    uint32_t m_ulPlayAnchorMs = 0;
+    uint32_t m_ulPlayAnchorTs = 0;
+    uint32_t m_ulDryPulls = 0;
+    // Read by the statistics timer as well.
+    std::atomic<uint32_t> m_ulLatePackets{0};
     // For trace lines only.
     uint32_t m_ulLastPLCTime = 0;
     uint32_t m_ulLastNotZeroTime = 0;

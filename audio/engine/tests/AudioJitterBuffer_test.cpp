@@ -199,16 +199,20 @@ TEST_F(AudioJitterBufferTest, DryBufferGivesComfortNoiseThenSilence)
 }
 
 // Pulls one 20 ms frame each on a clock stepped by 20 ms, packets put in
-// before the pull they are listed at. While playback runs each pull takes
-// the next stored packet in key order, whether or not its own estimate is
-// due: a packet that comes after a dry pull plays at once, and what follows
-// it plays one a pull; one sent again after its follower played is refused.
-TEST_F(AudioJitterBufferTest, WhilePlayingEachPullTakesTheNextStoredPacket)
+// before the pull they are listed at: after the buffer ran dry inside a
+// talk spurt, the spurt goes on at its own timestamps. A head whose
+// follower is due already had its time: it is dropped and counted late, and
+// what follows plays in step with the sender's clock instead of the whole
+// rest of the spurt playing as late as the burst came.
+TEST_F(AudioJitterBufferTest, ADrySpurtResumesOnItsOwnTimestamps)
 {
     struct Arrival
     {
         int pull;
         uint16_t seq;
+        // Added to the stream's timestamp: a sender's silence or a new spurt.
+        uint32_t tsShift = 0;
+        bool marker = false;
     };
     // `count` pulls of one type; played packets count up from `seq`.
     struct Run
@@ -222,6 +226,7 @@ TEST_F(AudioJitterBufferTest, WhilePlayingEachPullTakesTheNextStoredPacket)
         const char* name;
         std::vector<Arrival> arrivals;
         std::vector<Run> pulls;
+        uint32_t late;
     };
     // Six frames start playout at once (twice the 60 ms target).
     const std::vector<Arrival> kStart = {{0, 100}, {0, 101}, {0, 102}, {0, 103}, {0, 104}, {0, 105}};
@@ -231,12 +236,37 @@ TEST_F(AudioJitterBufferTest, WhilePlayingEachPullTakesTheNextStoredPacket)
         return all;
     };
     const Case kCases[] = {
-        {"on time, one packet a pull", with({{1, 106}, {2, 107}, {3, 108}}), {{N, 100, 9}, {C, -1}}},
-        {"reordered ahead of their time", with({{2, 108}, {2, 106}, {2, 107}}), {{N, 100, 9}}},
-        {"a late packet alone", with({{7, 106}, {8, 107}}), {{N, 100, 6}, {C, -1}, {N, 106, 2}}},
+        {"on time, one packet a pull", with({{1, 106}, {2, 107}, {3, 108}}), {{N, 100, 9}, {C, -1}}, 0},
+        {"reordered ahead of their time", with({{2, 108}, {2, 106}, {2, 107}}), {{N, 100, 9}}, 0},
+        // Dry for four pulls (playout stops after the third), then the late
+        // packets come in one burst: 106 to 109 had their time, 110's is now.
+        {"a gap of late packets, then a burst",
+         with({{10, 106}, {10, 107}, {10, 108}, {10, 109}, {10, 110}, {10, 111}, {10, 112}}),
+         {{N, 100, 6}, {C, -1, 3}, {Z, -1}, {N, 110, 3}},
+         4},
+        // One dry pull; the straggler sent again after its follower played
+        // is refused as late too.
         {"one dry pull, then the late packet with its follower", with({{7, 106}, {7, 107}, {8, 108}, {9, 106}}),
-         {{N, 100, 6}, {C, -1}, {N, 106, 3}, {C, -1}}},
-        {"reordered after a dry pull", with({{7, 108}, {7, 107}, {7, 106}}), {{N, 100, 6}, {C, -1}, {N, 106, 3}}},
+         {{N, 100, 6}, {C, -1}, {N, 107, 2}, {C, -1}},
+         2},
+        {"reordered after a dry pull", with({{7, 108}, {7, 107}, {7, 106}}), {{N, 100, 6}, {C, -1}, {N, 107, 2}}, 1},
+        // Nothing stored is due after it: the late packet plays, and the
+        // spurt goes on from it.
+        {"a late packet alone", with({{7, 106}, {8, 107}}), {{N, 100, 6}, {C, -1}, {N, 106, 2}}, 0},
+        // The sender kept silent for ten frames without marking the next
+        // spurt: it plays at its own time, not when it came.
+        {"a silence without a marker", with({{14, 106, 1600}, {14, 107, 1600}}),
+         {{N, 100, 6}, {C, -1, 3}, {Z, -1, 7}, {N, 106, 2}},
+         0},
+        // A marked spurt restarts playout: it waits for its estimate, 60 ms.
+        {"a spurt restart", with({{12, 106, 8000, true}, {12, 107, 8000}, {12, 108, 8000}}),
+         {{N, 100, 6}, {C, -1, 3}, {Z, -1, 6}, {N, 106, 3}},
+         0},
+        // Dry for longer than the window: the time line is given up and the
+        // next packet waits for its estimate as a first one does.
+        {"dry past the window", with({{40, 106}, {41, 107}, {42, 108}}),
+         {{N, 100, 6}, {C, -1, 3}, {Z, -1, 34}, {N, 106, 3}},
+         0},
     };
     typedef std::pair<FrameType, int> Out;
     for (const Case& c : kCases) {
@@ -254,9 +284,11 @@ TEST_F(AudioJitterBufferTest, WhilePlayingEachPullTakesTheNextStoredPacket)
             for (const Arrival& a : c.arrivals) {
                 if (a.pull != k)
                     continue;
-                const std::vector<BYTE> b = Rtp(G711(a.seq));
-                const int32_t rv = buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true);
-                EXPECT_EQ(rv, 0) << a.seq;
+                Packet p = G711(a.seq);
+                p.ts += a.tsShift;
+                p.marker = a.marker;
+                const std::vector<BYTE> b = Rtp(p);
+                ASSERT_EQ(buffer.InputPacket(b.data(), static_cast<uint32_t>(b.size()), true, true), 0) << a.seq;
             }
             FrameType type = N;
             CTrvAERTPSample* pSample = buffer.GetOutputPacket(type);
@@ -264,6 +296,7 @@ TEST_F(AudioJitterBufferTest, WhilePlayingEachPullTakesTheNextStoredPacket)
             delete pSample;
         }
         EXPECT_EQ(got, want);
+        EXPECT_EQ(buffer.GetLatePackets(), c.late);
     }
 }
 
