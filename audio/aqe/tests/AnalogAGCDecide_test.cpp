@@ -162,7 +162,9 @@ TEST_F(AnalogAgcModuleTest, BlockThreadAndModuleThreadRunTogether)
         const DWORD target = m->GetTargetVolume();
         ASSERT_TRUE(target >= 3276u && target <= 65535u) << target;
     }
-    EXPECT_GT(m_collector.m_adjusts, 0);
+    // The module's thread adjusts in its own time; on a loaded machine it
+    // may not have run yet when the blocks are through.
+    EXPECT_TRUE(WaitFor([&] { return m_collector.m_adjusts > 0; }));
 }
 
 TEST_F(AnalogAgcModuleTest, RefusalsAndParameters)
