@@ -44,10 +44,14 @@ int32_t MvxCreateClientRtcpController(IMvxClientRtcpController** ppController, I
 CMvxClientRtcpController::CMvxClientRtcpController(IMvxEngine* pEngine)
     : m_pRtcpStack(nullptr),
       m_pEngine(pEngine),
+      m_ulUserId(0),
+      m_chUserInfo(),
+      m_nUserInfoLen(0),
       m_ulPrevReportTimestamp(0),
       m_dwCaledRTT(0),
-      m_LTR_Recover_Request(),
-      m_LTR_Marking_Feedback(),
+      m_bLaunched(FALSE),
+      m_pLTR_Recover_Request(new (std::nothrow) LTR_Recover_Request_s()),
+      m_pLTR_Marking_Feedback(new (std::nothrow) LTR_Marking_Feedback_s()),
       m_dwRecvTime(0),
       m_pClock(mvx_tick_clock_ms)
 {
@@ -56,6 +60,10 @@ CMvxClientRtcpController::CMvxClientRtcpController(IMvxEngine* pEngine)
 
 CMvxClientRtcpController::~CMvxClientRtcpController()
 {
+    delete m_pLTR_Recover_Request;
+    m_pLTR_Recover_Request = nullptr;
+    delete m_pLTR_Marking_Feedback;
+    m_pLTR_Marking_Feedback = nullptr;
     Uninitialize();
 }
 
@@ -74,6 +82,7 @@ int32_t CMvxClientRtcpController::Uninitialize()
     }
     m_ulPrevReportTimestamp = 0;
     m_dwCaledRTT = 0;
+    m_bLaunched = FALSE;
     return 0;
 }
 
@@ -240,20 +249,22 @@ long CMvxClientRtcpController::OnApplicationFeedback(const unsigned char* fci, i
     MVX_ASSERTE_RETURN(fci_len == sizeof(LTR_Marking_Feedback_s) || fci_len == sizeof(LTR_Recover_Request_s),
                        MVX_E_FAIL);
     if (fci_len == CMvxFBMsgLTRMark::FCI_SIZE) {
+        MVX_ASSERTE_RETURN(m_pLTR_Marking_Feedback, MVX_E_OUTOFMEMORY);
         CMvxFBMsgLTRMark mark;
         mark.Decode(fci, CMvxFBMsgLTRMark::FCI_SIZE);
-        m_LTR_Marking_Feedback.nFeedback_type = mark.GetFeedback_type();
-        m_LTR_Marking_Feedback.nIDR_pic_id = mark.GetIDR_pic_id();
-        m_LTR_Marking_Feedback.nLTR_frame_num = mark.GetnLTR_frame_num();
-        m_pEngine->LTRMarkingFeedbackIndication(mediaSsrc, &m_LTR_Marking_Feedback);
+        m_pLTR_Marking_Feedback->nFeedback_type = mark.GetFeedback_type();
+        m_pLTR_Marking_Feedback->nIDR_pic_id = mark.GetIDR_pic_id();
+        m_pLTR_Marking_Feedback->nLTR_frame_num = mark.GetnLTR_frame_num();
+        m_pEngine->LTRMarkingFeedbackIndication(mediaSsrc, m_pLTR_Marking_Feedback);
     } else {
+        MVX_ASSERTE_RETURN(m_pLTR_Recover_Request, MVX_E_OUTOFMEMORY);
         CMvxFBMsgLTRRequest request;
         request.Decode(fci, CMvxFBMsgLTRRequest::FCI_SIZE);
-        m_LTR_Recover_Request.nFeedback_type = request.GetFeedback_type();
-        m_LTR_Recover_Request.nIDR_pic_id = request.GetIDR_pic_id();
-        m_LTR_Recover_Request.nLast_correct_frame_num = request.GetLast_correct_frame_num();
-        m_LTR_Recover_Request.nCurrent_frame_num = request.GetCurrent_frame_num();
-        m_pEngine->LTRRecoveryRequestIndication(mediaSsrc, &m_LTR_Recover_Request);
+        m_pLTR_Recover_Request->nFeedback_type = request.GetFeedback_type();
+        m_pLTR_Recover_Request->nIDR_pic_id = request.GetIDR_pic_id();
+        m_pLTR_Recover_Request->nLast_correct_frame_num = request.GetLast_correct_frame_num();
+        m_pLTR_Recover_Request->nCurrent_frame_num = request.GetCurrent_frame_num();
+        m_pEngine->LTRRecoveryRequestIndication(mediaSsrc, m_pLTR_Recover_Request);
     }
     return 0;
 }
@@ -337,11 +348,9 @@ int32_t CMvxClientRtcpController::SendSdesPacket(uint32_t ulUserID, char* pszUse
     memcpy(item.data, cname.data(), cname.size());
     unsigned char packet[kReportBufferSize];
     int len = sizeof(packet);
-    int lret = m_pRtcpStack->CreateSdesPacket(&item, 1, packet, len);
-    if (lret != 0) {
-        MVX_RTP_WARNING_TRACE("create sdes packet failed,lret=" << lret);
+    // One item of at most 255 bytes of text always fits the buffer.
+    if (m_pRtcpStack->CreateSdesPacket(&item, 1, packet, len) != 0)
         return -1;
-    }
     int32_t sent = 0;
     return SendPacket(packet, len, sent);
 }

@@ -108,13 +108,20 @@ private:
 
     IMvxRTCPStack* m_pRtcpStack;
     IMvxEngine* m_pEngine;
+    // The local user; kept for the application, no operation reads them.
+    uint32_t m_ulUserId;
+    char m_chUserInfo[1024];
+    int m_nUserInfoLen;
     // Send time plus delay of the last congestion feedback taken, 0 at start.
     uint32_t m_ulPrevReportTimestamp;
     // Last round-trip time computed, ms.
     DWORD m_dwCaledRTT;
-    // Refilled for every LTR feedback received and lent to the engine.
-    LTR_Recover_Request_s m_LTR_Recover_Request;
-    LTR_Marking_Feedback_s m_LTR_Marking_Feedback;
+    // Cleared at construction and by Uninitialize; nothing reads it.
+    MVX_BOOL m_bLaunched;
+    // Allocated with the controller, refilled for every LTR feedback
+    // received and lent to the engine; null when the allocation failed.
+    LTR_Recover_Request_s* m_pLTR_Recover_Request;
+    LTR_Marking_Feedback_s* m_pLTR_Marking_Feedback;
     // Receive time given with the last InputRtcpPacket.
     uint32_t m_dwRecvTime;
     MvxMsClock m_pClock;
