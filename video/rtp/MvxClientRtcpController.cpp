@@ -189,7 +189,7 @@ long CMvxClientRtcpController::OnTransportFeedback(unsigned char* data, int len)
     return OnCongestionFeedback(fb.fci, fb.fciLen, fb.sender, fb.media);
 }
 
-long CMvxClientRtcpController::OnCongestionFeedback(const unsigned char* fci, int fciLen, uint32_t senderSsrc,
+long CMvxClientRtcpController::OnCongestionFeedback(unsigned char* fci, int fciLen, uint32_t senderSsrc,
                                                     uint32_t mediaSsrc)
 {
     CMvxFBMsgGCC msg;
@@ -242,7 +242,7 @@ long CMvxClientRtcpController::OnPayloadFeedback(unsigned char* data, int len)
     }
 }
 
-long CMvxClientRtcpController::OnApplicationFeedback(const unsigned char* fci, int fciLen, uint32_t mediaSsrc)
+long CMvxClientRtcpController::OnApplicationFeedback(unsigned char* fci, int fciLen, uint32_t mediaSsrc)
 {
     // The FCI's size tells the two LTR messages apart.
     size_t fci_len = static_cast<size_t>(fciLen);

@@ -94,8 +94,8 @@ private:
     long OnBye(unsigned char* data, int len);
     long OnTransportFeedback(unsigned char* data, int len);
     long OnPayloadFeedback(unsigned char* data, int len);
-    long OnCongestionFeedback(const unsigned char* fci, int fciLen, uint32_t senderSsrc, uint32_t mediaSsrc);
-    long OnApplicationFeedback(const unsigned char* fci, int fciLen, uint32_t mediaSsrc);
+    long OnCongestionFeedback(unsigned char* fci, int fciLen, uint32_t senderSsrc, uint32_t mediaSsrc);
+    long OnApplicationFeedback(unsigned char* fci, int fciLen, uint32_t mediaSsrc);
 
     // Builds a PSFB of the given format with fciLen bytes of FCI and sends it;
     // `who` names the operation in the failure trace. The build's result, or

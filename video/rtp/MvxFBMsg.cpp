@@ -21,7 +21,7 @@ int32_t CMvxFBMsgBase::EncodeWords(const uint32_t* words, int count, unsigned ch
     return 0;
 }
 
-int32_t CMvxFBMsgBase::DecodeWords(const unsigned char* data, uint32_t len, uint32_t* words, int count)
+int32_t CMvxFBMsgBase::DecodeWords(unsigned char* data, uint32_t len, uint32_t* words, int count)
 {
     if (len != 4u * static_cast<uint32_t>(count))
         return MVX_E_INVALIDARG;
@@ -55,7 +55,7 @@ int32_t CMvxFBMsgGCC::Encode(unsigned char*& block, uint32_t& len)
     return EncodeWords(words, 4, block, len);
 }
 
-int32_t CMvxFBMsgGCC::Decode(const unsigned char* data, uint32_t len)
+int32_t CMvxFBMsgGCC::Decode(unsigned char* data, uint32_t len)
 {
     uint32_t words[4];
     int32_t rc = DecodeWords(data, len, words, 4);
@@ -90,7 +90,7 @@ int32_t CMvxFBMsgLTRRequest::Encode(unsigned char*& block, uint32_t& len)
     return EncodeWords(words, 4, block, len);
 }
 
-int32_t CMvxFBMsgLTRRequest::Decode(const unsigned char* data, uint32_t len)
+int32_t CMvxFBMsgLTRRequest::Decode(unsigned char* data, uint32_t len)
 {
     uint32_t words[4];
     int32_t rc = DecodeWords(data, len, words, 4);
@@ -119,7 +119,7 @@ int32_t CMvxFBMsgLTRMark::Encode(unsigned char*& block, uint32_t& len)
     return EncodeWords(words, 3, block, len);
 }
 
-int32_t CMvxFBMsgLTRMark::Decode(const unsigned char* data, uint32_t len)
+int32_t CMvxFBMsgLTRMark::Decode(unsigned char* data, uint32_t len)
 {
     uint32_t words[3];
     int32_t rc = DecodeWords(data, len, words, 3);

@@ -24,7 +24,7 @@ public:
     // MVX_E_INVALIDARG when len is not the FCI size (checked first),
     // MVX_E_POINTER for null data, else MVX_S_OK with the fields read. The
     // message is unchanged on failure.
-    virtual int32_t Decode(const unsigned char* data, uint32_t len) = 0;
+    virtual int32_t Decode(unsigned char* data, uint32_t len) = 0;
 
     uint32_t GetLength() const { return m_dwLen; }
 
@@ -32,7 +32,7 @@ protected:
     // The FCI of every message is a run of 32-bit big-endian words.
     int32_t EncodeWords(const uint32_t* words, int count, unsigned char*& block, uint32_t& len);
     // Decode's checks, then the words; nothing changes on failure.
-    int32_t DecodeWords(const unsigned char* data, uint32_t len, uint32_t* words, int count);
+    int32_t DecodeWords(unsigned char* data, uint32_t len, uint32_t* words, int count);
 
     uint32_t m_dwLen;
     unsigned char m_pBlock[MVX_FBMSG_BLOCK_SIZE];
@@ -51,7 +51,7 @@ public:
                  unsigned char losseventrate);
 
     int32_t Encode(unsigned char*& block, uint32_t& len) override;
-    int32_t Decode(const unsigned char* data, uint32_t len) override;
+    int32_t Decode(unsigned char* data, uint32_t len) override;
 
     // Milliseconds of the sender's tick clock, from the last media packet.
     uint32_t GetSendTimestamp() const { return m_sendtimestamp; }
@@ -82,7 +82,7 @@ public:
                         int32_t current_frame_num);
 
     int32_t Encode(unsigned char*& block, uint32_t& len) override;
-    int32_t Decode(const unsigned char* data, uint32_t len) override;
+    int32_t Decode(unsigned char* data, uint32_t len) override;
 
     uint32_t GetFeedback_type() const { return m_nFeedback_type; }
     uint32_t GetIDR_pic_id() const { return m_nIDR_pic_id; }
@@ -106,7 +106,7 @@ public:
     CMvxFBMsgLTRMark(uint32_t feedback_type, uint32_t IDR_pic_id, int32_t LTR_frame_num);
 
     int32_t Encode(unsigned char*& block, uint32_t& len) override;
-    int32_t Decode(const unsigned char* data, uint32_t len) override;
+    int32_t Decode(unsigned char* data, uint32_t len) override;
 
     uint32_t GetFeedback_type() const { return m_nFeedback_type; }
     uint32_t GetIDR_pic_id() const { return m_nIDR_pic_id; }

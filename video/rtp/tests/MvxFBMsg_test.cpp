@@ -48,7 +48,7 @@ TEST(MvxFBMsgTest, EncodedBytes)
 
 TEST(MvxFBMsgTest, DecodeReadsTheFields)
 {
-    const unsigned char kGcc[] = {0x00, 0x00, 0x03, 0xE8, 0x00, 0x00, 0x00, 0xC8,
+    unsigned char kGcc[] = {0x00, 0x00, 0x03, 0xE8, 0x00, 0x00, 0x00, 0xC8,
                                   0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x01, 0x40};
     CMvxFBMsgGCC gcc;
     ASSERT_EQ(gcc.Decode(kGcc, sizeof(kGcc)), MVX_S_OK);
@@ -86,7 +86,7 @@ TEST(MvxFBMsgTest, DecodeRefusals)
     {
         const char* name;
         std::unique_ptr<CMvxFBMsgBase> msg;
-        const unsigned char* data;
+        unsigned char* data;
         uint32_t len;
         int32_t result;
     };
