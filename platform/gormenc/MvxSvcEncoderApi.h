@@ -20,21 +20,22 @@ enum GORM_FRAME_IDC : int32_t
 };
 
 // Long-term-reference records handed to the engine and its encoders in host
-// order; only read during the call that carries them.
-struct LTR_Recover_Request_s
+// order; only read during the call that carries them. The decoder side names
+// them without the struct suffix.
+typedef struct LTR_Recover_Request_s
 {
     uint32_t nFeedback_type;
     uint32_t nIDR_pic_id;
     int32_t nLast_correct_frame_num;
     int32_t nCurrent_frame_num;
-};
+} LTR_Recover_Request;
 
-struct LTR_Marking_Feedback_s
+typedef struct LTR_Marking_Feedback_s
 {
     uint32_t nFeedback_type;
     uint32_t nIDR_pic_id;
     int32_t nLTR_frame_num;
-};
+} LTR_Marking_Feedback;
 
 // Options of ISVCEncoder::SetOption/GetOption.
 enum ENCODER_OPTION : int32_t

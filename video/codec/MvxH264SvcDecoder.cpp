@@ -21,8 +21,8 @@ CMvxH264SvcDecoder::CMvxH264SvcDecoder(IMvxVideoSampleAllocator* pAlloc)
       m_iColorSpace(vVideoFormat_I420),
       m_CodecType(videoCodecH264SVC),
       m_P2PmodeFlag(false),
-      m_LTR_Marking_Feedback(new LTR_Marking_Feedback_s{0, 0, 0}),
-      m_LTR_Recover_Request(new LTR_Recover_Request_s{0, 0, -1, 0}),
+      m_LTR_Marking_Feedback(new LTR_Marking_Feedback{0, 0, 0}),
+      m_LTR_Recover_Request(new LTR_Recover_Request{0, 0, -1, 0}),
       spfuncCreate(nullptr),
       spfuncDestroy(nullptr),
       spCreateVpInterface(nullptr),
@@ -244,7 +244,7 @@ void CMvxH264SvcDecoder::LTRRecoveryRequest(int32_t hr)
         if (verdict == 2) {
             m_pSink->OnKeyFrameLost();
         } else if (verdict == 1) {
-            LTR_Recover_Request_s& req = *m_LTR_Recover_Request;
+            LTR_Recover_Request& req = *m_LTR_Recover_Request;
             req.nFeedback_type = 1;
             req.nCurrent_frame_num = GetIntOption(DECODER_OPTION_FRAME_NUM, 0);
             req.nIDR_pic_id = static_cast<uint32_t>(GetIntOption(DECODER_OPTION_IDR_PIC_ID, 0));
@@ -268,7 +268,7 @@ void CMvxH264SvcDecoder::LTRMarkFeedback(int32_t hr)
 {
     if (GetIntOption(DECODER_OPTION_LTR_MARKING_FLAG, 0) == 0)
         return;
-    LTR_Marking_Feedback_s& mark = *m_LTR_Marking_Feedback;
+    LTR_Marking_Feedback& mark = *m_LTR_Marking_Feedback;
     mark.nFeedback_type = hr == 0 ? 4 : 5;
     mark.nIDR_pic_id = static_cast<uint32_t>(GetIntOption(DECODER_OPTION_IDR_PIC_ID, 0));
     mark.nLTR_frame_num = GetIntOption(DECODER_OPTION_LTR_MARKED_FRAME_NUM, 0);
