@@ -15,7 +15,7 @@
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-FakeModuleScript g_script = {0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+FakeModuleScript g_script = {0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
 }  // namespace
 
 FAKE_EXPORT FakeModuleScript* FakeScript() { return &g_script; }
@@ -40,9 +40,11 @@ public:
         w = h = 0;
         return dsErrorFree;
     }
-    DECODING_STATE DecodeFrame2(const unsigned char* src, int32_t, unsigned char** dst, BufferInfo* info) override
+    DECODING_STATE DecodeFrame2(const unsigned char* src, int32_t len, unsigned char** dst, BufferInfo* info) override
     {
         ++g_script.decodeCalls;
+        if (!src && len > g_script.maxNullSrcLen)
+            g_script.maxNullSrcLen = len;
         if (src)
             return static_cast<DECODING_STATE>(g_script.firstResult);
         memset(info, 0, sizeof(*info));
@@ -88,7 +90,10 @@ public:
             if (g_script.temporalId >= 0)
                 *v = g_script.temporalId;
             return 0;
-        case DECODER_OPTION_FRAME_NUM: *v = g_script.frameNum; return 0;
+        case DECODER_OPTION_FRAME_NUM:
+            if (g_script.frameNum >= 0)
+                *v = g_script.frameNum;
+            return 0;
         case DECODER_OPTION_IDR_PIC_ID: *v = g_script.idrPicId; return 0;
         case DECODER_OPTION_LTR_MARKING_FLAG: *v = g_script.ltrMarking; return 0;
         case DECODER_OPTION_LTR_MARKED_FRAME_NUM: *v = g_script.ltrMarkedFrameNum; return 0;

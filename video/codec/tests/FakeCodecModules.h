@@ -14,7 +14,7 @@ struct FakeModuleScript
     int32_t width;
     int32_t height;
     int32_t temporalId;   // -1: option left unfilled
-    int32_t frameNum;
+    int32_t frameNum;     // below 0: option left unfilled
     int32_t idrPicId;
     int32_t ltrMarking;
     int32_t ltrMarkedFrameNum;
@@ -46,6 +46,8 @@ struct FakeModuleScript
     // VP8 encoder: whether encode produces a frame, and the calls made.
     int32_t vpxProduce;
     int32_t vpxEncodeCalls;
+    // Decoder: the largest length a decoding call was given without data.
+    int32_t maxNullSrcLen;
 };
 
 typedef FakeModuleScript* (*LPFakeModuleScript)();

@@ -284,6 +284,54 @@ TEST_F(MvxVideoDecoderTest, RecoveryDecisions)
     }
 }
 
+// In point-to-point mode a good base-layer picture updates the last correct
+// frame of the next recovery request; a decoder that does not fill the frame
+// number leaves none (-1), not the IDR picture id it gave just before.
+TEST_F(MvxVideoDecoderTest, LastCorrectFrameOfTheRecoveryRequest)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t frameNum;
+        unsigned char lastCorrect[4];
+    } const kCases[] = {
+        {"frame number given", 7, {0, 0, 0, 7}},
+        {"frame number left unfilled", -1, {0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CRecordingDecoderSink sink;
+        ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxI420, videoCodecH264SVC, &sink));
+        m_pFront->SetP2Pmode(true);
+        FakeModuleScript* s = Decoder();
+        s->temporalId = 0;
+        s->idrPicId = 3;
+        s->frameNum = c.frameNum;
+        s->firstResult = 0;
+        EXPECT_EQ(MVX_S_OK, Decode());
+        s->firstResult = dsRefLost;
+        EXPECT_EQ(MVX_E_FAIL, Decode());
+        ASSERT_EQ(1u, sink.ltrRequests.size());
+        const std::vector<unsigned char>& request = sink.ltrRequests[0];
+        ASSERT_EQ(16u, request.size());
+        EXPECT_EQ(std::vector<unsigned char>(c.lastCorrect, c.lastCorrect + 4),
+                  std::vector<unsigned char>(request.begin() + 8, request.begin() + 12));
+        s->firstResult = 0;
+        s->temporalId = -1;
+        m_pFront->Unint();
+    }
+}
+
+// Without data the outside decoder is only asked for held pictures, with
+// length 0 whatever length the caller gave.
+TEST_F(MvxVideoDecoderTest, NoDataReachesTheDecoderAsLengthZero)
+{
+    ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxI420, videoCodecH264SVC, &m_sink));
+    Decoder()->maxNullSrcLen = 0;
+    EXPECT_EQ(MVX_S_OK, m_pFront->DecodeFrame(40, nullptr, 100));
+    EXPECT_EQ(0, Decoder()->maxNullSrcLen);
+}
+
 TEST_F(MvxVideoDecoderTest, LongTermReferenceMarkIsReportedAfterFlush)
 {
     ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxI420, videoCodecH264AVC, &m_sink));
