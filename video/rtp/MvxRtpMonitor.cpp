@@ -115,8 +115,8 @@ int32_t CMvxRtpMonitor::InputReceivedRtpData(unsigned char* data, int len, uint3
     }
 
     TraceStatistics(recv_time);
-    m_MediaStat.InputData(CMvxRtpPacket::get_sequence_number(data), CMvxRtpPacket::get_timestamp(data) / 90,
-                          recv_time);
+    MvxCountReceivedPacket(*this, CMvxRtpPacket::get_sequence_number(data), CMvxRtpPacket::get_timestamp(data) / 90,
+                           recv_time);
     return m_pManager->InputReceivedRtpData(this, data, len, recv_time);
 }
 
@@ -221,17 +221,18 @@ int32_t CMvxRtpMonitor::InputReceivedRtcpData(unsigned char* data, int len)
 
 int32_t CMvxRtpMonitor::GetReportInfo(ReportBlock& info)
 {
-    if (m_MediaStat.GetPacketsSinceReport() == 0)
+    if (m_last_received_packets == 0)
         return MVX_S_FALSE;
 
     info.ssrc = m_ssrc;
-    info.lost_rate = m_MediaStat.GetLossFraction() & 0xFF;
-    info.lost_cumulant = m_MediaStat.GetCumulativeLost() & 0xFFFFFF;
-    info.highest_sequence = m_MediaStat.GetExtendedHighest();
-    info.jitter = m_MediaStat.GetJitter();
+    info.lost_rate = m_loss_rate & 0xFF;
+    info.lost_cumulant = (m_expected_packets - m_received_packets) & 0xFFFFFF;
+    info.highest_sequence = m_circle_count + m_highest_sequence;
+    info.jitter = static_cast<uint32_t>(m_jitter);
     info.lsr = 0;
     info.dlsr = 0;
-    m_MediaStat.MarkReported();
+    m_last_expected_packets = m_expected_packets;
+    m_last_received_packets = 0;
 
     if (m_nTotalDataSize != 0) {
         MVX_INFO_TRACE("FEC: ssrc=" << m_ssrc << ", total_received=" << m_nTotalDataSize

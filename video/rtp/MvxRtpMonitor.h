@@ -79,20 +79,16 @@ public:
     int32_t GetGCCFBInfo(uint32_t& ssrc, unsigned char* pGCCFB, int& len, uint32_t report_time) override;
     int GetCongestStatus() override;
     int GetPacketNumSincLastReport() override { return m_nPacketNumSinceLastReport; }
-    int GetSmoothedJitter() override { return m_MediaStat.GetSmoothedJitter(); }
+    int GetSmoothedJitter() override { return m_jitter; }
     int32_t SetNotifier(IMvxRtpMonitorNotifier* pNotifier) override;
 
     // The clock that stamps the arrival of congestion-feedback elements.
     void SetTickClock(MvxMsClock clock) { m_pfnTickClock = clock; }
 
-    // Latest congestion figures: jitter and queuing delay in ms, receive
-    // rate in 1024 bit/s, loss per mille.
-    uint32_t GetReportJitter() const { return m_dwReportJitter; }
-    uint32_t GetReportDelay() const { return m_dwReportDelay; }
-    uint32_t GetReportRecvRate() const { return m_dwReportRecvRate; }
-    uint16_t GetReportLossRate() const { return m_wReportLossrate; }
-
 private:
+    template <typename Counters>
+    friend void MvxCountReceivedPacket(Counters& s, unsigned short seq, uint32_t send_time, uint32_t recv_time);
+
     int32_t DealRtpPacket(unsigned char* data, int len, uint32_t recv_time);
     void CountFecPacket(unsigned char* data, int len);
     void TraceStatistics(uint32_t recv_time);
@@ -101,8 +97,22 @@ private:
     uint32_t m_ssrc;
     IMvxRtpMonitorSink* m_sink;
     // Report-block statistics on the media packets' RTP headers, with the
-    // RTP timestamp read as ms (90 kHz / 90).
-    CMvxRtpStat m_MediaStat;
+    // RTP timestamp read as ms (90 kHz / 90): first sequence, highest in the
+    // current cycle, completed cycles x 65536, received and expected counts,
+    // both at the last report block, fraction lost since then in 1/256.
+    uint32_t m_base_sequence = 0;
+    uint16_t m_highest_sequence = 0;
+    uint32_t m_circle_count = 0;
+    uint32_t m_received_packets = 0;
+    uint32_t m_expected_packets = 0;
+    uint32_t m_last_received_packets = 0;
+    uint32_t m_last_expected_packets = 0;
+    uint32_t m_loss_rate = 0;
+    // Interarrival jitter (ms), and the previous media packet's RTP time
+    // (ms) and arrival time.
+    int32_t m_jitter = 0;
+    uint32_t m_last_rtp_sended_time = 0;
+    uint32_t m_last_rtp_received_time = 0;
     int m_nPacketNumSinceLastReport;
     // Per FEC level 0-7; the statistics line prints and resets 0-6 only.
     uint32_t m_nFecSize[8];

@@ -28,15 +28,6 @@ const WORD kMaxAhead = 3000;
 const WORD kMinLossSpan = 100;
 const DWORD kDefaultStatCycle = 1000;
 
-// A drop of the highest sequence by more than this is a wrap.
-const uint16_t kSeqWrapGap = 3000;
-
-// Magnitude of a signed 32-bit value, INT32_MIN included.
-int64_t Magnitude(int32_t v)
-{
-    return v < 0 ? -static_cast<int64_t>(v) : v;
-}
-
 }  // namespace
 
 MVX_BOOL MvxSeqOpt::MoreThan(WORD _a, WORD _b)
@@ -378,44 +369,17 @@ CMvxRtpStat::CMvxRtpStat()
       m_last_received_packets(0),
       m_last_expected_packets(0),
       m_loss_rate(0),
+      m_last_loss_stat_window(0),
       m_jitter(0),
       m_last_rtp_sended_time(0),
-      m_last_rtp_received_time(0)
+      m_last_rtp_received_time(0),
+      m_last_sr_sended_time(0),
+      m_last_sr_received_time(0)
 {
 }
 
 int32_t CMvxRtpStat::InputData(unsigned short seq, uint32_t send_time, uint32_t recv_time)
 {
-    if (m_received_packets == 0)
-        m_base_sequence = seq;
-    if (seq > m_highest_sequence) {
-        m_highest_sequence = seq;
-    } else if (static_cast<uint16_t>(m_highest_sequence - seq) > kSeqWrapGap) {
-        m_highest_sequence = seq;
-        m_circle_count += 65536u;
-    }
-    ++m_received_packets;
-    ++m_last_received_packets;
-    m_expected_packets = m_circle_count + m_highest_sequence - m_base_sequence + 1;
-
-    uint32_t expectedInterval = m_expected_packets - m_last_expected_packets;
-    int32_t lostInterval = static_cast<int32_t>(expectedInterval - m_last_received_packets);
-    if (expectedInterval != 0 && lostInterval > 0)
-        m_loss_rate = static_cast<uint32_t>(static_cast<uint64_t>(lostInterval) * 256u / expectedInterval);
-    else
-        m_loss_rate = 0;
-
-    int32_t d = 0;
-    if (m_received_packets != 1)
-        d = static_cast<int32_t>((recv_time - m_last_rtp_received_time) + (m_last_rtp_sended_time - send_time));
-    m_jitter = static_cast<int32_t>(m_jitter + (Magnitude(d) - m_jitter) / 16);
-    m_last_rtp_received_time = recv_time;
-    m_last_rtp_sended_time = send_time;
+    MvxCountReceivedPacket(*this, seq, send_time, recv_time);
     return 0;
-}
-
-void CMvxRtpStat::MarkReported()
-{
-    m_last_expected_packets = m_expected_packets;
-    m_last_received_packets = 0;
 }

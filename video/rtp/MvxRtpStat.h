@@ -126,10 +126,16 @@ private:
     DWORD m_dwMaxCycleNums;
 };
 
-// RFC 3550 receiver counters of one stream: base and extended highest
-// sequence (a drop of more than 3000 is a wrap), received and expected
-// counts, the fraction lost since the last report and the interarrival
-// jitter, all on millisecond times.
+// RFC 3550 receiver counters of one packet, kept in members of these names
+// by the RTP monitor (its report-block statistics) and by CMvxRtpStat: base
+// and highest sequence with a drop of more than 3000 taken as a wrap (A.1),
+// received and expected counts, the fraction lost since the last report in
+// 1/256 (A.3) and the interarrival jitter on millisecond times (A.8).
+template <typename Counters>
+void MvxCountReceivedPacket(Counters& s, unsigned short seq, uint32_t send_time, uint32_t recv_time);
+
+// Jitter on the sender's millisecond send times of the congestion-feedback
+// element, with the sequence counters kept alongside.
 class MVX_EXPORT CMvxRtpStat
 {
 public:
@@ -138,18 +144,11 @@ public:
     // send_time and recv_time in ms; returns 0.
     int32_t InputData(unsigned short seq, uint32_t send_time, uint32_t recv_time);
     uint32_t GetJitter() const { return static_cast<uint32_t>(m_jitter); }
-    int32_t GetSmoothedJitter() const { return m_jitter; }
-
-    // Report-block view: packets since the last report, the fraction lost
-    // in 1/256, the cumulative loss and the extended highest sequence.
-    uint32_t GetPacketsSinceReport() const { return m_last_received_packets; }
-    uint32_t GetLossFraction() const { return m_loss_rate; }
-    uint32_t GetCumulativeLost() const { return m_expected_packets - m_received_packets; }
-    uint32_t GetExtendedHighest() const { return m_circle_count + m_highest_sequence; }
-    // Starts the next report interval.
-    void MarkReported();
 
 private:
+    template <typename Counters>
+    friend void MvxCountReceivedPacket(Counters& s, unsigned short seq, uint32_t send_time, uint32_t recv_time);
+
     uint32_t m_base_sequence;
     uint16_t m_highest_sequence;
     uint32_t m_circle_count;
@@ -158,7 +157,45 @@ private:
     uint32_t m_last_received_packets;
     uint32_t m_last_expected_packets;
     uint32_t m_loss_rate;
+    // Not used by any operation, nor are the sender-report times below.
+    uint32_t m_last_loss_stat_window;
     int32_t m_jitter;
     uint32_t m_last_rtp_sended_time;
     uint32_t m_last_rtp_received_time;
+    uint32_t m_last_sr_sended_time;
+    uint32_t m_last_sr_received_time;
 };
+
+template <typename Counters>
+void MvxCountReceivedPacket(Counters& s, unsigned short seq, uint32_t send_time, uint32_t recv_time)
+{
+    // A drop of the highest sequence by more than this is a wrap.
+    const uint16_t kSeqWrapGap = 3000;
+    if (s.m_received_packets == 0)
+        s.m_base_sequence = seq;
+    if (seq > s.m_highest_sequence) {
+        s.m_highest_sequence = seq;
+    } else if (static_cast<uint16_t>(s.m_highest_sequence - seq) > kSeqWrapGap) {
+        s.m_highest_sequence = seq;
+        s.m_circle_count += 65536u;
+    }
+    ++s.m_received_packets;
+    ++s.m_last_received_packets;
+    s.m_expected_packets = s.m_circle_count + s.m_highest_sequence - s.m_base_sequence + 1;
+
+    uint32_t expectedInterval = s.m_expected_packets - s.m_last_expected_packets;
+    int32_t lostInterval = static_cast<int32_t>(expectedInterval - s.m_last_received_packets);
+    if (expectedInterval != 0 && lostInterval > 0)
+        s.m_loss_rate = static_cast<uint32_t>(static_cast<uint64_t>(lostInterval) * 256u / expectedInterval);
+    else
+        s.m_loss_rate = 0;
+
+    int32_t d = 0;
+    if (s.m_received_packets != 1)
+        d = static_cast<int32_t>((recv_time - s.m_last_rtp_received_time) + (s.m_last_rtp_sended_time - send_time));
+    // |d| in 64 bits: a swing of exactly 2^31 ms stays positive.
+    int64_t magnitude = d < 0 ? -static_cast<int64_t>(d) : d;
+    s.m_jitter = static_cast<int32_t>(s.m_jitter + (magnitude - s.m_jitter) / 16);
+    s.m_last_rtp_received_time = recv_time;
+    s.m_last_rtp_sended_time = send_time;
+}

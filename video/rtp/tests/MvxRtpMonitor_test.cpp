@@ -53,6 +53,15 @@ public:
         m_changes.push_back({dwType, dwValue});
         return 0;
     }
+    // The value last told for the type.
+    uint32_t Last(uint32_t dwType) const
+    {
+        for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it)
+            if (it->first == dwType)
+                return it->second;
+        ADD_FAILURE() << "nothing told for type " << dwType;
+        return 0;
+    }
     std::vector<std::pair<uint32_t, uint32_t>> m_changes;
 };
 
@@ -103,8 +112,6 @@ protected:
         Bytes b = MakeRtp(spec);
         return m_monitor->InputReceivedRtpData(b.data(), static_cast<int>(b.size()), recvTime);
     }
-
-    CMvxRtpMonitor* Concrete() { return static_cast<CMvxRtpMonitor*>(m_monitor.get()); }
 
     NullMonitorSink m_sink;
     FakeManager m_manager;
@@ -167,12 +174,15 @@ TEST_F(MonitorTest, ReportBlockLossAndDuplicates)
     {
         const char* name;
         std::vector<uint16_t> seqs;
+        uint32_t highest;
         uint32_t fraction;
         uint32_t cumulative;  // 24 bits
     } const kCases[] = {
-        {"one of five lost", {100, 101, 103, 104}, 51, 1},
-        {"every packet twice", {1, 1, 2, 2, 3, 3}, 0, 0xFFFFFD},
-        {"ten behind counts as received", {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 20}, 0, 0xFFFFFF},
+        {"one of five lost", {100, 101, 103, 104}, 104, 51, 1},
+        {"one of four lost", {10, 11, 13}, 13, 64, 1},
+        {"every packet twice", {1, 1, 2, 2, 3, 3}, 3, 0, 0xFFFFFD},
+        {"ten behind counts as received", {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 20}, 30, 0, 0xFFFFFF},
+        {"wrap adds a cycle", {65534, 65535, 0, 1}, 65537, 0, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -184,8 +194,10 @@ TEST_F(MonitorTest, ReportBlockLossAndDuplicates)
         }
         ReportBlock block = {};
         ASSERT_EQ(MVX_S_OK, m_monitor->GetReportInfo(block));
+        EXPECT_EQ(c.highest, block.highest_sequence);
         EXPECT_EQ(c.fraction, block.lost_rate);
         EXPECT_EQ(c.cumulative, block.lost_cumulant);
+        EXPECT_EQ(MVX_S_FALSE, m_monitor->GetReportInfo(block));
     }
 }
 
@@ -221,12 +233,11 @@ TEST_F(MonitorTest, CongestionFiguresAndNotifications)
         EXPECT_EQ((std::vector<uint32_t>{1, 2, 0, 3}[i % 4]), notifier.m_changes[i].first);
 
     // 101 x 1250 bytes in 1000 ms = 1010000 bit/s = 986 x 1024 bit/s.
-    EXPECT_EQ(986u, Concrete()->GetReportRecvRate());
     EXPECT_EQ((std::pair<uint32_t, uint32_t>(0, 986)), notifier.m_changes[100 * 4 + 2]);
     // The first loss cycle misses its starting packet: 1 of 67.
-    EXPECT_EQ(14u, Concrete()->GetReportLossRate());
-    EXPECT_EQ(0u, Concrete()->GetReportDelay());
-    EXPECT_EQ(0u, Concrete()->GetReportJitter());
+    EXPECT_EQ(14u, notifier.Last(MVX_LISTEN_CHANNEL_LOSSRATE));
+    EXPECT_EQ(0u, notifier.Last(MVX_LISTEN_CHANNEL_DELAY));
+    EXPECT_EQ(0u, notifier.Last(MVX_LISTEN_CHANNEL_JITTER));
     EXPECT_EQ(101, m_monitor->GetPacketNumSincLastReport());
     EXPECT_EQ(0, m_monitor->GetCongestStatus());
     EXPECT_EQ(101u, m_manager.m_calls.size());
@@ -274,6 +285,15 @@ TEST_F(MonitorTest, FecPacketsCountByLevelAndSkipTheManager)
     ASSERT_EQ(MVX_S_OK, m_monitor->GetReportInfo(block));
     // Two FEC packets of 108 bytes and a media packet of 228.
     EXPECT_TRUE(trace.Contains("MVX Info: FEC: ssrc=77, total_received=444, total_fec=216, fec_redun=48"));
+
+    // The totals start again, and the share is taken in 64 bits: 44000032
+    // FEC bytes of 44000160, whose count times 100 does not fit 32 bits.
+    fec.payload = 44000000;
+    EXPECT_EQ(-2, Feed(fec, 1000));
+    media.payload = 100;
+    EXPECT_EQ(0, Feed(media, 1000));
+    ASSERT_EQ(MVX_S_OK, m_monitor->GetReportInfo(block));
+    EXPECT_TRUE(trace.Contains("total_received=44000160, total_fec=44000032, fec_redun=99"));
 }
 
 TEST_F(MonitorTest, StatisticsLineEveryFiveSeconds)

@@ -329,39 +329,6 @@ TEST(CMmLossRateCalTest, LossInTwoHundredFiftySixths)
     }
 }
 
-TEST(CMvxRtpStatTest, SequenceCountersAndFractionLost)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<unsigned short> seqs;
-        uint32_t extendedHighest;
-        uint32_t cumulativeLost;
-        uint32_t fraction;
-    } const kCases[] = {
-        {"wrap adds a cycle", {65534, 65535, 0, 1}, 65537, 0, 0},
-        {"ten behind changes nothing", {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 100}, 110, 0xFFFFFFFF,
-         0},
-        {"every packet twice", {1, 1, 2, 2, 3, 3, 4, 4}, 4, 0xFFFFFFFC, 0},
-        {"one of four lost", {10, 11, 13}, 13, 1, 64},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        CMvxRtpStat stat;
-        uint32_t t = 0;
-        for (unsigned short s : c.seqs) {
-            stat.InputData(s, t, t + 5);
-            t += 10;
-        }
-        EXPECT_EQ(c.extendedHighest, stat.GetExtendedHighest());
-        EXPECT_EQ(c.cumulativeLost, stat.GetCumulativeLost());
-        EXPECT_EQ(c.fraction, stat.GetLossFraction());
-        EXPECT_EQ(c.seqs.size(), stat.GetPacketsSinceReport());
-        stat.MarkReported();
-        EXPECT_EQ(0u, stat.GetPacketsSinceReport());
-    }
-}
-
 TEST(CMvxRtpStatTest, JitterOnMillisecondTimes)
 {
     CMvxRtpStat stat;
@@ -369,9 +336,10 @@ TEST(CMvxRtpStatTest, JitterOnMillisecondTimes)
     EXPECT_EQ(0u, stat.GetJitter());
     stat.InputData(2, 100, 1120);  // D = 120 - 100 = 20
     EXPECT_EQ(1u, stat.GetJitter());
-    // A transit time swinging by the largest 32-bit amount stays positive.
-    stat.InputData(3, 100 + 0x80000000u, 1140);
-    EXPECT_GT(stat.GetSmoothedJitter(), 0);
+    // A transit time swinging by exactly 2^31 ms (D = INT32_MIN) moves the
+    // jitter up: 1 + (2^31 - 1) / 16.
+    stat.InputData(3, 120 + 0x80000000u, 1140);
+    EXPECT_EQ(134217728u, stat.GetJitter());
 }
 
 }  // namespace
