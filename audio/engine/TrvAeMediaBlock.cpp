@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "audio/engine/TrvAeFreeList.h"
 #include "audio/engine/TrvAeTrace.h"
 
 namespace {
@@ -15,14 +14,6 @@ const DWORD kPoolGrowth = 10;
 // Set once the shared pool has been destroyed at unload: blocks that live
 // longer than the pool take and give back heap buffers instead.
 bool s_bSharedPoolGone = false;
-
-CTrvAeFreeList& BlockObjects()
-{
-    // Never destroyed, so that blocks released during static destruction
-    // still find it.
-    static CTrvAeFreeList* s_pList = new CTrvAeFreeList(4096);
-    return *s_pList;
-}
 
 }  // namespace
 
@@ -136,16 +127,6 @@ size_t CTrvMemPool::GetFreeCount()
 {
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
     return m_MemPool.size();
-}
-
-void* CTrvAeMediaBlock::operator new(size_t dwSize)
-{
-    return BlockObjects().Alloc(dwSize);
-}
-
-void CTrvAeMediaBlock::operator delete(void* p, size_t dwSize)
-{
-    BlockObjects().Free(p, dwSize);
 }
 
 CTrvAeMediaBlock::CTrvAeMediaBlock(DWORD aSize) : m_dwTimeStamp(0), m_waveFormat(), m_property()

@@ -103,10 +103,6 @@ public:
     explicit CTrvAeMediaBlock(DWORD aSize);
     ~CTrvAeMediaBlock() override;
 
-    // Block objects themselves are kept for reuse as well.
-    static void* operator new(size_t dwSize);
-    static void operator delete(void* p, size_t dwSize);
-
     const BYTE* GetBeginePtr() const { return m_pBeginPtr; }
     const BYTE* GetReadPtr() const { return m_pReadPtr; }
     BYTE* GetWritePtr() const { return m_pWritePtr; }

@@ -233,7 +233,8 @@ TEST(PlaybackObject, ChannelsFollowTheDevice)
 }
 
 // The quality engine hands mono blocks to a stereo device: each one is
-// adapted straight into the block that is queued, with no scratch copies.
+// adapted straight into the block that is queued, with no scratch copies:
+// the queued block's object is all a round allocates.
 TEST(PlaybackObject, AdaptingChannelsAllocatesOnlyTheQueuedBlock)
 {
     for (const int device : {1, 2}) {
@@ -254,7 +255,8 @@ TEST(PlaybackObject, AdaptingChannelsAllocatesOnlyTheQueuedBlock)
         const uint64_t before = CmAllocationCount() + CmArrayAllocationCount();
         for (int i = 0; i < 100; ++i)
             round();
-        EXPECT_EQ(CmAllocationCount() + CmArrayAllocationCount() - before, 0u);
+        // One block object a round; its buffer comes from the pool.
+        EXPECT_EQ(CmAllocationCount() + CmArrayAllocationCount() - before, 100u);
     }
 }
 

@@ -11,11 +11,22 @@
 #include "audio/engine/TrvAeMediaBlock.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TRVAE_HEAP_BYTES_HOOK 1
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
-// Resident set of the process in bytes.
-long ResidentBytes()
+// Memory the process holds for its heap: the resident set in bytes. A
+// sanitizer keeps freed blocks back for a while, so there the resident set
+// grows with every ordinary new and delete: the heap bytes in use are
+// counted instead.
+long HeldBytes()
 {
+#ifdef TRVAE_HEAP_BYTES_HOOK
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
     long pages = 0;
     long resident = 0;
     FILE* f = std::fopen("/proc/self/statm", "r");
@@ -25,6 +36,7 @@ long ResidentBytes()
         resident = -1;
     std::fclose(f);
     return resident * sysconf(_SC_PAGESIZE);
+#endif
 }
 
 CTrvAeMediaBlock* NewBlock(DWORD size)
@@ -183,9 +195,9 @@ TEST(TrvMemPool, AMillionBlockCyclesKeepMemoryFlat)
         }
     };
     cycle(10000);
-    const long before = ResidentBytes();
+    const long before = HeldBytes();
     cycle(1000000);
-    const long after = ResidentBytes();
+    const long after = HeldBytes();
     ASSERT_GT(before, 0);
     EXPECT_LT(after - before, 256 * 1024) << before << " -> " << after;
     EXPECT_EQ(CTrvAeMediaBlock::m_MemPool.GetMaxBlockSize(), created);
