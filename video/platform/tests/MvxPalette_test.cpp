@@ -110,6 +110,48 @@ TEST_F(MvxDither, NearestColourAndCache)
     EXPECT_NE(249, Dither8(&m_palette, 255, 0, 0));
 }
 
+// A cache whose counts were never filled in, or hold nonsense, starts empty:
+// the colour becomes its one entry and nothing around the cache is written.
+TEST_F(MvxDither, UnfilledCacheStartsEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        bool zeroPalette;
+        int nItems, nAvail;
+        int pixel;
+    } const kCases[] = {
+        {"palette of zeros", true, 0, 0, 0},
+        {"cache counts of zero", false, 0, 0, 249},
+        {"more entries than room", false, kMvxPaletteCacheSize, 50, 249},
+        {"negative entries", false, kMvxPaletteCacheSize, -1, 249},
+        {"room past the cache", false, 1000, 0, 249},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.zeroPalette)
+            memset(&m_palette, 0, sizeof(m_palette));
+        m_palette.cache.nItems = c.nItems;
+        m_palette.cache.nAvail = c.nAvail;
+        const tagXPalette before = m_palette;
+        EXPECT_EQ(c.pixel, Dither8(&m_palette, 255, 0, 0));
+        EXPECT_EQ(kMvxPaletteCacheSize, m_palette.cache.nItems);
+        EXPECT_EQ(1, m_palette.cache.nAvail);
+        EXPECT_EQ(c.pixel, m_palette.cache.pixel[0]);
+        EXPECT_EQ(255, m_palette.cache.color[0].red);
+        EXPECT_EQ(0, memcmp(before.map, m_palette.map, sizeof(before.map)));
+        EXPECT_EQ(0, memcmp(before.colorCube, m_palette.colorCube, sizeof(before.colorCube)));
+        EXPECT_EQ(0, memcmp(&before.cache.color[1], &m_palette.cache.color[1],
+                            sizeof(before.cache.color) - sizeof(before.cache.color[0])));
+        EXPECT_EQ(0, memcmp(&before.cache.pixel[1], &m_palette.cache.pixel[1],
+                            sizeof(before.cache.pixel) - sizeof(before.cache.pixel[0])));
+        // The same colour again comes from the cache.
+        EXPECT_EQ(c.pixel, Dither8(&m_palette, 255, 0, 0));
+        EXPECT_EQ(1, m_palette.cache.nAvail);
+    }
+}
+
 TEST_F(MvxDither, NoAllocatedEntryGivesZero)
 {
     for (PALETTEENTRY& pe : m_palette.pe)
