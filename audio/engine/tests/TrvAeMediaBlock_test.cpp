@@ -10,6 +10,7 @@
 
 #include "audio/engine/TrvAeMediaBlock.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "testing/CmAllocationCounter.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TRVAE_HEAP_BYTES_HOOK 1
@@ -159,6 +160,34 @@ TEST(TrvMemPool, ReusesLastInFirstOutAndGrowsByTen)
     for (CTrvAeMediaBlock* p : live)
         p->Release();
     EXPECT_EQ(pool.GetFreeCount(), created + 10);
+}
+
+// A growth whose buffers cannot all be made keeps only those that were: the
+// pool goes on handing out buffers, and grows again once it runs dry.
+TEST(TrvMemPool, GrowthWithFailingAllocationsKeepsOnlyMadeBuffers)
+{
+    // Room on the free list for the growth, so that only buffers allocate.
+    CTrvMemPool pool(64, 20);
+    std::vector<BYTE*> taken;
+    for (int i = 0; i < 20; ++i)
+        taken.push_back(pool.Alloc(64));
+    ASSERT_EQ(pool.GetFreeCount(), 0u);
+
+    // Three of the ten new buffers are made, the other seven fail.
+    BYTE* grown = nullptr;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(3, [&] { grown = pool.Alloc(64); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    ASSERT_NE(grown, nullptr);
+    taken.push_back(grown);
+    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    for (int i = 0; i < 12; ++i) {
+        BYTE* p = pool.Alloc(64);
+        ASSERT_NE(p, nullptr) << i;
+        taken.push_back(p);
+    }
+    for (BYTE* p : taken)
+        EXPECT_EQ(pool.Free(p, 64), 0);
 }
 
 TEST(TrvMemPool, RefusesEmptyShapesAndNullBuffers)
