@@ -284,7 +284,6 @@ CmResult CCmKeyExchange_PKCS7::DecryptSessionKey(CRiVirova* pCrypto, LPBYTE lpEK
                                      sk_PKCS7_SIGNER_INFO_value(signers, i)) < 1) {
             OPENSSL_cleanse(content.data(), content.size());
             CM_ERROR_TRACE("CCmKeyExchange_PKCS7::DecryptSessionKey, PKCS7_dataVerify() failed");
-            CRiVirova::PrintErrorList();
             return CM_ERROR_FAILURE;
         }
     }

@@ -156,7 +156,13 @@ CmResult CMediaConfEncrypt::InitMasterKeyV2(DWORD dwConfID, const char* strBase6
         CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() Error to allocate pHMACkey ConfId=" << dwConfID);
         return CM_ERROR_OUT_OF_MEMORY;
     }
-    m_pHMACkey = lpMacKey;
+    std::unique_ptr<BYTE[]> macKey(lpMacKey);
+    m_pHMACkey = CopyOf(macKey.get(), kMacLen);
+    std::memset(macKey.get(), 0, kMacLen);
+    if (!m_pHMACkey) {
+        CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() Error to allocate m_pHMACkey ConfId=" << dwConfID);
+        return CM_ERROR_OUT_OF_MEMORY;
+    }
     m_dwHMACKeyLen = kMacLen;
     return CM_OK;
 }

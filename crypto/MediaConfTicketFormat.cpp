@@ -34,7 +34,7 @@ DWORD SystemNow()
     return static_cast<DWORD>(std::time(nullptr));
 }
 
-std::atomic<CMediaConfTicketFormat::PFN_NOW> g_pfnNow{SystemNow};
+std::atomic<DWORD (*)()> g_pfnNow{SystemNow};
 
 // Appends n bytes of value n, 1 <= n <= 16, up to the next whole block.
 void AppendPadding(std::vector<BYTE>& aData)
@@ -248,7 +248,7 @@ CmResult CMediaConfTicketFormat::Encrypt(BYTE byVersion, DWORD dwPrinterNameID, 
 
 CmResult CMediaConfTicketFormat::EncryptV1(BYTE byVersion, DWORD dwPrinterNameID, DWORD dwServiceID,
                                            PAUTHTICKETATTRIB pAttrib, LPBYTE& lpTicket, DWORD& dwTicketLen)
-{
+try {
     CCmT120FuncTracer tracer("CMediaConfTicketFormat::EncryptV1");
     CM_ASSERTE(m_pEncrypt);
     if (!m_pEncrypt || !pAttrib) {
@@ -289,12 +289,17 @@ CmResult CMediaConfTicketFormat::EncryptV1(BYTE byVersion, DWORD dwPrinterNameID
         return CM_ERROR_FAILURE;
     }
     return CM_OK;
+} catch (const std::bad_alloc&) {
+    // Only the copies of the body and the ticket can throw; pAttrib was checked before them.
+    CM_ERROR_TRACE_THIS("CMediaConfTicketFormat::EncryptV1() too low memory to duplicatechained mbattribute UserId="
+                        << pAttrib->m_dwUserID << " ConfId=" << pAttrib->m_dwConfID);
+    return CM_ERROR_OUT_OF_MEMORY;
 }
 
 CmResult CMediaConfTicketFormat::EncryptV2(BYTE byVersion, DWORD dwPrinterNameID, DWORD dwServiceID,
                                            PAUTHTICKETATTRIB pAttrib, LPBYTE& lpTicket, DWORD& dwTicketLen,
                                            LPBYTE lpIV, int iIVLength, BYTE byKeyVersion)
-{
+try {
     CCmT120FuncTracer tracer("CMediaConfTicketFormat::Encrypt2");
     CM_ASSERTE(m_pSecEncrypt);
     if (!m_pSecEncrypt || !pAttrib) {
@@ -313,6 +318,8 @@ CmResult CMediaConfTicketFormat::EncryptV2(BYTE byVersion, DWORD dwPrinterNameID
     }
     std::vector<BYTE> plain;
     CmResult rv = WriteAttributes(pAttrib, plain);
+    if (rv == CM_ERROR_OUT_OF_MEMORY)
+        throw std::bad_alloc();  // reported below with the other allocations
     if (rv != CM_OK)
         return rv;
     AppendPadding(plain);
@@ -353,6 +360,11 @@ CmResult CMediaConfTicketFormat::EncryptV2(BYTE byVersion, DWORD dwPrinterNameID
         return CM_ERROR_FAILURE;
     }
     return CM_OK;
+} catch (const std::bad_alloc&) {
+    // Only the attribute block, the body and the ticket allocate; pAttrib was checked before them.
+    CM_ERROR_TRACE_THIS("CMediaConfTicketFormat::EncryptV2() too low memory to duplicatechained mbattribute UserId="
+                        << pAttrib->m_dwUserID << " ConfId=" << pAttrib->m_dwConfID);
+    return CM_ERROR_OUT_OF_MEMORY;
 }
 
 DWORD CMediaConfTicketFormat::GetTicketTrimLen(const char* strTicket, DWORD dwTicketLen)

@@ -76,9 +76,6 @@ typedef CAuthTicketAttributes* PAUTHTICKETATTRIB;
 class CM_OS_EXPORT CMediaConfTicketFormat : public CCmReferenceControlT<CCmMutexNullSingleThread>
 {
 public:
-    // Seconds of the clock the age check compares with.
-    typedef DWORD (*PFN_NOW)();
-
     CMediaConfTicketFormat();
     ~CMediaConfTicketFormat() override;
 
@@ -114,10 +111,15 @@ public:
     // The length without a ".wav", ".smi", ".sa" or ".rm" suffix.
     static DWORD GetTicketTrimLen(const char* strTicket, DWORD dwTicketLen);
 
-    // Replaces the clock of the age check; null restores the system clock.
+private:
+    friend struct CMediaConfTicketFormatTestPeer;
+
+    // Seconds of the clock the age check compares with.
+    typedef DWORD (*PFN_NOW)();
+    // The tests' clock hook: replaces the clock of the age check; null
+    // restores the system clock.
     static void SetNowFunction(PFN_NOW pfnNow);
 
-private:
     // The attribute block of pAttrib, big-endian, appended to aOut.
     static CmResult WriteAttributes(PAUTHTICKETATTRIB pAttrib, std::vector<BYTE>& aOut);
     // Header, then the body, in standard Base64 through aCipher.

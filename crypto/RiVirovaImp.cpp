@@ -39,6 +39,37 @@ std::mutex& BioErrorLock()
     return *s_pLock;
 }
 
+// A text to an error BIO, ordered with the other writers of the shared one;
+// aBio is read under the lock, so the shared one may be passed as it is.
+void VPrintTo(BIO* const& aBio, const char* aFormat, va_list aArgs)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof(text), aFormat, aArgs);
+    std::lock_guard<std::mutex> lock(BioErrorLock());
+    if (aBio)
+        BIO_puts(aBio, text);
+}
+
+// The same to an error BIO a helper was given.
+void PrintTo(BIO* aBio, const char* aFormat, ...) __attribute__((format(printf, 2, 3)));
+void PrintTo(BIO* aBio, const char* aFormat, ...)
+{
+    va_list args;
+    va_start(args, aFormat);
+    VPrintTo(aBio, aFormat, args);
+    va_end(args);
+}
+
+// OpenSSL's error list of this thread to aBio, which also empties it.
+void PrintErrorListTo(BIO* aBio)
+{
+    std::lock_guard<std::mutex> lock(BioErrorLock());
+    if (aBio)
+        ERR_print_errors(aBio);
+    else
+        ERR_clear_error();
+}
+
 constexpr int kRsaBits = 1536;
 constexpr unsigned kRsaExponent = 65537;
 constexpr long kCertValidSeconds = 31536000;
@@ -127,14 +158,10 @@ BIO* CRiVirova::GetBioError()
 
 void CRiVirova::PrintError(const char* aFormat, ...)
 {
-    char text[1024];
     va_list args;
     va_start(args, aFormat);
-    std::vsnprintf(text, sizeof(text), aFormat, args);
+    VPrintTo(s_pBioError, aFormat, args);
     va_end(args);
-    std::lock_guard<std::mutex> lock(BioErrorLock());
-    if (s_pBioError)
-        BIO_puts(s_pBioError, text);
 }
 
 void CRiVirova::PrintTime(const char* aLabel, const ASN1_TIME* aTime)
@@ -193,12 +220,12 @@ CmResult CRiVirova::Init(const char* cafile, const char* cakeyfile, const char* 
     CmResult rv = PrepareOpenSsl();
     if (rv != CM_OK)
         return rv;
-    CmX509Ptr cert(load_cert(cafile, FORMAT_PEM, "CA Certificate"));
+    CmX509Ptr cert(load_cert(GetBioError(), cafile, FORMAT_PEM, nullptr, "CA Certificate"));
     if (!cert) {
         CM_ERROR_TRACE_THIS("CRiVirova::Init, load ca certificate fail");
         return CM_ERROR_FAILURE;
     }
-    CmPkeyPtr key(load_key(cakeyfile, FORMAT_PEM, passwd, "Private key"));
+    CmPkeyPtr key(load_key(GetBioError(), cakeyfile, FORMAT_PEM, 0, passwd, nullptr, "Private key"));
     if (!key) {
         CM_ERROR_TRACE_THIS("CRiVirova::Init, load ca private key fail");
         return CM_ERROR_FAILURE;
@@ -444,12 +471,16 @@ CmResult CRiVirova::CreateCert(const char* certReq, DWORD dwSerial, char*& cert)
         PrintErrorList();
         return CM_ERROR_FAILURE;
     }
-    if (!X509_REQ_get0_pubkey(req.get())) {
+    if (!X509_REQ_get_X509_PUBKEY(req.get())) {
         PrintError("The certificate request appears to corrupted\n");
         PrintError("It does not contain a public key\n");
         return CM_ERROR_FAILURE;
     }
     EVP_PKEY* reqKey = X509_REQ_get0_pubkey(req.get());
+    if (!reqKey) {
+        PrintError("error unpacking public key\n");
+        return CM_ERROR_FAILURE;
+    }
     const int verified = X509_REQ_verify(req.get(), reqKey);
     if (verified < 0) {
         PrintError("Signature verification error\n");
@@ -504,65 +535,65 @@ CmResult CRiVirova::CreateCert(const char* certReq, DWORD dwSerial, char*& cert)
     return CM_OK;
 }
 
-X509* CRiVirova::load_cert(const char* file, int format, const char* cert_descrip)
+X509* CRiVirova::load_cert(BIO* err, const char* file, int format, ENGINE* /*e*/, const char* cert_descrip)
 {
     CmBioPtr in(BIO_new(BIO_s_file()));
     if (!in) {
         CM_ERROR_TRACE("CRiVirova::load_cert, create BIO fail");
-        PrintError("Create BIO fail\n");
-        PrintErrorList();
+        PrintTo(err, "Create BIO fail\n");
+        PrintErrorListTo(err);
         return nullptr;
     }
     if (!file || BIO_read_filename(in.get(), file) <= 0) {
         CM_ERROR_TRACE("CRiVirova::load_cert, error opening " << cert_descrip << " " << (file ? file : ""));
-        PrintError("Error opening %s %s\n", cert_descrip, file ? file : "");
-        PrintErrorList();
+        PrintTo(err, "Error opening %s %s\n", cert_descrip, file ? file : "");
+        PrintErrorListTo(err);
         return nullptr;
     }
     if (format != FORMAT_PEM) {
         CM_ERROR_TRACE("CRiVirova::load_cert, bad input format specified for " << cert_descrip);
-        PrintError("bad input format specified for %s\n", cert_descrip);
+        PrintTo(err, "bad input format specified for %s\n", cert_descrip);
         return nullptr;
     }
     X509* x = PEM_read_bio_X509_AUX(in.get(), nullptr, password_callback, nullptr);
     if (!x) {
         CM_ERROR_TRACE("CRiVirova::load_cert, unable to load certificate");
-        PrintError("unable to load certificate\n");
-        PrintErrorList();
+        PrintTo(err, "unable to load certificate\n");
+        PrintErrorListTo(err);
     }
     return x;
 }
 
-EVP_PKEY* CRiVirova::load_key(const char* file, int format, const char* pass, const char* key_descrip)
+EVP_PKEY* CRiVirova::load_key(BIO* err, const char* file, int format, int /*maybe_stdin*/, const char* pass,
+                              ENGINE* /*e*/, const char* key_descrip)
 {
     if (!file) {
         CM_ERROR_TRACE("CRiVirova::load_key, no keyfile specified");
-        PrintError("no keyfile specified\n");
+        PrintTo(err, "no keyfile specified\n");
         return nullptr;
     }
     CmBioPtr in(BIO_new(BIO_s_file()));
     if (!in) {
         CM_ERROR_TRACE("CRiVirova::load_key, create BIO fail");
-        PrintErrorList();
+        PrintErrorListTo(err);
         return nullptr;
     }
     if (BIO_read_filename(in.get(), file) <= 0) {
         CM_ERROR_TRACE("CRiVirova::load_key, error opening " << key_descrip << " " << file);
-        PrintError("Error opening %s %s\n", key_descrip, file);
-        PrintErrorList();
+        PrintErrorListTo(err);
         return nullptr;
     }
     if (format != FORMAT_PEM) {
         CM_ERROR_TRACE("CRiVirova::load_key, bad input format specified for key file");
-        PrintError("bad input format specified for key file\n");
+        PrintTo(err, "bad input format specified for key file\n");
         return nullptr;
     }
     pw_cb_data cb = {pass, file};
     EVP_PKEY* key = PEM_read_bio_PrivateKey(in.get(), nullptr, password_callback, &cb);
     if (!key) {
         CM_ERROR_TRACE("CRiVirova::load_key, unable to load " << key_descrip);
-        PrintError("unable to load %s\n", key_descrip);
-        PrintErrorList();
+        PrintTo(err, "unable to load %s\n", key_descrip);
+        PrintErrorListTo(err);
     }
     return key;
 }
@@ -691,4 +722,16 @@ int CRiVirova::add_ext(X509* cert, int nid, const char* value)
     const int ok = X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
     return ok == 1 ? 1 : 0;
+}
+
+int CRiVirova::add_ext_req(STACK_OF(X509_EXTENSION)* sk, int nid, const char* value)
+{
+    X509_EXTENSION* ext = X509V3_EXT_nconf_nid(nullptr, nullptr, nid, value);
+    if (!ext)
+        return 0;
+    if (!sk_X509_EXTENSION_push(sk, ext)) {
+        X509_EXTENSION_free(ext);
+        return 0;
+    }
+    return 1;
 }

@@ -3,6 +3,7 @@
 // issuing, session keys and the key-exchange and data-cipher modes.
 #pragma once
 
+#include <openssl/types.h>
 #include <openssl/x509.h>
 
 #include "crypto/RiVirova.h"
@@ -47,22 +48,27 @@ public:
     const CCmString& GetClientPriKey() const { return m_strClientPriKey; }
     const CCmString& GetClientPasswd() const { return m_strClientPasswd; }
 
+    // The helpers below serve the key-exchange and data-cipher handlers of
+    // this library and stay inside it: the exported class has none of them.
+
     // Texts for the error BIO; nothing is written while there is none.
-    static void PrintError(const char* aFormat, ...) __attribute__((format(printf, 1, 2)));
+    __attribute__((visibility("hidden"))) static void PrintError(const char* aFormat, ...)
+        __attribute__((format(printf, 1, 2)));
     // OpenSSL's error list of this thread to the error BIO, which also empties it.
-    static void PrintErrorList();
+    __attribute__((visibility("hidden"))) static void PrintErrorList();
     // aLabel, the time and a line break to the error BIO.
-    static void PrintTime(const char* aLabel, const ASN1_TIME* aTime);
+    __attribute__((visibility("hidden"))) static void PrintTime(const char* aLabel, const ASN1_TIME* aTime);
 
     // A certificate or private key from PEM text; null on failure.
-    static X509* load_cert_mem(const char* aPem);
-    static EVP_PKEY* load_key_mem(const char* aPem, const char* aPasswd);
+    __attribute__((visibility("hidden"))) static X509* load_cert_mem(const char* aPem);
+    __attribute__((visibility("hidden"))) static EVP_PKEY* load_key_mem(const char* aPem, const char* aPasswd);
 
     // OpenSSL callbacks: PEM pass phrase, chain verification, and the
     // progress of an RSA key generation, one character to standard error.
-    static int password_callback(char* buf, int bufsiz, int verify, void* cb_data);
-    static int verify_callback(int ok, X509_STORE_CTX* ctx);
-    static void callback(int p, int n, void* arg);
+    __attribute__((visibility("hidden"))) static int password_callback(char* buf, int bufsiz, int verify,
+                                                                        void* cb_data);
+    __attribute__((visibility("hidden"))) static int verify_callback(int ok, X509_STORE_CTX* ctx);
+    __attribute__((visibility("hidden"))) static void callback(int p, int n, void* arg);
 
 private:
     // The only format the loaders take.
@@ -71,11 +77,15 @@ private:
         FORMAT_PEM = 3
     };
 
-    // PEM files; failures are reported to the trace and the error BIO.
-    static X509* load_cert(const char* file, int format, const char* cert_descrip);
-    static EVP_PKEY* load_key(const char* file, int format, const char* pass, const char* key_descrip);
+    // PEM files; failures are reported to the trace and to err. No engine
+    // is used and a key is never read from standard input.
+    static X509* load_cert(BIO* err, const char* file, int format, ENGINE* e, const char* cert_descrip);
+    static EVP_PKEY* load_key(BIO* err, const char* file, int format, int maybe_stdin, const char* pass, ENGINE* e,
+                              const char* key_descrip);
     static int mkreq(X509_REQ** req, EVP_PKEY* pkey, const char* username);
     static int add_ext(X509* cert, int nid, const char* value);
+    // An extension made without context, pushed on a request's stack; 1 or 0.
+    static int add_ext_req(STACK_OF(X509_EXTENSION)* sk, int nid, const char* value);
     // Shared by both Init forms: algorithm tables and the error BIO, which
     // an initialised object holds until its Destroy.
     static CmResult PrepareOpenSsl();

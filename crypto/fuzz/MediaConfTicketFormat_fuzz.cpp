@@ -7,6 +7,15 @@
 #include "crypto/CmCryptoSettings.h"
 #include "crypto/MediaConfTicketFormat.h"
 
+// Reaches the age check's clock hook.
+struct CMediaConfTicketFormatTestPeer
+{
+    static void SetNowFunction(DWORD (*pfnNow)())
+    {
+        CMediaConfTicketFormat::SetNowFunction(pfnNow);
+    }
+};
+
 namespace {
 
 // The URL-safe text of the 32 bytes 0x00..0x1f; the seed tickets are sealed with it.
@@ -23,7 +32,7 @@ CMediaConfTicketFormat& Formatter()
         setenv(CM_CRYPTO_DEFAULT_IV_ENV, "000102030405060708090a0b0c0d0e0f", 1);
         setenv(CM_CRYPTO_TICKET_RN_ENV, "fuzz built-in random-number text", 1);
         CCmCryptoSettings::Reload();
-        CMediaConfTicketFormat::SetNowFunction(FixedNow);
+        CMediaConfTicketFormatTestPeer::SetNowFunction(FixedNow);
         CMediaConfTicketFormat* format = new CMediaConfTicketFormat();
         format->AddReference();
         format->Initialize("fuzz configured random-number text", kSharedKey);

@@ -158,6 +158,31 @@ TEST_F(MediaConfEncryptTest, UnknownVersionOrTypeLeavesNoKey)
     EXPECT_EQ(c.HMacSha256(Bytes(plain), 16, out, macLen), CM_ERROR_FAILURE);
 }
 
+TEST_F(MediaConfEncryptTest, MissingOrNonPositiveIvKeepsTheStoredOne)
+{
+    CMediaConfEncrypt c;
+    ASSERT_EQ(c.Initialize(1, "rn", nullptr, 1, 2, 3, FALSE, nullptr, 2), CM_OK);
+    const std::string iv = Pattern(16, 5);
+    std::string other = Pattern(16, 7);
+    c.SetIV(Bytes(iv), 16);
+    const std::string plain = Pattern(32, 6);
+    const std::string sealed = EncryptWith(c, plain);
+    struct Case
+    {
+        const char* name;
+        LPBYTE pIV;
+        int length;
+    } const kCases[] = {{"null IV", nullptr, 16}, {"length 0", Bytes(other), 0}, {"negative length", Bytes(other), -1},
+                        {"most negative length", Bytes(other), INT32_MIN}};
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        c.SetIV(k.pIV, k.length);
+        EXPECT_EQ(EncryptWith(c, plain), sealed);
+    }
+    c.SetIV(Bytes(other), 16);
+    EXPECT_NE(EncryptWith(c, plain), sealed);
+}
+
 TEST_F(MediaConfEncryptTest, BlockModePadsWithZerosAndKeepsThem)
 {
     CMediaConfEncrypt c;

@@ -15,6 +15,15 @@
 
 using namespace crypto_test;
 
+// Reaches the age check's clock hook.
+struct CMediaConfTicketFormatTestPeer
+{
+    static void SetNowFunction(DWORD (*pfnNow)())
+    {
+        CMediaConfTicketFormat::SetNowFunction(pfnNow);
+    }
+};
+
 namespace {
 
 constexpr DWORD kNow = 1700000000;
@@ -129,7 +138,7 @@ protected:
     void SetUp() override
     {
         CryptoTest::SetUp();
-        CMediaConfTicketFormat::SetNowFunction(FixedNow);
+        CMediaConfTicketFormatTestPeer::SetNowFunction(FixedNow);
         m_shared = Pattern(32, 77);
         m_sharedText = Python("import base64\nprint(base64.urlsafe_b64encode(bytes.fromhex('" + Hex(m_shared) +
                               "')).decode())");
@@ -140,7 +149,7 @@ protected:
 
     void TearDown() override
     {
-        CMediaConfTicketFormat::SetNowFunction(nullptr);
+        CMediaConfTicketFormatTestPeer::SetNowFunction(nullptr);
         CryptoTest::TearDown();
     }
 

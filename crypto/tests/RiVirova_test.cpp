@@ -345,6 +345,36 @@ TEST_F(RiVirovaTest, PrivateKeyCheckAndLifecycle)
     IRiVirova::Free(key);
 }
 
+TEST_F(RiVirovaTest, RequestWithAnUndecodableKeyIsRefused)
+{
+    // An openssl request whose RSA key is a SET where its SEQUENCE belongs:
+    // the request parses, its key does not.
+    const std::string pem = Python(
+        "import base64, subprocess\n"
+        "der = subprocess.run(['openssl', 'req', '-new', '-newkey', 'rsa:1024', '-nodes', '-keyout', '/dev/null',"
+        " '-subj', '/CN=x', '-outform', 'DER'], capture_output=True, check=True).stdout\n"
+        "i = der.index(bytes.fromhex('06092a864886f70d0101010500'))\n"
+        "j = der.index(b'\\x00\\x30', i)\n"
+        "der = der[:j + 1] + b'\\x31' + der[j + 2:]\n"
+        "print('-----BEGIN CERTIFICATE REQUEST-----')\n"
+        "print(base64.encodebytes(der).decode().strip())\n"
+        "print('-----END CERTIFICATE REQUEST-----')") + "\n";
+    char* cert = reinterpret_cast<char*>(0x1);
+    EXPECT_EQ(m_ca->CreateCert(pem.c_str(), 9, cert), CM_ERROR_FAILURE);
+    EXPECT_EQ(cert, nullptr);
+    EXPECT_TRUE(m_trace.Contains("error unpacking public key"));
+    EXPECT_FALSE(m_trace.Contains("It does not contain a public key"));
+}
+
+TEST_F(RiVirovaTest, MissingCaKeyFileIsTracedOnce)
+{
+    Crypto fresh;
+    const std::string missing = TempPath("none.key");
+    EXPECT_EQ(fresh->Init(TempPath("ca.pem").c_str(), missing.c_str(), kCaPass), CM_ERROR_FAILURE);
+    EXPECT_TRUE(m_trace.Contains("CRiVirova::load_key, error opening Private key " + missing));
+    EXPECT_FALSE(m_trace.Contains("Error opening Private key"));
+}
+
 TEST_F(RiVirovaTest, KeyGenerationWritesItsProgressToStandardError)
 {
     // One character a step: candidates, primes found, a line break after each.
