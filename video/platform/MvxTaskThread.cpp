@@ -12,7 +12,7 @@ namespace {
 const DWORD kMaxEventsPerPass = 5;
 }  // namespace
 
-BaseThread::BaseThread() : m_Tid(), m_Type(0), m_Flag(0), m_pEvent4Start(nullptr), m_bDestroyOnExit(false) {}
+BaseThread::BaseThread() : m_Tid(), m_Handle(static_cast<pthread_t>(-1)), m_Type(0), m_Flag(0), m_pEvent4Start(nullptr), m_bDestroyOnExit(false) {}
 
 BaseThread::~BaseThread()
 {
@@ -30,12 +30,13 @@ int32_t BaseThread::Create(DWORD aType, DWORD aFlag)
     delete m_pEvent4Start;
     m_pEvent4Start = new (std::nothrow) ComEvent(FALSE, FALSE, nullptr);
     if (!m_pEvent4Start)
-        return MVX_E_OUTOFMEMORY;
+        return MVX_E_FAIL;
 
     // A thread that did not start leaves its start event to the destructor.
     const int32_t rv = StartThread();
     if (rv != 0)
         return rv;
+    m_Handle = m_Tid;
     m_pEvent4Start->Wait(nullptr);
     delete m_pEvent4Start;
     m_pEvent4Start = nullptr;

@@ -49,6 +49,8 @@ public:
 
 protected:
     pthread_t m_Tid;
+    // -1 until the thread is created, then a copy of m_Tid.
+    pthread_t m_Handle;
     DWORD m_Type;
     DWORD m_Flag;
     ComEvent* m_pEvent4Start;

@@ -191,10 +191,14 @@ public:
     void UpdateCaptureStatus(unsigned char) {}
     void AsyncStart() {}
 
-    IMvxVideoCapEngineSink* GetSink() const { return m_pSink; }
-
 private:
+    friend struct CMvxUnixVideoCapEngineTestPeer;
+
+    // Only the sink is ever set; there is no capture behind this engine.
+    IMvxVideoCapDevice* m_pVideoCapObject = nullptr;
     IMvxVideoCapEngineSink* m_pSink = nullptr;
+    unsigned char m_captureStatus = 0;
+    IMvxVideoSampleAllocator* m_pVideoSampleAllocator = nullptr;
 };
 
 MVX_EXPORT uint32_t CreateVideoCapDevicesNotifier(IMvxVideoCapDeviceNotifierSink* pSink,

@@ -595,11 +595,8 @@ void CMvxUnixDisplay::ReleaseXShm()
         MVX_INFO_TRACE("CMvxUnixDisplay::ReleaseXShm() shmid = " << pShm->xshmInfo.shmid << ", shmSize = "
                                                                  << pShm->shmSize);
         Lock();
-        if (m_xDisplay && pShm->xshmInfo.shmaddr) {
+        if (m_xDisplay && pShm->xshmInfo.shmaddr)
             XShmDetach(m_xDisplay, &pShm->xshmInfo);
-            // The server lets go of the segment before this process does.
-            XSync(m_xDisplay, False);
-        }
         if (pShm->xshmInfo.shmid != -1)
             RemoveSegment(pShm);
         UnLock();

@@ -145,6 +145,7 @@ void CMvxUnixNormalRenderView::DestroyImage()
     FreeImagePixels(&m_pXImage->data);
     XDestroyImage(m_pXImage);
     m_pXImage = nullptr;
+    ReleaseImageRef();
 }
 
 int CMvxUnixNormalRenderView::RenderFrame(VideoFrame* frame)

@@ -718,6 +718,10 @@ void CMvxUnixRenderView::FreeImagePixels(char** ppData)
     }
     *ppData = nullptr;
     m_pShmData = nullptr;
+}
+
+void CMvxUnixRenderView::ReleaseImageRef()
+{
     if (m_pDisplay) {
         m_pDisplay->Lock();
         m_pDisplay->DecRef();

@@ -157,8 +157,10 @@ protected:
     // "<prefix>::CreateImage() xshm disabled" (shared memory is off from
     // then on) or "<prefix>::CreateImage() alloc memory failed".
     int AllocImagePixels(int size, char** ppData, const char* pszPrefix);
-    // Gives an output image's pixels back and its display resource count.
+    // Gives an output image's pixels back.
     void FreeImagePixels(char** ppData);
+    // Lowers the display's resource count once the output image is gone.
+    void ReleaseImageRef();
     // Hooks of Present: whether an output image with pixels exists, filling
     // it from the working frame, and putting it (display lock held).
     virtual bool HasOutputImage();

@@ -64,10 +64,11 @@ DWORD CMvxUnixTimer::DecTimerRef()
     return m_dwTimerRef;
 }
 
-bool CMvxUnixTimer::IsExist(DWORD dwTimerId, DWORD dwInterval, pTimerCallback pfnCallback, void* pdata) const
+MVX_BOOL CMvxUnixTimer::IsExist(DWORD dwTimerId, DWORD dwInterval, pTimerCallback pfnCallback, void* pdata) const
 {
-    return m_dwTimerId == dwTimerId && m_dwInterval == dwInterval && m_pfnCallback == pfnCallback &&
-           m_pdata == pdata;
+    return m_dwTimerId == dwTimerId && m_dwInterval == dwInterval && m_pfnCallback == pfnCallback && m_pdata == pdata
+               ? TRUE
+               : FALSE;
 }
 
 void CMvxUnixTimer::Reset()
@@ -75,18 +76,18 @@ void CMvxUnixTimer::Reset()
     m_dwNowSecond = GetTickCount();
 }
 
-bool CMvxUnixTimer::Timer()
+MVX_BOOL CMvxUnixTimer::Timer()
 {
     // Unsigned difference: correct across the wrap of the millisecond count.
     DWORD elapsed = GetTickCount() - m_dwNowSecond;
     if (elapsed < m_dwInterval)
-        return false;
+        return FALSE;
     OnTimer(m_dwTimerId, m_dwInterval);
     m_dwNowSecond = GetTickCount();
-    return true;
+    return TRUE;
 }
 
-CMvxUnixTimerMgr::CMvxUnixTimerMgr() : m_threadId(pthread_self()), m_nPollDepth(0)
+CMvxUnixTimerMgr::CMvxUnixTimerMgr() : m_dwTimerRef(0), m_threadId(pthread_self()), m_nPollDepth(0)
 {
     MVX_INFO_TRACE("CMvxUnixTimerMgr::CMvxUnixTimerMgr() threadId = " << ThreadIdForTrace(m_threadId));
 }

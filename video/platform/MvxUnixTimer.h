@@ -36,13 +36,13 @@ public:
     DWORD GetInterval() const { return m_dwInterval; }
     DWORD GetTimerId() const { return m_dwTimerId; }
 
-    bool IsExist(DWORD dwTimerId, DWORD dwInterval, pTimerCallback pfnCallback, void* pdata) const;
+    MVX_BOOL IsExist(DWORD dwTimerId, DWORD dwInterval, pTimerCallback pfnCallback, void* pdata) const;
     // Starts the period anew from now.
     void Reset();
     // The poll: fires when at least the interval has passed since the timer
     // was created, last fired or last reset, and measures the next period
     // from the end of the callback. Missed periods are not made up.
-    bool Timer();
+    MVX_BOOL Timer();
 
 private:
     DWORD m_dwTimerRef;
@@ -87,6 +87,7 @@ private:
     // timers that were killed meanwhile.
     void Compact_l();
 
+    DWORD m_dwTimerRef;  // not used
     pthread_t m_threadId;
     CMvxMutex m_listLock;
     std::list<CMvxUnixTimer*> m_listTimer;

@@ -232,10 +232,14 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(IMvxVideoSample* pSample)
         return static_cast<uint32_t>(MVX_E_INVALIDARG);
     }
 
-    CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
-    if (!CanDraw())
-        return static_cast<uint32_t>(MVX_E_NOTIMPL);
+    // The new reference is taken before the lock, the old one given back
+    // under it.
     pSample->AddRef();
+    CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
+    if (!CanDraw()) {
+        pSample->Release();
+        return static_cast<uint32_t>(MVX_E_NOTIMPL);
+    }
     if (m_pImageSample)
         m_pImageSample->Release();
     m_pImageSample = pSample;

@@ -161,6 +161,7 @@ void CMvxUnixXVideoRenderView::DestroyImage()
     XFree(m_pXvImage);
     m_pXvImage = nullptr;
     m_nFOURCC_O = 0;
+    ReleaseImageRef();
 }
 
 int CMvxUnixXVideoRenderView::RenderFrame(VideoFrame* frame)

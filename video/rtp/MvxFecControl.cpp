@@ -11,9 +11,9 @@ namespace {
 // Upper bounds of the loss ratio (per mille) of states 0 to 7.
 const int fec_state_thresold[MVX_FEC_STATE_NUM] = {20, 50, 70, 120, 170, 220, 250, 300};
 
-// Fewest packets of a protected frame for protect levels 0 to 2 (level 3 has
-// no minimum).
-const int min_suitable_packet_num[3] = {5, 3, 3};
+// Fewest packets of a protected frame for protect levels 0 to 3; the value
+// for level 3 is not used: GetSuitabeMinPacketNum answers -1 for it.
+const int min_suitable_packet_num[4] = {5, 3, 3, 1};
 
 // Parity packets for a frame of k data packets (column k - 1) in FEC state s
 // (row s), one table per protect level. Known entries sit at k = 1, 2, 4, 8,

@@ -462,12 +462,9 @@ void CMMRTPSessionBase::recoverPacketWithXORFEC(CRTPFECPacket* fecPacket, bool& 
                             << static_cast<void*>(fecPacket));
         return;
     }
-    if (fecPacket->get_payload_size() < MVX_RTP_XOR_FEC_HEADER_SIZE) {
-        MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::recoverPacketWithXORFEC fec packet is shorter than its header"
-                              << ", fecSeq = " << fecPacket->get_sequence_number()
-                              << ", fecPayloadSize = " << fecPacket->get_payload_size());
+    // Shorter parity has nothing to rebuild from, as the fields then read 0.
+    if (fecPacket->get_payload_size() < MVX_RTP_XOR_FEC_HEADER_SIZE)
         return;
-    }
     uint16_t base = fecPacket->get_fec_sequence_number_base();
     unsigned int mask = fecPacket->get_fec_mask();
     int protectedCount = 0;
@@ -581,12 +578,9 @@ void CMMRTPSessionBase::recoverPacketWithRSFEC(CRTPRSPacket* fecPacket, bool& ke
                             << static_cast<void*>(fecPacket));
         return;
     }
-    if (fecPacket->get_payload_size() < MVX_RTP_RS_FEC_HEADER_SIZE) {
-        MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::recoverPacketWithRSFEC fec packet is shorter than its header"
-                              << ", fecSeq = " << fecPacket->get_sequence_number()
-                              << ", fecPayloadSize = " << fecPacket->get_payload_size());
+    // Shorter parity has nothing to rebuild from, as the fields then read 0.
+    if (fecPacket->get_payload_size() < MVX_RTP_RS_FEC_HEADER_SIZE)
         return;
-    }
     const int k = fecPacket->get_rs_mask();
     const int m = fecPacket->get_rs_count();
     const int index = fecPacket->get_rs_index();

@@ -77,6 +77,14 @@ TEST(MvxTextFormatorTest, KeepsTheLast64BytesFree)
     EXPECT_STREQ(small, "");
 }
 
+TEST(MvxTextFormatorTest, MissingBufferTakesNothing)
+{
+    CTextFormator none(nullptr, 1024);
+    none << "anything" << 42;
+    none.reset();
+    EXPECT_EQ(static_cast<char*>(none), nullptr);
+}
+
 TEST(MvxXtoaTrvTest, MatchesStandardDecimalText)
 {
     char buf[65];

@@ -8,6 +8,12 @@
 
 #include "video/platform/tests/MvxTraceRecorder.h"
 
+// Reads what the engine keeps.
+struct CMvxUnixVideoCapEngineTestPeer
+{
+    static IMvxVideoCapEngineSink* Sink(const CMvxUnixVideoCapEngine& aEngine) { return aEngine.m_pSink; }
+};
+
 namespace {
 
 // Stand-ins for caller objects that are only passed through.
@@ -26,7 +32,7 @@ TEST(MvxUnixCapPerf, CaptureEngineFactoryChecksDeviceAndFormat)
 
     ASSERT_EQ(static_cast<uint32_t>(MVX_S_OK), CreateVideoCapEngine(kDevice, &format, nullptr, &pEngine));
     EXPECT_EQ(static_cast<uint32_t>(MVX_S_OK), pEngine->SetSink(kEngineSink));
-    EXPECT_EQ(kEngineSink, static_cast<CMvxUnixVideoCapEngine*>(pEngine)->GetSink());
+    EXPECT_EQ(kEngineSink, CMvxUnixVideoCapEngineTestPeer::Sink(*static_cast<CMvxUnixVideoCapEngine*>(pEngine)));
     EXPECT_EQ(static_cast<uint32_t>(MVX_S_FALSE), pEngine->Start(true));
     EXPECT_EQ(static_cast<uint32_t>(MVX_S_FALSE), pEngine->Stop());
 

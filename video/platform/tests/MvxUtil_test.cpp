@@ -227,6 +227,8 @@ TEST(MvxEngineSwapTest, ReversesBytesInPlace)
     uint32_t word = 0x11223344;
     mvx_engine_swap(&word, sizeof(word));
     EXPECT_EQ(word, __builtin_bswap32(0x11223344u));
+    // A missing field is left alone, whatever length comes with it.
+    mvx_engine_swap(nullptr, 4);
 }
 
 TEST(MvxUtilTest, StringLength)

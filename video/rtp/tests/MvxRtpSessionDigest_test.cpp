@@ -341,7 +341,8 @@ const DigestCase kCases[] = {
     {"late past the hold time", {1000, 90000, 600, 1100, -1, false, 0}, {0, 0, 0, 2, 400, 0, false, 0}, "af7d6598dc63fd97", 991},
     {"forced hand-overs", {1000, 90000, 600, 1100, -1, false, 0}, {5, 10, 3, 0, 0, 2, false, 0}, "6204bab2c49ed628", 961},
     {"clock back", {1000, 90000, 600, 1100, -1, false, 0}, {3, 5, 3, 1, 30, 3, true, 0}, "a21d2d846fbfff70", 990},
-    {"odd headers and hostile datagrams", {1000, 90000, 400, 1100, -1, true, 0}, {4, 8, 4, 1, 50, 4, false, 6}, "dce363dba1f0c629", 654},
+    // Parity shorter than its header goes without a line.
+    {"odd headers and hostile datagrams", {1000, 90000, 400, 1100, -1, true, 0}, {4, 8, 4, 1, 50, 4, false, 6}, "f8990bf1039323ee", 654},
     {"packets above the default buffer", {1000, 90000, 300, 1450, -1, false, 0}, {4, 8, 4, 0, 0, 0, false, 0}, "fe7dd6b7cab11b0d", 426},
     {"long run across the wrap", {60000, 90000, 3000, 1100, -1, false, 0}, {1, 4, 1, 1, 30, 5, false, 0}, "50ab9f48f94e077f", 5085},
     // The parity layout line is written for every Reed-Solomon parity

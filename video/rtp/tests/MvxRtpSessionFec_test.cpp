@@ -345,6 +345,15 @@ TEST(MvxRtpSessionFec, RsBuilderRefusals)
     CMvxRtpPacket small(100);
     EXPECT_EQ(-1, sender.CreateRsFecPackets(packets.data(), 3, &small, 1)) << "parity would not fit";
 
+    // A negative parity count would let more than 256 data packets past the
+    // sum check, into tables of 256 symbols.
+    FecSession many;
+    PacketArray<CMvxRtpPacket> run(301, kBufferSize);
+    MakeSingles(many, run, 300, 20, 0, rng);
+    recorder.Clear();
+    EXPECT_EQ(-1, many.CreateRsFecPackets(run.data(), 300, run.data() + 300, -50));
+    EXPECT_EQ(1u, recorder.Matching("CMMRTPSessionBase::CreateRsFecPackets invalid parameter: fecCount = -50").size());
+
     EXPECT_EQ(0, sender.SetFecType(RTP_FEC_XOR));
     EXPECT_EQ(-2, sender.CreateRsFecPackets(packets.data(), 3, packets.data() + 3, 1));
     EXPECT_EQ(1u, recorder.Matching("MVX Warning: [MvxRtp]: CMMRTPSessionBase::CreateRsFecPackets FEC type is not "
