@@ -36,17 +36,14 @@ BIO_METHOD* BuildMethods()
 
 }  // namespace
 
-const BIO_METHOD* CCmBioErrorTrace::GetMethods()
-{
-    // Kept for the life of the process: BIOs made from it may outlive any owner.
-    static BIO_METHOD* s_Methods = BuildMethods();
-    return s_Methods;
-}
+// Kept for the life of the process: BIOs made from it may outlive any owner.
+BIO_METHOD* CCmBioErrorTrace::s_Methods = nullptr;
 
 BIO* CCmBioErrorTrace::Create()
 {
-    const BIO_METHOD* methods = GetMethods();
-    return methods ? ::BIO_new(methods) : nullptr;
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { s_Methods = BuildMethods(); });
+    return s_Methods ? ::BIO_new(s_Methods) : nullptr;
 }
 
 void CCmBioErrorTrace::Destory(BIO* pBio)

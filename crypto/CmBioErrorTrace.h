@@ -23,9 +23,10 @@ public:
     static int BIO_new(BIO* pBio);
     static int BIO_free(BIO* pBio);
 
-    // The process-wide method table, built on first use; null when OpenSSL
-    // cannot build it.
-    static const BIO_METHOD* GetMethods();
+private:
+    // The process-wide method table, built by the first Create; null when
+    // OpenSSL cannot build it.
+    static BIO_METHOD* s_Methods;
 };
 
 // Clears the calling thread's OpenSSL error queue when the scope ends, so no

@@ -118,7 +118,7 @@ private:
     typedef DWORD (*PFN_NOW)();
     // The tests' clock hook: replaces the clock of the age check; null
     // restores the system clock.
-    static void SetNowFunction(PFN_NOW pfnNow);
+    __attribute__((visibility("hidden"))) static void SetNowFunction(PFN_NOW pfnNow);
 
     // The attribute block of pAttrib, big-endian, appended to aOut.
     static CmResult WriteAttributes(PAUTHTICKETATTRIB pAttrib, std::vector<BYTE>& aOut);

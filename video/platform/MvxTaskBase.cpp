@@ -1,6 +1,7 @@
 // Event queues and the ordered timer queue of the task framework.
 #include "video/platform/MvxTaskBase.h"
 
+#include "video/platform/MvxTimeValueUsec.h"
 #include "video/platform/MvxTrace.h"
 
 namespace MVX_ {
@@ -267,10 +268,10 @@ int TimerQueueBase::CheckExpire(CCmTimeValue* aRemainTime)
         if (node.m_dwCount != 0 && node.m_tvInterval > CCmTimeValue::s_tvZero) {
             // The first period boundary after now: periods missed while the
             // thread was busy are skipped, not made up.
-            int64_t interval = node.m_tvInterval.GetTotalUsec();
-            int64_t behind = now.GetTotalUsec() - node.m_tvExpired.GetTotalUsec();
+            int64_t interval = MvxTotalUsec(node.m_tvInterval);
+            int64_t behind = MvxTotalUsec(now) - MvxTotalUsec(node.m_tvExpired);
             int64_t periods = behind / interval + 1;
-            node.m_tvExpired = CCmTimeValue::FromTotalUsec(node.m_tvExpired.GetTotalUsec() + periods * interval);
+            node.m_tvExpired = MvxTimeValueFromUsec(MvxTotalUsec(node.m_tvExpired) + periods * interval);
             RePushNode_l(node);
         }
 

@@ -1,6 +1,8 @@
 // Seconds-and-microseconds time value of the task framework.
 #include "video/platform/MvxTimeValue.h"
 
+#include "video/platform/MvxTimeValueUsec.h"
+
 namespace MVX_ {
 
 namespace {
@@ -18,17 +20,6 @@ void CCmTimeValue::Set(const timeval& aTv)
     Normalize();
 }
 
-void CCmTimeValue::SetTotalUsec(int64_t aUsec)
-{
-    const int64_t kMax = s_tvMax.GetTotalUsec();
-    if (aUsec > kMax)
-        aUsec = kMax;
-    else if (aUsec < -kMax)
-        aUsec = -kMax;
-    m_lSec = static_cast<int32_t>(aUsec / kUsecPerSec);
-    m_lUsec = static_cast<int32_t>(aUsec % kUsecPerSec);
-}
-
 CCmTimeValue CCmTimeValue::GetTimeOfDay()
 {
     timeval tv;
@@ -36,27 +27,30 @@ CCmTimeValue CCmTimeValue::GetTimeOfDay()
     return CCmTimeValue(tv);
 }
 
-CCmTimeValue CCmTimeValue::FromTotalUsec(int64_t aUsec)
+CCmTimeValue MvxTimeValueFromUsec(int64_t aUsec)
 {
-    CCmTimeValue value;
-    value.SetTotalUsec(aUsec);
-    return value;
+    const int64_t kMax = MvxTotalUsec(CCmTimeValue::s_tvMax);
+    if (aUsec > kMax)
+        aUsec = kMax;
+    else if (aUsec < -kMax)
+        aUsec = -kMax;
+    return CCmTimeValue(static_cast<int32_t>(aUsec / kUsecPerSec), static_cast<int32_t>(aUsec % kUsecPerSec));
 }
 
 CCmTimeValue& CCmTimeValue::operator+=(const CCmTimeValue& aRight)
 {
-    SetTotalUsec(GetTotalUsec() + aRight.GetTotalUsec());
+    *this = MvxTimeValueFromUsec(MvxTotalUsec(*this) + MvxTotalUsec(aRight));
     return *this;
 }
 
 CCmTimeValue operator+(const CCmTimeValue& aLeft, const CCmTimeValue& aRight)
 {
-    return CCmTimeValue::FromTotalUsec(aLeft.GetTotalUsec() + aRight.GetTotalUsec());
+    return MvxTimeValueFromUsec(MvxTotalUsec(aLeft) + MvxTotalUsec(aRight));
 }
 
 CCmTimeValue operator-(const CCmTimeValue& aLeft, const CCmTimeValue& aRight)
 {
-    return CCmTimeValue::FromTotalUsec(aLeft.GetTotalUsec() - aRight.GetTotalUsec());
+    return MvxTimeValueFromUsec(MvxTotalUsec(aLeft) - MvxTotalUsec(aRight));
 }
 
 }  // namespace MVX_

@@ -18,7 +18,7 @@ public:
     // library runs.
     constexpr CCmTimeValue() : m_lSec(0), m_lUsec(0) {}
     constexpr CCmTimeValue(int32_t aSec, int32_t aUsec) : m_lSec(aSec), m_lUsec(aUsec) { Normalize(); }
-    explicit CCmTimeValue(const timeval& aTv) { Set(aTv); }
+    CCmTimeValue(const timeval& aTv) { Set(aTv); }
 
     constexpr void Set(int32_t aSec, int32_t aUsec)
     {
@@ -30,10 +30,8 @@ public:
 
     int32_t GetSec() const { return m_lSec; }
     int32_t GetUsec() const { return m_lUsec; }
-    int64_t GetTotalUsec() const { return static_cast<int64_t>(m_lSec) * 1000000 + m_lUsec; }
 
     static CCmTimeValue GetTimeOfDay();
-    static CCmTimeValue FromTotalUsec(int64_t aUsec);
 
     CCmTimeValue& operator+=(const CCmTimeValue& aRight);
 
@@ -64,7 +62,6 @@ private:
         m_lSec = static_cast<int32_t>(sec);
         m_lUsec = static_cast<int32_t>(usec);
     }
-    void SetTotalUsec(int64_t aUsec);
 
     int32_t m_lSec;
     int32_t m_lUsec;
@@ -83,11 +80,6 @@ inline bool operator>=(const CCmTimeValue& a, const CCmTimeValue& b)
     return a.GetSec() > b.GetSec() || (a.GetSec() == b.GetSec() && a.GetUsec() >= b.GetUsec());
 }
 
-inline bool operator<(const CCmTimeValue& a, const CCmTimeValue& b)
-{
-    return b > a;
-}
-
 inline bool operator<=(const CCmTimeValue& a, const CCmTimeValue& b)
 {
     return b >= a;
@@ -96,11 +88,6 @@ inline bool operator<=(const CCmTimeValue& a, const CCmTimeValue& b)
 inline bool operator==(const CCmTimeValue& a, const CCmTimeValue& b)
 {
     return a.GetSec() == b.GetSec() && a.GetUsec() == b.GetUsec();
-}
-
-inline bool operator!=(const CCmTimeValue& a, const CCmTimeValue& b)
-{
-    return !(a == b);
 }
 
 }  // namespace MVX_

@@ -37,5 +37,5 @@ private:
 
 // Runs a converter that writes tightly packed rows of bytesPerPixel into an
 // image whose rows are dstPitch bytes apart.
-MVX_EXPORT void MvxConvertToPitch(pFunConv convert, int width, int height, const uint8_t* pSrc, uint8_t* pDst,
-                                  int bytesPerPixel, int dstPitch);
+void MvxConvertToPitch(pFunConv convert, int width, int height, const uint8_t* pSrc, uint8_t* pDst,
+                       int bytesPerPixel, int dstPitch);

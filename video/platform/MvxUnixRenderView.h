@@ -43,7 +43,7 @@ typedef tagVideoFrame VideoFrame;
 // Bytes a tightly packed frame of this type and size needs, or 0 when the
 // type is not drawn by the views or the size is not positive, above
 // kMvxMaxFrameSide, or odd for a 4:2:0 or 4:2:2 layout.
-MVX_EXPORT int MvxRenderFrameBytes(int32_t type, int width, int height);
+int MvxRenderFrameBytes(int32_t type, int width, int height);
 
 typedef MvxFrameConvertProc pFunConv;
 
@@ -262,7 +262,7 @@ struct MvxLetterbox
     int top;
     bool bars;
 };
-MVX_EXPORT MvxLetterbox MvxComputeLetterbox(float rIn, float rOut, int W, int H);
+MvxLetterbox MvxComputeLetterbox(float rIn, float rOut, int W, int H);
 
 // The overlay rectangle of a picture in a W x H working frame; width and
 // height are 0 when the rectangle is empty, inverted or too large, in which
@@ -274,4 +274,4 @@ struct MvxOverlayRect
     int width;
     int height;
 };
-MVX_EXPORT MvxOverlayRect MvxComputeOverlayRect(const MMD_BMP_RENDER_STRUCT& desc, int W, int H);
+MvxOverlayRect MvxComputeOverlayRect(const MMD_BMP_RENDER_STRUCT& desc, int W, int H);

@@ -38,11 +38,11 @@ private:
 
 // Bytes of a tightly packed width x height picture in an XVideo format the
 // views fill (I420, YV12, YUY2, UYVY); 0 for another format or an odd size.
-MVX_EXPORT int MvxPackedYuvBytes(unsigned int fourcc, int width, int height);
+int MvxPackedYuvBytes(unsigned int fourcc, int width, int height);
 
 // Copies tightly packed planes (Y, then the second and third plane for the
 // 4:2:0 formats; one interleaved plane for the 4:2:2 ones) into an XVideo
 // image at its offsets and pitches. False, with nothing written, when the
 // image's planes, pitches or offsets do not fit the picture or its data size.
-MVX_EXPORT bool MvxCopyPackedToXvImage(unsigned int fourcc, int width, int height, const uint8_t* pPacked,
-                                       XvImage* pImage);
+bool MvxCopyPackedToXvImage(unsigned int fourcc, int width, int height, const uint8_t* pPacked,
+                            XvImage* pImage);

@@ -3,6 +3,7 @@
 
 #include "video/rtp/MvxRtpPacket.h"
 #include "video/rtp/MvxRtpTrace.h"
+#include "video/rtp/RtpPrioritySlots.h"
 
 namespace {
 

@@ -13,13 +13,6 @@
 // element first so the reserved bits start clear. Multi-byte fields are
 // big-endian at any alignment.
 
-// Four 4-bit priority slots at `slots`, slot 0 in the top nibble of the
-// first byte and slot 3 in the low nibble of the second; shared by element 1
-// and the older FEC extension record. False, nothing written, for a slot
-// outside 0-3; the getter then answers 15.
-bool mvx_set_priority_slot(unsigned char* slots, int iMode, unsigned int uiPrior);
-unsigned char mvx_get_priority_slot(const unsigned char* slots, int iMode);
-
 // Element 1: four 4-bit priority slots, slot 0 in the top nibble of data
 // byte 0 and slot 3 in the low nibble of data byte 1.
 class MVX_EXPORT CRtpOneByteHeaderExtend_Priority

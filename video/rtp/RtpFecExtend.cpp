@@ -5,6 +5,7 @@
 
 #include "video/rtp/MvxRtpPacket.h"
 #include "video/rtp/MvxRtpTrace.h"
+#include "video/rtp/RtpPrioritySlots.h"
 #include "video/rtp/RtpExtend.h"
 
 void CRtpFecExtend::SetPriority(unsigned char* pBuffer, int iMode, unsigned short uiPrior)

@@ -50,7 +50,7 @@ TEST(MvxTimeValueTest, ArithmeticAndComparisons)
     EXPECT_FALSE(CCmTimeValue(1, 0) > CCmTimeValue(1, 0));
     EXPECT_TRUE(CCmTimeValue(1, 0) >= CCmTimeValue(1, 0));
     EXPECT_TRUE(CCmTimeValue(0, 5) <= CCmTimeValue(0, 5));
-    EXPECT_TRUE(CCmTimeValue(-1, 0) < CCmTimeValue::s_tvZero);
+    EXPECT_TRUE(CCmTimeValue::s_tvZero > CCmTimeValue(-1, 0));
 
     // Sums past the 32-bit seconds saturate instead of overflowing.
     EXPECT_EQ(CCmTimeValue::s_tvMax + CCmTimeValue(10, 0), CCmTimeValue::s_tvMax);
