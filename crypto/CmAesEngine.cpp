@@ -1,5 +1,5 @@
-// AES over OpenSSL's EVP interface with per-thread contexts that are keyed
-// anew on every call, so per-payload ciphering does not allocate.
+// AES over OpenSSL's EVP interface; each call ciphers in a context of its
+// own, keyed for that call only.
 #include "crypto/CmAesEngine.h"
 
 #include <openssl/evp.h>
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "crypto/CmCryptoSettings.h"
+#include "crypto/CmOpenSslPtr.h"
 #include "toolkit/CmTrace.h"
 
 namespace {
@@ -47,25 +48,17 @@ EVP_CIPHER* Cipher(int aMode, int aSize)
                 for (int s = 0; s < kSizes; ++s)
                     c[m][s] = EVP_CIPHER_fetch(nullptr, kNames[m][s], nullptr);
         }
+        // Given back when a program unloads the library, too.
+        ~Table()
+        {
+            for (auto& row : c)
+                for (EVP_CIPHER* cipher : row)
+                    EVP_CIPHER_free(cipher);
+        }
     };
     static Table s_table;
     return s_table.c[aMode][aSize];
 }
-
-// Contexts of the calling thread, one per cipher; a context that has been
-// set up once is only re-keyed afterwards.
-struct ThreadContexts
-{
-    EVP_CIPHER_CTX* ctx[kModes][kSizes] = {};
-    ~ThreadContexts()
-    {
-        for (auto& row : ctx)
-            for (EVP_CIPHER_CTX*& c : row)
-                EVP_CIPHER_CTX_free(c);
-    }
-};
-
-thread_local ThreadContexts t_contexts;
 
 }  // namespace
 
@@ -81,7 +74,6 @@ CmResult CmAesEngine::Run(bool bStream, bool bEncrypt, const BYTE* aKey, int aKe
         CM_ERROR_TRACE("CmAesEngine::Run, invalid data length, iInDataLength=" << aLen);
         return CM_ERROR_INVALID_ARG;
     }
-    // Without a key the thread's context would cipher with the last call's.
     if (!aKey || (!aIn && aLen > 0) || (!aOut && aLen > 0)) {
         CM_ERROR_TRACE("CmAesEngine::Run, no key, input or output, iInDataLength=" << aLen);
         return CM_ERROR_NULL_POINTER;
@@ -97,29 +89,26 @@ CmResult CmAesEngine::Run(bool bStream, bool bEncrypt, const BYTE* aKey, int aKe
 
     const int mode = bStream ? 1 : 0;
     EVP_CIPHER* cipher = Cipher(mode, size);
-    EVP_CIPHER_CTX*& ctx = t_contexts.ctx[mode][size];
     if (!cipher) {
         CM_ERROR_TRACE("CmAesEngine::Run, cipher not available: " << kNames[mode][size]);
         return CM_ERROR_FAILURE;
     }
-    const bool bFirst = (ctx == nullptr);
-    if (bFirst) {
-        ctx = EVP_CIPHER_CTX_new();
-        if (!ctx)
-            return CM_ERROR_OUT_OF_MEMORY;
+    // The working state of one call: its own context, keyed afresh.
+    CmCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) {
+        OPENSSL_cleanse(iv, sizeof(iv));
+        return CM_ERROR_OUT_OF_MEMORY;
     }
     // OFB runs the forward cipher in both directions.
     const int enc = (bStream || bEncrypt) ? 1 : 0;
     int outl = 0;
     int finl = 0;
-    bool ok = EVP_CipherInit_ex2(ctx, bFirst ? cipher : nullptr, aKey, iv, enc, nullptr) == 1 &&
-              EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, aOut, &outl, aIn, aLen) == 1 &&
-              EVP_CipherFinal_ex(ctx, aOut + outl, &finl) == 1 && outl + finl == aLen;
+    bool ok = EVP_CipherInit_ex2(ctx.get(), cipher, aKey, iv, enc, nullptr) == 1 &&
+              EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
+              EVP_CipherUpdate(ctx.get(), aOut, &outl, aIn, aLen) == 1 &&
+              EVP_CipherFinal_ex(ctx.get(), aOut + outl, &finl) == 1 && outl + finl == aLen;
     OPENSSL_cleanse(iv, sizeof(iv));
     if (!ok) {
-        // A context in an unknown state is rebuilt on the next call.
-        EVP_CIPHER_CTX_free(ctx);
-        ctx = nullptr;
         CM_ERROR_TRACE("CmAesEngine::Run, cipher operation failed, mode=" << kNames[mode][size]);
         return CM_ERROR_FAILURE;
     }

@@ -12,8 +12,7 @@ namespace CmAesEngine {
 // is taken only when it is exactly 16 bytes; otherwise the configured
 // default IV applies (CM_ERROR_NOT_AVAILABLE when there is none,
 // CM_ERROR_INVALID_ARG when the configured one is malformed). CBC input
-// must be whole 16-byte blocks. After warm-up a call allocates nothing: each
-// thread keeps its cipher contexts.
+// must be whole 16-byte blocks. No state is kept from one call to the next.
 CmResult Run(bool bStream, bool bEncrypt, const BYTE* aKey, int aKeyLen, const BYTE* aIV, int aIVLen,
              const BYTE* aIn, int aLen, BYTE* aOut);
 

@@ -22,3 +22,4 @@ typedef std::unique_ptr<X509_STORE_CTX, CmOpenSslDeleter<X509_STORE_CTX, X509_ST
 typedef std::unique_ptr<EVP_PKEY, CmOpenSslDeleter<EVP_PKEY, EVP_PKEY_free>> CmPkeyPtr;
 typedef std::unique_ptr<EVP_PKEY_CTX, CmOpenSslDeleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>> CmPkeyCtxPtr;
 typedef std::unique_ptr<PKCS7, CmOpenSslDeleter<PKCS7, PKCS7_free>> CmPkcs7Ptr;
+typedef std::unique_ptr<EVP_CIPHER_CTX, CmOpenSslDeleter<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>> CmCipherCtxPtr;
