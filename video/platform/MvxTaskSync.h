@@ -43,14 +43,14 @@ private:
 class MVX_EXPORT ComEvent
 {
 public:
-    ComEvent(MVX_BOOL aManualReset = FALSE, MVX_BOOL aInitialState = FALSE, const char* aName = nullptr);
+    ComEvent(MVX_BOOL aManualReset, MVX_BOOL aInitialState, const char* aName);
     ~ComEvent();
 
     ComEvent(const ComEvent&) = delete;
     ComEvent& operator=(const ComEvent&) = delete;
 
     // aTimeout is relative; null waits without limit.
-    int32_t Wait(CCmTimeValue* aTimeout = nullptr);
+    int32_t Wait(CCmTimeValue* aTimeout);
     int32_t Signal();
     // Releases the present waiters (all, or one for automatic reset) and
     // leaves the event unsignalled.
@@ -76,7 +76,7 @@ private:
 class MVX_EXPORT ComSemaphore
 {
 public:
-    explicit ComSemaphore(int32_t aInitialCount = 0, const char* aName = nullptr, int32_t aMaximumCount = 0x7fffffff);
+    ComSemaphore(int32_t aInitialCount, const char* aName, int32_t aMaximumCount);
     ~ComSemaphore();
 
     ComSemaphore(const ComSemaphore&) = delete;

@@ -22,7 +22,7 @@ typedef DWORD (*MvxRenderClock)();
 // from that, frames that follow the last drawn one by less than 25 ms are
 // dropped, so a fast producer is drawn at about 40 frames a second; the
 // first frame, and the first after a pause, are always drawn.
-class MVX_EXPORT CMvxRenderPacer
+class CMvxRenderPacer
 {
 public:
     static constexpr int kRingSize = 64;
@@ -94,15 +94,17 @@ public:
     void OnTimer(DWORD dwTimerId);
     void OnEventNotify(XEvent* pEvent);
 
-    // Diagnostics and tests.
+private:
+    friend struct CMvxUnixVideoRendererTestPeer;
+
+    // The tests' and benchmarks' hooks: their own clock and what the
+    // renderer holds.
     void SetClock(MvxRenderClock pfnClock);
     bool IsRendering();
     uint32_t GetRenderType() const { return m_uiRenderType; }
     CMvxUnixRenderView* GetRenderView() { return m_pRenderView; }
     CMvxMutex& GetRenderLock() { return m_mutexRender; }
-    const CMvxRenderPacer& GetPacer() const { return m_pacer; }
 
-private:
     // The view and timer set-up of Init; the render lock is held.
     void InitView(void* hRenderWnd);
     // False, with one warning per renderer, when the view cannot draw on

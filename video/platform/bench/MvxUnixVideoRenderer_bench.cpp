@@ -10,6 +10,13 @@
 #include "video/platform/MvxUnixVideoRenderer.h"
 #include "testing/MvxX11TestSupport.h"
 
+// Reaches the renderer's clock hook and its render lock.
+struct CMvxUnixVideoRendererTestPeer
+{
+    static void SetClock(CMvxUnixVideoRenderer* r, MvxRenderClock pfnClock) { r->SetClock(pfnClock); }
+    static CMvxMutex& GetRenderLock(CMvxUnixVideoRenderer* r) { return r->GetRenderLock(); }
+};
+
 namespace {
 
 DWORD g_now = 0;
@@ -47,7 +54,7 @@ void BM_RenderI420_1280x720(benchmark::State& state)
     IMvxVideoRenderer* renderer = nullptr;
     CreateVideoRenderer(&record, &renderer);
     auto* impl = static_cast<CMvxUnixVideoRenderer*>(renderer);
-    impl->SetClock(BenchClock);
+    CMvxUnixVideoRendererTestPeer::SetClock(impl, BenchClock);
     X11RenderHeartBeat();
     // Follow the host window's size before measuring.
     renderer->ReDraw();
@@ -59,7 +66,7 @@ void BM_RenderI420_1280x720(benchmark::State& state)
     MvxVideoFormat format = {MvxI420, uint32_t(width), uint32_t(height), 30.0f, 0};
     for (auto _ : state) {
         g_now += 40;
-        CMvxMutexGuardT<CMvxMutex> guard(impl->GetRenderLock());
+        CMvxMutexGuardT<CMvxMutex> guard(CMvxUnixVideoRendererTestPeer::GetRenderLock(impl));
         benchmark::DoNotOptimize(impl->DeliverImage(frame.data(), uint32_t(frame.size()), &format));
     }
     state.SetItemsProcessed(state.iterations());

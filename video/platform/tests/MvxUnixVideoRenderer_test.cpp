@@ -19,6 +19,16 @@
 #include "video/platform/MvxUnixVideoRenderer.h"
 #include "video/platform/tests/MvxX11Fixture.h"
 
+// Reaches the renderer's clock hook and what it holds.
+struct CMvxUnixVideoRendererTestPeer
+{
+    static void SetClock(CMvxUnixVideoRenderer* r, MvxRenderClock pfnClock) { r->SetClock(pfnClock); }
+    static bool IsRendering(CMvxUnixVideoRenderer* r) { return r->IsRendering(); }
+    static uint32_t GetRenderType(CMvxUnixVideoRenderer* r) { return r->GetRenderType(); }
+    static CMvxUnixRenderView* GetRenderView(CMvxUnixVideoRenderer* r) { return r->GetRenderView(); }
+    static CMvxMutex& GetRenderLock(CMvxUnixVideoRenderer* r) { return r->GetRenderLock(); }
+};
+
 namespace {
 
 // A sample over a buffer of the test's own.
@@ -129,9 +139,9 @@ protected:
         m_record.height = 180;
         ASSERT_EQ(uint32_t(MVX_S_OK), CreateVideoRenderer(&m_record, &m_renderer));
         m_impl = static_cast<CMvxUnixVideoRenderer*>(m_renderer);
-        m_impl->SetClock(FakeClock);
-        ASSERT_NE(nullptr, m_impl->GetRenderView());
-        m_view = m_impl->GetRenderView()->GetViewWindow();
+        CMvxUnixVideoRendererTestPeer::SetClock(m_impl, FakeClock);
+        ASSERT_NE(nullptr, CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl));
+        m_view = CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl)->GetViewWindow();
         ASSERT_NE(0u, m_view);
         // The view's MapNotify arrives with the first beat.
         this->SyncRenderDisplay();
@@ -181,9 +191,9 @@ using RendererTest8 = RendererTestT<8>;
 
 TEST_F(RendererTest, SolidFramesReachTheWindow)
 {
-    EXPECT_TRUE(m_impl->IsRendering());
-    EXPECT_EQ(uint32_t(NORMAL_UNIX_RENDER_TYPE), m_impl->GetRenderType());
-    auto* view = static_cast<CMvxUnixNormalRenderView*>(m_impl->GetRenderView());
+    EXPECT_TRUE(CMvxUnixVideoRendererTestPeer::IsRendering(m_impl));
+    EXPECT_EQ(uint32_t(NORMAL_UNIX_RENDER_TYPE), CMvxUnixVideoRendererTestPeer::GetRenderType(m_impl));
+    auto* view = static_cast<CMvxUnixNormalRenderView*>(CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl));
     EXPECT_EQ(1, view->ShmImage());
     EXPECT_EQ(MVX_FOURCC_BGR32, view->OutputCode());
 
@@ -352,7 +362,7 @@ TEST_F(RendererTest, SampleReferringToPlanesDrawsAsItsPackedPicture)
 
 TEST_F(RendererTest16, SolidFramesAtDepth16)
 {
-    auto* view = static_cast<CMvxUnixNormalRenderView*>(m_impl->GetRenderView());
+    auto* view = static_cast<CMvxUnixNormalRenderView*>(CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl));
     EXPECT_EQ(MVX_FOURCC_RGB16, view->OutputCode());
     FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xC08020));
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
@@ -376,7 +386,7 @@ TEST_F(RendererTest8, EightBitIsRefusedCleanly)
     // but no converter leads from the BGR24 picture to those pixels, so
     // frames are refused with an error (and not kept) rather than taken
     // and silently not drawn.
-    auto* view = static_cast<CMvxUnixNormalRenderView*>(m_impl->GetRenderView());
+    auto* view = static_cast<CMvxUnixNormalRenderView*>(CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl));
     EXPECT_EQ(MVX_FOURCC_RGB332, view->OutputCode());
     const int painted = g_paintCalls;
     FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xC08020));
@@ -403,7 +413,7 @@ TEST_F(RendererTest, MapUnmapAndDestroy)
     XUnmapWindow(m_host, m_view);
     Beat();
     EXPECT_TRUE(m_sink.Contains("RenderView::OnEventNotify() XUnmapEvent, window = " + std::to_string(m_view)));
-    EXPECT_FALSE(m_impl->IsRendering());
+    EXPECT_FALSE(CMvxUnixVideoRendererTestPeer::IsRendering(m_impl));
     FakeSample& second = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xFF0000));
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&second));
     EXPECT_EQ(painted, g_paintCalls);
@@ -412,7 +422,7 @@ TEST_F(RendererTest, MapUnmapAndDestroy)
     XMapWindow(m_host, m_view);
     Beat();
     EXPECT_TRUE(m_sink.Contains("RenderView::OnEventNotify() XMapEvent, window = " + std::to_string(m_view)));
-    EXPECT_TRUE(m_impl->IsRendering());
+    EXPECT_TRUE(CMvxUnixVideoRendererTestPeer::IsRendering(m_impl));
     EXPECT_GT(g_paintCalls, painted);
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&second));
     mvxtest::XwdImage image;
@@ -422,7 +432,7 @@ TEST_F(RendererTest, MapUnmapAndDestroy)
     // An event of another window changes nothing.
     XUnmapWindow(m_host, m_hostWindow);
     Beat();
-    EXPECT_TRUE(m_impl->IsRendering());
+    EXPECT_TRUE(CMvxUnixVideoRendererTestPeer::IsRendering(m_impl));
     XMapWindow(m_host, m_hostWindow);
     Beat();
 
@@ -431,8 +441,8 @@ TEST_F(RendererTest, MapUnmapAndDestroy)
     XDestroyWindow(m_host, m_view);
     Beat();
     EXPECT_TRUE(m_sink.Contains("RenderView::OnEventNotify() XDestroyWindowEvent, window = " + std::to_string(m_view)));
-    EXPECT_FALSE(m_impl->IsRendering());
-    EXPECT_EQ(0u, m_impl->GetRenderView()->GetViewWindow());
+    EXPECT_FALSE(CMvxUnixVideoRendererTestPeer::IsRendering(m_impl));
+    EXPECT_EQ(0u, CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl)->GetViewWindow());
     EXPECT_EQ(held - 2, GetRenderDisplay()->GetRefCount()); // the window and the image
     EXPECT_EQ(uint32_t(MVX_S_OK), Deliver(&first));
     EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
@@ -447,8 +457,8 @@ TEST_F(RendererTest, MapUnmapAndDestroy)
 
 TEST_F(RendererTest, ViewWindowOperations)
 {
-    CMvxMutexGuardT<CMvxMutex> guard(m_impl->GetRenderLock());
-    CMvxUnixRenderView* view = m_impl->GetRenderView();
+    CMvxMutexGuardT<CMvxMutex> guard(CMvxUnixVideoRendererTestPeer::GetRenderLock(m_impl));
+    CMvxUnixRenderView* view = CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl);
     struct Case
     {
         const char* name;
@@ -494,7 +504,7 @@ TEST_F(RendererTest, ViewFollowsItsWindowsResizeEvents)
 {
     FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x2080C0));
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
-    CMvxUnixRenderView* view = m_impl->GetRenderView();
+    CMvxUnixRenderView* view = CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl);
     struct Case
     {
         const char* name;
@@ -530,7 +540,7 @@ TEST_F(RendererTest, ViewFollowsItsWindowsResizeEvents)
 
     Window other = MakeHostWindow(200, 100);
     {
-        CMvxMutexGuardT<CMvxMutex> guard(m_impl->GetRenderLock());
+        CMvxMutexGuardT<CMvxMutex> guard(CMvxUnixVideoRendererTestPeer::GetRenderLock(m_impl));
         ASSERT_EQ(0, view->ReparentWindow(other));
     }
     XResizeWindow(m_host, other, 240, 120);
@@ -717,7 +727,7 @@ TEST_F(RendererTest, FactoryArguments)
     IMvxVideoRenderer* hidden = nullptr;
     ASSERT_EQ(uint32_t(MVX_S_OK), CreateVideoRenderer(nullptr, &hidden));
     auto* impl = static_cast<CMvxUnixVideoRenderer*>(hidden);
-    EXPECT_FALSE(impl->IsRendering());
+    EXPECT_FALSE(CMvxUnixVideoRendererTestPeer::IsRendering(impl));
     EXPECT_EQ(1, impl->RenderPicture());
 
     IMvxVideoDeliverer* deliverer = nullptr;
