@@ -130,13 +130,6 @@ CTextFormator& CTextFormator::operator<<(long long ll)
     return *this;
 }
 
-CTextFormator& CTextFormator::operator<<(unsigned long long ull)
-{
-    AppendFormatted(m_bHex ? "%llx" : "%llu", ull);
-    m_bHex = false;
-    return *this;
-}
-
 CTextFormator& CTextFormator::operator<<(float f)
 {
     return *this << static_cast<double>(f);

@@ -66,7 +66,6 @@ public:
     CTextFormator& operator<<(unsigned long ul);
     // Always decimal; a pending hexadecimal flag stays for the next integer.
     CTextFormator& operator<<(long long ll);
-    CTextFormator& operator<<(unsigned long long ull);
     CTextFormator& operator<<(float f);
     CTextFormator& operator<<(double d);
     // "0x" and the address in lower-case hexadecimal.

@@ -19,8 +19,6 @@ public:
     int RenderFrame(VideoFrame* frame) override;
     int RenderPicture() override;
 
-    const XImage* OutputImage() const { return m_pXImage; }
-
 protected:
     bool HasOutputImage() override;
     void FillOutputImage() override;

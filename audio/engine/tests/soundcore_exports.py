@@ -40,7 +40,7 @@ FORMATTER = {
     "_ZN13CTextFormatorlsEPKc", "_ZN13CTextFormatorlsERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
     "_ZN13CTextFormatorlsEc", "_ZN13CTextFormatorlsEh", "_ZN13CTextFormatorlsEs", "_ZN13CTextFormatorlsEt",
     "_ZN13CTextFormatorlsEi", "_ZN13CTextFormatorlsEj", "_ZN13CTextFormatorlsEl", "_ZN13CTextFormatorlsEm",
-    "_ZN13CTextFormatorlsEx", "_ZN13CTextFormatorlsEy", "_ZN13CTextFormatorlsEf", "_ZN13CTextFormatorlsEd",
+    "_ZN13CTextFormatorlsEx", "_ZN13CTextFormatorlsEf", "_ZN13CTextFormatorlsEd",
     "_ZN13CTextFormatorlsEPKv", "_ZN13CTextFormatorlsENS_5OrdixE",
     "_ZTV13CTextFormator", "_ZTI13CTextFormator", "_ZTS13CTextFormator",
 }
