@@ -23,7 +23,7 @@
 #include "player/framework/rgbbuffer.h"
 #include "player/framework/rvnpfwlog.h"
 #include "video/engine/MvxClient.h"
-#include "video/rtp/SvcNAL.h"
+#include "video/rtp/MvxAnnexB.h"
 
 namespace {
 
@@ -627,7 +627,7 @@ void CH264VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t
     // The engine hands a key frame's parameter sets over on their own: they
     // go into the stream at once and into the index with their frame, so
     // that every index line is one picture.
-    if (!CSvcNAL::HoldsPicture(data, size)) {
+    if (!MvxAnnexBHoldsPicture(data, size)) {
         m_nHeldBytes += size;
         return;
     }

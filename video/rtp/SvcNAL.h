@@ -35,30 +35,4 @@ public:
     static void SetQualityId(BYTE* nal_buf, BYTE id) { nal_buf[2] |= static_cast<BYTE>(id & 0x0F); }
     // The id shifted into bits 7-5, cut to 8 bits.
     static void SetTemporalId(BYTE* nal_buf, BYTE id) { nal_buf[3] |= static_cast<BYTE>(id << 5); }
-
-    // Walks the NAL units of an Annex-B buffer of size bytes: unit(nal,
-    // left) for the first byte after each start code and the bytes from
-    // there to the end, until it returns true. Whether one did.
-    template <typename Unit>
-    static bool FindUnit(const BYTE* data, uint32_t size, Unit unit)
-    {
-        for (uint32_t i = 0; data && i + 3 < size; ++i) {
-            if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-                continue;
-            if (unit(data + i + 3, size - i - 3))
-                return true;
-            i += 2;
-        }
-        return false;
-    }
-
-    // Whether an Annex-B buffer of size bytes holds a coded picture (a slice
-    // of any kind, type 1 to 5 or 20); parameter sets and SEI alone do not.
-    static bool HoldsPicture(const BYTE* data, uint32_t size)
-    {
-        return FindUnit(data, size, [](const BYTE* nal, uint32_t) {
-            const unsigned type = GetNALType(nal);
-            return (type >= 1 && type <= 5) || type == 20;
-        });
-    }
 };

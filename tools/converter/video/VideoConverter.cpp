@@ -14,8 +14,8 @@
 #include "tools/converter/video/SpliceInfo.h"
 #include "tools/converter/video/VideoEngine.h"
 #include "tools/converter/video/VideoRecords.h"
+#include "video/rtp/MvxAnnexB.h"
 #include "video/rtp/MvxRtpPacket.h"
-#include "video/rtp/SvcNAL.h"
 
 namespace {
 
@@ -883,7 +883,7 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     }
     // The encoder hands a key frame's parameter sets over on their own: they
     // go into the stream at once and into the index with the frame.
-    if (!CSvcNAL::HoldsPicture(data, size)) {
+    if (!MvxAnnexBHoldsPicture(data, size)) {
         m_dwHeldBytes += size;
         return 0;
     }

@@ -12,6 +12,7 @@
 #include "tools/converter/RecordBytes.h"
 #include "tools/converter/ToolLog.h"
 #include "tools/converter/video/VideoConverter.h"
+#include "video/rtp/MvxAnnexB.h"
 #include "video/rtp/SvcNAL.h"
 
 namespace {
@@ -157,7 +158,7 @@ int AnnexBPictureKind(const BYTE* data, DWORD size)
 {
     int kind = RVN_PICTURE_NONE;
     // A key slice is the most any unit can tell.
-    CSvcNAL::FindUnit(data, size, [&kind](const BYTE* nal, uint32_t left) {
+    MvxAnnexBFindUnit(data, size, [&kind](const BYTE* nal, uint32_t left) {
         kind = std::max(kind, NalPictureKind(nal, left));
         return kind == RVN_PICTURE_KEY;
     });
