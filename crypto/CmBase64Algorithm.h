@@ -13,6 +13,7 @@ public:
     static DWORD GetEncodeBufSize(DWORD dwDataLen) { return dwDataLen / 3 * 4 + 4; }
     static DWORD GetDecodeBufSize(DWORD dwDataLen) { return dwDataLen / 4 * 3; }
 
+    // Builds s_DecodeTable.
     static void InitDecodeTable();
 
     // lpOutData receives a new NUL-terminated text and dwOutLen its length
@@ -23,4 +24,12 @@ public:
     // fourth character is "=" yields one or two bytes. The bytes are followed
     // by a zero byte in the new buffer.
     static CmResult Decode(LPBYTE lpInData, DWORD dwInLen, LPBYTE& lpOutData, DWORD& dwOutLen);
+
+private:
+    // The alphabet of RFC 4648 and a NUL.
+    static const char s_EncodeTable[65];
+    // The 6-bit value of each alphabet character, 0 for any other byte;
+    // built once, by the first Decode.
+    static BYTE s_DecodeTable[256];
+    static bool s_bDecodeTableInit;
 };

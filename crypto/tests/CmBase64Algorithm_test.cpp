@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "crypto/CmBase64Algorithm.h"
 #include "crypto/CmBioErrorTrace.h"
@@ -86,6 +87,29 @@ TEST(CmBase64Algorithm, DecodesLeniently)
         EXPECT_EQ(out[len], 0);
         IRiVirova::Free(out);
     }
+}
+
+TEST(CmBase64Algorithm, DecodesOnTwoThreadsAtOnce)
+{
+    // Two decoders that may be the process's first build the table once
+    // between them (a race here is ThreadSanitizer's to report).
+    const std::string data = Pattern(300, 7);
+    const std::string text = Encode(data);
+    std::string got[2];
+    auto decode = [&text](std::string* pOut) {
+        LPBYTE out = nullptr;
+        DWORD len = 0;
+        if (CCmBase64Algorithm::Decode(reinterpret_cast<LPBYTE>(const_cast<char*>(text.data())),
+                                       static_cast<DWORD>(text.size()), out, len) == CM_OK)
+            *pOut = std::string(reinterpret_cast<char*>(out), len);
+        IRiVirova::Free(out);
+    };
+    std::thread first(decode, &got[0]);
+    std::thread second(decode, &got[1]);
+    first.join();
+    second.join();
+    EXPECT_EQ(got[0], data);
+    EXPECT_EQ(got[1], data);
 }
 
 TEST(CmBase64Algorithm, RefusesNullInputThroughTheWrapper)
