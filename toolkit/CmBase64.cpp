@@ -8,6 +8,8 @@
 namespace {
 
 constexpr char six2pr[64 + 1] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// The buffer codec's own copy of the alphabet.
+constexpr char s_base64[64 + 1] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 template <class T>
 struct CmBase64DecodeTable
@@ -36,17 +38,17 @@ constexpr CmBase64DecodeTable<unsigned char> s_base64_decode_table = MakeDecodeT
 
 // Writes 4 * ceil(aLen / 3) characters; a final group of one or two bytes is
 // coded with zeros for the missing bytes and padded with "=".
-void EncodeGroups(const unsigned char* aData, size_t aLen, char* aOut)
+void EncodeGroups(const char* aAlphabet, const unsigned char* aData, size_t aLen, char* aOut)
 {
     for (size_t i = 0; i < aLen; i += 3) {
         const size_t left = aLen - i;
         const unsigned b0 = aData[i];
         const unsigned b1 = left > 1 ? aData[i + 1] : 0;
         const unsigned b2 = left > 2 ? aData[i + 2] : 0;
-        *aOut++ = six2pr[b0 >> 2];
-        *aOut++ = six2pr[((b0 & 0x03) << 4) | (b1 >> 4)];
-        *aOut++ = left > 1 ? six2pr[((b1 & 0x0F) << 2) | (b2 >> 6)] : '=';
-        *aOut++ = left > 2 ? six2pr[b2 & 0x3F] : '=';
+        *aOut++ = aAlphabet[b0 >> 2];
+        *aOut++ = aAlphabet[((b0 & 0x03) << 4) | (b1 >> 4)];
+        *aOut++ = left > 1 ? aAlphabet[((b1 & 0x0F) << 2) | (b2 >> 6)] : '=';
+        *aOut++ = left > 2 ? aAlphabet[b2 & 0x3F] : '=';
     }
 }
 
@@ -71,7 +73,7 @@ extern "C" void CM_Base64Encode(const unsigned char* bufin, DWORD nbytes, CCmStr
     sbDest.clear();
     CM_ASSERTE_RETURN_VOID(bufin || nbytes == 0);
     sbDest.resize(EncodedLength(nbytes));
-    EncodeGroups(bufin, nbytes, &sbDest[0]);
+    EncodeGroups(six2pr, bufin, nbytes, &sbDest[0]);
 }
 
 extern "C" void CM_Base64Decode(const char* bufInput, CCmString& sbDest)
@@ -121,7 +123,7 @@ size_t xbase64_encode(const unsigned char* data, size_t data_len, char* buf, siz
     const size_t need = EncodedLength(data_len);
     if (buf_len < need)
         return 0;
-    EncodeGroups(data, data_len, buf);
+    EncodeGroups(s_base64, data, data_len, buf);
     return need;
 }
 

@@ -16,11 +16,11 @@
 #define STRING_LEN_MAX 65535
 
 // Host order to big-endian (network) order and back; on the little-endian
-// hosts the system runs on this reverses the bytes.
+// hosts the system runs on this reverses the bytes. The two Swap forms take a
+// 32-bit and a 16-bit word (the recorded files' `unsigned long` is 32 bits).
 class CCmHostNetworkConvertorNormal
 {
 public:
-    static void Swap(uint64_t& aValue) { aValue = htobe64(aValue); }
     static void Swap(uint32_t& aValue) { aValue = htobe32(aValue); }
     static void Swap(uint16_t& aValue) { aValue = htobe16(aValue); }
 
@@ -45,7 +45,6 @@ public:
 class CCmHostNetworkConvertorIntel
 {
 public:
-    static void Swap(uint64_t& aValue) { aValue = htole64(aValue); }
     static void Swap(uint32_t& aValue) { aValue = htole32(aValue); }
     static void Swap(uint16_t& aValue) { aValue = htole16(aValue); }
 };
@@ -123,7 +122,8 @@ public:
     {
         uint64_t qw;
         std::memcpy(&qw, &aValue, sizeof(qw));
-        return WriteSwapped<uint64_t>(qw);
+        SwapWord64(qw);
+        return Write(&qw, sizeof(qw));
     }
     CCmByteStreamT& operator<<(long double aValue) { return *this << static_cast<double>(aValue); }
 
@@ -163,14 +163,14 @@ public:
     CCmByteStreamT& operator>>(double& aValue)
     {
         uint64_t qw;
-        if (ReadSwappedRaw(qw))
+        if (ReadWord64(qw))
             std::memcpy(&aValue, &qw, sizeof(qw));
         return *this;
     }
     CCmByteStreamT& operator>>(long double& aValue)
     {
         uint64_t qw;
-        if (ReadSwappedRaw(qw)) {
+        if (ReadWord64(qw)) {
             double d;
             std::memcpy(&d, &qw, sizeof(qw));
             aValue = d;
@@ -267,6 +267,33 @@ private:
         if (ReadRaw(&tmp, aCount))
             *aValue = tmp;
         return *this;
+    }
+
+    // A double's eight bytes in the stream's byte order, built from the
+    // convertor's 32-bit swap: each half is swapped, and the halves change
+    // places when the convertor reverses bytes.
+    static void SwapWord64(uint64_t& aValue)
+    {
+        uint32_t probe = 1;
+        ConvertorType::Swap(probe);
+        uint32_t hi = static_cast<uint32_t>(aValue >> 32);
+        uint32_t lo = static_cast<uint32_t>(aValue);
+        ConvertorType::Swap(hi);
+        ConvertorType::Swap(lo);
+        if (probe != 1)
+            aValue = (static_cast<uint64_t>(lo) << 32) | hi;
+        else
+            aValue = (static_cast<uint64_t>(hi) << 32) | lo;
+    }
+
+    bool ReadWord64(uint64_t& aValue)
+    {
+        uint64_t qw;
+        if (!ReadRaw(&qw, sizeof(qw)))
+            return false;
+        SwapWord64(qw);
+        aValue = qw;
+        return true;
     }
 
     template <class Wire>

@@ -58,7 +58,6 @@ int CCmIPCBase::SwitchOption(int aValue, bool aOn) const
             else
                 CM_ERROR_TRACE_THIS("CCmIPCBase::Disable, aValue=" << aValue);
         }
-        errno = EINVAL;
         return -1;
     }
     const int nFlags = ::fcntl(m_Handle, F_GETFL);

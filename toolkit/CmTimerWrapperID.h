@@ -43,7 +43,7 @@ private:
 
 // The timer queue of the calling toolkit thread, or null; the thread manager
 // is created by the first call in the process.
-CM_OS_EXPORT ICmTimerQueue* CmGetCurrentThreadTimerQueue();
+ICmTimerQueue* CmGetCurrentThreadTimerQueue();
 
 // Deletes its owner from the timer queue of the thread that launches it.
 template <class DeleteType>

@@ -34,7 +34,7 @@ CM_OS_EXPORT double get_double_from_XML(const char* src, const char* tag, double
 // Form-encodes `src` into `dest`; encoding stops before the first byte met
 // once `dest` holds `max_len` or more characters. An escape begun below
 // `max_len` is completed, so `dest` must hold `max_len` + 3 bytes. A negative
-// `max_len` leaves `dest` untouched.
+// `max_len` gives the empty text.
 CM_OS_EXPORT char* url_string_encode(const char* src, char* dest, int max_len);
 
 // Dotted IPv4 address of the local host name, looked up once per process

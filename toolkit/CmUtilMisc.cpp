@@ -179,7 +179,14 @@ const char* CmXmlElementText(const char* src, const char* tag, long limit, char*
 
 char* CmUrlEncode(const char* src, char* dest, int max_len, CmUrlRoom room)
 {
-    if (!src || !dest || max_len < 0 || (max_len == 0 && room == CmUrlRoom::kEscapeAlways))
+    if (!src || !dest)
+        return dest;
+    if (max_len < 0 && room == CmUrlRoom::kThisByte) {
+        // A text already past its limit takes no byte.
+        dest[0] = '\0';
+        return dest;
+    }
+    if (max_len < 0 || (max_len == 0 && room == CmUrlRoom::kEscapeAlways))
         return dest;
     static const char kHex[] = "0123456789abcdef";
     const size_t limit = static_cast<size_t>(max_len);

@@ -216,6 +216,7 @@ TEST(CmUrlEncode, EncodesAndNeverPassesTheLimit)
         {"nothing after an escape that reached the limit", "&a", 2, "%26"},
         {"limit one", "abc", 1, "a"},
         {"limit zero", "abc", 0, ""},
+        {"negative limit", "abc", -1, ""},
         {"empty source", "", 8, ""},
     };
     for (const Case& c : kCases) {
@@ -228,8 +229,6 @@ TEST(CmUrlEncode, EncodesAndNeverPassesTheLimit)
     }
 
     char untouched[4] = "xyz";
-    EXPECT_EQ(url_string_encode("abc", untouched, -1), untouched);
-    EXPECT_STREQ(untouched, "xyz");
     EXPECT_EQ(url_string_encode(nullptr, untouched, 4), untouched);
     EXPECT_STREQ(untouched, "xyz");
 }
