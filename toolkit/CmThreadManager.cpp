@@ -4,13 +4,13 @@
 
 #include <signal.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <new>
 
 #include "toolkit/CmAtomicOperation.h"
+#include "toolkit/CmCleanupHook.h"
 #include "toolkit/CmMutex.h"
 #include "toolkit/CmReactorSelect.h"
 #include "toolkit/CmSingleton.h"
@@ -130,19 +130,16 @@ void CCmThreadManager::CleanupOnlyOne()
     if (auto* pBeat = dynamic_cast<CCmThreadHeartBeat*>(pMain))
         pBeat->FireDueTimers();
 
-    // What the layers above registered ends first: the wait for the host's
-    // proxy settings is released, then the IPv4 resolver's thread stopped,
-    // then whatever else registered.
-    std::vector<CleanupSink> sinks;
-    {
-        CCmMutexGuardT<CCmMutexThread> guard(*pManager->m_Mutex);
-        sinks = pManager->m_CleanupSinks;
-    }
+    // Before any thread stops, the HTTP layer's entry points release the
+    // wait for the host's proxy settings and stop the IPv4 resolver's
+    // thread, which StopAllThreads leaves to it.
+    const CmCleanupHooks hooks = CmGetCleanupHooks();
     CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne reset proxy CCmHttpProxyInfoGetterByUpperLayer event");
-    TellCleanupSinks(sinks, CO_PROXY);
+    if (hooks.pfnCloseProxyWait)
+        hooks.pfnCloseProxyWait();
     CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne stop dns thread");
-    TellCleanupSinks(sinks, CO_DNS);
-    TellCleanupSinks(sinks, CO_OTHER);
+    if (hooks.pfnShutdownDns)
+        hooks.pfnShutdownDns();
 
     if (s_bThreadManagerOnlyOneByNew)
         delete pManager;
@@ -313,41 +310,6 @@ CmResult CCmThreadManager::UnregisterThread(ACmThread* aThread)
         }
     }
     return CM_ERROR_NOT_FOUND;
-}
-
-CmResult CCmThreadManager::RegisterCleanupSink(ICmThreadManagerSink* aSink, TCleanupOrder aOrder)
-{
-    CM_ASSERTE_RETURN(aSink, CM_ERROR_INVALID_ARG);
-    CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
-    if (FindCleanupSink_l(aSink) != m_CleanupSinks.end())
-        return CM_ERROR_FOUND;
-    m_CleanupSinks.push_back(CleanupSink{aSink, aOrder});
-    return CM_OK;
-}
-
-CmResult CCmThreadManager::UnregisterCleanupSink(ICmThreadManagerSink* aSink)
-{
-    CM_ASSERTE_RETURN(aSink, CM_ERROR_INVALID_ARG);
-    CCmMutexGuardT<CCmMutexThread> guard(*m_Mutex);
-    auto it = FindCleanupSink_l(aSink);
-    if (it == m_CleanupSinks.end())
-        return CM_ERROR_NOT_FOUND;
-    m_CleanupSinks.erase(it);
-    return CM_OK;
-}
-
-std::vector<CCmThreadManager::CleanupSink>::iterator CCmThreadManager::FindCleanupSink_l(ICmThreadManagerSink* aSink)
-{
-    return std::find_if(m_CleanupSinks.begin(), m_CleanupSinks.end(),
-                        [aSink](const CleanupSink& aEntry) { return aEntry.pSink == aSink; });
-}
-
-void CCmThreadManager::TellCleanupSinks(const std::vector<CleanupSink>& aSinks, TCleanupOrder aOrder)
-{
-    for (const CleanupSink& entry : aSinks) {
-        if (entry.order == aOrder)
-            entry.pSink->OnThreadManagerCleanup();
-    }
 }
 
 std::vector<ACmThread*> CCmThreadManager::CopyThreads()

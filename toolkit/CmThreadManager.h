@@ -21,21 +21,6 @@ class CCmTimeValue;
 class CCmMutexThread;
 class CCmMutexThreadRecursive;
 
-// An object above the toolkit that must end something of its own before the
-// manager stops and joins its threads: a thread that StopAllThreads leaves to
-// its owner (the IPv4 resolver's, TT_DNS), a wait that holds a thread until
-// the host answers. It hands itself to the manager when it comes into being
-// (RegisterCleanupSink) and takes itself back when it goes.
-class ICmThreadManagerSink
-{
-public:
-    // In CleanupOnlyOne, on the main thread, before any thread is stopped.
-    virtual void OnThreadManagerCleanup() = 0;
-
-protected:
-    ~ICmThreadManagerSink() = default;
-};
-
 class CM_OS_EXPORT CCmThreadManager
 {
 public:
@@ -98,21 +83,6 @@ public:
     CmResult RegisterThread(ACmThread* aThread);
     CmResult UnregisterThread(ACmThread* aThread);
 
-    // When a registered sink is told in CleanupOnlyOne: the proxy getter's
-    // first, then the IPv4 resolver's, then the others; sinks of one order
-    // in the order registered.
-    enum TCleanupOrder
-    {
-        CO_PROXY = 0,
-        CO_DNS = 1,
-        CO_OTHER = 2,
-    };
-
-    // CM_ERROR_INVALID_ARG for null, CM_ERROR_FOUND when registered already,
-    // CM_ERROR_NOT_FOUND for a sink not registered.
-    CmResult RegisterCleanupSink(ICmThreadManagerSink* aSink, TCleanupOrder aOrder = CO_OTHER);
-    CmResult UnregisterCleanupSink(ICmThreadManagerSink* aSink);
-
     CmResult StopAllThreads(CCmTimeValue* aTimeout = nullptr);
     CmResult JoinAllThreads();
 
@@ -144,17 +114,10 @@ private:
     std::unique_ptr<CCmMutexThreadRecursive> m_SingletonMutex;
     std::unique_ptr<CCmMutexThread> m_ReferenceControlMutexThread;
     std::vector<ACmThread*> m_Threads;
-    struct CleanupSink
-    {
-        ICmThreadManagerSink* pSink;
-        TCleanupOrder order;
-    };
-    std::vector<CleanupSink>::iterator FindCleanupSink_l(ICmThreadManagerSink* aSink);
-    static void TellCleanupSinks(const std::vector<CleanupSink>& aSinks, TCleanupOrder aOrder);
-
-    std::vector<CleanupSink> m_CleanupSinks;
     std::unique_ptr<CCmMutexThread> m_Mutex;
     int m_TTpyeUserThread;
+    // Kept null: the network thread is found by type.
+    [[maybe_unused]] ACmThread* m_pNetworkThread = nullptr;
 
     static std::atomic<CCmThreadManager*> s_pThreadManagerOnlyOne;
     static BOOL s_bThreadManagerOnlyOneByNew;

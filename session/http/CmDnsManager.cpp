@@ -77,22 +77,11 @@ CCmDnsRecord::iterator CCmDnsRecord::end()
     return iterator();
 }
 
-CCmDnsManager::CCmDnsManager() : m_network_type(NET_TYPE_IPV6)
-{
-    if (CCmThreadManager* pManager = CCmThreadManager::Instance())
-        pManager->RegisterCleanupSink(this, CCmThreadManager::CO_DNS);
-}
+CCmDnsManager::CCmDnsManager() : m_network_type(NET_TYPE_IPV6) {}
 
 CCmDnsManager::~CCmDnsManager()
 {
     CM_INFO_TRACE_THIS("CCmDnsManager::~CCmDnsManager()");
-    if (CCmThreadManager::HaveInstance())
-        CCmThreadManager::Instance()->UnregisterCleanupSink(this);
-}
-
-void CCmDnsManager::OnThreadManagerCleanup()
-{
-    Shutdown();
 }
 
 CCmDnsManager* CCmDnsManager::Instance()

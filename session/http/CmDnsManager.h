@@ -40,8 +40,8 @@ private:
 };
 
 // The thread manager's clean-up leaves this resolver's thread (TT_DNS) to it:
-// it registers with the manager as it is made, to be shut down then.
-class CCmDnsManager : public CCmDnsManagerT<CCmDnsManager, CCmDnsRecord>, public ICmThreadManagerSink
+// the HTTP layer's clean-up entry point shuts it down then.
+class CCmDnsManager : public CCmDnsManagerT<CCmDnsManager, CCmDnsRecord>
 {
 public:
     enum
@@ -63,9 +63,6 @@ public:
     void set_network_type(int type);
 
     ~CCmDnsManager() override;
-
-    // Shutdown, before the thread manager stops and joins its threads.
-    void OnThreadManagerCleanup() override;
 
 private:
     friend class CCmSingletonT<CCmDnsManager>;

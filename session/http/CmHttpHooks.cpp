@@ -13,8 +13,10 @@
 #include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsManager.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
+#include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectorHooks.h"
+#include "toolkit/CmCleanupHook.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmResolverHook.h"
 
@@ -120,6 +122,20 @@ BOOL ProxyPromptOpen()
     return pGetter && pGetter->DialogPopup() ? TRUE : FALSE;
 }
 
+// The clean-up's steps reach the two singletons through Instance, which makes
+// them when the process never did.
+void CloseProxyWait()
+{
+    if (CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance())
+        pGetter->Close();
+}
+
+void ShutdownDns()
+{
+    if (CCmDnsManager* pDns = CCmDnsManager::Instance())
+        pDns->Shutdown();
+}
+
 // Runs when the library is loaded.
 struct CCmHttpHookRegistrar
 {
@@ -136,6 +152,7 @@ struct CCmHttpHookRegistrar
         connectors.pfnCreateProxyPath = &CreateProxyPath;
         connectors.pfnProxyPromptOpen = &ProxyPromptOpen;
         CmSetConnectorHooks(connectors);
+        CmSetCleanupHooks(CmCleanupHooks{&CloseProxyWait, &ShutdownDns});
     }
 } s_HookRegistrar;
 

@@ -123,20 +123,9 @@ CCmHttpProxyInfoGetterByUpperLayer::CCmHttpProxyInfoGetterByUpperLayer()
       m_bPending(FALSE),
       m_pFiler(nullptr)
 {
-    if (CCmThreadManager* pManager = CCmThreadManager::Instance())
-        pManager->RegisterCleanupSink(this, CCmThreadManager::CO_PROXY);
 }
 
-CCmHttpProxyInfoGetterByUpperLayer::~CCmHttpProxyInfoGetterByUpperLayer()
-{
-    if (CCmThreadManager::HaveInstance())
-        CCmThreadManager::Instance()->UnregisterCleanupSink(this);
-}
-
-void CCmHttpProxyInfoGetterByUpperLayer::OnThreadManagerCleanup()
-{
-    Close();
-}
+CCmHttpProxyInfoGetterByUpperLayer::~CCmHttpProxyInfoGetterByUpperLayer() = default;
 
 CCmHttpProxyInfoGetterByUpperLayer* CCmHttpProxyInfoGetterByUpperLayer::Instance()
 {

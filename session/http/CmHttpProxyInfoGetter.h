@@ -86,9 +86,9 @@ private:
     BOOL m_bNeedFree;
 };
 
-// It registers with the thread manager as it is made: the manager's clean-up
-// closes it, releasing a thread that waits for the host's answer.
-class CCmHttpProxyInfoGetterByUpperLayer : public ICmHttpProxyInfoGetter, public ICmThreadManagerSink
+// The thread manager's clean-up closes it through the HTTP layer's entry
+// point, releasing a thread that waits for the host's answer.
+class CCmHttpProxyInfoGetterByUpperLayer : public ICmHttpProxyInfoGetter
 {
 public:
     // Takes the host name as a C string; answers through SetProxy.
@@ -116,8 +116,6 @@ public:
 
     // Releases a thread that waits for the host, once; later calls only trace.
     void Close();
-    // Close, before the thread manager stops and joins its threads.
-    void OnThreadManagerCleanup() override;
 
     // A thread is waiting for the host.
     BOOL GetPending() const { return m_bPending.load(std::memory_order_acquire); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "toolkit/CmCleanupHook.h"
 #include "toolkit/CmReactorInterface.h"
 #include "toolkit/CmSingleton.h"
 #include "toolkit/CmThread.h"
@@ -407,74 +408,75 @@ TEST_F(CmThreadTest, CleanupTwiceIsHarmlessAndLeavesNoThreadBehind)
     EXPECT_NE(Manager()->GetThread(CCmThreadManager::TT_NETWORK), nullptr);
 }
 
-// What the layers above registered is told once, before any thread stops;
-// what they took back is not told.
-TEST_F(CmThreadTest, CleanupTellsTheRegisteredSinksBeforeAnyThreadStops)
+// The clean-up entry points the HTTP layer installs, replaced for one test
+// and put back after it.
+class CCleanupHooksForTest
 {
-    struct CSink : ICmThreadManagerSink
+public:
+    explicit CCleanupHooksForTest(const CmCleanupHooks& aHooks) : m_Saved(CmGetCleanupHooks())
     {
-        void OnThreadManagerCleanup() override
-        {
-            ++m_nTold;
-            m_bThreadRan = m_pThread->GetEventQueue()->SendEvent(new CFnEvent([] { return 3; })) == 3;
-        }
-        ACmThread* m_pThread = nullptr;
-        int m_nTold = 0;
-        bool m_bThreadRan = false;
+        CmSetCleanupHooks(aHooks);
+    }
+    ~CCleanupHooksForTest() { CmSetCleanupHooks(m_Saved); }
+
+private:
+    CmCleanupHooks m_Saved;
+};
+
+// The installed steps run once each, before any thread stops; a step left
+// out is skipped.
+TEST_F(CmThreadTest, CleanupRunsTheInstalledStepsBeforeAnyThreadStops)
+{
+    static ACmThread* s_pThread;
+    static int s_nTold;
+    static bool s_bThreadRan;
+    s_pThread = nullptr;
+    s_nTold = 0;
+    s_bThreadRan = false;
+    CmCleanupStepFn step = [] {
+        ++s_nTold;
+        s_bThreadRan = s_pThread->GetEventQueue()->SendEvent(new CFnEvent([] { return 3; })) == 3;
     };
-    CCmThreadManager* pManager = Manager();
-    CSink told;
-    CSink takenBack;
-    ASSERT_EQ(pManager->CreateUserTaskThread(told.m_pThread), CM_OK);
-    EXPECT_EQ(pManager->RegisterCleanupSink(&told), CM_OK);
-    EXPECT_EQ(pManager->RegisterCleanupSink(&told), CM_ERROR_FOUND);
-    EXPECT_EQ(pManager->RegisterCleanupSink(&takenBack), CM_OK);
-    EXPECT_EQ(pManager->UnregisterCleanupSink(&takenBack), CM_OK);
-    EXPECT_EQ(pManager->UnregisterCleanupSink(&takenBack), CM_ERROR_NOT_FOUND);
-    EXPECT_EQ(pManager->RegisterCleanupSink(nullptr), CM_ERROR_INVALID_ARG);
+    CCleanupHooksForTest hooks(CmCleanupHooks{nullptr, step});
+    ASSERT_EQ(Manager()->CreateUserTaskThread(s_pThread), CM_OK);
 
     CCmThreadManager::CleanupOnlyOne();
-    EXPECT_EQ(told.m_nTold, 1);
-    EXPECT_TRUE(told.m_bThreadRan);
-    EXPECT_EQ(takenBack.m_nTold, 0);
+    EXPECT_EQ(s_nTold, 1);
+    EXPECT_TRUE(s_bThreadRan);
+    CCmThreadManager::CleanupOnlyOne();
+    EXPECT_EQ(s_nTold, 1);
 }
 
 // The proxy getter's wait is released before the resolver's thread stops,
-// whichever registered first, and each step's line comes just before it.
-TEST_F(CmThreadTest, CleanupTellsTheProxyGetterThenTheResolverThenTheOthers)
+// and each step's line comes just before it.
+TEST_F(CmThreadTest, CleanupReleasesTheProxyWaitThenStopsTheResolver)
 {
     // The clean-up before this test closed the trace.
     CCmT120Trace::instance()->Open();
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
+    static std::vector<std::string>* s_pTold;
+    static TrvTraceDoubleClient* s_pTrace;
     std::vector<std::string> told;
-    struct CSink : ICmThreadManagerSink
+    s_pTold = &told;
+    s_pTrace = &trace;
+    struct CStep
     {
-        CSink(const char* aName, std::vector<std::string>& aTold, TrvTraceDoubleClient& aTrace)
-            : m_pName(aName), m_Told(aTold), m_Trace(aTrace)
+        static void Record(const char* aName)
         {
+            const bool proxyLine = s_pTrace->Contains("CleanupOnlyOne reset proxy");
+            const bool dnsLine = s_pTrace->Contains("CleanupOnlyOne stop dns thread");
+            s_pTold->push_back(std::string(aName) + (proxyLine ? " +proxy" : "") + (dnsLine ? " +dns" : ""));
         }
-        void OnThreadManagerCleanup() override
-        {
-            const bool proxyLine = m_Trace.Contains("CleanupOnlyOne reset proxy");
-            const bool dnsLine = m_Trace.Contains("CleanupOnlyOne stop dns thread");
-            m_Told.push_back(std::string(m_pName) + (proxyLine ? " +proxy" : "") + (dnsLine ? " +dns" : ""));
-        }
-        const char* m_pName;
-        std::vector<std::string>& m_Told;
-        TrvTraceDoubleClient& m_Trace;
+        static void Proxy() { Record("proxy"); }
+        static void Dns() { Record("dns"); }
     };
-    CSink other("other", told, trace);
-    CSink dns("dns", told, trace);
-    CSink proxy("proxy", told, trace);
-    CCmThreadManager* pManager = Manager();
-    ASSERT_EQ(pManager->RegisterCleanupSink(&other), CM_OK);
-    ASSERT_EQ(pManager->RegisterCleanupSink(&dns, CCmThreadManager::CO_DNS), CM_OK);
-    ASSERT_EQ(pManager->RegisterCleanupSink(&proxy, CCmThreadManager::CO_PROXY), CM_OK);
+    CCleanupHooksForTest hooks(CmCleanupHooks{&CStep::Proxy, &CStep::Dns});
+    Manager();
 
     trace.Clear();
     CCmThreadManager::CleanupOnlyOne();
-    const std::vector<std::string> expected = {"proxy +proxy", "dns +proxy +dns", "other +proxy +dns"};
+    const std::vector<std::string> expected = {"proxy +proxy", "dns +proxy +dns"};
     EXPECT_EQ(told, expected);
 }
 

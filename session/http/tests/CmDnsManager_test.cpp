@@ -19,12 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsManager.h"
 #include "session/http/CmDnsQuery.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/tests/CmHttpTestPeers.h"
 #include "session/transport/tests/CmTestPeer.h"
+#include "toolkit/CmCleanupHook.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmResolverHook.h"
 #include "toolkit/CmSocket.h"
@@ -218,10 +220,9 @@ TEST_F(CmDnsManagerTest, ShutdownStopsTheDnsThreadAndForgetsEverything)
     EXPECT_EQ(pDnsThread->Join(), CM_OK);
 }
 
-// The IPv4 resolver registers with the thread manager as it is made: the
-// toolkit's clean-up stops its thread (which StopAllThreads leaves to it)
-// before the threads are stopped and joined. A sink registered later is told
-// later, and sees the thread stopped.
+// The HTTP layer's clean-up entry point stops the IPv4 resolver's thread
+// (which StopAllThreads leaves to it) before the threads are stopped and
+// joined: a post right after that step finds the thread stopped.
 TEST_F(CmDnsManagerTest, TheToolkitsCleanupStopsTheDnsThreadFirst)
 {
     CCmDnsManager* pDns = CCmDnsManager::Instance();
@@ -229,24 +230,42 @@ TEST_F(CmDnsManagerTest, TheToolkitsCleanupStopsTheDnsThreadFirst)
     CCmComAutoPtr<CCmDnsRecord> pRecord;
     EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "localhost", &observer), CM_ERROR_WOULD_BLOCK);
     ASSERT_TRUE(PumpUntil([&] { return observer.Count() == 1; }));
-    struct CAfter : ICmThreadManagerSink
-    {
-        void OnThreadManagerCleanup() override
-        {
-            m_rvPost = m_pThread->GetEventQueue()->PostEvent(new CFnEvent([] { return CM_OK; }));
-            if (m_rvPost == CM_OK)
-                m_pThread->Stop(nullptr);  // so that the clean-up can join it all the same
-        }
-        ACmThread* m_pThread = nullptr;
-        CmResult m_rvPost = CM_OK;
-    } after;
-    after.m_pThread = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_DNS);
-    ASSERT_NE(after.m_pThread, nullptr);
-    ASSERT_EQ(CCmThreadManager::Instance()->RegisterCleanupSink(&after), CM_OK);
+    static CmCleanupHooks s_installed;
+    static ACmThread* s_pThread;
+    static CmResult s_rvPost;
+    s_installed = CmGetCleanupHooks();
+    ASSERT_NE(s_installed.pfnShutdownDns, nullptr);
+    s_pThread = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_DNS);
+    ASSERT_NE(s_pThread, nullptr);
+    s_rvPost = CM_OK;
+    CmCleanupHooks hooks = s_installed;
+    hooks.pfnShutdownDns = [] {
+        s_installed.pfnShutdownDns();
+        s_rvPost = s_pThread->GetEventQueue()->PostEvent(new CFnEvent([] { return CM_OK; }));
+        if (s_rvPost == CM_OK)
+            s_pThread->Stop(nullptr);  // so that the clean-up can join it all the same
+    };
+    CmSetCleanupHooks(hooks);
 
     CCmThreadManager::CleanupOnlyOne();
+    CmSetCleanupHooks(s_installed);
     EXPECT_FALSE(CCmThreadManager::HaveInstance());
-    EXPECT_EQ(after.m_rvPost, CM_ERROR_NOT_INITIALIZED);
+    EXPECT_EQ(s_rvPost, CM_ERROR_NOT_INITIALIZED);
+}
+
+// A process that never resolved a name: the clean-up makes the resolver to
+// shut it down, and destroys it with the other singletons.
+TEST_F(CmDnsManagerTest, CleanupWithoutAResolverMakesAndShutsOneDown)
+{
+    CCmThreadManager::CleanupOnlyOne();
+    CCmT120Trace::instance()->Open();
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    ASSERT_NE(CCmThreadManager::Instance(), nullptr);
+    trace.Clear();
+
+    CCmThreadManager::CleanupOnlyOne();
+    EXPECT_TRUE(trace.Contains("CCmDnsManager::~CCmDnsManager()"));
 }
 
 TEST_F(CmDnsManagerTest, ProxyGetterCloseReleasesOnceThenOnlyTraces)
