@@ -9,7 +9,7 @@
 #define OX_EXPORT __attribute__((visibility("default")))
 #define OX_C_EXPORT extern "C" OX_EXPORT
 
-// The original ran on 32-bit x86: its long-sized words stay 32 bits in every
-// interface, record and tick computation.
+// The recorded files and the modules' interfaces use 32-bit long-sized words:
+// they stay 32 bits in every interface, record and tick computation.
 typedef uint32_t OXDWORD;
 typedef int32_t OXLONG;

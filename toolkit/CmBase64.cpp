@@ -57,8 +57,8 @@ size_t EncodedLength(size_t aLen)
     return (aLen + 2) / 3 * 4;
 }
 
-// Four 6-bit values to three bytes; bits above the sixth are shifted out as
-// the original coder did, so a value of 64 contributes the bit 4 to byte 0.
+// Four 6-bit values to three bytes; bits above the sixth are shifted out of
+// the byte, so a value of 64 contributes the bit 4 to byte 0.
 void DecodeGroup(const unsigned aValues[4], unsigned char aOut[3])
 {
     aOut[0] = static_cast<unsigned char>(aValues[0] << 2 | aValues[1] >> 4);

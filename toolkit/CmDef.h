@@ -8,8 +8,8 @@
 // Symbols that a deliverable carrying the toolkit exports.
 #define CM_OS_EXPORT __attribute__((visibility("default")))
 
-// The original ran on 32-bit x86, where these words were 32 bits wide; they
-// stay 32 bits here in every record, field and tick computation.
+// The recorded files and the wire carry these words as 32 bits; they stay 32
+// bits here in every record, field and tick computation.
 typedef uint32_t DWORD;
 typedef uint16_t WORD;
 typedef uint8_t BYTE;

@@ -80,8 +80,8 @@ CmResult CCmInetAddr::Set(const char* aIpAddrAndPort)
     const char* pColon = std::strchr(aIpAddrAndPort, ':');
     if (pColon) {
         nAddrLen = static_cast<size_t>(pColon - aIpAddrAndPort);
-        // Kept to 16 bits as the original's atoi did, without atoi's
-        // undefined overflow.
+        // The number is cut to its low 16 bits, without atoi's undefined
+        // overflow.
         wPort = static_cast<WORD>(std::strtol(pColon + 1, nullptr, 10));
     } else {
         nAddrLen = std::strlen(aIpAddrAndPort);

@@ -46,7 +46,7 @@ public:
 private:
     static constexpr int32_t kOneSecondUsec = 1000000;
 
-    // The seconds wrap at 32 bits as they did on the original's 32-bit longs;
+    // The seconds are a 32-bit long and wrap at 32 bits;
     // the arithmetic is done wide so that nothing overflows on the way.
     constexpr void Normalize()
     {

@@ -819,8 +819,8 @@ BOOL CTRVAE_AQE::SetWriteDebugInfo(BOOL enabled)
 
 int CTRVAE_AQE::ChangeDbToInt(float db)
 {
-    // The original refused a positive level with its error code, which then
-    // read as a level; a positive level is at least full scale.
+    // A positive level is at least full scale; answering it with an error
+    // code would have the code read back as a level.
     if (db > 0)
         return 100;
     const long double v = -static_cast<long double>(db);

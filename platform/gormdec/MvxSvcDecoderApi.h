@@ -61,7 +61,7 @@ enum VIDEO_BITSTREAM_TYPE : int32_t
 
 struct SVideoProperty
 {
-    uint32_t size; // sizeof the record as the original counted it: 8
+    uint32_t size; // sizeof the record with 32-bit words: 8
     VIDEO_BITSTREAM_TYPE video_bs_type;
 };
 

@@ -33,7 +33,7 @@ int32_t ConSecOptBase::retrieve_number(const char* pcon, int conlen, const char*
 {
     if (!pcon || conlen < 1)
         return 0;
-    uint32_t value = 0; // wraps like the 32-bit original, without undefined overflow
+    uint32_t value = 0; // wraps at 32 bits, without undefined overflow
     int i = 0;
     while (i < conlen && pcon[i] >= '0' && pcon[i] <= '9') {
         value = value * 10u + static_cast<uint32_t>(pcon[i] - '0');

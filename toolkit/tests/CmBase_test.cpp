@@ -154,7 +154,7 @@ TEST(CmTimeValue, Arithmetic)
     tv -= CCmTimeValue(5, 0);
     EXPECT_EQ(tv, CCmTimeValue(0, -950000));
 
-    // The largest value plus one second wraps at 32 bits as the original did,
+    // The largest value plus one second wraps at 32 bits,
     // without undefined behaviour on the way.
     CCmTimeValue wrapped = CCmTimeValue::s_tvMax + CCmTimeValue(0, 1);
     EXPECT_EQ(wrapped, CCmTimeValue(INT32_MIN, 0));

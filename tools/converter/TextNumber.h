@@ -1,5 +1,5 @@
-// Decimal numbers in rvntool's side files, read as the C library of the
-// 32-bit original read them.
+// Decimal numbers in rvntool's side files, read as a 32-bit C library reads
+// them.
 #pragma once
 
 #include <cstdint>

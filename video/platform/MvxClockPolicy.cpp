@@ -25,7 +25,7 @@ int64_t mvx_tick_policy::ticks_to_usec(int32_t ticks, uint32_t tickLengthMs)
 int64_t mvx_tick_policy::now()
 {
     tms buf;
-    // The 32-bit original saw the low word of the tick count.
+    // The tick count is taken as its low 32-bit word.
     const int32_t ticks = static_cast<int32_t>(static_cast<uint32_t>(times(&buf)));
     return ticks_to_usec(ticks, MvxPretInitialationTimer::Instance()->m_InitialValue);
 }

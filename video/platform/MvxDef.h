@@ -9,8 +9,8 @@
 // Symbols the engine's deliverable exports; everything else stays hidden.
 #define MVX_EXPORT __attribute__((visibility("default")))
 
-// The original ran on 32-bit x86: these words are 32 bits wide in every
-// interface, record and tick computation. The same typedefs appear in the
+// The recorded files and the modules' records use 32-bit words: these words
+// are 32 bits wide in every interface, record and tick computation. The same typedefs appear in the
 // toolkit's headers, which C++ allows.
 typedef uint32_t DWORD;
 typedef uint16_t WORD;

@@ -14,7 +14,7 @@ const CCmTimeValue CCmTimeValue::s_tvMax(INT32_MAX, 999999);
 
 void CCmTimeValue::Set(const timeval& aTv)
 {
-    // Seconds of the epoch fit 32 bits until 2038, as in the original.
+    // Seconds of the epoch fit the 32-bit field until 2038.
     m_lSec = static_cast<int32_t>(aTv.tv_sec);
     m_lUsec = static_cast<int32_t>(aTv.tv_usec);
     Normalize();

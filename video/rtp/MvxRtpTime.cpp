@@ -7,8 +7,8 @@ namespace {
 const double kFracPerUsec = 4294.967296;
 const uint32_t kUsecPerSec = 1000000;
 
-// Truncates a non-negative double into 32 bits the way the 32-bit original
-// kept the low word, without undefined behaviour above the range.
+// Truncates a non-negative double into 32 bits, keeping the low word, without
+// undefined behaviour above the range.
 uint32_t TruncateTo32(double value)
 {
     if (value <= 0)

@@ -1,11 +1,11 @@
 // Word types and small records shared by every unit of the document-share
-// module: the 32-bit words of the original, colours, points, sizes and
+// module: the 32-bit words of the recorded documents, colours, points, sizes and
 // rectangles as the document format and the drawing code keep them.
 #pragma once
 
 #include <cstdint>
 
-// The original ran on 32-bit x86: its long-sized words stay 32 bits.
+// The recorded documents keep their long-sized words in 32 bits, and so do we.
 typedef uint32_t DWORD;
 typedef uint16_t WORD;
 typedef uint8_t BYTE;
