@@ -52,8 +52,9 @@ protected:
     ~IMvxEncoderSink() = default;
 };
 
-// Slot order (OnOutputData first, then the root's three, then these) is the
-// contract between the engine's encoders and their users.
+// Slot order: OnOutputData (first base), then these; AddRef, Release and
+// QueryInterface come through the second base. The order is the contract
+// between the engine's encoders and their users.
 class IMvxEncoder : public IMvxDataSink, public IKbUnknown
 {
 public:
@@ -83,7 +84,10 @@ class IMvxEncoderLTR : public IKbUnknown
 public:
     virtual int32_t SetLTRRecoverRequest(void* sLTR_Recover_Request) = 0;
     virtual int32_t SetLTRMarkingFeedback(void* sLTR_Marking_Feedback) = 0;
-    virtual ~IMvxEncoderLTR() = default;
+
+protected:
+    // Implementers are deleted through their own root's virtual destructor.
+    ~IMvxEncoderLTR() = default;
 };
 
 // QueryInterface answer of an object with both encoder faces: true with

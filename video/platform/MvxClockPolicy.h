@@ -61,11 +61,12 @@ public:
 
     void reset(long long val = -1) { tag_ = (val == -1) ? P::now() : val; }
 
-    // A start after now is taken as a wrapped clock.
+    // A start after now is taken as a wrapped clock; a start at the top of
+    // the range leaves nothing to wrap over, so the plain difference stands.
     _int64 elapsed() const
     {
         int64_t n = P::now();
-        if (tag_ > n)
+        if (tag_ > n && tag_ != MVX_MAX_INT64_PLUS_VAL)
             return (MVX_MAX_INT64_PLUS_VAL - tag_) + n;
         return n - tag_;
     }

@@ -76,7 +76,8 @@ TEST(MvxClockPolicyTest, StopwatchElapsedAndWrap)
     watch.reset(ManualPolicy::s_now + 5);
     EXPECT_EQ(watch.elapsed(), (MVX_MAX_INT64_PLUS_VAL - (ManualPolicy::s_now + 5)) + ManualPolicy::s_now);
     watch.reset(MVX_MAX_INT64_PLUS_VAL);
-    EXPECT_EQ(watch.elapsed(), ManualPolicy::s_now);
+    EXPECT_EQ(watch.elapsed(), ManualPolicy::s_now - MVX_MAX_INT64_PLUS_VAL);
+    EXPECT_LT(watch.elapsed(), 0);
     EXPECT_EQ(mvx_timer_fact<ManualPolicy>::now(), ManualPolicy::s_now);
 
     mvx_timer wall(-1);
