@@ -398,12 +398,12 @@ int32_t CMvxH264SvcEncoder::xReconfigureEncoder()
     return MVX_S_OK;
 }
 
-void CMvxH264SvcEncoder::xDropEncoder()
+void CMvxH264SvcEncoder::xDropEncoder(bool aTraceUninitFailure)
 {
     if (!m_pEncoder)
         return;
     const int32_t r = m_pEncoder->Uninitialize();
-    if (r != 0)
+    if (r != 0 && aTraceUninitFailure)
         MVX_ERROR_TRACE("CMvxH264SvcEncoder::UnInit(), Unintialize failed, lret=" << r);
     if (spfuncDestroy)
         spfuncDestroy(m_pEncoder);
@@ -431,7 +431,7 @@ int32_t CMvxH264SvcEncoder::SetOption(ENCODER_CONFIG iOption, void* value)
     const bool recreate = info.nType != m_SourceInfo.nType &&
                           (info.nType == SourceType_Desktop_Sharing || m_SourceInfo.nType == SourceType_Desktop_Sharing);
     if (recreate)
-        xDropEncoder();
+        xDropEncoder(false);
     m_SourceInfo = info;
     if (m_SourceInfo.nType == SourceType_Desktop_Sharing) {
         m_output.pIDataDropNotifySink = static_cast<IDataDropNotifySink*>(this);
@@ -469,7 +469,7 @@ int32_t CMvxH264SvcEncoder::Uninit()
     MVX_INFO_TRACE("CMvxH264SvcEncoder::UnInit start,this=" << (const void*)this << ",m_pEncoder="
                                                             << (const void*)m_pEncoder << ",spfuncDestroy="
                                                             << reinterpret_cast<const void*>(spfuncDestroy));
-    xDropEncoder();
+    xDropEncoder(true);
     m_pFrameBSInfo.reset();
     m_pPauseFrameBSInfo.reset();
     m_pPausedFrame.reset();

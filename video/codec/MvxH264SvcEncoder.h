@@ -62,7 +62,9 @@ private:
     // Gives back the encode group reference that Init took, if any.
     void ReleaseModule();
     bool xFormatChanged(const MvxVideoFormat& format);
-    void xDropEncoder();
+    // Uninitialize and destroy the outside encoder; a failed Uninitialize is
+    // traced only when Uninit drops it, not on a source-type change.
+    void xDropEncoder(bool aTraceUninitFailure);
     int32_t xCreateEncoder();
     int32_t xReconfigureEncoder();
 
