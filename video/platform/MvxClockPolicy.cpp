@@ -1,5 +1,6 @@
 // Wall-clock and process-tick clocks and their broken-down forms.
 #include "video/platform/MvxClockPolicy.h"
+#include "video/platform/MvxClockTicks.h"
 
 #include <sys/time.h>
 #include <sys/times.h>
@@ -17,27 +18,34 @@ int64_t mvx_timer_policy::now()
     return static_cast<int64_t>(static_cast<int32_t>(tv.tv_sec)) * MVX_USEC_PER_SEC + tv.tv_usec;
 }
 
-int64_t mvx_tick_policy::ticks_to_usec(int32_t ticks, uint32_t tickLengthMs)
+namespace mvx_clock_detail {
+
+int64_t TicksToUsec(int32_t ticks, uint32_t tickLengthMs)
 {
     return static_cast<int64_t>(ticks) * tickLengthMs * 1000;
 }
+
+uint32_t TickLengthFor(long ticksPerSecond)
+{
+    if (ticksPerSecond <= 0)
+        return 0;
+    return static_cast<uint32_t>(1000.0 / static_cast<double>(ticksPerSecond));
+}
+
+}  // namespace mvx_clock_detail
 
 int64_t mvx_tick_policy::now()
 {
     tms buf;
     // The tick count is taken as its low 32-bit word.
     const int32_t ticks = static_cast<int32_t>(static_cast<uint32_t>(times(&buf)));
-    return ticks_to_usec(ticks, MvxPretInitialationTimer::Instance()->m_InitialValue);
+    return mvx_clock_detail::TicksToUsec(ticks, MvxPretInitialationTimer::Instance()->m_InitialValue);
 }
 
-MvxPretInitialationTimer::INIT_TYPE MvxPretInitialationTimer::TickLengthFor(long ticksPerSecond)
+MvxPretInitialationTimer::MvxPretInitialationTimer()
+    : m_InitialValue(mvx_clock_detail::TickLengthFor(sysconf(_SC_CLK_TCK)))
 {
-    if (ticksPerSecond <= 0)
-        return 0;
-    return static_cast<INIT_TYPE>(1000.0 / static_cast<double>(ticksPerSecond));
 }
-
-MvxPretInitialationTimer::MvxPretInitialationTimer() : m_InitialValue(TickLengthFor(sysconf(_SC_CLK_TCK))) {}
 
 MvxPretInitialationTimer* MvxPretInitialationTimer::Instance()
 {

@@ -31,8 +31,6 @@ struct MVX_EXPORT mvx_timer_policy
 struct MVX_EXPORT mvx_tick_policy
 {
     static int64_t now();
-    // A signed 32-bit tick count widened with its sign, in microseconds.
-    static int64_t ticks_to_usec(int32_t ticks, uint32_t tickLengthMs);
 };
 
 // Process-wide holder of the tick length in milliseconds.
@@ -42,8 +40,6 @@ public:
     typedef uint32_t INIT_TYPE;
 
     static MvxPretInitialationTimer* Instance();
-    // 1000 / ticksPerSecond truncated; 0 for a rate the system cannot have.
-    static INIT_TYPE TickLengthFor(long ticksPerSecond);
 
     INIT_TYPE m_InitialValue;
 

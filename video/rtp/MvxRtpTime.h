@@ -67,9 +67,10 @@ public:
     void seek(double usec);
     double get_elapsed_time();
 
+private:
+    friend struct _timer_tTestPeer;
     unsigned char get_state() const { return m_byState; }
 
-private:
     _time_t m_tStart;
     _time_t m_tPause;
     double m_dOffset;

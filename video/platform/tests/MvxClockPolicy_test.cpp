@@ -1,5 +1,6 @@
 // Clock policies, the stopwatch template and broken-down times.
 #include "video/platform/MvxClockPolicy.h"
+#include "video/platform/MvxClockTicks.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +24,24 @@ int64_t ManualPolicy::s_now = 0;
 
 TEST(MvxClockPolicyTest, TickLengthAndTickClock)
 {
-    EXPECT_EQ(MvxPretInitialationTimer::TickLengthFor(100), 10u);
-    EXPECT_EQ(MvxPretInitialationTimer::TickLengthFor(300), 3u);
-    EXPECT_EQ(MvxPretInitialationTimer::TickLengthFor(1000), 1u);
-    EXPECT_EQ(mvx_tick_policy::ticks_to_usec(4321, 10), 4321LL * 10 * 1000);
-    EXPECT_EQ(mvx_tick_policy::ticks_to_usec(-5, 10), -50000);
+    EXPECT_EQ(mvx_clock_detail::TickLengthFor(100), 10u);
+    EXPECT_EQ(mvx_clock_detail::TickLengthFor(300), 3u);
+    EXPECT_EQ(mvx_clock_detail::TickLengthFor(1000), 1u);
+    EXPECT_EQ(mvx_clock_detail::TicksToUsec(4321, 10), 4321LL * 10 * 1000);
+    EXPECT_EQ(mvx_clock_detail::TicksToUsec(-5, 10), -50000);
 
     MvxPretInitialationTimer* holder = MvxPretInitialationTimer::Instance();
     EXPECT_EQ(holder, MvxPretInitialationTimer::Instance());
-    EXPECT_EQ(holder->m_InitialValue, MvxPretInitialationTimer::TickLengthFor(sysconf(_SC_CLK_TCK)));
+    EXPECT_EQ(holder->m_InitialValue, mvx_clock_detail::TickLengthFor(sysconf(_SC_CLK_TCK)));
 
     // The tick clock is times() in microseconds, one tick fine, read on
     // every call: it lies between two reads of times() around it.
     const int64_t tick = holder->m_InitialValue * 1000;
     for (int i = 0; i < 200; ++i) {
         tms buf;
-        int64_t before = mvx_tick_policy::ticks_to_usec(static_cast<int32_t>(times(&buf)), holder->m_InitialValue);
+        int64_t before = mvx_clock_detail::TicksToUsec(static_cast<int32_t>(times(&buf)), holder->m_InitialValue);
         int64_t now = mvx_timer_fact<mvx_tick_policy>::now();
-        int64_t after = mvx_tick_policy::ticks_to_usec(static_cast<int32_t>(times(&buf)), holder->m_InitialValue);
+        int64_t after = mvx_clock_detail::TicksToUsec(static_cast<int32_t>(times(&buf)), holder->m_InitialValue);
         EXPECT_GE(now, before);
         EXPECT_LE(now, after);
         EXPECT_EQ(now % tick, 0);

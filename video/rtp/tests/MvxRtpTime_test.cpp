@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+struct _timer_tTestPeer
+{
+    static unsigned char GetState(const _timer_t& aTimer) { return aTimer.get_state(); }
+};
+
 namespace {
 
 TEST(MvxRtpTimeTest, NtpFractionConversions)
@@ -46,10 +51,10 @@ TEST(MvxRtpTimeTest, ArithmeticAndComparisons)
 TEST(MvxRtpTimeTest, StopwatchStates)
 {
     _timer_t timer;
-    EXPECT_EQ(timer.get_state(), _timer_t::STATE_STOPPED);
+    EXPECT_EQ(_timer_tTestPeer::GetState(timer), _timer_t::STATE_STOPPED);
     EXPECT_EQ(timer.get_elapsed_time(), 0);
     timer.start();
-    EXPECT_EQ(timer.get_state(), _timer_t::STATE_RUNNING);
+    EXPECT_EQ(_timer_tTestPeer::GetState(timer), _timer_t::STATE_RUNNING);
     usleep(2000);
     double running = timer.get_elapsed_time();
     EXPECT_GE(running, 2000);
