@@ -31,9 +31,6 @@ public:
     // dwRxTime; the play time is never before the arrival. Always 0.
     long CalcPlayTime(uint32_t dwTxTime, uint32_t dwRxTime, uint32_t& dwSmoothPlayTime, uint32_t& dwDelay);
 
-    // Replaces the tick clock Process reads.
-    void SetClock(MvxMsClock clock) { m_pClock = clock; }
-
     // |(rx - base rx) + (base tx - tx)|, the sum read as signed 32 bits.
     uint32_t GetDelay(uint32_t dwTxTime, uint32_t dwRxTime) const;
     static bool IsDelayTooLong(uint32_t dwDelay) { return dwDelay > 3000; }
@@ -52,6 +49,10 @@ public:
     static const uint32_t kUnset = 0xFFFFFFFF;
 
 private:
+    friend struct CMvxSmoothPlayControlTestPeer;
+    // Replaces the tick clock Process reads.
+    void SetClock(MvxMsClock clock) { m_pClock = clock; }
+
     // Sender time of the previous frame.
     uint32_t m_dwPrevTxTime;
     // The base pair: a sender time and the receiver time it arrived at.

@@ -7,6 +7,11 @@
 #include "video/platform/tests/MvxTraceRecorder.h"
 #include "video/rtp/MvxSmoothPlayControl.h"
 
+struct CMvxSmoothPlayControlTestPeer
+{
+    static void SetClock(CMvxSmoothPlayControl& aControl, MvxMsClock aClock) { aControl.SetClock(aClock); }
+};
+
 namespace {
 
 struct Frame
@@ -147,7 +152,7 @@ uint32_t PlayTestClock()
 TEST(MvxSmoothPlayControlTest, ProcessReadsTheTickClock)
 {
     CMvxSmoothPlayControl control;
-    control.SetClock(PlayTestClock);
+    CMvxSmoothPlayControlTestPeer::SetClock(control, PlayTestClock);
     IMvxPlayControl* face = &control;
     uint32_t play = 0;
     g_playNowMs = 100000;
