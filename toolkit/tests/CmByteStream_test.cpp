@@ -39,6 +39,21 @@ TEST(CmByteStream, WireFormsInBothByteOrders)
     EXPECT_EQ(WriteVector<CCmByteStreamIntel>(), kIntel);
 }
 
+// A double's eight bytes follow the stream's byte order as one 64-bit word:
+// halves swapped or left in place would show here.
+TEST(CmByteStream, DoubleIsOneEightByteWordOnTheWire)
+{
+    const uint64_t kBits = 0x0102030405060708ULL;
+    double d;
+    std::memcpy(&d, &kBits, sizeof(d));
+    CCmMessageBlock net(16);
+    CCmByteStreamNetwork(net) << d;
+    CCmMessageBlock intel(16);
+    CCmByteStreamIntel(intel) << d;
+    EXPECT_EQ(Readable(net), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Readable(intel), (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
 TEST(CmByteStream, LongIsFourBytesOnTheWire)
 {
     static_assert(sizeof(long) == 8, "the point of this test is a 64-bit long");
