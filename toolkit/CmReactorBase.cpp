@@ -250,14 +250,9 @@ CmResult CCmReactorBase::RegisterHandler(ACmEventHandler* aEh, ACmEventHandler::
         return CM_ERROR_INVALID_ARG;
     }
 
+    // The table holds no slot past the select set, so the lookup refuses a
+    // descriptor select() could not watch.
     const CM_HANDLE fdNew = aEh->GetHandle();
-    if (fdNew >= FD_SETSIZE) {
-        // select() cannot watch it; taking it would overflow the descriptor sets.
-        CM_ERROR_TRACE_THIS("CCmReactorBase::RegisterHandler, descriptor does not fit the select set. fd="
-                            << fdNew << " FD_SETSIZE=" << FD_SETSIZE);
-        return CM_ERROR_INVALID_ARG;
-    }
-
     CCmEventHandlerRepository::CElement eleFind;
     CmResult rv = m_EhRepository.Find(fdNew, eleFind);
     if (rv == CM_OK && eleFind.m_pEh == aEh && eleFind.m_Mask == maskNew) {

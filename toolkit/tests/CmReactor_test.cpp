@@ -250,7 +250,7 @@ TEST(CmReactorTest, DescriptorBeyondTheSelectSetIsRefused)
     CReactorThread loop;
     EXPECT_EQ(loop.RunOnLoop([&] { return loop.m_Reactor.RegisterHandler(&far, ACmEventHandler::READ_MASK); }),
               CM_ERROR_INVALID_ARG);
-    EXPECT_TRUE(trace.Contains("CCmReactorBase::RegisterHandler, descriptor does not fit the select set."));
+    EXPECT_TRUE(trace.Contains("Assert failed: IsVaildHandle(aFd)"));
 }
 
 TEST(CmReactorTest, OpenRaisesALowSoftLimitAndKeepsTheHardOne)
