@@ -84,8 +84,9 @@ public:
     const char* get_process_name();
     // Loads the trace library and looks its output functions up, once until
     // Close. After the thread manager's clean-up has closed it, every line is
-    // dropped until the process ends, unless the program opens it again.
-    void Open();
+    // dropped until the process ends; only tests that start the toolkit anew
+    // open it again, so the library does not export it.
+    __attribute__((visibility("hidden"))) void Open();
     void Close();
 
 protected:
