@@ -848,8 +848,6 @@ int32_t CAudioJitterBuffer::SetDelay(int32_t nMinDelay, int32_t nMaxDelay)
         rv = TRVAE_AJB_ERROR_NO_POLICY;
     if (m_ulFrameInterVal > 0 && m_ulFrameInterVal <= 100)
         m_nMaxBufferSize = m_nMaxDelay / static_cast<int32_t>(m_ulFrameInterVal);
-    AJB_TRACE(CM_TRACE_LEVEL_INFO, "CAudioJitterBuffer::SetDelay, m_nMinDelay:" << m_nMinDelay << ", m_nMaxDelay:"
-                                                                               << m_nMaxDelay);
     return rv;
 }
 
@@ -940,7 +938,9 @@ int32_t CreateITrvAdaptiveJitterBuffer(ITrvAdaptiveJitterBuffer** ppJitterBuffer
 {
     if (!ppJitterBuffer)
         return TRVAE_AJB_ERROR_NULL_ARGUMENT;
-    *ppJitterBuffer = new CAudioJitterBuffer();
+    *ppJitterBuffer = new (std::nothrow) CAudioJitterBuffer();
+    if (!*ppJitterBuffer)
+        return TRVAE_ERROR_CREATE_FAILED;
     return 0;
 }
 

@@ -293,7 +293,9 @@ int32_t CreateITrvJitterPolicy(ITrvJitterPolicy** ppPolicy)
 {
     if (!ppPolicy)
         return TRVAE_AJB_ERROR_NULL_ARGUMENT;
-    *ppPolicy = new CTrvAJBPolicy();
+    *ppPolicy = new (std::nothrow) CTrvAJBPolicy();
+    if (!*ppPolicy)
+        return TRVAE_ERROR_CREATE_FAILED;
     return 0;
 }
 

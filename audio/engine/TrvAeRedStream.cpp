@@ -21,9 +21,7 @@ void ClearBlocks(tagTrvAERedStruct* redStruct)
 {
     for (int i = 0; i < 2; ++i) {
         redStruct->fragmentationDataLength[i] = 0;
-        redStruct->fragmentationTimeDiff[i] = 0;
         redStruct->fragmentationPlType[i] = kNoPayloadType;
-        redStruct->fragmentationBePrimary[i] = false;
     }
 }
 
@@ -160,19 +158,19 @@ AeResult PharseRedStreaming(const BYTE* pStreaming, int streamingLen, tagTrvAERe
             mem_prim_move(redStruct->fragmentatonData[1], pStreaming + nHeader, wRedLen);
         const int nPrimaryLen = streamingLen - nHeader - wRedLen;
         if (nPrimaryLen < 1 || nPrimaryLen > TRVAE_RED_BLOCK_SIZE) {
-            CM_ERROR_TRACE("CTrvAePlaybackChannel::PharseRedStreaming, two rtp, streaminglen:"
-                           << streamingLen << ", primary length:" << nPrimaryLen << " this=" << pOwner);
             // The redundant block read so far stays in the record.
             redStruct->fragmentationDataLength[0] = 0;
             return TRVAE_ERROR_RED_PAYLOAD;
         }
         redStruct->fragmentationDataLength[0] = static_cast<uint16_t>(nPrimaryLen);
+        redStruct->fragmentationTimeDiff[0] = 0;
         redStruct->fragmentationBePrimary[0] = true;
         mem_prim_move(redStruct->fragmentatonData[0], pStreaming + nHeader + wRedLen,
                       static_cast<uint32_t>(nPrimaryLen));
     } else {
         const int nPrimaryLen = streamingLen - 1;
         redStruct->fragmentationPlType[0] = pStreaming[0] & 0x7F;
+        redStruct->fragmentationTimeDiff[0] = 0;
         redStruct->fragmentationBePrimary[0] = true;
         if (nPrimaryLen > TRVAE_RED_BLOCK_SIZE) {
             CM_ERROR_TRACE("CTrvAePlaybackChannel::PharseRedStreaming, Single RTP, streaminglen:"

@@ -6,8 +6,8 @@
 
 namespace {
 // Base output and right shift of each input segment of 32768 magnitudes.
-const int32_t kLimiterBase[5] = {0, 28672, 32256, 32704, 32760};
-const int32_t kLimiterShift[5] = {3, 6, 9, 12, 15};
+const int32_t K[5] = {0, 28672, 32256, 32704, 32760};
+const int32_t Rsh[5] = {3, 6, 9, 12, 15};
 const int32_t kLimiterOnAbove = 30000;
 const int32_t kLimiterHold = 100;
 }  // namespace
@@ -29,7 +29,7 @@ void CTrvAeSoftLimiter::MixStream(int16_t* dst, const int16_t* const* src, int i
             --m_processCount;
             const int32_t s = (a >> 15) < 4 ? (a >> 15) : 4;
             const int32_t f = a & 0x7FFF;
-            dst[i] = static_cast<int16_t>(sign * (kLimiterBase[s] + ((f * 7) >> kLimiterShift[s])));
+            dst[i] = static_cast<int16_t>(sign * (K[s] + ((f * 7) >> Rsh[s])));
         }
     }
 }

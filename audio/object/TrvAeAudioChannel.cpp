@@ -155,7 +155,7 @@ AeResult CTrvAeAudioChannel::SetCodecInst(const tagTrvAECodecInst& codec)
     if (type != TRVAE_AUDIO_CHANNEL_PLAYBACK && type != TRVAE_AUDIO_CHANNEL_RECORD)
         return TRVAE_ERROR_CHANNEL_KIND;
     AeResult rv = DestroyCodec(false);
-    CM_ASSERTE_RETURN(rv == TRVAE_SUCCESS, rv);
+    CM_ASSERTE_RETURN((rv == TRVAE_SUCCESS), rv);
     AssignCodecInst(codec, m_CodecType);
     rv = CreateTrvAECodecInstance(&m_pAudioCodec, codec);
     if (rv != TRVAE_SUCCESS || !m_pAudioCodec) {

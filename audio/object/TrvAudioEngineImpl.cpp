@@ -1107,7 +1107,7 @@ int CTrvAudioEngineImpl::SetExternalMediaProcessing(TRVAE_ProcessingTypes type, 
             m_pVoiceMixer->SetMediaProcess(enable ? 1 : 0, proccessObject);
         return TRVAE_SUCCESS;
     case TRVAE_RECORD_BEFORE_AQE:
-        if (m_pAQE && proccessObject) {
+        if (m_pAQE) {
             if (enable)
                 m_pAQE->SetSinkMediaProcess(channelID, proccessObject, SA, PRE_PROC_BEFORE_AEC, TRUE);
             else

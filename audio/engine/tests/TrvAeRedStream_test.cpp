@@ -237,7 +237,8 @@ TEST(TrvAeRedStream, IndependentPayloadsParseAndRoundTrip)
 
 // A refused payload leaves in the record what was read before the refusal:
 // the redundant type before a second header, the redundant block before an
-// empty primary one; both lengths are 0 after the other refusals.
+// empty primary one; both lengths are 0 after the other refusals. Offsets
+// are left as the caller had them.
 TEST(TrvAeRedStream, RefusalsLeaveWhatWasReadBeforeThem)
 {
     const std::vector<BYTE> twoRed = Unhex(Answers().twoRedundant);
@@ -252,11 +253,11 @@ TEST(TrvAeRedStream, RefusalsLeaveWhatWasReadBeforeThem)
         std::vector<BYTE> payload;
         int len0, len1, pt0, pt1, offset1;
     } const kCases[] = {
-        {"second redundant header", twoRed, 0, 0, 255, twoRedType, 0},
-        {"redundant header cut short", {0x8F, 0x00, 0x28}, 0, 0, 255, 255, 0},
+        {"second redundant header", twoRed, 0, 0, 255, twoRedType, 160},
+        {"redundant header cut short", {0x8F, 0x00, 0x28}, 0, 0, 255, 255, 160},
         {"redundant block past the payload", {0xE5, 0x0F, 0x00, 0x28, 0x65, 1, 2, 3}, 0, 0, 101, 101, 960},
         {"empty primary behind a redundant block", {0xE5, 0x00, 0x04, 0x02, 0x65, 1, 2}, 0, 2, 101, 101, 1},
-        {"single block over 1024 bytes", std::vector<BYTE>(1026, 0x65), 0, 0, 101, 255, 0},
+        {"single block over 1024 bytes", std::vector<BYTE>(1026, 0x65), 0, 0, 101, 255, 160},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
