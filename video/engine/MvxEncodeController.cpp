@@ -207,8 +207,10 @@ int32_t CMvxEncodeController::SetCaptureCameraCapability(int nCapNum, MvxCameraC
         MVX_ERROR_TRACE("[Encode Control] CMvxEncodeController::SetCameraList()  failed!"
                         << ", SourceType = " << static_cast<int>(m_eSourceType) << ", nCapNum = " << nCapNum);
 
+    // The shortcut compares the performance as the camera reports it, the
+    // denoise bit included; the option gets it without that bit.
     int32_t nPerformance = static_cast<int32_t>(perf & Camera_Performace_Mask);
-    if (bSameCamera && nPerformance == static_cast<int32_t>(m_eCameraPeformanceType))
+    if (bSameCamera && static_cast<uint32_t>(perf) == static_cast<uint32_t>(m_eCameraPeformanceType))
         return MVX_S_OK;
     SetOption(ENCODECONTROL_CAMERA_PERFORMANCE, &nPerformance);
     return MVX_S_OK;

@@ -175,7 +175,6 @@ int32_t CEncodedFrame::PopFrame(unsigned char* pOut, uint32_t& dwLen)
             memcpy(pOut + dwOutLen, pSrc, SrcLen);
             dwOutLen += SrcLen;
         }
-        m_dwLen -= SrcLen;
         m_lstLayers.pop_front();
     }
     dwLen = dwOutLen;

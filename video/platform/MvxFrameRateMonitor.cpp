@@ -28,6 +28,7 @@ CFrameRateMonitor::CFrameRateMonitor()
     : m_dwTimeOfChangingFPS(0),
       m_iNumOfPlaying(0),
       m_dwTimeOfPreFrame(0),
+      m_dwFrames(0),
       m_fActualFPS(24.0f),
       m_dwNextFrameTime(0),
       m_dwTimeOfNoLargeChange(0)

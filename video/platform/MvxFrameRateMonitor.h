@@ -24,6 +24,7 @@ private:
     DWORD m_dwTimeOfChangingFPS;
     int32_t m_iNumOfPlaying;
     DWORD m_dwTimeOfPreFrame;
+    DWORD m_dwFrames; // kept; nothing reads it
     float m_fActualFPS;
     DWORD m_dwNextFrameTime;
     DWORD m_dwTimeOfNoLargeChange;

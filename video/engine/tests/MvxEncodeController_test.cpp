@@ -432,6 +432,31 @@ TEST(MvxEncodeController, CameraMovesTo720pWhenEverythingAllowsIt)
     EXPECT_EQ(640u, Config(*c).encode_width[0]);
 }
 
+// The unchanged-camera shortcut holds only for the performance exactly as
+// reported: with the denoise bit the option is applied again (and changes
+// nothing, as the stored performance is the same without the bit).
+TEST(MvxEncodeController, DenoiseBitDefeatsTheUnchangedCameraShortcut)
+{
+    CRecordingTraceSink trace;
+    ControllerPtr c = MakeController();
+    CRecordingCaptureSink capture;
+    c->SetEncodeControllerSink(&capture);
+    MvxCameraCapability list[] = {{MvxYUY2, 1280, 720, 5.0f, 30.0f}, {MvxI420, 640, 360, 5.0f, 30.0f}};
+    const auto plain = static_cast<MvxCameraPerformanceType>(Camera_Performance_360P_AVAILABLE);
+    const auto denoise = static_cast<MvxCameraPerformanceType>(Camera_Performance_360P_AVAILABLE | Camera_Denoise_Flag);
+    const char* kLine = "ENCODECONTROL_CAMERA_PERFORMANCE, SourceType = 1";
+    ASSERT_EQ(MVX_S_OK, c->SetCaptureCameraCapability(2, list, plain));
+    const size_t nFirst = trace.Count(kLine);
+    ASSERT_GE(nFirst, 1u);
+    const size_t nCaptures = capture.seen.size();
+    const int nLevel = c->GetCurrentLevel();
+    ASSERT_EQ(MVX_S_OK, c->SetCaptureCameraCapability(2, list, plain));
+    EXPECT_EQ(nFirst, trace.Count(kLine));
+    ASSERT_EQ(MVX_S_OK, c->SetCaptureCameraCapability(2, list, denoise));
+    EXPECT_EQ(nFirst + 1, trace.Count(kLine));
+    EXPECT_EQ(nCaptures, capture.seen.size());
+    EXPECT_EQ(nLevel, c->GetCurrentLevel());
+}
 
 // Bandwidth reports at the top of the 32-bit range saturate instead of
 // wrapping to a few bits per second: the camera still moves to 720p.

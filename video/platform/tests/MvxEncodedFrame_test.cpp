@@ -285,7 +285,8 @@ TEST(MvxEncodedFrame, CacheOrderAndRefusals)
     EXPECT_EQ(0, memcmp(out, k5, sizeof(k5)));
     EXPECT_EQ(0, memcmp(out + 5, kLater, sizeof(kLater)));
     EXPECT_EQ(frame.GetLayerCount(), 0u);
-    EXPECT_EQ(frame.GetLength(), 0u);
+    // The length stays the sum of what was cached.
+    EXPECT_EQ(frame.GetLength(), 11u);
 
     // Nothing left: a failure that reports no bytes.
     len = sizeof(out);
