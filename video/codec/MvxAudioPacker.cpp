@@ -2,6 +2,7 @@
 // the channel count and sample rate (big-endian 16 bits each), then the code.
 #include "video/codec/MvxAudioPacker.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -38,10 +39,23 @@ int CMvxAudioPack::DoPack(void* pinput, int nLen, CMvxPacketParam* pParam, void*
         nLen = 0;
     if ((uint32_t)nLen > m_uPackLen || pParam->nChannels != m_nExtension.channel ||
         pParam->nSampleRate != m_nExtension.samplerate) {
-        m_uPackLen = (uint32_t)nLen;
-        m_pRtpPacket.reset(new (std::nothrow) CMvxRtpPacket(nLen + kAudioHeaderSize));
-        if (!m_pRtpPacket || !m_pRtpPacket->get_buffer())
+        // The packet is remade whole or not at all: a packet that could not
+        // be had leaves none behind, so a later call cannot copy into an
+        // older, smaller one.
+        m_pRtpPacket.reset();
+        m_uPackLen = 0;
+        if (nLen > INT32_MAX - kAudioHeaderSize)
             return -201;
+        try {
+            m_pRtpPacket.reset(new CMvxRtpPacket(nLen + kAudioHeaderSize));
+        } catch (const std::bad_alloc&) {
+            return -201;
+        }
+        if (!m_pRtpPacket->get_buffer()) {
+            m_pRtpPacket.reset();
+            return -201;
+        }
+        m_uPackLen = (uint32_t)nLen;
         memset(m_pRtpPacket->get_buffer(), 0, nLen + kAudioHeaderSize);
         m_pRtpPacket->set_version(2);
         m_pRtpPacket->set_pad_flag(false);
@@ -68,15 +82,22 @@ int CMvxAudioPack::DoPack(void* pinput, int nLen, CMvxPacketParam* pParam, void*
 
 int CMvxAudioPack::DoUnPack(void* pinput, int nLen, CMvxPacketParam* pOutParam, void** pUnPacked, int& nOutLen)
 {
-    if (!m_pRtpUnPacket) {
-        m_pRtpUnPacket.reset(new (std::nothrow) CMvxRtpPacket(kUnpackBufferSize));
-        if (!m_pRtpUnPacket || !m_pRtpUnPacket->get_buffer()) {
+    const unsigned char* in = static_cast<const unsigned char*>(pinput);
+    bool bRead = false;
+    try {
+        if (!m_pRtpUnPacket)
+            m_pRtpUnPacket.reset(new CMvxRtpPacket(kUnpackBufferSize));
+        if (!m_pRtpUnPacket->get_buffer()) {
             m_pRtpUnPacket.reset();
             return -201;
         }
+        bRead = m_pRtpUnPacket->from_buffer(in, nLen);
+    } catch (const std::bad_alloc&) {
+        // The packet keeps its old buffer; the next packet that fits it
+        // unpacks as usual.
+        return -201;
     }
-    const unsigned char* in = static_cast<const unsigned char*>(pinput);
-    if (!m_pRtpUnPacket->from_buffer(in, nLen) || m_pRtpUnPacket->get_payload_size() < 0)
+    if (!bRead || m_pRtpUnPacket->get_payload_size() < 0)
         return -2;
 
     pOutParam->dwTimeStamp = m_pRtpUnPacket->get_timestamp();

@@ -45,15 +45,12 @@ int32_t CMvxVideoEncoder::Init(CMvxEncodeParam* pEncodeParam, IMvxEncoderSink* p
         MvxTraceAssertion(__FILE__, __LINE__, "(pEncoder)");
         return MVX_E_OUTOFMEMORY;
     }
-    // The reference is taken first so that the inner Init runs on an owned
-    // object. An encoder whose Init failed (a codec module missing, say)
-    // stays in its slot as before, but the caller learns of the failure
-    // here rather than from frames that never come.
-    pEncoder->AddRef();
+    // An encoder whose Init failed (a codec module missing, say) stays in
+    // its slot as before, but the caller learns of the failure here rather
+    // than from frames that never come; the encoder's own trace names why.
     const int32_t ret = pEncoder->Init(pEncodeParam, static_cast<IMvxEncoderSink*>(this), 1);
+    pEncoder->AddRef();
     m_pEncoderList[0] = pEncoder;
-    if (ret != MVX_S_OK)
-        MVX_ERROR_TRACE("CMvxVideoEncoder::Init, the encoder did not start, ret=" << ret);
     return ret;
 }
 

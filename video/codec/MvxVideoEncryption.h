@@ -24,9 +24,9 @@ public:
     // units before it have been passed on, it and the rest are dropped.
     int32_t OnOutputData(CMvxEncoderOutput& output) override;
 
-    uint32_t GetBufferLen() const { return m_dwEncrytBufferLen; }
-
 private:
+    friend struct CMvxVideoEncryptionTestPeer;
+
     IMvxDataSink* m_pDataSink = nullptr;
     IMvxEncryptSink* m_pEncryptSink = nullptr;
     std::unique_ptr<unsigned char[]> m_pEncrytBuffer;

@@ -197,21 +197,24 @@ uint32_t CMvxVideoProcessing::SetProcessParams(MvxProcessingParam* pParam)
 
 uint32_t CMvxVideoProcessing::AppendVideoDeliverer(IMvxVideoDeliverer* pVideoDeliverer)
 {
-    MVX_ASSERTE_RETURN(pVideoDeliverer, MVX_E_INVALIDARG);
+    if (!pVideoDeliverer)
+        return MVX_E_INVALIDARG;
     CDelivererMgr::AppendVideoDeliverer(pVideoDeliverer);
     return MVX_S_OK;
 }
 
 uint32_t CMvxVideoProcessing::RemoveVideoDeliverer(IMvxVideoDeliverer* pVideoDeliverer)
 {
-    MVX_ASSERTE_RETURN(pVideoDeliverer, MVX_E_INVALIDARG);
+    if (!pVideoDeliverer)
+        return MVX_E_INVALIDARG;
     CDelivererMgr::RemoveVideoDeliverer(pVideoDeliverer);
     return MVX_S_OK;
 }
 
 uint32_t CMvxVideoProcessing::EnumVideoDeliverer(LPENUMVIDEODELIVERERCALLBACK lpCallback, void* lpContext)
 {
-    MVX_ASSERTE_RETURN(lpCallback, MVX_E_INVALIDARG);
+    if (!lpCallback)
+        return MVX_E_INVALIDARG;
     CDelivererMgr::EnumVideoDeliverer(lpCallback, lpContext);
     return MVX_S_OK;
 }

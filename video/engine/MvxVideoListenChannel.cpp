@@ -142,7 +142,8 @@ uint32_t CMvxVideoListenChannel::RemoveVideoDeliverer(IMvxVideoDeliverer* pVideo
 
 uint32_t CMvxVideoListenChannel::EnumVideoDeliverer(LPENUMVIDEODELIVERERCALLBACK lpCallback, void* lpContext)
 {
-    MVX_ASSERTE_RETURN(lpCallback, static_cast<uint32_t>(MVX_E_INVALIDARG));
+    if (!lpCallback)
+        return static_cast<uint32_t>(MVX_E_INVALIDARG);
     CDelivererMgr::EnumVideoDeliverer(lpCallback, lpContext);
     return MVX_S_OK;
 }

@@ -111,6 +111,22 @@ TEST(AudioPack, RoundTripsAndKeepsFieldsWithoutExtension)
     EXPECT_EQ(-2, packer.DoUnPack(bad.data(), (int)bad.size(), &out, &payload, payloadLen));
 }
 
+// A length whose packet size does not fit an int is refused with -201 and
+// leaves no packet behind: the next frame gets a packet of its own size.
+TEST(AudioPack, LengthPastThePacketSizeIsRefused)
+{
+    CMvxAudioPack packer;
+    CMvxPacketParam param{16000, 1, 320, 9, 1, 0, false};
+    Bytes first = Code(40, 1);
+    Pack(packer, first, param);
+    void* packed = nullptr;
+    int packedLen = 0;
+    EXPECT_EQ(-201, packer.DoPack(first.data(), INT32_MAX - 10, &param, &packed, packedLen));
+    Bytes pkt = Pack(packer, Code(160, 3), param);
+    ASSERT_EQ(180u, pkt.size());
+    EXPECT_TRUE(Bytes(pkt.begin() + 20, pkt.end()) == Code(160, 3));
+}
+
 TEST(AudioPack, NegativeLengthAndEmptyExtension)
 {
     // A negative length packs the header alone.

@@ -173,24 +173,33 @@ TEST(MvxVideoEncryption, IdentityCipherOnlySplits)
     EXPECT_EQ(out.rec.nLen[0], 300);
 }
 
+} // namespace
+
+struct CMvxVideoEncryptionTestPeer
+{
+    static uint32_t BufferLen(const CMvxVideoEncryption& stage) { return stage.m_dwEncrytBufferLen; }
+};
+
+namespace {
+
 TEST(MvxVideoEncryption, WorkBufferGrowsToLargeResultAndIsReused)
 {
     CFakeCipher cipher;
     CRecordingSink next;
     CMvxVideoEncryption stage;
-    EXPECT_EQ(stage.GetBufferLen(), 65536u);
+    EXPECT_EQ(CMvxVideoEncryptionTestPeer::BufferLen(stage), 65536u);
     stage.SetEncryptionSink(&cipher);
     stage.SetDataSink(&next);
     cipher.fixedOut = 70000;
     COutput big({Unit(40, 1)});
     ASSERT_EQ(stage.OnOutputData(big.rec), MVX_S_OK);
-    EXPECT_EQ(stage.GetBufferLen(), 70016u);
+    EXPECT_EQ(CMvxVideoEncryptionTestPeer::BufferLen(stage), 70016u);
     ASSERT_EQ(next.pieces.size(), 1u);
     EXPECT_EQ(next.pieces[0].bytes.size(), 70016u);
     cipher.fixedOut = 10;
     COutput small({Unit(40, 1)});
     ASSERT_EQ(stage.OnOutputData(small.rec), MVX_S_OK);
-    EXPECT_EQ(stage.GetBufferLen(), 70016u);
+    EXPECT_EQ(CMvxVideoEncryptionTestPeer::BufferLen(stage), 70016u);
     EXPECT_EQ(next.pieces[1].bytes.size(), 26u);
 }
 
