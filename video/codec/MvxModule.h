@@ -47,8 +47,8 @@ public:
 // The folder modules are opened from: the engine library's own folder unless
 // a folder was set here (tests point it at their build output). dir must end
 // in "/"; null or "" goes back to the library's folder.
-MVX_EXPORT void MvxSetModuleDir(const char* dir);
-MVX_EXPORT std::string MvxGetModuleDir();
+void MvxSetModuleDir(const char* dir);
+std::string MvxGetModuleDir();
 
 // The dlopen flags every codec module is opened with. Under the fuzz build a
 // module stays mapped once opened: built with the fuzzer's instrumentation,

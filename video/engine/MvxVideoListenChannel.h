@@ -115,8 +115,6 @@ public:
     int32_t StartReceive(MvxVideoType type, MvxVideoCodecType CodecType, MvxListenChannelThreadMode lctm) override;
     int32_t StopReceive() override;
     int32_t InputPacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType) override;
-    // InputPacket's work, which may throw std::bad_alloc.
-    int32_t TakePacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType);
     int32_t Reset() override;
     int32_t Flush() override;
     int32_t SetListenChannelSink(IMvxVideoListenChannelNotifySink* pSink) override;
@@ -202,19 +200,22 @@ public:
     int32_t HandleLTRrecoveryRequest(uint32_t now, void* sLTR_Recover_Request);
     int32_t HandleLTRMarking(void* sLTR_Marking_Feedback);
 
-    // Read-outs for the owner and for tests.
-    bool IsInitialized() const { return m_bInitialized; }
-    MvxListenChannelThreadMode GetThreadMode() const { return m_lctm; }
     size_t GetPendingFrameCount() const { return m_dwPendingFrames.load(std::memory_order_relaxed); }
+
+private:
+    friend struct CMvxVideoListenChannelTestPeer;
+    class DataPump_ThreadEvent;
+
+    // InputPacket's work, which may throw std::bad_alloc.
+    int32_t TakePacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType);
+    // Read-outs for tests.
+    MvxListenChannelThreadMode GetThreadMode() const { return m_lctm; }
     bool IsDropT1Enabled() const { return m_bBufConDataDropT1Enable.load(std::memory_order_relaxed); }
     bool IsDropT2Enabled() const { return m_bBufConDataDropT2Enable.load(std::memory_order_relaxed); }
     const CDirectArrayBase* GetRtpRing() const { return m_pReceivingRTPBuffer.get(); }
     // The millisecond clock of every time decision (the engine's tick clock
     // unless a test hands in its own).
     void SetClock(MvxMsClock pfnClock) { m_pfnClock = pfnClock ? pfnClock : mvx_tick_clock_ms; }
-
-private:
-    class DataPump_ThreadEvent;
 
     IMvxListenChannelHost* GetHost() const;
     // A new RTP session for the current source id, replacing the old one.

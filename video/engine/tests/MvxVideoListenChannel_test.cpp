@@ -16,6 +16,15 @@
 
 using namespace mvxlistentest;
 
+struct CMvxVideoListenChannelTestPeer
+{
+    static void SetClock(CMvxVideoListenChannel* c, MvxMsClock pfnClock) { c->SetClock(pfnClock); }
+    static MvxListenChannelThreadMode GetThreadMode(const CMvxVideoListenChannel* c) { return c->GetThreadMode(); }
+    static bool IsDropT1Enabled(const CMvxVideoListenChannel* c) { return c->IsDropT1Enabled(); }
+    static bool IsDropT2Enabled(const CMvxVideoListenChannel* c) { return c->IsDropT2Enabled(); }
+    static const CDirectArrayBase* GetRtpRing(const CMvxVideoListenChannel* c) { return c->GetRtpRing(); }
+};
+
 namespace {
 
 std::atomic<uint32_t> g_now(1000);
@@ -51,7 +60,7 @@ protected:
             channel->Release();
         channel = new CMvxVideoListenChannel(&engine, ssrc, &monitor, app, alloc);
         channel->AddRef();
-        channel->SetClock(TestClock);
+        CMvxVideoListenChannelTestPeer::SetClock(channel, TestClock);
         decoder->AddRef();  // taken over by the channel
         channel->RegisterComponent(MVX_DECODER, static_cast<IMvxDecoder*>(decoder), nullptr);
     }
@@ -89,7 +98,7 @@ TEST_F(ListenChannelTest, LifecycleAndInputChecks)
     EXPECT_EQ(1, decoder->inits);
     EXPECT_EQ(MVX_S_OK, channel->StartReceive(MvxI420, videoCodecH263, Mvx_LCTM_Split));
     EXPECT_EQ(1, decoder->inits);
-    EXPECT_EQ(Mvx_LCTM_Sync, channel->GetThreadMode());
+    EXPECT_EQ(Mvx_LCTM_Sync, CMvxVideoListenChannelTestPeer::GetThreadMode(channel));
 
     EXPECT_EQ(MVX_E_INVALIDARG, channel->InputPacket(rtp, 12, 0, MVX_RTP));
     EXPECT_EQ(MVX_E_INVALIDARG, channel->InputPacket(nullptr, 13, 0, MVX_RTP));
@@ -654,7 +663,7 @@ TEST_F(ListenChannelTest, SplitModeDecodesOnThePumpThread)
     // A packet longer than a node block doubles the blocks and is kept.
     std::vector<unsigned char> large = MakeNal(0x41, 2000, 7);
     Feed(6, 9000u * 7, large);
-    EXPECT_EQ(3200u, channel->GetRtpRing()->GetBlockSize());
+    EXPECT_EQ(3200u, CMvxVideoListenChannelTestPeer::GetRtpRing(channel)->GetBlockSize());
     Feed(7, 9000u * 8, MakeNal(0x41, 30, 8));
     ASSERT_TRUE(decoder->WaitFrames(7, 3000));
     std::lock_guard<std::mutex> lock(decoder->mutex);
@@ -670,7 +679,7 @@ TEST_F(ListenChannelTest, SplitModeRefusesInputLongerThanARingCarries)
     Start(Mvx_LCTM_Split);
     // The refusal is traced; the packet counts as taken, as any the buffer drops.
     EXPECT_EQ(MVX_S_OK, Feed(0, 9000, MakeNal(0x41, 65536 - 12, 1)));
-    EXPECT_EQ(1600u, channel->GetRtpRing()->GetBlockSize());
+    EXPECT_EQ(1600u, CMvxVideoListenChannelTestPeer::GetRtpRing(channel)->GetBlockSize());
     EXPECT_TRUE(trace.Contains("DeliverToBuffer " + std::to_string(kSsrc) + ", input of 65536 bytes refused"));
     EXPECT_TRUE(trace.Contains("CMvxVideoListenChannel::InputPacket,DeliverToBuffer fail,ret="
                                + std::to_string(MVX_E_INVALIDARG)));
@@ -709,23 +718,23 @@ TEST_F(ListenChannelTest, BufferedSpanMovesTheDropLevels)
     feedAt(1000, base);
     feedAt(1000, base + 54000);  // 600 ms after the oldest buffered packet
     feedAt(2000, base + 54000);
-    EXPECT_FALSE(channel->IsDropT2Enabled());
+    EXPECT_FALSE(CMvxVideoListenChannelTestPeer::IsDropT2Enabled(channel));
     feedAt(2001, base + 54000);
-    EXPECT_TRUE(channel->IsDropT2Enabled());
-    EXPECT_FALSE(channel->IsDropT1Enabled());
+    EXPECT_TRUE(CMvxVideoListenChannelTestPeer::IsDropT2Enabled(channel));
+    EXPECT_FALSE(CMvxVideoListenChannelTestPeer::IsDropT1Enabled(channel));
     feedAt(2002, base + 54000);
     feedAt(3002, base + 54000);
-    EXPECT_FALSE(channel->IsDropT1Enabled());
+    EXPECT_FALSE(CMvxVideoListenChannelTestPeer::IsDropT1Enabled(channel));
     feedAt(3003, base + 54000);
-    EXPECT_TRUE(channel->IsDropT1Enabled());
+    EXPECT_TRUE(CMvxVideoListenChannelTestPeer::IsDropT1Enabled(channel));
 
     feedAt(4000, base);  // spans of no more than 500 ms from here on
     feedAt(7001, base);
-    EXPECT_FALSE(channel->IsDropT1Enabled());
-    EXPECT_TRUE(channel->IsDropT2Enabled());
+    EXPECT_FALSE(CMvxVideoListenChannelTestPeer::IsDropT1Enabled(channel));
+    EXPECT_TRUE(CMvxVideoListenChannelTestPeer::IsDropT2Enabled(channel));
     feedAt(7002, base);
     feedAt(10003, base);
-    EXPECT_FALSE(channel->IsDropT2Enabled());
+    EXPECT_FALSE(CMvxVideoListenChannelTestPeer::IsDropT2Enabled(channel));
     decoder->SetHold(false);
 }
 
@@ -741,11 +750,11 @@ TEST_F(ListenChannelTest, FullRingDrainsInsteadOfDecodingLate)
     uint16_t seq = 2;
     for (int i = 0; i < 520; ++i)
         Feed(seq++, 18000u + 9000u * static_cast<uint32_t>(i + 1), MakeNal(0x41, 20, 2));
-    EXPECT_EQ(500u, channel->GetRtpRing()->GetNodeCount());
+    EXPECT_EQ(500u, CMvxVideoListenChannelTestPeer::GetRtpRing(channel)->GetNodeCount());
     decoder->SetHold(false);
-    for (int i = 0; i < 200 && channel->GetRtpRing()->GetCount() != 0; ++i)
+    for (int i = 0; i < 200 && CMvxVideoListenChannelTestPeer::GetRtpRing(channel)->GetCount() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(0u, channel->GetRtpRing()->GetCount());
+    EXPECT_EQ(0u, CMvxVideoListenChannelTestPeer::GetRtpRing(channel)->GetCount());
     // Only the frame that was held reached the decoder; the backlog went.
     EXPECT_LE(decoder->FrameCount(), 2u);
     size_t before = decoder->FrameCount();
@@ -792,7 +801,7 @@ TEST_F(ListenChannelTest, MemoryRunningOutCostsAPictureAtMost)
                 channel->Release();
             channel = new CMvxVideoListenChannel(&engine, 0, &monitor, MVX_TRANSCODING_APP, alloc);
             channel->AddRef();
-            channel->SetClock(TestClock);
+            CMvxVideoListenChannelTestPeer::SetClock(channel, TestClock);
             channel->RegisterComponent(MVX_DECODER, static_cast<IMvxDecoder*>(counting), nullptr);
             Start();
             // Twelve pictures of two units each.
