@@ -294,6 +294,37 @@ TEST_F(RecordChannel, RefusesBlocksAndRowsItCannotUse)
     EXPECT_EQ(ch.OnCaptureData(0, nullptr), TRVAE_ERROR_OUT_OF_RANGE);
 }
 
+// A row whose encoder could not be made is not taken as set: asking for it
+// again tries again and fails again, and the same row with a usable index
+// makes the encoder, whose frames then go out encoded, not as raw PCM.
+TEST_F(RecordChannel, RowWithoutAnEncoderIsTriedAgain)
+{
+    tagTrvAECodecInst good{};
+    for (uint32_t i = 0; EnumerateTrvAECodec(good, i) == 0; ++i)
+        if (good.pltype == TRVAE_AUDIO_PAYLOAD_TYPE_G722)
+            break;
+    ASSERT_EQ(good.pltype, TRVAE_AUDIO_PAYLOAD_TYPE_G722);
+    tagTrvAECodecInst noEncoder = good;
+    noEncoder.codecIndex = -1;
+
+    CRecordingTransport transport;
+    {
+        CTrvAeRecordChannel ch(10, EngineFormat(), 0x55667788);
+        ch.SetTranport(&transport);
+        EXPECT_NE(ch.SetSendCodec(noEncoder), 0);
+        EXPECT_NE(ch.SetSendCodec(noEncoder), 0);
+        EXPECT_EQ(ch.SetSendCodec(good), 0);
+        EXPECT_EQ(ch.Start(), 0);
+        Feed(ch, 200, 0);
+    }
+    ASSERT_GT(transport.m_packets.size(), 5u);
+    const size_t rawFrame = static_cast<size_t>(good.pacsize) * 2;
+    for (const SentPacket& p : transport.m_packets) {
+        EXPECT_EQ(p.pt(), good.pltype);
+        EXPECT_LT(p.bytes.size() - 12, rawFrame);
+    }
+}
+
 TEST_F(RecordChannel, CipheredPacketsPlayBackThroughTheEngine)
 {
     CTaggedXor cipher;

@@ -264,6 +264,16 @@ TEST_F(EngineHost, InitDeletesTheChannelsItEmpties)
     EXPECT_EQ(e->GetPlayBackRawData(buf, 960, got), 0);
 }
 
+// Channels made on an engine that was never set up go with the engine (the
+// leak checker sees no channel and no record task thread left).
+TEST_F(EngineHost, ChannelsOfAnEngineNeverSetUpGoWithIt)
+{
+    CHostEngine e(TRVAE_DEVICE_MODE_NONE);
+    EXPECT_EQ(e->CreatePlaybackChannel(), 0);
+    EXPECT_EQ(e->CreatePlaybackChannel(), 1);
+    EXPECT_EQ(e->CreateRecordChannel(0), 10);
+}
+
 TEST_F(EngineHost, ChannelAndDeviceRefusalsReachTheCaller)
 {
     // Before Init a device engine has no capture object to hand the device to.
