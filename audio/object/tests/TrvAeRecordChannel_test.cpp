@@ -79,6 +79,30 @@ public:
     int m_live = 0;
 };
 
+// Gives one unusable block at its third call, else enciphers as above.
+class CFailingCipher : public CTaggedXor
+{
+public:
+    explicit CFailingCipher(int badLen, bool bNullBlock) : m_badLen(badLen), m_bNullBlock(bNullBlock) {}
+    int32_t Encrypt(unsigned char* in, int len, unsigned char** out, int& outLen) override
+    {
+        if (++m_calls != 3)
+            return CTaggedXor::Encrypt(in, len, out, outLen);
+        *out = nullptr;
+        outLen = m_badLen;
+        if (!m_bNullBlock) {
+            *out = new unsigned char[m_badLen > 0 ? m_badLen : 1]();
+            ++m_live;
+        }
+        return 0;
+    }
+
+private:
+    const int m_badLen;
+    const bool m_bNullBlock;
+    int m_calls = 0;
+};
+
 TRVWAVEFORMAT EngineFormat()
 {
     TRVWAVEFORMAT f{};
@@ -322,6 +346,34 @@ TEST_F(RecordChannel, RowWithoutAnEncoderIsTriedAgain)
     for (const SentPacket& p : transport.m_packets) {
         EXPECT_EQ(p.pt(), good.pltype);
         EXPECT_LT(p.bytes.size() - 12, rawFrame);
+    }
+}
+
+// A cipher block the channel cannot use (none, empty, negative length, longer
+// than the encode buffer) sends nothing for that frame; the block still
+// goes back to the cipher, and the packets around it keep their numbering.
+TEST_F(RecordChannel, UnusableCipherBlockDropsOnlyItsFrame)
+{
+    CTaggedXor plain;
+    const size_t nAll = Record(false, 400, 0, &plain).size();
+    ASSERT_GT(nAll, 10u);
+    struct Case
+    {
+        const char* name;
+        int len;
+        bool bNull;
+    } const kCases[] = {{"no block", 100, true},
+                        {"empty block", 0, false},
+                        {"negative length", -1, false},
+                        {"past the buffer", 1 << 20, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CFailingCipher cipher(c.len, c.bNull);
+        const std::vector<SentPacket> sent = Record(false, 400, 0, &cipher);
+        EXPECT_EQ(sent.size(), nAll - 1);
+        EXPECT_EQ(cipher.m_live, 0);
+        for (size_t i = 1; i < sent.size(); ++i)
+            EXPECT_EQ(static_cast<uint16_t>(sent[i].seq() - sent[i - 1].seq()), 1) << "packet " << i;
     }
 }
 
