@@ -458,6 +458,18 @@ TEST(MvxEncodeController, DenoiseBitDefeatsTheUnchangedCameraShortcut)
     EXPECT_EQ(nLevel, c->GetCurrentLevel());
 }
 
+// A profile outside its enumeration selects the lowest mode instead of an
+// index before the per-mode levels.
+TEST(MvxEncodeController, ProfileBelowTheEnumerationUsesTheLowestMode)
+{
+    ControllerPtr low = MakeController();
+    ASSERT_EQ(MVX_S_OK, low->SetStaticPerformanceProfile(Performance_Profile_Low));
+    ControllerPtr c = MakeController();
+    c->SetStaticPerformanceProfile(static_cast<MvxPerformanceProfileType>(-1));
+    EXPECT_EQ(low->GetCurrentLevel(), c->GetCurrentLevel());
+    EXPECT_EQ(Config(*low).encode_width[0], Config(*c).encode_width[0]);
+}
+
 // Bandwidth reports at the top of the 32-bit range saturate instead of
 // wrapping to a few bits per second: the camera still moves to 720p.
 TEST(MvxEncodeController, ExtremeBandwidthReportsSaturate)
