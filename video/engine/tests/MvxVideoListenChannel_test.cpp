@@ -738,6 +738,24 @@ TEST_F(ListenChannelTest, BufferedSpanMovesTheDropLevels)
     decoder->SetHold(false);
 }
 
+// A channel stopped and started again in split mode decodes what comes after
+// the restart: the new pump thread does not inherit the old one's stop.
+TEST_F(ListenChannelTest, SplitChannelDecodesAfterARestart)
+{
+    Start(Mvx_LCTM_Split);
+    Feed(0, 9000, MakeNal(0x65, 20, 0));
+    Feed(1, 18000, MakeNal(0x41, 20, 1));
+    ASSERT_TRUE(decoder->WaitFrames(1, 3000));
+    ASSERT_EQ(MVX_S_OK, channel->StopReceive());
+    const size_t before = decoder->FrameCount();
+    decoder->AddRef();  // taken over by the channel again
+    channel->RegisterComponent(MVX_DECODER, static_cast<IMvxDecoder*>(decoder), nullptr);
+    Start(Mvx_LCTM_Split);
+    Feed(2, 27000, MakeNal(0x65, 20, 2));
+    Feed(3, 36000, MakeNal(0x41, 20, 3));
+    EXPECT_TRUE(decoder->WaitFrames(before + 1, 3000));
+}
+
 // A full ring at its limit refuses input and sets fast reading: what the pump
 // reads afterwards is discarded until a store succeeds again.
 TEST_F(ListenChannelTest, FullRingDrainsInsteadOfDecodingLate)
