@@ -54,9 +54,9 @@ void CMvxSendBpsStat::UpdateInput(unsigned long dwTimeStamp, const int nLen, uns
     m_nLastStatTime = dwNow;
 }
 
-CMvxSendAdaptor::CMvxSendAdaptor(MvxUsClock clock)
-    : m_pfnClock(clock),
-      m_ClockStart(clock ? clock() : 0),
+CMvxSendAdaptor::CMvxSendAdaptor()
+    : m_pfnClock(nullptr),
+      m_ClockStart(0),
       m_dwRate(0),
       m_lPreOcc(0),
       m_PreTimes(0),

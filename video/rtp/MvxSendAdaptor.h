@@ -51,8 +51,7 @@ private:
 class MVX_EXPORT CMvxSendAdaptor : public IMvxSendBpsStatSink
 {
 public:
-    // clock: null for the wall clock.
-    explicit CMvxSendAdaptor(MvxUsClock clock = nullptr);
+    CMvxSendAdaptor();
     ~CMvxSendAdaptor() override;
 
     CMvxSendAdaptor(const CMvxSendAdaptor&) = delete;
@@ -71,25 +70,18 @@ public:
     void LinearConversion(int* aiBitsRatio, int* aiHavePriority, int* aiLinearLine);
     void AdjustVirtualBufferLen();
 
-    // Runs the stopwatch on clock from now on (null: the wall clock).
-    void SetClock(MvxUsClock clock);
-
-    // State the controller and tests read.
-    uint32_t GetRate() const { return m_dwRate; }
-    int32_t GetOccupancy() const { return m_lPreOcc; }
-    void SetOccupancy(int32_t lOcc) { m_lPreOcc = lOcc; }
-    int32_t GetLevelThreshold(int i) const { return m_LevelThresHold[i]; }
-    uint32_t GetVirtualBufferLen() const { return m_nVirtual_buffer_len; }
-    // Virtual buffer size in bytes at the current rate and length.
-    int32_t GetBufSize() const;
-    unsigned char GetLastDropPriority() const { return m_iLastDropPriority; }
-    bool IsLastIDRDropped() const { return m_bLastIDRDropped; }
-
     static constexpr uint32_t VIRTUAL_BUFFER_LENGTH = 600;
     static constexpr int32_t INVALID_BANDWIDTH = -1;
     static constexpr uint32_t MIN_BANDWIDTH_THRESHOLD = 30000;
 
 private:
+    friend struct CMvxSendAdaptorTestPeer;
+
+    // Runs the stopwatch on clock from now on (null: the wall clock); tests
+    // hand in their own.
+    void SetClock(MvxUsClock clock);
+    // Virtual buffer size in bytes at the current rate and length.
+    int32_t GetBufSize() const;
     int64_t Elapsed() const;
 
     mvx_timer m_Clock;

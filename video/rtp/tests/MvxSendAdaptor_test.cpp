@@ -1,6 +1,7 @@
 // Send adaptor: virtual buffer sizes and thresholds, the verdict rules, the
 // bucket's drain, and the send bit-rate statistics behind the thresholds.
 #include "video/rtp/MvxSendAdaptor.h"
+#include "video/rtp/tests/MvxSendAdaptorTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -71,11 +72,11 @@ TEST(MvxSendAdaptor, BufferSizeAndResetThresholdsFollowRateAndDelay)
         adaptor.SetMaxDelay(c.maxDelay);
         adaptor.SetBandwidth(c.rate);
         adaptor.ResetLevelThreshold(0xFFFFFFFF);
-        EXPECT_EQ(c.bufferMs, adaptor.GetVirtualBufferLen());
-        EXPECT_EQ(c.bufSize, adaptor.GetBufSize());
-        EXPECT_EQ(c.bufSize, adaptor.GetLevelThreshold(0));
-        EXPECT_EQ(c.thr1, adaptor.GetLevelThreshold(1));
-        EXPECT_EQ(c.thr14, adaptor.GetLevelThreshold(14));
+        EXPECT_EQ(c.bufferMs, CMvxSendAdaptorTestPeer::GetVirtualBufferLen(adaptor));
+        EXPECT_EQ(c.bufSize, CMvxSendAdaptorTestPeer::GetBufSize(adaptor));
+        EXPECT_EQ(c.bufSize, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 0));
+        EXPECT_EQ(c.thr1, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 1));
+        EXPECT_EQ(c.thr14, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 14));
     }
 }
 
@@ -83,21 +84,21 @@ TEST(MvxSendAdaptor, RateChangeRescalesThresholdsAndCapsOccupancy)
 {
     CMvxSendAdaptor adaptor;
     adaptor.SetBandwidth(1000000);  // rescaled from the default rate's reset
-    EXPECT_EQ(75000, adaptor.GetLevelThreshold(0));
-    EXPECT_NEAR(46666, adaptor.GetLevelThreshold(1), 1);
-    adaptor.SetOccupancy(70000);
+    EXPECT_EQ(75000, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 0));
+    EXPECT_NEAR(46666, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 1), 1);
+    CMvxSendAdaptorTestPeer::SetOccupancy(adaptor, 70000);
     adaptor.SetBandwidth(500000);  // 600 ms x 62 bytes
-    EXPECT_EQ(37200, adaptor.GetLevelThreshold(0));
-    EXPECT_NEAR(37200 * 14 / 22.5, adaptor.GetLevelThreshold(1), 2);
-    EXPECT_EQ(37200, adaptor.GetOccupancy());
+    EXPECT_EQ(37200, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 0));
+    EXPECT_NEAR(37200 * 14 / 22.5, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 1), 2);
+    EXPECT_EQ(37200, CMvxSendAdaptorTestPeer::GetOccupancy(adaptor));
 
     // A rate below 8000 bit/s empties every threshold; the next rate starts
     // over from a reset.
     adaptor.SetBandwidth(4000);
-    EXPECT_EQ(0, adaptor.GetLevelThreshold(0));
+    EXPECT_EQ(0, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 0));
     adaptor.SetBandwidth(1000000);
-    EXPECT_EQ(75000, adaptor.GetLevelThreshold(0));
-    EXPECT_EQ(46666, adaptor.GetLevelThreshold(1));
+    EXPECT_EQ(75000, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 0));
+    EXPECT_EQ(46666, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 1));
 }
 
 TEST_F(FrozenClockTest, VerdictTable)
@@ -148,7 +149,8 @@ TEST_F(FrozenClockTest, VerdictTable)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CMvxSendAdaptor adaptor(FakeUsClock);
+        CMvxSendAdaptor adaptor;
+        CMvxSendAdaptorTestPeer::SetClock(adaptor, FakeUsClock);
         adaptor.SetBandwidth(c.rate);
         adaptor.ResetLevelThreshold(0xFFFFFFFF);
         adaptor.EnableDropP0(c.enableDropP0);
@@ -164,11 +166,12 @@ TEST_F(FrozenClockTest, VerdictTable)
 
 TEST_F(FrozenClockTest, ReferenceRuleMarkerAndDropNotice)
 {
-    CMvxSendAdaptor adaptor(FakeUsClock);
+    CMvxSendAdaptor adaptor;
+    CMvxSendAdaptorTestPeer::SetClock(adaptor, FakeUsClock);
     adaptor.SetBandwidth(1000000);
     adaptor.ResetLevelThreshold(0xFFFFFFFF);
     RecordingDropSink drops;
-    EXPECT_EQ(15, adaptor.GetLastDropPriority());
+    EXPECT_EQ(15, CMvxSendAdaptorTestPeer::GetLastDropPriority(adaptor));
 
     CMvxEncoderOutput big = MakeOutput(100, 0, 60000);
     EXPECT_EQ(MVX_PACKET_PASS, adaptor.adaptFrame(big));
@@ -177,12 +180,12 @@ TEST_F(FrozenClockTest, ReferenceRuleMarkerAndDropNotice)
     p5.eFrame_Idc = static_cast<GORM_FRAME_IDC>(4);
     p5.pIDataDropNotifySink = &drops;
     EXPECT_EQ(MVX_PACKET_DROP, adaptor.adaptFrame(p5));
-    EXPECT_EQ(5, adaptor.GetLastDropPriority());
+    EXPECT_EQ(5, CMvxSendAdaptorTestPeer::GetLastDropPriority(adaptor));
     // A less important drop leaves the marker and tells nobody.
     CMvxEncoderOutput p7 = MakeOutput(180, 7, 100);
     p7.pIDataDropNotifySink = &drops;
     EXPECT_EQ(MVX_PACKET_DROP, adaptor.adaptFrame(p7));
-    EXPECT_EQ(5, adaptor.GetLastDropPriority());
+    EXPECT_EQ(5, CMvxSendAdaptorTestPeer::GetLastDropPriority(adaptor));
     ASSERT_EQ(1u, drops.priorities.size());
     EXPECT_EQ(5, drops.priorities[0]);
     EXPECT_EQ(140u, drops.stamps[0]);
@@ -191,33 +194,34 @@ TEST_F(FrozenClockTest, ReferenceRuleMarkerAndDropNotice)
     // Only a more important frame that passes clears the marker.
     CMvxEncoderOutput p0 = MakeOutput(220, 0, 10);
     EXPECT_EQ(MVX_PACKET_PASS, adaptor.adaptFrame(p0));
-    EXPECT_EQ(15, adaptor.GetLastDropPriority());
+    EXPECT_EQ(15, CMvxSendAdaptorTestPeer::GetLastDropPriority(adaptor));
 }
 
 TEST_F(FrozenClockTest, BucketDrainsAtTheRate)
 {
-    CMvxSendAdaptor adaptor(FakeUsClock);
+    CMvxSendAdaptor adaptor;
+    CMvxSendAdaptorTestPeer::SetClock(adaptor, FakeUsClock);
     adaptor.SetBandwidth(800000);  // 100 bytes per ms
     CMvxEncoderOutput a = MakeOutput(0, 0, 973);
     adaptor.adaptFrame(a);
-    EXPECT_EQ(1000, adaptor.GetOccupancy());
+    EXPECT_EQ(1000, CMvxSendAdaptorTestPeer::GetOccupancy(adaptor));
     FakeUs() += 4999;  // whole milliseconds only: 4 ms
     CMvxEncoderOutput b = MakeOutput(5, 15, 10);
     EXPECT_EQ(MVX_PACKET_NOUSE, adaptor.adaptFrame(b));
-    EXPECT_EQ(600, adaptor.GetOccupancy());
+    EXPECT_EQ(600, CMvxSendAdaptorTestPeer::GetOccupancy(adaptor));
     FakeUs() += 60000001;  // a long pause empties it
     adaptor.adaptFrame(b);
-    EXPECT_EQ(0, adaptor.GetOccupancy());
+    EXPECT_EQ(0, CMvxSendAdaptorTestPeer::GetOccupancy(adaptor));
     FakeUs() -= 1000000;  // a clock set back drains nothing
     CMvxEncoderOutput c = MakeOutput(10, 0, 73);
     adaptor.adaptFrame(c);
-    EXPECT_EQ(100, adaptor.GetOccupancy());
+    EXPECT_EQ(100, CMvxSendAdaptorTestPeer::GetOccupancy(adaptor));
     // Six hours at 100 bytes per ms is more than 32 bits of bytes: the
     // bucket still empties.
     FakeUs() += 6LL * 3600 * 1000 * 1000;
     CMvxEncoderOutput d = MakeOutput(15, 15, 10);
     adaptor.adaptFrame(d);
-    EXPECT_EQ(0, adaptor.GetOccupancy());
+    EXPECT_EQ(0, CMvxSendAdaptorTestPeer::GetOccupancy(adaptor));
 }
 
 TEST(MvxSendAdaptor, CongestStatusCapsOccupancyOnTcpOnly)
@@ -239,11 +243,11 @@ TEST(MvxSendAdaptor, CongestStatusCapsOccupancyOnTcpOnly)
         CMvxSendAdaptor adaptor;
         adaptor.SetMaxDelay(500);
         adaptor.SetBandwidth(80000);  // factor 2: 1000 ms x 10 bytes
-        ASSERT_EQ(10000, adaptor.GetLevelThreshold(0));
+        ASSERT_EQ(10000, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 0));
         adaptor.SetConnectionType(c.conn);
-        adaptor.SetOccupancy(8000);
+        CMvxSendAdaptorTestPeer::SetOccupancy(adaptor, 8000);
         adaptor.SetCongestStatus(c.status);
-        EXPECT_EQ(c.expected, adaptor.GetOccupancy());
+        EXPECT_EQ(c.expected, CMvxSendAdaptorTestPeer::GetOccupancy(adaptor));
     }
 }
 
@@ -343,23 +347,24 @@ TEST(MvxSendAdaptor, StatisticsSetThresholdsFromTheTrafficMix)
     int shares[15] = {60, 60, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
     int have[15] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(0, adaptor.OnUpdateSendBpsStat(shares, have));
-    EXPECT_EQ(75000, adaptor.GetLevelThreshold(0));
-    EXPECT_EQ(52500, adaptor.GetLevelThreshold(1));
-    EXPECT_EQ(30000, adaptor.GetLevelThreshold(2));
-    EXPECT_EQ(27750, adaptor.GetLevelThreshold(3));
-    EXPECT_EQ(3000, adaptor.GetLevelThreshold(14));
+    EXPECT_EQ(75000, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 0));
+    EXPECT_EQ(52500, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 1));
+    EXPECT_EQ(30000, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 2));
+    EXPECT_EQ(27750, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 3));
+    EXPECT_EQ(3000, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 14));
 }
 
 TEST_F(FrozenClockTest, FramesFeedTheStatisticsEvery500Ms)
 {
-    CMvxSendAdaptor adaptor(FakeUsClock);
+    CMvxSendAdaptor adaptor;
+    CMvxSendAdaptorTestPeer::SetClock(adaptor, FakeUsClock);
     adaptor.SetBandwidth(1000000);
     // Priority 0 only: the thresholds fall along the straight line.
     for (uint32_t ts = 100; ts <= 700; ts += 100) {
         CMvxEncoderOutput o = MakeOutput(ts, 0, 10);
         adaptor.adaptFrame(o);
     }
-    EXPECT_EQ(75000, adaptor.GetLevelThreshold(0));
-    EXPECT_EQ((100 - 6) * 75000 / 100, adaptor.GetLevelThreshold(1));
-    EXPECT_EQ((100 - 93) * 75000 / 100, adaptor.GetLevelThreshold(14));
+    EXPECT_EQ(75000, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 0));
+    EXPECT_EQ((100 - 6) * 75000 / 100, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 1));
+    EXPECT_EQ((100 - 93) * 75000 / 100, CMvxSendAdaptorTestPeer::GetLevelThreshold(adaptor, 14));
 }

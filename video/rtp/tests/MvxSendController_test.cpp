@@ -1,6 +1,7 @@
 // Sending controller: options, admission and buffering, padding copies and
 // the pacing pass on a settable clock; the drivers' start and stop.
 #include "video/rtp/MvxSendController.h"
+#include "video/rtp/tests/MvxSendAdaptorTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ public:
     ManualController()
     {
         SetClock(FakeMsClock);
-        GetSendAdaptor().SetClock(FakeUsClock);
+        CMvxSendAdaptorTestPeer::SetClock(GetSendAdaptor(), FakeUsClock);
     }
     ~ManualController() override
     {
@@ -303,14 +304,14 @@ TEST_F(SendControllerTest, OptionsTable)
     // but the adaptor drains at it from then on.
     EXPECT_EQ(1638400u, controller.GetBandWidth());
     EXPECT_EQ(200u, controller.GetDataBuff().GetMaxBuffSize());
-    EXPECT_EQ(1638400u, controller.GetSendAdaptor().GetRate());
-    EXPECT_EQ(5000u, controller.GetSendAdaptor().GetVirtualBufferLen());
+    EXPECT_EQ(1638400u, CMvxSendAdaptorTestPeer::GetRate(controller.GetSendAdaptor()));
+    EXPECT_EQ(5000u, CMvxSendAdaptorTestPeer::GetVirtualBufferLen(controller.GetSendAdaptor()));
 
     // With priority-0 dropping on, a frame past level 0 is dropped: level 0
     // is 5000 ms x 204 bytes after a reset, 600 ms x 204 with the default.
     DWORD unused = 0;
     controller.SetOption(MVX_MM_OPT_SENDING_RESET_DROP_POINT, &unused);
-    EXPECT_EQ(1020000, controller.GetSendAdaptor().GetLevelThreshold(0));
+    EXPECT_EQ(1020000, CMvxSendAdaptorTestPeer::GetLevelThreshold(controller.GetSendAdaptor(), 0));
     Frame a(1000, 0, std::vector<size_t>(100, 1400));
     Frame b(1040, 0, std::vector<size_t>(100, 1400));
     controller.OnOutputData(a.output);
@@ -319,7 +320,7 @@ TEST_F(SendControllerTest, OptionsTable)
     DWORD delay = 600;
     controller.SetOption(MVX_MM_OPT_SENDING_MAX_DELAY, &delay);
     controller.SetOption(MVX_MM_OPT_SENDING_RESET_DROP_POINT, &unused);
-    EXPECT_EQ(122400, controller.GetSendAdaptor().GetLevelThreshold(0));
+    EXPECT_EQ(122400, CMvxSendAdaptorTestPeer::GetLevelThreshold(controller.GetSendAdaptor(), 0));
     Frame c(1080, 0, {1000});
     controller.OnOutputData(c.output);
     EXPECT_EQ(MVX_PACKET_DROP, status.verdicts.back());
@@ -438,7 +439,7 @@ TEST(CMmMvxSendController, PacesFromThePlatformTimer)
         ctl.SetDataSink(&data);
         EXPECT_EQ(0u, ctl.Initalize(1638400, 5));
         EXPECT_EQ(1638400u, ctl.GetBandWidth());
-        EXPECT_EQ(1638400u, ctl.GetSendAdaptor().GetRate());
+        EXPECT_EQ(1638400u, CMvxSendAdaptorTestPeer::GetRate(ctl.GetSendAdaptor()));
         Frame frame(40, 0, {800});
         ctl.OnOutputData(frame.output);
         size_t sent = 0;
