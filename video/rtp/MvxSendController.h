@@ -38,19 +38,9 @@ public:
     // One pacing pass at the tick clock's current time.
     void DeliveryData();
 
-    // Replaces the millisecond tick clock of the pacing pass (tests).
-    void SetClock(MvxMsClock clock) { m_pfnClock = clock; }
-
-    // State tests and drivers read.
-    bool IsStarted() const { return m_bStarted != FALSE; }
-    DWORD GetBandWidth() const { return m_dwBandWidth; }
-    DWORD GetSmoothedSendingRate() const { return m_dwSmoothedSendingRate; }
-    DWORD GetMillsNextSend() const { return m_dwMillsNextSend; }
-    CMmMvxDataBuff& GetDataBuff() { return m_DataBuff; }
-    CMmMvxPaddingDataBuff& GetPaddingDataBuff() { return m_PaddingDataBuff; }
-    CMvxSendAdaptor& GetSendAdaptor() { return m_cSendAdaptor; }
-
 protected:
+    friend struct CMmMvxSendControllerBaseTestPeer;
+
     int32_t AddDataToDataBuffer(const CMvxEncoderOutput& output);
     // Copies one packet into a block of buff; the block, or null with rv set.
     BYTE* CopyPacket(CMmMvxDataBuff& buff, const BYTE* data, DWORD len, int32_t& rv);

@@ -1,7 +1,9 @@
-// Test access to the send adaptor's clock hook and state.
+// Test access to the send adaptor's and the sending controller's clock hooks
+// and state.
 #pragma once
 
 #include "video/rtp/MvxSendAdaptor.h"
+#include "video/rtp/MvxSendController.h"
 
 struct CMvxSendAdaptorTestPeer
 {
@@ -14,4 +16,17 @@ struct CMvxSendAdaptorTestPeer
     static int32_t GetBufSize(const CMvxSendAdaptor& a) { return a.GetBufSize(); }
     static unsigned char GetLastDropPriority(const CMvxSendAdaptor& a) { return a.m_iLastDropPriority; }
     static bool IsLastIDRDropped(const CMvxSendAdaptor& a) { return a.m_bLastIDRDropped; }
+};
+
+// Test access to the sending controller's clock hook and state.
+struct CMmMvxSendControllerBaseTestPeer
+{
+    static void SetClock(CMmMvxSendControllerBase& c, MvxMsClock clock) { c.m_pfnClock = clock; }
+    static bool IsStarted(const CMmMvxSendControllerBase& c) { return c.m_bStarted != FALSE; }
+    static DWORD GetBandWidth(const CMmMvxSendControllerBase& c) { return c.m_dwBandWidth; }
+    static DWORD GetSmoothedSendingRate(const CMmMvxSendControllerBase& c) { return c.m_dwSmoothedSendingRate; }
+    static DWORD GetMillsNextSend(const CMmMvxSendControllerBase& c) { return c.m_dwMillsNextSend; }
+    static CMmMvxDataBuff& GetDataBuff(CMmMvxSendControllerBase& c) { return c.m_DataBuff; }
+    static CMmMvxPaddingDataBuff& GetPaddingDataBuff(CMmMvxSendControllerBase& c) { return c.m_PaddingDataBuff; }
+    static CMvxSendAdaptor& GetSendAdaptor(CMmMvxSendControllerBase& c) { return c.m_cSendAdaptor; }
 };

@@ -14,6 +14,8 @@
 #include "video/rtp/tests/MvxSendTestTools.h"
 
 using namespace mvxsendtest;
+using ControllerPeer = CMmMvxSendControllerBaseTestPeer;
+using AdaptorPeer = CMvxSendAdaptorTestPeer;
 
 namespace {
 
@@ -23,8 +25,8 @@ class ManualController : public CMmMvxSendControllerBase
 public:
     ManualController()
     {
-        SetClock(FakeMsClock);
-        CMvxSendAdaptorTestPeer::SetClock(GetSendAdaptor(), FakeUsClock);
+        ControllerPeer::SetClock(*this, FakeMsClock);
+        AdaptorPeer::SetClock(ControllerPeer::GetSendAdaptor(*this), FakeUsClock);
     }
     ~ManualController() override
     {
@@ -74,7 +76,7 @@ TEST_F(SendControllerTest, PacingPassBudgetsAndWaits)
     controller.Start(1638400);
     Frame frame(40, 0, std::vector<size_t>(6, 1200));
     controller.OnOutputData(frame.output);
-    ASSERT_EQ(6u, controller.GetDataBuff().GetItemCount());
+    ASSERT_EQ(6u, ControllerPeer::GetDataBuff(controller).GetItemCount());
 
     struct Step
     {
@@ -97,7 +99,7 @@ TEST_F(SendControllerTest, PacingPassBudgetsAndWaits)
         SCOPED_TRACE(s.name);
         std::vector<RecordingDataSink::Sent> sent = PassAt(s.ms);
         EXPECT_EQ(s.sent, sent.size());
-        EXPECT_EQ(s.wait, controller.GetMillsNextSend());
+        EXPECT_EQ(s.wait, ControllerPeer::GetMillsNextSend(controller));
         for (const RecordingDataSink::Sent& p : sent) {
             EXPECT_EQ(s.ms, p.time_stamp);
             EXPECT_EQ(1, p.nal_count);
@@ -105,7 +107,7 @@ TEST_F(SendControllerTest, PacingPassBudgetsAndWaits)
             ASSERT_EQ(1200u, p.data.size());
         }
     }
-    EXPECT_EQ(0u, controller.GetDataBuff().GetItemCount());
+    EXPECT_EQ(0u, ControllerPeer::GetDataBuff(controller).GetItemCount());
 }
 
 TEST_F(SendControllerTest, PacketsLeaveInOrderWithTheirBytes)
@@ -127,12 +129,12 @@ TEST_F(SendControllerTest, PacketsLeaveInOrderWithTheirBytes)
 TEST_F(SendControllerTest, RateBelow8192SendsOnePacketPerWait)
 {
     controller.Start(4096);
-    controller.GetSendAdaptor().SetBandwidth(1000000);
+    ControllerPeer::GetSendAdaptor(controller).SetBandwidth(1000000);
     Frame frame(40, 0, {100, 100, 2000 - 27 - 1000});
     controller.OnOutputData(frame.output);
     EXPECT_EQ(1u, PassAt(100000).size());
     // (100 + 27) x 8000 / 4096 = 248 ms, held to 80.
-    EXPECT_EQ(80u, controller.GetMillsNextSend());
+    EXPECT_EQ(80u, ControllerPeer::GetMillsNextSend(controller));
     EXPECT_EQ(0u, PassAt(100079).size());
     EXPECT_EQ(0u, PassAt(100080).size());  // nothing to count at the edge
     EXPECT_EQ(1u, PassAt(100090).size());
@@ -160,14 +162,14 @@ TEST_F(SendControllerTest, SendingRateFollowsAdmittedData)
         ctl.Start(1000000);
         FakeMs() = 200000;
         ctl.DeliveryData();  // the window starts
-        EXPECT_EQ(1000000u, ctl.GetSmoothedSendingRate());
+        EXPECT_EQ(1000000u, ControllerPeer::GetSmoothedSendingRate(ctl));
         for (int i = 0; i < c.frames; ++i) {
             Frame f(40 * i, 0, std::vector<size_t>(10, 1100));
             ctl.OnOutputData(f.output);
         }
         FakeMs() = 201100;
         ctl.DeliveryData();
-        EXPECT_EQ(c.expected, ctl.GetSmoothedSendingRate());
+        EXPECT_EQ(c.expected, ControllerPeer::GetSmoothedSendingRate(ctl));
     }
 }
 
@@ -191,19 +193,19 @@ TEST_F(SendControllerTest, OverflowAdmissionTable)
         ctl.Start(1000000);
         DWORD rate = 100000;  // at least 10 packets: 100000 x 0.4 / 8 / 800 = 6
         ASSERT_EQ(0u, ctl.SetOption(MVX_MM_OPT_SENDING_BW, &rate));
-        ASSERT_EQ(10u, ctl.GetDataBuff().GetMaxBuffSize());
+        ASSERT_EQ(10u, ControllerPeer::GetDataBuff(ctl).GetMaxBuffSize());
         Frame full(1000, 2, std::vector<size_t>(10, 100));
         ASSERT_EQ(0, ctl.Add(full.output));
         Frame next(1040, c.priority, {100});
         EXPECT_EQ(0, ctl.Add(next.output));
-        EXPECT_EQ(c.queuedAfter, ctl.GetDataBuff().GetItemCount());
+        EXPECT_EQ(c.queuedAfter, ControllerPeer::GetDataBuff(ctl).GetItemCount());
         if (c.newPriorityQueued >= 0) {
-            EXPECT_EQ(c.newPriorityQueued, ctl.GetDataBuff().GetItems().back().m_wPriorty);
+            EXPECT_EQ(c.newPriorityQueued, ControllerPeer::GetDataBuff(ctl).GetItems().back().m_wPriorty);
         }
         EXPECT_FALSE(ctl.IsBandwidthEnough());
         // A frame more than 1000 ms after the drop, without overflow, gives
         // the bandwidth back.
-        ctl.GetDataBuff().DropAllPackets();
+        ControllerPeer::GetDataBuff(ctl).DropAllPackets();
         Frame later(2041, 0, {100});
         ctl.Add(later.output);
         EXPECT_TRUE(ctl.IsBandwidthEnough());
@@ -222,7 +224,7 @@ TEST_F(SendControllerTest, AdmissionVerdictsReachTheStatusSink)
     controller.OnOutputData(dropped.output);
     controller.OnOutputData(nouse.output);
     EXPECT_EQ((std::vector<MvxFilterType>{MVX_PACKET_PASS, MVX_PACKET_DROP, MVX_PACKET_NOUSE}), status.verdicts);
-    EXPECT_EQ(40u, controller.GetDataBuff().GetItemCount());
+    EXPECT_EQ(40u, ControllerPeer::GetDataBuff(controller).GetItemCount());
     EXPECT_FALSE(controller.IsBandwidthEnough());
 
     // Not started, or no packets: nothing is judged.
@@ -240,34 +242,34 @@ TEST_F(SendControllerTest, PoolExhaustionAndOversizedPackets)
 {
     controller.Start(1000000);
     std::vector<BYTE*> taken;
-    while (controller.GetDataBuff().GetFreeBlockCount() > 3)
-        taken.push_back(controller.GetDataBuff().AllocMemBlock());
+    while (ControllerPeer::GetDataBuff(controller).GetFreeBlockCount() > 3)
+        taken.push_back(ControllerPeer::GetDataBuff(controller).AllocMemBlock());
     Frame five(1000, 0, std::vector<size_t>(5, 200));
     EXPECT_EQ(MVX_E_OUTOFMEMORY, controller.Add(five.output));
-    EXPECT_EQ(3u, controller.GetDataBuff().GetItemCount());
+    EXPECT_EQ(3u, ControllerPeer::GetDataBuff(controller).GetItemCount());
     for (BYTE* p : taken)
-        controller.GetDataBuff().FreeMemBlock(p);
+        ControllerPeer::GetDataBuff(controller).FreeMemBlock(p);
 
     RecordingTraceSink trace;
-    const size_t freeBefore = controller.GetDataBuff().GetFreeBlockCount();
+    const size_t freeBefore = ControllerPeer::GetDataBuff(controller).GetFreeBlockCount();
     Frame oversized(1040, 0, {200, 1537, 200});
     EXPECT_EQ(MVX_E_FAIL, controller.Add(oversized.output));
-    EXPECT_EQ(4u, controller.GetDataBuff().GetItemCount());
+    EXPECT_EQ(4u, ControllerPeer::GetDataBuff(controller).GetItemCount());
     EXPECT_EQ(1u, trace.Matching("(dwLen<=EMM_MEMSIZE)").size());
     // The oversized packet's block went back to the pool.
-    EXPECT_EQ(freeBefore - 1, controller.GetDataBuff().GetFreeBlockCount());
+    EXPECT_EQ(freeBefore - 1, ControllerPeer::GetDataBuff(controller).GetFreeBlockCount());
 
     // The block is taken before the length is looked at.
     trace.Clear();
     taken.clear();
-    while (controller.GetDataBuff().GetFreeBlockCount() > 0)
-        taken.push_back(controller.GetDataBuff().AllocMemBlock());
+    while (ControllerPeer::GetDataBuff(controller).GetFreeBlockCount() > 0)
+        taken.push_back(ControllerPeer::GetDataBuff(controller).AllocMemBlock());
     Frame oversizedWithoutBlocks(1060, 0, {1537});
     EXPECT_EQ(MVX_E_OUTOFMEMORY, controller.Add(oversizedWithoutBlocks.output));
     EXPECT_EQ(1u, trace.Matching("(_p)").size());
     EXPECT_TRUE(trace.Matching("(dwLen<=EMM_MEMSIZE)").empty());
     for (BYTE* p : taken)
-        controller.GetDataBuff().FreeMemBlock(p);
+        ControllerPeer::GetDataBuff(controller).FreeMemBlock(p);
 
     Frame largest(1080, 0, {1536});
     EXPECT_EQ(0, controller.Add(largest.output));
@@ -302,16 +304,16 @@ TEST_F(SendControllerTest, OptionsTable)
     EXPECT_EQ(0xFFFFFFFFu, controller.SetOption(MVX_MM_OPT_SENDING_BW, nullptr));
     // The rate Initalize gave leaves the bandwidth and the 200 packets alone,
     // but the adaptor drains at it from then on.
-    EXPECT_EQ(1638400u, controller.GetBandWidth());
-    EXPECT_EQ(200u, controller.GetDataBuff().GetMaxBuffSize());
-    EXPECT_EQ(1638400u, CMvxSendAdaptorTestPeer::GetRate(controller.GetSendAdaptor()));
-    EXPECT_EQ(5000u, CMvxSendAdaptorTestPeer::GetVirtualBufferLen(controller.GetSendAdaptor()));
+    EXPECT_EQ(1638400u, ControllerPeer::GetBandWidth(controller));
+    EXPECT_EQ(200u, ControllerPeer::GetDataBuff(controller).GetMaxBuffSize());
+    EXPECT_EQ(1638400u, AdaptorPeer::GetRate(ControllerPeer::GetSendAdaptor(controller)));
+    EXPECT_EQ(5000u, AdaptorPeer::GetVirtualBufferLen(ControllerPeer::GetSendAdaptor(controller)));
 
     // With priority-0 dropping on, a frame past level 0 is dropped: level 0
     // is 5000 ms x 204 bytes after a reset, 600 ms x 204 with the default.
     DWORD unused = 0;
     controller.SetOption(MVX_MM_OPT_SENDING_RESET_DROP_POINT, &unused);
-    EXPECT_EQ(1020000, CMvxSendAdaptorTestPeer::GetLevelThreshold(controller.GetSendAdaptor(), 0));
+    EXPECT_EQ(1020000, AdaptorPeer::GetLevelThreshold(ControllerPeer::GetSendAdaptor(controller), 0));
     Frame a(1000, 0, std::vector<size_t>(100, 1400));
     Frame b(1040, 0, std::vector<size_t>(100, 1400));
     controller.OnOutputData(a.output);
@@ -320,7 +322,7 @@ TEST_F(SendControllerTest, OptionsTable)
     DWORD delay = 600;
     controller.SetOption(MVX_MM_OPT_SENDING_MAX_DELAY, &delay);
     controller.SetOption(MVX_MM_OPT_SENDING_RESET_DROP_POINT, &unused);
-    EXPECT_EQ(122400, CMvxSendAdaptorTestPeer::GetLevelThreshold(controller.GetSendAdaptor(), 0));
+    EXPECT_EQ(122400, AdaptorPeer::GetLevelThreshold(ControllerPeer::GetSendAdaptor(controller), 0));
     Frame c(1080, 0, {1000});
     controller.OnOutputData(c.output);
     EXPECT_EQ(MVX_PACKET_DROP, status.verdicts.back());
@@ -336,7 +338,7 @@ TEST_F(SendControllerTest, PaddingResendsMarkedCopiesOfTheLatestFrame)
     Frame frame(1040, 2, {200, 200}, 20);
     controller.OnOutputData(old.output);
     controller.OnOutputData(frame.output);
-    ASSERT_EQ(2u, controller.GetPaddingDataBuff().GetItemCount());
+    ASSERT_EQ(2u, ControllerPeer::GetPaddingDataBuff(controller).GetItemCount());
 
     // Budget 2000 for both: the data (681 counted) then copies of the latest
     // frame up to 2000 - 681 = 1319: six copies of 227, the sixth crossing.
@@ -365,7 +367,7 @@ TEST_F(SendControllerTest, PaddingResendsMarkedCopiesOfTheLatestFrame)
 
     stat.bPaddingFlag = false;
     EXPECT_EQ(0, controller.SetPaddingStat(&stat));
-    EXPECT_EQ(0u, controller.GetPaddingDataBuff().GetItemCount());
+    EXPECT_EQ(0u, ControllerPeer::GetPaddingDataBuff(controller).GetItemCount());
     EXPECT_TRUE(PassAt(100030).empty());
 }
 
@@ -379,7 +381,7 @@ TEST_F(SendControllerTest, NoStatusSinkNoPass)
     controller.SetSink(&status);
     controller.SetDataSink(nullptr);  // packets leave, but to nobody
     EXPECT_TRUE(PassAt(100010).empty());
-    EXPECT_EQ(0u, controller.GetDataBuff().GetItemCount());
+    EXPECT_EQ(0u, ControllerPeer::GetDataBuff(controller).GetItemCount());
 }
 
 TEST(MvxSendControlByUnix, StartStopAndRestart)
@@ -396,10 +398,10 @@ TEST(MvxSendControlByUnix, StartStopAndRestart)
 
     MvxSendControlByUnix ctl;
     EXPECT_EQ(0u, ctl.Initalize(1638400, 5));
-    EXPECT_TRUE(ctl.IsStarted());
+    EXPECT_TRUE(ControllerPeer::IsStarted(ctl));
     EXPECT_EQ(0xFFFFFFFFu, ctl.Initalize(1638400, 5));
     EXPECT_TRUE(traces.Contains("MvxSendControlByUnix::init, not null: "));
-    EXPECT_TRUE(ctl.IsStarted());
+    EXPECT_TRUE(ControllerPeer::IsStarted(ctl));
 
     // The thread arms its own timer without any outside call.
     for (int i = 0; i < 200 && !ctl.IsTimerTriggered(); ++i)
@@ -418,7 +420,7 @@ TEST(MvxSendControlByUnix, StartStopAndRestart)
     EXPECT_EQ(2u, sent);
 
     ctl.UnInitalize();
-    EXPECT_FALSE(ctl.IsStarted());
+    EXPECT_FALSE(ControllerPeer::IsStarted(ctl));
     EXPECT_FALSE(ctl.IsTimerTriggered());
     EXPECT_TRUE(traces.Contains("MvxSendControlByUnix::stop_process"));
 
@@ -438,8 +440,8 @@ TEST(CMmMvxSendController, PacesFromThePlatformTimer)
         ctl.SetSink(&status);
         ctl.SetDataSink(&data);
         EXPECT_EQ(0u, ctl.Initalize(1638400, 5));
-        EXPECT_EQ(1638400u, ctl.GetBandWidth());
-        EXPECT_EQ(1638400u, CMvxSendAdaptorTestPeer::GetRate(ctl.GetSendAdaptor()));
+        EXPECT_EQ(1638400u, ControllerPeer::GetBandWidth(ctl));
+        EXPECT_EQ(1638400u, AdaptorPeer::GetRate(ControllerPeer::GetSendAdaptor(ctl)));
         Frame frame(40, 0, {800});
         ctl.OnOutputData(frame.output);
         size_t sent = 0;
