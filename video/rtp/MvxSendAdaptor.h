@@ -37,8 +37,6 @@ public:
     // Priorities above 14 are ignored.
     void UpdateInput(unsigned long dwTimeStamp, const int nLen, unsigned char nPriority);
 
-    const int* GetBpsStat() const { return m_nBpsStat; }
-
     static constexpr uint32_t STAT_INTERVAL_TIME = 500;
 
 private:
