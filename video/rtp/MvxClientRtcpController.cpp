@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "video/rtp/MvxRtpTrace.h"
+#include "video/platform/MvxTrace.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ long CMvxClientRtcpController::OnReceivedSingleRtcpData(unsigned char* data, int
     case RTCP_PT_PSFB:
         return OnPayloadFeedback(data, len);
     default:
-        MVX_RTP_WARNING_TRACE("[RTCP]Received a unexpected RTCP packet, rtcp type=" << type << "ssrc_id=" << ssrc);
+        MVX_WARNING_TRACE("[RTCP]Received a unexpected RTCP packet, rtcp type=" << type << "ssrc_id=" << ssrc);
         return 0;
     }
 }
@@ -125,12 +125,12 @@ long CMvxClientRtcpController::OnReceiverReport(unsigned char* data, int len, ui
     ReportBlock blocks[kMaxReportBlocks] = {};
     int count = std::min(announced, kMaxReportBlocks);
     if (m_pRtcpStack->GetReportBlock(data, len, blocks, count) != 0) {
-        MVX_RTP_WARNING_TRACE("CMvxClientRtcpController::onReceivedSingleRtcpData, failed to GetReportBlock, block_count="
+        MVX_WARNING_TRACE("CMvxClientRtcpController::onReceivedSingleRtcpData, failed to GetReportBlock, block_count="
                               << announced);
         return -1;
     }
     // A report without blocks traces zeros for the first one.
-    MVX_RTP_INFO_TRACE("[RTCP] received a RTCP RR report receiver_id="
+    MVX_INFO_TRACE("[RTCP] received a RTCP RR report receiver_id="
                        << ssrc << ",ssrc_id=" << blocks[0].ssrc << ",loss_rate=" << blocks[0].lost_rate * 100 / 256
                        << ",jitter=" << blocks[0].jitter);
     return 0;
@@ -141,16 +141,16 @@ long CMvxClientRtcpController::OnSdes(unsigned char* data, int len)
     SdesItem items[kMaxSdesItems] = {};
     int count = kMaxSdesItems;
     if (m_pRtcpStack->GetSdesItem(data, len, items, count) != 0) {
-        MVX_RTP_WARNING_TRACE("[RTCP]CMvxClientRtcpController::onReceivedSingleRtcpData, failed to GetSdesItem");
+        MVX_WARNING_TRACE("[RTCP]CMvxClientRtcpController::onReceivedSingleRtcpData, failed to GetSdesItem");
         return -1;
     }
     size_t length = items[0].length;
     if (length > kMaxTracedCname) {
-        MVX_RTP_WARNING_TRACE("[RTCP]cname too long, truncate it, length=" << static_cast<unsigned int>(length));
+        MVX_WARNING_TRACE("[RTCP]cname too long, truncate it, length=" << static_cast<unsigned int>(length));
         length = kMaxTracedCname;
     }
     std::string cname(reinterpret_cast<const char*>(items[0].data), length);
-    MVX_RTP_INFO_TRACE("[RTCP]Received a RTCP SDES packet: " << cname);
+    MVX_INFO_TRACE("[RTCP]Received a RTCP SDES packet: " << cname);
     return 0;
 }
 
@@ -159,10 +159,10 @@ long CMvxClientRtcpController::OnBye(unsigned char* data, int len)
     unsigned int sources[kMaxByeSources] = {};
     int count = kMaxByeSources;
     if (m_pRtcpStack->GetByeSsrc(data, len, sources, count) != 0) {
-        MVX_RTP_WARNING_TRACE("[RTCP]CMvxClientRtcpController::onReceivedSingleRtcpData, failed to GetByeSsrc");
+        MVX_WARNING_TRACE("[RTCP]CMvxClientRtcpController::onReceivedSingleRtcpData, failed to GetByeSsrc");
         return -1;
     }
-    MVX_RTP_INFO_TRACE("[RTCP]Received a RTCP BYE packet, ssrc_id=" << sources[0]);
+    MVX_INFO_TRACE("[RTCP]Received a RTCP BYE packet, ssrc_id=" << sources[0]);
     return 0;
 }
 
@@ -170,7 +170,7 @@ bool CMvxClientRtcpController::ReadFeedback(const char* kind, unsigned char* dat
 {
     if (m_pRtcpStack->GetFBSsrc(data, len, view.sender, view.media) != 0 ||
         m_pRtcpStack->GetFBFCIData(data, len, view.fci, view.fciLen) != 0) {
-        MVX_RTP_WARNING_TRACE("[RTCP]" << kind << " packet too short, length=" << len);
+        MVX_WARNING_TRACE("[RTCP]" << kind << " packet too short, length=" << len);
         return false;
     }
     return true;
@@ -180,7 +180,7 @@ long CMvxClientRtcpController::OnTransportFeedback(unsigned char* data, int len)
 {
     unsigned char fmt = m_pRtcpStack->GetRTPFBSubType(data, len);
     if (fmt != RTCP_RTPFB_FMT_GCCFB) {
-        MVX_RTP_WARNING_TRACE("received a unexpected message, sub_type=" << fmt);
+        MVX_WARNING_TRACE("received a unexpected message, sub_type=" << fmt);
         return 0;
     }
     FeedbackView fb;
@@ -195,7 +195,7 @@ long CMvxClientRtcpController::OnCongestionFeedback(unsigned char* fci, int fciL
     CMvxFBMsgGCC msg;
     // A feedback of the wrong size carries no values to act on.
     if (fciLen < 0 || msg.Decode(fci, static_cast<uint32_t>(fciLen)) != MVX_S_OK) {
-        MVX_RTP_WARNING_TRACE("[RTCP]GCCFB message of a wrong size, dropped, fci_len=" << fciLen);
+        MVX_WARNING_TRACE("[RTCP]GCCFB message of a wrong size, dropped, fci_len=" << fciLen);
         return -1;
     }
     uint32_t sent = msg.GetSendTimestamp() + msg.GetDelay();
@@ -209,7 +209,7 @@ long CMvxClientRtcpController::OnCongestionFeedback(unsigned char* fci, int fciL
     // The rate arrives in units of 1024 bit/s; rates past 32 bits saturate.
     uint64_t rate = static_cast<uint64_t>(msg.GetDataRateAtTheReceiver()) * 1024;
     stat.recv_rate = static_cast<uint32_t>(std::min<uint64_t>(rate, UINT32_MAX));
-    MVX_RTP_INFO_TRACE("[RTCP]received a GCCFB message from "
+    MVX_INFO_TRACE("[RTCP]received a GCCFB message from "
                        << senderSsrc << " to " << mediaSsrc << ", rtt=" << m_dwCaledRTT << ",jitter=" << stat.jitter
                        << ",recv_rate=" << stat.recv_rate << "bps, loss_ratio=" << stat.loss_ratio);
 
@@ -217,7 +217,7 @@ long CMvxClientRtcpController::OnCongestionFeedback(unsigned char* fci, int fciL
         m_ulPrevReportTimestamp = sent;
         m_pEngine->UpdateNetStat(mediaSsrc, stat);
     } else {
-        MVX_RTP_INFO_TRACE("[RTCP] This GCCFB message is an older message, drop it!");
+        MVX_INFO_TRACE("[RTCP] This GCCFB message is an older message, drop it!");
     }
     return 0;
 }
@@ -228,16 +228,16 @@ long CMvxClientRtcpController::OnPayloadFeedback(unsigned char* data, int len)
     if (!ReadFeedback("PSFB", data, len, fb))
         return -1;
     unsigned char fmt = m_pRtcpStack->GetPSFBSubType(data, len);
-    MVX_RTP_INFO_TRACE("[RTCP]Received a RTCP PSFB packet, from " << fb.sender << " to " << fb.media);
+    MVX_INFO_TRACE("[RTCP]Received a RTCP PSFB packet, from " << fb.sender << " to " << fb.media);
     switch (fmt) {
     case RTCP_PSFB_FMT_PLI:
-        MVX_RTP_INFO_TRACE("[RTCP]Receive a Picture Loss Indication (PLI) Message from " << fb.sender);
+        MVX_INFO_TRACE("[RTCP]Receive a Picture Loss Indication (PLI) Message from " << fb.sender);
         m_pEngine->KeyFrameLostIndication(fb.media);
         return 0;
     case RTCP_PSFB_FMT_AFB:
         return OnApplicationFeedback(fb.fci, fb.fciLen, fb.media);
     default:
-        MVX_RTP_WARNING_TRACE("[RTCP]received a unexpected message, sub_type=" << fmt);
+        MVX_WARNING_TRACE("[RTCP]received a unexpected message, sub_type=" << fmt);
         return 0;
     }
 }
@@ -287,7 +287,7 @@ int32_t CMvxClientRtcpController::SendPayloadFeedback(const char* who, int iUser
     int lret = m_pRtcpStack->CreatePSFBPacket(static_cast<unsigned int>(iUserID), static_cast<unsigned int>(iSrcID),
                                               fmt, static_cast<unsigned char*>(fci), fciLen, packet, len);
     if (lret != 0) {
-        MVX_RTP_ERROR_TRACE("CMvxClientRtcpController::" << who << ",CreatePSFBPacket failed,lret=" << lret
+        MVX_ERROR_TRACE("CMvxClientRtcpController::" << who << ",CreatePSFBPacket failed,lret=" << lret
                                                          << ",iSrcID=" << iSrcID);
         return lret;
     }
@@ -298,7 +298,7 @@ int32_t CMvxClientRtcpController::RequestKeyFrame(int iUserID, int iSrcID)
 {
     MVX_ASSERTE_RETURN(m_pRtcpStack, MVX_E_POINTER);
     MVX_ASSERTE_RETURN(m_pEngine, MVX_E_POINTER);
-    MVX_RTP_INFO_TRACE("Request key frame,iUserID=" << iUserID << ",iSrcID=" << iSrcID);
+    MVX_INFO_TRACE("Request key frame,iUserID=" << iUserID << ",iSrcID=" << iSrcID);
     int32_t sent = 0;
     int32_t lret = SendPayloadFeedback("RequestKeyFrame", iUserID, iSrcID, RTCP_PSFB_FMT_PLI, nullptr, 0, sent);
     return lret != MVX_S_OK ? lret : sent;
@@ -364,7 +364,7 @@ int32_t CMvxClientRtcpController::SendByePacket(uint32_t ulUserID)
     int len = sizeof(packet);
     int lret = m_pRtcpStack->CreateByePacket(&source, 1, packet, len);
     if (lret != 0) {
-        MVX_RTP_WARNING_TRACE("create bye packet failed,lret=" << lret);
+        MVX_WARNING_TRACE("create bye packet failed,lret=" << lret);
         return -1;
     }
     int32_t sent = 0;

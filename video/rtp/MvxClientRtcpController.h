@@ -69,13 +69,14 @@ public:
     // Drops the stack and the congestion-feedback state; 0.
     int32_t Uninitialize();
 
-    // Replaces the tick clock (ms) that round-trip times are measured on.
-    void SetClock(MvxMsClock clock) { m_pClock = clock; }
-
     CMvxClientRtcpController(const CMvxClientRtcpController&) = delete;
     CMvxClientRtcpController& operator=(const CMvxClientRtcpController&) = delete;
 
 private:
+    friend struct CMvxClientRtcpControllerTestPeer;
+    // Replaces the tick clock (ms) that round-trip times are measured on.
+    void SetClock(MvxMsClock clock) { m_pClock = clock; }
+
     // Sources and FCI of a received RTPFB or PSFB packet.
     struct FeedbackView
     {

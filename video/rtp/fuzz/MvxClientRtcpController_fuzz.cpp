@@ -8,6 +8,11 @@
 #include "video/rtp/MvxClientRtcpController.h"
 #include "video/rtp/tests/MvxRtcpFakeEngine.h"
 
+struct CMvxClientRtcpControllerTestPeer
+{
+    static void SetClock(CMvxClientRtcpController& aController, MvxMsClock aClock) { aController.SetClock(aClock); }
+};
+
 namespace {
 
 uint32_t FixedClock()
@@ -21,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     mvxrtptest::FakeEngine engine;
     CMvxClientRtcpController controller(&engine);
-    controller.SetClock(FixedClock);
+    CMvxClientRtcpControllerTestPeer::SetClock(controller, FixedClock);
     // A copy of exactly the input's length, so any read past it shows.
     std::vector<unsigned char> packet(data, data + size);
     controller.InputRtcpPacket(packet.empty() ? nullptr : packet.data(), static_cast<int>(packet.size()), 0);

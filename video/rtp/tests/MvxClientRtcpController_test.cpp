@@ -12,6 +12,11 @@
 #include "video/rtp/MvxRtcpStack.h"
 #include "video/rtp/tests/MvxRtcpFakeEngine.h"
 
+struct CMvxClientRtcpControllerTestPeer
+{
+    static void SetClock(CMvxClientRtcpController& aController, MvxMsClock aClock) { aController.SetClock(aClock); }
+};
+
 namespace {
 
 using mvxrtptest::FakeEngine;
@@ -28,7 +33,7 @@ class ClientRtcpControllerTest : public testing::Test
 protected:
     ClientRtcpControllerTest() : m_controller(&m_engine)
     {
-        m_controller.SetClock(TestClock);
+        CMvxClientRtcpControllerTestPeer::SetClock(m_controller, TestClock);
         g_nowMs = 0;
     }
 
@@ -91,7 +96,7 @@ TEST_F(ClientRtcpControllerTest, CongestionFeedbackBecomesANetworkStatistic)
         SCOPED_TRACE(c.name);
         FakeEngine engine;
         CMvxClientRtcpController controller(&engine);
-        controller.SetClock(TestClock);
+        CMvxClientRtcpControllerTestPeer::SetClock(controller, TestClock);
         g_nowMs = c.now;
         Bytes packet = Congestion(5, c.sendTime, c.delay, 33, c.rate, c.loss);
         EXPECT_EQ(controller.InputRtcpPacket(packet.data(), static_cast<int>(packet.size()), 0), 0);
@@ -183,12 +188,12 @@ TEST_F(ClientRtcpControllerTest, PacketsThatOnlyTraceOrAreRefused)
         const char* trace;
     } const kCases[] = {
         {"RR of 20 blocks, 8 read", rr, 0,
-         "MVX Info: [MvxRtp]: [RTCP] received a RTCP RR report receiver_id=3,ssrc_id=100,loss_rate=50,jitter=9"},
-        {"SR", sr, 0, "MVX Warning: [MvxRtp]: [RTCP]Received a unexpected RTCP packet, rtcp type=200ssrc_id=3"},
+         "MVX Info: [RTCP] received a RTCP RR report receiver_id=3,ssrc_id=100,loss_rate=50,jitter=9"},
+        {"SR", sr, 0, "MVX Warning: [RTCP]Received a unexpected RTCP packet, rtcp type=200ssrc_id=3"},
         {"BYE from our own source", byePacket, 0, "[RTCP]Received a RTCP BYE packet, ssrc_id=16"},
         {"SDES", sdes, 0, "[RTCP]Received a RTCP SDES packet: cname"},
         {"SLI", Feedback(RTCP_PT_PSFB, RTCP_PSFB_FMT_SLI, 1, 2, Bytes(4, 0)), 0,
-         "MVX Warning: [MvxRtp]: [RTCP]received a unexpected message, sub_type=2"},
+         "MVX Warning: [RTCP]received a unexpected message, sub_type=2"},
         {"generic NACK", Feedback(RTCP_PT_RTPFB, RTCP_RTPFB_FMT_GNACK, 1, 2, Bytes(4, 0)), 0,
          "received a unexpected message, sub_type=1"},
         {"AFB of 20 bytes", Feedback(RTCP_PT_PSFB, RTCP_PSFB_FMT_AFB, 1, 2, Bytes(20, 0)), MVX_E_FAIL,
