@@ -82,10 +82,13 @@ public:
     int GetSmoothedJitter() override { return m_jitter; }
     int32_t SetNotifier(IMvxRtpMonitorNotifier* pNotifier) override;
 
+private:
+    // The manager hands its clock to the monitors it adds.
+    friend class CMvxRtpMonitorManager;
+    friend struct CMvxRtpMonitorTestPeer;
     // The clock that stamps the arrival of congestion-feedback elements.
     void SetTickClock(MvxMsClock clock) { m_pfnTickClock = clock; }
 
-private:
     template <typename Counters>
     friend void MvxCountReceivedPacket(Counters& s, unsigned short seq, uint32_t send_time, uint32_t recv_time);
 

@@ -87,10 +87,12 @@ public:
     // Receiver reports are off and periodic feedback is on by default.
     void EnableRR(MVX_BOOL bEnable) { m_bEnableRR = bEnable; }
     void EnableGCCFB(MVX_BOOL bEnable) { m_bEnableGCCFB = bEnable; }
+
+private:
+    friend struct CMvxRtpMonitorManagerTestPeer;
     // The clock of the feedback report time; monitors added later take it.
     void SetTickClock(MvxMsClock clock) { m_pfnTickClock = clock; }
 
-private:
     bool TimeToReportRR(uint32_t dwRecvTime);
     bool TimeToReportGCCFB(uint32_t dwRecvTime);
     bool TimeToReportAtOnceGCCFB(uint32_t dwRecvTime);

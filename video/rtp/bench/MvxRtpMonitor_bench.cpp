@@ -32,7 +32,7 @@ void RunPackets(benchmark::State& state, MvxMsClock clock)
     IMvxRtpMonitorManager* manager = nullptr;
     MvxCreateRtpMonitorManager(&transport, &manager);
     if (clock)
-        static_cast<CMvxRtpMonitorManager*>(manager)->SetTickClock(clock);
+        CMvxRtpMonitorManagerTestPeer::SetTickClock(*static_cast<CMvxRtpMonitorManager*>(manager), clock);
     std::vector<IMvxRtpMonitor*> monitors(streams);
     for (int i = 0; i < streams; ++i)
         manager->AddRtpMonitor(100 + i, &monitors[i]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "video/rtp/MvxRtpMonitorManager.h"
+#include "video/rtp/tests/MvxRtpMonitorTestTools.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (MvxCreateRtpMonitorManager(&transport, &manager) != MVX_S_OK)
         return 0;
     CMvxRtpMonitorManager* concrete = static_cast<CMvxRtpMonitorManager*>(manager);
-    concrete->SetTickClock(&FuzzTick);
+    CMvxRtpMonitorManagerTestPeer::SetTickClock(*concrete, &FuzzTick);
     concrete->EnableRR(TRUE);
     IMvxRtpMonitor* monitors[2] = {};
     manager->AddRtpMonitor(1, &monitors[0]);

@@ -1,6 +1,6 @@
-// Helpers of the monitor tests and benchmark: received RTP packets with the
-// engine's extension elements, a settable media clock and a transport that
-// keeps what the manager sends.
+// Helpers of the monitor tests, fuzz target and benchmark: received RTP
+// packets with the engine's extension elements, a settable media clock, a
+// transport that keeps what the manager sends and the manager's test clock.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,12 @@
 
 #include "video/rtp/MvxRtpMonitorManager.h"
 #include "video/rtp/RtpExtend.h"
+
+// Puts a manager on a test's own clock.
+struct CMvxRtpMonitorManagerTestPeer
+{
+    static void SetTickClock(CMvxRtpMonitorManager& aManager, MvxMsClock aClock) { aManager.SetTickClock(aClock); }
+};
 
 namespace mvxmonitortest {
 

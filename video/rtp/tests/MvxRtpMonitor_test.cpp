@@ -12,6 +12,11 @@
 #include "video/platform/tests/MvxTraceRecorder.h"
 #include "video/rtp/tests/MvxRtpMonitorTestTools.h"
 
+struct CMvxRtpMonitorTestPeer
+{
+    static void SetTickClock(CMvxRtpMonitor& aMonitor, MvxMsClock aClock) { aMonitor.SetTickClock(aClock); }
+};
+
 namespace {
 
 using namespace mvxmonitortest;
@@ -104,7 +109,7 @@ protected:
         IMvxRtpMonitor* p = nullptr;
         ASSERT_EQ(MVX_S_OK, MvxCreateRtpMonitor(77, &m_sink, &p, &m_manager));
         m_monitor.reset(p);
-        static_cast<CMvxRtpMonitor*>(p)->SetTickClock(&FakeTick);
+        CMvxRtpMonitorTestPeer::SetTickClock(*static_cast<CMvxRtpMonitor*>(p), &FakeTick);
     }
 
     int32_t Feed(const PacketSpec& spec, uint32_t recvTime)
@@ -414,7 +419,7 @@ protected:
         ASSERT_EQ(MVX_S_OK, MvxCreateRtpMonitorManager(&m_transport, &p));
         m_manager.reset(p);
         Concrete()->SetRecvID(kRecvId);
-        Concrete()->SetTickClock(&FakeTick);
+        CMvxRtpMonitorManagerTestPeer::SetTickClock(*Concrete(), &FakeTick);
     }
 
     CMvxRtpMonitorManager* Concrete() { return static_cast<CMvxRtpMonitorManager*>(m_manager.get()); }
