@@ -79,15 +79,16 @@ public:
     AeResult CreateMemPool();
     AeResult DestroyMemPool();
 
+    CTrvMemPool(const CTrvMemPool&) = delete;
+    CTrvMemPool& operator=(const CTrvMemPool&) = delete;
+
+private:
+    friend struct CTrvMemPoolTestPeer;
     DWORD GetMemSize() const { return m_dwMemSize; }
     // Buffers the pool has created so far, and those now on its free list.
     DWORD GetMaxBlockSize();
     size_t GetFreeCount();
 
-    CTrvMemPool(const CTrvMemPool&) = delete;
-    CTrvMemPool& operator=(const CTrvMemPool&) = delete;
-
-private:
     CCmMutexThreadRecursive m_Mutex;
     std::vector<BYTE*> m_MemPool;
     const DWORD m_dwMemSize;

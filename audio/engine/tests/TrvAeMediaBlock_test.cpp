@@ -17,6 +17,12 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+struct CTrvMemPoolTestPeer
+{
+    static DWORD GetMaxBlockSize(CTrvMemPool& aPool) { return aPool.GetMaxBlockSize(); }
+    static size_t GetFreeCount(CTrvMemPool& aPool) { return aPool.GetFreeCount(); }
+};
+
 namespace {
 
 // Memory the process holds for its heap: the resident set in bytes. A
@@ -59,14 +65,14 @@ TEST(TrvAeMediaBlock, CapacityIsThePoolSizeUpTo12000)
     } const kCases[] = {{0, 12000, true}, {1, 12000, true}, {12000, 12000, true}, {12001, 12001, false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.size);
-        const size_t freeBefore = CTrvAeMediaBlock::m_MemPool.GetFreeCount();
+        const size_t freeBefore = CTrvMemPoolTestPeer::GetFreeCount(CTrvAeMediaBlock::m_MemPool);
         CTrvAeMediaBlock* p = NewBlock(c.size);
         EXPECT_EQ(p->GetWriteSpace(), c.capacity);
         EXPECT_EQ(p->GetLeftLength(), 0u);
         EXPECT_EQ(p->GetReadPtr(), p->GetBeginePtr());
-        EXPECT_EQ(CTrvAeMediaBlock::m_MemPool.GetFreeCount(), c.pooled ? freeBefore - 1 : freeBefore);
+        EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(CTrvAeMediaBlock::m_MemPool), c.pooled ? freeBefore - 1 : freeBefore);
         EXPECT_EQ(p->Release(), 0u);
-        EXPECT_EQ(CTrvAeMediaBlock::m_MemPool.GetFreeCount(), freeBefore);
+        EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(CTrvAeMediaBlock::m_MemPool), freeBefore);
     }
 }
 
@@ -146,20 +152,20 @@ TEST(TrvMemPool, ReusesLastInFirstOutAndGrowsByTen)
     b->Release();
 
     // Take every free buffer, then one more: the pool makes ten.
-    const DWORD created = pool.GetMaxBlockSize();
-    const size_t free = pool.GetFreeCount();
+    const DWORD created = CTrvMemPoolTestPeer::GetMaxBlockSize(pool);
+    const size_t free = CTrvMemPoolTestPeer::GetFreeCount(pool);
     EXPECT_EQ(created % 10, 0u);
     std::vector<CTrvAeMediaBlock*> live;
     for (size_t i = 0; i < free; ++i)
         live.push_back(NewBlock(12000));
-    EXPECT_EQ(pool.GetMaxBlockSize(), created);
-    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetMaxBlockSize(pool), created);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(pool), 0u);
     live.push_back(NewBlock(12000));
-    EXPECT_EQ(pool.GetMaxBlockSize(), created + 10);
-    EXPECT_EQ(pool.GetFreeCount(), 9u);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetMaxBlockSize(pool), created + 10);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(pool), 9u);
     for (CTrvAeMediaBlock* p : live)
         p->Release();
-    EXPECT_EQ(pool.GetFreeCount(), created + 10);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(pool), created + 10);
 }
 
 // A growth whose buffers cannot all be made keeps only those that were: the
@@ -171,7 +177,7 @@ TEST(TrvMemPool, GrowthWithFailingAllocationsKeepsOnlyMadeBuffers)
     std::vector<BYTE*> taken;
     for (int i = 0; i < 20; ++i)
         taken.push_back(pool.Alloc(64));
-    ASSERT_EQ(pool.GetFreeCount(), 0u);
+    ASSERT_EQ(CTrvMemPoolTestPeer::GetFreeCount(pool), 0u);
 
     // Three of the ten new buffers are made, the other seven fail.
     BYTE* grown = nullptr;
@@ -180,7 +186,7 @@ TEST(TrvMemPool, GrowthWithFailingAllocationsKeepsOnlyMadeBuffers)
     EXPECT_FALSE(run.bThrown);
     ASSERT_NE(grown, nullptr);
     taken.push_back(grown);
-    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(pool), 2u);
     for (int i = 0; i < 12; ++i) {
         BYTE* p = pool.Alloc(64);
         ASSERT_NE(p, nullptr) << i;
@@ -195,26 +201,26 @@ TEST(TrvMemPool, RefusesEmptyShapesAndNullBuffers)
     TrvTraceDoubleClient trace;
     trace.Clear();
     CTrvMemPool empty(0, 10);
-    EXPECT_EQ(empty.GetFreeCount(), 0u);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(empty), 0u);
     EXPECT_TRUE(trace.Contains("Assert failed: m_dwMemSize && m_dwMaxBlockSize"));
 
     CTrvMemPool pool(64, 2);
-    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(pool), 2u);
     EXPECT_EQ(pool.Free(nullptr, 10), TRVAE_ERROR_MISSING);
     EXPECT_EQ(pool.AddMemPoolItem(0), TRVAE_ERROR_OUT_OF_RANGE);
     // Larger requests bypass the pool and are not counted.
     BYTE* big = pool.Alloc(65);
     ASSERT_NE(big, nullptr);
-    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(pool), 2u);
     EXPECT_EQ(pool.Free(big, 65), 0);
-    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(pool), 2u);
     EXPECT_EQ(pool.DestroyMemPool(), 0);
-    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetFreeCount(pool), 0u);
 }
 
 TEST(TrvMemPool, AMillionBlockCyclesKeepMemoryFlat)
 {
-    const DWORD created = CTrvAeMediaBlock::m_MemPool.GetMaxBlockSize();
+    const DWORD created = CTrvMemPoolTestPeer::GetMaxBlockSize(CTrvAeMediaBlock::m_MemPool);
     auto cycle = [](int n) {
         for (int i = 0; i < n; ++i) {
             CTrvAeMediaBlock* p = NewBlock(640);
@@ -229,5 +235,5 @@ TEST(TrvMemPool, AMillionBlockCyclesKeepMemoryFlat)
     const long after = HeldBytes();
     ASSERT_GT(before, 0);
     EXPECT_LT(after - before, 256 * 1024) << before << " -> " << after;
-    EXPECT_EQ(CTrvAeMediaBlock::m_MemPool.GetMaxBlockSize(), created);
+    EXPECT_EQ(CTrvMemPoolTestPeer::GetMaxBlockSize(CTrvAeMediaBlock::m_MemPool), created);
 }
