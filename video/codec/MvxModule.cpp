@@ -96,7 +96,7 @@ int InitGroup(MvxModuleGroup& group)
 {
     CMvxMutexGuardT<CMvxMutex> guard(group.mutex);
     if (group.nSlots == 2) {
-        MVX_INFO_TRACE("CMvxModule  Init " << group.szName << " Module g_pDecodeModule is "
+        MVX_INFO_TRACE("CMvxModule  Init " << group.szName << " Module g_pDecodeModule is"
                                            << (long)reinterpret_cast<intptr_t>(*group.apSlots[0])
                                            << ", g_pVPModule is " << (const void*)*group.apSlots[1]);
     } else if (!group.bLineAfterCreation) {

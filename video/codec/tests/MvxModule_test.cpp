@@ -94,7 +94,7 @@ TEST(MvxModuleTest, GroupInitLines)
         const char* expected;  // the slot's value follows when it ends in "is "
     } const kCases[] = {
         {"decode", InitDecodeModule, UninitDecodeModule, &g_pDecodeModule,
-         "MVX Info: CMvxModule  Init decode Module g_pDecodeModule is 0, g_pVPModule is 0x0"},
+         "MVX Info: CMvxModule  Init decode Module g_pDecodeModule is0, g_pVPModule is 0x0"},
         {"encode", InitEncodeModule, UninitEncodeModule, &g_pEncModule,
          "MVX Info: CMvxModule  Init encode Module g_pEncModule is 0"},
         {"extractor", InitExtractorModule, UninitExtractorModule, &g_pExtractorModule,
