@@ -1,8 +1,8 @@
 // Interface of the H.264 SVC decoder module "gormdec.so" and the records it
-// exchanges with the engine. Shared by the engine's adapter and the module;
-// the records are native structs since both sides are built together.
+// exchanges with the engine. Shared by the engine's adapter and the module.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Options of ISVCDecoder::SetOption/GetOption; the value behind the pointer
@@ -59,6 +59,10 @@ enum VIDEO_BITSTREAM_TYPE : int32_t
     VIDEO_BITSTREAM_DEFAULT = VIDEO_BITSTREAM_SVC
 };
 
+// The start parameters and the picture description are byte-packed in host
+// byte order, one layout for every build of either side.
+#pragma pack(push, 1)
+
 struct SVideoProperty
 {
     uint32_t size; // sizeof the record with 32-bit words: 8
@@ -77,6 +81,8 @@ struct tagSVCDecodingParam
 };
 typedef tagSVCDecodingParam SVCDecodingParam;
 
+#pragma pack(pop)
+
 enum BUFFER_PROPERTY : int32_t
 {
     BUFFER_HOST = 0,
@@ -90,6 +96,8 @@ enum DECODE_MODE : int32_t
     GPU_MODE = 2,
     SWITCH_MODE = 3
 };
+
+#pragma pack(push, 1)
 
 struct SysMemBuffer
 {
@@ -120,9 +128,19 @@ struct BufferInfo
     {
         SysMemBuffer system_buffer;
         VideoMemBuffer video_buffer;
+        uint8_t reserved[32];
     } UsrData;
 };
 typedef BufferInfo Buffer_Info;
+
+#pragma pack(pop)
+
+// 22 bytes with 4-byte pointers.
+static_assert(sizeof(SVCDecodingParam) == 18 + sizeof(char*), "start parameter layout");
+static_assert(offsetof(SVCDecodingParam, target_dq_layer) == sizeof(char*) + 8, "start parameter layout");
+static_assert(offsetof(SVCDecodingParam, video_property) == sizeof(char*) + 10, "start parameter layout");
+static_assert(sizeof(BufferInfo) == 44, "picture description layout");
+static_assert(offsetof(BufferInfo, UsrData) == 12, "picture description layout");
 
 // A picture that stays valid, unchanged, until pfnRelease(pOwner) is called,
 // whatever the decoder does in the meantime, and also after the decoder is
