@@ -68,8 +68,6 @@ public:
     CCmByteStreamT& operator=(const CCmByteStreamT&) = delete;
 
     BOOL IsGood() const { return m_ResultRead == CM_OK && m_ResultWrite == CM_OK; }
-    CmResult GetReadResult() const { return m_ResultRead; }
-    CmResult GetWriteResult() const { return m_ResultWrite; }
 
     // Writes aCount bytes at the chain's write position; on a short write the
     // bytes that fitted stay written and CM_ERROR_PARTIAL_DATA is latched.
@@ -232,6 +230,10 @@ public:
     }
 
 private:
+    friend struct CCmByteStreamTestPeer;
+    CmResult GetReadResult() const { return m_ResultRead; }
+    CmResult GetWriteResult() const { return m_ResultWrite; }
+
     CCmByteStreamT& LatchWrite(CmResult aResult)
     {
         if (m_ResultWrite == CM_OK)

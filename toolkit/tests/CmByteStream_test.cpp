@@ -10,6 +10,21 @@
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 
+// The latched result of each direction.
+struct CCmByteStreamTestPeer
+{
+    template <class Stream>
+    static CmResult GetReadResult(const Stream& aStream)
+    {
+        return aStream.GetReadResult();
+    }
+    template <class Stream>
+    static CmResult GetWriteResult(const Stream& aStream)
+    {
+        return aStream.GetWriteResult();
+    }
+};
+
 namespace {
 
 std::vector<uint8_t> Readable(CCmMessageBlock& aMb)
@@ -133,7 +148,7 @@ TEST(CmByteStream, ShortReadLatchesAndLaterReadsReadNothing)
     DWORD dw = 0x55555555;
     is >> dw;
     EXPECT_FALSE(is.IsGood());
-    EXPECT_EQ(is.GetReadResult(), CM_ERROR_PARTIAL_DATA);
+    EXPECT_EQ(CCmByteStreamTestPeer::GetReadResult(is), CM_ERROR_PARTIAL_DATA);
     EXPECT_EQ(dw, 0x55555555u);  // a failed read leaves the value alone
     EXPECT_EQ(mb.GetChainedLength(), 0u);  // the three bytes were consumed
 
@@ -145,7 +160,7 @@ TEST(CmByteStream, ShortReadLatchesAndLaterReadsReadNothing)
 
     // The write direction latches separately.
     is << static_cast<unsigned char>(1);
-    EXPECT_EQ(is.GetWriteResult(), CM_OK);
+    EXPECT_EQ(CCmByteStreamTestPeer::GetWriteResult(is), CM_OK);
     EXPECT_EQ(mb.GetChainedLength(), 2u);
 }
 
@@ -173,7 +188,7 @@ TEST(CmByteStream, CorruptStringLengths)
         CCmString str("untouched");
         is >> str;
         EXPECT_FALSE(is.IsGood());
-        EXPECT_EQ(is.GetReadResult(), c.result);
+        EXPECT_EQ(CCmByteStreamTestPeer::GetReadResult(is), c.result);
         EXPECT_EQ(str, c.after);
         EXPECT_EQ(mb.GetChainedLength(), c.left);
     }
@@ -184,7 +199,7 @@ TEST(CmByteStream, CorruptStringLengths)
     CCmByteStreamNetwork is(mb);
     CCmString str("untouched");
     is.ReadStringWith4BytesLength(str);
-    EXPECT_EQ(is.GetReadResult(), CM_ERROR_PARTIAL_DATA);
+    EXPECT_EQ(CCmByteStreamTestPeer::GetReadResult(is), CM_ERROR_PARTIAL_DATA);
     EXPECT_EQ(str, "untouched");
 }
 
@@ -206,7 +221,7 @@ TEST(CmByteStream, TooLongStringLatchesAWriteError)
         CCmByteStreamNetwork os(mb);
         os << CCmString(std::string(65535, 'x'));
         EXPECT_FALSE(os.IsGood());
-        EXPECT_EQ(os.GetWriteResult(), CM_ERROR_UNEXPECTED);
+        EXPECT_EQ(CCmByteStreamTestPeer::GetWriteResult(os), CM_ERROR_UNEXPECTED);
         EXPECT_EQ(mb.GetChainedLength(), 0u);  // neither length nor bytes
         os << static_cast<unsigned char>(1);
         EXPECT_EQ(mb.GetChainedLength(), 0u);  // latched
@@ -222,7 +237,7 @@ TEST(CmByteStream, ShortWriteKeepsWhatFittedAndTraces)
     CCmMessageBlock mb(3);
     CCmByteStreamNetwork os(mb);
     os << static_cast<DWORD>(0x01020304);
-    EXPECT_EQ(os.GetWriteResult(), CM_ERROR_PARTIAL_DATA);
+    EXPECT_EQ(CCmByteStreamTestPeer::GetWriteResult(os), CM_ERROR_PARTIAL_DATA);
     const std::vector<uint8_t> kFitted = {0x01, 0x02, 0x03};
     EXPECT_EQ(Readable(mb), kFitted);
     EXPECT_TRUE(trace.Contains("CCmByteStreamT::Write, can't write. m_ResultWrite=10013 this="));
