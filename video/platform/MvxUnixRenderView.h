@@ -114,22 +114,12 @@ public:
     void BlendAllPicture();
     int BlendPicture(DWORD dwID, MMD_BMP_RENDER_STRUCT* pPicData);
 
-    // Read-only views of the state for diagnostics and tests.
-    const VideoFrame& ConvertedFrame() const { return m_convtFrame; }
-    const VideoFrame& WorkingFrame() const { return m_scaleFrame; }
+    // The pixel format of the view's image (the renderer's trace names it).
     unsigned int OutputCode() const { return m_nFOURCC_O; }
     // False when the view's image has a pixel format that no converter
     // reaches from the working picture (an 8-bit display), so frames cannot
     // be drawn at all; true while no image decided the format yet.
     bool CanDrawOutput() const;
-    unsigned int InputCode() const { return m_nFOURCC_I; }
-    unsigned int WorkingCode() const { return m_nFOURCC_S; }
-    int ShmImage() const { return m_nShmImage; }
-    int ShmEnable() const { return m_nShmEnable; }
-    const MMD_BMP_RENDER_STRUCT* FindPicture(unsigned int uiID) const;
-    const MMD_TEXT_RENDER_STRUCT* FindText(unsigned int uiID) const;
-    int PictureCount() const { return int(m_mapRenderBmp.size()); }
-    int TextCount() const { return int(m_mapRenderText.size()); }
 
 protected:
     // Takes the display lock and refreshes m_xDisplay; false (and no lock
@@ -233,6 +223,18 @@ protected:
     float m_fRatio;
 
 private:
+    friend struct CMvxUnixRenderViewTestPeer;
+
+    // Read-only views of the state.
+    const VideoFrame& WorkingFrame() const { return m_scaleFrame; }
+    unsigned int InputCode() const { return m_nFOURCC_I; }
+    unsigned int WorkingCode() const { return m_nFOURCC_S; }
+    int ShmImage() const { return m_nShmImage; }
+    const MMD_BMP_RENDER_STRUCT* FindPicture(unsigned int uiID) const;
+    const MMD_TEXT_RENDER_STRUCT* FindText(unsigned int uiID) const;
+    int PictureCount() const { return int(m_mapRenderBmp.size()); }
+    int TextCount() const { return int(m_mapRenderText.size()); }
+
     int ResizeBase(int width, int height);
     // Selects the parent's structure events, whose size changes the view
     // follows.

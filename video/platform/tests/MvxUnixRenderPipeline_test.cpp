@@ -11,6 +11,7 @@
 #include "video/platform/MvxUnixVideoRenderer.h"
 #include "video/platform/MvxUnixXVideoRenderView.h"
 #include "video/platform/tests/MvxTraceRecorder.h"
+#include "video/platform/tests/MvxUnixRenderViewTestPeer.h"
 #include "testing/MvxX11TestSupport.h"
 
 namespace {
@@ -175,15 +176,15 @@ TEST(MvxRenderPipeline, FormatsAndConverters)
     std::vector<uint8_t> bgr = SolidBGR(320, 180, 0x102030);
     VideoFrame frame = FrameOf(MvxRenderBGR24, 320, 180, bgr);
     ASSERT_EQ(0, view.RenderFrame(&frame));
-    EXPECT_EQ(MVX_FOURCC_BGR24, view.InputCode());
-    EXPECT_EQ(MVX_FOURCC_BGR24, view.WorkingCode());
+    EXPECT_EQ(MVX_FOURCC_BGR24, CMvxUnixRenderViewTestPeer::InputCode(view));
+    EXPECT_EQ(MVX_FOURCC_BGR24, CMvxUnixRenderViewTestPeer::WorkingCode(view));
     EXPECT_EQ(0x102030u, view.At(5, 5));
 
     // RGB24 input swaps the outer bytes.
     std::vector<uint8_t> rgb = SolidBGR(320, 180, 0x102030);
     frame = FrameOf(MvxRenderRGB24, 320, 180, rgb);
     ASSERT_EQ(0, view.RenderFrame(&frame));
-    EXPECT_EQ(MVX_FOURCC_RGB24, view.InputCode());
+    EXPECT_EQ(MVX_FOURCC_RGB24, CMvxUnixRenderViewTestPeer::InputCode(view));
     EXPECT_EQ(0x302010u, view.At(5, 5));
 
     // A frame without pixels redraws the stored picture.
@@ -197,7 +198,7 @@ TEST(MvxRenderPipeline, FormatsAndConverters)
     std::vector<uint8_t> yv12(320 * 180 * 3 / 2, 0x80);
     frame = FrameOf(5, 320, 180, yv12);
     EXPECT_EQ(2, view.RenderFrame(&frame));
-    EXPECT_EQ(0u, view.InputCode());
+    EXPECT_EQ(0u, CMvxUnixRenderViewTestPeer::InputCode(view));
     EXPECT_TRUE(sink.Contains("RenderView::Config() failed m_nFOURCC_S = UNKNOW"));
     EXPECT_TRUE(sink.Contains("RenderView::Config() failed m_nFOURCC_O = BGR24"));
     std::vector<uint8_t> yuy2(320 * 180 * 2, 0x80);
@@ -317,7 +318,7 @@ TEST(MvxRenderPipeline, PictureOverlays)
     // The colour key (0x00BBGGRR of the picture) hides the picture.
     desc.lMask = 0xFF0000;
     ASSERT_EQ(0, view.AddRenderPicture(1, &desc));
-    EXPECT_EQ(1, view.PictureCount());
+    EXPECT_EQ(1, CMvxUnixRenderViewTestPeer::PictureCount(view));
     ASSERT_EQ(0, view.RenderFrame(&frame));
     EXPECT_EQ(0xFFFFFFu, view.At(200, 100));
 
@@ -326,7 +327,7 @@ TEST(MvxRenderPipeline, PictureOverlays)
     desc.fAlpha = 1.5f;
     ASSERT_EQ(0, view.AddRenderPicture(2, &desc));
     ASSERT_EQ(0, view.RenderFrame(&frame));
-    EXPECT_FLOAT_EQ(1.0f, view.FindPicture(2)->fAlpha);
+    EXPECT_FLOAT_EQ(1.0f, CMvxUnixRenderViewTestPeer::FindPicture(view, 2)->fAlpha);
     desc.fAlpha = 0.0f;
     ASSERT_EQ(0, view.AddRenderPicture(1, &desc));
     ASSERT_EQ(0, view.RemovePicture(2));
@@ -345,7 +346,7 @@ TEST(MvxRenderPipeline, PictureOverlays)
     EXPECT_EQ(0xFFFFFFu, view.At(200, 100));
     EXPECT_EQ(0, view.RemovePicture(9));
     EXPECT_EQ(0, view.RemovePicture(42));
-    EXPECT_EQ(0, view.PictureCount());
+    EXPECT_EQ(0, CMvxUnixRenderViewTestPeer::PictureCount(view));
 
     // A rectangle partly outside the frame is clipped, never written outside.
     desc.fleft = 0.9f;
@@ -369,7 +370,7 @@ TEST(MvxRenderPipeline, PictureOverlayRefusals)
     eight.image.bytes_per_line = 8;
     desc.bitMap = &eight.image;
     EXPECT_EQ(2, view.AddRenderPicture(1, &desc));
-    EXPECT_EQ(0, view.PictureCount());
+    EXPECT_EQ(0, CMvxUnixRenderViewTestPeer::PictureCount(view));
 
     HandImage broken(8, 8, 0);
     broken.image.bytes_per_line = 4; // shorter than a row
@@ -381,7 +382,7 @@ TEST(MvxRenderPipeline, PictureOverlayRefusals)
     broken.image.data = reinterpret_cast<char*>(broken.data.data());
     broken.image.width = 0;
     EXPECT_EQ(1, view.AddRenderPicture(1, &desc));
-    EXPECT_EQ(0, view.PictureCount());
+    EXPECT_EQ(0, CMvxUnixRenderViewTestPeer::PictureCount(view));
 }
 
 TEST(MvxRenderPipeline, TextOverlaysAreStored)
@@ -395,13 +396,13 @@ TEST(MvxRenderPipeline, TextOverlaysAreStored)
     text.text = second;
     text.textLength = 6;
     EXPECT_EQ(0, view.AddRenderText(1, &text));
-    ASSERT_EQ(1, view.TextCount());
-    EXPECT_STREQ("second", view.FindText(1)->text);
-    EXPECT_EQ(nullptr, view.FindText(1)->bitmapText);
-    EXPECT_EQ(6, view.FindText(1)->textLength);
+    ASSERT_EQ(1, CMvxUnixRenderViewTestPeer::TextCount(view));
+    EXPECT_STREQ("second", CMvxUnixRenderViewTestPeer::FindText(view, 1)->text);
+    EXPECT_EQ(nullptr, CMvxUnixRenderViewTestPeer::FindText(view, 1)->bitmapText);
+    EXPECT_EQ(6, CMvxUnixRenderViewTestPeer::FindText(view, 1)->textLength);
     EXPECT_EQ(0, view.RemoveText(7));
     EXPECT_EQ(0, view.RemoveText(1));
-    EXPECT_EQ(0, view.TextCount());
+    EXPECT_EQ(0, CMvxUnixRenderViewTestPeer::TextCount(view));
 }
 
 TEST(MvxRenderPacer, DropRule)

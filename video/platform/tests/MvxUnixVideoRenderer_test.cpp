@@ -17,6 +17,7 @@
 
 #include "video/platform/MvxUnixNormalRenderView.h"
 #include "video/platform/MvxUnixVideoRenderer.h"
+#include "video/platform/tests/MvxUnixRenderViewTestPeer.h"
 #include "video/platform/tests/MvxX11Fixture.h"
 
 // Reaches the renderer's clock hook and what it holds.
@@ -194,7 +195,7 @@ TEST_F(RendererTest, SolidFramesReachTheWindow)
     EXPECT_TRUE(CMvxUnixVideoRendererTestPeer::IsRendering(m_impl));
     EXPECT_EQ(uint32_t(NORMAL_UNIX_RENDER_TYPE), CMvxUnixVideoRendererTestPeer::GetRenderType(m_impl));
     auto* view = static_cast<CMvxUnixNormalRenderView*>(CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl));
-    EXPECT_EQ(1, view->ShmImage());
+    EXPECT_EQ(1, CMvxUnixRenderViewTestPeer::ShmImage(*view));
     EXPECT_EQ(MVX_FOURCC_BGR32, view->OutputCode());
 
     FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xC08020));
@@ -474,8 +475,8 @@ TEST_F(RendererTest, ViewWindowOperations)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.result, view->CMvxUnixRenderView::Resize(c.width, c.height));
-        EXPECT_EQ(c.newWidth, view->WorkingFrame().width);
-        EXPECT_EQ(c.newHeight, view->WorkingFrame().height);
+        EXPECT_EQ(c.newWidth, CMvxUnixRenderViewTestPeer::WorkingFrame(*view).width);
+        EXPECT_EQ(c.newHeight, CMvxUnixRenderViewTestPeer::WorkingFrame(*view).height);
         int width = 0, height = 0;
         EXPECT_EQ(0, view->GetWindowSize(m_view, width, height));
         EXPECT_EQ(c.newWidth, width);
@@ -487,7 +488,7 @@ TEST_F(RendererTest, ViewWindowOperations)
     EXPECT_EQ(0, view->ReparentWindow(other));
     EXPECT_EQ(0, view->ReparentWindow(other));
     EXPECT_EQ(0, view->OnWindowSize());
-    EXPECT_EQ(200, view->WorkingFrame().width);
+    EXPECT_EQ(200, CMvxUnixRenderViewTestPeer::WorkingFrame(*view).width);
     EXPECT_EQ(2, view->ReparentWindow(0));
     EXPECT_EQ(0u, view->GetViewWindow());
     EXPECT_EQ(1, view->CMvxUnixRenderView::Resize(320, 180));
