@@ -131,15 +131,6 @@ public:
     uint32_t NearCongestDelay(uint32_t dwAcceptDelay) const;
     uint32_t CritiDelay() const;
 
-    // State tests read.
-    uint32_t GetBandWidth() const { return m_dwBandWidth; }
-    uint32_t GetCriticalBandWidth() const { return m_dwCaledCritiBW; }
-    uint32_t GetMinDelay() const { return m_dwMinDelay; }
-    uint32_t GetDelayResolution() const { return m_dwDelayResultion; }
-    uint32_t GetDecNums() const { return m_dwDecNums; }
-    uint32_t GetCriticalLR() const { return m_dwCriticalLR; }
-    bool IsStarted() const { return m_bStarted != FALSE; }
-
     static constexpr uint32_t MVX_DELAY_MIN_UNIT = 20;
     static constexpr uint32_t MVX_DELAY_MAX_UNIT = 100;
     static constexpr uint32_t MVX_LOSSRATE_UNIT = 1000;
@@ -160,6 +151,17 @@ public:
     static constexpr uint32_t MVX_CRITICAL_LR = 500;
 
 private:
+    friend struct CMvxCongestControlExTestPeer;
+
+    // Read-only views of the state.
+    uint32_t GetBandWidth() const { return m_dwBandWidth; }
+    uint32_t GetCriticalBandWidth() const { return m_dwCaledCritiBW; }
+    uint32_t GetMinDelay() const { return m_dwMinDelay; }
+    uint32_t GetDelayResolution() const { return m_dwDelayResultion; }
+    uint32_t GetDecNums() const { return m_dwDecNums; }
+    uint32_t GetCriticalLR() const { return m_dwCriticalLR; }
+    bool IsStarted() const { return m_bStarted != FALSE; }
+
     void SetMinDelay(uint32_t _delay, uint32_t _jitter);
     void NotifyNetworkChange();
     void DoDec();

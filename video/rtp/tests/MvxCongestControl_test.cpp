@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "video/rtp/tests/MvxCongestControlTestPeer.h"
 #include "video/rtp/tests/MvxSendTestTools.h"
 
 using namespace mvxsendtest;
@@ -45,13 +46,13 @@ TEST(MvxCongestControl, FirstReportTakesTheBaseDelayOnly)
 {
     Control c(1000000, 100000, 200000, MVX_CONN_UDP);
     c.Report(80, 40, 0, 300000);
-    EXPECT_TRUE(c.cc.IsStarted());
-    EXPECT_EQ(80u, c.cc.GetMinDelay());
-    EXPECT_EQ(20u, c.cc.GetDelayResolution());
+    EXPECT_TRUE(CMvxCongestControlExTestPeer::IsStarted(c.cc));
+    EXPECT_EQ(80u, CMvxCongestControlExTestPeer::GetMinDelay(c.cc));
+    EXPECT_EQ(20u, CMvxCongestControlExTestPeer::GetDelayResolution(c.cc));
     EXPECT_EQ(std::vector<unsigned long>{80}, c.sink.delays);
     EXPECT_TRUE(c.sink.losses.empty());
     EXPECT_TRUE(c.sink.bandwidths.empty());
-    EXPECT_EQ(200000u, c.cc.GetBandWidth());
+    EXPECT_EQ(200000u, CMvxCongestControlExTestPeer::GetBandWidth(c.cc));
 }
 
 TEST(MvxCongestControl, DelayLevelsTable)
@@ -75,7 +76,7 @@ TEST(MvxCongestControl, DelayLevelsTable)
         SCOPED_TRACE(c.name);
         Control ctl(1000000, 100000, 200000, MVX_CONN_UDP);
         ctl.Report(c.base, 10, 0, 0);
-        EXPECT_EQ(c.unit, ctl.cc.GetDelayResolution());
+        EXPECT_EQ(c.unit, CMvxCongestControlExTestPeer::GetDelayResolution(ctl.cc));
         const uint32_t accept = ctl.cc.AcceptDelay();
         EXPECT_EQ(c.accept, accept);
         EXPECT_EQ(c.near, ctl.cc.NearCongestDelay(accept));
@@ -87,15 +88,15 @@ TEST(MvxCongestControl, BaseDelayWaitsForLowJitterAndFollowsTheMinimum)
 {
     Control c(1000000, 100000, 200000, MVX_CONN_UDP);
     c.Report(400, 80, 0, 0);  // jitter too high to take it
-    EXPECT_EQ(0u, c.cc.GetMinDelay());
+    EXPECT_EQ(0u, CMvxCongestControlExTestPeer::GetMinDelay(c.cc));
     c.Report(300, 59, 0, 0);
-    EXPECT_EQ(300u, c.cc.GetMinDelay());
-    EXPECT_EQ(60u, c.cc.GetDelayResolution());
+    EXPECT_EQ(300u, CMvxCongestControlExTestPeer::GetMinDelay(c.cc));
+    EXPECT_EQ(60u, CMvxCongestControlExTestPeer::GetDelayResolution(c.cc));
     c.Report(350, 10, 0, 0);
-    EXPECT_EQ(300u, c.cc.GetMinDelay());
+    EXPECT_EQ(300u, CMvxCongestControlExTestPeer::GetMinDelay(c.cc));
     c.Report(150, 200, 0, 0);  // later, any smaller delay counts
-    EXPECT_EQ(150u, c.cc.GetMinDelay());
-    EXPECT_EQ(30u, c.cc.GetDelayResolution());
+    EXPECT_EQ(150u, CMvxCongestControlExTestPeer::GetMinDelay(c.cc));
+    EXPECT_EQ(30u, CMvxCongestControlExTestPeer::GetDelayResolution(c.cc));
 }
 
 TEST(MvxCongestControl, RaiseStepsWhileTheDelayStaysLow)
@@ -147,7 +148,7 @@ TEST(MvxCongestControl, RaiseStopsAtTheMaximumAndOnJitterOrRisingDelay)
     for (int i = 0; i < 5; ++i)
         loss.Report(100, 50, 200, 0);
     EXPECT_TRUE(loss.sink.bandwidths.empty());
-    EXPECT_EQ(200000u, loss.cc.GetBandWidth());
+    EXPECT_EQ(200000u, CMvxCongestControlExTestPeer::GetBandWidth(loss.cc));
 }
 
 TEST(MvxCongestControl, LowerOnCriticalDelay)
@@ -157,7 +158,7 @@ TEST(MvxCongestControl, LowerOnCriticalDelay)
     // 20 units against a critical 16: rate 1, factor 0.9, step 0.08.
     c.Report(400, 150, 0, 0);
     EXPECT_EQ(std::vector<unsigned long>{368000}, c.sink.bandwidths);
-    EXPECT_EQ(1u, c.cc.GetDecNums());
+    EXPECT_EQ(1u, CMvxCongestControlExTestPeer::GetDecNums(c.cc));
     // 40 units: rate 2, factor 0.8, step 0.16; the receiver's 80 % bound
     // (240000) is lower than 309120, so the step wins.
     c.Report(800, 150, 0, 300000);
@@ -165,7 +166,7 @@ TEST(MvxCongestControl, LowerOnCriticalDelay)
     // A falling delay, even above the critical level, does not lower.
     c.Report(700, 150, 0, 300000);
     EXPECT_EQ(2u, c.sink.bandwidths.size());
-    EXPECT_EQ(0u, c.cc.GetDecNums());
+    EXPECT_EQ(0u, CMvxCongestControlExTestPeer::GetDecNums(c.cc));
 }
 
 TEST(MvxCongestControl, UdpLossAtTheCriticalRateTable)
@@ -187,8 +188,8 @@ TEST(MvxCongestControl, UdpLossAtTheCriticalRateTable)
         ctl.Report(80, 40, 0, 0);
         // 600 against 400 per mille: step 0.15, factor 0.85.
         ctl.Report(80, 40, 600, c.recv);
-        EXPECT_EQ(c.expected, ctl.cc.GetBandWidth());
-        EXPECT_EQ(1u, ctl.cc.GetDecNums());
+        EXPECT_EQ(c.expected, CMvxCongestControlExTestPeer::GetBandWidth(ctl.cc));
+        EXPECT_EQ(1u, CMvxCongestControlExTestPeer::GetDecNums(ctl.cc));
         EXPECT_EQ(std::vector<unsigned long>{600}, ctl.sink.losses);
     }
 }
@@ -199,16 +200,16 @@ TEST(MvxCongestControl, UdpLossRunOfDecreasesPauses)
     c.Report(80, 40, 0, 0);
     for (int i = 0; i < 6; ++i)
         c.Report(80, 40, 500, 0);
-    EXPECT_EQ(6u, c.cc.GetDecNums());
-    const uint32_t bw = c.cc.GetBandWidth();
+    EXPECT_EQ(6u, CMvxCongestControlExTestPeer::GetDecNums(c.cc));
+    const uint32_t bw = CMvxCongestControlExTestPeer::GetBandWidth(c.cc);
     // Past five decreases in a row, a steady loss no longer lowers ...
     c.Report(80, 40, 500, 0);
-    EXPECT_EQ(bw, c.cc.GetBandWidth());
-    EXPECT_EQ(0u, c.cc.GetDecNums());
+    EXPECT_EQ(bw, CMvxCongestControlExTestPeer::GetBandWidth(c.cc));
+    EXPECT_EQ(0u, CMvxCongestControlExTestPeer::GetDecNums(c.cc));
     // ... but the run starts over.
     c.Report(80, 40, 500, 0);
-    EXPECT_EQ(1u, c.cc.GetDecNums());
-    EXPECT_LT(c.cc.GetBandWidth(), bw);
+    EXPECT_EQ(1u, CMvxCongestControlExTestPeer::GetDecNums(c.cc));
+    EXPECT_LT(CMvxCongestControlExTestPeer::GetBandWidth(c.cc), bw);
 }
 
 TEST(MvxCongestControl, TcpLossTable)
@@ -232,7 +233,7 @@ TEST(MvxCongestControl, TcpLossTable)
         ctl.Report(100, 50, 0, 0);
         ctl.Report(100, 50, 0, 0);
         ctl.Report(100, 50, c.loss, 0);  // would be the third good report
-        EXPECT_EQ(c.expected, ctl.cc.GetBandWidth());
+        EXPECT_EQ(c.expected, CMvxCongestControlExTestPeer::GetBandWidth(ctl.cc));
     }
 }
 
@@ -243,7 +244,7 @@ TEST(MvxCongestControl, CriticalBandwidthSlowsTheApproach)
     // 7 units: above the near-congestion level 6, below the accept level;
     // the receiver got within 30 % of the bandwidth: remembered.
     c.Report(140, 40, 0, 380000);
-    EXPECT_EQ(400000u, c.cc.GetCriticalBandWidth());
+    EXPECT_EQ(400000u, CMvxCongestControlExTestPeer::GetCriticalBandWidth(c.cc));
     EXPECT_TRUE(c.sink.bandwidths.empty());
     for (int i = 0; i < 3; ++i)
         c.Report(100, 40, 0, 380000);
@@ -256,20 +257,20 @@ TEST(MvxCongestControl, OutsideBandwidthDuringDecreases)
     Control c(1000000, 100000, 400000, MVX_CONN_UDP);
     c.Report(80, 40, 0, 0);
     c.Report(80, 40, 600, 0);
-    ASSERT_EQ(340000u, c.cc.GetBandWidth());
+    ASSERT_EQ(340000u, CMvxCongestControlExTestPeer::GetBandWidth(c.cc));
     uint32_t v = 500000;
     c.cc.SetOption(MVX_MM_OPT_INIT_BITRATE, &v);
-    EXPECT_EQ(340000u, c.cc.GetBandWidth());
+    EXPECT_EQ(340000u, CMvxCongestControlExTestPeer::GetBandWidth(c.cc));
     EXPECT_EQ((std::vector<unsigned long>{340000, 340000}), c.sink.bandwidths);
 
     // Without a run of decreases it is taken, held to the limits, unreported.
     Control d(1000000, 100000, 400000, MVX_CONN_UDP);
     v = 2000000;
     d.cc.SetOption(MVX_MM_OPT_INIT_BITRATE, &v);
-    EXPECT_EQ(1000000u, d.cc.GetBandWidth());
+    EXPECT_EQ(1000000u, CMvxCongestControlExTestPeer::GetBandWidth(d.cc));
     v = 5;
     d.cc.SetOption(MVX_MM_OPT_INIT_BITRATE, &v);
-    EXPECT_EQ(100000u, d.cc.GetBandWidth());
+    EXPECT_EQ(100000u, CMvxCongestControlExTestPeer::GetBandWidth(d.cc));
     EXPECT_TRUE(d.sink.bandwidths.empty());
 }
 
@@ -283,25 +284,25 @@ TEST(MvxCongestControl, OptionsNetworkAndLifecycle)
     c.cc.SetOption(MVX_MM_OPT_CRITICAL_LR, nullptr);  // ignored
     v = 100;
     c.cc.SetOption(MVX_MM_OPT_CRITICAL_LR, &v);
-    EXPECT_EQ(100u, c.cc.GetCriticalLR());
+    EXPECT_EQ(100u, CMvxCongestControlExTestPeer::GetCriticalLR(c.cc));
     v = MVX_CONN_UNKNOWN;
     c.cc.SetOption(MVX_MM_OPT_CONN_TYPE, &v);
     c.Report(80, 40, 0, 0);
     c.Report(80, 40, 900, 0);
     EXPECT_TRUE(traces.Contains("CMvxCongestControlEx::Dodec, ConnType: 0"));
-    EXPECT_EQ(400000u, c.cc.GetBandWidth());
+    EXPECT_EQ(400000u, CMvxCongestControlExTestPeer::GetBandWidth(c.cc));
 
     MvxNetworkSetting net = {800000, 200000, 300000, MVX_CONN_UDP};
     c.cc.SetNetwork(net);
-    EXPECT_EQ(300000u, c.cc.GetBandWidth());
+    EXPECT_EQ(300000u, CMvxCongestControlExTestPeer::GetBandWidth(c.cc));
     c.Report(80, 40, 900, 0);
-    EXPECT_EQ(200000u, c.cc.GetBandWidth());  // step 0.5 held to the minimum
+    EXPECT_EQ(200000u, CMvxCongestControlExTestPeer::GetBandWidth(c.cc));  // step 0.5 held to the minimum
 
     c.cc.UnInitalize();
-    EXPECT_FALSE(c.cc.IsStarted());
+    EXPECT_FALSE(CMvxCongestControlExTestPeer::IsStarted(c.cc));
     c.Report(80, 40, 0, 0);  // no sink: traced, no crash
     c.Report(80, 40, 900, 0);
-    EXPECT_EQ(200000u, c.cc.GetBandWidth());
+    EXPECT_EQ(200000u, CMvxCongestControlExTestPeer::GetBandWidth(c.cc));
 }
 
 TEST(MvxCongestControl, FactoryPair)
