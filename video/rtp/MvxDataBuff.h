@@ -31,9 +31,11 @@ public:
     void CreateMemPool();
     void DestroyMemPool();
 
+private:
+    friend struct CMmMvxMemPoolTestPeer;
+
     size_t GetFreeCount() const { return m_MemPool.size(); }
 
-private:
     typedef std::vector<BYTE*> MemPoolType;
 
     MemPoolType m_MemPool;
@@ -66,7 +68,6 @@ public:
 
     void SetController(IMvxSendingControl* _p) { m_pController = _p; }
     void UpdateMaxBuffSize(DWORD dwSize) { m_dwMaxBuffSize = dwSize; }
-    DWORD GetMaxBuffSize() const { return m_dwMaxBuffSize; }
     void BuildBuff() { m_MemPool.CreateMemPool(); }
     BYTE* AllocMemBlock() { return m_MemPool.Alloc(m_dwMemSize); }
     void FreeMemBlock(BYTE* p) { m_MemPool.Free(p, m_dwMemSize); }
@@ -78,11 +79,9 @@ public:
     void DropSomePackets();
     void ClearBuff();
 
-    size_t GetItemCount() const { return m_DataBuff.size(); }
-    size_t GetFreeBlockCount() const { return m_MemPool.GetFreeCount(); }
-    const std::list<DataItem>& GetItems() const { return m_DataBuff; }
-
 protected:
+    friend struct CMmMvxDataBuffTestPeer;
+
     typedef std::list<DataItem> DataBuffType;
 
     const DWORD m_dwMemSize;

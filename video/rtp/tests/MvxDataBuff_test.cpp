@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "video/rtp/tests/MvxDataBuffTestPeer.h"
 #include "video/rtp/tests/MvxSendTestTools.h"
 
 using namespace mvxsendtest;
@@ -84,9 +85,9 @@ TEST(MvxDataBuff, BudgetTable)
             EXPECT_EQ(i, controller.firstBytes[i]);
             EXPECT_EQ(4242u, controller.stamps[i]);
         }
-        EXPECT_EQ(c.lens.size() - c.sent, buff.GetItemCount());
+        EXPECT_EQ(c.lens.size() - c.sent, CMmMvxDataBuffTestPeer::GetItemCount(buff));
         // Sent blocks went back to the pool.
-        EXPECT_EQ(8 - buff.GetItemCount(), buff.GetFreeBlockCount());
+        EXPECT_EQ(8 - CMmMvxDataBuffTestPeer::GetItemCount(buff), CMmMvxDataBuffTestPeer::GetFreeBlockCount(buff));
     }
 }
 
@@ -101,8 +102,8 @@ TEST(MvxDataBuff, PaddingCopiesGoOutInRotation)
     EXPECT_EQ(5u * 1227, padding.DeliveryPackets(excess, 5000, 7));
     EXPECT_EQ(5u * 1227 - 5000, excess);
     EXPECT_EQ((std::vector<BYTE>{0, 1, 0, 1, 0}), controller.firstBytes);
-    EXPECT_EQ(2u, padding.GetItemCount());
-    EXPECT_EQ(1, padding.GetItems().front().m_pData[0]);
+    EXPECT_EQ(2u, CMmMvxDataBuffTestPeer::GetItemCount(padding));
+    EXPECT_EQ(1, CMmMvxDataBuffTestPeer::GetItems(padding).front().m_pData[0]);
 
     // A zero budget sends nothing at all.
     controller.firstBytes.clear();
@@ -148,8 +149,8 @@ TEST(MvxDataBuff, DeliveryWithoutControllerOrWithAFlushingOne)
         DWORD excess = 0xDEAD;
         EXPECT_EQ(c.returned, buff.DeliveryPackets(excess, 5000, 1));
         EXPECT_EQ(0u, excess);
-        EXPECT_EQ(0u, buff.GetItemCount());
-        EXPECT_EQ(8u, buff.GetFreeBlockCount());
+        EXPECT_EQ(0u, CMmMvxDataBuffTestPeer::GetItemCount(buff));
+        EXPECT_EQ(8u, CMmMvxDataBuffTestPeer::GetFreeBlockCount(buff));
         EXPECT_EQ(c.flushing ? 1u : 0u, controller.lengths.size());
     }
 }
@@ -179,10 +180,10 @@ TEST(MvxDataBuff, DropSomePacketsTable)
         buff.GetDropPriority(drop);
         buff.DropSomePackets();
         std::vector<uint16_t> left;
-        for (const CMmMvxDataBuff::DataItem& item : buff.GetItems())
+        for (const CMmMvxDataBuff::DataItem& item : CMmMvxDataBuffTestPeer::GetItems(buff))
             left.push_back(item.m_wPriorty);
         EXPECT_EQ(c.left, left);
-        EXPECT_EQ(200 - left.size(), buff.GetFreeBlockCount());
+        EXPECT_EQ(200 - left.size(), CMmMvxDataBuffTestPeer::GetFreeBlockCount(buff));
     }
 }
 
@@ -206,11 +207,11 @@ TEST(MvxDataBuff, OverflowAndEmptyQueueQueries)
     EXPECT_EQ(4, head.m_wPriorty);
     buff.FreeMemBlock(head.m_pData);
     EXPECT_EQ(0u, buff.DropAllPackets());
-    EXPECT_EQ(0u, buff.GetItemCount());
+    EXPECT_EQ(0u, CMmMvxDataBuffTestPeer::GetItemCount(buff));
     EXPECT_FALSE(buff.PopItem(head));
-    EXPECT_EQ(20u, buff.GetFreeBlockCount());
+    EXPECT_EQ(20u, CMmMvxDataBuffTestPeer::GetFreeBlockCount(buff));
     buff.ClearBuff();
-    EXPECT_EQ(0u, buff.GetFreeBlockCount());
+    EXPECT_EQ(0u, CMmMvxDataBuffTestPeer::GetFreeBlockCount(buff));
 }
 
 TEST(MvxMemPool, BlocksComeFromThePoolOtherSizesFromTheHeap)
@@ -223,7 +224,7 @@ TEST(MvxMemPool, BlocksComeFromThePoolOtherSizesFromTheHeap)
     pool.Free(odd, 77);
 
     pool.CreateMemPool();
-    EXPECT_EQ(3u, pool.GetFreeCount());
+    EXPECT_EQ(3u, CMmMvxMemPoolTestPeer::GetFreeCount(pool));
     BYTE* a = pool.Alloc(128);
     BYTE* b = pool.Alloc(128);
     BYTE* c = pool.Alloc(128);
@@ -234,14 +235,14 @@ TEST(MvxMemPool, BlocksComeFromThePoolOtherSizesFromTheHeap)
     pool.Free(b, 128);
     pool.Free(c, 128);
     pool.Free(nullptr, 128);  // traced, ignored
-    EXPECT_EQ(3u, pool.GetFreeCount());
+    EXPECT_EQ(3u, CMmMvxMemPoolTestPeer::GetFreeCount(pool));
 
     pool.CreateMemPool();  // each call adds a full set
-    EXPECT_EQ(6u, pool.GetFreeCount());
+    EXPECT_EQ(6u, CMmMvxMemPoolTestPeer::GetFreeCount(pool));
     pool.DestroyMemPool();
-    EXPECT_EQ(0u, pool.GetFreeCount());
+    EXPECT_EQ(0u, CMmMvxMemPoolTestPeer::GetFreeCount(pool));
 
     CMmMvxMemPool empty(0, 5);
     empty.CreateMemPool();
-    EXPECT_EQ(0u, empty.GetFreeCount());
+    EXPECT_EQ(0u, CMmMvxMemPoolTestPeer::GetFreeCount(empty));
 }

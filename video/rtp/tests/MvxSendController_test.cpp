@@ -11,6 +11,7 @@
 #include "video/platform/MvxUnixTimer.h"
 #include "video/platform/tests/MvxTraceRecorder.h"
 #include "video/rtp/MvxSendControlByUnix.h"
+#include "video/rtp/tests/MvxDataBuffTestPeer.h"
 #include "video/rtp/tests/MvxSendTestTools.h"
 
 using namespace mvxsendtest;
@@ -76,7 +77,7 @@ TEST_F(SendControllerTest, PacingPassBudgetsAndWaits)
     controller.Start(1638400);
     Frame frame(40, 0, std::vector<size_t>(6, 1200));
     controller.OnOutputData(frame.output);
-    ASSERT_EQ(6u, ControllerPeer::GetDataBuff(controller).GetItemCount());
+    ASSERT_EQ(6u, CMmMvxDataBuffTestPeer::GetItemCount(ControllerPeer::GetDataBuff(controller)));
 
     struct Step
     {
@@ -107,7 +108,7 @@ TEST_F(SendControllerTest, PacingPassBudgetsAndWaits)
             ASSERT_EQ(1200u, p.data.size());
         }
     }
-    EXPECT_EQ(0u, ControllerPeer::GetDataBuff(controller).GetItemCount());
+    EXPECT_EQ(0u, CMmMvxDataBuffTestPeer::GetItemCount(ControllerPeer::GetDataBuff(controller)));
 }
 
 TEST_F(SendControllerTest, PacketsLeaveInOrderWithTheirBytes)
@@ -193,14 +194,14 @@ TEST_F(SendControllerTest, OverflowAdmissionTable)
         ctl.Start(1000000);
         DWORD rate = 100000;  // at least 10 packets: 100000 x 0.4 / 8 / 800 = 6
         ASSERT_EQ(0u, ctl.SetOption(MVX_MM_OPT_SENDING_BW, &rate));
-        ASSERT_EQ(10u, ControllerPeer::GetDataBuff(ctl).GetMaxBuffSize());
+        ASSERT_EQ(10u, CMmMvxDataBuffTestPeer::GetMaxBuffSize(ControllerPeer::GetDataBuff(ctl)));
         Frame full(1000, 2, std::vector<size_t>(10, 100));
         ASSERT_EQ(0, ctl.Add(full.output));
         Frame next(1040, c.priority, {100});
         EXPECT_EQ(0, ctl.Add(next.output));
-        EXPECT_EQ(c.queuedAfter, ControllerPeer::GetDataBuff(ctl).GetItemCount());
+        EXPECT_EQ(c.queuedAfter, CMmMvxDataBuffTestPeer::GetItemCount(ControllerPeer::GetDataBuff(ctl)));
         if (c.newPriorityQueued >= 0) {
-            EXPECT_EQ(c.newPriorityQueued, ControllerPeer::GetDataBuff(ctl).GetItems().back().m_wPriorty);
+            EXPECT_EQ(c.newPriorityQueued, CMmMvxDataBuffTestPeer::GetItems(ControllerPeer::GetDataBuff(ctl)).back().m_wPriorty);
         }
         EXPECT_FALSE(ctl.IsBandwidthEnough());
         // A frame more than 1000 ms after the drop, without overflow, gives
@@ -224,7 +225,7 @@ TEST_F(SendControllerTest, AdmissionVerdictsReachTheStatusSink)
     controller.OnOutputData(dropped.output);
     controller.OnOutputData(nouse.output);
     EXPECT_EQ((std::vector<MvxFilterType>{MVX_PACKET_PASS, MVX_PACKET_DROP, MVX_PACKET_NOUSE}), status.verdicts);
-    EXPECT_EQ(40u, ControllerPeer::GetDataBuff(controller).GetItemCount());
+    EXPECT_EQ(40u, CMmMvxDataBuffTestPeer::GetItemCount(ControllerPeer::GetDataBuff(controller)));
     EXPECT_FALSE(controller.IsBandwidthEnough());
 
     // Not started, or no packets: nothing is judged.
@@ -242,27 +243,27 @@ TEST_F(SendControllerTest, PoolExhaustionAndOversizedPackets)
 {
     controller.Start(1000000);
     std::vector<BYTE*> taken;
-    while (ControllerPeer::GetDataBuff(controller).GetFreeBlockCount() > 3)
+    while (CMmMvxDataBuffTestPeer::GetFreeBlockCount(ControllerPeer::GetDataBuff(controller)) > 3)
         taken.push_back(ControllerPeer::GetDataBuff(controller).AllocMemBlock());
     Frame five(1000, 0, std::vector<size_t>(5, 200));
     EXPECT_EQ(MVX_E_OUTOFMEMORY, controller.Add(five.output));
-    EXPECT_EQ(3u, ControllerPeer::GetDataBuff(controller).GetItemCount());
+    EXPECT_EQ(3u, CMmMvxDataBuffTestPeer::GetItemCount(ControllerPeer::GetDataBuff(controller)));
     for (BYTE* p : taken)
         ControllerPeer::GetDataBuff(controller).FreeMemBlock(p);
 
     RecordingTraceSink trace;
-    const size_t freeBefore = ControllerPeer::GetDataBuff(controller).GetFreeBlockCount();
+    const size_t freeBefore = CMmMvxDataBuffTestPeer::GetFreeBlockCount(ControllerPeer::GetDataBuff(controller));
     Frame oversized(1040, 0, {200, 1537, 200});
     EXPECT_EQ(MVX_E_FAIL, controller.Add(oversized.output));
-    EXPECT_EQ(4u, ControllerPeer::GetDataBuff(controller).GetItemCount());
+    EXPECT_EQ(4u, CMmMvxDataBuffTestPeer::GetItemCount(ControllerPeer::GetDataBuff(controller)));
     EXPECT_EQ(1u, trace.Matching("(dwLen<=EMM_MEMSIZE)").size());
     // The oversized packet's block went back to the pool.
-    EXPECT_EQ(freeBefore - 1, ControllerPeer::GetDataBuff(controller).GetFreeBlockCount());
+    EXPECT_EQ(freeBefore - 1, CMmMvxDataBuffTestPeer::GetFreeBlockCount(ControllerPeer::GetDataBuff(controller)));
 
     // The block is taken before the length is looked at.
     trace.Clear();
     taken.clear();
-    while (ControllerPeer::GetDataBuff(controller).GetFreeBlockCount() > 0)
+    while (CMmMvxDataBuffTestPeer::GetFreeBlockCount(ControllerPeer::GetDataBuff(controller)) > 0)
         taken.push_back(ControllerPeer::GetDataBuff(controller).AllocMemBlock());
     Frame oversizedWithoutBlocks(1060, 0, {1537});
     EXPECT_EQ(MVX_E_OUTOFMEMORY, controller.Add(oversizedWithoutBlocks.output));
@@ -305,7 +306,7 @@ TEST_F(SendControllerTest, OptionsTable)
     // The rate Initalize gave leaves the bandwidth and the 200 packets alone,
     // but the adaptor drains at it from then on.
     EXPECT_EQ(1638400u, ControllerPeer::GetBandWidth(controller));
-    EXPECT_EQ(200u, ControllerPeer::GetDataBuff(controller).GetMaxBuffSize());
+    EXPECT_EQ(200u, CMmMvxDataBuffTestPeer::GetMaxBuffSize(ControllerPeer::GetDataBuff(controller)));
     EXPECT_EQ(1638400u, AdaptorPeer::GetRate(ControllerPeer::GetSendAdaptor(controller)));
     EXPECT_EQ(5000u, AdaptorPeer::GetVirtualBufferLen(ControllerPeer::GetSendAdaptor(controller)));
 
@@ -338,7 +339,7 @@ TEST_F(SendControllerTest, PaddingResendsMarkedCopiesOfTheLatestFrame)
     Frame frame(1040, 2, {200, 200}, 20);
     controller.OnOutputData(old.output);
     controller.OnOutputData(frame.output);
-    ASSERT_EQ(2u, ControllerPeer::GetPaddingDataBuff(controller).GetItemCount());
+    ASSERT_EQ(2u, CMmMvxDataBuffTestPeer::GetItemCount(ControllerPeer::GetPaddingDataBuff(controller)));
 
     // Budget 2000 for both: the data (681 counted) then copies of the latest
     // frame up to 2000 - 681 = 1319: six copies of 227, the sixth crossing.
@@ -367,7 +368,7 @@ TEST_F(SendControllerTest, PaddingResendsMarkedCopiesOfTheLatestFrame)
 
     stat.bPaddingFlag = false;
     EXPECT_EQ(0, controller.SetPaddingStat(&stat));
-    EXPECT_EQ(0u, ControllerPeer::GetPaddingDataBuff(controller).GetItemCount());
+    EXPECT_EQ(0u, CMmMvxDataBuffTestPeer::GetItemCount(ControllerPeer::GetPaddingDataBuff(controller)));
     EXPECT_TRUE(PassAt(100030).empty());
 }
 
@@ -381,7 +382,7 @@ TEST_F(SendControllerTest, NoStatusSinkNoPass)
     controller.SetSink(&status);
     controller.SetDataSink(nullptr);  // packets leave, but to nobody
     EXPECT_TRUE(PassAt(100010).empty());
-    EXPECT_EQ(0u, ControllerPeer::GetDataBuff(controller).GetItemCount());
+    EXPECT_EQ(0u, CMmMvxDataBuffTestPeer::GetItemCount(ControllerPeer::GetDataBuff(controller)));
 }
 
 TEST(MvxSendControlByUnix, StartStopAndRestart)
