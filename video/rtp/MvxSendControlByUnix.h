@@ -29,13 +29,16 @@ public:
     // runs a pacing pass. The arguments are not used.
     void data_process(BYTE* p_data, DWORD data_len);
     void timer_start();
-    // data_process without data: the first event of a started thread.
-    void start_process() { data_process(nullptr, 0); }
     void stop_process();
 
+private:
+    friend class MvxStartProcessEvt;
+    friend struct MvxSendControlByUnixTestPeer;
+
+    // data_process without data: the first event of a started thread.
+    void start_process() { data_process(nullptr, 0); }
     bool IsTimerTriggered() const { return m_timer_triggered; }
 
-private:
     MVX_::ComTaskThread* m_pDataProcessThread;
     std::atomic<bool> m_timer_triggered;
 };

@@ -16,6 +16,11 @@
 
 using namespace mvxsendtest;
 using ControllerPeer = CMmMvxSendControllerBaseTestPeer;
+
+struct MvxSendControlByUnixTestPeer
+{
+    static bool IsTimerTriggered(const MvxSendControlByUnix& c) { return c.IsTimerTriggered(); }
+};
 using AdaptorPeer = CMvxSendAdaptorTestPeer;
 
 namespace {
@@ -405,9 +410,9 @@ TEST(MvxSendControlByUnix, StartStopAndRestart)
     EXPECT_TRUE(ControllerPeer::IsStarted(ctl));
 
     // The thread arms its own timer without any outside call.
-    for (int i = 0; i < 200 && !ctl.IsTimerTriggered(); ++i)
+    for (int i = 0; i < 200 && !MvxSendControlByUnixTestPeer::IsTimerTriggered(ctl); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(ctl.IsTimerTriggered());
+    EXPECT_TRUE(MvxSendControlByUnixTestPeer::IsTimerTriggered(ctl));
 
     ctl.SetSink(&status);
     ctl.SetDataSink(&data);
@@ -422,13 +427,13 @@ TEST(MvxSendControlByUnix, StartStopAndRestart)
 
     ctl.UnInitalize();
     EXPECT_FALSE(ControllerPeer::IsStarted(ctl));
-    EXPECT_FALSE(ctl.IsTimerTriggered());
+    EXPECT_FALSE(MvxSendControlByUnixTestPeer::IsTimerTriggered(ctl));
     EXPECT_TRUE(traces.Contains("MvxSendControlByUnix::stop_process"));
 
     EXPECT_EQ(0u, ctl.Initalize(1638400, 5));
-    for (int i = 0; i < 200 && !ctl.IsTimerTriggered(); ++i)
+    for (int i = 0; i < 200 && !MvxSendControlByUnixTestPeer::IsTimerTriggered(ctl); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(ctl.IsTimerTriggered());
+    EXPECT_TRUE(MvxSendControlByUnixTestPeer::IsTimerTriggered(ctl));
 }
 
 TEST(CMmMvxSendController, PacesFromThePlatformTimer)
