@@ -48,17 +48,18 @@ public:
 
     void SetInitCaptureFrameRate(float fFrameRate);
 
-    // The module record after the last translation; null before Init.
-    const SVCEncodingParam* GetSvcEncodingParam() const { return m_pSvcEncodingParam.get(); }
-
-    static int VideoTypeToVideoFormat(MvxVideoType& videoType);
-
 protected:
+    static int VideoTypeToVideoFormat(MvxVideoType& videoType);
     int32_t UpdateEncodeParam();
     void FillOutPut(uint32_t time_stamp, LayerBSInfo* pInfo, CMvxEncoderOutput& output);
     static unsigned int GetFrameLen(FrameBSInfo& pFrameBsInfo);
 
 private:
+    friend struct CMvxH264SvcEncoderTestPeer;
+
+    // The module record after the last translation; null before Init.
+    const SVCEncodingParam* GetSvcEncodingParam() const { return m_pSvcEncodingParam.get(); }
+
     // Gives back the encode group reference that Init took, if any.
     void ReleaseModule();
     bool xFormatChanged(const MvxVideoFormat& format);

@@ -13,6 +13,15 @@
 #include "video/codec/MvxVideoEncoder.h"
 #include "video/rtp/MvxFBMsg.h"
 
+struct CMvxH264SvcEncoderTestPeer
+{
+    static const SVCEncodingParam* GetSvcEncodingParam(const CMvxH264SvcEncoder& e)
+    {
+        return e.GetSvcEncodingParam();
+    }
+    static int VideoTypeToVideoFormat(MvxVideoType& t) { return CMvxH264SvcEncoder::VideoTypeToVideoFormat(t); }
+};
+
 using gormtest::CScratchDir;
 
 namespace {
@@ -142,7 +151,7 @@ TEST_F(EncoderTest, TranslationOfTheEncodeParameters)
         ASSERT_EQ(enc->SetOption(ENCODER_CONFIG_REALTIME_APP, &app), MVX_S_OK);
         ASSERT_EQ(enc->SetEncodeParam(&p, 1), MVX_S_OK);
         ASSERT_EQ(Feed(*enc, c.capW, c.capH), MVX_S_OK);
-        const SVCEncodingParam& P = *enc->GetSvcEncodingParam();
+        const SVCEncodingParam& P = *CMvxH264SvcEncoderTestPeer::GetSvcEncodingParam(*enc);
         EXPECT_EQ(+P.pic_width, static_cast<int32_t>(c.capW));
         EXPECT_EQ(+P.input_csp, videoFormatI420);
         EXPECT_EQ(+P.temporal_layer_num, c.temporal);
@@ -184,7 +193,7 @@ TEST_F(EncoderTest, PixelTypeTable)
     for (const Case& c : kCases) {
         SCOPED_TRACE(static_cast<int>(c.type));
         MvxVideoType t = c.type;
-        EXPECT_EQ(static_cast<uint32_t>(CMvxH264SvcEncoder::VideoTypeToVideoFormat(t)), c.csp);
+        EXPECT_EQ(static_cast<uint32_t>(CMvxH264SvcEncoderTestPeer::VideoTypeToVideoFormat(t)), c.csp);
     }
 }
 
@@ -197,11 +206,11 @@ TEST_F(EncoderTest, RateControlAfterInitIsBitRateWithoutPadding)
     p.rc_mode = 0;
     p.padding = 1;
     ASSERT_EQ(enc->Init(&p, &sink, 1), MVX_S_OK);
-    EXPECT_EQ(+enc->GetSvcEncodingParam()->rc_mode, 1);
-    EXPECT_EQ(+enc->GetSvcEncodingParam()->padding_flag, 0);
+    EXPECT_EQ(+CMvxH264SvcEncoderTestPeer::GetSvcEncodingParam(*enc)->rc_mode, 1);
+    EXPECT_EQ(+CMvxH264SvcEncoderTestPeer::GetSvcEncodingParam(*enc)->padding_flag, 0);
     ASSERT_EQ(enc->SetEncodeParam(&p, 1), MVX_S_OK);
-    EXPECT_EQ(+enc->GetSvcEncodingParam()->rc_mode, 0);
-    EXPECT_EQ(+enc->GetSvcEncodingParam()->padding_flag, 1);
+    EXPECT_EQ(+CMvxH264SvcEncoderTestPeer::GetSvcEncodingParam(*enc)->rc_mode, 0);
+    EXPECT_EQ(+CMvxH264SvcEncoderTestPeer::GetSvcEncodingParam(*enc)->padding_flag, 1);
     enc->Release();
 }
 
@@ -227,7 +236,7 @@ TEST_F(EncoderTest, BadInputIsRefused)
     EXPECT_EQ(Feed(*enc, 321, 180), MVX_E_FAIL);
     EXPECT_EQ(Feed(*enc, 0, 180), MVX_E_FAIL);
     EXPECT_EQ(Feed(*enc, 320, 180, MvxRTPStream), MVX_E_FAIL);
-    EXPECT_EQ(+enc->GetSvcEncodingParam()->input_csp, 0);
+    EXPECT_EQ(+CMvxH264SvcEncoderTestPeer::GetSvcEncodingParam(*enc)->input_csp, 0);
     EXPECT_EQ(Feed(*enc, 320, 180), MVX_S_OK);
     EXPECT_EQ(enc->SetLTRRecoverRequest(nullptr), MVX_E_INVALIDARG);
     EXPECT_EQ(enc->OnDataDropped(FRAMEIDC_T0, 3, 0), MVX_S_OK);
@@ -455,7 +464,7 @@ TEST_F(EncoderTest, DesktopSharingEncodesThroughTheCallback)
     for (int f = 0; f < 5; ++f)
         ASSERT_EQ(Feed(*enc, 320, 180), MVX_S_OK);
     {
-        const SVCEncodingParam& P = *enc->GetSvcEncodingParam();
+        const SVCEncodingParam& P = *CMvxH264SvcEncoderTestPeer::GetSvcEncodingParam(*enc);
         EXPECT_EQ(+P.temporal_layer_num, 4);
         EXPECT_EQ(+P.ltr_ref_num, 4);
         EXPECT_EQ(+P.enable_screen_content_signal, 1);
@@ -463,7 +472,7 @@ TEST_F(EncoderTest, DesktopSharingEncodesThroughTheCallback)
     }
     MvxVideoSourceInfoType cam{SourceType_Meeting_SVC, 320, 180, 10.0f};
     ASSERT_EQ(enc->SetOption(ENCODER_CONFIG_SOURCE_INFO, &cam), MVX_S_OK); // drains the callback thread
-    EXPECT_EQ(+enc->GetSvcEncodingParam()->enable_screen_content_signal, 0);
+    EXPECT_EQ(+CMvxH264SvcEncoderTestPeer::GetSvcEncodingParam(*enc)->enable_screen_content_signal, 0);
     ASSERT_FALSE(data.m_Outputs.empty());
     size_t async = data.m_Outputs.size();
     EXPECT_EQ(data.m_Outputs[0].rec.eFrame_Idc, FRAMEIDC_IDR);
