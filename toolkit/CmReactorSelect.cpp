@@ -82,6 +82,11 @@ CmResult CCmReactorNotifyPipe::Notify(ACmEventHandler* aEh, ACmEventHandler::MAS
     // Taken first: a plain wake-up names this channel's own read end, which
     // the loop thread may be closing.
     CCmMutexGuardT<CCmMutexThread> guard(m_WriteMutex);
+    const CM_HANDLE fdWrite = m_PipeNotify.GetWriteHandle();
+    if (fdWrite == CM_INVALID_HANDLE) {
+        CM_WARNING_TRACE_THIS("CCmReactorNotifyPipe::Notify, WriteHandle INVALID.");
+        return CM_ERROR_NOT_INITIALIZED;
+    }
     int32_t fd = CM_INVALID_HANDLE;
     if (aEh) {
         fd = aEh->GetHandle();
@@ -92,11 +97,6 @@ CmResult CCmReactorNotifyPipe::Notify(ACmEventHandler* aEh, ACmEventHandler::MAS
     memcpy(record, &fd, sizeof(fd));
     memcpy(record + sizeof(fd), &mask, sizeof(mask));
 
-    const CM_HANDLE fdWrite = m_PipeNotify.GetWriteHandle();
-    if (fdWrite == CM_INVALID_HANDLE) {
-        CM_WARNING_TRACE_THIS("CCmReactorNotifyPipe::Notify, WriteHandle INVALID.");
-        return CM_ERROR_NOT_INITIALIZED;
-    }
     const ssize_t nSend = ::send(fdWrite, record, sizeof(record), MSG_NOSIGNAL);
     if (nSend < static_cast<ssize_t>(sizeof(record))) {
         CM_ERROR_TRACE_THIS("CCmReactorNotifyPipe::Notify, nSend=" << static_cast<long>(nSend) << " fd=" << fd
