@@ -9,22 +9,20 @@
 class CMeetingKeyMaterial
 {
 public:
-    // Random parts longer than the key description's 16-bit length field can
-    // carry are refused.
-    static const DWORD kMaxRandomLen = 0xFFFF;
-
     // A null aRandom or a zero aRandomLen leaves the random part out.
     CMeetingKeyMaterial(const BYTE* aRandom, DWORD aRandomLen, DWORD aMeetingNumber, DWORD aConfID, DWORD aSiteID);
 
     CMeetingKeyMaterial(const CMeetingKeyMaterial&) = delete;
     CMeetingKeyMaterial& operator=(const CMeetingKeyMaterial&) = delete;
 
-    // False when the random part was too long or the stream failed.
+    // False when the material's length would not fit in a DWORD or the stream
+    // failed.
     bool IsGood() const { return m_bGood; }
     const BYTE* GetData() const { return reinterpret_cast<const BYTE*>(m_Block.GetTopLevelReadPtr()); }
     DWORD GetLength() const { return m_Block.GetTopLevelLength(); }
 
 private:
+    static bool Fits(const BYTE* aRandom, DWORD aRandomLen);
     static DWORD Capacity(const BYTE* aRandom, DWORD aRandomLen);
 
     CCmMessageBlock m_Block;

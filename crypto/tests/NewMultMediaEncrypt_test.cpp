@@ -88,6 +88,31 @@ TEST_F(NewMultMediaEncryptTest, Version1KeyIsTheMaterialsSha1AndNoIVMeansTheDefa
     EXPECT_EQ(Hex(padded), Hex(std::string(1, '\0') + payload));
 }
 
+// Long random parts go into the material whole: no length of the random part
+// a caller can hold is refused.
+TEST_F(NewMultMediaEncryptTest, LongRandomPartsDeriveTheMaterialsDigests)
+{
+    for (const size_t randomLen : {size_t{16}, size_t{0xFFFF}, size_t{0x10000}, size_t{1} << 20}) {
+        SCOPED_TRACE(randomLen);
+        const std::string random = Pattern(randomLen, 13);
+        const DWORD len = static_cast<DWORD>(randomLen);
+
+        BYTE iv[16] = {};
+        DWORD ivLen = 0;
+        ASSERT_EQ(CNewMultMediaEncrypt::CreateIV(Bytes(random), len, kConfID, kSiteID, kMeetingNumber, iv, ivLen),
+                  CM_OK);
+        EXPECT_EQ(Hex(iv, ivLen), PythonMaterialDigest(random, "sha256").substr(32));
+
+        CNewMultMediaEncrypt c;
+        ASSERT_EQ(c.InitialEx(Bytes(random), len, kConfID, kSiteID, kMeetingNumber, FALSE, 1024, nullptr, 0, 1), CM_OK);
+        const std::string payload = Pattern(31, 5);
+        const std::string key = PythonMaterialDigest(random, "sha1").substr(0, 32);
+        const std::string padded =
+            OpensslEnc("-d -aes-128-cbc -nopad -K " + key + " -iv " + kDefaultIVHex, Encrypt(c, payload, 0));
+        EXPECT_EQ(Hex(padded), Hex(std::string(1, '\0') + payload));
+    }
+}
+
 TEST_F(NewMultMediaEncryptTest, StreamModeIsOpensslsAes128Ofb)
 {
     const std::string key = Pattern(16, 21);
