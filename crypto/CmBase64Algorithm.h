@@ -26,7 +26,7 @@ public:
     static CmResult Decode(LPBYTE lpInData, DWORD dwInLen, LPBYTE& lpOutData, DWORD& dwOutLen);
 
 private:
-    // The alphabet of RFC 4648 and a NUL.
+    // The Base64 alphabet and a NUL.
     static const char s_EncodeTable[65];
     // The 6-bit value of each alphabet character, 0 for any other byte;
     // built once, by the first Decode.

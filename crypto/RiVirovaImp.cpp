@@ -60,8 +60,9 @@ void PrintTo(BIO* aBio, const char* aFormat, ...)
     va_end(args);
 }
 
-// OpenSSL's error list of this thread to aBio, which also empties it.
-void PrintErrorListTo(BIO* aBio)
+// OpenSSL's error list of this thread to aBio, which also empties it; aBio
+// is read under the lock, as in VPrintTo.
+void PrintErrorListTo(BIO* const& aBio)
 {
     std::lock_guard<std::mutex> lock(BioErrorLock());
     if (aBio)
@@ -176,11 +177,7 @@ void CRiVirova::PrintTime(const char* aLabel, const ASN1_TIME* aTime)
 
 void CRiVirova::PrintErrorList()
 {
-    std::lock_guard<std::mutex> lock(BioErrorLock());
-    if (s_pBioError)
-        ERR_print_errors(s_pBioError);
-    else
-        ERR_clear_error();
+    PrintErrorListTo(s_pBioError);
 }
 
 CmResult CRiVirova::PrepareOpenSsl()

@@ -6,15 +6,7 @@
 
 #include "crypto/CmCryptoSettings.h"
 #include "crypto/MediaConfTicketFormat.h"
-
-// Reaches the age check's clock hook.
-struct CMediaConfTicketFormatTestPeer
-{
-    static void SetNowFunction(DWORD (*pfnNow)())
-    {
-        CMediaConfTicketFormat::SetNowFunction(pfnNow);
-    }
-};
+#include "crypto/tests/MediaConfTicketFormatTestPeer.h"
 
 namespace {
 

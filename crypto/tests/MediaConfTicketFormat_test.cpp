@@ -12,17 +12,9 @@
 #include "crypto/MediaConfTicketFormat.h"
 #include "crypto/RiVirova.h"
 #include "crypto/tests/CryptoTestUtil.h"
+#include "crypto/tests/MediaConfTicketFormatTestPeer.h"
 
 using namespace crypto_test;
-
-// Reaches the age check's clock hook.
-struct CMediaConfTicketFormatTestPeer
-{
-    static void SetNowFunction(DWORD (*pfnNow)())
-    {
-        CMediaConfTicketFormat::SetNowFunction(pfnNow);
-    }
-};
 
 namespace {
 

@@ -20,8 +20,7 @@ enum GORM_FRAME_IDC : int32_t
 };
 
 // Long-term-reference records handed to the engine and its encoders in host
-// order; only read during the call that carries them. The decoder side names
-// them without the struct suffix.
+// order; only read during the call that carries them.
 typedef struct LTR_Recover_Request_s
 {
     uint32_t nFeedback_type;

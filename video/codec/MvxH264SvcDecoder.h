@@ -9,8 +9,6 @@
 
 struct LTR_Recover_Request_s;
 struct LTR_Marking_Feedback_s;
-typedef LTR_Recover_Request_s LTR_Recover_Request;
-typedef LTR_Marking_Feedback_s LTR_Marking_Feedback;
 
 class CMvxH264SvcDecoder : public IMvxDecoder, public CKbUnknown
 {
@@ -58,8 +56,8 @@ private:
     bool m_P2PmodeFlag;
     // Created with the adapter; the recovery record starts with no correct
     // frame (-1).
-    LTR_Marking_Feedback* m_LTR_Marking_Feedback;
-    LTR_Recover_Request* m_LTR_Recover_Request;
+    LTR_Marking_Feedback_s* m_LTR_Marking_Feedback;
+    LTR_Recover_Request_s* m_LTR_Recover_Request;
     LPCreateSVCDecoder spfuncCreate;
     LPDestroySVCDecoder spfuncDestroy;
     LPCreateVpInterface spCreateVpInterface;

@@ -10,8 +10,8 @@
 #define MVX_EXPORT __attribute__((visibility("default")))
 
 // The recorded files and the modules' records use 32-bit words: these words
-// are 32 bits wide in every interface, record and tick computation. The same typedefs appear in the
-// toolkit's headers, which C++ allows.
+// are 32 bits wide in every interface, record and tick computation. The same
+// typedefs appear in the toolkit's headers, which C++ allows.
 typedef uint32_t DWORD;
 typedef uint16_t WORD;
 typedef uint8_t BYTE;

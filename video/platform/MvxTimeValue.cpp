@@ -5,10 +5,6 @@
 
 namespace MVX_ {
 
-namespace {
-const int64_t kUsecPerSec = 1000000;
-}  // namespace
-
 const CCmTimeValue CCmTimeValue::s_tvZero;
 const CCmTimeValue CCmTimeValue::s_tvMax(INT32_MAX, 999999);
 

@@ -8,9 +8,11 @@
 
 namespace MVX_ {
 
+constexpr int64_t kUsecPerSec = 1000000;
+
 inline int64_t MvxTotalUsec(const CCmTimeValue& aValue)
 {
-    return static_cast<int64_t>(aValue.GetSec()) * 1000000 + aValue.GetUsec();
+    return static_cast<int64_t>(aValue.GetSec()) * kUsecPerSec + aValue.GetUsec();
 }
 
 // The value of aUsec microseconds, saturated at s_tvMax or its negative.

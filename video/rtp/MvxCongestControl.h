@@ -153,15 +153,6 @@ public:
 private:
     friend struct CMvxCongestControlExTestPeer;
 
-    // Read-only views of the state.
-    uint32_t GetBandWidth() const { return m_dwBandWidth; }
-    uint32_t GetCriticalBandWidth() const { return m_dwCaledCritiBW; }
-    uint32_t GetMinDelay() const { return m_dwMinDelay; }
-    uint32_t GetDelayResolution() const { return m_dwDelayResultion; }
-    uint32_t GetDecNums() const { return m_dwDecNums; }
-    uint32_t GetCriticalLR() const { return m_dwCriticalLR; }
-    bool IsStarted() const { return m_bStarted != FALSE; }
-
     void SetMinDelay(uint32_t _delay, uint32_t _jitter);
     void NotifyNetworkChange();
     void DoDec();

@@ -126,11 +126,11 @@ private:
     DWORD m_dwMaxCycleNums;
 };
 
-// RFC 3550 receiver counters of one packet, kept in members of these names
-// by the RTP monitor (its report-block statistics) and by CMvxRtpStat: base
-// and highest sequence with a drop of more than 3000 taken as a wrap (A.1),
-// received and expected counts, the fraction lost since the last report in
-// 1/256 (A.3) and the interarrival jitter on millisecond times (A.8).
+// Receiver counters of one packet, kept in members of these names by the RTP
+// monitor (its report-block statistics) and by CMvxRtpStat: base and highest
+// sequence with a drop of more than 3000 taken as a wrap, received and
+// expected counts, the fraction lost since the last report in 1/256 and the
+// interarrival jitter on millisecond times.
 template <typename Counters>
 void MvxCountReceivedPacket(Counters& s, unsigned short seq, uint32_t send_time, uint32_t recv_time);
 

@@ -407,7 +407,6 @@ TEST_F(MvxVideoDecoderTest, ExtractorDeliversExtractedUnitsAndSizes)
     EXPECT_TRUE(m_sink.pictures[2].data.empty());
 }
 
-
 // A second Init keeps the decoder held; each extractor gives back only the
 // module reference it holds; bad unit arguments never reach the module.
 TEST_F(MvxVideoDecoderTest, ExtractorReferencesAndUnitArguments)

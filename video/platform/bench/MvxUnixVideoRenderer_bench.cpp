@@ -8,14 +8,8 @@
 #include <vector>
 
 #include "video/platform/MvxUnixVideoRenderer.h"
+#include "video/platform/tests/MvxUnixVideoRendererTestPeer.h"
 #include "testing/MvxX11TestSupport.h"
-
-// Reaches the renderer's clock hook and its render lock.
-struct CMvxUnixVideoRendererTestPeer
-{
-    static void SetClock(CMvxUnixVideoRenderer* r, MvxRenderClock pfnClock) { r->SetClock(pfnClock); }
-    static CMvxMutex& GetRenderLock(CMvxUnixVideoRenderer* r) { return r->GetRenderLock(); }
-};
 
 namespace {
 

@@ -18,17 +18,8 @@
 #include "video/platform/MvxUnixNormalRenderView.h"
 #include "video/platform/MvxUnixVideoRenderer.h"
 #include "video/platform/tests/MvxUnixRenderViewTestPeer.h"
+#include "video/platform/tests/MvxUnixVideoRendererTestPeer.h"
 #include "video/platform/tests/MvxX11Fixture.h"
-
-// Reaches the renderer's clock hook and what it holds.
-struct CMvxUnixVideoRendererTestPeer
-{
-    static void SetClock(CMvxUnixVideoRenderer* r, MvxRenderClock pfnClock) { r->SetClock(pfnClock); }
-    static bool IsRendering(CMvxUnixVideoRenderer* r) { return r->IsRendering(); }
-    static uint32_t GetRenderType(CMvxUnixVideoRenderer* r) { return r->GetRenderType(); }
-    static CMvxUnixRenderView* GetRenderView(CMvxUnixVideoRenderer* r) { return r->GetRenderView(); }
-    static CMvxMutex& GetRenderLock(CMvxUnixVideoRenderer* r) { return r->GetRenderLock(); }
-};
 
 namespace {
 

@@ -6,12 +6,8 @@
 #include <vector>
 
 #include "video/rtp/MvxClientRtcpController.h"
+#include "video/rtp/tests/MvxClientRtcpControllerTestPeer.h"
 #include "video/rtp/tests/MvxRtcpFakeEngine.h"
-
-struct CMvxClientRtcpControllerTestPeer
-{
-    static void SetClock(CMvxClientRtcpController& aController, MvxMsClock aClock) { aController.SetClock(aClock); }
-};
 
 namespace {
 

@@ -10,12 +10,8 @@
 #include "video/rtp/MvxClientRtcpController.h"
 #include "video/rtp/MvxFBMsg.h"
 #include "video/rtp/MvxRtcpStack.h"
+#include "video/rtp/tests/MvxClientRtcpControllerTestPeer.h"
 #include "video/rtp/tests/MvxRtcpFakeEngine.h"
-
-struct CMvxClientRtcpControllerTestPeer
-{
-    static void SetClock(CMvxClientRtcpController& aController, MvxMsClock aClock) { aController.SetClock(aClock); }
-};
 
 namespace {
 

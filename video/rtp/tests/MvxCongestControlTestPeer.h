@@ -1,4 +1,4 @@
-// Test access to the congestion control's state read-outs.
+// Test access to the congestion control's state.
 #pragma once
 
 #include "video/rtp/MvxCongestControl.h"
@@ -6,11 +6,11 @@
 struct CMvxCongestControlExTestPeer
 {
     using CC = CMvxCongestControlEx;
-    static uint32_t GetBandWidth(const CC& c) { return c.GetBandWidth(); }
-    static uint32_t GetCriticalBandWidth(const CC& c) { return c.GetCriticalBandWidth(); }
-    static uint32_t GetMinDelay(const CC& c) { return c.GetMinDelay(); }
-    static uint32_t GetDelayResolution(const CC& c) { return c.GetDelayResolution(); }
-    static uint32_t GetDecNums(const CC& c) { return c.GetDecNums(); }
-    static uint32_t GetCriticalLR(const CC& c) { return c.GetCriticalLR(); }
-    static bool IsStarted(const CC& c) { return c.IsStarted(); }
+    static uint32_t GetBandWidth(const CC& c) { return c.m_dwBandWidth; }
+    static uint32_t GetCriticalBandWidth(const CC& c) { return c.m_dwCaledCritiBW; }
+    static uint32_t GetMinDelay(const CC& c) { return c.m_dwMinDelay; }
+    static uint32_t GetDelayResolution(const CC& c) { return c.m_dwDelayResultion; }
+    static uint32_t GetDecNums(const CC& c) { return c.m_dwDecNums; }
+    static uint32_t GetCriticalLR(const CC& c) { return c.m_dwCriticalLR; }
+    static bool IsStarted(const CC& c) { return c.m_bStarted != FALSE; }
 };
