@@ -468,14 +468,6 @@ CCmT120Trace::Text_Formator& CCmT120Trace::Text_Formator::operator<<(long long l
     return *this;
 }
 
-CCmT120Trace::Text_Formator& CCmT120Trace::Text_Formator::operator<<(unsigned long long ull)
-{
-    char num[kNumberLen];
-    std::snprintf(num, sizeof(num), "%llu", ull);
-    advance(num);
-    return *this;
-}
-
 CCmT120Trace::Text_Formator& CCmT120Trace::Text_Formator::operator<<(float f)
 {
     return *this << static_cast<double>(f);

@@ -50,7 +50,6 @@ public:
         Text_Formator& operator<<(long l);
         Text_Formator& operator<<(unsigned long ul);
         Text_Formator& operator<<(long long ll);
-        Text_Formator& operator<<(unsigned long long ull);
         Text_Formator& operator<<(float f);
         Text_Formator& operator<<(double d);
         Text_Formator& operator<<(const char* lpsz);

@@ -472,7 +472,7 @@ long CTrvAePcmDeviceUnix::DoStart(long failCode, const char* pchOperation, void*
     }
     m_ThreadID = tid;
     m_bThread = true;
-    TRVAE_DRV_INFO("::" << pchOperation << " ===> m_ThreadID = " << static_cast<unsigned long long>(tid));
+    TRVAE_DRV_INFO("::" << pchOperation << " ===> m_ThreadID = " << static_cast<unsigned long>(tid));
     for (int i = 0; i < kStartPolls && m_bStop.load(std::memory_order_acquire); ++i)
         Sleep(kStartPollMs);
     if (!m_bStop.load(std::memory_order_acquire))

@@ -318,7 +318,7 @@ CmResult CDownloadFileHandler::ReadData(const tagDataInfo& aInfo, unsigned char*
     const uint64_t llEnd = llOffset + dwLength;
     if (uint64_t(dwOffset) + dwLength > pEntry->m_dwLength || llEnd > m_ContainerHeader.m_dwFileSize) {
         CM_ERROR_TRACE_THIS("CDownloadFileHandler::ReadData->Bad Arg dwOffset="
-                            << static_cast<unsigned long long>(llOffset) << " dwLength=" << dwLength
+                            << static_cast<unsigned long>(llOffset) << " dwLength=" << dwLength
                             << " FileLength=" << pEntry->m_dwLength << " FileSize=" << m_ContainerHeader.m_dwFileSize);
         return FILEOP_ERROR_INVALID_ARG;
     }

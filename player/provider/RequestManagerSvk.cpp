@@ -248,7 +248,7 @@ int CRequestManager::BuildSvkFile(const CCmString& strPath)
     llTotal += dwDataStart;
     if (dwEntries == 0 || llTotal > 0xFFFFFFFFu || nFiles > 0xFFFF) {
         CM_ERROR_TRACE_THIS("CRequestManager::BuildSvkFile(), nothing to save or too large, entries="
-                            << dwEntries << " size=" << static_cast<unsigned long long>(llTotal));
+                            << dwEntries << " size=" << static_cast<unsigned long>(llTotal));
         return CM_ERROR_FAILURE;
     }
     header.m_dwFileSize = static_cast<DWORD>(llTotal);

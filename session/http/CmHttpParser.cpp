@@ -228,7 +228,7 @@ CmResult CCmHttpParserT<HeadType>::HandleContent(CCmMessageBlock& aData)
         const DWORD dwNeed = m_dwContentLength - m_dwContentRead;
         if (dwTake > dwNeed) {
             CM_WARNING_TRACE_THIS("CCmHttpParserT::HandleContent, m_dwContentRead="
-                                  << static_cast<unsigned long long>(m_dwContentRead) + dwLen
+                                  << static_cast<unsigned long>(m_dwContentRead) + dwLen
                                   << " > m_dwContentLength=" << m_dwContentLength);
             dwTake = dwNeed;
         }

@@ -72,7 +72,7 @@ TEST(CmTraceFormator, WritesEachOperandType)
         {"long long -5", [](Fmt& f) { f << -5LL; }, "-5"},
         {"long long 0", [](Fmt& f) { f << 0LL; }, "0"},
         {"long long min", [](Fmt& f) { f << static_cast<long long>(INT64_MIN); }, "-9223372036854775808"},
-        {"unsigned long long max", [](Fmt& f) { f << 18446744073709551615ULL; }, "18446744073709551615"},
+        {"unsigned long max", [](Fmt& f) { f << 18446744073709551615UL; }, "18446744073709551615"},
         {"pointer", [](Fmt& f) { f << reinterpret_cast<const void*>(0x10f0); }, "0x10f0"},
         {"null pointer", [](Fmt& f) { f << static_cast<const void*>(nullptr); }, "0x0"},
         {"pointer leaves no hex behind", [](Fmt& f) { f << reinterpret_cast<const void*>(0x10) << 16; }, "0x1016"},
