@@ -1,8 +1,12 @@
 // The process-wide registry of trace files: one record per file name, with the
 // size and flush settings the trace configuration gives. Records carry no
-// stream in this system, so nothing is ever written to a trace file.
+// stream in this system, so nothing is ever written to a trace file; a record
+// given a stream writes the lines the trace hands it.
 #pragma once
 
+#include <fcntl.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "toolkit/CmDef.h"
@@ -24,17 +28,39 @@ public:
 
     // Both names present and equal.
     unsigned char is_same_file(const char* pszFileName) const;
-    // A flush frequency below 1 counts as 1.
+    // Flushes the line buffer first; a new frequency gets a new, empty line
+    // buffer. A flush frequency below 1 counts as 1.
     void refresh_settings(DWORD lMaxSize, int nFreq);
+    // Writes the buffered lines to the attached stream where the file's header
+    // says, then the current-point marker, and rewrites the header.
+    void flush_buffer();
     // Without an attached stream a record writes nothing and counts nothing.
+    // A non-shared record buffers the line; a shared one writes it at once.
     void write(const char* lpszModule, const char* lpszDescription, const char* lpsz);
+    // One line straight to the attached stream under the whole-file lock.
+    void write_shared(const char* lpszModule, const char* lpszDescription, const char* lpsz);
 
     std::unique_ptr<CCmT120TraceFile> m_pNext;
+    uint8_t m_bMaxReached;
+    FILE* m_pFile;
     std::unique_ptr<char[]> m_pFileName;
     DWORD m_lMaxSize;
     int32_t m_nFlushFreq;
     uint8_t m_bShared;
+    int32_t m_nCurrentFileId;
+    int32_t m_nCurrentTraceLines;
+    struct flock m_lock;
+    struct flock m_unlock;
+    std::unique_ptr<char[]> m_buffer;  // m_nFlushFreq lines of T120TRACE_MAX_TRACE_LEN and a NUL
+    DWORD m_pos;
+    int32_t m_current_line;
     int32_t m_nMagicNumber;
+    int32_t m_nFileHandle;  // descriptor of m_pFile, 0 without one
+
+private:
+    // Writes aLen bytes at the offset the header names, the marker after
+    // them, and the header with the new offset.
+    void put_at_header_offset(const char* aText, size_t aLen);
 };
 
 class CM_OS_EXPORT CCmT120TraceFileMgr
@@ -52,6 +78,12 @@ public:
     // Unlinks and frees the record; a handle not in the list changes nothing.
     void close(void* pTrace);
     void refresh_settings(DWORD lMaxSize, int nFreq);
+    // Loads the description filter from conf/torvaexp.filter under the home
+    // directory: up to 100 extended regular expressions, one a line; a line
+    // whose description matches one is not written. The file's patterns
+    // replace the previous ones; one that does not compile turns the filter
+    // off. False when the file cannot be read or a pattern fails.
+    unsigned char init_reg_filter();
 
     // The process's registry; it lives until the process ends, so the trace
     // may use it from any static constructor or destructor.

@@ -13,6 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "toolkit/CmConfig.h"
@@ -320,6 +325,119 @@ TEST(CmTraceFileRegistry, OneRecordPerName)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(mgr.m_cCount, before + 3);
     T120_Close_Trace_Dev(again);
+}
+
+// A record given a stream, as the trace never gives one in this system.
+class CmTraceFileStream : public ::testing::Test
+{
+protected:
+    static constexpr const char* kMarker =
+        "\\*{25} Current Trace Point \\*{25}\n\n";
+    static constexpr const char* kStamp =
+        "\\[\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\\.\\d{3} pid=\\d+ tid=\\d+\\] ";
+
+    std::unique_ptr<CCmT120TraceFile> Attach(const char* aName, DWORD lMaxSize, unsigned char bShared, int nFreq)
+    {
+        m_path = CmTestHome::Dir() + "/" + aName;
+        std::unique_ptr<CCmT120TraceFile> record(new CCmT120TraceFile(m_path.c_str(), lMaxSize, bShared, 1));
+        record->refresh_settings(lMaxSize, nFreq);
+        record->m_pFile = std::fopen(m_path.c_str(), "w+");
+        EXPECT_NE(record->m_pFile, nullptr);
+        record->m_nFileHandle = fileno(record->m_pFile);
+        return record;
+    }
+
+    std::string Contents() const
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    static std::string Header(size_t offset)
+    {
+        std::string h = std::to_string(offset);
+        h.resize(31, ' ');
+        return h + "\n";
+    }
+
+    std::string m_path;
+};
+
+TEST_F(CmTraceFileStream, BufferedLinesGoAfterTheHeaderAtEachFlush)
+{
+    std::unique_ptr<CCmT120TraceFile> record = Attach("buffered_Trace.txt", 0, 0, 2);
+    record->write("UNIX", "Info", "first");
+    EXPECT_EQ(Contents(), "");
+    EXPECT_EQ(record->m_current_line, 1);
+    record->write(nullptr, "Info", "second");
+    EXPECT_EQ(record->m_pos, 0u);
+    EXPECT_EQ(record->m_current_line, 0);
+    const std::string text = Contents();
+    ASSERT_GT(text.size(), 32u);
+    const std::string body = text.substr(32);
+    EXPECT_TRUE(std::regex_match(body, std::regex(std::string(kStamp) + "Info:first\n" + kStamp + "second\n" + kMarker)))
+        << body;
+    const size_t offset = body.size() - 73 + 32;
+    EXPECT_EQ(text.substr(0, 32), Header(offset));
+
+    // The next flush overwrites the marker.
+    record->write("UNIX", "Warn", "third");
+    record->flush_buffer();
+    const std::string after = Contents();
+    EXPECT_EQ(after.substr(32, offset - 32), body.substr(0, offset - 32));
+    EXPECT_TRUE(std::regex_match(after.substr(offset), std::regex(std::string(kStamp) + "Warn:third\n" + kMarker)))
+        << after;
+    EXPECT_EQ(record->m_bMaxReached, 0);
+}
+
+TEST_F(CmTraceFileStream, SizeLimitMarksFullOrStartsAgainWhenShared)
+{
+    std::unique_ptr<CCmT120TraceFile> full = Attach("full_Trace.txt", 40, 0, 1);
+    full->write("UNIX", "Info", "over the limit");
+    EXPECT_EQ(full->m_bMaxReached, 1);
+    const std::string text = Contents();
+    EXPECT_EQ(text.substr(0, 32), Header(text.size() - 73));
+
+    std::unique_ptr<CCmT120TraceFile> shared = Attach("shared_Trace.txt", 40, 1, 1);
+    shared->write("UNIX", "Info", "one");
+    EXPECT_EQ(shared->m_pos, 0u);
+    const std::string once = Contents();
+    EXPECT_EQ(once.substr(0, 32), Header(32));
+    EXPECT_TRUE(std::regex_match(once.substr(32), std::regex(std::string(kStamp) + "Info:one\n" + kMarker))) << once;
+    shared->write("UNIX", "Info", "two");
+    const std::string twice = Contents();
+    EXPECT_EQ(twice.substr(0, 32), Header(32));
+    EXPECT_TRUE(std::regex_match(twice.substr(32), std::regex(std::string(kStamp) + "Info:two\n" + kMarker))) << twice;
+    EXPECT_EQ(shared->m_bMaxReached, 0);
+    struct stat st;
+    ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+}
+
+TEST_F(CmTraceFileStream, DescriptionFilterDropsMatchingLines)
+{
+    CCmT120TraceFileMgr& mgr = CCmT120TraceFileMgr::instance();
+    std::filesystem::create_directories(CmTestHome::Dir() + "/conf");
+    const std::string filter = CmTestHome::Dir() + "/conf/torvaexp.filter";
+    std::ofstream(filter, std::ios::trunc) << "^Deb(ug)?$\nNoise|Chatter\n";
+    EXPECT_EQ(mgr.init_reg_filter(), 1);
+
+    std::unique_ptr<CCmT120TraceFile> record = Attach("filtered_Trace.txt", 0, 0, 1);
+    record->write("UNIX", "Debug", "dropped");
+    record->write("UNIX", "Chatter", "dropped");
+    EXPECT_EQ(Contents(), "");
+    record->write("UNIX", "Debugger", "kept");
+    EXPECT_NE(Contents().find("Debugger:kept\n"), std::string::npos);
+
+    // A pattern that does not compile turns the whole filter off.
+    std::ofstream(filter, std::ios::trunc) << "Debug\n(unclosed\n";
+    EXPECT_EQ(mgr.init_reg_filter(), 0);
+    record->write("UNIX", "Debug", "now kept");
+    EXPECT_NE(Contents().find("Debug:now kept\n"), std::string::npos);
+    std::filesystem::remove(filter);
+    EXPECT_EQ(mgr.init_reg_filter(), 0);
 }
 
 void OnAlarm(int) {}
