@@ -397,9 +397,21 @@ CmResult CCmReactorBase::ProcessHandleEvent(CM_HANDLE aFd, ACmEventHandler::MASK
         return rv;
     }
 
+    // A delivery that took too long is reported, its OnClose included.
+    const auto reportSlow = [&](CmResult aResult) {
+        const CCmTimeValue tvSpan = CCmTimeValue::GetTimeOfDay() - tvStart;
+        if (tvSpan > s_tvReportInterval) {
+            CM_WARNING_TRACE_THIS("CCmReactorBase::ProcessHandleEvent, report, sec="
+                                  << tvSpan.GetSec() << " usec=" << tvSpan.GetUsec() << " aFd=" << aFd
+                                  << " aMask=" << aMask << " maskFind=" << eleFind.m_Mask
+                                  << " ehFind=" << static_cast<const void*>(eleFind.m_pEh) << " aReason=" << aReason);
+        }
+        return aResult;
+    };
+
     if (aMask & ACmEventHandler::CLOSE_MASK) {
         RemoveHandleWithoutFinding_i(aFd, eleFind, kRemoveAndClose);
-        return CM_ERROR_FAILURE;
+        return reportSlow(CM_ERROR_FAILURE);
     }
 
     const ACmEventHandler::MASK maskFlags = aMask & eleFind.m_Mask;
@@ -441,15 +453,7 @@ CmResult CCmReactorBase::ProcessHandleEvent(CM_HANDLE aFd, ACmEventHandler::MASK
             CM_ASSERTE(FALSE);
         rv = CM_ERROR_FAILURE;
     }
-
-    const CCmTimeValue tvSpan = CCmTimeValue::GetTimeOfDay() - tvStart;
-    if (tvSpan > s_tvReportInterval) {
-        CM_WARNING_TRACE_THIS("CCmReactorBase::ProcessHandleEvent, report, sec="
-                              << tvSpan.GetSec() << " usec=" << tvSpan.GetUsec() << " aFd=" << aFd << " aMask="
-                              << aMask << " maskFind=" << eleFind.m_Mask
-                              << " ehFind=" << static_cast<const void*>(eleFind.m_pEh) << " aReason=" << aReason);
-    }
-    return rv;
+    return reportSlow(rv);
 }
 
 CmResult CCmReactorBase::ProcessTimerTick()

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,7 @@ public:
     int OnOutput(CM_HANDLE) override { return 0; }
     int OnClose(CM_HANDLE aFd, MASK aMask) override
     {
+        std::this_thread::sleep_for(m_CloseTime);
         m_nCloseFd = aFd;
         m_CloseMask = aMask;
         ++m_nClose;
@@ -95,6 +97,7 @@ public:
     std::atomic<int> m_nClose{0};
     CM_HANDLE m_nCloseFd = CM_INVALID_HANDLE;
     MASK m_CloseMask = 0;
+    std::chrono::milliseconds m_CloseTime{0};
 
 private:
     int m_nInputResult;
@@ -126,6 +129,48 @@ TEST(CmReactorTest, FailedInputClosesTheHandlerExactlyOnce)
     EXPECT_EQ(blocking.m_nClose, 0);
     EXPECT_EQ(loop.RunOnLoop([&] { return reactor.RemoveHandler(&blocking); }), CM_OK);
     EXPECT_EQ(blocking.m_nClose, 0);
+}
+
+// A close delivery is timed like any other: a slow OnClose is reported.
+TEST(CmReactorTest, SlowCloseDeliveryIsReported)
+{
+    TrvTraceDoubleClient trace;
+    CReactorThread loop;
+    ASSERT_EQ(loop.m_rvOpen, CM_OK);
+    CCmReactorSelect& reactor = loop.m_Reactor;
+    const struct {
+        const char* name;
+        int closeMs;
+        bool reported;
+    } kCases[] = {
+        {"quick close", 0, false},
+        {"slow close", 80, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trace.Clear();
+        CSocketHandler handler(0);
+        handler.m_CloseTime = std::chrono::milliseconds(c.closeMs);
+        ASSERT_EQ(loop.RunOnLoop([&] { return reactor.RegisterHandler(&handler, ACmEventHandler::READ_MASK); }),
+                  CM_OK);
+        EXPECT_EQ(loop.RunOnLoop([&] {
+            return reactor.ProcessHandleEvent(handler.GetHandle(), ACmEventHandler::CLOSE_MASK, CM_OK, FALSE, FALSE);
+        }),
+                  CM_ERROR_FAILURE);
+        EXPECT_EQ(handler.m_nClose, 1);
+        // The wake-up that ran the call on the loop is slow as well; only
+        // the close's own report names the handler's descriptor.
+        const std::string own = " aFd=" + std::to_string(handler.GetHandle()) +
+                                " aMask=" + std::to_string(ACmEventHandler::CLOSE_MASK) + " maskFind=";
+        bool reported = false;
+        for (const TrvTraceRecord& r : trace.Records()) {
+            const std::string text = r.text;
+            reported = reported || (text.find("CCmReactorBase::ProcessHandleEvent, report, sec=0 usec=") !=
+                                        std::string::npos &&
+                                    text.find(own) != std::string::npos);
+        }
+        EXPECT_EQ(reported, c.reported);
+    }
 }
 
 TEST(CmReactorTest, RegistrationAndRemovalOfMasks)
