@@ -30,9 +30,6 @@ public:
 
     virtual ~ICmEvent();
 
-    EVENT_TYPE GetEventType() const { return m_EventType; }
-    CM_THREAD_ID GetCreatorThreadId() const { return m_Tid; }
-
 protected:
     EVENT_TYPE m_EventType;
     CM_THREAD_ID m_Tid;

@@ -46,8 +46,6 @@ struct CM_OS_EXPORT low_tick_policy
         void OnTimer(CCmTimerWrapperID* aId) override;
         ~low_tick_generator() override;
 
-        int64_t GetStoredTick() const { return m_StoredTick.load(std::memory_order_relaxed); }
-
     private:
         low_tick_generator();
 
