@@ -1,6 +1,7 @@
 // Helpers of the monitor tests, fuzz target and benchmark: received RTP
 // packets with the engine's extension elements, a settable media clock, a
-// transport that keeps what the manager sends and the manager's test clock.
+// transport that keeps what the manager sends and the test clocks of the
+// manager and of a monitor.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,12 @@
 struct CMvxRtpMonitorManagerTestPeer
 {
     static void SetTickClock(CMvxRtpMonitorManager& aManager, MvxMsClock aClock) { aManager.SetTickClock(aClock); }
+};
+
+// Puts a single monitor on a test's own clock.
+struct CMvxRtpMonitorTestPeer
+{
+    static void SetTickClock(CMvxRtpMonitor& aMonitor, MvxMsClock aClock) { aMonitor.SetTickClock(aClock); }
 };
 
 namespace mvxmonitortest {

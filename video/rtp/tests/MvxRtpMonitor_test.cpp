@@ -12,11 +12,6 @@
 #include "video/platform/tests/MvxTraceRecorder.h"
 #include "video/rtp/tests/MvxRtpMonitorTestTools.h"
 
-struct CMvxRtpMonitorTestPeer
-{
-    static void SetTickClock(CMvxRtpMonitor& aMonitor, MvxMsClock aClock) { aMonitor.SetTickClock(aClock); }
-};
-
 namespace {
 
 using namespace mvxmonitortest;
