@@ -510,6 +510,7 @@ void RsMapRelease()
     }
 }
 
+// Number of (k, n) entries the cache holds now; the tests declare it.
 int RsMapModelCount()
 {
     RsModelCache& cache = Cache();

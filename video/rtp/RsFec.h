@@ -46,8 +46,9 @@ public:
     static int Decode(rs_param_* p, unsigned char** src, int* sizes, int* index, unsigned char** dst,
                       int* wanted, int count);
 
-    // Field arithmetic, for the code's users and its tests. The tables are
-    // built on first use.
+private:
+    friend struct CRsFecTestPeer;
+    // Field arithmetic; the tables are built on first use.
     static unsigned char Multiply(unsigned char a, unsigned char b);
     static unsigned char Exp(int i);
     static int Log(unsigned char a);
@@ -60,8 +61,6 @@ rs_param_* GetRsModel(int k, int n);
 // and the last release empty it.
 int RsMapRetain();
 void RsMapRelease();
-// Number of (k, n) entries the cache holds now.
-int RsMapModelCount();
 
 // XORs src into dst in whole 16-byte blocks only.
 void gf_add(unsigned char* dst, const unsigned char* src, int len);

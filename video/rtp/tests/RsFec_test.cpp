@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "video/platform/tests/MvxTraceRecorder.h"
+#include "video/rtp/tests/RsFecTestPeer.h"
 
 namespace {
 
@@ -167,12 +168,12 @@ void CheckRecovery(rs_param_* p, std::vector<Bytes>& data, std::vector<Bytes>& p
 
 TEST(RsFecField, KnownValues)
 {
-    EXPECT_EQ(0x1D, CRsFec::Exp(8));
-    EXPECT_EQ(25, CRsFec::Log(3));
-    EXPECT_EQ(255, CRsFec::Log(0));
-    EXPECT_EQ(0x1D, CRsFec::Multiply(2, 0x80));
-    EXPECT_EQ(9, CRsFec::Multiply(3, 7));
-    EXPECT_EQ(0, CRsFec::Multiply(0, 7));
+    EXPECT_EQ(0x1D, CRsFecTestPeer::Exp(8));
+    EXPECT_EQ(25, CRsFecTestPeer::Log(3));
+    EXPECT_EQ(255, CRsFecTestPeer::Log(0));
+    EXPECT_EQ(0x1D, CRsFecTestPeer::Multiply(2, 0x80));
+    EXPECT_EQ(9, CRsFecTestPeer::Multiply(3, 7));
+    EXPECT_EQ(0, CRsFecTestPeer::Multiply(0, 7));
     EXPECT_EQ(0x8E, gf_divide(1, 2));
     EXPECT_EQ(0xF4, gf_divide(1, 3));
     EXPECT_EQ(0, gf_divide(0, 3));
@@ -180,7 +181,7 @@ TEST(RsFecField, KnownValues)
     for (int a = 1; a < 256; ++a) {
         SCOPED_TRACE(a);
         unsigned char inv = gf_divide(1, static_cast<unsigned char>(a));
-        EXPECT_EQ(1, CRsFec::Multiply(static_cast<unsigned char>(a), inv));
+        EXPECT_EQ(1, CRsFecTestPeer::Multiply(static_cast<unsigned char>(a), inv));
     }
 }
 
@@ -355,7 +356,7 @@ TEST(RsFecCoding, FixedSizeFormsAndLimits)
     unsigned char* dst[] = {q.data()};
     ASSERT_EQ(0, CRsFec::Encode(p, src, 1600, dst));
     // Parity row (3, 2): 3*0x11 ^ 2*0x22.
-    EXPECT_EQ(CRsFec::Multiply(3, 0x11) ^ CRsFec::Multiply(2, 0x22), q[1599]);
+    EXPECT_EQ(CRsFecTestPeer::Multiply(3, 0x11) ^ CRsFecTestPeer::Multiply(2, 0x22), q[1599]);
     EXPECT_EQ(0, q[1600]);
 
     q.assign(q.size(), 0x5A);
@@ -408,20 +409,20 @@ TEST(RsFecCoding, RefusesUnusableSelections)
 TEST(RsFecCache, SharedWhileHeldAndClearedByLastRelease)
 {
     EXPECT_EQ(1, RsMapRetain());
-    EXPECT_EQ(0, RsMapModelCount()) << "the first holder starts with an empty cache";
+    EXPECT_EQ(0, CRsFecTestPeer::ModelCount()) << "the first holder starts with an empty cache";
     rs_param_* a = GetRsModel(5, 8);
     ASSERT_NE(nullptr, a);
     EXPECT_EQ(a, GetRsModel(5, 8));
     EXPECT_EQ(2, RsMapRetain());
     RsMapRelease();
-    EXPECT_EQ(1, RsMapModelCount()) << "a holder is left";
+    EXPECT_EQ(1, CRsFecTestPeer::ModelCount()) << "a holder is left";
     RsMapRelease();
-    EXPECT_EQ(0, RsMapModelCount());
+    EXPECT_EQ(0, CRsFecTestPeer::ModelCount());
     RsMapRelease();
     EXPECT_EQ(1, RsMapRetain()) << "an extra release does not go below 0";
 
     EXPECT_EQ(nullptr, GetRsModel(10, 9));
-    EXPECT_EQ(1, RsMapModelCount()) << "a failed creation keeps its slot for a retry";
+    EXPECT_EQ(1, CRsFecTestPeer::ModelCount()) << "a failed creation keeps its slot for a retry";
     rs_param_* b = GetRsModel(5, 8);
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(5, b->k);
