@@ -42,10 +42,6 @@ public:
     // The base pair is older than two minutes of receiver time.
     bool TimeToRest(uint32_t dwRxTime) const { return dwRxTime - m_dwRxBaseTime > 120000; }
 
-    // The current delay targets in ms.
-    uint32_t GetTargetBufferLevelUp() const { return m_dwTargetBufferLevelUp; }
-    uint32_t GetTargetBufferLevelDn() const { return m_dwTargetBufferLevelDn; }
-
     static const uint32_t kUnset = 0xFFFFFFFF;
 
 private:

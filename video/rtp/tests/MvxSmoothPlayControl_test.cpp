@@ -10,6 +10,9 @@
 struct CMvxSmoothPlayControlTestPeer
 {
     static void SetClock(CMvxSmoothPlayControl& aControl, MvxMsClock aClock) { aControl.SetClock(aClock); }
+    // The current delay targets in ms.
+    static uint32_t TargetUp(const CMvxSmoothPlayControl& aControl) { return aControl.m_dwTargetBufferLevelUp; }
+    static uint32_t TargetDn(const CMvxSmoothPlayControl& aControl) { return aControl.m_dwTargetBufferLevelDn; }
 };
 
 namespace {
@@ -73,8 +76,8 @@ TEST(MvxSmoothPlayControlTest, PlayTimesOfShortSequences)
             EXPECT_EQ(play, f.play);
             EXPECT_EQ(delay, f.delay);
         }
-        EXPECT_EQ(control.GetTargetBufferLevelUp(), c.targetUp);
-        EXPECT_EQ(control.GetTargetBufferLevelDn(), c.targetDn);
+        EXPECT_EQ(CMvxSmoothPlayControlTestPeer::TargetUp(control), c.targetUp);
+        EXPECT_EQ(CMvxSmoothPlayControlTestPeer::TargetDn(control), c.targetDn);
     }
 }
 
@@ -115,8 +118,8 @@ TEST(MvxSmoothPlayControlTest, TargetFollowsTheLastTwoWindows)
         SCOPED_TRACE(s.tx);
         control.CalcPlayTime(s.tx, s.rx, play, delay);
         EXPECT_GE(play, s.rx);
-        EXPECT_EQ(control.GetTargetBufferLevelUp(), s.targetUp);
-        EXPECT_EQ(control.GetTargetBufferLevelDn(), s.targetUp / 10);
+        EXPECT_EQ(CMvxSmoothPlayControlTestPeer::TargetUp(control), s.targetUp);
+        EXPECT_EQ(CMvxSmoothPlayControlTestPeer::TargetDn(control), s.targetUp / 10);
     }
 }
 
