@@ -4,7 +4,6 @@
 
 #include "platform/gormdec/MvxSvcDecoderApi.h"
 #include "video/platform/KbUnknown.h"
-#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxVideoFormat.h"
 #include "video/platform/MvxVideoSample.h"
 
@@ -36,6 +35,10 @@ public:
 protected:
     ~IMvxVideoDecoderSink() = default;
 };
+
+// EA97D2E1-6702-45B0-A58E-36E83C1121B3
+inline constexpr KBIID MVXIID_IMvxDecoder =
+    {0xEA97D2E1, 0x6702, 0x45B0, {0xA5, 0x8E, 0x36, 0xE8, 0x3C, 0x11, 0x21, 0xB3}};
 
 class IMvxDecoder : public IKbUnknown
 {

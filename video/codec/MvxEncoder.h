@@ -5,7 +5,6 @@
 #include "platform/gormenc/MvxSvcEncoderApi.h"
 #include "video/codec/MvxEncodeParam.h"
 #include "video/platform/KbUnknown.h"
-#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxVideoFormat.h"
 #include "video/rtp/MvxEncoderOutput.h"
 
@@ -52,6 +51,10 @@ protected:
     ~IMvxEncoderSink() = default;
 };
 
+// EA97D2E1-6702-45B0-A58E-36E83C1121B6
+inline constexpr KBIID MVXIID_IMvxEncoder =
+    {0xEA97D2E1, 0x6702, 0x45B0, {0xA5, 0x8E, 0x36, 0xE8, 0x3C, 0x11, 0x21, 0xB6}};
+
 // Slot order: OnOutputData (first base), then these; AddRef, Release and
 // QueryInterface come through the second base. The order is the contract
 // between the engine's encoders and their users.
@@ -76,6 +79,10 @@ public:
     virtual int32_t GetOption(ENCODER_CONFIG opt_id, void* option) = 0;
     virtual ~IMvxEncoder() = default;
 };
+
+// 9FA9E673-07C5-4C4D-AC3D-76281F49A129
+inline constexpr KBIID MVXIID_IMvxEncoderLTR =
+    {0x9FA9E673, 0x07C5, 0x4C4D, {0xAC, 0x3D, 0x76, 0x28, 0x1F, 0x49, 0xA1, 0x29}};
 
 // Long-term-reference feedback of the far end, an LTR_Recover_Request_s or
 // LTR_Marking_Feedback_s in host order, passed on unchanged to the encoder.

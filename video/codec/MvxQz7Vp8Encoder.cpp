@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "video/codec/MvxEncoder.h"
 #include "video/codec/MvxModule.h"
 #include "video/platform/MvxClockPolicy.h"
-#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxTrace.h"
 
 namespace {

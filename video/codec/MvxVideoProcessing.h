@@ -36,6 +36,10 @@ protected:
     ~IMvxVideoProcessing() = default;
 };
 
+// E0321369-9933-4C1C-BE80-C0D6D8E08329
+inline constexpr KBIID MVXIID_IMvxVideoDeliverer_VA =
+    {0xE0321369, 0x9933, 0x4C1C, {0xBE, 0x80, 0xC0, 0xD6, 0xD8, 0xE0, 0x83, 0x29}};
+
 class IMvxVideoDeliverer_VA : public IKbUnknown
 {
 public:

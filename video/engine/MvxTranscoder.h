@@ -5,7 +5,6 @@
 
 #include "video/codec/MvxEncryptSink.h"
 #include "video/platform/KbUnknown.h"
-#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxTrace.h"
 #include "video/platform/MvxVideoFormat.h"
 #include "video/rtp/MvxEngineChannels.h"  // MvxOutputParam, MVX_TRANSCODER_MAX_OUTPUTS
@@ -110,7 +109,15 @@ protected:
     ~IMvxTranscoderSink() = default;
 };
 
+// 24366B2D-73A7-41AD-AA3C-4F1DE4B13311
+inline constexpr KBIID MVXIID_IMvxTranscoder =
+    {0x24366B2D, 0x73A7, 0x41AD, {0xAA, 0x3C, 0x4F, 0x1D, 0xE4, 0xB1, 0x33, 0x11}};
+
 class IMvxTranscoder;
+
+// 24366B2D-73A7-41AD-AA3C-4F1DE4B133FF
+inline constexpr KBIID MVXIID_IMvxTranscoderEngine =
+    {0x24366B2D, 0x73A7, 0x41AD, {0xAA, 0x3C, 0x4F, 0x1D, 0xE4, 0xB1, 0x33, 0xFF}};
 
 // The transcoder factory.
 class IMvxTranscoderEngine : public IKbUnknown

@@ -27,6 +27,10 @@
 #include "video/rtp/MvxRtpSession.h"
 #include "video/rtp/MvxSmoothPlayControl.h"
 
+// DBD9C2E8-23A8-4489-9C64-BDC32DE0429F
+inline constexpr KBIID MVXIID_IMvxVideoListenChannel_Internal =
+    {0xDBD9C2E8, 0x23A8, 0x4489, {0x9C, 0x64, 0xBD, 0xC3, 0x2D, 0xE0, 0x42, 0x9F}};
+
 // A second face with only the root's operations.
 class IMvxVideoListenChannel_Internal : public IKbUnknown
 {

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "video/codec/MvxVideoEncryption.h"
-#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxTickClock.h"
 #include "video/platform/MvxTrace.h"
+#include "video/rtp/MvxEngineChannels.h"
 #include "video/rtp/MvxRtpSession.h"
 
 namespace {

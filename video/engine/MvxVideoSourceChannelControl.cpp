@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "video/codec/MvxEncoder.h"
 #include "video/codec/MvxVideoEncryption.h"
 #include "video/engine/MvxVideoSourceChannel.h"
-#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxTrace.h"
 #include "video/rtp/MvxFecControl.h"
 

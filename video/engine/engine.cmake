@@ -25,6 +25,7 @@ add_subsystem_tests(video_channels_engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/MvxClient_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/MvxEngine_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/MvxInterfaceIds_test.cpp
   DEPS video_channels)
 
 if(RVN_BUILD_TESTS)

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "video/platform/KbUnknown.h"
-#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxMutex.h"
 #include "video/platform/MvxVideoSample.h"
+
+// 131D8D30-10D6-459F-A956-9BF682932B08
+inline constexpr KBIID MVXIID_IMvxVideoDeliverer =
+    {0x131D8D30, 0x10D6, 0x459F, {0xA9, 0x56, 0x9B, 0xF6, 0x82, 0x93, 0x2B, 0x08}};
 
 class IMvxVideoDeliverer : public IKbUnknown
 {
@@ -22,6 +25,10 @@ protected:
 
 // Non-zero stops the enumeration.
 typedef uint32_t (*LPENUMVIDEODELIVERERCALLBACK)(IMvxVideoDeliverer* pDeliverer, void* lpContext);
+
+// C89B50BF-76BC-4C04-8EB8-25B7D198A796
+inline constexpr KBIID MVXIID_IMvxVideoProvider =
+    {0xC89B50BF, 0x76BC, 0x4C04, {0x8E, 0xB8, 0x25, 0xB7, 0xD1, 0x98, 0xA7, 0x96}};
 
 class IMvxVideoProvider : public IKbUnknown
 {

@@ -5,7 +5,10 @@
 
 #include "platform/gormenc/MvxSvcEncoderApi.h"
 #include "video/platform/KbUnknown.h"
-#include "video/platform/MvxInterfaceIds.h"
+
+// BB243BEB-8B53-4689-9992-603B295CF89A
+inline constexpr KBIID MVXIID_IMvxPriorityGenerator =
+    {0xBB243BEB, 0x8B53, 0x4689, {0x99, 0x92, 0x60, 0x3B, 0x29, 0x5C, 0xF8, 0x9A}};
 
 // Slot order after the root's three is part of the contract.
 class IMvxPriorityGenerator : public IKbUnknown
@@ -19,6 +22,10 @@ public:
     virtual int32_t SetEncodeParam(void* pParam) = 0;
     virtual ~IMvxPriorityGenerator() = default;
 };
+
+// 78ACC2ED-58E9-4CB9-A93A-F49016587D45
+inline constexpr KBIID MVXIID_IMvxPriorityGeneratorDS =
+    {0x78ACC2ED, 0x58E9, 0x4CB9, {0xA9, 0x3A, 0xF4, 0x90, 0x16, 0x58, 0x7D, 0x45}};
 
 class IMvxPriorityGeneratorDS : public IKbUnknown
 {

@@ -5,7 +5,6 @@
 
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxDelivererMgr.h"
-#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxVideoFormat.h"
 
 enum MvxPerformanceProfileType : int32_t
@@ -38,6 +37,10 @@ class IMvxVideoCapEngineSink;
 class IMvxVideoCapDevice;
 class IMvxVideoSampleAllocator;
 
+// F4858802-53FB-4FE5-8884-222BA278B606
+inline constexpr KBIID MVXIID_IMvxPerformanceAuditor =
+    {0xF4858802, 0x53FB, 0x4FE5, {0x88, 0x84, 0x22, 0x2B, 0xA2, 0x78, 0xB6, 0x06}};
+
 class IMvxPerformanceAuditor : public IKbUnknown
 {
 public:
@@ -66,6 +69,10 @@ protected:
     ~IMvxStaticPerformanceController() = default;
 };
 
+// 38420FC4-3348-456E-BB1B-EE750E40E2B2
+inline constexpr KBIID MVXIID_IMvxEnumVideoCapDevice =
+    {0x38420FC4, 0x3348, 0x456E, {0xBB, 0x1B, 0xEE, 0x75, 0x0E, 0x40, 0xE2, 0xB2}};
+
 class IMvxEnumVideoCapDevice : public IKbUnknown
 {
 public:
@@ -76,6 +83,10 @@ public:
 protected:
     ~IMvxEnumVideoCapDevice() = default;
 };
+
+// FA9C6970-1503-4329-8B53-40123347898E
+inline constexpr KBIID MVXIID_IMvxVideoCapEngine =
+    {0xFA9C6970, 0x1503, 0x4329, {0x8B, 0x53, 0x40, 0x12, 0x33, 0x47, 0x89, 0x8E}};
 
 class IMvxVideoCapEngine : public IMvxVideoProvider
 {

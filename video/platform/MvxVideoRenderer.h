@@ -3,9 +3,9 @@
 // headers, so that engine users need not see Xlib's macros.
 #pragma once
 
+#include "video/platform/KbUnknown.h"
 #include "video/platform/MvxDef.h"
 #include "video/platform/MvxDelivererMgr.h"
-#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxVideoSample.h"
 
 // A picture overlay. The caller hands an XImage in bitMap; the view keeps its
@@ -40,6 +40,10 @@ enum MvxRendererAspectRatioMode : int32_t
     Mvx_RARM_NONE = 0,
     Mvx_RARM_LETTER_BOX = 1
 };
+
+// 2451F3C4-B4DF-4D5D-A4A4-040F2FAE8FFF
+inline constexpr KBIID MVXIID_IMvxVideoRenderer =
+    {0x2451F3C4, 0xB4DF, 0x4D5D, {0xA4, 0xA4, 0x04, 0x0F, 0x2F, 0xAE, 0x8F, 0xFF}};
 
 // Slot order after DeliverImage is part of the contract.
 class IMvxVideoRenderer : public IMvxVideoDeliverer

@@ -5,11 +5,14 @@
 #pragma once
 
 #include "video/platform/KbUnknown.h"
-#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxMem.h"
 #include "video/platform/MvxMutex.h"
 #include "video/platform/MvxSampleList.h"
 #include "video/platform/MvxVideoFormat.h"
+
+// 74FA6D67-4C8A-403D-95B3-E24C9991F0FE
+inline constexpr KBIID MVXIID_IMvxVideoSample =
+    {0x74FA6D67, 0x4C8A, 0x403D, {0x95, 0xB3, 0xE2, 0x4C, 0x99, 0x91, 0xF0, 0xFE}};
 
 // Slot order after the root's three is part of the contract.
 class IMvxVideoSample : public IKbUnknown
@@ -49,6 +52,11 @@ void MvxPackSamplePlanes(const MvxSamplePlanes& planes, unsigned char* pDst);
 // Releases the picture a sample referred to; pOwner is what was handed in.
 typedef void (*MvxPlanesRelease)(void* pOwner);
 
+// 8A1C4D2A-3D09-4735-A648-FBE0AB2AF05F: the engine's own, a sample that
+// refers to a picture in planes of its own.
+inline constexpr KBIID MVXIID_IMvxVideoSamplePlanes =
+    {0x8A1C4D2A, 0x3D09, 0x4735, {0xA6, 0x48, 0xFB, 0xE0, 0xAB, 0x2A, 0xF0, 0x5F}};
+
 // A sample that can refer to a decoder's picture instead of holding a copy
 // of it (QueryInterface with MVXIID_IMvxVideoSamplePlanes). Its buffer and
 // data window stay those of a packed I420 picture of the planes' size; the
@@ -71,6 +79,10 @@ public:
 protected:
     ~IMvxVideoSamplePlanes() = default;
 };
+
+// 2DE0FAB1-0BE8-4021-B1E0-132CDAF18E1D
+inline constexpr KBIID MVXIID_IMvxVideoSampleAllocator =
+    {0x2DE0FAB1, 0x0BE8, 0x4021, {0xB1, 0xE0, 0x13, 0x2C, 0xDA, 0xF1, 0x8E, 0x1D}};
 
 class IMvxVideoSampleAllocator : public IKbUnknown
 {

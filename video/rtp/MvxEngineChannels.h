@@ -72,6 +72,10 @@ protected:
     ~IMvxVideoListenChannelNotifySink() = default;
 };
 
+// A90EEBEE-E671-4B08-99FD-FBF70D375BC9
+inline constexpr KBIID MVXIID_IMvxVideoListenChannel =
+    {0xA90EEBEE, 0xE671, 0x4B08, {0x99, 0xFD, 0xFB, 0xF7, 0x0D, 0x37, 0x5B, 0xC9}};
+
 // The receiving channel as the engine hands it out; the slot order is part of
 // the contract.
 class IMvxVideoListenChannel : public IMvxVideoProvider
@@ -215,6 +219,10 @@ public:
 protected:
     ~IMvxVideoSourceChannelNotifySink() = default;
 };
+
+// EA751378-C778-41D6-A3DE-81EC3D0DF3F5
+inline constexpr KBIID MVXIID_IMvxVideoSourceChannel =
+    {0xEA751378, 0xC778, 0x41D6, {0xA3, 0xDE, 0x81, 0xEC, 0x3D, 0x0D, 0xF3, 0xF5}};
 
 // The sending channel the engine hands out; DeliverImage takes raw pictures.
 class IMvxVideoSourceChannel : public IMvxVideoDeliverer

@@ -48,6 +48,10 @@ protected:
     ~IMvxTransportSink() = default;
 };
 
+// 24366B2D-73A7-41AD-AA3C-4F1DE4B133DF
+inline constexpr KBIID MVXIID_IMvxEngine =
+    {0x24366B2D, 0x73A7, 0x41AD, {0xAA, 0x3C, 0x4F, 0x1D, 0xE4, 0xB1, 0x33, 0xDF}};
+
 // The engine object; the slot order after the root's three is part of the
 // contract. Only the engine's last Release destroys it.
 class IMvxEngine : public IKbUnknown

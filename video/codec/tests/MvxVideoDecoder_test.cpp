@@ -4,6 +4,7 @@
 // missing module.
 #include "video/codec/MvxVideoDecoder.h"
 
+#include "video/codec/MvxEncoder.h"
 #include "video/codec/MvxExtractor.h"
 #include "video/codec/MvxH264SvcDecoder.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/tests/MvxTraceRecorder.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST(CMvxPriorityGenerator, BothFacesOfOneObject)
     static_cast<IMvxPriorityGenerator*>(face)->Release();
     ASSERT_EQ(static_cast<uint32_t>(MVX_S_OK), g->QueryInterface(KBIID_IKbUnknown, &face));
     static_cast<IKbUnknown*>(face)->Release();
-    EXPECT_EQ(static_cast<uint32_t>(MVX_E_NOINTERFACE), g->QueryInterface(MVXIID_IMvxEncoder, &face));
+    EXPECT_EQ(static_cast<uint32_t>(MVX_E_NOINTERFACE), g->QueryInterface(MVXIID_IMvxVideoCropper, &face));
     EXPECT_EQ(nullptr, face);
     EXPECT_EQ(static_cast<uint32_t>(MVX_E_POINTER), g->QueryInterface(MVXIID_IMvxPriorityGeneratorDS, nullptr));
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxUnixNormalRenderView.h"
 #include "video/platform/MvxUnixVideoRenderer.h"
 #include "video/platform/tests/MvxUnixRenderViewTestPeer.h"
@@ -727,7 +728,7 @@ TEST_F(RendererTest, FactoryArguments)
     EXPECT_EQ(static_cast<IMvxVideoDeliverer*>(hidden), deliverer);
     deliverer->Release();
     void* other = nullptr;
-    EXPECT_EQ(uint32_t(MVX_E_NOINTERFACE), hidden->QueryInterface(MVXIID_IMvxEngine, &other));
+    EXPECT_EQ(uint32_t(MVX_E_NOINTERFACE), hidden->QueryInterface(MVXIID_IMvxVideoCropper, &other));
     EXPECT_EQ(0u, hidden->Release());
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxTickClock.h"
 
 #include <cstring>
@@ -242,7 +243,7 @@ TEST(MvxVideoSample, QueryInterfaceFaces)
     EXPECT_EQ(static_cast<uint32_t>(MVX_S_OK), sample->QueryInterface(MVXIID_IMvxVideoSample, &face));
     EXPECT_EQ(static_cast<IMvxVideoSample*>(sample), face);
     EXPECT_EQ(static_cast<uint32_t>(MVX_S_OK), sample->QueryInterface(KBIID_IKbUnknown, &face));
-    EXPECT_EQ(static_cast<uint32_t>(MVX_E_NOINTERFACE), sample->QueryInterface(MVXIID_IMvxEngine, &face));
+    EXPECT_EQ(static_cast<uint32_t>(MVX_E_NOINTERFACE), sample->QueryInterface(MVXIID_IMvxVideoCropper, &face));
     EXPECT_EQ(nullptr, face);
     EXPECT_EQ(2u, sample->Release());
     EXPECT_EQ(1u, sample->Release());
