@@ -90,10 +90,3 @@ CmResult CCmDataCryptoHandler::CryptoData(WORD nType, LPBYTE lpInData, int iInDa
                                          iOutDataLength, bStream, lpIV, iIVLength);
 }
 
-CmResult CCmDataCryptoHandler::CryptoData(WORD nType, LPBYTE lpInData, int iInDataLength, LPBYTE lpKey,
-                                          int iKeyLength, BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength,
-                                          BOOL bStream)
-{
-    return CryptoData(nType, lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData, iOutDataLength, bStream,
-                      nullptr, 0);
-}

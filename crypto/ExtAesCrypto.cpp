@@ -62,27 +62,6 @@ CmResult IExtAesCrypto::CryptoDataBlock(LPBYTE lpInData, int iInDataLength, LPBY
     return rv;
 }
 
-CmResult IExtAesCrypto::CryptoDataEx(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
-                                     LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream)
-{
-    return CryptoDataEx(lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData, iOutDataLength, bStream,
-                        nullptr, 0);
-}
-
-CmResult IExtAesCrypto::CryptoDataStream(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
-                                         BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength)
-{
-    return CryptoDataStream(lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData, iOutDataLength, nullptr,
-                            0);
-}
-
-CmResult IExtAesCrypto::CryptoDataBlock(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
-                                        BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength)
-{
-    return CryptoDataBlock(lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData, iOutDataLength, nullptr,
-                           0);
-}
-
 unsigned char* IExtCommUtils::SHA256(const unsigned char* d, DWORD n, unsigned char* md)
 {
     return Digest(EVP_sha256(), d, n, md);

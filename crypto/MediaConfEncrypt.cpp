@@ -107,12 +107,6 @@ CmResult CMediaConfEncrypt::Initialize(BYTE keyType, const char* strConfigRN, co
     return CM_OK;
 }
 
-CmResult CMediaConfEncrypt::Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN,
-                                       DWORD dwConfID, DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream)
-{
-    return Initialize(keyType, strConfigRN, strHardCodeRN, dwConfID, dwSiteID, dwMeetingNumber, bStream, nullptr, 1);
-}
-
 CmResult CMediaConfEncrypt::InitMasterKeyV2(DWORD dwConfID, const char* strBase64SharedKey)
 {
     LPBYTE lpShared = nullptr;
@@ -375,8 +369,3 @@ CmResult CMediaConfEncrypt::Base64(LPBYTE lpInData, DWORD dwInLen, BOOL bEncode,
     return CM_OK;
 }
 
-CmResult CMediaConfEncrypt::Base64(LPBYTE lpInData, DWORD dwInLen, BOOL bEncode, LPBYTE& lpOutData,
-                                   DWORD& dwOutlength)
-{
-    return Base64(lpInData, dwInLen, bEncode, lpOutData, dwOutlength, FALSE);
-}

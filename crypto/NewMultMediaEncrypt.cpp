@@ -220,26 +220,6 @@ CmResult CNewMultMediaEncrypt::InitialForE2E(BYTE* lpKey, DWORD dwKeyLen, BOOL b
     return CM_OK;
 }
 
-CmResult CNewMultMediaEncrypt::Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN,
-                                          DWORD dwConfID, DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream,
-                                          DWORD dwDefMemSize)
-{
-    return Initialize(keyType, strConfigRN, strHardCodeRN, dwConfID, dwSiteID, dwMeetingNumber, bStream, dwDefMemSize,
-                      nullptr, 0, 1);
-}
-
-CmResult CNewMultMediaEncrypt::InitialEx(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID, DWORD dwSiteID,
-                                         DWORD dwMeetingNumber, BOOL bStream, DWORD dwDefMemSize)
-{
-    return InitialEx(lpRandomNum, dwLenRandomNum, dwConfID, dwSiteID, dwMeetingNumber, bStream, dwDefMemSize, nullptr,
-                     0, 1);
-}
-
-CmResult CNewMultMediaEncrypt::InitialForE2E(BYTE* lpKey, DWORD dwKeyLen, BOOL bStream, DWORD dwDefMemSize)
-{
-    return InitialForE2E(lpKey, dwKeyLen, bStream, dwDefMemSize, nullptr, 0);
-}
-
 CmResult CNewMultMediaEncrypt::CreateIV(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID, DWORD dwSiteID,
                                         DWORD dwMeetingNumber, LPBYTE pIV, DWORD& dwIVLength)
 {
