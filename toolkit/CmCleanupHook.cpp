@@ -1,7 +1,11 @@
-// Storage of the clean-up entry points the HTTP layer installs.
+// Storage of the clean-up entry points the HTTP layer installs and of the
+// network-thread entry point the transport layer installs.
 #include "toolkit/CmCleanupHook.h"
 
+#include <atomic>
 #include <mutex>
+
+#include "toolkit/CmNetworkThreadHook.h"
 
 namespace {
 // Installed once at start-up but read by whichever thread cleans up; the
@@ -20,4 +24,18 @@ CmCleanupHooks CmGetCleanupHooks()
 {
     std::lock_guard<std::mutex> guard(s_CleanupHooksMutex);
     return s_CleanupHooks;
+}
+
+namespace {
+std::atomic<CmNetworkThreadStartFn> s_pfnNetworkThreadStart{nullptr};
+}  // namespace
+
+void CmSetNetworkThreadStarter(CmNetworkThreadStartFn aStart)
+{
+    s_pfnNetworkThreadStart.store(aStart, std::memory_order_release);
+}
+
+CmNetworkThreadStartFn CmGetNetworkThreadStarter()
+{
+    return s_pfnNetworkThreadStart.load(std::memory_order_acquire);
 }

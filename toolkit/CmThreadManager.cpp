@@ -12,6 +12,7 @@
 #include "toolkit/CmAtomicOperation.h"
 #include "toolkit/CmCleanupHook.h"
 #include "toolkit/CmMutex.h"
+#include "toolkit/CmNetworkThreadHook.h"
 #include "toolkit/CmReactorSelect.h"
 #include "toolkit/CmSingleton.h"
 #include "toolkit/CmThread.h"
@@ -174,7 +175,9 @@ CmResult CCmThreadManager::InitMainThread(int aArgc, char** /*aArgv*/)
         return rv;
     }
 
-    rv = CreateNetworkThread();
+    // Making sure the connection manager exists starts the network thread.
+    const CmNetworkThreadStartFn pfnStart = CmGetNetworkThreadStarter();
+    rv = pfnStart ? pfnStart() : CreateNetworkThread();
     if (rv != CM_OK) {
         pMain->Destory(CM_ERROR_UNEXPECTED);
         return CM_ERROR_UNEXPECTED;

@@ -1,6 +1,7 @@
 // Connection manager: the factory of connectors by type word. Every
-// connector runs on the network thread, which the toolkit's thread manager
-// starts with its main thread and finds by type.
+// connector runs on the network thread, which the connection manager starts
+// when the toolkit's thread manager makes its main thread, and which the
+// thread manager finds by type.
 #include "session/transport/CmConnectionManager.h"
 
 #include <new>
@@ -14,12 +15,35 @@
 #include "session/transport/CsPkgConn.h"
 #include "session/transport/CsRlbTcp.h"
 #include "toolkit/CmInetAddr.h"
+#include "toolkit/CmNetworkThreadHook.h"
 #include "toolkit/CmString.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
 
 CCmConnectionManager CCmConnectionManager::s_ConnectionManagerSingleton;
+
+namespace {
+
+// The thread manager's start-up makes sure the connection manager exists,
+// and that starts the network thread on a new select reactor.
+CmResult StartNetworkThread()
+{
+    CCmThreadManager* pThreadManager = CCmThreadManager::Instance();
+    if (!pThreadManager)
+        return CM_ERROR_UNEXPECTED;
+    ACmThread* pNetwork = nullptr;
+    return pThreadManager->CreateReactorThread(CCmThreadManager::TT_NETWORK, CCmThreadManager::CreateNetworkReactor(),
+                                               pNetwork);
+}
+
+// Runs when the library is loaded.
+struct CCmConnectionManagerStarter
+{
+    CCmConnectionManagerStarter() { CmSetNetworkThreadStarter(&StartNetworkThread); }
+} s_Starter;
+
+}  // namespace
 
 CCmConnectionManager::CCmConnectionManager() = default;
 

@@ -1,6 +1,6 @@
 // The process-wide factory of outgoing connections. Every connector and
-// transport runs on the toolkit's network thread, which the thread manager
-// starts with its main thread.
+// transport runs on the toolkit's network thread, which the connection
+// manager starts when the thread manager makes its main thread.
 #pragma once
 
 #include "toolkit/CmDef.h"

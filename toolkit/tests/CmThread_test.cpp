@@ -14,6 +14,7 @@
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "toolkit/CmCleanupHook.h"
+#include "toolkit/CmNetworkThreadHook.h"
 #include "toolkit/CmReactorInterface.h"
 #include "toolkit/CmSingleton.h"
 #include "toolkit/CmThread.h"
@@ -406,6 +407,55 @@ TEST_F(CmThreadTest, CleanupTwiceIsHarmlessAndLeavesNoThreadBehind)
 
     // And the toolkit comes up again from scratch.
     EXPECT_NE(Manager()->GetThread(CCmThreadManager::TT_NETWORK), nullptr);
+}
+
+int g_nStarterCalls = 0;
+
+// The network thread the transport layer's starter makes, counted.
+CmResult CountedNetworkStarter()
+{
+    ++g_nStarterCalls;
+    ACmThread* pNetwork = nullptr;
+    return CCmThreadManager::Instance()->CreateReactorThread(CCmThreadManager::TT_NETWORK,
+                                                            CCmThreadManager::CreateNetworkReactor(), pNetwork);
+}
+
+CmResult FailingNetworkStarter()
+{
+    ++g_nStarterCalls;
+    return CM_ERROR_FAILURE;
+}
+
+// The start-up hands the network thread to the installed starter; without one
+// the manager starts it itself, and a starter's failure fails the start-up.
+TEST_F(CmThreadTest, NetworkThreadComesFromTheInstalledStarter)
+{
+    const CmNetworkThreadStartFn saved = CmGetNetworkThreadStarter();
+    const struct {
+        const char* name;
+        CmNetworkThreadStartFn starter;
+        bool made;
+        int calls;
+    } kCases[] = {
+        {"no starter", nullptr, true, 0},
+        {"starter makes the thread", &CountedNetworkStarter, true, 1},
+        {"starter fails", &FailingNetworkStarter, false, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCmThreadManager::CleanupOnlyOne();
+        ASSERT_FALSE(CCmThreadManager::HaveInstance());
+        g_nStarterCalls = 0;
+        CmSetNetworkThreadStarter(c.starter);
+        CCmThreadManager* pManager = CCmThreadManager::Instance();
+        CmSetNetworkThreadStarter(saved);
+        EXPECT_EQ(g_nStarterCalls, c.calls);
+        EXPECT_EQ(pManager != nullptr, c.made);
+        EXPECT_EQ(CCmThreadManager::HaveInstance() != FALSE, c.made);
+        if (pManager) {
+            EXPECT_NE(pManager->GetThread(CCmThreadManager::TT_NETWORK), nullptr);
+        }
+    }
 }
 
 // The clean-up entry points the HTTP layer installs, replaced for one test
