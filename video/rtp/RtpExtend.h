@@ -13,6 +13,65 @@
 // element first so the reserved bits start clear. Multi-byte fields are
 // big-endian at any alignment.
 
+// The elements' byte layout as records, for reading only: the accessors
+// below work on byte offsets, which give the wire bytes on any host. The
+// bit-fields are in this compiler's little-endian order (the first field in
+// the low bits); multi-byte fields hold the big-endian wire value.
+#pragma pack(push, 1)
+typedef struct tagRtpOneByteHeaderExtend_Priority
+{
+    uint8_t m_length : 4;
+    uint8_t m_id : 4;
+    uint8_t m_Priority1 : 4;
+    uint8_t m_Priority0 : 4;
+    uint8_t m_Priority3 : 4;
+    uint8_t m_Priority2 : 4;
+} TRtpOneByteHeaderExtend_Priority;
+
+typedef struct tagRtpOneByteHeaderExtend_GCC
+{
+    uint8_t m_length : 4;
+    uint8_t m_id : 4;
+    uint16_t m_usSequence;
+    uint32_t m_ulTimestamp;
+    uint16_t m_usRTT;
+} TRtpOneByteHeaderExtend_GCC;
+
+typedef struct tagRtpOneByteHeaderExtend_FEC
+{
+    uint8_t m_length : 4;
+    uint8_t m_id : 4;
+    uint8_t m_bNeedFec : 1;
+    uint8_t m_FecProtectLevel : 3;
+    uint8_t m_Start_Fec : 1;
+    uint8_t m_End_Fec : 1;
+    uint8_t m_Reserve : 2;
+} TRtpOneByteHeaderExtend_FEC;
+
+typedef struct tagRtpOneByteHeaderExtend_FECForFEC
+{
+    uint8_t m_length : 4;
+    uint8_t m_id : 4;
+    uint8_t m_btFecLevel;
+} TRtpOneByteHeaderExtend_FECForFEC;
+
+typedef struct tagRtpOneByteHeaderExtend_Priority_Ext
+{
+    uint8_t m_length : 4;
+    uint8_t m_id : 4;
+    uint8_t m_reserver : 4;
+    uint8_t m_Cur_mode : 2;
+    uint8_t m_discardable_flag : 1;
+    uint8_t m_bOneLayerFlag : 1;
+} TRtpOneByteHeaderExtend_Priority_Ext;
+#pragma pack(pop)
+
+static_assert(sizeof(TRtpOneByteHeaderExtend_Priority) == 3, "priority element");
+static_assert(sizeof(TRtpOneByteHeaderExtend_GCC) == 9, "congestion-feedback element");
+static_assert(sizeof(TRtpOneByteHeaderExtend_FEC) == 2, "FEC element");
+static_assert(sizeof(TRtpOneByteHeaderExtend_FECForFEC) == 2, "FEC-for-FEC element");
+static_assert(sizeof(TRtpOneByteHeaderExtend_Priority_Ext) == 2, "extended priority element");
+
 // Element 1: four 4-bit priority slots, slot 0 in the top nibble of data
 // byte 0 and slot 3 in the low nibble of data byte 1.
 class MVX_EXPORT CRtpOneByteHeaderExtend_Priority

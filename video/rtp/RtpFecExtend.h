@@ -7,6 +7,23 @@
 
 #include "video/platform/MvxDef.h"
 
+// The record's byte layout, for reading only, as in RtpExtend.h: bit-fields in
+// this compiler's little-endian order, multi-byte fields big-endian.
+#pragma pack(push, 1)
+typedef struct tagRtpFecExtend
+{
+    uint8_t m_Priority1 : 4;
+    uint8_t m_Priority0 : 4;
+    uint8_t m_Priority3 : 4;
+    uint8_t m_Priority2 : 4;
+    uint32_t m_uiTimestamp;
+    uint16_t m_uiSequence;
+    uint8_t m_btFecLevel;
+} TRtpFecExtend;
+#pragma pack(pop)
+
+static_assert(sizeof(TRtpFecExtend) == 9, "FEC extension record");
+
 // Layout: priority slots 0-3 as nibbles of bytes 0-1, time (u32 BE) at 2,
 // sequence (u16 BE) at 6, FEC level at 8. pBuffer holds the 9 bytes.
 class MVX_EXPORT CRtpFecExtend

@@ -3,10 +3,13 @@
 // as RFC 8285 one-byte extensions.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/TestCapture.h"
@@ -173,6 +176,72 @@ TEST(RtpExtendTest, GettersReadWhatTheSettersWrote)
 
     unsigned char ffec[2] = {0x40, 0xFE};
     EXPECT_EQ(CRtpOneByteHeaderExtend_FECForFEC::GetFeclevel(ffec), 0xFE);
+}
+
+// A layout record over an element's bytes.
+template <class Record>
+Record ReadRecord(const unsigned char* pBytes)
+{
+    Record r;
+    memcpy(&r, pBytes, sizeof(r));
+    return r;
+}
+
+// The layout records read the fields the byte-offset setters wrote (each
+// tuple: header id and length nibble, then the data fields in table order).
+TEST(RtpExtendTest, LayoutRecordsReadTheSettersFields)
+{
+    using std::make_tuple;
+    unsigned char pri[CRtpOneByteHeaderExtend_Priority::SIZE] = {};
+    CRtpOneByteHeaderExtend_Priority::Init(pri);
+    CRtpOneByteHeaderExtend_Priority::SetPriority(pri, 0x1234);
+    const auto p = ReadRecord<TRtpOneByteHeaderExtend_Priority>(pri);
+    EXPECT_EQ(make_tuple(+p.m_id, +p.m_length, +p.m_Priority0, +p.m_Priority1, +p.m_Priority2, +p.m_Priority3),
+              make_tuple(1, 1, 1, 2, 3, 4));
+
+    unsigned char gcc[CRtpOneByteHeaderExtend_GCC::SIZE] = {};
+    CRtpOneByteHeaderExtend_GCC::Init(gcc);
+    CRtpOneByteHeaderExtend_GCC::SetSequence(gcc, 0x0102);
+    CRtpOneByteHeaderExtend_GCC::SetTimestamp(gcc, 0x03040506);
+    CRtpOneByteHeaderExtend_GCC::SetRTT(gcc, 0x0708);
+    const auto g = ReadRecord<TRtpOneByteHeaderExtend_GCC>(gcc);
+    EXPECT_EQ(make_tuple(+g.m_id, +g.m_length, +ntohs(g.m_usSequence), ntohl(g.m_ulTimestamp), +ntohs(g.m_usRTT)),
+              make_tuple(2, 7, 0x0102, 0x03040506u, 0x0708));
+
+    unsigned char fec[CRtpOneByteHeaderExtend_FEC::SIZE] = {};
+    CRtpOneByteHeaderExtend_FEC::Init(fec);
+    CRtpOneByteHeaderExtend_FEC::SetNeedFec(fec, true);
+    CRtpOneByteHeaderExtend_FEC::SetFecProtectLevel(fec, 5);
+    CRtpOneByteHeaderExtend_FEC::SetFecEnded(fec, true);
+    const auto f = ReadRecord<TRtpOneByteHeaderExtend_FEC>(fec);
+    EXPECT_EQ(make_tuple(+f.m_id, +f.m_length, +f.m_bNeedFec, +f.m_FecProtectLevel, +f.m_Start_Fec, +f.m_End_Fec,
+                         +f.m_Reserve),
+              make_tuple(3, 0, 1, 5, 0, 1, 0));
+
+    unsigned char ffec[CRtpOneByteHeaderExtend_FECForFEC::SIZE] = {};
+    CRtpOneByteHeaderExtend_FECForFEC::Init(ffec);
+    CRtpOneByteHeaderExtend_FECForFEC::SetFecLevel(ffec, 0xA5);
+    const auto ff = ReadRecord<TRtpOneByteHeaderExtend_FECForFEC>(ffec);
+    EXPECT_EQ(make_tuple(+ff.m_id, +ff.m_length, +ff.m_btFecLevel), make_tuple(4, 0, 0xA5));
+
+    unsigned char ext[CRtpOneByteHeaderExtend_Priority_Ext::SIZE] = {};
+    CRtpOneByteHeaderExtend_Priority_Ext::Init(ext);
+    CRtpOneByteHeaderExtend_Priority_Ext::SetCurMode(ext, 2);
+    CRtpOneByteHeaderExtend_Priority_Ext::SetOneLayerFlag(ext, true);
+    const auto e = ReadRecord<TRtpOneByteHeaderExtend_Priority_Ext>(ext);
+    EXPECT_EQ(make_tuple(+e.m_id, +e.m_length, +e.m_reserver, +e.m_Cur_mode, +e.m_discardable_flag,
+                         +e.m_bOneLayerFlag),
+              make_tuple(5, 0, 0, 2, 0, 1));
+
+    unsigned char rec[CRtpFecExtend::SIZE] = {};
+    CRtpFecExtend::SetPriority(rec, 0x5678);
+    CRtpFecExtend::SetTimestamp(rec, 0x01020304);
+    CRtpFecExtend::SetSequence(rec, 0x0506);
+    CRtpFecExtend::SetFecLevel(rec, 0x99);
+    const auto r = ReadRecord<TRtpFecExtend>(rec);
+    EXPECT_EQ(make_tuple(+r.m_Priority0, +r.m_Priority1, +r.m_Priority2, +r.m_Priority3, ntohl(r.m_uiTimestamp),
+                         +ntohs(r.m_uiSequence), +r.m_btFecLevel),
+              make_tuple(5, 6, 7, 8, 0x01020304u, 0x0506, 0x99));
 }
 
 TEST(RtpExtendTest, BadSlotsAndNullBufferChangeNothingAndTrace)
