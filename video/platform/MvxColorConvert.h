@@ -15,12 +15,17 @@ typedef int32_t (*MvxFrameConvertProc)(int width, int height, const uint8_t* pSr
 
 inline constexpr int kMvxMaxFrameSide = 16384;
 
-// The three YUV-to-RGB tables (16 MiB each) are zero until this runs; it must
-// run once before a 4:2:0 frame is converted. Safe to call again.
+// The red, green and blue value of each YUV triple, at Y * 65536 + U * 256 + V
+// (16 MiB each). Process-wide, zero until initLUT_ICCIRYUV_RGB fills them and
+// only read after that: the 4:2:0 converters take their colours from them.
+MVX_EXPORT extern uint8_t LUT_ICCIRYUV_R[1 << 24];
+MVX_EXPORT extern uint8_t LUT_ICCIRYUV_G[1 << 24];
+MVX_EXPORT extern uint8_t LUT_ICCIRYUV_B[1 << 24];
+
+// Fills the three tables by the YUV formula; it must run before a 4:2:0 frame
+// is converted to RGB. The first call fills them, later calls (from any
+// thread) wait for that and change nothing.
 MVX_EXPORT void initLUT_ICCIRYUV_RGB();
-MVX_EXPORT const uint8_t* MvxLutR();
-MVX_EXPORT const uint8_t* MvxLutG();
-MVX_EXPORT const uint8_t* MvxLutB();
 
 MVX_EXPORT void YUV_to_RGB(uint8_t Y, uint8_t U, uint8_t V, uint8_t* pR, uint8_t* pG, uint8_t* pB);
 MVX_EXPORT void YCbCr_to_RGB(int Y, int Cb, int Cr, uint8_t* pR, uint8_t* pG, uint8_t* pB);
@@ -86,18 +91,12 @@ MVX_FRAME_CONVERTER(YUV_to_RGB24);
 MVX_FRAME_CONVERTER(YUV422P_to_YUV);
 MVX_FRAME_CONVERTER(YUV422P_to_RGB24);
 MVX_FRAME_CONVERTER(YUV422P_to_BGR24);
+// The 4:2:0 members into RGB layouts take each pixel's colours from the
+// tables (initLUT_ICCIRYUV_RGB must have run).
 MVX_FRAME_CONVERTER(YUV420P_to_RGB24);
 MVX_FRAME_CONVERTER(YUV420P_to_BGR24);
 MVX_FRAME_CONVERTER(YUV420P_to_RGB32);
 MVX_FRAME_CONVERTER(YUV420P_to_BGR32);
-// YUV420P_to_BGR32's bytes, stored past the caches where the processor
-// allows (AVX2, rows on 32-byte boundaries): for an image that another
-// process (the X server) reads next and this one seldom reads back, whose
-// lines would otherwise be fetched before they are overwritten.
-MVX_FRAME_CONVERTER(YUV420P_to_BGR32_Streamed);
-// The same bytes from planes of their own, rows iStride bytes apart.
-MVX_EXPORT int32_t YUV420P_to_BGR32_Streamed_Planes(int width, int height, const uint8_t* const pPlane[3],
-                                                    const int32_t iStride[3], uint8_t* pDst);
 MVX_FRAME_CONVERTER(YUV420P_to_RGB16);
 MVX_FRAME_CONVERTER(YUV420P_to_BGR16);
 MVX_FRAME_CONVERTER(YUV420P_to_RGB15);

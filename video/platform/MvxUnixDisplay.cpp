@@ -273,9 +273,8 @@ void CMvxUnixDisplay::OpenDisplay()
         if (m_xDisplay) {
             CheckXrenderExtension();
             CheckShmExtension();
-            // The tables never change once built; a later display reuses them.
-            static std::once_flag lutBuilt;
-            std::call_once(lutBuilt, initLUT_ICCIRYUV_RGB);
+            // Filled by the first display; a later one reuses them.
+            initLUT_ICCIRYUV_RGB();
         }
     }
     if (!m_xDisplay)

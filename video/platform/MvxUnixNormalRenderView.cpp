@@ -194,12 +194,10 @@ bool CMvxUnixNormalRenderView::ConvertIntoOutput(const VideoFrame& frame)
         frame.height != m_scaleFrame.height || frame.width != m_convtFrame.width ||
         frame.height != m_convtFrame.height || image.bytes_per_line != frame.width * 4)
         return false;
-    // The server reads the image next; the next picture overwrites it.
-    uint8_t* out = reinterpret_cast<uint8_t*>(image.data);
-    if (const MvxSamplePlanes* planes = FramePlanes())
-        return YUV420P_to_BGR32_Streamed_Planes(frame.width, frame.height, planes->pPlane, planes->iStride, out) ==
-               MVX_S_OK;
-    return YUV420P_to_BGR32_Streamed(frame.width, frame.height, frame.data, out) == MVX_S_OK;
+    if (FramePlanes())
+        return false;
+    return YUV420P_to_BGR32(frame.width, frame.height, frame.data, reinterpret_cast<uint8_t*>(image.data)) ==
+           MVX_S_OK;
 }
 
 void CMvxUnixNormalRenderView::TakeBackFromOutput()

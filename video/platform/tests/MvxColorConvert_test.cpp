@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,9 +39,9 @@ TEST_F(MvxColorConvert, YuvFormulaVectors)
         EXPECT_EQ(c.g, g);
         EXPECT_EQ(c.b, b);
         const uint32_t index = uint32_t(c.y) * 65536 + uint32_t(c.u) * 256 + c.v;
-        EXPECT_EQ(c.r, MvxLutR()[index]);
-        EXPECT_EQ(c.g, MvxLutG()[index]);
-        EXPECT_EQ(c.b, MvxLutB()[index]);
+        EXPECT_EQ(c.r, LUT_ICCIRYUV_R[index]);
+        EXPECT_EQ(c.g, LUT_ICCIRYUV_G[index]);
+        EXPECT_EQ(c.b, LUT_ICCIRYUV_B[index]);
     }
 }
 
@@ -56,8 +55,8 @@ TEST_F(MvxColorConvert, EveryTableEntryIsTheFormulas)
         for (uint32_t v = 0; v < 256; ++v)
             YUV_to_RGB(uint8_t(row >> 8), uint8_t(row), uint8_t(v), &r[v], &g[v], &b[v]);
         const uint32_t at = row << 8;
-        if (std::memcmp(r.data(), MvxLutR() + at, 256) != 0 || std::memcmp(g.data(), MvxLutG() + at, 256) != 0 ||
-            std::memcmp(b.data(), MvxLutB() + at, 256) != 0) {
+        if (std::memcmp(r.data(), LUT_ICCIRYUV_R + at, 256) != 0 || std::memcmp(g.data(), LUT_ICCIRYUV_G + at, 256) != 0 ||
+            std::memcmp(b.data(), LUT_ICCIRYUV_B + at, 256) != 0) {
             ADD_FAILURE() << "Y " << (row >> 8) << ", U " << (row & 255);
             ++wrong;
         }
@@ -68,9 +67,8 @@ TEST_F(MvxColorConvert, Frames420AgreeWithTheFormulaForEveryLumaAndChroma)
 {
     // Every luma value with every value of one chroma plane (the other at a
     // few values): 4:2:0 frames of 2 x 2 blocks, each block one chroma pair
-    // and four luma values, converted whole, against the formula's table.
-    // Frames 512 pixels wide go by whole vector steps, 530 wide end each row
-    // in pixels after the last step.
+    // and four luma values, converted whole, against the formula's table,
+    // in frames 512 and 530 pixels wide.
     std::vector<uint8_t> ys, us, vs;
     for (int other : {0, 16, 77, 128, 200, 255})
         for (int c = 0; c < 256; ++c)
@@ -102,7 +100,7 @@ TEST_F(MvxColorConvert, Frames420AgreeWithTheFormulaForEveryLumaAndChroma)
         ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR32(width, height, frame.data(), bgra.data()));
         size_t wrong = 0;
         for (size_t i = 0; i < index.size(); ++i) {
-            const uint8_t want[3] = {MvxLutB()[index[i]], MvxLutG()[index[i]], MvxLutR()[index[i]]};
+            const uint8_t want[3] = {LUT_ICCIRYUV_B[index[i]], LUT_ICCIRYUV_G[index[i]], LUT_ICCIRYUV_R[index[i]]};
             wrong += std::memcmp(&bgr[i * 3], want, 3) != 0 || std::memcmp(&bgra[i * 4], want, 3) != 0 ||
                      bgra[i * 4 + 3];
         }
@@ -255,38 +253,6 @@ TEST_F(MvxColorConvert, WideFramesMatchThePixelRules)
                      viaRgba[4 * i + 3];
         EXPECT_EQ(0u, wrong);
     }
-}
-
-// The conversion for an image another process reads stores the same bytes,
-// whether its rows start on the boundaries its stores past the caches need
-// (a shared-memory image's do) or not, whole vector steps or not.
-TEST_F(MvxColorConvert, StreamedBgr32IsTheSameConversion)
-{
-    std::mt19937 random(20261219);
-    struct Case
-    {
-        int width, height;
-        size_t offset;  // of the target from a 64-byte boundary
-    } const kCases[] = {{640, 360, 0}, {640, 8, 4}, {530, 6, 0}, {64, 4, 32}, {38, 6, 0}, {2, 2, 0}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.offset);
-        const size_t pixels = size_t(c.width) * c.height;
-        std::vector<uint8_t> frame(pixels * 3 / 2);
-        for (uint8_t& b : frame)
-            b = uint8_t(random());
-        std::vector<uint8_t> want(pixels * 4, 0xEE);
-        ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR32(c.width, c.height, frame.data(), want.data()));
-        std::unique_ptr<uint8_t, decltype(&free)> block(
-            static_cast<uint8_t*>(aligned_alloc(64, (pixels * 4 + c.offset + 63) / 64 * 64)), &free);
-        ASSERT_TRUE(block);
-        uint8_t* target = block.get() + c.offset;
-        memset(target, 0xEE, pixels * 4);
-        ASSERT_EQ(MVX_S_OK, YUV420P_to_BGR32_Streamed(c.width, c.height, frame.data(), target));
-        EXPECT_EQ(0, memcmp(want.data(), target, pixels * 4));
-    }
-    uint8_t one[16] = {};
-    EXPECT_EQ(MVX_E_INVALIDARG, YUV420P_to_BGR32_Streamed(3, 2, one, one));
-    EXPECT_EQ(MVX_E_INVALIDARG, YUV420P_to_BGR32_Streamed(2, 2, nullptr, one));
 }
 
 // A 2x2 I420 frame of one colour (Y 81, U 90, V 240: red 254,0,0) in every
