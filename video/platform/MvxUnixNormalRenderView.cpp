@@ -140,7 +140,6 @@ void CMvxUnixNormalRenderView::DestroyImage()
 {
     if (!m_pXImage)
         return;
-    RecoverConvertedFrame();
     MVX_INFO_TRACE("NormalRenderView::DestroyImage()");
     FreeImagePixels(&m_pXImage->data);
     XDestroyImage(m_pXImage);
@@ -165,7 +164,7 @@ bool CMvxUnixNormalRenderView::HasOutputImage()
 
 void CMvxUnixNormalRenderView::FillOutputImage()
 {
-    MvxConvertToPitch(m_pfunConvtForRender, m_scaleFrame.width, m_scaleFrame.height, WorkingPixels(),
+    MvxConvertToPitch(m_pfunConvtForRender, m_scaleFrame.width, m_scaleFrame.height, m_scaleFrame.data,
                       reinterpret_cast<uint8_t*>(m_pXImage->data), m_pXImage->bits_per_pixel / 8,
                       m_pXImage->bytes_per_line);
 }
@@ -182,29 +181,4 @@ void CMvxUnixNormalRenderView::PutOutputImage(bool bPicture)
         XPutImage(m_xDisplay, m_pixmapVideo, m_gcVideo, m_pXImage, 0, 0, 0, 0, unsigned(m_nWidth),
                   unsigned(m_nHeight));
     }
-}
-
-bool CMvxUnixNormalRenderView::ConvertIntoOutput(const VideoFrame& frame)
-{
-    if (frame.type != MvxRenderI420 || !frame.data || m_nFOURCC_O != MVX_FOURCC_BGR32 || !HasOutputImage() ||
-        !m_mapRenderBmp.empty() || !m_mapRenderText.empty())
-        return false;
-    const XImage& image = *m_pXImage;
-    if (frame.width != image.width || frame.height != image.height || frame.width != m_scaleFrame.width ||
-        frame.height != m_scaleFrame.height || frame.width != m_convtFrame.width ||
-        frame.height != m_convtFrame.height || image.bytes_per_line != frame.width * 4)
-        return false;
-    if (FramePlanes())
-        return false;
-    return YUV420P_to_BGR32(frame.width, frame.height, frame.data, reinterpret_cast<uint8_t*>(image.data)) ==
-           MVX_S_OK;
-}
-
-void CMvxUnixNormalRenderView::TakeBackFromOutput()
-{
-    if (!HasOutputImage() || !m_convtFrame.data || m_pXImage->width != m_convtFrame.width ||
-        m_pXImage->height != m_convtFrame.height || m_pXImage->bytes_per_line != m_convtFrame.width * 4)
-        return;
-    BGR32_to_BGR24(m_convtFrame.width, m_convtFrame.height, reinterpret_cast<const uint8_t*>(m_pXImage->data),
-                   m_convtFrame.data);
 }

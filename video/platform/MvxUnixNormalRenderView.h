@@ -23,11 +23,6 @@ protected:
     bool HasOutputImage() override;
     void FillOutputImage() override;
     void PutOutputImage(bool bPicture) override;
-    // 32-bit blue-first images (the usual 24-bit TrueColor visual) take a
-    // 4:2:0 frame of their size straight, bit for bit what the converted
-    // picture's fill would have given.
-    bool ConvertIntoOutput(const VideoFrame& frame) override;
-    void TakeBackFromOutput() override;
 
 private:
     XImage* m_pXImage;

@@ -204,8 +204,6 @@ void CMvxUnixRenderView::Config(VideoFrame* frame)
     Config(workingCode, inputCode);
     if (frame->width == m_convtFrame.width && frame->height == m_convtFrame.height)
         return;
-    // The old picture is scaled into the new one below.
-    RecoverConvertedFrame();
     if (frame->width <= 0 || frame->height <= 0 || frame->width > kMvxMaxFrameSide ||
         frame->height > kMvxMaxFrameSide)
         return;
@@ -302,48 +300,13 @@ int CMvxUnixRenderView::RenderFrame(VideoFrame* frame)
         return 2;
     if (!m_winVideo)
         return 3;
-    if (frame->data) {
-        m_bConvertedInOutput = false;
-        if (ConvertIntoOutput(*frame)) {
-            m_bConvertedInOutput = true;
-            m_bWorkingIsPicture = true;
-            return 0;
-        }
-        const unsigned char* packed = PackedFrameData(*frame);
-        if (!packed)
-            return 2;
-        m_pfunConvtForScaler(m_convtFrame.width, m_convtFrame.height, packed, m_convtFrame.data);
-    } else {
-        RecoverConvertedFrame();
-    }
+    // A frame without pixels only announces format and size: the stored
+    // picture is drawn again.
+    if (frame->data)
+        m_pfunConvtForScaler(m_convtFrame.width, m_convtFrame.height, frame->data, m_convtFrame.data);
     RenderImage();
     BlendAllPicture();
     return 0;
-}
-
-int CMvxUnixRenderView::RenderFramePlanes(VideoFrame* frame, const MvxSamplePlanes& planes)
-{
-    if (!frame || frame->type != MvxRenderI420 || planes.width != uint32_t(frame->width) ||
-        planes.height != uint32_t(frame->height))
-        return 4;
-    m_pFramePlanes = &planes;
-    const int result = RenderFrame(frame);
-    m_pFramePlanes = nullptr;
-    return result;
-}
-
-const unsigned char* CMvxUnixRenderView::PackedFrameData(const VideoFrame& frame)
-{
-    if (!m_pFramePlanes)
-        return frame.data;
-    // Drawn pictures have even sides (MvxRenderFrameBytes).
-    try {
-        m_planesPacked.resize(size_t(m_pFramePlanes->width) * m_pFramePlanes->height * 3 / 2);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    MvxPackSamplePlanes(*m_pFramePlanes, m_planesPacked.data());
-    return m_planesPacked.data();
 }
 
 int CMvxUnixRenderView::RenderPicture()
@@ -360,18 +323,10 @@ int CMvxUnixRenderView::RenderPicture()
 
 void CMvxUnixRenderView::RenderImage()
 {
-    RecoverConvertedFrame();
-    m_bWorkingIsPicture = false;
     if (!m_convtFrame.data || !m_scaleFrame.data)
         return;
     const int W = m_scaleFrame.width;
     const int H = m_scaleFrame.height;
-    // A picture the window's size with no overlay is shown as it is: a copy
-    // of it a picture would change nothing.
-    if (m_convtFrame.width == W && m_convtFrame.height == H && m_mapRenderBmp.empty()) {
-        m_bWorkingIsPicture = true;
-        return;
-    }
     const MvxLetterbox box = MvxComputeLetterbox(m_convtFrame.ratio, m_scaleFrame.ratio, W, H);
     unsigned char* temp = nullptr;
     if (box.bars)
@@ -410,7 +365,6 @@ void CMvxUnixRenderView::SetBackground(unsigned long colour)
 
 int CMvxUnixRenderView::ClearStream()
 {
-    m_bConvertedInOutput = false;
     FillBackground(m_convtFrame);
     FillBackground(m_scaleFrame);
     const uint8_t r = (m_background >> 16) & 0xFF;

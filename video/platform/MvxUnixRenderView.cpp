@@ -635,34 +635,16 @@ void CMvxUnixRenderView::FillOutputImage() {}
 
 void CMvxUnixRenderView::PutOutputImage(bool) {}
 
-bool CMvxUnixRenderView::ConvertIntoOutput(const VideoFrame&)
-{
-    return false;
-}
-
-void CMvxUnixRenderView::TakeBackFromOutput() {}
-
-void CMvxUnixRenderView::RecoverConvertedFrame()
-{
-    if (!m_bConvertedInOutput)
-        return;
-    m_bConvertedInOutput = false;
-    TakeBackFromOutput();
-}
-
 int CMvxUnixRenderView::Present(VideoFrame* frame, bool bPicture)
 {
     if (Resize(m_scaleFrame.width, m_scaleFrame.height) != 0)
         return 1;
-    if (bPicture)
-        RecoverConvertedFrame();
     const int result = bPicture ? CMvxUnixRenderView::RenderPicture() : CMvxUnixRenderView::RenderFrame(frame);
     if (result != 0)
         return 1;
     if (!HasOutputImage() || !m_gcVideo || !m_pixmapVideo)
         return 2;
-    if (!m_bConvertedInOutput)
-        FillOutputImage();
+    FillOutputImage();
     if (!LockDisplay())
         return 2;
     PutOutputImage(bPicture);

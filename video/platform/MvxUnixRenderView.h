@@ -8,7 +8,6 @@
 #include <X11/extensions/XShm.h>
 
 #include <map>
-#include <vector>
 
 #include "video/platform/MvxColorConvert.h"
 #include "video/platform/MvxDef.h"
@@ -69,10 +68,6 @@ public:
     // 0; 1 null frame; 2 no converter or pixels; 3 no window; 4 the frame's
     // size, type or length does not describe a drawable picture.
     virtual int RenderFrame(VideoFrame* frame);
-    // RenderFrame of an I420 frame whose picture lies in planes of their own
-    // (the frame's data is plane 0 and its length the packed picture's):
-    // the same pixels as RenderFrame of the packed picture.
-    int RenderFramePlanes(VideoFrame* frame, const MvxSamplePlanes& planes);
     virtual int RenderPicture();
     virtual int OnTimer(DWORD dwTimerId);
     virtual int AddRenderPicture(unsigned int uiID, MMD_BMP_RENDER_STRUCT* pPicData);
@@ -105,11 +100,6 @@ public:
     void Config(VideoFrame* frame);
     void Config(unsigned int nFOURCC_S, unsigned int nFOURCC_I);
     void RenderImage();
-    // The pixels the output image is made from (see m_bWorkingIsPicture).
-    const unsigned char* WorkingPixels() const
-    {
-        return m_bWorkingIsPicture ? m_convtFrame.data : m_scaleFrame.data;
-    }
     void SetBackground(unsigned long colour);
     void BlendAllPicture();
     int BlendPicture(DWORD dwID, MMD_BMP_RENDER_STRUCT* pPicData);
@@ -152,43 +142,17 @@ protected:
     // Lowers the display's resource count once the output image is gone.
     void ReleaseImageRef();
     // Hooks of Present: whether an output image with pixels exists, filling
-    // it from the working frame, and putting it (display lock held).
+    // it from the working frame with the render converter, and putting it
+    // (display lock held).
     virtual bool HasOutputImage();
     virtual void FillOutputImage();
     virtual void PutOutputImage(bool bPicture);
-    // A new frame converted straight into the output image, leaving out the
-    // converted picture and the fill: true when the view did so (a 4:2:0
-    // frame the window's size with nothing laid over it, an output layout
-    // that the converted picture can be had back from exactly). The base
-    // view never does.
-    virtual bool ConvertIntoOutput(const VideoFrame& frame);
-    // The converted picture back from the output image, after a frame went
-    // straight into it.
-    virtual void TakeBackFromOutput();
-    // Whatever reads the converted picture first has it back (see
-    // m_bConvertedInOutput).
-    void RecoverConvertedFrame();
     // A ZPixmap image without pixels in the view's visual, with the scan-line
     // pad its class and depth call for; null for an unsupported class.
     XImage* CreateZImage(int width, int height);
 
-    // The planes of the frame RenderFramePlanes is drawing, null otherwise.
-    const MvxSamplePlanes* FramePlanes() const { return m_pFramePlanes; }
-    // The frame's picture as RenderFrame reads it: its data, or its planes
-    // packed into m_planesPacked; null when no memory can be had.
-    const unsigned char* PackedFrameData(const VideoFrame& frame);
-
     VideoFrame m_convtFrame;
     VideoFrame m_scaleFrame;
-    const MvxSamplePlanes* m_pFramePlanes = nullptr;
-    std::vector<unsigned char> m_planesPacked;
-    // Whether the working frame's pixels are the converted picture's own
-    // (same size, nothing laid over it): the output is then converted from
-    // the picture and the working frame is not copied to.
-    bool m_bWorkingIsPicture = false;
-    // The last picture went straight into the output image: the converted
-    // picture's pixels are older until RecoverConvertedFrame.
-    bool m_bConvertedInOutput = false;
     ViewInfo m_viewInfo;
     CMvxUnixDisplay* m_pDisplay;
     pFunConv m_pfunConvtForRender;

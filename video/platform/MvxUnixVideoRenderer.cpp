@@ -207,25 +207,9 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(IMvxVideoSample* pSample)
     unsigned char* data = nullptr;
     uint32_t length = 0;
     MvxVideoFormat format = {};
-    // A sample that refers to a decoder's I420 picture is drawn from its
-    // planes; asking for its data would copy the picture first.
-    MvxSamplePlanes planes = {};
-    bool bPlanes = false;
-    const bool bFormat = pSample->GetVideoFormat(&format) == uint32_t(MVX_S_OK);
-    if (bFormat && format.video_type == MvxI420) {
-        IMvxVideoSamplePlanes* pPlanes = nullptr;
-        if (pSample->QueryInterface(MVXIID_IMvxVideoSamplePlanes, reinterpret_cast<void**>(&pPlanes)) ==
-                uint32_t(MVX_S_OK) &&
-            pPlanes) {
-            bPlanes = pPlanes->GetPlanes(&planes) == uint32_t(MVX_S_OK) && planes.width == format.width &&
-                      planes.height == format.height;
-            pPlanes->Release();
-        }
-    }
-    if (bPlanes)
-        data = const_cast<unsigned char*>(planes.pPlane[0]);
-    if (!bFormat || (!bPlanes && pSample->GetDataPointer(&data) != uint32_t(MVX_S_OK)) ||
-        pSample->GetDataLength(&length) != uint32_t(MVX_S_OK) || !data || length == 0)
+    if (pSample->GetDataPointer(&data) != uint32_t(MVX_S_OK) ||
+        pSample->GetDataLength(&length) != uint32_t(MVX_S_OK) ||
+        pSample->GetVideoFormat(&format) != uint32_t(MVX_S_OK) || !data || length == 0)
         return static_cast<uint32_t>(MVX_E_INVALIDARG);
     if (!IsDrawableFrame(length, format)) {
         TraceRefusedFrame(length, format);
@@ -243,16 +227,10 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(IMvxVideoSample* pSample)
     if (m_pImageSample)
         m_pImageSample->Release();
     m_pImageSample = pSample;
-    return DeliverFrame(data, length, &format, bPlanes ? &planes : nullptr);
+    return DeliverImage(data, length, &format);
 }
 
 uint32_t CMvxUnixVideoRenderer::DeliverImage(unsigned char* data, uint32_t len, const MvxVideoFormat* format)
-{
-    return DeliverFrame(data, len, format, nullptr);
-}
-
-uint32_t CMvxUnixVideoRenderer::DeliverFrame(unsigned char* data, uint32_t len, const MvxVideoFormat* format,
-                                             const MvxSamplePlanes* planes)
 {
     if (!data || len == 0 || !format) {
         MVX_WARNING_TRACE("RenderView::RenderFrame() data = " << static_cast<const void*>(data) << ",len = " << len
@@ -276,10 +254,7 @@ uint32_t CMvxUnixVideoRenderer::DeliverFrame(unsigned char* data, uint32_t len, 
     if (m_pRenderView && m_bStartRender == 1) {
         const DWORD now = m_pfnClock();
         if (m_pacer.Admit(now)) {
-            if (planes)
-                m_pRenderView->RenderFramePlanes(&frame, *planes);
-            else
-                m_pRenderView->RenderFrame(&frame);
+            m_pRenderView->RenderFrame(&frame);
             m_pacer.Drawn(now, m_pfnClock() - now);
         }
         m_pacer.Advance();

@@ -82,10 +82,6 @@ public:
     uint32_t RemoveText(unsigned int uiID);
     // The drawing step; the caller holds the render lock.
     uint32_t DeliverImage(unsigned char* data, uint32_t len, const MvxVideoFormat* format);
-    // The same with the picture in planes of their own when planes is set
-    // (data is plane 0 then).
-    uint32_t DeliverFrame(unsigned char* data, uint32_t len, const MvxVideoFormat* format,
-                          const MvxSamplePlanes* planes);
     // hRenderWnd points to a tagViewInfo whose window, width and height are
     // read; null leaves the renderer stopped until its window is shown.
     int Init(void* hRenderWnd);

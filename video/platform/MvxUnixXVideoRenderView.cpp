@@ -182,7 +182,7 @@ bool CMvxUnixXVideoRenderView::HasOutputImage()
 
 void CMvxUnixXVideoRenderView::FillOutputImage()
 {
-    m_pfunConvtForRender(m_scaleFrame.width, m_scaleFrame.height, WorkingPixels(), m_packed.data());
+    m_pfunConvtForRender(m_scaleFrame.width, m_scaleFrame.height, m_scaleFrame.data, m_packed.data());
     MvxCopyPackedToXvImage(m_nFOURCC_O, m_scaleFrame.width, m_scaleFrame.height, m_packed.data(), m_pXvImage);
 }
 

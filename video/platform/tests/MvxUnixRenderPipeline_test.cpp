@@ -36,10 +36,10 @@ public:
     }
     void DropWindow() { m_winVideo = 0; }
 
-    // Blue, green, red of a pixel the output is made from, as 0xRRGGBB.
+    // Blue, green, red of a pixel of the working frame, as 0xRRGGBB.
     uint32_t At(int x, int y) const
     {
-        const unsigned char* p = WorkingPixels() + (size_t(y) * m_scaleFrame.width + x) * 3;
+        const unsigned char* p = m_scaleFrame.data + (size_t(y) * m_scaleFrame.width + x) * 3;
         return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
     }
 };

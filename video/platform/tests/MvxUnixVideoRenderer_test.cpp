@@ -243,7 +243,7 @@ std::vector<uint8_t> VaryingI420(int w, int h)
 
 } // namespace
 
-TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
+TEST_F(RendererTest, PictureOfTheWindowsSizeShowsItsConversionExactly)
 {
     // Luma and chroma vary over the picture, so that every pixel differs.
     const int w = 320, h = 180;
@@ -260,9 +260,9 @@ TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
         EXPECT_EQ(0, wrong);
     };
 
-    // A picture in the working frame first, then the 4:2:0 one, which goes
-    // straight into the 32-bit image: the window shows exactly what the
-    // conversion to 24 bits gives.
+    // A picture in the working frame first, then the 4:2:0 one: through the
+    // 24-bit working frame into the 32-bit image, the window shows exactly
+    // what the conversion to 24 bits gives.
     FakeSample& solid = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x102030));
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&solid));
     FakeSample& picture = Sample(MvxI420, 320, 180, i420);
@@ -272,8 +272,8 @@ TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
     ASSERT_EQ(320u, image.width);
     expectPicture(bgr, image, w);
 
-    // Drawn again at a new size, the picture is had back from the image:
-    // the window shows it scaled, not the picture before it.
+    // Drawn again at a new size from the converted picture: the window
+    // shows it scaled, not the picture before it.
     XResizeWindow(m_host, m_hostWindow, 480, 270);
     Beat();
     Beat();
@@ -285,8 +285,7 @@ TEST_F(RendererTest, PictureOfTheWindowsSizeGoesStraightIntoTheImage)
 }
 
 // A sample that refers to a decoder's planes (rows padded, rows below the
-// picture) is drawn from them, without being packed first, to the same
-// window pixels as the packed picture: straight into the image at the
+// picture) is drawn to the same window pixels as the packed picture: at the
 // window's size, and scaled at other sizes.
 TEST_F(RendererTest, SampleReferringToPlanesDrawsAsItsPackedPicture)
 {
@@ -318,9 +317,11 @@ TEST_F(RendererTest, SampleReferringToPlanesDrawsAsItsPackedPicture)
         mvxtest::XwdImage want;
         ASSERT_TRUE(Dump(m_view, &want));
 
-        // Something else in between, so that the window has to change.
-        FakeSample& solid = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x102030));
-        ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&solid));
+        // Something else in between, so that the window has to change; of
+        // the picture's size, so that the bars stay as they are (they are
+        // painted only when the geometry changes).
+        FakeSample& between = Sample(MvxBGR24, uint32_t(w), uint32_t(h), SolidBGR(w, h, 0x102030));
+        ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&between));
 
         CMvxVideoSample* sample = pool->GetSample(uint32_t(packed.size()));
         ASSERT_NE(nullptr, sample);
@@ -333,8 +334,6 @@ TEST_F(RendererTest, SampleReferringToPlanesDrawsAsItsPackedPicture)
         ASSERT_EQ(uint32_t(MVX_S_OK),
                   sample->ReferPlanes(planes, &released, [](void* p) { ++*static_cast<int*>(p); }));
         ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(sample));
-        MvxSamplePlanes still = {};
-        EXPECT_EQ(uint32_t(MVX_S_OK), sample->GetPlanes(&still)) << "the renderer packed the picture";
         mvxtest::XwdImage got;
         ASSERT_TRUE(Dump(m_view, &got));
         ASSERT_EQ(want.width, got.width);
@@ -347,7 +346,7 @@ TEST_F(RendererTest, SampleReferringToPlanesDrawsAsItsPackedPicture)
         // The renderer holds the sample until the next one.
         sample->Release();
         EXPECT_EQ(0, released);
-        ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&solid));
+        ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&between));
         EXPECT_EQ(1, released);
     }
     pool->Release();
