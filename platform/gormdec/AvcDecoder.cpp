@@ -123,34 +123,6 @@ unsigned CGormAvc::Flush(GormWelsPicture& pic, bool& bGot)
     return Receive(pic, bGot);
 }
 
-namespace {
-
-void ReleaseFrame(void* pOwner)
-{
-    AVFrame* frame = static_cast<AVFrame*>(pOwner);
-    av_frame_free(&frame);
-}
-
-} // namespace
-
-bool CGormAvc::Reference(const uint8_t* pPlane0, GormPictureRef& ref) const
-{
-    if (!m_pFrame || !pPlane0 || m_pFrame->data[0] != pPlane0 || !m_pFrame->buf[0])
-        return false;
-    AVFrame* held = av_frame_clone(m_pFrame);
-    if (!held)
-        return false;
-    for (int i = 0; i < 3; ++i) {
-        ref.pPlane[i] = held->data[i];
-        ref.iStride[i] = held->linesize[i];
-    }
-    ref.iWidth = held->width;
-    ref.iHeight = held->height;
-    ref.pOwner = held;
-    ref.pfnRelease = ReleaseFrame;
-    return true;
-}
-
 unsigned CGormAvc::Receive(GormWelsPicture& pic, bool& bGot)
 {
     unsigned s = 0;

@@ -44,10 +44,6 @@ public:
     // Hands out a picture held back for display order; only at the end of a
     // stream: the decoder is started anew with the next unit.
     unsigned Flush(GormWelsPicture& pic, bool& bGot);
-    // A reference of its own to the picture handed out last, when plane 0 is
-    // that picture's: libavcodec's buffer pool then gives the decoder other
-    // buffers until the reference is released. False for any other plane.
-    bool Reference(const uint8_t* pPlane0, GormPictureRef& ref) const;
 
 private:
     unsigned Receive(GormWelsPicture& pic, bool& bGot);

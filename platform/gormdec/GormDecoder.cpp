@@ -260,8 +260,6 @@ public:
     {
         if (!pOption)
             return kOptBadArgument;
-        if (eOptionId == DECODER_OPTION_PICTURE_REF)
-            return ReferenceCurrent(*static_cast<GormPictureRef*>(pOption));
         int32_t& v = *static_cast<int32_t*>(pOption);
         switch (eOptionId) {
         case DECODER_OPTION_DATAFORMAT: v = m_iOutputFormat; return kOptOk;
@@ -281,21 +279,6 @@ public:
     }
 
 private:
-    // Of the picture handed out last, only libavcodec's own can outlive the
-    // next call (a copied one goes back to the spare pictures, OpenH264's
-    // planes are overwritten); the module stays loaded (see CMakeLists.txt),
-    // so the reference may outlive the decoder as well.
-    int32_t ReferenceCurrent(GormPictureRef& ref) const
-    {
-        if (!m_Current.m_bBorrowed || !m_Avc.IsOpen() || !m_Avc.Reference(m_Current.m_pBorrowed[0], ref))
-            return kOptUnsupported;
-        if (ref.iWidth != m_Current.m_iWidth || ref.iHeight != m_Current.m_iHeight) {
-            ref.pfnRelease(ref.pOwner);
-            return kOptUnsupported;
-        }
-        return kOptOk;
-    }
-
     int32_t Query(int item, int32_t& v)
     {
         if (m_Avc.IsOpen())

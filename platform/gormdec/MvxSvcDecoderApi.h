@@ -27,10 +27,7 @@ enum DECODER_OPTION : int32_t
     DECODER_OPTION_VHD_SUPPORTING = 15,
     DECODER_OPTION_VHD_SWDECODER_FREE = 16,
     DECODER_OPTION_VHD_DEC_PARAMETERS = 17,
-    DECODER_OPTION_VHD_DEC_STATE = 18,
-    // The module's own addition, GetOption only, the value a GormPictureRef:
-    // a reference to the picture the last call handed out.
-    DECODER_OPTION_PICTURE_REF = 0x100
+    DECODER_OPTION_VHD_DEC_STATE = 18
 };
 
 // Bit set returned by the decode operations; 0 is success.
@@ -141,22 +138,6 @@ static_assert(offsetof(SVCDecodingParam, target_dq_layer) == sizeof(char*) + 8, 
 static_assert(offsetof(SVCDecodingParam, video_property) == sizeof(char*) + 10, "start parameter layout");
 static_assert(sizeof(BufferInfo) == 44, "picture description layout");
 static_assert(offsetof(BufferInfo, UsrData) == 12, "picture description layout");
-
-// A picture that stays valid, unchanged, until pfnRelease(pOwner) is called,
-// whatever the decoder does in the meantime, and also after the decoder is
-// gone (the module then stays loaded). An I420 picture in planes of its own:
-// plane 0 of width x height, planes 1 and 2 of the halves rounded up, rows
-// iStride bytes apart. A module fills it only for a picture it can keep alive
-// this way; for another the caller copies the picture before the next call.
-struct GormPictureRef
-{
-    const unsigned char* pPlane[3];
-    int32_t iStride[3];
-    int32_t iWidth;
-    int32_t iHeight;
-    void* pOwner;
-    void (*pfnRelease)(void* pOwner);
-};
 
 // Slot order is the contract between the engine and the module; there is no
 // destructor slot because the module's DestroySVCDecoder deletes the object.

@@ -178,11 +178,6 @@ int32_t CMvxH264SvcDecoder::GetOption(DECODER_OPTION opt_id, void* option)
     CMvxMutexGuardT<CMvxMutex> guard(m_Mutex);
     MVX_ASSERTE_RETURN(m_pDecoder, MVX_E_POINTER);
     MVX_ASSERTE_RETURN(option, MVX_E_INVALIDARG);
-    // Picture references are the adapter's own (DeliverPicture): one taken
-    // here would be an int32_t's room written with a record and never given
-    // back.
-    if (opt_id == DECODER_OPTION_PICTURE_REF)
-        return MVX_E_NOTIMPL;
     return m_pDecoder->GetOption(opt_id, option);
 }
 
@@ -416,13 +411,6 @@ int32_t CMvxH264SvcDecoder::DeliverPicture(uint32_t uiTimeStamp, const unsigned 
         Dst.nStride[2] = static_cast<int32_t>(l.chromaWidth);
     }
 
-    // An I420 picture that the decoder can keep alive is referred to, not
-    // copied; the sample copies it into its buffer should anyone ask for
-    // that (see IMvxVideoSamplePlanes).
-    if (static_cast<uint32_t>(m_iColorSpace) == vVideoFormat_I420 && ReferPicture(sample.Get(), iWidth, iHeight)) {
-        m_pSink->OnDecoded(m_iColorSpace, uiTimeStamp, iWidth, iHeight, sample.Get());
-        return MVX_S_OK;
-    }
     int32_t ret = m_pGormVP->Process(vMethods_ColorSpaceConvert, &Src, &Dst);
     if (ret != vRet_Success) {
         MVX_ERROR_TRACE("CMvxH264SvcDecoder::DecodeFrame , colorspace process failed! ret = " << ret);
@@ -430,30 +418,4 @@ int32_t CMvxH264SvcDecoder::DeliverPicture(uint32_t uiTimeStamp, const unsigned 
     }
     m_pSink->OnDecoded(m_iColorSpace, uiTimeStamp, iWidth, iHeight, sample.Get());
     return MVX_S_OK;
-}
-
-bool CMvxH264SvcDecoder::ReferPicture(IMvxVideoSample* pSample, int iWidth, int iHeight)
-{
-    IMvxVideoSamplePlanes* pPlanes = nullptr;
-    if (pSample->QueryInterface(MVXIID_IMvxVideoSamplePlanes, reinterpret_cast<void**>(&pPlanes)) != MVX_S_OK ||
-        !pPlanes)
-        return false;
-    CSimplePtr<IMvxVideoSamplePlanes> planesFace;
-    planesFace.Attach(pPlanes);
-    GormPictureRef ref = {};
-    if (m_pDecoder->GetOption(DECODER_OPTION_PICTURE_REF, &ref) != 0 || !ref.pfnRelease)
-        return false;
-    if (ref.iWidth != iWidth || ref.iHeight != iHeight) {
-        ref.pfnRelease(ref.pOwner);
-        return false;
-    }
-    MvxSamplePlanes planes = {};
-    for (int i = 0; i < 3; ++i) {
-        planes.pPlane[i] = ref.pPlane[i];
-        planes.iStride[i] = ref.iStride[i];
-    }
-    planes.width = static_cast<uint32_t>(iWidth);
-    planes.height = static_cast<uint32_t>(iHeight);
-    // The sample lets go of the reference itself, also when it refuses it.
-    return pPlanes->ReferPlanes(planes, ref.pOwner, ref.pfnRelease) == MVX_S_OK;
 }

@@ -39,9 +39,6 @@ private:
     void LTRMarkFeedback(int32_t hr);
     // An int option of the outside decoder, fallback when it is not filled.
     int32_t GetIntOption(DECODER_OPTION opt_id, int32_t fallback);
-    // Makes the sample refer to the decoder's picture of iWidth x iHeight;
-    // false when the decoder cannot keep it alive (it is copied then).
-    bool ReferPicture(IMvxVideoSample* pSample, int iWidth, int iHeight);
     int32_t DeliverPicture(uint32_t uiTimeStamp, const unsigned char* src, int iLen, unsigned char** planes,
                            const BufferInfo& info);
 

@@ -358,9 +358,9 @@ void CMvxVideoListenChannel::OnDecoded(int iColorSpace, uint32_t time_stamp, int
     MVX_ASSERTE_RETURN_VOID(sample);
     IMvxVideoSample* pSample = static_cast<IMvxVideoSample*>(sample);
     pSample->AddRef();
-    // Only the length: asking for the data would copy a picture the sample
-    // refers to into its buffer.
+    unsigned char* pData = nullptr;
     uint32_t dwLen = 0;
+    pSample->GetDataPointer(&pData);
     pSample->GetDataLength(&dwLen);
     if (static_cast<uint32_t>(width) != m_format.width || static_cast<uint32_t>(height) != m_format.height) {
         m_format.width = static_cast<uint32_t>(width);

@@ -1,10 +1,7 @@
 // Video samples and their best-fit pool with idle expiry.
 #include "video/platform/MvxVideoSample.h"
 
-#include <cstring>
 #include <new>
-
-#include "video/platform/MvxI420Layout.h"
 
 #include "video/platform/MvxTickClock.h"
 #include "video/platform/MvxTrace.h"
@@ -24,18 +21,11 @@ CMvxVideoSample::CMvxVideoSample(size_t ulAlignment, CMvxVideoSampleAllocator* p
       m_uRef(0),
       m_pNext(nullptr),
       m_pAllocator(pAllocator),
-      m_dwFreeTimestamp(0),
-      m_planes(),
-      m_pPlanesOwner(nullptr),
-      m_pfnPlanesRelease(nullptr),
-      m_bPacked(false)
+      m_dwFreeTimestamp(0)
 {
 }
 
-CMvxVideoSample::~CMvxVideoSample()
-{
-    DropPlanes();
-}
+CMvxVideoSample::~CMvxVideoSample() {}
 
 uint32_t CMvxVideoSample::AddRef()
 {
@@ -58,8 +48,6 @@ uint32_t CMvxVideoSample::Release()
     }
     if (count != 0)
         return count;
-    // The last holder is gone: so is what it read.
-    DropPlanes();
     // The sample's lock is dropped first so that it and the pool's are never
     // held together.
     m_pAllocator->ReleaseSample(this);
@@ -72,8 +60,6 @@ uint32_t CMvxVideoSample::QueryInterface(const KBIID& iid, void** ppvObject)
         return static_cast<uint32_t>(MVX_E_POINTER);
     if (KbIsEqualIID(iid, MVXIID_IMvxVideoSample) || KbIsEqualIID(iid, KBIID_IKbUnknown))
         return GetInterface(static_cast<IMvxVideoSample*>(this), ppvObject);
-    if (KbIsEqualIID(iid, MVXIID_IMvxVideoSamplePlanes))
-        return GetInterface(static_cast<IMvxVideoSamplePlanes*>(this), ppvObject);
     *ppvObject = nullptr;
     return static_cast<uint32_t>(MVX_E_NOINTERFACE);
 }
@@ -90,7 +76,6 @@ uint32_t CMvxVideoSample::GetPointer(unsigned char** ppBuffer)
 {
     if (!ppBuffer)
         return static_cast<uint32_t>(MVX_E_INVALIDARG);
-    PackPlanes();
     *ppBuffer = static_cast<unsigned char*>(CMvxHeapMem::GetPointer());
     return MVX_S_OK;
 }
@@ -99,7 +84,6 @@ uint32_t CMvxVideoSample::GetDataPointer(unsigned char** ppBuffer)
 {
     if (!ppBuffer)
         return static_cast<uint32_t>(MVX_E_INVALIDARG);
-    PackPlanes();
     *ppBuffer = m_pDataPointer;
     return MVX_S_OK;
 }
@@ -122,8 +106,6 @@ uint32_t CMvxVideoSample::GetVideoFormat(MvxVideoFormat* pFormat)
 
 uint32_t CMvxVideoSample::SetDataPointer(unsigned char* pBuffer)
 {
-    // A referred picture goes into the window it was referred for.
-    PackPlanes();
     unsigned char* pStart = static_cast<unsigned char*>(CMvxHeapMem::GetPointer());
     if (!pBuffer || !pStart || pBuffer < pStart || pBuffer > pStart + CMvxHeapMem::GetSize())
         return static_cast<uint32_t>(MVX_E_INVALIDARG);
@@ -133,7 +115,6 @@ uint32_t CMvxVideoSample::SetDataPointer(unsigned char* pBuffer)
 
 uint32_t CMvxVideoSample::SetDataLength(uint32_t ulDataLength)
 {
-    PackPlanes();
     if (ulDataLength > CMvxHeapMem::GetSize())
         return static_cast<uint32_t>(MVX_E_FAIL);
     m_ulDataLength = ulDataLength;
@@ -146,81 +127,6 @@ uint32_t CMvxVideoSample::SetVideoFormat(MvxVideoFormat* pFormat)
         return static_cast<uint32_t>(MVX_E_INVALIDARG);
     m_format = *pFormat;
     return MVX_S_OK;
-}
-
-uint32_t CMvxVideoSample::ReferPlanes(const MvxSamplePlanes& planes, void* pOwner, MvxPlanesRelease pfnRelease)
-{
-    uint32_t result = MVX_S_OK;
-    {
-        CMvxMutexGuardT<CMvxMutex> guard(m_lock);
-        const MvxI420Layout l = GetI420Layout(planes.width, planes.height);
-        const bool bad = planes.width == 0 || planes.height == 0 || planes.width > 16384 || planes.height > 16384 ||
-                         !planes.pPlane[0] || !planes.pPlane[1] || !planes.pPlane[2] ||
-                         planes.iStride[0] < int32_t(planes.width) || planes.iStride[1] < int32_t(l.chromaWidth) ||
-                         planes.iStride[2] < int32_t(l.chromaWidth);
-        if (bad) {
-            result = static_cast<uint32_t>(MVX_E_INVALIDARG);
-        } else if (m_pfnPlanesRelease || !m_pDataPointer || m_ulDataLength != l.size) {
-            result = static_cast<uint32_t>(MVX_E_FAIL);
-        } else {
-            m_planes = planes;
-            m_pPlanesOwner = pOwner;
-            m_pfnPlanesRelease = pfnRelease;
-            m_bPacked = false;
-        }
-    }
-    if (result != MVX_S_OK && pfnRelease)
-        pfnRelease(pOwner);
-    return result;
-}
-
-uint32_t CMvxVideoSample::GetPlanes(MvxSamplePlanes* pPlanes)
-{
-    if (!pPlanes)
-        return static_cast<uint32_t>(MVX_E_INVALIDARG);
-    CMvxMutexGuardT<CMvxMutex> guard(m_lock);
-    if (!m_pfnPlanesRelease || m_bPacked)
-        return static_cast<uint32_t>(MVX_E_FAIL);
-    *pPlanes = m_planes;
-    return MVX_S_OK;
-}
-
-void CMvxVideoSample::PackPlanes()
-{
-    CMvxMutexGuardT<CMvxMutex> guard(m_lock);
-    if (!m_pfnPlanesRelease || m_bPacked)
-        return;
-    m_bPacked = true;
-    MvxPackSamplePlanes(m_planes, m_pDataPointer);
-}
-
-void MvxPackSamplePlanes(const MvxSamplePlanes& planes, unsigned char* pDst)
-{
-    const MvxI420Layout l = GetI420Layout(planes.width, planes.height);
-    unsigned char* dst[3] = {pDst, pDst + l.uOffset, pDst + l.vOffset};
-    for (int i = 0; i < 3; ++i) {
-        const size_t rowBytes = i == 0 ? planes.width : l.chromaWidth;
-        const uint32_t rows = i == 0 ? planes.height : l.chromaHeight;
-        for (uint32_t r = 0; r < rows; ++r)
-            memcpy(dst[i] + r * rowBytes, planes.pPlane[i] + size_t(r) * size_t(planes.iStride[i]), rowBytes);
-    }
-}
-
-void CMvxVideoSample::DropPlanes()
-{
-    void* pOwner = nullptr;
-    MvxPlanesRelease pfnRelease = nullptr;
-    {
-        CMvxMutexGuardT<CMvxMutex> guard(m_lock);
-        pOwner = m_pPlanesOwner;
-        pfnRelease = m_pfnPlanesRelease;
-        m_planes = MvxSamplePlanes();
-        m_pPlanesOwner = nullptr;
-        m_pfnPlanesRelease = nullptr;
-        m_bPacked = false;
-    }
-    if (pfnRelease)
-        pfnRelease(pOwner);
 }
 
 bool CMvxVideoSample::Reset(uint32_t ulSize)

@@ -36,50 +36,6 @@ protected:
     ~IMvxVideoSample() = default;
 };
 
-// An I420 picture in planes of their own: plane 0 of width x height, planes
-// 1 and 2 of the halves rounded up, rows iStride bytes apart.
-struct MvxSamplePlanes
-{
-    const unsigned char* pPlane[3];
-    int32_t iStride[3];
-    uint32_t width;
-    uint32_t height;
-};
-
-// Copies the planes' picture into pDst, packed as GetI420Layout lays it out.
-void MvxPackSamplePlanes(const MvxSamplePlanes& planes, unsigned char* pDst);
-
-// Releases the picture a sample referred to; pOwner is what was handed in.
-typedef void (*MvxPlanesRelease)(void* pOwner);
-
-// 8A1C4D2A-3D09-4735-A648-FBE0AB2AF05F: the engine's own, a sample that
-// refers to a picture in planes of its own.
-inline constexpr KBIID MVXIID_IMvxVideoSamplePlanes =
-    {0x8A1C4D2A, 0x3D09, 0x4735, {0xA6, 0x48, 0xFB, 0xE0, 0xAB, 0x2A, 0xF0, 0x5F}};
-
-// A sample that can refer to a decoder's picture instead of holding a copy
-// of it (QueryInterface with MVXIID_IMvxVideoSamplePlanes). Its buffer and
-// data window stay those of a packed I420 picture of the planes' size; the
-// picture is copied into them only when someone asks for a pointer to the
-// buffer (GetPointer, GetDataPointer), so every reader of the buffer sees
-// the picture as if it had been copied at once.
-class IMvxVideoSamplePlanes : public IKbUnknown
-{
-public:
-    // Makes the sample refer to the planes until it returns to its pool;
-    // pfnRelease(pOwner) is called then (also when this fails). MVX_E_FAIL
-    // when the sample already refers to planes or its data window is not
-    // the packed picture's size; MVX_E_INVALIDARG for bad planes.
-    virtual uint32_t ReferPlanes(const MvxSamplePlanes& planes, void* pOwner, MvxPlanesRelease pfnRelease) = 0;
-    // MVX_S_OK with the planes while the picture is in them and not yet in
-    // the buffer; they stay valid while the caller holds a reference to the
-    // sample. MVX_E_FAIL otherwise (the buffer holds the picture).
-    virtual uint32_t GetPlanes(MvxSamplePlanes* pPlanes) = 0;
-
-protected:
-    ~IMvxVideoSamplePlanes() = default;
-};
-
 // 2DE0FAB1-0BE8-4021-B1E0-132CDAF18E1D
 inline constexpr KBIID MVXIID_IMvxVideoSampleAllocator =
     {0x2DE0FAB1, 0x0BE8, 0x4021, {0xB1, 0xE0, 0x13, 0x2C, 0xDA, 0xF1, 0x8E, 0x1D}};
@@ -101,7 +57,7 @@ typedef DWORD (*MvxSampleClock)();
 
 class CMvxVideoSampleAllocator;
 
-class CMvxVideoSample : public CMvxHeapMem, public IMvxVideoSample, public IMvxVideoSamplePlanes
+class CMvxVideoSample : public CMvxHeapMem, public IMvxVideoSample
 {
 public:
     CMvxVideoSample(size_t ulAlignment, CMvxVideoSampleAllocator* pAllocator);
@@ -125,9 +81,6 @@ public:
     uint32_t SetDataLength(uint32_t ulDataLength) override;
     uint32_t SetVideoFormat(MvxVideoFormat* pFormat) override;
 
-    uint32_t ReferPlanes(const MvxSamplePlanes& planes, void* pOwner, MvxPlanesRelease pfnRelease) override;
-    uint32_t GetPlanes(MvxSamplePlanes* pPlanes) override;
-
     // Makes the buffer hold ulSize bytes and the data window cover them; the
     // format stays. False (and an empty buffer) when no memory can be had.
     bool Reset(uint32_t ulSize);
@@ -137,11 +90,6 @@ public:
 private:
     friend class CMvxVideoSampleAllocator;
 
-    // Copies the referred picture into the data window once (under m_lock).
-    void PackPlanes();
-    // Lets go of the referred picture.
-    void DropPlanes();
-
     unsigned char* m_pDataPointer;
     uint32_t m_ulDataLength;
     MvxVideoFormat m_format;
@@ -150,11 +98,6 @@ private:
     CMvxVideoSample* m_pNext;
     CMvxVideoSampleAllocator* m_pAllocator;
     DWORD m_dwFreeTimestamp;
-    // The referred picture; m_bPacked once it is in the data window.
-    MvxSamplePlanes m_planes;
-    void* m_pPlanesOwner;
-    MvxPlanesRelease m_pfnPlanesRelease;
-    bool m_bPacked;
 };
 
 // Must outlive every sample it handed out.

@@ -292,64 +292,6 @@ TEST_F(GormDecoderTest, BFramesGiveEachPictureRightAfterItsUnit)
     EXPECT_EQ(got[0], s.md5s[0]);
 }
 
-// libavcodec's pictures are handed over by reference on request: the
-// reference shows the picture just handed out and keeps it, unchanged, over
-// the decoding of the rest of the stream and after the decoder is gone.
-// OpenH264's pictures (a stream with B-frames goes to it) and a call that
-// handed nothing out give no reference.
-TEST_F(GormDecoderTest, LibavcodecPicturesOutliveTheirCallByReference)
-{
-    CScratchDir dir;
-    ASSERT_TRUE(dir.Ok());
-    const struct
-    {
-        const char* profile;
-        int bframes;
-        bool referred;
-    } kCases[] = {{"baseline", 0, true}, {"high", 0, true}, {"main", 3, false}};
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.profile);
-        const CStream s = MakeStream(dir, 202, 118, c.profile, c.bframes);
-        ASSERT_EQ(Start(VIDEO_BITSTREAM_AVC), 0);
-        unsigned char* planes[3] = {};
-        BufferInfo info{};
-        GormPictureRef ref{};
-        EXPECT_EQ(m_pDec->GetOption(DECODER_OPTION_PICTURE_REF, &ref), 1) << "nothing handed out yet";
-        std::vector<GormPictureRef> refs;
-        for (const std::vector<uint8_t>& au : s.units) {
-            m_pDec->DecodeFrame2(au.data(), static_cast<int32_t>(au.size()), planes, &info);
-            ASSERT_EQ(m_pDec->DecodeFrame2(nullptr, 0, planes, &info), 0);
-            ASSERT_EQ(info.buffer_status, 1);
-            ref = GormPictureRef{};
-            const int32_t r = m_pDec->GetOption(DECODER_OPTION_PICTURE_REF, &ref);
-            if (!c.referred) {
-                EXPECT_EQ(r, 1);
-                continue;
-            }
-            ASSERT_EQ(r, 0);
-            EXPECT_EQ(ref.pPlane[0], planes[0]);
-            EXPECT_EQ(ref.pPlane[2], planes[2]);
-            EXPECT_EQ(ref.iStride[1], info.UsrData.system_buffer.stride[1]);
-            EXPECT_EQ(ref.iWidth, 202);
-            EXPECT_EQ(ref.iHeight, 118);
-            refs.push_back(ref);
-        }
-        EXPECT_EQ(m_pDec->Uninitialize(), 0);
-        m_pfnDestroy(m_pDec);
-        ASSERT_EQ(m_pfnCreate(&m_pDec), 0);
-        if (!c.referred)
-            continue;
-        ASSERT_EQ(refs.size(), s.md5s.size());
-        for (size_t i = 0; i < refs.size(); ++i) {
-            unsigned char* p[3] = {const_cast<unsigned char*>(refs[i].pPlane[0]),
-                                   const_cast<unsigned char*>(refs[i].pPlane[1]),
-                                   const_cast<unsigned char*>(refs[i].pPlane[2])};
-            EXPECT_EQ(PictureMd5(p, 202, 118, refs[i].iStride[0], refs[i].iStride[1]), s.md5s[i]) << i;
-            refs[i].pfnRelease(refs[i].pOwner);
-        }
-    }
-}
-
 // A picture not taken before the next unit is fed is dropped: the next call
 // without a source hands out the picture of the unit just fed, never an
 // older one, and nothing piles up.

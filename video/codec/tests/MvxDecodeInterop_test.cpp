@@ -79,16 +79,9 @@ public:
     explicit CHoldingDecoderSink(size_t limit) : m_limit(limit) {}
     ~CHoldingDecoderSink() { LetGoAll(); }
 
-    void OnDecoded(int, uint32_t, int width, int height, void* sample) override
+    void OnDecoded(int, uint32_t, int, int, void* sample) override
     {
         IMvxVideoSample* s = static_cast<IMvxVideoSample*>(sample);
-        IMvxVideoSamplePlanes* planes = nullptr;
-        MvxSamplePlanes p = {};
-        if (s->QueryInterface(MVXIID_IMvxVideoSamplePlanes, reinterpret_cast<void**>(&planes)) == MVX_S_OK) {
-            if (planes->GetPlanes(&p) == MVX_S_OK && p.width == uint32_t(width) && p.height == uint32_t(height))
-                ++referred;
-            planes->Release();
-        }
         s->AddRef();
         m_held.push_back(s);
         maxHeld = std::max(maxHeld, m_held.size());
@@ -107,7 +100,6 @@ public:
     }
 
     std::vector<std::vector<unsigned char>> pictures;
-    size_t referred = 0;
     size_t maxHeld = 0;
 
 private:
@@ -184,8 +176,6 @@ void DecodeAndCompare(const InteropCase* cases, size_t count, int frames = 6, si
             holder.LetGoAll();
             alloc->Release();
             EXPECT_EQ(hold, holder.maxHeld - 1);
-            // Each picture was handed over by reference, none copied.
-            EXPECT_EQ(expected.size(), holder.referred);
             ASSERT_EQ(expected.size(), holder.pictures.size());
             for (size_t i = 0; i < expected.size(); ++i)
                 EXPECT_EQ(expected[i], Md5Hex(holder.pictures[i])) << "picture " << i;

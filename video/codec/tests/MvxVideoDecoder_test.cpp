@@ -154,9 +154,6 @@ TEST_F(MvxVideoDecoderTest, UnknownOutputTypesAndArguments)
     unsigned char au[] = {0, 0, 0, 1};
     EXPECT_EQ(MVX_E_INVALIDARG, m_pFront->DecodeFrame(0, au, 0));
     EXPECT_EQ(MVX_E_INVALIDARG, m_pFront->SetOption(DECODER_OPTION_MODE, nullptr));
-    // Picture references are not handed to callers.
-    GormPictureRef ref{};
-    EXPECT_EQ(MVX_E_NOTIMPL, m_pFront->GetOption(DECODER_OPTION_PICTURE_REF, &ref));
     // A null source only asks for a held picture.
     Decoder()->width = 16;
     Decoder()->height = 16;
