@@ -376,10 +376,10 @@ int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigne
         CSampleRef converted;
         if (format.video_type != out.video_type) {
             uint32_t w = 0, h = 0, size = 0;
+            // The buffer has the geometry of the processing's own type, which
+            // is never smaller than the I420 picture converted into it.
             if (!GetInformation(m_typeOutput, format.width, format.height, w, h, size) || w == 0 || h == 0)
                 return MVX_E_INVALIDARG;
-            // The converted picture is I420 whatever the processing's own type.
-            size = GetI420Layout(w, h).size;
             if (m_pVideoSampleAllocator->GetSample(size, converted.Out()) != static_cast<uint32_t>(MVX_S_OK) ||
                 !converted.Get()) {
                 MVX_ERROR_TRACE(
@@ -396,7 +396,7 @@ int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigne
             }
             if (dataLen < PaddedRow(format.width, bits) * format.height)
                 return MVX_E_INVALIDARG;
-            MvxVideoFormat cf = {MvxI420, w, h, format.frame_rate, format.time_stamp};
+            MvxVideoFormat cf = {m_typeOutput, w, h, format.frame_rate, format.time_stamp};
             converted.Get()->SetVideoFormat(&cf);
             converted.Get()->SetDataLength(size);
             unsigned char* d = nullptr;
@@ -412,22 +412,11 @@ int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigne
             return MVX_E_INVALIDARG;
         if (dataLen < GetI420Layout(format.width, format.height).size)
             return MVX_E_INVALIDARG;
-        if (pSample && !converted.Get() && format.width == out.width && format.height == out.height) {
-            // A sample that already has the output's type and size goes on
-            // as it is: a copy would change nothing.
-            pSample->AddRef();
-            delivered.Reset(pSample);
-        } else if (converted.Get() && format.width == out.width && format.height == out.height) {
-            // So does the picture just converted, with the output's format
-            // as a copy would have it.
-            MvxVideoFormat f = out;
-            converted.Get()->SetVideoFormat(&f);
-            delivered.Reset(converted.Detach());
-        } else {
-            int32_t hr = Scale(format, pData, delivered.Out());
-            if (hr != MVX_S_OK)
-                return hr;
-        }
+        // A picture of the output's size is copied into a new sample, any
+        // other scaled into one.
+        int32_t hr = Scale(format, pData, delivered.Out());
+        if (hr != MVX_S_OK)
+            return hr;
     }
     DoDeliverImage(delivered.Get());
     *ppDelivered = delivered.Detach();

@@ -16,6 +16,7 @@ struct Picture
 {
     MvxVideoFormat format;
     std::vector<unsigned char> data;
+    const IMvxVideoSample* sample;
 };
 
 class CRecordingDeliverer : public IMvxVideoDeliverer, public CKbUnknown
@@ -33,6 +34,7 @@ public:
         s->GetDataPointer(&d);
         s->GetDataLength(&len);
         p.data.assign(d, d + len);
+        p.sample = s;
         pictures.push_back(p);
         return 0;
     }
@@ -147,7 +149,7 @@ TEST_F(MvxVideoProcessingTest, ScaleWindowGeometry)
     EXPECT_EQ(426u, clipTall.outHeight);
 }
 
-TEST_F(MvxVideoProcessingTest, SameSizeIsCopiedOrHandedOnAndWrongOutputTypeFails)
+TEST_F(MvxVideoProcessingTest, SameSizeIsCopiedAndWrongOutputTypeFails)
 {
     SetParams(FIT_METHORD, 64, 48);
     ASSERT_EQ(static_cast<uint32_t>(MVX_S_OK), Feed(64, 48));
@@ -155,8 +157,30 @@ TEST_F(MvxVideoProcessingTest, SameSizeIsCopiedOrHandedOnAndWrongOutputTypeFails
     EXPECT_EQ(std::vector<unsigned char>(64 * 48 * 3 / 2, 0x40), m_sink.pictures[0].data);
     EXPECT_FLOAT_EQ(15.0f, m_sink.pictures[0].format.frame_rate);
 
-    // A packed picture of the output's size: the converted picture itself
-    // goes on, with the output's format as a copy would have it.
+    // A decoded sample of the output's type and size: a new sample with its
+    // bytes goes on, in the output's format with the sample's time stamp.
+    IMvxVideoSample* in = nullptr;
+    ASSERT_EQ(0u, m_pAlloc->GetSample(GetI420Layout(64, 48).size, &in));
+    unsigned char* pIn = nullptr;
+    in->GetDataPointer(&pIn);
+    for (uint32_t i = 0; i < GetI420Layout(64, 48).size; ++i)
+        pIn[i] = static_cast<unsigned char>(i * 7);
+    MvxVideoFormat decoded = {MvxI420, 64, 48, 30.0f, 1234};
+    in->SetVideoFormat(&decoded);
+    ASSERT_EQ(static_cast<uint32_t>(MVX_S_OK), m_pProc->DeliverImage(in));
+    ASSERT_EQ(2u, m_sink.pictures.size());
+    const Picture& copied = m_sink.pictures[1];
+    EXPECT_NE(in, copied.sample);
+    EXPECT_EQ(std::vector<unsigned char>(pIn, pIn + GetI420Layout(64, 48).size), copied.data);
+    EXPECT_FLOAT_EQ(15.0f, copied.format.frame_rate);
+    EXPECT_EQ(1234u, copied.format.time_stamp);
+    in->Release();
+    m_sink.pictures.pop_back();
+    // The sample's time stamp stays in the parameters; set them anew.
+    SetParams(FIT_METHORD, 64, 48);
+
+    // A packed picture of the output's size: converted, then copied into a
+    // new sample in the output's format.
     std::vector<unsigned char> rgb(64 * 48 * 3, 0x10);
     MvxVideoFormat packed = {MvxRGB24, 64, 48, 30.0f, 99};
     ASSERT_EQ(static_cast<uint32_t>(MVX_S_OK),
