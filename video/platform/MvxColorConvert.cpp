@@ -197,8 +197,8 @@ int32_t Yuv420PairWalk(int width, int height, const uint8_t* pSrc, uint8_t* pDst
 }
 
 #if defined(__SSE2__)
-// Byte shuffles are SSSE3: the vector paths below run where the processor
-// has it and are chosen once.
+// Byte shuffles are SSSE3: the vector path of the BGR32 widening runs where
+// the processor has it, chosen once.
 bool HaveSsse3()
 {
     static const bool have = __builtin_cpu_supports("ssse3");

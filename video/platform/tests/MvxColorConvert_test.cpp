@@ -63,6 +63,33 @@ TEST_F(MvxColorConvert, EveryTableEntryIsTheFormulas)
     }
 }
 
+// The 4:2:0 converters take their colours from the tables, whatever the
+// tables hold: one entry changed for a moment shows in every RGB layout.
+TEST_F(MvxColorConvert, Frames420ReadTheirColoursFromTheTables)
+{
+    const uint8_t kI420[] = {81, 81, 81, 81, 90, 240};
+    const uint32_t index = 81u * 65536 + 90u * 256 + 240;
+    const uint8_t saved[3] = {LUT_ICCIRYUV_R[index], LUT_ICCIRYUV_G[index], LUT_ICCIRYUV_B[index]};
+    LUT_ICCIRYUV_R[index] = 0x12;
+    LUT_ICCIRYUV_G[index] = 0x34;
+    LUT_ICCIRYUV_B[index] = 0x56;
+    uint8_t rgb[12] = {}, bgr[12] = {}, rgba[16] = {}, bgra[16] = {};
+    EXPECT_EQ(MVX_S_OK, YUV420P_to_RGB24(2, 2, kI420, rgb));
+    EXPECT_EQ(MVX_S_OK, YUV420P_to_BGR24(2, 2, kI420, bgr));
+    EXPECT_EQ(MVX_S_OK, YUV420P_to_RGB32(2, 2, kI420, rgba));
+    EXPECT_EQ(MVX_S_OK, YUV420P_to_BGR32(2, 2, kI420, bgra));
+    LUT_ICCIRYUV_R[index] = saved[0];
+    LUT_ICCIRYUV_G[index] = saved[1];
+    LUT_ICCIRYUV_B[index] = saved[2];
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(0, std::memcmp(rgb + 3 * i, "\x12\x34\x56", 3));
+        EXPECT_EQ(0, std::memcmp(bgr + 3 * i, "\x56\x34\x12", 3));
+        EXPECT_EQ(0, std::memcmp(rgba + 4 * i, "\x12\x34\x56\x00", 4));
+        EXPECT_EQ(0, std::memcmp(bgra + 4 * i, "\x56\x34\x12\x00", 4));
+    }
+}
+
 TEST_F(MvxColorConvert, Frames420AgreeWithTheFormulaForEveryLumaAndChroma)
 {
     // Every luma value with every value of one chroma plane (the other at a
@@ -219,8 +246,9 @@ TEST_F(MvxColorConvert, PackedLayouts)
     EXPECT_EQ(want, bgra);
 }
 
-// Frames wide enough for the vector paths, with rows that do not end on a
-// step: every pixel as the one-pixel rules have it.
+// Frames of several widths (for the BGR32 widening, wide enough for its
+// vector steps and with rows that do not end on one): every pixel as the
+// one-pixel rules have it, and every 4:2:0 layout the same colours.
 TEST_F(MvxColorConvert, WideFramesMatchThePixelRules)
 {
     std::mt19937 random(20261218);
