@@ -29,15 +29,19 @@ public:
     // Both names present and equal.
     unsigned char is_same_file(const char* pszFileName) const;
     // Flushes the line buffer first; a new frequency gets a new, empty line
-    // buffer. A flush frequency below 1 counts as 1.
+    // buffer. A flush frequency below 1 counts as 1, one above 1000 as 1000.
     void refresh_settings(DWORD lMaxSize, int nFreq);
     // Writes the buffered lines to the attached stream where the file's header
-    // says, then the current-point marker, and rewrites the header.
+    // says, then the current-point marker, and rewrites the header. Only a
+    // regular file of this user with one name is written, only after a valid
+    // header (or into an empty file), and an offset past the file's end or the
+    // size limit counts as the first. A full non-shared file takes no more.
     void flush_buffer();
     // Without an attached stream a record writes nothing and counts nothing.
     // A non-shared record buffers the line; a shared one writes it at once.
     void write(const char* lpszModule, const char* lpszDescription, const char* lpsz);
-    // One line straight to the attached stream under the whole-file lock.
+    // One line straight to the attached stream under the whole-file lock;
+    // nothing when the lock cannot be had. A new file is made private.
     void write_shared(const char* lpszModule, const char* lpszDescription, const char* lpsz);
 
     std::unique_ptr<CCmT120TraceFile> m_pNext;
@@ -74,15 +78,18 @@ public:
 
     // The record of this name, created when there is none; null when it cannot be.
     void* open(const char* pszFileName, DWORD lMaxSize, unsigned char bShared, unsigned char bEnabled);
+    // Under the registry's lock; a handle not in the list writes nothing.
     void write(void* hHandle, const char* lpszModule, const char* lpszDescription, const char* lpsz);
     // Unlinks and frees the record; a handle not in the list changes nothing.
     void close(void* pTrace);
     void refresh_settings(DWORD lMaxSize, int nFreq);
     // Loads the description filter from conf/torvaexp.filter under the home
-    // directory: up to 100 extended regular expressions, one a line; a line
-    // whose description matches one is not written. The file's patterns
-    // replace the previous ones; one that does not compile turns the filter
-    // off. False when the file cannot be read or a pattern fails.
+    // directory (only when that is an absolute path, and a regular file that
+    // is no link): up to 100 extended regular expressions, one a line of at
+    // most 1023 characters; blank lines are skipped. A line whose description
+    // matches one is not written. The file's patterns replace the previous
+    // ones; a pattern that does not compile, an over-long line or a read error
+    // turns the filter off. False when the file cannot be read or a line fails.
     unsigned char init_reg_filter();
 
     // The process's registry; it lives until the process ends, so the trace

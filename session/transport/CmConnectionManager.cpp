@@ -25,8 +25,8 @@ CCmConnectionManager CCmConnectionManager::s_ConnectionManagerSingleton;
 
 namespace {
 
-// The thread manager's start-up makes sure the connection manager exists,
-// and that starts the network thread on a new select reactor.
+// The thread manager's start-up calls this to start the network thread on a
+// new select reactor.
 CmResult StartNetworkThread()
 {
     CCmThreadManager* pThreadManager = CCmThreadManager::Instance();

@@ -10,15 +10,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "toolkit/CmConfig.h"
 #include "toolkit/CmUtilExports.h"
@@ -341,10 +346,29 @@ protected:
         m_path = CmTestHome::Dir() + "/" + aName;
         std::unique_ptr<CCmT120TraceFile> record(new CCmT120TraceFile(m_path.c_str(), lMaxSize, bShared, 1));
         record->refresh_settings(lMaxSize, nFreq);
-        record->m_pFile = std::fopen(m_path.c_str(), "w+");
-        EXPECT_NE(record->m_pFile, nullptr);
-        record->m_nFileHandle = fileno(record->m_pFile);
+        if (!AttachTo(record.get()))
+            return nullptr;
         return record;
+    }
+
+    // Opens m_path as a trace file is opened: no link followed, private.
+    bool AttachTo(CCmT120TraceFile* aRecord) const
+    {
+        const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        aRecord->m_pFile = fd >= 0 ? ::fdopen(fd, "r+") : nullptr;
+        if (!aRecord->m_pFile) {
+            if (fd >= 0)
+                ::close(fd);
+            ADD_FAILURE() << "cannot open " << m_path;
+            return false;
+        }
+        aRecord->m_nFileHandle = fd;
+        return true;
+    }
+
+    void Put(const std::string& aText) const
+    {
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << aText;
     }
 
     std::string Contents() const
@@ -368,6 +392,7 @@ protected:
 TEST_F(CmTraceFileStream, BufferedLinesGoAfterTheHeaderAtEachFlush)
 {
     std::unique_ptr<CCmT120TraceFile> record = Attach("buffered_Trace.txt", 0, 0, 2);
+    ASSERT_NE(record, nullptr);
     record->write("UNIX", "Info", "first");
     EXPECT_EQ(Contents(), "");
     EXPECT_EQ(record->m_current_line, 1);
@@ -395,12 +420,20 @@ TEST_F(CmTraceFileStream, BufferedLinesGoAfterTheHeaderAtEachFlush)
 TEST_F(CmTraceFileStream, SizeLimitMarksFullOrStartsAgainWhenShared)
 {
     std::unique_ptr<CCmT120TraceFile> full = Attach("full_Trace.txt", 40, 0, 1);
+    ASSERT_NE(full, nullptr);
     full->write("UNIX", "Info", "over the limit");
     EXPECT_EQ(full->m_bMaxReached, 1);
     const std::string text = Contents();
     EXPECT_EQ(text.substr(0, 32), Header(text.size() - 73));
+    // A full file takes no more lines, buffered or not.
+    full->write("UNIX", "Info", "after the limit");
+    full->refresh_settings(40, 2);
+    full->write("UNIX", "Info", "buffered after the limit");
+    full->flush_buffer();
+    EXPECT_EQ(Contents(), text);
 
     std::unique_ptr<CCmT120TraceFile> shared = Attach("shared_Trace.txt", 40, 1, 1);
+    ASSERT_NE(shared, nullptr);
     shared->write("UNIX", "Info", "one");
     EXPECT_EQ(shared->m_pos, 0u);
     const std::string once = Contents();
@@ -413,7 +446,211 @@ TEST_F(CmTraceFileStream, SizeLimitMarksFullOrStartsAgainWhenShared)
     EXPECT_EQ(shared->m_bMaxReached, 0);
     struct stat st;
     ASSERT_EQ(stat(m_path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A cut line still ends in a line end, and the lines after it are written.
+TEST_F(CmTraceFileStream, OverLongLineIsCutAndEndsItsLine)
+{
+    const std::string longText(3000, 'x');
+    for (unsigned char bShared : {0, 1}) {
+        SCOPED_TRACE(bShared ? "shared" : "buffered");
+        std::unique_ptr<CCmT120TraceFile> record =
+            Attach(bShared ? "long_shared_Trace.txt" : "long_Trace.txt", 0, bShared, 2);
+        ASSERT_NE(record, nullptr);
+        record->write("UNIX", "Info", longText.c_str());
+        record->write("UNIX", "Info", "short");
+        record->flush_buffer();
+        const std::string text = Contents();
+        ASSERT_GT(text.size(), 32u);
+        std::istringstream in(text.substr(32));
+        std::string cut, next;
+        ASSERT_TRUE(std::getline(in, cut));
+        ASSERT_TRUE(std::getline(in, next));
+        EXPECT_TRUE(std::regex_match(cut.substr(0, 60), std::regex(std::string(kStamp) + "Info:x+"))) << cut.substr(0, 60);
+        EXPECT_EQ(cut.find_first_not_of('x', cut.find("Info:") + 5), std::string::npos);
+        EXPECT_LE(cut.size(), 2u * T120TRACE_MAX_TRACE_LEN);
+        EXPECT_TRUE(std::regex_match(next, std::regex(std::string(kStamp) + "Info:short"))) << next.substr(0, 80);
+    }
+}
+
+// The record writes only into a file it can take for its own trace file.
+TEST_F(CmTraceFileStream, WritesOnlyIntoItsOwnTraceFile)
+{
+    struct Case
+    {
+        const char* what;
+        std::string before;  // the file's contents before the write
+        bool hardLink;
+        bool untouched;
+    };
+    const std::string plain = "a user's own text, not a trace file header\nmore\n";
+    const Case cases[] = {
+        {"not a header", plain, false, true},
+        {"header of letters", std::string(31, 'a') + "\n", false, true},
+        {"second name", "", true, true},
+        {"offset beyond the end", Header(3000) + "old\n", false, false},
+        {"offset at the limit", Header(5000) + std::string(6000, 'o'), false, false},
+    };
+    for (unsigned char bShared : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (bShared ? " shared" : " buffered"));
+            m_path = CmTestHome::Dir() + "/own_Trace.txt";
+            std::filesystem::remove(m_path);
+            const std::string link = m_path + ".link";
+            std::filesystem::remove(link);
+            Put(c.before);
+            if (c.hardLink) {
+                ASSERT_EQ(::link(m_path.c_str(), link.c_str()), 0);
+            }
+            std::unique_ptr<CCmT120TraceFile> record(new CCmT120TraceFile(m_path.c_str(), 4000, bShared, 1));
+            ASSERT_TRUE(AttachTo(record.get()));
+            record->write("UNIX", "Info", "line");
+            record->flush_buffer();
+            record.reset();
+            const std::string text = Contents();
+            if (c.untouched) {
+                EXPECT_EQ(text, c.before);
+            } else {
+                // Written from the first offset; the file did not grow past what it held.
+                EXPECT_TRUE(std::regex_match(text.substr(32, text.find('\n', 32) - 32 + 1),
+                                             std::regex(std::string(kStamp) + "Info:line\n")))
+                    << text.substr(0, 120);
+                EXPECT_LE(text.size(), std::max<size_t>(c.before.size(), 32 + 200));
+            }
+            std::filesystem::remove(link);
+        }
+    }
+}
+
+// Writes through the registry while other threads change the settings and
+// close records: no write runs on a freed record or buffer, and no line is
+// lost or torn.
+TEST_F(CmTraceFileStream, RegistryWritesAreSerialisedWithRefreshAndClose)
+{
+    m_path = CmTestHome::Dir() + "/threads_Trace.txt";
+    void* handle = T120_Open_Trace_Dev(m_path.c_str(), 0, 0, 1);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(AttachTo(static_cast<CCmT120TraceFile*>(handle)));
+    constexpr int kThreads = 4;
+    constexpr int kLines = 300;
+    std::atomic<bool> stop(false);
+    std::thread refresher([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            T120_Refresh_Settings(0, 1 + i % 3);
+            void* spare = T120_Open_Trace_Dev((m_path + ".spare").c_str(), 0, 0, 1);
+            T120_Write_Trace_Dev(spare, "UNIX", "Info", "spare");
+            T120_Close_Trace_Dev(spare);
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([handle] {
+            for (int i = 0; i < kLines; ++i)
+                T120_Write_Trace_Dev(handle, "UNIX", "Info", "threaded line");
+        });
+    }
+    for (std::thread& w : writers)
+        w.join();
+    stop = true;
+    refresher.join();
+    T120_Refresh_Settings(0, 1);
+    T120_Close_Trace_Dev(handle);
+    // A closed handle writes nothing.
+    T120_Write_Trace_Dev(handle, "UNIX", "Info", "after close");
+
+    const std::string text = Contents();
+    std::istringstream in(text.substr(std::min<size_t>(32, text.size())));
+    std::string line;
+    int lines = 0;
+    const std::regex one(std::string(kStamp) + "Info:threaded line");
+    while (std::getline(in, line) && line.find("Current Trace Point") == std::string::npos) {
+        EXPECT_TRUE(std::regex_match(line, one)) << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, kThreads * kLines);
+}
+
+// The filter file is read only where it is meant to be: an absolute path,
+// no link, a regular file; a blank line adds no pattern; an over-long line
+// turns the filter off.
+TEST_F(CmTraceFileStream, FilterFileIsReadOnlyWhenSafe)
+{
+    CCmT120TraceFileMgr& mgr = CCmT120TraceFileMgr::instance();
+    const std::string conf = CmTestHome::Dir() + "/conf";
+    std::filesystem::create_directories(conf);
+    const std::string filter = conf + "/torvaexp.filter";
+    const std::string elsewhere = CmTestHome::Dir() + "/patterns.txt";
+    std::ofstream(elsewhere, std::ios::trunc) << "^Debug$\n";
+
+    struct Case
+    {
+        const char* what;
+        int kind;  // 0 text, 1 link to a pattern file, 2 FIFO, 3 relative home
+        std::string text;
+        unsigned char loaded;
+        bool debugDropped;
+        bool otherDropped;
+    };
+    const Case cases[] = {
+        {"blank lines", 0, "\n^Debug$\n\r\n\n", 1, true, false},
+        {"over-long line", 0, "^Debug$\n" + std::string(1500, 'z') + "\n", 0, false, false},
+        {"link", 1, "", 0, false, false},
+        {"FIFO", 2, "", 0, false, false},
+        {"relative home", 3, "^Debug$\n", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(filter);
+        if (c.kind == 0 || c.kind == 3)
+            std::ofstream(filter, std::ios::binary | std::ios::trunc) << c.text;
+        else if (c.kind == 1)
+            std::filesystem::create_symlink(elsewhere, filter);
+        else
+            ASSERT_EQ(::mkfifo(filter.c_str(), 0600), 0);
+        const std::string savedCwd = std::filesystem::current_path().string();
+        if (c.kind == 3) {
+            std::filesystem::current_path(CmTestHome::Dir());
+            ASSERT_EQ(setenv("TORVA_VDQ_HOME", ".", 1), 0);
+        }
+        // Were the FIFO opened for reading the open would wait for a writer:
+        // one comes after two seconds, so the test ends either way.
+        std::promise<void> done;
+        std::thread writer;
+        if (c.kind == 2) {
+            writer = std::thread([&filter, ready = done.get_future()]() {
+                if (ready.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+                    return;
+                const int fd = ::open(filter.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const unsigned char loaded = mgr.init_reg_filter();
+        const auto spent = std::chrono::steady_clock::now() - start;
+        done.set_value();
+        if (writer.joinable())
+            writer.join();
+        if (c.kind == 3) {
+            ASSERT_EQ(setenv("TORVA_VDQ_HOME", CmTestHome::Dir().c_str(), 1), 0);
+            std::filesystem::current_path(savedCwd);
+        }
+        EXPECT_EQ(loaded, c.loaded);
+        EXPECT_LT(spent, std::chrono::seconds(1));
+
+        std::unique_ptr<CCmT120TraceFile> record = Attach("filter_cases_Trace.txt", 0, 0, 1);
+        ASSERT_NE(record, nullptr);
+        Put("");
+        record->write("UNIX", "Debug", "d");
+        record->write("UNIX", "Other", "o");
+        const std::string text = Contents();
+        EXPECT_EQ(text.find("Debug:d\n") == std::string::npos, c.debugDropped) << text;
+        EXPECT_EQ(text.find("Other:o\n") == std::string::npos, c.otherDropped) << text;
+    }
+    std::filesystem::remove(filter);
+    std::filesystem::remove(elsewhere);
+    EXPECT_EQ(mgr.init_reg_filter(), 0);
 }
 
 TEST_F(CmTraceFileStream, DescriptionFilterDropsMatchingLines)
@@ -425,6 +662,7 @@ TEST_F(CmTraceFileStream, DescriptionFilterDropsMatchingLines)
     EXPECT_EQ(mgr.init_reg_filter(), 1);
 
     std::unique_ptr<CCmT120TraceFile> record = Attach("filtered_Trace.txt", 0, 0, 1);
+    ASSERT_NE(record, nullptr);
     record->write("UNIX", "Debug", "dropped");
     record->write("UNIX", "Chatter", "dropped");
     EXPECT_EQ(Contents(), "");
