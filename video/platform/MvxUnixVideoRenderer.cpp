@@ -124,17 +124,25 @@ CMvxUnixVideoRenderer::~CMvxUnixVideoRenderer()
             usleep(20000);
         display->RemoveRenderView(this);
     }
-    // The render lock comes before the display's locks that the view takes
-    // as it goes.
-    CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
-    delete m_pRenderView;
-    m_pRenderView = nullptr;
-    delete m_pRenderTimer;
-    m_pRenderTimer = nullptr;
-    m_hOwnerWnd = nullptr;
-    if (m_pImageSample)
-        m_pImageSample->Release();
-    m_pImageSample = nullptr;
+    // The view and the sample are taken out under the render lock and freed
+    // after it: the view's destructor takes the display's module lock, which
+    // comes before the render lock (the heartbeat holds it while it hands
+    // events to the renderers).
+    CMvxUnixRenderView* view;
+    IMvxVideoSample* sample;
+    {
+        CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
+        view = m_pRenderView;
+        m_pRenderView = nullptr;
+        delete m_pRenderTimer;
+        m_pRenderTimer = nullptr;
+        m_hOwnerWnd = nullptr;
+        sample = m_pImageSample;
+        m_pImageSample = nullptr;
+    }
+    delete view;
+    if (sample)
+        sample->Release();
 }
 
 uint32_t CMvxUnixVideoRenderer::QueryInterface(const KBIID& iid, void** ppv)
