@@ -277,7 +277,6 @@ int CMvxUnixRenderView::CreateWindow(Window parent)
         XUnmapWindow(m_xDisplay, m_winVideo);
     } else {
         XMapWindow(m_xDisplay, m_winVideo);
-        FollowParent(parent);
     }
     if (!m_gcVideo) {
         XGCValues values;
@@ -294,16 +293,6 @@ int CMvxUnixRenderView::CreateWindow(Window parent)
     UnlockDisplay();
     MVX_INFO_TRACE("RenderView::CreateWindow() window = " << static_cast<unsigned long>(m_winVideo));
     return 0;
-}
-
-void CMvxUnixRenderView::FollowParent(Window parent)
-{
-    // The parent's size changes come as its structure events on this
-    // connection (each client has its own selection on a window, so the
-    // parent's owner keeps its own); the display's event pass hands them to
-    // the renderer, and no one need ask for the size. Called with the
-    // display locked; the caller's sync reports a parent already gone.
-    XSelectInput(m_xDisplay, parent, StructureNotifyMask);
 }
 
 int CMvxUnixRenderView::Resize(int width, int height)
@@ -393,7 +382,6 @@ int CMvxUnixRenderView::ReparentWindow(Window parent)
     if (m_winVideo && ReadWindowAttributes(parent, &attrs)) {
         XReparentWindow(m_xDisplay, m_winVideo, parent, m_nStartX, m_nStartY);
         XMapWindow(m_xDisplay, m_winVideo);
-        FollowParent(parent);
         MVX_INFO_TRACE("RenderView::ReparentWindow() to window = "
                        << static_cast<unsigned long>(parent) << ",map_state = " << attrs.map_state << ",x = " << attrs.x
                        << ",y = " << attrs.y << ",width = " << attrs.width << ",height = " << attrs.height);

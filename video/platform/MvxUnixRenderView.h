@@ -87,7 +87,6 @@ public:
     // A completion event of one of this view's shared-memory puts.
     bool OnShmCompletion(XEvent* event);
     Window GetViewWindow() { return m_winVideo; }
-    Window GetParentWindow() { return m_winParent; }
     int GetShmStatus() { return m_nShmStatus; }
     // Waits until the server has finished every request of this view, after
     // which no put reads the shared memory any more.
@@ -200,9 +199,6 @@ private:
     int TextCount() const { return int(m_mapRenderText.size()); }
 
     int ResizeBase(int width, int height);
-    // Selects the parent's structure events, whose size changes the view
-    // follows.
-    void FollowParent(Window parent);
     void FillBackground(VideoFrame& frame);
     void FreePicture(MMD_BMP_RENDER_STRUCT* pPic);
     // Reads a window's attributes with X errors ignored, so that a window

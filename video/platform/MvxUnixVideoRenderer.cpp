@@ -410,17 +410,6 @@ void CMvxUnixVideoRenderer::OnEventNotify(XEvent* pEvent)
         return;
     if (m_pRenderView->OnShmCompletion(pEvent))
         return;
-    // The parent was resized: the view takes its size and the picture is
-    // drawn again at it.
-    if (pEvent->type == ConfigureNotify && pEvent->xconfigure.window != 0 &&
-        pEvent->xconfigure.window == pEvent->xconfigure.event &&
-        pEvent->xconfigure.window == m_pRenderView->GetParentWindow() && m_pRenderView->GetViewWindow() != 0) {
-        if (m_pRenderView->Resize(pEvent->xconfigure.width, pEvent->xconfigure.height) == 0) {
-            m_pRenderView->OnTimer(MVX_DISPLAY_TIMER_ID);
-            m_pRenderView->RenderPicture();
-        }
-        return;
-    }
     if (pEvent->xany.window != m_pRenderView->GetViewWindow() || pEvent->xany.window == 0)
         return;
     switch (pEvent->type) {

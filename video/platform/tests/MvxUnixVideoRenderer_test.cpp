@@ -275,8 +275,8 @@ TEST_F(RendererTest, PictureOfTheWindowsSizeShowsItsConversionExactly)
     // Drawn again at a new size from the converted picture: the window
     // shows it scaled, not the picture before it.
     XResizeWindow(m_host, m_hostWindow, 480, 270);
-    Beat();
-    Beat();
+    XSync(m_host, False);
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
     std::vector<uint8_t> scaled(size_t(480) * 270 * 3);
     ScaleImage(w, h, bgr.data(), 480, 270, scaled.data());
     ASSERT_TRUE(Dump(m_view, &image));
@@ -419,16 +419,22 @@ TEST_F(RendererTest, ViewWindowOperations)
     EXPECT_EQ(2, view->ReparentWindow(0));
 }
 
-// The host resizes its window (on its own connection): the view hears of it
-// in the beat's event pass and takes the size, with the picture drawn again
-// at it, without anyone asking for the window's size. A move alone, and a
-// size the view refuses, change nothing; a view moved into another window
-// follows that one.
-TEST_F(RendererTest, ViewFollowsItsWindowsResizeEvents)
+// The host resizes its window (on its own connection): the view does not
+// follow on its own; it takes the window's size on the host's redraw request,
+// with the picture drawn again at it. A move alone, and a size the view
+// refuses, change nothing; a view moved into another window takes that one's
+// size, and so it does when its own window is mapped again.
+TEST_F(RendererTest, ViewTakesItsWindowsSizeWhenMappedOrRedrawn)
 {
     FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x2080C0));
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
     CMvxUnixRenderView* view = CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl);
+    auto expectSize = [this, view](int wantWidth, int wantHeight) {
+        int width = 0, height = 0;
+        ASSERT_EQ(0, view->GetWindowSize(m_view, width, height));
+        EXPECT_EQ(wantWidth, width);
+        EXPECT_EQ(wantHeight, height);
+    };
     struct Case
     {
         const char* name;
@@ -442,17 +448,20 @@ TEST_F(RendererTest, ViewFollowsItsWindowsResizeEvents)
         {"too low for a view", 30, 20, 300, 40, 252, 142, false},
         {"shrunk", 0, 0, 160, 90, 160, 90, true},
     };
+    int lastWidth = 320, lastHeight = 180;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         XMoveResizeWindow(m_host, m_hostWindow, c.x, c.y, unsigned(c.width), unsigned(c.height));
         // The host's request and the event it brings are through once the
-        // renderer's connection has synced after the host's.
+        // renderer's connection has synced after the host's: the beat hands
+        // the window's events on, and the view keeps its size.
         Beat();
         Beat();
-        int width = 0, height = 0;
-        ASSERT_EQ(0, view->GetWindowSize(m_view, width, height));
-        EXPECT_EQ(c.viewWidth, width);
-        EXPECT_EQ(c.viewHeight, height);
+        expectSize(lastWidth, lastHeight);
+        EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
+        expectSize(c.viewWidth, c.viewHeight);
+        lastWidth = c.viewWidth;
+        lastHeight = c.viewHeight;
         if (!c.whole)
             continue;
         mvxtest::XwdImage image;
@@ -468,13 +477,17 @@ TEST_F(RendererTest, ViewFollowsItsWindowsResizeEvents)
         ASSERT_EQ(0, view->ReparentWindow(other));
     }
     XResizeWindow(m_host, other, 240, 120);
-    XResizeWindow(m_host, m_hostWindow, 400, 300);  // left: no longer followed
+    XResizeWindow(m_host, m_hostWindow, 400, 300);  // left: no longer its parent
+    XSync(m_host, False);
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
+    expectSize(240, 120);
+
+    // Mapped again: the view's MapNotify brings the parent's size.
+    XResizeWindow(m_host, other, 280, 160);
+    XUnmapWindow(m_host, m_view);
+    XMapWindow(m_host, m_view);
     Beat();
-    Beat();
-    int width = 0, height = 0;
-    ASSERT_EQ(0, view->GetWindowSize(m_view, width, height));
-    EXPECT_EQ(240, width);
-    EXPECT_EQ(120, height);
+    expectSize(280, 160);
 }
 
 // A view with a visual of its choosing, to make its sample image alone.
