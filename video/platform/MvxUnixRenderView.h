@@ -104,11 +104,13 @@ public:
     int BlendPicture(DWORD dwID, MMD_BMP_RENDER_STRUCT* pPicData);
 
     // The pixel format of the view's image (the renderer's trace names it).
-    unsigned int OutputCode() const { return m_nFOURCC_O; }
+    // This and CanDrawOutput serve the renderer built with the views; not
+    // exported.
+    __attribute__((visibility("hidden"))) unsigned int OutputCode() const { return m_nFOURCC_O; }
     // False when the view's image has a pixel format that no converter
     // reaches from the working picture (an 8-bit display), so frames cannot
     // be drawn at all; true while no image decided the format yet.
-    bool CanDrawOutput() const;
+    __attribute__((visibility("hidden"))) bool CanDrawOutput() const;
 
 protected:
     // Takes the display lock and refreshes m_xDisplay; false (and no lock

@@ -54,8 +54,9 @@ public:
 
 // Congestion status from a delay (ms) and a loss (per mille): delay above
 // 500 gives 2 and above 150 gives 1; a loss above 200 then gives 2 and above
-// 100 gives 1, whatever the delay said.
-MVX_EXPORT int MvxCongestStatusOf(uint32_t loss_rate, uint32_t delay);
+// 100 gives 1, whatever the delay said. The monitor's and the manager's
+// status; not exported.
+int MvxCongestStatusOf(uint32_t loss_rate, uint32_t delay);
 
 extern "C" {
 // pSink, ppMonitor and pManager must be non-null (MVX_E_INVALIDARG).

@@ -66,8 +66,9 @@ public:
     // assign_received() what CMvxRtpPacket(data, len) makes: the same bytes,
     // sizes and mark. The allocation is kept when it holds the new buffer
     // size, so that one object serves packet after packet without the heap.
-    void reset_to_size(int size);
-    void assign_received(const unsigned char* data, int len);
+    // For the sessions built with this library; not exported.
+    __attribute__((visibility("hidden"))) void reset_to_size(int size);
+    __attribute__((visibility("hidden"))) void assign_received(const unsigned char* data, int len);
 
     unsigned int get_version() const;
     void set_version(unsigned int version);
@@ -161,11 +162,12 @@ MVX_EXPORT unsigned int mvx_host_to_net_long(unsigned int v);
 MVX_EXPORT unsigned short mvx_net_to_host_short(unsigned short v);
 MVX_EXPORT unsigned short mvx_host_to_net_short(unsigned short v);
 
-// Big-endian fields at any alignment.
-MVX_EXPORT unsigned short mvx_read_be16(const unsigned char* p);
-MVX_EXPORT unsigned int mvx_read_be32(const unsigned char* p);
-MVX_EXPORT void mvx_write_be16(unsigned char* p, unsigned short v);
-MVX_EXPORT void mvx_write_be32(unsigned char* p, unsigned int v);
+// Big-endian fields at any alignment; for the code built with this library,
+// not exported.
+unsigned short mvx_read_be16(const unsigned char* p);
+unsigned int mvx_read_be32(const unsigned char* p);
+void mvx_write_be16(unsigned char* p, unsigned short v);
+void mvx_write_be32(unsigned char* p, unsigned int v);
 
 // A pseudo-random number that is never 0; seeds the C library's generator
 // from the NTP clock on its first call.
