@@ -55,8 +55,6 @@ public:
     };
 
     CMmMvxDataBuff(DWORD dwMemSize, DWORD dwMaxBlockSize, IMvxSendingControl* pController);
-    // Returns every block, queued or pooled.
-    virtual ~CMmMvxDataBuff();
 
     CMmMvxDataBuff(const CMmMvxDataBuff&) = delete;
     CMmMvxDataBuff& operator=(const CMmMvxDataBuff&) = delete;
@@ -64,7 +62,10 @@ public:
     // Sends packets within the byte budget dwLenExtSend (27 bytes counted per
     // packet; the packet crossing the budget goes too). Returns the bytes
     // counted as sent and sets dwLenSent to the excess over the budget.
+    // Declared first, so that it takes the first slot of the table.
     virtual DWORD DeliveryPackets(DWORD& dwLenSent, DWORD dwLenExtSend, DWORD dwTickNow);
+    // Returns every block, queued or pooled.
+    virtual ~CMmMvxDataBuff();
 
     void SetController(IMvxSendingControl* _p) { m_pController = _p; }
     void UpdateMaxBuffSize(DWORD dwSize) { m_dwMaxBuffSize = dwSize; }
