@@ -318,6 +318,10 @@ TEST(CmTraceFileRegistry, OneRecordPerName)
     EXPECT_EQ(record->m_nFlushFreq, 1);
     T120_Refresh_Settings(200000, 5);
     EXPECT_EQ(record->m_nFlushFreq, 5);
+    // A flush frequency is bounded: each record holds that many lines.
+    T120_Refresh_Settings(200000, 1000000);
+    EXPECT_EQ(record->m_nFlushFreq, 1000);
+    T120_Refresh_Settings(200000, 5);
     T120_Write_Trace_Dev(a, "UNIX", "Info", "a line");
     T120_Write_Trace_Dev(nullptr, "UNIX", "Info", "a line");
 
