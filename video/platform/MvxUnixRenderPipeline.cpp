@@ -333,6 +333,9 @@ void CMvxUnixRenderView::RenderImage()
         temp = static_cast<unsigned char*>(malloc(size_t(box.width) * size_t(box.height) * 3));
     if (!temp) {
         ScaleImage(m_convtFrame.width, m_convtFrame.height, m_convtFrame.data, W, H, m_scaleFrame.data);
+        // The picture now covers the bars too: the next letterboxed frame
+        // paints them again, whatever geometry they had before.
+        m_fRatio = 0;
         return;
     }
     // The bars are painted only when the geometry changes.

@@ -167,6 +167,14 @@ TEST(MvxRenderPipeline, LetterboxBarsHoldTheBackground)
     ASSERT_EQ(0, view.RenderFrame(&frame));
     EXPECT_EQ(0x00FF00u, view.At(0, 0));
     EXPECT_EQ(0x00FF00u, view.At(319, 179));
+
+    // The bars of the earlier geometry come back as background, not as the
+    // full picture that covered them in between.
+    frame = FrameOf(MvxRenderBGR24, 320, 120, blue);
+    ASSERT_EQ(0, view.RenderFrame(&frame));
+    EXPECT_EQ(0xFFFFFFu, view.At(100, 29));
+    EXPECT_EQ(0x0000FFu, view.At(100, 30));
+    EXPECT_EQ(0xFFFFFFu, view.At(100, 150));
 }
 
 TEST(MvxRenderPipeline, FormatsAndConverters)
