@@ -48,7 +48,8 @@ uint32_t BufferToUWord32(const unsigned char* buffer);
 // Builds a packet buffer (array new, the caller's to delete[]) holding 12
 // bytes of room for the RTP header, then the redundant payload of redStruct.
 // 10005 and no buffer when the blocks do not fit (a redundant block above
-// 1024 bytes, or both together above 2047).
+// 1023 bytes, which the header's length field cannot hold, a primary block
+// above 1024, or both together above 2047).
 AeResult BuildRedStream(const TrvAERedStruct& redStruct, BOOL bSpeechStart, BYTE*& pStreaming, DWORD& dwStreamingLen);
 
 // Splits a redundant payload (the bytes after the RTP header) into redStruct,

@@ -516,7 +516,8 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     if (m_bFirstSpeechFrame) {
         m_bFirstSpeechFrame = FALSE;
         m_bSpeechSessionStartFlag = TRUE;
-    } else if (m_redBuffer->dataLen >= 1 && m_redBuffer->dataLen <= TRVAE_RED_BLOCK_SIZE) {
+    } else if (m_redBuffer->dataLen >= 1 && m_redBuffer->dataLen < TRVAE_RED_BLOCK_SIZE) {
+        // A 1024-byte frame does not fit the header's length field: it goes without a copy.
         std::memcpy(red.fragmentatonData[1], m_redBuffer->dataBuffer, m_redBuffer->dataLen);
         red.fragmentationDataLength[1] = static_cast<uint16_t>(m_redBuffer->dataLen);
         red.fragmentationTimeDiff[1] = static_cast<uint16_t>(m_dwRTPTimeStamp - m_redBuffer->currentTimestamp);

@@ -303,6 +303,13 @@ TEST(TrvAeRedStream, BuildRefusesBlocksThatDoNotFit)
     EXPECT_EQ(BuildRedStream(r, FALSE, pOut, dwLen), TRVAE_ERROR_BUFFER_TOO_SMALL);
     EXPECT_EQ(pOut, nullptr);
 
+    // The length field has 10 bits: a 1024-byte redundant block cannot be written.
+    r.fragmentationDataLength[0] = 100;
+    r.fragmentationDataLength[1] = 1024;
+    EXPECT_EQ(BuildRedStream(r, FALSE, pOut, dwLen), TRVAE_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(pOut, nullptr);
+    EXPECT_EQ(dwLen, 0u);
+
     // The largest pair that fits: 2047 bytes of blocks.
     r.fragmentationDataLength[0] = 1024;
     r.fragmentationDataLength[1] = 1023;
@@ -312,6 +319,36 @@ TEST(TrvAeRedStream, BuildRefusesBlocksThatDoNotFit)
     // 14 bits of offset: 16389 keeps 5.
     EXPECT_EQ(BufferToUWord24(pOut + 13) >> 10, 5u);
     delete[] pOut;
+}
+
+TEST(TrvAeRedStream, RedundantBlocksAtTheLengthFieldsEndsComeBack)
+{
+    for (uint16_t redLen : {uint16_t(1), uint16_t(1023)}) {
+        SCOPED_TRACE(redLen);
+        TrvAERedStruct r;
+        r.fragmentationPlType[0] = 111;
+        r.fragmentationDataLength[0] = 100;
+        r.fragmentationPlType[1] = 96;
+        r.fragmentationDataLength[1] = redLen;
+        r.fragmentationTimeDiff[1] = 960;
+        for (int i = 0; i < TRVAE_RED_BLOCK_SIZE; ++i) {
+            r.fragmentatonData[0][i] = static_cast<BYTE>(i * 7 + 1);
+            r.fragmentatonData[1][i] = static_cast<BYTE>(i * 13 + 5);
+        }
+        BYTE* pOut = nullptr;
+        DWORD dwLen = 0;
+        ASSERT_EQ(BuildRedStream(r, FALSE, pOut, dwLen), 0);
+        TrvAERedStruct back;
+        ASSERT_EQ(PharseRedStreaming(pOut + 12, static_cast<int>(dwLen) - 12, &back), 0);
+        delete[] pOut;
+        EXPECT_EQ(back.fragmentationPlType[0], 111);
+        EXPECT_EQ(back.fragmentationPlType[1], 96);
+        EXPECT_EQ(back.fragmentationTimeDiff[1], 960);
+        ASSERT_EQ(back.fragmentationDataLength[0], 100);
+        ASSERT_EQ(back.fragmentationDataLength[1], redLen);
+        EXPECT_EQ(0, std::memcmp(back.fragmentatonData[0], r.fragmentatonData[0], 100));
+        EXPECT_EQ(0, std::memcmp(back.fragmentatonData[1], r.fragmentatonData[1], redLen));
+    }
 }
 
 TEST(TrvAeRedStream, WordHelpers)
