@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "video/platform/MvxTrace.h"
 
@@ -142,7 +143,10 @@ int CMvxUnixXVideoRenderView::CreateImage()
     CMvxUnixRenderView::CreateImage();
     if (AllocImagePixels(m_pXvImage->data_size, &m_pXvImage->data, "XVideoRenderView") != 0)
         return 1;
-    m_packed.resize(size_t(MvxPackedYuvBytes(m_nFOURCC_O, m_nWidth, m_nHeight)));
+    if (!ResizePacked(size_t(MvxPackedYuvBytes(m_nFOURCC_O, m_nWidth, m_nHeight)))) {
+        MVX_WARNING_TRACE("XVideoRenderView::CreateImage() alloc memory failed");
+        return 1;
+    }
 
     const XvImage& image = *m_pXvImage;
     MVX_INFO_TRACE("XVideoRenderView::CreateImage() Use Xv extension"
@@ -150,6 +154,18 @@ int CMvxUnixXVideoRenderView::CreateImage()
                    << ", data_size = " << image.data_size << ", num_planes = " << image.num_planes);
     MVX_INFO_TRACE("XVideoRenderView::CreateImage() O_FOURCC = " << CMvxUnixDisplay::VideoFormatText(int(m_nFOURCC_O)));
     return 0;
+}
+
+bool CMvxUnixXVideoRenderView::ResizePacked(size_t size)
+{
+    try {
+        m_packed.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        // An empty staging buffer keeps the image from being drawn.
+        m_packed.clear();
+        return false;
+    }
 }
 
 void CMvxUnixXVideoRenderView::DestroyImage()

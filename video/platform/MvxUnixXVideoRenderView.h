@@ -30,6 +30,9 @@ protected:
     void PutOutputImage(bool bPicture) override;
 
 private:
+    // Sizes m_packed; false, and the buffer empty, when memory runs out.
+    bool ResizePacked(size_t size);
+
     XvImage* m_pXvImage;
     // The converter's tightly packed planes before they go to the image's
     // pitches and offsets.
