@@ -370,6 +370,24 @@ void CMMRTPSessionBase::storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPa
     slot.wSeq = seq;
 }
 
+void CMMRTPSessionBase::storeAndCountMediaPacket(uint16_t seq, uint32_t ts, std::unique_ptr<CMvxRtpPacket> packet,
+                                                 MvxRtpPacketMap::iterator hint)
+{
+    storeMediaPacket(seq, std::move(packet), hint);
+    try {
+        markFECOverMediaSeq(seq);
+        updateMediaDataInfo(ts, seq);
+    } catch (const std::bad_alloc&) {
+        // A stored packet no timestamp entry names would never expire and
+        // would refuse every later packet of its number: it goes again.
+        stMvxRtpTSInfo* entry = findTSInfo(ts);
+        if (entry && !entry->vecMediaSeq.empty() && entry->vecMediaSeq.back() == seq)
+            entry->vecMediaSeq.pop_back();
+        eraseMediaPacket(seq);
+        throw;
+    }
+}
+
 void CMMRTPSessionBase::eraseMediaPacket(uint16_t seq)
 {
     MvxRtpPacketMap::iterator it = m_mapMediaPacket.find(seq);
@@ -402,9 +420,7 @@ void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> 
     ++m_dwValidMediaPackets;
     uint32_t ts = packet->get_timestamp();
     CMvxRtpPacket* stored = packet.get();
-    storeMediaPacket(seq, std::move(packet), place);
-    markFECOverMediaSeq(seq);
-    updateMediaDataInfo(ts, seq);
+    storeAndCountMediaPacket(seq, ts, std::move(packet), place);
     dealPacket(stored);
     recoverPacketWithFEC();
     checkAllLists();

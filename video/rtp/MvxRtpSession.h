@@ -158,6 +158,10 @@ protected:
     // be in the list yet; hint is where it goes (its lower bound).
     void storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet, MvxRtpPacketMap::iterator hint);
     void eraseMediaPacket(uint16_t seq);
+    // Stores the packet and counts it in its timestamp's entry; when memory
+    // runs out on the way, the packet goes again and the failure is passed on.
+    void storeAndCountMediaPacket(uint16_t seq, uint32_t ts, std::unique_ptr<CMvxRtpPacket> packet,
+                                  MvxRtpPacketMap::iterator hint);
     // The timestamp entry it points at goes, its nodes kept.
     void eraseTSInfo(MvxRtpTSInfoMap::iterator it);
     // The entry of ts, or null.

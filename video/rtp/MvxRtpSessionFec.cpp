@@ -748,9 +748,7 @@ void CMMRTPSessionBase::dealRecoverPacketList()
             ++m_dwRecoveredPackets;
             CMvxRtpPacket* packet = it->second.get();
             uint32_t ts = packet->get_timestamp();
-            storeMediaPacket(seq, std::move(it->second), m_mapMediaPacket.lower_bound(seq));
-            markFECOverMediaSeq(seq);
-            updateMediaDataInfo(ts, seq);
+            storeAndCountMediaPacket(seq, ts, std::move(it->second), m_mapMediaPacket.lower_bound(seq));
             dealPacket(packet);
             movedThisPass = true;
         }

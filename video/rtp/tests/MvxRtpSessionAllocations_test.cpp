@@ -106,7 +106,8 @@ TEST(MvxRtpSessionAllocations, ASteadyStreamTakesNothingFromTheHeapPerPacket)
 
 // Memory that runs out at any allocation a fresh session makes while it
 // takes a packet of its first pictures costs that packet at most: no
-// exception leaves the session, and the pictures after it come through.
+// exception leaves the session, the pictures after it come through, and
+// nothing of it stays to refuse a later packet of the same number.
 TEST(MvxRtpSessionAllocations, MemoryRunningOutCostsAPacketAtMost)
 {
     // Each packet of the first three pictures in turn: picture 0 is a key
@@ -131,11 +132,25 @@ TEST(MvxRtpSessionAllocations, MemoryRunningOutCostsAPacketAtMost)
                     });
                 }
             }
-            DestroyMvxRTPSession(session);
             ASSERT_FALSE(sweep.bThrown) << "an exception left the session";
             // The pictures from the next key picture on: the units of 15 to
             // 19 (the parameter sets and a slice, then one a picture).
             EXPECT_GE(sink.m_units, 6u);
+            // The same numbers again once the first pass has expired, as
+            // after the numbers come round: the packet that failed left
+            // nothing behind that refuses its number, so every unit comes.
+            // A packet of the numbers in between ends the first pass's hold.
+            Bytes between = Rtp(30000, 999999, true, {0x41, 0x5A});
+            session->InputReceivedData(between.data(), static_cast<int>(between.size()), 8000u);
+            const uint64_t unitsBefore = sink.m_units;
+            seq = 100;
+            for (int f = 0; f < 20; ++f) {
+                for (Bytes& p : Picture(f, seq))
+                    session->InputReceivedData(p.data(), static_cast<int>(p.size()), 8066u + 66u * f);
+            }
+            DestroyMvxRTPSession(session);
+            // A unit a picture, and the parameter sets of pictures 0 and 15.
+            EXPECT_EQ(sink.m_units - unitsBefore, 24u);
         }
         EXPECT_TRUE(sweep.bComplete) << "packet " << atPacket << " took more allocations than were tried";
         EXPECT_GT(sweep.nFailures, 0) << "packet " << atPacket << " allocated nothing";
