@@ -356,10 +356,15 @@ int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigne
         return MVX_E_FAIL;
 
     CSampleRef delivered;
+    // Every other picture the call takes (a raw frame's wrapping, the
+    // converted input, the scaled picture a crop replaced) is held until the
+    // deliverers have had the result.
+    CSampleRef wrapped;
+    CSampleRef converted;
+    CSampleRef replaced;
     if (m_ProcessingParam.method == CROP_METHORD) {
         if (!m_pVideoCropper)
             return MVX_E_INVALIDARG;
-        CSampleRef wrapped;
         if (!pSample) {
             // A raw frame is wrapped in a sample so the crop works alike.
             if (m_pVideoSampleAllocator->GetSample(dataLen, wrapped.Out()) != static_cast<uint32_t>(MVX_S_OK))
@@ -373,7 +378,6 @@ int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigne
         if (m_pVideoCropper->Crop(true, pSample, delivered.Out()) != MVX_S_OK)
             return MVX_E_INVALIDARG;
     } else {
-        CSampleRef converted;
         if (format.video_type != out.video_type) {
             uint32_t w = 0, h = 0, size = 0;
             // The buffer has the geometry of the processing's own type, which
@@ -414,7 +418,7 @@ int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigne
             return MVX_E_INVALIDARG;
         // A picture of the output's size is copied into a new sample, any
         // other scaled into one.
-        int32_t hr = Scale(format, pData, delivered.Out());
+        int32_t hr = Scale(format, pData, delivered.Out(), replaced.Out());
         if (hr != MVX_S_OK)
             return hr;
     }
@@ -423,7 +427,8 @@ int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigne
     return MVX_S_OK;
 }
 
-int32_t CMvxVideoProcessing::Scale(const MvxVideoFormat& format, const unsigned char* pData, IMvxVideoSample** ppOut)
+int32_t CMvxVideoProcessing::Scale(const MvxVideoFormat& format, const unsigned char* pData, IMvxVideoSample** ppOut,
+                                   IMvxVideoSample** ppReplaced)
 {
     const MvxVideoFormat& out = m_ProcessingParam.out_format;
     const uint32_t W = format.width, H = format.height;
@@ -480,6 +485,7 @@ int32_t CMvxVideoProcessing::Scale(const MvxVideoFormat& format, const unsigned 
     if (m_ProcessingParam.method == CLIP_METHORD) {
         if (!m_pVideoCropper || m_pVideoCropper->Crop(true, result.Get(), ppOut) != MVX_S_OK)
             return MVX_E_INVALIDARG;
+        *ppReplaced = result.Detach();
         return MVX_S_OK;
     }
     *ppOut = result.Detach();

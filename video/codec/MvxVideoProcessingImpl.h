@@ -44,7 +44,11 @@ private:
     // pSample is the picture's own sample when it came as one.
     int32_t RunPipeline(const MvxVideoFormat& format, unsigned char* pData, uint32_t dataLen,
                         IMvxVideoSample* pSample, IMvxVideoSample** ppDelivered);
-    int32_t Scale(const MvxVideoFormat& format, const unsigned char* pData, IMvxVideoSample** ppOut);
+    // Scales an I420 picture into a new sample; for the clip method the
+    // scaled picture the crop replaced comes back in *ppReplaced, for the
+    // caller to hold until the result is delivered.
+    int32_t Scale(const MvxVideoFormat& format, const unsigned char* pData, IMvxVideoSample** ppOut,
+                  IMvxVideoSample** ppReplaced);
 
     MvxVideoType m_typeOutput;
     IMvxVideoSampleAllocator* m_pVideoSampleAllocator;

@@ -221,6 +221,63 @@ TEST_F(MvxVideoProcessingTest, SameSizeIsCopiedAndWrongOutputTypeFails)
     EXPECT_EQ(std::vector<unsigned char>(63 * 47 + 2 * 32 * 24, 0x40), m_sink.pictures[1].data);
 }
 
+// A deliverer that takes a sample from the processing's allocator while it
+// is handed a picture, as an encoder behind it does.
+class CTakingDeliverer : public CRecordingDeliverer
+{
+public:
+    explicit CTakingDeliverer(IMvxVideoSampleAllocator* pAlloc) : m_pAlloc(pAlloc) {}
+    uint32_t DeliverImage(IMvxVideoSample* s) override
+    {
+        IMvxVideoSample* taken = nullptr;
+        EXPECT_EQ(0u, m_pAlloc->GetSample(1000, &taken));
+        m_taken.push_back(taken);
+        if (taken)
+            taken->Release();
+        return CRecordingDeliverer::DeliverImage(s);
+    }
+    IMvxVideoSampleAllocator* m_pAlloc;
+    std::vector<const IMvxVideoSample*> m_taken;
+};
+
+// The pictures a call takes besides the one it delivers stay held until the
+// deliverers have had it: a deliverer taking a sample meanwhile gets another.
+TEST_F(MvxVideoProcessingTest, PicturesOfTheCallAreHeldThroughDelivery)
+{
+    struct Case
+    {
+        const char* name;
+        MvxResizeMethod method;
+        MvxVideoType type;
+        uint32_t w, h, ow, oh;
+    };
+    const Case cases[] = {
+        {"converted input", FIT_METHORD, MvxRGB24, 64, 48, 32, 24},
+        {"scaled picture a clip replaced", CLIP_METHORD, MvxI420, 640, 480, 320, 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTakingDeliverer taker(m_pAlloc);
+        taker.AddRef();
+        m_pProvider->AppendVideoDeliverer(&taker);
+        SetParams(c.method, c.ow, c.oh);
+        // The allocator's only free sample is the one the call takes first.
+        IMvxVideoSample* primed = nullptr;
+        ASSERT_EQ(0u, m_pAlloc->GetSample(1000, &primed));
+        primed->Release();
+        std::vector<unsigned char> in(c.type == MvxRGB24 ? c.w * c.h * 3 : GetI420Layout(c.w, c.h).size, 0x40);
+        MvxVideoFormat f = {c.type, c.w, c.h, 15.0f, 0};
+        EXPECT_EQ(static_cast<uint32_t>(MVX_S_OK),
+                  m_pProc->Process(f, in.data(), static_cast<unsigned int>(in.size()), f, nullptr, 0));
+        m_pProvider->RemoveVideoDeliverer(&taker);
+        ASSERT_EQ(1u, taker.m_taken.size());
+        EXPECT_NE(primed, taker.m_taken[0]);
+        ASSERT_EQ(1u, taker.pictures.size());
+        EXPECT_EQ(c.ow, taker.pictures[0].format.width);
+        EXPECT_EQ(c.oh, taker.pictures[0].format.height);
+    }
+}
+
 TEST_F(MvxVideoProcessingTest, DeliverImageCropsSamples)
 {
     SetParams(CROP_METHORD, 320, 180);
