@@ -252,15 +252,15 @@ int32_t CMvxEngineImp::CreateVideoSourceChannel(uint32_t dwID, MvxAppType dwAppT
 
 int32_t CMvxEngineImp::DestroyVideoSourceChannel(uint32_t dwID)
 {
-    {
-        CMvxMutexGuardT<CMvxMutex> guard(m_SourceChMutex);
-        CSourceChannelMap::iterator iter = m_mapSrcChannels.find(dwID);
-        MVX_ASSERTE_RETURN(iter != m_mapSrcChannels.end(), MVX_E_FAIL);
-        IMvxVideoSourceChannel* pChannel = iter->second;
-        MVX_ASSERTE_RETURN(pChannel, MVX_E_POINTER);
-        m_mapSrcChannels.erase(iter);
-        pChannel->Release();
-    }
+    // The BYE goes out under the lock, before a channel of the same
+    // identifier can be made again.
+    CMvxMutexGuardT<CMvxMutex> guard(m_SourceChMutex);
+    CSourceChannelMap::iterator iter = m_mapSrcChannels.find(dwID);
+    MVX_ASSERTE_RETURN(iter != m_mapSrcChannels.end(), MVX_E_FAIL);
+    IMvxVideoSourceChannel* pChannel = iter->second;
+    MVX_ASSERTE_RETURN(pChannel, MVX_E_POINTER);
+    m_mapSrcChannels.erase(iter);
+    pChannel->Release();
     SendByePacket(dwID);
     return MVX_S_OK;
 }
