@@ -46,11 +46,6 @@ public:
 
     // Picks the single- or multi-processor routines for the whole process.
     static void init_functions();
-    // The same choice made by the caller; the single-processor routines take
-    // no bus lock and are safe only on a machine with one processor. Kept
-    // inside the library that carries it: the exported class is the older
-    // one, without it.
-    __attribute__((visibility("hidden"))) static void choose_functions(bool aSingleProcessor);
     static long num_processors();
 
     int32_t operator++() { return Increment()(&m_lValue); }
@@ -75,6 +70,13 @@ public:
     static std::atomic<ExchangeFn> exchange_add_fn_;
 
 private:
+    friend struct CCmAtomicThreadTestPeer;
+
+    // The same choice made by the caller; the single-processor routines take
+    // no bus lock and are safe only on a machine with one processor. Kept
+    // inside the library that carries it: the exported class is the older
+    // one, without it.
+    __attribute__((visibility("hidden"))) static void choose_functions(bool aSingleProcessor);
     static IncDecFn Increment();
     static IncDecFn Decrement();
     static ExchangeFn Exchange();

@@ -10,7 +10,7 @@
 
 #include "toolkit/CmDef.h"
 
-class CM_OS_EXPORT CCmTestClock
+class CCmTestClock
 {
 public:
     // The one source behind every clock: the tick reading in microseconds

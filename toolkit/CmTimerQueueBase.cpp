@@ -6,6 +6,13 @@
 #include "toolkit/CmReferenceControl.h"
 #include "toolkit/CmTrace.h"
 
+namespace {
+
+// The count of a timer that fires without end.
+const DWORD kCountForever = 0xFFFFFFFF;
+
+}  // namespace
+
 ICmTimerHandler::~ICmTimerHandler() = default;
 
 ICmTimerQueue::~ICmTimerQueue() = default;

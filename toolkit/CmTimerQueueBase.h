@@ -43,8 +43,6 @@ public:
         DWORD m_dwCount = 0;
     };
 
-    static constexpr DWORD kCountForever = 0xFFFFFFFF;
-
     explicit CCmTimerQueueBase(ICmObserver* aObserver);
     ~CCmTimerQueueBase() override;
 

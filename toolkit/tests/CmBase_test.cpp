@@ -16,6 +16,14 @@
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTimeValue.h"
 
+struct CCmAtomicThreadTestPeer
+{
+    static void ChooseFunctions(bool aSingleProcessor)
+    {
+        CCmAtomicOperationT<CCmMutexThread>::choose_functions(aSingleProcessor);
+    }
+};
+
 namespace {
 
 TEST(CmString, NullTextsGiveTheEmptyString)
@@ -332,7 +340,7 @@ TEST(CmAtomicOperation, SingleProcessorRoutinesReturnTheSameValues)
     typedef CCmAtomicOperationT<CCmMutexThread> Counter;
     EXPECT_EXIT(
         {
-            Counter::choose_functions(true);
+            CCmAtomicThreadTestPeer::ChooseFunctions(true);
             Counter c(5);
             bool ok = ++c == 6 && --c == 5 && c++ == 5 && c-- == 6;
             ok = ok && (c += 10) == 15 && (c -= 20) == -5;

@@ -133,7 +133,7 @@ TEST(CmTimerQueueTest, FiringAndReschedulingAllocatesNothing)
     CTestQueue queue;
     CRecordingHandler periodic, once, cancelled;
     auto round = [&] {
-        queue.Push(&periodic, CCmTimeValue::GetTimeOfDay() - kMs10, kMs10, CCmTimerQueueBase::kCountForever);
+        queue.Push(&periodic, CCmTimeValue::GetTimeOfDay() - kMs10, kMs10, 0xFFFFFFFF);
         EXPECT_EQ(queue.ScheduleTimer(&once, nullptr, CCmTimeValue::s_tvZero, 1), CM_OK);
         EXPECT_EQ(queue.ScheduleTimer(&cancelled, nullptr, CCmTimeValue(10, 0), 1), CM_OK);
         EXPECT_EQ(queue.CancelTimer(&cancelled), CM_OK);
