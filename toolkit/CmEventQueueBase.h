@@ -69,7 +69,6 @@ public:
 
     // From now on posts and sends are refused with CM_ERROR_NOT_INITIALIZED.
     void Stop();
-    BOOL IsStopped() const { return m_bIsStopped.load(std::memory_order_acquire); }
 
     void Reset2CurrentThreadId();
 
@@ -96,6 +95,9 @@ protected:
     CCmTimeValue m_tvReportSize;
     std::atomic<CM_THREAD_ID> m_Tid;
     std::atomic<BOOL> m_bIsStopped;
+
+private:
+    BOOL IsStopped() const { return m_bIsStopped.load(std::memory_order_acquire); }
 };
 
 class CM_OS_EXPORT CCmEventQueueUsingMutex : public CCmEventQueueBase
@@ -157,10 +159,12 @@ public:
     // Sender side, after a successful post: waits for the result and lets go
     // of the sender's side.
     CmResult WaitResultAndDeleteThis();
-    // Sender side, after a refused post: lets go without waiting.
-    void ReleaseSender();
 
 private:
+    friend class CCmEventQueueBase;
+
+    // Sender side, after a refused post: lets go without waiting.
+    void ReleaseSender();
     void Release();
 
     ICmEvent* m_pEventPost;

@@ -53,6 +53,8 @@ constexpr ACmEventHandler::MASK kReadMasks =
 constexpr ACmEventHandler::MASK kWriteMasks = ACmEventHandler::CONNECT_MASK | ACmEventHandler::WRITE_MASK;
 // Every event bit with the OnClose request: the forced removal of a failed handler.
 constexpr ACmEventHandler::MASK kRemoveAndClose = ACmEventHandler::ALL_EVENTS_MASK | ACmEventHandler::CALL_ONCLOSE_MASK;
+// Posted events run at most this many per wake-up, so sockets are served between.
+constexpr DWORD kEventsPerWakeUp = 5;
 
 }  // namespace
 

@@ -41,7 +41,6 @@ public:
     CmResult UnBind(CM_HANDLE aFd);
 
     bool IsVaildHandle(CM_HANDLE aFd) const { return aFd >= 0 && aFd < m_nMaxHandler; }
-    bool IsBound(CM_HANDLE aFd) const { return IsVaildHandle(aFd) && m_pHandlers && !m_pHandlers[aFd].IsCleared(); }
     int GetMaxHandlers() const { return m_nMaxHandler; }
     CElement* GetElement() { return m_pHandlers; }
 
@@ -87,9 +86,6 @@ public:
     CmResult ProcessHandleEvent(CM_HANDLE aFd, ACmEventHandler::MASK aMask, CmResult aReason, BOOL aIsNotify,
                                 BOOL aDropConnect = FALSE);
     CmResult ProcessTimerTick();
-
-    // Posted events run at most this many per wake-up, so sockets are served between.
-    static constexpr DWORD kEventsPerWakeUp = 5;
 
 protected:
     CmResult RemoveHandleWithoutFinding_i(CM_HANDLE aFd, const CCmEventHandlerRepository::CElement& aEle,

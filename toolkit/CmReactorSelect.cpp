@@ -16,6 +16,8 @@ namespace {
 constexpr DWORD kNotifyBufferSize = 0xFFFF;
 // Result of a channel that could not be switched to non-blocking.
 constexpr CmResult kNetworkErrorCode = 20001;
+// Size of one wake-up record on the socket pair.
+constexpr size_t kRecordSize = 8;
 
 // Masks delivered for a readable and a writable descriptor.
 constexpr ACmEventHandler::MASK kReadableMask =
@@ -201,12 +203,14 @@ CmResult CCmReactorSelect::RunEventLoop()
             return CM_ERROR_FAILURE;
         }
 
+        // Only descriptors whose slot is used are served.
+        CCmEventHandlerRepository::CElement ele;
         for (int fd = 0; fd <= nMaxFd; ++fd) {
-            if (FD_ISSET(fd, &fsRead) && m_EhRepository.IsBound(fd))
+            if (FD_ISSET(fd, &fsRead) && m_EhRepository.Find(fd, ele) == CM_OK)
                 ProcessHandleEvent(fd, kReadableMask, CM_OK, FALSE);
         }
         for (int fd = 0; fd <= nMaxFd; ++fd) {
-            if (FD_ISSET(fd, &fsWrite) && m_EhRepository.IsBound(fd))
+            if (FD_ISSET(fd, &fsWrite) && m_EhRepository.Find(fd, ele) == CM_OK)
                 ProcessHandleEvent(fd, kWritableMask, CM_OK, FALSE);
         }
     }

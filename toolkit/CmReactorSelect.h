@@ -22,9 +22,6 @@ public:
     CM_HANDLE GetHandle() const override;
     int OnInput(CM_HANDLE aFd = CM_INVALID_HANDLE) override;
 
-    // Size of one wake-up record on the socket pair.
-    static constexpr size_t kRecordSize = 8;
-
 private:
     CCmPipe m_PipeNotify;
     CCmReactorBase* m_pReactor;

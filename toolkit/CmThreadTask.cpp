@@ -5,6 +5,12 @@
 
 #include "toolkit/CmTrace.h"
 
+namespace {
+
+const DWORD kEventsPerPass = 5;
+
+}  // namespace
+
 CCmThreadTaskWithEventQueueOnly::CCmThreadTaskWithEventQueueOnly() = default;
 
 CCmThreadTaskWithEventQueueOnly::~CCmThreadTaskWithEventQueueOnly() = default;

@@ -35,11 +35,9 @@ public:
     ~CCmThreadTask() override;
 
     void OnThreadInit() override;
-    // Timers, then at most kEventsPerPass events, per pass.
+    // Timers, then at most five events, per pass.
     void OnThreadRun() override;
     ICmTimerQueue* GetTimerQueue() override;
-
-    static constexpr DWORD kEventsPerPass = 5;
 
 private:
     CCmTimerQueueBase* m_pTimerQueue;
