@@ -19,7 +19,7 @@ namespace MVX_ {
 class MVX_EXPORT IEvent
 {
 public:
-    explicit IEvent(DWORD aEventType = 0);
+    explicit IEvent(DWORD aEventType);
 
     // The work itself, on the queue's thread; the queue ignores the result.
     virtual int32_t OnEventFire() = 0;

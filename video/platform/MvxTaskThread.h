@@ -74,7 +74,7 @@ public:
     // Posts the stop event behind the events already queued and stops the
     // queue; later posts are refused. Does not wait: the owner calls Join()
     // and then Destory(). 0, or -1 when the stop event cannot be allocated.
-    int32_t Stop(CCmTimeValue* aTimeout = nullptr) override;
+    int32_t Stop(CCmTimeValue* aTimeout) override;
     void OnThreadInit() override;
     void OnThreadRun() override;
     IEventQueue* GetEventQueue() override;

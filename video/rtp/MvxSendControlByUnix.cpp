@@ -92,7 +92,7 @@ void MvxSendControlByUnix::UnInitalize()
             pQueue->PostEvent(pStop);
         else
             MVX_ERROR_TRACE("process, stop, null");
-        m_pDataProcessThread->Stop();
+        m_pDataProcessThread->Stop(nullptr);
         m_pDataProcessThread->Join();
         m_pDataProcessThread->Destory();
         m_pDataProcessThread = nullptr;

@@ -85,7 +85,7 @@ BENCHMARK(BM_TimerPeriod30ms)->Iterations(3)->Unit(benchmark::kMillisecond);
 class CountEvent : public MVX_::IEvent
 {
 public:
-    explicit CountEvent(std::atomic<int64_t>& count) : m_count(count) {}
+    explicit CountEvent(std::atomic<int64_t>& count) : MVX_::IEvent(0), m_count(count) {}
     int32_t OnEventFire() override
     {
         ++m_count;

@@ -191,7 +191,7 @@ struct EventLog
 class LoggedEvent : public IEvent
 {
 public:
-    LoggedEvent(EventLog& log, int id) : m_log(log), m_id(id) {}
+    LoggedEvent(EventLog& log, int id) : IEvent(0), m_log(log), m_id(id) {}
     int32_t OnEventFire() override
     {
         m_log.fired.push_back(m_id);

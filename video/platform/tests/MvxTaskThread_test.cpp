@@ -39,7 +39,7 @@ struct RunLog
 class NamedEvent : public IEvent
 {
 public:
-    NamedEvent(RunLog& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    NamedEvent(RunLog& log, std::string name) : IEvent(0), m_log(log), m_name(std::move(name)) {}
     ~NamedEvent() override { ++m_log.ended; }
     int32_t OnEventFire() override
     {
@@ -57,7 +57,7 @@ class GateEvent : public IEvent
 {
 public:
     explicit GateEvent(ComEvent& gate, std::function<void()> onThread = {}) :
-        m_gate(gate), m_onThread(std::move(onThread))
+        IEvent(0), m_gate(gate), m_onThread(std::move(onThread))
     {
     }
     int32_t OnEventFire() override
