@@ -99,16 +99,17 @@ public:
     void Stop() override;
     void DestoryPendingEvents() override;
 
-    // Posts aEvent as the last event the queue takes and stops the queue,
-    // within one hold of the queue's mutex so that no post gets in between.
-    int32_t PostLastEventAndStop(IEvent* aEvent);
-
     // Waits once, up to aTimeout (null: no limit), when the queue is empty,
     // then takes up to aMaxCount events; MVX_E_FAIL and no events when the
     // queue is still empty (time-out or early wake-up).
     int32_t PopOrWaitPendingEvents(EventsType& aEvents, CCmTimeValue* aTimeout, DWORD aMaxCount);
 
 private:
+    friend class ComTaskThread;
+
+    // Posts aEvent as the last event the queue takes and stops the queue,
+    // within one hold of the queue's mutex so that no post gets in between.
+    int32_t PostLastEventAndStop(IEvent* aEvent);
     int32_t Post(IEvent* aEvent, bool aStopAfter);
 
     CMvxMutex m_Mutex;
