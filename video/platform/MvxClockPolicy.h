@@ -53,9 +53,9 @@ template <typename P>
 class mvx_timer_fact
 {
 public:
-    explicit mvx_timer_fact(long long val = -1) { reset(val); }
+    explicit mvx_timer_fact(long long val) { reset(val); }
 
-    void reset(long long val = -1) { tag_ = (val == -1) ? P::now() : val; }
+    void reset(long long val) { tag_ = (val == -1) ? P::now() : val; }
 
     // A start after now is taken as a wrapped clock; a start at the top of
     // the range leaves nothing to wrap over, so the plain difference stands.

@@ -55,7 +55,8 @@ void CMvxSendBpsStat::UpdateInput(unsigned long dwTimeStamp, const int nLen, uns
 }
 
 CMvxSendAdaptor::CMvxSendAdaptor()
-    : m_pfnClock(nullptr),
+    : m_Clock(-1),
+      m_pfnClock(nullptr),
       m_ClockStart(0),
       m_dwRate(0),
       m_lPreOcc(0),
@@ -79,7 +80,7 @@ void CMvxSendAdaptor::SetClock(MvxUsClock clock)
 {
     m_pfnClock = clock;
     m_ClockStart = clock ? clock() : 0;
-    m_Clock.reset();
+    m_Clock.reset(-1);
     m_PreTimes = 0;
 }
 
