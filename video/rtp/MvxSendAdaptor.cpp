@@ -64,6 +64,7 @@ CMvxSendAdaptor::CMvxSendAdaptor()
       m_bEnableDropP0(false),
       // Nothing is held back before the first drop.
       m_iLastDropPriority(MVX_LOWEST_PRIORITY),
+      m_cBpsStat(nullptr),
       m_nConnectionType(MVX_CONN_UDP),
       m_bLastIDRDropped(false),
       m_iMaxDelayBase(VIRTUAL_BUFFER_LENGTH),

@@ -29,7 +29,7 @@ public:
 class MVX_EXPORT CMvxSendBpsStat
 {
 public:
-    explicit CMvxSendBpsStat(IMvxSendBpsStatSink* pSink = nullptr);
+    explicit CMvxSendBpsStat(IMvxSendBpsStatSink* pSink);
     virtual ~CMvxSendBpsStat();
 
     void SetSink(IMvxSendBpsStatSink* pSink) { m_pSink = pSink; }
@@ -65,9 +65,6 @@ public:
     void ResetLevelThreshold(unsigned long dwBandwidth);
     long OnUpdateSendBpsStat(int* nBpsStat, int* aiHavePriority) override;
 
-    void LinearConversion(int* aiBitsRatio, int* aiHavePriority, int* aiLinearLine);
-    void AdjustVirtualBufferLen();
-
     static constexpr uint32_t VIRTUAL_BUFFER_LENGTH = 600;
     static constexpr int32_t INVALID_BANDWIDTH = -1;
     static constexpr uint32_t MIN_BANDWIDTH_THRESHOLD = 30000;
@@ -81,6 +78,8 @@ private:
     // Virtual buffer size in bytes at the current rate and length.
     int32_t GetBufSize() const;
     int64_t Elapsed() const;
+    void LinearConversion(int* aiBitsRatio, int* aiHavePriority, int* aiLinearLine);
+    void AdjustVirtualBufferLen();
 
     mvx_timer m_Clock;
     MvxUsClock m_pfnClock;

@@ -16,6 +16,7 @@ struct CMvxSendAdaptorTestPeer
     static int32_t GetBufSize(const CMvxSendAdaptor& a) { return a.GetBufSize(); }
     static unsigned char GetLastDropPriority(const CMvxSendAdaptor& a) { return a.m_iLastDropPriority; }
     static bool IsLastIDRDropped(const CMvxSendAdaptor& a) { return a.m_bLastIDRDropped; }
+    static void LinearConversion(CMvxSendAdaptor& a, int* r, int* h, int* l) { a.LinearConversion(r, h, l); }
 };
 
 // Test access to the sending controller's clock hook and state.

@@ -335,7 +335,7 @@ TEST(MvxSendAdaptor, LinearConversionTable)
         std::vector<int> ratios = c.ratios;
         std::vector<int> have = c.have;
         std::vector<int> line(15, 0);
-        adaptor.LinearConversion(ratios.data(), have.data(), line.data());
+        CMvxSendAdaptorTestPeer::LinearConversion(adaptor, ratios.data(), have.data(), line.data());
         EXPECT_EQ(c.line, line);
     }
 }
