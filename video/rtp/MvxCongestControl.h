@@ -125,12 +125,6 @@ public:
     void UpdateNetStatus(TNetStat& stat) override;
     void UnInitalize() override;
 
-    // Delay levels in delay units.
-    uint32_t GetDelayVal(uint32_t _val) const;
-    uint32_t AcceptDelay() const;
-    uint32_t NearCongestDelay(uint32_t dwAcceptDelay) const;
-    uint32_t CritiDelay() const;
-
     static constexpr uint32_t MVX_DELAY_MIN_UNIT = 20;
     static constexpr uint32_t MVX_DELAY_MAX_UNIT = 100;
     static constexpr uint32_t MVX_LOSSRATE_UNIT = 1000;
@@ -154,6 +148,11 @@ private:
     friend struct CMvxCongestControlExTestPeer;
 
     void SetMinDelay(uint32_t _delay, uint32_t _jitter);
+    // Delay levels in delay units.
+    uint32_t GetDelayVal(uint32_t _val) const;
+    uint32_t AcceptDelay() const;
+    uint32_t NearCongestDelay(uint32_t dwAcceptDelay) const;
+    uint32_t CritiDelay() const;
     void NotifyNetworkChange();
     void DoDec();
     uint32_t CorrCaled(bool bDec, double _s, double _rs, uint32_t dwBaseUpdate);

@@ -13,4 +13,7 @@ struct CMvxCongestControlExTestPeer
     static uint32_t GetDecNums(const CC& c) { return c.m_dwDecNums; }
     static uint32_t GetCriticalLR(const CC& c) { return c.m_dwCriticalLR; }
     static bool IsStarted(const CC& c) { return c.m_bStarted != FALSE; }
+    static uint32_t AcceptDelay(const CC& c) { return c.AcceptDelay(); }
+    static uint32_t NearCongestDelay(const CC& c, uint32_t accept) { return c.NearCongestDelay(accept); }
+    static uint32_t CritiDelay(const CC& c) { return c.CritiDelay(); }
 };

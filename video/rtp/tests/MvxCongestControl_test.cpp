@@ -77,10 +77,10 @@ TEST(MvxCongestControl, DelayLevelsTable)
         Control ctl(1000000, 100000, 200000, MVX_CONN_UDP);
         ctl.Report(c.base, 10, 0, 0);
         EXPECT_EQ(c.unit, CMvxCongestControlExTestPeer::GetDelayResolution(ctl.cc));
-        const uint32_t accept = ctl.cc.AcceptDelay();
+        const uint32_t accept = CMvxCongestControlExTestPeer::AcceptDelay(ctl.cc);
         EXPECT_EQ(c.accept, accept);
-        EXPECT_EQ(c.near, ctl.cc.NearCongestDelay(accept));
-        EXPECT_EQ(c.critical, ctl.cc.CritiDelay());
+        EXPECT_EQ(c.near, CMvxCongestControlExTestPeer::NearCongestDelay(ctl.cc, accept));
+        EXPECT_EQ(c.critical, CMvxCongestControlExTestPeer::CritiDelay(ctl.cc));
     }
 }
 
