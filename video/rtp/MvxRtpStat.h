@@ -103,14 +103,13 @@ public:
     // Loss in 1/256. A total loss reads 255, the largest value the byte holds.
     BYTE GetLossRateEx() const;
 
-    void DumpHistory() const;
-
 private:
     MVX_BOOL InInterval(DWORD dwTimeElapsed) const;
     MVX_BOOL DoCal();
     void UpdateLastSeqInfo(WORD _total);
     void CalImpl();
     void PrintInfo(const std::string& logdesc, WORD _total) const;
+    void DumpHistory() const;
 
     WORD m_wOldSeqId;
     WORD m_wNewSeqId;
