@@ -203,9 +203,8 @@ CRvnVidPanel::CRvnVidPanel(unsigned long window) : m_window(window)
     uint32_t black = 0;
     m_pRenderer->SetBKColor(&black);
     m_pDeliverer->SetRenderer(m_pRenderer);
-    // The view follows the window's size from its resize events, which the
-    // beat's event pass hands it; a size set before the view listened is
-    // read once here.
+    // The view follows the window's size through the redraw the beats ask
+    // for when it has changed (Beat); the first look is here.
     FollowWindowSize();
     StartBeats(kHeartBeatMs);
 }
@@ -266,6 +265,10 @@ int CRvnVidPanel::HeartBeat(void* self)
 
 void CRvnVidPanel::Beat()
 {
+    // The view takes its window's size only when asked to redraw, so every
+    // fifth beat looks at the panel's window and asks when it has changed.
+    if (++m_nBeats % kSizeCheckBeats == 0)
+        FollowWindowSize();
     X11RenderHeartBeat();
 }
 

@@ -113,9 +113,11 @@ private:
     void Notify(uint32_t code, uintptr_t param);
     static int ResizeOnMainLoop(void* self);
     static int HeartBeat(void* self);
-    // The renderer's beat: its X events (the window's resizes among them,
-    // which its view follows) and timers.
+    // The renderer's beat: its X events and timers, and every
+    // kSizeCheckBeats-th beat a look at the window's size.
     void Beat();
+    static constexpr unsigned kSizeCheckBeats = 5;
+    unsigned m_nBeats = 0;
     // The beat's timeout, every period ms; m_heartBeat names it.
     void StartBeats(unsigned period);
     // A picture was drawn on the main loop: it brings the beat, and the
