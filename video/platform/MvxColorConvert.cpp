@@ -2,7 +2,6 @@
 // single-pixel helpers of the X11 renderers.
 #include "video/platform/MvxColorConvert.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>

@@ -25,8 +25,6 @@ CMvxVideoSample::CMvxVideoSample(size_t ulAlignment, CMvxVideoSampleAllocator* p
 {
 }
 
-CMvxVideoSample::~CMvxVideoSample() {}
-
 uint32_t CMvxVideoSample::AddRef()
 {
     uint32_t count;

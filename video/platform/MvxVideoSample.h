@@ -61,7 +61,7 @@ class CMvxVideoSample : public CMvxHeapMem, public IMvxVideoSample
 {
 public:
     CMvxVideoSample(size_t ulAlignment, CMvxVideoSampleAllocator* pAllocator);
-    ~CMvxVideoSample() override;
+    ~CMvxVideoSample() override = default;
 
     CMvxVideoSample(const CMvxVideoSample&) = delete;
     CMvxVideoSample& operator=(const CMvxVideoSample&) = delete;
