@@ -272,9 +272,6 @@ CCmEventSynchronous::CCmEventSynchronous(ICmEvent* aEventPost, CCmEventQueueBase
 
 CmResult CCmEventSynchronous::OnEventFire()
 {
-    // The hand-back fires again: nothing to do.
-    if (m_bHasDestoryed.load(std::memory_order_acquire))
-        return CM_OK;
     m_Result = m_pEventPost ? m_pEventPost->OnEventFire() : CM_ERROR_NULL_POINTER;
     m_bSignalled.store(TRUE, std::memory_order_release);
     m_SendEvent.Signal();
@@ -283,11 +280,7 @@ CmResult CCmEventSynchronous::OnEventFire()
 
 void CCmEventSynchronous::OnDestorySelf()
 {
-    // Every call after the first is the sender's hand-back.
-    if (m_bHasDestoryed.exchange(TRUE, std::memory_order_acq_rel)) {
-        Release();
-        return;
-    }
+    m_bHasDestoryed.store(TRUE, std::memory_order_release);
     if (m_pEventPost) {
         m_pEventPost->OnDestorySelf();
         m_pEventPost = nullptr;
@@ -330,9 +323,9 @@ CmResult CCmEventSynchronous::WaitResultAndDeleteThis()
         return rv;
     }
     const CmResult rvEvent = m_Result;
-    // Handed back to the owner's queue (which also wakes its loop); the
-    // hand-back's destruction there, or a stopped queue's refusal here, lets
-    // go of our side.
-    m_pEventQueue->PostEvent(this, ICmEventQueue::EPRIORITY_NORMAL);
+    // The queue is not touched again: once the sender is woken its owner may
+    // end and destroy it. Letting go of our side frees the wrapper when the
+    // queue has let go of its side, or leaves it to the queue.
+    Release();
     return rvEvent;
 }

@@ -142,13 +142,11 @@ private:
 };
 
 // Carries a sent event to the owner thread and its result back. Two sides
-// hold it: the queue, until its first OnDestorySelf (after firing it, or
-// unfired, or on refusing it), and the sender, until the wrapper it hands
-// back to the queue with the result taken is destroyed there (or refused at
-// once by a stopped queue). Whichever lets go last frees it, so neither
-// frees it while the other may still touch it: a handler that stops its own
-// queue has the sender's hand-back refused, on the sender's thread, while
-// the owner may still be destroying the wrapped event.
+// hold it: the queue, until its OnDestorySelf (after firing it, or unfired,
+// or on refusing it), and the sender, until it has taken the result.
+// Whichever lets go last frees it, so neither frees it while the other may
+// still touch it, and the woken sender never touches the queue again: the
+// owner may end and destroy its queue as soon as the sender is woken.
 class CM_OS_EXPORT CCmEventSynchronous : public ICmEvent
 {
 public:
@@ -158,8 +156,8 @@ public:
     void OnDestorySelf() override;
     ~CCmEventSynchronous() override;
 
-    // Sender side, after a successful post: waits for the result and hands
-    // the wrapper back to the queue, which lets go of the sender's side.
+    // Sender side, after a successful post: waits for the result and lets go
+    // of the sender's side.
     CmResult WaitResultAndDeleteThis();
 
 private:
@@ -172,8 +170,8 @@ private:
     ICmEvent* m_pEventPost;
     CmResult m_Result;
     CCmEventQueueBase* m_pEventQueue;
-    // Whether the queue's first OnDestorySelf (which destroys the wrapped
-    // event) has begun.
+    // Whether the queue's OnDestorySelf (which destroys the wrapped event)
+    // has begun.
     std::atomic<BOOL> m_bHasDestoryed;
     std::atomic<int> m_nHolders;
     // Set before the sender is signalled; the sender waits for it rather than

@@ -99,7 +99,10 @@ CmResult CCmReactorNotifyPipe::Notify(ACmEventHandler* aEh, ACmEventHandler::MAS
     memcpy(record, &fd, sizeof(fd));
     memcpy(record + sizeof(fd), &mask, sizeof(mask));
 
-    const ssize_t nSend = ::send(fdWrite, record, sizeof(record), MSG_NOSIGNAL);
+    // Not waited on: a pair left full (the loop has ended and reads no more)
+    // would hold the write lock, and with it Close, for ever. A full pair is
+    // reported like a short write; the record, 8 bytes, goes whole or not at all.
+    const ssize_t nSend = ::send(fdWrite, record, sizeof(record), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (nSend < static_cast<ssize_t>(sizeof(record))) {
         CM_ERROR_TRACE_THIS("CCmReactorNotifyPipe::Notify, nSend=" << static_cast<long>(nSend) << " fd=" << fd
                             << " err=" << errno);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <future>
 #include <thread>
 #include <vector>
@@ -198,6 +199,42 @@ TEST(CmEventQueueTest, SenderIsReleasedWhenItsEventIsDestroyedUnfired)
     EXPECT_EQ(sent.get(), CM_ERROR_NOT_AVAILABLE);
     EXPECT_FALSE(bFired);
     EXPECT_EQ(destroyed, 1);
+}
+
+// The owner's queue goes away as soon as the sender is woken, after the sent
+// event ran or with it still queued: the sender returns without touching it.
+TEST(CmEventQueueTest, SenderWokenByAQueueThatIsThenDestroyedLeavesItAlone)
+{
+    struct Case
+    {
+        const char* what;
+        bool fire;
+        CmResult result;
+    };
+    const Case cases[] = {{"fired", true, 5}, {"destroyed unfired", false, CM_ERROR_NOT_AVAILABLE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 50; ++round) {
+            std::unique_ptr<CCmEventQueueUsingMutex> queue(new CCmEventQueueUsingMutex);
+            queue->Reset2CurrentThreadId();
+            std::atomic<int> destroyed{0};
+            CCmEventQueueUsingMutex* target = queue.get();
+            std::future<CmResult> sent = std::async(std::launch::async, [target, &destroyed] {
+                return target->SendEvent(new CFnEvent([] { return 5; }, &destroyed));
+            });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (queue->GetPendingEventsCount() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            ASSERT_EQ(queue->GetPendingEventsCount(), 1u);
+            if (c.fire) {
+                ASSERT_EQ(Drain(*queue), CM_OK);
+            }
+            queue.reset();
+            ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            EXPECT_EQ(sent.get(), c.result);
+            EXPECT_EQ(destroyed, 1);
+        }
+    }
 }
 
 // A sent event whose handler stops its own queue (its thread's last turn):

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -280,6 +282,42 @@ TEST(CmReactorTest, TimerFiresOnTheLoopThread)
     std::future<pthread_t> fired = timer.m_Fired.get_future();
     ASSERT_EQ(fired.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(pthread_equal(fired.get(), loop.m_LoopId));
+}
+
+// With no loop reading the wake-up channel, notifications fill it: the one
+// that finds it full is refused at once instead of waiting for a reader, so
+// the channel still closes.
+TEST(CmReactorTest, WakeUpChannelLeftFullRefusesInsteadOfWaiting)
+{
+    TrvTraceDoubleClient trace;
+    CCmReactorSelect reactor;
+    ASSERT_EQ(reactor.Open(), CM_OK);
+    CCmReactorNotifyPipe channel;
+    ASSERT_EQ(channel.Open(&reactor), CM_OK);
+    trace.Clear();
+    std::future<std::pair<CmResult, int>> filled = std::async(std::launch::async, [&channel] {
+        for (int i = 0; i < 10000000; ++i) {
+            const CmResult rv = channel.Notify(nullptr, ACmEventHandler::NULL_MASK);
+            if (rv != CM_OK)
+                return std::make_pair(rv, i);
+        }
+        return std::make_pair(CmResult(CM_OK), 0);
+    });
+    if (filled.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "a notification waits on the full channel";
+        // Read it empty so that the waiting send returns and the thread ends.
+        unsigned char buf[4096];
+        while (filled.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+            while (::recv(channel.GetHandle(), buf, sizeof(buf), MSG_DONTWAIT) > 0) {
+            }
+        }
+    }
+    const std::pair<CmResult, int> result = filled.get();
+    EXPECT_EQ(result.first, CM_ERROR_UNEXPECTED);
+    EXPECT_GT(result.second, 0);
+    EXPECT_TRUE(trace.Contains("CCmReactorNotifyPipe::Notify, nSend=-1 fd=-1 err=" + std::to_string(EAGAIN)));
+    EXPECT_EQ(channel.Close(), CM_OK);
+    reactor.Close();
 }
 
 TEST(CmReactorTest, DescriptorBeyondTheSelectSetIsRefused)

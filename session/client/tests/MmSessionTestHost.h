@@ -467,6 +467,20 @@ inline void MmFlushNetwork()
         pNet->GetEventQueue()->SendEvent(new CFnEvent([] { return CM_OK; }));
 }
 
+// A turn of each shared thread of the split sessions (the task thread, 2000,
+// and the forward thread, 2002) that exists. Their timers see the test clock
+// only when they wake: a deletion that a timer of theirs hands over, timed at
+// a clock moved while they ran, waits for such a turn.
+inline void MmTurnSplitThreads()
+{
+    CCmThreadManager* pThreads = CCmThreadManager::Instance();
+    for (int nType : {2000, 2002}) {
+        ACmThread* pThread = pThreads ? pThreads->GetThread(nType) : nullptr;
+        if (pThread)
+            pThread->GetEventQueue()->SendEvent(new CFnEvent([] { return CM_OK; }));
+    }
+}
+
 inline void MmHost(const std::function<void()>& aFn)
 {
     CMmTestHost::Instance().Run(aFn);
@@ -512,6 +526,7 @@ inline void MmDestroySessions(std::vector<IMmClientSession*>& aSessions)
         if (CCmTestClock::IsInstalled())
             CCmTestClock::AdvanceMs(1000);
         CMmTestHost::Instance().Drain();
+        MmTurnSplitThreads();
         MmFlushNetwork();
     }
 }
