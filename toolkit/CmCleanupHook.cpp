@@ -1,5 +1,5 @@
 // Storage of the clean-up entry points the HTTP layer installs and of the
-// network-thread entry point the transport layer installs.
+// network-thread entry points the transport layer installs.
 #include "toolkit/CmCleanupHook.h"
 
 #include <atomic>
@@ -28,6 +28,7 @@ CmCleanupHooks CmGetCleanupHooks()
 
 namespace {
 std::atomic<CmNetworkThreadStartFn> s_pfnNetworkThreadStart{nullptr};
+std::atomic<CmNetworkThreadForgetFn> s_pfnNetworkThreadForget{nullptr};
 }  // namespace
 
 void CmSetNetworkThreadStarter(CmNetworkThreadStartFn aStart)
@@ -38,4 +39,14 @@ void CmSetNetworkThreadStarter(CmNetworkThreadStartFn aStart)
 CmNetworkThreadStartFn CmGetNetworkThreadStarter()
 {
     return s_pfnNetworkThreadStart.load(std::memory_order_acquire);
+}
+
+void CmSetNetworkThreadForgetter(CmNetworkThreadForgetFn aForget)
+{
+    s_pfnNetworkThreadForget.store(aForget, std::memory_order_release);
+}
+
+CmNetworkThreadForgetFn CmGetNetworkThreadForgetter()
+{
+    return s_pfnNetworkThreadForget.load(std::memory_order_acquire);
 }

@@ -1,7 +1,8 @@
 // The connection manager lives in the transport layer above the toolkit; that
-// layer installs this entry point so that the thread manager's start-up makes
-// sure the connection manager exists, which starts the network thread,
-// without the toolkit linking upward.
+// layer installs these entry points so that the thread manager's start-up
+// makes sure the connection manager exists, which starts the network thread,
+// and its end has the connection manager forget that thread, without the
+// toolkit linking upward.
 #pragma once
 
 #include "toolkit/CmDef.h"
@@ -14,3 +15,11 @@ typedef CmResult (*CmNetworkThreadStartFn)();
 // network thread itself (a process without the transport layer).
 CM_OS_EXPORT void CmSetNetworkThreadStarter(CmNetworkThreadStartFn aStart);
 CM_OS_EXPORT CmNetworkThreadStartFn CmGetNetworkThreadStarter();
+
+// Forgets the network thread the starter made; called once the thread
+// manager has destroyed its threads, so a later start makes a new one.
+typedef void (*CmNetworkThreadForgetFn)();
+
+// Replaces the entry point; null skips the step.
+CM_OS_EXPORT void CmSetNetworkThreadForgetter(CmNetworkThreadForgetFn aForget);
+CM_OS_EXPORT CmNetworkThreadForgetFn CmGetNetworkThreadForgetter();

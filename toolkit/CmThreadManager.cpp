@@ -22,6 +22,17 @@
 std::atomic<CCmThreadManager*> CCmThreadManager::s_pThreadManagerOnlyOne{nullptr};
 BOOL CCmThreadManager::s_bThreadManagerOnlyOneByNew = FALSE;
 
+namespace {
+
+// Has whoever started the network thread forget it: the threads are gone.
+void ForgetNetworkThread()
+{
+    if (const CmNetworkThreadForgetFn pfnForget = CmGetNetworkThreadForgetter())
+        pfnForget();
+}
+
+}  // namespace
+
 CM_THREAD_ID CCmThreadManager::GetThreadSelfId()
 {
     return pthread_self();
@@ -105,6 +116,7 @@ CCmThreadManager::~CCmThreadManager()
     SocketCleanup();
     if (s_pThreadManagerOnlyOne.load(std::memory_order_relaxed) == this)
         s_pThreadManagerOnlyOne.store(nullptr, std::memory_order_release);
+    ForgetNetworkThread();
 }
 
 void CCmThreadManager::CleanupOnlyOne()
@@ -146,6 +158,7 @@ void CCmThreadManager::CleanupOnlyOne()
         delete pManager;
 
     s_pThreadManagerOnlyOne.store(nullptr, std::memory_order_release);
+    ForgetNetworkThread();
 
     CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne close tracer");
     CCmT120Trace::instance()->Close();
@@ -423,9 +436,10 @@ BOOL CCmStopFlag::IsFlagStopped() const
 
 CCmSignalStop::CCmSignalStop() : ICmEvent(0), m_pThread(nullptr) {}
 
+CCmSignalStop CCmSignalStop::s_instance;
+
 CCmSignalStop* CCmSignalStop::Instance()
 {
-    static CCmSignalStop s_instance;
     return &s_instance;
 }
 

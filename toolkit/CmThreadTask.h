@@ -109,5 +109,8 @@ public:
 private:
     CCmSignalStop();
 
+    // Built as the library is loaded, destroyed at exit.
+    static CCmSignalStop s_instance;
+
     ACmThread* m_pThread;
 };

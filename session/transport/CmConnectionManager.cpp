@@ -25,40 +25,71 @@ CCmConnectionManager CCmConnectionManager::s_ConnectionManagerSingleton;
 
 namespace {
 
-// The thread manager's start-up calls this to start the network thread on a
-// new select reactor.
+// The thread manager's start-up calls this: making sure the connection
+// manager exists starts the network thread.
 CmResult StartNetworkThread()
 {
-    CCmThreadManager* pThreadManager = CCmThreadManager::Instance();
-    if (!pThreadManager)
-        return CM_ERROR_UNEXPECTED;
-    ACmThread* pNetwork = nullptr;
-    return pThreadManager->CreateReactorThread(CCmThreadManager::TT_NETWORK, CCmThreadManager::CreateNetworkReactor(),
-                                               pNetwork);
+    return CCmConnectionManager::Instance() ? CM_OK : CM_ERROR_UNEXPECTED;
+}
+
+// The thread manager's end calls this once its threads are destroyed.
+void ForgetNetworkThread()
+{
+    CCmConnectionManager::CleanupInstance();
 }
 
 // Runs when the library is loaded.
 struct CCmConnectionManagerStarter
 {
-    CCmConnectionManagerStarter() { CmSetNetworkThreadStarter(&StartNetworkThread); }
+    CCmConnectionManagerStarter()
+    {
+        CmSetNetworkThreadStarter(&StartNetworkThread);
+        CmSetNetworkThreadForgetter(&ForgetNetworkThread);
+    }
 } s_Starter;
 
 }  // namespace
 
-CCmConnectionManager::CCmConnectionManager() = default;
+CCmConnectionManager::CCmConnectionManager() : m_pNetworkThread(nullptr) {}
 
 // The network thread belongs to the thread manager, which stops it.
 CCmConnectionManager::~CCmConnectionManager() = default;
 
 CCmConnectionManager* CCmConnectionManager::Instance()
 {
-    // Without a thread manager there is no network thread for a connector;
-    // asking for the manager makes one, with that thread, on first use.
-    if (!CCmThreadManager::Instance()) {
-        CM_WARNING_TRACE("CCmConnectionManager::Instance, no thread manager, so no network thread.");
-        return nullptr;
+    CCmConnectionManager* pManager = &s_ConnectionManagerSingleton;
+    if (!pManager->m_pNetworkThread.load(std::memory_order_acquire) &&
+        CCmThreadManager::GetNetworkThreadModule() == CCmThreadManager::TM_MULTI_ONE_DEDICATED) {
+        const CmResult rv = pManager->SpawnNetworkThread_i();
+        if (rv != CM_OK) {
+            CM_WARNING_TRACE("CCmConnectionManager::Instance, SpawnNetworkThread_i() failed! rv=" << rv);
+            return nullptr;
+        }
     }
+    return pManager;
+}
+
+CCmConnectionManager* CCmConnectionManager::CleanupInstance()
+{
+    s_ConnectionManagerSingleton.m_pNetworkThread.store(nullptr, std::memory_order_release);
     return &s_ConnectionManagerSingleton;
+}
+
+CmResult CCmConnectionManager::SpawnNetworkThread_i()
+{
+    // Without a thread manager asking for one makes it, and its start-up
+    // comes back here for the network thread.
+    CCmThreadManager* pThreadManager = CCmThreadManager::Instance();
+    if (!pThreadManager)
+        return CM_ERROR_UNEXPECTED;
+    if (m_pNetworkThread.load(std::memory_order_acquire))
+        return CM_OK;
+    ACmThread* pNetwork = nullptr;
+    const CmResult rv = pThreadManager->CreateReactorThread(CCmThreadManager::TT_NETWORK,
+                                                            CCmThreadManager::CreateNetworkReactor(), pNetwork);
+    if (rv == CM_OK)
+        m_pNetworkThread.store(pNetwork, std::memory_order_release);
+    return rv;
 }
 
 CmResult CCmConnectionManager::CreateConnectionClient(DWORD aType, ICmConnector*& aConClient)

@@ -3,8 +3,11 @@
 // manager starts when the thread manager makes its main thread.
 #pragma once
 
+#include <atomic>
+
 #include "toolkit/CmDef.h"
 
+class ACmThread;
 class ICmConnector;
 class ICmDetectionConnector;
 
@@ -52,10 +55,13 @@ public:
         UDP_SEND_MAX_LEN = 16384
     };
 
-    // The manager, once the toolkit's thread manager (and with it the
-    // network thread) exists, which the call makes on first use; null when
-    // it could not be made.
+    // The manager. While it has no network thread the call spawns one (and
+    // the toolkit's thread manager, when there is none yet) and remembers it;
+    // null when that failed.
     static CCmConnectionManager* Instance();
+    // Forgets the remembered network thread, which the thread manager has
+    // destroyed, so that a later use spawns a new one; the manager.
+    static CCmConnectionManager* CleanupInstance();
 
     ~CCmConnectionManager();
 
@@ -77,10 +83,18 @@ public:
 private:
     CCmConnectionManager();
 
+    // A reactor thread of type TT_NETWORK over a new select reactor,
+    // remembered in m_pNetworkThread.
+    CmResult SpawnNetworkThread_i();
+
     // Network thread: the connector itself, never a thread proxy.
     CmResult CreateConnectionClient_i(DWORD aType, ICmConnector*& aConClient);
     // A package connection over a base connector; aType becomes the kind made.
     CmResult CreateCsConnectionClient(DWORD& aType, ICmConnector*& aConClient);
 
     static CCmConnectionManager s_ConnectionManagerSingleton;
+
+    // The network thread spawned for the manager (owned by the thread
+    // manager), or null; read by every thread that asks for the manager.
+    std::atomic<ACmThread*> m_pNetworkThread;
 };

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/transport/CmConnectionManager.h"
+#include "toolkit/CmNetworkThreadHook.h"
 #include "toolkit/CmReactorInterface.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
+#include "toolkit/CmTrace.h"
 #include "toolkit/tests/CmTestEvent.h"
 
 namespace {
@@ -52,6 +56,30 @@ TEST_F(CmConnectionManagerTest, ANewUseAfterCleanUpSpawnsAFreshNetworkThread)
     ACmThread* pNetwork = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_NETWORK);
     ASSERT_NE(pNetwork, nullptr);
     EXPECT_EQ(pNetwork->GetEventQueue()->SendEvent(new CFnEvent([] { return 4; })), 4);
+}
+
+// A thread manager that started its network thread itself (no starter
+// installed) leaves the connection manager nothing to spawn: the second
+// network thread is refused, and so is the manager.
+TEST_F(CmConnectionManagerTest, ASpawnThatFailsIsReportedAndGivesNoManager)
+{
+    // The clean-up closed the trace.
+    CCmT120Trace::instance()->Open();
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    const CmNetworkThreadStartFn saved = CmGetNetworkThreadStarter();
+    CmSetNetworkThreadStarter(nullptr);
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
+    CmSetNetworkThreadStarter(saved);
+    ASSERT_NE(pManager, nullptr);
+    ACmThread* pNetwork = pManager->GetThread(CCmThreadManager::TT_NETWORK);
+    ASSERT_NE(pNetwork, nullptr);
+
+    trace.Clear();
+    EXPECT_EQ(CCmConnectionManager::Instance(), nullptr);
+    EXPECT_TRUE(trace.Contains("CCmConnectionManager::Instance, SpawnNetworkThread_i() failed! rv=" +
+                               std::to_string(CM_ERROR_FOUND)));
+    EXPECT_EQ(pManager->GetThread(CCmThreadManager::TT_NETWORK), pNetwork);
 }
 
 }  // namespace
