@@ -81,12 +81,17 @@ public:
     void read_config();
     const char* get_trace_dir();
     const char* get_process_name();
-    // Loads the trace library and looks its output functions up, once until
-    // Close. After the thread manager's clean-up has closed it, every line is
-    // dropped until the process ends; only tests that start the toolkit anew
-    // open it again, so the library does not export it.
-    __attribute__((visibility("hidden"))) void Open();
     void Close();
+
+private:
+    friend struct CCmT120TraceTestPeer;
+
+    // Loads the trace library and looks its output functions up, once until
+    // Close (the constructor does). After the thread manager's clean-up has
+    // closed it, every line is dropped until the process ends; only tests
+    // that start the toolkit anew open it again, so the library does not
+    // export it.
+    __attribute__((visibility("hidden"))) void Open();
 
 protected:
     // load for the main record, under m_mutex: once only for a null hTrace;

@@ -24,6 +24,7 @@
 #include "toolkit/CmTimerWrapperID.h"
 #include "toolkit/CmTrace.h"
 #include "toolkit/tests/CmTestEvent.h"
+#include "toolkit/tests/CmTraceTestPeer.h"
 
 namespace {
 
@@ -502,7 +503,7 @@ TEST_F(CmThreadTest, CleanupRunsTheInstalledStepsBeforeAnyThreadStops)
 TEST_F(CmThreadTest, CleanupReleasesTheProxyWaitThenStopsTheResolver)
 {
     // The clean-up before this test closed the trace.
-    CCmT120Trace::instance()->Open();
+    CCmT120TraceTestPeer::Reopen();
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
     static std::vector<std::string>* s_pTold;

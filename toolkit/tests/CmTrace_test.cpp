@@ -18,6 +18,7 @@
 #include "toolkit/CmString.h"
 #include "toolkit/CmTrace.h"
 #include "toolkit/tests/CmTestHome.h"
+#include "toolkit/tests/CmTraceTestPeer.h"
 
 namespace {
 
@@ -367,8 +368,8 @@ TEST_F(CmOwnTrace, CloseDropsEveryLine)
     EXPECT_EQ(Calls(*trace, CM_TRACE_LEVEL_INFO), 0);
     trace->Close();
     // Opened again (the toolkit started after a clean-up), lines go out.
-    trace->Open();
-    trace->Open();
+    CCmT120TraceTestPeer::Open(*trace);
+    CCmT120TraceTestPeer::Open(*trace);
     EXPECT_EQ(Calls(*trace, CM_TRACE_LEVEL_ERROR), 1);
     trace->Close();
 }

@@ -20,6 +20,7 @@
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
+#include "toolkit/tests/CmTraceTestPeer.h"
 
 namespace {
 
@@ -621,7 +622,7 @@ TEST(AqeLevelLines, LevelQueriesWriteTheirDetailLinesAboveLevel29)
 {
     // The toolkit's clean-up in an earlier test of the program closed the
     // trace, which stays closed until opened.
-    CCmT120Trace::instance()->Open();
+    CCmT120TraceTestPeer::Reopen();
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
     CTRVAE_AQE aqe;

@@ -33,6 +33,7 @@
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/tests/CmTestEvent.h"
+#include "toolkit/tests/CmTraceTestPeer.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ TEST_F(CmDnsManagerTest, TheToolkitsCleanupStopsTheDnsThreadFirst)
 TEST_F(CmDnsManagerTest, CleanupWithoutAResolverMakesAndShutsOneDown)
 {
     CCmThreadManager::CleanupOnlyOne();
-    CCmT120Trace::instance()->Open();
+    CCmT120TraceTestPeer::Reopen();
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
     ASSERT_NE(CCmThreadManager::Instance(), nullptr);

@@ -21,6 +21,7 @@
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
+#include "toolkit/tests/CmTraceTestPeer.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ protected:
     {
         CCmThreadManager::CleanupOnlyOne();
         // The clean-up closed the trace, which stays closed until opened.
-        CCmT120Trace::instance()->Open();
+        CCmT120TraceTestPeer::Reopen();
         ASSERT_NE(CCmThreadManager::Instance(), nullptr);
         m_pGetter = CCmHttpAuthInfoGetterByUpperLayer::Instance();
     }

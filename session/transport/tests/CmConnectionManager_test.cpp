@@ -13,6 +13,7 @@
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
 #include "toolkit/tests/CmTestEvent.h"
+#include "toolkit/tests/CmTraceTestPeer.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(CmConnectionManagerTest, ANewUseAfterCleanUpSpawnsAFreshNetworkThread)
 TEST_F(CmConnectionManagerTest, ASpawnThatFailsIsReportedAndGivesNoManager)
 {
     // The clean-up closed the trace.
-    CCmT120Trace::instance()->Open();
+    CCmT120TraceTestPeer::Reopen();
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
     const CmNetworkThreadStartFn saved = CmGetNetworkThreadStarter();
