@@ -31,18 +31,17 @@ LPBYTE NewZeroed(size_t aSize)
     return p;
 }
 
-// RSA-OAEP in one direction with a key that is already loaded.
+// RSA-OAEP in one direction with a key that is already loaded;
+// CM_ERROR_FAILURE, which the caller reports to the error BIO, when OpenSSL
+// refuses.
 CmResult RsaOaep(bool bEncrypt, EVP_PKEY* aKey, const BYTE* aIn, int aInLen, LPBYTE& aOut, int& aOutLen)
 {
     CmPkeyCtxPtr ctx(EVP_PKEY_CTX_new(aKey, nullptr));
     const bool ready = ctx && (bEncrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get())) == 1 &&
                        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING) == 1;
     const int modulus = EVP_PKEY_get_size(aKey);
-    if (!ready || modulus <= 0 || aInLen < 0) {
-        CRiVirova::PrintError("RSA operation error\n");
-        CRiVirova::PrintErrorList();
+    if (!ready || modulus <= 0 || aInLen < 0)
         return CM_ERROR_FAILURE;
-    }
     std::unique_ptr<BYTE[]> out(NewZeroed(static_cast<size_t>(modulus)));
     CM_ASSERTE_RETURN(out, CM_ERROR_OUT_OF_MEMORY);
     size_t outLen = static_cast<size_t>(modulus);
@@ -50,8 +49,6 @@ CmResult RsaOaep(bool bEncrypt, EVP_PKEY* aKey, const BYTE* aIn, int aInLen, LPB
                             : EVP_PKEY_decrypt(ctx.get(), out.get(), &outLen, aIn, static_cast<size_t>(aInLen));
     if (rc <= 0 || outLen == 0) {
         OPENSSL_cleanse(out.get(), static_cast<size_t>(modulus));
-        CRiVirova::PrintError("RSA operation error\n");
-        CRiVirova::PrintErrorList();
         return CM_ERROR_FAILURE;
     }
     aOutLen = static_cast<int>(outLen);
@@ -87,7 +84,12 @@ CmResult CCmKeyExchange_RSA::EncryptSessionKey(CRiVirova* /*pCrypto*/, LPBYTE lp
     cert.reset();
     if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
         return CM_ERROR_FAILURE;
-    return RsaOaep(true, key.get(), lpKey, iKeyLen, lpEKey, iEKeyLength);
+    const CmResult rv = RsaOaep(true, key.get(), lpKey, iKeyLen, lpEKey, iEKeyLength);
+    if (rv == CM_ERROR_FAILURE) {
+        CRiVirova::PrintError("RSA operation error\n");
+        CRiVirova::PrintErrorList();
+    }
+    return rv;
 }
 
 CmResult CCmKeyExchange_RSA::DecryptSessionKey(CRiVirova* pCrypto, LPBYTE lpEKey, int iEKeyLength, LPBYTE& lpKey,
@@ -107,7 +109,12 @@ CmResult CCmKeyExchange_RSA::DecryptSessionKey(CRiVirova* pCrypto, LPBYTE lpEKey
     CmPkeyPtr key(PEM_read_bio_PrivateKey(mem.get(), nullptr, CRiVirova::password_callback, &cb));
     if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
         return CM_ERROR_FAILURE;
-    return RsaOaep(false, key.get(), lpEKey, iEKeyLength, lpKey, iKeyLength);
+    const CmResult rv = RsaOaep(false, key.get(), lpEKey, iEKeyLength, lpKey, iKeyLength);
+    if (rv == CM_ERROR_FAILURE) {
+        CRiVirova::PrintError("RSA operation error\n");
+        CRiVirova::PrintErrorList();
+    }
+    return rv;
 }
 
 CmResult CCmKeyExchange_PKCS7::EncryptSessionKey(CRiVirova* pCrypto, LPBYTE lpKey, int iKeyLen,

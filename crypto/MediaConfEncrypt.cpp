@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "crypto/ExtAesCrypto.h"
 #include "crypto/MeetingKeyMaterial.h"
 #include "crypto/RiVirova.h"
 #include "toolkit/CmTrace.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr DWORD kSharedKeyLen = 32;
 constexpr DWORD kMacLen = 32;
 constexpr DWORD kMd5Len = 16;
+// Length of a SHA-256 digest, the version-2 data key.
+constexpr DWORD kSha256Len = 32;
 constexpr DWORD kMaxDigestInput = 2048;
 // The AES helpers take int lengths, with room for the block padding.
 constexpr DWORD kMaxCipherInput = static_cast<DWORD>(INT32_MAX) - 16;
@@ -204,24 +207,27 @@ CmResult CMediaConfEncrypt::InitDataKey(DWORD dwConfID, DWORD dwSiteID, DWORD dw
                                  dwSiteID);
     CM_INFO_TRACE_THIS("CMediaConfEncrypt::Initialize() initialize data key: MeetingNumber="
                        << dwMeetingNumber << " dwSiteID " << dwSiteID << " ConfId " << dwConfID);
-    LPBYTE lpDigest = nullptr;
-    LPBYTE lpData = const_cast<LPBYTE>(material.GetData());
     if (wKeyVersion == 2) {
-        if (!material.IsGood() || IRiVirova::SHA256(lpData, material.GetLength(), lpDigest) != CM_OK) {
+        BYTE digest[kSha256Len] = {0};
+        if (!material.IsGood() || !IExtCommUtils::SHA256(material.GetData(), material.GetLength(), digest)) {
             CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() Error SHA256 private KEY ConfId=" << dwConfID);
             return CM_ERROR_OUT_OF_MEMORY;
         }
-        m_dwKeyLen = 32;
+        m_dwKeyLen = kSha256Len;
+        m_pEncryptkey = CopyOf(digest, m_dwKeyLen);
+        std::memset(digest, 0, sizeof(digest));
     } else {
+        LPBYTE lpDigest = nullptr;
+        LPBYTE lpData = const_cast<LPBYTE>(material.GetData());
         if (!material.IsGood() || IRiVirova::MD5(lpData, material.GetLength(), lpDigest) != CM_OK) {
             CM_ERROR_TRACE_THIS("CMediaConfEncrypt::Initialize() Error MD5 private KEY ConfId=" << dwConfID);
             return CM_ERROR_OUT_OF_MEMORY;
         }
         m_dwKeyLen = kMd5Len;
+        std::unique_ptr<BYTE[]> digest(lpDigest);
+        m_pEncryptkey = CopyOf(digest.get(), m_dwKeyLen);
+        std::memset(digest.get(), 0, m_dwKeyLen);
     }
-    std::unique_ptr<BYTE[]> digest(lpDigest);
-    m_pEncryptkey = CopyOf(digest.get(), m_dwKeyLen);
-    std::memset(digest.get(), 0, m_dwKeyLen);
     if (!m_pEncryptkey) {
         m_dwKeyLen = 0;
         CM_ASSERTE(m_pEncryptkey);

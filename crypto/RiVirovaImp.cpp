@@ -115,13 +115,6 @@ bool RandomDigest(BYTE* aOut)
     return ok;
 }
 
-// OpenSSL's key-generation callback, handing its stage and count on.
-int KeygenProgress(EVP_PKEY_CTX* aCtx)
-{
-    CRiVirova::callback(EVP_PKEY_CTX_get_keygen_info(aCtx, 0), EVP_PKEY_CTX_get_keygen_info(aCtx, 1), nullptr);
-    return 1;
-}
-
 }  // namespace
 
 CRiVirova::CRiVirova()
@@ -420,7 +413,11 @@ CmResult CRiVirova::CreateReqPrivatePair(const char* username, const char* passw
     BIGNUM* e = BN_new();
     const bool eSet = e && BN_set_word(e, kRsaExponent) == 1 && EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e) == 1;
     BN_free(e);
-    EVP_PKEY_CTX_set_cb(ctx.get(), KeygenProgress);
+    // OpenSSL's key-generation callback hands its stage and count on.
+    EVP_PKEY_CTX_set_cb(ctx.get(), [](EVP_PKEY_CTX* aCtx) {
+        callback(EVP_PKEY_CTX_get_keygen_info(aCtx, 0), EVP_PKEY_CTX_get_keygen_info(aCtx, 1), nullptr);
+        return 1;
+    });
     if (!eSet || EVP_PKEY_keygen(ctx.get(), &raw) != 1) {
         CM_ERROR_TRACE_THIS("CRiVirova::CreateReqPrivatePair, RSA key generation fail");
         PrintErrorList();

@@ -48,8 +48,12 @@ public:
     const CCmString& GetClientPriKey() const { return m_strClientPriKey; }
     const CCmString& GetClientPasswd() const { return m_strClientPasswd; }
 
-    // The helpers below serve the key-exchange and data-cipher handlers of
-    // this library and stay inside it: the exported class has none of them.
+private:
+    // The helpers below serve the key-exchange handlers of this library and
+    // stay inside it: the exported class has none of them.
+    friend class CCmKeyExchange_RSA;
+    friend class CCmKeyExchange_PKCS7;
+    friend struct CRiVirovaTestPeer;
 
     // Texts for the error BIO; nothing is written while there is none.
     __attribute__((visibility("hidden"))) static void PrintError(const char* aFormat, ...)
@@ -70,7 +74,6 @@ public:
     __attribute__((visibility("hidden"))) static int verify_callback(int ok, X509_STORE_CTX* ctx);
     __attribute__((visibility("hidden"))) static void callback(int p, int n, void* arg);
 
-private:
     // The only format the loaders take.
     enum
     {

@@ -7,12 +7,13 @@
 #include <openssl/x509.h>
 
 #include "crypto/RiVirovaImp.h"
+#include "crypto/tests/RiVirovaTestPeer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    X509_free(CRiVirova::load_cert_mem(text.c_str()));
-    EVP_PKEY_free(CRiVirova::load_key_mem(text.c_str(), "fuzz-pass"));
+    X509_free(CRiVirovaTestPeer::LoadCert(text.c_str()));
+    EVP_PKEY_free(CRiVirovaTestPeer::LoadKey(text.c_str(), "fuzz-pass"));
 
     CRiVirova* crypto = new CRiVirova();
     crypto->AddReference();

@@ -16,6 +16,7 @@
 #include "crypto/RiVirova.h"
 #include "crypto/RiVirovaImp.h"
 #include "crypto/tests/CryptoTestUtil.h"
+#include "crypto/tests/RiVirovaTestPeer.h"
 
 using namespace crypto_test;
 
@@ -477,8 +478,8 @@ TEST(RiVirovaShared, ErrorBioOfObjectsOnTwoThreads)
         for (int i = 0; i < 2000; ++i) {
             Crypto c;
             ASSERT_EQ(c->Init(nullptr, nullptr, nullptr, nullptr), CM_OK);
-            CRiVirova::PrintError("churn %d\n", i);
-            CRiVirova::PrintErrorList();
+            CRiVirovaTestPeer::PrintError(("churn " + std::to_string(i) + "\n").c_str());
+            CRiVirovaTestPeer::PrintErrorList();
         }
     };
     std::thread a(churn);
