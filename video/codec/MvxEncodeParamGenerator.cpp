@@ -319,7 +319,7 @@ int32_t CMvxBaseEncodeParamGenerator::GetPerformanceFromEncodeLevel(unsigned int
 {
     if (m_nSpatialNum == 0 || m_nSpatialNum > MVX_MAX_SPATIAL_NUM ||
         nLevel > m_nSpatialLevelMax[m_nSpatialNum - 1]) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(nLevel <= m_nSpatialLevelMax[m_nSpatialNum - 1])");
+        MVX_ASSERT_FAILED("(nLevel <= m_nSpatialLevelMax[m_nSpatialNum - 1])");
         return MVX_E_INVALIDARG;
     }
     nPerformanceLevel = xConfigOfLevel(nLevel);

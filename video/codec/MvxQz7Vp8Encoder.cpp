@@ -104,9 +104,9 @@ int32_t CMvxQz7Vp8Encoder::Init(CMvxEncodeParam* pEncodeParam, IMvxEncoderSink* 
         spfuncCreate = nullptr;
         spfuncDestroy = nullptr;
         if (!haveCreate)
-            MvxTraceAssertion(__FILE__, __LINE__, "(spfuncCreate)");
+            MVX_ASSERT_FAILED("(spfuncCreate)");
         else
-            MvxTraceAssertion(__FILE__, __LINE__, "(spfuncDestroy)");
+            MVX_ASSERT_FAILED("(spfuncDestroy)");
         return MVX_E_FAIL;
     }
 

@@ -42,7 +42,7 @@ int32_t CMvxVideoEncoder::Init(CMvxEncodeParam* pEncodeParam, IMvxEncoderSink* p
     else
         pEncoder = new (std::nothrow) CMvxH264SvcEncoder;
     if (!pEncoder) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(pEncoder)");
+        MVX_ASSERT_FAILED("(pEncoder)");
         return MVX_E_OUTOFMEMORY;
     }
     // An encoder whose Init failed (a codec module missing, say) stays in

@@ -47,9 +47,9 @@ int32_t CMvxEngineImp::Initialize()
 
     ret = MvxCreateRtpMonitorManager(this, &m_pRtpMonitorMnanger);
     if (ret != MVX_S_OK)
-        MvxTraceAssertion(__FILE__, __LINE__, "MVX_S_OK == ret");
+        MVX_ASSERT_FAILED("MVX_S_OK == ret");
     if (!m_pRtpMonitorMnanger) {
-        MvxTraceAssertion(__FILE__, __LINE__, "m_pRtpMonitorMnanger");
+        MVX_ASSERT_FAILED("m_pRtpMonitorMnanger");
         MVX_ERROR_TRACE("CMvxVideoSession::Initialize,MvxCreateRtpMonitorManager failed" << ",this=" << (void*)this);
     }
 
@@ -169,7 +169,7 @@ int32_t CMvxEngineImp::CreateVideoListenChannel(uint32_t dwSSRC, MvxListenChanne
         *ppListenChannel = nullptr;
         // The line names the start's own result, not the monitor removal's.
         if (m_pRtpMonitorMnanger->RemoveRtpMonitor(dwSSRC) != MVX_S_OK)
-            MvxTraceAssertion(__FILE__, __LINE__, "MVX_SUCCEEDED(lret)");
+            MVX_ASSERT_FAILED("MVX_SUCCEEDED(lret)");
         MVX_ERROR_TRACE("CMvxEngineImp::CreateVideoListenChannel,pListenChannel->Initialize failed,lret="
                         << lret << ",this=" << (void*)this);
         return MVX_E_FAIL;
@@ -196,7 +196,7 @@ int32_t CMvxEngineImp::DestroyVideoListenChannel(uint32_t dwSSRC)
     if (pListen)
         pListen->Release();
     else
-        MvxTraceAssertion(__FILE__, __LINE__, "pListen");
+        MVX_ASSERT_FAILED("pListen");
     if (m_pRtpMonitorMnanger) {
         m_pRtpMonitorMnanger->RemoveRtpMonitor(dwSSRC);
         MVX_INFO_TRACE("CMvxEngineImp::DestroyVideoListenChannel,RemoveRtpMonitor end,dwSSRC=" << dwSSRC);

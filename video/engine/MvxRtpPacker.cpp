@@ -116,7 +116,7 @@ int32_t CMvxRtpPacker::OnOutputData(CMvxEncoderOutput& output)
 {
     const int32_t nal_count = output.nal_count;
     if (!(nal_count <= MVX_MAX_NAL_COUNT && nal_count >= 0)) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(nal_count<= 128 && nal_count>=0)");
+        MVX_ASSERT_FAILED("(nal_count<= 128 && nal_count>=0)");
         return MVX_E_INVALIDARG;
     }
 
@@ -165,7 +165,7 @@ int32_t CMvxRtpPacker::pack(CMvxEncoderOutput& output)
     if (!m_pRtpSession)
         return MVX_E_FAIL;
     if (!m_pRtpPacket && !GrowPacketArray(MVX_PACKER_INITIAL_PACKETS)) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(m_pRtpPacket)");
+        MVX_ASSERT_FAILED("(m_pRtpPacket)");
         return MVX_E_OUTOFMEMORY;
     }
 
@@ -176,7 +176,7 @@ int32_t CMvxRtpPacker::pack(CMvxEncoderOutput& output)
     const int32_t startBytes = output.nStartByteCount > 0 ? output.nStartByteCount : 0;
     const int32_t payload = len - startBytes;
     if (payload < 1) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(len>output.nStartByteCount)");
+        MVX_ASSERT_FAILED("(len>output.nStartByteCount)");
         return MVX_E_INVALIDARG;
     }
 
@@ -196,7 +196,7 @@ int32_t CMvxRtpPacker::pack(CMvxEncoderOutput& output)
                         << " , m_nPackedRtpCount = " << m_nPackedRtpCount << " , fec_packet_num = " << fec_packet_num
                         << " , packet_num = " << packet_num);
         if (total > INT32_MAX || !GrowPacketArray(static_cast<int>(total))) {
-            MvxTraceAssertion(__FILE__, __LINE__, "(pTemp)");
+            MVX_ASSERT_FAILED("(pTemp)");
             return MVX_E_OUTOFMEMORY;
         }
     }
@@ -255,7 +255,7 @@ int32_t CMvxRtpPacker::pack(CMvxEncoderOutput& output)
     }
     for (int j = 0; j < fec_packet_num; ++j) {
         if (!(j < kMaxFecPackets)) {
-            MvxTraceAssertion(__FILE__, __LINE__, "(i<64)");
+            MVX_ASSERT_FAILED("(i<64)");
             return MVX_S_OK;
         }
         unsigned char fecForFec[CRtpOneByteHeaderExtend_FECForFEC::SIZE] = {};

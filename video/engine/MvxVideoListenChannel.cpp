@@ -410,7 +410,7 @@ int32_t CMvxVideoListenChannel::Initialize(MvxVideoType type, MvxVideoCodecType 
     m_format.video_type = type;
     m_CodecType = CodecType;
     if (m_pDecoder->Init(type, CodecType, this) != MVX_S_OK) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(m_pDecoder->Init(type, CodecType, this) == MVX_S_OK)");
+        MVX_ASSERT_FAILED("(m_pDecoder->Init(type, CodecType, this) == MVX_S_OK)");
         return MVX_E_FAIL;
     }
 
@@ -560,14 +560,14 @@ int32_t CMvxVideoListenChannel::ClearOldData()
     int32_t colorSpace = 0;
     int32_t lret = m_pDecoder->GetOption(DECODER_OPTION_DATAFORMAT, &colorSpace);
     if (lret != MVX_S_OK) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(lret == MVX_S_OK)");
+        MVX_ASSERT_FAILED("(lret == MVX_S_OK)");
         return MVX_E_FAIL;
     }
     MvxVideoType videoType = GetVideoType(colorSpace);
     m_pDecoder->Unint();
     lret = m_pDecoder->Init(videoType, m_CodecType, this);
     if (lret != MVX_S_OK) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(lret == MVX_S_OK)");
+        MVX_ASSERT_FAILED("(lret == MVX_S_OK)");
         return MVX_E_FAIL;
     }
     MVX_INFO_TRACE("CMvxVideoListenChannel::ClearOldData() end,this="

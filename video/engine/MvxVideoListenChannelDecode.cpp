@@ -94,7 +94,7 @@ void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
         int clearLen = 0;
         int32_t rv = m_pEncryptEngine->Decrypt(payload + kClearPrefix, static_cast<int>(cipherLen), &pClear, clearLen);
         if (rv != MVX_S_OK || !pClear || clearLen <= 0) {
-            MvxTraceAssertion(__FILE__, __LINE__, "(rv == MVX_S_OK && pClear && clearLen > 0)");
+            MVX_ASSERT_FAILED("(rv == MVX_S_OK && pClear && clearLen > 0)");
             if (pClear)
                 m_pEncryptEngine->FreeBlock(pClear);
             return;
@@ -121,7 +121,7 @@ void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
     uint32_t timestamp = packet.get_timestamp() / 90;
     int32_t rv = m_listFrame.CachePiece(this, timestamp, unit, unitLen, packet.get_sequence_number());
     if (rv == MVX_E_OUTOFMEMORY)
-        MvxTraceAssertion(__FILE__, __LINE__, "(pFrame)");
+        MVX_ASSERT_FAILED("(pFrame)");
     NoteFrameCount();
     // A synchronous transcoding channel hands its frames on by time, after
     // each packet (MvxVideoListenChannelInput.cpp).
@@ -168,7 +168,7 @@ bool CMvxVideoListenChannel::PassGate(uint32_t ts, bool& bPlayTimeSet, uint32_t&
         if (mode == AV_SYNC_PLAY_MODE_DROP || mode == AV_SYNC_PLAY_MODE_PLAY)
             return true;
         if (mode != AV_SYNC_PLAY_MODE_BUFFER)
-            MvxTraceAssertion(__FILE__, __LINE__, "(mode == AV_SYNC_PLAY_MODE_BUFFER)");
+            MVX_ASSERT_FAILED("(mode == AV_SYNC_PLAY_MODE_BUFFER)");
         return false;
     }
     if (!IsPlayControlEnabled())
@@ -197,7 +197,7 @@ void CMvxVideoListenChannel::DecodeAndRender(bool brob)
             return;
     }
     if (!m_pFrameBlock || m_FrameBlockSize == 0) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(m_FrameBlockSize > 0)");
+        MVX_ASSERT_FAILED("(m_FrameBlockSize > 0)");
         return;
     }
     if (IsSyncTranscoding()) {
@@ -410,7 +410,7 @@ void CMvxVideoListenChannel::ClearTooOldFrame()
     for (CEncodedFrameList::iterator it = m_listFrame.begin(); it != m_listFrame.end();) {
         CEncodedFrame* pFrame = it->get();
         if (!pFrame) {
-            MvxTraceAssertion(__FILE__, __LINE__, "(pFrame)");
+            MVX_ASSERT_FAILED("(pFrame)");
             ++it;
             continue;
         }

@@ -27,7 +27,7 @@ int32_t CMvxVideoListenChannel::OnKeyFrameLost()
     uint32_t now = Now();
     if (m_dwLastKFL == 0) {
         if (HandleKeyFrameLost(now) != MVX_S_OK) {
-            MvxTraceAssertion(__FILE__, __LINE__, "(HandleKeyFrameLost(now) == MVX_S_OK)");
+            MVX_ASSERT_FAILED("(HandleKeyFrameLost(now) == MVX_S_OK)");
             return MVX_E_FAIL;
         }
         return MVX_S_OK;
@@ -35,7 +35,7 @@ int32_t CMvxVideoListenChannel::OnKeyFrameLost()
     uint32_t diff = now - m_dwLastKFL;
     if (diff >= kFeedbackGapMs) {
         if (HandleKeyFrameLost(now) != MVX_S_OK) {
-            MvxTraceAssertion(__FILE__, __LINE__, "(HandleKeyFrameLost(now) == MVX_S_OK)");
+            MVX_ASSERT_FAILED("(HandleKeyFrameLost(now) == MVX_S_OK)");
             return MVX_E_FAIL;
         }
         m_dwLastKFL = now;
@@ -76,7 +76,7 @@ int32_t CMvxVideoListenChannel::OnLTRrecoveryRequest(void* sLTR_Recover_Request)
         }
     }
     if (HandleLTRrecoveryRequest(now, sLTR_Recover_Request) != MVX_S_OK) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(HandleLTRrecoveryRequest(now, sLTR_Recover_Request) == MVX_S_OK)");
+        MVX_ASSERT_FAILED("(HandleLTRrecoveryRequest(now, sLTR_Recover_Request) == MVX_S_OK)");
         return MVX_E_FAIL;
     }
     m_dwLastLTRRecoverRequest = now;
@@ -95,7 +95,7 @@ int32_t CMvxVideoListenChannel::OnLTRMarking(void* sLTR_Marking_Feedback)
 {
     MVX_ASSERTE_RETURN(sLTR_Marking_Feedback, MVX_E_POINTER);
     if (HandleLTRMarking(sLTR_Marking_Feedback) != MVX_S_OK) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(HandleLTRMarking(sLTR_Marking_Feedback) == MVX_S_OK)");
+        MVX_ASSERT_FAILED("(HandleLTRMarking(sLTR_Marking_Feedback) == MVX_S_OK)");
         return MVX_E_FAIL;
     }
     return MVX_S_OK;

@@ -163,14 +163,14 @@ int32_t CMvxVideoSourceChannel::Initialize(MvxAppType dwAppType)
     do {
         m_pSendControl = IMvxSendingControl::CreateSendingController();
         if (!m_pSendControl) {
-            MvxTraceAssertion(__FILE__, __LINE__, "m_pSendControl");
+            MVX_ASSERT_FAILED("m_pSendControl");
             MVX_ERROR_TRACE("CMvxVideoSourceChannel::Initialize(), add send control module failed."
                             << ",this=" << static_cast<void*>(this));
             break;
         }
         DWORD ret = m_pSendControl->Initalize(kInitialSendingBandwidth, kPacerTimeResolution);
         if (ret != static_cast<DWORD>(MVX_S_OK)) {
-            MvxTraceAssertion(__FILE__, __LINE__, "MVX_S_OK == ret");
+            MVX_ASSERT_FAILED("MVX_S_OK == ret");
             break;
         }
         m_pSendControl->SetSink(this);
@@ -185,7 +185,7 @@ int32_t CMvxVideoSourceChannel::Initialize(MvxAppType dwAppType)
 
         m_pRtpPacker = new (std::nothrow) CMvxRtpPacker(m_uClientID);
         if (!m_pRtpPacker) {
-            MvxTraceAssertion(__FILE__, __LINE__, "m_pRtpPacker");
+            MVX_ASSERT_FAILED("m_pRtpPacker");
             break;
         }
         m_pRtpPacker->SetSSRC(m_uClientID);
@@ -193,14 +193,14 @@ int32_t CMvxVideoSourceChannel::Initialize(MvxAppType dwAppType)
 
         m_pVideoEncryption = new (std::nothrow) CMvxVideoEncryption;
         if (!m_pVideoEncryption) {
-            MvxTraceAssertion(__FILE__, __LINE__, "m_pVideoEncryption");
+            MVX_ASSERT_FAILED("m_pVideoEncryption");
             break;
         }
         UpdateFecThresold();
 
         m_pTimer = new (std::nothrow) CMvxTimer;
         if (!m_pTimer) {
-            MvxTraceAssertion(__FILE__, __LINE__, "m_pTimer");
+            MVX_ASSERT_FAILED("m_pTimer");
             break;
         }
         m_pTimer->Schedule(this, MVX_::CCmTimeValue(0, kTimerIntervalUsec), 0);
@@ -213,7 +213,7 @@ int32_t CMvxVideoSourceChannel::Initialize(MvxAppType dwAppType)
 
         m_pDataSwitchThread = new (std::nothrow) MVX_::ComTaskThread;
         if (!m_pDataSwitchThread) {
-            MvxTraceAssertion(__FILE__, __LINE__, "m_pDataSwitchThread");
+            MVX_ASSERT_FAILED("m_pDataSwitchThread");
             break;
         }
         if (m_pDataSwitchThread->Create(1, MVX_::TF_JOINABLE) != 0) {

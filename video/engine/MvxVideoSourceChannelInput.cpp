@@ -208,7 +208,7 @@ int32_t CMvxVideoSourceChannel::SetEncodeParam(CMvxEncodeParam* pEncodeParam)
 
     CMvxVideoEncoder* pEncoder = new (std::nothrow) CMvxVideoEncoder;
     if (!pEncoder) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(m_pEncoder)");
+        MVX_ASSERT_FAILED("(m_pEncoder)");
         return MVX_E_OUTOFMEMORY;
     }
     pEncoder->AddRef();

@@ -1,13 +1,6 @@
 // Reference counting and interface lookup of the video engine's objects.
 #include "video/platform/KbUnknown.h"
 
-#include <cstring>
-
-bool KbIsEqualIID(const KBIID& a, const KBIID& b)
-{
-    return memcmp(&a, &b, sizeof(KBIID)) == 0;
-}
-
 uint32_t GetInterface(IKbUnknown* p, void** ppv)
 {
     if (!ppv)

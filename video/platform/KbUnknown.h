@@ -2,6 +2,8 @@
 // implementation and the 16-byte interface identifiers.
 #pragma once
 
+#include <cstring>
+
 #include "video/platform/MvxDef.h"
 #include "video/platform/MvxMutex.h"
 
@@ -21,7 +23,10 @@ typedef _KBUUID KBIID;
 // 00000000-7819-2510-0123-456789ABCDEF
 inline constexpr KBIID KBIID_IKbUnknown = {0x00000000, 0x7819, 0x2510, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 
-MVX_EXPORT bool KbIsEqualIID(const KBIID& a, const KBIID& b);
+inline bool KbIsEqualIID(const KBIID& a, const KBIID& b)
+{
+    return memcmp(&a, &b, sizeof(KBIID)) == 0;
+}
 
 // Slots 0 to 2 of every engine interface that has an identifier; the hosts
 // call through this table, so the order is part of the contract. Objects are

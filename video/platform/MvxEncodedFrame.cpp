@@ -26,7 +26,7 @@ CEncodedFrame::CEncodedLayer::CEncodedLayer(CEncodedFrame* pOwner, const unsigne
     MVX_ASSERTE_RETURN_VOID(m_pSample);
     unsigned char* pCur = m_pSample->GetPointer();
     if (!pCur || m_pSample->GetSize() < dwLen) {
-        MvxTraceAssertion(__FILE__, __LINE__, "(pCur)");
+        MVX_ASSERT_FAILED("(pCur)");
         m_pSample->Release();
         m_pSample = nullptr;
         return;
@@ -165,11 +165,11 @@ int32_t CEncodedFrame::PopFrame(unsigned char* pOut, uint32_t& dwLen)
         uint32_t SrcLen = layer.Size();
         MVX_ASSERTE_RETURN(pSrc, MVX_E_POINTER);
         if (SrcLen <= kMinPieceLen) {
-            MvxTraceAssertion(__FILE__, __LINE__, "SrcLen>4");
+            MVX_ASSERT_FAILED("SrcLen>4");
         } else {
             // Compared with what is left, so a huge piece cannot wrap the sum.
             if (SrcLen > dwLen - dwOutLen) {
-                MvxTraceAssertion(__FILE__, __LINE__, "(((SrcLen+dwOutLen) <= dwLen))");
+                MVX_ASSERT_FAILED("(((SrcLen+dwOutLen) <= dwLen))");
                 return MVX_E_OUTOFMEMORY;
             }
             memcpy(pOut + dwOutLen, pSrc, SrcLen);

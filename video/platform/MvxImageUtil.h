@@ -13,8 +13,9 @@ typedef struct _XImage XImage;
 
 // Checks that XPM data of nLines lines is complete before libXpm reads it:
 // the header's colour and pixel rows are all there and every pixel row holds
-// width x chars-per-pixel characters. MVX_S_OK or MVX_E_INVALIDARG.
-MVX_EXPORT int32_t MvxCheckXpmData(const char* const* ppData, size_t nLines);
+// width x chars-per-pixel characters. MVX_S_OK or MVX_E_INVALIDARG. The
+// library's XImageFromXpmData runs it; not exported.
+int32_t MvxCheckXpmData(const char* const* ppData, size_t nLines);
 
 // An X image of the display's default screen from XPM data of nLines lines,
 // or null for bad data or a failure of libXpm; the caller frees the image.

@@ -311,27 +311,3 @@ bool CMvxTrace::load()
 }
 
 void CMvxTrace::Write(DWORD, const char*) {}
-
-void MvxTraceAssertion(const char* file, int line, const char* expr)
-{
-    if (CMvxTrace::instance()->GetTraceLevel() < MVX_TRACE_LEVEL_ERROR)
-        return;
-
-    // The source path as the build gives it, without its extension.
-    char path[MVX_MAX_TRACE_LEN] = {};
-    if (file) {
-        size_t len = strlen(file);
-        const char* slash = strrchr(file, '/');
-        const char* dot = strrchr(file, '.');
-        if (dot && (!slash || dot > slash))
-            len = static_cast<size_t>(dot - file);
-        if (len >= sizeof(path))
-            len = sizeof(path) - 1;
-        memcpy(path, file, len);
-    }
-
-    char buf[MVX_MAX_TRACE_LEN];
-    CTextFormator fmt(buf, MVX_MAX_TRACE_LEN);
-    fmt << "MVX Error: " << path << ":" << line << " Assert failed: " << expr;
-    CMvxTrace::instance()->trace_string(MVX_TRACE_LEVEL_ERROR, (char*)fmt);
-}

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "video/platform/MvxDef.h"
@@ -143,10 +145,6 @@ private:
     std::atomic<IMvxTraceSink*> m_pSink;
 };
 
-// Writes the assertion line: the source path without its extension, ":", the
-// line, " Assert failed: " and the expression text.
-MVX_EXPORT void MvxTraceAssertion(const char* file, int line, const char* expr);
-
 // The statement of level L formats its arguments only when the current level
 // is at least L, so a statement above the level costs one comparison.
 #define MVX_TRACE_STATEMENT_(level, prefix, str)                                   \
@@ -164,26 +162,54 @@ MVX_EXPORT void MvxTraceAssertion(const char* file, int line, const char* expr);
 #define MVX_INFO_TRACE(str) MVX_TRACE_STATEMENT_(MVX_TRACE_LEVEL_INFO, "MVX Info: ", str)
 #define MVX_STATE_TRACE(str) MVX_TRACE_STATEMENT_(MVX_TRACE_LEVEL_STATE, "MVX State: ", str)
 
+// The source path as the build gives it, without its extension, copied into
+// aBuf (cut to aSize - 1 characters); aBuf.
+inline const char* MvxAssertPath(const char* aFile, char* aBuf, size_t aSize)
+{
+    size_t len = 0;
+    if (aFile) {
+        len = strlen(aFile);
+        const char* slash = strrchr(aFile, '/');
+        const char* dot = strrchr(aFile, '.');
+        if (dot && (!slash || dot > slash))
+            len = static_cast<size_t>(dot - aFile);
+        if (len >= aSize)
+            len = aSize - 1;
+        memcpy(aBuf, aFile, len);
+    }
+    aBuf[len] = '\0';
+    return aBuf;
+}
+
+// The assertion line of this source line: the source path without its
+// extension, ":", the line, " Assert failed: " and the text.
+#define MVX_ASSERT_FAILED(text)                                                                  \
+    do {                                                                                         \
+        char mvx_assert_path_[MVX_MAX_TRACE_LEN];                                                \
+        MVX_ERROR_TRACE(MvxAssertPath(__FILE__, mvx_assert_path_, sizeof(mvx_assert_path_))     \
+                        << ":" << __LINE__ << " Assert failed: " << text);                       \
+    } while (0)
+
 // Assertions never stop the process: they write an error line and the caller
 // goes on. The returning forms put the expression text in parentheses.
-#define MVX_ASSERTE(expr)                                       \
-    do {                                                        \
-        if (!(expr))                                            \
-            MvxTraceAssertion(__FILE__, __LINE__, #expr);       \
+#define MVX_ASSERTE(expr)             \
+    do {                              \
+        if (!(expr))                  \
+            MVX_ASSERT_FAILED(#expr); \
     } while (0)
 
-#define MVX_ASSERTE_RETURN(expr, rv)                                  \
-    do {                                                              \
-        if (!(expr)) {                                                \
-            MvxTraceAssertion(__FILE__, __LINE__, "(" #expr ")");     \
-            return rv;                                                \
-        }                                                             \
+#define MVX_ASSERTE_RETURN(expr, rv)            \
+    do {                                        \
+        if (!(expr)) {                          \
+            MVX_ASSERT_FAILED("(" #expr ")");   \
+            return rv;                          \
+        }                                       \
     } while (0)
 
-#define MVX_ASSERTE_RETURN_VOID(expr)                                 \
-    do {                                                              \
-        if (!(expr)) {                                                \
-            MvxTraceAssertion(__FILE__, __LINE__, "(" #expr ")");     \
-            return;                                                   \
-        }                                                             \
+#define MVX_ASSERTE_RETURN_VOID(expr)           \
+    do {                                        \
+        if (!(expr)) {                          \
+            MVX_ASSERT_FAILED("(" #expr ")");   \
+            return;                             \
+        }                                       \
     } while (0)

@@ -105,7 +105,7 @@ CMvxUnixDisplay* GetRenderDisplay()
     return g_pRenderDisplay;
 }
 
-int GetDisplayRef()
+int CMvxUnixDisplay::DisplayRef()
 {
     CMvxMutexGuardT<CMvxMutex> guard(g_displayMutex);
     return g_displayRef;
@@ -608,13 +608,4 @@ int CMvxUnixDisplay::ShmPoolSize()
 {
     CMvxMutexGuardT<CMvxMutex> guard(m_lockXShmInfo);
     return int(m_listXShmInfo.size());
-}
-
-int CMvxUnixDisplay::ShmPoolLent()
-{
-    CMvxMutexGuardT<CMvxMutex> guard(m_lockXShmInfo);
-    int lent = 0;
-    for (tagXShmInfo* pShm : m_listXShmInfo)
-        lent += pShm->shmStatus == TYPE_SHM_ATTACH ? 1 : 0;
-    return lent;
 }

@@ -110,7 +110,6 @@ public:
     void UnLock() { m_displayMutex.UnLock(); }
     void AddRef() { ++m_nRefCount; }
     void DecRef() { --m_nRefCount; }
-    int GetRefCount() const { return m_nRefCount; }
 
     void OnHeartBeat();
     void OnTimer(DWORD dwTimerId);
@@ -124,12 +123,15 @@ public:
     void DetachXShm(XShmSegmentInfo* pInfo);
     void ReleaseXShm();
 
-    // Pool inspection for diagnostics: segments in the pool and how many of
-    // them are lent to views.
-    int ShmPoolSize();
-    int ShmPoolLent();
-
 private:
+    friend struct CMvxUnixDisplayTestPeer;
+
+    int GetRefCount() const { return m_nRefCount; }
+    // Segments in the pool.
+    int ShmPoolSize();
+    // Number of live render views counted while a display exists.
+    static int DisplayRef();
+
     Display* m_xDisplay;
     int m_nRefCount;
     CMvxMutex m_displayMutex;
@@ -146,11 +148,9 @@ private:
     std::list<tagXShmInfo*> m_listXShmInfo;
 };
 
-// The process display, or null; read under g_displayMutex.
-MVX_EXPORT CMvxUnixDisplay* GetRenderDisplay();
-
-// Number of live render views counted while a display exists.
-MVX_EXPORT int GetDisplayRef();
+// The process display, or null; read under g_displayMutex. For the
+// library's views and renderers; not exported.
+CMvxUnixDisplay* GetRenderDisplay();
 
 extern "C" {
 // Host side: initialise before the first renderer, beat periodically (at

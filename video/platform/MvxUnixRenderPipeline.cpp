@@ -118,17 +118,17 @@ pFunConv PictureConverter(const XImage& image)
 
 }  // namespace
 
-int MvxRenderFrameBytes(int32_t type, int width, int height)
+int MvxRenderFrameBytes(MvxVideoType type, int width, int height)
 {
     if (width <= 0 || height <= 0 || width > kMvxMaxFrameSide || height > kMvxMaxFrameSide)
         return 0;
     switch (type) {
-    case MvxRenderRGB24:
-    case MvxRenderBGR24:
+    case MvxRGB24:
+    case MvxBGR24:
         return width * height * 3;
-    case MvxRenderI420:
+    case MvxI420:
         return (width | height) & 1 ? 0 : width * height * 3 / 2;
-    case MvxRenderYUY2:
+    case MvxYUY2:
         return width & 1 ? 0 : width * height * 2;
     default:
         return 0;
@@ -182,19 +182,19 @@ void CMvxUnixRenderView::Config(VideoFrame* frame)
         return;
     unsigned int workingCode = 0, inputCode = 0;
     switch (frame->type) {
-    case MvxRenderBGR24:
+    case MvxBGR24:
         workingCode = MVX_FOURCC_BGR24;
         inputCode = MVX_FOURCC_BGR24;
         break;
-    case MvxRenderRGB24:
+    case MvxRGB24:
         workingCode = MVX_FOURCC_BGR24;
         inputCode = MVX_FOURCC_RGB24;
         break;
-    case MvxRenderI420:
+    case MvxI420:
         workingCode = MVX_FOURCC_BGR24;
         inputCode = MVX_FOURCC_I420;
         break;
-    case MvxRenderYUY2:
+    case MvxYUY2:
         workingCode = MVX_FOURCC_BGR24;
         inputCode = MVX_FOURCC_YUY2;
         break;
@@ -270,7 +270,7 @@ bool CMvxUnixRenderView::CanDrawOutput() const
     return false;
 }
 
-void CMvxUnixRenderView::ConfigDefault(int32_t type)
+void CMvxUnixRenderView::ConfigDefault(MvxVideoType type)
 {
     if (m_pfunConvtForScaler && m_convtFrame.data)
         return;
@@ -286,7 +286,7 @@ int CMvxUnixRenderView::RenderFrame(VideoFrame* frame)
     if (!frame)
         return 1;
     // A drawable type must describe a picture its pixels can hold.
-    if (frame->type == MvxRenderRGB24 || frame->type == MvxRenderBGR24 || frame->type == MvxRenderI420) {
+    if (frame->type == MvxRGB24 || frame->type == MvxBGR24 || frame->type == MvxI420) {
         const int bytes = MvxRenderFrameBytes(frame->type, frame->width, frame->height);
         if (bytes == 0 || (frame->data && frame->length < bytes)) {
             MVX_WARNING_TRACE("RenderView::RenderFrame() bad frame width = " << frame->width << ", height = "

@@ -603,7 +603,7 @@ void CMvxUnixRenderView::ListVisualInfo()
     XFree(list);
 }
 
-int CMvxUnixRenderView::MakeImage(int32_t configType)
+int CMvxUnixRenderView::MakeImage(MvxVideoType configType)
 {
     int result = CreateImage();
     // A first shared-memory failure switched shared memory off; the second
@@ -646,7 +646,7 @@ int CMvxUnixRenderView::Present(VideoFrame* frame, bool bPicture)
 bool CMvxUnixRenderView::MakeWorkingFrame(int width, int height)
 {
     free(m_scaleFrame.data);
-    m_scaleFrame.type = MvxRenderBGR24;
+    m_scaleFrame.type = MvxBGR24;
     m_scaleFrame.width = width;
     m_scaleFrame.height = height;
     m_scaleFrame.length = width * height * 3;

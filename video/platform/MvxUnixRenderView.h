@@ -12,18 +12,8 @@
 #include "video/platform/MvxColorConvert.h"
 #include "video/platform/MvxDef.h"
 #include "video/platform/MvxUnixDisplay.h"
+#include "video/platform/MvxVideoFormat.h"
 #include "video/platform/MvxVideoRenderer.h"
-
-// Pixel formats of the frames the views take, numbered as the engine's
-// MvxVideoType (which the renderer reads from the samples).
-enum MvxRenderFrameType : int32_t
-{
-    MvxRenderUnknown = 0,
-    MvxRenderRGB24 = 1,
-    MvxRenderI420 = 2,
-    MvxRenderYUY2 = 3,
-    MvxRenderBGR24 = 4
-};
 
 // One picture in memory, rows top to bottom without padding.
 struct tagVideoFrame
@@ -34,7 +24,8 @@ struct tagVideoFrame
     int height;
     int length;
     float ratio;
-    int32_t type;
+    // The views draw MvxRGB24, MvxI420, MvxYUY2 and MvxBGR24.
+    MvxVideoType type;
     unsigned char* data;
 };
 typedef tagVideoFrame VideoFrame;
@@ -42,7 +33,7 @@ typedef tagVideoFrame VideoFrame;
 // Bytes a tightly packed frame of this type and size needs, or 0 when the
 // type is not drawn by the views or the size is not positive, above
 // kMvxMaxFrameSide, or odd for a 4:2:0 or 4:2:2 layout.
-int MvxRenderFrameBytes(int32_t type, int width, int height);
+int MvxRenderFrameBytes(MvxVideoType type, int width, int height);
 
 typedef MvxFrameConvertProc pFunConv;
 
@@ -57,10 +48,11 @@ public:
     CMvxUnixRenderView(const CMvxUnixRenderView&) = delete;
     CMvxUnixRenderView& operator=(const CMvxUnixRenderView&) = delete;
 
-    // 0; -1 no usable visual; -2 colormap; -3 window or first resize.
+    // Resizes the view to its parent's size; the result of the virtual Resize.
     virtual int OnWindowSize();
     // 0 resized; 1 no window; 2 too small (or above kMvxMaxFrameSide); 3 unchanged.
     virtual int Resize(int width, int height);
+    // 0; -1 no usable visual; -2 colormap; -3 window or first resize.
     virtual int Initialize(Window parent);
     virtual int ReparentWindow(Window parent);
     virtual int CreateImage();
@@ -88,9 +80,6 @@ public:
     bool OnShmCompletion(XEvent* event);
     Window GetViewWindow() { return m_winVideo; }
     int GetShmStatus() { return m_nShmStatus; }
-    // Waits until the server has finished every request of this view, after
-    // which no put reads the shared memory any more.
-    void WaitShmIdle();
     void* CreateXShm(int size);
     void DestroyXShm();
     void PrintVisualInfo(XVisualInfo* info);
@@ -119,11 +108,11 @@ protected:
     void UnlockDisplay();
     // The fall-back Config of the derived views: a pixel-less frame of the
     // working size capped at 640 x 360.
-    void ConfigDefault(int32_t type);
+    void ConfigDefault(MvxVideoType type);
     // The derived views' image set-up after a base Initialize or Resize:
     // CreateImage, once more after a first shared-memory failure, then the
     // fall-back Config with frames of the given type.
-    int MakeImage(int32_t configType);
+    int MakeImage(MvxVideoType configType);
     // The derived views' RenderFrame (bPicture false) and RenderPicture
     // (true): follow the window's size, run the pipeline, fill the output
     // image, put it on the video pixmap, let the host paint and copy the
@@ -189,6 +178,10 @@ protected:
 
 private:
     friend struct CMvxUnixRenderViewTestPeer;
+
+    // Waits until the server has finished every request of this view, after
+    // which no put reads the shared memory any more (DestroyXShm's first step).
+    void WaitShmIdle();
 
     // Read-only views of the state.
     const VideoFrame& WorkingFrame() const { return m_scaleFrame; }

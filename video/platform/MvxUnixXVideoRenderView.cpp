@@ -93,7 +93,7 @@ int CMvxUnixXVideoRenderView::Resize(int width, int height)
     if (CMvxUnixRenderView::Resize(width, height) != 0)
         return 0;
     MVX_INFO_TRACE("XVideoRenderView::Resize() nWidth = " << m_nWidth << ", nHeight = " << m_nHeight);
-    return MakeImage(MvxRenderI420);
+    return MakeImage(MvxI420);
 }
 
 int CMvxUnixXVideoRenderView::CreateImage()

@@ -138,7 +138,7 @@ static DWORD MvxDeliverFromQueue(std::list<CMmMvxDataBuff::DataItem>& queue, CMm
     while (!queue.empty()) {
         CMmMvxDataBuff::DataItem _item = queue.front();
         if (!_item.m_pData) {
-            MvxTraceAssertion(__FILE__, __LINE__, "(_item.m_pData)");
+            MVX_ASSERT_FAILED("(_item.m_pData)");
             return 0xFFFFFFFF;
         }
         if (pController)

@@ -115,7 +115,7 @@ MvxFilterType CMvxSendAdaptor::adaptFrame(const CMvxEncoderOutput& output)
     const bool bLayered = prioirty >= 1 && prioirty < MVX_LOWEST_PRIORITY;
     MvxFilterType type = MVX_PACKET_PASS;
     if (prioirty > MVX_LOWEST_PRIORITY) {
-        MvxTraceAssertion(__FILE__, __LINE__, "prioirty <= 0x0F");
+        MVX_ASSERT_FAILED("prioirty <= 0x0F");
         MVX_ERROR_TRACE("[Send Adaptor] CMvxSendAdaptor::adaptFrame, GetPriority error, priority=" << prioirty);
         type = MVX_PACKET_NOUSE;
     } else if (prioirty == MVX_LOWEST_PRIORITY) {

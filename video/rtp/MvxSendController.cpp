@@ -187,7 +187,7 @@ int32_t CMmMvxSendControllerBase::AddDataToDataBuffer(const CMvxEncoderOutput& o
     for (int i = 0; i < output.nCPacketCount; ++i) {
         BYTE* _p = m_DataBuff.AllocMemBlock();
         if (!_p) {
-            MvxTraceAssertion(__FILE__, __LINE__, "(_p)");
+            MVX_ASSERT_FAILED("(_p)");
             return MVX_E_OUTOFMEMORY;
         }
         const CMvxRtpPacket& packet = output.pCPacket[i];
@@ -195,7 +195,7 @@ int32_t CMmMvxSendControllerBase::AddDataToDataBuffer(const CMvxEncoderOutput& o
         const BYTE* data = packet.get_buffer();
         if (nLen < 0 || nLen > EMM_MEMSIZE || (nLen > 0 && !data)) {
             m_DataBuff.FreeMemBlock(_p);
-            MvxTraceAssertion(__FILE__, __LINE__, "(dwLen<=EMM_MEMSIZE)");
+            MVX_ASSERT_FAILED("(dwLen<=EMM_MEMSIZE)");
             return MVX_E_FAIL;
         }
         const DWORD dwLen = static_cast<DWORD>(nLen);
@@ -213,7 +213,7 @@ int32_t CMmMvxSendControllerBase::AddDataToDataBuffer(const CMvxEncoderOutput& o
             continue;
         BYTE* _pPaddingItem = CopyPacket(m_PaddingDataBuff, data, dwLen, rv);
         if (!_pPaddingItem) {
-            MvxTraceAssertion(__FILE__, __LINE__, "(_pPaddingItem)");
+            MVX_ASSERT_FAILED("(_pPaddingItem)");
             return rv;
         }
         // The far end may discard a padding copy: mark it so, and lowest in

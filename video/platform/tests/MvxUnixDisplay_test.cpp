@@ -19,6 +19,7 @@
 
 #include "video/platform/MvxUnixDisplay.h"
 #include "video/platform/MvxUnixVideoRenderer.h"
+#include "video/platform/tests/MvxUnixDisplayTestPeer.h"
 #include "video/platform/tests/MvxX11Fixture.h"
 
 namespace {
@@ -196,7 +197,7 @@ TEST_F(DisplayTest, SharedMemoryPool)
     XShmSegmentInfo fresh;
     ASSERT_NE(nullptr, display->AttachXShm(200000, &fresh));
     EXPECT_NE(firstId, fresh.shmid);
-    EXPECT_EQ(4, display->ShmPoolSize());
+    EXPECT_EQ(4, CMvxUnixDisplayTestPeer::ShmPoolSize(*display));
 
     // Unknown records change nothing; a null record lends without a line.
     XShmSegmentInfo unknown = {};
@@ -214,7 +215,7 @@ TEST_F(DisplayTest, SharedMemoryPool)
     display->DetachXShm(&fresh);
     m_sink.Clear();
     display->ReleaseXShm();
-    EXPECT_EQ(0, display->ShmPoolSize());
+    EXPECT_EQ(0, CMvxUnixDisplayTestPeer::ShmPoolSize(*display));
     EXPECT_EQ(3u, m_sink.Matching("ReleaseXShm() shmStatus == TYPE_SHM_ATTACH").size());
     X11RenderUninitialize();
     for (const void* lent : {static_cast<const void*>(infos[1].shmaddr), static_cast<const void*>(infos[2].shmaddr),
@@ -256,7 +257,7 @@ TEST_F(DisplayTest, OneFailedAttachRefusesEveryLaterNewSegment)
                 std::_Exit(4);
             display->DetachXShm(&lent);
             display->ReleaseXShm();
-            std::_Exit(display->ShmPoolSize() == 0 ? 0 : 5);
+            std::_Exit(CMvxUnixDisplayTestPeer::ShmPoolSize(*display) == 0 ? 0 : 5);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -275,12 +276,12 @@ TEST_F(DisplayTest, UninitializeWaitsForLiveViews)
     record.window = host;
     IMvxVideoRenderer* renderer = nullptr;
     ASSERT_EQ(uint32_t(MVX_S_OK), CreateVideoRenderer(&record, &renderer));
-    EXPECT_EQ(1, GetDisplayRef());
+    EXPECT_EQ(1, CMvxUnixDisplayTestPeer::DisplayRef());
     X11RenderUninitialize();
     EXPECT_NE(nullptr, GetRenderDisplay());
     EXPECT_TRUE(m_sink.Contains("X11RenderUninitialize() views still alive, ref = 1"));
     renderer->Release();
-    EXPECT_EQ(0, GetDisplayRef());
+    EXPECT_EQ(0, CMvxUnixDisplayTestPeer::DisplayRef());
     X11RenderUninitialize();
     EXPECT_EQ(nullptr, GetRenderDisplay());
 }

@@ -46,7 +46,7 @@ public:
 
 using mvxtest::SolidBGR;
 
-VideoFrame FrameOf(int32_t type, int width, int height, std::vector<uint8_t>& data)
+VideoFrame FrameOf(MvxVideoType type, int width, int height, std::vector<uint8_t>& data)
 {
     VideoFrame frame = {};
     frame.type = type;
@@ -121,15 +121,15 @@ TEST(MvxRenderGeometry, FrameBytes)
     struct Case
     {
         const char* name;
-        int32_t type;
+        MvxVideoType type;
         int width, height, bytes;
     } const kCases[] = {
-        {"BGR24", MvxRenderBGR24, 4, 2, 24},       {"RGB24", MvxRenderRGB24, 3, 3, 27},
-        {"I420", MvxRenderI420, 4, 2, 12},         {"I420 odd width", MvxRenderI420, 3, 2, 0},
-        {"I420 odd height", MvxRenderI420, 4, 3, 0}, {"YUY2", MvxRenderYUY2, 4, 3, 24},
-        {"zero width", MvxRenderBGR24, 0, 2, 0},   {"negative height", MvxRenderBGR24, 2, -2, 0},
-        {"oversize", MvxRenderBGR24, 16386, 2, 0}, {"largest side", MvxRenderBGR24, 16384, 1, 16384 * 3},
-        {"unknown type", 5, 4, 2, 0},
+        {"BGR24", MvxBGR24, 4, 2, 24},       {"RGB24", MvxRGB24, 3, 3, 27},
+        {"I420", MvxI420, 4, 2, 12},         {"I420 odd width", MvxI420, 3, 2, 0},
+        {"I420 odd height", MvxI420, 4, 3, 0}, {"YUY2", MvxYUY2, 4, 3, 24},
+        {"zero width", MvxBGR24, 0, 2, 0},   {"negative height", MvxBGR24, 2, -2, 0},
+        {"oversize", MvxBGR24, 16386, 2, 0}, {"largest side", MvxBGR24, 16384, 1, 16384 * 3},
+        {"unknown type", MvxYV12, 4, 2, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +141,7 @@ TEST(MvxRenderPipeline, LetterboxBarsHoldTheBackground)
 {
     PipelineView view;
     std::vector<uint8_t> red = SolidBGR(640, 480, 0xFF0000);
-    VideoFrame frame = FrameOf(MvxRenderBGR24, 640, 480, red);
+    VideoFrame frame = FrameOf(MvxBGR24, 640, 480, red);
     ASSERT_EQ(0, view.RenderFrame(&frame));
     for (int y : {0, 90, 179}) {
         EXPECT_EQ(0xFFFFFFu, view.At(0, y));
@@ -154,7 +154,7 @@ TEST(MvxRenderPipeline, LetterboxBarsHoldTheBackground)
 
     // 320 x 120: rows 30 to 149 hold the picture.
     std::vector<uint8_t> blue = SolidBGR(320, 120, 0x0000FF);
-    frame = FrameOf(MvxRenderBGR24, 320, 120, blue);
+    frame = FrameOf(MvxBGR24, 320, 120, blue);
     ASSERT_EQ(0, view.RenderFrame(&frame));
     EXPECT_EQ(0xFFFFFFu, view.At(100, 29));
     EXPECT_EQ(0x0000FFu, view.At(100, 30));
@@ -163,14 +163,14 @@ TEST(MvxRenderPipeline, LetterboxBarsHoldTheBackground)
 
     // Equal ratios: the picture covers everything.
     std::vector<uint8_t> green = SolidBGR(640, 360, 0x00FF00);
-    frame = FrameOf(MvxRenderRGB24, 640, 360, green);
+    frame = FrameOf(MvxRGB24, 640, 360, green);
     ASSERT_EQ(0, view.RenderFrame(&frame));
     EXPECT_EQ(0x00FF00u, view.At(0, 0));
     EXPECT_EQ(0x00FF00u, view.At(319, 179));
 
     // The bars of the earlier geometry come back as background, not as the
     // full picture that covered them in between.
-    frame = FrameOf(MvxRenderBGR24, 320, 120, blue);
+    frame = FrameOf(MvxBGR24, 320, 120, blue);
     ASSERT_EQ(0, view.RenderFrame(&frame));
     EXPECT_EQ(0xFFFFFFu, view.At(100, 29));
     EXPECT_EQ(0x0000FFu, view.At(100, 30));
@@ -182,7 +182,7 @@ TEST(MvxRenderPipeline, FormatsAndConverters)
     RecordingTraceSink sink;
     PipelineView view;
     std::vector<uint8_t> bgr = SolidBGR(320, 180, 0x102030);
-    VideoFrame frame = FrameOf(MvxRenderBGR24, 320, 180, bgr);
+    VideoFrame frame = FrameOf(MvxBGR24, 320, 180, bgr);
     ASSERT_EQ(0, view.RenderFrame(&frame));
     EXPECT_EQ(MVX_FOURCC_BGR24, CMvxUnixRenderViewTestPeer::InputCode(view));
     EXPECT_EQ(MVX_FOURCC_BGR24, CMvxUnixRenderViewTestPeer::WorkingCode(view));
@@ -190,13 +190,13 @@ TEST(MvxRenderPipeline, FormatsAndConverters)
 
     // RGB24 input swaps the outer bytes.
     std::vector<uint8_t> rgb = SolidBGR(320, 180, 0x102030);
-    frame = FrameOf(MvxRenderRGB24, 320, 180, rgb);
+    frame = FrameOf(MvxRGB24, 320, 180, rgb);
     ASSERT_EQ(0, view.RenderFrame(&frame));
     EXPECT_EQ(MVX_FOURCC_RGB24, CMvxUnixRenderViewTestPeer::InputCode(view));
     EXPECT_EQ(0x302010u, view.At(5, 5));
 
     // A frame without pixels redraws the stored picture.
-    frame = FrameOf(MvxRenderRGB24, 320, 180, rgb);
+    frame = FrameOf(MvxRGB24, 320, 180, rgb);
     frame.data = nullptr;
     ASSERT_EQ(0, view.RenderFrame(&frame));
     EXPECT_EQ(0x302010u, view.At(5, 5));
@@ -204,26 +204,26 @@ TEST(MvxRenderPipeline, FormatsAndConverters)
     // YV12 and YUY2 have no scaler converter; the frame is refused.
     sink.Clear();
     std::vector<uint8_t> yv12(320 * 180 * 3 / 2, 0x80);
-    frame = FrameOf(5, 320, 180, yv12);
+    frame = FrameOf(MvxYV12, 320, 180, yv12);
     EXPECT_EQ(2, view.RenderFrame(&frame));
     EXPECT_EQ(0u, CMvxUnixRenderViewTestPeer::InputCode(view));
     EXPECT_TRUE(sink.Contains("RenderView::Config() failed m_nFOURCC_S = UNKNOW"));
     EXPECT_TRUE(sink.Contains("RenderView::Config() failed m_nFOURCC_O = BGR24"));
     std::vector<uint8_t> yuy2(320 * 180 * 2, 0x80);
-    frame = FrameOf(MvxRenderYUY2, 320, 180, yuy2);
+    frame = FrameOf(MvxYUY2, 320, 180, yuy2);
     EXPECT_EQ(2, view.RenderFrame(&frame));
 
     // Bad frames are refused before anything is converted.
     struct Case
     {
         const char* name;
-        int32_t type;
+        MvxVideoType type;
         int width, height, length;
     } const kBad[] = {
-        {"odd I420", MvxRenderI420, 321, 180, 321 * 180 * 2},
-        {"zero size", MvxRenderBGR24, 0, 0, 16},
-        {"oversize", MvxRenderBGR24, 20000, 2, 16},
-        {"short buffer", MvxRenderBGR24, 320, 180, 100},
+        {"odd I420", MvxI420, 321, 180, 321 * 180 * 2},
+        {"zero size", MvxBGR24, 0, 0, 16},
+        {"oversize", MvxBGR24, 20000, 2, 16},
+        {"short buffer", MvxBGR24, 320, 180, 100},
     };
     std::vector<uint8_t> small(100);
     for (const Case& c : kBad) {
@@ -235,7 +235,7 @@ TEST(MvxRenderPipeline, FormatsAndConverters)
     EXPECT_EQ(1, view.RenderFrame(nullptr));
 
     view.DropWindow();
-    frame = FrameOf(MvxRenderBGR24, 320, 180, bgr);
+    frame = FrameOf(MvxBGR24, 320, 180, bgr);
     EXPECT_EQ(3, view.RenderFrame(&frame));
     EXPECT_EQ(1, view.RenderPicture());
 }
@@ -245,7 +245,7 @@ TEST(MvxRenderPipeline, OutputWithoutConverterIsRefused)
     // An 8-bit image has no converter from the BGR24 working frame.
     PipelineView view(320, 180, MVX_FOURCC_RGB332);
     std::vector<uint8_t> bgr = SolidBGR(320, 180, 0x102030);
-    VideoFrame frame = FrameOf(MvxRenderBGR24, 320, 180, bgr);
+    VideoFrame frame = FrameOf(MvxBGR24, 320, 180, bgr);
     EXPECT_EQ(2, view.RenderFrame(&frame));
     EXPECT_EQ(2, view.RenderPicture());
 }
@@ -257,7 +257,7 @@ TEST(MvxRenderPipeline, I420MatchesTheConverter)
     memset(i420.data(), 145, 320 * 180);
     memset(i420.data() + 320 * 180, 54, 160 * 90);
     memset(i420.data() + 320 * 180 + 160 * 90, 34, 160 * 90);
-    VideoFrame frame = FrameOf(MvxRenderI420, 320, 180, i420);
+    VideoFrame frame = FrameOf(MvxI420, 320, 180, i420);
     initLUT_ICCIRYUV_RGB();
     ASSERT_EQ(0, view.RenderFrame(&frame));
     uint8_t r, g, b;
@@ -270,7 +270,7 @@ TEST(MvxRenderPipeline, BackgroundAndClearStream)
     RecordingTraceSink sink;
     PipelineView view;
     std::vector<uint8_t> red = SolidBGR(640, 480, 0xFF0000);
-    VideoFrame frame = FrameOf(MvxRenderBGR24, 640, 480, red);
+    VideoFrame frame = FrameOf(MvxBGR24, 640, 480, red);
     ASSERT_EQ(0, view.RenderFrame(&frame));
     view.SetBackground(0x000000);
     EXPECT_TRUE(sink.Contains("RenderView::SetBackground() background = 0"));
@@ -312,7 +312,7 @@ TEST(MvxRenderPipeline, PictureOverlays)
 {
     PipelineView view;
     std::vector<uint8_t> white = SolidBGR(320, 180, 0xFFFFFF);
-    VideoFrame frame = FrameOf(MvxRenderBGR24, 320, 180, white);
+    VideoFrame frame = FrameOf(MvxBGR24, 320, 180, white);
 
     // Padded scan lines are read row by row.
     HandImage blue(16, 10, 0x0000FF, 8);

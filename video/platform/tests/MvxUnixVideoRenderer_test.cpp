@@ -18,6 +18,7 @@
 #include "video/platform/MvxInterfaceIds.h"
 #include "video/platform/MvxUnixNormalRenderView.h"
 #include "video/platform/MvxUnixVideoRenderer.h"
+#include "video/platform/tests/MvxUnixDisplayTestPeer.h"
 #include "video/platform/tests/MvxUnixRenderViewTestPeer.h"
 #include "video/platform/tests/MvxUnixVideoRendererTestPeer.h"
 #include "video/platform/tests/MvxX11Fixture.h"
@@ -361,19 +362,19 @@ TEST_F(RendererTest, MapUnmapAndDestroy)
     Beat();
 
     // Destroyed from outside: forgotten cleanly with its resources.
-    const int held = GetRenderDisplay()->GetRefCount();
+    const int held = CMvxUnixDisplayTestPeer::RefCount(*GetRenderDisplay());
     XDestroyWindow(m_host, m_view);
     Beat();
     EXPECT_TRUE(m_sink.Contains("RenderView::OnEventNotify() XDestroyWindowEvent, window = " + std::to_string(m_view)));
     EXPECT_FALSE(CMvxUnixVideoRendererTestPeer::IsRendering(m_impl));
     EXPECT_EQ(0u, CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl)->GetViewWindow());
-    EXPECT_EQ(held - 2, GetRenderDisplay()->GetRefCount()); // the window and the image
+    EXPECT_EQ(held - 2, CMvxUnixDisplayTestPeer::RefCount(*GetRenderDisplay())); // the window and the image
     EXPECT_EQ(uint32_t(MVX_S_OK), Deliver(&first));
     EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
     EXPECT_EQ(1, m_impl->RenderPicture());
     m_renderer->Release();
     m_renderer = nullptr;
-    EXPECT_EQ(0, GetRenderDisplay()->GetRefCount());
+    EXPECT_EQ(0, CMvxUnixDisplayTestPeer::RefCount(*GetRenderDisplay()));
     m_sink.Clear();
     X11RenderUninitialize();
     EXPECT_FALSE(m_sink.Contains("memory leak"));
@@ -646,7 +647,7 @@ TEST_F(RendererTest, NoSegmentLeftAfterUninitialize)
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&frame));
     ASSERT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
     EXPECT_GE(mvxtest::OwnSegments().size(), 1u);
-    EXPECT_EQ(1, GetRenderDisplay()->ShmPoolSize());
+    EXPECT_EQ(1, CMvxUnixDisplayTestPeer::ShmPoolSize(*GetRenderDisplay()));
     const auto start = std::chrono::steady_clock::now();
     m_renderer->Release();
     m_renderer = nullptr;
