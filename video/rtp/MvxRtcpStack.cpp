@@ -190,13 +190,13 @@ void CMvxRTCPStack::WriteHeader(unsigned char* buf, unsigned char count, unsigne
 int CMvxRTCPStack::CreateReportPacket(unsigned int ssrc, const _SenderInfo* info, _ReportBlock* blocks, int count,
                                       unsigned char* buf, int& len)
 {
-    if (!blocks || !buf || len < 1 || count < 0 || count > kMaxCount)
+    if (!blocks || count < 0 || count > kMaxCount)
         return -1;
     int offset = info ? 8 + MVX_RTCP_SENDER_INFO_SIZE : 8;
     int needed = offset + MVX_RTCP_REPORT_BLOCK_SIZE * count;
     int available = len;
     len = needed;
-    if (available < needed)
+    if (!buf || available < 1 || available < needed)
         return -1;
     WriteHeader(buf, static_cast<unsigned char>(count), info ? RTCP_PT_SR : RTCP_PT_RR);
     SetSyncSource(ssrc, buf);
@@ -225,13 +225,13 @@ int CMvxRTCPStack::CreateReceiverReportPacket(unsigned int ssrc, _ReportBlock* b
 
 int CMvxRTCPStack::CreateSdesPacket(_SdesItem* items, int count, unsigned char* buf, int& len)
 {
-    if (!items || !buf || len < 1 || count < 0 || count > kMaxCount)
+    if (!items || count < 0 || count > kMaxCount)
         return -1;
     // The room asked for is that of the longest possible items.
     int needed = kHeaderSize + static_cast<int>(sizeof(_SdesItem)) * count;
     int available = len;
     len = needed;
-    if (available < needed)
+    if (!buf || available < 1 || available < needed)
         return -1;
     WriteHeader(buf, static_cast<unsigned char>(count), RTCP_PT_SDES);
     int offset = kHeaderSize;
@@ -244,12 +244,12 @@ int CMvxRTCPStack::CreateSdesPacket(_SdesItem* items, int count, unsigned char* 
 
 int CMvxRTCPStack::CreateByePacket(unsigned int* ssrcs, int count, unsigned char* buf, int& len)
 {
-    if (!ssrcs || !buf || len < 1 || count < 0 || count > kMaxCount)
+    if (!ssrcs || count < 0 || count > kMaxCount)
         return -1;
     int needed = kHeaderSize + 4 * count;
     int available = len;
     len = needed;
-    if (available < needed)
+    if (!buf || available < 1 || available < needed)
         return -1;
     WriteHeader(buf, static_cast<unsigned char>(count), RTCP_PT_BYE);
     for (int i = 0; i < count; ++i)
@@ -261,12 +261,12 @@ int CMvxRTCPStack::CreateByePacket(unsigned int* ssrcs, int count, unsigned char
 int CMvxRTCPStack::CreateAppPacket(unsigned int ssrc, unsigned char subtype, unsigned char* name,
                                    unsigned char* data, int dataLen, unsigned char* buf, int& len)
 {
-    if (!name || !data || !buf || len < 1 || dataLen < 0 || dataLen > kMaxPacketBytes - 12)
+    if (!name || !data || dataLen < 0 || dataLen > kMaxPacketBytes - 12)
         return -1;
     int needed = 12 + dataLen;
     int available = len;
     len = needed;
-    if (available < needed)
+    if (!buf || available < 1 || available < needed)
         return -1;
     WriteHeader(buf, subtype, RTCP_PT_APP);
     SetSyncSource(ssrc, buf);
@@ -280,12 +280,12 @@ int CMvxRTCPStack::CreateFeedbackPacket(unsigned char type, unsigned int senderS
                                         unsigned char fmt, unsigned char* fci, int fciLen, unsigned char* buf,
                                         int& len)
 {
-    if (!buf || len < 1 || fciLen < 0 || fciLen > kMaxPacketBytes - 12)
+    if (fciLen < 0 || fciLen > kMaxPacketBytes - 12)
         return -1;
     int needed = 12 + fciLen;
     int available = len;
     len = needed;
-    if (available < needed)
+    if (!buf || available < 1 || available < needed)
         return -1;
     WriteHeader(buf, fmt, type);
     SetSyncSource(senderSsrc, buf);
@@ -311,7 +311,7 @@ int CMvxRTCPStack::CreatePSFBPacket(unsigned int senderSsrc, unsigned int mediaS
 int CMvxRTCPStack::CreateCompoundPacket(unsigned char** packets, int* lengths, int count, unsigned char* buf,
                                         int& len)
 {
-    if (!buf || len < 1 || !packets || !lengths || count < 0)
+    if (!packets || !lengths || count < 0)
         return -1;
     long needed = 0;
     for (int i = 0; i < count; ++i) {
@@ -323,7 +323,7 @@ int CMvxRTCPStack::CreateCompoundPacket(unsigned char** packets, int* lengths, i
         return -1;
     int available = len;
     len = static_cast<int>(needed);
-    if (needed > available)
+    if (!buf || available < 1 || needed > available)
         return -1;
     int offset = 0;
     for (int i = 0; i < count; ++i) {

@@ -360,12 +360,19 @@ bool CMvxRtpPacket::set_payload_size(int n)
     return true;
 }
 
-int CMvxRtpPacket::get_media_payload_size() const
+int MvxRtpMediaPayloadSize(const CMvxRtpPacket& aPacket)
 {
-    if (!get_pad_flag() || m_nPayloadSize <= 0 || m_nPacketSize > m_nBufferSize)
-        return m_nPayloadSize;
-    int padding = m_pBuffer[m_nPacketSize - 1];
-    return padding <= m_nPayloadSize ? m_nPayloadSize - padding : m_nPayloadSize;
+    const int payload = aPacket.get_payload_size();
+    const int packet = aPacket.get_packet_size();
+    if (!aPacket.get_pad_flag() || payload <= 0 || packet > aPacket.get_buffer_size())
+        return payload;
+    int padding = aPacket.get_buffer()[packet - 1];
+    return padding <= payload ? payload - padding : payload;
+}
+
+int MvxRtpPayloadCapacity(const CMvxRtpPacket& aPacket)
+{
+    return aPacket.get_buffer_size() - aPacket.get_header_size();
 }
 
 // Header extension -----------------------------------------------------------
@@ -510,43 +517,23 @@ bool CMvxRtpPacket::add_onebyte_extension_elements(unsigned char* /*ids*/, unsig
 
 // Validity -------------------------------------------------------------------
 
-bool CMvxRtpPacket::validate()
-{
-    if (m_nPacketSize > m_nBufferSize) {
-        MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, packet length is smaller than the header size");
-        return false;
-    }
-    // The header size is the virtual one: an FEC packet's is fixed.
-    return validate(m_pBuffer, m_nPacketSize, get_header_size());
-}
+namespace {
 
-bool CMvxRtpPacket::validate(const unsigned char* buf, int len)
-{
-    if (!buf || len < MVX_RTP_FIXED_HEADER_SIZE) {
-        MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, packet length is smaller than the header size");
-        return false;
-    }
-    // The extension's length word is read only where the packet holds it.
-    int header = MVX_RTP_FIXED_HEADER_SIZE + 4 * (buf[0] & 0x0F);
-    if ((buf[0] & 0x10) && header + 4 <= len)
-        header += 4 + 4 * mvx_read_be16(buf + header + 2);
-    else if (buf[0] & 0x10)
-        header += 4;
-    return validate(buf, len, header);
-}
-
-bool CMvxRtpPacket::validate(const unsigned char* buf, int len, int header)
+// The checks with the header size given; buf holds at least the fixed
+// header's bytes.
+bool ValidateWithHeader(const unsigned char* buf, int len, int header)
 {
     unsigned int version = buf[0] >> 6;
     if (version != 2) {
         MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, version isn't supported, version = " << version);
         return false;
     }
-    unsigned int pt = get_payload_type(buf);
+    unsigned int pt = CMvxRtpPacket::get_payload_type(buf);
     if (pt >= 72 && pt <= 76) {
         bool marker = (buf[1] & 0x80) != 0;
         MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, payload type is reserved, payload-type = "
-                              << pt << ", seq " << get_sequence_number(buf) << ", marker-flag = " << (int)marker);
+                              << pt << ", seq " << CMvxRtpPacket::get_sequence_number(buf)
+                              << ", marker-flag = " << (int)marker);
         if (marker)
             MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, RTCP packet is on RTP port?");
         return false;
@@ -570,6 +557,34 @@ bool CMvxRtpPacket::validate(const unsigned char* buf, int len, int header)
     }
     return true;
 }
+
+}  // namespace
+
+bool CMvxRtpPacket::validate()
+{
+    if (m_nPacketSize > m_nBufferSize) {
+        MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, packet length is smaller than the header size");
+        return false;
+    }
+    // The header size is the virtual one: an FEC packet's is fixed.
+    return ValidateWithHeader(m_pBuffer, m_nPacketSize, get_header_size());
+}
+
+bool MvxRtpValidateRaw(const unsigned char* buf, int len)
+{
+    if (!buf || len < MVX_RTP_FIXED_HEADER_SIZE) {
+        MVX_RTP_WARNING_TRACE("CMvxRtpPacket::validate, packet length is smaller than the header size");
+        return false;
+    }
+    // The extension's length word is read only where the packet holds it.
+    int header = MVX_RTP_FIXED_HEADER_SIZE + 4 * (buf[0] & 0x0F);
+    if ((buf[0] & 0x10) && header + 4 <= len)
+        header += 4 + 4 * mvx_read_be16(buf + header + 2);
+    else if (buf[0] & 0x10)
+        header += 4;
+    return ValidateWithHeader(buf, len, header);
+}
+
 
 // Raw buffer readers -----------------------------------------------------------
 

@@ -53,9 +53,6 @@ public:
 
     // RFC 3550 A.1 checks; each failure writes one warning line.
     virtual bool validate();
-    // The same checks on len bytes of a raw packet, without copying it; a
-    // buffer shorter than the fixed header fails them.
-    static bool validate(const unsigned char* buf, int len);
 
     // Back to an empty packet (all zero, version 2); the buffer is kept.
     void reset();
@@ -97,11 +94,6 @@ public:
     unsigned char* get_buffer() const { return m_pBuffer; }
     int get_buffer_size() const { return m_nBufferSize; }
     int get_packet_size() const { return m_nPacketSize; }
-    // Bytes the payload may take after the current header.
-    int get_payload_capacity() const { return m_nBufferSize - get_header_size(); }
-    // Payload bytes without the padding a padded packet carries at its end;
-    // the payload size when the padding count does not fit the payload.
-    int get_media_payload_size() const;
     operator char*() { return reinterpret_cast<char*>(m_pBuffer); }
     operator char const*() const { return reinterpret_cast<const char*>(m_pBuffer); }
     _packet_type_t get_packet_type() const { return m_ePacketType; }
@@ -148,12 +140,17 @@ protected:
     _packet_type_t m_ePacketType;
     // Bytes allocated at m_pBuffer: at least m_nBufferSize.
     int32_t m_nAllocated;
-
-private:
-    // The checks with the header size given; buf holds at least the fixed
-    // header's bytes.
-    static bool validate(const unsigned char* buf, int len, int header);
 };
+
+// The checks of validate() on len bytes of a raw packet, without copying
+// it; a buffer shorter than the fixed header fails them. For the code built
+// with this library (the converter reads recorded packets), not exported.
+bool MvxRtpValidateRaw(const unsigned char* buf, int len);
+// Payload bytes without the padding a padded packet carries at its end; the
+// payload size when the padding count does not fit the payload.
+int MvxRtpMediaPayloadSize(const CMvxRtpPacket& aPacket);
+// Bytes the payload may take after the packet's current header.
+int MvxRtpPayloadCapacity(const CMvxRtpPacket& aPacket);
 
 // Reverses size bytes in place on a little-endian host; nothing otherwise.
 MVX_EXPORT void mvx_swap(void* field, int size);

@@ -17,7 +17,7 @@ const unsigned char kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
 // packet is never taken for a unit.
 int PayloadNalType(const CMvxRtpPacket* packet)
 {
-    int size = packet->get_media_payload_size();
+    int size = MvxRtpMediaPayloadSize(*packet);
     if (size < 1)
         return 0;
     int type = packet->get_payload_ptr()[0] & 0x1F;
@@ -54,7 +54,7 @@ bool IsUnitBoundary(const CMvxRtpPacket* packet, unsigned char fuBit)
 template <typename F>
 void ForEachAggregatedUnit(const CMvxRtpPacket* packet, const char* who, F onUnit)
 {
-    int remaining = packet->get_media_payload_size() - 1;
+    int remaining = MvxRtpMediaPayloadSize(*packet) - 1;
     const unsigned char* read = packet->get_payload_ptr() + 1;
     int units = 0;
     while (remaining >= 1) {
@@ -157,7 +157,7 @@ int32_t CMMRTPSession4SVC::setAUPayload(int index, int len, unsigned char* data,
     if (len < 1 || len > 0xFFFF)
         return -1;
     int offset = packet->get_payload_size() + (index == 1 ? 1 : 0);
-    if (offset + 2 + len > packet->get_payload_capacity())
+    if (offset + 2 + len > MvxRtpPayloadCapacity(*packet))
         return -1;
 
     // F and NRI come from the first unit and from any later unit with a
@@ -352,7 +352,7 @@ void CMMRTPSession4SVC::deliveSinglePacket(CMvxRtpPacket* packet)
                             << static_cast<void*>(packet));
         return;
     }
-    int size = packet->get_media_payload_size();
+    int size = MvxRtpMediaPayloadSize(*packet);
     DeliveryLease temp(*this, packet, size + 4);
     temp->set_payload_size(size + 4);
     unsigned char* out = temp->get_payload_ptr();
@@ -370,7 +370,7 @@ void CMMRTPSession4SVC::splitAUPacketEx(CMvxRtpPacket* packet)
         return;
     }
     // One unit at a time: at most the rest of the payload after its size word.
-    DeliveryLease temp(*this, packet, packet->get_media_payload_size() + 3);
+    DeliveryLease temp(*this, packet, MvxRtpMediaPayloadSize(*packet) + 3);
     ForEachAggregatedUnit(packet, "splitAUPacketEx", [&](const unsigned char* unit, int size, bool cut) {
         temp->set_payload_size(4 + size);
         unsigned char* out = temp->get_payload_ptr();
@@ -390,7 +390,7 @@ void CMMRTPSession4SVC::splitAUPacket(CMvxRtpPacket* packet)
     }
     // Every unit grows by at most two bytes for each two it takes (a size
     // word becomes a start code), so twice the rest always holds them all.
-    DeliveryLease temp(*this, packet, 2 * packet->get_media_payload_size() + 2);
+    DeliveryLease temp(*this, packet, 2 * MvxRtpMediaPayloadSize(*packet) + 2);
     unsigned char* out = temp->get_payload_ptr();
     int written = 0;
     bool anyCut = false;
@@ -466,7 +466,7 @@ int CMMRTPSession4SVC::getFUPacketsPayloadSize(uint16_t start, uint16_t end)
             MVX_RTP_WARNING_TRACE("CMMRTPSession4SVC::getFUPacketsPayloadSize can't find packet, seq = " << seq);
             break;
         }
-        total += fragment->get_media_payload_size() - 2;
+        total += MvxRtpMediaPayloadSize(*fragment) - 2;
         if (seq == end)
             break;
         ++seq;
@@ -496,7 +496,7 @@ void CMMRTPSession4SVC::deliveFUPacket(uint16_t start, uint16_t end, bool comple
             MVX_RTP_WARNING_TRACE("CMMRTPSession4SVC::deliveFUPacket can't find packet, seq = " << seq);
             break;
         }
-        int chunk = fragment->get_media_payload_size() - 2;
+        int chunk = MvxRtpMediaPayloadSize(*fragment) - 2;
         memcpy(out + written, fragment->get_payload_ptr() + 2, chunk);
         written += chunk;
         if (seq == end)

@@ -341,9 +341,16 @@ RsModelCache& Cache()
 
 } // namespace
 
+std::atomic<bool> CRsFec::m_bInited{false};
+
 int CRsFec::InitRsCoding()
 {
-    std::call_once(g_tablesOnce, BuildTables);
+    if (m_bInited.load(std::memory_order_acquire))
+        return 0;
+    std::call_once(g_tablesOnce, [] {
+        BuildTables();
+        m_bInited.store(true, std::memory_order_release);
+    });
     return 0;
 }
 

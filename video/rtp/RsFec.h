@@ -4,6 +4,7 @@
 // as long as some RTP session holds the cache.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -48,6 +49,8 @@ public:
 
 private:
     friend struct CRsFecTestPeer;
+    // Set once the tables are built (under the build's once flag).
+    static std::atomic<bool> m_bInited;
     // Field arithmetic; the tables are built on first use.
     static unsigned char Multiply(unsigned char a, unsigned char b);
     static unsigned char Exp(int i);

@@ -83,7 +83,7 @@ bool StampPrecedes(uint32_t a, uint32_t b)
 // the bytes).
 bool RtpPacketReads(const BYTE* data, DWORD length)
 {
-    return length <= static_cast<DWORD>(INT32_MAX) && CMvxRtpPacket::validate(data, static_cast<int>(length));
+    return length <= static_cast<DWORD>(INT32_MAX) && MvxRtpValidateRaw(data, static_cast<int>(length));
 }
 
 // Whether frame serial b was given after a; serials wrap.

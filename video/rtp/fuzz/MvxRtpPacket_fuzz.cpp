@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CMvxRtpPacket packet(bytes.data(), len);
     volatile unsigned int sink = 0;
-    sink += packet.get_payload_size() + packet.get_media_payload_size();
+    sink += packet.get_payload_size() + MvxRtpMediaPayloadSize(packet);
     for (int i = 0; i < 16; ++i)
         sink += packet.get_contrib_source(i);
     unsigned char ext[64];

@@ -365,6 +365,41 @@ TEST_F(RtcpStackTest, BuildersRefuseWithoutWriting)
     CreateMvxRTCPStack(nullptr);
 }
 
+// Without a buffer every builder still tells the size it would need.
+TEST_F(RtcpStackTest, BuildersWithoutABufferTellTheNeededSize)
+{
+    _ReportBlock blocks[2] = {};
+    _SenderInfo info = {};
+    _SdesItem items[2] = {};
+    unsigned int ssrcs[3] = {};
+    unsigned char name[4] = {'t', 'e', 's', 't'};
+    unsigned char data[8] = {};
+    unsigned char* parts[1] = {data};
+    int lengths[1] = {8};
+    struct Case
+    {
+        const char* name;
+        std::function<int(int&)> build;
+        int needed;
+    } const kCases[] = {
+        {"SR", [&](int& len) { return m_stack->CreateSenderReportPacket(1, &info, blocks, 1, nullptr, len); }, 52},
+        {"RR", [&](int& len) { return m_stack->CreateReceiverReportPacket(1, blocks, 2, nullptr, len); }, 56},
+        {"SDES", [&](int& len) { return m_stack->CreateSdesPacket(items, 2, nullptr, len); },
+         4 + 2 * static_cast<int>(sizeof(_SdesItem))},
+        {"BYE", [&](int& len) { return m_stack->CreateByePacket(ssrcs, 3, nullptr, len); }, 16},
+        {"APP", [&](int& len) { return m_stack->CreateAppPacket(1, 0, name, data, 4, nullptr, len); }, 16},
+        {"RTPFB", [&](int& len) { return m_stack->CreateRTPFBPacket(1, 2, 1, data, 8, nullptr, len); }, 20},
+        {"PSFB", [&](int& len) { return m_stack->CreatePSFBPacket(1, 2, 1, data, 8, nullptr, len); }, 20},
+        {"compound", [&](int& len) { return m_stack->CreateCompoundPacket(parts, lengths, 1, nullptr, len); }, 8},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int len = 1024;
+        EXPECT_EQ(c.build(len), -1);
+        EXPECT_EQ(len, c.needed);
+    }
+}
+
 TEST_F(RtcpStackTest, GettersReadOnlyWithinThePacket)
 {
     _ReportBlock block = Block(9, 9);

@@ -336,7 +336,7 @@ TEST(MvxRtpPacketTest, ValidatesReceivedPackets)
 
         // The raw bytes, uncopied, give the same answer and the same lines.
         RecordingTraceSink rawTrace;
-        EXPECT_EQ(CMvxRtpPacket::validate(c.packet.data(), static_cast<int>(c.packet.size())), c.valid);
+        EXPECT_EQ(MvxRtpValidateRaw(c.packet.data(), static_cast<int>(c.packet.size())), c.valid);
         std::vector<RecordingTraceSink::Line> rawLines = rawTrace.Lines();
         ASSERT_EQ(rawLines.size(), lines.size());
         for (size_t i = 0; i < lines.size(); ++i)
@@ -349,17 +349,17 @@ TEST(MvxRtpPacketTest, ValidatesReceivedPackets)
     CMvxRtpPacket tight(12);
     ASSERT_TRUE(tight.from_buffer(cut.data(), 12));
     EXPECT_FALSE(tight.validate());
-    EXPECT_FALSE(CMvxRtpPacket::validate(cut.data(), 12));
+    EXPECT_FALSE(MvxRtpValidateRaw(cut.data(), 12));
     // Raw bytes shorter than the fixed header, or none, are refused.
-    EXPECT_FALSE(CMvxRtpPacket::validate(cut.data(), 11));
-    EXPECT_FALSE(CMvxRtpPacket::validate(nullptr, 12));
+    EXPECT_FALSE(MvxRtpValidateRaw(cut.data(), 11));
+    EXPECT_FALSE(MvxRtpValidateRaw(nullptr, 12));
 }
 
 TEST(MvxRtpPacketTest, MediaPayloadExcludesPadding)
 {
     Bytes padded = {0xA0, 0x62, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0x65, 0x88, 0x00, 0x02};
-    EXPECT_EQ(FromBytes(padded).get_media_payload_size(), 2);
-    EXPECT_EQ(FromBytes(Make(kPlainPacket, sizeof(kPlainPacket))).get_media_payload_size(), 3);
+    EXPECT_EQ(MvxRtpMediaPayloadSize(FromBytes(padded)), 2);
+    EXPECT_EQ(MvxRtpMediaPayloadSize(FromBytes(Make(kPlainPacket, sizeof(kPlainPacket)))), 3);
 }
 
 TEST(MvxRtpHelpersTest, ByteOrderAndXor)
