@@ -58,11 +58,6 @@ enum ENCODER_OPTION : int32_t
     ENCODER_OPTION_DATA_DROPPED = 16        // value: GORM_FRAME_IDC*
 };
 
-// The compressed-stream code; the decoder interface names it too.
-#ifndef videoFormatAVC
-#define videoFormatAVC 30
-#endif
-
 // The module's pixel codes; videoFormatVFlip is ORed onto a code for a
 // bottom-up picture.
 enum VIDEO_FORMAT_TYPE : uint32_t
@@ -83,6 +78,8 @@ enum VIDEO_FORMAT_TYPE : uint32_t
     videoFormatYV12 = 24,
     videoFormatInternal = 25,
     videoFormatNV12 = 26,
+    // The compressed stream (the extractor's re-packed AVC units).
+    videoFormatAVC = 30,
     videoFormatVFlip = 0x80000000u,
 
     videoFormatRGB24 = 1,

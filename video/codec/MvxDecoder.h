@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/gormdec/MvxSvcDecoderApi.h"
+// videoFormatAVC: the colour code of a re-packed AVC stream handed out by
+// the extractor.
+#include "platform/gormenc/MvxSvcEncoderApi.h"
 #include "video/platform/KbUnknown.h"
 #include "video/platform/MvxVideoFormat.h"
 #include "video/platform/MvxVideoSample.h"
@@ -13,9 +16,6 @@ enum MvxCodecMessageType : int32_t
     CODEC_LTR_RECOVERY_REQUEST = 1,
     CODEC_LTR_MARKING_FEEDBACK = 2
 };
-
-// Colour code of a re-packed AVC stream handed out by the extractor.
-#define videoFormatAVC 30
 
 // Implemented by the listen channel. Every call comes on the thread that
 // called DecodeFrame; results are not looked at by the decoders.

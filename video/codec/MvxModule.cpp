@@ -140,10 +140,13 @@ IMvxModule* g_pVPModule = nullptr;
 IMvxModule* g_pEncModule = nullptr;
 IMvxModule* g_pExtractorModule = nullptr;
 IMvxModule* g_pVp8EncModule = nullptr;
+int g_moduleRefCount = 0;
+int g_EncModuleRefCount = 0;
+int g_ExtModuleRefCount = 0;
+int g_Vp8EncModuleRefCount = 0;
 
 namespace {
-// Each group's reference count and the lock over its count and slots.
-int g_moduleRefCount = 0, g_EncModuleRefCount = 0, g_ExtModuleRefCount = 0, g_Vp8EncModuleRefCount = 0;
+// Each group's lock over its count and slots.
 CMvxMutex g_moduleMutex, g_EncModuleMutex, g_ExtModuleMutex, g_Vp8EncModuleMutex;
 
 MvxModuleGroup g_decodeGroup{"decode", "g_pDecodeModule", {&g_pDecodeModule, &g_pVPModule}, {H264DecoderDLL, GormVPDLL}, 2, g_moduleRefCount, g_moduleMutex, false};
@@ -183,18 +186,6 @@ int InitExtractorModule() { return InitGroup(g_extractorGroup); }
 int UninitExtractorModule() { return UninitGroup(g_extractorGroup); }
 int InitVp8EncodeModule() { return InitGroup(g_vp8EncodeGroup); }
 int UninitVp8EncoderModule() { return UninitGroup(g_vp8EncodeGroup); }
-
-int MvxDecodeModuleRefCount()
-{
-    CMvxMutexGuardT<CMvxMutex> guard(g_moduleMutex);
-    return g_moduleRefCount;
-}
-
-int MvxExtractorModuleRefCount()
-{
-    CMvxMutexGuardT<CMvxMutex> guard(g_ExtModuleMutex);
-    return g_ExtModuleRefCount;
-}
 
 int GetColorSpace(MvxVideoType type)
 {

@@ -65,6 +65,12 @@ extern IMvxModule* g_pVPModule;
 extern IMvxModule* g_pEncModule;
 extern IMvxModule* g_pExtractorModule;
 extern IMvxModule* g_pVp8EncModule;
+// Each group's reference count (decode, encode, extractor, VP8 encode),
+// changed under the group's lock by its initialiser and uninitialiser.
+extern int g_moduleRefCount;
+extern int g_EncModuleRefCount;
+extern int g_ExtModuleRefCount;
+extern int g_Vp8EncModuleRefCount;
 
 // Each initialiser takes one reference on its group and opens the group's
 // files on the first one: 0, or -1 when a slot is still empty. A file that
@@ -77,10 +83,6 @@ int InitExtractorModule();
 int UninitExtractorModule();
 int InitVp8EncodeModule();
 int UninitVp8EncoderModule();
-
-// Reference counts of the groups, for diagnostics and tests.
-int MvxDecodeModuleRefCount();
-int MvxExtractorModuleRefCount();
 
 // Engine pixel type to the processing module's colour code, -1 when none;
 // and back, MvxUnknown when none. The two are not inverses of each other.

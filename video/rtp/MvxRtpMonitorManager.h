@@ -80,18 +80,16 @@ public:
     int32_t InputReceivedRtcpData(unsigned char* data, int len);
     int GetCongestStatus(int loss_rate, int delay);
 
-    // The receiver's own SSRC, sender SSRC of every RR and feedback packet.
-    // A random non-zero value is drawn at construction; the engine may set
-    // its own.
-    void SetRecvID(uint32_t ulRecvId) { m_ulRecvId = ulRecvId; }
-    // Receiver reports are off and periodic feedback is on by default.
-    void EnableRR(MVX_BOOL bEnable) { m_bEnableRR = bEnable; }
-    void EnableGCCFB(MVX_BOOL bEnable) { m_bEnableGCCFB = bEnable; }
-
 private:
     friend struct CMvxRtpMonitorManagerTestPeer;
     // The clock of the feedback report time; monitors added later take it.
     void SetTickClock(MvxMsClock clock) { m_pfnTickClock = clock; }
+    // The receiver's own SSRC, sender SSRC of every RR and feedback packet.
+    // A random non-zero value is drawn at construction.
+    void SetRecvID(uint32_t ulRecvId) { m_ulRecvId = ulRecvId; }
+    // Receiver reports are off and periodic feedback is on by default.
+    void EnableRR(MVX_BOOL bEnable) { m_bEnableRR = bEnable; }
+    void EnableGCCFB(MVX_BOOL bEnable) { m_bEnableGCCFB = bEnable; }
 
     bool TimeToReportRR(uint32_t dwRecvTime);
     bool TimeToReportGCCFB(uint32_t dwRecvTime);

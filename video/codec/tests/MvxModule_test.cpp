@@ -46,7 +46,7 @@ TEST(MvxModuleTest, DecodeGroupIsSharedAndUnloadedWithLastUser)
 
     ASSERT_EQ(0, InitDecodeModule());
     EXPECT_EQ(first, g_pDecodeModule);
-    EXPECT_EQ(2, MvxDecodeModuleRefCount());
+    EXPECT_EQ(2, g_moduleRefCount);
     EXPECT_EQ(decMaps, MappingsOf(dec)); // not mapped a second time
 
     EXPECT_EQ(0, UninitDecodeModule());
@@ -54,7 +54,7 @@ TEST(MvxModuleTest, DecodeGroupIsSharedAndUnloadedWithLastUser)
     EXPECT_NE(nullptr, g_pDecodeModule);
 
     EXPECT_EQ(0, UninitDecodeModule());
-    EXPECT_EQ(0, MvxDecodeModuleRefCount());
+    EXPECT_EQ(0, g_moduleRefCount);
     EXPECT_EQ(nullptr, g_pDecodeModule);
     EXPECT_EQ(nullptr, g_pVPModule);
     EXPECT_EQ(0, MappingsOf(dec));
@@ -69,7 +69,7 @@ TEST(MvxModuleTest, MissingModuleCountsAReferenceButFindsNothing)
     {
         CModuleDirScope dir(std::string(tmpl) + "/");
         ASSERT_EQ(0, InitDecodeModule());
-        EXPECT_EQ(1, MvxDecodeModuleRefCount());
+        EXPECT_EQ(1, g_moduleRefCount);
         ASSERT_NE(nullptr, g_pDecodeModule);
         EXPECT_EQ(nullptr, g_pDecodeModule->QueryMethod(szDecoderCreate));
         EXPECT_EQ(0, UninitDecodeModule());

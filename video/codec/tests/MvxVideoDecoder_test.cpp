@@ -33,8 +33,8 @@ protected:
         m_pFront->Release();
         m_pAlloc->Release();
         MvxSetModuleDir(nullptr);
-        EXPECT_EQ(0, MvxDecodeModuleRefCount());
-        EXPECT_EQ(0, MvxExtractorModuleRefCount());
+        EXPECT_EQ(0, g_moduleRefCount);
+        EXPECT_EQ(0, g_ExtModuleRefCount);
     }
 
     FakeModuleScript* Decoder() { return ScriptOf(g_pDecodeModule); }
@@ -169,12 +169,12 @@ TEST_F(MvxVideoDecoderTest, RetriedInitHoldsOneGroupReference)
     dec->AddRef();
     EXPECT_EQ(MVX_E_NOTIMPL, dec->Init(MvxYV12, videoCodecH264SVC, &m_sink));
     EXPECT_EQ(MVX_S_OK, dec->Init(MvxI420, videoCodecH264SVC, &m_sink));
-    EXPECT_EQ(1, MvxDecodeModuleRefCount());
+    EXPECT_EQ(1, g_moduleRefCount);
     EXPECT_EQ(1, Decoder()->liveDecoders);
     EXPECT_EQ(MVX_S_OK, dec->Unint());
-    EXPECT_EQ(0, MvxDecodeModuleRefCount());
+    EXPECT_EQ(0, g_moduleRefCount);
     dec->Unint(); // a second teardown gives nothing back twice
-    EXPECT_EQ(0, MvxDecodeModuleRefCount());
+    EXPECT_EQ(0, g_moduleRefCount);
     dec->Release();
 }
 
@@ -412,16 +412,16 @@ TEST_F(MvxVideoDecoderTest, ExtractorReferencesAndUnitArguments)
     ASSERT_EQ(MVX_S_OK, m_pFront->Init(MvxAVCStream, videoCodecH264SVC, &m_sink));
     EXPECT_EQ(MVX_E_FAIL, m_pFront->Init(MvxAVCStream, videoCodecH264SVC, &m_sink));
     EXPECT_EQ(1, Extractor()->liveExtractors);
-    EXPECT_EQ(1, MvxExtractorModuleRefCount());
+    EXPECT_EQ(1, g_ExtModuleRefCount);
 
     CMvxExtractor* other = new CMvxExtractor(m_pAlloc);
     other->AddRef();
     ASSERT_EQ(MVX_S_OK, other->Init(MvxAVCStream, videoCodecH264SVC, &m_sink));
-    EXPECT_EQ(2, MvxExtractorModuleRefCount());
+    EXPECT_EQ(2, g_ExtModuleRefCount);
     EXPECT_EQ(MVX_S_OK, other->Unint());
     EXPECT_EQ(MVX_S_OK, other->Unint());
     other->Release();
-    EXPECT_EQ(1, MvxExtractorModuleRefCount());
+    EXPECT_EQ(1, g_ExtModuleRefCount);
 
     unsigned char au[] = {0, 0, 0, 1, 0x67, 0x42};
     Extractor()->extractKeep = 4;

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CMvxRtpMonitorManager* concrete = static_cast<CMvxRtpMonitorManager*>(manager);
     CMvxRtpMonitorManagerTestPeer::SetTickClock(*concrete, &FuzzTick);
-    concrete->EnableRR(TRUE);
+    CMvxRtpMonitorManagerTestPeer::EnableRR(*concrete, TRUE);
     IMvxRtpMonitor* monitors[2] = {};
     manager->AddRtpMonitor(1, &monitors[0]);
     manager->AddRtpMonitor(2, &monitors[1]);

@@ -10,10 +10,13 @@
 #include "video/rtp/MvxRtpMonitorManager.h"
 #include "video/rtp/RtpExtend.h"
 
-// Puts a manager on a test's own clock.
+// Puts a manager on a test's own clock, SSRC and report switches.
 struct CMvxRtpMonitorManagerTestPeer
 {
     static void SetTickClock(CMvxRtpMonitorManager& aManager, MvxMsClock aClock) { aManager.SetTickClock(aClock); }
+    static void SetRecvID(CMvxRtpMonitorManager& aManager, uint32_t aId) { aManager.SetRecvID(aId); }
+    static void EnableRR(CMvxRtpMonitorManager& aManager, MVX_BOOL bEnable) { aManager.EnableRR(bEnable); }
+    static void EnableGCCFB(CMvxRtpMonitorManager& aManager, MVX_BOOL bEnable) { aManager.EnableGCCFB(bEnable); }
 };
 
 // Puts a single monitor on a test's own clock.

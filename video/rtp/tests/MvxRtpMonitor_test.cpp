@@ -413,7 +413,7 @@ protected:
         IMvxRtpMonitorManager* p = nullptr;
         ASSERT_EQ(MVX_S_OK, MvxCreateRtpMonitorManager(&m_transport, &p));
         m_manager.reset(p);
-        Concrete()->SetRecvID(kRecvId);
+        CMvxRtpMonitorManagerTestPeer::SetRecvID(*Concrete(), kRecvId);
         CMvxRtpMonitorManagerTestPeer::SetTickClock(*Concrete(), &FakeTick);
     }
 
@@ -454,7 +454,7 @@ TEST_F(ManagerTest, FeedbackTiming)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        Concrete()->EnableGCCFB(c.feedbackOn ? TRUE : FALSE);
+        CMvxRtpMonitorManagerTestPeer::EnableGCCFB(*Concrete(), c.feedbackOn ? TRUE : FALSE);
         IMvxRtpMonitor* monitor = Add(5);
         std::vector<size_t> sendsAfter;
         for (size_t i = 0; i < c.arrivals.size(); ++i) {
@@ -550,7 +550,7 @@ TEST_F(ManagerTest, ImmediateFeedbackOnlyWhenPeriodicIsOff)
         SCOPED_TRACE(c.name);
         SetUp();
         RecordingTraceSink trace;
-        Concrete()->EnableGCCFB(c.feedbackOn ? TRUE : FALSE);
+        CMvxRtpMonitorManagerTestPeer::EnableGCCFB(*Concrete(), c.feedbackOn ? TRUE : FALSE);
         IMvxRtpMonitor* monitor = Add(5);
         CongestedMonitor congested;
         std::vector<size_t> sendsAfter;
@@ -572,8 +572,8 @@ TEST_F(ManagerTest, ImmediateFeedbackOnlyWhenPeriodicIsOff)
 
 TEST_F(ManagerTest, ReceiverReports)
 {
-    Concrete()->EnableRR(TRUE);
-    Concrete()->EnableGCCFB(FALSE);
+    CMvxRtpMonitorManagerTestPeer::EnableRR(*Concrete(), TRUE);
+    CMvxRtpMonitorManagerTestPeer::EnableGCCFB(*Concrete(), FALSE);
     IMvxRtpMonitor* monitor = Add(5);
     Add(9);  // receives nothing: no block
     struct Arrival
@@ -600,8 +600,8 @@ TEST_F(ManagerTest, ReceiverReports)
 
 TEST_F(ManagerTest, ReceiverReportsInGroupsOfSixteen)
 {
-    Concrete()->EnableRR(TRUE);
-    Concrete()->EnableGCCFB(FALSE);
+    CMvxRtpMonitorManagerTestPeer::EnableRR(*Concrete(), TRUE);
+    CMvxRtpMonitorManagerTestPeer::EnableGCCFB(*Concrete(), FALSE);
     std::vector<IMvxRtpMonitor*> monitors;
     for (uint32_t ssrc = 1; ssrc <= 17; ++ssrc)
         monitors.push_back(Add(ssrc));
