@@ -83,8 +83,8 @@ public:
     virtual vResult SpecialFeature(int32_t iType, void* pIn, void* pOut) = 0;
 };
 
-typedef int32_t (*LPCreateVpInterface)(void** ppInterface, int32_t iVersion);
-typedef int32_t (*LPDestroyVpInterface)(void* pInterface, int32_t iVersion);
+typedef int32_t (*CREATEVPINTERFACE)(void** ppInterface, int32_t iVersion);
+typedef int32_t (*DESTROYVPINTERFACE)(void* pInterface, int32_t iVersion);
 
 // ---- Parameters of IGormVP::Get/Set (added by the module's side) ----
 // vParam_ScaleFilter: int32_t, the scaling filter of vMethods_Downsample:

@@ -107,9 +107,9 @@ int32_t CMvxH264SvcDecoder::Init(MvxVideoType type, MvxVideoCodecType CodecType,
     ret = m_pDecoder->Initialize(&param, 0);
 
     if (!spCreateVpInterface || !spDestroyVpInterface) {
-        spCreateVpInterface = reinterpret_cast<LPCreateVpInterface>(g_pVPModule->QueryMethod(szCreateVpInterface));
+        spCreateVpInterface = reinterpret_cast<CREATEVPINTERFACE>(g_pVPModule->QueryMethod(szCreateVpInterface));
         spDestroyVpInterface =
-            reinterpret_cast<LPDestroyVpInterface>(g_pVPModule->QueryMethod(szDestroyVpInterface));
+            reinterpret_cast<DESTROYVPINTERFACE>(g_pVPModule->QueryMethod(szDestroyVpInterface));
         MVX_ASSERTE_RETURN(spCreateVpInterface, MVX_E_FAIL);
         MVX_ASSERTE_RETURN(spDestroyVpInterface, MVX_E_FAIL);
     }

@@ -57,8 +57,8 @@ private:
     LTR_Recover_Request_s* m_LTR_Recover_Request;
     LPCreateSVCDecoder spfuncCreate;
     LPDestroySVCDecoder spfuncDestroy;
-    LPCreateVpInterface spCreateVpInterface;
-    LPDestroyVpInterface spDestroyVpInterface;
+    CREATEVPINTERFACE spCreateVpInterface;
+    DESTROYVPINTERFACE spDestroyVpInterface;
     IGormVP* m_pGormVP;
     IMvxVideoSampleAllocator* m_pAlloc;
 };

@@ -148,24 +148,25 @@ int32_t CMvxQz7Vp8Encoder::UpdateEncodeParam()
 {
     vpx_brief_encoding_parameter_t& brief = *m_pVp8BriefParam;
     vpx_encoding_settings_t& set = *m_pVp8EncSetting;
+    // The pixel code is written before it is judged, the picture fields
+    // before the rate-control mode is.
     const vpx_colorspace_format_t fmt = VideoTypeToVideoFormat(m_InputVideoFormat.video_type);
+    brief.color_format = fmt;
     if (fmt == colorFormatUnknown)
         return MVX_E_FAIL;
 
-    vp8_rc_mode_t rc;
-    switch (m_pParam->rc_mode) {
-    case 1: rc = vp8_cbr; break;
-    case 2: rc = vp8_vbr; break;
-    case 3: rc = vp8_cq; break;
-    default: MVX_ERROR_TRACE("Unsupported rc mode" << m_pParam->rc_mode); return MVX_E_FAIL;
-    }
-    brief.color_format = fmt;
     brief.picture_width = m_pParam->encode_width[0];
     brief.picture_height = m_pParam->encode_height[0];
     brief.rc_target_bitrate = static_cast<uint32_t>(m_pParam->max_target_bitrate[0]);
     brief.frame_rate.num = static_cast<int32_t>(1000.0f * m_InputVideoFormat.frame_rate);
     brief.frame_rate.den = 1000;
-    set.rc_end_usage = rc;
+
+    switch (m_pParam->rc_mode) {
+    case 1: set.rc_end_usage = vp8_cbr; break;
+    case 2: set.rc_end_usage = vp8_vbr; break;
+    case 3: set.rc_end_usage = vp8_cq; break;
+    default: MVX_ERROR_TRACE("Unsupported rc mode" << m_pParam->rc_mode); return MVX_E_FAIL;
+    }
 
     MVX_INFO_TRACE("CMvxQz7Vp8Encoder::UpdateEncodeParam() capture param: "
                    << static_cast<int>(m_InputVideoFormat.video_type) << ", " << m_InputVideoFormat.width << ", "

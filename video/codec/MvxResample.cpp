@@ -110,7 +110,6 @@ void CtrvResample::init(int insamplerate, int outsamplerate)
     m_nFilterlen = integral ? 32 : 31;
     m_nBlocksize = m_nFilterlen + 1;
     m_fItime = 0;
-    m_bOutBuffered = false;
     m_nChannels = 1;
 
     std::unique_ptr<float[]> history(new (std::nothrow) float[m_nBlocksize]());

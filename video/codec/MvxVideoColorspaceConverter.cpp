@@ -64,9 +64,9 @@ bool CMvxVideoColorspaceConverter::Init(MvxVideoType videotypeoutput, IGormVP** 
         }
         MVX_ASSERTE_RETURN(m_hModule_VP, false);
     }
-    m_pfnCreateVpInterface = reinterpret_cast<LPCreateVpInterface>(dlsym(m_hModule_VP, szCreateVpInterface));
+    m_pfnCreateVpInterface = reinterpret_cast<CREATEVPINTERFACE>(dlsym(m_hModule_VP, szCreateVpInterface));
     MVX_ASSERTE_RETURN(m_pfnCreateVpInterface, false);
-    m_pfnDestroyVpInterface = reinterpret_cast<LPDestroyVpInterface>(dlsym(m_hModule_VP, szDestroyVpInterface));
+    m_pfnDestroyVpInterface = reinterpret_cast<DESTROYVPINTERFACE>(dlsym(m_hModule_VP, szDestroyVpInterface));
     MVX_ASSERTE_RETURN(m_pfnDestroyVpInterface, false);
 
     if (!m_pGormVP) {

@@ -26,8 +26,8 @@ private:
     MvxVideoType m_typeOutput;
     IGormVP* m_pGormVP;
     void* m_hModule_VP;
-    LPCreateVpInterface m_pfnCreateVpInterface;
-    LPDestroyVpInterface m_pfnDestroyVpInterface;
+    CREATEVPINTERFACE m_pfnCreateVpInterface;
+    DESTROYVPINTERFACE m_pfnDestroyVpInterface;
 };
 
 // Size of a picture of type made from a width x height input: the full size

@@ -305,7 +305,7 @@ uint32_t CMvxVideoProcessing::DeliverImage(IMvxVideoSample* pSample)
             pSample->GetDataLength(&len) == MVX_S_OK) {
             m_ProcessingParam.out_format.time_stamp = format.time_stamp;
             IMvxVideoSample* pDelivered = nullptr;
-            if (RunPipeline(format, pData, len, pSample, &pDelivered) == MVX_S_OK && pDelivered) {
+            if (RunPipeline(format, pData, len, pSample, &pDelivered, nullptr) == MVX_S_OK && pDelivered) {
                 uint32_t count = pDelivered->Release();
                 MVX_INFO_TRACE("delivery frame num " << num.load() << "count = " << count
                                                      << " pDeliverySample = " << (const void*)pDelivered);
@@ -339,14 +339,15 @@ uint32_t CMvxVideoProcessing::Process(MvxVideoFormat format, unsigned char* pSrc
         src_len = static_cast<unsigned int>(aligned.size());
     }
     IMvxVideoSample* pDelivered = nullptr;
-    int32_t hr = RunPipeline(format, pSrc, src_len, nullptr, &pDelivered);
+    int32_t hr = RunPipeline(format, pSrc, src_len, nullptr, &pDelivered, aligned.empty() ? nullptr : &aligned);
     if (pDelivered)
         pDelivered->Release();
     return hr;
 }
 
 int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigned char* pData, uint32_t dataLen,
-                                         IMvxVideoSample* pSample, IMvxVideoSample** ppDelivered)
+                                         IMvxVideoSample* pSample, IMvxVideoSample** ppDelivered,
+                                         std::vector<unsigned char>* pTemp)
 {
     const MvxVideoFormat& out = m_ProcessingParam.out_format;
     MvxVideoFormat format = formatIn;
@@ -406,6 +407,10 @@ int32_t CMvxVideoProcessing::RunPipeline(const MvxVideoFormat& formatIn, unsigne
             unsigned char* d = nullptr;
             converted.Get()->GetDataPointer(&d);
             int32_t hr = Process_CSC(format.video_type, pData, format.width, format.height, d, w, h);
+            if (pTemp) {
+                pTemp->clear();
+                pTemp->shrink_to_fit();
+            }
             if (hr != 0)
                 return hr;
             format = cf;

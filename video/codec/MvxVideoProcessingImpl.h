@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "video/codec/MvxVideoColorspaceConverter.h"
 #include "video/codec/MvxVideoCropper.h"
@@ -41,9 +42,12 @@ public:
 
 private:
     // Crops, converts and scales one picture and delivers the result;
-    // pSample is the picture's own sample when it came as one.
+    // pSample is the picture's own sample when it came as one. pTemp, when
+    // given, holds pData (a row-aligned copy) and is freed as soon as the
+    // colour conversion has read it.
     int32_t RunPipeline(const MvxVideoFormat& format, unsigned char* pData, uint32_t dataLen,
-                        IMvxVideoSample* pSample, IMvxVideoSample** ppDelivered);
+                        IMvxVideoSample* pSample, IMvxVideoSample** ppDelivered,
+                        std::vector<unsigned char>* pTemp);
     // Scales an I420 picture into a new sample; for the clip method the
     // scaled picture the crop replaced comes back in *ppReplaced, for the
     // caller to hold until the result is delivered.

@@ -387,15 +387,15 @@ int32_t CMvxEngineImp::OnKeyFrameLost(int iSrcID)
 
 int32_t CMvxEngineImp::OnLTRrecoveryRequest(int iSrcID, void* sLTR_Recover_Request)
 {
-    MVX_ASSERTE_RETURN(sLTR_Recover_Request, MVX_E_POINTER);
     MVX_ASSERTE_RETURN(m_pRtcpController, MVX_E_POINTER);
+    MVX_ASSERTE_RETURN(sLTR_Recover_Request, MVX_E_POINTER);
     return m_pRtcpController->RequestLTRrecovery(0, iSrcID, sLTR_Recover_Request);
 }
 
 int32_t CMvxEngineImp::OnLTRMarking(int iSrcID, void* sLTR_Marking_Feedback)
 {
-    MVX_ASSERTE_RETURN(sLTR_Marking_Feedback, MVX_E_POINTER);
     MVX_ASSERTE_RETURN(m_pRtcpController, MVX_E_POINTER);
+    MVX_ASSERTE_RETURN(sLTR_Marking_Feedback, MVX_E_POINTER);
     return m_pRtcpController->LTRMarkingFeedback(0, iSrcID, sLTR_Marking_Feedback);
 }
 

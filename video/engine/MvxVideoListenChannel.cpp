@@ -525,6 +525,10 @@ int32_t CMvxVideoListenChannel::Uninitialize()
     m_FrameBlockSize = 0;
     m_pPlayControl.reset();
 
+    for (const std::unique_ptr<CEncodedFrame>& pFrame : m_listFrame) {
+        if (!pFrame)
+            MVX_ERROR_TRACE("CMvxVideoListenChannel::Uninitialize(), abnormal Frame list item.");
+    }
     m_listFrame.Clear();
     NoteFrameCount();
     ReleaseDecodedLists();

@@ -23,8 +23,8 @@ protected:
         ASSERT_TRUE(gormtest::HaveTool("ffmpeg")) << "ffmpeg is needed";
         m_hModule = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_hModule, nullptr) << dlerror();
-        m_pfnCreate = reinterpret_cast<LPCreateVpInterface>(dlsym(m_hModule, "CreateVpInterface"));
-        m_pfnDestroy = reinterpret_cast<LPDestroyVpInterface>(dlsym(m_hModule, "DestroyVpInterface"));
+        m_pfnCreate = reinterpret_cast<CREATEVPINTERFACE>(dlsym(m_hModule, "CreateVpInterface"));
+        m_pfnDestroy = reinterpret_cast<DESTROYVPINTERFACE>(dlsym(m_hModule, "DestroyVpInterface"));
         ASSERT_TRUE(m_pfnCreate && m_pfnDestroy);
         void* p = nullptr;
         ASSERT_EQ(m_pfnCreate(&p, GORMVP_INTERFACE_VERSION), 0);
@@ -41,8 +41,8 @@ protected:
     }
 
     void* m_hModule = nullptr;
-    LPCreateVpInterface m_pfnCreate = nullptr;
-    LPDestroyVpInterface m_pfnDestroy = nullptr;
+    CREATEVPINTERFACE m_pfnCreate = nullptr;
+    DESTROYVPINTERFACE m_pfnDestroy = nullptr;
     IGormVP* m_pVP = nullptr;
 };
 

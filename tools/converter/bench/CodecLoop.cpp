@@ -122,8 +122,8 @@ int main(int argc, char** argv)
         return 1;
     const auto createDec = Symbol<LPCreateSVCDecoder>(decMod.get(), szDecoderCreate);
     const auto destroyDec = Symbol<LPDestroySVCDecoder>(decMod.get(), szDecoderDestroy);
-    const auto createVp = Symbol<LPCreateVpInterface>(vpMod.get(), szCreateVpInterface);
-    const auto destroyVp = Symbol<LPDestroyVpInterface>(vpMod.get(), szDestroyVpInterface);
+    const auto createVp = Symbol<CREATEVPINTERFACE>(vpMod.get(), szCreateVpInterface);
+    const auto destroyVp = Symbol<DESTROYVPINTERFACE>(vpMod.get(), szDestroyVpInterface);
     const auto createEnc = Symbol<CreateH264Encoder>(encMod.get(), szEncoderCreate);
     const auto destroyEnc = Symbol<DestroyH264Encoder>(encMod.get(), szEncoderDestroy);
     if (!createDec || !destroyDec || !createVp || !destroyVp || !createEnc || !destroyEnc) {
