@@ -64,11 +64,13 @@ public:
     bool DecreaseBuffer();
     bool RemoveAll();
 
+private:
+    friend struct CDirectArrayBaseTestPeer;
+
     DWORD GetBlockSize() const { return m_dwMaxSizeOfBlock; }
     DWORD GetNodeCount() const { return LEN_OF_LIST; }
     DWORD GetMaxCount() const { return m_dwMaxItemCounts; }
 
-private:
     // A node with its block, or null when memory runs out.
     tagPacketElemNode* NewNode();
     static void FreeNode(tagPacketElemNode* pNode);

@@ -55,7 +55,23 @@ public:
     // camera list, parameter generator and pass-rate calculator with its rings.
     bool IsComplete() const;
 
-    // The level of the current mode, for the owner's diagnostics.
+
+    static constexpr uint32_t INIT_PROBING_BW = 600000;
+    static constexpr int MVX_ENCODE_MODE_NUM = 4;
+    static constexpr uint32_t LEVEL_ADJUST_INTERVAL = 2000;
+    static constexpr uint32_t LEVEL_QUALITY_INTERVAL = 15000;
+    static constexpr int LEVEL_DOWN_PASSRATE = 75;
+    static constexpr int BASE_LOST_PASSRATE = 65;
+    static constexpr int LEVEL_DOWN_TO_PASSRATE = 80;
+    static constexpr int LEVEL_UP_PASSRATE = 98;
+    static constexpr int LEVEL_DOWN_LIMITED_RATIO = 105;
+    static constexpr int LEVEL_UP_LIMITED_RATIO = 85;
+    static constexpr int MAX_DOWN_LEVEL = -4;
+
+private:
+    friend struct CMvxEncodeControllerTestPeer;
+
+    // The level of the current mode.
     int GetCurrentLevel();
     // The millisecond clock the level decisions read (the engine's tick
     // clock unless replaced, as tests do).
@@ -73,19 +89,6 @@ public:
     static int CalcRedundancyPercent(const CMvxEncodeParam& sParam, int nLossRate, int nBandwidth, int64_t& nFec,
                                      int64_t& nTotal);
 
-    static constexpr uint32_t INIT_PROBING_BW = 600000;
-    static constexpr int MVX_ENCODE_MODE_NUM = 4;
-    static constexpr uint32_t LEVEL_ADJUST_INTERVAL = 2000;
-    static constexpr uint32_t LEVEL_QUALITY_INTERVAL = 15000;
-    static constexpr int LEVEL_DOWN_PASSRATE = 75;
-    static constexpr int BASE_LOST_PASSRATE = 65;
-    static constexpr int LEVEL_DOWN_TO_PASSRATE = 80;
-    static constexpr int LEVEL_UP_PASSRATE = 98;
-    static constexpr int LEVEL_DOWN_LIMITED_RATIO = 105;
-    static constexpr int LEVEL_UP_LIMITED_RATIO = 85;
-    static constexpr int MAX_DOWN_LEVEL = -4;
-
-private:
     enum MvxDirection { Direction_Down = -1, Direction_Hold = 0, Direction_Up = 1 };
 
     int32_t SetOption(MvxEncodeControlOption option, void* pValue);

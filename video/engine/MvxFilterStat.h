@@ -90,8 +90,6 @@ public:
     int32_t SetSingleLayerFlag(bool bSingleLayerFlag);
     int32_t SetSourceType(MvxSourceType eSourceType);
 
-    // uplink x downlink in whole percent, rounded half up, within 0..100.
-    static int xCombinePassRate(float fUplinkPassRate, float fDownlinkPassRate);
     // Whether both rings could be allocated.
     bool IsComplete() const
     {
@@ -100,6 +98,11 @@ public:
     }
 
 private:
+    friend struct CMvxPassRateCalcTestPeer;
+
+    // uplink x downlink in whole percent, rounded half up, within 0..100.
+    static int xCombinePassRate(float fUplinkPassRate, float fDownlinkPassRate);
+
     std::unique_ptr<CMvxFilterStatistcs> m_pUplinkFilterStatistcs;
     std::unique_ptr<CMvxFilterStatistcs> m_pDownlinkFilterStatistcs;
     MvxSourceType m_eSourceType;

@@ -143,7 +143,7 @@ public:
     void OnRTPReceivedIndication(CMvxRtpPacket& packet) override;
 
     // IMvxVideoDecoderSink.
-    void OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height, void* sample) override;
+    int32_t OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height, void* sample) override;
     int32_t OnMessage(MvxCodecMessageType type, void* pParam) override;
     int32_t OnKeyFrameLost() override;
     int32_t OnLTRrecoveryRequest(void* sLTR_Recover_Request) override;

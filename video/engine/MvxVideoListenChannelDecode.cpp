@@ -330,18 +330,19 @@ void CMvxVideoListenChannel::DeliverPicture(IMvxVideoSample* pSample, uint32_t d
     pSample->Release();
 }
 
-void CMvxVideoListenChannel::OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height, void* sample)
+int32_t CMvxVideoListenChannel::OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height,
+                                          void* sample)
 {
     // A frame decoded as a reference only: the decoder keeps it, nobody
     // else sees it.
     if (m_bDecodeOnly && sample)
-        return;
+        return MVX_S_OK;
     if (iColorSpace == videoFormatAVC) {
         video_frame_struct_ format{MvxAVCStream, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0.0f,
                                    time_stamp};
         IMvxVideoListenChannelNotifySink* pSink = m_pNotifySink.load(std::memory_order_acquire);
         if (!pSink)
-            return;
+            return MVX_S_OK;
         if (sample) {
             IMvxVideoSample* pSample = static_cast<IMvxVideoSample*>(sample);
             unsigned char* pData = nullptr;
@@ -352,10 +353,10 @@ void CMvxVideoListenChannel::OnDecoded(int iColorSpace, uint32_t time_stamp, int
         } else {
             pSink->OnDecodedFrame(format, nullptr, 0, false);
         }
-        return;
+        return MVX_S_OK;
     }
 
-    MVX_ASSERTE_RETURN_VOID(sample);
+    MVX_ASSERTE_RETURN(sample, MVX_S_OK);
     IMvxVideoSample* pSample = static_cast<IMvxVideoSample*>(sample);
     pSample->AddRef();
     unsigned char* pData = nullptr;
@@ -377,12 +378,13 @@ void CMvxVideoListenChannel::OnDecoded(int iColorSpace, uint32_t time_stamp, int
 
     if (m_lctm != Mvx_LCTM_Split_PlaySyncAfterDecode) {
         DeliverPicture(pSample, time_stamp);
-        return;
+        return MVX_S_OK;
     }
     if (m_bFrameNeedPlayControl)
         m_listPlayControlDecodedFrames.push_back(FrameDataPlayControl{FrameData{m_format, pSample}, 0, false});
     else
         m_listDecodedFrames.push_back(FrameData{m_format, pSample});
+    return MVX_S_OK;
 }
 
 void CMvxVideoListenChannel::Render()

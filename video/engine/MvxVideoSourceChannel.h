@@ -142,7 +142,10 @@ public:
     // The engine clock in milliseconds.
     static uint32_t now();
 
-    // State the owner and tests read.
+private:
+    friend struct CMvxVideoSourceChannelTestPeer;
+
+    // Read-outs of the state.
     const CMvxEncodeParam& GetCurrentEncodeParam() const { return m_EncodeParam; }
     int GetFecThresold() const { return m_nFecThresold; }
     int GetPaddingFecLevel() const { return m_nPaddingFecLevel; }
@@ -151,7 +154,6 @@ public:
     float GetFecRendunancy() const { return m_FecRendunancy; }
     uint32_t GetAverageSrcDataRate() const { return m_dwAverageSrcDataRate; }
 
-private:
     void InitParams();
     // Encodes one raw frame on the calling thread.
     int32_t InputMediaFrame(MvxVideoFormat& format, unsigned char* data, uint32_t len);

@@ -41,9 +41,11 @@ public:
     // Whether the frame at dwNow is to be passed.
     bool IsTimeToDeliver(DWORD dwNow);
 
+private:
+    friend struct CFrameRateFilterTestPeer;
+
     float GetTargetFps() const { return m_fTargetFps; }
 
-private:
     int32_t m_nPassFrameCount;
     DWORD m_dwStartTime;
     float m_fTargetFps;

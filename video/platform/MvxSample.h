@@ -71,10 +71,12 @@ public:
 
     static CMvxSample** NextSample(CMvxSample* pSample) { return CMvxSample::NextOf(pSample); }
 
+private:
+    friend struct CMvxSampleAllocatorTestPeer;
+
     // Number of samples waiting in the pool.
     int32_t GetFreeCount();
 
-private:
     CMvxSampleList m_lFree;
     CMvxMutex m_lck;
 };

@@ -139,13 +139,20 @@ bool CMvxVideoSample::Reset(uint32_t ulSize)
 }
 
 CMvxVideoSampleAllocator::CMvxVideoSampleAllocator(uint32_t ulAlignment, DWORD dwReduceInterval,
-                                                   DWORD dwExpiredInterval, MvxSampleClock pfnClock)
+                                                   DWORD dwExpiredInterval)
     : m_ulAlignment(ulAlignment),
       m_dwExpiredInterval(dwExpiredInterval),
       m_dwReduceInterval(dwReduceInterval),
       m_dwLastReduceTimestamp(0),
-      m_pfnClock(pfnClock ? pfnClock : mvx_tick_clock_ms)
+      m_pfnClock(mvx_tick_clock_ms)
 {
+    if (m_dwReduceInterval != 0 && m_dwExpiredInterval != 0)
+        m_dwLastReduceTimestamp = GetTimestamp();
+}
+
+void CMvxVideoSampleAllocator::SetClock(MvxSampleClock pfnClock)
+{
+    m_pfnClock = pfnClock ? pfnClock : mvx_tick_clock_ms;
     if (m_dwReduceInterval != 0 && m_dwExpiredInterval != 0)
         m_dwLastReduceTimestamp = GetTimestamp();
 }

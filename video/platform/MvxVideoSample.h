@@ -52,7 +52,8 @@ protected:
     ~IMvxVideoSampleAllocator() = default;
 };
 
-// The allocator's clock in milliseconds; tests hand in their own.
+// The allocator's clock in milliseconds (the engine's tick clock; tests set
+// their own).
 typedef DWORD (*MvxSampleClock)();
 
 class CMvxVideoSampleAllocator;
@@ -106,10 +107,8 @@ class CMvxVideoSampleAllocator : public CKbUnknown, public IMvxVideoSampleAlloca
 public:
     typedef CMvxSampleListT<CMvxVideoSample> CMvxVideoSampleList;
 
-    // Reduction of the free list is off when either interval is 0. A null
-    // clock means the engine's tick clock.
-    CMvxVideoSampleAllocator(uint32_t ulAlignment, DWORD dwReduceInterval, DWORD dwExpiredInterval,
-                             MvxSampleClock pfnClock = nullptr);
+    // Reduction of the free list is off when either interval is 0.
+    CMvxVideoSampleAllocator(uint32_t ulAlignment, DWORD dwReduceInterval, DWORD dwExpiredInterval);
     ~CMvxVideoSampleAllocator() override;
 
     uint32_t AddRef() override { return CKbUnknown::AddRef(); }
@@ -132,10 +131,15 @@ public:
     void Free();
     static CMvxVideoSample** NextSample(CMvxVideoSample* pSample) { return CMvxVideoSample::NextOf(pSample); }
 
+private:
+    friend struct CMvxVideoSampleAllocatorTestPeer;
+
     // Number of samples waiting in the pool.
     int32_t GetFreeCount();
+    // Replaces the clock (null: the engine's tick clock); the reduce
+    // interval then starts again at its time.
+    void SetClock(MvxSampleClock pfnClock);
 
-private:
     // The second warning of a list longer than its count: the samples
     // visited, then the one beyond the count.
     void TraceListInfo(int32_t nVisited, CMvxVideoSample* pOver);

@@ -47,8 +47,13 @@ enum MvxSendingOption : uint32_t
 class IMvxSendingControlSink
 {
 public:
-    virtual void OnPacketSmoothed(CMvxEncoderOutput& output) = 0;
-    virtual void OnPacketFiltered(const CMvxEncoderOutput& output, MvxFilterType type) = 0;
+    // Both do nothing unless a sink says otherwise.
+    virtual void OnPacketSmoothed(CMvxEncoderOutput& output) { (void)output; }
+    virtual void OnPacketFiltered(const CMvxEncoderOutput& output, MvxFilterType type)
+    {
+        (void)output;
+        (void)type;
+    }
     virtual ~IMvxSendingControlSink() {}
 };
 

@@ -38,12 +38,13 @@ class CForwardingSink : public IMvxVideoDecoderSink
 {
 public:
     explicit CForwardingSink(IMvxVideoProcessing* proc) : m_proc(proc) {}
-    void OnDecoded(int, uint32_t ts, int w, int h, void* sample) override
+    int32_t OnDecoded(int, uint32_t ts, int w, int h, void* sample) override
     {
         IMvxVideoSample* s = static_cast<IMvxVideoSample*>(sample);
         MvxVideoFormat f = {MvxRGB24, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 30.0f, ts};
         s->SetVideoFormat(&f);
         m_proc->DeliverImage(s);
+        return 0;
     }
     int32_t OnMessage(MvxCodecMessageType, void*) override { return 0; }
     int32_t OnKeyFrameLost() override { return 0; }

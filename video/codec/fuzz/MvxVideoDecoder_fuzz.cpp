@@ -12,7 +12,7 @@ namespace {
 class CNullSink : public IMvxVideoDecoderSink
 {
 public:
-    void OnDecoded(int, uint32_t, int, int, void*) override {}
+    int32_t OnDecoded(int, uint32_t, int, int, void*) override { return 0; }
     int32_t OnMessage(MvxCodecMessageType, void*) override { return 0; }
     int32_t OnKeyFrameLost() override { return 0; }
     int32_t OnLTRrecoveryRequest(void*) override { return 0; }

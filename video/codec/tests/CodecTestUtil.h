@@ -25,7 +25,7 @@ struct DecodedPicture
 class CRecordingDecoderSink : public IMvxVideoDecoderSink
 {
 public:
-    void OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height, void* sample) override
+    int32_t OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height, void* sample) override
     {
         DecodedPicture pic{iColorSpace, time_stamp, width, height, {}, MvxUnknown};
         if (sample) {
@@ -40,6 +40,7 @@ public:
             pic.sampleType = f.video_type;
         }
         pictures.push_back(pic);
+        return 0;
     }
     int32_t OnMessage(MvxCodecMessageType, void*) override { return 0; }
     int32_t OnKeyFrameLost() override

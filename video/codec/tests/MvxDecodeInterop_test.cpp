@@ -79,7 +79,7 @@ public:
     explicit CHoldingDecoderSink(size_t limit) : m_limit(limit) {}
     ~CHoldingDecoderSink() { LetGoAll(); }
 
-    void OnDecoded(int, uint32_t, int, int, void* sample) override
+    int32_t OnDecoded(int, uint32_t, int, int, void* sample) override
     {
         IMvxVideoSample* s = static_cast<IMvxVideoSample*>(sample);
         s->AddRef();
@@ -87,6 +87,7 @@ public:
         maxHeld = std::max(maxHeld, m_held.size());
         if (m_held.size() > m_limit)
             LetGoOldest();
+        return 0;
     }
     int32_t OnMessage(MvxCodecMessageType, void*) override { return 0; }
     int32_t OnKeyFrameLost() override { return 0; }

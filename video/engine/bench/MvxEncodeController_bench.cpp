@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "video/engine/MvxEncodeControllerImp.h"
+#include "video/engine/tests/MvxEncodeControllerTestPeer.h"
 #include "video/platform/MvxTrace.h"
 
 namespace {
@@ -27,7 +28,7 @@ void BM_UpdateStat(benchmark::State& state)
     CDiscardingTraceSink sink;
     CMvxTrace::instance()->SetTraceSink(&sink);
     auto* c = static_cast<CMvxEncodeController*>(CreateEncodeController(EncodeController_Adaptor_Based));
-    c->SetClock(BenchClock);
+    CMvxEncodeControllerTestPeer::SetClock(*c, BenchClock);
     uint32_t t = 1;
     for (auto _ : state) {
         g_nNowMs = t;

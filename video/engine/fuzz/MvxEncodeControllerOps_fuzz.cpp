@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "video/engine/MvxEncodeControllerImp.h"
+#include "video/engine/tests/MvxEncodeControllerTestPeer.h"
 #include "video/platform/fuzz/MvxFuzzInput.h"
 
 namespace {
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!c)
         return 0;
     g_nNowMs = 1000;
-    c->SetClock(FuzzClock);
+    CMvxEncodeControllerTestPeer::SetClock(*c, FuzzClock);
     CMvxFuzzInput in(data, size);
     while (in.Left() > 0) {
         switch (in.U8() % 16) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "video/engine/MvxDirectArrayBase.h"
+#include "video/engine/tests/MvxDirectArrayBaseTestPeer.h"
 
 namespace {
 
@@ -25,11 +26,11 @@ TEST(MvxDirectArrayBaseTest, GrowsByFiveWhenFullAndReadsInOrder)
         tagPacketElemNode in = Record(bytes, static_cast<DWORD>(i + 1), i % 2, 100 + i);
         EXPECT_EQ(MVX_RING_STORED, ring.Add(in));
     }
-    EXPECT_EQ(10u, ring.GetNodeCount());
+    EXPECT_EQ(10u, CDirectArrayBaseTestPeer::NodeCount(ring));
     bytes[0] = 9;
     tagPacketElemNode tenth = Record(bytes, 10);
     EXPECT_EQ(MVX_RING_STORED, ring.Add(tenth));
-    EXPECT_EQ(15u, ring.GetNodeCount());
+    EXPECT_EQ(15u, CDirectArrayBaseTestPeer::NodeCount(ring));
     EXPECT_EQ(10u, ring.GetCount());
 
     unsigned char out[16];
@@ -78,14 +79,14 @@ TEST(MvxDirectArrayBaseTest, FullAtTheLimitAndTheLimitNeverBelow500)
 {
     CDirectArrayBase ring(4);
     ring.SetMaxCount(100);
-    EXPECT_EQ(500u, ring.GetMaxCount());
+    EXPECT_EQ(500u, CDirectArrayBaseTestPeer::MaxCount(ring));
     ASSERT_TRUE(ring.InitialArray(true, 10));
     unsigned char b[4] = {0};
     for (int i = 0; i < 499; ++i) {
         tagPacketElemNode in = Record(b, 4);
         ASSERT_EQ(MVX_RING_STORED, ring.Add(in)) << i;
     }
-    EXPECT_EQ(500u, ring.GetNodeCount());
+    EXPECT_EQ(500u, CDirectArrayBaseTestPeer::NodeCount(ring));
     tagPacketElemNode in = Record(b, 4);
     EXPECT_EQ(MVX_RING_FULL, ring.Add(in));
     EXPECT_EQ(499u, ring.GetCount());
@@ -116,12 +117,12 @@ TEST(MvxDirectArrayBaseTest, ShrinksAfterALongQuietPeriod)
     };
     for (int i = 0; i < 2999; ++i)
         cycle();
-    EXPECT_EQ(30u, ring.GetNodeCount());
+    EXPECT_EQ(30u, CDirectArrayBaseTestPeer::NodeCount(ring));
     cycle();
-    EXPECT_EQ(25u, ring.GetNodeCount());
+    EXPECT_EQ(25u, CDirectArrayBaseTestPeer::NodeCount(ring));
     for (int i = 0; i < 10; ++i)
         cycle();
-    EXPECT_EQ(10u, ring.GetNodeCount());
+    EXPECT_EQ(10u, CDirectArrayBaseTestPeer::NodeCount(ring));
 }
 
 TEST(MvxDirectArrayBaseTest, OneProducerOneConsumerKeepOrderWhileTheRingGrows)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "video/engine/tests/MvxEncodeControllerTestPeer.h"
 #include "video/platform/MvxTrace.h"
 
 namespace {
@@ -31,7 +32,7 @@ ControllerPtr MakeController()
     IMvxEncodeController* pFace = CreateEncodeController(EncodeController_Adaptor_Based);
     EXPECT_NE(nullptr, pFace);
     CMvxEncodeController* p = static_cast<CMvxEncodeController*>(pFace);
-    p->SetClock(FakeClock);
+    CMvxEncodeControllerTestPeer::SetClock(*p, FakeClock);
     return ControllerPtr(p);
 }
 
@@ -114,7 +115,7 @@ TEST(MvxEncodeController, StartsAsSingleLayerCameraAtTheDefaultLevel)
 {
     CameraTable table;
     ControllerPtr c = MakeController();
-    EXPECT_EQ(table.gen->GetDefaultLevel(Video_Resolution_360P), c->GetCurrentLevel());
+    EXPECT_EQ(table.gen->GetDefaultLevel(Video_Resolution_360P), CMvxEncodeControllerTestPeer::GetCurrentLevel(*c));
     const CMvxEncodeParam p = Config(*c);
     EXPECT_EQ(1, p.mode_num); // only the top layer while single-layer
     EXPECT_EQ(640u, p.encode_width[0]);
@@ -163,7 +164,7 @@ TEST(MvxEncodeController, LevelDownRatio)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.ratio, CMvxEncodeController::CalcLevelDownRatio(c.lower, c.rate));
+        EXPECT_EQ(c.ratio, CMvxEncodeControllerTestPeer::CalcLevelDownRatio(c.lower, c.rate));
     }
 }
 
@@ -186,7 +187,7 @@ TEST(MvxEncodeController, LevelDownStep)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.delta, CMvxEncodeController::CalcLevelDownStep(c.cur, c.match));
+        EXPECT_EQ(c.delta, CMvxEncodeControllerTestPeer::CalcLevelDownStep(c.cur, c.match));
     }
 }
 
@@ -230,7 +231,7 @@ TEST(MvxEncodeController, DownlinkRedundancy)
         SCOPED_TRACE(c.name);
         int64_t fec = -1, total = -1;
         EXPECT_EQ(c.percent,
-                  CMvxEncodeController::CalcRedundancyPercent(c.param ? *c.param : empty, c.loss, c.bandwidth, fec,
+                  CMvxEncodeControllerTestPeer::CalcRedundancyPercent(c.param ? *c.param : empty, c.loss, c.bandwidth, fec,
                                                               total));
         EXPECT_EQ(c.fec, fec);
         EXPECT_EQ(c.total, total);
@@ -277,7 +278,7 @@ TEST(MvxEncodeController, AvailableUplinkAfterFecAndPadding)
         // reaches, within the maximum of the 360p mode.
         const int expected = std::min(table.gen->GetMatchLevel(Scaled(k.available, 0.85f), LAYSELECT_TOP),
                                       table.gen->GetMaxLevel(Video_Resolution_360P));
-        EXPECT_EQ(expected, c->GetCurrentLevel());
+        EXPECT_EQ(expected, CMvxEncodeControllerTestPeer::GetCurrentLevel(*c));
         levels.push_back(expected);
     }
     // The cases reach different levels, so the arithmetic is really seen.
@@ -305,10 +306,10 @@ TEST(MvxEncodeController, SettersReturnEarlyWhenNothingChanges)
     EXPECT_EQ(2u, trace.Count("ENCODECONTROL_PERIOD_IDR, SourceType = "));
 
     // An uplink evaluation equal to the stored one does nothing at all.
-    const int nLevel = c->GetCurrentLevel();
+    const int nLevel = CMvxEncodeControllerTestPeer::GetCurrentLevel(*c);
     EXPECT_EQ(MVX_S_OK, SetUplink(*c, CMvxEncodeController::INIT_PROBING_BW));
     EXPECT_EQ(1, sink.count);
-    EXPECT_EQ(nLevel, c->GetCurrentLevel());
+    EXPECT_EQ(nLevel, CMvxEncodeControllerTestPeer::GetCurrentLevel(*c));
 
     EXPECT_EQ(MVX_S_OK, c->SetMeetingVideoQuality(Meeting_Video_Quality_High));
     EXPECT_EQ(MVX_S_OK, c->SetStaticPerformanceProfile(Performance_Profile_Normal));
@@ -418,17 +419,17 @@ TEST(MvxEncodeController, CameraMovesTo720pWhenEverythingAllowsIt)
         CMvxFilterInfo report = {g_nNowMs, 0, 1000, 1000, 0, 0};
         ASSERT_EQ(MVX_S_OK, c->UpdateFilterInfo(1, &report));
     }
-    EXPECT_GT(c->GetCurrentLevel(), n360Max);
+    EXPECT_GT(CMvxEncodeControllerTestPeer::GetCurrentLevel(*c), n360Max);
     EXPECT_GE(Config(*c).encode_width[0], 960u);
 
     // Leaving HD: mode 2 takes the old level in single-layer mode and the
     // next report drops it to what that mode allows.
     ASSERT_EQ(MVX_S_OK, c->SetHDVideoFlag(0));
-    EXPECT_GT(c->GetCurrentLevel(), n360Max);
+    EXPECT_GT(CMvxEncodeControllerTestPeer::GetCurrentLevel(*c), n360Max);
     g_nNowMs += 500;
     CMvxFilterInfo report = {g_nNowMs, 0, 1000, 1000, 0, 0};
     ASSERT_EQ(MVX_S_OK, c->UpdateFilterInfo(1, &report));
-    EXPECT_EQ(n360Max, c->GetCurrentLevel());
+    EXPECT_EQ(n360Max, CMvxEncodeControllerTestPeer::GetCurrentLevel(*c));
     EXPECT_EQ(640u, Config(*c).encode_width[0]);
 }
 
@@ -449,13 +450,13 @@ TEST(MvxEncodeController, DenoiseBitDefeatsTheUnchangedCameraShortcut)
     const size_t nFirst = trace.Count(kLine);
     ASSERT_GE(nFirst, 1u);
     const size_t nCaptures = capture.seen.size();
-    const int nLevel = c->GetCurrentLevel();
+    const int nLevel = CMvxEncodeControllerTestPeer::GetCurrentLevel(*c);
     ASSERT_EQ(MVX_S_OK, c->SetCaptureCameraCapability(2, list, plain));
     EXPECT_EQ(nFirst, trace.Count(kLine));
     ASSERT_EQ(MVX_S_OK, c->SetCaptureCameraCapability(2, list, denoise));
     EXPECT_EQ(nFirst + 1, trace.Count(kLine));
     EXPECT_EQ(nCaptures, capture.seen.size());
-    EXPECT_EQ(nLevel, c->GetCurrentLevel());
+    EXPECT_EQ(nLevel, CMvxEncodeControllerTestPeer::GetCurrentLevel(*c));
 }
 
 // A profile outside its enumeration selects the lowest mode instead of an
@@ -466,7 +467,7 @@ TEST(MvxEncodeController, ProfileBelowTheEnumerationUsesTheLowestMode)
     ASSERT_EQ(MVX_S_OK, low->SetStaticPerformanceProfile(Performance_Profile_Low));
     ControllerPtr c = MakeController();
     c->SetStaticPerformanceProfile(static_cast<MvxPerformanceProfileType>(-1));
-    EXPECT_EQ(low->GetCurrentLevel(), c->GetCurrentLevel());
+    EXPECT_EQ(CMvxEncodeControllerTestPeer::GetCurrentLevel(*low), CMvxEncodeControllerTestPeer::GetCurrentLevel(*c));
     EXPECT_EQ(Config(*low).encode_width[0], Config(*c).encode_width[0]);
 }
 
@@ -581,15 +582,15 @@ TEST(MvxEncodeController, PassRateBandHoldsTheLevel)
 {
     // 85 percent of 480 kbit/s reaches level 13, the first 640 x 360 level.
     LevelHarness h(480000);
-    ASSERT_EQ(13, h.c->GetCurrentLevel());
+    ASSERT_EQ(13, CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c));
     // 97 percent: neither up (needs 98) nor down (the ratio is at most 75).
     for (int i = 0; i < 20; ++i)
         h.Report(1000, 970);
-    EXPECT_EQ(13, h.c->GetCurrentLevel());
+    EXPECT_EQ(13, CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c));
     // At the uplink limit a clean rate does not climb either.
     for (int i = 0; i < 20; ++i)
         h.Report(1000, 1000);
-    EXPECT_EQ(13, h.c->GetCurrentLevel());
+    EXPECT_EQ(13, CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c));
 }
 
 TEST(MvxEncodeController, SpatialSwitchResetsThePassRateHistory)
@@ -605,18 +606,18 @@ TEST(MvxEncodeController, SpatialSwitchResetsThePassRateHistory)
     // A base-layer loss 400 ms later steps down across the 360p/270p border:
     // 400 kbit/s x 65/80 reaches level 10, three levels down.
     h.BaseLoss(400);
-    ASSERT_EQ(10, h.c->GetCurrentLevel());
+    ASSERT_EQ(10, CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c));
     // The decision due now finds too few reports since the reset and holds,
     // although the window before the switch was poor...
     h.Report(1000, 400);
     h.Report(1000, 400);
-    EXPECT_EQ(10, h.c->GetCurrentLevel());
+    EXPECT_EQ(10, CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c));
     // ...and the next one, 2500 ms later, acts on fresh reports only.
     for (int i = 0; i < 3; ++i)
         h.Report(1000, 400);
-    EXPECT_EQ(10, h.c->GetCurrentLevel());
+    EXPECT_EQ(10, CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c));
     h.Report(1000, 400);
-    EXPECT_LT(h.c->GetCurrentLevel(), 10);
+    EXPECT_LT(CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c), 10);
 }
 
 TEST(MvxEncodeController, OverTheLimitDropsAtOnceUnlessPadding)
@@ -626,7 +627,7 @@ TEST(MvxEncodeController, OverTheLimitDropsAtOnceUnlessPadding)
         SCOPED_TRACE(bPadding ? "padding" : "no padding");
         LevelHarness h(3000000);
         const int nTop = table.gen->GetMaxLevel(Video_Resolution_360P);
-        ASSERT_EQ(nTop, h.c->GetCurrentLevel());
+        ASSERT_EQ(nTop, CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c));
         if (bPadding) {
             MvxPaddingStat pad = {true, VideoDataPadding, 3000000};
             h.c->SetPaddingStat(&pad);
@@ -637,7 +638,7 @@ TEST(MvxEncodeController, OverTheLimitDropsAtOnceUnlessPadding)
         h.Report(1000, 1000);
         const int nLimit = table.gen->GetMatchLevel(Scaled(400000, 1.05f), LAYSELECT_TOP);
         ASSERT_LT(nLimit, nTop - 4);
-        EXPECT_EQ(bPadding ? nTop : nLimit, h.c->GetCurrentLevel());
+        EXPECT_EQ(bPadding ? nTop : nLimit, CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c));
     }
 }
 
@@ -646,9 +647,9 @@ TEST(MvxEncodeController, DownlinkBaseLossActsOnTheNextUplinkReport)
     LevelHarness h(480000);
     CMvxFilterInfo down = {g_nNowMs, 1, 0, 0, 0, 0};
     ASSERT_EQ(MVX_S_OK, h.c->UpdateFilterInfo(0, &down));
-    EXPECT_EQ(13, h.c->GetCurrentLevel());
+    EXPECT_EQ(13, CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c));
     h.Report(1000, 1000);
-    EXPECT_EQ(10, h.c->GetCurrentLevel());
+    EXPECT_EQ(10, CMvxEncodeControllerTestPeer::GetCurrentLevel(*h.c));
 }
 
 // Sixty seconds of packets through the filter statistics: clean, then
@@ -663,7 +664,7 @@ TEST(MvxEncodeController, SixtySecondScenario)
     g_nNowMs = kStart;
     ASSERT_EQ(MVX_S_OK, SetUplink(*c, 3000000));
     const int nTop = table.gen->GetMaxLevel(Video_Resolution_360P);
-    ASSERT_EQ(nTop, c->GetCurrentLevel());
+    ASSERT_EQ(nTop, CMvxEncodeControllerTestPeer::GetCurrentLevel(*c));
 
     struct Sample {
         uint32_t t;
@@ -686,7 +687,7 @@ TEST(MvxEncodeController, SixtySecondScenario)
                                           bBase ? 0 : 1, false));
         if (bDrop)
             drops.push_back(ms);
-        samples.push_back({ms, c->GetCurrentLevel(), Config(*c).rc_mode});
+        samples.push_back({ms, CMvxEncodeControllerTestPeer::GetCurrentLevel(*c), Config(*c).rc_mode});
         ASSERT_GE(samples.back().level, 0);
         ASSERT_LE(samples.back().level, nTop);
         // Quality rate control only ever at the top level.

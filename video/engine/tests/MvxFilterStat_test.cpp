@@ -8,6 +8,15 @@
 
 #include <gtest/gtest.h>
 
+// Reaches the calculator's rounding of the combined rate.
+struct CMvxPassRateCalcTestPeer
+{
+    static int xCombinePassRate(float fUplink, float fDownlink)
+    {
+        return CMvxPassRateCalc::xCombinePassRate(fUplink, fDownlink);
+    }
+};
+
 namespace {
 
 // Records the reports the statistics sink sends; everything else refuses.
@@ -208,7 +217,7 @@ TEST(MvxPassRateCalc, CombinedPercentage)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.percent, CMvxPassRateCalc::xCombinePassRate(c.up, c.down));
+        EXPECT_EQ(c.percent, CMvxPassRateCalcTestPeer::xCombinePassRate(c.up, c.down));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "testing/CmAllocationCounter.h"
 #include "video/codec/MvxModule.h"
 #include "video/engine/tests/ListenChannelTestUtil.h"
+#include "video/engine/tests/MvxDirectArrayBaseTestPeer.h"
 #include "video/platform/tests/MvxTraceRecorder.h"
 
 using namespace mvxlistentest;
@@ -663,7 +664,7 @@ TEST_F(ListenChannelTest, SplitModeDecodesOnThePumpThread)
     // A packet longer than a node block doubles the blocks and is kept.
     std::vector<unsigned char> large = MakeNal(0x41, 2000, 7);
     Feed(6, 9000u * 7, large);
-    EXPECT_EQ(3200u, CMvxVideoListenChannelTestPeer::GetRtpRing(channel)->GetBlockSize());
+    EXPECT_EQ(3200u, CDirectArrayBaseTestPeer::BlockSize(*CMvxVideoListenChannelTestPeer::GetRtpRing(channel)));
     Feed(7, 9000u * 8, MakeNal(0x41, 30, 8));
     ASSERT_TRUE(decoder->WaitFrames(7, 3000));
     std::lock_guard<std::mutex> lock(decoder->mutex);
@@ -679,7 +680,7 @@ TEST_F(ListenChannelTest, SplitModeRefusesInputLongerThanARingCarries)
     Start(Mvx_LCTM_Split);
     // The refusal is traced; the packet counts as taken, as any the buffer drops.
     EXPECT_EQ(MVX_S_OK, Feed(0, 9000, MakeNal(0x41, 65536 - 12, 1)));
-    EXPECT_EQ(1600u, CMvxVideoListenChannelTestPeer::GetRtpRing(channel)->GetBlockSize());
+    EXPECT_EQ(1600u, CDirectArrayBaseTestPeer::BlockSize(*CMvxVideoListenChannelTestPeer::GetRtpRing(channel)));
     EXPECT_TRUE(trace.Contains("DeliverToBuffer " + std::to_string(kSsrc) + ", input of 65536 bytes refused"));
     EXPECT_TRUE(trace.Contains("CMvxVideoListenChannel::InputPacket,DeliverToBuffer fail,ret="
                                + std::to_string(MVX_E_INVALIDARG)));
@@ -768,7 +769,7 @@ TEST_F(ListenChannelTest, FullRingDrainsInsteadOfDecodingLate)
     uint16_t seq = 2;
     for (int i = 0; i < 520; ++i)
         Feed(seq++, 18000u + 9000u * static_cast<uint32_t>(i + 1), MakeNal(0x41, 20, 2));
-    EXPECT_EQ(500u, CMvxVideoListenChannelTestPeer::GetRtpRing(channel)->GetNodeCount());
+    EXPECT_EQ(500u, CDirectArrayBaseTestPeer::NodeCount(*CMvxVideoListenChannelTestPeer::GetRtpRing(channel)));
     decoder->SetHold(false);
     for (int i = 0; i < 200 && CMvxVideoListenChannelTestPeer::GetRtpRing(channel)->GetCount() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -22,6 +22,19 @@
 #include "video/rtp/tests/MvxRtcpFakeEngine.h"
 #include "video/rtp/tests/MvxRtpTestTools.h"
 
+// Reads the channel's state.
+struct CMvxVideoSourceChannelTestPeer
+{
+    typedef CMvxVideoSourceChannel C;
+    static const CMvxEncodeParam& GetCurrentEncodeParam(const C& c) { return c.GetCurrentEncodeParam(); }
+    static int GetFecThresold(const C& c) { return c.GetFecThresold(); }
+    static int GetPaddingFecLevel(const C& c) { return c.GetPaddingFecLevel(); }
+    static const MvxPaddingStat& GetPaddingRequest(const C& c) { return c.GetPaddingRequest(); }
+    static uint32_t GetSmoothMaxValue(const C& c) { return c.GetSmoothMaxValue(); }
+    static float GetFecRendunancy(const C& c) { return c.GetFecRendunancy(); }
+    static uint32_t GetAverageSrcDataRate(const C& c) { return c.GetAverageSrcDataRate(); }
+};
+
 namespace {
 
 using mvxrtptest::Bytes;
@@ -288,7 +301,7 @@ TEST_F(SourceChannelTest, TranscodingChannelEncodesI420ToH264)
     MvxSourceConfigParams c = Config(MvxAVCStream, 10);
     ASSERT_EQ(m_pChannel->SetConfigParams(&c), MVX_S_OK);
     EXPECT_TRUE(m_pChannel->IsFlagSet(MVX_SOURCE_FLAG_CUSTOM_TIMESTAMP));
-    const CMvxEncodeParam& p = m_pChannel->GetCurrentEncodeParam();
+    const CMvxEncodeParam& p = CMvxVideoSourceChannelTestPeer::GetCurrentEncodeParam(*m_pChannel);
     EXPECT_EQ(p.mode_num, 1);
     EXPECT_EQ(p.encode_width[0], kWidth);
     EXPECT_EQ(p.encode_height[0], kHeight);
@@ -400,7 +413,7 @@ TEST_F(SourceChannelTest, ConfigurationRules)
     MvxSourceConfigParams got;
     ASSERT_EQ(m_pChannel->GetConfigParams(&got), MVX_S_OK);
     EXPECT_EQ(got.output_num, 4u);
-    EXPECT_EQ(m_pChannel->GetCurrentEncodeParam().mode_num, 4);
+    EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetCurrentEncodeParam(*m_pChannel).mode_num, 4);
 
     MvxSourceConfigParams bad = Config(MvxAVCStream, 0);
     bad.output_num = 9;
@@ -493,13 +506,13 @@ void SendWindow(CMvxVideoSourceChannel& ch, uint32_t t0, uint32_t span, int data
 TEST_F(SourceChannelTest, AdaptiveFecThresholdFollowsUplinkLoss)
 {
     Make(MVX_TRANSCODING_APP);
-    EXPECT_EQ(m_pChannel->GetFecThresold(), -1);
+    EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetFecThresold(*m_pChannel), -1);
     auto report = [&](uint32_t loss) {
         TUpLinkNetStat s{};
         s.NetStat.loss_ratio = loss;
         s.dwEvaluateBandwidth = 1000000;
         EXPECT_EQ(m_pChannel->UpdateUpLinkStat(s, 0), MVX_S_OK);
-        return m_pChannel->GetFecThresold();
+        return CMvxVideoSourceChannelTestPeer::GetFecThresold(*m_pChannel);
     };
     struct Step
     {
@@ -511,7 +524,7 @@ TEST_F(SourceChannelTest, AdaptiveFecThresholdFollowsUplinkLoss)
         EXPECT_EQ(report(s.loss), s.threshold);
     }
     // More than 60 loss-free reports: down one step per report to -1.
-    int previous = m_pChannel->GetFecThresold();
+    int previous = CMvxVideoSourceChannelTestPeer::GetFecThresold(*m_pChannel);
     for (int i = 0; i < 80; ++i) {
         int now = report(0);
         EXPECT_GE(now, previous - 1);
@@ -522,9 +535,9 @@ TEST_F(SourceChannelTest, AdaptiveFecThresholdFollowsUplinkLoss)
 
     MvxNetworkSetting tcp{2000000, 100000, 1000000, MVX_CONN_TCP};
     report(120);
-    EXPECT_GE(m_pChannel->GetFecThresold(), 0);
+    EXPECT_GE(CMvxVideoSourceChannelTestPeer::GetFecThresold(*m_pChannel), 0);
     ASSERT_EQ(m_pChannel->SetNetworkOption(tcp), MVX_S_OK);
-    EXPECT_EQ(m_pChannel->GetFecThresold(), -1);
+    EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetFecThresold(*m_pChannel), -1);
     EXPECT_EQ(report(120), -1);
     MvxNetworkSetting udp{2000000, 100000, 1000000, MVX_CONN_UDP};
     ASSERT_EQ(m_pChannel->SetNetworkOption(udp), MVX_S_OK);
@@ -532,11 +545,11 @@ TEST_F(SourceChannelTest, AdaptiveFecThresholdFollowsUplinkLoss)
 
     // A fixed level stays whatever the reports say.
     m_pChannel->SetFecLevel(60, true);
-    EXPECT_EQ(m_pChannel->GetFecThresold(), 2);
+    EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetFecThresold(*m_pChannel), 2);
     EXPECT_EQ(report(0), 2);
     EXPECT_EQ(report(1000), 2);
     m_pChannel->SetFecMode(0);
-    EXPECT_EQ(m_pChannel->GetFecThresold(), 2);
+    EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetFecThresold(*m_pChannel), 2);
 }
 
 TEST_F(SourceChannelTest, PaddingWhileTheUplinkIsProbed)
@@ -557,21 +570,21 @@ TEST_F(SourceChannelTest, PaddingWhileTheUplinkIsProbed)
         SCOPED_TRACE(c.name);
         const uint32_t t0 = CMvxVideoSourceChannel::now() - 2000;
         SendWindow(*m_pChannel, t0, 2000, c.packets, 0, 997);
-        EXPECT_EQ(m_pChannel->GetAverageSrcDataRate(), c.average);
+        EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetAverageSrcDataRate(*m_pChannel), c.average);
         TUpLinkNetStat probing{};
         probing.dwEvaluateBandwidth = 1052632;
         probing.nCongestStatus = 256;
         ASSERT_EQ(m_pChannel->UpdateUpLinkStat(probing, 0), MVX_S_OK);
-        EXPECT_TRUE(m_pChannel->GetPaddingRequest().bPaddingFlag);
-        EXPECT_EQ(m_pChannel->GetPaddingRequest().dwTargetBandwidth, 1000000u);
-        EXPECT_EQ(m_pChannel->GetPaddingFecLevel(), c.level);
+        EXPECT_TRUE(CMvxVideoSourceChannelTestPeer::GetPaddingRequest(*m_pChannel).bPaddingFlag);
+        EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetPaddingRequest(*m_pChannel).dwTargetBandwidth, 1000000u);
+        EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetPaddingFecLevel(*m_pChannel), c.level);
         EXPECT_EQ(m_pChannel->GetFecLevel(), c.level);
         TUpLinkNetStat normal{};
         normal.dwEvaluateBandwidth = 900000;
         ASSERT_EQ(m_pChannel->UpdateUpLinkStat(normal, 0), MVX_S_OK);
-        EXPECT_FALSE(m_pChannel->GetPaddingRequest().bPaddingFlag);
-        EXPECT_EQ(m_pChannel->GetPaddingRequest().dwTargetBandwidth, 900000u);
-        EXPECT_EQ(m_pChannel->GetPaddingFecLevel(), -1);
+        EXPECT_FALSE(CMvxVideoSourceChannelTestPeer::GetPaddingRequest(*m_pChannel).bPaddingFlag);
+        EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetPaddingRequest(*m_pChannel).dwTargetBandwidth, 900000u);
+        EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetPaddingFecLevel(*m_pChannel), -1);
     }
 }
 
@@ -613,11 +626,11 @@ TEST_F(SourceChannelTest, StatisticsWindowAndCongestionStamp)
 
     // 9 media and 1 parity packet of one size over 2 s: 10 % redundancy.
     SendWindow(*m_pChannel, 100000, 2000, 9, 1, 997);
-    EXPECT_FLOAT_EQ(m_pChannel->GetFecRendunancy(), 0.1f);
-    EXPECT_EQ(m_pChannel->GetAverageSrcDataRate(), 40u * 1024u);
+    EXPECT_FLOAT_EQ(CMvxVideoSourceChannelTestPeer::GetFecRendunancy(*m_pChannel), 0.1f);
+    EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetAverageSrcDataRate(*m_pChannel), 40u * 1024u);
     // A window older than 10 s is dropped unevaluated.
     SendWindow(*m_pChannel, 200000, 10000, 40, 0, 997);
-    EXPECT_EQ(m_pChannel->GetAverageSrcDataRate(), 40u * 1024u);
+    EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetAverageSrcDataRate(*m_pChannel), 40u * 1024u);
 }
 
 // The bandwidth requirement of a real-time channel against the level rates
@@ -661,7 +674,7 @@ TEST_F(SourceChannelTest, BandwidthRequirement)
         notify.m_Bitrates.clear();
         SendWindow(*m_pChannel, CMvxVideoSourceChannel::now() - 2000, 2000, 10 - c.fecPackets, c.fecPackets, 997);
         ASSERT_EQ(notify.m_Bitrates.size(), 1u);
-        const uint32_t average = m_pChannel->GetAverageSrcDataRate();
+        const uint32_t average = CMvxVideoSourceChannelTestPeer::GetAverageSrcDataRate(*m_pChannel);
         EXPECT_EQ(average, 40u * 1024u);
         const uint32_t scaledMin = static_cast<uint32_t>(minRate / c.scale);
         const uint32_t scaledMax = static_cast<uint32_t>(maxRate / c.scale);
@@ -670,7 +683,7 @@ TEST_F(SourceChannelTest, BandwidthRequirement)
         const uint32_t wantMin = atMin ? std::max(scaledMin, scaling) : scaledMin;
         EXPECT_EQ(notify.m_Bitrates[0].first, wantMin / 8);
         EXPECT_EQ(notify.m_Bitrates[0].second, std::max(wantMax, wantMin) / 8);
-        EXPECT_EQ(m_pChannel->GetSmoothMaxValue(), std::max(wantMax, wantMin));
+        EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetSmoothMaxValue(*m_pChannel), std::max(wantMax, wantMin));
         m_pChannel->Release();
         m_pChannel = nullptr;
     }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "video/platform/MvxEncodedFrame.h"
+#include "video/platform/tests/MvxSampleAllocatorTestPeer.h"
 
 class CCountingFrameOwner : public IMvxEncodedFrameOwner
 {
@@ -23,7 +24,10 @@ public:
 
     // A sample released twice would stand twice in the pool's free list; one
     // never released would be missing from it.
-    bool AllReturned() { return m_pool.GetFreeCount() == static_cast<int32_t>(m_handedOut.size()); }
+    bool AllReturned()
+    {
+        return CMvxSampleAllocatorTestPeer::GetFreeCount(m_pool) == static_cast<int32_t>(m_handedOut.size());
+    }
 
     CMvxSampleAllocator m_pool;
     std::set<CMvxSample*> m_handedOut;

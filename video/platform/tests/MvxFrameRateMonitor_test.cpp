@@ -6,6 +6,12 @@
 
 #include "video/platform/tests/MvxTraceRecorder.h"
 
+// Reads the filter's stored target.
+struct CFrameRateFilterTestPeer
+{
+    static float GetTargetFps(const CFrameRateFilter& f) { return f.GetTargetFps(); }
+};
+
 namespace {
 
 // Feeds frames every `step` ms from `start`; returns the time of the first
@@ -134,12 +140,12 @@ TEST(CFrameRateFilter, TinyTargetsBecomeOneFrameASecond)
         SCOPED_TRACE(target);
         CFrameRateFilter filter;
         filter.Reset(target);
-        EXPECT_FLOAT_EQ(1.0f, filter.GetTargetFps());
+        EXPECT_FLOAT_EQ(1.0f, CFrameRateFilterTestPeer::GetTargetFps(filter));
     }
     EXPECT_TRUE(recorder.Contains("CFrameRateFilter::Reset Target fps is 1.0"));
     CFrameRateFilter filter;
     filter.Reset(0.2f);
-    EXPECT_FLOAT_EQ(0.2f, filter.GetTargetFps());
+    EXPECT_FLOAT_EQ(0.2f, CFrameRateFilterTestPeer::GetTargetFps(filter));
 }
 
 TEST(CFrameRateFilter, ReanchorsAfterSixtyPassedFrames)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "video/platform/tests/MvxSampleAllocatorTestPeer.h"
+
 TEST(MvxSample, PoolReusesOneSampleAndKeepsItsLargestBlock)
 {
     CMvxSampleAllocator pool;
@@ -10,7 +12,7 @@ TEST(MvxSample, PoolReusesOneSampleAndKeepsItsLargestBlock)
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(800u, first->GetSize());
     EXPECT_EQ(0, first->Release());
-    EXPECT_EQ(1, pool.GetFreeCount());
+    EXPECT_EQ(1, CMvxSampleAllocatorTestPeer::GetFreeCount(pool));
     EXPECT_EQ(0u, first->GetSize()) << "a pooled sample holds no data";
 
     CMvxSample* second = pool.GetSample(1200);
@@ -34,12 +36,12 @@ TEST(MvxSample, MostRecentlyReturnedSampleComesFirst)
     ASSERT_NE(a, b);
     a->Release();
     b->Release();
-    EXPECT_EQ(2, pool.GetFreeCount());
+    EXPECT_EQ(2, CMvxSampleAllocatorTestPeer::GetFreeCount(pool));
     CMvxSample* next = pool.GetSample(10);
     EXPECT_EQ(b, next);
     next->Release();
     pool.Free();
-    EXPECT_EQ(0, pool.GetFreeCount());
+    EXPECT_EQ(0, CMvxSampleAllocatorTestPeer::GetFreeCount(pool));
 }
 
 TEST(MvxSample, ReferencesHoldTheSampleOutOfThePool)
@@ -48,9 +50,9 @@ TEST(MvxSample, ReferencesHoldTheSampleOutOfThePool)
     CMvxSample* sample = pool.GetSample(16);
     EXPECT_EQ(2, sample->AddRef());
     EXPECT_EQ(1, sample->Release());
-    EXPECT_EQ(0, pool.GetFreeCount());
+    EXPECT_EQ(0, CMvxSampleAllocatorTestPeer::GetFreeCount(pool));
     EXPECT_EQ(0, sample->Release());
-    EXPECT_EQ(1, pool.GetFreeCount());
+    EXPECT_EQ(1, CMvxSampleAllocatorTestPeer::GetFreeCount(pool));
     CMvxSample* again = pool.GetSample(16);
     EXPECT_EQ(2, again->AddRef()) << "handed out again with one reference";
     again->Release();
@@ -106,5 +108,5 @@ TEST(MvxSample, MillionCyclesKeepOneBuffer)
         ASSERT_EQ(block, s->GetPointer());
         s->Release();
     }
-    EXPECT_EQ(1, pool.GetFreeCount());
+    EXPECT_EQ(1, CMvxSampleAllocatorTestPeer::GetFreeCount(pool));
 }

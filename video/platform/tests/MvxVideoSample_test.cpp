@@ -12,6 +12,13 @@
 #include <thread>
 #include <vector>
 
+// The allocator's pool count and clock.
+struct CMvxVideoSampleAllocatorTestPeer
+{
+    static int32_t GetFreeCount(CMvxVideoSampleAllocator& a) { return a.GetFreeCount(); }
+    static void SetClock(CMvxVideoSampleAllocator& a, MvxSampleClock pfnClock) { a.SetClock(pfnClock); }
+};
+
 namespace {
 
 DWORD g_now = 0;
@@ -25,8 +32,9 @@ DWORD TestClock()
 struct AllocatorHolder
 {
     explicit AllocatorHolder(uint32_t alignment, DWORD reduce = 0, DWORD expire = 0)
-        : allocator(new CMvxVideoSampleAllocator(alignment, reduce, expire, TestClock))
+        : allocator(new CMvxVideoSampleAllocator(alignment, reduce, expire))
     {
+        CMvxVideoSampleAllocatorTestPeer::SetClock(*allocator, TestClock);
         allocator->AddRef();
     }
     ~AllocatorHolder() { allocator->Release(); }
@@ -116,9 +124,9 @@ TEST(MvxVideoSample, ReleaseToZeroReturnsWithCountOne)
     CMvxVideoSample* sample = pool->GetSample(10);
     EXPECT_EQ(2u, sample->AddRef());
     EXPECT_EQ(1u, sample->Release());
-    EXPECT_EQ(0, pool->GetFreeCount());
+    EXPECT_EQ(0, CMvxVideoSampleAllocatorTestPeer::GetFreeCount(*pool.allocator));
     EXPECT_EQ(0u, sample->Release());
-    EXPECT_EQ(1, pool->GetFreeCount());
+    EXPECT_EQ(1, CMvxVideoSampleAllocatorTestPeer::GetFreeCount(*pool.allocator));
     CMvxVideoSample* again = pool->GetSample(10);
     EXPECT_EQ(2u, again->AddRef());
     again->Release();
@@ -139,18 +147,18 @@ TEST(MvxVideoSample, IdleSamplesExpireOnRelease)
     s[0]->Release();
     g_now = 10999;
     s[1]->Release();
-    EXPECT_EQ(2, pool->GetFreeCount()) << "9999 ms after the last reduction: none";
+    EXPECT_EQ(2, CMvxVideoSampleAllocatorTestPeer::GetFreeCount(*pool.allocator)) << "9999 ms after the last reduction: none";
     g_now = 11000;
     s[2]->Release();
-    EXPECT_EQ(2, pool->GetFreeCount()) << "sample 0, idle 9000 ms, freed";
+    EXPECT_EQ(2, CMvxVideoSampleAllocatorTestPeer::GetFreeCount(*pool.allocator)) << "sample 0, idle 9000 ms, freed";
     g_now = 16000;
     s[3]->Release();
-    EXPECT_EQ(3, pool->GetFreeCount());
+    EXPECT_EQ(3, CMvxVideoSampleAllocatorTestPeer::GetFreeCount(*pool.allocator));
     g_now = 21000;
     s[4]->Release();
     // Samples 1 and 2 idle for more than 5000 ms go; sample 3, idle exactly
     // 5000 ms, stays; sample 4 joins.
-    EXPECT_EQ(2, pool->GetFreeCount());
+    EXPECT_EQ(2, CMvxVideoSampleAllocatorTestPeer::GetFreeCount(*pool.allocator));
 }
 
 TEST(MvxVideoSample, ReducesOnTheEngineClockByDefault)
@@ -248,7 +256,7 @@ TEST(MvxVideoSample, QueryInterfaceFaces)
     EXPECT_EQ(2u, sample->Release());
     EXPECT_EQ(1u, sample->Release());
     EXPECT_EQ(0u, sample->Release());
-    EXPECT_EQ(1, pool->GetFreeCount());
+    EXPECT_EQ(1, CMvxVideoSampleAllocatorTestPeer::GetFreeCount(*pool.allocator));
 }
 
 TEST(MvxVideoSample, ThreadsTakeAndReturnSamples)
@@ -269,7 +277,7 @@ TEST(MvxVideoSample, ThreadsTakeAndReturnSamples)
     }
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_LE(pool->GetFreeCount(), 4);
+    EXPECT_LE(CMvxVideoSampleAllocatorTestPeer::GetFreeCount(*pool.allocator), 4);
 }
 
 TEST(MvxVideoSample, MillionCyclesKeepOneBuffer)
@@ -290,5 +298,5 @@ TEST(MvxVideoSample, MillionCyclesKeepOneBuffer)
         ASSERT_EQ(block, p);
         s->Release();
     }
-    EXPECT_EQ(1, pool->GetFreeCount());
+    EXPECT_EQ(1, CMvxVideoSampleAllocatorTestPeer::GetFreeCount(*pool.allocator));
 }
