@@ -44,6 +44,13 @@ int AsLength(uint32_t ulLen)
     return ulLen > 0x7FFFFFFFu ? 0 : static_cast<int>(ulLen);
 }
 
+// The marker: the top bit of the packet's second byte (false for a packet
+// shorter than the fixed header).
+bool MarkerOf(const BYTE* pData, int nLen)
+{
+    return pData && nLen >= 12 && (pData[1] & 0x80) != 0;
+}
+
 }  // namespace
 
 CTrvAERTPSample::CTrvAERTPSample(const BYTE* pData, uint32_t ulDataLen, uint16_t usSequence, uint32_t ulRTPTimestamp,
@@ -403,7 +410,7 @@ int32_t CAudioJitterBuffer::InputPrimaryPacket(const BYTE* pData, uint32_t ulLen
                 m_nMaxBufferSize = m_nMaxDelay / static_cast<int32_t>(m_ulFrameInterVal);
         }
 
-        const BOOL bMarker = RTP_Frame::get_marker(pData, nLen) ? TRUE : FALSE;
+        const BOOL bMarker = MarkerOf(pData, nLen) ? TRUE : FALSE;
         if (m_pExternalPolicy && m_bExternalPolicyEnabled)
             m_pExternalPolicy->JitterPolicy(ulSsrc, m_ulTimestampInterval10ms, ulNow, usSequence, ulTimestamp, bMarker,
                                             ulEst);
@@ -540,7 +547,7 @@ CTrvAERTPSample* CAudioJitterBuffer::GetOutputPacket(TRVAE_AJB_GET_FRAME_TYPE& t
         m_bResuming = true;
     if (!m_sampleMap.empty()) {
         CTrvAERTPSample* pHead = m_sampleMap.begin()->second;
-        if (pHead->GetRTPHeadFlag() && RTP_Frame::get_marker(pHead->GetDataPtr(), AsLength(pHead->GetDataLen()))) {
+        if (pHead->GetRTPHeadFlag() && MarkerOf(pHead->GetDataPtr(), AsLength(pHead->GetDataLen()))) {
             m_bHasPlayed = false;
             m_bFirstPlayed = false;
             ForgetTimeline();

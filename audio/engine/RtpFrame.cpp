@@ -192,11 +192,6 @@ uint32_t RTP_Frame::get_payload_type(const uint8_t* rtp_buf, int len)
     return HasFixedHeader(rtp_buf, len) ? static_cast<uint32_t>(rtp_buf[1] & 0x7F) : 0;
 }
 
-bool RTP_Frame::get_marker(const uint8_t* rtp_buf, int len)
-{
-    return HasFixedHeader(rtp_buf, len) && (rtp_buf[1] & 0x80);
-}
-
 uint16_t RTP_Frame::get_sequence_number(const uint8_t* rtp_buf, int len)
 {
     return HasFixedHeader(rtp_buf, len) ? BeRead16(rtp_buf + 2) : 0;

@@ -56,7 +56,6 @@ public:
     // Readers of a packet of len bytes at rtp_buf. A buffer too short for
     // the fixed header reads as 0 (or null) throughout.
     static uint32_t get_payload_type(const uint8_t* rtp_buf, int len);
-    static bool get_marker(const uint8_t* rtp_buf, int len);
     static uint16_t get_sequence_number(const uint8_t* rtp_buf, int len);
     static void set_sequence_number(uint8_t* rtp_buf, int len, uint16_t seq);
     static uint32_t get_timestamp(const uint8_t* rtp_buf, int len);

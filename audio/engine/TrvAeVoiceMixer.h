@@ -20,7 +20,6 @@ public:
     // Adds sample i of every source into dst[i]; nothing happens for null
     // arrays or a source count outside 1..10.
     void MixStream(int16_t* dst, const int16_t* const* src, int iSampleSize, int nChannelNum);
-    int32_t ProcessCount() const { return m_processCount; }
 
 private:
     int32_t m_processCount = 100;
@@ -52,9 +51,12 @@ public:
     {
         m_limiter.MixStream(dst, src, iSampleSize, nChannelNum);
     }
-    DWORD GetFrameSize() const { return m_dwFrameSize; }
 
 private:
+    friend struct CTrvAeVoiceMixerTestPeer;
+
+    DWORD GetFrameSize() const { return m_dwFrameSize; }
+
     BOOL m_bEnableMediaProc = FALSE;
     ITrvMediaProcess* m_pTrvMediaProcess = nullptr;
     IPlaybackReceiver* m_pReceiver = nullptr;

@@ -48,9 +48,6 @@ public:
     virtual bool IsSameCodecInst(const tagTrvAECodecInst& codec) const;
     virtual void AssignCodecInst(const tagTrvAECodecInst& src, tagTrvAECodecInst& dst) const { dst = src; }
 
-    int GetChannelID() const { return m_iChannelID; }
-    bool HasCodec() const { return m_pAudioCodec != nullptr; }
-
 protected:
     // Destroys the codec instance and empties the codec row.
     AeResult DestroyCodec(bool bClearRow);
@@ -97,10 +94,13 @@ public:
     // Runs on the encoding thread: buffers the block and encodes and sends
     // every whole frame.
     AeResult BufferAndEncode(CTrvAeMediaBlock* pBlock);
+
+private:
+    friend struct CTrvAeRecordChannelTestPeer;
+
     DWORD GetSSRC() const { return m_dwRTPSSRC; }
     bool HasEncodeThread() const { return m_pThread != nullptr; }
 
-private:
     AeResult EncodeOneFrame(const BYTE* pFrame);
     AeResult DoEnccode(const BYTE* pSrc, DWORD dwSrcLen, BYTE* pDst, DWORD dwDstLen, DWORD& dwEncodedLen);
     // Puts the header in front of the payload in the channel's own packet

@@ -37,10 +37,13 @@ public:
     // redStruct; 10004 for missing input, 10028 for one the engine cannot take.
     AeResult PharseRedStreaming(const BYTE* pStreaming, int streamingLen, tagTrvAERedStruct* redStruct);
     float PlaySpeedCal(unsigned int curBufferSize, unsigned int optBufferSize);
-    DWORD GetAverageBufferSize() const { return m_dwAverageBufferSize; }
     CAudioJitterBuffer* GetJitterBuffer() { return m_pJitterBuffer; }
 
 private:
+    friend struct CTrvAePlaybackChannelTestPeer;
+
+    DWORD GetAverageBufferSize() const { return m_dwAverageBufferSize; }
+
     // Time-line playout: fills the channel's PCM up to dwRequireLen bytes
     // past the start of the pull, each packet at its play time.
     AeResult PrepareTimed(DWORD dwRequireLen);

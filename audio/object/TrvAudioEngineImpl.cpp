@@ -1063,7 +1063,8 @@ int CTrvAudioEngineImpl::SetEncryptor(int channelID, ITrvAe_Encryptor* pEncrypto
                                                                        << (const void*)pEncryptor);
     const int seq = GetPlaybackChannelSeq(channelID);
     if (seq >= 0) {
-        CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_PlaybackChannelMutex);
+        // No lock: the pull reaches started channels only, and a started
+        // channel is refused before anything changes.
         CTrvAePlaybackChannel* p = m_pPlaybackChannel[seq];
         if (!p)
             return TRVAE_ERROR_BAD_CHANNEL;
@@ -1093,7 +1094,7 @@ int CTrvAudioEngineImpl::SetExternalMediaProcessing(TRVAE_ProcessingTypes type, 
         const int seq = GetPlaybackChannelSeq(channelID);
         if (seq < 0)
             return ReportBadChannel(TRVAE_ERROR_BAD_CHANNEL, channelID, "(iSeq != 0xFFFFFFFF)");
-        CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_PlaybackChannelMutex);
+        // No lock, as in SetEncryptor.
         CTrvAePlaybackChannel* p = m_pPlaybackChannel[seq];
         if (!p)
             return TRVAE_ERROR_BAD_CHANNEL;

@@ -110,13 +110,15 @@ public:
     static int GetPlaybackChannelID(int seq);
     static int GetRecordChannelID(int seq);
 
+private:
+    friend struct CTrvAudioEngineImplTestPeer;
+
     bool IsNoDevice() const { return m_deviceMode == TRVAE_DEVICE_MODE_NONE; }
-    // The playback channel in that slot, or null; for tests and benchmarks.
+    // The playback channel in that slot, or null.
     CTrvAePlaybackChannel* PlaybackChannelAt(int seq);
     CTrvAeRecordChannel* RecordChannel() { return m_pRecordChannel[0]; }
     CTRVAE_AQE* QualityEngine() const { return m_pAQE; }
 
-private:
     // One received packet to a playback channel, with its arrival on the
     // pull clock or without.
     int DeliverRtp(int channel, const void* data, unsigned int length, const uint32_t* pArrivalMs);

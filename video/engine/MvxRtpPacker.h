@@ -54,10 +54,12 @@ public:
     void SetP2Pmode(bool flag) { m_bP2PmodeFlag = flag; }
     void SetCodecType(uint32_t type) { m_ulCodecType = type; }
 
+private:
+    friend struct CMvxRtpPackerTestPeer;
+
     // Packets the array holds now (it only grows).
     int GetBufferLength() const { return m_nRtpBufferLen; }
 
-private:
     // Builds the array (or a larger one keeping the packets of this layer);
     // false when it cannot be had.
     bool GrowPacketArray(int total);

@@ -28,7 +28,6 @@ TEST(RtpFrameStatic, HeaderSizeHonoursCsrcsAndExtension)
     EXPECT_EQ(RTP_Frame::get_extension(0, kExtended, len), kExtended + 24);
     EXPECT_EQ(RTP_Frame::get_payload_ptr(kExtended, len), kExtended + 36);
     EXPECT_EQ(RTP_Frame::get_payload_type(kExtended, len), 101u);
-    EXPECT_TRUE(RTP_Frame::get_marker(kExtended, len));
     EXPECT_EQ(RTP_Frame::get_sequence_number(kExtended, len), 0x1234);
     EXPECT_EQ(RTP_Frame::get_timestamp(kExtended, len), 0x0A0B0C0Du);
     EXPECT_EQ(RTP_Frame::get_ssrc(kExtended, len), 0xCAFEBABEu);

@@ -7,6 +7,12 @@
 
 #include "audio/engine/TrvAeVoiceMixer.h"
 
+// Reads the frame size the mixer's timer interval set.
+struct CTrvAeVoiceMixerTestPeer
+{
+    static DWORD GetFrameSize(const CTrvAeVoiceMixer& m) { return m.GetFrameSize(); }
+};
+
 namespace {
 
 // Hands out one block of constant samples per playing channel.
@@ -138,7 +144,7 @@ TEST(TrvAeVoiceMixer, TickDeliversMixedFrames)
     CTrvAeVoiceMixer mixer(&source, Format16k());
     mixer.AddReceiver(&receiver);
     mixer.SetTimerInterval(10);
-    EXPECT_EQ(mixer.GetFrameSize(), 320u);
+    EXPECT_EQ(CTrvAeVoiceMixerTestPeer::GetFrameSize(mixer), 320u);
 
     // No playing channel: nothing is delivered.
     mixer.OnUnifiedTimer();

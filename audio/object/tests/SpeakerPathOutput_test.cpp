@@ -14,6 +14,7 @@
 #include "audio/codecs/G711.h"
 #include "audio/engine/tests/TrvAeRtpHeader.h"
 #include "audio/object/TrvAudioEngineImpl.h"
+#include "audio/object/tests/TrvAeObjectTestPeers.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(SpeakerPathOutput, VoiceComesOutAsBefore)
         ITrvAudioEngine* e = nullptr;
         ASSERT_EQ(CreateAudioEngineInstEx(&e, TRVAE_DEVICE_MODE_NONE), 0);
         ASSERT_EQ(e->Init(), 0);
-        CTRVAE_AQE* pAQE = static_cast<CTrvAudioEngineImpl*>(e)->QualityEngine();
+        CTRVAE_AQE* pAQE = CTrvAudioEngineImplTestPeer::QualityEngine(*static_cast<CTrvAudioEngineImpl*>(e));
         ASSERT_NE(pAQE, nullptr);
         if (c.speakerGain) {
             ASSERT_EQ(e->SetSpeakerAGCStatus(1), 0);

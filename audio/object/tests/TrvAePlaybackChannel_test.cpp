@@ -10,6 +10,7 @@
 #include "audio/engine/tests/TrvAeRtpHeader.h"
 #include "audio/object/TrvAePlaybackChannel.h"
 #include "audio/object/TrvAudioEngineImpl.h"
+#include "audio/object/tests/TrvAeObjectTestPeers.h"
 #include "testing/CmAllocationCounter.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST(TrvAePlaybackChannel, PlaySpeedDrainsOnlyAnOverfullBuffer)
         SCOPED_TRACE(c.name);
         CTrvAePlaybackChannel ch(0, PlaybackFormat());
         EXPECT_FLOAT_EQ(ch.PlaySpeedCal(c.cur, c.opt), c.speed);
-        EXPECT_EQ(ch.GetAverageBufferSize(), c.average);
+        EXPECT_EQ(CTrvAePlaybackChannelTestPeer::GetAverageBufferSize(ch), c.average);
     }
 }
 
@@ -129,8 +130,8 @@ TEST_F(PlaybackEngine, FrameIntervalFollowsTheFirstStartedChannel)
     EXPECT_EQ(m_pImpl->GetFrameInterval(), 20u);
     ASSERT_EQ(m_pEngine->CreatePlaybackChannel(), 0);
     ASSERT_EQ(m_pEngine->CreatePlaybackChannel(), 1);
-    CTrvAePlaybackChannel* p0 = m_pImpl->PlaybackChannelAt(0);
-    CTrvAePlaybackChannel* p1 = m_pImpl->PlaybackChannelAt(1);
+    CTrvAePlaybackChannel* p0 = CTrvAudioEngineImplTestPeer::PlaybackChannelAt(*m_pImpl, 0);
+    CTrvAePlaybackChannel* p1 = CTrvAudioEngineImplTestPeer::PlaybackChannelAt(*m_pImpl, 1);
     ASSERT_EQ(p1->SetCodecInst(RowOf(TRVAE_AUDIO_PAYLOAD_TYPE_ILBC)), 0);
     ASSERT_EQ(m_pEngine->StartPlayback(1), 0);
     // iLBC's row: 240 samples at 8000 Hz.

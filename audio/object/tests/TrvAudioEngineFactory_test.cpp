@@ -11,6 +11,7 @@
 #include "audio/device/TrvAeAudioCapture.h"
 #include "audio/engine/TrvAeTrace.h"
 #include "audio/object/TrvAudioEngineImpl.h"
+#include "audio/object/tests/TrvAeObjectTestPeers.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 
 namespace {
@@ -127,18 +128,20 @@ TEST_F(TrvAudioEngineFactory, EngineGivesItsPartsTheirThreads)
     ASSERT_EQ(pEngine->Init(), 0);
     ASSERT_EQ(pEngine->CreateRecordChannel(0x1234), 10);
     CTrvAudioEngineImpl* pImpl = static_cast<CTrvAudioEngineImpl*>(pEngine);
-    ASSERT_NE(pImpl->RecordChannel(), nullptr);
-    EXPECT_TRUE(pImpl->RecordChannel()->HasEncodeThread());
-    EXPECT_EQ(pImpl->RecordChannel()->GetSSRC(), 0x1234u);
-    ASSERT_NE(pImpl->QualityEngine(), nullptr);
-    auto* pAagc = dynamic_cast<CAnalogAGCDecide*>(pImpl->QualityEngine()->Get_Module(AAGC, PRE_PROC_AFTER_AEC));
+    CTrvAeRecordChannel* pRecord = CTrvAudioEngineImplTestPeer::RecordChannel(*pImpl);
+    ASSERT_NE(pRecord, nullptr);
+    EXPECT_TRUE(CTrvAeRecordChannelTestPeer::HasEncodeThread(*pRecord));
+    EXPECT_EQ(CTrvAeRecordChannelTestPeer::GetSSRC(*pRecord), 0x1234u);
+    CTRVAE_AQE* pAQE = CTrvAudioEngineImplTestPeer::QualityEngine(*pImpl);
+    ASSERT_NE(pAQE, nullptr);
+    auto* pAagc = dynamic_cast<CAnalogAGCDecide*>(pAQE->Get_Module(AAGC, PRE_PROC_AFTER_AEC));
     ASSERT_NE(pAagc, nullptr);
     EXPECT_TRUE(pAagc->HasThread());
     // The device objects' status faces are the quality engine's: another is refused.
     CTrvAeAudioPlayback otherPlayback(false);
     CTrvAeAudioCapture otherCapture(false);
-    EXPECT_EQ(pImpl->QualityEngine()->SetSinkPlaybackStatus(&otherPlayback), AQE_ERROR_ATTACHED);
-    EXPECT_EQ(pImpl->QualityEngine()->SetSinkCaptureStatus(&otherCapture), AQE_ERROR_ATTACHED);
+    EXPECT_EQ(pAQE->SetSinkPlaybackStatus(&otherPlayback), AQE_ERROR_ATTACHED);
+    EXPECT_EQ(pAQE->SetSinkCaptureStatus(&otherCapture), AQE_ERROR_ATTACHED);
     EXPECT_EQ(pEngine->Terminate(), 0);
     EXPECT_EQ(DeleteAudioEngineInst(pEngine), 0);
 }

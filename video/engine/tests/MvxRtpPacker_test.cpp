@@ -14,6 +14,12 @@
 #include "video/rtp/MvxRtpSession.h"
 #include "video/rtp/tests/MvxRtpTestTools.h"
 
+// Reads how many packets the packer's array holds.
+struct CMvxRtpPackerTestPeer
+{
+    static int GetBufferLength(const CMvxRtpPacker& p) { return p.GetBufferLength(); }
+};
+
 namespace {
 
 using mvxrtptest::Bytes;
@@ -329,7 +335,7 @@ TEST_F(RtpPackerTest, PacketArrayGrowsToExactlyTheLayerSize)
     CLayer big = MakeLayer(units);
     std::vector<Bytes> packets = Pack(big);
     ASSERT_EQ(packets.size(), 130u);
-    EXPECT_EQ(m_packer.GetBufferLength(), 130);
+    EXPECT_EQ(CMvxRtpPackerTestPeer::GetBufferLength(m_packer), 130);
     EXPECT_EQ(traces.m_count, 1);
     uint16_t first = CMvxRtpPacket::get_sequence_number(packets[0].data());
     for (size_t i = 0; i < packets.size(); ++i)
@@ -338,7 +344,7 @@ TEST_F(RtpPackerTest, PacketArrayGrowsToExactlyTheLayerSize)
 
     EXPECT_EQ(Pack(big).size(), 130u);
     EXPECT_EQ(Pack(MakeLayer({1004})).size(), 1u);
-    EXPECT_EQ(m_packer.GetBufferLength(), 130);
+    EXPECT_EQ(CMvxRtpPackerTestPeer::GetBufferLength(m_packer), 130);
     EXPECT_EQ(traces.m_count, 1);
 }
 
