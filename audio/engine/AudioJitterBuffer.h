@@ -195,7 +195,6 @@ public:
     // arrival, the others at their RTP distance from it, a packet whose
     // distance and arrival disagree by more than kTimelineReanchorMs starting
     // a spurt of its own.
-    static const int32_t kTimelineReanchorMs = 120;
     void SetArrivalTime(uint32_t arrivalMs);
     bool OnTimeline() const { return m_bTimeline; }
     // The stored packet due first, left in the buffer or taken out of it (the
@@ -206,6 +205,16 @@ public:
     uint16_t GetLastPlayedSeq() const { return m_usLastPlaySeq; }
     // The frame length of the stream in ms.
     uint32_t GetFrameInterval() const { return m_ulFrameInterVal; }
+
+    CAudioJitterBuffer(const CAudioJitterBuffer&) = delete;
+    CAudioJitterBuffer& operator=(const CAudioJitterBuffer&) = delete;
+
+private:
+    friend struct CAudioJitterBufferTestPeer;
+
+    // A packet whose RTP distance from its spurt's first and arrival disagree
+    // by more than this starts a spurt of its own.
+    static const int32_t kTimelineReanchorMs = 120;
     // Packets dropped because their play time had passed: refused on input
     // as behind the playout, or skipped when a talk spurt resumed after the
     // buffer ran dry.
@@ -215,10 +224,6 @@ public:
     // playout over as a new spurt would.
     static const int32_t kResumeWindowMs = 500;
 
-    CAudioJitterBuffer(const CAudioJitterBuffer&) = delete;
-    CAudioJitterBuffer& operator=(const CAudioJitterBuffer&) = delete;
-
-private:
     // Keyed by unwrapped sequence number, or on the time line by play time
     // and arrival.
     typedef std::map<uint64_t, CTrvAERTPSample*, std::less<uint64_t>,

@@ -18,10 +18,7 @@ AeResult AppendBytes(CTrvAeMediaBlock* pTo, const CTrvAeMediaBlock* pFrom, DWORD
 
 }  // namespace
 
-CTrvAeMediaBlockList::CTrvAeMediaBlockList()
-    : m_nodes(64), m_CaptureDataList(CTrvAeNodeAllocator<CTrvAeMediaBlock*>(&m_nodes)), m_dwTotalLen(0)
-{
-}
+CTrvAeMediaBlockList::CTrvAeMediaBlockList() : m_dwTotalLen(0) {}
 
 CTrvAeMediaBlockList::~CTrvAeMediaBlockList()
 {

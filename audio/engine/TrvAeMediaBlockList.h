@@ -5,7 +5,6 @@
 
 #include <list>
 
-#include "audio/engine/TrvAeFreeList.h"
 #include "audio/engine/TrvAeMediaBlock.h"
 
 class CTrvAeMediaBlockList
@@ -28,8 +27,6 @@ public:
     CTrvAeMediaBlockList& operator=(const CTrvAeMediaBlockList&) = delete;
 
 private:
-    // Declared before the list, which gives its nodes back to it.
-    CTrvAeFreeList m_nodes;
-    std::list<CTrvAeMediaBlock*, CTrvAeNodeAllocator<CTrvAeMediaBlock*>> m_CaptureDataList;
+    std::list<CTrvAeMediaBlock*> m_CaptureDataList;
     DWORD m_dwTotalLen;
 };

@@ -18,6 +18,12 @@
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 
+// Reads the buffer's count of packets dropped as late.
+struct CAudioJitterBufferTestPeer
+{
+    static uint32_t GetLatePackets(const CAudioJitterBuffer& b) { return b.GetLatePackets(); }
+};
+
 namespace {
 
 typedef TRVAE_AJB_GET_FRAME_TYPE FrameType;
@@ -296,7 +302,7 @@ TEST_F(AudioJitterBufferTest, ADrySpurtResumesOnItsOwnTimestamps)
             delete pSample;
         }
         EXPECT_EQ(got, want);
-        EXPECT_EQ(buffer.GetLatePackets(), c.late);
+        EXPECT_EQ(CAudioJitterBufferTestPeer::GetLatePackets(buffer), c.late);
     }
 }
 
