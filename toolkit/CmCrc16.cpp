@@ -48,8 +48,9 @@ WORD CalcCRC16_m(WORD& wResult, const CCmMessageBlock& Data, DWORD dwLen)
     for (const CCmMessageBlock* p = &Data; p && dwLen > 0; p = p->GetNext()) {
         const DWORD dwBlock = p->GetTopLevelLength();
         const DWORD dwTake = dwBlock < dwLen ? dwBlock : dwLen;
-        if (dwTake > 0)
-            CalcCRC16(wResult, reinterpret_cast<const unsigned char*>(p->GetTopLevelReadPtr()), dwTake);
+        // Every block visited, an empty one too (without a read pointer it
+        // only writes the assertion line).
+        CalcCRC16(wResult, reinterpret_cast<const unsigned char*>(p->GetTopLevelReadPtr()), dwTake);
         dwLen -= dwTake;
     }
     return wResult;

@@ -65,7 +65,6 @@ public:
 
     // Addresses of different families are never equal.
     bool operator==(const CCmInetAddr& aRight) const;
-    bool operator!=(const CCmInetAddr& aRight) const { return !(*this == aRight); }
     // A strict order (family, address bytes, port) for keyed containers.
     bool operator<(const CCmInetAddr& aRight) const;
 

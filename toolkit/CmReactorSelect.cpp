@@ -188,7 +188,7 @@ CmResult CCmReactorSelect::RunEventLoop()
 
         timeval tvSelect;
         timeval* pTimeout = nullptr;
-        if (tvRemain != CCmTimeValue::s_tvMax) {
+        if (!(tvRemain == CCmTimeValue::s_tvMax)) {
             tvSelect.tv_sec = tvRemain.GetSec();
             tvSelect.tv_usec = tvRemain.GetUsec();
             pTimeout = &tvSelect;

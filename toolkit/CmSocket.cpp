@@ -54,9 +54,9 @@ int CCmIPCBase::SwitchOption(int aValue, bool aOn) const
         {
             CCmErrnoGuard guard;
             if (aOn)
-                CM_ERROR_TRACE_THIS("CCmIPCBase::Enable, aValue=" << aValue);
+                CM_ERROR_TRACE("CCmIPCBase::Enable, aValue=" << aValue);
             else
-                CM_ERROR_TRACE_THIS("CCmIPCBase::Disable, aValue=" << aValue);
+                CM_ERROR_TRACE("CCmIPCBase::Disable, aValue=" << aValue);
         }
         return -1;
     }

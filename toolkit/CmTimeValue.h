@@ -79,11 +79,6 @@ inline bool operator==(const CCmTimeValue& aLeft, const CCmTimeValue& aRight)
     return aLeft.GetSec() == aRight.GetSec() && aLeft.GetUsec() == aRight.GetUsec();
 }
 
-inline bool operator!=(const CCmTimeValue& aLeft, const CCmTimeValue& aRight)
-{
-    return !(aLeft == aRight);
-}
-
 inline bool operator>(const CCmTimeValue& aLeft, const CCmTimeValue& aRight)
 {
     if (aLeft.GetSec() != aRight.GetSec())

@@ -226,7 +226,7 @@ void CSession::ScheduleLossRejoin()
     // A stream that played for a whole rejoin interval starts the waits
     // afresh; a server that keeps dropping it is asked ever less often.
     const CCmTimeValue tvNow = CCmTimeValue::GetTimeOfDay();
-    if (m_tvPlaying != CCmTimeValue() && tvNow - m_tvPlaying >= m_TimeValue[INTERVAL_REJOIN])
+    if (!(m_tvPlaying == CCmTimeValue()) && tvNow - m_tvPlaying >= m_TimeValue[INTERVAL_REJOIN])
         m_dwLossRejoins = 0;
     m_tvPlaying = CCmTimeValue();
     int32_t lSeconds = m_TimeValue[INTERVAL_REJOIN].GetSec();

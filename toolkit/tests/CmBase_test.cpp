@@ -142,7 +142,7 @@ TEST(CmTimeValue, Comparisons)
     EXPECT_TRUE(c <= d);
     EXPECT_FALSE(c < d);
     EXPECT_TRUE(c == d);
-    EXPECT_TRUE(b != c);
+    EXPECT_FALSE(b == c);
     EXPECT_TRUE(CCmTimeValue(-1, -5) < CCmTimeValue(-1, -4));
     EXPECT_TRUE(CCmTimeValue::s_tvZero < CCmTimeValue::s_tvMax);
     EXPECT_EQ(CCmTimeValue::s_tvMax.GetSec(), 2147483647);

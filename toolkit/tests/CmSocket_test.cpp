@@ -177,10 +177,20 @@ TEST(CmIPCBase, NonBlockingSwitchAndControl)
     EXPECT_EQ(s.Disable(CCmIPCBase::NON_BLOCK), 0);
     EXPECT_FALSE(IsNonBlocking(s.GetHandle()));
 
+    // The unknown option's line ends with the value: it names no object.
+    const auto endsLine = [&trace](const std::string& aText) {
+        for (const TrvTraceRecord& r : trace.Records()) {
+            const std::string line(r.text);
+            const size_t at = line.find(aText);
+            if (at != std::string::npos && line.find_first_not_of("\r\n", at + aText.size()) == std::string::npos)
+                return true;
+        }
+        return false;
+    };
     EXPECT_EQ(s.Enable(1), -1);
-    EXPECT_TRUE(trace.Contains("CCmIPCBase::Enable, aValue=1"));
+    EXPECT_TRUE(endsLine("CCmIPCBase::Enable, aValue=1"));
     EXPECT_EQ(s.Disable(2), -1);
-    EXPECT_TRUE(trace.Contains("CCmIPCBase::Disable, aValue=2"));
+    EXPECT_TRUE(endsLine("CCmIPCBase::Disable, aValue=2"));
 
     CCmInetAddr self;
     ASSERT_EQ(s.GetLocalAddr(self), 0);
