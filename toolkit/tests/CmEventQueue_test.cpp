@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "testing/CmAllocationCounter.h"
 #include "toolkit/CmEventQueueBase.h"
 #include "toolkit/tests/CmTestEvent.h"
 
@@ -199,6 +200,31 @@ TEST(CmEventQueueTest, SenderIsReleasedWhenItsEventIsDestroyedUnfired)
     EXPECT_EQ(sent.get(), CM_ERROR_NOT_AVAILABLE);
     EXPECT_FALSE(bFired);
     EXPECT_EQ(destroyed, 1);
+}
+
+// No memory for the send wrapper: the event is destroyed unfired, the sender
+// is told so, and nothing is left queued.
+TEST(CmEventQueueTest, SendWithoutMemoryForItsWrapperDestroysTheEvent)
+{
+    CCmEventQueueUsingMutex queue;
+    queue.Reset2CurrentThreadId();
+    std::atomic<int> destroyed{0};
+    bool fired = false;
+    CFnEvent* pEvent = new CFnEvent(
+        [&fired] {
+            fired = true;
+            return 5;
+        },
+        &destroyed);
+    CmResult rv = CM_OK;
+    CmFailingRun run{false, false};
+    std::thread([&] { run = CmCallWithAllocationsFailingAfter(0, [&] { rv = queue.SendEvent(pEvent); }); }).join();
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(rv, CM_ERROR_OUT_OF_MEMORY);
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(queue.GetPendingEventsCount(), 0u);
 }
 
 // The owner's queue goes away as soon as the sender is woken, after the sent

@@ -320,6 +320,43 @@ TEST(CmReactorTest, WakeUpChannelLeftFullRefusesInsteadOfWaiting)
     reactor.Close();
 }
 
+// A handler whose socket was closed without removing it answers -1 for its
+// descriptor: the loop leaves it out of the select sets and keeps serving.
+TEST(CmReactorTest, HandlerThatLostItsDescriptorIsLeftOutOfTheSelect)
+{
+    class CFlipHandler : public ACmEventHandler
+    {
+    public:
+        explicit CFlipHandler(CM_HANDLE aFd) : m_fd(aFd) {}
+        CM_HANDLE GetHandle() const override { return m_fd.load(); }
+        int OnInput(CM_HANDLE) override { return 0; }
+        std::atomic<CM_HANDLE> m_fd;
+    };
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    CFlipHandler handler(fds[0]);
+    {
+        CReactorThread loop;
+        ASSERT_EQ(loop.RunOnLoop([&] { return loop.m_Reactor.RegisterHandler(&handler, ACmEventHandler::READ_MASK); }),
+                  CM_OK);
+        EXPECT_EQ(loop.RunOnLoop([&] {
+                      handler.m_fd = CM_INVALID_HANDLE;
+                      return CM_OK;
+                  }),
+                  CM_OK);
+        // Passes of the loop with the handler still in its slot.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(loop.RunOnLoop([] { return 7; }), 7);
+        EXPECT_EQ(loop.RunOnLoop([&] {
+                      handler.m_fd = fds[0];
+                      return loop.m_Reactor.RemoveHandler(&handler, ACmEventHandler::ALL_EVENTS_MASK);
+                  }),
+                  CM_OK);
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 TEST(CmReactorTest, DescriptorBeyondTheSelectSetIsRefused)
 {
     class CFarHandler : public ACmEventHandler
