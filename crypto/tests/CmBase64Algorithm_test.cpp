@@ -152,6 +152,11 @@ TEST_F(CmBioErrorTraceTest, EveryWriteBecomesOneErrorLine)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(std::string(lines[0].text), "CCmBioErrorTrace::BIO_write, str=unable to load key\n");
     EXPECT_EQ(std::string(lines[1].text), "CCmBioErrorTrace::BIO_write, str=second");
+    // A direct caller's negative length or missing text writes nothing.
+    m_trace.Clear();
+    EXPECT_EQ(CCmBioErrorTrace::BIO_write(bio, "abc", -1), 0);
+    EXPECT_EQ(CCmBioErrorTrace::BIO_write(bio, nullptr, 3), 0);
+    EXPECT_TRUE(m_trace.Records("ERROR").empty());
 
     m_trace.Clear();
     char buf[8];

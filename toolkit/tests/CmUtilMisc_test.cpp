@@ -405,6 +405,11 @@ TEST(CmAddress, LocalAddressesAreDottedIPv4)
     EXPECT_STREQ(out, "127.0.0.1");
     resolve_to_ip("", out);
     EXPECT_STREQ(out, "127.0.0.1");
+    // Missing arguments: nothing is looked up or written.
+    char kept[16] = "kept";
+    resolve_to_ip(nullptr, kept);
+    EXPECT_STREQ(kept, "kept");
+    resolve_to_ip("localhost", nullptr);
     resolve_2_ip("localhost", out);
     EXPECT_STREQ(out, "127.0.0.1");
 }

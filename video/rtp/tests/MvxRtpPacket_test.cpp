@@ -389,6 +389,12 @@ TEST(MvxRtpHelpersTest, ByteOrderAndXor)
         deployXorProcess(a.data(), a.data(), b.data(), len);
         EXPECT_EQ(a, expected);
     }
+    // A missing buffer with a length does nothing (rather than go through null).
+    Bytes a(8, 1), b(8, 2), dst(8, 0x5A);
+    deployXorProcess(nullptr, a.data(), b.data(), 8);
+    deployXorProcess(dst.data(), nullptr, b.data(), 8);
+    deployXorProcess(dst.data(), a.data(), nullptr, 8);
+    EXPECT_EQ(dst, Bytes(8, 0x5A));
 }
 
 TEST(MvxRtpHelpersTest, Random32IsNeverZero)
