@@ -77,6 +77,17 @@ TEST_F(MvxVideoDecoderTest, FrontChoosesDecoderByOutputAndCodec)
     EXPECT_EQ(MVX_E_FAIL, m_pFront->SetP2Pmode(true));
 }
 
+// Made without an allocator the front reports it and neither takes nor gives
+// back a reference through null.
+TEST(MvxVideoDecoderFront, MadeWithoutAnAllocatorReportsIt)
+{
+    RecordingTraceSink trace;
+    CMvxVideoDecoder* pFront = new CMvxVideoDecoder(nullptr);
+    pFront->AddRef();
+    EXPECT_TRUE(trace.Contains("Assert failed: pAlloc"));
+    EXPECT_EQ(0u, pFront->Release());
+}
+
 TEST_F(MvxVideoDecoderTest, QueryInterfaceAnswersDecoderAndRoot)
 {
     void* p = nullptr;

@@ -64,6 +64,22 @@ TEST(MvxDelivererMgrTest, AppendOnceRemoveOnceAndDeliverInOrder)
     EXPECT_EQ(1u, b.Refs());
 }
 
+// A null deliverer is not listed, and a null callback enumerates nothing.
+TEST(MvxDelivererMgrTest, NullDelivererAndNullCallbackAreIgnored)
+{
+    CDelivererMgr mgr;
+    mgr.AppendVideoDeliverer(nullptr);
+    EXPECT_FALSE(mgr.HasDeliverer());
+    mgr.DoDeliverImage(nullptr);
+    CCountingDeliverer a;
+    a.AddRef();
+    mgr.AppendVideoDeliverer(&a);
+    mgr.EnumVideoDeliverer(nullptr, nullptr);
+    EXPECT_EQ(2u, a.Refs());
+    mgr.RemoveVideoDeliverer(&a);
+    EXPECT_EQ(1u, a.Refs());
+}
+
 TEST(MvxDelivererMgrTest, EnumerationStopsAtNonZero)
 {
     CCountingDeliverer a, b, c;
