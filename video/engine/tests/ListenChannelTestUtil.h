@@ -225,7 +225,8 @@ public:
         *out = new unsigned char[len];
         for (int i = 0; i < len; ++i)
             (*out)[i] = p[i] ^ 0x5A;
-        outLen = len;
+        // A block handed out with nothing in it.
+        outLen = empty ? 0 : len;
         ++live;
         return MVX_S_OK;
     }
@@ -239,6 +240,7 @@ public:
     int calls = 0;
     int live = 0;
     bool fail = false;
+    bool empty = false;
 };
 
 // A started transcoding channel in the synchronous mode over fakes, with the

@@ -457,6 +457,21 @@ TEST_F(ListenChannelTest, DecryptsUnitsBeyondTheClearPrefix)
     EXPECT_EQ(0, cipher.live);
 }
 
+// A cipher that hands back a block without clear bytes: the unit is dropped
+// and the block handed back all the same.
+TEST_F(ListenChannelTest, AnEmptyDecipheredBlockIsHandedBack)
+{
+    Start();
+    XorCipher cipher;
+    cipher.empty = true;
+    channel->RegisterComponent(MVX_CRYPTION, static_cast<IMvxEncryptSink*>(&cipher), nullptr);
+    channel->SetComponentStatus(MVX_CRYPTION, 1);
+    Indicate(1, 9000, MakeNal(0x41, 30, 1));
+    channel->Flush();
+    EXPECT_EQ(1, cipher.calls);
+    EXPECT_EQ(0, cipher.live);
+}
+
 class CountingDeliverer : public IMvxVideoDeliverer, public CKbUnknown
 {
 public:

@@ -27,6 +27,9 @@ TEST(MvxClockPolicyTest, TickLengthAndTickClock)
     EXPECT_EQ(mvx_clock_detail::TickLengthFor(100), 10u);
     EXPECT_EQ(mvx_clock_detail::TickLengthFor(300), 3u);
     EXPECT_EQ(mvx_clock_detail::TickLengthFor(1000), 1u);
+    // A failed rate query (-1) or no rate gives no tick length.
+    EXPECT_EQ(mvx_clock_detail::TickLengthFor(-1), 0u);
+    EXPECT_EQ(mvx_clock_detail::TickLengthFor(0), 0u);
     EXPECT_EQ(mvx_clock_detail::TicksToUsec(4321, 10), 4321LL * 10 * 1000);
     EXPECT_EQ(mvx_clock_detail::TicksToUsec(-5, 10), -50000);
 
