@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "audio/aqe/SpeedM.h"
@@ -450,6 +451,25 @@ AeResult CTrvAeRecordChannel::BufferAndEncode(CTrvAeMediaBlock* pBlock)
 
 AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
 {
+    // The packet over pBuf (header room, then the payload): payload type 127
+    // with redundancy, the marker on a spurt's first packet, then the
+    // transport; the frame is deleted.
+    const auto send = [this](BYTE* pBuf, DWORD dwPayloadLen) {
+        RTP_Frame* pPacket = nullptr;
+        DWORD dwPacketLen = 0;
+        BuildRtpHead(pBuf, dwPayloadLen, pPacket, dwPacketLen);
+        if (!pPacket)
+            return;
+        if (m_bRedFeatureEnabled)
+            pPacket->set_payload_type(TRVAE_RED_PAYLOAD_TYPE);
+        if (m_bSpeechSessionStartFlag) {
+            pPacket->set_marker(true);
+            m_bSpeechSessionStartFlag = FALSE;
+        }
+        if (m_pTranport)
+            m_pTranport->SendPacket(m_iChannelID, pPacket->get_buffer(), static_cast<int>(dwPacketLen));
+        delete pPacket;
+    };
     m_dwEncodeLen = 0;
     // Without a cipher the frame is encoded behind the header's room; the
     // cipher's block is copied to the start.
@@ -481,7 +501,7 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
         }
         if (++m_dwSendSilenceCount > static_cast<uint32_t>(kMaxSilencePackets))
             return TRVAE_SUCCESS;
-        SendRtp(nullptr, 0);
+        send(m_pEncodeBuf, 0);
         return TRVAE_SUCCESS;
     }
 
@@ -489,14 +509,19 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     // The frame is enciphered once: sent alone, or as a block of a redundant
     // packet (now and as the next packet's redundant block), so that a
     // receiver deciphers every block on its own.
-    if (m_pEncryptor && !EncipherInPlace(m_pEncoded, m_dwEncodeLen, kEncodeBufSize))
-        return TRVAE_SUCCESS;
+    if (m_pEncryptor) {
+        // The cipher's block goes behind the header room.
+        if (!EncipherInPlace(m_pEncoded, m_dwEncodeLen, kEncodeBufSize - RTP_Frame::kHeaderSize))
+            return TRVAE_SUCCESS;
+        std::memmove(m_pEncodeBuf + RTP_Frame::kHeaderSize, m_pEncodeBuf, m_dwEncodeLen);
+        m_pEncoded = m_pEncodeBuf + RTP_Frame::kHeaderSize;
+    }
     if (!m_bRedFeatureEnabled) {
         if (m_bFirstSpeechFrame) {
             m_bFirstSpeechFrame = FALSE;
             m_bSpeechSessionStartFlag = TRUE;
         }
-        SendRtp(m_pEncoded, m_dwEncodeLen);
+        send(m_pEncodeBuf, m_dwEncodeLen);
         return TRVAE_SUCCESS;
     }
 
@@ -537,7 +562,7 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
         delete[] pStream;
         return TRVAE_SUCCESS;
     }
-    SendRtp(pStream + RTP_Frame::kHeaderSize, dwStreamLen - RTP_Frame::kHeaderSize);
+    send(pStream, dwStreamLen - RTP_Frame::kHeaderSize);
     delete[] pStream;
     return TRVAE_SUCCESS;
 }
@@ -584,20 +609,20 @@ bool CTrvAeRecordChannel::EncipherInPlace(BYTE* pBuf, DWORD& dwLen, DWORD dwCapa
     return bFits;
 }
 
-void CTrvAeRecordChannel::SendRtp(const BYTE* pPayload, DWORD dwPayloadLen)
+void CTrvAeRecordChannel::BuildRtpHead(BYTE* pBuf, DWORD dwPayloadLen, RTP_Frame*& pFrame, DWORD& dwPacketLen)
 {
-    if (dwPayloadLen > kMaxPayload)
+    pFrame = nullptr;
+    dwPacketLen = RTP_Frame::kHeaderSize + dwPayloadLen;
+    std::unique_ptr<RTP_Frame> frame(new (std::nothrow) RTP_Frame(pBuf, static_cast<int>(dwPacketLen)));
+    if (!frame || !frame->get_buffer())
         return;
-    if (dwPayloadLen)
-        std::memcpy(m_packet + RTP_Frame::kHeaderSize, pPayload, dwPayloadLen);
-
-    RTP_Frame frame(m_packet, RTP_Frame::kHeaderSize, static_cast<int>(dwPayloadLen));
-    std::memset(m_packet, 0, RTP_Frame::kHeaderSize);
-    frame.set_version(2);
-    frame.set_payload_type(static_cast<uint32_t>(m_CodecType.pltype));
-    frame.set_sequence_number(m_wRTPSequence);
-    frame.set_timestamp(m_dwRTPTimeStamp);
-    frame.set_sync_source(m_dwRTPSSRC);
+    // Padding, extension, CSRC count and marker start at 0.
+    std::memset(frame->get_buffer(), 0, RTP_Frame::kHeaderSize);
+    frame->set_version(2);
+    frame->set_payload_type(static_cast<uint32_t>(m_CodecType.pltype));
+    frame->set_sequence_number(m_wRTPSequence);
+    frame->set_timestamp(m_dwRTPTimeStamp);
+    frame->set_sync_source(m_dwRTPSSRC);
     const uint32_t now = GetClientCurrentTime();
     if (TrvAeTraceLevel() >= 20 && m_CodecType.pacsize > 0) {
         const uint32_t pac = static_cast<uint32_t>(m_CodecType.pacsize);
@@ -614,14 +639,7 @@ void CTrvAeRecordChannel::SendRtp(const BYTE* pPayload, DWORD dwPayloadLen)
     ++m_wRTPSequence;
     m_dwLastBuildRTPTC = now;
     m_dwLastSendOutTS = m_dwRTPTimeStamp;
-    if (m_bRedFeatureEnabled)
-        frame.set_payload_type(TRVAE_RED_PAYLOAD_TYPE);
-    if (m_bSpeechSessionStartFlag) {
-        frame.set_marker(true);
-        m_bSpeechSessionStartFlag = FALSE;
-    }
-    if (m_pTranport)
-        m_pTranport->SendPacket(m_iChannelID, m_packet, RTP_Frame::kHeaderSize + static_cast<int>(dwPayloadLen));
+    pFrame = frame.release();
 }
 
 AeResult CTrvAeRecordChannel::DoEnccode(const BYTE* pSrc, DWORD dwSrcLen, BYTE* pDst, DWORD dwDstLen,

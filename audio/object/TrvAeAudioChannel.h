@@ -69,8 +69,6 @@ class CTrvAeRecordChannel : public CTrvAeAudioChannel, public ICaptureReceiver
 {
 public:
     static const DWORD kEncodeBufSize = 5120;
-    // The largest payload a packet carries.
-    static const DWORD kMaxPayload = kEncodeBufSize;
 
     CTrvAeRecordChannel(int iChannelID, const TRVWAVEFORMAT& format, DWORD dwSSRC);
     ~CTrvAeRecordChannel() override;
@@ -103,9 +101,11 @@ private:
 
     AeResult EncodeOneFrame(const BYTE* pFrame);
     AeResult DoEnccode(const BYTE* pSrc, DWORD dwSrcLen, BYTE* pDst, DWORD dwDstLen, DWORD& dwEncodedLen);
-    // Puts the header in front of the payload in the channel's own packet
-    // buffer and hands the packet to the transport.
-    void SendRtp(const BYTE* pPayload, DWORD dwPayloadLen);
+    // The packet of the dwPayloadLen payload bytes that stand behind 12 bytes
+    // of header room at pBuf: a new frame over a copy of the 12 + payload
+    // bytes with its header written, and the packet's length; a null frame
+    // (no sequence number used) when no memory can be had.
+    void BuildRtpHead(BYTE* pBuf, DWORD dwPayloadLen, RTP_Frame*& pFrame, DWORD& dwPacketLen);
     // Replaces the bytes with their cipher text; false when the cipher gave
     // nothing or more than the capacity.
     bool EncipherInPlace(BYTE* pBuf, DWORD& dwLen, DWORD dwCapacity);
@@ -150,5 +150,4 @@ private:
     int32_t m_nVadLevel = 0;
     BOOL m_bEnableExternalMediaProcess = FALSE;
     ITrvMediaProcess* m_pExternalMediaProcess = nullptr;
-    BYTE m_packet[RTP_Frame::kHeaderSize + kMaxPayload] = {};
 };
