@@ -363,6 +363,25 @@ TEST(MvxVideoCropperTest, WindowsFollowTheBase)
     alloc->Release();
 }
 
+// A cropper never given an allocator cannot make the sample a copy needs.
+TEST(MvxVideoCropperTest, CopyWithoutAnAllocatorIsRefused)
+{
+    IMvxVideoSampleAllocator* alloc = nullptr;
+    ASSERT_EQ(0u, CreateVideoSampleAllocator(16, &alloc));
+    IMvxVideoSample* in = nullptr;
+    ASSERT_EQ(0u, alloc->GetSample(GetI420Layout(64, 36).size, &in));
+    MvxVideoFormat f = {MvxI420, 64, 36, 10.0f, 5};
+    in->SetVideoFormat(&f);
+    in->SetDataLength(GetI420Layout(64, 36).size);
+    CMvxVideoCropper cropper;
+    ASSERT_EQ(MVX_S_OK, cropper.SetCropBase(16, 9));
+    IMvxVideoSample* out = nullptr;
+    EXPECT_EQ(MVX_E_OUTOFMEMORY, cropper.Crop(false, in, &out));
+    EXPECT_EQ(nullptr, out);
+    in->Release();
+    alloc->Release();
+}
+
 TEST(MvxVideoCropperTest, BufferFormCropsIntoItsOwnBuffer)
 {
     CMvxVideoCropper cropper;
