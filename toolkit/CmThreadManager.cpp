@@ -114,9 +114,12 @@ CCmThreadManager::~CCmThreadManager()
         pThread->Destory(CM_OK);
 
     SocketCleanup();
-    if (s_pThreadManagerOnlyOne.load(std::memory_order_relaxed) == this)
+    // A manager no longer registered has no say over the network thread a
+    // newer one may have started.
+    if (s_pThreadManagerOnlyOne.load(std::memory_order_relaxed) == this) {
         s_pThreadManagerOnlyOne.store(nullptr, std::memory_order_release);
-    ForgetNetworkThread();
+        ForgetNetworkThread();
+    }
 }
 
 void CCmThreadManager::CleanupOnlyOne()

@@ -4,6 +4,7 @@
 // thread manager finds by type.
 #include "session/transport/CmConnectionManager.h"
 
+#include <mutex>
 #include <new>
 
 #include "session/transport/CmConnectionInterface.h"
@@ -24,6 +25,9 @@
 CCmConnectionManager CCmConnectionManager::s_ConnectionManagerSingleton;
 
 namespace {
+
+// Held over the check, spawn and store of the network thread.
+std::mutex s_SpawnMutex;
 
 // The thread manager's start-up calls this: making sure the connection
 // manager exists starts the network thread.
@@ -82,6 +86,9 @@ CmResult CCmConnectionManager::SpawnNetworkThread_i()
     CCmThreadManager* pThreadManager = CCmThreadManager::Instance();
     if (!pThreadManager)
         return CM_ERROR_UNEXPECTED;
+    // Two first callers: the one that comes second finds the other's thread.
+    // Taken only now, as the thread manager's start-up above comes back here.
+    std::lock_guard<std::mutex> guard(s_SpawnMutex);
     if (m_pNetworkThread.load(std::memory_order_acquire))
         return CM_OK;
     ACmThread* pNetwork = nullptr;

@@ -461,7 +461,8 @@ inline std::string TraceLines(const TrvTraceDoubleClient& aTrace, const std::str
 // deletion timer goes.
 inline void MmFlushNetwork()
 {
-    CCmThreadManager* pThreads = CCmThreadManager::Instance();
+    // Asking a thread manager that does not exist would make one here.
+    CCmThreadManager* pThreads = CCmThreadManager::HaveInstance() ? CCmThreadManager::Instance() : nullptr;
     ACmThread* pNet = pThreads ? pThreads->GetThread(CCmThreadManager::TT_NETWORK) : nullptr;
     for (int i = 0; pNet && i < 2; ++i)
         pNet->GetEventQueue()->SendEvent(new CFnEvent([] { return CM_OK; }));
@@ -473,7 +474,8 @@ inline void MmFlushNetwork()
 // a clock moved while they ran, waits for such a turn.
 inline void MmTurnSplitThreads()
 {
-    CCmThreadManager* pThreads = CCmThreadManager::Instance();
+    // Asking a thread manager that does not exist would make one here.
+    CCmThreadManager* pThreads = CCmThreadManager::HaveInstance() ? CCmThreadManager::Instance() : nullptr;
     for (int nType : {2000, 2002}) {
         ACmThread* pThread = pThreads ? pThreads->GetThread(nType) : nullptr;
         if (pThread)
