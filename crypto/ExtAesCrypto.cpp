@@ -1,6 +1,7 @@
 // AES into caller buffers and the key-derivation digests.
 #include "crypto/ExtAesCrypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include "crypto/CmAesEngine.h"
@@ -13,13 +14,14 @@ unsigned char* Digest(const EVP_MD* aMd, const unsigned char* d, DWORD n, unsign
 {
     if (!d || !md || n == 0)
         return nullptr;
+    // The digest may be a key: its copy here is wiped, whatever the result.
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(d, n, out, &len, aMd, nullptr) != 1)
-        return nullptr;
-    for (unsigned int i = 0; i < len; ++i)
+    const bool bDone = EVP_Digest(d, n, out, &len, aMd, nullptr) == 1;
+    for (unsigned int i = 0; bDone && i < len; ++i)
         md[i] = out[i];
-    return md;
+    OPENSSL_cleanse(out, sizeof(out));
+    return bDone ? md : nullptr;
 }
 
 }  // namespace

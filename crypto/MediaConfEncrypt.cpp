@@ -1,6 +1,8 @@
 // Key derivation and the result-buffer operations of the conference cipher.
 #include "crypto/MediaConfEncrypt.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -215,7 +217,8 @@ CmResult CMediaConfEncrypt::InitDataKey(DWORD dwConfID, DWORD dwSiteID, DWORD dw
         }
         m_dwKeyLen = kSha256Len;
         m_pEncryptkey = CopyOf(digest, m_dwKeyLen);
-        std::memset(digest, 0, sizeof(digest));
+        // A plain memset of memory about to die may be dropped.
+        OPENSSL_cleanse(digest, sizeof(digest));
     } else {
         LPBYTE lpDigest = nullptr;
         LPBYTE lpData = const_cast<LPBYTE>(material.GetData());
@@ -226,7 +229,7 @@ CmResult CMediaConfEncrypt::InitDataKey(DWORD dwConfID, DWORD dwSiteID, DWORD dw
         m_dwKeyLen = kMd5Len;
         std::unique_ptr<BYTE[]> digest(lpDigest);
         m_pEncryptkey = CopyOf(digest.get(), m_dwKeyLen);
-        std::memset(digest.get(), 0, m_dwKeyLen);
+        OPENSSL_cleanse(digest.get(), m_dwKeyLen);
     }
     if (!m_pEncryptkey) {
         m_dwKeyLen = 0;
