@@ -20,6 +20,7 @@ CM_OS_EXPORT CmNetworkThreadStartFn CmGetNetworkThreadStarter();
 // manager has destroyed its threads, so a later start makes a new one.
 typedef void (*CmNetworkThreadForgetFn)();
 
-// Replaces the entry point; null skips the step.
-CM_OS_EXPORT void CmSetNetworkThreadForgetter(CmNetworkThreadForgetFn aForget);
-CM_OS_EXPORT CmNetworkThreadForgetFn CmGetNetworkThreadForgetter();
+// Replaces the entry point; null skips the step. Both callers live in the
+// library that carries the toolkit, so neither is exported.
+void CmSetNetworkThreadForgetter(CmNetworkThreadForgetFn aForget);
+CmNetworkThreadForgetFn CmGetNetworkThreadForgetter();

@@ -110,7 +110,7 @@ private:
     CCmSignalStop();
 
     // Built as the library is loaded, destroyed at exit.
-    static CCmSignalStop s_instance;
+    __attribute__((visibility("hidden"))) static CCmSignalStop s_instance;
 
     ACmThread* m_pThread;
 };
